@@ -9,21 +9,13 @@
 
 namespace {
 
-int32_t fire(pifgc c, ifbk *block, int32_t kind)
-{
-    ifbk_runtime &rt = *block->runtime;
-    return rt.trigger ? rt.trigger(c, block, kind, nullptr, rt.trigger_data) : -1;
-}
-
 // Form-level triggers are the first block's.
 int32_t fire_form(pifgc c, int32_t kind)
 {
     iffm *form = c->ifgc_cfm;
     if (!form || !form->blocks || !form->blocks->runtime) return -1;
-    return fire(c, form->blocks, kind);
+    return ifbk_fire(c, form->blocks, kind);
 }
-
-bool connected(pifgc c) { return (c->common->icgc_flg & ICGC_CONNECTED) && c->common->connection; }
 
 template <typename F> void each_block(pifgc c, F f)
 {
@@ -76,7 +68,7 @@ int32_t iftbf_rollback_to_savepoint(pifgc c, int32_t full)
     const bool to_savepoint = !full && c->savepoints > 0 && s && s->savepoint_mode == 6;
     const int32_t trigger = fire_form(c, 57);
     if (trigger >= 0) return trigger;
-    if (!connected(c)) return 0;
+    if (!ifkzqn_connected(c)) return 0;
     const uint8_t capabilities = ickds_db_capabilities(c->common);
     char name[32];
     std::snprintf(name, sizeof name, "FM_%d", int(c->savepoints));
@@ -135,11 +127,11 @@ int32_t ifkint_delete_records(pifgc c, ifbk *block, int32_t *count)
     for (ifrc_record *record : rt.deletes) {
         rt.current = record;
         if (!(record->flags & IFRC_LOCKED) && ifrc_lock_record(c, block, record, 1) != 0) return 1;
-        if (fire(c, block, 79) > 0) return 1;
-        int32_t status = fire(c, block, 48);
+        if (ifbk_fire(c, block, 79) > 0) return 1;
+        int32_t status = ifbk_fire(c, block, 48);
         if (status < 0) {
             if (!default_sql) return ifzmsg_issue(c, 219, "ON-DELETE"), 1;
-            if (!connected(c)) return ifzmsg_issue(c, 342), 1;
+            if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
             int32_t rows = 0;
             status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_DELETE_CURSOR], block, 12, record, &rows, 1, nullptr,
                                                 nullptr, IFKZ_KIND_DELETE);
@@ -151,7 +143,7 @@ int32_t ifkint_delete_records(pifgc c, ifbk *block, int32_t *count)
             return status;
         }
         ++*count;
-        if (fire(c, block, 65) > 0) return 1;
+        if (ifbk_fire(c, block, 65) > 0) return 1;
     }
     return 0;
 }
@@ -165,14 +157,14 @@ int32_t ifkcom_post_updates(pifgc c, ifbk *block, int32_t *count)
         if (s) s->failed_record = record;
         rt.current = record;
         if (!(record->flags & IFRC_LOCKED) && ifrc_lock_record(c, block, record, 1) != 0) return 1;
-        if (fire(c, block, 89) > 0) return 1;
+        if (ifbk_fire(c, block, 89) > 0) return 1;
         if ((rt.idy & IFBK_CHECKS_KEY) && !(record->flags & IFRC_KEY_CHECKED) && ifkcu_check_unique(c, block, record, 1))
             return 1;
-        int32_t status = fire(c, block, 61);
+        int32_t status = ifbk_fire(c, block, 61);
         bool nothing = false;
         if (status < 0) {
             if (!default_sql) return ifzmsg_issue(c, 219, "ON-UPDATE"), 1;
-            if (!connected(c)) return ifzmsg_issue(c, 342), 1;
+            if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
             int32_t rows = 0;
             status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_UPDATE_CURSOR], block, 11, record, &rows, 1, nullptr,
                                                 nullptr, IFKZ_KIND_UPDATE);
@@ -185,7 +177,7 @@ int32_t ifkcom_post_updates(pifgc c, ifbk *block, int32_t *count)
             return status;
         }
         if (!nothing) ++*count;
-        if (fire(c, block, 76) > 0) return 1;
+        if (ifbk_fire(c, block, 76) > 0) return 1;
     }
     return 0;
 }
@@ -198,12 +190,12 @@ int32_t ifkint_insert_records(pifgc c, ifbk *block, int32_t *count)
     for (ifrc_record *record : rt.inserts) {
         if (s) s->failed_record = record;
         rt.current = record;
-        if (fire(c, block, 82) > 0) return 1;
+        if (ifbk_fire(c, block, 82) > 0) return 1;
         if ((rt.idy & IFBK_CHECKS_KEY) && ifkcu_check_unique(c, block, record, 0)) return 1;
-        int32_t status = fire(c, block, 51);
+        int32_t status = ifbk_fire(c, block, 51);
         if (status < 0) {
             if (!default_sql) return ifzmsg_issue(c, 219, "ON-INSERT"), 1;
-            if (!connected(c)) return ifzmsg_issue(c, 342), 1;
+            if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
             int32_t rows = 0;
             status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_INSERT_CURSOR], block, 10, record, &rows, 1, nullptr,
                                                 nullptr, IFKZ_KIND_INSERT);
@@ -215,7 +207,7 @@ int32_t ifkint_insert_records(pifgc c, ifbk *block, int32_t *count)
             return status;
         }
         ++*count;
-        if (fire(c, block, 69) > 0) return 1;
+        if (ifbk_fire(c, block, 69) > 0) return 1;
     }
     return 0;
 }
@@ -308,7 +300,7 @@ int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
 int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
 {
     ifkzqn_cache *cache = ifkzqn_cursor_cache(c);
-    if (commit && connected(c)) {
+    if (commit && ifkzqn_connected(c)) {
         const int raw = upicom(c->common->connection);
         if (cache) cache->transaction = 0;
         if (raw != 0) {

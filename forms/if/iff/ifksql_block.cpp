@@ -618,9 +618,7 @@ int32_t ifkzqn_run_block_statement(pifgc c, ifkzqn_node *cursor, ifbk *block, in
 failed:
     rt.statement_record = saved;
     if (report && (kind != IFKZ_KIND_LOCK || status == ICCD_BUSY)) {
-        char message[sizeof c->last_error] = "";
-        if (c->common->connection) upigem(c->common->connection, message, sizeof message);
-        std::snprintf(c->last_error, sizeof c->last_error, "%s", message);
+        ifkzqn_note_database_error(c);
         if (r) {
             r->state &= static_cast<uint16_t>(~IFKZ_TEMPLATE_CURRENT);
             r->last_error = error;

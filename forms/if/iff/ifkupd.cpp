@@ -11,12 +11,6 @@
 
 namespace {
 
-int32_t fire(pifgc c, ifbk *block, int32_t kind, iffi_item *item = nullptr)
-{
-    ifbk_runtime &rt = *block->runtime;
-    return rt.trigger ? rt.trigger(c, block, kind, item, rt.trigger_data) : -1;
-}
-
 bool writes_database(const iffi_item *item)
 {
     return !item || (item->iffi_flg & (IFFI_BASE_TABLE | IFFI_CONTROL_WRITES));
@@ -34,7 +28,9 @@ void insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_re
     list.insert(at, record);
 }
 
-int32_t ask_keep_waiting(pifgc c, int32_t attempts)
+} // namespace
+
+int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts)
 {
     char format[256], question[300];
     const char *text = ifgc_message_text(c, 658, format, sizeof format, nullptr);
@@ -42,8 +38,6 @@ int32_t ask_keep_waiting(pifgc c, int32_t attempts)
     return ifz_operator_answers.keep_waiting ? ifz_operator_answers.keep_waiting(c, question, ifz_operator_answers.data)
                                              : 2;
 }
-
-} // namespace
 
 void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item)
 {
@@ -61,7 +55,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
             if (item && (item->iffi_flg & IFFI_PRIMARY_KEY)) record->flags &= ~IFRC_KEY_CHECKED;
             if (record->status == 0 && !(record->flags & IFRC_IN_WDR) && !(rt.idy & IFBK_CONTROL)) {
                 record->flags |= IFRC_IN_WDR;
-                fire(c, block, 94, item);
+                ifbk_fire(c, block, 94, item);
                 record->flags &= ~IFRC_IN_WDR;
                 record->status = 5;
                 rt.marks |= 0x4;
@@ -70,7 +64,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
             }
         } else if (record->status == 0 && !(rt.idy & IFBK_CONTROL) && !(record->flags & (IFRC_NO_STATUS | IFRC_IN_WDR))) {
             record->flags |= IFRC_IN_WDR;
-            fire(c, block, 94, item);
+            ifbk_fire(c, block, 94, item);
             record->flags &= ~IFRC_IN_WDR;
             record->status = 1;
             rt.marks |= 0x2;
@@ -138,7 +132,7 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
     }
     if (!(rt.marks & 0x2000)) {
         rt.marks |= 0x2000;
-        const int32_t on_lock = fire(c, block, 52);
+        const int32_t on_lock = ifbk_fire(c, block, 52);
         rt.marks &= ~0x2000u;
         if (on_lock >= 0) {
             if (on_lock != 0) return 1;
@@ -164,7 +158,7 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
             return 0;
         }
         ++attempts;
-        if (attempts % 2 == 0 && ask_keep_waiting(c, attempts) != 1) break;
+        if (attempts % 2 == 0 && ifz_ask_keep_waiting(c, attempts) != 1) break;
     }
     ifkrfu_save_fetch_row(c, block, 0);
     if (status != 0) {
@@ -204,7 +198,7 @@ int32_t ifkcu_check_unique(pifgc c, ifbk *block, ifrc_record *record, int32_t ex
     ifbk_runtime &rt = *block->runtime;
     if (!(rt.marks & 0x10000)) {
         rt.marks |= 0x10000;
-        const int32_t trigger = fire(c, block, 42);
+        const int32_t trigger = ifbk_fire(c, block, 42);
         rt.marks &= ~0x10000u;
         if (trigger >= 0) return trigger != 0;
     }

@@ -27,8 +27,6 @@ ifkdb_state *state(pifgc c)
     return c->database;
 }
 
-bool connected(pifgc c) { return (c->common->icgc_flg & ICGC_CONNECTED) && c->common->connection; }
-
 std::deque<std::string> *kept_values(ifkzqn_record *r)
 {
     return reinterpret_cast<std::deque<std::string> *>(r->kept);
@@ -81,6 +79,13 @@ void unlist_node(pifgc c, ifkzqn_node *node)
 }
 
 } // namespace
+
+void ifkzqn_note_database_error(pifgc c)
+{
+    char message[sizeof c->last_error] = "";
+    if (c->common->connection) upigem(c->common->connection, message, sizeof message);
+    std::snprintf(c->last_error, sizeof c->last_error, "%s", message);
+}
 
 ifkzqn_cache *ifkzqn_cursor_cache(pifgc c)
 {
@@ -314,7 +319,7 @@ int32_t ifkzqn_cursor_execute(pifgc c, ifkzqn_node *node, int32_t rows, int32_t 
                               int32_t fetch)
 {
     ifkzqn_record *r = node->record;
-    if (!r) return ifzmsg_issue(c, connected(c) ? 346 : 342, 1), 1;
+    if (!r) return ifzmsg_issue(c, ifkzqn_connected(c) ? 346 : 342, 1), 1;
     if (fetch)
         r->pending |= IFKZ_FETCH;
     else
@@ -352,7 +357,7 @@ int32_t ifkzqn_cursor_alloc_columns(pifgc c, ifkzqn_node *node, upi_column_descr
 {
     ifkzqn_record *r = node->record;
     if (!r) {
-        ifzmsg_issue(c, connected(c) ? 346 : 342, 2);
+        ifzmsg_issue(c, ifkzqn_connected(c) ? 346 : 342, 2);
         return 1;
     }
     int16_t &have = bind ? r->bind_capacity : r->define_count;

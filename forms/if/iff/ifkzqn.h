@@ -144,6 +144,7 @@ struct ifbk_runtime {
     ifrc_record *current = nullptr;
     ifrc_record *statement_record = nullptr;
     ifrc_record query_record;             // the criteria
+    std::vector<iffr_value> saved_criteria;  // as they stood when the query was executed
     std::vector<ifbk_bind_slot> binds;    // one per item slot
     ifrff_reference *where_references = nullptr;  // of DEFAULT_WHERE
     int32_t item_count = 0;
@@ -155,6 +156,21 @@ struct ifbk_runtime {
     std::vector<std::vector<int16_t>> indicators;
     std::vector<std::vector<uint16_t>> lengths;
 };
+
+// Fires a block's trigger of a kind: -1 when the block has none, else its status.
+inline int32_t ifbk_fire(pifgc c, ifbk *block, int32_t kind, iffi_item *item = nullptr)
+{
+    ifbk_runtime &rt = *block->runtime;
+    return rt.trigger ? rt.trigger(c, block, kind, item, rt.trigger_data) : -1;
+}
+// The keep-waiting question after attempts tries at a row another session holds; the
+// operator's answer (1 keep waiting).
+int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts);
+
+// Whether the engine has a database connection.
+inline bool ifkzqn_connected(pifgc c) { return (c->common->icgc_flg & ICGC_CONNECTED) && c->common->connection; }
+// Keeps the database's text of its last error as the engine's last database error.
+void ifkzqn_note_database_error(pifgc c);
 
 // ---- engine cursors
 inline constexpr uint16_t IFKZ_KIND_INSERT = 1;

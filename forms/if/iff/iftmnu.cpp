@@ -13,24 +13,7 @@ ifz_operator ifz_operator_answers = {nullptr, nullptr, nullptr};
 
 namespace {
 
-int32_t fire(pifgc c, ifbk *block, int32_t kind, iffi_item *item = nullptr)
-{
-    ifbk_runtime &rt = *block->runtime;
-    return rt.trigger ? rt.trigger(c, block, kind, item, rt.trigger_data) : -1;
-}
-
-bool connected(pifgc c) { return (c->common->icgc_flg & ICGC_CONNECTED) && c->common->connection; }
-
 ifkzqn_node *query_cursor(ifbk *block) { return &block->runtime->cursors[IFBK_QUERY_CURSOR]; }
-
-void report_database_error(pifgc c)
-{
-    char message[sizeof c->last_error] = "";
-    if (c->common->connection) upigem(c->common->connection, message, sizeof message);
-    std::snprintf(c->last_error, sizeof c->last_error, "%s", message);
-}
-
-thread_local std::vector<iffr_value> *saved_criteria = nullptr;
 
 } // namespace
 
@@ -67,14 +50,13 @@ int32_t ifzenq_start_query_mode(pifgc c, ifbk *block)
 
 void ifzenq_save_criteria(pifgc, ifbk *block)
 {
-    delete saved_criteria;
-    saved_criteria = new (std::nothrow) std::vector<iffr_value>(block->runtime->query_record.values);
+    block->runtime->saved_criteria = block->runtime->query_record.values;
 }
 
 void ifzenq_restore_criteria(pifgc c, ifbk *block)
 {
     ifzenq_start_query_mode(c, block);
-    if (saved_criteria) block->runtime->query_record.values = *saved_criteria;
+    if (!block->runtime->saved_criteria.empty()) block->runtime->query_record.values = block->runtime->saved_criteria;
 }
 
 int32_t iftmnu_prepare_query(pifgc c, ifbk *block, int32_t for_update, int32_t nowait, int32_t count)
@@ -85,7 +67,7 @@ int32_t iftmnu_prepare_query(pifgc c, ifbk *block, int32_t for_update, int32_t n
         ifzmsg_issue(c, rt.view ? 56 : 68);
         return 1;
     }
-    if (fire(c, block, 85) > 0) return 39;
+    if (ifbk_fire(c, block, 85) > 0) return 39;
     if (rt.idy & IFBK_HAS_TABLE) {
         ifksql_select_columns(c, &rt.select, block);
         if (ifksql_begin_statement(c, 2048, 1024) != 0) return 7;
@@ -99,7 +81,7 @@ int32_t iftmnu_prepare_query(pifgc c, ifbk *block, int32_t for_update, int32_t n
         ifksql_end_statement(c, &text);
         if (iftmnu_last_query *last = iftmnu_last(c)) last->text = text ? text : "";
     }
-    if (fire(c, block, 87) > 0) {
+    if (ifbk_fire(c, block, 87) > 0) {
         if (rt.idy & IFBK_HAS_TABLE) ifksql_pop_statement(c);
         return 39;
     }
@@ -110,7 +92,7 @@ int32_t iftmnu_default_select(pifgc c, ifbk *block, ifkzqn_node *cursor)
 {
     ifbk_runtime &rt = *block->runtime;
     if (!(rt.idy & IFBK_HAS_TABLE)) return ifzmsg_issue(c, 219, "ON-SELECT"), 39;
-    if (!connected(c)) return ifzmsg_issue(c, 342), 1;
+    if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
     if (rt.select.count == 0) return ifzmsg_issue(c, 279), 1;
     const char *text = nullptr;
     ifksql_end_statement(c, &text);
@@ -137,7 +119,7 @@ int32_t iftmnu_execute_query(pifgc c, ifbk *block, uint32_t options)
         ifzenq_set_query_mode(c, block, 0);
         return status;
     }
-    const int32_t on_select = fire(c, block, 59);
+    const int32_t on_select = ifbk_fire(c, block, 59);
     if (on_select >= 0)
         status = on_select;
     else
@@ -153,7 +135,7 @@ int32_t iftmnu_execute_query(pifgc c, ifbk *block, uint32_t options)
 int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options)
 {
     ifbk_runtime &rt = *block->runtime;
-    fire(c, block, 74);
+    ifbk_fire(c, block, 74);
     rt.persistent |= (options & 0x10000000) ? 0x409 : 0x1;
     rt.query_status = 0;
     rt.rows_taken = 0;
@@ -187,16 +169,7 @@ int32_t ifkzqn_execute_with_recovery(pifgc c, ifbk *block, ifkzqn_node *cursor, 
         const int32_t status = ifkzqn_cursor_execute(c, cursor, rows, error, processed, 1);
         if (status == ICCD_BUSY) {
             ++attempts;
-            if (attempts % 2 == 0) {
-                char format[256], question[300];
-                const char *text = ifgc_message_text(c, 658, format, sizeof format, nullptr);
-                std::snprintf(question, sizeof question, text && *text ? text : "%d", attempts);
-                const int32_t answer =
-                    ifz_operator_answers.keep_waiting
-                        ? ifz_operator_answers.keep_waiting(c, question, ifz_operator_answers.data)
-                        : 2;
-                if (answer != 1) return ICCD_BUSY;
-            }
+            if (attempts % 2 == 0 && ifz_ask_keep_waiting(c, attempts) != 1) return ICCD_BUSY;
             cursor->record->pending |= IFKZ_EXECUTE;
             continue;
         }
@@ -220,7 +193,7 @@ int32_t ifkzqn_execute_with_recovery(pifgc c, ifbk *block, ifkzqn_node *cursor, 
             cursor->record->pending |= IFKZ_EXECUTE;
             continue;
         }
-        if (status != 0 && status != ICCD_NO_MORE_ROWS && report) report_database_error(c);
+        if (status != 0 && status != ICCD_NO_MORE_ROWS && report) ifkzqn_note_database_error(c);
         return status;
     }
 }
@@ -229,7 +202,7 @@ int32_t ifkint_fetch_records(pifgc c, ifbk *block)
 {
     ifbk_runtime &rt = *block->runtime;
     if (rt.query_status != 0) return rt.query_status == ICCD_NO_MORE_ROWS ? 0 : 1;
-    const int32_t on_fetch = fire(c, block, 50);
+    const int32_t on_fetch = ifbk_fire(c, block, 50);
     if (on_fetch >= 0) return on_fetch;
     if ((rt.idy & IFBK_DATABASE) && !(rt.idy & IFBK_HAS_TABLE)) return ifzmsg_issue(c, 219, "ON-FETCH"), 39;
     ifkzqn_node *cursor = query_cursor(block);
@@ -265,7 +238,7 @@ int32_t iftmnu_post_change_all(pifgc c, ifbk *block, ifrc_record *record)
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         const size_t slot = static_cast<size_t>(i->slot);
         if (slot >= record->values.size() || record->values[slot].text.empty()) continue;
-        const int32_t s = fire(c, block, 63, i);
+        const int32_t s = ifbk_fire(c, block, 63, i);
         if (s > 1) return s;
     }
     return 0;
@@ -284,7 +257,7 @@ int32_t iftmnu_fetch_record(pifgc c, ifbk *block, int32_t)
             if (s != 0 && s != ICCD_NO_MORE_ROWS) return s;
             if (rt.pending.empty()) {
                 rt.persistent &= ~0x1u;
-                fire(c, block, 44);
+                ifbk_fire(c, block, 44);
                 return 1;
             }
         }
@@ -294,7 +267,7 @@ int32_t iftmnu_fetch_record(pifgc c, ifbk *block, int32_t)
         rt.current = record;
         int32_t status = iftmnu_post_change_all(c, block, record);
         if (status == 0) {
-            const int32_t post_query = fire(c, block, 72);
+            const int32_t post_query = ifbk_fire(c, block, 72);
             status = post_query > 0 ? post_query : 0;
         }
         if (status == 1) {
@@ -327,7 +300,7 @@ int32_t iftmnu_default_count(pifgc c, ifbk *block, int32_t *result)
     int32_t status = ifkzqn_select_into(c, &rt.count_cursor, text, 0, &binds, &count, 4, &indicator, &error, UPI_INTEGER);
     if (status == 0) status = iftmnu_record_bound_values(c, block);
     if (status) {
-        report_database_error(c);
+        ifkzqn_note_database_error(c);
         ifzmsg_issue(c, 35);
         return status;
     }
@@ -341,12 +314,12 @@ int32_t iftmnu_count_query(pifgc c, ifbk *block)
     ifbk_runtime &rt = *block->runtime;
     int32_t status = iftmnu_prepare_query(c, block, 0, 0, 1);
     if (status == 0) {
-        const int32_t on_count = fire(c, block, 47);
+        const int32_t on_count = ifbk_fire(c, block, 47);
         int32_t count = 0;
         if (on_count >= 0) {
             status = on_count;
             count = rt.fetched ? rt.fetched : rt.query_hits;
-        } else if (!connected(c)) {
+        } else if (!ifkzqn_connected(c)) {
             status = ifzmsg_issue(c, 342);
         } else {
             status = iftmnu_default_count(c, block, &count);
