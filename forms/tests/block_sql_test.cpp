@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -660,6 +661,94 @@ TEST_P(Forms, AFailedRollbackRefusesEveryPost)
         EXPECT_STREQ(c->last_message,
                      "The state of the transaction is unknown after a failed rollback: changes cannot be posted.");
     }
+}
+
+// What the server ran for this session, from the cluster's log (the folder the connect
+// string's host names, as scripts/pg lays it out): the statements logged for a process id.
+std::vector<std::string> logged_statements(const std::string &connect, int32_t pid, size_t from)
+{
+    std::vector<std::string> out;
+    const size_t at = connect.find("host=");
+    if (at == std::string::npos) return out;
+    const std::string host = connect.substr(at + 5, connect.find(' ', at) - at - 5);
+    FILE *log = std::fopen((host + "/server.log").c_str(), "r");
+    if (!log) return out;
+    std::fseek(log, static_cast<long>(from), SEEK_SET);
+    char line[8192];
+    const std::string mark = "[" + std::to_string(pid) + "] LOG:  ";
+    while (std::fgets(line, sizeof line, log)) {
+        const std::string text = line;
+        const size_t m = text.find(mark);
+        if (m == std::string::npos) continue;
+        const size_t colon = text.find(": ", m + mark.size());
+        if (colon != std::string::npos) out.push_back(text.substr(colon + 2, text.size() - colon - 3));
+    }
+    std::fclose(log);
+    return out;
+}
+
+size_t log_size(const std::string &connect)
+{
+    const size_t at = connect.find("host=");
+    const std::string host = connect.substr(at + 5, connect.find(' ', at) - at - 5);
+    FILE *log = std::fopen((host + "/server.log").c_str(), "r");
+    if (!log) return 0;
+    std::fseek(log, 0, SEEK_END);
+    const size_t size = static_cast<size_t>(std::ftell(log));
+    std::fclose(log);
+    return size;
+}
+
+TEST_P(Forms, TheServerRunsOneSelectAndPostsInOrder)
+{
+    if (GetParam() != "pg") GTEST_SKIP() << "the statement log is the server's";
+    const std::string t = make_table("k integer, a varchar(30)");
+    sql("insert into " + t + " values (1, 'one'); insert into " + t + " values (2, 'two')");
+    int32_t pid = 0, error = 0;
+    int16_t indicator = 0;
+    ASSERT_EQ(ifkzqn_select_into(c, nullptr, "select pg_backend_pid() from dual", 0, nullptr, &pid, 4, &indicator,
+                                 &error, UPI_INTEGER),
+              0);
+    if (iccd_execute_text(c->common, "SET log_statement = 'all'", nullptr) != 0) GTEST_SKIP() << "not a superuser";
+    const size_t from = log_size(pg_connect);
+    if (from == 0) GTEST_SKIP() << "no server log beside the socket";
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.order_by = "k";
+    b.criterion("A", "x'; delete from t; --");
+    EXPECT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 1) << "no row has that text";
+    b.clear_criteria();
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0);
+    ASSERT_EQ(b.rt.records.size(), 2u);
+    ifrc_record *gone = b.rt.records[0];
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, gone, nullptr, 1, 1, 0), 0);
+    b.rt.deletes.push_back(gone);
+    b.rt.records.erase(b.rt.records.begin());
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 0);
+    b.change(b.rt.records[0], "A", "changed");
+    b.change(b.add_record({"3", ""}), "A", "new");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    usleep(300000);
+    // Of what the session ran, the statements that name the table, by their first word (a
+    // query may run as a COPY or a cursor of its SELECT behind the interface's savepoint).
+    std::vector<std::string> kinds;
+    size_t criterion_statements = 0;
+    for (std::string statement : logged_statements(pg_connect, pid, from)) {
+        if (statement.find(t) == std::string::npos) continue;
+        for (char &ch : statement) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (const char *prefix : {"SAVEPOINT UPI_S; ", "COPY (", "DECLARE "})
+            if (statement.rfind(prefix, 0) == 0) statement.erase(0, std::strlen(prefix));
+        if (statement.find("DELETE FROM T") != std::string::npos) criterion_statements += 1000;
+        if (statement.find("(A=$1)") != std::string::npos) ++criterion_statements;
+        kinds.push_back(statement.substr(0, statement.find(' ')));
+    }
+    // The criterion ran as one SELECT with its text bound, never as statement text.
+    EXPECT_EQ(criterion_statements, 1u);
+    std::vector<std::string> posts;
+    for (const std::string &k : kinds)
+        if (k == "DELETE" || k == "UPDATE" || k == "INSERT") posts.push_back(k);
+    EXPECT_EQ(posts, (std::vector<std::string>{"DELETE", "UPDATE", "INSERT"}));
+    EXPECT_EQ(sql("select k || a from " + t + " order by k"), "2changed\n3new");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
