@@ -751,6 +751,45 @@ TEST_P(Forms, TheServerRunsOneSelectAndPostsInOrder)
     EXPECT_EQ(sql("select k || a from " + t + " order by k"), "2changed\n3new");
 }
 
+TEST_P(Forms, EnterQueryLoopsUntilAQueryRuns)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'one'); insert into " + t + " values (2, 'two')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    // The operator counts, executes a query that finds nothing (the criteria come back),
+    // then executes again with a criterion that finds a row.
+    struct script {
+        test_block *b;
+        std::vector<int32_t> actions;
+        size_t next = 0;
+        std::vector<std::string> criteria_seen;
+    } s{&b, {80, 77, 77}, 0, {}};
+    ifz_operator_answers.next_action = [](pifgc, ifbk *, void *data) -> int32_t {
+        auto *self = static_cast<script *>(data);
+        self->criteria_seen.push_back(self->b->rt.query_record.values[1].text);
+        if (self->next == 0) self->b->criterion("A", "nothing");
+        if (self->next == 2) self->b->criterion("A", "two");
+        return self->next < self->actions.size() ? self->actions[self->next++] : 32;
+    };
+    ifz_operator_answers.data = &s;
+    int32_t result = -1;
+    ifzenq_enter_query(c, &result, &b.block);
+    ifz_operator_answers = {nullptr, nullptr, nullptr};
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(s.criteria_seen, (std::vector<std::string>{"", "nothing", "nothing"}));
+    EXPECT_EQ(b.rt.query_hits, 0);
+    ASSERT_EQ(b.rt.records.size(), 1u);
+    EXPECT_EQ(b.column("A"), (std::vector<std::string>{"two"}));
+    EXPECT_EQ(b.rt.query_mode, 0);
+    EXPECT_EQ(ifkcom_form_state(c)->form_mode, 0);
+    // A cancel leaves query mode with status 1.
+    ifzenq_enter_query(c, &result, &b.block);
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(c->last_message, "Query cancelled.");
+    EXPECT_EQ(b.rt.query_mode, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
 
 } // namespace

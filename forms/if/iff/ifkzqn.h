@@ -299,6 +299,9 @@ void ifzenq_set_query_mode(pifgc c, ifbk *block, int32_t on);
 int32_t ifzenq_start_query_mode(pifgc c, ifbk *block);
 void ifzenq_save_criteria(pifgc c, ifbk *block);
 void ifzenq_restore_criteria(pifgc c, ifbk *block);
+// ENTER_QUERY: the modal loop of query mode; its status is left in *result, the result of
+// the action that started it.
+void ifzenq_enter_query(pifgc c, int32_t *result, ifbk *block);
 
 // The operator's answers the engine asks for: the keep-waiting question (first button 1)
 // and the query-where prompt (0 answered, 1 cancelled).
@@ -306,6 +309,9 @@ struct ifz_operator {
     int32_t (*keep_waiting)(pifgc, const char *question, void *data);
     int32_t (*query_where)(pifgc, ifbk *, std::string *text, void *data);
     void *data;
+    // The operator's next action in a modal loop (its action code), until the action queue
+    // reads it from the operator.
+    int32_t (*next_action)(pifgc, ifbk *, void *data) = nullptr;
 };
 extern ifz_operator ifz_operator_answers;
 
@@ -361,5 +367,6 @@ struct ifkcom_state {
     ifrc_record *failed_record = nullptr;
     int32_t failed_position = 0;
     int32_t posted = 0;
+    int32_t form_mode = 0;       // 3 while ENTER_QUERY runs
 };
 ifkcom_state *ifkcom_form_state(pifgc c);

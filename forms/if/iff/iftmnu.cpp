@@ -59,6 +59,48 @@ void ifzenq_restore_criteria(pifgc c, ifbk *block)
     if (!block->runtime->saved_criteria.empty()) block->runtime->query_record.values = block->runtime->saved_criteria;
 }
 
+void ifzenq_enter_query(pifgc c, int32_t *result, ifbk *block)
+{
+    ifkcom_state *form = ifkcom_form_state(c);
+    const int32_t mode = form ? form->form_mode : 0;
+    if (form) form->form_mode = 3;
+    int32_t status = ifzenq_start_query_mode(c, block);
+    while (status == 0) {
+        const int32_t action = ifz_operator_answers.next_action
+                                   ? ifz_operator_answers.next_action(c, block, ifz_operator_answers.data)
+                                   : 32;
+        if (action == 32) {
+            ifzmsg_issue(c, 48);
+            ifzenq_set_query_mode(c, block, 0);
+            status = 1;
+            break;
+        }
+        if (action == 62 || action == 63 || action == 69) {
+            ifzenq_start_query_mode(c, block);
+        } else if (action == 76) {
+            ifzenq_start_query_mode(c, block);
+            ifzenq_restore_criteria(c, block);
+        } else if (action == 77) {
+            ifzenq_save_criteria(c, block);
+            const int32_t executed = iftmnu_execute_query(c, block, 0);
+            if (executed == 0) break;
+            ifzenq_restore_criteria(c, block);
+            if (executed == 2)
+                ifzmsg_issue(c, 48);
+            else if (executed == 5 || executed == 6)
+                ifzmsg_issue(c, 35);
+            else if (executed != 39 && executed != 2000)
+                ifzmsg_issue(c, 46);
+        } else if (action == 80) {
+            ifzenq_save_criteria(c, block);
+            iftmnu_count_query(c, block);
+            ifzenq_restore_criteria(c, block);
+        }
+    }
+    if (form) form->form_mode = mode;
+    if (result) *result = status;
+}
+
 int32_t iftmnu_prepare_query(pifgc c, ifbk *block, int32_t for_update, int32_t nowait, int32_t count)
 {
     ifbk_runtime &rt = *block->runtime;
