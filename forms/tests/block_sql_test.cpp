@@ -790,6 +790,31 @@ TEST_P(Forms, EnterQueryLoopsUntilAQueryRuns)
     EXPECT_EQ(b.rt.query_mode, 0);
 }
 
+TEST_P(Forms, DefaultWhereReferencesComeFirst)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    for (int k = 1; k <= 4; ++k) sql("insert into " + t + " values (" + std::to_string(k) + ", 'a" + std::to_string(k % 2) + "')");
+    test_block master("none", {{"MK", 0, ICT_NUMBER}}, true);
+    test_block detail(t, {{"K", IFFI_BASE_TABLE, ICT_NUMBER}, {"A", IFFI_BASE_TABLE}}, true);
+    use(detail);
+    master.engine = c;
+    master.block.name = "M";
+    detail.block.name = "D";
+    detail.block.next = &master.block;
+    master.block.next = &detail.block;
+    master.rt.current = master.add_record({"1"});
+    detail.rt.default_where = "k > :M.MK and a <> 'x:y'";
+    detail.rt.order_by = "k";
+    detail.criterion("A", "a1");
+    ASSERT_EQ(iftmnu_execute_query(c, &detail.block, 0x20000000), 0) << c->last_message << " " << c->last_error;
+    EXPECT_EQ(iftmnu_last(c)->text,
+              "SELECT K,A,ROWID FROM " + t + " WHERE k > :1 and a <> 'x:y' and (A=:2) order by k");
+    EXPECT_EQ(detail.column("K"), (std::vector<std::string>{"3"}));
+    // A name that is no item of the form is refused.
+    detail.rt.default_where = "k > :M.NOTHING";
+    EXPECT_EQ(iftmnu_execute_query(c, &detail.block, 0), 2000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
 
 } // namespace

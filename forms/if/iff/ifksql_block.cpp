@@ -8,6 +8,7 @@
 #include "ict.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
+#include "ifrff.h"
 #include "ic_check.h"
 #include "ifz.h"
 #include "sif.h"
@@ -414,7 +415,15 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
         values.push_back({kept, n, true, UPI_VARCHAR2});
     };
     if (s->ifkr_flg & IFKR_QUERY_BINDS) {
-        // In the order of their placeholders.
+        // The DEFAULT_WHERE's references first, then the criteria in the order of their
+        // placeholders.
+        for (ifrff_reference *ref = block->runtime->where_references; ref; ref = ref->instance->next) {
+            const char *value = ifrff_reference_text(c, ref, 9);
+            const intptr_t length = ifrff_item_length_attr(c, ref, 10);
+            const auto *item = static_cast<const iffi_item *>(ifrff_reference_target(c, ref, 1));
+            keep(value ? std::string(value, static_cast<size_t>(length)) : std::string(), ref->datatype,
+                 value && length > 0, item ? item_mask(common, item) : nullptr);
+        }
         std::vector<const ifbk_bind_slot *> slots;
         for (const ifbk_bind_slot &slot : block->runtime->binds)
             if (slot.used && slot.count) slots.push_back(&slot);

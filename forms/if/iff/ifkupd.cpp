@@ -7,6 +7,7 @@
 
 #include "ict.h"
 #include "ifkzqn.h"
+#include "ifrff.h"
 #include "ifz.h"
 
 namespace {
@@ -213,7 +214,10 @@ int32_t ifkcu_check_unique(pifgc c, ifbk *block, ifrc_record *record, int32_t ex
 
 void ifkupd_close_block_cursors(pifgc c, ifbk *block)
 {
-    if (!block->runtime || !c->database) return;
+    if (!block->runtime) return;
+    ifrff_free_references(c, block->runtime->where_references);
+    block->runtime->where_references = nullptr;
+    if (!c->database) return;
     for (ifkzqn_node &node : block->runtime->cursors) ifkzqn_cursor_reset(c, &node, 2, 1);
     ifkzqn_cursor_reset(c, &block->runtime->count_cursor, 2, 1);
 }

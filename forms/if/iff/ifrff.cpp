@@ -216,7 +216,7 @@ int32_t ifrff_parse_name(pifgc c, ifrff_reference **head, ifrff_reference **tail
     iffih item = nullptr;
     int32_t position = 0;
     if (c->ifgc_cfm && iffi_find_item(c, c->ifgc_cfm, name, length, &item, &position, 1) == 0) {
-        const int32_t status = ifrff_new_reference(c, head, tail, item, IFRF_OWN_BUFFER, nullptr, nullptr);
+        const int32_t status = ifrff_new_reference(c, head, tail, item, 0, nullptr, nullptr);
         // The item's block: the block whose ring holds it.
         int32_t index = 1;
         for (ifbk *b = c->ifgc_cfm->blocks; b; b = b->next == c->ifgc_cfm->blocks ? nullptr : b->next, ++index)

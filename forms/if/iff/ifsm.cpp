@@ -8,6 +8,7 @@
 #include "ict.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
+#include "ifrff.h"
 #include "ifz.h"
 
 namespace {
@@ -378,6 +379,39 @@ void split_order_by(const std::string &text, std::string *where, std::string *or
     order->clear();
 }
 
+// The block's DEFAULT_WHERE with each bind reference (":name", an item, a parameter, a
+// global or system variable) written as the next numbered placeholder; its values are bound
+// first, from the block's chain of references.
+int32_t default_where(pifgc c, ifbk *block, int32_t *bind)
+{
+    ifbk_runtime &rt = *block->runtime;
+    ifrff_free_references(c, rt.where_references);
+    rt.where_references = nullptr;
+    ifrff_reference *tail = nullptr;
+    const char *text = rt.default_where;
+    const size_t n = std::strlen(text);
+    auto name_char = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || std::strchr("_#$@.", ch); };
+    for (size_t i = 0; i < n;) {
+        if (text[i] == '\'') {
+            const size_t lit = literal_length(text + i, n - i);
+            const size_t take = lit ? lit : n - i;
+            ifksql_append_counted(c, text + i, take);
+            i += take;
+            continue;
+        }
+        if (text[i] == ':' && i + 1 < n && name_char(text[i + 1]) && !(i > 0 && text[i - 1] == ':')) {
+            size_t end = i + 1;
+            while (end < n && name_char(text[end])) ++end;
+            if (ifrff_parse_name(c, &rt.where_references, &tail, text + i + 1, end - i - 1) != 0) return 2000;
+            placeholder(c, bind);
+            i = end;
+            continue;
+        }
+        ifksql_append_char(c, text[i++]);
+    }
+    return 0;
+}
+
 } // namespace
 
 int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bind, int32_t order)
@@ -395,7 +429,7 @@ int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bi
     ifksql_append(c, " WHERE ");
     size_t pending = 7;
     if (rt.default_where && *rt.default_where) {
-        ifksql_append(c, rt.default_where);
+        if (int32_t status = default_where(c, block, bind)) return status;
         ifksql_append(c, " and (");
         pending = 5;
     } else {
