@@ -44,6 +44,7 @@ void ifgc_destroy(pifgc c)
     sif_free(c->windows);
     sif_free(c->message_buffer);
     ifksql_free_statements(c);
+    ifkdb_free_state(c);
     ipgc_destroy(c->language);
     if (c->parameters) nnpmlde(c->common->common_area, c->parameters);
     if (c->common && c->common->engine == c) c->common->engine = nullptr;

@@ -29,10 +29,20 @@ enum : uint32_t {
 
 // Blocks and items as the lookups see them: a block's ring of items and the form's ring of
 // blocks, each entry with its name (the block and item layers build them from the module).
+struct ifbk_runtime;
 struct iffi_item {
     const char *name;
     uint32_t length;  // 0: the name's own length
     iffi_item *next;
+    // What the database side reads of an item: its column (its name when none), datatype,
+    // marks, widest value, format mask and the index of its value in the block's records.
+    const char *column = nullptr;
+    int32_t datatype = 1;
+    uint32_t iffi_flg = 0;
+    uint32_t width = 30;
+    const char *mask = nullptr;
+    int32_t slot = 0;
+    int32_t excluded = 0;
 };
 struct ifbk {
     const char *name;
@@ -40,6 +50,7 @@ struct ifbk {
     uint32_t marks;  // 0x100 enterable
     iffi_item *items;
     ifbk *next;
+    ifbk_runtime *runtime = nullptr;  // queries, locks and posting
 };
 using iffih = iffi_item *;
 
@@ -130,6 +141,7 @@ struct ifgc {
     int32_t pending_kind, pending_code;  // the posted command
     ifksq *first_statement;            // the first statement record, kept for reuse
     ifksq *ifgc_csq;                   // the statement being built
+    struct ifkdb_state *database;      // engine cursors, the last query, the transaction
 };
 using pifgc = ifgc *;
 

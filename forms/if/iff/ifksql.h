@@ -28,3 +28,5 @@ int32_t ifksql_truncate(pifgc c, size_t characters);
 int32_t ifksql_end_statement(pifgc c, const char **text);
 void ifksql_pop_statement(pifgc c);
 void ifksql_free_statements(pifgc c);
+// Frees the engine's cursors, its last query and transaction state (engine shutdown).
+void ifkdb_free_state(pifgc c);

@@ -1,0 +1,337 @@
+// Commit processing: every block of the form posts its deleted, updated and inserted records
+// under a savepoint between PRE-COMMIT and POST-MERROW-COMMIT; a failure rolls back to the
+// savepoint and remembers the failing record; then the database commit ends the transaction.
+#include <algorithm>
+#include <cstring>
+
+#include "ifkzqn.h"
+#include "ifz.h"
+
+namespace {
+
+// Form-level triggers are the first block's.
+int32_t fire_form(pifgc c, int32_t kind)
+{
+    iffm *form = c->ifgc_cfm;
+    if (!form || !form->blocks || !form->blocks->runtime) return -1;
+    return ifbk_fire(c, form->blocks, kind);
+}
+
+template <typename F> void each_block(pifgc c, F f)
+{
+    iffm *form = c->ifgc_cfm;
+    if (!form) return;
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
+        if (b->runtime && !f(b)) return;
+}
+
+// The record's values as posted become its database image.
+void posted(ifrc_record *record)
+{
+    record->image = record->values;
+    record->flags |= IFRC_HAS_IMAGE | IFRC_FROM_DATABASE;
+}
+
+} // namespace
+
+int32_t ifzenq_issue_savepoint(pifgc c)
+{
+    ifkcom_state *s = ifkcom_form_state(c);
+    if (!s || s->savepoint_mode != 6) return 0;
+    ++c->savepoints;
+    const int32_t trigger = fire_form(c, 58);
+    if (trigger >= 0) return trigger;
+    char name[32];
+    std::snprintf(name, sizeof name, "FM_%d", int(c->savepoints));
+    int32_t result = 0;
+    const int32_t status = ickds_savepoint(c->common, name, &result);
+    if (status) ifzmsg_issue(c, 125);
+    return status;
+}
+
+void ifzenq_enter_savepoint(pifgc c)
+{
+    ifkcom_state *s = ifkcom_form_state(c);
+    if (s && s->savepoint_mode == 6) ++c->savepoints;
+}
+
+void ifzenq_leave_savepoint(pifgc c)
+{
+    ifkcom_state *s = ifkcom_form_state(c);
+    if (s && s->savepoint_mode == 6 && c->savepoints > 0) --c->savepoints;
+}
+
+int32_t iftbf_rollback_to_savepoint(pifgc c, int32_t full)
+{
+    ifkcom_state *s = ifkcom_form_state(c);
+    ifkzqn_cache *cache = ifkzqn_cursor_cache(c);
+    const bool to_savepoint = !full && c->savepoints > 0 && s && s->savepoint_mode == 6;
+    const int32_t trigger = fire_form(c, 57);
+    if (trigger >= 0) return trigger;
+    if (!ifkzqn_connected(c)) return 0;
+    const uint8_t capabilities = ickds_db_capabilities(c->common);
+    char name[32];
+    std::snprintf(name, sizeof name, "FM_%d", int(c->savepoints));
+    int32_t result = 0;
+    const int32_t status = ickds_rollback(c->common, to_savepoint ? name : nullptr, &result);
+    if (status != 0 && result != 1086) {
+        if (s) s->marks |= 0x20;
+        ifzmsg_issue(c, 49);
+        return 1;
+    }
+    // A kind without savepoints has undone the whole transaction: the engine says so rather
+    // than leave the operator believing the earlier posts stand.
+    if (to_savepoint && (capabilities & ICKDS_NO_SAVEPOINTS)) {
+        char format[256];
+        if (const char *text = ifgc_message_text(c, 660, format, sizeof format, nullptr)) ifzmsg_show_text(c, text, 1);
+        full = 1;
+    }
+    if (cache && cache->close_at_commit) {
+        icgc_bump_generation(c->common);
+        ifkzqn_close_cursors(c, 3, 0);
+    }
+    if ((full || !to_savepoint) && cache) cache->transaction = 0;
+    return 0;
+}
+
+int32_t ifkcom_changes_pending(pifgc c, ifbk *block)
+{
+    ifkcom_state *s = ifkcom_form_state(c);
+    if (s && (s->marks & (0x800 | 0x1000))) return 0;
+    if (block) return block->runtime && block->runtime->changed > 0;
+    bool any = false;
+    each_block(c, [&](ifbk *b) {
+        any = b->runtime->changed > 0 || !b->runtime->deletes.empty();
+        return !any;
+    });
+    return any || (s && (s->marks & 0x200));
+}
+
+void ifkcom_note_failed_record(pifgc c, iffm *, ifbk *block, ifrc_record *entry)
+{
+    ifkcom_state *s = ifkcom_form_state(c);
+    if (!s) return;
+    ifrc_record *record = entry ? entry : block->runtime->current;
+    const auto &records = block->runtime->records;
+    const auto at = std::find(records.begin(), records.end(), record);
+    s->failed_block = block;
+    s->failed_record = record;
+    s->failed_position = at == records.end() ? 0 : static_cast<int32_t>(at - records.begin()) + 1;
+    block->runtime->current = record;
+}
+
+int32_t ifkint_delete_records(pifgc c, ifbk *block, int32_t *count)
+{
+    ifbk_runtime &rt = *block->runtime;
+    const bool default_sql = rt.idy & IFBK_HAS_TABLE;
+    for (ifrc_record *record : rt.deletes) {
+        rt.current = record;
+        if (!(record->flags & IFRC_LOCKED) && ifrc_lock_record(c, block, record, 1) != 0) return 1;
+        if (ifbk_fire(c, block, 79) > 0) return 1;
+        int32_t status = ifbk_fire(c, block, 48);
+        if (status < 0) {
+            if (!default_sql) return ifzmsg_issue(c, 219, "ON-DELETE"), 1;
+            if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
+            int32_t rows = 0;
+            status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_DELETE_CURSOR], block, 12, record, &rows, 1, nullptr,
+                                                nullptr, IFKZ_KIND_DELETE);
+            if (status) {
+                ifzmsg_issue(c, 41);
+                return status;
+            }
+        } else if (status) {
+            return status;
+        }
+        ++*count;
+        if (ifbk_fire(c, block, 65) > 0) return 1;
+    }
+    return 0;
+}
+
+int32_t ifkcom_post_updates(pifgc c, ifbk *block, int32_t *count)
+{
+    ifbk_runtime &rt = *block->runtime;
+    ifkcom_state *s = ifkcom_form_state(c);
+    const bool default_sql = rt.idy & IFBK_HAS_TABLE;
+    for (ifrc_record *record : rt.updates) {
+        if (s) s->failed_record = record;
+        rt.current = record;
+        if (!(record->flags & IFRC_LOCKED) && ifrc_lock_record(c, block, record, 1) != 0) return 1;
+        if (ifbk_fire(c, block, 89) > 0) return 1;
+        if ((rt.idy & IFBK_CHECKS_KEY) && !(record->flags & IFRC_KEY_CHECKED) && ifkcu_check_unique(c, block, record, 1))
+            return 1;
+        int32_t status = ifbk_fire(c, block, 61);
+        bool nothing = false;
+        if (status < 0) {
+            if (!default_sql) return ifzmsg_issue(c, 219, "ON-UPDATE"), 1;
+            if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
+            int32_t rows = 0;
+            status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_UPDATE_CURSOR], block, 11, record, &rows, 1, nullptr,
+                                                nullptr, IFKZ_KIND_UPDATE);
+            nothing = status == 2015;
+            if (status && !nothing) {
+                ifzmsg_issue(c, 40);
+                return status;
+            }
+        } else if (status) {
+            return status;
+        }
+        if (!nothing) ++*count;
+        if (ifbk_fire(c, block, 76) > 0) return 1;
+    }
+    return 0;
+}
+
+int32_t ifkint_insert_records(pifgc c, ifbk *block, int32_t *count)
+{
+    ifbk_runtime &rt = *block->runtime;
+    ifkcom_state *s = ifkcom_form_state(c);
+    const bool default_sql = rt.idy & IFBK_HAS_TABLE;
+    for (ifrc_record *record : rt.inserts) {
+        if (s) s->failed_record = record;
+        rt.current = record;
+        if (ifbk_fire(c, block, 82) > 0) return 1;
+        if ((rt.idy & IFBK_CHECKS_KEY) && ifkcu_check_unique(c, block, record, 0)) return 1;
+        int32_t status = ifbk_fire(c, block, 51);
+        if (status < 0) {
+            if (!default_sql) return ifzmsg_issue(c, 219, "ON-INSERT"), 1;
+            if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
+            int32_t rows = 0;
+            status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_INSERT_CURSOR], block, 10, record, &rows, 1, nullptr,
+                                                nullptr, IFKZ_KIND_INSERT);
+            if (status && status != 2015) {
+                ifzmsg_issue(c, 39);
+                return status;
+            }
+        } else if (status) {
+            return status;
+        }
+        ++*count;
+        if (ifbk_fire(c, block, 69) > 0) return 1;
+    }
+    return 0;
+}
+
+int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
+{
+    ifkcom_state *s = ifkcom_form_state(c);
+    if (!s) return 7;
+    if (s->marks & 0x20) return ifzmsg_issue(c, 49), 2;
+    if (s->marks & 0x1000) return ifzmsg_issue(c, 68), 2;
+    if ((s->marks & 0x800) && commit) return ifzmsg_issue(c, 80), 2;
+    int32_t count = 0;
+    const bool pending = ifkcom_changes_pending(c, nullptr);
+    if (pending) {
+        if (!s->no_savepoint)
+            if (int32_t st = ifzenq_issue_savepoint(c)) return st;
+        if (fire_form(c, 78) > 0) {
+            ifzenq_leave_savepoint(c);
+            return 1;
+        }
+        s->failed_block = nullptr;
+        s->failed_record = nullptr;
+        int32_t status = 0;
+        ifbk *failing = nullptr;
+        each_block(c, [&](ifbk *b) {
+            ifbk_runtime &rt = *b->runtime;
+            if ((rt.idy & IFBK_CONTROL) || (rt.changed == 0 && rt.deletes.empty())) return true;
+            ifrc_record *current = rt.current;
+            s->failed_record = nullptr;
+            if (!rt.deletes.empty()) status = ifkint_delete_records(c, b, &count);
+            if (!status) status = ifkcom_post_updates(c, b, &count);
+            if (!status) status = ifkint_insert_records(c, b, &count);
+            if (status) {
+                failing = b;
+                return false;
+            }
+            rt.marks &= ~(0x80000u | 0x100000u);
+            rt.current = current;
+            return true;
+        });
+        if (!status && fire_form(c, 68) > 0) status = 1;
+        if (status) {
+            if (failing) ifkcom_note_failed_record(c, c->ifgc_cfm, failing, s->failed_record);
+            if (status == 6) ifzmsg_issue(c, 52);
+            iftbf_rollback_to_savepoint(c, 0);
+            ifzenq_leave_savepoint(c);
+            return status;
+        }
+    }
+    if (commit) {
+        const int32_t on_commit = fire_form(c, 46);
+        if (on_commit > 0) {
+            iftbf_rollback_to_savepoint(c, 0);
+            ifzenq_leave_savepoint(c);
+            return on_commit;
+        }
+        const int32_t status = ifkcom_database_commit(c, on_commit < 0, c->ifgc_cfm);
+        if (status) return status;
+        if (s->marks & (0x200 | 0x400)) {
+            s->marks &= ~(0x200u | 0x400u);
+            ifzmsg_issue(c, count ? 104 : 105, count);
+        } else {
+            ifzmsg_issue(c, count ? 43 : 45, count);
+        }
+    } else {
+        if (count) {
+            s->marks |= 0x200;
+            ifzmsg_issue(c, 81, count);
+        } else {
+            ifzmsg_issue(c, 82);
+        }
+        // Posted records keep their place in the lists until the commit, as posted.
+        each_block(c, [&](ifbk *b) {
+            ifbk_runtime &rt = *b->runtime;
+            for (ifrc_record *r : rt.updates) posted(r);
+            for (ifrc_record *r : rt.inserts) posted(r);
+            rt.updates.clear();
+            rt.inserts.clear();
+            for (ifrc_record *r : rt.deletes) delete r;
+            rt.deletes.clear();
+            rt.changed = 0;
+            return true;
+        });
+    }
+    s->posted = count;
+    ifzenq_leave_savepoint(c);
+    return 0;
+}
+
+int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
+{
+    ifkzqn_cache *cache = ifkzqn_cursor_cache(c);
+    if (commit && ifkzqn_connected(c)) {
+        const int raw = upicom(c->common->connection);
+        if (cache) cache->transaction = 0;
+        if (raw != 0) {
+            const int32_t status = iccd_map_db_error(c->common, raw);
+            iftbf_rollback_to_savepoint(c, 1);
+            return status;
+        }
+        fire_form(c, 64);
+        c->savepoints = 0;
+    }
+    if (cache && cache->close_at_commit) {
+        icgc_bump_generation(c->common);
+        ifkzqn_close_cursors(c, 3, 0);
+    }
+    // The records lose their statuses, locks and database images: they now stand as stored.
+    each_block(c, [&](ifbk *b) {
+        ifbk_runtime &rt = *b->runtime;
+        for (ifrc_record *r : rt.records) {
+            r->status = 0;
+            r->flags &= ~(IFRC_LOCKED | IFRC_HAS_IMAGE | IFRC_CHANGED);
+            r->flags |= IFRC_FROM_DATABASE;
+            r->image.clear();
+            for (iffr_value &v : r->values) v.iffr_flg &= static_cast<uint8_t>(~0x2);
+        }
+        for (ifrc_record *r : rt.deletes) delete r;
+        rt.deletes.clear();
+        rt.updates.clear();
+        rt.inserts.clear();
+        rt.changed = 0;
+        rt.marks &= ~0x6u;
+        return true;
+    });
+    return 0;
+}

@@ -1,0 +1,223 @@
+// Change tracking and record locking: a record's first change gives it its database status
+// and a place in the block's list to post; locking selects the row again FOR UPDATE and
+// compares it with what was fetched, asking the operator whether to keep waiting when
+// another session holds it; and the uniqueness check of primary keys.
+#include <algorithm>
+#include <cstring>
+
+#include "ict.h"
+#include "ifkzqn.h"
+#include "ifrff.h"
+#include "ifz.h"
+
+namespace {
+
+bool writes_database(const iffi_item *item)
+{
+    return !item || (item->iffi_flg & (IFFI_BASE_TABLE | IFFI_CONTROL_WRITES));
+}
+
+// Inserts the record into a list in the order of the block's records.
+void insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record)
+{
+    if (std::find(list.begin(), list.end(), record) != list.end()) return;
+    const auto position = [&](ifrc_record *r) {
+        return std::find(rt.records.begin(), rt.records.end(), r) - rt.records.begin();
+    };
+    auto at = list.begin();
+    while (at != list.end() && position(*at) < position(record)) ++at;
+    list.insert(at, record);
+}
+
+} // namespace
+
+int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts)
+{
+    char format[256], question[300];
+    const char *text = ifgc_message_text(c, 658, format, sizeof format, nullptr);
+    std::snprintf(question, sizeof question, text && *text ? text : "%d", attempts);
+    return ifz_operator_answers.keep_waiting ? ifz_operator_answers.keep_waiting(c, question, ifz_operator_answers.data)
+                                             : 2;
+}
+
+void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item)
+{
+    ifbk_runtime &rt = *block->runtime;
+    if (item && static_cast<size_t>(item->slot) < record->values.size()) {
+        record->values[static_cast<size_t>(item->slot)].iffr_flg &= static_cast<uint8_t>(~0x84);
+        record->values[static_cast<size_t>(item->slot)].iffr_flg |= 0x2;
+        record->flags = (record->flags | IFRC_CHANGED) & ~0x2u;
+    }
+    if (rt.query_mode) return;
+    ifrc_record *current = rt.current;
+    rt.current = record;
+    if (writes_database(item)) {
+        if (record->flags & IFRC_FROM_DATABASE) {
+            if (item && (item->iffi_flg & IFFI_PRIMARY_KEY)) record->flags &= ~IFRC_KEY_CHECKED;
+            if (record->status == 0 && !(record->flags & IFRC_IN_WDR) && !(rt.idy & IFBK_CONTROL)) {
+                record->flags |= IFRC_IN_WDR;
+                ifbk_fire(c, block, 94, item);
+                record->flags &= ~IFRC_IN_WDR;
+                record->status = 5;
+                rt.marks |= 0x4;
+                ++rt.changed;
+                insert_in_order(rt, rt.updates, record);
+            }
+        } else if (record->status == 0 && !(rt.idy & IFBK_CONTROL) && !(record->flags & (IFRC_NO_STATUS | IFRC_IN_WDR))) {
+            record->flags |= IFRC_IN_WDR;
+            ifbk_fire(c, block, 94, item);
+            record->flags &= ~IFRC_IN_WDR;
+            record->status = 1;
+            rt.marks |= 0x2;
+            ++rt.changed;
+            insert_in_order(rt, rt.inserts, record);
+        }
+    }
+    rt.current = current;
+}
+
+int32_t ifkupd_begin_change(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item, int32_t report, int32_t lock,
+                            int32_t mode)
+{
+    ifbk_runtime &rt = *block->runtime;
+    if (!writes_database(item)) return 0;
+    if (mode == 0 && (rt.permissions & 0x6)) return ifzmsg_issue(c, 27), 1;
+    if (!(rt.marks & 0x40)) {
+        if (rt.idy & IFBK_CONTROL) return 0;
+        return ifzmsg_issue(c, rt.view ? 56 : (rt.marks & 0x8) ? 20 : 68), 1;
+    }
+    if (!(record->flags & IFRC_FROM_DATABASE)) return 0;
+    if (mode == 1 && (rt.permissions & 0x2)) return ifzmsg_issue(c, 222), 1;
+    if (record->flags & IFRC_NO_CHANGES) return ifzmsg_issue(c, 83), 1;
+    if (!(record->flags & IFRC_HAS_IMAGE)) {
+        record->image = record->values;
+        record->flags |= IFRC_HAS_IMAGE;
+    }
+    if (lock) return ifrc_lock_if_due(c, block, record, report, mode == 0);
+    return 0;
+}
+
+int32_t ifrc_lock_if_due(pifgc c, ifbk *block, ifrc_record *record, int32_t report, int32_t force)
+{
+    if (block->runtime->delayed && !force) return 0;
+    return ifrc_lock_record(c, block, record, report);
+}
+
+int32_t ifkrfu_save_fetch_row(pifgc, ifbk *block, int32_t save)
+{
+    // The lock shares the query's fetch arrays: their first row is kept aside meanwhile.
+    thread_local std::vector<std::vector<char>> kept;
+    ifbk_runtime &rt = *block->runtime;
+    if (save) {
+        kept = rt.values;
+    } else if (kept.size() == rt.values.size()) {
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (!kept[i].empty() && rt.values[i].size() >= kept[i].size()) rt.values[i] = kept[i];
+    }
+    return 0;
+}
+
+int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t report)
+{
+    ifbk_runtime &rt = *block->runtime;
+    if (record->flags & IFRC_LOCKED) return 0;
+    ifrc_record *current = rt.current;
+    if (!(rt.marks & 0x2000)) rt.current = record;
+    struct restore {
+        ifbk_runtime &rt;
+        ifrc_record *current;
+        ~restore() { rt.current = current; }
+    } restore_current{rt, current};
+    if ((rt.idy & IFBK_DATABASE) && !(rt.idy & IFBK_HAS_TABLE)) {
+        if (rt.marks & 0x2000) return ifzmsg_issue(c, 219, "ON-LOCK");
+    }
+    if (!(rt.marks & 0x2000)) {
+        rt.marks |= 0x2000;
+        const int32_t on_lock = ifbk_fire(c, block, 52);
+        rt.marks &= ~0x2000u;
+        if (on_lock >= 0) {
+            if (on_lock != 0) return 1;
+            record->flags |= IFRC_LOCKED;
+            rt.marks |= 0xC00;
+            return 0;
+        }
+        if ((rt.idy & IFBK_DATABASE) && !(rt.idy & IFBK_HAS_TABLE)) return ifzmsg_issue(c, 219, "ON-LOCK");
+    }
+    ifrc_record compare;
+    compare.values.resize(static_cast<size_t>(rt.item_count));
+    const int32_t number = ((ickds_db_capabilities(c->common) & ICKDS_LOCK_KIND9) || rt.delayed) ? 9 : 8;
+    ifkrfu_save_fetch_row(c, block, 1);
+    int32_t attempts = 0;
+    int32_t status = 0;
+    for (;;) {
+        int32_t rows = 0;
+        status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_LOCK_CURSOR], block, number, record, &rows, 0, &compare,
+                                            nullptr, IFKZ_KIND_LOCK);
+        if (status != ICCD_BUSY) break;
+        if (!report) {
+            ifkrfu_save_fetch_row(c, block, 0);
+            return 0;
+        }
+        ++attempts;
+        if (attempts % 2 == 0 && ifz_ask_keep_waiting(c, attempts) != 1) break;
+    }
+    ifkrfu_save_fetch_row(c, block, 0);
+    if (status != 0) {
+        if (report) {
+            const int32_t error = rt.cursors[IFBK_LOCK_CURSOR].record ? rt.cursors[IFBK_LOCK_CURSOR].record->last_error : 0;
+            if (error == 1013)
+                ifzmsg_issue(c, 27);
+            else if (status == ICCD_NO_MORE_ROWS || error == 1403 || error == 8005)
+                ifzmsg_issue(c, 59);
+            else
+                ifzmsg_issue(c, 26);
+        }
+        return 1;
+    }
+    const std::vector<iffr_value> &was = (record->flags & IFRC_HAS_IMAGE) ? record->image : record->values;
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
+        if (!(i->iffi_flg & IFFI_BASE_TABLE) || (i->iffi_flg & (IFFI_CHANGED_ONLY | IFFI_ROWID))) continue;
+        const size_t slot = static_cast<size_t>(i->slot);
+        const iffr_value &now = compare.values[slot];
+        const iffr_value &then = was[slot];
+        if (now.present == then.present && (!now.present || now.text == then.text)) continue;
+        if (!report) return 0;
+        record->failed_item = i->name;
+        ifzmsg_issue(c, 25, i->name);
+        char format[256];
+        const char *text = ifgc_message_text(c, 654, format, sizeof format, nullptr);
+        std::snprintf(c->message_buffer, 1024, "%s", text ? text : "");
+        return 2;
+    }
+    record->flags |= IFRC_LOCKED;
+    rt.marks |= 0xC00;
+    return 0;
+}
+
+int32_t ifkcu_check_unique(pifgc c, ifbk *block, ifrc_record *record, int32_t exclude_own)
+{
+    ifbk_runtime &rt = *block->runtime;
+    if (!(rt.marks & 0x10000)) {
+        rt.marks |= 0x10000;
+        const int32_t trigger = ifbk_fire(c, block, 42);
+        rt.marks &= ~0x10000u;
+        if (trigger >= 0) return trigger != 0;
+    }
+    int32_t rows = 0;
+    const int32_t status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_CHECK_CURSOR], block, exclude_own ? 0 : 1,
+                                                      record, &rows, 0, nullptr, nullptr, IFKZ_KIND_QUERY);
+    if (status == 0) return ifzmsg_issue(c, 4), 1;
+    if (status == ICCD_NO_MORE_ROWS) return 0;
+    ifzmsg_issue(c, 36);
+    return 1;
+}
+
+void ifkupd_close_block_cursors(pifgc c, ifbk *block)
+{
+    if (!block->runtime) return;
+    ifrff_free_references(c, block->runtime->where_references);
+    block->runtime->where_references = nullptr;
+    if (!c->database) return;
+    for (ifkzqn_node &node : block->runtime->cursors) ifkzqn_cursor_reset(c, &node, 2, 1);
+    ifkzqn_cursor_reset(c, &block->runtime->count_cursor, 2, 1);
+}

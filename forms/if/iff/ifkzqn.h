@@ -1,0 +1,372 @@
+// The engine's database side: engine cursors (a database cursor paired with its statement,
+// descriptors and pending work), the column selector, the block statement templates and
+// runner, the block runtime records that queries, locks and commits work on, and the entries
+// of query-by-example, locking, commit and the query routines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "iccd.h"
+#include "ifgc.h"
+
+struct ifrff_reference;
+struct ifrc_record;
+struct ifkzqn_record;
+
+// ---- item marks (an item's iffi_flg)
+inline constexpr uint32_t IFFI_BASE_TABLE = 0x1;
+inline constexpr uint32_t IFFI_PRIMARY_KEY = 0x2;
+inline constexpr uint32_t IFFI_NO_UPDATE = 0x20000;
+inline constexpr uint32_t IFFI_ROWID = 0x40000;
+inline constexpr uint32_t IFFI_CASE_INSENSITIVE = 0x100000;
+inline constexpr uint32_t IFFI_CONTROL_WRITES = 0x200000;
+inline constexpr uint32_t IFFI_NOT_WRITTEN_1 = 0x1000000;
+inline constexpr uint32_t IFFI_NOT_WRITTEN_2 = 0x2000000;
+inline constexpr uint32_t IFFI_NOT_CRITERION = 0x20000000;
+inline constexpr uint32_t IFFI_CHANGED_ONLY = 0x80000000u;
+
+// ---- column selector
+struct ifkr {
+    void *source;          // the block, or a chain of bind references (flag 0x1)
+    iffi_item *current;
+    uint32_t ifkr_flg;
+    int32_t count;
+    int32_t start;
+    int32_t position;
+};
+inline constexpr uint32_t IFKR_REFERENCES = 0x1;
+inline constexpr uint32_t IFKR_ITEMS = 0x2;
+inline constexpr uint32_t IFKR_BASE = 0x10;
+inline constexpr uint32_t IFKR_ROWID = 0x20;
+inline constexpr uint32_t IFKR_KEYS = 0x40;
+inline constexpr uint32_t IFKR_WRITTEN = 0x80;
+inline constexpr uint32_t IFKR_COUNTING = 0x100;
+inline constexpr uint32_t IFKR_VALUE_DEPENDENT = 0x200;
+inline constexpr uint32_t IFKR_CHANGED_PASS = 0x400;
+inline constexpr uint32_t IFKR_KEY_PASS = 0x800;
+inline constexpr uint32_t IFKR_IMAGE_KEYS = 0x1000;
+inline constexpr uint32_t IFKR_STARTING = 0x2000;
+inline constexpr uint32_t IFKR_PRIVILEGE = 0x4000;
+inline constexpr uint32_t IFKR_IMAGE_VALUES = 0x8000;
+inline constexpr uint32_t IFKR_ALL_CHANGED = 0x80000;
+inline constexpr uint32_t IFKR_MARKED_CHANGED = 0x100000;
+inline constexpr uint32_t IFKR_QUERY_BINDS = 0x40000000; // the block's query bind list
+
+// ---- records (the item values of one row, and the values it was fetched or posted with)
+struct iffr_value {
+    std::string text;      // the value as the item shows it (dates in the item's mask)
+    bool present = false;  // false: the value is empty (NULL)
+    uint8_t iffr_flg = 0;  // 0x2 changed since fetched or created, 0x4 valid
+};
+struct ifrc_record {
+    std::vector<iffr_value> values;  // one per item, by the item's slot
+    std::vector<iffr_value> image;   // the database image (flag 0x400)
+    uint32_t flags = 0;              // 0x1 changed, 0x4 from the database, 0x8 locked, 0x40 key checked, ...
+    uint8_t status = 0;              // 0 none, 1 insert, 5 update
+    std::string failed_item;         // the item whose value differed when the lock compared
+};
+inline constexpr uint32_t IFRC_CHANGED = 0x1;
+inline constexpr uint32_t IFRC_FROM_DATABASE = 0x4;
+inline constexpr uint32_t IFRC_LOCKED = 0x8;
+inline constexpr uint32_t IFRC_NO_CHANGES = 0x10;
+inline constexpr uint32_t IFRC_IN_WDR = 0x20;
+inline constexpr uint32_t IFRC_KEY_CHECKED = 0x40;
+inline constexpr uint32_t IFRC_HAS_IMAGE = 0x400;
+inline constexpr uint32_t IFRC_NO_STATUS = 0x1000;
+
+// ---- block runtime (the parts of a block that queries, locks and commits use)
+inline constexpr int32_t IFBK_UNIQUE_KEY = 0;
+inline constexpr int32_t IFBK_PRIMARY_KEY = 1;
+inline constexpr int32_t IFBK_NON_UPDATEABLE_PRIMARY_KEY = 2;
+inline constexpr uint32_t IFBK_CONTROL = 0x1;
+inline constexpr uint32_t IFBK_CHECKS_KEY = 0x8;
+inline constexpr uint32_t IFBK_DATABASE = 0x40;
+inline constexpr uint32_t IFBK_HAS_TABLE = 0x80;
+inline constexpr int32_t IFBK_QUERY_CURSOR = 0;
+inline constexpr int32_t IFBK_INSERT_CURSOR = 1;
+inline constexpr int32_t IFBK_UPDATE_CURSOR = 2;
+inline constexpr int32_t IFBK_DELETE_CURSOR = 3;
+inline constexpr int32_t IFBK_LOCK_CURSOR = 4;
+inline constexpr int32_t IFBK_CHECK_CURSOR = 5;
+inline constexpr int32_t IFBK_CURSORS = 6;
+
+struct ifkzqn_node {
+    ifkzqn_record *record;
+    ifkzqn_node *next;
+    int32_t allocated;  // the node was allocated with its record
+};
+
+// A trigger of a block: answers -1 when the block has none of that kind, else its status.
+using ifbk_trigger_fn = int32_t (*)(pifgc, ifbk *, int32_t kind, iffi_item *item, void *data);
+
+// A bind slot of the query bind list: no value, one value or the two ends of a range.
+struct ifbk_bind_slot {
+    int32_t used = 0;
+    int32_t count = 0;
+    std::string values[2];     // dates as YYYYMMDDHH24MISS, numbers in their plain form
+    int32_t datatype = 1;
+    int32_t first = 0;         // the number of its first placeholder
+};
+
+struct ifbk_runtime {
+    const char *table = nullptr;          // the query data source
+    int32_t key_mode = IFBK_UNIQUE_KEY;
+    int32_t update_changed_columns = 0;
+    int32_t changed_only = 0;             // the definition asks for changed-only items
+    const char *hint = nullptr;           // OPTIMIZER_HINT
+    const char *default_where = nullptr;  // without WHERE
+    const char *order_by = nullptr;
+    uint32_t idy = IFBK_DATABASE | IFBK_HAS_TABLE;
+    uint8_t permissions = 0;              // 0x1 no insert, 0x2 no update, 0x4 no delete
+    uint32_t marks = 0x40;                // 0x40 records may change, 0x2 inserts, 0x4 updates, 0x2000 ON-LOCK
+    int32_t delayed = 0;                  // LOCKING_MODE DELAYED
+    int32_t column_security = 0;
+    int32_t view = 0;                     // the table cannot deliver ROWID
+    uint8_t query_kind = 0;               // 0, 1 VIEW, 2 FOR_UPDATE, 4 COUNT_QUERY
+    uint32_t persistent = 0;              // 0x1 query open
+    int32_t query_status = 0;
+    int32_t rows_taken = 0;
+    int32_t array_size = 1;
+    int32_t query_hits = 0;
+    int32_t fetched = 0;                  // records shown from the query
+    std::string query_where;              // the last text of the query-where prompt
+    int32_t query_mode = 0;
+    ifkr select{};                        // the query's select list
+    ifkzqn_node cursors[IFBK_CURSORS]{};
+    ifkzqn_node count_cursor{};
+    std::vector<ifrc_record *> records;   // the block's records in order
+    std::vector<ifrc_record *> updates, inserts, deletes;
+    std::vector<ifrc_record *> pending;   // fetched rows not yet shown
+    int32_t changed = 0;
+    ifrc_record *current = nullptr;
+    ifrc_record *statement_record = nullptr;
+    ifrc_record query_record;             // the criteria
+    std::vector<iffr_value> saved_criteria;  // as they stood when the query was executed
+    std::vector<ifbk_bind_slot> binds;    // one per item slot
+    ifrff_reference *where_references = nullptr;  // of DEFAULT_WHERE
+    int32_t item_count = 0;
+    ifbk_trigger_fn trigger = nullptr;
+    void *trigger_data = nullptr;
+    // fetch buffers: per item slot array_size x width values; per row and item an indicator
+    // and a length
+    std::vector<std::vector<char>> values;
+    std::vector<std::vector<int16_t>> indicators;
+    std::vector<std::vector<uint16_t>> lengths;
+};
+
+// Fires a block's trigger of a kind: -1 when the block has none, else its status.
+inline int32_t ifbk_fire(pifgc c, ifbk *block, int32_t kind, iffi_item *item = nullptr)
+{
+    ifbk_runtime &rt = *block->runtime;
+    return rt.trigger ? rt.trigger(c, block, kind, item, rt.trigger_data) : -1;
+}
+// The keep-waiting question after attempts tries at a row another session holds; the
+// operator's answer (1 keep waiting).
+int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts);
+
+// Whether the engine has a database connection.
+inline bool ifkzqn_connected(pifgc c) { return (c->common->icgc_flg & ICGC_CONNECTED) && c->common->connection; }
+// Keeps the database's text of its last error as the engine's last database error.
+void ifkzqn_note_database_error(pifgc c);
+
+// ---- engine cursors
+inline constexpr uint16_t IFKZ_KIND_INSERT = 1;
+inline constexpr uint16_t IFKZ_KIND_DELETE = 2;
+inline constexpr uint16_t IFKZ_KIND_QUERY = 4;
+inline constexpr uint16_t IFKZ_KIND_UPDATE = 8;
+inline constexpr uint16_t IFKZ_KIND_LOCK = 16;
+inline constexpr uint16_t IFKZ_KIND_OTHER = 64;
+inline constexpr uint16_t IFKZ_KIND_UNKNOWN = 128;
+inline constexpr uint16_t IFKZ_KIND_FOR_UPDATE = 256;
+inline constexpr uint16_t IFKZ_PARSE = 0x2;
+inline constexpr uint16_t IFKZ_BIND = 0x4;
+inline constexpr uint16_t IFKZ_EXECUTE = 0x8;
+inline constexpr uint16_t IFKZ_DEFINE = 0x10;
+inline constexpr uint16_t IFKZ_FETCH = 0x20;
+inline constexpr uint16_t IFKZ_NOT_KEPT = 0x100;
+inline constexpr uint16_t IFKZ_LONG_BINDS = 0x200;
+inline constexpr uint16_t IFKZ_OWNED = 0x800;
+inline constexpr uint16_t IFKZ_PIECES = 0x1000;
+inline constexpr uint16_t IFKZ_ROW = 0x1;
+inline constexpr uint16_t IFKZ_HAS_TEXT = 0x2;
+inline constexpr uint16_t IFKZ_OPEN = 0x4;
+inline constexpr uint16_t IFKZ_LISTED = 0x8;
+inline constexpr uint16_t IFKZ_LANGUAGE = 0x20;
+inline constexpr uint16_t IFKZ_TEMPLATE_CURRENT = 0x40;
+inline constexpr uint16_t IFKZ_OPEN_QUERY = 0x80;
+inline constexpr uint16_t IFKZ_NOT_PLAIN = 0x200;
+inline constexpr uint16_t IFKZ_NEVER_CLOSE = 0x400;
+inline constexpr uint32_t IFKZ_MODE_DEFERRED = 0x100;
+inline constexpr uint32_t IFKZ_MODE_OWNED = 0x800;
+
+struct ifkzqn_record {
+    iccd_cursor database;
+    uint16_t kind;
+    uint16_t pending;
+    uint16_t state;
+    const char *text;
+    int32_t length;
+    int32_t capacity;
+    int32_t rows;
+    upi_column_descriptor *binds;
+    int16_t bind_count, bind_capacity;
+    upi_column_descriptor *defines;
+    int16_t define_count;
+    int32_t ifkzqn_template;
+    ifkr keys;
+    ifkr select;
+    int32_t stamp;
+    iffm *owner;
+    int32_t last_error;
+    int32_t number;
+    int16_t output_count, long_position;
+    uint8_t *changed_columns;
+    int32_t changed_size;
+    char *long_buffer;
+    std::vector<std::string> *kept;
+    int16_t *bind_indicators;
+    uint16_t *bind_lengths;
+};
+
+// The engine context's cursor list and cache of kept database cursors.
+struct ifkzqn_cache {
+    ifkzqn_node *list = nullptr;
+    iccd_cursor kept[21]{};
+    int32_t kept_count = 0;
+    int32_t use_counter = 0;
+    int32_t transaction = 0;  // a statement other than a plain query ran
+    int32_t close_at_commit = 0;
+};
+ifkzqn_cache *ifkzqn_cursor_cache(pifgc c);
+
+ifkzqn_node *ifkzqn_find_sql_cursor(pifgc c, int32_t *status, int32_t number);
+int32_t ifkzqn_open_cursor(pifgc c, ifkzqn_node *node, uint32_t open_flags, int32_t *status);
+int32_t ifkzqn_prepare_statement(pifgc c, ifkzqn_node *node, const char *text, int32_t length, uint16_t kind,
+                                 uint32_t mode, uint32_t open_flags);
+int32_t ifkzqn_cursor_start(pifgc c, ifkzqn_node *node, int32_t *rows, int32_t *error);
+int32_t ifkzqn_cursor_execute(pifgc c, ifkzqn_node *node, int32_t rows, int32_t *error, int32_t *processed,
+                              int32_t fetch);
+int32_t ifkzqn_cursor_alloc_columns(pifgc c, ifkzqn_node *node, upi_column_descriptor **descriptors, int32_t count,
+                                    int32_t bind);
+void ifkzqn_cursor_set_state(pifgc c, ifkzqn_node *node, int32_t bind);
+int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *selector);
+int32_t ifkzqn_define_selector(pifgc c, ifkzqn_node *node, ifkr *selector, int32_t force);
+const char *ifkzqn_cursor_keep_text(pifgc c, ifkzqn_node *node, const char *text, size_t *length);
+void ifkzqn_cursor_free_texts(pifgc c, ifkzqn_node *node);
+int32_t ifkzqn_run_statement(pifgc c, ifkzqn_node *node, const char *text, int32_t length, ifkr *values,
+                             ifkr *outputs, ifrc_record *record, ifbk *block, int32_t *rows, int32_t *error,
+                             uint16_t kind);
+int32_t ifkzqn_select_into(pifgc c, ifkzqn_node *node, const char *text, int32_t length, ifkr *values, void *output,
+                           int32_t output_length, int16_t *indicator, int32_t *error, int32_t type);
+int32_t ifkzqn_close_cursors(pifgc c, int32_t kind, uint32_t flags);
+void ifkzqn_cursor_reset(pifgc c, ifkzqn_node *node, int32_t mode, int32_t give_back);
+int32_t ifkzqn_any_flagged_cursor(pifgc c);
+void ifkzqn_release_long_buffer(pifgc c, ifbk *block);
+
+// ---- the column selector and block statements
+int32_t ifkr_start(pifgc c, ifkr *selector, ifbk *block, uint8_t *bitmap);
+iffi_item *ifkr_next(pifgc c, ifkr *selector);
+void ifrff_selector_reset(pifgc c, ifkr *selector, uint32_t bits);
+void ifrff_selector_release(pifgc c, ifkr *selector);
+const char *iffi_column_name(const iffi_item *item);
+
+int32_t ifksql_build(pifgc c, int32_t number, ifkr *select, ifkr *keys, ifbk *block, ifrc_record *record);
+void ifksql_select_columns(pifgc c, ifkr *selector, ifbk *block);
+int32_t ifksql_dml_columns(pifgc c, ifbk *block, int32_t number, ifkr *selector, uint8_t *bitmap);
+int32_t ifkzqn_run_block_statement(pifgc c, ifkzqn_node *cursor, ifbk *block, int32_t number, ifrc_record *record,
+                                   int32_t *rows, int32_t report, ifrc_record *compare, void *compare_context,
+                                   uint16_t kind);
+// The SQL scanner's check of a text taken into a statement as one condition: balanced
+// parentheses and quotes, no statement separator and no comment.
+int32_t ifksql_one_condition(pifgc c, const char *text, size_t length);
+
+// ---- query-by-example and the query sequences
+// order 0: without the ORDER BY (a count has no order).
+int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *record, int32_t *bind, int32_t order = 1);
+int32_t ifsm_bind_criterion(pifgc c, ifbk *block, iffi_item *item, const char *value, size_t length, int32_t *bind,
+                            int32_t as_it_stands);
+int32_t ifsm_datetime_criterion(pifgc c, ifbk *block, iffi_item *item, const char *value, size_t length,
+                                int32_t *bind);
+int32_t ifksql_case_insensitive_criterion(pifgc c, const char *column, const char *text, size_t length);
+int32_t ifsm_substitute_references(pifgc c, const char *text, size_t length);
+int32_t ifkzqn_copy_row(pifgc c, ifkr *selector, int32_t row, ifrc_record *record, ifbk *block);
+int32_t ifkzqn_execute_with_recovery(pifgc c, ifbk *block, ifkzqn_node *cursor, int32_t rows, int32_t *error,
+                                     int32_t *processed, int32_t report);
+void ifzenq_set_query_mode(pifgc c, ifbk *block, int32_t on);
+int32_t ifzenq_start_query_mode(pifgc c, ifbk *block);
+void ifzenq_save_criteria(pifgc c, ifbk *block);
+void ifzenq_restore_criteria(pifgc c, ifbk *block);
+// ENTER_QUERY: the modal loop of query mode; its status is left in *result, the result of
+// the action that started it.
+void ifzenq_enter_query(pifgc c, int32_t *result, ifbk *block);
+
+// The operator's answers the engine asks for: the keep-waiting question (first button 1)
+// and the query-where prompt (0 answered, 1 cancelled).
+struct ifz_operator {
+    int32_t (*keep_waiting)(pifgc, const char *question, void *data);
+    int32_t (*query_where)(pifgc, ifbk *, std::string *text, void *data);
+    void *data;
+    // The operator's next action in a modal loop (its action code), until the action queue
+    // reads it from the operator.
+    int32_t (*next_action)(pifgc, ifbk *, void *data) = nullptr;
+};
+extern ifz_operator ifz_operator_answers;
+
+int32_t iftmnu_count_query(pifgc c, ifbk *block);
+int32_t iftmnu_default_count(pifgc c, ifbk *block, int32_t *result);
+int32_t iftmnu_execute_query(pifgc c, ifbk *block, uint32_t options);
+int32_t iftmnu_prepare_query(pifgc c, ifbk *block, int32_t for_update, int32_t nowait, int32_t count);
+int32_t iftmnu_default_select(pifgc c, ifbk *block, ifkzqn_node *cursor);
+int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options);
+int32_t iftmnu_record_bound_values(pifgc c, ifbk *block);
+size_t iftmnu_literal(pifgc c, char *buffer, size_t size, const char *value, size_t length, int32_t datatype,
+                      int32_t bind_class);
+int32_t iftmnu_fetch_record(pifgc c, ifbk *block, int32_t fetch);
+int32_t iftmnu_post_change_all(pifgc c, ifbk *block, ifrc_record *record);
+int32_t ifkint_fetch_records(pifgc c, ifbk *block);
+// The last query's text and the literal texts of its bound values.
+struct iftmnu_last_query {
+    std::string text;
+    std::string literals;
+    std::vector<uint32_t> offsets;  // word 0 the count, word k where value k ends
+};
+iftmnu_last_query *iftmnu_last(pifgc c);
+
+// ---- change tracking, locking, commit
+void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item);
+int32_t ifkupd_begin_change(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item, int32_t report,
+                            int32_t lock, int32_t mode);
+int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t report);
+int32_t ifrc_lock_if_due(pifgc c, ifbk *block, ifrc_record *record, int32_t report, int32_t force);
+int32_t ifkcu_check_unique(pifgc c, ifbk *block, ifrc_record *record, int32_t exclude_own);
+int32_t ifkrfu_save_fetch_row(pifgc c, ifbk *block, int32_t save);
+// Closes and frees a block's six engine cursors and its count cursor (the block is freed).
+void ifkupd_close_block_cursors(pifgc c, ifbk *block);
+
+int32_t ifkcom_changes_pending(pifgc c, ifbk *block);
+int32_t ifkcom_post_and_commit(pifgc c, int32_t commit);
+int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *form);
+void ifkcom_note_failed_record(pifgc c, iffm *form, ifbk *block, ifrc_record *entry);
+int32_t ifkint_delete_records(pifgc c, ifbk *block, int32_t *posted);
+int32_t ifkcom_post_updates(pifgc c, ifbk *block, int32_t *posted);
+int32_t ifkint_insert_records(pifgc c, ifbk *block, int32_t *posted);
+int32_t ifzenq_issue_savepoint(pifgc c);
+void ifzenq_enter_savepoint(pifgc c);
+void ifzenq_leave_savepoint(pifgc c);
+int32_t iftbf_rollback_to_savepoint(pifgc c, int32_t full);
+
+// The form's transaction state that posting and commit keep.
+struct ifkcom_state {
+    uint32_t marks = 0;          // 0x20 rollback failed, 0x200 posted, 0x800/0x1000 posting refused
+    int32_t savepoint_mode = 6;  // 6 savepoints, 7 none
+    int32_t no_savepoint = 0;
+    ifbk *failed_block = nullptr;
+    ifrc_record *failed_record = nullptr;
+    int32_t failed_position = 0;
+    int32_t posted = 0;
+    int32_t form_mode = 0;       // 3 while ENTER_QUERY runs
+};
+ifkcom_state *ifkcom_form_state(pifgc c);

@@ -1,0 +1,820 @@
+// A block's own SQL run on SQLite and on the PostgreSQL server named by QUENDAL_PG: the
+// statement texts, engine cursors, query-by-example, locking against a second session and
+// commit, each checked against what sqlite3 or psql then sees in the table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "forms/test_host.h"
+#include "ict.h"
+#include "ifksql.h"
+#include "ifkzqn.h"
+#include "precomp.h"
+
+namespace {
+
+std::string run(const std::string &command)
+{
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return "<no pipe>";
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+struct item_spec {
+    const char *name;
+    uint32_t flags;
+    int32_t datatype = ICT_CHAR;
+    const char *mask = nullptr;
+};
+
+// A block over one table: its items in a ring whose head is the block's ROWID item (used
+// only in UNIQUE_KEY mode).
+struct test_block {
+    test_block(const std::string &table_name, const std::vector<item_spec> &specs, bool rowid)
+        : table(table_name)
+    {
+        for (const item_spec &s : specs) {
+            items.push_back(std::make_unique<iffi_item>(iffi_item{s.name, 0, nullptr}));
+            iffi_item &i = *items.back();
+            i.iffi_flg = s.flags;
+            i.datatype = s.datatype;
+            i.mask = s.mask;
+            i.width = 40;
+        }
+        items.push_back(std::make_unique<iffi_item>(iffi_item{"ROWID", 0, nullptr}));
+        items.back()->iffi_flg = IFFI_ROWID;
+        items.back()->column = "ROWID";
+        items.back()->width = 40;
+        for (size_t k = 0; k < items.size(); ++k) items[k]->slot = static_cast<int32_t>(k);
+        std::vector<iffi_item *> ring{items.back().get()};
+        for (size_t k = 0; k < specs.size(); ++k) ring.push_back(items[k].get());
+        for (size_t k = 0; k < ring.size(); ++k) ring[k]->next = ring[(k + 1) % ring.size()];
+        block.name = "B";
+        block.items = ring.front();
+        block.next = &block;
+        block.runtime = &rt;
+        rt.table = table.c_str();
+        rt.key_mode = rowid ? IFBK_UNIQUE_KEY : IFBK_PRIMARY_KEY;
+        rt.item_count = static_cast<int32_t>(items.size());
+        rt.query_record.values.resize(items.size());
+        rt.trigger = [](pifgc, ifbk *b, int32_t kind, iffi_item *, void *data) -> int32_t {
+            auto *self = static_cast<test_block *>(data);
+            self->fired.push_back(kind);
+            const auto found = std::find_if(self->triggers.begin(), self->triggers.end(),
+                                            [&](const std::pair<int32_t, int32_t> &t) { return t.first == kind; });
+            (void)b;
+            return found == self->triggers.end() ? -1 : found->second;
+        };
+        rt.trigger_data = this;
+    }
+    ~test_block()
+    {
+        if (engine) ifkupd_close_block_cursors(engine, &block);
+        for (ifrc_record *r : rt.records) delete r;
+        for (ifrc_record *r : rt.pending) delete r;
+        for (ifrc_record *r : rt.deletes)
+            if (std::find(rt.records.begin(), rt.records.end(), r) == rt.records.end()) delete r;
+    }
+    iffi_item *item(const char *name)
+    {
+        for (auto &i : items)
+            if (std::string(i->name) == name) return i.get();
+        return nullptr;
+    }
+    // A new record with values (empty text: NULL) for the items in order.
+    ifrc_record *add_record(const std::vector<std::string> &values)
+    {
+        auto *r = new ifrc_record;
+        r->values.resize(items.size());
+        for (size_t k = 0; k < values.size(); ++k) {
+            r->values[k].text = values[k];
+            r->values[k].present = !values[k].empty();
+            r->values[k].iffr_flg = 0x2;
+        }
+        rt.records.push_back(r);
+        return r;
+    }
+    void criterion(const char *name, const std::string &text)
+    {
+        iffr_value &v = rt.query_record.values[static_cast<size_t>(item(name)->slot)];
+        v.text = text;
+        v.present = true;
+        v.iffr_flg = 0x1;
+    }
+    void clear_criteria()
+    {
+        for (iffr_value &v : rt.query_record.values) v = iffr_value{};
+    }
+    // The value of an item in each record.
+    std::vector<std::string> column(const char *name)
+    {
+        std::vector<std::string> out;
+        for (ifrc_record *r : rt.records) out.push_back(r->values[static_cast<size_t>(item(name)->slot)].text);
+        return out;
+    }
+    void change(ifrc_record *r, const char *name, const std::string &text)
+    {
+        iffr_value &v = r->values[static_cast<size_t>(item(name)->slot)];
+        v.text = text;
+        v.present = !text.empty();
+        ifkupd_mark_changed(engine, &block, r, item(name));
+    }
+    std::string table;
+    std::vector<std::unique_ptr<iffi_item>> items;
+    ifbk block{};
+    ifbk_runtime rt;
+    std::vector<int32_t> fired;
+    std::vector<std::pair<int32_t, int32_t>> triggers;  // kind, status of the test's own bodies
+    pifgc engine = nullptr;
+};
+
+// The text a block statement of a template builds for a record.
+std::string built(pifgc c, test_block &t, int32_t number, ifrc_record *record)
+{
+    ifkr keys{}, select{};
+    ifksql_dml_columns(c, &t.block, number, &keys, nullptr);
+    select.ifkr_flg = IFKR_ITEMS | IFKR_BASE;
+    ifkr_start(c, &select, &t.block, nullptr);
+    t.rt.statement_record = record;
+    ifksql_begin_statement(c, 64, 64);
+    std::string out;
+    if (ifksql_build(c, number, &select, &keys, &t.block, record) == 0) out = c->ifgc_csq->buffer;
+    ifksql_pop_statement(c);
+    return out;
+}
+
+std::string cursor_text(ifbk_runtime &rt, int32_t which)
+{
+    ifkzqn_record *r = rt.cursors[which].record;
+    return r && r->text ? std::string(r->text, static_cast<size_t>(r->length)) : std::string();
+}
+
+// One engine and one session on each database: a SQLite file and the PostgreSQL server.
+struct Forms : ::testing::TestWithParam<std::string> {
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        c = f.engine;
+        std::string database;
+        if (GetParam() == "sqlite") {
+            sqlite_file = scratch.path("forms.db");
+            database = "sqlite:" + sqlite_file;
+            check = "sqlite3 " + sqlite_file + " ";
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+            pg_connect = pg;
+            database = "pg:" + pg_connect;
+            check = "psql \"" + pg_connect + "\" -qAtc ";
+        }
+        const std::string user = "quendal@" + database;
+        ASSERT_EQ(upilon(&lda, user.c_str(), -1, "", 0, 0), 0);
+        c->common->connection = &lda;
+        icgc_set_flags(c->common, ICGC_CONNECTED);
+        c->common->connection_identity = 1;
+        char banner[256];
+        upivsn(&lda, banner, sizeof banner);
+        ickds_detect_db_kind(c->common, banner, nullptr);
+        form.blocks = nullptr;
+        c->ifgc_cfm = &form;
+    }
+    void TearDown() override
+    {
+        if (!c) return;
+        ifkdb_free_state(c);
+        // The session ends first: its open transaction would hold the tables against the drop.
+        if (lda.connection) {
+            upirol(&lda);
+            upilof(&lda);
+        }
+        c->common->connection = nullptr;
+        for (const std::string &t : tables) sql("drop table if exists " + t);
+    }
+    // A table of this test process (tests run in parallel on one server).
+    std::string make_table(const std::string &columns)
+    {
+        const std::string name = "forms_b" + std::to_string(getpid()) + "_" + std::to_string(tables.size());
+        tables.push_back(name);
+        sql("drop table if exists " + name);
+        EXPECT_EQ(sql("create table " + name + " (" + columns + ")"), "") << columns;
+        return name;
+    }
+    std::string sql(const std::string &text) { return run(check + "\"" + text + "\""); }
+    void use(test_block &t)
+    {
+        t.engine = c;
+        form.blocks = &t.block;
+    }
+    forms_contexts f;
+    forms_scratch scratch;
+    pifgc c = nullptr;
+    iffm form{};
+    upi_logon_area lda{};
+    std::string sqlite_file, check, pg_connect;
+    std::vector<std::string> tables;
+};
+
+TEST_P(Forms, BlockStatementsAndTheirEffects)
+{
+    const std::string t = make_table("a varchar(20), b varchar(20)");
+    sql("insert into " + t + " values ('one', 'uno')");
+    test_block b(t, {{"A", IFFI_BASE_TABLE}, {"B", IFFI_BASE_TABLE}}, true);
+    use(b);
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 1u);
+    EXPECT_EQ(iftmnu_last(c)->text, "SELECT A,B,ROWID FROM " + t + " ");
+    ifrc_record *one = b.rt.records[0];
+    EXPECT_FALSE(one->values[2].text.empty());  // its row address
+    EXPECT_EQ(built(c, b, 8, one), "SELECT A,B FROM " + t + " WHERE ROWID=:1 FOR UPDATE OF A NOWAIT");
+    EXPECT_EQ(built(c, b, 0, one), "SELECT /*+ first_rows */ 0 FROM " + t + " WHERE ROWID !=:1");
+
+    // An update by row address and an insert named after its columns.
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, one, b.item("B"), 1, 1, 1), 0) << c->last_message;
+    b.change(one, "B", "eins");
+    ifrc_record *two = b.add_record({"two", "dos"});
+    ifkupd_mark_changed(c, &b.block, two, b.item("A"));
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message << " " << c->last_error;
+    EXPECT_EQ(cursor_text(b.rt, IFBK_UPDATE_CURSOR), "UPDATE " + t + " SET A=:1,B=:2 WHERE ROWID=:3");
+    EXPECT_EQ(cursor_text(b.rt, IFBK_INSERT_CURSOR), "INSERT INTO " + t + "(A,B) VALUES (:A,:B)");
+    EXPECT_EQ(sql("select a || '=' || b from " + t + " order by a"), "one=eins\ntwo=dos");
+    EXPECT_NE(std::string(c->last_message).find("2 records"), std::string::npos) << c->last_message;
+    // Nothing left to post: the commit says so.
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_STREQ(c->last_message, "No changes to save.");
+}
+
+TEST_P(Forms, PrimaryKeyStatementsFollowTheValues)
+{
+    const std::string t = make_table("k1 integer, k2 integer, v varchar(10)");
+    sql("insert into " + t + " values (null, 2, 'gone'); insert into " + t + " values (1, 2, 'kept')");
+    test_block b(t, {{"K1", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"K2", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY},
+                     {"V", IFFI_BASE_TABLE}},
+                 false);
+    use(b);
+    b.rt.key_mode = IFBK_PRIMARY_KEY;
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 2u);
+    ifrc_record *gone = b.rt.records[0]->values[0].present ? b.rt.records[1] : b.rt.records[0];
+    EXPECT_EQ(built(c, b, 12, gone), "DELETE FROM " + t + " WHERE K1 IS NULL AND K2=:1");
+    b.rt.deletes.push_back(gone);
+    b.rt.records.erase(std::find(b.rt.records.begin(), b.rt.records.end(), gone));
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message << " " << c->last_error;
+    EXPECT_EQ(cursor_text(b.rt, IFBK_DELETE_CURSOR), "DELETE FROM " + t + " WHERE K1 IS NULL AND K2=:1");
+    // The text depends on which key is empty, so it is not kept for the next record.
+    EXPECT_FALSE(b.rt.cursors[IFBK_DELETE_CURSOR].record->state & IFKZ_TEMPLATE_CURRENT);
+    EXPECT_EQ(sql("select v from " + t), "kept");
+}
+
+TEST_P(Forms, ChangedColumnsChooseTheirText)
+{
+    const std::string t = make_table("k integer, a varchar(10), b varchar(10)");
+    for (int k = 1; k <= 5; ++k) sql("insert into " + t + " values (" + std::to_string(k) + ", 'a', 'b')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}, {"B", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.update_changed_columns = 1;
+    b.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 5u);
+    const struct {
+        const char *item;
+        const char *text;  // the UPDATE's text once posted
+    } steps[] = {{"A", "UPDATE T SET A=:1 WHERE K=:2"},
+                 {"B", "UPDATE T SET B=:1 WHERE K=:2"},
+                 {"A", "UPDATE T SET A=:1 WHERE K=:2"},
+                 {"A", "UPDATE T SET A=:1 WHERE K=:2"},
+                 {nullptr, nullptr}};
+    for (size_t k = 0; k < 5; ++k) {
+        ifrc_record *r = b.rt.records[k];
+        ASSERT_EQ(ifkupd_begin_change(c, &b.block, r, b.item("A"), 1, 1, 1), 0) << c->last_message;
+        if (steps[k].item)
+            b.change(r, steps[k].item, "x" + std::to_string(k));
+        else
+            ifkupd_mark_changed(c, &b.block, r, b.item("K"));  // no base-table column changed
+        r->values[0].iffr_flg = 0;
+        int32_t posted = 0;
+        b.rt.updates = {r};
+        ASSERT_EQ(ifkcom_post_updates(c, &b.block, &posted), 0) << c->last_message;
+        std::string text = cursor_text(b.rt, IFBK_UPDATE_CURSOR);
+        text.replace(text.find(t), t.size(), "T");
+        if (steps[k].text) {
+            EXPECT_EQ(text, steps[k].text) << k;
+            EXPECT_EQ(posted, 1) << k;
+        } else {
+            EXPECT_EQ(posted, 0) << "a record without a changed column is not posted";
+        }
+    }
+    upicom(&lda);
+    EXPECT_EQ(sql("select k || a || b from " + t + " order by k"), "1x0b\n2ax1\n3x2b\n4x3b\n5ab");
+}
+
+TEST_P(Forms, EngineCursorsNumbersAndTheKeptCache)
+{
+    ifkzqn_close_cursors(c, 1, 256);
+    int32_t status = 0;
+    ifkzqn_node *node = ifkzqn_find_sql_cursor(c, &status, -1);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->record->number, 1001);
+    EXPECT_EQ(ifkzqn_find_sql_cursor(c, &status, 1001), node);
+    EXPECT_EQ(ifkzqn_find_sql_cursor(c, &status, 4242), nullptr);
+    EXPECT_EQ(status, 3114);
+    // Classification: the first word in any case; FOR UPDATE in any case marks a lock.
+    const struct {
+        const char *text;
+        uint16_t kind;
+    } kinds[] = {{"Select 1 from dual", IFKZ_KIND_QUERY},
+                 {"select a from t for update", IFKZ_KIND_FOR_UPDATE},
+                 {"select 'for update' from dual", IFKZ_KIND_QUERY},
+                 {"UPDATE t set a = 1", IFKZ_KIND_UPDATE},
+                 {"insert into t values (1)", IFKZ_KIND_INSERT},
+                 {"delete from t", IFKZ_KIND_DELETE},
+                 {"begin null; end;", IFKZ_KIND_OTHER}};
+    for (const auto &k : kinds) {
+        ASSERT_EQ(ifkzqn_prepare_statement(c, node, k.text, 0, IFKZ_KIND_UNKNOWN, IFKZ_MODE_OWNED, 0), 0);
+        EXPECT_EQ(node->record->kind, k.kind) << k.text;
+    }
+    ifkzqn_cursor_reset(c, node, 2, 1);
+    // Twenty-two cursors given back: twenty-one wait in the cache, the last is closed.
+    ifkzqn_node nodes[22]{};
+    for (ifkzqn_node &n : nodes) ASSERT_EQ(ifkzqn_open_cursor(c, &n, 0, &status), 0);
+    const int32_t cached = ifkzqn_cursor_cache(c)->kept_count;
+    for (ifkzqn_node &n : nodes) ifkzqn_cursor_reset(c, &n, 2, 1);
+    EXPECT_EQ(ifkzqn_cursor_cache(c)->kept_count, 21);
+    EXPECT_LE(cached, 1);
+    // A reconnection makes every kept cursor stale: the next open takes none of them.
+    icgc_bump_generation(c->common);
+    ifkzqn_node fresh{};
+    ASSERT_EQ(ifkzqn_open_cursor(c, &fresh, 0, &status), 0);
+    EXPECT_EQ(ifkzqn_cursor_cache(c)->kept_count, 0);
+    ifkzqn_cursor_reset(c, &fresh, 2, 1);
+}
+
+
+// Rows of a query table: key, amount, a word for the case-insensitive item, a word for the
+// plain one and a day of January 2024 with a time.
+struct query_row {
+    int k;
+    std::string n, c, e, d;
+};
+std::vector<query_row> query_rows()
+{
+    const char *words[] = {"ab", "AB", "aB", "Abc", "xyz", "abd", "b", "O'Hara", "Ab%", "zz"};
+    std::vector<query_row> rows;
+    for (int k = 1; k <= 40; ++k) {
+        char n[32], d[32];
+        std::snprintf(n, sizeof n, "%d.%02d", (k * 37) % 250 - 50, (k * 13) % 100);
+        std::snprintf(d, sizeof d, "2024-01-%02d %02d:%02d:00", k % 5 + 3, (k * 7) % 24, (k * 11) % 60);
+        rows.push_back({k, n, words[k % 10], words[(k * 3) % 10], d});
+    }
+    return rows;
+}
+
+// The keys a Python model of the table selects with a predicate over n, c, e and d.
+std::string model_keys(const std::vector<query_row> &rows, const std::string &predicate)
+{
+    std::string data = "[";
+    for (const query_row &r : rows) {
+        std::string c = r.c, e = r.e;
+        for (std::string *w : {&c, &e}) {
+            for (size_t at = w->find('\''); at != std::string::npos; at = w->find('\'', at + 2)) w->replace(at, 1, "\\'");
+        }
+        data += "(" + std::to_string(r.k) + "," + r.n + ",'" + c + "','" + e + "','" + r.d + "'),";
+    }
+    data += "]";
+    const std::string script = "import datetime\nrows = " + data +
+                               "\nprint(' '.join(str(k) for (k, n, c, e, d) in rows if " + predicate + "))";
+    const std::string file = "/tmp/forms_model_" + std::to_string(getpid()) + ".py";
+    FILE *out = std::fopen(file.c_str(), "w");
+    std::fputs(script.c_str(), out);
+    std::fclose(out);
+    const std::string keys = run("python3 " + file);
+    std::remove(file.c_str());
+    return keys;
+}
+
+TEST_P(Forms, QueryByExampleMatchesAModel)
+{
+    const std::string t = "forms_q" + std::to_string(getpid());
+    tables.push_back(t);
+    iccd_execute_text(c->common, ("drop table " + t).c_str(), nullptr);
+    ASSERT_EQ(iccd_execute_text(c->common,
+                                ("create table " + t + " (k integer, n number(10,2), c varchar2(20), e varchar2(20), d date)")
+                                    .c_str(),
+                                nullptr),
+              0);
+    const std::vector<query_row> rows = query_rows();
+    for (const query_row &r : rows) {
+        std::string c_text = r.c, e_text = r.e;
+        for (std::string *w : {&c_text, &e_text}) {
+            for (size_t at = w->find('\''); at != std::string::npos; at = w->find('\'', at + 2)) w->insert(at, "'");
+        }
+        const std::string insert = "insert into " + t + " values (" + std::to_string(r.k) + ", " + r.n + ", '" + c_text +
+                                   "', '" + e_text + "', to_date('" + r.d + "', 'YYYY-MM-DD HH24:MI:SS'))";
+        ASSERT_EQ(iccd_execute_text(c->common, insert.c_str(), nullptr), 0) << insert;
+    }
+    upicom(&lda);
+    if (GetParam() == "sqlite") {
+        ASSERT_EQ(iccd_execute_text(c->common, "PRAGMA case_sensitive_like=ON", nullptr), 0);
+    }
+    test_block b(t, {{"K", IFFI_BASE_TABLE, ICT_INT}, {"N", IFFI_BASE_TABLE, ICT_NUMBER},
+                     {"C", IFFI_BASE_TABLE | IFFI_CASE_INSENSITIVE}, {"E", IFFI_BASE_TABLE},
+                     {"D", IFFI_BASE_TABLE, ICT_DATETIME, "DD-MON-YYYY HH24:MI:SS"}},
+                 true);
+    use(b);
+    b.rt.order_by = "k";
+    b.rt.array_size = 7;
+    const struct {
+        const char *item;
+        const char *criterion;
+        const char *where;      // after the table name
+        const char *predicate;  // the model's
+    } cases[] = {
+        {"C", "ab", " WHERE ( UPPER(C) = 'AB' and (C LIKE 'ab%' or C LIKE 'aB%' or C LIKE 'Ab%' or C LIKE 'AB%'))",
+         "c.upper() == 'AB'"},
+        {"N", ">= 100", " WHERE (N>= :1)", "n >= 100"},
+        {"N", "> '100'", " WHERE (N> '100')", "n > 100"},
+        {"N", "-13.13", " WHERE (N=:1)", "n == -13.13"},
+        {"E", "A%", " WHERE (E LIKE 'A%')", "e.startswith('A')"},
+        {"E", "O'H%", " WHERE (E LIKE 'O''H%')", "e.startswith(\"O'H\")"},
+        {"E", "O'Hara", " WHERE (E=:1)", "e == \"O'Hara\""},
+        {"E", "x'; delete from t; --", " WHERE (E=:1)", "False"},
+        {"D", "05-JAN-2024", " WHERE (D between :1 and :2)", "d.startswith('2024-01-05')"},
+        {"C", "12", " WHERE (C=:1)", "c == '12'"},
+    };
+    for (const auto &k : cases) {
+        b.clear_criteria();
+        b.criterion(k.item, k.criterion);
+        const std::string expected = model_keys(rows, k.predicate);
+        // A query that finds no row answers that none was shown.
+        ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), expected.empty() ? 1 : 0)
+            << k.criterion << ": " << c->last_message;
+        EXPECT_EQ(iftmnu_last(c)->text, "SELECT K,N,C,E,D,ROWID FROM " + t + k.where + " order by k") << k.criterion;
+        std::string keys;
+        for (const std::string &key : b.column("K")) keys += (keys.empty() ? "" : " ") + key;
+        EXPECT_EQ(keys, expected) << k.criterion;
+    }
+    // The last query's bound values are kept as literals.
+    b.clear_criteria();
+    b.criterion("E", "O'Hara");
+    b.criterion("N", ">= 100");
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0);
+    const iftmnu_last_query &last = *iftmnu_last(c);
+    ASSERT_EQ(last.offsets.size(), 3u);
+    EXPECT_EQ(last.offsets[0], 2u);
+    EXPECT_EQ(last.literals.substr(last.offsets[1]), "'O''Hara'");
+    // Criteria that are more than one condition, or a literal and more, are refused, and the
+    // table keeps its rows.
+    for (const char *refused : {"#= 1; delete from " , "#= 1 -- comment", "#= 1) or (1 = 1", "= 'a' or 'b' = 'b'",
+                                "= 'open"}) {
+        b.clear_criteria();
+        b.criterion("E", refused);
+        EXPECT_NE(iftmnu_execute_query(c, &b.block, 0), 0) << refused;
+        EXPECT_EQ(c->ifgc_csq, nullptr) << "the statement is popped";
+    }
+    b.clear_criteria();
+    b.criterion("N", "#between 10 and (20)");
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    std::string keys;
+    for (const std::string &key : b.column("K")) keys += (keys.empty() ? "" : " ") + key;
+    EXPECT_EQ(keys, model_keys(rows, "10 <= n <= 20"));
+    EXPECT_EQ(sql("select count(*) from " + t), "40");
+    // COUNT_QUERY binds the same criteria.
+    b.clear_criteria();
+    b.criterion("C", "ab");
+    ASSERT_EQ(iftmnu_count_query(c, &b.block), 0) << c->last_message << " " << c->last_error;
+    const std::string ab = model_keys(rows, "c.upper() == 'AB'");
+    EXPECT_EQ(b.rt.query_hits, static_cast<int32_t>(std::count(ab.begin(), ab.end(), ' ') + 1));
+}
+
+// The operator's scripted answers to the keep-waiting question: one per question asked.
+struct scripted_answers {
+    std::vector<int32_t> answers;
+    std::vector<std::string> asked;
+    static int32_t keep_waiting(pifgc, const char *question, void *data)
+    {
+        auto *self = static_cast<scripted_answers *>(data);
+        self->asked.push_back(question);
+        const size_t k = self->asked.size() - 1;
+        return k < self->answers.size() ? self->answers[k] : 2;
+    }
+};
+
+TEST_P(Forms, LockingComparesWithASecondSession)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'x'); insert into " + t + " values (2, 'y'); insert into " + t +
+        " values (3, 'z')");
+    // By primary key: PostgreSQL's row address moves when another session updates the row.
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 3u);
+    upicom(&lda);
+    // Another session changes the first row and deletes the second.
+    sql("update " + t + " set a = 'other' where k = 1");
+    sql("delete from " + t + " where k = 2");
+    EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 2);
+    EXPECT_EQ(b.rt.records[0]->failed_item, "A");
+    EXPECT_NE(std::string(c->last_message).find("item A differs"), std::string::npos) << c->last_message;
+    EXPECT_FALSE(b.rt.records[0]->flags & IFRC_LOCKED);
+    EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[1], b.item("A"), 1, 1, 1), 1);
+    EXPECT_STREQ(c->last_message, "The record was deleted by another user.");
+    upirol(&lda);
+    // A row another open transaction holds: the operator is asked after the second and the
+    // fourth attempt, and stops at the fourth.
+    const std::string hold =
+        GetParam() == "pg"
+            ? "psql \"" + pg_connect + "\" -qAtc \"begin; select k from " + t +
+                  " where k = 3 for update; select pg_sleep(4); commit\" > /dev/null &"
+            : "sqlite3 " + sqlite_file + " \"begin immediate; update " + t + " set a = 'z' where k = 3;\" \".system sleep 4\" \"commit;\" > /dev/null &";
+    ASSERT_EQ(std::system(hold.c_str()), 0);
+    usleep(800000);
+    scripted_answers operator_answers{{1, 2}, {}};
+    ifz_operator_answers = {scripted_answers::keep_waiting, nullptr, &operator_answers};
+    EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[2], b.item("A"), 1, 1, 1), 1);
+    ifz_operator_answers = {nullptr, nullptr, nullptr};
+    ASSERT_EQ(operator_answers.asked.size(), 2u);
+    EXPECT_NE(operator_answers.asked[0].find("(2 attempts)"), std::string::npos) << operator_answers.asked[0];
+    EXPECT_NE(operator_answers.asked[1].find("(4 attempts)"), std::string::npos) << operator_answers.asked[1];
+    EXPECT_STREQ(c->last_message, "Unable to reserve the record for update or delete.");
+    sleep(4);
+    // Once the other session is done the row locks and the change goes through.
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[2], b.item("A"), 1, 1, 1), 0) << c->last_message;
+    EXPECT_TRUE(b.rt.records[2]->flags & IFRC_LOCKED);
+    b.change(b.rt.records[2], "A", "mine");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select a from " + t + " where k = 3"), "mine");
+}
+
+TEST_P(Forms, CommitPostsBlocksUnderOneSavepoint)
+{
+    const std::string t1 = make_table("k integer, a varchar(10)");
+    const std::string t2 = make_table("k integer, a varchar(10)");
+    const std::string t3 = make_table("k integer, a varchar(10) not null");
+    sql("insert into " + t1 + " values (1, 'gone'); insert into " + t1 + " values (2, 'old')");
+    test_block b1(t1, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    test_block b2(t2, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    test_block b3(t3, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b1);
+    b2.engine = b3.engine = c;
+    b1.block.next = &b2.block;
+    b2.block.next = &b3.block;
+    b3.block.next = &b1.block;
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_STREQ(c->last_message, "No changes to save.");
+    b1.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &b1.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b1.rt.records.size(), 2u);
+    // One delete, one update and one insert in the first block, an insert in the second and a
+    // failing insert (a NULL into a NOT NULL column) in the third.
+    ifrc_record *gone = b1.rt.records[0];
+    ASSERT_EQ(ifkupd_begin_change(c, &b1.block, gone, nullptr, 1, 1, 0), 0);
+    b1.rt.deletes.push_back(gone);
+    b1.rt.records.erase(b1.rt.records.begin());
+    ASSERT_EQ(ifkupd_begin_change(c, &b1.block, b1.rt.records[0], b1.item("A"), 1, 1, 1), 0);
+    b1.change(b1.rt.records[0], "A", "new");
+    b1.change(b1.add_record({"3", ""}), "A", "added");
+    b2.change(b2.add_record({"1", ""}), "A", "two");
+    b3.add_record({"1", "fine"});
+    ifrc_record *failing = b3.add_record({"2", ""});
+    b3.change(b3.rt.records[0], "A", "fine");
+    b3.change(failing, "K", "2");
+    EXPECT_NE(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_EQ(c->savepoints, 0);
+    ifkcom_state *state = ifkcom_form_state(c);
+    EXPECT_EQ(state->failed_block, &b3.block);
+    EXPECT_EQ(state->failed_record, failing);
+    EXPECT_EQ(state->failed_position, 2);
+    EXPECT_EQ(b3.rt.current, failing);
+    upicom(&lda);
+    EXPECT_EQ(sql("select k || a from " + t1 + " order by k"), "1gone\n2old");
+    EXPECT_EQ(sql("select count(*) from " + t2), "0");
+    EXPECT_EQ(sql("select count(*) from " + t3), "0");
+    // Mended, the same records post: deletes, then updates, then inserts.
+    b3.change(failing, "A", "mended");
+    b1.fired.clear();
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message << " " << c->last_error;
+    std::vector<int32_t> posts;
+    for (int32_t kind : b1.fired)
+        if (kind == 65 || kind == 76 || kind == 69) posts.push_back(kind);
+    EXPECT_EQ(posts, (std::vector<int32_t>{65, 76, 69}));
+    EXPECT_EQ(sql("select k || a from " + t1 + " order by k"), "2new\n3added");
+    EXPECT_EQ(sql("select k || a from " + t3 + " order by k"), "1fine\n2mended");
+    EXPECT_NE(std::string(c->last_message).find("6 records"), std::string::npos) << c->last_message;
+}
+
+TEST_P(Forms, WithoutSavepointsARollbackIsWhole)
+{
+    const std::string t = make_table("k integer, a varchar(10) not null");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    // A kind without savepoints: the posts of this attempt are all undone, and the operator is
+    // told so.
+    ic_dbkind_set(c->common, nullptr, 0, 8);
+    ASSERT_TRUE(ickds_db_capabilities(c->common) & ICKDS_NO_SAVEPOINTS);
+    b.change(b.add_record({"1", ""}), "A", "fine");
+    b.change(b.add_record({"2", ""}), "K", "2");
+    EXPECT_NE(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_NE(std::string(c->common->console.message).find("whole transaction was rolled back"), std::string::npos)
+        << c->common->console.message;
+    EXPECT_EQ(sql("select count(*) from " + t), "0");
+    ic_dbkind_set(c->common, nullptr, 0, IC_DBKIND_QUENDAL);
+}
+
+TEST_P(Forms, AFailedRollbackRefusesEveryPost)
+{
+    if (GetParam() != "pg") GTEST_SKIP() << "ending the session from outside needs the server";
+    const std::string t = make_table("k integer, a varchar(10)");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    int32_t pid = 0, error = 0;
+    int16_t indicator = 0;
+    ASSERT_EQ(ifkzqn_select_into(c, nullptr, "select pg_backend_pid() from dual", 0, nullptr, &pid, 4, &indicator,
+                                 &error, UPI_INTEGER),
+              0);
+    upicom(&lda);
+    // PRE-INSERT ends the session from outside once the savepoint stands.
+    static std::string kill;
+    kill = check + "\"select pg_terminate_backend(" + std::to_string(pid) + ")\" > /dev/null";
+    b.rt.trigger = [](pifgc, ifbk *, int32_t kind, iffi_item *, void *) -> int32_t {
+        if (kind != 82) return -1;
+        return std::system(kill.c_str()) == 0 ? 0 : 1;
+    };
+    b.change(b.add_record({"1", ""}), "A", "lost");
+    EXPECT_NE(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_TRUE(ifkcom_form_state(c)->marks & 0x20);
+    for (int32_t commit : {1, 0}) {
+        EXPECT_EQ(ifkcom_post_and_commit(c, commit), 2);
+        EXPECT_STREQ(c->last_message,
+                     "The state of the transaction is unknown after a failed rollback: changes cannot be posted.");
+    }
+}
+
+// What the server ran for this session, from the cluster's log (the folder the connect
+// string's host names, as scripts/pg lays it out): the statements logged for a process id.
+std::vector<std::string> logged_statements(const std::string &connect, int32_t pid, size_t from)
+{
+    std::vector<std::string> out;
+    const size_t at = connect.find("host=");
+    if (at == std::string::npos) return out;
+    const std::string host = connect.substr(at + 5, connect.find(' ', at) - at - 5);
+    FILE *log = std::fopen((host + "/server.log").c_str(), "r");
+    if (!log) return out;
+    std::fseek(log, static_cast<long>(from), SEEK_SET);
+    char line[8192];
+    const std::string mark = "[" + std::to_string(pid) + "] LOG:  ";
+    while (std::fgets(line, sizeof line, log)) {
+        const std::string text = line;
+        const size_t m = text.find(mark);
+        if (m == std::string::npos) continue;
+        const size_t colon = text.find(": ", m + mark.size());
+        if (colon != std::string::npos) out.push_back(text.substr(colon + 2, text.size() - colon - 3));
+    }
+    std::fclose(log);
+    return out;
+}
+
+size_t log_size(const std::string &connect)
+{
+    const size_t at = connect.find("host=");
+    const std::string host = connect.substr(at + 5, connect.find(' ', at) - at - 5);
+    FILE *log = std::fopen((host + "/server.log").c_str(), "r");
+    if (!log) return 0;
+    std::fseek(log, 0, SEEK_END);
+    const size_t size = static_cast<size_t>(std::ftell(log));
+    std::fclose(log);
+    return size;
+}
+
+TEST_P(Forms, TheServerRunsOneSelectAndPostsInOrder)
+{
+    if (GetParam() != "pg") GTEST_SKIP() << "the statement log is the server's";
+    const std::string t = make_table("k integer, a varchar(30)");
+    sql("insert into " + t + " values (1, 'one'); insert into " + t + " values (2, 'two')");
+    int32_t pid = 0, error = 0;
+    int16_t indicator = 0;
+    ASSERT_EQ(ifkzqn_select_into(c, nullptr, "select pg_backend_pid() from dual", 0, nullptr, &pid, 4, &indicator,
+                                 &error, UPI_INTEGER),
+              0);
+    if (iccd_execute_text(c->common, "SET log_statement = 'all'", nullptr) != 0) GTEST_SKIP() << "not a superuser";
+    const size_t from = log_size(pg_connect);
+    if (from == 0) GTEST_SKIP() << "no server log beside the socket";
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.order_by = "k";
+    b.criterion("A", "x'; delete from t; --");
+    EXPECT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 1) << "no row has that text";
+    b.clear_criteria();
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0);
+    ASSERT_EQ(b.rt.records.size(), 2u);
+    ifrc_record *gone = b.rt.records[0];
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, gone, nullptr, 1, 1, 0), 0);
+    b.rt.deletes.push_back(gone);
+    b.rt.records.erase(b.rt.records.begin());
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 0);
+    b.change(b.rt.records[0], "A", "changed");
+    b.change(b.add_record({"3", ""}), "A", "new");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    usleep(300000);
+    // Of what the session ran, the statements that name the table, by their first word (a
+    // query may run as a COPY or a cursor of its SELECT behind the interface's savepoint).
+    std::vector<std::string> kinds;
+    size_t criterion_statements = 0;
+    for (std::string statement : logged_statements(pg_connect, pid, from)) {
+        if (statement.find(t) == std::string::npos) continue;
+        for (char &ch : statement) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (const char *prefix : {"SAVEPOINT UPI_S; ", "COPY (", "DECLARE "})
+            if (statement.rfind(prefix, 0) == 0) statement.erase(0, std::strlen(prefix));
+        if (statement.find("DELETE FROM T") != std::string::npos) criterion_statements += 1000;
+        if (statement.find("(A=$1)") != std::string::npos) ++criterion_statements;
+        kinds.push_back(statement.substr(0, statement.find(' ')));
+    }
+    // The criterion ran as one SELECT with its text bound, never as statement text.
+    EXPECT_EQ(criterion_statements, 1u);
+    std::vector<std::string> posts;
+    for (const std::string &k : kinds)
+        if (k == "DELETE" || k == "UPDATE" || k == "INSERT") posts.push_back(k);
+    EXPECT_EQ(posts, (std::vector<std::string>{"DELETE", "UPDATE", "INSERT"}));
+    EXPECT_EQ(sql("select k || a from " + t + " order by k"), "2changed\n3new");
+}
+
+TEST_P(Forms, EnterQueryLoopsUntilAQueryRuns)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'one'); insert into " + t + " values (2, 'two')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    // The operator counts, executes a query that finds nothing (the criteria come back),
+    // then executes again with a criterion that finds a row.
+    struct script {
+        test_block *b;
+        std::vector<int32_t> actions;
+        size_t next = 0;
+        std::vector<std::string> criteria_seen;
+    } s{&b, {80, 77, 77}, 0, {}};
+    ifz_operator_answers.next_action = [](pifgc, ifbk *, void *data) -> int32_t {
+        auto *self = static_cast<script *>(data);
+        self->criteria_seen.push_back(self->b->rt.query_record.values[1].text);
+        if (self->next == 0) self->b->criterion("A", "nothing");
+        if (self->next == 2) self->b->criterion("A", "two");
+        return self->next < self->actions.size() ? self->actions[self->next++] : 32;
+    };
+    ifz_operator_answers.data = &s;
+    int32_t result = -1;
+    ifzenq_enter_query(c, &result, &b.block);
+    ifz_operator_answers = {nullptr, nullptr, nullptr};
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(s.criteria_seen, (std::vector<std::string>{"", "nothing", "nothing"}));
+    EXPECT_EQ(b.rt.query_hits, 0);
+    ASSERT_EQ(b.rt.records.size(), 1u);
+    EXPECT_EQ(b.column("A"), (std::vector<std::string>{"two"}));
+    EXPECT_EQ(b.rt.query_mode, 0);
+    EXPECT_EQ(ifkcom_form_state(c)->form_mode, 0);
+    // A cancel leaves query mode with status 1.
+    ifzenq_enter_query(c, &result, &b.block);
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(c->last_message, "Query cancelled.");
+    EXPECT_EQ(b.rt.query_mode, 0);
+}
+
+TEST_P(Forms, DefaultWhereReferencesComeFirst)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    for (int k = 1; k <= 4; ++k) sql("insert into " + t + " values (" + std::to_string(k) + ", 'a" + std::to_string(k % 2) + "')");
+    test_block master("none", {{"MK", 0, ICT_NUMBER}}, true);
+    test_block detail(t, {{"K", IFFI_BASE_TABLE, ICT_NUMBER}, {"A", IFFI_BASE_TABLE}}, true);
+    use(detail);
+    master.engine = c;
+    master.block.name = "M";
+    detail.block.name = "D";
+    detail.block.next = &master.block;
+    master.block.next = &detail.block;
+    master.rt.current = master.add_record({"1"});
+    detail.rt.default_where = "k > :M.MK and a <> 'x:y'";
+    detail.rt.order_by = "k";
+    detail.criterion("A", "a1");
+    ASSERT_EQ(iftmnu_execute_query(c, &detail.block, 0x20000000), 0) << c->last_message << " " << c->last_error;
+    EXPECT_EQ(iftmnu_last(c)->text,
+              "SELECT K,A,ROWID FROM " + t + " WHERE k > :1 and a <> 'x:y' and (A=:2) order by k");
+    EXPECT_EQ(detail.column("K"), (std::vector<std::string>{"3"}));
+    // A name that is no item of the form is refused.
+    detail.rt.default_where = "k > :M.NOTHING";
+    EXPECT_EQ(iftmnu_execute_query(c, &detail.block, 0), 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
+
+} // namespace
