@@ -210,11 +210,13 @@ static std::pair<std::string, std::string> listed_while_running(Runner &r, const
 TEST(Brisolt, PasswordIsBlankedInTheProcessListing)
 {
     Runner r;
-    auto [cmdline, listing] = listed_while_running(r, "scott/s3cretpw@" + r.db);
+    // A password of this test alone: the listing shows every process, other tests' too.
+    const std::string secret = "s3cretpw" + std::to_string(getpid());
+    auto [cmdline, listing] = listed_while_running(r, "scott/" + secret + "@" + r.db);
     EXPECT_NE(cmdline.find("userid=scott/"), std::string::npos);
-    EXPECT_EQ(cmdline.find("s3cretpw"), std::string::npos);
+    EXPECT_EQ(cmdline.find(secret), std::string::npos);
     EXPECT_NE(listing.find("userid=scott/"), std::string::npos);
-    EXPECT_EQ(listing.find("s3cretpw"), std::string::npos);
+    EXPECT_EQ(listing.find(secret), std::string::npos);
     EXPECT_TRUE(exists(r.dir.file("o.pdf")));
     // Without a password nothing is blanked: a "/" in the database's path is no password.
     std::tie(cmdline, listing) = listed_while_running(r, "scott@" + r.db);
