@@ -287,13 +287,14 @@ int32_t uexit_ymeqro(const char *command, char *error, size_t error_size)
     if (!rc->ca || !rc->database || !rc->current_module || fetch_source(rc, module, lfid, &source, &length) != 0) {
         caxerclear(rc->ca);
         const char *found = msg_text(rc, 13000);
+        const std::string text = found ? found : "";
         err_set_message_arg(rc, 0, a[2].c_str(), 1);
         err_report_message(rc, 2004, nullptr);
-        if (!found || !*found) {
+        if (text.empty()) {
             error_text(error, error_size, "Unable to retrieve Quarro source code of '%s'.", a[2].c_str(), 0);
             return 0;
         }
-        put(rc, a[2].c_str(), cut(found, std::strlen(found), a));
+        put(rc, a[2].c_str(), cut(text.data(), text.size(), a));
         return 0;
     }
     put(rc, a[2].c_str(), cut(source, length, a));
