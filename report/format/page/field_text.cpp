@@ -519,19 +519,22 @@ void push_run(fvt_run_buffers *b, const char *text, int32_t length, ui_font *fon
     b->fonts.push_back(font);
 }
 
-// The bytes of `chars` characters at `text` with `left` bytes before the segment's end, and
-// the text to draw them from: the segment's own, or a converted copy kept for release.
+// The bytes `used` of `chars` characters at `text` with `left` bytes before the segment's
+// end, and the text to draw them from with its length: the segment's own, or a converted copy
+// kept for release.
 vg_status run_text(vg_context *ctx, const char *text, uint32_t left, uint32_t chars, fvt_run_buffers *b,
-                   const char **out, int32_t *bytes)
+                   const char **out, int32_t *bytes, uint32_t *used)
 {
     *out = text;
     if (!multibyte(ctx)) {
-        *bytes = int32_t(std::min(chars, left));
+        *used = std::min(chars, left);
+        *bytes = int32_t(*used);
         return 0;
     }
     const ls_handle *language = ctx->util.language;
     ls_env *env = ctx->util.language_env;
     const size_t n = ls_bytes_of_chars(text, left, chars, language, env);
+    *used = uint32_t(n);
     *bytes = int32_t(n);
     const int32_t target = toolkit_charset(ctx);
     if (!ctx->util.convert_charsets || n == 0 || target == 0 || target == ls_charset_id(language))
@@ -686,13 +689,12 @@ vg_status fvt_layout_text_runs(vg_context *ctx, const ymfvt_object *f, const fvt
             return s;
         const char *text = nullptr;
         int32_t bytes = 0;
-        if ((s = run_text(ctx, line->text + at, bytes_left - at, take, runs, &text, &bytes)) != 0)
+        uint32_t used = 0;
+        if ((s = run_text(ctx, line->text + at, bytes_left - at, take, runs, &text, &bytes, &used)) != 0)
             return s;
         push_run(runs, text, bytes, font);
         // The segment's own bytes, not the converted copy's, lead to the next run.
-        at += multibyte(ctx) ? uint32_t(ls_bytes_of_chars(line->text + at, bytes_left - at, take, ctx->util.language,
-                                                          ctx->util.language_env))
-                             : std::min(take, bytes_left - at);
+        at += used;
         chars_left -= take;
     }
     return 0;

@@ -253,39 +253,58 @@ TEST_F(FieldTextPixels, FontsAreMatchedToTheMeasuringPrinter)
     uiprd(toolkit, printer);
 }
 
-// A UTF-8 line of Greek and Latin kept in two runs of one font draws the pixels the toolkit
-// draws for it in one run: each run's characters are counted in bytes.
+// A line of Greek and Latin kept in two runs of one font draws the pixels the toolkit draws
+// for its UTF-8 text in one run: in a UTF-8 context each run's characters are counted in bytes;
+// a Shift JIS context that converts its texts (its bytes made by iconv) turns each run into the
+// toolkit's UTF-8 for display.
 TEST(FieldTextMultibyte, TwoRunsOfAGreekAndLatinLineDrawAsOneRun)
 {
-    std::vector<unsigned char> env_memory(ls_env_size() + 64);
-    auto *env = reinterpret_cast<ls_env *>(env_memory.data());
-    ASSERT_EQ(ls_env_init(env, "AMERICAN_AMERICA.UTF8"), 0);
+    const std::string utf8 = "\xCE\x91\xCE\xBB\xCF\x86\xCE\xB1 beta";  // "Alpha beta", its first word Greek
+    const std::string sjis = run("printf '" + utf8 + "' | iconv -f UTF-8 -t SHIFT_JIS | xxd -p");
+    std::string shift_jis;
+    for (size_t i = 0; i + 1 < sjis.size(); i += 2)
+        shift_jis += char(std::strtol(sjis.substr(i, 2).c_str(), nullptr, 16));
+    ASSERT_EQ(shift_jis.size(), 13u);
+    const struct {
+        const char *setting;
+        std::string text;
+        uint8_t convert;
+    } cases[] = {{"AMERICAN_AMERICA.UTF8", utf8, 0}, {"AMERICAN_AMERICA.JA16SJIS", shift_jis, 1}};
+    std::vector<unsigned char> utf8_memory(ls_env_size() + 64);
+    auto *toolkit_env = reinterpret_cast<ls_env *>(utf8_memory.data());
+    ASSERT_EQ(ls_env_init(toolkit_env, "AMERICAN_AMERICA.UTF8"), 0);
     ut_context *toolkit = utcnc();
     ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
     ui_application_attrs attrs{};
     attrs.mask = 0x40;
-    attrs.charset = ls_charset_id(ls_env_default_handle(env));
+    attrs.charset = ls_charset_id(ls_env_default_handle(toolkit_env));
     ASSERT_EQ(uiapst(toolkit, &attrs), 0);
-    {
+    ui_font_request r{};
+    r.mask = 0x2 | 0x4;
+    r.face = ui_string{const_cast<char *>("DejaVu Sans"), 11, 0};
+    r.size = 1400;
+    vg_font_entry entries[1]{};
+    entries[0].font = uifnlk(toolkit, &r);
+    ASSERT_NE(entries[0].font, nullptr);
+    vg_font_table table{entries, 1};
+    TemporaryFolder folder{"field-text-multibyte"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::vector<unsigned char> env_memory(ls_env_size() + 64);
+        auto *env = reinterpret_cast<ls_env *>(env_memory.data());
+        ASSERT_EQ(ls_env_init(env, c.setting), 0);
         fmt_page_context page{};
         vg_context &ctx = page.graphics;
         vg_context_over_toolkit(&ctx, toolkit);
         disp_get_method_table(nullptr, &ctx.util.classes, &ctx.class_count);
         ctx.util.language = ls_env_default_handle(env);
         ctx.util.language_env = env;
-        ui_font_request r{};
-        r.mask = 0x2 | 0x4;
-        r.face = ui_string{const_cast<char *>("DejaVu Sans"), 11, 0};
-        r.size = 1400;
-        vg_font_entry entries[1]{};
-        entries[0].font = uifnlk(toolkit, &r);
-        ASSERT_NE(entries[0].font, nullptr);
-        vg_font_table table{entries, 1};
+        ctx.util.convert_charsets = c.convert;
         ctx.fonts = &table;
+        ctx.text_options |= 1;
 
-        static const char line[] = "\xCE\x91\xCE\xBB\xCF\x86\xCE\xB1 beta";  // "Alpha beta", its first word Greek
         fvt_run runs[] = {{0, 5}, {0, 4}};
-        fvt_segment segment{const_cast<char *>(line), sizeof line, runs, 2};
+        fvt_segment segment{const_cast<char *>(c.text.c_str()), uint32_t(c.text.size() + 1), runs, 2};
         fvt_line lines[] = {{0, 9, 0, 0, 5, 30, 0, nullptr}};
         vgoh_record rec{};
         rec.base.mask = 0x80;
@@ -296,10 +315,8 @@ TEST(FieldTextMultibyte, TwoRunsOfAGreekAndLatinLineDrawAsOneRun)
         f->text_rect = {10, 10, 200, 40};
         f->shape.fill_pattern = 255;
         f->shape.edge_pattern = 255;
-        ctx.text_options |= 1;
         ASSERT_EQ(ymfvt_set_lines(&ctx, f, &segment, 1, lines, 1), 0u);
 
-        TemporaryFolder folder{"field-text-utf8"};
         std::string pictures[2];
         for (int i = 0; i < 2; ++i) {
             ui_pixmap_request pm{0x3, 240, 60, nullptr, nullptr};
@@ -315,8 +332,8 @@ TEST(FieldTextMultibyte, TwoRunsOfAGreekAndLatinLineDrawAsOneRun)
                 const vg_rect everywhere{0, 0, 240, 60};
                 ASSERT_EQ(ymfvt_draw(&ctx, o, &everywhere, &identity), 0u);
             } else {
-                const char *texts[] = {line};
-                const int32_t lengths[] = {int32_t(sizeof line - 1)};
+                const char *texts[] = {utf8.c_str()};
+                const int32_t lengths[] = {int32_t(utf8.size())};
                 ui_font *fonts[] = {static_cast<ui_font *>(entries[0].font)};
                 vgu_toolkit_surface_drawing()->text(toolkit, texts, lengths, fonts, 1, 10, 40, 0);
             }
@@ -334,10 +351,11 @@ TEST(FieldTextMultibyte, TwoRunsOfAGreekAndLatinLineDrawAsOneRun)
         vg_destroy(&ctx, o);
         ctx.fonts = nullptr;
         vgfnde(&ctx);
+        ls_env_end(env);
     }
     EXPECT_EQ(uiapsh(toolkit), 0);
     EXPECT_EQ(utcnd(toolkit), 0);
-    ls_env_end(env);
+    ls_env_end(toolkit_env);
 }
 
 }  // namespace
