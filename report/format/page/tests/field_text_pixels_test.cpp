@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "counted_toolkit.h"
@@ -29,6 +30,17 @@ std::string run(const std::string &command)
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
+}
+
+// The toolkit's font of a face and size (hundredths of a point), for a surface when given.
+ui_font *font_of(ut_context *toolkit, const char *face, int32_t size, ui_surface *surface = nullptr)
+{
+    ui_font_request r{};
+    r.mask = 0x2 | 0x4 | (surface ? 0x1u : 0u);
+    r.surface = surface;
+    r.face = ui_string{const_cast<char *>(face), int32_t(std::strlen(face)), 0};
+    r.size = size;
+    return uifnlk(toolkit, &r);
 }
 
 // The toolkit colours of white, black, red and blue, as the context's colour table.
@@ -211,14 +223,9 @@ TEST_F(FieldTextPixels, FontsAreMatchedToTheMeasuringPrinter)
     ui_surface *printer = uiprc(toolkit, &job);
     ASSERT_NE(printer, nullptr);
 
-    ui_font_request r{};
-    r.mask = 0x2 | 0x4;
-    r.face = ui_string{const_cast<char *>("Arial"), 5, 0};
-    r.size = 1000;
     vg_font_entry entries[2]{};
-    entries[0].font = uifnlk(toolkit, &r);
-    r.size = INT_MAX / 2 + 1;
-    entries[1].font = uifnlk(toolkit, &r);
+    entries[0].font = font_of(toolkit, "Arial", 1000);
+    entries[1].font = font_of(toolkit, "Arial", INT_MAX / 2 + 1);
     ASSERT_NE(entries[0].font, nullptr);
     ASSERT_NE(entries[1].font, nullptr);
     vg_font_table table{entries, 2};
@@ -241,10 +248,7 @@ TEST_F(FieldTextPixels, FontsAreMatchedToTheMeasuringPrinter)
     EXPECT_EQ(described(font), (std::pair<ui_surface *, int32_t>{printer, 500}));
     // Doubled, the size past half the largest asks for the largest: the printer's largest font.
     ASSERT_EQ(fvt_resolve_font(&ctx, 1, &doubled, &font), 0u);
-    r.mask = 0x1 | 0x2 | 0x4;
-    r.surface = printer;
-    r.size = INT_MAX;
-    EXPECT_EQ(described(font), described(uifnlk(toolkit, &r)));
+    EXPECT_EQ(described(font), described(font_of(toolkit, "Arial", INT_MAX, printer)));
     EXPECT_EQ(fvt_resolve_font(&ctx, 2, &identity, &font), 0x9FFF0521u);
     EXPECT_EQ(font, nullptr);
 
@@ -279,12 +283,8 @@ TEST(FieldTextMultibyte, TwoRunsOfAGreekAndLatinLineDrawAsOneRun)
     attrs.mask = 0x40;
     attrs.charset = ls_charset_id(ls_env_default_handle(toolkit_env));
     ASSERT_EQ(uiapst(toolkit, &attrs), 0);
-    ui_font_request r{};
-    r.mask = 0x2 | 0x4;
-    r.face = ui_string{const_cast<char *>("DejaVu Sans"), 11, 0};
-    r.size = 1400;
     vg_font_entry entries[1]{};
-    entries[0].font = uifnlk(toolkit, &r);
+    entries[0].font = font_of(toolkit, "DejaVu Sans", 1400);
     ASSERT_NE(entries[0].font, nullptr);
     vg_font_table table{entries, 1};
     TemporaryFolder folder{"field-text-multibyte"};
