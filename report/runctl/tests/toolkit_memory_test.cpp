@@ -1,5 +1,5 @@
-// The toolkit a run starts takes its memory from the run's memory context, and gives every
-// block back by the run's end; run memory's answers to a request of no bytes.
+// The toolkit a batch run starts takes its memory from the run's memory context, and gives
+// every block back by the run's end; run memory's answers to a request of no bytes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -79,7 +79,7 @@ int32_t output(run_context *rc, const run_output_request *)
     return 0;
 }
 
-TEST(RunToolkitMemory, TheRunsToolkitTakesItsBlocksFromTheRunAndGivesThemAllBack)
+TEST(RunToolkitMemory, TheBatchRunsToolkitTakesItsBlocksFromTheRunAndGivesThemAllBack)
 {
     TemporaryFolder dir("toolkit-memory");
     ASSERT_TRUE(make_test_report(dir.file("emp")));
@@ -94,9 +94,7 @@ TEST(RunToolkitMemory, TheRunsToolkitTakesItsBlocksFromTheRunAndGivesThemAllBack
         run.rc->program = &program;
         count_blocks(run.rc, counted);
         g_seen = {};
-        ASSERT_EQ(run_start_toolkit(run.rc), 0) << run.joined();
         EXPECT_EQ(run_batch(run.rc), 0) << run.joined();
-        run_stop_toolkit(run.rc);
         EXPECT_TRUE(g_seen.started);
         EXPECT_TRUE(g_seen.counted) << "the toolkit's block comes from the run's memory context";
         EXPECT_TRUE(g_seen.freed);
