@@ -1039,6 +1039,9 @@ struct Pages {
                 page_free_objects(rc, &page.graphics, cache, record);
         page_cache_destroy(cache);
         if (toolkit) {
+            // The page context's image table goes with it, before the image library that
+            // its images came from.
+            vgagde(&page.graphics);
             if (image_library)
                 mmoisd(toolkit);
             vgfnde(&page.graphics);

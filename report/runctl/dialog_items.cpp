@@ -306,6 +306,11 @@ int32_t rtm_fill_poplist_texts(run_context *rc, ui_view *item, const char *const
     return show_pick_list(rc, item, all, count + offset);
 }
 
+ca_list *fe_collect_list_items(run_context *rc, int32_t kind, defobj_filter_fn filter, void *data)
+{
+    return rc->current_module ? defmod_collect_kind_objects(rc, rc->current_module, kind, filter, data) : nullptr;
+}
+
 void dlg_get_access_prefs(const run_preferences *prefs, int32_t *database, uint32_t *kinds)
 {
     const uint32_t f = prefs ? prefs->flags : 0;

@@ -13,7 +13,7 @@
 //   dialog_items.cpp   item_select_all_text, item_insert_file_text, item_write_text_to_file,
 //                      item_has_value, item_field_get_text_cached, item_poplist_swap_index,
 //                      item_fill_list_from_messages, rtm_fill_poplist,
-//                      rtm_fill_poplist_texts, dlg_get_access_prefs,
+//                      rtm_fill_poplist_texts, fe_collect_list_items, dlg_get_access_prefs,
 //                      fe_label_from_name, fe_append_text, conv_report_error_stack_text
 //   about.cpp          fe_about_versions, fe_version_status_text, fe_unpack_version,
 //                      fe_db_client_version,
@@ -32,6 +32,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "definition.h"
 #include "runctl.h"
 
 struct ui_view;
@@ -148,6 +149,10 @@ int32_t rtm_fill_poplist(run_context *rc, ui_view *item, const int32_t *codes, i
 // selected and answered, -1 when there is no entry.
 int32_t rtm_fill_poplist_texts(run_context *rc, ui_view *item, const char *const *texts, int32_t count,
                                ca_list *handles, int32_t offset);
+// A new list of the current module's objects of one kind list, sorted by name the run's way
+// (equal names in their list order), leaving out detached, deleted and temporary objects and
+// those the filter (may be null) refuses; null without a current module.
+ca_list *fe_collect_list_items(run_context *rc, int32_t kind, defobj_filter_fn filter, void *data);
 // The database flag and the file dialog's kind flags of the run's preference flags.
 void dlg_get_access_prefs(const run_preferences *prefs, int32_t *database, uint32_t *kinds);
 // "EMP_NAME" gives "Emp Name": words of letters and digits, capitalised, one blank apart.

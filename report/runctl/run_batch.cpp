@@ -353,6 +353,10 @@ int32_t run_batch(run_context *rc)
             if (!run_logon_userid(rc, o->userid))
                 return 309;
         }
+        if (int32_t started = run_start_toolkit(rc))
+            return started;
     }
-    return run_report(rc);
+    const int32_t result = run_report(rc);
+    run_stop_toolkit(rc);
+    return result;
 }

@@ -14,6 +14,8 @@
 //                        every program type
 //   request_keywords.cpp cmdl_split_words, cmdl_split_run_report_args, eng_read_server_config
 //   logon.cpp            fe_logon, fe_logoff, run_apply_onsuccess, run_apply_onfailure
+//   toolkit_memory.cpp   tk_mem_alloc, tk_mem_realloc, tk_mem_free, run_start_toolkit,
+//                        run_stop_toolkit
 //   run_batch.cpp        run_batch, run_report, and the hand-over to the program's output run
 //                        and parameter validation (run_program_services)
 //   value_checks.cpp     fe_require_text, fe_parse_*, fe_match_message_choice (full form),
@@ -177,6 +179,18 @@ int32_t fe_attach_session(run_context *rc);
 int32_t fe_logoff(run_context *rc);
 void run_apply_onsuccess(run_context *rc);
 void run_apply_onfailure(run_context *rc);
+
+// ---- The run's toolkit (toolkit_memory.cpp) ---------------------------------------------
+
+// The toolkit's allocation callbacks over run memory: the first two take the run context the
+// application was started with as user data; freeing goes through the current run.
+void *tk_mem_alloc(void *run, size_t size);
+void *tk_mem_realloc(void *run, void *block, size_t size);
+void tk_mem_free(void *ignored, void *block);
+// Starts the toolkit application of a run that owns its toolkit and has none started, with
+// the callbacks above: 0, or 3000 reported. run_stop_toolkit shuts down what it started.
+int32_t run_start_toolkit(run_context *rc);
+void run_stop_toolkit(run_context *rc);
 
 // ---- One report's run (run_batch.cpp) --------------------------------------------------
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dep.h"
+#include "ros.h"
 #include "runctl.h"
 
 namespace {
@@ -62,6 +64,38 @@ int32_t by_value(uint32_t value, std::initializer_list<std::pair<uint32_t, int32
     for (const auto &r : rows)
         if (r.first == value) return r.second;
     return 0;
+}
+
+// The text cut to the literal maximum length of the fourth argument, when there is one.
+std::string cut(const char *text, size_t length, const std::vector<std::string> &a)
+{
+    if (a.size() >= 4) {
+        const long limit = whole(a[3]);
+        if (limit >= 0 && static_cast<size_t>(limit) < length) length = static_cast<size_t>(limit);
+    }
+    return std::string(text, length);
+}
+
+// A stored program unit's source through the language environment's library store, read
+// over the run's own connection; 0, or the code left on the run's error stack. The library
+// calls find the store's toolkit through the memory context, which the run lends them for
+// the fetch.
+uint32_t fetch_source(run_context *rc, uint32_t module, int32_t lfid, char **text, uint32_t *length)
+{
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    if (!toolkit) return 1;
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_CONNECTION;
+    o.flags = rosBE_DATABASE;
+    o.connection = rc->database;
+    ros_store *store = rosopn(toolkit, &o);
+    if (!store) return 1;
+    void *lent = rc->ca->rem_context;
+    rc->ca->rem_context = toolkit;
+    const uint32_t status = deplirsource(rc->ca, store, module, lfid, text, length);
+    rc->ca->rem_context = lent;
+    roscls(toolkit, store);
+    return status;
 }
 
 }  // namespace
@@ -243,22 +277,27 @@ int32_t uexit_ymeqro(const char *command, char *error, size_t error_size)
     run_context *rc = current();
     std::vector<std::string> a = arguments(command);
     if (a.size() < 3 || !rc) return 0;
-    // The language environment's source fetch is not part of this run: the source is
-    // reported missing as a failed fetch is.
-    caxerclear(rc->ca);
-    const char *found = msg_text(rc, 13000);
-    const std::string text = found ? found : "";
-    err_set_message_arg(rc, 0, a[2].c_str(), 1);
-    err_report_message(rc, 2004, nullptr);
-    if (text.empty()) {
-        error_text(error, error_size, "Unable to retrieve Quarro source code of '%s'.", a[2].c_str(), 0);
+    std::string module_text, lfid_text;
+    get(rc, a[0].c_str(), module_text, SHORT_VALUE);
+    get(rc, a[1].c_str(), lfid_text, SHORT_VALUE);
+    const auto module = static_cast<uint32_t>(whole(module_text));
+    const auto lfid = static_cast<int32_t>(std::strtod(lfid_text.c_str(), nullptr));
+    char *source = nullptr;
+    uint32_t length = 0;
+    if (!rc->ca || !rc->database || !rc->current_module || fetch_source(rc, module, lfid, &source, &length) != 0) {
+        caxerclear(rc->ca);
+        const char *found = msg_text(rc, 13000);
+        const std::string text = found ? found : "";
+        err_set_message_arg(rc, 0, a[2].c_str(), 1);
+        err_report_message(rc, 2004, nullptr);
+        if (text.empty()) {
+            error_text(error, error_size, "Unable to retrieve Quarro source code of '%s'.", a[2].c_str(), 0);
+            return 0;
+        }
+        put(rc, a[2].c_str(), cut(text.data(), text.size(), a));
         return 0;
     }
-    std::string value = text;
-    if (a.size() >= 4) {
-        long limit = whole(a[3]);
-        if (limit >= 0 && (size_t)limit < value.size()) value.resize((size_t)limit);
-    }
-    put(rc, a[2].c_str(), value);
+    put(rc, a[2].c_str(), cut(source, length, a));
+    rc->ca->free(rc->ca, source);
     return 0;
 }

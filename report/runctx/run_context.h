@@ -390,6 +390,7 @@ struct run_context {
     run_output_file_fn output_file;  // null: nobody follows the files written
     int32_t design_flag;
     int32_t own_toolkit;     // 1 when this run created its toolkit (store_context)
+    int32_t started_toolkit; // 1 while the toolkit application this run started is up
     int32_t help_listed;     // 1 when the command line asked for help and the listing was printed
     int32_t toolkit_active;  // 1 while the toolkit application runs its event loop
     int32_t display;         // non-zero while the program runs with its user interface

@@ -79,19 +79,25 @@ void *rmem_ca_realloc(ca_context *ca, void *block, size_t size)
     return moved;
 }
 
+namespace {
+
+// An exhausted run says how much it could not have; 201 marks a request of no bytes, which
+// the memory context serves as any other while it has memory.
+void report_exhausted(run_context *rc, size_t size)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%lu bytes", static_cast<unsigned long>(size));
+    err_report_message(rc, size ? 200 : 201, text);
+    caxerclear(rc->ca);
+}
+
+}  // namespace
+
 void *rmem_alloc(run_context *rc, size_t size)
 {
-    if (size == 0) {
-        err_report_message(rc, 201, nullptr);
-        caxerclear(rc->ca);
-        return nullptr;
-    }
     void *block = rc->ca->allocate(rc->ca, size);
     if (!block) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%lu bytes", static_cast<unsigned long>(size));
-        err_report_message(rc, 200, text);
-        caxerclear(rc->ca);
+        report_exhausted(rc, size);
         return nullptr;
     }
     std::memset(block, 0, size);
@@ -100,18 +106,9 @@ void *rmem_alloc(run_context *rc, size_t size)
 
 void *rmem_realloc(run_context *rc, void *block, size_t size)
 {
-    if (size == 0) {
-        err_report_message(rc, 201, nullptr);
-        caxerclear(rc->ca);
-        return nullptr;
-    }
     void *grown = rc->ca->reallocate(rc->ca, block, size);
-    if (!grown) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%lu bytes", static_cast<unsigned long>(size));
-        err_report_message(rc, 200, text);
-        caxerclear(rc->ca);
-    }
+    if (!grown)
+        report_exhausted(rc, size);
     return grown;
 }
 

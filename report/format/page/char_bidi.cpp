@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ca_context.h"
+#include "definition.h"
 #include "langsupport.h"
 #include "page.h"
 #include "run_context.h"
@@ -127,6 +128,41 @@ int32_t fmt_bidi_mode(run_context *rc)
     // The run has no direction option of its own, so its character set decides.
     const esv_lang *lang = rc && rc->ca ? rc->ca->langp : nullptr;
     return lang && ls_is_bidirectional(&lang->handle) ? 2 : 1;
+}
+
+namespace {
+
+// A BIDI_DIR setting of a definition object: 1, 2, or 0 for none (use the default).
+int32_t stored_direction(run_context *rc, defhandle *object)
+{
+    auto *h = object ? static_cast<defobj_header *>(defobj_lock_parts(rc, object)) : nullptr;
+    uint32_t value = 0;
+    if (h && !defobj_stored_int_get(rc, h, "BIDI_DIR", &value))
+        value = 0;
+    if (object)
+        defobj_unlock_parts(rc, object);
+    return value == 1 || value == 2 ? static_cast<int32_t>(value) : 0;
+}
+
+// The report's direction: its layout's own setting, else that of the run's language.
+int32_t report_direction(run_context *rc)
+{
+    const int32_t own = stored_direction(rc, rc->current_parts[0]);
+    return own ? own : fmt_bidi_mode(rc);
+}
+
+}  // namespace
+
+int32_t obj_text_direction(run_context *rc, defhandle *object)
+{
+    auto *h = object ? static_cast<defobj_header *>(defobj_lock_parts(rc, object)) : nullptr;
+    const uint8_t kind = h ? h->kind : 0;
+    if (object)
+        defobj_unlock_parts(rc, object);
+    if (kind != DEFK_BOILERPLATE && kind != DEFK_FIELD)
+        return 1;
+    const int32_t own = stored_direction(rc, object);
+    return own ? own : report_direction(rc);
 }
 
 bool fmt_dest_is_device(const chr_settings *s)

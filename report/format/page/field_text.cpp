@@ -10,6 +10,7 @@
 #include "field_text.h"
 #include "graphics_classes.h"
 #include "kolvane.h"
+#include "langsupport.h"
 #include "objects_internal.h"
 
 using namespace hfk;
@@ -18,11 +19,6 @@ namespace {
 
 constexpr uint32_t kTextPart = 59;
 constexpr uint32_t kSegmentRoom = 14, kLineBytes = 18, kRunBytes = 6;
-
-bool failed_status(vg_status s)
-{
-    return s >= 0xC0000000u;
-}
 
 uint32_t text_part_at(const vg_context *ctx)
 {
@@ -366,6 +362,31 @@ vg_status ymfvt_convert(vg_context *src, vg_object *o, vg_context *dst, void **r
     return acc;
 }
 
+vg_status gob_create_vgoh(vg_context *ctx, vg_object **out, void *record)
+{
+    return hfkast[VG_CLASS_HEADER].cr(ctx, out, record);
+}
+
+vg_status ymfvt_set(vg_context *ctx, vg_object *o, void *record, uint8_t record_class)
+{
+    return hfkast[VG_CLASS_HEADER].st(ctx, o, record, record_class);
+}
+
+vg_status ymfvt_get(vg_context *ctx, vg_object *o, void *record, uint8_t record_class)
+{
+    return hfkast[VG_CLASS_HEADER].gt(ctx, o, record, record_class);
+}
+
+vg_status ymfvt_free_attributes(vg_context *ctx, void *record)
+{
+    return hfkast[VG_CLASS_HEADER].cf(ctx, record);
+}
+
+vg_status ymfvt_not_applicable()
+{
+    return 0x5FFF0067u;
+}
+
 vg_status ymfvt_destroy(vg_context *ctx, vg_object *o)
 {
     free_text(ctx, F(o));
@@ -456,61 +477,108 @@ vg_status ymfvt_set_lines(vg_context *ctx, ymfvt_object *o, const fvt_segment *s
 namespace {
 
 constexpr vg_status kNoFont = 0x9FFF0521u;
+constexpr vg_status kNoMemory = 0xDFFF06A5u;
+// The run buffers grow by this many entries at a time.
+constexpr size_t kRunStep = 50;
 
 bool right_to_left(const vg_context *ctx)
 {
     return ctx->direction && (ctx->direction->flags & 1) && ctx->direction->layout == 2;
 }
 
-// The runs of one line as the toolkit's multi-run call takes them.
-struct text_runs {
-    std::vector<const char *> texts;
-    std::vector<int32_t> lengths;
-    std::vector<ui_font *> fonts;
-};
-
-// Gathers a line's runs: from its first run, as many characters as each run still holds,
-// until the line's length is used up.
-vg_status line_runs(vg_context *ctx, const ymfvt_object *f, const fvt_line &line, const vg_view_transform *view,
-                    text_runs &runs)
+vg_point centre_of(const vg_rect &r)
 {
-    runs.texts.clear();
-    runs.lengths.clear();
-    runs.fonts.clear();
-    const fvt_segment &seg = f->segments[line.segment];
-    uint32_t left = line.length, at = 0;
-    for (uint16_t r = line.first_run; r < seg.run_count && left > 0; ++r) {
-        uint32_t take = std::min<uint32_t>(r == line.first_run ? line.first_run_chars : seg.runs[r].chars, left);
-        ui_font *font = nullptr;
-        vg_status s = fvt_resolve_font(ctx, seg.runs[r].font, view, &font);
-        if (s)
-            return s;
-        runs.texts.push_back(line.text + at);
-        runs.lengths.push_back(int32_t(take));
-        runs.fonts.push_back(font);
-        at += take;
-        left -= take;
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
+// The toolkit's character set, into which a context that converts its texts turns them for
+// display; 0 when the toolkit does not say.
+int32_t toolkit_charset(vg_context *ctx)
+{
+    ui_application_attrs a{};
+    a.mask = 0x40;
+    return uiapg(ctx->util.toolkit, &a) == 0 ? a.charset : 0;
+}
+
+// A context whose texts are in a multibyte set counts a run's characters in bytes through the
+// language-support runtime; without a language handle texts are single-byte.
+bool multibyte(const vg_context *ctx)
+{
+    return ctx->util.language && !ls_is_single_byte(ctx->util.language, ctx->util.language_env);
+}
+
+void push_run(fvt_run_buffers *b, const char *text, int32_t length, ui_font *font)
+{
+    if (b->texts.size() == b->texts.capacity()) {
+        b->texts.reserve(b->texts.size() + kRunStep);
+        b->lengths.reserve(b->texts.capacity());
+        b->fonts.reserve(b->texts.capacity());
     }
+    b->texts.push_back(text);
+    b->lengths.push_back(length);
+    b->fonts.push_back(font);
+}
+
+// The bytes `used` of `chars` characters at `text` with `left` bytes before the segment's
+// end, and the text to draw them from with its length: the segment's own, or a converted copy
+// kept for release.
+vg_status run_text(vg_context *ctx, const char *text, uint32_t left, uint32_t chars, fvt_run_buffers *b,
+                   const char **out, int32_t *bytes, uint32_t *used)
+{
+    *out = text;
+    if (!multibyte(ctx)) {
+        *used = std::min(chars, left);
+        *bytes = int32_t(*used);
+        return 0;
+    }
+    const ls_handle *language = ctx->util.language;
+    ls_env *env = ctx->util.language_env;
+    const size_t n = ls_bytes_of_chars(text, left, chars, language, env);
+    *used = uint32_t(n);
+    *bytes = int32_t(n);
+    const int32_t target = toolkit_charset(ctx);
+    if (!ctx->util.convert_charsets || n == 0 || target == 0 || target == ls_charset_id(language))
+        return 0;
+    const ls_handle *display = ls_handle_of_charset(target, env);
+    const int ratio = display ? ls_conversion_ratio(display, language, env) : 0;
+    if (ratio <= 0)
+        return 0;
+    void *copy = nullptr;
+    if (vg_alloc(ctx, &copy, n * size_t(ratio) + 1) != 0 || !copy)
+        return kNoMemory;
+    const size_t converted = ls_convert(static_cast<char *>(copy), display, n * size_t(ratio), text, language, n, env);
+    if (converted == 0) {
+        vg_free(ctx, copy);
+        return 0;
+    }
+    b->converted.push_back(static_cast<char *>(copy));
+    *out = static_cast<const char *>(copy);
+    *bytes = int32_t(converted);
     return 0;
 }
 
-// The start point of a text of stored `width` at `baseline`: measured again with the fonts
-// drawn when the zoom or the context asks for it and the alignment or the direction needs the
-// width, then aligned in the text rectangle. A right-to-left text is placed by its right end,
-// which the mirroring turns into its left.
-vg_status start_point(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view, int32_t baseline,
-                      int32_t width, const text_runs &runs, vg_point *out)
+// Measures the runs with the fonts drawn and brings the device width back to layout units
+// at the zoom; the stored width stands when neither the zoom nor the context asks for it or
+// neither the alignment nor the direction needs it.
+vg_status measured_width(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view,
+                         const char *const *texts, const int32_t *lengths, ui_font *const *fonts, int32_t count,
+                         int32_t *width)
 {
     const int16_t shift = int16_t(view->scale_exponent);
     const bool rtl = right_to_left(ctx);
-    if ((shift != 0 || !(ctx->text_options & 1)) && (rtl || (f->alignment & 6))) {
-        int32_t device = uitxmc(ctx->util.toolkit, runs.texts.data(), runs.lengths.data(), runs.fonts.data(),
-                                int32_t(runs.texts.size()), 0, rtl ? 2 : 1);
-        // The fonts drawn are already scaled by the zoom; the width in layout units is not.
-        vg_status s = vgunsc(device, view->x_denominator, view->x_numerator, int16_t(-shift), &width);
-        if (failed_status(s))
-            return s;
-    }
+    if (!((shift != 0 || !(ctx->text_options & 1)) && (rtl || (f->alignment & 6))))
+        return 0;
+    const int32_t device = uitxmc(ctx->util.toolkit, texts, lengths, fonts, count, 0, rtl ? 2 : 1);
+    // The fonts drawn are already scaled by the zoom; the width in layout units is not.
+    const vg_status s = vgunsc(device, view->x_denominator, view->x_numerator, int16_t(-shift), width);
+    return vg_is_fatal(s) ? s : vg_status(0);
+}
+
+// The start point of a text of `width` at `baseline`, aligned in the text rectangle. A
+// right-to-left text is placed by its right end, which the mirroring turns into its left.
+vg_point aligned_start(const vg_context *ctx, const ymfvt_object *f, int32_t baseline, int32_t width)
+{
+    const bool rtl = right_to_left(ctx);
     const vg_rect &r = f->text_rect;
     int32_t x = r.x;
     switch (f->alignment & 7) {
@@ -518,24 +586,16 @@ vg_status start_point(vg_context *ctx, const ymfvt_object *f, const vg_view_tran
     case 4: x += rtl ? width : r.width - width; break;
     default: x += rtl ? r.width : 0; break;
     }
-    *out = {x, r.y + baseline};
-    return 0;
+    return {x, r.y + baseline};
 }
 
-vg_status draw_runs(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view, int32_t width,
-                    int32_t baseline, const text_runs &runs)
+vg_status draw_runs(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view, vg_point p,
+                    const fvt_run_buffers &runs)
 {
-    vg_point p{};
-    vg_status s = start_point(ctx, f, view, baseline, width, runs, &p);
-    if (failed_status(s))
-        return s;
-    if (f->shape.angle) {
-        const vg_point centre{f->text_rect.x + f->text_rect.width / 2, f->text_rect.y + f->text_rect.height / 2};
-        vgucrp(&centre, f->shape.angle, &p, &p);
-    }
+    fvt_convert_point(f->shape.angle, centre_of(f->text_rect), &p);
     vg_point device{};
-    s = vgucpt(view, &p, &device, 1);
-    if (failed_status(s))
+    const vg_status s = vgucpt(view, &p, &device, 1);
+    if (vg_is_fatal(s))
         return s;
     if (right_to_left(ctx))
         device.x = ctx->direction->view_width - device.x;
@@ -571,7 +631,105 @@ bool clip_text(vg_context *ctx, const ymfvt_object *f, const vg_rect *area, cons
     return true;
 }
 
+// The fill and the edge: a rotated text's follow its turned rectangle; an upright one's edge
+// is framed in the style of its style bits when it has one.
+vg_status draw_box(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view)
+{
+    vg_status acc = 0;
+    vg_point corners[4];
+    const bool rotated = f->shape.angle != 0;
+    if (rotated) {
+        const vg_point centre = centre_of(f->text_rect);
+        if (merge(acc, vgucrr(&centre, f->shape.angle, &f->text_rect, corners)))
+            return acc;
+    }
+    if (f->shape.fill_pattern != 255 &&
+        (merge(acc, apply_fill(ctx, &f->shape)) ||
+         merge(acc, rotated ? vguifp(&ctx->util, corners, 4, nullptr, view) : vguifr(&ctx->util, &f->text_rect, view))))
+        return acc;
+    if (f->shape.edge_pattern != 255) {
+        const int32_t frame = f->shape.drawing_styles & 0x38;
+        if (merge(acc, apply_edge(ctx, &f->shape, view)))
+            return acc;
+        merge(acc, rotated ? vguipg(&ctx->util, corners, 4, nullptr, view)
+                   : frame ? vguifm(&ctx->util, &f->text_rect, frame, view)
+                           : vguirt(&ctx->util, &f->text_rect, view));
+    }
+    return acc;
+}
+
 }  // namespace
+
+void fvt_release_runs(vg_context *ctx, fvt_run_buffers *runs)
+{
+    for (char *copy : runs->converted)
+        vg_free(ctx, copy);
+    runs->converted.clear();
+    runs->texts.clear();
+    runs->lengths.clear();
+    runs->fonts.clear();
+}
+
+vg_status fvt_layout_text_runs(vg_context *ctx, const ymfvt_object *f, const fvt_line *line,
+                               const vg_view_transform *view, fvt_run_buffers *runs)
+{
+    runs->texts.clear();
+    runs->lengths.clear();
+    runs->fonts.clear();
+    const fvt_segment &seg = f->segments[line->segment];
+    // The bytes of the segment's text from the line's start to its terminator.
+    uint32_t bytes_left = seg.text_length - 1u - line->start;
+    uint32_t chars_left = line->length, at = 0;
+    for (uint16_t r = line->first_run; r < seg.run_count && chars_left > 0; ++r) {
+        const uint32_t take =
+            std::min<uint32_t>(r == line->first_run ? line->first_run_chars : seg.runs[r].chars, chars_left);
+        ui_font *font = nullptr;
+        vg_status s = fvt_resolve_font(ctx, seg.runs[r].font, view, &font);
+        if (s)
+            return s;
+        const char *text = nullptr;
+        int32_t bytes = 0;
+        uint32_t used = 0;
+        if ((s = run_text(ctx, line->text + at, bytes_left - at, take, runs, &text, &bytes, &used)) != 0)
+            return s;
+        push_run(runs, text, bytes, font);
+        // The segment's own bytes, not the converted copy's, lead to the next run.
+        at += used;
+        chars_left -= take;
+    }
+    return 0;
+}
+
+vg_status fvt_measure_text_width(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view,
+                                 ui_font *font, vg_point *out)
+{
+    const char *text = f->simple_text;
+    const int32_t length = f->simple_length;
+    int32_t width = f->width;
+    const vg_status s = measured_width(ctx, f, view, &text, &length, &font, 1, &width);
+    if (vg_is_fatal(s))
+        return s;
+    *out = aligned_start(ctx, f, f->baseline, width);
+    return 0;
+}
+
+vg_status fvt_measure_text_chars(vg_context *ctx, const ymfvt_object *f, const fvt_line *line,
+                                 const vg_view_transform *view, const fvt_run_buffers *runs, vg_point *out)
+{
+    int32_t width = line->width;
+    const vg_status s = measured_width(ctx, f, view, runs->texts.data(), runs->lengths.data(), runs->fonts.data(),
+                                       int32_t(runs->texts.size()), &width);
+    if (vg_is_fatal(s))
+        return s;
+    *out = aligned_start(ctx, f, line->baseline, width);
+    return 0;
+}
+
+void fvt_convert_point(int16_t rotation, vg_point centre, vg_point *point)
+{
+    if (rotation)
+        vgucrp(&centre, rotation, point, point);
+}
 
 vg_status fvt_resolve_font(vg_context *ctx, uint32_t reference, const vg_view_transform *view, ui_font **out)
 {
@@ -579,17 +737,27 @@ vg_status fvt_resolve_font(vg_context *ctx, uint32_t reference, const vg_view_tr
     ui_font *font = nullptr;
     if (ctx->fonts && reference < ctx->fonts->count)
         font = static_cast<ui_font *>(ctx->fonts->entries[reference].font);
+    if (!font)
+        return kNoFont;
+    ut_context *tk = ctx->util.toolkit;
+    auto *device = static_cast<ui_surface *>(ctx->current_surface);
     const int16_t shift = view ? int16_t(view->scale_exponent) : 0;
-    if (font && shift != 0) {
-        ut_context *tk = ctx->util.toolkit;
+    if (shift == 0 && device)
+        font = uifnre(tk, font, device);
+    if (shift != 0 || !font) {
         ui_font_request r{};
         r.mask = 0x4FF;
-        if (uifng(tk, font, &r) != 0)
+        ui_font *described = font ? font : static_cast<ui_font *>(ctx->fonts->entries[reference].font);
+        if (uifng(tk, described, &r) != 0)
             return kNoFont;
-        int64_t size = r.size;
-        if (size > 0) {
-            size = shift > 0 ? (shift >= 31 ? INT64_MAX : size << shift) : size >> std::min(-shift, 31);
+        if (shift != 0 && r.size > 0) {
+            const int64_t size = shift > 0 ? (shift >= 31 ? INT64_MAX : int64_t(r.size) << shift)
+                                           : int64_t(r.size) >> std::min(-shift, 31);
             r.size = int32_t(std::min<int64_t>(size, INT32_MAX));
+        }
+        if (device) {
+            r.mask |= 0x1;
+            r.surface = device;
         }
         font = uifnlk(tk, &r);
         uifnf(tk, &r);
@@ -606,11 +774,7 @@ vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const v
         return VG_HIDDEN;
     ymfvt_object *f = F(o);
     vg_status acc = 0;
-    if (f->shape.fill_pattern != 255 &&
-        (merge(acc, apply_fill(ctx, &f->shape)) || merge(acc, vguifr(&ctx->util, &f->text_rect, view))))
-        return acc;
-    if (f->shape.edge_pattern != 255 &&
-        (merge(acc, apply_edge(ctx, &f->shape, view)) || merge(acc, vguirt(&ctx->util, &f->text_rect, view))))
+    if (merge(acc, draw_box(ctx, f, view)))
         return acc;
     int16_t saved_clip[4];
     const bool clipped = f->clip && area;
@@ -622,24 +786,27 @@ vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const v
     int32_t colour = toolkit_colour(ctx, f->colour);
     if (colour >= 0)
         uigrsf(ctx->util.toolkit, colour);
-    text_runs runs;
+    fvt_run_buffers runs;
     if (f->has_simple && f->simple_text) {
         ui_font *font = nullptr;
         vg_status s = fvt_resolve_font(ctx, f->font, view, &font);
         merge(acc, s);
-        if (!s) {
-            runs.texts.push_back(f->simple_text);
-            runs.lengths.push_back(f->simple_length);
-            runs.fonts.push_back(font);
-            merge(acc, draw_runs(ctx, f, view, f->width, f->baseline, runs));
+        vg_point p{};
+        if (!s && !merge(acc, fvt_measure_text_width(ctx, f, view, font, &p))) {
+            push_run(&runs, f->simple_text, f->simple_length, font);
+            merge(acc, draw_runs(ctx, f, view, p, runs));
         }
     } else {
         for (uint16_t l = 0; l < f->line_count; ++l) {
             const fvt_line &line = f->lines[l];
             if (line.length == 0)
                 continue;
-            vg_status s = line_runs(ctx, f, line, view, runs);
-            if (merge(acc, s) || s || merge(acc, draw_runs(ctx, f, view, line.width, line.baseline, runs)))
+            vg_status s = fvt_layout_text_runs(ctx, f, &line, view, &runs);
+            vg_point p{};
+            const bool stop = merge(acc, s) || s || merge(acc, fvt_measure_text_chars(ctx, f, &line, view, &runs, &p)) ||
+                              merge(acc, draw_runs(ctx, f, view, p, runs));
+            fvt_release_runs(ctx, &runs);
+            if (stop)
                 break;
         }
     }
@@ -652,34 +819,32 @@ vg_status fvt_walk_lines(vg_context *ctx, const ymfvt_object *f, const vg_view_t
                          vg_status (*visit)(void *user, const fvt_drawn_line &line), void *user)
 {
     vg_status acc = 0;
-    text_runs runs;
-    auto one = [&](int32_t width, int32_t baseline) {
-        vg_point p{};
-        if (merge(acc, start_point(ctx, f, view, baseline, width, runs, &p)))
-            return false;
-        if (f->shape.angle) {
-            const vg_point centre{f->text_rect.x + f->text_rect.width / 2, f->text_rect.y + f->text_rect.height / 2};
-            vgucrp(&centre, f->shape.angle, &p, &p);
-        }
+    fvt_run_buffers runs;
+    auto one = [&](vg_point p) {
+        fvt_convert_point(f->shape.angle, centre_of(f->text_rect), &p);
         const fvt_drawn_line line{runs.texts.data(), runs.lengths.data(), runs.fonts.data(), int32_t(runs.texts.size()), p};
         return !merge(acc, visit(user, line));
     };
     if (f->has_simple && f->simple_text) {
         ui_font *font = nullptr;
-        if (merge(acc, fvt_resolve_font(ctx, f->font, view, &font)) || !font)
+        vg_point p{};
+        if (merge(acc, fvt_resolve_font(ctx, f->font, view, &font)) || !font ||
+            merge(acc, fvt_measure_text_width(ctx, f, view, font, &p)))
             return acc;
-        runs.texts.push_back(f->simple_text);
-        runs.lengths.push_back(f->simple_length);
-        runs.fonts.push_back(font);
-        one(f->width, f->baseline);
+        push_run(&runs, f->simple_text, f->simple_length, font);
+        one(p);
         return acc;
     }
     for (uint16_t l = 0; l < f->line_count; ++l) {
         const fvt_line &line = f->lines[l];
         if (line.length == 0)
             continue;
-        vg_status s = line_runs(ctx, f, line, view, runs);
-        if (merge(acc, s) || s || !one(line.width, line.baseline))
+        vg_status s = fvt_layout_text_runs(ctx, f, &line, view, &runs);
+        vg_point p{};
+        const bool stop = merge(acc, s) || s || merge(acc, fvt_measure_text_chars(ctx, f, &line, view, &runs, &p)) ||
+                          !one(p);
+        fvt_release_runs(ctx, &runs);
+        if (stop)
             break;
     }
     return acc;

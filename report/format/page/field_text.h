@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "hfk_objects.h"
 
 // A run of a segment: its font (a 32-bit font reference of the page's context) and length.
@@ -51,19 +53,54 @@ struct ymfvt_object {
 };
 
 // The class's slots (those not named here are the vgoh class's or not applicable).
+vg_status gob_create_vgoh(vg_context *ctx, vg_object **out, void *record);
+vg_status ymfvt_set(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
+vg_status ymfvt_get(vg_context *ctx, vg_object *o, void *record, uint8_t record_class);
+vg_status ymfvt_free_attributes(vg_context *ctx, void *record);
+// The status of every method that does not apply to field texts.
+vg_status ymfvt_not_applicable();
 vg_status ymfvt_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
 vg_status ymfvt_destroy(vg_context *ctx, vg_object *o);
-// The field text's own drawing: fill, edge, then the simple text or each line's runs at its
-// aligned start point.
+// The field text's own drawing: the fill and the edge (the turned rectangle of a rotated
+// text, a framed edge in the style of the style bits 0x38), then the simple text or each
+// line's runs at its aligned start point.
 vg_status ymfvt_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *view);
 // The toolkit font a font reference of the page draws with: at a zoom (the view's scale
-// exponent) the font's size scaled by 2 to that power. 0x9FFF0521 when there is none.
+// exponent) one of the font's size scaled by 2 to that power (an overflow takes the largest
+// size) looked up for the context's device; without one the font matched to the context's
+// measuring device (its current surface), looked up again when it does not match. 0x9FFF0521
+// when there is none.
 vg_status fvt_resolve_font(vg_context *ctx, uint32_t reference, const vg_view_transform *view, ui_font **out);
 vg_status ymfvt_move(vg_context *ctx, vg_object *o, const vg_point *offset);
 vg_status ymfvt_bounds(vg_context *ctx, vg_object *o, int32_t kind);
 vg_status ymfvt_centre(vg_context *ctx, vg_object *o, vg_point *centre);
 vg_status ymfvt_map_colours(vg_context *ctx, vg_object *o, const uint16_t *map, int32_t kind);
 vg_status ymfvt_control_points(vg_context *ctx, vg_object *o, int32_t *answer);
+
+// The runs of one line as the toolkit's multi-run call takes them (texts, lengths in bytes,
+// fonts), with the converted copies of texts that the display's character set needed.
+struct fvt_run_buffers {
+    std::vector<const char *> texts;
+    std::vector<int32_t> lengths;
+    std::vector<ui_font *> fonts;
+    std::vector<char *> converted;
+};
+// Lays out a line's runs: from its first run, as many characters as each run still holds until
+// the line's length is used up, counted in bytes in a multibyte set and converted when the
+// context converts its texts for display. 0xDFFF06A5 when memory fails.
+vg_status fvt_layout_text_runs(vg_context *ctx, const ymfvt_object *f, const fvt_line *line,
+                               const vg_view_transform *view, fvt_run_buffers *runs);
+// Frees the converted copies and empties the buffers.
+void fvt_release_runs(vg_context *ctx, fvt_run_buffers *runs);
+// The start points in layout units of the simple text and of a line, aligned in the text
+// rectangle: measured again with the fonts drawn when the zoom or the context asks for it and
+// the alignment or a right-to-left page needs the width, else placed by the stored width.
+vg_status fvt_measure_text_width(vg_context *ctx, const ymfvt_object *f, const vg_view_transform *view,
+                                 ui_font *font, vg_point *out);
+vg_status fvt_measure_text_chars(vg_context *ctx, const ymfvt_object *f, const fvt_line *line,
+                                 const vg_view_transform *view, const fvt_run_buffers *runs, vg_point *out);
+// Turns a point about the centre when the rotation (1/64 degree) is not 0.
+void fvt_convert_point(int16_t rotation, vg_point centre, vg_point *point);
 
 // One line of a field text as it is drawn: its runs (texts, lengths in bytes, toolkit fonts)
 // and its start point in layout units, aligned in the text rectangle and turned about the

@@ -77,12 +77,6 @@ vg_status draw_ymfvt(vg_context *ctx, vg_object *o, const vg_rect *area, const v
     return dispatch(ctx, o, area, view, pdf_draw_ymfvt, html_draw_ymfvt, ymfvt_draw);
 }
 
-// The status of a method that does not apply to field texts.
-vg_status na()
-{
-    return 0x5FFF0067u;
-}
-
 uint32_t parent_and_id(uint8_t parent, uint8_t id)
 {
     return parent | (uint32_t(id) << 8);
@@ -127,24 +121,28 @@ struct table {
 
         vg_class &ft = rows[FMT_CLASS_YMFVT];
         ft = hfkast[VG_CLASS_HEADER];
+        ft.cr = gob_create_vgoh;
+        ft.st = ymfvt_set;
+        ft.gt = ymfvt_get;
+        ft.cf = ymfvt_free_attributes;
         ft.cn = ymfvt_convert;
         ft.de = ymfvt_destroy;
         ft.dr = draw_ymfvt;
-        ft.hl = [](vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *) { return na(); };
+        ft.hl = [](vg_context *, vg_object *, const vg_point *, int32_t, const vg_view_transform *) { return ymfvt_not_applicable(); };
         ft.mv = ymfvt_move;
-        ft.sc = [](vg_context *, vg_object *, const vg_point *, const vg_point *, const vg_point *) { return na(); };
-        ft.ro = [](vg_context *, vg_object *, const vg_point *, int32_t) { return na(); };
-        ft.pi = [](vg_context *, vg_object *, const vg_point *, const vg_tolerance *, vg_object **) { return na(); };
+        ft.sc = [](vg_context *, vg_object *, const vg_point *, const vg_point *, const vg_point *) { return ymfvt_not_applicable(); };
+        ft.ro = [](vg_context *, vg_object *, const vg_point *, int32_t) { return ymfvt_not_applicable(); };
+        ft.pi = [](vg_context *, vg_object *, const vg_point *, const vg_tolerance *, vg_object **) { return ymfvt_not_applicable(); };
         ft.pn = ft.pi;
         ft.ch = [](vg_context *, vg_object *, const vg_point *, const vg_tolerance *, int32_t, vg_object **) {
-            return na();
+            return ymfvt_not_applicable();
         };
         ft.bb = ymfvt_bounds;
-        ft.mu = [](vg_context *, vg_object *, uint32_t *, uint32_t) { return na(); };
+        ft.mu = [](vg_context *, vg_object *, uint32_t *, uint32_t) { return ymfvt_not_applicable(); };
         ft.gc = ymfvt_centre;
-        ft.rb = [](vg_context *, vg_object *, vg_point **, int32_t *, int16_t *) { return na(); };
+        ft.rb = [](vg_context *, vg_object *, vg_point **, int32_t *, int16_t *) { return ymfvt_not_applicable(); };
         ft.mp = ymfvt_map_colours;
-        ft.ta = [](vg_context *, vg_object *) { return na(); };
+        ft.ta = [](vg_context *, vg_object *) { return ymfvt_not_applicable(); };
         ft.cs = ymfvt_control_points;
         ft.ce = ft.ta;
         ft.object_size = sizeof(ymfvt_object);

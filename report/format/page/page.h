@@ -12,8 +12,9 @@
 //                         page_walk_graphics_objects (page records)
 //   char_output_file.cpp  chr_open_output, chr_open_output_file, chr_write_bytes,
 //                         chr_write_char, chr_output_size, chr_close_output
-//   char_bidi.cpp         fmt_bidi_mode, fmt_dest_is_device, chr_reorder_needed, fmt_mirror_pages,
-//                         bidi_reorder, chr_visual_line, chr_convert_line_text
+//   char_bidi.cpp         fmt_bidi_mode, obj_text_direction, fmt_dest_is_device,
+//                         chr_reorder_needed, fmt_mirror_pages, bidi_reorder, chr_visual_line,
+//                         chr_convert_line_text
 //   char_painting.cpp     chr_paint_text_lines, chr_store_wide_cell
 //   char_boxes.cpp        chr_set_line_cell, chr_draw_box, chr_draw_line, chr_clear_area
 //   printer_codes.cpp     prcode_* (code lists), chr_place_text_printer_codes,
@@ -34,6 +35,7 @@
 #include "page_cache.h"
 
 struct run_context;
+struct defhandle;
 struct ca_virtual_memory;
 struct ca_memory_handle;
 struct ca_buffered_file;
@@ -348,6 +350,9 @@ enum { BIDI_RTL_PARAGRAPH = 0x1, BIDI_ARABIC_NUMBERS = 0x100 };
 
 // The run's text direction: 2 right to left when its character set writes so, else 1.
 int32_t fmt_bidi_mode(run_context *rc);
+// The direction a boilerplate or field prints its text in: its own BIDI_DIR setting, else the
+// report's (its layout's setting, else the run's language's); 1 for every other kind.
+int32_t obj_text_direction(run_context *rc, defhandle *object);
 bool fmt_dest_is_device(const chr_settings *settings);
 bool chr_reorder_needed(const chr_settings *settings);
 bool fmt_mirror_pages(const chr_settings *settings);

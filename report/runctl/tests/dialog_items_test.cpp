@@ -2,6 +2,7 @@
 // control wrappers and their text helpers, the item and text utilities, the About box's
 // version lines and product file search, and the module file dialog with scripted answers.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -1313,3 +1314,91 @@ TEST_F(DialogItems, LanguageEnvironmentCallbacksAndDocumentWindows)
 }
 
 }  // namespace
+
+namespace {
+
+// Refuses every second field by its item id's parity.
+int32_t odd_items_only(run_context *rc, defhandle *object, void *)
+{
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, object));
+    const bool odd = h->item_id % 2 == 1;
+    defmem_unlock(rc, object);
+    return odd;
+}
+
+}  // namespace
+
+// The current module's fields for a dialog list: those marked detached, deleted or temporary
+// (0x4, 0x8, 0x10) left out, the rest in a stable sort by the run's text comparison (equal
+// names in the order the module lists them); a filter leaves out just what it refuses.
+TEST_F(DialogItems, ListItemsAreTheModulesObjectsSortedByName)
+{
+    defhandle *module = defmod_new(rc, "lists", 1);
+    ASSERT_NE(module, nullptr);
+    static const char *const names[] = {"F_sal",     "f_Sal", "F_ENAME", "\xC4rger", "Arger", "f_dept", "F_SAL",
+                                        "zeta",      "Zeta",  "\xE9t\xE9", "ete",   "F_sal",  "b",      "B"};
+    struct made {
+        defhandle *object;
+        uint32_t item;
+        std::string name;
+    };
+    std::vector<made> fields;
+    for (int i = 0; i < 40; ++i) {
+        defhandle *f = nullptr;
+        defobj_create(rc, module, DEFK_FIELD, &f);
+        ASSERT_NE(f, nullptr);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, f));
+        const std::string name = names[i % 14] + std::string(i >= 28 ? "2" : "");
+        h->name = defmem_strdup(rc, name.c_str());
+        const uint8_t marks[] = {0x4, 0x8, 0x10};
+        if (i == 5 || i == 17 || i == 33)
+            h->state |= marks[i == 5 ? 0 : i == 17 ? 1 : 2];
+        fields.push_back({f, h->item_id, name});
+        defmem_unlock(rc, f);
+    }
+    run_set_current_module_parts(rc, module);
+    auto items = [&](ca_list *list) {
+        std::vector<uint32_t> out;
+        for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i) {
+            auto *o = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+            auto *h = static_cast<defobj_header *>(defmem_lock(rc, o));
+            out.push_back(h->item_id);
+            defmem_unlock(rc, o);
+        }
+        calpdestroy(rc->ca, list);
+        return out;
+    };
+    auto expected = [&](bool odd_only) {
+        std::vector<made> kept;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (i != 5 && i != 17 && i != 33 && (!odd_only || fields[i].item % 2 == 1))
+                kept.push_back(fields[i]);
+        std::stable_sort(kept.begin(), kept.end(), [&](const made &a, const made &b) {
+            return defobj_compare_texts(rc, a.name.c_str(), b.name.c_str()) < 0;
+        });
+        std::vector<uint32_t> out;
+        for (const made &m : kept)
+            out.push_back(m.item);
+        return out;
+    };
+    const std::vector<uint32_t> all = items(fe_collect_list_items(rc, DEFK_FIELD, nullptr, nullptr));
+    EXPECT_EQ(all.size(), 37u);
+    EXPECT_EQ(all, expected(false));
+    // The four "F_sal" fields come together in the module's order.
+    std::vector<uint32_t> same, made_order;
+    for (uint32_t item : all)
+        for (const made &m : fields)
+            if (m.item == item && m.name == "F_sal")
+                same.push_back(item);
+    for (int i : {0, 11, 14, 25})
+        made_order.push_back(fields[i].item);
+    EXPECT_EQ(same, made_order);
+    const auto first = std::find(all.begin(), all.end(), same[0]);
+    ASSERT_NE(first, all.end());
+    EXPECT_EQ(std::vector<uint32_t>(first, first + 4), made_order);
+    EXPECT_EQ(items(fe_collect_list_items(rc, DEFK_FIELD, odd_items_only, nullptr)), expected(true));
+    EXPECT_TRUE(items(fe_collect_list_items(rc, DEFK_QUERY, nullptr, nullptr)).empty());
+    run_set_current_module_parts(rc, nullptr);
+    EXPECT_EQ(fe_collect_list_items(rc, DEFK_FIELD, nullptr, nullptr), nullptr);
+    defmod_free(rc, module);
+}

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "definition.h"
 #include "page_fixture.h"
 #include "run_command.h"
 
@@ -166,4 +167,69 @@ TEST(CharBidi, ConvertLineTextReordersOnlyItsPart)
     ASSERT_EQ(chr_convert_line_text(run.rc, &run.settings, cells, attributes, 1, 6), 0u);
     EXPECT_EQ(chars, "|ab \xe1\xe0|");
     EXPECT_EQ(std::vector<unsigned char>(attributes, attributes + 7), (std::vector<unsigned char>{9, 4, 5, 3, 2, 1, 9}));
+}
+
+// In a left-to-right report a field and a boilerplate set right to left print as fribidi
+// lays their texts out in a right-to-left paragraph, and the others as in a left-to-right
+// one; an object without a direction of its own takes the report's, which is the layout's
+// setting when it has one; other kinds of object are left to right.
+TEST(CharBidi, EachObjectPrintsInItsOwnDirectionOrTheReports)
+{
+    PageRun run;
+    defhandle *module = defmod_new(run.rc, "directions", 1);
+    ASSERT_NE(module, nullptr);
+    auto object = [&](int32_t kind, int32_t direction) {
+        defhandle *h = nullptr;
+        defobj_create(run.rc, module, kind, &h);
+        EXPECT_NE(h, nullptr);
+        if (direction) {
+            auto *o = static_cast<defobj_header *>(defobj_lock_parts(run.rc, h));
+            EXPECT_EQ(defobj_stored_int_set(run.rc, o, "BIDI_DIR", uint32_t(direction)), 1);
+            defobj_unlock_parts(run.rc, h);
+        }
+        return h;
+    };
+    defhandle *layout = static_cast<defobj_module *>(defmem_lock(run.rc, module))->layout;
+    defmem_unlock(run.rc, module);
+    auto report_direction = [&](uint32_t direction) {
+        auto *l = static_cast<defobj_header *>(defobj_lock_parts(run.rc, layout));
+        EXPECT_EQ(defobj_stored_int_set(run.rc, l, "BIDI_DIR", direction), 1);
+        defobj_unlock_parts(run.rc, layout);
+    };
+    const std::string hebrew = "\xe0\xe1\xe2", other = "\xf9\xec\xe5\xed";
+    struct Case {
+        defhandle *object;
+        std::string text;
+        int32_t in_ltr_report, in_rtl_report;
+    } cases[] = {
+        {object(DEFK_FIELD, 2), "Total " + hebrew + " 12.50", 2, 2},
+        {object(DEFK_BOILERPLATE, 2), "Name: " + hebrew + " " + other + ", 42 items", 2, 2},
+        {object(DEFK_FIELD, 1), "abc " + hebrew + " def", 1, 1},
+        {object(DEFK_BOILERPLATE, 0), hebrew + " 12 " + other, 1, 2},
+        {object(DEFK_FIELD, 0), "Page 3 of " + hebrew, 1, 2},
+        {object(DEFK_FRAME, 2), "", 1, 1},
+    };
+    run_set_current_module_parts(run.rc, module);
+    run.settings.nls_flags = CHR_NLS_RTL_LOCALE | CHR_NLS_HEBREW | CHR_NLS_LOGICAL_ORDER;
+    run.settings.report_direction = 1;
+    report_direction(1);
+    for (const Case &c : cases) {
+        const int32_t direction = obj_text_direction(run.rc, c.object);
+        EXPECT_EQ(direction, c.in_ltr_report) << c.text;
+        if (c.text.empty())
+            continue;
+        std::string line = c.text;
+        std::vector<unsigned char> attributes(line.size(), 0);
+        int32_t changed = 0;
+        ASSERT_EQ(chr_visual_line(run.rc, &run.settings, reinterpret_cast<unsigned char *>(line.data()),
+                                  attributes.data(), int32_t(line.size()), direction, &changed),
+                  0u);
+        EXPECT_EQ(line, fribidi(run.folder, c.text, direction == 2)) << c.text;
+    }
+    report_direction(2);
+    for (const Case &c : cases)
+        EXPECT_EQ(obj_text_direction(run.rc, c.object), c.in_rtl_report) << c.text;
+    EXPECT_EQ(obj_text_direction(run.rc, nullptr), 1);
+    run_set_current_module_parts(run.rc, nullptr);
+    defmod_free(run.rc, module);
 }

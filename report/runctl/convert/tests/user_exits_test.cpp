@@ -1,9 +1,12 @@
-// The built-in user exits over report variables held by the test.
+// The built-in user exits over report variables held by the test, and YMEQRO over a library
+// stored in each test database.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
+#include "bridge.h"
+#include "ca_element.h"
 #include "conv_fixture.h"
 #include "runctl.h"
 
@@ -135,5 +138,146 @@ TEST_F(UserExits, ProgramUnitSourceWithoutALanguageEnvironment)
     EXPECT_EQ(variables["SRC"], "(source not available)");
     EXPECT_EQ(run.last(), "KVX-2004: The source of program unit SRC could not be retrieved.");
 }
+
+}  // namespace
+
+namespace {
+
+// A library SRCLIB stored in the test database with one procedure P, written by the
+// language environment as a developer's library save writes it.
+class StoredSource : public ConvStore {
+protected:
+    run_variable_access access{get_variable, put_variable, nullptr};
+    char error[256] = "";
+    defhandle *module = nullptr;
+    const std::string source = "PROCEDURE p IS\r\nBEGIN\n  NULL; -- crlf, then lf\r\nEND;\n";
+    std::string modid, lfid;
+
+    void SetUp() override
+    {
+        ConvStore::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The language environment's table of attached libraries, as an installation makes it.
+        sql("create table DE_ATTACHED_LIBS (MODID integer, OWNER varchar(30), LIBNAME varchar(255), "
+            "ITEMID integer, LOCATION varchar(30))");
+        variables.clear();
+        run.rc->variables = &access;
+        run_set_current(run.rc);
+        ASSERT_EQ(qroenv_init_runtime(run.rc), 0u) << testing::PrintToString(run.messages());
+        ca_context *ca = run.rc->ca;
+        dep_session *session = run.rc->bridge->session;
+        ca->rem_context = ctx;
+        std::string name = "SRCLIB";
+        cael_attributes a{};
+        a.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS | CAEL_ATTR_TEXT | CAEL_ATTR_LENGTH | CAEL_ATTR_VALUE;
+        a.kind = CAELD_DATABASE;
+        a.element_class = 1;
+        a.text = name.data();
+        a.length = uint32_t(name.size());
+        a.value = reinterpret_cast<uintptr_t>(&connection.lda);
+        ca_element *where = caelcreate(ca, &a);
+        ASSERT_NE(where, nullptr);
+        depli_request r{};
+        r.mask = 0x1 | 0x4 | 0x20;
+        r.access = DEPLI_CREATE;
+        r.location = where;
+        r.name = name.data();
+        dep_library *library = depliopen(session, &r);
+        ASSERT_NE(library, nullptr) << caxercode(ca);
+        deppu_request u{};
+        u.mask1 = 0x1;
+        u.main_text = const_cast<char *>(source.c_str());
+        u.main_length = uint32_t(source.size());
+        dep_progunit *unit = deppucreate(ca, session, &u);
+        ASSERT_NE(unit, nullptr);
+        uint32_t size = 0;
+        uint8_t *encoded = depepencode(ca, unit, nullptr, &size, 0, 0);
+        ASSERT_NE(encoded, nullptr);
+        EXPECT_EQ(depliinsert(ca, library, "P", DEP_KIND_PROCEDURE_BODY, encoded), 0u);
+        depcxtfree(ca, 0, encoded);
+        deppudestroy(ca, unit);
+        EXPECT_EQ(deplifrc(ca, library), 0u);
+        EXPECT_EQ(depliclose(ca, library, 1), 0u);
+        caeldestroy(ca, where);
+        ca->rem_context = nullptr;
+        caxerclear(ca);
+        const std::string ids = tool("select MODID || ' ' || QROLFID_EP from TOOL_QUARRO where NAME = 'P'");
+        modid = ids.substr(0, ids.find(' '));
+        lfid = ids.substr(ids.find(' ') + 1);
+        ASSERT_FALSE(lfid.empty()) << ids;
+        module = sample_report(run.rc, "DOCS");
+        run_set_current_module_parts(run.rc, module);
+    }
+    void TearDown() override
+    {
+        run_set_current_module_parts(run.rc, nullptr);
+        if (module)
+            defmod_free(run.rc, module);
+        qro_bridge_destroy(run.rc);
+        ConvStore::TearDown();
+    }
+    // The stored long value of the unit as the database's own tool reads it, in hexadecimal.
+    std::string stored_hex()
+    {
+        const std::string hex = GetParam() == Kind::sqlite ? "hex(data)" : "upper(encode(data, 'hex'))";
+        return tool("select " + hex + " from TOOL_LRAW where ID = " + lfid + " order by LPAGEID");
+    }
+    static std::string hex_of(const std::string &bytes)
+    {
+        std::string out;
+        char two[3];
+        for (unsigned char c : bytes) {
+            std::snprintf(two, sizeof two, "%02X", c);
+            out += two;
+        }
+        return out;
+    }
+};
+
+TEST_P(StoredSource, YmeqroWritesTheUnitsSourceByteForByte)
+{
+    variables = {{"A", modid}, {"B", lfid + ".9"}};
+    EXPECT_EQ(uexit_ymeqro("YMEQRO A B SRC", error, sizeof error), 0);
+    EXPECT_EQ(variables["SRC"], source);
+    EXPECT_NE(stored_hex().find(hex_of(source)), std::string::npos) << "the source as the library table holds it";
+    EXPECT_EQ(caxernerrors(run.rc->ca), 0);
+    EXPECT_STREQ(error, "");
+
+    // A maximum length cuts the text there and never past its end; 0 writes an empty text.
+    const struct {
+        const char *limit;
+        std::string expected;
+    } cuts[] = {{"16", source.substr(0, 16)}, {"9999", source}, {"0", ""}};
+    for (const auto &c : cuts) {
+        variables.erase("SRC");
+        uexit_ymeqro((std::string("YMEQRO A B SRC ") + c.limit).c_str(), error, sizeof error);
+        EXPECT_EQ(variables["SRC"], c.expected) << c.limit;
+    }
+}
+
+// Without a connection, or with numbers that name no stored unit, the error stack is cleared
+// and 2004 names the variable, which gets the text of message 13000.
+TEST_P(StoredSource, YmeqroReportsASourceItCannotFetch)
+{
+    const std::string unavailable = msg_text(run.rc, 13000);
+    struct Case {
+        std::string module, lfid;
+        bool connected;
+    } cases[] = {{"999999", lfid, true}, {modid, "123456", true}, {modid, lfid, false}};
+    for (const Case &c : cases) {
+        variables = {{"A", c.module}, {"B", c.lfid}};
+        run.rc->database = c.connected ? &connection.lda : nullptr;
+        const size_t before = run.messages().size();
+        uexit_ymeqro("YMEQRO A B SRC", error, sizeof error);
+        EXPECT_EQ(variables["SRC"], unavailable) << c.module << " " << c.lfid;
+        EXPECT_EQ(caxernerrors(run.rc->ca), 0);
+        ASSERT_EQ(run.messages().size(), before + 1);
+        EXPECT_EQ(run.last(), "KVX-2004: The source of program unit SRC could not be retrieved.");
+    }
+    run.rc->database = &connection.lda;
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, StoredSource, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
