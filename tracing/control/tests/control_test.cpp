@@ -1,0 +1,279 @@
+// Collection control: the files scheduling makes (read back with od), its refusals, the
+// deletion of a collection's files, activation with its appended facility definitions and
+// their offsets, cancellation codes, and forked traced processes that join an activated
+// collection at their next event and leave it when it is cancelled.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "run_command.h"
+#include "trace_fixture.h"
+
+using namespace tracetest;
+
+namespace {
+
+class Control : public TraceHome {
+protected:
+    // A request for a collection in the administration directory's cdf folder.
+    epcstatus *schedule(const std::string &name, std::vector<std::string> fdfs, bool resubmit = false,
+                        int32_t job = 7, std::vector<epccdf_regid> regids = {})
+    {
+        cdf_ = admin("cdf/" + name + ".cdf");
+        dat_ = admin("cdf/" + name + ".dat");
+        epcscrequest r = {};
+        std::strcpy(r.col_name, name.c_str());
+        std::strcpy(r.dat_name, dat_.c_str());
+        r.job_id = job;
+        r.cdf_name = cdf_.c_str();
+        std::vector<epccdf_ffacfil> files(fdfs.size());
+        std::vector<epccdf_ffacfil *> list;
+        for (size_t i = 0; i < fdfs.size(); ++i) {
+            std::strcpy(files[i].fac_file, fdfs[i].c_str());
+            list.push_back(&files[i]);
+        }
+        list.push_back(nullptr);
+        std::vector<epccdf_regid *> ids;
+        for (epccdf_regid &g : regids)
+            ids.push_back(&g);
+        ids.push_back(nullptr);
+        r.facility_files = list.data();
+        r.regids = ids.data();
+        r.resubmit = resubmit;
+        r.maxcdf_filesize = 1000000;
+        return epcsc_sched_coll(&r);
+    }
+    int32_t activate(bool resubmit = false)
+    {
+        epcscactivation a = {};
+        a.job_id = 7;
+        a.duration = 3600;
+        a.start.date = {2026, 12, 29, 10, 0, 0};
+        a.cdf_name = cdf_.c_str();
+        a.resubmit = resubmit;
+        return epcst_take(epcsca_col_activate(&a));
+    }
+    std::vector<int32_t> cancel(const char *name)
+    {
+        const epcsccancel c{7, name, cdf_.c_str()};
+        epcstatus *st = epcsccc_cancel_collection(&c);
+        std::vector<int32_t> codes;
+        for (int i = 0; st && i < 5 && st->code[i]; ++i)
+            codes.push_back(st->code[i]);
+        epcst_free(st);
+        return codes;
+    }
+    // The record types of a definition file and where each starts.
+    static std::vector<std::pair<int32_t, size_t>> records(const std::string &path)
+    {
+        const std::vector<uint8_t> b = read_bytes(path);
+        std::vector<std::pair<int32_t, size_t>> out;
+        for (size_t at = 0; at + 4 <= b.size();) {
+            const int32_t type = int32_t(be32(b, at));
+            const int32_t length = epccdf_file_length(type);
+            if (length <= 0)
+                break;
+            out.emplace_back(type, at);
+            at += size_t(length);
+        }
+        return out;
+    }
+    std::string cdf_, dat_;
+};
+
+std::vector<int32_t> types(const std::vector<std::pair<int32_t, size_t>> &records)
+{
+    std::vector<int32_t> out;
+    for (const auto &r : records)
+        out.push_back(r.first);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Control, SchedulingMakesBothFilesAndRefusesWhatItMust)
+{
+    ASSERT_EQ(epcst_take(schedule("c1", {fdf_})), 0);
+    // od shows the type words: VERSION at 0, CDF_COL at 35, CDF_FFACFIL at 35 + 576.
+    EXPECT_EQ(run_command("od -An -j0 -N4 -tx1 " + cdf_), " 00 00 00 00\n");
+    EXPECT_EQ(run_command("od -An -j35 -N4 -tx1 " + cdf_), " 00 00 00 01\n");
+    EXPECT_EQ(run_command("od -An -j611 -N4 -tx1 " + cdf_), " 00 00 00 02\n");
+    EXPECT_EQ(run_command("od -An -j871 -N4 -tx1 " + cdf_), "");
+    EXPECT_EQ(run_command("od -An -tx1 -w35 " + dat_ + " | wc -l"), "1\n");
+    EXPECT_EQ(read_bytes(dat_).size(), 35u);
+    EXPECT_EQ(epcst_take(schedule("c1", {fdf_})), 352);
+    // A resubmission rewrites only the collection record.
+    ASSERT_EQ(epcst_take(schedule("c1", {fdf_, fdf_}, true, 99)), 0);
+    EXPECT_EQ(types(records(cdf_)), (std::vector<int32_t>{EPC_VERSION, CDF_COL, CDF_FFACFIL}));
+    const std::vector<uint8_t> b = read_bytes(cdf_);
+    EXPECT_EQ(be32(b, 35 + 576 - 12), 99u);  // job_id
+    EXPECT_EQ(be32(b, 35 + 576 - 8), 1u);    // resubmit
+    // A resubmission of a collection that does not exist is a new one with resubmit 0.
+    ASSERT_EQ(epcst_take(schedule("c2", {fdf_}, true)), 0);
+    EXPECT_EQ(be32(read_bytes(cdf_), 35 + 576 - 8), 0u);
+    EXPECT_EQ(epcst_take(schedule("c3", {})), 319);
+    EXPECT_FALSE(std::filesystem::exists(admin("cdf/c3.cdf")));
+    EXPECT_FALSE(std::filesystem::exists(admin("cdf/c3.dat")));
+
+    char *f[3] = {}, *p[1] = {}, *g[1] = {};
+    ASSERT_EQ(epcsc_list_files(admin("cdf/c1.cdf").c_str(), f, p, g), 1);
+    EXPECT_EQ(std::string(f[0]), fdf_);
+    EXPECT_EQ(f[1], nullptr);
+    EXPECT_EQ(p[0], nullptr);
+    epcsc_free_files(f, p, g);
+    EXPECT_EQ(epcsc_list_files(admin("cdf/none.cdf").c_str(), f, p, g), -1);
+}
+
+TEST_F(Control, DeletingFilesDerivesBothNames)
+{
+    struct Case {
+        const char *given;
+        int32_t code;
+        const char *cdf, *dat;
+    } cases[] = {
+        {"a", 0, "a.cdf", "a.dat"},
+        {"b.", 0, "b.cdf", "b.dat"},
+        {"c.CDF", 0, "c.CDF", "c.dat"},
+        {".cdf", 75, nullptr, nullptr},
+        {"d.txt", 75, nullptr, nullptr},
+        {"", 75, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        if (c.cdf) {
+            std::ofstream(home_.file(c.cdf)) << "x";
+            std::ofstream(home_.file(c.dat)) << "x";
+        }
+        const std::string given = c.given[0] ? home_.file(c.given) : "";
+        const epcsdcfrequest r{0, "gone", given.c_str()};
+        EXPECT_EQ(epcst_take(epcsdcf_del_col_files(&r)), c.code) << c.given;
+        if (c.cdf) {
+            EXPECT_FALSE(std::filesystem::exists(home_.file(c.cdf))) << c.given;
+            EXPECT_FALSE(std::filesystem::exists(home_.file(c.dat))) << c.given;
+        }
+    }
+    const epcsdcfrequest unnamed{0, "", "x"};
+    EXPECT_EQ(epcst_take(epcsdcf_del_col_files(&unnamed)), 121);
+    // The files of an active collection stay.
+    ASSERT_EQ(epcst_take(schedule("live", {fdf_})), 0);
+    ASSERT_EQ(activate(), 0);
+    const epcsdcfrequest active{0, "live", cdf_.c_str()};
+    EXPECT_EQ(epcst_take(epcsdcf_del_col_files(&active)), 62);
+    EXPECT_TRUE(std::filesystem::exists(cdf_));
+}
+
+TEST_F(Control, ActivationAppendsEachFacilityAndRecordsItsOffsets)
+{
+    const std::string second = home_.file("second.fdf");
+    ASSERT_EQ(write_facility(second, 4, 0, 0, kFacility + 1), 0);
+    ASSERT_EQ(epcst_take(schedule("two", {fdf_, second})), 0);
+    const size_t scheduled = read_bytes(cdf_).size();
+    const size_t first_size = read_bytes(fdf_).size(), second_size = read_bytes(second).size();
+    ASSERT_EQ(activate(), 0);
+    const std::vector<uint8_t> b = read_bytes(cdf_);
+    EXPECT_EQ(b.size(), scheduled + first_size + second_size);
+    uint8_t *record = nullptr;
+    uint32_t id = 0;
+    ASSERT_EQ(epcst_take(epccol_find(&epcgcolcxt, "two", &id, nullptr, &record)), 0);
+    EXPECT_EQ(epcrf_word(record + COL_STATE), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(record + COL_DAT)), dat_);
+    uint32_t seen[2][3];
+    for (int f = 0; f < 2; ++f) {
+        const uint8_t *entry = record + COL_FACS + f * COL_FAC_SIZE;
+        EXPECT_EQ(epcrf_word(entry + CF_FACNUM), uint32_t(kFacility + f));
+        const uint32_t ev = epcrf_word(entry + CF_EVENTFLAGS), it = epcrf_word(entry + CF_ITEMFLAGS);
+        const uint32_t start = uint32_t(f == 0 ? scheduled : scheduled + first_size);
+        EXPECT_GT(ev, start);
+        EXPECT_EQ(be32(b, ev), uint32_t(FDF_EVENTFLAGS));
+        EXPECT_EQ(be32(b, it), uint32_t(FDF_ITEMFLAGS));
+        EXPECT_EQ(be32(b, epcrf_word(entry + CF_FACFILE)), uint32_t(CDF_FFACFIL));
+        seen[f][0] = ev;
+        seen[f][1] = it;
+        seen[f][2] = epcrf_word(entry + CF_FACFILE);
+    }
+    // Activated again as a resubmission: nothing appended, the earlier copies pointed at.
+    EXPECT_EQ(cancel("two"), std::vector<int32_t>{});
+    ASSERT_EQ(activate(true), 0);
+    EXPECT_EQ(read_bytes(cdf_).size(), b.size());
+    id = 0;
+    const uint32_t active = 3;
+    ASSERT_EQ(epcst_take(epccol_find(&epcgcolcxt, "two", &id, &active, &record)), 0);
+    for (int f = 0; f < 2; ++f) {
+        const uint8_t *entry = record + COL_FACS + f * COL_FAC_SIZE;
+        EXPECT_EQ(epcrf_word(entry + CF_EVENTFLAGS), seen[f][0]);
+        EXPECT_EQ(epcrf_word(entry + CF_ITEMFLAGS), seen[f][1]);
+        EXPECT_EQ(epcrf_word(entry + CF_FACFILE), seen[f][2]);
+    }
+}
+
+TEST_F(Control, CancellationCodes)
+{
+    EXPECT_EQ(cancel("nobody"), (std::vector<int32_t>{30, 166}));
+    ASSERT_EQ(epcst_take(schedule("c1", {fdf_})), 0);
+    ASSERT_EQ(activate(), 0);
+    EXPECT_EQ(cancel("c1"), std::vector<int32_t>{});
+    EXPECT_EQ(cancel("c1"), (std::vector<int32_t>{149, 166}));
+    // The next scheduling sweeps the ended collection out of the registry.
+    ASSERT_EQ(epcst_take(schedule("c2", {fdf_})), 0);
+    uint8_t *record = nullptr;
+    uint32_t id = 0;
+    EXPECT_EQ(epcst_take(epccol_find(&epcgcolcxt, "c1", &id, nullptr, &record)), -1);
+}
+
+TEST_F(Control, ForkedProcessesJoinAtTheirNextEventAndLeaveOnCancel)
+{
+    ASSERT_EQ(epcst_take(schedule("shared", {fdf_})), 0);
+    constexpr int kChildren = 2;
+    int to_child[kChildren][2], from_child[kChildren][2];
+    std::vector<pid_t> children;
+    for (int i = 0; i < kChildren; ++i) {
+        ASSERT_EQ(pipe(to_child[i]), 0);
+        ASSERT_EQ(pipe(from_child[i]), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            char step = 0;
+            int32_t rc = vur_init(0, kVendor, kFacility, kVersion, nullptr, nullptr, nullptr, 8, 0);
+            int32_t answers[3] = {rc, -1, -1};
+            answers[1] = vur_event(0, kVendor, kFacility, 5, 0, nullptr, 0, 0, nullptr, nullptr);
+            if (write(from_child[i][1], &rc, 1) != 1 || read(to_child[i][0], &step, 1) != 1)
+                _exit(9);
+            const int32_t joined = vur_event(0, kVendor, kFacility, 5, 0, nullptr, 0, 0, nullptr, nullptr);
+            if (write(from_child[i][1], &rc, 1) != 1 || read(to_child[i][0], &step, 1) != 1)
+                _exit(9);
+            const int32_t left = vur_event(0, kVendor, kFacility, 5, 0, nullptr, 0, 0, nullptr, nullptr);
+            vur_exit_handler();
+            _exit(answers[0] == 0 && answers[1] == 39 && joined == 0 && left == 39 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    char byte = 0;
+    for (int i = 0; i < kChildren; ++i)
+        ASSERT_EQ(read(from_child[i][0], &byte, 1), 1);
+    ASSERT_EQ(activate(), 0);
+    for (int i = 0; i < kChildren; ++i)
+        ASSERT_EQ(write(to_child[i][1], "g", 1), 1);
+    for (int i = 0; i < kChildren; ++i)
+        ASSERT_EQ(read(from_child[i][0], &byte, 1), 1);
+    EXPECT_EQ(cancel("shared"), std::vector<int32_t>{});
+    for (int i = 0; i < kChildren; ++i)
+        ASSERT_EQ(write(to_child[i][1], "c", 1), 1);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (int i = 0; i < kChildren; ++i)
+        for (int fd : {to_child[i][0], to_child[i][1], from_child[i][0], from_child[i][1]})
+            close(fd);
+    // One event from each child, and each child's process and end records in the definition.
+    EXPECT_EQ(read_bytes(dat_).size(), 35u + kChildren * (4 + 32));
+    size_t processes = 0, ends = 0;
+    for (const auto &r : records(cdf_)) {
+        processes += r.first == CDF_PROCESS;
+        ends += r.first == CDF_PROCESS_END;
+    }
+    EXPECT_EQ(processes, size_t(kChildren));
+    EXPECT_EQ(ends, size_t(kChildren));
+}
