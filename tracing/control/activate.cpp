@@ -232,7 +232,7 @@ epcstatus *epcsca_read_cdf(sepcffile *cdf, epcscactivation *request, const epctd
         if (at_copies || failed)
             break;
     }
-    if (!st && failed && opened.empty()) {
+    if (!st && failed) {
         epcerrlog(285, request->cdf_name);
         st = epcst_add(nullptr, 161);
     }

@@ -82,7 +82,18 @@ epcstatus *epcsc_close_registries(epcregcxt *collections, epcregcxt *processes, 
 
 // The database session switch: the trace-server account comes from VUR_TRACE_USER and the
 // password from the file VUR_TRACE_PASSWORD_FILE names (mode 0600 or stricter).
+// The cursor area of a switch run.
+typedef struct epcsccursor {
+    int cursor;
+} epcsccursor;
+struct upi_logon_area;
 epcstatus *epcscdb_set_sessions(epcscstate *state, int32_t on);
+epcstatus *epcscdb_start_col(struct upi_logon_area *lda, void *hda, epcsccursor *cda, const char *database);
+epcstatus *epcscdb_list_sessions(struct upi_logon_area *lda, void *hda, epcsccursor *cda, int32_t *sids,
+                                 int32_t *serials, int32_t *count);
+epcstatus *epcscdb_set_session(struct upi_logon_area *lda, void *hda, epcsccursor *cda, int32_t sid, int32_t serial,
+                               const char *cdf_name, const char *facility_file, int32_t on);
+epcstatus *epcscdb_error(struct upi_logon_area *lda, int32_t code, const char *statement);
 
 #ifdef __cplusplus
 }

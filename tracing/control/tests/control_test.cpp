@@ -2,6 +2,7 @@
 // deletion of a collection's files, activation with its appended facility definitions and
 // their offsets, cancellation codes, and forked traced processes that join an activated
 // collection at their next event and leave it when it is cancelled.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,4 +277,65 @@ TEST_F(Control, ForkedProcessesJoinAtTheirNextEventAndLeaveOnCancel)
     }
     EXPECT_EQ(processes, size_t(kChildren));
     EXPECT_EQ(ends, size_t(kChildren));
+}
+
+TEST_F(Control, CollectionNamingADatabaseIsRefusedAndLeftCancelled)
+{
+    unsetenv("VUR_TRACE_USER");
+    epccdf_regid database = {};
+    database.kind = 1;
+    std::strcpy(database.regid, "pg:dbname=traced");
+    ASSERT_EQ(epcst_take(schedule("db", {fdf_}, false, 7, {database})), 0);
+    char *f[2] = {}, *p[1] = {}, *g[2] = {};
+    ASSERT_EQ(epcsc_list_files(cdf_.c_str(), f, p, g), 1);
+    EXPECT_EQ(std::string(g[0]), "pg:dbname=traced");
+    epcsc_free_files(f, p, g);
+    epcscactivation a = {};
+    a.cdf_name = cdf_.c_str();
+    epcstatus *st = epcsca_col_activate(&a);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->code[0], 349);
+    EXPECT_EQ(st->code[1], 160);
+    epcst_free(st);
+    uint8_t *record = nullptr;
+    uint32_t id = 0;
+    ASSERT_EQ(epcst_take(epccol_find(&epcgcolcxt, "db", &id, nullptr, &record)), 0);
+    EXPECT_EQ(epcrf_word(record + COL_STATE), 5u);
+}
+
+TEST_F(Control, TraceServerPasswordComesOnlyFromAPrivateFileAndIsNeverLogged)
+{
+    const std::string secret = home_.file("trace.pw");
+    std::ofstream(secret) << "s3cret-Pw\n";
+    setenv("VUR_TRACE_USER", "tracesrv", 1);
+    setenv("VUR_TRACE_PASSWORD_FILE", secret.c_str(), 1);
+    epccdf_regid database = {};
+    database.kind = 1;
+    std::strcpy(database.regid, home_.file("traced.db").c_str());
+    ASSERT_EQ(run_command("sqlite3 " + home_.file("traced.db") + " 'create table t(a)'"), "");
+    epcscstate state = {};
+    state.regids = &database;
+    state.regid_count = 1;
+    // The statement that failed is logged (309, with its text when the message file is at hand).
+    struct Case {
+        mode_t mode;
+        bool statement;
+    } cases[] = {
+        {0644, false},  // others may read the file: refused before any logon
+        {0600, true},   // signed on; this database has no session view
+    };
+    for (const Case &c : cases) {
+        chmod(secret.c_str(), c.mode);
+        const size_t before = read_bytes("VUR_ERROR.LOG").size();
+        EXPECT_EQ(epcst_take(epcscdb_set_sessions(&state, 1)), 349) << c.mode;
+        std::fflush(nullptr);
+        const std::vector<uint8_t> log = read_bytes("VUR_ERROR.LOG");
+        const std::string text(log.begin() + long(before), log.end());
+        const bool statement = text.find("V$SESSION") != std::string::npos ||
+                               text.find("Message 309 ") != std::string::npos;
+        EXPECT_EQ(statement, c.statement) << text;
+        EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    }
+    unsetenv("VUR_TRACE_USER");
+    unsetenv("VUR_TRACE_PASSWORD_FILE");
 }
