@@ -155,6 +155,10 @@ epcstatus *epcscdb_set_sessions(epcscstate *state, int32_t on)
         for (int32_t s = 0; !st && s < count; ++s)
             st = epcscdb_set_session(&lda, hda, &cda, sids[size_t(s)], serials[size_t(s)], cdf.c_str(),
                                      state->server_fdf, on);
+        // The agent's work is kept only once committed.
+        if (!st && count > 0)
+            if (const int rc = upicom(&lda))
+                st = epcscdb_error(&lda, rc, nullptr);
         upicls(&lda, cda.cursor);
         upilof(&lda);
         if (st)

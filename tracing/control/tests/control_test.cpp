@@ -339,3 +339,76 @@ TEST_F(Control, TraceServerPasswordComesOnlyFromAPrivateFileAndIsNeverLogged)
     unsetenv("VUR_TRACE_USER");
     unsetenv("VUR_TRACE_PASSWORD_FILE");
 }
+
+// Against a PostgreSQL server (QUENDAL_PG) with the trace agent of trace_agent_pg.sql: three
+// sessions of other roles each get one request with their process id, the trace server's own
+// session none, and a collection name holding a quote reaches the agent unchanged.
+TEST_F(Control, SessionsOfOtherRolesEachGetOneSwitchRequest)
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (!pg)
+        GTEST_SKIP() << "QUENDAL_PG is not set";
+    const std::string conninfo = pg;
+    auto keyword = [&](const std::string &key) {
+        const size_t at = conninfo.find(key + "=");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t end = conninfo.find(' ', at);
+        return conninfo.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+    };
+    const std::string server = "host=" + keyword("host") + " port=" + keyword("port");
+    const std::string admin_db = "psql -qtAX -v ON_ERROR_STOP=1 '" + conninfo + "' ";
+    const std::string agent_db = "psql -qtAX -v ON_ERROR_STOP=1 '" + server + " user=" + keyword("user") +
+                                 " dbname=tracectl_agent' ";
+    int status = 0;
+    run_command(admin_db + "-c 'DROP DATABASE IF EXISTS tracectl_agent' 2>&1", &status);
+    ASSERT_EQ(run_command(admin_db + "-c 'CREATE DATABASE tracectl_agent' 2>&1"), "");
+    run_command(admin_db + "-c \"DO \\$\\$ BEGIN "
+                "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'tracesrv') THEN CREATE ROLE tracesrv LOGIN; END IF; "
+                "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'tr_a') THEN CREATE ROLE tr_a LOGIN; END IF; "
+                "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'tr_b') THEN CREATE ROLE tr_b LOGIN; END IF; "
+                "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'tr_c') THEN CREATE ROLE tr_c LOGIN; END IF; "
+                "END \\$\\$\" 2>&1");
+    ASSERT_EQ(run_command(agent_db + "-f " + std::string(TRACE_AGENT_SQL) + " 2>&1"), "");
+    ASSERT_EQ(run_command(agent_db + "-c 'GRANT USAGE ON SCHEMA dbms_quendal_trace_agent TO tracesrv; "
+                                     "GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_quendal_trace_agent TO tracesrv; "
+                                     "GRANT pg_read_all_stats TO tracesrv' 2>&1"),
+              "");
+    // Three sessions of other roles, and one of the trace server's own.
+    for (const char *role : {"tr_a", "tr_b", "tr_c", "tracesrv"})
+        run_command("psql -qtAX '" + server + " user=" + role +
+                    " dbname=tracectl_agent' -c 'SELECT pg_sleep(20)' >/dev/null 2>&1 &");
+    std::string seen;
+    for (int i = 0; i < 100 && seen != "4\n"; ++i) {
+        usleep(100000);
+        seen = run_command(agent_db + "-c \"SELECT count(*) FROM pg_stat_activity WHERE datname = 'tracectl_agent' "
+                                      "AND query LIKE 'SELECT pg_sleep%'\"");
+    }
+    ASSERT_EQ(seen, "4\n");
+
+    const std::string secret = home_.file("trace.pw");
+    std::ofstream(secret) << "unused-here\n";
+    chmod(secret.c_str(), 0600);
+    setenv("VUR_TRACE_USER", "tracesrv", 1);
+    setenv("VUR_TRACE_PASSWORD_FILE", secret.c_str(), 1);
+    epccdf_regid database = {};
+    database.kind = 1;
+    std::snprintf(database.regid, sizeof database.regid, "pg:%s dbname=tracectl_agent", server.c_str());
+    epcscstate state = {};
+    std::strcpy(reinterpret_cast<char *>(state.record + COL_CDF), "/data/o'brien.cdf");
+    std::strcpy(state.server_fdf, "/data/server.fdf");
+    state.regids = &database;
+    state.regid_count = 1;
+    EXPECT_EQ(epcst_take(epcscdb_set_sessions(&state, 1)), 0);
+    unsetenv("VUR_TRACE_USER");
+    unsetenv("VUR_TRACE_PASSWORD_FILE");
+    EXPECT_EQ(run_command(agent_db + "-c \"SELECT a.usename, r.tracing, r.collection, r.facility_file, r.requested_by "
+                                     "FROM dbms_quendal_trace_agent.requests r JOIN pg_stat_activity a ON a.pid = r.sid "
+                                     "AND r.serial = extract(epoch FROM a.backend_start)::integer ORDER BY 1\""),
+              "tr_a|t|/data/o'brien|/data/server.fdf|tracesrv\n"
+              "tr_b|t|/data/o'brien|/data/server.fdf|tracesrv\n"
+              "tr_c|t|/data/o'brien|/data/server.fdf|tracesrv\n");
+    EXPECT_EQ(run_command(agent_db + "-c 'SELECT count(*) FROM dbms_quendal_trace_agent.requests'"), "3\n");
+    run_command(agent_db + "-c \"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                           "'tracectl_agent' AND pid <> pg_backend_pid()\" >/dev/null 2>&1");
+}
