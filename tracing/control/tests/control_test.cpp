@@ -357,8 +357,10 @@ TEST_F(Control, SessionsOfOtherRolesEachGetOneSwitchRequest)
         return conninfo.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
     };
     const std::string server = "host=" + keyword("host") + " port=" + keyword("port");
-    const std::string admin_db = "psql -qtAX -v ON_ERROR_STOP=1 '" + conninfo + "' ";
-    const std::string agent_db = "psql -qtAX -v ON_ERROR_STOP=1 '" + server + " user=" + keyword("user") +
+    // Notices (a grant given before, on a cluster kept from an earlier run) stay out of the output.
+    const std::string quiet = "PGOPTIONS='-c client_min_messages=warning' ";
+    const std::string admin_db = quiet + "psql -qtAX -v ON_ERROR_STOP=1 '" + conninfo + "' ";
+    const std::string agent_db = quiet + "psql -qtAX -v ON_ERROR_STOP=1 '" + server + " user=" + keyword("user") +
                                  " dbname=tracectl_agent' ";
     int status = 0;
     run_command(admin_db + "-c 'DROP DATABASE IF EXISTS tracectl_agent' 2>&1", &status);
