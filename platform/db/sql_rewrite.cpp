@@ -12,6 +12,9 @@
 //   SYS.DUAL             DUAL
 //   SYS.V$XATRANS$       the prepared branches of pg_prepared_xacts (PostgreSQL)
 //   BEGIN SYS.DBMS_SYSTEM.DIST_TXN_SYNC(n); END;   PostgreSQL: a statement that does nothing
+//   V$SESSION, SERIAL#   the client sessions of pg_stat_activity (PostgreSQL)
+//   BEGIN SYS.DBMS_QUENDAL_TRACE_AGENT.SET_QUENDAL_TRACE_IN_SESSION(...); END;
+//                        PostgreSQL: CALL dbms_quendal_trace_agent.set_quendal_trace_in_session(...)
 //   ROWID                PostgreSQL ctid
 //   MINUS                EXCEPT
 //   FOR UPDATE [OF cols] [NOWAIT]   PostgreSQL FOR UPDATE [NOWAIT]; SQLite: removed, flagged
@@ -124,6 +127,7 @@ public:
         }
         if (d_ == Dialect::sqlite && sequence_ddl()) return std::move(r_);
         if (d_ == Dialect::postgres && distributed_sync()) return std::move(r_);
+        if (d_ == Dialect::postgres && trace_agent_call()) return std::move(r_);
         if (d_ == Dialect::sqlite) mark_null_order();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
         return std::move(r_);
@@ -183,6 +187,32 @@ private:
         if (i < size()) return false;
         r_.kind = StatementKind::query;
         r_.sql = "SELECT 1 WHERE false";
+        return true;
+    }
+
+    // The block that asks the trace agent to switch tracing in a session: on PostgreSQL the
+    // agent is a procedure of the schema dbms_quendal_trace_agent, called with the same binds.
+    bool trace_agent_call() {
+        static const char *const words[] = {"BEGIN", "SYS", ".", "DBMS_QUENDAL_TRACE_AGENT", ".",
+                                            "SET_QUENDAL_TRACE_IN_SESSION"};
+        int i = first();
+        for (const char *w : words) {
+            if (!is(i, w)) return false;
+            i = next(i);
+        }
+        if (!is(i, "(")) return false;
+        const int open = i, close = closing(open);
+        if (close >= size()) return false;
+        i = next(close);
+        for (const char *w : {";", "END", ";"}) {
+            if (!is(i, w)) return false;
+            i = next(i);
+        }
+        if (i < size()) return false;
+        r_.kind = StatementKind::other;
+        r_.sql = "CALL dbms_quendal_trace_agent.set_quendal_trace_in_session(";
+        emit_range(open + 1, close, r_.sql, false);
+        r_.sql += ")";
         return true;
     }
 
@@ -407,6 +437,20 @@ private:
                 piece(out, tk.start, false, top);
                 out += dictionary_view(i) + "DUAL";
                 return next(n);
+            }
+            if (!after_dot && is(i, "V$SESSION") && d_ == Dialect::postgres) {
+                // The client sessions of the current database; a session's serial number is
+                // the second it started, so a reused process id names another session.
+                piece(out, tk.start, false, top);
+                out += "(SELECT pid AS sid, extract(epoch FROM backend_start)::integer AS serial, "
+                       "usename::text AS username FROM pg_stat_activity WHERE backend_type = 'client backend' "
+                       "AND datname = current_database()) \"v$session\"";
+                return i;
+            }
+            if (!after_dot && is(i, "SERIAL#") && d_ == Dialect::postgres) {
+                piece(out, tk.start, false, top);
+                out += "serial";
+                return i;
             }
             if (!after_dot && is(i, "SYS") && is(n, ".") && is(next(n), "V$XATRANS$") && d_ == Dialect::postgres) {
                 // The branches the server holds prepared, by the parts of their global ids

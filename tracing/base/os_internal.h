@@ -38,6 +38,15 @@ inline std::string field_text(const char *field, size_t width)
     return std::string(field, strnlen(field, width));
 }
 
+// A copy of a text in a block from core_alloc, or null when memory is short.
+inline char *copy_text(const std::string &text)
+{
+    char *copy = static_cast<char *>(core_alloc(text.size() + 1));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
 // Keeps a view of file for release when the file closes.
 bool keep_mapping(sepcffile *file, void *address, size_t length);
 

@@ -8,6 +8,7 @@
 
 #include "epcbase.h"
 #include "epcreg.h"
+#include "epcsc.h"
 
 #ifdef __cplusplus
 extern "C" {
