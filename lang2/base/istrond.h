@@ -1,0 +1,199 @@
+// The engine base of istrond, the second-generation Quarro engine: the engine context and
+// the process, instance and session records behind it, the heap descriptors the engine
+// makes over the kernel's heaps, and the unit table. Every later layer takes the context first.
+#pragma once
+
+#include "narbolt.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ls_env ls_env;
+typedef struct ls_handle ls_handle;
+typedef struct psi_engine_context psi_engine_context;
+typedef struct pl_library_unit pl_library_unit;
+
+// The kernel's instance and session records as the engine sees them: the heap the kernel
+// keeps for each, and the slot in which the engine hangs its own record.
+typedef struct psi_kernel_instance {
+    kg_heap *heap;
+    void *engine;
+} psi_kernel_instance;
+
+typedef struct psi_kernel_session {
+    kg_heap *heap;
+    void *engine;
+} psi_kernel_session;
+
+// What the engine keeps per kernel context: its process record, and the kernel instance
+// and session records last set up on the context, from which each engine context takes its
+// instance and session records.
+typedef struct psi_kernel_slots {
+    void *process;
+    psi_kernel_instance *instance;
+    psi_kernel_session *session;
+} psi_kernel_slots;
+psi_kernel_slots *psi_slots(kg_context *ctx);
+// Forgets a kernel context's slots once tear-down has emptied all three.
+void psi_slots_release(kg_context *ctx);
+
+// ---- Heap descriptors over the kernel's heaps, by kind.
+enum { HEP_KIND_CALL = 1, HEP_KIND_SESSION = 2, HEP_KIND_INSTANCE = 4, HEP_KIND_PROCESS = 5 };
+kg_heap *hep_alloc_desc(kg_context *ctx, kg_heap *heap, int kind);
+void hep_init_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind, uint32_t extent);
+void hep_free_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind);
+
+// ---- Host callbacks: each takes the engine context and the host handle first.
+typedef intptr_t (*psi_host_callback)(psi_engine_context *ectx, uint32_t host_handle, ...);
+enum { PSI_HOST_SLOTS = 52 };
+
+typedef struct psi_interface_routine {   // 12 bytes in the stored layout
+    void *routine;
+    const char *first_name;
+    const char *second_name;
+} psi_interface_routine;
+
+typedef struct psi_external_procedure {  // 28 bytes in the stored layout
+    const char *first_name;
+    uint32_t word;
+    const char *second_name;
+    uint32_t kind;
+    void *routine;
+    uint32_t words[2];
+} psi_external_procedure;
+
+typedef struct psi_registration {
+    uint32_t version;
+    psi_interface_routine *interfaces1;
+    uint32_t interface_count1;
+    psi_external_procedure *externals1;
+    uint32_t external_count1;
+    psi_interface_routine *interfaces2;
+    uint32_t interface_count2;
+    psi_external_procedure *externals2;
+    uint32_t external_count2;
+    psi_host_callback *callbacks;
+} psi_registration;
+
+typedef struct psi_stack_descriptor psi_stack_descriptor;
+
+// Something the host hangs on the process record: its first routine releases it.
+typedef struct psi_host_object {
+    void (*const *routines)(struct psi_host_object *self);
+} psi_host_object;
+
+typedef struct psi_process_record {
+    int32_t client_registration;
+    psi_host_callback *callbacks;
+    kg_heap *heap;
+    psi_stack_descriptor *sp_stack;
+    psi_stack_descriptor *tp_stack;
+    psi_host_object *host_object;
+    psi_interface_routine *interfaces1;
+    uint32_t interface_count1;
+    psi_external_procedure *externals1;
+    uint32_t external_count1;
+    psi_interface_routine *interfaces2;
+    uint32_t interface_count2;
+    psi_external_procedure *externals2;
+    uint32_t external_count2;
+    void *debugged_contexts;
+} psi_process_record;
+
+typedef struct psi_instance_record {
+    kg_heap *subheap_parent;
+    kg_heap *heap;
+    ls_handle *default_language;
+    uint16_t *type_cache;        // twelve node numbers, null until filled
+    char *message_prefix;
+    uint32_t fixed_date[2];
+} psi_instance_record;
+
+typedef struct psi_session_record {
+    void *date_area;
+    uint32_t setup_mark;
+    void *cursors;
+    uint32_t option_p;
+    kg_heap *heap2;
+    kg_heap *heap;
+    pl_library_unit **units;
+    uint32_t unit_capacity;
+    uint32_t unit_count;
+    void *codegen_sequence_heap;
+    void *debugger_area;
+    uint8_t concat_char;
+    uint8_t link_char;
+    void *label_area;
+    void *breakpoints;
+    uint8_t session_mode;
+    uint32_t debug_flags;
+    uint32_t capability_flags;
+    void *file_context;
+    uint32_t capability_value;
+} psi_session_record;
+
+struct psi_engine_context {
+    kg_context *kctx;
+    pl_library_unit *unit;
+    uint32_t host_handle;
+    int32_t compile_failed;
+    int32_t pending_error;
+    int32_t internal_error;
+    uint8_t raise_suppressed;
+    void *scope_table;
+    uint32_t host_option_word;
+    kg_heap *instance_heap;
+    kg_heap *session_heap;
+    kg_heap *call_heap;
+    void *list_cells;
+    const char *source_position;
+    int32_t source_remaining;
+    pl_library_unit **further_scope_units;
+    ls_handle *language;
+    int32_t part_set_selector;
+    uint16_t base_unit_slot;
+    void *invocation;
+    uint32_t host_flags;
+    psi_process_record *process;
+    psi_session_record *session;
+    psi_instance_record *instance;
+    ls_env *language_env;
+    void *private_parts;
+    uint8_t private_parts_in_use;
+    uint32_t library_cache_cell;
+};
+
+// ---- Set-up and tear-down (1 or 0 unless noted).
+uint8_t psiins(psi_kernel_instance *kinst, kg_context *ctx, ls_env *env);
+uint8_t psiins2(psi_kernel_instance *kinst, kg_context *ctx, uint32_t unused, ls_env *env);
+uint8_t psiinu(psi_kernel_session *ksess, kg_context *ctx);
+uint8_t psiinp(kg_context *ctx, const psi_registration *registration);
+uint8_t psiini(psi_engine_context *ectx, kg_context *ctx, uint32_t option_word, uint32_t host_handle,
+               ls_handle *language, ls_env *env);
+void psiiac(psi_kernel_session *ksess, uint8_t concat_char, uint8_t link_char);
+uint8_t psiifd(psi_kernel_instance *kinst, const uint32_t *date);
+int ppiicc(psi_engine_context *ectx, uint32_t host_handle);
+uint8_t psitrs(kg_context *ctx, psi_kernel_instance *kinst);
+uint8_t psitru(kg_context *ctx, psi_kernel_session *ksess);
+uint8_t psitrp(kg_context *ctx);
+int psitrm(void);
+int ppitrm(void);
+void psiist(void);
+
+psi_engine_context *psi_clear_status(psi_engine_context *ectx);
+
+// The unit table: the slot of a library unit (null: the no-unit entry), found or appended.
+uint16_t trel2d(psi_engine_context *ectx, pl_library_unit *unit);
+
+// The stand-in of a stack descriptor until frames exist: the first segment and the top.
+struct psi_stack_descriptor {
+    unsigned char *first_segment;
+    unsigned char *top;
+};
+
+#ifdef __cplusplus
+}
+#endif
