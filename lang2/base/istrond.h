@@ -188,6 +188,19 @@ psi_engine_context *psi_clear_status(psi_engine_context *ectx);
 // The unit table: the slot of a library unit (null: the no-unit entry), found or appended.
 uint16_t trel2d(psi_engine_context *ectx, pl_library_unit *unit);
 
+// ---- Messages of the file "PCM" through host slot 1, and the internal-error exit.
+int32_t pcmmsg(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
+               int32_t place, const char *text1, const char *text2, const char *text3, const char *text4);
+int32_t pcmsg2(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
+               int32_t code, const char *text);
+void pcm_error_at_node(psi_engine_context *ectx, int32_t number, int32_t severity, uint32_t node,
+                       const char *text1, const char *text2, const char *text3, const char *text4);
+void pcm_note_at_node(psi_engine_context *ectx, int32_t number, uint32_t node, const char *text);
+// Reports message 801 (707 with the flag) and raises kernel error 6544; returns at once only
+// while raising is suppressed.
+void pppjmp(psi_engine_context *ectx, int32_t number, uint32_t node, int flag);
+void ph2_require_ptr(psi_engine_context *ectx, const void *pointer);
+
 // The stand-in of a stack descriptor until frames exist: the first segment and the top.
 struct psi_stack_descriptor {
     unsigned char *first_segment;

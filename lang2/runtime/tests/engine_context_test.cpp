@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -309,6 +310,146 @@ TEST_F(Engine, FrameLeftOnASharedStack)
     EXPECT_EQ(proc->sp_stack, nullptr);
     EXPECT_EQ(proc->tp_stack, nullptr);
     EXPECT_EQ(host.ctx.error.frame_depth, frames_before) << "no kernel frame is left linked";
+}
+
+} // namespace
+
+namespace {
+
+struct Reported {
+    uint32_t handle;
+    int32_t number, kind, line, column;
+    std::string text;
+};
+std::vector<Reported> *reported;
+
+intptr_t message_slot(psi_engine_context *, uint32_t handle, ...)
+{
+    va_list ap;
+    va_start(ap, handle);
+    Reported r{handle, 0, 0, 0, 0, {}};
+    r.number = va_arg(ap, int32_t);
+    r.kind = va_arg(ap, int32_t);
+    r.line = va_arg(ap, int32_t);
+    r.column = va_arg(ap, int32_t);
+    r.text = va_arg(ap, const char *);
+    va_end(ap);
+    reported->push_back(r);
+    return 0;
+}
+
+struct Messages : Engine {
+    std::vector<Reported> messages;
+    psi_engine_context ectx{};
+    void SetUp() override
+    {
+        Engine::SetUp();
+        reported = &messages;
+        callbacks[1] = message_slot;
+        set_up();
+        ASSERT_EQ(psiini(&ectx, &host.ctx, 0, 7, nullptr, env), 1);
+    }
+    // Runs the body in a kernel frame; the kernel error that ended it, or 0.
+    template <class Body>
+    int raised(Body body)
+    {
+        int code = kge_protected(&host.ctx, body, [&](int) {});
+        kgeres(&host.ctx);
+        return code;
+    }
+};
+
+TEST_F(Messages, InternalErrorsReportAndUnwind)
+{
+    struct Case {
+        int flag;
+        int32_t message;
+    } cases[] = {{0, 801}, {1, 707}};
+    for (const Case &c : cases) {
+        messages.clear();
+        ectx.pending_error = 0;
+        EXPECT_EQ(raised([&] { pppjmp(&ectx, 20123, 0x00010005, c.flag); }), 6544);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].number, c.message);
+        EXPECT_EQ(messages[0].kind, 1);
+        EXPECT_EQ(messages[0].handle, 7u);
+        EXPECT_EQ(messages[0].line, 0);
+        EXPECT_EQ(messages[0].column, 0);
+        EXPECT_NE(messages[0].text.find("[20123]"), std::string::npos) << messages[0].text;
+        EXPECT_EQ(ectx.internal_error, 20123);
+        EXPECT_EQ(ectx.pending_error, 6544);
+    }
+    // The pending error is written only while it is 0.
+    ectx.pending_error = 1;
+    raised([&] { pppjmp(&ectx, 1, 0, 0); });
+    EXPECT_EQ(ectx.pending_error, 1);
+
+    messages.clear();
+    ectx.raise_suppressed = 1;
+    EXPECT_EQ(raised([&] { pppjmp(&ectx, 20124, 0, 0); }), 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(psi_clear_status(&ectx), &ectx);
+    EXPECT_EQ(ectx.raise_suppressed, 0);
+    EXPECT_EQ(raised([&] { ph2_require_ptr(&ectx, &ectx); }), 0);
+    EXPECT_EQ(raised([&] { ph2_require_ptr(&ectx, nullptr); }), 6544);
+    EXPECT_EQ(ectx.internal_error, 50508);
+}
+
+TEST_F(Messages, MessageArgumentsLengthAndSeverity)
+{
+    EXPECT_EQ(raised([&] { pcmmsg(&ectx, 201, 0, -4, -1, 9, "X", nullptr, nullptr, nullptr); }), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Identifier 'X' must be declared");
+    EXPECT_EQ(messages[0].kind, 2);
+    EXPECT_EQ(messages[0].line, 0);
+    EXPECT_EQ(messages[0].column, 0);
+    messages.clear();
+    pcmsg2(&ectx, 0, 1, 3, 4, 1, "plain text");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "plain text");
+    EXPECT_EQ(messages[0].line, 3);
+    EXPECT_EQ(messages[0].column, 4);
+
+    // 500 bytes pass, 501 are internal error 50301.
+    const std::string text500(500 - std::strlen("Identifier '' must be declared"), 'a');
+    messages.clear();
+    EXPECT_EQ(raised([&] { pcmmsg(&ectx, 201, 1, 1, 1, 0, text500.c_str(), nullptr, nullptr, nullptr); }), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.size(), 500u);
+    const std::string text501 = text500 + "a";
+    messages.clear();
+    EXPECT_EQ(raised([&] { pcmmsg(&ectx, 201, 1, 1, 1, 0, text501.c_str(), nullptr, nullptr, nullptr); }), 6544);
+    EXPECT_EQ(ectx.internal_error, 50301);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].number, 801);
+
+    // Messages 213 and 906 go without the host handle.
+    messages.clear();
+    pcmmsg(&ectx, 906, 1, 0, 0, 0, "a", nullptr, nullptr, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].handle, 0u);
+
+    struct Case {
+        int32_t severity;
+        int failed;
+        int code;
+    } cases[] = {{-1, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 6540}};
+    for (const Case &c : cases) {
+        ectx.compile_failed = 0;
+        EXPECT_EQ(raised([&] { pcm_error_at_node(&ectx, 201, c.severity, 0, "Y", nullptr, nullptr, nullptr); }),
+                  c.code)
+            << c.severity;
+        EXPECT_EQ(ectx.compile_failed, c.failed) << c.severity;
+    }
+
+    // Standards notes only with option P.
+    messages.clear();
+    pcm_note_at_node(&ectx, 201, 0, "Z");
+    EXPECT_TRUE(messages.empty());
+    ectx.session->option_p = 1;
+    pcm_note_at_node(&ectx, 201, 0, "Z");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, 2);
 }
 
 } // namespace
