@@ -188,6 +188,62 @@ psi_engine_context *psi_clear_status(psi_engine_context *ectx);
 // The unit table: the slot of a library unit (null: the no-unit entry), found or appended.
 uint16_t trel2d(psi_engine_context *ectx, pl_library_unit *unit);
 
+// ---- Library units: the part of the descriptor the base reads so far.
+struct pl_library_unit {
+    kg_heap *heaps[8];   // the unit's heaps, by cell-store selector 0 to 7
+};
+
+// ---- Lists of cells and the stores their cells come from. A cell store hands out its 50
+// inline cells first, then 25 at a time from the heap its selector names: 0 to 7 the
+// current unit's heaps, 252 the store's own heap, 254 the session heap, 255 the call heap.
+typedef struct lis_cell {
+    uintptr_t value;
+    struct lis_cell *next;
+} lis_cell;
+
+enum { LIS_OWN_HEAP = 252, LIS_SESSION_HEAP = 254, LIS_CALL_HEAP = 255 };
+typedef struct lis_cell_store {
+    uint8_t selector;
+    kg_heap *heap;
+    lis_cell *free;
+    lis_cell cells[50];
+} lis_cell_store;
+
+void lis_init_free_cells(psi_engine_context *ectx, lis_cell_store *store, uint8_t selector);
+lis_cell *lis_new_value_cell(psi_engine_context *ectx, lis_cell_store *store, uint32_t value, lis_cell *list);
+lis_cell *lis_new_ptr_cell(psi_engine_context *ectx, lis_cell_store *store, void *value, lis_cell *list);
+lis_cell *lis_add_unique(psi_engine_context *ectx, lis_cell_store *store, uint32_t value, lis_cell *list);
+lis_cell *lis_concat(psi_engine_context *ectx, lis_cell *a, lis_cell *b);
+uintptr_t lisfst(psi_engine_context *ectx, const lis_cell *cell);
+lis_cell *lislst(psi_engine_context *ectx, const lis_cell *cell);
+uintptr_t lis_first_value(psi_engine_context *ectx, const lis_cell *list);
+int32_t lis_count(psi_engine_context *ectx, const lis_cell *list);
+
+// ---- Paged sequences: element n of at most 64 bytes lives in page n / 16 at slot n % 16;
+// larger elements take a page each. Pages come from a sequence heap (ptmm).
+typedef struct idl_seq_heap {
+    uint32_t limit;
+    psi_engine_context *ectx;
+    kg_context *kctx;
+    kg_heap *heap;
+} idl_seq_heap;
+
+typedef struct idl_sequence {
+    int32_t last;              // -1 when empty
+    uint32_t allocated;        // element slots in the pages held
+    uint32_t element_size;
+    uint32_t page_count;       // entries of the page table
+    unsigned char **pages;
+} idl_sequence;
+
+void ptmm(idl_seq_heap *sh, kg_context *kctx, kg_heap *heap, psi_engine_context *ectx);
+idl_sequence *idlseq_new(idl_seq_heap *sh, uint32_t element_size);
+int32_t idlseq_append(idl_seq_heap *sh, idl_sequence *seq, const void *element);
+void idlseq_append_all(idl_seq_heap *sh, idl_sequence *target, const idl_sequence *source);
+int32_t idlseq_pop(idl_seq_heap *sh, idl_sequence *seq, void *element);
+void idlseq_free(idl_seq_heap *sh, idl_sequence *seq);
+void *idlseq_element(const idl_sequence *seq, int32_t n);
+
 // ---- Messages of the file "PCM" through host slot 1, and the internal-error exit.
 int32_t pcmmsg(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
                int32_t place, const char *text1, const char *text2, const char *text3, const char *text4);

@@ -18,7 +18,10 @@ constexpr uint32_t empty_stack_offset = 20;
 template <class Body>
 bool guarded(kg_context *ctx, Body &&body)
 {
-    return kge_protected(ctx, body, [ctx](int) { kgeres(ctx); }) == 0;
+    if (kge_protected(ctx, body, [](int) {}) == 0)
+        return true;
+    kgeres(ctx); // after the handler's barrier is gone, so that the caught error goes too
+    return false;
 }
 
 void *record_from(kg_context *ctx, kg_heap *heap, uint32_t size, const char *tag)

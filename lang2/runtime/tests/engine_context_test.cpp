@@ -115,6 +115,16 @@ TEST_F(Engine, InstanceAndSessionRecordsHoldTheirDefaults)
     EXPECT_EQ(inst->fixed_date[1], date[1]);
 }
 
+TEST_F(Engine, SetUpThatTheHeapRefusesAnswersZeroAndClearsTheError)
+{
+    host.refuse_extents = 1000000;
+    EXPECT_EQ(psiins(&kinst, &host.ctx, env), 0);
+    EXPECT_EQ(host.ctx.error.count, 0);
+    EXPECT_EQ(psiinu(&ksess, &host.ctx), 0);
+    EXPECT_EQ(host.ctx.error.count, 0);
+    host.refuse_extents = 0;
+}
+
 TEST_F(Engine, PsiiniClearsWhatItDoesNotSet)
 {
     set_up();
