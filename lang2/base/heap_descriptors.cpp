@@ -1,7 +1,7 @@
 // Heap descriptors that the engine makes over the kernel's heaps, and the engine's slots of a
 // kernel context. The kernel context has no slot of its own for the engine, so the slots
 // live here, one set per kernel context, for as long as the process runs.
-#include "istrond.h"
+#include "base_internal.h"
 
 #include <map>
 #include <mutex>
@@ -30,6 +30,25 @@ kg_heap *heap_of_kind(kg_context *ctx, kg_heap *given, int kind)
 }
 
 } // namespace
+
+kg_heap *hep_heap_by_index(psi_engine_context *ectx, uint8_t index, kg_heap *own)
+{
+    kg_heap *heap = nullptr;
+    if (index <= 7) {
+        ph2_require_ptr(ectx, ectx->unit);
+        heap = ectx->unit->heaps[index];
+    } else if (index == 252) {
+        heap = own;
+    } else if (index == 254) {
+        heap = ectx->session_heap;
+    } else if (index == 255) {
+        heap = ectx->call_heap;
+    } else {
+        pppjmp(ectx, index == 253 ? 1004 : 1005, 0, 0);
+    }
+    ph2_require_ptr(ectx, heap);
+    return heap;
+}
 
 extern "C" {
 

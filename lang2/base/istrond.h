@@ -244,6 +244,20 @@ int32_t idlseq_pop(idl_seq_heap *sh, idl_sequence *seq, void *element);
 void idlseq_free(idl_seq_heap *sh, idl_sequence *seq);
 void *idlseq_element(const idl_sequence *seq, int32_t n);
 
+// ---- Growable byte buffers: the start moves when the buffer grows; offsets stay.
+typedef struct bam_buffer {
+    unsigned char *start;
+    unsigned char *cursor;
+    uint32_t capacity;
+    uint32_t filled;          // the highest cursor offset ever reserved
+    uint8_t heap_index;       // as for cell stores
+} bam_buffer;
+
+void bamini(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer);
+void bamsub(psi_engine_context *ectx, bam_buffer *buffer, uint8_t value, int count);
+void bamchk(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
+void bamrlc(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
+
 // ---- Messages of the file "PCM" through host slot 1, and the internal-error exit.
 int32_t pcmmsg(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
                int32_t place, const char *text1, const char *text2, const char *text3, const char *text4);

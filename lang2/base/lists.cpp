@@ -1,39 +1,15 @@
 // Singly linked lists of cells holding node ids or pointers, and the cell stores they are
 // built from. Cells are never freed one by one: they go with the heap they came from.
-#include "istrond.h"
+#include "base_internal.h"
 
 namespace {
 
 constexpr int refill_cells = 25;
 
-kg_heap *store_heap(psi_engine_context *ectx, lis_cell_store *store)
-{
-    const uint8_t selector = store->selector;
-    if (selector <= 7) {
-        ph2_require_ptr(ectx, ectx->unit);
-        return ectx->unit->heaps[selector];
-    }
-    switch (selector) {
-    case LIS_OWN_HEAP:
-        return store->heap;
-    case LIS_SESSION_HEAP:
-        return ectx->session_heap;
-    case LIS_CALL_HEAP:
-        return ectx->call_heap;
-    case 253:
-        pppjmp(ectx, 1004, 0, 0);
-        return nullptr;
-    default:
-        pppjmp(ectx, 1005, 0, 0);
-        return nullptr;
-    }
-}
-
 lis_cell *take_cell(psi_engine_context *ectx, lis_cell_store *store)
 {
     if (!store->free) {
-        kg_heap *heap = store_heap(ectx, store);
-        ph2_require_ptr(ectx, heap);
+        kg_heap *heap = hep_heap_by_index(ectx, store->selector, store->heap);
         auto *block = static_cast<lis_cell *>(
             kghalf(ectx->kctx, heap, refill_cells * sizeof(lis_cell), 1, nullptr, "LISIMA: Add cells"));
         for (int i = 0; i + 1 < refill_cells; ++i)

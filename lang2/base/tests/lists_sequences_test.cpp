@@ -221,3 +221,49 @@ TEST_F(Base, SequenceAppendAnswersMinusOneWhenTheHeapRefuses)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Base, ByteBuffersGrowAndKeepTheirContents)
+{
+    bam_buffer b;
+    bamini(&ectx, LIS_CALL_HEAP, &b);
+    EXPECT_EQ(b.capacity, 512u);
+    EXPECT_EQ(b.filled, 0u);
+    std::string written;
+    for (int i = 0; i < 3000; ++i) {
+        const auto c = static_cast<uint8_t>('a' + i % 26);
+        bamsub(&ectx, &b, c, 1);
+        written += static_cast<char>(c);
+    }
+    EXPECT_EQ(b.cursor - b.start, 3000);
+    EXPECT_EQ(b.filled, 3000u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(b.start), 3000), written);
+    EXPECT_GE(b.capacity, 3000u);
+
+    struct Case {
+        uint32_t grow, expect;
+    } cases[] = {{1, 1024}, {1024, 1024}, {5000, 5000}};
+    for (const Case &c : cases) {
+        const uint32_t before = b.capacity;
+        bamrlc(&ectx, &b, c.grow);
+        EXPECT_EQ(b.capacity - before, c.expect) << c.grow;
+        EXPECT_EQ(b.cursor - b.start, 3000) << "the cursor moves with the start";
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(b.start), 3000), written);
+    }
+    // Room at the cursor raises the filled length but leaves the cursor.
+    b.cursor = b.start + 10;
+    bamchk(&ectx, &b, 20);
+    EXPECT_EQ(b.filled, 3000u);
+    b.cursor = b.start + b.capacity - 4;
+    const uint32_t at = b.capacity - 4;
+    bamchk(&ectx, &b, 100);
+    EXPECT_EQ(b.filled, at + 100);
+    EXPECT_GE(b.capacity, at + 100);
+    EXPECT_EQ(static_cast<uint32_t>(b.cursor - b.start), at);
+    // A growth past 32 bits is refused by the heap, not wrapped round.
+    EXPECT_NE(raised([&] { bamrlc(&ectx, &b, UINT32_MAX - 100); }), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(b.start), 3000), written);
+}
+
+} // namespace
