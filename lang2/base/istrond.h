@@ -258,6 +258,20 @@ void bamsub(psi_engine_context *ectx, bam_buffer *buffer, uint8_t value, int cou
 void bamchk(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
 void bamrlc(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
 
+// ---- Paged arrays: element i at page i / 256, slot i % 256; pages never move.
+typedef struct par_array {
+    unsigned char **pages;
+    uint32_t page_count;      // entries of the page table
+    uint32_t count;           // elements the pages are known to cover
+    uint32_t next_free;       // the next index the array's writer fills
+    uint8_t heap_index;       // as for cell stores
+    uint8_t shift;            // low four bits: log2 of the element size
+} par_array;
+
+void parini(psi_engine_context *ectx, par_array *array, uint8_t heap_index, int flag, uint32_t element_size);
+void parchk(psi_engine_context *ectx, par_array *array, uint32_t n);
+void *bam_get_ptr(psi_engine_context *ectx, const par_array *array, uint32_t n);
+
 // ---- Messages of the file "PCM" through host slot 1, and the internal-error exit.
 int32_t pcmmsg(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
                int32_t place, const char *text1, const char *text2, const char *text3, const char *text4);

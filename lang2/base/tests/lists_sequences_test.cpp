@@ -267,3 +267,42 @@ TEST_F(Base, ByteBuffersGrowAndKeepTheirContents)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Base, PagedArraysHoldTheirElementsInPagesOf256)
+{
+    for (uint32_t size : {1u, 2u, 4u, 8u, 12u}) {
+        par_array a;
+        parini(&ectx, &a, LIS_CALL_HEAP, 0, size);
+        const uint32_t stored = size == 12 ? 16 : size;
+        EXPECT_EQ(1u << (a.shift & 0xF), stored);
+        EXPECT_EQ(bam_get_ptr(&ectx, &a, 0), nullptr);
+        std::vector<uint8_t> model;
+        for (uint32_t i = 0; i < 3000; ++i) {
+            parchk(&ectx, &a, 1);
+            EXPECT_EQ(a.count, i + 1);
+            auto *at = static_cast<uint8_t *>(bam_get_ptr(&ectx, &a, a.next_free));
+            ASSERT_NE(at, nullptr);
+            ASSERT_EQ(at[0], 0) << "new elements are zero";
+            at[0] = static_cast<uint8_t>(i * 7);
+            model.push_back(at[0]);
+            ++a.next_free;
+        }
+        for (uint32_t i = 0; i < 3000; ++i) {
+            auto *at = static_cast<uint8_t *>(bam_get_ptr(&ectx, &a, i));
+            ASSERT_EQ(at, a.pages[i / 256] + (i % 256) * stored);
+            ASSERT_EQ(*at, model[i]) << size << " " << i;
+        }
+        EXPECT_GE(a.page_count, 12u);
+        // Room ahead raises the count; less room than the count leaves it.
+        parchk(&ectx, &a, 600);
+        EXPECT_EQ(a.count, 3600u);
+        parchk(&ectx, &a, 2);
+        EXPECT_EQ(a.count, 3600u);
+        EXPECT_NE(bam_get_ptr(&ectx, &a, 3599), nullptr);
+        EXPECT_EQ(bam_get_ptr(&ectx, &a, 3600), nullptr);
+    }
+}
+
+} // namespace
