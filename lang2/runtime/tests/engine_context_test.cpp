@@ -315,7 +315,9 @@ TEST_F(Engine, FrameLeftOnASharedStack)
     }
     proc->sp_stack->top += 40; // a frame nobody popped
     const int frames_before = host.ctx.error.frame_depth;
+    kg_error_frame *innermost = host.ctx.error.innermost_frame;
     EXPECT_EQ(psitrp(ctx), 0);
+    EXPECT_EQ(host.ctx.error.innermost_frame, innermost);
     EXPECT_EQ(proc->heap, nullptr) << "the process heap is released all the same";
     EXPECT_EQ(proc->sp_stack, nullptr);
     EXPECT_EQ(proc->tp_stack, nullptr);
