@@ -1,0 +1,67 @@
+// Growable byte buffers of the engine (the unit text and output buffers of the wrapper):
+// a start, a cursor, a capacity and the highest offset ever reserved. Growing keeps the
+// contents and moves the cursor with the start.
+#include "base_internal.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t initial_size = 512;
+constexpr uint32_t least_growth = 1024;
+
+uint32_t offset(const bam_buffer *b)
+{
+    return static_cast<uint32_t>(b->cursor - b->start);
+}
+
+void reserve(bam_buffer *b, uint32_t n)
+{
+    if (offset(b) + n > b->filled)
+        b->filled = offset(b) + n;
+}
+
+} // namespace
+
+extern "C" {
+
+void bamini(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer)
+{
+    std::memset(buffer, 0, sizeof *buffer);
+    buffer->heap_index = heap_index;
+    kg_heap *heap = hep_heap_by_index(ectx, heap_index, nullptr);
+    buffer->start = static_cast<unsigned char *>(kghalf(ectx->kctx, heap, initial_size, 1, nullptr, "BAMIMA: bamini"));
+    buffer->cursor = buffer->start;
+    buffer->capacity = initial_size;
+}
+
+void bamrlc(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n)
+{
+    const uint32_t at = offset(buffer);
+    // A size past 31 bits is asked for as 0x7fffffff, which no chunk can be and the heap
+    // refuses; near 32 bits the heap's own rounding would wrap round.
+    const uint64_t wanted = uint64_t{buffer->capacity} + (n < least_growth ? least_growth : n);
+    const uint32_t grown = wanted > 0x7fffffffu ? 0x7fffffffu : static_cast<uint32_t>(wanted);
+    kg_heap *heap = hep_heap_by_index(ectx, buffer->heap_index, nullptr);
+    auto *moved = static_cast<unsigned char *>(kghalf(ectx->kctx, heap, grown, 1, nullptr, "BAMIMA: bamrlc"));
+    std::memcpy(moved, buffer->start, buffer->filled);
+    kghfrf(ectx->kctx, heap, buffer->start, "BAMIMA: bamrlc");
+    buffer->start = moved;
+    buffer->cursor = moved + at;
+    buffer->capacity = grown;
+}
+
+void bamchk(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n)
+{
+    if (n > buffer->capacity - offset(buffer))
+        bamrlc(ectx, buffer, n - (buffer->capacity - offset(buffer)));
+    reserve(buffer, n);
+}
+
+void bamsub(psi_engine_context *ectx, bam_buffer *buffer, uint8_t value, int)
+{
+    bamchk(ectx, buffer, 1);
+    *buffer->cursor++ = value;
+}
+
+} // extern "C"

@@ -1,0 +1,296 @@
+// The engine base of istrond, the second-generation Quarro engine: the engine context and
+// the process, instance and session records behind it, the heap descriptors the engine
+// makes over the kernel's heaps, and the unit table. Every later layer takes the context first.
+#pragma once
+
+#include "narbolt.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ls_env ls_env;
+typedef struct ls_handle ls_handle;
+typedef struct psi_engine_context psi_engine_context;
+typedef struct pl_library_unit pl_library_unit;
+
+// The kernel's instance and session records as the engine sees them: the heap the kernel
+// keeps for each, and the slot in which the engine hangs its own record.
+typedef struct psi_kernel_instance {
+    kg_heap *heap;
+    void *engine;
+} psi_kernel_instance;
+
+typedef struct psi_kernel_session {
+    kg_heap *heap;
+    void *engine;
+} psi_kernel_session;
+
+// What the engine keeps per kernel context: its process record, and the kernel instance
+// and session records last set up on the context, from which each engine context takes its
+// instance and session records.
+typedef struct psi_kernel_slots {
+    void *process;
+    psi_kernel_instance *instance;
+    psi_kernel_session *session;
+} psi_kernel_slots;
+psi_kernel_slots *psi_slots(kg_context *ctx);
+// Forgets a kernel context's slots once tear-down has emptied all three.
+void psi_slots_release(kg_context *ctx);
+
+// ---- Heap descriptors over the kernel's heaps, by kind.
+enum { HEP_KIND_CALL = 1, HEP_KIND_SESSION = 2, HEP_KIND_INSTANCE = 4, HEP_KIND_PROCESS = 5 };
+kg_heap *hep_alloc_desc(kg_context *ctx, kg_heap *heap, int kind);
+void hep_init_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind, uint32_t extent);
+void hep_free_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind);
+
+// ---- Host callbacks: each takes the engine context and the host handle first.
+typedef intptr_t (*psi_host_callback)(psi_engine_context *ectx, uint32_t host_handle, ...);
+enum { PSI_HOST_SLOTS = 52 };
+
+typedef struct psi_interface_routine {   // 12 bytes in the stored layout
+    void *routine;
+    const char *first_name;
+    const char *second_name;
+} psi_interface_routine;
+
+typedef struct psi_external_procedure {  // 28 bytes in the stored layout
+    const char *first_name;
+    uint32_t word;
+    const char *second_name;
+    uint32_t kind;
+    void *routine;
+    uint32_t words[2];
+} psi_external_procedure;
+
+typedef struct psi_registration {
+    uint32_t version;
+    psi_interface_routine *interfaces1;
+    uint32_t interface_count1;
+    psi_external_procedure *externals1;
+    uint32_t external_count1;
+    psi_interface_routine *interfaces2;
+    uint32_t interface_count2;
+    psi_external_procedure *externals2;
+    uint32_t external_count2;
+    psi_host_callback *callbacks;
+} psi_registration;
+
+typedef struct psi_stack_descriptor psi_stack_descriptor;
+
+// Something the host hangs on the process record: its first routine releases it.
+typedef struct psi_host_object {
+    void (*const *routines)(struct psi_host_object *self);
+} psi_host_object;
+
+typedef struct psi_process_record {
+    int32_t client_registration;
+    psi_host_callback *callbacks;
+    kg_heap *heap;
+    psi_stack_descriptor *sp_stack;
+    psi_stack_descriptor *tp_stack;
+    psi_host_object *host_object;
+    psi_interface_routine *interfaces1;
+    uint32_t interface_count1;
+    psi_external_procedure *externals1;
+    uint32_t external_count1;
+    psi_interface_routine *interfaces2;
+    uint32_t interface_count2;
+    psi_external_procedure *externals2;
+    uint32_t external_count2;
+    void *debugged_contexts;
+} psi_process_record;
+
+typedef struct psi_instance_record {
+    kg_heap *subheap_parent;
+    kg_heap *heap;
+    ls_handle *default_language;
+    uint16_t *type_cache;        // twelve node numbers, null until filled
+    char *message_prefix;
+    uint32_t fixed_date[2];
+} psi_instance_record;
+
+typedef struct psi_session_record {
+    void *date_area;
+    uint32_t setup_mark;
+    void *cursors;
+    uint32_t option_p;
+    kg_heap *heap2;
+    kg_heap *heap;
+    pl_library_unit **units;
+    uint32_t unit_capacity;
+    uint32_t unit_count;
+    void *codegen_sequence_heap;
+    void *debugger_area;
+    uint8_t concat_char;
+    uint8_t link_char;
+    void *label_area;
+    void *breakpoints;
+    uint8_t session_mode;
+    uint32_t debug_flags;
+    uint32_t capability_flags;
+    void *file_context;
+    uint32_t capability_value;
+} psi_session_record;
+
+struct psi_engine_context {
+    kg_context *kctx;
+    pl_library_unit *unit;
+    uint32_t host_handle;
+    int32_t compile_failed;
+    int32_t pending_error;
+    int32_t internal_error;
+    uint8_t raise_suppressed;
+    void *scope_table;
+    uint32_t host_option_word;
+    kg_heap *instance_heap;
+    kg_heap *session_heap;
+    kg_heap *call_heap;
+    void *list_cells;
+    const char *source_position;
+    int32_t source_remaining;
+    pl_library_unit **further_scope_units;
+    ls_handle *language;
+    int32_t part_set_selector;
+    uint16_t base_unit_slot;
+    void *invocation;
+    uint32_t host_flags;
+    psi_process_record *process;
+    psi_session_record *session;
+    psi_instance_record *instance;
+    ls_env *language_env;
+    void *private_parts;
+    uint8_t private_parts_in_use;
+    uint32_t library_cache_cell;
+};
+
+// ---- Set-up and tear-down (1 or 0 unless noted).
+uint8_t psiins(psi_kernel_instance *kinst, kg_context *ctx, ls_env *env);
+uint8_t psiins2(psi_kernel_instance *kinst, kg_context *ctx, uint32_t unused, ls_env *env);
+uint8_t psiinu(psi_kernel_session *ksess, kg_context *ctx);
+uint8_t psiinp(kg_context *ctx, const psi_registration *registration);
+uint8_t psiini(psi_engine_context *ectx, kg_context *ctx, uint32_t option_word, uint32_t host_handle,
+               ls_handle *language, ls_env *env);
+void psiiac(psi_kernel_session *ksess, uint8_t concat_char, uint8_t link_char);
+uint8_t psiifd(psi_kernel_instance *kinst, const uint32_t *date);
+int ppiicc(psi_engine_context *ectx, uint32_t host_handle);
+uint8_t psitrs(kg_context *ctx, psi_kernel_instance *kinst);
+uint8_t psitru(kg_context *ctx, psi_kernel_session *ksess);
+uint8_t psitrp(kg_context *ctx);
+int psitrm(void);
+int ppitrm(void);
+void psiist(void);
+
+psi_engine_context *psi_clear_status(psi_engine_context *ectx);
+
+// The unit table: the slot of a library unit (null: the no-unit entry), found or appended.
+uint16_t trel2d(psi_engine_context *ectx, pl_library_unit *unit);
+
+// ---- Library units: the part of the descriptor the base reads so far.
+struct pl_library_unit {
+    kg_heap *heaps[8];   // the unit's heaps, by cell-store selector 0 to 7
+};
+
+// ---- Lists of cells and the stores their cells come from. A cell store hands out its 50
+// inline cells first, then 25 at a time from the heap its selector names: 0 to 7 the
+// current unit's heaps, 252 the store's own heap, 254 the session heap, 255 the call heap.
+typedef struct lis_cell {
+    uintptr_t value;
+    struct lis_cell *next;
+} lis_cell;
+
+enum { LIS_OWN_HEAP = 252, LIS_SESSION_HEAP = 254, LIS_CALL_HEAP = 255 };
+typedef struct lis_cell_store {
+    uint8_t selector;
+    kg_heap *heap;
+    lis_cell *free;
+    lis_cell cells[50];
+} lis_cell_store;
+
+void lis_init_free_cells(psi_engine_context *ectx, lis_cell_store *store, uint8_t selector);
+lis_cell *lis_new_value_cell(psi_engine_context *ectx, lis_cell_store *store, uint32_t value, lis_cell *list);
+lis_cell *lis_new_ptr_cell(psi_engine_context *ectx, lis_cell_store *store, void *value, lis_cell *list);
+lis_cell *lis_add_unique(psi_engine_context *ectx, lis_cell_store *store, uint32_t value, lis_cell *list);
+lis_cell *lis_concat(psi_engine_context *ectx, lis_cell *a, lis_cell *b);
+uintptr_t lisfst(psi_engine_context *ectx, const lis_cell *cell);
+lis_cell *lislst(psi_engine_context *ectx, const lis_cell *cell);
+uintptr_t lis_first_value(psi_engine_context *ectx, const lis_cell *list);
+int32_t lis_count(psi_engine_context *ectx, const lis_cell *list);
+
+// ---- Paged sequences: element n of at most 64 bytes lives in page n / 16 at slot n % 16;
+// larger elements take a page each. Pages come from a sequence heap (ptmm).
+typedef struct idl_seq_heap {
+    uint32_t limit;
+    psi_engine_context *ectx;
+    kg_context *kctx;
+    kg_heap *heap;
+} idl_seq_heap;
+
+typedef struct idl_sequence {
+    int32_t last;              // -1 when empty
+    uint32_t allocated;        // element slots in the pages held
+    uint32_t element_size;
+    uint32_t page_count;       // entries of the page table
+    unsigned char **pages;
+} idl_sequence;
+
+void ptmm(idl_seq_heap *sh, kg_context *kctx, kg_heap *heap, psi_engine_context *ectx);
+idl_sequence *idlseq_new(idl_seq_heap *sh, uint32_t element_size);
+int32_t idlseq_append(idl_seq_heap *sh, idl_sequence *seq, const void *element);
+void idlseq_append_all(idl_seq_heap *sh, idl_sequence *target, const idl_sequence *source);
+int32_t idlseq_pop(idl_seq_heap *sh, idl_sequence *seq, void *element);
+void idlseq_free(idl_seq_heap *sh, idl_sequence *seq);
+void *idlseq_element(const idl_sequence *seq, int32_t n);
+
+// ---- Growable byte buffers: the start moves when the buffer grows; offsets stay.
+typedef struct bam_buffer {
+    unsigned char *start;
+    unsigned char *cursor;
+    uint32_t capacity;
+    uint32_t filled;          // the highest cursor offset ever reserved
+    uint8_t heap_index;       // as for cell stores
+} bam_buffer;
+
+void bamini(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer);
+void bamsub(psi_engine_context *ectx, bam_buffer *buffer, uint8_t value, int count);
+void bamchk(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
+void bamrlc(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
+
+// ---- Paged arrays: element i at page i / 256, slot i % 256; pages never move.
+typedef struct par_array {
+    unsigned char **pages;
+    uint32_t page_count;      // entries of the page table
+    uint32_t count;           // elements the pages are known to cover
+    uint32_t next_free;       // the next index the array's writer fills
+    uint8_t heap_index;       // as for cell stores
+    uint8_t shift;            // low four bits: log2 of the element size
+} par_array;
+
+void parini(psi_engine_context *ectx, par_array *array, uint8_t heap_index, int flag, uint32_t element_size);
+void parchk(psi_engine_context *ectx, par_array *array, uint32_t n);
+void *bam_get_ptr(psi_engine_context *ectx, const par_array *array, uint32_t n);
+
+// ---- Messages of the file "PCM" through host slot 1, and the internal-error exit.
+int32_t pcmmsg(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
+               int32_t place, const char *text1, const char *text2, const char *text3, const char *text4);
+int32_t pcmsg2(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
+               int32_t code, const char *text);
+void pcm_error_at_node(psi_engine_context *ectx, int32_t number, int32_t severity, uint32_t node,
+                       const char *text1, const char *text2, const char *text3, const char *text4);
+void pcm_note_at_node(psi_engine_context *ectx, int32_t number, uint32_t node, const char *text);
+// Reports message 801 (707 with the flag) and raises kernel error 6544; returns at once only
+// while raising is suppressed.
+void pppjmp(psi_engine_context *ectx, int32_t number, uint32_t node, int flag);
+void ph2_require_ptr(psi_engine_context *ectx, const void *pointer);
+
+// The stand-in of a stack descriptor until frames exist: the first segment and the top.
+struct psi_stack_descriptor {
+    unsigned char *first_segment;
+    unsigned char *top;
+};
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,126 @@
+// Numbered messages of the engine's message file "PCM", handed to the host's message slot,
+// and the internal-error exit pppjmp, which reports message 801 and unwinds with kernel
+// error 6544 to the nearest kernel error frame.
+#include "istrond.h"
+
+#include "langsupport.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t message_room = 500;
+
+const ls_handle *message_language(const psi_engine_context *ectx)
+{
+    if (ectx->language)
+        return ectx->language;
+    return ectx->instance ? ectx->instance->default_language : nullptr;
+}
+
+// The message's text with its arguments; the printed length, which may exceed the room.
+size_t format_message(psi_engine_context *ectx, int32_t number, const char *const texts[4], char *out)
+{
+    char format[512];
+    if (number == 0) {
+        std::strcpy(format, "%s");
+    } else {
+        int status = 0;
+        size_t size = 0;
+        ls_msgfile *file = ls_msg_open("QRO", "PCM", message_language(ectx), ectx->language_env, &status, &size);
+        const char *text = nullptr;
+        size_t length = 0;
+        if (file && ls_msg_load(file) == 0)
+            text = ls_msg_text(file, static_cast<uint32_t>(number), &length);
+        if (text && length < sizeof format)
+            std::memcpy(format, text, length + 1);
+        else
+            ls_msg_not_found_text("QRO", "PCM", static_cast<uint32_t>(number), format, sizeof format);
+        if (file)
+            ls_msg_close(file);
+    }
+    const char *arguments[4];
+    size_t lengths[4];
+    for (int i = 0; i < 4; ++i) {
+        arguments[i] = texts[i] ? texts[i] : "";
+        lengths[i] = std::strlen(arguments[i]);
+    }
+    const size_t flen = std::strlen(format);
+    const size_t printed = kge_substitute(format, flen, arguments, lengths, 4, nullptr, 0, nullptr, nullptr);
+    if (printed <= message_room) {
+        kge_substitute(format, flen, arguments, lengths, 4, out, message_room, nullptr, nullptr);
+        out[printed] = '\0';
+    }
+    return printed;
+}
+
+// No unit carries line and column parts yet, so every node lies outside the unit being
+// compiled and is reported at line 0, column 0.
+int32_t node_line(uint32_t)
+{
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t pcmmsg(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column, int32_t,
+               const char *text1, const char *text2, const char *text3, const char *text4)
+{
+    const char *texts[4] = {text1, text2, text3, text4};
+    char message[message_room + 1];
+    if (format_message(ectx, number, texts, message) > message_room)
+        pppjmp(ectx, 50301, 0, 0);
+    psi_host_callback report = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[1] : nullptr;
+    if (!report)
+        return 0;
+    const uint32_t handle = number == 213 || number == 906 ? 0 : ectx->host_handle;
+    return static_cast<int32_t>(report(ectx, handle, number, severity == 0 ? 2 : 1, line < 0 ? 0 : line,
+                                       column < 0 ? 0 : column, message));
+}
+
+int32_t pcmsg2(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column, int32_t code,
+               const char *text)
+{
+    return pcmmsg(ectx, number, severity, line, column, code + 50300, text, nullptr, nullptr, nullptr);
+}
+
+void pcm_error_at_node(psi_engine_context *ectx, int32_t number, int32_t severity, uint32_t node, const char *text1,
+                       const char *text2, const char *text3, const char *text4)
+{
+    pcmmsg(ectx, number, severity, node_line(node), 0, 0, text1, text2, text3, text4);
+    if (severity >= 2)
+        ectx->compile_failed = 1;
+    if (severity > 2)
+        kgesec0(ectx->kctx, nullptr, 6540);
+}
+
+void pcm_note_at_node(psi_engine_context *ectx, int32_t number, uint32_t node, const char *text)
+{
+    if (!ectx->session || ectx->session->option_p != 1)
+        return;
+    pcmmsg(ectx, number, 0, node_line(node), 0, 0, text, nullptr, nullptr, nullptr);
+}
+
+void pppjmp(psi_engine_context *ectx, int32_t number, uint32_t node, int flag)
+{
+    if (ectx->raise_suppressed)
+        return;
+    ectx->internal_error = number;
+    if (ectx->pending_error == 0)
+        ectx->pending_error = 6544;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", number);
+    pcmmsg(ectx, flag ? 707 : 801, 3, node_line(node), 0, 0, text, nullptr, nullptr, nullptr);
+    kgesec1(ectx->kctx, nullptr, 6544, 0, number);
+}
+
+void ph2_require_ptr(psi_engine_context *ectx, const void *pointer)
+{
+    if (!pointer)
+        pppjmp(ectx, 50508, 0, 0);
+}
+
+} // extern "C"
