@@ -225,6 +225,12 @@ bool single_document_root(const ui_application *app, const ui_window *window)
     return window == app->root && (app->state & gui::AP_SINGLE_DOCUMENT);
 }
 
+// A part takes room in its window while it is shown.
+bool part_mapped(const ui_view *view)
+{
+    return view && (view->flags & VW_SHOWN) && !(view->flags & VW_DESTROYING);
+}
+
 void enable_window(ui_window *window, bool enable)
 {
     win_enable(window->system, enable ? 1 : 0);
@@ -251,14 +257,35 @@ bool map_bars(ut_context *context, ui_window *window, bool show)
 
 extern "C" {
 
+void uiwnzFitSystemWindow(ut_context *context, ui_window *window)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !window || !window->system || single_document_root(app, window))
+        return;
+    ui_view *vertical_scroll = gui::window_part(window, 2), *horizontal_scroll = gui::window_part(window, 3);
+    ui_view *vertical_bar = gui::window_part(window, 8), *horizontal_bar = gui::window_part(window, 9),
+            *status_bar = gui::window_part(window, 10);
+    // The platform's windows draw their frame inside the client area, and a display shows the
+    // menu bar above it: the frame adds nothing to the size.
+    int width = (vertical_scroll ? vertical_scroll->width : 0) + window->content_width;
+    int height = (horizontal_scroll ? horizontal_scroll->height : 0) + window->content_height;
+    if (part_mapped(vertical_bar))
+        width += vertical_bar->width + ((window->separators & 0x2) ? 1 : 0);
+    if (part_mapped(horizontal_bar))
+        height += horizontal_bar->height + ((window->separators & 0x1) ? 1 : 0);
+    if (part_mapped(status_bar))
+        height += status_bar->height + ((window->separators & 0x4) ? 1 : 0);
+    int x = 0, y = 0;
+    win_get_rect(window->system, &x, &y, nullptr, nullptr);
+    win_move(window->system, x, y, width, height);
+}
+
 int uiwnzAdjustApiSize(ut_context *context, ui_window *window)
 {
     ui_application *app = gui::application(context);
     if (!app || !window || single_document_root(app, window))
         return 0;
-    auto mapped = [](const ui_view *view) {
-        return view && (view->flags & VW_SHOWN) && !(view->flags & VW_DESTROYING);
-    };
+    auto mapped = part_mapped;
     ui_view *vertical_scroll = gui::window_part(window, 2), *horizontal_scroll = gui::window_part(window, 3);
     ui_view *vertical_bar = gui::window_part(window, 8), *horizontal_bar = gui::window_part(window, 9), *status_bar = gui::window_part(window, 10);
     int T = mapped(horizontal_bar) ? horizontal_bar->height : 0;

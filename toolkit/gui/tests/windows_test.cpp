@@ -547,8 +547,20 @@ TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)
               (std::vector<int>{0, 25, 200, 100 - 24 - 18 - 2}));
     EXPECT_EQ((std::vector<int>{toolbar->x, toolbar->y, toolbar->width}), (std::vector<int>{0, 0, 200}));
     EXPECT_EQ((std::vector<int>{status->x, status->y, status->width}), (std::vector<int>{0, 82, 200}));
+    // The system window fitted to a content size: the shown bars and their lines added, the
+    // hidden vertical toolbar not, the place kept.
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(system_of(doc), &x, &y, nullptr, nullptr);
+    doc->content_width = 150;
+    doc->content_height = 60;
+    uiwnzFitSystemWindow(context, doc);
+    int fitted_x = 0, fitted_y = 0;
+    win_get_rect(system_of(doc), &fitted_x, &fitted_y, &width, &height);
+    EXPECT_EQ((std::vector<int>{fitted_x, fitted_y, width, height}), (std::vector<int>{x, y, 150, 60 + 24 + 1 + 18 + 1}));
+    ASSERT_EQ(uiwnzAdjustApiSize(context, doc), 0);
+    EXPECT_EQ((std::vector<int>{content->width, content->height}), (std::vector<int>{150, 60}));
     uivwun(context, toolbar);
-    EXPECT_EQ((std::vector<int>{content->y, content->height}), (std::vector<int>{0, 81}));
+    EXPECT_EQ((std::vector<int>{content->y, content->height}), (std::vector<int>{0, 60 + 24 + 1}));
     uiwnzCloseWindow(context, doc);
 }
 
