@@ -410,6 +410,9 @@ void uiwnzFitSystemWindow(ut_context *context, ui_window *window);
 // and the activation (Control+F6).
 typedef struct win_window win_window;
 void uiwnzCycleWindow(ut_context *context, win_window *system);
+// A document's system window goes behind its visible siblings; when asked, the visible one
+// that was next below it comes to the top (and, in the frame's client, takes the activation).
+void uiwnzSendToBack(win_window *system, int raise_next);
 
 // ---- View classes and views (views.cpp) ----------------------------------------------
 typedef ui_view *(*ui_class_create_fn)(ut_context *, ui_view_class *, ui_view *parent,

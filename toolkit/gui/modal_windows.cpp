@@ -13,13 +13,15 @@
 //
 // Entry points: uiwnzCreateDialog, uiwnzCreatePopup, uiwnzCloseWindow, uiwnru, uiwnzEndModal,
 // uiwnzContentView, uiwnzActivate, uiwnzQueueViewTree, uiwnzReleaseCapture, uiwnsh, uiwnhi,
-// uiwnra, uiwnzCycleWindow, uiwnd.
+// uiwnra, uiwnzCycleWindow, uiwnzSendToBack, uiwnzFitSystemWindow, uiwnd.
 //
 // Documents (kind 2) are children of the root frame's client window in multiple-document
 // mode, which keeps one of them active, and top-level windows in single-document mode.
 #include "gui_internal.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "win_mdi.h"
 #include "win_menu.h"
@@ -600,12 +602,10 @@ int uiwnhi(ut_context *context, ui_window *window)
         uiwnzEnableOwnedWindows(context, 1);
     if (gui::mdi_document(app, window)) {
         // Sent to the back: the next document takes the activation, or none is active.
-        if (win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system)) {
-            win_send(app->mdi_client, WIN_MDINEXT, uintptr_t(window->system), 0);
-            if (win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system))
-                win_send(app->mdi_client, WIN_MDIACTIVATE, 0, 0);
-        }
-        win_set_z_order(window->system, 1);
+        bool active = win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system);
+        uiwnzSendToBack(window->system, active ? 1 : 0);
+        if (active && win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system))
+            win_send(app->mdi_client, WIN_MDIACTIVATE, 0, 0);
         if (window->flags & WN_MAXIMISED) {
             window->flags |= WN_SHOW_MAXIMISED;
             win_show_as(window->system, WIN_SW_RESTORE);
@@ -643,6 +643,32 @@ int uiwnra(ut_context *context, ui_window *window)
         win_activate(window->system);
     }
     return 0;
+}
+
+void uiwnzSendToBack(win_window *system, int raise_next)
+{
+    win_window *parent = win_parent(system);
+    if (!parent)
+        return;
+    // Siblings from the bottom of the z-order up.
+    std::vector<win_window *> siblings;
+    for (win_window *child = win_first_child(parent); child; child = win_next_sibling(child))
+        siblings.push_back(child);
+    auto at = std::find(siblings.begin(), siblings.end(), system);
+    if (at == siblings.end())
+        return;
+    auto bottom = std::find_if(siblings.begin(), siblings.end(), win_is_visible);
+    win_window *next = nullptr;
+    for (auto below = at; below != siblings.begin() && !next;)
+        if (win_is_visible(*--below))
+            next = *below;
+    if (bottom != at)
+        win_set_z_order(system, 1);
+    if (raise_next && next) {
+        win_set_z_order(next, 0);
+        // in a frame's client the document brought up takes the activation
+        win_send(parent, WIN_MDIACTIVATE, reinterpret_cast<uintptr_t>(next), 0);
+    }
 }
 
 void uiwnzCycleWindow(ut_context *context, win_window *system)
