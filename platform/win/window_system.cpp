@@ -1432,6 +1432,14 @@ void key_input(uint32_t message, uint32_t virtual_key, uint32_t character, int d
     // The scan code stands in bits 16 to 23 of lparam, as the platform puts it.
     intptr_t lparam = intptr_t((uint32_t(vk) << 16) | 1u | (up ? 0xC0000000u : 0u));
     win_window *target = queue->focus;
+    // With no window holding the focus the active window gets the keys, as system keys.
+    if (!target && live(queue->active)) {
+        target = queue->active;
+        if (message == WIN_KEYDOWN)
+            message = WIN_SYSKEYDOWN;
+        else if (message == WIN_KEYUP)
+            message = WIN_SYSKEYUP;
+    }
     push(queue, win_msg{target, message, virtual_key, lparam, now(queue)});
     bool shift = queue->keys[16] & 0x80, control = queue->keys[17] & 0x80, alt = queue->keys[18] & 0x80;
     if (dead == 1 && message == WIN_KEYDOWN) {

@@ -681,8 +681,6 @@ int menu_run_item(ut_context *context, ui_menu *menu, uint16_t id);
 void menu_window_activated(ut_context *context);
 // A window going: its menu goes, the application's taking the bar when it was on display.
 void menu_window_freed(ut_context *context, ui_window *window);
-// The More Windows dialog: the document chosen is brought to the top.
-void more_windows(ut_context *context);
 // A menu's first top-level pull-down: its platform menu (null when there is none) and, when
 // asked, the level of its items.
 win_menu *menu_first_pull_down(ui_menu *menu, const void **level);
@@ -827,7 +825,25 @@ void uimnzFreeSystem(ui_application *application);
 int uimnzNewMenuRecord(ut_context *context, const ui_menu_description *description, ui_window *window,
                        ui_menu **result, int application, int no_auto_mnemonic);
 int uimnzDestroyMenuTree(ut_context *context, ui_menu *menu);
-int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *menu, int redraw);
+// A bar composed from the window's menu, else from the application menu when the merge and
+// application-menu flags both ask for it (null when neither is there); its Window pull-down
+// (multiple-document mode) through its result unless no_window refuses one. A failure takes
+// down what was made.
+int uimnzBuildMenuBar(ut_context *context, ui_menu *window_menu, struct win_menu **bar,
+                      struct win_menu **window_pull_down, int merge, int no_window, int application);
+// Takes a bar down and destroys it: the Exit item it borrowed a pull-down for given back (the
+// application menu's only when merged), its standard pull-downs (the Window one when it had
+// one) destroyed, the menus' own pull-downs left to their items.
+void uimnzReleaseMenuBar(ut_context *context, ui_menu *application, ui_menu *window_menu, struct win_menu *bar,
+                         int merged, int window_pull_down);
+// Builds and shows the frame's bar from the window menu, or the application menu when there
+// is none and the flag asks for it; the bar it replaces is released once the new one is up.
+// A window of modality 2 gets no Window pull-down.
+int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *window_menu, int application);
+// The pull-down item of a level (searched depth first) whose platform menu is the one given.
+void *uimnzFindOwnerItem(const void *level, const struct win_menu *system);
+// The More Windows dialog: the document chosen is brought to the top.
+void uimneMswMoreWndDlgProc(ut_context *context);
 // Shows the application's menu on the bars that carry it.
 int uimnzInstallMenuBars(ut_context *context);
 int uimnzCreateItem(ut_context *context, const void *item, ui_menu_item_record **result, uint32_t mask);

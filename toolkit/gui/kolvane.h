@@ -403,10 +403,16 @@ void uiwnzEnableOwnedWindows(ut_context *context, int activate);
 // Lays the window's parts out in its client area: toolbars, status bar and scroll bars round
 // the content view, whose size the window keeps. 0 or the first placing error after the first.
 int uiwnzAdjustApiSize(ut_context *context, ui_window *window);
+// Sizes the system window (keeping its place) to the content size and the parts round it: the
+// scroll bars, and the toolbars and status bar that are shown, with their separator lines.
+void uiwnzFitSystemWindow(ut_context *context, ui_window *window);
 // The document of that system window goes behind the next shown one, which takes the top
 // and the activation (Control+F6).
 typedef struct win_window win_window;
 void uiwnzCycleWindow(ut_context *context, win_window *system);
+// A document's system window goes behind its visible siblings; when asked, the visible one
+// that was next below it comes to the top (and, in the frame's client, takes the activation).
+void uiwnzSendToBack(win_window *system, int raise_next);
 
 // ---- View classes and views (views.cpp) ----------------------------------------------
 typedef ui_view *(*ui_class_create_fn)(ut_context *, ui_view_class *, ui_view *parent,

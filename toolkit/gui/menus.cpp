@@ -6,7 +6,8 @@
 //
 // Entry points: uimnf, uimnif, uimniu; uiwsgm, uiwssm, uiwsgi, uiwssi, uiwsmno; internal
 // uimnzInitSystem, uimnzFreeSystem, uimnzNewMenuRecord, uimnzDestroyMenuTree,
-// uimnzAttachMenuBar, uimnzCreateItem, uimnzCreateItemList, uimnzCopyAttrSet,
+// uimnzBuildMenuBar, uimnzReleaseMenuBar, uimnzAttachMenuBar, uimnzFindOwnerItem,
+// uimneMswMoreWndDlgProc, uimnzCreateItem, uimnzCreateItemList, uimnzCopyAttrSet,
 // uimnzFindItemById, uimnzSyncMenu, uimnzHandleCommand, uimnzKeyCommand.
 //
 // Invariants:
@@ -122,8 +123,19 @@ struct ui_menu {
 
 namespace gui {
 
+// What a bar was made with beyond the menus' own pull-downs: the standard pull-downs that go
+// with it and the pull-down that carries the Exit item for it.
+struct bar_parts {
+    win_menu *bar;
+    win_menu *window_pull_down;
+    win_menu *help_pull_down;
+    win_menu *file_pull_down;  // a "&File" pull-down made for the Exit item
+    ui_menu *exit_borrower;    // the menu whose first pull-down took the Exit item
+    win_menu *exit_pull_down;  // and that pull-down
+};
+
 // The application's menu system: the id table, the application menu, its replacement state,
-// and the bar on display with what was made for it.
+// the bar on display and what was made for each bar still standing.
 struct menu_system {
     menu_item **id_items;
     int16_t *id_next;
@@ -134,11 +146,7 @@ struct menu_system {
     int32_t replacing;
     ui_menu *previous;
     win_menu *bar;             // the bar on the root window, or null
-    win_menu *window_pull_down;
-    win_menu *help_pull_down;
-    win_menu *file_pull_down;  // a "&File" pull-down made for the Exit item
-    ui_menu *exit_borrower;    // the menu whose first pull-down took the Exit item
-    win_menu *exit_pull_down;  // and that pull-down
+    bar_parts bars[4];         // the bars built and not yet released
     ui_window *listed[9];      // the documents of the bar's window list, in its order
     ui_menu *shown;            // the menu the bar on the root window was built from
 };
@@ -147,6 +155,7 @@ struct menu_system {
 
 namespace {
 
+using gui::bar_parts;
 using gui::menu_system;
 
 menu_system *system_of(ut_context *context)
@@ -667,31 +676,25 @@ bool exit_in_pull_down(const ui_menu *menu)
     return exit && exit->level != menu->top && exit->shown_flag;
 }
 
-void release_bar(menu_system *menus)
+// The record of a bar still standing; of a free place for the null bar.
+bar_parts *parts_of(menu_system *menus, const win_menu *bar)
+{
+    for (bar_parts &parts : menus->bars)
+        if (parts.bar == bar)
+            return &parts;
+    return nullptr;
+}
+
+// Takes the bar on display down, with the menu it was built from.
+void release_shown(ut_context *context, menu_system *menus)
 {
     win_menu *bar = std::exchange(menus->bar, nullptr);
-    if (!bar)
+    bar_parts *parts = bar ? parts_of(menus, bar) : nullptr;
+    if (!parts)
         return;
-    if (ui_menu *borrower = std::exchange(menus->exit_borrower, nullptr)) {
-        if (--borrower->file_borrows == 0) {
-            int count = win_menu_count(menus->exit_pull_down);
-            win_menu_remove(menus->exit_pull_down, count - 1);
-            win_menu_remove(menus->exit_pull_down, count - 2);
-        }
-    }
-    menus->exit_pull_down = nullptr;
-    // The pull-downs of items stay with their items; the standard ones go with the bar.
-    while (win_menu_count(bar) > 0) {
-        win_menu *popup = nullptr;
-        win_menu_entry(bar, 0, nullptr, nullptr, &popup, nullptr);
-        if (popup && (popup == menus->window_pull_down || popup == menus->help_pull_down ||
-                      popup == menus->file_pull_down))
-            win_menu_delete(bar, 0);
-        else
-            win_menu_remove(bar, 0);
-    }
-    menus->window_pull_down = menus->help_pull_down = menus->file_pull_down = nullptr;
-    win_menu_destroy(bar);
+    bool window_menu = menus->shown && menus->shown != menus->application;
+    uimnzReleaseMenuBar(context, menus->application, window_menu ? menus->shown : nullptr, bar, !window_menu,
+                        parts->window_pull_down != nullptr);
 }
 
 void append_level_entries(ut_context *context, ui_menu *menu, const menu_item *source, win_menu *into)
@@ -727,15 +730,17 @@ void append_window_list(ut_context *context, menu_system *menus, win_menu *pull_
         win_menu_remove(pull_down, separator);
 }
 
-// Composes the application's bar (multiple-document mode): its shown top-level items, the
-// Window pull-down, the Help pull-down, the Exit item in the first pull-down or a File one.
-int build_bar(ut_context *context, menu_system *menus, ui_menu *menu)
+// Composes a bar from one menu (multiple-document mode): its shown top-level items, the
+// Window pull-down unless it is refused, the Help pull-down, the Exit item in the first
+// pull-down or a File one. What it makes goes into the parts as it is made.
+int compose_bar(ut_context *context, bar_parts *parts, ui_menu *menu, bool no_window)
 {
     ui_application *app = gui::application(context);
+    menu_system *menus = app->menus;
     win_menu *bar = win_menu_create();
     if (!bar)
         return 1;
-    menus->bar = bar;
+    parts->bar = bar;
     bool any_top = false;
     for (int32_t i = 0; i < menu->top->count; ++i) {
         menu_item *item = menu->top->items[i];
@@ -750,7 +755,7 @@ int build_bar(ut_context *context, menu_system *menus, ui_menu *menu)
     }
     menu_item *window_item = menu->standard[7];
     bool mdi = !(app->state & gui::AP_SINGLE_DOCUMENT);
-    if ((window_item || (mdi && any_top)) && !(window_item && (window_item->state & MI_HIDDEN))) {
+    if ((window_item || (mdi && any_top)) && !(window_item && (window_item->state & MI_HIDDEN)) && !no_window) {
         win_menu *pull_down = win_menu_create();
         if (!pull_down)
             return 1;
@@ -768,7 +773,7 @@ int build_bar(ut_context *context, menu_system *menus, ui_menu *menu)
             win_menu_insert(pull_down, -1, 0, 0x7000, nullptr, uizlmgt(app, 6));
         }
         append_window_list(context, menus, pull_down);
-        menus->window_pull_down = pull_down;
+        parts->window_pull_down = pull_down;
         win_menu_insert(bar, -1, WIN_MF_POPUP, 0, pull_down, standard_title(context, window_item, KIND_WINDOW).c_str());
     }
     menu_item *help = menu->standard[5], *about = menu->standard[4];
@@ -786,7 +791,7 @@ int build_bar(ut_context *context, menu_system *menus, ui_menu *menu)
         if (help && (help->state & MI_HIDDEN)) {
             win_menu_destroy(pull_down);
         } else {
-            menus->help_pull_down = pull_down;
+            parts->help_pull_down = pull_down;
             win_menu_insert(bar, -1, WIN_MF_POPUP, 0, pull_down, standard_title(context, help, KIND_HELP).c_str());
         }
     }
@@ -795,21 +800,21 @@ int build_bar(ut_context *context, menu_system *menus, ui_menu *menu)
         win_menu *first = nullptr;
         uint32_t flags = 0;
         win_menu_entry(bar, 0, &flags, nullptr, &first, nullptr);
-        bool borrowed = first && first != menus->window_pull_down && first != menus->help_pull_down;
+        bool borrowed = first && first != parts->window_pull_down && first != parts->help_pull_down;
         if (borrowed) {
             if (menu->file_borrows++ == 0) {
                 win_menu_insert(first, -1, WIN_MF_SEPARATOR, 0, nullptr, nullptr);
                 win_menu_insert(first, -1, entry_flags(exit), exit->command, nullptr,
                                 uizutStringText(context, &exit->shown));
             }
-            menus->exit_borrower = menu;
-            menus->exit_pull_down = first;
+            parts->exit_borrower = menu;
+            parts->exit_pull_down = first;
         } else {
             win_menu *file = win_menu_create();
             if (!file)
                 return 1;
             win_menu_insert(file, -1, entry_flags(exit), exit->command, nullptr, uizutStringText(context, &exit->shown));
-            menus->file_pull_down = file;
+            parts->file_pull_down = file;
             win_menu_insert(bar, 0, WIN_MF_POPUP, 0, file, uizlmgt(app, 22));
         }
         exit->shown_flag = 1;
@@ -857,19 +862,17 @@ menu_item *find_item(menu_level *level, uint16_t id)
     return nullptr;
 }
 
-// The item a platform entry stands for: a pull-down by its platform menu, else a command by
-// its platform id.
-menu_item *find_platform_item(menu_level *level, win_menu *system, uint16_t command)
+// The command item a platform id stands for.
+menu_item *find_command_item(menu_level *level, uint16_t command)
 {
     if (!level)
         return nullptr;
     for (int32_t i = 0; i < level->count; ++i) {
         menu_item *item = level->items[i];
-        bool pull_down = item->state & MI_PULL_DOWN;
-        if (system ? pull_down && item->system == system : !pull_down && item->command == command)
+        if (!(item->state & MI_PULL_DOWN) && item->command == command)
             return item;
-        if (pull_down)
-            if (menu_item *inner = find_platform_item(item->submenu, system, command))
+        if (item->state & MI_PULL_DOWN)
+            if (menu_item *inner = find_command_item(item->submenu, command))
                 return inner;
     }
     return nullptr;
@@ -991,7 +994,7 @@ void uimnzFreeSystem(ui_application *application)
     ut_context *context = application->context;
     if (application->root)
         win_set_menu(application->root->system, nullptr, nullptr);
-    release_bar(menus);
+    release_shown(context, menus);
     uimnzDestroyMenuTree(context, menus->application);
     gui::release(context, menus->id_items);
     gui::release(context, menus->id_next);
@@ -1043,35 +1046,99 @@ int uimnzDestroyMenuTree(ut_context *context, ui_menu *menu)
     return 0;
 }
 
-int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *menu, int redraw)
+int uimnzBuildMenuBar(ut_context *context, ui_menu *window_menu, win_menu **bar, win_menu **window_pull_down,
+                      int merge, int no_window, int application)
+{
+    menu_system *menus = system_of(context);
+    if (bar)
+        *bar = nullptr;
+    if (window_pull_down)
+        *window_pull_down = nullptr;
+    if (!menus || !bar)
+        return 9;
+    // A bar shows one menu: the window's own, else the application's when it is merged in.
+    ui_menu *menu = window_menu ? window_menu : (application && merge) ? menus->application : nullptr;
+    if (!menu)
+        return 0;
+    bar_parts *parts = parts_of(menus, nullptr);
+    if (!parts)
+        return 1;
+    if (int status = compose_bar(context, parts, menu, no_window != 0); status != 0) {
+        if (parts->bar)
+            uimnzReleaseMenuBar(context, menus->application, window_menu, parts->bar, merge && application,
+                                parts->window_pull_down != nullptr);
+        *parts = bar_parts{};
+        return status;
+    }
+    *bar = parts->bar;
+    if (window_pull_down && !(gui::application(context)->state & gui::AP_SINGLE_DOCUMENT))
+        *window_pull_down = parts->window_pull_down;
+    return 0;
+}
+
+void uimnzReleaseMenuBar(ut_context *context, ui_menu *application, ui_menu *window_menu, win_menu *bar, int merged,
+                         int window_pull_down)
+{
+    menu_system *menus = system_of(context);
+    bar_parts *parts = menus && bar ? parts_of(menus, bar) : nullptr;
+    if (!parts)
+        return;
+    // The application menu's borrow counts only when the bar took that menu in.
+    ui_menu *borrower = window_menu ? window_menu : merged ? application : nullptr;
+    if (parts->exit_borrower && parts->exit_borrower == borrower) {
+        if (--borrower->file_borrows == 0) {
+            int count = win_menu_count(parts->exit_pull_down);
+            win_menu_remove(parts->exit_pull_down, count - 1);
+            win_menu_remove(parts->exit_pull_down, count - 2);
+        }
+    }
+    // The pull-downs of items stay with their items; the standard ones go with the bar.
+    while (win_menu_count(bar) > 0) {
+        win_menu *popup = nullptr;
+        win_menu_entry(bar, 0, nullptr, nullptr, &popup, nullptr);
+        if (popup && (popup == parts->help_pull_down || popup == parts->file_pull_down ||
+                      (window_pull_down && popup == parts->window_pull_down)))
+            win_menu_delete(bar, 0);
+        else
+            win_menu_remove(bar, 0);
+    }
+    win_menu_destroy(bar);
+    *parts = bar_parts{};
+}
+
+int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *window_menu, int application)
 {
     ui_application *app = gui::application(context);
     menu_system *menus = system_of(context);
     if (!app || !menus)
         return 9;
-    // Only the frame of a multiple-document application shows the application's bar here; in
+    // Only the frame of a multiple-document application shows the bar here; in
     // single-document mode bars belong to document windows.
-    ui_window *frame = window ? window : app->root;
+    ui_window *frame = app->root;
     if (!frame || !frame->system || (app->state & gui::AP_SINGLE_DOCUMENT))
         return 0;
+    bool no_window = window && window->modality == 2;
     // The bar on display goes only once the new one is up; a first pull-down that carries
     // the Exit item keeps it while either bar borrows it.
-    menu_system previous = *menus;
-    menus->bar = menus->window_pull_down = menus->help_pull_down = menus->file_pull_down = nullptr;
-    menus->exit_borrower = nullptr;
-    menus->exit_pull_down = nullptr;
-    int status = menu ? build_bar(context, menus, menu) : 0;
-    if (status == 0 && win_set_menu(frame->system, menus->bar, nullptr) != 0)
-        status = 1;
-    if (status != 0) {
-        release_bar(menus);
-        *menus = previous;
+    win_menu *bar = nullptr, *window_pull_down = nullptr;
+    if (int status = uimnzBuildMenuBar(context, window_menu, &bar, &window_pull_down, 1, no_window, application);
+        status != 0)
         return status;
+    if (win_set_menu(frame->system, bar, nullptr) != 0) {
+        bar_parts *parts = parts_of(menus, bar);
+        uimnzReleaseMenuBar(context, menus->application, window_menu, bar, application,
+                            parts && parts->window_pull_down);
+        return 1;
     }
-    if (redraw)
-        win_draw_menu_bar(frame->system);
-    release_bar(&previous);
-    menus->shown = menu;
+    win_draw_menu_bar(frame->system);
+    // While the application menu is replaced, the old bar borrowed from the one going.
+    ui_menu *current_application = menus->application;
+    if (menus->replacing)
+        menus->application = menus->previous;
+    release_shown(context, menus);
+    menus->application = current_application;
+    menus->bar = bar;
+    menus->shown = window_menu ? window_menu : application ? menus->application : nullptr;
     return 0;
 }
 
@@ -1189,6 +1256,23 @@ int uimnzFindItemById(const void *level, uint16_t id, void **result)
     return item ? 0 : 1;
 }
 
+void *uimnzFindOwnerItem(const void *level_in, const win_menu *system)
+{
+    auto *level = static_cast<const menu_level *>(level_in);
+    if (!level || !system)
+        return nullptr;
+    for (int32_t i = 0; i < level->count; ++i) {
+        menu_item *item = level->items[i];
+        if (!(item->state & MI_PULL_DOWN))
+            continue;
+        if (item->system == system)
+            return item;
+        if (void *inner = uimnzFindOwnerItem(item->submenu, system))
+            return inner;
+    }
+    return nullptr;
+}
+
 int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu_item_record *record)
 {
     menu_system *menus = system_of(context);
@@ -1252,10 +1336,10 @@ int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu
     if (menu == menus->application && menus->bar) {
         ui_application *app = gui::application(context);
         win_set_menu(app->root->system, nullptr, nullptr);
-        release_bar(menus);
+        release_shown(context, menus);
         if (int status = make_system_menus(context, menu); status != 0)
             return status;
-        return uimnzAttachMenuBar(context, nullptr, menu, 1);
+        return uimnzAttachMenuBar(context, nullptr, nullptr, 1);
     }
     return make_system_menus(context, menu);
 }
@@ -1286,7 +1370,7 @@ int window_command(ut_context *context, ui_application *app, uint32_t command)
         win_send(client, WIN_MDITILE, WIN_MDITILE_VERTICAL, 0);
         return 1;
     case 0x700E:
-        gui::more_windows(context);
+        uimneMswMoreWndDlgProc(context);
         return 1;
     default:
         break;
@@ -1511,14 +1595,15 @@ int uimnzKeyCommand(ut_context *context, const ui_key *key)
 
 }  // extern "C"
 
-namespace gui {
+extern "C" {
 
 // The More Windows dialog: every shown document as its title and, out of sight after a tab,
-// its identity (the system window's handle); the active one selected. The identity of the line
-// chosen is looked up among the documents, never taken for a window as it stands.
-void more_windows(ut_context *context)
+// its identity (the system window's handle); the active one selected. The platform's list
+// dialog holds the list box, OK and Cancel and answers with the line chosen; its identity is
+// looked up among the documents, never taken for a window as it stands.
+void uimneMswMoreWndDlgProc(ut_context *context)
 {
-    ui_application *app = application(context);
+    ui_application *app = gui::application(context);
     std::vector<std::string> lines;
     int selected = -1;
     for (ui_window *window = app->windows; window; window = window->next) {
@@ -1534,7 +1619,7 @@ void more_windows(ut_context *context)
     std::vector<const char *> texts;
     for (const std::string &line : lines)
         texts.push_back(line.c_str());
-    win_window *owner = (app->state & AP_SINGLE_DOCUMENT) ? win_get_active() : app->root ? app->root->system : nullptr;
+    win_window *owner = (app->state & gui::AP_SINGLE_DOCUMENT) ? win_get_active() : app->root ? app->root->system : nullptr;
     std::string caption = uizlmgt(app, 43) ? uizlmgt(app, 43) : "";
     int chosen = win_list_dialog(owner, caption.c_str(), texts.data(), int(texts.size()), selected);
     if (chosen < 0)
@@ -1547,6 +1632,10 @@ void more_windows(ut_context *context)
             return;
         }
 }
+
+}  // extern "C"
+
+namespace gui {
 
 win_menu *menu_first_pull_down(ui_menu *menu, const void **level)
 {
@@ -1621,7 +1710,7 @@ void refresh_window_list(ut_context *context)
     menu_system *menus = system_of(context);
     if (menus && menus->bar && !menus->replacing)
         if (ui_menu *menu = bar_menu(context))
-            uimnzAttachMenuBar(context, nullptr, menu, 1);
+            uimnzAttachMenuBar(context, nullptr, menu == menus->application ? nullptr : menu, 1);
 }
 
 void menu_window_activated(ut_context *context)
@@ -1632,7 +1721,7 @@ void menu_window_activated(ut_context *context)
         return;
     ui_menu *menu = bar_menu(context);
     if (menu && menu != menus->shown)
-        uimnzAttachMenuBar(context, nullptr, menu, 1);
+        uimnzAttachMenuBar(context, nullptr, menu == menus->application ? nullptr : menu, 1);
 }
 
 void menu_window_freed(ut_context *context, ui_window *window)
@@ -1642,7 +1731,7 @@ void menu_window_freed(ut_context *context, ui_window *window)
         return;
     if (menus && menus->shown == window->menu) {
         if (menus->application)
-            uimnzAttachMenuBar(context, nullptr, menus->application, 1);
+            uimnzAttachMenuBar(context, nullptr, nullptr, 1);
         else
             menus->shown = nullptr;
     }
@@ -1659,7 +1748,7 @@ int uimnzInstallMenuBars(ut_context *context)
     menu_system *menus = system_of(context);
     if (!menus || !menus->application)
         return 0;
-    return uimnzAttachMenuBar(context, nullptr, menus->application, 1);
+    return uimnzAttachMenuBar(context, nullptr, nullptr, 1);
 }
 
 int uiwsgm(ut_context *context, ui_menu_description *description)
@@ -1679,7 +1768,7 @@ int uiwssm(ut_context *context, const ui_menu_description *description)
     int status = uimnzNewMenuRecord(context, description, nullptr, &fresh, 1, 0);
     if (status == 0) {
         menus->application = fresh;
-        status = uimnzAttachMenuBar(context, nullptr, fresh, 1);
+        status = uimnzAttachMenuBar(context, nullptr, nullptr, 1);
     }
     if (status == 0) {
         uimnzDestroyMenuTree(context, menus->previous);
@@ -1711,7 +1800,8 @@ int uimnzItemValues(ut_context *context, uint16_t id, win_menu *pull_down, ui_ev
     menu_system *menus = system_of(context);
     if (!menus || !menus->application)
         return 0;
-    menu_item *item = find_platform_item(menus->application->top, pull_down, id);
+    auto *item = static_cast<menu_item *>(pull_down ? uimnzFindOwnerItem(menus->application->top, pull_down)
+                                                    : find_command_item(menus->application->top, id));
     if (!item)
         return 0;
     event->word[2] = item->id;
@@ -1752,7 +1842,7 @@ int uiwnsm(ut_context *context, ui_window *window, const ui_menu_description *de
     ui_menu *old = window->menu;
     bool shown = (app->state & gui::AP_SINGLE_DOCUMENT) || (old && menus->shown == old);
     if (shown) {
-        if (int status = uimnzAttachMenuBar(context, nullptr, fresh ? fresh : menus->application, 1); status != 0) {
+        if (int status = uimnzAttachMenuBar(context, window, fresh, 1); status != 0) {
             uimnzDestroyMenuTree(context, fresh);
             return status;
         }

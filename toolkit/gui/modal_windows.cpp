@@ -13,13 +13,15 @@
 //
 // Entry points: uiwnzCreateDialog, uiwnzCreatePopup, uiwnzCloseWindow, uiwnru, uiwnzEndModal,
 // uiwnzContentView, uiwnzActivate, uiwnzQueueViewTree, uiwnzReleaseCapture, uiwnsh, uiwnhi,
-// uiwnra, uiwnzCycleWindow, uiwnd.
+// uiwnra, uiwnzCycleWindow, uiwnzSendToBack, uiwnzFitSystemWindow, uiwnd.
 //
 // Documents (kind 2) are children of the root frame's client window in multiple-document
 // mode, which keeps one of them active, and top-level windows in single-document mode.
 #include "gui_internal.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "win_mdi.h"
 #include "win_menu.h"
@@ -225,6 +227,12 @@ bool single_document_root(const ui_application *app, const ui_window *window)
     return window == app->root && (app->state & gui::AP_SINGLE_DOCUMENT);
 }
 
+// A part takes room in its window while it is shown.
+bool part_mapped(const ui_view *view)
+{
+    return view && (view->flags & VW_SHOWN) && !(view->flags & VW_DESTROYING);
+}
+
 void enable_window(ui_window *window, bool enable)
 {
     win_enable(window->system, enable ? 1 : 0);
@@ -251,14 +259,35 @@ bool map_bars(ut_context *context, ui_window *window, bool show)
 
 extern "C" {
 
+void uiwnzFitSystemWindow(ut_context *context, ui_window *window)
+{
+    ui_application *app = gui::application(context);
+    if (!app || !window || !window->system || single_document_root(app, window))
+        return;
+    ui_view *vertical_scroll = gui::window_part(window, 2), *horizontal_scroll = gui::window_part(window, 3);
+    ui_view *vertical_bar = gui::window_part(window, 8), *horizontal_bar = gui::window_part(window, 9),
+            *status_bar = gui::window_part(window, 10);
+    // The platform's windows draw their frame inside the client area, and a display shows the
+    // menu bar above it: the frame adds nothing to the size.
+    int width = (vertical_scroll ? vertical_scroll->width : 0) + window->content_width;
+    int height = (horizontal_scroll ? horizontal_scroll->height : 0) + window->content_height;
+    if (part_mapped(vertical_bar))
+        width += vertical_bar->width + ((window->separators & 0x2) ? 1 : 0);
+    if (part_mapped(horizontal_bar))
+        height += horizontal_bar->height + ((window->separators & 0x1) ? 1 : 0);
+    if (part_mapped(status_bar))
+        height += status_bar->height + ((window->separators & 0x4) ? 1 : 0);
+    int x = 0, y = 0;
+    win_get_rect(window->system, &x, &y, nullptr, nullptr);
+    win_move(window->system, x, y, width, height);
+}
+
 int uiwnzAdjustApiSize(ut_context *context, ui_window *window)
 {
     ui_application *app = gui::application(context);
     if (!app || !window || single_document_root(app, window))
         return 0;
-    auto mapped = [](const ui_view *view) {
-        return view && (view->flags & VW_SHOWN) && !(view->flags & VW_DESTROYING);
-    };
+    auto mapped = part_mapped;
     ui_view *vertical_scroll = gui::window_part(window, 2), *horizontal_scroll = gui::window_part(window, 3);
     ui_view *vertical_bar = gui::window_part(window, 8), *horizontal_bar = gui::window_part(window, 9), *status_bar = gui::window_part(window, 10);
     int T = mapped(horizontal_bar) ? horizontal_bar->height : 0;
@@ -573,12 +602,10 @@ int uiwnhi(ut_context *context, ui_window *window)
         uiwnzEnableOwnedWindows(context, 1);
     if (gui::mdi_document(app, window)) {
         // Sent to the back: the next document takes the activation, or none is active.
-        if (win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system)) {
-            win_send(app->mdi_client, WIN_MDINEXT, uintptr_t(window->system), 0);
-            if (win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system))
-                win_send(app->mdi_client, WIN_MDIACTIVATE, 0, 0);
-        }
-        win_set_z_order(window->system, 1);
+        bool active = win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system);
+        uiwnzSendToBack(window->system, active ? 1 : 0);
+        if (active && win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system))
+            win_send(app->mdi_client, WIN_MDIACTIVATE, 0, 0);
         if (window->flags & WN_MAXIMISED) {
             window->flags |= WN_SHOW_MAXIMISED;
             win_show_as(window->system, WIN_SW_RESTORE);
@@ -616,6 +643,32 @@ int uiwnra(ut_context *context, ui_window *window)
         win_activate(window->system);
     }
     return 0;
+}
+
+void uiwnzSendToBack(win_window *system, int raise_next)
+{
+    win_window *parent = win_parent(system);
+    if (!parent)
+        return;
+    // Siblings from the bottom of the z-order up.
+    std::vector<win_window *> siblings;
+    for (win_window *child = win_first_child(parent); child; child = win_next_sibling(child))
+        siblings.push_back(child);
+    auto at = std::find(siblings.begin(), siblings.end(), system);
+    if (at == siblings.end())
+        return;
+    auto bottom = std::find_if(siblings.begin(), siblings.end(), win_is_visible);
+    win_window *next = nullptr;
+    for (auto below = at; below != siblings.begin() && !next;)
+        if (win_is_visible(*--below))
+            next = *below;
+    if (bottom != at)
+        win_set_z_order(system, 1);
+    if (raise_next && next) {
+        win_set_z_order(next, 0);
+        // in a frame's client the document brought up takes the activation
+        win_send(parent, WIN_MDIACTIVATE, reinterpret_cast<uintptr_t>(next), 0);
+    }
 }
 
 void uiwnzCycleWindow(ut_context *context, win_window *system)

@@ -186,6 +186,7 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
         return nullptr;
     }
     initial_size(window, attrs, mask);
+    uiwnzFitSystemWindow(context, window);
     gui::place_system_window(window, true, false);
     return window;
 }

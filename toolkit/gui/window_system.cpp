@@ -76,6 +76,13 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         if (ui_window *root = uizutGetParamProp(window))
             gui::window_message(root, message, wparam);
     }
+    // Keys come to the frame while no window holds the focus; they are translated in the run
+    // loop, as the views' keys are.
+    if (message >= WIN_KEYDOWN && message <= WIN_KEYLAST) {
+        if (ui_window *root = uizutGetParamProp(window))
+            gui::uiezQueueRawMessage(root->context, message, wparam, lparam);
+        return 0;
+    }
     if (message == WIN_QUERYNEWPALETTE || message == WIN_PALETTECHANGED)
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
     if (message == WIN_ERASEBKGND)

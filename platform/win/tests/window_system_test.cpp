@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -313,6 +314,25 @@ TEST_F(WindowSystem, SyntheticKeysGoToTheFocusWindowWithTheirCharacter)
     EXPECT_EQ(msg.wparam, uint32_t('A'));
     win_key_input(WIN_KEYUP, 16, 0);
     EXPECT_EQ(win_key_state(16) & 0x8000, 0);
+    win_destroy(w);
+}
+
+// With no window holding the focus the active window takes the keys, as the system's keys;
+// their character comes as a system character.
+TEST_F(WindowSystem, KeysWithoutAFocusGoToTheActiveWindowAsSystemKeys)
+{
+    win_window *w = win_create("test_logging", "w", 0, 0, 0, 10, 10, nullptr);
+    win_show(w, 1);
+    win_activate(w);
+    win_set_focus(nullptr);
+    win_msg msg;
+    win_key_input(WIN_KEYDOWN, 'A', 'a');
+    win_key_input(WIN_KEYUP, 'A', 0);
+    std::vector<std::pair<uint32_t, win_window *>> got;
+    while (win_peek(&msg, WIN_KEYDOWN, WIN_KEYLAST, 1))
+        got.emplace_back(msg.message, msg.window);
+    EXPECT_EQ(got, (std::vector<std::pair<uint32_t, win_window *>>{
+                       {WIN_SYSKEYDOWN, w}, {WIN_SYSCHAR, w}, {WIN_SYSKEYUP, w}}));
     win_destroy(w);
 }
 

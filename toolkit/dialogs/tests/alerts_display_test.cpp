@@ -3,11 +3,13 @@
 // Return key typed by xdotool answers the focused button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kolvane.h"
 #include "run_command.h"
@@ -27,6 +29,13 @@ ui_string text(const char *t)
 class AlertsOnADisplay : public ::testing::Test {
 protected:
     ut_context *context = nullptr;
+    std::vector<uint32_t> ws_codes;
+
+    static int record_ws(ut_context *, ui_event *event, void *user)
+    {
+        static_cast<AlertsOnADisplay *>(user)->ws_codes.push_back(uint32_t(event->word[0]));
+        return 0;
+    }
 
     void SetUp() override
     {
@@ -35,7 +44,11 @@ protected:
         ASSERT_NE(context, nullptr);
         ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
         ASSERT_EQ(uiapst(context, nullptr), 0);
-        ASSERT_EQ(uiwsst(context, nullptr), 0);
+        ui_ws_attrs ws{};
+        ws.mask = 0x1;
+        ws.callback = record_ws;
+        ws.user_data = this;
+        ASSERT_EQ(uiwsst(context, &ws), 0);
     }
 
     void TearDown() override
@@ -99,6 +112,32 @@ TEST_F(AlertsOnADisplay, TheRunWaitsForTheReturnKeyOnTheFocusedButtonAndTheScree
     EXPECT_EQ(size, std::string(width[1]) + "x" + std::string(height[1]));
     const std::string differing = run_command("compare -metric AE '" + screen + "' '" + drawn + "' null: 2>&1");
     EXPECT_EQ(differing, "0") << "the screen shows what the toolkit drew";
+    uiald(context, alert);
+}
+
+// F1 on the alert asks for help: no view and not the alert's window take it, so it reaches the
+// window system's callback as its help event; the alert still waits for its answer.
+TEST_F(AlertsOnADisplay, F1OnTheAlertReachesTheWindowSystemAsAHelpRequest)
+{
+    ui_alert_attrs attrs{};
+    attrs.mask = 0x4 | 0x8 | 0x80 | 0x100;
+    attrs.buttons = 1;
+    attrs.default_button = 1;
+    attrs.message = text("Printing has stopped.");
+    attrs.title = text("Printer");
+    ui_alert *alert = uialc(context, &attrs);
+    ASSERT_NE(alert, nullptr);
+    ws_codes.clear();
+    std::thread person([] {
+        run_command("id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Printer$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; sleep 0.01; done; "
+                    "xdotool key F1; sleep 0.2; xdotool key Return");
+    });
+    int32_t answer = -1;
+    EXPECT_EQ(uialru(context, alert, &answer), 0);
+    person.join();
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(std::count(ws_codes.begin(), ws_codes.end(), uint32_t(UIEV_WS_HELP)), 1);
     uiald(context, alert);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui_internal.h"
 #include "menu_builder.h"
 #include "toolkit_fixture.h"
 #include "win_dc.h"
@@ -102,6 +103,53 @@ TEST_F(Menus, StandardPullDownsFollowTheMenusItems)
         ASSERT_EQ(uiwssm(context, &description), 0);
         EXPECT_EQ(menu_text(bar()), c.bar);
     }
+}
+
+// A second bar built from a document's menu beside the one on display: refused a Window
+// pull-down, borrowing the Exit item's place in the first pull-down, and released with nothing
+// of its own left and nothing taken from the bar on display; a pull-down's platform menu leads
+// back to its item at any depth.
+TEST_F(Menus, BarsAreBuiltAndReleasedBesideTheOneOnDisplay)
+{
+    MenuBuilder builder;
+    ui_menu_description application = builder.build(sample_menu());
+    ASSERT_EQ(uiwssm(context, &application), 0);
+    const std::string shown = menu_text(bar());
+    ui_window *doc = uiwnzCreatePopup(context, 2, "Doc", 200, 100);
+    ASSERT_NE(doc, nullptr);
+    ui_menu_description own = builder.build(
+        {{L | S, 0, "Go", 0, 0, 0, 0, {{L | I, 1, "Home"}, {L | S, 30, "Places", 0, 0, 0, 0, {{L | I, 31, "Near"}}}}},
+         {I, 0x800B, nullptr}});
+    ASSERT_EQ(uiwnsm(context, doc, &own), 0);
+    size_t live = win_menu_live();
+
+    win_menu *built = nullptr, *window_pull_down = nullptr;
+    ASSERT_EQ(uimnzBuildMenuBar(context, nullptr, &built, &window_pull_down, 0, 0, 1), 0);
+    EXPECT_EQ(built, nullptr) << "the application menu takes part only when merged";
+    ASSERT_EQ(uimnzBuildMenuBar(context, doc->menu, &built, &window_pull_down, 1, 1, 1), 0);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(window_pull_down, nullptr);
+    EXPECT_EQ(menu_text(built), "&Go{&Home|&Places{&Near}|-|E&xit}");
+    EXPECT_EQ(menu_text(bar()), shown);
+
+    win_menu *go = nullptr, *places = nullptr;
+    ASSERT_TRUE(win_menu_entry(built, 0, nullptr, nullptr, &go, nullptr));
+    ASSERT_TRUE(win_menu_entry(go, 1, nullptr, nullptr, &places, nullptr));
+    ui_event values{};
+    win_menu *file = nullptr;
+    ASSERT_TRUE(win_menu_entry(bar(), 0, nullptr, nullptr, &file, nullptr));
+    EXPECT_EQ(uimnzItemValues(context, 0, file, &values), 1) << "the application's File pull-down";
+    EXPECT_EQ(uimnzItemValues(context, 0, places, &values), 0) << "a document's pull-down is not the application's";
+
+    uimnzReleaseMenuBar(context, nullptr, doc->menu, built, 0, 0);
+    EXPECT_EQ(menu_text(go), "&Home|&Places{&Near}") << "the borrowed Exit item is given back";
+    EXPECT_EQ(win_menu_live(), live);
+    EXPECT_EQ(menu_text(bar()), shown);
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    ASSERT_EQ(uiwnra(context, doc), 0);
+    drain();
+    EXPECT_EQ(menu_text(bar()).substr(0, 34), "&Go{&Home|&Places{&Near}|-|E&xit}|") << menu_text(bar());
+    uiwnzCloseWindow(context, doc);
 }
 
 TEST_F(Menus, ChosenCommandsReachTheApplication)

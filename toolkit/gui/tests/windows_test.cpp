@@ -315,6 +315,39 @@ TEST_F(Windows, MoreWindowsBringsThePickedDocumentUp)
     drain();
 }
 
+// Sending a document to the back: behind its visible siblings, the visible one next below it
+// raised and activated when asked; a hidden sibling is passed over, and the bottom-most
+// visible document stays where it is.
+TEST_F(Windows, ADocumentSentToTheBackRaisesTheNextVisibleOne)
+{
+    ui_window *first = document("First");
+    ui_window *hidden = document("Hidden");
+    ui_window *third = document("Third");
+    ASSERT_EQ(uiwnhi(context, hidden), 0);
+    drain();
+    auto order = [&] {
+        std::vector<win_window *> bottom_up;
+        for (win_window *child = win_first_child(client()); child; child = win_next_sibling(child))
+            if (win_is_visible(child))
+                bottom_up.push_back(child);
+        return bottom_up;
+    };
+    ASSERT_EQ(order(), (std::vector<win_window *>{system_of(first), system_of(third)}));
+    ASSERT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(third)));
+    uiwnzSendToBack(system_of(third), 1);
+    drain();
+    EXPECT_EQ(order(), (std::vector<win_window *>{system_of(third), system_of(first)}));
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(first)));
+    EXPECT_TRUE(window_saw(first, UIEV_WIN_ACTIVATED));
+    uiwnzSendToBack(system_of(third), 1);
+    drain();
+    EXPECT_EQ(order(), (std::vector<win_window *>{system_of(third), system_of(first)})) << "already at the back";
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(first)));
+    for (ui_window *window : {first, hidden, third})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
 // The menus' system keys: F4 closes by the kind of the active window, Control+F6 steps to the
 // next document, Insert switches the typing mode, Alt with the platform's own keys passes on.
 TEST_F(Windows, WindowKeysCloseStepAndToggle)
@@ -547,8 +580,20 @@ TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)
               (std::vector<int>{0, 25, 200, 100 - 24 - 18 - 2}));
     EXPECT_EQ((std::vector<int>{toolbar->x, toolbar->y, toolbar->width}), (std::vector<int>{0, 0, 200}));
     EXPECT_EQ((std::vector<int>{status->x, status->y, status->width}), (std::vector<int>{0, 82, 200}));
+    // The system window fitted to a content size: the shown bars and their lines added, the
+    // hidden vertical toolbar not, the place kept.
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(system_of(doc), &x, &y, nullptr, nullptr);
+    doc->content_width = 150;
+    doc->content_height = 60;
+    uiwnzFitSystemWindow(context, doc);
+    int fitted_x = 0, fitted_y = 0;
+    win_get_rect(system_of(doc), &fitted_x, &fitted_y, &width, &height);
+    EXPECT_EQ((std::vector<int>{fitted_x, fitted_y, width, height}), (std::vector<int>{x, y, 150, 60 + 24 + 1 + 18 + 1}));
+    ASSERT_EQ(uiwnzAdjustApiSize(context, doc), 0);
+    EXPECT_EQ((std::vector<int>{content->width, content->height}), (std::vector<int>{150, 60}));
     uivwun(context, toolbar);
-    EXPECT_EQ((std::vector<int>{content->y, content->height}), (std::vector<int>{0, 81}));
+    EXPECT_EQ((std::vector<int>{content->y, content->height}), (std::vector<int>{0, 60 + 24 + 1}));
     uiwnzCloseWindow(context, doc);
 }
 

@@ -1,0 +1,213 @@
+// Windows on an X display (a private Xvfb) closed and stepped through by real input: Alt+F4
+// typed by xdotool on the frame, the window manager's WM_DELETE_WINDOW message on a document
+// of a single-document application, and Control+F6 on the frame's documents.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui_internal.h"
+#include "run_command.h"
+#include "ut_context.h"
+#include "win.h"
+#include "win_mdi.h"
+#include "xvfb_server.h"
+
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+// What a window manager sends when the person closes a window from its frame: the
+// WM_DELETE_WINDOW protocol message, to the client that made the window.
+bool send_delete_window(uint32_t window)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(connection, "WM_PROTOCOLS");
+    message.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_generic_error_t *error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char *>(&message)));
+    bool sent = error == nullptr;
+    std::free(error);
+    xcb_disconnect(connection);
+    return sent;
+}
+
+struct seen_event {
+    uint32_t code;
+    void *target;
+};
+
+class WindowsOnADisplay : public ::testing::Test {
+protected:
+    ut_context *context = nullptr;
+    ui_window *root = nullptr;
+    std::vector<seen_event> ws_events;
+    std::vector<seen_event> window_events;
+
+    static int record_ws(ut_context *, ui_event *event, void *user)
+    {
+        static_cast<WindowsOnADisplay *>(user)->ws_events.push_back(
+            {uint32_t(event->word[0]), reinterpret_cast<void *>(event->word[1])});
+        return 0;
+    }
+    static int record_window(ut_context *, ui_event *event, void *user)
+    {
+        static_cast<WindowsOnADisplay *>(user)->window_events.push_back(
+            {uint32_t(event->word[0]), reinterpret_cast<void *>(event->word[1])});
+        return 0;
+    }
+
+    void start(bool single_document)
+    {
+        ASSERT_EQ(test_display().error, "");
+        context = utcnc();
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(context, nullptr), 0);
+        ui_ws_attrs attrs{};
+        attrs.mask = 0x1 | (single_document ? 0x10 : 0);
+        attrs.callback = record_ws;
+        attrs.user_data = this;
+        attrs.single_document = single_document ? 1 : 0;
+        ASSERT_EQ(uiwsst(context, &attrs), 0);
+        ASSERT_EQ(uiwsgr(context, &root), 0);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(uiwssh(context), 0);
+        EXPECT_EQ(uiapsh(context), 0);
+        EXPECT_EQ(utcnd(context), 0);
+    }
+
+    ui_window *document(const char *title)
+    {
+        ui_window *window = uiwnzCreatePopup(context, 2, title, 200, 120);
+        EXPECT_NE(window, nullptr);
+        uiwnzSetCallback(window, record_window, this);
+        EXPECT_EQ(uiwnsh(context, window), 0);
+        return window;
+    }
+
+    // Runs the loop while the person acts, until the test is answered or ten seconds passed.
+    template <class Done>
+    void run_until(std::thread &person, Done done)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int quit = 0;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            uiwsrnb(context, &quit);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        person.join();
+        uiwsrnb(context, &quit);
+    }
+
+    static int count(const std::vector<seen_event> &events, uint32_t code, void *target = nullptr)
+    {
+        int n = 0;
+        for (const seen_event &e : events)
+            n += e.code == code && (!target || e.target == target);
+        return n;
+    }
+
+    static std::string x_id_of(const char *title)
+    {
+        return run_command(std::string("timeout 20 xdotool search --sync --onlyvisible --name '^") + title +
+                           "$' 2>/dev/null | head -1");
+    }
+};
+
+// The person's keys: the frame (found by its window class) takes the keyboard, then the keys
+// are typed.
+std::thread type_keys_on_frame(const std::string &keys)
+{
+    return std::thread([keys] {
+        run_command("id=$(timeout 20 xdotool search --sync --onlyvisible --class '^ui23MDIroot_W32$' 2>/dev/null | head -1); "
+                    "xdotool windowfocus --sync $id; "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; sleep 0.01; done; "
+                    "xdotool key " + keys);
+    });
+}
+
+TEST_F(WindowsOnADisplay, AltF4OnTheFrameAsksOnlyForTheQuit)
+{
+    start(false);
+    ASSERT_NE(root, nullptr);
+    ui_window *doc = document("Ledger");
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    ws_events.clear();
+    window_events.clear();
+    std::thread person = type_keys_on_frame("alt+F4");
+    run_until(person, [&] { return count(ws_events, UIEV_WS_QUIT) > 0; });
+    EXPECT_EQ(count(ws_events, UIEV_WS_QUIT), 1);
+    EXPECT_EQ(count(window_events, UIEV_WIN_CLOSED), 0) << "the document is not asked to close";
+    EXPECT_TRUE(win_is_visible(root->system)) << "the frame is left to the application";
+    uiwnzCloseWindow(context, doc);
+}
+
+TEST_F(WindowsOnADisplay, TheWindowManagersCloseAsksTheDocumentAndLeavesItUp)
+{
+    start(true);
+    ui_window *doc = document("Sketch");
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    const std::string id = x_id_of("Sketch");
+    ASSERT_FALSE(id.empty());
+    ws_events.clear();
+    window_events.clear();
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(id))));
+    std::thread none([] {});
+    run_until(none, [&] { return count(window_events, UIEV_WIN_CLOSED) > 0; });
+    EXPECT_EQ(count(window_events, UIEV_WIN_CLOSED, doc), 1);
+    EXPECT_EQ(count(ws_events, UIEV_WS_QUIT), 0);
+    EXPECT_TRUE(win_is_visible(doc->system)) << "closing is the application's to do";
+    EXPECT_EQ(x_id_of("Sketch"), id) << "the window is still on the screen";
+    uiwnzCloseWindow(context, doc);
+}
+
+TEST_F(WindowsOnADisplay, ControlF6ActivatesTheNextDocument)
+{
+    start(false);
+    ui_window *first = document("First");
+    ui_window *second = document("Second");
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    void *out[3] = {};
+    ui0mgns(context, out);
+    auto *client = static_cast<win_window *>(out[1]);
+    ASSERT_EQ(win_send(client, WIN_MDIGETACTIVE, 0, 0), intptr_t(second->system));
+    window_events.clear();
+    std::thread person = type_keys_on_frame("ctrl+F6");
+    run_until(person, [&] { return win_send(client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(first->system); });
+    EXPECT_EQ(win_send(client, WIN_MDIGETACTIVE, 0, 0), intptr_t(first->system));
+    EXPECT_GE(count(window_events, UIEV_WIN_ACTIVATED, first), 1);
+    uiwnzCloseWindow(context, first);
+    uiwnzCloseWindow(context, second);
+}
+
+}  // namespace
