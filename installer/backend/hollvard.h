@@ -200,6 +200,28 @@ int32_t yvsdwd(char *buffer, uint16_t size);
 int32_t yvsdsd(const char *path);
 int32_t yvsdcr(char *directory);
 
+// ---- Copies from distribution media ----
+
+typedef int32_t (*yvsd_disk_prompt)(void *user, char *drive_root, const char *prompt, int32_t disk,
+                                    const char *platform, int32_t *cancel, int32_t wrong_disk);
+typedef void (*yvsd_progress)(void *user, uint32_t bytes);
+typedef int32_t (*yvsd_cancel)(void *user);
+typedef int32_t (*yvsd_substitute)(void *context, void *user, const char *token, char *output, uint16_t size,
+                                   int32_t reserved1, int32_t reserved2, const char *reserved3,
+                                   const char *reserved4);
+
+// Copies source to target, expanding a compressed source or replacing its %name% tokens. The
+// target is replaced only by a whole copy: a copy that fails leaves it as it was.
+int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t compressed, int32_t split,
+               int32_t substitute, int32_t first_disk, int32_t pieces, const void *unused1, uint32_t reserve,
+               const char *label_base, const char *prompt_text, yvsd_disk_prompt prompt,
+               yvsd_progress progress, yvsd_cancel cancel, void *user, void *substitution_context,
+               void *substitution_user, yvsd_substitute substitution, const uint32_t *piece_sizes,
+               const void *unused2);
+int32_t yvsdmv(const char *from, const char *to, int32_t append, uint32_t file_size, yvsd_progress progress,
+               yvsd_cancel cancel, void *user);
+void yvsdcf(char *name, const char *extension);
+
 #ifdef __cplusplus
 }
 #endif
