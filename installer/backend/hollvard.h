@@ -222,6 +222,25 @@ int32_t yvsdmv(const char *from, const char *to, int32_t append, uint32_t file_s
                yvsd_cancel cancel, void *user);
 void yvsdcf(char *name, const char *extension);
 
+// ---- Configuration variables and files ----
+
+// The store is chosen by the path: null or "$QUENDAL" the registry key SOFTWARE\QUENDAL, any
+// other "$..." the system environment, a ".ini" file a profile file (section, default
+// "Quendal"), any other file a text file of key and value lines (`section` is then the
+// separator specification, such as " =").
+int32_t yvsdmyp(const char *key, const char *value, const char *path, const char *section, int32_t subkey,
+                const char *platform);
+int32_t yvsdmy(const char *key, const char *value, const char *path, const char *section, int32_t subkey);
+int32_t yvsdtrp(const char *key, const char *path, const char *section, char *buffer, uint16_t size,
+                int32_t subkey, const char *platform);
+int32_t yvsdtr(const char *key, const char *path, const char *section, char *buffer, uint16_t size,
+               int32_t subkey);
+int32_t yvsdtrm(const char *key, const char *path, const char *section, char *buffer, uint16_t *size);
+int32_t yvsdtr6(const char *key, char *buffer, uint16_t size);
+int32_t yvsdtr7(const char *key, char *buffer, uint16_t size);
+int32_t yvsdgb(const char *path, const char *separators, char ***keys, char ***values, uint16_t *count);
+int32_t yvsdfc(const char *path, char *buffer, uint16_t size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,8 +23,10 @@ private:
     size_t string_of(uint32_t code);
 
     const unsigned char *data_ = nullptr;
-    size_t bits_left_ = 0;
-    size_t bit_position_ = 0;
+    size_t size_ = 0;
+    size_t next_byte_ = 0;
+    uint64_t bits_ = 0;   // the bits read ahead, the last `held_` of them not yet used
+    uint32_t held_ = 0;
     uint32_t width_ = 9;
     uint32_t largest_ = 511;
     uint32_t last_ = 257;
@@ -35,14 +37,14 @@ private:
 
 inline bool LzwExpander::read_code(uint32_t &code)
 {
-    if (bits_left_ < width_)
-        return false;
-    code = 0;
-    for (uint32_t i = 0; i < width_; ++i, ++bit_position_) {
-        unsigned bit = (data_[bit_position_ >> 3] >> (7 - (bit_position_ & 7))) & 1u;
-        code = (code << 1) | bit;
+    while (held_ < width_ && next_byte_ < size_) {
+        bits_ = (bits_ << 8) | data_[next_byte_++];
+        held_ += 8;
     }
-    bits_left_ -= width_;
+    if (held_ < width_)
+        return false;
+    held_ -= width_;
+    code = uint32_t(bits_ >> held_) & ((1u << width_) - 1u);
     return true;
 }
 
@@ -77,8 +79,10 @@ int32_t LzwExpander::expand(const unsigned char *data, size_t size, Sink &&sink)
         return 20;
     largest_ = header <= 9 ? 511u : header >= 16 ? 65535u : (1u << header) - 1u;
     data_ = data + 1;
-    bits_left_ = (size - 1) * 8;
-    bit_position_ = 0;
+    size_ = size - 1;
+    next_byte_ = 0;
+    bits_ = 0;
+    held_ = 0;
     entries_.assign(largest_ + 1, 0);
     out_.assign(largest_ + 2, 0);
     reset();

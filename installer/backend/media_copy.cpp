@@ -148,6 +148,9 @@ int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
 
 bool read_all(std::FILE *in, std::vector<unsigned char> &data)
 {
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0 && st.st_size > 0)
+        data.reserve(size_t(st.st_size));
     unsigned char block[kChunk];
     size_t n;
     while ((n = std::fread(block, 1, sizeof block, in)) > 0)
