@@ -124,68 +124,12 @@ KeyLine split_line(const std::string &line, const Separators &s)
     return out;
 }
 
-// A whole file as lines, each with its line feed; `ends_open` when the last has none.
-struct Lines {
-    std::vector<std::string> lines;
-    bool ends_open = false;
-};
-
-int32_t read_lines(const std::string &local, Lines &out, bool &exists)
-{
-    out = Lines{};
-    std::FILE *file = std::fopen(local.c_str(), "rb");
-    exists = file != nullptr;
-    if (!file)
-        return YVSD_CANNOT_READ;
-    std::string current;
-    for (int c; (c = std::fgetc(file)) != EOF;) {
-        current.push_back(char(c));
-        if (c == '\n') {
-            out.lines.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    bool failed = std::ferror(file);
-    std::fclose(file);
-    if (failed)
-        return YVSD_CANNOT_READ;
-    if (!current.empty()) {
-        out.lines.push_back(std::move(current));
-        out.ends_open = true;
-    }
-    return YVSD_OK;
-}
-
 std::string body(const std::string &line)
 {
     size_t n = line.size();
     while (n && (line[n - 1] == '\n' || line[n - 1] == '\r'))
         --n;
     return line.substr(0, n);
-}
-
-// Writes `text` to "<name>.x1z" beside the file and moves it into the file's place.
-int32_t replace_file(const char *path, const std::string &text)
-{
-    char full[260], drive[260], directory[260], name[260], extension[260];
-    yvtxcp(full, path, 259);
-    yvtxmp(full, '/', '\\', 65535);
-    yvsdup(full, drive, directory, name, extension);
-    std::string temporary = hollvard_compose(drive, directory, name, "x1z");
-    std::string local = hollvard_local(temporary.c_str());
-    std::FILE *file = std::fopen(local.c_str(), "wb");
-    if (!file)
-        return YVSD_CANNOT_WRITE;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok) {
-        unlink(local.c_str());
-        return YVSD_CANNOT_WRITE;
-    }
-    int32_t status = yvsdmv(temporary.c_str(), full, 0, uint32_t(text.size()), nullptr, nullptr, nullptr);
-    if (status != YVSD_OK)
-        unlink(local.c_str());
-    return status;
 }
 
 bool copy_out(const std::string &value, char *buffer, uint16_t size)
@@ -287,7 +231,7 @@ int32_t profile_write(const char *path, const char *section, const char *key, co
     Lines file;
     bool exists = false;
     std::string local = hollvard_local(path);
-    if (read_lines(local, file, exists) != YVSD_OK && exists)
+    if (hollvard_read_lines(local, file, exists) != YVSD_OK && exists)
         return YVSD_CANNOT_WRITE;
     size_t header = 0, first = 0, last = 0;
     bool found = find_section(file, section, header, first, last);
@@ -332,7 +276,7 @@ int32_t profile_write(const char *path, const char *section, const char *key, co
     std::string text;
     for (const std::string &line : file.lines)
         text += line;
-    return replace_file(path, text) == YVSD_OK ? YVSD_OK : YVSD_CANNOT_WRITE;
+    return hollvard_replace_file(path, text) == YVSD_OK ? YVSD_OK : YVSD_CANNOT_WRITE;
 }
 
 int32_t profile_read(const char *path, const char *section, const char *key, char *buffer, uint16_t size)
@@ -341,7 +285,7 @@ int32_t profile_read(const char *path, const char *section, const char *key, cha
     bool exists = false;
     if (size)
         buffer[0] = '\0';
-    if (read_lines(hollvard_local(path), file, exists) != YVSD_OK)
+    if (hollvard_read_lines(hollvard_local(path), file, exists) != YVSD_OK)
         return YVSD_NOT_FOUND;
     size_t header = 0, first = 0, last = 0;
     if (!find_section(file, section, header, first, last))
@@ -384,7 +328,7 @@ int32_t text_write(const char *path, const char *key_in, const char *value_in, c
     std::string local = hollvard_local(path);
     Lines file;
     bool exists = false;
-    int32_t read_status = read_lines(local, file, exists);
+    int32_t read_status = hollvard_read_lines(local, file, exists);
     if (!key_in || !*key_in) {
         std::string text;
         for (const std::string &line : file.lines)
@@ -394,7 +338,7 @@ int32_t text_write(const char *path, const char *key_in, const char *value_in, c
         text += std::string(value_in ? value_in : "") + "\n";
         if (exists && read_status != YVSD_OK)
             return YVSD_CANNOT_READ;
-        return replace_file(path, text) == YVSD_OK ? YVSD_OK : YVSD_CANNOT_WRITE;
+        return hollvard_replace_file(path, text) == YVSD_OK ? YVSD_OK : YVSD_CANNOT_WRITE;
     }
     Separators s;
     if (parse_separators(spec, s) != YVSD_OK)
@@ -410,7 +354,7 @@ int32_t text_write(const char *path, const char *key_in, const char *value_in, c
     if (!exists) {
         if (value.empty())
             return YVSD_OK;
-        return replace_file(path, key + separator + value + "\n") == YVSD_OK ? YVSD_OK : YVSD_CANNOT_WRITE;
+        return hollvard_replace_file(path, key + separator + value + "\n") == YVSD_OK ? YVSD_OK : YVSD_CANNOT_WRITE;
     }
     if (read_status != YVSD_OK)
         return YVSD_CANNOT_READ;
@@ -435,7 +379,7 @@ int32_t text_write(const char *path, const char *key_in, const char *value_in, c
             text += '\n';
         text += key + separator + value + "\n";
     }
-    return replace_file(path, text);
+    return hollvard_replace_file(path, text);
 }
 
 int32_t text_read(const char *path, const char *key_in, const char *spec, char *buffer, uint16_t size)
@@ -444,7 +388,7 @@ int32_t text_read(const char *path, const char *key_in, const char *spec, char *
         buffer[0] = '\0';
     Lines file;
     bool exists = false;
-    if (read_lines(hollvard_local(path), file, exists) != YVSD_OK)
+    if (hollvard_read_lines(hollvard_local(path), file, exists) != YVSD_OK)
         return YVSD_CANNOT_READ;
     Separators s;
     if (parse_separators(spec, s) != YVSD_OK)
@@ -478,6 +422,56 @@ int32_t text_read(const char *path, const char *key_in, const char *spec, char *
 }
 
 }  // namespace
+
+int32_t hollvard_read_lines(const std::string &local, Lines &out, bool &exists)
+{
+    out = Lines{};
+    std::FILE *file = std::fopen(local.c_str(), "rb");
+    exists = file != nullptr;
+    if (!file)
+        return YVSD_CANNOT_READ;
+    std::string current;
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+        current.push_back(char(c));
+        if (c == '\n') {
+            out.lines.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    bool failed = std::ferror(file);
+    std::fclose(file);
+    if (failed)
+        return YVSD_CANNOT_READ;
+    if (!current.empty()) {
+        out.lines.push_back(std::move(current));
+        out.ends_open = true;
+    }
+    return YVSD_OK;
+}
+
+// Writes `text` to "<name>.x1z" beside the file and moves it into the file's place.
+int32_t hollvard_replace_file(const char *path, const std::string &text)
+{
+    char full[260], drive[260], directory[260], name[260], extension[260];
+    yvtxcp(full, path, 259);
+    yvtxmp(full, '/', '\\', 65535);
+    yvsdup(full, drive, directory, name, extension);
+    std::string temporary = hollvard_compose(drive, directory, name, "x1z");
+    std::string local = hollvard_local(temporary.c_str());
+    std::FILE *file = std::fopen(local.c_str(), "wb");
+    if (!file)
+        return YVSD_CANNOT_WRITE;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok) {
+        unlink(local.c_str());
+        return YVSD_CANNOT_WRITE;
+    }
+    int32_t status = yvsdmv(temporary.c_str(), full, 0, uint32_t(text.size()), nullptr, nullptr, nullptr);
+    if (status != YVSD_OK)
+        unlink(local.c_str());
+    return status;
+}
 
 extern "C" {
 
@@ -622,7 +616,7 @@ int32_t yvsdgb(const char *path, const char *separators, char ***keys, char ***v
     *count = 0;
     Lines file;
     bool exists = false;
-    if (read_lines(hollvard_local(path), file, exists) != YVSD_OK)
+    if (hollvard_read_lines(hollvard_local(path), file, exists) != YVSD_OK)
         return YVSD_CANNOT_READ;
     Separators s;
     if (parse_separators(separators, s) != YVSD_OK)
@@ -664,7 +658,7 @@ int32_t yvsdfc(const char *path, char *buffer, uint16_t size)
     buffer[0] = '\0';
     Lines file;
     bool exists = false;
-    if (read_lines(hollvard_local(path), file, exists) != YVSD_OK)
+    if (hollvard_read_lines(hollvard_local(path), file, exists) != YVSD_OK)
         return exists ? YVSD_FAILED : YVSD_CANNOT_READ;
     size_t used = 0;
     for (const std::string &line : file.lines) {

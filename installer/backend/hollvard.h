@@ -241,6 +241,17 @@ int32_t yvsdtr7(const char *key, char *buffer, uint16_t size);
 int32_t yvsdgb(const char *path, const char *separators, char ***keys, char ***values, uint16_t *count);
 int32_t yvsdfc(const char *path, char *buffer, uint16_t size);
 
+// ---- Start-up batch file (a null path is C:\AUTOEXEC.BAT) ----
+
+int32_t yvsdagv(const char *variable, char *value, const char *path);
+int32_t yvsdasv(const char *variable, const char *value, const char *path);
+int32_t yvsdamv(const char *variable, const char *path);
+int32_t yvsdacf(const char *variable, const char *item, char separator, const char *path);
+int32_t yvsdaaf(const char *variable, const char *item, char separator, const char *path);
+int32_t yvsdarf(const char *variable, const char *item, char separator, const char *path);
+int32_t yvsdacv(const char *variable, const char *item, char separator, char ***names, uint16_t *count,
+                const char *path);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 int32_t hollvard_compare_versions(const char *first, const char *second, int32_t count, int question,
                                   bool fractions);
@@ -30,3 +31,16 @@ struct yvflstream {
     int32_t remove_on_close;
     int32_t write;
 };
+
+// A whole file as lines, each with its line feed; `ends_open` when the last has none.
+struct Lines {
+    std::vector<std::string> lines;
+    bool ends_open = false;
+};
+
+// Reads a file of this system's naming; 20 when it cannot be read (`exists` says whether it
+// could be opened at all).
+int32_t hollvard_read_lines(const std::string &local, Lines &out, bool &exists);
+// Writes `text` to "<name>.x1z" beside the file of the installer's path and moves it into the
+// file's place; on a failure the file stays as it was and the temporary file is gone.
+int32_t hollvard_replace_file(const char *path, const std::string &text);
