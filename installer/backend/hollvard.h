@@ -196,6 +196,10 @@ int32_t yvsdnx(void *search, const void *unused, int32_t *first_pending, char *n
 int32_t yvsdcd(void *search);
 int32_t yvsdrs(void);
 
+// The FileVersion text of a library or program's version resource, into 260 bytes.
+int32_t yvsdfv(const char *file, char *version);
+int32_t yvsdev(const char *file, const char *version, int32_t *older);
+
 int32_t yvsdwd(char *buffer, uint16_t size);
 int32_t yvsdsd(const char *path);
 int32_t yvsdcr(char *directory);
@@ -221,6 +225,10 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
 int32_t yvsdmv(const char *from, const char *to, int32_t append, uint32_t file_size, yvsd_progress progress,
                yvsd_cancel cancel, void *user);
 void yvsdcf(char *name, const char *extension);
+// 1 when the target is to be written, 0 when it stays (modes: 2 by version, 3 keep, others write).
+int32_t yvflov(const char *source_drive, const char *source_directory, const char *source_name,
+               const char *source_extension, const char *target_drive, const char *target_directory,
+               const char *target_name, const char *target_extension, int32_t mode);
 
 // ---- Configuration variables and files ----
 

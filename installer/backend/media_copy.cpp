@@ -312,6 +312,30 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
     return status;
 }
 
+int32_t yvflov(const char *source_drive, const char *source_directory, const char *source_name,
+               const char *source_extension, const char *target_drive, const char *target_directory,
+               const char *target_name, const char *target_extension, int32_t mode)
+{
+    std::string source = hollvard_compose(source_drive, source_directory, source_name, source_extension);
+    std::string target = hollvard_compose(target_drive, target_directory, target_name, target_extension);
+    int32_t exists = 0;
+    if (yvsdex(target.c_str(), &exists) != YVSD_OK || !exists)
+        return 1;
+    if (mode == 3)
+        return 0;
+    if (mode != 2)
+        return 1;
+    char target_version[260], source_version[260];
+    if (yvsdfv(target.c_str(), target_version) != YVSD_OK)
+        return 1;
+    if (yvsdfv(source.c_str(), source_version) != YVSD_OK)
+        return 0;
+    int32_t older = 0;
+    if (yvsdev(target.c_str(), source_version, &older) != YVSD_OK)
+        return 1;
+    return older;
+}
+
 int32_t yvsdmv(const char *from, const char *to, int32_t append, uint32_t file_size, yvsd_progress progress,
                yvsd_cancel cancel, void *user)
 {

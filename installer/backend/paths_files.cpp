@@ -6,6 +6,7 @@
 #include "hollvard.h"
 #include "hollvard_internal.h"
 #include "paths.h"
+#include "pe_version.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,10 +14,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -453,6 +457,32 @@ int32_t yvsdcd(void *search)
 int32_t yvsdrs(void)
 {
     return YVSD_FAILED;
+}
+
+int32_t yvsdfv(const char *file, char *version)
+{
+    version[0] = '\0';
+    std::ifstream in(hollvard_local(file), std::ios::binary);
+    if (!in)
+        return YVSD_FAILED;
+    std::vector<unsigned char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!hollvard::pe_file_version(image.data(), image.size(), text))
+        return YVSD_FAILED;
+    yvtxcp(version, text.c_str(), kPathLimit);
+    return YVSD_OK;
+}
+
+int32_t yvsdev(const char *file, const char *version, int32_t *older)
+{
+    *older = 0;
+    char found[kPathLimit + 1];
+    int32_t status = yvsdfv(file, found);
+    if (status != YVSD_OK)
+        return status;
+    // Components compare as decimal fractions: '1' and '10' are the same.
+    *older = hollvard_compare_versions(found, version, -1, 0, true);
+    return YVSD_OK;
 }
 
 int32_t yvsdwd(char *buffer, uint16_t size)
