@@ -200,8 +200,12 @@ TEST_F(Files, TimesModesAndFreeSpace)
     unsigned long long blocks = std::stoull(run_command("stat -f -c %a " + folder.str()));
     unsigned long long block_size = std::stoull(run_command("stat -f -c %S " + folder.str()));
     unsigned long long expected = blocks * block_size;
-    // Space above 4 GB saturates instead of wrapping.
-    EXPECT_EQ(free_bytes, expected > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(expected));
+    // Space above 4 GB saturates instead of wrapping; below it others may write meanwhile.
+    if (expected > 0xFFFFFFFFull) {
+        EXPECT_EQ(free_bytes, 0xFFFFFFFFu);
+    } else {
+        EXPECT_NEAR(double(free_bytes), double(expected), 64.0 * 1024 * 1024);
+    }
 }
 
 TEST_F(Files, ListingsSkipTheDotEntries)
