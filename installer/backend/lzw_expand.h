@@ -32,6 +32,7 @@ private:
     uint32_t last_ = 257;
     // Each entry: its byte in bits 16-23, the code before it in bits 0-15.
     std::vector<uint32_t> entries_;
+    std::vector<uint32_t> lengths_;   // the length of each entry's string
     std::vector<unsigned char> out_;
 };
 
@@ -56,16 +57,14 @@ inline void LzwExpander::reset()
 
 inline size_t LzwExpander::string_of(uint32_t code)
 {
-    size_t n = 0;
+    // The chain runs from the last byte to the first: each byte goes straight to its place.
+    size_t n = code > 257 ? lengths_[code] : 1, p = n;
     while (code > 257) {
         uint32_t entry = entries_[code];
-        out_[n++] = static_cast<unsigned char>(entry >> 16);
+        out_[--p] = static_cast<unsigned char>(entry >> 16);
         code = entry & 0xFFFFu;
     }
-    out_[n++] = static_cast<unsigned char>(code - 2);
-    // The chain was walked from the last byte; turn it round in place.
-    for (size_t i = 0, j = n - 1; i < j; ++i, --j)
-        std::swap(out_[i], out_[j]);
+    out_[--p] = static_cast<unsigned char>(code - 2);
     return n;
 }
 
@@ -84,6 +83,7 @@ int32_t LzwExpander::expand(const unsigned char *data, size_t size, Sink &&sink)
     bits_ = 0;
     held_ = 0;
     entries_.assign(largest_ + 1, 0);
+    lengths_.assign(largest_ + 1, 1);
     out_.assign(largest_ + 2, 0);
     reset();
     uint32_t previous = 0;
@@ -126,6 +126,7 @@ int32_t LzwExpander::expand(const unsigned char *data, size_t size, Sink &&sink)
         if (last_ + 1 < largest_) {
             ++last_;
             entries_[last_] = (uint32_t(out_[0]) << 16) | previous;
+            lengths_[last_] = (previous > 257 ? lengths_[previous] : 1) + 1;
             if (last_ == 511 || last_ == 1023 || last_ == 2047 || last_ == 4095 || last_ == 8191 ||
                 last_ == 16383 || last_ == 32767)
                 ++width_;

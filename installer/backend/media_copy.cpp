@@ -171,6 +171,11 @@ int32_t copy_expanded(std::FILE *in, PendingTarget &out, yvsd_progress progress,
     uint64_t produced = 0;
     auto sink = [&](const unsigned char *bytes, size_t count) {
         produced += count;
+        if (count < buffer->size() - used) {
+            std::memcpy(buffer->data() + used, bytes, count);
+            used += count;
+            return true;
+        }
         while (count) {
             size_t n = std::min(count, buffer->size() - used);
             std::memcpy(buffer->data() + used, bytes, n);

@@ -58,13 +58,16 @@ void *yvsdgm(uint32_t size)
     return std::malloc(size ? size : 1);
 }
 
+// The caller is handed back the pointer it gave, to compare and never to read through; the
+// compiler's use-after-free check cannot tell that from a use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
 void *yvsdfm(void *block)
 {
-    // Callers compare the pointer handed back, never read through it.
-    auto address = reinterpret_cast<uintptr_t>(block);
     std::free(block);
-    return reinterpret_cast<void *>(address);
+    return block;
 }
+#pragma GCC diagnostic pop
 
 void *yvmhml(yvmmctx *, uint32_t payload_size, const char *)
 {

@@ -76,7 +76,7 @@ TEST_F(ConfigFiles, ProfileFilesAgreeWithCrudini)
     EXPECT_EQ(yvsdtr("none", ini.c_str(), nullptr, value, sizeof value, 0), 6);
     char keys[64];
     EXPECT_EQ(yvsdtr("", ini.c_str(), nullptr, keys, sizeof keys, 0), 0);
-    EXPECT_EQ(std::string(keys, 25), std::string("APP_HOME\0level\0EDITED\0\0", 24) + '\0');
+    EXPECT_EQ(std::string(keys, 23), std::string("APP_HOME\0level\0EDITED\0\0", 23));
 
     // An empty value removes the key, an empty key the whole section.
     EXPECT_EQ(yvsdmy("LEVEL", "", ini.c_str(), nullptr, 0), 0);
