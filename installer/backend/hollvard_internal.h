@@ -1,0 +1,46 @@
+// Helpers the back end's sources share and do not export: the version comparison of texts and
+// file versions, blocks larger than 65,535 bytes for pointer arrays, and the stream record.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int32_t hollvard_compare_versions(const char *first, const char *second, int32_t count, int question,
+                                  bool fractions);
+
+// An array of pointers may outgrow a 16-bit block on a 64-bit build; it is still freed by yvsdfm.
+char **hollvard_pointer_array(size_t count);
+
+// The path of the four parts as this system names the file.
+std::string hollvard_compose(const char *drive, const char *directory, const char *name, const char *extension);
+std::string hollvard_local(const char *path);
+
+struct yvflstream {
+    std::FILE *file;
+    char *drive;
+    char *directory;
+    char *name;
+    char *extension;
+    char *full_path;
+    unsigned char *buffer;
+    unsigned char *end;
+    unsigned char *position;
+    int32_t buffered;
+    int32_t remove_on_close;
+    int32_t write;
+};
+
+// A whole file as lines, each with its line feed; `ends_open` when the last has none.
+struct Lines {
+    std::vector<std::string> lines;
+    bool ends_open = false;
+};
+
+// Reads a file of this system's naming; 20 when it cannot be read (`exists` says whether it
+// could be opened at all).
+int32_t hollvard_read_lines(const std::string &local, Lines &out, bool &exists);
+// Writes `text` to "<name>.x1z" beside the file of the installer's path and moves it into the
+// file's place; on a failure the file stays as it was and the temporary file is gone.
+int32_t hollvard_replace_file(const char *path, const std::string &text);

@@ -1,0 +1,139 @@
+// The expansion of the distribution media's compressed files: a variable-width LZW code read
+// most significant bit first, whose header byte sets the largest code. Shared by the copy and
+// its fuzz target; not exported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace hollvard {
+
+class LzwExpander {
+public:
+    // Expands `size` bytes of a whole compressed file, calling `sink(bytes, count)` for each run
+    // of output (false from the sink stops with 21). 0, 20 for a damaged or empty input, 21.
+    template <typename Sink>
+    int32_t expand(const unsigned char *data, size_t size, Sink &&sink);
+
+private:
+    bool read_code(uint32_t &code);
+    void reset();
+    // Writes the string of `code` into out_ and gives its first byte.
+    size_t string_of(uint32_t code);
+
+    const unsigned char *data_ = nullptr;
+    size_t size_ = 0;
+    size_t next_byte_ = 0;
+    uint64_t bits_ = 0;   // the bits read ahead, the last `held_` of them not yet used
+    uint32_t held_ = 0;
+    uint32_t width_ = 9;
+    uint32_t largest_ = 511;
+    uint32_t last_ = 257;
+    // Each entry: its byte in bits 16-23, the code before it in bits 0-15.
+    std::vector<uint32_t> entries_;
+    std::vector<uint32_t> lengths_;   // the length of each entry's string
+    std::vector<unsigned char> out_;
+};
+
+inline bool LzwExpander::read_code(uint32_t &code)
+{
+    while (held_ < width_ && next_byte_ < size_) {
+        bits_ = (bits_ << 8) | data_[next_byte_++];
+        held_ += 8;
+    }
+    if (held_ < width_)
+        return false;
+    held_ -= width_;
+    code = uint32_t(bits_ >> held_) & ((1u << width_) - 1u);
+    return true;
+}
+
+inline void LzwExpander::reset()
+{
+    width_ = 9;
+    last_ = 257;
+}
+
+inline size_t LzwExpander::string_of(uint32_t code)
+{
+    // The chain runs from the last byte to the first: each byte goes straight to its place.
+    size_t n = code > 257 ? lengths_[code] : 1, p = n;
+    while (code > 257) {
+        uint32_t entry = entries_[code];
+        out_[--p] = static_cast<unsigned char>(entry >> 16);
+        code = entry & 0xFFFFu;
+    }
+    out_[--p] = static_cast<unsigned char>(code - 2);
+    return n;
+}
+
+template <typename Sink>
+int32_t LzwExpander::expand(const unsigned char *data, size_t size, Sink &&sink)
+{
+    if (size < 1)
+        return 20;
+    uint32_t header = data[0];
+    if (header > 18)
+        return 20;
+    largest_ = header <= 9 ? 511u : header >= 16 ? 65535u : (1u << header) - 1u;
+    data_ = data + 1;
+    size_ = size - 1;
+    next_byte_ = 0;
+    bits_ = 0;
+    held_ = 0;
+    entries_.assign(largest_ + 1, 0);
+    lengths_.assign(largest_ + 1, 1);
+    out_.assign(largest_ + 2, 0);
+    reset();
+    uint32_t previous = 0;
+    // A code that names no byte or entry yet, at the start or after a reset, means damage.
+    auto start = [&]() -> int32_t {
+        if (!read_code(previous))
+            return 1;
+        if (previous < 2 || previous > 257)
+            return 20;
+        unsigned char byte = static_cast<unsigned char>(previous - 2);
+        return sink(&byte, 1) ? 0 : 21;
+    };
+    int32_t status = start();
+    if (status == 1)
+        return 20;
+    if (status)
+        return status;
+    for (uint32_t code; read_code(code);) {
+        if (code == 1) {
+            reset();
+            status = start();
+            if (status == 1)
+                return 0;
+            if (status)
+                return status;
+            continue;
+        }
+        if (code < 2 || code > last_ + 1 || (code == last_ + 1 && last_ + 1 >= largest_))
+            return 20;
+        size_t n;
+        if (code > last_) {
+            n = string_of(previous);
+            out_[n] = out_[0];
+            ++n;
+        } else {
+            n = string_of(code);
+        }
+        if (!sink(out_.data(), n))
+            return 21;
+        if (last_ + 1 < largest_) {
+            ++last_;
+            entries_[last_] = (uint32_t(out_[0]) << 16) | previous;
+            lengths_[last_] = (previous > 257 ? lengths_[previous] : 1) + 1;
+            if (last_ == 511 || last_ == 1023 || last_ == 2047 || last_ == 4095 || last_ == 8191 ||
+                last_ == 16383 || last_ == 32767)
+                ++width_;
+        }
+        previous = code;
+    }
+    return 0;
+}
+
+}  // namespace hollvard
