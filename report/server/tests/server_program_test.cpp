@@ -25,6 +25,7 @@
 #include "db.h"
 #include "net.h"
 #include "postgres_server.h"
+#include "process_wait.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -383,21 +384,6 @@ TEST(ServerProgram, WaitingCallersGetTheRunnersResultAndMessages)
 }
 
 namespace {
-
-// The exit status of a process that ends within `ms` milliseconds; one that does not is
-// killed and gives -1.
-int exit_code_within(pid_t pid, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 5) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        usleep(5000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 int pdf_pages(const std::string &pdf)
 {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "net.h"
+#include "process_wait.h"
 #include "temporary_folder.h"
 
 extern char **environ;
@@ -128,20 +129,6 @@ TEST(TwoProcesses, ClientsQueueRunsThatTheServerWorksOffInOrder)
 
     ASSERT_EQ(chdir(old), 0);
     unsetenv("QUENDAL_NET_DIR");
-}
-
-// Waits for the process at most `ms` milliseconds, then kills it; its exit code, or -1.
-int exit_code_within(pid_t pid, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 5) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        usleep(5000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
 }
 
 // Waits until no server answers on the probe's socket, at most `ms` milliseconds.

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "alert_snapshot.h"
 #include "kolvane.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "ut_context.h"
 #include "win.h"
-#include "win_dc.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -59,22 +59,6 @@ protected:
     }
 };
 
-// The raster of the alert's window when the key that answers it arrives.
-void *raster_on_keys(ut_context *context, std::string *path)
-{
-    ui_hook_range keys{WIN_KEYDOWN, WIN_KEYDOWN};
-    return ui0mcbr(
-        context,
-        [](ut_context *, const void *message, void *user) {
-            win_window *top = static_cast<const win_msg *>(message)->window;
-            while (win_parent(top))
-                top = win_parent(top);
-            win_dc_write_png(win_window_raster(top), static_cast<std::string *>(user)->c_str());
-            return 0;
-        },
-        path, &keys);
-}
-
 TEST_F(AlertsOnADisplay, TheRunWaitsForTheReturnKeyOnTheFocusedButtonAndTheScreenShowsTheRaster)
 {
     ui_alert_attrs attrs{};
@@ -87,9 +71,11 @@ TEST_F(AlertsOnADisplay, TheRunWaitsForTheReturnKeyOnTheFocusedButtonAndTheScree
     ASSERT_NE(alert, nullptr);
     TemporaryFolder folder("alert-display");
     const std::string screen = folder.file("screen.png");
-    std::string drawn = folder.file("drawn.png");
+    snapshot shot;
+    shot.path = folder.file("drawn.png");
+    const std::string &drawn = shot.path;
     const std::string geometry = folder.file("geometry.txt");
-    void *hook = raster_on_keys(context, &drawn);
+    void *hook = snapshot_on_keys(context, &shot);
     ASSERT_NE(hook, nullptr);
     // The person: once the alert has the keyboard, its geometry and a screenshot, then Return.
     std::thread person([&] {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "alert_snapshot.h"
 #include "png_pixels.h"
 #include "temporary_folder.h"
 #include "win_dc.h"
@@ -206,32 +207,6 @@ TEST_F(Alerts, ModelessAnswerArrivesAsEventTen)
     attrs.message = text("next");
     EXPECT_EQ(uials(context, alert, &attrs), 0) << "answered alerts are hidden again";
     uiald(context, alert);
-}
-
-// The screen of the alert window taken when a key for it arrives, with its title and size.
-struct snapshot {
-    std::string path;
-    std::string title;
-    int width = 0, height = 0;
-};
-
-void *snapshot_on_keys(ut_context *context, snapshot *shot)
-{
-    ui_hook_range keys{WIN_KEYDOWN, WIN_KEYDOWN};
-    return ui0mcbr(
-        context,
-        [](ut_context *, const void *message, void *user) {
-            auto *s = static_cast<snapshot *>(user);
-            auto *msg = static_cast<const win_msg *>(message);
-            win_window *top = msg->window;
-            while (win_parent(top))
-                top = win_parent(top);
-            s->title = win_get_text(top);
-            win_get_rect(top, nullptr, nullptr, &s->width, &s->height);
-            win_dc_write_png(win_window_raster(top), s->path.c_str());
-            return 0;
-        },
-        shot, &keys);
 }
 
 // One alert after the other in the same dialog, each drawing its own icon 20 pixels in, its

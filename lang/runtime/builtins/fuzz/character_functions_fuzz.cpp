@@ -3,6 +3,7 @@
 // bytes into a text, a second text (search text, pattern, set, pad), a third (escape,
 // to-set) and a parameter text, which every function then takes in turn.
 #include "character_functions.h"
+#include "fuzz_environments.h"
 
 #include "langsupport.h"
 
@@ -10,29 +11,6 @@
 #include <vector>
 
 using namespace qro_builtins;
-
-namespace {
-
-struct Environments {
-    std::vector<unsigned char> ascii_memory, utf8_memory;
-    ls_env *ascii = nullptr, *utf8 = nullptr;
-    Environments()
-    {
-        ascii_memory.resize(ls_env_size());
-        utf8_memory.resize(ls_env_size());
-        ascii = reinterpret_cast<ls_env *>(ascii_memory.data());
-        utf8 = reinterpret_cast<ls_env *>(utf8_memory.data());
-        ls_env_init(ascii, "AMERICAN_AMERICA.US7ASCII");
-        ls_env_init(utf8, "AMERICAN_AMERICA.UTF8");
-    }
-    ~Environments()
-    {
-        ls_env_end(ascii);
-        ls_env_end(utf8);
-    }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
