@@ -313,6 +313,7 @@ struct fmt_lobj {
     int32_t unrotated_width;        // a turned text's own text box, before it is turned
     int32_t unrotated_height;
     uint16_t alignment;
+    uint8_t text_direction;         // text and field: 1 left to right, 2 right to left
     ui_font *font;
     rtm_group *group;               // the group whose records the object shows (enclosing)
     // Fields.
@@ -605,6 +606,9 @@ struct fmt_placed {
     // The link texts a format trigger gave the object that this placement carries (link tag,
     // bookmark, action, hyperlink; null: none), which the writers give what they draw of it.
     char *links[4];
+    // The direction its text reads in (1 left to right, 2 right to left), by which a character
+    // page puts each of its lines into printing order.
+    uint8_t direction;
 };
 // Phases of a run.
 enum : uint16_t {

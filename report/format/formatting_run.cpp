@@ -2216,7 +2216,8 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
         }
         run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
                                          p.centre_y, p.look, p.width, copy_codes(p.codes),
-                                         static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {}});
+                                         static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
+                                         uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1)});
         for (int32_t k = 0; k < 4; ++k)
             if (!p.links[k].empty())
                 run->placed.back().links[k] = strdup(p.links[k].c_str());

@@ -642,6 +642,17 @@ uint32_t chr_write_bidi_lines(run_context *rc, page_buffer *page, const printer_
 
 }  // namespace
 
+bool chr_writer_orders_lines(run_context *rc, const chr_settings *settings, uint32_t language_flags)
+{
+    static_assert(int(PRDEF_NLS_BIDI) == int(CHR_NLS_RTL_LOCALE) && int(PRDEF_NLS_LAYOUT) == int(CHR_NLS_CONTEXT_LAYOUT) &&
+                      int(PRDEF_NLS_SHAPING) == int(CHR_NLS_CONTEXT_SHAPING) &&
+                      int(PRDEF_NLS_CHARSET) == int(CHR_NLS_PRINTER_CHARSET),
+                  "a definition's language settings are the run's character-mode flags");
+    const uint32_t printing_order = PRDEF_NLS_BIDI | PRDEF_NLS_LAYOUT | PRDEF_NLS_SHAPING;
+    return (language_flags & printing_order) == printing_order && settings && fmt_dest_is_device(settings) &&
+           fmt_bidi_mode(rc) == 2;
+}
+
 int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, const printer_definition *definition,
                        const out_panel_layout &layout, int *first_panel, const chr_charset *charset)
 {
@@ -654,11 +665,7 @@ int32_t chr_write_page(run_context *rc, page_buffer *page, chr_output *output, c
     OutputSink sink(rc, output);
     const int postscript = definition->postscript ? 1 : 0;
     const int outer = layout.print_order == 0 ? down : across, inner = layout.print_order == 0 ? across : down;
-    // A printer that lays out and shapes right-to-left text itself takes its lines in printing
-    // order; the reordering knows single-byte cells only.
-    const uint32_t printing_order = PRDEF_NLS_BIDI | PRDEF_NLS_LAYOUT | PRDEF_NLS_SHAPING;
-    const bool bidi = (definition->language_flags & printing_order) == printing_order && !page->wide &&
-                      page->settings && fmt_dest_is_device(page->settings) && fmt_bidi_mode(rc) == 2;
+    const bool bidi = !page->wide && chr_writer_orders_lines(rc, page->settings, definition->language_flags);
     for (int a = 0; a < outer; ++a)
         for (int b = 0; b < inner; ++b) {
             const int row = layout.print_order == 0 ? a : b, column = layout.print_order == 0 ? b : a;
@@ -869,6 +876,9 @@ int32_t chr_output_run(run_context *rc, const out_request *request, out_formatte
         return finish(rc, request, raise(rc, MSG_NO_OUTPUT));
     printer_definition definition;
     int32_t result = prdef_read(rc, definition_name, &definition);
+    // The pages are made after the definition is read, so they are painted in its printing order.
+    if (!result && f->settings)
+        f->settings->nls_flags = definition.language_flags;
     bool started = false;
     if (!result) {
         result = int32_t(f->start(rc, f->user));

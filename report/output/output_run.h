@@ -59,8 +59,10 @@ struct out_formatter {
     fmt_page_context *page;
     page_cache *cache;
     vg_view_transform view;
-    // Character mode.
+    // Character mode: the panels, and the run's character settings, which take the language
+    // settings of the printer definition the run reads (none: the pages have none).
     out_panel_layout layout;
+    chr_settings *settings;
 };
 
 int32_t prt_output_run(run_context *rc, const out_request *request, out_formatter *formatter);
@@ -69,6 +71,10 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
 typedef struct win_dc win_dc;
 int prt_abort_proc(win_dc *dc, int error);
 int32_t chr_output_run(run_context *rc, const out_request *request, out_formatter *formatter);
+// A printer that lays out and shapes right-to-left text itself takes whole lines in printing
+// order, which the page writer makes of each single-byte line of a right-to-left run (so its
+// objects' texts are painted as they are stored).
+bool chr_writer_orders_lines(run_context *rc, const chr_settings *settings, uint32_t language_flags);
 
 // The object dump (run option HFKNAME, file destinations): a page's objects as text through
 // the graphics system's debug prints. prt_dump_members writes members first to end - 1 of a

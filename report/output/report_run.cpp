@@ -808,6 +808,7 @@ struct Layout {
         o->height = std::max(1, cells_y(i.height));
         o->x = parent ? std::max(0, cells_x(i.x - parent->x)) : cells_x(i.x);
         o->alignment = ALIGN_LEFT;
+        o->text_direction = i.text_direction;
         o->group = i.type == RTI_REPEATING_FRAME ? i.group : group;
         const rtm_defobj *d = def->find(i.item_id);
         if (d && d->format_trigger && !add_trigger(o, def->find(d->format_trigger)))
@@ -1244,8 +1245,26 @@ struct Pages {
         if (p->look && (p->look->mask & LOOK_TEXT))
             attribute = static_cast<unsigned char>(((p->look->text_attribute & 1) ? CHR_BOLD : 0) |
                                                    ((p->look->text_attribute & 4) ? CHR_UNDERLINE : 0));
+        // Each line of the text in the printing order of its own direction, unless the page
+        // writer orders whole lines.
+        std::string ordered;
+        const char *text = p->text;
+        const chr_settings *s = page->settings;
+        if (!page->wide && s && chr_paints_printing_order(s) && !chr_writer_orders_lines(rc, s, s->nls_flags)) {
+            ordered = p->text;
+            std::vector<unsigned char> attributes(ordered.size());
+            for (size_t start = 0; start < ordered.size();) {
+                const size_t end = std::min(ordered.find('\n', start), ordered.size());
+                int32_t changed = 0;
+                if (uint32_t e = chr_visual_line(rc, s, reinterpret_cast<unsigned char *>(&ordered[start]), attributes.data(),
+                                                 int32_t(end - start), p->direction, &changed))
+                    return e;
+                start = end + 1;
+            }
+            text = ordered.c_str();
+        }
         int32_t row = y, column = x;
-        for (const char *c = p->text; *c && row < page->end_row;) {
+        for (const char *c = text; *c && row < page->end_row;) {
             if (*c == '\n') {
                 ++row, column = x, ++c;
                 continue;
@@ -1699,7 +1718,6 @@ int32_t output_run(run_context *rc, const run_output_request *request, Pages &pa
     pages.report = fr;
     pages.width = width;
     pages.height = height;
-    pages.settings.report_direction = 1;
     out_formatter f{};
     f.start = Pages::start;
     f.finish = Pages::finish;
@@ -1720,6 +1738,7 @@ int32_t output_run(run_context *rc, const run_output_request *request, Pages &pa
         f.layout.panels[2][0] = f.layout.panels[2][1] = 1;
         f.layout.panel_width = width;
         f.layout.panel_height = height;
+        f.settings = &pages.settings;
         // The toolkit names the default printer of a printer destination without DESNAME.
         if (out.destination == OUT_DEST_PRINTER && (!out.desname || !*out.desname)) {
             if (!pages.start_graphics()) {
@@ -1891,6 +1910,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.page_end = PageSums::page_end;
                 fr.late_key = late_key;
                 fr.late_value = late_value;
+                // The report reads in its layout's direction, else in that of the run's language.
+                pages.settings.report_direction =
+                    def.layout.bidi_dir == 1 || def.layout.bidi_dir == 2 ? def.layout.bidi_dir : fmt_bidi_mode(rc);
                 result = output_run(rc, request, pages, &fr, width, height);
                 if (!result && sums.failure)
                     result = fail(rc, sums.failure);

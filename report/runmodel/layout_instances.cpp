@@ -501,6 +501,7 @@ void text_settings(const Walk &w, rti_instance &i, const rtm_defobj &o)
     if (!direction)
         direction = w.m.rc->ca->langp && ls_is_bidirectional(&w.m.rc->ca->langp->handle) ? 2 : 1;
     i.alignment = rtinst_alignment_code(alignment, direction);
+    i.text_direction = static_cast<uint8_t>(direction == 2 ? 2 : 1);
 }
 
 // The lines of a text: each segment (display tag, text) starts a font run, a newline a line.

@@ -398,6 +398,9 @@ struct rti_instance {
     // (rtinst_vertical_alignment_code) and the line spacing (kind 0 single, 1 one and a half,
     // 2 double, 3 the spacing kept in `spacing`).
     uint16_t alignment = 0, vertical_alignment = 0;
+    // Text and field: the direction its text reads in (1 left to right, 2 right to left): its
+    // own setting, else the layout's, else that of the run's language.
+    uint8_t text_direction = 1;
     uint8_t spacing_kind = 0;
     int32_t spacing = 0;
     std::vector<rti_line> lines;

@@ -170,6 +170,13 @@ bool fmt_dest_is_device(const chr_settings *s)
     return s->destination == CHR_DEST_FILE || s->destination == CHR_DEST_PRINTER || s->destination == CHR_DEST_MAIL;
 }
 
+bool chr_paints_printing_order(const chr_settings *s)
+{
+    const uint32_t f = s->nls_flags;
+    return fmt_dest_is_device(s) && (f & CHR_NLS_RTL_LOCALE) &&
+           (!(f & CHR_NLS_CONTEXT_LAYOUT) || (f & (CHR_NLS_CONTEXT_SHAPING | CHR_NLS_PRINTER_CHARSET)));
+}
+
 bool chr_reorder_needed(const chr_settings *s)
 {
     return (s->nls_flags & CHR_NLS_RTL_LOCALE) && (s->nls_flags & CHR_NLS_LOGICAL_ORDER) && layout_or_shaping(s);

@@ -136,8 +136,7 @@ uint32_t chr_paint_text_lines(run_context *rc, page_buffer *page, const chr_segm
         s = &none;
     uint32_t f = s->nls_flags;
     bool layout_or_shaping = !(f & CHR_NLS_CONTEXT_LAYOUT) || (f & CHR_NLS_CONTEXT_SHAPING);
-    bool printing_order = fmt_dest_is_device(s) && (f & CHR_NLS_RTL_LOCALE) &&
-                          (!(f & CHR_NLS_CONTEXT_LAYOUT) || (f & (CHR_NLS_CONTEXT_SHAPING | CHR_NLS_PRINTER_CHARSET)));
+    const bool printing_order = chr_paints_printing_order(s);
     const charset set = run_charset(rc);
     for (int32_t i = 0; i < line_count; ++i) {
         int32_t row = y + i;

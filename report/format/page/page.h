@@ -356,6 +356,10 @@ int32_t obj_text_direction(run_context *rc, defhandle *object);
 bool fmt_dest_is_device(const chr_settings *settings);
 bool chr_reorder_needed(const chr_settings *settings);
 bool fmt_mirror_pages(const chr_settings *settings);
+// Whether painted lines are put into printing order (chr_visual_line): a device destination
+// with a right-to-left locale whose printer does not lay out contextually without shaping it
+// or converting to its own character set.
+bool chr_paints_printing_order(const chr_settings *settings);
 // A length of -1 means up to the terminating zero; `map` gets one entry per visual position.
 void bidi_reorder(const unsigned char *text, int32_t length, unsigned char *visual, uint16_t *map,
                   uint32_t flags);

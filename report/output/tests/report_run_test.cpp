@@ -530,6 +530,73 @@ TEST_P(SampleReport, CharacterRunsInTheJapaneseSetsWriteTheirTextsInThem)
     EXPECT_EQ(status, 0);
 }
 
+// A left-to-right report in character mode under a Hebrew printer definition, in ISO-8859-8:
+// the employee names' field and the title set right to left print as fribidi lays their
+// texts out in a right-to-left paragraph, and the department names, which take the report's
+// direction, as in a left-to-right one.
+TEST_P(SampleReport, EachTextPrintsInItsOwnDirectionInCharacterMode)
+{
+    if (GetParam() != Kind::sqlite)
+        GTEST_SKIP() << "the rows are written in ISO-8859-8, which only the SQLite file holds as it is";
+    const std::string hebrew = "\xe0\xe1\xe2", other = "\xf9\xec\xe5\xed";
+    const std::string title = "Pay " + hebrew + " 12 " + other + " (3.50)", employee = hebrew + " Lee",
+                      department = other + " East";
+    std::string definition = slurp(kSource + "/samples/demo.rex");
+    const auto direction = [&definition](const std::string &after, int value) {
+        const std::string setting = "   BIDI_DIR         = 0";
+        const size_t at = definition.find(setting, definition.find(after));
+        ASSERT_NE(at, std::string::npos) << after;
+        definition.replace(at, setting.size(), "   BIDI_DIR         = " + std::to_string(value));
+    };
+    direction("DEFINE  GUQ2_LAYOUT", 1);
+    direction("<<\"F_EMP_NAME\">>", 2);
+    direction("<<\"B_TITLE\">>", 2);
+    const std::string label = "<<\"Employee pay by department and job\">>";
+    ASSERT_NE(definition.find(label), std::string::npos);
+    definition.replace(definition.find(label), label.size(), "<<\"" + title + "\">>");
+    const std::string report = folder + "/directions.rex";
+    std::ofstream(report) << definition;
+    db.exec("delete from emp where emp_id > 7120");
+    db.exec("commit");
+    const auto bytes = [](const std::string &text) {
+        std::string out;
+        char two[3];
+        for (unsigned char c : text)
+            std::snprintf(two, sizeof two, "%02x", c), out += two;
+        return "cast(x'" + out + "' as text)";
+    };
+    ASSERT_EQ(std::system(("sqlite3 '" + database_.substr(7) + "' \"update dept set name = " + bytes(department) +
+                           " where dept_id = 10; update emp set name = " + bytes(employee) +
+                           " where emp_id = (select min(emp_id) from emp)\"").c_str()),
+              0);
+    std::ofstream(folder + "/hebrew.prt") << slurp(kSource + "/report/output/printers/dflt.prt") << "nls locale \"hebrew\"\n";
+    ASSERT_EQ(run("directions.txt", connect(), "destype=file mode=character desformat=hebrew",
+                  " USER_NLS_LANG=AMERICAN_AMERICA.IW8ISO8859P8 TARVEX25_PATH='" + folder + "'", report),
+              0)
+        << slurp(folder + "/tarvex.log");
+    const auto fribidi = [&](const std::string &text, bool rtl) {
+        std::ofstream(folder + "/line.txt", std::ios::binary) << text << "\n";
+        int status = 0;
+        std::string out = run_command(std::string("fribidi --charset ISO8859-8 --nopad --nobreak ") + (rtl ? "--rtl " : "--ltr ") +
+                                          "'" + folder + "/line.txt'",
+                                      &status);
+        EXPECT_EQ(status, 0) << "fribidi is installed by scripts/setup";
+        if (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    };
+    const std::string text = slurp(folder + "/directions.txt");
+    struct Case { const std::string &stored; bool rtl; } cases[] = {{title, true}, {employee, true}, {department, false}};
+    for (const Case &c : cases) {
+        const std::string shown = fribidi(c.stored, c.rtl);
+        ASSERT_NE(shown, c.stored) << "a text fribidi leaves as it is shows nothing";
+        EXPECT_NE(text.find(shown), std::string::npos) << shown;
+        EXPECT_EQ(text.find(c.stored), std::string::npos) << c.stored;
+    }
+    // Texts without a letter of the other direction stay as they are.
+    EXPECT_NE(text.find("department total"), std::string::npos);
+}
+
 // HTML: one document of every page that xmllint reads without an error.
 TEST_P(SampleReport, RunsToHtml)
 {
