@@ -45,6 +45,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "backend.h"
@@ -105,9 +106,12 @@ struct PqLibrary {
     bool loaded = false;
 };
 PqLibrary pq;
+std::mutex pq_load;
 
-// Loads libpq once: true, or false with the loader's reason in `why`.
+// Loads libpq once: true, or false with the loader's reason in `why`. Threads that log on at
+// once (XA's contexts) load it under one lock.
 bool load_pq(std::string &why) {
+    std::lock_guard<std::mutex> hold(pq_load);
     if (pq.loaded) return true;
     void *library = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
