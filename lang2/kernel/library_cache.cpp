@@ -65,9 +65,12 @@ uint32_t pages_for(uint32_t buckets)
     return (buckets + KGL_PAGE_BUCKETS - 1) / KGL_PAGE_BUCKETS;
 }
 
+// Pages a growth cut short already made are kept for the next one.
 void make_pages(kg_context *ctx, kgl_directory *d, uint32_t from, uint32_t to, const char *comment)
 {
     for (uint32_t p = from; p < to; ++p) {
+        if (d->pages[p])
+            continue;
         auto *page = static_cast<kgg_link *>(
             kghalp(ctx, ctx->global->shared_heap, KGL_PAGE_BUCKETS * sizeof(kgg_link), 0, nullptr, comment));
         for (uint32_t b = 0; b < KGL_PAGE_BUCKETS; ++b)
@@ -186,6 +189,17 @@ void each_handle(kg_context *ctx, Visit visit)
 }
 
 } // namespace
+
+uint32_t kgl::count_named_handles(kgl_directory *d)
+{
+    uint32_t count = 0;
+    for (uint32_t b = 0; b < d->multiplier * d->size; ++b) {
+        kgg_link *head = bucket_at(d, b);
+        for (kgg_link *l = head->next; l != head; l = l->next)
+            ++count;
+    }
+    return count;
+}
 
 extern "C" {
 
@@ -401,7 +415,7 @@ kgl_handle *kglhdal(kg_context *ctx, const kgl_name *n, uint8_t name_space, uint
     }
     kgl_recovery_slot &slot = recovery_slot(ctx, latch);
     void *memory = nullptr;
-    slot.operands[0] = &memory;
+    slot.operands[0] = nullptr;
     slot.operands[1] = bucket;
     slot.code = KGL_RECOVER_HANDLE;
     kg_heap *shared = ctx->global->shared_heap;
@@ -427,6 +441,8 @@ kgl_handle *kglhdal(kg_context *ctx, const kgl_name *n, uint8_t name_space, uint
     }
     auto *h = static_cast<kgl_handle *>(memory);
     init_handle(h, name_space, flags, latch);
+    // From here the clean-up finds the handle: filling a long name may fail.
+    slot.operands[0] = h;
     if (n) {
         h->name = reinterpret_cast<kgl_name_record *>(h + 1);
         fill_name(ctx, h->name, n, name_space, hash);

@@ -152,6 +152,8 @@ void drop_tables(kg_context *ctx, kgl_object *o);
 // The handle's chunk stays pinned while anything holds the handle; once nothing does, a
 // flush may take it back.
 void pin_handle(kg_context *ctx, kgl_handle *h);
+// The named handles in the directory's buckets, counted along them.
+uint32_t count_named_handles(kgl_directory *d);
 void release_handle_if_unheld(kg_context *ctx, kgl_handle *h);
 
 // A flush that recreates a chunk has taken the chunk's latch through the heap's latch

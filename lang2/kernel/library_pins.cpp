@@ -820,6 +820,27 @@ void kglini(kg_context *ctx, kgl_handle *h, uint16_t flags, uint8_t status, uint
         free_latch(ctx, latch);
 }
 
+namespace {
+
+bool on_list(const kgg_link *head, const kgg_link *entry)
+{
+    for (const kgg_link *l = head->next; l != head; l = l->next)
+        if (l == entry)
+            return true;
+    return false;
+}
+
+// The modes a handle shows are those of the owners it has.
+void settle_modes(kgl_handle *h)
+{
+    h->lock_mode = 0;
+    for (kgg_link *l = h->lock_owners.next; l != &h->lock_owners; l = l->next)
+        h->lock_mode = std::max(h->lock_mode, entry_of<kgl_lock>(l)->mode);
+    h->pin_mode = strongest_pin(h);
+}
+
+}  // namespace
+
 void kgllcu(kg_context *ctx, int, void *latch)
 {
     kgl_area *a = area(ctx);
@@ -831,12 +852,35 @@ void kgllcu(kg_context *ctx, int, void *latch)
         raise(ctx, KGL_ERR_NOT_CACHE_LATCH, 1, low32(latch));
         return;
     }
+    kgl_recovery_record &record = a->records[index];
     // Every operation finishes its links before it clears its code, so a code still set
-    // names an operation cut short between steps that each left the lists whole: an entry in
-    // transit goes back to where its mode says, a data-pin change keeps only present heaps.
+    // names an operation cut short between steps that each left the lists whole: what it
+    // started is completed where the steps before it are kept (an entry in transit goes back
+    // to where its mode says, a reference joins its handle, a handle without its name waits
+    // on the anonymous list for a flush), and undone where nothing of it stays (a growth keeps
+    // its multiplier and the pages it made for the next one).
     for (int s = 2; s >= 0; --s) {
-        kgl_recovery_slot &slot = a->records[index].slots[s];
+        kgl_recovery_slot &slot = record.slots[s];
         switch (slot.code) {
+        case KGL_RECOVER_GROWTH: {
+            if (auto *d = static_cast<kgl_directory *>(slot.operands[0]))
+                d->count = count_named_handles(d);
+            break;
+        }
+        case KGL_RECOVER_HANDLE: {
+            auto *h = static_cast<kgl_handle *>(slot.operands[0]);
+            if (h && h->chain.next == &h->chain) {
+                h->name = nullptr;
+                link_front(&a->anonymous[index], &h->chain);
+                kghupr(ctx, ctx->global->shared_heap, h, latch);
+            }
+            break;
+        }
+        case KGL_RECOVER_BREAK: {
+            if (auto *h = static_cast<kgl_handle *>(slot.operands[0]))
+                settle_modes(h);
+            break;
+        }
         case KGL_RECOVER_GRANT: {
             auto *h = static_cast<kgl_handle *>(slot.operands[1]);
             auto *so = static_cast<kgss_object *>(slot.operands[0]);
@@ -845,18 +889,22 @@ void kgllcu(kg_context *ctx, int, void *latch)
                 kgg_link *link = lock ? &reinterpret_cast<kgl_lock *>(so)->link : &reinterpret_cast<kgl_pin *>(so)->link;
                 const uint8_t mode = lock ? reinterpret_cast<kgl_lock *>(so)->mode : reinterpret_cast<kgl_pin *>(so)->mode;
                 kgg_link *transit = lock ? &h->locks_in_transit : &h->pins_in_transit;
-                for (kgg_link *l = transit->next; l != transit; l = l->next)
-                    if (l == link) {
-                        unlink(link);
-                        if (mode)
-                            link_front(lock ? &h->lock_owners : &h->pin_owners, link);
-                        break;
-                    }
-                if (lock)
-                    h->lock_mode = 0;
-                for (kgg_link *l = h->lock_owners.next; l != &h->lock_owners; l = l->next)
-                    h->lock_mode = std::max(h->lock_mode, entry_of<kgl_lock>(l)->mode);
-                h->pin_mode = strongest_pin(h);
+                if (on_list(transit, link)) {
+                    unlink(link);
+                    if (mode)
+                        link_front(lock ? &h->lock_owners : &h->pin_owners, link);
+                }
+                settle_modes(h);
+            }
+            break;
+        }
+        case KGL_RECOVER_REFERENCE: {
+            auto *e = static_cast<kgl_reference *>(slot.operands[0]);
+            auto *h = static_cast<kgl_handle *>(slot.operands[1]);
+            if (e && h) {
+                e->handle = h;
+                if (!on_list(&h->references, &e->link))
+                    link_front(&h->references, &e->link);
             }
             break;
         }
@@ -868,7 +916,27 @@ void kgllcu(kg_context *ctx, int, void *latch)
                         o->blocks[i]->pin_count = 0;
             break;
         }
+        case KGL_RECOVER_SWAP: {
+            auto *x = static_cast<kgl_handle *>(slot.operands[0]);
+            auto *y = static_cast<kgl_handle *>(slot.operands[1]);
+            // The swap changes nothing that can fail: each object points back at the handle
+            // that now has it.
+            for (kgl_handle *h : {x, y})
+                if (h && h->object)
+                    h->object->handle = h;
+            break;
+        }
+        case KGL_RECOVER_KEEP: {
+            if (auto *h = static_cast<kgl_handle *>(slot.operands[0])) {
+                if (h->kept_heaps)
+                    h->flags |= KGL_HANDLE_KEP;
+                else
+                    h->flags &= ~KGL_HANDLE_KEP;
+            }
+            break;
+        }
         default:
+            // Two latches taken in order hold nothing of the cache's in between.
             break;
         }
         slot.code = 0;

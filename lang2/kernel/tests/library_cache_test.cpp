@@ -355,3 +355,104 @@ TEST_F(LibraryCache, InstanceLockIdentifiersNameTheNamespaceAndTellNamesApart)
 }
 
 } // namespace
+
+// A failure while the cache's latch is held leaves an operation's code in the latch's
+// recovery record; the latch clean-up completes or undoes it. A growth that cannot get its
+// pages keeps its multiplier and count, and the next growth reuses the pages it made; a named
+// handle whose long name cannot be filled in waits on the anonymous list for a flush; a break
+// cut short leaves the handle showing only the locks it still has; a reference entry joins
+// its handle's list once; an unkeep leaves no kept flag without kept heaps.
+TEST_F(LibraryCache, TheCleanUpCompletesOrUndoesAnOperationCutShort)
+{
+    start(1, 1);
+    kgl_area *a = host.global.library_cache;
+    const int32_t parent = ctx->kgl_latch_count;
+    for (int i = 0; i < 100; ++i)
+        lookup("G" + std::to_string(i));
+    const uint32_t count = directory()->count;
+    // Growth: each doubles the pages, so one of the first few needs a new extent, and fails.
+    uint32_t code = 0;
+    for (int tries = 0; tries < 6 && !code; ++tries) {
+        host.signal_in_extent = 20001;
+        code = raised([&] { kgl_grow_hash_directory(ctx); });
+    }
+    host.signal_in_extent = 0;
+    ASSERT_EQ(code, 20001u);
+    const uint32_t multiplier = directory()->multiplier;
+    EXPECT_EQ(a->records[parent].slots[0].code, KGL_RECOVER_GROWTH);
+    kgllcu(ctx, 1, ctx->kgl_latches[parent].latch);
+    kgl_free_latches(ctx, parent, parent);
+    EXPECT_EQ(a->records[parent].slots[0].code, 0);
+    EXPECT_EQ(directory()->multiplier, multiplier);
+    EXPECT_EQ(directory()->count, count);
+    kgl_grow_hash_directory(ctx);
+    EXPECT_EQ(directory()->multiplier, 2 * multiplier);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NE(lookup("G" + std::to_string(i), 1, 1), nullptr) << i;
+    EXPECT_EQ(directory()->count, count);
+
+    // A named handle allocated and set up whose name could not be filled in (its continuation
+    // chunk failed): it is in no bucket yet.
+    kgl_handle *unnamed = lookup("UNNAMED");
+    take_and(unnamed, [&] {
+        unnamed->chain.previous->next = unnamed->chain.next;
+        unnamed->chain.next->previous = unnamed->chain.previous;
+        unnamed->chain.next = unnamed->chain.previous = &unnamed->chain;
+        --directory()->count;
+        kgl_recovery_slot &slot = a->records[unnamed->latch_index].slots[0];
+        slot.code = KGL_RECOVER_HANDLE;
+        slot.operands[0] = unnamed;
+        kgllcu(ctx, 1, ctx->kgl_latches[unnamed->latch_index].latch);
+        EXPECT_EQ(slot.code, 0);
+    });
+    EXPECT_EQ(unnamed->name, nullptr);
+    EXPECT_EQ(a->anonymous[unnamed->latch_index].next, &unnamed->chain);
+    EXPECT_EQ(lookup("UNNAMED", 1, 1), nullptr);
+    EXPECT_EQ(directory()->count, count);
+    // Nothing holds it: a flush takes it back.
+    kghfsh(ctx, host.top());
+    EXPECT_EQ(a->anonymous[0].next, &a->anonymous[0]);
+
+    // A break: the null locks went into transit, the handle's mode was not yet cleared.
+    kgl_handle *h = lookup("BROKEN");
+    take_and(h, [&] {
+        kgl_recovery_slot &slot = a->records[h->latch_index].slots[0];
+        slot.code = KGL_RECOVER_BREAK;
+        slot.operands[0] = h;
+        h->lock_mode = KGL_MODE_SHARE;
+        kgllcu(ctx, 1, ctx->kgl_latches[h->latch_index].latch);
+        EXPECT_EQ(slot.code, 0);
+    });
+    EXPECT_EQ(h->lock_mode, 0);
+
+    // A reference entry whose handle was set but that was not yet linked, in the second slot.
+    kgl_reference e{};
+    take_and(h, [&] {
+        kgl_recovery_slot &slot = a->records[h->latch_index].slots[1];
+        slot.code = KGL_RECOVER_REFERENCE;
+        slot.operands[0] = &e;
+        slot.operands[1] = h;
+        kgllcu(ctx, 1, ctx->kgl_latches[h->latch_index].latch);
+        kgllcu(ctx, 1, ctx->kgl_latches[h->latch_index].latch);
+        EXPECT_EQ(slot.code, 0);
+    });
+    EXPECT_EQ(e.handle, h);
+    EXPECT_EQ(h->references.next, &e.link);
+    EXPECT_EQ(e.link.next, &h->references);
+    take_and(h, [&] {
+        e.link.previous->next = e.link.next;
+        e.link.next->previous = e.link.previous;
+    });
+
+    // An unkeep cut short after the kept heaps were cleared shows no kept flag.
+    take_and(h, [&] {
+        kgl_recovery_slot &slot = a->records[h->latch_index].slots[0];
+        slot.code = KGL_RECOVER_KEEP;
+        slot.operands[0] = h;
+        h->flags |= KGL_HANDLE_KEP;
+        h->kept_heaps = 0;
+        kgllcu(ctx, 1, ctx->kgl_latches[h->latch_index].latch);
+        EXPECT_EQ(slot.code, 0);
+    });
+    EXPECT_FALSE(h->flags & KGL_HANDLE_KEP);
+}
