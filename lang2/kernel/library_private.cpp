@@ -142,8 +142,13 @@ void kgl_release_private_heap(kg_context *ctx, kgl_data_block *b, int free_heap,
     b->pin_count = 0;
     if (!free_heap || !b->heap)
         return;
-    if (b->heap->extents)
+    if (b->heap->extents) {
+        // A heap the heap check made page-aligned may be protected: its extents are written
+        // as they are given back.
+        if (b->heap->flags & KGH_FLAG_PAGE_ALIGNED)
+            kgh_protect_heap(ctx, b->heap, 3, nullptr);
         kghfrh(ctx, b->heap);
+    }
     std::memset(static_cast<void *>(b->heap), 0, KGH_HEAP_SIZE(1));
 }
 
