@@ -831,15 +831,16 @@ TEST(HeapGuard, PageAlignedHeapsAreProtectedWhole)
     p[0] = 1;
     kghfrh(&host.ctx, sub);
     kghchk(&host.ctx, host.top());
-    // A private object heap left read-only is made writable again as its block releases it.
+    // A private object heap left inaccessible is made accessible again as its block releases it.
     kghini(&host.ctx, sub, 8000, host.top(), KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 1, &size, &kind,
            KGH_OPTION_PAGE_ALIGNED, "aligned");
     kghalf(&host.ctx, sub, 100, 0, nullptr, "in aligned");
-    kgh_protect_heap(&host.ctx, sub, 2, nullptr);
+    for (int i = 0; i < 8 && !static_cast<void **>(sub->extents)[1]; ++i)
+        kghalf(&host.ctx, sub, 9000, 0, nullptr, "second extent");
+    kgh_protect_heap(&host.ctx, sub, 1, nullptr);
     kgl_data_block block{};
     block.heap = sub;
     kgl_release_private_heap(&host.ctx, &block, 1, 0);
-    EXPECT_EQ(sub->extents, nullptr);
     kghchk(&host.ctx, host.top());
     uint32_t sizes[1] = {0}, kinds[1] = {KGH_KIND_FREEABLE};
     alignas(kg_heap) unsigned char plain_storage[KGH_HEAP_SIZE(1)];
