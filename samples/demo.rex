@@ -522,11 +522,11 @@ BEGIN
    NEXT_ITEMID      = 157
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"2026.12.29 01:44:04">>
+   CREATE_DATE      = <<"2026.12.29 06:56:12">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"2026.12.29 01:44:04">>
+   MOD_DATE         = <<"2026.12.29 06:56:12">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -2004,9 +2004,9 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 36864
+   X                = 33587
    Y                = 13926
-   WD               = 9830
+   WD               = 13107
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2020,7 +2020,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"999,990.00">>
+   MASK             = <<"999,999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -2035,9 +2035,9 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 36864
+   X                = 33587
    Y                = 18022
-   WD               = 9830
+   WD               = 13107
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2051,7 +2051,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"999,990.00">>
+   MASK             = <<"999,999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -2066,9 +2066,9 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 36864
+   X                = 33587
    Y                = 22118
-   WD               = 9830
+   WD               = 13107
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2082,7 +2082,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"999,990.00">>
+   MASK             = <<"999,999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -2097,9 +2097,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 40960
+   X                = 37683
    Y                = 86835
-   WD               = 9830
+   WD               = 13107
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2113,7 +2113,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"999,990.00">>
+   MASK             = <<"999,999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -2503,7 +2503,7 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 31948
+   X                = 28672
    Y                = 86835
    WD               = 9011
    HT               = 1638
@@ -2540,7 +2540,7 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 28672
+   X                = 25395
    Y                = 13926
    WD               = 8192
    HT               = 1638
@@ -2577,7 +2577,7 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 22937
+   X                = 19660
    Y                = 18022
    WD               = 13926
    HT               = 1638
@@ -2614,7 +2614,7 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 26214
+   X                = 22937
    Y                = 22118
    WD               = 10649
    HT               = 1638
