@@ -561,7 +561,12 @@ int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *ro
 int32_t rgfkgt(run_context *rc, rge_query *query);
 // Fetches the remaining rows of the instance's query (executing its statement first when
 // asked) into the cache: whole, or through the groups' filters when its fetch flag is clear.
+// An execution stops where a filter stopped its query's top group: the rows after it would
+// all be dropped.
 int32_t rgqry_fetch_all(run_context *rc, rge_instance *instance, uint8_t reexecute);
+// Steps the statement back over the row just fetched, so that the rows read so far are what
+// it has delivered: an execution left before its end keeps its place.
+int32_t rgqry_keep_statement(run_context *rc, rge_query_instance *query_instance);
 // Stores the fetched row under the query's break marks: at every level of each index whose
 // mark is clear. An index's levels are its key levels and the records under its deepest
 // key, and our walks read every record there, so a row marked short of all of them is
