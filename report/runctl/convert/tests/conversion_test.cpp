@@ -16,6 +16,22 @@
 
 namespace {
 
+// Saves the module as a report kept in character cells, on a page of 80 x 66 cells, into a
+// text file, and frees it.
+bool save_in_cells(run_context *rc, defhandle *module, const std::string &path)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    l->units = DEFUNIT_CHAR;
+    l->page_wid = 80;
+    l->page_hgt = 66;
+    defmem_unlock(rc, m->layout);
+    defmem_unlock(rc, module);
+    const bool saved = defmod_save(rc, module, DEFDB_TEXT_FILE, path.c_str()) == 1;
+    defmod_free(rc, module);
+    return saved;
+}
+
 std::string read_all(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -268,22 +284,14 @@ TEST_F(FileConversion, TheTagsOfACharacterReportKeepTheirKindOutOfItsCells)
         static_cast<defobj_header *>(defmem_lock(run.rc, user))->display_tag = made[k];
         defmem_unlock(run.rc, user);
     }
-    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
-    auto *l = static_cast<defobj_layout *>(defmem_lock(run.rc, m->layout));
-    l->units = DEFUNIT_CHAR;
-    l->page_wid = 80;
-    l->page_hgt = 66;
-    defmem_unlock(run.rc, m->layout);
-    defmem_unlock(run.rc, module);
     const std::string source = dir() + "/cells.rex";
-    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, source.c_str()), 1) << testing::PrintToString(run.messages());
-    defmod_free(run.rc, module);
+    ASSERT_TRUE(save_in_cells(run.rc, module, source)) << testing::PrintToString(run.messages());
 
     ASSERT_EQ(convert(run.rc, CONV_REPORT_TEXT, source, CONV_REPORT_TEXT, dir() + "/inch.rex", DEFUNIT_INCH), CONV_CONVERTED)
         << testing::PrintToString(run.messages());
     module = defmod_open(run.rc, DEFDB_TEXT_FILE, (dir() + "/inch.rex").c_str(), 0, 1);
     ASSERT_NE(module, nullptr) << testing::PrintToString(run.messages());
-    m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
     ca_list *tags = m->kind_lists[DEFK_DISPLAY_TAG];
     std::vector<std::string> seen;
     for (int32_t i = 0; i < calpnitems(run.rc->ca, tags); ++i) {
@@ -314,16 +322,8 @@ TEST_F(FileConversion, WithADisplayTheTagsOfACharacterReportTakeFonts)
     ASSERT_NE(field, nullptr);
     static_cast<defobj_header *>(defmem_lock(run.rc, field))->display_tag = bold_tag;
     defmem_unlock(run.rc, field);
-    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
-    auto *l = static_cast<defobj_layout *>(defmem_lock(run.rc, m->layout));
-    l->units = DEFUNIT_CHAR;
-    l->page_wid = 80;
-    l->page_hgt = 66;
-    defmem_unlock(run.rc, m->layout);
-    defmem_unlock(run.rc, module);
     const std::string source = dir() + "/cells.rex";
-    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, source.c_str()), 1) << testing::PrintToString(run.messages());
-    defmod_free(run.rc, module);
+    ASSERT_TRUE(save_in_cells(run.rc, module, source)) << testing::PrintToString(run.messages());
 
     ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
     ASSERT_EQ(uiapst(ctx, nullptr), 0);
@@ -333,7 +333,7 @@ TEST_F(FileConversion, WithADisplayTheTagsOfACharacterReportTakeFonts)
     run.rc->display = 0;
     module = defmod_open(run.rc, DEFDB_TEXT_FILE, (dir() + "/inch.rex").c_str(), 0, 1);
     ASSERT_NE(module, nullptr) << testing::PrintToString(run.messages());
-    m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
     ca_list *tags = m->kind_lists[DEFK_DISPLAY_TAG];
     int32_t bold = 0;
     for (int32_t i = 0; i < calpnitems(run.rc->ca, tags); ++i) {
