@@ -6,12 +6,13 @@
 // Entry points by file:
 //   runtime_objects.cpp   ruonew, ruoidp, ru_send (the class handlers ruobje and rutree)
 //   run_report.cpp        rge_report_create / rge_report_destroy, rge_instance_create
-//   fetching.cpp          rdftch, rgfkgt, rgqry_fetch_all, rgqry_store_rows, the break marks (rdq_*)
+//   fetching.cpp          rdftch, rgfkgt, rgqry_fetch_all, rgqry_keep_statement, rgqry_store_rows,
+//                         the break marks (rdq_*)
 //   navigation.cpp        rgnext, rggrp_advance, rgqry_fetch_step, rdqi_advance_level, rgendg,
 //                         rggrp_parent_fetched, rggrp_is_empty, rggrp_get_record_number
 //   summaries.cpp         rgcol_get_value, rgcol_resolve_group, rgtrig_collect_sources, rgsum_accumulate,
 //                         rgsum_reset, the accumulator
-//   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgfdbk, rgfdbk1,
+//   filters.cpp           rgfilt, rgflnw, rgssta, rgflpf, rgqry_drop_current, rgfdbk, rgfdbk1,
 //                         rgqry_same_break, rgqry_count_rows, rgqry_decide_store_or_prefetch,
 //                         rgqry_end_of_data
 //   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
@@ -561,7 +562,12 @@ int32_t rdftch(run_context *rc, rge_query *query, uint8_t reexecute, int32_t *ro
 int32_t rgfkgt(run_context *rc, rge_query *query);
 // Fetches the remaining rows of the instance's query (executing its statement first when
 // asked) into the cache: whole, or through the groups' filters when its fetch flag is clear.
+// An execution stops where a filter stopped its query's top group: the rows after it would
+// all be dropped.
 int32_t rgqry_fetch_all(run_context *rc, rge_instance *instance, uint8_t reexecute);
+// Steps the statement back over the row just fetched, so that the rows read so far are what
+// it has delivered: an execution left before its end keeps its place.
+int32_t rgqry_keep_statement(run_context *rc, rge_query_instance *query_instance);
 // Stores the fetched row under the query's break marks: at every level of each index whose
 // mark is clear. An index's levels are its key levels and the records under its deepest
 // key, and our walks read every record there, so a row marked short of all of them is
@@ -808,7 +814,13 @@ int32_t rgssta(run_context *rc, rge_group *group, rge_group *upper, uint8_t rest
 // keeps it when it is one of the last N of the group's total count. Asked outside a prefetch
 // it raises routine frame rgflpf 2. A last-N group's total count of -1 is counted first
 // (rgqry_count_rows).
+// A record the filter does not keep (verdict 1 or 2) leaves the cache's levels from the
+// group's on: rgqry_drop_current.
 int32_t rgflpf(run_context *rc, rge_group *group, uint8_t *verdict);
+// The row the waiting group is posting is taken out of every level from `level` on: its
+// break marks are lowered there, so it is stored at none of them (nothing while no row is
+// posted).
+int32_t rgqry_drop_current(run_context *rc, rge_query *query, int16_t level);
 // The records of a waiting group from the held row it is posting to its next restart: the
 // rows the group counts, each starting a record of it (-1 when the group is not posting).
 int32_t rgqry_count_rows(run_context *rc, rge_query *query, rge_group *group, int32_t *count);

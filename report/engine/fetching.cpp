@@ -82,6 +82,16 @@ uint32_t trace_row(run_context *rc, rge_report *r, rge_query *q, rt_query *trace
     return e;
 }
 
+// Whether a filter stopped the query's top group (the first of its groups in the report's
+// order) at the row just fetched: no group above restarts it within the execution.
+bool top_group_stopped(const rge_query *q)
+{
+    for (const rge_group *g : q->report->groups)
+        if (g->query == q)
+            return g->fetch_status == 5;
+    return false;
+}
+
 }  // namespace
 
 int32_t rdftch(run_context *rc, rge_query *q, uint8_t reexecute, int32_t *row_status)
@@ -249,6 +259,18 @@ int32_t rgqry_store_rows(run_context *rc, rge_query *q)
     return 0;
 }
 
+int32_t rgqry_keep_statement(run_context *rc, rge_query_instance *qi)
+{
+    ros_statement *st = qi->query->model->statement;
+    if (!st)
+        return -1;
+    if (uint32_t e = roskep(nullptr, st)) {
+        err_set_pending(rc, ERR_KIND_COMMON, e);
+        return static_cast<int32_t>(e);
+    }
+    return 0;
+}
+
 int32_t rgqry_fetch_all(run_context *rc, rge_instance *i, uint8_t reexecute)
 {
     rge_query *q = i->group->query;
@@ -267,6 +289,13 @@ int32_t rgqry_fetch_all(run_context *rc, rge_instance *i, uint8_t reexecute)
                 return e;
         } else if (int32_t e = rgqry_decide_store_or_prefetch(rc, i, &prefetching, first)) {
             return e;
+        }
+        // A filter that stopped the query's top group drops every further row of the
+        // execution: the fetch stops there, the statement kept where it stands.
+        if (!q->fetch_flag && top_group_stopped(q)) {
+            if (int32_t e = rgqry_keep_statement(rc, i->query_instance))
+                return e;
+            break;
         }
     }
     // An execution's rows pass the filters row by row; the groups learn that they have all come.

@@ -15,7 +15,7 @@
 //  3. A group's records are told apart by its cache key values up to its own level
 //     (rgqry_same_break); the lowest group's records are the rows themselves.
 //
-// Entry points: rgfilt, rgflnw, rgflnw_restart_below, rgssta, rgflpf, rgfdbk, rgfdbk1,
+// Entry points: rgfilt, rgflnw, rgflnw_restart_below, rgssta, rgflpf, rgqry_drop_current, rgfdbk, rgfdbk1,
 // rgqry_same_break, rgbvck, rgqry_count_rows, rgqry_decide_store_or_prefetch, rgqry_end_of_data.
 #include <algorithm>
 #include <cstring>
@@ -345,6 +345,22 @@ int32_t rgqry_count_rows(run_context *, rge_query *q, rge_group *g, int32_t *cou
     return 0;
 }
 
+int32_t rgqry_drop_current(run_context *rc, rge_query *q, int16_t level)
+{
+    rge_row_filter *f = q->filtering;
+    if (!f || f->posting_row >= f->held.size())
+        return 0;
+    // The held row is the one the cursors would stand on: it leaves every level from the
+    // group's on, its marks lowered there for the store.
+    rge_row_filter::Held &h = f->held[f->posting_row];
+    const std::vector<uint16_t> indexes = query_indexes(q);
+    *q->break_marks = h.marks;
+    if (int32_t e = rdq_lower_break_marks(rc, q, static_cast<uint16_t>(indexes.size()), indexes.data(), level))
+        return e;
+    h.marks = *q->break_marks;
+    return 0;
+}
+
 int32_t rgflpf(run_context *rc, rge_group *g, uint8_t *verdict)
 {
     *verdict = 0;
@@ -357,17 +373,18 @@ int32_t rgflpf(run_context *rc, rge_group *g, uint8_t *verdict)
     case 2:
         if (int32_t e = rgfilt(rc, g, verdict))
             return e;
-        return 0;
+        break;
     case 3:
         g->last_n_counter++;
         if (g->total_count == -1)
             if (int32_t e = rgqry_count_rows(rc, g->query, g, &g->total_count))
                 return e;
         *verdict = g->total_count - g->filter_n < g->last_n_counter ? 0 : 1;
-        return 0;
+        break;
     default:
         return 0;
     }
+    return *verdict ? rgqry_drop_current(rc, g->query, g->level) : 0;
 }
 
 namespace {
@@ -421,22 +438,18 @@ int32_t rgpost(run_context *rc, rge_row_filter *f, rge_query *q, size_t w, size_
     }
     if (!h.counted[w])
         return 0;
+    f->posting_group = w;
+    f->posting_row = row;
     if (h.starts[w]) {
-        f->posting_group = w;
-        f->posting_row = row;
         put_row_back(f, q, h);
         if (int32_t e = rgflpf(rc, g, record_verdict))
             return e;
-    }
-    *verdict = *record_verdict == 0 ? 1 : 2;
-    if (*verdict == 1)
+        *verdict = *record_verdict == 0 ? 1 : 2;
         return 0;
-    const std::vector<uint16_t> indexes = query_indexes(q);
-    *q->break_marks = h.marks;
-    if (int32_t e = rdq_lower_break_marks(rc, q, static_cast<uint16_t>(indexes.size()), indexes.data(), g->level))
-        return e;
-    h.marks = *q->break_marks;
-    return 0;
+    }
+    // The record's further rows go with it.
+    *verdict = *record_verdict == 0 ? 1 : 2;
+    return *verdict == 2 ? rgqry_drop_current(rc, q, g->level) : 0;
 }
 
 int32_t post_held_rows(run_context *rc, rge_row_filter *f, rge_query *q)

@@ -1,11 +1,12 @@
 // Page setup of a report defined in character cells before it runs on a bitmap device: the
 // page and parameter-form sizes in a real unit (inch, centimetre or point, in ten-thousandths
 // of the unit), their conversion into layout units, the layout's page, body and panels
-// rescaled with them, every layout and form object moved onto the new page, and the choice
-// of the destination printer.
+// rescaled with them, every layout and form object moved onto the new page, the display
+// tags given the looks of a bitmap page, and the choice of the destination printer.
 #include "page_setup.h"
 
 #include <cstring>
+#include <string>
 
 void layout_default_page_size(int32_t unit, int32_t columns, int32_t lines, int32_t *width, int32_t *height)
 {
@@ -43,9 +44,78 @@ int layout_destination_printer(int32_t program_type, int32_t destination_type, c
     return 1;
 }
 
+namespace {
+
+// Display-tag attributes in their store table's order after ADD_FLAGS.
+enum { TAG_TEXTFORE = 1, TAG_LINEPAT = 3, TAG_LINEFORE = 4, TAG_LINEBACK = 5, TAG_FILLPAT = 6, TAG_FILLFORE = 7,
+       TAG_FILLBACK = 8, TAG_KERNING = 16, TAG_DASHSTYLE = 17, TAG_CAPSTYLE = 18, TAG_JOINSTYLE = 19 };
+
+// Whether a tag's character attribute name, blanks trimmed, is the message's text.
+bool names(run_context *rc, defhandle *text, int32_t message)
+{
+    bool present = false;
+    std::string name = defmem_text(rc, text, &present);
+    if (!present)
+        return false;
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    return defobj_compare_texts(rc, name.c_str(), msg_text(rc, message)) == 0;
+}
+
+}  // namespace
+
+uint32_t layout_reset_display_tags(run_context *rc, defobj_module *module, uint32_t run_flags)
+{
+    ca_list *tags = module ? module->kind_lists[DEFK_DISPLAY_TAG] : nullptr;
+    for (int32_t i = 0; tags && i < calpnitems(rc->ca, tags); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, tags, i));
+        auto *t = static_cast<defobj_display_tag *>(defmem_lock(rc, h));
+        if (!t)
+            continue;
+        uint16_t *a = t->attributes;
+        a[TAG_TEXTFORE] = 0;
+        a[TAG_LINEPAT] = 255;
+        a[TAG_LINEFORE] = 0;
+        a[TAG_LINEBACK] = 1;
+        a[TAG_FILLPAT] = 255;
+        a[TAG_FILLFORE] = 0;
+        a[TAG_FILLBACK] = 1;
+        a[TAG_KERNING] = 1;
+        a[TAG_DASHSTYLE] = 0;
+        a[TAG_CAPSTYLE] = 0;
+        a[TAG_JOINSTYLE] = 32;
+        t->penwid = 0;
+        t->add_flags = 0;
+        // A character border or fill that the cells showed is drawn on the bitmap page too:
+        // the border where the layout draws character borders (RUN_FLAGS 0x400).
+        if ((run_flags & 0x400) && names(rc, t->cm_bord, 11980))
+            t->penwid = 113;
+        if (names(rc, t->cm_fill, 11970))
+            a[TAG_FILLPAT] = 0;
+        // Out of cells a tag without an attribute name would no longer be of character kind:
+        // it is named "character", and the name that said "no attributes" goes.
+        bool present = false;
+        defmem_text(rc, t->cm_text, &present);
+        if (present && names(rc, t->cm_text, 22041)) {
+            defmem_free(rc, t->cm_text);
+            t->cm_text = nullptr;
+        } else if (!present) {
+            t->cm_text = defmem_strdup(rc, msg_text(rc, 22042));
+            if (!t->cm_text) {
+                defmem_unlock(rc, h);
+                err_set_pending(rc, ERR_KIND_COMMON, 0x102ED601);
+                return 0x102ED601;
+            }
+        }
+        t->h.state |= DEFS_CHANGED;
+        defmem_unlock(rc, h);
+    }
+    return 0;
+}
+
 uint32_t layout_apply_page_setup(run_context *rc, defobj_layout *layout, defobj_param_form *form, int32_t unit,
                                  int32_t columns, int32_t lines, int32_t page_width, int32_t page_height,
-                                 int32_t form_width, int32_t form_height)
+                                 int32_t form_width, int32_t form_height, defobj_module *module)
 {
     if (unit == 0)
         unit = DEFUNIT_INCH;
@@ -73,6 +143,10 @@ uint32_t layout_apply_page_setup(run_context *rc, defobj_layout *layout, defobj_
     defobj_stored_int_set(rc, &layout->h, "PRINT_WID", static_cast<uint32_t>(layout->page_wid));
     defobj_stored_int_set(rc, &layout->h, "PRINT_HGT", static_cast<uint32_t>(layout->page_hgt));
     layout->h.state |= DEFS_CHANGED;
+    uint32_t run_flags = 0;
+    defobj_stored_int_get(rc, &layout->h, "RUN_FLAGS", &run_flags);
+    if (uint32_t e = layout_reset_display_tags(rc, module, run_flags))
+        return e;
     for (uint16_t *setting : {&layout->maxheaders, &layout->maxtrailers, &layout->maxbody_acr, &layout->maxbody_dwn})
         if (*setting == 0)
             *setting = 10;

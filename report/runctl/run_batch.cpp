@@ -207,7 +207,7 @@ int32_t leave_character_cells(run_context *rc, defhandle *module, deftemp_store 
     // A character page of no size is the default grid of 80 columns by 66 lines.
     const bool sized = layout->page_wid > 0 && layout->page_hgt > 0;
     layout_apply_page_setup(rc, layout, form, 0, sized ? layout->page_wid : 80, sized ? layout->page_hgt : 66, 0, 0,
-                            0, 0);
+                            0, 0, m);
     if (form)
         defmem_unlock(rc, m->param_form);
     defmem_unlock(rc, m->layout);

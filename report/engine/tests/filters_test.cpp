@@ -124,7 +124,10 @@ TEST_P(Filters, AFilteredBreakGroupKeepsOrDropsEachKeyWithItsRows)
         const std::vector<std::string> want = lines(ranked + c.where + " order by k, v", {false, true});
         EXPECT_EQ(walk(x.r.get()), want) << c.type << " " << c.n;
         EXPECT_EQ(walk(x.r.get()), want) << c.type << " " << c.n;
-        EXPECT_EQ(rge_find_group(x.r.get(), "G_K")->query->rows_fetched, 7);
+        // A first-N filter on the top group stops the fetch at the first row of the key it
+        // stopped at (the rows come in key order here: a a a b c): nothing after it is read.
+        EXPECT_EQ(rge_find_group(x.r.get(), "G_K")->query->rows_fetched, c.type == 2 ? 5 : 7);
+        EXPECT_EQ(rge_find_group(x.r.get(), "G_K")->query->executions, 1);
     }
     // Both groups waiting: the keys' last two, then each kept key's last value, which the
     // values' filter counts among the rows of the kept keys only.

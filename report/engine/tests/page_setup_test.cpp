@@ -2,7 +2,9 @@
 // and objects in layout units afterwards, and the choice of a destination printer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -126,6 +128,61 @@ TEST(PageSetup, ObjectsMoveWithTheirPageOntoTheNewUnit)
     defmem_unlock(rc, b->points);
     defmem_unlock(rc, line);
     defmod_free(rc, module);
+    run_context_destroy(rc);
+}
+
+// The display tags of a report leaving its cells take a bitmap page's looks: a character
+// border and fill stay drawn (the border only where the layout draws character borders), a
+// tag named "bitmap" loses the name and an unnamed one is named "character".
+TEST(PageSetup, DisplayTagsTakeTheLooksOfABitmapPage)
+{
+    run_context *rc = run_context_create(2);
+    struct Case {
+        const char *text, *border, *fill;
+        uint32_t run_flags;
+        const char *text_after;
+        int32_t penwid;
+        uint16_t fillpat;
+    } cases[] = {
+        {"bitmap", nullptr, nullptr, 0, nullptr, 0, 255},
+        {nullptr, nullptr, nullptr, 0, "character", 0, 255},
+        {"bold", " border ", "fill", 0x400, "bold", 113, 0},
+        {"bold", "border", nullptr, 0, "bold", 0, 255},
+        {"underline", "none", "fill", 0x400, "underline", 0, 0},
+    };
+    for (const Case &c : cases) {
+        defhandle *module = defmod_new(rc, "TAGS", 1);
+        ASSERT_NE(module, nullptr);
+        uint16_t attributes[20];
+        std::fill(std::begin(attributes), std::end(attributes), uint16_t{9});
+        defhandle *h = defobj_find_display_tag(rc, module, attributes, c.text, c.fill, c.border, 7, 0x38);
+        ASSERT_NE(h, nullptr);
+        auto *t = static_cast<defobj_display_tag *>(defmem_lock(rc, h));
+        t->h.state = 0;
+        defmem_unlock(rc, h);
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        ASSERT_EQ(layout_reset_display_tags(rc, m, c.run_flags), 0u);
+        defmem_unlock(rc, module);
+        t = static_cast<defobj_display_tag *>(defmem_lock(rc, h));
+        bool named = false;
+        const std::string text = defmem_text(rc, t->cm_text, &named);
+        EXPECT_EQ(named, c.text_after != nullptr) << (c.text ? c.text : "-");
+        if (c.text_after) {
+            EXPECT_EQ(text, c.text_after);
+        }
+        EXPECT_EQ(t->penwid, c.penwid) << (c.text ? c.text : "-");
+        EXPECT_EQ(t->attributes[6], c.fillpat) << (c.text ? c.text : "-");
+        // TEXTFORE, LINEPAT, LINEFORE, LINEBACK, FILLFORE, FILLBACK, KERNING, DASHSTYLE,
+        // CAPSTYLE, JOINSTYLE; the font's attributes are the font resolution's.
+        const std::vector<uint16_t> looks = {t->attributes[1],  t->attributes[3],  t->attributes[4],  t->attributes[5],
+                                             t->attributes[7],  t->attributes[8],  t->attributes[16], t->attributes[17],
+                                             t->attributes[18], t->attributes[19], t->attributes[10]};
+        EXPECT_EQ(looks, (std::vector<uint16_t>{0, 255, 0, 1, 0, 1, 1, 0, 0, 32, 9}));
+        EXPECT_EQ(t->add_flags, 0u);
+        EXPECT_TRUE(t->h.state & DEFS_CHANGED);
+        defmem_unlock(rc, h);
+        defmod_free(rc, module);
+    }
     run_context_destroy(rc);
 }
 

@@ -85,7 +85,7 @@ bool leave_character_cells(run_context *rc, defobj_module *m, int32_t unit, int3
             layout_default_page_size(unit, layout->page_wid, layout->page_hgt, &page_wid, &page_hgt);
         if (form_wid <= 0 || form_hgt <= 0) layout_default_form_size(unit, &form_wid, &form_hgt);
         ok = layout_apply_page_setup(rc, layout, form, unit, layout->page_wid, layout->page_hgt, page_wid, page_hgt,
-                                     form_wid, form_hgt) == 0;
+                                     form_wid, form_hgt, m) == 0;
     }
     if (layout) defmem_unlock(rc, m->layout);
     if (form) defmem_unlock(rc, m->param_form);

@@ -17,6 +17,8 @@ namespace {
 struct Handed {
     bool called = false, store = false;
     int32_t units = 0, page_wid = 0, x = 0, wd = 0;
+    std::string tag_name;  // the object's display tag: its attribute name ("-" none), FILLPAT
+    int32_t fill_pattern = -1;
 };
 Handed g_handed;
 
@@ -34,6 +36,14 @@ int32_t look(run_context *rc, const run_output_request *request)
         auto *o = static_cast<defobj_header *>(defmem_lock(rc, h));
         g_handed.x = o->x;
         g_handed.wd = o->wd;
+        if (auto *t = o->display_tag ? static_cast<defobj_display_tag *>(defmem_lock(rc, o->display_tag)) : nullptr) {
+            bool named = false;
+            g_handed.tag_name = defmem_text(rc, t->cm_text, &named);
+            if (!named)
+                g_handed.tag_name = "-";
+            g_handed.fill_pattern = t->attributes[6];
+            defmem_unlock(rc, o->display_tag);
+        }
         defmem_unlock(rc, h);
     }
     defmem_unlock(rc, m->layout);
@@ -46,17 +56,21 @@ TEST(RunReport, ACharacterCellReportIsConvertedForABitmapRunOrRefused)
     TemporaryFolder dir("cells-run");
     ASSERT_TRUE(make_test_report(dir.file("cells"), true));
     // 80 columns on 8.5 inches of 8192 units: column 10 at 8704, 20 columns 17408 wide.
+    // The title's tag, filled in the character way and unnamed, is named "character" with a
+    // solid fill once out of the cells.
     struct {
         int32_t bitmap_value;
         const char *mode;
         int32_t result, units, x, wd;
         bool store;
         const char *message;
+        const char *tag_name;
+        int32_t fill_pattern;
     } cases[] = {
-        {1, "default", 0, DEFUNIT_INCH, 8704, 17408, true, "KVX-20121"},
-        {0, "bitmap", 194, 0, 0, 0, false, "KVX-0194"},
+        {1, "default", 0, DEFUNIT_INCH, 8704, 17408, true, "KVX-20121", "character", 0},
+        {0, "bitmap", 194, 0, 0, 0, false, "KVX-0194", "", -1},
         // A binary report's module reaches the output run in a store of its own, as it is.
-        {0, "character", 0, DEFUNIT_CHAR, 10, 20, true, nullptr},
+        {0, "character", 0, DEFUNIT_CHAR, 10, 20, true, nullptr, "-", 9},
     };
     const run_program_services program{look, nullptr, nullptr, nullptr};
     for (const auto &c : cases) {
@@ -72,6 +86,8 @@ TEST(RunReport, ACharacterCellReportIsConvertedForABitmapRunOrRefused)
         EXPECT_EQ(g_handed.x, c.x) << c.mode;
         EXPECT_EQ(g_handed.wd, c.wd) << c.mode;
         EXPECT_EQ(g_handed.store, c.store) << c.mode;
+        EXPECT_EQ(g_handed.tag_name, c.tag_name) << c.mode;
+        EXPECT_EQ(g_handed.fill_pattern, c.fill_pattern) << c.mode;
         if (c.units == DEFUNIT_INCH) {
             EXPECT_EQ(g_handed.page_wid, 8192 * 17 / 2);
         }

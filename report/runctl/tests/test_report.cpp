@@ -54,6 +54,10 @@ bool make_test_report(const std::string &path, bool cells)
             b->h.y = 2;
             b->h.wd = 20;
             b->h.ht = 1;
+            // Filled in the character attribute's way, with no attribute name.
+            uint16_t look[20] = {};
+            look[6] = 9;  // FILLPAT
+            b->h.display_tag = defobj_find_display_tag(rc, module, look, nullptr, "fill", nullptr, 0, 0);
             defmem_unlock(rc, title);
         }
         saved = defmod_save(rc, module, 2, path.c_str()) != 0;

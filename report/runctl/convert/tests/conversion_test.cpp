@@ -2,9 +2,11 @@
 // and psql, text files compared with diff), units and sizes, names of pairs and the
 // refusals of a conversion.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +15,22 @@
 #include "temporary_folder.h"
 
 namespace {
+
+// Saves the module as a report kept in character cells, on a page of 80 x 66 cells, into a
+// text file, and frees it.
+bool save_in_cells(run_context *rc, defhandle *module, const std::string &path)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    l->units = DEFUNIT_CHAR;
+    l->page_wid = 80;
+    l->page_hgt = 66;
+    defmem_unlock(rc, m->layout);
+    defmem_unlock(rc, module);
+    const bool saved = defmod_save(rc, module, DEFDB_TEXT_FILE, path.c_str()) == 1;
+    defmod_free(rc, module);
+    return saved;
+}
 
 std::string read_all(const std::string &path)
 {
@@ -249,6 +267,49 @@ TEST_F(FileConversion, CharacterReportTakesThePageItsCellsHaveInTheNewUnit)
     EXPECT_EQ(s.form_hgt, defunit_to_internal(DEFUNIT_CM, 50000, 4));
 }
 
+// Out of its cells, a character report's display tags take the looks of a bitmap page and
+// keep their kind: the tag named "bitmap" loses the name, an unnamed one is named "character",
+// a character fill becomes a solid one. The converted file holds them so.
+TEST_F(FileConversion, TheTagsOfACharacterReportKeepTheirKindOutOfItsCells)
+{
+    defhandle *module = sample_report(run.rc, "EMP");
+    uint16_t look[20] = {};
+    look[1] = 5;  // TEXTFORE
+    const std::pair<int32_t, const char *> users[] = {{DEFK_FIELD, "F_ENAME"}, {DEFK_FRAME, "M_EMP"}};
+    defhandle *made[] = {defobj_find_display_tag(run.rc, module, look, "bitmap", nullptr, nullptr, 0, 0),
+                         defobj_find_display_tag(run.rc, module, look, nullptr, "fill", nullptr, 3, 0)};
+    for (int k = 0; k < 2; ++k) {
+        defhandle *user = defobj_find_by_name(run.rc, module, users[k].first, users[k].second);
+        ASSERT_NE(user, nullptr);
+        static_cast<defobj_header *>(defmem_lock(run.rc, user))->display_tag = made[k];
+        defmem_unlock(run.rc, user);
+    }
+    const std::string source = dir() + "/cells.rex";
+    ASSERT_TRUE(save_in_cells(run.rc, module, source)) << testing::PrintToString(run.messages());
+
+    ASSERT_EQ(convert(run.rc, CONV_REPORT_TEXT, source, CONV_REPORT_TEXT, dir() + "/inch.rex", DEFUNIT_INCH), CONV_CONVERTED)
+        << testing::PrintToString(run.messages());
+    module = defmod_open(run.rc, DEFDB_TEXT_FILE, (dir() + "/inch.rex").c_str(), 0, 1);
+    ASSERT_NE(module, nullptr) << testing::PrintToString(run.messages());
+    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+    ca_list *tags = m->kind_lists[DEFK_DISPLAY_TAG];
+    std::vector<std::string> seen;
+    for (int32_t i = 0; i < calpnitems(run.rc->ca, tags); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, tags, i));
+        auto *t = static_cast<defobj_display_tag *>(defmem_lock(run.rc, h));
+        bool named = false;
+        const std::string text = defmem_text(run.rc, t->cm_text, &named);
+        if (defmem_text(run.rc, t->cm_fill) == "fill" || text == "bitmap" || !named)
+            seen.push_back((named ? text : "-") + "|" + std::to_string(t->attributes[6]) + "|" +
+                           std::to_string(t->attributes[1]) + "|" + std::to_string(t->penwid));
+        defmem_unlock(run.rc, h);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"-|255|0|0", "character|0|0|0"}));
+    defmem_unlock(run.rc, module);
+    defmod_free(run.rc, module);
+}
+
 // Converted where a display shows it, a character report's tags take the fonts of their
 // character attributes there: the bold tag the cell font's face with weight 7, no CM_TEXT
 // left; a batch conversion (above) keeps the attributes.
@@ -261,16 +322,8 @@ TEST_F(FileConversion, WithADisplayTheTagsOfACharacterReportTakeFonts)
     ASSERT_NE(field, nullptr);
     static_cast<defobj_header *>(defmem_lock(run.rc, field))->display_tag = bold_tag;
     defmem_unlock(run.rc, field);
-    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
-    auto *l = static_cast<defobj_layout *>(defmem_lock(run.rc, m->layout));
-    l->units = DEFUNIT_CHAR;
-    l->page_wid = 80;
-    l->page_hgt = 66;
-    defmem_unlock(run.rc, m->layout);
-    defmem_unlock(run.rc, module);
     const std::string source = dir() + "/cells.rex";
-    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, source.c_str()), 1) << testing::PrintToString(run.messages());
-    defmod_free(run.rc, module);
+    ASSERT_TRUE(save_in_cells(run.rc, module, source)) << testing::PrintToString(run.messages());
 
     ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
     ASSERT_EQ(uiapst(ctx, nullptr), 0);
@@ -280,7 +333,7 @@ TEST_F(FileConversion, WithADisplayTheTagsOfACharacterReportTakeFonts)
     run.rc->display = 0;
     module = defmod_open(run.rc, DEFDB_TEXT_FILE, (dir() + "/inch.rex").c_str(), 0, 1);
     ASSERT_NE(module, nullptr) << testing::PrintToString(run.messages());
-    m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
     ca_list *tags = m->kind_lists[DEFK_DISPLAY_TAG];
     int32_t bold = 0;
     for (int32_t i = 0; i < calpnitems(run.rc->ca, tags); ++i) {
