@@ -5,10 +5,13 @@
 // current directory.
 #include "hollvard.h"
 #include "hollvard_internal.h"
+
+#include "drives.h"
 #include "paths.h"
 #include "pe_version.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +84,13 @@ bool next_entry(Listing *listing, char *name, uint32_t *size, int32_t *is_direct
 
 std::string hollvard_local(const char *path)
 {
+    // A path on a mapped drive letter lies in that drive's folder; any other is this system's own.
+    if (path && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+        char local[4096];
+        int letter = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+        if (((sys_drive_mask() >> letter) & 1) && sys_drive_resolve(path, local, sizeof local) >= 0)
+            return local;
+    }
     return ulsm::local_path(path ? path : "");
 }
 
