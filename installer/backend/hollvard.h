@@ -187,6 +187,8 @@ int32_t yvflsz(const char *drive, const char *directory, const char *name, const
 int32_t yvflfs(const char *drive, const char *directory, const char *name, const char *extension, uint32_t *free_bytes);
 int32_t yvflrm(yvflstream *guard, const char *drive, const char *directory, const char *name,
                const char *extension, const void *read_form);
+int32_t yvflmd(const char *drive, const char *directory, const char *name, const char *extension, void *read_form);
+int32_t yvflrd(const char *drive, const char *directory, const char *name, const char *extension, void *read_form);
 int32_t yvflfp(const char *drive, const char *directory, const char *name, const char *extension, char *mode);
 
 int32_t yvsdod(void **search, const char *directory, int32_t *first_pending, int32_t *at_end, char *name,
@@ -225,6 +227,24 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
 int32_t yvsdmv(const char *from, const char *to, int32_t append, uint32_t file_size, yvsd_progress progress,
                yvsd_cancel cancel, void *user);
 void yvsdcf(char *name, const char *extension);
+// Checks the disk in the distribution drive: 0 when its label is "<base> <disk>" (ignoring
+// case), 22 when it has another, 29 when no disk can be read; an empty base is read from the label.
+int32_t yvsdfgv(const void *unused, char *label_base, int32_t *disk);
+// Asks through the prompt until the disk is in the drive: 0, or 8 when the user cancels.
+int32_t yvsdfcv(const void *unused, const char *label_base, const char *prompt_text, int32_t disk,
+                int32_t set_label, yvsd_disk_prompt prompt, void *user, int32_t wrong_disk);
+int32_t yvflcp(const char *source_drive, const char *source_directory, const char *source_name,
+               const char *source_extension, const char *target_drive, const char *target_directory,
+               const char *target_name, const char *target_extension, void *read_form, int32_t append,
+               int32_t compressed, int32_t substitute, int32_t first_disk, const char *label_base,
+               const char *prompt_text, yvsd_disk_prompt prompt, yvsd_progress progress, yvsd_cancel cancel,
+               void *user, void *substitution_context, void *substitution_user, yvsd_substitute substitution);
+int32_t yvflmv(yvflstream *guard, const char *source_drive, const char *source_directory, const char *source_name,
+               const char *source_extension, const char *target_drive, const char *target_directory,
+               const char *target_name, const char *target_extension, void *read_form, int32_t append,
+               int32_t compressed, int32_t substitute, uint32_t file_size, yvsd_progress progress,
+               yvsd_cancel cancel, void *user, void *substitution_context, void *substitution_user,
+               yvsd_substitute substitution);
 // 1 when the target is to be written, 0 when it stays (modes: 2 by version, 3 keep, others write).
 int32_t yvflov(const char *source_drive, const char *source_directory, const char *source_name,
                const char *source_extension, const char *target_drive, const char *target_directory,
@@ -370,6 +390,46 @@ void yvsdud(const char *path);
 const char *yvsdfwd(void);
 int32_t yvsdtngu(const char *path, char **remote);
 int32_t yvsdtnac(const char *server, const char *share, char *root);
+
+// ---- Registry backup (per backup name, under SOFTWARE\QUENDAL\Backup) ----
+
+int32_t yvbrpbr(void *context, const char *machine, const char *backup);
+int32_t yvbrpdr(void *context, const char *backup);
+int32_t yvbrprr(void *context, const char *backup);
+
+// ---- Homes and client installations ----
+
+int32_t yvcsmbor(const char *home, char *key, int32_t flag);
+int32_t yvcsmgrm(char *host, char *backup);
+int32_t yvcsmrmr(char *key, int32_t *is_default);
+int32_t yvcsmioc(void);
+int32_t yvcsmcpr(const char *backup);
+int32_t yvcsmmpr(const char *backup);
+int32_t yvcsmrv(void *context, const char *backup);
+int32_t yvcsmmv(const char *backup);
+int32_t yvcsmgog(const char *machine, const char *backup, int32_t type, char ***groups, uint16_t *count);
+int32_t yvsdwgrg(const char *backup, char **groups, const char *mode);
+int32_t yvcsmcdm(void);
+int32_t yvcsmhdm(void);
+
+// ---- Installer messages and language ----
+
+typedef struct yvnlhandle yvnlhandle;
+struct lxhnd;
+
+yvnlhandle *yvnlsmk(void);
+int32_t yvnlinw(yvnlhandle *handle);
+int32_t yvnlinl(yvnlhandle *handle, const char *language);
+int32_t yvnlin_Initialize(yvnlhandle *handle, struct lxhnd *language_buffer);
+void yvnlsh_Shutdown(yvnlhandle *handle);
+// The message text in a new block: 0, 22 when the message or file is missing (the text then
+// names the number), 29 with a null text when the handle is not open.
+int32_t yvnlgst(yvnlhandle *handle, uint32_t number, char **text);
+int32_t yvnlsdl(void);
+int32_t yvnlgl(char *buffer);
+int32_t yvnlghs(char *buffer);
+int32_t yvnlgab(const char *language, char *buffer, uint16_t size);
+int32_t yvnlgnm(const char *language, char *buffer, uint16_t size);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,3 +60,17 @@ int32_t hollvard_copy_tree(const char *machine, int source_root, const std::stri
 std::vector<std::string> hollvard_split_command(const std::string &text);
 // The process-wide root (260 bytes) that numbered distribution disks are read from.
 char *hollvard_disk_root();
+
+// A location entry of a backup's lists: root, subkey path, value name, whole key or one value,
+// and the replicate flag.
+struct HollvardLocation {
+    std::string root;
+    std::string subkey;
+    std::string value;
+    bool whole_key;
+    std::string replicate;
+};
+// Visits each value of the HKEY_LOCAL_MACHINE key (the location null when the entry has not five
+// fields) until `visit` answers false (then 1); the enumeration's status.
+int32_t hollvard_each_location(const std::string &key,
+                               const std::function<bool(const std::string &, const HollvardLocation *)> &visit);

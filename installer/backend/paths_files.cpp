@@ -387,14 +387,35 @@ int32_t yvflfs(const char *drive, const char *directory, const char *name, const
 }
 
 int32_t yvflrm(yvflstream *guard, const char *drive, const char *directory, const char *name,
-               const char *extension, const void *)
+               const char *extension, const void *read_form)
 {
     std::string path = hollvard_compose(drive, directory, name, extension);
     if (guard && yvtxsm(guard->full_path, path.c_str(), 65535)) {
         guard->remove_on_close = 1;
         return YVSD_OK;
     }
-    return yvsdrm(path.c_str());
+    int32_t status = yvsdrm(path.c_str());
+    if (status == YVSD_OK)
+        yvsdra(path.c_str(), const_cast<void *>(read_form));
+    return status;
+}
+
+int32_t yvflmd(const char *drive, const char *directory, const char *name, const char *extension, void *read_form)
+{
+    std::string path = hollvard_compose(drive, directory, name, extension);
+    int32_t status = yvsdmd(path.c_str());
+    if (status == YVSD_OK)
+        yvsdia(path.c_str(), read_form);
+    return status;
+}
+
+int32_t yvflrd(const char *drive, const char *directory, const char *name, const char *extension, void *read_form)
+{
+    std::string path = hollvard_compose(drive, directory, name, extension);
+    int32_t status = yvsdrr(path.c_str());
+    if (status == YVSD_OK)
+        yvsdra(path.c_str(), read_form);
+    return status;
 }
 
 int32_t yvflfp(const char *drive, const char *directory, const char *name, const char *extension, char *mode)
