@@ -144,7 +144,10 @@ int32_t yvsddsb(const char *launcher, const char *new_name, const char *code, co
     char drive[260], directory[260], name[260], extension[260];
     if (!launcher || std::strlen(launcher) >= 260 || !new_name)
         return YVSD_FAILED;
-    yvsdup(launcher, drive, directory, name, extension);
+    char path[260];
+    yvtxcp(path, launcher, 259);
+    yvtxmp(path, '/', '\\', 65535);
+    yvsdup(path, drive, directory, name, extension);
     std::string target = hollvard_compose(drive, directory, new_name, extension);
     if (!variable || !*variable) {
         int32_t exists = 0;
@@ -268,7 +271,8 @@ int32_t yvsddp(int32_t *time_value, const char *text)
             hour = pm ? 12 : 0;
         else if (pm)
             hour += 12;
-        local.tm_year = int(year % 10000);
+        // Two digits below 69 are of this century, as the written form of those years has them.
+        local.tm_year = year < 69 ? int(year) + 100 : int(year % 10000);
         local.tm_mon = int(month) - 1;
         local.tm_mday = int(day);
         local.tm_hour = int(hour);
