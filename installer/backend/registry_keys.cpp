@@ -46,9 +46,11 @@ struct Value {
     std::string data;
 };
 
+// A vector may hold the type it is a member of; a pair may not.
 struct Tree {
     std::vector<Value> values;
-    std::vector<std::pair<std::string, Tree>> keys;
+    std::vector<std::string> key_names;
+    std::vector<Tree> keys;
 };
 
 int32_t names_of(int root, const std::string &path, int sub_keys, std::vector<std::string> &names)
@@ -94,8 +96,9 @@ int32_t read_tree(int root, const std::string &path, Tree &tree, int depth = 0)
     if (int32_t status = names_of(root, path, 1, names))
         return status;
     for (const std::string &name : names) {
-        tree.keys.emplace_back(name, Tree{});
-        if (int32_t status = read_tree(root, path + "\\" + name, tree.keys.back().second, depth + 1))
+        tree.key_names.push_back(name);
+        tree.keys.emplace_back();
+        if (int32_t status = read_tree(root, path + "\\" + name, tree.keys.back(), depth + 1))
             return status;
     }
     return YVSD_OK;
@@ -111,8 +114,8 @@ int32_t write_tree(int root, const std::string &path, const Tree &tree)
         if (result != SYS_REGISTRY_OK)
             return hollvard_registry_status(result);
     }
-    for (const auto &key : tree.keys)
-        if (int32_t status = write_tree(root, path + "\\" + key.first, key.second))
+    for (size_t i = 0; i < tree.keys.size(); ++i)
+        if (int32_t status = write_tree(root, path + "\\" + tree.key_names[i], tree.keys[i]))
             return status;
     return YVSD_OK;
 }

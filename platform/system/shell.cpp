@@ -136,6 +136,9 @@ int carry_out(const std::string &command)
         return 0;
     }
     if (strcasecmp(verb.c_str(), "DeleteGroup") == 0) {
+        // A group without a name would be the folder of all groups.
+        if (args[0].empty())
+            return -1;
         std::string path = group_path(args[0]);
         DIR *dir = ::opendir(path.c_str());
         if (!dir)
