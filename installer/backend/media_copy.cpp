@@ -149,15 +149,20 @@ int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
     }
 }
 
+// Appends the rest of a file, read straight into the vector's room.
 bool read_all(std::FILE *in, std::vector<unsigned char> &data)
 {
     struct stat st {};
-    if (fstat(fileno(in), &st) == 0 && st.st_size > 0)
-        data.reserve(size_t(st.st_size));
-    unsigned char block[kChunk];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0)
-        data.insert(data.end(), block, block + n);
+    size_t expected = fstat(fileno(in), &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0;
+    size_t at = data.size();
+    for (size_t room = expected ? expected + 1 : kChunk;; room = kChunk) {
+        data.resize(at + room);
+        size_t n = std::fread(data.data() + at, 1, room, in);
+        at += n;
+        if (n < room)
+            break;
+    }
+    data.resize(at);
     return !std::ferror(in);
 }
 
@@ -165,37 +170,14 @@ bool read_all(std::FILE *in, std::vector<unsigned char> &data)
 int32_t copy_expanded(const std::vector<unsigned char> &data, PendingTarget &out, yvsd_progress progress,
                       yvsd_cancel cancel, void *user)
 {
-    std::vector<unsigned char> storage;
-    std::vector<unsigned char> *buffer = chunk_buffer(storage);
-    if (!buffer)
-        return YVSD_NO_MEMORY;
-    size_t used = 0;
     uint64_t produced = 0;
+    // The expander hands out runs of the buffer size, written as they come.
     auto sink = [&](const unsigned char *bytes, size_t count) {
         produced += count;
-        if (count < buffer->size() - used) {
-            std::memcpy(buffer->data() + used, bytes, count);
-            used += count;
-            return true;
-        }
-        while (count) {
-            size_t n = std::min(count, buffer->size() - used);
-            std::memcpy(buffer->data() + used, bytes, n);
-            used += n;
-            bytes += n;
-            count -= n;
-            if (used == buffer->size()) {
-                if (!out.write(buffer->data(), used))
-                    return false;
-                used = 0;
-            }
-        }
-        return true;
+        return out.write(bytes, count);
     };
     hollvard::LzwExpander expander;
     int32_t status = expander.expand(data.data(), data.size(), sink);
-    if (status == YVSD_OK && used && !out.write(buffer->data(), used))
-        status = YVSD_CANNOT_WRITE;
     if (status != YVSD_OK)
         return status;
     if (progress)
