@@ -126,14 +126,18 @@ private:
     uint64_t written_ = 0;
 };
 
-int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user)
+// Copies chunks until the source ends, or until `limit` bytes are copied.
+int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user,
+                   uint64_t limit = UINT64_MAX)
 {
     std::vector<unsigned char> storage;
     std::vector<unsigned char> *buffer = chunk_buffer(storage);
     if (!buffer)
         return YVSD_NO_MEMORY;
-    for (;;) {
-        size_t n = std::fread(buffer->data(), 1, buffer->size(), in);
+    for (uint64_t copied = 0; copied < limit;) {
+        size_t want = size_t(std::min<uint64_t>(buffer->size(), limit - copied));
+        size_t n = std::fread(buffer->data(), 1, want, in);
+        copied += n;
         if (std::ferror(in))
             return YVSD_CANNOT_READ;
         if (n && !out.write(buffer->data(), n))
@@ -144,9 +148,10 @@ int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
             if (int32_t status = cancel ? cancel(user) : 0)
                 return status;
         }
-        if (n < buffer->size())
+        if (n < want)
             return YVSD_OK;
     }
+    return YVSD_OK;
 }
 
 // Appends the rest of a file, read straight into the vector's room.
@@ -313,6 +318,58 @@ private:
     size_t place_ = 0;
 };
 
+// Writes the source as `pieces` pieces, on numbered disks from `disk` on when it is not 0.
+int32_t write_pieces(const char *source, const char *target, int32_t append, int32_t disk, int32_t pieces,
+                     uint32_t reserve, const char *label_base, const char *prompt_text, yvsd_disk_prompt prompt,
+                     yvsd_progress progress, yvsd_cancel cancel, void *user, const uint32_t *piece_sizes)
+{
+    auto request = [&](int32_t number) {
+        return yvsdfcv(nullptr, label_base, prompt_text, number, 1, prompt, user, 0);
+    };
+    std::string from = hollvard_local(source);
+    std::FILE *in = std::fopen(from.c_str(), "rb");
+    if (!in)
+        return YVSD_PATH_NOT_FOUND;
+    int32_t status = disk != 0 ? request(disk) : YVSD_OK;
+    PieceName piece(target ? target : "");
+    int32_t count = pieces > 0 ? pieces : 1;
+    for (int32_t i = 0; status == YVSD_OK && i < count; ++i) {
+        std::string name = count > 1 ? piece.path(false) : std::string(target ? target : "");
+        std::string to = hollvard_local(name.c_str());
+        uint64_t limit = UINT64_MAX;
+        if (piece_sizes) {
+            limit = piece_sizes[i];
+        } else if (disk != 0) {
+            uint32_t free_bytes = 0;
+            if ((status = yvsdfs(name.c_str(), &free_bytes)))
+                break;
+            limit = free_bytes > reserve ? free_bytes - reserve : 0;
+        }
+        PendingTarget out(to);
+        if ((status = out.open(append != 0)))
+            break;
+        if ((status = copy_plain(in, out, progress, cancel, user, limit)))
+            break;
+        if ((status = out.commit()))
+            break;
+        if ((status = yvsdct(from.c_str(), to.c_str())))
+            break;
+        if (i + 1 == count)
+            break;
+        if (i + 2 == count)
+            piece.last();
+        else
+            piece.advance();
+        if (disk != 0)
+            status = request(++disk);
+    }
+    // What the last piece could not hold would be lost: the copy has not succeeded.
+    if (status == YVSD_OK && std::fgetc(in) != EOF)
+        status = YVSD_CANNOT_WRITE;
+    std::fclose(in);
+    return status;
+}
+
 }  // namespace
 
 extern "C" {
@@ -329,14 +386,16 @@ void yvsdcf(char *name, const char *)
 }
 
 int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t compressed, int32_t split,
-               int32_t substitute, int32_t first_disk, int32_t, const void *, uint32_t, const char *label_base,
-               const char *prompt_text, yvsd_disk_prompt prompt, yvsd_progress progress, yvsd_cancel cancel,
-               void *user, void *substitution_context, void *substitution_user, yvsd_substitute substitution,
-               const uint32_t *, const void *)
+               int32_t substitute, int32_t first_disk, int32_t pieces, const void *, uint32_t reserve,
+               const char *label_base, const char *prompt_text, yvsd_disk_prompt prompt, yvsd_progress progress,
+               yvsd_cancel cancel, void *user, void *substitution_context, void *substitution_user,
+               yvsd_substitute substitution, const uint32_t *piece_sizes, const void *)
 {
-    // Writing a file in pieces across disks is not offered.
+    // Pieces are written plainly: this system has no compressor for them.
     if (split)
-        return YVSD_FAILED;
+        return compressed ? YVSD_FAILED
+                          : write_pieces(source, target, append, first_disk, pieces, reserve, label_base, prompt_text,
+                                         prompt, progress, cancel, user, piece_sizes);
     if (substitute)
         compressed = 0;
     int32_t disk = first_disk;
@@ -358,11 +417,11 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
     };
     std::FILE *in = open_named(path);
     PieceName piece(path);
-    bool pieces = false;
+    bool in_pieces = false;
     if (!in) {
         if (disk == 0)
             return YVSD_PATH_NOT_FOUND;
-        pieces = true;
+        in_pieces = true;
         in = open_named(piece.path(false));
         if (!in)
             return YVSD_PATH_NOT_FOUND;
@@ -389,7 +448,7 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
         status = copy_piece(in);
     else
         std::fclose(in);
-    while (status == YVSD_OK && pieces) {
+    while (status == YVSD_OK && in_pieces) {
         piece.advance();
         if ((status = request(++disk)))
             break;
@@ -403,7 +462,7 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
                 status = YVSD_PATH_NOT_FOUND;
                 break;
             }
-            pieces = false;
+            in_pieces = false;
         }
         status = copy_piece(in);
     }

@@ -412,4 +412,38 @@ TEST_F(MockDisks, PiecesAreReadFromOneDiskAfterTheOther)
     EXPECT_EQ(contents(folder.file("out.bin")), "old");
 }
 
+TEST_F(MockDisks, PiecesAreWrittenOnBlankDisksAndReadBack)
+{
+    Disks blank;
+    for (int n = 1; n <= 3; ++n)
+        blank.folders.push_back(dir("blank" + std::to_string(n)));
+    std::string data;
+    for (int i = 0; i < 10000; ++i)
+        data += char('a' + i % 26);
+    std::ofstream(folder.file("SETUP.EXE"), std::ios::binary) << data;
+    const uint32_t sizes[] = {4000, 4000, 2000};
+    auto split = [&](const uint32_t *piece_sizes) {
+        return yvsdcp(folder.file("SETUP.EXE").c_str(), "A:\\SETUP.EXE", 0, 0, 1, 0, 1, 3, nullptr, 0, "DISK", "",
+                      insert_disk, nullptr, nullptr, &blank, nullptr, nullptr, nullptr, piece_sizes, nullptr);
+    };
+    EXPECT_EQ(split(sizes), 0);
+    EXPECT_EQ(contents(blank.folders[0] + "/1ETUP.EXE"), data.substr(0, 4000));
+    EXPECT_EQ(contents(blank.folders[1] + "/2ETUP.EXE"), data.substr(4000, 4000));
+    EXPECT_EQ(contents(blank.folders[2] + "/0ETUP.EXE"), data.substr(8000));
+    EXPECT_EQ(contents(blank.folders[2] + "/.volume-label"), "DISK 3") << "labels written as the disks came";
+
+    blank.numbers.clear();
+    EXPECT_EQ(yvsdcp("A:\\SETUP.EXE", folder.file("back.exe").c_str(), 0, 0, 0, 0, 1, 0, nullptr, 0, "DISK", "",
+                     insert_disk, nullptr, nullptr, &blank, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(contents(folder.file("back.exe")), data);
+
+    const uint32_t too_small[] = {4000, 4000, 1000};
+    EXPECT_EQ(split(too_small), 21) << "bytes the last piece cannot hold are not dropped silently";
+    EXPECT_EQ(yvsdcp(folder.file("SETUP.EXE").c_str(), "A:\\SETUP.EXE", 0, 1, 1, 0, 1, 3, nullptr, 0, "DISK", "",
+                     insert_disk, nullptr, nullptr, &blank, nullptr, nullptr, nullptr, sizes, nullptr),
+              29)
+        << "compressed pieces";
+}
+
 }  // namespace
