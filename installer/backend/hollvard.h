@@ -373,6 +373,9 @@ void yvsdcu(void);
 void yvsdvi(void *context, void *name_space, ...);
 void yvsdbk(void);
 void yvsdci(void);
+// The core services' entry of that name: the next query of the current language reads the
+// language settings anew.
+void sssetphclr(void);
 
 // ---- Drives, volumes and network connections ----
 

@@ -393,4 +393,18 @@ void yvsdci(void)
 {
 }
 
+void sssetphclr(void)
+{
+    // The core services' own entry, looked up in their library, which this one links.
+    static void (*const forward)() = [] {
+        void *library = dlopen("libulsmere.so", RTLD_NOW | RTLD_NOLOAD);
+        void *entry = library ? dlsym(library, "sssetphclr") : nullptr;
+        if (library)
+            dlclose(library);
+        return reinterpret_cast<void (*)()>(entry);
+    }();
+    if (forward && forward != &sssetphclr)
+        forward();
+}
+
 }  // extern "C"

@@ -4,6 +4,7 @@
 // installer's message file opened and read in the user's language.
 #include "hollvard.h"
 #include "drives.h"
+#include "ulsmere.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,27 @@ TEST_F(Messages, LanguagesAreNamedAndAbbreviated)
     char abbreviation[4];
     EXPECT_EQ(yvnlghs(abbreviation), 0);
     EXPECT_GT(std::strlen(abbreviation), 0u);
+}
+
+TEST_F(Messages, TheCurrentLanguageIsReadAnewOnlyWhenAskedTo)
+{
+    // The back end's entry is the one this program finds first; it reaches the core services'.
+    lxctx context{};
+    lxinitc(&context, nullptr, nullptr, 0);
+    lxhnd language{};
+    auto date_format = [&] {
+        lxhcurrlangid(&language, &context);
+        return std::string(language.date_format, language.date_format_length);
+    };
+    sssetphclr();
+    std::string before = date_format();
+    setenv("NLS_DATE_FORMAT", "YYYY-MM-DD", 1);
+    EXPECT_EQ(date_format(), before) << "the settings are read once";
+    sssetphclr();
+    EXPECT_EQ(date_format(), "YYYY-MM-DD");
+    unsetenv("NLS_DATE_FORMAT");
+    sssetphclr();
+    lxlterm(&context);
 }
 
 TEST_F(Messages, TheLanguageDataFolderComesFromTheRegistryUnlessOneIsBesideTheProgram)
