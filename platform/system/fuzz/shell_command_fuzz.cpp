@@ -2,18 +2,19 @@
 // turn under a groups folder of the run's own, and each group named is asked for afterwards.
 #include "shell.h"
 
-#include "fuzz_scratch.h"
-
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 8 * 1024)
         return 0;
-    FuzzScratch scratch;
-    setenv("QUENDAL_PROGRAM_GROUPS", scratch.path().c_str(), 1);
+    std::string folder = (std::filesystem::temp_directory_path() / "system-shell-fuzz-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        std::abort();
+    setenv("QUENDAL_PROGRAM_GROUPS", folder.c_str(), 1);
     sys_shell_forget();
     std::string input(reinterpret_cast<const char *>(data), size);
     size_t at = 0;
@@ -28,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         at = end + 1;
     }
     sys_shell_forget();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return 0;
 }
