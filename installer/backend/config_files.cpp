@@ -165,15 +165,6 @@ bool registry_platform(const char *platform)
     return yvtxsm(platform, "win95", 65535) || yvtxsm(platform, "nt", 65535) || yvtxsm(platform, "win32", 65535);
 }
 
-int32_t registry_status(int result)
-{
-    switch (result) {
-    case SYS_REGISTRY_OK: return YVSD_OK;
-    case SYS_REGISTRY_NOT_FOUND: return YVSD_PATH_NOT_FOUND;
-    default: return YVSD_FAILED;
-    }
-}
-
 std::string registry_key(const char *path, const char *section, int32_t subkey)
 {
     bool product = !path || !*path || yvtxsm(path, "$QUENDAL", 65535);
@@ -489,7 +480,7 @@ int32_t yvsdmyp(const char *key, const char *value, const char *path, const char
         std::string where = registry_key(path, section, subkey);
         int result = sys_registry_open_key(SYS_HKEY_LOCAL_MACHINE, where.c_str(), 1, "Application Global Data", nullptr);
         if (result != SYS_REGISTRY_OK)
-            return registry_status(result);
+            return hollvard_registry_status(result);
         if (environment && key && *key) {
             if (value && *value)
                 setenv(key, value, 1);
@@ -498,11 +489,11 @@ int32_t yvsdmyp(const char *key, const char *value, const char *path, const char
         }
         if (!value || !*value) {
             result = sys_registry_delete_value(SYS_HKEY_LOCAL_MACHINE, where.c_str(), key);
-            return result == SYS_REGISTRY_NOT_FOUND ? YVSD_OK : registry_status(result);
+            return result == SYS_REGISTRY_NOT_FOUND ? YVSD_OK : hollvard_registry_status(result);
         }
         result = sys_registry_set(SYS_HKEY_LOCAL_MACHINE, where.c_str(), key,
                                   windows95 ? SYS_REG_SZ : SYS_REG_EXPAND_SZ, value, uint32_t(std::strlen(value) + 1));
-        return registry_status(result);
+        return hollvard_registry_status(result);
     }
     // The system profile of the older platforms: no such store here.
     if (!path)
@@ -540,7 +531,7 @@ int32_t yvsdtrp(const char *key, const char *path, const char *section, char *bu
         if (result == SYS_REGISTRY_MORE_DATA)
             return YVSD_TOO_SMALL;
         if (result != SYS_REGISTRY_OK)
-            return registry_status(result);
+            return hollvard_registry_status(result);
         data[std::min<uint32_t>(got, 1024)] = '\0';
         std::string value(data.data());
         if (value.size() > room)

@@ -187,6 +187,8 @@ int32_t yvflsz(const char *drive, const char *directory, const char *name, const
 int32_t yvflfs(const char *drive, const char *directory, const char *name, const char *extension, uint32_t *free_bytes);
 int32_t yvflrm(yvflstream *guard, const char *drive, const char *directory, const char *name,
                const char *extension, const void *read_form);
+int32_t yvflmd(const char *drive, const char *directory, const char *name, const char *extension, void *read_form);
+int32_t yvflrd(const char *drive, const char *directory, const char *name, const char *extension, void *read_form);
 int32_t yvflfp(const char *drive, const char *directory, const char *name, const char *extension, char *mode);
 
 int32_t yvsdod(void **search, const char *directory, int32_t *first_pending, int32_t *at_end, char *name,
@@ -225,6 +227,24 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
 int32_t yvsdmv(const char *from, const char *to, int32_t append, uint32_t file_size, yvsd_progress progress,
                yvsd_cancel cancel, void *user);
 void yvsdcf(char *name, const char *extension);
+// Checks the disk in the distribution drive: 0 when its label is "<base> <disk>" (ignoring
+// case), 22 when it has another, 29 when no disk can be read; an empty base is read from the label.
+int32_t yvsdfgv(const void *unused, char *label_base, int32_t *disk);
+// Asks through the prompt until the disk is in the drive: 0, or 8 when the user cancels.
+int32_t yvsdfcv(const void *unused, const char *label_base, const char *prompt_text, int32_t disk,
+                int32_t set_label, yvsd_disk_prompt prompt, void *user, int32_t wrong_disk);
+int32_t yvflcp(const char *source_drive, const char *source_directory, const char *source_name,
+               const char *source_extension, const char *target_drive, const char *target_directory,
+               const char *target_name, const char *target_extension, void *read_form, int32_t append,
+               int32_t compressed, int32_t substitute, int32_t first_disk, const char *label_base,
+               const char *prompt_text, yvsd_disk_prompt prompt, yvsd_progress progress, yvsd_cancel cancel,
+               void *user, void *substitution_context, void *substitution_user, yvsd_substitute substitution);
+int32_t yvflmv(yvflstream *guard, const char *source_drive, const char *source_directory, const char *source_name,
+               const char *source_extension, const char *target_drive, const char *target_directory,
+               const char *target_name, const char *target_extension, void *read_form, int32_t append,
+               int32_t compressed, int32_t substitute, uint32_t file_size, yvsd_progress progress,
+               yvsd_cancel cancel, void *user, void *substitution_context, void *substitution_user,
+               yvsd_substitute substitution);
 // 1 when the target is to be written, 0 when it stays (modes: 2 by version, 3 keep, others write).
 int32_t yvflov(const char *source_drive, const char *source_directory, const char *source_name,
                const char *source_extension, const char *target_drive, const char *target_directory,
@@ -259,6 +279,160 @@ int32_t yvsdaaf(const char *variable, const char *item, char separator, const ch
 int32_t yvsdarf(const char *variable, const char *item, char separator, const char *path);
 int32_t yvsdacv(const char *variable, const char *item, char separator, char ***names, uint16_t *count,
                 const char *path);
+
+// ---- Program groups ----
+
+// The system component read form: disks, the icon index, and the group, item and command texts
+// (command line; working directory; icon path, "\;" standing for a ';' inside a field).
+typedef struct yvsd_read_form {
+    int32_t start_disk;
+    int32_t total_disks;
+    int32_t *icon;
+    char *group;
+    char *item;
+    char *command;
+} yvsd_read_form;
+
+// Add or remove the read form's program item (its names made fit for the shell in place); 0.
+int32_t yvsdia(const char *path, void *read_form);
+int32_t yvsdra(const char *path, void *read_form);
+int32_t yvsdsg(char *buffer);
+int32_t yvsdoc(void);
+int32_t yvsdcc(void);
+void yvsdpi(void);
+
+// ---- Registry (roots by name; a machine name reads another machine's store) ----
+
+// Reads a value into 1,024 bytes: kind 0 text (expand 1 for an expandable one), 1 number, 2 multi-text.
+int32_t yvsdtgvr(const char *machine, const char *root, const char *subkey, const char *name, char *buffer,
+                 int32_t *kind, uint16_t *size, int32_t *expand);
+int32_t yvsdtgsv(const char *machine, const char *root, const char *subkey, const char *name, char *buffer);
+int32_t yvsdtsv(const char *root, const char *subkey, const char *name, const void *data, int32_t kind,
+                uint16_t size, int32_t expand);
+int32_t yvsdtssv(const char *root, const char *subkey, const char *name, const char *text);
+int32_t yvsdtdv(const char *root, const char *subkey, const char *name);
+int32_t yvsdtexr(const char *machine, const char *root, const char *subkey, int32_t *exists);
+int32_t yvsdtck(const char *root, const char *subkey);
+int32_t yvsdtdk(const char *root, const char *subkey);
+int32_t yvsdtdkr(const char *root, const char *subkey);
+int32_t yvsdtevr(const char *machine, const char *root, const char *subkey, char ***names, uint16_t *count);
+int32_t yvsdtekr(const char *machine, const char *root, const char *subkey, char ***names, uint16_t *count);
+// Replaces the target tree by a copy of the source tree; a source that cannot be read keeps the target.
+int32_t yvsdtcky(const char *machine, const char *source_root, const char *source_subkey, const char *target_root,
+                 const char *target_subkey);
+int32_t yvsdtrl(const char *path);
+int32_t yvsdtul(const char *path);
+int32_t yvsdtsr(char *buffer);
+
+// ---- Services ----
+
+int32_t yvsdtcs(const char *program, const char *name, int32_t custom, uint32_t access, uint32_t service_type,
+                uint32_t start_type, uint32_t error_control, const char *dependencies, const char *account,
+                const char *password);
+int32_t yvsdtds(const char *name);
+int32_t yvsdtss(const char *name);
+int32_t yvsdtts(const char *name);
+int32_t yvsdtqs(const char *name, uint32_t *state);
+int32_t yvsdtgcs(const char *name, char *program, uint32_t *service_type, uint32_t *start_type,
+                 uint32_t *error_control);
+int32_t yvsdtgos(char ***names, uint16_t *count);
+
+// ---- Programs, libraries and system information ----
+
+// Runs a command (split into arguments, never handed to a shell) and waits for it.
+int32_t yvsdsp(const char *command, const char *output_file, const char *error_file);
+int32_t yvsdtas(const char *command);
+int32_t yvsdtrx(const char *library, int32_t register_flag);
+int32_t yvsddsb(const char *launcher, const char *new_name, const char *code, const char *variable);
+const char *yvsdgos(void);
+int32_t yvsdos(uint32_t *major, uint32_t *minor);
+int32_t yvsdtgcn(char *buffer, uint32_t *size);
+int32_t yvsdwdr(char *buffer);
+int32_t yvsdwsd(char *buffer);
+int32_t yvsdgd(int32_t *time_value);
+uint16_t yvsddu(int32_t time_value, char *buffer, int32_t form);
+uint16_t yvsddl(int32_t time_value);
+int32_t yvsddp(int32_t *time_value, const char *text);
+void yvsddc(int32_t *target, const int32_t *source);
+void yvsdms(const char *first, const char *second, int32_t plain);
+int32_t yvsdep(const char *source, char *target);
+int32_t yvsdtp(const char *first, const char *second, int32_t number);
+int32_t yvsdtb(void);
+int32_t yvsdcb(void);
+int32_t yvsddvr(char *text);
+int32_t yvsddb(const char *first, const char *second, const char *third, int32_t *out);
+int32_t yvsdsq(const char *first, const char *second, const char *third, int32_t *out);
+const char *yvsdio(void);
+int32_t yvsddsm(const char *drive, const char *path);
+int32_t yvsddgm(const char *drive, char *path);
+int32_t yvsddrm(const char *drive);
+int32_t yvsddgu(const char *server, char *user);
+int32_t yvsddag(const char *server, char *group, int32_t *cursor);
+int32_t yvsddug(const char *server, const char *user, char *group, int32_t *cursor);
+void yvsdcu(void);
+void yvsdvi(void *context, void *name_space, ...);
+void yvsdbk(void);
+void yvsdci(void);
+// The core services' entry of that name: the next query of the current language reads the
+// language settings anew.
+void sssetphclr(void);
+
+// ---- Drives, volumes and network connections ----
+
+// Free bytes of the path's drive; 4,294,967,295 when there are more.
+int32_t yvsdfs(const char *path, uint32_t *free_bytes);
+int32_t yvsdbs(const char *path, uint32_t *cluster);
+int32_t yvsdvrm(const char *path, int32_t *removable);
+int32_t yvsddmd(uint32_t *mask);
+int32_t yvsddft(char *root, char *kind);
+int32_t yvsddgv(const char *label, char *root);
+int32_t yvsdwcp(const char *root, int32_t *compressed);
+int32_t yvsddbd(char *letter);
+int32_t yvsdfd(char *root);
+void yvsdud(const char *path);
+const char *yvsdfwd(void);
+int32_t yvsdtngu(const char *path, char **remote);
+int32_t yvsdtnac(const char *server, const char *share, char *root);
+
+// ---- Registry backup (per backup name, under SOFTWARE\QUENDAL\Backup) ----
+
+int32_t yvbrpbr(void *context, const char *machine, const char *backup);
+int32_t yvbrpdr(void *context, const char *backup);
+int32_t yvbrprr(void *context, const char *backup);
+
+// ---- Homes and client installations ----
+
+int32_t yvcsmbor(const char *home, char *key, int32_t flag);
+int32_t yvcsmgrm(char *host, char *backup);
+int32_t yvcsmrmr(char *key, int32_t *is_default);
+int32_t yvcsmioc(void);
+int32_t yvcsmcpr(const char *backup);
+int32_t yvcsmmpr(const char *backup);
+int32_t yvcsmrv(void *context, const char *backup);
+int32_t yvcsmmv(const char *backup);
+int32_t yvcsmgog(const char *machine, const char *backup, int32_t type, char ***groups, uint16_t *count);
+int32_t yvsdwgrg(const char *backup, char **groups, const char *mode);
+int32_t yvcsmcdm(void);
+int32_t yvcsmhdm(void);
+
+// ---- Installer messages and language ----
+
+typedef struct yvnlhandle yvnlhandle;
+struct lxhnd;
+
+yvnlhandle *yvnlsmk(void);
+int32_t yvnlinw(yvnlhandle *handle);
+int32_t yvnlinl(yvnlhandle *handle, const char *language);
+int32_t yvnlin_Initialize(yvnlhandle *handle, struct lxhnd *language_buffer);
+void yvnlsh_Shutdown(yvnlhandle *handle);
+// The message text in a new block: 0, 22 when the message or file is missing (the text then
+// names the number), 29 with a null text when the handle is not open.
+int32_t yvnlgst(yvnlhandle *handle, uint32_t number, char **text);
+int32_t yvnlsdl(void);
+int32_t yvnlgl(char *buffer);
+int32_t yvnlghs(char *buffer);
+int32_t yvnlgab(const char *language, char *buffer, uint16_t size);
+int32_t yvnlgnm(const char *language, char *buffer, uint16_t size);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,32 @@ int32_t hollvard_read_lines(const std::string &local, Lines &out, bool &exists);
 // Writes `text` to "<name>.x1z" beside the file of the installer's path and moves it into the
 // file's place; on a failure the file stays as it was and the temporary file is gone.
 int32_t hollvard_replace_file(const char *path, const std::string &text);
+
+// The registry error map: a result of the registry store as a status code.
+int32_t hollvard_registry_status(int result);
+// The store's root of "HKEY_LOCAL_MACHINE" and the others (ignoring case); -1 for any other name.
+int hollvard_registry_root(const char *name);
+const char *hollvard_root_name(int root);
+// Reads the source tree whole (from `machine`'s store when one is named), then replaces the
+// target tree by it; a source that cannot be read leaves the target as it was.
+int32_t hollvard_copy_tree(const char *machine, int source_root, const std::string &source, int target_root,
+                           const std::string &target);
+
+// The command text as an argument vector: blanks separate, quotes group, a backslash escapes a quote.
+std::vector<std::string> hollvard_split_command(const std::string &text);
+// The process-wide root (260 bytes) that numbered distribution disks are read from.
+char *hollvard_disk_root();
+
+// A location entry of a backup's lists: root, subkey path, value name, whole key or one value,
+// and the replicate flag.
+struct HollvardLocation {
+    std::string root;
+    std::string subkey;
+    std::string value;
+    bool whole_key;
+    std::string replicate;
+};
+// Visits each value of the HKEY_LOCAL_MACHINE key (the location null when the entry has not five
+// fields) until `visit` answers false (then 1); the enumeration's status.
+int32_t hollvard_each_location(const std::string &key,
+                               const std::function<bool(const std::string &, const HollvardLocation *)> &visit);

@@ -11,21 +11,22 @@ namespace hollvard {
 
 class LzwExpander {
 public:
-    // Expands `size` bytes of a whole compressed file, calling `sink(bytes, count)` for each run
-    // of output (false from the sink stops with 21). 0, 20 for a damaged or empty input, 21.
+    // Expands `size` bytes of a whole compressed file, calling `sink(bytes, count)` with runs of
+    // output of about 48 KB (false from the sink stops with 21). 0, 20 for a damaged or empty
+    // input, 21.
     template <typename Sink>
     int32_t expand(const unsigned char *data, size_t size, Sink &&sink);
 
 private:
     bool read_code(uint32_t &code);
     void reset();
-    // Writes the string of `code` into out_ and gives its first byte.
-    size_t string_of(uint32_t code);
+    // Writes the string of `code` at out_[at] and gives its length.
+    size_t string_of(uint32_t code, size_t at);
 
     const unsigned char *data_ = nullptr;
     size_t size_ = 0;
     size_t next_byte_ = 0;
-    uint64_t bits_ = 0;   // the bits read ahead, the last `held_` of them not yet used
+    uint64_t bits_ = 0;   // the bits read ahead, the lowest `held_` of them not yet used
     uint32_t held_ = 0;
     uint32_t width_ = 9;
     uint32_t largest_ = 511;
@@ -38,6 +39,13 @@ private:
 
 inline bool LzwExpander::read_code(uint32_t &code)
 {
+    // Far from the end, the bits are topped up seven bytes at a time.
+    if (held_ < width_ && next_byte_ + 8 <= size_) {
+        while (held_ <= 56) {
+            bits_ = (bits_ << 8) | data_[next_byte_++];
+            held_ += 8;
+        }
+    }
     while (held_ < width_ && next_byte_ < size_) {
         bits_ = (bits_ << 8) | data_[next_byte_++];
         held_ += 8;
@@ -55,16 +63,17 @@ inline void LzwExpander::reset()
     last_ = 257;
 }
 
-inline size_t LzwExpander::string_of(uint32_t code)
+inline size_t LzwExpander::string_of(uint32_t code, size_t at)
 {
     // The chain runs from the last byte to the first: each byte goes straight to its place.
+    unsigned char *out = out_.data() + at;
     size_t n = code > 257 ? lengths_[code] : 1, p = n;
     while (code > 257) {
         uint32_t entry = entries_[code];
-        out_[--p] = static_cast<unsigned char>(entry >> 16);
+        out[--p] = static_cast<unsigned char>(entry >> 16);
         code = entry & 0xFFFFu;
     }
-    out_[--p] = static_cast<unsigned char>(code - 2);
+    out[--p] = static_cast<unsigned char>(code - 2);
     return n;
 }
 
@@ -84,7 +93,15 @@ int32_t LzwExpander::expand(const unsigned char *data, size_t size, Sink &&sink)
     held_ = 0;
     entries_.assign(largest_ + 1, 0);
     lengths_.assign(largest_ + 1, 1);
-    out_.assign(largest_ + 2, 0);
+    // Output gathers in one run of about 48 KB; a string never outgrows the room behind it.
+    constexpr size_t kRun = 49152;
+    out_.assign(kRun + largest_ + 2, 0);
+    size_t used = 0;
+    auto flush = [&]() {
+        bool ok = used == 0 || sink(out_.data(), used);
+        used = 0;
+        return ok;
+    };
     reset();
     uint32_t previous = 0;
     // A code that names no byte or entry yet, at the start or after a reset, means damage.
@@ -93,8 +110,8 @@ int32_t LzwExpander::expand(const unsigned char *data, size_t size, Sink &&sink)
             return 1;
         if (previous < 2 || previous > 257)
             return 20;
-        unsigned char byte = static_cast<unsigned char>(previous - 2);
-        return sink(&byte, 1) ? 0 : 21;
+        out_[used++] = static_cast<unsigned char>(previous - 2);
+        return 0;
     };
     int32_t status = start();
     if (status == 1)
@@ -106,34 +123,33 @@ int32_t LzwExpander::expand(const unsigned char *data, size_t size, Sink &&sink)
             reset();
             status = start();
             if (status == 1)
-                return 0;
+                break;
             if (status)
                 return status;
             continue;
         }
         if (code < 2 || code > last_ + 1 || (code == last_ + 1 && last_ + 1 >= largest_))
             return 20;
-        size_t n;
+        size_t at = used;
         if (code > last_) {
-            n = string_of(previous);
-            out_[n] = out_[0];
-            ++n;
+            used += string_of(previous, at);
+            out_[used++] = out_[at];
         } else {
-            n = string_of(code);
+            used += string_of(code, at);
         }
-        if (!sink(out_.data(), n))
-            return 21;
         if (last_ + 1 < largest_) {
             ++last_;
-            entries_[last_] = (uint32_t(out_[0]) << 16) | previous;
+            entries_[last_] = (uint32_t(out_[at]) << 16) | previous;
             lengths_[last_] = (previous > 257 ? lengths_[previous] : 1) + 1;
-            if (last_ == 511 || last_ == 1023 || last_ == 2047 || last_ == 4095 || last_ == 8191 ||
-                last_ == 16383 || last_ == 32767)
+            // The width grows behind entries 511, 1,023 ... 32,767.
+            if (last_ == (1u << width_) - 1u && width_ < 16)
                 ++width_;
         }
         previous = code;
+        if (used >= kRun && !flush())
+            return 21;
     }
-    return 0;
+    return flush() ? 0 : 21;
 }
 
 }  // namespace hollvard

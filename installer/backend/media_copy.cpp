@@ -6,7 +6,10 @@
 #include "hollvard_internal.h"
 #include "lzw_expand.h"
 
+#include "drives.h"
+
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,14 +126,18 @@ private:
     uint64_t written_ = 0;
 };
 
-int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user)
+// Copies chunks until the source ends, or until `limit` bytes are copied.
+int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user,
+                   uint64_t limit = UINT64_MAX)
 {
     std::vector<unsigned char> storage;
     std::vector<unsigned char> *buffer = chunk_buffer(storage);
     if (!buffer)
         return YVSD_NO_MEMORY;
-    for (;;) {
-        size_t n = std::fread(buffer->data(), 1, buffer->size(), in);
+    for (uint64_t copied = 0; copied < limit;) {
+        size_t want = size_t(std::min<uint64_t>(buffer->size(), limit - copied));
+        size_t n = std::fread(buffer->data(), 1, want, in);
+        copied += n;
         if (std::ferror(in))
             return YVSD_CANNOT_READ;
         if (n && !out.write(buffer->data(), n))
@@ -141,59 +148,41 @@ int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
             if (int32_t status = cancel ? cancel(user) : 0)
                 return status;
         }
-        if (n < buffer->size())
+        if (n < want)
             return YVSD_OK;
     }
+    return YVSD_OK;
 }
 
+// Appends the rest of a file, read straight into the vector's room.
 bool read_all(std::FILE *in, std::vector<unsigned char> &data)
 {
     struct stat st {};
-    if (fstat(fileno(in), &st) == 0 && st.st_size > 0)
-        data.reserve(size_t(st.st_size));
-    unsigned char block[kChunk];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0)
-        data.insert(data.end(), block, block + n);
+    size_t expected = fstat(fileno(in), &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0;
+    size_t at = data.size();
+    for (size_t room = expected ? expected + 1 : kChunk;; room = kChunk) {
+        data.resize(at + room);
+        size_t n = std::fread(data.data() + at, 1, room, in);
+        at += n;
+        if (n < room)
+            break;
+    }
+    data.resize(at);
     return !std::ferror(in);
 }
 
-int32_t copy_expanded(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user)
+// The pieces of a compressed file are one code stream: it is expanded once all are read.
+int32_t copy_expanded(const std::vector<unsigned char> &data, PendingTarget &out, yvsd_progress progress,
+                      yvsd_cancel cancel, void *user)
 {
-    std::vector<unsigned char> data;
-    if (!read_all(in, data))
-        return YVSD_CANNOT_READ;
-    std::vector<unsigned char> storage;
-    std::vector<unsigned char> *buffer = chunk_buffer(storage);
-    if (!buffer)
-        return YVSD_NO_MEMORY;
-    size_t used = 0;
     uint64_t produced = 0;
+    // The expander hands out runs of the buffer size, written as they come.
     auto sink = [&](const unsigned char *bytes, size_t count) {
         produced += count;
-        if (count < buffer->size() - used) {
-            std::memcpy(buffer->data() + used, bytes, count);
-            used += count;
-            return true;
-        }
-        while (count) {
-            size_t n = std::min(count, buffer->size() - used);
-            std::memcpy(buffer->data() + used, bytes, n);
-            used += n;
-            bytes += n;
-            count -= n;
-            if (used == buffer->size()) {
-                if (!out.write(buffer->data(), used))
-                    return false;
-                used = 0;
-            }
-        }
-        return true;
+        return out.write(bytes, count);
     };
     hollvard::LzwExpander expander;
     int32_t status = expander.expand(data.data(), data.size(), sink);
-    if (status == YVSD_OK && used && !out.write(buffer->data(), used))
-        status = YVSD_CANNOT_WRITE;
     if (status != YVSD_OK)
         return status;
     if (progress)
@@ -201,56 +190,67 @@ int32_t copy_expanded(std::FILE *in, PendingTarget &out, yvsd_progress progress,
     return cancel ? cancel(user) : 0;
 }
 
-int32_t copy_substituted(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel,
-                         void *user, void *context, void *substitution_user, yvsd_substitute substitution)
-{
-    std::string token;
-    bool in_token = false;
-    uint64_t produced = 0;
-    char replacement[kTokenLimit + 1];
-    auto put = [&](const void *bytes, size_t n) {
-        produced += n;
-        return out.write(bytes, n);
-    };
-    for (int c; (c = std::fgetc(in)) != EOF;) {
-        if (!in_token) {
-            if (c == '%') {
-                in_token = true;
-                token = "%";
-            } else if (!put(&c, 1)) {
-                return YVSD_CANNOT_WRITE;
+// Token replacement over one or more pieces: a token cut by the end of a piece is completed
+// from the start of the next one.
+class Substitution {
+public:
+    Substitution(void *context, void *user, yvsd_substitute callback) : context_(context), user_(user), callback_(callback) {}
+
+    int32_t feed(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user)
+    {
+        uint64_t produced = 0;
+        auto put = [&](const void *bytes, size_t n) {
+            produced += n;
+            return out.write(bytes, n);
+        };
+        for (int c; (c = std::fgetc(in)) != EOF;) {
+            if (!in_token_) {
+                if (c == '%') {
+                    in_token_ = true;
+                    token_ = "%";
+                } else if (!put(&c, 1)) {
+                    return YVSD_CANNOT_WRITE;
+                }
+                continue;
             }
-            continue;
-        }
-        token.push_back(char(c));
-        if (token.size() > kTokenLimit)
-            return YVSD_FAILED;
-        if (c != '%')
-            continue;
-        in_token = false;
-        if (token == "%%") {
-            if (!put("%", 1))
+            token_.push_back(char(c));
+            if (token_.size() > kTokenLimit)
+                return YVSD_FAILED;
+            if (c != '%')
+                continue;
+            in_token_ = false;
+            if (token_ == "%%") {
+                if (!put("%", 1))
+                    return YVSD_CANNOT_WRITE;
+                continue;
+            }
+            char replacement[kTokenLimit + 1];
+            replacement[0] = '\0';
+            if (callback_) {
+                if (int32_t status =
+                        callback_(context_, user_, token_.c_str(), replacement, uint16_t(kTokenLimit), 0, 0, "", ""))
+                    return status;
+            }
+            replacement[kTokenLimit] = '\0';
+            if (!put(replacement, std::strlen(replacement)))
                 return YVSD_CANNOT_WRITE;
-            continue;
         }
-        replacement[0] = '\0';
-        if (substitution) {
-            if (int32_t status = substitution(context, substitution_user, token.c_str(), replacement,
-                                              uint16_t(kTokenLimit), 0, 0, "", ""))
-                return status;
-        }
-        replacement[kTokenLimit] = '\0';
-        if (!put(replacement, std::strlen(replacement)))
-            return YVSD_CANNOT_WRITE;
+        if (std::ferror(in))
+            return YVSD_CANNOT_READ;
+        if (progress)
+            progress(user, uint32_t(std::min<uint64_t>(produced, UINT32_MAX)));
+        return cancel ? cancel(user) : 0;
     }
-    if (std::ferror(in))
-        return YVSD_CANNOT_READ;
-    if (in_token)
-        return YVSD_CANNOT_READ;
-    if (progress)
-        progress(user, uint32_t(std::min<uint64_t>(produced, UINT32_MAX)));
-    return cancel ? cancel(user) : 0;
-}
+    // A source that ends inside a token is damaged.
+    int32_t finish() const { return in_token_ ? YVSD_CANNOT_READ : YVSD_OK; }
+
+private:
+    void *context_;
+    void *user_;
+    yvsd_substitute callback_;
+    std::string token_;
+    bool in_token_ = false;
+};
 
 // The source's name on compressed media: its name part mangled, in the same folder.
 std::string compressed_name(const char *source)
@@ -261,6 +261,113 @@ std::string compressed_name(const char *source)
     yvsdup(path, drive, directory, name, extension);
     yvsdcf(name, extension);
     return hollvard_compose(drive, directory, name, extension);
+}
+
+// The piece character's place in a name part: the second of an 8-character name, else the
+// first, passing over a '_'.
+size_t piece_place(const std::string &name)
+{
+    size_t at = name.size() == 8 ? 1 : 0;
+    if (at < name.size() && name[at] == '_')
+        ++at;
+    return at;
+}
+
+// A source on the disk in the distribution drive: the drive's root in place of the path's drive.
+std::string on_disk(const char *source)
+{
+    char path[260], drive[260], directory[260], name[260], extension[260];
+    yvtxcp(path, source, 259);
+    yvsdup(path, drive, directory, name, extension);
+    std::string folder = directory;
+    while (!folder.empty() && folder.front() == '\\')
+        folder.erase(0, 1);
+    return hollvard_compose(hollvard_disk_root(), folder.c_str(), name, extension);
+}
+
+// One piece's path: the name part with the piece character set (then mangled when compressed).
+class PieceName {
+public:
+    explicit PieceName(const std::string &path)
+    {
+        char buffer[260], drive[260], directory[260], name[260], extension[260];
+        yvtxcp(buffer, path.c_str(), 259);
+        yvsdup(buffer, drive, directory, name, extension);
+        drive_ = drive;
+        directory_ = directory;
+        name_ = name;
+        extension_ = extension;
+        place_ = piece_place(name_);
+        if (name_.size() <= place_)
+            name_.resize(place_ + 1, '_');
+        name_[place_] = name_[place_] == '1' ? '2' : '1';
+    }
+    void advance() { ++name_[place_]; }
+    void last() { name_[place_] = '0'; }
+    std::string path(bool compressed) const
+    {
+        char name[262];
+        yvtxcp(name, name_.c_str(), 259);
+        if (compressed)
+            yvsdcf(name, extension_.c_str());
+        return hollvard_compose(drive_.c_str(), directory_.c_str(), name, extension_.c_str());
+    }
+
+private:
+    std::string drive_, directory_, name_, extension_;
+    size_t place_ = 0;
+};
+
+// Writes the source as `pieces` pieces, on numbered disks from `disk` on when it is not 0.
+int32_t write_pieces(const char *source, const char *target, int32_t append, int32_t disk, int32_t pieces,
+                     uint32_t reserve, const char *label_base, const char *prompt_text, yvsd_disk_prompt prompt,
+                     yvsd_progress progress, yvsd_cancel cancel, void *user, const uint32_t *piece_sizes)
+{
+    auto request = [&](int32_t number) {
+        return yvsdfcv(nullptr, label_base, prompt_text, number, 1, prompt, user, 0);
+    };
+    std::string from = hollvard_local(source);
+    std::FILE *in = std::fopen(from.c_str(), "rb");
+    if (!in)
+        return YVSD_PATH_NOT_FOUND;
+    int32_t status = disk != 0 ? request(disk) : YVSD_OK;
+    PieceName piece(target ? target : "");
+    int32_t count = pieces > 0 ? pieces : 1;
+    for (int32_t i = 0; status == YVSD_OK && i < count; ++i) {
+        std::string name = count > 1 ? piece.path(false) : std::string(target ? target : "");
+        std::string to = hollvard_local(name.c_str());
+        uint64_t limit = UINT64_MAX;
+        if (piece_sizes) {
+            limit = piece_sizes[i];
+        } else if (disk != 0) {
+            uint32_t free_bytes = 0;
+            if ((status = yvsdfs(name.c_str(), &free_bytes)))
+                break;
+            limit = free_bytes > reserve ? free_bytes - reserve : 0;
+        }
+        PendingTarget out(to);
+        if ((status = out.open(append != 0)))
+            break;
+        if ((status = copy_plain(in, out, progress, cancel, user, limit)))
+            break;
+        if ((status = out.commit()))
+            break;
+        if ((status = yvsdct(from.c_str(), to.c_str())))
+            break;
+        if (i + 1 == count)
+            break;
+        if (i + 2 == count)
+            piece.last();
+        else
+            piece.advance();
+        if (disk != 0)
+            status = request(++disk);
+    }
+    // What the last piece could not hold would be lost: the copy has not succeeded.
+    if (status == YVSD_OK && std::fgetc(in) != EOF)
+        status = YVSD_CANNOT_WRITE;
+    std::fclose(in);
+    return status;
 }
 
 }  // namespace
@@ -279,41 +386,97 @@ void yvsdcf(char *name, const char *)
 }
 
 int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t compressed, int32_t split,
-               int32_t substitute, int32_t first_disk, int32_t, const void *, uint32_t, const char *,
-               const char *, yvsd_disk_prompt, yvsd_progress progress, yvsd_cancel cancel, void *user,
-               void *substitution_context, void *substitution_user, yvsd_substitute substitution,
-               const uint32_t *, const void *)
+               int32_t substitute, int32_t first_disk, int32_t pieces, const void *, uint32_t reserve,
+               const char *label_base, const char *prompt_text, yvsd_disk_prompt prompt, yvsd_progress progress,
+               yvsd_cancel cancel, void *user, void *substitution_context, void *substitution_user,
+               yvsd_substitute substitution, const uint32_t *piece_sizes, const void *)
 {
-    // Pieces across disks and numbered disks need the drive map this system does not have.
-    if (split || first_disk != 0)
-        return YVSD_FAILED;
+    // Pieces are written plainly: this system has no compressor for them.
+    if (split)
+        return compressed ? YVSD_FAILED
+                          : write_pieces(source, target, append, first_disk, pieces, reserve, label_base, prompt_text,
+                                         prompt, progress, cancel, user, piece_sizes);
     if (substitute)
         compressed = 0;
-    std::string from = hollvard_local(compressed ? compressed_name(source).c_str() : source);
+    int32_t disk = first_disk;
+    auto request = [&](int32_t number) {
+        return yvsdfcv(nullptr, label_base, prompt_text, number, 0, prompt, user, 0);
+    };
+    std::string path = source ? source : "";
+    if (disk != 0) {
+        if (int32_t status = request(disk))
+            return status;
+        path = on_disk(source);
+    }
+    // Each piece is opened under the name the file system gives it now: a later disk may
+    // take its drive's place.
+    std::string from;
+    auto open_named = [&](const std::string &name) {
+        from = hollvard_local(compressed ? compressed_name(name.c_str()).c_str() : name.c_str());
+        return std::fopen(from.c_str(), "rb");
+    };
+    std::FILE *in = open_named(path);
+    PieceName piece(path);
+    bool in_pieces = false;
+    if (!in) {
+        if (disk == 0)
+            return YVSD_PATH_NOT_FOUND;
+        in_pieces = true;
+        in = open_named(piece.path(false));
+        if (!in)
+            return YVSD_PATH_NOT_FOUND;
+    }
+    std::string times_from = from;
     std::string to = hollvard_local(target);
-    std::FILE *in = std::fopen(from.c_str(), "rb");
-    if (!in)
-        return YVSD_PATH_NOT_FOUND;
     PendingTarget out(to);
     int32_t status = out.open(append != 0);
-    if (status == YVSD_OK) {
-        uint64_t before = out.written();
+    uint64_t before = out.written();
+    Substitution substituted(substitution_context, substitution_user, substitution);
+    std::vector<unsigned char> compressed_data;
+    auto copy_piece = [&](std::FILE *file) {
+        int32_t result;
         if (substitute)
-            status = copy_substituted(in, out, progress, cancel, user, substitution_context, substitution_user,
-                                      substitution);
+            result = substituted.feed(file, out, progress, cancel, user);
         else if (compressed)
-            status = copy_expanded(in, out, progress, cancel, user);
+            result = read_all(file, compressed_data) ? YVSD_OK : YVSD_CANNOT_READ;
         else
-            status = copy_plain(in, out, progress, cancel, user);
-        uint64_t copied = out.written() - before;
-        if (status == YVSD_OK)
-            status = out.commit();
-        if (status == YVSD_OK)
-            status = yvsdct(from.c_str(), to.c_str());
-        if (status == YVSD_OK && progress)
-            progress(user, uint32_t(rounded_up(copied, cluster_of(to)) - std::min<uint64_t>(copied, UINT32_MAX)));
+            result = copy_plain(file, out, progress, cancel, user);
+        std::fclose(file);
+        return result;
+    };
+    if (status == YVSD_OK)
+        status = copy_piece(in);
+    else
+        std::fclose(in);
+    while (status == YVSD_OK && in_pieces) {
+        piece.advance();
+        if ((status = request(++disk)))
+            break;
+        in = open_named(piece.path(false));
+        if (!in) {
+            piece.last();
+            if ((status = request(disk)))
+                break;
+            in = open_named(piece.path(false));
+            if (!in) {
+                status = YVSD_PATH_NOT_FOUND;
+                break;
+            }
+            in_pieces = false;
+        }
+        status = copy_piece(in);
     }
-    std::fclose(in);
+    if (status == YVSD_OK && compressed)
+        status = copy_expanded(compressed_data, out, progress, cancel, user);
+    if (status == YVSD_OK)
+        status = substituted.finish();
+    uint64_t copied = out.written() - before;
+    if (status == YVSD_OK)
+        status = out.commit();
+    if (status == YVSD_OK)
+        status = yvsdct(times_from.c_str(), to.c_str());
+    if (status == YVSD_OK && progress)
+        progress(user, uint32_t(rounded_up(copied, cluster_of(to)) - std::min<uint64_t>(copied, UINT32_MAX)));
     return status;
 }
 
@@ -374,6 +537,103 @@ int32_t yvsdmv(const char *from, const char *to, int32_t append, uint32_t file_s
     if (status != YVSD_OK)
         return status;
     return yvsdrm(from);
+}
+
+int32_t yvsdfgv(const void *, char *label_base, int32_t *disk)
+{
+    const char *root = hollvard_disk_root();
+    char label[64];
+    if (!root[0] || root[1] != ':' || sys_drive_label(root[0], label, sizeof label) != SYS_DRIVE_OK)
+        return YVSD_FAILED;
+    if (label_base && *label_base) {
+        char expected[300];
+        std::snprintf(expected, sizeof expected, "%s %" PRId32, label_base, *disk);
+        return yvtxsm(label, expected, 65535) ? YVSD_OK : YVSD_PATH_NOT_FOUND;
+    }
+    // An empty base is read from the label itself ("DISK 2": base "DISK", disk 2).
+    char base[64] = "";
+    long number = 0;
+    if (label_base && std::sscanf(label, "%63s %ld", base, &number) >= 1) {
+        std::strcpy(label_base, base);
+        *disk = int32_t(number);
+    }
+    return YVSD_OK;
+}
+
+int32_t yvsdfcv(const void *, const char *label_base, const char *prompt_text, int32_t disk, int32_t set_label,
+                yvsd_disk_prompt prompt, void *user, int32_t wrong_disk)
+{
+    char base[260];
+    yvtxcp(base, label_base ? label_base : "", sizeof base - 1);
+    for (int pass = 0;; ++pass) {
+        int32_t number = disk;
+        int32_t status = yvsdfgv(nullptr, base, &number);
+        if (status == YVSD_OK)
+            return YVSD_OK;
+        if (pass)
+            wrong_disk = status == YVSD_PATH_NOT_FOUND ? 1 : 0;
+        // Nobody to ask for the disk is a user who does not insert it.
+        if (!prompt)
+            return YVSD_CANCELLED;
+        int32_t cancelled = 0;
+        char *root = hollvard_disk_root();
+        prompt(user, root, prompt_text, disk, "Windows 32", &cancelled, wrong_disk);
+        root[259] = '\0';
+        yvsdpt(root);
+        yvtxuc(root, 65535);
+        if (cancelled)
+            return YVSD_CANCELLED;
+        if (set_label && root[0] && root[1] == ':') {
+            char expected[300];
+            std::snprintf(expected, sizeof expected, "%s %" PRId32, base, disk);
+            sys_drive_set_label(root[0], expected);
+        }
+    }
+}
+
+int32_t yvflcp(const char *source_drive, const char *source_directory, const char *source_name,
+               const char *source_extension, const char *target_drive, const char *target_directory,
+               const char *target_name, const char *target_extension, void *read_form, int32_t append,
+               int32_t compressed, int32_t substitute, int32_t first_disk, const char *label_base,
+               const char *prompt_text, yvsd_disk_prompt prompt, yvsd_progress progress, yvsd_cancel cancel,
+               void *user, void *substitution_context, void *substitution_user, yvsd_substitute substitution)
+{
+    std::string source = hollvard_compose(source_drive, source_directory, source_name, source_extension);
+    std::string target = hollvard_compose(target_drive, target_directory, target_name, target_extension);
+    int32_t status = yvsdcp(source.c_str(), target.c_str(), append, compressed, 0, substitute, first_disk, 0, nullptr,
+                            0, label_base, prompt_text, prompt, progress, cancel, user, substitution_context,
+                            substitution_user, substitution, nullptr, nullptr);
+    if (status == YVSD_OK)
+        yvsdia(target.c_str(), read_form);
+    return status;
+}
+
+int32_t yvflmv(yvflstream *guard, const char *source_drive, const char *source_directory, const char *source_name,
+               const char *source_extension, const char *target_drive, const char *target_directory,
+               const char *target_name, const char *target_extension, void *read_form, int32_t append,
+               int32_t compressed, int32_t substitute, uint32_t file_size, yvsd_progress progress,
+               yvsd_cancel cancel, void *user, void *substitution_context, void *substitution_user,
+               yvsd_substitute substitution)
+{
+    if (append || compressed || substitute) {
+        int32_t status = yvflcp(source_drive, source_directory, source_name, source_extension, target_drive,
+                                target_directory, target_name, target_extension, read_form, append, compressed,
+                                substitute, 0, nullptr, nullptr, nullptr, progress, cancel, user,
+                                substitution_context, substitution_user, substitution);
+        if (status != YVSD_OK)
+            return status;
+        char name[262];
+        yvtxcp(name, source_name ? source_name : "", 259);
+        if (compressed)
+            yvsdcf(name, source_extension);
+        return yvflrm(guard, source_drive, source_directory, name, source_extension, nullptr);
+    }
+    std::string source = hollvard_compose(source_drive, source_directory, source_name, source_extension);
+    std::string target = hollvard_compose(target_drive, target_directory, target_name, target_extension);
+    int32_t status = yvsdmv(source.c_str(), target.c_str(), 0, file_size, progress, cancel, user);
+    if (status == YVSD_OK)
+        yvsdia(target.c_str(), read_form);
+    return status;
 }
 
 }  // extern "C"

@@ -5,10 +5,13 @@
 // current directory.
 #include "hollvard.h"
 #include "hollvard_internal.h"
+
+#include "drives.h"
 #include "paths.h"
 #include "pe_version.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +84,13 @@ bool next_entry(Listing *listing, char *name, uint32_t *size, int32_t *is_direct
 
 std::string hollvard_local(const char *path)
 {
+    // A path on a mapped drive letter lies in that drive's folder; any other is this system's own.
+    if (path && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+        char local[4096];
+        int letter = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+        if (((sys_drive_mask() >> letter) & 1) && sys_drive_resolve(path, local, sizeof local) >= 0)
+            return local;
+    }
     return ulsm::local_path(path ? path : "");
 }
 
@@ -377,14 +387,35 @@ int32_t yvflfs(const char *drive, const char *directory, const char *name, const
 }
 
 int32_t yvflrm(yvflstream *guard, const char *drive, const char *directory, const char *name,
-               const char *extension, const void *)
+               const char *extension, const void *read_form)
 {
     std::string path = hollvard_compose(drive, directory, name, extension);
     if (guard && yvtxsm(guard->full_path, path.c_str(), 65535)) {
         guard->remove_on_close = 1;
         return YVSD_OK;
     }
-    return yvsdrm(path.c_str());
+    int32_t status = yvsdrm(path.c_str());
+    if (status == YVSD_OK)
+        yvsdra(path.c_str(), const_cast<void *>(read_form));
+    return status;
+}
+
+int32_t yvflmd(const char *drive, const char *directory, const char *name, const char *extension, void *read_form)
+{
+    std::string path = hollvard_compose(drive, directory, name, extension);
+    int32_t status = yvsdmd(path.c_str());
+    if (status == YVSD_OK)
+        yvsdia(path.c_str(), read_form);
+    return status;
+}
+
+int32_t yvflrd(const char *drive, const char *directory, const char *name, const char *extension, void *read_form)
+{
+    std::string path = hollvard_compose(drive, directory, name, extension);
+    int32_t status = yvsdrr(path.c_str());
+    if (status == YVSD_OK)
+        yvsdra(path.c_str(), read_form);
+    return status;
 }
 
 int32_t yvflfp(const char *drive, const char *directory, const char *name, const char *extension, char *mode)

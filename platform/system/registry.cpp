@@ -15,8 +15,13 @@
 
 namespace {
 
+// The machine a thread's registry calls go to; empty for this one.
+thread_local std::string selected_machine;
+
 std::string machine_name()
 {
+    if (!selected_machine.empty())
+        return selected_machine;
     if (const char *name = std::getenv("QUENDAL_MACHINE"); name && *name)
         return name;
     char host[256] = {};
@@ -64,7 +69,9 @@ public:
     Store()
     {
         std::string path = store_path();
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Another machine's store is reached, never made: a machine that keeps none is not there.
+        int create = selected_machine.empty() ? O_CREAT : 0;
+        int fd = ::open(path.c_str(), O_RDWR | create | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return;
         struct stat st;
@@ -309,6 +316,56 @@ int sys_registry_delete_key(int root, const char *path)
             return SYS_REGISTRY_FAILED;
     }
     return SYS_REGISTRY_OK;
+}
+
+int sys_registry_select_machine(const char *machine)
+{
+    std::string name = machine ? machine : "";
+    while (!name.empty() && name.front() == '\\')
+        name.erase(0, 1);
+    if (name.find('/') != std::string::npos || name == "." || name == "..")
+        return SYS_REGISTRY_FAILED;
+    selected_machine = name;
+    return SYS_REGISTRY_OK;
+}
+
+int sys_registry_enumerate(int root, const char *path, int sub_keys, uint32_t index, char *name, size_t size)
+{
+    if (!valid_root(root) || !name || size == 0)
+        return SYS_REGISTRY_FAILED;
+    Store store;
+    if (!store.db())
+        return SYS_REGISTRY_FAILED;
+    std::string key = normal_path(path);
+    if (!store.key_exists(root, key))
+        return SYS_REGISTRY_NOT_FOUND;
+    // Sub-keys are the keys one level below; the order is the store's, stable between calls.
+    sqlite3_stmt *stmt =
+        sub_keys ? store.prepare("SELECT substr(path, length(?2) + ?3) FROM registry_keys WHERE root = ?1 AND "
+                                 "(?2 = '' OR substr(path, 1, length(?2) + 1) = ?2 || '\\' COLLATE NOCASE) AND "
+                                 "path <> '' AND instr(substr(path, length(?2) + ?3), '\\') = 0 "
+                                 "ORDER BY path COLLATE NOCASE LIMIT 1 OFFSET ?4")
+                 : store.prepare("SELECT name FROM registry_values WHERE root = ?1 AND path = ?2 "
+                                 "ORDER BY name COLLATE NOCASE LIMIT 1 OFFSET ?4");
+    if (!stmt)
+        return SYS_REGISTRY_FAILED;
+    sqlite3_bind_int(stmt, 1, root);
+    sqlite3_bind_text(stmt, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 3, key.empty() ? 1 : 2);
+    sqlite3_bind_int64(stmt, 4, index);
+    int result = SYS_REGISTRY_NO_MORE_ITEMS;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        size_t length = text ? std::strlen(text) : 0;
+        if (length + 1 > size) {
+            result = SYS_REGISTRY_MORE_DATA;
+        } else {
+            std::memcpy(name, text ? text : "", length + 1);
+            result = SYS_REGISTRY_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return result;
 }
 
 }  // extern "C"

@@ -31,6 +31,7 @@ enum sys_registry_result {
     SYS_REGISTRY_NOT_FOUND = 2,      // no such key or value
     SYS_REGISTRY_FAILED = 13,        // the store cannot be opened or written, or a bad argument
     SYS_REGISTRY_MORE_DATA = 234,    // the value is larger than the caller's buffer
+    SYS_REGISTRY_NO_MORE_ITEMS = 259,  // an enumeration's index is past the last item
 };
 
 // The store file of this machine: QUENDAL_REGISTRY_DIR (else ~/.quendal/registry) holds
@@ -55,6 +56,14 @@ int sys_registry_delete_value(int root, const char *path, const char *name);
 
 // Removes a key that has no sub-keys, with its values.
 int sys_registry_delete_key(int root, const char *path);
+
+// Sends this thread's later calls to the store of another machine ("\\name" or "name"),
+// which must keep one already; null or "" comes back to this machine.
+int sys_registry_select_machine(const char *machine);
+
+// The name of the index-th value (`sub_keys` 0) or sub-key (non-zero) of a key, in a stable
+// order; SYS_REGISTRY_NO_MORE_ITEMS past the last one.
+int sys_registry_enumerate(int root, const char *path, int sub_keys, uint32_t index, char *name, size_t size);
 
 #ifdef __cplusplus
 }
