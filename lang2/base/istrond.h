@@ -45,6 +45,10 @@ enum { HEP_KIND_CALL = 1, HEP_KIND_SESSION = 2, HEP_KIND_INSTANCE = 4, HEP_KIND_
 kg_heap *hep_alloc_desc(kg_context *ctx, kg_heap *heap, int kind);
 void hep_init_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind, uint32_t extent);
 void hep_free_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind);
+// The compile step's call heap over the session heap, with its list-cell store; hepcac
+// releases both (with raising suppressed unless keep is set).
+void hepcas(psi_engine_context *ectx);
+void hepcac(psi_engine_context *ectx, int keep);
 
 // ---- Host callbacks: each takes the engine context and the host handle first.
 typedef intptr_t (*psi_host_callback)(psi_engine_context *ectx, uint32_t host_handle, ...);
@@ -188,9 +192,44 @@ psi_engine_context *psi_clear_status(psi_engine_context *ectx);
 // The unit table: the slot of a library unit (null: the no-unit entry), found or appended.
 uint16_t trel2d(psi_engine_context *ectx, pl_library_unit *unit);
 
-// ---- Library units: the part of the descriptor the base reads so far.
+// ---- Library units and their parts. Part sets: 1 source, 2 DIANA, 3 PPCODE, 4 MPCODE; the
+// tree sets 2 and 3 hold the nineteen IDL parts below, by number.
+enum { PK_SET_SOURCE = 1, PK_SET_DIANA = 2, PK_SET_PPCODE = 3, PK_SET_MPCODE = 4 };
+enum {
+    PL_NTS, PL_AT1, PL_ATT, PL_XAT, PL_SCO, PL_SLN, PL_UDP, PL_RDID, PL_SHSH, PL_SYNRC,
+    PL_SEMRC, PL_SEQ, PL_DKP, PL_STR, PL_NUM, PL_RAW, PL_CHR, PL_INF, PL_PTR, PL_IDL_PARTS
+};
+
+// The reference record of one part: a paged array (par_array) or the bytes of a fixed part.
+// A texts part also keeps its interning index here (open addressing over element numbers).
+typedef struct pl_part_ref {
+    void *data;
+    uint32_t number;
+    uint32_t element_size;
+    uint32_t size;            // bytes of a fixed part; 0 for a paged array
+    uint32_t *text_index;
+    uint32_t text_index_size;
+} pl_part_ref;
+
+typedef struct pl_part_set {
+    kg_heap *heap;            // also the unit's heap of the set's number
+    pl_part_ref *parts;       // the parts holder
+    uint32_t part_count;
+} pl_part_set;
+
 struct pl_library_unit {
-    kg_heap *heaps[8];   // the unit's heaps, by cell-store selector 0 to 7
+    kg_heap *heaps[8];        // the unit's heaps, by cell-store selector 0 to 7
+    pl_part_set sets[5];      // by part-set number
+    char *name;
+    char *owner;
+    char *link;
+    uint8_t kind;             // unit state: 2 table, 7 procedure, 9 package spec, 11 package body ...
+    uint8_t has_state;
+    uint8_t flags;            // 2: remote
+    pl_library_unit **dependencies;   // dependency n at n - 1
+    uint16_t dependency_count;
+    uint16_t dependency_capacity;
+    pl_library_unit *specification;   // of a package body
 };
 
 // ---- Lists of cells and the stores their cells come from. A cell store hands out its 50
@@ -284,6 +323,114 @@ void pcm_note_at_node(psi_engine_context *ectx, int32_t number, uint32_t node, c
 // while raising is suppressed.
 void pppjmp(psi_engine_context *ectx, int32_t number, uint32_t node, int flag);
 void ph2_require_ptr(psi_engine_context *ectx, const void *pointer);
+
+// ---- Library units (library_units.cpp).
+pl_library_unit *pkalu(psi_engine_context *ectx, pl_library_unit **out);
+// Makes the heaps and empty parts of the part sets the flags name (2 source, 4 DIANA,
+// 8 PPCODE, 16 MPCODE); element 0 of every tree part is reserved.
+void pkamh2(psi_engine_context *ectx, pl_library_unit *unit, uint32_t set_flags, int, int);
+pl_part_ref *pkdlrf(psi_engine_context *ectx, pl_library_unit *unit, int set, uint32_t part);
+uint32_t pl_udp(psi_engine_context *ectx, pl_library_unit *unit);
+uint32_t ptfudp(psi_engine_context *ectx, pl_library_unit *unit);
+pl_library_unit *pk_unit_of_node(psi_engine_context *ectx, uint32_t node);
+pl_library_unit *ptg_get(psi_engine_context *ectx, uint32_t node);
+uint16_t pkl2d(psi_engine_context *ectx, pl_library_unit *unit);
+int32_t pk_dep_index(psi_engine_context *ectx, pl_library_unit *unit, uint16_t slot);
+pl_library_unit *pl_don(psi_engine_context *ectx, pl_library_unit *unit, uint32_t number, int);
+void pk_dependency_state(psi_engine_context *ectx, pl_library_unit *referencing, pl_library_unit *referenced);
+char *pknam(psi_engine_context *ectx, pl_library_unit *unit);
+char *pkownm(psi_engine_context *ectx, pl_library_unit *unit);
+pl_library_unit *pk_spec_unit_of_body(psi_engine_context *ectx, pl_library_unit *unit);
+int pk_find_standard(psi_engine_context *ectx, pl_library_unit **out, uint32_t *, uint32_t *);
+int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit);
+
+// ---- The tree store (tree_store.cpp): node ids carry the unit slot in their high half.
+// Every accessor takes the tree description (diana.h) after the engine context.
+typedef struct pl_tree_description pl_tree_description;
+uint32_t trekin(psi_engine_context *ectx, uint32_t node);
+uint32_t ptrkin(psi_engine_context *ectx, uint32_t node);
+uint32_t ptkin(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node);
+uint32_t ptg_nd(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+const char *ptg_tx(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint16_t ptg_u2(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint32_t ptg_u4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+int32_t ptg_s4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint32_t ptg_b4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+lis_cell *ptg_ls(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint8_t pig_fetch_u1(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+// A sequence (the AS_LIST of a sequence node, or of the node an attribute names) as cells
+// of the engine context's list-cell store.
+lis_cell *ptglnd(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+int32_t ptgsln(psi_engine_context *ectx, uint32_t sequence);
+uint32_t ptgend(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t sequence, int32_t index);
+void pip_store_nd(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint32_t value);
+void pip_store_tx(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  const char *text);
+void pip_store_u1(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint8_t value);
+void pip_store_u2(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint16_t value);
+void pip_store_s2(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  int16_t value);
+void pip_store_u4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint32_t value);
+void pip_store_s4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  int32_t value);
+void pip_store_b4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint32_t value);
+void pip_store_ls(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  const lis_cell *list);
+void pip_store_pt(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  void *pointer);
+void pip_merge_flags(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                     uint32_t bits);
+uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t kind, uint16_t slot);
+uint32_t phd_new_node(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t kind, uint16_t slot);
+// Low byte 1 when the node's kind has the attribute; the slot in bits 8 to 15.
+uint32_t pid_attr_slot(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint32_t pid_require_attr(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node,
+                          uint32_t attribute);
+uint16_t pid_encode_value(psi_engine_context *ectx, uint32_t node, uint32_t value);
+uint32_t phd_node_value(psi_engine_context *ectx, uint32_t node);
+// Interns the text in the current unit's texts part (pkdlrf part 13 of the set in use).
+uint32_t pid_intern_text(psi_engine_context *ectx, pl_part_ref *texts, const char *text);
+uint16_t phdgln(psi_engine_context *ectx, uint32_t node);
+uint16_t phdgco(psi_engine_context *ectx, uint32_t node);
+void phd_set_line(psi_engine_context *ectx, uint32_t node, uint16_t line);
+void phd_set_column(psi_engine_context *ectx, uint32_t node, uint16_t column);
+void phd_copy_attrs(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t kind);
+
+// ---- Services over the tree (tree_services.cpp).
+extern const char *const *const scmfst;
+uint32_t phd_find_enclosing(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, int count, ...);
+uint32_t phd_final_designator(psi_engine_context *ectx, uint32_t name);
+uint32_t phd_name_target(psi_engine_context *ectx, uint32_t name);
+int phd_trees_equal(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t a, uint32_t b, int mode,
+                    int flag);
+typedef struct ptf_state ptf_state;
+ptf_state *ptf_state_new(psi_engine_context *ectx);
+void ptf_state_set(psi_engine_context *ectx, ptf_state *state, uint32_t node);
+uint32_t ptf_state_next(psi_engine_context *ectx, ptf_state *state);
+void ptf_state_free(psi_engine_context *ectx, ptf_state *state);
+uint32_t phd_expr_type(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_type_of(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_parent_type(psi_engine_context *ectx, uint32_t type);
+uint32_t phd_predef_ancestor(psi_engine_context *ectx, uint32_t type);
+uint32_t phd_expr_predef_ancestor(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_predef_family_spec(psi_engine_context *ectx, uint32_t type);
+uint32_t phd_expr_predef_spec(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_type_family(psi_engine_context *ectx, uint32_t type, int32_t *family, uint8_t *has_family);
+uint32_t phd_type_family_walk(psi_engine_context *ectx, uint32_t type, int32_t *family, uint8_t *flag,
+                              uint32_t *constraint, uint32_t *word, int);
+uint32_t phd_type_family_ext(psi_engine_context *ectx, uint32_t type, int32_t *cache_index, uint8_t *predefined,
+                             uint32_t *constraint, uint32_t *not_null);
+uint32_t phd_base_type_of(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_predef_type_spec(psi_engine_context *ectx, int32_t entry);
+uint32_t ph2_predef_type_by_code(psi_engine_context *ectx, int32_t code);
+int32_t phd_predef_class(psi_engine_context *ectx, uint32_t type);
+int32_t phd_special_builtin(psi_engine_context *ectx, uint32_t definition, uint32_t call);
+int32_t phd_conversion_code(psi_engine_context *ectx, uint32_t a, uint32_t b);
 
 // The stand-in of a stack descriptor until frames exist: the first segment and the top.
 struct psi_stack_descriptor {
