@@ -432,6 +432,47 @@ int32_t phd_predef_class(psi_engine_context *ectx, uint32_t type);
 int32_t phd_special_builtin(psi_engine_context *ectx, uint32_t definition, uint32_t call);
 int32_t phd_conversion_code(psi_engine_context *ectx, uint32_t a, uint32_t b);
 
+// ---- Symbol tables (symbol_tables.cpp), kept in part 8 of a unit's tree set. The record's
+// first fields are in the order the wrapped-unit writer reads them.
+typedef struct hsh_entry {
+    uint16_t name;            // element of the name's text in the unit's texts part
+    int16_t region;
+    struct hsh_entry *next;
+    int16_t node;             // node number in the table's unit
+} hsh_entry;
+
+typedef struct hsh_table {
+    int16_t region_count;
+    int16_t region_capacity;
+    int16_t *parents;         // by region: its parent region, 0 for none
+    int16_t *spec_regions;    // by region: the specification's region searched with it
+    struct hsh_table *owner;  // the table that owns spec_regions (this one), or null
+    uint32_t bucket_count;
+    hsh_entry **buckets;
+    pl_library_unit *unit;
+    kg_heap *heap;
+    struct hsh_table *specification;   // a package body's specification table
+} hsh_table;
+
+// A table of the unit with no region yet, stored in its part 8.
+hsh_table *hsh_new_table(psi_engine_context *ectx, pl_library_unit *unit, uint32_t buckets, int16_t regions);
+int32_t hsh_grow_tables(psi_engine_context *ectx, hsh_table *table, int32_t parent);
+void hsh_put_symbol(psi_engine_context *ectx, const char *text, uint32_t node, int32_t region, int32_t own_region,
+                    hsh_table *table);
+lis_cell *hsh_find_name(psi_engine_context *ectx, const char *text, const hsh_table *table, int mode, int32_t region,
+                        const hsh_table *base);
+lis_cell *hsh_find_name_all(psi_engine_context *ectx, const char *text, const hsh_table *table, int mode,
+                            int32_t region, const hsh_table *base);
+uint32_t hsh_find_first(psi_engine_context *ectx, const char *text, const hsh_table *table, int mode, int32_t region,
+                        const hsh_table *base);
+int hsh_chain_contains(psi_engine_context *ectx, const hsh_table *table, int32_t region, int32_t current);
+uint32_t hsh_decode_unit_ids(psi_engine_context *ectx, pl_library_unit *unit);
+
+// ---- The standard type cache (engine_context.cpp).
+int psi_fill_type_cache(psi_engine_context *ectx, int refill);
+void psi_scope_table(psi_engine_context *ectx, pl_library_unit *unit, int refill);
+uint32_t psi_scope_first(psi_engine_context *ectx, const char *name);
+
 // The stand-in of a stack descriptor until frames exist: the first segment and the top.
 struct psi_stack_descriptor {
     unsigned char *first_segment;
