@@ -468,6 +468,22 @@ uint32_t hsh_find_first(psi_engine_context *ectx, const char *text, const hsh_ta
 int hsh_chain_contains(psi_engine_context *ectx, const hsh_table *table, int32_t region, int32_t current);
 uint32_t hsh_decode_unit_ids(psi_engine_context *ectx, pl_library_unit *unit);
 
+// ---- Unit images (unit_image.cpp): a unit's tree sets as bytes. pkrbf reads through a
+// callback that answers the next part's element count and where its elements start.
+typedef struct pk_image_reader {
+    const unsigned char *cursor;
+    const unsigned char *end;
+} pk_image_reader;
+typedef int32_t (*pk_reader_callback)(void *record, const unsigned char **block, void *unused);
+extern const uint32_t pvsndw;
+// The callback over a byte image: a big-endian count, then the elements.
+int32_t pk_image_block(void *record, const unsigned char **block, void *unused);
+void pkwbf(psi_engine_context *ectx, bam_buffer *out, pl_library_unit *unit, uint32_t set_flags);
+// Reads an image into a fresh unit; internal error 56301 for input that ends short or runs
+// on, 56317 for parts that do not fit together.
+void pkrbf(psi_engine_context *ectx, pk_image_reader *record, pk_reader_callback callback, pl_library_unit *unit,
+           uint32_t set_flags, int);
+
 // ---- The standard type cache (engine_context.cpp).
 int psi_fill_type_cache(psi_engine_context *ectx, int refill);
 void psi_scope_table(psi_engine_context *ectx, pl_library_unit *unit, int refill);

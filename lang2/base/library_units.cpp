@@ -113,6 +113,27 @@ bool same_name(const char *a, const char *b)
 
 } // namespace
 
+int32_t pl_dependency_append(psi_engine_context *ectx, pl_library_unit *unit, pl_library_unit *target)
+{
+    if (unit->dependency_count == 0xFFFF)
+        pppjmp(ectx, 56403, 0, 0);
+    if (unit->dependency_count == unit->dependency_capacity) {
+        ph2_require_ptr(ectx, ectx->session_heap);
+        const uint32_t grown = unit->dependency_capacity + 16u;
+        auto **list = static_cast<pl_library_unit **>(kghalf(ectx->kctx, ectx->session_heap,
+                                                             grown * sizeof(pl_library_unit *), 1, nullptr,
+                                                             "PK: dependency list"));
+        if (unit->dependencies) {
+            std::memcpy(list, unit->dependencies, unit->dependency_count * sizeof(pl_library_unit *));
+            kghfrf(ectx->kctx, ectx->session_heap, unit->dependencies, "PK: dependency list");
+        }
+        unit->dependencies = list;
+        unit->dependency_capacity = static_cast<uint16_t>(grown > 0xFFFF ? 0xFFFF : grown);
+    }
+    unit->dependencies[unit->dependency_count] = target;
+    return unit->dependency_count++;
+}
+
 extern "C" {
 
 pl_library_unit *pkalu(psi_engine_context *ectx, pl_library_unit **out)
@@ -198,23 +219,7 @@ int32_t pk_dep_index(psi_engine_context *ectx, pl_library_unit *unit, uint16_t s
     for (uint16_t i = 0; i < unit->dependency_count; ++i)
         if (unit->dependencies[i] == target)
             return i;
-    if (unit->dependency_count == 0xFFFF)
-        pppjmp(ectx, 56403, 0, 0);
-    if (unit->dependency_count == unit->dependency_capacity) {
-        ph2_require_ptr(ectx, ectx->session_heap);
-        const uint32_t grown = unit->dependency_capacity + 16u;
-        auto **list = static_cast<pl_library_unit **>(kghalf(ectx->kctx, ectx->session_heap,
-                                                             grown * sizeof(pl_library_unit *), 1, nullptr,
-                                                             "PK: dependency list"));
-        if (unit->dependencies) {
-            std::memcpy(list, unit->dependencies, unit->dependency_count * sizeof(pl_library_unit *));
-            kghfrf(ectx->kctx, ectx->session_heap, unit->dependencies, "PK: dependency list");
-        }
-        unit->dependencies = list;
-        unit->dependency_capacity = static_cast<uint16_t>(grown > 0xFFFF ? 0xFFFF : grown);
-    }
-    unit->dependencies[unit->dependency_count] = target;
-    return unit->dependency_count++;
+    return pl_dependency_append(ectx, unit, target);
 }
 
 pl_library_unit *pl_don(psi_engine_context *, pl_library_unit *unit, uint32_t number, int)

@@ -48,3 +48,6 @@ int pl_attribute_slot(uint32_t kind, uint32_t attribute);
 
 // Interning in a texts part: the element holding the text (0 when absent and not added).
 uint32_t pl_text_lookup(psi_engine_context *ectx, pl_library_unit *unit, int set, const char *text, bool add);
+
+// Appends a unit (null: one that is not loaded) to the unit's dependency list; its position.
+int32_t pl_dependency_append(psi_engine_context *ectx, pl_library_unit *unit, pl_library_unit *target);

@@ -212,7 +212,7 @@ uint32_t pl_text_lookup(psi_engine_context *ectx, pl_library_unit *unit, int set
         hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
     const uint32_t count = count_of(parts, PL_STR);
     if (ref.text_index_size < 2 * count + 2) {
-        if (!add && ref.text_index_size == 0)
+        if (!add && count <= 1)
             return 0;
         // Rebuild at twice the size the texts need, so probes stay short.
         kg_heap *heap = unit->sets[set].heap;
