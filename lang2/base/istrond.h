@@ -484,6 +484,45 @@ void pkwbf(psi_engine_context *ectx, bam_buffer *out, pl_library_unit *unit, uin
 void pkrbf(psi_engine_context *ectx, pk_image_reader *record, pk_reader_callback callback, pl_library_unit *unit,
            uint32_t set_flags, int);
 
+// ---- IDM nodes (idm_nodes.cpp): zero-filled chunks of the call heap whose first 16 bits
+// are the kind; never freed one by one.
+void *idm_node_new(psi_engine_context *ectx, uint16_t kind, uint32_t size);
+void *idm_node_check(psi_engine_context *ectx, void *node, uint16_t kind);   // 74901
+void *pdechk(psi_engine_context *ectx, void *node, uint16_t kind);           // 79001
+
+// The IDM text of a node graph: per kind its size and its fields in order.
+enum { PBB_U8 = 1, PBB_U16 = 2, PBB_U32 = 4, PBB_POINTER = 8 };
+typedef struct pbb_field {
+    uint8_t type;
+    uint16_t offset;          // from the node's start; the kind takes bytes 0 and 1
+} pbb_field;
+typedef struct pbb_kind {
+    uint32_t size;            // 0: no such kind
+    const pbb_field *fields;
+    uint32_t field_count;
+} pbb_kind;
+typedef struct pbb_description {
+    const pbb_kind *kinds;
+    uint32_t kind_count;
+} pbb_description;
+// Fields go out and come in as a tag ('K' kind, 'V' value, 'N' null, 'R' node n, 'C' a node
+// that follows) and a value; a reader answers 0 when the text ends or is not fields.
+typedef void (*pbb_field_writer)(void *state, uint32_t tag, uint32_t value);
+typedef int (*pbb_field_reader)(void *state, uint32_t *tag, uint32_t *value);
+void pbbgtf_collect(psi_engine_context *ectx, void *root, const pbb_description *desc, pbb_field_writer writer,
+                    void *state);                                                // 79210
+void *pbb_read_sequences(psi_engine_context *ectx, const pbb_description *desc, pbb_field_reader reader,
+                         void *state);                                           // 79214, 79210
+// The text form: one field a line, the tag letter and the value in decimal.
+typedef struct pbb_text_state {
+    psi_engine_context *ectx;
+    bam_buffer buffer;        // where the writer appends
+    const unsigned char *cursor;
+    const unsigned char *end; // what the reader reads
+} pbb_text_state;
+void pbb_text_writer(void *state, uint32_t tag, uint32_t value);
+int pbb_text_reader(void *state, uint32_t *tag, uint32_t *value);
+
 // ---- The standard type cache (engine_context.cpp).
 int psi_fill_type_cache(psi_engine_context *ectx, int refill);
 void psi_scope_table(psi_engine_context *ectx, pl_library_unit *unit, int refill);

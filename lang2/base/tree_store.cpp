@@ -306,7 +306,8 @@ uint16_t ptg_u2(psi_engine_context *ectx, const pl_tree_description *, uint32_t 
 uint32_t ptg_u4(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
 {
     node_place at;
-    return decode_value(at.parts, word_at(at, attribute_index(ectx, node, attribute, 2601, 2602, at)));
+    const uint32_t i = attribute_index(ectx, node, attribute, 2601, 2602, at);
+    return decode_value(at.parts, word_at(at, i));
 }
 
 int32_t ptg_s4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute)
@@ -322,7 +323,8 @@ uint32_t ptg_b4(psi_engine_context *ectx, const pl_tree_description *desc, uint3
 lis_cell *ptg_ls(psi_engine_context *ectx, const pl_tree_description *, uint32_t node, uint32_t attribute)
 {
     node_place at;
-    const uint32_t e = decode_value(at.parts, word_at(at, attribute_index(ectx, node, attribute, 2601, 2602, at)));
+    const uint32_t i = attribute_index(ectx, node, attribute, 2601, 2602, at);
+    const uint32_t e = decode_value(at.parts, word_at(at, i));
     return e && e < count_of(at.parts, PL_PTR) ? pl_get<lis_cell *>(at.parts, PL_PTR, e) : nullptr;
 }
 
