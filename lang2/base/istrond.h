@@ -523,6 +523,47 @@ typedef struct pbb_text_state {
 void pbb_text_writer(void *state, uint32_t tag, uint32_t value);
 int pbb_text_reader(void *state, uint32_t *tag, uint32_t *value);
 
+// ---- Index-table B-trees (index_btree.cpp): elements of one size by signed 32-bit key.
+typedef struct plbt_allocator {
+    void *(*allocate)(kg_context *ctx, kg_heap *heap, uint32_t size, const char *tag);
+    void (*release)(kg_context *ctx, kg_heap *heap, void *p, const char *tag);
+} plbt_allocator;
+extern const plbt_allocator plbt_kgh_allocator;   // freeable chunks of the kernel heap
+
+typedef struct plbt_node plbt_node;
+typedef struct plbt_tree {
+    kg_heap *heap;
+    const plbt_allocator *allocator;
+    uint32_t element_size;    // a multiple of 4
+    uint16_t interior_fanout; // children of an interior node, odd
+    uint16_t leaf_fanout;     // keys of a leaf, odd
+    uint8_t out_of_line;      // elements in blocks of their own, which never move
+    uint32_t depth;
+    uint32_t count;
+    int32_t first_key;
+    int32_t last_key;
+    plbt_node *root;
+} plbt_tree;
+
+// 78201 (interior) or 78202 (leaf) for a fan-out of 2 or less; an even one is counted up.
+plbt_tree *plbt_node_create(psi_engine_context *ectx, kg_heap *heap, const plbt_allocator *allocator,
+                            uint32_t element_size, uint32_t interior_fanout, uint32_t leaf_fanout, int out_of_line);
+void *plbtgt(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+void *plbtpt(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+uint32_t plbt_count(psi_engine_context *ectx, const plbt_tree *tree);
+int32_t plbt_first_key(psi_engine_context *ectx, const plbt_tree *tree);
+int32_t plbt_last_key(psi_engine_context *ectx, const plbt_tree *tree);
+int32_t plbt_next_key(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+int32_t plbt_prior_key(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+int32_t plbt_find_entry(psi_engine_context *ectx, plbt_tree *tree, int32_t key, void **element);
+// The key at a 0-based position in key order; 78279 past the last.
+int32_t plbt_nth_key(psi_engine_context *ectx, plbt_tree *tree, uint32_t position);
+int plbt_exists(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+void plbt_delete_key(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+plbt_tree *plbt_copy_tree(psi_engine_context *ectx, const plbt_tree *source, kg_heap *heap,
+                          const plbt_allocator *allocator);
+void plbt_free_tree(psi_engine_context *ectx, plbt_tree *tree);
+
 // ---- The standard type cache (engine_context.cpp).
 int psi_fill_type_cache(psi_engine_context *ectx, int refill);
 void psi_scope_table(psi_engine_context *ectx, pl_library_unit *unit, int refill);
