@@ -296,6 +296,8 @@ void bamini(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer);
 void bamsub(psi_engine_context *ectx, bam_buffer *buffer, uint8_t value, int count);
 void bamchk(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
 void bamrlc(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
+// A buffer of entries 512-byte blocks on the call heap, positioned at its start.
+bam_buffer *bamnew(psi_engine_context *ectx, uint32_t entries);
 
 // ---- Paged arrays: element i at page i / 256, slot i % 256; pages never move.
 typedef struct par_array {
@@ -431,6 +433,10 @@ uint32_t ph2_predef_type_by_code(psi_engine_context *ectx, int32_t code);
 int32_t phd_predef_class(psi_engine_context *ectx, uint32_t type);
 int32_t phd_special_builtin(psi_engine_context *ectx, uint32_t definition, uint32_t call);
 int32_t phd_conversion_code(psi_engine_context *ectx, uint32_t a, uint32_t b);
+void pk_noop_hook(psi_engine_context *ectx, pl_library_unit *unit, const char *text);
+// Stores a sequence of 4-byte node ids as the node's sequence attribute.
+void idlseq_to_array(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                     const idl_sequence *seq);
 
 // ---- Symbol tables (symbol_tables.cpp), kept in part 8 of a unit's tree set. The record's
 // first fields are in the order the wrapped-unit writer reads them.

@@ -436,3 +436,27 @@ int32_t phd_conversion_code(psi_engine_context *ectx, uint32_t a, uint32_t b)
 }
 
 } // extern "C"
+
+extern "C" {
+
+void pk_noop_hook(psi_engine_context *, pl_library_unit *, const char *) {}
+
+// A paged sequence of node ids stored as the node's sequence attribute, through a cell list
+// on the call heap; nothing for an empty sequence.
+void idlseq_to_array(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                     const idl_sequence *seq)
+{
+    if (!seq || seq->last < 0)
+        return;
+    ph2_require_ptr(ectx, ectx->list_cells);
+    auto *cells = static_cast<lis_cell_store *>(ectx->list_cells);
+    lis_cell *list = nullptr;
+    for (int32_t i = seq->last; i >= 0; --i) {
+        uint32_t id;
+        std::memcpy(&id, idlseq_element(seq, i), 4);
+        list = lis_new_value_cell(ectx, cells, id, list);
+    }
+    pip_store_ls(ectx, desc, node, attribute, list);
+}
+
+} // extern "C"

@@ -175,6 +175,29 @@ TEST_F(TreeStore, SequencesKeepTheirElementsInOrder)
     EXPECT_EQ(internal([&] { ptgend(&ectx, &pl_diana, 0, 0); }), 2610);
 }
 
+TEST_F(TreeStore, PagedSequenceBecomesTheNodesSequence)
+{
+    pl_library_unit *unit = new_unit();
+    const uint32_t seq = node(unit, DS_ID);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(node(unit, DI_VAR));
+    ASSERT_EQ(raised([&] {
+                  idl_seq_heap sh;
+                  ptmm(&sh, ectx.kctx, ectx.call_heap, &ectx);
+                  idl_sequence *s = idlseq_new(&sh, 4);
+                  idlseq_to_array(&ectx, &pl_diana, seq, AS_LIST, s);
+                  EXPECT_EQ(ptgsln(&ectx, seq), 0) << "an empty sequence stores nothing";
+                  for (uint32_t id : ids)
+                      idlseq_append(&sh, s, &id);
+                  idlseq_to_array(&ectx, &pl_diana, seq, AS_LIST, s);
+              }),
+              0);
+    ASSERT_EQ(ptgsln(&ectx, seq), 40) << "elements past the first page of 16 too";
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(ptgend(&ectx, &pl_diana, seq, i), ids[i]);
+}
+
 TEST_F(TreeStore, AccessorsCheckNodesAndAttributes)
 {
     pl_library_unit *unit = new_unit();
