@@ -407,6 +407,7 @@ void phd_copy_attrs(psi_engine_context *ectx, const pl_tree_description *desc, u
 extern const char *const *const scmfst;
 uint32_t phd_find_enclosing(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, int count, ...);
 uint32_t phd_final_designator(psi_engine_context *ectx, uint32_t name);
+uint32_t phd_strip_qualifiers(psi_engine_context *ectx, uint32_t name);
 uint32_t phd_name_target(psi_engine_context *ectx, uint32_t name);
 int phd_trees_equal(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t a, uint32_t b, int mode,
                     int flag);

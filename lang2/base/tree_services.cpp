@@ -460,3 +460,23 @@ void idlseq_to_array(psi_engine_context *ectx, const pl_tree_description *desc, 
 }
 
 } // extern "C"
+
+extern "C" uint32_t phd_strip_qualifiers(psi_engine_context *ectx, uint32_t name)
+{
+    for (int steps = 0; name && steps < 0x10000; ++steps) {
+        const uint32_t kind = trekin(ectx, name);
+        if (kind == D_INDEXE || kind == Q_LINK) {
+            name = link(ectx, name, A_NAME);
+        } else if (kind == D_S_ED) {
+            // A record's or a table row's field names the prefix; any other selected
+            // component (a package's item, say) names its selector.
+            const uint32_t prefix = link(ectx, name, A_NAME);
+            const uint32_t type = phd_predef_ancestor(ectx, phd_expr_type(ectx, prefix));
+            const uint32_t type_kind = trekin(ectx, type);
+            name = type_kind == D_RECORD || type_kind == Q_TABLE ? prefix : link(ectx, name, A_D_CHAR);
+        } else {
+            break;
+        }
+    }
+    return name;
+}

@@ -380,6 +380,40 @@ TEST_F(TreeStore, EnclosingDesignatorAndEqualTrees)
     EXPECT_EQ(phd_final_designator(&ectx, a.value), a.value);
 }
 
+TEST_F(TreeStore, QualifiersStripToTheRecordOrTheSelector)
+{
+    pl_library_unit *unit = new_unit();
+    const uint32_t record_type = node(unit, D_RECORD);
+    const uint32_t number_type = node(unit, D_INTEGE);
+    const uint32_t record_var = node(unit, D_USED_O);
+    const uint32_t package = node(unit, D_USED_O);
+    const uint32_t field = node(unit, D_USED_O);
+    const uint32_t item = node(unit, D_USED_O);
+    const uint32_t of_record = node(unit, D_S_ED);
+    const uint32_t of_package = node(unit, D_S_ED);
+    const uint32_t indexed = node(unit, D_INDEXE);
+    const uint32_t linked = node(unit, Q_LINK);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t sub = node(unit, D_CONSTR);
+                  pip_store_nd(&ectx, &pl_diana, sub, S_BASE_T, record_type);
+                  pip_store_nd(&ectx, &pl_diana, record_var, S_EXP_TY, sub);
+                  pip_store_nd(&ectx, &pl_diana, package, S_EXP_TY, number_type);
+                  pip_store_nd(&ectx, &pl_diana, of_record, A_NAME, record_var);
+                  pip_store_nd(&ectx, &pl_diana, of_record, A_D_CHAR, field);
+                  pip_store_nd(&ectx, &pl_diana, of_package, A_NAME, package);
+                  pip_store_nd(&ectx, &pl_diana, of_package, A_D_CHAR, item);
+                  pip_store_nd(&ectx, &pl_diana, indexed, A_NAME, of_record);
+                  pip_store_nd(&ectx, &pl_diana, linked, A_NAME, indexed);
+              }),
+              0);
+    struct {
+        uint32_t name, expect;
+    } cases[] = {{of_record, record_var}, {of_package, item}, {indexed, record_var}, {linked, record_var},
+                 {field, field}, {0, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(phd_strip_qualifiers(&ectx, c.name), c.expect) << c.name;
+}
+
 // STANDARD with the twelve predefined declarations, each over a type spec of its own, and
 // the cache filled from them.
 struct Types : EngineFixture {
