@@ -65,3 +65,17 @@ void bamsub(psi_engine_context *ectx, bam_buffer *buffer, uint8_t value, int)
 }
 
 } // extern "C"
+
+extern "C" bam_buffer *bamnew(psi_engine_context *ectx, uint32_t entries)
+{
+    ph2_require_ptr(ectx, ectx->call_heap);
+    auto *buffer = static_cast<bam_buffer *>(kghalf(ectx->kctx, ectx->call_heap, sizeof(bam_buffer), 1, nullptr, "BAMIMA: bamnew"));
+    buffer->heap_index = LIS_CALL_HEAP;
+    const uint64_t bytes = uint64_t{entries ? entries : 1} * initial_size;
+    if (bytes > 0x7fffffffu)
+        pppjmp(ectx, 1006, 0, 0);
+    buffer->capacity = static_cast<uint32_t>(bytes);
+    buffer->start = static_cast<unsigned char *>(kghalf(ectx->kctx, ectx->call_heap, buffer->capacity, 1, nullptr, "BAMIMA: bamini"));
+    buffer->cursor = buffer->start;
+    return buffer;
+}

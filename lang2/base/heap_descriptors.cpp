@@ -84,3 +84,38 @@ void hep_free_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind)
 }
 
 } // extern "C"
+
+extern "C" {
+
+void hepcas(psi_engine_context *ectx)
+{
+    if (ectx->call_heap)
+        pppjmp(ectx, 345, 0, 0);
+    ph2_require_ptr(ectx, ectx->session_heap);
+    kg_heap *heap = hep_alloc_desc(ectx->kctx, ectx->session_heap, HEP_KIND_SESSION);
+    hep_init_desc(ectx->kctx, heap, ectx->session_heap, HEP_KIND_SESSION, 4096);
+    auto *cells = static_cast<lis_cell_store *>(
+        kghalp(ectx->kctx, heap, sizeof(lis_cell_store), 1, nullptr, "HEPCAS: list cells"));
+    lis_init_free_cells(ectx, cells, LIS_CALL_HEAP);
+    ectx->call_heap = heap;
+    ectx->list_cells = cells;
+}
+
+void hepcac(psi_engine_context *ectx, int keep)
+{
+    if (!ectx->call_heap)
+        pppjmp(ectx, 347, 0, 0);
+    if (!ectx->call_heap)
+        return;
+    const uint8_t suppressed = ectx->raise_suppressed;
+    if (!keep)
+        ectx->raise_suppressed = 1;
+    kg_heap *heap = ectx->call_heap;
+    ectx->call_heap = nullptr;
+    ectx->list_cells = nullptr;
+    kghfrh(ectx->kctx, heap);
+    hep_free_desc(ectx->kctx, heap, ectx->session_heap, HEP_KIND_SESSION);
+    ectx->raise_suppressed = suppressed;
+}
+
+} // extern "C"

@@ -45,6 +45,10 @@ enum { HEP_KIND_CALL = 1, HEP_KIND_SESSION = 2, HEP_KIND_INSTANCE = 4, HEP_KIND_
 kg_heap *hep_alloc_desc(kg_context *ctx, kg_heap *heap, int kind);
 void hep_init_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind, uint32_t extent);
 void hep_free_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind);
+// The compile step's call heap over the session heap, with its list-cell store; hepcac
+// releases both (with raising suppressed unless keep is set).
+void hepcas(psi_engine_context *ectx);
+void hepcac(psi_engine_context *ectx, int keep);
 
 // ---- Host callbacks: each takes the engine context and the host handle first.
 typedef intptr_t (*psi_host_callback)(psi_engine_context *ectx, uint32_t host_handle, ...);
@@ -188,9 +192,44 @@ psi_engine_context *psi_clear_status(psi_engine_context *ectx);
 // The unit table: the slot of a library unit (null: the no-unit entry), found or appended.
 uint16_t trel2d(psi_engine_context *ectx, pl_library_unit *unit);
 
-// ---- Library units: the part of the descriptor the base reads so far.
+// ---- Library units and their parts. Part sets: 1 source, 2 DIANA, 3 PPCODE, 4 MPCODE; the
+// tree sets 2 and 3 hold the nineteen IDL parts below, by number.
+enum { PK_SET_SOURCE = 1, PK_SET_DIANA = 2, PK_SET_PPCODE = 3, PK_SET_MPCODE = 4 };
+enum {
+    PL_NTS, PL_AT1, PL_ATT, PL_XAT, PL_SCO, PL_SLN, PL_UDP, PL_RDID, PL_SHSH, PL_SYNRC,
+    PL_SEMRC, PL_SEQ, PL_DKP, PL_STR, PL_NUM, PL_RAW, PL_CHR, PL_INF, PL_PTR, PL_IDL_PARTS
+};
+
+// The reference record of one part: a paged array (par_array) or the bytes of a fixed part.
+// A texts part also keeps its interning index here (open addressing over element numbers).
+typedef struct pl_part_ref {
+    void *data;
+    uint32_t number;
+    uint32_t element_size;
+    uint32_t size;            // bytes of a fixed part; 0 for a paged array
+    uint32_t *text_index;
+    uint32_t text_index_size;
+} pl_part_ref;
+
+typedef struct pl_part_set {
+    kg_heap *heap;            // also the unit's heap of the set's number
+    pl_part_ref *parts;       // the parts holder
+    uint32_t part_count;
+} pl_part_set;
+
 struct pl_library_unit {
-    kg_heap *heaps[8];   // the unit's heaps, by cell-store selector 0 to 7
+    kg_heap *heaps[8];        // the unit's heaps, by cell-store selector 0 to 7
+    pl_part_set sets[5];      // by part-set number
+    char *name;
+    char *owner;
+    char *link;
+    uint8_t kind;             // unit state: 2 table, 7 procedure, 9 package spec, 11 package body ...
+    uint8_t has_state;
+    uint8_t flags;            // 2: remote
+    pl_library_unit **dependencies;   // dependency n at n - 1
+    uint16_t dependency_count;
+    uint16_t dependency_capacity;
+    pl_library_unit *specification;   // of a package body
 };
 
 // ---- Lists of cells and the stores their cells come from. A cell store hands out its 50
@@ -257,6 +296,8 @@ void bamini(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer);
 void bamsub(psi_engine_context *ectx, bam_buffer *buffer, uint8_t value, int count);
 void bamchk(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
 void bamrlc(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
+// A buffer of entries 512-byte blocks on the call heap, positioned at its start.
+bam_buffer *bamnew(psi_engine_context *ectx, uint32_t entries);
 
 // ---- Paged arrays: element i at page i / 256, slot i % 256; pages never move.
 typedef struct par_array {
@@ -284,6 +325,256 @@ void pcm_note_at_node(psi_engine_context *ectx, int32_t number, uint32_t node, c
 // while raising is suppressed.
 void pppjmp(psi_engine_context *ectx, int32_t number, uint32_t node, int flag);
 void ph2_require_ptr(psi_engine_context *ectx, const void *pointer);
+
+// ---- Library units (library_units.cpp).
+pl_library_unit *pkalu(psi_engine_context *ectx, pl_library_unit **out);
+// Makes the heaps and empty parts of the part sets the flags name (2 source, 4 DIANA,
+// 8 PPCODE, 16 MPCODE); element 0 of every tree part is reserved.
+void pkamh2(psi_engine_context *ectx, pl_library_unit *unit, uint32_t set_flags, int, int);
+pl_part_ref *pkdlrf(psi_engine_context *ectx, pl_library_unit *unit, int set, uint32_t part);
+uint32_t pl_udp(psi_engine_context *ectx, pl_library_unit *unit);
+uint32_t ptfudp(psi_engine_context *ectx, pl_library_unit *unit);
+pl_library_unit *pk_unit_of_node(psi_engine_context *ectx, uint32_t node);
+pl_library_unit *ptg_get(psi_engine_context *ectx, uint32_t node);
+uint16_t pkl2d(psi_engine_context *ectx, pl_library_unit *unit);
+int32_t pk_dep_index(psi_engine_context *ectx, pl_library_unit *unit, uint16_t slot);
+pl_library_unit *pl_don(psi_engine_context *ectx, pl_library_unit *unit, uint32_t number, int);
+void pk_dependency_state(psi_engine_context *ectx, pl_library_unit *referencing, pl_library_unit *referenced);
+char *pknam(psi_engine_context *ectx, pl_library_unit *unit);
+char *pkownm(psi_engine_context *ectx, pl_library_unit *unit);
+pl_library_unit *pk_spec_unit_of_body(psi_engine_context *ectx, pl_library_unit *unit);
+int pk_find_standard(psi_engine_context *ectx, pl_library_unit **out, uint32_t *, uint32_t *);
+int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit);
+
+// ---- The tree store (tree_store.cpp): node ids carry the unit slot in their high half.
+// Every accessor takes the tree description (diana.h) after the engine context.
+typedef struct pl_tree_description pl_tree_description;
+uint32_t trekin(psi_engine_context *ectx, uint32_t node);
+uint32_t ptrkin(psi_engine_context *ectx, uint32_t node);
+uint32_t ptkin(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node);
+uint32_t ptg_nd(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+const char *ptg_tx(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint16_t ptg_u2(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint32_t ptg_u4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+int32_t ptg_s4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint32_t ptg_b4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+lis_cell *ptg_ls(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint8_t pig_fetch_u1(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+// A sequence (the AS_LIST of a sequence node, or of the node an attribute names) as cells
+// of the engine context's list-cell store.
+lis_cell *ptglnd(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+int32_t ptgsln(psi_engine_context *ectx, uint32_t sequence);
+uint32_t ptgend(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t sequence, int32_t index);
+void pip_store_nd(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint32_t value);
+void pip_store_tx(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  const char *text);
+void pip_store_u1(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint8_t value);
+void pip_store_u2(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint16_t value);
+void pip_store_s2(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  int16_t value);
+void pip_store_u4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint32_t value);
+void pip_store_s4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  int32_t value);
+void pip_store_b4(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  uint32_t value);
+void pip_store_ls(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  const lis_cell *list);
+void pip_store_pt(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                  void *pointer);
+void pip_merge_flags(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                     uint32_t bits);
+uint32_t pid_alloc_node(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t kind, uint16_t slot);
+uint32_t phd_new_node(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t kind, uint16_t slot);
+// Low byte 1 when the node's kind has the attribute; the slot in bits 8 to 15.
+uint32_t pid_attr_slot(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute);
+uint32_t pid_require_attr(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node,
+                          uint32_t attribute);
+uint16_t pid_encode_value(psi_engine_context *ectx, uint32_t node, uint32_t value);
+uint32_t phd_node_value(psi_engine_context *ectx, uint32_t node);
+// Interns the text in the current unit's texts part (pkdlrf part 13 of the set in use).
+uint32_t pid_intern_text(psi_engine_context *ectx, pl_part_ref *texts, const char *text);
+uint16_t phdgln(psi_engine_context *ectx, uint32_t node);
+uint16_t phdgco(psi_engine_context *ectx, uint32_t node);
+void phd_set_line(psi_engine_context *ectx, uint32_t node, uint16_t line);
+void phd_set_column(psi_engine_context *ectx, uint32_t node, uint16_t column);
+void phd_copy_attrs(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t kind);
+
+// ---- Services over the tree (tree_services.cpp).
+extern const char *const *const scmfst;
+uint32_t phd_find_enclosing(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, int count, ...);
+uint32_t phd_final_designator(psi_engine_context *ectx, uint32_t name);
+uint32_t phd_strip_qualifiers(psi_engine_context *ectx, uint32_t name);
+uint32_t phd_name_target(psi_engine_context *ectx, uint32_t name);
+int phd_trees_equal(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t a, uint32_t b, int mode,
+                    int flag);
+typedef struct ptf_state ptf_state;
+ptf_state *ptf_state_new(psi_engine_context *ectx);
+void ptf_state_set(psi_engine_context *ectx, ptf_state *state, uint32_t node);
+uint32_t ptf_state_next(psi_engine_context *ectx, ptf_state *state);
+void ptf_state_free(psi_engine_context *ectx, ptf_state *state);
+uint32_t phd_expr_type(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_type_of(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_parent_type(psi_engine_context *ectx, uint32_t type);
+uint32_t phd_predef_ancestor(psi_engine_context *ectx, uint32_t type);
+uint32_t phd_expr_predef_ancestor(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_predef_family_spec(psi_engine_context *ectx, uint32_t type);
+uint32_t phd_expr_predef_spec(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_type_family(psi_engine_context *ectx, uint32_t type, int32_t *family, uint8_t *has_family);
+uint32_t phd_type_family_walk(psi_engine_context *ectx, uint32_t type, int32_t *family, uint8_t *flag,
+                              uint32_t *constraint, uint32_t *word, int);
+uint32_t phd_type_family_ext(psi_engine_context *ectx, uint32_t type, int32_t *cache_index, uint8_t *predefined,
+                             uint32_t *constraint, uint32_t *not_null);
+uint32_t phd_base_type_of(psi_engine_context *ectx, uint32_t node);
+uint32_t phd_predef_type_spec(psi_engine_context *ectx, int32_t entry);
+uint32_t ph2_predef_type_by_code(psi_engine_context *ectx, int32_t code);
+int32_t phd_predef_class(psi_engine_context *ectx, uint32_t type);
+int32_t phd_special_builtin(psi_engine_context *ectx, uint32_t definition, uint32_t call);
+int32_t phd_conversion_code(psi_engine_context *ectx, uint32_t a, uint32_t b);
+void pk_noop_hook(psi_engine_context *ectx, pl_library_unit *unit, const char *text);
+// Stores a sequence of 4-byte node ids as the node's sequence attribute.
+void idlseq_to_array(psi_engine_context *ectx, const pl_tree_description *desc, uint32_t node, uint32_t attribute,
+                     const idl_sequence *seq);
+
+// ---- Symbol tables (symbol_tables.cpp), kept in part 8 of a unit's tree set. The record's
+// first fields are in the order the wrapped-unit writer reads them.
+typedef struct hsh_entry {
+    uint16_t name;            // element of the name's text in the unit's texts part
+    int16_t region;
+    struct hsh_entry *next;
+    int16_t node;             // node number in the table's unit
+} hsh_entry;
+
+typedef struct hsh_table {
+    int16_t region_count;
+    int16_t region_capacity;
+    int16_t *parents;         // by region: its parent region, 0 for none
+    int16_t *spec_regions;    // by region: the specification's region searched with it
+    struct hsh_table *owner;  // the table that owns spec_regions (this one), or null
+    uint32_t bucket_count;
+    hsh_entry **buckets;
+    pl_library_unit *unit;
+    kg_heap *heap;
+    struct hsh_table *specification;   // a package body's specification table
+} hsh_table;
+
+// A table of the unit with no region yet, stored in its part 8.
+hsh_table *hsh_new_table(psi_engine_context *ectx, pl_library_unit *unit, uint32_t buckets, int16_t regions);
+int32_t hsh_grow_tables(psi_engine_context *ectx, hsh_table *table, int32_t parent);
+void hsh_put_symbol(psi_engine_context *ectx, const char *text, uint32_t node, int32_t region, int32_t own_region,
+                    hsh_table *table);
+lis_cell *hsh_find_name(psi_engine_context *ectx, const char *text, const hsh_table *table, int mode, int32_t region,
+                        const hsh_table *base);
+lis_cell *hsh_find_name_all(psi_engine_context *ectx, const char *text, const hsh_table *table, int mode,
+                            int32_t region, const hsh_table *base);
+uint32_t hsh_find_first(psi_engine_context *ectx, const char *text, const hsh_table *table, int mode, int32_t region,
+                        const hsh_table *base);
+int hsh_chain_contains(psi_engine_context *ectx, const hsh_table *table, int32_t region, int32_t current);
+uint32_t hsh_decode_unit_ids(psi_engine_context *ectx, pl_library_unit *unit);
+
+// ---- Unit images (unit_image.cpp): a unit's tree sets as bytes. pkrbf reads through a
+// callback that answers the next part's element count and where its elements start.
+typedef struct pk_image_reader {
+    const unsigned char *cursor;
+    const unsigned char *end;
+} pk_image_reader;
+typedef int32_t (*pk_reader_callback)(void *record, const unsigned char **block, void *unused);
+extern const uint32_t pvsndw;
+// The callback over a byte image: a big-endian count, then the elements.
+int32_t pk_image_block(void *record, const unsigned char **block, void *unused);
+void pkwbf(psi_engine_context *ectx, bam_buffer *out, pl_library_unit *unit, uint32_t set_flags);
+// Reads an image into a fresh unit; internal error 56301 for input that ends short or runs
+// on, 56317 for parts that do not fit together.
+void pkrbf(psi_engine_context *ectx, pk_image_reader *record, pk_reader_callback callback, pl_library_unit *unit,
+           uint32_t set_flags, int);
+
+// ---- IDM nodes (idm_nodes.cpp): zero-filled chunks of the call heap whose first 16 bits
+// are the kind; never freed one by one.
+void *idm_node_new(psi_engine_context *ectx, uint16_t kind, uint32_t size);
+void *idm_node_check(psi_engine_context *ectx, void *node, uint16_t kind);   // 74901
+void *pdechk(psi_engine_context *ectx, void *node, uint16_t kind);           // 79001
+
+// The IDM text of a node graph: per kind its size and its fields in order.
+enum { PBB_U8 = 1, PBB_U16 = 2, PBB_U32 = 4, PBB_POINTER = 8 };
+typedef struct pbb_field {
+    uint8_t type;
+    uint16_t offset;          // from the node's start; the kind takes bytes 0 and 1
+} pbb_field;
+typedef struct pbb_kind {
+    uint32_t size;            // 0: no such kind
+    const pbb_field *fields;
+    uint32_t field_count;
+} pbb_kind;
+typedef struct pbb_description {
+    const pbb_kind *kinds;
+    uint32_t kind_count;
+} pbb_description;
+// Fields go out and come in as a tag ('K' kind, 'V' value, 'N' null, 'R' node n, 'C' a node
+// that follows) and a value; a reader answers 0 when the text ends or is not fields.
+typedef void (*pbb_field_writer)(void *state, uint32_t tag, uint32_t value);
+typedef int (*pbb_field_reader)(void *state, uint32_t *tag, uint32_t *value);
+void pbbgtf_collect(psi_engine_context *ectx, void *root, const pbb_description *desc, pbb_field_writer writer,
+                    void *state);                                                // 79210
+void *pbb_read_sequences(psi_engine_context *ectx, const pbb_description *desc, pbb_field_reader reader,
+                         void *state);                                           // 79214, 79210
+// The text form: one field a line, the tag letter and the value in decimal.
+typedef struct pbb_text_state {
+    psi_engine_context *ectx;
+    bam_buffer buffer;        // where the writer appends
+    const unsigned char *cursor;
+    const unsigned char *end; // what the reader reads
+} pbb_text_state;
+void pbb_text_writer(void *state, uint32_t tag, uint32_t value);
+int pbb_text_reader(void *state, uint32_t *tag, uint32_t *value);
+
+// ---- Index-table B-trees (index_btree.cpp): elements of one size by signed 32-bit key.
+typedef struct plbt_allocator {
+    void *(*allocate)(kg_context *ctx, kg_heap *heap, uint32_t size, const char *tag);
+    void (*release)(kg_context *ctx, kg_heap *heap, void *p, const char *tag);
+} plbt_allocator;
+extern const plbt_allocator plbt_kgh_allocator;   // freeable chunks of the kernel heap
+
+typedef struct plbt_node plbt_node;
+typedef struct plbt_tree {
+    kg_heap *heap;
+    const plbt_allocator *allocator;
+    uint32_t element_size;    // a multiple of 4
+    uint16_t interior_fanout; // children of an interior node, odd
+    uint16_t leaf_fanout;     // keys of a leaf, odd
+    uint8_t out_of_line;      // elements in blocks of their own, which never move
+    uint32_t depth;
+    uint32_t count;
+    int32_t first_key;
+    int32_t last_key;
+    plbt_node *root;
+} plbt_tree;
+
+// 78201 (interior) or 78202 (leaf) for a fan-out of 2 or less; an even one is counted up.
+plbt_tree *plbt_node_create(psi_engine_context *ectx, kg_heap *heap, const plbt_allocator *allocator,
+                            uint32_t element_size, uint32_t interior_fanout, uint32_t leaf_fanout, int out_of_line);
+void *plbtgt(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+void *plbtpt(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+uint32_t plbt_count(psi_engine_context *ectx, const plbt_tree *tree);
+int32_t plbt_first_key(psi_engine_context *ectx, const plbt_tree *tree);
+int32_t plbt_last_key(psi_engine_context *ectx, const plbt_tree *tree);
+int32_t plbt_next_key(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+int32_t plbt_prior_key(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+int32_t plbt_find_entry(psi_engine_context *ectx, plbt_tree *tree, int32_t key, void **element);
+// The key at a 0-based position in key order; 78279 past the last.
+int32_t plbt_nth_key(psi_engine_context *ectx, plbt_tree *tree, uint32_t position);
+int plbt_exists(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+void plbt_delete_key(psi_engine_context *ectx, plbt_tree *tree, int32_t key);
+plbt_tree *plbt_copy_tree(psi_engine_context *ectx, const plbt_tree *source, kg_heap *heap,
+                          const plbt_allocator *allocator);
+void plbt_free_tree(psi_engine_context *ectx, plbt_tree *tree);
+
+// ---- The standard type cache (engine_context.cpp).
+int psi_fill_type_cache(psi_engine_context *ectx, int refill);
+void psi_scope_table(psi_engine_context *ectx, pl_library_unit *unit, int refill);
+uint32_t psi_scope_first(psi_engine_context *ectx, const char *name);
 
 // The stand-in of a stack descriptor until frames exist: the first segment and the top.
 struct psi_stack_descriptor {

@@ -55,11 +55,21 @@ size_t format_message(psi_engine_context *ectx, int32_t number, const char *cons
     return printed;
 }
 
-// No unit carries line and column parts yet, so every node lies outside the unit being
-// compiled and is reported at line 0, column 0.
-int32_t node_line(uint32_t)
+// A node of the unit being compiled is reported where its source stands; any other node,
+// and no node, at line 0, column 0.
+struct position {
+    int32_t line = 0;
+    int32_t column = 0;
+};
+
+position node_position(psi_engine_context *ectx, uint32_t node)
 {
-    return 0;
+    position p;
+    if (node && ectx->unit && ectx->session && pk_unit_of_node(ectx, node) == ectx->unit) {
+        p.line = phdgln(ectx, node);
+        p.column = phdgco(ectx, node);
+    }
+    return p;
 }
 
 } // namespace
@@ -90,7 +100,8 @@ int32_t pcmsg2(psi_engine_context *ectx, int32_t number, int32_t severity, int32
 void pcm_error_at_node(psi_engine_context *ectx, int32_t number, int32_t severity, uint32_t node, const char *text1,
                        const char *text2, const char *text3, const char *text4)
 {
-    pcmmsg(ectx, number, severity, node_line(node), 0, 0, text1, text2, text3, text4);
+    const position at = node_position(ectx, node);
+    pcmmsg(ectx, number, severity, at.line, at.column, 0, text1, text2, text3, text4);
     if (severity >= 2)
         ectx->compile_failed = 1;
     if (severity > 2)
@@ -101,7 +112,8 @@ void pcm_note_at_node(psi_engine_context *ectx, int32_t number, uint32_t node, c
 {
     if (!ectx->session || ectx->session->option_p != 1)
         return;
-    pcmmsg(ectx, number, 0, node_line(node), 0, 0, text, nullptr, nullptr, nullptr);
+    const position at = node_position(ectx, node);
+    pcmmsg(ectx, number, 0, at.line, at.column, 0, text, nullptr, nullptr, nullptr);
 }
 
 void pppjmp(psi_engine_context *ectx, int32_t number, uint32_t node, int flag)
@@ -113,7 +125,8 @@ void pppjmp(psi_engine_context *ectx, int32_t number, uint32_t node, int flag)
         ectx->pending_error = 6544;
     char text[16];
     std::snprintf(text, sizeof text, "%d", number);
-    pcmmsg(ectx, flag ? 707 : 801, 3, node_line(node), 0, 0, text, nullptr, nullptr, nullptr);
+    const position at = node_position(ectx, node);
+    pcmmsg(ectx, flag ? 707 : 801, 3, at.line, at.column, 0, text, nullptr, nullptr, nullptr);
     kgesec1(ectx->kctx, nullptr, 6544, 0, number);
 }
 

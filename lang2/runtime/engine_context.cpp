@@ -315,4 +315,43 @@ psi_engine_context *psi_clear_status(psi_engine_context *ectx)
     return ectx;
 }
 
+// The standard type cache: the twelve predefined declarations of STANDARD by node number,
+// in the order of the fixed texts 1 to 12.
+int psi_fill_type_cache(psi_engine_context *ectx, int refill)
+{
+    if (psi_host_callback options = host_slot(ectx, 0)) {
+        const char *letters = reinterpret_cast<const char *>(options(ectx, ectx->host_handle));
+        if (letters && std::strchr(letters, 'S'))
+            return 1;
+    }
+    if (ectx->instance && ectx->instance->type_cache && !refill)
+        return 1;
+    pl_library_unit *standard = nullptr;
+    if (!pk_find_standard(ectx, &standard, nullptr, nullptr))
+        return 0;
+    psi_scope_table(ectx, standard, refill);
+    return 1;
+}
+
+void psi_scope_table(psi_engine_context *ectx, pl_library_unit *unit, int refill)
+{
+    const pl_part_ref *ref = pkdlrf(ectx, unit, ectx->part_set_selector ? PK_SET_PPCODE : PK_SET_DIANA, PL_SHSH);
+    ectx->scope_table = ref && ref->data ? *static_cast<hsh_table *const *>(ref->data) : nullptr;
+    psi_instance_record *inst = ectx->instance;
+    ph2_require_ptr(ectx, inst);
+    if (inst->type_cache && !refill)
+        return;
+    if (!inst->type_cache)
+        inst->type_cache =
+            static_cast<uint16_t *>(kghalp(ectx->kctx, inst->heap, 12 * sizeof(uint16_t), 1, nullptr, "qroscm->plistch"));
+    for (int i = 0; i < 12; ++i)
+        inst->type_cache[i] = static_cast<uint16_t>(psi_scope_first(ectx, scmfst[i + 1]) & 0xFFFF);
+}
+
+uint32_t psi_scope_first(psi_engine_context *ectx, const char *name)
+{
+    const lis_cell *list = hsh_find_name(ectx, name, static_cast<const hsh_table *>(ectx->scope_table), 1, 1, nullptr);
+    return list ? static_cast<uint32_t>(lisfst(ectx, list)) : 0;
+}
+
 } // extern "C"

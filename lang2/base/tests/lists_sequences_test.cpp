@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -303,6 +304,26 @@ TEST_F(Base, PagedArraysHoldTheirElementsInPagesOf256)
         EXPECT_NE(bam_get_ptr(&ectx, &a, 3599), nullptr);
         EXPECT_EQ(bam_get_ptr(&ectx, &a, 3600), nullptr);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Base, NewBufferHoldsItsBlocksAtItsStart)
+{
+    bam_buffer *b = nullptr;
+    ASSERT_EQ(raised([&] { b = bamnew(&ectx, 255); }), 0);
+    EXPECT_EQ(b->capacity, 255u * 512u);
+    EXPECT_EQ(b->cursor, b->start);
+    EXPECT_EQ(b->filled, 0u);
+    ASSERT_EQ(raised([&] {
+                  for (int i = 0; i < 3; ++i)
+                      bamsub(&ectx, b, static_cast<uint8_t>('a' + i), 1);
+              }),
+              0);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(b->start), 3), "abc");
+    EXPECT_EQ(b->capacity, 255u * 512u) << "no growth while it has room";
 }
 
 } // namespace

@@ -1,0 +1,274 @@
+// Library units of the session: their descriptors, the heaps and empty parts of their part
+// sets, part references, names and dependencies. A unit's dependency list gives node
+// references into other units a position that stays valid when the unit is stored, since
+// unit slots are the session's own.
+//
+// Entries: pkalu, pkamh2, pkdlrf, pl_udp, ptfudp, pk_unit_of_node, ptg_get, pkl2d,
+// pk_dep_index, pl_don, pk_dependency_state, pknam, pkownm, pk_spec_unit_of_body,
+// pk_find_standard, pk_unit_state_check.
+#include "tree_internal.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct part_layout {
+    const char *name;
+    uint32_t element_size;   // of a paged array; 0 for a fixed part
+    uint32_t fixed_size;
+    uint32_t reserved;       // zero elements that element 0 takes
+};
+
+// In part-number order; the holder's descriptors are made in the order of make_order.
+const part_layout idl_parts[PL_IDL_PARTS] = {
+    {"PL_NTS", 2, 0, 1},  {"PL_AT1", 4, 0, 1},  {"PL_ATT", 2, 0, 3},  {"PL_XAT", 4, 0, 1},
+    {"PL_SCO", 2, 0, 1},  {"PL_SLN", 2, 0, 1},  {"PL_UDP", 0, 4, 0},  {"PL_RDID", 0, 1, 0},
+    {"PL_SHSH", 0, sizeof(void *), 0}, {"PL_SYNRC", 0, 4, 0}, {"PL_SEMRC", 0, 4, 0},
+    {"PL_SEQ", 2, 0, 3},  {"PL_DKP", 4, 0, 1},  {"PL_STR", sizeof(void *), 0, 1},
+    {"PL_NUM", sizeof(void *), 0, 1}, {"PL_RAW", sizeof(void *), 0, 1}, {"PL_CHR", sizeof(void *), 0, 1},
+    {"PL_INF", 0, 16, 0}, {"PL_PTR", sizeof(void *), 0, 1},
+};
+const int make_order[PL_IDL_PARTS] = {PL_NTS, PL_AT1, PL_ATT, PL_SEQ, PL_XAT, PL_SCO, PL_SLN, PL_UDP, PL_RDID, PL_SHSH,
+                                      PL_SYNRC, PL_SEMRC, PL_DKP, PL_STR, PL_NUM, PL_RAW, PL_CHR, PL_INF, PL_PTR};
+// Parts of the source and m-code sets: the source text, and the m-code set's page table,
+// entry table, entry-record count, entry count, code descriptor, SQL texts and version.
+const uint32_t other_part_counts[5] = {0, 1, 0, 0, 7};
+
+const uint32_t bucket_sizes[4] = {0, 64, 256, 1024};
+const uint32_t bucket_kinds[4] = {KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE};
+
+void make_set_heap(psi_engine_context *ectx, pl_library_unit *unit, int set)
+{
+    pl_part_set &ps = unit->sets[set];
+    if (ps.heap)
+        return;
+    kg_heap *parent = ectx->session_heap;
+    ph2_require_ptr(ectx, parent);
+    ps.heap = static_cast<kg_heap *>(kghalf(ectx->kctx, parent, KGH_HEAP_SIZE(4), 1, nullptr, "PK: part set heap"));
+    kghini(ectx->kctx, ps.heap, 4096, parent, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 4, bucket_sizes,
+           bucket_kinds, 0, "PK: part set");
+    unit->heaps[set] = ps.heap;
+}
+
+// The holder of a tree set with every part empty but for its reserved element 0. The paged
+// arrays take their pages from the unit's heap of the set's number, so the unit is made
+// current while they are filled.
+void make_tree_parts(psi_engine_context *ectx, pl_library_unit *unit, int set)
+{
+    pl_part_set &ps = unit->sets[set];
+    ps.parts = static_cast<pl_part_ref *>(
+        kghalp(ectx->kctx, ps.heap, PL_IDL_PARTS * sizeof(pl_part_ref), 1, nullptr, "IDL Heap Parts Holder"));
+    ps.part_count = PL_IDL_PARTS;
+    pl_library_unit *current = ectx->unit;
+    ectx->unit = unit;
+    for (int n : make_order) {
+        const part_layout &l = idl_parts[n];
+        pl_part_ref &ref = ps.parts[n];
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "IDL Heap Part %s", l.name);
+        ref.number = static_cast<uint32_t>(n);
+        ref.element_size = l.element_size;
+        ref.size = l.fixed_size;
+        if (l.element_size) {
+            auto *array = static_cast<par_array *>(kghalp(ectx->kctx, ps.heap, sizeof(par_array), 1, nullptr, tag));
+            parini(ectx, array, static_cast<uint8_t>(set), 0, l.element_size);
+            parchk(ectx, array, l.reserved);
+            std::memset(bam_get_ptr(ectx, array, 0), 0, l.reserved * l.element_size);
+            array->next_free = l.reserved;
+            ref.data = array;
+        } else {
+            ref.data = kghalp(ectx->kctx, ps.heap, l.fixed_size, 1, nullptr, tag);
+        }
+    }
+    *static_cast<uint8_t *>(ps.parts[PL_RDID].data) = unit->kind == 11 ? 0 : 1;
+    ectx->unit = current;
+}
+
+void make_other_parts(psi_engine_context *ectx, pl_library_unit *unit, int set)
+{
+    pl_part_set &ps = unit->sets[set];
+    ps.part_count = other_part_counts[set];
+    ps.parts = static_cast<pl_part_ref *>(
+        kghalp(ectx->kctx, ps.heap, ps.part_count * sizeof(pl_part_ref), 1, nullptr, "PK: part references"));
+    for (uint32_t n = 0; n < ps.part_count; ++n)
+        ps.parts[n].number = n;
+}
+
+char *call_heap_copy(psi_engine_context *ectx, const char *text, const char *tag)
+{
+    if (!text)
+        return nullptr;
+    ph2_require_ptr(ectx, ectx->call_heap);
+    const size_t n = std::strlen(text);
+    auto *copy = static_cast<char *>(kghalf(ectx->kctx, ectx->call_heap, static_cast<uint32_t>(n + 1), 0, nullptr, tag));
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+bool same_name(const char *a, const char *b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+} // namespace
+
+int32_t pl_dependency_append(psi_engine_context *ectx, pl_library_unit *unit, pl_library_unit *target)
+{
+    if (unit->dependency_count == 0xFFFF)
+        pppjmp(ectx, 56403, 0, 0);
+    if (unit->dependency_count == unit->dependency_capacity) {
+        ph2_require_ptr(ectx, ectx->session_heap);
+        const uint32_t grown = unit->dependency_capacity + 16u;
+        auto **list = static_cast<pl_library_unit **>(kghalf(ectx->kctx, ectx->session_heap,
+                                                             grown * sizeof(pl_library_unit *), 1, nullptr,
+                                                             "PK: dependency list"));
+        if (unit->dependencies) {
+            std::memcpy(list, unit->dependencies, unit->dependency_count * sizeof(pl_library_unit *));
+            kghfrf(ectx->kctx, ectx->session_heap, unit->dependencies, "PK: dependency list");
+        }
+        unit->dependencies = list;
+        unit->dependency_capacity = static_cast<uint16_t>(grown > 0xFFFF ? 0xFFFF : grown);
+    }
+    unit->dependencies[unit->dependency_count] = target;
+    return unit->dependency_count++;
+}
+
+extern "C" {
+
+pl_library_unit *pkalu(psi_engine_context *ectx, pl_library_unit **out)
+{
+    ph2_require_ptr(ectx, ectx->session_heap);
+    auto *unit = static_cast<pl_library_unit *>(
+        kghalp(ectx->kctx, ectx->session_heap, sizeof(pl_library_unit), 1, nullptr, "PK: Library Unit"));
+    ectx->unit = unit;
+    trel2d(ectx, unit);
+    if (out)
+        *out = unit;
+    return unit;
+}
+
+void pkamh2(psi_engine_context *ectx, pl_library_unit *unit, uint32_t set_flags, int, int)
+{
+    ph2_require_ptr(ectx, unit);
+    for (int set = PK_SET_SOURCE; set <= PK_SET_MPCODE; ++set) {
+        if (!(set_flags & (1u << set)) || unit->sets[set].parts)
+            continue;
+        make_set_heap(ectx, unit, set);
+        if (set == PK_SET_DIANA || set == PK_SET_PPCODE)
+            make_tree_parts(ectx, unit, set);
+        else
+            make_other_parts(ectx, unit, set);
+    }
+}
+
+pl_part_ref *pkdlrf(psi_engine_context *, pl_library_unit *unit, int set, uint32_t part)
+{
+    if (!unit || set < PK_SET_SOURCE || set > PK_SET_MPCODE)
+        return nullptr;
+    const pl_part_set &ps = unit->sets[set];
+    if (!ps.parts || part >= ps.part_count)
+        return nullptr;
+    return &ps.parts[part];
+}
+
+uint32_t pl_udp(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    const pl_part_ref *ref = pkdlrf(ectx, unit, pl_tree_set(ectx), PL_UDP);
+    if (!ref || !ref->data)
+        return 0;
+    uint32_t node;
+    std::memcpy(&node, ref->data, 4);
+    return node;
+}
+
+uint32_t ptfudp(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    const pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_PPCODE, PL_UDP);
+    if (!ref || !ref->data)
+        return 0;
+    uint32_t node;
+    std::memcpy(&node, ref->data, 4);
+    return node;
+}
+
+pl_library_unit *pk_unit_of_node(psi_engine_context *ectx, uint32_t node)
+{
+    const psi_session_record *s = ectx->session;
+    const uint32_t slot = node >> 16;
+    if (!s || slot >= s->unit_count)
+        return nullptr;
+    return s->units[slot];
+}
+
+pl_library_unit *ptg_get(psi_engine_context *ectx, uint32_t node)
+{
+    return pk_unit_of_node(ectx, node);
+}
+
+uint16_t pkl2d(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    return trel2d(ectx, unit);
+}
+
+int32_t pk_dep_index(psi_engine_context *ectx, pl_library_unit *unit, uint16_t slot)
+{
+    pl_library_unit *target = pk_unit_of_node(ectx, static_cast<uint32_t>(slot) << 16);
+    if (!target)
+        pppjmp(ectx, 56402, 0, 0);
+    for (uint16_t i = 0; i < unit->dependency_count; ++i)
+        if (unit->dependencies[i] == target)
+            return i;
+    return pl_dependency_append(ectx, unit, target);
+}
+
+pl_library_unit *pl_don(psi_engine_context *, pl_library_unit *unit, uint32_t number, int)
+{
+    if (!unit || number == 0 || number > unit->dependency_count)
+        return nullptr;
+    return unit->dependencies[number - 1];
+}
+
+void pk_dependency_state(psi_engine_context *ectx, pl_library_unit *referencing, pl_library_unit *referenced)
+{
+    pk_dep_index(ectx, referencing, trel2d(ectx, referenced));
+}
+
+char *pknam(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    return unit ? call_heap_copy(ectx, unit->name, "PK: Library Name") : nullptr;
+}
+
+char *pkownm(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    return unit ? call_heap_copy(ectx, unit->owner, "PK: Owner Name") : nullptr;
+}
+
+pl_library_unit *pk_spec_unit_of_body(psi_engine_context *, pl_library_unit *unit)
+{
+    return unit ? unit->specification : nullptr;
+}
+
+int pk_find_standard(psi_engine_context *ectx, pl_library_unit **out, uint32_t *, uint32_t *)
+{
+    const psi_session_record *s = ectx->session;
+    for (uint32_t i = 0; s && i < s->unit_count; ++i) {
+        pl_library_unit *u = s->units[i];
+        if (u && same_name(u->name, "STANDARD") && same_name(u->owner, "SYS")) {
+            if (out)
+                *out = u;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    if (!unit || !unit->has_state)
+        pppjmp(ectx, 56018, 0, 0);
+    const uint8_t k = unit ? unit->kind : 0;
+    return (k >= 1 && k <= 6) || k == 10;
+}
+
+} // extern "C"
