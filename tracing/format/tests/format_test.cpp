@@ -1,0 +1,305 @@
+// The database formatter against real databases: a collection written by the runtime (its
+// definition) and by hand (its event records) is formatted into SQLite, and into PostgreSQL
+// when QUENDAL_PG names a server, and the tables are read back with sqlite3 and psql.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "epcfc.h"
+#include "run_command.h"
+#include "trace_fixture.h"
+
+using namespace tracetest;
+
+namespace {
+
+constexpr int32_t kBigVendor = 192216243;
+constexpr int32_t kFac = 5;
+
+struct Item {
+    int32_t num, type, usage, size;
+    const char *name;
+};
+
+struct EventDef {
+    int32_t num, type;  // FDF_EVE_POINT or FDF_EVE
+    const char *table;
+    std::vector<std::pair<int32_t, int32_t>> items;  // (event-item type, item number)
+};
+
+// Writes a facility definition of facility 5 of vendor 192216243 with the given items and
+// events, every event and item recorded.
+void write_definition(const std::string &path, const std::vector<Item> &items, const std::vector<EventDef> &events,
+                      const char *version = "7.3")
+{
+    epcfdf_fac fac = {};
+    fac.type = FDF_FAC;
+    fac.vendor = kBigVendor;
+    fac.fac_num = kFac;
+    std::strcpy(fac.fac_name, "fmtfac");
+    std::strcpy(fac.fac_ver, version);
+    std::strcpy(fac.class_name, "TEST");
+    std::strcpy(fac.msbProductName, "rastoke");
+    std::strcpy(fac.msbFacilityCode, "VUR");
+    epcfdf_eventflags ev = {};
+    ev.type = FDF_EVENTFLAGS;
+    ev.n = 16;
+    for (int e = 1; e <= 16; ++e)
+        ev.eventflag[e] = 1;
+    std::vector<epcfdf_itemflags> flags(1);
+    flags[0] = {};
+    flags[0].type = FDF_ITEMFLAGS;
+    for (int e = 0; e <= 16; ++e)
+        flags[0].entry[e].fac_items = 1;
+    std::vector<epcfdf_item> item_records(items.size());
+    std::vector<epcfdf_item *> item_list;
+    for (size_t i = 0; i < items.size(); ++i) {
+        epcfdf_item &r = item_records[i];
+        r = {};
+        r.type = FDF_ITEM;
+        r.ite_num = items[i].num;
+        r.ite_type = items[i].type;
+        r.ite_usage = items[i].usage;
+        r.ite_size = items[i].size;
+        r.ite_width = 10;
+        std::snprintf(r.ite_name, sizeof r.ite_name, "%s", items[i].name);
+        item_list.push_back(&r);
+    }
+    item_list.push_back(nullptr);
+    std::vector<epcfdf_eve> eve(events.size());
+    std::vector<std::vector<epcfdf_eite>> eites(events.size());
+    std::vector<std::vector<epcfdf_eite *>> firsts(events.size()), seconds(events.size());
+    std::vector<epcsfevent> entries(events.size());
+    std::vector<epcsfevent *> list;
+    for (size_t e = 0; e < events.size(); ++e) {
+        eve[e] = {};
+        eve[e].type = events[e].type;
+        eve[e].eve_num = events[e].num;
+        std::snprintf(eve[e].eve_name, sizeof eve[e].eve_name, "ev%d", int(events[e].num));
+        std::snprintf(eve[e].table_name, sizeof eve[e].table_name, "%s", events[e].table);
+        eites[e].resize(events[e].items.size());
+        for (size_t k = 0; k < events[e].items.size(); ++k) {
+            eites[e][k] = {};
+            eites[e][k].type = events[e].items[k].first;
+            eites[e][k].ite_num = events[e].items[k].second;
+            (eites[e][k].type == FDF_EITE_END ? seconds[e] : firsts[e]).push_back(&eites[e][k]);
+        }
+        firsts[e].push_back(nullptr);
+        seconds[e].push_back(nullptr);
+        entries[e] = {};
+        entries[e].event = &eve[e];
+        entries[e].first = firsts[e].data();
+        entries[e].second = seconds[e].data();
+        list.push_back(&entries[e]);
+    }
+    list.push_back(nullptr);
+    epcsffacinfo info = {};
+    info.facility = &fac;
+    info.file_name = path.c_str();
+    info.event_flags = &ev;
+    info.item_flags = &flags[0];
+    info.item_count = int32_t(items.size());
+    info.items = item_list.data();
+    info.event_count = int32_t(events.size());
+    info.events = list.data();
+    ASSERT_EQ(epcst_take(epcsf_create_facility(&info)), 0);
+}
+
+// One data-file event record: header words, then the item bytes.
+std::vector<uint8_t> record(int32_t kind, int32_t epid, int32_t seconds, int32_t eve, uint32_t handle,
+                            const std::vector<uint8_t> &items)
+{
+    std::vector<int32_t> words = {kind, epid, seconds, 250, kBigVendor, kFac, eve, 0};
+    if (kind != 30)
+        words.push_back(int32_t(handle));
+    std::vector<uint8_t> out(words.size() * 4);
+    std::memcpy(out.data(), words.data(), out.size());
+    out.insert(out.end(), items.begin(), items.end());
+    return out;
+}
+
+std::vector<uint8_t> num(int32_t v)
+{
+    std::vector<uint8_t> b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+}
+
+// An ite_type 6 value: its length, the text, filler up to size.
+std::vector<uint8_t> text6(const std::string &s, size_t size)
+{
+    std::vector<uint8_t> b = {uint8_t(s.size())};
+    b.insert(b.end(), s.begin(), s.end());
+    b.resize(1 + std::max(size, s.size()), '.');
+    return b;
+}
+
+std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> out;
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+void append(const std::string &dat, const std::vector<std::vector<uint8_t>> &records)
+{
+    std::ofstream out(dat, std::ios::binary | std::ios::app);
+    for (const auto &r : records) {
+        const uint32_t n = uint32_t(r.size());
+        out.write(reinterpret_cast<const char *>(&n), 4);
+        out.write(reinterpret_cast<const char *>(r.data()), std::streamsize(r.size()));
+    }
+}
+
+std::vector<std::string> g_lines;
+void keep_line(const char *text)
+{
+    g_lines.emplace_back(text);
+}
+
+// A database of one kind with the formatter's tables, and its command-line reader.
+struct Database {
+    std::string connect;  // for the formatter
+    std::function<std::string(const std::string &)> query;
+};
+
+class Format : public TraceHome, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        TraceHome::SetUp();
+        if (HasFailure())
+            return;
+        g_lines.clear();
+        if (GetParam() == "sqlite") {
+            const std::string file = home_.file("trace.db");
+            db_.connect = "scott@sqlite:" + file;
+            db_.query = [file](const std::string &sql) { return run_command("sqlite3 " + file + " \"" + sql + "\""); };
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg)
+                GTEST_SKIP() << "QUENDAL_PG is not set";
+            const std::string conninfo = pg;
+            const std::string admin = "PGOPTIONS='-c client_min_messages=warning' psql -qtAX '" + conninfo + "' ";
+            run_command(admin + "-c 'DROP DATABASE IF EXISTS tracectl_fmt' 2>&1");
+            ASSERT_EQ(run_command(admin + "-c 'CREATE DATABASE tracectl_fmt' 2>&1"), "");
+            std::string target = conninfo;
+            const size_t at = target.find("dbname=");
+            if (at != std::string::npos)
+                target.erase(at, target.find(' ', at) == std::string::npos ? std::string::npos
+                                                                           : target.find(' ', at) - at + 1);
+            target += " dbname=tracectl_fmt";
+            const std::string user = run_command(admin + "-c 'SELECT current_user'");
+            const std::string role = user.substr(0, user.find('\n'));
+            const std::string reader = "psql -qtAX '" + target + "' ";
+            ASSERT_EQ(run_command(reader + "-c 'CREATE SCHEMA " + role + "' 2>&1"), "");
+            db_.connect = role + "@pg:" + target;
+            db_.query = [reader](const std::string &sql) { return run_command(reader + "-c \"" + sql + "\" 2>&1"); };
+        }
+        char message[512] = {};
+        ASSERT_EQ(epcfc_create_tables(db_.connect.c_str(), nullptr, TRACE_TABLES_SQL, message, sizeof message), 0)
+            << message;
+    }
+
+    // A collection of facility 5 from the runtime: its definition, and a data file of the
+    // VERSION record alone for the records the test appends.
+    std::string make_collection(const std::vector<Item> &items, const std::vector<EventDef> &events,
+                                const char *version = "7.3")
+    {
+        const std::string fdf = home_.file("fmt.fdf");
+        write_definition(fdf, items, events, version);
+        EXPECT_EQ(vur_init(0, kBigVendor, kFac, version, nullptr, nullptr, nullptr, 16, 0), 0);
+        const std::string path = collection("c1");
+        EXPECT_EQ(vur_collect(0, kBigVendor, kFac, version, nullptr, path.c_str(), fdf.c_str(), nullptr, 0), 0);
+        EXPECT_EQ(vur_cancel(0, kBigVendor, kFac, version, path.c_str(), nullptr), 0);
+        vur_exit_handler();
+        return path;
+    }
+
+    int32_t format(const std::string &path, int32_t reformat = 0, int32_t interval = 0)
+    {
+        return epcst_take(epcfcdf_do_fmt(reformat, interval, path.c_str(), db_.connect.c_str(), nullptr, nullptr,
+                                         nullptr, keep_line));
+    }
+
+    // What the formatter printed and logged, for a failure's message.
+    std::string said() const
+    {
+        std::string all;
+        for (const std::string &l : g_lines)
+            all += l;
+        std::ifstream in(home_.file("VUR_ERROR.LOG"));
+        return all + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    Database db_;
+};
+
+const std::vector<Item> kItems = {
+    {1, 3, 0, 4, "NUM1"}, {2, 3, 0, 4, "NUM2"}, {3, 6, 0, 40, "TEXT"}, {4, 6, 0, 16, "ANAME"},
+};
+const std::vector<EventDef> kEvents = {
+    {1, FDF_EVE_POINT, "", {{13, 1}, {13, 2}, {13, 3}}},
+    {2, FDF_EVE, "STMTS", {{14, 4}, {15, 4}}},
+};
+
+} // namespace
+
+// Point events, a pair, a start-only and an end-only row; a second call finds nothing new;
+// the end of the start-only row arrives in a later call and replaces it.
+TEST_P(Format, CollectionBecomesRowsIncrementally)
+{
+    const std::string path = make_collection(kItems, kEvents);
+    std::vector<std::vector<uint8_t>> records;
+    for (int32_t i = 0; i < 3000; ++i)
+        records.push_back(record(30, 100 + i % 3, 1000 + i, 1, 0, cat({num(i), num(-i), text6("row " + std::to_string(i), 40)})));
+    records.push_back(record(27, 7, 5000, 2, 11, text6("alpha", 16)));
+    records.push_back(record(28, 7, 5002, 2, 11, text6("omega", 16)));
+    records.push_back(record(27, 7, 6000, 2, 12, text6("waits", 16)));
+    records.push_back(record(28, 8, 6001, 2, 99, text6("alone", 16)));
+    append(path + ".dat", records);
+
+    ASSERT_EQ(format(path), 0) << said();
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.back(), "Format into Quendal database complete \r\n");
+    EXPECT_EQ(db_.query("select count(*) from vur_facility"), "1\n");
+    EXPECT_EQ(db_.query("select count(*) from vur_event"), "2\n");
+    EXPECT_EQ(db_.query("select event_table_name from vur_event order by event_number"),
+              "V_192216243_F_5_E_1_7_3\nSTMTS_7_3\n");
+    EXPECT_EQ(db_.query("select count(*) from V_192216243_F_5_E_1_7_3"), "3000\n");
+    EXPECT_EQ(db_.query("select NUM1, NUM2, TEXT from V_192216243_F_5_E_1_7_3 where NUM1 = 2999"), "2999|-2999|row 2999\n");
+    // Booleans read back as 0/1 from SQLite and f/t from PostgreSQL.
+    const bool lite = GetParam() == "sqlite";
+    EXPECT_EQ(db_.query("select epid, ANAME_start, ANAME_end, timestamp_end is null, timestamp_start is null from "
+                        "STMTS_7_3 order by epid, ANAME_start"),
+              lite ? "7|alpha|omega|0|0\n7|waits||1|0\n8||alone|0|1\n" : "7|alpha|omega|f|f\n7|waits||t|f\n8||alone|f|t\n");
+    EXPECT_EQ(db_.query("select count(*) from vur_process"), "1\n");
+    EXPECT_EQ(db_.query("select count(*) from vur_facility_registration"), "1\n");
+
+    // Nothing appended: 344 and no change.
+    EXPECT_EQ(format(path), 344);
+    EXPECT_EQ(db_.query("select count(*) from V_192216243_F_5_E_1_7_3"), "3000\n");
+
+    // The end of the waiting start arrives: its start-only row is replaced by the whole row.
+    append(path + ".dat", {record(28, 7, 6009, 2, 12, text6("done", 16))});
+    ASSERT_EQ(format(path), 0) << said();
+    EXPECT_EQ(db_.query("select ANAME_start, ANAME_end from STMTS_7_3 where epid = 7 order by ANAME_start"),
+              "alpha|omega\nwaits|done\n");
+    EXPECT_EQ(db_.query("select count(*) from STMTS_7_3"), "3\n");
+    EXPECT_EQ(db_.query("select count(*) from V_192216243_F_5_E_1_7_3"), "3000\n");
+
+    // The reformat flag formats everything again, as a collection row of its own.
+    ASSERT_EQ(format(path, 1), 0) << said();
+    EXPECT_EQ(db_.query("select count(*) from vur_collection"), "2\n");
+    EXPECT_EQ(db_.query("select count(*) from vur_facility"), "1\n");
+    EXPECT_EQ(db_.query("select count(*) from V_192216243_F_5_E_1_7_3"), "6000\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Format, ::testing::Values("sqlite", "pg"),
+                         [](const auto &info) { return info.param; });
