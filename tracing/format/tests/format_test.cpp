@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "epcfc.h"
 #include "run_command.h"
@@ -299,6 +300,139 @@ TEST_P(Format, CollectionBecomesRowsIncrementally)
     EXPECT_EQ(db_.query("select count(*) from vur_collection"), "2\n");
     EXPECT_EQ(db_.query("select count(*) from vur_facility"), "1\n");
     EXPECT_EQ(db_.query("select count(*) from V_192216243_F_5_E_1_7_3"), "6000\n");
+}
+
+
+// Columns past 254 characters of CREATE TABLE continue in "Alter table ... add(" statements;
+// a text of 2001 characters goes into a long column whole, one of 2000 into varchar2 (2000).
+TEST_P(Format, WideEventTableContinuesInAlterStatements)
+{
+    std::vector<Item> items;
+    std::vector<std::pair<int32_t, int32_t>> columns;
+    static char names[20][16];
+    for (int i = 0; i < 20; ++i) {
+        std::snprintf(names[i], sizeof names[i], "COLUMN_NUMBER%02d", i);
+        items.push_back({i + 1, 3, 0, 4, names[i]});
+        columns.push_back({13, i + 1});
+    }
+    items.push_back({30, 7, 0, 2000, "MID"});
+    items.push_back({31, 7, 0, 2001, "BIG"});
+    columns.push_back({13, 30});
+    columns.push_back({13, 31});
+    const std::string path = make_collection(items, {{1, FDF_EVE_POINT, "WIDE", columns}});
+    auto text7 = [](size_t n) {
+        std::vector<uint8_t> b = {uint8_t(n & 0xFF), uint8_t(n >> 8)};
+        b.resize(2 + n, 'x');
+        return b;
+    };
+    std::vector<uint8_t> values;
+    for (int i = 0; i < 20; ++i)
+        values = cat({values, num(i * 7)});
+    append(path + ".dat", {record(30, 1, 10, 1, 0, cat({values, text7(2000), text7(2001)}))});
+    ASSERT_EQ(format(path), 0) << said();
+    const std::string columns_sql = GetParam() == "sqlite"
+                                        ? "select count(*) from pragma_table_info('WIDE_7_3')"
+                                        : "select count(*) from information_schema.columns where table_name = 'wide_7_3'";
+    EXPECT_EQ(db_.query(columns_sql), "26\n");
+    EXPECT_EQ(db_.query("select COLUMN_NUMBER19, length(MID), length(BIG) from WIDE_7_3"), "133|2000|2001\n");
+}
+
+// Names from the definition file that would reach a statement are refused unless they are
+// plain identifiers: no statement runs with them, the definition tables stay.
+TEST_P(Format, CraftedTableNameIsRefusedAndRunsNoStatement)
+{
+    const std::string path = make_collection(kItems, {{1, FDF_EVE_POINT, "x; drop table vur_event --", {{13, 1}}}});
+    append(path + ".dat", {record(30, 1, 10, 1, 0, num(5))});
+    EXPECT_EQ(format(path), 309);
+    EXPECT_NE(said().find("statement: Create table"), std::string::npos) << said();
+    EXPECT_EQ(db_.query("select count(*) from vur_event"), "0\n");
+}
+
+
+namespace {
+
+epcfdf_fac *facility_record(const char *version)
+{
+    auto *fac = static_cast<epcfdf_fac *>(std::calloc(1, sizeof(epcfdf_fac)));
+    fac->vendor = kBigVendor;
+    fac->fac_num = kFac;
+    std::snprintf(fac->fac_ver, sizeof fac->fac_ver, "%s", version);
+    return fac;
+}
+
+} // namespace
+
+TEST(FormatNames, EventTablesAreNamedByTheirEventAndNeverShareACutName)
+{
+    struct Case {
+        const char *table, *version;
+        int32_t eve;
+        const char *expected;
+    } cases[] = {
+        {"", "7.3", 1, "V_192216243_F_5_E_1_7_3"},
+        {"STMTS", "1.0", 2, "STMTS_1_0"},
+        {"", "10.20.30", 3, "V_192216243_F_5_E_3_10_20_30"},
+    };
+    for (const Case &c : cases) {
+        epcfdf_eve eve = {};
+        eve.fac_num = kFac;
+        eve.eve_num = c.eve;
+        std::snprintf(eve.table_name, sizeof eve.table_name, "%s", c.table);
+        epcfc_event event = {};
+        event.eve = &eve;
+        event.facility = facility_record(c.version);
+        char name[31];
+        epcfc_event_table_name(&event, name);
+        EXPECT_STREQ(name, c.expected);
+        std::free(event.facility);
+    }
+    // Two names that agree in their first 30 characters.
+    std::set<std::string> seen;
+    for (const char *table : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ_ONE", "ABCDEFGHIJKLMNOPQRSTUVWXYZ_TWO"}) {
+        epcfdf_eve eve = {};
+        std::memcpy(eve.table_name, table, 30);
+        epcfc_event event = {};
+        event.eve = &eve;
+        event.facility = facility_record("1.0");
+        char name[31];
+        epcfc_event_table_name(&event, name);
+        EXPECT_EQ(std::strlen(name), 30u);
+        EXPECT_TRUE(epcfc_plain_identifier(name)) << name;
+        seen.insert(name);
+        std::free(event.facility);
+    }
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+// Rows per batch follow the widest value of an event within 32512 bytes.
+TEST(FormatBatches, RowsPerBatchFollowTheWidestValue)
+{
+    struct Case {
+        int32_t type, usage, size, rows;
+    } cases[] = {{3, 0, 4, 2709}, {3, 5, 4, 266}, {6, 0, 40, 812}, {8, 0, 32513, 1}};
+    for (const Case &c : cases) {
+        auto *ctx = static_cast<epcfc_context *>(std::calloc(1, sizeof(epcfc_context)));
+        ctx->tree = static_cast<epcfc_tree *>(std::calloc(1, sizeof(epcfc_tree)));
+        auto *f = static_cast<epcfc_facility *>(std::calloc(1, sizeof(epcfc_facility)));
+        f->fac = facility_record("1.0");
+        ctx->tree->facilities = f;
+        f->items = static_cast<epcfc_item *>(std::calloc(1, sizeof(epcfc_item)));
+        f->items->item = static_cast<epcfdf_item *>(std::calloc(1, sizeof(epcfdf_item)));
+        *f->items->item = {};
+        f->items->item->ite_num = 1;
+        f->items->item->ite_type = c.type;
+        f->items->item->ite_usage = c.usage;
+        f->items->item->ite_size = c.size;
+        f->events = static_cast<epcfc_event *>(std::calloc(1, sizeof(epcfc_event)));
+        f->events->eve = static_cast<epcfdf_eve *>(std::calloc(1, sizeof(epcfdf_eve)));
+        f->events->items = static_cast<epcfc_event_item *>(std::calloc(1, sizeof(epcfc_event_item)));
+        f->events->items->eite = static_cast<epcfdf_eite *>(std::calloc(1, sizeof(epcfdf_eite)));
+        f->events->items->eite->ite_num = 1;
+        EXPECT_EQ(epcst_take(epcfc_link_items(ctx)), 0);
+        EXPECT_EQ(f->events->rows_per_batch, c.rows) << c.type << " " << c.usage << " " << c.size;
+        epcfc_free_tree(ctx->tree);
+        std::free(ctx);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Format, ::testing::Values("sqlite", "pg"),
