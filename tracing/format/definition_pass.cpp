@@ -311,6 +311,92 @@ epcstatus *epcfc_insert_registration(const epccdf_fac_regid *r, epcfc_context *c
     return nullptr;
 }
 
+epcstatus *epcfc_tree_record(void *rec, epcfc_context *ctx, int32_t *kept)
+{
+    epcstatus *st = nullptr;
+    bool keep = false;
+    switch (*static_cast<int32_t *>(rec)) {
+    case FDF_FAC: {
+        auto *f = static_cast<epcfc_facility *>(std::calloc(1, sizeof(epcfc_facility)));
+        if (!f) {
+            st = no_memory(ctx, "fac_ptr", "epcfmtcdf");
+            break;
+        }
+        f->fac = static_cast<epcfdf_fac *>(rec);
+        keep = true;
+        f->next = ctx->tree->facilities;
+        ctx->tree->facilities = f;
+        break;
+    }
+    case FDF_ITEMFLAGS: {
+        auto *flags = static_cast<epcfdf_itemflags *>(rec);
+        epcfc_facility *f = epcfc_find_facility(ctx, flags->fac_num);
+        if (!f) {
+            epcerrlog(350, int(ctx->collection_id));
+            epcerrlog(228, int(flags->fac_num));
+            st = epcst_add(nullptr, 228);
+            break;
+        }
+        std::free(f->item_flags);
+        f->item_flags = flags;
+        keep = true;
+        break;
+    }
+    case FDF_EVE:
+    case FDF_EVE_POINT: {
+        auto *e = static_cast<epcfc_event *>(std::calloc(1, sizeof(epcfc_event)));
+        if (!e) {
+            st = no_memory(ctx, "eve_ptr", "epcfmtcdf");
+            break;
+        }
+        e->eve = static_cast<epcfdf_eve *>(rec);
+        st = epcfc_add_event(e, ctx);
+        if (st) {
+            std::free(e);
+            break;
+        }
+        keep = true;
+        break;
+    }
+    case FDF_ITEM: {
+        auto *i = static_cast<epcfc_item *>(std::calloc(1, sizeof(epcfc_item)));
+        if (!i) {
+            st = no_memory(ctx, "ite_ptr", "vur__FMT_actoncdf");
+            break;
+        }
+        i->item = static_cast<epcfdf_item *>(rec);
+        st = epcfc_add_item(i, ctx);
+        if (st) {
+            std::free(i);
+            break;
+        }
+        keep = true;
+        break;
+    }
+    case FDF_EITE_POINT:
+    case FDF_EITE_START:
+    case FDF_EITE_END: {
+        auto *ei = static_cast<epcfc_event_item *>(std::calloc(1, sizeof(epcfc_event_item)));
+        if (!ei) {
+            st = no_memory(ctx, "eite_ptr", "vur__FMT_actoncdf");
+            break;
+        }
+        ei->eite = static_cast<epcfdf_eite *>(rec);
+        st = epcfc_add_event_item(ei, ctx);
+        if (st) {
+            std::free(ei);
+            break;
+        }
+        keep = true;
+        break;
+    }
+    default:
+        break;
+    }
+    *kept = keep;
+    return st;
+}
+
 epcstatus *epcfmtcdf(sepcffile *cdf, epcfc_context *ctx, uint32_t format_mark, uint32_t size)
 {
     ctx->tree->facilities = nullptr;
@@ -346,78 +432,17 @@ epcstatus *epcfmtcdf(sepcffile *cdf, epcfc_context *ctx, uint32_t format_mark, u
             if (!formatted)
                 st = epcfc_insert_registration(static_cast<epccdf_fac_regid *>(rec), ctx);
             break;
-        case FDF_FAC: {
-            auto *f = static_cast<epcfc_facility *>(std::calloc(1, sizeof(epcfc_facility)));
-            if (!f) {
-                st = no_memory(ctx, "fac_ptr", "epcfmtcdf");
-                break;
-            }
-            f->fac = static_cast<epcfdf_fac *>(rec);
-            keep = true;
-            f->next = ctx->tree->facilities;
-            ctx->tree->facilities = f;
-            break;
-        }
-        case FDF_ITEMFLAGS: {
-            auto *flags = static_cast<epcfdf_itemflags *>(rec);
-            epcfc_facility *f = epcfc_find_facility(ctx, flags->fac_num);
-            if (!f) {
-                epcerrlog(350, int(ctx->collection_id));
-                epcerrlog(228, int(flags->fac_num));
-                st = epcst_add(nullptr, 228);
-                break;
-            }
-            std::free(f->item_flags);
-            f->item_flags = flags;
-            keep = true;
-            break;
-        }
+        case FDF_FAC:
+        case FDF_ITEMFLAGS:
         case FDF_EVE:
-        case FDF_EVE_POINT: {
-            auto *e = static_cast<epcfc_event *>(std::calloc(1, sizeof(epcfc_event)));
-            if (!e) {
-                st = no_memory(ctx, "eve_ptr", "epcfmtcdf");
-                break;
-            }
-            e->eve = static_cast<epcfdf_eve *>(rec);
-            st = epcfc_add_event(e, ctx);
-            if (st) {
-                std::free(e);
-                break;
-            }
-            keep = true;
-            break;
-        }
-        case FDF_ITEM: {
-            auto *i = static_cast<epcfc_item *>(std::calloc(1, sizeof(epcfc_item)));
-            if (!i) {
-                st = no_memory(ctx, "ite_ptr", "vur__FMT_actoncdf");
-                break;
-            }
-            i->item = static_cast<epcfdf_item *>(rec);
-            st = epcfc_add_item(i, ctx);
-            if (st) {
-                std::free(i);
-                break;
-            }
-            keep = true;
-            break;
-        }
+        case FDF_EVE_POINT:
+        case FDF_ITEM:
         case FDF_EITE_POINT:
         case FDF_EITE_START:
         case FDF_EITE_END: {
-            auto *ei = static_cast<epcfc_event_item *>(std::calloc(1, sizeof(epcfc_event_item)));
-            if (!ei) {
-                st = no_memory(ctx, "eite_ptr", "vur__FMT_actoncdf");
-                break;
-            }
-            ei->eite = static_cast<epcfdf_eite *>(rec);
-            st = epcfc_add_event_item(ei, ctx);
-            if (st) {
-                std::free(ei);
-                break;
-            }
-            keep = true;
+            int32_t kept = 0;
+            st = epcfc_tree_record(rec, ctx, &kept);
+            keep = kept != 0;
             break;
         }
         case CDF_PROCESS_END:

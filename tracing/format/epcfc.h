@@ -186,6 +186,9 @@ epcstatus *epcfc_insert_process(const epccdf_process *process, char *rowid, epcf
 epcstatus *epcfc_update_process_end(const epccdf_process_end *end, const char *rowid, epcfc_context *ctx);
 epcstatus *epcfc_insert_registration(const epccdf_fac_regid *reg, epcfc_context *ctx);
 epcfc_facility *epcfc_find_facility(epcfc_context *ctx, int32_t fac_num);
+// A facility-definition record (FDF_FAC to FDF_EVE_POINT) into the tree; *kept says whether
+// the tree now owns the record.
+epcstatus *epcfc_tree_record(void *record, epcfc_context *ctx, int32_t *kept);
 
 // ---- Definition rows and event tables ----------------------------------------------------
 
