@@ -287,6 +287,7 @@ void epcfc_free_tree(epcfc_tree *tree)
             i = next;
         }
         epcfc_facility *next = f->next;
+        epcmsb_close(&f->msb);
         std::free(f->fac);
         std::free(f->item_flags);
         std::free(f);
