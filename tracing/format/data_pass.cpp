@@ -454,7 +454,8 @@ epcstatus *epcfc_end_event(uint8_t *record, int32_t length, epcfc_context *ctx, 
         return nullptr;
     }
     if (!start) {
-        if (formatted) {
+        // An end-only row exists only for an end below the format mark (formatted 1).
+        if (formatted == 1) {
             std::free(record);
             return nullptr;
         }
@@ -525,12 +526,17 @@ epcstatus *epcfc_write_unmatched(epcfc_event *e, epcfc_context *ctx)
 epcstatus *epcfmtdat(sepcffile *dat, epcfc_context *ctx, uint32_t format_mark, uint32_t size)
 {
     uint32_t offset = uint32_t(epciooffset(dat));
-    bool formatted = offset < format_mark;
     epcstatus *st = nullptr;
+    ctx->in_data_pass = 1;
     while (!st && offset < size) {
+        // Rows of records below dat_done are in the database; start-only and end-only rows
+        // only for records below the format mark (dat_mark).
+        const bool formatted = offset < ctx->dat_done;
+        const int32_t written = offset < ctx->dat_mark ? 1 : 2;
         void *rec = epcdcfread(dat);
         if (!rec || rec == EPC_END)
             break;
+        ctx->dat_progress = uint32_t(epciooffset(dat));
         auto *record = static_cast<uint8_t *>(rec);
         const int32_t length = epcdcf_last_length();
         const int32_t header = length >= 4 ? get32(record, 0) == 30 ? 32 : 36 : 0;
@@ -539,11 +545,11 @@ epcstatus *epcfmtdat(sepcffile *dat, epcfc_context *ctx, uint32_t format_mark, u
         } else {
             switch (get32(record, 0)) {
             case 27:
-                st = actonstart_data(record, length, ctx, formatted);
+                st = actonstart_data(record, length, ctx, offset < ctx->dat_mark);
                 std::free(rec);
                 break;
             case 28:
-                st = epcfc_end_event(record, length, ctx, formatted);
+                st = epcfc_end_event(record, length, ctx, formatted ? written : 0);
                 break;
             case 30:
                 if (!formatted)
@@ -556,13 +562,13 @@ epcstatus *epcfmtdat(sepcffile *dat, epcfc_context *ctx, uint32_t format_mark, u
             }
         }
         offset = uint32_t(epciooffset(dat));
-        formatted = formatted && offset < format_mark;
         if (!st && ctx->progress && size > format_mark) {
             const int32_t pct = int32_t(uint32_t(offset - format_mark) * 100u / uint32_t(size - format_mark)) + 1;
             if (ctx->progress(nullptr, pct) != 0)
                 st = epcst_add(nullptr, 351);
         }
     }
+    ctx->final_phase = 1;
     for (epcfc_facility *f = ctx->tree->facilities; f && !st; f = f->next)
         for (epcfc_event *e = f->events; e && !st; e = e->next) {
             if (e->rows_filled > 0) {

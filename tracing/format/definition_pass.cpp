@@ -216,7 +216,10 @@ epcstatus *epcfc_insert_collection(epcfc_context *ctx)
     return epcfc_exec_stmt_binds(text, binds, 2, ctx);
 }
 
-epcstatus *epcfc_select_collection_id(epcfc_context *ctx)
+namespace {
+
+// The collection's id by its name and start time: 1 found, 0 not, *st on a failure.
+int32_t find_collection(epcfc_context *ctx, epcstatus **st)
 {
     const epccdf_col *col = ctx->tree->col;
     char text[EPCFC_STMT_MAX + 1];
@@ -227,15 +230,24 @@ epcstatus *epcfc_select_collection_id(epcfc_context *ctx)
     epcfc_date_text(&start, kMask, text, sizeof text, 0, 0);
     const std::string name = field(col->col_name, sizeof col->col_name);
     const epcfc_bind bind = {name.c_str(), int32_t(name.size()), UPI_VARCHAR2};
-    epcstatus *st = nullptr;
     int32_t id = 0;
-    if (epcfc_query_int(ctx, text, &bind, 1, &id, &st)) {
-        ctx->collection_id = id;
+    if (!epcfc_query_int(ctx, text, &bind, 1, &id, st))
+        return 0;
+    ctx->collection_id = id;
+    return 1;
+}
+
+} // namespace
+
+epcstatus *epcfc_select_collection_id(epcfc_context *ctx)
+{
+    epcstatus *st = nullptr;
+    if (find_collection(ctx, &st))
         return nullptr;
-    }
     if (st)
         return st;
-    epcerrlog(342, name.c_str());
+    const epccdf_col *col = ctx->tree->col;
+    epcerrlog(342, field(col->col_name, sizeof col->col_name).c_str());
     return epcst_add(nullptr, 342);
 }
 
@@ -401,13 +413,15 @@ epcstatus *epcfmtcdf(sepcffile *cdf, epcfc_context *ctx, uint32_t format_mark, u
 {
     ctx->tree->facilities = nullptr;
     std::vector<ProcessRowid> rowids;
-    uint32_t offset = uint32_t(epciooffset(cdf));
-    bool formatted = offset < format_mark;
+    uint32_t mark = format_mark;
     epcstatus *st = nullptr;
     while (!st) {
+        const uint32_t before = uint32_t(epciooffset(cdf));
+        const bool formatted = before < mark;
         void *rec = epccdfread(cdf);
         if (!rec || rec == EPC_END)
             break;
+        ctx->cdf_progress = uint32_t(epciooffset(cdf));
         const int32_t type = *static_cast<int32_t *>(rec);
         bool keep = false;
         switch (type) {
@@ -415,10 +429,27 @@ epcstatus *epcfmtcdf(sepcffile *cdf, epcfc_context *ctx, uint32_t format_mark, u
             std::free(ctx->tree->col);
             ctx->tree->col = static_cast<epccdf_col *>(rec);
             keep = true;
-            if (!formatted)
-                st = epcfc_insert_collection(ctx);
-            if (!st)
-                st = epcfc_select_collection_id(ctx);
+            {
+                // A run cut short may have committed this collection's row with the
+                // progress of its files; its rows are not written again.
+                bool known = false;
+                if (!formatted && !ctx->reformat) {
+                    known = find_collection(ctx, &st) != 0;
+                    epcst_free(st);
+                    st = nullptr;
+                }
+                if (!formatted && !known)
+                    st = epcfc_insert_collection(ctx);
+                if (!st)
+                    st = epcfc_select_collection_id(ctx);
+                uint32_t cdf_done = 0, dat_done = 0;
+                int32_t complete = 0;
+                if (!st && (formatted || known) && epcfc_read_marks(ctx, &cdf_done, &dat_done, &complete)) {
+                    mark = cdf_done > mark ? cdf_done : mark;
+                    ctx->dat_done = dat_done;
+                    ctx->done_complete = complete;
+                }
+            }
             break;
         case CDF_PROCESS: {
             const auto *p = static_cast<epccdf_process *>(rec);
@@ -466,7 +497,6 @@ epcstatus *epcfmtcdf(sepcffile *cdf, epcfc_context *ctx, uint32_t format_mark, u
         if (!keep)
             std::free(rec);
         const uint32_t after = uint32_t(epciooffset(cdf));
-        formatted = formatted && after < format_mark;
         if (!st && ctx->progress && size > format_mark) {
             const int32_t pct = int32_t((int64_t(after) - int64_t(format_mark)) * 100 /
                                         (int64_t(size) - int64_t(format_mark))) + 1;

@@ -230,7 +230,7 @@ epcstatus *epcfc_create_event_table(epcfc_event *event, epcfc_context *ctx)
     }
     if (epcstatus *st = close_and_run(text, ctx))
         return st;
-    if (upicom(ctx->lda) != 0) {
+    if (epcfc_commit(ctx, 0) != 0) {
         epcerrlog(350, int(ctx->collection_id));
         epcerrlog(307);
         return epcst_add(nullptr, 307);

@@ -138,7 +138,24 @@ typedef struct epcfc_context {
     int32_t since_commit;
     epcfc_progress_fn progress;
     epcfc_output_fn output;
+    // How far each file's rows are in the database: the offset after the record in hand,
+    // written with every commit into the collection's vur_format_mark row.
+    uint32_t cdf_progress, dat_progress;
+    int32_t reformat;
+    int32_t in_data_pass;     // a commit first inserts every event's waiting rows
+    int32_t committing;       // no commit inside a commit's own inserts
+    int32_t final_phase;      // the unpaired rows: one transaction to the final commit
+    uint32_t dat_mark;        // the data file's format mark: start-only rows exist below it
+    uint32_t dat_done;        // rows of records below it are in the database
+    uint32_t cdf_done;
+    int32_t done_complete;    // the vur_format_mark row came from a final commit
 } epcfc_context;
+
+// Commits, with the progress of both files in the collection's vur_format_mark row (and,
+// in the data pass, every waiting row inserted first); 0 or the database's code.
+int32_t epcfc_commit(epcfc_context *ctx, int32_t complete);
+// Reads the collection's vur_format_mark row: 1 when there is one.
+int32_t epcfc_read_marks(epcfc_context *ctx, uint32_t *cdf_mark, uint32_t *dat_mark, int32_t *complete);
 
 // ---- Driver, sign-on, statements --------------------------------------------------------
 

@@ -35,9 +35,9 @@ std::string insert_head(const epcfc_event *e, const epcfc_context *ctx)
 void count_rows(epcfc_context *ctx, int32_t rows)
 {
     ctx->since_commit += rows;
-    if (ctx->since_commit > ctx->commit_interval) {
+    if (ctx->since_commit > ctx->commit_interval && !ctx->committing && !ctx->final_phase) {
         ctx->since_commit = 0;
-        upicom(ctx->lda);
+        epcfc_commit(ctx, 0);
     }
 }
 
@@ -46,6 +46,8 @@ epcstatus *execute(epcfc_event *e, const char *text, int32_t rows, epcfc_context
     const int rc = e->rows_per_batch == 1 ? upiexe(ctx->lda, ctx->cursor) : upiexn(ctx->lda, ctx->cursor, rows, 0);
     if (rc != 0)
         return epcfc_db_error(ctx, 308, text, rc);
+    // The batch is in: a commit that follows must not insert it again.
+    e->rows_filled = 0;
     count_rows(ctx, rows);
     return nullptr;
 }

@@ -1,8 +1,15 @@
 // The formatter's driver: the context, the sign-on, statements with their commit policy, the
 // report of a failure and the end of the session, and the three entries that callers use.
 //
-// The format marks (last word of each file's VERSION record) move only after the final
-// commit of a call that succeeded; a call that fails leaves them where they were.
+// Invariants:
+//  1. The format marks (last word of each file's VERSION record) move only after the final
+//     commit of a call that succeeded; a call that fails leaves them where they were.
+//  2. Every commit writes, in the same transaction, how far each file's rows have reached
+//     (the collection's vur_format_mark row); in the data pass it first inserts every row
+//     that waits in a batch, so that all rows of the records before that point are in.
+//  3. A call that finds a vur_format_mark row beyond a file's mark formats only what lies
+//     beyond the row's offsets; so a run killed after some commits, run again, leaves every
+//     row exactly once. A row written by a final commit (complete) counts as the marks.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -181,15 +188,81 @@ epcstatus *epcfc_exec_stmt_binds(const char *text, const epcfc_bind *binds, int3
     if (rc != 0)
         return epcfc_db_error(ctx, 308, text, rc);
     const int32_t taken = ctx->since_commit++;
-    if (taken > ctx->commit_interval) {
+    if (taken > ctx->commit_interval && !ctx->committing && !ctx->final_phase) {
         ctx->since_commit = 0;
-        if (upicom(ctx->lda) != 0) {
+        if (epcfc_commit(ctx, 0) != 0) {
             epcerrlog(350, int(ctx->collection_id));
             epcerrlog(307);
             return epcst_add(nullptr, 307);
         }
     }
     return nullptr;
+}
+
+int32_t epcfc_read_marks(epcfc_context *ctx, uint32_t *cdf_mark, uint32_t *dat_mark, int32_t *complete)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Select cdf_mark, dat_mark, complete from %s.vur_format_mark where collection_id = :1", ctx->schema);
+    int32_t values[3] = {};
+    int rc = upiosq(ctx->lda, ctx->cursor, text, -1, 2, 0);
+    if (rc == 0)
+        rc = upibnd(ctx->lda, ctx->cursor, 1, &ctx->collection_id, 4, UPI_INTEGER);
+    for (int i = 0; i < 3 && rc == 0; ++i)
+        rc = upidfn(ctx->lda, ctx->cursor, i + 1, &values[i], 4, UPI_INTEGER);
+    if (rc == 0)
+        rc = upiexe(ctx->lda, ctx->cursor);
+    if (rc == 0)
+        rc = upifch(ctx->lda, ctx->cursor);
+    if (rc != 0)
+        return 0;
+    *cdf_mark = uint32_t(values[0]);
+    *dat_mark = uint32_t(values[1]);
+    *complete = values[2];
+    return 1;
+}
+
+int32_t epcfc_commit(epcfc_context *ctx, int32_t complete)
+{
+    if (ctx->committing)
+        return 0;
+    ctx->committing = 1;
+    int rc = 0;
+    if (ctx->in_data_pass)
+        for (epcfc_facility *f = ctx->tree->facilities; f && rc == 0; f = f->next)
+            for (epcfc_event *e = f->events; e && rc == 0; e = e->next) {
+                if (e->rows_filled == 0)
+                    continue;
+                epcstatus *st = e->eve->type == FDF_EVE ? epcfc_insert_duration_rows(e, ctx)
+                                                        : epcfc_insert_point_rows(e, ctx);
+                e->rows_filled = 0;
+                rc = epcst_take(st);
+            }
+    if (rc == 0 && ctx->collection_id > 0) {
+        char text[200];
+        const int32_t values[4] = {int32_t(ctx->cdf_progress), int32_t(ctx->dat_progress), complete,
+                                   ctx->collection_id};
+        for (int pass = 0; pass < 2 && rc == 0; ++pass) {
+            if (pass == 0)
+                std::snprintf(text, sizeof text,
+                              "Update %s.vur_format_mark set cdf_mark = :1, dat_mark = :2, complete = :3 "
+                              "where collection_id = :4", ctx->schema);
+            else
+                std::snprintf(text, sizeof text, "Insert into %s.vur_format_mark values (:4, :1, :2, :3)",
+                              ctx->schema);
+            rc = upiosq(ctx->lda, ctx->cursor, text, -1, 2, 0);
+            for (int i = 0; i < 4 && rc == 0; ++i)
+                rc = upibnd(ctx->lda, ctx->cursor, i + 1, &values[i], 4, UPI_INTEGER);
+            if (rc == 0)
+                rc = upiexe(ctx->lda, ctx->cursor);
+            if (rc == 0 && ctx->lda->rows_processed > 0)
+                break;
+        }
+    }
+    if (rc == 0)
+        rc = upicom(ctx->lda);
+    ctx->committing = 0;
+    return rc;
 }
 
 epcstatus *epcfc_exec_stmt(const char *text, epcfc_context *ctx)
@@ -334,6 +407,7 @@ epcstatus *epcfcdf_do_fmt(int32_t reformat, int32_t commit_interval, const char 
     if (!std::strchr(base_name(ctx->cdf_name), '.'))
         std::strncat(ctx->cdf_name, ".cdf", 255 - std::strlen(ctx->cdf_name));
     ctx->commit_interval = commit_interval < 1 ? 2500 : commit_interval;
+    ctx->reformat = reformat;
 
     sepcffile *cdf = nullptr;
     if (epccdfopen(ctx->cdf_name, &cdf) != 0 || !cdf) {
@@ -421,9 +495,14 @@ epcstatus *epcfcdf_do_fmt(int32_t reformat, int32_t commit_interval, const char 
             return fail_printed(st);
     if (cancelled(ctx, "Processing data file:"))
         return give_up(epcst_add(nullptr, 350));
+    // A run cut short may have committed rows past the file's mark (Invariant 2 above).
+    ctx->dat_done = ctx->dat_done > dat_mark ? ctx->dat_done : dat_mark;
+    ctx->dat_mark = ctx->done_complete ? ctx->dat_done : dat_mark;
     if (epcstatus *st = epcfmtdat(dat, ctx, dat_mark, dat_size))
         return fail_printed(st);
-    if (upicom(ctx->lda) != 0) {
+    ctx->cdf_progress = cdf_size;
+    ctx->dat_progress = dat_size;
+    if (epcfc_commit(ctx, 1) != 0) {
         epcerrlog(350, int(ctx->collection_id));
         epcerrlog(307);
         return fail_printed(epcst_add(nullptr, 307));

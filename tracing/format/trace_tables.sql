@@ -61,3 +61,8 @@ create table vur_event_item (
   eite_type number,
   item_number number,
   item_position number);
+create table vur_format_mark (
+  collection_id number (4) primary key references vur_collection (collection_id) on delete cascade,
+  cdf_mark number,
+  dat_mark number,
+  complete number);

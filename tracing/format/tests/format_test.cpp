@@ -3,6 +3,8 @@
 // when QUENDAL_PG names a server, and the tables are read back with sqlite3 and psql.
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cstring>
@@ -296,6 +298,52 @@ TEST(FormatBatches, RowsPerBatchFollowTheWidestValue)
         epcfc_free_tree(ctx->tree);
         std::free(ctx);
     }
+}
+
+namespace {
+
+int g_records = 0;
+int kill_after_4000(const char *stage, int32_t)
+{
+    if (!stage && ++g_records > 4000)
+        raise(SIGKILL);
+    return 0;
+}
+
+} // namespace
+
+// A formatter killed by SIGKILL after some of its commits, run again, leaves every row
+// exactly once: the progress it committed with the rows tells the second run where to go on.
+TEST_P(Format, KilledAfterCommitsAndRunAgainLeavesEveryRowOnce)
+{
+    const std::string path = make_collection(kItems, kEvents);
+    std::vector<std::vector<uint8_t>> records;
+    records.push_back(record(27, 7, 500, 2, 1, text6("early", 16)));
+    records.push_back(record(27, 7, 501, 2, 2, text6("never", 16)));
+    for (int32_t i = 0; i < 6000; ++i)
+        records.push_back(record(30, 100, 1000 + i, 1, 0, cat({num(i), num(i), text6("r", 40)})));
+    records.push_back(record(28, 7, 9000, 2, 1, text6("late", 16)));
+    append(path + ".dat", records);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        epcst_take(epcfcdf_do_fmt(0, 100, path.c_str(), db_.connect.c_str(), nullptr, nullptr, kill_after_4000,
+                                  keep_line));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::string partial = db_.query("select count(*) from V_192216243_F_5_E_1_7_3");
+    EXPECT_GT(std::stoi(partial), 0);
+    EXPECT_LT(std::stoi(partial), 6000);
+
+    ASSERT_EQ(format(path), 0) << said();
+    EXPECT_EQ(db_.query("select count(*), count(distinct NUM1) from V_192216243_F_5_E_1_7_3"), "6000|6000\n");
+    EXPECT_EQ(db_.query("select count(*) from vur_collection"), "1\n");
+    EXPECT_EQ(db_.query("select count(*) from vur_process"), "1\n");
+    EXPECT_EQ(db_.query("select ANAME_start, ANAME_end from STMTS_7_3 order by ANAME_start"), "early|late\nnever|\n");
+    EXPECT_EQ(format(path), 344);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Format, ::testing::Values("sqlite", "pg"),
