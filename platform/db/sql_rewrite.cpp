@@ -243,6 +243,7 @@ private:
         columns.push_back({start, close});
         std::string head;
         emit_range(i, add, head, false);
+        while (!head.empty() && std::isspace(static_cast<unsigned char>(head.back()))) head.pop_back();
         for (size_t c = 0; c < columns.size(); ++c) {
             std::string column;
             emit_range(columns[c].first, columns[c].second, column, false);
