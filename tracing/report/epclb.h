@@ -2,7 +2,7 @@
 // into line groups, groups printed to report files with page breaks, a two-line page header
 // and page numbers, and at most 20 report files open at once. Entries: vur__sup_setup_reportw,
 // epclbifld, epclbpgrp, vur__sup_newpage, vur__open_report_file, epclbpnl, epclbmessage,
-// epclcl_t, epclbfmtdate.
+// epclcl_t, epclbfmtdate, and the report writer's vur__report_main.
 #pragma once
 
 #include <stdint.h>
@@ -86,6 +86,11 @@ epcldesc *epclbfmtdate(const uint8_t *date, const epcldesc *unused, int32_t long
 void epclb_free_desc(epcldesc *desc);
 // Releases a group's lines and leaves it empty.
 void epclb_empty_group(epclgroup *group);
+// Writes the text reports of one collection (its .cdf path) into a directory: options
+// 1 per process, 2 continuous, 8 single file; filter a process id or 0; mode 1 the process
+// listing only. 0, or a status of the tracing facility.
+int32_t vur__report_main(const char *cdf_path, const char *directory, uint16_t page_length, uint16_t page_width,
+                         uint32_t options, int32_t filter, int32_t mode);
 // Closes a page context's file and takes it out of the table, and releases its header.
 void epclb_close_page(epclpage *page);
 
