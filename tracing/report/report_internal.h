@@ -59,6 +59,7 @@ struct Event {
     ColumnSet start, end;            // a point event uses start alone
     std::list<std::vector<uint8_t>> ends;    // ends without a start, in arrival order
     std::list<PendingStart> starts;          // newest first
+    ~Event();                                // releases the groups, closes its own report
 };
 
 struct Facility {
@@ -79,6 +80,7 @@ struct Listing {
     std::vector<epclfield> process_fields;
     epclgroup reg_heading = {}, reg_data = {};
     std::vector<epclfield> reg_fields;
+    ~Listing();                              // releases the groups, closes the report
 };
 
 struct Process {

@@ -39,6 +39,29 @@ bool plain_name(const std::string &name)
 
 } // namespace
 
+Listing::~Listing()
+{
+    for (epclgroup &g : process_groups)
+        epclb_empty_group(&g);
+    epclb_empty_group(&reg_heading);
+    epclb_empty_group(&reg_data);
+    if (report)
+        epclb_close_page(&report->page);
+}
+
+Event::~Event()
+{
+    epclb_empty_group(&title);
+    for (ColumnSet *set : {&start, &end}) {
+        for (epclgroup &g : set->headings)
+            epclb_empty_group(&g);
+        for (epclgroup &g : set->datas)
+            epclb_empty_group(&g);
+    }
+    if (own)
+        epclb_close_page(&own->page);
+}
+
 Facility *Run::facility(int32_t fac_num)
 {
     for (Facility &f : facilities)
@@ -376,28 +399,7 @@ int32_t registration_pass(Run &run, sepcffile *cdf, int32_t offset)
 
 void close_listing(std::unique_ptr<Listing> &l)
 {
-    if (!l)
-        return;
-    for (epclgroup &g : l->process_groups)
-        epclb_empty_group(&g);
-    epclb_empty_group(&l->reg_heading);
-    epclb_empty_group(&l->reg_data);
-    if (l->report)
-        epclb_close_page(&l->report->page);
     l.reset();
-}
-
-void close_event(Event &e)
-{
-    epclb_empty_group(&e.title);
-    for (ColumnSet *set : {&e.start, &e.end}) {
-        for (epclgroup &g : set->headings)
-            epclb_empty_group(&g);
-        for (epclgroup &g : set->datas)
-            epclb_empty_group(&g);
-    }
-    if (e.own)
-        epclb_close_page(&e.own->page);
 }
 
 int32_t run_report(Run &run, const char *cdf_path)
@@ -467,7 +469,8 @@ int32_t run_report(Run &run, const char *cdf_path)
             print_unmatched(run, e);
             if (e.own && e.own->page.file)
                 ++written;
-            close_event(e);
+            if (e.own)
+                epclb_close_page(&e.own->page);
         }
     if (written == 0 && !(run.options & PER_PROCESS))
         epcerrlog(306, cdf_path);
