@@ -49,7 +49,7 @@ while at < len(dat):
     length = dat[at + 52]
     text = dat[at + 53:at + 53 + length].decode()
     stamp = datetime.datetime.fromtimestamp(sec).strftime('%Y-%m-%d %H:%M:%S')
-    out.write('1,%d,%s,%d,%d,%d,%d,%d,%s\n' % (epid, stamp, ms, a, b, c, d, text))
+    out.write('1,%d,%s,%d,%d,%d,%d,%d,"%s"\n' % (epid, stamp, ms, a, b, c, d, text.replace('"', '""')))
     at += 4 + n
 )PY";
 
@@ -119,10 +119,14 @@ void BM_format(benchmark::State &state)
         const int32_t code = epcst_take(epcfcdf_do_fmt(1, 0, g_path.c_str(), g_connect.c_str(), nullptr, nullptr,
                                                        nullptr, [](const char *) {}));
         state.PauseTiming();
-        if (code != 0)
+        if (code != 0) {
             state.SkipWithError(("format failed: " + std::to_string(code)).c_str());
-        else if (run(g_psql + "-c 'SELECT count(*) FROM bench_7_3'") != std::to_string(ROWS) + "\n")
+            break;
+        }
+        if (run(g_psql + "-c 'SELECT count(*) FROM bench_7_3'") != std::to_string(ROWS) + "\n") {
             state.SkipWithError("the event table does not hold every row");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -135,8 +139,10 @@ void BM_psql_copy(benchmark::State &state)
         state.ResumeTiming();
         run(g_psql + "-c \"\\copy copy_rows from '" + g_csv + "' csv\" 2>&1");
         state.PauseTiming();
-        if (run(g_psql + "-c 'SELECT count(*) FROM copy_rows'") != std::to_string(ROWS) + "\n")
+        if (run(g_psql + "-c 'SELECT count(*) FROM copy_rows'") != std::to_string(ROWS) + "\n") {
             state.SkipWithError("the copy does not hold every row");
+            break;
+        }
         state.ResumeTiming();
     }
 }

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "epcfc.h"
+#include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1 || size > (1 << 16))
         return 0;
+    FuzzScratch scratch(true);  // the error log is written where the input runs
     epcfc_context ctx = {};
     ctx.tree = static_cast<epcfc_tree *>(std::calloc(1, sizeof(epcfc_tree)));
     size_t at = 1;
