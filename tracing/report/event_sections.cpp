@@ -336,7 +336,7 @@ int32_t add_event(Run &run, const epcfdf_eve &eve)
     return 1;
 }
 
-int32_t add_event_item(Run &run, const epcfdf_eite &eite)
+int32_t epcrp_eite_to_lst(Run &run, const epcfdf_eite &eite)
 {
     Facility *f = run.facility(eite.fac_num);
     if (!f) {

@@ -119,7 +119,7 @@ void blank_line(Report *report);
 // The event sections: definitions, data records and the unmatched records at the end.
 // Each gives 1, a status, or 0 when a time text could not be made.
 int32_t add_event(Run &run, const epcfdf_eve &eve);
-int32_t add_event_item(Run &run, const epcfdf_eite &eite);
+int32_t epcrp_eite_to_lst(Run &run, const epcfdf_eite &eite);
 int32_t point_record(Run &run, const uint8_t *record, size_t length);
 int32_t start_record(Run &run, const uint8_t *record, size_t length);
 int32_t end_record(Run &run, const uint8_t *record, size_t length);

@@ -263,7 +263,7 @@ void list_registration(Run &run, Listing &l, const epccdf_fac_regid &r)
     blank_line(l.report.get());
 }
 
-int32_t definition_pass(Run &run, sepcffile *cdf, int32_t *regid_offset)
+int32_t epcrp_cdf(Run &run, sepcffile *cdf, int32_t *regid_offset)
 {
     for (;;) {
         void *rec = epccdfread(cdf);
@@ -342,7 +342,7 @@ int32_t definition_pass(Run &run, sepcffile *cdf, int32_t *regid_offset)
         case FDF_EITE_POINT:
         case FDF_EITE_START:
         case FDF_EITE_END:
-            status = add_event_item(run, *static_cast<epcfdf_eite *>(rec));
+            status = epcrp_eite_to_lst(run, *static_cast<epcfdf_eite *>(rec));
             break;
         default:
             if (*static_cast<int32_t *>(rec) > CDF_PROCESS_END) {
@@ -411,7 +411,7 @@ int32_t run_report(Run &run, const char *cdf_path)
         return open_status ? open_status : 56;
     }
     int32_t regid_offset = -1;
-    int32_t status = definition_pass(run, cdf, &regid_offset);
+    int32_t status = epcrp_cdf(run, cdf, &regid_offset);
     if (status == 0 && regid_offset >= 0)
         status = registration_pass(run, cdf, regid_offset);
     sepcffclose(cdf);
