@@ -53,14 +53,17 @@ protected:
                 GTEST_SKIP() << "QUENDAL_PG is not set";
             const std::string conninfo = pg;
             const std::string admin = "PGOPTIONS='-c client_min_messages=warning' psql -qtAX '" + conninfo + "' ";
-            run_command(admin + "-c 'DROP DATABASE IF EXISTS tracectl_fmt' 2>&1");
-            ASSERT_EQ(run_command(admin + "-c 'CREATE DATABASE tracectl_fmt' 2>&1"), "");
+            // A database of this test process's own: the tests run side by side.
+            pg_name_ = "tracectl_fmt_" + std::to_string(getpid());
+            pg_admin_ = admin;
+            run_command(admin + "-c 'DROP DATABASE IF EXISTS " + pg_name_ + "' 2>&1");
+            ASSERT_EQ(run_command(admin + "-c 'CREATE DATABASE " + pg_name_ + "' 2>&1"), "");
             std::string target = conninfo;
             const size_t at = target.find("dbname=");
             if (at != std::string::npos)
                 target.erase(at, target.find(' ', at) == std::string::npos ? std::string::npos
                                                                            : target.find(' ', at) - at + 1);
-            target += " dbname=tracectl_fmt";
+            target += " dbname=" + pg_name_;
             const std::string user = run_command(admin + "-c 'SELECT current_user'");
             const std::string role = user.substr(0, user.find('\n'));
             const std::string reader = "psql -qtAX '" + target + "' ";
@@ -94,6 +97,13 @@ protected:
                                          nullptr, keep_line));
     }
 
+    void TearDown() override
+    {
+        if (!pg_name_.empty())
+            run_command(pg_admin_ + "-c 'DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)' 2>&1");
+        TraceHome::TearDown();
+    }
+
     // What the formatter printed and logged, for a failure's message.
     std::string said() const
     {
@@ -105,6 +115,7 @@ protected:
     }
 
     Database db_;
+    std::string pg_name_, pg_admin_;
 };
 
 const std::vector<Item> kItems = {
