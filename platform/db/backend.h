@@ -85,6 +85,8 @@ public:
     // SET TRANSACTION: opens the transaction in that mode (read only: no changes until it ends).
     virtual int set_transaction(const Rewritten &statement, DbError &err) = 0;
     virtual int commit(DbError &err) = 0;
+    // The rowid of the row the connection's last insert made, where the database has one.
+    virtual bool last_rowid(int64_t &) { return false; }
     virtual int rollback(DbError &err) = 0;
     // "SQLite 3.40.1" or "PostgreSQL 15.6": the product behind the banner.
     virtual std::string product() = 0;

@@ -11,6 +11,7 @@
 // processed into the logon area; every failure is made by fail(), which also keeps the
 // message that upigem gives back. A logon area without connection keeps its last message
 // in its own reserved bytes, so that a failed logon can still be explained.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,7 @@ struct BindSlot {
     const int16_t *indicator = nullptr;
     bool array = false;
     const int *current = nullptr;   // array bind: elements to execute, read at execute time
+    const uint16_t *lengths = nullptr;  // array bind: each element's length within its slot
 };
 
 struct DefineSlot {
@@ -217,7 +219,9 @@ int bound_value(const BindSlot &b, int row, Value &out) {
         out = Value{};
         return 0;
     }
-    return value_from_external(base, b.length, b.type, out);
+    int length = b.length;
+    if (b.array && b.lengths != nullptr) length = std::min<int>(b.lengths[row], b.length);
+    return value_from_external(base, length, b.type, out);
 }
 
 int collect_params(upi_logon_area *lda, int function, Cursor *cur, int row, std::vector<Value> &params) {
@@ -380,7 +384,8 @@ int fetch_rows(upi_logon_area *lda, int function, int number, int rows) {
 }
 
 int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int value_length, int type,
-              const int16_t *indicator, bool array, const int *current = nullptr) {
+              const int16_t *indicator, bool array, const int *current = nullptr,
+              const uint16_t *lengths = nullptr) {
     Connection *c = nullptr;
     Cursor *cur = nullptr;
     if (int r = parsed_cursor(lda, kBind, number, c, cur)) return r;
@@ -393,6 +398,7 @@ int bind_slot(upi_logon_area *lda, int number, int index, const void *value, int
     b.indicator = indicator;
     b.array = array;
     b.current = current;
+    b.lengths = lengths;
     return finish(lda, kBind, 0);
 }
 
@@ -592,6 +598,11 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     if (n > UPI_MAX_STATEMENT)
         return fail(lda, kParse, UPI_TOO_LONG, "statement longer than " + std::to_string(UPI_MAX_STATEMENT) + " bytes", 0);
     std::string_view sql(text, n);
+    std::string own;
+    if (c->spec.kind == ConnectSpec::sqlite && !c->spec.user.empty()) {
+        own = drop_owner(sql, c->spec.user);
+        sql = own;
+    }
     cur->rw = kept_rewrite(sql, c->backend->dialect());
     cur->kind = cur->rw->kind;
     if (cur->rw->error != 0) return fail(lda, kParse, cur->rw->error, own_text(cur->rw->error), cur->rw->error_position);
@@ -656,7 +667,12 @@ int upibna(upi_logon_area *lda, int cursor, int position, const void *value, int
 int upiab1(upi_logon_area *lda, int cursor, int count, const upi_column_descriptor *columns) {
     for (int i = 0; i < count; ++i) {
         const upi_column_descriptor &d = columns[i];
-        if (int r = upibna(lda, cursor, i + 1, d.data, d.element_width, d.type, d.indicators, 0, nullptr)) return r;
+        Connection *c = nullptr;
+        Cursor *cur = nullptr;
+        if (int r = parsed_cursor(lda, kBind, cursor, c, cur)) return r;
+        if (int r = bind_slot(lda, cursor, position_index(cur, i + 1), d.data, d.element_width, d.type, d.indicators,
+                              true, nullptr, d.lengths))
+            return r;
     }
     return finish(lda, kBind, 0);
 }
@@ -794,6 +810,18 @@ int upiexe(upi_logon_area *lda, int cursor) {
     cur->batch_done = 0;
     lda->rows_processed = static_cast<int32_t>(rows);
     return finish(lda, kExecute, 0);
+}
+
+int upi_last_rowid(upi_logon_area *lda, int cursor, uint16_t *file, uint32_t *block, uint16_t *row) {
+    Connection *c = nullptr;
+    Cursor *cur = nullptr;
+    if (int r = cursor_of(lda, kExecute, cursor, c, cur)) return r;
+    int64_t id = 0;
+    if (!c->backend->last_rowid(id) || id <= 0) return 1;
+    *file = 0;
+    *block = static_cast<uint32_t>(static_cast<uint64_t>(id) >> 16);
+    *row = static_cast<uint16_t>(id & 0xFFFF);
+    return 0;
 }
 
 int upiexn(upi_logon_area *lda, int cursor, int rows, int offset) {

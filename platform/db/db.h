@@ -155,7 +155,8 @@ struct upi_column_descriptor {
     uint16_t *lengths;
     uint16_t *return_codes;
 };
-// Array bind by position (1..count) and array define (1..count).
+// Array bind by position (1..count) and array define (1..count). A bound text column's
+// lengths, when given, say how many bytes of each element's slot are its value.
 int upiab1(upi_logon_area *lda, int cursor, int count, const upi_column_descriptor *columns);
 int upiad1(upi_logon_area *lda, int cursor, int count, const upi_column_descriptor *columns);
 
@@ -200,6 +201,10 @@ int upiexe(upi_logon_area *lda, int cursor);
 // Executes once per bound row, rows rows from element offset on. A failing row stops the
 // batch; rows processed then counts the rows done.
 int upiexn(upi_logon_area *lda, int cursor, int rows, int offset);
+// The rowid of the row the logon's last insert made, as file number, block and row (the
+// form "%08X.%04X.%04X" of block, row and file names it again in a statement's
+// "ROWID = '...'"). Answers 0, or 1 when the database gives no such rowid (PostgreSQL).
+int upi_last_rowid(upi_logon_area *lda, int cursor, uint16_t *file, uint32_t *block, uint16_t *row);
 // Fetches one row into the defines (slot 0).
 int upifch(upi_logon_area *lda, int cursor);
 // Fetches up to rows rows into the define arrays; rows processed (error area) is the total

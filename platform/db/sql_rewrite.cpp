@@ -128,6 +128,7 @@ public:
         if (d_ == Dialect::sqlite && sequence_ddl()) return std::move(r_);
         if (d_ == Dialect::postgres && distributed_sync()) return std::move(r_);
         if (d_ == Dialect::postgres && trace_agent_call()) return std::move(r_);
+        if (alter_add_list()) return std::move(r_);
         if (d_ == Dialect::sqlite) mark_null_order();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
         return std::move(r_);
@@ -213,6 +214,48 @@ private:
         r_.sql = "CALL dbms_quendal_trace_agent.set_quendal_trace_in_session(";
         emit_range(open + 1, close, r_.sql, false);
         r_.sql += ")";
+        return true;
+    }
+
+    // "ALTER TABLE t ADD (c1 type, c2 type, ...)": neither database takes a list of
+    // columns in parentheses. PostgreSQL gets one ADD COLUMN per column in one statement;
+    // SQLite, which adds one column per statement, gets the first here and the rest as
+    // further statements that run with it.
+    bool alter_add_list() {
+        int i = first();
+        if (!is(i, "ALTER") || !is(next(i), "TABLE")) return false;
+        int add = next(next(i));
+        while (add < size() && !is(add, "ADD")) {
+            if (is(add, "(")) return false;
+            add = next(add);
+        }
+        const int open = next(add);
+        if (!is(open, "(")) return false;
+        const int close = closing(open);
+        if (close >= size() || next(close) < size()) return false;
+        std::vector<std::pair<int, int>> columns;
+        int depth = 0, start = open + 1;
+        for (int k = open + 1; k < close; ++k) {
+            if (is(k, "(")) ++depth;
+            else if (is(k, ")")) --depth;
+            else if (depth == 0 && is(k, ",")) { columns.push_back({start, k}); start = k + 1; }
+        }
+        columns.push_back({start, close});
+        std::string head;
+        emit_range(i, add, head, false);
+        while (!head.empty() && std::isspace(static_cast<unsigned char>(head.back()))) head.pop_back();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            std::string column;
+            emit_range(columns[c].first, columns[c].second, column, false);
+            if (d_ == Dialect::postgres) {
+                r_.sql += c == 0 ? head : std::string(",");
+                r_.sql += " ADD COLUMN " + column;
+            } else if (c == 0) {
+                r_.sql = head + " ADD COLUMN " + column;
+            } else {
+                r_.more.push_back(head + " ADD COLUMN " + column);
+            }
+        }
         return true;
     }
 
@@ -496,6 +539,20 @@ private:
                 out += "EXCEPT";
                 return i;
             }
+            // A rowid written as block.row.file hexadecimal text (the form the interface
+            // gives for a row just inserted) names the SQLite row block * 65536 + row.
+            if (d_ == Dialect::sqlite && is(i, "ROWID") && is(n, "=") && next(n) < size() &&
+                t_[next(n)].kind == Tok::string) {
+                const int lit = next(n);
+                unsigned long block = 0, row = 0, file = 0;
+                char tail = 0;
+                const std::string value(s_.substr(t_[lit].start + 1, t_[lit].length > 2 ? t_[lit].length - 2 : 0));
+                if (value.size() == 18 && std::sscanf(value.c_str(), "%8lx.%4lx.%4lx%c", &block, &row, &file, &tail) == 3) {
+                    piece(out, tk.start, false, top);
+                    out += "rowid = " + std::to_string((static_cast<unsigned long long>(block) << 16) | row);
+                    return lit;
+                }
+            }
             if (d_ == Dialect::postgres && is(i, "ROWID")) {
                 piece(out, tk.start, false, top);
                 out += "ctid";
@@ -664,6 +721,29 @@ int Rewritten::original_position(int target_offset) const {
 
 Rewritten rewrite_sql(std::string_view text, Dialect dialect) {
     return Rewriter(text, dialect).run();
+}
+
+std::string drop_owner(std::string_view text, std::string_view owner) {
+    if (owner.empty()) return std::string(text);
+    const std::vector<Token> t = tokenize(text);
+    auto same = [&](const Token &k) {
+        if (k.kind != Tok::word || static_cast<size_t>(k.length) != owner.size()) return false;
+        for (size_t i = 0; i < owner.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(text[k.start + i])) != std::toupper(static_cast<unsigned char>(owner[i])))
+                return false;
+        return true;
+    };
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const bool after_dot = i > 0 && t[i - 1].kind == Tok::punct && text[t[i - 1].start] == '.';
+        if (!after_dot && same(t[i]) && i + 2 < t.size() && t[i + 1].kind == Tok::punct && text[t[i + 1].start] == '.' &&
+            (t[i + 2].kind == Tok::word || t[i + 2].kind == Tok::quoted)) {
+            ++i;
+            continue;
+        }
+        out.append(text.substr(t[i].start, t[i].length));
+    }
+    return out;
 }
 
 namespace {

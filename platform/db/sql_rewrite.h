@@ -34,6 +34,7 @@ struct Rewritten {
     std::string lock_table_name;          // LOCK TABLE: the table as written
     bool lock_exclusive = false;          // LOCK TABLE: a mode that blocks other writers
     bool read_only = false;               // SET TRANSACTION READ ONLY
+    std::vector<std::string> more;        // SQLite: statements that run after sql, in order
     std::vector<std::string> sequences;   // SQLite: the sequences NEXTVAL, CURRVAL or DROP SEQUENCE names
     bool makes_sequence = false;          // SQLite: CREATE SEQUENCE (upi_sequences must exist)
     bool rolls_back = false;              // ROLLBACK TO a savepoint
@@ -51,6 +52,10 @@ struct Rewritten {
 };
 
 Rewritten rewrite_sql(std::string_view text, Dialect dialect);
+
+// SQLite has one schema: "OWNER.name" where OWNER is the logon's user (any case) is just
+// "name". Other qualifiers and the text inside literals stay as written.
+std::string drop_owner(std::string_view text, std::string_view owner);
 
 // rewrite_sql's result for text and dialect, made once per process and shared read-only by
 // every statement that parses the same text (the rewrite depends on nothing else). The

@@ -123,7 +123,8 @@ class SqliteStatement : public Statement {
 public:
     SqliteStatement(SqliteBackend &owner, sqlite3_stmt *stmt, const Rewritten &rw)
         : owner_(owner), stmt_(stmt), for_update_(rw.for_update), nowait_(rw.nowait),
-          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), text_(rw.sql) {}
+          query_(sqlite3_column_count(stmt) > 0), definition_(rw.kind == StatementKind::ddl), text_(rw.sql),
+          more_(rw.more) {}
     ~SqliteStatement() override;
 
     int describe(std::vector<ColumnInfo> &out, DbError &err) override;
@@ -157,6 +158,7 @@ private:
     bool for_update_, nowait_, query_;
     bool definition_;
     std::string text_;
+    std::vector<std::string> more_;  // further statements of a rewrite that split one in several
     bool first_row_ready_ = false;
     bool done_ = false;
 };
@@ -277,6 +279,10 @@ public:
     }
 
     int commit(DbError &err) override { return end_transaction("COMMIT", err); }
+    bool last_rowid(int64_t &out) override {
+        out = sqlite3_last_insert_rowid(db_);
+        return true;
+    }
     int rollback(DbError &err) override { return end_transaction("ROLLBACK", err); }
     std::string product() override { return std::string("SQLite ") + sqlite3_libversion(); }
     int set_nonblocking(bool on) override { return on ? 1010 : 0; }
@@ -570,6 +576,15 @@ int SqliteStatement::execute(const std::vector<Value> &params, int64_t *rows_cha
     }
     *rows_changed = sqlite3_changes64(owner_.db());
     sqlite3_reset(stmt_);
+    for (const std::string &more : more_) {
+        owner_.shadow_views(false);
+        rc = sqlite3_exec(owner_.db(), more.c_str(), nullptr, nullptr, nullptr);
+        owner_.shadow_views(true);
+        if (rc != SQLITE_OK) {
+            set_error(err, owner_.db(), rc);
+            return err.code;
+        }
+    }
     return 0;
 }
 

@@ -345,6 +345,8 @@ epcstatus *epcsfff_free_facinfo(epcsffacinfo *info);
 
 int32_t epcerrlog(int32_t number, ...);
 int32_t vur__open_facility_msb(epcmsbhandle *handle, const char *product, const char *facility);
+// Closes a message file a handle holds and ends its language environment.
+void epcmsb_close(epcmsbhandle *handle);
 char *vur__get_facmsg_msb(epcmsbhandle *handle, int32_t number, char *buffer, size_t size);
 const char *epcmsb_get_msg(int32_t number);
 char *epcmsb_copy_msg(int32_t number, char *buffer, size_t size);

@@ -33,12 +33,7 @@ void free_record(trcglobal_rec *record)
 {
     if (record->error_log && record->error_log != stdout)
         std::fclose(record->error_log);
-    if (record->msb.file)
-        ls_msg_close(record->msb.file);
-    if (record->msb.env) {
-        ls_env_end(static_cast<ls_env *>(record->msb.env));
-        std::free(record->msb.env);
-    }
+    epcmsb_close(&record->msb);
     core_lsf_end(record->lsf);
     std::free(record);
 }

@@ -95,6 +95,18 @@ int32_t vur__open_facility_msb(epcmsbhandle *h, const char *product, const char 
     return 310;
 }
 
+void epcmsb_close(epcmsbhandle *h)
+{
+    if (h->file)
+        ls_msg_close(h->file);
+    h->file = nullptr;
+    if (h->env) {
+        ls_env_end(static_cast<ls_env *>(h->env));
+        std::free(h->env);
+    }
+    h->env = nullptr;
+}
+
 char *vur__get_facmsg_msb(epcmsbhandle *h, int32_t number, char *buffer, size_t size)
 {
     if (!buffer || size == 0)

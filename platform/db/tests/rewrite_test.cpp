@@ -87,6 +87,39 @@ TEST(Rewrite, ConstructsForEachDatabase) {
     }
 }
 
+// ALTER TABLE ... ADD of a list of columns: one ADD COLUMN each on PostgreSQL in one
+// statement, on SQLite one statement each; a rowid in block.row.file text names SQLite's row.
+TEST(Rewrite, ColumnListsAndRowidTexts) {
+    const char *alter = "Alter table s.t add(a number, b varchar2 (20), c long )";
+    upi::Rewritten pg = rewrite_sql(alter, Dialect::postgres);
+    EXPECT_EQ(pg.sql, "Alter table s.t ADD COLUMN a NUMERIC, ADD COLUMN  b VARCHAR (20), ADD COLUMN  c upi_long ");
+    EXPECT_TRUE(pg.more.empty());
+    upi::Rewritten lite = rewrite_sql(alter, Dialect::sqlite);
+    EXPECT_EQ(lite.sql, "Alter table s.t ADD COLUMN a number");
+    ASSERT_EQ(lite.more.size(), 2u);
+    EXPECT_EQ(lite.more[0], "Alter table s.t ADD COLUMN  b varchar2 (20)");
+    EXPECT_EQ(lite.more[1], "Alter table s.t ADD COLUMN  c long ");
+    // A single column in parentheses, and ADD without them, stay one statement.
+    EXPECT_TRUE(rewrite_sql("ALTER TABLE t ADD (a NUMBER)", Dialect::sqlite).more.empty());
+    EXPECT_EQ(rewrite_sql("ALTER TABLE t ADD a NUMBER", Dialect::sqlite).sql, "ALTER TABLE t ADD a NUMBER");
+
+    EXPECT_EQ(rewrite_sql("update t set a = 1 where rowid = '0000000A.0003.0000'", Dialect::sqlite).sql,
+              "update t set a = 1 where rowid = 655363");
+    EXPECT_EQ(rewrite_sql("delete from t where rowid = 'not a rowid'", Dialect::sqlite).sql,
+              "delete from t where rowid = 'not a rowid'");
+}
+
+// On SQLite a qualifier that names the logon's user is dropped; others stay, and so does the
+// text of literals and quoted names.
+TEST(Rewrite, OwnerQualifierOfTheUserIsDroppedOnSqlite) {
+    EXPECT_EQ(upi::drop_owner("select a from SCOTT.t, other.u where x = 'scott.t'", "scott"),
+              "select a from t, other.u where x = 'scott.t'");
+    EXPECT_EQ(upi::drop_owner("insert into scott.t values (scott.seq.nextval)", "SCOTT"),
+              "insert into t values (seq.nextval)");
+    EXPECT_EQ(upi::drop_owner("select t.scott.x from t", "scott"), "select t.scott.x from t");
+    EXPECT_EQ(upi::drop_owner("select 1 from scott", "scott"), "select 1 from scott");
+}
+
 TEST(Rewrite, KindsFlagsAndErrors) {
     auto r = rewrite_sql("select a from t for update nowait", Dialect::sqlite);
     EXPECT_EQ(r.kind, upi::StatementKind::query);

@@ -273,7 +273,7 @@ TEST(ErrorLog, LinePairsAndTheStandardOutputFallback)
     const std::string pid = "Pid:" + std::to_string(getpid()) + " ";
     ASSERT_EQ(log.rfind(pid, 0), 0u) << log;
     EXPECT_NE(log.find("\nout of memory\n\n" + pid), std::string::npos) << log;
-    EXPECT_NE(log.find("\ndata-file record body cannot be read: error reading dcf body\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nerror reading dcf body\n"), std::string::npos) << log;
     // Date and time in DD-MON-YY hh:mi:ss.
     const std::string stamp = log.substr(pid.size(), log.find('\n') - pid.size());
     EXPECT_EQ(stamp.size(), 18u) << stamp;

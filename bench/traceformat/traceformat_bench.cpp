@@ -1,0 +1,174 @@
+// Times the database formatter on one data file of 1,000,000 point events (four number
+// items and a 40-character text) into PostgreSQL, against psql's \copy of the same rows from
+// a CSV file that an independent reader (a Python script written from the record layout)
+// made from the data file beforehand, into a table of the same shape on the same cluster.
+// Ends with "ratio psql-copy: X".
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench_ratio.h"
+#include "collection_file.h"
+#include "epcfc.h"
+#include "rastoke.h"
+
+namespace {
+
+using namespace formattest;
+
+constexpr int32_t ROWS = 1000000;
+std::string g_dir, g_path, g_connect, g_psql, g_csv;
+
+std::string run(const std::string &command)
+{
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+const char *const kReader = R"PY(
+import struct, sys, time, datetime
+dat = open(sys.argv[1], 'rb').read()
+out = open(sys.argv[2], 'w')
+at = 35
+while at < len(dat):
+    (n,) = struct.unpack_from('<I', dat, at)
+    kind, epid, sec, ms, vendor, fac, eve, ctx = struct.unpack_from('<8i', dat, at + 4)
+    a, b, c, d = struct.unpack_from('<4i', dat, at + 36)
+    length = dat[at + 52]
+    text = dat[at + 53:at + 53 + length].decode()
+    stamp = datetime.datetime.fromtimestamp(sec).strftime('%Y-%m-%d %H:%M:%S')
+    out.write('1,%d,%s,%d,%d,%d,%d,%d,"%s"\n' % (epid, stamp, ms, a, b, c, d, text.replace('"', '""')))
+    at += 4 + n
+)PY";
+
+bool prepare()
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (!pg)
+        return false;
+    std::string conninfo = pg, target = conninfo;
+    const size_t at = target.find("dbname=");
+    if (at != std::string::npos)
+        target.erase(at, target.find(' ', at) == std::string::npos ? std::string::npos : target.find(' ', at) - at + 1);
+    target += " dbname=bench_traceformat";
+    const std::string admin = "PGOPTIONS='-c client_min_messages=warning' psql -qtAX '" + conninfo + "' ";
+    run(admin + "-c 'DROP DATABASE IF EXISTS bench_traceformat' 2>&1");
+    run(admin + "-c 'CREATE DATABASE bench_traceformat' 2>&1");
+    std::string role = run(admin + "-c 'SELECT current_user'");
+    role = role.substr(0, role.find('\n'));
+    g_psql = "psql -qtAX '" + target + "' ";
+    run(g_psql + "-c 'CREATE SCHEMA " + role + "' 2>&1");
+    g_connect = role + "@pg:" + target;
+    char message[512] = {};
+    if (epcfc_create_tables(g_connect.c_str(), nullptr, TRACE_TABLES_SQL, message, sizeof message) != 0) {
+        std::fprintf(stderr, "bench_traceformat: %s\n", message);
+        return false;
+    }
+    const std::string home = g_dir + "/home";
+    std::filesystem::create_directories(home + "/admin/cdf");
+    setenv("rastoke", home.c_str(), 1);
+    for (epcstatus *st : {epccol_create(), epcpro_create(), epcrid_create()})
+        epcst_free(st);
+    const std::string fdf = home + "/bench.fdf";
+    const std::vector<Item> items = {{1, 3, 0, 4, "N1"}, {2, 3, 0, 4, "N2"}, {3, 3, 0, 4, "N3"},
+                                     {4, 3, 0, 4, "N4"}, {5, 6, 0, 40, "TEXT"}};
+    if (write_definition(fdf, items, {{1, FDF_EVE_POINT, "BENCH", {{13, 1}, {13, 2}, {13, 3}, {13, 4}, {13, 5}}}}) != 0)
+        return false;
+    vur_init(0, 192216243, 5, "7.3", nullptr, nullptr, nullptr, 16, 0);
+    g_path = home + "/tf";
+    if (vur_collect(0, 192216243, 5, "7.3", nullptr, g_path.c_str(), fdf.c_str(), nullptr, 0) != 0)
+        return false;
+    vur_cancel(0, 192216243, 5, "7.3", g_path.c_str(), nullptr);
+    vur_exit_handler();
+    std::vector<std::vector<uint8_t>> records;
+    records.reserve(ROWS);
+    for (int32_t i = 0; i < ROWS; ++i)
+        records.push_back(record(30, 1000 + i % 7, 1700000000 + i / 1000, 1, 0,
+                                 cat({num(i), num(i + 1), num(i + 2), num(i + 3),
+                                      text6("text value of forty characters, row" + std::to_string(i % 100000), 40)})));
+    append(g_path + ".dat", records);
+    const std::string script = g_dir + "/reader.py";
+    std::ofstream(script) << kReader;
+    g_csv = g_dir + "/rows.csv";
+    run("python3 " + script + " " + g_path + ".dat " + g_csv);
+    // The copy's table has the event table's shape, without its reference to the collection.
+    run(g_psql + "-c 'CREATE TABLE copy_rows (collection_number numeric(4), epid numeric(9), \"timestamp\" "
+                 "timestamp(0), timestamp_nano numeric, n1 numeric, n2 numeric, n3 numeric, n4 numeric, "
+                 "text varchar(40))' 2>&1");
+    return true;
+}
+
+void BM_format(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        run(g_psql + "-c 'DELETE FROM vur_collection' 2>&1");
+        state.ResumeTiming();
+        const int32_t code = epcst_take(epcfcdf_do_fmt(1, 0, g_path.c_str(), g_connect.c_str(), nullptr, nullptr,
+                                                       nullptr, [](const char *) {}));
+        state.PauseTiming();
+        if (code != 0) {
+            state.SkipWithError(("format failed: " + std::to_string(code)).c_str());
+            break;
+        }
+        if (run(g_psql + "-c 'SELECT count(*) FROM bench_7_3'") != std::to_string(ROWS) + "\n") {
+            state.SkipWithError("the event table does not hold every row");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+void BM_psql_copy(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        run(g_psql + "-c 'TRUNCATE copy_rows' 2>&1");
+        state.ResumeTiming();
+        run(g_psql + "-c \"\\copy copy_rows from '" + g_csv + "' csv\" 2>&1");
+        state.PauseTiming();
+        if (run(g_psql + "-c 'SELECT count(*) FROM copy_rows'") != std::to_string(ROWS) + "\n") {
+            state.SkipWithError("the copy does not hold every row");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_format)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_psql_copy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    char pattern[] = "/tmp/quendal-bench-traceformat-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    g_dir = pattern;
+    std::filesystem::current_path(g_dir);
+    if (!prepare()) {
+        std::fprintf(stderr, "bench_traceformat: set-up failed (QUENDAL_PG, tables or collection)\n");
+        std::filesystem::remove_all(g_dir);
+        return 1;
+    }
+    RatioReporter::initialise(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.ratio("psql-copy", "BM_psql_copy", "BM_format");
+    benchmark::Shutdown();
+    std::filesystem::remove_all(g_dir);
+    return 0;
+}

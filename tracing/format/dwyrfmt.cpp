@@ -1,0 +1,85 @@
+// dwyrfmt, the formatter program: formats one collection into the database tables of the
+// connect string's user, makes those tables from trace_tables.sql, or writes the
+// collection's text reports into a directory.
+//   dwyrfmt [-reformat] [-commit N] DEFINITION USER[/PASSWORD][@DATABASE]
+//   dwyrfmt -tables SQLFILE USER[/PASSWORD][@DATABASE]
+//   dwyrfmt -report [-options N] [-process PID] [-length L] [-width W] [-listing] DEFINITION DIRECTORY
+// A password in the connect string is blanked in the program's own arguments at once, so
+// that it does not stay readable in the process's command line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "db.h"
+#include "epcfc.h"
+#include "epclb.h"
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: dwyrfmt [-reformat] [-commit N] DEFINITION USER[/PASSWORD][@DATABASE]\n"
+               "       dwyrfmt -tables SQLFILE USER[/PASSWORD][@DATABASE]\n"
+               "       dwyrfmt -report [-options N] [-process PID] [-length L] [-width W] [-listing] "
+               "DEFINITION DIRECTORY\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int32_t reformat = 0, interval = 0, options = 0, process = 0, length = 63, width = 80, mode = 0;
+    bool report = false;
+    const char *tables = nullptr;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (std::strcmp(argv[i], "-reformat") == 0)
+            reformat = 1;
+        else if (std::strcmp(argv[i], "-commit") == 0 && i + 1 < argc)
+            interval = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-tables") == 0 && i + 1 < argc)
+            tables = argv[++i];
+        else if (std::strcmp(argv[i], "-report") == 0)
+            report = true;
+        else if (std::strcmp(argv[i], "-options") == 0 && i + 1 < argc)
+            options = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-process") == 0 && i + 1 < argc)
+            process = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-length") == 0 && i + 1 < argc)
+            length = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-width") == 0 && i + 1 < argc)
+            width = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-listing") == 0)
+            mode = 1;
+        else
+            return usage();
+    }
+    if (argc - i != (tables ? 1 : 2))
+        return usage();
+    if (report) {
+        const int32_t code = vur__report_main(argv[i], argv[i + 1], uint16_t(length), uint16_t(width),
+                                              uint32_t(options), process, mode);
+        if (code == 0)
+            return 0;
+        epcmsgout(code, nullptr);
+        return 1;
+    }
+    const std::string connect = argv[argc - 1];
+    upi_blank_passwords(argv[argc - 1]);
+    if (tables) {
+        char message[512] = {};
+        if (epcfc_create_tables(connect.c_str(), nullptr, tables, message, sizeof message) != 0) {
+            std::fprintf(stderr, "dwyrfmt: %s\n", message);
+            return 1;
+        }
+        return 0;
+    }
+    const int32_t code = epcfcof_dwyrfmt(reformat, interval, argv[i], connect.c_str(), nullptr, nullptr, nullptr, nullptr);
+    if (code == 0)
+        return 0;
+    epcmsgout(code, nullptr);
+    return 1;
+}
