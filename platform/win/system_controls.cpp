@@ -970,6 +970,31 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         win_set_capture(window);
         win_invalidate(window);
         return 0;
+    case WIN_LBUTTONDBLCLK: {
+        std::string text = win_get_text(window);
+        size_t at = edit_caret_at(state, style, text, int(int16_t(lparam & 0xFFFF)));
+        size_t from = at, to = at;
+        while (from > 0 && text[from - 1] != ' ')
+            --from;
+        while (to < text.size() && text[to] != ' ')
+            ++to;
+        state->selection_start = from;
+        state->selection_end = to;
+        win_set_focus(window);
+        win_invalidate(window);
+        return 0;
+    }
+    case WIN_EM_GETRECT: {
+        int width = 0, height = 0;
+        win_get_rect(window, nullptr, nullptr, &width, &height);
+        if (auto *box = reinterpret_cast<int32_t *>(lparam)) {
+            box[0] = 1 + state->left_margin;
+            box[1] = 0;
+            box[2] = width - 1 - state->right_margin;
+            box[3] = height;
+        }
+        return 0;
+    }
     case WIN_MOUSEMOVE: case WIN_LBUTTONUP:
         if (win_get_capture() != window)
             return 0;

@@ -552,6 +552,11 @@ win_window *win_find_window(const char *class_name)
     return nullptr;
 }
 
+const char *win_get_class(win_window *window)
+{
+    return live(window) ? window->class_name.c_str() : "";
+}
+
 win_window *win_parent(win_window *window)
 {
     return live(window) ? window->parent : nullptr;
@@ -583,6 +588,22 @@ void win_set_z_order(win_window *window, int bottom)
         siblings.insert(siblings.begin(), window);
     else
         siblings.push_back(window);
+}
+
+win_window *win_set_parent(win_window *window, win_window *parent)
+{
+    if (!live(window) || !live(parent) || !window->parent)
+        return nullptr;
+    for (win_window *up = parent; up; up = up->parent)
+        if (up == window)
+            return nullptr;
+    win_window *old = window->parent;
+    if (old == parent)
+        return old;
+    std::erase(old->children, window);
+    parent->children.push_back(window);
+    window->parent = parent;
+    return old;
 }
 
 intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
@@ -1708,6 +1729,11 @@ int win_system_metric(int index)
         return 1;
     case WIN_METRIC_EDGE:
         return 2;
+    case WIN_METRIC_DOUBLE_CLICK_WIDTH:
+    case WIN_METRIC_DOUBLE_CLICK_HEIGHT:
+        return 4;
+    case WIN_METRIC_DOUBLE_CLICK_TIME:
+        return 500;
     case WIN_METRIC_KEYBOARD_TYPE:
         return 4;
     case WIN_METRIC_FUNCTION_KEYS:

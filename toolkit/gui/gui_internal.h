@@ -186,6 +186,7 @@ struct ui_window {
     uint32_t vertical_toolbar_kind, horizontal_toolbar_kind, status_bar_kind;
     uint32_t further;          // reported, never changed: 7
     ui_menu *menu;             // a document's own menu (uiwnsm)
+    struct ui_edit_pair *edit_pairs_first, *edit_pairs_last;   // its rendered fields' shared controls
     ui_window *next;           // application's window list
     ut_context *context;
 };
@@ -200,7 +201,13 @@ enum : uint32_t {
     VW_WINDOWLESS = 0x100000, VW_PARENT_FRAMED = 0x200000, VW_ASKED = 0x400000,
     VW_CHILD_REGION_STALE = 0x10000000, VW_EXPLICIT_COLOURS = 0x40000000,
     VW_TAKES_EVENTS = 0x4000,
+    VW_RENDERED = 0x800000,        // a text field the toolkit paints (its drawn state is VW_WINDOWLESS)
 };
+
+// Re-reads a rendered text field's styles and moves it to the shared controls made with them,
+// its text, selection and focus kept (the field family's, toolkit/controls): 0, or 1 when
+// none can be had and it keeps its old ones.
+int uifizRefresh(ut_context *context, ui_view *view);
 
 struct ui_view {
     uint32_t flags;

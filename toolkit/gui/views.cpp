@@ -1351,6 +1351,9 @@ int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs
     if ((mask & 0x100000) && attrs->border_style != view->border_style) {
         view->border_style = attrs->border_style;
         child_region_stale(view);
+        // a rendered field moves to the shared controls of its new border
+        if ((view->flags & VW_RENDERED) && uifizRefresh(context, view) != 0)
+            return 1;
     }
     if (mask & (0x4 | 0x8 | 0x10)) {
         child_region_stale(view);
