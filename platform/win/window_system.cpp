@@ -1730,10 +1730,11 @@ int win_system_metric(int index)
     case WIN_METRIC_EDGE:
         return 2;
     case WIN_METRIC_DOUBLE_CLICK_WIDTH:
+        return win_profile_int("windows", "DoubleClickWidth", 4);
     case WIN_METRIC_DOUBLE_CLICK_HEIGHT:
-        return 4;
+        return win_profile_int("windows", "DoubleClickHeight", 4);
     case WIN_METRIC_DOUBLE_CLICK_TIME:
-        return 500;
+        return win_profile_int("windows", "DoubleClickSpeed", 500);
     case WIN_METRIC_KEYBOARD_TYPE:
         return 4;
     case WIN_METRIC_FUNCTION_KEYS:
