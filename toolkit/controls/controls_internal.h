@@ -200,3 +200,15 @@ void selection_gone(ut_context *context, ui_view *view);
 bool select_in_control(ut_context *context, ui_view *view, int32_t start, int32_t end);
 
 }  // namespace ctl
+
+// The selection asked for in a named clipboard format (event 0x1017, the format's toolkit string
+// in word 2).
+enum : uint32_t { UIEV_NAMED_SELECTION = 0x1017 };
+
+// Hands the selected text of a field's or text edit's control (range -1), or of a packed
+// character range, to a selection request: the selected-text request (0x1025) is answered
+// through uitxsrp with the session character set, LF line ends; a named-format request for
+// another format than "quendal_text" answers 14. Other events, and a view without a control,
+// answer 1.
+int uitezTransferText(ut_context *context, ui_view *view, int32_t range, ui_event *event);
+

@@ -427,6 +427,11 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_FIELD_CHANGED:
         return uiezCallVWInstance(context, event, view);
+    case UIEV_TEXT_REQUEST: case UIEV_NAMED_SELECTION:
+        // A secure field's text is no more handed over than it is copied.
+        if (data->flags & FI_SECURE)
+            return 1;
+        return uitezTransferText(context, view, -1, event);
     default:
         return ctl::family_event(context, view, event);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "langsupport.h"
 
@@ -110,3 +111,45 @@ void selection_gone(ut_context *context, ui_view *view)
 }
 
 }  // namespace ctl
+
+int uitezTransferText(ut_context *context, ui_view *view, int32_t range, ui_event *event)
+{
+    const uint32_t code = uint32_t(event->word[0]);
+    if (code == UIEV_NAMED_SELECTION) {
+        const auto *format = reinterpret_cast<const ui_string *>(event->word[2]);
+        const char kText[] = "quendal_text";
+        size_t length = format && format->text ? (format->length < 0 ? std::strlen(format->text) : size_t(format->length))
+                                               : 0;
+        if (length != sizeof kText - 1 || strncasecmp(format->text, kText, length) != 0)
+            return 14;
+    } else if (code != UIEV_TEXT_REQUEST) {
+        return 1;
+    }
+    win_window *control = view->system;
+    if (!control)
+        return 1;
+    const std::string text = win_get_text(control);
+    size_t from = 0, to = 0;
+    if (range == -1) {
+        int32_t start = 0, end = 0;
+        win_send(control, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
+        from = size_t(std::min(start, end));
+        to = size_t(std::max(start, end));
+    } else {
+        uint32_t packed = uitezGetText(context, control, int16_t(range & 0xFFFF), int16_t(uint32_t(range) >> 16));
+        if (packed == 0xFFFFFFFFu)
+            return 12;
+        from = packed & 0xFFFF;
+        to = (packed >> 16) == 0xFFFF ? text.size() : packed >> 16;
+    }
+    from = std::min(from, text.size());
+    to = std::clamp(to, from, text.size());
+    // the caller's line ends are single LFs, whatever the control keeps
+    std::string chosen;
+    for (size_t i = from; i < to; ++i)
+        if (!(text[i] == '\r' && i + 1 < to && text[i + 1] == '\n'))
+            chosen += text[i];
+    if (code == UIEV_NAMED_SELECTION)
+        return 1;
+    return uitxsrp(context, chosen.data(), gui::application(context)->charset, int32_t(chosen.size()));
+}

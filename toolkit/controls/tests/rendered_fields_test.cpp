@@ -341,4 +341,82 @@ TEST_F(RenderedFields, DestroyingAnAttachedFieldLeavesNoControlNamingIt)
     EXPECT_EQ(root->edit_pairs_first, nullptr);
 }
 
+// The selected-text request reaches the window's selection owner: a field answers with its
+// selected characters, the session character set and their count; a text edit with LF line
+// ends; a request in a format other than the toolkit's text answers 14.
+TEST_F(RenderedFields, FieldsAndTextEditsAnswerTheSelectedTextRequest)
+{
+    struct row {
+        bool rendered;
+    } rows[] = {{false}, {true}};
+    ui_application *app = gui::application(context);
+    // the request goes to the active window's owner: the fields live in a document
+    ui_window *document = uiwnzCreatePopup(context, 2, "Selection", 320, 200);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(uiwnsh(context, document), 0);
+    drain();
+    ASSERT_EQ(app->active, document);
+    ui_view *root_panel = panel;
+    ui_view_attrs whole = shown_at(0, 0, 320, 200);
+    panel = uivwc(context, uidnvc(), document->content, &whole, nullptr);
+    ASSERT_NE(panel, nullptr);
+    for (const row &r : rows) {
+        ui_view *made = field("abcd", {1, false, false, r.rendered}, 10, 10);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(uifst(context, made), 0);
+        drain();
+        ui_field_attrs select{};
+        select.mask = 0x40;
+        select.fselect = 1;
+        select.lselect = 3;
+        ASSERT_EQ(uifis(context, made, &select), 0);
+        char buffer[16] = {};
+        int32_t value = 0, length = 0;
+        ASSERT_EQ(uitxsrq(context, buffer, &value, int32_t(sizeof buffer), &length), 0) << r.rendered;
+        EXPECT_EQ(std::string(buffer, size_t(length)), "bc") << r.rendered;
+        EXPECT_EQ(value, app->charset);
+        EXPECT_EQ(length, 2);
+
+        ui_string other{const_cast<char *>("image/png"), -1, 0};
+        ui_event named{};
+        named.word[0] = UIEV_NAMED_SELECTION;
+        named.word[1] = reinterpret_cast<uintptr_t>(made);
+        named.word[2] = reinterpret_cast<uintptr_t>(&other);
+        EXPECT_EQ(gui::uiezDispatchEvent(context, made, &named), 14);
+        ASSERT_EQ(uivwd(context, made), 0);
+        drain();
+    }
+
+    ui_tedit_attrs lines{};
+    lines.mask = 0x20 | 0x40;
+    lines.value = ui_string{const_cast<char *>("one\ntwo"), 7, 0};
+    lines.fselect = 0;
+    lines.lselect = 7;
+    ui_view_attrs place = shown_at(10, 60, 200, 80);
+    ui_view *edit = uitec(context, panel, &place, &lines);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(uifst(context, edit), 0);
+    drain();
+    ASSERT_EQ(uites(context, edit, &lines), 0);
+    char buffer[16] = {};
+    int32_t value = 0, length = 0;
+    ASSERT_EQ(uitxsrq(context, buffer, &value, int32_t(sizeof buffer), &length), 0);
+    EXPECT_EQ(std::string(buffer, size_t(length)), "one\ntwo") << "LF line ends, as the caller gave them";
+    ui_view_attrs secure_place = shown_at(10, 150, 100, 24);
+    ui_field_attrs secret{};
+    secret.mask = 0x20 | 0x100;
+    secret.value = ui_string{const_cast<char *>("pin"), 3, 0};
+    secret.secure = 1;
+    ui_view *pin = uific(context, panel, &secure_place, &secret);
+    ASSERT_NE(pin, nullptr);
+    ASSERT_EQ(uifst(context, pin), 0);
+    drain();
+    win_send(pin->system, WIN_EM_SETSEL, 0, -1);
+    EXPECT_EQ(uitxsrq(context, buffer, &value, int32_t(sizeof buffer), &length), 1)
+        << "a secure field hands out no text";
+    EXPECT_EQ(uivwd(context, panel), 0);
+    panel = root_panel;
+    uiwnzCloseWindow(context, document);
+}
+
 }  // namespace
