@@ -119,6 +119,9 @@ int win_unregister_class(const char *name);
 // class, a parent that is not a window, or a refused creation.
 win_window *win_create(const char *class_name, const char *title, uint32_t style, int x, int y,
                        int width, int height, win_window *parent);
+// For tests of what a refused creation leaves behind: the next count creations are refused
+// (0 refuses none again).
+void win_refuse_creations(int count);
 // Destroys the window and its children (children first), each after WIN_DESTROY; drops
 // their timers, queued messages and properties, and releases focus, capture and activation
 // held by them. 0, or 1 for a handle that is no window.

@@ -486,11 +486,23 @@ int win_unregister_class(const char *name)
     return 0;
 }
 
+namespace {
+std::atomic<int> g_refused_creations{0};
+}
+
+void win_refuse_creations(int count)
+{
+    g_refused_creations = count;
+}
+
 win_window *win_create(const char *class_name, const char *title, uint32_t style, int x, int y,
                        int width, int height, win_window *parent)
 {
     if (!class_name || (parent && !live(parent)))
         return nullptr;
+    for (int left = g_refused_creations; left > 0;)
+        if (g_refused_creations.compare_exchange_weak(left, left - 1))
+            return nullptr;
     if (!parent && !choose_display())
         return nullptr;
     thread_queue *queue = current_queue();

@@ -212,3 +212,22 @@ enum : uint32_t { UIEV_NAMED_SELECTION = 0x1017 };
 // answer 1.
 int uitezTransferText(ut_context *context, ui_view *view, int32_t range, ui_event *event);
 
+namespace ctl {
+// A family's making of its control for a view: the control as the view's window with the given
+// procedure (ctl::create_window), or null.
+using make_control = win_window *(*)(ut_context *context, ui_view *view, win_proc procedure);
+}  // namespace ctl
+
+// The control of a field, text edit or pop list and its raw selection (bytes of the control),
+// or null for a view without a control of its own.
+win_window *uifizControlOf(ut_context *context, ui_view *view, int32_t *start, int32_t *end);
+// Copies a control's text and length limit into another; 0, or 1 when memory runs out.
+int uitezCopyText(ut_context *context, win_window *from, win_window *to);
+// Re-creates the control of a field whose new attributes only a new control takes (the
+// alignment): the new one takes the old one's place, text, focus and raw selection; a rendered
+// field moves to new shared controls instead (uifizRebuild). 0, or 1 when the new control cannot
+// be made, the old one then going on as the view's window.
+int uitezRebuildControl(ut_context *context, ui_view *view, ctl::make_control make, win_proc procedure, int edit);
+// The same for a rendered field: it moves to the shared controls of its new styles.
+int uifizRebuild(ut_context *context, ui_view *view);
+

@@ -520,6 +520,10 @@ int uifizRefresh(ut_context *context, ui_view *view)
         return 17;
     bool attached = view->system != nullptr;
     bool focused = attached && win_get_focus() == view->system;
+    int32_t raw_start = 0, raw_end = 0;
+    if (attached)
+        win_send(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&raw_start),
+                 reinterpret_cast<intptr_t>(&raw_end));
     if (attached)
         uifizDetachSharedEdit(context, view, nullptr, false);
     ui_edit_pair *old = data->pair;
@@ -537,10 +541,19 @@ int uifizRefresh(ut_context *context, ui_view *view)
         uifizAttachSharedEdit(context, view);
         if (focused && view->system)
             win_set_focus(view->system);
+        if (view->system && (raw_start != 0 || raw_end != 0)) {
+            win_send(view->system, WIN_EM_SETSEL, uintptr_t(raw_start), raw_end);
+            win_send(view->system, WIN_EM_SCROLLCARET, 0, 0);
+        }
     } else {
         uivwzInvalidate(context, view, nullptr);
     }
     return fresh ? 0 : 1;
+}
+
+int uifizRebuild(ut_context *context, ui_view *view)
+{
+    return uifizRefresh(context, view);
 }
 
 int uifizRenderedEvent(ut_context *context, ui_view *view, void *instance, ui_event *event)

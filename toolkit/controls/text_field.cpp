@@ -138,6 +138,12 @@ uint32_t control_style(ut_context *context, const ui_view *view, const field_dat
     return style | alignment_style(context, view, data->alignment);
 }
 
+win_window *make_control(ut_context *context, ui_view *view, win_proc procedure)
+{
+    auto *data = static_cast<field_data *>(view->instance);
+    return ctl::create_window(context, view, "edit", control_style(context, view, data), procedure);
+}
+
 // ---- Size -------------------------------------------------------------------------------
 
 void natural_size(ut_context *context, ui_view *view, const field_data *data, int *width, int *height)
@@ -208,20 +214,14 @@ int set_attrs(ut_context *context, ui_view *view, field_data *data, const ui_fie
         data->flags = attrs->alwayshome ? (data->flags | FI_ALWAYS_HOME) : (data->flags & ~FI_ALWAYS_HOME);
     else if (creating)
         data->flags |= FI_ALWAYS_HOME;
-    if ((mask & 0x1) && !creating && attrs->alignment != data->alignment && rendered(view)) {
-        // A rendered field moves to the pair of its new alignment.
+    if ((mask & 0x1) && !creating && attrs->alignment != data->alignment) {
+        // Only a new control takes a new alignment: text, selection and focus go over to it.
         int32_t old = data->alignment;
         data->alignment = attrs->alignment;
-        if (uifizRefresh(context, view) != 0) {
+        if (uitezRebuildControl(context, view, make_control, uifizMswWndProc, 0) != 0) {
             data->alignment = old;
             return 1;
         }
-    } else if ((mask & 0x1) && !creating && attrs->alignment != data->alignment) {
-        // The control keeps its text, selection and focus: its alignment bits change in place.
-        data->alignment = attrs->alignment;
-        uint32_t kept = win_get_style(view->system) & ~uint32_t(WIN_ES_CENTER | WIN_ES_RIGHT | WIN_ES_MULTILINE);
-        win_set_style(view->system, kept | alignment_style(context, view, data->alignment));
-        win_invalidate(view->system);
     }
     if (mask & 0x8)
         data->flags = attrs->editable ? (data->flags | FI_EDITABLE) : (data->flags & ~FI_EDITABLE);
@@ -510,7 +510,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
     }
-    if (!ctl::create_window(context, view, "edit", control_style(context, view, data), uifizMswWndProc) ||
+    if (!make_control(context, view, uifizMswWndProc) ||
         uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs, true, copy.mask & (0x8 | 0x10)) != 0) {
         ctl::free_view(context, view, data, nullptr);
         return nullptr;

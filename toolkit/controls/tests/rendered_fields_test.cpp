@@ -419,4 +419,71 @@ TEST_F(RenderedFields, FieldsAndTextEditsAnswerTheSelectedTextRequest)
     uiwnzCloseWindow(context, document);
 }
 
+// Only a new control takes a new alignment: a focused field's control is made again with the
+// same text, raw selection and focus; a rendered field moves to the pair of its new alignment;
+// a refused creation leaves the old control working and the alignment as it was.
+TEST_F(RenderedFields, AnAlignmentChangeRemakesTheControlKeepingTextSelectionAndFocus)
+{
+    for (bool rendered : {false, true}) {
+        ui_view *made = field("abcdef", {1, false, false, rendered}, 10, 10);
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(uifst(context, made), 0);
+        drain();
+        win_window *before = made->system;
+        ASSERT_NE(before, nullptr);
+        win_send(before, WIN_EM_SETSEL, 1, 4);
+        ui_edit_pair *old_pair = rendered ? pair_of(made) : nullptr;
+        ui_field_attrs right{};
+        right.mask = 0x1;
+        right.alignment = 2;
+        ASSERT_EQ(uifis(context, made, &right), 0) << rendered;
+        drain();
+        ASSERT_NE(made->system, nullptr);
+        if (rendered)
+            EXPECT_NE(pair_of(made), old_pair) << "the pair of the new alignment";
+        else
+            EXPECT_FALSE(win_is_window(before)) << "the old control is gone";
+        EXPECT_TRUE(win_get_style(made->system) & WIN_ES_RIGHT);
+        EXPECT_STREQ(win_get_text(made->system), "abcdef");
+        int32_t from = 0, to = 0;
+        win_send(made->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+        EXPECT_EQ(from, 1) << rendered;
+        EXPECT_EQ(to, 4) << rendered;
+        EXPECT_EQ(win_get_focus(), made->system) << rendered;
+        EXPECT_EQ(ctl::view_of(made->system), made);
+
+        // a refused creation: the control in place goes on working
+        win_window *working = made->system;
+        win_refuse_creations(2);
+        ui_field_attrs centre{};
+        centre.mask = 0x1;
+        centre.alignment = 0;
+        EXPECT_EQ(uifis(context, made, &centre), 1) << rendered;
+        win_refuse_creations(0);
+        drain();
+        EXPECT_EQ(made->system, working);
+        ui_field_attrs got{};
+        got.mask = 0x1;
+        ASSERT_EQ(uifig(context, made, &got), 0);
+        EXPECT_EQ(got.alignment, 2);
+        type("Z");
+        EXPECT_STREQ(win_get_text(made->system), "aZef") << rendered;
+        ASSERT_EQ(uivwd(context, made), 0);
+        drain();
+    }
+}
+
+// A field that cannot have its shared controls is not made, and leaves none behind.
+TEST_F(RenderedFields, AFieldWithoutAPairIsNotMade)
+{
+    const int before = count_edits(root->system);
+    for (int refused : {1, 2}) {
+        win_refuse_creations(refused);
+        EXPECT_EQ(field("none"), nullptr) << refused;
+        win_refuse_creations(0);
+        EXPECT_EQ(count_edits(root->system), before) << refused;
+        EXPECT_EQ(root->edit_pairs_first, nullptr);
+    }
+}
+
 }  // namespace
