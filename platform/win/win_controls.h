@@ -109,7 +109,8 @@ enum { WIN_EN_CHANGE = 0x0300 };
 // that of the field with the list open; the field's own height is CB_GETITEMHEIGHT of -1 (set
 // with CB_SETITEMHEIGHT -1; until then a row's height and 6). CB_SETCURSEL with an index the
 // list lacks selects nothing and empties the edit child. CBS_DROPDOWNLIST shows the selected item; CBS_DROPDOWN has an
-// "edit" child the user types into (its changes come as CBN_EDITCHANGE). A click on the field
+// "edit" child the user types into (its changes come as CBN_EDITCHANGE); the box hands the
+// focus it gets on to that child, which may be subclassed. A click on the field
 // opens or closes the list (CBN_DROPDOWN, CBN_CLOSEUP); a click on an item of an open list
 // selects it and closes the list; with the extended interface Down opens a closed list, Up and
 // Down move the selection of an open one, Return and Escape close it, F4 toggles it. A change

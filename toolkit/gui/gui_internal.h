@@ -104,6 +104,10 @@ struct raw_message {
 
 // Replaces a toolkit string with a copy of `source`; the old text is freed only once the copy
 // is made, so a failed copy leaves the slot as it was. 0 or the import's status.
+// Whether a unit begins a character of two in the session's character set (a high surrogate in
+// wide mode).
+bool lead_byte(ut_context *context, uint32_t unit);
+
 inline int replace_string(ut_context *context, ui_string *slot, const ui_string *source)
 {
     ui_string copy{};

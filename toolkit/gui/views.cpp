@@ -276,6 +276,12 @@ bool lead_unit(ui_application *app, uint32_t unit)
 
 }  // namespace
 
+bool gui::lead_byte(ut_context *context, uint32_t unit)
+{
+    ui_application *app = gui::application(context);
+    return app && lead_unit(app, unit);
+}
+
 extern "C" {
 
 int uizutCharAccumulate(ut_context *context, uint32_t unit)
