@@ -643,6 +643,8 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
 // The owner's part in drawing its menu's owner-drawn items (WIN_MEASUREITEM, WIN_DRAWITEM):
 // 1 when handled.
 intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam);
+// The answer to a character typed in an open menu of the window (WIN_MENUCHAR).
+intptr_t menu_character(ui_window *window, uintptr_t wparam, intptr_t lparam);
 // A window's size changed on the platform: 0 restored, 1 minimised, 2 maximised.
 int window_size_changed(ut_context *context, ui_window *window, int kind);
 void place_system_window(ui_window *window, bool move, bool resize);
@@ -832,7 +834,7 @@ void uizlmzCloseMessages(ui_application *app);
 struct ui_menu;
 extern "C" {
 int uimnzInitSystem(ui_application *application);
-void uimnzFreeSystem(ui_application *application);
+void uimnzShutdown(ui_application *application);
 int uimnzNewMenuRecord(ut_context *context, const ui_menu_description *description, ui_window *window,
                        ui_menu **result, int application, int no_auto_mnemonic);
 int uimnzDestroyMenuTree(ut_context *context, ui_menu *menu);
@@ -879,6 +881,16 @@ struct win_measure_item;
 struct win_draw_item;
 int uimnzPaintLabel(ui_application *app, win_measure_item *measure);
 int uimnzPaintItem(ui_application *app, win_draw_item *draw, int32_t reading_order);
+// The font an owner-drawn item is drawn in: its own, before version 4 the application's
+// default, else the platform's menu font (created: the caller destroys it). The font record is
+// given when asked for (the default font's for the menu font). 0, or 1 when none can be had.
+int uimnzItemFont(ui_application *app, const void *item, struct win_font **font, ui_font **record, int *created);
+// The output procedure of the grey string a disabled item's text is drawn with before version 4.
+int uimnzGrayStringCallback(win_dc *work, uintptr_t data, int count);
+// A character typed in an open menu that no plain entry takes (WIN_MENUCHAR): 0 for the system
+// menu; else the owner-drawn item of the shown level whose mnemonic it is, as WIN_MNC_EXECUTE in
+// the high 16 bits and its place among the level's shown items in the low ones; 0 for none.
+intptr_t uimnzMenuChar(ui_application *app, uintptr_t wparam, intptr_t lparam);
 // Sets or clears the right-to-left order of a menu's first item: 1 when the item was written.
 int uimnzSetItemType(struct win_menu *menu, int right_to_left);
 // The values of an item of the application's menu, by its platform id or by the platform menu
