@@ -341,6 +341,32 @@ TEST_F(RenderedFields, DestroyingAnAttachedFieldLeavesNoControlNamingIt)
     EXPECT_EQ(root->edit_pairs_first, nullptr);
 }
 
+// Closing a document whose rendered field is being edited frees its pairs with it.
+TEST_F(RenderedFields, ClosingAWindowWithAnAttachedFieldFreesItsPairs)
+{
+    const int before = count_edits(root->system);
+    ui_window *document = uiwnzCreatePopup(context, 2, "Form", 320, 200);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(uiwnsh(context, document), 0);
+    ui_view_attrs whole = shown_at(0, 0, 320, 200);
+    ui_view *form = uivwc(context, uidnvc(), document->content, &whole, nullptr);
+    ASSERT_NE(form, nullptr);
+    ui_view *root_panel = panel;
+    panel = form;
+    ui_view *editing = field("typed", kPlain, 10, 10);
+    ui_view *other = field("other", {2, false, false, true}, 10, 40);
+    panel = root_panel;
+    ASSERT_NE(editing, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(uifst(context, editing), 0);
+    drain();
+    ASSERT_NE(editing->system, nullptr);
+    uiwnzCloseWindow(context, document);
+    drain();
+    type("z");
+    EXPECT_EQ(count_edits(root->system), before);
+}
+
 // The selected-text request reaches the window's selection owner: a field answers with its
 // selected characters, the session character set and their count; a text edit with LF line
 // ends; a request in a format other than the toolkit's text answers 14.
