@@ -2131,7 +2131,8 @@ int uimnzGrayStringCallback(win_dc *work, uintptr_t data, int count)
         return 0;
     win_dc_set_bk_mode(work, WIN_TRANSPARENT);
     win_dc_set_text_colour(work, 0);
-    return win_dc_text_out(work, text->font, 0, text->ascent, text->codes->data(), size_t(count), 0) == 0 ? 1 : 1;
+    win_dc_text_out(work, text->font, 0, text->ascent, text->codes->data(), size_t(count), 0);
+    return 1;
 }
 
 intptr_t uimnzMenuChar(ui_application *app, uintptr_t wparam, intptr_t lparam)
