@@ -552,7 +552,7 @@ int win_dc_text_out(win_dc *dc, win_font *font, int x, int y, const uint32_t *co
 
 int win_system_font(int which, win_logfont *logfont)
 {
-    if (!logfont || which < WIN_FONT_ICON_TITLE || which > WIN_FONT_STATUS)
+    if (!logfont || which < WIN_FONT_ICON_TITLE || which > WIN_FONT_MENU)
         return 1;
     *logfont = win_logfont{};
     // 8 points at 96 pixels an inch for the settings' fonts; the fixed font a 10-point cell face

@@ -2,9 +2,11 @@
 // bars of windows and the choosing of commands are in window_system.cpp, beside the windows.
 #include "win_menu.h"
 #include "win.h"
+#include "win_dc.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,101 @@ int win_menu_check(win_menu *menu, uint32_t id, int check)
 size_t win_menu_live(void)
 {
     return g_menus;
+}
+
+intptr_t win_menu_type(win_window *window, win_menu *menu, uint32_t character, int system_menu)
+{
+    if (!menu)
+        return 0;
+    auto fold = [](uint32_t c) { return c < 0x80 ? uint32_t(std::tolower(int(c))) : c; };
+    for (size_t i = 0; i < menu->entries.size(); ++i) {
+        const entry &e = menu->entries[i];
+        if (e.flags & (WIN_MF_OWNERDRAW | WIN_MF_SEPARATOR))
+            continue;
+        for (size_t k = 0; k + 1 < e.text.size(); ++k) {
+            if (e.text[k] != '&')
+                continue;
+            if (e.text[k + 1] == '&') {
+                ++k;
+                continue;
+            }
+            if (fold(uint8_t(e.text[k + 1])) == fold(character))
+                return intptr_t((uint32_t(WIN_MNC_EXECUTE) << 16) | uint32_t(i));
+            break;
+        }
+    }
+    uint32_t kind = system_menu ? uint32_t(WIN_MF_SYSMENU) : uint32_t(WIN_MF_POPUP);
+    return win_send(window, WIN_MENUCHAR, uintptr_t((kind << 16) | (character & 0xFFFF)), reinterpret_cast<intptr_t>(menu));
+}
+
+win_dc *win_load_system_bitmap(int number)
+{
+    constexpr int cell = 13;
+    int width = number == WIN_OBM_CHECKBOXES ? 4 * cell : cell, height = number == WIN_OBM_CHECKBOXES ? 3 * cell : cell;
+    if (number != WIN_OBM_MNARROW && number != WIN_OBM_CHECK && number != WIN_OBM_CHECKBOXES)
+        return nullptr;
+    win_dc *dc = win_dc_create(width, height);
+    if (!dc)
+        return nullptr;
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, 0x00FFFFFF);
+    win_dc_rectangle(dc, 0, 0, width + 1, height + 1);
+    win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0);
+    win_dc_set_brush_solid(dc, 0);
+    if (number == WIN_OBM_MNARROW) {
+        const int arrow[] = {4, 2, 8, 6, 4, 10};
+        win_dc_polygon(dc, arrow, 3);
+    } else if (number == WIN_OBM_CHECK) {
+        for (int d = 0; d < 3; ++d) {
+            win_dc_move_to(dc, 3, 5 + d);
+            win_dc_line_to(dc, 5, 7 + d);
+            win_dc_line_to(dc, 10, 2 + d);
+        }
+    } else {
+        // the radio cells of row 1: an empty ring, and a ring with its dot
+        for (int column = 0; column < 2; ++column) {
+            int left = column * cell, top = cell;
+            win_dc_set_brush_solid(dc, 0x00FFFFFF);
+            win_dc_ellipse(dc, left + 1, top + 1, left + 12, top + 12);
+            if (column == 1) {
+                win_dc_set_brush_solid(dc, 0);
+                win_dc_ellipse(dc, left + 4, top + 4, left + 9, top + 9);
+            }
+        }
+    }
+    return dc;
+}
+
+void win_draw_menu_bullet(win_dc *dc, int left, int top, int right, int bottom)
+{
+    if (!dc)
+        return;
+    int size = std::min(right - left, bottom - top) / 2;
+    int cx = (left + right) / 2, cy = (top + bottom) / 2;
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, 0);
+    win_dc_ellipse(dc, cx - size / 2, cy - size / 2, cx + size / 2 + 1, cy + size / 2 + 1);
+}
+
+int win_gray_string(win_dc *dc, uint32_t colour, win_gray_output output, uintptr_t data, int count, int x, int y,
+                    int width, int height)
+{
+    if (!dc || !output || width <= 0 || height <= 0)
+        return 0;
+    win_dc *work = win_dc_create(width, height);
+    if (!work)
+        return 0;
+    win_dc_set_pen(work, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(work, 0x00FFFFFF);
+    win_dc_rectangle(work, 0, 0, width + 1, height + 1);
+    int drawn = output(work, data, count);
+    if (drawn)
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                if (win_dc_get_pixel(work, column, row) != 0x00FFFFFFu)
+                    win_dc_set_pixel(dc, x + column, y + row, colour);
+    win_dc_destroy(work);
+    return drawn ? 1 : 0;
 }
 
 }  // extern "C"

@@ -943,6 +943,8 @@ size_t edit_caret_at(control_state *state, uint32_t style, const std::string &te
     return caret;
 }
 
+void open_list(win_window *window, control_state *state, bool open);
+
 intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     control_state *state = state_of(window);
@@ -960,6 +962,13 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     case WIN_SETFOCUS: case WIN_KILLFOCUS:
         state->focused = message == WIN_SETFOCUS;
         win_invalidate(window);
+        // the field of a combo box leaving the focus takes it from the box too
+        if (message == WIN_KILLFOCUS)
+            if (win_window *box = win_parent(window); box && reinterpret_cast<win_window *>(wparam) != box)
+                if (control_state *outer = state_of(box); outer && outer->edit == window) {
+                    outer->focused = false;
+                    open_list(box, outer, false);
+                }
         return 0;
     case WIN_LBUTTONDOWN:
         // The caret goes to the character boundary nearest the click; the control holds the
@@ -970,6 +979,31 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         win_set_capture(window);
         win_invalidate(window);
         return 0;
+    case WIN_LBUTTONDBLCLK: {
+        std::string text = win_get_text(window);
+        size_t at = edit_caret_at(state, style, text, int(int16_t(lparam & 0xFFFF)));
+        size_t from = at, to = at;
+        while (from > 0 && text[from - 1] != ' ')
+            --from;
+        while (to < text.size() && text[to] != ' ')
+            ++to;
+        state->selection_start = from;
+        state->selection_end = to;
+        win_set_focus(window);
+        win_invalidate(window);
+        return 0;
+    }
+    case WIN_EM_GETRECT: {
+        int width = 0, height = 0;
+        win_get_rect(window, nullptr, nullptr, &width, &height);
+        if (auto *box = reinterpret_cast<int32_t *>(lparam)) {
+            box[0] = 1 + state->left_margin;
+            box[1] = 0;
+            box[2] = width - 1 - state->right_margin;
+            box[3] = height;
+        }
+        return 0;
+    }
     case WIN_MOUSEMOVE: case WIN_LBUTTONUP:
         if (win_get_capture() != window)
             return 0;
@@ -1282,13 +1316,18 @@ intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
     case WIN_SETFOCUS:
         state->focused = true;
         win_invalidate(window);
+        // a box with a field hands the focus on to it, where the user types
+        if (state->edit)
+            win_set_focus(state->edit);
         return 0;
     case WIN_KILLFOCUS:
+        if (state->edit && reinterpret_cast<win_window *>(wparam) == state->edit)
+            return 0;
         state->focused = false;
         open_list(window, state, false);
         return 0;
     case WIN_CHAR:
-        // the box keeps the focus; what is typed goes into its field
+        // what the box itself is sent to type goes into its field
         if (state->edit)
             win_send(state->edit, message, wparam, lparam);
         return 0;

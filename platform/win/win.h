@@ -119,6 +119,9 @@ int win_unregister_class(const char *name);
 // class, a parent that is not a window, or a refused creation.
 win_window *win_create(const char *class_name, const char *title, uint32_t style, int x, int y,
                        int width, int height, win_window *parent);
+// For tests of what a refused creation leaves behind: the next count creations are refused
+// (0 refuses none again).
+void win_refuse_creations(int count);
 // Destroys the window and its children (children first), each after WIN_DESTROY; drops
 // their timers, queued messages and properties, and releases focus, capture and activation
 // held by them. 0, or 1 for a handle that is no window.
@@ -129,10 +132,16 @@ int win_is_window(win_window *window);
 // A top-level window of the class, or null when there is none.
 win_window *win_find_window(const char *class_name);
 win_window *win_parent(win_window *window);
+// The name of the class the window was made with ("" for no live window).
+const char *win_get_class(win_window *window);
 win_window *win_first_child(win_window *window);
 win_window *win_next_sibling(win_window *window);
 // Moves the window to the top (last) of its siblings, or to the bottom with bottom set.
 void win_set_z_order(win_window *window, int bottom);
+// Moves a child window under another parent, on top of its new siblings, keeping its position
+// in the new parent's terms; the old parent. Null (and nothing moved) when either is no live
+// window, the window is top-level, or the new parent lies inside the window itself.
+win_window *win_set_parent(win_window *window, win_window *parent);
 
 // The system's default procedure: a right-button release, the Applications key and Shift+F10
 // (without Alt) ask the window for its context menu (WIN_CONTEXTMENU), which goes on to the
@@ -355,6 +364,9 @@ enum {
     WIN_METRIC_MENU = 15,
     WIN_METRIC_FRAME = 32,
     WIN_METRIC_EDGE = 45,
+    WIN_METRIC_DOUBLE_CLICK_WIDTH = 36,    // the box around a first click that a second one
+    WIN_METRIC_DOUBLE_CLICK_HEIGHT = 37,   // must land in to make a double click
+    WIN_METRIC_DOUBLE_CLICK_TIME = 1003,   // and the milliseconds it must come within
     WIN_METRIC_KEYBOARD_TYPE = 1000,
     WIN_METRIC_FUNCTION_KEYS = 1001,
     WIN_METRIC_VERSION = 1002,   // major * 256 + minor

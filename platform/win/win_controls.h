@@ -91,8 +91,12 @@ enum {
     WIN_EM_LINELENGTH = 0x00C1, WIN_EM_REPLACESEL = 0x00C2, WIN_EM_GETLINE = 0x00C4, WIN_EM_LIMITTEXT = 0x00C5,
     WIN_EM_LINEFROMCHAR = 0x00C9, WIN_EM_GETFIRSTVISIBLELINE = 0x00CE, WIN_EM_SETREADONLY = 0x00CF,
     WIN_EM_SETWORDBREAKPROC = 0x00D0, WIN_EM_SETMARGINS = 0x00D3, WIN_EM_GETMARGINS = 0x00D4,
-    WIN_EM_GETLIMITTEXT = 0x00D5,
+    WIN_EM_GETLIMITTEXT = 0x00D5, WIN_EM_GETRECT = 0x00B2,
 };
+// EM_GETRECT fills the four 32-bit words lparam points at (left, top, right, bottom) with the
+// formatting rectangle: where a single line's text starts and ends (its edge and margins inside
+// the window) over the window's height. A double click selects the word under the pointer
+// (the characters between spaces around it).
 // EM_SETMARGINS sets the margins its wparam names (EC_LEFTMARGIN, EC_RIGHTMARGIN) to the low and
 // high 16 bits of lparam; EM_GETMARGINS answers them the same way. A single line's text keeps
 // clear of the window's one-pixel edge and then of its margins (1 each until set).
@@ -105,7 +109,8 @@ enum { WIN_EN_CHANGE = 0x0300 };
 // that of the field with the list open; the field's own height is CB_GETITEMHEIGHT of -1 (set
 // with CB_SETITEMHEIGHT -1; until then a row's height and 6). CB_SETCURSEL with an index the
 // list lacks selects nothing and empties the edit child. CBS_DROPDOWNLIST shows the selected item; CBS_DROPDOWN has an
-// "edit" child the user types into (its changes come as CBN_EDITCHANGE). A click on the field
+// "edit" child the user types into (its changes come as CBN_EDITCHANGE); the box hands the
+// focus it gets on to that child, which may be subclassed. A click on the field
 // opens or closes the list (CBN_DROPDOWN, CBN_CLOSEUP); a click on an item of an open list
 // selects it and closes the list; with the extended interface Down opens a closed list, Up and
 // Down move the selection of an open one, Return and Escape close it, F4 toggles it. A change

@@ -32,7 +32,7 @@ typedef struct win_textmetric {
 // The logical fonts of the system's settings: 1 the icon-title font, 2 the message font of
 // the window-frame metrics, 3 the fixed-pitch stock font, 4 the status-bar font of the
 // window-frame metrics. 0, or 1 for another kind.
-enum { WIN_FONT_ICON_TITLE = 1, WIN_FONT_MESSAGE = 2, WIN_FONT_FIXED = 3, WIN_FONT_STATUS = 4 };
+enum { WIN_FONT_ICON_TITLE = 1, WIN_FONT_MESSAGE = 2, WIN_FONT_FIXED = 3, WIN_FONT_STATUS = 4, WIN_FONT_MENU = 5 };
 int win_system_font(int which, win_logfont *logfont);
 
 // Starts reading the font configuration on a thread of its own, for a program that has other

@@ -96,6 +96,29 @@ int win_menu_choose(win_window *window, uint32_t id);
 enum { WIN_MENUSELECT = 0x011F };
 intptr_t win_menu_select(win_window *window, win_menu *menu, int position);
 
+// The user types a character in an open menu of the window: an entry that is no owner-drawn one
+// and whose text marks the character with "&" (case aside) answers WIN_MNC_EXECUTE in the high
+// 16 bits and its place in the low ones; otherwise the window is sent WIN_MENUCHAR (wparam the
+// character in the low 16 bits and WIN_MF_SYSMENU or WIN_MF_POPUP in the high ones, lparam the
+// menu), whose answer this is. 0 closes nothing and chooses nothing.
+enum { WIN_MENUCHAR = 0x0120, WIN_MNC_EXECUTE = 2, WIN_MF_SYSMENU = 0x2000 };
+intptr_t win_menu_type(win_window *window, win_menu *menu, uint32_t character, int system_menu);
+
+// The system's bitmaps of the menus: 32739 the pull-down arrow, 32760 the check mark, 32759 the
+// check boxes (a grid of 4 columns by 3 rows of 13-pixel cells: row 1 holds the radio marks,
+// column 0 empty, column 1 chosen). Monochrome: black marks on white. A new device context the
+// caller destroys, or null for another number.
+enum { WIN_OBM_MNARROW = 32739, WIN_OBM_CHECK = 32760, WIN_OBM_CHECKBOXES = 32759 };
+win_dc *win_load_system_bitmap(int number);
+// The menu bullet of the frame controls: a black disc filling the rectangle.
+void win_draw_menu_bullet(win_dc *dc, int left, int top, int right, int bottom);
+// Grey text as the system draws it: the output procedure draws on a white work context of
+// width by height at its origin, in black; every pixel it changed is put on dc at (x, y) in
+// the colour given. 1, or 0 when the procedure answered 0 or no work context could be made.
+typedef int (*win_gray_output)(win_dc *work, uintptr_t data, int count);
+int win_gray_string(win_dc *dc, uint32_t colour, win_gray_output output, uintptr_t data, int count, int x, int y,
+                    int width, int height);
+
 // A free-standing menu shown at a screen point for its owner window, until the user picks or
 // dismisses it. Headless, the pick is scripted: the command set by win_menu_script_popup
 // (once; 0 dismisses) is posted to the owner as WIN_COMMAND when the menu holds it enabled.

@@ -486,11 +486,23 @@ int win_unregister_class(const char *name)
     return 0;
 }
 
+namespace {
+std::atomic<int> g_refused_creations{0};
+}
+
+void win_refuse_creations(int count)
+{
+    g_refused_creations = count;
+}
+
 win_window *win_create(const char *class_name, const char *title, uint32_t style, int x, int y,
                        int width, int height, win_window *parent)
 {
     if (!class_name || (parent && !live(parent)))
         return nullptr;
+    for (int left = g_refused_creations; left > 0;)
+        if (g_refused_creations.compare_exchange_weak(left, left - 1))
+            return nullptr;
     if (!parent && !choose_display())
         return nullptr;
     thread_queue *queue = current_queue();
@@ -552,6 +564,11 @@ win_window *win_find_window(const char *class_name)
     return nullptr;
 }
 
+const char *win_get_class(win_window *window)
+{
+    return live(window) ? window->class_name.c_str() : "";
+}
+
 win_window *win_parent(win_window *window)
 {
     return live(window) ? window->parent : nullptr;
@@ -583,6 +600,22 @@ void win_set_z_order(win_window *window, int bottom)
         siblings.insert(siblings.begin(), window);
     else
         siblings.push_back(window);
+}
+
+win_window *win_set_parent(win_window *window, win_window *parent)
+{
+    if (!live(window) || !live(parent) || !window->parent)
+        return nullptr;
+    for (win_window *up = parent; up; up = up->parent)
+        if (up == window)
+            return nullptr;
+    win_window *old = window->parent;
+    if (old == parent)
+        return old;
+    std::erase(old->children, window);
+    parent->children.push_back(window);
+    window->parent = parent;
+    return old;
 }
 
 intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
@@ -1708,6 +1741,12 @@ int win_system_metric(int index)
         return 1;
     case WIN_METRIC_EDGE:
         return 2;
+    case WIN_METRIC_DOUBLE_CLICK_WIDTH:
+        return win_profile_int("windows", "DoubleClickWidth", 4);
+    case WIN_METRIC_DOUBLE_CLICK_HEIGHT:
+        return win_profile_int("windows", "DoubleClickHeight", 4);
+    case WIN_METRIC_DOUBLE_CLICK_TIME:
+        return win_profile_int("windows", "DoubleClickSpeed", 500);
     case WIN_METRIC_KEYBOARD_TYPE:
         return 4;
     case WIN_METRIC_FUNCTION_KEYS:

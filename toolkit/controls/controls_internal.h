@@ -200,3 +200,34 @@ void selection_gone(ut_context *context, ui_view *view);
 bool select_in_control(ut_context *context, ui_view *view, int32_t start, int32_t end);
 
 }  // namespace ctl
+
+// The selection asked for in a named clipboard format (event 0x1017, the format's toolkit string
+// in word 2).
+enum : uint32_t { UIEV_NAMED_SELECTION = 0x1017 };
+
+// Hands the selected text of a field's or text edit's control (range -1), or of a packed
+// character range, to a selection request: the selected-text request (0x1025) is answered
+// through uitxsrp with the session character set, LF line ends; a named-format request for
+// another format than "quendal_text" answers 14. Other events, and a view without a control,
+// answer 1.
+int uitezTransferText(ut_context *context, ui_view *view, int32_t range, ui_event *event);
+
+namespace ctl {
+// A family's making of its control for a view: the control as the view's window with the given
+// procedure (ctl::create_window), or null.
+using make_control = win_window *(*)(ut_context *context, ui_view *view, win_proc procedure);
+}  // namespace ctl
+
+// The control of a field, text edit or pop list and its raw selection (bytes of the control),
+// or null for a view without a control of its own.
+win_window *uifizControlOf(ut_context *context, ui_view *view, int32_t *start, int32_t *end);
+// Copies a control's text and length limit into another; 0, or 1 when memory runs out.
+int uitezCopyText(ut_context *context, win_window *from, win_window *to);
+// Re-creates the control of a field whose new attributes only a new control takes (the
+// alignment): the new one takes the old one's place, text, focus and raw selection; a rendered
+// field moves to new shared controls instead (uifizRebuild). 0, or 1 when the new control cannot
+// be made, the old one then going on as the view's window.
+int uitezRebuildControl(ut_context *context, ui_view *view, ctl::make_control make, win_proc procedure, int edit);
+// The same for a rendered field: it moves to the shared controls of its new styles.
+int uifizRebuild(ut_context *context, ui_view *view);
+

@@ -14,7 +14,7 @@
 //
 // Entry points: uidnvc, uidnc, uidns, uidng, uidnf, uidnu, uidnzMswWndProc, uidnzViewAtPoint,
 // uidnzHandleMessage, uidnzMirrorOrigin.
-#include "controls_internal.h"
+#include "text_field_internal.h"
 
 #include <algorithm>
 
@@ -230,14 +230,23 @@ bool child_mouse(ut_context *context, ui_view *view, win_window *system, uint32_
         child = uidnzViewAtPoint(context, view, int32_t(uint32_t(lparam)), VW_SHOWN | VW_ENABLED);
     if (!child)
         return false;
+    // The point in the child's terms: the core takes the child's own origin off.
+    const int x = int16_t(lparam & 0xFFFF) - view->origin_x - child->x;
+    const int y = int16_t((lparam >> 16) & 0xFFFF) - view->origin_y - child->y;
     if (!held && message == WIN_LBUTTONDOWN && !(child->flags & VW_MODE1)) {
+        // A rendered field's press is replayed on the control that comes to lie over it, unless
+        // the field that has the focus keeps it.
+        if (fld::rendered(child)) {
+            uint32_t press = message;
+            uifizClickTrack(context, child, &press, intptr_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x)), wparam, 1);
+            if (fld::focus_change_refused(context, child))
+                return true;
+            uifizMarkClick(context, child);
+        }
         if (child->window && child->window->focus != child)
             gui::uifszMoveFocus(context, child, child->window);
         return true;
     }
-    // The point in the child's terms: the core takes the child's own origin off.
-    const int x = int16_t(lparam & 0xFFFF) - view->origin_x - child->x;
-    const int y = int16_t((lparam >> 16) & 0xFFFF) - view->origin_y - child->y;
     int withdrawn = 0;
     uivwzDefWndProc(context, child, system, message, wparam,
                     intptr_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x)), &withdrawn);

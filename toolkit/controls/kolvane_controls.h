@@ -230,6 +230,10 @@ int32_t uiplgc(ut_context *context, ui_view *view);
 int uiplno(ut_context *context, ui_view *view);
 ui_view_class *uiplvc(ut_context *context);
 intptr_t uiplzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// The procedure of an edit-style pop list's field (the combo box's "edit" child), and the key
+// handler for the box or its field: 0, or 1 when neither the window nor its parent has a view.
+intptr_t uiplzComboEditProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+int uiplzHandleMessage(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // Text edit attributes (masked). Lines end with LF; a line break counts as one character.
 typedef struct ui_tedit_attrs {

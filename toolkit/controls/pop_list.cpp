@@ -5,11 +5,12 @@
 // (0x106E when the typed text stops matching an item), and sizes the dropped list itself: at
 // most ten items high.
 //
-// The combo box keeps the keyboard focus itself (its edit child never takes it): typed keys
-// come to the family as key events and are handed to the edit child from there.
+// The edit style's field is the combo box's "edit" child, which holds the keyboard focus and
+// has a procedure of its own (uiplzComboEditProc) naming the pop list's view: typed keys come to
+// the family as key events and are handed to the child's own procedure from there.
 //
 // Entry points: uiplc, uipls, uiplg, uiplf, uiplu, uiplin, uipldl, uiplgi, uiplci, uiplgc, uiplno,
-// uiplvc, uiplzMswWndProc.
+// uiplvc, uiplzMswWndProc, uiplzComboEditProc, uiplzHandleMessage.
 #include "controls_internal.h"
 
 #include <algorithm>
@@ -71,6 +72,14 @@ void show_text(poplist_data *data, const std::string &text)
         win_set_text(data->edit, text.c_str());
         win_invalidate(data->edit);
     }
+}
+
+// The edit child's own procedure, under the one the family puts in its place.
+win_proc edit_own_proc()
+{
+    win_proc procedure = nullptr;
+    win_class_info("edit", &procedure);
+    return procedure;
 }
 
 bool list_open(ui_view *view)
@@ -362,8 +371,17 @@ int key_event(ut_context *context, ui_view *view, poplist_data *data, ui_event *
         consumed = 1;
     };
     auto to_edit = [&](uint32_t message, uint32_t k) {
-        if (data->edit)
-            win_get_proc(data->edit)(data->edit, message, k, 0);
+        if (data->edit && message == WIN_CHAR && k > 0xFF) {
+            // a character of several bytes arrives packed in one word, the first highest
+            char bytes[5] = {};
+            int n = 0;
+            for (int shift = 24; shift >= 0; shift -= 8)
+                if (uint8_t byte = uint8_t(k >> shift); byte || n > 0)
+                    bytes[n++] = char(byte);
+            edit_own_proc()(data->edit, WIN_EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(bytes));
+        } else if (data->edit) {
+            edit_own_proc()(data->edit, message, k, 0);
+        }
         consumed = 1;
     };
     if (view->mode == 1 || (edit_style && !editable && key != 13 && !(key >= 33 && key <= 40))) {
@@ -425,6 +443,11 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     uint32_t code = uint32_t(event->word[0]);
     switch (code) {
     case UIEV_DESTROY:
+        // the edit child names the view no more once it is gone
+        if (data->edit && win_is_window(data->edit)) {
+            uizutvs_ViewSetProp(data->edit, nullptr);
+            win_set_proc(data->edit, edit_own_proc());
+        }
         return ctl::destroy_event(context, view, event, data, nullptr);
     case UIEV_FOCUS_PATH_IN:
         data->flags &= ~PL_ACTIVATION_OWED;
@@ -486,7 +509,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
 
 ui_view_class g_class = {
     {const_cast<char *>("poplist"), 7, 0x1F}, nullptr, create_entry, set_entry, ctl::get_entry, mask_entry,
-    event_entry, 0, 8, 0, 0x121, ctl::plain_key_handler, command,
+    event_entry, 0, 8, 0, 0x121, uiplzHandleMessage, command,
 };
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
@@ -511,8 +534,10 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         return nullptr;
     }
     send(view, WIN_CB_SETEXTENDEDUI, 1);
-    if (data->style == 1)
-        data->edit = win_first_child(view->system);
+    if (data->style == 1 && (data->edit = win_first_child(view->system))) {
+        uizutvs_ViewSetProp(data->edit, view);
+        win_set_proc(data->edit, uiplzComboEditProc);
+    }
     data->closed_height = int32_t(send(view, WIN_CB_GETITEMHEIGHT, uintptr_t(-1)));
     if (uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs, true) != 0) {
         ctl::free_view(context, view, data, nullptr);
@@ -589,6 +614,111 @@ intptr_t uiplzMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
         uivwzDrawFocusRing(view->context, view, x, y, width, height);
     }
     return result;
+}
+
+intptr_t uiplzComboEditProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    ui_view *view = ctl::view_of(window);
+    auto *data = view ? static_cast<poplist_data *>(view->instance) : nullptr;
+    if (!data || !view->saved_proc || data->edit != window)
+        return edit_own_proc()(window, message, wparam, lparam);
+    ut_context *context = view->context;
+    ui_application *app = gui::application(context);
+    if (message >= WIN_KEYDOWN && message <= WIN_KEYLAST) {
+        // A lead byte is held by the key handler at once, so that its character arrives whole.
+        bool lead = message == WIN_CHAR && (data->flags & PL_EDITABLE) && view->mode != 1 && wparam <= 0xFF &&
+                    gui::lead_byte(context, uint32_t(wparam));
+        if (lead || (message == WIN_SYSCHAR && wparam == ' ')) {
+            app->modifiers = gui::key_modifiers();
+            return uiplzHandleMessage(context, window, message, wparam, lparam) ? 0 : 1;
+        }
+        gui::uiezQueueRawMessage(context, message, wparam, lparam);
+        return 0;
+    }
+    switch (message) {
+    case WIN_MOVE:
+        if (list_open(view))
+            send(view, WIN_CB_SHOWDROPDOWN, 0);
+        break;
+    case WIN_SETFOCUS:
+        app->new_char = 1;
+        app->char_position = 0;
+        break;
+    case WIN_KILLFOCUS:
+        if (reinterpret_cast<win_window *>(wparam) != view->system)
+            announce_value(context, view, data);
+        break;
+    case WIN_MOUSEACTIVATE:
+        if (view->mode == 1)
+            return WIN_MA_NOACTIVATE;
+        win_invalidate(view->system);
+        break;
+    case WIN_EM_SETSEL:
+        // a field that only shows its text has nothing selected
+        if (view->mode == 1)
+            wparam = 0, lparam = 0;
+        break;
+    case WIN_LBUTTONDOWN:
+        if (view->window && view->window->focus != view)
+            data->flags |= PL_CLICKED;
+        break;
+    default:
+        break;
+    }
+    switch (message) {
+    case WIN_MOVE: case WIN_SETFOCUS: case WIN_ENABLE: case WIN_PAINT: case WIN_SHOWWINDOW: case WIN_CANCELMODE:
+    case WIN_SETCURSOR: case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL:
+    case WIN_MOUSEMOVE: case WIN_LBUTTONDOWN: case WIN_LBUTTONUP: case WIN_LBUTTONDBLCLK:
+    case WIN_RBUTTONDOWN: case WIN_RBUTTONUP: case WIN_MBUTTONDOWN: case WIN_MBUTTONUP: {
+        int withdrawn = 0;
+        intptr_t result = uivwzDefWndProc(context, view, window, message, wparam, lparam, &withdrawn);
+        if (withdrawn)
+            return result;
+        break;
+    }
+    default:
+        break;
+    }
+    intptr_t result = edit_own_proc()(window, message, wparam, lparam);
+    if (message == WIN_LBUTTONUP && data->style == 1 && (data->flags & PL_EDITABLE) && view->mode != 1)
+        edit_states(context, view, data);
+    return result;
+}
+
+int uiplzHandleMessage(ut_context *context, win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    ui_view *view = ctl::view_of(window);
+    if (!view)
+        view = ctl::view_of(win_parent(window));
+    auto *data = view ? static_cast<poplist_data *>(view->instance) : nullptr;
+    if (!data || !view->saved_proc)
+        return 1;
+    ui_application *app = gui::application(context);
+    if (message == WIN_KEYUP && data->style == 1 && view->mode != 1)
+        edit_states(context, view, data);
+    if (message == WIN_CHAR || message == WIN_SYSCHAR) {
+        if (uizutCharAccumulate(context, uint32_t(wparam)))
+            return 0;
+        // a lead and the byte after it make one character, the lead highest
+        uint32_t lead = app->char_buffer[0], trail = app->char_buffer[1];
+        if (lead && trail) {
+            wparam = (lead << 8) | trail;
+            app->char_buffer[0] = app->char_buffer[1] = 0;
+        }
+    }
+    int withdrawn = 0;
+    if (message == WIN_KEYDOWN || message == WIN_CHAR || message == WIN_SYSKEYDOWN || message == WIN_SYSCHAR)
+        uivwzDefWndProc(context, view, window, message, wparam, lparam, &withdrawn);
+    if (withdrawn || (view->mode == 1 && (message == WIN_KEYDOWN || message == WIN_CHAR)))
+        return 0;
+    // What the toolkit leaves goes to the control: the field's own procedure for the edit
+    // style, the box's for the other and for Alt+Space.
+    bool to_box = data->style != 1 || !data->edit || (message == WIN_SYSCHAR && wparam == ' ');
+    if (to_box)
+        view->saved_proc(view->system, message, wparam, lparam);
+    else if (wparam <= 0xFF)
+        edit_own_proc()(data->edit, message, wparam, lparam);
+    return 0;
 }
 
 ui_view *uiplc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const ui_poplist_attrs *attrs)

@@ -444,6 +444,8 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_TEDIT_CHANGED:
         return uiezCallVWInstance(context, event, view);
+    case UIEV_TEXT_REQUEST: case UIEV_NAMED_SELECTION:
+        return uitezTransferText(context, view, -1, event);
     default:
         return ctl::family_event(context, view, event);
     }

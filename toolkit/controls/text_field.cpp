@@ -4,32 +4,21 @@
 // puts into the control is no change of the user's: only what the user types, cuts, pastes or
 // clears queues event 0x1069.
 //
-// Rendered fields (drawn by the toolkit, sharing a window's edit control while focused) are
-// not built: a field asked to be rendered gets a control of its own and reports 0.
+// A field made rendered has no control of its own: its text and selection are kept here while
+// it is drawn by the toolkit (rendered_fields.cpp), and a window's shared control stands in for
+// its own while it has the focus.
 //
 // Entry points: uific, uifis, uifig, uifif, uifiu, uifire, uifino, uifivc, uifizMswWndProc.
-#include "controls_internal.h"
+#include "text_field_internal.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+using fld::field_data;
+using namespace fld;
 
 namespace {
-
-enum : uint16_t {
-    FI_EDITABLE = 0x1, FI_SECURE = 0x2, FI_ALWAYS_HOME = 0x4, FI_TOOLKIT_CHANGE = 0x8, FI_MOUSE_ACTIVATED = 0x10,
-};
-
-struct field_data {
-    int32_t alignment;        // 0 centre, 1 left, 2 right, 3 leading, 4 trailing edge
-    int32_t maximum;          // characters, 0 none, at most 32768
-    int32_t width;            // characters
-    int32_t casefold;         // 1 upper, 2 lower, 3 as typed
-    int32_t selection_start, selection_end;
-    uint16_t flags;
-    int32_t length;           // characters of the text
-};
 
 constexpr int32_t kLongest = 32768;
 constexpr uint32_t kSupported = 0x15FF;
@@ -44,27 +33,52 @@ using ctl::byte_of;
 using ctl::char_count;
 using ctl::char_of;
 
+// The field's text: the control's, or a rendered field's stored one while no control holds it.
 std::string control_text(ui_view *view)
 {
-    return view->system ? std::string(win_get_text(view->system)) : std::string();
+    if (view->system)
+        return std::string(win_get_text(view->system));
+    auto *data = static_cast<const field_data *>(view->instance);
+    return data && data->stored ? std::string(data->stored, size_t(data->stored_bytes)) : std::string();
 }
 
-// Puts a text into the control as the toolkit's own change.
-void put_text(ui_view *view, field_data *data, const std::string &text)
+// Puts a text into the control as the toolkit's own change; a rendered field without a control
+// keeps it and is painted again. False when memory for the stored text runs out.
+bool put_text(ut_context *context, ui_view *view, field_data *data, const std::string &text)
 {
+    if (!view->system) {
+        if (!store_text(context, data, text.data(), text.size()))
+            return false;
+        uivwzInvalidate(context, view, nullptr);
+        return true;
+    }
     data->flags |= FI_TOOLKIT_CHANGE;
     win_set_text(view->system, text.c_str());
     win_invalidate(view->system);
     data->flags &= ~FI_TOOLKIT_CHANGE;
+    return true;
 }
 
 void select_chars(ut_context *context, ui_view *view, int32_t start, int32_t end)
 {
-    ctl::select_in_control(context, view, start, end);
+    if (view->system) {
+        ctl::select_in_control(context, view, start, end);
+        return;
+    }
+    auto *data = static_cast<field_data *>(view->instance);
+    data->selection_start = start;
+    data->selection_end = end;
 }
 
 void read_selection(ut_context *context, ui_view *view, int32_t *start, int32_t *end)
 {
+    if (!view->system) {
+        auto *data = static_cast<const field_data *>(view->instance);
+        int32_t length = char_count(context, control_text(view));
+        *start = std::clamp(data->selection_start, 0, length);
+        *end = data->selection_end < 0 ? length : std::clamp(data->selection_end, 0, length);
+        return;
+    }
     int32_t from = 0, to = 0;
     win_send(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
     std::string text = control_text(view);
@@ -72,9 +86,11 @@ void read_selection(ut_context *context, ui_view *view, int32_t *start, int32_t 
     *end = char_of(context, text, size_t(to));
 }
 
+}  // namespace
+
 // ---- Styles -----------------------------------------------------------------------------
 
-uint32_t alignment_style(ut_context *context, const ui_view *view, int32_t alignment)
+uint32_t fld::alignment_style(ut_context *context, const ui_view *view, int32_t alignment)
 {
     bool rtl_capable = gui::application(context)->rtl_flags & 0x1;
     uint32_t right = rtl_capable ? WIN_ES_RIGHT : WIN_ES_MULTILINE | WIN_ES_RIGHT;
@@ -86,6 +102,25 @@ uint32_t alignment_style(ut_context *context, const ui_view *view, int32_t align
     default: return 0;
     }
 }
+
+bool fld::store_text(ut_context *context, field_data *data, const char *text, size_t bytes)
+{
+    if (int32_t(bytes) + 1 > data->stored_capacity) {
+        auto *grown = static_cast<char *>(gui::allocate(context, bytes + 1));
+        if (!grown)
+            return false;
+        gui::release(context, data->stored);
+        data->stored = grown;
+        data->stored_capacity = int32_t(bytes + 1);
+    }
+    std::memcpy(data->stored, text, bytes);
+    data->stored[bytes] = '\0';
+    data->stored_bytes = int32_t(bytes);
+    data->stored_charset = gui::application(context)->charset;
+    return true;
+}
+
+namespace {
 
 uint32_t control_style(ut_context *context, const ui_view *view, const field_data *data)
 {
@@ -101,6 +136,12 @@ uint32_t control_style(ut_context *context, const ui_view *view, const field_dat
     if (!(data->flags & FI_EDITABLE) || view->mode == 1)
         style |= WIN_ES_READONLY;
     return style | alignment_style(context, view, data->alignment);
+}
+
+win_window *make_control(ut_context *context, ui_view *view, win_proc procedure)
+{
+    auto *data = static_cast<field_data *>(view->instance);
+    return ctl::create_window(context, view, "edit", control_style(context, view, data), procedure);
 }
 
 // ---- Size -------------------------------------------------------------------------------
@@ -174,29 +215,34 @@ int set_attrs(ut_context *context, ui_view *view, field_data *data, const ui_fie
     else if (creating)
         data->flags |= FI_ALWAYS_HOME;
     if ((mask & 0x1) && !creating && attrs->alignment != data->alignment) {
-        // The control keeps its text, selection and focus: its alignment bits change in place.
+        // Only a new control takes a new alignment: text, selection and focus go over to it.
+        int32_t old = data->alignment;
         data->alignment = attrs->alignment;
-        uint32_t kept = win_get_style(view->system) & ~uint32_t(WIN_ES_CENTER | WIN_ES_RIGHT | WIN_ES_MULTILINE);
-        win_set_style(view->system, kept | alignment_style(context, view, data->alignment));
-        win_invalidate(view->system);
+        if (uitezRebuildControl(context, view, make_control, uifizMswWndProc, 0) != 0) {
+            data->alignment = old;
+            return 1;
+        }
     }
     if (mask & 0x8)
         data->flags = attrs->editable ? (data->flags | FI_EDITABLE) : (data->flags & ~FI_EDITABLE);
     else if (creating)
         data->flags |= FI_EDITABLE;
-    if ((mask & 0x8) || creating)
+    if (((mask & 0x8) || creating) && view->system)
         win_send(view->system, WIN_EM_SETREADONLY, !(data->flags & FI_EDITABLE) || view->mode == 1, 0);
     if (mask & 0x10) {
         data->maximum = std::min(attrs->maxlen, kLongest);
         // The control counts bytes: a character of a multi-byte set may take up to four.
         int32_t bytes = uitxms(context, 0) > 1 ? std::min(data->maximum * uitxms(context, 0), kLongest) : data->maximum;
-        win_send(view->system, WIN_EM_LIMITTEXT, uintptr_t(bytes), 0);
+        if (view->system)
+            win_send(view->system, WIN_EM_LIMITTEXT, uintptr_t(bytes), 0);
     }
     if (mask & 0x20) {
         const char *text = uizutStringText(context, &value);
-        put_text(view, data, text ? text : "");
-        data->length = new_length;
+        bool kept = put_text(context, view, data, text ? text : "");
         uizutStringFreeInternal(context, &value);
+        if (!kept)
+            return 12;
+        data->length = new_length;
     }
     if (mask & 0x4) {
         if (creating) {
@@ -330,10 +376,20 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     uint32_t code = uint32_t(event->word[0]);
     switch (code) {
     case UIEV_DESTROY:
+        // A rendered field lets go of the shared control lying over it first, so that the
+        // control names no freed view, then gives its pair back.
+        if (rendered(view) && data) {
+            uifizDetachSharedEdit(context, view, nullptr, false);
+            uifizDestroyEdit(context, data, view);
+            gui::release(context, data->stored);
+            data->stored = nullptr;
+        }
         return ctl::destroy_event(context, view, event, data, nullptr);
     case UIEV_FOCUS_PATH_IN:   // 0x1008: the field takes the keyboard focus
         return focus_in(context, view, data, event);
     case UIEV_FOCUS_PATH_OUT:
+        if (rendered(view))
+            return uifizDetachSharedEdit(context, view, event, true);
         return focus_out(context, view, data, event);
     case UIEV_EDIT_CUT:
         if (data->flags & FI_EDITABLE) {
@@ -371,6 +427,11 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_FIELD_CHANGED:
         return uiezCallVWInstance(context, event, view);
+    case UIEV_TEXT_REQUEST: case UIEV_NAMED_SELECTION:
+        // A secure field's text is no more handed over than it is copied.
+        if (data->flags & FI_SECURE)
+            return 1;
+        return uitezTransferText(context, view, -1, event);
     default:
         return ctl::family_event(context, view, event);
     }
@@ -399,6 +460,23 @@ ui_view_class g_class = {
     {const_cast<char *>("field"), 5, 0x1F}, nullptr, create_entry, set_entry,
     ctl::get_entry, mask_entry, event_entry, 0, 8, 0, 0x361, key_handler, command,
 };
+ui_view_class g_rendered_class = {
+    {const_cast<char *>("field"), 5, 0x1F}, nullptr, create_entry, set_entry,
+    ctl::get_entry, mask_entry, uifizRenderedEvent, 0, 8, 0, 0x341, key_handler, command,
+};
+
+// The last steps of making a field when it has no control of its own; false when no pair of
+// shared controls can be had for its styles.
+bool create_rendered(ut_context *context, ui_view *view, field_data *data, const ui_field_attrs *attrs,
+                     ui_view_attrs *copy)
+{
+    view->view_class = &g_rendered_class;
+    view->flags |= VW_RENDERED | VW_WINDOWLESS;
+    data->flags |= FI_HANDED_BACK;
+    if (uivrs(context, view, copy) != 0 || !make_rendered(context, view, data, copy))
+        return false;
+    return set_attrs(context, view, data, attrs, true, copy->mask & (0x8 | 0x10)) == 0;
+}
 
 ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *parent, void *view_attrs,
                       void *family_attrs, int role)
@@ -424,7 +502,15 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         return nullptr;
     }
     view->instance = data;
-    if (!ctl::create_window(context, view, "edit", control_style(context, view, data), uifizMswWndProc) ||
+    if ((mask & 0x1000) && attrs->rendered == 1) {
+        if (create_rendered(context, view, data, attrs, &copy))
+            return view;
+        uifizDestroyEdit(context, data, view);
+        gui::release(context, data->stored);
+        ctl::free_view(context, view, data, nullptr);
+        return nullptr;
+    }
+    if (!make_control(context, view, uifizMswWndProc) ||
         uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs, true, copy.mask & (0x8 | 0x10)) != 0) {
         ctl::free_view(context, view, data, nullptr);
         return nullptr;
@@ -434,11 +520,42 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
 
 }  // namespace
 
+ui_view_class *fld::field_class()
+{
+    return &g_class;
+}
+
+ui_view_class *fld::rendered_class()
+{
+    return &g_rendered_class;
+}
+
 extern "C" {
 
 intptr_t uifizMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     static const ctl::family family{"edit", false};
+    // A control no field holds (a shared one handed back, or one whose view is gone) types
+    // nothing: what it is sent otherwise is its own procedure's.
+    ui_view *owner = ctl::view_of(window);
+    auto *owner_data = owner ? static_cast<field_data *>(owner->instance) : nullptr;
+    if (!owner || !owner_data || (rendered(owner) && (owner_data->flags & FI_HANDED_BACK))) {
+        if (message == WIN_CHAR)
+            return 0;
+        win_proc own = nullptr;
+        win_class_info("edit", &own);
+        return own ? own(window, message, wparam, lparam) : 0;
+    }
+    if (rendered(owner)) {
+        // Presses on the shared control are tracked for the double click it does not make itself.
+        if (message == WIN_LBUTTONDOWN || message == WIN_LBUTTONDBLCLK)
+            uifizClickTrack(owner->context, owner, &message, lparam, wparam, 0);
+        if (message == WIN_LBUTTONUP || message == WIN_KEYUP) {
+            owner_data->flags &= ~FI_RELEASE_OWED;
+            if (owner_data->pair)
+                owner_data->pair->button_state = 0;
+        }
+    }
     // A click brings the focus with it: the focus-in that follows keeps the caret the click put.
     if (message == WIN_LBUTTONDOWN)
         if (ui_view *view = ctl::view_of(window); view && view->instance)
@@ -516,7 +633,7 @@ int uifig(ut_context *context, ui_view *view, ui_field_attrs *attrs)
     if (mask & 0x400)
         attrs->casefold = data->casefold;
     if (mask & 0x1000)
-        attrs->rendered = 0;
+        attrs->rendered = rendered(view) ? 1 : 0;
     return 0;
 }
 
@@ -551,8 +668,9 @@ int uifire(ut_context *context, ui_view *view, int32_t start, int32_t end, const
         return 17;
     size_t from = byte_of(context, current, start), to = byte_of(context, current, end);
     std::string replaced = current.substr(0, from) + insert + current.substr(to);
+    if (!put_text(context, view, data, replaced))
+        return 12;
     data->length = new_length;
-    put_text(view, data, replaced);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "langsupport.h"
 
@@ -110,3 +111,107 @@ void selection_gone(ut_context *context, ui_view *view)
 }
 
 }  // namespace ctl
+
+int uitezTransferText(ut_context *context, ui_view *view, int32_t range, ui_event *event)
+{
+    const uint32_t code = uint32_t(event->word[0]);
+    if (code == UIEV_NAMED_SELECTION) {
+        const auto *format = reinterpret_cast<const ui_string *>(event->word[2]);
+        const char kText[] = "quendal_text";
+        size_t length = format && format->text ? (format->length < 0 ? std::strlen(format->text) : size_t(format->length))
+                                               : 0;
+        if (length != sizeof kText - 1 || strncasecmp(format->text, kText, length) != 0)
+            return 14;
+    } else if (code != UIEV_TEXT_REQUEST) {
+        return 1;
+    }
+    win_window *control = view->system;
+    if (!control)
+        return 1;
+    const std::string text = win_get_text(control);
+    size_t from = 0, to = 0;
+    if (range == -1) {
+        int32_t start = 0, end = 0;
+        win_send(control, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
+        from = size_t(std::min(start, end));
+        to = size_t(std::max(start, end));
+    } else {
+        uint32_t packed = uitezGetText(context, control, int16_t(range & 0xFFFF), int16_t(uint32_t(range) >> 16));
+        if (packed == 0xFFFFFFFFu)
+            return 12;
+        from = packed & 0xFFFF;
+        to = (packed >> 16) == 0xFFFF ? text.size() : packed >> 16;
+    }
+    from = std::min(from, text.size());
+    to = std::clamp(to, from, text.size());
+    // the caller's line ends are single LFs, whatever the control keeps
+    std::string chosen;
+    for (size_t i = from; i < to; ++i)
+        if (!(text[i] == '\r' && i + 1 < to && text[i + 1] == '\n'))
+            chosen += text[i];
+    if (code == UIEV_NAMED_SELECTION)
+        return 1;
+    return uitxsrp(context, chosen.data(), gui::application(context)->charset, int32_t(chosen.size()));
+}
+
+win_window *uifizControlOf(ut_context *, ui_view *view, int32_t *start, int32_t *end)
+{
+    *start = *end = 0;
+    if (!view || !view->system || !view->window || view->system == view->window->system)
+        return nullptr;
+    win_send(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(start), reinterpret_cast<intptr_t>(end));
+    return view->system;
+}
+
+int uitezCopyText(ut_context *, win_window *from, win_window *to)
+{
+    win_set_text(to, win_get_text(from));
+    win_send(to, WIN_EM_LIMITTEXT, uintptr_t(win_send(from, WIN_EM_GETLIMITTEXT, 0, 0)), 0);
+    return 0;
+}
+
+int uitezRebuildControl(ut_context *context, ui_view *view, ctl::make_control make, win_proc procedure, int)
+{
+    if (!view || !view->window)
+        return 17;
+    ui_view *focus = view->window->focus;
+    int32_t raw_start = 0, raw_end = 0;
+    win_window *focus_control = uifizControlOf(context, focus, &raw_start, &raw_end);
+    if (view->flags & VW_RENDERED)
+        return uifizRebuild(context, view);
+    win_window *old = view->system;
+    win_proc old_proc = view->saved_proc;
+    if (!old)
+        return 17;
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(old, &x, &y, &width, &height);
+    const bool shown = win_is_shown(old);
+    const bool had_focus = win_get_focus() == old;
+    uizutvs_ViewSetProp(old, nullptr);
+    view->system = nullptr;
+    win_window *fresh = make(context, view, procedure);
+    if (!fresh || uitezCopyText(context, old, fresh) != 0) {
+        // The old control goes on as the view's window.
+        if (fresh) {
+            uizutvs_ViewSetProp(fresh, nullptr);
+            win_destroy(fresh);
+        }
+        view->system = old;
+        view->saved_proc = old_proc;
+        uizutvs_ViewSetProp(old, view);
+        return 1;
+    }
+    win_move(fresh, x, y, width, height);
+    win_set_z_order(fresh, 0);
+    if (shown)
+        win_show(fresh, 1);
+    if (had_focus || (focus == view && focus_control == old))
+        win_set_focus(fresh);
+    win_destroy(old);
+    if (focus == view && (raw_start != 0 || raw_end != 0)) {
+        view->saved_proc(fresh, WIN_EM_SETSEL, uintptr_t(raw_start), raw_end);
+        view->saved_proc(fresh, WIN_EM_SCROLLCARET, 0, 0);
+    }
+    return 0;
+}
+

@@ -104,6 +104,10 @@ struct raw_message {
 
 // Replaces a toolkit string with a copy of `source`; the old text is freed only once the copy
 // is made, so a failed copy leaves the slot as it was. 0 or the import's status.
+// Whether a unit begins a character of two in the session's character set (a high surrogate in
+// wide mode).
+bool lead_byte(ut_context *context, uint32_t unit);
+
 inline int replace_string(ut_context *context, ui_string *slot, const ui_string *source)
 {
     ui_string copy{};
@@ -186,6 +190,7 @@ struct ui_window {
     uint32_t vertical_toolbar_kind, horizontal_toolbar_kind, status_bar_kind;
     uint32_t further;          // reported, never changed: 7
     ui_menu *menu;             // a document's own menu (uiwnsm)
+    struct ui_edit_pair *edit_pairs_first, *edit_pairs_last;   // its rendered fields' shared controls
     ui_window *next;           // application's window list
     ut_context *context;
 };
@@ -200,7 +205,13 @@ enum : uint32_t {
     VW_WINDOWLESS = 0x100000, VW_PARENT_FRAMED = 0x200000, VW_ASKED = 0x400000,
     VW_CHILD_REGION_STALE = 0x10000000, VW_EXPLICIT_COLOURS = 0x40000000,
     VW_TAKES_EVENTS = 0x4000,
+    VW_RENDERED = 0x800000,        // a text field the toolkit paints (its drawn state is VW_WINDOWLESS)
 };
+
+// Re-reads a rendered text field's styles and moves it to the shared controls made with them,
+// its text, selection and focus kept (the field family's, toolkit/controls): 0, or 1 when
+// none can be had and it keeps its old ones.
+int uifizRefresh(ut_context *context, ui_view *view);
 
 struct ui_view {
     uint32_t flags;
@@ -632,6 +643,8 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
 // The owner's part in drawing its menu's owner-drawn items (WIN_MEASUREITEM, WIN_DRAWITEM):
 // 1 when handled.
 intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam);
+// The answer to a character typed in an open menu of the window (WIN_MENUCHAR).
+intptr_t menu_character(ui_window *window, uintptr_t wparam, intptr_t lparam);
 // A window's size changed on the platform: 0 restored, 1 minimised, 2 maximised.
 int window_size_changed(ut_context *context, ui_window *window, int kind);
 void place_system_window(ui_window *window, bool move, bool resize);
@@ -821,7 +834,7 @@ void uizlmzCloseMessages(ui_application *app);
 struct ui_menu;
 extern "C" {
 int uimnzInitSystem(ui_application *application);
-void uimnzFreeSystem(ui_application *application);
+void uimnzShutdown(ui_application *application);
 int uimnzNewMenuRecord(ut_context *context, const ui_menu_description *description, ui_window *window,
                        ui_menu **result, int application, int no_auto_mnemonic);
 int uimnzDestroyMenuTree(ut_context *context, ui_menu *menu);
@@ -868,6 +881,16 @@ struct win_measure_item;
 struct win_draw_item;
 int uimnzPaintLabel(ui_application *app, win_measure_item *measure);
 int uimnzPaintItem(ui_application *app, win_draw_item *draw, int32_t reading_order);
+// The font an owner-drawn item is drawn in: its own, before version 4 the application's
+// default, else the platform's menu font (created: the caller destroys it). The font record is
+// given when asked for (the default font's for the menu font). 0, or 1 when none can be had.
+int uimnzItemFont(ui_application *app, const void *item, struct win_font **font, ui_font **record, int *created);
+// The output procedure of the grey string a disabled item's text is drawn with before version 4.
+int uimnzGrayStringCallback(win_dc *work, uintptr_t data, int count);
+// A character typed in an open menu that no plain entry takes (WIN_MENUCHAR): 0 for the system
+// menu; else the owner-drawn item of the shown level whose mnemonic it is, as WIN_MNC_EXECUTE in
+// the high 16 bits and its place among the level's shown items in the low ones; 0 for none.
+intptr_t uimnzMenuChar(ui_application *app, uintptr_t wparam, intptr_t lparam);
 // Sets or clears the right-to-left order of a menu's first item: 1 when the item was written.
 int uimnzSetItemType(struct win_menu *menu, int right_to_left);
 // The values of an item of the application's menu, by its platform id or by the platform menu

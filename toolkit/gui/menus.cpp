@@ -5,10 +5,12 @@
 // pull-downs), exported item records, item changes and the commands menus carry out.
 //
 // Entry points: uimnf, uimnif, uimniu; uiwsgm, uiwssm, uiwsgi, uiwssi, uiwsmno; internal
-// uimnzInitSystem, uimnzFreeSystem, uimnzNewMenuRecord, uimnzDestroyMenuTree,
+// uimnzInitSystem, uimnzShutdown, uimnzNewMenuRecord, uimnzDestroyMenuTree,
 // uimnzBuildMenuBar, uimnzReleaseMenuBar, uimnzAttachMenuBar, uimnzFindOwnerItem,
 // uimneMswMoreWndDlgProc, uimnzCreateItem, uimnzCreateItemList, uimnzCopyAttrSet,
-// uimnzFindItemById, uimnzSyncMenu, uimnzHandleCommand, uimnzKeyCommand.
+// uimnzFindItemById, uimnzSyncMenu, uimnzHandleCommand, uimnzKeyCommand; owner-drawn items:
+// uimnzItemFont, uimnzPaintLabel (measuring), uimnzPaintItem, uimnzGrayStringCallback,
+// uimnzMenuChar.
 //
 // Invariants:
 //  1. Every command item (not a pull-down) holds one slot of the application's id table while
@@ -34,6 +36,7 @@
 #include "win_font.h"
 #include "win_mdi.h"
 #include "win_menu.h"
+#include "kolvane_misc.h"
 
 namespace {
 
@@ -98,6 +101,10 @@ struct menu_item {
     uint16_t command;
     win_menu *system;   // a pull-down's platform menu
     menu_item *next;
+    // owner-drawn items: measured once (0 not yet), cleared when the label or icon changes
+    int16_t label_width, label_height, accelerator_width, accelerator_height;
+    int16_t icon_width, icon_height, height, width;
+    bool icon_measured;
 };
 
 struct menu_level {
@@ -107,6 +114,8 @@ struct menu_level {
     menu_item *owner;
     ui_window *window;
     int32_t check_column;
+    int16_t accelerator_column;     // owner-drawn items: where accelerator texts start
+    int16_t tallest, widest;        // their largest measured size (widest 0: not measured)
 };
 
 }  // namespace
@@ -149,6 +158,10 @@ struct menu_system {
     bar_parts bars[4];         // the bars built and not yet released
     ui_window *listed[9];      // the documents of the bar's window list, in its order
     ui_menu *shown;            // the menu the bar on the root window was built from
+    // the marks of owner-drawn items: monochrome bitmaps (no radio-off one from version 4)
+    win_dc *arrow, *check, *radio_on, *radio_off;
+    uint8_t arrow_width, arrow_height, check_width, check_height, radio_width, radio_height;
+    int16_t check_column_width;
 };
 
 }  // namespace gui
@@ -974,19 +987,61 @@ void uimniu(ut_context *, ui_menu_item_record *record)
         record->mask &= ~uint32_t(0x800);
 }
 
+// The radio marks: from version 4 a bullet drawn on a white bitmap of the check mark's size
+// (no mark for an unchecked item), before it the radio cells of the system's check boxes.
+bool make_radio_marks(menu_system *menus)
+{
+    int width = win_dc_width(menus->check), height = win_dc_height(menus->check);
+    if (win_system_metric(WIN_METRIC_VERSION) >= 4 * 256) {
+        menus->radio_on = win_dc_create(width, height);
+        if (!menus->radio_on)
+            return false;
+        win_dc_set_pen(menus->radio_on, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(menus->radio_on, 0x00FFFFFF);
+        win_dc_rectangle(menus->radio_on, 0, 0, width + 1, height + 1);
+        win_draw_menu_bullet(menus->radio_on, 0, 0, width, height);
+        return true;
+    }
+    win_dc *boxes = win_load_system_bitmap(WIN_OBM_CHECKBOXES);
+    if (!boxes)
+        return false;
+    int cell_width = win_dc_width(boxes) / 4, cell_height = win_dc_height(boxes) / 3;
+    menus->radio_on = win_dc_create(cell_width, cell_height);
+    menus->radio_off = win_dc_create(cell_width, cell_height);
+    if (menus->radio_on && menus->radio_off) {
+        win_dc_blt(menus->radio_on, 0, 0, cell_width, cell_height, boxes, cell_width, cell_height, WIN_R2_COPYPEN);
+        win_dc_blt(menus->radio_off, 0, 0, cell_width, cell_height, boxes, 0, cell_height, WIN_R2_COPYPEN);
+    }
+    win_dc_destroy(boxes);
+    return menus->radio_on && menus->radio_off;
+}
+
 int uimnzInitSystem(ui_application *application)
 {
-    uimnzFreeSystem(application);   // what a failed start left
+    uimnzShutdown(application);   // what a failed start left
     auto *menus = static_cast<menu_system *>(gui::allocate(application->context, sizeof(menu_system)));
     if (!menus)
         return 12;
     std::memset(menus, 0, sizeof *menus);
     menus->id_free = -1;
     application->menus = menus;
+    menus->check = win_load_system_bitmap(WIN_OBM_CHECK);
+    menus->arrow = menus->check ? win_load_system_bitmap(WIN_OBM_MNARROW) : nullptr;
+    if (!menus->arrow || !make_radio_marks(menus)) {
+        uimnzShutdown(application);
+        return 1;
+    }
+    menus->arrow_width = uint8_t(win_dc_width(menus->arrow));
+    menus->arrow_height = uint8_t(win_dc_height(menus->arrow));
+    menus->check_width = uint8_t(win_dc_width(menus->check));
+    menus->check_height = uint8_t(win_dc_height(menus->check));
+    menus->radio_width = uint8_t(win_dc_width(menus->radio_on));
+    menus->radio_height = uint8_t(win_dc_height(menus->radio_on));
+    menus->check_column_width = int16_t((std::max(menus->check_width, menus->radio_width) + 19) / 8 * 8);
     return 0;
 }
 
-void uimnzFreeSystem(ui_application *application)
+void uimnzShutdown(ui_application *application)
 {
     menu_system *menus = application->menus;
     if (!menus)
@@ -996,6 +1051,8 @@ void uimnzFreeSystem(ui_application *application)
         win_set_menu(application->root->system, nullptr, nullptr);
     release_shown(context, menus);
     uimnzDestroyMenuTree(context, menus->application);
+    for (win_dc *bitmap : {menus->arrow, menus->check, menus->radio_on, menus->radio_off})
+        win_dc_destroy(bitmap);
     gui::release(context, menus->id_items);
     gui::release(context, menus->id_next);
     gui::release(context, menus);
@@ -1314,6 +1371,13 @@ int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu
         return 12;
     if ((mask & 0x4000) && set_text(context, &item->help, text_of(record->help)) != 0)
         return 12;
+    if ((mask & (0x8 | 0x10)) && item->level) {
+        // an owner-drawn level is measured again from the changed item
+        item->label_width = item->label_height = item->icon_width = item->icon_height = 0;
+        item->width = item->height = 0;
+        item->icon_measured = false;
+        item->level->widest = item->level->tallest = 0;
+    }
     if (mask & 0x20) {
         std::string label = text_of(item->label);
         int at = find_mnemonic(label, uint32_t(record->mnemonic));
@@ -1875,32 +1939,228 @@ int uiwnmno(ut_context *context, ui_window *window, uint16_t id)
 
 namespace {
 
-constexpr int kCheckRoom = 16;   // the check mark's column before the label
-constexpr int kArrowRoom = 12;   // the pull-down arrow's column after it
-
-// The item's own font, realised, else the application's default.
-ui_font *item_font(ut_context *context, const menu_item *item)
-{
-    if (item->font)
-        if (ui_font *font = uifnlk(context, item->font))
-            return font;
-    return gui::default_font(context);
-}
-
-std::vector<uint16_t> wide_label(ut_context *context, const menu_item *item, std::vector<uint32_t> &codes)
+// A text of the session character set as the code points the fonts draw.
+std::vector<uint32_t> codes_of(ut_context *context, const ui_string &text)
 {
     size_t count = 0;
-    const uint32_t *decoded = gui::decode_text(context, uizutStringText(context, &item->shown), -1, &count);
-    codes.assign(decoded, decoded + count);
-    std::vector<uint16_t> wide;
-    for (uint32_t code : codes)
-        wide.push_back(code < 0x10000 ? uint16_t(code) : uint16_t(0xFFFD));
-    return wide;
+    const char *bytes = uizutStringText(context, &text);
+    const uint32_t *decoded = bytes ? gui::decode_text(context, bytes, -1, &count) : nullptr;
+    return decoded ? std::vector<uint32_t>(decoded, decoded + count) : std::vector<uint32_t>();
+}
+
+int16_t extent_of(win_font *font, const std::vector<uint32_t> &codes)
+{
+    return codes.empty() ? 0 : int16_t(win_font_extent(font, codes.data(), codes.size()));
+}
+
+int16_t line_height(win_font *font)
+{
+    win_textmetric metrics{};
+    win_font_metrics(font, &metrics);
+    return int16_t(metrics.height);
+}
+
+int round_to_eight(int w)
+{
+    return (w + 11) / 8 * 8;
+}
+
+bool has_text(const menu_item *item)
+{
+    return item->mask & (0x8 | 0x40);
+}
+
+// Measures one item of a level by the owner-drawn steps; false when its font cannot be had.
+bool measure_item(ui_application *app, const menu_system *menus, menu_level *level, menu_item *item)
+{
+    ut_context *context = app->context;
+    int w = 8, h = 0;
+    if ((item->mask & 0x10) && !item->icon_measured) {
+        ui_icon_entry *entry = nullptr;
+        uint32_t size = 0;
+        if (uiiczFindNamed(context, &item->icon, 3, &entry) == 0 && entry)
+            size = (entry->kinds & 0x2) && entry->bitmap ? entry->bitmap_size : entry->icon_size;
+        item->icon_width = int16_t(size & 0xFFFF);
+        item->icon_height = int16_t(size >> 16);
+        item->icon_measured = true;
+    }
+    bool kind_label = (item->mask & 0x2) && item->id >= 0x8000;
+    if ((has_text(item) || kind_label) && item->label_width == 0 && item->label_height == 0) {
+        win_font *font = nullptr;
+        int created = 0;
+        if (uimnzItemFont(app, item, &font, nullptr, &created) != 0)
+            return false;
+        item->label_width = extent_of(font, codes_of(context, item->label));
+        item->label_height = line_height(font);
+        std::vector<uint32_t> accelerator = codes_of(context, item->accelerator_text);
+        item->accelerator_width = extent_of(font, accelerator);
+        item->accelerator_height = accelerator.empty() ? 0 : line_height(font);
+        if (created)
+            win_font_destroy(font);
+    }
+    if (item->type == TYPE_CHECK) {
+        w = menus->check_column_width + 8;
+        h = menus->check_height;
+    } else if (level->check_column) {
+        w = menus->check_column_width + 8;
+    }
+    if (item->type == TYPE_RADIO) {
+        w += menus->check_column_width;
+        h = std::max(h, int(menus->radio_height));
+    } else if (level->check_column && item->type != TYPE_CHECK) {
+        w += menus->check_column_width;
+    }
+    if (item->mask & 0x10) {
+        w += item->icon_width;
+        h = std::max(h, int(item->icon_height));
+        if (has_text(item))
+            w = round_to_eight(w);
+    }
+    if ((item->mask & 0x8) || kind_label) {
+        w += item->label_width;
+        h = std::max(h, int(item->label_height));
+    }
+    if (has_text(item))
+        w = round_to_eight(w);
+    if (item->mask & 0x40) {
+        if (w < level->accelerator_column)
+            w = level->accelerator_column;
+        else
+            level->accelerator_column = int16_t(w);
+        w += item->accelerator_width;
+        h = std::max(h, int(item->accelerator_height));
+    }
+    item->height = int16_t(h);
+    item->width = int16_t(w);
+    level->tallest = std::max(level->tallest, item->height);
+    level->widest = std::max(level->widest, item->width);
+    return true;
+}
+
+// Copies a monochrome mark in the item's colours (black the text, white the background).
+void draw_mark(win_dc *dc, const win_dc *mark, int x, int y, uint32_t ink, uint32_t paper)
+{
+    win_dc_set_text_colour(dc, ink);
+    win_dc_set_bk_colour(dc, paper);
+    win_dc_blt_mask(dc, x, y, win_dc_width(mark), win_dc_height(mark), mark, 0, 0, 0x00CC0020);
+}
+
+// A disabled item's text: the grey of disabled text with its white relief, or through the
+// system's grey string before version 4.
+struct gray_text {
+    win_font *font;
+    const std::vector<uint32_t> *codes;
+    int ascent;
+};
+
+void draw_text(win_dc *dc, win_font *font, const std::vector<uint32_t> &codes, int x, int top, bool enabled,
+               uint32_t ink)
+{
+    if (codes.empty())
+        return;
+    win_textmetric metrics{};
+    win_font_metrics(font, &metrics);
+    if (enabled) {
+        win_dc_set_text_colour(dc, ink);
+        win_dc_text_out(dc, font, x, top + metrics.ascent, codes.data(), codes.size(), 0);
+        return;
+    }
+    if (win_system_metric(WIN_METRIC_VERSION) < 4 * 256) {
+        gray_text text{font, &codes, metrics.ascent};
+        win_gray_string(dc, WIN_COLOUR_GREY_TEXT, uimnzGrayStringCallback, reinterpret_cast<uintptr_t>(&text),
+                        int(codes.size()), x, top, win_font_extent(font, codes.data(), codes.size()) + 1,
+                        metrics.height);
+        return;
+    }
+    win_dc_set_text_colour(dc, WIN_COLOUR_BUTTON_HIGHLIGHT);
+    win_dc_text_out(dc, font, x + 1, top + 1 + metrics.ascent, codes.data(), codes.size(), 0);
+    win_dc_set_text_colour(dc, WIN_COLOUR_BUTTON_SHADOW);
+    win_dc_text_out(dc, font, x, top + metrics.ascent, codes.data(), codes.size(), 0);
+}
+
+// The items of the level a platform menu shows (the bar: the top level), in a menu tree.
+menu_level *level_shown_by(ui_menu *menu, const win_menu *system)
+{
+    if (!menu || !menu->top)
+        return nullptr;
+    if (auto *owner = static_cast<menu_item *>(uimnzFindOwnerItem(menu->top, system)))
+        return owner->submenu;
+    return menu->top;
 }
 
 }  // namespace
 
 extern "C" {
+
+int uimnzItemFont(ui_application *app, const void *item_in, win_font **font, ui_font **record, int *created)
+{
+    const auto *item = static_cast<const menu_item *>(item_in);
+    *font = nullptr;
+    *created = 0;
+    ut_context *context = app->context;
+    if (item->font) {
+        ui_font *own = uifnlk(context, item->font);
+        if (!own || !own->native)
+            return 1;
+        *font = own->native;
+        if (record)
+            *record = own;
+        return 0;
+    }
+    if (win_system_metric(WIN_METRIC_VERSION) < 4 * 256 || record) {
+        ui_font *fallback = gui::default_font(context);
+        if (!fallback || !fallback->native)
+            return 1;
+        *font = fallback->native;
+        if (record)
+            *record = fallback;
+        return 0;
+    }
+    // the platform's menu font of the non-client metrics
+    win_logfont logfont{};
+    if (win_system_font(WIN_FONT_MENU, &logfont) != 0 || !(*font = win_font_create(&logfont, 96)))
+        return 1;
+    *created = 1;
+    return 0;
+}
+
+int uimnzGrayStringCallback(win_dc *work, uintptr_t data, int count)
+{
+    const auto *text = reinterpret_cast<const gray_text *>(data);
+    if (!text || count <= 0)
+        return 0;
+    win_dc_set_bk_mode(work, WIN_TRANSPARENT);
+    win_dc_set_text_colour(work, 0);
+    win_dc_text_out(work, text->font, 0, text->ascent, text->codes->data(), size_t(count), 0);
+    return 1;
+}
+
+intptr_t uimnzMenuChar(ui_application *app, uintptr_t wparam, intptr_t lparam)
+{
+    if (!app || ((wparam >> 16) & WIN_MF_SYSMENU))
+        return 0;
+    menu_system *menus = app->menus;
+    const auto *system = reinterpret_cast<const win_menu *>(lparam);
+    uint32_t typed = uint32_t(wparam & 0xFFFF);
+    auto fold = [](uint32_t c) { return c < 0x80 ? uint32_t(std::toupper(int(c))) : c; };
+    ui_window *active = gui::active_window(app);
+    ui_menu *candidates[2] = {menus ? menus->application : nullptr, active ? active->menu : nullptr};
+    for (ui_menu *menu : candidates) {
+        menu_level *level = level_shown_by(menu, system);
+        if (!level)
+            continue;
+        int place = 0;
+        for (int32_t i = 0; i < level->count; ++i) {
+            const menu_item *item = level->items[i];
+            if (!item->shown_flag || (item->state & MI_HIDDEN))
+                continue;
+            if (item->mnemonic && fold(item->mnemonic) == fold(typed))
+                return intptr_t((uint32_t(WIN_MNC_EXECUTE) << 16) | uint32_t(place));
+            ++place;
+        }
+    }
+    return 0;
+}
 
 int uimnzSetItemType(win_menu *menu, int right_to_left)
 {
@@ -1913,71 +2173,117 @@ int uimnzSetItemType(win_menu *menu, int right_to_left)
 
 int uimnzPaintLabel(ui_application *app, win_measure_item *measure)
 {
-    auto *item = measure ? reinterpret_cast<const menu_item *>(measure->data) : nullptr;
-    if (!app || !measure || measure->type != WIN_ODT_MENU)
+    auto *item = measure ? reinterpret_cast<menu_item *>(measure->data) : nullptr;
+    if (!app || !measure || measure->type != WIN_ODT_MENU || !app->menus)
         return 1;
     if (!item) {
         measure->width = measure->height = 0;
         return 0;
     }
-    ui_font *font = item_font(app->context, item);
-    if (!font || !app->display_dc)
-        return 1;
-    std::vector<uint32_t> codes;
-    std::vector<uint16_t> wide = wide_label(app->context, item, codes);
-    win_font *before = win_dc_select_font(app->display_dc, font->native);
-    int width = 0, height = 0;
-    win_dc_text_extent_w(app->display_dc, wide.data(), wide.size(), &width, &height);
-    win_dc_select_font(app->display_dc, before);
-    measure->width = kCheckRoom + width + kArrowRoom;
-    measure->height = std::max(height + 4, 18);
+    menu_level *level = item->level;
+    if (level && level->widest == 0)
+        for (int32_t i = 0; i < level->count; ++i)
+            if (menu_item *each = level->items[i]; each->width == 0 && each->height == 0 &&
+                                                   !measure_item(app, app->menus, level, each))
+                return 1;
+    measure->width = item->width;
+    measure->height = item->height;
     return 0;
 }
 
 int uimnzPaintItem(ui_application *app, win_draw_item *draw, int32_t reading_order)
 {
     auto *item = draw ? reinterpret_cast<const menu_item *>(draw->data) : nullptr;
-    if (!app || !draw || draw->type != WIN_ODT_MENU || !item || !draw->dc)
+    if (!app || !draw || draw->type != WIN_ODT_MENU || !draw->dc || !app->menus)
         return 1;
-    ui_font *font = item_font(app->context, item);
-    if (!font)
-        return 1;
+    if (!item)
+        return 0;
+    ut_context *context = app->context;
+    const menu_system *menus = app->menus;
+    const menu_level *level = item->level;
     win_dc *dc = draw->dc;
-    bool selected = draw->state & WIN_ODS_SELECTED;
-    bool rtl = reading_order == 2;
-    int left = draw->left, top = draw->top, right = draw->right, bottom = draw->bottom;
-    win_dc_set_clip(dc, left, top, right, bottom);
+    // the platform's state of the entry: chosen, greyed, checked
+    const bool selected = draw->state & WIN_ODS_SELECTED;
+    const bool enabled = (item->state & MI_ENABLED) && !(draw->state & (WIN_ODS_GRAYED | WIN_ODS_DISABLED));
+    const bool checked = draw->state & WIN_ODS_CHECKED;
+    const bool rtl = reading_order == 2;
+    const int left = draw->left, top = draw->top, right = draw->right, height = item->height;
+    uint32_t paper = selected ? WIN_COLOUR_HIGHLIGHT : WIN_COLOUR_FACE;
+    uint32_t ink = selected ? WIN_COLOUR_HIGHLIGHT_TEXT : WIN_COLOUR_TEXT;
+    int clip[4];
+    win_dc_clip_box(dc, &clip[0], &clip[1], &clip[2], &clip[3]);
+    win_dc_set_clip(dc, left, top, right, draw->bottom);
     win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
-    win_dc_set_brush_solid(dc, selected ? WIN_COLOUR_HIGHLIGHT : WIN_COLOUR_FACE);
-    win_dc_rectangle(dc, left, top, right + 1, bottom + 1);
-    uint32_t ink = (draw->state & (WIN_ODS_GRAYED | WIN_ODS_DISABLED)) ? WIN_COLOUR_GREY_TEXT
-                   : selected                                          ? WIN_COLOUR_HIGHLIGHT_TEXT
-                                                                       : WIN_COLOUR_TEXT;
-    int middle = (top + bottom) / 2;
-    win_dc_set_brush_solid(dc, ink);
-    if (draw->state & WIN_ODS_CHECKED) {
-        int x = rtl ? right - kCheckRoom + 5 : left + 5;
-        win_dc_rectangle(dc, x, middle - 3, x + 6, middle + 3);
+    win_dc_set_brush_solid(dc, paper);
+    win_dc_rectangle(dc, left, top, right + 1, top + height + 1);
+    auto mark_at = [&](const win_dc *mark) {
+        int w = win_dc_width(mark), h = win_dc_height(mark);
+        int x = rtl ? right - w - 8 : left + 8;
+        if (enabled)
+            draw_mark(dc, mark, x, top + (height - h) / 2, ink, paper);
+        else
+            draw_mark(dc, mark, x, top + (height - h) / 2, WIN_COLOUR_GREY_TEXT, paper);
+    };
+    int x = 8;
+    if (item->type == TYPE_CHECK) {
+        if (checked)
+            mark_at(menus->check);
+        x = menus->check_column_width + 8;
+    } else if (item->type == TYPE_RADIO) {
+        if (checked)
+            mark_at(menus->radio_on);
+        else if (menus->radio_off)
+            mark_at(menus->radio_off);
+        x = menus->check_column_width + 8;
+    } else if (level && level->check_column) {
+        x = menus->check_column_width + 8;
     }
-    if (item->state & MI_PULL_DOWN) {
-        // a small triangle pointing where the pull-down opens
-        for (int i = 0; i < 4; ++i) {
-            int x = rtl ? left + 4 + i : right - 8 + i;
-            win_dc_rectangle(dc, x, middle - 3 + i, x + 1, middle + 4 - i);
+    if ((item->mask & 0x10) && item->icon_width > 0) {
+        int icon_x = rtl ? right - item->icon_width - x : left + x;
+        int icon_y = top + (height - item->icon_height) / 2;
+        ui_icon_entry *entry = nullptr;
+        if (enabled)
+            uiiczDrawNamed(context, dc, &item->icon, icon_x, icon_y);
+        else if (uiiczFindNamed(context, &item->icon, 2, &entry) == 0 && entry && entry->bitmap)
+            draw_mark(dc, entry->bitmap, icon_x, icon_y, WIN_COLOUR_GREY_TEXT, paper);
+        x += item->icon_width;
+        if (has_text(item))
+            x = round_to_eight(x);
+    }
+    bool kind_label = (item->mask & 0x2) && item->id >= 0x8000;
+    if (has_text(item) || kind_label) {
+        win_font *font = nullptr;
+        int created = 0;
+        if (uimnzItemFont(app, item, &font, nullptr, &created) != 0) {
+            win_dc_set_clip(dc, clip[0], clip[1], clip[2], clip[3]);
+            return 1;
         }
+        win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
+        int line = item->label_height ? item->label_height : item->accelerator_height;
+        int text_top = top + (height - line) / 2;
+        std::vector<uint32_t> label = codes_of(context, item->label);
+        int label_x = rtl ? right - x - item->label_width : left + x;
+        draw_text(dc, font, label, label_x, text_top, enabled, ink);
+        if (item->mnemonic && item->mnemonic_position < int32_t(label.size())) {
+            std::vector<uint32_t> before(label.begin(), label.begin() + item->mnemonic_position);
+            int from = label_x + extent_of(font, before);
+            int to = from + extent_of(font, {label[size_t(item->mnemonic_position)]});
+            win_textmetric metrics{};
+            win_font_metrics(font, &metrics);
+            int y = text_top + metrics.ascent + 1;
+            win_dc_set_pen(dc, WIN_PS_SOLID, 1, enabled ? ink : uint32_t(WIN_COLOUR_GREY_TEXT));
+            win_dc_move_to(dc, from, y);
+            win_dc_line_to(dc, to, y);
+        }
+        if (item->mask & 0x40) {
+            int column = rtl ? right - left - item->accelerator_width - level->accelerator_column
+                             : level->accelerator_column;
+            draw_text(dc, font, codes_of(context, item->accelerator_text), left + column, text_top, enabled, ink);
+        }
+        if (created)
+            win_font_destroy(font);
     }
-    std::vector<uint32_t> codes;
-    std::vector<uint16_t> wide = wide_label(app->context, item, codes);
-    win_font *before = win_dc_select_font(dc, font->native);
-    int width = 0, height = 0;
-    win_dc_text_extent_w(dc, wide.data(), wide.size(), &width, &height);
-    win_dc_set_text_colour(dc, ink);
-    win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
-    int x = rtl ? right - kCheckRoom - width : left + kCheckRoom;
-    int baseline = top + (bottom - top - height) / 2 + font->metrics.ascent;
-    win_dc_text_out(dc, font->native, x, baseline, codes.data(), codes.size(), 0);
-    win_dc_select_font(dc, before);
-    win_dc_clear_clip(dc);
+    win_dc_set_clip(dc, clip[0], clip[1], clip[2], clip[3]);
     return 0;
 }
 

@@ -55,6 +55,8 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         return 0;
     case WIN_MEASUREITEM: case WIN_DRAWITEM:
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
+    case WIN_MENUCHAR:   // a typed character no plain entry of an open menu takes
+        return gui::menu_character(uizutGetParamProp(window), wparam, lparam);
     case WIN_COMMAND: case WIN_HSCROLL: case WIN_VSCROLL: {   // without a control: from a menu the window owns
         ui_window *own = uizutGetParamProp(window);
         return gui::uizutRouteCommand(own ? own->context : nullptr, window, message, wparam, lparam);
@@ -103,6 +105,12 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam)
             uiezEnqueueDerived(context, &event);
         }
     }
+}
+
+intptr_t menu_character(ui_window *window, uintptr_t wparam, intptr_t lparam)
+{
+    ui_application *app = window ? application(window->context) : nullptr;
+    return app ? uimnzMenuChar(app, wparam, lparam) : 0;
 }
 
 intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam)

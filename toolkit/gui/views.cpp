@@ -276,6 +276,12 @@ bool lead_unit(ui_application *app, uint32_t unit)
 
 }  // namespace
 
+bool gui::lead_byte(ut_context *context, uint32_t unit)
+{
+    ui_application *app = gui::application(context);
+    return app && lead_unit(app, unit);
+}
+
 extern "C" {
 
 int uizutCharAccumulate(ut_context *context, uint32_t unit)
@@ -1351,6 +1357,9 @@ int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs
     if ((mask & 0x100000) && attrs->border_style != view->border_style) {
         view->border_style = attrs->border_style;
         child_region_stale(view);
+        // a rendered field moves to the shared controls of its new border
+        if ((view->flags & VW_RENDERED) && uifizRefresh(context, view) != 0)
+            return 1;
     }
     if (mask & (0x4 | 0x8 | 0x10)) {
         child_region_stale(view);

@@ -67,6 +67,8 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         win_validate(window);
     if (message == WIN_MEASUREITEM || message == WIN_DRAWITEM)
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
+    if (message == WIN_MENUCHAR)
+        return gui::menu_character(uizutGetParamProp(window), wparam, lparam);
     // A command without a control comes from the menu bar.
     if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL) {
         ui_window *root = uizutGetParamProp(window);
@@ -487,7 +489,7 @@ int uiwssh(ut_context *context)
     if (!app || !(app->state & AP_WS_STARTED) || (app->state & AP_LOOP_ACTIVE))
         return 9;
     app->state &= ~AP_WS_STARTED;
-    uimnzFreeSystem(app);
+    uimnzShutdown(app);
     while (app->windows) {
         ui_window *window = app->windows;
         window->flags |= WN_DESTROYING | WN_DESTROYED;

@@ -1673,6 +1673,30 @@ TEST_F(PopLists, TypingAnItemsTextAnnouncesItAndMoreTheUserItem)
     uizutStringFreeClient(context, &user);
 }
 
+// The edit style's field is the combo box's edit child: it holds the platform's focus and
+// names the pop list; in event mode 1 it selects nothing and a click does not activate it.
+TEST_F(PopLists, TheEditChildHoldsTheFocusAndOnlyShowsItsTextInEventModeOne)
+{
+    ui_view *list = pop_list(1, {"red", "green"}, 0x2, chosen(-1));
+    win_window *edit = win_first_child(list->system);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(win_get_proc(edit), uiplzComboEditProc);
+    ASSERT_EQ(uifst(context, list), 0);
+    drain();
+    EXPECT_EQ(win_get_focus(), edit) << "the box hands the focus to its field";
+    EXPECT_EQ(uifso(context, list->window), list);
+
+    set_mode(list, 1);
+    win_send(edit, WIN_EM_SETSEL, 1, 3);
+    int32_t from = -1, to = -1;
+    win_send(edit, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 0);
+    EXPECT_EQ(win_send(edit, WIN_MOUSEACTIVATE, 0, 0), WIN_MA_NOACTIVATE);
+    set_mode(list, 0);
+    EXPECT_NE(win_send(edit, WIN_MOUSEACTIVATE, 0, 0), WIN_MA_NOACTIVATE);
+}
+
 // As the screen shows it: the chosen item in a white field, and with the list open its row
 // highlighted below.
 TEST_F(PopLists, APopListPaintsItsFieldAndOpenList)
@@ -2668,6 +2692,32 @@ protected:
         Controls::SetUp();
     }
 };
+
+// A lead byte typed into an edit-style pop list's field is held by the key handler at once; with
+// its trail byte the character reaches the field whole.
+TEST_F(ShiftJisControls, ALeadByteInAPopListsFieldArrivesWholeWithItsTrail)
+{
+    ui_string items[1] = {ui_string{const_cast<char *>("red"), 3, 0}};
+    ui_poplist_attrs attrs{};
+    attrs.mask = 0x1 | 0x2 | 0x4;
+    attrs.itemcnt = 1;
+    attrs.items = items;
+    attrs.valueindex = -1;
+    attrs.style = 1;
+    ui_view_attrs view = shown_at(10, 10, 120, 22);
+    ui_view *list = uiplc(context, panel, &view, &attrs);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(uifst(context, list), 0);
+    drain();
+    win_window *edit = win_first_child(list->system);
+    ASSERT_EQ(win_get_focus(), edit);
+    win_send(edit, WIN_CHAR, 0x82, 0);
+    EXPECT_EQ(gui::application(context)->char_position, 1) << "the lead byte is held at once";
+    win_send(edit, WIN_CHAR, 0xA0, 0);
+    drain();
+    EXPECT_STREQ(win_get_text(edit), "\x82\xA0") << "both bytes in the field, as one character";
+    EXPECT_EQ(uivwd(context, list), 0);
+}
 
 TEST_F(ShiftJisControls, ALeadAndItsTrailByteReachADrawnViewAsOneCharacter)
 {

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "gui_internal.h"
 #include "menu_builder.h"
+#include "run_command.h"
+#include "temporary_folder.h"
 #include "toolkit_fixture.h"
 #include "win_dc.h"
 #include "win_menu.h"
@@ -370,10 +374,16 @@ TEST_F(Menus, ItemsWithTheirOwnFontAreMeasuredAndPaintedByTheFrame)
     EXPECT_EQ(win_dc_get_pixel(dc, 1, first_bottom), 0x00FFFFFFu) << "the plain line is left to the platform";
     int third_top = first_bottom + 18;
     EXPECT_EQ(win_dc_get_pixel(dc, 1, third_top + 1), 0x00800000u) << "the selected item in the highlight";
-    // The check mark's square in the check column, the label's ink after it.
-    EXPECT_EQ(win_dc_get_pixel(dc, 7, first_bottom / 2), 0x00000000u);
+    // The check mark's bitmap in the check column (13 pixels from left + 8), the label's ink
+    // after the column (32 + 8).
+    int mark_ink = 0;
+    for (int x = 8; x < 21; ++x)
+        for (int y = 0; y < first_bottom; ++y)
+            mark_ink += win_dc_get_pixel(dc, x, y) == 0x00000000u;
+    EXPECT_GT(mark_ink, 5);
+    EXPECT_EQ(win_dc_get_pixel(dc, 7, first_bottom / 2), 0x00C0C0C0u) << "nothing left of the mark";
     bool label_ink = false;
-    for (int x = 16; x < 200 && !label_ink; ++x)
+    for (int x = 40; x < 200 && !label_ink; ++x)
         for (int y = 0; y < first_bottom && !label_ink; ++y)
             label_ink = win_dc_get_pixel(dc, x, y) == 0x00000000u;
     EXPECT_TRUE(label_ink);
@@ -383,6 +393,209 @@ TEST_F(Menus, ItemsWithTheirOwnFontAreMeasuredAndPaintedByTheFrame)
             widest = x + 1;
     EXPECT_EQ(win_dc_get_pixel(dc, widest, third_top + 1), 0x00FFFFFFu) << "nothing outside the item's place";
     win_dc_destroy(dc);
+}
+
+// Owner-drawn items as they are measured and painted, on a platform of the given version: a
+// pull-down whose items all have their own font, rendered on a white device context.
+class OwnerDrawnMenus : public Menus {
+protected:
+    ui_font_request font{};
+    std::deque<MenuBuilder> builders;
+
+    void SetUp() override
+    {
+        Menus::SetUp();
+        font.mask = 0x2 | 0x4;
+        font.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
+        font.size = 1200;
+    }
+
+    void TearDown() override
+    {
+        use_version(4 * 256);
+        Menus::TearDown();
+    }
+
+    void use_version(int version)
+    {
+        win_set_system_version(version);
+        ASSERT_EQ(uimnzInitSystem(gui::application(context)), 0) << "the marks of that version";
+    }
+
+    // The pull-down of one top-level "Pick" item holding the items; edit may change the records.
+    template <class Edit>
+    win_menu *pull_down(const std::vector<item_def> &items, Edit edit)
+    {
+        ui_menu_description description = builders.emplace_back().build({{L | S, 0, "Pick", 0, 0, 0, 0, items}});
+        ui_menu_item_record **records = description.items[0]->submenu.items;
+        for (size_t i = 0; i < items.size(); ++i) {
+            records[i]->mask |= 0x4;
+            records[i]->font = &font;
+            edit(i, records[i]);
+        }
+        EXPECT_EQ(uiwssm(context, &description), 0);
+        win_menu *menu = nullptr;
+        EXPECT_EQ(win_menu_entry(bar(), 0, nullptr, nullptr, &menu, nullptr), 1);
+        return menu;
+    }
+
+    win_dc *render(win_menu *menu, int width = 240, int height = 160)
+    {
+        win_dc *dc = win_dc_create(width, height);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, 0x00FFFFFF);
+        win_dc_rectangle(dc, 0, 0, width + 1, height + 1);
+        EXPECT_GT(win_menu_render(menu, frame(), dc, -1), 0);
+        return dc;
+    }
+
+    // Black pixels in a box of the context.
+    static int ink(win_dc *dc, int left, int top, int right, int bottom, uint32_t colour = 0)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                n += win_dc_get_pixel(dc, x, y) == colour;
+        return n;
+    }
+
+    static int first_ink_x(win_dc *dc, int top, int bottom, int from, uint32_t colour = 0)
+    {
+        for (int x = from; x < win_dc_width(dc); ++x)
+            if (ink(dc, x, top, x + 1, bottom, colour) > 0)
+                return x;
+        return -1;
+    }
+
+    // The rows of equal height the items take from the top: the painted area's bottom / count.
+    static int row_height(win_dc *dc, int count)
+    {
+        int bottom = 0;
+        while (bottom < win_dc_height(dc) && win_dc_get_pixel(dc, 1, bottom) == 0x00C0C0C0u)
+            ++bottom;
+        return bottom / count;
+    }
+};
+
+// 13-pixel check and radio bitmaps make a 32-pixel check column: labels of a level with one
+// start at left + 40. An unchecked radio item shows no mark from version 4, the empty radio
+// cell before it; a checked one shows its mark on both.
+TEST_F(OwnerDrawnMenus, RadioMarksAndTheCheckColumnFollowThePlatformsVersion)
+{
+    for (int version : {4 * 256, 3 * 256 + 51}) {
+        use_version(version);
+        win_menu *menu = pull_down({{L | I | T, 21, "One", 2}, {L | I | T, 22, "Two", 2}, {L | I, 23, "Plain"}},
+                                   [](size_t i, ui_menu_item_record *record) {
+                                       if (i == 1) {
+                                           record->mask |= 0x200;
+                                           record->state = 1;
+                                       }
+                                   });
+        ASSERT_NE(menu, nullptr);
+        win_dc *dc = render(menu);
+        int row = row_height(dc, 3);
+        ASSERT_GT(row, 12);
+        EXPECT_EQ(ink(dc, 8, 0, 21, row) > 0, version < 4 * 256) << "the unchecked radio item, version " << version;
+        EXPECT_GT(ink(dc, 8, row, 21, 2 * row), 0) << "the checked radio item's mark";
+        int label = first_ink_x(dc, 2 * row, 3 * row, 0);
+        EXPECT_GE(label, 40) << "after the 32-pixel check column and 8";
+        EXPECT_LE(label, 43);
+        win_dc_destroy(dc);
+    }
+}
+
+// An icon before a label, in a level without a check column: the label starts at the multiple
+// of 8 at or below 8 + the icon's width + 11 (an icon file comes out at the system's 32 pixels:
+// left + 48).
+TEST_F(OwnerDrawnMenus, AnIconsLabelStartsAtTheNextEighthAfterIt)
+{
+    TemporaryFolder icons("menu-icons");
+    int status = -1;
+    run_command("convert -size 16x16 xc:'#ff0000' '" + icons.file("DISK.ico") + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << "ImageMagick's convert (scripts/setup)";
+    ::setenv("QDL_ZM23_ICON", icons.str().c_str(), 1);
+    win_menu *menu = pull_down({{L | I, 31, "Save"}}, [](size_t, ui_menu_item_record *record) {
+        record->mask = (record->mask & ~uint32_t(0x4)) | 0x10;
+        record->icon = ui_string{const_cast<char *>("DISK"), -1, 0};
+    });
+    ASSERT_NE(menu, nullptr);
+    win_dc *dc = render(menu);
+    int row = row_height(dc, 1);
+    EXPECT_EQ(first_ink_x(dc, 0, row, 0, 0x000000FFu), 8) << "the red icon at left + 8";
+    int label = first_ink_x(dc, 0, row, 8 + 32);
+    EXPECT_GE(label, 48);
+    EXPECT_LE(label, 51);
+    EXPECT_EQ(ink(dc, 8 + 32, 0, 48, row), 0) << "nothing between the icon and the label";
+    win_dc_destroy(dc);
+    ::unsetenv("QDL_ZM23_ICON");
+}
+
+// Cut's stock Control+X is no accelerator of the record: owner-drawn, it shows no text for it;
+// one the record gives is shown at the level's accelerator column.
+TEST_F(OwnerDrawnMenus, OnlyAnAcceleratorTheRecordGivesIsShown)
+{
+    win_menu *menu = pull_down({{I, 0x8003, nullptr}, {L | I, 41, "Sum"}}, [](size_t i, ui_menu_item_record *record) {
+        if (i == 1) {
+            record->mask |= 0x40;
+            record->accelerator = ui_key{0, 'S', 0x4, 0};
+        }
+    });
+    ASSERT_NE(menu, nullptr);
+    win_dc *dc = render(menu);
+    int row = row_height(dc, 2);
+    int cut_end = 0, sum_end = 0;
+    for (int x = 0; x < win_dc_width(dc); ++x) {
+        if (ink(dc, x, 0, x + 1, row) > 0)
+            cut_end = x;
+        if (ink(dc, x, row, x + 1, 2 * row) > 0)
+            sum_end = x;
+    }
+    int cut_label = first_ink_x(dc, 0, row, 0);
+    EXPECT_LT(cut_end - cut_label, 40) << "\"Cut\" alone, no \"Ctrl+X\"";
+    EXPECT_GT(sum_end, cut_end + 20) << "\"Sum\" with its accelerator text after it";
+    win_dc_destroy(dc);
+}
+
+// A disabled owner-drawn item holds no pixel of the text colour, on either version (ImageMagick
+// reads the colours of its area).
+TEST_F(OwnerDrawnMenus, ADisabledItemHoldsNoPixelOfTheTextColour)
+{
+    TemporaryFolder folder("menu-grey");
+    for (int version : {4 * 256, 3 * 256 + 51}) {
+        use_version(version);
+        win_menu *menu = pull_down({{L | I | T | M, 51, "Gone", 1, 'G'}}, [](size_t, ui_menu_item_record *record) {
+            record->mask |= 0x100 | 0x200;
+            record->enabled = 0;
+            record->state = 1;
+        });
+        ASSERT_NE(menu, nullptr);
+        win_dc *dc = render(menu);
+        int row = row_height(dc, 1);
+        std::string png = folder.file("item" + std::to_string(version) + ".png");
+        win_dc *item = win_dc_create(240, row);
+        win_dc_blt(item, 0, 0, 240, row, dc, 0, 0, 13);
+        ASSERT_EQ(win_dc_write_png(item, png.c_str()), 0);
+        int status = -1;
+        std::string colours = run_command("convert '" + png + "' -format %c histogram:info:- 2>&1", &status);
+        ASSERT_EQ(status, 0) << colours;
+        EXPECT_EQ(colours.find("#000000"), std::string::npos) << version << ":\n" << colours;
+        EXPECT_NE(colours.find("#808080"), std::string::npos) << "grey text and marks";
+        win_dc_destroy(item);
+        win_dc_destroy(dc);
+    }
+}
+
+// A character typed in an open menu that no plain entry takes asks the frame: an owner-drawn
+// item's mnemonic answers MNC_EXECUTE with its place among the shown items, either case; the
+// system menu's answer is 0.
+TEST_F(OwnerDrawnMenus, ATypedMnemonicFindsAnOwnerDrawnItem)
+{
+    win_menu *menu = pull_down({{L | I, 61, "Open"}, {L | I | M, 62, "Save", 0, 'v'}}, [](size_t, ui_menu_item_record *) {});
+    ASSERT_NE(menu, nullptr);
+    for (uint32_t typed : {uint32_t('v'), uint32_t('V')})
+        EXPECT_EQ(win_menu_type(frame(), menu, typed, 0), intptr_t((WIN_MNC_EXECUTE << 16) | 1)) << char(typed);
+    EXPECT_EQ(win_menu_type(frame(), menu, 'q', 0), 0);
+    EXPECT_EQ(win_menu_type(frame(), menu, 'v', 1), 0) << "the system menu";
 }
 
 }  // namespace
