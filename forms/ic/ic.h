@@ -130,6 +130,7 @@ struct icgc {
     int32_t form_charset;
     int32_t runtime_charset;
     char *app_date_mask;
+    struct ictd_mask_cache *date_masks;  // compiled date masks recently used
     char *app_numeric_chars;
     char *format_masks[18];
     sif_image *current_image;          // the most recently loaded module image still open
