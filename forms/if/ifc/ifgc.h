@@ -43,7 +43,17 @@ struct iffi_item {
     const char *mask = nullptr;
     int32_t slot = 0;
     int32_t excluded = 0;
+    // What navigation reads of an item: its property word (0x2 primary key, 0x20 navigable,
+    // 0x1000 navigable in enter-query mode) and its explicit next and previous items.
+    uint32_t properties = 0x20;
+    iffi_item *next_navigation = nullptr;
+    iffi_item *previous_navigation = nullptr;
+    // The item's triggers, sorted by kind.
+    const struct ifzmac_trigger_entry *triggers = nullptr;
+    int32_t trigger_count = 0;
 };
+// Navigation styles of a block at the edge of a record.
+enum : int32_t { IFBK_SAME_RECORD = 0, IFBK_CHANGE_RECORD = 1, IFBK_CHANGE_BLOCK = 2 };
 struct ifbk {
     const char *name;
     uint32_t length;
@@ -51,6 +61,11 @@ struct ifbk {
     iffi_item *items;
     ifbk *next;
     ifbk_runtime *runtime = nullptr;  // queries, locks and posting
+    ifbk *next_navigation = nullptr;  // NEXT_NAVIGATION_BLOCK
+    ifbk *previous_navigation = nullptr;
+    int32_t navigation_style = IFBK_SAME_RECORD;
+    const struct ifzmac_trigger_entry *triggers = nullptr;
+    int32_t trigger_count = 0;
 };
 using iffih = iffi_item *;
 
@@ -84,7 +99,17 @@ struct iffm {
     ifpm *parameters;           // the form's parameters as loaded
     ifbk *blocks;               // the block ring, none until the block layer builds it
     ifbk *first_navigation;     // the block the instance record names first, or none
+    const struct ifzmac_trigger_entry *triggers;  // the form-level triggers, sorted by kind
+    int32_t trigger_count;
 };
+
+// An execution frame of a form run: the frame below and the trigger it runs (none for a frame
+// of engine steps).
+struct ifmc {
+    ifmc *below;
+    const struct ifzmac_trigger_entry *trigger;
+};
+using hifmc = ifmc *;
 
 // The run state of one form run (the execution context's fields that this part uses).
 struct ifxc {
@@ -100,6 +125,9 @@ struct ifxc {
     int32_t failure_code;
     char failure_argument[256];
     int32_t top_status;      // status word of the top execution frame
+    ifbk *block;             // the current block and item
+    iffi_item *item;
+    ifmc *frames;            // the top execution frame
 };
 using hifxc = ifxc *;
 
@@ -142,6 +170,16 @@ struct ifgc {
     ifksq *first_statement;            // the first statement record, kept for reuse
     ifksq *ifgc_csq;                   // the statement being built
     struct ifkdb_state *database;      // engine cursors, the last query, the transaction
+    struct ifzof_entry *open_forms;    // the open forms, in the order they were opened
+};
+
+// An entry of the engine's list of open forms: the form, the form that opened it and the
+// database session it runs on.
+struct ifzof_entry {
+    ifzof_entry *next;
+    iffm *form;
+    iffm *opener;
+    upi_logon_area *connection;
 };
 using pifgc = ifgc *;
 
