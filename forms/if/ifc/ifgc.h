@@ -51,6 +51,24 @@ struct iffi_item {
     // The item's triggers, sorted by kind.
     const struct ifzmac_trigger_entry *triggers = nullptr;
     int32_t trigger_count = 0;
+    // Texts of the item's record and definition by the kind number that reads them (64
+    // kinds; none where the item has none), its kind word (2 text item), its counter, its
+    // definition record and its display attribute once computed.
+    const char *const *texts = nullptr;
+    int32_t kind_word = 2;
+    int32_t counter = 0;
+    const unsigned char *definition = nullptr;
+    int32_t display_attribute = 0;
+    // Values of the item per buffered record (element by element), over the item's own window
+    // of buffered records when it keeps one.
+    unsigned char *per_record = nullptr;
+    const struct ifbk_window *window = nullptr;
+};
+// The buffered records a block (or an item with its own window) keeps: the first one's number
+// and how many follow it.
+struct ifbk_window {
+    int32_t first = 0;
+    int32_t count = 0;
 };
 // Navigation styles of a block at the edge of a record.
 enum : int32_t { IFBK_SAME_RECORD = 0, IFBK_CHANGE_RECORD = 1, IFBK_CHANGE_BLOCK = 2 };
@@ -66,6 +84,8 @@ struct ifbk {
     int32_t navigation_style = IFBK_SAME_RECORD;
     const struct ifzmac_trigger_entry *triggers = nullptr;
     int32_t trigger_count = 0;
+    const char *const *texts = nullptr;  // by kind, as for items
+    ifbk_window window{};
 };
 using iffih = iffi_item *;
 
@@ -211,5 +231,70 @@ int32_t iffm_form_attr(pifgc context, const iffm *form, int32_t kind);
 intptr_t ifpm_param_attr(pifgc context, const struct ifpm *parameter, int32_t kind);
 const char *ifpm_param_name(pifgc context, const struct ifpm *parameter, int32_t kind);
 int32_t ifrf_always_true();
+
+// Texts and attributes of an item by kind.
+const char *iffi_item_text(pifgc context, const iffi_item *item, int32_t kind);
+intptr_t iffi_item_attr(pifgc context, iffi_item *item, int32_t selector);
+// The address of an item's entry for a buffered record, or none outside the window.
+void *ifzgch_record_slot(pifgc context, const iffi_item *item, int32_t position, size_t element_size);
+
+// A list of values as the engine reads it: its coordinate system (0: the form's) and the
+// mapping of its columns to items.
+struct iflv_column_mapping {
+    const char *name;
+    uint32_t length;
+    const char *item;  // the item that receives the column's value
+};
+struct iflv_list {
+    int32_t coordinate_system;
+    const iflv_column_mapping *columns;
+    int32_t column_count;
+};
+int32_t iflv_coordinate_attr(pifgc context, const iflv_list *list, int32_t kind);
+int32_t iflv_find_column_mapping(pifgc context, const iflv_list *list, const char *name, size_t length,
+                                 const iflv_column_mapping **entry);
+// A stored value shown as text: the length of the text (see the file).
+size_t iflv_value_display_text(pifgc context, int32_t datatype, const void *value, size_t value_length,
+                               uint8_t value_flags, char *text, size_t length, const char *format);
+
+// A column of a record group as its attributes are set.
+struct ifrf_column {
+    int16_t width;
+    uint16_t flags;
+    uint8_t high_flags;
+    int32_t values[2];
+};
+void ifrf_set_column_attr(pifgc context, ifrf_column *column, int32_t kind, int32_t value);
+
+// A toolbar record: five references, its name, four words and the six 16-bit values of its
+// definition.
+struct iftb_toolbar {
+    void *parts[5];
+    const char *name;
+    int32_t words[4];
+    int16_t definition[6];
+};
+void *iftb_toolbar_part(pifgc context, const iftb_toolbar *toolbar, int32_t kind);
+const char *iftb_toolbar_name(pifgc context, const iftb_toolbar *toolbar, int32_t kind);
+int32_t iftb_toolbar_value(pifgc context, const iftb_toolbar *toolbar, int32_t kind);
+
+// Visual attribute records of the toolkit's attribute layer: a set keeps a sub-record with a
+// text; font records stand alone.
+struct icvba_record {
+    char *text;
+};
+struct icvba_attr_set {
+    icvba_record *record;
+};
+struct icvba_font_record {
+    char *face;
+};
+void icvba_free_attr_set(hicgc context, icvba_attr_set *set);
+void icvba_free_record(hicgc context, icvba_record *record);
+void icvba_free_font_record(hicgc context, icvba_font_record *font);
+// The graphics layer's allocation pair: 0, or 0xDFFF06A5 when memory runs out.
+inline constexpr uint32_t ICVBA_NO_MEMORY = 0xDFFF06A5u;
+uint32_t icvba_graphics_alloc(hicgc context, size_t size, void **block);
+uint32_t icvba_graphics_resize(hicgc context, size_t size, void **block);
 int32_t iflv_set_cursor_style(pifgc context, const char *selector, const char *text, size_t length);
 int32_t iflv_application_property(pifgc context, int32_t property, char *text, size_t *length);
