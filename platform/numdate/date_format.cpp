@@ -337,7 +337,6 @@ int evd_format_elements(char *out, size_t length, const uint8_t *date, const evd
     int y, m, d, hh, mi, ss;
     evd_split(date, &y, &m, &d, &hh, &mi, &ss);
     const int32_t julian = evdjul(y, m, d);
-    const int weekday = evddow(julian, lang);
     size_t written = 0;
     auto append = [&](const std::string &s) {
         for (char ch : s)
@@ -359,6 +358,7 @@ int evd_format_elements(char *out, size_t length, const uint8_t *date, const evd
             modifier |= EVD_PAD;
         long value = 0;
         std::string text;
+        const int weekday = evddow(julian, lang);
         switch (e.code) {
         case EVD_CC:
         case EVD_SCC: value = y >= 0 ? y / 100 + 1 : (y + 1) / 100 - 1; break;
