@@ -39,18 +39,6 @@ void posted(ifrc_record *record)
     record->flags |= IFRC_HAS_IMAGE | IFRC_FROM_DATABASE;
 }
 
-// Enters a record in a list of the block at its place in the block's records.
-void enter_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record)
-{
-    if (std::find(list.begin(), list.end(), record) != list.end()) return;
-    const auto position = [&](ifrc_record *r) {
-        return std::find(rt.records.begin(), rt.records.end(), r) - rt.records.begin();
-    };
-    auto at = list.begin();
-    while (at != list.end() && position(*at) < position(record)) ++at;
-    list.insert(at, record);
-}
-
 } // namespace
 
 int32_t ifzenq_issue_savepoint(pifgc c)
@@ -373,12 +361,12 @@ void ifkcom_repair_records(pifgc c, iffm *form)
             if (r->status == 1) {
                 r->flags &= ~(IFRC_FROM_DATABASE | IFRC_HAS_IMAGE);
                 r->image.clear();
-                enter_in_order(rt, rt.inserts, r);
+                ifkupd_insert_in_order(rt, rt.inserts, r);
                 rt.marks |= 0x2;
             } else if (r->status == 5) {
                 r->image = r->image_before_post;
                 if (r->image.empty()) r->flags &= ~IFRC_HAS_IMAGE;
-                enter_in_order(rt, rt.updates, r);
+                ifkupd_insert_in_order(rt, rt.updates, r);
                 rt.marks |= 0x4;
             }
             r->image_before_post.clear();

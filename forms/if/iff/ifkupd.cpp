@@ -18,8 +18,9 @@ bool writes_database(const iffi_item *item)
     return !item || (item->iffi_flg & (IFFI_BASE_TABLE | IFFI_CONTROL_WRITES));
 }
 
-// Inserts the record into a list in the order of the block's records.
-void insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record)
+} // namespace
+
+void ifkupd_insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record)
 {
     if (std::find(list.begin(), list.end(), record) != list.end()) return;
     const auto position = [&](ifrc_record *r) {
@@ -29,8 +30,6 @@ void insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_re
     while (at != list.end() && position(*at) < position(record)) ++at;
     list.insert(at, record);
 }
-
-} // namespace
 
 int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts)
 {
@@ -62,7 +61,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
                 record->status = 5;
                 rt.marks |= 0x4;
                 ++rt.changed;
-                insert_in_order(rt, rt.updates, record);
+                ifkupd_insert_in_order(rt, rt.updates, record);
             }
         } else if (record->status == 0 && !(rt.idy & IFBK_CONTROL) && !(record->flags & (IFRC_NO_STATUS | IFRC_IN_WDR))) {
             record->flags |= IFRC_IN_WDR;
@@ -71,7 +70,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
             record->status = 1;
             rt.marks |= 0x2;
             ++rt.changed;
-            insert_in_order(rt, rt.inserts, record);
+            ifkupd_insert_in_order(rt, rt.inserts, record);
         }
     }
     rt.current = current;
