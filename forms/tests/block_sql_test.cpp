@@ -918,6 +918,53 @@ TEST_P(Forms, CurrentRecordChecksAndItemPasses)
     EXPECT_EQ(sql("select k || a || coalesce(b, '-') from " + t + " order by k"), "1onex\n2twochanged\n9new-");
 }
 
+// A commit settles what the other forms on its session posted; their changes not yet posted
+// stay to be posted, and the forms on another session are left alone.
+TEST_P(Forms, ACommitSettlesTheOtherFormsOnItsSession)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    const std::string t2 = make_table("k integer, a varchar(10)");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    test_block b2(t2, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    test_block b3(t2, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b2.engine = b3.engine = c;
+    iffm form2{}, form3{};
+    form2.blocks = &b2.block;
+    form3.blocks = &b3.block;
+    upi_logon_area another{};
+    ifzof_entry e3{nullptr, &form3, &form, &another};
+    ifzof_entry e2{&e3, &form2, &form, &lda};
+    ifzof_entry e1{&e2, &form, nullptr, &lda};
+    c->open_forms = &e1;
+    c->ifgc_cfm = &form2;
+    ifrc_record *posted = b2.add_record({"1", ""});
+    b2.change(posted, "A", "posted");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 0), 0) << c->last_message;
+    ifrc_record *waiting = b2.add_record({"2", ""});
+    b2.change(waiting, "A", "waiting");
+    ifrc_record *elsewhere = b3.add_record({"7", "z"});
+    elsewhere->flags |= IFRC_POSTED | IFRC_FROM_DATABASE;
+    c->ifgc_cfm = &form;
+    b.change(b.add_record({"5", ""}), "A", "mine");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k || a from " + t), "5mine");
+    EXPECT_EQ(sql("select k || a from " + t2), "1posted");
+    EXPECT_FALSE(posted->flags & IFRC_POSTED);
+    EXPECT_EQ(posted->status, 0);
+    EXPECT_EQ(waiting->status, 1);
+    EXPECT_EQ(b2.rt.inserts, (std::vector<ifrc_record *>{waiting}));
+    EXPECT_TRUE(elsewhere->flags & IFRC_POSTED);
+    // What was committed is not given back by a later rollback; the waiting record posts.
+    ASSERT_EQ(ifkcom_rollback_forms(c, &e1, &e3), 0);
+    EXPECT_EQ(posted->status, 0);
+    c->ifgc_cfm = &form2;
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    c->ifgc_cfm = &form;
+    c->open_forms = nullptr;
+    EXPECT_EQ(sql("select k || a from " + t2 + " order by k"), "1posted\n2waiting");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
 
 } // namespace

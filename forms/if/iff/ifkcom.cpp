@@ -341,6 +341,25 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         rt.marks &= ~0x6u;
         return true;
     });
+    // The other forms on this session: what they posted is now committed and their locks are
+    // gone with the transaction. Changes they have not posted yet stay in their lists, with
+    // the images to compare with when they lock again: the commit did not write them.
+    iffm *current = c->ifgc_cfm;
+    for (ifzof_entry *e = c->open_forms; e; e = e->next) {
+        if (e->form == current || e->connection != c->common->connection) continue;
+        c->ifgc_cfm = e->form;
+        each_block(c, [&](ifbk *b) {
+            for (ifrc_record *r : b->runtime->records) {
+                r->flags &= ~(IFRC_LOCKED | IFRC_POSTED);
+                r->image_before_post.clear();
+                if (r->status != 0) continue;
+                r->flags &= ~(IFRC_HAS_IMAGE | IFRC_CHANGED);
+                r->image.clear();
+            }
+            return true;
+        });
+    }
+    c->ifgc_cfm = current;
     return 0;
 }
 
