@@ -1,10 +1,12 @@
 // Fuzz target: a run-only form module file of any bytes is loaded, checked and closed; every
-// offset and count the file gives must be checked before it is used.
+// offset and count the file gives must be checked before it is used, also by the readers of
+// the records that a form's objects keep in its pieces.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "forms/test_host.h"
+#include "ifrff.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -23,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int32_t kind = 0;
         iffix_trigger_kind_by_name(f->engine, form, "ON-ERROR", &kind);
         for (ifpm *p = form->parameters; p; p = p->next) (void)p->name[p->name_length - 1];
+        // A chain of stored bind reference descriptions at the start of piece 3.
+        ifrff_reference *head = nullptr, *tail = nullptr;
+        f->engine->ifgc_cfm = form;
+        ifrff_relocate_references(f->engine, image, 3, &head, &tail);
+        ifrff_free_references(f->engine, head);
+        f->engine->ifgc_cfm = nullptr;
         iffix_close_form(f->engine, form);
     }
     return 0;

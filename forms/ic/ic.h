@@ -130,6 +130,7 @@ struct icgc {
     int32_t form_charset;
     int32_t runtime_charset;
     char *app_date_mask;
+    struct ictd_mask_cache *date_masks;  // compiled date masks recently used
     char *app_numeric_chars;
     char *format_masks[18];
     sif_image *current_image;          // the most recently loaded module image still open
@@ -284,6 +285,9 @@ void ics_copy_fold(hicgc c, char *destination, const char *source, size_t length
 void ics_copy_until_char(hicgc c, char *destination, const char *source, char delimiter);
 size_t ics_append(hicgc c, char *string, size_t capacity, const char *text, size_t text_length);
 void ics_fix_decimals(hicgc c, char *number, size_t maximum);
+// The position after a leading comparison operator ("!=", "#", or one or two of "<", "=",
+// ">") and, with skip_blanks, the blanks after it; the text's start when there is none.
+const char *ic_parse_relop(hicgc c, const char *text, int32_t skip_blanks);
 size_t ics_bounded_sprintf(hicgc c, char *destination, size_t size, const char *format, ...);
 size_t ics_bounded_vsprintf(hicgc c, char *destination, size_t size, const char *format, va_list arguments);
 size_t ics_language_name(hicgc c, char *destination, size_t size, const char *language, int32_t kind);

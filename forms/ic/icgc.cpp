@@ -12,6 +12,7 @@
 #include "core.h"
 #include "precomp.h"
 #include "ic.h"
+#include "ict.h"
 #include "iccd.h"
 #include "ic_check.h"
 #include "sif.h"
@@ -187,6 +188,7 @@ void icgc_destroy(hicgc c)
     sif_free(c->language_area);
     ic_dbkind_free(c, static_cast<ic_dbkind *>(c->database_kind));
     free_text(c->app_date_mask);
+    ictd_free_mask_cache(c);
     free_text(c->app_numeric_chars);
     sif_free(c);
 }

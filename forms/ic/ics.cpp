@@ -657,3 +657,20 @@ size_t ics_common_prefix(hicgc c, char *string, const char *text)
     string[bytes] = '\0';
     return bytes;
 }
+
+const char *ic_parse_relop(hicgc, const char *text, int32_t skip_blanks)
+{
+    const char *p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char *after = nullptr;
+    if (p[0] == '!' && p[1] == '=')
+        after = p + 2;
+    else if (p[0] == '#')
+        after = p + 1;
+    else if (std::strchr("<=>", p[0]) && p[0])
+        after = p + ((p[1] && std::strchr("<=>", p[1])) ? 2 : 1);
+    if (!after) return text;
+    if (skip_blanks)
+        while (*after == ' ' || *after == '\t') ++after;
+    return after;
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ic.h"
 
@@ -132,6 +133,18 @@ const char *ictd_time_masks(hicgc, int32_t, int32_t kind);
 const char *ictd_jdate_masks(hicgc, int32_t, int32_t kind);
 const char *ictd_edate_masks(hicgc, int32_t, int32_t kind);
 int32_t ictd_check_mask(hicgc, int32_t type, const char *mask);
+// The context's compiled date masks, a few kept by their texts.
+struct ictd_mask_cache {
+    static constexpr int kEntries = 4;
+    struct entry {
+        std::string mask;
+        bool used = false;
+        bool compiles = false;
+        uint8_t compiled[255];
+    } entries[kEntries];
+    int next = 0;
+};
+void ictd_free_mask_cache(hicgc c);
 int32_t ictd_special_token(hicgc, const char *text);
 long ictd_reformat_date(hicgc, int32_t, const char *, long, const char *, int32_t, char *, size_t, const char *,
                         int32_t);

@@ -5,6 +5,7 @@
 #include "ict.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <strings.h>
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kCompiled = CORE_DATE_MASK_SIZE;
+static_assert(sizeof(ictd_mask_cache::entry::compiled) == CORE_DATE_MASK_SIZE);
 
 // The language's default date format (F).
 std::string language_format(hicgc c)
@@ -75,11 +76,26 @@ const char *without_fx(const char *mask)
     return strncasecmp(mask, "FX", 2) == 0 ? mask + 2 : mask;
 }
 
-bool compile(const char *mask, size_t length, uint8_t *compiled)
+// The compiled form of a mask, from the context's small cache of recently used masks: a
+// fetched column formats every row under the same mask, and compiling it anew for each value
+// was most of the cost of a query. None when the mask does not compile. The form stays valid
+// until the next call.
+const uint8_t *compile(hicgc c, const char *mask, size_t length)
 {
     const char *m = without_fx(mask);
-    length -= static_cast<size_t>(m - mask);
-    return core_date_mask_compile(m, length, compiled) == 0;
+    length = strnlen(m, length - static_cast<size_t>(m - mask));
+    ictd_mask_cache *cache = c->date_masks;
+    if (!cache && !(cache = c->date_masks = new (std::nothrow) ictd_mask_cache))
+        return nullptr;
+    for (ictd_mask_cache::entry &e : cache->entries)
+        if (e.used && e.mask.size() == length && std::memcmp(e.mask.data(), m, length) == 0)
+            return e.compiles ? e.compiled : nullptr;
+    ictd_mask_cache::entry &e = cache->entries[cache->next];
+    cache->next = (cache->next + 1) % ictd_mask_cache::kEntries;
+    e.mask.assign(m, length);
+    e.used = true;
+    e.compiles = core_date_mask_compile(m, length, e.compiled) == 0;
+    return e.compiles ? e.compiled : nullptr;
 }
 
 void internal_from_stored(const uint8_t *stored, uint8_t *internal) { core_date_to_internal(stored, internal); }
@@ -184,9 +200,9 @@ int32_t ictd_parse_one_mask(hicgc c, const char *text, size_t length, uint8_t *i
     if (core_current_date(&now) != 0)
         return CORE_VALUE_ERROR;
     icts_arm_error_guard(c, nullptr, nullptr);
-    uint8_t compiled[kCompiled];
     const bool with_mask = mask && mask_length;
-    if (with_mask && !compile(mask, mask_length, compiled))
+    const uint8_t *compiled = with_mask ? compile(c, mask, mask_length) : nullptr;
+    if (with_mask && !compiled)
         return CORE_VALUE_ERROR;
     uint8_t stored[7];
     const int status =
@@ -275,8 +291,8 @@ int32_t ictd_write_date(hicgc c, int32_t type, const void *value, size_t, char *
                                   : ict_default_mask(c, type, (mode & 1) ? 10 : (mode & 2) ? 20 : 31);
     if (!m)
         return 0;
-    uint8_t compiled[kCompiled];
-    if (!compile(m, std::strlen(m), compiled)) {
+    const uint8_t *compiled = compile(c, m, std::strlen(m));
+    if (!compiled) {
         ictd_map_date_error(c, type, CORE_VALUE_ERROR, mask);
         return 0;
     }
@@ -318,8 +334,7 @@ int32_t ictd_compare_dates(hicgc c, int32_t type, const void *first, size_t, con
 
 int32_t ictd_check_mask(hicgc c, int32_t, const char *mask)
 {
-    uint8_t compiled[kCompiled];
-    if (compile(mask, std::strlen(mask), compiled)) {
+    if (const uint8_t *compiled = compile(c, mask, std::strlen(mask))) {
         // An input mask must also be readable: one that only prints (a spelled-out day, a
         // week number) is accepted for display only.
         uint8_t probe[7];
@@ -347,8 +362,8 @@ long ictd_reformat_date(hicgc c, int32_t type, const char *text, long length, co
     const char *m = output_mask && *output_mask ? output_mask : ict_default_mask(c, type, output_kind);
     if (!m)
         return -1;
-    uint8_t compiled[kCompiled];
-    if (!compile(m, std::strlen(m), compiled))
+    const uint8_t *compiled = compile(c, m, std::strlen(m));
+    if (!compiled)
         return -1;
     int w = core_internal_date_to_text(internal, compiled, destination, size);
     if (w <= 0)
@@ -369,14 +384,20 @@ int32_t icts_text_to_date(hicgc c, const char *text, size_t length, const char *
 int32_t icts_date_to_text(hicgc c, char *text, size_t size, const char *mask, const uint8_t *internal, int32_t type)
 {
     const char *m = mask ? mask : ict_default_mask(c, type, 10);
-    uint8_t compiled[kCompiled];
-    if (!m || size == 0 || !compile(m, std::strlen(m), compiled))
+    const uint8_t *compiled = m && size ? compile(c, m, std::strlen(m)) : nullptr;
+    if (!compiled)
         return CORE_VALUE_ERROR;
     const int n = core_internal_date_to_text(internal, compiled, text, size - 1);
     if (n <= 0)
         return CORE_VALUE_ERROR;
     text[n] = '\0';
     return 0;
+}
+
+void ictd_free_mask_cache(hicgc c)
+{
+    delete c->date_masks;
+    c->date_masks = nullptr;
 }
 
 int32_t icts_current_date(hicgc, uint8_t *internal)

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "ict.h"
 #include "ifkzqn.h"
 #include "ifrff.h"
+#include "ifz.h"
 #include "jorvane.h"
 
 namespace {
@@ -101,6 +103,78 @@ TEST_F(References, RowsAndTheOrderOfBinding)
     EXPECT_EQ(ifrff_next_to_bind(c, head, 0, 0, 0), tail);
     ifrff_release_rows(c, head);
     EXPECT_EQ(head->instance->buffer, nullptr);
+}
+
+// Reference descriptions stored in a module: an item of a block (with its stored flags,
+// repeat count and column) and a system variable; damaged chains are refused as wrong files
+// without reading outside the image.
+TEST_F(References, StoredDescriptionsRelocateAndAreChecked)
+{
+    ASSERT_TRUE(f.ready());
+    pifgc c = f.engine;
+    forms_scratch scratch;
+    module_writer w;
+    w.form({});
+    const uint32_t piece = w.add_piece();
+    auto text = [&](const std::string &t) { return module_writer::reference(piece, w.append_text(piece, t)); };
+    auto description = [&](uint16_t flags, uint32_t repeat, uint32_t name, uint32_t owner, uint32_t column) {
+        const uint32_t instance = w.append_zeros(piece, 36);
+        w.pieces[piece][instance] = static_cast<unsigned char>(flags);
+        w.pieces[piece][instance + 1] = static_cast<unsigned char>(flags >> 8);
+        w.put_word(piece, instance + 16, repeat);
+        const uint32_t at = w.append_zeros(piece, 24);
+        w.put_word(piece, at, module_writer::reference(piece, instance));
+        w.put_word(piece, at + 8, name);
+        w.put_word(piece, at + 16, owner);
+        w.put_word(piece, at + 20, column);
+        return at;
+    };
+    const uint32_t first = description(IFRF_SKIP | IFRF_ENGINE, 2, text("code"), text("ORDERS"), text("ORD_CODE"));
+    const uint32_t second = description(0, 0, text("SYSTEM.CURSOR_ITEM"), 0, 0);
+    w.put_word(piece, first + 4, module_writer::reference(piece, second));
+    // Damaged: a next word past the piece, a name that does not end in its piece, a chain
+    // that comes back to itself.
+    const uint32_t past = description(0, 0, text("code"), 0, 0);
+    w.put_word(piece, past + 4, module_writer::reference(piece, 1 << 20));
+    const uint32_t looping = description(0, 0, text("code"), 0, 0);
+    w.put_word(piece, looping + 4, module_writer::reference(piece, looping));
+    const uint32_t unended = description(0, 0, 0, 0, 0);
+    w.append(piece, "CODE", 4);  // the piece's last bytes, with no terminator
+    w.put_word(piece, unended + 8, module_writer::reference(piece, uint32_t(w.pieces[piece].size() - 4)));
+
+    ifxc run{};
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    ASSERT_EQ(iffix_load_form(c, &form, &image, w.write(scratch.path("refs.fmx")).c_str(), &run), 0);
+    iffi_item code{"CODE", 0, nullptr};
+    code.next = &code;
+    ifbk orders{"ORDERS", 0, 0x100, &code, nullptr};
+    orders.next = &orders;
+    form->blocks = &orders;
+    c->ifgc_cfm = form;
+    ASSERT_EQ(ifrff_relocate_references(c, image, module_writer::reference(piece, first), &head, &tail), 0);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(ifrff_reference_target(c, head, 1), &code);
+    EXPECT_EQ(ifrff_reference_target(c, head, 16), &orders);
+    EXPECT_EQ(head->instance->ifrf_flg & (IFRF_SKIP | IFRF_ITEM), IFRF_SKIP | IFRF_ITEM);
+    EXPECT_EQ(head->instance->repeat, 2);
+    EXPECT_STREQ(ifrff_reference_text(c, head, 4), "ORD_CODE");
+    EXPECT_STREQ(ifrff_reference_text(c, head, 22), "CODE");
+    ASSERT_EQ(head->instance->next, tail);
+    EXPECT_STREQ(ifrff_reference_text(c, tail, 18), "SYSTEM");
+    EXPECT_EQ(ifrff_relocate_references(c, image, 0, &head, &tail), 0);  // names nothing
+    for (uint32_t damaged : {past, looping, unended}) {
+        ifrff_reference *h = nullptr, *t = nullptr;
+        EXPECT_EQ(ifrff_relocate_references(c, image, module_writer::reference(piece, damaged), &h, &t),
+                  SIF_WRONG_FILE)
+            << damaged;
+        ifrff_free_references(c, h);
+    }
+    ifrff_free_references(c, head);
+    head = tail = nullptr;
+    c->ifgc_cfm = nullptr;
+    form->blocks = nullptr;
+    iffix_close_form(c, form);
 }
 
 } // namespace

@@ -815,6 +815,156 @@ TEST_P(Forms, DefaultWhereReferencesComeFirst)
     EXPECT_EQ(iftmnu_execute_query(c, &detail.block, 0), 2000);
 }
 
+// A record changed again after POST posts again at the commit; a whole rollback gives the
+// records posted since the last commit back to their lists, in every open form on the same
+// session and in no other, and they post again.
+TEST_P(Forms, PostedRecordsPostAgainAfterAChangeOrARollback)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    const std::string t2 = make_table("k integer, a varchar(10)");
+    // Primary-key blocks: a posted insert knows its row by its key.
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    ifrc_record *r = b.add_record({"1", ""});
+    b.change(r, "A", "first");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 0), 0) << c->last_message;
+    b.change(r, "A", "second");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k || a from " + t), "1second");
+
+    // Two forms on this session and a third on another each post a new record.
+    test_block b2(t2, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    b2.engine = c;
+    iffm form2{}, form3{};
+    form2.blocks = &b2.block;
+    ifrc_record *added = b.add_record({"2", ""});
+    b.change(added, "A", "x");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 0), 0);
+    c->ifgc_cfm = &form2;
+    ifrc_record *other = b2.add_record({"5", ""});
+    b2.change(other, "A", "y");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 0), 0);
+    test_block b3(t2, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    form3.blocks = &b3.block;
+    ifrc_record *elsewhere = b3.add_record({"7", "z"});
+    elsewhere->flags |= IFRC_POSTED | IFRC_FROM_DATABASE;
+    elsewhere->status_before_post = 1;
+    upi_logon_area another{};
+    ifzof_entry e3{nullptr, &form3, &form, &another};
+    ifzof_entry e2{&e3, &form2, &form, &lda};
+    ifzof_entry e1{&e2, &form, nullptr, &lda};
+    c->ifgc_cfm = &form;
+    ASSERT_EQ(ifkcom_rollback_forms(c, &e1, &e3), 0);
+    EXPECT_EQ(c->ifgc_cfm, &form);
+    EXPECT_EQ(sql("select k || a from " + t + " order by k"), "1second");
+    EXPECT_EQ(sql("select count(*) from " + t2), "0");
+    EXPECT_EQ(added->status, 1);
+    EXPECT_EQ(b.rt.inserts, (std::vector<ifrc_record *>{added}));
+    EXPECT_EQ(other->status, 1);
+    EXPECT_EQ(b2.rt.inserts, (std::vector<ifrc_record *>{other}));
+    EXPECT_TRUE(elsewhere->flags & IFRC_POSTED);
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    c->ifgc_cfm = &form2;
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    c->ifgc_cfm = &form;
+    EXPECT_EQ(sql("select k || a from " + t + " order by k"), "1second\n2x");
+    EXPECT_EQ(sql("select k || a from " + t2), "5y");
+}
+
+// The uniqueness check of the current record, and the passes over items about to receive
+// values: only selected entries are visited, the first pass locks the row, the second not.
+TEST_P(Forms, CurrentRecordChecksAndItemPasses)
+{
+    const std::string t = make_table("k integer, a varchar(10), b varchar(10)");
+    sql("insert into " + t + " values (1, 'one', 'x'); insert into " + t + " values (2, 'two', 'y')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}, {"B", IFFI_BASE_TABLE}},
+                 true);
+    use(b);
+    b.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 2u);
+    c->current_run->block = &b.block;
+    EXPECT_EQ(ifkcu_for_current_block(c), 0);  // no current record
+    ifrc_record *second = b.rt.records[1];
+    b.rt.current = second;
+    EXPECT_EQ(ifkcu_for_current_block(c), 0) << c->last_message;
+    ifrc_record *fresh = b.add_record({"1", "new", ""});
+    b.change(fresh, "K", "1");
+    b.rt.current = fresh;
+    EXPECT_EQ(ifkcu_for_current_block(c), 1);
+    EXPECT_STREQ(c->last_message, "This record has the same primary key as one already in the table.");
+    b.change(fresh, "K", "9");
+    EXPECT_EQ(ifkcu_for_current_block(c), 0) << c->last_message;
+
+    const ifzenq_item_entry entries[] = {{b.item("K"), 0}, {b.item("A"), 0x20}, {b.item("B"), 0x20}};
+    ASSERT_EQ(ifzenq_begin_change_items(c, &b.block, second, entries, 3, 1), 0) << c->last_message;
+    EXPECT_FALSE(second->flags & IFRC_LOCKED);
+    EXPECT_TRUE(second->flags & IFRC_HAS_IMAGE);
+    ASSERT_EQ(ifzenq_begin_change_query_items(c, &b.block, second, entries, 3, 1), 0) << c->last_message;
+    EXPECT_TRUE(second->flags & IFRC_LOCKED);
+    second->values[2].text = "changed";
+    ifzenq_mark_query_items_changed(c, &b.block, second, entries, 3);
+    EXPECT_EQ(second->status, 5);
+    EXPECT_EQ(b.rt.updates, (std::vector<ifrc_record *>{second}));
+    EXPECT_FALSE(second->values[0].iffr_flg & 0x2);
+    EXPECT_TRUE(second->values[1].iffr_flg & 0x2);
+    // An item its definition keeps from updates is passed over on a queried record.
+    b.item("B")->iffi_flg |= IFFI_NO_UPDATE;
+    b.rt.permissions = 0x2;
+    EXPECT_EQ(ifzenq_begin_change_items(c, &b.block, second, entries + 2, 1, 1), 0);
+    EXPECT_NE(ifzenq_begin_change_items(c, &b.block, second, entries, 3, 1), 0);
+    b.rt.permissions = 0;
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k || a || coalesce(b, '-') from " + t + " order by k"), "1onex\n2twochanged\n9new-");
+}
+
+// A commit settles what the other forms on its session posted; their changes not yet posted
+// stay to be posted, and the forms on another session are left alone.
+TEST_P(Forms, ACommitSettlesTheOtherFormsOnItsSession)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    const std::string t2 = make_table("k integer, a varchar(10)");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    test_block b2(t2, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    test_block b3(t2, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b2.engine = b3.engine = c;
+    iffm form2{}, form3{};
+    form2.blocks = &b2.block;
+    form3.blocks = &b3.block;
+    upi_logon_area another{};
+    ifzof_entry e3{nullptr, &form3, &form, &another};
+    ifzof_entry e2{&e3, &form2, &form, &lda};
+    ifzof_entry e1{&e2, &form, nullptr, &lda};
+    c->open_forms = &e1;
+    c->ifgc_cfm = &form2;
+    ifrc_record *posted = b2.add_record({"1", ""});
+    b2.change(posted, "A", "posted");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 0), 0) << c->last_message;
+    ifrc_record *waiting = b2.add_record({"2", ""});
+    b2.change(waiting, "A", "waiting");
+    ifrc_record *elsewhere = b3.add_record({"7", "z"});
+    elsewhere->flags |= IFRC_POSTED | IFRC_FROM_DATABASE;
+    c->ifgc_cfm = &form;
+    b.change(b.add_record({"5", ""}), "A", "mine");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k || a from " + t), "5mine");
+    EXPECT_EQ(sql("select k || a from " + t2), "1posted");
+    EXPECT_FALSE(posted->flags & IFRC_POSTED);
+    EXPECT_EQ(posted->status, 0);
+    EXPECT_EQ(waiting->status, 1);
+    EXPECT_EQ(b2.rt.inserts, (std::vector<ifrc_record *>{waiting}));
+    EXPECT_TRUE(elsewhere->flags & IFRC_POSTED);
+    // What was committed is not given back by a later rollback; the waiting record posts.
+    ASSERT_EQ(ifkcom_rollback_forms(c, &e1, &e3), 0);
+    EXPECT_EQ(posted->status, 0);
+    c->ifgc_cfm = &form2;
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    c->ifgc_cfm = &form;
+    c->open_forms = nullptr;
+    EXPECT_EQ(sql("select k || a from " + t2 + " order by k"), "1posted\n2waiting");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
 
 } // namespace

@@ -377,3 +377,37 @@ TEST_F(Types, DatesMatchPostgresToCharOverAYear)
 }
 
 } // namespace
+
+// Masks used in turn (more of them than the context keeps compiled, and masks longer than the
+// core's batch of elements) each give PostgreSQL's text for every value.
+TEST_F(Types, DateMasksUsedInTurnMatchPostgresToChar)
+{
+    if (!std::getenv("QUENDAL_PG"))
+        GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+    const std::vector<std::string> masks = {
+        "DD-MON-YYYY HH24:MI:SS", "YYYY-MM-DD", "HH24:MI", "J DDD Q",
+        "YYYY/MM/DD HH24.MI.SS DD-MM-YYYY HH24 MI SS Q", "MON DD YYYY", "DD.MM.YY"};
+    std::string query = "select ";
+    for (size_t k = 0; k < masks.size(); ++k)
+        query += (k ? " || '|' || " : "") + std::string("to_char(ts, '") + masks[k] + "')";
+    query += " from (select timestamp '2023-12-31 23:59:59' + g * interval '3989 minutes' ts"
+             " from generate_series(0, 20) g) s";
+    const std::vector<std::string> expected = lines(psql(query));
+    ASSERT_EQ(expected.size(), 21u);
+    for (int g = 0; g <= 20; ++g) {
+        ictd_parts p{2460311 - 1, 86399};  // 31 December 2023, 23:59:59
+        const int64_t total = static_cast<int64_t>(g) * 3989 * 60 + 86399;
+        p.day += static_cast<int32_t>(total / 86400);
+        p.seconds = static_cast<int32_t>(total % 86400);
+        uint8_t internal[8], stored[7];
+        ASSERT_EQ(ictc_parts_to_date(c, &p, internal), 0);
+        icts_date_to_external(c, ICT_DATETIME, internal, stored, 1);
+        std::string joined;
+        for (size_t k = 0; k < masks.size(); ++k) {
+            char out[96];
+            ASSERT_GT(ict_call_format(c, ICT_DATETIME, stored, 7, out, sizeof out, masks[k].c_str(), 1), 0);
+            joined += (k ? "|" : "") + std::string(out);
+        }
+        EXPECT_EQ(joined, expected[static_cast<size_t>(g)]) << g;
+    }
+}

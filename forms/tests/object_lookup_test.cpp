@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "forms/test_host.h"
+#include "iccd.h"
+#include "ict.h"
+#include "ifksql.h"
+#include "ifkzqn.h"
 
 namespace {
 
@@ -150,6 +155,171 @@ TEST_F(Lookups, TextScansAndPrefixes)
     EXPECT_EQ(ics_skip_to_char(c, &scan, '=', 1), 4u);
     EXPECT_EQ(ls_scan_position(&scan), 3u);
     EXPECT_EQ(ics_skip_to_char(c, &scan, '#', 1), 0u);
+}
+
+TEST_F(Lookups, ItemTextsByKind)
+{
+    pifgc c = f.engine;
+    f.engine->ifgc_cfm = &form;
+    const char *texts[64] = {};
+    texts[14] = "hint";
+    texts[17] = "list title";
+    const char *block_texts[64] = {};
+    block_texts[52] = "block's own";
+    orders_code.texts = texts;
+    orders.texts = block_texts;
+    orders_code.datatype = ICT_DATE4;
+    orders_code.counter = 7;
+    const struct {
+        int32_t kind;
+        const char *expected;
+    } cases[] = {{1, "CODE"}, {14, "hint"}, {16, nullptr}, {17, "list title"}, {18, "DD-MON-YYYY"},
+                 {52, "block's own"}, {53, "CODE"}};
+    for (const auto &k : cases) {
+        const char *got = iffi_item_text(c, &orders_code, k.kind);
+        EXPECT_STREQ(got ? got : "(none)", k.expected ? k.expected : "(none)") << k.kind;
+    }
+    texts[52] = "own";
+    texts[53] = "label";
+    EXPECT_STREQ(iffi_item_text(c, &orders_code, 52), "own");
+    EXPECT_STREQ(iffi_item_text(c, &orders_code, 53), "label");
+    EXPECT_EQ(*reinterpret_cast<const int32_t *>(iffi_item_text(c, &orders_code, 42)), 7);
+    // Only a text item has a list definition.
+    orders_code.kind_word = 3;
+    EXPECT_EQ(iffi_item_text(c, &orders_code, 17), nullptr);
+    orders_code.width = 12;
+    EXPECT_EQ(iffi_item_attr(c, &orders_code, 59), 12);
+    EXPECT_EQ(iffi_item_attr(c, &orders_code, 60), 0);  // no view gives one yet
+    EXPECT_DEATH(iffi_item_text(c, &orders_code, 2), "item text kind");
+}
+
+TEST_F(Lookups, RecordSlotsLieInTheWindowOfBufferedRecords)
+{
+    pifgc c = f.engine;
+    f.engine->ifgc_cfm = &form;
+    unsigned char values[3 * 8] = {};
+    orders_code.per_record = values;
+    orders.window = {5, 3};
+    const struct {
+        int32_t position;
+        int32_t offset;  // -1: none
+    } cases[] = {{4, -1}, {5, 0}, {7, 16}, {8, -1}};
+    for (const auto &k : cases) {
+        void *slot = ifzgch_record_slot(c, &orders_code, k.position, 8);
+        EXPECT_EQ(slot, k.offset < 0 ? nullptr : values + k.offset) << k.position;
+    }
+    const ifbk_window own{0, 1};
+    orders_code.window = &own;
+    EXPECT_EQ(ifzgch_record_slot(c, &orders_code, 0, 8), values);
+    EXPECT_EQ(ifzgch_record_slot(c, &orders_code, 5, 8), nullptr);
+    EXPECT_EQ(ifzgch_record_slot(c, &orders_total, 0, 8), nullptr);  // no per-record array
+}
+
+TEST_F(Lookups, ListsOfValuesAndValuesShownAsText)
+{
+    pifgc c = f.engine;
+    f.engine->ifgc_cfm = &form;
+    const iflv_column_mapping columns[] = {{"CITY", 0, "ORDERS.CITY"}, {"Zip_Code", 8, "ORDERS.ZIP"}};
+    iflv_list list{0, columns, 2};
+    EXPECT_EQ(iflv_coordinate_attr(c, &list, 17), iffm_form_attr(c, &form, 54));
+    list.coordinate_system = 4;
+    EXPECT_EQ(iflv_coordinate_attr(c, &list, 17), 4);
+    const iflv_column_mapping *found = nullptr;
+    EXPECT_EQ(iflv_find_column_mapping(c, &list, "zip_code", 8, &found), 0);
+    EXPECT_EQ(found, &columns[1]);
+    EXPECT_EQ(iflv_find_column_mapping(c, &list, "zip", 3, &found), 1);
+
+    char stored[64];
+    const int32_t n = ict_call_parse(c->common, ICT_MONEY, "12.5", -1, stored, sizeof stored, nullptr, ICT_MODE_DISPLAY);
+    ASSERT_GT(n, 0);
+    char text[32];
+    EXPECT_EQ(iflv_value_display_text(c, ICT_MONEY, stored, size_t(n), 0, text, 20, nullptr), 5u);
+    EXPECT_STREQ(text, "12.50");
+    EXPECT_EQ(iflv_value_display_text(c, ICT_MONEY, stored, 0, 0, text, 20, nullptr), 0u);
+    EXPECT_STREQ(text, "");
+    // A value whose text does not fit shows as "#" characters, nine at most.
+    EXPECT_EQ(iflv_value_display_text(c, ICT_MONEY, stored, size_t(n), 0, text, 3, "9999.99"), 3u);
+    EXPECT_STREQ(text, "###");
+    EXPECT_EQ(iflv_value_display_text(c, ICT_MONEY, stored, size_t(n), 0, text, 12, "9.9"), 12u);
+    EXPECT_STREQ(text, "#########");
+    // In query mode a criterion keeps its operator; one that cannot be read shows as stored.
+    ifkcom_form_state(c)->form_mode = 3;
+    EXPECT_EQ(iflv_value_display_text(c, ICT_NUMBER, ">5", 2, 0x1, text, 20, nullptr), 2u);
+    EXPECT_STREQ(text, ">5");
+    EXPECT_EQ(iflv_value_display_text(c, ICT_NUMBER, "<= 7.50", 7, 0x1, text, 20, nullptr), 5u);
+    EXPECT_STREQ(text, "<=7.5");
+    EXPECT_EQ(iflv_value_display_text(c, ICT_NUMBER, ">abc", 4, 0x1, text, 20, nullptr), 4u);
+    EXPECT_STREQ(text, ">abc");
+    ifkcom_form_state(c)->form_mode = 0;
+    ifkdb_free_state(c);
+}
+
+TEST_F(Lookups, ColumnsToolbarsAndVisualAttributes)
+{
+    pifgc c = f.engine;
+    ifrf_column column{};
+    column.flags = 0x302;
+    ifrf_set_column_attr(c, &column, 4, 40);
+    EXPECT_EQ(column.width, 40);
+    ifrf_set_column_attr(c, &column, 15, 9);
+    EXPECT_EQ(column.high_flags, 0x1);
+    EXPECT_EQ(column.flags, 0x300);
+    EXPECT_EQ(column.values[0] + column.values[1], 18);
+    ifrf_set_column_attr(c, &column, 15, 0);
+    EXPECT_EQ(column.flags, 0x2);
+    int parts[5];
+    iftb_toolbar toolbar{{&parts[0], &parts[1], &parts[2], &parts[3], &parts[4]}, "TOOLS", {6, 7, 8, 9},
+                         {11, 12, 13, 14, 15, 16}};
+    EXPECT_EQ(iftb_toolbar_part(c, &toolbar, 5), &parts[4]);
+    EXPECT_STREQ(iftb_toolbar_name(c, &toolbar, 10), "TOOLS");
+    for (int32_t kind : {6, 9, 11, 16}) EXPECT_EQ(iftb_toolbar_value(c, &toolbar, kind), kind) << kind;
+    // The frees take what the attribute layer allocated (AddressSanitizer checks the rest).
+    icvba_attr_set set{static_cast<icvba_record *>(sif_alloc(sizeof(icvba_record)))};
+    set.record->text = static_cast<char *>(sif_alloc(8));
+    icvba_free_attr_set(c->common, &set);
+    EXPECT_EQ(set.record, nullptr);
+    icvba_free_attr_set(c->common, &set);
+    auto *font = static_cast<icvba_font_record *>(sif_alloc(sizeof(icvba_font_record)));
+    font->face = static_cast<char *>(sif_alloc(16));
+    icvba_free_font_record(c->common, font);
+    icvba_free_font_record(c->common, nullptr);
+    icvba_free_record(c->common, static_cast<icvba_record *>(sif_alloc(sizeof(icvba_record))));
+    void *block = nullptr;
+    ASSERT_EQ(icvba_graphics_alloc(c->common, 16, &block), 0u);
+    EXPECT_EQ(static_cast<unsigned char *>(block)[15], 0);
+    ASSERT_EQ(icvba_graphics_resize(c->common, 64, &block), 0u);
+    sif_free(block);
+}
+
+TEST_F(Lookups, RecordGroupFetchBuffers)
+{
+    pifgc c = f.engine;
+    icrg_column text{nullptr, "A", 1, 10}, date{nullptr, "B", 2, 7}, number{nullptr, "C", 3, 22}, lng{nullptr, "D", 4, 100};
+    text.next = &date;
+    date.next = &number;
+    number.next = &lng;
+    icrg_group group{&text, 20};
+    for (const bool wide : {false, true}) {
+        ic_dbkind_set(c->common, nullptr, 0, wide ? 0 : IC_DBKIND_QUENDAL);
+        ASSERT_EQ(!!(ickds_db_capabilities(c->common) & 0x80), wide);
+        ifkprg_column_buffer *buffers = nullptr;
+        ASSERT_EQ(ifkprg_make_column_buffers(c, &buffers, &group), 0);
+        std::vector<std::pair<int32_t, uint32_t>> got;
+        for (ifkprg_column_buffer *b = buffers; b; b = b->next) {
+            got.emplace_back(b->type, b->length);
+            EXPECT_EQ(b->size, size_t(20) * b->length);
+            EXPECT_EQ(b->buffer[b->size - 1], 0);
+        }
+        const std::vector<std::pair<int32_t, uint32_t>> expected = {
+            {UPI_VARCHAR2, wide ? 11u : 10u}, {UPI_DATE, 7u}, {UPI_NUMBER, 22u}, {UPI_LONG, 100u}};
+        EXPECT_EQ(got, expected);
+        ifkprg_free_column_buffers(c, &buffers);
+        EXPECT_EQ(buffers, nullptr);
+    }
+    lng.kind = 9;
+    ifkprg_column_buffer *buffers = nullptr;
+    EXPECT_DEATH(ifkprg_make_column_buffers(c, &buffers, &group), "record-group column kind");
+    ic_dbkind_set(c->common, nullptr, 0, IC_DBKIND_QUENDAL);
 }
 
 }  // namespace

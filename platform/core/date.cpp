@@ -165,12 +165,35 @@ extern "C" int core_internal_date_to_text(const uint8_t internal[8], const uint8
         const int n = evdtoc(out, capacity, date, nullptr, evd_english(), &error);
         return error ? 0 : n;
     }
-    std::vector<evd_element> elements;
-    if (!read_compiled(compiled, elements))
-        return 0;
-    const int n = evd_format_elements(out, capacity, date, elements.data(), elements.size(),
-                                      evd_english(), &error);
-    return error ? 0 : n;
+    // Formatting is called once per value of a fetched column: the compiled rows are read in
+    // small batches on the stack, so that no value allocates.
+    constexpr size_t kBatch = 8;
+    evd_element batch[kBatch];
+    size_t written = 0, held = 0, at = 1;
+    for (int i = 0; i <= compiled[0]; ++i) {
+        if (held == kBatch || (i == compiled[0] && held > 0)) {
+            written += static_cast<size_t>(evd_format_elements(out + written, capacity - written, date,
+                                                               batch, held, evd_english(), &error));
+            if (error)
+                return 0;
+            held = 0;
+        }
+        if (i == compiled[0])
+            break;
+        if (at + 3 > CORE_DATE_MASK_SIZE)
+            return 0;
+        evd_element &e = batch[held++];
+        e.code = compiled[at];
+        e.modifier = compiled[at + 1];
+        const size_t n = compiled[at + 2];
+        at += 3;
+        if (at + n > CORE_DATE_MASK_SIZE)
+            return 0;
+        std::memcpy(e.text, compiled + at, n);
+        e.text[n] = 0;
+        at += n;
+    }
+    return static_cast<int>(written);
 }
 
 extern "C" int core_date_to_text(const uint8_t date[7], const char *mask, char *out, size_t capacity)

@@ -414,9 +414,17 @@ int evd_format_elements(char *out, size_t length, const uint8_t *date, const evd
             } else if (modifier & EVD_SP) {
                 text = spell_number(magnitude, modifier & EVD_TH);
             } else {
+                // Written by hand: this runs for every element of every formatted date.
                 char digits[24];
-                std::snprintf(digits, sizeof digits, "%0*ld", width, magnitude);
-                text = digits;
+                char *end = digits + sizeof digits, *at = end;
+                long rest = magnitude;
+                do {
+                    *--at = static_cast<char>('0' + rest % 10);
+                    rest /= 10;
+                } while (rest > 0 && at > digits);
+                while (end - at < width && at > digits)
+                    *--at = '0';
+                text.assign(at, static_cast<size_t>(end - at));
                 if (is_signed)
                     text[0] = negative ? '-' : ' ';
                 if ((flags & ROW_COMMA) && text.size() >= 4 &&

@@ -168,3 +168,75 @@ ifxc *iffix_find_open_form(pifgc c, const char *name, size_t length)
     c->result = 2;
     return nullptr;
 }
+
+// ---- texts and attributes of items
+
+namespace {
+
+const char *own_text(const iffi_item *item, int32_t kind)
+{
+    return item->texts && kind >= 0 && kind < 64 ? item->texts[kind] : nullptr;
+}
+
+// The block whose ring holds an item, in the current form.
+const ifbk *block_of(pifgc c, const iffi_item *item)
+{
+    const iffm *form = c->ifgc_cfm;
+    if (!form) return nullptr;
+    for (const ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
+        for (const iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
+            if (i == item) return b;
+    return nullptr;
+}
+
+} // namespace
+
+const char *iffi_item_text(pifgc c, const iffi_item *item, int32_t kind)
+{
+    switch (kind) {
+    case 1: return item->name;
+    case 10: case 14: case 16: case 28: case 35: case 57: return own_text(item, kind);
+    case 17: case 18: {
+        // Only text items carry a list definition.
+        if (item->kind_word != 2) return nullptr;
+        const char *text = own_text(item, kind);
+        return text ? text : ict_default_mask(c->common, item->datatype, 10);
+    }
+    case 34: return reinterpret_cast<const char *>(item->definition);
+    case 42: return reinterpret_cast<const char *>(&item->counter);
+    case 52: {
+        if (const char *text = own_text(item, 52)) return text;
+        const ifbk *block = block_of(c, item);
+        return block && block->texts ? block->texts[52] : nullptr;
+    }
+    case 53: {
+        const char *text = own_text(item, 53);
+        return text ? text : item->name;
+    }
+    default: IFZ_CHECK(!"item text kind", kSource); return nullptr;
+    }
+}
+
+intptr_t iffi_item_attr(pifgc c, iffi_item *item, int32_t selector)
+{
+    if (selector == 59) return item->width;
+    if (selector == 60) {
+        if (item->display_attribute == 0) item->display_attribute = iwvc_view_attribute(c, item, 11);
+        return item->display_attribute;
+    }
+    IFZ_CHECK(!"item attribute selector", kSource);
+    return 0;
+}
+
+void *ifzgch_record_slot(pifgc c, const iffi_item *item, int32_t position, size_t element_size)
+{
+    if (!item->per_record) return nullptr;
+    const ifbk_window *window = item->window;
+    if (!window) {
+        const ifbk *block = block_of(c, item);
+        if (!block) return nullptr;
+        window = &block->window;
+    }
+    if (position < window->first || position - window->first >= window->count) return nullptr;
+    return item->per_record + static_cast<size_t>(position - window->first) * element_size;
+}

@@ -43,7 +43,35 @@ struct iffi_item {
     const char *mask = nullptr;
     int32_t slot = 0;
     int32_t excluded = 0;
+    // What navigation reads of an item: its property word (0x2 primary key, 0x20 navigable,
+    // 0x1000 navigable in enter-query mode) and its explicit next and previous items.
+    uint32_t properties = 0x20;
+    iffi_item *next_navigation = nullptr;
+    iffi_item *previous_navigation = nullptr;
+    // The item's triggers, sorted by kind.
+    const struct ifzmac_trigger_entry *triggers = nullptr;
+    int32_t trigger_count = 0;
+    // Texts of the item's record and definition by the kind number that reads them (64
+    // kinds; none where the item has none), its kind word (2 text item), its counter, its
+    // definition record and its display attribute once computed.
+    const char *const *texts = nullptr;
+    int32_t kind_word = 2;
+    int32_t counter = 0;
+    const unsigned char *definition = nullptr;
+    int32_t display_attribute = 0;
+    // Values of the item per buffered record (element by element), over the item's own window
+    // of buffered records when it keeps one.
+    unsigned char *per_record = nullptr;
+    const struct ifbk_window *window = nullptr;
 };
+// The buffered records a block (or an item with its own window) keeps: the first one's number
+// and how many follow it.
+struct ifbk_window {
+    int32_t first = 0;
+    int32_t count = 0;
+};
+// Navigation styles of a block at the edge of a record.
+enum : int32_t { IFBK_SAME_RECORD = 0, IFBK_CHANGE_RECORD = 1, IFBK_CHANGE_BLOCK = 2 };
 struct ifbk {
     const char *name;
     uint32_t length;
@@ -51,6 +79,13 @@ struct ifbk {
     iffi_item *items;
     ifbk *next;
     ifbk_runtime *runtime = nullptr;  // queries, locks and posting
+    ifbk *next_navigation = nullptr;  // NEXT_NAVIGATION_BLOCK
+    ifbk *previous_navigation = nullptr;
+    int32_t navigation_style = IFBK_SAME_RECORD;
+    const struct ifzmac_trigger_entry *triggers = nullptr;
+    int32_t trigger_count = 0;
+    const char *const *texts = nullptr;  // by kind, as for items
+    ifbk_window window{};
 };
 using iffih = iffi_item *;
 
@@ -84,7 +119,17 @@ struct iffm {
     ifpm *parameters;           // the form's parameters as loaded
     ifbk *blocks;               // the block ring, none until the block layer builds it
     ifbk *first_navigation;     // the block the instance record names first, or none
+    const struct ifzmac_trigger_entry *triggers;  // the form-level triggers, sorted by kind
+    int32_t trigger_count;
 };
+
+// An execution frame of a form run: the frame below and the trigger it runs (none for a frame
+// of engine steps).
+struct ifmc {
+    ifmc *below;
+    const struct ifzmac_trigger_entry *trigger;
+};
+using hifmc = ifmc *;
 
 // The run state of one form run (the execution context's fields that this part uses).
 struct ifxc {
@@ -100,6 +145,9 @@ struct ifxc {
     int32_t failure_code;
     char failure_argument[256];
     int32_t top_status;      // status word of the top execution frame
+    ifbk *block;             // the current block and item
+    iffi_item *item;
+    ifmc *frames;            // the top execution frame
 };
 using hifxc = ifxc *;
 
@@ -142,6 +190,16 @@ struct ifgc {
     ifksq *first_statement;            // the first statement record, kept for reuse
     ifksq *ifgc_csq;                   // the statement being built
     struct ifkdb_state *database;      // engine cursors, the last query, the transaction
+    struct ifzof_entry *open_forms;    // the open forms, in the order they were opened
+};
+
+// An entry of the engine's list of open forms: the form, the form that opened it and the
+// database session it runs on.
+struct ifzof_entry {
+    ifzof_entry *next;
+    iffm *form;
+    iffm *opener;
+    upi_logon_area *connection;
 };
 using pifgc = ifgc *;
 
@@ -173,5 +231,70 @@ int32_t iffm_form_attr(pifgc context, const iffm *form, int32_t kind);
 intptr_t ifpm_param_attr(pifgc context, const struct ifpm *parameter, int32_t kind);
 const char *ifpm_param_name(pifgc context, const struct ifpm *parameter, int32_t kind);
 int32_t ifrf_always_true();
+
+// Texts and attributes of an item by kind.
+const char *iffi_item_text(pifgc context, const iffi_item *item, int32_t kind);
+intptr_t iffi_item_attr(pifgc context, iffi_item *item, int32_t selector);
+// The address of an item's entry for a buffered record, or none outside the window.
+void *ifzgch_record_slot(pifgc context, const iffi_item *item, int32_t position, size_t element_size);
+
+// A list of values as the engine reads it: its coordinate system (0: the form's) and the
+// mapping of its columns to items.
+struct iflv_column_mapping {
+    const char *name;
+    uint32_t length;
+    const char *item;  // the item that receives the column's value
+};
+struct iflv_list {
+    int32_t coordinate_system;
+    const iflv_column_mapping *columns;
+    int32_t column_count;
+};
+int32_t iflv_coordinate_attr(pifgc context, const iflv_list *list, int32_t kind);
+int32_t iflv_find_column_mapping(pifgc context, const iflv_list *list, const char *name, size_t length,
+                                 const iflv_column_mapping **entry);
+// A stored value shown as text: the length of the text (see the file).
+size_t iflv_value_display_text(pifgc context, int32_t datatype, const void *value, size_t value_length,
+                               uint8_t value_flags, char *text, size_t length, const char *format);
+
+// A column of a record group as its attributes are set.
+struct ifrf_column {
+    int16_t width;
+    uint16_t flags;
+    uint8_t high_flags;
+    int32_t values[2];
+};
+void ifrf_set_column_attr(pifgc context, ifrf_column *column, int32_t kind, int32_t value);
+
+// A toolbar record: five references, its name, four words and the six 16-bit values of its
+// definition.
+struct iftb_toolbar {
+    void *parts[5];
+    const char *name;
+    int32_t words[4];
+    int16_t definition[6];
+};
+void *iftb_toolbar_part(pifgc context, const iftb_toolbar *toolbar, int32_t kind);
+const char *iftb_toolbar_name(pifgc context, const iftb_toolbar *toolbar, int32_t kind);
+int32_t iftb_toolbar_value(pifgc context, const iftb_toolbar *toolbar, int32_t kind);
+
+// Visual attribute records of the toolkit's attribute layer: a set keeps a sub-record with a
+// text; font records stand alone.
+struct icvba_record {
+    char *text;
+};
+struct icvba_attr_set {
+    icvba_record *record;
+};
+struct icvba_font_record {
+    char *face;
+};
+void icvba_free_attr_set(hicgc context, icvba_attr_set *set);
+void icvba_free_record(hicgc context, icvba_record *record);
+void icvba_free_font_record(hicgc context, icvba_font_record *font);
+// The graphics layer's allocation pair: 0, or 0xDFFF06A5 when memory runs out.
+inline constexpr uint32_t ICVBA_NO_MEMORY = 0xDFFF06A5u;
+uint32_t icvba_graphics_alloc(hicgc context, size_t size, void **block);
+uint32_t icvba_graphics_resize(hicgc context, size_t size, void **block);
 int32_t iflv_set_cursor_style(pifgc context, const char *selector, const char *text, size_t length);
 int32_t iflv_application_property(pifgc context, int32_t property, char *text, size_t *length);

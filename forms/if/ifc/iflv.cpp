@@ -1,9 +1,15 @@
 // The application-property query and the mouse-cursor style and related application settings
-// that the built-ins of the language reach through the engine context.
+// that the built-ins of the language reach through the engine context; what the engine reads
+// of a list of values (its coordinate system, its column mappings, a value shown as text).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "ic_check.h"
+#include "ict.h"
+#include "ifkzqn.h"
 #include "ifz.h"
 
 int32_t iflv_set_cursor_style(pifgc c, const char *selector, const char *text, size_t length)
@@ -90,3 +96,67 @@ void iflv_set_menu_command(pifgc c, int32_t code)
 }
 
 int32_t iflv_set_form_option(pifgc c, int32_t code) { return c ? ifz_post_command(c, code) : 0; }
+
+// ---- lists of values
+
+int32_t iflv_coordinate_attr(pifgc c, const iflv_list *list, int32_t kind)
+{
+    IFZ_CHECK(kind == 17, "if/ifc/iflv");
+    return list->coordinate_system ? list->coordinate_system : iffm_form_attr(c, c->ifgc_cfm, 54);
+}
+
+int32_t iflv_find_column_mapping(pifgc c, const iflv_list *list, const char *name, size_t length,
+                                 const iflv_column_mapping **entry)
+{
+    for (int32_t k = 0; k < list->column_count; ++k) {
+        const iflv_column_mapping &m = list->columns[k];
+        const size_t n = m.length ? m.length : std::strlen(m.name);
+        if (n == length && ics_compare(c->common, m.name, n, name, length, 1) == 0) {
+            *entry = &m;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// A value as its list shows it, in at most length characters (the text holds one more for
+// its terminator). In query mode an operator's criterion keeps its comparison operator and
+// shows the rest in the datatype's form; any other value is written with the format; a value
+// that cannot be written shows as "#" characters.
+size_t iflv_value_display_text(pifgc c, int32_t datatype, const void *value, size_t value_length,
+                               uint8_t value_flags, char *text, size_t length, const char *format)
+{
+    text[0] = '\0';
+    if (value_length == 0) return 0;
+    const ifkcom_state *state = ifkcom_form_state(c);
+    if (state && state->form_mode == 3 && (value_flags & 0x1)) {
+        const std::string criterion(static_cast<const char *>(value), value_length);
+        const char *rest = ic_parse_relop(c->common, criterion.c_str(), 0);
+        const size_t kept = std::min(static_cast<size_t>(rest - criterion.c_str()), length);
+        std::memcpy(text, criterion.data(), kept);
+        text[kept] = '\0';
+        const size_t fixed = ict_conversion_table[datatype].fixed_length;
+        std::vector<unsigned char> internal(fixed ? fixed : length + 1);
+        const int32_t read = ict_call_parse(c->common, datatype, rest, -1, internal.data(), internal.size(), format,
+                                            ICT_MODE_DISPLAY);
+        const int32_t written =
+            read > 0 ? ict_call_format(c->common, datatype, internal.data(), static_cast<size_t>(read), text + kept,
+                                       length - kept + 1, format, ICT_MODE_DISPLAY)
+                     : 0;
+        if (written <= 0) {
+            const size_t n = std::min(criterion.size(), length);
+            std::memcpy(text, criterion.data(), n);
+            text[n] = '\0';
+            return n;
+        }
+        return std::strlen(text);
+    }
+    if (ict_call_format(c->common, datatype, value, value_length, text, length + 1, format, ICT_MODE_DISPLAY) <= 0) {
+        const size_t n = std::min<size_t>(length, 9);
+        std::memset(text, '#', n);
+        text[n] = '\0';
+        return length;
+    }
+    if (datatype == ICT_MONEY || datatype == ICT_RMONEY) ics_fix_decimals(c->common, text, length);
+    return std::strlen(text);
+}

@@ -25,9 +25,16 @@ template <typename F> void each_block(pifgc c, F f)
         if (b->runtime && !f(b)) return;
 }
 
-// The record's values as posted become its database image.
+// The record's values as posted become its database image, and the record stands as stored
+// within the transaction: a later change gives it a status again, so that it posts again.
 void posted(ifrc_record *record)
 {
+    if (!(record->flags & IFRC_POSTED)) {
+        record->status_before_post = record->status;
+        record->image_before_post = (record->flags & IFRC_HAS_IMAGE) ? record->image : std::vector<iffr_value>{};
+        record->flags |= IFRC_POSTED;
+    }
+    record->status = 0;
     record->image = record->values;
     record->flags |= IFRC_HAS_IMAGE | IFRC_FROM_DATABASE;
 }
@@ -305,7 +312,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         if (cache) cache->transaction = 0;
         if (raw != 0) {
             const int32_t status = iccd_map_db_error(c->common, raw);
-            iftbf_rollback_to_savepoint(c, 1);
+            if (iftbf_rollback_to_savepoint(c, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
             return status;
         }
         fire_form(c, 64);
@@ -320,7 +327,8 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         ifbk_runtime &rt = *b->runtime;
         for (ifrc_record *r : rt.records) {
             r->status = 0;
-            r->flags &= ~(IFRC_LOCKED | IFRC_HAS_IMAGE | IFRC_CHANGED);
+            r->flags &= ~(IFRC_LOCKED | IFRC_HAS_IMAGE | IFRC_CHANGED | IFRC_POSTED);
+            r->image_before_post.clear();
             r->flags |= IFRC_FROM_DATABASE;
             r->image.clear();
             for (iffr_value &v : r->values) v.iffr_flg &= static_cast<uint8_t>(~0x2);
@@ -333,5 +341,74 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         rt.marks &= ~0x6u;
         return true;
     });
+    // The other forms on this session: what they posted is now committed and their locks are
+    // gone with the transaction. Changes they have not posted yet stay in their lists, with
+    // the images to compare with when they lock again: the commit did not write them.
+    iffm *current = c->ifgc_cfm;
+    for (ifzof_entry *e = c->open_forms; e; e = e->next) {
+        if (e->form == current || e->connection != c->common->connection) continue;
+        c->ifgc_cfm = e->form;
+        each_block(c, [&](ifbk *b) {
+            for (ifrc_record *r : b->runtime->records) {
+                r->flags &= ~(IFRC_LOCKED | IFRC_POSTED);
+                r->image_before_post.clear();
+                if (r->status != 0) continue;
+                r->flags &= ~(IFRC_HAS_IMAGE | IFRC_CHANGED);
+                r->image.clear();
+            }
+            return true;
+        });
+    }
+    c->ifgc_cfm = current;
+    return 0;
+}
+
+void ifkcom_repair_records(pifgc c, iffm *form)
+{
+    iffm *current = c->ifgc_cfm;
+    c->ifgc_cfm = form;
+    each_block(c, [&](ifbk *b) {
+        ifbk_runtime &rt = *b->runtime;
+        for (ifrc_record *r : rt.records) {
+            if (!(r->flags & IFRC_POSTED)) continue;
+            r->flags &= ~(IFRC_POSTED | IFRC_LOCKED);
+            // A change after the post already put the record in a list: it goes back to the
+            // list its first status names.
+            const bool listed = r->status != 0;
+            rt.updates.erase(std::remove(rt.updates.begin(), rt.updates.end(), r), rt.updates.end());
+            r->status = r->status_before_post;
+            if (r->status == 1) {
+                r->flags &= ~(IFRC_FROM_DATABASE | IFRC_HAS_IMAGE);
+                r->image.clear();
+                ifkupd_insert_in_order(rt, rt.inserts, r);
+                rt.marks |= 0x2;
+            } else if (r->status == 5) {
+                r->image = r->image_before_post;
+                if (r->image.empty()) r->flags &= ~IFRC_HAS_IMAGE;
+                ifkupd_insert_in_order(rt, rt.updates, r);
+                rt.marks |= 0x4;
+            }
+            r->image_before_post.clear();
+            if (r->status != 0 && !listed) ++rt.changed;
+        }
+        return true;
+    });
+    c->ifgc_cfm = current;
+}
+
+int32_t ifkcom_rollback_forms(pifgc c, ifzof_entry *first, ifzof_entry *last)
+{
+    if (iftbf_rollback_to_savepoint(c, 1) != 0) {
+        itcn_clear_busy(c->common);
+        return 1;
+    }
+    iffm *current = c->ifgc_cfm;
+    ifkcom_repair_records(c, current);
+    for (ifzof_entry *e = first; e; e = e == last ? nullptr : e->next) {
+        if (e->form == current || e->connection != c->common->connection) continue;
+        c->ifgc_cfm = e->form;
+        ifkcom_repair_records(c, e->form);
+    }
+    c->ifgc_cfm = current;
     return 0;
 }

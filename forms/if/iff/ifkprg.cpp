@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ca_list.h"
+#include "ic_check.h"
+#include "iccd.h"
 #include "ifz.h"
 #include "jorvane.h"
 
@@ -359,4 +361,51 @@ int32_t ifkprg_set_parameter_value(pifgc c, const char *name, size_t name_length
     }
     int32_t ignored = 0;
     return ifkprg_put_parameter_value(c, found, value, value_length, &ignored);
+}
+
+size_t icrg_fetch_buffer_size(hicgc, const icrg_group *group, uint32_t length)
+{
+    const int32_t rows = group->rows_per_fetch > 0 ? group->rows_per_fetch : 1;
+    return static_cast<size_t>(rows) * length;
+}
+
+void ifkprg_free_column_buffers(pifgc, ifkprg_column_buffer **holder)
+{
+    for (ifkprg_column_buffer *b = *holder; b;) {
+        ifkprg_column_buffer *next = b->next;
+        sif_free(b->buffer);
+        sif_free(b);
+        b = next;
+    }
+    *holder = nullptr;
+}
+
+int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, const icrg_group *group)
+{
+    // Every node is made first, so that a failure leaves nothing half made.
+    ifkprg_column_buffer **tail = holder;
+    for (const icrg_column *column = group->columns; column; column = column->next) {
+        auto *node = static_cast<ifkprg_column_buffer *>(sif_alloc(sizeof(ifkprg_column_buffer)));
+        if (!node) return ifkprg_free_column_buffers(c, holder), 7;
+        node->column = column;
+        *tail = node;
+        tail = &node->next;
+    }
+    const bool wide_characters = ickds_db_capabilities(c->common) & 0x80;
+    for (ifkprg_column_buffer *node = *holder; node; node = node->next) {
+        const icrg_column *column = node->column;
+        uint32_t length = column->width;
+        switch (column->kind) {
+        case 1: node->type = UPI_VARCHAR2; length += wide_characters ? 1 : 0; break;
+        case 2: node->type = UPI_DATE; break;
+        case 3: node->type = UPI_NUMBER; break;
+        case 4: node->type = UPI_LONG; length -= (c->common->platform_kind == 3 && length >= 2) ? 2 : 0; break;
+        default: IFZ_CHECK(!"record-group column kind", "if/iff/ifkprg"); break;
+        }
+        node->length = length;
+        node->size = icrg_fetch_buffer_size(c->common, group, length);
+        node->buffer = static_cast<unsigned char *>(sif_alloc(node->size));
+        if (!node->buffer) return ifkprg_free_column_buffers(c, holder), 7;
+    }
+    return 0;
 }

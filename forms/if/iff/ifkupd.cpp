@@ -7,6 +7,7 @@
 
 #include "ict.h"
 #include "ifkzqn.h"
+#include "ifmi.h"
 #include "ifrff.h"
 #include "ifz.h"
 
@@ -17,8 +18,9 @@ bool writes_database(const iffi_item *item)
     return !item || (item->iffi_flg & (IFFI_BASE_TABLE | IFFI_CONTROL_WRITES));
 }
 
-// Inserts the record into a list in the order of the block's records.
-void insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record)
+} // namespace
+
+void ifkupd_insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record)
 {
     if (std::find(list.begin(), list.end(), record) != list.end()) return;
     const auto position = [&](ifrc_record *r) {
@@ -28,8 +30,6 @@ void insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_re
     while (at != list.end() && position(*at) < position(record)) ++at;
     list.insert(at, record);
 }
-
-} // namespace
 
 int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts)
 {
@@ -61,7 +61,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
                 record->status = 5;
                 rt.marks |= 0x4;
                 ++rt.changed;
-                insert_in_order(rt, rt.updates, record);
+                ifkupd_insert_in_order(rt, rt.updates, record);
             }
         } else if (record->status == 0 && !(rt.idy & IFBK_CONTROL) && !(record->flags & (IFRC_NO_STATUS | IFRC_IN_WDR))) {
             record->flags |= IFRC_IN_WDR;
@@ -70,7 +70,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
             record->status = 1;
             rt.marks |= 0x2;
             ++rt.changed;
-            insert_in_order(rt, rt.inserts, record);
+            ifkupd_insert_in_order(rt, rt.inserts, record);
         }
     }
     rt.current = current;
@@ -220,4 +220,160 @@ void ifkupd_close_block_cursors(pifgc c, ifbk *block)
     if (!c->database) return;
     for (ifkzqn_node &node : block->runtime->cursors) ifkzqn_cursor_reset(c, &node, 2, 1);
     ifkzqn_cursor_reset(c, &block->runtime->count_cursor, 2, 1);
+}
+
+// ---- navigation support
+
+namespace {
+
+// An item the cursor may enter now (items have no types yet to refuse it).
+bool navigable(const iffi_item *item, uint32_t bit) { return item->properties & bit; }
+
+ifbk *ring_previous(ifbk *block)
+{
+    ifbk *b = block;
+    while (b->next && b->next != block) b = b->next;
+    return b;
+}
+
+// Walks the form's block ring from a block by a step function, to the first enterable block;
+// a ring without one ends at the block it started from.
+template <typename Step> ifbk *navigation_block(ifbk *block, Step step)
+{
+    for (ifbk *b = step(block); b && b != block; b = step(b))
+        if (b->marks & 0x100) return b;
+    return block;
+}
+
+} // namespace
+
+ifbk *ifkupd_next_navigation_block(pifgc, ifbk *block)
+{
+    if (block->next_navigation) return block->next_navigation;
+    return navigation_block(block, [](ifbk *b) { return b->next; });
+}
+
+ifbk *ifkupd_previous_navigation_block(pifgc, ifbk *block)
+{
+    if (block->previous_navigation) return block->previous_navigation;
+    return navigation_block(block, [](ifbk *b) { return ring_previous(b); });
+}
+
+const char *ifkupd_navigation_style_name(pifgc, int32_t style)
+{
+    static const char *const kNames[] = {"SAME_RECORD", "CHANGE_RECORD", "CHANGE_BLOCK"};
+    return style >= 0 && style <= 2 ? kNames[style] : "";
+}
+
+iffi_item *iffrf_first_navigable_item(pifgc, ifbk *block)
+{
+    iffi_item *marked = nullptr;
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
+        if (navigable(i, 0x20)) return i;
+        if (!marked && (i->properties & 0x20)) marked = i;
+    }
+    return marked;
+}
+
+iffi_item *iffrf_next_navigable_item(pifgc, ifbk *block, iffi_item *item, int32_t *wrapped)
+{
+    *wrapped = 0;
+    // Explicit next items may lead anywhere: a walk longer than twice the ring is a circle.
+    int32_t limit = 2;
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) limit += 2;
+    iffi_item *i = item;
+    while (limit-- > 0) {
+        i = i->next_navigation ? i->next_navigation : i->next;
+        if (!i) return item;
+        if (i == block->items) *wrapped = 1;
+        if (i == item) break;
+        if (navigable(i, 0x20)) return i;
+    }
+    *wrapped = 0;  // a full circle
+    return i;
+}
+
+int32_t ifkupd_navigation_wrap(pifgc c, ifbk *block, ifxc *run, ifmi *step)
+{
+    if (!block || !step || (block->runtime && block->runtime->query_mode)) return 0;
+    const auto own_next = [&] { return ifkupd_next_navigation_block(c, block) == block; };
+    const auto own_previous = [&] { return ifkupd_previous_navigation_block(c, block) == block; };
+    if (step->ifmi_ccd == 71 && own_next()) return ifzmsg_issue(c, 309), 2013;
+    if (step->ifmi_ccd == 72 && own_previous()) return ifzmsg_issue(c, 308), 2013;
+    if (block->navigation_style == IFBK_SAME_RECORD) return 0;
+    iffi_item *item = run ? run->item : nullptr;
+    if (!item) return 0;
+    const bool change_record = block->navigation_style == IFBK_CHANGE_RECORD;
+    int32_t wrapped = 0;
+    if (step->ifmi_ccd == 1) {
+        iffrf_next_navigable_item(c, block, item, &wrapped);
+        if (!wrapped) return 0;
+        if (!change_record && own_next()) return ifzmsg_issue(c, 309), 2013;
+        ifmi_recode(step, change_record ? 67 : 71, 0);
+    } else if (step->ifmi_ccd == 2) {
+        iffi_item *first = iffrf_first_navigable_item(c, block);
+        const bool at_first = item == first ||
+                              (iffrf_next_navigable_item(c, block, item, &wrapped) == first && !wrapped);
+        if (!at_first) return 0;
+        if (!change_record && own_previous()) return ifzmsg_issue(c, 308), 2013;
+        ifmi_recode(step, change_record ? 68 : 72, IFMI_FROM_PREVIOUS_ITEM);
+    }
+    return 0;
+}
+
+int32_t ifkcu_for_current_block(pifgc c)
+{
+    ifxc *run = c->current_run;
+    ifbk *block = run ? run->block : nullptr;
+    if (!block || !block->runtime || !block->runtime->current) return 0;
+    ifrc_record *record = block->runtime->current;
+    return ifkcu_check_unique(c, block, record, record->status != 1);
+}
+
+// ---- passes over items about to receive values
+
+namespace {
+
+// An item that may take a value now: any item of a new record, on a queried record one that
+// its definition lets change.
+bool takes_value(const ifrc_record *record, const iffi_item *item)
+{
+    return !(record->flags & IFRC_FROM_DATABASE) || !(item->iffi_flg & IFFI_NO_UPDATE);
+}
+
+template <typename F>
+int32_t each_selected(ifbk *block, ifrc_record *record, const ifzenq_item_entry *entries, int32_t count, F f)
+{
+    if (!block || !block->runtime || !record) return 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const ifzenq_item_entry &e = entries[k];
+        if (!(e.marks & 0x20) || !e.item || !takes_value(record, e.item)) continue;
+        if (int32_t status = f(e.item)) return status;
+    }
+    return 0;
+}
+
+} // namespace
+
+void ifzenq_mark_query_items_changed(pifgc c, ifbk *block, ifrc_record *record, const ifzenq_item_entry *entries,
+                                     int32_t count)
+{
+    each_selected(block, record, entries, count, [&](iffi_item *item) {
+        ifkupd_mark_changed(c, block, record, item);
+        return 0;
+    });
+}
+
+int32_t ifzenq_begin_change_query_items(pifgc c, ifbk *block, ifrc_record *record, const ifzenq_item_entry *entries,
+                                        int32_t count, int32_t mode)
+{
+    return each_selected(block, record, entries, count,
+                         [&](iffi_item *item) { return ifkupd_begin_change(c, block, record, item, 1, 1, mode); });
+}
+
+int32_t ifzenq_begin_change_items(pifgc c, ifbk *block, ifrc_record *record, const ifzenq_item_entry *entries,
+                                  int32_t count, int32_t mode)
+{
+    return each_selected(block, record, entries, count,
+                         [&](iffi_item *item) { return ifkupd_begin_change(c, block, record, item, 1, 0, mode); });
 }

@@ -15,6 +15,7 @@
 struct ifrff_reference;
 struct ifrc_record;
 struct ifkzqn_record;
+struct ifmi;
 
 // ---- item marks (an item's iffi_flg)
 inline constexpr uint32_t IFFI_BASE_TABLE = 0x1;
@@ -67,6 +68,10 @@ struct ifrc_record {
     uint32_t flags = 0;              // 0x1 changed, 0x4 from the database, 0x8 locked, 0x40 key checked, ...
     uint8_t status = 0;              // 0 none, 1 insert, 5 update
     std::string failed_item;         // the item whose value differed when the lock compared
+    // Posted and not yet committed (flag 0x2000): the status and database image it had
+    // before, given back when a rollback undoes the post.
+    uint8_t status_before_post = 0;
+    std::vector<iffr_value> image_before_post;
 };
 inline constexpr uint32_t IFRC_CHANGED = 0x1;
 inline constexpr uint32_t IFRC_FROM_DATABASE = 0x4;
@@ -76,6 +81,7 @@ inline constexpr uint32_t IFRC_IN_WDR = 0x20;
 inline constexpr uint32_t IFRC_KEY_CHECKED = 0x40;
 inline constexpr uint32_t IFRC_HAS_IMAGE = 0x400;
 inline constexpr uint32_t IFRC_NO_STATUS = 0x1000;
+inline constexpr uint32_t IFRC_POSTED = 0x2000;
 
 // ---- block runtime (the parts of a block that queries, locks and commits use)
 inline constexpr int32_t IFBK_UNIQUE_KEY = 0;
@@ -327,6 +333,8 @@ size_t iftmnu_literal(pifgc c, char *buffer, size_t size, const char *value, siz
 int32_t iftmnu_fetch_record(pifgc c, ifbk *block, int32_t fetch);
 int32_t iftmnu_post_change_all(pifgc c, ifbk *block, ifrc_record *record);
 int32_t ifkint_fetch_records(pifgc c, ifbk *block);
+const ifzmac_trigger_entry *iftmnu_trigger_in_frames(pifgc c, ifxc *run, int32_t kind, ifbk *block, iffi_item *item,
+                                                     int32_t top_only);
 // The last query's text and the literal texts of its bound values.
 struct iftmnu_last_query {
     std::string text;
@@ -336,6 +344,8 @@ struct iftmnu_last_query {
 iftmnu_last_query *iftmnu_last(pifgc c);
 
 // ---- change tracking, locking, commit
+// Enters a record in one of a block's lists at its place in the order of the block's records.
+void ifkupd_insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record);
 void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item);
 int32_t ifkupd_begin_change(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item, int32_t report,
                             int32_t lock, int32_t mode);
@@ -343,6 +353,31 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
 int32_t ifrc_lock_if_due(pifgc c, ifbk *block, ifrc_record *record, int32_t report, int32_t force);
 int32_t ifkcu_check_unique(pifgc c, ifbk *block, ifrc_record *record, int32_t exclude_own);
 int32_t ifkrfu_save_fetch_row(pifgc c, ifbk *block, int32_t save);
+int32_t ifkcu_for_current_block(pifgc c);
+// An entry of a list of items about to receive values (from a list of values or a trigger):
+// only entries marked selected (0x20) are visited.
+struct ifzenq_item_entry {
+    iffi_item *item;
+    uint32_t marks;
+};
+void ifzenq_mark_query_items_changed(pifgc c, ifbk *block, ifrc_record *record, const ifzenq_item_entry *entries,
+                                     int32_t count);
+int32_t ifzenq_begin_change_query_items(pifgc c, ifbk *block, ifrc_record *record, const ifzenq_item_entry *entries,
+                                        int32_t count, int32_t mode);
+int32_t ifzenq_begin_change_items(pifgc c, ifbk *block, ifrc_record *record, const ifzenq_item_entry *entries,
+                                  int32_t count, int32_t mode);
+
+// ---- navigation support
+ifbk *ifkupd_next_navigation_block(pifgc c, ifbk *block);
+ifbk *ifkupd_previous_navigation_block(pifgc c, ifbk *block);
+const char *ifkupd_navigation_style_name(pifgc c, int32_t style);
+iffi_item *iffrf_first_navigable_item(pifgc c, ifbk *block);
+// The next navigable item after one; *wrapped when the walk passed the block's first item.
+iffi_item *iffrf_next_navigable_item(pifgc c, ifbk *block, iffi_item *item, int32_t *wrapped);
+// The block's navigation style applied to a step at the edge of a record: 0, or 2013 when
+// the block is its own next or previous navigation block.
+int32_t ifkupd_navigation_wrap(pifgc c, ifbk *block, ifxc *run, ifmi *step);
+
 // Closes and frees a block's six engine cursors and its count cursor (the block is freed).
 void ifkupd_close_block_cursors(pifgc c, ifbk *block);
 
@@ -370,3 +405,9 @@ struct ifkcom_state {
     int32_t form_mode = 0;       // 3 while ENTER_QUERY runs
 };
 ifkcom_state *ifkcom_form_state(pifgc c);
+// Records posted since the last commit return to their lists as they stood before the post
+// (a rollback has undone it).
+void ifkcom_repair_records(pifgc c, iffm *form);
+// Rolls the current form back whole and repairs the records of the forms between two entries
+// of the open-form list that share its connection: 0, or 1 when the rollback failed.
+int32_t ifkcom_rollback_forms(pifgc c, ifzof_entry *first, ifzof_entry *last);

@@ -236,7 +236,8 @@ const char *ifrff_reference_text(pifgc, ifrff_reference *r, int32_t kind)
     switch (kind) {
     case 4: case 22:
         IFZ_CHECK(!variable && !parameter, "if/iff/ifrff");
-        return variable || parameter ? nullptr : iffi_column_name(item);
+        if (variable || parameter) return nullptr;
+        return kind == 4 && r->column ? r->column : iffi_column_name(item);
     case 8: case 9:
         if (variable || parameter) return f->value;
         if (f->buffer) return f->buffer + 4 * static_cast<size_t>(f->rows);
@@ -363,4 +364,53 @@ void ifrff_selector_reset(pifgc c, ifkr *selector, uint32_t bits)
 void ifrff_selector_release(pifgc c, ifkr *selector)
 {
     if (selector->ifkr_flg & IFKR_REFERENCES) ifrff_release_rows(c, static_cast<ifrff_reference *>(selector->source));
+}
+
+namespace {
+
+uint32_t le32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A text at a stored reference, ending inside its piece; none for a word that names nothing.
+bool stored_text(const sif_image *image, uint32_t reference, const char **text)
+{
+    *text = nullptr;
+    if (iffix_names_nothing(image, reference)) return true;
+    const unsigned char *at = iffix_resolve(image, reference, 1);
+    if (!at) return false;
+    const size_t left = image->pieces[reference & 0xff].size - (reference >> 8);
+    if (!std::memchr(at, 0, left)) return false;
+    *text = reinterpret_cast<const char *>(at);
+    return true;
+}
+
+} // namespace
+
+int32_t ifrff_relocate_references(pifgc c, const sif_image *image, uint32_t first, ifrff_reference **head,
+                                  ifrff_reference **tail)
+{
+    constexpr uint32_t kDescription = 24, kInstance = 36;
+    uint32_t reference = first;
+    for (uint32_t seen = 0; !iffix_names_nothing(image, reference); ++seen) {
+        // The chain comes from the file: it may not run longer than the file has descriptions.
+        if (seen > image->file_size / kDescription) return SIF_WRONG_FILE;
+        const unsigned char *stored = iffix_resolve(image, reference, kDescription);
+        if (!stored) return SIF_WRONG_FILE;
+        const unsigned char *instance = iffix_resolve(image, le32(stored), kInstance);
+        const char *name = nullptr, *owner = nullptr, *column = nullptr;
+        if (!instance || !stored_text(image, le32(stored + 8), &name) || !name || !*name ||
+            !stored_text(image, le32(stored + 16), &owner) || !stored_text(image, le32(stored + 20), &column))
+            return SIF_WRONG_FILE;
+        const std::string full = owner && *owner ? std::string(owner) + "." + name : std::string(name);
+        if (int32_t status = ifrff_parse_name(c, head, tail, full.c_str(), full.size())) return status;
+        ifrf *f = (*tail)->instance;
+        const uint16_t kept = IFRF_NO_REPEAT | IFRF_SKIP | IFRF_CHOOSE_AGAIN;
+        f->ifrf_flg = static_cast<uint16_t>(f->ifrf_flg | (uint16_t(instance[0] | instance[1] << 8) & kept));
+        f->repeat = static_cast<int32_t>(le32(instance + 16));
+        (*tail)->column = column && *column ? column : nullptr;
+        reference = le32(stored + 4);
+    }
+    return 0;
 }

@@ -34,6 +34,7 @@ struct ifrff_reference {
     int32_t datatype;
     ifbk *block;      // the item's block
     char name[64];    // a parameter's name
+    const char *column = nullptr;  // the column a stored statement names the item by
 };
 
 int32_t ifrff_new_reference(pifgc c, ifrff_reference **head, ifrff_reference **tail, iffi_item *item, uint16_t flags,
@@ -53,3 +54,14 @@ int32_t ifrff_assign_param_target(pifgc c, ifrff_reference *reference, const cha
 // Parses one bind name of a statement (after its colon) into a reference appended to the
 // chain; the engine message of a name that does not resolve is issued.
 int32_t ifrff_parse_name(pifgc c, ifrff_reference **head, ifrff_reference **tail, const char *name, size_t length);
+
+struct sif_image;
+// Reads a chain of stored reference descriptions from a loaded module into references
+// appended to the chain. A description is six words: the stored instance record (its flag
+// word and repeat count are kept), the next description, the bind name text, the stored
+// datatype (the item's own replaces it), the owner text (the item's block; none for globals,
+// system variables and parameters) and the column text (none: the item's own). 0; 31 when a
+// word or text lies outside its piece or the chain runs longer than the file; the status of a
+// name that does not resolve (its message issued).
+int32_t ifrff_relocate_references(pifgc c, const sif_image *image, uint32_t first, ifrff_reference **head,
+                                  ifrff_reference **tail);

@@ -439,3 +439,20 @@ int32_t iftmnu_record_bound_values(pifgc c, ifbk *block)
     last->offsets[0] = static_cast<uint32_t>(last->offsets.size() - 1);
     return 0;
 }
+
+// A default action runs only from inside its own ON- trigger: the trigger of the kind for the
+// block and item (the item's own, else its block's, else the form's) when a frame of the run
+// runs it, with top_only only the top frame.
+const ifzmac_trigger_entry *iftmnu_trigger_in_frames(pifgc c, ifxc *run, int32_t kind, ifbk *block, iffi_item *item,
+                                                     int32_t top_only)
+{
+    if (!run) return nullptr;
+    const ifzmac_trigger_entry *trigger = nullptr;
+    if (item) trigger = iffm_find_trigger_entry(c, item->triggers, item->trigger_count, kind, 0);
+    if (!trigger && block) trigger = iffm_find_trigger_entry(c, block->triggers, block->trigger_count, kind, 0);
+    if (!trigger && run->form) trigger = iffm_find_trigger_entry(c, run->form->triggers, run->form->trigger_count, kind, 0);
+    if (!trigger) return nullptr;
+    for (const ifmc *frame = run->frames; frame; frame = top_only ? nullptr : frame->below)
+        if (frame->trigger == trigger) return trigger;
+    return nullptr;
+}

@@ -129,6 +129,34 @@ int32_t ifkprg_put_parameter_value(pifgc context, struct nnpm_parameter *paramet
 // 31 when a record or its name lies outside its piece.
 int32_t ifkprg_relocate_parameters(pifgc context, const sif_image *image, uint32_t first, ifpm **parameters);
 
+// ---- record-group fetch buffers
+
+// A record group as its query fetches read it: its columns (kind 1 character, 2 date,
+// 3 number, 4 long) and the rows fetched at a time.
+struct icrg_column {
+    icrg_column *next;
+    const char *name;
+    int32_t kind;
+    uint32_t width;
+};
+struct icrg_group {
+    icrg_column *columns;
+    int32_t rows_per_fetch;
+};
+// The bytes a column's fetch buffer takes for values of a length: a value per fetched row.
+size_t icrg_fetch_buffer_size(hicgc context, const icrg_group *group, uint32_t length);
+// One column's fetch buffer: the external type and length handed to the database.
+struct ifkprg_column_buffer {
+    ifkprg_column_buffer *next;
+    const icrg_column *column;
+    int32_t type;
+    uint32_t length;
+    unsigned char *buffer;
+    size_t size;
+};
+int32_t ifkprg_make_column_buffers(pifgc context, ifkprg_column_buffer **holder, const icrg_group *group);
+void ifkprg_free_column_buffers(pifgc context, ifkprg_column_buffer **holder);
+
 // ---- module loading
 
 int32_t ic_form_file_version();
@@ -166,6 +194,8 @@ void ipgc_destroy(void *language);
 int32_t ipfbv_end_form_session(void *language, int32_t which);
 int32_t ifdb_debug_hook_true();
 int32_t iwwn_relocate_chain(pifgc context, iffm *form, const unsigned char *first);
+// An attribute of an item's view (11: its display attribute); 0 while items have no views.
+int32_t iwvc_view_attribute(pifgc context, const iffi_item *item, int32_t attribute);
 void itcn_set_message_text(hicgc context, const char *text, size_t length, int32_t redraw);
 int32_t itcn_insert_mode(hicgc context, int32_t *mode);
 int32_t itcn_create_console(hicgc context);

@@ -31,6 +31,8 @@ int32_t ipfbv_end_form_session(void *, int32_t) { return 0; }
 
 int32_t iwwn_relocate_chain(pifgc, iffm *, const unsigned char *) { return 0; }
 
+int32_t iwvc_view_attribute(pifgc, const iffi_item *, int32_t) { return 0; }
+
 void *ifzmac_find_trigger(pifgc, int32_t) { return nullptr; }
 
 int32_t ifzmac_run_trigger(pifgc, void *) { return 0; }
