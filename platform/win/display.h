@@ -37,10 +37,13 @@ struct win_display_event {
     uint32_t time;              // the server's milliseconds
 };
 
-// A shown top-level window's pixels: 32-bit words 0x00RRGGBB, rows `stride` bytes apart.
+// A shown top-level window's pixels: 32-bit words 0x00RRGGBB, rows `stride` bytes apart. The
+// box left, top, right, bottom holds every pixel changed since the last present (the whole
+// picture when the caller cannot tell); pixels outside it are as they were then.
 struct win_display_pixels {
     const uint8_t *data;
     int stride, width, height;
+    int changed[4];
 };
 
 enum { WIN_DISPLAY_CURSOR_ARROW = 1, WIN_DISPLAY_CURSOR_IBEAM, WIN_DISPLAY_CURSOR_CROSS, WIN_DISPLAY_CURSOR_WAIT };
@@ -82,6 +85,12 @@ struct win_display {
     int (*owns_clipboard)(void);
     int (*fetch_clipboard)(const char *target, void (*append)(void *context, const uint8_t *data, size_t size),
                            void *context);
+    // Memory the server reads a window's pixels from without their being copied (shared with
+    // it), `size` bytes, or null when this display has none; a present of client pixels lying
+    // in it puts only their changed box straight from it. Freed with free_pixels, which waits
+    // until the server has read it.
+    uint8_t *(*alloc_pixels)(size_t size);
+    void (*free_pixels)(uint8_t *data);
 };
 
 // The module's one entry: the display named by DISPLAY, or null with the reason in `error`.

@@ -77,6 +77,13 @@ struct win_window {
     int normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
     void *display = nullptr;            // top-level windows on a display: the display's handle
     bool display_dirty = true;          // the raster may differ from what the display shows
+    // On a display with memory shared with its server: the two pictures of the raster's size
+    // there, one the raster's and the other lent to a whole-window paint, which hands it to
+    // the raster when done; the box of the raster changed since the last present (raster
+    // pixels); whether no shared memory was to be had for this size.
+    cairo_surface_t *shared[2] = {};
+    win_region::rect changed{};
+    bool shared_refused = false;
 };
 
 namespace {
@@ -349,6 +356,8 @@ void destroy_tree(win_window *window)
             shown->destroy(window->display);
     }
     win_dc_destroy(window->raster);
+    for (cairo_surface_t *&picture : window->shared)
+        cairo_surface_destroy(std::exchange(picture, nullptr));
     delete window;
 }
 
@@ -1970,6 +1979,109 @@ void win_message_box_clear(void) { t_boxes.clear(); }
 // wholly inside the raster borrows its part (win_internal::borrow): a paint copies in and
 // back only the pixels it draws, not the whole window twice.
 
+namespace {
+
+void free_shared_pixels(void *data)
+{
+    if (const win_display *shown = display())
+        shown->free_pixels(static_cast<uint8_t *>(data));
+}
+
+// A picture of the window's size in memory the display shares with its server, or null.
+cairo_surface_t *shared_picture(win_window *top)
+{
+    const win_display *shown = display();
+    if (!shown || !top->display)
+        return nullptr;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, top->width);
+    uint8_t *data = shown->alloc_pixels(size_t(stride) * size_t(top->height));
+    if (!data)
+        return nullptr;
+    cairo_surface_t *picture =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, top->width, top->height, stride);
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(picture, &win_internal::shared_pixels_key, data, free_shared_pixels) !=
+            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
+        shown->free_pixels(data);
+        return nullptr;
+    }
+    return picture;
+}
+
+void mark_changed(win_window *top, const win_region::rect &box)
+{
+    const win_region::rect inside{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, top->width),
+                                  std::min(box.bottom, top->height)};
+    if (inside.left >= inside.right || inside.top >= inside.bottom)
+        return;
+    win_region::rect &c = top->changed;
+    c = c.left >= c.right ? inside
+                          : win_region::rect{std::min(c.left, inside.left), std::min(c.top, inside.top),
+                                             std::max(c.right, inside.right), std::max(c.bottom, inside.bottom)};
+}
+
+// The top-level window's raster, made or remade for its size. On a display that shares memory
+// with its server the raster lies in that memory, so showing it copies no pixel here.
+win_dc *top_raster(win_window *top)
+{
+    const bool sized = top->raster && win_dc_width(top->raster) == top->width && win_dc_height(top->raster) == top->height;
+    if (!sized)
+        top->shared_refused = false;
+    const bool wants_shared = top->display && !top->shared[0] && !top->shared_refused;
+    if (sized && !wants_shared)
+        return top->raster;
+    win_dc *made = nullptr;
+    if (top->display) {
+        cairo_surface_t *pictures[2] = {shared_picture(top), nullptr};
+        if (pictures[0])
+            pictures[1] = shared_picture(top);
+        if (pictures[1])
+            made = win_internal::dc_on_surface(pictures[0]);
+        if (made) {
+            for (int i = 0; i < 2; ++i) {
+                cairo_surface_destroy(top->shared[i]);
+                top->shared[i] = pictures[i];
+            }
+        } else {
+            cairo_surface_destroy(pictures[0]);
+            cairo_surface_destroy(pictures[1]);
+            top->shared_refused = true;
+            if (sized)
+                return top->raster;
+        }
+    }
+    if (!made) {
+        for (cairo_surface_t *&picture : top->shared)
+            cairo_surface_destroy(std::exchange(picture, nullptr));
+        made = win_dc_create(top->width, top->height);
+    }
+    // A resized window keeps the pixels of the part it still has, as the screen does.
+    if (made && top->raster)
+        win_dc_blt(made, 0, 0, win_dc_width(top->raster), win_dc_height(top->raster), top->raster, 0, 0, 13);
+    win_dc_destroy(top->raster);
+    top->raster = made;
+    top->display_dirty = true;
+    mark_changed(top, {0, 0, top->width, top->height});
+    return made;
+}
+
+// For a paint of the whole top-level window: a context on the shared picture the raster does
+// not hold, when no other context has it, so that handing it over when done copies nothing.
+win_dc *context_on_spare(win_window *top)
+{
+    if (!top->shared[0] || !top->raster || top->width != win_dc_width(top->raster) ||
+        top->height != win_dc_height(top->raster))
+        return nullptr;
+    // (a raster that took a plain context's picture instead gets a shared one back this way)
+    for (cairo_surface_t *spare : top->shared)
+        if (spare != top->raster->raster_surface && cairo_surface_get_reference_count(spare) == 1)
+            return win_internal::dc_on_surface(spare);
+    return nullptr;
+}
+
+}  // namespace
+
 win_dc *win_window_raster(win_window *window)
 {
     if (!live(window))
@@ -1977,30 +2089,28 @@ win_dc *win_window_raster(win_window *window)
     int x, y;
     win_window *top = top_of(window, &x, &y);
     top->display_dirty = true;
-    if (top->raster && (win_dc_width(top->raster) != top->width || win_dc_height(top->raster) != top->height)) {
-        // A resized window keeps the pixels of the part it still has, as the screen does.
-        win_dc *resized = win_dc_create(top->width, top->height);
-        if (resized)
-            win_dc_blt(resized, 0, 0, win_dc_width(top->raster), win_dc_height(top->raster), top->raster, 0, 0, 13);
-        win_dc_destroy(top->raster);
-        top->raster = resized;
-    }
-    if (!top->raster)
-        top->raster = win_dc_create(top->width, top->height);
-    return top->raster;
+    win_dc *raster = top_raster(top);
+    // Whoever holds the raster may draw anywhere on it.
+    if (raster)
+        mark_changed(top, {0, 0, top->width, top->height});
+    return raster;
 }
 
 win_dc *win_get_dc(win_window *window)
 {
-    win_dc *raster = win_window_raster(window);
+    if (!live(window))
+        return nullptr;
+    int x, y;
+    win_window *top = top_of(window, &x, &y);
+    win_dc *raster = top_raster(top);
     if (!raster)
         return nullptr;
-    win_dc *dc = win_dc_create(window->width, window->height);
+    win_dc *dc = top == window ? context_on_spare(top) : nullptr;
+    if (!dc)
+        dc = win_dc_create(window->width, window->height);
     if (!dc)
         return nullptr;
     dc->window = window;
-    int x, y;
-    top_of(window, &x, &y);
     // A window wholly inside its top-level raster takes every pixel from it, so its context
     // need not be painted white first.
     if (x >= 0 && y >= 0 && x + window->width <= win_dc_width(raster) && y + window->height <= win_dc_height(raster))
@@ -2043,11 +2153,13 @@ void win_release_dc(win_window *window, win_dc *dc)
         return;
     // the window's pixels go back whole, whatever the context's mapping was left at
     win_dc_set_viewport_origin(dc, 0, 0);
-    if (win_dc *raster = win_window_raster(window)) {
-        int x, y;
-        top_of(window, &x, &y);
+    int x, y;
+    win_window *top = live(window) ? top_of(window, &x, &y) : nullptr;
+    if (win_dc *raster = top ? top_raster(top) : nullptr) {
+        top->display_dirty = true;
         if (!win_internal::give_back_drawn(dc, raster, x, y))
             win_dc_blt(raster, x, y, win_dc_width(dc), win_dc_height(dc), dc, 0, 0, 13);
+        mark_changed(top, {x, y, x + win_dc_width(dc), y + win_dc_height(dc)});
     }
     win_dc_destroy(dc);
 }
@@ -2430,14 +2542,18 @@ void present_windows(thread_queue *queue)
     for (win_window *window : queue->windows) {
         if (!window->display || !window->display_dirty || !window->shown)
             continue;
-        win_dc *raster = win_window_raster(window);
+        win_dc *raster = top_raster(window);
         window->display_dirty = false;
         if (!raster)
             continue;
         cairo_surface_t *surface = win_internal::raster(raster);
         cairo_surface_flush(surface);
-        win_display_pixels client{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                                  cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+        const rect changed = std::exchange(window->changed, rect{});
+        win_display_pixels client{cairo_image_surface_get_data(surface),
+                                  cairo_image_surface_get_stride(surface),
+                                  cairo_image_surface_get_width(surface),
+                                  cairo_image_surface_get_height(surface),
+                                  {changed.left, changed.top, changed.right, changed.bottom}};
         // The bar has its strip above the client area, drawn afresh with the window.
         win_dc *strip = window->menu ? win_dc_create(window->width, menu_strip) : nullptr;
         win_display_pixels bar{};
@@ -2446,7 +2562,8 @@ void present_windows(thread_queue *queue)
             cairo_surface_t *strip_surface = win_internal::raster(strip);
             cairo_surface_flush(strip_surface);
             bar = {cairo_image_surface_get_data(strip_surface), cairo_image_surface_get_stride(strip_surface),
-                   cairo_image_surface_get_width(strip_surface), cairo_image_surface_get_height(strip_surface)};
+                   cairo_image_surface_get_width(strip_surface), cairo_image_surface_get_height(strip_surface),
+                   {0, 0, window->width, menu_strip}};
         }
         shown->present(window->display, &client, strip ? &bar : nullptr);
         win_dc_destroy(strip);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -263,6 +264,107 @@ TEST_F(Display, WindowShowsItsRasterAfterCoverAndResize)
         sized |= s.message == WIN_SIZE && s.lparam == ((300 << 16) | 400);
     EXPECT_TRUE(sized);
     EXPECT_EQ(differing_pixels(w, "picture"), 0);
+}
+
+// The shared memory segments this process holds now (the server lets go of one when told).
+int attached_segments()
+{
+    FILE *list = std::fopen("/proc/sysvipc/shm", "r");
+    if (!list)
+        return -1;
+    int count = 0;
+    char line[512];
+    const std::string own = std::to_string(getpid());
+    while (std::fgets(line, sizeof line, list)) {
+        // key shmid perms size cpid lpid nattch ...: those this process made
+        char cpid[32] = {};
+        if (std::sscanf(line, "%*s %*s %*s %*s %31s", cpid) == 1 && own == cpid)
+            ++count;
+    }
+    std::fclose(list);
+    return count;
+}
+
+// A part of the window changed in every way the window system allows: each time the screen
+// equals the raster, though only the changed part goes to the server.
+TEST_F(Display, EveryWayOfDrawingReachesTheScreen)
+{
+    win_window *w = make("parts", 60, 50, 420, 300);
+    ASSERT_TRUE(run_until([&] { return !win_needs_paint(w); }));
+    win_window *child = win_create("display_test", "child", 0, 200, 150, 120, 90, w);
+    win_show(child, 1);
+    ASSERT_TRUE(run_until([&] { return !win_needs_paint(child); }));
+    settle();
+    ASSERT_EQ(differing_pixels(w, "parts"), 0);
+    auto fill = [](win_dc *dc, uint32_t colour, int left, int top, int right, int bottom) {
+        win_dc_set_brush_solid(dc, colour);
+        win_dc_rectangle(dc, left, top, right, bottom);
+    };
+    struct drawing {
+        const char *how;
+        std::function<void()> draw;
+    } drawings[] = {
+        {"a context of the whole window drawing a corner",
+         [&] {
+             win_dc *dc = win_get_dc(w);
+             fill(dc, 0x3050A0, 5, 5, 60, 40);
+             win_release_dc(w, dc);
+         }},
+        {"a child's context",
+         [&] {
+             win_dc *dc = win_get_dc(child);
+             fill(dc, 0x10C010, 0, 0, 50, 50);
+             win_release_dc(child, dc);
+         }},
+        {"two whole-window contexts at once",
+         [&] {
+             win_dc *first = win_get_dc(w), *second = win_get_dc(w);
+             fill(first, 0x0000FF, 0, 0, 420, 300);
+             fill(second, 0xFF00FF, 100, 100, 150, 150);
+             win_release_dc(w, first);
+             win_release_dc(w, second);
+         }},
+        {"whole-window paints one after another, shown once",
+         [&] {
+             for (uint32_t colour : {0x808080u, 0x00FFFFu, 0x202020u}) {
+                 win_dc *dc = win_get_dc(w);
+                 fill(dc, colour, 0, 0, 420, 300);
+                 fill(dc, colour ^ 0xFFFFFF, 300, 10, 400, 60);
+                 win_release_dc(w, dc);
+             }
+         }},
+        {"straight on the raster", [&] { fill(win_window_raster(w), 0xFFFF00, 380, 260, 420, 300); }},
+        {"a paint of an invalidated part",
+         [&] {
+             win_invalidate_rect(w, 30, 200, 130, 280, 0);
+             run_until([&] { return !win_needs_paint(w); });
+         }},
+    };
+    for (const drawing &d : drawings) {
+        SCOPED_TRACE(d.how);
+        d.draw();
+        run_until([] { return true; });
+        EXPECT_EQ(differing_pixels(w, "parts"), 0);
+    }
+    win_destroy(child);
+}
+
+// Windows made, drawn and destroyed leave no shared pixels behind, in the process or the server.
+TEST_F(Display, DestroyedWindowsLetGoOfTheirSharedPixels)
+{
+    settle();
+    const int before = attached_segments();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 12; ++i) {
+        win_window *w = win_create("display_test", "passing", 0, 20 + i, 20, 200 + 10 * i, 150, nullptr);
+        win_show(w, 1);
+        ASSERT_TRUE(run_until([&] { return !win_needs_paint(w); }));
+        win_move(w, 20, 20, 150, 100 + i);
+        run_until([&] { return !win_needs_paint(w); });
+        win_destroy(w);
+    }
+    settle();
+    EXPECT_EQ(attached_segments(), before);
 }
 
 }  // namespace
