@@ -34,6 +34,7 @@ struct win_display_event {
     int dead;
     int button;
     int x, y, width, height;
+    int root_x, root_y;         // buttons and motion: the pointer on the screen
     uint32_t time;              // the server's milliseconds
 };
 

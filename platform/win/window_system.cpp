@@ -76,6 +76,7 @@ struct win_window {
     int state = WIN_SIZE_RESTORED;      // minimised or maximised: the rectangle below comes back
     int normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
     void *display = nullptr;            // top-level windows on a display: the display's handle
+    int caption = 0;                    // top-level windows: rows of caption strip (WIN_NCCALCSIZE)
     bool display_dirty = true;          // the raster may differ from what the display shows
     // On a display with memory shared with its server: the two pictures of the raster's size
     // there, one the raster's and the other lent to a whole-window paint, which hands it to
@@ -106,6 +107,10 @@ struct thread_queue {
     win_window *focus = nullptr;
     win_window *capture = nullptr;
     win_window *active = nullptr;
+    // A window moved by its caption: where it and the pointer were on the screen when the
+    // button went down.
+    win_window *moving = nullptr;
+    int moving_x = 0, moving_y = 0, moving_from_x = 0, moving_from_y = 0;
     bool manual_clock = false;
     uint32_t manual_now = 0;
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
@@ -286,7 +291,7 @@ void take_display_events(thread_queue *queue);
 constexpr int menu_strip = 20;
 int strip_rows(const win_window *window)
 {
-    return window->menu ? menu_strip : 0;
+    return window->caption + (window->menu ? menu_strip : 0);
 }
 void present_windows(thread_queue *queue);
 void show_on_display(win_window *window);
@@ -334,6 +339,11 @@ void destroy_tree(win_window *window)
         queue->focus = nullptr;
     if (queue->capture == window)
         queue->capture = nullptr;
+    if (queue->moving == window) {
+        queue->moving = nullptr;
+        if (display())
+            display()->grab(nullptr, 0);
+    }
     if (queue->active == window)
         queue->active = nullptr;
     std::erase_if(queue->timers, [window](const timer &t) { return t.window == window; });
@@ -532,6 +542,11 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
         destroy_tree(window);
         return nullptr;
     }
+    if (!parent && live(window)) {
+        int area[4] = {0, 0, width, height};
+        window->procedure(window, WIN_NCCALCSIZE, 1, reinterpret_cast<intptr_t>(area));
+        window->caption = std::clamp(area[1], 0, 100);
+    }
     if (!parent && live(window))
         show_on_display(window);
     return window;
@@ -599,6 +614,25 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
     if (!live(window))
         return 0;
     switch (message) {
+    case WIN_NCHITTEST: {
+        // The caption strip lies above the client area, the client's top on the screen.
+        int y = int16_t((lparam >> 16) & 0xFFFF), top = 0, left = 0;
+        win_window *outer = top_of(window, &left, &top);
+        return outer == window && window->caption > 0 && y < window->y + window->caption ? WIN_HTCAPTION
+                                                                                          : WIN_HTCLIENT;
+    }
+    case WIN_NCLBUTTONDOWN:
+        if (wparam == WIN_HTCAPTION && !window->parent) {
+            thread_queue *queue = current_queue();
+            queue->moving = window;
+            queue->moving_x = window->x;
+            queue->moving_y = window->y;
+            queue->moving_from_x = int16_t(lparam & 0xFFFF);
+            queue->moving_from_y = int16_t((lparam >> 16) & 0xFFFF);
+            if (window->display)
+                display()->grab(window->display, 1);
+        }
+        return 0;
     case WIN_RBUTTONUP: {
         // A right click asks for the context menu at its place on the screen.
         int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF);
@@ -1330,6 +1364,15 @@ win_window *win_activate(win_window *window)
     // The display's keyboard focus follows, so that no window manager is needed.
     if (window && window->display && !t_from_display)
         display()->focus(window->display);
+    if (!old != !window) {
+        // The application as a whole gains or loses activation.
+        const std::vector<win_window *> windows = queue->windows;
+        for (win_window *each : windows)
+            if (live(each) && !each->parent)
+                each->procedure(each, WIN_ACTIVATEAPP, window ? 1 : 0, 0);
+        if ((window && !live(window)) || (old && !live(old)))
+            return nullptr;
+    }
     if (old)
         old->procedure(old, WIN_ACTIVATE, 0, intptr_t(window));
     if (window)
@@ -2370,7 +2413,7 @@ void open_bar_entry(win_window *top, int place)
         return;
     if (pull_down)
         id = win_internal::track_popup_on_display(
-            pull_down, top->x + win_internal::menu_strip_entry_left(top->menu, place), top->y + menu_strip, top);
+            pull_down, top->x + win_internal::menu_strip_entry_left(top->menu, place), top->y + strip_rows(top), top);
     if (id && live(top))
         win_post(top, WIN_COMMAND, id & 0xFFFF, 0);
 }
@@ -2394,6 +2437,17 @@ void take_key(thread_queue *queue, const win_display_event &e)
 
 void take_pointer(thread_queue *queue, const win_display_event &e)
 {
+    if (win_window *moving = queue->moving) {
+        // A window moved by its caption follows the pointer until the button goes up.
+        t_from_display = false;
+        win_move(moving, queue->moving_x + e.root_x - queue->moving_from_x,
+                 queue->moving_y + e.root_y - queue->moving_from_y, moving->width, moving->height);
+        if (e.kind == WIN_DISPLAY_BUTTON && !e.pressed && e.button == 1) {
+            queue->moving = nullptr;
+            display()->grab(nullptr, 0);
+        }
+        return;
+    }
     uint32_t message = WIN_MOUSEMOVE;
     if (e.kind == WIN_DISPLAY_BUTTON) {
         static const uint32_t presses[4] = {0, WIN_LBUTTONDOWN, WIN_MBUTTONDOWN, WIN_RBUTTONDOWN};
@@ -2472,7 +2526,18 @@ void take_event(thread_queue *queue, const win_display_event &e)
         win_post(e.window, WIN_CLOSE, 0, 0);
         break;
     case WIN_DISPLAY_STRIP:
-        if (e.window->menu && win_is_enabled(e.window)) {
+        if (e.y < -(e.window->menu ? menu_strip : 0)) {
+            // The caption strip: the window says what lies there and what a press on it does.
+            if (!win_is_enabled(e.window) || e.button != 1 || !e.pressed)
+                break;
+            const intptr_t point = intptr_t((uint32_t(e.root_y & 0xFFFF) << 16) | uint32_t(e.root_x & 0xFFFF));
+            t_from_display = false;
+            if (queue->active != e.window)
+                win_activate(e.window);
+            intptr_t hit = live(e.window) ? e.window->procedure(e.window, WIN_NCHITTEST, 0, point) : 0;
+            if (hit != WIN_HTCLIENT && live(e.window))
+                e.window->procedure(e.window, WIN_NCLBUTTONDOWN, uintptr_t(hit), point);
+        } else if (e.window->menu && win_is_enabled(e.window)) {
             // A press on the bar opens the entry's pull-down under it, or chooses its command.
             int left = 0, place = win_internal::menu_strip_entry_at(e.window->menu, e.x, &left);
             t_from_display = false;
@@ -2554,16 +2619,30 @@ void present_windows(thread_queue *queue)
                                   cairo_image_surface_get_width(surface),
                                   cairo_image_surface_get_height(surface),
                                   {changed.left, changed.top, changed.right, changed.bottom}};
-        // The bar has its strip above the client area, drawn afresh with the window.
-        win_dc *strip = window->menu ? win_dc_create(window->width, menu_strip) : nullptr;
+        // The caption and the bar have their strip above the client area, drawn afresh with
+        // the window: the caption by the window, the bar below it.
+        win_dc *strip = strip_rows(window) ? win_dc_create(window->width, strip_rows(window)) : nullptr;
         win_display_pixels bar{};
         if (strip) {
-            win_internal::draw_menu_strip(window->menu, strip);
+            if (window->caption) {
+                if (win_dc *caption = win_dc_create(window->width, window->caption)) {
+                    window->procedure(window, WIN_NCPAINT, 0, reinterpret_cast<intptr_t>(caption));
+                    win_dc_blt(strip, 0, 0, window->width, window->caption, caption, 0, 0, 13);
+                    win_dc_destroy(caption);
+                }
+            }
+            if (window->menu) {
+                if (win_dc *menu = win_dc_create(window->width, menu_strip)) {
+                    win_internal::draw_menu_strip(window->menu, menu);
+                    win_dc_blt(strip, 0, window->caption, window->width, menu_strip, menu, 0, 0, 13);
+                    win_dc_destroy(menu);
+                }
+            }
             cairo_surface_t *strip_surface = win_internal::raster(strip);
             cairo_surface_flush(strip_surface);
             bar = {cairo_image_surface_get_data(strip_surface), cairo_image_surface_get_stride(strip_surface),
                    cairo_image_surface_get_width(strip_surface), cairo_image_surface_get_height(strip_surface),
-                   {0, 0, window->width, menu_strip}};
+                   {0, 0, window->width, strip_rows(window)}};
         }
         shown->present(window->display, &client, strip ? &bar : nullptr);
         win_dc_destroy(strip);

@@ -702,7 +702,8 @@ void expose(const xcb_expose_event_t *e)
     put_direct(w, e->x, e->y - w->shadow_rows, e->x + e->width, e->y + e->height - w->shadow_rows);
 }
 
-void button_event(xcb_window_t window, int kind, int button, int pressed, int x, int y, uint32_t time)
+void button_event(xcb_window_t window, int kind, int button, int pressed, int x, int y, int root_x, int root_y,
+                  uint32_t time)
 {
     x_window *w = find(window);
     if (!w)
@@ -714,6 +715,8 @@ void button_event(xcb_window_t window, int kind, int button, int pressed, int x,
     out.pressed = pressed;
     out.x = x;
     out.y = y - w->strip;
+    out.root_x = root_x;
+    out.root_y = root_y;
     out.time = time;
     if (kind == WIN_DISPLAY_BUTTON && pressed && out.y < 0)
         out.kind = WIN_DISPLAY_STRIP;
@@ -926,12 +929,13 @@ void read_event(xcb_generic_event_t *event)
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
         auto *e = reinterpret_cast<xcb_button_press_event_t *>(event);
-        button_event(e->event, WIN_DISPLAY_BUTTON, e->detail, type == XCB_BUTTON_PRESS, e->event_x, e->event_y, e->time);
+        button_event(e->event, WIN_DISPLAY_BUTTON, e->detail, type == XCB_BUTTON_PRESS, e->event_x, e->event_y,
+                     e->root_x, e->root_y, e->time);
         break;
     }
     case XCB_MOTION_NOTIFY: {
         auto *e = reinterpret_cast<xcb_motion_notify_event_t *>(event);
-        button_event(e->event, WIN_DISPLAY_MOTION, 0, 0, e->event_x, e->event_y, e->time);
+        button_event(e->event, WIN_DISPLAY_MOTION, 0, 0, e->event_x, e->event_y, e->root_x, e->root_y, e->time);
         break;
     }
     case XCB_EXPOSE:

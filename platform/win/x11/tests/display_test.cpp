@@ -174,8 +174,9 @@ protected:
         win_show(w, 1);
         return w;
     }
-    // How many pixels of the window on the screen differ from its raster.
-    long differing_pixels(win_window *window, const char *title)
+    // How many pixels of the window on the screen differ from its raster (the client area,
+    // below a strip of `strip` rows).
+    long differing_pixels(win_window *window, const char *title, int strip = 0)
     {
         std::string id = x_id(title);
         EXPECT_NE(id, "");
@@ -184,6 +185,12 @@ protected:
         int status = 0;
         run_command("import -window " + id + " png:" + shot, &status);
         EXPECT_EQ(status, 0);
+        if (strip) {
+            int x, y, width, height;
+            win_get_rect(window, &x, &y, &width, &height);
+            run_command("convert " + shot + " -crop " + std::to_string(width) + "x" + std::to_string(height) + "+0+" +
+                        std::to_string(strip) + " +repage " + shot);
+        }
         std::string ae = run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1");
         // compare prints the count alone; anything else (sizes differ, no file) is its complaint
         if (ae.empty() || ae.find_first_not_of("0123456789.e+") != std::string::npos) {
@@ -1074,4 +1081,73 @@ TEST_F(Display, AnOwnerThatStartsAnIncrTransferAndStopsGivesNothingInBoundedTime
     EXPECT_LT(waited, 3.0);
     answering.join();
     xcb_disconnect(owner);
+}
+
+namespace {
+
+// A window with a caption strip of 12 rows that it paints dark, over a client area that
+// records what reaches it.
+intptr_t captioned_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_NCCALCSIZE) {
+        reinterpret_cast<int *>(lparam)[1] += 12;
+        return 0;
+    }
+    if (message == WIN_NCPAINT && wparam == 0 && lparam) {
+        auto *dc = reinterpret_cast<win_dc *>(lparam);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, win_get_active() == window ? 0x800000 : 0x808080);
+        win_dc_rectangle(dc, 0, 0, win_dc_width(dc) + 1, win_dc_height(dc) + 1);
+        return 0;
+    }
+    return test_proc(window, message, wparam, lparam);
+}
+
+// Where the window's outer corner is on the screen, as xwininfo sees it.
+std::pair<int, int> screen_place(const std::string &id)
+{
+    std::string out = run_command("xwininfo -id " + id);
+    auto field = [&](const char *name) {
+        size_t at = out.find(name);
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen(name));
+    };
+    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+}
+
+}  // namespace
+
+TEST_F(Display, ACaptionStripMovesTheWindowByTheDragAndTheClientBelowGetsItsClicks)
+{
+    win_register_class("captioned", captioned_proc);
+    win_window *w = win_create("captioned", "captioned", 0, 100, 100, 200, 60, nullptr);
+    made.push_back(w);
+    win_show(w, 1);
+    activate(w, "captioned");
+    settle();
+    const std::string id = x_id("captioned");
+    EXPECT_EQ(run_command("xwininfo -id " + id + " | grep -E 'Width|Height'"), "  Width: 200\n  Height: 72\n");
+    // The strip is the window's own picture; the client keeps its size and its pixels.
+    EXPECT_EQ(differing_pixels(w, "captioned", 12), 0);
+    std::string colour = run_command("import -window " + id + " -crop 1x1+5+5 -depth 8 txt:- | tail -1");
+    EXPECT_NE(colour.find("#000080"), std::string::npos) << colour;
+
+    const auto [x0, y0] = screen_place(id);
+    xdotool("mousemove --sync " + std::to_string(x0 + 50) + " " + std::to_string(y0 + 6) +
+            " mousedown 1 mousemove --sync " + std::to_string(x0 + 90) + " " + std::to_string(y0 + 36) +
+            " mousemove --sync " + std::to_string(x0 + 130) + " " + std::to_string(y0 + 66) + " mouseup 1");
+    ASSERT_TRUE(run_until([&] {
+        auto [x, y] = screen_place(id);
+        return x == x0 + 80 && y == y0 + 60;
+    })) << screen_place(id).first << "," << screen_place(id).second;
+    int x, y, width, height;
+    win_get_rect(w, &x, &y, &width, &height);
+    EXPECT_EQ(std::make_tuple(x, y, width, height), std::make_tuple(x0 + 80, y0 + 60, 200, 60));
+    // The drag reached no client, and a click below the strip does, at its client point.
+    EXPECT_TRUE(taken(WIN_LBUTTONDOWN, WIN_LBUTTONUP).empty());
+    xdotool("mousemove --sync " + std::to_string(x0 + 80 + 30) + " " + std::to_string(y0 + 60 + 12 + 20) +
+            " click 1");
+    settle();
+    std::vector<seen> clicks = taken(WIN_LBUTTONDOWN, WIN_LBUTTONDOWN);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].lparam, intptr_t((20 << 16) | 30));
 }
