@@ -1361,6 +1361,10 @@ win_window *win_activate(win_window *window)
     if (old == window)
         return old;
     queue->active = window;
+    // Caption strips show whether their window is the active one.
+    for (win_window *changed : {old, window})
+        if (changed && changed->caption)
+            changed->display_dirty = true;
     // The display's keyboard focus follows, so that no window manager is needed.
     if (window && window->display && !t_from_display)
         display()->focus(window->display);
