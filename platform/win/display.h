@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 struct win_window;
 struct win_menu;
 struct win_dc;
@@ -105,6 +107,9 @@ bool on_display();
 // picked (0 for none) and the button pressed.
 uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner);
 int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style);
+// A question as a window a person types the answer to (starting from what *typed holds):
+// true with the answer when Return was pressed, false for Escape or a closed window.
+bool prompt_on_display(win_window *owner, const char *caption, const char *question, std::string *typed);
 // A list dialog as a window a person uses: the line picked (from 0), or -1 for Cancel.
 int list_dialog_on_display(win_window *owner, const char *caption, const char *const *lines, int count, int selected);
 // A window's bar drawn across its strip (a context as wide as the window); the bar's entry at a
