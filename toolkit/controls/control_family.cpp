@@ -89,12 +89,14 @@ void preferred_size(ut_context *context, ui_view *view, ui_view_attrs *attrs, ui
     }
 }
 
-int size_if_unset(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t bit)
+int size_if_unset(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t bit, bool bar_length)
 {
     if (attrs->mask & (0x8 | 0x10))
         return 0;
     ui_view_attrs size{};
     preferred_size(context, view, &size, bit);
+    if (bar_length)
+        uiwnzDefaultBarLength(context, view->role, view->window, &size);
     return uivrs(context, view, &size);
 }
 
