@@ -411,6 +411,7 @@ intptr_t list_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
 struct prompt_state {
     std::vector<std::string> question;   // its lines
     std::string typed;
+    bool selected = false;               // the text given is selected: a key typed replaces it
     bool done = false, cancelled = false;
 };
 thread_local prompt_state *g_prompt = nullptr;
@@ -464,7 +465,12 @@ intptr_t prompt_proc(win_window *window, uint32_t message, uintptr_t wparam, int
             }
             win_dc_set_brush_solid(dc, 0xFFFFFF);
             win_dc_rectangle(dc, 12, y - 8, width - 12, y - 8 + entry_height + 4);
-            draw_text(dc, 16, y + 6, p->typed + "|", 0x000000);
+            if (p->selected) {
+                win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+                win_dc_set_brush_solid(dc, 0x6A2400);
+                win_dc_rectangle(dc, 14, y - 6, 18 + text_width(codes_of(p->typed)), y - 6 + entry_height);
+            }
+            draw_text(dc, 16, y + 6, p->typed + (p->selected ? "" : "|"), p->selected ? 0xFFFFFF : 0x000000);
             win_end_paint(window, &paint);
         }
         return 0;
@@ -477,9 +483,11 @@ intptr_t prompt_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         }
         return 0;
     case WIN_CHAR:
-        if (wparam == 8)
+        if ((wparam == 8 || (wparam >= 0x20 && wparam != 0x7F)) && std::exchange(p->selected, false))
+            p->typed.clear();
+        else if (wparam == 8)
             drop_last_character(p->typed);
-        else if (wparam >= 0x20 && wparam != 0x7F)
+        if (wparam >= 0x20 && wparam != 0x7F)
             append_utf8(p->typed, uint32_t(wparam));
         win_invalidate(window);
         return 0;
@@ -646,6 +654,7 @@ bool prompt_on_display(win_window *owner, const char *caption, const char *quest
     win_register_class("#prompt", prompt_proc);
     prompt_state state;
     state.typed = *typed;
+    state.selected = !typed->empty();
     int width = std::max(360, text_width(codes_of(caption ? caption : "")) + 48);
     for (std::string rest = question ? question : ""; !rest.empty() || state.question.empty();) {
         const size_t end = rest.find('\n');

@@ -113,10 +113,13 @@ TEST_F(CommonDialogsOnADisplay, EachDialogTakesWhatThePersonTypes)
         {"open", "Open", "ledger.txt", "Return",
          [&] { int32_t c = -1; EXPECT_EQ(uifdru(context, file, &c), 0); return c; }, 0, path_of,
          directory + "/ledger.txt"},
-        {"open cancelled", "Open", "other.txt", "Escape",
+        // the name given is selected, so that what is typed replaces it
+        {"open again", "Open", "other.txt", "Return",
+         [&] { int32_t c = -1; EXPECT_EQ(uifdru(context, file, &c), 0); return c; }, 0, path_of,
+         directory + "/other.txt"},
+        {"open cancelled", "Open", "third.txt", "Escape",
          [&] { int32_t c = -1; EXPECT_EQ(uifdru(context, file, &c), 0); return c; }, 1, path_of, ""},
-        {"colour", "Color", "", "BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
-                                 "BackSpace BackSpace BackSpace BackSpace 1 8 space 5 2 space 2 0 0 Return",
+        {"colour", "Color", "18 52 200", "Return",
          [&] { int32_t c = -1; EXPECT_EQ(uicdru(context, colour, &c), 0); return c; }, 0, colour_of, "18 52 200"},
         {"print", "Print", "from=2;to=5;copies=3", "Return",
          [&] { int32_t c = -1; EXPECT_EQ(uiprrj(context, printer, &c), 0); return c; }, 0, pages_of, "2-5 x3"},

@@ -1135,11 +1135,14 @@ TEST_F(Display, ACaptionStripMovesTheWindowByTheDragAndTheClientBelowGetsItsClic
     xdotool("mousemove --sync " + std::to_string(x0 + 50) + " " + std::to_string(y0 + 6) +
             " mousedown 1 mousemove --sync " + std::to_string(x0 + 90) + " " + std::to_string(y0 + 36) +
             " mousemove --sync " + std::to_string(x0 + 130) + " " + std::to_string(y0 + 66) + " mouseup 1");
-    ASSERT_TRUE(run_until([&] {
-        auto [x, y] = screen_place(id);
-        return x == x0 + 80 && y == y0 + 60;
-    })) << screen_place(id).first << "," << screen_place(id).second;
+    // The server's last configure, which the window system takes in after the earlier ones,
+    // agrees with the place the drag asked for.
     int x, y, width, height;
+    ASSERT_TRUE(run_until([&] {
+        auto [sx, sy] = screen_place(id);
+        win_get_rect(w, &x, &y, &width, &height);
+        return sx == x0 + 80 && sy == y0 + 60 && x == sx && y == sy;
+    })) << screen_place(id).first << "," << screen_place(id).second;
     win_get_rect(w, &x, &y, &width, &height);
     EXPECT_EQ(std::make_tuple(x, y, width, height), std::make_tuple(x0 + 80, y0 + 60, 200, 60));
     // The drag reached no client, and a click below the strip does, at its client point.
