@@ -148,6 +148,26 @@ std::string filter_description(const char *filter, int index)
     return std::string();
 }
 
+// The answer to a dialog: the next scripted one, else on a display what the person types in
+// answer to the question. 1 with a scripted answer, 2 with a typed one, -1 when the person
+// cancelled, 0 for none.
+int next_answer(const char *caption, const char *question, const std::string &initial, char *buffer, size_t size)
+{
+    if (win_take_dialog_text(buffer, size))
+        return 1;
+    if (!win_internal::on_display())
+        return 0;
+    std::string typed = initial;
+    if (!win_internal::prompt_on_display(win_get_active(), caption, question, &typed))
+        return -1;
+    if (size > 0) {
+        const size_t length = std::min(typed.size(), size - 1);
+        std::memcpy(buffer, typed.data(), length);
+        buffer[length] = '\0';
+    }
+    return 2;
+}
+
 }  // namespace
 
 extern "C" {
@@ -176,8 +196,12 @@ int win_get_file_name(win_file_request *request)
     if (!request)
         return 0;
     std::string description = filter_description(request->filter, request->filter_index);
+    const char *caption = request->title ? request->title : request->save ? "Save As" : "Open";
+    const std::string question = std::string(request->save ? "Save as" : "Open") + " (" + description + ")" +
+                                 (request->initial_dir ? std::string(" in ") + request->initial_dir : std::string()) +
+                                 ":";
     char typed[256];
-    while (win_take_dialog_text(typed, sizeof typed) && typed[0]) {
+    while (next_answer(caption, question.c_str(), request->file, typed, sizeof typed) > 0 && typed[0]) {
         std::string path = full_path(request->initial_dir, typed);
         if (path.size() >= sizeof request->file)
             continue;
@@ -189,11 +213,14 @@ int win_get_file_name(win_file_request *request)
     return 0;
 }
 
-int win_browse_folder(const char *, const char *initial_dir, char *path, size_t size,
+int win_browse_folder(const char *title, const char *initial_dir, char *path, size_t size,
                       int (*ok_hook)(void *, const char *, const char *), void *user)
 {
+    const std::string question =
+        std::string("Folder") + (initial_dir ? std::string(" in ") + initial_dir : std::string()) + ":";
     char typed[256];
-    while (win_take_dialog_text(typed, sizeof typed) && typed[0]) {
+    while (next_answer(title ? title : "Browse for Folder", question.c_str(), "", typed, sizeof typed) > 0 &&
+           typed[0]) {
         std::string chosen = full_path(initial_dir, typed);
         if (chosen.size() >= size)
             continue;
@@ -237,12 +264,29 @@ size_t win_last_list_dialog(char *buffer, size_t size)
 int win_choose_colour(uint32_t *colour, uint32_t *)
 {
     int32_t answer = 0;
-    if (!win_take_dialog_answer(&answer))
+    if (win_take_dialog_answer(&answer)) {
+        if (answer < 0)
+            return 0;
+        *colour = uint32_t(answer) & 0xFFFFFF;
         return 1;
-    if (answer < 0)
-        return 0;
-    *colour = uint32_t(answer) & 0xFFFFFF;
-    return 1;
+    }
+    if (!win_internal::on_display())
+        return 1;
+    // On a display the person types the three channels, starting from the colour given.
+    const uint32_t now = *colour;
+    char typed[64];
+    std::snprintf(typed, sizeof typed, "%u %u %u", now & 0xFF, (now >> 8) & 0xFF, (now >> 16) & 0xFF);
+    std::string text = typed;
+    while (win_internal::prompt_on_display(win_get_active(), "Color", "Red, green and blue (0 to 255 each):", &text)) {
+        unsigned red = 0, green = 0, blue = 0;
+        char rest = 0;
+        if (std::sscanf(text.c_str(), "%u %u %u %c", &red, &green, &blue, &rest) == 3 && red < 256 && green < 256 &&
+            blue < 256) {
+            *colour = red | (green << 8) | (blue << 16);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int win_print_dialog(win_print_request *request)
@@ -250,9 +294,15 @@ int win_print_dialog(win_print_request *request)
     if (!request)
         return 0;
     char typed[512];
-    if (!win_take_dialog_text(typed, sizeof typed))
+    const int given = next_answer("Print",
+                                  "Settings, each as name=value and apart by ';' (printer, from, to, all,\n"
+                                  "copies, landscape, file), or none for these:",
+                                  "", typed, sizeof typed);
+    // none scripted is OK with the settings as they are, an empty script Cancel; a person
+    // typing nothing keeps them
+    if (given == 0)
         return 1;
-    if (!typed[0])
+    if (given < 0 || (given == 1 && !typed[0]))
         return 0;
     std::string answer = typed;
     std::string text = "[answer]\n";
@@ -337,8 +387,14 @@ int win_choose_font(win_choose_font_request *request)
     int points = points_of(chosen, kScreenResolution);
     char typed[512];
     bool ok = true;
-    if (win_take_dialog_text(typed, sizeof typed))
-        ok = typed[0] && apply_font_answer(dialog, typed, request->flags, &chosen, &points, &printer_font);
+    const int given = next_answer("Font",
+                                  "Changes, each as name=value and apart by ';' (face, size, bold, italic,\n"
+                                  "underline, strikeout, printer), or none to keep the font:",
+                                  "", typed, sizeof typed);
+    if (given < 0)
+        ok = false;
+    else if (given > 0)
+        ok = (given == 2 || typed[0]) && apply_font_answer(dialog, typed, request->flags, &chosen, &points, &printer_font);
     if (hooked)
         request->hook(dialog, WIN_COMMAND, ok ? 1 : 2, 0);
 

@@ -86,6 +86,11 @@ cairo_surface_t *raster_in_clip(win_dc *dc);
 // (otherwise the caller copies the whole context back).
 void borrow(win_dc *dc, const win_dc *raster, int x, int y);
 bool give_back_drawn(win_dc *dc, win_dc *raster, int x, int y);
+// A context drawing straight on a surface others hold too (a window's pixels shared with the
+// display): it takes a reference, and the surface is never kept for reuse once it is done.
+// Such surfaces carry their memory under shared_pixels_key.
+win_dc *dc_on_surface(cairo_surface_t *surface);
+extern const cairo_user_data_key_t shared_pixels_key;
 
 // The coverage mask cleared, and a cleared mask to draw on with the viewport origin applied,
 // without anti-aliasing. A drawing that knows its bounds (device pixels) gives them to these

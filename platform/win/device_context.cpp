@@ -26,6 +26,8 @@ using win_internal::BRUSH;
 
 namespace win_internal {
 
+const cairo_user_data_key_t shared_pixels_key{};
+
 static uint32_t to_pixel(uint32_t colour)
 {
     // 0x00BBGGRR to cairo's 0x00RRGGBB
@@ -492,6 +494,22 @@ void curved(win_dc *dc, int kind, int left, int top, int right, int bottom, int 
 
 }  // namespace
 
+win_dc *win_internal::dc_on_surface(cairo_surface_t *surface)
+{
+    auto *dc = new win_dc;
+    dc->width = cairo_image_surface_get_width(surface);
+    dc->height = cairo_image_surface_get_height(surface);
+    dc->raster_surface = cairo_surface_reference(surface);
+    dc->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, dc->width, dc->height);
+    if (cairo_surface_status(dc->mask) != CAIRO_STATUS_SUCCESS) {
+        win_dc_destroy(dc);
+        return nullptr;
+    }
+    dc->blank = true;
+    win_dc_clear_clip(dc);
+    return dc;
+}
+
 extern "C" {
 
 namespace {
@@ -525,7 +543,8 @@ void keep_spare(cairo_surface_t *raster, cairo_surface_t *mask)
 {
     {
         std::lock_guard<std::mutex> hold(g_spares_lock);
-        if (g_spares.size() < kSpareSurfaces && cairo_surface_get_reference_count(raster) == 1 &&
+        if (g_spares.size() < kSpareSurfaces && !cairo_surface_get_user_data(raster, &shared_pixels_key) &&
+            cairo_surface_get_reference_count(raster) == 1 &&
             cairo_surface_get_reference_count(mask) == 1) {
             g_spares.push_back({raster, mask});
             return;

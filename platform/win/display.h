@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 struct win_window;
 struct win_menu;
 struct win_dc;
@@ -34,13 +36,17 @@ struct win_display_event {
     int dead;
     int button;
     int x, y, width, height;
+    int root_x, root_y;         // buttons and motion: the pointer on the screen
     uint32_t time;              // the server's milliseconds
 };
 
-// A shown top-level window's pixels: 32-bit words 0x00RRGGBB, rows `stride` bytes apart.
+// A shown top-level window's pixels: 32-bit words 0x00RRGGBB, rows `stride` bytes apart. The
+// box left, top, right, bottom holds every pixel changed since the last present (the whole
+// picture when the caller cannot tell); pixels outside it are as they were then.
 struct win_display_pixels {
     const uint8_t *data;
     int stride, width, height;
+    int changed[4];
 };
 
 enum { WIN_DISPLAY_CURSOR_ARROW = 1, WIN_DISPLAY_CURSOR_IBEAM, WIN_DISPLAY_CURSOR_CROSS, WIN_DISPLAY_CURSOR_WAIT };
@@ -82,6 +88,12 @@ struct win_display {
     int (*owns_clipboard)(void);
     int (*fetch_clipboard)(const char *target, void (*append)(void *context, const uint8_t *data, size_t size),
                            void *context);
+    // Memory the server reads a window's pixels from without their being copied (shared with
+    // it), `size` bytes, or null when this display has none; a present of client pixels lying
+    // in it puts only their changed box straight from it. Freed with free_pixels, which waits
+    // until the server has read it.
+    uint8_t *(*alloc_pixels)(size_t size);
+    void (*free_pixels)(uint8_t *data);
 };
 
 // The module's one entry: the display named by DISPLAY, or null with the reason in `error`.
@@ -95,6 +107,9 @@ bool on_display();
 // picked (0 for none) and the button pressed.
 uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner);
 int message_box_on_display(win_window *owner, const char *text, const char *title, uint32_t style);
+// A question as a window a person types the answer to (starting from what *typed holds):
+// true with the answer when Return was pressed, false for Escape or a closed window.
+bool prompt_on_display(win_window *owner, const char *caption, const char *question, std::string *typed);
 // A list dialog as a window a person uses: the line picked (from 0), or -1 for Cancel.
 int list_dialog_on_display(win_window *owner, const char *caption, const char *const *lines, int count, int selected);
 // A window's bar drawn across its strip (a context as wide as the window); the bar's entry at a

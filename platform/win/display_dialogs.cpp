@@ -404,6 +404,101 @@ intptr_t list_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     }
 }
 
+// ---- Prompts -------------------------------------------------------------------------------
+// The common dialogs on a display: what they ask for, in the same words a scripted answer
+// gives, typed on a line under the question.
+
+struct prompt_state {
+    std::vector<std::string> question;   // its lines
+    std::string typed;
+    bool selected = false;               // the text given is selected: a key typed replaces it
+    bool done = false, cancelled = false;
+};
+thread_local prompt_state *g_prompt = nullptr;
+constexpr int prompt_line_top = 12;
+
+void append_utf8(std::string &text, uint32_t code)
+{
+    if (code < 0x80) {
+        text += char(code);
+    } else if (code < 0x800) {
+        text += char(0xC0 | (code >> 6));
+        text += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += char(0xE0 | (code >> 12));
+        text += char(0x80 | ((code >> 6) & 0x3F));
+        text += char(0x80 | (code & 0x3F));
+    } else if (code < 0x110000) {
+        text += char(0xF0 | (code >> 18));
+        text += char(0x80 | ((code >> 12) & 0x3F));
+        text += char(0x80 | ((code >> 6) & 0x3F));
+        text += char(0x80 | (code & 0x3F));
+    }
+}
+
+void drop_last_character(std::string &text)
+{
+    while (!text.empty() && (uint8_t(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
+    if (!text.empty())
+        text.pop_back();
+}
+
+intptr_t prompt_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    prompt_state *p = g_prompt;
+    if (!p)
+        return win_default_proc(window, message, wparam, lparam);
+    int left, top, width, height;
+    win_get_rect(window, &left, &top, &width, &height);
+    switch (message) {
+    case WIN_PAINT: {
+        win_paint paint;
+        if (win_dc *dc = win_begin_paint(window, &paint)) {
+            win_dc_set_pen(dc, WIN_PS_SOLID, 1, 0x808080);
+            win_dc_set_brush_solid(dc, 0xF0F0F0);
+            win_dc_rectangle(dc, 0, 0, width, height);
+            int y = prompt_line_top + 12;
+            for (const std::string &line : p->question) {
+                draw_text(dc, 16, y, line, 0x000000);
+                y += entry_height;
+            }
+            win_dc_set_brush_solid(dc, 0xFFFFFF);
+            win_dc_rectangle(dc, 12, y - 8, width - 12, y - 8 + entry_height + 4);
+            if (p->selected) {
+                win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+                win_dc_set_brush_solid(dc, 0x6A2400);
+                win_dc_rectangle(dc, 14, y - 6, 18 + text_width(codes_of(p->typed)), y - 6 + entry_height);
+            }
+            draw_text(dc, 16, y + 6, p->typed + (p->selected ? "" : "|"), p->selected ? 0xFFFFFF : 0x000000);
+            win_end_paint(window, &paint);
+        }
+        return 0;
+    }
+    case WIN_KEYDOWN:
+        if (wparam == VK_RETURN) {
+            p->done = true;
+        } else if (wparam == VK_ESCAPE) {
+            p->done = p->cancelled = true;
+        }
+        return 0;
+    case WIN_CHAR:
+        if ((wparam == 8 || (wparam >= 0x20 && wparam != 0x7F)) && std::exchange(p->selected, false))
+            p->typed.clear();
+        else if (wparam == 8)
+            drop_last_character(p->typed);
+        if (wparam >= 0x20 && wparam != 0x7F)
+            append_utf8(p->typed, uint32_t(wparam));
+        win_invalidate(window);
+        return 0;
+    case WIN_CLOSE:
+        p->done = p->cancelled = true;
+        return 0;
+    default:
+        return win_default_proc(window, message, wparam, lparam);
+    }
+}
+
 win_window *top_level(win_window *window)
 {
     while (window && win_parent(window))
@@ -552,6 +647,29 @@ int message_box_on_display(win_window *owner, const char *text, const char *titl
     run_modal(owner, "#box", title, width, height, [&] { return state.chosen != 0; });
     g_box = outer;
     return state.chosen ? state.chosen : state.buttons.front().second;
+}
+
+bool prompt_on_display(win_window *owner, const char *caption, const char *question, std::string *typed)
+{
+    win_register_class("#prompt", prompt_proc);
+    prompt_state state;
+    state.typed = *typed;
+    state.selected = !typed->empty();
+    int width = std::max(360, text_width(codes_of(caption ? caption : "")) + 48);
+    for (std::string rest = question ? question : ""; !rest.empty() || state.question.empty();) {
+        const size_t end = rest.find('\n');
+        state.question.push_back(rest.substr(0, end));
+        width = std::max(width, text_width(codes_of(state.question.back())) + 32);
+        rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+    }
+    const int height = prompt_line_top + int(state.question.size() + 1) * entry_height + 20;
+    prompt_state *outer = std::exchange(g_prompt, &state);
+    run_modal(owner, "#prompt", caption, width, height, [&] { return state.done; });
+    g_prompt = outer;
+    if (!state.done || state.cancelled)
+        return false;
+    *typed = state.typed;
+    return true;
 }
 
 int list_dialog_on_display(win_window *owner, const char *caption, const char *const *lines, int count, int selected)

@@ -55,7 +55,26 @@ enum {
     // A window has no frame area of its own: its frame lies on the edge of its client area, so
     // a paint taken from the queue that reached that edge is followed by WIN_NCPAINT (wparam 1,
     // the whole frame), for the window to draw its frame over what the paint drew.
+    // A top-level window with a caption strip (WIN_NCCALCSIZE) hears it with wparam 0 and
+    // lparam its strip's context (win_dc *) whenever it goes on the display afresh, to draw
+    // the strip; a window that draws nothing there leaves it white.
     WIN_NCPAINT = 0x0085,
+    // A top-level window is asked once, as it is made, how much of its top is a caption strip:
+    // lparam points at {left, top, right, bottom} of its client area, whose top the procedure
+    // may move down. The rows it moved lie above the client area on a display, as a menu
+    // bar's strip does, the client keeping its size; the default moves nothing.
+    WIN_NCCALCSIZE = 0x0083,
+    // What lies at a screen point of a window (lparam x in the low, y in the high 16 bits):
+    // WIN_HTCLIENT, or WIN_HTCAPTION in its caption strip (the default's answers).
+    WIN_NCHITTEST = 0x0084,
+    // The left button pressed outside the client area: wparam the hit code, lparam the screen
+    // point. The default moves the window with the pointer for WIN_HTCAPTION until the button
+    // is released.
+    WIN_NCLBUTTONDOWN = 0x00A1,
+    // The application becomes active (wparam 1: one of its windows is activated while none
+    // was) or inactive (0: none is left active); to each top-level window of the thread,
+    // before the windows' WIN_ACTIVATE.
+    WIN_ACTIVATEAPP = 0x001C,
     WIN_GETFONT = 0x0031,
     WIN_KEYDOWN = 0x0100,
     WIN_KEYUP = 0x0101,
@@ -108,6 +127,7 @@ enum {
 // ---- Classes --------------------------------------------------------------------------
 // 0, or 1 when a class of that name exists already (its procedure stays).
 int win_register_class(const char *name, win_proc procedure);
+enum { WIN_HTCLIENT = 1, WIN_HTCAPTION = 2 };
 // 1 when the class exists; its procedure through *procedure when asked.
 int win_class_info(const char *name, win_proc *procedure);
 // 0, or 1 when there is no such class or windows of it still live.

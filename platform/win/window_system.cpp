@@ -76,7 +76,15 @@ struct win_window {
     int state = WIN_SIZE_RESTORED;      // minimised or maximised: the rectangle below comes back
     int normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
     void *display = nullptr;            // top-level windows on a display: the display's handle
+    int caption = 0;                    // top-level windows: rows of caption strip (WIN_NCCALCSIZE)
     bool display_dirty = true;          // the raster may differ from what the display shows
+    // On a display with memory shared with its server: the two pictures of the raster's size
+    // there, one the raster's and the other lent to a whole-window paint, which hands it to
+    // the raster when done; the box of the raster changed since the last present (raster
+    // pixels); whether no shared memory was to be had for this size.
+    cairo_surface_t *shared[2] = {};
+    win_region::rect changed{};
+    bool shared_refused = false;
 };
 
 namespace {
@@ -99,6 +107,10 @@ struct thread_queue {
     win_window *focus = nullptr;
     win_window *capture = nullptr;
     win_window *active = nullptr;
+    // A window moved by its caption: where it and the pointer were on the screen when the
+    // button went down.
+    win_window *moving = nullptr;
+    int moving_x = 0, moving_y = 0, moving_from_x = 0, moving_from_y = 0;
     bool manual_clock = false;
     uint32_t manual_now = 0;
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
@@ -279,7 +291,7 @@ void take_display_events(thread_queue *queue);
 constexpr int menu_strip = 20;
 int strip_rows(const win_window *window)
 {
-    return window->menu ? menu_strip : 0;
+    return window->caption + (window->menu ? menu_strip : 0);
 }
 void present_windows(thread_queue *queue);
 void show_on_display(win_window *window);
@@ -327,6 +339,11 @@ void destroy_tree(win_window *window)
         queue->focus = nullptr;
     if (queue->capture == window)
         queue->capture = nullptr;
+    if (queue->moving == window) {
+        queue->moving = nullptr;
+        if (display())
+            display()->grab(nullptr, 0);
+    }
     if (queue->active == window)
         queue->active = nullptr;
     std::erase_if(queue->timers, [window](const timer &t) { return t.window == window; });
@@ -349,6 +366,8 @@ void destroy_tree(win_window *window)
             shown->destroy(window->display);
     }
     win_dc_destroy(window->raster);
+    for (cairo_surface_t *&picture : window->shared)
+        cairo_surface_destroy(std::exchange(picture, nullptr));
     delete window;
 }
 
@@ -535,6 +554,11 @@ win_window *win_create(const char *class_name, const char *title, uint32_t style
         destroy_tree(window);
         return nullptr;
     }
+    if (!parent && live(window)) {
+        int area[4] = {0, 0, width, height};
+        window->procedure(window, WIN_NCCALCSIZE, 1, reinterpret_cast<intptr_t>(area));
+        window->caption = std::clamp(area[1], 0, 100);
+    }
     if (!parent && live(window))
         show_on_display(window);
     return window;
@@ -623,6 +647,25 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
     if (!live(window))
         return 0;
     switch (message) {
+    case WIN_NCHITTEST: {
+        // The caption strip lies above the client area, the client's top on the screen.
+        int y = int16_t((lparam >> 16) & 0xFFFF), top = 0, left = 0;
+        win_window *outer = top_of(window, &left, &top);
+        return outer == window && window->caption > 0 && y < window->y + window->caption ? WIN_HTCAPTION
+                                                                                          : WIN_HTCLIENT;
+    }
+    case WIN_NCLBUTTONDOWN:
+        if (wparam == WIN_HTCAPTION && !window->parent) {
+            thread_queue *queue = current_queue();
+            queue->moving = window;
+            queue->moving_x = window->x;
+            queue->moving_y = window->y;
+            queue->moving_from_x = int16_t(lparam & 0xFFFF);
+            queue->moving_from_y = int16_t((lparam >> 16) & 0xFFFF);
+            if (window->display)
+                display()->grab(window->display, 1);
+        }
+        return 0;
     case WIN_RBUTTONUP: {
         // A right click asks for the context menu at its place on the screen.
         int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF);
@@ -1351,9 +1394,22 @@ win_window *win_activate(win_window *window)
     if (old == window)
         return old;
     queue->active = window;
+    // Caption strips show whether their window is the active one.
+    for (win_window *changed : {old, window})
+        if (changed && changed->caption)
+            changed->display_dirty = true;
     // The display's keyboard focus follows, so that no window manager is needed.
     if (window && window->display && !t_from_display)
         display()->focus(window->display);
+    if (!old != !window) {
+        // The application as a whole gains or loses activation.
+        const std::vector<win_window *> windows = queue->windows;
+        for (win_window *each : windows)
+            if (live(each) && !each->parent)
+                each->procedure(each, WIN_ACTIVATEAPP, window ? 1 : 0, 0);
+        if ((window && !live(window)) || (old && !live(old)))
+            return nullptr;
+    }
     if (old)
         old->procedure(old, WIN_ACTIVATE, 0, intptr_t(window));
     if (window)
@@ -2009,6 +2065,109 @@ void win_message_box_clear(void) { t_boxes.clear(); }
 // wholly inside the raster borrows its part (win_internal::borrow): a paint copies in and
 // back only the pixels it draws, not the whole window twice.
 
+namespace {
+
+void free_shared_pixels(void *data)
+{
+    if (const win_display *shown = display())
+        shown->free_pixels(static_cast<uint8_t *>(data));
+}
+
+// A picture of the window's size in memory the display shares with its server, or null.
+cairo_surface_t *shared_picture(win_window *top)
+{
+    const win_display *shown = display();
+    if (!shown || !top->display)
+        return nullptr;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, top->width);
+    uint8_t *data = shown->alloc_pixels(size_t(stride) * size_t(top->height));
+    if (!data)
+        return nullptr;
+    cairo_surface_t *picture =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, top->width, top->height, stride);
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(picture, &win_internal::shared_pixels_key, data, free_shared_pixels) !=
+            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
+        shown->free_pixels(data);
+        return nullptr;
+    }
+    return picture;
+}
+
+void mark_changed(win_window *top, const win_region::rect &box)
+{
+    const win_region::rect inside{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, top->width),
+                                  std::min(box.bottom, top->height)};
+    if (inside.left >= inside.right || inside.top >= inside.bottom)
+        return;
+    win_region::rect &c = top->changed;
+    c = c.left >= c.right ? inside
+                          : win_region::rect{std::min(c.left, inside.left), std::min(c.top, inside.top),
+                                             std::max(c.right, inside.right), std::max(c.bottom, inside.bottom)};
+}
+
+// The top-level window's raster, made or remade for its size. On a display that shares memory
+// with its server the raster lies in that memory, so showing it copies no pixel here.
+win_dc *top_raster(win_window *top)
+{
+    const bool sized = top->raster && win_dc_width(top->raster) == top->width && win_dc_height(top->raster) == top->height;
+    if (!sized)
+        top->shared_refused = false;
+    const bool wants_shared = top->display && !top->shared[0] && !top->shared_refused;
+    if (sized && !wants_shared)
+        return top->raster;
+    win_dc *made = nullptr;
+    if (top->display) {
+        cairo_surface_t *pictures[2] = {shared_picture(top), nullptr};
+        if (pictures[0])
+            pictures[1] = shared_picture(top);
+        if (pictures[1])
+            made = win_internal::dc_on_surface(pictures[0]);
+        if (made) {
+            for (int i = 0; i < 2; ++i) {
+                cairo_surface_destroy(top->shared[i]);
+                top->shared[i] = pictures[i];
+            }
+        } else {
+            cairo_surface_destroy(pictures[0]);
+            cairo_surface_destroy(pictures[1]);
+            top->shared_refused = true;
+            if (sized)
+                return top->raster;
+        }
+    }
+    if (!made) {
+        for (cairo_surface_t *&picture : top->shared)
+            cairo_surface_destroy(std::exchange(picture, nullptr));
+        made = win_dc_create(top->width, top->height);
+    }
+    // A resized window keeps the pixels of the part it still has, as the screen does.
+    if (made && top->raster)
+        win_dc_blt(made, 0, 0, win_dc_width(top->raster), win_dc_height(top->raster), top->raster, 0, 0, 13);
+    win_dc_destroy(top->raster);
+    top->raster = made;
+    top->display_dirty = true;
+    mark_changed(top, {0, 0, top->width, top->height});
+    return made;
+}
+
+// For a paint of the whole top-level window: a context on the shared picture the raster does
+// not hold, when no other context has it, so that handing it over when done copies nothing.
+win_dc *context_on_spare(win_window *top)
+{
+    if (!top->shared[0] || !top->raster || top->width != win_dc_width(top->raster) ||
+        top->height != win_dc_height(top->raster))
+        return nullptr;
+    // (a raster that took a plain context's picture instead gets a shared one back this way)
+    for (cairo_surface_t *spare : top->shared)
+        if (spare != top->raster->raster_surface && cairo_surface_get_reference_count(spare) == 1)
+            return win_internal::dc_on_surface(spare);
+    return nullptr;
+}
+
+}  // namespace
+
 win_dc *win_window_raster(win_window *window)
 {
     if (!live(window))
@@ -2016,30 +2175,28 @@ win_dc *win_window_raster(win_window *window)
     int x, y;
     win_window *top = top_of(window, &x, &y);
     top->display_dirty = true;
-    if (top->raster && (win_dc_width(top->raster) != top->width || win_dc_height(top->raster) != top->height)) {
-        // A resized window keeps the pixels of the part it still has, as the screen does.
-        win_dc *resized = win_dc_create(top->width, top->height);
-        if (resized)
-            win_dc_blt(resized, 0, 0, win_dc_width(top->raster), win_dc_height(top->raster), top->raster, 0, 0, 13);
-        win_dc_destroy(top->raster);
-        top->raster = resized;
-    }
-    if (!top->raster)
-        top->raster = win_dc_create(top->width, top->height);
-    return top->raster;
+    win_dc *raster = top_raster(top);
+    // Whoever holds the raster may draw anywhere on it.
+    if (raster)
+        mark_changed(top, {0, 0, top->width, top->height});
+    return raster;
 }
 
 win_dc *win_get_dc(win_window *window)
 {
-    win_dc *raster = win_window_raster(window);
+    if (!live(window))
+        return nullptr;
+    int x, y;
+    win_window *top = top_of(window, &x, &y);
+    win_dc *raster = top_raster(top);
     if (!raster)
         return nullptr;
-    win_dc *dc = win_dc_create(window->width, window->height);
+    win_dc *dc = top == window ? context_on_spare(top) : nullptr;
+    if (!dc)
+        dc = win_dc_create(window->width, window->height);
     if (!dc)
         return nullptr;
     dc->window = window;
-    int x, y;
-    top_of(window, &x, &y);
     // A window wholly inside its top-level raster takes every pixel from it, so its context
     // need not be painted white first.
     if (x >= 0 && y >= 0 && x + window->width <= win_dc_width(raster) && y + window->height <= win_dc_height(raster))
@@ -2082,11 +2239,13 @@ void win_release_dc(win_window *window, win_dc *dc)
         return;
     // the window's pixels go back whole, whatever the context's mapping was left at
     win_dc_set_viewport_origin(dc, 0, 0);
-    if (win_dc *raster = win_window_raster(window)) {
-        int x, y;
-        top_of(window, &x, &y);
+    int x, y;
+    win_window *top = live(window) ? top_of(window, &x, &y) : nullptr;
+    if (win_dc *raster = top ? top_raster(top) : nullptr) {
+        top->display_dirty = true;
         if (!win_internal::give_back_drawn(dc, raster, x, y))
             win_dc_blt(raster, x, y, win_dc_width(dc), win_dc_height(dc), dc, 0, 0, 13);
+        mark_changed(top, {x, y, x + win_dc_width(dc), y + win_dc_height(dc)});
     }
     win_dc_destroy(dc);
 }
@@ -2297,7 +2456,7 @@ void open_bar_entry(win_window *top, int place)
         return;
     if (pull_down)
         id = win_internal::track_popup_on_display(
-            pull_down, top->x + win_internal::menu_strip_entry_left(top->menu, place), top->y + menu_strip, top);
+            pull_down, top->x + win_internal::menu_strip_entry_left(top->menu, place), top->y + strip_rows(top), top);
     if (id && live(top))
         win_post(top, WIN_COMMAND, id & 0xFFFF, 0);
 }
@@ -2321,6 +2480,17 @@ void take_key(thread_queue *queue, const win_display_event &e)
 
 void take_pointer(thread_queue *queue, const win_display_event &e)
 {
+    if (win_window *moving = queue->moving) {
+        // A window moved by its caption follows the pointer until the button goes up.
+        t_from_display = false;
+        win_move(moving, queue->moving_x + e.root_x - queue->moving_from_x,
+                 queue->moving_y + e.root_y - queue->moving_from_y, moving->width, moving->height);
+        if (e.kind == WIN_DISPLAY_BUTTON && !e.pressed && e.button == 1) {
+            queue->moving = nullptr;
+            display()->grab(nullptr, 0);
+        }
+        return;
+    }
     uint32_t message = WIN_MOUSEMOVE;
     if (e.kind == WIN_DISPLAY_BUTTON) {
         static const uint32_t presses[4] = {0, WIN_LBUTTONDOWN, WIN_MBUTTONDOWN, WIN_RBUTTONDOWN};
@@ -2399,7 +2569,18 @@ void take_event(thread_queue *queue, const win_display_event &e)
         win_post(e.window, WIN_CLOSE, 0, 0);
         break;
     case WIN_DISPLAY_STRIP:
-        if (e.window->menu && win_is_enabled(e.window)) {
+        if (e.y < -(e.window->menu ? menu_strip : 0)) {
+            // The caption strip: the window says what lies there and what a press on it does.
+            if (!win_is_enabled(e.window) || e.button != 1 || !e.pressed)
+                break;
+            const intptr_t point = intptr_t((uint32_t(e.root_y & 0xFFFF) << 16) | uint32_t(e.root_x & 0xFFFF));
+            t_from_display = false;
+            if (queue->active != e.window)
+                win_activate(e.window);
+            intptr_t hit = live(e.window) ? e.window->procedure(e.window, WIN_NCHITTEST, 0, point) : 0;
+            if (hit != WIN_HTCLIENT && live(e.window))
+                e.window->procedure(e.window, WIN_NCLBUTTONDOWN, uintptr_t(hit), point);
+        } else if (e.window->menu && win_is_enabled(e.window)) {
             // A press on the bar opens the entry's pull-down under it, or chooses its command.
             int left = 0, place = win_internal::menu_strip_entry_at(e.window->menu, e.x, &left);
             t_from_display = false;
@@ -2469,23 +2650,42 @@ void present_windows(thread_queue *queue)
     for (win_window *window : queue->windows) {
         if (!window->display || !window->display_dirty || !window->shown)
             continue;
-        win_dc *raster = win_window_raster(window);
+        win_dc *raster = top_raster(window);
         window->display_dirty = false;
         if (!raster)
             continue;
         cairo_surface_t *surface = win_internal::raster(raster);
         cairo_surface_flush(surface);
-        win_display_pixels client{cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                                  cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-        // The bar has its strip above the client area, drawn afresh with the window.
-        win_dc *strip = window->menu ? win_dc_create(window->width, menu_strip) : nullptr;
+        const rect changed = std::exchange(window->changed, rect{});
+        win_display_pixels client{cairo_image_surface_get_data(surface),
+                                  cairo_image_surface_get_stride(surface),
+                                  cairo_image_surface_get_width(surface),
+                                  cairo_image_surface_get_height(surface),
+                                  {changed.left, changed.top, changed.right, changed.bottom}};
+        // The caption and the bar have their strip above the client area, drawn afresh with
+        // the window: the caption by the window, the bar below it.
+        win_dc *strip = strip_rows(window) ? win_dc_create(window->width, strip_rows(window)) : nullptr;
         win_display_pixels bar{};
         if (strip) {
-            win_internal::draw_menu_strip(window->menu, strip);
+            if (window->caption) {
+                if (win_dc *caption = win_dc_create(window->width, window->caption)) {
+                    window->procedure(window, WIN_NCPAINT, 0, reinterpret_cast<intptr_t>(caption));
+                    win_dc_blt(strip, 0, 0, window->width, window->caption, caption, 0, 0, 13);
+                    win_dc_destroy(caption);
+                }
+            }
+            if (window->menu) {
+                if (win_dc *menu = win_dc_create(window->width, menu_strip)) {
+                    win_internal::draw_menu_strip(window->menu, menu);
+                    win_dc_blt(strip, 0, window->caption, window->width, menu_strip, menu, 0, 0, 13);
+                    win_dc_destroy(menu);
+                }
+            }
             cairo_surface_t *strip_surface = win_internal::raster(strip);
             cairo_surface_flush(strip_surface);
             bar = {cairo_image_surface_get_data(strip_surface), cairo_image_surface_get_stride(strip_surface),
-                   cairo_image_surface_get_width(strip_surface), cairo_image_surface_get_height(strip_surface)};
+                   cairo_image_surface_get_width(strip_surface), cairo_image_surface_get_height(strip_surface),
+                   {0, 0, window->width, strip_rows(window)}};
         }
         shown->present(window->display, &client, strip ? &bar : nullptr);
         win_dc_destroy(strip);

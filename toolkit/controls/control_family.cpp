@@ -89,12 +89,14 @@ void preferred_size(ut_context *context, ui_view *view, ui_view_attrs *attrs, ui
     }
 }
 
-int size_if_unset(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t bit)
+int size_if_unset(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t bit, bool bar_length)
 {
     if (attrs->mask & (0x8 | 0x10))
         return 0;
     ui_view_attrs size{};
     preferred_size(context, view, &size, bit);
+    if (bar_length)
+        uiwnzDefaultBarLength(context, view->role, view->window, &size);
     return uivrs(context, view, &size);
 }
 
@@ -102,16 +104,30 @@ win_window *create_window(ut_context *context, ui_view *view, const char *system
                           win_proc procedure)
 {
     win_register_system_controls();
+    ui_application *app = gui::application(context);
     ui_view *parent = view->parent;
     win_window *parent_system = parent && parent->system ? parent->system : view->window->system;
     int x = parent ? parent->origin_x : 0, y = parent ? parent->origin_y : 0;
-    win_window *window = win_create(system_class, gui::application(context)->empty_text, style, x, y, 0, 0,
-                                    parent_system);
-    if (!window)
+    // In single-document mode the root has no frame: its bars float in windows of their own.
+    win_window *floating = nullptr;
+    if ((app->state & gui::AP_SINGLE_DOCUMENT) && view->window == app->root && view->role >= 8 && view->role <= 10) {
+        floating = uiwnzCreateMarkedWindow(app, view, parent_system);
+        if (!floating)
+            return nullptr;
+        parent_system = floating;
+        x = y = 0;
+        style |= WIN_STYLE_VISIBLE;
+    }
+    win_window *window = win_create(system_class, app->empty_text, style, x, y, 0, 0, parent_system);
+    if (!window) {
+        if (floating) {
+            win_destroy(floating);
+            view->flags &= ~uint32_t(VW_FLOATING | VW_MARKED_PARENT);
+        }
         return nullptr;
+    }
     view->system = window;
-    uizutvs_ViewSetProp(window, view);
-    view->saved_proc = win_set_proc(window, procedure);
+    uiwnzAttachWindowProc(app, view, window, procedure, nullptr, nullptr);
     if (ui_font *font = font_of(context, view))
         win_send(window, WIN_SETFONT, reinterpret_cast<uintptr_t>(font->native), 0);
     return window;

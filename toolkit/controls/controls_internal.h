@@ -33,8 +33,10 @@ void answer_size(ui_size_request *query, int natural_width, int natural_height);
 // attributes' inner (bit 0x8) or outer (bit 0x10) size.
 void preferred_size(ut_context *context, ui_view *view, ui_view_attrs *attrs, uint32_t bit);
 // When the attributes a view was made with give no size, sets its preferred size as the inner
-// (bit 0x8) or outer (bit 0x10) size. 0 or the set's status.
-int size_if_unset(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t bit);
+// (bit 0x8) or outer (bit 0x10) size; a bar of the root in single-document mode takes its
+// default length there when bar_length asks (toolbars and text lists). 0 or the set's status.
+int size_if_unset(ut_context *context, ui_view *view, const ui_view_attrs *attrs, uint32_t bit,
+                  bool bar_length = false);
 
 // Makes the control's system window of a class under the parent view's window (the owning
 // window's when the parent view has none), hangs the view on it and puts the family's

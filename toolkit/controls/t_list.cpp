@@ -288,7 +288,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         copy.x = copy.y = 0;
     }
     if (uivrs(context, view, &copy) != 0 || set_attrs(context, view, data, attrs) != 0 ||
-        ctl::size_if_unset(context, view, &copy, 0x8) != 0)
+        ctl::size_if_unset(context, view, &copy, 0x8, true) != 0)
         return fail(view);
     return view;
 }

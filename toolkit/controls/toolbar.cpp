@@ -1024,7 +1024,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     bar->view = view;
     auto *attrs = static_cast<const ui_toolbar_attrs *>(family_attrs);
     if (uivrs(context, view, &copy) != 0 || (attrs && set_toolbar(context, bar, attrs, true) != 0) ||
-        ctl::size_if_unset(context, view, &copy, 0x8) != 0) {
+        ctl::size_if_unset(context, view, &copy, 0x8, true) != 0) {
         view->instance = nullptr;
         free_items(context, bar->items, bar->count);
         free_layout(context, bar);

@@ -413,7 +413,7 @@ int uiapzst(ut_context *context, const ui_application_attrs *attrs, uint32_t ins
         gui::uizdzLibraryEnd();
         return 12;
     }
-    app->state = gui::AP_CREATED;
+    app->state = gui::AP_ACTIVE;
     context->slot[UT_SLOT_APPLICATION] = app;
     if (core_platform_kind() == CORE_PLATFORM_NT)
         app->platform_flags |= gui::PF_NT;

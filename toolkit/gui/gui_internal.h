@@ -39,7 +39,7 @@ enum : uint32_t {
     AP_RUN_NOTIFY = 0x8000,
     AP_FLAG_20000 = 0x20000,
     AP_3D = 0x80000,
-    AP_CREATED = 0x1000000,
+    AP_ACTIVE = 0x1000000,       // the application is active (from its creation on)
     AP_EXPOSING = 0x4000000,
     AP_RELEASE_PENDING = 0x200000,
     AP_WINDOWLESS_CAPTURE = 0x8000000,
@@ -203,6 +203,8 @@ enum : uint32_t {
     VW_ROLE_AWARE = 0x4000, VW_DESTROYING = 0x8000, VW_DELIVERED = 0x10000,
     VW_RESIZE_PENDING = 0x20000, VW_WAITING = 0x40000, VW_INVALID = 0x80000,
     VW_WINDOWLESS = 0x100000, VW_PARENT_FRAMED = 0x200000, VW_ASKED = 0x400000,
+    VW_FLOATING = 0x800000,          // the view's control sits in a floating parent
+    VW_MARKED_PARENT = 0x1000000,    // that parent was made for the bar view ("dmkl")
     VW_CHILD_REGION_STALE = 0x10000000, VW_EXPLICIT_COLOURS = 0x40000000,
     VW_TAKES_EVENTS = 0x4000,
     VW_RENDERED = 0x800000,        // a text field the toolkit paints (its drawn state is VW_WINDOWLESS)

@@ -413,6 +413,32 @@ void uiwnzCycleWindow(ut_context *context, win_window *system);
 // A document's system window goes behind its visible siblings; when asked, the visible one
 // that was next below it comes to the top (and, in the frame's client, takes the activation).
 void uiwnzSendToBack(win_window *system, int raise_next);
+// The application becomes active (flag 1) or inactive (0).
+void uiwnzSetAppActive(ut_context *context, int active);
+// Closes the dropped-down list of the active window's focus view when it is a pop list.
+void uiwnzSyncPopList(ui_application *application);
+
+// Floating bar windows of single-document mode: a popup with a half-height caption strip
+// holding a bar's control (its first child). uiwnzCreateFloatingParent makes one of the
+// class "uiSDIViewParent", or of "root_" + base + suffix cloned from a control's class (null
+// when the base is not registered, the clone fails or memory is short); uiwnzCreateMarkedWindow
+// makes one for a bar view of the root (property "dmkl"); uiwnzCloneClass gives 0, 2 for a
+// base not registered, 12 out of memory, 1 when the registration failed, the name being the
+// caller's (toolkit memory). uiwnzAttachWindowProc ties a control's system window to its view
+// and installs the toolkit procedure; uiwnzDefaultBarLength gives the root's bars their
+// length in single-document mode (part 8 the vertical toolbar's height, 9 and 10 the width).
+typedef intptr_t (*ui_system_proc)(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+struct ui_view_attrs;
+intptr_t uiwnzSDIViewWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+int uiwnzCloneClass(ut_context *context, const char *base, const char *suffix, ui_system_proc *previous,
+                    char **class_name);
+win_window *uiwnzCreateFloatingParent(ui_application *application, ui_view *view, const char *suffix,
+                                      const char *base, uint32_t style, int x, int y, int width, int height,
+                                      win_window *parent, void *instance);
+win_window *uiwnzCreateMarkedWindow(ui_application *application, ui_view *view, win_window *parent);
+void uiwnzAttachWindowProc(ui_application *application, ui_view *view, win_window *system,
+                           ui_system_proc procedure, ui_system_proc *class_slot, ui_system_proc *previous);
+void uiwnzDefaultBarLength(ut_context *context, int part, ui_window *window, struct ui_view_attrs *attrs);
 
 // ---- View classes and views (views.cpp) ----------------------------------------------
 typedef ui_view *(*ui_class_create_fn)(ut_context *, ui_view_class *, ui_view *parent,

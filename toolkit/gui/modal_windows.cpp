@@ -20,9 +20,11 @@
 #include "gui_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "win_controls.h"
 #include "win_mdi.h"
 #include "win_menu.h"
 
@@ -42,6 +44,10 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         return 0;
     case WIN_QUERYNEWPALETTE: case WIN_PALETTECHANGED:
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
+    case WIN_ACTIVATEAPP: case WIN_NCLBUTTONDOWN:
+        if (ui_window *own = uizutGetParamProp(window))
+            gui::window_message(own, message, wparam);
+        return message == WIN_NCLBUTTONDOWN ? win_default_proc(window, message, wparam, lparam) : 0;
     case WIN_ERASEBKGND:
         return gui::erase_window_background(uizutGetParamProp(window), reinterpret_cast<win_dc *>(wparam));
     case WIN_PAINT:
@@ -78,6 +84,18 @@ void window_message(ui_window *window, uint32_t message, uintptr_t wparam)
     ut_context *context = window->context;
     if (window->flags & WN_DESTROYING)
         return;
+    if (message == WIN_NCLBUTTONDOWN) {
+        // A press on a frame closes the list a pop list has dropped down.
+        uiwnzSyncPopList(application(context));
+        return;
+    }
+    if (message == WIN_ACTIVATEAPP) {
+        // The root tells of the application's activation in either mode, the others in
+        // multiple-document mode.
+        if (window->kind == 1 || !(application(context)->state & AP_SINGLE_DOCUMENT))
+            uiwnzSetAppActive(context, wparam ? 1 : 0);
+        return;
+    }
     if (message == WIN_MDIACTIVATE) {
         if (!wparam)
             uiwnzReleaseCapture(context, window);
@@ -375,7 +393,7 @@ void uiwnzEnableOwnedWindows(ut_context *context, int activate)
     }
     ui_window *top = app->modal[app->modal_depth - 1];
     enable_window(top, true);
-    if (activate || (app->state & gui::AP_CREATED))
+    if (activate || (app->state & gui::AP_ACTIVE))
         win_activate(top->system);
     if (app->root && !(app->state & gui::AP_SINGLE_DOCUMENT))
         enable_window(app->root, top->kind == WK_DOCUMENT);
@@ -651,6 +669,31 @@ int uiwnra(ut_context *context, ui_window *window)
         win_activate(window->system);
     }
     return 0;
+}
+
+void uiwnzSetAppActive(ut_context *context, int active)
+{
+    ui_application *app = gui::application(context);
+    if (!app)
+        return;
+    // No toolbar button repeats while it is held here, so none has a repeat to stop.
+    if (active)
+        app->state |= gui::AP_ACTIVE;
+    else
+        app->state &= ~uint32_t(gui::AP_ACTIVE);
+}
+
+void uiwnzSyncPopList(ui_application *app)
+{
+    ui_window *window = app ? app->active : nullptr;
+    ui_view *focus = window ? window->focus : nullptr;
+    if (!focus || !focus->system || !focus->view_class || (window->flags & WN_MINIMISED))
+        return;
+    const ui_string &name = focus->view_class->name;
+    if (!name.text || name.length != 7 || std::memcmp(name.text, "poplist", 7) != 0)
+        return;
+    if (win_send(focus->system, WIN_CB_GETDROPPEDSTATE, 0, 0))
+        win_send(focus->system, WIN_CB_SHOWDROPDOWN, 0, 0);
 }
 
 void uiwnzSendToBack(win_window *system, int raise_next)

@@ -442,6 +442,13 @@ void child_region_stale(ui_view *view)
         view->parent->flags |= VW_CHILD_REGION_STALE;
 }
 
+// The window that shows or hides a view's system window with it: a bar's floating parent.
+win_window *outermost_system(ui_view *view)
+{
+    win_window *parent = (view->flags & VW_MARKED_PARENT) ? win_parent(view->system) : nullptr;
+    return parent ? parent : view->system;
+}
+
 void uivwzUnmapTree(ut_context *context, ui_view *view, bool asked)
 {
     if (!(view->flags & (VW_SHOWN | VW_WAITING)))
@@ -457,7 +464,7 @@ void uivwzUnmapTree(ut_context *context, ui_view *view, bool asked)
         if (view->system && win_get_capture() == view->system)
             win_release_capture();
         if (view->system && view->role != 1)
-            win_show(view->system, 0);
+            win_show(outermost_system(view), 0);
         if (view->view_class && !(view->view_class->flags & 0x20))
             post_view_event(context, view, UIEV_HIDDEN);
     }
@@ -466,6 +473,7 @@ void uivwzUnmapTree(ut_context *context, ui_view *view, bool asked)
 }
 
 constexpr uint32_t kScrollPending = 0x4;   // state word bit 2
+
 
 // Scrolls the view's contents by a distance. Only a view whose window is visible moves
 // its origin now; any other keeps the pending bit and scrolls when it is shown. The pixels
@@ -513,7 +521,7 @@ void uivwzMapTree(ut_context *context, ui_view *view, bool force)
     } else {
         view->flags |= VW_SHOWN;
         if (view->system)
-            win_show(view->system, 1);
+            win_show(outermost_system(view), 1);
         if (view->view_class && !(view->view_class->flags & 0x20))
             post_view_event(context, view, UIEV_SHOWN);
     }
@@ -769,7 +777,9 @@ void uivwzFree(ut_context *context, ui_view *view, int free_record)
     if (view->system && !(view->window && view->system == view->window->system)) {
         uivwzRestoreWndProc(view);
         uizutvs_ViewSetProp(view->system, nullptr);
-        win_destroy(view->system);
+        // A bar's floating parent was made for it and goes with it.
+        win_window *parent = win_parent(view->system);
+        win_destroy((view->flags & VW_MARKED_PARENT) && parent ? parent : view->system);
     }
     view->system = nullptr;
     unlink_update(app, view);
@@ -806,7 +816,11 @@ int view_place(ut_context *context, ui_view *view, int16_t x, int16_t y, int16_t
     view->height = height;
     if (resized && uiezEnqueueResize(context, view) != 0)
         return 1;
-    if (view->system && !(view->window && view->system == view->window->system))
+    // A bar in a floating parent moves that window, which sizes the bar to its client area.
+    win_window *floating = (view->flags & VW_MARKED_PARENT) && view->system ? win_parent(view->system) : nullptr;
+    if (floating)
+        win_move(floating, x, y, width, height);
+    else if (view->system && !(view->window && view->system == view->window->system))
         win_move(view->system, x, y, width, height);
     view->applied_width = width;
     view->applied_height = height;

@@ -74,7 +74,8 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         ui_window *root = uizutGetParamProp(window);
         return gui::uizutRouteCommand(root ? root->context : nullptr, window, message, wparam, lparam);
     }
-    if (message == WIN_ACTIVATE || message == WIN_CLOSE || message == WIN_SIZE) {
+    if (message == WIN_ACTIVATE || message == WIN_CLOSE || message == WIN_SIZE || message == WIN_ACTIVATEAPP ||
+        message == WIN_NCLBUTTONDOWN) {
         if (ui_window *root = uizutGetParamProp(window))
             gui::window_message(root, message, wparam);
     }

@@ -395,6 +395,52 @@ TEST_F(WindowSystem, DeadKeysComposeWithTheNextCharacter)
     }
 }
 
+namespace {
+
+std::vector<std::pair<std::string, uint32_t>> g_activations;
+
+// Logs activation of the application and of the window, and takes a caption strip of 9 rows.
+intptr_t activation_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_ACTIVATEAPP)
+        g_activations.push_back({std::string("app ") + win_get_text(window), uint32_t(wparam)});
+    if (message == WIN_ACTIVATE)
+        g_activations.push_back({std::string("window ") + win_get_text(window), uint32_t(wparam)});
+    if (message == WIN_NCCALCSIZE)
+        reinterpret_cast<int *>(lparam)[1] += 9;
+    return win_default_proc(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+// The application is told first when it becomes active or inactive as a whole, and not when
+// activation only moves between its windows.
+TEST_F(WindowSystem, TheApplicationHearsOfItsActivationBeforeItsWindows)
+{
+    win_register_class("test_activation", activation_proc);
+    win_window *a = win_create("test_activation", "a", 0, 0, 0, 50, 50, nullptr);
+    win_window *b = win_create("test_activation", "b", 0, 60, 0, 50, 50, nullptr);
+    win_window *child = win_create("test_activation", "child", WIN_STYLE_CHILD, 0, 0, 10, 10, a);
+    ASSERT_TRUE(a && b && child);
+    g_activations.clear();
+    win_activate(a);
+    win_activate(b);
+    win_activate(nullptr);
+    using step = std::pair<std::string, uint32_t>;
+    EXPECT_EQ(g_activations, (std::vector<step>{{"app a", 1}, {"app b", 1}, {"window a", 1}, {"window a", 0},
+                                                {"window b", 1}, {"app a", 0}, {"app b", 0}, {"window b", 0}}));
+    // The caption strip it asked for is frame: a point in it is the caption, below it the client.
+    struct hit_case {
+        win_window *window;
+        int y;
+        intptr_t hit;
+    } hits[] = {{a, 0, WIN_HTCAPTION}, {a, 8, WIN_HTCAPTION}, {a, 9, WIN_HTCLIENT}, {child, 0, WIN_HTCLIENT}};
+    for (const hit_case &h : hits)
+        EXPECT_EQ(win_send(h.window, WIN_NCHITTEST, 0, intptr_t(uint32_t(h.y) << 16 | 5u)), h.hit) << h.y;
+    win_destroy(a);
+    win_destroy(b);
+}
+
 TEST_F(WindowSystem, MouseGoesToTheCaptureWindow)
 {
     win_window *a = win_create("test_logging", "a", 0, 0, 0, 10, 10, nullptr);

@@ -58,6 +58,20 @@ struct x_window {
     size_t segment_size = 0;
     bool pending = false;                                  // a put from the segment may be unread
     xcb_get_input_focus_cookie_t pending_cookie{};
+    // Client pixels that lie in memory shared with the server (alloc_pixels) are put straight
+    // from there and the shadow keeps only the strip's rows: the last such pixels presented,
+    // which serve exposes, and their segment and place in it.
+    const uint8_t *direct = nullptr;
+    int direct_stride = 0, direct_width = 0, direct_height = 0;
+    xcb_shm_seg_t direct_segment = 0;
+    uint32_t direct_offset = 0;
+};
+
+// Memory handed out by alloc_pixels and the segment the server knows it by.
+struct shared_block {
+    uint8_t *data;
+    size_t size;
+    xcb_shm_seg_t segment;
 };
 
 struct state {
@@ -77,6 +91,7 @@ struct state {
     xkb_compose_table *compose_table = nullptr;
     xkb_compose_state *compose = nullptr;
     std::vector<std::unique_ptr<x_window>> windows;
+    std::vector<shared_block> shared;
     std::deque<win_display_event> ready;
     xcb_font_t cursor_font = 0;
     xcb_cursor_t cursors[5] = {};
@@ -377,21 +392,19 @@ void release_segment(x_window *w)
     w->shadow_in_segment = false;
 }
 
-bool make_segment(x_window *w, size_t size)
+// A segment of `size` bytes that both the process and the server hold: its memory, or null.
+uint8_t *attach_segment(size_t size, xcb_shm_seg_t *segment)
 {
-    if (w->segment_data && w->segment_size >= size)
-        return true;
-    release_segment(w);
     int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0)
-        return false;
+        return nullptr;
     void *data = shmat(id, nullptr, 0);
     if (data == reinterpret_cast<void *>(-1)) {
         shmctl(id, IPC_RMID, nullptr);
-        return false;
+        return nullptr;
     }
-    w->segment = xcb_generate_id(g.connection);
-    xcb_generic_error_t *error = xcb_request_check(g.connection, xcb_shm_attach_checked(g.connection, w->segment, uint32_t(id), 0));
+    *segment = xcb_generate_id(g.connection);
+    xcb_generic_error_t *error = xcb_request_check(g.connection, xcb_shm_attach_checked(g.connection, *segment, uint32_t(id), 0));
     // Marked for removal once both sides hold it, so no segment outlives the program.
     shmctl(id, IPC_RMID, nullptr);
     if (error) {
@@ -399,11 +412,57 @@ bool make_segment(x_window *w, size_t size)
         std::free(error);
         shmdt(data);
         g.shm = false;
-        return false;
+        return nullptr;
     }
-    w->segment_data = static_cast<uint8_t *>(data);
+    return static_cast<uint8_t *>(data);
+}
+
+bool make_segment(x_window *w, size_t size)
+{
+    if (w->segment_data && w->segment_size >= size)
+        return true;
+    release_segment(w);
+    w->segment_data = attach_segment(size, &w->segment);
+    if (!w->segment_data)
+        return false;
     w->segment_size = size;
     return true;
+}
+
+// The shared block that holds all of these pixels, or null.
+const shared_block *block_holding(const win_display_pixels *pixels)
+{
+    const size_t bytes = size_t(pixels->stride) * size_t(std::max(pixels->height - 1, 0)) + size_t(pixels->width) * 4;
+    for (const shared_block &b : g.shared)
+        if (pixels->data >= b.data && pixels->data + bytes <= b.data + b.size)
+            return &b;
+    return nullptr;
+}
+
+void wait_pending(x_window *w)
+{
+    if (w->pending) {
+        std::free(xcb_get_input_focus_reply(g.connection, w->pending_cookie, nullptr));
+        w->pending = false;
+    }
+}
+
+// Puts a box of the window's shared client pixels (client coordinates) below its strip.
+void put_direct(x_window *w, int left, int top, int right, int bottom)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, w->direct_width);
+    bottom = std::min(bottom, w->direct_height);
+    if (!w->direct || !w->id || left >= right || top >= bottom)
+        return;
+    wait_pending(w);
+    xcb_shm_put_image(g.connection, w->id, g.gc, uint16_t(w->direct_stride / 4), uint16_t(w->direct_height),
+                      uint16_t(left), uint16_t(top), uint16_t(right - left), uint16_t(bottom - top), int16_t(left),
+                      int16_t(w->shadow_rows + top), g.screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      w->direct_segment, w->direct_offset);
+    w->pending_cookie = xcb_get_input_focus(g.connection);
+    w->pending = true;
 }
 
 // Puts rows [first, last) of the shadow on the window.
@@ -414,10 +473,7 @@ void put_rows(x_window *w, int first, int last)
     const size_t stride = row_bytes(w->shadow_width);
     const uint8_t depth = g.screen->root_depth;
     if (g.shm && make_segment(w, stride * size_t(w->shadow_rows))) {
-        if (w->pending) {
-            std::free(xcb_get_input_focus_reply(g.connection, w->pending_cookie, nullptr));
-            w->pending = false;
-        }
+        wait_pending(w);
         convert_rows(w, first, last, w->segment_data + stride * size_t(first), stride);
         xcb_shm_put_image(g.connection, w->id, g.gc, uint16_t(w->shadow_width), uint16_t(w->shadow_rows), 0,
                           uint16_t(first), uint16_t(w->shadow_width), uint16_t(last - first), 0, int16_t(first), depth,
@@ -506,6 +562,7 @@ void display_destroy(void *handle)
     x_window *w = handle_of(handle);
     if (!w)
         return;
+    wait_pending(w);
     release_segment(w);
     xcb_destroy_window(g.connection, w->id);
     xcb_flush(g.connection);
@@ -577,9 +634,12 @@ void display_present(void *handle, const win_display_pixels *client, const win_d
     if (!w || !client)
         return;
     const int strip_rows = strip ? strip->height : 0;
-    const int rows = strip_rows + client->height;
+    // Shared client pixels need no shadow: it keeps the strip alone.
+    const shared_block *shared = g.shm && native_layout() ? block_holding(client) : nullptr;
+    const int rows = strip_rows + (shared ? 0 : client->height);
     std::vector<char> changed(size_t(std::max(rows, 0)), 0);
-    if (w->shadow_width != client->width || w->shadow_rows != rows) {
+    const bool resized = w->shadow_width != client->width || w->shadow_rows != rows;
+    if (resized) {
         // A new size: everything is put again (the shadow starts as no picture could be).
         w->shadow_width = client->width;
         w->shadow_rows = rows;
@@ -593,14 +653,14 @@ void display_present(void *handle, const win_display_pixels *client, const win_d
             w->shadow.assign(words, 0xFF000000u);
         }
     }
-    if (w->pending && w->shadow_in_segment) {
+    if (w->shadow_in_segment) {
         // the server may still be reading the segment the rows are compared and copied into
-        std::free(xcb_get_input_focus_reply(g.connection, w->pending_cookie, nullptr));
-        w->pending = false;
+        wait_pending(w);
     }
     if (strip)
         take_rows(w, strip, 0, changed);
-    take_rows(w, client, strip_rows, changed);
+    if (!shared)
+        take_rows(w, client, strip_rows, changed);
     for (int row = 0; row < rows;) {
         if (!changed[size_t(row)]) {
             ++row;
@@ -612,18 +672,38 @@ void display_present(void *handle, const win_display_pixels *client, const win_d
         put_rows(w, row, end);
         row = end;
     }
+    if (shared) {
+        // Straight from the shared pixels: only the changed box, unless the window is new to
+        // them or changed its size.
+        const bool whole = resized || !w->direct || w->direct_width != client->width ||
+                           w->direct_height != client->height;
+        w->direct = client->data;
+        w->direct_stride = client->stride;
+        w->direct_width = client->width;
+        w->direct_height = client->height;
+        w->direct_segment = shared->segment;
+        w->direct_offset = uint32_t(client->data - shared->data);
+        if (whole)
+            put_direct(w, 0, 0, client->width, client->height);
+        else
+            put_direct(w, client->changed[0], client->changed[1], client->changed[2], client->changed[3]);
+    } else {
+        w->direct = nullptr;
+    }
     xcb_flush(g.connection);
 }
 
 void expose(const xcb_expose_event_t *e)
 {
     x_window *w = find(e->window);
-    if (!w || w->shadow_rows <= 0 || w->shadow_width <= 0)
+    if (!w || w->shadow_width <= 0)
         return;
     put_rows(w, std::min<int>(e->y, w->shadow_rows), std::min<int>(e->y + e->height, w->shadow_rows));
+    put_direct(w, e->x, e->y - w->shadow_rows, e->x + e->width, e->y + e->height - w->shadow_rows);
 }
 
-void button_event(xcb_window_t window, int kind, int button, int pressed, int x, int y, uint32_t time)
+void button_event(xcb_window_t window, int kind, int button, int pressed, int x, int y, int root_x, int root_y,
+                  uint32_t time)
 {
     x_window *w = find(window);
     if (!w)
@@ -635,6 +715,8 @@ void button_event(xcb_window_t window, int kind, int button, int pressed, int x,
     out.pressed = pressed;
     out.x = x;
     out.y = y - w->strip;
+    out.root_x = root_x;
+    out.root_y = root_y;
     out.time = time;
     if (kind == WIN_DISPLAY_BUTTON && pressed && out.y < 0)
         out.kind = WIN_DISPLAY_STRIP;
@@ -847,12 +929,13 @@ void read_event(xcb_generic_event_t *event)
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
         auto *e = reinterpret_cast<xcb_button_press_event_t *>(event);
-        button_event(e->event, WIN_DISPLAY_BUTTON, e->detail, type == XCB_BUTTON_PRESS, e->event_x, e->event_y, e->time);
+        button_event(e->event, WIN_DISPLAY_BUTTON, e->detail, type == XCB_BUTTON_PRESS, e->event_x, e->event_y,
+                     e->root_x, e->root_y, e->time);
         break;
     }
     case XCB_MOTION_NOTIFY: {
         auto *e = reinterpret_cast<xcb_motion_notify_event_t *>(event);
-        button_event(e->event, WIN_DISPLAY_MOTION, 0, 0, e->event_x, e->event_y, e->time);
+        button_event(e->event, WIN_DISPLAY_MOTION, 0, 0, e->event_x, e->event_y, e->root_x, e->root_y, e->time);
         break;
     }
     case XCB_EXPOSE:
@@ -1048,18 +1131,49 @@ void display_screen(int *width, int *height, int *depth, int *dpi)
 void display_sync(void)
 {
     std::lock_guard<std::mutex> hold(g_lock);
+    // One round trip answers for every put made before it.
     for (auto &w : g.windows)
         if (w->pending) {
-            std::free(xcb_get_input_focus_reply(g.connection, w->pending_cookie, nullptr));
+            xcb_discard_reply(g.connection, w->pending_cookie.sequence);
             w->pending = false;
         }
     std::free(xcb_get_input_focus_reply(g.connection, xcb_get_input_focus(g.connection), nullptr));
 }
 
+uint8_t *display_alloc_pixels(size_t size)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g.shm || !native_layout() || !size || g.lost)
+        return nullptr;
+    xcb_shm_seg_t segment = 0;
+    uint8_t *data = attach_segment(size, &segment);
+    if (data)
+        g.shared.push_back({data, size, segment});
+    return data;
+}
+
+void display_free_pixels(uint8_t *data)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto block = std::find_if(g.shared.begin(), g.shared.end(), [data](const shared_block &b) { return b.data == data; });
+    if (block == g.shared.end())
+        return;
+    for (auto &w : g.windows) {
+        // the server may still be reading it, and exposes no longer come from it
+        wait_pending(w.get());
+        if (w->direct >= block->data && w->direct < block->data + block->size)
+            w->direct = nullptr;
+    }
+    xcb_shm_detach(g.connection, block->segment);
+    xcb_flush(g.connection);
+    shmdt(block->data);
+    g.shared.erase(block);
+}
+
 const win_display g_display = {
     display_fd, display_create, display_destroy, display_show, display_move, display_set_title, display_present,
     display_next_event, display_focus, display_grab, display_set_cursor, display_screen, display_sync,
-    display_own_clipboard, display_owns_clipboard, display_fetch_clipboard,
+    display_own_clipboard, display_owns_clipboard, display_fetch_clipboard, display_alloc_pixels, display_free_pixels,
 };
 
 bool find_visual()

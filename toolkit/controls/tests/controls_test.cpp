@@ -2733,4 +2733,47 @@ TEST_F(ShiftJisControls, ALeadAndItsTrailByteReachADrawnViewAsOneCharacter)
     EXPECT_EQ(keys[0].words[2], 0x82A0u) << "the two bytes, the lead highest";
 }
 
+// In single-document mode the root has no frame: a text list made as its status bar floats in
+// a window of its own, as wide as the work area, which goes with the list.
+TEST(FloatingBar, TheRootsStatusBarFloatsAtItsDefaultLengthAndGoesWithItsView)
+{
+    win_use_manual_clock();
+    ut_context *context = utcnc();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(context, nullptr), 0);
+    ui_ws_attrs ws{};
+    ws.mask = 0x10;
+    ws.single_document = 1;
+    ASSERT_EQ(uiwsst(context, &ws), 0);
+    ui_window *root = gui::application(context)->root;
+    ASSERT_NE(root, nullptr);
+    ui_view_attrs view{};
+    ui_tlist_attrs list_attrs{};
+    // made in the status bar's role, as the window's parts are
+    ui_view *bar = uivwzCreate(context, uitlvc(context), root->top, &view, &list_attrs, 10);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->system, nullptr);
+    win_window *floating = win_parent(bar->system);
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(win_parent(floating), nullptr) << "a window of its own";
+    EXPECT_EQ(win_find_window("uiSDIViewParent"), floating);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(win_get_prop(floating, "dmkl")), 1);
+    int quit = 0;
+    ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    int left, top, right, bottom;
+    win_work_area(&left, &top, &right, &bottom);
+    // The list's inside is the work area's width; the window takes it when the bar is shown.
+    EXPECT_EQ(bar->width - 2 * bar->border_width, right - left);
+    int x, y, width, height;
+    win_get_rect(bar->system, &x, &y, &width, &height);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
+    // a window's part goes with the window, as here
+    gui::uivwzFree(context, bar, 1);
+    EXPECT_FALSE(win_is_window(floating));
+    EXPECT_EQ(uiwssh(context), 0);
+    EXPECT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gui_internal.h"
@@ -208,6 +210,81 @@ TEST_F(WindowsOnADisplay, ControlF6ActivatesTheNextDocument)
     EXPECT_GE(count(window_events, UIEV_WIN_ACTIVATED, first), 1);
     uiwnzCloseWindow(context, first);
     uiwnzCloseWindow(context, second);
+}
+
+// A bar's control: it counts the presses that reach it.
+int g_bar_presses = 0;
+intptr_t bar_control_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_LBUTTONDOWN)
+        ++g_bar_presses;
+    if (message == WIN_PAINT)
+        win_validate(window);
+    return win_default_proc(window, message, wparam, lparam);
+}
+
+// Where a window's outer corner is on the screen, as xwininfo sees it.
+std::pair<int, int> screen_place(const std::string &id)
+{
+    std::string out = run_command("xwininfo -id " + id);
+    auto field = [&](const char *name) {
+        size_t at = out.find(name);
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen(name));
+    };
+    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+}
+
+// A status bar of the root in single-document mode floats in its own window: dragged by the
+// caption strip it moves by the drag, and a click below the strip reaches the bar's control.
+TEST_F(WindowsOnADisplay, AFloatingBarIsDraggedByItsCaptionStrip)
+{
+    start(true);
+    ui_application *app = gui::application(context);
+    root = app->root;   // the frame the application does not show in this mode
+    ASSERT_NE(root, nullptr);
+    ui_view *bar = gui::uivwzNew(context, root, root->top, nullptr, uidnvc());
+    ASSERT_NE(bar, nullptr);
+    bar->role = 10;
+    win_window *floating = uiwnzCreateMarkedWindow(app, bar, root->system);
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(bar->flags & (VW_FLOATING | VW_MARKED_PARENT), VW_FLOATING | VW_MARKED_PARENT);
+    win_register_class("test bar control", bar_control_proc);
+    win_window *control = win_create("test bar control", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 0, 0, 0, 0, floating);
+    ASSERT_NE(control, nullptr);
+    bar->system = control;
+    ASSERT_EQ(gui::view_place(context, bar, 200, 300, 320, 40), 0);
+    int x, y, width, height;
+    win_get_rect(control, &x, &y, &width, &height);
+    EXPECT_EQ(std::make_tuple(x, y, width, height), std::make_tuple(0, 0, 320, 40)) << "the control fills the client";
+    win_show(floating, 1);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    std::string id = run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --class '^uiSDIViewParent$' 2>/dev/null | head -1");
+    id = id.substr(0, id.find('\n'));
+    ASSERT_FALSE(id.empty());
+    const int strip = win_system_metric(WIN_METRIC_CAPTION) / 2;
+    EXPECT_EQ(run_command("xwininfo -id " + id + " | grep -E 'Width|Height'"),
+              "  Width: 320\n  Height: " + std::to_string(40 + strip) + "\n");
+    const auto [x0, y0] = screen_place(id);
+    g_bar_presses = 0;
+    std::thread person([&, x0 = x0, y0 = y0] {
+        run_command("xdotool mousemove --sync " + std::to_string(x0 + 60) + " " + std::to_string(y0 + strip / 2) +
+                    " mousedown 1 mousemove --sync " + std::to_string(x0 + 90) + " " + std::to_string(y0 + 40) +
+                    " mousemove --sync " + std::to_string(x0 + 110) + " " + std::to_string(y0 + 75) + " mouseup 1");
+    });
+    run_until(person, [&] { return screen_place(id) == std::make_pair(x0 + 50, y0 + 75 - strip / 2); });
+    EXPECT_EQ(screen_place(id), std::make_pair(x0 + 50, y0 + 75 - strip / 2));
+    EXPECT_EQ(g_bar_presses, 0) << "the strip is not the control's";
+    std::thread click([&, x0 = x0, y0 = y0] {
+        run_command("xdotool mousemove --sync " + std::to_string(x0 + 50 + 20) + " " +
+                    std::to_string(y0 + 75 - strip / 2 + strip + 10) + " click 1");
+    });
+    run_until(click, [&] { return g_bar_presses > 0; });
+    EXPECT_EQ(g_bar_presses, 1);
+    // The bar going takes its floating window with it.
+    gui::uivwzFree(context, bar, 1);
+    EXPECT_FALSE(win_is_window(floating));
 }
 
 }  // namespace

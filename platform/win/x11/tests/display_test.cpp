@@ -21,6 +21,7 @@
 #include <cstring>
 #include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -173,8 +174,9 @@ protected:
         win_show(w, 1);
         return w;
     }
-    // How many pixels of the window on the screen differ from its raster.
-    long differing_pixels(win_window *window, const char *title)
+    // How many pixels of the window on the screen differ from its raster (the client area,
+    // below a strip of `strip` rows).
+    long differing_pixels(win_window *window, const char *title, int strip = 0)
     {
         std::string id = x_id(title);
         EXPECT_NE(id, "");
@@ -183,6 +185,12 @@ protected:
         int status = 0;
         run_command("import -window " + id + " png:" + shot, &status);
         EXPECT_EQ(status, 0);
+        if (strip) {
+            int x, y, width, height;
+            win_get_rect(window, &x, &y, &width, &height);
+            run_command("convert " + shot + " -crop " + std::to_string(width) + "x" + std::to_string(height) + "+0+" +
+                        std::to_string(strip) + " +repage " + shot);
+        }
         std::string ae = run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1");
         // compare prints the count alone; anything else (sizes differ, no file) is its complaint
         if (ae.empty() || ae.find_first_not_of("0123456789.e+") != std::string::npos) {
@@ -263,6 +271,107 @@ TEST_F(Display, WindowShowsItsRasterAfterCoverAndResize)
         sized |= s.message == WIN_SIZE && s.lparam == ((300 << 16) | 400);
     EXPECT_TRUE(sized);
     EXPECT_EQ(differing_pixels(w, "picture"), 0);
+}
+
+// The shared memory segments this process holds now (the server lets go of one when told).
+int attached_segments()
+{
+    FILE *list = std::fopen("/proc/sysvipc/shm", "r");
+    if (!list)
+        return -1;
+    int count = 0;
+    char line[512];
+    const std::string own = std::to_string(getpid());
+    while (std::fgets(line, sizeof line, list)) {
+        // key shmid perms size cpid lpid nattch ...: those this process made
+        char cpid[32] = {};
+        if (std::sscanf(line, "%*s %*s %*s %*s %31s", cpid) == 1 && own == cpid)
+            ++count;
+    }
+    std::fclose(list);
+    return count;
+}
+
+// A part of the window changed in every way the window system allows: each time the screen
+// equals the raster, though only the changed part goes to the server.
+TEST_F(Display, EveryWayOfDrawingReachesTheScreen)
+{
+    win_window *w = make("parts", 60, 50, 420, 300);
+    ASSERT_TRUE(run_until([&] { return !win_needs_paint(w); }));
+    win_window *child = win_create("display_test", "child", 0, 200, 150, 120, 90, w);
+    win_show(child, 1);
+    ASSERT_TRUE(run_until([&] { return !win_needs_paint(child); }));
+    settle();
+    ASSERT_EQ(differing_pixels(w, "parts"), 0);
+    auto fill = [](win_dc *dc, uint32_t colour, int left, int top, int right, int bottom) {
+        win_dc_set_brush_solid(dc, colour);
+        win_dc_rectangle(dc, left, top, right, bottom);
+    };
+    struct drawing {
+        const char *how;
+        std::function<void()> draw;
+    } drawings[] = {
+        {"a context of the whole window drawing a corner",
+         [&] {
+             win_dc *dc = win_get_dc(w);
+             fill(dc, 0x3050A0, 5, 5, 60, 40);
+             win_release_dc(w, dc);
+         }},
+        {"a child's context",
+         [&] {
+             win_dc *dc = win_get_dc(child);
+             fill(dc, 0x10C010, 0, 0, 50, 50);
+             win_release_dc(child, dc);
+         }},
+        {"two whole-window contexts at once",
+         [&] {
+             win_dc *first = win_get_dc(w), *second = win_get_dc(w);
+             fill(first, 0x0000FF, 0, 0, 420, 300);
+             fill(second, 0xFF00FF, 100, 100, 150, 150);
+             win_release_dc(w, first);
+             win_release_dc(w, second);
+         }},
+        {"whole-window paints one after another, shown once",
+         [&] {
+             for (uint32_t colour : {0x808080u, 0x00FFFFu, 0x202020u}) {
+                 win_dc *dc = win_get_dc(w);
+                 fill(dc, colour, 0, 0, 420, 300);
+                 fill(dc, colour ^ 0xFFFFFF, 300, 10, 400, 60);
+                 win_release_dc(w, dc);
+             }
+         }},
+        {"straight on the raster", [&] { fill(win_window_raster(w), 0xFFFF00, 380, 260, 420, 300); }},
+        {"a paint of an invalidated part",
+         [&] {
+             win_invalidate_rect(w, 30, 200, 130, 280, 0);
+             run_until([&] { return !win_needs_paint(w); });
+         }},
+    };
+    for (const drawing &d : drawings) {
+        SCOPED_TRACE(d.how);
+        d.draw();
+        run_until([] { return true; });
+        EXPECT_EQ(differing_pixels(w, "parts"), 0);
+    }
+    win_destroy(child);
+}
+
+// Windows made, drawn and destroyed leave no shared pixels behind, in the process or the server.
+TEST_F(Display, DestroyedWindowsLetGoOfTheirSharedPixels)
+{
+    settle();
+    const int before = attached_segments();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 12; ++i) {
+        win_window *w = win_create("display_test", "passing", 0, 20 + i, 20, 200 + 10 * i, 150, nullptr);
+        win_show(w, 1);
+        ASSERT_TRUE(run_until([&] { return !win_needs_paint(w); }));
+        win_move(w, 20, 20, 150, 100 + i);
+        run_until([&] { return !win_needs_paint(w); });
+        win_destroy(w);
+    }
+    settle();
+    EXPECT_EQ(attached_segments(), before);
 }
 
 }  // namespace
@@ -972,4 +1081,76 @@ TEST_F(Display, AnOwnerThatStartsAnIncrTransferAndStopsGivesNothingInBoundedTime
     EXPECT_LT(waited, 3.0);
     answering.join();
     xcb_disconnect(owner);
+}
+
+namespace {
+
+// A window with a caption strip of 12 rows that it paints dark, over a client area that
+// records what reaches it.
+intptr_t captioned_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_NCCALCSIZE) {
+        reinterpret_cast<int *>(lparam)[1] += 12;
+        return 0;
+    }
+    if (message == WIN_NCPAINT && wparam == 0 && lparam) {
+        auto *dc = reinterpret_cast<win_dc *>(lparam);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush_solid(dc, win_get_active() == window ? 0x800000 : 0x808080);
+        win_dc_rectangle(dc, 0, 0, win_dc_width(dc) + 1, win_dc_height(dc) + 1);
+        return 0;
+    }
+    return test_proc(window, message, wparam, lparam);
+}
+
+// Where the window's outer corner is on the screen, as xwininfo sees it.
+std::pair<int, int> screen_place(const std::string &id)
+{
+    std::string out = run_command("xwininfo -id " + id);
+    auto field = [&](const char *name) {
+        size_t at = out.find(name);
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen(name));
+    };
+    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+}
+
+}  // namespace
+
+TEST_F(Display, ACaptionStripMovesTheWindowByTheDragAndTheClientBelowGetsItsClicks)
+{
+    win_register_class("captioned", captioned_proc);
+    win_window *w = win_create("captioned", "captioned", 0, 100, 100, 200, 60, nullptr);
+    made.push_back(w);
+    win_show(w, 1);
+    activate(w, "captioned");
+    settle();
+    const std::string id = x_id("captioned");
+    EXPECT_EQ(run_command("xwininfo -id " + id + " | grep -E 'Width|Height'"), "  Width: 200\n  Height: 72\n");
+    // The strip is the window's own picture; the client keeps its size and its pixels.
+    EXPECT_EQ(differing_pixels(w, "captioned", 12), 0);
+    std::string colour = run_command("import -window " + id + " -crop 1x1+5+5 -depth 8 txt:- | tail -1");
+    EXPECT_NE(colour.find("#000080"), std::string::npos) << colour;
+
+    const auto [x0, y0] = screen_place(id);
+    xdotool("mousemove --sync " + std::to_string(x0 + 50) + " " + std::to_string(y0 + 6) +
+            " mousedown 1 mousemove --sync " + std::to_string(x0 + 90) + " " + std::to_string(y0 + 36) +
+            " mousemove --sync " + std::to_string(x0 + 130) + " " + std::to_string(y0 + 66) + " mouseup 1");
+    // The server's last configure, which the window system takes in after the earlier ones,
+    // agrees with the place the drag asked for.
+    int x, y, width, height;
+    ASSERT_TRUE(run_until([&] {
+        auto [sx, sy] = screen_place(id);
+        win_get_rect(w, &x, &y, &width, &height);
+        return sx == x0 + 80 && sy == y0 + 60 && x == sx && y == sy;
+    })) << screen_place(id).first << "," << screen_place(id).second;
+    win_get_rect(w, &x, &y, &width, &height);
+    EXPECT_EQ(std::make_tuple(x, y, width, height), std::make_tuple(x0 + 80, y0 + 60, 200, 60));
+    // The drag reached no client, and a click below the strip does, at its client point.
+    EXPECT_TRUE(taken(WIN_LBUTTONDOWN, WIN_LBUTTONUP).empty());
+    xdotool("mousemove --sync " + std::to_string(x0 + 80 + 30) + " " + std::to_string(y0 + 60 + 12 + 20) +
+            " click 1");
+    settle();
+    std::vector<seen> clicks = taken(WIN_LBUTTONDOWN, WIN_LBUTTONDOWN);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].lparam, intptr_t((20 << 16) | 30));
 }
