@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+
 #include "mospren.h"
+#include "tcp.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -271,6 +274,69 @@ TEST_F(Loopback, CreationAndConnectionCodes)
     EXPECT_EQ(yulctco_Connect(client_, "nobody", &slots[0]), YULCT_UNKNOWN_SERVER);
     EXPECT_EQ(yulctco_Connect(client_, "down", &slots[0]), YULCT_SERVER_DOWN);
     EXPECT_EQ(yulctce_EngineConnect(client_, "srv", "e", &slots[0]), YULCT_BAD_CONTEXT);
+}
+
+// A relay that records both directions of one connection into a file.
+pid_t start_relay(int server_port, const std::string &capture, int *port)
+{
+    int listen_fd = -1;
+    if (net_tcp_listen("127.0.0.1", 0, &listen_fd, port) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid != 0) {
+        net_tcp_close(listen_fd);
+        return pid;
+    }
+    alarm(30);
+    pollfd wait{listen_fd, POLLIN, 0};
+    poll(&wait, 1, 10000);
+    int a = -1, b = -1;
+    if (net_tcp_accept(listen_fd, &a) || net_tcp_connect("127.0.0.1", server_port, 5000, &b))
+        _exit(1);
+    std::ofstream out(capture, std::ios::binary);
+    pollfd both[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    char buffer[65536];
+    for (;;) {
+        if (poll(both, 2, 10000) <= 0)
+            break;
+        bool closed = false;
+        for (int i = 0; i < 2; ++i)
+            if (both[i].revents) {
+                const long n = net_tcp_recv(both[i].fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    closed = true;
+                    break;
+                }
+                out.write(buffer, n);
+                out.flush();
+                net_tcp_send(both[1 - i].fd, buffer, static_cast<size_t>(n));
+            }
+        if (closed)
+            break;
+    }
+    _exit(0);
+}
+
+TEST_F(Loopback, ARecordingRelaySeesNoPassword)
+{
+    const std::string capture = dir_.str() + "/capture";
+    int relay_port = 0;
+    const pid_t relay = start_relay(port_, capture, &relay_port);
+    ASSERT_GT(relay, 0);
+    const std::string names = names_ + ";relay=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(relay_port) + "))";
+    setenv("QUENDAL_SERVER_NAMES", names.c_str(), 1);
+    int32_t slot = -1, result = 0, job = 0;
+    ASSERT_EQ(yulctco_Connect(client_, "relay", &slot), 0u);
+    ASSERT_EQ(yulctqa_QAdminLogin(client_, slot, "admin", "SuperSecret42", &result), 0u);
+    ASSERT_EQ(yulctra_RunReportAsync(client_, slot, "report=r userid=scott/Tiger99@db", &job), 0u);
+    yulctdi_Disconnect(client_, slot);
+    waitpid(relay, nullptr, 0);
+    const std::string seen = read_all(capture);
+    EXPECT_GT(seen.size(), 100u);
+    // The texts themselves, and the user name enciphered beside them, never cross in clear.
+    EXPECT_EQ(seen.find("SuperSecret42"), std::string::npos);
+    EXPECT_EQ(seen.find("Tiger99"), std::string::npos);
+    EXPECT_EQ(seen.find("admin"), std::string::npos);
 }
 
 } // namespace
