@@ -151,6 +151,27 @@ int32_t svc_split_command_line(char *line, char **argv, int32_t first, int32_t s
     return count;
 }
 
+// The cache file of a job: "%.8ld.ext" from the process and job ids, made exclusively so that
+// no other job's file is ever taken over; a name already in use gives way to a fresh one.
+std::string eng_make_cache_file(const std::string &directory, int32_t job, const char *extension)
+{
+    uint32_t number = (static_cast<uint32_t>(getpid() & 0x7fff) << 11) + (static_cast<uint32_t>(job) & 0x7ff);
+    number = ((number * 0xd1c98fu) & 0x3ffffffu) ^ 0x697637u;
+    char name[32];
+    std::snprintf(name, sizeof name, "%.8ld.%s", static_cast<long>(number), extension);
+    std::string path = directory + "/" + name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string pattern = directory + "/rXXXXXX";
+        fd = mkstemp(pattern.data());
+        if (fd < 0)
+            return std::string();
+        path = pattern;
+    }
+    close(fd);
+    return path;
+}
+
 bool eng_status_due(const eng_stamp &a, const eng_stamp &b)
 {
     // Elapsed seconds between the stamps, so that a report at 12:00:58 is not due at 12:01:02.
@@ -320,27 +341,6 @@ run_context *eng_logon(eng_job_record *job, const std::string &userid)
     return rc;
 }
 
-// The cache file of a job: "%.8ld.ext" from the process and job ids, made exclusively so that
-// no other job's file is ever taken over; a name already in use gives way to a fresh one.
-std::string eng_cache_file(const std::string &directory, int32_t job, const char *extension)
-{
-    uint32_t number = (static_cast<uint32_t>(getpid() & 0x7fff) << 11) + (static_cast<uint32_t>(job) & 0x7ff);
-    number = ((number * 0xd1c98fu) & 0x3ffffffu) ^ 0x697637u;
-    char name[32];
-    std::snprintf(name, sizeof name, "%.8ld.%s", static_cast<long>(number), extension);
-    std::string path = directory + "/" + name;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::string pattern = directory + "/rXXXXXX";
-        fd = mkstemp(pattern.data());
-        if (fd < 0)
-            return std::string();
-        path = pattern;
-    }
-    close(fd);
-    return path;
-}
-
 std::string collected_messages(run_context *rc)
 {
     std::string text;
@@ -400,7 +400,7 @@ void eng_run_job(eng_job_record *job, const char *line, int32_t id)
             destination = 3;
         const std::string cache = job->config.cachedir ? job->config.cachedir : ".";
         if (destination == 4 || destination == 1) {
-            cache_path = eng_cache_file(cache, id, extensions[kind - 1]);
+            cache_path = eng_make_cache_file(cache, id, extensions[kind - 1]);
             if (cache_path.empty())
                 result = 189;
         }

@@ -344,6 +344,9 @@ struct eng_stamp {
     uint8_t month, day, hour, minute, second;
 };
 bool eng_status_due(const eng_stamp &a, const eng_stamp &b);
+// Makes a job's output file in the cache directory, empty and new (never one that exists):
+// the path, or "" when none can be made.
+std::string eng_make_cache_file(const std::string &directory, int32_t job, const char *extension);
 
 // ---- RUN_REPORT (run_report_call.cpp) --------------------------------------------------
 

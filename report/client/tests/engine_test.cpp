@@ -17,6 +17,7 @@
 
 #include "mospren.h"
 #include "run_command.h"
+#include "runctl.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -120,6 +121,52 @@ TEST(Engines, FourEnginesRunQueuedReportsIntoPdfs)
     waitpid(server.pid, &status, 0);
     server.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineWorker, StatusReportsAreDueByElapsedTime)
+{
+    struct row {
+        eng_stamp a, b;
+        bool due;
+    } rows[] = {
+        {{2026, 12, 29, 12, 0, 58}, {2026, 12, 29, 12, 1, 2}, false},
+        {{2026, 12, 29, 12, 0, 58}, {2026, 12, 29, 12, 1, 4}, true},
+        {{2026, 12, 29, 12, 0, 10}, {2026, 12, 29, 12, 0, 15}, false},
+        {{2026, 12, 29, 12, 0, 10}, {2026, 12, 29, 12, 0, 16}, true},
+        {{2026, 12, 31, 23, 59, 58}, {2027, 1, 1, 0, 0, 3}, false},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(eng_status_due(r.a, r.b), r.due) << int(r.a.minute) << ":" << int(r.a.second);
+}
+
+TEST(EngineWorker, CacheFilesAreNeverTakenOverFromAnotherJob)
+{
+    TemporaryFolder folder{"mospren-cache"};
+    const std::string first = eng_make_cache_file(folder.str(), 3, "pdf");
+    ASSERT_FALSE(first.empty());
+    {
+        std::ofstream other(first);
+        other << "another job's output";
+    }
+    // The same job number again (a second engine with the same process-id bits): a new file.
+    const std::string second = eng_make_cache_file(folder.str(), 3, "pdf");
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(read_all(first), "another job's output");
+    EXPECT_EQ(read_all(second), "");
+    // A planted link in the name's place is not followed.
+    const std::string third_name = eng_make_cache_file(folder.str(), 4, "txt");
+    unlink(third_name.c_str());
+    const std::string target = folder.file("target");
+    ASSERT_EQ(symlink(target.c_str(), third_name.c_str()), 0);
+    const std::string third = eng_make_cache_file(folder.str(), 4, "txt");
+    EXPECT_NE(third, third_name);
+    struct stat st;
+    EXPECT_NE(stat(target.c_str(), &st), 0);
 }
 
 } // namespace
