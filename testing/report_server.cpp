@@ -5,7 +5,9 @@
 //   quendal_report_server NAME DIRECTORY RUNNER ENGINES
 // writes DIRECTORY/port once it listens, keeps output files in DIRECTORY/server/cache (the
 // engines run with YM25=DIRECTORY) and ends when
-// a client shuts it down. A job whose engine vanishes goes back into the queue.
+// a client shuts it down. A job whose engine vanishes goes back into the queue; a killed job
+// (job operation 0) hears its cancel in the engine's next status, destination or file reply.
+// DIRECTORY/engines lists the engines' process ids.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +37,7 @@ struct job {
     std::string output;
     int32_t kind = 0;
     std::vector<std::string> added;
+    bool cancel = false;  // asked by a client: the engine hears it in its next reply
 };
 
 struct server {
@@ -116,9 +119,16 @@ int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t
     return 0;
 }
 
+// The cancel flag of the job an engine runs.
+int32_t cancel_of(int32_t slot)
+{
+    auto at = g->engines.find(slot);
+    return at != g->engines.end() && at->second && g->jobs[at->second].cancel;
+}
+
 int32_t on_status(void *, int32_t slot, yulct_status_value *status, uint32_t, int32_t *cancel)
 {
-    *cancel = 0;
+    *cancel = cancel_of(slot);
     auto at = g->engines.find(slot);
     if (at == g->engines.end() || !at->second)
         return 0;
@@ -184,9 +194,12 @@ int32_t on_job(void *, int32_t, int32_t id, const char *, int32_t *status, yulct
     return 0;
 }
 
-int32_t on_operation(void *, int32_t, int32_t, int32_t, const void *, const char *, int32_t *result)
+int32_t on_operation(void *, int32_t, int32_t id, int32_t operation, const void *, const char *, int32_t *result)
 {
-    *result = 0;
+    auto at = g->jobs.find(id);
+    *result = at == g->jobs.end() || operation != 0;
+    if (!*result)
+        at->second.cancel = true;
     return 0;
 }
 
@@ -198,7 +211,7 @@ int32_t on_admin(void *, int32_t, int32_t operation, const void *, int32_t *resu
 
 int32_t on_destination(void *, int32_t slot, int32_t kind, int32_t, const char *, const char *file, int32_t *cancel)
 {
-    *cancel = 0;
+    *cancel = cancel_of(slot);
     auto at = g->engines.find(slot);
     if (at != g->engines.end() && at->second) {
         job &j = g->jobs[at->second];
@@ -211,7 +224,7 @@ int32_t on_destination(void *, int32_t slot, int32_t kind, int32_t, const char *
 
 int32_t on_cache_file(void *, int32_t slot, const char *file, uint32_t, int32_t *cancel)
 {
-    *cancel = 0;
+    *cancel = cancel_of(slot);
     auto at = g->engines.find(slot);
     if (at != g->engines.end() && at->second && file)
         g->jobs[at->second].added.push_back(file);
@@ -285,6 +298,9 @@ int main(int argc, char **argv)
         state.children.push_back(pid);
     }
     {
+        std::ofstream pids(state.directory + "/engines");
+        for (pid_t child : state.children)
+            pids << child << "\n";
         std::ofstream out(state.directory + "/port.tmp");
         out << port << "\n";
     }

@@ -75,13 +75,13 @@ const yulct_daemon_callbacks kCallbacks = {connection, run,       status, comman
 
 std::vector<listing_entry> g_xdr_entries;
 listing_reply g_xdr_reply;
-opaque g_times[35];
-opaque g_date[7];
+char g_times[35];
+char g_date[7] = {static_cast<char>(0xea), 0x07, 12, 29, 12, 0, 0};
 
 void fill_xdr()
 {
     for (int i = 0; i < 5; ++i) {
-        const uint8_t t[7] = {0xea, 0x07, 12, 29, 12, 0, 1};
+        const char t[7] = {static_cast<char>(0xea), 0x07, 12, 29, 12, 0, 1};
         std::memcpy(g_times + 7 * i, t, 7);
     }
     g_xdr_entries.resize(kEntries);
@@ -112,10 +112,9 @@ void fill_xdr()
 
 } // namespace
 
-extern "C" bool_t listing_1_svc(listing_request *, listing_reply *result, struct svc_req *)
+extern "C" listing_reply *listing_1_svc(listing_request *, struct svc_req *)
 {
-    *result = g_xdr_reply;
-    return TRUE;
+    return &g_xdr_reply;
 }
 
 extern "C" int listing_prog_1_freeresult(SVCXPRT *, xdrproc_t, caddr_t)

@@ -5,7 +5,7 @@
 //
 // Entry points: ncr_global_create / ncr_global_destroy, ncr_bind / ncr_unbind, ncr_start_call,
 // ncr_send_request, ncr_receive_reply, ncr_receive_call, ncr_receive_request, ncr_send_reply,
-// ncr_end_call, ncr_open_address, nnfun2a.
+// ncr_end_call, ncr_free_arguments, ncr_open_address, nnfun2a.
 #include "ncr.h"
 
 #include <strings.h>
@@ -645,4 +645,16 @@ uint32_t ncr_end_call(ncr_call *call)
     }
     call->in_use = false;
     return e;
+}
+
+uint32_t ncr_free_arguments(ncr_call *call, ncr_coder_fn coder, void *argument)
+{
+    if (!call || !call->in_use)
+        return NCR_CALL_NOT_IN_USE;
+    ncr_stream *s = call->binding->stream;
+    const int mode = s->mode;
+    s->mode = NCR_FREE;
+    const uint32_t e = coder ? coder(call->binding->coder, argument) : 0;
+    s->mode = mode;
+    return e ? NCR_CALL_CODER : 0;
 }

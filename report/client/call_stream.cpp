@@ -17,7 +17,9 @@ namespace {
 
 constexpr uint32_t kFinal = 0x80000000u;
 
-long tcp_send(ncr_connection *c, const uint8_t *buffer, size_t length)
+// The transport operations: both rows send and receive through the TCP stand-in; the KUB row's
+// buffers are the stream's own block, the BNS row's those of the connection.
+long send_bytes(ncr_connection *c, const uint8_t *buffer, size_t length)
 {
     c->flag = 1;
     const long n = net_tcp_send(c->fd, buffer, length);
@@ -26,7 +28,7 @@ long tcp_send(ncr_connection *c, const uint8_t *buffer, size_t length)
     return n;
 }
 
-long tcp_receive(ncr_connection *c, uint8_t *buffer, size_t capacity)
+long receive_bytes(ncr_connection *c, uint8_t *buffer, size_t capacity)
 {
     const long n = net_tcp_recv(c->fd, buffer, capacity);
     if (n < 0)
@@ -34,14 +36,54 @@ long tcp_receive(ncr_connection *c, uint8_t *buffer, size_t capacity)
     return n;
 }
 
-long zero_position(ncr_connection *)
+} // namespace
+
+long ncrs_kub_send(ncr_connection *c, const uint8_t *buffer, size_t length)
+{
+    return send_bytes(c, buffer, length);
+}
+
+long ncrs_kub_receive(ncr_connection *c, uint8_t *buffer, size_t capacity)
+{
+    return receive_bytes(c, buffer, capacity);
+}
+
+long ncrs_kub_send_now(ncr_connection *c, const uint8_t *buffer, size_t length)
+{
+    // A failed send-now is 0 whatever the connection's error.
+    const long n = send_bytes(c, buffer, length);
+    return n < 0 ? 0 : n;
+}
+
+long ncrs_zero_position(ncr_connection *)
 {
     return 0;
 }
 
-void release_nothing(ncr_stream *, uint8_t *, uint8_t *, ncr_connection *) {}
+void ncrs_kub_release(ncr_stream *s, uint8_t *, uint8_t *, ncr_connection *)
+{
+    s->owned.clear();
+    s->owned.shrink_to_fit();
+}
 
-const ncr_transport_ops kTcpOps = {tcp_send, tcp_receive, tcp_send, zero_position, release_nothing};
+long ncrs_bns_send(ncr_connection *c, const uint8_t *buffer, size_t length)
+{
+    return send_bytes(c, buffer, length);
+}
+
+long ncrs_bns_receive(ncr_connection *c, uint8_t *buffer, size_t capacity)
+{
+    return receive_bytes(c, buffer, capacity);
+}
+
+void ncrs_bns_release(ncr_stream *, uint8_t *, uint8_t *, ncr_connection *) {}
+
+namespace {
+
+const ncr_transport_ops kKubOps = {ncrs_kub_send, ncrs_kub_receive, ncrs_kub_send_now, ncrs_zero_position,
+                                   ncrs_kub_release};
+const ncr_transport_ops kBnsOps = {ncrs_bns_send, ncrs_bns_receive, ncrs_bns_send, ncrs_zero_position,
+                                   ncrs_bns_release};
 
 void put32(uint8_t *at, uint32_t v)
 {
@@ -180,7 +222,7 @@ uint32_t ncr_stream_init(ncr_global *global, ncr_stream **out, ncr_connection *c
 
 uint32_t ncrs_bns_create(ncr_global *global, ncr_stream **out, ncr_connection *c, int mode)
 {
-    return ncr_stream_init(global, out, c, mode, &kTcpOps, c->receive.data(), c->receive.size(), c->send.data(),
+    return ncr_stream_init(global, out, c, mode, &kBnsOps, c->receive.data(), c->receive.size(), c->send.data(),
                            c->send.size());
 }
 
@@ -194,7 +236,7 @@ uint32_t ncrs_kub_create(ncr_global *global, ncr_stream **out, ncr_connection *c
     } catch (const std::bad_alloc &) {
         return NCR_STREAM_NO_MEMORY;
     }
-    if (uint32_t e = ncr_stream_init(global, out, c, mode, &kTcpOps, block.data(), b, block.data() + b, b))
+    if (uint32_t e = ncr_stream_init(global, out, c, mode, &kKubOps, block.data(), b, block.data() + b, b))
         return e;
     (*out)->owned = std::move(block);
     return 0;
@@ -220,7 +262,7 @@ void ncr_stream_destroy(ncr_stream *s)
     delete s;
 }
 
-uint32_t ncr_stream_write(ncr_stream *s, const void *from, size_t n)
+uint32_t ncr_stream_write_slow(ncr_stream *s, const void *from, size_t n)
 {
     const uint8_t *in = static_cast<const uint8_t *>(from);
     while (n) {
@@ -317,7 +359,7 @@ uint32_t ncr_stream_next_message(ncr_stream *s)
     return 0;
 }
 
-uint32_t ncr_stream_read(ncr_stream *s, void *into, size_t n)
+uint32_t ncr_stream_read_slow(ncr_stream *s, void *into, size_t n)
 {
     uint8_t *out = static_cast<uint8_t *>(into);
     while (n) {
@@ -394,6 +436,23 @@ uint32_t code_integer(ncr_coder *c, uint8_t *local_bytes, uint32_t size, uint32_
 template <typename T>
 uint32_t code_value(ncr_coder *c, T *v, uint32_t code, uint32_t flags)
 {
+    ncr_stream *s = c->stream;
+    if (s->mode == NCR_ENCODE) {
+        uint8_t out[sizeof(T)];
+        for (size_t k = 0; k < sizeof(T); ++k)
+            out[k] = static_cast<uint8_t>(static_cast<uint64_t>(*v) >> (8 * k));
+        return ncr_stream_write(s, out, sizeof(T));
+    }
+    if (s->mode == NCR_DECODE && !(c->flags & flags)) {
+        uint8_t in[sizeof(T)];
+        if (uint32_t e = ncr_stream_read(s, in, sizeof(T)))
+            return e;
+        uint64_t value = 0;
+        for (size_t k = 0; k < sizeof(T); ++k)
+            value |= static_cast<uint64_t>(in[k]) << (8 * k);
+        *v = static_cast<T>(value);
+        return 0;
+    }
     uint8_t bytes[4] = {};
     for (size_t k = 0; k < sizeof(T); ++k)
         bytes[k] = static_cast<uint8_t>(static_cast<uint64_t>(*v) >> (8 * k));

@@ -162,6 +162,7 @@ uint32_t dispatch_call(yulct_context *c, int32_t slot)
                 r.result.tag = job == -1 ? 8 : 5;
             }
             failure = reply(d, 4);
+            r.result.text = nullptr;  // the application's
             break;
         }
         case 5:
@@ -212,6 +213,10 @@ uint32_t dispatch_call(yulct_context *c, int32_t slot)
             if (r.listing_count > YULCT_LISTING_MAX)
                 r.listing_count = YULCT_LISTING_MAX;
             failure = reply(d, 8);
+            for (uint32_t i = 0; i < r.listing_count; ++i) {
+                yulct_queue_entry &e = r.listing[i];
+                e.text1 = e.text2 = e.text3 = e.status.text = nullptr;
+            }
             break;
         case 9:
         case 18: {
@@ -230,8 +235,13 @@ uint32_t dispatch_call(yulct_context *c, int32_t slot)
             }
             if (more)
                 r.output_flags |= 2;
-            yulct_set_text(r.output_file, name);
+            yulct_set_text(r.output_file, nullptr);
+            r.output_file = name;
             failure = reply(d, code);
+            // The texts the application handed back stay the application's.
+            r.output_file = nullptr;
+            if (code == 9)
+                r.status.text = nullptr;
             break;
         }
         case 10:
@@ -437,12 +447,13 @@ uint32_t yulctcl_CommandLine(yulct_context *c, int32_t slot, const char *user_na
     std::memset(r.user, 0, sizeof r.user);
     if (user_name)
         std::strncpy(r.user, user_name, 63);
-    yulct_set_text(r.engine_command, line);
+    yulct_set_text(r.engine_command, nullptr);
+    r.engine_command = const_cast<char *>(line);
     r.command_job = job;
     uint32_t e = ncr_send_reply(call, yulct_reply_coders[5], c) ? YULCT_CALL_FAILED : 0;
     if (ncr_end_call(call) && !e)
         e = YULCT_CALL_FAILED;
-    yulct_set_text(r.engine_command, nullptr);
+    r.engine_command = nullptr;
     return e;
 }
 
@@ -462,9 +473,11 @@ uint32_t yulctsd_SyncJobDone(yulct_context *c, int32_t slot, int32_t job, int32_
     r.command_job = job;
     r.result.tag = tag;
     r.result.number = number;
-    yulct_set_text(r.result.text, text);
+    yulct_set_text(r.result.text, nullptr);
+    r.result.text = const_cast<char *>(text);
     uint32_t e = ncr_send_reply(call, yulct_reply_coders[4], c) ? YULCT_CALL_FAILED : 0;
     if (ncr_end_call(call) && !e)
         e = YULCT_CALL_FAILED;
+    r.result.text = nullptr;
     return e;
 }

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ uint32_t ncr_layout_compile(const ncr_tdesc *descriptor, const ncr_rep &rep, int
 uint32_t ncr_layout_arm(const ncr_tdesc *descriptor, size_t arm, const ncr_rep &rep, int32_t start, ncr_layout *out);
 uint32_t ncr_layout_member_offset(const ncr_tdesc *descriptor, const ncr_tdesc *member, const ncr_rep &rep,
                                   int32_t *offset);
+// The bytes beyond the layout's size that a record ending in a variable element really takes
+// (padded to its alignment), and the element's count.
+uint32_t ncr_layout_tail_size(const ncr_layout &layout, const uint8_t *record, const ncr_tdesc *descriptor,
+                              const ncr_rep &rep, uint32_t *extra, uint32_t *count);
 // The alignment masks of the record or union at `entry` under both representations.
 uint32_t ncr_layout_align(const ncr_tdesc *entry, const ncr_rep &local, const ncr_rep &peer, uint32_t *local_mask,
                           uint32_t *peer_mask);
@@ -187,14 +192,45 @@ void ncr_stream_destroy(ncr_stream *stream);
 uint32_t ncr_stream_next_message(ncr_stream *stream);
 uint32_t ncr_stream_end_message(ncr_stream *stream, int send_now);
 uint32_t ncr_stream_push(ncr_stream *stream);
-uint32_t ncr_stream_read(ncr_stream *stream, void *into, size_t n);
-uint32_t ncr_stream_write(ncr_stream *stream, const void *from, size_t n);
+uint32_t ncr_stream_read_slow(ncr_stream *stream, void *into, size_t n);
+uint32_t ncr_stream_write_slow(ncr_stream *stream, const void *from, size_t n);
+// Values are coded straight into the send buffer and out of the receive window; only one that
+// crosses a buffer or fragment end takes the slow path.
+inline uint32_t ncr_stream_write(ncr_stream *s, const void *from, size_t n)
+{
+    if (s->send_size - s->write >= n) {
+        std::memcpy(s->send + s->write, from, n);
+        s->write += n;
+        return 0;
+    }
+    return ncr_stream_write_slow(s, from, n);
+}
+inline uint32_t ncr_stream_read(ncr_stream *s, void *into, size_t n)
+{
+    if (n <= s->fragment_left && n <= s->filled - s->read) {
+        if (into)
+            std::memcpy(into, s->receive + s->read, n);
+        s->read += n;
+        s->fragment_left -= static_cast<uint32_t>(n);
+        return 0;
+    }
+    return ncr_stream_read_slow(s, into, n);
+}
 uint32_t ncr_stream_skip(ncr_stream *stream, size_t n);
 // False when the current message cannot hold n more bytes (known once its last fragment is
 // being read): a length a peer announces is checked before anything is sized by it.
 bool ncr_stream_may_hold(const ncr_stream *stream, size_t n);
 // The next unread byte of the message without taking it.
 uint32_t ncr_stream_peek(ncr_stream *stream, uint8_t *byte);
+// The transport operations of the two rows.
+long ncrs_kub_send(ncr_connection *c, const uint8_t *buffer, size_t length);
+long ncrs_kub_receive(ncr_connection *c, uint8_t *buffer, size_t capacity);
+long ncrs_kub_send_now(ncr_connection *c, const uint8_t *buffer, size_t length);
+long ncrs_zero_position(ncr_connection *c);
+void ncrs_kub_release(ncr_stream *s, uint8_t *receive, uint8_t *send, ncr_connection *c);
+long ncrs_bns_send(ncr_connection *c, const uint8_t *buffer, size_t length);
+long ncrs_bns_receive(ncr_connection *c, uint8_t *buffer, size_t capacity);
+void ncrs_bns_release(ncr_stream *s, uint8_t *receive, uint8_t *send, ncr_connection *c);
 uint32_t ncrs_kub_create(ncr_global *global, ncr_stream **out, ncr_connection *connection, int mode, size_t size);
 uint32_t ncrs_bns_create(ncr_global *global, ncr_stream **out, ncr_connection *connection, int mode);
 
@@ -274,6 +310,8 @@ uint32_t ncr_receive_call(ncr_binding *binding, ncr_call **out, ncr_call_descrip
 uint32_t ncr_receive_request(ncr_call *call, ncr_coder_fn coder, void *argument);
 uint32_t ncr_send_reply(ncr_call *call, ncr_coder_fn coder, void *argument);
 uint32_t ncr_end_call(ncr_call *call);
+// Runs a coder in free mode over what a decode of the call left.
+uint32_t ncr_free_arguments(ncr_call *call, ncr_coder_fn coder, void *argument);
 // Opens the connection of an address text "(ADDRESS=(HOST=h)(PORT=n))": 0, or the errno.
 int ncr_open_address(const char *address, int timeout_ms, int *fd);
 

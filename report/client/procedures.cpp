@@ -42,7 +42,7 @@ void wipe_delete(char *&t)
 }
 
 // A text reference, enciphered with the connection's text key when `secret` is set.
-uint32_t code_string(ncr_coder *c, char *&text, yulct_context *x, bool secret)
+uint32_t yulct_code_string(ncr_coder *c, char *&text, yulct_context *x, bool secret)
 {
     const char *key = current_slot(x).key;
     const bool cipher = secret && key[0];
@@ -63,17 +63,31 @@ uint32_t code_string(ncr_coder *c, char *&text, yulct_context *x, bool secret)
     }
     if (c->stream->mode != NCR_DECODE)
         return 0;
-    wipe_delete(text);
     uint32_t n = 0;
-    TRY(ncr_code_u32(c, &n));
-    if (!n)
+    if (uint32_t e = ncr_code_u32(c, &n)) {
+        wipe_delete(text);
+        return e;
+    }
+    // A text as long or longer than the one decoded into the field before takes its place, so
+    // that repeated listings do not allocate for every entry.
+    char *t = text && std::strlen(text) + 1 >= n && n ? text : nullptr;
+    if (!t)
+        wipe_delete(text);
+    text = nullptr;
+    if (!n) {
+        wipe_delete(t);
         return 0;
-    if (n > kTextLimit || !ncr_stream_may_hold(c->stream, n))
+    }
+    if (n > kTextLimit || !ncr_stream_may_hold(c->stream, n)) {
+        wipe_delete(t);
         return NCR_STREAM_PAST_END;
-    char *t = new (std::nothrow) char[n];
+    }
+    if (!t)
+        t = new (std::nothrow) char[n];
     if (!t)
         return NCR_CODER_NO_MEMORY;
     if (uint32_t e = ncr_code_bytes(c, t, n)) {
+        std::memset(t, 0, n);
         delete[] t;
         return e;
     }
@@ -88,7 +102,7 @@ uint32_t code_string(ncr_coder *c, char *&text, yulct_context *x, bool secret)
     return 0;
 }
 
-uint32_t code_value(ncr_coder *c, yulct_status_value &v, yulct_context *x)
+uint32_t yulct_code_value(ncr_coder *c, yulct_status_value &v, yulct_context *x)
 {
     TRY(ncr_code_long(c, &v.tag));
     if (v.tag == 3)
@@ -96,14 +110,33 @@ uint32_t code_value(ncr_coder *c, yulct_status_value &v, yulct_context *x)
     if (decoding(c))
         v.number = 0;
     if (v.tag == 4 || v.tag == 5)
-        return code_string(c, v.text, x, false);
+        return yulct_code_string(c, v.text, x, false);
     if (decoding(c))
         wipe_delete(v.text);
     return 0;
 }
 
-uint32_t code_date(ncr_coder *c, yulct_date &d)
+uint32_t yulct_code_date(ncr_coder *c, yulct_date &d)
 {
+    // The seven bytes move in one piece unless the peer's shorts need converting.
+    const int mode = c->stream->mode;
+    if (mode == NCR_ENCODE) {
+        const uint16_t year = static_cast<uint16_t>(d.year);
+        const uint8_t bytes[7] = {static_cast<uint8_t>(year), static_cast<uint8_t>(year >> 8), d.month, d.day, d.hour,
+                                  d.minute, d.second};
+        return ncr_stream_write(c->stream, bytes, sizeof bytes);
+    }
+    if (mode == NCR_DECODE && !(c->flags & 0x100010)) {
+        uint8_t bytes[7];
+        TRY(ncr_stream_read(c->stream, bytes, sizeof bytes));
+        d.year = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+        d.month = bytes[2];
+        d.day = bytes[3];
+        d.hour = bytes[4];
+        d.minute = bytes[5];
+        d.second = bytes[6];
+        return 0;
+    }
     TRY(ncr_code_i16(c, &d.year));
     TRY(ncr_code_byte(c, &d.month));
     TRY(ncr_code_byte(c, &d.day));
@@ -152,7 +185,7 @@ uint32_t rep_open(ncr_coder *c, void *a)
 
 uint32_t req_run(ncr_coder *c, void *a)
 {
-    TRY(code_string(c, ctx(a)->record.command_line, ctx(a), true));
+    TRY(yulct_code_string(c, ctx(a)->record.command_line, ctx(a), true));
     return code_user(c, ctx(a));
 }
 
@@ -161,21 +194,21 @@ uint32_t rep_run_async(ncr_coder *c, void *a) { return ncr_code_i32(c, &ctx(a)->
 uint32_t rep_run_sync(ncr_coder *c, void *a)
 {
     TRY(ncr_code_i32(c, &ctx(a)->record.command_job));
-    return code_value(c, ctx(a)->record.result, ctx(a));
+    return yulct_code_value(c, ctx(a)->record.result, ctx(a));
 }
 
 uint32_t rep_get_command(ncr_coder *c, void *a)
 {
     yulct_request &r = ctx(a)->record;
     TRY(code_user(c, ctx(a)));
-    TRY(code_string(c, r.engine_command, ctx(a), true));
+    TRY(yulct_code_string(c, r.engine_command, ctx(a), true));
     return ncr_code_i32(c, &r.command_job);
 }
 
 uint32_t req_run_status(ncr_coder *c, void *a)
 {
     yulct_request &r = ctx(a)->record;
-    TRY(code_value(c, r.status, ctx(a)));
+    TRY(yulct_code_value(c, r.status, ctx(a)));
     if (level(ctx(a)) >= 2)
         return ncr_code_u32(c, &r.engine_value);
     if (decoding(c))
@@ -193,7 +226,7 @@ uint32_t rep_server_status(ncr_coder *c, void *a)
         TRY(ncr_code_ulong(c, &counter));
     if (level(ctx(a)) >= 4) {
         TRY(ncr_code_ulong(c, &r.counter8));
-        return code_date(c, r.server_date);
+        return yulct_code_date(c, r.server_date);
     }
     if (decoding(c)) {
         r.counter8 = 0;
@@ -214,15 +247,15 @@ uint32_t code_entry(ncr_coder *c, yulct_queue_entry &e, uint32_t flags, yulct_co
 {
     TRY(ncr_code_i32(c, &e.job_id));
     if (flags & 0x20) TRY(ncr_code_long(c, &e.kind));
-    if (flags & 0x40) TRY(code_string(c, e.text1, x, false));
-    if (flags & 0x80) TRY(code_string(c, e.text2, x, false));
+    if (flags & 0x40) TRY(yulct_code_string(c, e.text1, x, false));
+    if (flags & 0x80) TRY(yulct_code_string(c, e.text2, x, false));
     if (flags & 0x100) TRY(ncr_code_long(c, &e.number1));
     if (flags & 0x200) TRY(ncr_code_long(c, &e.number2));
-    if (flags & 0x400) TRY(code_string(c, e.text3, x, false));
-    if (flags & 0x800) TRY(code_value(c, e.status, x));
+    if (flags & 0x400) TRY(yulct_code_string(c, e.text3, x, false));
+    if (flags & 0x800) TRY(yulct_code_value(c, e.status, x));
     for (int t = 0; t < 5; ++t)
         if (flags & (0x1000u << t))
-            TRY(code_date(c, e.times[t]));
+            TRY(yulct_code_date(c, e.times[t]));
     if (flags & 0x20000) {
         TRY(ncr_code_long(c, &e.number3));
         TRY(ncr_code_ulong(c, &e.unsigned_number));
@@ -243,7 +276,7 @@ uint32_t rep_listing(ncr_coder *c, void *a)
     }
     for (uint32_t i = 0; i < r.listing_count; ++i)
         TRY(code_entry(c, r.listing[i], r.listing_flags, ctx(a)));
-    TRY(code_date(c, r.listing_date));
+    TRY(yulct_code_date(c, r.listing_date));
     if (level(ctx(a)) >= 5)
         TRY(ncr_code_ulong(c, &r.listing_sequence));
     else if (decoding(c))
@@ -261,8 +294,8 @@ uint32_t rep_job(ncr_coder *c, void *a)
 {
     yulct_request &r = ctx(a)->record;
     TRY(ncr_code_long(c, &r.job_status));
-    TRY(code_value(c, r.status, ctx(a)));
-    TRY(code_string(c, r.output_file, ctx(a), false));
+    TRY(yulct_code_value(c, r.status, ctx(a)));
+    TRY(yulct_code_string(c, r.output_file, ctx(a), false));
     int32_t flags = static_cast<int32_t>(r.output_flags);
     TRY(ncr_code_long(c, &flags));
     r.output_flags = static_cast<uint32_t>(flags);
@@ -275,7 +308,7 @@ uint32_t req_job_operation(ncr_coder *c, void *a)
     TRY(ncr_code_i32(c, &r.job));
     TRY(ncr_code_long(c, &r.job_operation));
     if (r.job_operation == 1)
-        TRY(code_string(c, r.new_schedule, ctx(a), false));
+        TRY(yulct_code_string(c, r.new_schedule, ctx(a), false));
     else if (r.job_operation == 2)
         TRY(ncr_code_long(c, &r.new_position));
     return code_user(c, ctx(a));
@@ -290,8 +323,8 @@ uint32_t req_admin(ncr_coder *c, void *a)
     switch (r.admin_operation) {
     case 0:
     case 3:
-        TRY(code_string(c, r.admin_user, ctx(a), true));
-        return code_string(c, r.admin_password, ctx(a), true);
+        TRY(yulct_code_string(c, r.admin_user, ctx(a), true));
+        return yulct_code_string(c, r.admin_password, ctx(a), true);
     case 1:
         for (uint32_t &n : r.engine_counts)
             TRY(ncr_code_ulong(c, &n));
@@ -357,13 +390,13 @@ uint32_t req_destination(ncr_coder *c, void *a)
     yulct_request &r = ctx(a)->record;
     TRY(ncr_code_long(c, &r.format_kind));
     TRY(ncr_code_long(c, &r.destination_type));
-    TRY(code_string(c, r.destination_name, ctx(a), false));
-    return code_string(c, r.cache_file, ctx(a), false);
+    TRY(yulct_code_string(c, r.destination_name, ctx(a), false));
+    return yulct_code_string(c, r.cache_file, ctx(a), false);
 }
 
 uint32_t req_cache_file(ncr_coder *c, void *a)
 {
-    TRY(code_string(c, ctx(a)->record.cache_file, ctx(a), false));
+    TRY(yulct_code_string(c, ctx(a)->record.cache_file, ctx(a), false));
     return ncr_code_u32(c, &ctx(a)->record.engine_value);
 }
 
@@ -378,7 +411,7 @@ uint32_t req_next_output(ncr_coder *c, void *a)
 uint32_t rep_next_output(ncr_coder *c, void *a)
 {
     yulct_request &r = ctx(a)->record;
-    TRY(code_string(c, r.output_file, ctx(a), false));
+    TRY(yulct_code_string(c, r.output_file, ctx(a), false));
     int32_t flags = static_cast<int32_t>(r.output_flags);
     TRY(ncr_code_long(c, &flags));
     r.output_flags = static_cast<uint32_t>(flags);

@@ -6,7 +6,7 @@
 // arrays); pointer members travel as slot values and are not followed.
 //
 // Entry points: ncr_code_typed, ncr_decode_native, ncr_decode_inplace, ncr_decode_general,
-// ncr_convert_scalar.
+// ncr_convert_scalar, ncr_layout_tail_size.
 #include "ncr.h"
 
 #include <cmath>
@@ -407,6 +407,22 @@ uint32_t ncr_convert_scalar(const ncr_coder *c, uint32_t code, const uint8_t *in
     }
 }
 
+uint32_t ncr_layout_tail_size(const ncr_layout &layout, const uint8_t *record, const ncr_tdesc *descriptor,
+                              const ncr_rep &rep, uint32_t *extra, uint32_t *count)
+{
+    *extra = 0;
+    *count = 1;
+    tail_info tail;
+    if (uint32_t e = find_tail(layout, record, descriptor, &tail))
+        return e;
+    if (!tail.present)
+        return NCR_CODER_DESCRIPTOR;
+    const ncr_tdesc &element = *layout.entries[tail.entry].entry;
+    *count = tail.count;
+    *extra = padded_end(layout, tail.entry, tail.count, class_size(rep, base_of(element)), rep) - layout.size;
+    return 0;
+}
+
 uint32_t ncr_decode_native(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor)
 {
     const ncr_rep &local = *ncr_rep_local(c->global);
@@ -418,17 +434,14 @@ uint32_t ncr_decode_native(ncr_coder *c, void *destination, uint32_t length, con
     uint8_t *out = static_cast<uint8_t *>(destination);
     if (uint32_t e = ncr_stream_read(c->stream, out, layout.size))
         return e;
-    tail_info tail;
-    if (uint32_t e = find_tail(layout, out, descriptor, &tail))
+    if (!(layout.flags & 1))
+        return 0;
+    uint32_t extra, count;
+    if (uint32_t e = ncr_layout_tail_size(layout, out, descriptor, local, &extra, &count))
         return e;
-    if (tail.present) {
-        const ncr_tdesc &element = *layout.entries[tail.entry].entry;
-        const uint32_t end = padded_end(layout, tail.entry, tail.count, class_size(local, base_of(element)), local);
-        if (end > length)
-            return NCR_CODER_TOO_LONG;
-        return ncr_stream_read(c->stream, out + layout.size, end - layout.size);
-    }
-    return 0;
+    if (layout.size + extra > length)
+        return NCR_CODER_TOO_LONG;
+    return ncr_stream_read(c->stream, out + layout.size, extra);
 }
 
 namespace {
@@ -475,6 +488,28 @@ uint32_t convert_in_place(decoder &dec, const ncr_tdesc *d, const ncr_layout &la
     return 0;
 }
 
+uint32_t relayout(decoder &dec, const ncr_tdesc *d, const ncr_layout &L, const ncr_layout &P, const uint8_t *in,
+                  uint8_t *out, const tail_info &tail, uint32_t tail_peer_count);
+
+// A union of a re-laid-out record: the arm its discriminant (already converted, before it in
+// the local record) selects, placed at the union's offset in both layouts and converted
+// element by element; the other arms' bytes are passed over.
+uint32_t ncr_union_decode(decoder &dec, const ncr_tdesc *d, size_t union_index, const ncr_layout &L,
+                          int32_t local_offset, int32_t peer_offset, const uint8_t *in, uint8_t *out)
+{
+    size_t arm;
+    if (uint32_t s = dec.arm_of(d, union_index, out, L, &arm))
+        return s;
+    if (!arm)
+        return 0;
+    ncr_layout la, pa;
+    if (uint32_t s = ncr_layout_arm(d, arm, dec.local, local_offset, &la))
+        return s;
+    if (uint32_t s = ncr_layout_arm(d, arm, dec.peer, peer_offset, &pa))
+        return s;
+    return relayout(dec, d, la, pa, in, out, tail_info{}, 0);
+}
+
 // Reads and converts an image laid out by the peer into the local layout.
 uint32_t relayout(decoder &dec, const ncr_tdesc *d, const ncr_layout &L, const ncr_layout &P, const uint8_t *in,
                   uint8_t *out, const tail_info &tail, uint32_t tail_peer_count)
@@ -500,17 +535,8 @@ uint32_t relayout(decoder &dec, const ncr_tdesc *d, const ncr_layout &L, const n
             continue;
         }
         if (b == NCR_T_UNION) {
-            size_t arm;
-            if (uint32_t s = dec.arm_of(d, dec.index_of(d, &e), out, L, &arm))
-                return s;
-            if (!arm)
-                continue;
-            ncr_layout la, pa;
-            if (uint32_t s = ncr_layout_arm(d, arm, dec.local, L.entries[k].offset, &la))
-                return s;
-            if (uint32_t s = ncr_layout_arm(d, arm, dec.peer, P.entries[k].offset, &pa))
-                return s;
-            if (uint32_t s = relayout(dec, d, la, pa, in, out, tail_info{}, 0))
+            if (uint32_t s = ncr_union_decode(dec, d, dec.index_of(d, &e), L, L.entries[k].offset,
+                                              P.entries[k].offset, in, out))
                 return s;
             continue;
         }

@@ -354,6 +354,53 @@ std::string collected_messages(run_context *rc)
     return text;
 }
 
+// Runs a parsed command's report into the server's cache (or its own destination), with the
+// progress, cancel and file callbacks installed for the output: 0 or a message number.
+int32_t eng_run_job_report(eng_job_record *job, run_context *rc, int32_t id)
+{
+    int32_t result = 0;
+    std::string cache_path;
+    run_options *o = rc->options;
+    const bool character = o->mode == 22042;
+    const char *format = o->desformat ? o->desformat : "";
+    const int32_t kind = character ? 1 : strcasecmp(format, "HTML") == 0 ? 2 : strcasecmp(format, "PDF") == 0 ? 3 : 4;
+    static const char *const extensions[] = {"txt", "htm", "pdf", "out"};
+    int32_t destination = 4;
+    if (o->destype == 22052)
+        destination = 1;
+    else if (o->destype == 22053)
+        destination = 2;
+    else if (o->destype == 22055)
+        destination = 3;
+    const std::string cache = job->config.cachedir ? job->config.cachedir : ".";
+    if (destination == 4) {
+        cache_path = eng_make_cache_file(cache, id, extensions[kind - 1]);
+        if (cache_path.empty())
+            result = 189;
+    }
+    const char *slash = std::strrchr(cache_path.c_str(), '/');
+    const std::string output_name = slash ? slash + 1 : cache_path;
+    if (!result && yulctud_JobDestUpdate(job->client, job->slot, kind, destination,
+                                         destination == 4 ? nullptr : o->desname, output_name.c_str()) ==
+                       YULCT_CANCELLED)
+        result = 99;
+    if (!result) {
+        if (destination == 4) {
+            rmem_free(rc, const_cast<char *>(o->desname));
+            o->desname = rmem_strdup(rc, cache_path.c_str());
+            o->destype = 22052;
+        }
+        rc->cancel_data = job;
+        rc->cancel_check = eng_cancel_check;
+        rc->progress = eng_progress;
+        rc->output_file = eng_add_cache_file;
+        job->last = eng_now();
+        result = run_report(rc);
+        eng_clear_callbacks(rc);
+    }
+    return result;
+}
+
 void eng_run_job(eng_job_record *job, const char *line, int32_t id)
 {
     job->status[0] = 3;
@@ -374,7 +421,6 @@ void eng_run_job(eng_job_record *job, const char *line, int32_t id)
     if (!result && argc < 0)
         result = 159;
     run_context *rc = nullptr;
-    std::string cache_path;
     if (!result) {
         argv[argc] = nullptr;
         if (!run_init(nullptr, nullptr, RUN_TYPE_ENGINE, 1, logon, RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT, argc,
@@ -385,46 +431,8 @@ void eng_run_job(eng_job_record *job, const char *line, int32_t id)
         else if (rc->options->destype == 22051 || rc->options->destype == 22056)
             result = 188;
     }
-    if (!result) {
-        run_options *o = rc->options;
-        const bool character = o->mode == 22042;
-        const char *format = o->desformat ? o->desformat : "";
-        const int32_t kind = character ? 1 : strcasecmp(format, "HTML") == 0 ? 2 : strcasecmp(format, "PDF") == 0 ? 3 : 4;
-        static const char *const extensions[] = {"txt", "htm", "pdf", "out"};
-        int32_t destination = 4;
-        if (o->destype == 22052)
-            destination = 1;
-        else if (o->destype == 22053)
-            destination = 2;
-        else if (o->destype == 22055)
-            destination = 3;
-        const std::string cache = job->config.cachedir ? job->config.cachedir : ".";
-        if (destination == 4 || destination == 1) {
-            cache_path = eng_make_cache_file(cache, id, extensions[kind - 1]);
-            if (cache_path.empty())
-                result = 189;
-        }
-        const char *slash = std::strrchr(cache_path.c_str(), '/');
-        const std::string output_name = slash ? slash + 1 : cache_path;
-        if (!result && yulctud_JobDestUpdate(job->client, job->slot, kind, destination,
-                                             destination == 4 ? nullptr : o->desname, output_name.c_str()) ==
-                           YULCT_CANCELLED)
-            result = 99;
-        if (!result) {
-            if (destination == 4) {
-                rmem_free(rc, const_cast<char *>(o->desname));
-                o->desname = rmem_strdup(rc, cache_path.c_str());
-                o->destype = 22052;
-            }
-            rc->cancel_data = job;
-            rc->cancel_check = eng_cancel_check;
-            rc->progress = eng_progress;
-            rc->output_file = eng_add_cache_file;
-            job->last = eng_now();
-            result = run_report(rc);
-            eng_clear_callbacks(rc);
-        }
-    }
+    if (!result)
+        result = eng_run_job_report(job, rc, id);
     std::fill(text.begin(), text.end(), '\0');
     job->status[0] = result ? 5 : 4;
     std::string messages = collected_messages(rc);
@@ -478,6 +486,8 @@ int32_t eng_service_main(snnl_manager_vector *host, void *, int32_t mode, int32_
         }
         yulctdi_Disconnect(job.client, job.slot);
         result = 0;
+    } else {
+        std::fprintf(stderr, "brisolt: the engine worker cannot connect to the report server %s.\n", server);
     }
     yulctde_Destroy(job.client);
     drop_logon(&job);

@@ -64,63 +64,170 @@ struct test_server {
     }
 };
 
-TEST(Engines, FourEnginesRunQueuedReportsIntoPdfs)
-{
+// A test server with its engines and a connected client.
+struct engines_run {
     test_server server;
-    const std::string db = server.folder.file("demo.db");
-    int status = -1;
-    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
-    ASSERT_EQ(status, 0);
-    ASSERT_TRUE(server.start(4));
-    yulct_create_parameters p;
-    p.flags = 1;
+    std::string db;
     yulct_context *client = nullptr;
-    ASSERT_EQ(yulctcr_Create(&p, &client), 0u);
-    std::unique_ptr<yulct_context, uint32_t (*)(yulct_context *)> owner(client, yulctde_Destroy);
     int32_t slot = -1;
-    ASSERT_EQ(yulctco_Connect(client, "srv", &slot), 0u);
-    const std::string line = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=scott@" + db +
-                             " desformat=pdf destype=cache batch=yes";
-    std::vector<int32_t> jobs;
-    for (int i = 0; i < 12; ++i) {
-        int32_t job = 0;
-        ASSERT_EQ(yulctra_RunReportAsync(client, slot, line.c_str(), &job), 0u);
-        jobs.push_back(job);
+
+    // `config`: the server configuration file's text, when there is one.
+    bool start(int engines, const std::string &config = std::string())
+    {
+        db = server.folder.file("demo.db");
+        int status = -1;
+        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+        if (status != 0)
+            return false;
+        if (!config.empty()) {
+            mkdir(server.folder.file("server").c_str(), 0700);
+            std::ofstream(server.folder.file("server/srv.zqn")) << config;
+        }
+        if (!server.start(engines))
+            return false;
+        yulct_create_parameters p;
+        p.flags = 1;
+        return yulctcr_Create(&p, &client) == 0 && yulctco_Connect(client, "srv", &slot) == 0;
     }
+    std::string line(const std::string &userid = std::string()) const
+    {
+        return "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=" +
+               (userid.empty() ? "scott@" + db : userid) + " desformat=pdf destype=cache batch=yes";
+    }
+    int32_t submit(const std::string &text)
+    {
+        int32_t job = 0;
+        EXPECT_EQ(yulctra_RunReportAsync(client, slot, text.c_str(), &job), 0u);
+        return job;
+    }
+    // The job's final status (4 or 5), with its text; 0 when the time ran out.
+    int32_t wait(int32_t job, std::string *text, int seconds = 120)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int32_t job_status = 0;
+            const yulct_status_value *value = nullptr;
+            if (yulctju_JobUpdate(client, slot, job, &job_status, &value) != 0)
+                return 0;
+            if (job_status == 4 || job_status == 5) {
+                if (text)
+                    *text = value->text ? value->text : "";
+                return job_status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 0;
+    }
+    // Fetches a finished job's output and checks it with qpdf; its page text.
+    std::string fetch(int32_t job)
+    {
+        const std::string local = server.folder.file("job" + std::to_string(job) + ".pdf");
+        EXPECT_EQ(yulctgo_GetOutput(client, slot, job, local.c_str(), 1), 0u);
+        int status = -1;
+        const std::string check = run_command("qpdf --check '" + local + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+        return run_command("pdftotext '" + local + "' -");
+    }
+    int32_t stop()
+    {
+        int32_t done = 0;
+        EXPECT_EQ(yulctdd_ShutdownDaemon(client, slot, 0, &done), 0u);
+        yulctde_Destroy(client);
+        client = nullptr;
+        int status = -1;
+        waitpid(server.pid, &status, 0);
+        server.pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~engines_run()
+    {
+        yulctde_Destroy(client);
+    }
+};
+
+TEST(Engines, FourEnginesRunFortyQueuedReportsIntoPdfs)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(4));
+    std::vector<int32_t> jobs;
+    for (int i = 0; i < 39; ++i)
+        jobs.push_back(run.submit(run.line()));
     // A synchronous run is answered when its engine reports the end.
     int32_t sync_job = 0;
     const yulct_status_value *result = nullptr;
-    ASSERT_EQ(yulctrs_RunReportSync(client, slot, line.c_str(), &sync_job, &result), 0u);
+    const std::string sync_line = run.line();
+    ASSERT_EQ(yulctrs_RunReportSync(run.client, run.slot, sync_line.c_str(), &sync_job, &result), 0u);
     EXPECT_EQ(result->tag, 4) << (result->text ? result->text : "");
     jobs.push_back(sync_job);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    const std::string rows = run_command("sqlite3 '" + run.db + "' \"select name from dept order by dept_id\"");
     for (int32_t job : jobs) {
-        int32_t job_status = 0;
-        const yulct_status_value *value = nullptr;
-        while (true) {
-            ASSERT_EQ(yulctju_JobUpdate(client, slot, job, &job_status, &value), 0u);
-            if (job_status == 4 || job_status == 5)
-                break;
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_EQ(job_status, 4) << (value->text ? value->text : "");
-        const std::string local = server.folder.file("job" + std::to_string(job) + ".pdf");
-        ASSERT_EQ(yulctgo_GetOutput(client, slot, job, local.c_str(), 1), 0u);
-        const std::string check = run_command("qpdf --check '" + local + "' 2>&1", &status);
-        EXPECT_EQ(status, 0) << check;
-        const std::string text = run_command("pdftotext '" + local + "' -");
+        std::string text;
+        ASSERT_EQ(run.wait(job, &text), 4) << text;
         // Every department name that sqlite3 returns shows in the page text.
-        std::string rows = run_command("sqlite3 '" + db + "' \"select name from dept order by dept_id\"");
+        const std::string pages = run.fetch(job);
         for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
-            EXPECT_NE(text.find(rows.substr(at, end - at)), std::string::npos) << rows.substr(at, end - at);
+            EXPECT_NE(pages.find(rows.substr(at, end - at)), std::string::npos) << rows.substr(at, end - at);
     }
-    int32_t done = 0;
-    EXPECT_EQ(yulctdd_ShutdownDaemon(client, slot, 0, &done), 0u);
-    owner.reset();
-    waitpid(server.pid, &status, 0);
-    server.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(run.stop(), 0);
+}
+
+TEST(Engines, AnEngineEndsAfterItsLifeOfFiftyJobs)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    std::vector<int32_t> jobs;
+    for (int i = 0; i < 51; ++i)
+        jobs.push_back(run.submit(run.line()));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(run.wait(jobs[i], nullptr), 4) << i;
+    // The fifty-first waits: its engine has ended.
+    EXPECT_EQ(run.wait(jobs[50], nullptr, 3), 0);
+    const char *machine = nullptr;
+    uint32_t counters[7] = {}, counter8 = 0;
+    yulct_date date;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        ASSERT_EQ(yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date), 0u);
+    } while (counters[1] != 0 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(counters[1], 0u) << "engines still connected";
+    EXPECT_EQ(counters[0], 1u) << "jobs queued";
+    EXPECT_EQ(run.stop(), 0);
+}
+
+TEST(Engines, ACancelledJobEndsWith99AndTheNextJobRuns)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    const int32_t first = run.submit(run.line());
+    int32_t result = 1;
+    ASSERT_EQ(yulctkj_KillJob(run.client, run.slot, first, &result), 0u);
+    EXPECT_EQ(result, 0);
+    const int32_t second = run.submit(run.line());
+    std::string text;
+    EXPECT_EQ(run.wait(first, &text), 5);
+    EXPECT_NE(text.find("KVX-0099"), std::string::npos) << text;
+    EXPECT_EQ(run.wait(second, &text), 4) << text;
+    EXPECT_EQ(run.stop(), 0);
+}
+
+TEST(Engines, AKilledEnginesJobIsRunAgainByAnother)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(2));
+    std::vector<int32_t> jobs;
+    for (int i = 0; i < 8; ++i)
+        jobs.push_back(run.submit(run.line()));
+    std::ifstream pids(run.server.folder.file("engines"));
+    pid_t victim = 0;
+    pids >> victim;
+    ASSERT_GT(victim, 0);
+    ASSERT_EQ(kill(victim, SIGKILL), 0);
+    for (int32_t job : jobs) {
+        std::string text;
+        EXPECT_EQ(run.wait(job, &text), 4) << job << ": " << text;
+        run.fetch(job);
+    }
+    EXPECT_EQ(run.stop(), 0);
 }
 
 } // namespace
