@@ -8,14 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "db.h"
 #include "mospren.h"
+#include "postgres_server.h"
 #include "run_command.h"
 #include "runctl.h"
 #include "temporary_folder.h"
@@ -171,6 +175,68 @@ TEST(Engines, FourEnginesRunFortyQueuedReportsIntoPdfs)
     EXPECT_EQ(run.stop(), 0);
 }
 
+// Runs SQL through the test cluster as its owner; what psql prints.
+std::string psql(const std::string &sql, bool rows = false)
+{
+    int status = -1;
+    const std::string out = run_command(std::string("psql -X -q ") + (rows ? "-At " : "") + "-v ON_ERROR_STOP=1 \"" +
+                                            test_postgres() + "\" -c \"" + sql + "\" 2>&1",
+                                        &status);
+    EXPECT_EQ(status, 0) << sql << ": " << out;
+    return out;
+}
+
+// A user whose department is named after the database session that reads it.
+void make_session_user(const std::string &user)
+{
+    psql("DROP SCHEMA IF EXISTS " + user + " CASCADE");
+    psql("DROP ROLE IF EXISTS " + user);
+    psql("CREATE ROLE " + user + " LOGIN");
+    psql("CREATE SCHEMA AUTHORIZATION " + user);
+    psql("CREATE VIEW " + user + ".dept AS SELECT 10 AS dept_id, ('P' || pg_backend_pid())::varchar(14) AS name, "
+         "'HERE'::varchar(13) AS location");
+    psql("CREATE TABLE " + user + ".emp (emp_id integer, name varchar(10), job varchar(9), dept_id integer, "
+         "salary numeric(8, 2), bonus numeric(8, 2))");
+    psql("INSERT INTO " + user + ".emp VALUES (7001, 'ADAMS1', 'ANALYST', 10, 3000.00, null)");
+    psql("GRANT SELECT ON ALL TABLES IN SCHEMA " + user + " TO " + user);
+}
+
+std::string session_mark(const std::string &pages)
+{
+    std::smatch found;
+    return std::regex_search(pages, found, std::regex("P[0-9]+")) ? found.str() : std::string();
+}
+
+TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
+{
+    ASSERT_NE(test_postgres(), nullptr);
+    // The interface's own objects exist before the new users log on.
+    upi_logon_area lda{};
+    ASSERT_EQ(upilon(&lda, (std::string("quendal@pg:") + test_postgres()).c_str(), -1, nullptr, 0, 0), 0);
+    upilof(&lda);
+    make_session_user("mospren_a");
+    make_session_user("mospren_b");
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    const std::string a = "\"mospren_a@pg:" + std::string(test_postgres()) + "\"";
+    const std::string b = "\"mospren_b@pg:" + std::string(test_postgres()) + "\"";
+    const int32_t jobs[] = {run.submit(run.line(a)), run.submit(run.line(a)), run.submit(run.line(b))};
+    std::string marks[3];
+    const std::string names = psql("SELECT name FROM mospren_a.emp", true);
+    for (int i = 0; i < 3; ++i) {
+        std::string text;
+        ASSERT_EQ(run.wait(jobs[i], &text), 4) << text;
+        const std::string pages = run.fetch(jobs[i]);
+        EXPECT_NE(pages.find(names.substr(0, names.size() - 1)), std::string::npos) << pages;
+        marks[i] = session_mark(pages);
+        EXPECT_FALSE(marks[i].empty()) << pages;
+    }
+    // The same USERID keeps its backend after the rollback; another user gets another one.
+    EXPECT_EQ(marks[0], marks[1]);
+    EXPECT_NE(marks[1], marks[2]);
+    EXPECT_EQ(run.stop(), 0);
+}
+
 TEST(Engines, AnEngineEndsAfterItsLifeOfFiftyJobs)
 {
     engines_run run;
@@ -233,6 +299,41 @@ TEST(Engines, AKilledEnginesJobIsRunAgainByAnother)
 } // namespace
 
 namespace {
+
+TEST(Engines, AKilledServerFailsEveryCallAndItsEnginesEnd)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(2));
+    for (int i = 0; i < 20; ++i)
+        run.submit(run.line());
+    std::vector<pid_t> engines;
+    std::ifstream pids(run.server.folder.file("engines"));
+    for (pid_t pid; pids >> pid;)
+        engines.push_back(pid);
+    ASSERT_EQ(engines.size(), 2u);
+    ASSERT_EQ(kill(run.server.pid, SIGKILL), 0);
+    waitpid(run.server.pid, nullptr, 0);
+    run.server.pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    int32_t status = 0;
+    const yulct_status_value *value = nullptr;
+    EXPECT_EQ(yulctju_JobUpdate(run.client, run.slot, 1, &status, &value), YULCT_CALL_FAILED);
+    EXPECT_EQ(yulctju_JobUpdate(run.client, run.slot, 1, &status, &value), YULCT_CALL_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The engines hear the closed connection and end, whatever job they were running.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (pid_t pid : engines) {
+        while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string field;
+            stat >> field >> field >> field;
+            if (field == "Z")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "engine " << pid << " still runs";
+    }
+}
 
 TEST(EngineWorker, StatusReportsAreDueByElapsedTime)
 {
