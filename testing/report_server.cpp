@@ -2,7 +2,7 @@
 // callbacks, and report engines started as runner processes that take the jobs one by one.
 // It is test support, not a deliverable: the real server program is outside the system.
 //
-//   quendal_report_server NAME DIRECTORY RUNNER ENGINES
+//   quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS]
 // writes DIRECTORY/port once it listens, keeps output files in DIRECTORY/server/cache (the
 // engines run with YM25=DIRECTORY) and ends when
 // a client shuts it down. A job whose engine vanishes goes back into the queue; a killed job
@@ -50,6 +50,7 @@ struct server {
     std::string name, directory, runner;
     std::vector<pid_t> children;
     char text[1024] = {};
+    uint32_t open = 0, peak = 0;  // connections open now and at most
 };
 
 server *g = nullptr;
@@ -74,10 +75,13 @@ void dispatch()
 int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const char *)
 {
     if (opened) {
+        if (++g->open > g->peak)
+            g->peak = g->open;
         if (kind == 2)
             g->engines[slot] = 0;
         return 0;
     }
+    --g->open;
     auto at = g->engines.find(slot);
     if (at == g->engines.end())
         return 0;
@@ -156,6 +160,7 @@ int32_t on_server(void *, int32_t, uint32_t *counters, uint32_t *counter8, yulct
 {
     counters[0] = static_cast<uint32_t>(g->queue.size());
     counters[1] = static_cast<uint32_t>(g->engines.size());
+    counters[2] = g->peak;
     *counter8 = 0;
     return 0;
 }
@@ -254,7 +259,7 @@ int32_t on_idle(void *)
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: quendal_report_server NAME DIRECTORY RUNNER ENGINES\n");
+        std::fprintf(stderr, "usage: quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -274,7 +279,7 @@ int main(int argc, char **argv)
     yulct_create_parameters p;
     p.flags = 1 | 8 | 0x10 | 0x20 | 0x40;
     p.kind = 1;
-    p.slots = 192;
+    p.slots = argc > 5 ? static_cast<uint32_t>(std::atoi(argv[5])) : 192;
     p.listen_address = "(ADDRESS=(HOST=127.0.0.1)(PORT=0))";
     p.callbacks = &callbacks;
     p.source_dir = cache.c_str();

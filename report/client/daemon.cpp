@@ -29,17 +29,14 @@ bool plain_file_name(const char *name)
 
 void accept_connection(yulct_context *c)
 {
-    int fd = -1;
-    if (net_tcp_accept(c->listen_fd, &fd) != 0)
-        return;
     size_t index = 0;
     while (index < c->slots.size() && c->slots[index].state != 0)
         ++index;
-    if (index == c->slots.size()) {
-        // No free slot: the connection is not answered.
-        net_tcp_close(fd);
+    if (index == c->slots.size())
         return;
-    }
+    int fd = -1;
+    if (net_tcp_accept(c->listen_fd, &fd) != 0)
+        return;
     yulct_slot &s = c->slots[index];
     s = yulct_slot{};
     s.connection.fd = fd;
@@ -378,8 +375,16 @@ uint32_t yulctll_ListenLoop(yulct_context *c)
     std::vector<int32_t> owners;
     std::vector<size_t> ready;
     for (;;) {
-        fds.assign(1, c->listen_fd);
-        owners.assign(1, -1);
+        fds.clear();
+        owners.clear();
+        // With every slot taken, further connections wait unanswered until one frees.
+        bool free_slot = false;
+        for (const yulct_slot &s : c->slots)
+            free_slot = free_slot || s.state == 0;
+        if (free_slot) {
+            fds.push_back(c->listen_fd);
+            owners.push_back(-1);
+        }
         for (size_t i = 0; i < c->slots.size(); ++i)
             // A slot whose call is kept waits for the application, not for its peer; the peer
             // of such a slot can only close, which the next dispatch sees.

@@ -37,13 +37,13 @@ struct test_server {
     pid_t pid = -1;
     int port = 0;
 
-    bool start(int engines)
+    bool start(int engines, int slots = 192)
     {
         setenv("YM25", folder.str().c_str(), 1);
         pid = fork();
         if (pid == 0) {
             execl(REPORT_SERVER, REPORT_SERVER, "srv", folder.str().c_str(), BRISOLT, std::to_string(engines).c_str(),
-                  static_cast<char *>(nullptr));
+                  std::to_string(slots).c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -76,7 +76,7 @@ struct engines_run {
     int32_t slot = -1;
 
     // `config`: the server configuration file's text, when there is one.
-    bool start(int engines, const std::string &config = std::string())
+    bool start(int engines, const std::string &config = std::string(), int slots = 192)
     {
         db = server.folder.file("demo.db");
         int status = -1;
@@ -87,7 +87,7 @@ struct engines_run {
             mkdir(server.folder.file("server").c_str(), 0700);
             std::ofstream(server.folder.file("server/srv.zqn")) << config;
         }
-        if (!server.start(engines))
+        if (!server.start(engines, slots))
             return false;
         yulct_create_parameters p;
         p.flags = 1;
@@ -234,6 +234,80 @@ TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
     // The same USERID keeps its backend after the rollback; another user gets another one.
     EXPECT_EQ(marks[0], marks[1]);
     EXPECT_NE(marks[1], marks[2]);
+    EXPECT_EQ(run.stop(), 0);
+}
+
+// Client processes that queue runs together; connections past the server's slots wait.
+TEST(Engines, ManyClientsShareFourEnginesWithinTheSlots)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(4, std::string(), 8));
+    // The engines take their slots first, or clients holding every slot would wait for them.
+    const char *machine = nullptr;
+    uint32_t counters[7] = {}, counter8 = 0;
+    yulct_date date;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        ASSERT_EQ(yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (counters[1] < 4 && std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(counters[1], 4u);
+    constexpr int kClients = 16, kRuns = 4;
+    std::vector<pid_t> clients;
+    for (int n = 0; n < kClients; ++n) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(120);
+            yulct_create_parameters p;
+            p.flags = 1;
+            yulct_context *c = nullptr;
+            int32_t slot = -1;
+            if (yulctcr_Create(&p, &c) || yulctco_Connect(c, "srv", &slot))
+                _exit(2);
+            std::vector<int32_t> mine;
+            for (int i = 0; i < kRuns; ++i) {
+                int32_t job = 0;
+                if (yulctra_RunReportAsync(c, slot, run.line().c_str(), &job))
+                    _exit(3);
+                mine.push_back(job);
+            }
+            for (int32_t job : mine) {
+                int32_t status = 0;
+                const yulct_status_value *value = nullptr;
+                do {
+                    if (yulctju_JobUpdate(c, slot, job, &status, &value))
+                        _exit(4);
+                    usleep(50000);
+                } while (status != 4 && status != 5);
+                const std::string local = run.server.folder.file("c" + std::to_string(n) + "-" + std::to_string(job) + ".pdf");
+                if (status != 4 || yulctgo_GetOutput(c, slot, job, local.c_str(), 1))
+                    _exit(5);
+            }
+            yulctdi_Disconnect(c, slot);
+            yulctde_Destroy(c);
+            _exit(0);
+        }
+        clients.push_back(pid);
+    }
+    for (pid_t pid : clients) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    int outputs = 0;
+    for (int n = 0; n < kClients; ++n)
+        for (int job = 1; job <= kClients * kRuns; ++job) {
+            const std::string local = run.server.folder.file("c" + std::to_string(n) + "-" + std::to_string(job) + ".pdf");
+            if (access(local.c_str(), F_OK) != 0)
+                continue;
+            ++outputs;
+            int status = -1;
+            run_command("qpdf --check '" + local + "' >/dev/null 2>&1", &status);
+            EXPECT_EQ(status, 0) << local;
+        }
+    EXPECT_EQ(outputs, kClients * kRuns);
+    ASSERT_EQ(yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date), 0u);
+    EXPECT_LE(counters[2], 8u) << "connections at most";
     EXPECT_EQ(run.stop(), 0);
 }
 
