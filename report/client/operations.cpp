@@ -45,6 +45,14 @@ int32_t output_kind(uint32_t flags)
     return (flags & 4) ? 2 : (flags & 8) ? 3 : (flags & 1) ? 1 : 4;
 }
 
+// A name the server gives for a file that lands in a local directory must stay in it: not
+// empty, no drive, no separator, no parent reference, at most 255 characters.
+bool plain_remote_name(const std::string &name)
+{
+    return !name.empty() && name.size() <= 255 && name.find_first_of("/\\:") == std::string::npos && name != "." &&
+           name != "..";
+}
+
 // The directory part of a local file name, up to and including its last separator.
 std::string directory_of(const std::string &name)
 {
@@ -335,11 +343,13 @@ uint32_t yulctgg_GetOutputGeneral(yulct_context *c, int32_t slot, int32_t job, y
         return YULCT_NO_OUTPUT;
     if (!c->record.output_file || !*c->record.output_file)
         return YULCT_NO_OUTPUT_NAME;
-    std::string remote(c->record.output_file, strnlen(c->record.output_file, 255));
+    std::string remote(c->record.output_file);
     uint32_t flags = c->record.output_flags;
+    const std::string dir = local_dir && *local_dir ? yulct_add_path_separator(local_dir) : std::string();
+    if (!write && !dir.empty() && !plain_remote_name(remote))
+        return YULCT_FILE_WRITE;
     if (open && open(user, output_kind(flags), remote.c_str()))
         return YULCT_LOCAL_REFUSED;
-    const std::string dir = local_dir && *local_dir ? yulct_add_path_separator(local_dir) : std::string();
     const std::string local = !dir.empty() ? dir + remote : local_file ? local_file : "";
     if (uint32_t e = get_output_file(c, slot, remote, local, flags & 1, replace, write, close, user,
                                      !write && (!dir.empty() || local_file)))
@@ -355,7 +365,9 @@ uint32_t yulctgg_GetOutputGeneral(yulct_context *c, int32_t slot, int32_t job, y
         if (!c->record.output_file || !*c->record.output_file)
             return YULCT_CALL_FAILED;
         flags = c->record.output_flags;
-        remote.assign(c->record.output_file, strnlen(c->record.output_file, 255));
+        remote.assign(c->record.output_file);
+        if (!next_write && (!dir.empty() || local_file) && !plain_remote_name(remote))
+            return YULCT_FILE_WRITE;
         if (next_open && next_open(user, remote.c_str()))
             return YULCT_LOCAL_REFUSED;
         std::string path;

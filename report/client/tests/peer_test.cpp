@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +196,42 @@ TEST(Peers, CountsAndLengthsThatDoNotFitAreRefused)
         EXPECT_LE(c->record.chunk.length, YULCT_CHUNK);
         yulctde_Destroy(c);
     }
+}
+
+char g_escape[] = "../escape.pdf";
+
+uint32_t escaping_name(ncr_coder *c, void *a)
+{
+    auto *x = static_cast<yulct_context *>(a);
+    yulct_request &r = x->record;
+    r.job_status = 4;
+    r.status.tag = 4;
+    r.status.text = nullptr;
+    r.output_file = g_escape;
+    r.output_flags = 8;
+    const uint32_t e = yulct_reply_coders[9](c, x);
+    r.output_file = nullptr;
+    return e;
+}
+
+TEST(Peers, ServerFileNamesOutsideTheLocalDirectoryAreRefused)
+{
+    fake_server f;
+    start_fake(&f, 6, 0, escaping_name);
+    yulct_context *c = new_client();
+    int32_t slot = -1;
+    ASSERT_EQ(yulctco_Connect(c, "fake", &slot), 0u);
+    char dir[] = "/tmp/mospren-names-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string inside = std::string(dir) + "/in";
+    ASSERT_EQ(mkdir(inside.c_str(), 0700), 0);
+    EXPECT_EQ(yulctgg_GetOutputGeneral(c, slot, 7, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       inside.c_str(), nullptr, 1),
+              YULCT_FILE_WRITE);
+    EXPECT_NE(access((std::string(dir) + "/escape.pdf").c_str(), F_OK), 0);
+    rmdir(inside.c_str());
+    rmdir(dir);
+    yulctde_Destroy(c);
 }
 
 } // namespace
