@@ -6,6 +6,7 @@
 // and a longer command line is refused rather than cut. The passwords of the process's own
 // arguments are blanked first thing, the run keeping a copy, so that process listings never
 // show them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,13 @@
 #include <strings.h>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+
 #include "db.h"
+#include "mospren.h"
 #include "langsupport.h"
 #include "runctl.h"
 #include "run_context.h"
@@ -144,15 +151,349 @@ int32_t svc_split_command_line(char *line, char **argv, int32_t first, int32_t s
     return count;
 }
 
+// The cache file of a job: "%.8ld.ext" from the process and job ids, made exclusively so that
+// no other job's file is ever taken over; a name already in use gives way to a fresh one.
+std::string eng_make_cache_file(const std::string &directory, int32_t job, const char *extension)
+{
+    uint32_t number = (static_cast<uint32_t>(getpid() & 0x7fff) << 11) + (static_cast<uint32_t>(job) & 0x7ff);
+    number = ((number * 0xd1c98fu) & 0x3ffffffu) ^ 0x697637u;
+    char name[32];
+    std::snprintf(name, sizeof name, "%.8ld.%s", static_cast<long>(number), extension);
+    std::string path = directory + "/" + name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string pattern = directory + "/rXXXXXX";
+        fd = mkstemp(pattern.data());
+        if (fd < 0)
+            return std::string();
+        path = pattern;
+    }
+    close(fd);
+    return path;
+}
+
+bool eng_status_due(const eng_stamp &a, const eng_stamp &b)
+{
+    // Elapsed seconds between the stamps, so that a report at 12:00:58 is not due at 12:01:02.
+    auto seconds = [](const eng_stamp &s) {
+        tm parts{};
+        parts.tm_year = s.year - 1900;
+        parts.tm_mon = s.month - 1;
+        parts.tm_mday = s.day;
+        parts.tm_hour = s.hour;
+        parts.tm_min = s.minute;
+        parts.tm_sec = s.second;
+        return static_cast<int64_t>(timegm(&parts));
+    };
+    return seconds(b) - seconds(a) > 5;
+}
+
 namespace {
 
-// The report server's engine worker: the runner serves it as one engine of the multi-tier
-// server, which it reaches through the report client services. Those services are not part of
-// this system, so the worker cannot connect and the service fails.
-int32_t eng_service_main(snnl_manager_vector *, void *, int32_t, int32_t, char **)
+// ---- The multi-tier engine worker -------------------------------------------------------
+//
+// The report server starts the runner as one of its engines ("brisolt zqn_ym20_3tng SERVER
+// [ENGINE]"): it connects to the server as an engine and runs one command after another as a
+// batch report into the server's cache, reporting progress, the destination and every output
+// file, until the server sends no command or the engine's life is used up. The database
+// connection stays from job to job while the USERID stays the same, rolled back in between.
+
+struct eng_job_record {
+    run_context *engine = nullptr;  // the engine's own run (configuration, message texts)
+    eng_server_config config{};
+    yulct_context *client = nullptr;
+    int32_t slot = -1;
+    run_context *logon = nullptr;  // the kept logon (its own run context)
+    std::string logon_userid;
+    int32_t status[4] = {};        // status, detail, (text), progress value
+    bool progress_set = false;
+    eng_stamp last{};
+};
+
+eng_stamp eng_now()
 {
-    std::fprintf(stderr, "brisolt: the report server's engine worker is not part of this program.\n");
-    return 3;
+    const time_t t = std::time(nullptr);
+    tm parts{};
+    localtime_r(&t, &parts);
+    return eng_stamp{static_cast<int16_t>(parts.tm_year + 1900), static_cast<uint8_t>(parts.tm_mon + 1),
+                     static_cast<uint8_t>(parts.tm_mday), static_cast<uint8_t>(parts.tm_hour),
+                     static_cast<uint8_t>(parts.tm_min), static_cast<uint8_t>(parts.tm_sec)};
+}
+
+eng_job_record *job_of(run_context *rc)
+{
+    return static_cast<eng_job_record *>(rc->cancel_data);
+}
+
+int32_t send_status(eng_job_record *job, const char *text, uint32_t bytes)
+{
+    return yulctst_RunStatus(job->client, job->slot, job->status[0], job->status[1], text, bytes) == YULCT_CANCELLED;
+}
+
+int32_t eng_cancel_check(run_context *rc)
+{
+    eng_job_record *job = job_of(rc);
+    if (rc->cancel_state == 2) {
+        caxer0push(rc->ca, 99);
+        return 99;
+    }
+    if (!job || !job->progress_set)
+        return 0;
+    const eng_stamp now = eng_now();
+    if (!eng_status_due(job->last, now))
+        return 0;
+    if (send_status(job, nullptr, 0)) {
+        rc->cancel_state = 2;
+        caxer0push(rc->ca, 99);
+        return 99;
+    }
+    job->last = now;
+    return 0;
+}
+
+void eng_progress(run_context *rc, int32_t detail, int32_t value)
+{
+    eng_job_record *job = job_of(rc);
+    if (!job)
+        return;
+    if (detail == 0) {
+        job->status[3] = value;
+        job->progress_set = true;
+        return;
+    }
+    if (detail == -5)
+        return;
+    job->status[0] = 3;
+    job->status[1] = detail;
+    if (send_status(job, nullptr, rc->output_total))
+        rc->cancel_state = 2;
+    job->last = eng_now();
+}
+
+int32_t eng_add_cache_file(run_context *rc, const char *path)
+{
+    eng_job_record *job = job_of(rc);
+    if (!job)
+        return 0;
+    const char *name = std::strrchr(path, '/');
+    const char *back = std::strrchr(path, '\\');
+    if (back && (!name || back > name))
+        name = back;
+    name = name ? name + 1 : path;
+    if (yulctas_AddCacheFile(job->client, job->slot, name, rc->output_total) == YULCT_CANCELLED) {
+        rc->cancel_state = 2;
+        caxer0push(rc->ca, 99);
+        return 99;
+    }
+    return 0;
+}
+
+void eng_clear_callbacks(run_context *rc)
+{
+    rc->cancel_check = nullptr;
+    rc->progress = nullptr;
+    rc->output_file = nullptr;
+    rc->cancel_data = nullptr;
+}
+
+// The USERID of a command line (last one given), or "".
+std::string userid_of(const char *line)
+{
+    std::string text = line;
+    std::vector<char *> words(SVC_MAX_ARGS);
+    const int32_t n = svc_split_command_line(text.data(), words.data(), 0, SVC_MAX_ARGS);
+    std::string found;
+    for (int32_t i = 0; i < n; ++i)
+        if (strncasecmp(words[i], "userid=", 7) == 0)
+            found = words[i] + 7;
+    std::fill(text.begin(), text.end(), '\0');
+    return found;
+}
+
+void drop_logon(eng_job_record *job)
+{
+    if (job->logon)
+        run_cleanup(job->logon, nullptr, 0);
+    job->logon = nullptr;
+    std::fill(job->logon_userid.begin(), job->logon_userid.end(), '\0');
+    job->logon_userid.clear();
+}
+
+// A kept logon for the USERID: the same one rolled back, or a fresh one.
+run_context *eng_logon(eng_job_record *job, const std::string &userid)
+{
+    if (job->logon && job->logon_userid == userid &&
+        upidss(static_cast<upi_logon_area *>(job->logon->database)) == 0)
+        return job->logon;
+    drop_logon(job);
+    char empty[] = "";
+    char *line[] = {empty};
+    run_context *rc = nullptr;
+    const bool ready = run_init(nullptr, nullptr, RUN_TYPE_SERVER, 1, nullptr, 0, 0, line, &rc) != 0;
+    if (ready)
+        rc->program = job->engine->program;
+    if (!ready || !fe_logon(rc, userid.c_str()) || !rc->database) {
+        run_cleanup(rc, nullptr, 0);
+        return nullptr;
+    }
+    job->logon = rc;
+    job->logon_userid = userid;
+    return rc;
+}
+
+std::string collected_messages(run_context *rc)
+{
+    std::string text;
+    while (rc && rc->message_list && calpnitems(rc->ca, rc->message_list) > 0) {
+        auto *m = reinterpret_cast<char *>(calpitem(rc->ca, rc->message_list, 0));
+        calpdelete(rc->ca, rc->message_list, 0);
+        text += m;
+        text += "\n";
+        rmem_free(rc, m);
+    }
+    return text;
+}
+
+// Runs a parsed command's report into the server's cache (or its own destination), with the
+// progress, cancel and file callbacks installed for the output: 0 or a message number.
+int32_t eng_run_job_report(eng_job_record *job, run_context *rc, int32_t id)
+{
+    int32_t result = 0;
+    std::string cache_path;
+    run_options *o = rc->options;
+    const bool character = o->mode == 22042;
+    const char *format = o->desformat ? o->desformat : "";
+    const int32_t kind = character ? 1 : strcasecmp(format, "HTML") == 0 ? 2 : strcasecmp(format, "PDF") == 0 ? 3 : 4;
+    static const char *const extensions[] = {"txt", "htm", "pdf", "out"};
+    int32_t destination = 4;
+    if (o->destype == 22052)
+        destination = 1;
+    else if (o->destype == 22053)
+        destination = 2;
+    else if (o->destype == 22055)
+        destination = 3;
+    const std::string cache = job->config.cachedir ? job->config.cachedir : ".";
+    if (destination == 4) {
+        cache_path = eng_make_cache_file(cache, id, extensions[kind - 1]);
+        if (cache_path.empty())
+            result = 189;
+    }
+    const char *slash = std::strrchr(cache_path.c_str(), '/');
+    const std::string output_name = slash ? slash + 1 : cache_path;
+    if (!result && yulctud_JobDestUpdate(job->client, job->slot, kind, destination,
+                                         destination == 4 ? nullptr : o->desname, output_name.c_str()) ==
+                       YULCT_CANCELLED)
+        result = 99;
+    if (!result) {
+        if (destination == 4) {
+            rmem_free(rc, const_cast<char *>(o->desname));
+            o->desname = rmem_strdup(rc, cache_path.c_str());
+            o->destype = 22052;
+        }
+        rc->cancel_data = job;
+        rc->cancel_check = eng_cancel_check;
+        rc->progress = eng_progress;
+        rc->output_file = eng_add_cache_file;
+        job->last = eng_now();
+        result = run_report(rc);
+        eng_clear_callbacks(rc);
+    }
+    return result;
+}
+
+void eng_run_job(eng_job_record *job, const char *line, int32_t id)
+{
+    job->status[0] = 3;
+    job->status[1] = 0;
+    job->status[3] = 0;
+    job->progress_set = false;
+    const std::string userid = userid_of(line);
+    run_context *logon = userid.empty() ? nullptr : eng_logon(job, userid);
+    int32_t result = 0;
+    if (userid.empty())
+        result = 504;
+    else if (!logon)
+        result = 501;
+    std::string text = line;
+    std::vector<char *> argv(SVC_MAX_ARGS + 1);
+    argv[0] = const_cast<char *>("brisolt");
+    int32_t argc = result ? -1 : svc_split_command_line(text.data(), argv.data(), 1, SVC_MAX_ARGS);
+    if (!result && argc < 0)
+        result = 159;
+    run_context *rc = nullptr;
+    if (!result) {
+        argv[argc] = nullptr;
+        if (!run_init(nullptr, nullptr, RUN_TYPE_ENGINE, 1, logon, RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT, argc,
+                      argv.data(), &rc))
+            result = 159;
+        else if (!rc->options || !rc->options->report)
+            result = 503;
+        else if (rc->options->destype == 22051 || rc->options->destype == 22056)
+            result = 188;
+    }
+    if (!result)
+        result = eng_run_job_report(job, rc, id);
+    std::fill(text.begin(), text.end(), '\0');
+    job->status[0] = result ? 5 : 4;
+    std::string messages = collected_messages(rc);
+    if (result && messages.empty()) {
+        char formatted[512];
+        std::snprintf(formatted, sizeof formatted, "KVX-%04d: %s", result, msg_text(job->engine, result));
+        messages = formatted;
+    }
+    yulctst_RunStatus(job->client, job->slot, job->status[0], result, messages.empty() ? nullptr : messages.c_str(),
+                      result ? 0 : (rc ? rc->output_size : 0));
+    if (rc)
+        run_cleanup(rc, logon, RUN_SHARE_CONNECTION | RUN_SHARE_TOOLKIT);
+}
+
+int32_t eng_service_main(snnl_manager_vector *host, void *, int32_t mode, int32_t argc, char **argv)
+{
+    if (mode != 0 || argc < 2 || !argv[1] || !*argv[1])
+        return 3;
+    const char *server = argv[1];
+    const char *engine_name = argc >= 3 ? argv[2] : "";
+    eng_job_record job;
+    char empty[] = "";
+    char *line[] = {empty};
+    if (!run_init(host, nullptr, RUN_TYPE_ENGINE, 1, nullptr, 0, 0, line, &job.engine)) {
+        run_cleanup(job.engine, nullptr, RUN_LOG_ALWAYS);
+        return 3;
+    }
+    win_use_headless();
+    char directory[256];
+    int length = 0;
+    const char home[] = "%YM25%/server";
+    if (upifnx(nullptr, home, sizeof home - 1, directory, sizeof directory, &length) != 0 ||
+        eng_read_server_config(job.engine->ca, server, directory, &job.config) != 0) {
+        run_cleanup(job.engine, nullptr, RUN_LOG_ALWAYS);
+        return 3;
+    }
+    yulct_create_parameters p;
+    p.flags = 1 | 2;
+    p.kind = 2;
+    p.environment = job.engine->ca;
+    int32_t result = 3;
+    if (yulctcr_Create(&p, &job.client) == 0 && yulctce_EngineConnect(job.client, server, engine_name, &job.slot) == 0) {
+        const uint32_t life = job.config.englife ? job.config.englife : 200;
+        for (uint32_t n = 0; n < life; ++n) {
+            const char *command = nullptr;
+            int32_t id = 0;
+            if (yulctgc_GetCommand(job.client, job.slot, &command, &id) != 0 || !command || !*command)
+                break;
+            const std::string copy = command;
+            eng_run_job(&job, copy.c_str(), id);
+        }
+        yulctdi_Disconnect(job.client, job.slot);
+        result = 0;
+    } else {
+        std::fprintf(stderr, "brisolt: the engine worker cannot connect to the report server %s.\n", server);
+    }
+    yulctde_Destroy(job.client);
+    drop_logon(&job);
+    eng_free_server_config(job.engine->ca, &job.config);
+    run_cleanup(job.engine, nullptr, result ? uint32_t{RUN_LOG_ALWAYS} : 0u);
+    return result;
 }
 
 // The runner's service table: tools integration's own entries first, then the run service,

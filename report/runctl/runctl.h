@@ -338,6 +338,15 @@ struct eng_server_config {
 int32_t eng_read_server_config(ca_context *context, const char *server_name, const char *server_directory,
                                eng_server_config *out);
 void eng_free_server_config(ca_context *context, eng_server_config *config);
+// A status report's time stamp; eng_status_due holds when b lies more than 5 seconds after a.
+struct eng_stamp {
+    int16_t year;
+    uint8_t month, day, hour, minute, second;
+};
+bool eng_status_due(const eng_stamp &a, const eng_stamp &b);
+// Makes a job's output file in the cache directory, empty and new (never one that exists):
+// the path, or "" when none can be made.
+std::string eng_make_cache_file(const std::string &directory, int32_t job, const char *extension);
 
 // ---- RUN_REPORT (run_report_call.cpp) --------------------------------------------------
 

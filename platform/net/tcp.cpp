@@ -1,0 +1,167 @@
+// TCP sockets for the report client services: blocking sockets with a bounded connect, and a
+// poll-based wait over several of them. Sends ignore SIGPIPE so a vanished peer is an error
+// code, never a signal.
+#include "tcp.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int resolve(const char *host, int port, sockaddr_in *addr)
+{
+    std::memset(addr, 0, sizeof *addr);
+    addr->sin_family = AF_INET;
+    addr->sin_port = htons(static_cast<uint16_t>(port));
+    if (!host || !*host || std::strcmp(host, "localhost") == 0)
+        host = "127.0.0.1";
+    if (inet_pton(AF_INET, host, &addr->sin_addr) == 1)
+        return 0;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+        return EHOSTUNREACH;
+    addr->sin_addr = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return 0;
+}
+
+void tune(int fd)
+{
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+} // namespace
+
+int net_tcp_listen(const char *host, int port, int *fd, int *bound_port)
+{
+    sockaddr_in addr;
+    if (int e = resolve(host, port, &addr))
+        return e;
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return errno;
+    int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(s, 128) != 0) {
+        const int e = errno;
+        close(s);
+        return e;
+    }
+    socklen_t length = sizeof addr;
+    getsockname(s, reinterpret_cast<sockaddr *>(&addr), &length);
+    *fd = s;
+    if (bound_port)
+        *bound_port = ntohs(addr.sin_port);
+    return 0;
+}
+
+int net_tcp_accept(int listen_fd, int *fd)
+{
+    const int s = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (s < 0)
+        return errno;
+    // The accepted socket works blocking like every other connection; the non-blocking accept
+    // only keeps a connection that vanished between the wait and the accept from stalling us.
+    fcntl(s, F_SETFL, fcntl(s, F_GETFL) & ~O_NONBLOCK);
+    tune(s);
+    *fd = s;
+    return 0;
+}
+
+int net_tcp_connect(const char *host, int port, int timeout_ms, int *fd)
+{
+    sockaddr_in addr;
+    if (int e = resolve(host, port, &addr))
+        return e;
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0)
+        return errno;
+    int e = 0;
+    if (connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        e = errno;
+        if (e == EINPROGRESS) {
+            pollfd p{s, POLLOUT, 0};
+            const int n = poll(&p, 1, timeout_ms);
+            if (n == 0) {
+                e = ETIMEDOUT;
+            } else if (n < 0) {
+                e = errno;
+            } else {
+                socklen_t length = sizeof e;
+                getsockopt(s, SOL_SOCKET, SO_ERROR, &e, &length);
+            }
+        }
+    }
+    if (e) {
+        close(s);
+        return e;
+    }
+    fcntl(s, F_SETFL, fcntl(s, F_GETFL) & ~O_NONBLOCK);
+    tune(s);
+    *fd = s;
+    return 0;
+}
+
+long net_tcp_send(int fd, const void *data, size_t length)
+{
+    const char *at = static_cast<const char *>(data);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = send(fd, at + done, length - done, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+long net_tcp_recv(int fd, void *data, size_t capacity)
+{
+    for (;;) {
+        const ssize_t n = recv(fd, data, capacity, 0);
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return errno == ECONNRESET ? 0 : -1;
+    }
+}
+
+void net_tcp_close(int fd)
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+int net_event_wait(const int *fds, size_t count, int timeout_ms, size_t *ready)
+{
+    std::vector<pollfd> polls(count);
+    for (size_t i = 0; i < count; ++i)
+        polls[i] = pollfd{fds[i], POLLIN, 0};
+    int n;
+    do
+        n = poll(polls.data(), polls.size(), timeout_ms);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return n;
+    int found = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (polls[i].revents)
+            ready[found++] = i;
+    return found;
+}

@@ -1,0 +1,320 @@
+// The call routines under the report client services: data representations and the coder
+// flags that compare a peer's with ours, type descriptors and their compiled layouts, the
+// descriptor-driven coder with its three decode strategies, call streams with their value
+// coders and transports, and bindings with their calls and messages.
+//
+// The wire describes the 32-bit representation (the 26-byte descriptor of class word 0x1ff):
+// values coded through descriptors are images in that layout, built and read field by field,
+// so that a 64-bit process sends exactly what a 32-bit peer expects.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct nl_global;
+
+// ---- codes ---------------------------------------------------------------------------------
+constexpr uint32_t NCR_STREAM_CLOSED = 0x80018003;
+constexpr uint32_t NCR_STREAM_SHORT_SEND = 0x80018004;
+constexpr uint32_t NCR_STREAM_SHORT_PUSH = 0x80018005;
+constexpr uint32_t NCR_STREAM_SEEK = 0x80018006;
+constexpr uint32_t NCR_STREAM_POSITION = 0x80018007;
+constexpr uint32_t NCR_STREAM_PAST_END = 0x80018009;
+constexpr uint32_t NCR_STREAM_LOST = 0x80018014;
+constexpr uint32_t NCR_STREAM_NO_MEMORY = 0xc0010001;
+constexpr uint32_t NCR_STREAM_TRANSPORT = 0xc0010003;
+constexpr uint32_t NCR_CODER_NO_MEMORY = 0xc0020001;
+constexpr uint32_t NCR_CODER_TOO_LONG = 0xc0020002;
+constexpr uint32_t NCR_CODER_TYPE = 0xc0028003;
+constexpr uint32_t NCR_CODER_DESCRIPTOR = 0xc0028004;
+constexpr uint32_t NCR_CODER_MODE = 0xc0028005;
+constexpr uint32_t NCR_CODER_FLOAT = 0xc0028006;
+constexpr uint32_t NCR_CODER_REPRESENTATION = 0xc0028007;
+constexpr uint32_t NCR_CALL_TABLE_FULL = 0x80038002;
+constexpr uint32_t NCR_CALL_UNEXPECTED = 0x80038003;
+constexpr uint32_t NCR_CALL_TYPE = 0x80038004;
+constexpr uint32_t NCR_CALL_NO_MATCH = 0x80038005;
+constexpr uint32_t NCR_CALL_STATE = 0x80038006;
+constexpr uint32_t NCR_CALL_BUSY = 0x80038007;
+constexpr uint32_t NCR_CALL_REJECTED = 0x80038008;
+constexpr uint32_t NCR_CALL_VERSION = 0x80038009;
+constexpr uint32_t NCR_CALL_CODER = 0x8003800a;
+constexpr uint32_t NCR_CALL_SLOTS = 0x80038010;
+constexpr uint32_t NCR_CALL_CONNECT = 0x80038012;
+constexpr uint32_t NCR_CALL_NOT_IN_USE = 0x80038014;
+constexpr uint32_t NCR_CALL_INTERRUPTED = 0x80038015;
+constexpr uint32_t NCR_CALL_NO_MEMORY = 0xc0030001;
+
+// ---- representations -----------------------------------------------------------------------
+struct ncr_rep {
+    uint32_t flags = 0;
+    uint32_t bits = 0;
+    uint32_t short_size = 0, int_size = 0, long_size = 0, ptr_size = 0, float_size = 0, double_size = 0, word_size = 0;
+    uint32_t char_align = 0, short_align = 0, int_align = 0, long_align = 0, ptr_align = 0, record_align = 0,
+             float_align = 0, double_align = 0, word_align = 0;
+    int32_t short_pos[2] = {};
+    int32_t int_pos[4] = {};
+    int32_t long_pos[16] = {};
+    int32_t word_pos[16] = {};
+    int32_t float_pos[16] = {};
+    int32_t double_pos[16] = {};
+};
+constexpr uint32_t NCR_REP_ODD = 0x20;
+constexpr uint32_t NCR_REP_ONES = 0x40;
+constexpr uint32_t NCR_REP_FOREIGN = 0x80;
+constexpr uint32_t NCR_REP_DOUBLE_RULE = 0x10;
+constexpr uint32_t NCR_LAYOUT_FLAGS = 0xffff8;
+
+struct ncr_global;
+struct ncr_coder;
+
+// The local record of the build (measured once per network context).
+const ncr_rep *ncr_rep_local(ncr_global *global);
+uint32_t ncr_rep_measure_local(ncr_global *global);
+// The local descriptor for a class word (this system sends 0x1ff): bytes and length.
+uint32_t ncr_rep_build(ncr_global *global, const uint8_t **descriptor, uint32_t class_word, uint32_t *length);
+// Parses a received descriptor into target; after / left may be null.
+uint32_t ncr_rep_parse(ncr_global *global, const uint8_t *bytes, size_t available, ncr_rep *target,
+                       const uint8_t **after, size_t *left);
+// The coder flags of a peer against the local record.
+uint32_t ncr_rep_flags(const ncr_rep &local, const ncr_rep *peer);
+uint32_t ncr_rep_set_peer(ncr_coder *coder, const ncr_rep *peer);
+uint32_t ncr_net_marker_init(ncr_global *global);
+
+// ---- type descriptors and layouts ----------------------------------------------------------
+constexpr uint32_t NCR_T_CHAR = 0x1;
+constexpr uint32_t NCR_T_SHORT = 0x2;
+constexpr uint32_t NCR_T_INT = 0x4;
+constexpr uint32_t NCR_T_LONG = 0x8;
+constexpr uint32_t NCR_T_POINTER = 0x10;
+constexpr uint32_t NCR_T_FLOAT = 0x20;
+constexpr uint32_t NCR_T_DOUBLE = 0x40;
+constexpr uint32_t NCR_T_WORD = 0x180;
+constexpr uint32_t NCR_T_UNION = 0x200;
+constexpr uint32_t NCR_T_UNION_END = 0x800;
+constexpr uint32_t NCR_T_RECORD = 0x1000;
+constexpr uint32_t NCR_T_RECORD_END = 0x2000;
+constexpr uint32_t NCR_T_TEXT = 0x4000;
+constexpr uint32_t NCR_M_ARM_START = 0x400;
+constexpr uint32_t NCR_M_SIGNED = 0x8000;
+constexpr uint32_t NCR_M_INDIRECT = 0x10000;
+constexpr uint32_t NCR_M_ROOT = 0x20000;
+constexpr uint32_t NCR_M_PIPE = 0x40000;
+constexpr uint32_t NCR_M_DYNAMIC = 0x80000;
+constexpr uint32_t NCR_M_INTERIOR = 0x100000;
+constexpr uint32_t NCR_M_PREALLOCATED = 0x200000;
+constexpr uint32_t NCR_M_FORWARD = 0x400000;
+constexpr uint32_t NCR_BASE_MASK = 0xff8d7bff;
+struct ncr_tdesc {
+    uint32_t code;
+    int32_t count;
+    const ncr_tdesc *sub;
+    uint32_t aux;
+    uint32_t fixed_size;
+};
+struct ncr_layout_entry {
+    int32_t offset;
+    uint32_t align;       // on a record's first member: the record's alignment mask
+    const ncr_tdesc *entry;
+};
+struct ncr_layout {
+    uint8_t flags = 0;  // 1 variable-count element, 2 pointer inside a union, 4 repeated aggregate
+    uint32_t size = 0;
+    uint32_t align = 0;
+    std::vector<ncr_layout_entry> entries;
+    std::vector<int32_t> pointers;
+};
+// Compiles a descriptor for one representation (mode 0 full, 1 size only, 2 every pointer).
+uint32_t ncr_layout_compile(const ncr_tdesc *descriptor, const ncr_rep &rep, int mode, ncr_layout *out);
+// The entries of one union arm (the element at descriptor[arm]) placed from `start`.
+uint32_t ncr_layout_arm(const ncr_tdesc *descriptor, size_t arm, const ncr_rep &rep, int32_t start, ncr_layout *out);
+uint32_t ncr_layout_member_offset(const ncr_tdesc *descriptor, const ncr_tdesc *member, const ncr_rep &rep,
+                                  int32_t *offset);
+// The bytes beyond the layout's size that a record ending in a variable element really takes
+// (padded to its alignment), and the element's count.
+uint32_t ncr_layout_tail_size(const ncr_layout &layout, const uint8_t *record, const ncr_tdesc *descriptor,
+                              const ncr_rep &rep, uint32_t *extra, uint32_t *count);
+// The alignment masks of the record or union at `entry` under both representations.
+uint32_t ncr_layout_align(const ncr_tdesc *entry, const ncr_rep &local, const ncr_rep &peer, uint32_t *local_mask,
+                          uint32_t *peer_mask);
+// Built-in descriptors.
+extern const ncr_tdesc ncr_header_descriptor[];
+extern const ncr_tdesc ncr_call_descriptor_descriptor[];
+
+// ---- call streams --------------------------------------------------------------------------
+struct ncr_connection {
+    int fd = -1;
+    int32_t last_error = 0;
+    uint8_t flag = 0;
+    std::vector<uint8_t> receive;  // the connection's own buffers
+    std::vector<uint8_t> send;
+};
+struct ncr_transport_ops {
+    long (*send)(ncr_connection *c, const uint8_t *buffer, size_t length);
+    long (*receive)(ncr_connection *c, uint8_t *buffer, size_t capacity);
+    long (*send_now)(ncr_connection *c, const uint8_t *buffer, size_t length);
+    long (*position)(ncr_connection *c);
+    void (*release)(struct ncr_stream *s, uint8_t *receive, uint8_t *send, ncr_connection *c);
+};
+enum : int { NCR_DECODE = 0, NCR_ENCODE = 1, NCR_FREE = 2, NCR_FRESH = 3 };
+
+struct ncr_stream {
+    int mode = NCR_FRESH;
+    ncr_global *global = nullptr;
+    ncr_connection *connection = nullptr;
+    const ncr_transport_ops *ops = nullptr;
+    uint32_t align = 0;  // A: padding to multiples of A + 1
+    // sending
+    uint8_t *send = nullptr;
+    size_t send_size = 0;
+    size_t write = 0;       // write cursor
+    size_t header_slot = 0; // where the current fragment's header goes
+    bool overflowed = false;
+    // receiving
+    uint8_t *receive = nullptr;
+    size_t receive_size = 0;
+    size_t read = 0, filled = 0;  // unread bytes are [read, filled)
+    uint32_t fragment_left = 0;   // bytes of the current fragment not yet read
+    bool last_final = true;
+    int peer_status = 0;  // 0 not read, 1 same framing, 2 different
+    ncr_rep peer;
+    std::vector<uint8_t> owned;  // the KUB transport's block
+};
+
+uint32_t ncr_stream_create(ncr_global *global, ncr_stream **out, const char *transport, ncr_connection *connection,
+                           int mode, size_t buffer_size);
+uint32_t ncr_stream_init(ncr_global *global, ncr_stream **out, ncr_connection *connection, int mode,
+                         const ncr_transport_ops *ops, uint8_t *receive, size_t receive_size, uint8_t *send,
+                         size_t send_size);
+void ncr_stream_destroy(ncr_stream *stream);
+uint32_t ncr_stream_next_message(ncr_stream *stream);
+uint32_t ncr_stream_end_message(ncr_stream *stream, int send_now);
+uint32_t ncr_stream_push(ncr_stream *stream);
+uint32_t ncr_stream_read_slow(ncr_stream *stream, void *into, size_t n);
+uint32_t ncr_stream_write_slow(ncr_stream *stream, const void *from, size_t n);
+// Values are coded straight into the send buffer and out of the receive window; only one that
+// crosses a buffer or fragment end takes the slow path.
+inline uint32_t ncr_stream_write(ncr_stream *s, const void *from, size_t n)
+{
+    if (s->send_size - s->write >= n) {
+        std::memcpy(s->send + s->write, from, n);
+        s->write += n;
+        return 0;
+    }
+    return ncr_stream_write_slow(s, from, n);
+}
+inline uint32_t ncr_stream_read(ncr_stream *s, void *into, size_t n)
+{
+    if (n <= s->fragment_left && n <= s->filled - s->read) {
+        if (into)
+            std::memcpy(into, s->receive + s->read, n);
+        s->read += n;
+        s->fragment_left -= static_cast<uint32_t>(n);
+        return 0;
+    }
+    return ncr_stream_read_slow(s, into, n);
+}
+uint32_t ncr_stream_skip(ncr_stream *stream, size_t n);
+// False when the current message cannot hold n more bytes (known once its last fragment is
+// being read): a length a peer announces is checked before anything is sized by it.
+bool ncr_stream_may_hold(const ncr_stream *stream, size_t n);
+// The next unread byte of the message without taking it.
+uint32_t ncr_stream_peek(ncr_stream *stream, uint8_t *byte);
+// The transport operations of the two rows.
+long ncrs_kub_send(ncr_connection *c, const uint8_t *buffer, size_t length);
+long ncrs_kub_receive(ncr_connection *c, uint8_t *buffer, size_t capacity);
+long ncrs_kub_send_now(ncr_connection *c, const uint8_t *buffer, size_t length);
+long ncrs_zero_position(ncr_connection *c);
+void ncrs_kub_release(ncr_stream *s, uint8_t *receive, uint8_t *send, ncr_connection *c);
+long ncrs_bns_send(ncr_connection *c, const uint8_t *buffer, size_t length);
+long ncrs_bns_receive(ncr_connection *c, uint8_t *buffer, size_t capacity);
+void ncrs_bns_release(ncr_stream *s, uint8_t *receive, uint8_t *send, ncr_connection *c);
+uint32_t ncrs_kub_create(ncr_global *global, ncr_stream **out, ncr_connection *connection, int mode, size_t size);
+uint32_t ncrs_bns_create(ncr_global *global, ncr_stream **out, ncr_connection *connection, int mode);
+
+// ---- coder context and value coders --------------------------------------------------------
+struct ncr_coder {
+    ncr_global *global = nullptr;
+    ncr_stream *stream = nullptr;
+    uint32_t flags = 0;  // coder flags against the peer
+    const ncr_rep *peer = nullptr;
+    uint8_t options = 0;
+};
+uint32_t ncr_coder_create(ncr_global *global, ncr_coder **out, ncr_stream *stream, const ncr_rep *peer);
+void ncr_coder_destroy(ncr_coder *coder);
+
+uint32_t ncr_code_byte(ncr_coder *c, uint8_t *v);
+uint32_t ncr_code_u16(ncr_coder *c, uint16_t *v);
+uint32_t ncr_code_i16(ncr_coder *c, int16_t *v);
+uint32_t ncr_code_u32(ncr_coder *c, uint32_t *v);
+uint32_t ncr_code_i32(ncr_coder *c, int32_t *v);
+uint32_t ncr_code_long(ncr_coder *c, int32_t *v);
+uint32_t ncr_code_ulong(ncr_coder *c, uint32_t *v);
+uint32_t ncr_code_bytes(ncr_coder *c, void *buffer, uint32_t n);
+// Counted text into a fixed array of n + 1 characters.
+uint32_t ncr_code_text_fixed(ncr_coder *c, char *array, uint32_t n);
+// Counted text into allocated storage (new[]): decoding replaces *text. `limit` bounds the
+// length a peer may announce before anything is allocated.
+uint32_t ncr_code_text(ncr_coder *c, char **text, uint32_t limit);
+
+// The descriptor-driven coder: encodes the image of `length` bytes at value, decodes into it.
+uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_tdesc *descriptor);
+// The three decode strategies (chosen by ncr_code_typed).
+uint32_t ncr_decode_native(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor);
+uint32_t ncr_decode_inplace(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor);
+uint32_t ncr_decode_general(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor);
+// Converts one scalar of class `code` from the peer's bytes into the local bytes at `out`.
+uint32_t ncr_convert_scalar(const ncr_coder *c, uint32_t code, const uint8_t *peer_bytes, uint8_t *out);
+
+// ---- call routines -------------------------------------------------------------------------
+struct ncr_call_descriptor {
+    const char *interface_id;
+    uint16_t version;
+    uint16_t procedure;
+    uint8_t call_flags;
+    uint8_t flags2;
+    uint16_t has_request;
+    uint16_t has_reply;
+    uint16_t reserved;
+    uint32_t context_length;
+};
+struct ncr_header {
+    uint8_t type = 0;
+    uint8_t flags = 0;
+    uint16_t sender = 0;
+    uint16_t receiver = 0;
+};
+struct ncr_binding;
+struct ncr_call;
+struct ncr_address {
+    std::string transport;            // "RSLV" or "BNS"
+    std::string name;                 // RSLV: the server name
+    ncr_connection *connection = nullptr;  // BNS
+    uint32_t flags = 0;               // 4 call out, 0x100 owned
+};
+typedef uint32_t (*ncr_coder_fn)(ncr_coder *coder, void *argument);
+
+uint32_t ncr_global_create(int mode, ncr_global **out, uint32_t binding_count, nl_global *network);
+void ncr_global_destroy(ncr_global *global);
+nl_global *ncr_global_network(ncr_global *global);
+uint32_t ncr_bind(ncr_global *global, ncr_binding **out, size_t buffer_size, const ncr_address &address);
+void ncr_unbind(ncr_binding *binding);
+ncr_connection *ncr_binding_connection(ncr_binding *binding);
+uint32_t ncr_start_call(ncr_binding *binding, ncr_call **out, const ncr_call_descriptor *descriptor);
+uint32_t ncr_send_request(ncr_call *call, ncr_coder_fn coder, void *argument);
+uint32_t ncr_receive_reply(ncr_call *call, ncr_coder_fn coder, void *argument);
+uint32_t ncr_receive_call(ncr_binding *binding, ncr_call **out, ncr_call_descriptor *descriptor,
+                          std::string *interface_id);
+uint32_t ncr_receive_request(ncr_call *call, ncr_coder_fn coder, void *argument);
+uint32_t ncr_send_reply(ncr_call *call, ncr_coder_fn coder, void *argument);
+uint32_t ncr_end_call(ncr_call *call);
+// Runs a coder in free mode over what a decode of the call left.
+uint32_t ncr_free_arguments(ncr_call *call, ncr_coder_fn coder, void *argument);
+// Opens the connection of an address text "(ADDRESS=(HOST=h)(PORT=n))": 0, or the errno.
+int ncr_open_address(const char *address, int timeout_ms, int *fd);
+
+// The naming seam: an address text resolves to itself, another name through the names table
+// of QUENDAL_SERVER_NAMES ("name=address;name=address"). 0 with the address, else 404.
+int32_t nnfun2a(nl_global *network, const char *name, char *address, size_t size);

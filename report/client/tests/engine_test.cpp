@@ -1,0 +1,454 @@
+// The runner as engines of a report server on loopback: four engines take the queued runs of
+// the sample report on SQLite; every output comes back through the client as a PDF that qpdf
+// accepts and whose text holds the rows sqlite3 returns.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db.h"
+#include "mospren.h"
+#include "postgres_server.h"
+#include "run_command.h"
+#include "runctl.h"
+#include "temporary_folder.h"
+
+namespace {
+
+std::string read_all(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct test_server {
+    TemporaryFolder folder{"mospren-engines"};
+    pid_t pid = -1;
+    int port = 0;
+
+    bool start(int engines, int slots = 192)
+    {
+        setenv("YM25", folder.str().c_str(), 1);
+        pid = fork();
+        if (pid == 0) {
+            execl(REPORT_SERVER, REPORT_SERVER, "srv", folder.str().c_str(), BRISOLT, std::to_string(engines).c_str(),
+                  std::to_string(slots).c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string text = read_all(folder.file("port"));
+            if (!text.empty()) {
+                port = std::stoi(text);
+                const std::string names = "srv=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(port) + "))";
+                setenv("QUENDAL_SERVER_NAMES", names.c_str(), 1);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    ~test_server()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A test server with its engines and a connected client.
+struct engines_run {
+    test_server server;
+    std::string db;
+    yulct_context *client = nullptr;
+    int32_t slot = -1;
+
+    // `config`: the server configuration file's text, when there is one.
+    bool start(int engines, const std::string &config = std::string(), int slots = 192)
+    {
+        db = server.folder.file("demo.db");
+        int status = -1;
+        run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+        if (status != 0)
+            return false;
+        if (!config.empty()) {
+            mkdir(server.folder.file("server").c_str(), 0700);
+            std::ofstream(server.folder.file("server/srv.zqn")) << config;
+        }
+        if (!server.start(engines, slots))
+            return false;
+        yulct_create_parameters p;
+        p.flags = 1;
+        return yulctcr_Create(&p, &client) == 0 && yulctco_Connect(client, "srv", &slot) == 0;
+    }
+    std::string line(const std::string &userid = std::string()) const
+    {
+        return "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=" +
+               (userid.empty() ? "scott@" + db : userid) + " desformat=pdf destype=cache batch=yes";
+    }
+    int32_t submit(const std::string &text)
+    {
+        int32_t job = 0;
+        EXPECT_EQ(yulctra_RunReportAsync(client, slot, text.c_str(), &job), 0u);
+        return job;
+    }
+    // The job's final status (4 or 5), with its text; 0 when the time ran out.
+    int32_t wait(int32_t job, std::string *text, int seconds = 120)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int32_t job_status = 0;
+            const yulct_status_value *value = nullptr;
+            if (yulctju_JobUpdate(client, slot, job, &job_status, &value) != 0)
+                return 0;
+            if (job_status == 4 || job_status == 5) {
+                if (text)
+                    *text = value->text ? value->text : "";
+                return job_status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 0;
+    }
+    // Fetches a finished job's output and checks it with qpdf; its page text.
+    std::string fetch(int32_t job)
+    {
+        const std::string local = server.folder.file("job" + std::to_string(job) + ".pdf");
+        EXPECT_EQ(yulctgo_GetOutput(client, slot, job, local.c_str(), 1), 0u);
+        int status = -1;
+        const std::string check = run_command("qpdf --check '" + local + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+        return run_command("pdftotext '" + local + "' -");
+    }
+    int32_t stop()
+    {
+        int32_t done = 0;
+        EXPECT_EQ(yulctdd_ShutdownDaemon(client, slot, 0, &done), 0u);
+        yulctde_Destroy(client);
+        client = nullptr;
+        int status = -1;
+        waitpid(server.pid, &status, 0);
+        server.pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~engines_run()
+    {
+        yulctde_Destroy(client);
+    }
+};
+
+TEST(Engines, FourEnginesRunFortyQueuedReportsIntoPdfs)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(4));
+    std::vector<int32_t> jobs;
+    for (int i = 0; i < 39; ++i)
+        jobs.push_back(run.submit(run.line()));
+    // A synchronous run is answered when its engine reports the end.
+    int32_t sync_job = 0;
+    const yulct_status_value *result = nullptr;
+    const std::string sync_line = run.line();
+    ASSERT_EQ(yulctrs_RunReportSync(run.client, run.slot, sync_line.c_str(), &sync_job, &result), 0u);
+    EXPECT_EQ(result->tag, 4) << (result->text ? result->text : "");
+    jobs.push_back(sync_job);
+    const std::string rows = run_command("sqlite3 '" + run.db + "' \"select name from dept order by dept_id\"");
+    for (int32_t job : jobs) {
+        std::string text;
+        ASSERT_EQ(run.wait(job, &text), 4) << text;
+        // Every department name that sqlite3 returns shows in the page text.
+        const std::string pages = run.fetch(job);
+        for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
+            EXPECT_NE(pages.find(rows.substr(at, end - at)), std::string::npos) << rows.substr(at, end - at);
+    }
+    EXPECT_EQ(run.stop(), 0);
+}
+
+// Runs SQL through the test cluster as its owner; what psql prints.
+std::string psql(const std::string &sql, bool rows = false)
+{
+    int status = -1;
+    const std::string out = run_command(std::string("psql -X -q ") + (rows ? "-At " : "") + "-v ON_ERROR_STOP=1 \"" +
+                                            test_postgres() + "\" -c \"" + sql + "\" 2>&1",
+                                        &status);
+    EXPECT_EQ(status, 0) << sql << ": " << out;
+    return out;
+}
+
+// A user whose department is named after the database session that reads it.
+void make_session_user(const std::string &user)
+{
+    psql("DROP SCHEMA IF EXISTS " + user + " CASCADE");
+    psql("DROP ROLE IF EXISTS " + user);
+    psql("CREATE ROLE " + user + " LOGIN");
+    psql("CREATE SCHEMA AUTHORIZATION " + user);
+    psql("CREATE VIEW " + user + ".dept AS SELECT 10 AS dept_id, ('P' || pg_backend_pid())::varchar(14) AS name, "
+         "'HERE'::varchar(13) AS location");
+    psql("CREATE TABLE " + user + ".emp (emp_id integer, name varchar(10), job varchar(9), dept_id integer, "
+         "salary numeric(8, 2), bonus numeric(8, 2))");
+    psql("INSERT INTO " + user + ".emp VALUES (7001, 'ADAMS1', 'ANALYST', 10, 3000.00, null)");
+    psql("GRANT SELECT ON ALL TABLES IN SCHEMA " + user + " TO " + user);
+}
+
+std::string session_mark(const std::string &pages)
+{
+    std::smatch found;
+    return std::regex_search(pages, found, std::regex("P[0-9]+")) ? found.str() : std::string();
+}
+
+TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
+{
+    ASSERT_NE(test_postgres(), nullptr);
+    // The interface's own objects exist before the new users log on.
+    upi_logon_area lda{};
+    ASSERT_EQ(upilon(&lda, (std::string("quendal@pg:") + test_postgres()).c_str(), -1, nullptr, 0, 0), 0);
+    upilof(&lda);
+    make_session_user("mospren_a");
+    make_session_user("mospren_b");
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    const std::string a = "\"mospren_a@pg:" + std::string(test_postgres()) + "\"";
+    const std::string b = "\"mospren_b@pg:" + std::string(test_postgres()) + "\"";
+    const int32_t jobs[] = {run.submit(run.line(a)), run.submit(run.line(a)), run.submit(run.line(b))};
+    std::string marks[3];
+    const std::string names = psql("SELECT name FROM mospren_a.emp", true);
+    for (int i = 0; i < 3; ++i) {
+        std::string text;
+        ASSERT_EQ(run.wait(jobs[i], &text), 4) << text;
+        const std::string pages = run.fetch(jobs[i]);
+        EXPECT_NE(pages.find(names.substr(0, names.size() - 1)), std::string::npos) << pages;
+        marks[i] = session_mark(pages);
+        EXPECT_FALSE(marks[i].empty()) << pages;
+    }
+    // The same USERID keeps its backend after the rollback; another user gets another one.
+    EXPECT_EQ(marks[0], marks[1]);
+    EXPECT_NE(marks[1], marks[2]);
+    EXPECT_EQ(run.stop(), 0);
+}
+
+// Client processes that queue runs together; connections past the server's slots wait.
+TEST(Engines, ManyClientsShareFourEnginesWithinTheSlots)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(4, std::string(), 8));
+    // The engines take their slots first, or clients holding every slot would wait for them.
+    const char *machine = nullptr;
+    uint32_t counters[7] = {}, counter8 = 0;
+    yulct_date date;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        ASSERT_EQ(yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (counters[1] < 4 && std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(counters[1], 4u);
+    constexpr int kClients = 16, kRuns = 4;
+    std::vector<pid_t> clients;
+    for (int n = 0; n < kClients; ++n) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(120);
+            yulct_create_parameters p;
+            p.flags = 1;
+            yulct_context *c = nullptr;
+            int32_t slot = -1;
+            if (yulctcr_Create(&p, &c) || yulctco_Connect(c, "srv", &slot))
+                _exit(2);
+            std::vector<int32_t> mine;
+            for (int i = 0; i < kRuns; ++i) {
+                int32_t job = 0;
+                if (yulctra_RunReportAsync(c, slot, run.line().c_str(), &job))
+                    _exit(3);
+                mine.push_back(job);
+            }
+            for (int32_t job : mine) {
+                int32_t status = 0;
+                const yulct_status_value *value = nullptr;
+                do {
+                    if (yulctju_JobUpdate(c, slot, job, &status, &value))
+                        _exit(4);
+                    usleep(50000);
+                } while (status != 4 && status != 5);
+                const std::string local = run.server.folder.file("c" + std::to_string(n) + "-" + std::to_string(job) + ".pdf");
+                if (status != 4 || yulctgo_GetOutput(c, slot, job, local.c_str(), 1))
+                    _exit(5);
+            }
+            yulctdi_Disconnect(c, slot);
+            yulctde_Destroy(c);
+            _exit(0);
+        }
+        clients.push_back(pid);
+    }
+    for (pid_t pid : clients) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    int outputs = 0;
+    for (int n = 0; n < kClients; ++n)
+        for (int job = 1; job <= kClients * kRuns; ++job) {
+            const std::string local = run.server.folder.file("c" + std::to_string(n) + "-" + std::to_string(job) + ".pdf");
+            if (access(local.c_str(), F_OK) != 0)
+                continue;
+            ++outputs;
+            int status = -1;
+            run_command("qpdf --check '" + local + "' >/dev/null 2>&1", &status);
+            EXPECT_EQ(status, 0) << local;
+        }
+    EXPECT_EQ(outputs, kClients * kRuns);
+    ASSERT_EQ(yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date), 0u);
+    EXPECT_LE(counters[2], 8u) << "connections at most";
+    EXPECT_EQ(run.stop(), 0);
+}
+
+TEST(Engines, AnEngineEndsAfterItsLifeOfFiftyJobs)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    std::vector<int32_t> jobs;
+    for (int i = 0; i < 51; ++i)
+        jobs.push_back(run.submit(run.line()));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(run.wait(jobs[i], nullptr), 4) << i;
+    // The fifty-first waits: its engine has ended.
+    EXPECT_EQ(run.wait(jobs[50], nullptr, 3), 0);
+    const char *machine = nullptr;
+    uint32_t counters[7] = {}, counter8 = 0;
+    yulct_date date;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        ASSERT_EQ(yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date), 0u);
+    } while (counters[1] != 0 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(counters[1], 0u) << "engines still connected";
+    EXPECT_EQ(counters[0], 1u) << "jobs queued";
+    EXPECT_EQ(run.stop(), 0);
+}
+
+TEST(Engines, ACancelledJobEndsWith99AndTheNextJobRuns)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    const int32_t first = run.submit(run.line());
+    int32_t result = 1;
+    ASSERT_EQ(yulctkj_KillJob(run.client, run.slot, first, &result), 0u);
+    EXPECT_EQ(result, 0);
+    const int32_t second = run.submit(run.line());
+    std::string text;
+    EXPECT_EQ(run.wait(first, &text), 5);
+    EXPECT_NE(text.find("KVX-0099"), std::string::npos) << text;
+    EXPECT_EQ(run.wait(second, &text), 4) << text;
+    EXPECT_EQ(run.stop(), 0);
+}
+
+TEST(Engines, AKilledEnginesJobIsRunAgainByAnother)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(2));
+    std::vector<int32_t> jobs;
+    for (int i = 0; i < 8; ++i)
+        jobs.push_back(run.submit(run.line()));
+    std::ifstream pids(run.server.folder.file("engines"));
+    pid_t victim = 0;
+    pids >> victim;
+    ASSERT_GT(victim, 0);
+    ASSERT_EQ(kill(victim, SIGKILL), 0);
+    for (int32_t job : jobs) {
+        std::string text;
+        EXPECT_EQ(run.wait(job, &text), 4) << job << ": " << text;
+        run.fetch(job);
+    }
+    EXPECT_EQ(run.stop(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Engines, AKilledServerFailsEveryCallAndItsEnginesEnd)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(2));
+    for (int i = 0; i < 20; ++i)
+        run.submit(run.line());
+    std::vector<pid_t> engines;
+    std::ifstream pids(run.server.folder.file("engines"));
+    for (pid_t pid; pids >> pid;)
+        engines.push_back(pid);
+    ASSERT_EQ(engines.size(), 2u);
+    ASSERT_EQ(kill(run.server.pid, SIGKILL), 0);
+    waitpid(run.server.pid, nullptr, 0);
+    run.server.pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    int32_t status = 0;
+    const yulct_status_value *value = nullptr;
+    EXPECT_EQ(yulctju_JobUpdate(run.client, run.slot, 1, &status, &value), YULCT_CALL_FAILED);
+    EXPECT_EQ(yulctju_JobUpdate(run.client, run.slot, 1, &status, &value), YULCT_CALL_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The engines hear the closed connection and end, whatever job they were running.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (pid_t pid : engines) {
+        while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string field;
+            stat >> field >> field >> field;
+            if (field == "Z")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "engine " << pid << " still runs";
+    }
+}
+
+TEST(EngineWorker, StatusReportsAreDueByElapsedTime)
+{
+    struct row {
+        eng_stamp a, b;
+        bool due;
+    } rows[] = {
+        {{2026, 12, 29, 12, 0, 58}, {2026, 12, 29, 12, 1, 2}, false},
+        {{2026, 12, 29, 12, 0, 58}, {2026, 12, 29, 12, 1, 4}, true},
+        {{2026, 12, 29, 12, 0, 10}, {2026, 12, 29, 12, 0, 15}, false},
+        {{2026, 12, 29, 12, 0, 10}, {2026, 12, 29, 12, 0, 16}, true},
+        {{2026, 12, 31, 23, 59, 58}, {2027, 1, 1, 0, 0, 3}, false},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(eng_status_due(r.a, r.b), r.due) << int(r.a.minute) << ":" << int(r.a.second);
+}
+
+TEST(EngineWorker, CacheFilesAreNeverTakenOverFromAnotherJob)
+{
+    TemporaryFolder folder{"mospren-cache"};
+    const std::string first = eng_make_cache_file(folder.str(), 3, "pdf");
+    ASSERT_FALSE(first.empty());
+    {
+        std::ofstream other(first);
+        other << "another job's output";
+    }
+    // The same job number again (a second engine with the same process-id bits): a new file.
+    const std::string second = eng_make_cache_file(folder.str(), 3, "pdf");
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(read_all(first), "another job's output");
+    EXPECT_EQ(read_all(second), "");
+    // A planted link in the name's place is not followed.
+    const std::string third_name = eng_make_cache_file(folder.str(), 4, "txt");
+    unlink(third_name.c_str());
+    const std::string target = folder.file("target");
+    ASSERT_EQ(symlink(target.c_str(), third_name.c_str()), 0);
+    const std::string third = eng_make_cache_file(folder.str(), 4, "txt");
+    EXPECT_NE(third, third_name);
+    struct stat st;
+    EXPECT_NE(stat(target.c_str(), &st), 0);
+}
+
+} // namespace

@@ -1,0 +1,646 @@
+// The descriptor-driven coder: a value goes out as the sender's own memory image and the
+// receiver rebuilds it in its own form by one of three strategies: a plain copy when both
+// representations agree, a copy converted in place when only byte order, number format or
+// complement differ, and an element-by-element re-layout when sizes or alignments differ.
+// Values here are flat images (records, nested records, unions, fixed and trailing variable
+// arrays); pointer members travel as slot values and are not followed.
+//
+// Entry points: ncr_code_typed, ncr_decode_native, ncr_decode_inplace, ncr_decode_general,
+// ncr_convert_scalar, ncr_layout_tail_size.
+#include "ncr.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+uint32_t base_of(const ncr_tdesc &e)
+{
+    return e.code & NCR_BASE_MASK & ~static_cast<uint32_t>(NCR_M_INDIRECT);
+}
+
+uint32_t class_size(const ncr_rep &r, uint32_t base)
+{
+    switch (base) {
+    case NCR_T_SHORT: return r.short_size;
+    case NCR_T_INT: return r.int_size;
+    case NCR_T_LONG: return r.long_size;
+    case NCR_T_POINTER: return r.ptr_size;
+    case NCR_T_FLOAT: return r.float_size;
+    case NCR_T_DOUBLE: return r.double_size;
+    case NCR_T_WORD: return r.word_size;
+    default: return 1;
+    }
+}
+
+// Bytes of significance 0..n-1 picked by a position table.
+uint64_t assemble(const uint8_t *bytes, const int32_t *positions, uint32_t n, uint32_t size, uint32_t bits)
+{
+    uint64_t v = 0;
+    for (uint32_t k = 0; k < n; ++k)
+        if (static_cast<uint32_t>(positions[k]) < size)
+            v |= static_cast<uint64_t>(bytes[positions[k]]) << (k * (bits ? bits : 8));
+    return v;
+}
+
+int64_t signed_steps(int64_t v, uint32_t magnitude_mask, bool complement, bool peer_ones)
+{
+    if (v < 0) {
+        v = -((-v) & magnitude_mask);
+        if (complement && v < 0)
+            v += peer_ones ? 1 : -1;
+    }
+    return v;
+}
+
+// Unpacks a floating value of one of the five formats: class 0 finite, 1 infinity, 2 NaN.
+struct unpacked {
+    bool negative = false;
+    int cls = 0;
+    int exponent = 0;        // value = fraction * 2^(exponent - 64), fraction normalised to 0.1xxx
+    uint64_t fraction = 0;   // 0 for zero
+};
+
+bool unpack(int format, bool is_double, uint64_t raw, uint32_t size, unpacked *u)
+{
+    const uint32_t bits = size * 8;
+    switch (format) {
+    case 1: {
+        const int ebits = is_double ? 11 : 8, fbits = is_double ? 52 : 23;
+        if (bits != static_cast<uint32_t>(1 + ebits + fbits))
+            return false;
+        u->negative = (raw >> (bits - 1)) & 1;
+        const int e = static_cast<int>((raw >> fbits) & ((1u << ebits) - 1));
+        uint64_t f = raw & ((uint64_t{1} << fbits) - 1);
+        if (e == (1 << ebits) - 1) {
+            u->cls = f ? 2 : 1;
+            return true;
+        }
+        int exp2;
+        if (e == 0) {
+            exp2 = (is_double ? -1022 : -126);
+        } else {
+            f |= uint64_t{1} << fbits;
+            exp2 = e - (is_double ? 1022 : 126);
+        }
+        // f * 2^-(fbits+1) * 2^exp2 is the value with f < 2^(fbits+1).
+        if (f == 0)
+            return true;
+        int shift = 63 - fbits;
+        f <<= shift;
+        while (!(f >> 63)) {
+            f <<= 1;
+            --exp2;
+        }
+        u->fraction = f;
+        u->exponent = exp2;
+        return true;
+    }
+    case 2:
+    case 3: {  // VAX F (4 bytes) and D or G (8 bytes), word-swapped images are assembled already
+        const bool g = format == 3 && is_double;
+        const int ebits = g ? 11 : 8;
+        const int fbits = static_cast<int>(bits) - 1 - ebits;
+        u->negative = (raw >> (bits - 1)) & 1;
+        const int e = static_cast<int>((raw >> fbits) & ((1u << ebits) - 1));
+        if (e == 0) {
+            u->cls = u->negative ? 2 : 0;
+            return true;
+        }
+        uint64_t f = (raw & ((uint64_t{1} << fbits) - 1)) | (uint64_t{1} << fbits);
+        f <<= 63 - fbits;
+        u->fraction = f;
+        u->exponent = e - (g ? 1024 : 128);
+        return true;
+    }
+    case 4: {  // IBM hexadecimal: sign, 7-bit exponent of 16, fraction
+        const int fbits = static_cast<int>(bits) - 8;
+        u->negative = (raw >> (bits - 1)) & 1;
+        const int e = static_cast<int>((raw >> fbits) & 0x7f);
+        uint64_t f = raw & ((uint64_t{1} << fbits) - 1);
+        if (f == 0)
+            return true;
+        int exp2 = 4 * e - 256;
+        f <<= 64 - fbits;
+        while (!(f >> 63)) {
+            f <<= 1;
+            --exp2;
+        }
+        u->fraction = f;
+        u->exponent = exp2;
+        return true;
+    }
+    case 5: {  // Cray: sign, 15-bit exponent biased by 16384, 48-bit fraction with explicit bit
+        if (bits != 64 && bits != 32)
+            return false;
+        const uint64_t word = bits == 64 ? raw : raw << 32;
+        u->negative = word >> 63;
+        const int e = static_cast<int>((word >> 48) & 0x7fff);
+        uint64_t f = word & 0xffffffffffffull;
+        if (f == 0)
+            return true;
+        int exp2 = e - 16384;
+        f <<= 16;
+        while (!(f >> 63)) {
+            f <<= 1;
+            --exp2;
+        }
+        u->fraction = f;
+        u->exponent = exp2;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Local IEEE single or double from an unpacked value.
+uint64_t repack_ieee(const unpacked &u, bool is_double)
+{
+    if (u.cls == 2)
+        return is_double ? 0x7ff7ffffffffffffull : 0xffcfffffull;
+    const uint64_t sign = u.negative ? (is_double ? 1ull << 63 : 1ull << 31) : 0;
+    if (u.cls == 1)
+        return sign | (is_double ? 0x7ff0000000000000ull : 0x7f800000ull);
+    if (u.fraction == 0)
+        return sign;
+    const long double value = std::ldexp(static_cast<long double>(u.fraction), u.exponent - 64);
+    if (is_double) {
+        const double d = static_cast<double>(u.negative ? -value : value);
+        uint64_t out;
+        std::memcpy(&out, &d, 8);
+        return out;
+    }
+    const float f = static_cast<float>(u.negative ? -value : value);
+    uint32_t out;
+    std::memcpy(&out, &f, 4);
+    return out;
+}
+
+struct decoder {
+    ncr_coder *c;
+    const ncr_rep &local;
+    const ncr_rep &peer;
+    std::vector<std::vector<uint8_t>> tokens;  // distinct sender pointer values of this call
+
+    uint32_t read(void *into, size_t n) { return ncr_stream_read(c->stream, into, n); }
+
+    // One element of class `e` from peer bytes into local bytes.
+    uint32_t scalar(const ncr_tdesc &e, const uint8_t *in, uint8_t *out)
+    {
+        const uint32_t base = base_of(e);
+        if (base == NCR_T_POINTER) {
+            if (peer.ptr_size == local.ptr_size) {
+                std::memcpy(out, in, local.ptr_size);
+                return 0;
+            }
+            bool zero = true;
+            for (uint32_t k = 0; k < peer.ptr_size; ++k)
+                zero = zero && in[k] == 0;
+            uint32_t token = 0;
+            if (!zero) {
+                std::vector<uint8_t> value(in, in + peer.ptr_size);
+                size_t k = 0;
+                while (k < tokens.size() && tokens[k] != value)
+                    ++k;
+                if (k == tokens.size())
+                    tokens.push_back(value);
+                token = static_cast<uint32_t>(k + 1);
+            }
+            std::memcpy(out, &token, 4);
+            return 0;
+        }
+        return ncr_convert_scalar(c, e.code, in, out);
+    }
+
+    // Converts `count` consecutive elements.
+    uint32_t elements(const ncr_tdesc &e, uint32_t count, const uint8_t *in, uint8_t *out)
+    {
+        const uint32_t base = base_of(e);
+        const uint32_t ps = class_size(peer, base), ls = class_size(local, base);
+        for (uint32_t k = 0; k < count; ++k)
+            if (uint32_t s = scalar(e, in + k * ps, out + k * ls))
+                return s;
+        return 0;
+    }
+
+    static uint32_t read_count(const uint8_t *record, const ncr_layout &layout, const ncr_tdesc *element, uint32_t *n)
+    {
+        for (const ncr_layout_entry &entry : layout.entries)
+            if (entry.entry == element) {
+                const uint32_t base = base_of(*element);
+                const uint8_t *at = record + entry.offset;
+                switch (base) {
+                case NCR_T_CHAR: *n = at[0]; return 0;
+                case NCR_T_SHORT: *n = static_cast<uint32_t>(at[0] | at[1] << 8); return 0;
+                case NCR_T_INT:
+                case NCR_T_LONG:
+                    *n = static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<uint32_t>(at[3]) << 24;
+                    return 0;
+                default: return NCR_CODER_DESCRIPTOR;
+                }
+            }
+        return NCR_CODER_DESCRIPTOR;
+    }
+
+    // The arm index of the union at descriptor index u, by the discriminant in the local record.
+    uint32_t arm_of(const ncr_tdesc *d, size_t u, const uint8_t *record, const ncr_layout &layout, size_t *arm)
+    {
+        *arm = 0;
+        if (d[u].count < 0) {
+            if (static_cast<size_t>(-d[u].count) > u)
+                return NCR_CODER_DESCRIPTOR;
+            uint32_t m;
+            if (uint32_t s = read_count(record, layout, &d[u + d[u].count], &m))
+                return s;
+            // The arm must start inside the union.
+            size_t k = u + 1, depth = 0;
+            for (; d[k].code; ++k) {
+                const uint32_t b = base_of(d[k]);
+                if (depth == 0 && b == NCR_T_UNION_END)
+                    break;
+                if (b == NCR_T_RECORD || b == NCR_T_UNION)
+                    ++depth;
+                if (b == NCR_T_RECORD_END || b == NCR_T_UNION_END)
+                    --depth;
+            }
+            if (m == 0 || u + m >= k)
+                return 0;
+            *arm = u + m;
+            return 0;
+        }
+        for (size_t k = u + 1; d[k].code && base_of(d[k]) != NCR_T_UNION_END; ++k)
+            if (d[k].code & NCR_M_ARM_START) {
+                *arm = k;
+                return 0;
+            }
+        return 0;
+    }
+
+    size_t index_of(const ncr_tdesc *d, const ncr_tdesc *e) { return static_cast<size_t>(e - d); }
+};
+
+// Where the trailing variable element is, if any, and the value's true sizes.
+struct tail_info {
+    bool present = false;
+    size_t entry = 0;       // layout entry of the element
+    uint32_t count = 1;
+};
+
+uint32_t find_tail(const ncr_layout &layout, const uint8_t *record, const ncr_tdesc *d, tail_info *t)
+{
+    if (!(layout.flags & 1))
+        return 0;
+    for (size_t k = layout.entries.size(); k-- > 0;) {
+        const ncr_tdesc &e = *layout.entries[k].entry;
+        const uint32_t b = base_of(e);
+        if (e.count < 0 && b != NCR_T_POINTER && b != NCR_T_UNION && b != NCR_T_RECORD && b != NCR_T_UNION_END &&
+            b != NCR_T_RECORD_END) {
+            const ncr_tdesc *count_element = (e.code & NCR_M_FORWARD) ? &e - e.count : &e + e.count;
+            if (count_element < d)
+                return NCR_CODER_DESCRIPTOR;
+            t->present = true;
+            t->entry = k;
+            return decoder::read_count(record, layout, count_element, &t->count);
+        }
+    }
+    return 0;
+}
+
+uint32_t padded_end(const ncr_layout &layout, size_t entry, uint32_t count, uint32_t element_size, const ncr_rep &rep)
+{
+    uint32_t end = static_cast<uint32_t>(layout.entries[entry].offset) + (count ? count : 1) * element_size;
+    const uint32_t a = layout.align;
+    if (a) {
+        const uint32_t r = (rep.flags & NCR_REP_ODD) ? end % (a + 1) : end & a;
+        if (r)
+            end += a + 1 - r;
+    }
+    return end > layout.size ? end : layout.size;
+}
+
+} // namespace
+
+uint32_t ncr_convert_scalar(const ncr_coder *c, uint32_t code, const uint8_t *in, uint8_t *out)
+{
+    const ncr_rep &local = *ncr_rep_local(c->global);
+    const ncr_rep &peer = c->peer ? *c->peer : local;
+    const uint32_t f = c->flags;
+    const bool is_signed = code & NCR_M_SIGNED;
+    const bool peer_ones = peer.flags & NCR_REP_ONES;
+    const uint32_t base = base_of(ncr_tdesc{code, 0, nullptr, 0, 0});
+    switch (base) {
+    case NCR_T_CHAR:
+    case NCR_T_TEXT: out[0] = in[0]; return 0;
+    case NCR_T_SHORT: {
+        int64_t v;
+        if (f & 0x100010) {
+            v = static_cast<int64_t>(assemble(in, peer.short_pos, 2, peer.short_size, peer.bits) & 0xffff);
+        } else {
+            v = in[0] | in[1] << 8;
+        }
+        if (is_signed) {
+            v = static_cast<int16_t>(v);
+            v = signed_steps(v, 0x7fff, f & 0x4, peer_ones);
+        }
+        const uint16_t u = static_cast<uint16_t>(v);
+        out[0] = static_cast<uint8_t>(u);
+        out[1] = static_cast<uint8_t>(u >> 8);
+        return 0;
+    }
+    case NCR_T_INT:
+    case NCR_T_LONG:
+    case NCR_T_WORD: {
+        const bool is_int = base == NCR_T_INT;
+        const int32_t *table = is_int ? peer.int_pos : base == NCR_T_LONG ? peer.long_pos : peer.word_pos;
+        const uint32_t n = is_int ? peer.int_size : base == NCR_T_LONG ? peer.long_size : peer.word_size;
+        const uint32_t convert = is_int ? 0x200020 : base == NCR_T_LONG ? 0x400040 : 0x800100;
+        int64_t v;
+        if (f & convert) {
+            const uint32_t take = n < 4 ? n : 4;
+            uint64_t raw = assemble(in, table, take, n, peer.bits);
+            if (is_signed && n != 4 && n > 0) {
+                // Sign of the peer's most significant byte.
+                const int32_t top = table[n - 1];
+                if (static_cast<uint32_t>(top) < n && (in[top] & 0x80)) {
+                    if (n >= 4)
+                        raw |= 0x80000000u;
+                    else
+                        raw |= ~uint64_t{0} << (8 * n);
+                }
+            }
+            v = static_cast<int64_t>(raw & 0xffffffffu);
+        } else {
+            v = static_cast<int64_t>(in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24);
+        }
+        if (is_signed) {
+            v = static_cast<int32_t>(static_cast<uint32_t>(v));
+            v = signed_steps(v, 0x7fffffff, f & 0x4, peer_ones);
+        }
+        const uint32_t u = static_cast<uint32_t>(v);
+        for (int k = 0; k < 4; ++k)
+            out[k] = static_cast<uint8_t>(u >> (8 * k));
+        return 0;
+    }
+    case NCR_T_FLOAT:
+    case NCR_T_DOUBLE: {
+        const bool is_double = base == NCR_T_DOUBLE;
+        const uint32_t n = is_double ? peer.double_size : peer.float_size;
+        const int32_t *table = is_double ? peer.double_pos : peer.float_pos;
+        if (n > 8)
+            return NCR_CODER_FLOAT;
+        const uint64_t raw = assemble(in, table, n, n, 8);
+        const int format = static_cast<int>(peer.flags & 0xf);
+        if ((local.flags & 0xf) != 1 || format < 1 || format > 5)
+            return NCR_CODER_FLOAT;
+        uint64_t value = raw;
+        if (format != 1 || n != (is_double ? 8u : 4u)) {
+            unpacked u;
+            if (!unpack(format, is_double, raw, n, &u))
+                return NCR_CODER_FLOAT;
+            value = repack_ieee(u, is_double);
+        }
+        for (uint32_t k = 0; k < (is_double ? 8u : 4u); ++k)
+            out[k] = static_cast<uint8_t>(value >> (8 * k));
+        return 0;
+    }
+    default: return NCR_CODER_TYPE;
+    }
+}
+
+uint32_t ncr_layout_tail_size(const ncr_layout &layout, const uint8_t *record, const ncr_tdesc *descriptor,
+                              const ncr_rep &rep, uint32_t *extra, uint32_t *count)
+{
+    *extra = 0;
+    *count = 1;
+    tail_info tail;
+    if (uint32_t e = find_tail(layout, record, descriptor, &tail))
+        return e;
+    if (!tail.present)
+        return NCR_CODER_DESCRIPTOR;
+    const ncr_tdesc &element = *layout.entries[tail.entry].entry;
+    *count = tail.count;
+    *extra = padded_end(layout, tail.entry, tail.count, class_size(rep, base_of(element)), rep) - layout.size;
+    return 0;
+}
+
+uint32_t ncr_decode_native(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor)
+{
+    const ncr_rep &local = *ncr_rep_local(c->global);
+    ncr_layout layout;
+    if (uint32_t e = ncr_layout_compile(descriptor, local, 2, &layout))
+        return e;
+    if (layout.size > length)
+        return NCR_CODER_TOO_LONG;
+    uint8_t *out = static_cast<uint8_t *>(destination);
+    if (uint32_t e = ncr_stream_read(c->stream, out, layout.size))
+        return e;
+    if (!(layout.flags & 1))
+        return 0;
+    uint32_t extra, count;
+    if (uint32_t e = ncr_layout_tail_size(layout, out, descriptor, local, &extra, &count))
+        return e;
+    if (layout.size + extra > length)
+        return NCR_CODER_TOO_LONG;
+    return ncr_stream_read(c->stream, out + layout.size, extra);
+}
+
+namespace {
+
+// Converts, in place, every element of a local-layout image that a byte-order peer sent.
+uint32_t convert_in_place(decoder &dec, const ncr_tdesc *d, const ncr_layout &layout, uint8_t *image,
+                          const tail_info &tail)
+{
+    for (size_t k = 0; k < layout.entries.size(); ++k) {
+        const ncr_layout_entry &entry = layout.entries[k];
+        const ncr_tdesc &e = *entry.entry;
+        const uint32_t b = base_of(e);
+        if (e.code & NCR_M_INDIRECT)
+            continue;
+        if (b == NCR_T_RECORD || b == NCR_T_RECORD_END || b == NCR_T_UNION_END)
+            continue;
+        if (b == NCR_T_UNION) {
+            size_t arm;
+            if (uint32_t s = dec.arm_of(d, dec.index_of(d, &e), image, layout, &arm))
+                return s;
+            if (!arm)
+                continue;
+            ncr_layout arm_layout;
+            if (uint32_t s = ncr_layout_arm(d, arm, dec.local, entry.offset, &arm_layout))
+                return s;
+            if (uint32_t s = convert_in_place(dec, d, arm_layout, image, tail_info{}))
+                return s;
+            continue;
+        }
+        if (b == NCR_T_CHAR || b == NCR_T_TEXT)
+            continue;
+        uint32_t count = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
+        if (tail.present && k == tail.entry)
+            count = tail.count ? tail.count : 1;
+        const uint32_t size = class_size(dec.local, b);
+        for (uint32_t n = 0; n < count; ++n) {
+            uint8_t converted[8];
+            uint8_t *at = image + entry.offset + n * size;
+            if (uint32_t s = dec.scalar(e, at, converted))
+                return s;
+            std::memcpy(at, converted, size);
+        }
+    }
+    return 0;
+}
+
+uint32_t relayout(decoder &dec, const ncr_tdesc *d, const ncr_layout &L, const ncr_layout &P, const uint8_t *in,
+                  uint8_t *out, const tail_info &tail, uint32_t tail_peer_count);
+
+// A union of a re-laid-out record: the arm its discriminant (already converted, before it in
+// the local record) selects, placed at the union's offset in both layouts and converted
+// element by element; the other arms' bytes are passed over.
+uint32_t ncr_union_decode(decoder &dec, const ncr_tdesc *d, size_t union_index, const ncr_layout &L,
+                          int32_t local_offset, int32_t peer_offset, const uint8_t *in, uint8_t *out)
+{
+    size_t arm;
+    if (uint32_t s = dec.arm_of(d, union_index, out, L, &arm))
+        return s;
+    if (!arm)
+        return 0;
+    ncr_layout la, pa;
+    if (uint32_t s = ncr_layout_arm(d, arm, dec.local, local_offset, &la))
+        return s;
+    if (uint32_t s = ncr_layout_arm(d, arm, dec.peer, peer_offset, &pa))
+        return s;
+    return relayout(dec, d, la, pa, in, out, tail_info{}, 0);
+}
+
+// Reads and converts an image laid out by the peer into the local layout.
+uint32_t relayout(decoder &dec, const ncr_tdesc *d, const ncr_layout &L, const ncr_layout &P, const uint8_t *in,
+                  uint8_t *out, const tail_info &tail, uint32_t tail_peer_count)
+{
+    if (L.entries.size() != P.entries.size())
+        return NCR_CODER_DESCRIPTOR;
+    for (size_t k = 0; k < L.entries.size(); ++k) {
+        const ncr_tdesc &e = *L.entries[k].entry;
+        const uint32_t b = base_of(e);
+        if (b == NCR_T_RECORD || b == NCR_T_RECORD_END || b == NCR_T_UNION_END)
+            continue;
+        if (e.code & NCR_M_INDIRECT) {
+            ncr_layout li, pi;
+            const int32_t n = e.count > 1 ? e.count : 1;
+            if (uint32_t s = ncr_layout_compile(e.sub, dec.local, 2, &li))
+                return s;
+            if (uint32_t s = ncr_layout_compile(e.sub, dec.peer, 2, &pi))
+                return s;
+            for (int32_t r = 0; r < n; ++r)
+                if (uint32_t s = relayout(dec, e.sub, li, pi, in + P.entries[k].offset + r * pi.size,
+                                          out + L.entries[k].offset + r * li.size, tail_info{}, 0))
+                    return s;
+            continue;
+        }
+        if (b == NCR_T_UNION) {
+            if (uint32_t s = ncr_union_decode(dec, d, dec.index_of(d, &e), L, L.entries[k].offset,
+                                              P.entries[k].offset, in, out))
+                return s;
+            continue;
+        }
+        uint32_t count = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
+        if (tail.present && k == tail.entry)
+            count = tail_peer_count ? tail_peer_count : 1;
+        if (uint32_t s = dec.elements(e, count, in + P.entries[k].offset, out + L.entries[k].offset))
+            return s;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t ncr_decode_inplace(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor)
+{
+    const ncr_rep &local = *ncr_rep_local(c->global);
+    decoder dec{c, local, c->peer ? *c->peer : local, {}};
+    ncr_layout layout;
+    if (uint32_t e = ncr_layout_compile(descriptor, local, 2, &layout))
+        return e;
+    if (layout.size > length)
+        return NCR_CODER_TOO_LONG;
+    uint8_t *out = static_cast<uint8_t *>(destination);
+    if (uint32_t e = ncr_stream_read(c->stream, out, layout.size))
+        return e;
+    tail_info tail;
+    if (layout.flags & 1) {
+        // The count element must be converted before it can size the tail.
+        if (uint32_t e = convert_in_place(dec, descriptor, layout, out, tail_info{}))
+            return e;
+        if (uint32_t e = find_tail(layout, out, descriptor, &tail))
+            return e;
+        const ncr_layout_entry &entry = layout.entries[tail.entry];
+        const uint32_t size = class_size(local, base_of(*entry.entry));
+        const uint32_t end = padded_end(layout, tail.entry, tail.count, size, local);
+        if (end > length)
+            return NCR_CODER_TOO_LONG;
+        if (uint32_t e = ncr_stream_read(c->stream, out + layout.size, end - layout.size))
+            return e;
+        for (uint32_t n = 1; n < tail.count; ++n) {
+            uint8_t converted[8];
+            uint8_t *at = out + entry.offset + n * size;
+            if (uint32_t e = dec.scalar(*entry.entry, at, converted))
+                return e;
+            std::memcpy(at, converted, size);
+        }
+        return 0;
+    }
+    return convert_in_place(dec, descriptor, layout, out, tail);
+}
+
+uint32_t ncr_decode_general(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor)
+{
+    const ncr_rep &local = *ncr_rep_local(c->global);
+    const ncr_rep &peer = c->peer ? *c->peer : local;
+    decoder dec{c, local, peer, {}};
+    ncr_layout L, P;
+    if (uint32_t e = ncr_layout_compile(descriptor, local, 2, &L))
+        return e;
+    if (uint32_t e = ncr_layout_compile(descriptor, peer, 2, &P))
+        return e;
+    if (L.size > length)
+        return NCR_CODER_TOO_LONG;
+    std::vector<uint8_t> in(P.size);
+    if (uint32_t e = ncr_stream_read(c->stream, in.data(), in.size()))
+        return e;
+    uint8_t *out = static_cast<uint8_t *>(destination);
+    std::memset(out, 0, L.size);
+    if (uint32_t e = relayout(dec, descriptor, L, P, in.data(), out, tail_info{}, 0))
+        return e;
+    tail_info tail;
+    if (uint32_t e = find_tail(L, out, descriptor, &tail))
+        return e;
+    if (!tail.present)
+        return 0;
+    const ncr_layout_entry &le = L.entries[tail.entry];
+    const ncr_tdesc &element = *le.entry;
+    const uint32_t ls = class_size(local, base_of(element)), ps = class_size(peer, base_of(element));
+    const uint32_t local_end = padded_end(L, tail.entry, tail.count, ls, local);
+    const uint32_t peer_end = padded_end(P, tail.entry, tail.count, ps, peer);
+    if (local_end > length)
+        return NCR_CODER_TOO_LONG;
+    in.resize(peer_end);
+    if (uint32_t e = ncr_stream_read(c->stream, in.data() + P.size, peer_end - P.size))
+        return e;
+    return dec.elements(element, tail.count ? tail.count : 1, in.data() + P.entries[tail.entry].offset,
+                        out + le.offset);
+}
+
+uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_tdesc *descriptor)
+{
+    const int mode = c->stream->mode;
+    if (mode != NCR_DECODE && mode != NCR_ENCODE && mode != NCR_FREE)
+        return NCR_CODER_MODE;
+    if (mode == NCR_FREE)
+        return 0;
+    if (!descriptor || (descriptor[0].code & (NCR_M_DYNAMIC | NCR_M_PIPE | NCR_M_ROOT)))
+        return NCR_CODER_DESCRIPTOR;
+    if (mode == NCR_ENCODE)
+        return ncr_stream_write(c->stream, value, length);
+    if (c->flags == 0)
+        return ncr_decode_native(c, value, length, descriptor);
+    if (c->flags & NCR_LAYOUT_FLAGS)
+        return ncr_decode_general(c, value, length, descriptor);
+    return ncr_decode_inplace(c, value, length, descriptor);
+}

@@ -1,0 +1,320 @@
+// A small report server for the tests of the report client services: a job queue on the daemon
+// callbacks, and report engines started as runner processes that take the jobs one by one.
+// It is test support, not a deliverable: the real server program is outside the system.
+//
+//   quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS]
+// writes DIRECTORY/port once it listens, keeps output files in DIRECTORY/server/cache (the
+// engines run with YM25=DIRECTORY) and ends when
+// a client shuts it down. A job whose engine vanishes goes back into the queue; a killed job
+// (job operation 0) hears its cancel in the engine's next status, destination or file reply.
+// DIRECTORY/engines lists the engines' process ids.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mospren.h"
+
+namespace {
+
+struct job {
+    int32_t id = 0;
+    std::string line;
+    std::string user;
+    int32_t state = 1;  // 1 queued, 3 running, 4 finished, 5 failed
+    int32_t engine = -1;
+    int32_t waiter = -1;  // the slot of a synchronous run
+    std::string text;
+    std::string output;
+    int32_t kind = 0;
+    std::vector<std::string> added;
+    bool cancel = false;  // asked by a client: the engine hears it in its next reply
+};
+
+struct server {
+    yulct_context *daemon = nullptr;
+    std::map<int32_t, job> jobs;
+    std::deque<int32_t> queue;
+    std::map<int32_t, int32_t> engines;  // slot -> running job id (0 none)
+    std::deque<int32_t> idle;            // engine slots waiting for a command
+    int32_t next_id = 1;
+    std::string name, directory, runner;
+    std::vector<pid_t> children;
+    char text[1024] = {};
+    uint32_t open = 0, peak = 0;  // connections open now and at most
+};
+
+server *g = nullptr;
+
+void dispatch()
+{
+    while (!g->queue.empty() && !g->idle.empty()) {
+        const int32_t slot = g->idle.front();
+        g->idle.pop_front();
+        job &j = g->jobs[g->queue.front()];
+        g->queue.pop_front();
+        j.state = 3;
+        j.engine = slot;
+        g->engines[slot] = j.id;
+        if (yulctcl_CommandLine(g->daemon, slot, j.user.c_str(), j.line.c_str(), j.id) != 0) {
+            j.state = 1;
+            g->queue.push_front(j.id);
+        }
+    }
+}
+
+int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const char *)
+{
+    if (opened) {
+        if (++g->open > g->peak)
+            g->peak = g->open;
+        if (kind == 2)
+            g->engines[slot] = 0;
+        return 0;
+    }
+    --g->open;
+    auto at = g->engines.find(slot);
+    if (at == g->engines.end())
+        return 0;
+    // An engine that vanished mid-job hands its job back to the queue.
+    if (at->second) {
+        job &j = g->jobs[at->second];
+        if (j.state == 3) {
+            j.state = 1;
+            j.engine = -1;
+            g->queue.push_front(j.id);
+        }
+    }
+    g->engines.erase(at);
+    for (auto it = g->idle.begin(); it != g->idle.end(); ++it)
+        if (*it == slot) {
+            g->idle.erase(it);
+            break;
+        }
+    for (auto &[id, j] : g->jobs)
+        if (j.waiter == slot)
+            j.waiter = -1;
+    return 0;
+}
+
+int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t sync, int32_t *id, int32_t *pending)
+{
+    job j;
+    j.id = g->next_id++;
+    j.line = line;
+    j.user = user ? user : "";
+    if (sync) {
+        j.waiter = slot;
+        *pending = 1;
+    }
+    *id = j.id;
+    g->jobs[j.id] = j;
+    g->queue.push_back(j.id);
+    dispatch();
+    return 0;
+}
+
+// The cancel flag of the job an engine runs.
+int32_t cancel_of(int32_t slot)
+{
+    auto at = g->engines.find(slot);
+    return at != g->engines.end() && at->second && g->jobs[at->second].cancel;
+}
+
+int32_t on_status(void *, int32_t slot, yulct_status_value *status, uint32_t, int32_t *cancel)
+{
+    *cancel = cancel_of(slot);
+    auto at = g->engines.find(slot);
+    if (at == g->engines.end() || !at->second)
+        return 0;
+    job &j = g->jobs[at->second];
+    if (status->tag != 4 && status->tag != 5)
+        return 0;
+    j.state = status->tag;
+    j.text = status->text ? status->text : "";
+    at->second = 0;
+    if (j.waiter >= 0) {
+        yulctsd_SyncJobDone(g->daemon, j.waiter, j.id, j.state == 4 ? 4 : 5, 0, j.text.c_str());
+        j.waiter = -1;
+    }
+    return 0;
+}
+
+int32_t on_command(void *, int32_t slot)
+{
+    g->idle.push_back(slot);
+    dispatch();
+    return 0;
+}
+
+int32_t on_server(void *, int32_t, uint32_t *counters, uint32_t *counter8, yulct_date *)
+{
+    counters[0] = static_cast<uint32_t>(g->queue.size());
+    counters[1] = static_cast<uint32_t>(g->engines.size());
+    counters[2] = g->peak;
+    *counter8 = 0;
+    return 0;
+}
+
+int32_t on_listing(void *, int32_t, uint32_t *, uint32_t limit, const char *, uint32_t *count,
+                   yulct_queue_entry *entries, yulct_date *, uint32_t *, int32_t *)
+{
+    uint32_t n = 0;
+    for (auto &[id, j] : g->jobs) {
+        if (n >= limit || n >= YULCT_LISTING_MAX)
+            break;
+        entries[n].job_id = id;
+        entries[n].kind = j.state;
+        ++n;
+    }
+    *count = n;
+    return 0;
+}
+
+int32_t on_job(void *, int32_t, int32_t id, const char *, int32_t *status, yulct_status_value *value, char **name,
+               int32_t *kind, int32_t *more)
+{
+    auto at = g->jobs.find(id);
+    if (at == g->jobs.end())
+        return 0;
+    job &j = at->second;
+    *status = j.state;
+    value->tag = j.state == 4 && !j.output.empty() ? 4 : j.state;
+    if (j.state == 5) {
+        std::snprintf(g->text, sizeof g->text, "%s", j.text.c_str());
+        value->text = g->text;
+    }
+    *name = j.output.empty() ? nullptr : const_cast<char *>(j.output.c_str());
+    *kind = j.kind;
+    *more = !j.added.empty();
+    return 0;
+}
+
+int32_t on_operation(void *, int32_t, int32_t id, int32_t operation, const void *, const char *, int32_t *result)
+{
+    auto at = g->jobs.find(id);
+    *result = at == g->jobs.end() || operation != 0;
+    if (!*result)
+        at->second.cancel = true;
+    return 0;
+}
+
+int32_t on_admin(void *, int32_t, int32_t operation, const void *, int32_t *result)
+{
+    *result = 0;
+    return operation == 2;
+}
+
+int32_t on_destination(void *, int32_t slot, int32_t kind, int32_t, const char *, const char *file, int32_t *cancel)
+{
+    *cancel = cancel_of(slot);
+    auto at = g->engines.find(slot);
+    if (at != g->engines.end() && at->second) {
+        job &j = g->jobs[at->second];
+        j.output = file ? file : "";
+        j.kind = kind;
+        j.added.clear();
+    }
+    return 0;
+}
+
+int32_t on_cache_file(void *, int32_t slot, const char *file, uint32_t, int32_t *cancel)
+{
+    *cancel = cancel_of(slot);
+    auto at = g->engines.find(slot);
+    if (at != g->engines.end() && at->second && file)
+        g->jobs[at->second].added.push_back(file);
+    return 0;
+}
+
+int32_t on_next(void *, int32_t, int32_t id, const char *, uint32_t sequence, char **name, int32_t *more)
+{
+    auto at = g->jobs.find(id);
+    if (at == g->jobs.end() || sequence == 0 || sequence > at->second.added.size())
+        return 0;
+    *name = const_cast<char *>(at->second.added[sequence - 1].c_str());
+    *more = sequence < at->second.added.size();
+    return 0;
+}
+
+int32_t on_idle(void *)
+{
+    // Reap engines that ended.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: quendal_report_server NAME DIRECTORY RUNNER ENGINES [SLOTS]\n");
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    server state;
+    g = &state;
+    state.name = argv[1];
+    state.directory = argv[2];
+    state.runner = argv[3];
+    const int engines = std::atoi(argv[4]);
+    // The engines read the server directory %YM25%/server, whose cache they write into.
+    const std::string cache = state.directory + "/server/cache";
+    mkdir((state.directory + "/server").c_str(), 0700);
+    mkdir(cache.c_str(), 0700);
+    static const yulct_daemon_callbacks callbacks = {on_connection, on_run,  on_status,      on_command, on_server,
+                                                     on_listing,    on_job,  on_operation,   on_admin,   on_destination,
+                                                     on_cache_file, on_next, on_idle};
+    yulct_create_parameters p;
+    p.flags = 1 | 8 | 0x10 | 0x20 | 0x40;
+    p.kind = 1;
+    p.slots = argc > 5 ? static_cast<uint32_t>(std::atoi(argv[5])) : 192;
+    p.listen_address = "(ADDRESS=(HOST=127.0.0.1)(PORT=0))";
+    p.callbacks = &callbacks;
+    p.source_dir = cache.c_str();
+    p.cache_dir = cache.c_str();
+    if (yulctcr_Create(&p, &state.daemon) || yulctid_InitDaemon(state.daemon)) {
+        std::fprintf(stderr, "quendal_report_server: cannot listen\n");
+        return 1;
+    }
+    const int port = yulct_listen_port(state.daemon);
+    // The engines find the server by name.
+    const std::string names = state.name + "=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(port) + "))";
+    setenv("QUENDAL_SERVER_NAMES", names.c_str(), 1);
+    for (int i = 0; i < engines; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const std::string engine = "engine" + std::to_string(i);
+            execl(state.runner.c_str(), state.runner.c_str(), "zqn_ym20_3tng", state.name.c_str(), engine.c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        state.children.push_back(pid);
+    }
+    {
+        std::ofstream pids(state.directory + "/engines");
+        for (pid_t child : state.children)
+            pids << child << "\n";
+        std::ofstream out(state.directory + "/port.tmp");
+        out << port << "\n";
+    }
+    rename((state.directory + "/port.tmp").c_str(), (state.directory + "/port").c_str());
+    yulctll_ListenLoop(state.daemon);
+    yulctde_Destroy(state.daemon);
+    for (pid_t child : state.children)
+        kill(child, SIGTERM);
+    while (wait(nullptr) > 0) {
+    }
+    return 0;
+}
