@@ -1,0 +1,99 @@
+// The second-generation front end: the scanner that turns Quarro source into tokens for the
+// table-driven parser, over a statement buffer that grows as the host's source arrives, and
+// the statement-buffer services the parser and the analysis share.
+#pragma once
+
+#include "istrond.h"
+#include "langsupport.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Token kinds. Kinds below PXN_T_KEYWORDS are the open classes and the symbols; every reserved
+// word has its own kind from PXN_T_KEYWORDS on, in the order of pxn_keyword_text.
+enum pxn_token_kind {
+    PXN_T_END = 0,
+    PXN_T_IDENTIFIER,
+    PXN_T_QUOTED_IDENTIFIER,
+    PXN_T_INTEGER,
+    PXN_T_REAL,
+    PXN_T_STRING,
+    PXN_T_BIND,          // :name
+    PXN_T_ERROR,         // a character no token starts with: reported and skipped, never returned
+    PXN_T_PLUS, PXN_T_MINUS, PXN_T_STAR, PXN_T_SLASH, PXN_T_POWER, PXN_T_CONCAT,
+    PXN_T_EQ, PXN_T_NE, PXN_T_LT, PXN_T_LE, PXN_T_GT, PXN_T_GE,
+    PXN_T_ASSIGN, PXN_T_ARROW, PXN_T_RANGE, PXN_T_DOT, PXN_T_COMMA, PXN_T_SEMICOLON,
+    PXN_T_COLON, PXN_T_LPAREN, PXN_T_RPAREN, PXN_T_PERCENT, PXN_T_AT, PXN_T_LABEL_OPEN,
+    PXN_T_LABEL_CLOSE, PXN_T_AMPERSAND, PXN_T_LBRACE, PXN_T_RBRACE,
+    PXN_T_KEYWORDS = 64
+};
+
+// The reserved words in kind order; pxn_keyword_count of them.
+extern const char *const pxn_keyword_text[];
+extern const int32_t pxn_keyword_count;
+// The kind of an unquoted word of `length` bytes (letter case ignored): a keyword's kind, else
+// PXN_T_IDENTIFIER.
+int32_t pxn_word_kind(const char *word, uint32_t length);
+
+// Messages of the scanner (file "PCM").
+enum {
+    PH1_MSG_OPEN_COMMENT = 111,
+    PH1_MSG_OPEN_QUOTED_IDENTIFIER = 112,
+    PH1_MSG_IDENTIFIER_TOO_LONG = 114,
+    PH1_MSG_BAD_CHARACTER = 124,
+    PH1_MSG_OPEN_STRING = 125
+};
+
+// A token: its kind, where it starts (line from 1, column from 1 counting characters), and its
+// bytes as they stand in the statement buffer (offset from the buffer's start, so that a growth
+// of the buffer leaves it true). A string's or quoted identifier's bytes exclude the quotes
+// and keep a doubled quote doubled.
+typedef struct ph1_token {
+    int32_t kind;
+    int32_t line, column;
+    uint32_t offset, length;
+} ph1_token;
+
+// The host's source: up to `room` bytes into `into`; the count, 0 at the end.
+typedef uint32_t (*ph1_source_reader)(void *state, char *into, uint32_t room);
+
+// The scanner's state over one unit's source. The statement buffer keeps every byte read so
+// far, so token offsets stay valid for the whole parse; the iterator stands at the scan
+// position on a multi-byte set.
+typedef struct ph1_lexer_state {
+    psi_engine_context *ectx;
+    char *buffer_start;
+    uint32_t buffer_length;   // bytes allocated
+    uint32_t buffer_used;     // bytes of source held
+    char *scan;               // next unread byte
+    ls_scan iterator;
+    const ls_handle *language;
+    uint8_t byte_semantics;
+    uint8_t source_ended;
+    int32_t line, column;
+    ph1_source_reader reader;
+    void *reader_state;
+    uint32_t errors;          // messages the scanner reported
+} ph1_lexer_state;
+
+// Sets the scanner up over the host's source, with a statement buffer of `initial` bytes
+// (at least 16) on the call heap.
+void ph1_lexer_open(ph1_lexer_state *lx, psi_engine_context *ectx, ph1_source_reader reader, void *reader_state,
+                    uint32_t initial);
+// The next token; PXN_T_END at the end of the source, and for ever after.
+void ph1_next_token(ph1_lexer_state *lx, ph1_token *token);
+// Gives back the statement buffer.
+void ph1_lexer_close(ph1_lexer_state *lx);
+
+// Replaces the statement buffer with a copy half as large again ("PH1ESB:SQL Statement
+// Buffer"); the old one goes back to the call heap.
+void ph1_grow_sql_buffer(ph1_lexer_state *lx, char **buffer_start, uint32_t *buffer_length, int flag);
+// Grows the statement buffer, keeping the scan position and the iterator at the same offset.
+void ph1_buffer_rebase(ph1_lexer_state *lx);
+
+#ifdef __cplusplus
+}
+#endif
