@@ -94,6 +94,41 @@ void ph1_grow_sql_buffer(ph1_lexer_state *lx, char **buffer_start, uint32_t *buf
 // Grows the statement buffer, keeping the scan position and the iterator at the same offset.
 void ph1_buffer_rebase(ph1_lexer_state *lx);
 
+// ---- The table-driven parser over the second-generation grammar's tables.
+struct ph1_grammar_tables;
+enum { PXN_STACK_DEPTH = 1000 };
+// pxnmstt's answers after a move.
+enum { PXN_RUNNING = 0, PXN_ACCEPTED = 1, PXN_SYNTAX_ERROR = 2, PXN_STOP = 3, PXN_MESSAGE = 6 };
+enum { PXN_MSG_SYNTAX = 103, PXN_MSG_STACK_FULL = 102 };
+
+typedef struct pxn_parser {
+    const struct ph1_grammar_tables *tables;
+    int16_t states[PXN_STACK_DEPTH];
+    int32_t top;          // index of the top state
+    int32_t status;
+    int32_t message;      // the message to report while the status is PXN_MESSAGE
+} pxn_parser;
+
+// The second-generation grammar's tables.
+const struct ph1_grammar_tables *pxn_tables(void);
+// Starts a parse: the start state alone on the stack.
+void pxnspus(pxn_parser *p);
+// Moves with one token kind: the reductions it calls for, then its shift or the accept.
+void pxnmove(pxn_parser *p, int32_t kind);
+// The status after the last move.
+int32_t pxnmstt(const pxn_parser *p);
+// Error recovery for the token that met the error: pops the stack to the nearest state in which
+// the token can be moved on; 1 when recovered (the token is to be moved again), 0 when no state
+// takes it (the token is to be dropped).
+int32_t pxnrcov(pxn_parser *p, int32_t kind);
+
+// Parses the host's source: one report per syntax error (message 103 at the token, with the
+// symbol met) and parsing on after the recovery; the number of errors, scanner's included.
+uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *reader_state);
+// Parses a text held in memory into the unit inside its own kernel error frame: 0 when it
+// parsed cleanly, nonzero after a syntax error or a kernel error.
+int32_t pcisyn(psi_engine_context *ectx, pl_library_unit *unit, const char *text, uint32_t length);
+
 #ifdef __cplusplus
 }
 #endif

@@ -15,9 +15,10 @@ const char *const pxn_keyword_text[] = {
     "INTERSECT", "INTO", "IS", "LIKE", "LOCK", "LOOP", "MINUS", "MOD",
     "NOT", "NULL", "OF", "ON", "OPEN", "OR", "ORDER", "OTHERS",
     "OUT", "PACKAGE", "PRAGMA", "PRIOR", "PROCEDURE", "RAISE", "RANGE", "RECORD",
-    "REPLACE", "RETURN", "REVERSE", "ROLLBACK", "ROWTYPE", "SAVEPOINT", "SELECT", "SEQUENCE",
-    "SET", "START", "SUBTYPE", "SYNONYM", "TABLE", "THEN", "TYPE", "UNION",
-    "UPDATE", "VALUES", "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "WORK",
+    "REF", "REPLACE", "RETURN", "REVERSE", "ROLLBACK", "ROWTYPE", "SAVEPOINT", "SELECT",
+    "SEQUENCE", "SET", "START", "SUBTYPE", "SYNONYM", "TABLE", "THEN", "TYPE",
+    "UNION", "UPDATE", "VALUES", "VIEW", "WHEN", "WHERE", "WHILE", "WITH",
+    "WORK",
 };
 const int32_t pxn_keyword_count = sizeof pxn_keyword_text / sizeof pxn_keyword_text[0];
 
