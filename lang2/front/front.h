@@ -117,9 +117,10 @@ void pxnspus(pxn_parser *p);
 void pxnmove(pxn_parser *p, int32_t kind);
 // The status after the last move.
 int32_t pxnmstt(const pxn_parser *p);
-// Error recovery for the token that met the error: pops the stack to the nearest state in which
-// the token can be moved on; 1 when recovered (the token is to be moved again), 0 when no state
-// takes it (the token is to be dropped).
+// Error recovery for the token that met the error: moves on a missing terminal after which the
+// token can be moved (the first in table order), else pops the stack to the nearest state that
+// takes the token; 1 when recovered (the token is to be moved again), 0 when nothing helps (the
+// token is to be dropped).
 int32_t pxnrcov(pxn_parser *p, int32_t kind);
 
 // Parses the host's source: one report per syntax error (message 103 at the token, with the

@@ -1,6 +1,7 @@
 // The second-generation parser: the shared LALR tables of the second-generation grammar driven
-// one token at a time, with panic-mode recovery that pops to the nearest state taking the token,
-// and one syntax report per error (none again until three tokens have been shifted).
+// one token at a time; recovery inserts a missing terminal or else pops to the nearest state
+// taking the token, and there is one syntax report per error (none again until three tokens
+// have been shifted).
 #include "front.h"
 
 #include "lalr_tables.h"
@@ -128,7 +129,28 @@ int32_t pxnmstt(const pxn_parser *p) { return p->status; }
 
 int32_t pxnrcov(pxn_parser *p, int32_t kind)
 {
+    const ph1_grammar_tables &g = *p->tables;
     int16_t states[PXN_STACK_DEPTH];
+    // A missing terminal: the first one in table order after which the token moves on.
+    for (int i = 0; i < g.counts.terminals; ++i) {
+        const int32_t missing = g.terminals[i].code;
+        if (missing == PXN_T_END || missing == PXN_T_ERROR)
+            continue;
+        int32_t top = p->top;
+        std::memcpy(states, p->states, static_cast<size_t>(top + 1) * sizeof states[0]);
+        if (run_token(g, states, &top, missing) != step::shifted)
+            continue;
+        const int32_t shifted_top = top;
+        const step s = run_token(g, states, &top, kind);
+        if (s == step::shifted || s == step::accepted) {
+            top = p->top;
+            run_token(g, p->states, &top, missing);
+            p->top = shifted_top;
+            p->status = PXN_RUNNING;
+            return 1;
+        }
+    }
+    // Else the nearest state below that takes the token.
     for (int32_t depth = p->top; depth >= 0; --depth) {
         int32_t top = depth;
         std::memcpy(states, p->states, static_cast<size_t>(depth + 1) * sizeof states[0]);

@@ -107,9 +107,9 @@ TEST_F(ParserTest, EachSyntaxErrorIsReportedOnceAndParsingGoesOn)
         {"begin x := ; end;", {{103, 1, 12, "Encountered the symbol \";\""}}},
         {"begin\n  x := 1\n  y := 2;\nend;", {{103, 3, 3, "Encountered the symbol \"y\""}}},
         {"begin\n  if x then null; end;\n  a := 1 +;\n  b := 2;\n  c := * 3;\nend;",
-         // The missing IF closes the block at its "end", so the block's own "end" is met again.
+         // The missing IF is put in, so the block's own "end" closes the block.
          {{103, 2, 22, "Encountered the symbol \";\""}, {103, 3, 11, "Encountered the symbol \";\""},
-          {103, 5, 8, "Encountered the symbol \"*\""}, {103, 6, 4, "Encountered the symbol \";\""}}},
+          {103, 5, 8, "Encountered the symbol \"*\""}}},
         {"create procedure p is begin null; end p; extra", {{103, 1, 42, "Encountered the symbol \"extra\""}}},
         {"begin null;", {{103, 1, 12, "Encountered the end of the input"}}},
         {"declare x number begin null; end;", {{103, 1, 18, "Encountered the symbol \"begin\""}}},
