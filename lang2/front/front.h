@@ -94,6 +94,24 @@ void ph1_grow_sql_buffer(ph1_lexer_state *lx, char **buffer_start, uint32_t *buf
 // Grows the statement buffer, keeping the scan position and the iterator at the same offset.
 void ph1_buffer_rebase(ph1_lexer_state *lx);
 
+// ---- Services on a parsed unit's tree.
+// The statement code of a unit body (a labelled or named statement by the one it labels).
+uint16_t ph1_kind_code(psi_engine_context *ectx, uint32_t body);
+// The class of the body of a compilation unit (D_COMP_U): 1 table, 2 synonym, 3 sequence,
+// 4 view, 5 block, 6 single statement, 7 package specification, 8 package body, 9 subprogram
+// declaration, 10 subprogram body, 11 any other declaration.
+uint8_t ph2_unit_body_kind(psi_engine_context *ectx, uint32_t root);
+uint32_t ph2_decl_id(psi_engine_context *ectx, uint32_t node);
+uint8_t ph2_selected_position(psi_engine_context *ectx, uint32_t node);
+uint8_t ph2_is_builtin_name(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_expr_kind(uint32_t kind);
+uint8_t tre_is_object_kind(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_target_kind(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_named_kind(uint32_t kind);
+uint8_t tre_is_call_kind(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_overloadable_kind(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_name_kind(psi_engine_context *ectx, uint32_t node);
+
 // ---- The table-driven parser over the second-generation grammar's tables.
 struct ph1_grammar_tables;
 enum { PXN_STACK_DEPTH = 1000 };
