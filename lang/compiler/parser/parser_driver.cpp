@@ -82,22 +82,10 @@ enum procedure_result { PROC_DONE, PROC_COMPLETED, PROC_FATAL, PROC_TRY_NEXT };
 // ---- Table access
 
 // The terminal row of a token code, -1 for a code that is no terminal.
-int terminal_row(int token) { return token >= 0 && token <= PH1_MAX_TOKEN ? ph1_terminal_row[token] : -1; }
+int terminal_row(int token) { return ph1_table_terminal_row(ph1_grammar, token); }
 
 // The dense lookup: a run without a named start and a token with a terminal row.
-inline int16_t comb_action(int state, int row, int16_t *value)
-{
-    const ph1_state_row &sr = ph1_state_rows[state];
-    const ph1_comb_slot &slot = ph1_action_comb[sr.action_base + row];
-    if (slot.check == row) {
-        // type * 1024 + value, never negative: unsigned shifts decode it.
-        unsigned entry = static_cast<uint16_t>(slot.value);
-        *value = static_cast<int16_t>(entry & 1023);
-        return static_cast<int16_t>(entry >> 10);
-    }
-    *value = sr.default_rule;
-    return *value ? PH1_REDUCE : PH1_ERROR;
-}
+inline int16_t comb_action(int state, int row, int16_t *value) { return ph1_table_action(ph1_grammar, state, row, value); }
 
 // `row` is the token's terminal row, given so that a run without a named start can use the
 // dense rows; the entry lists answer every other case.
@@ -125,11 +113,7 @@ int16_t lookup(int state, int token, int row, int start, int16_t *value)
 }
 
 // `n` is a nonterminal index, the left side of a rule.
-inline int goto_of(int state, int n)
-{
-    const ph1_comb_slot &slot = ph1_goto_comb[ph1_state_rows[state].goto_base + n];
-    return slot.check == n ? slot.value : -1;
-}
+inline int goto_of(int state, int n) { return ph1_table_goto(ph1_grammar, state, n); }
 
 int goto_state(int state, int symbol)
 {

@@ -4,11 +4,9 @@
 #include "diana.h"
 #include "istrond.h"
 
-#include "kg_test_host.h"
-#include "langsupport.h"
+#include "fuzz_engine.h"
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -36,27 +34,9 @@ void visit(psi_engine_context *ectx, pl_library_unit *unit)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const uint32_t sizes[4] = {0, 64, 256, 1024};
-    static const uint32_t kinds[4] = {KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE};
-    auto host = std::make_unique<kg_test_host>();
-    host->make_top();
-    alignas(kg_heap) static unsigned char instance_storage[KGH_HEAP_SIZE(4)];
-    alignas(kg_heap) static unsigned char session_storage[KGH_HEAP_SIZE(4)];
-    psi_kernel_instance kinst{reinterpret_cast<kg_heap *>(instance_storage), nullptr};
-    psi_kernel_session ksess{reinterpret_cast<kg_heap *>(session_storage), nullptr};
-    kghini(&host->ctx, kinst.heap, 4096, host->ctx.top_heap, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 4,
-           sizes, kinds, 0, "kernel instance");
-    kghini(&host->ctx, ksess.heap, 4096, host->ctx.top_heap, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 4,
-           sizes, kinds, 0, "kernel session");
-    std::unique_ptr<unsigned char[]> env_storage(new unsigned char[ls_env_size() + 16]);
-    auto *env = reinterpret_cast<ls_env *>(env_storage.get());
-    if (ls_env_init(env, "AMERICAN_AMERICA.US7ASCII") != 0)
-        std::abort();
-    psi_registration reg{};
-    psi_engine_context ectx{};
-    if (!psiins(&kinst, &host->ctx, env) || !psiinu(&ksess, &host->ctx) || !psiinp(&host->ctx, &reg) ||
-        !psiini(&ectx, &host->ctx, 0, 0, nullptr, env))
-        std::abort();
+    fuzz_engine engine;
+    kg_test_host *host = engine.host.get();
+    psi_engine_context &ectx = engine.ectx;
     const int code = kge_protected(
         &host->ctx,
         [&] {
@@ -73,11 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (code == 6544 && ectx.internal_error != 56301 && ectx.internal_error != 56317)
         std::abort();
-    if (ectx.call_heap)
-        hepcac(&ectx, 0);
-    psitrp(&host->ctx);
-    psitru(&host->ctx, &ksess);
-    psitrs(&host->ctx, &kinst);
-    ls_env_end(env);
     return 0;
 }

@@ -112,6 +112,12 @@ TEST(ParseTables, HaveTheGrammarsSizesAndOrder)
     }
     EXPECT_EQ(accepts, 1);
     EXPECT_EQ(named, 1);
+    // The record that the shared lookups take is these tables, accepting the named start.
+    EXPECT_EQ(ph1_grammar.entries, ph1_entries);
+    EXPECT_EQ(ph1_grammar.action_comb, ph1_action_comb);
+    EXPECT_EQ(ph1_grammar.max_token, PH1_MAX_TOKEN);
+    EXPECT_EQ(ph1_grammar.start_symbol, 4102);
+    EXPECT_EQ(ph1_grammar.counts.states, ph1_counts.states);
     // The goto on $accept from state 0 leads where no run can stay: no entry, no default rule.
     int session = -1;
     for (int i = ph1_goto_start[4101 - PH1_NONTERMINAL_BASE]; i < ph1_goto_start[4102 - PH1_NONTERMINAL_BASE]; ++i)

@@ -1,0 +1,153 @@
+// The second-generation front end: the scanner that turns Quarro source into tokens for the
+// table-driven parser, over a statement buffer that grows as the host's source arrives, and
+// the statement-buffer services the parser and the analysis share.
+#pragma once
+
+#include "istrond.h"
+#include "langsupport.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Token kinds. Kinds below PXN_T_KEYWORDS are the open classes and the symbols; every reserved
+// word has its own kind from PXN_T_KEYWORDS on, in the order of pxn_keyword_text.
+enum pxn_token_kind {
+    PXN_T_END = 0,
+    PXN_T_IDENTIFIER,
+    PXN_T_QUOTED_IDENTIFIER,
+    PXN_T_INTEGER,
+    PXN_T_REAL,
+    PXN_T_STRING,
+    PXN_T_BIND,          // :name
+    PXN_T_ERROR,         // a character no token starts with: reported and skipped, never returned
+    PXN_T_PLUS, PXN_T_MINUS, PXN_T_STAR, PXN_T_SLASH, PXN_T_POWER, PXN_T_CONCAT,
+    PXN_T_EQ, PXN_T_NE, PXN_T_LT, PXN_T_LE, PXN_T_GT, PXN_T_GE,
+    PXN_T_ASSIGN, PXN_T_ARROW, PXN_T_RANGE, PXN_T_DOT, PXN_T_COMMA, PXN_T_SEMICOLON,
+    PXN_T_COLON, PXN_T_LPAREN, PXN_T_RPAREN, PXN_T_PERCENT, PXN_T_AT, PXN_T_LABEL_OPEN,
+    PXN_T_LABEL_CLOSE, PXN_T_AMPERSAND, PXN_T_LBRACE, PXN_T_RBRACE,
+    PXN_T_KEYWORDS = 64
+};
+
+// The reserved words in kind order; pxn_keyword_count of them.
+extern const char *const pxn_keyword_text[];
+extern const int32_t pxn_keyword_count;
+// The kind of an unquoted word of `length` bytes (letter case ignored): a keyword's kind, else
+// PXN_T_IDENTIFIER.
+int32_t pxn_word_kind(const char *word, uint32_t length);
+
+// Messages of the scanner (file "PCM").
+enum {
+    PH1_MSG_OPEN_COMMENT = 111,
+    PH1_MSG_OPEN_QUOTED_IDENTIFIER = 112,
+    PH1_MSG_IDENTIFIER_TOO_LONG = 114,
+    PH1_MSG_BAD_CHARACTER = 124,
+    PH1_MSG_OPEN_STRING = 125
+};
+
+// A token: its kind, where it starts (line from 1, column from 1 counting characters), and its
+// bytes as they stand in the statement buffer (offset from the buffer's start, so that a growth
+// of the buffer leaves it true). A string's or quoted identifier's bytes exclude the quotes
+// and keep a doubled quote doubled.
+typedef struct ph1_token {
+    int32_t kind;
+    int32_t line, column;
+    uint32_t offset, length;
+} ph1_token;
+
+// The host's source: up to `room` bytes into `into`; the count, 0 at the end.
+typedef uint32_t (*ph1_source_reader)(void *state, char *into, uint32_t room);
+
+// The scanner's state over one unit's source. The statement buffer keeps every byte read so
+// far, so token offsets stay valid for the whole parse; the iterator stands at the scan
+// position on a multi-byte set.
+typedef struct ph1_lexer_state {
+    psi_engine_context *ectx;
+    char *buffer_start;
+    uint32_t buffer_length;   // bytes allocated
+    uint32_t buffer_used;     // bytes of source held
+    char *scan;               // next unread byte
+    ls_scan iterator;
+    const ls_handle *language;
+    uint8_t byte_semantics;
+    uint8_t source_ended;
+    int32_t line, column;
+    ph1_source_reader reader;
+    void *reader_state;
+    uint32_t errors;          // messages the scanner reported
+} ph1_lexer_state;
+
+// Sets the scanner up over the host's source, with a statement buffer of `initial` bytes
+// (at least 16) on the call heap.
+void ph1_lexer_open(ph1_lexer_state *lx, psi_engine_context *ectx, ph1_source_reader reader, void *reader_state,
+                    uint32_t initial);
+// The next token; PXN_T_END at the end of the source, and for ever after.
+void ph1_next_token(ph1_lexer_state *lx, ph1_token *token);
+// Gives back the statement buffer.
+void ph1_lexer_close(ph1_lexer_state *lx);
+
+// Replaces the statement buffer with a copy half as large again ("PH1ESB:SQL Statement
+// Buffer"); the old one goes back to the call heap.
+void ph1_grow_sql_buffer(ph1_lexer_state *lx, char **buffer_start, uint32_t *buffer_length, int flag);
+// Grows the statement buffer, keeping the scan position and the iterator at the same offset.
+void ph1_buffer_rebase(ph1_lexer_state *lx);
+
+// ---- Services on a parsed unit's tree.
+// The statement code of a unit body (a labelled or named statement by the one it labels).
+uint16_t ph1_kind_code(psi_engine_context *ectx, uint32_t body);
+// The class of the body of a compilation unit (D_COMP_U): 1 table, 2 synonym, 3 sequence,
+// 4 view, 5 block, 6 single statement, 7 package specification, 8 package body, 9 subprogram
+// declaration, 10 subprogram body, 11 any other declaration.
+uint8_t ph2_unit_body_kind(psi_engine_context *ectx, uint32_t root);
+uint32_t ph2_decl_id(psi_engine_context *ectx, uint32_t node);
+uint8_t ph2_selected_position(psi_engine_context *ectx, uint32_t node);
+uint8_t ph2_is_builtin_name(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_expr_kind(uint32_t kind);
+uint8_t tre_is_object_kind(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_target_kind(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_named_kind(uint32_t kind);
+uint8_t tre_is_call_kind(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_overloadable_kind(psi_engine_context *ectx, uint32_t node);
+uint8_t tre_is_name_kind(psi_engine_context *ectx, uint32_t node);
+
+// ---- The table-driven parser over the second-generation grammar's tables.
+struct ph1_grammar_tables;
+enum { PXN_STACK_DEPTH = 1000 };
+// pxnmstt's answers after a move.
+enum { PXN_RUNNING = 0, PXN_ACCEPTED = 1, PXN_SYNTAX_ERROR = 2, PXN_STOP = 3, PXN_MESSAGE = 6 };
+enum { PXN_MSG_SYNTAX = 103, PXN_MSG_STACK_FULL = 102 };
+
+typedef struct pxn_parser {
+    const struct ph1_grammar_tables *tables;
+    int16_t states[PXN_STACK_DEPTH];
+    int32_t top;          // index of the top state
+    int32_t status;
+    int32_t message;      // the message to report while the status is PXN_MESSAGE
+} pxn_parser;
+
+// The second-generation grammar's tables.
+const struct ph1_grammar_tables *pxn_tables(void);
+// Starts a parse: the start state alone on the stack.
+void pxnspus(pxn_parser *p);
+// Moves with one token kind: the reductions it calls for, then its shift or the accept.
+void pxnmove(pxn_parser *p, int32_t kind);
+// The status after the last move.
+int32_t pxnmstt(const pxn_parser *p);
+// Error recovery for the token that met the error: moves on a missing terminal after which the
+// token can be moved (the first in table order), else pops the stack to the nearest state that
+// takes the token; 1 when recovered (the token is to be moved again), 0 when nothing helps (the
+// token is to be dropped).
+int32_t pxnrcov(pxn_parser *p, int32_t kind);
+
+// Parses the host's source: one report per syntax error (message 103 at the token, with the
+// symbol met) and parsing on after the recovery; the number of errors, scanner's included.
+uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *reader_state);
+// Parses a text held in memory into the unit inside its own kernel error frame: 0 when it
+// parsed cleanly, nonzero after a syntax error or a kernel error.
+int32_t pcisyn(psi_engine_context *ectx, pl_library_unit *unit, const char *text, uint32_t length);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,370 @@
+/* The second-generation Quarro grammar: the terminals with their token codes (the scanner's
+   token kinds) and display names, then the rules, from which make_tables.py builds the parse
+   tables of the second-generation parser. Only the grammar, no actions. */
+%token
+  T_IDENTIFIER 1 "identifier"
+  T_QUOTED_IDENTIFIER 2 "quoted identifier"
+  T_INTEGER 3 "integer"
+  T_REAL 4 "number"
+  T_STRING 5 "string"
+  T_BIND 6 "bind variable"
+  T_PLUS 8 "+"
+  T_MINUS 9 "-"
+  T_STAR 10 "*"
+  T_SLASH 11 "/"
+  T_POWER 12 "**"
+  T_CONCAT 13 "||"
+  T_EQ 14 "="
+  T_NE 15 "<>"
+  T_LT 16 "<"
+  T_LE 17 "<="
+  T_GT 18 ">"
+  T_GE 19 ">="
+  T_ASSIGN 20 ":="
+  T_ARROW 21 "=>"
+  T_RANGE 22 ".."
+  T_DOT 23 "."
+  T_COMMA 24 ","
+  T_SEMICOLON 25 ";"
+  T_COLON 26 ":"
+  T_LPAREN 27 "("
+  T_RPAREN 28 ")"
+  T_PERCENT 29 "%"
+  T_AT 30 "@"
+  T_LABEL_OPEN 31 "<<"
+  T_LABEL_CLOSE 32 ">>"
+  T_AMPERSAND 33 "&"
+  T_LBRACE 34 "{"
+  T_RBRACE 35 "}"
+  K_ALL 64 "all"
+  K_AND 65 "and"
+  K_ANY 66 "any"
+  K_AS 67 "as"
+  K_ASC 68 "asc"
+  K_BEGIN 69 "begin"
+  K_BETWEEN 70 "between"
+  K_BODY 71 "body"
+  K_BY 72 "by"
+  K_CASE 73 "case"
+  K_CLOSE 74 "close"
+  K_COMMIT 75 "commit"
+  K_CONNECT 76 "connect"
+  K_CONSTANT 77 "constant"
+  K_CREATE 78 "create"
+  K_CURRENT 79 "current"
+  K_CURSOR 80 "cursor"
+  K_DECLARE 81 "declare"
+  K_DEFAULT 82 "default"
+  K_DELETE 83 "delete"
+  K_DESC 84 "desc"
+  K_DISTINCT 85 "distinct"
+  K_DROP 86 "drop"
+  K_ELSE 87 "else"
+  K_ELSIF 88 "elsif"
+  K_END 89 "end"
+  K_EXCEPTION 90 "exception"
+  K_EXISTS 91 "exists"
+  K_EXIT 92 "exit"
+  K_FETCH 93 "fetch"
+  K_FOR 94 "for"
+  K_FROM 95 "from"
+  K_FUNCTION 96 "function"
+  K_GOTO 97 "goto"
+  K_GROUP 98 "group"
+  K_HAVING 99 "having"
+  K_IF 100 "if"
+  K_IN 101 "in"
+  K_INDEX 102 "index"
+  K_INSERT 103 "insert"
+  K_INTERSECT 104 "intersect"
+  K_INTO 105 "into"
+  K_IS 106 "is"
+  K_LIKE 107 "like"
+  K_LOCK 108 "lock"
+  K_LOOP 109 "loop"
+  K_MINUS 110 "minus"
+  K_MOD 111 "mod"
+  K_NOT 112 "not"
+  K_NULL 113 "null"
+  K_OF 114 "of"
+  K_ON 115 "on"
+  K_OPEN 116 "open"
+  K_OR 117 "or"
+  K_ORDER 118 "order"
+  K_OTHERS 119 "others"
+  K_OUT 120 "out"
+  K_PACKAGE 121 "package"
+  K_PRAGMA 122 "pragma"
+  K_PRIOR 123 "prior"
+  K_PROCEDURE 124 "procedure"
+  K_RAISE 125 "raise"
+  K_RANGE 126 "range"
+  K_RECORD 127 "record"
+  K_REF 128 "ref"
+  K_REPLACE 129 "replace"
+  K_RETURN 130 "return"
+  K_REVERSE 131 "reverse"
+  K_ROLLBACK 132 "rollback"
+  K_ROWTYPE 133 "rowtype"
+  K_SAVEPOINT 134 "savepoint"
+  K_SELECT 135 "select"
+  K_SEQUENCE 136 "sequence"
+  K_SET 137 "set"
+  K_START 138 "start"
+  K_SUBTYPE 139 "subtype"
+  K_SYNONYM 140 "synonym"
+  K_TABLE 141 "table"
+  K_THEN 142 "then"
+  K_TYPE 143 "type"
+  K_UNION 144 "union"
+  K_UPDATE 145 "update"
+  K_VALUES 146 "values"
+  K_VIEW 147 "view"
+  K_WHEN 148 "when"
+  K_WHERE 149 "where"
+  K_WHILE 150 "while"
+  K_WITH 151 "with"
+  K_WORK 152 "work"
+;
+%start compilation
+%%
+compilation: unit
+  ;
+unit: block opt_semicolon
+  | create_unit opt_semicolon
+  ;
+opt_semicolon: %empty
+  | T_SEMICOLON
+  ;
+create_unit: K_CREATE opt_or_replace subprogram_body
+  ;
+opt_or_replace: %empty
+  | K_OR K_REPLACE
+  ;
+subprogram_body: subprogram_spec is_or_as declarations K_BEGIN statements handlers K_END opt_name
+  ;
+subprogram_spec: K_PROCEDURE name opt_parameters
+  | K_FUNCTION name opt_parameters K_RETURN type_mark
+  ;
+is_or_as: K_IS
+  | K_AS
+  ;
+opt_parameters: %empty
+  | T_LPAREN parameters T_RPAREN
+  ;
+parameters: parameter
+  | parameters T_COMMA parameter
+  ;
+parameter: identifier mode type_mark opt_default
+  ;
+mode: %empty
+  | K_IN
+  | K_OUT
+  | K_IN K_OUT
+  ;
+opt_default: %empty
+  | T_ASSIGN expression
+  | K_DEFAULT expression
+  ;
+block: opt_label K_DECLARE declarations K_BEGIN statements handlers K_END opt_name
+  | opt_label K_BEGIN statements handlers K_END opt_name
+  ;
+opt_label: %empty
+  | labels
+  ;
+labels: label
+  | labels label
+  ;
+label: T_LABEL_OPEN identifier T_LABEL_CLOSE
+  ;
+opt_name: %empty
+  | identifier
+  ;
+declarations: %empty
+  | declarations declaration
+  ;
+declaration: identifier opt_constant type_mark opt_not_null opt_default T_SEMICOLON
+  | identifier K_EXCEPTION T_SEMICOLON
+  | K_TYPE identifier K_IS type_definition T_SEMICOLON
+  | K_SUBTYPE identifier K_IS type_mark opt_not_null T_SEMICOLON
+  | K_CURSOR identifier opt_parameters opt_return K_IS query T_SEMICOLON
+  | K_PRAGMA identifier opt_arguments T_SEMICOLON
+  | subprogram_spec T_SEMICOLON
+  | subprogram_body T_SEMICOLON
+  ;
+opt_constant: %empty
+  | K_CONSTANT
+  ;
+opt_not_null: %empty
+  | K_NOT K_NULL
+  ;
+opt_return: %empty
+  | K_RETURN type_mark
+  ;
+type_definition: K_TABLE K_OF type_mark opt_not_null K_INDEX K_BY type_mark
+  | K_RECORD T_LPAREN fields T_RPAREN
+  | K_REF K_CURSOR opt_return
+  ;
+fields: field
+  | fields T_COMMA field
+  ;
+field: identifier type_mark opt_not_null opt_default
+  ;
+type_mark: name opt_constraint
+  | name T_PERCENT K_TYPE
+  | name T_PERCENT K_ROWTYPE
+  ;
+opt_constraint: %empty
+  | T_LPAREN T_INTEGER T_RPAREN
+  | T_LPAREN T_INTEGER T_COMMA T_INTEGER T_RPAREN
+  ;
+name: identifier
+  | name T_DOT identifier
+  ;
+identifier: T_IDENTIFIER
+  | T_QUOTED_IDENTIFIER
+  ;
+handlers: %empty
+  | K_EXCEPTION handler_list
+  ;
+handler_list: handler
+  | handler_list handler
+  ;
+handler: K_WHEN choices K_THEN statements
+  ;
+choices: choice
+  | choices K_OR choice
+  ;
+choice: name
+  | K_OTHERS
+  ;
+statements: statement
+  | statements statement
+  ;
+statement: labels unlabelled_statement
+  | unlabelled_statement
+  ;
+unlabelled_statement: K_NULL T_SEMICOLON
+  | target T_ASSIGN expression T_SEMICOLON
+  | target T_SEMICOLON
+  | K_IF expression K_THEN statements elsifs opt_else K_END K_IF T_SEMICOLON
+  | loop_head K_LOOP statements K_END K_LOOP opt_name T_SEMICOLON
+  | K_EXIT opt_name opt_when T_SEMICOLON
+  | K_RETURN opt_expression T_SEMICOLON
+  | K_RAISE opt_raised T_SEMICOLON
+  | K_GOTO identifier T_SEMICOLON
+  | K_OPEN name opt_arguments T_SEMICOLON
+  | K_FETCH name K_INTO targets T_SEMICOLON
+  | K_CLOSE name T_SEMICOLON
+  | K_COMMIT opt_work T_SEMICOLON
+  | K_ROLLBACK opt_work T_SEMICOLON
+  | query T_SEMICOLON
+  | K_DECLARE declarations K_BEGIN statements handlers K_END opt_name T_SEMICOLON
+  | K_BEGIN statements handlers K_END opt_name T_SEMICOLON
+  ;
+opt_raised: %empty
+  | name
+  ;
+opt_work: %empty
+  | K_WORK
+  ;
+targets: target
+  | targets T_COMMA target
+  ;
+target: name_expression
+  | T_BIND
+  ;
+elsifs: %empty
+  | elsifs K_ELSIF expression K_THEN statements
+  ;
+opt_else: %empty
+  | K_ELSE statements
+  ;
+loop_head: %empty
+  | K_WHILE expression
+  | K_FOR identifier K_IN opt_reverse simple_expression T_RANGE simple_expression
+  ;
+opt_reverse: %empty
+  | K_REVERSE
+  ;
+opt_when: %empty
+  | K_WHEN expression
+  ;
+opt_expression: %empty
+  | expression
+  ;
+query: K_SELECT select_list opt_into K_FROM name opt_where
+  ;
+select_list: T_STAR
+  | select_items
+  ;
+select_items: expression
+  | select_items T_COMMA expression
+  ;
+opt_into: %empty
+  | K_INTO targets
+  ;
+opt_where: %empty
+  | K_WHERE expression
+  ;
+opt_arguments: %empty
+  | T_LPAREN arguments T_RPAREN
+  ;
+arguments: argument
+  | arguments T_COMMA argument
+  ;
+argument: expression
+  | T_STAR
+  | identifier T_ARROW expression
+  ;
+expression: conjunction
+  | expression K_OR conjunction
+  ;
+conjunction: negation
+  | conjunction K_AND negation
+  ;
+negation: relation
+  | K_NOT negation
+  ;
+relation: simple_expression
+  | simple_expression relational_operator simple_expression
+  | simple_expression K_IS K_NULL
+  | simple_expression K_IS K_NOT K_NULL
+  | simple_expression K_LIKE simple_expression
+  | simple_expression K_BETWEEN simple_expression K_AND simple_expression
+  ;
+relational_operator: T_EQ
+  | T_NE
+  | T_LT
+  | T_LE
+  | T_GT
+  | T_GE
+  ;
+simple_expression: term
+  | T_PLUS term
+  | T_MINUS term
+  | simple_expression T_PLUS term
+  | simple_expression T_MINUS term
+  | simple_expression T_CONCAT term
+  ;
+term: factor
+  | term T_STAR factor
+  | term T_SLASH factor
+  | term K_MOD factor
+  ;
+factor: primary
+  | primary T_POWER primary
+  ;
+primary: T_INTEGER
+  | T_REAL
+  | T_STRING
+  | K_NULL
+  | T_BIND
+  | name_expression
+  | T_LPAREN expression T_RPAREN
+  ;
+name_expression: identifier
+  | name_expression T_DOT identifier
+  | name_expression T_LPAREN arguments T_RPAREN
+  | name_expression T_PERCENT identifier
+  ;

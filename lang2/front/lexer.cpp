@@ -1,0 +1,336 @@
+// The second-generation scanner: Quarro source from the host, read into a growing statement
+// buffer, as tokens with their lines and character columns; lexical faults are numbered
+// messages through the host's message slot, and scanning goes on after each.
+#include "front.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t read_chunk = 4096;
+constexpr int32_t identifier_limit = 30;
+
+// Makes `n` bytes from the scan position readable, reading the host's source and growing the
+// buffer as needed; fewer only at the end of the source. Bytes past the source read as 0.
+void ensure(ph1_lexer_state *lx, uint32_t n)
+{
+    while (!lx->source_ended && lx->buffer_used - static_cast<uint32_t>(lx->scan - lx->buffer_start) < n) {
+        if (lx->buffer_used + read_chunk > lx->buffer_length) {
+            ph1_buffer_rebase(lx);
+            continue;
+        }
+        const uint32_t got = lx->reader(lx->reader_state, lx->buffer_start + lx->buffer_used, read_chunk);
+        if (got == 0 || got > read_chunk)
+            lx->source_ended = 1;
+        else
+            lx->buffer_used += got;
+    }
+}
+
+uint32_t held(const ph1_lexer_state *lx) { return lx->buffer_used - static_cast<uint32_t>(lx->scan - lx->buffer_start); }
+
+// The byte `k` after the scan position, 0 past the source.
+unsigned char peek(ph1_lexer_state *lx, uint32_t k = 0)
+{
+    ensure(lx, k + 1);
+    return k < held(lx) ? static_cast<unsigned char>(lx->scan[k]) : 0;
+}
+
+bool at_end(ph1_lexer_state *lx) { return (ensure(lx, 1), held(lx) == 0); }
+
+// Steps over one character: a newline starts the next line, anything else is one column.
+void advance(ph1_lexer_state *lx)
+{
+    if (at_end(lx))
+        return;
+    const unsigned char c = static_cast<unsigned char>(*lx->scan);
+    uint32_t n = 1;
+    if (!lx->byte_semantics) {
+        ensure(lx, 4);
+        n = static_cast<uint32_t>(ls_scan_step(&lx->iterator));
+        if (n == 0 || n > held(lx))
+            n = 1;
+    }
+    lx->scan += n;
+    if (c == '\n') {
+        ++lx->line;
+        lx->column = 1;
+    } else {
+        ++lx->column;
+    }
+}
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_letter(const ph1_lexer_state *lx, unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x80 && !lx->byte_semantics);
+}
+bool is_name_char(const ph1_lexer_state *lx, unsigned char c)
+{
+    return is_letter(lx, c) || is_digit(c) || c == '_' || c == '$' || c == '#';
+}
+
+void report(ph1_lexer_state *lx, int32_t number, int32_t line, int32_t column, const char *text)
+{
+    ++lx->errors;
+    pcmmsg(lx->ectx, number, 2, line, column, 0, text, nullptr, nullptr, nullptr);
+}
+
+uint32_t offset_of(const ph1_lexer_state *lx) { return static_cast<uint32_t>(lx->scan - lx->buffer_start); }
+
+void skip_blanks_and_comments(ph1_lexer_state *lx)
+{
+    for (;;) {
+        const unsigned char c = peek(lx);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+            advance(lx);
+        } else if (c == '-' && peek(lx, 1) == '-') {
+            while (!at_end(lx) && peek(lx) != '\n')
+                advance(lx);
+        } else if (c == '/' && peek(lx, 1) == '*') {
+            const int32_t line = lx->line, column = lx->column;
+            advance(lx);
+            advance(lx);
+            while (!at_end(lx) && !(peek(lx) == '*' && peek(lx, 1) == '/'))
+                advance(lx);
+            if (at_end(lx)) {
+                report(lx, PH1_MSG_OPEN_COMMENT, line, column, nullptr);
+                return;
+            }
+            advance(lx);
+            advance(lx);
+        } else {
+            return;
+        }
+    }
+}
+
+// Letters, digits, '_', '$' and '#' after the first letter; the count of characters.
+int32_t name_chars(ph1_lexer_state *lx)
+{
+    int32_t count = 0;
+    while (is_name_char(lx, peek(lx))) {
+        advance(lx);
+        ++count;
+    }
+    return count;
+}
+
+void number(ph1_lexer_state *lx, ph1_token *t)
+{
+    t->kind = PXN_T_INTEGER;
+    while (is_digit(peek(lx)))
+        advance(lx);
+    // "1..10" is a range, not a real.
+    if (peek(lx) == '.' && peek(lx, 1) != '.') {
+        t->kind = PXN_T_REAL;
+        advance(lx);
+        while (is_digit(peek(lx)))
+            advance(lx);
+    }
+    const unsigned char e = peek(lx);
+    if (e == 'E' || e == 'e') {
+        const unsigned char s = peek(lx, 1);
+        const uint32_t digit_at = (s == '+' || s == '-') ? 2 : 1;
+        if (is_digit(peek(lx, digit_at))) {
+            t->kind = PXN_T_REAL;
+            for (uint32_t i = 0; i < digit_at; ++i)
+                advance(lx);
+            while (is_digit(peek(lx)))
+                advance(lx);
+        }
+    }
+}
+
+// A quoted text after its opening quote: a string runs to its closing quote (a doubled quote
+// stands for one), a quoted identifier must close on its own line.
+bool quoted(ph1_lexer_state *lx, unsigned char quote, bool one_line)
+{
+    for (;;) {
+        if (at_end(lx))
+            return false;
+        const unsigned char c = peek(lx);
+        if (one_line && c == '\n')
+            return false;
+        if (c == quote) {
+            if (quote == '\'' && peek(lx, 1) == '\'') {
+                advance(lx);
+                advance(lx);
+                continue;
+            }
+            return true;
+        }
+        advance(lx);
+    }
+}
+
+struct symbol_pair {
+    char first, second;
+    int32_t kind;
+};
+constexpr symbol_pair pairs[] = {
+    {'*', '*', PXN_T_POWER}, {'|', '|', PXN_T_CONCAT}, {':', '=', PXN_T_ASSIGN}, {'=', '>', PXN_T_ARROW},
+    {'.', '.', PXN_T_RANGE}, {'<', '>', PXN_T_NE},     {'!', '=', PXN_T_NE},     {'~', '=', PXN_T_NE},
+    {'^', '=', PXN_T_NE},    {'<', '=', PXN_T_LE},     {'>', '=', PXN_T_GE},     {'<', '<', PXN_T_LABEL_OPEN},
+    {'>', '>', PXN_T_LABEL_CLOSE},
+};
+
+int32_t single_symbol(unsigned char c)
+{
+    switch (c) {
+    case '+': return PXN_T_PLUS;
+    case '-': return PXN_T_MINUS;
+    case '*': return PXN_T_STAR;
+    case '/': return PXN_T_SLASH;
+    case '=': return PXN_T_EQ;
+    case '<': return PXN_T_LT;
+    case '>': return PXN_T_GT;
+    case '.': return PXN_T_DOT;
+    case ',': return PXN_T_COMMA;
+    case ';': return PXN_T_SEMICOLON;
+    case ':': return PXN_T_COLON;
+    case '(': return PXN_T_LPAREN;
+    case ')': return PXN_T_RPAREN;
+    case '%': return PXN_T_PERCENT;
+    case '@': return PXN_T_AT;
+    case '&': return PXN_T_AMPERSAND;
+    case '{': return PXN_T_LBRACE;
+    case '}': return PXN_T_RBRACE;
+    default: return PXN_T_ERROR;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void ph1_lexer_open(ph1_lexer_state *lx, psi_engine_context *ectx, ph1_source_reader reader, void *reader_state,
+                    uint32_t initial)
+{
+    std::memset(lx, 0, sizeof *lx);
+    lx->ectx = ectx;
+    lx->reader = reader;
+    lx->reader_state = reader_state;
+    lx->buffer_length = initial < 16 ? 16 : initial;
+    lx->buffer_start = static_cast<char *>(
+        kghalf(ectx->kctx, ectx->call_heap, lx->buffer_length, 1, nullptr, "PH1ESB:SQL Statement Buffer"));
+    lx->scan = lx->buffer_start;
+    lx->line = 1;
+    lx->column = 1;
+    lx->language = ectx->language ? ectx->language : (ectx->instance ? ectx->instance->default_language : nullptr);
+    lx->byte_semantics = !lx->language || ls_is_single_byte(lx->language, ectx->language_env) ? 1 : 0;
+    if (!lx->byte_semantics)
+        ls_scan_read(&lx->iterator, lx->buffer_start, lx->buffer_length, lx->language, ectx->language_env);
+}
+
+void ph1_lexer_close(ph1_lexer_state *lx)
+{
+    if (lx->buffer_start)
+        kghfrf(lx->ectx->kctx, lx->ectx->call_heap, lx->buffer_start, "PH1ESB:SQL Statement Buffer");
+    lx->buffer_start = lx->scan = nullptr;
+}
+
+void ph1_grow_sql_buffer(ph1_lexer_state *lx, char **buffer_start, uint32_t *buffer_length, int)
+{
+    psi_engine_context *ectx = lx->ectx;
+    const uint32_t old_length = *buffer_length;
+    if (old_length < 2 || old_length > UINT32_MAX / 3 * 2)
+        pppjmp(ectx, 50110, 0, 0);
+    const uint32_t grown = old_length + old_length / 2;
+    auto *copy = static_cast<char *>(kghalf(ectx->kctx, ectx->call_heap, grown, 1, nullptr, "PH1ESB:SQL Statement Buffer"));
+    std::memcpy(copy, *buffer_start, old_length);
+    kghfrf(ectx->kctx, ectx->call_heap, *buffer_start, "PH1ESB:SQL Statement Buffer");
+    *buffer_start = copy;
+    *buffer_length = grown;
+}
+
+void ph1_buffer_rebase(ph1_lexer_state *lx)
+{
+    const uint32_t offset = static_cast<uint32_t>(lx->scan - lx->buffer_start);
+    ph1_grow_sql_buffer(lx, &lx->buffer_start, &lx->buffer_length, 1);
+    lx->scan = lx->buffer_start + offset;
+    if (lx->byte_semantics)
+        return;
+    ls_scan_read(&lx->iterator, lx->buffer_start, lx->buffer_length, lx->language, lx->ectx->language_env);
+    ls_scan_advance(&lx->iterator, offset);
+}
+
+void ph1_next_token(ph1_lexer_state *lx, ph1_token *t)
+{
+    for (;;) {
+        skip_blanks_and_comments(lx);
+        t->line = lx->line;
+        t->column = lx->column;
+        t->offset = offset_of(lx);
+        t->length = 0;
+        if (at_end(lx)) {
+            t->kind = PXN_T_END;
+            return;
+        }
+        const unsigned char c = peek(lx);
+        if (is_letter(lx, c)) {
+            const int32_t count = name_chars(lx);
+            t->length = offset_of(lx) - t->offset;
+            t->kind = pxn_word_kind(lx->buffer_start + t->offset, t->length);
+            if (count > identifier_limit)
+                report(lx, PH1_MSG_IDENTIFIER_TOO_LONG, t->line, t->column, nullptr);
+            return;
+        }
+        if (is_digit(c) || (c == '.' && is_digit(peek(lx, 1)))) {
+            number(lx, t);
+            t->length = offset_of(lx) - t->offset;
+            return;
+        }
+        if (c == '\'' || c == '"') {
+            advance(lx);
+            const uint32_t start = offset_of(lx);
+            const int32_t column = lx->column;
+            const bool closed = quoted(lx, c, c == '"');
+            t->offset = start;
+            t->length = offset_of(lx) - start;
+            if (c == '\'') {
+                t->kind = PXN_T_STRING;
+                if (!closed)
+                    report(lx, PH1_MSG_OPEN_STRING, t->line, t->column, nullptr);
+            } else {
+                t->kind = PXN_T_QUOTED_IDENTIFIER;
+                if (!closed)
+                    report(lx, PH1_MSG_OPEN_QUOTED_IDENTIFIER, t->line, t->column, nullptr);
+                else if (lx->column - column > identifier_limit)
+                    report(lx, PH1_MSG_IDENTIFIER_TOO_LONG, t->line, t->column, nullptr);
+            }
+            if (closed)
+                advance(lx);
+            return;
+        }
+        if (c == ':' && is_letter(lx, peek(lx, 1))) {
+            advance(lx);
+            t->offset = offset_of(lx);
+            name_chars(lx);
+            t->length = offset_of(lx) - t->offset;
+            t->kind = PXN_T_BIND;
+            return;
+        }
+        const unsigned char next = peek(lx, 1);
+        for (const symbol_pair &p : pairs) {
+            if (p.first == static_cast<char>(c) && p.second == static_cast<char>(next)) {
+                advance(lx);
+                advance(lx);
+                t->kind = p.kind;
+                t->length = 2;
+                return;
+            }
+        }
+        t->kind = single_symbol(c);
+        advance(lx);
+        t->length = offset_of(lx) - t->offset;
+        if (t->kind != PXN_T_ERROR)
+            return;
+        // Report the character as its own bytes and scan on.
+        char text[8] = {};
+        std::memcpy(text, lx->buffer_start + t->offset, t->length < 7 ? t->length : 7);
+        report(lx, PH1_MSG_BAD_CHARACTER, t->line, t->column, text);
+    }
+}
+
+} // extern "C"

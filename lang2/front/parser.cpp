@@ -1,0 +1,220 @@
+// The second-generation parser: the shared LALR tables of the second-generation grammar driven
+// one token at a time; recovery inserts a missing terminal or else pops to the nearest state
+// taking the token, and there is one syntax report per error (none again until three tokens
+// have been shifted).
+#include "front.h"
+
+#include "lalr_tables.h"
+
+#include <cstdio>
+#include <cstring>
+
+extern const ph1_grammar_tables pxn_grammar;
+
+namespace {
+
+constexpr int kReductionLimit = 4 * PXN_STACK_DEPTH;
+constexpr int kQuietShifts = 3;
+
+enum class step { shifted, accepted, error, overflow };
+
+// Runs the token's reductions and its shift on a state stack; the stack is changed only as far
+// as the moves went, so callers that must not change theirs hand a copy.
+step run_token(const ph1_grammar_tables &g, int16_t *states, int32_t *top, int32_t kind)
+{
+    const int row = ph1_table_terminal_row(g, kind);
+    if (row < 0)
+        return step::error;
+    for (int reductions = 0; reductions < kReductionLimit; ++reductions) {
+        int16_t value = 0;
+        const int16_t type = ph1_table_action(g, states[*top], row, &value);
+        if (type == PH1_ACCEPT)
+            return kind == PXN_T_END ? step::accepted : step::error;
+        if (type == PH1_SHIFT) {
+            if (*top + 1 >= PXN_STACK_DEPTH)
+                return step::overflow;
+            states[++*top] = value;
+            return step::shifted;
+        }
+        if (type != PH1_REDUCE)
+            return step::error;
+        const ph1_rule rule = g.rules[value];
+        if (rule.length > *top)
+            return step::error;
+        *top -= rule.length;
+        const int next = ph1_table_goto(g, states[*top], rule.lhs);
+        if (next < 0)
+            return step::error;
+        if (*top + 1 >= PXN_STACK_DEPTH)
+            return step::overflow;
+        states[++*top] = static_cast<int16_t>(next);
+    }
+    return step::error;
+}
+
+void report_syntax(ph1_lexer_state *lx, const ph1_token &t)
+{
+    char text[160];
+    if (t.kind == PXN_T_END) {
+        std::snprintf(text, sizeof text, "Encountered the end of the input");
+    } else {
+        const uint32_t shown = t.length < 60 ? t.length : 60;
+        std::snprintf(text, sizeof text, "Encountered the symbol \"%.*s\"", static_cast<int>(shown),
+                      lx->buffer_start + t.offset);
+    }
+    pcmmsg(lx->ectx, PXN_MSG_SYNTAX, 2, t.line, t.column, 0, text, nullptr, nullptr, nullptr);
+}
+
+struct memory_source {
+    const char *text;
+    uint32_t left;
+};
+
+uint32_t read_memory(void *state, char *into, uint32_t room)
+{
+    auto *m = static_cast<memory_source *>(state);
+    const uint32_t n = m->left < room ? m->left : room;
+    std::memcpy(into, m->text, n);
+    m->text += n;
+    m->left -= n;
+    return n;
+}
+
+} // namespace
+
+extern "C" {
+
+const ph1_grammar_tables *pxn_tables(void) { return &pxn_grammar; }
+
+void pxnspus(pxn_parser *p)
+{
+    p->tables = &pxn_grammar;
+    p->top = 0;
+    p->states[0] = 0;
+    p->status = PXN_RUNNING;
+    p->message = 0;
+}
+
+void pxnmove(pxn_parser *p, int32_t kind)
+{
+    if (p->status == PXN_STOP || p->status == PXN_ACCEPTED)
+        return;
+    if (p->status == PXN_MESSAGE) {
+        p->status = PXN_STOP;
+        return;
+    }
+    // Work on a copy so that an error leaves the stack as it stood before the token.
+    static_assert(sizeof p->states < 4096, "the copy stays on the stack");
+    int16_t states[PXN_STACK_DEPTH];
+    int32_t top = p->top;
+    std::memcpy(states, p->states, static_cast<size_t>(top + 1) * sizeof states[0]);
+    switch (run_token(*p->tables, states, &top, kind)) {
+    case step::shifted:
+    case step::accepted:
+        std::memcpy(p->states, states, static_cast<size_t>(top + 1) * sizeof states[0]);
+        p->top = top;
+        p->status = kind == PXN_T_END ? PXN_ACCEPTED : PXN_RUNNING;
+        return;
+    case step::error:
+        p->status = PXN_SYNTAX_ERROR;
+        return;
+    case step::overflow:
+        p->status = PXN_MESSAGE;
+        p->message = PXN_MSG_STACK_FULL;
+        return;
+    }
+}
+
+int32_t pxnmstt(const pxn_parser *p) { return p->status; }
+
+int32_t pxnrcov(pxn_parser *p, int32_t kind)
+{
+    const ph1_grammar_tables &g = *p->tables;
+    int16_t states[PXN_STACK_DEPTH];
+    // A missing terminal: the first one in table order after which the token moves on.
+    for (int i = 0; i < g.counts.terminals; ++i) {
+        const int32_t missing = g.terminals[i].code;
+        if (missing == PXN_T_END || missing == PXN_T_ERROR)
+            continue;
+        int32_t top = p->top;
+        std::memcpy(states, p->states, static_cast<size_t>(top + 1) * sizeof states[0]);
+        if (run_token(g, states, &top, missing) != step::shifted)
+            continue;
+        const int32_t shifted_top = top;
+        const step s = run_token(g, states, &top, kind);
+        if (s == step::shifted || s == step::accepted) {
+            top = p->top;
+            run_token(g, p->states, &top, missing);
+            p->top = shifted_top;
+            p->status = PXN_RUNNING;
+            return 1;
+        }
+    }
+    // Else the nearest state below that takes the token.
+    for (int32_t depth = p->top; depth >= 0; --depth) {
+        int32_t top = depth;
+        std::memcpy(states, p->states, static_cast<size_t>(depth + 1) * sizeof states[0]);
+        const step s = run_token(*p->tables, states, &top, kind);
+        if (s == step::shifted || s == step::accepted) {
+            p->top = depth;
+            p->status = PXN_RUNNING;
+            return 1;
+        }
+    }
+    p->status = kind == PXN_T_END ? PXN_STOP : PXN_RUNNING;
+    return 0;
+}
+
+uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *reader_state)
+{
+    ph1_lexer_state lx;
+    ph1_lexer_open(&lx, ectx, reader, reader_state, 4096);
+    pxn_parser p;
+    pxnspus(&p);
+    uint32_t errors = 0;
+    int quiet = 0;
+    ph1_token t;
+    ph1_next_token(&lx, &t);
+    for (;;) {
+        pxnmove(&p, t.kind);
+        const int32_t status = pxnmstt(&p);
+        if (status == PXN_ACCEPTED || status == PXN_STOP)
+            break;
+        if (status == PXN_MESSAGE) {
+            ++errors;
+            pcmmsg(ectx, p.message, 2, t.line, t.column, 0, nullptr, nullptr, nullptr, nullptr);
+            break;
+        }
+        if (status == PXN_SYNTAX_ERROR) {
+            if (quiet == 0) {
+                ++errors;
+                report_syntax(&lx, t);
+            }
+            quiet = kQuietShifts;
+            if (pxnrcov(&p, t.kind))
+                continue;
+            if (t.kind == PXN_T_END)
+                break;
+        } else if (quiet > 0) {
+            --quiet;
+        }
+        ph1_next_token(&lx, &t);
+    }
+    errors += lx.errors;
+    ph1_lexer_close(&lx);
+    return errors;
+}
+
+int32_t pcisyn(psi_engine_context *ectx, pl_library_unit *, const char *text, uint32_t length)
+{
+    uint32_t errors = 0;
+    memory_source source{text, length};
+    const int code = kge_protected(ectx->kctx, [&] { errors = pxn_parse(ectx, read_memory, &source); }, [](int) {});
+    if (code != 0) {
+        kgeres(ectx->kctx);
+        return code;
+    }
+    return errors != 0;
+}
+
+} // extern "C"
