@@ -5,6 +5,7 @@
 //   fmt_start_run          state, shared virtual-memory file, reference preparation, trigger
 //   fmt_format_next_page   formats until a page is complete; stops on the page limit (1812),
 //                          an object that can never fit (1814), a false trigger, or cancel
+//   fmt_release_pages      gives up what the run keeps of pages the output run has drawn
 //   fmt_finish_run         after-report trigger, pages, the virtual-memory file
 //
 // States of a run (phase): 0 started, 1 header pages, 2 body pages, 3 trailer pages, 4 complete;
@@ -165,9 +166,13 @@ struct fmt_run_data {
     std::map<const fmt_lobj *, size_t> counter_of;
     std::multimap<const fmt_lobj *, size_t> reset_counters;  // counters by the frame that resets them
     pgnum_layout panels{};
-    std::vector<fmt_placed> placed;          // the recorder
-    // Each complete page's output-instance trees: its margin (header, trailer) and its body.
-    std::vector<std::pair<lout_instance *, lout_instance *>> page_outputs;
+    // The recorder, from entry `placed_base` on: entries of pages the output run has drawn
+    // are given up, so what a run keeps does not grow with the report.
+    std::deque<fmt_placed> placed;
+    size_t placed_base = 0;
+    // The output-instance trees (margin, body) of each page from `outputs_base` + 1 on.
+    std::deque<std::pair<lout_instance *, lout_instance *>> page_outputs;
+    int32_t outputs_base = 0;
     std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
     // The escapes each page took when it was created (before-page, after-page), by page.
     struct page_escapes {
@@ -626,7 +631,7 @@ void fill_output(fmt_run_data *run, int64_t output, const std::string &value)
         }
         return;
     }
-    fmt_placed &placed = run->placed[static_cast<size_t>(output)];
+    fmt_placed &placed = run->placed[static_cast<size_t>(output) - run->placed_base];
     std::free(placed.text);
     placed.text = strdup(value.c_str());
 }
@@ -1174,7 +1179,7 @@ uint32_t fill_group_value(run_context *rc, const defer_entry *entry, uint16_t, i
         if (pending_text *p = page_text(run, entry->output))
             fill_output(run, entry->output, late_value_text(rc, run, object, p->x, p->y));
     } else {
-        const fmt_placed &placed = run->placed[static_cast<size_t>(entry->output)];
+        const fmt_placed &placed = run->placed[static_cast<size_t>(entry->output) - run->placed_base];
         fill_output(run, entry->output, late_value_text(rc, run, object, placed.x, placed.y));
     }
     return 0;
@@ -2204,14 +2209,14 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     output_tree trees[2] = {{rc}, {rc}};
     for (size_t i = 0; i < run->page.size(); ++i) {
         pending_text &p = run->page[i];
-        if (uint32_t status = trees[i < run->body_start || p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(run->placed.size()))) {
+        if (uint32_t status = trees[i < run->body_start || p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(run->placed_base + run->placed.size()))) {
             for (output_tree &tree : trees)
                 lout_release_all(rc, tree.finish());
             return push(rc, status);
         }
         if (p.output) {
             // Its deferred entries name its recorder entry from now on.
-            defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed.size()));
+            defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed_base + run->placed.size()));
             waits = true;
         }
         run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
@@ -2233,6 +2238,14 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     return 0;
 }
 
+void free_placed(fmt_placed &p)
+{
+    std::free(p.text);
+    std::free(p.codes);
+    for (char *link : p.links)
+        std::free(link);
+}
+
 void fmt_free_state(run_context *rc, fmt_run_data *run)
 {
     for (auto &[margin, body] : run->page_outputs) {
@@ -2251,12 +2264,8 @@ void fmt_free_state(run_context *rc, fmt_run_data *run)
         root = nullptr;
     }
     defer_free(rc, &run->deferred);
-    for (fmt_placed &p : run->placed) {
-        std::free(p.text);
-        std::free(p.codes);
-        for (char *link : p.links)
-            std::free(link);
-    }
+    for (fmt_placed &p : run->placed)
+        free_placed(p);
     run->placed.clear();
     for (fmt_lobj *object : run->objects)
         if (object->kind == LOBJ_TEXT)
@@ -2655,23 +2664,45 @@ uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **m
 {
     fmt_run_data *run = run_of(rc);
     *margin = *body = nullptr;
-    if (!run || page < 1 || static_cast<size_t>(page) > run->page_outputs.size())
+    if (!run || page <= run->outputs_base || static_cast<size_t>(page - run->outputs_base) > run->page_outputs.size())
         return 0;
-    *margin = run->page_outputs[static_cast<size_t>(page - 1)].first;
-    *body = run->page_outputs[static_cast<size_t>(page - 1)].second;
+    *margin = run->page_outputs[static_cast<size_t>(page - run->outputs_base - 1)].first;
+    *body = run->page_outputs[static_cast<size_t>(page - run->outputs_base - 1)].second;
     return 0;
+}
+
+void fmt_release_pages(run_context *rc, int32_t page)
+{
+    fmt_run_data *run = run_of(rc);
+    if (!run)
+        return;
+    // A held page may still take values into its recorder entries.
+    page = std::min(page, fmt_count_complete_pages(run));
+    while (run->outputs_base < page && !run->page_outputs.empty()) {
+        lout_release_all(rc, run->page_outputs.front().first);
+        lout_release_all(rc, run->page_outputs.front().second);
+        run->page_outputs.pop_front();
+        ++run->outputs_base;
+    }
+    while (!run->placed.empty() && run->placed.front().page <= page) {
+        free_placed(run->placed.front());
+        run->placed.pop_front();
+        ++run->placed_base;
+    }
 }
 
 uint32_t fmt_placed_count(run_context *rc)
 {
     fmt_run_data *run = run_of(rc);
-    return run ? static_cast<uint32_t>(run->placed.size()) : 0;
+    return run ? static_cast<uint32_t>(run->placed_base + run->placed.size()) : 0;
 }
 
 const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index)
 {
     fmt_run_data *run = run_of(rc);
-    return run && index < run->placed.size() ? &run->placed[index] : nullptr;
+    if (!run || index < run->placed_base || index - run->placed_base >= run->placed.size())
+        return nullptr;
+    return &run->placed[index - run->placed_base];
 }
 
 ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses)

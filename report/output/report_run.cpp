@@ -1119,8 +1119,19 @@ struct Pages {
             report.pattern_names = self->page.graphics.util.pattern_names;
             report.pattern_count = self->page.graphics.util.pattern_count;
         }
-        if (fmt_start_run(rc, 0, &report, DEST_FILE, &state) != 0 ||
-            fmt_format_next_page(rc, -1, &self->last) != 0 || fmt_phase(rc) != FMT_COMPLETE)
+        if (fmt_start_run(rc, 0, &report, DEST_FILE, &state) != 0)
+            return uint32_t(fail(rc, 1814));
+        return 0;
+    }
+
+    // Formats on until page n is complete or the report ends: pages are formatted as the output
+    // run asks for them, so that only the pages between the one drawn and those the formatter
+    // holds are kept. 0, or the failure (reported).
+    uint32_t formatted(int32_t n)
+    {
+        if (n <= last)
+            return 0;
+        if (fmt_format_next_page(rc, n, &last) != 0 || (last < n && fmt_phase(rc) != FMT_COMPLETE))
             return uint32_t(fail(rc, 1814));
         return 0;
     }
@@ -1303,10 +1314,14 @@ struct Pages {
     {
         auto *self = static_cast<Pages *>(user);
         *out = nullptr;
+        if (uint32_t e = self->formatted(n))
+            return e;
         if (n > self->last)
             return 0;
         if (uint32_t e = self->panel_set_build_page(n, 0, nullptr, nullptr))
             return e;
+        // The pages before are written: each page is asked for once.
+        fmt_release_pages(rc, n - 1);
         int32_t uses = 0;
         page_buffer *page = nullptr;
         // A multibyte set's characters go into 16-bit cells.
@@ -1331,6 +1346,8 @@ struct Pages {
     {
         auto *self = static_cast<Pages *>(user);
         *out = nullptr;
+        if (uint32_t e = self->formatted(n))
+            return e;
         if (n < 1 || n > self->last)
             return 0;
         if (size_t(n) <= self->made.size()) {
@@ -1377,6 +1394,7 @@ struct Pages {
                 page_free_objects(rc, &self->page.graphics, self->cache, self->made[i]);
                 self->made[i] = nullptr;
             }
+        fmt_release_pages(rc, n);
     }
 
     // A placed copy of a drawn object takes its object's look with what the format trigger
