@@ -1023,6 +1023,7 @@ struct Pages {
     int32_t colours[kColourCount] = {};  // the toolkit's colour of each named colour
     std::map<std::string, ui_font *> fonts{};  // fonts format triggers asked for, by their look
     std::vector<page_record *> made{};  // bitmap pages 1, 2, ...; given up ones are null
+    size_t flushed = 0;                 // pages before it are given up
     panel_set *main_set = nullptr, *body_set = nullptr;
     // A placed text's lines as the text object's create takes them, each a run pointing into
     // the placement's own text: the create copies the runs, so the placement lends them rather
@@ -1389,10 +1390,10 @@ struct Pages {
     static void flush_pages(run_context *rc, void *user, int32_t n)
     {
         auto *self = static_cast<Pages *>(user);
-        for (size_t i = 0; i < self->made.size() && i < size_t(n); ++i)
-            if (self->made[i]) {
-                page_free_objects(rc, &self->page.graphics, self->cache, self->made[i]);
-                self->made[i] = nullptr;
+        for (; self->flushed < self->made.size() && self->flushed < size_t(n); ++self->flushed)
+            if (page_record *&record = self->made[self->flushed]) {
+                page_free_objects(rc, &self->page.graphics, self->cache, record);
+                record = nullptr;
             }
         fmt_release_pages(rc, n);
     }
