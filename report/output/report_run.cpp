@@ -547,7 +547,7 @@ struct PageSums {
 // The records of one repeating frame: the children, under its group, of the record current in
 // the enclosing frame's source (the top records without one).
 struct Source {
-    fmt_records records{next, save, restore, this};
+    fmt_records records{next, save, restore, this, release};
     Source *parent = nullptr;
     rge_group *group = nullptr;
     PageSums *sums = nullptr;
@@ -569,7 +569,10 @@ struct Source {
         std::vector<std::vector<uint8_t>> sums;
         int32_t key;
     };
+    // Positions saved by number; the numbers of given up ones are used again, so that what a
+    // source keeps does not grow with its records.
     std::vector<Position> saved;
+    std::vector<size_t> unused;
 
     const std::vector<Node> *records_now() const
     {
@@ -617,11 +620,22 @@ struct Source {
     static int64_t save(run_context *, void *user)
     {
         auto *self = static_cast<Source *>(user);
-        self->saved.push_back(Position{self->list, self->current, self->index, self->parent_reads,
-                                       self->sums ? self->sums->page : 0,
-                                       self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{},
-                                       self->key});
-        return static_cast<int64_t>(self->saved.size() - 1);
+        Position p{self->list, self->current, self->index, self->parent_reads, self->sums ? self->sums->page : 0,
+                   self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{}, self->key};
+        if (self->unused.empty()) {
+            self->saved.push_back(std::move(p));
+            return static_cast<int64_t>(self->saved.size() - 1);
+        }
+        const size_t n = self->unused.back();
+        self->unused.pop_back();
+        self->saved[n] = std::move(p);
+        return static_cast<int64_t>(n);
+    }
+    static void release(run_context *, void *user, int64_t state)
+    {
+        auto *self = static_cast<Source *>(user);
+        self->saved[static_cast<size_t>(state)] = Position{};
+        self->unused.push_back(static_cast<size_t>(state));
     }
     static void restore(run_context *, void *user, int64_t state)
     {
