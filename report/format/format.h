@@ -639,6 +639,9 @@ int32_t fmt_page_escape(run_context *rc, int32_t page, int32_t which, const char
 // owned by the run; null for a region that placed nothing.
 struct lout_instance;
 uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **margin, const lout_instance **body);
+// Gives up the output trees and recorder entries of the complete pages up to `page`, once they
+// are drawn; their trees are null and their entries are no longer found from then on.
+void fmt_release_pages(run_context *rc, int32_t page);
 // What the recorder holds for the current run, in placement order.
 uint32_t fmt_placed_count(run_context *rc);
 const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index);

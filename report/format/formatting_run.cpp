@@ -5,6 +5,7 @@
 //   fmt_start_run          state, shared virtual-memory file, reference preparation, trigger
 //   fmt_format_next_page   formats until a page is complete; stops on the page limit (1812),
 //                          an object that can never fit (1814), a false trigger, or cancel
+//   fmt_release_pages      gives up what the run keeps of pages the output run has drawn
 //   fmt_finish_run         after-report trigger, pages, the virtual-memory file
 //
 // States of a run (phase): 0 started, 1 header pages, 2 body pages, 3 trailer pages, 4 complete;
@@ -142,6 +143,23 @@ struct place_result {
     extent used;
 };
 
+// A complete page the run keeps until the output run has drawn it: its recorder entries and
+// output trees, or, for a page held for a value still to come, its placed texts packed into
+// bytes (a few megabytes of them in memory, the rest in the run's virtual-memory file) and
+// made into entries and trees again when the page is drawn, so that the pages a report
+// holds do not stay in memory.
+struct kept_page {
+    size_t first = 0;                           // its first recorder entry
+    size_t count = 0;
+    std::vector<fmt_placed> entries{};          // unpacked
+    lout_instance *trees[2] = {};               // unpacked: margin, body
+    bool packed = false;
+    std::string bytes{};                        // packed in memory
+    std::vector<ca_memory_handle *> chunks{};   // packed in the file, in blocks
+    size_t written = 0;
+    std::map<size_t, fmt_placed> waiting{};     // packed: entries that take a value later
+};
+
 } // namespace
 
 struct fmt_run_data {
@@ -165,9 +183,12 @@ struct fmt_run_data {
     std::map<const fmt_lobj *, size_t> counter_of;
     std::multimap<const fmt_lobj *, size_t> reset_counters;  // counters by the frame that resets them
     pgnum_layout panels{};
-    std::vector<fmt_placed> placed;          // the recorder
-    // Each complete page's output-instance trees: its margin (header, trailer) and its body.
-    std::vector<std::pair<lout_instance *, lout_instance *>> page_outputs;
+    // The recorder and output-instance trees by page; pages the output run has drawn are
+    // given up, so what a run keeps does not grow with the report.
+    std::map<int32_t, kept_page> kept_pages;
+    std::map<size_t, int32_t> page_of_entry;   // each kept page by its first recorder entry
+    size_t placed_total = 0;                   // recorder entries made so far
+    size_t packed_in_memory = 0;               // bytes of packed pages kept in memory
     std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
     // The escapes each page took when it was created (before-page, after-page), by page.
     struct page_escapes {
@@ -615,6 +636,22 @@ pending_text *page_text(fmt_run_data *run, int64_t output)
     return nullptr;
 }
 
+// The recorder entry `index` of a page in memory, or one of a written-out page that takes a
+// value later; null otherwise.
+fmt_placed *entry_in_memory(fmt_run_data *run, size_t index)
+{
+    auto at = run->page_of_entry.upper_bound(index);
+    if (at == run->page_of_entry.begin())
+        return nullptr;
+    kept_page &page = run->kept_pages[std::prev(at)->second];
+    if (index - page.first >= page.count)
+        return nullptr;
+    if (!page.packed)
+        return &page.entries[index - page.first];
+    auto waiting = page.waiting.find(index);
+    return waiting == page.waiting.end() ? nullptr : &waiting->second;
+}
+
 // Puts a value into the text a deferred entry fills: on the page being formatted or in the
 // recorder.
 void fill_output(fmt_run_data *run, int64_t output, const std::string &value)
@@ -626,9 +663,11 @@ void fill_output(fmt_run_data *run, int64_t output, const std::string &value)
         }
         return;
     }
-    fmt_placed &placed = run->placed[static_cast<size_t>(output)];
-    std::free(placed.text);
-    placed.text = strdup(value.c_str());
+    fmt_placed *placed = entry_in_memory(run, static_cast<size_t>(output));
+    if (!placed)
+        return;
+    std::free(placed->text);
+    placed->text = strdup(value.c_str());
 }
 
 // Before a field's text is made: whether its value comes only later, in which case it keeps
@@ -1174,8 +1213,8 @@ uint32_t fill_group_value(run_context *rc, const defer_entry *entry, uint16_t, i
         if (pending_text *p = page_text(run, entry->output))
             fill_output(run, entry->output, late_value_text(rc, run, object, p->x, p->y));
     } else {
-        const fmt_placed &placed = run->placed[static_cast<size_t>(entry->output)];
-        fill_output(run, entry->output, late_value_text(rc, run, object, placed.x, placed.y));
+        if (const fmt_placed *placed = entry_in_memory(run, static_cast<size_t>(entry->output)))
+            fill_output(run, entry->output, late_value_text(rc, run, object, placed->x, placed->y));
     }
     return 0;
 }
@@ -2105,6 +2144,9 @@ struct output_tree {
     }
 };
 
+uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_text> &texts, kept_page &kept);
+uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept);
+
 uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
 {
     if (run->phase > FMT_TRAILER)
@@ -2201,29 +2243,27 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     const int32_t number = ++run->page_count;
     run->escapes.push_back(std::move(taken));
     bool waits = false;
-    output_tree trees[2] = {{rc}, {rc}};
     for (size_t i = 0; i < run->page.size(); ++i) {
         pending_text &p = run->page[i];
-        if (uint32_t status = trees[i < run->body_start || p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(run->placed.size()))) {
-            for (output_tree &tree : trees)
-                lout_release_all(rc, tree.finish());
-            return push(rc, status);
-        }
+        if (i < run->body_start)
+            p.in_margin = true;
         if (p.output) {
             // Its deferred entries name its recorder entry from now on.
-            defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed.size()));
+            defer_replace_output(rc, &run->deferred, p.output, static_cast<int64_t>(run->placed_total + i));
             waits = true;
         }
-        run->placed.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
-                                         p.centre_y, p.look, p.width, copy_codes(p.codes),
-                                         static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
-                                         uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1)});
-        for (int32_t k = 0; k < 4; ++k)
-            if (!p.links[k].empty())
-                run->placed.back().links[k] = strdup(p.links[k].c_str());
     }
+    kept_page &kept = run->kept_pages[number];
+    kept.first = run->placed_total;
+    kept.count = run->page.size();
+    run->page_of_entry[kept.first] = number;
+    run->placed_total += kept.count;
+    // A page that waits, or waits behind one, is held: it is packed.
+    const bool held = waits || !run->held.empty();
+    uint32_t status = held ? write_out_page(run, number, kept) : keep_page(rc, number, run->page, kept);
     run->page.clear();
-    run->page_outputs.emplace_back(trees[0].finish(), trees[1].finish());
+    if (status)
+        return push(rc, status);
     fmt_hold_page(run, number, waits);
     if (section_complete)
         fmt_next_section(rc, run);
@@ -2233,13 +2273,214 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
     return 0;
 }
 
+void free_placed(fmt_placed &p)
+{
+    std::free(p.text);
+    std::free(p.codes);
+    for (char *link : p.links)
+        std::free(link);
+}
+
+// The recorder entries and output trees of a page's placed texts, their entries numbered from
+// the page's first.
+uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_text> &texts, kept_page &kept)
+{
+    output_tree trees[2] = {{rc}, {rc}};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const pending_text &p = texts[i];
+        if (uint32_t status = trees[p.in_margin ? 0 : 1].add(p, static_cast<uint32_t>(kept.first + i))) {
+            for (output_tree &tree : trees)
+                lout_release_all(rc, tree.finish());
+            return status;
+        }
+        kept.entries.push_back(fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), p.angle, p.centre_x,
+                                          p.centre_y, p.look, p.width, copy_codes(p.codes),
+                                          static_cast<uint16_t>(p.codes.size()), p.drawn ? p.layout : nullptr, {},
+                                          uint8_t(p.layout && p.layout->text_direction == 2 ? 2 : 1)});
+        for (int32_t k = 0; k < 4; ++k)
+            if (!p.links[k].empty())
+                kept.entries.back().links[k] = strdup(p.links[k].c_str());
+    }
+    kept.trees[0] = trees[0].finish();
+    kept.trees[1] = trees[1].finish();
+    return 0;
+}
+
+// A written-out page's bytes: little-endian numbers, and pointers into this run's own layout
+// and looks, which outlive the file.
+struct page_writer {
+    std::string bytes;
+    void number(uint64_t v, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>(v >> (8 * i)));
+    }
+    void pointer(const void *p) { number(reinterpret_cast<uintptr_t>(p), 8); }
+    void text(const std::string &t)
+    {
+        number(t.size(), 4);
+        bytes += t;
+    }
+};
+struct page_reader {
+    const std::string &bytes;
+    size_t at = 0;
+    uint64_t number(int size)
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < size; ++i)
+            v |= uint64_t(static_cast<unsigned char>(bytes[at++])) << (8 * i);
+        return v;
+    }
+    template <typename T> T *pointer() { return reinterpret_cast<T *>(static_cast<uintptr_t>(number(8))); }
+    std::string text()
+    {
+        const size_t n = number(4);
+        std::string t = bytes.substr(at, n);
+        at += n;
+        return t;
+    }
+};
+
+// Blocks of the virtual-memory file stay well inside its smallest arena (character runs').
+constexpr uint32_t kPageChunk = 4000;
+// Packed pages kept in memory before further ones go to the file: a report of a few hundred
+// pages makes no file larger than its output.
+constexpr size_t kPackedInMemory = size_t(8) << 20;
+
+// Writes a held page's placed texts to the virtual-memory file; the entries that take a value
+// later stay in memory, where the value goes.
+uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
+{
+    page_writer w;
+    w.bytes.reserve(run->page.size() * 96);
+    for (size_t i = 0; i < run->page.size(); ++i) {
+        const pending_text &p = run->page[i];
+        if (p.output) {
+            fmt_placed &entry = kept.waiting[kept.first + i];
+            entry = fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), 0, 0, 0, nullptr, 0,
+                               nullptr, 0, nullptr, {}, 1};
+        }
+        w.pointer(p.object);
+        w.number(uint32_t(p.x), 4);
+        w.number(uint32_t(p.y), 4);
+        w.text(p.text);
+        w.number(uint16_t(p.angle), 2);
+        w.number(uint32_t(p.centre_x), 4);
+        w.number(uint32_t(p.centre_y), 4);
+        w.pointer(p.look);
+        w.number(uint32_t(p.width), 4);
+        w.number(p.codes.size(), 2);
+        for (const fmt_placed_code &c : p.codes) {
+            w.number(uint32_t(c.column), 4);
+            w.number(c.number, 2);
+        }
+        w.number(p.path.size(), 2);
+        for (const auto &[frame, serial] : p.path) {
+            w.pointer(frame);
+            w.number(serial, 8);
+        }
+        w.pointer(p.layout);
+        w.number(uint8_t((p.drawn ? 1 : 0) | (p.in_margin ? 2 : 0)), 1);
+        for (const std::string &link : p.links)
+            w.text(link);
+    }
+    kept.packed = true;
+    kept.written = w.bytes.size();
+    if (run->packed_in_memory + w.bytes.size() <= kPackedInMemory) {
+        run->packed_in_memory += w.bytes.size();
+        kept.bytes = std::move(w.bytes);
+        kept.bytes.shrink_to_fit();
+        return 0;
+    }
+    for (size_t at = 0; at < w.bytes.size(); at += kPageChunk) {
+        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(kPageChunk, w.bytes.size() - at));
+        ca_memory_handle *h = cavmdup(run->vm->vm, w.bytes.data() + at, size);
+        if (!h)
+            return FMT_ERR_ALLOC;
+        kept.chunks.push_back(h);
+    }
+    return 0;
+}
+
+// Makes a written-out page's entries and trees again, with the values its waiting entries took.
+uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_page &kept)
+{
+    if (!kept.packed)
+        return 0;
+    std::string bytes = std::move(kept.bytes);
+    run->packed_in_memory -= bytes.size();
+    for (ca_memory_handle *h : kept.chunks) {
+        const auto *data = static_cast<const char *>(cavlock(run->vm->vm, h));
+        if (!data)
+            return FMT_ERR_ALLOC;
+        bytes.append(data, std::min<size_t>(kPageChunk, kept.written - std::min(kept.written, bytes.size())));
+        cavunlock(run->vm->vm, h);
+    }
+    std::vector<pending_text> texts(kept.count);
+    page_reader r{bytes};
+    for (size_t i = 0; i < kept.count; ++i) {
+        pending_text &p = texts[i];
+        p.object = r.pointer<const char>();
+        p.x = int32_t(r.number(4));
+        p.y = int32_t(r.number(4));
+        p.text = r.text();
+        p.angle = int16_t(r.number(2));
+        p.centre_x = int32_t(r.number(4));
+        p.centre_y = int32_t(r.number(4));
+        p.look = r.pointer<const fmt_look>();
+        p.width = int32_t(r.number(4));
+        p.codes.resize(r.number(2));
+        for (fmt_placed_code &c : p.codes) {
+            c.column = int32_t(r.number(4));
+            c.number = uint16_t(r.number(2));
+        }
+        p.path.resize(r.number(2));
+        for (auto &[frame, serial] : p.path) {
+            frame = r.pointer<const fmt_lobj>();
+            serial = r.number(8);
+        }
+        p.layout = r.pointer<const fmt_lobj>();
+        const uint64_t flags = r.number(1);
+        p.drawn = flags & 1;
+        p.in_margin = flags & 2;
+        for (std::string &link : p.links)
+            link = r.text();
+        auto waiting = kept.waiting.find(kept.first + i);
+        if (waiting != kept.waiting.end())
+            p.text = waiting->second.text;
+    }
+    for (ca_memory_handle *h : kept.chunks)
+        cavfree(run->vm->vm, h);
+    kept.chunks.clear();
+    kept.bytes = std::string{};
+    kept.packed = false;
+    for (auto &[index, entry] : kept.waiting)
+        free_placed(entry);
+    kept.waiting.clear();
+    return keep_page(rc, number, texts, kept);
+}
+
+void free_kept_page(run_context *rc, fmt_run_data *run, kept_page &kept)
+{
+    run->packed_in_memory -= kept.bytes.size();
+    lout_release_all(rc, kept.trees[0]);
+    lout_release_all(rc, kept.trees[1]);
+    for (fmt_placed &p : kept.entries)
+        free_placed(p);
+    for (auto &[index, entry] : kept.waiting)
+        free_placed(entry);
+    for (ca_memory_handle *h : kept.chunks)
+        cavfree(run->vm->vm, h);
+    kept = kept_page{};
+}
+
 void fmt_free_state(run_context *rc, fmt_run_data *run)
 {
-    for (auto &[margin, body] : run->page_outputs) {
-        lout_release_all(rc, margin);
-        lout_release_all(rc, body);
-    }
-    run->page_outputs.clear();
+    for (auto &[number, page] : run->kept_pages)
+        free_kept_page(rc, run, page);
+    run->kept_pages.clear();
+    run->page_of_entry.clear();
     for (auto &[object, inst] : run->instances)
         free_instance(rc, inst);
     run->instances.clear();
@@ -2251,13 +2492,6 @@ void fmt_free_state(run_context *rc, fmt_run_data *run)
         root = nullptr;
     }
     defer_free(rc, &run->deferred);
-    for (fmt_placed &p : run->placed) {
-        std::free(p.text);
-        std::free(p.codes);
-        for (char *link : p.links)
-            std::free(link);
-    }
-    run->placed.clear();
     for (fmt_lobj *object : run->objects)
         if (object->kind == LOBJ_TEXT)
             bpref_free_prepared(rc, object);
@@ -2655,23 +2889,48 @@ uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **m
 {
     fmt_run_data *run = run_of(rc);
     *margin = *body = nullptr;
-    if (!run || page < 1 || static_cast<size_t>(page) > run->page_outputs.size())
+    auto kept = run ? run->kept_pages.find(page) : std::map<int32_t, kept_page>::iterator{};
+    if (!run || kept == run->kept_pages.end())
         return 0;
-    *margin = run->page_outputs[static_cast<size_t>(page - 1)].first;
-    *body = run->page_outputs[static_cast<size_t>(page - 1)].second;
+    if (uint32_t status = read_in_page(rc, run, kept->first, kept->second))
+        return push(rc, status);
+    *margin = kept->second.trees[0];
+    *body = kept->second.trees[1];
     return 0;
+}
+
+void fmt_release_pages(run_context *rc, int32_t page)
+{
+    fmt_run_data *run = run_of(rc);
+    if (!run)
+        return;
+    // A held page may still take values into its recorder entries.
+    page = std::min(page, fmt_count_complete_pages(run));
+    while (!run->kept_pages.empty() && run->kept_pages.begin()->first <= page) {
+        kept_page &kept = run->kept_pages.begin()->second;
+        run->page_of_entry.erase(kept.first);
+        free_kept_page(rc, run, kept);
+        run->kept_pages.erase(run->kept_pages.begin());
+    }
 }
 
 uint32_t fmt_placed_count(run_context *rc)
 {
     fmt_run_data *run = run_of(rc);
-    return run ? static_cast<uint32_t>(run->placed.size()) : 0;
+    return run ? static_cast<uint32_t>(run->placed_total) : 0;
 }
 
 const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index)
 {
     fmt_run_data *run = run_of(rc);
-    return run && index < run->placed.size() ? &run->placed[index] : nullptr;
+    auto at = run ? run->page_of_entry.upper_bound(index) : std::map<size_t, int32_t>::iterator{};
+    if (!run || at == run->page_of_entry.begin())
+        return nullptr;
+    const int32_t number = std::prev(at)->second;
+    kept_page &page = run->kept_pages[number];
+    if (index - page.first >= page.count || read_in_page(rc, run, number, page))
+        return nullptr;
+    return &page.entries[index - page.first];
 }
 
 ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses)

@@ -547,7 +547,7 @@ struct PageSums {
 // The records of one repeating frame: the children, under its group, of the record current in
 // the enclosing frame's source (the top records without one).
 struct Source {
-    fmt_records records{next, save, restore, this};
+    fmt_records records{next, save, restore, this, release};
     Source *parent = nullptr;
     rge_group *group = nullptr;
     PageSums *sums = nullptr;
@@ -569,7 +569,10 @@ struct Source {
         std::vector<std::vector<uint8_t>> sums;
         int32_t key;
     };
+    // Positions saved by number; the numbers of given up ones are used again, so that what a
+    // source keeps does not grow with its records.
     std::vector<Position> saved;
+    std::vector<size_t> unused;
 
     const std::vector<Node> *records_now() const
     {
@@ -617,11 +620,22 @@ struct Source {
     static int64_t save(run_context *, void *user)
     {
         auto *self = static_cast<Source *>(user);
-        self->saved.push_back(Position{self->list, self->current, self->index, self->parent_reads,
-                                       self->sums ? self->sums->page : 0,
-                                       self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{},
-                                       self->key});
-        return static_cast<int64_t>(self->saved.size() - 1);
+        Position p{self->list, self->current, self->index, self->parent_reads, self->sums ? self->sums->page : 0,
+                   self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{}, self->key};
+        if (self->unused.empty()) {
+            self->saved.push_back(std::move(p));
+            return static_cast<int64_t>(self->saved.size() - 1);
+        }
+        const size_t n = self->unused.back();
+        self->unused.pop_back();
+        self->saved[n] = std::move(p);
+        return static_cast<int64_t>(n);
+    }
+    static void release(run_context *, void *user, int64_t state)
+    {
+        auto *self = static_cast<Source *>(user);
+        self->saved[static_cast<size_t>(state)] = Position{};
+        self->unused.push_back(static_cast<size_t>(state));
     }
     static void restore(run_context *, void *user, int64_t state)
     {
@@ -1023,6 +1037,7 @@ struct Pages {
     int32_t colours[kColourCount] = {};  // the toolkit's colour of each named colour
     std::map<std::string, ui_font *> fonts{};  // fonts format triggers asked for, by their look
     std::vector<page_record *> made{};  // bitmap pages 1, 2, ...; given up ones are null
+    size_t flushed = 0;                 // pages before it are given up
     panel_set *main_set = nullptr, *body_set = nullptr;
     // A placed text's lines as the text object's create takes them, each a run pointing into
     // the placement's own text: the create copies the runs, so the placement lends them rather
@@ -1119,8 +1134,19 @@ struct Pages {
             report.pattern_names = self->page.graphics.util.pattern_names;
             report.pattern_count = self->page.graphics.util.pattern_count;
         }
-        if (fmt_start_run(rc, 0, &report, DEST_FILE, &state) != 0 ||
-            fmt_format_next_page(rc, -1, &self->last) != 0 || fmt_phase(rc) != FMT_COMPLETE)
+        if (fmt_start_run(rc, 0, &report, DEST_FILE, &state) != 0)
+            return uint32_t(fail(rc, 1814));
+        return 0;
+    }
+
+    // Formats on until page n is complete or the report ends: pages are formatted as the output
+    // run asks for them, so that only the pages between the one drawn and those the formatter
+    // holds are kept. 0, or the failure (reported).
+    uint32_t formatted(int32_t n)
+    {
+        if (n <= last)
+            return 0;
+        if (fmt_format_next_page(rc, n, &last) != 0 || (last < n && fmt_phase(rc) != FMT_COMPLETE))
             return uint32_t(fail(rc, 1814));
         return 0;
     }
@@ -1303,10 +1329,14 @@ struct Pages {
     {
         auto *self = static_cast<Pages *>(user);
         *out = nullptr;
+        if (uint32_t e = self->formatted(n))
+            return e;
         if (n > self->last)
             return 0;
         if (uint32_t e = self->panel_set_build_page(n, 0, nullptr, nullptr))
             return e;
+        // The pages before are written: each page is asked for once.
+        fmt_release_pages(rc, n - 1);
         int32_t uses = 0;
         page_buffer *page = nullptr;
         // A multibyte set's characters go into 16-bit cells.
@@ -1331,6 +1361,8 @@ struct Pages {
     {
         auto *self = static_cast<Pages *>(user);
         *out = nullptr;
+        if (uint32_t e = self->formatted(n))
+            return e;
         if (n < 1 || n > self->last)
             return 0;
         if (size_t(n) <= self->made.size()) {
@@ -1372,11 +1404,12 @@ struct Pages {
     static void flush_pages(run_context *rc, void *user, int32_t n)
     {
         auto *self = static_cast<Pages *>(user);
-        for (size_t i = 0; i < self->made.size() && i < size_t(n); ++i)
-            if (self->made[i]) {
-                page_free_objects(rc, &self->page.graphics, self->cache, self->made[i]);
-                self->made[i] = nullptr;
+        for (; self->flushed < self->made.size() && self->flushed < size_t(n); ++self->flushed)
+            if (page_record *&record = self->made[self->flushed]) {
+                page_free_objects(rc, &self->page.graphics, self->cache, record);
+                record = nullptr;
             }
+        fmt_release_pages(rc, n);
     }
 
     // A placed copy of a drawn object takes its object's look with what the format trigger

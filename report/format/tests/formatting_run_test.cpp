@@ -150,7 +150,7 @@ struct Report {
         std::vector<std::string> r;
         for (uint32_t i = 0; i < fmt_placed_count(rc); ++i) {
             const fmt_placed *p = fmt_placed_at(rc, i);
-            if (p->page == number)
+            if (p && p->page == number)
                 r.push_back(std::string(p->object) + "@" + std::to_string(p->x) + "," +
                             std::to_string(p->y) + "=" + p->text);
         }
@@ -185,6 +185,42 @@ TEST(FormattingRun, PagesAreFormattedOnDemand)
     EXPECT_EQ(flag, 0);
     fmt_query_last_page(r.rc, 3, &flag);
     EXPECT_EQ(flag, 1);
+}
+
+// Pages held for the total page count go to the virtual-memory file and come back with the
+// value filled in; pages the output run has drawn are given up, their entries still counted.
+TEST(FormattingRun, HeldPagesComeBackWholeAndDrawnPagesAreGivenUp)
+{
+    Report r(150);
+    r.with_margin_counters();
+    ASSERT_EQ(r.start(), 0u);
+    int32_t got = 0;
+    ASSERT_EQ(fmt_format_next_page(r.rc, 1, &got), 0u);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(fmt_phase(r.rc), FMT_COMPLETE);
+    const uint32_t count = fmt_placed_count(r.rc);
+    for (int32_t page = 1; page <= 3; ++page) {
+        const texts placed = r.page(page);
+        ASSERT_GE(placed.size(), 3u) << page;
+        EXPECT_EQ(placed[0], "F_PAGE@0,0=" + std::to_string(page));
+        EXPECT_EQ(placed[1], "F_TOTAL@0,1=3") << page;
+        const lout_instance *margin = nullptr, *body = nullptr;
+        ASSERT_EQ(fmt_page_outputs(r.rc, page, &margin, &body), 0u);
+        EXPECT_NE(margin, nullptr);
+        EXPECT_NE(body, nullptr);
+    }
+    EXPECT_EQ(r.page(1)[2], "F_NAME@0,2=row 1");
+    fmt_release_pages(r.rc, 2);
+    EXPECT_EQ(fmt_placed_count(r.rc), count);
+    EXPECT_TRUE(r.page(1).empty());
+    EXPECT_TRUE(r.page(2).empty());
+    EXPECT_EQ(r.page(3)[1], "F_TOTAL@0,1=3");
+    const lout_instance *margin = nullptr, *body = nullptr;
+    ASSERT_EQ(fmt_page_outputs(r.rc, 2, &margin, &body), 0u);
+    EXPECT_EQ(margin, nullptr);
+    EXPECT_EQ(body, nullptr);
+    fmt_release_pages(r.rc, 9);
+    EXPECT_TRUE(r.page(3).empty());
 }
 
 // A button or a graphics display takes its design size whole: the record after it comes below
