@@ -11,31 +11,7 @@
 #include "runtime_internal.h"
 
 #include <cstring>
-#include <map>
-#include <unordered_map>
 #include <vector>
-
-struct space_region {
-    uint8_t *base;
-    uint32_t length;
-    const void *owner;
-    uint32_t first;
-    uint32_t span;
-    bool writable;
-};
-
-struct qrm_space {
-    std::vector<int32_t> index = std::vector<int32_t>(1u << QRM_INDEX_BITS, -1);
-    std::vector<space_region> regions;
-    std::vector<int32_t> free_ids;
-    std::map<uintptr_t, int32_t> by_base;
-    std::unordered_map<const void *, std::vector<int32_t>> by_owner;
-    uint64_t heap_bytes = 0;  // bytes of all machine heap blocks
-    uint32_t generation = 0;  // counts unmappings, so that cached regions can tell they are stale
-    uint32_t read_only_unmaps = 0;  // counts unmappings of read-only regions (code, constants)
-};
-
-
 
 static qrm_space &space_of(runtime_session *s) { return *qrt_state(s)->space; }
 
@@ -45,36 +21,9 @@ const uint32_t *qrm_read_only_generation(runtime_session *s) { return &space_of(
 qrm_space *qrm_space_create() { return new qrm_space; }
 void qrm_space_destroy(qrm_space *space) { delete space; }
 
-static const space_region &region_of(execution_record *er, qaddr a)
-{
-    qrm_space &sp = space_of(er->session);
-    int32_t id = sp.index[a >> QRM_OFFSET_BITS];
-    if (id < 0)
-        pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
-    return sp.regions[static_cast<size_t>(id)];
-}
-
-const uint8_t *qrm_read(execution_record *er, qaddr a, uint32_t n)
-{
-    const space_region &r = region_of(er, a);
-    uint64_t offset = a - (r.first << QRM_OFFSET_BITS);
-    if (offset + n > r.length)
-        pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
-    return r.base + offset;
-}
-
-uint8_t *qrm_at(execution_record *er, qaddr a, uint32_t n)
-{
-    const space_region &r = region_of(er, a);
-    uint64_t offset = a - (r.first << QRM_OFFSET_BITS);
-    if (offset + n > r.length || !r.writable)
-        pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
-    return r.base + offset;
-}
-
 const uint8_t *qrm_region(execution_record *er, qaddr a, qaddr *start, uint32_t *length, bool *writable)
 {
-    const space_region &r = region_of(er, a);
+    const space_region &r = qrm_region_of(er, a);
     *start = r.first << QRM_OFFSET_BITS;
     *length = r.length;
     if (writable)
@@ -94,24 +43,6 @@ const uint8_t *qrm_find_region(execution_record *er, qaddr a, qaddr *start, uint
     *writable = r.writable;
     return r.base;
 }
-
-int32_t qrm_get32(execution_record *er, qaddr a)
-{
-    int32_t v;
-    std::memcpy(&v, qrm_read(er, a, 4), 4);
-    return v;
-}
-
-void qrm_put32(execution_record *er, qaddr a, int32_t v) { std::memcpy(qrm_at(er, a, 4), &v, 4); }
-
-int16_t qrm_get16(execution_record *er, qaddr a)
-{
-    int16_t v;
-    std::memcpy(&v, qrm_read(er, a, 2), 2);
-    return v;
-}
-
-void qrm_put16(execution_record *er, qaddr a, int16_t v) { std::memcpy(qrm_at(er, a, 2), &v, 2); }
 
 static void unmap(qrm_space &sp, int32_t id);
 

@@ -20,7 +20,9 @@
 #include "sulvane.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 typedef uint32_t qaddr;
@@ -225,10 +227,55 @@ enum : uint32_t {
 
 // ---- Machine memory
 
+// The space's regions, defined here so that the checked accesses below inline where the
+// interpreter and the built-ins make them (machine_memory.cpp maps and unmaps them).
+struct space_region {
+    uint8_t *base;
+    uint32_t length;
+    const void *owner;
+    uint32_t first;
+    uint32_t span;
+    bool writable;
+};
+
+struct qrm_space {
+    std::vector<int32_t> index = std::vector<int32_t>(1u << QRM_INDEX_BITS, -1);
+    std::vector<space_region> regions;
+    std::vector<int32_t> free_ids;
+    std::map<uintptr_t, int32_t> by_base;
+    std::unordered_map<const void *, std::vector<int32_t>> by_owner;
+    uint64_t heap_bytes = 0;  // bytes of all machine heap blocks
+    uint32_t generation = 0;  // counts unmappings, so that cached regions can tell they are stale
+    uint32_t read_only_unmaps = 0;  // counts unmappings of read-only regions (code, constants)
+};
+
+inline const space_region &qrm_region_of(execution_record *er, qaddr a)
+{
+    const qrm_space &sp = *qrt_state(er->session)->space;
+    const int32_t id = sp.index[a >> QRM_OFFSET_BITS];
+    if (id < 0)
+        pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
+    return sp.regions[static_cast<size_t>(id)];
+}
+
 // Real bytes [a, a + n) of the machine space, to read or to write; internal check when they
 // leave their region (or, for a write, when the region is read-only: code and constants).
-const uint8_t *qrm_read(execution_record *, qaddr a, uint32_t n);
-uint8_t *qrm_at(execution_record *, qaddr a, uint32_t n);
+inline const uint8_t *qrm_read(execution_record *er, qaddr a, uint32_t n)
+{
+    const space_region &r = qrm_region_of(er, a);
+    const uint64_t offset = a - (r.first << QRM_OFFSET_BITS);
+    if (offset + n > r.length)
+        pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
+    return r.base + offset;
+}
+inline uint8_t *qrm_at(execution_record *er, qaddr a, uint32_t n)
+{
+    const space_region &r = qrm_region_of(er, a);
+    const uint64_t offset = a - (r.first << QRM_OFFSET_BITS);
+    if (offset + n > r.length || !r.writable)
+        pppjmp(er->session, QRT_CHECK_BAD_ADDRESS);
+    return r.base + offset;
+}
 // A counter that changes whenever a region goes away: a cached region is still valid while
 // the counter is what it was when the region was looked up.
 const uint32_t *qrm_generation(runtime_session *);
@@ -239,10 +286,20 @@ const uint32_t *qrm_read_only_generation(runtime_session *);
 const uint8_t *qrm_region(execution_record *, qaddr a, qaddr *start, uint32_t *length, bool *writable = nullptr);
 // The same, but nullptr for an address no region holds, where qrm_region makes the internal check.
 const uint8_t *qrm_find_region(execution_record *, qaddr a, qaddr *start, uint32_t *length, bool *writable);
-int32_t qrm_get32(execution_record *, qaddr a);
-void qrm_put32(execution_record *, qaddr a, int32_t v);
-int16_t qrm_get16(execution_record *, qaddr a);
-void qrm_put16(execution_record *, qaddr a, int16_t v);
+inline int32_t qrm_get32(execution_record *er, qaddr a)
+{
+    int32_t v;
+    std::memcpy(&v, qrm_read(er, a, 4), 4);
+    return v;
+}
+inline void qrm_put32(execution_record *er, qaddr a, int32_t v) { std::memcpy(qrm_at(er, a, 4), &v, 4); }
+inline int16_t qrm_get16(execution_record *er, qaddr a)
+{
+    int16_t v;
+    std::memcpy(&v, qrm_read(er, a, 2), 2);
+    return v;
+}
+inline void qrm_put16(execution_record *er, qaddr a, int16_t v) { std::memcpy(qrm_at(er, a, 2), &v, 2); }
 // Maps real memory as a region (owner groups regions for qrm_unmap_owner); the same base
 // and length give back the address they had.
 qaddr qrm_map(runtime_session *, void *base, uint32_t length, const void *owner, bool writable);
