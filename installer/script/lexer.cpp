@@ -11,8 +11,11 @@ namespace {
 
 constexpr uint32_t kLongest = 2048;
 
+// A %name% string keeps its latest expansion, which the next delivery replaces: a loop that
+// re-reads the string holds one expansion, not one per pass. Callers copy what they keep.
 struct HistoryNode {
     void *token;
+    void *expanded;
     HistoryNode *previous;
     HistoryNode *next;
 };
@@ -21,11 +24,6 @@ struct HistoryNode {
 struct Cursor {
     HistoryNode *position;
     Cursor *below;
-};
-
-struct Expansion {
-    void *string;
-    Expansion *next;
 };
 
 }  // namespace
@@ -41,7 +39,6 @@ struct yvlxlexer {
     int32_t line;
     int32_t registering;
     int32_t expanding;
-    Expansion *expansions;  // expanded strings that no namespace took over
     char text[kLongest + 4];
 };
 
@@ -302,8 +299,17 @@ HistoryNode *next_node(const yvlxlexer *lexer)
     return position ? position->next : lexer->head;
 }
 
-void *expand(yvmmctx *context, yvlxlexer *lexer, void *token)
+void drop_expansion(yvmmctx *context, yvlxlexer *lexer, HistoryNode *node)
 {
+    if (node->expanded && !yvnswh(context, lexer->variables, node->expanded))
+        yvsgds(context, node->expanded);
+    node->expanded = nullptr;
+}
+
+void *expand(yvmmctx *context, yvlxlexer *lexer, HistoryNode *node)
+{
+    void *token = node->token;
+    drop_expansion(context, lexer, node);
     char *buffer = static_cast<char *>(std::malloc(kLongest + 1));
     if (!buffer)
         return special(context, YVTK_LEXICAL_ERROR);
@@ -313,15 +319,7 @@ void *expand(yvmmctx *context, yvlxlexer *lexer, void *token)
     std::free(buffer);
     if (!string)
         return special(context, YVTK_LEXICAL_ERROR);
-    if (lexer->registering) {
-        yvnsao(context, lexer->variables, string);
-    } else if (auto *kept = static_cast<Expansion *>(std::malloc(sizeof(Expansion)))) {
-        *kept = Expansion{string, lexer->expansions};
-        lexer->expansions = kept;
-    } else {
-        yvsgds(context, string);
-        return special(context, YVTK_LEXICAL_ERROR);
-    }
+    node->expanded = string;
     return yvmhtg2(context, YVTK_STRING, string, 0);
 }
 
@@ -374,14 +372,9 @@ void yvlxds(yvmmctx *context, yvlxlexer *lexer)
         bool literal = kind == YVTK_NUMBER || kind == YVTK_STRING || kind == YVTK_STRING_PERCENT;
         if (literal && !yvnswh(context, lexer->variables, node->token))
             yvvlds(context, node->token);
+        drop_expansion(context, lexer, node);
         std::free(node);
         node = next;
-    }
-    for (Expansion *kept = lexer->expansions; kept;) {
-        Expansion *next = kept->next;
-        yvsgds(context, kept->string);
-        std::free(kept);
-        kept = next;
     }
     while (Cursor *cursor = lexer->cursor) {
         lexer->cursor = cursor->below;
@@ -406,13 +399,13 @@ void *yvlxgt(yvmmctx *context, yvlxlexer *lexer)
                     yvvlds(context, token);
             return nullptr;
         }
-        *node = HistoryNode{token, lexer->tail, nullptr};
+        *node = HistoryNode{token, nullptr, lexer->tail, nullptr};
         (lexer->tail ? lexer->tail->next : lexer->head) = node;
         lexer->tail = node;
     }
     lexer->cursor->position = node;
     if (lexer->expanding && yvtkkd(node->token) == YVTK_STRING_PERCENT)
-        return expand(context, lexer, node->token);
+        return expand(context, lexer, node);
     return node->token;
 }
 

@@ -72,6 +72,21 @@ void destroy_string(yvmmctx *context, void *string)
 
 }  // namespace
 
+void *pendrax::own_binding(yvmmctx *context, yvnsspace *space, void *variable, bool &bound)
+{
+    yvsynode *node = live(space) ? find(context, space->bindings, variable, identity_hash, identity_equal) : nullptr;
+    bound = node != nullptr;
+    return node ? node->value : nullptr;
+}
+
+bool pendrax::disown(yvmmctx *context, yvnsspace *space, yvvl value)
+{
+    yvsynode *node = live(space) ? find(context, space->owned, value, identity_hash, identity_equal) : nullptr;
+    if (node)
+        node->key = node->value = nullptr;
+    return node != nullptr;
+}
+
 extern "C" {
 
 yvsytable *yvsymk(yvmmctx *, uint32_t buckets)
@@ -123,10 +138,19 @@ void *yvsybn(yvmmctx *context, yvsytable *table, void *key, void *value, yvsy_ha
         node->value = value;
         return node->key;
     }
+    yvsynode *&head = table->heads[hash(context, key, table->buckets)];
+    // A node left by a removed key is taken again, so a table whose keys come and go (the
+    // values a loop replaces on every pass) does not grow.
+    for (yvsynode *node = head; node; node = node->next) {
+        if (!node->key) {
+            node->key = key;
+            node->value = value;
+            return key;
+        }
+    }
     auto *node = static_cast<yvsynode *>(std::malloc(sizeof(yvsynode)));
     if (!node)
         return nullptr;
-    yvsynode *&head = table->heads[hash(context, key, table->buckets)];
     *node = yvsynode{key, value, head};
     head = node;
     return key;

@@ -148,3 +148,58 @@ int32_t yvlxgl(yvmmctx *context, yvlxlexer *lexer);
 const char *yvlxtx(yvmmctx *context, yvlxlexer *lexer);  // the text of the token last read
 
 }  // extern "C"
+
+extern "C" {
+
+// ---- Signals ----
+void *yvsnmk(yvmmctx *context, void *name, yvvl value, void *file, int32_t line);
+void yvsnds(yvmmctx *context, void *signal, yvsy_destroy destroy_value);
+void *yvsnga(yvmmctx *context, void *signal);
+yvvl yvsngv(yvmmctx *context, void *signal);
+void *yvsngf(yvmmctx *context, void *signal);    // the source-file STRING
+int32_t yvsngl(yvmmctx *context, void *signal);  // the line
+uint32_t yvsngm(yvmmctx *context, void *signal); // the installer message number, 0 for none
+const char *yvines(int32_t code);
+
+// ---- Functions and the evaluator ----
+typedef struct yvpsparser yvpsparser;
+typedef struct yvfnfunction yvfnfunction;
+typedef yvvl (*yvfn_entry)(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream,
+                           int32_t line, yvfnfunction *function, int32_t count, yvvl *arguments);
+
+// A built-in with its parameter types (type values such as yvvlmn(context, 0); OPTIONAL starts
+// the optional part, whose one following type fits any number of further arguments).
+yvfnfunction *yvfnmk(yvmmctx *context, const char *name, yvfn_entry entry, const yvvl *parameters,
+                     uint32_t count);
+void yvfnds(yvmmctx *context, yvfnfunction *function);
+void *yvfngn(yvmmctx *context, yvfnfunction *function);
+
+// The per-run state: atom table and function namespace, shared by the scripts of one run.
+typedef struct yvinrecord {
+    yvsytable *atoms;
+    yvnsspace *functions;
+    uint32_t mark_depth;
+} yvinrecord;
+
+yvpsparser *yvpsmk(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, uint32_t flags);
+void yvpsfr(yvmmctx *context, yvpsparser *parser);
+yvlxlexer *yvpsgl(yvmmctx *context, yvpsparser *parser);
+yvinrecord *yvpsgi(yvmmctx *context, yvpsparser *parser);
+uint32_t yvpsga(yvmmctx *context, yvpsparser *parser);
+int32_t yvpsii(yvmmctx *context, yvpsparser *parser);
+void *yvpsbf(yvmmctx *context, yvflstream *stream);
+
+yvvl yvinie(yvmmctx *context, yvpsparser *parser);
+// Raises the signal of that name with the installer message of that number.
+yvvl yvinms(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, const char *name, yvflstream *stream,
+            int32_t line, uint32_t message);
+yvvl yvinmi(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            int32_t status, uint32_t message, const char *extra);
+// Raises a signal whose name is one of the reserved atoms or any other atom, without message.
+yvvl yvinsg(yvmmctx *context, yvpsparser *parser, void *atom);
+
+// Runs the script file: VOID, a SIGNAL or FAILURE.
+yvvl yvinrs(yvmmctx *context, yvnsspace *name_space, yvpsparser *parser, const char *drive,
+            const char *directory, const char *name, const char *extension);
+
+}  // extern "C"

@@ -43,4 +43,10 @@ inline bool usable(const yvmmctx *context)
 // The variable of that name along the namespace and its parents, without making one.
 void *find_variable(yvmmctx *context, yvnsspace *space, const char *name);
 
+// The value bound to the variable in this namespace itself (not its parents).
+void *own_binding(yvmmctx *context, yvnsspace *space, void *variable, bool &bound);
+
+// Takes the value out of this namespace's owned table; false when it did not own it.
+bool disown(yvmmctx *context, yvnsspace *space, yvvl value);
+
 }  // namespace pendrax
