@@ -85,7 +85,12 @@ namespace {
 
 class Evaluator {
 public:
-    Evaluator(yvmmctx *context, yvpsparser *parser) : context_(context), parser_(parser) {}
+    Evaluator(yvmmctx *context, yvpsparser *parser) : context_(context), parser_(parser)
+    {
+        // The reserved names are looked up once: loops test them on every pass.
+        for (int i = 0; i < kReservedCount; ++i)
+            reserved_[i] = atom(kReserved[i]);
+    }
 
     yvvl run();
 
@@ -100,9 +105,16 @@ private:
     }
     int32_t line() const { return yvlxgl(context_, lexer()); }
     void *atom(const char *name) { return yvammk(context_, parser_->record->atoms, name); }
+    void *reserved(const char *name)
+    {
+        for (int i = 0; i < kReservedCount; ++i)
+            if (std::strcmp(kReserved[i], name) == 0)
+                return reserved_[i];
+        return atom(name);
+    }
     bool named(yvvl signal, const char *name)
     {
-        return is_signal(signal) && body_of<SignalBody>(signal)->name == atom(name);
+        return is_signal(signal) && body_of<SignalBody>(signal)->name == reserved(name);
     }
 
     yvvl raise(const char *name, uint32_t message, const std::string &text)
@@ -168,7 +180,7 @@ private:
         if (failed) {
             // An end where one particular token must stand is a syntax error, not {EOF}.
             if (named(failed, "{EOF}"))
-                body_of<SignalBody>(failed)->name = atom("{FAILURE}");
+                body_of<SignalBody>(failed)->name = reserved("{FAILURE}");
             return failed;
         }
         if (!is_punctuation(token, code)) {
@@ -240,8 +252,12 @@ private:
     yvvl dispatch(yvvl signal);
     yvvl handler_variables(yvvl signal, bool bind);
 
+    static constexpr int kReservedCount = 7;
+    static constexpr const char *kReserved[kReservedCount] = {"{FAILURE}", "{EOF}", "{RETURN}", "{CONTINUE}",
+                                                              "{BREAK}", "{GB1}", "{GB2}"};
     yvmmctx *context_;
     yvpsparser *parser_;
+    void *reserved_[kReservedCount] = {};
     int depth_ = 0;
 };
 
@@ -251,7 +267,7 @@ yvvl Evaluator::run()
     if (!result)
         result = block_body();
     if (named(result, "{CONTINUE}") || named(result, "{BREAK}"))
-        body_of<SignalBody>(result)->name = atom("{FAILURE}");
+        body_of<SignalBody>(result)->name = reserved("{FAILURE}");
     if (!stops(result)) {
         void *token;
         result = read(token, "EOF", true);
@@ -473,7 +489,7 @@ yvvl Evaluator::mark_statement()
     for (;;) {
         result = block_or_statement();
         if (named(result, "{GB2}")) {
-            body_of<SignalBody>(result)->name = atom("{GB1}");
+            body_of<SignalBody>(result)->name = reserved("{GB1}");
             break;
         }
         if (!named(result, "{GB1}"))
@@ -551,16 +567,15 @@ yvvl Evaluator::apply(uint32_t code, yvvl left, yvvl right)
         return operator_signal("TYPE_MISMATCH", rule.left);
     if (!numeric(right))
         return operator_signal("TYPE_MISMATCH", rule.right);
-    uint32_t x = number_of(context_, left), y = number_of(context_, right);
     void *result = nullptr;
     switch (code) {
     case YVOP_PLUS: result = yvnmpl(context_, a, b); break;
     case YVOP_MINUS: result = yvnmmi(context_, a, b); break;
     case YVOP_TIMES: result = yvnmmu(context_, a, b); break;
     case YVOP_DIVIDE: result = yvnmdv(context_, a, b); break;
-    case YVOP_BITAND: result = yvnmmk(context_, x & y); break;
-    case YVOP_BITOR: result = yvnmmk(context_, x | y); break;
-    default: result = yvnmmk(context_, x ^ y); break;
+    case YVOP_BITAND: result = yvnman(context_, a, b); break;
+    case YVOP_BITOR: result = yvnmor(context_, a, b); break;
+    default: result = yvnmxo(context_, a, b); break;
     }
     if (!result)
         return operator_signal(rule.limit_name, rule.limit);
@@ -719,7 +734,7 @@ yvvl Evaluator::dispatch(yvvl signal)
         return signal;
     }
     SignalBody *body = body_of<SignalBody>(signal);
-    void *fallback = atom("default"), *returning = atom("{RETURN}");
+    void *fallback = atom("default"), *returning = reserved("{RETURN}");
     for (;;) {
         yvvl failed = read(token, "Exception handler end or atom", false);
         if (!failed && is_punctuation(token, YVTK_RBRACKET))

@@ -318,6 +318,27 @@ void *yvammk(yvmmctx *context, yvsytable *table, const char *name)
     return yvmhtg1(context, YVVL_ATOM, fresh, 0);
 }
 
+namespace {
+int32_t is_reserved(yvmmctx *context, yvsytable *table, void *atom, const char *name)
+{
+    return atom != nullptr && atom == yvammk(context, table, name);
+}
+}  // namespace
+
+int32_t yvamis(yvmmctx *context, yvsytable *table, void *atom) { return is_reserved(context, table, atom, "{RESTART}"); }
+int32_t yvamir(yvmmctx *context, yvsytable *table, void *atom) { return is_reserved(context, table, atom, "{RETURN}"); }
+int32_t yvami1(yvmmctx *context, yvsytable *table, void *atom) { return is_reserved(context, table, atom, "{GB1}"); }
+int32_t yvami2(yvmmctx *context, yvsytable *table, void *atom) { return is_reserved(context, table, atom, "{GB2}"); }
+
+uint32_t yvnshs(yvmmctx *context, void *name_space, uint32_t buckets) { return identity_hash(context, name_space, buckets); }
+int32_t yvnseq(yvmmctx *, void *first, void *second) { return first == second; }
+void *yvnsgs(yvmmctx *, yvnsspace *space) { return live(space) ? space->client : nullptr; }
+void yvnsss(yvmmctx *, yvnsspace *space, void *client)
+{
+    if (live(space))
+        space->client = client;
+}
+
 void *yvammf(yvmmctx *context, yvsytable *table) { return reserved(context, table, "{FAILURE}"); }
 void *yvamms(yvmmctx *context, yvsytable *table) { return reserved(context, table, "{RESTART}"); }
 void *yvammr(yvmmctx *context, yvsytable *table) { return reserved(context, table, "{RETURN}"); }

@@ -27,6 +27,23 @@ yvvl yvvlmn(yvmmctx *context, void *number);
 yvvl yvvlms(yvmmctx *context, void *string);
 yvvl yvvlme(yvmmctx *context, void *signal);
 yvvl yvvlml(yvmmctx *context, void *list);
+yvvl yvvlmm(yvmmctx *context, void *map);
+yvvl yvvlmg(yvmmctx *context, void *group);
+yvvl yvvlmp(yvmmctx *context, void *product);
+yvvl yvvlmr(yvmmctx *context, void *registration);
+int32_t yvvlim(yvmmctx *context, yvvl value);
+int32_t yvvlig(yvmmctx *context, yvvl value);
+int32_t yvvlip(yvmmctx *context, yvvl value);
+int32_t yvvlir(yvmmctx *context, yvvl value);
+
+// ---- Booleans as words (1 true, anything else false) ----
+uint32_t yvblmk(yvmmctx *context, uint32_t flag);
+uint32_t yvblmt(yvmmctx *context);
+uint32_t yvblmf(yvmmctx *context);
+int32_t yvblit(yvmmctx *context, uintptr_t value);
+int32_t yvblif(yvmmctx *context, uintptr_t value);
+int32_t yvblnt(yvmmctx *context, uintptr_t value);
+int32_t yvbleq(yvmmctx *context, uintptr_t first, uintptr_t second);
 void *yvvlgd(yvmmctx *context, yvvl value);
 int32_t yvvliv(yvmmctx *context, yvvl value);
 int32_t yvvlib(yvmmctx *context, yvvl value);
@@ -68,6 +85,13 @@ void *yvnmpl(yvmmctx *context, void *first, void *second);
 void *yvnmmi(yvmmctx *context, void *first, void *second);
 void *yvnmmu(yvmmctx *context, void *first, void *second);
 void *yvnmdv(yvmmctx *context, void *first, void *second);
+void *yvnman(yvmmctx *context, void *first, void *second);
+void *yvnmor(yvmmctx *context, void *first, void *second);
+void *yvnmxo(yvmmctx *context, void *first, void *second);
+int32_t yvnmzr(yvmmctx *context, void *number);
+int32_t yvnmeq(yvmmctx *context, void *first, void *second);
+int32_t yvnmle(yvmmctx *context, void *first, void *second);  // first below second
+int32_t yvnmgr(yvmmctx *context, void *first, void *second);  // first above second
 uint32_t yvnmup(yvmmctx *context, void *number, char *buffer, int32_t scale, const char *m_suffix,
                 const char *k_suffix);
 void *yvnm2s(yvmmctx *context, void *number, int32_t scale, const char *m_suffix, const char *k_suffix);
@@ -105,6 +129,14 @@ void *yvammc(yvmmctx *context, yvsytable *atom_table);  // "{CONTINUE}"
 void *yvammb(yvmmctx *context, yvsytable *atom_table);  // "{BREAK}"
 void *yvamm2(yvmmctx *context, yvsytable *atom_table);  // "{GB2}"
 int32_t yvameq(yvmmctx *context, void *first, void *second);
+int32_t yvamis(yvmmctx *context, yvsytable *atom_table, void *atom);  // "{RESTART}"
+int32_t yvamir(yvmmctx *context, yvsytable *atom_table, void *atom);  // "{RETURN}"
+int32_t yvami1(yvmmctx *context, yvsytable *atom_table, void *atom);  // "{GB1}"
+int32_t yvami2(yvmmctx *context, yvsytable *atom_table, void *atom);  // "{GB2}"
+uint32_t yvnshs(yvmmctx *context, void *name_space, uint32_t buckets);
+int32_t yvnseq(yvmmctx *context, void *first, void *second);
+void *yvnsgs(yvmmctx *context, yvnsspace *name_space);
+void yvnsss(yvmmctx *context, yvnsspace *name_space, void *client);
 void yvamds(yvmmctx *context, yvsytable *atom_table);  // frees the table with every atom
 
 // ---- Variable references in text ----

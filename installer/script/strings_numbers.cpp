@@ -212,6 +212,49 @@ void *yvnmdv(yvmmctx *context, void *first, void *second)
     return number_of(context, a / b);
 }
 
+void *yvnman(yvmmctx *context, void *first, void *second)
+{
+    uint32_t a, b;
+    return read_number(first, a) && read_number(second, b) ? number_of(context, a & b) : nullptr;
+}
+
+void *yvnmor(yvmmctx *context, void *first, void *second)
+{
+    uint32_t a, b;
+    return read_number(first, a) && read_number(second, b) ? number_of(context, a | b) : nullptr;
+}
+
+void *yvnmxo(yvmmctx *context, void *first, void *second)
+{
+    uint32_t a, b;
+    return read_number(first, a) && read_number(second, b) ? number_of(context, a ^ b) : nullptr;
+}
+
+int32_t yvnmzr(yvmmctx *context, void *number)
+{
+    uint32_t a;
+    return usable(context) && read_number(number, a) && a == 0;
+}
+
+int32_t yvnmeq(yvmmctx *context, void *first, void *second)
+{
+    uint32_t a, b;
+    if (!usable(context))
+        return 0;
+    return first == second || (read_number(first, a) && read_number(second, b) && a == b);
+}
+
+int32_t yvnmle(yvmmctx *context, void *first, void *second)
+{
+    uint32_t a, b;
+    return usable(context) && first != second && read_number(first, a) && read_number(second, b) && a < b;
+}
+
+int32_t yvnmgr(yvmmctx *context, void *first, void *second)
+{
+    return yvnmle(context, second, first);
+}
+
 uint32_t yvnmup(yvmmctx *context, void *number, char *buffer, int32_t scale, const char *m_suffix,
                 const char *k_suffix)
 {

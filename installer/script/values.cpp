@@ -61,6 +61,10 @@ yvvl yvvlmb(yvmmctx *context, uint32_t flag)
 }
 yvvl yvvlma(yvmmctx *context, void *atom) { return boxed(context, YVVL_ATOM, atom); }
 yvvl yvvlmn(yvmmctx *context, void *number) { return tagged(context, YVVL_NUMBER, number); }
+yvvl yvvlmm(yvmmctx *context, void *map) { return tagged(context, YVVL_VOLUMEMAP, map); }
+yvvl yvvlmg(yvmmctx *context, void *group) { return tagged(context, YVVL_GROUP, group); }
+yvvl yvvlmp(yvmmctx *context, void *product) { return tagged(context, YVVL_PRODUCT, product); }
+yvvl yvvlmr(yvmmctx *context, void *registration) { return tagged(context, YVVL_REGISTRY, registration); }
 yvvl yvvlms(yvmmctx *context, void *string) { return tagged(context, YVVL_STRING, string); }
 yvvl yvvlme(yvmmctx *context, void *signal) { return tagged(context, YVVL_SIGNAL, signal); }
 yvvl yvvlml(yvmmctx *context, void *list) { return tagged(context, YVVL_LIST, list); }
@@ -77,6 +81,19 @@ int32_t yvvlis(yvmmctx *, yvvl value) { return yvvltp(value) == YVVL_STRING; }
 int32_t yvvlin(yvmmctx *, yvvl value) { return numeric(yvvltp(value)); }
 int32_t yvvlio(yvmmctx *, yvvl value) { return yvvltp(value) == YVVL_OPTIONAL; }
 int32_t yvvlil(yvmmctx *, yvvl value) { return yvvltp(value) == YVVL_LIST; }
+int32_t yvvlim(yvmmctx *, yvvl value) { return yvvltp(value) == YVVL_VOLUMEMAP; }
+int32_t yvvlig(yvmmctx *, yvvl value) { return yvvltp(value) == YVVL_GROUP; }
+int32_t yvvlip(yvmmctx *, yvvl value) { return yvvltp(value) == YVVL_PRODUCT; }
+int32_t yvvlir(yvmmctx *, yvvl value) { return yvvltp(value) == YVVL_REGISTRY; }
+
+// Booleans as plain words: 1 is true, anything else false.
+uint32_t yvblmk(yvmmctx *, uint32_t flag) { return flag ? 1 : 0; }
+uint32_t yvblmt(yvmmctx *) { return 1; }
+uint32_t yvblmf(yvmmctx *) { return 0; }
+int32_t yvblit(yvmmctx *, uintptr_t value) { return value == 1; }
+int32_t yvblif(yvmmctx *, uintptr_t value) { return value == 0; }
+int32_t yvblnt(yvmmctx *, uintptr_t value) { return value != 1; }
+int32_t yvbleq(yvmmctx *, uintptr_t first, uintptr_t second) { return first == second; }
 
 yvvl yvvlcp(yvmmctx *context, void *name_space, yvvl value)
 {

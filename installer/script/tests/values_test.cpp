@@ -115,6 +115,39 @@ TEST_F(Values, CountsNeverWrapAndShowTheirScale)
     EXPECT_STREQ(buffer, "%NMVD%");
 }
 
+TEST_F(Values, WordsComparisonsAndReservedAtoms)
+{
+    void *three = number(3), *five = number(5), *other_five = number(5);
+    struct Case {
+        int32_t (*test)(yvmmctx *, void *, void *);
+        void *a, *b;
+        int32_t expected;
+    } cases[] = {
+        {yvnmeq, five, other_five, 1}, {yvnmeq, nullptr, nullptr, 1}, {yvnmeq, three, five, 0},
+        {yvnmle, three, five, 1},      {yvnmle, five, five, 0},         {yvnmle, nullptr, five, 0},
+        {yvnmgr, five, three, 1},      {yvnmgr, five, other_five, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.test(context, c.a, c.b), c.expected);
+    void *two = yvnman(context, number(6), number(3)), *seven = yvnmor(context, number(6), number(3));
+    void *same = yvnmxo(context, number(6), number(6));
+    EXPECT_EQ(value_of(two), 2u);
+    EXPECT_EQ(value_of(seven), 7u);
+    EXPECT_TRUE(yvnmzr(context, same));
+    EXPECT_FALSE(yvnmzr(context, nullptr));
+    for (void *made : {two, seven, same})
+        yvnmds(context, made);
+
+    EXPECT_EQ(yvblit(context, 2), 0);
+    EXPECT_EQ(yvblif(context, 1), 0);
+    EXPECT_EQ(yvblif(context, 0), 1);
+    EXPECT_EQ(yvblnt(context, yvblmk(context, 9)), 0);
+    EXPECT_TRUE(yvamir(context, atoms, yvammk(context, atoms, "{Return}")));
+    EXPECT_FALSE(yvamis(context, atoms, yvammr(context, atoms)));
+    EXPECT_TRUE(yvami2(context, atoms, yvamm2(context, atoms)));
+    EXPECT_FALSE(yvami1(context, atoms, nullptr));
+}
+
 TEST_F(Values, NamespacesSeeTheirParentsAndFoldNames)
 {
     yvnsspace *child = yvnsmk(context, space, 57);
