@@ -375,7 +375,10 @@ yvvl Evaluator::statement()
             return result;
         if (is_signal(result)) {
             void *next;
-            if (!read(next, "End statement marker", true) && !is_punctuation(next, YVTK_SEMICOLON))
+            yvvl failed = read(next, "End statement marker", true);
+            if (failed)
+                destroy_signal(failed);
+            else if (!is_punctuation(next, YVTK_SEMICOLON))
                 unget();
             return result;
         }
