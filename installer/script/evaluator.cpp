@@ -1,0 +1,1021 @@
+// The evaluator: it reads a script's tokens and acts on them as it goes, re-reading marked
+// stretches for loops and reading skipped parts in skip mode to find their ends. Errors are
+// signals that travel out through blocks until a handler list after a block takes them.
+#include "pendrax_internal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace pendrax;
+
+namespace {
+
+struct SignalBody {
+    void *name;
+    yvvl value;
+    void *file;
+    int32_t line;
+    uint32_t message;
+};
+
+struct FunctionBody {
+    yvfn_entry entry;
+    void *name;
+    uint32_t count;
+    yvvl parameters[16];
+};
+
+template <typename Body> Body *body_of(void *cell)
+{
+    Body *body;
+    std::memcpy(&body, cell, sizeof body);
+    return body;
+}
+
+// Nesting of blocks, parentheses and right-grouped operators that one script may use; deeper
+// text is a syntax error rather than a stack overflow.
+constexpr int kDeepest = 400;
+constexpr size_t kMostArguments = 100;
+
+const char *const kKindTexts[] = {"", "End of File", "Lexical Error", "String Too Long", "Range Error", "File Error"};
+
+struct OperatorRule {
+    uint32_t left, right, limit;
+    const char *limit_name;
+};
+
+const OperatorRule kRules[] = {
+    {1801, 1802, 1803, "OVERFLOW"}, {1804, 1805, 1806, "UNDERFLOW"}, {1807, 1808, 1809, "OVERFLOW"},
+    {1810, 1811, 1812, "DIVIDE_BY_ZERO"}, {0, 0, 0, nullptr}, {0, 0, 0, nullptr},
+    {1814, 1813, 0, nullptr}, {1816, 1815, 0, nullptr}, {1817, 1818, 0, nullptr},
+    {1819, 1820, 0, nullptr}, {1821, 1822, 0, nullptr}, {1823, 1824, 1825, "OVERFLOW"},
+    {1826, 1827, 1828, "OVERFLOW"}, {1829, 1830, 1831, "OVERFLOW"},
+};
+
+bool is_signal(yvvl value) { return yvvltp(value) == YVVL_SIGNAL; }
+bool is_failure(yvvl value) { return yvvltp(value) == YVVL_FAILURE; }
+bool stops(yvvl value) { return is_signal(value) || is_failure(value); }
+bool numeric(yvvl value) { return yvvltp(value) == YVVL_NUMBER || yvvltp(value) == YVVL_VOLUMEMAP; }
+
+uint32_t number_of(yvmmctx *context, yvvl value)
+{
+    const uint32_t *number = yvnmrd(context, yvvlgd(context, value));
+    return number ? *number : 0;
+}
+
+void destroy_value(yvmmctx *context, void *value) { yvvlds(context, value); }
+
+}  // namespace
+
+struct yvfnfunction {};
+
+struct yvpsparser {
+    yvinrecord *record;
+    yvnsspace *space;
+    yvlxlexer *lexer;
+    uint32_t flags;
+    std::vector<yvvl> temporaries;  // values made by one statement, freed when it ends
+};
+
+namespace {
+
+class Evaluator {
+public:
+    Evaluator(yvmmctx *context, yvpsparser *parser) : context_(context), parser_(parser)
+    {
+        // The reserved names are looked up once: loops test them on every pass.
+        for (int i = 0; i < kReservedCount; ++i)
+            reserved_[i] = atom(kReserved[i]);
+    }
+
+    yvvl run();
+
+private:
+    yvlxlexer *lexer() const { return parser_->lexer; }
+    yvnsspace *space() const { return yvlxgs(context_, lexer()); }
+    bool executing() const { return parser_->flags & 1; }
+    void set_executing(bool on)
+    {
+        parser_->flags = on ? (parser_->flags | 1) : (parser_->flags & ~1u);
+        yvlxex(context_, lexer(), on);
+    }
+    int32_t line() const { return yvlxgl(context_, lexer()); }
+    void *atom(const char *name) { return yvammk(context_, parser_->record->atoms, name); }
+    void *reserved(const char *name)
+    {
+        for (int i = 0; i < kReservedCount; ++i)
+            if (std::strcmp(kReserved[i], name) == 0)
+                return reserved_[i];
+        return atom(name);
+    }
+    bool named(yvvl signal, const char *name)
+    {
+        return is_signal(signal) && body_of<SignalBody>(signal)->name == reserved(name);
+    }
+
+    yvvl raise(const char *name, uint32_t message, const std::string &text)
+    {
+        void *value = yvsgmk(context_, text.c_str());
+        void *file = yvpsbf(context_, yvlxgf(context_, lexer()));
+        void *signal = yvsnmk(context_, atom(name), value, file, line());
+        if (!signal) {
+            yvsgds(context_, value);
+            yvsgds(context_, file);
+            return yvvlmf(context_);
+        }
+        body_of<SignalBody>(signal)->message = message;
+        return signal;
+    }
+    std::string where() const
+    {
+        return std::string(yvflgn(yvlxgf(context_, lexer())) ? yvflgn(yvlxgf(context_, lexer())) : "") + "." +
+               (yvflge(yvlxgf(context_, lexer())) ? yvflge(yvlxgf(context_, lexer())) : "") + ", line " +
+               std::to_string(line()) + ": ";
+    }
+    yvvl syntax_error(const char *expected)
+    {
+        return raise("{FAILURE}", 0,
+                     where() + "Syntax error: expected " + expected + ", found " + yvlxtx(context_, lexer()));
+    }
+    yvvl type_mismatch(const char *function, uint32_t position, yvvl expected, yvvl found)
+    {
+        char want[16], have[16];
+        yvvltn(context_, expected, want);
+        yvvltn(context_, found, have);
+        return raise("TYPE_MISMATCH", 0,
+                     where() + "Type mismatch in " + function + " at argument " + std::to_string(position) +
+                         ": expected " + want + ", found " + have);
+    }
+    yvvl operator_signal(const char *name, uint32_t message)
+    {
+        yvvl check = yvinie(context_, parser_);
+        if (check)
+            return check;
+        return yvinms(context_, parser_, space(), name, yvlxgf(context_, lexer()), line(), message);
+    }
+
+    // Reads a token into `token`; a lexer error token or an end not allowed is a signal.
+    yvvl read(void *&token, const char *expected, bool end_allowed)
+    {
+        token = yvlxgt(context_, lexer());
+        uint32_t kind = yvtkkd(token);
+        if (kind == YVTK_NONE)
+            return yvvlmf(context_);
+        if (kind >= YVTK_LEXICAL_ERROR && kind <= YVTK_RANGE_ERROR)
+            return raise("{FAILURE}", 0, where() + kKindTexts[kind] + ": " + yvlxtx(context_, lexer()));
+        if ((kind == YVTK_END_OF_FILE && !end_allowed) || kind == YVTK_FILE_ERROR)
+            return raise("{EOF}", 0, where() + expected + ": " + kKindTexts[kind]);
+        return nullptr;
+    }
+    yvvl expect(uint32_t code, const char *expected)
+    {
+        void *token;
+        yvvl failed = read(token, expected, false);
+        if (is_failure(failed))
+            return failed;
+        if (failed) {
+            // An end where one particular token must stand is a syntax error, not {EOF}.
+            if (named(failed, "{EOF}"))
+                body_of<SignalBody>(failed)->name = reserved("{FAILURE}");
+            return failed;
+        }
+        if (!is_punctuation(token, code)) {
+            // The token stays to be read again, so that a block skipped after the error still
+            // finds its own closing brace.
+            yvvl error = syntax_error(expected);
+            unget();
+            return error;
+        }
+        return nullptr;
+    }
+    bool is_punctuation(void *token, uint32_t code)
+    {
+        return yvtkkd(token) == YVTK_PUNCTUATION && uintptr_t(yvtkgd(context_, token)) == code;
+    }
+    void unget() { yvlxut(context_, lexer()); }
+    void destroy_signal(yvvl signal)
+    {
+        if (is_signal(signal))
+            yvsnds(context_, signal, destroy_value);
+    }
+    void keep(yvvl value)
+    {
+        if (!yvvliv(context_, value) && !stops(value))
+            parser_->temporaries.push_back(value);
+    }
+    void release_temporaries()
+    {
+        auto &list = parser_->temporaries;
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        for (yvvl value : list)
+            if (!yvnswh(context_, space(), value))
+                yvvlds(context_, value);
+        list.clear();
+    }
+    template <typename Step> yvvl skipped(Step step)
+    {
+        if (!executing())
+            return step();
+        set_executing(false);
+        yvvl result = step();
+        set_executing(true);
+        return result;
+    }
+    // Binds a copy that this namespace owns alone, freeing the copy it replaces.
+    void assign(void *variable, yvvl value)
+    {
+        yvvl copy = yvvlcp(context_, nullptr, value);
+        bool bound = false;
+        yvvl old = own_binding(context_, space(), variable, bound);
+        if (bound && old != copy && (yvvltp(old) == YVVL_NUMBER || yvvltp(old) == YVVL_STRING) &&
+            disown(context_, space(), old))
+            yvvlds(context_, old);
+        yvnsbn(context_, space(), variable, copy);
+    }
+
+    yvvl block_or_statement();
+    yvvl block_body();
+    yvvl statement();
+    yvvl if_statement();
+    yvvl while_statement();
+    yvvl mark_statement();
+    yvvl expression(int depth);
+    yvvl operand(int depth);
+    yvvl call(void *function, int depth);
+    yvvl apply(uint32_t code, yvvl left, yvvl right);
+    yvvl skip(uint32_t open, uint32_t close, const char *expected);
+    yvvl dispatch(yvvl signal);
+    yvvl handler_variables(yvvl signal, bool bind);
+
+    static constexpr int kReservedCount = 7;
+    static constexpr const char *kReserved[kReservedCount] = {"{FAILURE}", "{EOF}", "{RETURN}", "{CONTINUE}",
+                                                              "{BREAK}", "{GB1}", "{GB2}"};
+    yvmmctx *context_;
+    yvpsparser *parser_;
+    void *reserved_[kReservedCount] = {};
+    int depth_ = 0;
+};
+
+yvvl Evaluator::run()
+{
+    yvvl result = expect(YVTK_LBRACE, "Start block token");
+    if (!result)
+        result = block_body();
+    if (named(result, "{CONTINUE}") || named(result, "{BREAK}"))
+        body_of<SignalBody>(result)->name = reserved("{FAILURE}");
+    if (!stops(result)) {
+        void *token;
+        result = read(token, "EOF", true);
+        if (!result && yvtkkd(token) != YVTK_END_OF_FILE)
+            result = syntax_error("EOF");
+    }
+    release_temporaries();
+    return result;
+}
+
+yvvl Evaluator::block_or_statement()
+{
+    void *token;
+    if (yvvl failed = read(token, "Block start or statement", false))
+        return failed;
+    if (is_punctuation(token, YVTK_LBRACE))
+        return block_body();
+    unget();
+    yvvl result = statement();
+    if (stops(result))
+        return result;
+    keep(result);
+    release_temporaries();
+    return nullptr;
+}
+
+yvvl Evaluator::block_body()
+{
+    if (++depth_ > kDeepest) {
+        --depth_;
+        return syntax_error("Block end or statement");
+    }
+    yvvl result = nullptr;
+    for (;;) {
+        void *token;
+        result = read(token, "Block end or statement", false);
+        if (!result) {
+            if (is_punctuation(token, YVTK_RBRACE))
+                break;
+            if (is_punctuation(token, YVTK_LBRACE)) {
+                result = block_body();
+            } else {
+                unget();
+                result = statement();
+            }
+        }
+        if (is_failure(result))
+            break;
+        if (is_signal(result)) {
+            yvvl skipping = skipped([&] { return skip(YVTK_LBRACE, YVTK_RBRACE, "End block"); });
+            if (skipping) {
+                destroy_signal(result);
+                result = skipping;
+            } else {
+                result = dispatch(result);
+            }
+            break;
+        }
+        keep(result);
+        release_temporaries();
+        result = nullptr;
+    }
+    if (!result) {
+        void *token;
+        result = read(token, "Exception handler", true);
+        if (!result) {
+            if (is_punctuation(token, YVTK_LBRACKET))
+                result = skipped([&] { return skip(YVTK_LBRACKET, YVTK_RBRACKET, "end exception handler"); });
+            else
+                unget();
+        }
+    }
+    --depth_;
+    return result;
+}
+
+yvvl Evaluator::skip(uint32_t open, uint32_t close, const char *expected)
+{
+    for (int open_count = 1;;) {
+        void *token;
+        if (yvvl failed = read(token, expected, false))
+            return failed;
+        if (is_punctuation(token, open))
+            ++open_count;
+        else if (is_punctuation(token, close) && --open_count == 0)
+            return nullptr;
+    }
+}
+
+yvvl Evaluator::statement()
+{
+    void *token;
+    if (yvvl failed = read(token, "Statement", false))
+        return failed;
+    uint32_t kind = yvtkkd(token);
+    if (is_punctuation(token, YVTK_IF))
+        return if_statement();
+    if (is_punctuation(token, YVTK_WHILE))
+        return while_statement();
+    if (is_punctuation(token, YVTK_MARK))
+        return mark_statement();
+    if (kind == YVTK_FUNCTION) {
+        yvvl result = call(yvtkgd(context_, token), 0);
+        if (is_failure(result))
+            return result;
+        if (is_signal(result)) {
+            void *next;
+            yvvl failed = read(next, "End statement marker", true);
+            if (failed)
+                destroy_signal(failed);
+            else if (!is_punctuation(next, YVTK_SEMICOLON))
+                unget();
+            return result;
+        }
+        if (yvvl failed = expect(YVTK_SEMICOLON, "End statement marker")) {
+            keep(result);
+            return failed;
+        }
+        return result;
+    }
+    if (kind == YVTK_VARIABLE) {
+        void *variable = yvtkgd(context_, token);
+        if (yvvl failed = expect(YVTK_ASSIGN, "Assignment"))
+            return failed;
+        yvvl value = expression(0);
+        if (stops(value))
+            return value;
+        if (executing())
+            assign(variable, value);
+        return expect(YVTK_SEMICOLON, "End statement marker");
+    }
+    return syntax_error("Statement");
+}
+
+yvvl Evaluator::if_statement()
+{
+    if (yvvl failed = expect(YVTK_LPAREN, "Expression start marker"))
+        return failed;
+    yvvl condition = expression(0);
+    if (stops(condition))
+        return condition;
+    if (yvvl failed = expect(YVTK_RPAREN, "Expression end marker"))
+        return failed;
+    if (executing() && yvvltp(condition) != YVVL_BOOLEAN)
+        return type_mismatch("if", 0, yvvlmb(context_, 0), condition);
+    bool taken = executing() && yvvlgd(context_, condition) != nullptr;
+    release_temporaries();
+    void *token;
+    if (taken) {
+        yvvl result = block_or_statement();
+        if (stops(result))
+            return result;
+        if (yvvl failed = read(token, "Else or block end", true))
+            return failed;
+        if (is_punctuation(token, YVTK_ELSE))
+            return skipped([&] { return block_or_statement(); });
+        unget();
+        return result;
+    }
+    yvvl result = skipped([&] { return block_or_statement(); });
+    if (stops(result))
+        return result;
+    if (yvvl failed = read(token, "Else or block end", true))
+        return failed;
+    if (is_punctuation(token, YVTK_ELSE))
+        return block_or_statement();
+    unget();
+    return result;
+}
+
+yvvl Evaluator::while_statement()
+{
+    yvlxpm(context_, lexer());
+    yvvl result = nullptr;
+    for (;;) {
+        if ((result = expect(YVTK_LPAREN, "Expression start marker")))
+            break;
+        yvvl condition = expression(0);
+        if (stops(condition)) {
+            result = condition;
+            break;
+        }
+        if ((result = expect(YVTK_RPAREN, "Expression end marker")))
+            break;
+        if (!executing()) {
+            result = block_or_statement();
+            break;
+        }
+        if (yvvltp(condition) != YVVL_BOOLEAN) {
+            result = type_mismatch("while", 0, yvvlmb(context_, 0), condition);
+            break;
+        }
+        bool go_on = yvvlgd(context_, condition) != nullptr;
+        release_temporaries();
+        if (!go_on) {
+            result = skipped([&] { return block_or_statement(); });
+            break;
+        }
+        result = block_or_statement();
+        if (named(result, "{BREAK}")) {
+            destroy_signal(result);
+            result = nullptr;
+            break;
+        }
+        if (named(result, "{CONTINUE}")) {
+            destroy_signal(result);
+            result = nullptr;
+        }
+        if (stops(result))
+            break;
+        yvlxrw(context_, lexer());
+    }
+    yvlxrm(context_, lexer());
+    return result;
+}
+
+yvvl Evaluator::mark_statement()
+{
+    ++parser_->record->mark_depth;
+    yvlxpm(context_, lexer());
+    yvvl result;
+    for (;;) {
+        result = block_or_statement();
+        if (named(result, "{GB2}")) {
+            body_of<SignalBody>(result)->name = reserved("{GB1}");
+            break;
+        }
+        if (!named(result, "{GB1}"))
+            break;
+        destroy_signal(result);
+        yvlxrw(context_, lexer());
+    }
+    yvlxrm(context_, lexer());
+    --parser_->record->mark_depth;
+    return result;
+}
+
+yvvl Evaluator::expression(int depth)
+{
+    if (depth > kDeepest)
+        return syntax_error("Operator");
+    yvvl left = operand(depth);
+    if (stops(left))
+        return left;
+    void *token;
+    if (yvvl failed = read(token, "Operator", false))
+        return failed;
+    if (yvtkkd(token) != YVTK_OPERATOR) {
+        unget();
+        return left;
+    }
+    uint32_t code = uint32_t(uintptr_t(yvtkgd(context_, token)));
+    yvvl right = expression(depth + 1);
+    if (stops(right))
+        return right;
+    if (!executing())
+        return yvvlmn(context_, nullptr);
+    return apply(code, left, right);
+}
+
+yvvl Evaluator::apply(uint32_t code, yvvl left, yvvl right)
+{
+    if (yvvl check = yvinie(context_, parser_))
+        return check;
+    const OperatorRule &rule = kRules[code];
+    void *a = yvvlgd(context_, left), *b = yvvlgd(context_, right);
+    switch (code) {
+    case YVOP_EQ:
+    case YVOP_NE:
+        return yvvlmb(context_, uint32_t(yvvlsm(context_, left, right) == (code == YVOP_EQ)));
+    case YVOP_LT:
+    case YVOP_GT: {
+        bool strings = yvvltp(left) == YVVL_STRING;
+        if (!numeric(left) && !strings)
+            return operator_signal("TYPE_MISMATCH", rule.left);
+        if (strings ? yvvltp(right) != YVVL_STRING : !numeric(right))
+            return operator_signal("TYPE_MISMATCH", rule.right);
+        bool greater = code == YVOP_GT;
+        if (strings)
+            return yvvlmb(context_, uint32_t(greater ? yvsggr(context_, a, b) : yvsggr(context_, b, a)));
+        uint32_t x = number_of(context_, left), y = number_of(context_, right);
+        return yvvlmb(context_, greater ? x > y : x < y);
+    }
+    case YVOP_AND:
+    case YVOP_OR:
+    case YVOP_XOR: {
+        if (yvvltp(left) != YVVL_BOOLEAN)
+            return operator_signal("TYPE_MISMATCH", rule.left);
+        if (yvvltp(right) != YVVL_BOOLEAN)
+            return operator_signal("TYPE_MISMATCH", rule.right);
+        bool x = a != nullptr, y = b != nullptr;
+        return yvvlmb(context_, code == YVOP_AND ? (x && y) : code == YVOP_OR ? (x || y) : (x != y));
+    }
+    default:
+        break;
+    }
+    if (code > YVOP_BITXOR)
+        return syntax_error("Operator");
+    if (!numeric(left))
+        return operator_signal("TYPE_MISMATCH", rule.left);
+    if (!numeric(right))
+        return operator_signal("TYPE_MISMATCH", rule.right);
+    void *result = nullptr;
+    switch (code) {
+    case YVOP_PLUS: result = yvnmpl(context_, a, b); break;
+    case YVOP_MINUS: result = yvnmmi(context_, a, b); break;
+    case YVOP_TIMES: result = yvnmmu(context_, a, b); break;
+    case YVOP_DIVIDE: result = yvnmdv(context_, a, b); break;
+    case YVOP_BITAND: result = yvnman(context_, a, b); break;
+    case YVOP_BITOR: result = yvnmor(context_, a, b); break;
+    default: result = yvnmxo(context_, a, b); break;
+    }
+    if (!result)
+        return operator_signal(rule.limit_name, rule.limit);
+    yvvl value = yvvlmn(context_, result);
+    keep(value);
+    return value;
+}
+
+yvvl Evaluator::operand(int depth)
+{
+    void *token;
+    if (yvvl failed = read(token, "Parameter", false))
+        return failed;
+    switch (yvtkkd(token)) {
+    case YVTK_BOOLEAN:
+        return yvtkgd(context_, token);
+    case YVTK_ATOM:
+        return yvvlma(context_, yvtkgd(context_, token));
+    case YVTK_NUMBER:
+    case YVTK_STRING:
+    case YVTK_STRING_PERCENT:
+        return token;
+    case YVTK_VARIABLE: {
+        if (!executing())
+            return nullptr;
+        void *variable = yvtkgd(context_, token);
+        yvvl value = yvnslu(context_, space(), variable);
+        if (yvvliv(context_, value))
+            return raise("UNBOUND_VARIABLE", 0,
+                         where() + "Unbound variable " + yvsgrd(context_, variable));
+        return value;
+    }
+    case YVTK_FUNCTION:
+        return call(yvtkgd(context_, token), depth + 1);
+    default:
+        if (is_punctuation(token, YVTK_LPAREN)) {
+            yvvl value = expression(depth + 1);
+            if (stops(value))
+                return value;
+            if (yvvl failed = expect(YVTK_RPAREN, "Expression end marker"))
+                return failed;
+            return value;
+        }
+        return syntax_error("Parameter");
+    }
+}
+
+yvvl Evaluator::call(void *function, int depth)
+{
+    if (depth > kDeepest)
+        return syntax_error("Parameter");
+    FunctionBody *body = body_of<FunctionBody>(function);
+    const char *name = yvsgrd(context_, body->name);
+    if (yvvl failed = expect(YVTK_LPAREN, "Argument start marker"))
+        return failed;
+    std::vector<yvvl> arguments;
+    uint32_t head = 0;
+    bool optional = false;
+    auto mismatch = [&](const char *text) {
+        return raise("ARGUMENT_MISMATCH", 0, where() + text + " " + name);
+    };
+    for (;;) {
+        if (!optional && head < body->count && yvvlio(context_, body->parameters[head])) {
+            ++head;
+            optional = true;
+        }
+        yvvl expected = head < body->count ? body->parameters[head] : nullptr;
+        void *token;
+        if (yvvl failed = read(token, "Argument end marker or parameter", false))
+            return failed;
+        if (is_punctuation(token, YVTK_RPAREN)) {
+            if (head < body->count && !optional)
+                return mismatch("Too few arguments to");
+            if (!executing() || !body->entry)
+                return nullptr;
+            yvvl result = body->entry(context_, parser_, space(), yvlxgf(context_, lexer()), line(),
+                                      static_cast<yvfnfunction *>(function), int32_t(arguments.size()),
+                                      arguments.data());
+            keep(result);
+            return result;
+        }
+        if (is_punctuation(token, YVTK_COMMA) || arguments.size() == kMostArguments)
+            return mismatch("Too many arguments to");
+        unget();
+        yvvl argument = expression(depth + 1);
+        if (stops(argument))
+            return argument;
+        if (executing() && !yvvltc(context_, argument, expected))
+            return type_mismatch(name, uint32_t(arguments.size()), expected, argument);
+        arguments.push_back(argument);
+        if (!optional) {
+            ++head;
+            if (head >= body->count)
+                continue;
+        }
+        if (yvvl failed = read(token, "Parameter separater", false))
+            return failed;
+        if (is_punctuation(token, YVTK_COMMA))
+            continue;
+        unget();
+        if (!optional && !yvvlio(context_, body->parameters[head]))
+            return syntax_error("Parameter separater");
+    }
+}
+
+yvvl Evaluator::handler_variables(yvvl signal, bool bind)
+{
+    void *token;
+    if (yvvl failed = read(token, "Expression start", false))
+        return failed;
+    if (!is_punctuation(token, YVTK_LPAREN)) {
+        unget();
+        return nullptr;
+    }
+    SignalBody *body = body_of<SignalBody>(signal);
+    for (int slot = 0; slot < 4; ++slot) {
+        if (yvvl failed = read(token, slot ? "Parameter separator" : "variable, separator, or expression end", false))
+            return failed;
+        if (is_punctuation(token, YVTK_RPAREN))
+            return nullptr;
+        if (slot) {
+            if (!is_punctuation(token, YVTK_COMMA))
+                return syntax_error("Parameter separator");
+            if (yvvl failed = read(token, "variable", false))
+                return failed;
+        }
+        if (yvtkkd(token) != YVTK_VARIABLE)
+            return syntax_error("Variable");
+        if (!bind || !executing())
+            continue;
+        void *variable = yvtkgd(context_, token);
+        yvvl made = slot == 0   ? yvvlma(context_, body->name)
+                    : slot == 1 ? body->value
+                    : slot == 2 ? yvsgmk(context_, body->file ? yvsgrd(context_, body->file) : "")
+                                : yvvlmn(context_, yvnmmk(context_, uint32_t(body->line)));
+        assign(variable, made);
+        if (slot >= 2)
+            yvvlds(context_, made);
+    }
+    return expect(YVTK_RPAREN, "Expression end");
+}
+
+yvvl Evaluator::dispatch(yvvl signal)
+{
+    void *token;
+    if (yvvl failed = read(token, "exception handler", true)) {
+        if (named(failed, "{EOF}")) {
+            destroy_signal(failed);
+            return signal;
+        }
+        destroy_signal(signal);
+        return failed;
+    }
+    if (!is_punctuation(token, YVTK_LBRACKET)) {
+        unget();
+        return signal;
+    }
+    SignalBody *body = body_of<SignalBody>(signal);
+    void *fallback = atom("default"), *returning = reserved("{RETURN}");
+    for (;;) {
+        yvvl failed = read(token, "Exception handler end or atom", false);
+        if (!failed && is_punctuation(token, YVTK_RBRACKET))
+            return signal;
+        bool matched = false;
+        while (!failed) {
+            unget();
+            if ((failed = read(token, "Atom", false)))
+                break;
+            if (yvtkkd(token) != YVTK_ATOM) {
+                failed = syntax_error("Atom");
+                break;
+            }
+            void *name = yvtkgd(context_, token);
+            matched = name == body->name || (name == fallback && body->name != returning);
+            if ((failed = handler_variables(signal, matched)))
+                break;
+            if (matched) {
+                while (!(failed = read(token, "exception handler separator", false)) &&
+                       !is_punctuation(token, YVTK_COLON)) {
+                }
+                break;
+            }
+            if ((failed = read(token, "Exception handler separator or parameter separator", false)))
+                break;
+            if (is_punctuation(token, YVTK_COLON))
+                break;
+            if (!is_punctuation(token, YVTK_COMMA)) {
+                failed = syntax_error("Exception handler separator or parameter separator");
+                break;
+            }
+            if ((failed = read(token, "Atom", false)))
+                break;
+        }
+        if (failed) {
+            destroy_signal(signal);
+            return failed;
+        }
+        if (matched) {
+            destroy_signal(signal);
+            yvvl result = block_or_statement();
+            if (named(result, "{CONTINUE}")) {
+                destroy_signal(result);
+                result = nullptr;
+            }
+            yvvl ending = read(token, "Exception handler end or atom", false);
+            if (!ending && !is_punctuation(token, YVTK_RBRACKET) && yvtkkd(token) != YVTK_ATOM)
+                ending = syntax_error("Atom or signal handler end");
+            if (!ending && is_punctuation(token, YVTK_RBRACKET))
+                unget();
+            if (!ending)
+                ending = skipped([&] { return skip(YVTK_LBRACKET, YVTK_RBRACKET, "end exception handler"); });
+            if (ending && !result)
+                return ending;
+            destroy_signal(ending);
+            return result;
+        }
+        yvvl skipped_result = skipped([&] { return block_or_statement(); });
+        if (is_failure(skipped_result)) {
+            destroy_signal(signal);
+            return skipped_result;
+        }
+        if (is_signal(skipped_result)) {
+            destroy_signal(skipped([&] { return skip(YVTK_LBRACKET, YVTK_RBRACKET, "end exception handler"); }));
+            destroy_signal(signal);
+            return skipped_result;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void *yvsnmk(yvmmctx *context, void *name, yvvl value, void *file, int32_t line)
+{
+    if (!usable(context))
+        return nullptr;
+    void *cell = yvmhml(context, sizeof(SignalBody *), "signal");
+    auto *body = static_cast<SignalBody *>(std::malloc(sizeof(SignalBody)));
+    if (!cell || !body) {
+        yvmhfr(context, cell);
+        std::free(body);
+        return nullptr;
+    }
+    *body = SignalBody{name, value, file, line, 0};
+    std::memcpy(cell, &body, sizeof body);
+    return yvvlme(context, cell);
+}
+
+void yvsnds(yvmmctx *context, void *signal, yvsy_destroy destroy)
+{
+    if (is_immediate(signal) || is_boxed(signal))
+        return;
+    SignalBody *body = body_of<SignalBody>(signal);
+    if (destroy)
+        destroy(context, body->value);
+    yvsgds(context, body->file);
+    std::free(body);
+    yvmhfr(context, signal);
+}
+
+void *yvsnga(yvmmctx *, void *signal) { return is_signal(signal) ? body_of<SignalBody>(signal)->name : nullptr; }
+yvvl yvsngv(yvmmctx *, void *signal) { return is_signal(signal) ? body_of<SignalBody>(signal)->value : nullptr; }
+void *yvsngf(yvmmctx *, void *signal) { return is_signal(signal) ? body_of<SignalBody>(signal)->file : nullptr; }
+int32_t yvsngl(yvmmctx *, void *signal) { return is_signal(signal) ? body_of<SignalBody>(signal)->line : 0; }
+uint32_t yvsngm(yvmmctx *, void *signal) { return is_signal(signal) ? body_of<SignalBody>(signal)->message : 0; }
+
+const char *yvines(int32_t code)
+{
+    static const struct {
+        int32_t code;
+        const char *name;
+    } kNames[] = {
+        {3, "LEXICAL_ERROR"}, {4, "STRING_TOO_LONG"}, {5, "MEMORY_ERROR"}, {6, "UNBOUND_ENVIRONMENT_VARIABLE"},
+        {7, "INVALID_DELIMITER"}, {9, "INVALID_PASSWORD"}, {10, "INVALID_SID"}, {12, "INVALID_LOCATION"},
+        {20, "READ_ERROR"}, {21, "WRITE_ERROR"}, {22, "FILE_NOT_FOUND"}, {23, "INVALID_FILE_NAME"},
+        {24, "INVALID_VOLUME"}, {25, "WRITE_PROTECTED"}, {26, "DEVICE_NOT_READY"}, {27, "PERMISSION_DENIED"},
+        {28, "DISK_FULL"}, {29, "OS_ERROR"}, {30, "UNKNOWN_USER"}, {31, "UNKNOWN_GROUP"},
+        {32, "INVALID_PRIVILEGE_STRING"}, {33, "MULTILEVEL_DIRECTORY_CHECK_FAILED"}, {40, "ALREADY_EXISTS"},
+        {41, "OUT_OF_MEMORY"}, {42, "NOT_POSSIBLE_VOLUME"}, {43, "NOT_POSSIBLE_SERVER"}, {44, "BINDERY_LOCKED"},
+        {45, "NETWARE_OS_ERROR"}, {46, "INCORRECT_ATOM"}, {47, "VERSION_TOO_OLD"},
+        {48, "SHARED_MEMORY_UNMAPPABLE"}, {50, "FILE_CORRUPTED"}, {51, "RECALIBRATION_FAILURE"},
+        {52, "TOO_MANY_OPEN_FILES"}, {53, "SHARING_VIOLATION"}, {54, "LOCKING_VIOLATION"}, {55, "NO_RESPONSE"},
+        {56, "DRIVE_LOCKED"}, {60, "INVALID_KEY"}, {61, "SERVICE_ALREADY_RUNNING"}, {62, "SERVICE_NOT_ACTIVE"},
+        {63, "SERVICE_DOES_NOT_EXIST"}, {64, "INVALID_SERVICE_NAME"}, {65, "SERVICE_ALREADY_EXIST"},
+    };
+    for (const auto &entry : kNames)
+        if (entry.code == code)
+            return entry.name;
+    return "UNKNOWN_ERROR";
+}
+
+yvfnfunction *yvfnmk(yvmmctx *context, const char *name, yvfn_entry entry, const yvvl *parameters, uint32_t count)
+{
+    if (count > 16)
+        return nullptr;
+    void *cell = yvmhml(context, sizeof(FunctionBody *), "function");
+    auto *body = static_cast<FunctionBody *>(std::calloc(1, sizeof(FunctionBody)));
+    void *text = yvsgmk(context, name);
+    if (!cell || !body || !text) {
+        yvmhfr(context, cell);
+        std::free(body);
+        yvsgds(context, text);
+        return nullptr;
+    }
+    body->entry = entry;
+    body->name = text;
+    body->count = count;
+    for (uint32_t i = 0; i < count; ++i)
+        body->parameters[i] = parameters[i];
+    std::memcpy(cell, &body, sizeof body);
+    return static_cast<yvfnfunction *>(cell);
+}
+
+void yvfnds(yvmmctx *context, yvfnfunction *function)
+{
+    if (!function)
+        return;
+    FunctionBody *body = body_of<FunctionBody>(function);
+    yvsgds(context, body->name);
+    std::free(body);
+    yvmhfr(context, function);
+}
+
+void *yvfngn(yvmmctx *, yvfnfunction *function)
+{
+    return function ? body_of<FunctionBody>(function)->name : nullptr;
+}
+
+yvpsparser *yvpsmk(yvmmctx *, yvinrecord *record, yvnsspace *space, uint32_t flags)
+{
+    auto *parser = new (std::nothrow) yvpsparser{record, space, nullptr, flags, {}};
+    return parser;
+}
+
+void yvpsfr(yvmmctx *, yvpsparser *parser)
+{
+    delete parser;
+}
+
+yvlxlexer *yvpsgl(yvmmctx *, yvpsparser *parser) { return parser ? parser->lexer : nullptr; }
+yvinrecord *yvpsgi(yvmmctx *, yvpsparser *parser) { return parser ? parser->record : nullptr; }
+uint32_t yvpsga(yvmmctx *, yvpsparser *parser) { return parser ? parser->flags : 0; }
+int32_t yvpsii(yvmmctx *, yvpsparser *parser) { return parser ? int32_t(parser->flags & 1) : 0; }
+
+void *yvpsbf(yvmmctx *context, yvflstream *stream)
+{
+    if (!stream)
+        return yvsgmk(context, "");
+    std::string name = std::string(yvflgn(stream) ? yvflgn(stream) : "");
+    if (yvflge(stream) && *yvflge(stream))
+        name += std::string(".") + yvflge(stream);
+    return yvsgmk(context, name.c_str());
+}
+
+yvvl yvinie(yvmmctx *context, yvpsparser *parser)
+{
+    if (!usable(context) || !parser)
+        return yvvlmf(context);
+    if (context->state != 2)
+        return nullptr;
+    context->state = 0;
+    void *file = yvpsbf(context, yvlxgf(context, parser->lexer));
+    void *text = yvsgmk(context, "cancel");
+    void *signal = yvsnmk(context, yvammk(context, parser->record->atoms, "cancel"), text, file,
+                          yvlxgl(context, parser->lexer));
+    if (!signal) {
+        yvsgds(context, text);
+        yvsgds(context, file);
+        return yvvlmf(context);
+    }
+    body_of<SignalBody>(signal)->message = 5001;
+    return signal;
+}
+
+yvvl yvinms(yvmmctx *context, yvpsparser *parser, yvnsspace *, const char *name, yvflstream *stream, int32_t line,
+            uint32_t message)
+{
+    if (yvvl check = yvinie(context, parser))
+        return check;
+    void *file = yvpsbf(context, stream);
+    std::string text = std::string(yvsgrd(context, file)) + ", line " + std::to_string(line) + ": " + name +
+                       " (message " + std::to_string(message) + ")";
+    void *value = yvsgmk(context, text.c_str());
+    void *signal = yvsnmk(context, yvammk(context, parser->record->atoms, name), value, file, line);
+    if (!signal) {
+        yvsgds(context, value);
+        yvsgds(context, file);
+        return yvvlmf(context);
+    }
+    body_of<SignalBody>(signal)->message = message;
+    return signal;
+}
+
+yvvl yvinmi(yvmmctx *context, yvpsparser *parser, yvnsspace *space, yvflstream *stream, int32_t line,
+            int32_t status, uint32_t message, const char *)
+{
+    if (yvvl check = yvinie(context, parser))
+        return check;
+    if (status == 5)
+        return yvvlmf(context);
+    if (status == 8) {
+        context->state = 2;
+        return yvinie(context, parser);
+    }
+    return yvinms(context, parser, space, yvines(status), stream, line, message);
+}
+
+yvvl yvinsg(yvmmctx *context, yvpsparser *parser, void *atom)
+{
+    if (!usable(context) || !parser)
+        return yvvlmf(context);
+    void *signal = yvsnmk(context, atom, nullptr, yvpsbf(context, yvlxgf(context, parser->lexer)),
+                          yvlxgl(context, parser->lexer));
+    return signal ? signal : yvvlmf(context);
+}
+
+yvvl yvinrs(yvmmctx *context, yvnsspace *space, yvpsparser *parser, const char *drive, const char *directory,
+            const char *name, const char *extension)
+{
+    if (!usable(context) || !parser)
+        return yvvlmf(context);
+    yvlxlexer *lexer = yvlxmk(context, parser->record->atoms, parser->record->functions, space, 1,
+                              int32_t(parser->flags & 1), drive, directory, name, extension);
+    if (!lexer)
+        return nullptr;
+    yvlxlexer *outer = parser->lexer;
+    parser->lexer = lexer;
+    yvvl result;
+    try {
+        result = Evaluator(context, parser).run();
+    } catch (const std::bad_alloc &) {
+        result = yvvlmf(context);
+    }
+    parser->lexer = outer;
+    yvlxds(context, lexer);
+    return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,439 @@
+// Symbol tables with fixed bucket counts, namespaces (bindings, interned names and owned values
+// along a parent chain), variables, atoms with the reserved names, and the expansion of
+// %name% references in texts.
+#include "pendrax_internal.h"
+
+#include <cstdlib>
+
+using namespace pendrax;
+
+struct yvsynode {
+    void *key;
+    void *value;
+    yvsynode *next;
+};
+
+struct yvsytable {
+    uint32_t buckets;
+    yvsynode **heads;
+};
+
+struct yvnschild {
+    yvnsspace *space;
+    yvnschild *next;
+};
+
+struct yvnsspace {
+    yvsytable *bindings;
+    yvsytable *names;
+    yvsytable *owned;
+    yvnsspace *parent;
+    yvnschild *children;
+    uint32_t destroyed;
+    void *client;
+};
+
+namespace {
+
+uint32_t identity_hash(yvmmctx *context, void *key, uint32_t buckets)
+{
+    return yvvlhs(context, key, buckets);
+}
+
+int32_t identity_equal(yvmmctx *context, void *first, void *second)
+{
+    return yvmheqfn(context, first, second);
+}
+
+yvsynode *find(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
+{
+    if (!table || !key)
+        return nullptr;
+    for (yvsynode *node = table->heads[hash(context, key, table->buckets)]; node; node = node->next)
+        if (node->key && equal(context, node->key, key))
+            return node;
+    return nullptr;
+}
+
+bool live(const yvnsspace *space)
+{
+    return space && !space->destroyed;
+}
+
+void *reserved(yvmmctx *context, yvsytable *table, const char *name)
+{
+    return yvammk(context, table, name);
+}
+
+void destroy_string(yvmmctx *context, void *string)
+{
+    yvsgds(context, string);
+}
+
+}  // namespace
+
+void *pendrax::own_binding(yvmmctx *context, yvnsspace *space, void *variable, bool &bound)
+{
+    yvsynode *node = live(space) ? find(context, space->bindings, variable, identity_hash, identity_equal) : nullptr;
+    bound = node != nullptr;
+    return node ? node->value : nullptr;
+}
+
+bool pendrax::disown(yvmmctx *context, yvnsspace *space, yvvl value)
+{
+    yvsynode *node = live(space) ? find(context, space->owned, value, identity_hash, identity_equal) : nullptr;
+    if (node)
+        node->key = node->value = nullptr;
+    return node != nullptr;
+}
+
+extern "C" {
+
+yvsytable *yvsymk(yvmmctx *, uint32_t buckets)
+{
+    if (buckets == 0)
+        return nullptr;
+    auto *table = static_cast<yvsytable *>(std::malloc(sizeof(yvsytable)));
+    if (!table)
+        return nullptr;
+    table->buckets = buckets;
+    table->heads = static_cast<yvsynode **>(std::calloc(buckets, sizeof(yvsynode *)));
+    if (!table->heads) {
+        std::free(table);
+        return nullptr;
+    }
+    return table;
+}
+
+void yvsyds(yvmmctx *context, yvsytable *table, yvsy_destroy destroy_key, yvsy_destroy destroy_value)
+{
+    if (!table)
+        return;
+    for (uint32_t i = 0; i < table->buckets; ++i) {
+        for (yvsynode *node = table->heads[i]; node;) {
+            yvsynode *next = node->next;
+            if (node->key && destroy_key)
+                destroy_key(context, node->key);
+            if (node->key && destroy_value)
+                destroy_value(context, node->value);
+            std::free(node);
+            node = next;
+        }
+    }
+    std::free(table->heads);
+    std::free(table);
+}
+
+void *yvsylu(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
+{
+    yvsynode *node = find(context, table, key, hash, equal);
+    return node ? node->value : nullptr;
+}
+
+void *yvsybn(yvmmctx *context, yvsytable *table, void *key, void *value, yvsy_hash hash, yvsy_equal equal)
+{
+    if (!table || !key)
+        return nullptr;
+    if (yvsynode *node = find(context, table, key, hash, equal)) {
+        node->value = value;
+        return node->key;
+    }
+    yvsynode *&head = table->heads[hash(context, key, table->buckets)];
+    // A node left by a removed key is taken again, so a table whose keys come and go (the
+    // values a loop replaces on every pass) does not grow.
+    for (yvsynode *node = head; node; node = node->next) {
+        if (!node->key) {
+            node->key = key;
+            node->value = value;
+            return key;
+        }
+    }
+    auto *node = static_cast<yvsynode *>(std::malloc(sizeof(yvsynode)));
+    if (!node)
+        return nullptr;
+    *node = yvsynode{key, value, head};
+    head = node;
+    return key;
+}
+
+yvnsspace *yvnsmk(yvmmctx *context, yvnsspace *parent, uint32_t buckets)
+{
+    auto *space = static_cast<yvnsspace *>(std::calloc(1, sizeof(yvnsspace)));
+    if (!space)
+        return nullptr;
+    space->bindings = yvsymk(context, buckets);
+    space->names = yvsymk(context, buckets);
+    space->owned = yvsymk(context, buckets);
+    auto *child = parent ? static_cast<yvnschild *>(std::malloc(sizeof(yvnschild))) : nullptr;
+    if (!space->bindings || !space->names || !space->owned || (parent && !child)) {
+        std::free(child);
+        yvsyds(context, space->bindings, nullptr, nullptr);
+        yvsyds(context, space->names, nullptr, nullptr);
+        yvsyds(context, space->owned, nullptr, nullptr);
+        std::free(space);
+        return nullptr;
+    }
+    space->parent = parent;
+    if (parent) {
+        *child = yvnschild{space, parent->children};
+        parent->children = child;
+    }
+    return space;
+}
+
+void yvnspg(yvmmctx *context, yvnsspace *space, yvsy_destroy destroy_name, yvsy_destroy destroy_value)
+{
+    if (!live(space))
+        return;
+    yvsyds(context, space->bindings, nullptr, nullptr);
+    yvsyds(context, space->names, destroy_name, nullptr);
+    yvsyds(context, space->owned, destroy_value, nullptr);
+    space->bindings = space->names = space->owned = nullptr;
+    if (space->parent) {
+        for (yvnschild **link = &space->parent->children; *link; link = &(*link)->next) {
+            if ((*link)->space == space) {
+                yvnschild *gone = *link;
+                *link = gone->next;
+                std::free(gone);
+                break;
+            }
+        }
+    }
+    for (yvnschild *child = space->children; child;) {
+        yvnschild *next = child->next;
+        child->space->parent = nullptr;
+        std::free(child);
+        child = next;
+    }
+    space->children = nullptr;
+    space->destroyed = 1;
+}
+
+void yvnsds(yvmmctx *context, yvnsspace *space, yvsy_destroy destroy_name, yvsy_destroy destroy_value)
+{
+    if (!space)
+        return;
+    yvnspg(context, space, destroy_name, destroy_value);
+    std::free(space);
+}
+
+yvvl yvnslu(yvmmctx *context, yvnsspace *space, void *variable)
+{
+    for (; live(space); space = space->parent)
+        if (yvsynode *node = find(context, space->bindings, variable, identity_hash, identity_equal))
+            return node->value;
+    return nullptr;
+}
+
+void yvnsbn(yvmmctx *context, yvnsspace *space, void *variable, yvvl value)
+{
+    yvnsao(context, space, value);
+    if (live(space))
+        yvsybn(context, space->bindings, variable, value, identity_hash, identity_equal);
+}
+
+void yvnsub(yvmmctx *context, yvnsspace *space, void *variable)
+{
+    if (!live(space))
+        return;
+    if (yvsynode *node = find(context, space->bindings, variable, identity_hash, identity_equal))
+        node->key = node->value = nullptr;
+}
+
+int32_t yvnsao(yvmmctx *context, yvnsspace *space, yvvl value)
+{
+    if (!live(space) || is_immediate(value) || is_boxed(value))
+        return 0;
+    if (yvnswh(context, space, value))
+        return 1;
+    yvsybn(context, space->owned, value, value, identity_hash, identity_equal);
+    return 0;
+}
+
+yvnsspace *yvnswh(yvmmctx *context, yvnsspace *space, yvvl value)
+{
+    for (; live(space); space = space->parent)
+        if (find(context, space->owned, value, identity_hash, identity_equal))
+            return space;
+    return nullptr;
+}
+
+yvnsspace *yvnsgp(yvmmctx *, yvnsspace *space)
+{
+    return live(space) ? space->parent : nullptr;
+}
+
+void *yvvrmk(yvmmctx *context, yvnsspace *space, const char *name)
+{
+    if (!usable(context) || !live(space))
+        return nullptr;
+    void *fresh = yvsgmk(context, name);
+    if (!fresh)
+        return nullptr;
+    for (yvnsspace *at = space; live(at); at = at->parent) {
+        if (yvsynode *node = find(context, at->names, fresh, yvsghs, yvsgsm)) {
+            yvsgds(context, fresh);
+            return node->key;
+        }
+    }
+    if (!yvsybn(context, space->names, fresh, fresh, yvsghs, yvsgsm)) {
+        yvsgds(context, fresh);
+        return nullptr;
+    }
+    return fresh;
+}
+
+void yvvrds(yvmmctx *, void *) {}
+
+}  // extern "C"
+
+void *pendrax::find_variable(yvmmctx *context, yvnsspace *space, const char *name)
+{
+    void *probe = yvsgmk(context, name);
+    void *found = nullptr;
+    for (; probe && !found && live(space); space = space->parent)
+        if (yvsynode *node = find(context, space->names, probe, yvsghs, yvsgsm))
+            found = node->key;
+    yvsgds(context, probe);
+    return found;
+}
+
+extern "C" {
+
+void *yvammk(yvmmctx *context, yvsytable *table, const char *name)
+{
+    if (!usable(context) || !table)
+        return nullptr;
+    void *fresh = yvsgmk(context, name);
+    if (!fresh)
+        return nullptr;
+    if (yvsynode *node = find(context, table, fresh, yvsghs, yvsgsm)) {
+        yvsgds(context, fresh);
+        return node->key;
+    }
+    if (!yvsybn(context, table, fresh, fresh, yvsghs, yvsgsm)) {
+        yvsgds(context, fresh);
+        return nullptr;
+    }
+    return yvmhtg1(context, YVVL_ATOM, fresh, 0);
+}
+
+namespace {
+int32_t is_reserved(yvmmctx *context, yvsytable *table, void *atom, const char *name)
+{
+    return atom != nullptr && atom == yvammk(context, table, name);
+}
+}  // namespace
+
+int32_t yvamis(yvmmctx *context, yvsytable *table, void *atom) { return is_reserved(context, table, atom, "{RESTART}"); }
+int32_t yvamir(yvmmctx *context, yvsytable *table, void *atom) { return is_reserved(context, table, atom, "{RETURN}"); }
+int32_t yvami1(yvmmctx *context, yvsytable *table, void *atom) { return is_reserved(context, table, atom, "{GB1}"); }
+int32_t yvami2(yvmmctx *context, yvsytable *table, void *atom) { return is_reserved(context, table, atom, "{GB2}"); }
+
+uint32_t yvnshs(yvmmctx *context, void *name_space, uint32_t buckets) { return identity_hash(context, name_space, buckets); }
+int32_t yvnseq(yvmmctx *, void *first, void *second) { return first == second; }
+void *yvnsgs(yvmmctx *, yvnsspace *space) { return live(space) ? space->client : nullptr; }
+void yvnsss(yvmmctx *, yvnsspace *space, void *client)
+{
+    if (live(space))
+        space->client = client;
+}
+
+void *yvammf(yvmmctx *context, yvsytable *table) { return reserved(context, table, "{FAILURE}"); }
+void *yvamms(yvmmctx *context, yvsytable *table) { return reserved(context, table, "{RESTART}"); }
+void *yvammr(yvmmctx *context, yvsytable *table) { return reserved(context, table, "{RETURN}"); }
+void *yvammc(yvmmctx *context, yvsytable *table) { return reserved(context, table, "{CONTINUE}"); }
+void *yvammb(yvmmctx *context, yvsytable *table) { return reserved(context, table, "{BREAK}"); }
+void *yvamm2(yvmmctx *context, yvsytable *table) { return reserved(context, table, "{GB2}"); }
+
+int32_t yvameq(yvmmctx *, void *first, void *second)
+{
+    return first == second;
+}
+
+void yvamds(yvmmctx *context, yvsytable *table)
+{
+    yvsyds(context, table, destroy_string, nullptr);
+}
+
+int32_t yvistt(yvmmctx *context, yvnsspace **space, const char *text, char *output, uint32_t limit,
+               int32_t scale, yvis_lookup lookup, const char *m_suffix, const char *k_suffix)
+{
+    if (!usable(context))
+        return 5;
+    uint32_t length = 0;
+    auto append = [&](const char *piece, size_t count) {
+        if (length + count > limit)
+            return false;
+        std::memcpy(output + length, piece, count);
+        length += uint32_t(count);
+        return true;
+    };
+    char replacement[2049];
+    for (const char *p = text ? text : ""; *p;) {
+        if (*p != '%') {
+            if (!append(p++, 1))
+                return 4;
+            continue;
+        }
+        if (p[1] == '%') {
+            if (!append("%", 1))
+                return 4;
+            p += 2;
+            continue;
+        }
+        if (p[1] == '\0')
+            return 3;
+        const char *end = std::strchr(p + 1, '%');
+        if (!end) {
+            // An unfinished reference is kept as it stands.
+            if (!append(p, std::strlen(p)))
+                return 4;
+            break;
+        }
+        size_t name_length = size_t(end - p - 1);
+        if (name_length > 2048)
+            return 4;
+        char name[2049];
+        std::memcpy(name, p + 1, name_length);
+        name[name_length] = '\0';
+        yvvl value = nullptr;
+        if (space && *space)
+            value = yvnslu(context, *space, pendrax::find_variable(context, *space, name));
+        uint32_t type = yvvltp(value);
+        const char *piece = replacement;
+        size_t count;
+        if (type == YVVL_VOID) {
+            if (lookup && lookup(name, replacement, sizeof replacement - 1) == 0) {
+                replacement[sizeof replacement - 1] = '\0';
+                count = std::strlen(replacement);
+            } else {
+                piece = p;
+                count = name_length + 2;
+            }
+        } else if (type == YVVL_STRING) {
+            piece = yvsgrd(context, value);
+            count = std::strlen(piece);
+        } else if (type == YVVL_NUMBER || type == YVVL_VOLUMEMAP) {
+            count = yvnmup(context, yvvlgd(context, value), replacement, scale, m_suffix, k_suffix);
+        } else if (type == YVVL_BOOLEAN) {
+            piece = yvvlgd(context, value) ? "true" : "false";
+            count = std::strlen(piece);
+        } else if (type == YVVL_ATOM) {
+            replacement[0] = '\'';
+            const char *atom = yvsgrd(context, yvvlgd(context, value));
+            std::strncpy(replacement + 1, atom, 2047);
+            replacement[2048] = '\0';
+            count = std::strlen(replacement);
+        } else {
+            count = yvvltn(context, value, replacement);
+        }
+        if (count > 2048 || !append(piece, count))
+            return 4;
+        p = end + 1;
+    }
+    output[length] = '\0';
+    return 0;
+}
+
+}  // extern "C"

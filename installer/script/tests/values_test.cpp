@@ -1,0 +1,224 @@
+// Values, strings, numbers, namespaces and %name% references: interning and sameness, counts
+// that never wrap, their text forms, the parent chain of namespaces and the expansion limits.
+#include "pendrax.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class Values : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = yvmmst();
+        atoms = yvsymk(context, 251);
+        space = yvnsmk(context, nullptr, 349);
+    }
+    void TearDown() override
+    {
+        yvnsds(context, space, destroy_name, destroy);
+        yvamds(context, atoms);
+        yvmmds(context);
+    }
+    static void destroy(yvmmctx *context, void *value) { yvvlds(context, value); }
+    static void destroy_name(yvmmctx *context, void *name) { yvsgds(context, name); }
+    uint32_t value_of(void *number) { return number ? *yvnmrd(context, number) : 0xDEAD; }
+    void *number(uint32_t value)
+    {
+        void *made = yvnmmk(context, value);
+        yvnsao(context, space, made);
+        return made;
+    }
+    yvmmctx *context = nullptr;
+    yvsytable *atoms = nullptr;
+    yvnsspace *space = nullptr;
+};
+
+TEST_F(Values, BoxesAreInternedAndObjectsAreTaggedInPlace)
+{
+    EXPECT_EQ(yvvlmn(context, nullptr), yvvlmn(context, nullptr));
+    EXPECT_EQ(yvvlgd(context, yvvlmn(context, nullptr)), nullptr);
+    EXPECT_EQ(yvvltp(yvvlmn(context, nullptr)), uint32_t(YVVL_NUMBER));
+    EXPECT_EQ(yvvlmb(context, 1), yvvlmb(context, 7));
+    EXPECT_NE(yvvlmb(context, 1), yvvlmb(context, 0));
+    void *first = yvammk(context, atoms, "default");
+    EXPECT_EQ(yvammk(context, atoms, "Default"), first);
+    EXPECT_STREQ(yvsgrd(context, yvammk(context, atoms, "DEFAULT")), "default");
+    EXPECT_EQ(yvvlma(context, first), yvvlma(context, yvammk(context, atoms, "deFault")));
+    EXPECT_EQ(yvammr(context, atoms), yvammk(context, atoms, "{return}"));
+
+    void *upper = yvsgmk(context, "Abc"), *lower = yvsgmk(context, "aBC");
+    EXPECT_TRUE(yvvlsm(context, upper, lower));
+    EXPECT_FALSE(yvvleq(context, upper, lower));
+    EXPECT_TRUE(yvvleq(context, upper, yvvlmy(context)));
+    EXPECT_TRUE(yvvlgr(context, nullptr, upper, number(5)));  // STRING sorts above NUMBER
+    EXPECT_TRUE(yvvltc(context, number(1), yvvlmn(context, nullptr)));
+    EXPECT_FALSE(yvvltc(context, upper, yvvlmn(context, nullptr)));
+    char name[16];
+    EXPECT_EQ(yvvltn(context, upper, name), 6u);
+    EXPECT_STREQ(name, "STRING");
+    yvsgds(context, upper);
+    yvsgds(context, lower);
+}
+
+TEST_F(Values, CountsNeverWrapAndShowTheirScale)
+{
+    struct Case {
+        uint32_t a, b;
+        void *(*operation)(yvmmctx *, void *, void *);
+        uint64_t expected;  // above 32 bits: no number
+    } cases[] = {
+        {4294967295u, 1, yvnmpl, 1ull << 32}, {4294967294u, 1, yvnmpl, 4294967295u},
+        {1, 2, yvnmmi, 1ull << 32},           {2, 2, yvnmmi, 0},
+        {65536, 65536, yvnmmu, 1ull << 32},   {65535, 65537, yvnmmu, 4294967295u},
+        {5, 0, yvnmdv, 1ull << 32},           {7, 2, yvnmdv, 3},
+    };
+    for (const Case &c : cases) {
+        void *result = c.operation(context, number(c.a), number(c.b));
+        if (c.expected >> 32) {
+            EXPECT_EQ(result, nullptr) << c.a << " " << c.b;
+        } else {
+            ASSERT_NE(result, nullptr) << c.a << " " << c.b;
+            EXPECT_EQ(value_of(result), c.expected);
+            yvnmds(context, result);
+        }
+    }
+    struct Parse {
+        const char *text;
+        uint64_t expected;
+    } parses[] = {{"12K", 12288}, {"4M", 4194304}, {"  7 ", 7}, {"", 0}, {"4294967295", 4294967295u},
+                  {"12 K", 1ull << 32}, {"12KB", 1ull << 32}, {"4294967296", 1ull << 32}, {"4096M", 1ull << 32}};
+    for (const Parse &p : parses) {
+        void *parsed = yvnmps(context, p.text);
+        EXPECT_EQ(parsed == nullptr, (p.expected >> 32) != 0) << p.text;
+        if (parsed) {
+            EXPECT_EQ(value_of(parsed), p.expected) << p.text;
+        }
+        yvnmds(context, parsed);
+    }
+    struct Shown {
+        uint32_t value;
+        const char *text;
+    } shown[] = {{16384, "16384"}, {16385, "16K"}, {16777216, "16384K"}, {20000000, "19M"}};
+    char buffer[2049];
+    for (const Shown &s : shown) {
+        yvnmup(context, number(s.value), buffer, 1, "M", "K");
+        EXPECT_STREQ(buffer, s.text);
+    }
+    EXPECT_EQ(yvnmup(context, nullptr, buffer, 0, "", ""), 6u);
+    EXPECT_STREQ(buffer, "%NMVD%");
+}
+
+TEST_F(Values, WordsComparisonsAndReservedAtoms)
+{
+    void *three = number(3), *five = number(5), *other_five = number(5);
+    struct Case {
+        int32_t (*test)(yvmmctx *, void *, void *);
+        void *a, *b;
+        int32_t expected;
+    } cases[] = {
+        {yvnmeq, five, other_five, 1}, {yvnmeq, nullptr, nullptr, 1}, {yvnmeq, three, five, 0},
+        {yvnmle, three, five, 1},      {yvnmle, five, five, 0},         {yvnmle, nullptr, five, 0},
+        {yvnmgr, five, three, 1},      {yvnmgr, five, other_five, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.test(context, c.a, c.b), c.expected);
+    void *two = yvnman(context, number(6), number(3)), *seven = yvnmor(context, number(6), number(3));
+    void *same = yvnmxo(context, number(6), number(6));
+    EXPECT_EQ(value_of(two), 2u);
+    EXPECT_EQ(value_of(seven), 7u);
+    EXPECT_TRUE(yvnmzr(context, same));
+    EXPECT_FALSE(yvnmzr(context, nullptr));
+    for (void *made : {two, seven, same})
+        yvnmds(context, made);
+
+    EXPECT_EQ(yvblit(context, 2), 0);
+    EXPECT_EQ(yvblif(context, 1), 0);
+    EXPECT_EQ(yvblif(context, 0), 1);
+    EXPECT_EQ(yvblnt(context, yvblmk(context, 9)), 0);
+    EXPECT_TRUE(yvamir(context, atoms, yvammk(context, atoms, "{Return}")));
+    EXPECT_FALSE(yvamis(context, atoms, yvammr(context, atoms)));
+    EXPECT_TRUE(yvami2(context, atoms, yvamm2(context, atoms)));
+    EXPECT_FALSE(yvami1(context, atoms, nullptr));
+}
+
+TEST_F(Values, NamespacesSeeTheirParentsAndFoldNames)
+{
+    yvnsspace *child = yvnsmk(context, space, 57);
+    void *path = yvvrmk(context, space, "Path");
+    EXPECT_EQ(yvvrmk(context, space, "PATH"), path);
+    EXPECT_EQ(yvvrmk(context, child, "path"), path);
+    yvnsbn(context, space, path, number(1));
+    EXPECT_EQ(value_of(yvnslu(context, child, path)), 1u);
+    void *two = yvnmmk(context, 2);
+    yvnsbn(context, child, path, two);
+    EXPECT_EQ(value_of(yvnslu(context, child, path)), 2u);
+    EXPECT_EQ(value_of(yvnslu(context, space, path)), 1u);
+    EXPECT_EQ(yvnswh(context, space, two), nullptr);
+    EXPECT_EQ(yvnswh(context, child, two), child);
+    yvnsub(context, child, path);
+    EXPECT_EQ(value_of(yvnslu(context, child, path)), 1u);
+    // Purging the child frees what it owns; the parent keeps its own.
+    yvnsds(context, child, destroy_name, destroy);
+    EXPECT_EQ(value_of(yvnslu(context, space, path)), 1u);
+}
+
+TEST_F(Values, ReferencesExpandWithinTheLimit)
+{
+    yvnsbn(context, space, yvvrmk(context, space, "n"), number(20000000));
+    yvnsbn(context, space, yvvrmk(context, space, "s"), yvsgmk(context, "a%b"));
+    yvnsbn(context, space, yvvrmk(context, space, "t"), yvvlmb(context, 1));
+    yvnsbn(context, space, yvvrmk(context, space, "at"), yvvlma(context, yvammk(context, atoms, "x")));
+    struct Case {
+        const char *text;
+        uint32_t limit;
+        int32_t status;
+        const char *result;
+    } cases[] = {
+        {"%%", 10, 0, "%"},
+        {"50%", 10, 3, nullptr},
+        {"[%s%]", 10, 0, "[a%b]"},
+        {"%n% %t% %AT%", 20, 0, "19M true 'x"},
+        {"%unbound%", 20, 0, "%unbound%"},
+        {"abcd", 4, 0, "abcd"},
+        {"abcde", 4, 4, nullptr},
+        {"ab%n%", 4, 4, nullptr},
+        {"tail %open", 20, 0, "tail %open"},
+    };
+    yvnsspace *at = space;
+    for (const Case &c : cases) {
+        char output[64];
+        EXPECT_EQ(yvistt(context, &at, c.text, output, c.limit, 1, nullptr, "M", "K"), c.status) << c.text;
+        if (c.result) {
+            EXPECT_STREQ(output, c.result) << c.text;
+        }
+    }
+}
+
+TEST_F(Values, LogFormWritesEachKind)
+{
+    TemporaryFolder folder{"pendrax-log"};
+    yvflstream *stream = nullptr;
+    ASSERT_EQ(yvflow(&stream, folder.str().c_str(), "", "log", ""), 0);
+    void *text = yvsgmk(context, "Hi");
+    yvvl values[] = {yvvlmb(context, 1), yvvlma(context, yvammk(context, atoms, "cancel")), number(42), text,
+                     yvvlmo(context)};
+    for (yvvl value : values) {
+        EXPECT_EQ(yvvllg(context, stream, value), 0);
+        yvflpc(stream, ';');
+    }
+    yvflcl(stream);
+    std::ifstream in(folder.file("log"), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    EXPECT_EQ(all.str(), "true;'cancel;42;\"Hi\";;");
+    yvsgds(context, text);
+}
+
+}  // namespace
