@@ -507,14 +507,10 @@ void uiwnzCloseWindow(ut_context *context, ui_window *window)
         gui::refresh_window_list(context);
 }
 
-int uiwnd(ut_context *context, ui_window *window)
+// Hidden at once; the record and its views go when the destroy event is dispatched, so that
+// the handler still sees a whole window.
+static int uiwnzRequestDestroy(ut_context *context, ui_window *window)
 {
-    if (!window)
-        return 17;
-    if (window->kind == WK_ROOT || (window->flags & WN_DESTROYING))
-        return 9;
-    // Hidden at once; the record and its views go when the destroy event is dispatched, so
-    // that the handler still sees a whole window.
     if (int status = uiwnhi(context, window); status != 0)
         return status;
     ui_event destroy{};
@@ -524,6 +520,15 @@ int uiwnd(ut_context *context, ui_window *window)
         return status;
     window->flags |= WN_DESTROYING;
     return 0;
+}
+
+int uiwnd(ut_context *context, ui_window *window)
+{
+    if (!window)
+        return 17;
+    if (window->kind == WK_ROOT || (window->flags & WN_DESTROYING))
+        return 9;
+    return uiwnzRequestDestroy(context, window);
 }
 
 int uiwnru(ut_context *context, ui_window *window)
