@@ -713,6 +713,12 @@ void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam
 int run_loop(ut_context *context, ui_window *window, int blocking, int *quit);
 ui_window *uiwnzCreateRoot(ut_context *context);
 void uiwnzFreeRecord(ut_context *context, ui_window *window);
+// The system window classes of toolkit windows, registered on the first window made.
+inline constexpr char kRootClass[] = "ui23MDIroot_W32";
+inline constexpr char kDialogClass[] = "ui23Modal_W32";
+inline constexpr char kMdiDocumentClass[] = "ui23MDIdocument_W32";
+inline constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
+void uiwnzRegisterClasses();
 // The procedure of documents and dialog-class windows (modal_windows.cpp).
 intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // Frees the strings a window record holds (window_attributes.cpp).

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr char kDialogClass[] = "ui23Modal_W32";
-constexpr char kMdiDocumentClass[] = "ui23MDIdocument_W32";
-constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
-
 // The defaults of a kind, on a cleared record: W and H the work area's size, L and T its edge.
 void uiwnzInitRecord(ui_application *app, ui_window *window, uint32_t kind)
 {
@@ -66,9 +62,8 @@ bool uiwnzCreateSystemWindow(ui_application *app, ui_window *window, const char 
 {
     bool document = window->kind == WK_DOCUMENT;
     bool child = document && !(app->state & gui::AP_SINGLE_DOCUMENT) && app->mdi_client;
-    const char *class_name = !document ? kDialogClass : child ? kMdiDocumentClass : kSdiDocumentClass;
-    if (!win_class_info(class_name, nullptr))
-        win_register_class(class_name, gui::uiwnzMswDialogWndProc);
+    const char *class_name = !document ? gui::kDialogClass : child ? gui::kMdiDocumentClass : gui::kSdiDocumentClass;
+    gui::uiwnzRegisterClasses();
     window->system = win_create(class_name, title, child ? WIN_STYLE_CHILD : 0, window->x, window->y,
                                 window->content_width, window->content_height, child ? app->mdi_client : nullptr);
     if (!window->system)

@@ -26,8 +26,6 @@ using gui::AP_WS_STARTED;
 constexpr uint32_t kStartMask = 0x25EFF;
 constexpr uint32_t kSetMask = 0x687;
 
-const char kRootClass[] = "ui23MDIroot_W32";
-
 // The system asks whether the session may end. The application hears "quit requested"
 // (event 5); when it quits, the session may end. An application that asks to end the session
 // itself at the window system's shut-down (ssuiapds, during the event) keeps the marks of how
@@ -162,11 +160,25 @@ void free_window_system_texts(ut_context *context, ui_application *app)
 
 namespace gui {
 
+// Each class once: a class the window system already knows keeps its procedure.
+void uiwnzRegisterClasses()
+{
+    const struct {
+        const char *name;
+        win_proc procedure;
+    } classes[] = {{kMdiDocumentClass, uiwnzMswDialogWndProc},
+                   {kSdiDocumentClass, uiwnzMswDialogWndProc},
+                   {kRootClass, uiwnzMswRootWndProc},
+                   {kDialogClass, uiwnzMswDialogWndProc}};
+    for (const auto &c : classes)
+        if (!win_class_info(c.name, nullptr))
+            win_register_class(c.name, c.procedure);
+}
+
 ui_window *uiwnzCreateRoot(ut_context *context)
 {
     ui_application *app = application(context);
-    if (!win_class_info(kRootClass, nullptr))
-        win_register_class(kRootClass, uiwnzMswRootWndProc);
+    uiwnzRegisterClasses();
     auto *window = static_cast<ui_window *>(allocate(context, sizeof(ui_window)));
     if (!window)
         return nullptr;
