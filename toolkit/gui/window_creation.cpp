@@ -137,6 +137,16 @@ void uiwnzInitialSize(ui_window *window, const ui_window_attrs *attrs, uint32_t 
     window->top->height = window->content->height = window->content_height;
 }
 
+// Every part lays itself out once the window is whole.
+int uiwnzQueuePartResizes(ut_context *context, ui_window *window)
+{
+    for (int32_t role : {1, 3, 2, 9, 8, 10})
+        if (ui_view *part = gui::window_part(window, role))
+            if (int status = uiezEnqueueResize(context, part); status != 0)
+                return status;
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -189,6 +199,10 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     uiwnzInitialSize(window, attrs, mask);
     uiwnzFitSystemWindow(context, window);
     gui::place_system_window(window, true, false);
+    if (uiwnzQueuePartResizes(context, window) != 0) {
+        gui::uiwnzFreeRecord(context, window);
+        return nullptr;
+    }
     return window;
 }
 
