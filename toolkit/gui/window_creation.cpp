@@ -56,20 +56,30 @@ void uiwnzInitRecord(ui_application *app, ui_window *window, uint32_t kind)
     }
 }
 
-// The system window of the kind's class: a document is a child of the frame's client in
-// multiple-document mode, every other window top-level.
-bool uiwnzCreateSystemWindow(ui_application *app, ui_window *window, const char *title)
+bool keep_system_window(ui_window *window, win_window *system)
 {
-    bool document = window->kind == WK_DOCUMENT;
-    bool child = document && !(app->state & gui::AP_SINGLE_DOCUMENT) && app->mdi_client;
-    const char *class_name = !document ? gui::kDialogClass : child ? gui::kMdiDocumentClass : gui::kSdiDocumentClass;
-    gui::uiwnzRegisterClasses();
-    window->system = win_create(class_name, title, child ? WIN_STYLE_CHILD : 0, window->x, window->y,
-                                window->content_width, window->content_height, child ? app->mdi_client : nullptr);
-    if (!window->system)
+    window->system = system;
+    if (!system)
         return false;
-    uizutSetParamProp(window->system, window);
+    uizutSetParamProp(system, window);
     return true;
+}
+
+// A document in multiple-document mode: a child of the frame's document client.
+bool uiwnzCreateMdiChild(ui_application *app, ui_window *window, const char *title)
+{
+    gui::uiwnzRegisterClasses();
+    return keep_system_window(window, win_create(gui::kMdiDocumentClass, title, WIN_STYLE_CHILD, window->x, window->y,
+                                                 window->content_width, window->content_height, app->mdi_client));
+}
+
+// Every other window is top-level: a dialog-class window, or a single-document document.
+bool uiwnzCreateSystemWindow(ui_window *window, const char *title)
+{
+    const char *class_name = window->kind == WK_DOCUMENT ? gui::kSdiDocumentClass : gui::kDialogClass;
+    gui::uiwnzRegisterClasses();
+    return keep_system_window(window, win_create(class_name, title, 0, window->x, window->y, window->content_width,
+                                                 window->content_height, nullptr));
 }
 
 // The content view: the class asked for with its attributes and data, or a drawn view; it
@@ -188,7 +198,9 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
         title = attrs->title.length < 0 ? std::string(text) : std::string(text, size_t(attrs->title.length));
     }
     if (gui::uiwnzApplyAttrs(context, window, attrs, mask, mask2, true) != 0 ||
-        !uiwnzCreateSystemWindow(app, window, title.c_str()) || !uiwnzCreateParts(context, window, attrs, mask)) {
+        !(gui::mdi_document(app, window) ? uiwnzCreateMdiChild(app, window, title.c_str())
+                                         : uiwnzCreateSystemWindow(window, title.c_str())) ||
+        !uiwnzCreateParts(context, window, attrs, mask)) {
         gui::uiwnzFreeRecord(context, window);
         return nullptr;
     }
