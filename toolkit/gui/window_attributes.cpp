@@ -110,6 +110,29 @@ int export_strings(ut_context *context, const ui_window *window, uint32_t mask, 
 
 namespace gui {
 
+// A set call's move and resize of the system window.
+static int uiwnzApplySystemAttrs(ui_window *window, uint32_t mask)
+{
+    if (!(mask & (0x10 | 0x20)))
+        return 0;
+    // A minimised window only notes them: the restore applies them.
+    if (window->flags & WN_MINIMISED) {
+        if (mask & 0x10)
+            window->flags |= WN_MOVE_PENDING;
+        if (mask & 0x20)
+            window->flags |= WN_RESIZE_PENDING;
+        return 0;
+    }
+    // A maximised window would keep covering its parent: it is restored, then placed.
+    if (window->flags & WN_MAXIMISED) {
+        if (window->flags & WN_SHOWN)
+            win_show_as(window->system, WIN_SW_RESTORE);
+        window->flags &= ~uint32_t(WN_MAXIMISED | WN_SHOW_MAXIMISED);
+    }
+    place_system_window(window, mask & 0x10, mask & 0x20);
+    return 0;
+}
+
 int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
                        uint32_t mask2, bool creating)
 {
@@ -257,24 +280,7 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
             win_show_as(window->system, WIN_SW_RESTORE);
         }
     }
-    if (creating || !(mask & (0x10 | 0x20)))
-        return 0;
-    // A minimised window only notes them: the restore applies them.
-    if (window->flags & WN_MINIMISED) {
-        if (mask & 0x10)
-            window->flags |= WN_MOVE_PENDING;
-        if (mask & 0x20)
-            window->flags |= WN_RESIZE_PENDING;
-        return 0;
-    }
-    // A maximised window would keep covering its parent: it is restored, then placed.
-    if (window->flags & WN_MAXIMISED) {
-        if (shown)
-            win_show_as(window->system, WIN_SW_RESTORE);
-        window->flags &= ~uint32_t(WN_MAXIMISED | WN_SHOW_MAXIMISED);
-    }
-    place_system_window(window, mask & 0x10, mask & 0x20);
-    return 0;
+    return creating ? 0 : uiwnzApplySystemAttrs(window, mask);
 }
 
 void uiwnzFilterMask(uint32_t kind, uint32_t *mask, uint32_t *mask2)
