@@ -241,7 +241,7 @@ int export_label(ut_context *context, ui_string *destination, const ui_string *s
 {
     if (int status = uizutStringExport(context, destination, stored); status != 0)
         return status;
-    uizutUndoubleAmpersands(context, destination, destination);
+    uizutUndoAmpersands(context, destination, destination);
     return 0;
 }
 

@@ -641,7 +641,7 @@ void unlink_update(ui_application *app, ui_view *view);
 void process_raw_message(ut_context *context);
 // Translates a key message for a view and queues the key (or help) event that it gives.
 // Activation and the system's close request, for every toolkit window's procedure.
-void window_message(ui_window *window, uint32_t message, uintptr_t wparam);
+void uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam);
 // The owner's part in drawing its menu's owner-drawn items (WIN_MEASUREITEM, WIN_DRAWITEM):
 // 1 when handled.
 intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam);
@@ -711,24 +711,30 @@ void uiezQueueRawMessage(ut_context *context, uint32_t message, uintptr_t wparam
 
 // window_system.cpp
 int run_loop(ut_context *context, ui_window *window, int blocking, int *quit);
-ui_window *window_create_root(ut_context *context);
-void window_free(ut_context *context, ui_window *window);
+ui_window *uiwnzCreateRoot(ut_context *context);
+void uiwnzFreeRecord(ut_context *context, ui_window *window);
+// The system window classes of toolkit windows, registered on the first window made.
+inline constexpr char kRootClass[] = "ui23MDIroot_W32";
+inline constexpr char kDialogClass[] = "ui23Modal_W32";
+inline constexpr char kMdiDocumentClass[] = "ui23MDIdocument_W32";
+inline constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
+void uiwnzRegisterClasses();
 // The procedure of documents and dialog-class windows (modal_windows.cpp).
-intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // Frees the strings a window record holds (window_attributes.cpp).
 void window_free_strings(ut_context *context, ui_window *window);
 // A new window's attributes before any are asked for: movable, minimisable, maximisable,
 // with a title bar and no scroll bars or bars.
 void window_defaults(ui_window *window);
 // Drops the accepted-and-ignored bits and those the kind does not take.
-void window_filter_mask(uint32_t kind, uint32_t *mask, uint32_t *mask2);
+void uiwnzFilterMask(uint32_t kind, uint32_t *mask, uint32_t *mask2);
 // Stores the attributes the masks select (which the caller filtered): 7 for maximised with a
 // position or size, or, at creation, a content size given twice; nothing is stored then.
 // At creation a dialog-class window given a size and no position is centred on the work area.
-int window_store_attrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
+int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
                        uint32_t mask2, bool creating);
 // Whether the window shows a menu bar: its own in single-document mode, else the root's.
-bool window_has_menu_bar(const ui_application *app, const ui_window *window);
+bool uiwnzHasMenuBar(const ui_application *app, const ui_window *window);
 // A part view of the window by its role: 1 content, 2 vertical and 3 horizontal scroll bar,
 // 8 vertical and 9 horizontal toolbar, 10 status bar; null when it has none.
 ui_view *window_part(const ui_window *window, int32_t role);

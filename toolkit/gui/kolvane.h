@@ -807,7 +807,7 @@ uint32_t uizutMnemonicChar(ut_context *context, const char *text);
 char *uizutStripAmpersands(ut_context *context, char *text);
 char *uizutMarkMnemonic(ut_context *context, const char *text, uint32_t mnemonic);
 int uizutDoubleAmpersands(ut_context *context, ui_string *string);
-void uizutUndoubleAmpersands(ut_context *context, const ui_string *source, ui_string *destination);
+void uizutUndoAmpersands(ut_context *context, const ui_string *source, ui_string *destination);
 const char *uizlmgt(ui_application *application, uint32_t number);
 // The same with the text's length; the table's texts share one buffer of 80 bytes.
 const char *uizlmzMessageText(ui_application *application, uint32_t number, size_t *length);

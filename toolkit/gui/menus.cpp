@@ -1736,7 +1736,7 @@ int menu_get_item(ut_context *context, ui_menu *menu, uint16_t id, ui_menu_item_
         return status;
     // The label comes back as it reads, its "&&" as the one "&" it shows.
     if ((made->mask & 0x8) && made->label.text)
-        uizutUndoubleAmpersands(context, &made->label, &made->label);
+        uizutUndoAmpersands(context, &made->label, &made->label);
     // The caller's mask comes back saying which of the asked fields the item has.
     record->mask = made->mask;
     uimnzCopyAttrSet(context, record, made);

@@ -33,12 +33,12 @@ namespace gui {
 // The dialog window's own procedure: it paints its face, follows the platform's activation,
 // turns the system's close request into the window's event and hands what its controls tell
 // it to their families.
-intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     switch (message) {
     case WIN_ACTIVATE: case WIN_CLOSE: case WIN_NCACTIVATE: case WIN_MDIACTIVATE: case WIN_SIZE:
         if (ui_window *own = uizutGetParamProp(window))
-            gui::window_message(own, message, message == WIN_MDIACTIVATE
+            gui::uiwnzCommonMessage(own, message, message == WIN_MDIACTIVATE
                                                   ? uintptr_t(reinterpret_cast<win_window *>(lparam) == window)
                                                   : wparam);
         return 0;
@@ -46,7 +46,7 @@ intptr_t dialog_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
     case WIN_ACTIVATEAPP: case WIN_NCLBUTTONDOWN:
         if (ui_window *own = uizutGetParamProp(window))
-            gui::window_message(own, message, wparam);
+            gui::uiwnzCommonMessage(own, message, wparam);
         return message == WIN_NCLBUTTONDOWN ? win_default_proc(window, message, wparam, lparam) : 0;
     case WIN_ERASEBKGND:
         return gui::erase_window_background(uizutGetParamProp(window), reinterpret_cast<win_dc *>(wparam));
@@ -79,7 +79,7 @@ namespace gui {
 // What every toolkit window's procedure makes of activation and of the system's close request:
 // a window losing activation gives up a capture held by one of its views; a close request
 // becomes the window's event 8199, or for the root the application's quit request (event 5).
-void window_message(ui_window *window, uint32_t message, uintptr_t wparam)
+void uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam)
 {
     ut_context *context = window->context;
     if (window->flags & WN_DESTROYING)
@@ -502,19 +502,15 @@ void uiwnzCloseWindow(ut_context *context, ui_window *window)
     bool document = gui::mdi_document(app, window);
     if (document && win_send(app->mdi_client, WIN_MDIGETACTIVE, 0, 0) == intptr_t(window->system))
         win_send(app->mdi_client, WIN_MDINEXT, uintptr_t(window->system), 0);
-    gui::window_free(context, window);
+    gui::uiwnzFreeRecord(context, window);
     if (document)
         gui::refresh_window_list(context);
 }
 
-int uiwnd(ut_context *context, ui_window *window)
+// Hidden at once; the record and its views go when the destroy event is dispatched, so that
+// the handler still sees a whole window.
+static int uiwnzRequestDestroy(ut_context *context, ui_window *window)
 {
-    if (!window)
-        return 17;
-    if (window->kind == WK_ROOT || (window->flags & WN_DESTROYING))
-        return 9;
-    // Hidden at once; the record and its views go when the destroy event is dispatched, so
-    // that the handler still sees a whole window.
     if (int status = uiwnhi(context, window); status != 0)
         return status;
     ui_event destroy{};
@@ -524,6 +520,15 @@ int uiwnd(ut_context *context, ui_window *window)
         return status;
     window->flags |= WN_DESTROYING;
     return 0;
+}
+
+int uiwnd(ut_context *context, ui_window *window)
+{
+    if (!window)
+        return 17;
+    if (window->kind == WK_ROOT || (window->flags & WN_DESTROYING))
+        return 9;
+    return uiwnzRequestDestroy(context, window);
 }
 
 int uiwnru(ut_context *context, ui_window *window)

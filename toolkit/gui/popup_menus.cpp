@@ -219,7 +219,7 @@ int uipugi(ut_context *context, ui_popup *popup, uint16_t id, ui_menu_item_recor
     if (uimnzCreateItem(context, item, &made, record->mask) != 0)
         return 13;
     if ((made->mask & 0x8) && made->label.text)
-        uizutUndoubleAmpersands(context, &made->label, &made->label);
+        uizutUndoAmpersands(context, &made->label, &made->label);
     record->mask = made->mask;
     uimnzCopyAttrSet(context, record, made);
     uiapcfr(context, made);

@@ -546,7 +546,7 @@ int uizutDoubleAmpersands(ut_context *context, ui_string *string)
     return 0;
 }
 
-void uizutUndoubleAmpersands(ut_context *, const ui_string *source, ui_string *destination)
+void uizutUndoAmpersands(ut_context *, const ui_string *source, ui_string *destination)
 {
     if (!source || !destination || !destination->text)
         return;

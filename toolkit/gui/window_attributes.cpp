@@ -20,7 +20,7 @@ constexpr uint32_t kCreationOnly2 = 0x10FCu;
 constexpr uint32_t kKindDrops[] = {0, 0x0E400004, 0, 0x0DC00000, 0x0DC10400, 0x0DC30400, 0x0DC3FE04, 0x0DC00000};
 
 // Accepted and ignored bits go first; mask 2 counts only when mask 1 says it is there.
-void strip_ignored(uint32_t *mask, uint32_t *mask2)
+void uiwnzStripIgnored(uint32_t *mask, uint32_t *mask2)
 {
     *mask &= ~uint32_t(0x8 | 0x100);
     *mask2 = (*mask & 0x80000000u) ? *mask2 & ~uint32_t(0x1 | 0x2 | 0x800) : 0;
@@ -110,7 +110,30 @@ int export_strings(ut_context *context, const ui_window *window, uint32_t mask, 
 
 namespace gui {
 
-int window_store_attrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
+// A set call's move and resize of the system window.
+static int uiwnzApplySystemAttrs(ui_window *window, uint32_t mask)
+{
+    if (!(mask & (0x10 | 0x20)))
+        return 0;
+    // A minimised window only notes them: the restore applies them.
+    if (window->flags & WN_MINIMISED) {
+        if (mask & 0x10)
+            window->flags |= WN_MOVE_PENDING;
+        if (mask & 0x20)
+            window->flags |= WN_RESIZE_PENDING;
+        return 0;
+    }
+    // A maximised window would keep covering its parent: it is restored, then placed.
+    if (window->flags & WN_MAXIMISED) {
+        if (window->flags & WN_SHOWN)
+            win_show_as(window->system, WIN_SW_RESTORE);
+        window->flags &= ~uint32_t(WN_MAXIMISED | WN_SHOW_MAXIMISED);
+    }
+    place_system_window(window, mask & 0x10, mask & 0x20);
+    return 0;
+}
+
+int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
                        uint32_t mask2, bool creating)
 {
     bool maximise = (mask2 & 0x100) && attrs->maximised;
@@ -228,7 +251,7 @@ int window_store_attrs(ut_context *context, ui_window *window, const ui_window_a
         int outer_height = 2 * frame + window->horizontal_bar_height + window->content_height;
         if (window->flags & WN_TITLE_BAR)
             outer_height += win_system_metric(WIN_METRIC_CAPTION);
-        if (window_has_menu_bar(app, window))
+        if (uiwnzHasMenuBar(app, window))
             outer_height += win_system_metric(WIN_METRIC_MENU);
         int left, top, right, bottom;
         win_work_area(&left, &top, &right, &bottom);
@@ -257,33 +280,16 @@ int window_store_attrs(ut_context *context, ui_window *window, const ui_window_a
             win_show_as(window->system, WIN_SW_RESTORE);
         }
     }
-    if (creating || !(mask & (0x10 | 0x20)))
-        return 0;
-    // A minimised window only notes them: the restore applies them.
-    if (window->flags & WN_MINIMISED) {
-        if (mask & 0x10)
-            window->flags |= WN_MOVE_PENDING;
-        if (mask & 0x20)
-            window->flags |= WN_RESIZE_PENDING;
-        return 0;
-    }
-    // A maximised window would keep covering its parent: it is restored, then placed.
-    if (window->flags & WN_MAXIMISED) {
-        if (shown)
-            win_show_as(window->system, WIN_SW_RESTORE);
-        window->flags &= ~uint32_t(WN_MAXIMISED | WN_SHOW_MAXIMISED);
-    }
-    place_system_window(window, mask & 0x10, mask & 0x20);
-    return 0;
+    return creating ? 0 : uiwnzApplySystemAttrs(window, mask);
 }
 
-void window_filter_mask(uint32_t kind, uint32_t *mask, uint32_t *mask2)
+void uiwnzFilterMask(uint32_t kind, uint32_t *mask, uint32_t *mask2)
 {
-    strip_ignored(mask, mask2);
+    uiwnzStripIgnored(mask, mask2);
     filter_by_kind(kind, mask);
 }
 
-bool window_has_menu_bar(const ui_application *app, const ui_window *window)
+bool uiwnzHasMenuBar(const ui_application *app, const ui_window *window)
 {
     win_menu *own = window->system ? win_get_menu(window->system) : nullptr;
     bool application_items = app && app->root && app->root->system && win_get_menu(app->root->system);
@@ -326,11 +332,11 @@ int uiwns(ut_context *context, ui_window *window, const ui_window_attrs *attrs)
         return 17;
     uint32_t mask = attrs->mask;
     uint32_t mask2 = attrs->mask2;
-    gui::window_filter_mask(uint32_t(window->kind), &mask, &mask2);
+    gui::uiwnzFilterMask(uint32_t(window->kind), &mask, &mask2);
     if ((mask & kCreationOnly1) || (mask2 & kCreationOnly2))
         return 4;
     bool was_maximised = window->flags & WN_MAXIMISED;
-    if (int status = gui::window_store_attrs(context, window, attrs, mask, mask2, false); status != 0)
+    if (int status = gui::uiwnzApplyAttrs(context, window, attrs, mask, mask2, false); status != 0)
         return status;
     if (mask & 0x400000)
         if (int status = uiwnsm(context, window, &attrs->menu_description); status != 0)
@@ -464,7 +470,7 @@ void uiwnf(ut_context *context, ui_window_attrs *attrs)
 
 uint32_t *uiwnu(ut_context *, ui_window_attrs *attrs)
 {
-    strip_ignored(&attrs->mask, &attrs->mask2);
+    uiwnzStripIgnored(&attrs->mask, &attrs->mask2);
     return (attrs->mask & 0x80000000u) ? &attrs->mask2 : &attrs->mask;
 }
 
@@ -474,7 +480,7 @@ void uiwnsu(ut_context *, uint32_t kind, uint32_t mode, ui_window_attrs *attrs)
         attrs->mask = 0;
         return;
     }
-    gui::window_filter_mask(kind, &attrs->mask, &attrs->mask2);
+    gui::uiwnzFilterMask(kind, &attrs->mask, &attrs->mask2);
 }
 
 ui_view *uiwngc(ut_context *, ui_window *window) { return gui::window_part(window, 1); }

@@ -9,12 +9,8 @@
 
 namespace {
 
-constexpr char kDialogClass[] = "ui23Modal_W32";
-constexpr char kMdiDocumentClass[] = "ui23MDIdocument_W32";
-constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
-
 // The defaults of a kind, on a cleared record: W and H the work area's size, L and T its edge.
-void init_record(ui_application *app, ui_window *window, uint32_t kind)
+void uiwnzInitRecord(ui_application *app, ui_window *window, uint32_t kind)
 {
     int left, top, right, bottom;
     win_work_area(&left, &top, &right, &bottom);
@@ -60,33 +56,36 @@ void init_record(ui_application *app, ui_window *window, uint32_t kind)
     }
 }
 
-// The system window of the kind's class: a document is a child of the frame's client in
-// multiple-document mode, every other window top-level.
-bool create_system_window(ui_application *app, ui_window *window, const char *title)
+bool keep_system_window(ui_window *window, win_window *system)
 {
-    bool document = window->kind == WK_DOCUMENT;
-    bool child = document && !(app->state & gui::AP_SINGLE_DOCUMENT) && app->mdi_client;
-    const char *class_name = !document ? kDialogClass : child ? kMdiDocumentClass : kSdiDocumentClass;
-    if (!win_class_info(class_name, nullptr))
-        win_register_class(class_name, gui::dialog_proc);
-    window->system = win_create(class_name, title, child ? WIN_STYLE_CHILD : 0, window->x, window->y,
-                                window->content_width, window->content_height, child ? app->mdi_client : nullptr);
-    if (!window->system)
+    window->system = system;
+    if (!system)
         return false;
-    uizutSetParamProp(window->system, window);
+    uizutSetParamProp(system, window);
     return true;
 }
 
-// The own view and the content view: the class asked for with its attributes and data, or a
-// drawn view; the content takes the window's colours when its attributes give none.
-bool create_parts(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask)
+// A document in multiple-document mode: a child of the frame's document client.
+bool uiwnzCreateMdiChild(ui_application *app, ui_window *window, const char *title)
 {
-    window->top = gui::uivwzNew(context, window, nullptr, nullptr, uidnvc());
-    if (!window->top)
-        return false;
-    window->top->system = window->system;
-    window->top->role = 1;
-    window->top->flags |= VW_SHOWN;
+    gui::uiwnzRegisterClasses();
+    return keep_system_window(window, win_create(gui::kMdiDocumentClass, title, WIN_STYLE_CHILD, window->x, window->y,
+                                                 window->content_width, window->content_height, app->mdi_client));
+}
+
+// Every other window is top-level: a dialog-class window, or a single-document document.
+bool uiwnzCreateSystemWindow(ui_window *window, const char *title)
+{
+    const char *class_name = window->kind == WK_DOCUMENT ? gui::kSdiDocumentClass : gui::kDialogClass;
+    gui::uiwnzRegisterClasses();
+    return keep_system_window(window, win_create(class_name, title, 0, window->x, window->y, window->content_width,
+                                                 window->content_height, nullptr));
+}
+
+// The content view: the class asked for with its attributes and data, or a drawn view; it
+// takes the window's colours when its attributes give none.
+bool uiwnzCreateContent(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask)
+{
     const ui_view_class_request *request = (mask & 0x2000000) ? &attrs->content : nullptr;
     ui_view_attrs content{};
     if (request && request->attrs)
@@ -117,8 +116,20 @@ bool create_parts(ut_context *context, ui_window *window, const ui_window_attrs 
     return true;
 }
 
+// The window's own view, then its content.
+bool uiwnzCreateParts(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask)
+{
+    window->top = gui::uivwzNew(context, window, nullptr, nullptr, uidnvc());
+    if (!window->top)
+        return false;
+    window->top->system = window->system;
+    window->top->role = 1;
+    window->top->flags |= VW_SHOWN;
+    return uiwnzCreateContent(context, window, attrs, mask);
+}
+
 // The first size: what was asked for, else what the content attributes give, else the kind's.
-void initial_size(ui_window *window, const ui_window_attrs *attrs, uint32_t mask)
+void uiwnzInitialSize(ui_window *window, const ui_window_attrs *attrs, uint32_t mask)
 {
     if (!(mask & 0x20) && (mask & 0x2000000) && attrs->content.attrs) {
         const ui_view_attrs *content = attrs->content.attrs;
@@ -134,6 +145,16 @@ void initial_size(ui_window *window, const ui_window_attrs *attrs, uint32_t mask
     window->requested_height = window->content_height;
     window->top->width = window->content->width = window->content_width;
     window->top->height = window->content->height = window->content_height;
+}
+
+// Every part lays itself out once the window is whole.
+int uiwnzQueuePartResizes(ut_context *context, ui_window *window)
+{
+    for (int32_t role : {1, 3, 2, 9, 8, 10})
+        if (ui_view *part = gui::window_part(window, role))
+            if (int status = uiezEnqueueResize(context, part); status != 0)
+                return status;
+    return 0;
 }
 
 }  // namespace
@@ -156,7 +177,7 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     if (!window)
         return nullptr;
     window->context = context;
-    init_record(app, window, kind);
+    uiwnzInitRecord(app, window, kind);
     ui_event created{};
     created.word[0] = UIEV_WIN_CREATED;
     created.word[1] = reinterpret_cast<uintptr_t>(window);
@@ -170,24 +191,30 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     *end = window;
     uint32_t mask = attrs->mask;
     uint32_t mask2 = attrs->mask2;
-    gui::window_filter_mask(kind, &mask, &mask2);
+    gui::uiwnzFilterMask(kind, &mask, &mask2);
     std::string title;
     if (mask & 0x200) {
         const char *text = uizutStringText(context, &attrs->title);
         title = attrs->title.length < 0 ? std::string(text) : std::string(text, size_t(attrs->title.length));
     }
-    if (gui::window_store_attrs(context, window, attrs, mask, mask2, true) != 0 ||
-        !create_system_window(app, window, title.c_str()) || !create_parts(context, window, attrs, mask)) {
-        gui::window_free(context, window);
+    if (gui::uiwnzApplyAttrs(context, window, attrs, mask, mask2, true) != 0 ||
+        !(gui::mdi_document(app, window) ? uiwnzCreateMdiChild(app, window, title.c_str())
+                                         : uiwnzCreateSystemWindow(window, title.c_str())) ||
+        !uiwnzCreateParts(context, window, attrs, mask)) {
+        gui::uiwnzFreeRecord(context, window);
         return nullptr;
     }
     if ((mask & 0x400000) && uimnzNewMenuRecord(context, &attrs->menu_description, window, &window->menu, 0, 0) != 0) {
-        gui::window_free(context, window);
+        gui::uiwnzFreeRecord(context, window);
         return nullptr;
     }
-    initial_size(window, attrs, mask);
+    uiwnzInitialSize(window, attrs, mask);
     uiwnzFitSystemWindow(context, window);
     gui::place_system_window(window, true, false);
+    if (uiwnzQueuePartResizes(context, window) != 0) {
+        gui::uiwnzFreeRecord(context, window);
+        return nullptr;
+    }
     return window;
 }
 

@@ -26,8 +26,6 @@ using gui::AP_WS_STARTED;
 constexpr uint32_t kStartMask = 0x25EFF;
 constexpr uint32_t kSetMask = 0x687;
 
-const char kRootClass[] = "ui23MDIroot_W32";
-
 // The system asks whether the session may end. The application hears "quit requested"
 // (event 5); when it quits, the session may end. An application that asks to end the session
 // itself at the window system's shut-down (ssuiapds, during the event) keeps the marks of how
@@ -55,7 +53,7 @@ intptr_t query_end_session(ut_context *context, intptr_t lparam)
     return 0;
 }
 
-intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+intptr_t uiwnzMswRootWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     if (message == WIN_QUERYENDSESSION) {
         ui_window *root = uizutGetParamProp(window);
@@ -77,7 +75,7 @@ intptr_t root_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     if (message == WIN_ACTIVATE || message == WIN_CLOSE || message == WIN_SIZE || message == WIN_ACTIVATEAPP ||
         message == WIN_NCLBUTTONDOWN) {
         if (ui_window *root = uizutGetParamProp(window))
-            gui::window_message(root, message, wparam);
+            gui::uiwnzCommonMessage(root, message, wparam);
     }
     // Keys come to the frame while no window holds the focus; they are translated in the run
     // loop, as the views' keys are.
@@ -162,11 +160,25 @@ void free_window_system_texts(ut_context *context, ui_application *app)
 
 namespace gui {
 
-ui_window *window_create_root(ut_context *context)
+// Each class once: a class the window system already knows keeps its procedure.
+void uiwnzRegisterClasses()
+{
+    const struct {
+        const char *name;
+        win_proc procedure;
+    } classes[] = {{kMdiDocumentClass, uiwnzMswDialogWndProc},
+                   {kSdiDocumentClass, uiwnzMswDialogWndProc},
+                   {kRootClass, uiwnzMswRootWndProc},
+                   {kDialogClass, uiwnzMswDialogWndProc}};
+    for (const auto &c : classes)
+        if (!win_class_info(c.name, nullptr))
+            win_register_class(c.name, c.procedure);
+}
+
+ui_window *uiwnzCreateRoot(ut_context *context)
 {
     ui_application *app = application(context);
-    if (!win_class_info(kRootClass, nullptr))
-        win_register_class(kRootClass, root_proc);
+    uiwnzRegisterClasses();
     auto *window = static_cast<ui_window *>(allocate(context, sizeof(ui_window)));
     if (!window)
         return nullptr;
@@ -226,7 +238,7 @@ ui_window *window_create_root(ut_context *context)
     return window;
 }
 
-void window_free(ut_context *context, ui_window *window)
+void uiwnzFreeRecord(ut_context *context, ui_window *window)
 {
     ui_application *app = application(context);
     window->flags |= WN_DESTROYING;   // its procedure no longer turns messages into events
@@ -261,7 +273,7 @@ int dispatch_window_event(ut_context *context, ui_window *window, ui_event *even
             return 0;
         window->flags |= WN_DESTROYED;
         int result = uiedwn(context, window, event);
-        window_free(context, window);
+        uiwnzFreeRecord(context, window);
         return result;
     }
     if (window->flags & WN_DESTROYED)
@@ -464,7 +476,7 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
         free_window_system_texts(context, app);
         return status;
     }
-    app->root = gui::window_create_root(context);
+    app->root = gui::uiwnzCreateRoot(context);
     if (!app->root) {
         uisezShutdown(context);
         free_window_system_texts(context, app);
@@ -498,7 +510,7 @@ int uiwssh(ut_context *context)
         destroy.word[0] = UIEV_WIN_DESTROY;
         destroy.word[1] = reinterpret_cast<uintptr_t>(window);
         uiedwn(context, window, &destroy);
-        gui::window_free(context, window);
+        gui::uiwnzFreeRecord(context, window);
     }
     app->root = nullptr;
     uiclzFreeFormats(context);

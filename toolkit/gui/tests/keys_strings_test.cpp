@@ -116,7 +116,7 @@ TEST_F(Toolkit, MnemonicsAndAmpersands)
     EXPECT_STREQ(doubled.text, "A&&B");
     char buffer[8];
     ui_string undoubled{buffer, 0, 0};
-    uizutUndoubleAmpersands(context, &doubled, &undoubled);
+    uizutUndoAmpersands(context, &doubled, &undoubled);
     EXPECT_STREQ(buffer, "A&B");
     EXPECT_EQ(undoubled.length, 3);
     uizutStringFreeInternal(context, &doubled);

@@ -157,6 +157,19 @@ int record_code(ut_context *, ui_event *event, void *)
     return 0;
 }
 
+// A new window's parts lay themselves out once it is whole: each has its resize queued, once.
+TEST_F(WindowCreation, EveryPartOfANewWindowHasItsResizeQueued)
+{
+    ui_window *window = uiwnc(context, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->content, nullptr);
+    EXPECT_TRUE(window->content->flags & VW_RESIZE_PENDING);
+    drain();
+    EXPECT_FALSE(window->content->flags & VW_RESIZE_PENDING);
+    EXPECT_EQ(uiwnd(context, window), 0);
+    drain();
+}
+
 // With the allocator refusing and the queue's nodes all taken, other events are dropped but
 // a close request and an activation still reach their window, and closing the root still
 // asks the application to quit.
