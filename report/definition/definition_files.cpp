@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "definition_store.h"
@@ -80,8 +82,17 @@ void deftext_cache_destroy(deftext_cache *cache)
 std::string deftemp_stem(const char *dir)
 {
     const char *folder = dir && *dir ? dir : scabtmpdir();
-    scab_leftover_sweep(folder, "quendal-def.");
-    scab_leftover_watch(folder, "quendal-def.");
+    // A folder is swept once a process: the dead runs' leftovers are there at our start, and
+    // reading a large temporary folder for every module read would cost more than the module.
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (swept.insert(folder).second) {
+            scab_leftover_sweep(folder, "quendal-def.");
+            scab_leftover_watch(folder, "quendal-def.");
+        }
+    }
     char stem[64];
     scab_leftover_stem("quendal-def.", stem, sizeof stem);
     return stem;

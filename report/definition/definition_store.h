@@ -100,6 +100,9 @@ struct defdb_load_context {
     uint32_t version = 0;       // store table version (the layout's INTERN_VER)
     int32_t error = 0;
     int32_t fresh_long_ids = 0; // every long value takes a new id (first database save)
+    // The module id was drawn for this save: no stored row carries it, so the save deletes
+    // nothing before it inserts (each delete would read a whole table to find no row).
+    int32_t new_module = 0;
     ros_script *script = nullptr;  // text definition file: the output item the rows go to
     // A kept text definition store: the rows an earlier load decoded from it, read instead
     // of the store; or, for the first load from it, where the rows it decodes are kept.

@@ -362,6 +362,7 @@ int32_t defmod_write_store(run_context *rc, defhandle *module)
         // A module new to the database takes fresh long-value ids: ids it carries from
         // another store would meet the ones the database hands out.
         lc.fresh_long_ids = first_write ? 1 : 0;
+        lc.new_module = first_write ? 1 : 0;
         ok = defdb_save_module(rc, &lc, module);
         int32_t r = ok ? roscmt(ctx, st) : rosrol(ctx, st);
         defdb_relock_modules(rc);

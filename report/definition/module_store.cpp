@@ -559,7 +559,7 @@ struct Writer {
     // values first.
     bool defdb_delete_rows(int32_t kind, const std::vector<defhandle *> &objects)
     {
-        if (objects.empty()) return true;
+        if (objects.empty() || lc->new_module) return true;
         const rosStrcD *bd = defdb_table_descriptor(kind);
         std::vector<uint32_t> ids;
         for (defhandle *h : objects) {
@@ -608,6 +608,7 @@ struct Writer {
             uint32_t modid;
             uint32_t value;
         };
+        if (lc->new_module) return true;
         std::vector<Key> keys;
         if (key)
             for (uint32_t v : values) keys.push_back({lc->owner.c_str(), lc->modid, v});
