@@ -522,14 +522,19 @@ uint32_t ncr_start_call(ncr_binding *b, ncr_call **out, const ncr_call_descripto
     return 0;
 }
 
-uint32_t ncr_send_request(ncr_call *call, ncr_coder_fn coder, void *argument)
+namespace {
+
+// A call's request or reply, in the call state that expects it: its header of message type
+// `type`, then the values the coder writes or reads; the call goes on to its next state, or to
+// state 4 when its stream can no longer be trusted.
+uint32_t send_part(ncr_call *call, int state, uint8_t type, ncr_coder_fn coder, void *argument, int next)
 {
     if (!call || !call->in_use)
         return NCR_CALL_NOT_IN_USE;
-    if (call->state != 1)
+    if (call->state != state)
         return NCR_CALL_STATE;
     ncr_header h{};
-    h.type = 5;
+    h.type = type;
     h.sender = call->own;
     h.receiver = call->peer;
     if (uint32_t e = send_header(call->binding, h, nullptr, nullptr, nullptr)) {
@@ -540,29 +545,44 @@ uint32_t ncr_send_request(ncr_call *call, ncr_coder_fn coder, void *argument)
         call->state = 4;
         return NCR_CALL_CODER;
     }
-    call->state = call->descriptor.has_reply ? 2 : 3;
+    call->state = next;
     return 0;
 }
 
-uint32_t ncr_receive_reply(ncr_call *call, ncr_coder_fn coder, void *argument)
+// A reply names the peer that answers; a request comes from the peer its call came from.
+uint32_t receive_part(ncr_call *call, int state, uint8_t type, ncr_coder_fn coder, void *argument, int next,
+                      bool take_sender)
 {
     if (!call || !call->in_use)
         return NCR_CALL_NOT_IN_USE;
-    if (call->state != 2)
+    if (call->state != state)
         return NCR_CALL_STATE;
     ncr_header h{};
-    if (uint32_t e = receive_message(call->binding, call, 7, &h)) {
+    if (uint32_t e = receive_message(call->binding, call, type, &h)) {
         if (e != NCR_STREAM_LOST && e != NCR_CALL_UNEXPECTED)
             call->state = 4;
         return e;
     }
-    call->peer = h.sender;
+    if (take_sender)
+        call->peer = h.sender;
     if (coder && coder(call->binding->coder, argument)) {
         call->state = 4;
         return NCR_CALL_CODER;
     }
-    call->state = 3;
+    call->state = next;
     return 0;
+}
+
+} // namespace
+
+uint32_t ncr_send_request(ncr_call *call, ncr_coder_fn coder, void *argument)
+{
+    return send_part(call, 1, 5, coder, argument, call && call->descriptor.has_reply ? 2 : 3);
+}
+
+uint32_t ncr_receive_reply(ncr_call *call, ncr_coder_fn coder, void *argument)
+{
+    return receive_part(call, 2, 7, coder, argument, 3, true);
 }
 
 uint32_t ncr_receive_call(ncr_binding *b, ncr_call **out, ncr_call_descriptor *descriptor, std::string *interface_id)
@@ -592,44 +612,12 @@ uint32_t ncr_receive_call(ncr_binding *b, ncr_call **out, ncr_call_descriptor *d
 
 uint32_t ncr_receive_request(ncr_call *call, ncr_coder_fn coder, void *argument)
 {
-    if (!call || !call->in_use)
-        return NCR_CALL_NOT_IN_USE;
-    if (call->state != 1)
-        return NCR_CALL_STATE;
-    ncr_header h{};
-    if (uint32_t e = receive_message(call->binding, call, 5, &h)) {
-        if (e != NCR_STREAM_LOST && e != NCR_CALL_UNEXPECTED)
-            call->state = 4;
-        return e;
-    }
-    if (coder && coder(call->binding->coder, argument)) {
-        call->state = 4;
-        return NCR_CALL_CODER;
-    }
-    call->state = call->descriptor.has_reply ? 2 : 3;
-    return 0;
+    return receive_part(call, 1, 5, coder, argument, call && call->descriptor.has_reply ? 2 : 3, false);
 }
 
 uint32_t ncr_send_reply(ncr_call *call, ncr_coder_fn coder, void *argument)
 {
-    if (!call || !call->in_use)
-        return NCR_CALL_NOT_IN_USE;
-    if (call->state != 2)
-        return NCR_CALL_STATE;
-    ncr_header h{};
-    h.type = 7;
-    h.sender = call->own;
-    h.receiver = call->peer;
-    if (uint32_t e = send_header(call->binding, h, nullptr, nullptr, nullptr)) {
-        call->state = 4;
-        return e;
-    }
-    if (coder && coder(call->binding->coder, argument)) {
-        call->state = 4;
-        return NCR_CALL_CODER;
-    }
-    call->state = 3;
-    return 0;
+    return send_part(call, 2, 7, coder, argument, 3);
 }
 
 uint32_t ncr_end_call(ncr_call *call)
