@@ -7,7 +7,10 @@
 // engines run with YM25=DIRECTORY) and ends when
 // a client shuts it down. A job whose engine vanishes goes back into the queue; a killed job
 // (job operation 0) hears its cancel in the engine's next status, destination or file reply.
-// DIRECTORY/engines lists the engines' process ids.
+// DIRECTORY/engines lists the engines' process ids. A command line holding "jobname=refuse-N"
+// is refused with the job id -N, as a server answers a line it cannot take. The words meant for
+// the server itself are not the engine's: SERVER is dropped, and a local-file destination (the
+// client copies the output) runs into the cache.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -108,9 +112,15 @@ int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const 
 
 int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t sync, int32_t *id, int32_t *pending)
 {
+    if (const char *refuse = std::strstr(line, "jobname=refuse-")) {
+        *id = -std::atoi(refuse + std::strlen("jobname=refuse-"));
+        return 0;
+    }
     job j;
     j.id = g->next_id++;
-    j.line = line;
+    static const std::regex server_word("(^|\\s)server=\\S*", std::regex::icase);
+    static const std::regex local_file("(^|\\s)destype=localfile(?=\\s|$)", std::regex::icase);
+    j.line = std::regex_replace(std::regex_replace(line, server_word, "$1"), local_file, "$1destype=cache");
     j.user = user ? user : "";
     if (sync) {
         j.waiter = slot;

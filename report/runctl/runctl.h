@@ -390,6 +390,8 @@ struct rsc_client_services {
 int32_t rsc_print_output_file(const char *prefix, int32_t kind, const char *name);
 int32_t rsc_print_added_file(const char *prefix, const char *name);
 void run_set_client_services(const rsc_client_services *services);
+// The client library's calls as the client services: what brisolt registers.
+const rsc_client_services *rsc_report_client_services();
 // The run's client context, made on first use; null when there is none.
 void *rsc_get_client(run_context *rc);
 // Runs a command line on a report server (null: the connection of slot 0): mode 0 submits,

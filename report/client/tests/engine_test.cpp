@@ -21,6 +21,7 @@
 #include "mospren.h"
 #include "postgres_server.h"
 #include "run_command.h"
+#include "run_fixture.h"
 #include "runctl.h"
 #include "temporary_folder.h"
 
@@ -331,6 +332,45 @@ TEST(Engines, AnEngineEndsAfterItsLifeOfFiftyJobs)
     } while (counters[1] != 0 && std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(counters[1], 0u) << "engines still connected";
     EXPECT_EQ(counters[0], 1u) << "jobs queued";
+    EXPECT_EQ(run.stop(), 0);
+}
+
+// RUN_REPORT with SERVER= from a run of the runner: the report runs on the test server's engine
+// and its output comes back to the local file; the job ids a server refuses a line with give
+// their messages.
+TEST(Engines, RunReportWithServerRunsOnTheServer)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    run_set_client_services(rsc_report_client_services());
+    {
+        const std::string caller = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+        InitRun here({"report=" + caller, "userid=scott@" + run.db, "batch=yes"});
+        ASSERT_EQ(here.ready, 1) << here.joined();
+        const std::string local = run.server.folder.file("here.pdf");
+        auto call = [&](const std::string &words) {
+            std::string line = "report=" + caller + " userid=scott@" + run.db + " server=srv desformat=pdf " + words;
+            char *text = line.data();
+            here.drain();
+            return rsvc_run_report_builtin(here.rc, &text, 0);
+        };
+        ASSERT_EQ(call("destype=localfile desname=" + local), 0) << here.joined();
+        int status = -1;
+        const std::string check = run_command("qpdf --check '" + local + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << check;
+        const std::string rows = run_command("sqlite3 '" + run.db + "' \"select name from dept order by dept_id\"");
+        const std::string pages = run_command("pdftotext '" + local + "' -");
+        for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
+            EXPECT_NE(pages.find(rows.substr(at, end - at)), std::string::npos) << rows.substr(at, end - at);
+        const struct {
+            int32_t job, message;
+        } refused[] = {{1, 176}, {3, 159}, {7, 177}};
+        for (const auto &r : refused) {
+            EXPECT_NE(call("destype=localfile desname=" + local + " jobname=refuse-" + std::to_string(r.job)), 0);
+            EXPECT_EQ(here.rc->last_message_number, r.message) << "job id -" << r.job << ": " << here.joined();
+        }
+    }
+    run_set_client_services(nullptr);
     EXPECT_EQ(run.stop(), 0);
 }
 
