@@ -538,6 +538,9 @@ int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_char
         }
         PGresult *r = pq.PQgetResult(conn);
         if (r == nullptr) {
+            // A lost connection answers no result at all, never the sync: without this check
+            // the loop would wait for it forever.
+            if (pq.PQstatus(conn) == CONNECTION_BAD) break;
             ++current_;
             continue;
         }

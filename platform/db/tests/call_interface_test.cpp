@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "db_fixture.h"
@@ -928,6 +929,57 @@ TEST_P(DbTest, ABreakThatArrivesBeforeTheQueryRunsStillCancelsIt) {
     ASSERT_EQ(kill(server, SIGCONT), 0);
     ASSERT_EQ(r, UPI_STILL_RUNNING);
     expect_cancelled(s, r);
+}
+
+// A server that ends the session between calls: every kind of call answers with an error at
+// once (statement, query, array execute, fetch of an open query), and none waits on the lost
+// connection.
+TEST_P(DbTest, ASessionTheServerEndedFailsEveryCallAtOnce) {
+    if (GetParam() == Kind::sqlite) return;
+    static std::vector<int32_t> keys = {1, 2, 3};
+    struct Call {
+        const char *what;
+        std::function<void(Session &)> before;
+        std::function<int(Session &)> call;
+    };
+    const Call calls[] = {
+        {"statement", [](Session &) {}, [](Session &s) { return s.run("UPDATE keyed SET k = k + 1"); }},
+        {"query", [](Session &) {},
+         [](Session &s) {
+             const int r = upiosq(&s.lda, s.cursor, "SELECT k FROM keyed", -1);
+             return r ? r : upiexe(&s.lda, s.cursor);
+         }},
+        {"array execute", [](Session &s) { bind_keys(s, keys); },
+         [](Session &s) { return upiexn(&s.lda, s.cursor, 3, 0); }},
+        {"fetch",
+         [](Session &s) {
+             ASSERT_EQ(upiosq(&s.lda, s.cursor, "SELECT generate_series(1, 5000000) FROM dual", -1), 0) << s.error();
+             static int32_t k;
+             ASSERT_EQ(upidfn(&s.lda, s.cursor, 1, &k, 4, UPI_INTEGER, nullptr), 0) << s.error();
+             ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+         },
+         [](Session &s) {
+             // The rows that had arrived come first; the end must be an error, not the last row.
+             int r = 0;
+             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             while (r == 0 && std::chrono::steady_clock::now() < give_up) r = upifcn(&s.lda, s.cursor, 1);
+             return r == UPI_NO_DATA ? 0 : r;
+         }},
+    };
+    for (const Call &c : calls) {
+        Session s;
+        ASSERT_EQ(s.logon(connect()), 0) << s.error();
+        s.run("CREATE TABLE keyed (k NUMBER(10))");
+        s.exec("INSERT INTO keyed SELECT generate_series(1, 500) FROM dual");
+        const pid_t server = static_cast<pid_t>(std::stol(s.one("SELECT pg_backend_pid() FROM dual")));
+        c.before(s);
+        ASSERT_EQ(kill(server, SIGTERM), 0);
+        for (int n = 0; n < 500 && kill(server, 0) == 0; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(c.call(s), 0) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.what;
+    }
 }
 
 TEST_P(DbTest, BadConnectStringsAndDatabasesAreRefusedClearly) {
