@@ -98,7 +98,8 @@ struct walker {
         if (emit && out)
             out->entries.push_back({*offset, 0, &e});
         if (out) {
-            if (e.count < 0)
+            // A pointer's count element sizes its pointee, not the record.
+            if (e.count < 0 && base != NCR_T_POINTER)
                 out->flags |= 1;
             if (base == NCR_T_POINTER && emit)
                 out->pointers.push_back(static_cast<int32_t>(out->entries.size() - 1));

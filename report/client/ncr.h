@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct nl_global;
@@ -235,13 +236,28 @@ uint32_t ncrs_kub_create(ncr_global *global, ncr_stream **out, ncr_connection *c
 uint32_t ncrs_bns_create(ncr_global *global, ncr_stream **out, ncr_connection *connection, int mode);
 
 // ---- coder context and value coders --------------------------------------------------------
+// The coder's option byte.
+constexpr uint8_t NCR_ALIAS_TRACKING = 0x1;  // an address met again in one call is coded once
+constexpr uint8_t NCR_OWNS_DECODED = 0x2;    // free mode releases what decoding allocated
 struct ncr_coder {
     ncr_global *global = nullptr;
     ncr_stream *stream = nullptr;
     uint32_t flags = 0;  // coder flags against the peer
     const ncr_rep *peer = nullptr;
     uint8_t options = 0;
+    // The 4-byte pointer slots of images hold handles: handle n stands for addresses[n - 1].
+    // Blocks a decode allocated are marked, for free mode.
+    std::vector<void *> addresses;
+    std::vector<uint8_t> allocated;
+    std::vector<std::pair<const void *, uint32_t>> handle_index;  // sorted by address
+    // Distinct sender pointer values of the current call, when the peer's pointers are not 4
+    // bytes: a slot receives the value's number in this list.
+    std::vector<std::vector<uint8_t>> sender_tokens;
 };
+// The handle a pointer slot of an image holds for `address` (0 for null; one handle per address).
+uint32_t ncr_coder_handle(ncr_coder *c, const void *address);
+// The address a handle stands for; null for 0 or a handle the coder never gave.
+void *ncr_coder_address(const ncr_coder *c, uint32_t handle);
 uint32_t ncr_coder_create(ncr_global *global, ncr_coder **out, ncr_stream *stream, const ncr_rep *peer);
 void ncr_coder_destroy(ncr_coder *coder);
 
@@ -260,6 +276,9 @@ uint32_t ncr_code_text_fixed(ncr_coder *c, char *array, uint32_t n);
 uint32_t ncr_code_text(ncr_coder *c, char **text, uint32_t limit);
 
 // The descriptor-driven coder: encodes the image of `length` bytes at value, decodes into it.
+// A root record's described pointers are followed: each slot holds a handle of the coder,
+// and decoding gives every block it allocates a handle of its own. A length of 0 in decoding
+// makes `value` a `void **` that receives a new block.
 uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_tdesc *descriptor);
 // The three decode strategies (chosen by ncr_code_typed).
 uint32_t ncr_decode_native(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor);

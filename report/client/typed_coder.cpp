@@ -2,15 +2,20 @@
 // receiver rebuilds it in its own form by one of three strategies: a plain copy when both
 // representations agree, a copy converted in place when only byte order, number format or
 // complement differ, and an element-by-element re-layout when sizes or alignments differ.
-// Values here are flat images (records, nested records, unions, fixed and trailing variable
-// arrays); pointer members travel as slot values and are not followed.
+// A root record's described pointers are followed: the record goes out first, then, breadth
+// first, what its pointers reach (plain values right behind the record that points to them,
+// further root records queued behind everything already queued). Pointer slots of images hold
+// handles of the coder, since the images keep the 4-byte pointers of the wire.
 //
 // Entry points: ncr_code_typed, ncr_decode_native, ncr_decode_inplace, ncr_decode_general,
-// ncr_convert_scalar, ncr_layout_tail_size.
+// ncr_convert_scalar, ncr_layout_tail_size, ncr_coder_handle, ncr_coder_address.
 #include "ncr.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -37,9 +42,12 @@ uint32_t class_size(const ncr_rep &r, uint32_t base)
 uint64_t assemble(const uint8_t *bytes, const int32_t *positions, uint32_t n, uint32_t size, uint32_t bits)
 {
     uint64_t v = 0;
-    for (uint32_t k = 0; k < n; ++k)
-        if (static_cast<uint32_t>(positions[k]) < size)
-            v |= static_cast<uint64_t>(bytes[positions[k]]) << (k * (bits ? bits : 8));
+    // A peer's bits per byte is its descriptor's word: bytes it would shift past the value add nothing.
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint64_t shift = static_cast<uint64_t>(k) * (bits ? bits : 8);
+        if (static_cast<uint32_t>(positions[k]) < size && shift < 64)
+            v |= static_cast<uint64_t>(bytes[positions[k]]) << shift;
+    }
     return v;
 }
 
@@ -63,6 +71,9 @@ struct unpacked {
 
 bool unpack(int format, bool is_double, uint64_t raw, uint32_t size, unpacked *u)
 {
+    // The size is the peer's word: no format has a value of one byte or more than eight.
+    if (size < 2 || size > 8)
+        return false;
     const uint32_t bits = size * 8;
     switch (format) {
     case 1: {
@@ -180,7 +191,6 @@ struct decoder {
     ncr_coder *c;
     const ncr_rep &local;
     const ncr_rep &peer;
-    std::vector<std::vector<uint8_t>> tokens;  // distinct sender pointer values of this call
 
     uint32_t read(void *into, size_t n) { return ncr_stream_read(c->stream, into, n); }
 
@@ -200,6 +210,7 @@ struct decoder {
             if (!zero) {
                 std::vector<uint8_t> value(in, in + peer.ptr_size);
                 size_t k = 0;
+                std::vector<std::vector<uint8_t>> &tokens = c->sender_tokens;
                 while (k < tokens.size() && tokens[k] != value)
                     ++k;
                 if (k == tokens.size())
@@ -554,7 +565,7 @@ uint32_t relayout(decoder &dec, const ncr_tdesc *d, const ncr_layout &L, const n
 uint32_t ncr_decode_inplace(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor)
 {
     const ncr_rep &local = *ncr_rep_local(c->global);
-    decoder dec{c, local, c->peer ? *c->peer : local, {}};
+    decoder dec{c, local, c->peer ? *c->peer : local};
     ncr_layout layout;
     if (uint32_t e = ncr_layout_compile(descriptor, local, 2, &layout))
         return e;
@@ -593,7 +604,7 @@ uint32_t ncr_decode_general(ncr_coder *c, void *destination, uint32_t length, co
 {
     const ncr_rep &local = *ncr_rep_local(c->global);
     const ncr_rep &peer = c->peer ? *c->peer : local;
-    decoder dec{c, local, peer, {}};
+    decoder dec{c, local, peer};
     ncr_layout L, P;
     if (uint32_t e = ncr_layout_compile(descriptor, local, 2, &L))
         return e;
@@ -627,20 +638,459 @@ uint32_t ncr_decode_general(ncr_coder *c, void *destination, uint32_t length, co
                         out + le.offset);
 }
 
+uint32_t ncr_coder_handle(ncr_coder *c, const void *address)
+{
+    if (!address)
+        return 0;
+    auto &index = c->handle_index;
+    auto at = std::lower_bound(index.begin(), index.end(), address,
+                               [](const std::pair<const void *, uint32_t> &e, const void *a) { return e.first < a; });
+    if (at != index.end() && at->first == address)
+        return at->second;
+    c->addresses.push_back(const_cast<void *>(address));
+    c->allocated.push_back(0);
+    const uint32_t handle = static_cast<uint32_t>(c->addresses.size());
+    index.insert(at, {address, handle});
+    return handle;
+}
+
+void *ncr_coder_address(const ncr_coder *c, uint32_t handle)
+{
+    return handle && handle <= c->addresses.size() ? c->addresses[handle - 1] : nullptr;
+}
+
+namespace {
+
+constexpr uint8_t kRepeated = 0x10;
+constexpr uint8_t kCountFirst = 0x20;
+
+uint32_t get_u32(const uint8_t *at)
+{
+    return static_cast<uint32_t>(at[0] | at[1] << 8 | at[2] << 16) | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void put_u32(uint8_t *at, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        at[k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+bool is_aggregate(const ncr_tdesc *p)
+{
+    const uint32_t b = base_of(p[0]);
+    return b == NCR_T_RECORD || b == NCR_T_UNION || (p[0].code & NCR_M_INDIRECT);
+}
+
+// The size of one pointee element: the first entry's fixed size unless it opens a root record,
+// else the compiled size.
+uint32_t pointee_size(const ncr_tdesc *p, const ncr_rep &rep, uint32_t *size)
+{
+    if (p[0].fixed_size && !(p[0].code & NCR_M_ROOT)) {
+        *size = p[0].fixed_size;
+        return 0;
+    }
+    ncr_layout layout;
+    if (uint32_t e = ncr_layout_compile(p, rep, 1, &layout))
+        return e;
+    *size = layout.size;
+    return 0;
+}
+
+// Calls visit(entry, record layout, record, slot) for every pointer element of the record at
+// `record`: those of its layout, of the arm its unions select, and of its indirect members.
+template <typename Visit>
+uint32_t each_pointer(decoder &dec, const ncr_tdesc *d, const ncr_layout &layout, uint8_t *record, Visit &visit,
+                      int depth = 0)
+{
+    if (depth > 32)
+        return NCR_CODER_DESCRIPTOR;
+    for (const ncr_layout_entry &entry : layout.entries) {
+        const ncr_tdesc &e = *entry.entry;
+        if (e.code & NCR_M_INDIRECT) {
+            ncr_layout inner;
+            if (uint32_t s = ncr_layout_compile(e.sub, dec.local, 2, &inner))
+                return s;
+            const int32_t n = e.count > 1 ? e.count : 1;
+            for (int32_t r = 0; r < n; ++r)
+                if (uint32_t s = each_pointer(dec, e.sub, inner, record + entry.offset + r * inner.size, visit,
+                                              depth + 1))
+                    return s;
+            continue;
+        }
+        const uint32_t b = base_of(e);
+        if (b == NCR_T_POINTER) {
+            if (uint32_t s = visit(e, layout, record, record + entry.offset))
+                return s;
+        } else if (b == NCR_T_UNION) {
+            size_t arm;
+            if (uint32_t s = dec.arm_of(d, dec.index_of(d, &e), record, layout, &arm))
+                return s;
+            if (!arm)
+                continue;
+            ncr_layout arm_layout;
+            if (uint32_t s = ncr_layout_arm(d, arm, dec.local, entry.offset, &arm_layout))
+                return s;
+            if (uint32_t s = each_pointer(dec, d, arm_layout, record, visit, depth + 1))
+                return s;
+        }
+    }
+    return 0;
+}
+
+// The element count a pointer with a negative count takes from its count element.
+uint32_t pointer_count(const ncr_tdesc &e, const ncr_layout &layout, const uint8_t *record, uint32_t *n)
+{
+    const ncr_tdesc *count_element = (e.code & NCR_M_FORWARD) ? &e - e.count : &e + e.count;
+    return decoder::read_count(record, layout, count_element, n);
+}
+
+struct frame {
+    const ncr_tdesc *d;
+    uint32_t handle;  // decoding: the block's handle; encoding: unused
+    uint8_t *address;
+    uint32_t size;
+    uint32_t pending;
+    uint8_t flags;
+};
+
+uint32_t encode_root(ncr_coder *c, uint8_t *value, uint32_t length, const ncr_tdesc *descriptor)
+{
+    const ncr_rep &local = *ncr_rep_local(c->global);
+    decoder dec{c, local, local};
+    std::vector<frame> queue{{descriptor, 0, value, length, 0, 0}};
+    std::vector<uint32_t> sent;  // handles coded in this call, under alias tracking
+    const bool alias = c->options & NCR_ALIAS_TRACKING;
+    auto visit = [&](const ncr_tdesc &e, const ncr_layout &layout, uint8_t *record, uint8_t *slot) -> uint32_t {
+        if (!e.sub)
+            return 0;
+        if (e.code & NCR_M_INTERIOR)
+            return NCR_CODER_DESCRIPTOR;
+        const ncr_tdesc *p = e.sub;
+        const uint32_t slots = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
+        for (uint32_t k = 0; k < slots; ++k) {
+            const uint32_t handle = get_u32(slot + 4 * k);
+            if (!handle)
+                continue;
+            uint32_t n = 1;
+            if (e.count < 0) {
+                if (uint32_t s = pointer_count(e, layout, record, &n))
+                    return s;
+                if (!n)
+                    continue;
+            }
+            if (alias) {
+                if (std::find(sent.begin(), sent.end(), handle) != sent.end())
+                    continue;
+                sent.push_back(handle);
+            }
+            uint8_t *at = static_cast<uint8_t *>(ncr_coder_address(c, handle));
+            if (!at)
+                return NCR_CODER_DESCRIPTOR;
+            uint32_t size;
+            if (uint32_t s = pointee_size(p, local, &size))
+                return s;
+            if (e.count < 0 && p[0].count > 1)
+                size /= static_cast<uint32_t>(p[0].count);
+            if (e.count == 0) {
+                const uint32_t b = base_of(p[0]);
+                if (b == NCR_T_CHAR || b == NCR_T_TEXT) {
+                    n = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char *>(at)));
+                    size = 1;
+                } else {
+                    n = 0;
+                    while (std::any_of(at + n * size, at + (n + 1) * size, [](uint8_t v) { return v != 0; }))
+                        ++n;
+                }
+            }
+            if (p[0].code & NCR_M_ROOT) {
+                uint8_t flags = e.count == 0 ? kCountFirst : 0;
+                if (e.count <= 0 && n > 1 && is_aggregate(p))
+                    flags |= kRepeated;
+                queue.push_back({p, 0, at, size * n, e.count <= 0 ? n : 0, flags});
+                continue;
+            }
+            if (e.count == 0) {
+                uint8_t count[4];
+                put_u32(count, n);
+                if (uint32_t s = ncr_stream_write(c->stream, count, 4))
+                    return s;
+            }
+            if (uint32_t s = ncr_stream_write(c->stream, at, static_cast<size_t>(size) * n))
+                return s;
+        }
+        return 0;
+    };
+    for (size_t f = 0; f < queue.size(); ++f) {
+        const frame current = queue[f];
+        if (current.flags & kCountFirst) {
+            uint8_t count[4];
+            put_u32(count, current.pending);
+            if (uint32_t s = ncr_stream_write(c->stream, count, 4))
+                return s;
+        }
+        ncr_layout layout;
+        if (uint32_t s = ncr_layout_compile(current.d, local, 2, &layout))
+            return s;
+        uint32_t size = current.size;
+        if ((layout.flags & 1) && !(current.flags & kRepeated)) {
+            uint32_t extra, count;
+            if (uint32_t s = ncr_layout_tail_size(layout, current.address, current.d, local, &extra, &count))
+                return s;
+            size = std::max(size, layout.size + extra);
+        }
+        if (uint32_t s = ncr_stream_write(c->stream, current.address, size))
+            return s;
+        const uint32_t records = (current.flags & (kRepeated | kCountFirst)) ? current.pending : 1;
+        for (uint32_t r = 0; r < records; ++r)
+            if (uint32_t s = each_pointer(dec, current.d, layout, current.address + static_cast<size_t>(r) * layout.size, visit))
+                return s;
+    }
+    return 0;
+}
+
+using strategy = uint32_t (*)(ncr_coder *, void *, uint32_t, const ncr_tdesc *);
+
+// A handle whose block is made later.
+uint32_t reserve_handle(ncr_coder *c)
+{
+    c->addresses.push_back(nullptr);
+    c->allocated.push_back(0);
+    return static_cast<uint32_t>(c->addresses.size());
+}
+
+// Gives a handle its block.
+void bind_block(ncr_coder *c, uint32_t handle, uint8_t *block)
+{
+    c->addresses[handle - 1] = block;
+    c->allocated[handle - 1] = 1;
+    auto &index = c->handle_index;
+    index.insert(std::lower_bound(index.begin(), index.end(), static_cast<const void *>(block),
+                                  [](const std::pair<const void *, uint32_t> &e, const void *a) { return e.first < a; }),
+                 {block, handle});
+}
+
+// Decodes n elements of `size` local bytes into a new zero-filled block with `spare` zeroed
+// bytes behind them. The block grows with the values that really arrive, so that a count the
+// sender announces makes it allocate no more than twice what it sends.
+uint32_t read_block(ncr_coder *c, strategy decode, const ncr_tdesc *p, uint32_t size, uint32_t n, size_t spare,
+                    uint8_t **out)
+{
+    if (decode == ncr_decode_general && n && c->peer) {
+        // Each element must take some of the sender's bytes, or a count alone would run on.
+        ncr_layout sender;
+        if (uint32_t s = ncr_layout_compile(p, *c->peer, 1, &sender))
+            return s;
+        if (sender.size == 0)
+            return NCR_CODER_REPRESENTATION;
+    }
+    const size_t total = static_cast<size_t>(size) * n + spare;
+    size_t capacity = std::min<size_t>(total, 65536);
+    uint8_t *block = static_cast<uint8_t *>(std::calloc(capacity ? capacity : 1, 1));
+    if (!block)
+        return NCR_CODER_NO_MEMORY;
+    auto grow = [&](size_t need) {
+        if (need <= capacity)
+            return true;
+        const size_t next = std::min(total, std::max(need, capacity * 2));
+        uint8_t *moved = static_cast<uint8_t *>(std::realloc(block, next));
+        if (!moved)
+            return false;
+        std::memset(moved + capacity, 0, next - capacity);
+        block = moved;
+        capacity = next;
+        return true;
+    };
+    for (uint32_t k = 0; k < n; ++k) {
+        uint32_t s = grow(static_cast<size_t>(k + 1) * size) ? 0 : NCR_CODER_NO_MEMORY;
+        if (!s)
+            s = decode(c, block + static_cast<size_t>(k) * size, size, p);
+        if (s) {
+            std::free(block);
+            return s;
+        }
+    }
+    if (!grow(total)) {
+        std::free(block);
+        return NCR_CODER_NO_MEMORY;
+    }
+    *out = block;
+    return 0;
+}
+
+// An element count that precedes values on the wire: a long of the sender.
+uint32_t read_wire_count(decoder &dec, strategy decode, uint32_t *n)
+{
+    uint8_t in[16] = {}, out[4];
+    const uint32_t size = decode == ncr_decode_native ? 4 : dec.peer.long_size;
+    if (size > sizeof in)
+        return NCR_CODER_REPRESENTATION;
+    if (uint32_t s = dec.read(in, size))
+        return s;
+    if (decode == ncr_decode_native) {
+        *n = get_u32(in);
+        return 0;
+    }
+    if (uint32_t s = ncr_convert_scalar(dec.c, NCR_T_LONG, in, out))
+        return s;
+    *n = get_u32(out);
+    return 0;
+}
+
+uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t length, const ncr_tdesc *descriptor)
+{
+    const ncr_rep &local = *ncr_rep_local(c->global);
+    decoder dec{c, local, c->peer ? *c->peer : local};
+    std::vector<frame> queue{{descriptor, 0, value, length, 1, 0}};
+    std::map<uint32_t, uint32_t> seen;  // sender slot value -> local handle, under alias tracking
+    const bool alias = c->options & NCR_ALIAS_TRACKING;
+    auto visit = [&](const ncr_tdesc &e, const ncr_layout &layout, uint8_t *record, uint8_t *slot) -> uint32_t {
+        if (!e.sub)
+            return 0;
+        if (e.code & NCR_M_INTERIOR)
+            return NCR_CODER_DESCRIPTOR;
+        const ncr_tdesc *p = e.sub;
+        const uint32_t slots = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
+        for (uint32_t k = 0; k < slots; ++k) {
+            const uint32_t key = get_u32(slot + 4 * k);
+            if (!key)
+                continue;
+            uint32_t n = 1;
+            if (e.count < 0) {
+                if (uint32_t s = pointer_count(e, layout, record, &n))
+                    return s;
+                if (!n) {
+                    put_u32(slot + 4 * k, 0);
+                    continue;
+                }
+            }
+            if (alias) {
+                auto at = seen.find(key);
+                if (at != seen.end()) {
+                    put_u32(slot + 4 * k, at->second);
+                    continue;
+                }
+            }
+            uint32_t size;
+            if (uint32_t s = pointee_size(p, local, &size))
+                return s;
+            if (e.count < 0 && p[0].count > 1)
+                size /= static_cast<uint32_t>(p[0].count);
+            // A count from the record is the sender's word: its values must be in the message.
+            if (e.count < 0 && !ncr_stream_may_hold(c->stream, static_cast<size_t>(size) * n))
+                return NCR_STREAM_PAST_END;
+            uint32_t handle = 0;
+            if (p[0].code & NCR_M_ROOT) {
+                // The block is made when its frame is reached: only then is a travelling count known.
+                handle = reserve_handle(c);
+                uint8_t flags = e.count == 0 ? kCountFirst : 0;
+                if (e.count < 0 && n > 1 && is_aggregate(p))
+                    flags |= kRepeated;
+                queue.push_back({p, handle, nullptr, size * n, e.count < 0 ? n : 1, flags});
+            } else {
+                if (e.count == 0) {
+                    if (uint32_t s = read_wire_count(dec, decode, &n))
+                        return s;
+                    if (!ncr_stream_may_hold(c->stream, static_cast<size_t>(n) * size))
+                        return NCR_STREAM_PAST_END;
+                }
+                uint8_t *block;
+                // A travelling count leaves one zeroed element behind the values: a text ends in NUL.
+                if (uint32_t s = read_block(c, decode, p, size, n, e.count == 0 ? size : 0, &block))
+                    return s;
+                handle = reserve_handle(c);
+                bind_block(c, handle, block);
+            }
+            put_u32(slot + 4 * k, handle);
+            if (alias)
+                seen[key] = handle;
+        }
+        return 0;
+    };
+    for (size_t f = 0; f < queue.size(); ++f) {
+        frame current = queue[f];
+        ncr_layout layout;
+        if (uint32_t s = ncr_layout_compile(current.d, local, 2, &layout))
+            return s;
+        if (f > 0) {
+            if ((layout.flags & 1))
+                return NCR_CODER_DESCRIPTOR;
+            if (current.flags & kCountFirst) {
+                uint32_t n;
+                if (uint32_t s = read_wire_count(dec, decode, &n))
+                    return s;
+                if (!ncr_stream_may_hold(c->stream, static_cast<size_t>(n) * current.size))
+                    return NCR_STREAM_PAST_END;
+                current.pending = n;
+                if (n > 1 && is_aggregate(current.d))
+                    current.flags |= kRepeated;
+                current.size *= n;
+            }
+            // A travelling count leaves one zeroed record behind the records.
+            if (uint32_t s = read_block(c, decode, current.d, layout.size, current.pending,
+                                        (current.flags & kCountFirst) ? layout.size : 0, &current.address))
+                return s;
+            bind_block(c, current.handle, current.address);
+        } else {
+            if (uint32_t s = decode(c, current.address, length, current.d))
+                return s;
+        }
+        const uint32_t records = current.pending;
+        for (uint32_t r = 0; r < records; ++r)
+            if (uint32_t s = each_pointer(dec, current.d, layout, current.address + static_cast<size_t>(r) * layout.size, visit))
+                return s;
+    }
+    return 0;
+}
+
+} // namespace
+
 uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_tdesc *descriptor)
 {
     const int mode = c->stream->mode;
     if (mode != NCR_DECODE && mode != NCR_ENCODE && mode != NCR_FREE)
         return NCR_CODER_MODE;
-    if (mode == NCR_FREE)
+    if (mode == NCR_FREE) {
+        // Handles of decoded blocks end here; the caller's own handles stay.
+        for (size_t k = 0; k < c->addresses.size(); ++k)
+            if (c->allocated[k]) {
+                if (c->options & NCR_OWNS_DECODED)
+                    std::free(c->addresses[k]);
+                const void *address = c->addresses[k];
+                c->handle_index.erase(std::remove_if(c->handle_index.begin(), c->handle_index.end(),
+                                                     [&](const std::pair<const void *, uint32_t> &e) {
+                                                         return e.first == address && e.second == k + 1;
+                                                     }),
+                                      c->handle_index.end());
+                c->addresses[k] = nullptr;
+                c->allocated[k] = 0;
+            }
         return 0;
-    if (!descriptor || (descriptor[0].code & (NCR_M_DYNAMIC | NCR_M_PIPE | NCR_M_ROOT)))
+    }
+    if (!descriptor || (descriptor[0].code & (NCR_M_DYNAMIC | NCR_M_PIPE)))
         return NCR_CODER_DESCRIPTOR;
+    const bool root = descriptor[0].code & NCR_M_ROOT;
     if (mode == NCR_ENCODE)
-        return ncr_stream_write(c->stream, value, length);
-    if (c->flags == 0)
-        return ncr_decode_native(c, value, length, descriptor);
-    if (c->flags & NCR_LAYOUT_FLAGS)
-        return ncr_decode_general(c, value, length, descriptor);
-    return ncr_decode_inplace(c, value, length, descriptor);
+        return root ? encode_root(c, static_cast<uint8_t *>(value), length, descriptor)
+                    : ncr_stream_write(c->stream, value, length);
+    c->sender_tokens.clear();
+    const strategy decode = c->flags == 0                   ? ncr_decode_native
+                            : (c->flags & NCR_LAYOUT_FLAGS) ? ncr_decode_general
+                                                            : ncr_decode_inplace;
+    if (length == 0) {
+        // A pointer target: the value is a pointer variable that receives a new block.
+        ncr_layout layout;
+        if (uint32_t e = ncr_layout_compile(descriptor, *ncr_rep_local(c->global), 1, &layout))
+            return e;
+        if (layout.flags & 1)
+            return NCR_CODER_DESCRIPTOR;
+        uint8_t *block = static_cast<uint8_t *>(std::calloc(layout.size ? layout.size : 1, 1));
+        if (!block)
+            return NCR_CODER_NO_MEMORY;
+        bind_block(c, reserve_handle(c), block);
+        *static_cast<void **>(value) = block;
+        value = block;
+        length = layout.size;
+    }
+    return root ? decode_root(c, decode, static_cast<uint8_t *>(value), length, descriptor)
+                : decode(c, value, length, descriptor);
 }

@@ -19,6 +19,18 @@ const ncr_tdesc kValue[] = {
     {0, 0, nullptr, 0, 0},
 };
 
+const ncr_tdesc kText[] = {{NCR_T_TEXT, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+const ncr_tdesc kShorts[] = {{NCR_T_SHORT, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+// A root record whose pointers reach a text, a counted array and further root records, one of
+// them a zero-ended array whose count travels.
+extern const ncr_tdesc kNode[];
+const ncr_tdesc kNode[] = {
+    {NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+    {NCR_T_POINTER, 0, kText, 0, 0},               {NCR_T_POINTER, -2, kShorts, 0, 0},
+    {NCR_T_POINTER, 1, kNode, 0, 0},               {NCR_T_POINTER, 0, kNode, 0, 0},
+    {NCR_T_RECORD_END, 0, nullptr, 0, 0},          {0, 0, nullptr, 0, 0},
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -49,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (ncr_code_u32(coder, &n) == 0 && ncr_code_text(coder, &text, 4096) == 0) {
                 uint8_t image[4096];
                 ncr_code_typed(coder, image, sizeof image, kValue);
+                coder->options = NCR_ALIAS_TRACKING | NCR_OWNS_DECODED;
+                void *node = nullptr;
+                ncr_code_typed(coder, &node, 0, kNode);
+                stream->mode = NCR_FREE;
+                ncr_code_typed(coder, nullptr, 0, kNode);
             }
             delete[] text;
         }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include <string>
+
 #include "ncr.h"
 #include "netlayer.h"
 
@@ -64,10 +66,11 @@ protected:
         close(fds_[1]);
     }
     // Sends the peer's descriptor and one final fragment holding `data` (header in `order`).
-    void feed(const std::vector<uint8_t> &descriptor, const std::vector<uint8_t> &data, bool big_endian)
+    void feed(const std::vector<uint8_t> &descriptor, const std::vector<uint8_t> &data, bool big_endian,
+              bool final = true)
     {
         std::vector<uint8_t> bytes = descriptor;
-        const uint32_t header = static_cast<uint32_t>(data.size()) | 0x80000000u;
+        const uint32_t header = static_cast<uint32_t>(data.size()) | (final ? 0x80000000u : 0);
         for (int k = 0; k < 4; ++k)
             bytes.push_back(static_cast<uint8_t>(header >> (8 * (big_endian ? 3 - k : k))));
         bytes.insert(bytes.end(), data.begin(), data.end());
@@ -76,6 +79,32 @@ protected:
         ASSERT_EQ(ncr_stream_next_message(stream_), 0u);
         ncr_rep_set_peer(coder_, &stream_->peer);
     }
+    // Encodes a value as one message and gives back what went out behind the stream's own
+    // framing (the representation descriptor, first time only, and the fragment header).
+    std::vector<uint8_t> encode(void *value, uint32_t length, const ncr_tdesc *d, std::vector<uint8_t> *raw = nullptr)
+    {
+        stream_->mode = NCR_ENCODE;
+        EXPECT_EQ(ncr_code_typed(coder_, value, length, d), 0u);
+        EXPECT_EQ(ncr_stream_end_message(stream_, 1), 0u);
+        std::vector<uint8_t> bytes(65536);
+        const ssize_t n = recv(fds_[1], bytes.data(), bytes.size(), MSG_DONTWAIT);
+        bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        if (raw)
+            *raw = bytes;
+        const size_t framing = (sent_ || bytes.empty() ? 0 : bytes[0]) + 4;
+        sent_ = true;
+        return bytes.size() >= framing ? std::vector<uint8_t>(bytes.begin() + framing, bytes.end())
+                                       : std::vector<uint8_t>();
+    }
+    // Sends what an encode of this process wrote back to it, to be decoded.
+    void echo(const std::vector<uint8_t> &raw)
+    {
+        ASSERT_EQ(write(fds_[1], raw.data(), raw.size()), static_cast<ssize_t>(raw.size()));
+        stream_->mode = NCR_DECODE;
+        ASSERT_EQ(ncr_stream_next_message(stream_), 0u);
+        ncr_rep_set_peer(coder_, &stream_->peer);
+    }
+    bool sent_ = false;
     int fds_[2];
     nl_global *net_ = nullptr;
     ncr_global *global_ = nullptr;
@@ -189,6 +218,219 @@ TEST_F(PeerFeed, SamePeerVariableArrayIsCopied)
     EXPECT_EQ(std::memcmp(image, data.data(), data.size()), 0);
     uint8_t more;
     EXPECT_EQ(ncr_stream_read(stream_, &more, 1), NCR_STREAM_PAST_END);
+}
+
+// Values with pointers: a root record goes out as its image, then what its pointers reach;
+// the receiver gives every block it makes a handle of its own.
+const ncr_tdesc kText[] = {{NCR_T_TEXT, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+const ncr_tdesc kShort[] = {{NCR_T_SHORT | NCR_M_SIGNED, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+// {double x; text *name}
+const ncr_tdesc kChild[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_DOUBLE, 0, nullptr, 0, 0},
+                            {NCR_T_POINTER, 0, kText, 0, 0}, {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                            {0, 0, nullptr, 0, 0}};
+// {signed int v; text *name; int n; short values[n] *; child *a; child *b; child *none}
+const ncr_tdesc kTop[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT | NCR_M_SIGNED, 0, nullptr, 0, 0},
+                          {NCR_T_POINTER, 0, kText, 0, 0},        {NCR_T_INT, 0, nullptr, 0, 0},
+                          {NCR_T_POINTER, -1, kShort, 0, 0},      {NCR_T_POINTER, 1, kChild, 0, 0},
+                          {NCR_T_POINTER, 1, kChild, 0, 0},       {NCR_T_POINTER, 1, kChild, 0, 0},
+                          {NCR_T_RECORD_END, 0, nullptr, 0, 0},   {0, 0, nullptr, 0, 0}};
+
+uint32_t slot(const uint8_t *image, size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, image + at, 4);
+    return v;
+}
+
+void put(uint8_t *image, size_t at, uint32_t v)
+{
+    std::memcpy(image + at, &v, 4);
+}
+
+TEST_F(PeerFeed, ARootRecordCarriesItsTextBehindItsImage)
+{
+    const ncr_tdesc record[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+                                {NCR_T_POINTER, 0, kText, 0, 0}, {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                                {0, 0, nullptr, 0, 0}};
+    char text[] = "abc";
+    uint8_t image[8];
+    put(image, 0, 7);
+    put(image, 4, ncr_coder_handle(coder_, text));
+    const std::vector<uint8_t> wire = encode(image, sizeof image, record);
+    ASSERT_EQ(wire.size(), 15u);
+    EXPECT_EQ(std::vector<uint8_t>(wire.begin() + 8, wire.end()), (std::vector<uint8_t>{3, 0, 0, 0, 'a', 'b', 'c'}));
+    EXPECT_EQ(std::memcmp(wire.data(), image, 8), 0) << "the sender's own memory form";
+    put(image, 4, 0);
+    EXPECT_EQ(encode(image, sizeof image, record).size(), 8u) << "a null pointer sends nothing";
+}
+
+TEST_F(PeerFeed, PointersRoundTripWithAliasesSentOnce)
+{
+    ncr_layout top, child;
+    ASSERT_EQ(ncr_layout_compile(kTop, *ncr_rep_local(nullptr), 2, &top), 0u);
+    ASSERT_EQ(ncr_layout_compile(kChild, *ncr_rep_local(nullptr), 2, &child), 0u);
+    auto at = [](const ncr_layout &l, size_t entry) { return static_cast<size_t>(l.entries[entry].offset); };
+    char name[] = "top", child_name[] = "leaf";
+    int16_t values[] = {-5, 300, 7};
+    std::vector<uint8_t> leaf(child.size);
+    const double x = 1.5;
+    std::memcpy(leaf.data() + at(child, 1), &x, 8);
+    put(leaf.data(), at(child, 2), ncr_coder_handle(coder_, child_name));
+    std::vector<uint8_t> image(top.size);
+    put(image.data(), at(top, 1), static_cast<uint32_t>(-5));
+    put(image.data(), at(top, 2), ncr_coder_handle(coder_, name));
+    put(image.data(), at(top, 3), 3);
+    put(image.data(), at(top, 4), ncr_coder_handle(coder_, values));
+    put(image.data(), at(top, 5), ncr_coder_handle(coder_, leaf.data()));
+    put(image.data(), at(top, 6), ncr_coder_handle(coder_, leaf.data()));
+    for (const bool alias : {true, false}) {
+        coder_->options = alias ? NCR_ALIAS_TRACKING : 0;
+        std::vector<uint8_t> raw;
+        const std::vector<uint8_t> wire = encode(image.data(), top.size, kTop, &raw);
+        const size_t one_child = child.size + 4 + 4;
+        EXPECT_EQ(wire.size(), top.size + 4 + 3 + 6 + one_child * (alias ? 1 : 2)) << alias;
+        echo(raw);
+        coder_->options |= NCR_OWNS_DECODED;
+        void *got = nullptr;
+        ASSERT_EQ(ncr_code_typed(coder_, &got, 0, kTop), 0u);
+        const uint8_t *g = static_cast<const uint8_t *>(got);
+        EXPECT_EQ(static_cast<int32_t>(slot(g, at(top, 1))), -5);
+        EXPECT_STREQ(static_cast<const char *>(ncr_coder_address(coder_, slot(g, at(top, 2)))), "top");
+        EXPECT_EQ(std::memcmp(ncr_coder_address(coder_, slot(g, at(top, 4))), values, sizeof values), 0);
+        const uint32_t a = slot(g, at(top, 5)), b = slot(g, at(top, 6));
+        EXPECT_EQ(a == b, alias);
+        const uint8_t *decoded_leaf = static_cast<const uint8_t *>(ncr_coder_address(coder_, b));
+        ASSERT_NE(decoded_leaf, nullptr);
+        double y;
+        std::memcpy(&y, decoded_leaf + at(child, 1), 8);
+        EXPECT_EQ(y, 1.5);
+        EXPECT_STREQ(static_cast<const char *>(ncr_coder_address(coder_, slot(decoded_leaf, at(child, 2)))), "leaf");
+        EXPECT_EQ(slot(g, at(top, 7)), 0u);
+        stream_->mode = NCR_FREE;
+        EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, kTop), 0u);
+        EXPECT_EQ(ncr_coder_address(coder_, a), nullptr) << "a freed block's handle ends";
+        EXPECT_EQ(ncr_coder_address(coder_, slot(image.data(), at(top, 2))), name) << "the caller's stay";
+    }
+}
+
+// {signed int v; text *name; int n; short values[n] *}, as a big-endian sender lays it out.
+TEST_F(PeerFeed, BigEndianPointeesAreConvertedToo)
+{
+    const ncr_tdesc record[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT | NCR_M_SIGNED, 0, nullptr, 0, 0},
+                                {NCR_T_POINTER, 0, kText, 0, 0},        {NCR_T_INT, 0, nullptr, 0, 0},
+                                {NCR_T_POINTER, -1, kShort, 0, 0},      {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                                {0, 0, nullptr, 0, 0}};
+    std::vector<uint8_t> d = local_descriptor();
+    d[13] = 0x01;
+    for (int k : {14, 16, 18, 20})
+        d[k] = 0x23, d[k + 1] = 0x01;
+    d[22] = 0x67, d[23] = 0x45, d[24] = 0x23, d[25] = 0x01;
+    d[0] = 28;
+    d.push_back(0);
+    d.push_back(0);
+    const std::vector<uint8_t> data = {0xff, 0xff, 0xff, 0xfb, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0, 0x0a,
+                                       0, 0, 0, 3, 'x', 'y', 'z', 0x01, 0x02, 0xff, 0xfe};
+    feed(d, data, true);
+    coder_->options = NCR_OWNS_DECODED;
+    uint8_t image[16];
+    ASSERT_EQ(ncr_code_typed(coder_, image, sizeof image, record), 0u);
+    EXPECT_EQ(static_cast<int32_t>(slot(image, 0)), -5);
+    EXPECT_STREQ(static_cast<const char *>(ncr_coder_address(coder_, slot(image, 4))), "xyz");
+    const int16_t *shorts = static_cast<const int16_t *>(ncr_coder_address(coder_, slot(image, 12)));
+    ASSERT_NE(shorts, nullptr);
+    EXPECT_EQ(shorts[0], 0x0102);
+    EXPECT_EQ(shorts[1], -2);
+    stream_->mode = NCR_FREE;
+    EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, record), 0u);
+}
+
+// A sender with 8-byte pointers: the record is re-laid out, equal pointers stay one block.
+TEST_F(PeerFeed, EightBytePointersAreReLaidOutAndKeepTheirAliases)
+{
+    const ncr_tdesc leaf[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT | NCR_M_SIGNED, 0, nullptr, 0, 0},
+                              {NCR_T_RECORD_END, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+    // {signed int v; text *name; leaf *a; leaf *b; int n; leaf *c (count n)}
+    const ncr_tdesc record[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT | NCR_M_SIGNED, 0, nullptr, 0, 0},
+                                {NCR_T_POINTER, 0, kText, 0, 0},        {NCR_T_POINTER, 1, leaf, 0, 0},
+                                {NCR_T_POINTER, 1, leaf, 0, 0},         {NCR_T_INT, 0, nullptr, 0, 0},
+                                {NCR_T_POINTER, -1, leaf, 0, 0},        {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                                {0, 0, nullptr, 0, 0}};
+    std::vector<uint8_t> d = local_descriptor();
+    d[9] = 0x78;  // pointers: alignment 7, size 8
+    std::vector<uint8_t> data = {0xfb, 0xff, 0xff, 0xff, 0, 0, 0, 0};
+    const uint8_t named[8] = {1, 2, 3, 4, 5, 6, 7, 8}, shared[8] = {9, 0, 0, 0, 0, 0, 0, 0x80};
+    data.insert(data.end(), named, named + 8);
+    data.insert(data.end(), shared, shared + 8);
+    data.insert(data.end(), shared, shared + 8);
+    data.insert(data.end(), {0, 0, 0, 0, 0, 0, 0, 0});  // n = 0: the last pointer is not followed
+    data.insert(data.end(), shared, shared + 8);
+    data.insert(data.end(), {2, 0, 0, 0, 'o', 'k'});
+    data.insert(data.end(), {42, 0, 0, 0});
+    feed(d, data, false);
+    ASSERT_NE(coder_->flags & 0x80, 0u);
+    coder_->options = NCR_ALIAS_TRACKING | NCR_OWNS_DECODED;
+    uint8_t image[24];
+    ASSERT_EQ(ncr_code_typed(coder_, image, sizeof image, record), 0u);
+    EXPECT_EQ(static_cast<int32_t>(slot(image, 0)), -5);
+    EXPECT_STREQ(static_cast<const char *>(ncr_coder_address(coder_, slot(image, 4))), "ok");
+    EXPECT_EQ(slot(image, 8), slot(image, 12));
+    const uint8_t *a = static_cast<const uint8_t *>(ncr_coder_address(coder_, slot(image, 8)));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(slot(a, 0), 42u);
+    EXPECT_EQ(slot(image, 20), 0u) << "a count of 0 leaves the pointer null";
+    uint8_t more;
+    EXPECT_EQ(ncr_stream_read(stream_, &more, 1), NCR_STREAM_PAST_END);
+    stream_->mode = NCR_FREE;
+    EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, record), 0u);
+}
+
+// A peer's bits per byte comes from its descriptor: a width that would shift bytes past the
+// value leaves them out instead of shifting by more than the value's bits.
+TEST_F(PeerFeed, APeerWithWideBytesIsReadWithinTheValue)
+{
+    const ncr_tdesc value[] = {{NCR_T_RECORD, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+                               {NCR_T_RECORD_END, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+    std::vector<uint8_t> d = local_descriptor();
+    d[1] = 40;
+    d[14] = 0x23, d[15] = 0x01;  // int: most significant byte first
+    feed(d, {1, 2, 3, 4}, false);
+    uint8_t image[4];
+    ASSERT_EQ(ncr_code_typed(coder_, image, sizeof image, value), 0u);
+    EXPECT_EQ(slot(image, 0), 4u) << "only the bytes that fit: the second lands 40 bits up";
+}
+
+// A peer whose doubles have no bytes: nothing can be unpacked from them, in any format.
+TEST_F(PeerFeed, ADoubleOfNoBytesIsRefused)
+{
+    const ncr_tdesc value[] = {{NCR_T_RECORD, 0, nullptr, 0, 0}, {NCR_T_DOUBLE, 0, nullptr, 0, 0},
+                               {NCR_T_RECORD_END, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+    std::vector<uint8_t> d = local_descriptor();
+    d[4] = 0x02;  // VAX floating point
+    d[12] = 0x70;
+    d.resize(22);
+    d[0] = 24;
+    d.insert(d.end(), {0, 0});
+    feed(d, {}, false);
+    uint8_t image[8];
+    EXPECT_EQ(ncr_code_typed(coder_, image, sizeof image, value), NCR_CODER_FLOAT);
+}
+
+// A sender whose shorts take no bytes, announcing a count in a fragment that is not its last:
+// the count alone must not make the receiver run on.
+TEST_F(PeerFeed, ElementsOfNoSenderBytesAreRefused)
+{
+    const ncr_tdesc record[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+                                {NCR_T_POINTER, -1, kShort, 0, 0}, {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                                {0, 0, nullptr, 0, 0}};
+    std::vector<uint8_t> d = local_descriptor();
+    d[6] = 0x10;
+    feed(d, {0xff, 0xff, 0xff, 0x7f, 1, 0, 0, 0}, false, false);
+    ASSERT_NE(coder_->flags & NCR_LAYOUT_FLAGS, 0u);
+    coder_->options = NCR_OWNS_DECODED;
+    uint8_t image[8];
+    EXPECT_EQ(ncr_code_typed(coder_, image, sizeof image, record), NCR_CODER_REPRESENTATION);
+    stream_->mode = NCR_FREE;
+    EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, record), 0u);
 }
 
 } // namespace
