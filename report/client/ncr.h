@@ -254,6 +254,12 @@ struct ncr_coder {
     // bytes: a slot receives the value's number in this list.
     std::vector<std::vector<uint8_t>> sender_tokens;
 };
+// The caller storage plan of records whose descriptor is `preallocated`: for every pointer
+// element (in every union arm), the handles its slots hold, record by record; decoding hands
+// them out in walk order as the targets of what the sender's pointers reach.
+using ncr_storage_plan = std::vector<std::pair<const ncr_tdesc *, std::vector<uint32_t>>>;
+uint32_t ncr_pointer_values(ncr_coder *c, const ncr_tdesc *descriptor, const uint8_t *record, uint32_t records,
+                            ncr_storage_plan *plan);
 // The handle a pointer slot of an image holds for `address` (0 for null; one handle per address).
 uint32_t ncr_coder_handle(ncr_coder *c, const void *address);
 // The address a handle stands for; null for 0 or a handle the coder never gave.

@@ -5,10 +5,12 @@
 // A root record's described pointers are followed: the record goes out first, then, breadth
 // first, what its pointers reach (plain values right behind the record that points to them,
 // further root records queued behind everything already queued). Pointer slots of images hold
-// handles of the coder, since the images keep the 4-byte pointers of the wire.
+// handles of the coder, since the images keep the 4-byte pointers of the wire; a preallocated
+// record's pointees are decoded into the memory its slots already stand for.
 //
 // Entry points: ncr_code_typed, ncr_decode_native, ncr_decode_inplace, ncr_decode_general,
-// ncr_convert_scalar, ncr_layout_tail_size, ncr_coder_handle, ncr_coder_address.
+// ncr_convert_scalar, ncr_layout_tail_size, ncr_coder_handle, ncr_coder_address,
+// ncr_pointer_values.
 #include "ncr.h"
 
 #include <algorithm>
@@ -663,6 +665,7 @@ namespace {
 
 constexpr uint8_t kRepeated = 0x10;
 constexpr uint8_t kCountFirst = 0x20;
+constexpr uint8_t kPreallocated = 0x40;
 
 uint32_t get_u32(const uint8_t *at)
 {
@@ -698,9 +701,30 @@ uint32_t pointee_size(const ncr_tdesc *p, const ncr_rep &rep, uint32_t *size)
 
 // Calls visit(entry, record layout, record, slot) for every pointer element of the record at
 // `record`: those of its layout, of the arm its unions select, and of its indirect members.
+// The index after the element at d[k].
+size_t skip_element(const ncr_tdesc *d, size_t k)
+{
+    const uint32_t b = base_of(d[k]);
+    if ((b != NCR_T_RECORD && b != NCR_T_UNION) || (d[k].code & NCR_M_INDIRECT))
+        return k + 1;
+    int depth = 0;
+    for (;; ++k) {
+        if (!d[k].code)
+            return k;
+        const uint32_t e = base_of(d[k]);
+        if (d[k].code & NCR_M_INDIRECT)
+            continue;
+        if (e == NCR_T_RECORD || e == NCR_T_UNION)
+            ++depth;
+        else if ((e == NCR_T_RECORD_END || e == NCR_T_UNION_END) && --depth == 0)
+            return k + 1;
+    }
+}
+
+// With `all_arms`, every arm of a union is walked instead of the one its discriminant selects.
 template <typename Visit>
 uint32_t each_pointer(decoder &dec, const ncr_tdesc *d, const ncr_layout &layout, uint8_t *record, Visit &visit,
-                      int depth = 0)
+                      int depth = 0, bool all_arms = false)
 {
     if (depth > 32)
         return NCR_CODER_DESCRIPTOR;
@@ -713,7 +737,7 @@ uint32_t each_pointer(decoder &dec, const ncr_tdesc *d, const ncr_layout &layout
             const int32_t n = e.count > 1 ? e.count : 1;
             for (int32_t r = 0; r < n; ++r)
                 if (uint32_t s = each_pointer(dec, e.sub, inner, record + entry.offset + r * inner.size, visit,
-                                              depth + 1))
+                                              depth + 1, all_arms))
                     return s;
             continue;
         }
@@ -722,16 +746,26 @@ uint32_t each_pointer(decoder &dec, const ncr_tdesc *d, const ncr_layout &layout
             if (uint32_t s = visit(e, layout, record, record + entry.offset))
                 return s;
         } else if (b == NCR_T_UNION) {
-            size_t arm;
-            if (uint32_t s = dec.arm_of(d, dec.index_of(d, &e), record, layout, &arm))
-                return s;
-            if (!arm)
-                continue;
-            ncr_layout arm_layout;
-            if (uint32_t s = ncr_layout_arm(d, arm, dec.local, entry.offset, &arm_layout))
-                return s;
-            if (uint32_t s = each_pointer(dec, d, arm_layout, record, visit, depth + 1))
-                return s;
+            const size_t u = dec.index_of(d, &e);
+            std::vector<size_t> arms;
+            if (all_arms) {
+                for (size_t k = u + 1; d[k].code && !(base_of(d[k]) == NCR_T_UNION_END && !(d[k].code & NCR_M_INDIRECT));
+                     k = skip_element(d, k))
+                    arms.push_back(k);
+            } else {
+                size_t arm;
+                if (uint32_t s = dec.arm_of(d, u, record, layout, &arm))
+                    return s;
+                if (arm)
+                    arms.push_back(arm);
+            }
+            for (size_t arm : arms) {
+                ncr_layout arm_layout;
+                if (uint32_t s = ncr_layout_arm(d, arm, dec.local, entry.offset, &arm_layout))
+                    return s;
+                if (uint32_t s = each_pointer(dec, d, arm_layout, record, visit, depth + 1, all_arms))
+                    return s;
+            }
         }
     }
     return 0;
@@ -940,9 +974,24 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
 {
     const ncr_rep &local = *ncr_rep_local(c->global);
     decoder dec{c, local, c->peer ? *c->peer : local};
-    std::vector<frame> queue{{descriptor, 0, value, length, 1, 0}};
+    std::vector<frame> queue{
+        {descriptor, 0, value, length, 1, static_cast<uint8_t>((descriptor[0].code & NCR_M_PREALLOCATED) ? kPreallocated : 0)}};
     std::map<uint32_t, uint32_t> seen;  // sender slot value -> local handle, under alias tracking
     const bool alias = c->options & NCR_ALIAS_TRACKING;
+    // The caller's targets for the pointers of the frame being walked, when it is preallocated.
+    ncr_storage_plan plan;
+    std::vector<size_t> handed;
+    bool preallocated = false;
+    auto caller_target = [&](const ncr_tdesc &e, uint32_t *handle) -> uint32_t {
+        for (size_t row = 0; row < plan.size(); ++row)
+            if (plan[row].first == &e) {
+                if (handed[row] >= plan[row].second.size() || !plan[row].second[handed[row]])
+                    return NCR_CODER_DESCRIPTOR;
+                *handle = plan[row].second[handed[row]++];
+                return ncr_coder_address(c, *handle) ? 0 : NCR_CODER_DESCRIPTOR;
+            }
+        return NCR_CODER_DESCRIPTOR;
+    };
     auto visit = [&](const ncr_tdesc &e, const ncr_layout &layout, uint8_t *record, uint8_t *slot) -> uint32_t {
         if (!e.sub)
             return 0;
@@ -979,13 +1028,30 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
             if (e.count < 0 && !ncr_stream_may_hold(c->stream, static_cast<size_t>(size) * n))
                 return NCR_STREAM_PAST_END;
             uint32_t handle = 0;
+            uint8_t *target = nullptr;
+            if (preallocated) {
+                if (uint32_t s = caller_target(e, &handle))
+                    return s;
+                target = static_cast<uint8_t *>(ncr_coder_address(c, handle));
+            }
             if (p[0].code & NCR_M_ROOT) {
                 // The block is made when its frame is reached: only then is a travelling count known.
-                handle = reserve_handle(c);
+                if (!target)
+                    handle = reserve_handle(c);
                 uint8_t flags = e.count == 0 ? kCountFirst : 0;
                 if (e.count < 0 && n > 1 && is_aggregate(p))
                     flags |= kRepeated;
-                queue.push_back({p, handle, nullptr, size * n, e.count < 0 ? n : 1, flags});
+                if (p[0].code & NCR_M_PREALLOCATED)
+                    flags |= kPreallocated;
+                queue.push_back({p, handle, target, size * n, e.count < 0 ? n : 1, flags});
+            } else if (target) {
+                // Into the caller's memory, as much as the sender sends.
+                if (e.count == 0)
+                    if (uint32_t s = read_wire_count(dec, decode, &n))
+                        return s;
+                for (uint32_t v = 0; v < n; ++v)
+                    if (uint32_t s = decode(c, target + static_cast<size_t>(v) * size, size, p))
+                        return s;
             } else {
                 if (e.count == 0) {
                     if (uint32_t s = read_wire_count(dec, decode, &n))
@@ -1011,7 +1077,30 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
         ncr_layout layout;
         if (uint32_t s = ncr_layout_compile(current.d, local, 2, &layout))
             return s;
-        if (f > 0) {
+        // The caller's pointers are read over by the sender's values: a preallocated frame's
+        // targets are taken from them first.
+        ncr_storage_plan frame_plan;
+        auto take_plan = [&]() -> uint32_t {
+            return (current.flags & kPreallocated)
+                       ? ncr_pointer_values(c, current.d, current.address, current.pending, &frame_plan)
+                       : 0;
+        };
+        if (f == 0) {
+            if (uint32_t s = take_plan())
+                return s;
+        }
+        if (f > 0 && current.address) {
+            // A target of the caller's: the records go where its pointer already points.
+            if (current.flags & kCountFirst)
+                if (uint32_t s = read_wire_count(dec, decode, &current.pending))
+                    return s;
+            if (uint32_t s = take_plan())
+                return s;
+            for (uint32_t r = 0; r < current.pending; ++r)
+                if (uint32_t s = decode(c, current.address + static_cast<size_t>(r) * layout.size, layout.size,
+                                        current.d))
+                    return s;
+        } else if (f > 0) {
             if ((layout.flags & 1))
                 return NCR_CODER_DESCRIPTOR;
             if (current.flags & kCountFirst) {
@@ -1035,6 +1124,9 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
                 return s;
         }
         const uint32_t records = current.pending;
+        preallocated = (current.flags & kPreallocated) && (f == 0 || queue[f].address);
+        plan = std::move(frame_plan);
+        handed.assign(plan.size(), 0);
         for (uint32_t r = 0; r < records; ++r)
             if (uint32_t s = each_pointer(dec, current.d, layout, current.address + static_cast<size_t>(r) * layout.size, visit))
                 return s;
@@ -1043,6 +1135,32 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
 }
 
 } // namespace
+
+uint32_t ncr_pointer_values(ncr_coder *c, const ncr_tdesc *descriptor, const uint8_t *record, uint32_t records,
+                            ncr_storage_plan *plan)
+{
+    plan->clear();
+    const ncr_rep &local = *ncr_rep_local(c->global);
+    decoder dec{c, local, local};
+    ncr_layout layout;
+    if (uint32_t s = ncr_layout_compile(descriptor, local, 2, &layout))
+        return s;
+    auto visit = [&](const ncr_tdesc &e, const ncr_layout &, uint8_t *, uint8_t *slot) -> uint32_t {
+        auto at = std::find_if(plan->begin(), plan->end(), [&](const auto &row) { return row.first == &e; });
+        if (at == plan->end())
+            at = plan->insert(plan->end(), {&e, {}});
+        const uint32_t slots = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
+        for (uint32_t k = 0; k < slots; ++k)
+            at->second.push_back(get_u32(slot + 4 * k));
+        return 0;
+    };
+    for (uint32_t r = 0; r < records; ++r)
+        if (uint32_t s = each_pointer(dec, descriptor, layout,
+                                      const_cast<uint8_t *>(record) + static_cast<size_t>(r) * layout.size, visit, 0,
+                                      true))
+            return s;
+    return 0;
+}
 
 uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_tdesc *descriptor)
 {

@@ -433,4 +433,53 @@ TEST_F(PeerFeed, ElementsOfNoSenderBytesAreRefused)
     EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, record), 0u);
 }
 
+// A preallocated record: what its pointers reach goes into the memory the caller's pointers
+// already hold, and the slots keep the caller's handles.
+TEST_F(PeerFeed, APreallocatedRecordFillsTheCallersMemory)
+{
+    const ncr_tdesc leaf[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+                              {NCR_T_RECORD_END, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+    // {int n; short values[n] *; text *name; leaf *child}
+    const ncr_tdesc record[] = {{NCR_T_RECORD | NCR_M_ROOT | NCR_M_PREALLOCATED, 0, nullptr, 0, 0},
+                                {NCR_T_INT, 0, nullptr, 0, 0},          {NCR_T_POINTER, -1, kShort, 0, 0},
+                                {NCR_T_POINTER, 0, kText, 0, 0},        {NCR_T_POINTER, 1, leaf, 0, 0},
+                                {NCR_T_RECORD_END, 0, nullptr, 0, 0},   {0, 0, nullptr, 0, 0}};
+    int16_t values[] = {4, -4};
+    char name[] = "sent";
+    uint8_t child[4];
+    put(child, 0, 77);
+    uint8_t image[16];
+    put(image, 0, 2);
+    put(image, 4, ncr_coder_handle(coder_, values));
+    put(image, 8, ncr_coder_handle(coder_, name));
+    put(image, 12, ncr_coder_handle(coder_, child));
+    std::vector<uint8_t> raw;
+    encode(image, sizeof image, record, &raw);
+    int16_t into_values[2] = {};
+    char into_name[8] = {};
+    uint8_t into_child[4] = {};
+    uint8_t into[16] = {};
+    const uint32_t mine[] = {ncr_coder_handle(coder_, into_values), ncr_coder_handle(coder_, into_name),
+                             ncr_coder_handle(coder_, into_child)};
+    for (int k = 0; k < 3; ++k)
+        put(into, 4 + 4 * k, mine[k]);
+    ncr_storage_plan plan;
+    ASSERT_EQ(ncr_pointer_values(coder_, record, into, 1, &plan), 0u);
+    ASSERT_EQ(plan.size(), 3u);
+    EXPECT_EQ(plan[1].second, std::vector<uint32_t>{mine[1]});
+    echo(raw);
+    ASSERT_EQ(ncr_code_typed(coder_, into, sizeof into, record), 0u);
+    EXPECT_EQ(into_values[0], 4);
+    EXPECT_EQ(into_values[1], -4);
+    EXPECT_STREQ(into_name, "sent");
+    EXPECT_EQ(slot(into_child, 0), 77u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(slot(into, 4 + 4 * k), mine[k]);
+    // A sender's pointer the caller holds no memory for is refused.
+    put(into, 8, 0);
+    encode(image, sizeof image, record, &raw);
+    echo(raw);
+    EXPECT_EQ(ncr_code_typed(coder_, into, sizeof into, record), NCR_CODER_DESCRIPTOR);
+}
+
 } // namespace
