@@ -787,6 +787,56 @@ struct frame {
     uint8_t flags;
 };
 
+// The member of a frame's record that an interior pointer designates, in the local layout: its
+// offset, the size of its type and the offsets, from its start, of the entries it holds.
+struct member_place {
+    int32_t offset = 0;
+    uint32_t size = 0;
+    std::vector<int32_t> inner;
+};
+
+uint32_t place_member(const ncr_tdesc *d, const ncr_tdesc *member, const ncr_rep &rep, member_place *out)
+{
+    ncr_layout layout;
+    if (uint32_t s = ncr_layout_compile(d, rep, 2, &layout))
+        return s;
+    size_t j = 0;
+    while (j < layout.entries.size() && layout.entries[j].entry != member)
+        ++j;
+    if (j == layout.entries.size())
+        return NCR_CODER_DESCRIPTOR;
+    out->offset = layout.entries[j].offset;
+    out->inner.clear();
+    if (member->code & NCR_M_INDIRECT) {
+        ncr_layout type;
+        if (uint32_t s = ncr_layout_compile(member->sub, rep, 2, &type))
+            return s;
+        out->size = type.size;
+        for (size_t k = 1; k < type.entries.size(); ++k)
+            out->inner.push_back(type.entries[k].offset);
+        return 0;
+    }
+    const uint32_t b = base_of(*member);
+    if (b != NCR_T_RECORD) {
+        out->size = class_size(rep, b);
+        return 0;
+    }
+    int depth = 0;
+    for (size_t k = j; k < layout.entries.size(); ++k) {
+        const ncr_tdesc &e = *layout.entries[k].entry;
+        const uint32_t eb = base_of(e);
+        if (!(e.code & NCR_M_INDIRECT) && eb == NCR_T_RECORD)
+            ++depth;
+        else if (!(e.code & NCR_M_INDIRECT) && eb == NCR_T_RECORD_END && --depth == 0) {
+            out->size = static_cast<uint32_t>(layout.entries[k].offset - out->offset);
+            return 0;
+        }
+        if (k > j)
+            out->inner.push_back(layout.entries[k].offset - out->offset);
+    }
+    return NCR_CODER_DESCRIPTOR;
+}
+
 uint32_t encode_root(ncr_coder *c, uint8_t *value, uint32_t length, const ncr_tdesc *descriptor)
 {
     const ncr_rep &local = *ncr_rep_local(c->global);
@@ -794,17 +844,42 @@ uint32_t encode_root(ncr_coder *c, uint8_t *value, uint32_t length, const ncr_td
     std::vector<frame> queue{{descriptor, 0, value, length, 0, 0}};
     std::vector<uint32_t> sent;  // handles coded in this call, under alias tracking
     const bool alias = c->options & NCR_ALIAS_TRACKING;
+    const ncr_tdesc *frame_d = descriptor;  // the frame being walked
+    const uint8_t *frame_address = value;
     auto visit = [&](const ncr_tdesc &e, const ncr_layout &layout, uint8_t *record, uint8_t *slot) -> uint32_t {
         if (!e.sub)
             return 0;
-        if (e.code & NCR_M_INTERIOR)
-            return NCR_CODER_DESCRIPTOR;
         const ncr_tdesc *p = e.sub;
         const uint32_t slots = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
         for (uint32_t k = 0; k < slots; ++k) {
             const uint32_t handle = get_u32(slot + 4 * k);
             if (!handle)
                 continue;
+            if (e.code & NCR_M_INTERIOR) {
+                // Where it points inside the record, as an offset from the member it designates.
+                member_place t;
+                if (uint32_t s = place_member(frame_d, p, local, &t))
+                    return s;
+                const uint8_t *at = static_cast<const uint8_t *>(ncr_coder_address(c, handle));
+                if (!at)
+                    return NCR_CODER_DESCRIPTOR;
+                const uint32_t d = static_cast<uint32_t>(at - (frame_address + t.offset)) & 0xffff;
+                uint32_t code = 0;
+                if (d && t.size) {
+                    code = d | ((d / t.size) & 0x1ff) << 16;
+                    if (d % t.size && !t.inner.empty()) {
+                        uint32_t m = 1;
+                        while (m < t.inner.size() && t.inner[m - 1] < static_cast<int32_t>(d % t.size))
+                            ++m;
+                        code |= (m & 0x3f) << 25;
+                    }
+                }
+                uint8_t bytes[4];
+                put_u32(bytes, code);
+                if (uint32_t s = ncr_stream_write(c->stream, bytes, 4))
+                    return s;
+                continue;
+            }
             uint32_t n = 1;
             if (e.count < 0) {
                 if (uint32_t s = pointer_count(e, layout, record, &n))
@@ -856,6 +931,8 @@ uint32_t encode_root(ncr_coder *c, uint8_t *value, uint32_t length, const ncr_td
     };
     for (size_t f = 0; f < queue.size(); ++f) {
         const frame current = queue[f];
+        frame_d = current.d;
+        frame_address = current.address;
         if (current.flags & kCountFirst) {
             uint8_t count[4];
             put_u32(count, current.pending);
@@ -978,6 +1055,9 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
         {descriptor, 0, value, length, 1, static_cast<uint8_t>((descriptor[0].code & NCR_M_PREALLOCATED) ? kPreallocated : 0)}};
     std::map<uint32_t, uint32_t> seen;  // sender slot value -> local handle, under alias tracking
     const bool alias = c->options & NCR_ALIAS_TRACKING;
+    const ncr_tdesc *frame_d = descriptor;  // the frame being walked
+    uint8_t *frame_address = value;
+    size_t frame_size = length;
     // The caller's targets for the pointers of the frame being walked, when it is preallocated.
     ncr_storage_plan plan;
     std::vector<size_t> handed;
@@ -995,14 +1075,39 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
     auto visit = [&](const ncr_tdesc &e, const ncr_layout &layout, uint8_t *record, uint8_t *slot) -> uint32_t {
         if (!e.sub)
             return 0;
-        if (e.code & NCR_M_INTERIOR)
-            return NCR_CODER_DESCRIPTOR;
         const ncr_tdesc *p = e.sub;
         const uint32_t slots = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
         for (uint32_t k = 0; k < slots; ++k) {
             const uint32_t key = get_u32(slot + 4 * k);
             if (!key)
                 continue;
+            if (e.code & NCR_M_INTERIOR) {
+                uint8_t in[16] = {}, out[4];
+                const uint32_t size = decode == ncr_decode_native ? 4 : dec.peer.int_size;
+                if (size > sizeof in)
+                    return NCR_CODER_REPRESENTATION;
+                if (uint32_t s = dec.read(in, size))
+                    return s;
+                if (decode != ncr_decode_native)
+                    if (uint32_t s = ncr_convert_scalar(c, NCR_T_INT, in, out))
+                        return s;
+                const uint32_t code = get_u32(decode == ncr_decode_native ? in : out);
+                member_place t;
+                if (uint32_t s = place_member(frame_d, p, local, &t))
+                    return s;
+                // Byte offsets are the sender's layout's: a re-laid-out record takes the element
+                // and member numbers instead.
+                size_t offset = static_cast<size_t>(t.offset) + (code & 0xffff);
+                if (decode == ncr_decode_general) {
+                    const uint32_t m = code >> 25;
+                    offset = static_cast<size_t>(t.offset) + ((code >> 16) & 0x1ff) * static_cast<size_t>(t.size) +
+                             (m && m <= t.inner.size() ? static_cast<size_t>(t.inner[m - 1]) : 0);
+                }
+                if (offset >= frame_size)
+                    return NCR_CODER_DESCRIPTOR;
+                put_u32(slot + 4 * k, ncr_coder_handle(c, frame_address + offset));
+                continue;
+            }
             uint32_t n = 1;
             if (e.count < 0) {
                 if (uint32_t s = pointer_count(e, layout, record, &n))
@@ -1125,6 +1230,9 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
         }
         const uint32_t records = current.pending;
         preallocated = (current.flags & kPreallocated) && (f == 0 || queue[f].address);
+        frame_d = current.d;
+        frame_address = current.address;
+        frame_size = f == 0 ? length : static_cast<size_t>(layout.size) * records;
         plan = std::move(frame_plan);
         handed.assign(plan.size(), 0);
         for (uint32_t r = 0; r < records; ++r)

@@ -482,4 +482,47 @@ TEST_F(PeerFeed, APreallocatedRecordFillsTheCallersMemory)
     EXPECT_EQ(ncr_code_typed(coder_, into, sizeof into, record), NCR_CODER_DESCRIPTOR);
 }
 
+// An interior pointer travels as its place inside the record: a byte offset with the element
+// and member numbers, which are all a re-laid-out record can use.
+TEST_F(PeerFeed, InteriorPointersKeepTheirPlaceInTheRecord)
+{
+    // {int v; pointer into items; record {int a; short b} items[3]}
+    ncr_tdesc record[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+                          {NCR_T_POINTER | NCR_M_INTERIOR, 1, nullptr, 0, 0}, {NCR_T_RECORD, 3, nullptr, 0, 0},
+                          {NCR_T_INT, 0, nullptr, 0, 0},           {NCR_T_SHORT, 0, nullptr, 0, 0},
+                          {NCR_T_RECORD_END, 0, nullptr, 0, 0},    {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                          {0, 0, nullptr, 0, 0}};
+    record[2].sub = &record[3];
+    uint8_t image[32] = {};
+    put(image, 0, 5);
+    put(image, 4, ncr_coder_handle(coder_, image + 8 + 8 + 4));  // items[1].b
+    std::vector<uint8_t> raw;
+    const std::vector<uint8_t> wire = encode(image, sizeof image, record, &raw);
+    ASSERT_EQ(wire.size(), 36u);
+    EXPECT_EQ(slot(wire.data(), 32), 12u | 1u << 16 | 2u << 25);
+    echo(raw);
+    uint8_t got[32] = {};
+    ASSERT_EQ(ncr_code_typed(coder_, got, sizeof got, record), 0u);
+    EXPECT_EQ(ncr_coder_address(coder_, slot(got, 4)), got + 20);
+}
+
+TEST_F(PeerFeed, AnInteriorPointerFromAReLaidOutRecordFindsItsElement)
+{
+    ncr_tdesc record[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+                          {NCR_T_POINTER | NCR_M_INTERIOR, 1, nullptr, 0, 0}, {NCR_T_RECORD, 3, nullptr, 0, 0},
+                          {NCR_T_INT, 0, nullptr, 0, 0},           {NCR_T_SHORT, 0, nullptr, 0, 0},
+                          {NCR_T_RECORD_END, 0, nullptr, 0, 0},    {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                          {0, 0, nullptr, 0, 0}};
+    record[2].sub = &record[3];
+    std::vector<uint8_t> d = local_descriptor();
+    d[9] = 0x78;  // 8-byte pointers
+    std::vector<uint8_t> data = {5, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    data.resize(data.size() + 24);
+    data.insert(data.end(), {0, 0, 2, 0});
+    feed(d, data, false);
+    uint8_t got[32] = {};
+    ASSERT_EQ(ncr_code_typed(coder_, got, sizeof got, record), 0u);
+    EXPECT_EQ(ncr_coder_address(coder_, slot(got, 4)), got + 8 + 2 * 8) << "the third record";
+}
+
 } // namespace
