@@ -119,9 +119,13 @@ enum { PXN_STACK_DEPTH = 1000 };
 enum { PXN_RUNNING = 0, PXN_ACCEPTED = 1, PXN_SYNTAX_ERROR = 2, PXN_STOP = 3, PXN_MESSAGE = 6 };
 enum { PXN_MSG_SYNTAX = 103, PXN_MSG_STACK_FULL = 102 };
 
+struct pxn_builder;
 typedef struct pxn_parser {
     const struct ph1_grammar_tables *tables;
     int16_t states[PXN_STACK_DEPTH];
+    uint32_t values[PXN_STACK_DEPTH];  // what each state's symbol built, while a tree is built
+    struct pxn_builder *builder;       // null: the syntax is checked only
+    uint32_t token_value;              // the value the next moved token shifts
     int32_t top;          // index of the top state
     int32_t status;
     int32_t message;      // the message to report while the status is PXN_MESSAGE
@@ -141,9 +145,14 @@ int32_t pxnmstt(const pxn_parser *p);
 // token is to be dropped).
 int32_t pxnrcov(pxn_parser *p, int32_t kind);
 
-// Parses the host's source: one report per syntax error (message 103 at the token, with the
+// Parses the host's source, building the tree in the current unit when it has its tree parts
+// (the root, a D_COMP_U, in its root part): one report per syntax error (message 103 at the token, with the
 // symbol met) and parsing on after the recovery; the number of errors, scanner's included.
 uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *reader_state);
+// Writes the tree under a node as text, one node a line (kind, line:column, texts), children
+// indented under the attributes holding them.
+void ph1_tree_text(psi_engine_context *ectx, uint32_t root, void (*write)(void *, const char *, uint32_t),
+                   void *state);
 // Parses a text held in memory into the unit inside its own kernel error frame: 0 when it
 // parsed cleanly, nonzero after a syntax error or a kernel error.
 int32_t pcisyn(psi_engine_context *ectx, pl_library_unit *unit, const char *text, uint32_t length);

@@ -132,11 +132,36 @@ compilation: unit
   ;
 unit: block opt_semicolon
   | create_unit opt_semicolon
+  | sql_statement opt_semicolon
   ;
 opt_semicolon: %empty
   | T_SEMICOLON
   ;
 create_unit: K_CREATE opt_or_replace subprogram_body
+  | K_CREATE opt_or_replace package_spec
+  | K_CREATE opt_or_replace package_body
+  | K_CREATE K_TABLE name T_LPAREN columns T_RPAREN
+  | K_CREATE opt_or_replace K_VIEW name opt_identifier_list K_AS query
+  | K_CREATE K_SEQUENCE name
+  | K_CREATE opt_or_replace K_SYNONYM name K_FOR name
+  ;
+package_spec: K_PACKAGE name is_or_as declarations K_END opt_name
+  ;
+package_body: K_PACKAGE K_BODY name is_or_as declarations opt_initialization K_END opt_name
+  ;
+opt_initialization: %empty
+  | K_BEGIN statements handlers
+  ;
+columns: column
+  | columns T_COMMA column
+  ;
+column: identifier type_mark opt_not_null
+  ;
+opt_identifier_list: %empty
+  | T_LPAREN identifiers T_RPAREN
+  ;
+identifiers: identifier
+  | identifiers T_COMMA identifier
   ;
 opt_or_replace: %empty
   | K_OR K_REPLACE
@@ -187,7 +212,9 @@ declaration: identifier opt_constant type_mark opt_not_null opt_default T_SEMICO
   | identifier K_EXCEPTION T_SEMICOLON
   | K_TYPE identifier K_IS type_definition T_SEMICOLON
   | K_SUBTYPE identifier K_IS type_mark opt_not_null T_SEMICOLON
-  | K_CURSOR identifier opt_parameters opt_return K_IS query T_SEMICOLON
+  | K_CURSOR identifier opt_parameters K_IS query T_SEMICOLON
+  | K_CURSOR identifier opt_parameters K_RETURN type_mark K_IS query T_SEMICOLON
+  | K_CURSOR identifier opt_parameters K_RETURN type_mark T_SEMICOLON
   | K_PRAGMA identifier opt_arguments T_SEMICOLON
   | subprogram_spec T_SEMICOLON
   | subprogram_body T_SEMICOLON
@@ -256,14 +283,18 @@ unlabelled_statement: K_NULL T_SEMICOLON
   | K_OPEN name opt_arguments T_SEMICOLON
   | K_FETCH name K_INTO targets T_SEMICOLON
   | K_CLOSE name T_SEMICOLON
-  | K_COMMIT opt_work T_SEMICOLON
-  | K_ROLLBACK opt_work T_SEMICOLON
-  | query T_SEMICOLON
+  | K_CASE opt_expression case_alternatives opt_else K_END K_CASE T_SEMICOLON
+  | sql_statement T_SEMICOLON
   | K_DECLARE declarations K_BEGIN statements handlers K_END opt_name T_SEMICOLON
   | K_BEGIN statements handlers K_END opt_name T_SEMICOLON
   ;
 opt_raised: %empty
   | name
+  ;
+case_alternatives: case_alternative
+  | case_alternatives case_alternative
+  ;
+case_alternative: K_WHEN expression K_THEN statements
   ;
 opt_work: %empty
   | K_WORK
@@ -282,10 +313,10 @@ opt_else: %empty
   ;
 loop_head: %empty
   | K_WHILE expression
-  | K_FOR identifier K_IN opt_reverse simple_expression T_RANGE simple_expression
-  ;
-opt_reverse: %empty
-  | K_REVERSE
+  | K_FOR identifier K_IN simple_expression T_RANGE simple_expression
+  | K_FOR identifier K_IN K_REVERSE simple_expression T_RANGE simple_expression
+  | K_FOR identifier K_IN name_expression
+  | K_FOR identifier K_IN T_LPAREN query T_RPAREN
   ;
 opt_when: %empty
   | K_WHEN expression
@@ -293,7 +324,30 @@ opt_when: %empty
 opt_expression: %empty
   | expression
   ;
-query: K_SELECT select_list opt_into K_FROM name opt_where
+sql_statement: query
+  | K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN
+  | K_INSERT K_INTO name opt_identifier_list query
+  | K_UPDATE name K_SET set_clauses opt_where
+  | K_DELETE opt_from name opt_where
+  | K_COMMIT opt_work
+  | K_ROLLBACK opt_work
+  | K_SAVEPOINT identifier
+  ;
+opt_from: %empty
+  | K_FROM
+  ;
+set_clauses: set_clause
+  | set_clauses T_COMMA set_clause
+  ;
+set_clause: name T_EQ expression
+  ;
+query: K_SELECT select_list opt_into K_FROM from_items opt_where opt_order
+  ;
+from_items: name
+  | from_items T_COMMA name
+  ;
+opt_order: %empty
+  | K_ORDER K_BY select_items
   ;
 select_list: T_STAR
   | select_items
