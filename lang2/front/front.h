@@ -157,6 +157,28 @@ void ph1_tree_text(psi_engine_context *ectx, uint32_t root, void (*write)(void *
 // parsed cleanly, nonzero after a syntax error or a kernel error.
 int32_t pcisyn(psi_engine_context *ectx, pl_library_unit *unit, const char *text, uint32_t length);
 
+// ---- The compile interface. Each entry answers 0 on success.
+// Opens a compile step on the unit: current unit, a new call heap (internal error 345 when
+// one is held), cleared status words, the base unit; the unit's name through `name`.
+int32_t pcpcas(psi_engine_context *ectx, pl_library_unit *unit, char **name, int32_t *status, int);
+// Closes it, releasing the call heap.
+void pcpcac(psi_engine_context *ectx, pl_library_unit *unit, int, char *name, int32_t status);
+// The reader of the engine context's source (its position and remaining length); the state is
+// the engine context.
+uint32_t plpsca(void *state, char *into, uint32_t room);
+// Phase 1: parses the source into the unit's tree, keeps the statement code in the unit's
+// part 9 and the unit's state (2 table, 4 view, 5 synonym, 6 sequence, 7 procedure,
+// 8 function, 9 package specification, 11 package body, 0 other); answers the code, or -1
+// with compile-failed set (6540 when no tree was built).
+int32_t ph1drv(psi_engine_context *ectx, ph1_source_reader reader, pl_library_unit *unit, int32_t);
+// Compiles the source into the unit, as far as phase 1 goes, inside its own kernel error frame;
+// the engine context is left without a call heap whatever happened. 0 when compiled.
+int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length);
+// The m-code request: not served here, internal error 55009.
+int32_t pcimpr(psi_engine_context *ectx, pl_library_unit *unit);
+// The tree request: 0 when the unit has its tree.
+int32_t pcidia(psi_engine_context *ectx, pl_library_unit *unit);
+
 #ifdef __cplusplus
 }
 #endif
