@@ -330,7 +330,7 @@ const action actions[] = {
         }())),
     ACT("unit: block opt_semicolon", V(0)),
     ACT("unit: create_unit opt_semicolon", V(0)),
-    ACT("unit: sql_statement opt_semicolon", V(0)),
+    ACT("unit: dml_statement opt_semicolon", V(0)),
     ACT("opt_semicolon: T_SEMICOLON", 0u),
     ACT("create_unit: K_CREATE opt_or_replace subprogram_body", V(2)),
     ACT("create_unit: K_CREATE opt_or_replace package_spec", V(2)),
@@ -621,25 +621,25 @@ const action actions[] = {
     ACT("loop_head: K_FOR identifier K_IN name_expression", x.cursor_loop(V(0), V(1), V(3))),
     ACT("loop_head: K_FOR identifier K_IN T_LPAREN query T_RPAREN", x.cursor_loop(V(0), V(1), V(4))),
     ACT("opt_when: K_WHEN expression", V(1)),
-    ACT("sql_statement: query", x.sql(V(0))),
-    ACT("sql_statement: K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN", ([&] {
+    ACT("dml_statement: query", x.sql(V(0))),
+    ACT("dml_statement: K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN", ([&] {
             const uint32_t n = x.insert(V(0), V(2), V(3));
             x.set(n, AS_EXP, x.sequence(DS_EXP, V(6)));
             return x.sql(n);
         }())),
-    ACT("sql_statement: K_INSERT K_INTO name opt_identifier_list query", ([&] {
+    ACT("dml_statement: K_INSERT K_INTO name opt_identifier_list query", ([&] {
             const uint32_t n = x.insert(V(0), V(2), V(3));
             x.set(n, A_EXP, V(4));
             return x.sql(n);
         }())),
-    ACT("sql_statement: K_UPDATE name K_SET set_clauses opt_where", ([&] {
+    ACT("dml_statement: K_UPDATE name K_SET set_clauses opt_where", ([&] {
             const uint32_t n = x.at_token(Q_UPDATE, V(0));
             x.set(n, A_NAME, V(1));
             x.set(n, AS_SET_C, x.sequence(DS_UPDNW, V(3)));
             x.set(n, A_EXP_VO, V(4));
             return x.sql(n);
         }())),
-    ACT("sql_statement: K_DELETE opt_from name opt_where", ([&] {
+    ACT("dml_statement: K_DELETE opt_from name opt_where", ([&] {
             const uint32_t n = x.at_token(Q_DELETE, V(0));
             x.set(n, A_NAME, V(2));
             x.set(n, A_EXP_VO, V(3));

@@ -132,7 +132,7 @@ compilation: unit
   ;
 unit: block opt_semicolon
   | create_unit opt_semicolon
-  | sql_statement opt_semicolon
+  | dml_statement opt_semicolon
   ;
 opt_semicolon: %empty
   | T_SEMICOLON
@@ -324,14 +324,16 @@ opt_when: %empty
 opt_expression: %empty
   | expression
   ;
-sql_statement: query
+sql_statement: dml_statement
+  | K_COMMIT opt_work
+  | K_ROLLBACK opt_work
+  | K_SAVEPOINT identifier
+  ;
+dml_statement: query
   | K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN
   | K_INSERT K_INTO name opt_identifier_list query
   | K_UPDATE name K_SET set_clauses opt_where
   | K_DELETE opt_from name opt_where
-  | K_COMMIT opt_work
-  | K_ROLLBACK opt_work
-  | K_SAVEPOINT identifier
   ;
 opt_from: %empty
   | K_FROM

@@ -76,8 +76,9 @@ TEST_F(CompileInterface, AFailedParseMarksTheCompileFailed)
         std::string source;
         int32_t failed;
     } cases[] = {
-        {"", 6540},                          // no unit at all: no tree
-        {"begin x := ; end;", 1},            // a tree with a repair, and a report
+        {"", 6540},                 // no unit: no tree
+        {"commit;", 1},             // no unit alone: repaired into a block, and a report
+        {"begin x := ; end;", 1},   // a tree with a repair, and a report
     };
     for (const Case &c : cases) {
         pl_library_unit *unit = new_unit("U", 0);
@@ -85,6 +86,7 @@ TEST_F(CompileInterface, AFailedParseMarksTheCompileFailed)
         EXPECT_EQ(ectx.compile_failed, c.failed) << c.source;
         EXPECT_EQ(ectx.call_heap, nullptr) << c.source;
     }
+    // Nesting that fills the parser's stack stops the parse before any unit is built.
     std::string deep;
     for (int i = 0; i < 10000; ++i)
         deep += "begin ";
