@@ -6,6 +6,7 @@
 
 #include "../../base/tests/engine_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -101,6 +102,83 @@ TEST_P(CorpusTree, EachUnitGivesItsReviewedTree)
             break;
         }
     }
+}
+
+// Each wrong unit gives its reports through slot 1, one per error, with the message file's
+// texts; the golden holds them after each unit's line.
+TEST_F(TreeTest, EachWrongUnitGivesItsReviewedReports)
+{
+    const std::string base = std::string(PXN_CORPUS_DIR) + "/wrong";
+    std::string reports;
+    for (const auto &[name, text] : units_of(base + ".qro")) {
+        int32_t result = 0;
+        tree_of(text, &result);
+        EXPECT_NE(result, 0) << name;
+        EXPECT_FALSE(seen.empty()) << name;
+        reports += "-- unit " + name + "\n";
+        for (const reported_message &m : seen)
+            reports += std::to_string(m.number) + " " + std::to_string(m.line) + ":" + std::to_string(m.column) + " " +
+                       m.text + "\n";
+    }
+    const std::string golden_path = base + ".reports";
+    if (std::getenv("QUENDAL_WRITE_GOLDEN"))
+        std::ofstream(golden_path) << reports;
+    std::ifstream golden_file(golden_path);
+    std::stringstream golden;
+    golden << golden_file.rdbuf();
+    EXPECT_EQ(reports, golden.str());
+}
+
+// In a UTF-8 session the tree's columns count characters and its texts are the source's bytes;
+// python3 finds where each name and string starts, counting characters its own way.
+TEST_F(TreeTest, Utf8ColumnsCountCharactersAndTextsAreTheSourceBytes)
+{
+    ls_handle utf8{};
+    const char setting[] = "AMERICAN_AMERICA.UTF8";
+    ASSERT_NE(ls_handle_from_text(setting, sizeof setting - 1, &utf8, env), nullptr);
+    ectx.language = &utf8;
+    const std::string source = "declare\n  ñame varchar2(10) := 'café';\n  Ωx number;\nbegin\n"
+                               "  ñame := '日本' || ñame; Ωx := 1;\nend;\n";
+    int32_t result = -1;
+    const std::string tree = tree_of(source, &result);
+    ectx.language = nullptr;
+    ASSERT_EQ(result, 0) << tree;
+    const std::string path = ::testing::TempDir() + "/utf8_unit.qro";
+    std::ofstream(path, std::ios::binary) << source;
+    // Each name or string once per place, as "line:column text".
+    const std::string script =
+        "import re,sys\n"
+        "src=open(sys.argv[1],encoding='utf-8').read()\n"
+        "for n,line in enumerate(src.split('\\n'),1):\n"
+        "  for m in re.finditer(r\"'([^']*)'|([^\\W\\d]\\w*)\", line):\n"
+        "    word=m.group(1) if m.group(1) is not None else m.group(2)\n"
+        "    col=m.start()+1+(1 if m.group(1) is not None else 0)\n"
+        "    if any(ord(c)>127 for c in word): print('%d:%d %s'%(n,col,word))\n";
+    const std::string script_path = ::testing::TempDir() + "/utf8_places.py";
+    std::ofstream(script_path) << script;
+    FILE *p = popen(("python3 " + script_path + " " + path).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string places;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p))
+        places += buf;
+    ASSERT_EQ(pclose(p), 0);
+    std::istringstream want(places);
+    std::string line;
+    int checked = 0;
+    while (std::getline(want, line)) {
+        const std::string where = line.substr(0, line.find(' '));
+        const std::string text = line.substr(line.find(' ') + 1);
+        // The string's node stands at its opening quote, the text inside it.
+        std::string expected = " " + where + " L_SYMREP=\"" + text + "\"";
+        if (source.find("'" + text + "'") != std::string::npos) {
+            const int col = std::stoi(where.substr(where.find(':') + 1)) - 1;
+            expected = " " + where.substr(0, where.find(':') + 1) + std::to_string(col) + " L_SYMREP=\"" + text + "\"";
+        }
+        EXPECT_NE(tree.find(expected), std::string::npos) << expected << "\n" << tree;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTree,
