@@ -263,6 +263,69 @@ struct B {
         set(n, A_HEADER, header);
         return n;
     }
+    // A query: the set of its SELECTs, its order and FOR UPDATE, and the INTO list of its
+    // first SELECT.
+    uint32_t query(uint32_t expression, uint32_t order, uint32_t for_update) const
+    {
+        const uint32_t n = at_node(Q_SELECT, expression);
+        uint32_t first = expression;
+        while (first && trekin(e(), first) == Q_BINARY)
+            first = ptg_nd(e(), &pl_diana, first, A_EXP1);
+        set(n, A_EXP, expression);
+        auto into = b.into_of.find(first);
+        if (into != b.into_of.end()) {
+            set(n, AS_INTO_, sequence(DS_NAME, into->second));
+            b.into_of.erase(into);
+        }
+        if (order)
+            set(n, AS_ORDER, sequence(DS_EXP, order));
+        set(n, AS_NAME, for_update);
+        return n;
+    }
+    uint32_t grouped(uint32_t items, uint32_t having) const
+    {
+        const uint32_t n = node(Q_TBL_EX);
+        set(n, AS_GROUP, sequence(DS_EXP, items));
+        set(n, A_HAVING, having);
+        return n;
+    }
+    uint32_t subquery(uint32_t at, uint32_t expression) const
+    {
+        const uint32_t n = at_token(Q_SUBQUE, at);
+        set(n, A_EXP, expression);
+        return n;
+    }
+    uint32_t alias(uint32_t item, uint32_t name) const
+    {
+        const uint32_t n = at_node(Q_ALIAS_, item);
+        set(n, A_NAME, item);
+        set_text(n, L_SYMREP, text(name));
+        return n;
+    }
+    uint32_t order(uint32_t expression, uint32_t descending) const
+    {
+        const uint32_t n = at_node(Q_ORDER_, expression);
+        set(n, A_EXP, expression);
+        if (descending)
+            pip_store_u4(e(), &pl_diana, n, L_DEFAUL, 1);
+        return n;
+    }
+    uint32_t member(uint32_t op_kind, uint32_t op_token, uint32_t value, uint32_t set_of) const
+    {
+        const uint32_t n = at_node(D_MEMBER, value);
+        set(n, A_EXP, value);
+        set(n, A_MEMBER, at_token(op_kind, op_token));
+        set(n, A_TYPE_R, set_of);
+        return n;
+    }
+    // A name at a database link.
+    uint32_t link(uint32_t name, uint32_t link_token) const
+    {
+        const uint32_t n = at_node(Q_LINK, name);
+        set(n, A_NAME, name);
+        set(n, A_ID, named(DI_U_NAM, link_token));
+        return n;
+    }
     uint32_t insert(uint32_t at, uint32_t table, uint32_t columns) const
     {
         const uint32_t n = at_token(Q_INSERT, at);
@@ -499,6 +562,7 @@ const action actions[] = {
         }())),
     ACT("name: identifier", x.named(DI_U_NAM, V(0))),
     ACT("name: name T_DOT identifier", selected(x, V(0), V(2))),
+    ACT("name: name T_AT identifier", x.link(V(0), V(2))),
     ACT("handlers: K_EXCEPTION handler_list", V(1)),
     ACT("handler_list: handler", x.list(V(0))),
     ACT("handler_list: handler_list handler", x.push(V(0), V(1))),
@@ -619,7 +683,8 @@ const action actions[] = {
     ACT("loop_head: K_FOR identifier K_IN K_REVERSE simple_expression T_RANGE simple_expression",
         x.loop_range(D_REVERS, V(0), V(1), V(4), V(6))),
     ACT("loop_head: K_FOR identifier K_IN name_expression", x.cursor_loop(V(0), V(1), V(3))),
-    ACT("loop_head: K_FOR identifier K_IN T_LPAREN query T_RPAREN", x.cursor_loop(V(0), V(1), V(4))),
+    ACT("loop_head: K_FOR identifier K_IN T_LPAREN query_expression T_RPAREN",
+        x.cursor_loop(V(0), V(1), x.query(V(4), 0, 0))),
     ACT("opt_when: K_WHEN expression", V(1)),
     ACT("dml_statement: query", x.sql(V(0))),
     ACT("dml_statement: K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN", ([&] {
@@ -661,29 +726,76 @@ const action actions[] = {
             x.set(n, A_EXP, V(2));
             return n;
         }())),
-    ACT("query: K_SELECT select_list opt_into K_FROM from_items opt_where opt_order", ([&] {
-            const uint32_t n = x.at_token(Q_SELECT, V(0));
-            const uint32_t select = x.at_token(Q_EXPR_S, V(0));
-            x.set(select, AS_EXP, x.sequence(DS_EXP, V(1)));
-            const uint32_t from = x.at_token(Q_TBL_EX, V(3));
-            x.set(from, AS_FROM, x.sequence(DS_NAME, V(4)));
-            x.set(from, A_WHERE, V(5));
-            x.set(select, A_EXP, from);
-            x.set(n, A_EXP, select);
-            if (V(2))
-                x.set(n, AS_INTO_, x.sequence(DS_NAME, V(2)));
-            if (V(6))
-                x.set(n, AS_ORDER, x.sequence(DS_EXP, V(6)));
+    ACT("sql_statement: K_LOCK K_TABLE from_items K_IN lock_words", ([&] {
+            const uint32_t n = x.at_token(Q_LOCK_T, V(0));
+            x.set(n, AS_NAME, x.sequence(DS_NAME, V(2)));
+            std::string mode;
+            for (uint32_t t : x.elements(V(4)))
+                mode += (mode.empty() ? "" : " ") + x.text(t);
+            x.set_text(n, L_SYMREP, mode);
+            return x.sql(n);
+        }())),
+    ACT("lock_words: identifier", x.list(V(0))),
+    ACT("lock_words: lock_words identifier", x.push(V(0), V(1))),
+    ACT("query: query_expression opt_order opt_for_update", x.query(V(0), V(1), V(2))),
+    ACT("query_expression: query_expression set_operator select_core", ([&] {
+            const uint32_t n = x.at_node(Q_BINARY, V(0));
+            x.set(n, A_EXP1, V(0));
+            x.set(n, A_EXP2, V(2));
+            pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(1));
             return n;
         }())),
-    ACT("from_items: name", x.list(V(0))),
-    ACT("from_items: from_items T_COMMA name", x.push(V(0), V(2))),
-    ACT("opt_order: K_ORDER K_BY select_items", V(2)),
+    ACT("set_operator: K_UNION", 1u),
+    ACT("set_operator: K_UNION K_ALL", 2u),
+    ACT("set_operator: K_INTERSECT", 3u),
+    ACT("set_operator: K_MINUS", 4u),
+    ACT("select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items opt_where opt_group", ([&] {
+            const uint32_t select = x.at_token(Q_EXPR_S, V(0));
+            x.set(select, AS_EXP, x.sequence(DS_EXP, V(2)));
+            // The table expression: GROUP BY made it already when there is one.
+            const uint32_t from = V(7) ? V(7) : x.node(Q_TBL_EX);
+            const ph1_token *t = x.token(V(4));
+            x.place(from, t ? t->line : 0, t ? t->column : 0);
+            x.set(from, AS_FROM, x.sequence(DS_NAME, V(5)));
+            x.set(from, A_WHERE, V(6));
+            x.set(select, A_EXP, from);
+            if (V(3))
+                x.b.into_of[select] = V(3);
+            return select;
+        }())),
+    ACT("opt_distinct: K_DISTINCT", 0u),
+    ACT("opt_distinct: K_ALL", 0u),
+    ACT("from_items: from_item", x.list(V(0))),
+    ACT("from_items: from_items T_COMMA from_item", x.push(V(0), V(2))),
+    ACT("from_item: name identifier", x.alias(V(0), V(1))),
+    ACT("opt_group: K_GROUP K_BY select_items", x.grouped(V(2), 0)),
+    ACT("opt_group: K_GROUP K_BY select_items K_HAVING expression", x.grouped(V(2), V(4))),
+    ACT("opt_order: K_ORDER K_BY order_items", V(2)),
+    ACT("order_items: order_item", x.list(V(0))),
+    ACT("order_items: order_items T_COMMA order_item", x.push(V(0), V(2))),
+    ACT("order_item: expression", x.order(V(0), 0)),
+    ACT("order_item: expression K_ASC", x.order(V(0), 0)),
+    ACT("order_item: expression K_DESC", x.order(V(0), 1)),
+    ACT("opt_for_update: K_FOR K_UPDATE", x.at_token(DS_FORUP, V(0))),
+    ACT("opt_for_update: K_FOR K_UPDATE K_OF select_items", ([&] {
+            const uint32_t n = x.at_token(DS_FORUP, V(0));
+            x.set_list(n, V(3));
+            return n;
+        }())),
     ACT("select_list: T_STAR", x.list(x.at_token(D_ALL, V(0)))),
+    ACT("selected_items: selected_item", x.list(V(0))),
+    ACT("selected_items: selected_items T_COMMA selected_item", x.push(V(0), V(2))),
+    ACT("selected_item: expression identifier", x.alias(V(0), V(1))),
+    ACT("selected_item: expression K_AS identifier", x.alias(V(0), V(2))),
     ACT("select_items: expression", x.list(V(0))),
     ACT("select_items: select_items T_COMMA expression", x.push(V(0), V(2))),
     ACT("opt_into: K_INTO targets", V(1)),
     ACT("opt_where: K_WHERE expression", V(1)),
+    ACT("opt_where: K_WHERE K_CURRENT K_OF name", ([&] {
+            const uint32_t n = x.at_token(Q_CURREN, V(1));
+            x.set(n, A_NAME, V(3));
+            return n;
+        }())),
     ACT("opt_arguments: T_LPAREN arguments T_RPAREN", V(1)),
     ACT("arguments: argument", x.list(V(0))),
     ACT("arguments: arguments T_COMMA argument", x.push(V(0), V(2))),
@@ -712,6 +824,23 @@ const action actions[] = {
             x.set(n, A_TYPE_R, r);
             return n;
         }())),
+    ACT("relation: simple_expression K_NOT K_BETWEEN simple_expression K_AND simple_expression", ([&] {
+            const uint32_t n = x.at_node(D_MEMBER, V(0));
+            x.set(n, A_EXP, V(0));
+            x.set(n, A_MEMBER, x.at_token(D_NOT_IN, V(1)));
+            const uint32_t r = x.at_node(D_RANGE, V(3));
+            x.set(r, A_EXP1, V(3));
+            x.set(r, A_EXP2, V(5));
+            x.set(n, A_TYPE_R, r);
+            return n;
+        }())),
+    ACT("relation: simple_expression K_IN T_LPAREN select_items T_RPAREN",
+        x.member(D_IN_OP, V(1), V(0), x.sequence(DS_EXP, V(3)))),
+    ACT("relation: simple_expression K_IN T_LPAREN query_expression T_RPAREN",
+        x.member(D_IN_OP, V(1), V(0), x.subquery(V(2), V(3)))),
+    ACT("relation: simple_expression K_NOT K_IN T_LPAREN select_items T_RPAREN",
+        x.member(D_NOT_IN, V(1), V(0), x.sequence(DS_EXP, V(4)))),
+    ACT("relation: K_EXISTS T_LPAREN query_expression T_RPAREN", x.prefix_call("EXISTS", V(0), x.subquery(V(1), V(2)))),
     ACT("simple_expression: T_PLUS term", x.prefix_call("+", V(0), V(1))),
     ACT("simple_expression: T_MINUS term", x.prefix_call("-", V(0), V(1))),
     ACT("simple_expression: simple_expression T_PLUS term", x.call("+", V(1), V(0), V(2))),
@@ -731,7 +860,9 @@ const action actions[] = {
             x.set(n, A_EXP, V(1));
             return n;
         }())),
+    ACT("primary: T_LPAREN query_expression T_RPAREN", x.subquery(V(0), V(1))),
     ACT("name_expression: identifier", x.named(DI_U_NAM, V(0))),
+    ACT("name_expression: name_expression T_AT identifier", x.link(V(0), V(2))),
     ACT("name_expression: name_expression T_DOT identifier", selected(x, V(0), V(2))),
     ACT("name_expression: name_expression T_LPAREN arguments T_RPAREN", ([&] {
             const uint32_t n = x.at_node(D_APPLY, V(0));

@@ -4,6 +4,7 @@
 
 #include "front.h"
 
+#include <unordered_map>
 #include <vector>
 
 struct pxn_builder {
@@ -13,6 +14,7 @@ struct pxn_builder {
     std::vector<ph1_token> tokens;           // value v of a token is tokens[v - 1]
     std::vector<std::vector<uint32_t>> lists;  // value v of a list is lists[v - 1]
     uint32_t root;                           // the D_COMP_U once the unit is reduced
+    std::unordered_map<uint32_t, uint32_t> into_of;  // a SELECT's INTO list until its query takes it
 };
 
 // The value a shifted token passes up.

@@ -247,6 +247,7 @@ opt_constraint: %empty
   ;
 name: identifier
   | name T_DOT identifier
+  | name T_AT identifier
   ;
 identifier: T_IDENTIFIER
   | T_QUOTED_IDENTIFIER
@@ -316,7 +317,7 @@ loop_head: %empty
   | K_FOR identifier K_IN simple_expression T_RANGE simple_expression
   | K_FOR identifier K_IN K_REVERSE simple_expression T_RANGE simple_expression
   | K_FOR identifier K_IN name_expression
-  | K_FOR identifier K_IN T_LPAREN query T_RPAREN
+  | K_FOR identifier K_IN T_LPAREN query_expression T_RPAREN
   ;
 opt_when: %empty
   | K_WHEN expression
@@ -325,6 +326,7 @@ opt_expression: %empty
   | expression
   ;
 sql_statement: dml_statement
+  | K_LOCK K_TABLE from_items K_IN lock_words
   | K_COMMIT opt_work
   | K_ROLLBACK opt_work
   | K_SAVEPOINT identifier
@@ -343,16 +345,58 @@ set_clauses: set_clause
   ;
 set_clause: name T_EQ expression
   ;
-query: K_SELECT select_list opt_into K_FROM from_items opt_where opt_order
+lock_words: identifier
+  | lock_words identifier
   ;
-from_items: name
-  | from_items T_COMMA name
+query: query_expression opt_order opt_for_update
+  ;
+query_expression: select_core
+  | query_expression set_operator select_core
+  ;
+set_operator: K_UNION
+  | K_UNION K_ALL
+  | K_INTERSECT
+  | K_MINUS
+  ;
+select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items opt_where opt_group
+  ;
+opt_distinct: %empty
+  | K_DISTINCT
+  | K_ALL
+  ;
+from_items: from_item
+  | from_items T_COMMA from_item
+  ;
+from_item: name
+  | name identifier
+  ;
+opt_group: %empty
+  | K_GROUP K_BY select_items
+  | K_GROUP K_BY select_items K_HAVING expression
   ;
 opt_order: %empty
-  | K_ORDER K_BY select_items
+  | K_ORDER K_BY order_items
+  ;
+order_items: order_item
+  | order_items T_COMMA order_item
+  ;
+order_item: expression
+  | expression K_ASC
+  | expression K_DESC
+  ;
+opt_for_update: %empty
+  | K_FOR K_UPDATE
+  | K_FOR K_UPDATE K_OF select_items
   ;
 select_list: T_STAR
-  | select_items
+  | selected_items
+  ;
+selected_items: selected_item
+  | selected_items T_COMMA selected_item
+  ;
+selected_item: expression
+  | expression identifier
+  | expression K_AS identifier
   ;
 select_items: expression
   | select_items T_COMMA expression
@@ -362,6 +406,7 @@ opt_into: %empty
   ;
 opt_where: %empty
   | K_WHERE expression
+  | K_WHERE K_CURRENT K_OF name
   ;
 opt_arguments: %empty
   | T_LPAREN arguments T_RPAREN
@@ -388,6 +433,11 @@ relation: simple_expression
   | simple_expression K_IS K_NOT K_NULL
   | simple_expression K_LIKE simple_expression
   | simple_expression K_BETWEEN simple_expression K_AND simple_expression
+  | simple_expression K_NOT K_BETWEEN simple_expression K_AND simple_expression
+  | simple_expression K_IN T_LPAREN select_items T_RPAREN
+  | simple_expression K_IN T_LPAREN query_expression T_RPAREN
+  | simple_expression K_NOT K_IN T_LPAREN select_items T_RPAREN
+  | K_EXISTS T_LPAREN query_expression T_RPAREN
   ;
 relational_operator: T_EQ
   | T_NE
@@ -418,9 +468,11 @@ primary: T_INTEGER
   | T_BIND
   | name_expression
   | T_LPAREN expression T_RPAREN
+  | T_LPAREN query_expression T_RPAREN
   ;
 name_expression: identifier
   | name_expression T_DOT identifier
   | name_expression T_LPAREN arguments T_RPAREN
   | name_expression T_PERCENT identifier
+  | name_expression T_AT identifier
   ;
