@@ -8,7 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +182,92 @@ TEST_F(TreeTest, Utf8ColumnsCountCharactersAndTextsAreTheSourceBytes)
         ++checked;
     }
     EXPECT_EQ(checked, 7);
+}
+
+// The kinds and attributes of the reviewed trees, as the dumps show them: inline texts and
+// values, and the attribute (or AS_LIST for "-") under which each child stands.
+std::map<std::string, std::set<std::string>> built_by_corpus()
+{
+    std::map<std::string, std::set<std::string>> built;
+    for (const char *name : {"blocks", "declarations", "subprograms", "statements", "expressions", "packages", "sql",
+                             "create_units", "cursors", "case"}) {
+        std::ifstream in(std::string(PXN_CORPUS_DIR) + "/" + name + ".tree");
+        std::vector<std::string> stack;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("-- unit ", 0) == 0) {
+                stack.clear();
+                continue;
+            }
+            const size_t indent = line.find_first_not_of(' ') / 2;
+            std::istringstream words(line);
+            // "- KIND l:c ...", "ATTRIBUTE KIND l:c ..." or "KIND l:c ...".
+            std::string first, second, kind, label;
+            words >> first >> second;
+            if (first == "-") {
+                kind = second;
+                label = "AS_LIST";
+            } else if (second.find(':') == std::string::npos) {
+                label = first;
+                kind = second;
+            } else {
+                kind = first;
+                words.str(line.substr(line.find(second)));
+                words.clear();
+            }
+            std::string word;
+            while (words >> word)
+                if (word.find('=') != std::string::npos)
+                    built[kind].insert(word.substr(0, word.find('=')));
+            stack.resize(std::min(stack.size(), indent));
+            if (!stack.empty())
+                built[stack.back()].insert(label);
+            built[kind];
+            stack.push_back(kind);
+        }
+    }
+    return built;
+}
+
+// The grammar's README lists every kind a parse builds with the attributes it sets.
+TEST(GrammarReadme, NamesEveryKindAndAttributeTheParserBuilds)
+{
+    std::map<std::string, std::set<std::string>> listed;
+    std::ifstream in(std::string(PXN_CORPUS_DIR) + "/../../grammar/README.md");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("| `", 0) != 0)
+            continue;
+        std::vector<std::string> cells;
+        for (size_t at = 1, bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1)
+            cells.push_back(line.substr(at, bar - at));
+        ASSERT_GE(cells.size(), 3u) << line;
+        const std::string kind = cells[0].substr(cells[0].find('`') + 1, cells[0].rfind('`') - cells[0].find('`') - 1);
+        std::set<std::string> &attributes = listed[kind];
+        for (size_t q = cells[1].find('`'); q != std::string::npos; q = cells[1].find('`', cells[1].find('`', q + 1) + 1))
+            attributes.insert(cells[1].substr(q + 1, cells[1].find('`', q + 1) - q - 1));
+        EXPECT_NE(cells[2].find_first_not_of(' '), std::string::npos) << kind << " names no rule";
+    }
+    const auto built = built_by_corpus();
+    ASSERT_FALSE(built.empty());
+    for (const auto &[kind, attributes] : built) {
+        auto it = listed.find(kind);
+        if (it == listed.end()) {
+            ADD_FAILURE() << kind << " is built but not in the grammar's README";
+            continue;
+        }
+        for (const std::string &a : attributes)
+            EXPECT_TRUE(it->second.count(a)) << kind << " " << a << " is built but not in the grammar's README";
+    }
+    for (const auto &[kind, attributes] : listed) {
+        auto it = built.find(kind);
+        if (it == built.end()) {
+            ADD_FAILURE() << kind << " is in the grammar's README but no corpus unit builds it";
+            continue;
+        }
+        for (const std::string &a : attributes)
+            EXPECT_TRUE(it->second.count(a)) << kind << " " << a << " is in the grammar's README but never built";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTree,
