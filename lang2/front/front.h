@@ -1,6 +1,7 @@
-// The second-generation front end: the scanner that turns Quarro source into tokens for the
-// table-driven parser, over a statement buffer that grows as the host's source arrives, and
-// the statement-buffer services the parser and the analysis share.
+// The second-generation front end: the scanner that turns Quarro source into tokens over a
+// statement buffer that grows as the host's source arrives, the table-driven parser that builds
+// a unit's tree from them, the compile interface around it, and the services on a parsed tree
+// that the analysis shares.
 #pragma once
 
 #include "istrond.h"
@@ -135,7 +136,8 @@ typedef struct pxn_parser {
 const struct ph1_grammar_tables *pxn_tables(void);
 // Starts a parse: the start state alone on the stack.
 void pxnspus(pxn_parser *p);
-// Moves with one token kind: the reductions it calls for, then its shift or the accept.
+// Moves with one token kind: the reductions it calls for, then its shift or the accept. With a
+// builder, each reduction builds its piece of the tree and the shift pushes token_value.
 void pxnmove(pxn_parser *p, int32_t kind);
 // The status after the last move.
 int32_t pxnmstt(const pxn_parser *p);
@@ -146,8 +148,10 @@ int32_t pxnmstt(const pxn_parser *p);
 int32_t pxnrcov(pxn_parser *p, int32_t kind);
 
 // Parses the host's source, building the tree in the current unit when it has its tree parts
-// (the root, a D_COMP_U, in its root part): one report per syntax error (message 103 at the token, with the
-// symbol met) and parsing on after the recovery; the number of errors, scanner's included.
+// (the root, a D_COMP_U, in its root part): one report per syntax error (message 103 at the
+// token, with the symbol met) and parsing on after the recovery; the number of errors, the
+// scanner's included. After an error the tree holds the repairs and is not to be compiled: a
+// move undone by the error may have left a node in a list twice.
 uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *reader_state);
 // Writes the tree under a node as text, one node a line (kind, line:column, texts), children
 // indented under the attributes holding them.
