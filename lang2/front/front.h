@@ -150,8 +150,7 @@ int32_t pxnrcov(pxn_parser *p, int32_t kind);
 // Parses the host's source, building the tree in the current unit when it has its tree parts
 // (the root, a D_COMP_U, in its root part): one report per syntax error (message 103 at the
 // token, with the symbol met) and parsing on after the recovery; the number of errors, the
-// scanner's included. After an error the tree holds the repairs and is not to be compiled: a
-// move undone by the error may have left a node in a list twice.
+// scanner's included. After an error the tree holds the repairs and is not to be compiled.
 uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *reader_state);
 // Writes the tree under a node as text, one node a line (kind, line:column, texts), children
 // indented under the attributes holding them.

@@ -7,6 +7,7 @@
 #include "diana.h"
 #include "lalr_tables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -83,30 +84,28 @@ struct B {
         return n;
     }
 
-    uint32_t list(uint32_t first) const
-    {
-        b.lists.emplace_back();
-        if (first)
-            b.lists.back().push_back(first);
-        return static_cast<uint32_t>(b.lists.size());
-    }
+    // Lists are never changed once made: adding an element makes a new cell in front of the
+    // old list, so a move that an error undoes leaves the lists it read as they were.
+    uint32_t list(uint32_t first) const { return push(0, first); }
     uint32_t push(uint32_t list_value, uint32_t element) const
     {
-        if (!list_value)
-            list_value = list(0);
-        if (element)
-            b.lists[list_value - 1].push_back(element);
-        return list_value;
+        if (!element)
+            return list_value;
+        b.cells.push_back({element, list_value});
+        return static_cast<uint32_t>(b.cells.size());
     }
-    const std::vector<uint32_t> &elements(uint32_t list_value) const
+    std::vector<uint32_t> elements(uint32_t list_value) const
     {
-        static const std::vector<uint32_t> none;
-        return list_value ? b.lists[list_value - 1] : none;
+        std::vector<uint32_t> out;
+        for (uint32_t c = list_value; c; c = b.cells[c - 1].next)
+            out.push_back(b.cells[c - 1].value);
+        std::reverse(out.begin(), out.end());
+        return out;
     }
     // Stores the list's elements as the node's AS_LIST, each pointing back at the node.
     void set_list(uint32_t n, uint32_t list_value) const
     {
-        const std::vector<uint32_t> &items = elements(list_value);
+        const std::vector<uint32_t> items = elements(list_value);
         lis_cell *cells = nullptr;
         auto *store = static_cast<lis_cell_store *>(e()->list_cells);
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
@@ -118,7 +117,7 @@ struct B {
     // A sequence node (DS_*) of the list, standing at its first element.
     uint32_t sequence(uint32_t kind, uint32_t list_value) const
     {
-        const std::vector<uint32_t> &items = elements(list_value);
+        const std::vector<uint32_t> items = elements(list_value);
         const uint32_t n = at_node(kind, items.empty() ? 0 : items.front());
         set_list(n, list_value);
         return n;
@@ -126,9 +125,9 @@ struct B {
     // A list of used names of a list of identifier tokens.
     uint32_t names_of(uint32_t kind, uint32_t token_list) const
     {
-        uint32_t out = list(0);
+        uint32_t out = 0;
         for (uint32_t t : elements(token_list))
-            push(out, named(kind, t));
+            out = push(out, named(kind, t));
         return out;
     }
 
@@ -139,9 +138,7 @@ struct B {
         const uint32_t o = at_token(D_USED_O, op_token);
         set_text(o, L_SYMREP, op);
         set(f, A_NAME, o);
-        uint32_t args = list(left);
-        push(args, right);
-        set(f, AS_P_ASS, sequence(DS_P_ASS, args));
+        set(f, AS_P_ASS, sequence(DS_P_ASS, push(list(left), right)));
         return f;
     }
     uint32_t prefix_call(const char *op, uint32_t op_token, uint32_t operand) const
@@ -595,8 +592,8 @@ const action actions[] = {
             const uint32_t n = x.at_token(D_IF, V(0));
             uint32_t clauses = x.list(condition(x, V(0), V(1), V(3)));
             for (uint32_t c : x.elements(V(4)))
-                x.push(clauses, c);
-            x.push(clauses, V(5));
+                clauses = x.push(clauses, c);
+            clauses = x.push(clauses, V(5));
             x.set_list(n, clauses);
             return n;
         }())),
@@ -648,14 +645,12 @@ const action actions[] = {
     ACT("unlabelled_statement: K_CASE opt_expression case_alternatives opt_else K_END K_CASE T_SEMICOLON", ([&] {
             const uint32_t n = x.at_token(D_CASE, V(0));
             x.set(n, A_EXP, V(1));
-            uint32_t alternatives = x.list(0);
-            for (uint32_t a : x.elements(V(2)))
-                x.push(alternatives, a);
+            uint32_t alternatives = V(2);
             if (V(3)) {
                 // ELSE is the alternative of the other choices.
                 phd_copy_attrs(x.e(), &pl_diana, V(3), D_ALTERN);
                 x.set(V(3), AS_CHOIC, x.sequence(DS_CHOIC, x.list(x.at_node(D_OTHERS, V(3)))));
-                x.push(alternatives, V(3));
+                alternatives = x.push(alternatives, V(3));
             }
             x.set(n, AS_ALTER, x.sequence(DS_ALTER, alternatives));
             return n;

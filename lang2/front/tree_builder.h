@@ -12,7 +12,10 @@ struct pxn_builder {
     ph1_lexer_state *lexer;
     uint16_t slot;                           // the unit's slot: new nodes belong to it
     std::vector<ph1_token> tokens;           // value v of a token is tokens[v - 1]
-    std::vector<std::vector<uint32_t>> lists;  // value v of a list is lists[v - 1]
+    struct cell {
+        uint32_t value, next;
+    };
+    std::vector<cell> cells;                 // a list's value is its newest cell's index + 1
     uint32_t root;                           // the D_COMP_U once the unit is reduced
     std::unordered_map<uint32_t, uint32_t> into_of;  // a SELECT's INTO list until its query takes it
 };
