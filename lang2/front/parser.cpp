@@ -187,7 +187,8 @@ int32_t pxnrcov(pxn_parser *p, int32_t kind)
 uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *reader_state)
 {
     ph1_lexer_state lx;
-    ph1_lexer_open(&lx, ectx, reader, reader_state, 4096);
+    // Room for most units, within one extent of the call heap.
+    ph1_lexer_open(&lx, ectx, reader, reader_state, 8192);
     pxn_parser p;
     pxnspus(&p);
     // The tree goes into the current unit when it has its tree parts.
