@@ -259,6 +259,8 @@ enum pl_node_kind {
     QI_TABLE = 247,
     QS_AGGR = 248,
     QS_SET_C = 249,
+    D_F_ = 250,    // function header: parameters and return type
+    D_P_ = 251,    // procedure header
 };
 enum pl_attribute {
     AS_ALTER = 1,
@@ -352,8 +354,9 @@ enum pl_attribute {
     S_T_SPEC = 89,
     S_T_STRU = 90,
     S_VALUE = 91,
+    AS_P_ = 92,    // a header's parameter declarations
 };
-enum { PL_KIND_COUNT = 249, PL_ATTRIBUTE_COUNT = 91 };
+enum { PL_KIND_COUNT = 251, PL_ATTRIBUTE_COUNT = 92 };
 
 typedef struct pl_tree_description {
     const char *const *kind_names;        // by kind, 1 to PL_KIND_COUNT

@@ -93,7 +93,7 @@ void hepcas(psi_engine_context *ectx)
         pppjmp(ectx, 345, 0, 0);
     ph2_require_ptr(ectx, ectx->session_heap);
     kg_heap *heap = hep_alloc_desc(ectx->kctx, ectx->session_heap, HEP_KIND_SESSION);
-    hep_init_desc(ectx->kctx, heap, ectx->session_heap, HEP_KIND_SESSION, 4096);
+    hep_init_desc(ectx->kctx, heap, ectx->session_heap, HEP_KIND_SESSION, 16384);
     auto *cells = static_cast<lis_cell_store *>(
         kghalp(ectx->kctx, heap, sizeof(lis_cell_store), 1, nullptr, "HEPCAS: list cells"));
     lis_init_free_cells(ectx, cells, LIS_CALL_HEAP);

@@ -46,7 +46,7 @@ void make_set_heap(psi_engine_context *ectx, pl_library_unit *unit, int set)
     kg_heap *parent = ectx->session_heap;
     ph2_require_ptr(ectx, parent);
     ps.heap = static_cast<kg_heap *>(kghalf(ectx->kctx, parent, KGH_HEAP_SIZE(4), 1, nullptr, "PK: part set heap"));
-    kghini(ectx->kctx, ps.heap, 4096, parent, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 4, bucket_sizes,
+    kghini(ectx->kctx, ps.heap, 16384, parent, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE, 4, bucket_sizes,
            bucket_kinds, 0, "PK: part set");
     unit->heaps[set] = ps.heap;
 }

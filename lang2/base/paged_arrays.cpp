@@ -46,7 +46,9 @@ void parchk(psi_engine_context *ectx, par_array *array, uint32_t n)
         array->pages = table;
         array->page_count = grown;
     }
-    for (uint32_t p = 0; p < pages_needed; ++p)
+    // Pages below the one holding the next free element are there already: every earlier call
+    // made all pages up to what it was asked for.
+    for (uint32_t p = array->next_free / per_page; p < pages_needed; ++p)
         if (!array->pages[p]) {
             if (!heap)
                 heap = hep_heap_by_index(ectx, array->heap_index, nullptr);

@@ -180,10 +180,18 @@ void put_word(const store_place &p, uint16_t word)
 uint32_t pl_append(psi_engine_context *ectx, pl_library_unit *unit, int set, int part, uint32_t count)
 {
     par_array *a = pl_array(unit->sets[set].parts, part);
-    pl_library_unit *current = ectx->unit;
-    ectx->unit = unit;
-    parchk(ectx, a, count);
-    ectx->unit = current;
+    // Most appends land in a page that is there already: the pages cover the count rounded up
+    // to whole pages.
+    const uint64_t needed = uint64_t{a->next_free} + count;
+    if (a->count && needed <= (uint64_t{a->count} + 255) / 256 * 256) {
+        if (needed > a->count)
+            a->count = static_cast<uint32_t>(needed);
+    } else {
+        pl_library_unit *current = ectx->unit;
+        ectx->unit = unit;
+        parchk(ectx, a, count);
+        ectx->unit = current;
+    }
     const uint32_t first = a->next_free;
     a->next_free += count;
     return first;

@@ -24,7 +24,8 @@
 
 #include <initializer_list>
 
-extern "C" const uint32_t pvsndw = 0x0201F000;
+// Goes up whenever a node kind or its attributes change, so that an older image is refused.
+extern "C" const uint32_t pvsndw = 0x0201F001;
 
 namespace {
 

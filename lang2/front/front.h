@@ -1,6 +1,7 @@
-// The second-generation front end: the scanner that turns Quarro source into tokens for the
-// table-driven parser, over a statement buffer that grows as the host's source arrives, and
-// the statement-buffer services the parser and the analysis share.
+// The second-generation front end: the scanner that turns Quarro source into tokens over a
+// statement buffer that grows as the host's source arrives, the table-driven parser that builds
+// a unit's tree from them, the compile interface around it, and the services on a parsed tree
+// that the analysis shares.
 #pragma once
 
 #include "istrond.h"
@@ -119,9 +120,13 @@ enum { PXN_STACK_DEPTH = 1000 };
 enum { PXN_RUNNING = 0, PXN_ACCEPTED = 1, PXN_SYNTAX_ERROR = 2, PXN_STOP = 3, PXN_MESSAGE = 6 };
 enum { PXN_MSG_SYNTAX = 103, PXN_MSG_STACK_FULL = 102 };
 
+struct pxn_builder;
 typedef struct pxn_parser {
     const struct ph1_grammar_tables *tables;
     int16_t states[PXN_STACK_DEPTH];
+    uint32_t values[PXN_STACK_DEPTH];  // what each state's symbol built, while a tree is built
+    struct pxn_builder *builder;       // null: the syntax is checked only
+    uint32_t token_value;              // the value the next moved token shifts
     int32_t top;          // index of the top state
     int32_t status;
     int32_t message;      // the message to report while the status is PXN_MESSAGE
@@ -131,7 +136,8 @@ typedef struct pxn_parser {
 const struct ph1_grammar_tables *pxn_tables(void);
 // Starts a parse: the start state alone on the stack.
 void pxnspus(pxn_parser *p);
-// Moves with one token kind: the reductions it calls for, then its shift or the accept.
+// Moves with one token kind: the reductions it calls for, then its shift or the accept. With a
+// builder, each reduction builds its piece of the tree and the shift pushes token_value.
 void pxnmove(pxn_parser *p, int32_t kind);
 // The status after the last move.
 int32_t pxnmstt(const pxn_parser *p);
@@ -141,12 +147,40 @@ int32_t pxnmstt(const pxn_parser *p);
 // token is to be dropped).
 int32_t pxnrcov(pxn_parser *p, int32_t kind);
 
-// Parses the host's source: one report per syntax error (message 103 at the token, with the
-// symbol met) and parsing on after the recovery; the number of errors, scanner's included.
+// Parses the host's source, building the tree in the current unit when it has its tree parts
+// (the root, a D_COMP_U, in its root part): one report per syntax error (message 103 at the
+// token, with the symbol met) and parsing on after the recovery; the number of errors, the
+// scanner's included. After an error the tree holds the repairs and is not to be compiled.
 uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *reader_state);
+// Writes the tree under a node as text, one node a line (kind, line:column, texts), children
+// indented under the attributes holding them.
+void ph1_tree_text(psi_engine_context *ectx, uint32_t root, void (*write)(void *, const char *, uint32_t),
+                   void *state);
 // Parses a text held in memory into the unit inside its own kernel error frame: 0 when it
 // parsed cleanly, nonzero after a syntax error or a kernel error.
 int32_t pcisyn(psi_engine_context *ectx, pl_library_unit *unit, const char *text, uint32_t length);
+
+// ---- The compile interface. Each entry answers 0 on success.
+// Opens a compile step on the unit: current unit, a new call heap (internal error 345 when
+// one is held), cleared status words, the base unit; the unit's name through `name`.
+int32_t pcpcas(psi_engine_context *ectx, pl_library_unit *unit, char **name, int32_t *status, int);
+// Closes it, releasing the call heap.
+void pcpcac(psi_engine_context *ectx, pl_library_unit *unit, int, char *name, int32_t status);
+// The reader of the engine context's source (its position and remaining length); the state is
+// the engine context.
+uint32_t plpsca(void *state, char *into, uint32_t room);
+// Phase 1: parses the source into the unit's tree, keeps the statement code in the unit's
+// part 9 and the unit's state (2 table, 4 view, 5 synonym, 6 sequence, 7 procedure,
+// 8 function, 9 package specification, 11 package body, 0 other); answers the code, or -1
+// with compile-failed set (6540 when no tree was built).
+int32_t ph1drv(psi_engine_context *ectx, ph1_source_reader reader, pl_library_unit *unit, int32_t);
+// Compiles the source into the unit, as far as phase 1 goes, inside its own kernel error frame;
+// the engine context is left without a call heap whatever happened. 0 when compiled.
+int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length);
+// The m-code request: not served here, internal error 55009.
+int32_t pcimpr(psi_engine_context *ectx, pl_library_unit *unit);
+// The tree request: 0 when the unit has its tree.
+int32_t pcidia(psi_engine_context *ectx, pl_library_unit *unit);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 // taking the token, and there is one syntax report per error (none again until three tokens
 // have been shifted).
 #include "front.h"
+#include "tree_builder.h"
 
 #include "lalr_tables.h"
 
@@ -19,8 +20,11 @@ constexpr int kQuietShifts = 3;
 enum class step { shifted, accepted, error, overflow };
 
 // Runs the token's reductions and its shift on a state stack; the stack is changed only as far
-// as the moves went, so callers that must not change theirs hand a copy.
-step run_token(const ph1_grammar_tables &g, int16_t *states, int32_t *top, int32_t kind)
+// as the moves went, so callers that must not change theirs hand a copy. With a builder, each
+// reduction runs its rule's action over the value stack and the shift pushes the token's value;
+// trial runs pass none.
+step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top, int32_t kind,
+               pxn_builder *builder, uint32_t token_value)
 {
     const int row = ph1_table_terminal_row(g, kind);
     if (row < 0)
@@ -34,6 +38,8 @@ step run_token(const ph1_grammar_tables &g, int16_t *states, int32_t *top, int32
             if (*top + 1 >= PXN_STACK_DEPTH)
                 return step::overflow;
             states[++*top] = value;
+            if (builder)
+                values[*top] = token_value;
             return step::shifted;
         }
         if (type != PH1_REDUCE)
@@ -47,7 +53,10 @@ step run_token(const ph1_grammar_tables &g, int16_t *states, int32_t *top, int32
             return step::error;
         if (*top + 1 >= PXN_STACK_DEPTH)
             return step::overflow;
+        const uint32_t built = builder ? pxn_reduce(builder, value, values + *top + 1) : 0;
         states[++*top] = static_cast<int16_t>(next);
+        if (builder)
+            values[*top] = built;
     }
     return step::error;
 }
@@ -93,6 +102,8 @@ void pxnspus(pxn_parser *p)
     p->states[0] = 0;
     p->status = PXN_RUNNING;
     p->message = 0;
+    p->builder = nullptr;
+    p->token_value = 0;
 }
 
 void pxnmove(pxn_parser *p, int32_t kind)
@@ -105,13 +116,20 @@ void pxnmove(pxn_parser *p, int32_t kind)
     }
     // Work on a copy so that an error leaves the stack as it stood before the token.
     static_assert(sizeof p->states < 4096, "the copy stays on the stack");
+    static_assert(sizeof p->values < 8192, "the copy stays on the stack");
     int16_t states[PXN_STACK_DEPTH];
+    uint32_t values[PXN_STACK_DEPTH];
     int32_t top = p->top;
-    std::memcpy(states, p->states, static_cast<size_t>(top + 1) * sizeof states[0]);
-    switch (run_token(*p->tables, states, &top, kind)) {
+    const size_t depth = static_cast<size_t>(top + 1);
+    std::memcpy(states, p->states, depth * sizeof states[0]);
+    if (p->builder)
+        std::memcpy(values, p->values, depth * sizeof values[0]);
+    switch (run_token(*p->tables, states, values, &top, kind, p->builder, p->token_value)) {
     case step::shifted:
     case step::accepted:
         std::memcpy(p->states, states, static_cast<size_t>(top + 1) * sizeof states[0]);
+        if (p->builder)
+            std::memcpy(p->values, values, static_cast<size_t>(top + 1) * sizeof values[0]);
         p->top = top;
         p->status = kind == PXN_T_END ? PXN_ACCEPTED : PXN_RUNNING;
         return;
@@ -138,13 +156,14 @@ int32_t pxnrcov(pxn_parser *p, int32_t kind)
             continue;
         int32_t top = p->top;
         std::memcpy(states, p->states, static_cast<size_t>(top + 1) * sizeof states[0]);
-        if (run_token(g, states, &top, missing) != step::shifted)
+        if (run_token(g, states, nullptr, &top, missing, nullptr, 0) != step::shifted)
             continue;
         const int32_t shifted_top = top;
-        const step s = run_token(g, states, &top, kind);
+        const step s = run_token(g, states, nullptr, &top, kind, nullptr, 0);
         if (s == step::shifted || s == step::accepted) {
+            // The missing terminal moves for real, building what it completes; it has no token.
             top = p->top;
-            run_token(g, p->states, &top, missing);
+            run_token(g, p->states, p->values, &top, missing, p->builder, 0);
             p->top = shifted_top;
             p->status = PXN_RUNNING;
             return 1;
@@ -154,7 +173,7 @@ int32_t pxnrcov(pxn_parser *p, int32_t kind)
     for (int32_t depth = p->top; depth >= 0; --depth) {
         int32_t top = depth;
         std::memcpy(states, p->states, static_cast<size_t>(depth + 1) * sizeof states[0]);
-        const step s = run_token(*p->tables, states, &top, kind);
+        const step s = run_token(*p->tables, states, nullptr, &top, kind, nullptr, 0);
         if (s == step::shifted || s == step::accepted) {
             p->top = depth;
             p->status = PXN_RUNNING;
@@ -168,13 +187,24 @@ int32_t pxnrcov(pxn_parser *p, int32_t kind)
 uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *reader_state)
 {
     ph1_lexer_state lx;
-    ph1_lexer_open(&lx, ectx, reader, reader_state, 4096);
+    // Room for most units, within one extent of the call heap.
+    ph1_lexer_open(&lx, ectx, reader, reader_state, 8192);
     pxn_parser p;
     pxnspus(&p);
+    // The tree goes into the current unit when it has its tree parts.
+    pl_library_unit *unit = ectx->unit;
+    pl_part_ref *root_part = pkdlrf(ectx, unit, PK_SET_DIANA, PL_UDP);
+    pxn_builder builder{ectx, &lx, 0, {}, {}, 0, {}};
+    if (root_part && root_part->data) {
+        builder.slot = trel2d(ectx, unit);
+        p.builder = &builder;
+    }
     uint32_t errors = 0;
     int quiet = 0;
     ph1_token t;
     ph1_next_token(&lx, &t);
+    if (p.builder)
+        p.token_value = pxn_token_value(&builder, t);
     for (;;) {
         pxnmove(&p, t.kind);
         const int32_t status = pxnmstt(&p);
@@ -199,17 +229,29 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
             --quiet;
         }
         ph1_next_token(&lx, &t);
+        if (p.builder)
+            p.token_value = pxn_token_value(&builder, t);
     }
     errors += lx.errors;
+    // After a syntax error the tree holds the repairs; it is kept for inspection, and the
+    // error count tells the caller not to go on with it.
+    if (p.builder && builder.root)
+        std::memcpy(root_part->data, &builder.root, sizeof builder.root);
     ph1_lexer_close(&lx);
     return errors;
 }
 
-int32_t pcisyn(psi_engine_context *ectx, pl_library_unit *, const char *text, uint32_t length)
+int32_t pcisyn(psi_engine_context *ectx, pl_library_unit *unit, const char *text, uint32_t length)
 {
     uint32_t errors = 0;
     memory_source source{text, length};
-    const int code = kge_protected(ectx->kctx, [&] { errors = pxn_parse(ectx, read_memory, &source); }, [](int) {});
+    const int code = kge_protected(ectx->kctx, [&] {
+        if (unit) {
+            ectx->unit = unit;
+            pkamh2(ectx, unit, 1u << PK_SET_DIANA, 0, 0);
+        }
+        errors = pxn_parse(ectx, read_memory, &source);
+    }, [](int) {});
     if (code != 0) {
         kgeres(ectx->kctx);
         return code;

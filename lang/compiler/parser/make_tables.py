@@ -8,6 +8,9 @@
 #
 # Usage: make_tables.py GRAMMAR.y REPORT.xml NONTERMINALS.txt OUT.cpp
 #            [--prefix ph1] [--start compilation] [--header parse_tables.h] [--error-code 258]
+#            [--rule-texts yes]
+# With --rule-texts, each rule's text ("lhs: rhs symbols") is written too, so that a parser can
+# bind its reduction actions to rules by text rather than by number.
 import re
 import sys
 import xml.etree.ElementTree as ET
@@ -62,7 +65,7 @@ def write_comb(w, name, table):
 
 
 def main(grammar_path, report_path, nonterminal_path, out_path, prefix='ph1', start_name='compilation',
-         header_name='parse_tables.h', error_code=258):
+         header_name='parse_tables.h', error_code=258, rule_texts='no'):
     def N(name):
         return prefix + '_' + name
 
@@ -70,6 +73,7 @@ def main(grammar_path, report_path, nonterminal_path, out_path, prefix='ph1', st
     # Terminal table order: end of file, the error token, then the grammar's declarations.
     terminals = [(0, 'end-of-file'), (error_code, 'error')]
     declared = {}
+    spelled = {}
     in_tokens = False
     for line in open(grammar_path):
         if line.startswith('%token'):
@@ -87,6 +91,7 @@ def main(grammar_path, report_path, nonterminal_path, out_path, prefix='ph1', st
             name = m.group(3).replace('\\"', '"')
             terminals.append((int(m.group(2)), name))
             declared[m.group(1)] = int(m.group(2))
+            spelled[c_string(name)] = m.group(1)
 
     nonterminals = []
     for line in open(nonterminal_path):
@@ -108,12 +113,15 @@ def main(grammar_path, report_path, nonterminal_path, out_path, prefix='ph1', st
             sys.exit('nonterminal %s missing from %s' % (t.get('name'), nonterminal_path))
 
     rules = {}
+    texts = {}
     for r in root.find('grammar').find('rules'):
         number = int(r.get('number'))
         lhs = r.find('lhs').text
         rhs = r.find('rhs')
         length = len([s for s in rhs if s.tag == 'symbol'])
         rules[number] = (nt_index[lhs], length)
+        # bison's report names a terminal by its display name; the text keeps the grammar's.
+        texts[number] = lhs + ':' + ''.join(' ' + spelled.get(s.text, s.text) for s in rhs if s.tag == 'symbol')
     rule_count = max(rules) + 1
 
     states = root.find('automaton').findall('state')
@@ -283,6 +291,13 @@ def main(grammar_path, report_path, nonterminal_path, out_path, prefix='ph1', st
         len(terminals), len(nonterminals), rule_count, len(lists), len(row_lists),
         sum(1 for e in flat if e[0] != -1), shifts, reduces))
     w('')
+    if rule_texts == 'yes':
+        w('extern const char *const %s[%d];' % (N('rule_texts'), rule_count))
+        w('const char *const %s[%d] = {' % (N('rule_texts'), rule_count))
+        for r in range(rule_count):
+            w('    %s,' % c_string(texts.get(r, '')))
+        w('};')
+        w('')
     w('extern const ph1_grammar_tables %s;' % N('grammar'))
     w('const ph1_grammar_tables %s = {' % N('grammar'))
     for name in ('terminals', 'nonterminal_descriptions', 'rules', 'default_rule', 'row_class', 'row_start',
@@ -302,7 +317,8 @@ def main(grammar_path, report_path, nonterminal_path, out_path, prefix='ph1', st
 
 
 if __name__ == '__main__':
-    options = {'--prefix': 'prefix', '--start': 'start_name', '--header': 'header_name', '--error-code': 'error_code'}
+    options = {'--prefix': 'prefix', '--start': 'start_name', '--header': 'header_name', '--error-code': 'error_code',
+               '--rule-texts': 'rule_texts'}
     given = {}
     rest = sys.argv[5:]
     for flag, value in zip(rest[0::2], rest[1::2]):

@@ -22,15 +22,16 @@ struct fuzz_engine {
     psi_registration reg{};
     psi_engine_context ectx{};
 
-    // `callbacks` (null: none) is the host's table, PSI_HOST_SLOTS long.
-    explicit fuzz_engine(psi_host_callback *callbacks = nullptr)
+    // `callbacks` (null: none) is the host's table, PSI_HOST_SLOTS long; the session heap grows
+    // by extents of `session_extent` bytes.
+    explicit fuzz_engine(psi_host_callback *callbacks = nullptr, uint32_t session_extent = 4096)
     {
         static const uint32_t sizes[4] = {0, 64, 256, 1024};
         static const uint32_t kinds[4] = {KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE};
         host->make_top();
         kghini(&host->ctx, kinst.heap, 4096, host->ctx.top_heap, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE,
                KGH_ROUTINE_NONE, 4, sizes, kinds, 0, "kernel instance");
-        kghini(&host->ctx, ksess.heap, 4096, host->ctx.top_heap, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE,
+        kghini(&host->ctx, ksess.heap, session_extent, host->ctx.top_heap, KGH_ROUTINE_NONE, KGH_ROUTINE_NONE,
                KGH_ROUTINE_NONE, 4, sizes, kinds, 0, "kernel session");
         if (ls_env_init(env, "AMERICAN_AMERICA.US7ASCII") != 0)
             std::abort();

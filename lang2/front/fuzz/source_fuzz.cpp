@@ -1,7 +1,8 @@
-// Source text from anywhere through the scanner and then the parser: the first byte picks the
-// session's character set and how many bytes each read of the host's source gives, the rest is
-// the source. Every token must lie inside the bytes read, in order, a parse must end, and no
-// kernel error may escape either.
+// Source text from anywhere through the scanner and then the parser, which builds the tree of
+// a unit, and the tree's dump: the first byte picks the session's character set and how many
+// bytes each read of the host's source gives, the rest is the source. Every token must lie
+// inside the bytes read, in order, a parse must end, and no kernel error may escape; the one
+// internal error allowed is a unit with more nodes than a unit can hold.
 #include "front.h"
 
 #include "../../base/fuzz/fuzz_engine.h"
@@ -70,12 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (lx.buffer_used != source.size || std::memcmp(lx.buffer_start, source.data, source.size) != 0)
                 std::abort();
             ph1_lexer_close(&lx);
+            pl_library_unit *unit = pkalu(&ectx, nullptr);
+            pkamh2(&ectx, unit, 1u << PK_SET_DIANA, 0, 0);
+            ectx.unit = unit;
             Source again{data + 1, size - 1, 0, source.piece};
             pxn_parse(&ectx, read_source, &again);
+            size_t dumped = 0;
+            ph1_tree_text(&ectx, pl_udp(&ectx, unit), [](void *d, const char *, uint32_t n) { *static_cast<size_t *>(d) += n; },
+                          &dumped);
         },
         [&](int) {});
     kgeres(&host->ctx);
-    if (code != 0)
+    if (code != 0 && !(code == 6544 && ectx.internal_error == 2704))
         std::abort();
     return 0;
 }

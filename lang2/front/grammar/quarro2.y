@@ -132,11 +132,36 @@ compilation: unit
   ;
 unit: block opt_semicolon
   | create_unit opt_semicolon
+  | dml_statement opt_semicolon
   ;
 opt_semicolon: %empty
   | T_SEMICOLON
   ;
 create_unit: K_CREATE opt_or_replace subprogram_body
+  | K_CREATE opt_or_replace package_spec
+  | K_CREATE opt_or_replace package_body
+  | K_CREATE K_TABLE name T_LPAREN columns T_RPAREN
+  | K_CREATE opt_or_replace K_VIEW name opt_identifier_list K_AS query
+  | K_CREATE K_SEQUENCE name
+  | K_CREATE opt_or_replace K_SYNONYM name K_FOR name
+  ;
+package_spec: K_PACKAGE name is_or_as declarations K_END opt_name
+  ;
+package_body: K_PACKAGE K_BODY name is_or_as declarations opt_initialization K_END opt_name
+  ;
+opt_initialization: %empty
+  | K_BEGIN statements handlers
+  ;
+columns: column
+  | columns T_COMMA column
+  ;
+column: identifier type_mark opt_not_null
+  ;
+opt_identifier_list: %empty
+  | T_LPAREN identifiers T_RPAREN
+  ;
+identifiers: identifier
+  | identifiers T_COMMA identifier
   ;
 opt_or_replace: %empty
   | K_OR K_REPLACE
@@ -187,7 +212,9 @@ declaration: identifier opt_constant type_mark opt_not_null opt_default T_SEMICO
   | identifier K_EXCEPTION T_SEMICOLON
   | K_TYPE identifier K_IS type_definition T_SEMICOLON
   | K_SUBTYPE identifier K_IS type_mark opt_not_null T_SEMICOLON
-  | K_CURSOR identifier opt_parameters opt_return K_IS query T_SEMICOLON
+  | K_CURSOR identifier opt_parameters K_IS query T_SEMICOLON
+  | K_CURSOR identifier opt_parameters K_RETURN type_mark K_IS query T_SEMICOLON
+  | K_CURSOR identifier opt_parameters K_RETURN type_mark T_SEMICOLON
   | K_PRAGMA identifier opt_arguments T_SEMICOLON
   | subprogram_spec T_SEMICOLON
   | subprogram_body T_SEMICOLON
@@ -220,6 +247,7 @@ opt_constraint: %empty
   ;
 name: identifier
   | name T_DOT identifier
+  | name T_AT identifier
   ;
 identifier: T_IDENTIFIER
   | T_QUOTED_IDENTIFIER
@@ -256,14 +284,18 @@ unlabelled_statement: K_NULL T_SEMICOLON
   | K_OPEN name opt_arguments T_SEMICOLON
   | K_FETCH name K_INTO targets T_SEMICOLON
   | K_CLOSE name T_SEMICOLON
-  | K_COMMIT opt_work T_SEMICOLON
-  | K_ROLLBACK opt_work T_SEMICOLON
-  | query T_SEMICOLON
+  | K_CASE opt_expression case_alternatives opt_else K_END K_CASE T_SEMICOLON
+  | sql_statement T_SEMICOLON
   | K_DECLARE declarations K_BEGIN statements handlers K_END opt_name T_SEMICOLON
   | K_BEGIN statements handlers K_END opt_name T_SEMICOLON
   ;
 opt_raised: %empty
   | name
+  ;
+case_alternatives: case_alternative
+  | case_alternatives case_alternative
+  ;
+case_alternative: K_WHEN expression K_THEN statements
   ;
 opt_work: %empty
   | K_WORK
@@ -282,10 +314,10 @@ opt_else: %empty
   ;
 loop_head: %empty
   | K_WHILE expression
-  | K_FOR identifier K_IN opt_reverse simple_expression T_RANGE simple_expression
-  ;
-opt_reverse: %empty
-  | K_REVERSE
+  | K_FOR identifier K_IN simple_expression T_RANGE simple_expression
+  | K_FOR identifier K_IN K_REVERSE simple_expression T_RANGE simple_expression
+  | K_FOR identifier K_IN name_expression
+  | K_FOR identifier K_IN T_LPAREN query_expression T_RPAREN
   ;
 opt_when: %empty
   | K_WHEN expression
@@ -293,10 +325,78 @@ opt_when: %empty
 opt_expression: %empty
   | expression
   ;
-query: K_SELECT select_list opt_into K_FROM name opt_where
+sql_statement: dml_statement
+  | K_LOCK K_TABLE from_items K_IN lock_words
+  | K_COMMIT opt_work
+  | K_ROLLBACK opt_work
+  | K_SAVEPOINT identifier
+  ;
+dml_statement: query
+  | K_INSERT K_INTO name opt_identifier_list K_VALUES T_LPAREN select_items T_RPAREN
+  | K_INSERT K_INTO name opt_identifier_list query
+  | K_UPDATE name K_SET set_clauses opt_where
+  | K_DELETE opt_from name opt_where
+  ;
+opt_from: %empty
+  | K_FROM
+  ;
+set_clauses: set_clause
+  | set_clauses T_COMMA set_clause
+  ;
+set_clause: name T_EQ expression
+  ;
+lock_words: identifier
+  | lock_words identifier
+  ;
+query: query_expression opt_order opt_for_update
+  ;
+query_expression: select_core
+  | query_expression set_operator select_core
+  ;
+set_operator: K_UNION
+  | K_UNION K_ALL
+  | K_INTERSECT
+  | K_MINUS
+  ;
+select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items opt_where opt_group
+  ;
+opt_distinct: %empty
+  | K_DISTINCT
+  | K_ALL
+  ;
+from_items: from_item
+  | from_items T_COMMA from_item
+  ;
+from_item: name
+  | name identifier
+  ;
+opt_group: %empty
+  | K_GROUP K_BY select_items
+  | K_GROUP K_BY select_items K_HAVING expression
+  ;
+opt_order: %empty
+  | K_ORDER K_BY order_items
+  ;
+order_items: order_item
+  | order_items T_COMMA order_item
+  ;
+order_item: expression
+  | expression K_ASC
+  | expression K_DESC
+  ;
+opt_for_update: %empty
+  | K_FOR K_UPDATE
+  | K_FOR K_UPDATE K_OF select_items
   ;
 select_list: T_STAR
-  | select_items
+  | selected_items
+  ;
+selected_items: selected_item
+  | selected_items T_COMMA selected_item
+  ;
+selected_item: expression
+  | expression identifier
+  | expression K_AS identifier
   ;
 select_items: expression
   | select_items T_COMMA expression
@@ -306,6 +406,7 @@ opt_into: %empty
   ;
 opt_where: %empty
   | K_WHERE expression
+  | K_WHERE K_CURRENT K_OF name
   ;
 opt_arguments: %empty
   | T_LPAREN arguments T_RPAREN
@@ -332,6 +433,11 @@ relation: simple_expression
   | simple_expression K_IS K_NOT K_NULL
   | simple_expression K_LIKE simple_expression
   | simple_expression K_BETWEEN simple_expression K_AND simple_expression
+  | simple_expression K_NOT K_BETWEEN simple_expression K_AND simple_expression
+  | simple_expression K_IN T_LPAREN select_items T_RPAREN
+  | simple_expression K_IN T_LPAREN query_expression T_RPAREN
+  | simple_expression K_NOT K_IN T_LPAREN select_items T_RPAREN
+  | K_EXISTS T_LPAREN query_expression T_RPAREN
   ;
 relational_operator: T_EQ
   | T_NE
@@ -362,9 +468,11 @@ primary: T_INTEGER
   | T_BIND
   | name_expression
   | T_LPAREN expression T_RPAREN
+  | T_LPAREN query_expression T_RPAREN
   ;
 name_expression: identifier
   | name_expression T_DOT identifier
   | name_expression T_LPAREN arguments T_RPAREN
   | name_expression T_PERCENT identifier
+  | name_expression T_AT identifier
   ;

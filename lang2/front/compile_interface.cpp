@@ -1,0 +1,114 @@
+// The compile interface: a compile session around each compile step (current unit, call heap,
+// cleared status), the phase-1 driver that parses the engine context's source into the unit's
+// tree and answers the unit's statement code, and the entries that run their work in their own
+// kernel error frame. The compile stops after phase 1 until analysis and code generation exist.
+#include "front.h"
+
+#include "diana.h"
+
+#include <cstring>
+
+extern "C" {
+
+int32_t pcpcas(psi_engine_context *ectx, pl_library_unit *unit, char **name, int32_t *status, int)
+{
+    ectx->unit = unit;
+    hepcas(ectx);
+    psi_clear_status(ectx);
+    ectx->compile_failed = 0;
+    ectx->pending_error = 0;
+    ectx->internal_error = 0;
+    ectx->scope_table = nullptr;
+    pl_library_unit *standard = nullptr;
+    uint32_t a = 0, b = 0;
+    ectx->base_unit_slot = pk_find_standard(ectx, &standard, &a, &b) ? trel2d(ectx, standard) : 0;
+    if (name)
+        *name = unit ? pknam(ectx, unit) : nullptr;
+    if (status)
+        *status = 0;
+    return 0;
+}
+
+void pcpcac(psi_engine_context *ectx, pl_library_unit *, int, char *, int32_t)
+{
+    if (ectx->call_heap)
+        hepcac(ectx, 0);
+    ectx->scope_table = nullptr;
+}
+
+uint32_t plpsca(void *state, char *into, uint32_t room)
+{
+    auto *ectx = static_cast<psi_engine_context *>(state);
+    if (!ectx->source_position || ectx->source_remaining <= 0)
+        return 0;
+    const uint32_t left = static_cast<uint32_t>(ectx->source_remaining);
+    const uint32_t n = left < room ? left : room;
+    std::memcpy(into, ectx->source_position, n);
+    ectx->source_position += n;
+    ectx->source_remaining -= static_cast<int32_t>(n);
+    return n;
+}
+
+int32_t ph1drv(psi_engine_context *ectx, ph1_source_reader reader, pl_library_unit *unit, int32_t)
+{
+    ectx->unit = unit;
+    pkamh2(ectx, unit, 1u << PK_SET_DIANA, 0, 0);
+    const uint32_t errors = pxn_parse(ectx, reader, ectx);
+    const uint32_t root = pl_udp(ectx, unit);
+    if (!root) {
+        ectx->compile_failed = 6540;
+        return -1;
+    }
+    if (errors) {
+        ectx->compile_failed = 1;
+        return -1;
+    }
+    const uint32_t body = ptg_nd(ectx, &pl_diana, root, A_UNIT_B);
+    const uint16_t code = ph1_kind_code(ectx, body);
+    std::memcpy(pkdlrf(ectx, unit, PK_SET_DIANA, PL_SYNRC)->data, &code, sizeof code);
+    static const uint8_t states[12] = {0, 2, 5, 6, 4, 0, 0, 9, 11, 0, 0, 2};
+    uint8_t state = states[ph2_unit_body_kind(ectx, root)];
+    if (trekin(ectx, body) == D_S_BODY || trekin(ectx, body) == D_S_DECL)
+        state = trekin(ectx, ptg_nd(ectx, &pl_diana, body, A_D_)) == DI_FUNCT ? 8 : 7;
+    unit->kind = state;
+    unit->has_state = 1;
+    return code;
+}
+
+int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length)
+{
+    int32_t result = -1;
+    const int code = kge_protected(ectx->kctx, [&] {
+        pcpcas(ectx, unit, nullptr, nullptr, 0);
+        ectx->source_position = source;
+        ectx->source_remaining = static_cast<int32_t>(length);
+        result = ph1drv(ectx, plpsca, unit, -1);
+    }, [](int) {});
+    if (code != 0) {
+        kgeres(ectx->kctx);
+        if (!ectx->compile_failed)
+            ectx->compile_failed = code;
+    }
+    ectx->source_position = nullptr;
+    ectx->source_remaining = 0;
+    kge_protected(ectx->kctx, [&] { pcpcac(ectx, unit, 0, nullptr, 0); }, [](int) {});
+    kgeres(ectx->kctx);
+    return code == 0 && result >= 0 ? 0 : 1;
+}
+
+int32_t pcimpr(psi_engine_context *ectx, pl_library_unit *)
+{
+    const int code = kge_protected(ectx->kctx, [&] { pppjmp(ectx, 55009, 0, 0); }, [](int) {});
+    kgeres(ectx->kctx);
+    return code;
+}
+
+int32_t pcidia(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    uint32_t root = 0;
+    const int code = kge_protected(ectx->kctx, [&] { root = pl_udp(ectx, unit); }, [](int) {});
+    kgeres(ectx->kctx);
+    return code ? code : root == 0;
+}
+
+} // extern "C"

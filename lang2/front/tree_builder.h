@@ -1,0 +1,30 @@
+// The parser's reductions that build a unit's tree: the parser hands each shifted token and
+// each reduced rule here, and the builder keeps the values its rules pass up. Not exported.
+#pragma once
+
+#include "front.h"
+
+#include <unordered_map>
+#include <vector>
+
+struct pxn_builder {
+    psi_engine_context *ectx;
+    ph1_lexer_state *lexer;
+    uint16_t slot;                           // the unit's slot: new nodes belong to it
+    std::vector<ph1_token> tokens;           // value v of a token is tokens[v - 1]
+    struct cell {
+        uint32_t value, next;
+    };
+    std::vector<cell> cells;                 // a list's value is its newest cell's index + 1
+    uint32_t root;                           // the D_COMP_U once the unit is reduced
+    std::unordered_map<uint32_t, uint32_t> into_of;  // a SELECT's INTO list until its query takes it
+};
+
+// The value a shifted token passes up.
+uint32_t pxn_token_value(pxn_builder *b, const ph1_token &token);
+// Runs the rule's action over the values of its right side; the value of its left side.
+uint32_t pxn_reduce(pxn_builder *b, int rule, const uint32_t *values);
+// The rule numbers of the grammar that have no action although they need one (a rule of more
+// than one symbol), and the action texts that name no rule of the grammar.
+std::vector<int> pxn_rules_without_action();
+std::vector<const char *> pxn_actions_without_rule();
