@@ -35,15 +35,6 @@ bool resolve_text(const sif_image *image, uint32_t reference, const char **text)
     return true;
 }
 
-// Standard trigger names known to this part of the engine (the trigger kind table owns the
-// rest) and older names that stand for them.
-struct trigger_name {
-    const char *name;
-    int32_t kind;
-};
-constexpr trigger_name kStandardTriggers[] = {{"ON-ERROR", 49}, {"ON-MESSAGE", 55}};
-constexpr trigger_name kOlderTriggers[] = {{"ON_ERROR", 49}, {"ON_MESSAGE", 55}};
-
 int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
 {
     const unsigned char *record = iffix_resolve(image, 1, kFormRecordSize);
@@ -204,18 +195,6 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     sif_image *owner = nullptr;
     if (image && sif_unmap_file(c->common, image, &owner) == 0) ifz_set_current_image(c->common, owner);
     return 0;
-}
-
-int32_t iffix_trigger_kind_by_name(pifgc c, const iffm *form, const char *name, int32_t *kind)
-{
-    const size_t n = std::strlen(name);
-    for (const trigger_name &t : kStandardTriggers)
-        if (ics_compare(c->common, t.name, std::strlen(t.name), name, n, 1) == 0) return *kind = t.kind, 0;
-    for (const trigger_name &t : kOlderTriggers)
-        if (std::strcmp(t.name, name) == 0) return *kind = t.kind, 0;
-    for (uint32_t i = form ? form->user_trigger_count : 0; i > 0; --i)
-        if (std::strcmp(form->user_triggers + (i - 1) * kTriggerSlot, name) == 0) return *kind = -int32_t(i), 0;
-    return 1;
 }
 
 int32_t iffix_cell_size_text(pifgc c, char *text, int32_t height)

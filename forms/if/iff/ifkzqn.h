@@ -163,11 +163,13 @@ struct ifbk_runtime {
     std::vector<std::vector<uint16_t>> lengths;
 };
 
-// Fires a block's trigger of a kind: -1 when the block has none, else its status.
+// Fires a block's trigger of a kind found at the item, the block or the form: -1 when there
+// is none, else its status.
+int32_t ifzmac_fire_block_trigger(pifgc c, ifbk *block, int32_t kind, iffi_item *item);
 inline int32_t ifbk_fire(pifgc c, ifbk *block, int32_t kind, iffi_item *item = nullptr)
 {
     ifbk_runtime &rt = *block->runtime;
-    return rt.trigger ? rt.trigger(c, block, kind, item, rt.trigger_data) : -1;
+    return rt.trigger ? rt.trigger(c, block, kind, item, rt.trigger_data) : ifzmac_fire_block_trigger(c, block, kind, item);
 }
 // The keep-waiting question after attempts tries at a row another session holds; the
 // operator's answer (1 keep waiting).
