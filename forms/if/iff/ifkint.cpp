@@ -1,6 +1,7 @@
 // The kernel's default operations that triggers can replace: the names of key functions
 // ("DO_KEY"), logging on with the PRE-, ON- and POST-LOGON triggers and the logon dialog,
 // logging off, and opening, switching and closing database sessions.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -138,7 +139,7 @@ int32_t ifkint_open_session(pifgc c, ifkint_session *session, int32_t *database_
 
 int32_t ifkint_switch_session(pifgc c, ifkint_session *session, int32_t *, void (*callback)(pifgc))
 {
-    if (!session || !session->area || !ifkzqn_connected(c)) return 0;
+    if (!session || !session->area || !icgc_test_flags(c->common, ICGC_CONNECTED)) return 0;
     if (session->area == c->common->connection && session->identity == c->common->connection_identity) return 0;
     if (callback) callback(c);
     use_session(c, session);
@@ -207,7 +208,12 @@ int32_t logon_with_dialog(pifgc c, int32_t force_dialog, int32_t no_dialog, ifki
             result = 34;
             break;
         }
-        icgc_set_connect_strings(c->common, user, password);
+        // The dialog names the user and password; the database stays the one named before.
+        std::string combined = std::string(user) + "/" + password;
+        if (!std::strchr(user, '@') && c->common->connect_string && *c->common->connect_string)
+            combined += std::string("@") + c->common->connect_string;
+        icgc_set_connect_strings(c->common, combined.c_str(), nullptr);
+        std::fill(combined.begin(), combined.end(), '\0');
         std::memset(password, 0, sizeof password);
         result = log_on(c, session);
         if (result == 0) {

@@ -173,7 +173,6 @@ int ifrg_view_event_callback(ut_context *, ui_event *event, void *data)
         event->word[7] = 1;
         return 0;
     }
-    if (event->word[0] == UIEV_WS_KEY) return 0;
     ifrg_dispatch_view_event(reinterpret_cast<void *>(event->word[1]), event, c);
     return 0;
 }

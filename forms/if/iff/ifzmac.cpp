@@ -359,6 +359,7 @@ ifmc *ifbkf_finish_pending_action(pifgc c)
     // The current step borrows the frame's work argument or owns its copied chain.
     if (f->hifmi_cmi->ifmi_arg != f->work) ifma_free_args(c, f->hifmi_cmi->ifmi_arg);
     ifzmsg_free(c, f->work->text);
+    ifma_free_args(c, f->work->ifma_nxt);
     run->frames = f->below;
     ifzmsg_free(c, reinterpret_cast<frame_block *>(f));
     return run->frames;
@@ -589,10 +590,11 @@ ifmi *ifzmac_next_step(pifgc c, ifmc *f)
     current->ifmi_ccd = step->ifmi_ccd;
     current->ifmi_flg = step->ifmi_flg;
     current->ifmi_arg = step->ifmi_arg ? f->work : nullptr;
+    ifma_free_args(c, f->work->ifma_nxt);
+    f->work->ifma_nxt = nullptr;
     if (step->ifmi_arg) {
-        // The step keeps its own arguments; the current step works on a copy of the first.
+        // The step keeps its own arguments; the current step works on copies of them.
         ifma_copy(c, f->work, step->ifmi_arg);
-        f->work->ifma_nxt = nullptr;
         if (step->ifmi_arg->ifma_nxt) {
             ifma *rest = nullptr, **at = &rest;
             for (const ifma *a = step->ifmi_arg->ifma_nxt; a; a = a->ifma_nxt) {
@@ -690,6 +692,11 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             if (f->flags & IFMC_DISCARD) {
                 pop_frame(c);
                 continue;
+            }
+            // A called form asked this one to leave: it leaves before reading on.
+            if (run->leave) {
+                ifmi_recode(f->hifmi_cmi, 32, 0);
+                return 0;
             }
             // New-instance triggers, each run completely before the next is looked at.
             const void *record = run->record;
