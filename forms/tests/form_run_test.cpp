@@ -428,10 +428,11 @@ TEST_F(FormRun, KeysFromTheWindowSystem)
 struct Modules : FormRun {
     forms_scratch scratch;
     std::map<std::string, std::vector<ifzmac_trigger_entry>> triggers;
-    std::string module(const std::string &name)
+    std::string module(const std::string &name, std::vector<form_trigger_list_spec> lists = {})
     {
         form_spec spec;
         spec.name = name;
+        spec.trigger_lists = std::move(lists);
         return module_writer().form(spec).write(scratch.path(name + ".fmx"));
     }
     void SetUp() override
@@ -452,10 +453,11 @@ struct Modules : FormRun {
 TEST_F(Modules, CallsAndNewFormChains)
 {
     host h(c);
-    const std::string a = module("FORM_A"), b = module("FORM_B"), d = module("FORM_D");
-    triggers["FORM_A"] = {{100, 0, "a start"}};
-    triggers["FORM_B"] = {{100, 0, "b start"}};
-    triggers["FORM_D"] = {{100, 0, "d start"}};
+    // The triggers come from the modules' stored lists.
+    c->form_loaded = nullptr;
+    const std::string a = module("FORM_A", {{"", "", {{100, 0x02, "a start"}}}});
+    const std::string b = module("FORM_B", {{"", "", {{100, 0x02, "b start"}}}});
+    const std::string d = module("FORM_D", {{"", "", {{100, 0x02, "d start"}}}});
     h.body("a start", [&](ifmc *frame) {
         h.log.push_back("A");
         ifxc *self = c->current_run;
@@ -481,6 +483,82 @@ TEST_F(Modules, CallsAndNewFormChains)
     EXPECT_EQ(h.log, (std::vector<std::string>{"A", "B", "D called by FORM_A", "call mode", "A again"}));
     EXPECT_EQ(c->ifgc_open_forms, nullptr);
     EXPECT_EQ(c->current_run, nullptr);
+}
+
+TEST_F(Modules, StoredTriggerListsAtEachLevel)
+{
+    const std::vector<form_trigger_list_spec> lists = {
+        {"", "", {{-1, 0, "named"}, {28, 0, "form next"}, {100, 0x02, "start"}}},
+        {"EMP", "", {{28, 0x20, "block next"}, {85, 0, "pre query"}}},
+        {"EMP", "A", {{28, 0x10, "item next"}}},
+    };
+    form_spec spec;
+    spec.name = "STORED";
+    spec.user_triggers = {"CHECK_TOTAL"};
+    spec.trigger_lists = lists;
+    const std::string path = module_writer().form(spec).write(scratch.path("stored.fmx"));
+    // The block layer builds the block the lists name.
+    static place *built = nullptr;
+    place p;
+    built = &p;
+    c->form_loaded = [](pifgc, iffm *form, void *) {
+        form->blocks = &built->block;
+        return 0;
+    };
+    ifxc run{};
+    iffm *form = nullptr;
+    c->current_run = &run;
+    ASSERT_EQ(iffix_load_form(c, &form, nullptr, path.c_str(), &run), 0);
+    ASSERT_EQ(ifzexe_start_form(c, form, nullptr, 1), 0);
+    run.form = form;
+    ASSERT_EQ(form->trigger_count, 3);
+    EXPECT_EQ(form->triggers[0].kind, -1);
+    EXPECT_STREQ(form->triggers[2].body, "start");
+    EXPECT_EQ(form->triggers[2].definition_flags, 0x02u);
+    const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, 28, &p.block, &p.first);
+    EXPECT_STREQ(t ? t->body : nullptr, "item next");
+    t = ifzmac_find_trigger(c, 28, &p.block, &p.second);
+    EXPECT_STREQ(t ? t->body : nullptr, "block next");
+    t = ifzmac_find_trigger(c, -1, &p.block, &p.second);
+    EXPECT_STREQ(t ? t->body : nullptr, "named");
+
+    // An item trigger of the after style runs the block's after it, which (before style)
+    // first runs the form's.
+    host h(c);
+    for (const char *name : {"item next", "block next", "form next"})
+        h.body(name, [&h, name](ifmc *) { return h.log.push_back(name), 0; });
+    run.block = &p.block;
+    run.item = &p.first;
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    c->pending_kind = 3, c->pending_code = 1;
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"item next", "form next", "block next"}));
+    ifzmac_pop_all_frames(c);
+    iffix_close_form(c, form);
+
+    // Lists that are not sorted, name a kind that does not exist or reach outside the file are
+    // refused as wrong files.
+    const std::vector<std::vector<form_trigger_list_spec>> damaged = {
+        {{"", "", {{28, 0, "x"}, {11, 0, "y"}}}},
+        {{"", "", {{200, 0, "x"}}}},
+        {{"", "", {{-2, 0, "x"}}}},
+        {{"", "A", {{28, 0, "x"}}}},
+    };
+    for (const auto &bad : damaged) {
+        spec.trigger_lists = bad;
+        ifxc again{};
+        form = nullptr;
+        EXPECT_EQ(iffix_load_form(c, &form, nullptr, module_writer().form(spec).write(scratch.path("bad.fmx")).c_str(),
+                                  &again),
+                  31);
+    }
+    module_writer big;
+    spec.trigger_lists = lists;
+    big.form(spec);
+    big.put_word(1, big.pieces[1].size() - 28 + 20, 0x7fffffff);  // the last holder's count
+    ifxc again{};
+    EXPECT_EQ(iffix_load_form(c, &form, nullptr, big.write(scratch.path("count.fmx")).c_str(), &again), 31);
+    c->current_run = &f.run;
 }
 
 TEST_F(Modules, LeavingAndQueryOnlyPassBetweenCallerAndCalled)

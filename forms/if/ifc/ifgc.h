@@ -127,6 +127,7 @@ struct iffm {
     int32_t window_view_count;
     const char *const *canvas_names;
     int32_t canvas_count;
+    struct ifzmac_trigger_list *trigger_lists;  // the stored lists as loaded (owned)
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame

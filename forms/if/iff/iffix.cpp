@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "ifz.h"
+#include "ifzmac.h"
 
 namespace {
 
@@ -20,20 +21,6 @@ constexpr uint32_t kReferences[] = {0x00, 0x04, 0x0C, 0x14, 0x1C, 0x24, 0x2C, 0x
                                     0x74, 0x7C, 0x80, 0x84, 0x94, 0x9C, 0xA0, 0xA4};
 
 uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-// A text reference: the text must end inside its piece.
-bool resolve_text(const sif_image *image, uint32_t reference, const char **text)
-{
-    *text = nullptr;
-    if (iffix_names_nothing(image, reference)) return true;
-    const unsigned char *at = iffix_resolve(image, reference, 1);
-    if (!at) return false;
-    const sif_piece &piece = image->pieces[reference & 0xff];
-    const size_t left = piece.size - (reference >> 8);
-    if (!std::memchr(at, 0, left)) return false;
-    *text = reinterpret_cast<const char *>(at);
-    return true;
-}
 
 int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
 {
@@ -58,8 +45,8 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     form->instance.character_cells = int32_t(le32(instance + 0x04));
     form->instance.unit = int32_t(le32(instance + 0x08));
     form->instance.coordinate_system = int32_t(le32(instance + 0x3C));
-    if (!resolve_text(image, le32(record + 0x04), &form->name)) return SIF_WRONG_FILE;
-    if (!resolve_text(image, le32(record + 0x9C), &form->charset_setting)) return SIF_WRONG_FILE;
+    if (!iffix_resolve_text(image, le32(record + 0x04), &form->name)) return SIF_WRONG_FILE;
+    if (!iffix_resolve_text(image, le32(record + 0x9C), &form->charset_setting)) return SIF_WRONG_FILE;
     form->validation_unit = int32_t(le32(record + 0x5C));
     form->mouse_limit = int32_t(le32(record + 0x60));
     form->menu_type = int32_t(le32(record + 0x64));
@@ -75,6 +62,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
         form->user_trigger_count = trigger_count;
     }
     // The owners of the chains relocate them; the window layer's chain walks nothing yet.
+    if (const int32_t status = ifzmac_relocate_trigger_lists(c, form, image, le32(record + 0xA4))) return status;
     if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
 }
@@ -89,6 +77,19 @@ void free_parameters(ifpm *first)
 }
 
 }  // namespace
+
+bool iffix_resolve_text(const sif_image *image, uint32_t reference, const char **text)
+{
+    *text = nullptr;
+    if (iffix_names_nothing(image, reference)) return true;
+    const unsigned char *at = iffix_resolve(image, reference, 1);
+    if (!at) return false;
+    const sif_piece &piece = image->pieces[reference & 0xff];
+    const size_t left = piece.size - (reference >> 8);
+    if (!std::memchr(at, 0, left)) return false;
+    *text = reinterpret_cast<const char *>(at);
+    return true;
+}
 
 bool iffix_names_nothing(const sif_image *image, uint32_t reference)
 {
@@ -153,6 +154,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
         }
     }
     if (status != 0) {
+        ifzmac_release_trigger_lists(c, form);
         if (form->runtime) {
             sif_free(form->runtime->module_name);
             sif_free(form->runtime);
@@ -190,6 +192,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
         sif_free(form->runtime);
     }
     free_parameters(form->parameters);
+    ifzmac_release_trigger_lists(c, form);
     sif_free(form);
     ifzmsg_note(c, 0, nullptr, "form processing");
     sif_image *owner = nullptr;

@@ -105,6 +105,7 @@ int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
 {
     if (c->form_loaded)
         if (const int32_t status = c->form_loaded(c, form, c->form_loaded_data)) return status;
+    ifzmac_attach_trigger_lists(c, form);
     return ifkprg_apply_parameter_list(c, form->parameters, list, 1) ? 1 : 0;
 }
 

@@ -887,3 +887,102 @@ int32_t ifzmac_run_queue(pifgc c)
         }
     }
 }
+
+// ---- stored trigger lists
+
+namespace {
+
+uint32_t word_at(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+constexpr uint32_t kHolderSize = 28, kTriggerSize = 28;
+
+// Reads one holder's array into entries sorted by kind; 0, 7 or 31.
+int32_t read_list(pifgc c, const sif_image *image, const unsigned char *holder, ifzmac_trigger_list *list)
+{
+    if (!iffix_resolve_text(image, word_at(holder + 4), &list->block) ||
+        !iffix_resolve_text(image, word_at(holder + 8), &list->item) || (list->item && !list->block))
+        return SIF_WRONG_FILE;
+    const uint32_t count = word_at(holder + 20);
+    if (count == 0) return 0;
+    if (count > image->file_size / kTriggerSize) return SIF_WRONG_FILE;
+    const unsigned char *array = iffix_resolve(image, word_at(holder + 16), count * 4);
+    if (!array) return SIF_WRONG_FILE;
+    list->entries = static_cast<ifzmac_trigger_entry *>(ifzmsg_calloc(c, sizeof(ifzmac_trigger_entry) * count));
+    if (!list->entries) return SIF_NO_MEMORY;
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned char *t = iffix_resolve(image, word_at(array + 4 * i), kTriggerSize);
+        if (!t) return SIF_WRONG_FILE;
+        ifzmac_trigger_entry &e = list->entries[i];
+        const char *description = nullptr;
+        if (!iffix_resolve_text(image, word_at(t), &description) || !iffix_resolve_text(image, word_at(t + 4), &e.body))
+            return SIF_WRONG_FILE;
+        e.kind = int32_t(word_at(t + 12));
+        e.definition_flags = word_at(t + 16) & 0xff;
+        // Lookups search by kind: the list must be sorted, and a kind must name a trigger.
+        if (e.kind > 119 || (e.kind < 0 && uint32_t(-int64_t(e.kind)) > (c->ifgc_cfm ? c->ifgc_cfm->user_trigger_count : 0)))
+            return SIF_WRONG_FILE;
+        if (i && list->entries[i - 1].kind >= e.kind) return SIF_WRONG_FILE;
+        list->count = int32_t(i + 1);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t ifzmac_relocate_trigger_lists(pifgc c, iffm *form, const sif_image *image, uint32_t first)
+{
+    // The ring is no longer than the file has holders, and it ends where it began.
+    const uint32_t most = uint32_t(image->file_size / kHolderSize);
+    uint32_t reference = first;
+    for (uint32_t n = 0; !iffix_names_nothing(image, reference); ++n) {
+        if (n >= most) return SIF_WRONG_FILE;
+        const unsigned char *holder = iffix_resolve(image, reference, kHolderSize);
+        if (!holder) return SIF_WRONG_FILE;
+        auto *list = static_cast<ifzmac_trigger_list *>(ifzmsg_calloc(c, sizeof(ifzmac_trigger_list)));
+        if (!list) return SIF_NO_MEMORY;
+        list->next = form->trigger_lists;
+        form->trigger_lists = list;
+        if (const int32_t status = read_list(c, image, holder, list)) return status;
+        if (!list->block) {
+            if (form->triggers) return SIF_WRONG_FILE;
+            form->triggers = list->entries;
+            form->trigger_count = list->count;
+        }
+        reference = word_at(holder);
+        if (reference == first) break;
+    }
+    return 0;
+}
+
+void ifzmac_attach_trigger_lists(pifgc c, iffm *form)
+{
+    for (const ifzmac_trigger_list *list = form->trigger_lists; list; list = list->next) {
+        if (!list->block) continue;
+        ifbk *block = nullptr;
+        if (iffi_find_block_by_name(c, form, list->block, std::strlen(list->block), &block, nullptr) != 0) continue;
+        if (!list->item) {
+            block->triggers = list->entries;
+            block->trigger_count = list->count;
+            continue;
+        }
+        iffih item = nullptr;
+        if (iffi_find_item_in_block(c, block, list->item, std::strlen(list->item), &item, nullptr) == 0) {
+            item->triggers = list->entries;
+            item->trigger_count = list->count;
+        }
+    }
+}
+
+int32_t ifzmac_release_trigger_lists(pifgc c, iffm *form)
+{
+    while (ifzmac_trigger_list *list = form->trigger_lists) {
+        form->trigger_lists = list->next;
+        if (form->triggers == list->entries) form->triggers = nullptr, form->trigger_count = 0;
+        ifzmsg_free(c, list->entries);
+        ifzmsg_free(c, list);
+    }
+    return 0;
+}

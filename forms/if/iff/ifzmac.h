@@ -10,6 +10,7 @@
 
 #include "ifgc.h"
 #include "ifmi.h"
+#include "sif.h"
 
 struct ui_event;
 struct ut_context;
@@ -94,6 +95,24 @@ int32_t ifzmac_init_frames_for(pifgc context);
 // or, without a trigger, a code frame with the key map given. None when memory runs out.
 ifmc *ifdff_push_frame(pifgc context, int32_t frame_kind, const ifzmac_trigger_entry *trigger, const int32_t *key_map,
                        uint16_t flags);
+
+// Trigger lists as a module stores them: a ring of holders of seven words (ring link, owning
+// block's name, owning item's name, class name, trigger array, count, one more word), each
+// array entry a reference to a trigger record of seven words (description, body name,
+// run-time word, kind, definition flags, statistics identifier, one more word). A holder
+// without block names the form's own list.
+struct ifzmac_trigger_list {
+    ifzmac_trigger_list *next;
+    const char *block;
+    const char *item;
+    ifzmac_trigger_entry *entries;
+    int32_t count;
+};
+int32_t ifzmac_relocate_trigger_lists(pifgc context, iffm *form, const sif_image *image, uint32_t first);
+// Gives the form's blocks and items the lists stored for them (by name), once the block
+// layer has built them.
+void ifzmac_attach_trigger_lists(pifgc context, iffm *form);
+int32_t ifzmac_release_trigger_lists(pifgc context, iffm *form);
 
 // ---- the interpreter and the queue runner
 
