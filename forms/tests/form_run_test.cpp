@@ -310,6 +310,30 @@ TEST_F(FormRun, NewFormOfAMissingModuleLeavesTheFormRunning)
     EXPECT_EQ(f.run.pending_name, nullptr);
 }
 
+TEST_F(FormRun, OnInsertRunsWithoutAConnection)
+{
+    place p;
+    const ifzmac_trigger_entry block[] = {{51, 0, "on insert"}, {82, 0, "pre insert"}};
+    p.block.triggers = block, p.block.trigger_count = 2;
+    ifbk_runtime runtime;
+    ifrc_record record;
+    runtime.inserts = {&record};
+    p.block.runtime = &runtime;
+    host h(c);
+    h.body("pre insert", [&](ifmc *) { return h.log.push_back("PRE-INSERT"), 0; });
+    h.body("on insert", [&](ifmc *frame) { return h.log.push_back("ON-INSERT kind " + std::to_string(frame->kind)), 0; });
+    start(p);
+    ASSERT_FALSE(ifkzqn_connected(c));
+    int32_t count = 0;
+    EXPECT_EQ(ifkint_insert_records(c, &p.block, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"PRE-INSERT", "ON-INSERT kind 1"}));
+    // Without the trigger the default insert needs the connection.
+    p.block.trigger_count = 0;
+    EXPECT_EQ(ifkint_insert_records(c, &p.block, &count), 1);
+    EXPECT_EQ(c->last_issued, 342);
+}
+
 TEST_F(FormRun, PostedCommandsAndPages)
 {
     ASSERT_EQ(ifz_post_command(c, 10050), 0);
