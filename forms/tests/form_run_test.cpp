@@ -369,6 +369,83 @@ TEST_F(FormRun, PostedCommandsAndPages)
     EXPECT_EQ(c->pending_code, 77);
 }
 
+TEST_F(FormRun, PendingBlocksAndColumnBuffers)
+{
+    place p;
+    ifbk other{"DEPT", 0, 0x100, nullptr, &p.block};
+    p.block.next = &other;
+    start(p);
+    ifxc_list_block(c, &other, 0x8000);
+    ifxc_list_block(c, &other, 0x10000);
+    ifxc_list_block(c, &p.block, 0);
+    EXPECT_EQ(p.form.pending_blocks, &p.block);
+    EXPECT_EQ(other.pending_state, 0x38000u) << "listed once, with both reasons";
+    ASSERT_EQ(ifzexe_sync_form(c, &p.form), 0);
+    EXPECT_EQ(p.form.pending_blocks, nullptr);
+    EXPECT_EQ(p.block.refreshed, 1);
+    EXPECT_EQ(other.refreshed, 1);
+    EXPECT_EQ(other.pending_state, 0u);
+    // Nothing pending: nothing to do, unless all blocks are asked for.
+    ASSERT_EQ(ifzexe_sync_form(c, &p.form), 0);
+    EXPECT_EQ(p.block.refreshed, 1);
+    f.run.flags |= 0x0002;
+    ASSERT_EQ(ifzexe_sync_form(c, &p.form), 0);
+    EXPECT_EQ(p.block.refreshed + other.refreshed, 4);
+    EXPECT_EQ(f.run.flags & 0x0002, 0u);
+
+    ifrg_column_buffer *chain = ifrg_new_column_buffers(c, 3);
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NE(chain->next->next, nullptr);
+    EXPECT_EQ(chain->next->next->next, nullptr);
+    struct row {
+        int32_t datatype, kind;
+    } rows[] = {{1, 1}, {6, 6}, {12, 9}};
+    for (const row &r : rows) {
+        ifrg_column_buffer_set(c, chain, 2, r.datatype);
+        EXPECT_EQ(ifrg_column_buffer_get(c, chain, 6), r.kind);
+    }
+    ifrg_column_buffer_set(c, chain, 3, 40);
+    EXPECT_EQ(ifrg_column_buffer_get(c, chain, 3), 40);
+    ASSERT_EQ(ifrg_column_buffer_alloc(c, chain, 41), 0);
+    EXPECT_NE(ifrg_column_buffer_value(c, chain), nullptr);
+    ifrg_free_column_buffers(c, chain);
+}
+
+TEST_F(FormRun, QuestionsTakeTheOperatorsAnswer)
+{
+    place p;
+    ifbk_runtime runtime;
+    p.block.runtime = &runtime;
+    start(p);
+    struct answers {
+        int32_t button;
+        std::string question;
+        int32_t style;
+    } a{9001, "", 0};
+    ifz_operator saved = ifz_operator_answers;
+    ifz_operator_answers.ask = [](pifgc, const char *question, int32_t style, void *data) {
+        auto *a = static_cast<answers *>(data);
+        a->question = question, a->style = style;
+        return a->button;
+    };
+    ifz_operator_answers.data = &a;
+    EXPECT_EQ(ifz_ask_save_changes(c, &p.block, 0), 0) << "no changes: not asked";
+    EXPECT_EQ(a.style, 0);
+    runtime.changed = 1;
+    EXPECT_EQ(ifz_ask_save_changes(c, &p.block, 0x100000), 0);
+    EXPECT_EQ(ifz_ask_save_changes(c, &p.block, 0x80000), 1);
+    for (auto [button, answer] : {std::pair{9001, 1}, {9002, 0}, {9003, -1}}) {
+        a.button = button;
+        EXPECT_EQ(ifz_ask_save_changes(c, &p.block, 0), answer);
+        EXPECT_EQ(a.style, 1);
+    }
+    a.button = 9001;
+    EXPECT_EQ(ifz_confirm_number(c, 4), 1);
+    EXPECT_EQ(ifz_ask(c, "?", -1), 1);
+    EXPECT_EQ(a.style, 4);
+    ifz_operator_answers = saved;
+}
+
 // The headless window system with the engine's event procedure on a view that has the focus.
 struct toolkit {
     ut_context *context = nullptr;
@@ -650,6 +727,21 @@ TEST_F(Modules, OpenFormsShareCursorsAndTakeOver)
     second->flags &= ~0x00400000u;
     EXPECT_EQ(ifpfu_next_form(c, &n1, 3), &n2);
     EXPECT_EQ(ifpfu_next_form(c, &n1, 1), &n3) << "the first takes the last that may";
+    // Forms on one session share its values; a form on another session is alone.
+    c->ifgc_open_forms = &n1;
+    third->session_in_use = third->session;
+    EXPECT_EQ(ifpfu_session_shared(c, &top), 1);
+    EXPECT_EQ(ifpfu_session_alone(c, &n1, &top), 0);
+    third->session_in_use = &two;
+    EXPECT_EQ(ifpfu_session_alone(c, &n1, third), 1);
+    one.part = 7;
+    second->session_in_use = second->session;
+    ifpfu_clear_session_marks(c, &n1);
+    ifpfu_share_session(c, &top, &one, &n1);
+    EXPECT_EQ(second->session->part, 7);
+    EXPECT_TRUE(second->flags & 0x20000000);
+    EXPECT_FALSE(third->flags & 0x20000000);
+    c->ifgc_open_forms = nullptr;
     ifpfd alone{nullptr, &top, 1};
     EXPECT_EQ(ifpfu_next_form(c, &alone, 1), &alone);
     c->ifgc_open_forms = &alone;

@@ -86,6 +86,11 @@ struct ifbk {
     int32_t trigger_count = 0;
     const char *const *texts = nullptr;  // by kind, as for items
     ifbk_window window{};
+    // Synchronisation: the next block on the form's pending list and the block's state bits
+    // (0x20000 listed, and the reasons it was listed).
+    ifbk *pending_next = nullptr;
+    uint32_t pending_state = 0;
+    int32_t refreshed = 0;  // how often the block was brought in line
 };
 using iffih = iffi_item *;
 
@@ -128,6 +133,7 @@ struct iffm {
     const char *const *canvas_names;
     int32_t canvas_count;
     struct ifzmac_trigger_list *trigger_lists;  // the stored lists as loaded (owned)
+    ifbk *pending_blocks;                       // blocks waiting for synchronisation
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame

@@ -315,3 +315,9 @@ int32_t ifkint_logout(pifgc c)
     if (!(c->ifgc_flg & 0x02)) fire_form_trigger(c, 71);
     return c->connections > 0 ? 2 : result;
 }
+
+int32_t ifkint_clear_insert_pending(pifgc, ifbk *block)
+{
+    if (block && block->runtime) block->runtime->idy &= ~0x80000u;
+    return 0;
+}

@@ -320,6 +320,9 @@ struct ifz_operator {
     // The operator's next action in a modal loop (its action code), until the action queue
     // reads it from the operator.
     int32_t (*next_action)(pifgc, ifbk *, void *data) = nullptr;
+    // A question of the run services: the button pressed (9001 first, 9002 second, 9003
+    // third) for an alert of a style (1, 2 or 4).
+    int32_t (*ask)(pifgc, const char *question, int32_t style, void *data) = nullptr;
 };
 extern ifz_operator ifz_operator_answers;
 

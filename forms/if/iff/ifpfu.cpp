@@ -111,3 +111,105 @@ void ifpfu_remove(pifgc c, ifxc *form)
             return;
         }
 }
+
+ifpfd *ifpfu_find_by_key_then_name(pifgc c, ifpfd *list, int32_t identifier, const char *name)
+{
+    ifpfd *node = ifpfu_find_by_key(c, list, identifier);
+    if (node)
+        if (ifpfd *found = ifpfu_find_by_name(c, node, name)) return found;
+    return ifpfu_find_by_name(c, c->ifgc_open_forms, name);
+}
+
+int32_t ifpfu_in_other_form(pifgc c, const iffi_item *item, const ifxc *form)
+{
+    const ifxc *current = c->current_run;
+    if (!current) return 0;
+    if (item) {
+        // The item's form: the open form whose blocks hold it.
+        form = nullptr;
+        for (ifpfd *n = c->ifgc_open_forms; n && !form; n = n->next) {
+            const iffm *f = n->form->form;
+            for (ifbk *b = f ? f->blocks : nullptr; b && !form; b = b->next == f->blocks ? nullptr : b->next)
+                for (iffi_item *i = b->items; i && !form; i = i->next)
+                    if (i == item) form = n->form;
+        }
+    }
+    return form && form != current && ifpfu_forms_related(c, form, current);
+}
+
+namespace {
+
+bool same_identity(const ifkint_session *a, const ifkint_session *b)
+{
+    return a && b && a->area == b->area && a->identity == b->identity;
+}
+
+}  // namespace
+
+void ifpfu_share_session(pifgc, const ifxc *form, const ifkint_session *identity, ifpfd *list)
+{
+    for (ifpfd *n = list; n; n = n->next)
+        if (same_identity(n->form->session_in_use, identity)) {
+            if (n->form->session_in_use != form->session_in_use) *n->form->session_in_use = *form->session_in_use;
+            n->form->flags |= 0x20000000;
+        }
+}
+
+void ifpfu_refresh_sessions(pifgc c, ifpfd *list)
+{
+    for (ifpfd *n = list; n; n = n->next) {
+        ifxc *form = n->form;
+        if (form->flags & 0x20000000) continue;
+        ifkint_session *session = form->session_in_use;
+        if (session && session->area) {
+            int32_t error = 0;
+            ifkint_switch_session(c, session, &error, nullptr);
+        }
+        form->flags |= 0x20000000;
+        ifpfu_share_session(c, form, session, list);
+    }
+}
+
+void ifpfu_clear_session_marks(pifgc, ifpfd *list)
+{
+    for (ifpfd *n = list; n; n = n->next) n->form->flags &= ~0x20000000u;
+}
+
+int32_t ifpfu_session_alone(pifgc c, ifpfd *list, const ifxc *form)
+{
+    if (ifpfu_form_count(c, list) < 2) return 0;
+    for (ifpfd *n = list; n; n = n->next)
+        if (n->form != form && same_identity(n->form->session_in_use, form->session_in_use)) return 0;
+    return 1;
+}
+
+void ifpfu_clear_posted(pifgc c, const ifxc *form)
+{
+    // The forms of the takeover cycle that use the form's session.
+    const ifxc *at = form;
+    for (int32_t guard = ifpfu_form_count(c, c->ifgc_open_forms); guard >= 0; --guard) {
+        ifpfd *node = ifpfu_find_by_key(c, c->ifgc_open_forms, at->form_identifier);
+        if (!node) return;
+        if (same_identity(node->form->session_in_use, form->session_in_use))
+            node->form->flags &= ~(0x200u | 0x80000000u);
+        ifpfd *next = ifpfu_next_form(c, c->ifgc_open_forms, at->form_identifier);
+        if (!next || next->form == form) return;
+        at = next->form;
+    }
+}
+
+void ifpfu_leave_forms(pifgc c, ifxc *form)
+{
+    ifxc *current = c->current_run;
+    const ifxc *at = form;
+    for (int32_t guard = ifpfu_form_count(c, c->ifgc_open_forms); guard >= 0; --guard) {
+        ifpfd *next = ifpfu_next_form(c, c->ifgc_open_forms, at->form_identifier);
+        if (!next || next->form == form) break;
+        ifxc *other = next->form;
+        c->current_run = other;
+        while (other->frames) ifbkf_finish_pending_action(c);
+        if (!ifdff_push_frame(c, IFMC_INTERACTIVE, nullptr, ifzmac_default_key_map, 0)) break;
+        at = other;
+    }
+    c->current_run = current;
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ic_check.h"
 #include "ifz.h"
 #include "ifzmac.h"
 #include "kolvane.h"
@@ -220,3 +221,72 @@ int32_t find_page(pifgc c, int32_t page)
 
 int32_t ifz_page_show(pifgc c, int32_t page) { return find_page(c, page); }
 int32_t ifz_page_hide(pifgc c, int32_t page) { return find_page(c, page); }
+
+// ---- column buffers
+
+ifrg_column_buffer *ifrg_new_column_buffers(pifgc c, int32_t count)
+{
+    ifrg_column_buffer *first = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        auto *node = static_cast<ifrg_column_buffer *>(ifzmsg_calloc(c, sizeof(ifrg_column_buffer)));
+        if (!node) {
+            ifrg_free_column_buffers(c, first);
+            return nullptr;
+        }
+        node->next = first;
+        first = node;
+    }
+    return first;
+}
+
+int32_t ifrg_column_buffer_alloc(pifgc c, ifrg_column_buffer *node, size_t size)
+{
+    void *value = ifzmsg_calloc(c, size);
+    if (!value) return 7;
+    ifzmsg_free(c, node->value);
+    node->value = value;
+    return 0;
+}
+
+void ifrg_free_column_buffers(pifgc c, ifrg_column_buffer *chain)
+{
+    while (chain) {
+        ifrg_column_buffer *next = chain->next;
+        ifzmsg_free(c, chain->value);
+        ifzmsg_free(c, chain);
+        chain = next;
+    }
+}
+
+void ifrg_column_buffer_set(pifgc, ifrg_column_buffer *node, int32_t property, int32_t value)
+{
+    switch (property) {
+    case 2: node->datatype = value; break;
+    case 3: node->length = value; break;
+    case 4: node->third = value; break;
+    default: IFZ_CHECK(!"column buffer property", "if/iff/ifrg"); break;
+    }
+}
+
+int32_t ifrg_column_buffer_get(pifgc, const ifrg_column_buffer *node, int32_t property)
+{
+    switch (property) {
+    case 2: return node->datatype;
+    case 3: return node->length;
+    case 4: return node->third;
+    case 6:
+        // The class of the datatype, defined for character, number-as-text and date columns.
+        switch (node->datatype) {
+        case 1: return 1;
+        case 6: return 6;
+        case 12: return 9;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    IFZ_CHECK(!"column buffer property", "if/iff/ifrg");
+    return 0;
+}
+
+void *ifrg_column_buffer_value(pifgc, const ifrg_column_buffer *node) { return node->value; }

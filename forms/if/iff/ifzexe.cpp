@@ -497,3 +497,57 @@ int32_t ifztma_next_action(pifgc c)
         return -3;
     }
 }
+
+// ---- blocks waiting for synchronisation
+
+void ifxc_list_block(pifgc c, ifbk *block, uint32_t reason)
+{
+    iffm *form = c->ifgc_cfm;
+    if (!form || !block) return;
+    if (!(block->pending_state & 0x20000)) {
+        block->pending_next = form->pending_blocks;
+        form->pending_blocks = block;
+    }
+    block->pending_state |= 0x20000 | reason;
+}
+
+int32_t ifxc_sync_blocks(pifgc, ifbk *first, int32_t all_blocks)
+{
+    for (ifbk *b = first; b;) {
+        if (all_blocks) b->pending_state |= 0x28000;
+        // The items of the block are brought in line with its records by the block layer.
+        ++b->refreshed;
+        b->pending_state &= ~0x10438000u;
+        if (all_blocks) {
+            b = b->next == first ? nullptr : b->next;
+        } else {
+            ifbk *next = b->pending_next;
+            b->pending_next = nullptr;
+            b->pending_state &= ~0x20000u;
+            b = next;
+        }
+    }
+    return 0;
+}
+
+int32_t ifzexe_sync_form(pifgc c, iffm *form)
+{
+    ifxc *run = c->current_run;
+    if (!form || !run) return 0;
+    run->flags2 &= ~0x0100u;
+    int32_t status = 0;
+    if (run->flags & 0x0002) {
+        status = ifxc_sync_blocks(c, form->blocks, 1);
+        for (ifbk *b = form->pending_blocks; b;) {
+            ifbk *next = b->pending_next;
+            b->pending_next = nullptr;
+            b->pending_state &= ~0x20000u;
+            b = next;
+        }
+    } else if (form->pending_blocks) {
+        status = ifxc_sync_blocks(c, form->pending_blocks, 0);
+    }
+    form->pending_blocks = nullptr;
+    run->flags &= ~0x0002u;
+    return status;
+}

@@ -157,6 +157,11 @@ void ifzexe_switch_form(pifgc context, ifxc *left, ifxc *target);
 // carry out yet go to the engine's navigation-step hook.
 int32_t ifzent_run_form(pifgc context, int32_t fresh, int32_t menu_switch, int32_t *query_only);
 
+// The blocks waiting for synchronisation (reason bits 0x8000, 0x10000, 0x10000000).
+void ifxc_list_block(pifgc context, ifbk *block, uint32_t reason);
+int32_t ifxc_sync_blocks(pifgc context, ifbk *first, int32_t all_blocks);
+int32_t ifzexe_sync_form(pifgc context, iffm *form);
+
 // ---- the input reader and pending window events
 
 struct ifztma_event {
@@ -198,6 +203,31 @@ const itbt_binding *itbt_find_binding(pifgc context, uint32_t virtual_key, uint3
 const char *itbt_key_binding_text(pifgc context, int32_t code);
 void itbt_free_bindings(pifgc context);
 
+// ---- run-service dialogs (the operator's answers headless: ifz_operator_answers.ask)
+
+int32_t ifz_ask(pifgc context, const char *question, int32_t default_answer);
+int32_t ifz_ask_save_changes(pifgc context, ifbk *block, uint32_t block_flags);
+int32_t ifz_confirm_number(pifgc context, int32_t number);
+void ifz_acknowledge(pifgc context, int32_t number, int32_t full);
+void ifz_show_message_box(pifgc context);
+void ifz_show_note(pifgc context);
+
+// ---- column buffers of a record group filled by a query
+
+struct ifrg_column_buffer {
+    int32_t datatype;  // 1 character, 2 number, 8 long, 12 date
+    int32_t length;
+    int32_t third;
+    void *value;
+    ifrg_column_buffer *next;
+};
+ifrg_column_buffer *ifrg_new_column_buffers(pifgc context, int32_t count);
+int32_t ifrg_column_buffer_alloc(pifgc context, ifrg_column_buffer *node, size_t size);
+void ifrg_free_column_buffers(pifgc context, ifrg_column_buffer *chain);
+void ifrg_column_buffer_set(pifgc context, ifrg_column_buffer *node, int32_t property, int32_t value);
+int32_t ifrg_column_buffer_get(pifgc context, const ifrg_column_buffer *node, int32_t property);
+void *ifrg_column_buffer_value(pifgc context, const ifrg_column_buffer *node);
+
 // ---- kernel default operations
 
 void ifkint_key_code(pifgc context, const char *name, int32_t *code);
@@ -225,6 +255,7 @@ int32_t ifkint_switch_session(pifgc context, ifkint_session *session, int32_t *d
 int32_t ifkint_close_session(pifgc context, ifkint_session *session, int32_t *database_error);
 
 int32_t ifkint_sync_screen(pifgc context, int32_t toolkit_sync);
+int32_t ifkint_clear_insert_pending(pifgc context, ifbk *block);
 // The logon dialog (scripted answers headless): 0 with the strings, 34 cancelled.
 using ifkint_dialog_fn = int32_t (*)(pifgc context, char *user, size_t user_size, char *password,
                                      size_t password_size, void *data);
@@ -245,5 +276,13 @@ int32_t ifpfu_session_shared(pifgc context, const ifxc *form);
 int32_t ifpfu_form_count(pifgc context, ifpfd *list);
 int32_t ifpfu_has_next_form(pifgc context, const ifxc *form);
 size_t ifpfu_node_size();
+ifpfd *ifpfu_find_by_key_then_name(pifgc context, ifpfd *list, int32_t identifier, const char *name);
+int32_t ifpfu_in_other_form(pifgc context, const iffi_item *item, const ifxc *form);
+void ifpfu_refresh_sessions(pifgc context, ifpfd *list);
+void ifpfu_clear_session_marks(pifgc context, ifpfd *list);
+void ifpfu_share_session(pifgc context, const ifxc *form, const ifkint_session *identity, ifpfd *list);
+int32_t ifpfu_session_alone(pifgc context, ifpfd *list, const ifxc *form);
+void ifpfu_clear_posted(pifgc context, const ifxc *form);
+void ifpfu_leave_forms(pifgc context, ifxc *form);
 int32_t ifpfu_add(pifgc context, ifxc *form);
 void ifpfu_remove(pifgc context, ifxc *form);
