@@ -393,6 +393,8 @@ void ifkcom_note_failed_record(pifgc c, iffm *form, ifbk *block, ifrc_record *en
 int32_t ifkint_delete_records(pifgc c, ifbk *block, int32_t *posted);
 int32_t ifkcom_post_updates(pifgc c, ifbk *block, int32_t *posted);
 int32_t ifkint_insert_records(pifgc c, ifbk *block, int32_t *posted);
+int32_t ifkint_default_delete(pifgc c, ifbk *block);
+int32_t ifkint_default_insert(pifgc c, ifbk *block, const ifzmac_trigger_entry *on_insert, ifrc_record *record);
 int32_t ifzenq_issue_savepoint(pifgc c);
 void ifzenq_enter_savepoint(pifgc c);
 void ifzenq_leave_savepoint(pifgc c);
