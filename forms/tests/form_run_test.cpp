@@ -18,6 +18,7 @@
 #include "db.h"
 #include "ifkzqn.h"
 #include "ifzmac.h"
+#include "irm.h"
 #include "kolvane.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
@@ -409,6 +410,12 @@ TEST_F(FormRun, PendingBlocksAndColumnBuffers)
     ASSERT_EQ(ifrg_column_buffer_alloc(c, chain, 41), 0);
     EXPECT_NE(ifrg_column_buffer_value(c, chain), nullptr);
     ifrg_free_column_buffers(c, chain);
+
+    uint32_t failure = 0;
+    c->records = irmini(c->common, &failure);
+    ASSERT_NE(c->records, nullptr) << failure;
+    EXPECT_EQ(ifrg_release_record_manager(c), 0);
+    EXPECT_EQ(c->records, nullptr);
 }
 
 TEST_F(FormRun, QuestionsTakeTheOperatorsAnswer)
@@ -439,6 +446,14 @@ TEST_F(FormRun, QuestionsTakeTheOperatorsAnswer)
         EXPECT_EQ(ifz_ask_save_changes(c, &p.block, 0), answer);
         EXPECT_EQ(a.style, 1);
     }
+    ifz_operator_answers.enter_text = [](pifgc, const char *prompt, std::string *text, void *) {
+        *text = std::string(prompt) + "\nsecond line";
+        return int32_t(0);
+    };
+    char *text = nullptr;
+    EXPECT_EQ(ifz_enter_text(c, &text, "first"), 17u);
+    EXPECT_STREQ(text, "first second line");
+    ifzmsg_free(c, text);
     a.button = 9001;
     EXPECT_EQ(ifz_confirm_number(c, 4), 1);
     EXPECT_EQ(ifz_ask(c, "?", -1), 1);
@@ -556,9 +571,9 @@ TEST_F(Modules, CallsAndNewFormChains)
     host h(c);
     // The triggers come from the modules' stored lists.
     c->form_loaded = nullptr;
-    const std::string a = module("FORM_A", {{"", "", {{100, 0x02, "a start"}}}});
-    const std::string b = module("FORM_B", {{"", "", {{100, 0x02, "b start"}}}});
-    const std::string d = module("FORM_D", {{"", "", {{100, 0x02, "d start"}}}});
+    const std::string a = module("A", {{"", "", {{100, 0x02, "a start"}}}});
+    const std::string b = module("B", {{"", "", {{100, 0x02, "b start"}}}});
+    const std::string d = module("D", {{"", "", {{100, 0x02, "d start"}}}});
     h.body("a start", [&](ifmc *frame) {
         h.log.push_back("A");
         ifxc *self = c->current_run;
@@ -581,7 +596,7 @@ TEST_F(Modules, CallsAndNewFormChains)
     });
     c->current_run = nullptr;
     EXPECT_EQ(ifzexe_run_form(c, a.c_str(), 0, 1, nullptr, nullptr), 0) << c->display;
-    EXPECT_EQ(h.log, (std::vector<std::string>{"A", "B", "D called by FORM_A", "call mode", "A again"}));
+    EXPECT_EQ(h.log, (std::vector<std::string>{"A", "B", "D called by A", "call mode", "A again"}));
     EXPECT_EQ(c->ifgc_open_forms, nullptr);
     EXPECT_EQ(c->current_run, nullptr);
 }
@@ -665,9 +680,10 @@ TEST_F(Modules, StoredTriggerListsAtEachLevel)
 TEST_F(Modules, LeavingAndQueryOnlyPassBetweenCallerAndCalled)
 {
     host h(c);
-    const std::string a = module("FORM_A"), b = module("FORM_B");
-    triggers["FORM_A"] = {{100, 0, "a start"}};
-    triggers["FORM_B"] = {{100, 0, "b start"}};
+    // One-letter names are the last texts of their pieces.
+    const std::string a = module("A"), b = module("B");
+    triggers["A"] = {{100, 0, "a start"}};
+    triggers["B"] = {{100, 0, "b start"}};
     h.body("a start", [&](ifmc *) {
         ifzexe_call_form(c, b.c_str(), 0, 1, 1, nullptr);
         return 0;

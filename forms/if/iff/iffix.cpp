@@ -30,7 +30,10 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     for (uint32_t offset : kReferences) {
         const uint32_t reference = le32(record + offset);
         if (iffix_names_nothing(image, reference)) continue;
-        const unsigned char *at = iffix_resolve(image, reference, 4);
+        // The name and the language setting are texts, checked as such below: a short text
+        // at the end of its piece is no shorter than a word too few.
+        const bool text = offset == 0x04 || offset == 0x9C;
+        const unsigned char *at = iffix_resolve(image, reference, text ? 1 : 4);
         if (!at) return SIF_WRONG_FILE;
         form->references[offset / 4] = at;
     }

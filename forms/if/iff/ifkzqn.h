@@ -323,6 +323,8 @@ struct ifz_operator {
     // A question of the run services: the button pressed (9001 first, 9002 second, 9003
     // third) for an alert of a style (1, 2 or 4).
     int32_t (*ask)(pifgc, const char *question, int32_t style, void *data) = nullptr;
+    // The text entry dialog: 0 with the text entered, 1 cancelled.
+    int32_t (*enter_text)(pifgc, const char *prompt, std::string *text, void *data) = nullptr;
 };
 extern ifz_operator ifz_operator_answers;
 

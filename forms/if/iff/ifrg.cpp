@@ -8,6 +8,7 @@
 #include "ic_check.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "irm.h"
 #include "kolvane.h"
 
 // ---- key bindings of group 4
@@ -290,3 +291,10 @@ int32_t ifrg_column_buffer_get(pifgc, const ifrg_column_buffer *node, int32_t pr
 }
 
 void *ifrg_column_buffer_value(pifgc, const ifrg_column_buffer *node) { return node->value; }
+
+int32_t ifrg_release_record_manager(pifgc c)
+{
+    if (c->records) irmres(c->records);
+    c->records = nullptr;
+    return 0;
+}

@@ -1,8 +1,10 @@
 // The dialogs the form runs ask through: a question with two or three answers, the question
-// whether to save a block's changes, a number to confirm, and acknowledgements. Headless the
+// whether to save a block's changes, a number to confirm, a text to enter, and
+// acknowledgements. Headless the
 // operator's answers are the host's (`ifz_operator_answers`); without one a question takes
 // its default.
 #include <cstdio>
+#include <string>
 
 #include "ifkzqn.h"
 #include "ifz.h"
@@ -44,3 +46,18 @@ void ifz_acknowledge(pifgc c, int32_t number, int32_t)
 
 void ifz_show_message_box(pifgc c) { ifz_acknowledge(c, 2502, 1); }
 void ifz_show_note(pifgc c) { ifz_acknowledge(c, 2503, 1); }
+
+size_t ifz_enter_text(pifgc c, char **out, const char *prompt)
+{
+    *out = nullptr;
+    ifz_operator &o = ifz_operator_answers;
+    std::string text;
+    if (!o.enter_text || o.enter_text(c, prompt, &text, o.data) != 0) return 0;
+    if (text.size() > 200) text.resize(200);
+    char *copy = ifzmsg_strdup(c, text.c_str());
+    if (!copy) return 0;
+    // The field takes lines; the engine takes one line of them.
+    const size_t length = ics_handle_newlines(c->common, copy, text.size(), 1);
+    *out = copy;
+    return length;
+}

@@ -201,7 +201,8 @@ int32_t ifzexe_run_form(pifgc c, const char *name, uint32_t call_mode, int32_t m
             }
             close_opened_forms(c, run);
             if (const int32_t closed = close_form(c, run)) status = closed;
-        } else {
+        } else if (parent) {
+            // The main runtime reports the failure of the top-level form itself.
             ifzmac_run_failure_message(c, status, name);
         }
         result = status;

@@ -211,6 +211,8 @@ int32_t ifz_confirm_number(pifgc context, int32_t number);
 void ifz_acknowledge(pifgc context, int32_t number, int32_t full);
 void ifz_show_message_box(pifgc context);
 void ifz_show_note(pifgc context);
+// The text entered (owned, line feeds made blanks) and its length; 0 when cancelled.
+size_t ifz_enter_text(pifgc context, char **text, const char *prompt);
 
 // ---- column buffers of a record group filled by a query
 
@@ -227,6 +229,7 @@ void ifrg_free_column_buffers(pifgc context, ifrg_column_buffer *chain);
 void ifrg_column_buffer_set(pifgc context, ifrg_column_buffer *node, int32_t property, int32_t value);
 int32_t ifrg_column_buffer_get(pifgc context, const ifrg_column_buffer *node, int32_t property);
 void *ifrg_column_buffer_value(pifgc context, const ifrg_column_buffer *node);
+int32_t ifrg_release_record_manager(pifgc context);
 
 // ---- kernel default operations
 
