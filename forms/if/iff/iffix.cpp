@@ -20,7 +20,7 @@ constexpr uint32_t kReferences[] = {0x00, 0x04, 0x0C, 0x14, 0x1C, 0x24, 0x2C, 0x
                                     0x3C, 0x40, 0x44, 0x48, 0x4C, 0x50, 0x54, 0x68, 0x70,
                                     0x74, 0x7C, 0x80, 0x84, 0x94, 0x9C, 0xA0, 0xA4};
 
-uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const unsigned char *p) { return iffix_word(p); }
 
 int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
 {
@@ -80,6 +80,11 @@ void free_parameters(ifpm *first)
 }
 
 }  // namespace
+
+uint32_t iffix_word(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool iffix_resolve_text(const sif_image *image, uint32_t reference, const char **text)
 {

@@ -28,12 +28,6 @@ bool same_session(const ifkint_session *a, const ifkint_session *b)
 
 // ---- contexts
 
-int32_t ifzexe_context_size() { return int32_t(sizeof(context_block)); }
-
-int32_t ifxc_test_flags(const ifxc *run, uint32_t mask) { return (run->flags & mask) != 0; }
-void ifxc_set_flags(ifxc *run, uint32_t mask) { run->flags |= mask; }
-void ifxc_clear_flags(ifxc *run, uint32_t mask) { run->flags &= ~mask; }
-
 ifxc *ifzexe_new_context(pifgc c, uint32_t call_mode, int32_t inherit_leave, ifxc *parent, nnpm_list *list)
 {
     auto *block = static_cast<context_block *>(ifzmsg_calloc(c, sizeof(context_block)));
@@ -239,12 +233,6 @@ int32_t ifzexe_run_form(pifgc c, const char *name, uint32_t call_mode, int32_t m
         c->leave_flag = leave;
     }
     return result;
-}
-
-int32_t ifzexe_run_form_at(pifgc c, const char *name, uint32_t call_mode, int32_t menu_switch, ifxc *parent,
-                           nnpm_list *list)
-{
-    return ifzexe_run_form(c, name, call_mode, menu_switch, parent, list);
 }
 
 int32_t ifzexe_run_named_form(pifgc c, const char *module, size_t length, nnpm_list *parameters)

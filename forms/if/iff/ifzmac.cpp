@@ -385,8 +385,6 @@ int32_t ifzmac_init_frames(pifgc c)
     return 0;
 }
 
-int32_t ifzmac_init_frames_for(pifgc c) { return ifzmac_init_frames(c); }
-
 int32_t ifbkf_pending_action_target(pifgc, iffm *form)
 {
     const ifxc *run = form && form->runtime ? form->runtime->run : nullptr;
@@ -505,11 +503,6 @@ int32_t ifzmac_fire_block_trigger(pifgc c, ifbk *block, int32_t kind, iffi_item 
     if (!c->current_run) return -1;
     const ifzmac_trigger_entry *trigger = ifzmac_find_trigger(c, kind, block, item);
     return trigger ? ifzmac_run_trigger(c, IFMC_COMMIT, trigger) : -1;
-}
-
-int32_t ifzmac_fire_trigger_at(pifgc c, int32_t frame_kind, int32_t kind, ifbk *block, iffi_item *item)
-{
-    return ifzmac_fire_trigger(c, frame_kind, kind, block, item);
 }
 
 // The message routines hand their text to ON-ERROR or ON-MESSAGE at the current place.
@@ -779,8 +772,6 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
     }
 }
 
-int32_t ifzmac_interpret_at(pifgc c, ifmc *target) { return ifzmac_interpret(c, target); }
-
 int32_t ifzmac_key_trigger(pifgc c, int32_t *code, int32_t no_fallback)
 {
     ifxc *run = c->current_run;
@@ -892,35 +883,30 @@ int32_t ifzmac_run_queue(pifgc c)
 
 namespace {
 
-uint32_t word_at(const unsigned char *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 constexpr uint32_t kHolderSize = 28, kTriggerSize = 28;
 
 // Reads one holder's array into entries sorted by kind; 0, 7 or 31.
 int32_t read_list(pifgc c, const sif_image *image, const unsigned char *holder, ifzmac_trigger_list *list)
 {
-    if (!iffix_resolve_text(image, word_at(holder + 4), &list->block) ||
-        !iffix_resolve_text(image, word_at(holder + 8), &list->item) || (list->item && !list->block))
+    if (!iffix_resolve_text(image, iffix_word(holder + 4), &list->block) ||
+        !iffix_resolve_text(image, iffix_word(holder + 8), &list->item) || (list->item && !list->block))
         return SIF_WRONG_FILE;
-    const uint32_t count = word_at(holder + 20);
+    const uint32_t count = iffix_word(holder + 20);
     if (count == 0) return 0;
     if (count > image->file_size / kTriggerSize) return SIF_WRONG_FILE;
-    const unsigned char *array = iffix_resolve(image, word_at(holder + 16), count * 4);
+    const unsigned char *array = iffix_resolve(image, iffix_word(holder + 16), count * 4);
     if (!array) return SIF_WRONG_FILE;
     list->entries = static_cast<ifzmac_trigger_entry *>(ifzmsg_calloc(c, sizeof(ifzmac_trigger_entry) * count));
     if (!list->entries) return SIF_NO_MEMORY;
     for (uint32_t i = 0; i < count; ++i) {
-        const unsigned char *t = iffix_resolve(image, word_at(array + 4 * i), kTriggerSize);
+        const unsigned char *t = iffix_resolve(image, iffix_word(array + 4 * i), kTriggerSize);
         if (!t) return SIF_WRONG_FILE;
         ifzmac_trigger_entry &e = list->entries[i];
         const char *description = nullptr;
-        if (!iffix_resolve_text(image, word_at(t), &description) || !iffix_resolve_text(image, word_at(t + 4), &e.body))
+        if (!iffix_resolve_text(image, iffix_word(t), &description) || !iffix_resolve_text(image, iffix_word(t + 4), &e.body))
             return SIF_WRONG_FILE;
-        e.kind = int32_t(word_at(t + 12));
-        e.definition_flags = word_at(t + 16) & 0xff;
+        e.kind = int32_t(iffix_word(t + 12));
+        e.definition_flags = iffix_word(t + 16) & 0xff;
         // Lookups search by kind: the list must be sorted, and a kind must name a trigger.
         if (e.kind > 119 || (e.kind < 0 && uint32_t(-int64_t(e.kind)) > (c->ifgc_cfm ? c->ifgc_cfm->user_trigger_count : 0)))
             return SIF_WRONG_FILE;
@@ -951,7 +937,7 @@ int32_t ifzmac_relocate_trigger_lists(pifgc c, iffm *form, const sif_image *imag
             form->triggers = list->entries;
             form->trigger_count = list->count;
         }
-        reference = word_at(holder);
+        reference = iffix_word(holder);
         if (reference == first) break;
     }
     return 0;

@@ -84,13 +84,11 @@ extern const struct ifzmac_alias_row {
 const ifzmac_trigger_entry *ifzmac_find_trigger(pifgc context, int32_t kind, ifbk *block, iffi_item *item);
 const ifzmac_trigger_entry *ifzmac_find_trigger_by_name(pifgc context, const char *name);
 int32_t ifzmac_fire_trigger(pifgc context, int32_t frame_kind, int32_t kind, ifbk *block, iffi_item *item);
-int32_t ifzmac_fire_trigger_at(pifgc context, int32_t frame_kind, int32_t kind, ifbk *block, iffi_item *item);
 int32_t ifzmac_run_trigger(pifgc context, int32_t frame_kind, const ifzmac_trigger_entry *trigger);
 int32_t ifbkf_pending_action_target(pifgc context, iffm *form);
 ifmc *ifbkf_finish_pending_action(pifgc context);
 void ifzmac_pop_all_frames(pifgc context);
 int32_t ifzmac_init_frames(pifgc context);
-int32_t ifzmac_init_frames_for(pifgc context);
 // Pushes a frame on the current run: a trigger frame (inheriting the top frame's key map)
 // or, without a trigger, a code frame with the key map given. None when memory runs out.
 ifmc *ifdff_push_frame(pifgc context, int32_t frame_kind, const ifzmac_trigger_entry *trigger, const int32_t *key_map,
@@ -118,7 +116,6 @@ int32_t ifzmac_release_trigger_lists(pifgc context, iffm *form);
 
 int32_t ifzmac_run_queue(pifgc context);
 int32_t ifzmac_interpret(pifgc context, ifmc *target);
-int32_t ifzmac_interpret_at(pifgc context, ifmc *target);
 ifmi *ifzmac_next_step(pifgc context, ifmc *frame);
 void ifzmac_free_steps(pifgc context, ifmc *frame);
 int32_t ifzmac_key_trigger(pifgc context, int32_t *code, int32_t no_fallback);
@@ -126,18 +123,12 @@ ifmi *ifzmac_skip_branch(pifgc context, ifmi *step);
 
 // ---- execution contexts and form runs
 
-int32_t ifzexe_context_size();
 ifxc *ifzexe_new_context(pifgc context, uint32_t call_mode, int32_t inherit_leave, ifxc *parent, nnpm_list *list);
 void ifzexe_free_context(pifgc context, int32_t *leave, ifxc **run);
 void **ifxc_find_shared_exec(pifgc context, ifxc *run, int32_t purpose);
 void ifxc_reset_cursor_lists(pifgc context, ifxc *run);
-int32_t ifxc_test_flags(const ifxc *run, uint32_t mask);
-void ifxc_set_flags(ifxc *run, uint32_t mask);
-void ifxc_clear_flags(ifxc *run, uint32_t mask);
 int32_t ifzexe_run_form(pifgc context, const char *name, uint32_t call_mode, int32_t menu_switch, ifxc *parent,
                         nnpm_list *list);
-int32_t ifzexe_run_form_at(pifgc context, const char *name, uint32_t call_mode, int32_t menu_switch, ifxc *parent,
-                           nnpm_list *list);
 int32_t ifzexe_call_form(pifgc context, const char *name, uint32_t call_mode, int32_t display, int32_t menu_switch,
                          nnpm_list *list);
 int32_t ifzexe_open_form(pifgc context, const char *name, uint32_t mode, int32_t display, int32_t menu_switch,
