@@ -936,6 +936,7 @@ TEST_F(Server, LogonRetriesThroughTheDialog)
         if (!log.empty()) {
             const size_t tries = 1 + (r.connected ? r.asked : r.asked == 1 ? 0 : r.asked);
             EXPECT_EQ(count(log, "password authentication failed for user \"" + role + "\""), tries - r.connected);
+            EXPECT_EQ(count(log, "connection authorized: user=" + role + " "), size_t(r.connected));
             for (const std::string &password : {std::string("bad-on-the-line"), std::string("wrong1"), secret})
                 EXPECT_EQ(log.find(password), std::string::npos);
         }
