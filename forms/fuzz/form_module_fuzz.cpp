@@ -1,12 +1,14 @@
 // Fuzz target: a run-only form module file of any bytes is loaded, checked and closed; every
 // offset and count the file gives must be checked before it is used, also by the readers of
-// the records that a form's objects keep in its pieces.
+// the records that a form's objects keep in its pieces and of its stored trigger lists.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "forms/test_host.h"
 #include "ifrff.h"
+#include "ifzmac.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -25,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int32_t kind = 0;
         iffix_trigger_kind_by_name(f->engine, form, "ON-ERROR", &kind);
         for (ifpm *p = form->parameters; p; p = p->next) (void)p->name[p->name_length - 1];
+        // Stored trigger lists: every body name ends inside its piece, kinds are sorted.
+        for (const ifzmac_trigger_list *l = form->trigger_lists; l; l = l->next)
+            for (int32_t i = 0; i < l->count; ++i)
+                if (l->entries[i].body) (void)std::strlen(l->entries[i].body);
         // A chain of stored bind reference descriptions at the start of piece 3.
         ifrff_reference *head = nullptr, *tail = nullptr;
         f->engine->ifgc_cfm = form;

@@ -126,7 +126,11 @@ TEST_F(Navigation, DefaultActionsRunOnlyInsideTheirOwnTrigger)
     form.triggers = form_triggers;
     form.trigger_count = 1;
     run.form = &form;
-    ifmc bottom{nullptr, nullptr}, updating{&bottom, &block_triggers[1]}, inserting{&updating, &block_triggers[0]};
+    ifmc bottom{}, updating{}, inserting{};
+    updating.below = &bottom;
+    updating.trigger = &block_triggers[1];
+    inserting.below = &updating;
+    inserting.trigger = &block_triggers[0];
     run.frames = &inserting;
     // The item's own ON-INSERT is the one found, and no frame runs it.
     EXPECT_EQ(iftmnu_trigger_in_frames(c, &run, 51, &block, &a, 0), nullptr);

@@ -61,6 +61,30 @@ module_writer &module_writer::form(const form_spec &spec)
         put_word(1, record + 0x78, uint32_t(spec.user_triggers.size()));
     }
     if (!spec.charset.empty()) put_word(1, record + 0x9C, reference(2, append_text(2, spec.charset)));
+    // Trigger lists: a ring of seven-word holders in piece 1, trigger records of seven words.
+    std::vector<uint32_t> holders;
+    for (const form_trigger_list_spec &list : spec.trigger_lists) {
+        std::vector<uint32_t> triggers;
+        for (const form_trigger_spec &t : list.triggers) {
+            const uint32_t at = append_zeros(1, 28);
+            put_word(1, at, reference(2, append_text(2, "trigger")));
+            put_word(1, at + 4, reference(2, append_text(2, t.body)));
+            put_word(1, at + 12, uint32_t(t.kind));
+            put_word(1, at + 16, t.flags);
+            triggers.push_back(at);
+        }
+        const uint32_t array = append_zeros(1, 4 * triggers.size());
+        for (size_t i = 0; i < triggers.size(); ++i) put_word(1, array + 4 * uint32_t(i), reference(1, triggers[i]));
+        const uint32_t holder = append_zeros(1, 28);
+        if (!list.block.empty()) put_word(1, holder + 4, reference(2, append_text(2, list.block)));
+        if (!list.item.empty()) put_word(1, holder + 8, reference(2, append_text(2, list.item)));
+        put_word(1, holder + 16, reference(1, array));
+        put_word(1, holder + 20, uint32_t(triggers.size()));
+        holders.push_back(holder);
+    }
+    for (size_t i = 0; i < holders.size(); ++i)
+        put_word(1, holders[i], reference(1, holders[(i + 1) % holders.size()]));
+    if (!holders.empty()) put_word(1, record + 0xA4, reference(1, holders[0]));
     // Parameters: name, name length, datatype, maximum, default value, next, set cell.
     uint32_t link_piece = 1, link_offset = record + 0x50;
     for (const form_parameter_spec &p : spec.parameters) {

@@ -14,12 +14,25 @@ struct form_parameter_spec {
     uint32_t maximum;
 };
 
+// A stored trigger: its kind, its definition's flags and the name of its (native) body.
+struct form_trigger_spec {
+    int32_t kind;
+    uint32_t flags;
+    std::string body;
+};
+// A trigger list of the form (no block), a block (no item) or an item, sorted by kind.
+struct form_trigger_list_spec {
+    std::string block, item;
+    std::vector<form_trigger_spec> triggers;
+};
+
 struct form_spec {
     std::string name = "ORDERS";
     uint32_t validation_unit = 0;
     std::vector<std::string> user_triggers;
     std::vector<form_parameter_spec> parameters;
     std::string charset;  // a language setting text, empty for none
+    std::vector<form_trigger_list_spec> trigger_lists;
 };
 
 class module_writer {

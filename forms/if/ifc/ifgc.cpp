@@ -5,6 +5,7 @@
 #include "ic_check.h"
 #include "ifz.h"
 #include "ifksql.h"
+#include "ifzmac.h"
 #include "jorvane.h"
 
 namespace {
@@ -87,6 +88,7 @@ void ifgc_set_pointer(pifgc c, int32_t kind, void *value)
 
 const char *iffm_trigger_name(pifgc, const iffm *form, int32_t kind)
 {
+    if (kind >= 0 && kind <= 119) return ifzmac_trigger_table[kind].name;
     if (kind < 0 && form && uint32_t(-kind) <= form->user_trigger_count)
         return form->user_triggers + size_t(-kind - 1) * 31;
     return "unknown";

@@ -86,6 +86,11 @@ struct ifbk {
     int32_t trigger_count = 0;
     const char *const *texts = nullptr;  // by kind, as for items
     ifbk_window window{};
+    // Synchronisation: the next block on the form's pending list and the block's state bits
+    // (0x20000 listed, and the reasons it was listed).
+    ifbk *pending_next = nullptr;
+    uint32_t pending_state = 0;
+    int32_t refreshed = 0;  // how often the block was brought in line
 };
 using iffih = iffi_item *;
 
@@ -121,13 +126,38 @@ struct iffm {
     ifbk *first_navigation;     // the block the instance record names first, or none
     const struct ifzmac_trigger_entry *triggers;  // the form-level triggers, sorted by kind
     int32_t trigger_count;
+    // The toolkit views of the form's windows and the names of its canvases, as the window
+    // layer makes them.
+    void *const *window_views;
+    int32_t window_view_count;
+    const char *const *canvas_names;
+    int32_t canvas_count;
+    struct ifzmac_trigger_list *trigger_lists;  // the stored lists as loaded (owned)
+    ifbk *pending_blocks;                       // blocks waiting for synchronisation
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
-// of engine steps).
+// of engine steps), then what the interpreter keeps of it (see ifzmac.h).
+struct ifmi;
+struct ifma;
 struct ifmc {
     ifmc *below;
     const struct ifzmac_trigger_entry *trigger;
+    ifmi *hifmi_cmi;       // the current-step record
+    ifmi *position;        // the next step to examine
+    ifmi *hifmi_head;      // the head step (-59)
+    ifma *work;            // the work argument (a resolved text)
+    ifbk *block;           // current when the frame was made
+    iffi_item *item;
+    int32_t kind;          // the frame kind
+    iffi_item *trigger_item;
+    ifbk *trigger_block;
+    const int32_t *key_map;
+    int32_t status;
+    uint16_t flags;
+    ifma *event_args;      // of the operator action the current step came from
+    int32_t window;        // window triggers: the window's identifier
+    int32_t resume;        // a native body's own resume point
 };
 using hifmc = ifmc *;
 
@@ -148,6 +178,32 @@ struct ifxc {
     ifbk *block;             // the current block and item
     iffi_item *item;
     ifmc *frames;            // the top execution frame
+    // What a form at work keeps (see ifzmac.h).
+    const void *record;      // the current record
+    uint32_t flags2;         // second flag word
+    int32_t query_state;     // 1 while criteria are entered or a query runs
+    char *pending_name;      // the next form of "NEW_FORM", or the form of "OPEN_FORM"
+    ifbk *reached_block;     // where the last navigation ended
+    const void *reached_record;
+    iffi_item *reached_item;
+    iffi_item *trigger_item; // where the last trigger lookup found one
+    ifbk *trigger_block;
+    ifbk *announced_block;   // what the WHEN-NEW-...-INSTANCE triggers last announced
+    const void *announced_record;
+    iffi_item *announced_item;
+    const void *announced_item_record;
+    int32_t error_number;
+    nnpm_list *parameter_list;
+    uint8_t coordination_status;
+    int32_t coordination_operation;
+    ifbk *coordination_block;
+    int32_t trigger_window;
+    int32_t form_identifier;
+    struct ifkint_session *session_in_use;
+    struct ifkint_session *session;   // the run's own session record (owned)
+    void *cursor_lists[4];   // by purpose 87 to 90
+    struct ifztma_event *pending_events;
+    int32_t leave;           // the leave flag a freed child passed up
 };
 using hifxc = ifxc *;
 
@@ -191,6 +247,26 @@ struct ifgc {
     ifksq *ifgc_csq;                   // the statement being built
     struct ifkdb_state *database;      // engine cursors, the last query, the transaction
     struct ifzof_entry *open_forms;    // the open forms, in the order they were opened
+    // A form at work (see ifzmac.h).
+    struct ifpfd *ifgc_open_forms;     // the open form runs by identifier
+    struct ifzmac_body *bodies;        // native trigger bodies by name
+    struct itbt_binding *bindings;     // key bindings of group 4
+    int32_t binding_count;
+    int32_t last_issued;               // index of the engine message issued last
+    int32_t leave_flag;                // the top-level run was asked to leave
+    int32_t previous_form;             // identifier of the form left last
+    int32_t run_counter;
+    int32_t connections;               // the engine's connection count
+    uint32_t options;                  // engine options (0x01 no logon triggers, 0x100 keep connection)
+    int32_t logon_required;
+    int32_t (*logon_dialog)(ifgc *, char *, size_t, char *, size_t, void *);
+    void *logon_dialog_data;
+    // The steps the navigation engine is handed and does not carry out yet; and a loaded form
+    // given to the block layer before it runs.
+    int32_t (*navigation_step)(ifgc *, ifmi *step, void *data);
+    void *navigation_data;
+    int32_t (*form_loaded)(ifgc *, iffm *form, void *data);
+    void *form_loaded_data;
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the
@@ -220,10 +296,13 @@ int32_t iffi_find_item_in_block(pifgc context, const ifbk *block, const char *na
                                 int32_t *position);
 int32_t iffi_ring_position(pifgc context, const iffi_item *entry, const ifbk *block);
 
-// A trigger entry of a sorted list: its kind and its definition's flags.
+// A trigger entry of a sorted list: its kind, its definition's flags (0x02 compiled, 0x08
+// fires in enter-query mode, 0x10 after style, 0x20 before style) and the name of its body
+// (a native body registered with the engine).
 struct ifzmac_trigger_entry {
     int32_t kind;
     uint32_t definition_flags;
+    const char *body = nullptr;
 };
 const ifzmac_trigger_entry *iffm_find_trigger_entry(pifgc context, const ifzmac_trigger_entry *entries, int32_t count,
                                                     int32_t kind, int32_t definition_check);

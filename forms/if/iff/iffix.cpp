@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "ifz.h"
+#include "ifzmac.h"
 
 namespace {
 
@@ -19,30 +20,7 @@ constexpr uint32_t kReferences[] = {0x00, 0x04, 0x0C, 0x14, 0x1C, 0x24, 0x2C, 0x
                                     0x3C, 0x40, 0x44, 0x48, 0x4C, 0x50, 0x54, 0x68, 0x70,
                                     0x74, 0x7C, 0x80, 0x84, 0x94, 0x9C, 0xA0, 0xA4};
 
-uint32_t le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-// A text reference: the text must end inside its piece.
-bool resolve_text(const sif_image *image, uint32_t reference, const char **text)
-{
-    *text = nullptr;
-    if (iffix_names_nothing(image, reference)) return true;
-    const unsigned char *at = iffix_resolve(image, reference, 1);
-    if (!at) return false;
-    const sif_piece &piece = image->pieces[reference & 0xff];
-    const size_t left = piece.size - (reference >> 8);
-    if (!std::memchr(at, 0, left)) return false;
-    *text = reinterpret_cast<const char *>(at);
-    return true;
-}
-
-// Standard trigger names known to this part of the engine (the trigger kind table owns the
-// rest) and older names that stand for them.
-struct trigger_name {
-    const char *name;
-    int32_t kind;
-};
-constexpr trigger_name kStandardTriggers[] = {{"ON-ERROR", 49}, {"ON-MESSAGE", 55}};
-constexpr trigger_name kOlderTriggers[] = {{"ON_ERROR", 49}, {"ON_MESSAGE", 55}};
+uint32_t le32(const unsigned char *p) { return iffix_word(p); }
 
 int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
 {
@@ -52,7 +30,10 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     for (uint32_t offset : kReferences) {
         const uint32_t reference = le32(record + offset);
         if (iffix_names_nothing(image, reference)) continue;
-        const unsigned char *at = iffix_resolve(image, reference, 4);
+        // The name and the language setting are texts, checked as such below: a short text
+        // at the end of its piece is no shorter than a word too few.
+        const bool text = offset == 0x04 || offset == 0x9C;
+        const unsigned char *at = iffix_resolve(image, reference, text ? 1 : 4);
         if (!at) return SIF_WRONG_FILE;
         form->references[offset / 4] = at;
     }
@@ -67,8 +48,8 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     form->instance.character_cells = int32_t(le32(instance + 0x04));
     form->instance.unit = int32_t(le32(instance + 0x08));
     form->instance.coordinate_system = int32_t(le32(instance + 0x3C));
-    if (!resolve_text(image, le32(record + 0x04), &form->name)) return SIF_WRONG_FILE;
-    if (!resolve_text(image, le32(record + 0x9C), &form->charset_setting)) return SIF_WRONG_FILE;
+    if (!iffix_resolve_text(image, le32(record + 0x04), &form->name)) return SIF_WRONG_FILE;
+    if (!iffix_resolve_text(image, le32(record + 0x9C), &form->charset_setting)) return SIF_WRONG_FILE;
     form->validation_unit = int32_t(le32(record + 0x5C));
     form->mouse_limit = int32_t(le32(record + 0x60));
     form->menu_type = int32_t(le32(record + 0x64));
@@ -84,6 +65,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
         form->user_trigger_count = trigger_count;
     }
     // The owners of the chains relocate them; the window layer's chain walks nothing yet.
+    if (const int32_t status = ifzmac_relocate_trigger_lists(c, form, image, le32(record + 0xA4))) return status;
     if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
 }
@@ -98,6 +80,24 @@ void free_parameters(ifpm *first)
 }
 
 }  // namespace
+
+uint32_t iffix_word(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool iffix_resolve_text(const sif_image *image, uint32_t reference, const char **text)
+{
+    *text = nullptr;
+    if (iffix_names_nothing(image, reference)) return true;
+    const unsigned char *at = iffix_resolve(image, reference, 1);
+    if (!at) return false;
+    const sif_piece &piece = image->pieces[reference & 0xff];
+    const size_t left = piece.size - (reference >> 8);
+    if (!std::memchr(at, 0, left)) return false;
+    *text = reinterpret_cast<const char *>(at);
+    return true;
+}
 
 bool iffix_names_nothing(const sif_image *image, uint32_t reference)
 {
@@ -162,6 +162,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
         }
     }
     if (status != 0) {
+        ifzmac_release_trigger_lists(c, form);
         if (form->runtime) {
             sif_free(form->runtime->module_name);
             sif_free(form->runtime);
@@ -199,23 +200,12 @@ int32_t iffix_close_form(pifgc c, iffm *form)
         sif_free(form->runtime);
     }
     free_parameters(form->parameters);
+    ifzmac_release_trigger_lists(c, form);
     sif_free(form);
     ifzmsg_note(c, 0, nullptr, "form processing");
     sif_image *owner = nullptr;
     if (image && sif_unmap_file(c->common, image, &owner) == 0) ifz_set_current_image(c->common, owner);
     return 0;
-}
-
-int32_t iffix_trigger_kind_by_name(pifgc c, const iffm *form, const char *name, int32_t *kind)
-{
-    const size_t n = std::strlen(name);
-    for (const trigger_name &t : kStandardTriggers)
-        if (ics_compare(c->common, t.name, std::strlen(t.name), name, n, 1) == 0) return *kind = t.kind, 0;
-    for (const trigger_name &t : kOlderTriggers)
-        if (std::strcmp(t.name, name) == 0) return *kind = t.kind, 0;
-    for (uint32_t i = form ? form->user_trigger_count : 0; i > 0; --i)
-        if (std::strcmp(form->user_triggers + (i - 1) * kTriggerSlot, name) == 0) return *kind = -int32_t(i), 0;
-    return 1;
 }
 
 int32_t iffix_cell_size_text(pifgc c, char *text, int32_t height)

@@ -127,28 +127,53 @@ void ifkcom_note_failed_record(pifgc c, iffm *, ifbk *block, ifrc_record *entry)
     block->runtime->current = record;
 }
 
+// The default delete of the block's current record and the default insert of a record:
+// their statements, after the block's own checks.
+int32_t ifkint_default_delete(pifgc c, ifbk *block)
+{
+    ifbk_runtime &rt = *block->runtime;
+    if (!(rt.idy & IFBK_HAS_TABLE)) return ifzmsg_issue(c, 219, "ON-DELETE"), 1;
+    if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
+    int32_t rows = 0;
+    const int32_t status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_DELETE_CURSOR], block, 12, rt.current, &rows,
+                                                      1, nullptr, nullptr, IFKZ_KIND_DELETE);
+    if (status) ifzmsg_issue(c, 41);
+    return status;
+}
+
+namespace {
+
+int32_t insert_statement(pifgc c, ifbk *block, ifrc_record *record)
+{
+    ifbk_runtime &rt = *block->runtime;
+    if (!(rt.idy & IFBK_HAS_TABLE)) return ifzmsg_issue(c, 219, "ON-INSERT"), 1;
+    if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
+    int32_t rows = 0;
+    const int32_t status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_INSERT_CURSOR], block, 10, record, &rows, 1,
+                                                      nullptr, nullptr, IFKZ_KIND_INSERT);
+    if (status == 2015) return 0;
+    if (status) ifzmsg_issue(c, 39);
+    return status;
+}
+
+}  // namespace
+
+int32_t ifkint_default_insert(pifgc c, ifbk *block, const ifzmac_trigger_entry *, ifrc_record *record)
+{
+    if ((block->runtime->idy & IFBK_CHECKS_KEY) && ifkcu_check_unique(c, block, record, 0)) return 1;
+    return insert_statement(c, block, record);
+}
+
 int32_t ifkint_delete_records(pifgc c, ifbk *block, int32_t *count)
 {
     ifbk_runtime &rt = *block->runtime;
-    const bool default_sql = rt.idy & IFBK_HAS_TABLE;
     for (ifrc_record *record : rt.deletes) {
         rt.current = record;
         if (!(record->flags & IFRC_LOCKED) && ifrc_lock_record(c, block, record, 1) != 0) return 1;
         if (ifbk_fire(c, block, 79) > 0) return 1;
         int32_t status = ifbk_fire(c, block, 48);
-        if (status < 0) {
-            if (!default_sql) return ifzmsg_issue(c, 219, "ON-DELETE"), 1;
-            if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
-            int32_t rows = 0;
-            status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_DELETE_CURSOR], block, 12, record, &rows, 1, nullptr,
-                                                nullptr, IFKZ_KIND_DELETE);
-            if (status) {
-                ifzmsg_issue(c, 41);
-                return status;
-            }
-        } else if (status) {
-            return status;
-        }
+        if (status < 0) status = ifkint_default_delete(c, block);
+        if (status) return status;
         ++*count;
         if (ifbk_fire(c, block, 65) > 0) return 1;
     }
@@ -193,26 +218,14 @@ int32_t ifkint_insert_records(pifgc c, ifbk *block, int32_t *count)
 {
     ifbk_runtime &rt = *block->runtime;
     ifkcom_state *s = ifkcom_form_state(c);
-    const bool default_sql = rt.idy & IFBK_HAS_TABLE;
     for (ifrc_record *record : rt.inserts) {
         if (s) s->failed_record = record;
         rt.current = record;
         if (ifbk_fire(c, block, 82) > 0) return 1;
         if ((rt.idy & IFBK_CHECKS_KEY) && ifkcu_check_unique(c, block, record, 0)) return 1;
         int32_t status = ifbk_fire(c, block, 51);
-        if (status < 0) {
-            if (!default_sql) return ifzmsg_issue(c, 219, "ON-INSERT"), 1;
-            if (!ifkzqn_connected(c)) return ifzmsg_issue(c, 342), 1;
-            int32_t rows = 0;
-            status = ifkzqn_run_block_statement(c, &rt.cursors[IFBK_INSERT_CURSOR], block, 10, record, &rows, 1, nullptr,
-                                                nullptr, IFKZ_KIND_INSERT);
-            if (status && status != 2015) {
-                ifzmsg_issue(c, 39);
-                return status;
-            }
-        } else if (status) {
-            return status;
-        }
+        if (status < 0) status = insert_statement(c, block, record);
+        if (status) return status;
         ++*count;
         if (ifbk_fire(c, block, 69) > 0) return 1;
     }

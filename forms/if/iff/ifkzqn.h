@@ -163,11 +163,13 @@ struct ifbk_runtime {
     std::vector<std::vector<uint16_t>> lengths;
 };
 
-// Fires a block's trigger of a kind: -1 when the block has none, else its status.
+// Fires a block's trigger of a kind found at the item, the block or the form: -1 when there
+// is none, else its status.
+int32_t ifzmac_fire_block_trigger(pifgc c, ifbk *block, int32_t kind, iffi_item *item);
 inline int32_t ifbk_fire(pifgc c, ifbk *block, int32_t kind, iffi_item *item = nullptr)
 {
     ifbk_runtime &rt = *block->runtime;
-    return rt.trigger ? rt.trigger(c, block, kind, item, rt.trigger_data) : -1;
+    return rt.trigger ? rt.trigger(c, block, kind, item, rt.trigger_data) : ifzmac_fire_block_trigger(c, block, kind, item);
 }
 // The keep-waiting question after attempts tries at a row another session holds; the
 // operator's answer (1 keep waiting).
@@ -318,6 +320,11 @@ struct ifz_operator {
     // The operator's next action in a modal loop (its action code), until the action queue
     // reads it from the operator.
     int32_t (*next_action)(pifgc, ifbk *, void *data) = nullptr;
+    // A question of the run services: the button pressed (9001 first, 9002 second, 9003
+    // third) for an alert of a style (1, 2 or 4).
+    int32_t (*ask)(pifgc, const char *question, int32_t style, void *data) = nullptr;
+    // The text entry dialog: 0 with the text entered, 1 cancelled.
+    int32_t (*enter_text)(pifgc, const char *prompt, std::string *text, void *data) = nullptr;
 };
 extern ifz_operator ifz_operator_answers;
 
@@ -388,6 +395,8 @@ void ifkcom_note_failed_record(pifgc c, iffm *form, ifbk *block, ifrc_record *en
 int32_t ifkint_delete_records(pifgc c, ifbk *block, int32_t *posted);
 int32_t ifkcom_post_updates(pifgc c, ifbk *block, int32_t *posted);
 int32_t ifkint_insert_records(pifgc c, ifbk *block, int32_t *posted);
+int32_t ifkint_default_delete(pifgc c, ifbk *block);
+int32_t ifkint_default_insert(pifgc c, ifbk *block, const ifzmac_trigger_entry *on_insert, ifrc_record *record);
 int32_t ifzenq_issue_savepoint(pifgc c);
 void ifzenq_enter_savepoint(pifgc c);
 void ifzenq_leave_savepoint(pifgc c);

@@ -178,6 +178,11 @@ const unsigned char *iffix_resolve(const sif_image *image, uint32_t reference, u
 // A reference that names no object: a word into an empty piece at offset 0 (piece 0 is kept
 // empty for that).
 bool iffix_names_nothing(const sif_image *image, uint32_t reference);
+// A stored 32-bit little-endian word.
+uint32_t iffix_word(const unsigned char *p);
+// A text reference: none for a reference that names nothing; false when the text does not end
+// inside its piece.
+bool iffix_resolve_text(const sif_image *image, uint32_t reference, const char **text);
 // The current file image of the invocation.
 sif_image *ifz_current_image(hicgc context);
 void ifz_set_current_image(hicgc context, sif_image *image);

@@ -1,8 +1,7 @@
 // Where later parts of the forms runtime join the engine spine. Each function answers what a
 // caller sees while its part is absent: the user interface starts headless with no toolkit
-// application, the language binding has nothing to bind or end, no trigger answers a
-// message, item widgets relocate nothing, the console is the common context's console line,
-// and a form run loads the module, checks it and closes it again.
+// application, the language binding has nothing to bind or end, item widgets relocate
+// nothing and the console is the common context's console line.
 #include <cstdio>
 #include <cstring>
 
@@ -33,10 +32,6 @@ int32_t iwwn_relocate_chain(pifgc, iffm *, const unsigned char *) { return 0; }
 
 int32_t iwvc_view_attribute(pifgc, const iffi_item *, int32_t) { return 0; }
 
-void *ifzmac_find_trigger(pifgc, int32_t) { return nullptr; }
-
-int32_t ifzmac_run_trigger(pifgc, void *) { return 0; }
-
 void itcn_set_message_text(hicgc context, const char *text, size_t length, int32_t)
 {
     const size_t n = length < sizeof context->console.message - 1 ? length : sizeof context->console.message - 1;
@@ -53,26 +48,6 @@ void ifz_ring_bell(hicgc context)
 {
     ++context->console.bells;
     if (context->application) uiwsbl(context->application);
-}
-
-int32_t ifzexe_run_named_form(pifgc context, const char *module, size_t length, nnpm_list *parameters)
-{
-    char name[513];
-    std::snprintf(name, sizeof name, "%.*s", int(length), module);
-    ifxc run{};
-    run.parent = context->current_run;
-    ifxc *previous = context->current_run;
-    context->current_run = &run;
-    iffm *form = nullptr;
-    sif_image *image = nullptr;
-    const int32_t status = iffix_load_form(context, &form, &image, name, &run);
-    if (status == 0) {
-        // The form starts with the parameters passed to it; the run itself is not built yet.
-        ifkprg_apply_parameter_list(context, form->parameters, parameters, 1);
-        iffix_close_form(context, form);
-    }
-    context->current_run = previous;
-    return status;
 }
 
 void ifzmac_run_failure_message(pifgc context, int32_t status, const char *module)
@@ -126,10 +101,3 @@ void *ipfbv_running_menu_entry(void *, int32_t *flag)
 void ipfbv_clear_menu_command(void *) {}
 void ipfbv_set_menu_command(void *, int32_t) {}
 
-// A posted command waits for the form run services; the engine keeps it.
-int32_t ifz_post_command(pifgc context, int32_t code)
-{
-    context->pending_kind = code >= 11000 ? 5 : 3;
-    context->pending_code = code;
-    return 0;
-}

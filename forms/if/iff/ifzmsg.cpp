@@ -564,6 +564,7 @@ int32_t ifzmsg_vissue(pifgc c, int32_t index, va_list arguments)
 {
     IFZ_CHECK(c->current_run, kSource);
     ifxc *f = c->current_run;
+    c->last_issued = index;
     if (index < 0 || index >= ifzner) {
         if (f) f->top_status = 2;
         c->result = 2;

@@ -1,0 +1,300 @@
+// The engine's side of the toolkit's events: the event procedure of the runtime's windows,
+// key strokes translated through the key bindings of group 4 into the pending operator
+// action, waiting for the operator in the toolkit's event loop and posting a command that
+// ends the wait, and the page commands of the old step language.
+#include <cstdio>
+#include <cstring>
+
+#include "ic_check.h"
+#include "ifz.h"
+#include "ifzmac.h"
+#include "irm.h"
+#include "kolvane.h"
+
+// ---- key bindings of group 4
+
+int32_t itbt_bind_key(pifgc c, uint32_t virtual_key, uint32_t modifiers, int32_t kind, int32_t code, const char *text)
+{
+    for (int32_t i = 0; i < c->binding_count; ++i) {
+        itbt_binding &b = c->bindings[i];
+        if (b.virtual_key == virtual_key && b.modifiers == modifiers) {
+            b.kind = kind;
+            b.code = code;
+            b.text = text;
+            return 0;
+        }
+    }
+    auto *grown = static_cast<itbt_binding *>(
+        icgc_realloc_or_alloc(c->common, c->bindings, sizeof(itbt_binding) * size_t(c->binding_count + 1)));
+    if (!grown) return 7;
+    c->bindings = grown;
+    c->bindings[c->binding_count++] = {virtual_key, modifiers, kind, code, text};
+    return 0;
+}
+
+const itbt_binding *itbt_find_binding(pifgc c, uint32_t virtual_key, uint32_t modifiers)
+{
+    for (int32_t i = 0; i < c->binding_count; ++i)
+        if (c->bindings[i].virtual_key == virtual_key && c->bindings[i].modifiers == modifiers) return &c->bindings[i];
+    return nullptr;
+}
+
+const char *itbt_key_binding_text(pifgc c, int32_t code)
+{
+    // Engine functions are bound under their binding codes.
+    static const int32_t kBindingCode[] = {36, 1000, 33, 1001, 32, 1002, 35, 1003, 30, 1004, 31, 1005};
+    int32_t bound = code;
+    for (size_t i = 0; i < sizeof kBindingCode / sizeof *kBindingCode; i += 2)
+        if (kBindingCode[i] == code) bound = kBindingCode[i + 1];
+    for (int32_t i = 0; i < c->binding_count; ++i)
+        if (c->bindings[i].kind == ITBT_FUNCTION && (c->bindings[i].code == bound || c->bindings[i].code == code))
+            return c->bindings[i].text;
+    return nullptr;
+}
+
+void itbt_free_bindings(pifgc c)
+{
+    icgc_free(c->common, c->bindings);
+    c->bindings = nullptr;
+    c->binding_count = 0;
+}
+
+// ---- key translation and the event procedure
+
+int32_t ifrg_translate_key(pifgc c, ui_event *event, int32_t from_item)
+{
+    if (from_item && event->word[7]) {
+        if (c->common->platform_kind == 5 || c->common->platform_kind == 6) c->pending_code = 0;
+        return 0;
+    }
+    const itbt_binding *b = itbt_find_binding(c, uint32_t(event->word[3]), uint32_t(event->word[5]));
+    int32_t code = -2, result = 1, consumed = 0;
+    if (b && b->kind == ITBT_FUNCTION) {
+        switch (b->code) {
+        case 1000: code = 36; break;
+        case 1001: code = 33; break;
+        case 1002: code = 32; break;
+        case 1003: code = 35; break;
+        case 1004: code = 30; break;
+        case 1005: code = 31; break;
+        default: code = b->code; break;
+        }
+        consumed = 1;
+        result = 0;
+    } else if (b && b->kind == ITBT_PASS_ON) {
+        code = -1;
+        if (from_item) event->word[7] = 1;
+        result = 0;
+    }
+    c->pending_kind = 3;
+    c->pending_code = code;
+    if (from_item && consumed) event->word[7] = 1;
+    return result;
+}
+
+namespace {
+
+bool own_window(pifgc c, const void *view)
+{
+    const iffm *form = c->ifgc_cfm;
+    for (int32_t i = 0; form && i < form->window_view_count; ++i)
+        if (form->window_views[i] == view) return true;
+    return false;
+}
+
+void command_event(pifgc c, int32_t code)
+{
+    itcn_set_message_text(c->common, "", 0, 0);
+    c->pending_kind = 3;
+    c->pending_code = code == 1000 ? 32 : code;
+}
+
+}  // namespace
+
+int32_t ifrg_dispatch_view_event(void *view, ui_event *event, pifgc c)
+{
+    ut_context *toolkit = c->common->application;
+    const uintptr_t code = event->word[0];
+    const auto leave_loop = [&] {
+        if (toolkit) uiwsqu(toolkit);
+    };
+    switch (code) {
+    case 3:
+        command_event(c, 32770);
+        leave_loop();
+        return 1;
+    case 7:
+        command_event(c, int32_t(event->word[2]));
+        leave_loop();
+        return 1;
+    case 4:
+        c->pending_kind = 3;
+        c->pending_code = 30;
+        leave_loop();
+        return 1;
+    case 5:
+    case 33176:
+        itcn_set_message_text(c->common, "", 0, 0);
+        c->pending_kind = 3;
+        c->pending_code = 32;
+        if (toolkit) ssuiapds(toolkit);
+        leave_loop();
+        return 1;
+    case 8:
+    case 9:
+        ifrg_translate_key(c, event, 0);
+        leave_loop();
+        return 1;
+    case 4140:
+        return 0;
+    case 8205:
+        if (!own_window(c, view)) return 0;
+        command_event(c, int32_t(event->word[2]));
+        leave_loop();
+        return 1;
+    case 4120:
+    case 8197:
+    case 8198:
+    case 8199:
+        // The window layer's report of a window event while triggers ran.
+        ifztma_note_window_event(c, int32_t(code), int32_t(event->word[2]));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int ifrg_view_event_callback(ut_context *, ui_event *event, void *data)
+{
+    auto *c = static_cast<pifgc>(data);
+    // The toolkit's own key event of a view goes the engine's way as a key stroke.
+    if (event->word[0] == UIEV_KEY) {
+        ui_event key = *event;
+        key.word[0] = 8;
+        ifrg_dispatch_view_event(reinterpret_cast<void *>(event->word[1]), &key, c);
+        event->word[7] = 1;
+        return 0;
+    }
+    ifrg_dispatch_view_event(reinterpret_cast<void *>(event->word[1]), event, c);
+    return 0;
+}
+
+// ---- waiting for the operator
+
+void iftbf_refresh_and_poll(pifgc c, void *)
+{
+    ut_context *toolkit = c->common->application;
+    if (toolkit) uiwsru(toolkit);
+}
+
+int32_t ifz_post_command(pifgc c, int32_t code)
+{
+    ut_context *toolkit = c->common->application;
+    if (toolkit && !(c->common->icgc_flg & 0x20)) uiwsqu(toolkit);
+    if (code == 28 || code >= 11000) {
+        c->pending_kind = 5;
+        c->pending_code = code;
+    } else {
+        c->pending_kind = 3;
+        c->pending_code = code >= 10001 && code <= 10091 ? code - 9940 : code;
+    }
+    return 0;
+}
+
+int32_t ifkint_sync_screen(pifgc, int32_t) { return 0; }
+
+// ---- page commands
+
+namespace {
+
+int32_t find_page(pifgc c, int32_t page)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%d", "PAGE_", int(page));
+    const iffm *form = c->ifgc_cfm;
+    for (int32_t i = 0; form && i < form->canvas_count; ++i)
+        if (std::strcmp(form->canvas_names[i], name) == 0) return 0;
+    ifzmsg_issue(c, 148, int(page));
+    return 1;
+}
+
+}  // namespace
+
+int32_t ifz_page_show(pifgc c, int32_t page) { return find_page(c, page); }
+int32_t ifz_page_hide(pifgc c, int32_t page) { return find_page(c, page); }
+
+// ---- column buffers
+
+ifrg_column_buffer *ifrg_new_column_buffers(pifgc c, int32_t count)
+{
+    ifrg_column_buffer *first = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        auto *node = static_cast<ifrg_column_buffer *>(ifzmsg_calloc(c, sizeof(ifrg_column_buffer)));
+        if (!node) {
+            ifrg_free_column_buffers(c, first);
+            return nullptr;
+        }
+        node->next = first;
+        first = node;
+    }
+    return first;
+}
+
+int32_t ifrg_column_buffer_alloc(pifgc c, ifrg_column_buffer *node, size_t size)
+{
+    void *value = ifzmsg_calloc(c, size);
+    if (!value) return 7;
+    ifzmsg_free(c, node->value);
+    node->value = value;
+    return 0;
+}
+
+void ifrg_free_column_buffers(pifgc c, ifrg_column_buffer *chain)
+{
+    while (chain) {
+        ifrg_column_buffer *next = chain->next;
+        ifzmsg_free(c, chain->value);
+        ifzmsg_free(c, chain);
+        chain = next;
+    }
+}
+
+void ifrg_column_buffer_set(pifgc, ifrg_column_buffer *node, int32_t property, int32_t value)
+{
+    switch (property) {
+    case 2: node->datatype = value; break;
+    case 3: node->length = value; break;
+    case 4: node->third = value; break;
+    default: IFZ_CHECK(!"column buffer property", "if/iff/ifrg"); break;
+    }
+}
+
+int32_t ifrg_column_buffer_get(pifgc, const ifrg_column_buffer *node, int32_t property)
+{
+    switch (property) {
+    case 2: return node->datatype;
+    case 3: return node->length;
+    case 4: return node->third;
+    case 6:
+        // The class of the datatype, defined for character, number-as-text and date columns.
+        switch (node->datatype) {
+        case 1: return 1;
+        case 6: return 6;
+        case 12: return 9;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    IFZ_CHECK(!"column buffer property", "if/iff/ifrg");
+    return 0;
+}
+
+void *ifrg_column_buffer_value(pifgc, const ifrg_column_buffer *node) { return node->value; }
+
+int32_t ifrg_release_record_manager(pifgc c)
+{
+    if (c->records) irmres(c->records);
+    c->records = nullptr;
+    return 0;
+}

@@ -1,0 +1,542 @@
+// Execution contexts and form runs: a context per run of a form module, the run loop that
+// also chains "NEW_FORM", calling a form, opening and closing forms beside others, switching
+// between them, the reader of the operator's next action and the window events that came
+// while triggers ran. The navigation engine's loop over the queue lives here too, until
+// navigation carries out the steps it is handed.
+#include <cstring>
+
+#include "ic_check.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "ifzmac.h"
+
+namespace {
+
+constexpr const char *kSource = "if/iff/ifzexe";
+
+struct context_block {
+    ifxc run;
+    ifkint_session session;
+};
+
+bool same_session(const ifkint_session *a, const ifkint_session *b)
+{
+    return a && b && a->area == b->area && a->identity == b->identity && a->part == b->part;
+}
+
+}  // namespace
+
+// ---- contexts
+
+ifxc *ifzexe_new_context(pifgc c, uint32_t call_mode, int32_t inherit_leave, ifxc *parent, nnpm_list *list)
+{
+    auto *block = static_cast<context_block *>(ifzmsg_calloc(c, sizeof(context_block)));
+    if (!block) return nullptr;
+    ifxc *run = &block->run;
+    run->parent = parent;
+    run->session = &block->session;
+    run->session_in_use = run->session;
+    run->coordination_operation = -3;
+    if (parent) {
+        if (parent->flags & 0x0600) run->flags |= 0x0400;
+        if (parent->flags & 0x1000) run->flags |= 0x1000;
+        if (parent->flags & 0x0800) run->flags |= 0x0800;
+        run->flags |= parent->flags & 0x01000000;
+        *run->session = *parent->session_in_use;
+        run->session->owned = 0;
+        run->message_level = parent->message_level;
+    } else if (inherit_leave) {
+        run->flags |= 0x0200;
+    }
+    run->parameter_list = list;
+    run->flags |= call_mode;
+    return run;
+}
+
+void ifxc_reset_cursor_lists(pifgc, ifxc *run)
+{
+    for (void *&list : run->cursor_lists) list = nullptr;
+}
+
+void ifzexe_free_context(pifgc c, int32_t *leave, ifxc **reference)
+{
+    ifxc *run = *reference;
+    if (!run) return;
+    if (c->current_run == run) c->current_run = run->parent;
+    ifzmsg_free(c, run->pending_name);
+    ifxc_reset_cursor_lists(c, run);
+    for (ifztma_event *e = run->pending_events; e;) {
+        ifztma_event *next = e->next;
+        ifzmsg_free(c, e);
+        e = next;
+    }
+    ifxc *parent = run->parent;
+    if (parent) {
+        if (!(run->flags & 0x0400)) parent->flags &= ~0x0600u;
+        if (run->flags & 0x0200) {
+            parent->flags |= 0x0200;
+            parent->leave = 1;
+        }
+    } else if ((run->flags & 0x0200) && leave) {
+        *leave = 1;
+    }
+    ifzmsg_free(c, reinterpret_cast<context_block *>(run));
+    *reference = parent;
+}
+
+void **ifxc_find_shared_exec(pifgc, ifxc *run, int32_t purpose)
+{
+    IFZ_CHECK(purpose >= 87 && purpose <= 90, kSource);
+    const int32_t at = purpose - 87;
+    for (ifxc *a = run->parent; a; a = a->parent)
+        if (same_session(a->session_in_use, run->session_in_use) && a->cursor_lists[at]) return &a->cursor_lists[at];
+    return &run->cursor_lists[at];
+}
+
+// ---- starting and running forms
+
+int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
+{
+    if (c->form_loaded)
+        if (const int32_t status = c->form_loaded(c, form, c->form_loaded_data)) return status;
+    ifzmac_attach_trigger_lists(c, form);
+    return ifkprg_apply_parameter_list(c, form->parameters, list, 1) ? 1 : 0;
+}
+
+namespace {
+
+// Loads a form into a new context and gives it its two starting frames.
+int32_t load_form(pifgc c, ifxc *run, const char *name)
+{
+    iffm *form = nullptr;
+    const uint32_t saved = c->ifgc_flg;
+    c->ifgc_flg |= 0x2000;
+    int32_t status = iffix_load_form(c, &form, nullptr, name, run);
+    c->ifgc_flg = (c->ifgc_flg & ~0x2000u) | (saved & 0x2000u);
+    if (status != 0) return status;
+    run->form_identifier = ++c->run_counter;
+    ifxc *previous = c->current_run;
+    c->current_run = run;
+    if (ifzmac_init_frames(c) != 0) status = 7;
+    c->current_run = previous;
+    return status;
+}
+
+// Closes a run's form and its frames.
+int32_t close_form(pifgc c, ifxc *run)
+{
+    ifxc *previous = c->current_run;
+    c->current_run = run;
+    ifzmac_pop_all_frames(c);
+    c->current_run = previous == run ? run->parent : previous;
+    return iffix_close_form(c, run->form);
+}
+
+// Closes the forms opened from a run that are still open.
+void close_opened_forms(pifgc c, ifxc *owner)
+{
+    for (bool again = true; again;) {
+        again = false;
+        for (ifpfd *n = c->ifgc_open_forms; n; n = n->next) {
+            ifxc *run = n->form;
+            if (run == owner) continue;
+            bool below = false;
+            for (ifxc *a = run->parent; a && !below; a = a->parent) below = a == owner;
+            if (!below || !(run->flags & 0x01000000)) continue;
+            ifzexe_close_request request{c, run->form, run, owner, 1};
+            ifzexe_close_form(&request);
+            again = true;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t ifzexe_run_form(pifgc c, const char *name, uint32_t call_mode, int32_t menu_switch, ifxc *parent,
+                        nnpm_list *list)
+{
+    char *next = ifzmsg_strdup(c, name);
+    if (!next) return 7;
+    ifxc *previous_run = c->current_run;
+    int32_t leave = 0, result = 0;
+    uint32_t mode = call_mode;
+    ifkint_session carried{};
+    ifpfd *carried_node = nullptr;
+    ifxc *previous_pass = nullptr;
+    while (next) {
+        ifxc *run = ifzexe_new_context(c, mode, leave, parent, list);
+        if (!run) {
+            ifzmsg_free(c, next);
+            result = 7;
+            break;
+        }
+        if (ifpfu_form_count(c, c->ifgc_open_forms) > 0) run->flags |= 0x00800000;
+        int32_t status = load_form(c, run, next);
+        ifzmsg_free(c, next);
+        next = nullptr;
+        const bool loaded = status == 0;
+        int32_t query_only = 0;
+        if (loaded) {
+            if (carried_node) {
+                *run->session = carried;
+                carried_node->form = run;
+                carried_node->identifier = run->form_identifier;
+                ifpfu_reparent(c, c->ifgc_open_forms, previous_pass, run);
+            } else {
+                ifpfu_add(c, run);
+            }
+            c->current_run = run;
+            c->ifgc_cfm = run->form;
+            status = ifzexe_start_form(c, run->form, list, parent == nullptr);
+            if (status == 0) {
+                status = ifzent_run_form(c, carried_node == nullptr, menu_switch, &query_only);
+                if (status == 0) c->message_buffer[0] = '\0';
+            }
+            close_opened_forms(c, run);
+            if (const int32_t closed = close_form(c, run)) status = closed;
+        } else if (parent) {
+            // The main runtime reports the failure of the top-level form itself.
+            ifzmac_run_failure_message(c, status, name);
+        }
+        result = status;
+        if (status != 0) {
+            ifzmsg_free(c, run->pending_name);
+            run->pending_name = nullptr;
+        }
+        carried_node = nullptr;
+        if (run->pending_name) {
+            next = run->pending_name;
+            run->pending_name = nullptr;
+            carried = *run->session;
+            carried_node = ifpfu_find_by_key(c, c->ifgc_open_forms, run->form_identifier);
+            if (run->flags & 0x01000000) {
+                mode |= 0x01000000;
+                parent = run->parent;
+            }
+        } else if (loaded) {
+            ifpfu_remove(c, run);
+        }
+        list = run->parameter_list;
+        previous_pass = run;
+        ifxc *freed = run;
+        ifzexe_free_context(c, &leave, &freed);
+        IFZ_CHECK(freed == parent, kSource);
+        if (query_only) mode |= 0x1000;
+    }
+    c->current_run = parent ? parent : previous_run;
+    c->ifgc_cfm = c->current_run ? c->current_run->form : nullptr;
+    if (parent) {
+        int32_t error = 0;
+        if (ifkint_switch_session(c, parent->session_in_use, &error, nullptr) != 0) return 1;
+    } else {
+        c->leave_flag = leave;
+    }
+    return result;
+}
+
+int32_t ifzexe_run_named_form(pifgc c, const char *module, size_t length, nnpm_list *parameters)
+{
+    char name[513];
+    const size_t n = length < sizeof name - 1 ? length : sizeof name - 1;
+    std::memcpy(name, module, n);
+    name[n] = '\0';
+    return ifzexe_run_form(c, name, 0, 1, nullptr, parameters);
+}
+
+int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t, int32_t menu_switch,
+                         nnpm_list *list)
+{
+    if (!name || !*name) return 0;
+    ifxc *caller = c->current_run;
+    const bool query_only = (call_mode & 0x1000) || (caller && (caller->flags & 0x1000));
+    int32_t savepoint = 0;
+    if (!query_only && ifkzqn_connected(c)) {
+        if (const int32_t status = ifzenq_issue_savepoint(c)) return status;
+        savepoint = 1;
+    }
+    if (caller) caller->flags |= 0x00400000;
+    const int32_t result = ifzexe_run_form(c, name, call_mode | 0x00200000 | 0x00800000, menu_switch, caller, list);
+    if (caller) caller->flags &= ~0x00400000u;
+    if (savepoint) ifzenq_leave_savepoint(c);
+    return result;
+}
+
+int32_t ifzexe_open_form(pifgc c, const char *name, uint32_t mode, int32_t, int32_t, ifxc *opener, nnpm_list *list)
+{
+    ifxc *run = ifzexe_new_context(c, mode | 0x01000000, 0, opener, list);
+    if (!run) return 1;
+    if (const int32_t status = load_form(c, run, name)) {
+        ifzexe_free_context(c, nullptr, &run);
+        if (opener) opener->pending_name = nullptr;
+        ifzmac_run_failure_message(c, status, name);
+        return status;
+    }
+    ifxc *previous = c->current_run;
+    c->current_run = run;
+    c->ifgc_cfm = run->form;
+    int32_t status = ifzexe_start_form(c, run->form, list, 0);
+    if (status == 0 && (mode & 0x10000000)) {
+        // A session of its own on the same database.
+        int32_t error = 0;
+        ifkint_session own{};
+        status = ifkint_open_session(c, &own, &error, nullptr);
+        if (status == 0) {
+            *run->session = own;
+            run->session->owned = 1;
+        }
+    }
+    if (status != 0) {
+        close_form(c, run);
+        ifzexe_free_context(c, nullptr, &run);
+        c->current_run = previous;
+        c->ifgc_cfm = previous ? previous->form : nullptr;
+        return status;
+    }
+    ifpfu_add(c, run);
+    return 0;
+}
+
+int32_t ifzexe_close_form(ifzexe_close_request *request)
+{
+    pifgc c = request->context;
+    ifxc *run = request->run;
+    c->message_buffer[0] = '\0';
+    ifkint_session *own = run->session && run->session->owned ? run->session : nullptr;
+    close_form(c, run);
+    if (own) {
+        int32_t error = 0;
+        ifkint_close_session(c, own, &error);
+    }
+    ifxc *parent = run->parent;
+    ifpfu_remove(c, run);
+    ifpfu_reparent(c, c->ifgc_open_forms, run, parent);
+    ifzexe_free_context(c, nullptr, &run);
+    ifxc *next = parent && !(parent->flags & 0x00400000) ? parent : request->fallback;
+    c->current_run = next;
+    c->ifgc_cfm = next ? next->form : nullptr;
+    if (next) {
+        int32_t error = 0;
+        ifkint_switch_session(c, next->session_in_use, &error, nullptr);
+    }
+    return 0;
+}
+
+void ifzexe_switch_form(pifgc c, ifxc *left, ifxc *target)
+{
+    if (left && !(left->frames && left->frames->hifmi_cmi->ifmi_ccd == -87)) {
+        c->current_run = left;
+        while (left->frames && left->frames->below) ifbkf_finish_pending_action(c);
+        ifzmac_pop_all_frames(c);
+        ifdff_push_frame(c, IFMC_INTERACTIVE, nullptr, ifzmac_default_key_map, 0);
+    }
+    if (left) c->previous_form = left->form_identifier;
+    c->current_run = target;
+    c->ifgc_cfm = target->form;
+    if (target->session_in_use && target->session_in_use->area) {
+        int32_t error = 0;
+        if (ifkint_switch_session(c, target->session_in_use, &error, nullptr) != 0) ifkint_show_logon_error(c);
+    }
+}
+
+// ---- the navigation engine's loop
+
+int32_t ifzent_run_form(pifgc c, int32_t, int32_t, int32_t *query_only)
+{
+    ifxc *own = c->current_run;
+    if (query_only) *query_only = 0;
+    for (;;) {
+        ifxc *run = c->current_run;
+        if (own->leave) return 0;
+        const int32_t status = ifzmac_run_queue(c);
+        if (status == 2002) return 0;
+        if (status) return status;
+        run = c->current_run;
+        ifmi *step = run->frames->hifmi_cmi;
+        switch (step->ifmi_ccd) {
+        case 32:
+            if (run != own) {
+                ifzexe_close_request request{c, run->form, run, own, 1};
+                ifzexe_close_form(&request);
+                continue;
+            }
+            return 0;
+        case -86: {
+            const ifma *a = step->ifmi_arg;
+            const char *name = a && a->ifma_typ == IFMA_TEXT ? a->text : "";
+            uint32_t mode = 0;
+            for (a = a ? a->ifma_nxt : nullptr; a; a = a->ifma_nxt)
+                if (a->ifma_typ == IFMA_NUMBER && a->number == 1) mode |= 0x10000000;
+            run->flags |= 0x02000000;
+            if (run->flags & 0x00040000) run->flags = (run->flags & ~0x00040000u) | 0x04000000;
+            ifzexe_open_form(c, name, mode, 1, 1, run, nullptr);
+            continue;
+        }
+        default:
+            if (c->navigation_step) c->navigation_step(c, step, c->navigation_data);
+            continue;
+        }
+    }
+}
+
+// ---- the operator's next action
+
+int32_t ifzexe_next_action(pifgc c)
+{
+    ifxc *run = c->current_run;
+    for (;;) {
+        int32_t action = ifztma_next_action(c);
+        if (action == -5) {
+            ifmc *top = run ? run->frames : nullptr;
+            if (!top) return -3;
+            ifmi *step = top->position ? top->position : top->hifmi_head;
+            if (step->ifmi_ccd == -59) step = step->next;
+            if (!step) return -3;
+            action = step->ifmi_ccd;
+            step->ifmi_ccd = -3;
+            ifma **at = &top->event_args;
+            for (const ifma *a = step->ifmi_arg; a; a = a->ifma_nxt) {
+                auto *node = static_cast<ifma *>(ifzmsg_calloc(c, sizeof(ifma)));
+                if (!node) break;
+                ifma_copy(c, node, a);
+                *at = node;
+                at = &node->ifma_nxt;
+            }
+            return action;
+        }
+        if (action < -5 && action != -60) return 0;
+        if (action == 27) return 1;
+        if (action == 33 || action == 34) continue;
+        return action;
+    }
+}
+
+int32_t ifztma_note_window_event(pifgc c, int32_t code, int32_t window)
+{
+    ifxc *run = c->current_run;
+    if (!run) return 0;
+    auto *e = static_cast<ifztma_event *>(ifzmsg_calloc(c, sizeof(ifztma_event)));
+    if (!e) return 7;
+    e->code = code;
+    e->window = window;
+    ifztma_event **at = &run->pending_events;
+    while (*at) at = &(*at)->next;
+    *at = e;
+    return 0;
+}
+
+void ifztma_run_pending_events(pifgc c, ifztma_event **list)
+{
+    ifxc *run = c->current_run;
+    while (ifztma_event *e = *list) {
+        *list = e->next;
+        int32_t kind = -1;
+        switch (e->code) {
+        case 4120: kind = 115; break;
+        case 8197: kind = 113; break;
+        case 8198: kind = 114; break;
+        case 8199: kind = 112; break;
+        case 4208: kind = 66; break;
+        default: break;
+        }
+        const ifzmac_trigger_entry *t = nullptr;
+        if (kind == 66 && e->item)
+            t = iffm_find_trigger_entry(c, e->item->triggers, e->item->trigger_count, 66, run->query_state);
+        else if (kind >= 0)
+            t = run->form ? iffm_find_trigger_entry(c, run->form->triggers, run->form->trigger_count, kind, 0) : nullptr;
+        if (t) {
+            if (ifmc *f = ifdff_push_frame(c, IFMC_INTERACTIVE, t, nullptr, 0))
+                f->window = e->window;
+            else
+                ifzmsg_issue(c, 61);
+        }
+        ifzmsg_free(c, e);
+    }
+}
+
+int32_t ifztma_next_action(pifgc c)
+{
+    ifxc *run = c->current_run;
+    if (run && run->pending_events) {
+        ifztma_run_pending_events(c, &run->pending_events);
+        return -3;
+    }
+    if (c->pending_kind == 0 || c->pending_kind == 2) {
+        ifkint_sync_screen(c, 0);
+        iftbf_refresh_and_poll(c, nullptr);
+        // Window events reported meanwhile come before the action that ended the wait.
+        if (run && run->pending_events) return -3;
+    }
+    const int32_t kind = c->pending_kind, code = c->pending_code;
+    c->pending_kind = 2;
+    switch (kind) {
+    case 0:
+    case 2:
+        // Headless, a wait that ends with nothing to hand on means the scripted input ran out.
+        return -60;
+    case 3:
+        // A key passed on, one that is no function and one taken as a mnemonic hand on nothing.
+        return code == 0 || code == -1 || code == -2 ? -3 : code;
+    case 5:
+        return run && run->query_state ? -5 : -3;
+    case 6:
+        return -60;
+    default:
+        IFZ_CHECK(!"pending action kind", kSource);
+        return -3;
+    }
+}
+
+// ---- blocks waiting for synchronisation
+
+void ifxc_list_block(pifgc c, ifbk *block, uint32_t reason)
+{
+    iffm *form = c->ifgc_cfm;
+    if (!form || !block) return;
+    if (!(block->pending_state & 0x20000)) {
+        block->pending_next = form->pending_blocks;
+        form->pending_blocks = block;
+    }
+    block->pending_state |= 0x20000 | reason;
+}
+
+int32_t ifxc_sync_blocks(pifgc, ifbk *first, int32_t all_blocks)
+{
+    for (ifbk *b = first; b;) {
+        if (all_blocks) b->pending_state |= 0x28000;
+        // The items of the block are brought in line with its records by the block layer.
+        ++b->refreshed;
+        b->pending_state &= ~0x10438000u;
+        if (all_blocks) {
+            b = b->next == first ? nullptr : b->next;
+        } else {
+            ifbk *next = b->pending_next;
+            b->pending_next = nullptr;
+            b->pending_state &= ~0x20000u;
+            b = next;
+        }
+    }
+    return 0;
+}
+
+int32_t ifzexe_sync_form(pifgc c, iffm *form)
+{
+    ifxc *run = c->current_run;
+    if (!form || !run) return 0;
+    run->flags2 &= ~0x0100u;
+    int32_t status = 0;
+    if (run->flags & 0x0002) {
+        status = ifxc_sync_blocks(c, form->blocks, 1);
+        for (ifbk *b = form->pending_blocks; b;) {
+            ifbk *next = b->pending_next;
+            b->pending_next = nullptr;
+            b->pending_state &= ~0x20000u;
+            b = next;
+        }
+    } else if (form->pending_blocks) {
+        status = ifxc_sync_blocks(c, form->pending_blocks, 0);
+    }
+    form->pending_blocks = nullptr;
+    run->flags &= ~0x0002u;
+    return status;
+}

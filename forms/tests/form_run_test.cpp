@@ -1,0 +1,950 @@
+// A form at work: trigger lookup at item, block and form level, the queue of steps with
+// native trigger bodies, keys from the headless window system's synthetic input, form runs
+// that call, chain and open forms, and logon and sessions on a real PostgreSQL server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <list>
+#include <sstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "db.h"
+#include "ifkzqn.h"
+#include "ifzmac.h"
+#include "irm.h"
+#include "kolvane.h"
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "ut_context.h"
+#include "win.h"
+
+namespace {
+
+// Native trigger bodies by name: each a function of the frame, logged as it runs.
+struct host {
+    pifgc c;
+    std::vector<std::string> log;
+    std::map<std::string, std::function<int32_t(ifmc *)>> bodies;
+
+    explicit host(pifgc context) : c(context)
+    {
+        c->navigation_step = [](pifgc, ifmi *step, void *data) {
+            static_cast<host *>(data)->log.push_back("step " + std::to_string(step->ifmi_ccd));
+            return 0;
+        };
+        c->navigation_data = this;
+    }
+    ~host()
+    {
+        ifzmac_free_bodies(c);
+        itbt_free_bindings(c);
+        c->navigation_step = nullptr;
+        c->form_loaded = nullptr;
+    }
+    void body(const std::string &name, std::function<int32_t(ifmc *)> fn)
+    {
+        bodies[name] = std::move(fn);
+        ASSERT_EQ(ifzmac_register_body(
+                      c, name.c_str(),
+                      [](pifgc, ifmc *frame, void *data) {
+                          auto *entry = static_cast<std::pair<host *, std::string> *>(data);
+                          return entry->first->bodies[entry->second](frame);
+                      },
+                      &names.emplace_back(this, name)),
+                  0);
+    }
+    // Queues a step with optional text and number arguments at the frame's head.
+    static void queue(pifgc c, ifmc *frame, int32_t code, const char *text = nullptr, std::vector<int32_t> numbers = {})
+    {
+        ifmi *cursor = frame->hifmi_head;
+        while (cursor->next) cursor = cursor->next;
+        ifma *args = text ? ifma_new_text_arg(c, text, std::strlen(text)) : nullptr;
+        ifma **at = args ? &args->ifma_nxt : &args;
+        for (int32_t n : numbers) {
+            *at = ifma_new_number_arg(c, n);
+            at = &(*at)->ifma_nxt;
+        }
+        ASSERT_EQ(iftm_push_entry(c, &cursor, code, args), 0);
+    }
+    std::list<std::pair<host *, std::string>> names;
+};
+
+// A block with two items and trigger lists at each level.
+struct place {
+    iffi_item second{"B", 0, nullptr};
+    iffi_item first{"A", 0, &second};
+    ifbk block{"EMP", 0, 0x100, &first, nullptr};
+    iffm form{};
+    place() { block.next = &block; form.blocks = &block; }
+};
+
+struct FormRun : ::testing::Test {
+    forms_contexts f;
+    pifgc c = nullptr;
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        c = f.engine;
+        c->last_issued = -1;
+    }
+    void TearDown() override
+    {
+        c->current_run = &f.run;
+        ifzmac_pop_all_frames(c);
+    }
+    // The fixture's run at a place, with its two starting frames.
+    void start(place &p)
+    {
+        f.run.form = &p.form;
+        f.run.block = &p.block;
+        f.run.item = &p.first;
+        c->ifgc_cfm = &p.form;
+        ASSERT_EQ(ifzmac_init_frames(c), 0);
+    }
+};
+
+TEST_F(FormRun, TriggersAreFoundAtTheNearestLevel)
+{
+    place p;
+    const ifzmac_trigger_entry item[] = {{28, 0, "item"}};
+    const ifzmac_trigger_entry block[] = {{11, 0x08, "block enter"}, {28, 0, "block"}, {72, 0, "pq"}, {85, 0, "prq"}};
+    const ifzmac_trigger_entry form[] = {{28, 0, "form"}, {101, 0, "wnii"}, {112, 0, "closed"}};
+    const ifzmac_trigger_entry item_enter[] = {{11, 0, "item enter"}};
+    p.first.triggers = item, p.first.trigger_count = 1;
+    p.second.triggers = item_enter, p.second.trigger_count = 1;
+    p.block.triggers = block, p.block.trigger_count = 4;
+    p.form.triggers = form, p.form.trigger_count = 3;
+    f.run.form = &p.form;
+    struct row {
+        int32_t kind, query_state;
+        iffi_item *item;
+        const char *found;
+        iffi_item *trigger_item;
+        ifbk *trigger_block;
+    } rows[] = {
+        {28, 0, &p.first, "item", &p.first, &p.block},
+        {28, 0, &p.second, "block", nullptr, &p.block},
+        {28, 0, nullptr, "block", nullptr, &p.block},
+        {101, 0, &p.first, "wnii", nullptr, nullptr},
+        {72, 0, &p.first, "pq", nullptr, &p.block},
+        {72, 1, &p.first, nullptr, nullptr, nullptr},   // never in query state
+        {85, 1, &p.first, "prq", nullptr, &p.block},    // always
+        {11, 1, &p.second, "block enter", nullptr, &p.block},  // only with the enter-query flag
+        {11, 0, &p.second, "item enter", &p.second, &p.block},
+    };
+    for (const row &r : rows) {
+        f.run.query_state = r.query_state;
+        f.run.trigger_item = nullptr;
+        f.run.trigger_block = nullptr;
+        const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, r.kind, &p.block, r.item);
+        SCOPED_TRACE(std::to_string(r.kind) + " query " + std::to_string(r.query_state));
+        EXPECT_STREQ(t ? t->body : nullptr, r.found);
+        if (r.found) {
+            EXPECT_EQ(f.run.trigger_item, r.trigger_item);
+            EXPECT_EQ(f.run.trigger_block, r.trigger_block);
+        }
+    }
+    f.run.query_state = 0;
+
+    // While a form has just been opened only window triggers fire.
+    host h(c);
+    int32_t ran = 0;
+    h.body("wnii", [&](ifmc *) { return ++ran, 0; });
+    h.body("closed", [&](ifmc *) { return ran += 10, 0; });
+    start(p);
+    f.run.flags |= 0x02000000;
+    EXPECT_EQ(ifzmac_fire_trigger(c, IFMC_INTERACTIVE, 101, &p.block, &p.first), 0);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(ifzmac_fire_trigger(c, IFMC_INTERACTIVE, 112, &p.block, &p.first), 0);
+    EXPECT_EQ(ran, 10);
+    f.run.flags &= ~0x02000000u;
+}
+
+TEST_F(FormRun, TriggerNamesGiveKinds)
+{
+    iffm form{};
+    char slots[2][31] = {"CHECK_TOTAL", "RECALC"};
+    form.user_triggers = slots[0];
+    form.user_trigger_count = 2;
+    struct row {
+        const char *name;
+        int32_t status, kind;
+    } rows[] = {
+        {"KEY-STARTUP", 0, 100},     {"WHEN-VALIDATE-TEXT-ITEM", 0, 110}, {"key-next-item", 0, 28},
+        {"When-Window-Resized", 0, 115}, {"key-startup", 1, 0},  // older names compare as plain text
+        {"recalc", 0, -2},           {"CHECK_TOTAL", 0, -1},             {"NOSUCH", 1, 0},
+    };
+    for (const row &r : rows) {
+        int32_t kind = 0;
+        EXPECT_EQ(iffix_trigger_kind_by_name(c, &form, r.name, &kind), r.status) << r.name;
+        if (r.status == 0) {
+            EXPECT_EQ(kind, r.kind) << r.name;
+        }
+    }
+    EXPECT_STREQ(iffm_trigger_name(c, &form, 100), "WHEN-NEW-FORM-INSTANCE");
+    EXPECT_STREQ(iffm_trigger_name(c, &form, -3), "unknown");
+    for (int32_t k = 0; k < 120; ++k) EXPECT_EQ(ifzmac_trigger_table[k].kind, k);
+    EXPECT_EQ(ifzmac_trigger_table[120].name, nullptr);
+}
+
+TEST_F(FormRun, ABodyThatSuspendsResumesAfterItsSteps)
+{
+    place p;
+    const ifzmac_trigger_entry form[] = {{28, 0x02, "two calls"}};
+    p.form.triggers = form, p.form.trigger_count = 1;
+    host h(c);
+    h.body("two calls", [&](ifmc *frame) {
+        h.log.push_back("body " + std::to_string(frame->resume));
+        switch (frame->resume++) {
+        case 0: host::queue(c, frame, 71); return IFZMAC_SUSPENDED;  // NEXT_BLOCK
+        case 1: host::queue(c, frame, 72); return IFZMAC_SUSPENDED;  // PREVIOUS_BLOCK
+        default: return 0;
+        }
+    });
+    start(p);
+    c->pending_kind = 3;
+    c->pending_code = 1;  // Next_item
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"body 0", "step 71", "body 1", "step 72", "body 2"}));
+}
+
+TEST_F(FormRun, KeyMapsAndFunctionKeys)
+{
+    place p;
+    const ifzmac_trigger_entry form[] = {{7, 0, "down"}};
+    p.form.triggers = form, p.form.trigger_count = 1;
+    host h(c);
+    h.body("down", [&](ifmc *) { return h.log.push_back("KEY-DOWN"), 0; });
+    start(p);
+    // The enter-query loop's frame reads with the restricted map: Down is not available.
+    ifdff_push_frame(c, IFMC_INTERACTIVE, nullptr, ifzmac_restricted_key_map, 0);
+    c->pending_kind = 3, c->pending_code = 7;
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"step -31"}));
+    ifzmac_pop_all_frames(c);
+
+    // With the default map the trigger runs.
+    h.log.clear();
+    start(p);
+    c->pending_kind = 3, c->pending_code = 7;
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"KEY-DOWN"}));
+    ifzmac_pop_all_frames(c);
+
+    // F0 to F9 without triggers: message 17 naming the show-keys key, 3 with none bound.
+    for (int32_t code : {82, 91}) {
+        for (bool bound : {false, true}) {
+            itbt_free_bindings(c);
+            if (bound) itbt_bind_key(c, 0x70, 0, ITBT_FUNCTION, 1003, "Ctrl-F1");
+            start(p);
+            c->last_issued = -1;
+            c->pending_kind = 3, c->pending_code = code;
+            EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+            EXPECT_EQ(c->last_issued, bound ? 17 : 3) << code;
+            if (bound) {
+                EXPECT_NE(std::string(c->display).find("Ctrl-F1"), std::string::npos) << c->display;
+            }
+            ifzmac_pop_all_frames(c);
+        }
+    }
+}
+
+TEST_F(FormRun, KeyFunctionNames)
+{
+    struct row {
+        const char *name;
+        int32_t code;
+    } rows[] = {{"Next_item", 1}, {"next_item", 1}, {"EXIT_FORM", 32}, {"Commit_form", 36}, {"no_such_key", -31}};
+    for (const row &r : rows) {
+        int32_t code = 0;
+        ifkint_key_code(c, r.name, &code);
+        EXPECT_EQ(code, r.code) << r.name;
+    }
+    char *name = nullptr;
+    ASSERT_EQ(ifkint_key_name(c, 27, &name), 0);
+    EXPECT_STREQ(name, "Next_item");
+    ifzmsg_free(c, name);
+    EXPECT_EQ(ifkint_key_name(c, 5000, &name), 1);
+
+    // DO_KEY runs the function's key trigger, or hands the function on.
+    place p;
+    const ifzmac_trigger_entry form[] = {{28, 0, "do key"}, {29, 0, "next block"}};
+    p.form.triggers = form, p.form.trigger_count = 2;
+    host h(c);
+    h.body("do key", [&](ifmc *frame) {
+        if (frame->resume++) return 0;
+        host::queue(c, frame, -57, "next_block");
+        host::queue(c, frame, -57, "previous_item");
+        host::queue(c, frame, -57, "nonsense");
+        return IFZMAC_SUSPENDED;
+    });
+    h.body("next block", [&](ifmc *) { return h.log.push_back("KEY-NXTBLK"), 0; });
+    start(p);
+    c->pending_kind = 3, c->pending_code = 1;
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"KEY-NXTBLK", "step 2", "step -31"}));
+}
+
+TEST_F(FormRun, NewFormOfAMissingModuleLeavesTheFormRunning)
+{
+    place p;
+    const ifzmac_trigger_entry form[] = {{100, 0, "start"}};
+    p.form.triggers = form, p.form.trigger_count = 1;
+    host h(c);
+    h.body("start", [&](ifmc *frame) {
+        if (frame->resume++) return 0;
+        host::queue(c, frame, -12, "no_such_module", {56, 502});
+        host::queue(c, frame, 71);
+        return IFZMAC_SUSPENDED;
+    });
+    start(p);
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    EXPECT_EQ(c->last_issued, 14);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"step 71"}));
+    EXPECT_EQ(f.run.pending_name, nullptr);
+}
+
+TEST_F(FormRun, OnInsertRunsWithoutAConnection)
+{
+    place p;
+    const ifzmac_trigger_entry block[] = {{51, 0, "on insert"}, {82, 0, "pre insert"}};
+    p.block.triggers = block, p.block.trigger_count = 2;
+    ifbk_runtime runtime;
+    ifrc_record record;
+    runtime.inserts = {&record};
+    p.block.runtime = &runtime;
+    host h(c);
+    h.body("pre insert", [&](ifmc *) { return h.log.push_back("PRE-INSERT"), 0; });
+    h.body("on insert", [&](ifmc *frame) { return h.log.push_back("ON-INSERT kind " + std::to_string(frame->kind)), 0; });
+    start(p);
+    ASSERT_FALSE(ifkzqn_connected(c));
+    int32_t count = 0;
+    EXPECT_EQ(ifkint_insert_records(c, &p.block, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"PRE-INSERT", "ON-INSERT kind 1"}));
+    // Without the trigger the default insert needs the connection.
+    p.block.trigger_count = 0;
+    EXPECT_EQ(ifkint_insert_records(c, &p.block, &count), 1);
+    EXPECT_EQ(c->last_issued, 342);
+}
+
+TEST_F(FormRun, PostedCommandsAndPages)
+{
+    ASSERT_EQ(ifz_post_command(c, 10050), 0);
+    EXPECT_EQ(c->pending_kind, 3);
+    EXPECT_EQ(c->pending_code, 110);
+    ASSERT_EQ(ifz_post_command(c, 11003), 0);
+    EXPECT_EQ(c->pending_kind, 5);
+
+    place p;
+    const char *canvases[] = {"PAGE_1"};
+    p.form.canvas_names = canvases;
+    p.form.canvas_count = 1;
+    start(p);
+    EXPECT_EQ(ifz_page_show(c, 1), 0);
+    EXPECT_EQ(c->last_issued, -1);
+    EXPECT_EQ(ifz_page_show(c, 9), 1);
+    EXPECT_EQ(c->last_issued, 148);
+    EXPECT_NE(std::string(c->display).find('9'), std::string::npos) << c->display;
+
+    // A command from another form's window is not handled; one from the form's own is.
+    int own = 0, other = 0;
+    void *views[] = {&own};
+    p.form.window_views = views;
+    p.form.window_view_count = 1;
+    ui_event event{};
+    event.word[0] = 8205;
+    event.word[2] = 77;
+    c->pending_kind = 2;
+    EXPECT_EQ(ifrg_dispatch_view_event(&other, &event, c), 0);
+    EXPECT_EQ(c->pending_kind, 2);
+    EXPECT_EQ(ifrg_dispatch_view_event(&own, &event, c), 1);
+    EXPECT_EQ(c->pending_kind, 3);
+    EXPECT_EQ(c->pending_code, 77);
+}
+
+TEST_F(FormRun, PendingBlocksAndColumnBuffers)
+{
+    place p;
+    ifbk other{"DEPT", 0, 0x100, nullptr, &p.block};
+    p.block.next = &other;
+    start(p);
+    ifxc_list_block(c, &other, 0x8000);
+    ifxc_list_block(c, &other, 0x10000);
+    ifxc_list_block(c, &p.block, 0);
+    EXPECT_EQ(p.form.pending_blocks, &p.block);
+    EXPECT_EQ(other.pending_state, 0x38000u) << "listed once, with both reasons";
+    ASSERT_EQ(ifzexe_sync_form(c, &p.form), 0);
+    EXPECT_EQ(p.form.pending_blocks, nullptr);
+    EXPECT_EQ(p.block.refreshed, 1);
+    EXPECT_EQ(other.refreshed, 1);
+    EXPECT_EQ(other.pending_state, 0u);
+    // Nothing pending: nothing to do, unless all blocks are asked for.
+    ASSERT_EQ(ifzexe_sync_form(c, &p.form), 0);
+    EXPECT_EQ(p.block.refreshed, 1);
+    f.run.flags |= 0x0002;
+    ASSERT_EQ(ifzexe_sync_form(c, &p.form), 0);
+    EXPECT_EQ(p.block.refreshed + other.refreshed, 4);
+    EXPECT_EQ(f.run.flags & 0x0002, 0u);
+
+    ifrg_column_buffer *chain = ifrg_new_column_buffers(c, 3);
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NE(chain->next->next, nullptr);
+    EXPECT_EQ(chain->next->next->next, nullptr);
+    struct row {
+        int32_t datatype, kind;
+    } rows[] = {{1, 1}, {6, 6}, {12, 9}};
+    for (const row &r : rows) {
+        ifrg_column_buffer_set(c, chain, 2, r.datatype);
+        EXPECT_EQ(ifrg_column_buffer_get(c, chain, 6), r.kind);
+    }
+    ifrg_column_buffer_set(c, chain, 3, 40);
+    EXPECT_EQ(ifrg_column_buffer_get(c, chain, 3), 40);
+    ASSERT_EQ(ifrg_column_buffer_alloc(c, chain, 41), 0);
+    EXPECT_NE(ifrg_column_buffer_value(c, chain), nullptr);
+    ifrg_free_column_buffers(c, chain);
+
+    uint32_t failure = 0;
+    c->records = irmini(c->common, &failure);
+    ASSERT_NE(c->records, nullptr) << failure;
+    EXPECT_EQ(ifrg_release_record_manager(c), 0);
+    EXPECT_EQ(c->records, nullptr);
+}
+
+TEST_F(FormRun, QuestionsTakeTheOperatorsAnswer)
+{
+    place p;
+    ifbk_runtime runtime;
+    p.block.runtime = &runtime;
+    start(p);
+    struct answers {
+        int32_t button;
+        std::string question;
+        int32_t style;
+    } a{9001, "", 0};
+    ifz_operator saved = ifz_operator_answers;
+    ifz_operator_answers.ask = [](pifgc, const char *question, int32_t style, void *data) {
+        auto *a = static_cast<answers *>(data);
+        a->question = question, a->style = style;
+        return a->button;
+    };
+    ifz_operator_answers.data = &a;
+    EXPECT_EQ(ifz_ask_save_changes(c, &p.block, 0), 0) << "no changes: not asked";
+    EXPECT_EQ(a.style, 0);
+    runtime.changed = 1;
+    EXPECT_EQ(ifz_ask_save_changes(c, &p.block, 0x100000), 0);
+    EXPECT_EQ(ifz_ask_save_changes(c, &p.block, 0x80000), 1);
+    for (auto [button, answer] : {std::pair{9001, 1}, {9002, 0}, {9003, -1}}) {
+        a.button = button;
+        EXPECT_EQ(ifz_ask_save_changes(c, &p.block, 0), answer);
+        EXPECT_EQ(a.style, 1);
+    }
+    ifz_operator_answers.enter_text = [](pifgc, const char *prompt, std::string *text, void *) {
+        *text = std::string(prompt) + "\nsecond line";
+        return int32_t(0);
+    };
+    char *text = nullptr;
+    EXPECT_EQ(ifz_enter_text(c, &text, "first"), 17u);
+    EXPECT_STREQ(text, "first second line");
+    ifzmsg_free(c, text);
+    a.button = 9001;
+    EXPECT_EQ(ifz_confirm_number(c, 4), 1);
+    EXPECT_EQ(ifz_ask(c, "?", -1), 1);
+    EXPECT_EQ(a.style, 4);
+    ifz_operator_answers = saved;
+}
+
+// The headless window system with the engine's event procedure on a view that has the focus.
+struct toolkit {
+    ut_context *context = nullptr;
+    ui_view *view = nullptr;
+    explicit toolkit(pifgc c)
+    {
+        win_use_manual_clock();
+        context = utcnc();
+        if (ssuiapst(0x400000, 0, 1) != 0) return;
+        ui_application_attrs app{};
+        if (uiapst(context, &app) != 0) return;
+        ui_ws_attrs ws{};
+        ws.mask = 0x1;
+        ws.callback = ifrg_view_event_callback;
+        ws.user_data = c;
+        if (uiwsst(context, &ws) != 0) return;
+        ui_window *root = nullptr;
+        uiwsgr(context, &root);
+        ui_view_attrs attrs{};
+        attrs.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        attrs.callback = ifrg_view_event_callback;
+        attrs.user_data = c;
+        attrs.width = 200;
+        attrs.height = 100;
+        attrs.mask2 = 0x1;
+        attrs.mapped = 1;
+        view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+        uifsr(context, root);
+        c->common->application = context;
+    }
+    ~toolkit()
+    {
+        uiwssh(context);
+        uiapsh(context);
+        utcnd(context);
+    }
+    static void key(uint32_t virtual_key)
+    {
+        win_key_input(WIN_KEYDOWN, virtual_key, 0);
+        win_key_input(WIN_KEYUP, virtual_key, 0);
+    }
+};
+
+TEST_F(FormRun, KeysFromTheWindowSystem)
+{
+    place p;
+    const ifzmac_trigger_entry form[] = {{28, 0, "next item"}, {115, 0, "resized"}};
+    p.form.triggers = form, p.form.trigger_count = 2;
+    host h(c);
+    toolkit t(c);
+    ASSERT_NE(t.view, nullptr);
+    h.body("next item", [&](ifmc *) {
+        h.log.push_back("KEY-NEXT-ITEM");
+        // The window changes size while the trigger runs.
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        size.width = 300;
+        size.height = 150;
+        uivws(t.context, t.view, &size);
+        return 0;
+    });
+    h.body("resized", [&](ifmc *) { return h.log.push_back("WHEN-WINDOW-RESIZED"), 0; });
+    itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10");   // Exit
+    itbt_bind_key(c, 0x78, 0, ITBT_FUNCTION, 1000, "F9");    // Commit_form
+    itbt_bind_key(c, 9, 0, ITBT_FUNCTION, 1, "Tab");         // Next_item
+    itbt_bind_key(c, 'P', 0, ITBT_PASS_ON, 0, "P");
+    start(p);
+    toolkit::key(9);
+    toolkit::key(0x78);
+    toolkit::key('P');
+    toolkit::key(0x79);
+    toolkit::key(0x78);  // after Exit: never read
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    // The first resize is the view's first layout; the second the trigger's, before F9 is read.
+    EXPECT_EQ(h.log,
+              (std::vector<std::string>{"WHEN-WINDOW-RESIZED", "KEY-NEXT-ITEM", "WHEN-WINDOW-RESIZED", "step 36"}));
+    c->common->application = nullptr;
+}
+
+// Form runs from module files.
+struct Modules : FormRun {
+    forms_scratch scratch;
+    std::map<std::string, std::vector<ifzmac_trigger_entry>> triggers;
+    std::string module(const std::string &name, std::vector<form_trigger_list_spec> lists = {})
+    {
+        form_spec spec;
+        spec.name = name;
+        spec.trigger_lists = std::move(lists);
+        return module_writer().form(spec).write(scratch.path(name + ".fmx"));
+    }
+    void SetUp() override
+    {
+        FormRun::SetUp();
+        // The block layer's part: the loaded form gets its triggers by its name.
+        c->form_loaded = [](pifgc, iffm *form, void *data) {
+            auto &all = *static_cast<std::map<std::string, std::vector<ifzmac_trigger_entry>> *>(data);
+            auto &list = all[form->name];
+            form->triggers = list.data();
+            form->trigger_count = int32_t(list.size());
+            return 0;
+        };
+        c->form_loaded_data = &triggers;
+    }
+};
+
+TEST_F(Modules, CallsAndNewFormChains)
+{
+    host h(c);
+    // The triggers come from the modules' stored lists.
+    c->form_loaded = nullptr;
+    const std::string a = module("A", {{"", "", {{100, 0x02, "a start"}}}});
+    const std::string b = module("B", {{"", "", {{100, 0x02, "b start"}}}});
+    const std::string d = module("D", {{"", "", {{100, 0x02, "d start"}}}});
+    h.body("a start", [&](ifmc *frame) {
+        h.log.push_back("A");
+        ifxc *self = c->current_run;
+        ifzexe_call_form(c, b.c_str(), 0, 1, 1, nullptr);
+        h.log.push_back(c->current_run == self ? "A again" : "lost");
+        host::queue(c, frame, 32);
+        return frame->resume++ ? 0 : IFZMAC_SUSPENDED;
+    });
+    h.body("b start", [&](ifmc *frame) {
+        h.log.push_back("B");
+        host::queue(c, frame, -12, d.c_str(), {56, 502});
+        return frame->resume++ ? 0 : IFZMAC_SUSPENDED;
+    });
+    h.body("d start", [&](ifmc *frame) {
+        ifxc *run = c->current_run;
+        h.log.push_back(std::string("D called by ") + (run->parent && run->parent->form ? run->parent->form->name : "none"));
+        h.log.push_back((run->flags & 0x00200000) ? "call mode" : "no call mode");
+        host::queue(c, frame, 32);
+        return frame->resume++ ? 0 : IFZMAC_SUSPENDED;
+    });
+    c->current_run = nullptr;
+    EXPECT_EQ(ifzexe_run_form(c, a.c_str(), 0, 1, nullptr, nullptr), 0) << c->display;
+    EXPECT_EQ(h.log, (std::vector<std::string>{"A", "B", "D called by A", "call mode", "A again"}));
+    EXPECT_EQ(c->ifgc_open_forms, nullptr);
+    EXPECT_EQ(c->current_run, nullptr);
+}
+
+TEST_F(Modules, StoredTriggerListsAtEachLevel)
+{
+    const std::vector<form_trigger_list_spec> lists = {
+        {"", "", {{-1, 0, "named"}, {28, 0, "form next"}, {100, 0x02, "start"}}},
+        {"EMP", "", {{28, 0x20, "block next"}, {85, 0, "pre query"}}},
+        {"EMP", "A", {{28, 0x10, "item next"}}},
+    };
+    form_spec spec;
+    spec.name = "STORED";
+    spec.user_triggers = {"CHECK_TOTAL"};
+    spec.trigger_lists = lists;
+    const std::string path = module_writer().form(spec).write(scratch.path("stored.fmx"));
+    // The block layer builds the block the lists name.
+    static place *built = nullptr;
+    place p;
+    built = &p;
+    c->form_loaded = [](pifgc, iffm *form, void *) {
+        form->blocks = &built->block;
+        return 0;
+    };
+    ifxc run{};
+    iffm *form = nullptr;
+    c->current_run = &run;
+    ASSERT_EQ(iffix_load_form(c, &form, nullptr, path.c_str(), &run), 0);
+    ASSERT_EQ(ifzexe_start_form(c, form, nullptr, 1), 0);
+    run.form = form;
+    ASSERT_EQ(form->trigger_count, 3);
+    EXPECT_EQ(form->triggers[0].kind, -1);
+    EXPECT_STREQ(form->triggers[2].body, "start");
+    EXPECT_EQ(form->triggers[2].definition_flags, 0x02u);
+    const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, 28, &p.block, &p.first);
+    EXPECT_STREQ(t ? t->body : nullptr, "item next");
+    t = ifzmac_find_trigger(c, 28, &p.block, &p.second);
+    EXPECT_STREQ(t ? t->body : nullptr, "block next");
+    t = ifzmac_find_trigger(c, -1, &p.block, &p.second);
+    EXPECT_STREQ(t ? t->body : nullptr, "named");
+
+    // An item trigger of the after style runs the block's after it, which (before style)
+    // first runs the form's.
+    host h(c);
+    for (const char *name : {"item next", "block next", "form next"})
+        h.body(name, [&h, name](ifmc *) { return h.log.push_back(name), 0; });
+    run.block = &p.block;
+    run.item = &p.first;
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    c->pending_kind = 3, c->pending_code = 1;
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"item next", "form next", "block next"}));
+    ifzmac_pop_all_frames(c);
+    iffix_close_form(c, form);
+
+    // Lists that are not sorted, name a kind that does not exist or reach outside the file are
+    // refused as wrong files.
+    const std::vector<std::vector<form_trigger_list_spec>> damaged = {
+        {{"", "", {{28, 0, "x"}, {11, 0, "y"}}}},
+        {{"", "", {{200, 0, "x"}}}},
+        {{"", "", {{-2, 0, "x"}}}},
+        {{"", "A", {{28, 0, "x"}}}},
+    };
+    for (const auto &bad : damaged) {
+        spec.trigger_lists = bad;
+        ifxc again{};
+        form = nullptr;
+        EXPECT_EQ(iffix_load_form(c, &form, nullptr, module_writer().form(spec).write(scratch.path("bad.fmx")).c_str(),
+                                  &again),
+                  31);
+    }
+    module_writer big;
+    spec.trigger_lists = lists;
+    big.form(spec);
+    big.put_word(1, big.pieces[1].size() - 28 + 20, 0x7fffffff);  // the last holder's count
+    ifxc again{};
+    EXPECT_EQ(iffix_load_form(c, &form, nullptr, big.write(scratch.path("count.fmx")).c_str(), &again), 31);
+    c->current_run = &f.run;
+}
+
+TEST_F(Modules, LeavingAndQueryOnlyPassBetweenCallerAndCalled)
+{
+    host h(c);
+    // One-letter names are the last texts of their pieces.
+    const std::string a = module("A"), b = module("B");
+    triggers["A"] = {{100, 0, "a start"}};
+    triggers["B"] = {{100, 0, "b start"}};
+    h.body("a start", [&](ifmc *) {
+        ifzexe_call_form(c, b.c_str(), 0, 1, 1, nullptr);
+        return 0;
+    });
+    h.body("b start", [&](ifmc *frame) {
+        h.log.push_back((c->current_run->flags & 0x1000) ? "query only" : "may change");
+        c->current_run->flags |= 0x0200;  // asks its caller to leave
+        host::queue(c, frame, 32);
+        return frame->resume++ ? 0 : IFZMAC_SUSPENDED;
+    });
+    c->current_run = nullptr;
+    c->pending_kind = 3, c->pending_code = 1;
+    EXPECT_EQ(ifzexe_run_form(c, a.c_str(), 0x1000, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"query only"}));
+    EXPECT_EQ(c->pending_kind, 3) << "A left without reading the next key";
+    EXPECT_EQ(c->leave_flag, 1) << "at the top level the leave flag comes out";
+
+    struct row {
+        uint32_t parent, child;
+    } rows[] = {{0x0600, 0x0400}, {0x0200, 0x0400}, {0x1000, 0x1000}, {0x0800, 0x0800}, {0x0100, 0}};
+    for (const row &r : rows) {
+        ifxc parent{};
+        ifkint_session session{};
+        parent.session_in_use = &session;
+        parent.flags = r.parent;
+        ifxc *child = ifzexe_new_context(c, 0, 0, &parent, nullptr);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->flags & 0x1c00, r.child) << std::hex << r.parent;
+        ifzexe_free_context(c, nullptr, &child);
+        EXPECT_EQ(child, &parent);
+    }
+}
+
+TEST_F(Modules, OpenFormsShareCursorsAndTakeOver)
+{
+    ifkint_session one{}, two{};
+    two.identity = 2;
+    ifxc top{};
+    top.session_in_use = &one;
+    top.session = &one;
+    ifxc *second = ifzexe_new_context(c, 0x01000000, 0, &top, nullptr);
+    ifxc *third = ifzexe_new_context(c, 0x01000000, 0, second, nullptr);
+    ASSERT_TRUE(second && third);
+    int marker = 0;
+    top.cursor_lists[2] = &marker;
+    EXPECT_EQ(ifxc_find_shared_exec(c, third, 89), &top.cursor_lists[2]);
+    EXPECT_EQ(ifxc_find_shared_exec(c, second, 89), &top.cursor_lists[2]);
+    EXPECT_EQ(ifxc_find_shared_exec(c, third, 87), &third->cursor_lists[0]);
+    third->session_in_use = &two;
+    EXPECT_EQ(ifxc_find_shared_exec(c, third, 89), &third->cursor_lists[2]);
+
+    // The takeover form is the nearest earlier one that may take over.
+    top.form_identifier = 1, second->form_identifier = 2, third->form_identifier = 3;
+    ifpfd n3{nullptr, third, 3}, n2{&n3, second, 2}, n1{&n2, &top, 1};
+    second->flags |= 0x00400000;
+    EXPECT_EQ(ifpfu_next_form(c, &n1, 3), &n1);
+    second->flags &= ~0x00400000u;
+    EXPECT_EQ(ifpfu_next_form(c, &n1, 3), &n2);
+    EXPECT_EQ(ifpfu_next_form(c, &n1, 1), &n3) << "the first takes the last that may";
+    // Forms on one session share its values; a form on another session is alone.
+    c->ifgc_open_forms = &n1;
+    third->session_in_use = third->session;
+    EXPECT_EQ(ifpfu_session_shared(c, &top), 1);
+    EXPECT_EQ(ifpfu_session_alone(c, &n1, &top), 0);
+    third->session_in_use = &two;
+    EXPECT_EQ(ifpfu_session_alone(c, &n1, third), 1);
+    one.part = 7;
+    second->session_in_use = second->session;
+    ifpfu_clear_session_marks(c, &n1);
+    ifpfu_share_session(c, &top, &one, &n1);
+    EXPECT_EQ(second->session->part, 7);
+    EXPECT_TRUE(second->flags & 0x20000000);
+    EXPECT_FALSE(third->flags & 0x20000000);
+    c->ifgc_open_forms = nullptr;
+    ifpfd alone{nullptr, &top, 1};
+    EXPECT_EQ(ifpfu_next_form(c, &alone, 1), &alone);
+    c->ifgc_open_forms = &alone;
+    EXPECT_EQ(ifpfu_has_next_form(c, &top), 0);
+    c->ifgc_open_forms = nullptr;
+    EXPECT_EQ(ifpfu_forms_related(c, &top, &top), 1);
+    top.flags |= 0x00400000;
+    EXPECT_EQ(ifpfu_forms_related(c, &top, &top), 0);
+    ifzexe_free_context(c, nullptr, &third);
+    ifzexe_free_context(c, nullptr, &second);
+}
+
+// ---- logon and sessions on the PostgreSQL server
+
+std::string psql(const std::string &query)
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    const std::string command = "psql \"" + std::string(pg) + "\" -Atc \"" + query + "\" 2>/dev/null";
+    std::string out;
+    if (FILE *p = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+struct Server : Modules {
+    std::string role = "forms_run_" + std::to_string(getpid());
+    const std::string secret = "Tr1cky-Pw";
+    std::string database;
+    void SetUp() override
+    {
+        Modules::SetUp();
+        const char *pg = std::getenv("QUENDAL_PG");
+        if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+        // The role logs on itself: the server's own user word is left out.
+        std::istringstream words{std::string(pg)};
+        database = "pg:";
+        for (std::string w; words >> w;)
+            if (w.rfind("user=", 0) != 0) database += w + " ";
+        database.pop_back();
+        psql("drop role if exists " + role);
+        psql("create role " + role + " login password '" + secret + "'");
+        // The throwaway cluster trusts its local users: roles of this group must give their
+        // password, and connections are logged.
+        psql("create role forms_password_login nologin");
+        psql("grant forms_password_login to " + role);
+        const std::string hba = psql("show hba_file");
+        std::ifstream in(hba);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string rule = "local all +forms_password_login scram-sha-256\nhost all +forms_password_login all scram-sha-256\n";
+        if (text.str().find(rule) == std::string::npos) {
+            std::ofstream out(hba);
+            out << rule << text.str();
+        }
+        psql("alter system set log_connections = on");
+        psql("select pg_reload_conf()");
+        ::usleep(300000);
+        log_file = psql("show data_directory") + "/../server.log";
+        std::ifstream log(log_file, std::ios::ate);
+        log_start = log ? std::streamoff(log.tellg()) : -1;
+    }
+    // What the server logged since the test began.
+    std::string server_log()
+    {
+        std::ifstream log(log_file);
+        if (!log || log_start < 0) return {};
+        log.seekg(log_start);
+        std::stringstream text;
+        text << log.rdbuf();
+        return text.str();
+    }
+    static size_t count(const std::string &text, const std::string &what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::string log_file;
+    std::streamoff log_start = -1;
+    void TearDown() override
+    {
+        if (!database.empty()) psql("drop role if exists " + role);
+        Modules::TearDown();
+    }
+    std::string backends() { return psql("select count(*) from pg_stat_activity where usename = '" + role + "'"); }
+};
+
+TEST_F(Server, FormsOpenedBesideOthersOnTheirOwnOrASharedSession)
+{
+    ASSERT_EQ(icgc_set_connect_strings(c->common, (role + "/" + secret + "@" + database).c_str(), nullptr), IC_OK);
+    ifkint_session session{};
+    char error[81] = {};
+    ASSERT_EQ(ifkint_logon(c, error, 0, 1, &session), 0) << error;
+    f.run.session = f.run.session_in_use = &session;
+    EXPECT_EQ(backends(), "1");
+    host h(c);
+    const std::string other = module("OTHER");
+    std::vector<std::string> counts;
+    for (int32_t own : {1, 0}) {
+        place p;
+        start(p);
+        ASSERT_EQ(ifzexe_open_form(c, other.c_str(), own ? 0x10000000 : 0, 1, 1, &f.run, nullptr), 0);
+        ifxc *opened = c->current_run;
+        EXPECT_NE(opened, &f.run);
+        counts.push_back(backends());
+        ifzexe_close_request request{c, opened->form, opened, &f.run, 1};
+        ifzexe_close_form(&request);
+        EXPECT_EQ(c->current_run, &f.run);
+        EXPECT_EQ(c->common->connection, session.area);
+        counts.push_back(backends());
+        ifzmac_pop_all_frames(c);
+    }
+    EXPECT_EQ(counts, (std::vector<std::string>{"2", "1", "1", "1"}));
+    f.run.form = nullptr, f.run.block = nullptr, f.run.item = nullptr;
+    EXPECT_EQ(ifkint_logout(c), 0);
+    EXPECT_EQ(backends(), "0");
+}
+
+TEST_F(Server, LogonRetriesThroughTheDialog)
+{
+    struct script {
+        std::vector<std::string> answers;  // passwords, "cancel" for a cancel
+        size_t asked = 0;
+        std::string user;
+    };
+    const auto dialog = [](pifgc, char *user, size_t user_size, char *password, size_t password_size, void *data) {
+        auto *s = static_cast<script *>(data);
+        if (s->asked >= s->answers.size() || s->answers[s->asked] == "cancel") return ++s->asked, int32_t(34);
+        std::snprintf(user, user_size, "%s", s->user.c_str());
+        std::snprintf(password, password_size, "%s", s->answers[s->asked++].c_str());
+        return int32_t(0);
+    };
+    struct row {
+        std::vector<std::string> answers;
+        int32_t connected;
+        size_t asked;
+    } rows[] = {
+        {{"wrong", secret}, 1, 2},
+        {{"cancel", secret}, 0, 1},
+        {{"wrong1", "wrong2", "wrong3", secret}, 0, 3},
+    };
+    for (const row &r : rows) {
+        script s{r.answers, 0, role};
+        c->logon_dialog = dialog;
+        c->logon_dialog_data = &s;
+        ASSERT_EQ(icgc_set_connect_strings(c->common, (role + "/bad-on-the-line@" + database).c_str(), nullptr), IC_OK);
+        place p;
+        start(p);
+        f.run.frames->status = 1;
+        ifkint_session session{};
+        char error[81] = {};
+        const int32_t status = ifkint_logon(c, error, 0, 0, &session);
+        EXPECT_EQ(status == 0, r.connected == 1) << status;
+        EXPECT_EQ(s.asked, r.asked);
+        if (r.connected) {
+            EXPECT_EQ(f.run.frames->status, 0);
+            EXPECT_EQ(backends(), "1");
+            EXPECT_EQ(ifkint_logout(c), 0);
+        } else {
+            EXPECT_EQ(status, r.asked == 1 ? 34 : status);
+            EXPECT_NE(status, 0);
+            icgc_clear_flags(c->common, ICGC_CONNECTED);
+        }
+        // No password shows in a message, the message buffer or the error kept.
+        for (const std::string &text : {std::string(c->display), std::string(c->message_buffer),
+                                        std::string(c->last_error), std::string(c->common->console.message)})
+            for (const std::string &password : {std::string("bad-on-the-line"), std::string("wrong"), secret})
+                EXPECT_EQ(text.find(password), std::string::npos) << text;
+        // The server saw the line's attempt and one for each answer the dialog gave.
+        ::usleep(100000);
+        const std::string log = server_log();
+        if (!log.empty()) {
+            const size_t tries = 1 + (r.connected ? r.asked : r.asked == 1 ? 0 : r.asked);
+            EXPECT_EQ(count(log, "password authentication failed for user \"" + role + "\""), tries - r.connected);
+            EXPECT_EQ(count(log, "connection authorized: user=" + role + " "), size_t(r.connected));
+            for (const std::string &password : {std::string("bad-on-the-line"), std::string("wrong1"), secret})
+                EXPECT_EQ(log.find(password), std::string::npos);
+        }
+        log_start += std::streamoff(log.size());
+        c->logon_dialog = nullptr;
+        ifzmac_pop_all_frames(c);
+        if (session.area && session.owned) icgc_free(c->common, session.area);
+    }
+}
+
+}  // namespace
