@@ -7,6 +7,8 @@
 //                      pform_remove_default_form and the steps of the generation
 //   runtime_form.cpp   pform_run, pform_show_page, pform_accept, pform_close
 //   form_values.cpp    pform_convert_field_value (the run button's check of one value)
+//   form_items.cpp     pform_push_button, pform_scroll_bar, pform_drawn_view and the other item makers,
+//                      disp_kind_callback, disp_kind_callback_b
 #pragma once
 
 #include <stdint.h>
@@ -119,3 +121,26 @@ int32_t pform_run_before_report(run_context *rc);
 // non-empty COPIES a whole number) and, when good, stored as the run parameter's value: 1, or
 // 0 after message 546.
 int32_t pform_convert_field_value(run_context *rc, defhandle *parameter, const char *text);
+
+// ---- Items of the form and the previewer (form_items.cpp) ------------------------------
+typedef int (*pform_item_fn)(ut_context *context, struct ui_event *event, void *data);
+// Each maps the new item and gives it the callback; on failure message 3380 and null. A size
+// is set only when width and height are both non-zero.
+ui_view *pform_push_button(run_context *rc, ui_view *parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const char *label, pform_item_fn callback, void *data);
+ui_view *pform_image_button(run_context *rc, ui_view *parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                            const char *label, pform_item_fn callback, void *data);
+// A scroll bar (horizontal when `horizontal` is set) scrolling `object`, from the value,
+// minimum and maximum, its thumb the fourth value (the third when the flag is 0).
+ui_view *pform_scroll_bar(run_context *rc, ui_view *parent, int32_t horizontal, ui_view *object,
+                          const int32_t values[4], pform_item_fn callback, void *data);
+ui_view *pform_drawn_view(run_context *rc, ui_view *parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                          pform_item_fn callback, void *data, int32_t first, int32_t second);
+// 0, or the toolkit's code as the pending error of kind 2.
+int32_t pform_set_item_geometry(run_context *rc, ui_view *view, int32_t x, int32_t y, int32_t width, int32_t height);
+// A graphic object's settings read back into its layout object (disp_kind_callback) or the
+// layout object's settings applied to it (disp_kind_callback_b), by graphics class 3 to 9.
+vg_status disp_kind_callback(run_context *rc, pform_display *display, defhandle *object, vg_object *graphic,
+                             int32_t type);
+vg_status disp_kind_callback_b(run_context *rc, pform_display *display, defhandle *object, vg_object *graphic,
+                               int32_t type);

@@ -472,28 +472,28 @@ int32_t build_window(pform_record *f, defhandle *form_h)
     f->content = uiwnzContentView(f->window);
     for (int32_t i = 0; i < 4; ++i) {
         const std::string label = msg_text(rc, labels[i]);
-        ui_view_attrs v{};
-        v.mask = 0x4 | 0x10;
-        v.x = int16_t(f->button_width * i);
-        v.width = f->button_width;
-        v.height = f->button_height;
-        ui_pushb_attrs a{};
-        a.mask = 0x1 | (i == BUTTON_RUN ? 0x2u : 0u) | (i == BUTTON_CANCEL ? 0x4u : 0u);
-        a.label = ui_text(label);
-        a.isdefault = i == BUTTON_RUN;
-        a.iscancel = i == BUTTON_CANCEL;
-        f->buttons[i] = uipbc(tk, f->content, &v, &a);
+        f->buttons[i] = pform_push_button(rc, f->content, f->button_width * i, 0, f->button_width, f->button_height,
+                                          label.c_str(), form_event, f);
         if (!f->buttons[i])
-            return item_failure(rc);
+            return MSG_NO_ITEM;
     }
-    ui_view_attrs v{};
-    v.mask = 0x4 | 0x10;
-    v.y = f->button_height;
-    v.width = int16_t(window_width - f->scroll_bar);
-    v.height = int16_t(window_height - f->scroll_bar - f->button_height);
-    f->form_view = uivwc(tk, uidnvc(), f->content, &v, nullptr);
+    const int32_t view_width = window_width - f->scroll_bar;
+    const int32_t view_height = window_height - f->scroll_bar - f->button_height;
+    f->form_view = pform_drawn_view(rc, f->content, 0, f->button_height, view_width, view_height, form_event, f, 0, 0);
     if (!f->form_view)
-        return item_failure(rc);
+        return MSG_NO_ITEM;
+    // The bars run over the form's whole size; their thumb is the part in view.
+    const int32_t across[4] = {0, 0, std::max(width, view_width), view_width};
+    const int32_t down[4] = {0, 0, std::max(height, view_height), std::max(height, view_height)};
+    f->horizontal = pform_scroll_bar(rc, f->content, 1, f->form_view, across, form_event, f);
+    f->vertical = pform_scroll_bar(rc, f->content, 0, f->form_view, down, form_event, f);
+    if (!f->horizontal || !f->vertical)
+        return MSG_NO_ITEM;
+    if (int32_t e = pform_set_item_geometry(rc, f->vertical, view_width, f->button_height, f->scroll_bar, view_height))
+        return e;
+    if (int32_t e = pform_set_item_geometry(rc, f->horizontal, 0, window_height - f->scroll_bar, view_width,
+                                            f->scroll_bar))
+        return e;
     return 0;
 }
 
@@ -607,13 +607,15 @@ void pform_show_page(run_context *rc, pform_display *, pform_record *f, uint16_t
             vg_object *o = nullptr;
             if (b->h.kind == DEFK_BOILERPLATE && on_page == page && cls &&
                 gob_create_base_object(ctx, 0, uint8_t(cls), &o) < 0xC0000000u && o) {
-                if (disp_apply_by_class(rc, ctx, cls, o, &b->h) < 0xC0000000u) {
+                defmem_unlock(rc, h);
+                if (disp_kind_callback_b(rc, &f->display, h, o, cls) < 0xC0000000u) {
                     const vg_point up{0, -(page - 1) * page_height};
                     vg_move(ctx, o, &up);
                     made.push_back(o);
                 } else {
                     vg_destroy(ctx, o);
                 }
+                continue;
             }
             defmem_unlock(rc, h);
         }
