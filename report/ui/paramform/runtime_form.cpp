@@ -185,10 +185,7 @@ ui_view *make_value_list(pform_entry *e, ui_view *parent, const ui_view_attrs *p
             shown = list_texts(rc, lines, false);
             values = list_texts(rc, e->values, false);
         }
-        if (lines) {
-            pform_lov_free_texts(rc, lines);
-            calpdestroy(rc->ca, lines);
-        }
+        pform_lov_free_texts(rc, lines);
     } else {
         return nullptr;
     }
@@ -564,10 +561,8 @@ void free_form(run_context *rc, pform_record *f)
         delete f->page;
     }
     for (int32_t i = 0; f->fields && i < f->field_count; ++i)
-        if (f->fields[i].lov_kind == 3 && f->fields[i].values) {
+        if (f->fields[i].lov_kind == 3)
             pform_lov_free_texts(rc, f->fields[i].values);
-            calpdestroy(rc->ca, f->fields[i].values);
-        }
     rmem_free(rc, f->fields);
     if (f->printer)
         uiprd(toolkit(rc), f->printer);

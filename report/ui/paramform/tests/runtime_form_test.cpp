@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "run_context.h"
 #include "runctl.h"
 #include "temporary_folder.h"
+#include "run_command.h"
 #include "win.h"
 
 namespace {
@@ -253,4 +255,53 @@ TEST_F(RuntimeForm, GeneratedFormGoesWithItsWindowAndLeavesTheReportAsItWas)
     EXPECT_EQ(m->h.flags, 0);
     EXPECT_EQ(m->h.state, state);
     defmem_unlock(rc, module);
+}
+
+TEST_F(RuntimeForm, ComboFedByAQueryShowsItsDisplayColumnAndStoresTheValueColumn)
+{
+    const std::string db = folder.file("lov.db");
+    int status = -1;
+    run_command("sqlite3 " + db + " \"create table dept (deptno number, dname varchar(14));"
+                                  " insert into dept values (10, 'ACCOUNTING'); insert into dept values (20, 'RESEARCH');"
+                                  " insert into dept values (30, 'SALES');\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string user = "scott/tiger@" + db;
+    ASSERT_EQ(fe_logon(rc, user.c_str()), 1) << joined();
+    const char *query = "select deptno, dname from dept order by deptno";
+    defhandle *dept = user_parameter("P_DEPT", 1, 4);
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, dept));
+    c->para_type = 3;
+    c->plov_rtype = 1;  // values outside the list are allowed: a combo box
+    // The query is a kept text column of the parameter's row: name, 't', text, then the end.
+    std::string kept = std::string("PLOV_SELECT") + '\0' + 't' + query + '\0' + '\0';
+    c->h.stored_columns = defmem_alloc(rc, kept.size());
+    std::memcpy(defmem_lock(rc, c->h.stored_columns), kept.data(), kept.size());
+    defmem_unlock(rc, c->h.stored_columns);
+    defmem_unlock(rc, dept);
+    field(id_of(dept), 2000, 1000);
+    run_param_build_list(rc, module);
+    pform_record *f = pform_run(rc, 0);
+    ASSERT_NE(f, nullptr) << joined();
+    pform_entry &e = f->fields[0];
+    EXPECT_EQ(e.item_kind, 3);
+    EXPECT_EQ(e.lov_kind, 3);
+    // What the list shows is the second column, in the order sqlite3 gives the rows.
+    char **shown = nullptr;
+    int32_t count = 0;
+    item_poplist_get_list(rc, e.item, &shown, &count);
+    std::string listed;
+    for (int32_t i = 0; i < count; ++i) {
+        listed += shown[i] + std::string("\n");
+        fe_free_string(rc, &shown[i]);
+    }
+    rmem_free(rc, shown);
+    std::string names = run_command("sqlite3 " + db + " 'select dname from dept order by deptno'", &status);
+    EXPECT_EQ(listed, names);
+    item_poplist_set_index(rc, e.item, 1);
+    EXPECT_EQ(pform_accept(f), 1) << joined();
+    EXPECT_EQ(param("P_DEPT"), run_command("sqlite3 " + db + " 'select deptno from dept where dname = \"RESEARCH\"'",
+                                            &status)
+                                    .substr(0, 2));
+    pform_close(rc, f);
 }
