@@ -85,6 +85,20 @@ uint32_t new_field(ymbff_editor *e)
     return def ? ymbff_user_word(e, def) : 0;
 }
 
+// The font field names are written in at a zoom power: 8 points of the sans face at zoom 0,
+// doubled for each power up.
+ui_font *name_font(ut_context *toolkit, int16_t zoom_power)
+{
+    int64_t size = 800;
+    size = zoom_power >= 0 ? size << std::min<int16_t>(zoom_power, 8) : size >> std::min<int16_t>(-zoom_power, 8);
+    static const char face[] = "Liberation Sans";
+    ui_font_request want{};
+    want.mask = 0x2 | 0x4;
+    want.face = ui_string{const_cast<char *>(face), int32_t(sizeof face - 1), 0};
+    want.size = int32_t(std::max<int64_t>(size, 100));
+    return uifnlk(toolkit, &want);
+}
+
 uint32_t parent_and_id(uint8_t parent, uint8_t id)
 {
     return parent | (uint32_t(id) << 8);
@@ -318,7 +332,7 @@ vg_status ymbff_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const v
         return swallow(e->rc, s);
     const int16_t zoom = view ? int16_t(view->scale_exponent & 0xFFFF) : 0;
     if (ymbff_definition(e, o) && (!e->name_font || e->zoom_power != zoom)) {
-        e->name_font = pform_lp_name_font(e->rc, ctx->util.toolkit, zoom);
+        e->name_font = name_font(ctx->util.toolkit, zoom);
         e->zoom_power = zoom;
     }
     return 0;
@@ -347,19 +361,6 @@ vg_status ymbff_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, cons
 vg_status ymbff_bounds(vg_context *ctx, vg_object *o, int32_t mode)
 {
     return rectangle().bb(ctx, o, mode);
-}
-
-ui_font *pform_lp_name_font(run_context *, ut_context *toolkit, int16_t zoom_power)
-{
-    // The name font is 8 points of the sans face at zoom 0.
-    int64_t size = 800;
-    size = zoom_power >= 0 ? size << std::min<int16_t>(zoom_power, 8) : size >> std::min<int16_t>(-zoom_power, 8);
-    static const char face[] = "Liberation Sans";
-    ui_font_request want{};
-    want.mask = 0x2 | 0x4;
-    want.face = ui_string{const_cast<char *>(face), int32_t(sizeof face - 1), 0};
-    want.size = int32_t(std::max<int64_t>(size, 100));
-    return uifnlk(toolkit, &want);
 }
 
 vg_status gob_text_fit_state(vg_context *, vgot_record *r, int32_t shared_only)

@@ -59,10 +59,6 @@ vg_status ymbff_move(vg_context *ctx, vg_object *o, const vg_point *offset);
 vg_status ymbff_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from, const vg_point *to);
 vg_status ymbff_bounds(vg_context *ctx, vg_object *o, int32_t mode);
 
-// The font of field names in a parameter-form editor at a zoom power: the name font's size
-// times two to that power; null when no font can be had.
-ui_font *pform_lp_name_font(run_context *rc, ut_context *toolkit, int16_t zoom_power);
-
 // A text record made ready for ymbly_create: the text keeps no edge and takes its fill as
 // background; with `shared_only` clear the text part gets its fixed settings too. 0.
 vg_status gob_text_fit_state(vg_context *ctx, vgot_record *record, int32_t shared_only);

@@ -75,8 +75,15 @@ struct pform_entry {
     struct pform_record *form;
 };
 
+// What a non-modal form hands its accepted values to (the interactive run's dispatch, which
+// closes the form) and what its cancel ends (the interactive run); null: the form only closes.
+typedef void (*pform_dispatch_fn)(run_context *rc, void *form);
+typedef void (*pform_finish_fn)(run_context *rc);
+
 struct pform_record {
     run_context *rc;
+    pform_dispatch_fn dispatch;
+    pform_finish_fn finish;
     pform_display display;
     vg_object *page_group;
     ui_window *window;

@@ -305,10 +305,14 @@ void turn_page(pform_record *f, int32_t by)
     set_paging_buttons(f);
 }
 
+// The end of the form's window: a modal run returns; a non-modal form that was cancelled
+// also ends the interactive run it belongs to.
 void finish_form(pform_record *f, int32_t accepted)
 {
     f->accepted = accepted;
     uiwnzEndModal(toolkit(f->rc), f->window);
+    if (!f->modal && !accepted && f->finish)
+        f->finish(f->rc);
 }
 
 int form_event(ut_context *, ui_event *event, void *data)
@@ -671,6 +675,11 @@ int32_t pform_accept(pform_record *f)
                 item_field_set_text(rc, e.item, trimmed(values[size_t(i)]).c_str());
             return 0;
         }
+    }
+    if (!f->modal && f->dispatch) {
+        f->accepted = 1;
+        f->dispatch(rc, f);
+        return 1;
     }
     finish_form(f, 1);
     return 1;
