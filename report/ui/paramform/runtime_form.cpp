@@ -725,6 +725,7 @@ pform_record *pform_run(run_context *rc, int32_t modal)
     pform_show_page(rc, &f->display, f, 1);
     set_paging_buttons(f);
     uivwmt(tk, f->content);
+    uifst(tk, f->buttons[BUTTON_RUN]);
     if (!modal)
         return f;
     uiwnru(tk, f->window);

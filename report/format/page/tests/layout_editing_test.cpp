@@ -287,3 +287,47 @@ TEST_F(LayoutEditing, ResolvedFontIsTheFileFontconfigNames)
         EXPECT_EQ(std::string(uifnzFontFile(font)), run(std::string("fc-match -f '%{file}' '") + c.pattern + "'"));
     }
 }
+
+TEST_F(LayoutEditing, WrappedLinesJoinIntoOneSegmentUnlessALineFeedEndsTheFirst)
+{
+    ui_font *font = uisfgs(toolkit, nullptr, 0);
+    ASSERT_NE(font, nullptr);
+    struct join_case {
+        const char *first, *second;
+        uint8_t second_colour;
+        std::vector<std::string> segments;
+    } cases[] = {
+        {"Hello ", "world", 0, {"Hello world"}},
+        {"Hello\n", "world", 0, {"Hello\n", "world"}},
+        {"Hello ", "world", 5, {"Hello ", "world"}},  // another colour is another segment
+    };
+    for (const join_case &c : cases) {
+        SCOPED_TRACE(c.first);
+        defhandle *h = boilerplate(0, {0, 0, 20000, 3000});
+        auto *d = static_cast<defobj_header *>(defmem_lock(rc, h));
+        auto *b = reinterpret_cast<defobj_boilerplate *>(d);
+        vg_object *o = object(VG_CLASS_TEXT);
+        std::string one = c.first, two = c.second;
+        vgot_attribute_run runs[2] = {};
+        runs[0] = {one.data(), font, uint32_t(one.size()), 0, nullptr};
+        runs[1] = {two.data(), font, uint32_t(two.size()), c.second_colour, nullptr};
+        vgot_attribute_line lines[2] = {{&runs[0], 1}, {&runs[1], 1}};
+        vgot_record r{};
+        r.mask = 0x1 | 0x8;
+        r.lines = lines;
+        r.line_count = 2;
+        r.colour = -1;
+        ASSERT_EQ(hfkast[VG_CLASS_TEXT].st(&ctx, o, &r, VG_CLASS_TEXT), 0u);
+        ASSERT_EQ(gob_cb_read_text_object(rc, &ctx, d, o), 0u);
+        std::vector<std::string> got;
+        for (int32_t i = 0; i < calpnitems(rc->ca, b->segments); ++i) {
+            auto *sh = reinterpret_cast<defhandle *>(calpitem(rc->ca, b->segments, i));
+            auto *seg = static_cast<defobj_text *>(defmem_lock(rc, sh));
+            got.push_back(defmem_text(rc, seg->text));
+            defmem_unlock(rc, sh);
+        }
+        EXPECT_EQ(got, c.segments);
+        defmem_unlock(rc, h);
+        vg_destroy(&ctx, o);
+    }
+}
