@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,10 @@
 #include "kolvane_drawing.h"
 #include "layout_editing.h"
 #include "layout_graphics.h"
+#include "mm_image.h"
 #include "page_fixture.h"
 #include "run_command.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -330,4 +334,45 @@ TEST_F(LayoutEditing, WrappedLinesJoinIntoOneSegmentUnlessALineFeedEndsTheFirst)
         defmem_unlock(rc, h);
         vg_destroy(&ctx, o);
     }
+}
+
+TEST_F(LayoutEditing, ImageReadsBackItsPlacementAndScalingMode)
+{
+    // The image layer reads the picture: started for this test alone.
+    ui_image_layer_start layer{};
+    ASSERT_EQ(uiimlst(toolkit, &layer), 0);
+    ASSERT_EQ(mmoist(toolkit, nullptr), 0);
+    // A picture made by ImageMagick, held by the boilerplate as its stored bytes.
+    TemporaryFolder folder("layout-editing");
+    const std::string file = folder.file("red.bmp");
+    int status = -1;
+    run_command("convert -size 4x3 xc:red BMP3:" + file, &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    const std::vector<int32_t> placement = {0, 0, 400, 300, 1000, 2000, 4000, 3000};
+    defhandle *h = boilerplate(51, placement);
+    auto *d = static_cast<defobj_header *>(defmem_lock(rc, h));
+    auto *b = reinterpret_cast<defobj_boilerplate *>(d);
+    b->drawing = defmem_alloc(rc, bytes.size());
+    std::memcpy(defmem_lock(rc, b->drawing), bytes.data(), bytes.size());
+    defmem_unlock(rc, b->drawing);
+    b->drawing_len = uint32_t(bytes.size());
+    const uint16_t zero[20] = {};
+    // Scaling mode 2 and the image flag: ADD_FLAGS 1 + 2 * 2.
+    defhandle *look = defobj_find_display_tag(rc, module, zero, nullptr, nullptr, nullptr, 0, 5);
+    d->display_tag = look;
+    vg_object *o = object(VG_CLASS_IMAGE);
+    ASSERT_EQ(disp_apply_by_class(rc, &ctx, VG_CLASS_IMAGE, o, d), 0u);
+    d->display_tag = nullptr;
+    b->num_points = 0;
+    ASSERT_EQ(disp_read_back_by_class(rc, &ctx, VG_CLASS_IMAGE, d, o), 0u);
+    EXPECT_EQ(points(b), placement);
+    EXPECT_EQ(d->display_tag, look);
+    defmem_unlock(rc, h);
+    vg_destroy(&ctx, o);
+    vgagde(&ctx);
+    mmoisd(toolkit);
+    uiimlsh(toolkit);
 }
