@@ -433,6 +433,11 @@ int32_t build_items(pform_record *f, defhandle *form_h)
         }
         if (!e.item)
             return item_failure(rc);
+        ui_view_attrs colours{};
+        colours.mask = 0x4000 | 0x8000;
+        colours.foreground = uiwsfc(tk, 0, 0, 0);
+        colours.background = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
+        uivws(tk, e.item, &colours);
         if (source == PARAM_DESTYPE)
             f->destype_entry = i;
         if (source == PARAM_DESNAME)
@@ -483,6 +488,13 @@ int32_t build_window(pform_record *f, defhandle *form_h)
     f->form_view = pform_drawn_view(rc, f->content, 0, f->button_height, view_width, view_height, form_event, f, 0, 0);
     if (!f->form_view)
         return MSG_NO_ITEM;
+    // Black on light grey, as the page around the fields.
+    ui_view_attrs colours{};
+    colours.mask = 0x4000 | 0x8000;
+    colours.foreground = uiwsfc(tk, 0, 0, 0);
+    colours.background = uiwsfc(tk, 0xC000, 0xC000, 0xC000);
+    uivws(tk, f->content, &colours);
+    uivws(tk, f->form_view, &colours);
     // The bars run over the form's whole size; their thumb is the part in view.
     const int32_t across[4] = {0, 0, std::max(width, view_width), view_width};
     const int32_t down[4] = {0, 0, std::max(height, view_height), std::max(height, view_height)};
