@@ -718,7 +718,14 @@ pform_record *pform_run(run_context *rc, int32_t modal)
         f->page_count = form->page_tot ? form->page_tot : 1;
         defmem_unlock(rc, form_h);
     }
-    int32_t status = has_objects(rc, form_h) ? 0 : generate(f, form_h);
+    // Output to anything but the screen is laid out for the printer: it must be there.
+    const std::string destype_name = msg_text(rc, 10200);
+    const char *destype = run_param_get(rc, rc->current_module, destype_name.c_str());
+    int32_t status = 0;
+    if (destype && *destype && fe_match_message_choice(rc, destype, kChoices[0].messages, 1) != 0 && !printer_name(f))
+        status = MSG_NO_PRINTER;
+    if (status == 0)
+        status = has_objects(rc, form_h) ? 0 : generate(f, form_h);
     if (status == 0)
         status = build_window(f, form_h);
     if (status == 0)

@@ -203,6 +203,20 @@ TEST_F(RuntimeForm, ChoosingPrinterNamesThePrinterInDesname)
     pform_close(rc, f);
 }
 
+TEST_F(RuntimeForm, OutputOffTheScreenHasThePrinterReadyWhenTheFormOpens)
+{
+    field(99, 2000, 1000);
+    run_param_build_list(rc, module);
+    const std::string destype_name = msg_text(rc, 10200), file = msg_text(rc, 22052);
+    for (const std::string &destype : {std::string(msg_text(rc, 22051)), file}) {
+        run_param_set(rc, module, destype_name.c_str(), destype.c_str());
+        pform_record *f = pform_run(rc, 0);
+        ASSERT_NE(f, nullptr) << joined();
+        EXPECT_EQ(f->printer != nullptr, destype == file) << destype;
+        pform_close(rc, f);
+    }
+}
+
 TEST_F(RuntimeForm, StaticListShowsItsValuesAndStoresTheChosenOne)
 {
     defhandle *dept = user_parameter("P_DEPT", 0, 10);
