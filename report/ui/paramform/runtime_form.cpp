@@ -332,6 +332,12 @@ int form_event(ut_context *, ui_event *event, void *data)
             return 0;
         return 1;
     }
+    // Page Up and Page Down (keys 33 and 34) turn the form's pages wherever the focus is.
+    if (event->word[0] == UIEV_KEY && (event->word[3] == 33 || event->word[3] == 34)) {
+        turn_page(f, event->word[3] == 33 ? -1 : 1);
+        event->word[7] = 1;
+        return 1;
+    }
     if (event->word[0] == UIEV_POPLIST_VALUE && f->destype_entry < f->field_count &&
         view == f->fields[f->destype_entry].item) {
         pform_destype_changed(f);
