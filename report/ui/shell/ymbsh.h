@@ -20,10 +20,10 @@
 //                         item_set_enabled, item_is_enabled, item_set_default,
 //                         dlg_group_radio_buttons, item_view_set_event_proc
 //   listener_lists.cpp    shell_listeners_*, shell_listener_registry_create
-//   displays.cpp          disp_create, disp_destroy, disp_get_method_table_b, disp_load_palette,
+//   displays.cpp          disp_create, disp_destroy, disp_load_palette,
 //                         disp_default_geometry, disp_initial_geometry, disp_create_graphics_object,
 //                         pform_lp_name_font, pform_pf_name_font, disp_object_attr_set,
-//                         disp_graphics_message, shell_call_object_handler
+//                         disp_graphics_message
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
 //   text_operations.cpp   shell_text_* (the language-support operations)
@@ -242,7 +242,6 @@ disp_context *disp_create(run_context *rc, ut_context *toolkit, ui_event_callbac
                           const void *command_table, uint8_t command_count, const vg_class *class_table,
                           uint8_t class_count, ui_surface *surface);
 void disp_destroy(run_context *rc, disp_context *display);
-int32_t disp_get_method_table_b(const vg_class **table);
 int32_t disp_load_palette(run_context *rc, disp_context *display);
 // Window geometry rules; attributes take position and size (mask 0x30).
 void disp_default_geometry(run_context *rc, ui_window_attrs *attrs);
@@ -252,7 +251,6 @@ ui_font *pform_lp_name_font(disp_context *display, void *ignored, int32_t power)
 ui_font *pform_pf_name_font(disp_context *display, void *ignored, int32_t power);
 void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed);
 void disp_graphics_message(uint32_t status, run_context *rc);
-void shell_call_object_handler(disp_context *display, vg_object *object);
 
 // ---- Fonts (fonts.cpp) ---------------------------------------------------------------------
 
