@@ -8,6 +8,7 @@
 #include "mospren.h"
 #include "report_run.h"
 #include "runctl.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
     // The product home of printer definitions and the PostScript prologue (%YM25%).
     setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
     static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy,
-                                                      prt_install_number_masks};
+                                                      prt_install_number_masks, shell_main};
     run_set_client_services(&kClientServices);
     return brisolt_main(argc, argv, &program);
 }

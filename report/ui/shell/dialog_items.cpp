@@ -24,15 +24,14 @@ std::string view_name(ut_context *tk, ui_view *view)
     return name;
 }
 
-ui_view *find_named(ut_context *tk, ui_view *view, const std::string &name)
+// The lock events are the dialog's own: they go to a view's event callback, not its class.
+int send_to_callback(ut_context *tk, ui_view *view, ui_event *event)
 {
-    for (ui_view *child = uivwgz(tk, view); child; child = uivwga(tk, child)) {
-        if (view_name(tk, child) == name)
-            return child;
-        if (ui_view *deeper = find_named(tk, child, name))
-            return deeper;
-    }
-    return nullptr;
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    if (!view || uivwg(tk, view, &attrs) != 0 || !attrs.callback)
+        return 0;
+    return attrs.callback(tk, event, attrs.user_data);
 }
 
 bool is_class(ut_context *tk, ui_view *view, ui_view_class *cls)
@@ -93,7 +92,7 @@ int change_event(ut_context *tk, ui_event *event, void *data)
                 if (v && v != target) {
                     ui_event pass = *event;
                     pass.word[1] = reinterpret_cast<uintptr_t>(v);
-                    uiedvw(tk, v, &pass);
+                    send_to_callback(tk, v, &pass);
                 }
         }
     } else if (code == 33026) {
@@ -155,7 +154,8 @@ ui_view *item_find_by_number(run_context *rc, ui_view *root, int32_t number)
 {
     char name[16];
     std::snprintf(name, sizeof name, "%d", number);
-    ui_view *found = root ? find_named(toolkit(rc), root, name) : nullptr;
+    const ui_string text{name, -1, 0};
+    ui_view *found = root ? uivwfn(toolkit(rc), root, &text) : nullptr;
     if (!found) {
         err_set_pending(rc, 7, 1);
         show_pending(rc);
@@ -233,7 +233,7 @@ void item_set_enabled(ut_context *tk, ui_view *view, int32_t enabled)
     ui_event query{};
     query.word[0] = 33026;
     query.word[1] = reinterpret_cast<uintptr_t>(view);
-    if (uiedvw(tk, view, &query) != 0)
+    if (send_to_callback(tk, view, &query) != 0)
         return;
     if (!enabled) {
         if (uivwgc(tk, view) == uipbvc(tk))

@@ -239,9 +239,15 @@ void shell_main(run_context *rc)
         shell->listeners = shell_listeners_create(rc);
     if (!pending(rc)) {
         rc->toolkit_active = 1;
+        // The root window is the runner's main window: titled with the application's name.
         ui_window *root = nullptr;
-        if (uiwsgr(tk, &root) == 0 && root)
+        if (uiwsgr(tk, &root) == 0 && root) {
+            ui_window_attrs title{};
+            title.mask = 0x200;
+            title.title = text_string(app_name.c_str());
+            uiwns(tk, root, &title);
             uiwnsh(tk, root);
+        }
         uiwsru(tk);
         rc->toolkit_active = 0;
     }

@@ -207,7 +207,14 @@ int32_t shell_window_title(run_context *rc, shell_document_record *document, she
     attrs.title = ui_string{const_cast<char *>(title.c_str()), -1, 0};
     attrs.icon_title = ui_string{const_cast<char *>(short_title.c_str()), -1, 0};
     attrs.name = ui_string{const_cast<char *>(help), -1, 0};
-    if (const int status = uiwns(toolkit(rc), record->window, &attrs); status != 0) {
+    int status = uiwns(toolkit(rc), record->window, &attrs);
+    // The short title and the help context name are taken when a window is made; an open
+    // window answers 4 for them and takes the title alone.
+    if (status == 4) {
+        attrs.mask = 0x200;
+        status = uiwns(toolkit(rc), record->window, &attrs);
+    }
+    if (status != 0) {
         toolkit_failed(rc, status);
         return status;
     }
