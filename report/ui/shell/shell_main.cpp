@@ -87,7 +87,7 @@ int32_t shell_language_setting(run_context *rc, char out[256])
         return 0;
     if (length < 0 || length > 255) {
         err_set_message_arg(rc, 0, name, 1);
-        err_set_pending(rc, 4, 3024);
+        err_report_message(rc, 3024, nullptr);
         return -1;
     }
     std::memcpy(out, value.data(), static_cast<size_t>(length));

@@ -144,9 +144,9 @@ void shell_busy_set(run_context *rc);
 void shell_busy_clear(run_context *rc);
 void shell_flush_message_list(run_context *rc);
 // The language setting of a program type: USER_NLS_LANG for types 2 and 7, KESTOR_NLS_LANG
-// otherwise. 1 with the value in out (at most 255 characters), 0 when unset, -1 (message 3002
-// pending) when the value is longer than 255 characters: a cut setting would start the toolkit
-// in a language nobody asked for.
+// otherwise. 1 with the value in out (at most 255 characters), 0 when unset, -1 when the value
+// is longer than 255 characters (message 3024 reported; the toolkit then starts without a
+// language): a cut setting would start it in a language nobody asked for.
 int32_t shell_language_setting(run_context *rc, char out[256]);
 // The shell's answer to the formatter's warning: the message in an alert with OK and Cancel;
 // 99 when Cancel was chosen, else 0.

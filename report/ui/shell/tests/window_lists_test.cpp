@@ -156,9 +156,12 @@ TEST_F(WindowLists, TheLanguageSettingIsTakenWholeOrReported)
         clear_pending();
         EXPECT_EQ(shell_language_setting(rc, out), c.result) << (c.value ? c.value : "(unset)");
         EXPECT_EQ(std::strlen(out), c.length);
-        EXPECT_EQ(pending(), c.result < 0);
-        if (c.result < 0) {
-            EXPECT_EQ(rc->pending_code, 3024u);
+        EXPECT_FALSE(pending());
+        const std::vector<std::string> said = drain();
+        EXPECT_EQ(said.size(), c.result < 0 ? 1u : 0u);
+        if (c.result < 0 && !said.empty()) {
+            EXPECT_NE(said[0].find("3024"), std::string::npos) << said[0];
+            EXPECT_NE(said[0].find("USER_NLS_LANG"), std::string::npos) << said[0];
         }
     }
     unsetenv("USER_NLS_LANG");
