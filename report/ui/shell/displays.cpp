@@ -248,3 +248,26 @@ void disp_graphics_message(uint32_t status, run_context *rc)
     err_set_message_arg(rc, 0, msg_text(rc, 3313), 1);
     err_report_message(rc, 3300, nullptr);
 }
+
+void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *, const int32_t old_size[2],
+                           const int32_t old_scale[2], int32_t, const int32_t new_size[2], const int32_t new_scale[2],
+                           uint32_t flags, int32_t force, ui_font **font)
+{
+    if (!(flags & 0x100) || force != 0 || !new_scale[0] || !new_scale[1])
+        return;
+    const bool changed = old_size[0] != new_size[0] || old_size[1] != new_size[1] || old_scale[0] != new_scale[0] ||
+                         old_scale[1] != new_scale[1];
+    if (*font && !changed)
+        return;
+    // The character size in drawing units, then in pixels of the display's surface.
+    const vg_context &g = display->graphics;
+    const int32_t per_inch_x = g.util.units_per_inch_x > 0 ? g.util.units_per_inch_x : 8192;
+    const int32_t per_inch_y = g.util.units_per_inch_y > 0 ? g.util.units_per_inch_y : 8192;
+    const int64_t units[2] = {new_size[0] / new_scale[0], new_size[1] / new_scale[1]};
+    const int32_t target[2] = {static_cast<int32_t>(units[0] * g.dpi_x / per_inch_x),
+                               static_cast<int32_t>(units[1] * g.dpi_y / per_inch_y)};
+    if (ui_font *chosen = fe_lookup_font(rc, target, static_cast<ui_surface *>(g.current_surface), 0, 1)) {
+        display->graphics.default_font = chosen;
+        *font = chosen;
+    }
+}

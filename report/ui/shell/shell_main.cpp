@@ -235,6 +235,18 @@ void shell_main(run_context *rc)
             err_set_pending(rc, 4, 3020);
         rem_started = !pending(rc);
     }
+    // The file dialog, the work block and the printer every window of the shell shares.
+    if (!pending(rc)) {
+        ui_file_dialog_attrs attrs{};
+        shell->file_dialog = uifdc(tk, &attrs);
+        if (!shell->file_dialog)
+            err_set_pending(rc, 4, 3001);
+    }
+    if (!pending(rc)) {
+        shell->work_block = rmem_alloc(rc, 36);
+        ui_printer_attrs printer{};
+        shell->printer = uiprc(tk, &printer);
+    }
     if (!pending(rc) && designer(rc))
         shell->listeners = shell_listeners_create(rc);
     if (!pending(rc)) {
@@ -252,6 +264,13 @@ void shell_main(run_context *rc)
         rc->toolkit_active = 0;
     }
     // Shut-down, in reverse; the pending message list goes out before the window system does.
+    if (shell->printer)
+        if (const int status = uiprd(tk, static_cast<ui_surface *>(shell->printer)); status != 0)
+            toolkit_failed(rc, status);
+    rmem_free(rc, shell->work_block);
+    if (shell->file_dialog)
+        if (const int status = uifdd(tk, static_cast<ui_file_dialog *>(shell->file_dialog)); status != 0)
+            toolkit_failed(rc, status);
     shell_record_destroy(rc);
     if (rem_started)
         remsd(tk);

@@ -4,6 +4,7 @@
 // list first, then the current document's.
 #include <cstring>
 
+#include "graphics_context.h"
 #include "shell_internal.h"
 
 namespace shell {
@@ -147,6 +148,9 @@ void shell_document_close(run_context *rc, shell_document_record *document)
     if (document->previewers)
         calpdestroy(rc->ca, document->previewers);
     shell_listeners_destroy(rc, document->listeners);
+    // The palette the document's displays shared goes with the document.
+    if (document->palette)
+        dmpal_release(rc, document->palette);
     rmem_free(rc, document->previewer_title);
     rmem_free(rc, document->name);
     rmem_free(rc, document);

@@ -18,12 +18,12 @@
 //   dialog_items.cpp      item_find_by_number, item_number_of_view, item_select_tab_page,
 //                         item_field_select_all, dlg_track_item_changes, item_enable_button_group,
 //                         item_set_enabled, item_is_enabled, item_set_default,
-//                         dlg_group_radio_buttons, item_view_set_event_proc
+//                         item_view_set_event_proc
 //   listener_lists.cpp    shell_listeners_*, shell_listener_registry_create
 //   displays.cpp          disp_create, disp_destroy, disp_load_palette,
 //                         disp_default_geometry, disp_initial_geometry, disp_create_graphics_object,
 //                         pform_lp_name_font, pform_pf_name_font, disp_object_attr_set,
-//                         disp_graphics_message
+//                         disp_graphics_message, disp_choose_zoom_font
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
 //   text_operations.cpp   shell_text_* (the language-support operations)
@@ -208,7 +208,6 @@ void item_enable_button_group(ut_context *toolkit, ui_view *a, ui_view *b, ui_vi
 void item_set_enabled(ut_context *toolkit, ui_view *view, int32_t enabled);
 int32_t item_is_enabled(ut_context *toolkit, ui_view *view);
 void item_set_default(ut_context *toolkit, ui_view *button, int32_t on);
-void dlg_group_radio_buttons(ut_context *toolkit, ui_view *view, int32_t all);
 void item_view_set_event_proc(run_context *rc, ui_view *view, ui_event_callback callback, void *data);
 
 // ---- Listener lists (listener_lists.cpp) --------------------------------------------------
@@ -251,6 +250,12 @@ ui_font *pform_lp_name_font(disp_context *display, void *ignored, int32_t power)
 ui_font *pform_pf_name_font(disp_context *display, void *ignored, int32_t power);
 void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed);
 void disp_graphics_message(uint32_t status, run_context *rc);
+// The font of a display window for a new zoom: with bit 0x100 in flags, force 0, and no font
+// yet or a changed size or scale, the closest font no wider than new size / new scale (drawing
+// units, both axes) on the window's screen becomes the display's default font and *font.
+void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *window, const int32_t old_size[2],
+                           const int32_t old_scale[2], int32_t graphic_type, const int32_t new_size[2],
+                           const int32_t new_scale[2], uint32_t flags, int32_t force, ui_font **font);
 
 // ---- Fonts (fonts.cpp) ---------------------------------------------------------------------
 
