@@ -48,13 +48,14 @@ TEST_F(WindowLists, ClosingADocumentClosesItsPreviewerAndDialogsLastFirst)
 {
     shell_document_record *doc = shell_document_create(rc, nullptr, "demo");
     ASSERT_NE(doc, nullptr);
+    open(doc, 17);   // a program-unit editor
     open(doc, 104);  // a previewer
     open(doc, 7);    // a dialog
     open(doc, 13);   // entered in the list, neither titled nor shown
     ui_window *own = open(nullptr, 7);  // the shell's, not the document's
-    ASSERT_EQ(calpnitems(rc->ca, doc->windows), 3);
+    ASSERT_EQ(calpnitems(rc->ca, doc->windows), 4);
     shell_document_close(rc, doc);
-    EXPECT_EQ(closed, (std::vector<int32_t>{13, 7, 104}));
+    EXPECT_EQ(closed, (std::vector<int32_t>{13, 7, 104, 17}));
     EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 0);
     EXPECT_EQ(shell_find_window_by_number(rc, 7), own) << "the shell's own window stays";
     EXPECT_EQ(shell_find_window_by_number(rc, 104), nullptr);
