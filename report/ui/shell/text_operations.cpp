@@ -3,9 +3,11 @@
 // Texts are the run's character set, UTF-8 or a single-byte set whose letters above 127 are
 // left as they are; copies are always NUL-terminated and never run past their destination.
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 
+#include "ca_context.h"
+#include "esv.h"
+#include "langsupport.h"
 #include "ymbsh.h"
 
 namespace {
@@ -78,9 +80,11 @@ int32_t shell_text_characters(run_context *, const char *text, size_t length)
     return count;
 }
 
-// Character-set number 871 is UTF-8, 31 the single-byte Western set.
-int32_t shell_text_charset(run_context *)
+// The character set of the run's language record (the one run control made from the language
+// setting); 31, the single-byte Western set, when the record names none.
+int32_t shell_text_charset(run_context *rc)
 {
-    const char *lang = std::getenv("USER_NLS_LANG");
-    return lang && std::strstr(lang, "UTF8") ? 871 : 31;
+    const esv_lang *lang = rc && rc->ca ? rc->ca->langp : nullptr;
+    const int id = lang ? ls_charset_id(&lang->handle) : 0;
+    return id > 0 ? id : 31;
 }
