@@ -2630,6 +2630,9 @@ void fmt_report_error_stack(run_context *rc, int32_t code)
 
 int32_t fmt_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text)
 {
+    // With the interactive shell up the user is asked, and may cancel the run (99).
+    if (rc->shell_warning)
+        return rc->shell_warning(rc, number, text) == 99 ? 99 : 0;
     err_set_message_arg(rc, 0, text ? text : "", 1);
     err_report_message(rc, number, nullptr);
     return 0;

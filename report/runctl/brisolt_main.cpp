@@ -6,6 +6,7 @@
 #include "bridge.h"
 #include "report_run.h"
 #include "runctl.h"
+#include "ymbsh.h"
 
 int main(int argc, char **argv)
 {
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
     // The product home of printer definitions and the PostScript prologue (%YM25%).
     setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
     static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy,
-                                                      prt_install_number_masks};
+                                                      prt_install_number_masks, shell_main};
     run_set_client_services(rsc_report_client_services());
     return brisolt_main(argc, argv, &program);
 }

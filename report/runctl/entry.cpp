@@ -577,6 +577,11 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
             tell_host(rc, code, false);
         }
         result = code != 0 ? 1 : 0;
+    } else if (rc->shell_main && !(rc->options->report && *rc->options->report)) {
+        // Without a report the user works in the interactive shell until leaving it.
+        run_interactive_main(rc);
+        show_messages(rc);
+        result = 0;
     } else {
         // The interactive main window is not part of this program: only batch runs here.
         err_report_message(rc, 78, nullptr);

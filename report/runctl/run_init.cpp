@@ -165,6 +165,8 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     rc->program = parent ? parent->program
                          : static_cast<const run_program_services *>(
                                snnl_session_program(static_cast<const snnl_manager_vector *>(host)));
+    if (rc->program)
+        rc->shell_main = rc->program->interactive;
     // The language variable becomes the run's language record (its character set, letters
     // and case rules); one it does not know is reported and the default stays.
     const bool converter = program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_CONVERT ||

@@ -231,6 +231,8 @@ struct run_program_services {
     // Installs the number-mask parser of the program's formatter in the run context, so that
     // masked parameter values are read before the formatter starts (null: the program has none).
     void (*number_masks)(run_context *rc);
+    // The interactive main window of the program (null: the program runs in batch only).
+    run_shell_fn interactive = nullptr;
 };
 int32_t run_batch(run_context *rc);
 int32_t run_report(run_context *rc);

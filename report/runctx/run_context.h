@@ -436,6 +436,10 @@ struct run_context {
     // The shell's documents (shell_document *, oldest first), the current and the last one.
     ca_list *documents;
     struct shell_document *current_document, *last_document;
+    // The interactive shell's record while its main runs (report/ui/shell), or null; and its
+    // answer to the formatter's warnings (null: they are reported, not asked).
+    struct shell_record *ui_shell;
+    run_warning_fn shell_warning;
     // The current module's run (a preview pages it while it is open): RUN_RECORD_RUNNING while
     // one is under way, RUN_RECORD_CHANGED once the module changed after it began.
     uint8_t run_record;

@@ -304,6 +304,13 @@ ui_view *new_view(ut_context *context, ui_view_class *view_class, ui_view *paren
     ui_view *view = gui::uivwzNew(context, parent->window, parent, copy, view_class);
     if (view)
         view->role = role;
+    // A control named in its request is found by that name, as every other view is.
+    const auto *asked = static_cast<const ui_view_attrs *>(view_attrs);
+    if (view && asked && (asked->mask & 0x80000000u) && (asked->mask2 & 0x40) &&
+        gui::uivwzAdoptName(context, view, &asked->name) != 0) {
+        gui::uivwzFree(context, view, 1);
+        return nullptr;
+    }
     return view;
 }
 

@@ -746,6 +746,9 @@ void uivczReleaseAll(ut_context *context);
 // A colour index of the view's window resolved to its system colour value; false for an index
 // the window's palette lacks.
 bool resolve_colour(ut_context *context, const ui_view *view, int32_t index, uint32_t *out);
+// Gives a view being made the name of its creation request and enters it in the application's
+// name table, so that uivwfn finds it: 0, or 13 when the name cannot be copied.
+int uivwzAdoptName(ut_context *context, ui_view *view, const ui_string *name);
 ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
                   const ui_view_attrs *attrs, ui_view_class *view_class);
 void uivwzFree(ut_context *context, ui_view *view, int free_record);

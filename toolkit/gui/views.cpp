@@ -1267,15 +1267,9 @@ ui_view *uivrc(ut_context *context, ui_view_class *view_class, void *instance, u
         gui::uivwzFree(ctx, view, 1);
         return nullptr;
     }
-    if (named && name.text && name.length != 0) {
-        if (uizutStringImport(ctx, &view->name, &name) != 0) {
-            gui::uivwzFree(ctx, view, 1);
-            return nullptr;
-        }
-        ui_application *app = gui::application(ctx);
-        uint8_t bucket = name_bucket(view->name);
-        view->name_next = app->name_buckets[bucket];
-        app->name_buckets[bucket] = view;
+    if (named && gui::uivwzAdoptName(ctx, view, &name) != 0) {
+        gui::uivwzFree(ctx, view, 1);
+        return nullptr;
     }
     if (post_view_event(ctx, view, UIEV_CREATED) != 0) {
         gui::uivwzFree(ctx, view, 1);
@@ -2425,3 +2419,20 @@ int uipbzCommandNotify(ut_context *context, ui_view *view, uint32_t notification
 }
 
 }  // extern "C"
+
+namespace gui {
+
+int uivwzAdoptName(ut_context *ctx, ui_view *view, const ui_string *name)
+{
+    if (!name || !name->text || name->length == 0)
+        return 0;
+    if (uizutStringImport(ctx, &view->name, name) != 0)
+        return 13;
+    ui_application *app = application(ctx);
+    uint8_t bucket = name_bucket(view->name);
+    view->name_next = app->name_buckets[bucket];
+    app->name_buckets[bucket] = view;
+    return 0;
+}
+
+}  // namespace gui

@@ -1,0 +1,290 @@
+// Dialog items: the views of a resource window named by decimal numbers, their enabled and
+// default states, and the change tracking that makes a dialog's confirm group (items 100,
+// 101 and 102) follow the user's edits.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "shell_internal.h"
+
+using namespace shell;
+
+namespace {
+
+std::string view_name(ut_context *tk, ui_view *view)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x80000000u;
+    attrs.mask2 = 0x40;
+    if (uivwg(tk, view, &attrs) != 0)
+        return {};
+    std::string name = attrs.name.text ? std::string(attrs.name.text) : std::string();
+    uivwf(tk, &attrs);
+    return name;
+}
+
+// The lock events are the dialog's own: they go to a view's event callback, not its class.
+int send_to_callback(ut_context *tk, ui_view *view, ui_event *event)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    if (!view || uivwg(tk, view, &attrs) != 0 || !attrs.callback)
+        return 0;
+    return attrs.callback(tk, event, attrs.user_data);
+}
+
+bool is_class(ut_context *tk, ui_view *view, ui_view_class *cls)
+{
+    return view && cls && uivwgc(tk, view) == cls;
+}
+
+// One change-tracking record per tracked view, chained in front of its own callback.
+struct change_tracking {
+    ui_event_callback previous;
+    void *previous_data;
+    ui_view *view;      // the dialog's own record; null for the records of its items
+    ui_view *b, *a, *c;
+    int32_t locked;
+};
+
+bool chain(ut_context *tk, ui_view *view, change_tracking record);
+
+// The confirm group follows an edit: A (101) enabled and default, C (100) not default, B (102)
+// enabled.
+void value_changed(ut_context *tk, change_tracking *t)
+{
+    if (t->a) {
+        if (!item_is_enabled(tk, t->a))
+            item_set_enabled(tk, t->a, 1);
+        item_set_default(tk, t->a, 1);
+        if (t->c)
+            item_set_default(tk, t->c, 0);
+    }
+    if (t->b && !item_is_enabled(tk, t->b))
+        item_set_enabled(tk, t->b, 1);
+}
+
+int change_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *t = static_cast<change_tracking *>(data);
+    const uintptr_t code = event->word[0];
+    auto *target = reinterpret_cast<ui_view *>(event->word[1]);
+    ui_view_class *button = uipbvc(tk);
+    if (code == UIEV_FOCUS_PATH_IN && is_class(tk, target, button)) {
+        item_set_default(tk, target, 1);
+        for (ui_view *other : {t->a, t->c})
+            if (other && other != target && item_is_enabled(tk, other))
+                item_set_default(tk, other, 0);
+    } else if (code == UIEV_FOCUS_PATH_OUT && is_class(tk, target, button)) {
+        item_set_default(tk, target, 0);
+        if (t->a && item_is_enabled(tk, t->a))
+            item_set_default(tk, t->a, 1);
+        else if (t->c && item_is_enabled(tk, t->c))
+            item_set_default(tk, t->c, 1);
+    } else if ((code >= 4111 && code <= 4114) || (code >= 4198 && code <= 4206)) {
+        value_changed(tk, t);
+    } else if (code == 33024 || code == 33025) {
+        const int32_t lock = code == 33024 ? 1 : 0;
+        if (t->locked != lock) {
+            t->locked = lock;
+            for (ui_view *v : {t->a, t->c, t->b})
+                if (v && v != target) {
+                    ui_event pass = *event;
+                    pass.word[1] = reinterpret_cast<uintptr_t>(v);
+                    send_to_callback(tk, v, &pass);
+                }
+        }
+    } else if (code == 33026) {
+        event->word[2] = static_cast<uintptr_t>(t->locked);
+        return t->locked;
+    }
+    int result = t->previous ? t->previous(tk, event, t->previous_data) : 0;
+    if (code == UIEV_DESTROY)
+        uiapcfr(tk, t);
+    return result;
+}
+
+bool chain(ut_context *tk, ui_view *view, change_tracking record)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    if (uivwg(tk, view, &attrs) != 0)
+        return false;
+    if (attrs.callback == change_event)
+        return true;
+    auto *t = static_cast<change_tracking *>(uiapcal(tk, sizeof(change_tracking)));
+    if (!t)
+        return false;
+    record.previous = attrs.callback;
+    record.previous_data = attrs.user_data;
+    *t = record;
+    ui_view_attrs set{};
+    set.mask = 0x1;
+    set.callback = change_event;
+    set.user_data = t;
+    if (uivws(tk, view, &set) != 0) {
+        uiapcfr(tk, t);
+        return false;
+    }
+    return true;
+}
+
+void track_descendants(ut_context *tk, ui_view *view, const change_tracking &items)
+{
+    ui_view_class *tracked[] = {uifivc(tk), uitevc(tk), uicbvc(tk), uirdvc(tk), uitlvc(tk), uiplvc(tk), uipbvc(tk)};
+    for (ui_view *child = uivwgz(tk, view); child; child = uivwga(tk, child)) {
+        ui_view_class *cls = uivwgc(tk, child);
+        bool is_item = false;
+        for (ui_view_class *t : tracked)
+            is_item = is_item || cls == t;
+        if (is_item)
+            chain(tk, child, items);
+        ui_view_attrs focus{};
+        focus.mask = 0x600;
+        focus.focusable = focus.tab_stop = is_item ? 1 : 0;
+        uivws(tk, child, &focus);
+        track_descendants(tk, child, items);
+    }
+}
+
+}  // namespace
+
+ui_view *item_find_by_number(run_context *rc, ui_view *root, int32_t number)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", number);
+    const ui_string text{name, -1, 0};
+    ui_view *found = root ? uivwfn(toolkit(rc), root, &text) : nullptr;
+    if (!found) {
+        err_set_pending(rc, 7, 1);
+        show_pending(rc);
+    }
+    return found;
+}
+
+int32_t item_number_of_view(run_context *rc, ui_view *view)
+{
+    return static_cast<int32_t>(std::atoi(view_name(toolkit(rc), view).c_str()));
+}
+
+void item_field_select_all(run_context *rc, ui_view *field)
+{
+    ut_context *tk = toolkit(rc);
+    int status = uifst(tk, field);
+    ui_field_attrs attrs{};
+    attrs.mask = 0x40;
+    attrs.fselect = 0;
+    attrs.lselect = -1;
+    if (status == 0)
+        status = uifis(tk, field, &attrs);
+    if (status != 0)
+        toolkit_failed(rc, status);
+}
+
+void item_select_tab_page(run_context *rc, ui_view *tab_control, ui_view *view)
+{
+    // A page is the child of the tab control that holds the view; showing it brings it up.
+    ut_context *tk = toolkit(rc);
+    for (ui_view *v = view; v; v = uivwzParent(v))
+        if (uivwzParent(v) == tab_control) {
+            ui_view_attrs attrs{};
+            attrs.mask = 0x400000;
+            attrs.show_requested = 1;
+            if (const int status = uivws(tk, v, &attrs); status != 0)
+                toolkit_failed(rc, status);
+            return;
+        }
+}
+
+void item_enable_button_group(ut_context *tk, ui_view *a, ui_view *b, ui_view *c)
+{
+    if (a) {
+        item_set_enabled(tk, a, 1);
+        item_set_default(tk, a, 0);
+    }
+    if (c) {
+        item_set_enabled(tk, c, 1);
+        item_set_default(tk, c, 1);
+    }
+    if (b) {
+        item_set_enabled(tk, b, 0);
+        item_set_default(tk, b, 0);
+    }
+}
+
+void dlg_track_item_changes(ut_context *tk, ui_view *dialog, ui_view *a, ui_view *b, ui_view *c)
+{
+    if (!dialog)
+        return;
+    if (a && c)
+        item_enable_button_group(tk, a, b, c);
+    chain(tk, dialog, change_tracking{nullptr, nullptr, dialog, b, a, c, 0});
+    track_descendants(tk, dialog, change_tracking{nullptr, nullptr, nullptr, b, a, c, 0});
+}
+
+void item_set_enabled(ut_context *tk, ui_view *view, int32_t enabled)
+{
+    if (!view)
+        return;
+    ui_window *window = uivwzWindow(view);
+    if (uiseow(tk, window) == view)
+        uiserl(tk, view);
+    ui_event query{};
+    query.word[0] = 33026;
+    query.word[1] = reinterpret_cast<uintptr_t>(view);
+    if (send_to_callback(tk, view, &query) != 0)
+        return;
+    if (!enabled) {
+        if (uivwgc(tk, view) == uipbvc(tk))
+            item_set_default(tk, view, 0);
+        if (uifso(tk, window) == view) {
+            // The focus moves on to the next enabled item that takes it, wrapping round.
+            ui_view *parent = uivwzParent(view);
+            for (ui_view *next = uivwga(tk, view); next != view; next = uivwga(tk, next)) {
+                if (!next)
+                    next = uivwgz(tk, parent);
+                if (next == view)
+                    break;
+                ui_view_attrs attrs{};
+                attrs.mask = 0x1000 | 0x200;
+                if (uivwg(tk, next, &attrs) == 0 && attrs.enabled && attrs.focusable &&
+                    uivwgc(tk, next) != uirdvc(tk)) {
+                    uifst(tk, next);
+                    break;
+                }
+            }
+        }
+    }
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1000;
+    attrs.enabled = enabled ? 1 : 0;
+    uivws(tk, view, &attrs);
+}
+
+int32_t item_is_enabled(ut_context *tk, ui_view *view)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1000;
+    return view && uivwg(tk, view, &attrs) == 0 && attrs.enabled ? 1 : 0;
+}
+
+void item_set_default(ut_context *tk, ui_view *button, int32_t on)
+{
+    if (!button || uivwgc(tk, button) != uipbvc(tk))
+        return;
+    ui_pushb_attrs attrs{};
+    attrs.mask = 0x2;
+    attrs.isdefault = on ? 1 : 0;
+    uipbs(tk, button, &attrs);
+}
+
+void item_view_set_event_proc(run_context *rc, ui_view *view, ui_event_callback callback, void *data)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.callback = callback;
+    attrs.user_data = data;
+    if (const int status = uivws(toolkit(rc), view, &attrs); status != 0)
+        toolkit_failed(rc, status);
+}

@@ -1,0 +1,273 @@
+// Drawing displays: the graphics context the report programs fill in for one previewer, one
+// layout or parameter-form window, or one printer run, with the run's memory, the caller's
+// class table, 8192 units per inch, the resolution of the caller's surface, the default font
+// "ymbf_dflt" and the current document's palette, which all displays of a document share.
+#include <algorithm>
+#include <cstring>
+
+#include "definition.h"
+#include "graphics_context.h"
+#include "hfk_objects.h"
+#include "shell_internal.h"
+
+using namespace shell;
+
+namespace {
+
+shell_document_record *current_document(run_context *rc)
+{
+    return rc->ui_shell ? rc->ui_shell->current : nullptr;
+}
+
+bool graphics_failed(run_context *rc, vg_status status)
+{
+    if (!vg_is_fatal(status))
+        return false;
+    if (!pending(rc))
+        err_set_pending(rc, 8, status);
+    return true;
+}
+
+void screen_size(run_context *rc, int32_t *width, int32_t *height)
+{
+    ui_surface_info info{};
+    info.mask = 0x2;
+    *width = *height = 0;
+    if (uisfg(toolkit(rc), nullptr, &info) == 0) {
+        *width = info.width;
+        *height = info.height;
+    }
+}
+
+void root_size(run_context *rc, int32_t *width, int32_t *height)
+{
+    ui_window *root = nullptr;
+    ui_window_attrs attrs{};
+    attrs.mask = 0x20;
+    *width = *height = 0;
+    if (uiwsgr(toolkit(rc), &root) == 0 && root && uiwng(toolkit(rc), root, &attrs) == 0) {
+        *width = attrs.width;
+        *height = attrs.height;
+    }
+}
+
+bool started_with_report(run_context *rc)
+{
+    return rc->ui_shell && rc->ui_shell->started_with_report;
+}
+
+}  // namespace
+
+disp_context *disp_create(run_context *rc, ut_context *tk, ui_event_callback, void *, const void *, uint8_t,
+                          uint8_t, const void *, uint8_t, const vg_class *class_table, uint8_t class_count,
+                          ui_surface *surface)
+{
+    shell_document_record *doc = current_document(rc);
+    auto *display = static_cast<disp_context *>(rmem_alloc(rc, sizeof(disp_context)));
+    if (!display)
+        return nullptr;
+    if (!disp_init_context(rc, display, doc ? doc->palette : nullptr)) {
+        rmem_free(rc, display);
+        return nullptr;
+    }
+    vg_context &g = display->graphics;
+    g.util.toolkit = tk ? tk : toolkit(rc);
+    g.util.classes = class_table;
+    g.class_count = class_count;
+    g.util.units_per_inch_x = g.util.units_per_inch_y = 8192;
+    g.current_surface = surface;
+    ui_surface_info info{};
+    info.mask = 0x40;
+    if (const int status = uisfg(g.util.toolkit, surface, &info); status != 0) {
+        toolkit_failed(rc, status);
+        disp_destroy(rc, display);
+        return nullptr;
+    }
+    g.dpi_x = static_cast<int16_t>(info.x_resolution);
+    g.dpi_y = static_cast<int16_t>(info.y_resolution);
+    g.charset = static_cast<uint32_t>(shell_text_charset(rc));
+    // The default font is the resource font; without one, the surface's own.
+    ui_font *font = rc->ui_shell ? shell_lookup_resource_font(rc, "ymbf_dflt", 0, surface) : nullptr;
+    if (!font) {
+        if (pending(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            rc->pending_flags &= ~ERR_PENDING_SET;
+        font = uisfgs(g.util.toolkit, surface, 31);
+    }
+    g.default_font = font;
+    // A document's displays share one palette, made with its first display.
+    if (doc && !doc->palette) {
+        disp_surface *palette = nullptr;
+        if (disp_create_surface(rc, display, &palette))
+            doc->palette = palette;
+    }
+    display->palette = doc ? doc->palette : display->palette;
+    return display;
+}
+
+void disp_destroy(run_context *rc, disp_context *display)
+{
+    if (!display)
+        return;
+    // The palette belongs to the document, not to the display.
+    display->palette = nullptr;
+    disp_free_context(rc, display);
+}
+
+int32_t disp_load_palette(run_context *rc, disp_context *display)
+{
+    disp_surface *palette = display ? display->palette : nullptr;
+    if (palette && palette->entries && palette->count > 0)
+        return 0;
+    if (palette && !palette->colour_list) {
+        err_set_pending(rc, 4, 3381);
+        return 3381;
+    }
+    // This product ships no palette file of the graphics system: a display then works with
+    // the toolkit's colours, as the graphics system does without one.
+    return 0;
+}
+
+void disp_default_geometry(run_context *rc, ui_window_attrs *attrs)
+{
+    attrs->mask |= 0x10 | 0x20;
+    attrs->x = attrs->y = 0;
+    int32_t w = 0, h = 0;
+    if (started_with_report(rc)) {
+        screen_size(rc, &w, &h);
+        attrs->width = static_cast<int16_t>(std::min(w * 19 / 20, 700));
+        attrs->height = static_cast<int16_t>(std::min(h * 9 / 10, 700));
+    } else {
+        root_size(rc, &w, &h);
+        attrs->width = static_cast<int16_t>(w * 19 / 20);
+        attrs->height = static_cast<int16_t>(h * 9 / 10);
+    }
+}
+
+void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *object)
+{
+    int32_t kind = DEFK_LAYOUT;
+    if (auto *header = object ? static_cast<defobj_header *>(defmem_lock(rc, object)) : nullptr) {
+        kind = header->kind;
+        defmem_unlock(rc, object);
+    }
+    ui_window_attrs nav{};
+    nav.mask = 0x20;
+    if (ui_window *w = shell_find_window_by_number(rc, 105))
+        uiwng(toolkit(rc), w, &nav);
+    const int16_t nw = nav.width, nh = nav.height;
+    int16_t x = 0, y = 0, width = 0, height = 0;
+    if (started_with_report(rc)) {
+        int32_t sw0 = 0, sh0 = 0;
+        screen_size(rc, &sw0, &sh0);
+        const int16_t sw = static_cast<int16_t>(sw0 * 19 / 20), sh = static_cast<int16_t>(sh0 * 9 / 10);
+        if (kind == 18) {
+            x = static_cast<int16_t>(nw * 3 / 5);
+            y = static_cast<int16_t>(sh > 574 ? sh - 574 : 0);
+            height = 500;
+            width = static_cast<int16_t>(std::min(sw - x, 500));
+        } else if (kind == 19) {
+            x = static_cast<int16_t>(nw / 2);
+            y = static_cast<int16_t>(nh / 4);
+            width = static_cast<int16_t>(std::min(sw - x, 500));
+            height = static_cast<int16_t>(std::min(sh - y, 500));
+        } else {
+            x = static_cast<int16_t>(nw * 2 / 3);
+            width = static_cast<int16_t>(std::min(sw - x, 700));
+            height = nh;
+        }
+    } else {
+        int32_t rw0 = 0, rh0 = 0;
+        root_size(rc, &rw0, &rh0);
+        const int16_t rw = static_cast<int16_t>(rw0 * 19 / 20), rh = static_cast<int16_t>(rh0);
+        if (kind == 18) {
+            x = static_cast<int16_t>(nw / 2);
+            y = static_cast<int16_t>(nh / 4);
+            width = static_cast<int16_t>(std::min(rw - x, 500));
+            height = static_cast<int16_t>(std::min(nh - y, 500));
+        } else if (kind == 19) {
+            x = static_cast<int16_t>(nw * 3 / 5);
+            y = static_cast<int16_t>(std::max(nh / 5, rh * 5 / 6 - 500));
+            width = static_cast<int16_t>(std::min(rw - x, 500));
+            height = static_cast<int16_t>(std::min(nh - y, 500));
+        } else {
+            x = static_cast<int16_t>(std::min(nw * 2 / 3, rw / 2));
+            width = static_cast<int16_t>(std::min(rw - x, 700));
+            height = nh;
+        }
+    }
+    attrs->mask |= 0x10 | 0x20;
+    attrs->x = x;
+    attrs->y = y;
+    attrs->width = width;
+    attrs->height = height;
+}
+
+vg_object *disp_create_graphics_object(run_context *rc, disp_context *display, uint32_t value1, uint32_t value2)
+{
+    vgob_record record{};
+    record.mask = 0x40 | 0x80;
+    record.application = value1;
+    record.cls = static_cast<uint8_t>(value2);
+    vg_object *object = nullptr;
+    if (graphics_failed(rc, vgobcr(&display->graphics, &object, &record)))
+        return nullptr;
+    return object;
+}
+
+void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed)
+{
+    *changed = 0;
+    vgob_record record{};
+    record.mask = 0x200;
+    if (vg_is_fatal(vgobgt(&display->graphics, object, &record, 0)))
+        return;
+    if (static_cast<uint32_t>(record.flag[1]) == value)
+        return;
+    record.mask = 0x200;
+    record.flag[1] = static_cast<int32_t>(value);
+    if (!vg_is_fatal(vgobst(&display->graphics, object, &record, 0)))
+        *changed = 1;
+}
+
+ui_font *pform_lp_name_font(disp_context *display, void *, int32_t power)
+{
+    auto *rc = static_cast<run_context *>(display->graphics.util.user_data);
+    return shell_lookup_resource_font(rc, "ymbf_lp_name", power, static_cast<ui_surface *>(display->graphics.current_surface));
+}
+
+ui_font *pform_pf_name_font(disp_context *display, void *, int32_t power)
+{
+    auto *rc = static_cast<run_context *>(display->graphics.util.user_data);
+    return shell_lookup_resource_font(rc, "ymbf_pf_name", power, static_cast<ui_surface *>(display->graphics.current_surface));
+}
+
+void disp_graphics_message(uint32_t status, run_context *rc)
+{
+    if (status == 0)
+        return;
+    err_set_message_arg(rc, 0, msg_text(rc, 3313), 1);
+    err_report_message(rc, 3300, nullptr);
+}
+
+void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *, const int32_t old_size[2],
+                           const int32_t old_scale[2], int32_t, const int32_t new_size[2], const int32_t new_scale[2],
+                           uint32_t flags, int32_t force, ui_font **font)
+{
+    if (!(flags & 0x100) || force != 0 || !new_scale[0] || !new_scale[1])
+        return;
+    const bool changed = old_size[0] != new_size[0] || old_size[1] != new_size[1] || old_scale[0] != new_scale[0] ||
+                         old_scale[1] != new_scale[1];
+    if (*font && !changed)
+        return;
+    // The character size in drawing units, then in pixels of the display's surface.
+    const vg_context &g = display->graphics;
+    const int32_t per_inch_x = g.util.units_per_inch_x > 0 ? g.util.units_per_inch_x : 8192;
+    const int32_t per_inch_y = g.util.units_per_inch_y > 0 ? g.util.units_per_inch_y : 8192;
+    const int64_t units[2] = {new_size[0] / new_scale[0], new_size[1] / new_scale[1]};
+    const int32_t target[2] = {static_cast<int32_t>(units[0] * g.dpi_x / per_inch_x),
+                               static_cast<int32_t>(units[1] * g.dpi_y / per_inch_y)};
+    if (ui_font *chosen = fe_lookup_font(rc, target, static_cast<ui_surface *>(g.current_surface), 0, 1)) {
+        display->graphics.default_font = chosen;
+        *font = chosen;
+    }
+}

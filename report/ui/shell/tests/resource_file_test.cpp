@@ -1,0 +1,190 @@
+// The runner's user-interface resource file: made by ymbres_build from its text form (checked
+// line by line), windows loaded from it by name, and its named fonts scaled for a zoom and
+// realised from the font file fontconfig's own fc-match names.
+#include <fstream>
+#include <string>
+
+#include "run_command.h"
+#include "shell_fixture.h"
+#include "temporary_folder.h"
+
+namespace {
+
+// What the toolkit does with an event for a view's own callback.
+int to_callback(ut_context *tk, ui_view *view, ui_event *event)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    EXPECT_EQ(uivwg(tk, view, &attrs), 0);
+    return attrs.callback ? attrs.callback(tk, event, attrs.user_data) : 0;
+}
+
+int build(const std::string &folder, const std::string &text, std::string *said = nullptr)
+{
+    std::ofstream(folder + "/in.txt") << text;
+    int status = 0;
+    const std::string out = run_command(std::string(YMBRES_BUILD) + " " + folder + "/in.txt " + folder +
+                                            "/out.res 2>&1",
+                                        &status);
+    if (said)
+        *said = out;
+    return status;
+}
+
+TEST(ResourceText, EveryFaultNamesItsLineAndLeavesNoFile)
+{
+    TemporaryFolder dir("ymbres");
+    struct Case {
+        const char *text;
+        const char *where;
+    };
+    const Case cases[] = {
+        {"resource a window\n  title string \"open\n", "in.txt:2: unclosed quote"},
+        {"  title string \"x\"\n", "in.txt:1: node line outside a resource"},
+        {"resource a window\n  width s4 2147483648\nend\n", "in.txt:2: unknown kind or value out of range"},
+        {"resource a window\n  width s4 12x\nend\n", "in.txt:2:"},
+        {"resource a window\n  title string bare\nend\n", "in.txt:2: a string value is quoted"},
+        {"resource a window\nresource b window\n", "in.txt:2: resource inside a resource"},
+        {"resource a window\n  title string \"x\"\n", "in.txt:2: resource without end"},
+        {"resource a Fonts\nend\nresource a Fonts\nend\n", "in.txt:4:"},
+        {"resource a window\n  views.@last.name string \"1\"\nend\n", "in.txt:2:"},
+        {"end\n", "in.txt:1: end without resource"},
+    };
+    for (const Case &c : cases) {
+        std::string said;
+        EXPECT_NE(build(dir.str(), c.text, &said), 0) << c.text;
+        EXPECT_NE(said.find(c.where), std::string::npos) << said;
+        EXPECT_FALSE(std::ifstream(dir.str() + "/out.res").good()) << c.text;
+    }
+}
+
+class ResourceFile : public ShellRun {};
+
+TEST_F(ResourceFile, WindowsLoadByNameWithTheirNumberedItems)
+{
+    TemporaryFolder dir("ymbres");
+    ASSERT_EQ(build(dir.str(), "# a dialog\n"
+                               "resource dlg window\n"
+                               "  title string \"Pick \\\"one\\\"\"\n"
+                               "  width s4 300\n  height s4 120\n"
+                               "  views list\n"
+                               "  views.@tail plain\n  views.@last.class string \"field\"\n"
+                               "  views.@last.name string \"7\"\n  views.@last.text string \"abc\"\n"
+                               "  views.@tail plain\n  views.@last.class string \"pushbutton\"\n"
+                               "  views.@last.name string \"101\"\n  views.@last.text string \"OK\"\n"
+                               "  views.@last.x s4 10\n  views.@last.y s4 60\n"
+                               "  views.@tail plain\n  views.@last.class string \"pushbutton\"\n"
+                               "  views.@last.name string \"100\"\n  views.@last.text string \"Close\"\n"
+                               "  views.@last.x s4 110\n  views.@last.y s4 60\n"
+                               "end\n"),
+              0);
+    setenv("QUENDAL_YMB_RESOURCES", (dir.str() + "/out.res").c_str(), 1);
+    ui_window *w = shell_load_resource_window(rc, "dlg");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(title_of(w), "Pick \"one\"");
+    ui_view *content = uiwnzContentView(w);
+    ui_view *field = item_find_by_number(rc, content, 7);
+    ui_view *ok = item_find_by_number(rc, content, 101);
+    ui_view *close = item_find_by_number(rc, content, 100);
+    ASSERT_TRUE(field && ok && close);
+    EXPECT_EQ(item_number_of_view(rc, ok), 101);
+    EXPECT_FALSE(pending());
+    // An item number that names no item is the resource manager's error 1.
+    EXPECT_EQ(item_find_by_number(rc, content, 102), nullptr);
+    EXPECT_EQ(rc->pending_kind, 7);
+    clear_pending();
+    drain();
+
+    // A dialog with only 101 and 100: an edit makes 101 the enabled default, 100 not.
+    dlg_track_item_changes(tk, content, ok, nullptr, close);
+    EXPECT_EQ(item_is_enabled(tk, ok), 1);
+    ui_event edit{};
+    edit.word[0] = 4111;
+    edit.word[1] = reinterpret_cast<uintptr_t>(field);
+    to_callback(tk, field, &edit);
+    ui_pushb_attrs a{}, c{};
+    a.mask = c.mask = 0x2;
+    ASSERT_EQ(uipbg(tk, ok, &a), 0);
+    ASSERT_EQ(uipbg(tk, close, &c), 0);
+    EXPECT_EQ(a.isdefault, 1);
+    EXPECT_EQ(c.isdefault, 0);
+    // Disabling a locked button changes nothing.
+    ui_event lock{};
+    lock.word[0] = 33024;
+    lock.word[1] = reinterpret_cast<uintptr_t>(content);
+    to_callback(tk, content, &lock);
+    item_set_enabled(tk, ok, 0);
+    EXPECT_EQ(item_is_enabled(tk, ok), 1);
+    uiwnd(tk, w);
+
+    // A missing window, and a missing file.
+    EXPECT_EQ(shell_load_resource_window(rc, "nosuch"), nullptr);
+    EXPECT_EQ(rc->pending_code, 3022u);
+    clear_pending();
+    setenv("QUENDAL_YMB_RESOURCES", (dir.str() + "/none.res").c_str(), 1);
+    EXPECT_EQ(shell_load_resource_window(rc, "dlg"), nullptr);
+    EXPECT_EQ(rc->pending_code, 3023u);
+    clear_pending();
+    drain();
+    unsetenv("QUENDAL_YMB_RESOURCES");
+}
+
+// The runner's own file: the status window the others open, and the named fonts.
+TEST_F(ResourceFile, TheRunnersFileHoldsTheStatusWindowAndTheNamedFonts)
+{
+    setenv("QUENDAL_YMB_RESOURCES", QUENDAL_TEST_HOME "/ym.res", 1);
+    ui_window *status = shell_load_resource_window(rc, "ymbwcd");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(title_of(status), "Report Status");
+    uiwnd(tk, status);
+    const std::string file = run_command("fc-match -f '%{file}' 'Liberation Sans'");
+    ASSERT_FALSE(file.empty());
+    const std::string italic = run_command("fc-match -f '%{file}' 'Liberation Sans:italic'");
+    struct Case {
+        const char *name;
+        int32_t power;
+        int32_t size;
+        const std::string &file;
+    };
+    const Case cases[] = {{"ymbf_dflt", 0, 1000, file}, {"ymbf_dflt", 1, 2000, file}, {"ymbf_dflt", -1, 500, file},
+                          {"ymbf_lp_name", 1, 1400, italic}, {"ymbf_pf_name", 2, 2800, italic}};
+    for (const Case &c : cases) {
+        ui_font *font = shell_lookup_resource_font(rc, c.name, c.power, nullptr);
+        ASSERT_NE(font, nullptr) << c.name;
+        ui_font_request got{};
+        got.mask = 0x4;
+        ASSERT_EQ(uifng(tk, font, &got), 0);
+        EXPECT_EQ(got.size, c.size) << c.name << " " << c.power;
+        uifnf(tk, &got);
+        EXPECT_EQ(std::string(uifnzFontFile(font)), c.file) << c.name;
+    }
+    EXPECT_EQ(shell_lookup_resource_font(rc, "ymbf_none", 0, nullptr), nullptr);
+    EXPECT_EQ(rc->pending_code, 3022u);
+    clear_pending();
+    drain();
+    unsetenv("QUENDAL_YMB_RESOURCES");
+}
+
+// With smaller only, the font found is never wider than the target.
+TEST_F(ResourceFile, TheClosestFontForASizeIsNeverWiderWhenAskedSo)
+{
+    ui_font_request ten{};
+    ten.mask = 0x2 | 0x4;
+    ten.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
+    ten.size = 1000;
+    ui_font *reference = uifnlk(tk, &ten);
+    ASSERT_NE(reference, nullptr);
+    ui_font_metrics m{};
+    m.mask = 0xFFFF;
+    ASSERT_EQ(uifngm(tk, reference, &m), 0);
+    const int32_t target[2] = {m.average_width, m.height};
+    ui_font *found = fe_lookup_font(rc, target, nullptr, 0, 1);
+    ASSERT_NE(found, nullptr);
+    ui_font_metrics f{};
+    f.mask = 0xFFFF;
+    ASSERT_EQ(uifngm(tk, found, &f), 0);
+    EXPECT_LE(f.average_width, target[0]);
+    EXPECT_EQ(f.average_width, target[0]) << "a font of that very size exists";
+}
+
+}  // namespace

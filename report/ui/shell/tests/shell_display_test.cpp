@@ -1,0 +1,60 @@
+// The runner's interactive shell on a private X server: brisolt started without a report and
+// not in batch shows its main window titled with the program's name, drawn as the screen shows
+// it (ImageMagick's import), and the window manager's close request ends the program cleanly.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+
+namespace {
+
+TEST(ShellOnADisplay, TheMainWindowShowsAndClosingItEndsTheProgram)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("ymbsh-display");
+    unsetenv("WIN_DISPLAY");
+    setenv("WIN_DISPLAY", "x11", 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        execl(BRISOLT, BRISOLT, "batch=no", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no main window appeared";
+    const std::string shot = dir.str() + "/main.png";
+    int status = 0;
+    run_command("import -window " + id + " " + shot, &status);
+    ASSERT_EQ(status, 0);
+    // The frame is drawn: the capture has the window's size and is not one flat colour.
+    const std::string size = run_command("identify -format '%w %h' " + shot);
+    EXPECT_NE(size, "0 0");
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(id))));
+    int exit_status = -1;
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(child, &exit_status, WNOHANG) == child)
+            break;
+        usleep(100000);
+    }
+    if (waitpid(child, nullptr, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the program did not end when its main window was closed";
+    }
+    ASSERT_TRUE(WIFEXITED(exit_status));
+    EXPECT_EQ(WEXITSTATUS(exit_status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// The runner's interactive shell: the shell record hung on the run context, its documents and
+// the window lists every window of the user interface is kept in, the window opener and the
+// dialog-item helpers, listener lists, drawing displays, named fonts, the object-tree table
+// and the text operations the windows take from the language-support runtime.
+//
+// Entry points by file:
+//   shell_main.cpp        shell_main, shell_busy_set, shell_busy_clear, shell_flush_message_list,
+//                         shell_language_setting
+//   window_lists.cpp      shell_set_current_document, shell_find_window_by_number,
+//                         shell_find_window, shell_find_object_window, shell_find_window_record,
+//                         shell_raise_window, shell_raise_object_window, shell_close_window,
+//                         shell_remove_window_record, shell_destroy_window, shell_refresh_titles,
+//                         shell_move_editor_window, shell_window_user_call, shell_window_event,
+//                         shell_interpreter_event, shell_window_close_event,
+//                         shell_document_create, shell_document_close
+//   window_opener.cpp     shell_load_resource_window, shell_load_resource_window_as,
+//                         shell_open_window, shell_window_title, fe_object_display_name
+//   dialog_items.cpp      item_find_by_number, item_number_of_view, item_select_tab_page,
+//                         item_field_select_all, dlg_track_item_changes, item_enable_button_group,
+//                         item_set_enabled, item_is_enabled, item_set_default,
+//                         item_view_set_event_proc
+//   listener_lists.cpp    shell_listeners_*, shell_listener_registry_create
+//   displays.cpp          disp_create, disp_destroy, disp_load_palette,
+//                         disp_default_geometry, disp_initial_geometry, disp_create_graphics_object,
+//                         pform_lp_name_font, pform_pf_name_font, disp_object_attr_set,
+//                         disp_graphics_message, disp_choose_zoom_font
+//   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
+//   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
+//   text_operations.cpp   shell_text_* (the language-support operations)
+//   resource_file.cpp     shell_open_resource_file (the runner's user-interface resource file)
+//
+// Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
+// 4 message number, 7 resource manager, 8 graphics status.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "kolvane.h"
+#include "run_context.h"
+
+struct ca_list;
+struct defhandle;
+struct disp_context;
+struct ui_font;
+struct rem_resource_file;
+struct vg_class;
+struct vg_object;
+
+struct shell_record;
+struct shell_document_record;
+struct shell_listener_list;
+struct shell_listener_registry;
+
+// ---- Records ------------------------------------------------------------------------
+
+// A window entered in one window list: the opener's kind number, the definition object it
+// shows (or null), the toolkit window, and the message number of its kind text (0: the window
+// keeps the title of its resource).
+struct shell_window_record {
+    int32_t kind;
+    defhandle *object;
+    ui_window *window;
+    int32_t title_message;
+};
+
+typedef void (*shell_close_fn)(run_context *rc, void *data);
+typedef void (*shell_user_call_fn)(run_context *rc, void *object, intptr_t a, intptr_t b, intptr_t c);
+// What executes a menu command, and what is told when a window of toolkit type 2 opens.
+typedef void (*shell_menu_command_fn)(run_context *rc, int32_t command, ui_window *window);
+typedef void (*shell_window_menu_fn)(run_context *rc, int32_t kind, ui_window *window);
+typedef int32_t (*shell_window_title_fn)(run_context *rc, shell_document_record *document,
+                                         shell_window_record *record, int32_t new_window);
+
+// The user data of every window the shell opens with an event callback.
+struct shell_window_event_record {
+    run_context *rc;
+    shell_document_record *document;
+    shell_close_fn close;
+    void *close_data;
+    shell_user_call_fn user_call;  // kind-4 windows only
+    void *user_object;
+    int32_t kind;
+};
+
+// One open module (a report) of the shell. Word numbers of the original record are noted.
+struct shell_document_record {
+    run_context *rc;                   // 1
+    defhandle *module;                 // 2
+    void *module_record;               // 3, locked for the document's lifetime
+    defhandle *parts[4];               // 4 to 7: layout, data model, parameter form, object lists
+    void *language_binding;            // 10
+    int32_t instance;                  // 12: 1 for the first copy of a module, 2 and up after
+    ca_list *windows;                  // 13: shell_window_record *
+    void *editor_words[3];             // 14 to 16
+    void *parameter_form;              // 17, while the runtime parameter form is open
+    void *view_state;                  // 18
+    struct disp_surface *palette;      // 19, shared by the document's displays
+    shell_listener_list *listeners;    // 20
+    void *editor_state[3];             // 21 to 23
+    int32_t skip_start;                // 24: opened only to be run
+    ca_list *previewers;               // 25: open previewers of the run
+    // The previewer title the layout record holds (run memory; null or empty: none).
+    char *previewer_title;
+    char *name;                        // module name (run memory)
+};
+
+// The shell record, zero-filled at start and owned by the run context (run_context::ui_shell)
+// for the lifetime of shell_main.
+struct shell_record {
+    ca_list *windows;                  // shell_window_record * of windows of no document
+    ca_list *documents;                // shell_document_record *, in opening order
+    shell_document_record *current;
+    void *printer;
+    void *file_dialog;
+    void *work_block;
+    void *menu_table;
+    int32_t started_with_report;
+    ui_window *active_window;
+    void *data_model_menus;
+    int32_t switch_deferred;
+    shell_document_record *pending_document;
+    int32_t help_kind_override;
+    shell_listener_list *listeners;    // designer type only
+    struct shell_tree_table *tree_table;  // designer type only
+    shell_menu_command_fn menu_command;
+    shell_window_menu_fn window_menu;
+    void (*document_start)(run_context *rc, shell_document_record *document);
+    void (*document_close)(run_context *rc, shell_document_record *document);
+    shell_window_title_fn window_title;
+    void *(*toolbar)(run_context *rc, int32_t kind);
+    uint32_t state_words[15];          // bit 0 of the ninth: busy
+    // The window-system screen resolution read at start.
+    int32_t screen_resolution[2];
+};
+
+// ---- Shell (shell_main.cpp) ----------------------------------------------------------
+
+// The interactive main: starts the toolkit and the libraries the windows need, opens the
+// main window, runs the event loop until the user quits and shuts down in reverse order.
+// Failures are left as the pending error and shown.
+void shell_main(run_context *rc);
+void shell_busy_set(run_context *rc);
+void shell_busy_clear(run_context *rc);
+void shell_flush_message_list(run_context *rc);
+// The language setting of a program type: USER_NLS_LANG for types 2 and 7, KESTOR_NLS_LANG
+// otherwise. 1 with the value in out (at most 255 characters), 0 when unset, -1 when the value
+// is longer than 255 characters (message 3024 reported; the toolkit then starts without a
+// language): a cut setting would start it in a language nobody asked for.
+int32_t shell_language_setting(run_context *rc, char out[256]);
+// The shell's answer to the formatter's warning: the message in an alert with OK and Cancel;
+// 99 when Cancel was chosen, else 0.
+int32_t shell_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text);
+// Installs the shell record (zero-filled, with its two lists) on the run context without
+// starting the window system; what shell_main and hosts that drive the toolkit themselves use.
+shell_record *shell_record_create(run_context *rc);
+void shell_record_destroy(run_context *rc);
+
+// ---- Documents and window lists (window_lists.cpp) -------------------------------------
+
+// A document for a module, appended to the document list; its instance number counts the
+// copies of the same module already open. Null with the error pending.
+shell_document_record *shell_document_create(run_context *rc, defhandle *module, const char *name);
+// Closes every window of the document (previewers, dialogs, editors), then removes and frees it.
+void shell_document_close(run_context *rc, shell_document_record *document);
+void shell_set_current_document(run_context *rc, shell_document_record *document);
+ui_window *shell_find_window_by_number(run_context *rc, int32_t kind);
+ui_window *shell_find_window(run_context *rc, int32_t kind, defhandle *object);
+shell_document_record *shell_find_object_window(run_context *rc, defhandle *object);
+shell_window_record *shell_find_window_record(run_context *rc, shell_document_record *document, ui_window *window);
+int32_t shell_raise_window(run_context *rc, int32_t kind);
+int32_t shell_raise_object_window(run_context *rc, defhandle *object, int32_t kind);
+void shell_close_window(run_context *rc, ui_window *window, shell_document_record *document, int32_t detach);
+void shell_remove_window_record(run_context *rc, ui_window *window, shell_document_record *document);
+void shell_destroy_window(run_context *rc, shell_document_record *document);
+void shell_refresh_titles(run_context *rc, shell_document_record *document);
+void shell_move_editor_window(run_context *rc, ui_window *window, shell_document_record *from,
+                              shell_document_record *to);
+void shell_window_user_call(run_context *rc, ui_window *window, intptr_t a, intptr_t b, intptr_t c);
+int shell_window_event(ut_context *toolkit, ui_event *event, void *data);
+int shell_interpreter_event(ut_context *toolkit, ui_event *event, void *data);
+int shell_window_close_event(ut_context *toolkit, ui_event *event, void *data);
+
+// ---- Resource windows and the opener (window_opener.cpp) -------------------------------
+
+// The runner's user-interface resource file ("ymbwcd.res" beside the message files, or
+// QUENDAL_YMB_RESOURCES); null with message 3023 pending.
+rem_resource_file *shell_open_resource_file(run_context *rc);
+ui_window *shell_load_resource_window(run_context *rc, const char *name);
+ui_window *shell_load_resource_window_as(run_context *rc, const char *name, const char *resource_file);
+int32_t shell_open_window(run_context *rc, ui_window *window, int32_t kind, shell_document_record *document,
+                          defhandle *object, int32_t title_message, shell_close_fn close, void *close_data,
+                          shell_user_call_fn user_call, void *user_object);
+int32_t shell_window_title(run_context *rc, shell_document_record *document, shell_window_record *record,
+                           int32_t new_window);
+// The document's module name, with " (n)" for its n-th copy (n >= 2); run memory, freed by the
+// caller with rmem_free; null when memory fails.
+char *fe_object_display_name(run_context *rc, shell_document_record *document);
+
+// ---- Dialog items (dialog_items.cpp) -----------------------------------------------------
+
+ui_view *item_find_by_number(run_context *rc, ui_view *root, int32_t number);
+int32_t item_number_of_view(run_context *rc, ui_view *view);
+void item_select_tab_page(run_context *rc, ui_view *tab_control, ui_view *view);
+void item_field_select_all(run_context *rc, ui_view *field);
+void dlg_track_item_changes(ut_context *toolkit, ui_view *dialog, ui_view *a, ui_view *b, ui_view *c);
+void item_enable_button_group(ut_context *toolkit, ui_view *a, ui_view *b, ui_view *c);
+void item_set_enabled(ut_context *toolkit, ui_view *view, int32_t enabled);
+int32_t item_is_enabled(ut_context *toolkit, ui_view *view);
+void item_set_default(ut_context *toolkit, ui_view *button, int32_t on);
+void item_view_set_event_proc(run_context *rc, ui_view *view, ui_event_callback callback, void *data);
+
+// ---- Listener lists (listener_lists.cpp) --------------------------------------------------
+
+// Layout 0 and 2 callbacks get (run, user data, event, argument); layout 1 also the fire's mask.
+typedef void (*shell_listener_fn)(run_context *rc, void *user_data, int32_t event, void *argument);
+typedef void (*shell_listener_mask_fn)(run_context *rc, void *user_data, int32_t event, void *argument,
+                                       uint32_t mask);
+shell_listener_list *shell_listeners_create(run_context *rc);
+shell_listener_registry *shell_listener_registry_create(run_context *rc);
+uint32_t shell_listeners_destroy(run_context *rc, shell_listener_list *list);
+uint32_t shell_listeners_add_c(run_context *rc, shell_listener_list *list, shell_listener_registry *registry,
+                               shell_listener_fn callback, void *user_data, int32_t event);
+uint32_t shell_listeners_add(run_context *rc, shell_listener_list *list, shell_listener_registry *registry,
+                             shell_listener_mask_fn callback, void *user_data, int32_t event, uint32_t mask);
+uint32_t shell_listeners_add_b(run_context *rc, shell_listener_list *list, shell_listener_registry *registry,
+                               shell_listener_fn callback, void *user_data, int32_t event);
+uint32_t shell_listeners_remove(run_context *rc, shell_listener_list *list, shell_listener_registry *registry);
+uint32_t shell_listeners_fire(run_context *rc, shell_listener_list *list, int32_t event, void *argument);
+uint32_t shell_listeners_fire_arg(run_context *rc, shell_listener_list *list, int32_t event, void *argument,
+                                  uint32_t mask);
+uint32_t shell_listeners_fire_b(run_context *rc, shell_listener_list *list, int32_t event, void *argument);
+
+// ---- Drawing displays (displays.cpp) ---------------------------------------------------
+
+// A display for one previewer, layout or parameter-form window or printer run: the graphics
+// context with the run's memory, the class table given, units of 8192 per inch, the default
+// font "ymbf_dflt" and the current document's palette. Null with the error pending.
+disp_context *disp_create(run_context *rc, ut_context *toolkit, ui_event_callback callback, void *callback_data,
+                          const void *mode_table, uint8_t mode_count, uint8_t second_mode_count,
+                          const void *command_table, uint8_t command_count, const vg_class *class_table,
+                          uint8_t class_count, ui_surface *surface);
+void disp_destroy(run_context *rc, disp_context *display);
+int32_t disp_load_palette(run_context *rc, disp_context *display);
+// Window geometry rules; attributes take position and size (mask 0x30).
+void disp_default_geometry(run_context *rc, ui_window_attrs *attrs);
+void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *object);
+vg_object *disp_create_graphics_object(run_context *rc, disp_context *display, uint32_t value1, uint32_t value2);
+ui_font *pform_lp_name_font(disp_context *display, void *ignored, int32_t power);
+ui_font *pform_pf_name_font(disp_context *display, void *ignored, int32_t power);
+void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed);
+void disp_graphics_message(uint32_t status, run_context *rc);
+// The font of a display window for a new zoom: with bit 0x100 in flags, force 0, and no font
+// yet or a changed size or scale, the closest font no wider than new size / new scale (drawing
+// units, both axes) on the window's screen becomes the display's default font and *font.
+void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *window, const int32_t old_size[2],
+                           const int32_t old_scale[2], int32_t graphic_type, const int32_t new_size[2],
+                           const int32_t new_scale[2], uint32_t flags, int32_t force, ui_font **font);
+
+// ---- Fonts (fonts.cpp) ---------------------------------------------------------------------
+
+ui_font *shell_lookup_resource_font(run_context *rc, const char *name, int32_t power, ui_surface *surface);
+ui_font *fe_lookup_font(run_context *rc, const int32_t target[2], ui_surface *surface, int32_t weighted,
+                        int32_t smaller_only);
+ui_font *fe_lookup_courier(run_context *rc, const int32_t target[2], ui_surface *surface, int32_t weighted,
+                           int32_t smaller_only, int32_t *best_dx, int32_t *best_dy);
+
+// ---- Object-tree table (object_tree_table.cpp) ----------------------------------------------
+
+struct shell_tree_node {
+    void *view;
+    defhandle *module;
+    uint8_t kind;
+    defhandle *object;
+    void *value;
+    shell_tree_node *next;
+};
+struct shell_tree_table {
+    shell_tree_node *buckets[23];
+};
+shell_tree_table *tree_table_create(run_context *rc);
+void tree_table_free(run_context *rc);
+// Kinds below 59: a new ca_list of every matching value (the caller destroys it); other kinds:
+// the value found, or null.
+void *tree_find_nodes(run_context *rc, void *view, defhandle *module, defhandle *object, int32_t kind);
+int32_t tree_table_bucket(run_context *rc, void *view, defhandle *module, defhandle *object, int32_t kind);
+
+// ---- Language-support operations (text_operations.cpp) --------------------------------------
+
+int32_t shell_text_compare(run_context *rc, const char *a, const char *b);
+int32_t shell_text_collate(run_context *rc, const char *a, const char *b);
+int32_t shell_text_name_compare(run_context *rc, const char *a, const char *b);
+// Copy and append into a destination of size bytes, always NUL-terminated.
+void shell_text_copy(run_context *rc, char *destination, size_t size, const char *source);
+void shell_text_append(run_context *rc, char *destination, size_t size, const char *text);
+void shell_text_upper(run_context *rc, char *destination, size_t size, const char *source);
+int32_t shell_text_characters(run_context *rc, const char *text, size_t length);
+int32_t shell_text_charset(run_context *rc);
