@@ -93,7 +93,9 @@ int32_t read_window(ut_context *ctx, W *a, ui_palette *palette, rem_node *obj, b
 {
     rem_node *attrs = obj ? remnfd(ctx, obj, "attrs") : nullptr;
     if (!attrs) return REM_BAD_WINDOW;
-    uint32_t m = 0, e = 0;
+    // The bits live in the record from the start, so that a failure frees what was read.
+    uint32_t &m = a->mask;
+    uint32_t &e = a->mask2;
     ui_palette *colours = uiwsdp(ctx);
     if (!root) {
         ui_palette *own = nullptr;
@@ -116,7 +118,10 @@ int32_t read_window(ut_context *ctx, W *a, ui_palette *palette, rem_node *obj, b
         int32_t length;
         if (remnlc(ctx, attrs, "leader", REM_NAME_MAX + 1, &length, leader) == 0) {
             leader[REM_NAME_MAX] = 0;
-            if (remuwfd(ctx, leader)) e |= 0x2;
+            if (ui_window *found = remuwfd(ctx, leader)) {
+                a->ignored[1] = found;
+                e |= 0x2;
+            }
         }
     }
     const bool named = remnfd(ctx, attrs, "iconname") != nullptr;
@@ -126,8 +131,9 @@ int32_t read_window(ut_context *ctx, W *a, ui_palette *palette, rem_node *obj, b
             REM_KEY("iconname", RK_TEXT, 0x10000, W, icon_title),
             REM_KEY("iconimage", RK_CSTR, 0x20000000, W, icon_name),
         };
-        if (rem_keys_read(ctx, attrs, icons, 2, a, &icon)) return REM_BAD_WINDOW;
+        const int32_t failed = rem_keys_read(ctx, attrs, icons, 2, a, &icon);
         if (icon) m |= 0x10000;
+        if (failed) return REM_BAD_WINDOW;
         if ((icon & 0x20000000) && !(icon & 0x10000)) a->icon_title = ui_string{};
     }
     if (rem_keys_read(ctx, attrs, window_middle, 4, a, &m)) return REM_BAD_WINDOW;
@@ -146,7 +152,6 @@ int32_t read_window(ut_context *ctx, W *a, ui_palette *palette, rem_node *obj, b
         if (rem_keys_read(ctx, attrs, window_pattern, 1, a, &m)) return REM_BAD_WINDOW;
     }
     if (remnfd(ctx, attrs, "menu")) {
-        a->mask = m;
         if (remuml(ctx, &a->menu_description, attrs, "menu") != 0) return REM_BAD_WINDOW;
         m |= 0x400000;
     }
@@ -154,17 +159,12 @@ int32_t read_window(ut_context *ctx, W *a, ui_palette *palette, rem_node *obj, b
         const area_row &row = areas[i];
         if (!area_allowed(*a, row, m, e)) continue;
         bool read = false;
-        a->mask = m;
         if (int32_t r = rem_area_read(ctx, colours, &(a->*row.request), obj, row.class_key, row.node_key,
                                       REM_BAD_WINDOW, &read))
             return r;
         if (read) (row.extended ? e : m) |= row.bit;
     }
-    if (e) {
-        m |= 0x80000000u;
-        a->mask2 = e;
-    }
-    a->mask = m;
+    if (e) m |= 0x80000000u;
     return 0;
 }
 
@@ -271,7 +271,10 @@ int32_t remuwla(ut_context *ctx, ui_window_attrs *a, ui_palette *palette, rem_no
     a->mask = 0;
     a->mask2 = 0;
     int32_t r = read_window(ctx, a, palette, remnfd(ctx, start, path), false);
-    if (r) remuwfr(ctx, a);
+    if (r) {
+        if (a->mask2) a->mask |= 0x80000000u;
+        remuwfr(ctx, a);
+    }
     return r;
 }
 
@@ -312,7 +315,11 @@ int32_t remuwld(ut_context *ctx, ui_window **window, ui_palette *palette, rem_no
         ui->design_current = -1;
         return r;
     }
-    ui_window *w = uiwnc(ctx, &a);
+    // The toolkit keeps a part's creation data as the view's own instance, so our class
+    // records stay ours: the parts are made from their class and generic attributes.
+    ui_window_attrs create = a;
+    for (const area_row &row : areas) (create.*row.request).class_data = nullptr;
+    ui_window *w = uiwnc(ctx, &create);
     if (!w) {
         remuwfr(ctx, &a);
         ui->design_current = -1;
@@ -391,7 +398,10 @@ int32_t remuwzReadRoot(ut_context *ctx, ui_window_attrs *a, rem_node *start, con
     a->mask = 0;
     a->mask2 = 0;
     int32_t r = read_window(ctx, a, nullptr, remnfd(ctx, start, path), true);
-    if (r) remuwfr(ctx, a);
+    if (r) {
+        if (a->mask2) a->mask |= 0x80000000u;
+        remuwfr(ctx, a);
+    }
     return r;
 }
 
