@@ -22,8 +22,8 @@ using reduce_fn = void (*)(ut_context *, void *);
 using create_fn = ui_view *(*)(ut_context *, ui_view *, const ui_view_attrs *, const void *);
 // Extra keys beside the table: written after it, read after it.
 using save_extra_fn = int32_t (*)(ut_context *, const family &, const void *record, rem_node *obj, rem_node *attrs);
-using load_extra_fn = int32_t (*)(ut_context *, const family &, void *record, uint32_t *mask, rem_node *obj,
-                                  rem_node *attrs);
+using load_extra_fn = int32_t (*)(ut_context *, const family &, ui_palette *palette, void *record, uint32_t *mask,
+                                  rem_node *obj, rem_node *attrs);
 // After creation, for keys that only a live view takes.
 using live_fn = int32_t (*)(ut_context *, const family &, ui_view *view, ui_view *parent, rem_node *obj);
 
@@ -63,7 +63,8 @@ int32_t save_attrs(ut_context *ctx, const family &f, const void *record, rem_nod
     return f.save_extra ? f.save_extra(ctx, f, record, obj, attrs) : 0;
 }
 
-int32_t load_attrs(ut_context *ctx, const family &f, void *record, rem_node *start, const char *path)
+int32_t load_attrs(ut_context *ctx, const family &f, ui_palette *palette, void *record, rem_node *start,
+                   const char *path)
 {
     rem_node *obj = remnfd(ctx, start, path);
     if (!obj) return f.code;
@@ -72,7 +73,7 @@ int32_t load_attrs(ut_context *ctx, const family &f, void *record, rem_node *sta
     if (!attrs) return 0;
     uint32_t mask = 0;
     int32_t r = rem_keys_read(ctx, attrs, f.keys, f.key_count, record, &mask);
-    if (r == 0 && f.load_extra) r = f.load_extra(ctx, f, record, &mask, obj, attrs);
+    if (r == 0 && f.load_extra) r = f.load_extra(ctx, f, palette, record, &mask, obj, attrs);
     mask_of(record) = mask;
     if (r) {
         if (f.loaded_free) f.loaded_free(ctx, record);
@@ -104,7 +105,7 @@ int32_t load_view(ut_context *ctx, const family &f, ui_view **view, ui_view *par
     rem_generic_attrs generic{};
     if (int32_t r = remugla(ctx, palette, &generic, start, path)) return r;
     record_buffer buf;
-    if (int32_t r = load_attrs(ctx, f, buf.bytes, start, path)) {
+    if (int32_t r = load_attrs(ctx, f, palette, buf.bytes, start, path)) {
         remugfr(ctx, &generic.view);
         return r;
     }
@@ -116,6 +117,17 @@ int32_t load_view(ut_context *ctx, const family &f, ui_view **view, ui_view *par
         return f.code;
     }
     if (generic.mapped == 1) uivwmp(ctx, *view);
+    // A class that sizes itself by its character width (labels, text edits) was saved with
+    // the size it had: that size is given back over the one its width in characters gives.
+    if (generic.view.mask & (0x8 | 0x10)) {
+        ui_view_attrs size{};
+        size.mask = generic.view.mask & (0x8 | 0x10);
+        size.inner_width = generic.view.inner_width;
+        size.inner_height = generic.view.inner_height;
+        size.width = generic.view.width;
+        size.height = generic.view.height;
+        uivws(ctx, *view, &size);
+    }
     if (f.live)
         if (int32_t r = f.live(ctx, f, *view, parent, remnfd(ctx, start, path))) {
             uivwd(ctx, *view);
@@ -127,7 +139,7 @@ int32_t load_view(ut_context *ctx, const family &f, ui_view **view, ui_view *par
 
 // ---- departures of the classes ----------------------------------------------------------------
 
-int32_t checkbox_value(ut_context *ctx, const family &, void *record, uint32_t *mask, rem_node *, rem_node *attrs)
+int32_t checkbox_value(ut_context *ctx, const family &, ui_palette *, void *record, uint32_t *mask, rem_node *, rem_node *attrs)
 {
     auto *r = static_cast<ui_checkbox_attrs *>(record);
     if (*mask & 0x2) return 0;
@@ -197,12 +209,12 @@ int32_t scrollbox_write(ut_context *ctx, const family &f, const void *record, re
     return status ? f.code : 0;
 }
 
-int32_t scrollbox_read(ut_context *ctx, const family &f, void *record, uint32_t *mask, rem_node *obj, rem_node *)
+int32_t scrollbox_read(ut_context *ctx, const family &f, ui_palette *palette, void *record, uint32_t *mask, rem_node *obj, rem_node *)
 {
     auto *r = static_cast<ui_scrollbox_attrs *>(record);
     ui_view_class_request area{};
     bool read = false;
-    if (int32_t status = rem_area_read(ctx, nullptr, &area, obj, "contentclass", "content", f.code, &read))
+    if (int32_t status = rem_area_read(ctx, palette, &area, obj, "contentclass", "content", f.code, &read))
         return status;
     if (read) {
         r->contentclass = area.view_class;
@@ -247,14 +259,14 @@ template <class T> void selection_check(T *r, uint32_t *mask)
 
 // The cursor position is applied once the control exists (cursor_live): its bit stays clear
 // so that creation does not take it.
-int32_t field_read(ut_context *, const family &, void *record, uint32_t *mask, rem_node *, rem_node *)
+int32_t field_read(ut_context *, const family &, ui_palette *, void *record, uint32_t *mask, rem_node *, rem_node *)
 {
     selection_check(static_cast<ui_field_attrs *>(record), mask);
     *mask &= ~0x4u;
     return 0;
 }
 
-int32_t tedit_read(ut_context *, const family &, void *record, uint32_t *mask, rem_node *, rem_node *)
+int32_t tedit_read(ut_context *, const family &, ui_palette *, void *record, uint32_t *mask, rem_node *, rem_node *)
 {
     selection_check(static_cast<ui_tedit_attrs *>(record), mask);
     *mask &= ~0x4u;
@@ -295,7 +307,7 @@ int32_t poplist_write(ut_context *ctx, const family &f, const void *record, rem_
     return rem_keys_write(ctx, attrs, rest, 4, record, r->mask) ? f.code : 0;
 }
 
-int32_t poplist_read(ut_context *ctx, const family &, void *record, uint32_t *mask, rem_node *, rem_node *attrs)
+int32_t poplist_read(ut_context *ctx, const family &, ui_palette *, void *record, uint32_t *mask, rem_node *, rem_node *attrs)
 {
     auto *r = static_cast<ui_poplist_attrs *>(record);
     bool read = false;
@@ -308,7 +320,17 @@ int32_t poplist_read(ut_context *ctx, const family &, void *record, uint32_t *ma
         REM_KEY("editable", RK_BOOL, 0x8, P, editable),
         REM_KEY("useritem", RK_TEXT, 0x10, P, useritem),
     };
-    return rem_keys_read(ctx, attrs, rest, 4, record, mask);
+    const int32_t status = rem_keys_read(ctx, attrs, rest, 4, record, mask);
+    // The toolkit takes the edit bits only with the edit style; a drop-down list reports them
+    // all the same, so a saved one carries them.
+    if (!((*mask & 0x4) && r->style == 1)) {
+        if (*mask & 0x10) {
+            remcfr(ctx, r->useritem.text);
+            r->useritem = ui_string{};
+        }
+        *mask &= ~0x18u;
+    }
+    return status;
 }
 
 void poplist_free(ut_context *ctx, void *record)
@@ -337,7 +359,7 @@ int32_t tlist_write(ut_context *ctx, const family &f, const void *record, rem_no
     return 0;
 }
 
-int32_t tlist_read(ut_context *ctx, const family &, void *record, uint32_t *mask, rem_node *, rem_node *attrs)
+int32_t tlist_read(ut_context *ctx, const family &, ui_palette *, void *record, uint32_t *mask, rem_node *, rem_node *attrs)
 {
     auto *r = static_cast<ui_tlist_attrs *>(record);
     uint16_t style;
@@ -385,7 +407,7 @@ int32_t toolbar_write(ut_context *ctx, const family &, const void *record, rem_n
     return 0;
 }
 
-int32_t toolbar_read(ut_context *ctx, const family &, void *record, uint32_t *mask, rem_node *, rem_node *attrs)
+int32_t toolbar_read(ut_context *ctx, const family &, ui_palette *, void *record, uint32_t *mask, rem_node *, rem_node *attrs)
 {
     auto *r = static_cast<ui_toolbar_attrs *>(record);
     if (remnfd(ctx, attrs, "menu") && remuml(ctx, &r->menu, attrs, "menu") == 0) *mask |= 0x1;
@@ -514,9 +536,19 @@ const family drawn_family{"drawn", REM_BAD_DRAWN, 0x13, REM_TABLE(drawn_keys), s
 const family scrollbar_family{"scrollbar", REM_BAD_SCROLLBAR, 0xFF, REM_TABLE(scrollbar_keys), sizeof(SB),
                               REM_FAMILY_CALLS(SB, uisbu, uisbg, uisbf, uisbc), scrollee_write, nullptr,
                               scrollee_live, nullptr};
+// The box makes its own content, which follows its bars; the view-level load of "content"
+// then gives that content its name, children and event pair. (A content made from the
+// description would take the class record as its instance and would not follow the bars.)
+ui_view *scrollbox_create(ut_context *ctx, ui_view *parent, const ui_view_attrs *generic, const ui_scrollbox_attrs *r)
+{
+    ui_scrollbox_attrs copy = *r;
+    copy.mask &= ~0x8u;
+    return uisxc(ctx, parent, generic, &copy);
+}
+
 const family scrollbox_family{"scrollbox", REM_BAD_SCROLLBOX, 0x37, REM_TABLE(scrollbox_keys), sizeof(SX),
-                              REM_FAMILY_CALLS(SX, uisxu, uisxg, uisxf, uisxc), scrollbox_write, scrollbox_read,
-                              scrollbox_live, remuzfr};
+                              REM_FAMILY_CALLS(SX, uisxu, uisxg, uisxf, scrollbox_create), scrollbox_write,
+                              scrollbox_read, scrollbox_live, remuzfr};
 const family field_family{"field", REM_BAD_FIELD, 0x1FFF, REM_TABLE(field_keys), sizeof(FI),
                           REM_FAMILY_CALLS(FI, uifiu, uifig, uifif, uific), nullptr, field_read,
                           cursor_live, remuffr};
@@ -683,9 +715,9 @@ void rem_area_free(ut_context *ctx, ui_view_class_request *area)
     {                                                                                                          \
         return load_view(ctx, fam, view, parent, start, path);                                                 \
     }                                                                                                          \
-    int32_t la(ut_context *ctx, ui_palette *, void *record, rem_node *start, const char *path)                 \
+    int32_t la(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path)          \
     {                                                                                                          \
-        return load_attrs(ctx, fam, record, start, path);                                                      \
+        return load_attrs(ctx, fam, palette, record, start, path);                                             \
     }
 
 extern "C" {
@@ -723,9 +755,9 @@ int32_t remuzlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *star
 {
     return load_view(ctx, scrollbox_family, view, parent, start, path);
 }
-int32_t remuzla(ut_context *ctx, ui_palette *, void *record, rem_node *start, const char *path)
+int32_t remuzla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path)
 {
-    return load_attrs(ctx, scrollbox_family, record, start, path);
+    return load_attrs(ctx, scrollbox_family, palette, record, start, path);
 }
 
 int32_t remuqsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path)
@@ -745,7 +777,7 @@ int32_t remuqlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *star
     rem_generic_attrs generic{};
     if (int32_t r = remugla(ctx, palette, &generic, start, path)) return r;
     ui_toolbar_attrs record{};
-    if (int32_t r = load_attrs(ctx, toolbar_family, &record, start, path)) {
+    if (int32_t r = load_attrs(ctx, toolbar_family, palette, &record, start, path)) {
         remugfr(ctx, &generic.view);
         return r;
     }
@@ -756,9 +788,9 @@ int32_t remuqlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *star
     if (generic.mapped) uivwmp(ctx, *view);
     return 0;
 }
-int32_t remuqla(ut_context *ctx, ui_palette *, void *record, rem_node *start, const char *path)
+int32_t remuqla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path)
 {
-    return load_attrs(ctx, toolbar_family, record, start, path);
+    return load_attrs(ctx, toolbar_family, palette, record, start, path);
 }
 
 void remubfr(ut_context *ctx, void *record) { free_texts<PB>(ctx, record, {{0x1, &PB::label}}); }

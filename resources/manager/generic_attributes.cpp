@@ -105,7 +105,8 @@ rem_node *geometry_write(ut_context *ctx, rem_node *node, const char *key, int16
     const int32_t unit = ui ? ui->units.unit : 0;
     int32_t stored = value;
     to_stored(ctx, value, unit, axis, &stored);
-    const uint32_t words[2] = {uint32_t(unit & 0xFF) << 24 | uint32_t(axis & 0xFF) << 16, uint32_t(stored)};
+    // The long value's first word holds the unit code in its low byte and the axis above it.
+    const uint32_t words[2] = {uint32_t(unit & 0xFF) | uint32_t(axis & 0xFF) << 8, uint32_t(stored)};
     return remnsl(ctx, node, key, words);
 }
 
@@ -277,8 +278,8 @@ int32_t remgngd(ut_context *ctx, rem_node *node, const char *key, int16_t *value
 {
     uint32_t words[2];
     if (int32_t r = remngl(ctx, node, key, words)) return r;
-    const int32_t unit = int32_t(words[0] >> 24);
-    const int32_t axis = int32_t((words[0] >> 16) & 0xFF);
+    const int32_t unit = int32_t(words[0] & 0xFF);
+    const int32_t axis = int32_t((words[0] >> 8) & 0xFF);
     if (axis > 1) return REM_BAD_UNIT;
     int16_t pixels;
     int32_t r = axis ? remuktv(ctx, int32_t(words[1]), unit, &pixels) : remukth(ctx, int32_t(words[1]), unit, &pixels);

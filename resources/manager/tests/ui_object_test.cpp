@@ -87,6 +87,7 @@ protected:
         start(name_mode, save_private, design);
     }
     ui_view *content() { return uiwngc(ctx, window); }
+    int32_t top_error() { return uterde(ctx) > 0 ? utergcd(ctx) : 0; }
     ui_view *drawn(ui_view *parent, int16_t x = 10, int16_t y = 10, int16_t w = 40, int16_t h = 20)
     {
         ui_view_attrs a{};
@@ -263,7 +264,7 @@ TEST_F(UiObjects, LoaderRulesForMissingAndOlderKeys)
          0x80000000u, 0x1, 1},
         {"unit 7 pair",
          [](ut_context *c, rem_node *g) {
-             const uint32_t h[2] = {7u << 24, 5}, w[2] = {7u << 24 | 1u << 16, 5};
+             const uint32_t h[2] = {7, 5}, w[2] = {7 | 1u << 8, 5};
              remnsl(c, g, "x", h);
              remnsl(c, g, "y", w);
          },
@@ -387,7 +388,7 @@ TEST_F(UiObjects, GeometryUnitsConvertAndTheLastUnitReadIsTheNextWritten)
         }
 
     remukss(ctx, 0);
-    const uint32_t three[2] = {3u << 24, 16};
+    const uint32_t three[2] = {3, 16};
     rem_node *g = remnct(ctx, root, "g");
     remnsl(ctx, g, "w", three);
     int16_t value;
@@ -398,7 +399,7 @@ TEST_F(UiObjects, GeometryUnitsConvertAndTheLastUnitReadIsTheNextWritten)
     remgnsh(ctx, g, "next", value);
     uint32_t words[2];
     ASSERT_EQ(remngl(ctx, g, "next", words), 0);
-    EXPECT_EQ(words[0] >> 24, 3u);
+    EXPECT_EQ(words[0] & 0xFF, 3u);
     EXPECT_EQ(int32_t(words[1]), 16);
 }
 
@@ -605,6 +606,44 @@ TEST_F(UiObjects, AFailedWindowLoadFreesWhatItMade)
         EXPECT_EQ(memory.live, before) << "refusing allocation " << n << " status " << r;
         ASSERT_LT(n, calls + 50);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A scroll box keeps its content as a view tree of its own, loaded into the content the box
+// makes.
+TEST_F(UiObjects, ScrollBoxLoadsWithItsContent)
+{
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10 | 0x1000;
+    a.x = 120;
+    a.y = 10;
+    a.width = 180;
+    a.height = 120;
+    a.enabled = 1;
+    ui_scrollbox_attrs sx{};
+    sx.mask = 0x1 | 0x2 | 0x4;
+    sx.vsatype = sx.hsatype = 2;
+    sx.contentwd = sx.contentht = 300;
+    ui_view *box = uisxc(ctx, content(), &a, &sx);
+    ASSERT_NE(box, nullptr);
+    remuvsn(ctx, drawn(uisxgc(ctx, box)), "inside");
+    ASSERT_EQ(remuvsv(ctx, box, root, "box"), 0);
+    // Through a resource file, as a program meets it.
+    TemporaryFolder folder("ui-box");
+    const std::string path = folder.file("box.res");
+    rem_file_request q{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+    rem_resource_file *file = remfcr(ctx, &q);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(remrcr(ctx, file, "box", "view"), 0);
+    ASSERT_EQ(remrsc(ctx, file, "box", "view", root, "box"), 0);
+    ASSERT_EQ(remrgc(ctx, file, "box", "view", root, "back"), 0);
+    remfcl(ctx, file);
+    ui_view *loaded = nullptr;
+    ASSERT_EQ(remuvld(ctx, &loaded, content(), root, "back"), 0) << top_error();
+    EXPECT_NE(remuvf(ctx, uisxgc(ctx, loaded), "inside"), nullptr);
 }
 
 }  // namespace
