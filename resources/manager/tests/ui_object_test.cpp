@@ -647,3 +647,41 @@ TEST_F(UiObjects, ScrollBoxLoadsWithItsContent)
 }
 
 }  // namespace
+
+namespace {
+
+// A tree without "designlayout" loaded into a right-to-left view: with setting 2 each child
+// comes at W - width - x; with setting 1 the tree is left as it was designed.
+TEST_F(UiObjects, TreesAreMirroredIntoRightToLeftViews)
+{
+    for (int32_t setting : {2, 1}) {
+        setenv("WIN_USER_LANGUAGE", "1", 1);
+        restart(0, 0, setting);
+        unsetenv("WIN_USER_LANGUAGE");
+        ui_view_attrs a{};
+        a.mask = 0x4 | 0x10 | 0x80000000u;
+        a.width = 200;
+        a.height = 100;
+        a.mask2 = 0x2;
+        a.reading_order = 2;
+        ui_drawn_attrs d{};
+        ui_view *parent = uidnc(ctx, content(), &a, &d);
+        ASSERT_NE(parent, nullptr);
+        drawn(parent, 10, 5, 40, 20);
+        drawn(parent, 100, 5, 30, 20);
+        ASSERT_EQ(remuvsv(ctx, parent, root, "tree"), 0);
+        ui_view *loaded = nullptr;
+        ASSERT_EQ(remuvld(ctx, &loaded, content(), root, "tree"), 0);
+        std::vector<int> xs;
+        for (ui_view *c = uivwgz(ctx, loaded); c; c = uivwga(ctx, c)) {
+            ui_view_attrs g{};
+            g.mask = 0x4;
+            uivwg(ctx, c, &g);
+            xs.push_back(g.x);
+        }
+        EXPECT_EQ(xs, setting == 2 ? std::vector<int>({150, 70}) : std::vector<int>({10, 100})) << "setting "
+                                                                                              << setting;
+    }
+}
+
+}  // namespace
