@@ -179,6 +179,22 @@ int main(int argc, char **argv)
     rem_file_request q{0x03, path.c_str(), 0, nullptr, nullptr, 0};
     g_file = remfop(g_ctx, &q);
     g_gtk = gtk_description();
+    {
+        // The resource holds what it should: one load gives the 500 views.
+        rem_node *root = remncr(g_ctx);
+        ui_window *window = nullptr;
+        int views = 0;
+        if (remrgc(g_ctx, g_file, "main", "window", root, "w") == 0 && remuwld(g_ctx, &window, nullptr, root, "w") == 0)
+            for (ui_view *v = uivwgz(g_ctx, uiwngc(g_ctx, window)); v; v = uivwga(g_ctx, v)) ++views;
+        if (views != kButtons + kLists) {
+            std::fprintf(stderr, "bench_uiload: the resource gives %d views\n", views);
+            return 1;
+        }
+        remuwdp(g_ctx, window);
+        uiwnd(g_ctx, window);
+        pump();
+        remndy(g_ctx, root, "");
+    }
     RatioReporter::initialise(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -187,11 +203,9 @@ int main(int argc, char **argv)
     std::remove(path.c_str());
     std::string command = std::string("rm -rf ") + folder;
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "bench_uiload: %s stays\n", folder);
-    remusd(g_ctx);
-    remsd(g_ctx);
-    uiwssh(g_ctx);
-    uiapsh(g_ctx);
-    utcnd(g_ctx);
     stop_test_display(server);
-    return 0;
+    // GTK's text layout keeps fontconfig's caches to the end; the toolkit's shut-down would
+    // finalise fontconfig under it, so the process ends here.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
