@@ -685,3 +685,41 @@ TEST_F(UiObjects, TreesAreMirroredIntoRightToLeftViews)
 }
 
 }  // namespace
+
+namespace {
+
+// A scroll bar waits for its target until a view of that name is loaded; a bar that is
+// forgotten and destroyed first is no longer waiting, so the later load touches nothing freed.
+TEST_F(UiObjects, WaitingScrollBarsGetTheirTargetOrAreForgotten)
+{
+    for (bool forget : {false, true}) {
+        ui_view_attrs a{};
+        a.mask = 0x4 | 0x10;
+        a.width = 16;
+        a.height = 80;
+        ui_scrollbar_attrs s{};
+        s.mask = 0x4;
+        s.maximum = 10;
+        ui_view *bar = uisbc(ctx, content(), &a, &s);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(remuszDefer(ctx, bar, "later"), 0);
+        if (forget) {
+            remuvdp(ctx, bar);
+            uivwd(ctx, bar);
+            while (uiezDispatchFirst(ctx, UIEQ_DESTROY)) {
+            }
+        }
+        view_node("target", "drawn");
+        remnsc(ctx, root, "target.name", "later");
+        ui_view *target = nullptr;
+        ASSERT_EQ(remuvld(ctx, &target, content(), root, "target"), 0);
+        if (!forget) {
+            ui_scrollbar_attrs got{};
+            got.mask = 0x80;
+            ASSERT_EQ(uisbg(ctx, bar, &got), 0);
+            EXPECT_EQ(got.scrollee, target);
+        }
+    }
+}
+
+}  // namespace
