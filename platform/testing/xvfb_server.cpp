@@ -13,7 +13,7 @@
 
 namespace {
 
-void start(TestDisplay &out, int depth)
+void start(TestDisplay &out, int depth, int dpi)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -31,7 +31,12 @@ void start(TestDisplay &out, int depth)
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(), (char *)nullptr);
+        const std::string resolution = std::to_string(dpi);
+        if (dpi > 0)
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(), "-dpi",
+                   resolution.c_str(), (char *)nullptr);
+        else
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(), (char *)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -65,10 +70,10 @@ void start(TestDisplay &out, int depth)
 
 }  // namespace
 
-TestDisplay start_test_display(int depth)
+TestDisplay start_test_display(int depth, int dpi)
 {
     TestDisplay display;
-    start(display, depth);
+    start(display, depth, dpi);
     return display;
 }
 

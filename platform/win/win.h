@@ -387,6 +387,7 @@ enum {
     WIN_METRIC_DOUBLE_CLICK_WIDTH = 36,    // the box around a first click that a second one
     WIN_METRIC_DOUBLE_CLICK_HEIGHT = 37,   // must land in to make a double click
     WIN_METRIC_DOUBLE_CLICK_TIME = 1003,   // and the milliseconds it must come within
+    WIN_METRIC_SCREEN_DPI = 1004,          // pixels per inch of the screen (96 headless)
     WIN_METRIC_KEYBOARD_TYPE = 1000,
     WIN_METRIC_FUNCTION_KEYS = 1001,
     WIN_METRIC_VERSION = 1002,   // major * 256 + minor

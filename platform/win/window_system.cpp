@@ -1775,16 +1775,19 @@ void win_work_area(int *left, int *top, int *right, int *bottom)
 int win_system_metric(int index)
 {
     // A program sizes its first window by the screen: asking for it chooses the display.
-    if ((index == WIN_METRIC_SCREEN_WIDTH || index == WIN_METRIC_SCREEN_HEIGHT) && choose_display() && display()) {
+    if ((index == WIN_METRIC_SCREEN_WIDTH || index == WIN_METRIC_SCREEN_HEIGHT || index == WIN_METRIC_SCREEN_DPI) &&
+        choose_display() && display()) {
         int width, height, depth, dpi;
         display()->screen(&width, &height, &depth, &dpi);
-        return index == WIN_METRIC_SCREEN_WIDTH ? width : height;
+        return index == WIN_METRIC_SCREEN_WIDTH ? width : index == WIN_METRIC_SCREEN_HEIGHT ? height : dpi;
     }
     switch (index) {
     case WIN_METRIC_SCREEN_WIDTH:
         return 1024;
     case WIN_METRIC_SCREEN_HEIGHT:
         return 768;
+    case WIN_METRIC_SCREEN_DPI:
+        return 96;
     case WIN_METRIC_VSCROLL_WIDTH:
     case WIN_METRIC_HSCROLL_HEIGHT:
         return 16;

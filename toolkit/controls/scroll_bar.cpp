@@ -352,7 +352,9 @@ ui_view *uisbc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
 
 int uisbs(ut_context *context, ui_view *view, const ui_scrollbar_attrs *attrs)
 {
-    if (!view || !attrs)
+    // A bar whose destruction has begun has given its data back: its scrollee, going in the
+    // same tree, may still try to detach it.
+    if (!view || !attrs || !view->instance)
         return 17;
     if (attrs->mask & (0x8 | 0x10))
         return 4;

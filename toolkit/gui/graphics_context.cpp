@@ -732,7 +732,7 @@ int uizdzSurfaceQuery(ut_context *, ui_surface *surface, ui_surface_info *info)
         info->height = surface ? surface->height : int32_t(win_system_metric(WIN_METRIC_SCREEN_HEIGHT));
     }
     if (info->mask & 0x40)
-        info->x_resolution = info->y_resolution = 96;
+        info->x_resolution = info->y_resolution = win_system_metric(WIN_METRIC_SCREEN_DPI);
     gui::device_depth(info, win_display_depth());
     return 0;
 }

@@ -1124,8 +1124,9 @@ void display_screen(int *width, int *height, int *depth, int *dpi)
     *width = g.screen->width_in_pixels;
     *height = g.screen->height_in_pixels;
     *depth = g.screen->root_depth;
-    *dpi = g.screen->width_in_millimeters ? int(g.screen->width_in_pixels * 254 / (g.screen->width_in_millimeters * 10))
-                                          : 96;
+    // Rounded: the server keeps the width in whole millimetres, so truncation would turn 120 into 119.
+    const int mm = g.screen->width_in_millimeters;
+    *dpi = mm ? int((g.screen->width_in_pixels * 254 + mm * 5) / (mm * 10)) : 96;
 }
 
 void display_sync(void)
