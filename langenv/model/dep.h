@@ -147,6 +147,13 @@ enum : uint32_t {
     DEPPU_ERR_BASE_ONLY = 0x191EFA05u,   // a field of the base unit asked of an open copy
     DEPPU_ERR_HAS_COPY = 0x191EFA06u,    // the unit has an open copy of its own
     DEPPU_ASK_APPLY_CLASH = 0x191EFA02u, // confirmation: apply a copy whose name clashes (name)
+    DEPFR_TEXT_LINE = 0x191E5881u,       // message: a frame (unit name; depth, line)
+    DEPFR_TEXT_NO_LINE = 0x191E5882u,    // message: a frame without a line (unit name; depth)
+    DEPFR_TEXT_UNNAMED = 0x191E5883u,    // message: the name of a frame's unnamed unit
+    DEPLV_ERR_NO_UNIT = 0x191EBA82u,     // the debugger's frame runs no program unit
+    DEPLV_ERR_NO_TREE = 0x191EBA83u,     // the frame's unit has code without a syntax tree
+    DEPLV_ERR_TREE = 0x191EBA8Du,        // a syntax tree that cannot be walked (damaged image)
+    DEPLV_ERR_VALUE = 0x191EBA8Eu,       // a variable's value lies outside the run's memory
     DEPXC_ERR_NO_STACK = 0x191F7106u,
     DEPXC_ERR_LEVEL = 0x191F7107u,
     DEPXC_ERR_PRIVATE = 0x191F7112u,
@@ -400,8 +407,15 @@ typedef struct depfr_request {
     int32_t depth;         // 0x08 caller links to the outermost frame
     uint32_t value;        // 0x10 the frame's argument vector (machine address)
     void *callee;          // 0x20 the frame it called (null for the top frame)
+    int32_t locals;        // 0x40 the parameters and variables visible at its line
 } depfr_request;
 uint32_t depfrget(ca_context *context, dep_execution *exec, void *frame, depfr_request *request);
+// Prints the frame as one line of a stack trace through the session's interpreter ("#depth
+// name, line n"; a frame without a line leaves the line out) and, with `outward`, each of its
+// callers after it.
+uint32_t depfrprint(ca_context *context, dep_execution *exec, void *frame, int32_t outward);
+// The count of depfrget 0x40 (any failure gives the count reached so far).
+uint32_t depfrlocals(ca_context *context, dep_execution *exec, void *frame, int32_t *count);
 // The session's stack scope: the one frame, counted across the session's suspended execution
 // contexts (each giving its top frame's depth + 1 frames, oldest context first), that a
 // debugger looks at; index -2 means the most recent frame.
@@ -1676,3 +1690,47 @@ char *depcxowner(ca_context *context, ca_element *store);
 uint32_t depcxssave(dep_session *session, depcx_request *request, ca_element *store);
 uint32_t depcxsrestore(dep_session *session, depcx_request *request, ca_element *store);
 uint32_t depcxsdelete(ca_context *context, ca_element *store);
+
+// ---- Local variables of stopped units (local_variables.cpp)
+
+// A parameter, variable or loop index visible at a line, as the walk reports it. Type codes:
+// 0 integer or boolean, 2 DATE, 3 NUMBER, 4 CHAR, 5 record; modes as DEP_MODE_*; the offset
+// in words from the frame (a variable's) or the argument vector (a parameter's); a record's
+// components follow it, each with its place in the record and the record it belongs to.
+typedef struct deplv_variable deplv_variable;
+struct deplv_variable {
+    const char *name;
+    int32_t type;
+    int32_t parameter;
+    int32_t mode;
+    int32_t offset;
+    int32_t components;
+    int32_t index;
+    deplv_variable *record;
+    int32_t stop;           // a visitor sets it to end the walk
+    uint32_t type_node;     // the resolved type (sizes)
+};
+typedef uint32_t (*deplv_visitor_fn)(ca_context *, dep_session *, deplv_variable *, void *data);
+// Reports what is visible at the line of the unit whose tree `unit` is: direction 1 from the
+// innermost scope outwards (loop index, block variables, parameters), 0 the reverse. What is
+// declared on the line itself is not yet visible.
+uint32_t deplvtraverse(ca_context *context, dep_session *session, uint32_t unit, uint32_t line, int32_t direction,
+                       deplv_visitor_fn visitor, void *data);
+// The subprogram that encloses the line: its name (the tree's text) and kind (32 function,
+// 128 procedure), set only when there is one.
+uint32_t deplvenclosing(ca_context *context, dep_session *session, uint32_t unit, uint32_t line, const char **name,
+                        uint32_t *kind);
+// The stack scope's frame: its context, the frame, its unit's tree and its line.
+uint32_t deplvcurlocation(ca_context *context, dep_session *session, uint32_t *tree, dep_execution **exec,
+                          void **frame, uint32_t *line);
+// A dotted name split into a list of new texts (A. gives one, .A an empty one and A).
+ca_list *deplvparsename(ca_context *context, const char *text);
+void deplvfreename(ca_context *context, ca_list *list);
+// The variable's name behind the names of its enclosing records, joined by full stops.
+char *deplvbuildname(ca_context *context, const deplv_variable *variable);
+// The words a value of the type takes in a frame.
+uint32_t deplvsize(ca_context *context, dep_session *session, uint32_t type, uint32_t *words);
+// Prints the variable's value in the frame as one line (indented by `level`; components of
+// `stop_at` start at its level).
+uint32_t deplvprint(ca_context *context, dep_execution *exec, const deplv_variable *variable, void *frame,
+                    int32_t level, const deplv_variable *stop_at);

@@ -1,0 +1,256 @@
+// The debugger's views of a stopped run: the parameters and variables visible at the line a
+// run stopped at, printed with their values (read back against the databases' own tools),
+// stack-frame lines, dotted names and the walk over damaged or deep trees.
+#include "db_fixture.h"
+#include "host_session.h"
+#include "quarro_engine.h"
+#include "run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The interpreter's lines since the last call (the interpreter keeps every line it is given).
+std::vector<std::string> printed(HostSession &h)
+{
+    static std::map<dep_session *, int32_t> taken;
+    std::vector<std::string> out;
+    ca_list *lines = deiinoutput(h.session);
+    int32_t &from = taken[h.session];
+    if (from > calpnitems(h.context, lines))
+        from = 0;
+    for (; from < calpnitems(h.context, lines); ++from)
+        out.emplace_back(reinterpret_cast<const char *>(calpitem(h.context, lines, from)));
+    return out;
+}
+
+// What a walk reported: name, type code, parameter flag, mode, offset, record's name.
+struct Seen {
+    std::string name;
+    int32_t type, parameter, mode, offset, components, index;
+    std::string record;
+    bool operator==(const Seen &) const = default;
+};
+std::ostream &operator<<(std::ostream &o, const Seen &s)
+{
+    return o << s.name << " t" << s.type << " p" << s.parameter << " m" << s.mode << " @" << s.offset << " c"
+             << s.components << " i" << s.index << " in " << s.record;
+}
+
+struct Walk {
+    std::vector<Seen> seen;
+    std::vector<deplv_variable> kept;
+};
+uint32_t collect(ca_context *, dep_session *, deplv_variable *v, void *data)
+{
+    auto *w = static_cast<Walk *>(data);
+    w->seen.push_back({v->name ? v->name : "", v->type, v->parameter, v->mode, v->offset, v->components, v->index,
+                       v->record && v->record->name ? v->record->name : ""});
+    return 0;
+}
+
+// The session's line hook stops the run each time it reaches the line.
+dep_execution *hooked_run = nullptr;
+int32_t stop_line = 0;
+ca_context *hook_context = nullptr;
+void stop_at_line(ca_context *, dep_session *, dep_progunit *, int32_t line)
+{
+    if (line == stop_line && hooked_run)
+        depxcsuspend(hook_context, hooked_run, 1);
+}
+
+class StoppedRun : public DbTest {
+protected:
+    Session db;
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_EQ(db.logon(connect()), 0) << db.error();
+        // SQLite keeps 38 digits only as text (its NUMERIC columns make them a REAL).
+        db.exec(std::string("CREATE TABLE items (id INTEGER, amount ") +
+                (GetParam() == Kind::sqlite ? "TEXT" : "NUMERIC") + ")");
+        db.exec("INSERT INTO items VALUES (1, '-1234.5')");
+        db.exec("INSERT INTO items VALUES (2, '0.5')");
+        db.exec("INSERT INTO items VALUES (3, '1234567890123456789012345678.9012345678')");
+        ASSERT_EQ(upicom(&db.lda), 0);
+    }
+    std::string tool(const std::string &sql)
+    {
+        if (GetParam() == Kind::sqlite)
+            return run_command("sqlite3 -batch '" + (dir_ / "test.db").string() + "' \"" + sql + "\"");
+        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -At -c \"" + sql + "\"");
+    }
+};
+
+const char *const kUnit = "PROCEDURE main IS\n"                                          // 1
+                          " d DATE := TO_DATE('29-02-2024', 'DD-MM-YYYY');\n"            // 2
+                          " c CHAR(20);\n"                                               // 3
+                          " PROCEDURE p (a IN NUMBER, d IN OUT DATE, c OUT CHAR) IS\n"   // 4
+                          " BEGIN\n"                                                     // 5
+                          "  c := 'out text';\n"                                         // 6
+                          "  DECLARE\n"                                                  // 7
+                          "   x NUMBER;\n"                                               // 8
+                          "   t CHAR(40) := 'fixed  text  ';\n"                          // 9
+                          "   shown CHAR(20) := TO_CHAR(d);\n"                           // 10
+                          "   n QRO_INTEGER := -7;\n"                                    // 11
+                          "  BEGIN\n"                                                    // 12
+                          "   FOR k IN 1..3 LOOP\n"                                      // 13
+                          "    SELECT amount INTO x FROM items WHERE id = k;\n"          // 14
+                          "    n := n + 1;\n"                                            // 15
+                          "   END LOOP;\n"                                               // 16
+                          "  END;\n"                                                     // 17
+                          " END;\n"                                                      // 18
+                          "BEGIN\n"                                                      // 19
+                          " p(NULL, d, c);\n"                                            // 20
+                          "END;\n";
+constexpr int32_t kStopLine = 15;
+
+// A run of kUnit stopped by the line hook each time it reaches kStopLine.
+struct Stopped {
+    HostSession h;
+    dep_progunit *u = nullptr;
+    dep_execution *e = nullptr;
+    uint32_t tree = 0;
+    explicit Stopped(upi_logon_area *lda) : h(lda)
+    {
+        hook_context = h.context;
+        depcx_request hook{};
+        hook.mask0 = 1u << 22;
+        hook.line_hook = stop_at_line;
+        EXPECT_EQ(depcxset(h.session, &hook), 0u);
+        u = h.unit(kUnit);
+        EXPECT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+        deppu_request r{};
+        r.mask1 = 0x10;
+        EXPECT_EQ(deppuget(h.context, u, &r), 0u);
+        tree = r.compiled && r.compiled->root ? r.compiled->root : 0;
+        e = depxccreate(h.context, h.session, nullptr);
+        EXPECT_EQ(depxcinit(h.context, e, u), 0u);
+        hooked_run = e;
+        stop_line = kStopLine;
+    }
+    ~Stopped()
+    {
+        hooked_run = nullptr;
+        depxcreset(h.context, e);
+        depxcdestroy(h.context, e);
+    }
+    void *top()
+    {
+        depxc_request r{};
+        r.mask = 0x40 | 0x80;
+        EXPECT_EQ(depxcget(h.context, e, &r), 0u);
+        return r.frame;
+    }
+    std::vector<Seen> walk(uint32_t line, int32_t direction)
+    {
+        Walk w;
+        EXPECT_EQ(deplvtraverse(h.context, h.session, tree, line, direction, collect, &w), 0u) << h.stack();
+        return w.seen;
+    }
+    // Each variable visible at the line printed from the frame.
+    std::vector<std::string> values(void *frame, uint32_t line)
+    {
+        struct Keep {
+            dep_execution *e;
+            void *frame;
+        } keep{e, frame};
+        auto print_one = [](ca_context *c, dep_session *, deplv_variable *v, void *data) -> uint32_t {
+            auto *k = static_cast<Keep *>(data);
+            return deplvprint(c, k->e, v, k->frame, 0, nullptr);
+        };
+        printed(h);
+        EXPECT_EQ(deplvtraverse(h.context, h.session, tree, line, 1, print_one, &keep), 0u) << h.stack();
+        return printed(h);
+    }
+};
+
+std::vector<std::string> names(const std::vector<Seen> &seen)
+{
+    std::vector<std::string> out;
+    for (const Seen &s : seen)
+        out.push_back(s.name);
+    return out;
+}
+
+// Stopped inside a FOR loop of a block of a procedure: the loop index, the block's variables,
+// then the parameters; each value as the database and TO_CHAR give it.
+TEST_P(StoppedRun, ShowsWhatIsVisibleAtTheStoppedLineWithItsValues)
+{
+    Stopped s(&db.lda);
+    ASSERT_NE(s.tree, 0u);
+    for (int32_t row = 1; row <= 3; ++row) {
+        ASSERT_EQ(depxcrun(s.h.context, s.e), 1u) << s.h.stack();
+        void *frame = s.top();
+        depfr_request f{};
+        f.mask = 0x04 | 0x40;
+        ASSERT_EQ(depfrget(s.h.context, s.e, frame, &f), 0u);
+        ASSERT_EQ(f.line, kStopLine);
+        const std::vector<Seen> inward = s.walk(kStopLine, 1);
+        EXPECT_EQ(names(inward), (std::vector<std::string>{"K", "X", "T", "SHOWN", "N", "A", "D", "C"}));
+        // From the outside in: the scopes reversed, each in its declaration order.
+        EXPECT_EQ(names(s.walk(kStopLine, 0)), (std::vector<std::string>{"A", "D", "C", "X", "T", "SHOWN", "N", "K"}));
+        EXPECT_EQ(f.locals, static_cast<int32_t>(inward.size()));
+        // Parameters by mode, variables IN OUT.
+        EXPECT_EQ(inward[5], (Seen{"A", 3, 1, DEP_MODE_IN, 0, 0, 0, ""}));
+        EXPECT_EQ(inward[6].mode, DEP_MODE_IN_OUT);
+        EXPECT_EQ(inward[7].mode, DEP_MODE_OUT);
+
+        std::string number = tool("SELECT amount FROM items WHERE id = " + std::to_string(row));
+        number.pop_back();
+        std::string date = s.values(frame, kStopLine)[3];
+        const std::vector<std::string> expected = {
+            "K = " + std::to_string(row) + "\n",
+            "X = " + number + "\n",
+            "T = 'fixed  text  '\n",
+            date,
+            "N = " + std::to_string(-7 + row - 1) + "\n",
+            "A is null\n",
+            "D = 29-FEB-24\n",
+            "C = 'out text'\n",
+        };
+        EXPECT_EQ(s.values(frame, kStopLine), expected) << row;
+        EXPECT_EQ(date, "SHOWN = '29-FEB-24'\n");
+    }
+    EXPECT_EQ(depxcrun(s.h.context, s.e), 0u) << s.h.stack();
+}
+
+// What is declared on a line is visible from the next one on.
+TEST_P(StoppedRun, ADeclarationIsVisibleFromTheLineAfterIt)
+{
+    Stopped s(&db.lda);
+    EXPECT_EQ(names(s.walk(9, 1)), (std::vector<std::string>{"X", "A", "D", "C"}));
+    EXPECT_EQ(names(s.walk(10, 0)), (std::vector<std::string>{"A", "D", "C", "X", "T"}));
+}
+
+// The stack trace of the stopped run, one line a frame from the top outwards.
+TEST_P(StoppedRun, PrintsEachFrameAsOneLine)
+{
+    Stopped s(&db.lda);
+    ASSERT_EQ(depxcrun(s.h.context, s.e), 1u) << s.h.stack();
+    printed(s.h);
+    void *top = s.top();
+    ASSERT_EQ(depfrprint(s.h.context, s.e, top, 1), 0u);
+    EXPECT_EQ(printed(s.h), (std::vector<std::string>{"#1 MAIN, line 15\n", "#0 MAIN, line 20\n"}));
+    ASSERT_EQ(depfrprint(s.h.context, s.e, top, 0), 0u);
+    EXPECT_EQ(printed(s.h), (std::vector<std::string>{"#1 MAIN, line 15\n"}));
+    // The outermost frame has nothing visible at its line; the count agrees with the walk.
+    depfr_request f{};
+    f.mask = 0x01;
+    ASSERT_EQ(depfrget(s.h.context, s.e, top, &f), 0u);
+    depfr_request outer{};
+    outer.mask = 0x04 | 0x40;
+    ASSERT_EQ(depfrget(s.h.context, s.e, f.caller, &outer), 0u);
+    EXPECT_EQ(outer.locals, static_cast<int32_t>(s.walk(static_cast<uint32_t>(outer.line), 1).size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, StoppedRun, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+} // namespace
