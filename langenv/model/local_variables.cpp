@@ -171,8 +171,16 @@ struct walk {
     bool stopped = false;
 };
 
-// Reports an identifier and, for a record, its components (nested records recurse).
-void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t offset)
+// The type spec of a declaration (a record's component declarations name their types there).
+uint32_t declared_spec(dep_session *s, uint32_t decl)
+{
+    constexpr int32_t kTypeSpec = 56;
+    return tregnn(s, decl, ptaa2b(kTypeSpec), kTypeSpec);
+}
+
+// Reports an identifier and, for a record, its components (nested records recurse). A
+// component's type is its declaration's `spec`, whose constraint gives its size.
+void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t offset, uint32_t spec = 0)
 {
     if (w.stopped)
         return;
@@ -180,8 +188,13 @@ void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t
     if (!identifier_kind(trekin(w.s, id), v.parameter, v.mode) && !record)
         return;
     v.name = tregnt(w.s, id, 11, 123);
-    const uint32_t type = resolved_type(w.s, id);
-    if (!type) {
+    uint32_t type = resolved_type(w.s, id);
+    if (!type && spec) {
+        uint32_t constraint = 0;
+        type = cog_spec_type(w.s, spec, &constraint);
+        v.type_node = spec;
+    }
+    if (type <= 0xFFFF) {
         const std::string line = message(w.c, w.s, LV_UNKNOWN, {v.name && *v.name ? v.name : "<unknown>"}) +
                                  text_of(w.c, w.s, LV_END);
         print(w.c, w.s, line);
@@ -190,7 +203,8 @@ void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t
     v.type = type_code(trekin(w.s, type));
     if (v.type < 0)
         return;
-    v.type_node = type;
+    if (!v.type_node)
+        v.type_node = type;
     v.offset = record ? offset : static_cast<int32_t>(tregnb(w.s, id, 10, 250) / 4);
     v.index = index;
     v.record = record;
@@ -214,16 +228,21 @@ void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t
         return;
     }
     int32_t at = v.offset, k = 0;
-    for (uint32_t d : decls)
+    for (uint32_t d : decls) {
+        const uint32_t component_spec = declared_spec(w.s, d);
         for (uint32_t component : identifiers(w.s, d)) {
-            report(w, component, &v, k++, at);
+            report(w, component, &v, k++, at, component_spec);
             if (w.stopped)
                 return;
             uint32_t words = 0;
-            if (const uint32_t t = resolved_type(w.s, component))
-                deplvsize(w.c, w.s, t, &words);
+            if (uint32_t status = deplvsize(w.c, w.s, component_spec, &words)) {
+                w.error = status;
+                w.stopped = true;
+                return;
+            }
             at += static_cast<int32_t>(words);
         }
+    }
 }
 
 // The identifiers of a scope declared before the target line.
@@ -459,9 +478,10 @@ char *deplvbuildname(ca_context *c, const deplv_variable *v)
 uint32_t deplvsize(ca_context *c, dep_session *session, uint32_t type, uint32_t *words)
 {
     // The compiler's sizes are those of the code generator's own layout.
+    // A type mark or a constrained one (a record component's) is sized by the type it names.
     const uint32_t bytes = qro_guarded(session, ~0u, [&] {
         uint32_t constraint = 0;
-        const uint32_t base = cogtyp(session, type, &constraint);
+        const uint32_t base = cog_spec_type(session, type, &constraint);
         return cogsiz(session, base, constraint);
     });
     if (bytes == ~0u)

@@ -254,3 +254,118 @@ TEST_P(StoppedRun, PrintsEachFrameAsOneLine)
 INSTANTIATE_TEST_SUITE_P(Databases, StoppedRun, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 } // namespace
+
+namespace {
+
+// The interface procedure pause: the running context stops at its return.
+ca_context *pause_context = nullptr;
+dep_execution *pausing = nullptr;
+void pause(void *, uint32_t) { depxcsuspend(pause_context, pausing, 7); }
+const depcd_row kPause[1] = {{pause, 0}};
+
+// A record is reported before its components, each placed behind the ones before it; a
+// record of records recurses and each component prints under its record.
+TEST(LocalVariables, RecordsComeBeforeTheirComponentsAndPrintUnderThem)
+{
+    HostSession h(nullptr);
+    pause_context = h.context;
+    ASSERT_EQ(depcxregistericds(h.session, 4, kPause, 1), 0u);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n"                                               // 1
+                             " PROCEDURE pause; PRAGMA INTERFACE (C, pause, 2049);\n"            // 2
+                             " TYPE place IS RECORD (city CHAR(20), zip NUMBER(5));\n"           // 3
+                             " TYPE person IS RECORD (id QRO_INTEGER, home place, born DATE);\n"  // 4
+                             " e person;\n"                                                       // 5
+                             " after QRO_INTEGER := 1;\n"                                         // 6
+                             "BEGIN\n"                                                            // 7
+                             " e.id := 42; e.home.city := 'Lyon'; e.home.zip := 69001;\n"         // 8
+                             " e.born := TO_DATE('01-05-1990', 'DD-MM-YYYY');\n"                  // 9
+                             " pause;\n"                                                          // 10
+                             " after := 2;\n"                                                     // 11
+                             "END;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request r{};
+    r.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, u, &r), 0u);
+    const uint32_t tree = r.compiled->root;
+
+    struct Kept {
+        std::vector<Seen> seen;
+        std::vector<std::string> full_names;
+    } kept;
+    auto keep = [](ca_context *c, dep_session *, deplv_variable *v, void *data) -> uint32_t {
+        auto *k = static_cast<Kept *>(data);
+        k->seen.push_back({v->name, v->type, v->parameter, v->mode, v->offset, v->components, v->index,
+                           v->record ? v->record->name : ""});
+        char *name = deplvbuildname(c, v);
+        k->full_names.emplace_back(name ? name : "<none>");
+        c->free(c, name);
+        return 0;
+    };
+    ASSERT_EQ(deplvtraverse(h.context, h.session, tree, 11, 1, keep, &kept), 0u) << h.stack();
+    // Words: an integer 2, CHAR(20) 8, a NUMBER 9, a DATE 3.
+    const int32_t e = kept.seen[0].offset;
+    EXPECT_EQ(kept.seen, (std::vector<Seen>{{"E", 5, 0, 2, e, 3, 0, ""},
+                                            {"ID", 0, 0, 2, e, 0, 0, "E"},
+                                            {"HOME", 5, 0, 2, e + 2, 2, 1, "E"},
+                                            {"CITY", 4, 0, 2, e + 2, 0, 0, "HOME"},
+                                            {"ZIP", 3, 0, 2, e + 10, 0, 1, "HOME"},
+                                            {"BORN", 2, 0, 2, e + 19, 0, 2, "E"},
+                                            {"AFTER", 0, 0, 2, e + 22, 0, 0, ""}}));
+    EXPECT_EQ(kept.full_names,
+              (std::vector<std::string>{"E", "E.ID", "E.HOME", "E.HOME.CITY", "E.HOME.ZIP", "E.BORN", "AFTER"}));
+
+    dep_execution *run = depxccreate(h.context, h.session, nullptr);
+    pausing = run;
+    ASSERT_EQ(depxcinit(h.context, run, u), 0u);
+    ASSERT_EQ(depxcrun(h.context, run), 1u) << h.stack();
+    depxc_request top{};
+    top.mask = 0x40 | 0x80;
+    ASSERT_EQ(depxcget(h.context, run, &top), 0u);
+    depfr_request f{};
+    f.mask = 0x04;
+    ASSERT_EQ(depfrget(h.context, run, top.frame, &f), 0u);
+    struct Print {
+        dep_execution *e;
+        void *frame;
+    } print{run, top.frame};
+    auto print_one = [](ca_context *c, dep_session *, deplv_variable *v, void *data) -> uint32_t {
+        auto *p = static_cast<Print *>(data);
+        return deplvprint(c, p->e, v, p->frame, 0, nullptr);
+    };
+    printed(h);
+    ASSERT_EQ(deplvtraverse(h.context, h.session, tree, static_cast<uint32_t>(f.line), 1, print_one, &print), 0u)
+        << h.stack();
+    EXPECT_EQ(printed(h), (std::vector<std::string>{"E (record)\n", "  ID = 42\n", "  HOME (record)\n",
+                                                    "    CITY = 'Lyon'\n", "    ZIP = 69001\n",
+                                                    "  BORN = 01-MAY-90\n", "AFTER = 1\n"}));
+    depxcreset(h.context, run);
+    depxcdestroy(h.context, run);
+}
+
+// Dotted names split at each full stop; a full stop at the end makes no empty last part.
+TEST(LocalVariables, DottedNamesSplitAtEachFullStop)
+{
+    ModelSession m;
+    struct Case {
+        const char *text;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"A.B.C", {"A", "B", "C"}},
+        {"A.", {"A"}},
+        {".A", {"", "A"}},
+        {"A", {"A"}},
+        {"", {}},
+        {"ÉTÉ.ΔΕΛΤΑ.日本", {"ÉTÉ", "ΔΕΛΤΑ", "日本"}},
+    };
+    for (const Case &k : cases) {
+        ca_list *list = deplvparsename(m.context, k.text);
+        ASSERT_NE(list, nullptr) << k.text;
+        std::vector<std::string> parts;
+        for (int32_t i = 0; i < calpnitems(m.context, list); ++i)
+            parts.emplace_back(reinterpret_cast<const char *>(calpitem(m.context, list, i)));
+        EXPECT_EQ(parts, k.parts) << k.text;
+        deplvfreename(m.context, list);
+    }
+}
+
+} // namespace
