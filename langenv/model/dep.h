@@ -562,6 +562,17 @@ typedef struct deppu_request {
     dep_progunit *open_copy;                       // mask1 0x4000000 (get)
     deppu_wrapper_fn wrapper_hook;                 // mask2 0x100 (the base unit's)
     char *description; uint32_t description_length;  // mask2 0x200000 (0x400000 caller buffer; alone: length)
+    ca_list *messages;                             // mask1 0x20 (get): the compile's messages
+    uint32_t client_value;                         // mask1 0x40: the host's value
+    int32_t compiled_flag;                         // mask1 0x200000 (get): compiled since invalidated
+    ca_list *depends_on;                           // mask1 0x400000 (get): units its code refers to
+    ca_list *dependants;                           // mask1 0x800000 (get): units depending on it, made now
+    int32_t no_clash;                              // mask1 0x1000000 (get): no other unit has its name
+    int32_t has_code;                              // mask2 0x10 (get)
+    int32_t module_instances;                      // mask2 0x1000 (get): its code's package state is made
+    int32_t instantiated;                          // mask2 0x2000 (get)
+    int32_t builtin_library_unit;                  // mask2 0x8000 (get): its code is a built-in unit's
+    uint32_t host_value;                           // mask2 0x1000000 (get)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);

@@ -174,6 +174,7 @@ struct dep_progunit {
     bool encoded_tree;
     bool own_dependencies;  // the depends-on list is the model's (made from the unit's code)
     char *spec_text;        // a function or procedure body's specification as last compiled
+    ca_list *dependants;    // the units depending on it, as last asked (a base unit's)
 };
 
 // A new location record (reference count 1) of the common area's default kind for a unit whose
