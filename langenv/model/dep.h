@@ -32,6 +32,7 @@ typedef struct dep_bindref dep_bindref;
 typedef struct dep_directory dep_directory;
 typedef struct dep_argset dep_argset;
 typedef struct dep_message dep_message;
+typedef struct depmg_request depmg_request;
 typedef struct dep_library dep_library;
 typedef struct dep_attached dep_attached;
 typedef struct dep_open_library dep_open_library;
@@ -721,6 +722,29 @@ uint32_t deppuverifyline(ca_context *context, dep_progunit *unit, uint32_t line)
 uint32_t deppuentryfind(ca_context *context, dep_progunit *unit, const char *name, int32_t *entry);
 // Hands the unit to `new_owner` when it has no owner library or `old_owner` is its owner.
 void deppuchown(ca_context *context, dep_progunit *unit, uintptr_t old_owner, uintptr_t new_owner);
+// 1 in *attached when the unit's owner is a library file (not a library in the database).
+uint32_t deppuisattached(ca_context *context, dep_progunit *unit, int32_t *attached);
+// The base unit of the unit's chain of open copies.
+dep_progunit *deppuzero(ca_context *context, dep_progunit *unit);
+// A new list of the same units, each after the units of the list it depends on (a cycle ends).
+ca_list *deppusort(ca_context *context, ca_list *units);
+// The unit's full source: prefix, text and suffix joined (*owned 1: a new block to dep_free),
+// or its text itself when it has neither prefix nor suffix (*owned 0).
+char *deppugsource(ca_context *context, dep_progunit *unit, int32_t *owned);
+// The line feeds of a text and the characters after the last one.
+uint32_t depputextsize(ca_context *context, const char *text, int32_t *lines, int32_t *columns);
+// The text pieces a unit's reader walks: prefix, source, suffix (0: finished).
+enum : uint32_t { DEPPU_PIECE_SOURCE = 1, DEPPU_PIECE_PREFIX = 256, DEPPU_PIECE_SUFFIX = 1024 };
+// The next character of the unit's full source for the compiler (0..255), -1 at the end.
+int32_t deppunextchar(void *any, dep_progunit *unit);
+// Adds a message record (depmg_request) to the unit's messages (unit event 32, session 16384).
+uint32_t deppumessage(ca_context *context, dep_progunit *unit, depmg_request *request);
+// Adds a compiler message at a line and column of the full source, placed on the piece that
+// holds it (the record's host word: DEPPU_PIECE_*) with the position inside that piece.
+uint32_t deppucmsg(ca_context *context, dep_progunit *unit, int32_t number, int32_t second, int32_t line,
+                   int32_t column, const char *text);
+// Prints each of the unit's messages through the session's interpreter.
+uint32_t deppuprintmsgs(ca_context *context, dep_progunit *unit);
 // Resolves a file name along the session's search path, trying the extensions in turn; the
 // full name into the buffer (capacity bytes). DEPPA_ERR_NO_PATH, DEPPA_ERR_NOT_FOUND.
 uint32_t deppanresolve(ca_context *context, dep_session *session, const char *name, char *buffer, uint32_t capacity,

@@ -344,7 +344,8 @@ namespace {
 {
     ca_list *messages = e->unit ? deppumessages(e->unit) : nullptr;
     for (int32_t i = 0; messages && i < calpnitems(c, messages); ++i)
-        depcxmessage(c, e->session, reinterpret_cast<const char *>(calpitem(c, messages, i)));
+        depcxmessage(c, e->session,
+                     dep_message_line(c, reinterpret_cast<dep_message *>(calpitem(c, messages, i))).c_str());
     depxcdestroy(c, e);
 }
 
