@@ -185,6 +185,7 @@ enum : uint32_t {
     DEXST_ERR_ARGUMENT = 0x192F2983u,
     DEXST_ERR_ROOM = 0x192F2984u,
     DEXST_ERR_CONVERSION = 0x192F2985u,
+    DEXST_ERR_TOKENISER = 0x192F2986u,  // the tokeniser could not be started for dexstissql
     DEPRF_ERR_NO_MANAGER = 0x191F1281u,
     DEPRF_ERR_CUT = 0x191F1282u,
     DEPRF_ERR_OPEN = 0x191F1283u,
@@ -496,6 +497,9 @@ dep_namespace *depnsfind(ca_context *context, dep_session *session, const dep_sy
 // each part as the namespace is named (none folded); null with the allocator's error. The
 // name goes with deisndestroy.
 dep_symbol_name *depns2sn(ca_context *context, dep_namespace *ns);
+// The place of the named library among the namespace's attached ones (names compared without
+// case); 0x191ED909 with the name, and the count in *index, when none has that name.
+uint32_t depnsalindex(ca_context *context, dep_namespace *ns, const dep_symbol_name *name, int32_t *index);
 uint32_t deisndestroy(ca_context *context, dep_symbol_name *name);
 ca_list *depns03pumtch(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
 dep_progunit *depns05pufind(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
@@ -774,6 +778,8 @@ typedef struct dexst_output {
     uint32_t capacity;
 } dexst_output;
 uint32_t dexstappend(ca_context *context, dexst_output *out, const char *text);
+// 1 when the text is one plain SQL name (an identifier of name characters, no keyword), else 0.
+int32_t dexstissql(ca_context *context, const char *text);
 int32_t dexstfindspace(ca_context *context, const char *text);
 // Compares two lists of texts from the given positions: 0 equal, 1 one removed from A, 2 one
 // changed, 3 one added in B, 4 one extra element at the end.
@@ -791,6 +797,10 @@ typedef struct dev_request {
     uint16_t major, minor, release, patch, port_release;
 } dev_request;
 uint32_t devget(ca_context *context, dev_request *request);
+// A date conversion's failure: 0x192E3001 with the database's text for the code pushed, and
+// returned, so that the conversion's caller ends what it was doing with it.
+enum : uint32_t { DEXDA_ERR_CONVERSION = 0x192E3001u };
+uint32_t dexdaerrhnd(ca_context *context, int32_t code);
 
 // Property lists: keyed values on an object, each with the routine that destroys it.
 typedef uint32_t (*dexpr_destructor_fn)(ca_context *, uintptr_t value);

@@ -641,7 +641,7 @@ uint32_t deplvprint(ca_context *c, dep_execution *e, const deplv_variable *v, vo
         int error = 0;
         const int n = numdate::evdtoc(text, 79, date, nullptr, numdate::evd_english(), &error);
         if (error)
-            return fail(c, DEPLV_ERR_VALUE);
+            return dexdaerrhnd(c, error);
         text[n] = '\0';
         line += message(c, session, LV_DATE, {name, text});
         break;
