@@ -5,6 +5,7 @@
 #include "host_session.h"
 #include "quarro_engine.h"
 #include "run_command.h"
+#include "tree/syntax_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,43 @@ TEST(LocalVariables, DottedNamesSplitAtEachFullStop)
         EXPECT_EQ(parts, k.parts) << k.text;
         deplvfreename(m.context, list);
     }
+}
+
+// A tree 300 nodes deep below a statement (as an image may hold one: the parser itself
+// refuses such nesting): the walk's path grows past its first 255 entries, the scopes above
+// the chain are still found, and a node of no unit in the chain ends the walk with an error.
+TEST(LocalVariables, AWalkThroughADeepTreeKeepsItsWholePath)
+{
+    HostSession h(nullptr);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n v QRO_INTEGER;\nBEGIN\n v := 1;\nEND;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request r{};
+    r.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, u, &r), 0u);
+    const uint32_t root = r.compiled->root;
+    const int32_t unit_slot = static_cast<int32_t>(root >> 16);
+    // The assignment on line 4.
+    uint32_t assign = 0;
+    const int32_t value_slot = ptaa2b(A_EXP);
+    for (uint32_t n = root & 0xFFFF0000u; n < (root | 0xFFFFu) && !assign; ++n)
+        if (qro_guarded(h.session, false, [&] { return trekin(h.session, n) == D_ASSIGN && tresln(h.session, n) == 4; }))
+            assign = n;
+    ASSERT_NE(assign, 0u);
+    uint32_t below = assign;
+    uint32_t last = 0;
+    for (int i = 0; i < 300; ++i) {
+        last = tre_new_node(h.session, D_ASSIGN, unit_slot, i + 1 == 300 ? 9 : 4, 1);
+        tre_set_node(h.session, below, last, value_slot, A_EXP);
+        below = last;
+    }
+    Walk w;
+    ASSERT_EQ(deplvtraverse(h.context, h.session, root, 9, 1, collect, &w), 0u) << h.stack();
+    EXPECT_EQ(names(w.seen), std::vector<std::string>{"V"});
+    // A handle of no unit at the bottom of the chain.
+    tre_set_node(h.session, last, 0x7FFF0001u, value_slot, A_EXP);
+    w.seen.clear();
+    EXPECT_EQ(deplvtraverse(h.context, h.session, root, 10, 1, collect, &w), DEPLV_ERR_TREE);
+    caxerclear(h.context);
 }
 
 } // namespace
