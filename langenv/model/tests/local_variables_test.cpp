@@ -264,6 +264,36 @@ dep_execution *pausing = nullptr;
 void pause(void *, uint32_t) { depxcsuspend(pause_context, pausing, 7); }
 const depcd_row kPause[1] = {{pause, 0}};
 
+// A debugger's observer: each stopped run goes onto the session's stack of suspended runs.
+uint32_t stack_when_stopped(ca_context *, uintptr_t, uint32_t event, uintptr_t, uintptr_t session)
+{
+    if (event == DEPXC_EVENT_SUSPENDED)
+        depcxsuspend(reinterpret_cast<dep_session *>(session), 0);
+    return 0;
+}
+
+// Runs the unit until it pauses, stacked as a debugger stacks it: the run and its top frame.
+std::pair<dep_execution *, void *> paused(HostSession &h, dep_progunit *u)
+{
+    dep_execution *run = depxccreate(h.context, h.session, nullptr);
+    pausing = run;
+    depxc_request r{};
+    r.mask = 0x800;
+    depxcget(h.context, run, &r);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_CLIENT;
+    watch.event_mask = DEPXC_EVENT_SUSPENDED;
+    watch.callback = stack_when_stopped;
+    watch.client = reinterpret_cast<uintptr_t>(h.session);
+    EXPECT_EQ(caobappend(h.context, r.observers, &watch), 0u);
+    EXPECT_EQ(depxcinit(h.context, run, u), 0u);
+    EXPECT_EQ(depxcrun(h.context, run), 1u) << h.stack();
+    depxc_request top{};
+    top.mask = 0x40 | 0x80;
+    EXPECT_EQ(depxcget(h.context, run, &top), 0u);
+    return {run, top.frame};
+}
+
 // A record is reported before its components, each placed behind the ones before it; a
 // record of records recurses and each component prints under its record.
 TEST(LocalVariables, RecordsComeBeforeTheirComponentsAndPrintUnderThem)
@@ -315,20 +345,25 @@ TEST(LocalVariables, RecordsComeBeforeTheirComponentsAndPrintUnderThem)
     EXPECT_EQ(kept.full_names,
               (std::vector<std::string>{"E", "E.ID", "E.HOME", "E.HOME.CITY", "E.HOME.ZIP", "E.BORN", "AFTER"}));
 
-    dep_execution *run = depxccreate(h.context, h.session, nullptr);
-    pausing = run;
-    ASSERT_EQ(depxcinit(h.context, run, u), 0u);
-    ASSERT_EQ(depxcrun(h.context, run), 1u) << h.stack();
-    depxc_request top{};
-    top.mask = 0x40 | 0x80;
-    ASSERT_EQ(depxcget(h.context, run, &top), 0u);
+    auto [run, frame] = paused(h, u);
+    ASSERT_NE(frame, nullptr);
     depfr_request f{};
     f.mask = 0x04;
-    ASSERT_EQ(depfrget(h.context, run, top.frame, &f), 0u);
+    ASSERT_EQ(depfrget(h.context, run, frame, &f), 0u);
+    // Stacked, the run is where the debugger looks.
+    uint32_t where_tree = 0, where_line = 0;
+    dep_execution *where_run = nullptr;
+    void *where_frame = nullptr;
+    ASSERT_EQ(deplvcurlocation(h.context, h.session, &where_tree, &where_run, &where_frame, &where_line), 0u)
+        << h.stack();
+    EXPECT_EQ(where_tree, tree);
+    EXPECT_EQ(where_run, run);
+    EXPECT_EQ(where_frame, frame);
+    EXPECT_EQ(where_line, static_cast<uint32_t>(f.line));
     struct Print {
         dep_execution *e;
         void *frame;
-    } print{run, top.frame};
+    } print{run, frame};
     auto print_one = [](ca_context *c, dep_session *, deplv_variable *v, void *data) -> uint32_t {
         auto *p = static_cast<Print *>(data);
         return deplvprint(c, p->e, v, p->frame, 0, nullptr);
@@ -404,6 +439,41 @@ TEST(LocalVariables, AWalkThroughADeepTreeKeepsItsWholePath)
     w.seen.clear();
     EXPECT_EQ(deplvtraverse(h.context, h.session, root, 10, 1, collect, &w), DEPLV_ERR_TREE);
     caxerclear(h.context);
+}
+
+// A frame whose code is no program unit's (a host's package) stands at line 0 and prints
+// without a line, under the name the session gives an unnamed unit.
+TEST(LocalVariables, AFrameOfNoProgramUnitPrintsWithoutItsLine)
+{
+    HostSession h(nullptr);
+    pause_context = h.context;
+    ASSERT_EQ(depcxregistericds(h.session, 4, kPause, 1), 0u);
+    ASSERT_EQ(depcxpackage(h.session, "HOSTED",
+                           "PACKAGE hosted IS\n PROCEDURE wait;\nEND;\n",
+                           "PACKAGE BODY hosted IS\n PROCEDURE pause; PRAGMA INTERFACE (C, pause, 2049);\n"
+                           " PROCEDURE wait IS\n BEGIN\n  pause;\n END;\nEND;\n"),
+              0)
+        << h.stack();
+    dep_progunit *u = h.unit("PROCEDURE main IS\nBEGIN\n hosted.wait;\nEND;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    auto [run, frame] = paused(h, u);
+    ASSERT_NE(frame, nullptr);
+    depfr_request f{};
+    f.mask = 0x02 | 0x04 | 0x40;
+    ASSERT_EQ(depfrget(h.context, run, frame, &f), 0u);
+    EXPECT_EQ(f.unit, nullptr);
+    EXPECT_EQ(f.line, 0);
+    EXPECT_EQ(f.locals, 0);
+    uint32_t tree = 0, line = 0;
+    dep_execution *where = nullptr;
+    void *at = nullptr;
+    EXPECT_EQ(deplvcurlocation(h.context, h.session, &tree, &where, &at, &line), DEPLV_ERR_NO_UNIT);
+    caxerclear(h.context);
+    printed(h);
+    ASSERT_EQ(depfrprint(h.context, run, frame, 1), 0u);
+    EXPECT_EQ(printed(h), (std::vector<std::string>{"#1 ???\n", "#0 MAIN, line 3\n"}));
+    depxcreset(h.context, run);
+    depxcdestroy(h.context, run);
 }
 
 } // namespace
