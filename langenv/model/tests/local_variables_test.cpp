@@ -229,6 +229,20 @@ TEST_P(StoppedRun, ADeclarationIsVisibleFromTheLineAfterIt)
     Stopped s(&db.lda);
     EXPECT_EQ(names(s.walk(9, 1)), (std::vector<std::string>{"X", "A", "D", "C"}));
     EXPECT_EQ(names(s.walk(10, 0)), (std::vector<std::string>{"A", "D", "C", "X", "T"}));
+    // The subprogram around a line is the unit's own, counted from the tree's root.
+    const char *name = nullptr;
+    uint32_t kind = 0;
+    ASSERT_EQ(deplvenclosing(s.h.context, s.h.session, s.tree, kStopLine, &name, &kind), 0u);
+    EXPECT_STREQ(name, "MAIN");
+    EXPECT_EQ(kind, DEP_KIND_PROCEDURE_BODY);
+    dep_progunit *f = s.h.unit("FUNCTION twice (n QRO_INTEGER) RETURN QRO_INTEGER IS\nBEGIN\n RETURN n * 2;\nEND;\n");
+    ASSERT_EQ(deppucompile(s.h.context, f), 0u) << s.h.messages(f);
+    deppu_request r{};
+    r.mask1 = 0x10;
+    ASSERT_EQ(deppuget(s.h.context, f, &r), 0u);
+    ASSERT_EQ(deplvenclosing(s.h.context, s.h.session, r.compiled->root, 3, &name, &kind), 0u);
+    EXPECT_STREQ(name, "TWICE");
+    EXPECT_EQ(kind, DEP_KIND_FUNCTION_BODY);
 }
 
 // The stack trace of the stopped run, one line a frame from the top outwards.
