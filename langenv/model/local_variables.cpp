@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -124,12 +125,19 @@ int32_t type_code(int32_t kind)
     }
 }
 
+// A unit's tree has at most this many nodes: a longer list, or a node met twice in a walk,
+// is an image's cycle, which ends the read as a damaged tree does.
+constexpr size_t kTreeNodes = 0x10000;
+
 // The elements of a list attribute.
 std::vector<uint32_t> elements(dep_session *s, uintptr_t list)
 {
     std::vector<uint32_t> out;
-    for (auto *cell = reinterpret_cast<const lis_cell *>(list); cell; cell = lislst(s, cell))
+    for (auto *cell = reinterpret_cast<const lis_cell *>(list); cell; cell = lislst(s, cell)) {
+        if (out.size() == kTreeNodes)
+            pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
         out.push_back(static_cast<uint32_t>(lisfst(s, cell)));
+    }
     return out;
 }
 
@@ -169,6 +177,7 @@ struct walk {
     void *data;
     uint32_t error = 0;  // the visitor's, or a failure of the walk
     bool stopped = false;
+    std::vector<uint32_t> records;  // the record types of the component being reported
 };
 
 // The type spec of a declaration (a record's component declarations name their types there).
@@ -214,6 +223,9 @@ void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t
     }
     std::vector<uint32_t> decls;
     if (v.type == 5) {
+        // A record that holds itself, however deep, is an image's cycle.
+        if (std::find(w.records.begin(), w.records.end(), type) != w.records.end())
+            pppjmp(w.s, QRO_CHECK_DAMAGED_IMAGE);
         decls = component_decls(w.s, type);
         for (uint32_t d : decls)
             v.components += static_cast<int32_t>(identifiers(w.s, d).size());
@@ -228,6 +240,8 @@ void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t
         return;
     }
     int32_t at = v.offset, k = 0;
+    if (!decls.empty())
+        w.records.push_back(type);
     for (uint32_t d : decls) {
         const uint32_t component_spec = declared_spec(w.s, d);
         for (uint32_t component : identifiers(w.s, d)) {
@@ -243,6 +257,8 @@ void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t
             at += static_cast<int32_t>(words);
         }
     }
+    if (!decls.empty())
+        w.records.pop_back();
 }
 
 // The identifiers of a scope declared before the target line.
@@ -320,9 +336,12 @@ void to_line(dep_session *s, uint32_t root, uint32_t line, F &&at_line)
     std::vector<std::pair<uint32_t, uint32_t>> stack{{root, 0}};
     std::vector<uint32_t> path;
     path.reserve(255);
+    std::unordered_set<uint32_t> visited;
     while (!stack.empty()) {
         const auto [n, depth] = stack.back();
         stack.pop_back();
+        if (!visited.insert(n).second)
+            pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
         path.resize(depth);
         path.push_back(n);
         if (tresln(s, n) == line) {
@@ -367,7 +386,7 @@ uint32_t deplvtraverse(ca_context *c, dep_session *session, uint32_t unit, uint3
 {
     if (uint32_t status = unit_of(c, session, unit))
         return status;
-    walk w{c, session, line, direction, visitor, data};
+    walk w{c, session, line, direction, visitor, data, 0, false, {}};
     const bool read = qro_guarded(session, false, [&] {
         to_line(session, unit, line, [&](const std::vector<uint32_t> &path) { visit_path(w, path); });
         return true;

@@ -20,6 +20,10 @@ enum : int32_t {
     K_SUBPROGRAM_BODY = 139, K_SUBPROGRAM_DECL = 140, K_USED_NAME = 159,
 };
 
+constexpr uint32_t kTreeNodes = 0x10000;
+// Dotted names nest no deeper than this in a real tree; a deeper one is an image's cycle.
+constexpr int32_t kNameDepth = 256;
+
 uint32_t fail(ca_context *c, uint32_t code)
 {
     caxer0push(c, code);
@@ -251,7 +255,11 @@ uint32_t denliformat(ca_context *c, dep_session *s, uintptr_t list, den_formatte
     if ((flags & 1))
         if (uint32_t status = append(c, out, "("))
             return status;
+    // A unit's tree has fewer nodes than this: a longer list is an image's cycle.
+    uint32_t count = 0;
     for (uintptr_t at = list; at; at = denlirest(s, at)) {
+        if (++count > kTreeNodes)
+            return fail(c, DENXX_ERR_KIND);
         if (at != list && (flags & 2))
             if (uint32_t status = append(c, out, ", "))
                 return status;
@@ -420,8 +428,23 @@ uint32_t denunformat(ca_context *c, dep_session *s, uint32_t node, dexst_output 
     return append(c, out, symbol);
 }
 
+namespace {
+
+uint32_t dotted(ca_context *c, dep_session *s, uint32_t node, dexst_output *out, int32_t depth);
+
+} // namespace
+
 uint32_t dencnformat(ca_context *c, dep_session *s, uint32_t node, dexst_output *out)
 {
+    return dotted(c, s, node, out, 0);
+}
+
+namespace {
+
+uint32_t dotted(ca_context *c, dep_session *s, uint32_t node, dexst_output *out, int32_t depth)
+{
+    if (depth > kNameDepth)
+        return fail(c, DENXX_ERR_KIND);
     uint32_t prefix = 0, selector = 0;
     if (uint32_t status = dencnlhs(c, s, node, &prefix))
         return status;
@@ -462,13 +485,15 @@ uint32_t dencnformat(ca_context *c, dep_session *s, uint32_t node, dexst_output 
         }
         if (uint32_t status = append(c, out, symbol))
             return status;
-    } else if (uint32_t status = dencnformat(c, s, prefix, out)) {
+    } else if (uint32_t status = dotted(c, s, prefix, out, depth + 1)) {
         return status;
     }
     if (uint32_t status = append(c, out, "."))
         return status;
     return denxxformat(c, s, selector, denunformat, out);
 }
+
+} // namespace
 
 uint32_t denxxsprintf(ca_context *c, dep_session *s, char *destination, uint32_t size, den_formatter_fn formatter,
                       uint32_t node)

@@ -13,10 +13,13 @@
 
 namespace {
 
-ca_context *pause_context = nullptr;
+// The session's line hook stops the run at the line of the procedure's body.
 dep_execution *pausing = nullptr;
-void pause(void *, uint32_t) { depxcsuspend(pause_context, pausing, 7); }
-const depcd_row kPause[1] = {{pause, 0}};
+void stop_at_body(ca_context *c, dep_session *, dep_progunit *, int32_t line)
+{
+    if (line == 4 && pausing)
+        depxcsuspend(c, pausing, 7);
+}
 
 // A session with a run stopped inside a procedure that has a variable of each kind.
 struct Stopped {
@@ -26,11 +29,13 @@ struct Stopped {
     Stopped()
     {
         ca_context *c = model.context;
-        pause_context = c;
-        depcxregistericds(model.session, 4, kPause, 1);
-        const char *source = "PROCEDURE main IS\n PROCEDURE pause; PRAGMA INTERFACE (C, pause, 2049);\n"
+        depcx_request hook{};
+        hook.mask0 = 1u << 22;
+        hook.line_hook = stop_at_body;
+        depcxset(model.session, &hook);
+        const char *source = "PROCEDURE main IS\n"
                              " n QRO_INTEGER := 1; x NUMBER := 2.5; t CHAR(10) := 'ten'; d DATE;\n"
-                             "BEGIN\n pause;\nEND;\n";
+                             "BEGIN\n n := 2;\nEND;\n";
         deppu_request r{};
         r.mask1 = 0x1;
         r.main_text = const_cast<char *>(source);

@@ -420,7 +420,8 @@ TEST(LocalVariables, DottedNamesSplitAtEachFullStop)
 
 // A tree 300 nodes deep below a statement (as an image may hold one: the parser itself
 // refuses such nesting): the walk's path grows past its first 255 entries, the scopes above
-// the chain are still found, and a node of no unit in the chain ends the walk with an error.
+// the chain are still found, and a node of no unit or a cycle in the chain ends the walk with
+// an error.
 TEST(LocalVariables, AWalkThroughADeepTreeKeepsItsWholePath)
 {
     HostSession h(nullptr);
@@ -451,6 +452,10 @@ TEST(LocalVariables, AWalkThroughADeepTreeKeepsItsWholePath)
     // A handle of no unit at the bottom of the chain.
     tre_set_node(h.session, last, 0x7FFF0001u, value_slot, A_EXP);
     w.seen.clear();
+    EXPECT_EQ(deplvtraverse(h.context, h.session, root, 10, 1, collect, &w), DEPLV_ERR_TREE);
+    caxerclear(h.context);
+    // A chain that leads back to its statement (an image's cycle) ends the walk too.
+    tre_set_node(h.session, last, assign, value_slot, A_EXP);
     EXPECT_EQ(deplvtraverse(h.context, h.session, root, 10, 1, collect, &w), DEPLV_ERR_TREE);
     caxerclear(h.context);
 }
