@@ -22,21 +22,19 @@ void clear_messages(ca_context *c, dep_progunit *u)
     if (!u->messages)
         return;
     for (int32_t i = 0; i < calpnitems(c, u->messages); ++i)
-        dep_free(c, reinterpret_cast<void *>(calpitem(c, u->messages, i)));
+        depmgdestroy(c, reinterpret_cast<dep_message *>(calpitem(c, u->messages, i)));
     calpdestroy(c, u->messages);
     u->messages = nullptr;
 }
 
-std::string full_source(const deppu_request &f)
+std::string full_source(ca_context *c, dep_progunit *u)
 {
-    std::string text;
-    if (f.head_text)
-        text.append(f.head_text, f.head_length);
-    if (f.main_text)
-        text.append(f.main_text, f.main_length);
-    if (f.tail_text)
-        text.append(f.tail_text, f.tail_length);
-    return text;
+    int32_t owned = 0;
+    char *text = deppugsource(c, u, &owned);
+    std::string joined = text ? text : "";
+    if (owned)
+        dep_free(c, text);
+    return joined;
 }
 
 // The semantic pass sees the tables of the session's connection; without one there are none.
@@ -70,7 +68,7 @@ const char *unit_source(runtime_session *s, const char *name)
     if (!u)
         return nullptr;
     auto *host = static_cast<compile_host *>(const_cast<pci_host_record *>(pci_host(s)));
-    return host->texts.emplace_back(full_source(u->fields)).c_str();
+    return host->texts.emplace_back(full_source(cx->context, u)).c_str();
 }
 
 } // namespace
@@ -265,6 +263,11 @@ library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const s
     cx->compiling = u;
     cx->compile_source = const_cast<std::string *>(&source);
     cx->compile_at = 0;
+    // A unit's compile reads its pieces through the unit's own reader.
+    if (u) {
+        u->reader_piece = DEPPU_PIECE_PREFIX;
+        u->reader_position = 0;
+    }
 
     library_unit *code = dep_compile_library(cx, nullptr, 0);
 
@@ -276,26 +279,36 @@ library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const s
 
 int32_t dep_compile_read(dep_session_context *cx)
 {
+    if (cx->compiling)
+        return deppunextchar(cx, cx->compiling);
     if (!cx->compile_source || cx->compile_at >= cx->compile_source->size())
         return -1;
     return static_cast<uint8_t>((*cx->compile_source)[cx->compile_at++]);
 }
 
-bool dep_compile_message(dep_session_context *cx, int32_t number, const char *text)
+bool dep_compile_message(dep_session_context *cx, int32_t number, int32_t kind, int32_t line, int32_t column,
+                         const char *text)
 {
     dep_progunit *u = cx->compiling;
     if (!u)
         return false;
+    // A message that cannot be kept leaves the unit with the ones it has.
     ca_context *c = cx->context;
-    if (!u->messages && !(u->messages = calpcreate(c, 0, nullptr)))
-        return true;
-    char head[24];
-    std::snprintf(head, sizeof head, "%d: ", number);
-    std::string line = std::string(head) + (text ? text : "");
-    char *copy = dep_strdup(c, line.c_str());
-    if (copy && calpinsert(c, u->messages, -2, reinterpret_cast<uintptr_t>(copy)))
-        dep_free(c, copy);
+    const int32_t before = caxernerrors(c);
+    deppucmsg(c, u, number, kind, line, column, text ? text : "");
+    while (caxernerrors(c) > before)
+        caxerpop(c);
     return true;
+}
+
+std::string dep_message_line(ca_context *c, dep_message *m)
+{
+    depmg_request r{};
+    r.mask = 0x1 | 0x10;
+    depmgget(c, m, &r);
+    std::string line = std::to_string(r.number) + ": " + (r.text ? r.text : "");
+    dep_free(c, r.text);
+    return line;
 }
 
 void dep_unit_clear_messages(ca_context *c, dep_progunit *u) { clear_messages(c, u); }
@@ -408,7 +421,7 @@ uint32_t deppucompile(ca_context *c, dep_progunit *u)
     clear_messages(c, u);
     dep_release_code(u);
 
-    const std::string source = full_source(u->fields);
+    const std::string source = full_source(c, u);
     uint32_t status = 0;
     if ((cx->flags & DEPCX_SIZE_GUARD) && source.size() > kSourceLimit &&
         !agreed(c, u, DEPPU_ASK_LONG_SOURCE, source.size(), kSourceLimit, status))

@@ -32,6 +32,7 @@ typedef struct dep_bindref dep_bindref;
 typedef struct dep_directory dep_directory;
 typedef struct dep_argset dep_argset;
 typedef struct dep_message dep_message;
+typedef struct depmg_request depmg_request;
 typedef struct dep_library dep_library;
 typedef struct dep_attached dep_attached;
 typedef struct dep_open_library dep_open_library;
@@ -147,6 +148,13 @@ enum : uint32_t {
     DEPPU_ERR_BASE_ONLY = 0x191EFA05u,   // a field of the base unit asked of an open copy
     DEPPU_ERR_HAS_COPY = 0x191EFA06u,    // the unit has an open copy of its own
     DEPPU_ASK_APPLY_CLASH = 0x191EFA02u, // confirmation: apply a copy whose name clashes (name)
+    DEPFR_TEXT_LINE = 0x191E5881u,       // message: a frame (unit name; depth, line)
+    DEPFR_TEXT_NO_LINE = 0x191E5882u,    // message: a frame without a line (unit name; depth)
+    DEPFR_TEXT_UNNAMED = 0x191E5883u,    // message: the name of a frame's unnamed unit
+    DEPLV_ERR_NO_UNIT = 0x191EBA82u,     // the debugger's frame runs no program unit
+    DEPLV_ERR_NO_TREE = 0x191EBA83u,     // the frame's unit has code without a syntax tree
+    DEPLV_ERR_TREE = 0x191EBA8Du,        // a syntax tree that cannot be walked (damaged image)
+    DEPLV_ERR_VALUE = 0x191EBA8Eu,       // a variable's value lies outside the run's memory
     DEPXC_ERR_NO_STACK = 0x191F7106u,
     DEPXC_ERR_LEVEL = 0x191F7107u,
     DEPXC_ERR_PRIVATE = 0x191F7112u,
@@ -177,6 +185,7 @@ enum : uint32_t {
     DEXST_ERR_ARGUMENT = 0x192F2983u,
     DEXST_ERR_ROOM = 0x192F2984u,
     DEXST_ERR_CONVERSION = 0x192F2985u,
+    DEXST_ERR_TOKENISER = 0x192F2986u,  // the tokeniser could not be started for dexstissql
     DEPRF_ERR_NO_MANAGER = 0x191F1281u,
     DEPRF_ERR_CUT = 0x191F1282u,
     DEPRF_ERR_OPEN = 0x191F1283u,
@@ -400,8 +409,15 @@ typedef struct depfr_request {
     int32_t depth;         // 0x08 caller links to the outermost frame
     uint32_t value;        // 0x10 the frame's argument vector (machine address)
     void *callee;          // 0x20 the frame it called (null for the top frame)
+    int32_t locals;        // 0x40 the parameters and variables visible at its line
 } depfr_request;
 uint32_t depfrget(ca_context *context, dep_execution *exec, void *frame, depfr_request *request);
+// Prints the frame as one line of a stack trace through the session's interpreter ("#depth
+// name, line n"; a frame without a line leaves the line out) and, with `outward`, each of its
+// callers after it.
+uint32_t depfrprint(ca_context *context, dep_execution *exec, void *frame, int32_t outward);
+// The count of depfrget 0x40 (any failure gives the count reached so far).
+uint32_t depfrlocals(ca_context *context, dep_execution *exec, void *frame, int32_t *count);
 // The session's stack scope: the one frame, counted across the session's suspended execution
 // contexts (each giving its top frame's depth + 1 frames, oldest context first), that a
 // debugger looks at; index -2 means the most recent frame.
@@ -481,6 +497,9 @@ dep_namespace *depnsfind(ca_context *context, dep_session *session, const dep_sy
 // each part as the namespace is named (none folded); null with the allocator's error. The
 // name goes with deisndestroy.
 dep_symbol_name *depns2sn(ca_context *context, dep_namespace *ns);
+// The place of the named library among the namespace's attached ones (names compared without
+// case); 0x191ED909 with the name, and the count in *index, when none has that name.
+uint32_t depnsalindex(ca_context *context, dep_namespace *ns, const dep_symbol_name *name, int32_t *index);
 uint32_t deisndestroy(ca_context *context, dep_symbol_name *name);
 ca_list *depns03pumtch(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
 dep_progunit *depns05pufind(dep_session *session, dep_namespace *ns, const char *name, uint32_t selector);
@@ -548,6 +567,17 @@ typedef struct deppu_request {
     dep_progunit *open_copy;                       // mask1 0x4000000 (get)
     deppu_wrapper_fn wrapper_hook;                 // mask2 0x100 (the base unit's)
     char *description; uint32_t description_length;  // mask2 0x200000 (0x400000 caller buffer; alone: length)
+    ca_list *messages;                             // mask1 0x20 (get): the compile's messages
+    uint32_t client_value;                         // mask1 0x40: the host's value
+    int32_t compiled_flag;                         // mask1 0x200000 (get): compiled since invalidated
+    ca_list *depends_on;                           // mask1 0x400000 (get): units its code refers to
+    ca_list *dependants;                           // mask1 0x800000 (get): units depending on it, made now
+    int32_t no_clash;                              // mask1 0x1000000 (get): no other unit has its name
+    int32_t has_code;                              // mask2 0x10 (get)
+    int32_t module_instances;                      // mask2 0x1000 (get): its code's package state is made
+    int32_t instantiated;                          // mask2 0x2000 (get)
+    int32_t builtin_library_unit;                  // mask2 0x8000 (get): its code is a built-in unit's
+    uint32_t host_value;                           // mask2 0x1000000 (get)
 } deppu_request;
 
 dep_progunit *deppucreate(ca_context *context, dep_session *session, deppu_request *request);
@@ -696,6 +726,29 @@ uint32_t deppuverifyline(ca_context *context, dep_progunit *unit, uint32_t line)
 uint32_t deppuentryfind(ca_context *context, dep_progunit *unit, const char *name, int32_t *entry);
 // Hands the unit to `new_owner` when it has no owner library or `old_owner` is its owner.
 void deppuchown(ca_context *context, dep_progunit *unit, uintptr_t old_owner, uintptr_t new_owner);
+// 1 in *attached when the unit's owner is a library file (not a library in the database).
+uint32_t deppuisattached(ca_context *context, dep_progunit *unit, int32_t *attached);
+// The base unit of the unit's chain of open copies.
+dep_progunit *deppuzero(ca_context *context, dep_progunit *unit);
+// A new list of the same units, each after the units of the list it depends on (a cycle ends).
+ca_list *deppusort(ca_context *context, ca_list *units);
+// The unit's full source: prefix, text and suffix joined (*owned 1: a new block to dep_free),
+// or its text itself when it has neither prefix nor suffix (*owned 0).
+char *deppugsource(ca_context *context, dep_progunit *unit, int32_t *owned);
+// The line feeds of a text and the characters after the last one.
+uint32_t depputextsize(ca_context *context, const char *text, int32_t *lines, int32_t *columns);
+// The text pieces a unit's reader walks: prefix, source, suffix (0: finished).
+enum : uint32_t { DEPPU_PIECE_SOURCE = 1, DEPPU_PIECE_PREFIX = 256, DEPPU_PIECE_SUFFIX = 1024 };
+// The next character of the unit's full source for the compiler (0..255), -1 at the end.
+int32_t deppunextchar(void *any, dep_progunit *unit);
+// Adds a message record (depmg_request) to the unit's messages (unit event 32, session 16384).
+uint32_t deppumessage(ca_context *context, dep_progunit *unit, depmg_request *request);
+// Adds a compiler message at a line and column of the full source, placed on the piece that
+// holds it (the record's host word: DEPPU_PIECE_*) with the position inside that piece.
+uint32_t deppucmsg(ca_context *context, dep_progunit *unit, int32_t number, int32_t second, int32_t line,
+                   int32_t column, const char *text);
+// Prints each of the unit's messages through the session's interpreter.
+uint32_t deppuprintmsgs(ca_context *context, dep_progunit *unit);
 // Resolves a file name along the session's search path, trying the extensions in turn; the
 // full name into the buffer (capacity bytes). DEPPA_ERR_NO_PATH, DEPPA_ERR_NOT_FOUND.
 uint32_t deppanresolve(ca_context *context, dep_session *session, const char *name, char *buffer, uint32_t capacity,
@@ -725,6 +778,8 @@ typedef struct dexst_output {
     uint32_t capacity;
 } dexst_output;
 uint32_t dexstappend(ca_context *context, dexst_output *out, const char *text);
+// 1 when the text is one plain SQL name (an identifier of name characters, no keyword), else 0.
+int32_t dexstissql(ca_context *context, const char *text);
 int32_t dexstfindspace(ca_context *context, const char *text);
 // Compares two lists of texts from the given positions: 0 equal, 1 one removed from A, 2 one
 // changed, 3 one added in B, 4 one extra element at the end.
@@ -742,6 +797,10 @@ typedef struct dev_request {
     uint16_t major, minor, release, patch, port_release;
 } dev_request;
 uint32_t devget(ca_context *context, dev_request *request);
+// A date conversion's failure: 0x192E3001 with the database's text for the code pushed, and
+// returned, so that the conversion's caller ends what it was doing with it.
+enum : uint32_t { DEXDA_ERR_CONVERSION = 0x192E3001u };
+uint32_t dexdaerrhnd(ca_context *context, int32_t code);
 
 // Property lists: keyed values on an object, each with the routine that destroys it.
 typedef uint32_t (*dexpr_destructor_fn)(ca_context *, uintptr_t value);
@@ -1676,3 +1735,47 @@ char *depcxowner(ca_context *context, ca_element *store);
 uint32_t depcxssave(dep_session *session, depcx_request *request, ca_element *store);
 uint32_t depcxsrestore(dep_session *session, depcx_request *request, ca_element *store);
 uint32_t depcxsdelete(ca_context *context, ca_element *store);
+
+// ---- Local variables of stopped units (local_variables.cpp)
+
+// A parameter, variable or loop index visible at a line, as the walk reports it. Type codes:
+// 0 integer or boolean, 2 DATE, 3 NUMBER, 4 CHAR, 5 record; modes as DEP_MODE_*; the offset
+// in words from the frame (a variable's) or the argument vector (a parameter's); a record's
+// components follow it, each with its place in the record and the record it belongs to.
+typedef struct deplv_variable deplv_variable;
+struct deplv_variable {
+    const char *name;
+    int32_t type;
+    int32_t parameter;
+    int32_t mode;
+    int32_t offset;
+    int32_t components;
+    int32_t index;
+    deplv_variable *record;
+    int32_t stop;           // a visitor sets it to end the walk
+    uint32_t type_node;     // the resolved type (sizes)
+};
+typedef uint32_t (*deplv_visitor_fn)(ca_context *, dep_session *, deplv_variable *, void *data);
+// Reports what is visible at the line of the unit whose tree `unit` is: direction 1 from the
+// innermost scope outwards (loop index, block variables, parameters), 0 the reverse. What is
+// declared on the line itself is not yet visible.
+uint32_t deplvtraverse(ca_context *context, dep_session *session, uint32_t unit, uint32_t line, int32_t direction,
+                       deplv_visitor_fn visitor, void *data);
+// The subprogram that encloses the line: its name (the tree's text) and kind (32 function,
+// 128 procedure), set only when there is one.
+uint32_t deplvenclosing(ca_context *context, dep_session *session, uint32_t unit, uint32_t line, const char **name,
+                        uint32_t *kind);
+// The stack scope's frame: its context, the frame, its unit's tree and its line.
+uint32_t deplvcurlocation(ca_context *context, dep_session *session, uint32_t *tree, dep_execution **exec,
+                          void **frame, uint32_t *line);
+// A dotted name split into a list of new texts (A. gives one, .A an empty one and A).
+ca_list *deplvparsename(ca_context *context, const char *text);
+void deplvfreename(ca_context *context, ca_list *list);
+// The variable's name behind the names of its enclosing records, joined by full stops.
+char *deplvbuildname(ca_context *context, const deplv_variable *variable);
+// The words a value of the type takes in a frame.
+uint32_t deplvsize(ca_context *context, dep_session *session, uint32_t type, uint32_t *words);
+// Prints the variable's value in the frame as one line (indented by `level`; components of
+// `stop_at` start at its level).
+uint32_t deplvprint(ca_context *context, dep_execution *exec, const deplv_variable *variable, void *frame,
+                    int32_t level, const deplv_variable *stop_at);

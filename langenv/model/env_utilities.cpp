@@ -1,11 +1,24 @@
 // Small utilities of the environment that other parts and programs use: the version record
-// with its banner, property lists (keyed values with destructors on an object) and
-// double-ended queues whose slots are recycled through a free list.
-// Entry points: devget, dexprset, dexprget, dexprremove, dexprdestroy, dexqucreate,
+// with its banner, the error handler of date conversions, property lists (keyed values with
+// destructors on an object) and double-ended queues whose slots are recycled through a free list.
+// Entry points: devget, dexdaerrhnd, dexprset, dexprget, dexprremove, dexprdestroy, dexqucreate,
 // dexqudestroy, dexqupush, dexqupop, dexqunitems.
 #include "model_internal.h"
 
+#include "db.h"
+
 #include <cstring>
+
+uint32_t dexdaerrhnd(ca_context *c, int32_t code)
+{
+    // The database's own text for the code, read through a logon area of no connection.
+    upi_logon_area area{};
+    area.return_code = code;
+    char text[257] = "";
+    upigem(&area, text, sizeof text);
+    caxer1push(c, DEXDA_ERR_CONVERSION, text);
+    return DEXDA_ERR_CONVERSION;
+}
 
 namespace {
 

@@ -18,7 +18,8 @@ void print_messages(ca_context *c, dep_progunit *u)
 {
     ca_list *messages = deppumessages(u);
     for (int32_t i = 0; messages && i < calpnitems(c, messages); ++i)
-        depcxmessage(c, u->session, reinterpret_cast<const char *>(calpitem(c, messages, i)));
+        depcxmessage(c, u->session,
+                     dep_message_line(c, reinterpret_cast<dep_message *>(calpitem(c, messages, i))).c_str());
 }
 
 // The anonymous unit goes with the context that ran it.

@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -342,7 +344,8 @@ namespace {
 {
     ca_list *messages = e->unit ? deppumessages(e->unit) : nullptr;
     for (int32_t i = 0; messages && i < calpnitems(c, messages); ++i)
-        depcxmessage(c, e->session, reinterpret_cast<const char *>(calpitem(c, messages, i)));
+        depcxmessage(c, e->session,
+                     dep_message_line(c, reinterpret_cast<dep_message *>(calpitem(c, messages, i))).c_str());
     depxcdestroy(c, e);
 }
 
@@ -568,6 +571,50 @@ uint32_t depfrget(ca_context *c, dep_execution *e, void *frame, depfr_request *r
         r->value = f.arguments;
     if (r->mask & 0x20)
         r->callee = frame_handle(callee);
+    if (r->mask & 0x40)
+        depfrlocals(c, e, frame, &r->locals);
+    return 0;
+}
+
+uint32_t depfrprint(ca_context *c, dep_execution *e, void *frame, int32_t outward)
+{
+    dep_session_context *cx = dep_cx(e->session);
+    for (void *at = frame; at;) {
+        depfr_request f{};
+        f.mask = 0x01 | 0x02 | 0x04 | 0x08;
+        if (uint32_t status = depfrget(c, e, at, &f))
+            return status;
+        std::string name = f.unit ? dep_unit_name(c, f.unit) : "";
+        if (name.size() > 30)
+            name.resize(30);
+        auto text = [&](uint32_t code) {
+            char *found = nullptr;
+            uint32_t length = 0;
+            const int32_t before = caxernerrors(c);
+            std::string out;
+            if (depstfind(c, e->session, 0, code, &found, &length) == 0 && found)
+                out.assign(found, length);
+            dep_free(c, found);
+            while (caxernerrors(c) > before)
+                caxerpop(c);
+            return out;
+        };
+        if (name.empty())
+            name = text(DEPFR_TEXT_UNNAMED).substr(0, 3);
+        const std::string format = text(f.line ? DEPFR_TEXT_LINE : DEPFR_TEXT_NO_LINE);
+        const char *strings[1] = {name.c_str()};
+        const int32_t numbers[2] = {f.depth, f.line};
+        char line[256];
+        line[0] = '\0';
+        const int32_t before = caxernerrors(c);
+        dexstprintf(c, line, sizeof line - 1, format.c_str(), strings, 1, numbers, 2);
+        while (caxernerrors(c) > before)
+            caxerpop(c);
+        std::strcat(line, "\n");
+        if (uint32_t status = deiinmessage(c, cx->interpreter, line))
+            return status;
+        at = outward ? f.caller : nullptr;
+    }
     return 0;
 }
 

@@ -158,7 +158,9 @@ struct dep_progunit {
     int32_t compile_requests;
     int32_t compiling;   // the chain is being compiled
     int32_t modified;
-    ca_list *messages;   // the compiler's messages of the last compile, as texts
+    ca_list *messages;   // the messages of the last compile (dep_message records)
+    uint32_t reader_piece;     // the compiler's reader: the piece it reads (DEPPU_PIECE_*, 0 done)
+    uint32_t reader_position;  // and its place in that piece
     uint32_t allowed_kinds;  // the kinds the unit may take (254: any)
     uint32_t suppressed;     // unit events not sent to the observers
     int32_t compiled_mark;   // compiled since the last invalidation (also after errors)
@@ -174,6 +176,7 @@ struct dep_progunit {
     bool encoded_tree;
     bool own_dependencies;  // the depends-on list is the model's (made from the unit's code)
     char *spec_text;        // a function or procedure body's specification as last compiled
+    ca_list *dependants;    // the units depending on it, as last asked (a base unit's)
 };
 
 // A new location record (reference count 1) of the common area's default kind for a unit whose
@@ -285,7 +288,10 @@ void dep_host_objects_free(dep_session_context *cx);
 // end of those sources with the session.
 const char *dep_host_package_source(dep_session_context *cx, const char *name);
 void dep_host_packages_free(dep_session_context *cx);
-bool dep_compile_message(dep_session_context *cx, int32_t number, const char *text);
+bool dep_compile_message(dep_session_context *cx, int32_t number, int32_t kind, int32_t line, int32_t column,
+                         const char *text);
+// A unit's message as a line of text: its number and its text.
+std::string dep_message_line(ca_context *context, dep_message *message);
 // A unit takes its new code: a base unit's goes into the runtime's library under the unit's
 // name and its depends-on list is made again; the code leaves the library and the list goes
 // when the unit lets go of it.

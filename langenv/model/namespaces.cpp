@@ -2,7 +2,7 @@
 // nameless root. Each wraps a runtime library in which its compiled units live.
 //
 // Entry points: depnscreate, depnsdestroy, depnsset, depnsget, depnscurrent, depnsfind, depns2sn,
-// depns03pumtch, depns05pufind, depnsparentpath, depnsgname, defliequal, depdrget.
+// depns03pumtch, depns05pufind, depnsalindex, depnsparentpath, depnsgname, defliequal, depdrget.
 //
 // Invariants: (1) only the first namespace of a session is nameless and parentless; (2) a
 // child's name is unique among its parent's children (the parent's property list holds the
@@ -23,19 +23,6 @@ void notify(ca_context *c, dep_namespace *ns, uintptr_t subject, uint32_t event)
         caoblnotify(c, ns->observers, subject, event);
 }
 
-// A plain SQL name: a letter, then letters, digits, "_", "$" and "#"; such names are written
-// bare in a path, every other name in double quotes.
-bool is_plain_sql_name(const char *name)
-{
-    auto alpha = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
-    if (!name || !alpha(*name))
-        return false;
-    for (const char *p = name + 1; *p; ++p)
-        if (!alpha(*p) && !(*p >= '0' && *p <= '9') && *p != '_' && *p != '$' && *p != '#')
-            return false;
-    return true;
-}
-
 uint32_t path_size(const dep_namespace *ns)
 {
     if (!ns || !ns->name)
@@ -43,13 +30,14 @@ uint32_t path_size(const dep_namespace *ns)
     return 1 + 2 + static_cast<uint32_t>(std::strlen(ns->name)) + path_size(ns->parent);
 }
 
-void append_path(const dep_namespace *ns, std::string &out)
+// A name that is not a plain SQL name goes in double quotes.
+void append_path(ca_context *c, const dep_namespace *ns, std::string &out)
 {
     if (!ns || !ns->name)
         return;
-    append_path(ns->parent, out);
+    append_path(c, ns->parent, out);
     out += '/';
-    bool quote = !is_plain_sql_name(ns->name);
+    bool quote = !dexstissql(c, ns->name);
     if (quote)
         out += '"';
     out += ns->name;
@@ -262,7 +250,7 @@ uint32_t depnsparentpath(ca_context *c, dep_namespace *ns, char **buffer, uint32
     if (!buffer)
         return size;
     std::string text;
-    append_path(ns, text);
+    append_path(c, ns, text);
     if (!*buffer || capacity < size + 1) {
         char *grown = static_cast<char *>(c->reallocate(c, *buffer, size + 1));
         if (!grown)
@@ -306,7 +294,7 @@ uint32_t depnsget(ca_context *c, dep_namespace *ns, depns_request *r)
     }
     if (m & 0x800) {
         std::string text;
-        append_path(ns, text);
+        append_path(c, ns, text);
         if (!ns->name)
             text = "/";
         if (cau_copytext(c, &r->path, &r->path_length, (m & 0x2000) != 0, text.c_str()))
@@ -501,6 +489,38 @@ dep_attached *depns00allfind(ca_context *c, dep_namespace *ns, const char *name)
             break;
     }
     return nullptr;
+}
+
+uint32_t depnsalindex(ca_context *c, dep_namespace *ns, const dep_symbol_name *name, int32_t *index)
+{
+    std::string text;
+    for (int32_t i = 0; name && i < name->count; ++i)
+        text.append(i ? "." : "").append(name->parts[i] ? name->parts[i] : "");
+    if (text.size() > 128)
+        text.resize(128);
+    const int32_t count = ns && ns->attached ? calpnitems(c, ns->attached) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        auto *a = reinterpret_cast<dep_attached *>(calpitem(c, ns->attached, i));
+        char found[129] = "";
+        depli_request q{};
+        q.mask = 0x60;
+        q.name = found;
+        q.name_length = sizeof found - 1;
+        // A library whose name cannot be read is no match.
+        const int32_t before = caxernerrors(c);
+        if (depliget(c, a->library, &q)) {
+            while (caxernerrors(c) > before)
+                caxerpop(c);
+            continue;
+        }
+        if (dep_casecmp(dep_cx(ns->session), found, text.c_str()) == 0) {
+            *index = i;
+            return 0;
+        }
+    }
+    *index = count;
+    caxer1push(c, DEPNS_ERR_NO_ATTACHED, text.c_str());
+    return DEPNS_ERR_NO_ATTACHED;
 }
 
 ca_list *depns01alload(dep_session *session, dep_namespace *ns, dep_attached *attached, const char *name,

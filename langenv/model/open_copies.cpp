@@ -19,15 +19,15 @@ uint32_t refuse(ca_context *c, uint32_t code)
     return code;
 }
 
-// The unit's messages (texts of the last compile), copied.
+// The unit's messages (those of the last compile), copied.
 bool copy_messages(ca_context *c, dep_progunit *to, const dep_progunit *from)
 {
     for (int32_t i = 0; from->messages && i < calpnitems(c, from->messages); ++i) {
         if (!to->messages && !(to->messages = calpcreate(c, 0, nullptr)))
             return false;
-        char *text = dep_strdup(c, reinterpret_cast<const char *>(calpitem(c, from->messages, i)));
-        if (!text || calpinsert(c, to->messages, -2, reinterpret_cast<uintptr_t>(text))) {
-            dep_free(c, text);
+        dep_message *m = depmgcopy(c, reinterpret_cast<dep_message *>(calpitem(c, from->messages, i)));
+        if (!m || calpinsert(c, to->messages, -2, reinterpret_cast<uintptr_t>(m))) {
+            depmgdestroy(c, m);
             return false;
         }
     }

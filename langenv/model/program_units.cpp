@@ -139,6 +139,10 @@ dep_progunit *deppucreate(ca_context *c, dep_session *session, deppu_request *r)
     }
     if (m2 & 0x200)
         f.builtin = r->builtin;
+    if (m1 & 0x40)
+        f.client_value = r->client_value;
+    if (m2 & 0x1000000)
+        f.host_value = r->host_value;
     if (m2 & 0x10000)
         f.dependencies = r->dependencies;
     if (m2 & 0x800)
@@ -301,8 +305,8 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
         caxer0push(c, DEPPU_ERR_MASK);
         return 2;
     }
-    // Where a unit was loaded from is its base unit's to say.
-    if (u->original && (m2 & 0x8)) {
+    // Where a unit was loaded from, its attached text and its code are its base unit's.
+    if (u->original && ((m2 & 0x8) || (m1 & (0x10 | 0x1000)))) {
         caxer0push(c, DEPPU_ERR_BASE_ONLY);
         return 2;
     }
@@ -314,6 +318,13 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
         u->allowed_kinds = r->allowed_kinds ? r->allowed_kinds : DEP_KIND_ANY;
     if (m1 & 0x100000)
         u->modified = r->modified;
+    if (m1 & 0x40)
+        u->fields.client_value = r->client_value;
+    if (m1 & 0x1000) {
+        if (!take_text(c, u->fields.chain_text, u->fields.chain_length, r->chain_text, r->chain_length,
+                       (m1 & 0x2000) != 0))
+            return 2;
+    }
     if (m1 & (0x1 | 0x100 | 0x400)) {
         if (u->fields.builtin && !(m1 & 0x1)) {
             caxer0push(c, DEPPU_ERR_BUILTIN);
@@ -586,6 +597,49 @@ uint32_t deppuget(ca_context *c, dep_progunit *u, deppu_request *r)
         else
             r->description_length = static_cast<uint32_t>(text.size());
     }
+    if (m1 & 0x20)
+        r->messages = u->messages;
+    if (m1 & 0x40)
+        r->client_value = f.client_value;
+    if (m1 & 0x200000)
+        r->compiled_flag = u->compiled_mark;
+    if (m1 & 0x400000)
+        r->depends_on = f.dependencies;
+    if (m1 & 0x800000) {
+        if (u->original) {
+            caxer0push(c, DEPPU_ERR_BASE_ONLY);
+            return DEPPU_ERR_BASE_ONLY;
+        }
+        // Made again on each request: who depends on the unit changes with every compile.
+        ca_list *made = deppurdon(c, u->session, u, f.compiled, 1);
+        if (!made && f.compiled)
+            return caxercode(c);
+        if (u->dependants)
+            calpdestroy(c, u->dependants);
+        u->dependants = made;
+        r->dependants = made;
+    }
+    if (m1 & 0x1000000) {
+        int32_t clash = 0;
+        if (deppugclashes(c, u->session, u, nullptr, 0, nullptr, &clash, nullptr))
+            return caxercode(c);
+        r->no_clash = clash ? 0 : 1;
+    }
+    if (m2 & 0x10) {
+        // An open copy that was not edited has its original's code.
+        const dep_progunit *k = u;
+        while (k->original && !k->modified)
+            k = k->original;
+        r->has_code = k->original ? k->encoded != nullptr : k->fields.compiled != nullptr;
+    }
+    if (m2 & 0x1000)
+        r->module_instances = f.compiled && deplunstantiated(u->session, f.compiled);
+    if (m2 & 0x2000)
+        r->instantiated = f.compiled && deplunstantiated(u->session, f.compiled);
+    if (m2 & 0x8000)
+        r->builtin_library_unit = f.compiled && f.builtin;
+    if (m2 & 0x1000000)
+        r->host_value = f.host_value;
     if (m2 & 0x18000000) {
         // The namespace's path, a slash and the name in double quotes.
         const char *own = dep_unit_name(c, u);
@@ -673,6 +727,8 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
     }
     if (f.observers)
         caobldestroy(c, f.observers);
+    if (u->dependants)
+        calpdestroy(c, u->dependants);
     if (f.properties)
         dexprdestroy(c, f.properties);
     depuidestroy(c, f.placement);

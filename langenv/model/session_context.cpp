@@ -322,10 +322,11 @@ int32_t op_error_text(runtime_session *, void *host, uint32_t, char *buffer, int
 
 // The engine's messages reach the host through the error stack; the names of units that
 // cannot be found while an image loads are what the decoder asks its host about.
-int32_t op_message(runtime_session *, void *host, int32_t number, int32_t, int32_t, int32_t, const char *text)
+int32_t op_message(runtime_session *, void *host, int32_t number, int32_t kind, int32_t line, int32_t column,
+                   const char *text)
 {
     auto *cx = static_cast<dep_session_context *>(host);
-    if (dep_compile_message(cx, number, text))
+    if (dep_compile_message(cx, number, kind, line, column, text))
         return 0;
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%d", number);
@@ -358,7 +359,7 @@ int32_t op_bind_reference(runtime_session *s, void *host, int32_t *number, const
     ++cx->unknown_binds;
     char text[QRO_MSG_MAX + 1];
     pcmfmt(s, text, sizeof text, 49, 0, name ? name : "", "", "", "");
-    dep_compile_message(cx, 49, text);
+    dep_compile_message(cx, 49, 0, 0, 0, text);
     return 0;
 }
 

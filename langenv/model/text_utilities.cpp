@@ -2,8 +2,10 @@
 // integer arguments taken in turn or by position (so that a translated format may reorder
 // them), decimal writing, bounded appending, the blank test, comparing two lists of lines,
 // and searching a character stream for a pattern.
-// Entry points: dexstprintf, dexstsb4, dexstappend, dexstfindspace, dexstldiff1, dexsr*.
+// Entry points: dexstprintf, dexstsb4, dexstappend, dexstissql, dexstfindspace, dexstldiff1, dexsr*.
 #include "model_internal.h"
+
+#include "ca_sqltok.h"
 
 #include <cctype>
 #include <cstdio>
@@ -131,6 +133,32 @@ uint32_t dexstappend(ca_context *c, dexst_output *out, const char *text)
     if (out->capacity > used)
         *out->current = '\0';
     return n == length ? 0 : failed(c, DEXST_ERR_ROOM);
+}
+
+int32_t dexstissql(ca_context *c, const char *text)
+{
+    if (!text)
+        return 0;
+    ca_token_stream *stream = cakpcreate(
+        c, text, 0, 0, [](uintptr_t, const char *, uint32_t, uint32_t, uint32_t *) -> uint8_t { return 1; }, 0, 0);
+    if (!stream) {
+        failed(c, DEXST_ERR_TOKENISER);
+        return 0;
+    }
+    // The tokeniser's state 26 is a text it could not finish.
+    const bool one_name = stream->state != 26 && stream->tokens && calpnitems(c, stream->tokens) == 1 &&
+                          reinterpret_cast<ca_token *>(calpitem(c, stream->tokens, 0))->type == CAKA_IDENTIFIER;
+    cakpdestroy(c, stream);
+    if (!one_name)
+        return 0;
+    // Every character a name character: a letter, a digit, "_", "$", "#", or one of the
+    // characters beyond ASCII (the bytes of a multi-byte character all lie above 0x7F).
+    for (const char *p = text; *p; ++p) {
+        const auto ch = static_cast<unsigned char>(*p);
+        if (!std::isalnum(ch) && ch != '_' && ch != '$' && ch != '#' && ch < 0x80)
+            return 0;
+    }
+    return 1;
 }
 
 int32_t dexstfindspace(ca_context *, const char *text)

@@ -21,3 +21,6 @@ int32_t cog_generate_unit(runtime_session *, uint32_t root);
 // Neither needs a generation in progress, so a host may size a variable with them.
 uint32_t cogtyp(runtime_session *, uint32_t type, uint32_t *constraint);
 uint32_t cogsiz(runtime_session *, uint32_t type, uint32_t constraint);
+// The base type a declaration's type spec names (a type mark, or a mark with a constraint,
+// which goes into `constraint`): what a record component or a variable is sized by.
+uint32_t cog_spec_type(runtime_session *, uint32_t spec, uint32_t *constraint);

@@ -403,6 +403,17 @@ uint32_t cogtyp(runtime_session *s, uint32_t type, uint32_t *constraint)
     return t;
 }
 
+// A record component's type from its declaration's type spec (a type mark, or a mark with a
+// constraint), as the generator lays records out.
+uint32_t cog_spec_type(runtime_session *s, uint32_t spec, uint32_t *constraint)
+{
+    const bool constrained = cog_kind(s, spec) == D_CONSTRAINED;
+    *constraint = constrained ? tre_node_at(s, spec, A_CONSTRAINT) : 0;
+    const uint32_t mark = constrained ? tre_node_at(s, spec, A_NAME) : spec;
+    const uint32_t declared = tre_node_at(s, mark, S_DEFN);
+    return declared ? cogtyp(s, tre_node_at(s, declared, S_TYPE_SPEC), nullptr) : cogtyp(s, spec, nullptr);
+}
+
 uint32_t cogsiz(runtime_session *s, uint32_t type, uint32_t constraint)
 {
     int32_t kind = cog_kind(s, type);
@@ -421,16 +432,17 @@ uint32_t cogsiz(runtime_session *s, uint32_t type, uint32_t constraint)
         uint32_t size = 0;
         for (uint32_t decl : tre_list_at(s, type, AS_LIST)) {
             uint32_t component_constraint = 0;
-            uint32_t component_type = cogtyp(s, tre_node_at(s, decl, A_TYPE_SPEC), &component_constraint);
+            uint32_t component = cog_spec_type(s, tre_node_at(s, decl, A_TYPE_SPEC), &component_constraint);
             size_t ids = tre_list_at(s, tre_node_at(s, decl, AS_ID), AS_LIST).size();
-            size += static_cast<uint32_t>(ids) * cog_rounded(cogsiz(s, component_type, component_constraint));
+            size += static_cast<uint32_t>(ids) * cog_rounded(cogsiz(s, component, component_constraint));
         }
         return size;
     }
     case D_UNIVERSAL_REAL:
     case D_NUMBER_TYPE: {
         int32_t ckind = cog_kind(s, constraint);
-        if (!constraint || ckind == D_NUMBER_TYPE || ckind == D_UNIVERSAL_REAL)
+        // NUMBER(p, s) keeps room for any number, as the generator's slots do.
+        if (!constraint || ckind == D_NUMBER_TYPE || ckind == D_UNIVERSAL_REAL || ckind == DS_APPLY)
             return 8 + 25;
         uint32_t second = ckind == D_RANGE ? tre_node_at(s, constraint, A_EXP2) : 0;
         if (!second)
@@ -446,6 +458,8 @@ uint32_t cogsiz(runtime_session *s, uint32_t type, uint32_t constraint)
             length = 255;
         else if (cog_kind(s, constraint) == D_RANGE && tre_node_at(s, constraint, A_EXP2))
             length = static_cast<uint32_t>(cog_literal_value(s, tre_node_at(s, constraint, A_EXP2)));
+        else if (cog_kind(s, constraint) == DS_APPLY && !tre_list_at(s, constraint, AS_LIST).empty())
+            length = static_cast<uint32_t>(cog_literal_value(s, tre_list_at(s, constraint, AS_LIST)[0]));
         return 8 + length + 4;
     }
     default:

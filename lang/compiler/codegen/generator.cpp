@@ -197,6 +197,7 @@ struct Gen {
 
     // ---- packages
     uint32_t slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64_t *packed);
+    void keep_offset(uint32_t id, uint32_t offset);
     void package_spec(uint32_t spec_decl, cog_block *bc);
     void foreign_spec(int32_t slot);
     int32_t spec_entry(uint32_t spec_decl, uint32_t body_id);
@@ -2024,6 +2025,15 @@ void Gen::store_number(cog_block &bc, const cog_var &var, uint32_t v)
 
 // The rounded size of an object's slot, with a character slot's maximum length and a
 // number's packed precision and scale from the declaration's constraint.
+// A variable's or loop index's place in its frame, a parameter's in its argument vector (in
+// bytes), kept on the unit's own tree for a debugger that shows their values.
+void Gen::keep_offset(uint32_t id, uint32_t offset)
+{
+    const int32_t slot = ptaa2b(C_OFFSET);
+    if (static_cast<int32_t>(id >> 16) == st.unit_slot && pta_slot(kind(id), slot).attribute == C_OFFSET)
+        tre_set_value32(s, id, offset, slot, C_OFFSET);
+}
+
 uint32_t Gen::slot_size(uint32_t id, uint32_t constraint, int64_t *length, int64_t *packed)
 {
     uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), nullptr);
@@ -2245,6 +2255,7 @@ void Gen::cogvdc(cog_block &bc, uint32_t id, uint32_t init, uint32_t constraint)
     uint8_t cls = cogcls(s, type);
     st.offsets[id] = bc.frame_offset;
     st.levels[id] = bc.level;
+    keep_offset(id, bc.frame_offset);
     bc.frame_offset += size;
     if (bc.frame_offset > bc.max_frame)
         bc.max_frame = bc.frame_offset;
@@ -2828,6 +2839,7 @@ void Gen::cogprm(cog_block &bc, uint32_t header)
             uint32_t type = cogtyp(s, node(id, S_OBJ_TYPE), &constraint);
             st.offsets[id] = bc.param_offset;
             st.levels[id] = bc.level;
+            keep_offset(id, bc.param_offset);
             if (type && (cogcls(s, type) == CLS_NUMBER || cogcls(s, type) == 8) && k == D_IN) {
                 // The address of the caller's value.
                 bc.param_offset += 4;

@@ -33,8 +33,13 @@ struct HostSession : ModelSession {
     {
         std::string text;
         ca_list *list = deppumessages(u);
-        for (int32_t i = 0; list && i < calpnitems(context, list); ++i)
-            text += reinterpret_cast<const char *>(calpitem(context, list, i)) + std::string("\n");
+        for (int32_t i = 0; list && i < calpnitems(context, list); ++i) {
+            depmg_request r{};
+            r.mask = 0x1 | 0x10;
+            depmgget(context, reinterpret_cast<dep_message *>(calpitem(context, list, i)), &r);
+            text += std::to_string(r.number) + ": " + (r.text ? r.text : "") + "\n";
+            context->free(context, r.text);
+        }
         return text;
     }
     // Compiles and runs `source`: the run's answer, with the context's state and exception.

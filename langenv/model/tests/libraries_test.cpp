@@ -245,6 +245,31 @@ TEST(LibraryFiles, AttachedLibraryUnitsAreCalledByCodeOfTheNamespace)
     EXPECT_EQ(o.compiled, 0u);
     EXPECT_EQ(o.run, 0u) << s.stack();
     EXPECT_EQ(o.exception, 0);
+    // A unit the file gave comes from an attached library; one typed in the session does not.
+    int32_t attached = -1;
+    ASSERT_EQ(deppuisattached(s.context, deppufind(s.session, "TWICE", DEP_KIND_ANY), &attached), 0u);
+    EXPECT_EQ(attached, 1);
+    ASSERT_EQ(deppuisattached(s.context, s.unit(kCaller), &attached), 0u);
+    EXPECT_EQ(attached, 0);
+    // The library's place among the namespace's attached ones, by name in any case.
+    depcx_request current{};
+    current.mask0 = DEPCX_MASK1_PRESENT;
+    current.mask1 = 1u << 1;
+    depcxget(s.session, &current);
+    for (const char *name : {"TOOLS", "tools", "ToOlS"}) {
+        const char *parts[1] = {name};
+        const dep_symbol_name library{0, 1, parts, 0};
+        int32_t index = -1;
+        EXPECT_EQ(depnsalindex(s.context, current.current_namespace, &library, &index), 0u) << name;
+        EXPECT_EQ(index, 0) << name;
+    }
+    const char *missing[1] = {"NONE"};
+    const dep_symbol_name unknown{0, 1, missing, 0};
+    int32_t index = -1;
+    EXPECT_EQ(depnsalindex(s.context, current.current_namespace, &unknown, &index), DEPNS_ERR_NO_ATTACHED);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(s.top_parameter(), "NONE");
+    caxerclear(s.context);
 
     // Detached, its units go and the caller no longer compiles.
     ASSERT_EQ(depaldestroy(s.context, a), 0u) << s.stack();

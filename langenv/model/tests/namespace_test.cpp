@@ -78,12 +78,23 @@ TEST(Namespace, PathsQuoteNamesThatAreNotPlainSqlNames)
         {root_of(m), "/", 0},
         {sales, "/SALES", 1 + 2 + 5},
         {spaced, "/SALES/\"a b\"", 1 + 2 + 5 + 1 + 2 + 3},
+        {make(m, sales, "EMP"), "/SALES/EMP", 1 + 2 + 5 + 1 + 2 + 3},
+        {make(m, sales, "x$1#_"), "/SALES/x$1#_", 1 + 2 + 5 + 1 + 2 + 5},
+        {make(m, sales, "SELECT"), "/SALES/\"SELECT\"", 1 + 2 + 5 + 1 + 2 + 6},
+        {make(m, sales, "9LIVES"), "/SALES/\"9LIVES\"", 1 + 2 + 5 + 1 + 2 + 6},
+        {make(m, sales, "a.b"), "/SALES/\"a.b\"", 1 + 2 + 5 + 1 + 2 + 3},
     };
     for (const Case &c : cases) {
         uint32_t size = 0;
         EXPECT_EQ(path_of(m, c.ns, &size), c.path);
         EXPECT_EQ(size, c.size) << c.path;
     }
+    // A plain SQL name is one identifier token of name characters, and no keyword.
+    for (const char *plain : {"EMP", "emp_2", "A$B#"})
+        EXPECT_EQ(dexstissql(m.context, plain), 1) << plain;
+    for (const char *quoted : {"", "a b", "FROM", "\"EMP\"", "e-mail", "x;"})
+        EXPECT_EQ(dexstissql(m.context, quoted), 0) << quoted;
+    EXPECT_EQ(dexstissql(m.context, nullptr), 0);
 }
 
 TEST(Namespace, CreationRules)

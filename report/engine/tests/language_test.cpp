@@ -103,8 +103,13 @@ struct LanguageRun {
     {
         std::string text;
         ca_list *list = deppumessages(u);
-        for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
-            text += reinterpret_cast<const char *>(calpitem(rc->ca, list, i)) + std::string("\n");
+        for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i) {
+            depmg_request r{};
+            r.mask = 0x1 | 0x10;
+            depmgget(rc->ca, reinterpret_cast<dep_message *>(calpitem(rc->ca, list, i)), &r);
+            text += std::to_string(r.number) + ": " + (r.text ? r.text : "") + "\n";
+            rc->ca->free(rc->ca, r.text);
+        }
         return text;
     }
     // Runs `body` as a procedure that may call the GUQ interface codes through the
