@@ -25,6 +25,7 @@ struct SignalBody {
 struct FunctionBody {
     yvfn_entry entry;
     void *name;
+    uint32_t secret;
     uint32_t count;
     yvvl parameters[16];
 };
@@ -78,14 +79,19 @@ struct yvpsparser {
     yvnsspace *space;
     yvlxlexer *lexer;
     uint32_t flags;
-    std::vector<yvvl> temporaries;  // values made by one statement, freed when it ends
+    yvvl product = nullptr;
+    void *caller = nullptr;
+    uint32_t kind = 0;
+    uint32_t option = 0;
+    std::vector<yvvl> temporaries = {};  // values made by one statement, freed when it ends
 };
 
 namespace {
 
 class Evaluator {
 public:
-    Evaluator(yvmmctx *context, yvpsparser *parser) : context_(context), parser_(parser)
+    Evaluator(yvmmctx *context, yvpsparser *parser, const char *path)
+        : context_(context), parser_(parser), path_(path)
     {
         // The reserved names are looked up once: loops test them on every pass.
         for (int i = 0; i < kReservedCount; ++i)
@@ -249,23 +255,37 @@ private:
     yvvl call(void *function, int depth);
     yvvl apply(uint32_t code, yvvl left, yvvl right);
     yvvl skip(uint32_t open, uint32_t close, const char *expected);
+    yvvl traced(yvvl operand)
+    {
+        if (condition_ && tracing())
+            trace_operand(context_, record(), operand);
+        return operand;
+    }
     yvvl dispatch(yvvl signal);
     yvvl handler_variables(yvvl signal, bool bind);
 
     static constexpr int kReservedCount = 7;
     static constexpr const char *kReserved[kReservedCount] = {"{FAILURE}", "{EOF}", "{RETURN}", "{CONTINUE}",
                                                               "{BREAK}", "{GB1}", "{GB2}"};
+    yvinrecord *record() const { return parser_->record; }
+    bool tracing() const { return executing() && trace_stream(parser_->record); }
+
     yvmmctx *context_;
     yvpsparser *parser_;
+    const char *path_;
     void *reserved_[kReservedCount] = {};
     int depth_ = 0;
+    bool condition_ = false;  // reading an if or while condition, whose operands are traced
 };
 
 yvvl Evaluator::run()
 {
     yvvl result = expect(YVTK_LBRACE, "Start block token");
-    if (!result)
+    if (!result) {
+        trace_script(context_, record(), path_, true, nullptr, false);
         result = block_body();
+        trace_script(context_, record(), path_, false, result, named(result, "{RETURN}"));
+    }
     if (named(result, "{CONTINUE}") || named(result, "{BREAK}"))
         body_of<SignalBody>(result)->name = reserved("{FAILURE}");
     if (!stops(result)) {
@@ -395,8 +415,11 @@ yvvl Evaluator::statement()
         yvvl value = expression(0);
         if (stops(value))
             return value;
-        if (executing())
+        if (executing()) {
+            if (trace_stream(record()))
+                trace_assignment(context_, record(), line(), yvsgrd(context_, variable), value);
             assign(variable, value);
+        }
         return expect(YVTK_SEMICOLON, "End statement marker");
     }
     return syntax_error("Statement");
@@ -404,9 +427,14 @@ yvvl Evaluator::statement()
 
 yvvl Evaluator::if_statement()
 {
+    int32_t start = line();
     if (yvvl failed = expect(YVTK_LPAREN, "Expression start marker"))
         return failed;
+    if (tracing())
+        trace_note(record(), "-- evaluate 'if' conditional --");
+    condition_ = true;
     yvvl condition = expression(0);
+    condition_ = false;
     if (stops(condition))
         return condition;
     if (yvvl failed = expect(YVTK_RPAREN, "Expression end marker"))
@@ -417,7 +445,10 @@ yvvl Evaluator::if_statement()
     release_temporaries();
     void *token;
     if (taken) {
+        trace_note(record(), "-- 'if' conditional TRUE --");
+        trace_open(record(), start, "if () {");
         yvvl result = block_or_statement();
+        trace_close(record(), start);
         if (stops(result))
             return result;
         if (yvvl failed = read(token, "Else or block end", true))
@@ -427,25 +458,43 @@ yvvl Evaluator::if_statement()
         unget();
         return result;
     }
+    bool was_executing = executing();
     yvvl result = skipped([&] { return block_or_statement(); });
+    if (was_executing)
+        trace_note(record(), "-- 'if' conditional FALSE --");
     if (stops(result))
         return result;
     if (yvvl failed = read(token, "Else or block end", true))
         return failed;
-    if (is_punctuation(token, YVTK_ELSE))
+    if (!is_punctuation(token, YVTK_ELSE)) {
+        unget();
+        return result;
+    }
+    if (!tracing())
         return block_or_statement();
-    unget();
+    int32_t at = line();
+    trace_open(record(), at, "else {");
+    result = block_or_statement();
+    trace_close(record(), at);
     return result;
 }
 
 yvvl Evaluator::while_statement()
 {
+    int32_t start = line();
+    bool traced = tracing();
+    if (traced)
+        trace_open(record(), start, "while {");
     yvlxpm(context_, lexer());
     yvvl result = nullptr;
     for (;;) {
         if ((result = expect(YVTK_LPAREN, "Expression start marker")))
             break;
+        if (tracing())
+            trace_note(record(), "-- evaluate 'while' conditional --");
+        condition_ = true;
         yvvl condition = expression(0);
+        condition_ = false;
         if (stops(condition)) {
             result = condition;
             break;
@@ -461,6 +510,8 @@ yvvl Evaluator::while_statement()
             break;
         }
         bool go_on = yvvlgd(context_, condition) != nullptr;
+        if (tracing())
+            trace_note(record(), go_on ? "-- 'while' conditional TRUE --" : "-- 'while' conditional FALSE --");
         release_temporaries();
         if (!go_on) {
             result = skipped([&] { return block_or_statement(); });
@@ -481,11 +532,17 @@ yvvl Evaluator::while_statement()
         yvlxrw(context_, lexer());
     }
     yvlxrm(context_, lexer());
+    if (traced)
+        trace_close(record(), start);
     return result;
 }
 
 yvvl Evaluator::mark_statement()
 {
+    int32_t start = line();
+    bool traced = tracing();
+    if (traced)
+        trace_open(record(), start, "mark {");
     ++parser_->record->mark_depth;
     yvlxpm(context_, lexer());
     yvvl result;
@@ -502,6 +559,8 @@ yvvl Evaluator::mark_statement()
     }
     yvlxrm(context_, lexer());
     --parser_->record->mark_depth;
+    if (traced)
+        trace_close(record(), start);
     return result;
 }
 
@@ -520,6 +579,8 @@ yvvl Evaluator::expression(int depth)
         return left;
     }
     uint32_t code = uint32_t(uintptr_t(yvtkgd(context_, token)));
+    if (condition_ && tracing())
+        trace_operator(record(), code);
     yvvl right = expression(depth + 1);
     if (stops(right))
         return right;
@@ -594,13 +655,13 @@ yvvl Evaluator::operand(int depth)
         return failed;
     switch (yvtkkd(token)) {
     case YVTK_BOOLEAN:
-        return yvtkgd(context_, token);
+        return traced(yvtkgd(context_, token));
     case YVTK_ATOM:
-        return yvvlma(context_, yvtkgd(context_, token));
+        return traced(yvvlma(context_, yvtkgd(context_, token)));
     case YVTK_NUMBER:
     case YVTK_STRING:
     case YVTK_STRING_PERCENT:
-        return token;
+        return traced(token);
     case YVTK_VARIABLE: {
         if (!executing())
             return nullptr;
@@ -609,7 +670,7 @@ yvvl Evaluator::operand(int depth)
         if (yvvliv(context_, value))
             return raise("UNBOUND_VARIABLE", 0,
                          where() + "Unbound variable " + yvsgrd(context_, variable));
-        return value;
+        return traced(value);
     }
     case YVTK_FUNCTION:
         return call(yvtkgd(context_, token), depth + 1);
@@ -654,16 +715,25 @@ yvvl Evaluator::call(void *function, int depth)
                 return mismatch("Too few arguments to");
             if (!executing() || !body->entry)
                 return nullptr;
+            bool logged = trace_stream(record()) != nullptr;
+            if (logged)
+                trace_call(context_, record(), line(), name, body->secret, int32_t(arguments.size()),
+                           arguments.data());
             yvvl result = body->entry(context_, parser_, space(), yvlxgf(context_, lexer()), line(),
                                       static_cast<yvfnfunction *>(function), int32_t(arguments.size()),
                                       arguments.data());
+            if (logged)
+                trace_result(context_, record(), line(), name, body->secret, result);
             keep(result);
             return result;
         }
         if (is_punctuation(token, YVTK_COMMA) || arguments.size() == kMostArguments)
             return mismatch("Too many arguments to");
         unget();
+        bool in_condition = condition_;
+        condition_ = false;
         yvvl argument = expression(depth + 1);
+        condition_ = in_condition;
         if (stops(argument))
             return argument;
         if (executing() && !yvvltc(context_, argument, expected))
@@ -903,6 +973,12 @@ void yvfnds(yvmmctx *context, yvfnfunction *function)
     yvmhfr(context, function);
 }
 
+void yvfnhd(yvmmctx *, yvfnfunction *function)
+{
+    if (function)
+        body_of<FunctionBody>(function)->secret = 1;
+}
+
 void *yvfngn(yvmmctx *, yvfnfunction *function)
 {
     return function ? body_of<FunctionBody>(function)->name : nullptr;
@@ -910,7 +986,7 @@ void *yvfngn(yvmmctx *, yvfnfunction *function)
 
 yvpsparser *yvpsmk(yvmmctx *, yvinrecord *record, yvnsspace *space, uint32_t flags)
 {
-    auto *parser = new (std::nothrow) yvpsparser{record, space, nullptr, flags, {}};
+    auto *parser = new (std::nothrow) yvpsparser{record, space, nullptr, flags};
     return parser;
 }
 
@@ -921,6 +997,9 @@ void yvpsfr(yvmmctx *, yvpsparser *parser)
 
 yvlxlexer *yvpsgl(yvmmctx *, yvpsparser *parser) { return parser ? parser->lexer : nullptr; }
 yvinrecord *yvpsgi(yvmmctx *, yvpsparser *parser) { return parser ? parser->record : nullptr; }
+yvvl yvpsgr(yvmmctx *, yvpsparser *parser) { return parser ? parser->product : nullptr; }
+uint32_t yvpsgt(yvmmctx *, yvpsparser *parser) { return parser ? parser->kind : 0; }
+uint32_t yvpsgc(yvmmctx *, yvpsparser *parser) { return parser ? parser->option : 0; }
 uint32_t yvpsga(yvmmctx *, yvpsparser *parser) { return parser ? parser->flags : 0; }
 int32_t yvpsii(yvmmctx *, yvpsparser *parser) { return parser ? int32_t(parser->flags & 1) : 0; }
 
@@ -970,6 +1049,8 @@ yvvl yvinms(yvmmctx *context, yvpsparser *parser, yvnsspace *, const char *name,
         return yvvlmf(context);
     }
     body_of<SignalBody>(signal)->message = message;
+    if (yvpsii(context, parser))
+        trace_signal(parser->record, line, name, text.c_str());
     return signal;
 }
 
@@ -1007,14 +1088,37 @@ yvvl yvinrs(yvmmctx *context, yvnsspace *space, yvpsparser *parser, const char *
         return nullptr;
     yvlxlexer *outer = parser->lexer;
     parser->lexer = lexer;
+    char path[260];
+    yvsdcm(path, drive, directory, name, extension);
     yvvl result;
     try {
-        result = Evaluator(context, parser).run();
+        result = Evaluator(context, parser, path).run();
     } catch (const std::bad_alloc &) {
         result = yvvlmf(context);
     }
     parser->lexer = outer;
     yvlxds(context, lexer);
+    return result;
+}
+
+yvvl yvinevp(yvinsession *session, yvnsspace *space, const char *path, yvvl product, uint32_t flags, uint32_t kind,
+             uint32_t option, void *caller)
+{
+    yvmmctx *context = session ? session->context : nullptr;
+    if (!usable(context) || !session->record || !path)
+        return yvvlmf(context);
+    yvinssv(context, session->record, space, "current_script", path);
+    yvpsparser *parser = yvpsmk(context, session->record, space, flags);
+    if (!parser)
+        return yvvlmf(context);
+    parser->product = product;
+    parser->kind = kind;
+    parser->option = option;
+    parser->caller = caller;
+    char drive[260], directory[260], name[260], extension[260];
+    yvsdup(path, drive, directory, name, extension);
+    yvvl result = yvinrs(context, space, parser, drive, directory, name, extension);
+    yvpsfr(context, parser);
     return result;
 }
 

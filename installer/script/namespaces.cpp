@@ -298,6 +298,16 @@ void *pendrax::find_variable(yvmmctx *context, yvnsspace *space, const char *nam
     return found;
 }
 
+void pendrax::for_each_binding(yvmmctx *, yvnsspace *space, const std::function<void(void *, void *)> &visit)
+{
+    if (!live(space))
+        return;
+    for (uint32_t i = 0; i < space->bindings->buckets; ++i)
+        for (yvsynode *node = space->bindings->heads[i]; node; node = node->next)
+            if (node->key)
+                visit(node->key, node->value);
+}
+
 extern "C" {
 
 void *yvammk(yvmmctx *context, yvsytable *table, const char *name)

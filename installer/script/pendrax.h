@@ -139,6 +139,51 @@ void *yvnsgs(yvmmctx *context, yvnsspace *name_space);
 void yvnsss(yvmmctx *context, yvnsspace *name_space, void *client);
 void yvamds(yvmmctx *context, yvsytable *atom_table);  // frees the table with every atom
 
+// ---- Lists: chains of cells ending in a cell whose head is none ----
+typedef yvvl (*yvls_copy)(yvmmctx *context, void *name_space, yvvl element);
+typedef int32_t (*yvls_test)(yvmmctx *context, yvvl element);
+typedef void (*yvls_register)(yvmmctx *context, void *name_space, yvvl value, yvsy_hash hash, yvsy_equal equal);
+typedef yvvl (*yvls_make)(yvmmctx *context, void *cell);
+typedef int32_t (*yvls_match)(yvmmctx *context, void *key, yvvl element);
+typedef int32_t (*yvls_pair)(yvmmctx *context, yvvl first, yvvl second);
+typedef int32_t (*yvls_order)(yvmmctx *context, void *extra, yvvl first, yvvl second);
+typedef yvvl (*yvls_combine)(yvmmctx *context, yvvl first, yvvl second);
+typedef void (*yvls_width)(yvmmctx *context, yvvl element, uint16_t *slots, uint32_t flags);
+typedef int32_t (*yvls_writer)(yvmmctx *context, yvflstream *stream, yvvl element, uint16_t *slots, uint32_t flags);
+
+void *yvlscs(yvmmctx *context, yvvl element, void *tail);
+void *yvlsmk(yvmmctx *context);
+int32_t yvlsmt(yvmmctx *context, void *list);
+yvvl yvlsca(yvmmctx *context, void *list);
+void *yvlscd(yvmmctx *context, void *list);
+void yvlssh(yvmmctx *context, yvvl element, void *list);
+uint32_t yvlsln(yvmmctx *context, void *list);
+void *yvlsad(yvmmctx *context, yvvl element, void *list);
+void *yvlsrvs(yvmmctx *context, void *list);
+void *yvlsmm(yvmmctx *context, void *key, void *list, yvls_match match);
+int32_t yvlsrm(yvmmctx *context, void *key, void *list, int32_t free_flag, yvls_match match, yvsy_destroy destroy);
+void yvlssr(yvmmctx *context, void *extra, void *list, int32_t free_flag, yvls_order order, yvls_pair same,
+            yvsy_destroy destroy);
+void *yvlsin(yvmmctx *context, yvvl element, void *list, yvls_pair order);
+void *yvlscp(yvmmctx *context, void *name_space, void *list, yvls_copy copy, yvls_test drop, yvls_register enroll,
+             yvls_make make, yvsy_hash hash, yvsy_equal equal);
+void yvlsds(yvmmctx *context, void *list, int32_t whole, yvsy_destroy destroy);
+void *yvlsun(yvmmctx *context, void *first, void *second, yvls_pair same, yvls_pair order, yvls_test drop,
+             yvls_copy copy, yvls_combine combine, yvsy_destroy destroy);
+void *yvlsdf(yvmmctx *context, void *first, void *second, yvls_pair same, yvls_pair order, yvls_test drop,
+             yvls_copy copy, yvls_combine combine, yvsy_destroy destroy);
+int32_t yvlssm(yvmmctx *context, void *first, void *second, yvls_pair same);
+uint16_t yvlswd(yvmmctx *context, void *list, uint32_t flags, uint32_t slot_count, yvls_width width);
+int32_t yvlswr(yvmmctx *context, yvflstream *stream, void *list, uint16_t column, uint32_t flags, uint32_t slot_count,
+               yvls_width width, yvls_writer writer);
+void *yvifsals(yvmmctx *context, void *name_space, char **texts, uint32_t count);
+int32_t yviflssa(yvmmctx *context, void *list, char ***array, uint32_t *count);
+// A long comma-separated list kept across numbered keys of a configuration location.
+int32_t yvlsrd(yvmmctx *context, const char *location, const char *section, char **text, const char *count_key,
+               const char *item_prefix);
+int32_t yvlswv(yvmmctx *context, const char *location, const char *section, const char *text, const char *count_key,
+               const char *item_prefix);
+
 // ---- Variable references in text ----
 typedef int32_t (*yvis_lookup)(const char *name, char *out, uint16_t size);
 int32_t yvistt(yvmmctx *context, yvnsspace **name_space, const char *text, char *output, uint32_t limit,
@@ -205,18 +250,100 @@ yvfnfunction *yvfnmk(yvmmctx *context, const char *name, yvfn_entry entry, const
                      uint32_t count);
 void yvfnds(yvmmctx *context, yvfnfunction *function);
 void *yvfngn(yvmmctx *context, yvfnfunction *function);
+// Marks a built-in whose arguments and result the trace must never show (passwords and such).
+void yvfnhd(yvmmctx *context, yvfnfunction *function);
 
-// The per-run state: atom table and function namespace, shared by the scripts of one run.
-typedef struct yvinrecord {
+typedef struct yvinrecord yvinrecord;
+
+// The controller's record of one installation run: the members the script language reads or
+// writes (the controller keeps more of its own).
+typedef struct yvinsession {
+    yvmmctx *context;
+    yvinrecord *record;
+    void *messages;
+    char language[32];
+    char session_directory[260];
+    char home[260];
+    char shared_home[260];
+    char *product_home;
+    uint32_t abort;
+    uint32_t idle;
+    uint16_t log_level;
+    uint32_t logging;
+} yvinsession;
+
+// The per-run state shared by the scripts of one session.
+struct yvinrecord {
     yvsytable *atoms;
     yvnsspace *functions;
-    uint32_t mark_depth;
-} yvinrecord;
+    yvnsspace *directory;
+    yvnsspace *global;
+    yvnsspace *product;
+    yvnsspace *local_mode;
+    yvvl mode;
+    yvnsspace *configuration_mode;
+    yvnsspace *session_space;
+    yvnsspace *shared_mode;
+    void *product_home;
+    void *alternate_product_home;
+    void *installer_home;
+    void *current_directory;
+    void *home;
+    void *shared_home;
+    void *session_directory;
+    void *installer_name;
+    void *script_os;
+    void *os_name;
+    yvinsession *session;
+    uint32_t free_space;
+    int32_t mark_depth;
+    yvflstream *log;
+    void *log_name;
+    int16_t indentation;
+    uint32_t volume_number;
+    char volume_label[264];
+    yvnsspace *unused;
+};
+
+typedef yvnsspace *(*yvin_builder)(yvmmctx *context);
+int32_t yvininit(yvinsession *session, yvin_builder builder);
+void yvinds(yvmmctx *context, yvinrecord *record);
+int32_t yvinpsh(yvinsession *session);
+void yvinrp(yvmmctx *context, yvinrecord *record);
+void yvpsrs(yvmmctx *context, yvinrecord *record);
+yvsytable *yvinga(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingn(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingg(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingp(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingr(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingsn(yvmmctx *context, yvinrecord *record);
+yvvl yvingj(yvmmctx *context, yvinrecord *record);
+void *yvingd(yvmmctx *context, yvinrecord *record);
+void *yvingl(yvmmctx *context, yvinrecord *record);
+void *yvings(yvmmctx *context, yvinrecord *record);
+void *yvingx(yvmmctx *context, yvinrecord *record);
+void *yvingz(yvmmctx *context, yvinrecord *record);
+void *yvingk(yvmmctx *context, yvinrecord *record);
+void *yvingo(yvmmctx *context, yvinrecord *record);
+void *yvingq(yvmmctx *context, yvinrecord *record);
+void *yvinge(yvmmctx *context, yvinrecord *record);
+void *yvingop(yvmmctx *context, yvinrecord *record);
+uint32_t yvingc(yvmmctx *context, yvinrecord *record);
+int32_t yvingm(yvmmctx *context, yvinrecord *record);
+void yvinsm(yvmmctx *context, yvinrecord *record, int32_t depth);
+void yvinsbv(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, const char *name, int32_t flag);
+void yvinsav(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, const char *name, const char *atom);
+void yvinssv(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, const char *name, const char *text);
+yvvl yvinpp(yvmmctx *context, yvnsspace *name_space, const char *text);
+void yvinsc(yvmmctx *context, yvinrecord *record, void *path);
 
 yvpsparser *yvpsmk(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, uint32_t flags);
 void yvpsfr(yvmmctx *context, yvpsparser *parser);
 yvlxlexer *yvpsgl(yvmmctx *context, yvpsparser *parser);
 yvinrecord *yvpsgi(yvmmctx *context, yvpsparser *parser);
+yvvl yvpsgr(yvmmctx *context, yvpsparser *parser);     // the product the script runs for
+uint32_t yvpsgt(yvmmctx *context, yvpsparser *parser); // script kind
+uint32_t yvpsgc(yvmmctx *context, yvpsparser *parser); // script option
 uint32_t yvpsga(yvmmctx *context, yvpsparser *parser);
 int32_t yvpsii(yvmmctx *context, yvpsparser *parser);
 void *yvpsbf(yvmmctx *context, yvflstream *stream);
@@ -230,8 +357,11 @@ yvvl yvinmi(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, yvflstr
 // Raises a signal whose name is one of the reserved atoms or any other atom, without message.
 yvvl yvinsg(yvmmctx *context, yvpsparser *parser, void *atom);
 
-// Runs the script file: VOID, a SIGNAL or FAILURE.
+// Runs the script file: VOID, a SIGNAL or FAILURE. yvinevp binds `current_script` and runs the
+// file at that path in the namespace with a parser record of its own.
 yvvl yvinrs(yvmmctx *context, yvnsspace *name_space, yvpsparser *parser, const char *drive,
             const char *directory, const char *name, const char *extension);
+yvvl yvinevp(yvinsession *session, yvnsspace *name_space, const char *path, yvvl product, uint32_t flags,
+             uint32_t kind, uint32_t option, void *caller);
 
 }  // extern "C"

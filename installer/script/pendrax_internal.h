@@ -5,6 +5,7 @@
 #include "pendrax.h"
 
 #include <cstring>
+#include <functional>
 
 namespace pendrax {
 
@@ -48,5 +49,25 @@ void *own_binding(yvmmctx *context, yvnsspace *space, void *variable, bool &boun
 
 // Takes the value out of this namespace's owned table; false when it did not own it.
 bool disown(yvmmctx *context, yvnsspace *space, yvvl value);
+
+// Calls visit(variable, value) for every binding of this namespace itself.
+void for_each_binding(yvmmctx *context, yvnsspace *space, const std::function<void(void *, void *)> &visit);
+
+// The trace into the session's log stream: nothing is written unless logging is on and the
+// record has a stream. A traced block widens the indentation by trace_width of its line.
+yvflstream *trace_stream(yvinrecord *record);
+int trace_width(int32_t line);
+bool trace_file_operation(const char *name);
+void trace_script(yvmmctx *context, yvinrecord *record, const char *path, bool entering, yvvl result, bool returned);
+void trace_open(yvinrecord *record, int32_t line, const char *text);
+void trace_close(yvinrecord *record, int32_t line);
+void trace_note(yvinrecord *record, const char *text);
+void trace_operand(yvmmctx *context, yvinrecord *record, yvvl value);
+void trace_operator(yvinrecord *record, uint32_t code);
+void trace_assignment(yvmmctx *context, yvinrecord *record, int32_t line, const char *name, yvvl value);
+void trace_call(yvmmctx *context, yvinrecord *record, int32_t line, const char *name, bool secret, int32_t count,
+                const yvvl *arguments);
+void trace_result(yvmmctx *context, yvinrecord *record, int32_t line, const char *name, bool secret, yvvl value);
+void trace_signal(yvinrecord *record, int32_t line, const char *name, const char *message);
 
 }  // namespace pendrax

@@ -133,6 +133,10 @@ void yvvlds(yvmmctx *context, yvvl value)
     case YVVL_STRING:
         yvsgds(context, value);
         break;
+    case YVVL_LIST:
+        // One cell: the other cells and the elements are registered values of their own.
+        yvmhfr(context, value);
+        break;
     default:
         break;
     }
@@ -231,6 +235,20 @@ int32_t yvvllg(yvmmctx *context, yvflstream *stream, yvvl value)
         if (!status)
             status = yvflpt(stream, yvsgrd(context, datum));
         return status ? status : yvflpc(stream, '"');
+    }
+    case YVVL_SIGNAL: {
+        int32_t status = yvflpc(stream, '\'');
+        return status ? status : yvflpt(stream, yvsgrd(context, yvsnga(context, value)));
+    }
+    case YVVL_LIST: {
+        int32_t status = yvflpt(stream, "[$<<b\"...\">>$$<<d");
+        for (void *cell = datum; !status && !yvlsmt(context, cell); cell = yvlscd(context, cell)) {
+            if (cell != datum)
+                status = yvflpc(stream, ',');
+            if (!status)
+                status = yvvllg(context, stream, yvlsca(context, cell));
+        }
+        return status ? status : yvflpt(stream, ">>$]");
     }
     default:
         return 0;
