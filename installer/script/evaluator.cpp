@@ -236,6 +236,8 @@ private:
     void assign(void *variable, yvvl value)
     {
         yvvl copy = yvvlcp(context_, nullptr, value);
+        if (copy != value && trace_hidden(record(), value))
+            trace_hide(record(), copy);
         bool bound = false;
         yvvl old = own_binding(context_, space(), variable, bound);
         if (bound && old != copy && (yvvltp(old) == YVVL_NUMBER || yvvltp(old) == YVVL_STRING) &&
@@ -722,8 +724,11 @@ yvvl Evaluator::call(void *function, int depth)
             yvvl result = body->entry(context_, parser_, space(), yvlxgf(context_, lexer()), line(),
                                       static_cast<yvfnfunction *>(function), int32_t(arguments.size()),
                                       arguments.data());
-            if (logged)
+            if (logged) {
+                if (body->secret || yvtxsm(name, "nls", 65535))
+                    trace_hide(record(), result);
                 trace_result(context_, record(), line(), name, body->secret, result);
+            }
             keep(result);
             return result;
         }

@@ -122,6 +122,7 @@ void yvinds(yvmmctx *context, yvinrecord *record)
     yvnsds(context, record->directory, destroy_name, nullptr);
     yvnsds(context, record->functions, destroy_name, destroy_function);
     yvamds(context, record->atoms);
+    trace_forget(record);
     if (record->session && record->session->record == record)
         record->session->record = nullptr;
     std::free(record);
@@ -215,7 +216,8 @@ yvvl yvinpp(yvmmctx *context, yvnsspace *space, const char *text)
         return nullptr;
     uint16_t count = 0;
     char **pieces = nullptr;
-    if (yvtxsa(text, ',', &count, &pieces, 1) != 0)
+    // The back end's flag leaves empty pieces out; the pieces keep their blanks.
+    if (yvtxsa(text, ',', &count, &pieces, 1) != 1)
         return nullptr;
     void *list = yvifsals(context, space, pieces, count);
     yvtxfsa(pieces, count);

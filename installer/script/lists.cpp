@@ -11,14 +11,28 @@ using namespace pendrax;
 
 namespace {
 
+// A cell's payload sits 4 bytes past an 8-byte boundary (its header word comes first), so its
+// two words are read and written through copies rather than as a struct in place.
 struct Cell {
     yvvl head;
     void *tail;
 };
 
-Cell *cell_of(void *list) { return static_cast<Cell *>(list); }
+Cell get(void *list)
+{
+    Cell cell;
+    std::memcpy(&cell, list, sizeof cell);
+    return cell;
+}
 
-bool at_end(void *list) { return !list || !cell_of(list)->head; }
+void put(void *list, const Cell &cell) { std::memcpy(list, &cell, sizeof cell); }
+
+yvvl head_of(void *list) { return get(list).head; }
+void *tail_of(void *list) { return get(list).tail; }
+void set_head(void *list, yvvl head) { put(list, Cell{head, tail_of(list)}); }
+void set_tail(void *list, void *tail) { put(list, Cell{head_of(list), tail}); }
+
+bool at_end(void *list) { return !list || !head_of(list); }
 
 void free_cell(yvmmctx *context, void *cell) { yvmhfr(context, cell); }
 
@@ -33,10 +47,10 @@ void *copy_rest(yvmmctx *context, void *name_space, void *list, yvls_copy copy, 
             enroll(context, name_space, make(context, empty), hash, equal);
         return empty;
     }
-    void *rest = copy_rest(context, name_space, cell_of(list)->tail, copy, drop, enroll, make, hash, equal, failed);
+    void *rest = copy_rest(context, name_space, tail_of(list), copy, drop, enroll, make, hash, equal, failed);
     if (failed)
         return rest;
-    yvvl element = copy(context, name_space, cell_of(list)->head);
+    yvvl element = copy(context, name_space, head_of(list));
     if (!element || (drop && drop(context, element)))
         return rest;
     void *first = yvlscs(context, element, rest);
@@ -68,9 +82,9 @@ void *yvlscs(yvmmctx *context, yvvl element, void *tail)
 {
     if (!usable(context))
         return nullptr;
-    auto *cell = static_cast<Cell *>(yvmhml(context, sizeof(Cell), "list"));
+    void *cell = yvmhml(context, sizeof(Cell), "list");
     if (cell)
-        *cell = Cell{element, tail};
+        put(cell, Cell{element, tail});
     return cell;
 }
 
@@ -78,26 +92,26 @@ void *yvlsmk(yvmmctx *context) { return yvlscs(context, nullptr, nullptr); }
 
 int32_t yvlsmt(yvmmctx *context, void *list) { return !usable(context) || at_end(list); }
 
-yvvl yvlsca(yvmmctx *context, void *list) { return usable(context) && list ? cell_of(list)->head : nullptr; }
+yvvl yvlsca(yvmmctx *context, void *list) { return usable(context) && list ? head_of(list) : nullptr; }
 
 void *yvlscd(yvmmctx *context, void *list)
 {
     if (!usable(context) || !list)
         return nullptr;
-    return at_end(list) ? list : cell_of(list)->tail;
+    return at_end(list) ? list : tail_of(list);
 }
 
 void yvlssh(yvmmctx *context, yvvl element, void *list)
 {
     if (usable(context) && !at_end(list) && element)
-        cell_of(list)->head = element;
+        set_head(list, element);
 }
 
 uint32_t yvlsln(yvmmctx *context, void *list)
 {
     uint32_t count = 0;
     if (usable(context))
-        for (; !at_end(list); list = cell_of(list)->tail)
+        for (; !at_end(list); list = tail_of(list))
             ++count;
     return count;
 }
@@ -107,12 +121,11 @@ void *yvlsad(yvmmctx *context, yvvl element, void *list)
     if (!usable(context) || !list || !element)
         return nullptr;
     while (!at_end(list))
-        list = cell_of(list)->tail;
+        list = tail_of(list);
     void *end = yvlsmk(context);
     if (!end)
         return nullptr;
-    cell_of(list)->head = element;
-    cell_of(list)->tail = end;
+    put(list, Cell{element, end});
     return end;
 }
 
@@ -123,11 +136,11 @@ void *yvlsrvs(yvmmctx *context, void *list)
     // The end cell stays the end: only the element cells are relinked in front of it.
     void *end = list;
     while (!at_end(end))
-        end = cell_of(end)->tail;
+        end = tail_of(end);
     void *reversed = end;
     while (list != end) {
-        void *next = cell_of(list)->tail;
-        cell_of(list)->tail = reversed;
+        void *next = tail_of(list);
+        set_tail(list, reversed);
         reversed = list;
         list = next;
     }
@@ -138,8 +151,8 @@ void *yvlsmm(yvmmctx *context, void *key, void *list, yvls_match match)
 {
     if (!usable(context))
         return nullptr;
-    for (; !at_end(list); list = cell_of(list)->tail)
-        if (match(context, key, cell_of(list)->head))
+    for (; !at_end(list); list = tail_of(list))
+        if (match(context, key, head_of(list)))
             return list;
     return nullptr;
 }
@@ -149,17 +162,16 @@ int32_t yvlsrm(yvmmctx *context, void *key, void *list, int32_t free_flag, yvls_
     if (!usable(context))
         return 0;
     while (!at_end(list)) {
-        Cell *cell = cell_of(list);
-        if (!match(context, key, cell->head)) {
-            list = cell->tail;
+        Cell cell = get(list);
+        if (!match(context, key, cell.head)) {
+            list = cell.tail;
             continue;
         }
         if (destroy)
-            destroy(context, cell->head);
-        void *next = cell->tail;
-        *cell = *cell_of(next);
+            destroy(context, cell.head);
+        put(list, get(cell.tail));
         if (free_flag)
-            free_cell(context, next);
+            free_cell(context, cell.tail);
     }
     return 1;
 }
@@ -171,22 +183,22 @@ void yvlssr(yvmmctx *context, void *extra, void *list, int32_t free_flag, yvls_o
         return;
     for (bool exchanged = true; exchanged;) {
         exchanged = false;
-        for (void *at = list; !at_end(at) && !at_end(cell_of(at)->tail);) {
-            Cell *current = cell_of(at), *next = cell_of(current->tail);
-            if (same && same(context, current->head, next->head)) {
-                void *gone = current->tail;
+        for (void *at = list; !at_end(at) && !at_end(tail_of(at));) {
+            Cell current = get(at), next = get(current.tail);
+            if (same && same(context, current.head, next.head)) {
                 if (destroy)
-                    destroy(context, next->head);
-                current->tail = next->tail;
+                    destroy(context, next.head);
+                set_tail(at, next.tail);
                 if (free_flag)
-                    free_cell(context, gone);
+                    free_cell(context, current.tail);
                 continue;
             }
-            if (order(context, extra, current->head, next->head)) {
-                std::swap(current->head, next->head);
+            if (order(context, extra, current.head, next.head)) {
+                set_head(at, next.head);
+                set_head(current.tail, current.head);
                 exchanged = true;
             }
-            at = current->tail;
+            at = current.tail;
         }
     }
 }
@@ -197,16 +209,16 @@ void *yvlsin(yvmmctx *context, yvvl element, void *list, yvls_pair order)
         return nullptr;
     void *before = nullptr;
     void *at = list;
-    while (!at_end(at) && !order(context, cell_of(at)->head, element)) {
+    while (!at_end(at) && !order(context, head_of(at), element)) {
         before = at;
-        at = cell_of(at)->tail;
+        at = tail_of(at);
     }
     void *cell = yvlscs(context, element, at);
     if (!cell)
         return nullptr;
     if (!before)
         return cell;
-    cell_of(before)->tail = cell;
+    set_tail(before, cell);
     return list;
 }
 
@@ -230,10 +242,10 @@ void yvlsds(yvmmctx *context, void *list, int32_t whole, yvsy_destroy destroy)
     if (!usable(context) || !list)
         return;
     while (list) {
-        Cell *cell = cell_of(list);
-        void *next = cell->tail;
-        if (destroy && cell->head)
-            destroy(context, cell->head);
+        Cell cell = get(list);
+        void *next = cell.tail;
+        if (destroy && cell.head)
+            destroy(context, cell.head);
         free_cell(context, list);
         if (!whole)
             return;
@@ -250,18 +262,18 @@ void *yvlsun(yvmmctx *context, void *first, void *second, yvls_pair same, yvls_p
         return plain_copy(context, second, copy, drop);
     if (at_end(second))
         return plain_copy(context, first, copy, drop);
-    yvvl x = cell_of(first)->head, y = cell_of(second)->head;
+    yvvl x = head_of(first), y = head_of(second);
     yvvl element;
     void *rest;
     if (same(context, x, y)) {
         element = combine(context, x, y);
-        rest = yvlsun(context, cell_of(first)->tail, cell_of(second)->tail, same, order, drop, copy, combine, destroy);
+        rest = yvlsun(context, tail_of(first), tail_of(second), same, order, drop, copy, combine, destroy);
     } else if (order(context, x, y)) {
         element = copy(context, nullptr, y);
-        rest = yvlsun(context, first, cell_of(second)->tail, same, order, drop, copy, combine, destroy);
+        rest = yvlsun(context, first, tail_of(second), same, order, drop, copy, combine, destroy);
     } else {
         element = copy(context, nullptr, x);
-        rest = yvlsun(context, cell_of(first)->tail, second, same, order, drop, copy, combine, destroy);
+        rest = yvlsun(context, tail_of(first), second, same, order, drop, copy, combine, destroy);
     }
     void *result = rest && element ? yvlscs(context, element, rest) : nullptr;
     if (!result) {
@@ -279,18 +291,18 @@ void *yvlsdf(yvmmctx *context, void *first, void *second, yvls_pair same, yvls_p
         return nullptr;
     if (at_end(first))
         return yvlsmk(context);
-    while (!at_end(second) && order(context, cell_of(first)->head, cell_of(second)->head))
-        second = cell_of(second)->tail;
+    while (!at_end(second) && order(context, head_of(first), head_of(second)))
+        second = tail_of(second);
     if (at_end(second))
         return plain_copy(context, first, copy, drop);
-    yvvl x = cell_of(first)->head, y = cell_of(second)->head;
+    yvvl x = head_of(first), y = head_of(second);
     yvvl element;
     void *rest;
     if (same(context, x, y)) {
         element = combine(context, x, y);
         if (!element)
             return nullptr;
-        rest = yvlsdf(context, cell_of(first)->tail, cell_of(second)->tail, same, order, drop, copy, combine, destroy);
+        rest = yvlsdf(context, tail_of(first), tail_of(second), same, order, drop, copy, combine, destroy);
         if (rest && drop && drop(context, element)) {
             if (destroy)
                 destroy(context, element);
@@ -298,7 +310,7 @@ void *yvlsdf(yvmmctx *context, void *first, void *second, yvls_pair same, yvls_p
         }
     } else {
         element = copy(context, nullptr, x);
-        rest = yvlsdf(context, cell_of(first)->tail, second, same, order, drop, copy, combine, destroy);
+        rest = yvlsdf(context, tail_of(first), second, same, order, drop, copy, combine, destroy);
     }
     void *result = rest && element ? yvlscs(context, element, rest) : nullptr;
     if (!result) {
@@ -313,10 +325,10 @@ int32_t yvlssm(yvmmctx *context, void *first, void *second, yvls_pair same)
 {
     if (!usable(context) || !first || !second)
         return 0;
-    for (; first != second; first = cell_of(first)->tail, second = cell_of(second)->tail) {
+    for (; first != second; first = tail_of(first), second = tail_of(second)) {
         if (at_end(first) || at_end(second))
             return at_end(first) && at_end(second);
-        if (!same(context, cell_of(first)->head, cell_of(second)->head))
+        if (!same(context, head_of(first), head_of(second)))
             return 0;
     }
     return 1;
@@ -328,10 +340,10 @@ uint16_t yvlswd(yvmmctx *context, void *list, uint32_t flags, uint32_t slot_coun
         return 0;
     uint32_t total = 2;
     std::string slots(size_t(slot_count ? slot_count : 1) * sizeof(uint16_t), '\0');
-    for (void *at = list; !at_end(at); at = cell_of(at)->tail) {
+    for (void *at = list; !at_end(at); at = tail_of(at)) {
         auto *fresh = reinterpret_cast<uint16_t *>(slots.data());
         std::fill(fresh, fresh + (slot_count ? slot_count : 1), uint16_t(0));
-        width(context, cell_of(at)->head, fresh, flags);
+        width(context, head_of(at), fresh, flags);
         total += fresh[0] + (at == list ? 0 : 1);
     }
     return uint16_t(total > 65535 ? 65535 : total);
@@ -347,16 +359,16 @@ int32_t yvlswr(yvmmctx *context, yvflstream *stream, void *list, uint16_t column
     int32_t status = yvflpc(stream, '[');
     uint32_t written = 2;
     std::string slots(size_t(slot_count ? slot_count : 1) * sizeof(uint16_t), '\0');
-    for (void *at = list; !status && !at_end(at); at = cell_of(at)->tail) {
+    for (void *at = list; !status && !at_end(at); at = tail_of(at)) {
         if (at != list) {
             status = yvflpc(stream, ',');
             ++written;
         }
         auto *fresh = reinterpret_cast<uint16_t *>(slots.data());
         std::fill(fresh, fresh + (slot_count ? slot_count : 1), uint16_t(0));
-        width(context, cell_of(at)->head, fresh, flags);
+        width(context, head_of(at), fresh, flags);
         if (!status)
-            status = writer(context, stream, cell_of(at)->head, fresh, flags);
+            status = writer(context, stream, head_of(at), fresh, flags);
         ++written;  // counted per element, as the column width counts them
     }
     if (!status)
@@ -401,8 +413,8 @@ int32_t yviflssa(yvmmctx *context, void *list, char ***array, uint32_t *count)
     if (!texts)
         return 5;
     uint32_t i = 0;
-    for (void *at = list; !at_end(at); at = cell_of(at)->tail, ++i) {
-        yvvl element = cell_of(at)->head;
+    for (void *at = list; !at_end(at); at = tail_of(at), ++i) {
+        yvvl element = head_of(at);
         // An element that is not a STRING gives an empty text: it is never read as a string.
         const char *text = yvvltp(element) == YVVL_STRING ? yvsgrd(context, yvvlgd(context, element)) : "";
         size_t length = std::strlen(text);

@@ -303,6 +303,7 @@ struct yvinrecord {
     uint32_t volume_number;
     char volume_label[264];
     yvnsspace *unused;
+    void *hidden_values;  // values the trace shows as "...", kept by the trace itself
 };
 
 typedef yvnsspace *(*yvin_builder)(yvmmctx *context);

@@ -68,6 +68,11 @@ void trace_assignment(yvmmctx *context, yvinrecord *record, int32_t line, const 
 void trace_call(yvmmctx *context, yvinrecord *record, int32_t line, const char *name, bool secret, int32_t count,
                 const yvvl *arguments);
 void trace_result(yvmmctx *context, yvinrecord *record, int32_t line, const char *name, bool secret, yvvl value);
+// A value that came out of a secret built-in or nls, and every copy assigned from it, is
+// written as "..." wherever the trace would show it.
+void trace_hide(yvinrecord *record, yvvl value);
+bool trace_hidden(yvinrecord *record, yvvl value);
+void trace_forget(yvinrecord *record);
 void trace_signal(yvinrecord *record, int32_t line, const char *name, const char *message);
 
 }  // namespace pendrax

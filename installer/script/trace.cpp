@@ -3,7 +3,10 @@
 // line indented by the nesting of the traced blocks around it.
 #include "pendrax_internal.h"
 
+#include <new>
+
 #include <string>
+#include <unordered_set>
 
 using namespace pendrax;
 
@@ -45,6 +48,34 @@ void hidden(yvflstream *stream)
 }
 
 }  // namespace
+
+namespace {
+std::unordered_set<yvvl> *hidden_set(yvinrecord *record)
+{
+    return static_cast<std::unordered_set<yvvl> *>(record->hidden_values);
+}
+}  // namespace
+
+void pendrax::trace_hide(yvinrecord *record, yvvl value)
+{
+    if (!record || is_immediate(value))
+        return;
+    if (!record->hidden_values)
+        record->hidden_values = new (std::nothrow) std::unordered_set<yvvl>;
+    if (auto *set = hidden_set(record))
+        set->insert(value);
+}
+
+bool pendrax::trace_hidden(yvinrecord *record, yvvl value)
+{
+    return record && record->hidden_values && hidden_set(record)->count(value);
+}
+
+void pendrax::trace_forget(yvinrecord *record)
+{
+    delete hidden_set(record);
+    record->hidden_values = nullptr;
+}
 
 yvflstream *pendrax::trace_stream(yvinrecord *record)
 {
@@ -160,7 +191,10 @@ void pendrax::trace_assignment(yvmmctx *context, yvinrecord *record, int32_t lin
     numbered(stream, record, line);
     yvflpt(stream, name);
     yvflpt(stream, " = ");
-    yvvllg(context, stream, value);
+    if (trace_hidden(record, value))
+        hidden(stream);
+    else
+        yvvllg(context, stream, value);
     yvflpc(stream, ';');
     yvflpn(stream);
 }
@@ -180,7 +214,10 @@ void pendrax::trace_call(yvmmctx *context, yvinrecord *record, int32_t line, con
     // neither is ever written, not even in the detail part.
     if (yvtxsm(name, "nls", 65535)) {
         if (count == 2) {
-            yvvllg(context, stream, arguments[0]);
+            if (trace_hidden(record, arguments[0]))
+                hidden(stream);
+            else
+                yvvllg(context, stream, arguments[0]);
             yvflpc(stream, ',');
             hidden(stream);
         }
@@ -188,7 +225,7 @@ void pendrax::trace_call(yvmmctx *context, yvinrecord *record, int32_t line, con
         for (int32_t i = 0; i < count; ++i) {
             if (i)
                 yvflpc(stream, ',');
-            if (secret)
+            if (secret || trace_hidden(record, arguments[i]))
                 hidden(stream);
             else
                 yvvllg(context, stream, arguments[i]);
