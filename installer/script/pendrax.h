@@ -74,6 +74,34 @@ uint32_t yvsghs(yvmmctx *context, void *string, uint32_t buckets);
 int32_t yvsgsm(yvmmctx *context, void *first, void *second);
 int32_t yvsggr(yvmmctx *context, void *first, void *second);
 
+void *yvsgmy(yvmmctx *context, const char *text, const char *second);
+const char *yvsgdy(yvmmctx *context, void *string);  // the second text (a key or source text)
+void yvsgly(yvmmctx *context, void *string);
+uint32_t yvsgln(yvmmctx *context, void *string);
+int32_t yvsgnl(yvmmctx *context, void *string);
+void yvsgpt(yvmmctx *context, void *string);  // normalised in place as a path
+void yvsgdr(yvmmctx *context, void *string);  // trailing backslash of a directory in place
+int32_t yvsgdm(yvmmctx *context, void *first, void *second);
+int32_t yvsgcn(yvmmctx *context, void *first, void *second);
+int32_t yvsgle(yvmmctx *context, void *first, void *second);
+int32_t yvsgvl(yvmmctx *context, void *first, void *second, int32_t count);
+int32_t yvsgvg(yvmmctx *context, void *first, void *second, int32_t count);
+int32_t yvsgvs(yvmmctx *context, void *first, void *second, int32_t count);
+// Replaces every occurrence of pattern (case ignored): 0, 4 when the result would pass 2048
+// characters, 5 out of memory.
+int32_t yvsgro(yvmmctx *context, void *subject, void *pattern, void *replacement, void **out);
+uint32_t yvsgwd(yvmmctx *context, void *string, uint32_t flags);
+int32_t yvsgwr(yvmmctx *context, yvflstream *stream, void *string, uint32_t width, uint32_t flags);
+uint32_t yvsgup(yvmmctx *context, void *string, char *buffer);
+void *yvspmk(yvmmctx *context, void *string);
+void *yvspcp(yvmmctx *context, void *name_space, void *product);
+void yvspds(yvmmctx *context, void *product);
+void *yvspfgv(yvmmctx *context, void *product);
+uint32_t yvspwl(yvmmctx *context, void *product, uint32_t *slot, uint32_t flags);
+int32_t yvspwr(yvmmctx *context, yvflstream *stream, void *product, const uint32_t *slot, uint32_t flags);
+void yvsphl(yvmmctx *context, uint32_t *slot);
+int32_t yvsphw(yvmmctx *context, yvflstream *stream, const uint32_t *slot);
+
 // ---- Numbers: unsigned 32 bits; arithmetic that would leave the range yields none ----
 void *yvnmmk(yvmmctx *context, uint32_t value);
 void *yvnmps(yvmmctx *context, const char *text);
@@ -95,6 +123,8 @@ int32_t yvnmgr(yvmmctx *context, void *first, void *second);  // first above sec
 uint32_t yvnmup(yvmmctx *context, void *number, char *buffer, int32_t scale, const char *m_suffix,
                 const char *k_suffix);
 void *yvnm2s(yvmmctx *context, void *number, int32_t scale, const char *m_suffix, const char *k_suffix);
+uint32_t yvnmwd(yvmmctx *context, void *number, uint32_t flags);
+int32_t yvnmwr(yvmmctx *context, yvflstream *stream, void *number, uint32_t width, uint32_t flags);
 
 // ---- Symbol tables, namespaces, variables and atoms ----
 typedef uint32_t (*yvsy_hash)(yvmmctx *context, void *key, uint32_t buckets);

@@ -221,4 +221,102 @@ TEST_F(Values, LogFormWritesEachKind)
     yvsgds(context, text);
 }
 
+TEST_F(Values, StringComparisonsIgnoreLetterCase)
+{
+    void *upper = yvsgmk(context, "SETUP"), *lower = yvsgmk(context, "setup"), *later = yvsgmk(context, "setupx");
+    void *keyed = yvsgmy(context, "Welcome", "msg_welcome"), *keyed_too = yvsgmy(context, "Hello", "MSG_WELCOME");
+    void *empty = yvsgmk(context, "");
+    const struct {
+        const char *what;
+        int32_t got, want;
+    } cases[] = {
+        {"same letters", yvsgsm(context, upper, lower), 1},  {"before, one way", yvsgle(context, upper, lower), 0},
+        {"before, other way", yvsgle(context, lower, upper), 0}, {"prefix first", yvsgle(context, lower, later), 1},
+        {"contains", yvsgcn(context, later, upper), 1},         {"not contained", yvsgcn(context, upper, later), 0},
+        {"second texts", yvsgdm(context, keyed, keyed_too), 1}, {"no second text", yvsgdm(context, upper, keyed), 0},
+        {"none", yvsgle(context, nullptr, upper), 0},           {"empty", yvsgnl(context, empty), 1},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(row.got, row.want) << row.what;
+    EXPECT_STREQ(yvsgdy(context, keyed), "msg_welcome");
+    EXPECT_EQ(yvsgln(context, later), 6u);
+    for (void *string : {upper, lower, later, keyed, keyed_too, empty})
+        yvsgds(context, string);
+}
+
+TEST_F(Values, SubstitutionNeverPassesTheLimit)
+{
+    void *subject = yvsgmk(context, "Install %HOME% into %home%");
+    void *pattern = yvsgmk(context, "%home%"), *replacement = yvsgmk(context, "C:\\Q");
+    void *out = nullptr;
+    ASSERT_EQ(yvsgro(context, subject, pattern, replacement, &out), 0);
+    EXPECT_STREQ(yvsgrd(context, out), "Install C:\\Q into C:\\Q");
+    yvsgds(context, out);
+
+    void *absent = yvsgmk(context, "%none%");
+    ASSERT_EQ(yvsgro(context, subject, absent, replacement, &out), 0);
+    EXPECT_NE(out, subject);  // a copy, not the subject itself
+    EXPECT_STREQ(yvsgrd(context, out), yvsgrd(context, subject));
+    yvsgds(context, out);
+
+    // 30 ten-character patterns in 2000 characters, each shrunk to one: the estimate
+    // (2000 + 30 * 9) passes 2048, so the result is refused although it would be shorter.
+    std::string long_text(2000, 'x');
+    for (int i = 0; i < 30; ++i)
+        long_text.replace(size_t(i) * 60, 10, "ABCDEFGHIJ");
+    void *big = yvsgmk(context, long_text.c_str()), *ten = yvsgmk(context, "abcdefghij"), *one = yvsgmk(context, "-");
+    out = nullptr;
+    EXPECT_EQ(yvsgro(context, big, ten, one, &out), 4);
+    EXPECT_EQ(out, nullptr);
+    // Growing past the limit is refused too, and growing within it fits exactly.
+    void *grown = yvsgmk(context, std::string(2038, 'y').c_str()), *y = yvsgmk(context, "y"), *yy = yvsgmk(context, "yy");
+    EXPECT_EQ(yvsgro(context, grown, y, yy, &out), 4);
+    void *short_text = yvsgmk(context, std::string(1024, 'y').c_str());
+    ASSERT_EQ(yvsgro(context, short_text, y, yy, &out), 0);
+    EXPECT_EQ(yvsgln(context, out), 2048u);
+    yvsgds(context, out);
+    // Two occurrences each growing by 32768 characters: a 16-bit estimate would wrap round to 2
+    // and the work buffer would be far too small.
+    void *two = yvsgmk(context, "aa"), *a = yvsgmk(context, "a"), *huge = yvsgmk(context, std::string(32769, 'z').c_str());
+    out = nullptr;
+    EXPECT_EQ(yvsgro(context, two, a, huge, &out), 4);
+    EXPECT_EQ(out, nullptr);
+    for (void *string : {subject, pattern, replacement, absent, big, ten, one, grown, y, yy, short_text, two, a, huge})
+        yvsgds(context, string);
+}
+
+TEST_F(Values, ColumnsOfStringsNumbersAndVolumes)
+{
+    TemporaryFolder folder{"pendrax-columns"};
+    yvflstream *stream = nullptr;
+    ASSERT_EQ(yvflow(&stream, folder.str().c_str(), "", "columns", ""), 0);
+    void *text = yvsgmk(context, "abc");
+    EXPECT_EQ(yvsgwd(context, text, 1), 5u);
+    EXPECT_EQ(yvsgwr(context, stream, text, 8, 1), 0);
+    yvflpc(stream, '|');
+    EXPECT_EQ(yvnmwr(context, stream, number(5), 4, 2), 0);
+    yvflpc(stream, '|');
+    EXPECT_EQ(yvnmwr(context, stream, number(1234), 6, 0), 0);
+    yvflpc(stream, '|');
+    void *volume = yvspmk(context, yvsgmk(context, "DISK1"));
+    uint32_t slot = 0, heading = 0;
+    yvsphl(context, &heading);
+    EXPECT_EQ(yvspwl(context, volume, &slot, 0), 5u);
+    slot = heading > slot ? heading : slot;
+    EXPECT_EQ(yvsphw(context, stream, &slot), 0);
+    yvflpc(stream, '|');
+    EXPECT_EQ(yvspwr(context, stream, volume, &slot, 0), 0);
+    yvflpc(stream, '|');
+    yvflcl(stream);
+    std::ifstream in(folder.file("columns"), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    EXPECT_EQ(all.str(), "\"abc\"   |  05|  1234|Volume|DISK1 |");
+    char buffer[16];
+    EXPECT_EQ(yvsgup(context, nullptr, buffer), 6u);
+    EXPECT_STREQ(buffer, "%SGVD%");
+    yvspds(context, volume);
+    yvsgds(context, text);
+}
+
 }  // namespace
