@@ -125,7 +125,13 @@ private:
 
     yvvl raise(const char *name, uint32_t message, const std::string &text)
     {
-        void *value = yvsgmk(context_, text.c_str());
+        return raise_string(name, message, yvsgmk(context_, text.c_str()));
+    }
+    // Raises the signal with a message string made for it (none when it could not be made).
+    yvvl raise_string(const char *name, uint32_t message, void *value)
+    {
+        if (!value)
+            return yvvlmf(context_);
         void *file = yvpsbf(context_, yvlxgf(context_, lexer()));
         void *signal = yvsnmk(context_, atom(name), value, file, line());
         if (!signal) {
@@ -136,25 +142,24 @@ private:
         body_of<SignalBody>(signal)->message = message;
         return signal;
     }
+    yvflstream *stream() const { return yvlxgf(context_, lexer()); }
     std::string where() const
     {
-        return std::string(yvflgn(yvlxgf(context_, lexer())) ? yvflgn(yvlxgf(context_, lexer())) : "") + "." +
-               (yvflge(yvlxgf(context_, lexer())) ? yvflge(yvlxgf(context_, lexer())) : "") + ", line " +
-               std::to_string(line()) + ": ";
+        void *head = yvsgsch(context_, stream(), line());
+        std::string text = head ? yvsgrd(context_, head) : "";
+        yvsgds(context_, head);
+        return text;
     }
     yvvl syntax_error(const char *expected)
     {
-        return raise("{FAILURE}", 0,
-                     where() + "Syntax error: expected " + expected + ", found " + yvlxtx(context_, lexer()));
+        return raise_string("{FAILURE}", 0, yvsgew(context_, stream(), line(), expected, yvlxtx(context_, lexer())));
     }
-    yvvl type_mismatch(const char *function, uint32_t position, yvvl expected, yvvl found)
+    yvvl type_mismatch(void *function, uint32_t position, yvvl expected, yvvl found)
     {
         char want[16], have[16];
         yvvltn(context_, expected, want);
         yvvltn(context_, found, have);
-        return raise("TYPE_MISMATCH", 0,
-                     where() + "Type mismatch in " + function + " at argument " + std::to_string(position) +
-                         ": expected " + want + ", found " + have);
+        return raise_string("TYPE_MISMATCH", 0, yvsgtm(context_, stream(), line(), function, position, want, have));
     }
     yvvl operator_signal(const char *name, uint32_t message)
     {
@@ -246,6 +251,13 @@ private:
         yvnsbn(context_, space(), variable, copy);
     }
 
+    yvvl statement_mismatch(const char *keyword, yvvl condition)
+    {
+        void *name = yvsgmk(context_, keyword);
+        yvvl result = type_mismatch(name, 0, yvvlmb(context_, 0), condition);
+        yvsgds(context_, name);
+        return result;
+    }
     yvvl block_or_statement();
     yvvl block_body();
     yvvl statement();
@@ -442,7 +454,7 @@ yvvl Evaluator::if_statement()
     if (yvvl failed = expect(YVTK_RPAREN, "Expression end marker"))
         return failed;
     if (executing() && yvvltp(condition) != YVVL_BOOLEAN)
-        return type_mismatch("if", 0, yvvlmb(context_, 0), condition);
+        return statement_mismatch("if", condition);
     bool taken = executing() && yvvlgd(context_, condition) != nullptr;
     release_temporaries();
     void *token;
@@ -508,7 +520,7 @@ yvvl Evaluator::while_statement()
             break;
         }
         if (yvvltp(condition) != YVVL_BOOLEAN) {
-            result = type_mismatch("while", 0, yvvlmb(context_, 0), condition);
+            result = statement_mismatch("while", condition);
             break;
         }
         bool go_on = yvvlgd(context_, condition) != nullptr;
@@ -670,8 +682,7 @@ yvvl Evaluator::operand(int depth)
         void *variable = yvtkgd(context_, token);
         yvvl value = yvnslu(context_, space(), variable);
         if (yvvliv(context_, value))
-            return raise("UNBOUND_VARIABLE", 0,
-                         where() + "Unbound variable " + yvsgrd(context_, variable));
+            return raise_string("UNBOUND_VARIABLE", 0, yvsguv(context_, stream(), line(), variable, 0));
         return traced(value);
     }
     case YVTK_FUNCTION:
@@ -701,7 +712,7 @@ yvvl Evaluator::call(void *function, int depth)
     uint32_t head = 0;
     bool optional = false;
     auto mismatch = [&](const char *text) {
-        return raise("ARGUMENT_MISMATCH", 0, where() + text + " " + name);
+        return raise_string("ARGUMENT_MISMATCH", 0, yvsgam(context_, stream(), line(), text, body->name));
     };
     for (;;) {
         if (!optional && head < body->count && yvvlio(context_, body->parameters[head])) {
@@ -742,7 +753,7 @@ yvvl Evaluator::call(void *function, int depth)
         if (stops(argument))
             return argument;
         if (executing() && !yvvltc(context_, argument, expected))
-            return type_mismatch(name, uint32_t(arguments.size()), expected, argument);
+            return type_mismatch(body->name, uint32_t(arguments.size()), expected, argument);
         arguments.push_back(argument);
         if (!optional) {
             ++head;
@@ -1044,9 +1055,16 @@ yvvl yvinms(yvmmctx *context, yvpsparser *parser, yvnsspace *, const char *name,
     if (yvvl check = yvinie(context, parser))
         return check;
     void *file = yvpsbf(context, stream);
-    std::string text = std::string(yvsgrd(context, file)) + ", line " + std::to_string(line) + ": " + name +
-                       " (message " + std::to_string(message) + ")";
-    void *value = yvsgmk(context, text.c_str());
+    // The message file's text for the number; without one the signal's name and number stand in.
+    std::string said = std::string(name) + " (message " + std::to_string(message) + ")";
+    yvinsession *session = parser->record->session;
+    char *looked_up = nullptr;
+    if (session && session->messages &&
+        yvnlgst(static_cast<yvnlhandle *>(session->messages), message, &looked_up) == 0 && looked_up)
+        said = looked_up;
+    yvsdfm(looked_up);
+    void *value = yvsggn(context, stream, line, said.c_str());
+    std::string text = value ? yvsgrd(context, value) : "";
     void *signal = yvsnmk(context, yvammk(context, parser->record->atoms, name), value, file, line);
     if (!signal) {
         yvsgds(context, value);

@@ -102,6 +102,23 @@ int32_t yvspwr(yvmmctx *context, yvflstream *stream, void *product, const uint32
 void yvsphl(yvmmctx *context, uint32_t *slot);
 int32_t yvsphw(yvmmctx *context, yvflstream *stream, const uint32_t *slot);
 
+// ---- Signal messages: "NAME.EXT(LINE): ..." heads, and "TAIL ..." texts completed later ----
+void *yvsglx(yvmmctx *context, const char *drive, void *directory, void *name, const char *extension, int32_t line);
+void *yvsggn(yvmmctx *context, yvflstream *stream, int32_t line, const char *text);
+void *yvsgew(yvmmctx *context, yvflstream *stream, int32_t line, const char *expected, const char *found);
+void *yvsgwf(yvmmctx *context, yvflstream *stream, int32_t line, const char *text, const char *found);
+void *yvsguv(yvmmctx *context, yvflstream *stream, int32_t line, void *variable, int32_t environment);
+void *yvsgam(yvmmctx *context, yvflstream *stream, int32_t line, const char *text, void *name);
+void *yvsgtm(yvmmctx *context, yvflstream *stream, int32_t line, void *function, uint32_t argument,
+             const char *expected, const char *found);
+void *yvsgsch(yvmmctx *context, yvflstream *stream, int32_t line);
+void *yvsgsct(yvmmctx *context, void *file, const char *extension, const char *text);
+void *yvsgiot(yvmmctx *context, const char *error, uint32_t number, void *object, void *messages);
+void *yvsgio(yvmmctx *context, void *name, const char *extension, int32_t line, const char *error, uint32_t number,
+             void *object, void *messages);
+int32_t yvsgsci(yvmmctx *context, void *string);
+void *yvsgscc(yvmmctx *context, void *head, void *tail);
+
 // ---- Numbers: unsigned 32 bits; arithmetic that would leave the range yields none ----
 void *yvnmmk(yvmmctx *context, uint32_t value);
 void *yvnmps(yvmmctx *context, const char *text);

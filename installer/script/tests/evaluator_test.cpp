@@ -184,9 +184,9 @@ TEST_F(Evaluator, CallsAreCheckedAgainstTheirParameters)
         EXPECT_EQ(run(script), c.result) << c.call;
     }
     run("{ h(); }");
-    EXPECT_NE(last_text.find("Too few arguments to h"), std::string::npos) << last_text;
+    EXPECT_NE(last_text.find("Too few arguments to 'h'"), std::string::npos) << last_text;
     run("{ h(\"a\", 1); }");
-    EXPECT_NE(last_text.find("at argument 1"), std::string::npos) << last_text;
+    EXPECT_NE(last_text.find("Type mismatch in argument '1' when calling 'h'"), std::string::npos) << last_text;
 }
 
 TEST_F(Evaluator, StatementsAndSyntaxErrors)

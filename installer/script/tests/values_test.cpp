@@ -319,4 +319,58 @@ TEST_F(Values, ColumnsOfStringsNumbersAndVolumes)
     yvsgds(context, text);
 }
 
+TEST_F(Values, SignalMessagesNameTheScriptAndLine)
+{
+    TemporaryFolder folder{"pendrax-messages"};
+    yvflstream *stream = nullptr;
+    ASSERT_EQ(yvflow(&stream, "", folder.str().c_str(), "setup", "ins"), 0);
+    void *variable = yvsgmk(context, "home"), *function = yvsgmk(context, "copy_file"), *file = yvsgmk(context, "a");
+    void *empty = yvsgmk(context, "");
+    const struct {
+        void *made;
+        const char *text;
+    } cases[] = {
+        {yvsggn(context, stream, 7, "X"), "setup.ins(7): X"},
+        {yvsgew(context, stream, 3, "End statement marker", "}"), "setup.ins(3): 'End statement marker' expected when '}' found"},
+        {yvsgwf(context, stream, 3, "Bad name", "x"), "setup.ins(3): Bad name when 'x' found"},
+        {yvsguv(context, stream, 2, variable, 0), "setup.ins(2): Unbound variable 'home'"},
+        {yvsguv(context, stream, 2, variable, 1), "setup.ins(2): Unbound environment variable 'home'"},
+        {yvsgam(context, stream, 4, "Too few arguments to", function), "setup.ins(4): Too few arguments to 'copy_file'"},
+        {yvsgtm(context, stream, 5, function, 1, "STRING", "NUMBER"),
+         "setup.ins(5): Type mismatch in argument '1' when calling 'copy_file'\nsetup.ins(5): 'STRING' expected when 'NUMBER' found"},
+        {yvsgsct(context, file, "vrf", "didn't return a number"), "TAIL 'a.vrf' didn't return a number"},
+        {yvsglx(context, "", nullptr, file, "ins", 9), "A lexical error occurred on line 9 while parsing 'a.ins'."},
+    };
+    for (const auto &row : cases) {
+        ASSERT_NE(row.made, nullptr) << row.text;
+        EXPECT_STREQ(yvsgrd(context, row.made), row.text);
+    }
+    EXPECT_EQ(yvsguv(context, stream, 2, empty, 0), nullptr);
+
+    // A tail completed where the script position is known.
+    void *head = yvsgsch(context, stream, 12);
+    void *joined = yvsgscc(context, head, cases[7].made);
+    EXPECT_STREQ(yvsgrd(context, joined), "setup.ins(12):  'a.vrf' didn't return a number");
+    const struct {
+        const char *text;
+        int32_t tail;
+    } tails[] = {{"tail x", 1}, {"TAILS x", 0}, {"", 1}, {"TAIL", 0}};
+    for (const auto &row : tails) {
+        void *string = yvsgmk(context, row.text);
+        EXPECT_EQ(yvsgsci(context, string), row.tail) << row.text;
+        void *short_join = yvsgscc(context, head, string);
+        EXPECT_NE(short_join, nullptr);
+        yvsgds(context, short_join);
+        yvsgds(context, string);
+    }
+    EXPECT_EQ(yvsgsci(context, nullptr), 1);
+    void *io = yvsgiot(context, "FILE_NOT_FOUND", 1, file, nullptr);
+    EXPECT_EQ(std::string(yvsgrd(context, io)).rfind("TAIL FILE_NOT_FOUND while  a", 0), 0u);
+    for (void *string : {variable, function, file, empty, head, joined, io})
+        yvsgds(context, string);
+    for (const auto &row : cases)
+        yvsgds(context, row.made);
+    yvflcl(stream);
+}
+
 }  // namespace
