@@ -28,6 +28,7 @@ struct FunctionBody {
     uint32_t secret;
     uint32_t count;
     yvvl parameters[16];
+    void *types;  // the types as a list, made when first asked for
 };
 
 template <typename Body> Body *body_of(void *cell)
@@ -984,9 +985,83 @@ void yvfnds(yvmmctx *context, yvfnfunction *function)
     if (!function)
         return;
     FunctionBody *body = body_of<FunctionBody>(function);
+    yvlsds(context, body->types, 1, nullptr);
     yvsgds(context, body->name);
     std::free(body);
     yvmhfr(context, function);
+}
+
+void yvfnaa(yvmmctx *context, yvfnfunction *function, yvvl type)
+{
+    if (!usable(context) || !function)
+        return;
+    FunctionBody *body = body_of<FunctionBody>(function);
+    if (body->count == 16)
+        return;
+    std::memmove(body->parameters + 1, body->parameters, body->count * sizeof(yvvl));
+    body->parameters[0] = type;
+    ++body->count;
+    yvlsds(context, body->types, 1, nullptr);
+    body->types = nullptr;
+}
+
+namespace {
+yvvl no_entry(yvmmctx *, yvpsparser *, yvnsspace *, yvflstream *, int32_t, yvfnfunction *, int32_t, yvvl *)
+{
+    return nullptr;
+}
+}  // namespace
+
+yvfn_entry yvfnep(yvmmctx *, yvfnfunction *function)
+{
+    return function && body_of<FunctionBody>(function)->entry ? body_of<FunctionBody>(function)->entry : no_entry;
+}
+
+void *yvfnal(yvmmctx *context, yvfnfunction *function)
+{
+    if (!function)
+        return yvlsmk(context);
+    FunctionBody *body = body_of<FunctionBody>(function);
+    if (!body->types) {
+        void *list = yvlsmk(context);
+        for (uint32_t i = body->count; list && i-- > 0;) {
+            void *cell = yvlscs(context, body->parameters[i], list);
+            if (!cell) {
+                yvlsds(context, list, 1, nullptr);
+                return nullptr;
+            }
+            list = cell;
+        }
+        body->types = list;
+    }
+    return body->types;
+}
+
+int32_t yvfnse(yvmmctx *context, yvfnfunction *first, yvfnfunction *second)
+{
+    return yvfnep(context, first) == yvfnep(context, second);
+}
+
+int32_t yvfneq(yvmmctx *, void *first, void *second) { return first == second; }
+
+uint32_t yvfnhs(yvmmctx *, void *function, uint32_t buckets)
+{
+    return buckets ? uint32_t(reinterpret_cast<uintptr_t>(function) % buckets) : 0;
+}
+
+yvfnfunction *yvfnlu(yvmmctx *context, yvnsspace *table, const char *name)
+{
+    if (!usable(context) || !name)
+        return nullptr;
+    void *variable = find_variable(context, table, name);
+    return variable ? static_cast<yvfnfunction *>(yvnslu(context, table, variable)) : nullptr;
+}
+
+void yvfntd(yvmmctx *context, yvnsspace *table)
+{
+    yvnsds(
+        context, table, [](yvmmctx *c, void *name) { yvsgds(c, name); },
+        [](yvmmctx *c, void *function) { yvfnds(c, static_cast<yvfnfunction *>(function)); });
 }
 
 void yvfnhd(yvmmctx *, yvfnfunction *function)

@@ -13,7 +13,6 @@ namespace {
 
 void destroy_name(yvmmctx *context, void *name) { yvsgds(context, name); }
 void destroy_value(yvmmctx *context, void *value) { yvvlds(context, value); }
-void destroy_function(yvmmctx *context, void *function) { yvfnds(context, static_cast<yvfnfunction *>(function)); }
 
 void purge(yvmmctx *context, yvnsspace *&space)
 {
@@ -120,7 +119,7 @@ void yvinds(yvmmctx *context, yvinrecord *record)
     purge(context, record->session_space);
     yvpsrs(context, record);
     yvnsds(context, record->directory, destroy_name, nullptr);
-    yvnsds(context, record->functions, destroy_name, destroy_function);
+    yvfntd(context, record->functions);
     yvamds(context, record->atoms);
     trace_forget(record);
     if (record->session && record->session->record == record)

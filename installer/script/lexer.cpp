@@ -339,6 +339,29 @@ void *yvtkgd(yvmmctx *, void *token)
     return is_boxed(token) ? box_datum(token) : token;
 }
 
+void yvtkds(yvmmctx *context, void *token)
+{
+    uint32_t kind = yvtkkd(token);
+    if (kind == YVTK_NUMBER || kind == YVTK_STRING || kind == YVTK_STRING_PERCENT)
+        yvvlds(context, token);
+}
+
+int32_t yvtivd(yvmmctx *, void *token) { return yvtkkd(token) == YVTK_NONE; }
+int32_t yvtieo(yvmmctx *, void *token) { return yvtkkd(token) == YVTK_END_OF_FILE; }
+int32_t yvtise(yvmmctx *context, void *token)
+{
+    return yvtkkd(token) == YVTK_PUNCTUATION && uintptr_t(yvtkgd(context, token)) == YVTK_LPAREN;
+}
+int32_t yvtips(yvmmctx *context, void *token)
+{
+    return yvtkkd(token) == YVTK_PUNCTUATION && uintptr_t(yvtkgd(context, token)) == YVTK_COMMA;
+}
+int32_t yvtisg(yvmmctx *, void *token)
+{
+    return yvtkkd(token) == YVTK_STRING || yvtkkd(token) == YVTK_STRING_PERCENT;
+}
+int32_t yvtivr(yvmmctx *, void *token) { return yvtkkd(token) == YVTK_VARIABLE; }
+
 yvlxlexer *yvlxmk(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions, yvnsspace *variables,
                   int32_t registering, int32_t expanding, const char *drive, const char *directory,
                   const char *name, const char *extension)

@@ -369,7 +369,8 @@ int32_t yvlswr(yvmmctx *context, yvflstream *stream, void *list, uint16_t column
         width(context, head_of(at), fresh, flags);
         if (!status)
             status = writer(context, stream, head_of(at), fresh, flags);
-        ++written;  // counted per element, as the column width counts them
+        // The columns written, so that the blanks fill the list's column exactly.
+        written += fresh[0];
     }
     if (!status)
         status = yvflpc(stream, ']');

@@ -62,6 +62,17 @@ int32_t yvvlgr(yvmmctx *context, void *name_space, yvvl first, yvvl second);
 int32_t yvvltc(yvmmctx *context, yvvl first, yvvl second);
 uint32_t yvvltn(yvmmctx *context, yvvl value, char *buffer);
 int32_t yvvllg(yvmmctx *context, yvflstream *stream, yvvl value);
+// Column layout: 13 width slots; flags bit 0 quotes strings, bit 1 gives numbers two digits.
+void yvvlwl(yvmmctx *context, yvvl value, uint16_t *widths, uint32_t flags);
+int32_t yvvlwr(yvmmctx *context, yvflstream *stream, yvvl value, uint16_t *widths, uint32_t flags);
+void yvvdds(yvmmctx *context, yvvl value);
+int32_t yvvdsm(yvmmctx *context, yvvl first, yvvl second);
+
+// ---- Dates: a 32-bit calendar time ----
+void *yvdamk(yvmmctx *context);
+void yvdads(yvmmctx *context, void *date);
+uint32_t yvdaup(yvmmctx *context, void *date, char *buffer, int32_t sortable);
+int32_t yvdawr(yvmmctx *context, yvflstream *stream, void *date, uint32_t width, uint32_t flags);
 
 // ---- Strings (texts compare with ASCII case ignored) ----
 void *yvsgmk(yvmmctx *context, const char *text);
@@ -167,6 +178,27 @@ yvnsspace *yvnswh(yvmmctx *context, yvnsspace *name_space, yvvl value);
 yvnsspace *yvnsgp(yvmmctx *context, yvnsspace *name_space);
 void *yvvrmk(yvmmctx *context, yvnsspace *name_space, const char *name);
 void yvvrds(yvmmctx *context, void *variable);
+void *yvvrcp(yvmmctx *context, yvnsspace *name_space, void *string_value);
+void *yvvrms(yvmmctx *context, yvnsspace *name_space, void *string_value);
+void *yvvr2s(yvmmctx *context, void *variable);  // the variable is its name string
+uint32_t yvvrhs(yvmmctx *context, void *variable, uint32_t buckets);
+int32_t yvvreq(yvmmctx *context, void *first, void *second);
+uint32_t yvvrwl(yvmmctx *context, void *variable);
+int32_t yvvrwr(yvmmctx *context, yvflstream *stream, void *variable, uint32_t width, uint32_t flags);
+uint32_t yvvrup(yvmmctx *context, void *variable, char *buffer);
+
+// The walk of a namespace's own bindings, and its bound values written as a table in order.
+typedef int32_t (*yvns_select)(yvmmctx *context, yvvl value);
+typedef int32_t (*yvns_order)(yvmmctx *context, yvvl first, yvvl second);  // first after second
+typedef void (*yvns_width)(yvmmctx *context, yvvl value, uint16_t *widths, uint32_t flags);
+typedef int32_t (*yvns_writer)(yvmmctx *context, yvflstream *stream, yvvl value, uint16_t *widths, uint32_t flags);
+void yvnsrs(yvmmctx *context, yvnsspace *name_space);
+void *yvnsyd(yvmmctx *context, yvnsspace *name_space, int32_t values);
+void *yvnsgc(yvmmctx *context, yvnsspace *name_space);
+void yvnswl(yvmmctx *context, yvnsspace *name_space, uint32_t columns, uint16_t *widths, uint16_t *maximum,
+            uint32_t flags, yvns_select select, yvns_order order, yvns_width width);
+int32_t yvnswr(yvmmctx *context, yvflstream *stream, yvnsspace *name_space, uint16_t *widths, uint32_t flags,
+               yvns_select select, yvns_order order, yvns_writer writer);
 
 void *yvammk(yvmmctx *context, yvsytable *atom_table, const char *name);
 void *yvammf(yvmmctx *context, yvsytable *atom_table);  // "{FAILURE}"
@@ -254,6 +286,13 @@ enum yvop_code {
 typedef struct yvlxlexer yvlxlexer;
 uint32_t yvtkkd(void *token);        // the token kind (0 for none and 1)
 void *yvtkgd(yvmmctx *context, void *token);  // the payload: a code, a value, a variable or a function
+void yvtkds(yvmmctx *context, void *token);   // frees a payload the token owns (NUMBER, STRING)
+int32_t yvtivd(yvmmctx *context, void *token);  // no token
+int32_t yvtieo(yvmmctx *context, void *token);  // end of file
+int32_t yvtise(yvmmctx *context, void *token);  // "("
+int32_t yvtips(yvmmctx *context, void *token);  // ","
+int32_t yvtisg(yvmmctx *context, void *token);  // a STRING, expanded or not
+int32_t yvtivr(yvmmctx *context, void *token);  // a variable
 
 yvlxlexer *yvlxmk(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions, yvnsspace *variables,
                   int32_t registering, int32_t expanding, const char *drive, const char *directory,
@@ -297,6 +336,15 @@ yvfnfunction *yvfnmk(yvmmctx *context, const char *name, yvfn_entry entry, const
                      uint32_t count);
 void yvfnds(yvmmctx *context, yvfnfunction *function);
 void *yvfngn(yvmmctx *context, yvfnfunction *function);
+// Built by parts: argument types attached last first, looked up by name ignoring letter case.
+void yvfnaa(yvmmctx *context, yvfnfunction *function, yvvl type);
+yvfn_entry yvfnep(yvmmctx *context, yvfnfunction *function);
+void *yvfnal(yvmmctx *context, yvfnfunction *function);
+int32_t yvfnse(yvmmctx *context, yvfnfunction *first, yvfnfunction *second);
+int32_t yvfneq(yvmmctx *context, void *first, void *second);
+uint32_t yvfnhs(yvmmctx *context, void *function, uint32_t buckets);
+yvfnfunction *yvfnlu(yvmmctx *context, yvnsspace *table, const char *name);
+void yvfntd(yvmmctx *context, yvnsspace *table);
 // Marks a built-in whose arguments and result the trace must never show (passwords and such).
 void yvfnhd(yvmmctx *context, yvfnfunction *function);
 

@@ -373,4 +373,106 @@ TEST_F(Values, SignalMessagesNameTheScriptAndLine)
     yvflcl(stream);
 }
 
+TEST_F(Values, ColumnLayoutOfValuesAndDates)
+{
+    TemporaryFolder folder{"pendrax-layout"};
+    yvflstream *stream = nullptr;
+    ASSERT_EQ(yvflow(&stream, folder.str().c_str(), "", "layout", ""), 0);
+    yvnsspace *own = yvnsmk(context, nullptr, 57);
+    char a[] = "a", bc[] = "bc";
+    char *texts[] = {a, bc};
+    yvvl list = yvvlml(context, yvifsals(context, own, texts, 2));
+    uint16_t widths[13];
+    yvvlwl(context, list, widths, 1);
+    EXPECT_EQ(widths[0], 10);
+    EXPECT_EQ(yvvlwr(context, stream, list, widths, 1), 0);
+    yvflpc(stream, '|');
+    widths[0] = 13;
+    EXPECT_EQ(yvvlwr(context, stream, list, widths, 1), 0);
+    yvflpc(stream, '|');
+    widths[0] = 7;
+    EXPECT_EQ(yvvlwr(context, stream, yvvlmb(context, 1), widths, 0), 0);
+    yvflpc(stream, '|');
+    void *date = yvdamk(context);
+    char shown[32];
+    EXPECT_EQ(yvdaup(context, date, shown, 0), 20u);
+    EXPECT_EQ(yvdawr(context, stream, date, 24, 0), 0);
+    yvflpc(stream, '|');
+    yvflcl(stream);
+    std::ifstream in(folder.file("layout"), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    // A list in a wider column is padded by the columns its elements really took.
+    EXPECT_EQ(all.str(), "[\"a\",\"bc\"]|[\"a\",\"bc\"]   |true   |  \"" + std::string(shown) + "\"|");
+    EXPECT_EQ(yvdaup(context, date, shown, 1), 19u);
+    EXPECT_EQ(yvvdsm(context, nullptr, nullptr), 0);
+    yvdads(context, date);
+    yvnsds(context, own, nullptr, destroy);
+}
+
+TEST_F(Values, NamespaceWalksAndTablesInOrder)
+{
+    yvnsspace *own = yvnsmk(context, nullptr, 7);
+    const char *names[] = {"c", "a", "d", "b", "a2"};
+    const uint32_t values[] = {30, 10, 40, 20, 10};
+    for (int i = 0; i < 5; ++i)
+        yvnsbn(context, own, yvvrmk(context, own, names[i]), yvvlmn(context, yvnmmk(context, values[i])));
+    yvnsub(context, own, yvvrmk(context, own, "d"));
+    int seen = 0;
+    yvnsrs(context, own);
+    while (yvnsyd(context, own, 1))
+        ++seen;
+    EXPECT_EQ(seen, 4);
+    EXPECT_NE(yvnsyd(context, own, 0), nullptr);  // the walk starts again after its end
+
+    TemporaryFolder folder{"pendrax-table"};
+    yvflstream *stream = nullptr;
+    ASSERT_EQ(yvflow(&stream, folder.str().c_str(), "", "table", ""), 0);
+    auto all = [](yvmmctx *, yvvl) -> int32_t { return 1; };
+    auto after = [](yvmmctx *c, yvvl x, yvvl y) -> int32_t { return yvvlgr(c, nullptr, x, y); };
+    uint16_t widths[1], maximum[1];
+    yvnswl(context, own, 1, widths, maximum, 0, all, after, [](yvmmctx *c, yvvl v, uint16_t *w, uint32_t f) {
+        uint16_t slots[13];
+        yvvlwl(c, v, slots, f);
+        w[0] = slots[0];
+    });
+    EXPECT_EQ(maximum[0], 2);
+    EXPECT_EQ(yvnswr(context, stream, own, maximum, 0, all, after,
+                     [](yvmmctx *c, yvflstream *s, yvvl v, uint16_t *w, uint32_t f) {
+                         uint16_t slots[13] = {w[0]};
+                         return yvvlwr(c, s, v, slots, f);
+                     }),
+              0);
+    yvflcl(stream);
+    std::ifstream in(folder.file("table"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "10\n20\n30\n");  // ordered, and the second 10 left out
+    char buffer[16];
+    EXPECT_EQ(yvvrup(context, nullptr, buffer), 6u);
+    EXPECT_STREQ(buffer, "%VRVD%");
+    void *path = yvsgmk(context, "path");
+    EXPECT_EQ(yvvrmk(context, own, "PATH"), yvvrcp(context, own, yvvlms(context, path)));
+    yvsgds(context, path);
+    yvnsds(context, own, destroy_name, destroy);
+}
+
+TEST_F(Values, FunctionsTakeTheirTypesLastFirst)
+{
+    yvnsspace *table = yvnsmk(context, nullptr, 251);
+    yvfnfunction *function = yvfnmk(context, "Copy_File", nullptr, nullptr, 0);
+    EXPECT_TRUE(yvlsmt(context, yvfnal(context, function)));
+    yvfnaa(context, function, yvvlmn(context, nullptr));
+    yvfnaa(context, function, yvvlms(context, nullptr));
+    void *types = yvfnal(context, function);
+    EXPECT_EQ(yvvltp(yvlsca(context, types)), uint32_t(YVVL_STRING));
+    EXPECT_EQ(yvvltp(yvlsca(context, yvlscd(context, types))), uint32_t(YVVL_NUMBER));
+    yvnsbn(context, table, yvvrmk(context, table, "Copy_File"), function);
+    EXPECT_EQ(yvfnlu(context, table, "COPY_FILE"), function);
+    EXPECT_EQ(yvfnlu(context, table, "move_file"), nullptr);
+    EXPECT_EQ(yvfnep(context, nullptr)(context, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr), nullptr);
+    EXPECT_TRUE(yvfnse(context, function, nullptr));  // no entry of its own: the same stub
+    yvfntd(context, table);
+}
+
 }  // namespace
