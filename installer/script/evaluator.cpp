@@ -241,7 +241,11 @@ private:
     // Binds a copy that this namespace owns alone, freeing the copy it replaces.
     void assign(void *variable, yvvl value)
     {
-        yvvl copy = yvvlcp(context_, nullptr, value);
+        // The number an operator has just made, which no built-in has seen since, is bound as it
+        // is: the namespace adopts it, and the end of the statement then leaves it alone.
+        bool fresh = value == last_made_ && !yvnswh(context_, space(), value);
+        last_made_ = nullptr;
+        yvvl copy = fresh ? value : yvvlcp(context_, nullptr, value);
         if (copy != value && trace_hidden(record(), value))
             trace_hide(record(), copy);
         bool bound = false;
@@ -291,6 +295,7 @@ private:
     void *reserved_[kReservedCount] = {};
     int depth_ = 0;
     bool condition_ = false;  // reading an if or while condition, whose operands are traced
+    yvvl last_made_ = nullptr;  // the result of the last operator, while nothing else has held it
 };
 
 yvvl Evaluator::run()
@@ -660,6 +665,7 @@ yvvl Evaluator::apply(uint32_t code, yvvl left, yvvl right)
         return operator_signal(rule.limit_name, rule.limit);
     yvvl value = yvvlmn(context_, result);
     keep(value);
+    last_made_ = value;
     return value;
 }
 
@@ -733,6 +739,7 @@ yvvl Evaluator::call(void *function, int depth)
             if (logged)
                 trace_call(context_, record(), line(), name, body->secret, int32_t(arguments.size()),
                            arguments.data());
+            last_made_ = nullptr;
             yvvl result = body->entry(context_, parser_, space(), yvlxgf(context_, lexer()), line(),
                                       static_cast<yvfnfunction *>(function), int32_t(arguments.size()),
                                       arguments.data());

@@ -407,25 +407,38 @@ void yvlxds(yvmmctx *context, yvlxlexer *lexer)
     std::free(lexer);
 }
 
+}  // extern "C"
+
+namespace {
+// Reads a new token from the file onto the end of the history; kept out of line so that
+// re-reading a loop's tokens, the common case, stays a few loads.
+[[gnu::noinline]] HistoryNode *read_node(yvmmctx *context, yvlxlexer *lexer)
+{
+    void *token = Reader(context, lexer).token();
+    auto *node = static_cast<HistoryNode *>(std::malloc(sizeof(HistoryNode)));
+    if (!node) {
+        uint32_t kind = yvtkkd(token);
+        if (kind == YVTK_NUMBER || kind == YVTK_STRING || kind == YVTK_STRING_PERCENT)
+            if (!yvnswh(context, lexer->variables, token))
+                yvvlds(context, token);
+        return nullptr;
+    }
+    *node = HistoryNode{token, nullptr, lexer->tail, nullptr};
+    (lexer->tail ? lexer->tail->next : lexer->head) = node;
+    lexer->tail = node;
+    return node;
+}
+}  // namespace
+
+extern "C" {
+
 void *yvlxgt(yvmmctx *context, yvlxlexer *lexer)
 {
     if (!lexer || !usable(context))
         return nullptr;
     HistoryNode *node = next_node(lexer);
-    if (!node) {
-        void *token = Reader(context, lexer).token();
-        node = static_cast<HistoryNode *>(std::malloc(sizeof(HistoryNode)));
-        if (!node) {
-            uint32_t kind = yvtkkd(token);
-            if (kind == YVTK_NUMBER || kind == YVTK_STRING || kind == YVTK_STRING_PERCENT)
-                if (!yvnswh(context, lexer->variables, token))
-                    yvvlds(context, token);
-            return nullptr;
-        }
-        *node = HistoryNode{token, nullptr, lexer->tail, nullptr};
-        (lexer->tail ? lexer->tail->next : lexer->head) = node;
-        lexer->tail = node;
-    }
+    if (!node && !(node = read_node(context, lexer)))
+        return nullptr;
     lexer->cursor->position = node;
     if (lexer->expanding && yvtkkd(node->token) == YVTK_STRING_PERCENT)
         return expand(context, lexer, node);

@@ -38,14 +38,17 @@ struct yvnsspace {
 
 namespace {
 
-uint32_t identity_hash(yvmmctx *context, void *key, uint32_t buckets)
+// The cell address modulo the bucket count and identity, as the value hash and the back end's
+// equality give them, computed here because every lookup of a loop pass makes them.
+uint32_t identity_hash(yvmmctx *, void *key, uint32_t buckets)
 {
-    return yvvlhs(context, key, buckets);
+    uint32_t address = uint32_t(reinterpret_cast<uintptr_t>(key));
+    return buckets ? address % buckets : address;
 }
 
-int32_t identity_equal(yvmmctx *context, void *first, void *second)
+int32_t identity_equal(yvmmctx *, void *first, void *second)
 {
-    return yvmheqfn(context, first, second);
+    return first == second;
 }
 
 yvsynode *find(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
