@@ -58,14 +58,14 @@ const OperatorRule kRules[] = {
     {1826, 1827, 1828, "OVERFLOW"}, {1829, 1830, 1831, "OVERFLOW"},
 };
 
-bool is_signal(yvvl value) { return yvvltp(value) == YVVL_SIGNAL; }
-bool is_failure(yvvl value) { return yvvltp(value) == YVVL_FAILURE; }
+bool is_signal(yvvl value) { return type_of(value) == YVVL_SIGNAL; }
+bool is_failure(yvvl value) { return type_of(value) == YVVL_FAILURE; }
 bool stops(yvvl value) { return is_signal(value) || is_failure(value); }
-bool numeric(yvvl value) { return yvvltp(value) == YVVL_NUMBER || yvvltp(value) == YVVL_VOLUMEMAP; }
+bool numeric(yvvl value) { return type_of(value) == YVVL_NUMBER || type_of(value) == YVVL_VOLUMEMAP; }
 
 uint32_t number_of(yvmmctx *context, yvvl value)
 {
-    const uint32_t *number = yvnmrd(context, yvvlgd(context, value));
+    const uint32_t *number = yvnmrd(context, datum_of_value(value));
     return number ? *number : 0;
 }
 
@@ -174,7 +174,7 @@ private:
     yvvl read(void *&token, const char *expected, bool end_allowed)
     {
         token = yvlxgt(context_, lexer());
-        uint32_t kind = yvtkkd(token);
+        uint32_t kind = token_kind(token);
         if (kind == YVTK_NONE)
             return yvvlmf(context_);
         if (kind >= YVTK_LEXICAL_ERROR && kind <= YVTK_RANGE_ERROR)
@@ -206,7 +206,7 @@ private:
     }
     bool is_punctuation(void *token, uint32_t code)
     {
-        return yvtkkd(token) == YVTK_PUNCTUATION && uintptr_t(yvtkgd(context_, token)) == code;
+        return token_kind(token) == YVTK_PUNCTUATION && uintptr_t(datum_of_value(token)) == code;
     }
     void unget() { yvlxut(context_, lexer()); }
     void destroy_signal(yvvl signal)
@@ -216,7 +216,8 @@ private:
     }
     void keep(yvvl value)
     {
-        if (!yvvliv(context_, value) && !stops(value))
+        // Boxes live as long as the context: only cells need freeing.
+        if (!(type_of(value) == YVVL_VOID) && !stops(value) && !is_boxed(value))
             parser_->temporaries.push_back(value);
     }
     void release_temporaries()
@@ -228,6 +229,7 @@ private:
             if (!yvnswh(context_, space(), value))
                 yvvlds(context_, value);
         list.clear();
+        last_made_ = nullptr;  // it may be freed now, and its address be given out again
     }
     template <typename Step> yvvl skipped(Step step)
     {
@@ -243,14 +245,16 @@ private:
     {
         // The number an operator has just made, which no built-in has seen since, is bound as it
         // is: the namespace adopts it, and the end of the statement then leaves it alone.
-        bool fresh = value == last_made_ && !yvnswh(context_, space(), value);
+        bool fresh = value && value == last_made_;
         last_made_ = nullptr;
+        if (fresh && !parser_->temporaries.empty() && parser_->temporaries.back() == value)
+            parser_->temporaries.pop_back();
         yvvl copy = fresh ? value : yvvlcp(context_, nullptr, value);
         if (copy != value && trace_hidden(record(), value))
             trace_hide(record(), copy);
         bool bound = false;
         yvvl old = own_binding(context_, space(), variable, bound);
-        if (bound && old != copy && (yvvltp(old) == YVVL_NUMBER || yvvltp(old) == YVVL_STRING) &&
+        if (bound && old != copy && (type_of(old) == YVVL_NUMBER || type_of(old) == YVVL_STRING) &&
             disown(context_, space(), old))
             yvvlds(context_, old);
         yvnsbn(context_, space(), variable, copy);
@@ -311,7 +315,7 @@ yvvl Evaluator::run()
     if (!stops(result)) {
         void *token;
         result = read(token, "EOF", true);
-        if (!result && yvtkkd(token) != YVTK_END_OF_FILE)
+        if (!result && token_kind(token) != YVTK_END_OF_FILE)
             result = syntax_error("EOF");
     }
     release_temporaries();
@@ -402,7 +406,7 @@ yvvl Evaluator::statement()
     void *token;
     if (yvvl failed = read(token, "Statement", false))
         return failed;
-    uint32_t kind = yvtkkd(token);
+    uint32_t kind = token_kind(token);
     if (is_punctuation(token, YVTK_IF))
         return if_statement();
     if (is_punctuation(token, YVTK_WHILE))
@@ -410,7 +414,7 @@ yvvl Evaluator::statement()
     if (is_punctuation(token, YVTK_MARK))
         return mark_statement();
     if (kind == YVTK_FUNCTION) {
-        yvvl result = call(yvtkgd(context_, token), 0);
+        yvvl result = call(datum_of_value(token), 0);
         if (is_failure(result))
             return result;
         if (is_signal(result)) {
@@ -429,9 +433,10 @@ yvvl Evaluator::statement()
         return result;
     }
     if (kind == YVTK_VARIABLE) {
-        void *variable = yvtkgd(context_, token);
+        void *variable = datum_of_value(token);
         if (yvvl failed = expect(YVTK_ASSIGN, "Assignment"))
             return failed;
+        last_made_ = nullptr;
         yvvl value = expression(0);
         if (stops(value))
             return value;
@@ -459,9 +464,9 @@ yvvl Evaluator::if_statement()
         return condition;
     if (yvvl failed = expect(YVTK_RPAREN, "Expression end marker"))
         return failed;
-    if (executing() && yvvltp(condition) != YVVL_BOOLEAN)
+    if (executing() && type_of(condition) != YVVL_BOOLEAN)
         return statement_mismatch("if", condition);
-    bool taken = executing() && yvvlgd(context_, condition) != nullptr;
+    bool taken = executing() && datum_of_value(condition) != nullptr;
     release_temporaries();
     void *token;
     if (taken) {
@@ -525,11 +530,11 @@ yvvl Evaluator::while_statement()
             result = block_or_statement();
             break;
         }
-        if (yvvltp(condition) != YVVL_BOOLEAN) {
+        if (type_of(condition) != YVVL_BOOLEAN) {
             result = statement_mismatch("while", condition);
             break;
         }
-        bool go_on = yvvlgd(context_, condition) != nullptr;
+        bool go_on = datum_of_value(condition) != nullptr;
         if (tracing())
             trace_note(record(), go_on ? "-- 'while' conditional TRUE --" : "-- 'while' conditional FALSE --");
         release_temporaries();
@@ -594,11 +599,11 @@ yvvl Evaluator::expression(int depth)
     void *token;
     if (yvvl failed = read(token, "Operator", false))
         return failed;
-    if (yvtkkd(token) != YVTK_OPERATOR) {
+    if (token_kind(token) != YVTK_OPERATOR) {
         unget();
         return left;
     }
-    uint32_t code = uint32_t(uintptr_t(yvtkgd(context_, token)));
+    uint32_t code = uint32_t(uintptr_t(datum_of_value(token)));
     if (condition_ && tracing())
         trace_operator(record(), code);
     yvvl right = expression(depth + 1);
@@ -614,17 +619,17 @@ yvvl Evaluator::apply(uint32_t code, yvvl left, yvvl right)
     if (yvvl check = yvinie(context_, parser_))
         return check;
     const OperatorRule &rule = kRules[code];
-    void *a = yvvlgd(context_, left), *b = yvvlgd(context_, right);
+    void *a = datum_of_value(left), *b = datum_of_value(right);
     switch (code) {
     case YVOP_EQ:
     case YVOP_NE:
         return yvvlmb(context_, uint32_t(yvvlsm(context_, left, right) == (code == YVOP_EQ)));
     case YVOP_LT:
     case YVOP_GT: {
-        bool strings = yvvltp(left) == YVVL_STRING;
+        bool strings = type_of(left) == YVVL_STRING;
         if (!numeric(left) && !strings)
             return operator_signal("TYPE_MISMATCH", rule.left);
-        if (strings ? yvvltp(right) != YVVL_STRING : !numeric(right))
+        if (strings ? type_of(right) != YVVL_STRING : !numeric(right))
             return operator_signal("TYPE_MISMATCH", rule.right);
         bool greater = code == YVOP_GT;
         if (strings)
@@ -635,9 +640,9 @@ yvvl Evaluator::apply(uint32_t code, yvvl left, yvvl right)
     case YVOP_AND:
     case YVOP_OR:
     case YVOP_XOR: {
-        if (yvvltp(left) != YVVL_BOOLEAN)
+        if (type_of(left) != YVVL_BOOLEAN)
             return operator_signal("TYPE_MISMATCH", rule.left);
-        if (yvvltp(right) != YVVL_BOOLEAN)
+        if (type_of(right) != YVVL_BOOLEAN)
             return operator_signal("TYPE_MISMATCH", rule.right);
         bool x = a != nullptr, y = b != nullptr;
         return yvvlmb(context_, code == YVOP_AND ? (x && y) : code == YVOP_OR ? (x || y) : (x != y));
@@ -674,11 +679,11 @@ yvvl Evaluator::operand(int depth)
     void *token;
     if (yvvl failed = read(token, "Parameter", false))
         return failed;
-    switch (yvtkkd(token)) {
+    switch (token_kind(token)) {
     case YVTK_BOOLEAN:
-        return traced(yvtkgd(context_, token));
+        return traced(datum_of_value(token));
     case YVTK_ATOM:
-        return traced(yvvlma(context_, yvtkgd(context_, token)));
+        return traced(yvvlma(context_, datum_of_value(token)));
     case YVTK_NUMBER:
     case YVTK_STRING:
     case YVTK_STRING_PERCENT:
@@ -686,14 +691,14 @@ yvvl Evaluator::operand(int depth)
     case YVTK_VARIABLE: {
         if (!executing())
             return nullptr;
-        void *variable = yvtkgd(context_, token);
+        void *variable = datum_of_value(token);
         yvvl value = yvnslu(context_, space(), variable);
-        if (yvvliv(context_, value))
+        if ((type_of(value) == YVVL_VOID))
             return raise_string("UNBOUND_VARIABLE", 0, yvsguv(context_, stream(), line(), variable, 0));
         return traced(value);
     }
     case YVTK_FUNCTION:
-        return call(yvtkgd(context_, token), depth + 1);
+        return call(datum_of_value(token), depth + 1);
     default:
         if (is_punctuation(token, YVTK_LPAREN)) {
             yvvl value = expression(depth + 1);
@@ -799,11 +804,11 @@ yvvl Evaluator::handler_variables(yvvl signal, bool bind)
             if (yvvl failed = read(token, "variable", false))
                 return failed;
         }
-        if (yvtkkd(token) != YVTK_VARIABLE)
+        if (token_kind(token) != YVTK_VARIABLE)
             return syntax_error("Variable");
         if (!bind || !executing())
             continue;
-        void *variable = yvtkgd(context_, token);
+        void *variable = datum_of_value(token);
         yvvl made = slot == 0   ? yvvlma(context_, body->name)
                     : slot == 1 ? body->value
                     : slot == 2 ? yvsgmk(context_, body->file ? yvsgrd(context_, body->file) : "")
@@ -841,11 +846,11 @@ yvvl Evaluator::dispatch(yvvl signal)
             unget();
             if ((failed = read(token, "Atom", false)))
                 break;
-            if (yvtkkd(token) != YVTK_ATOM) {
+            if (token_kind(token) != YVTK_ATOM) {
                 failed = syntax_error("Atom");
                 break;
             }
-            void *name = yvtkgd(context_, token);
+            void *name = datum_of_value(token);
             matched = name == body->name || (name == fallback && body->name != returning);
             if ((failed = handler_variables(signal, matched)))
                 break;
@@ -878,7 +883,7 @@ yvvl Evaluator::dispatch(yvvl signal)
                 result = nullptr;
             }
             yvvl ending = read(token, "Exception handler end or atom", false);
-            if (!ending && !is_punctuation(token, YVTK_RBRACKET) && yvtkkd(token) != YVTK_ATOM)
+            if (!ending && !is_punctuation(token, YVTK_RBRACKET) && token_kind(token) != YVTK_ATOM)
                 ending = syntax_error("Atom or signal handler end");
             if (!ending && is_punctuation(token, YVTK_RBRACKET))
                 unget();

@@ -31,6 +31,23 @@ inline void *box_datum(void *box)
     return datum;
 }
 
+// The evaluator's per-token questions, answered here rather than through the exported entries
+// (yvvltp, yvtkkd, yvvlgd, yvtkgd), which give the same answers.
+inline uint32_t type_of(void *value)
+{
+    return is_immediate(value) ? uint32_t(YVVL_VOID) : (header_of(value) & 0x0F);
+}
+
+inline uint32_t token_kind(void *token)
+{
+    return is_immediate(token) ? 0 : (header_of(token) >> 4) & 0x0F;
+}
+
+inline void *datum_of_value(void *value)
+{
+    return is_boxed(value) ? box_datum(value) : value;
+}
+
 inline char fold(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -55,7 +72,10 @@ void for_each_binding(yvmmctx *context, yvnsspace *space, const std::function<vo
 
 // The trace into the session's log stream: nothing is written unless logging is on and the
 // record has a stream. A traced block widens the indentation by trace_width of its line.
-yvflstream *trace_stream(yvinrecord *record);
+inline yvflstream *trace_stream(yvinrecord *record)
+{
+    return record && record->session && record->session->logging ? record->log : nullptr;
+}
 int trace_width(int32_t line);
 bool trace_file_operation(const char *name);
 void trace_script(yvmmctx *context, yvinrecord *record, const char *path, bool entering, yvvl result, bool returned);

@@ -77,11 +77,6 @@ void pendrax::trace_forget(yvinrecord *record)
     record->hidden_values = nullptr;
 }
 
-yvflstream *pendrax::trace_stream(yvinrecord *record)
-{
-    return record && record->session && record->session->logging ? record->log : nullptr;
-}
-
 int pendrax::trace_width(int32_t line) { return 5 + digits(line); }
 
 bool pendrax::trace_file_operation(const char *name)
