@@ -749,7 +749,11 @@ yvvl Evaluator::call(void *function, int depth)
                                       static_cast<yvfnfunction *>(function), int32_t(arguments.size()),
                                       arguments.data());
             if (logged) {
-                if (body->secret || yvtxsm(name, "nls", 65535))
+                // What a built-in makes of a hidden text may be that text: it stays hidden too.
+                bool hides = body->secret || yvtxsm(name, "nls", 65535);
+                for (yvvl argument : arguments)
+                    hides = hides || trace_hidden(record(), argument);
+                if (hides)
                     trace_hide(record(), result);
                 trace_result(context_, record(), line(), name, body->secret, result);
             }

@@ -109,7 +109,10 @@ void pendrax::trace_script(yvmmctx *context, yvinrecord *record, const char *pat
             blanks(stream, record, 0);
             if (returned) {
                 yvflpt(stream, ">>>>> Script Returns: ");
-                yvvllg(context, stream, yvsngv(context, result));
+                if (trace_hidden(record, result) || trace_hidden(record, yvsngv(context, result)))
+                    hidden(stream);
+                else
+                    yvvllg(context, stream, yvsngv(context, result));
             } else {
                 yvflpt(stream, ">>>>> Script Signals: '");
                 yvflpt(stream, yvsgrd(context, yvsnga(context, result)));
@@ -161,7 +164,10 @@ void pendrax::trace_operand(yvmmctx *context, yvinrecord *record, yvvl value)
         return;
     yvflpt(stream, "$<<d");
     blanks(stream, record, 0);
-    yvvllg(context, stream, value);
+    if (trace_hidden(record, value))
+        yvflpt(stream, "\"...\"");
+    else
+        yvvllg(context, stream, value);
     yvflpn(stream);
     yvflpt(stream, ">>$");
 }
@@ -241,7 +247,7 @@ void pendrax::trace_result(yvmmctx *context, yvinrecord *record, int32_t line, c
         yvflpt(stream, "$s$");
     blanks(stream, record, trace_width(line));
     yvflpt(stream, "returns: ");
-    if (secret || yvtxsm(name, "nls", 65535))
+    if (secret || yvtxsm(name, "nls", 65535) || trace_hidden(record, value))
         hidden(stream);
     else
         yvvllg(context, stream, value);

@@ -226,7 +226,7 @@ TEST_F(Session, TraceMatchesGoldenLogs)
     write("flow.ins", "{\nx = 1;\nwhile (x < 2) {\n  x = x + 1;\n}\nif (x == 1) nothing(); else { v = nothing(); }\n"
                       "return(x);\n}");
     write("hidden.ins", "{\nt = nls(\"key\", \"Welcome\");\np = check_password(\"tiger\");\n"
-                        "copy_file(\"a.txt\");\n}");
+                        "copy_file(\"a.txt\");\nq = p;\nif (q == \"x\") nothing();\nreturn(copy_file(p));\n}");
     for (const auto &row : cases) {
         SCOPED_TRACE(row.script);
         TearDown();
