@@ -1229,8 +1229,11 @@ yvvl yvinevp(yvinsession *session, yvnsspace *space, const char *path, yvvl prod
     parser->kind = kind;
     parser->option = option;
     parser->caller = caller;
-    char drive[260], directory[260], name[260], extension[260];
-    yvsdup(path, drive, directory, name, extension);
+    // Paths are this system's: either slash separates, as the back end's normalisation makes it.
+    char normal[260], drive[260], directory[260], name[260], extension[260];
+    yvtxcp(normal, path, sizeof normal - 1);
+    yvsdpt(normal);
+    yvsdup(normal, drive, directory, name, extension);
     yvvl result = yvinrs(context, space, parser, drive, directory, name, extension);
     yvpsfr(context, parser);
     return result;

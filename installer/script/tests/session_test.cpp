@@ -34,13 +34,15 @@ yvvl return_builtin(yvmmctx *context, yvpsparser *parser, yvnsspace *, yvflstrea
 yvvl continue_builtin(yvmmctx *context, yvpsparser *parser, yvnsspace *, yvflstream *stream, int32_t line,
                       yvfnfunction *, int32_t, yvvl *)
 {
-    return signal(context, parser, stream, line, "{CONTINUE}", nullptr);
+    return signal(context, parser, stream, line, "{CONTINUE}",
+                  yvvlms(context, yvsggn(context, stream, line, "Continue outside of block")));
 }
 
 yvvl break_builtin(yvmmctx *context, yvpsparser *parser, yvnsspace *, yvflstream *stream, int32_t line,
                    yvfnfunction *, int32_t, yvvl *)
 {
-    return signal(context, parser, stream, line, "{BREAK}", nullptr);
+    return signal(context, parser, stream, line, "{BREAK}",
+                  yvvlms(context, yvsggn(context, stream, line, "Break outside of block")));
 }
 
 yvvl nothing_builtin(yvmmctx *, yvpsparser *, yvnsspace *, yvflstream *, int32_t, yvfnfunction *, int32_t, yvvl *)
@@ -132,8 +134,13 @@ protected:
         std::stringstream all;
         all << in.rdbuf();
         std::string log = all.str();
-        for (size_t at; (at = log.find(folder.str())) != std::string::npos;)
-            log.replace(at, folder.str().size(), "DIR");
+        std::string dir = folder.str();
+        for (char &c : dir)
+            c = c == '/' ? '\\' : c;
+        for (size_t at; (at = log.find(dir)) != std::string::npos;)
+            log.replace(at, dir.size(), "DIR");
+        for (size_t at; (at = log.find("DIR\\")) != std::string::npos;)
+            log.replace(at, 4, "DIR/");
         return log;
     }
     std::string golden(const char *name)
@@ -205,9 +212,10 @@ TEST_F(Session, ControllerBuiltinsEndTheirBlocks)
     EXPECT_EQ(*yvnmrd(session.context, yvsngv(session.context, outcome)), 3u);
     yvsnds(session.context, outcome, [](yvmmctx *c, void *v) { yvvlds(c, v); });
 
-    write("stray.ins", "{ break(); }");
+    write("stray.ins", "{\n break(); }");
     traced("stray.ins", &outcome);
     EXPECT_STREQ(yvsgrd(session.context, yvsnga(session.context, outcome)), "{FAILURE}");
+    EXPECT_STREQ(yvsgrd(session.context, yvsngv(session.context, outcome)), "stray.ins(2): Break outside of block");
     yvsnds(session.context, outcome, [](yvmmctx *c, void *v) { yvvlds(c, v); });
 }
 
