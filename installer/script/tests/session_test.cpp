@@ -57,6 +57,13 @@ yvvl echo_builtin(yvmmctx *context, yvpsparser *, yvnsspace *, yvflstream *, int
     return yvvlcp(context, nullptr, arguments[count - 1]);
 }
 
+yvvl fail_builtin(yvmmctx *context, yvpsparser *parser, yvnsspace *space, yvflstream *stream, int32_t line,
+                  yvfnfunction *, int32_t, yvvl *arguments)
+{
+    return yvinmi(context, parser, space, stream, line, int32_t(*yvnmrd(context, yvvlgd(context, arguments[0]))),
+                  2000, "");
+}
+
 yvvl run_builtin(yvmmctx *context, yvpsparser *, yvnsspace *space, yvflstream *, int32_t, yvfnfunction *, int32_t,
                  yvvl *arguments)
 {
@@ -87,6 +94,7 @@ yvnsspace *builtins(yvmmctx *context)
     add(context, table, "check_password", echo_builtin, {text}, true);
     add(context, table, "copy_file", echo_builtin, {text});
     add(context, table, "run", run_builtin, {text});
+    add(context, table, "fail", fail_builtin, {yvvlmn(context, nullptr)});
     return table;
 }
 
@@ -226,8 +234,9 @@ TEST_F(Session, TraceMatchesGoldenLogs)
         const char *log;
     } cases[] = {
         {"assign.ins", "assign.log"}, {"outer.ins", "nested.log"}, {"flow.ins", "flow.log"},
-        {"hidden.ins", "hidden.log"},
+        {"hidden.ins", "hidden.log"}, {"signal.ins", "signal.log"},
     };
+    write("signal.ins", "{\n  { fail(22); } [ 'default: x = 1; ]\n}");
     write("assign.ins", "{ x = 5;\n}\n");
     write("inner.ins", "{ y = \"in\"; }");
     write("outer.ins", "{\nrun(\"inner.ins\");\n}");
