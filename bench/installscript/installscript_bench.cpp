@@ -14,8 +14,7 @@ namespace {
 
 std::string g_folder;
 
-void destroy(yvmmctx *context, void *value) { yvvlds(context, value); }
-void destroy_name(yvmmctx *context, void *name) { yvsgds(context, name); }
+yvnsspace *no_builtins(yvmmctx *context) { return yvnsmk(context, nullptr, 251); }
 
 long resident_kb()
 {
@@ -30,20 +29,19 @@ long resident_kb()
 void Ours(benchmark::State &state)
 {
     for (auto _ : state) {
-        yvmmctx *context = yvmmst();
-        yvinrecord record{};
-        record.atoms = yvsymk(context, 251);
-        record.functions = yvnsmk(context, nullptr, 57);
-        yvnsspace *space = yvnsmk(context, nullptr, 349);
-        yvpsparser *parser = yvpsmk(context, &record, space, 1);
-        if (yvinrs(context, space, parser, g_folder.c_str(), "", "loop", "ins") != nullptr)
+        // The run a session makes: the interpreter record, then the script in the product namespace.
+        yvinsession session{};
+        session.context = yvmmst();
+        if (yvininit(&session, no_builtins) != 0) {
+            state.SkipWithError("no interpreter record");
+            break;
+        }
+        std::string path = g_folder + "/loop.ins";
+        if (yvinevp(&session, yvingp(session.context, session.record), path.c_str(), nullptr, 1, 0, 0, nullptr))
             state.SkipWithError("the script did not end normally");
         state.counters["VmRSS_kB"] = double(resident_kb());
-        yvpsfr(context, parser);
-        yvnsds(context, space, destroy_name, destroy);
-        yvnsds(context, record.functions, destroy_name, nullptr);
-        yvamds(context, record.atoms);
-        yvmmds(context);
+        yvinds(session.context, session.record);
+        yvmmds(session.context);
     }
 }
 

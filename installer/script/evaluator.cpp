@@ -25,8 +25,10 @@ struct SignalBody {
 struct FunctionBody {
     yvfn_entry entry;
     void *name;
+    uint32_t secret;
     uint32_t count;
     yvvl parameters[16];
+    void *types;  // the types as a list, made when first asked for
 };
 
 template <typename Body> Body *body_of(void *cell)
@@ -56,14 +58,14 @@ const OperatorRule kRules[] = {
     {1826, 1827, 1828, "OVERFLOW"}, {1829, 1830, 1831, "OVERFLOW"},
 };
 
-bool is_signal(yvvl value) { return yvvltp(value) == YVVL_SIGNAL; }
-bool is_failure(yvvl value) { return yvvltp(value) == YVVL_FAILURE; }
+bool is_signal(yvvl value) { return type_of(value) == YVVL_SIGNAL; }
+bool is_failure(yvvl value) { return type_of(value) == YVVL_FAILURE; }
 bool stops(yvvl value) { return is_signal(value) || is_failure(value); }
-bool numeric(yvvl value) { return yvvltp(value) == YVVL_NUMBER || yvvltp(value) == YVVL_VOLUMEMAP; }
+bool numeric(yvvl value) { return type_of(value) == YVVL_NUMBER || type_of(value) == YVVL_VOLUMEMAP; }
 
 uint32_t number_of(yvmmctx *context, yvvl value)
 {
-    const uint32_t *number = yvnmrd(context, yvvlgd(context, value));
+    const uint32_t *number = yvnmrd(context, datum_of_value(value));
     return number ? *number : 0;
 }
 
@@ -78,14 +80,19 @@ struct yvpsparser {
     yvnsspace *space;
     yvlxlexer *lexer;
     uint32_t flags;
-    std::vector<yvvl> temporaries;  // values made by one statement, freed when it ends
+    yvvl product = nullptr;
+    void *caller = nullptr;
+    uint32_t kind = 0;
+    uint32_t option = 0;
+    std::vector<yvvl> temporaries = {};  // values made by one statement, freed when it ends
 };
 
 namespace {
 
 class Evaluator {
 public:
-    Evaluator(yvmmctx *context, yvpsparser *parser) : context_(context), parser_(parser)
+    Evaluator(yvmmctx *context, yvpsparser *parser, const char *path)
+        : context_(context), parser_(parser), path_(path)
     {
         // The reserved names are looked up once: loops test them on every pass.
         for (int i = 0; i < kReservedCount; ++i)
@@ -119,7 +126,13 @@ private:
 
     yvvl raise(const char *name, uint32_t message, const std::string &text)
     {
-        void *value = yvsgmk(context_, text.c_str());
+        return raise_string(name, message, yvsgmk(context_, text.c_str()));
+    }
+    // Raises the signal with a message string made for it (none when it could not be made).
+    yvvl raise_string(const char *name, uint32_t message, void *value)
+    {
+        if (!value)
+            return yvvlmf(context_);
         void *file = yvpsbf(context_, yvlxgf(context_, lexer()));
         void *signal = yvsnmk(context_, atom(name), value, file, line());
         if (!signal) {
@@ -130,25 +143,24 @@ private:
         body_of<SignalBody>(signal)->message = message;
         return signal;
     }
+    yvflstream *stream() const { return yvlxgf(context_, lexer()); }
     std::string where() const
     {
-        return std::string(yvflgn(yvlxgf(context_, lexer())) ? yvflgn(yvlxgf(context_, lexer())) : "") + "." +
-               (yvflge(yvlxgf(context_, lexer())) ? yvflge(yvlxgf(context_, lexer())) : "") + ", line " +
-               std::to_string(line()) + ": ";
+        void *head = yvsgsch(context_, stream(), line());
+        std::string text = head ? yvsgrd(context_, head) : "";
+        yvsgds(context_, head);
+        return text;
     }
     yvvl syntax_error(const char *expected)
     {
-        return raise("{FAILURE}", 0,
-                     where() + "Syntax error: expected " + expected + ", found " + yvlxtx(context_, lexer()));
+        return raise_string("{FAILURE}", 0, yvsgew(context_, stream(), line(), expected, yvlxtx(context_, lexer())));
     }
-    yvvl type_mismatch(const char *function, uint32_t position, yvvl expected, yvvl found)
+    yvvl type_mismatch(void *function, uint32_t position, yvvl expected, yvvl found)
     {
         char want[16], have[16];
         yvvltn(context_, expected, want);
         yvvltn(context_, found, have);
-        return raise("TYPE_MISMATCH", 0,
-                     where() + "Type mismatch in " + function + " at argument " + std::to_string(position) +
-                         ": expected " + want + ", found " + have);
+        return raise_string("TYPE_MISMATCH", 0, yvsgtm(context_, stream(), line(), function, position, want, have));
     }
     yvvl operator_signal(const char *name, uint32_t message)
     {
@@ -162,7 +174,7 @@ private:
     yvvl read(void *&token, const char *expected, bool end_allowed)
     {
         token = yvlxgt(context_, lexer());
-        uint32_t kind = yvtkkd(token);
+        uint32_t kind = token_kind(token);
         if (kind == YVTK_NONE)
             return yvvlmf(context_);
         if (kind >= YVTK_LEXICAL_ERROR && kind <= YVTK_RANGE_ERROR)
@@ -194,7 +206,7 @@ private:
     }
     bool is_punctuation(void *token, uint32_t code)
     {
-        return yvtkkd(token) == YVTK_PUNCTUATION && uintptr_t(yvtkgd(context_, token)) == code;
+        return token_kind(token) == YVTK_PUNCTUATION && uintptr_t(datum_of_value(token)) == code;
     }
     void unget() { yvlxut(context_, lexer()); }
     void destroy_signal(yvvl signal)
@@ -204,7 +216,8 @@ private:
     }
     void keep(yvvl value)
     {
-        if (!yvvliv(context_, value) && !stops(value))
+        // Boxes live as long as the context: only cells need freeing.
+        if (!(type_of(value) == YVVL_VOID) && !stops(value) && !is_boxed(value))
             parser_->temporaries.push_back(value);
     }
     void release_temporaries()
@@ -216,6 +229,7 @@ private:
             if (!yvnswh(context_, space(), value))
                 yvvlds(context_, value);
         list.clear();
+        last_made_ = nullptr;  // it may be freed now, and its address be given out again
     }
     template <typename Step> yvvl skipped(Step step)
     {
@@ -229,15 +243,30 @@ private:
     // Binds a copy that this namespace owns alone, freeing the copy it replaces.
     void assign(void *variable, yvvl value)
     {
-        yvvl copy = yvvlcp(context_, nullptr, value);
+        // The number an operator has just made, which no built-in has seen since, is bound as it
+        // is: the namespace adopts it, and the end of the statement then leaves it alone.
+        bool fresh = value && value == last_made_;
+        last_made_ = nullptr;
+        if (fresh && !parser_->temporaries.empty() && parser_->temporaries.back() == value)
+            parser_->temporaries.pop_back();
+        yvvl copy = fresh ? value : yvvlcp(context_, nullptr, value);
+        if (copy != value && trace_hidden(record(), value))
+            trace_hide(record(), copy);
         bool bound = false;
         yvvl old = own_binding(context_, space(), variable, bound);
-        if (bound && old != copy && (yvvltp(old) == YVVL_NUMBER || yvvltp(old) == YVVL_STRING) &&
+        if (bound && old != copy && (type_of(old) == YVVL_NUMBER || type_of(old) == YVVL_STRING) &&
             disown(context_, space(), old))
             yvvlds(context_, old);
         yvnsbn(context_, space(), variable, copy);
     }
 
+    yvvl statement_mismatch(const char *keyword, yvvl condition)
+    {
+        void *name = yvsgmk(context_, keyword);
+        yvvl result = type_mismatch(name, 0, yvvlmb(context_, 0), condition);
+        yvsgds(context_, name);
+        return result;
+    }
     yvvl block_or_statement();
     yvvl block_body();
     yvvl statement();
@@ -249,29 +278,44 @@ private:
     yvvl call(void *function, int depth);
     yvvl apply(uint32_t code, yvvl left, yvvl right);
     yvvl skip(uint32_t open, uint32_t close, const char *expected);
+    yvvl traced(yvvl operand)
+    {
+        if (condition_ && tracing())
+            trace_operand(context_, record(), operand);
+        return operand;
+    }
     yvvl dispatch(yvvl signal);
     yvvl handler_variables(yvvl signal, bool bind);
 
     static constexpr int kReservedCount = 7;
     static constexpr const char *kReserved[kReservedCount] = {"{FAILURE}", "{EOF}", "{RETURN}", "{CONTINUE}",
                                                               "{BREAK}", "{GB1}", "{GB2}"};
+    yvinrecord *record() const { return parser_->record; }
+    bool tracing() const { return executing() && trace_stream(parser_->record); }
+
     yvmmctx *context_;
     yvpsparser *parser_;
+    const char *path_;
     void *reserved_[kReservedCount] = {};
     int depth_ = 0;
+    bool condition_ = false;  // reading an if or while condition, whose operands are traced
+    yvvl last_made_ = nullptr;  // the result of the last operator, while nothing else has held it
 };
 
 yvvl Evaluator::run()
 {
     yvvl result = expect(YVTK_LBRACE, "Start block token");
-    if (!result)
+    if (!result) {
+        trace_script(context_, record(), path_, true, nullptr, false);
         result = block_body();
+        trace_script(context_, record(), path_, false, result, named(result, "{RETURN}"));
+    }
     if (named(result, "{CONTINUE}") || named(result, "{BREAK}"))
         body_of<SignalBody>(result)->name = reserved("{FAILURE}");
     if (!stops(result)) {
         void *token;
         result = read(token, "EOF", true);
-        if (!result && yvtkkd(token) != YVTK_END_OF_FILE)
+        if (!result && token_kind(token) != YVTK_END_OF_FILE)
             result = syntax_error("EOF");
     }
     release_temporaries();
@@ -362,7 +406,7 @@ yvvl Evaluator::statement()
     void *token;
     if (yvvl failed = read(token, "Statement", false))
         return failed;
-    uint32_t kind = yvtkkd(token);
+    uint32_t kind = token_kind(token);
     if (is_punctuation(token, YVTK_IF))
         return if_statement();
     if (is_punctuation(token, YVTK_WHILE))
@@ -370,7 +414,7 @@ yvvl Evaluator::statement()
     if (is_punctuation(token, YVTK_MARK))
         return mark_statement();
     if (kind == YVTK_FUNCTION) {
-        yvvl result = call(yvtkgd(context_, token), 0);
+        yvvl result = call(datum_of_value(token), 0);
         if (is_failure(result))
             return result;
         if (is_signal(result)) {
@@ -389,14 +433,18 @@ yvvl Evaluator::statement()
         return result;
     }
     if (kind == YVTK_VARIABLE) {
-        void *variable = yvtkgd(context_, token);
+        void *variable = datum_of_value(token);
         if (yvvl failed = expect(YVTK_ASSIGN, "Assignment"))
             return failed;
+        last_made_ = nullptr;
         yvvl value = expression(0);
         if (stops(value))
             return value;
-        if (executing())
+        if (executing()) {
+            if (trace_stream(record()))
+                trace_assignment(context_, record(), line(), yvsgrd(context_, variable), value);
             assign(variable, value);
+        }
         return expect(YVTK_SEMICOLON, "End statement marker");
     }
     return syntax_error("Statement");
@@ -404,20 +452,28 @@ yvvl Evaluator::statement()
 
 yvvl Evaluator::if_statement()
 {
+    int32_t start = line();
     if (yvvl failed = expect(YVTK_LPAREN, "Expression start marker"))
         return failed;
+    if (tracing())
+        trace_note(record(), "-- evaluate 'if' conditional --");
+    condition_ = true;
     yvvl condition = expression(0);
+    condition_ = false;
     if (stops(condition))
         return condition;
     if (yvvl failed = expect(YVTK_RPAREN, "Expression end marker"))
         return failed;
-    if (executing() && yvvltp(condition) != YVVL_BOOLEAN)
-        return type_mismatch("if", 0, yvvlmb(context_, 0), condition);
-    bool taken = executing() && yvvlgd(context_, condition) != nullptr;
+    if (executing() && type_of(condition) != YVVL_BOOLEAN)
+        return statement_mismatch("if", condition);
+    bool taken = executing() && datum_of_value(condition) != nullptr;
     release_temporaries();
     void *token;
     if (taken) {
+        trace_note(record(), "-- 'if' conditional TRUE --");
+        trace_open(record(), start, "if () {");
         yvvl result = block_or_statement();
+        trace_close(record(), start);
         if (stops(result))
             return result;
         if (yvvl failed = read(token, "Else or block end", true))
@@ -427,25 +483,43 @@ yvvl Evaluator::if_statement()
         unget();
         return result;
     }
+    bool was_executing = executing();
     yvvl result = skipped([&] { return block_or_statement(); });
+    if (was_executing)
+        trace_note(record(), "-- 'if' conditional FALSE --");
     if (stops(result))
         return result;
     if (yvvl failed = read(token, "Else or block end", true))
         return failed;
-    if (is_punctuation(token, YVTK_ELSE))
+    if (!is_punctuation(token, YVTK_ELSE)) {
+        unget();
+        return result;
+    }
+    if (!tracing())
         return block_or_statement();
-    unget();
+    int32_t at = line();
+    trace_open(record(), at, "else {");
+    result = block_or_statement();
+    trace_close(record(), at);
     return result;
 }
 
 yvvl Evaluator::while_statement()
 {
+    int32_t start = line();
+    bool traced = tracing();
+    if (traced)
+        trace_open(record(), start, "while {");
     yvlxpm(context_, lexer());
     yvvl result = nullptr;
     for (;;) {
         if ((result = expect(YVTK_LPAREN, "Expression start marker")))
             break;
+        if (tracing())
+            trace_note(record(), "-- evaluate 'while' conditional --");
+        condition_ = true;
         yvvl condition = expression(0);
+        condition_ = false;
         if (stops(condition)) {
             result = condition;
             break;
@@ -456,11 +530,13 @@ yvvl Evaluator::while_statement()
             result = block_or_statement();
             break;
         }
-        if (yvvltp(condition) != YVVL_BOOLEAN) {
-            result = type_mismatch("while", 0, yvvlmb(context_, 0), condition);
+        if (type_of(condition) != YVVL_BOOLEAN) {
+            result = statement_mismatch("while", condition);
             break;
         }
-        bool go_on = yvvlgd(context_, condition) != nullptr;
+        bool go_on = datum_of_value(condition) != nullptr;
+        if (tracing())
+            trace_note(record(), go_on ? "-- 'while' conditional TRUE --" : "-- 'while' conditional FALSE --");
         release_temporaries();
         if (!go_on) {
             result = skipped([&] { return block_or_statement(); });
@@ -481,11 +557,17 @@ yvvl Evaluator::while_statement()
         yvlxrw(context_, lexer());
     }
     yvlxrm(context_, lexer());
+    if (traced)
+        trace_close(record(), start);
     return result;
 }
 
 yvvl Evaluator::mark_statement()
 {
+    int32_t start = line();
+    bool traced = tracing();
+    if (traced)
+        trace_open(record(), start, "mark {");
     ++parser_->record->mark_depth;
     yvlxpm(context_, lexer());
     yvvl result;
@@ -502,6 +584,8 @@ yvvl Evaluator::mark_statement()
     }
     yvlxrm(context_, lexer());
     --parser_->record->mark_depth;
+    if (traced)
+        trace_close(record(), start);
     return result;
 }
 
@@ -515,11 +599,13 @@ yvvl Evaluator::expression(int depth)
     void *token;
     if (yvvl failed = read(token, "Operator", false))
         return failed;
-    if (yvtkkd(token) != YVTK_OPERATOR) {
+    if (token_kind(token) != YVTK_OPERATOR) {
         unget();
         return left;
     }
-    uint32_t code = uint32_t(uintptr_t(yvtkgd(context_, token)));
+    uint32_t code = uint32_t(uintptr_t(datum_of_value(token)));
+    if (condition_ && tracing())
+        trace_operator(record(), code);
     yvvl right = expression(depth + 1);
     if (stops(right))
         return right;
@@ -533,17 +619,17 @@ yvvl Evaluator::apply(uint32_t code, yvvl left, yvvl right)
     if (yvvl check = yvinie(context_, parser_))
         return check;
     const OperatorRule &rule = kRules[code];
-    void *a = yvvlgd(context_, left), *b = yvvlgd(context_, right);
+    void *a = datum_of_value(left), *b = datum_of_value(right);
     switch (code) {
     case YVOP_EQ:
     case YVOP_NE:
         return yvvlmb(context_, uint32_t(yvvlsm(context_, left, right) == (code == YVOP_EQ)));
     case YVOP_LT:
     case YVOP_GT: {
-        bool strings = yvvltp(left) == YVVL_STRING;
+        bool strings = type_of(left) == YVVL_STRING;
         if (!numeric(left) && !strings)
             return operator_signal("TYPE_MISMATCH", rule.left);
-        if (strings ? yvvltp(right) != YVVL_STRING : !numeric(right))
+        if (strings ? type_of(right) != YVVL_STRING : !numeric(right))
             return operator_signal("TYPE_MISMATCH", rule.right);
         bool greater = code == YVOP_GT;
         if (strings)
@@ -554,9 +640,9 @@ yvvl Evaluator::apply(uint32_t code, yvvl left, yvvl right)
     case YVOP_AND:
     case YVOP_OR:
     case YVOP_XOR: {
-        if (yvvltp(left) != YVVL_BOOLEAN)
+        if (type_of(left) != YVVL_BOOLEAN)
             return operator_signal("TYPE_MISMATCH", rule.left);
-        if (yvvltp(right) != YVVL_BOOLEAN)
+        if (type_of(right) != YVVL_BOOLEAN)
             return operator_signal("TYPE_MISMATCH", rule.right);
         bool x = a != nullptr, y = b != nullptr;
         return yvvlmb(context_, code == YVOP_AND ? (x && y) : code == YVOP_OR ? (x || y) : (x != y));
@@ -584,6 +670,7 @@ yvvl Evaluator::apply(uint32_t code, yvvl left, yvvl right)
         return operator_signal(rule.limit_name, rule.limit);
     yvvl value = yvvlmn(context_, result);
     keep(value);
+    last_made_ = value;
     return value;
 }
 
@@ -592,27 +679,26 @@ yvvl Evaluator::operand(int depth)
     void *token;
     if (yvvl failed = read(token, "Parameter", false))
         return failed;
-    switch (yvtkkd(token)) {
+    switch (token_kind(token)) {
     case YVTK_BOOLEAN:
-        return yvtkgd(context_, token);
+        return traced(datum_of_value(token));
     case YVTK_ATOM:
-        return yvvlma(context_, yvtkgd(context_, token));
+        return traced(yvvlma(context_, datum_of_value(token)));
     case YVTK_NUMBER:
     case YVTK_STRING:
     case YVTK_STRING_PERCENT:
-        return token;
+        return traced(token);
     case YVTK_VARIABLE: {
         if (!executing())
             return nullptr;
-        void *variable = yvtkgd(context_, token);
+        void *variable = datum_of_value(token);
         yvvl value = yvnslu(context_, space(), variable);
-        if (yvvliv(context_, value))
-            return raise("UNBOUND_VARIABLE", 0,
-                         where() + "Unbound variable " + yvsgrd(context_, variable));
-        return value;
+        if ((type_of(value) == YVVL_VOID))
+            return raise_string("UNBOUND_VARIABLE", 0, yvsguv(context_, stream(), line(), variable, 0));
+        return traced(value);
     }
     case YVTK_FUNCTION:
-        return call(yvtkgd(context_, token), depth + 1);
+        return call(datum_of_value(token), depth + 1);
     default:
         if (is_punctuation(token, YVTK_LPAREN)) {
             yvvl value = expression(depth + 1);
@@ -638,7 +724,7 @@ yvvl Evaluator::call(void *function, int depth)
     uint32_t head = 0;
     bool optional = false;
     auto mismatch = [&](const char *text) {
-        return raise("ARGUMENT_MISMATCH", 0, where() + text + " " + name);
+        return raise_string("ARGUMENT_MISMATCH", 0, yvsgam(context_, stream(), line(), text, body->name));
     };
     for (;;) {
         if (!optional && head < body->count && yvvlio(context_, body->parameters[head])) {
@@ -654,20 +740,37 @@ yvvl Evaluator::call(void *function, int depth)
                 return mismatch("Too few arguments to");
             if (!executing() || !body->entry)
                 return nullptr;
+            bool logged = trace_stream(record()) != nullptr;
+            if (logged)
+                trace_call(context_, record(), line(), name, body->secret, int32_t(arguments.size()),
+                           arguments.data());
+            last_made_ = nullptr;
             yvvl result = body->entry(context_, parser_, space(), yvlxgf(context_, lexer()), line(),
                                       static_cast<yvfnfunction *>(function), int32_t(arguments.size()),
                                       arguments.data());
+            if (logged) {
+                // What a built-in makes of a hidden text may be that text: it stays hidden too.
+                bool hides = body->secret || yvtxsm(name, "nls", 65535);
+                for (yvvl argument : arguments)
+                    hides = hides || trace_hidden(record(), argument);
+                if (hides)
+                    trace_hide(record(), result);
+                trace_result(context_, record(), line(), name, body->secret, result);
+            }
             keep(result);
             return result;
         }
         if (is_punctuation(token, YVTK_COMMA) || arguments.size() == kMostArguments)
             return mismatch("Too many arguments to");
         unget();
+        bool in_condition = condition_;
+        condition_ = false;
         yvvl argument = expression(depth + 1);
+        condition_ = in_condition;
         if (stops(argument))
             return argument;
         if (executing() && !yvvltc(context_, argument, expected))
-            return type_mismatch(name, uint32_t(arguments.size()), expected, argument);
+            return type_mismatch(body->name, uint32_t(arguments.size()), expected, argument);
         arguments.push_back(argument);
         if (!optional) {
             ++head;
@@ -705,11 +808,11 @@ yvvl Evaluator::handler_variables(yvvl signal, bool bind)
             if (yvvl failed = read(token, "variable", false))
                 return failed;
         }
-        if (yvtkkd(token) != YVTK_VARIABLE)
+        if (token_kind(token) != YVTK_VARIABLE)
             return syntax_error("Variable");
         if (!bind || !executing())
             continue;
-        void *variable = yvtkgd(context_, token);
+        void *variable = datum_of_value(token);
         yvvl made = slot == 0   ? yvvlma(context_, body->name)
                     : slot == 1 ? body->value
                     : slot == 2 ? yvsgmk(context_, body->file ? yvsgrd(context_, body->file) : "")
@@ -747,11 +850,11 @@ yvvl Evaluator::dispatch(yvvl signal)
             unget();
             if ((failed = read(token, "Atom", false)))
                 break;
-            if (yvtkkd(token) != YVTK_ATOM) {
+            if (token_kind(token) != YVTK_ATOM) {
                 failed = syntax_error("Atom");
                 break;
             }
-            void *name = yvtkgd(context_, token);
+            void *name = datum_of_value(token);
             matched = name == body->name || (name == fallback && body->name != returning);
             if ((failed = handler_variables(signal, matched)))
                 break;
@@ -784,7 +887,7 @@ yvvl Evaluator::dispatch(yvvl signal)
                 result = nullptr;
             }
             yvvl ending = read(token, "Exception handler end or atom", false);
-            if (!ending && !is_punctuation(token, YVTK_RBRACKET) && yvtkkd(token) != YVTK_ATOM)
+            if (!ending && !is_punctuation(token, YVTK_RBRACKET) && token_kind(token) != YVTK_ATOM)
                 ending = syntax_error("Atom or signal handler end");
             if (!ending && is_punctuation(token, YVTK_RBRACKET))
                 unget();
@@ -898,9 +1001,89 @@ void yvfnds(yvmmctx *context, yvfnfunction *function)
     if (!function)
         return;
     FunctionBody *body = body_of<FunctionBody>(function);
+    yvlsds(context, body->types, 1, nullptr);
     yvsgds(context, body->name);
     std::free(body);
     yvmhfr(context, function);
+}
+
+void yvfnaa(yvmmctx *context, yvfnfunction *function, yvvl type)
+{
+    if (!usable(context) || !function)
+        return;
+    FunctionBody *body = body_of<FunctionBody>(function);
+    if (body->count == 16)
+        return;
+    std::memmove(body->parameters + 1, body->parameters, body->count * sizeof(yvvl));
+    body->parameters[0] = type;
+    ++body->count;
+    yvlsds(context, body->types, 1, nullptr);
+    body->types = nullptr;
+}
+
+namespace {
+yvvl no_entry(yvmmctx *, yvpsparser *, yvnsspace *, yvflstream *, int32_t, yvfnfunction *, int32_t, yvvl *)
+{
+    return nullptr;
+}
+}  // namespace
+
+yvfn_entry yvfnep(yvmmctx *, yvfnfunction *function)
+{
+    return function && body_of<FunctionBody>(function)->entry ? body_of<FunctionBody>(function)->entry : no_entry;
+}
+
+void *yvfnal(yvmmctx *context, yvfnfunction *function)
+{
+    if (!function)
+        return yvlsmk(context);
+    FunctionBody *body = body_of<FunctionBody>(function);
+    if (!body->types) {
+        void *list = yvlsmk(context);
+        for (uint32_t i = body->count; list && i-- > 0;) {
+            void *cell = yvlscs(context, body->parameters[i], list);
+            if (!cell) {
+                yvlsds(context, list, 1, nullptr);
+                return nullptr;
+            }
+            list = cell;
+        }
+        body->types = list;
+    }
+    return body->types;
+}
+
+int32_t yvfnse(yvmmctx *context, yvfnfunction *first, yvfnfunction *second)
+{
+    return yvfnep(context, first) == yvfnep(context, second);
+}
+
+int32_t yvfneq(yvmmctx *, void *first, void *second) { return first == second; }
+
+uint32_t yvfnhs(yvmmctx *, void *function, uint32_t buckets)
+{
+    return buckets ? uint32_t(reinterpret_cast<uintptr_t>(function) % buckets) : 0;
+}
+
+yvfnfunction *yvfnlu(yvmmctx *context, yvnsspace *table, const char *name)
+{
+    if (!usable(context) || !name)
+        return nullptr;
+    void *variable = find_variable(context, table, name);
+    return variable ? static_cast<yvfnfunction *>(yvnslu(context, table, variable)) : nullptr;
+}
+
+void yvfntd(yvmmctx *context, yvnsspace *table)
+{
+    yvnsds(
+        context, table, [](yvmmctx *c, void *name) { yvsgds(c, name); },
+        [](yvmmctx *c, void *function) { yvfnds(c, static_cast<yvfnfunction *>(function)); });
+}
+
+void yvfnhd(yvmmctx *, yvfnfunction *function)
+{
+    if (function)
+        body_of<FunctionBody>(function)->secret = 1;
 }
 
 void *yvfngn(yvmmctx *, yvfnfunction *function)
@@ -910,7 +1093,7 @@ void *yvfngn(yvmmctx *, yvfnfunction *function)
 
 yvpsparser *yvpsmk(yvmmctx *, yvinrecord *record, yvnsspace *space, uint32_t flags)
 {
-    auto *parser = new (std::nothrow) yvpsparser{record, space, nullptr, flags, {}};
+    auto *parser = new (std::nothrow) yvpsparser{record, space, nullptr, flags};
     return parser;
 }
 
@@ -921,6 +1104,9 @@ void yvpsfr(yvmmctx *, yvpsparser *parser)
 
 yvlxlexer *yvpsgl(yvmmctx *, yvpsparser *parser) { return parser ? parser->lexer : nullptr; }
 yvinrecord *yvpsgi(yvmmctx *, yvpsparser *parser) { return parser ? parser->record : nullptr; }
+yvvl yvpsgr(yvmmctx *, yvpsparser *parser) { return parser ? parser->product : nullptr; }
+uint32_t yvpsgt(yvmmctx *, yvpsparser *parser) { return parser ? parser->kind : 0; }
+uint32_t yvpsgc(yvmmctx *, yvpsparser *parser) { return parser ? parser->option : 0; }
 uint32_t yvpsga(yvmmctx *, yvpsparser *parser) { return parser ? parser->flags : 0; }
 int32_t yvpsii(yvmmctx *, yvpsparser *parser) { return parser ? int32_t(parser->flags & 1) : 0; }
 
@@ -960,9 +1146,16 @@ yvvl yvinms(yvmmctx *context, yvpsparser *parser, yvnsspace *, const char *name,
     if (yvvl check = yvinie(context, parser))
         return check;
     void *file = yvpsbf(context, stream);
-    std::string text = std::string(yvsgrd(context, file)) + ", line " + std::to_string(line) + ": " + name +
-                       " (message " + std::to_string(message) + ")";
-    void *value = yvsgmk(context, text.c_str());
+    // The message file's text for the number; without one the signal's name and number stand in.
+    std::string said = std::string(name) + " (message " + std::to_string(message) + ")";
+    yvinsession *session = parser->record->session;
+    char *looked_up = nullptr;
+    if (session && session->messages &&
+        yvnlgst(static_cast<yvnlhandle *>(session->messages), message, &looked_up) == 0 && looked_up)
+        said = looked_up;
+    yvsdfm(looked_up);
+    void *value = yvsggn(context, stream, line, said.c_str());
+    std::string text = value ? yvsgrd(context, value) : "";
     void *signal = yvsnmk(context, yvammk(context, parser->record->atoms, name), value, file, line);
     if (!signal) {
         yvsgds(context, value);
@@ -970,6 +1163,8 @@ yvvl yvinms(yvmmctx *context, yvpsparser *parser, yvnsspace *, const char *name,
         return yvvlmf(context);
     }
     body_of<SignalBody>(signal)->message = message;
+    if (yvpsii(context, parser))
+        trace_signal(parser->record, line, name, text.c_str());
     return signal;
 }
 
@@ -1007,14 +1202,40 @@ yvvl yvinrs(yvmmctx *context, yvnsspace *space, yvpsparser *parser, const char *
         return nullptr;
     yvlxlexer *outer = parser->lexer;
     parser->lexer = lexer;
+    char path[260];
+    yvsdcm(path, drive, directory, name, extension);
     yvvl result;
     try {
-        result = Evaluator(context, parser).run();
+        result = Evaluator(context, parser, path).run();
     } catch (const std::bad_alloc &) {
         result = yvvlmf(context);
     }
     parser->lexer = outer;
     yvlxds(context, lexer);
+    return result;
+}
+
+yvvl yvinevp(yvinsession *session, yvnsspace *space, const char *path, yvvl product, uint32_t flags, uint32_t kind,
+             uint32_t option, void *caller)
+{
+    yvmmctx *context = session ? session->context : nullptr;
+    if (!usable(context) || !session->record || !path)
+        return yvvlmf(context);
+    yvinssv(context, session->record, space, "current_script", path);
+    yvpsparser *parser = yvpsmk(context, session->record, space, flags);
+    if (!parser)
+        return yvvlmf(context);
+    parser->product = product;
+    parser->kind = kind;
+    parser->option = option;
+    parser->caller = caller;
+    // Paths are this system's: either slash separates, as the back end's normalisation makes it.
+    char normal[260], drive[260], directory[260], name[260], extension[260];
+    yvtxcp(normal, path, sizeof normal - 1);
+    yvsdpt(normal);
+    yvsdup(normal, drive, directory, name, extension);
+    yvvl result = yvinrs(context, space, parser, drive, directory, name, extension);
+    yvpsfr(context, parser);
     return result;
 }
 

@@ -339,6 +339,29 @@ void *yvtkgd(yvmmctx *, void *token)
     return is_boxed(token) ? box_datum(token) : token;
 }
 
+void yvtkds(yvmmctx *context, void *token)
+{
+    uint32_t kind = yvtkkd(token);
+    if (kind == YVTK_NUMBER || kind == YVTK_STRING || kind == YVTK_STRING_PERCENT)
+        yvvlds(context, token);
+}
+
+int32_t yvtivd(yvmmctx *, void *token) { return yvtkkd(token) == YVTK_NONE; }
+int32_t yvtieo(yvmmctx *, void *token) { return yvtkkd(token) == YVTK_END_OF_FILE; }
+int32_t yvtise(yvmmctx *context, void *token)
+{
+    return yvtkkd(token) == YVTK_PUNCTUATION && uintptr_t(yvtkgd(context, token)) == YVTK_LPAREN;
+}
+int32_t yvtips(yvmmctx *context, void *token)
+{
+    return yvtkkd(token) == YVTK_PUNCTUATION && uintptr_t(yvtkgd(context, token)) == YVTK_COMMA;
+}
+int32_t yvtisg(yvmmctx *, void *token)
+{
+    return yvtkkd(token) == YVTK_STRING || yvtkkd(token) == YVTK_STRING_PERCENT;
+}
+int32_t yvtivr(yvmmctx *, void *token) { return yvtkkd(token) == YVTK_VARIABLE; }
+
 yvlxlexer *yvlxmk(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions, yvnsspace *variables,
                   int32_t registering, int32_t expanding, const char *drive, const char *directory,
                   const char *name, const char *extension)
@@ -384,25 +407,38 @@ void yvlxds(yvmmctx *context, yvlxlexer *lexer)
     std::free(lexer);
 }
 
+}  // extern "C"
+
+namespace {
+// Reads a new token from the file onto the end of the history; kept out of line so that
+// re-reading a loop's tokens, the common case, stays a few loads.
+[[gnu::noinline]] HistoryNode *read_node(yvmmctx *context, yvlxlexer *lexer)
+{
+    void *token = Reader(context, lexer).token();
+    auto *node = static_cast<HistoryNode *>(std::malloc(sizeof(HistoryNode)));
+    if (!node) {
+        uint32_t kind = yvtkkd(token);
+        if (kind == YVTK_NUMBER || kind == YVTK_STRING || kind == YVTK_STRING_PERCENT)
+            if (!yvnswh(context, lexer->variables, token))
+                yvvlds(context, token);
+        return nullptr;
+    }
+    *node = HistoryNode{token, nullptr, lexer->tail, nullptr};
+    (lexer->tail ? lexer->tail->next : lexer->head) = node;
+    lexer->tail = node;
+    return node;
+}
+}  // namespace
+
+extern "C" {
+
 void *yvlxgt(yvmmctx *context, yvlxlexer *lexer)
 {
     if (!lexer || !usable(context))
         return nullptr;
     HistoryNode *node = next_node(lexer);
-    if (!node) {
-        void *token = Reader(context, lexer).token();
-        node = static_cast<HistoryNode *>(std::malloc(sizeof(HistoryNode)));
-        if (!node) {
-            uint32_t kind = yvtkkd(token);
-            if (kind == YVTK_NUMBER || kind == YVTK_STRING || kind == YVTK_STRING_PERCENT)
-                if (!yvnswh(context, lexer->variables, token))
-                    yvvlds(context, token);
-            return nullptr;
-        }
-        *node = HistoryNode{token, nullptr, lexer->tail, nullptr};
-        (lexer->tail ? lexer->tail->next : lexer->head) = node;
-        lexer->tail = node;
-    }
+    if (!node && !(node = read_node(context, lexer)))
+        return nullptr;
     lexer->cursor->position = node;
     if (lexer->expanding && yvtkkd(node->token) == YVTK_STRING_PERCENT)
         return expand(context, lexer, node);

@@ -3,6 +3,7 @@
 // %name% references in texts.
 #include "pendrax_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace pendrax;
@@ -31,18 +32,23 @@ struct yvnsspace {
     yvnschild *children;
     uint32_t destroyed;
     void *client;
+    uint32_t cursor_bucket;  // where the walk of the bindings stands
+    yvsynode *cursor_node;
 };
 
 namespace {
 
-uint32_t identity_hash(yvmmctx *context, void *key, uint32_t buckets)
+// The cell address modulo the bucket count and identity, as the value hash and the back end's
+// equality give them, computed here because every lookup of a loop pass makes them.
+uint32_t identity_hash(yvmmctx *, void *key, uint32_t buckets)
 {
-    return yvvlhs(context, key, buckets);
+    uint32_t address = uint32_t(reinterpret_cast<uintptr_t>(key));
+    return buckets ? address % buckets : address;
 }
 
-int32_t identity_equal(yvmmctx *context, void *first, void *second)
+int32_t identity_equal(yvmmctx *, void *first, void *second)
 {
-    return yvmheqfn(context, first, second);
+    return first == second;
 }
 
 yvsynode *find(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
@@ -285,6 +291,30 @@ void *yvvrmk(yvmmctx *context, yvnsspace *space, const char *name)
 
 void yvvrds(yvmmctx *, void *) {}
 
+void *yvvrcp(yvmmctx *context, yvnsspace *space, void *string)
+{
+    const char *name = is_immediate(string) ? nullptr : yvsgrd(context, yvvlgd(context, string));
+    return name ? yvvrmk(context, space, name) : nullptr;
+}
+
+void *yvvrms(yvmmctx *context, yvnsspace *space, void *string) { return yvvrcp(context, space, string); }
+void *yvvr2s(yvmmctx *, void *variable) { return variable; }
+uint32_t yvvrhs(yvmmctx *context, void *variable, uint32_t buckets) { return identity_hash(context, variable, buckets); }
+int32_t yvvreq(yvmmctx *, void *first, void *second) { return first == second; }
+uint32_t yvvrwl(yvmmctx *context, void *variable) { return yvsgwd(context, variable, 0); }
+int32_t yvvrwr(yvmmctx *context, yvflstream *stream, void *variable, uint32_t width, uint32_t)
+{
+    return yvsgwr(context, stream, variable, width, 0);
+}
+uint32_t yvvrup(yvmmctx *context, void *variable, char *buffer)
+{
+    if (is_immediate(variable)) {
+        std::strcpy(buffer, "%VRVD%");
+        return 6;
+    }
+    return yvsgup(context, variable, buffer);
+}
+
 }  // extern "C"
 
 void *pendrax::find_variable(yvmmctx *context, yvnsspace *space, const char *name)
@@ -296,6 +326,16 @@ void *pendrax::find_variable(yvmmctx *context, yvnsspace *space, const char *nam
             found = node->key;
     yvsgds(context, probe);
     return found;
+}
+
+void pendrax::for_each_binding(yvmmctx *, yvnsspace *space, const std::function<void(void *, void *)> &visit)
+{
+    if (!live(space))
+        return;
+    for (uint32_t i = 0; i < space->bindings->buckets; ++i)
+        for (yvsynode *node = space->bindings->heads[i]; node; node = node->next)
+            if (node->key)
+                visit(node->key, node->value);
 }
 
 extern "C" {
@@ -333,6 +373,93 @@ int32_t yvami2(yvmmctx *context, yvsytable *table, void *atom) { return is_reser
 uint32_t yvnshs(yvmmctx *context, void *name_space, uint32_t buckets) { return identity_hash(context, name_space, buckets); }
 int32_t yvnseq(yvmmctx *, void *first, void *second) { return first == second; }
 void *yvnsgs(yvmmctx *, yvnsspace *space) { return live(space) ? space->client : nullptr; }
+
+void *yvnsgc(yvmmctx *, yvnsspace *space) { return live(space) ? space->children : nullptr; }
+
+void yvnsrs(yvmmctx *, yvnsspace *space)
+{
+    if (!live(space))
+        return;
+    space->cursor_bucket = 0;
+    space->cursor_node = nullptr;
+}
+
+void *yvnsyd(yvmmctx *, yvnsspace *space, int32_t values)
+{
+    if (!live(space))
+        return nullptr;
+    yvsytable *table = space->bindings;
+    for (;;) {
+        yvsynode *node = space->cursor_node ? space->cursor_node->next
+                         : space->cursor_bucket < table->buckets ? table->heads[space->cursor_bucket]
+                                                                  : nullptr;
+        if (!node) {
+            if (space->cursor_bucket + 1 >= table->buckets) {
+                yvnsrs(nullptr, space);
+                return nullptr;
+            }
+            // Moving on to the next bucket: its head is taken on the next pass.
+            ++space->cursor_bucket;
+            space->cursor_node = nullptr;
+            continue;
+        }
+        space->cursor_node = node;
+        if (node->key)
+            return values ? node->value : node->key;
+    }
+}
+
+namespace {
+// The next selected value after `previous` in the order, scanning every binding; none when done.
+yvvl next_in_order(yvmmctx *context, yvnsspace *space, yvvl previous, bool first, yvns_select select,
+                   yvns_order order)
+{
+    yvvl candidate = nullptr;
+    for (uint32_t i = 0; i < space->bindings->buckets; ++i)
+        for (yvsynode *node = space->bindings->heads[i]; node; node = node->next) {
+            yvvl value = node->value;
+            if (!node->key || !value || !select(context, value))
+                continue;
+            if (!first && !order(context, value, previous))
+                continue;
+            if (!candidate || order(context, candidate, value))
+                candidate = value;
+        }
+    return candidate;
+}
+}  // namespace
+
+void yvnswl(yvmmctx *context, yvnsspace *space, uint32_t columns, uint16_t *widths, uint16_t *maximum,
+            uint32_t flags, yvns_select select, yvns_order order, yvns_width width)
+{
+    std::fill(maximum, maximum + columns, uint16_t(0));
+    if (!usable(context) || !live(space))
+        return;
+    bool first = true;
+    for (yvvl value = nullptr; (value = next_in_order(context, space, value, first, select, order)); first = false) {
+        std::fill(widths, widths + columns, uint16_t(0));
+        width(context, value, widths, flags);
+        for (uint32_t i = 0; i < columns; ++i)
+            maximum[i] = std::max(maximum[i], widths[i]);
+    }
+}
+
+int32_t yvnswr(yvmmctx *context, yvflstream *stream, yvnsspace *space, uint16_t *widths, uint32_t flags,
+               yvns_select select, yvns_order order, yvns_writer writer)
+{
+    if (!usable(context))
+        return 5;
+    if (!live(space))
+        return 0;
+    bool first = true;
+    for (yvvl value = nullptr; (value = next_in_order(context, space, value, first, select, order)); first = false) {
+        if (int32_t status = writer(context, stream, value, widths, flags))
+            return status;
+        if (int32_t status = yvflpn(stream))
+            return status;
+    }
+    return 0;
+}
 void yvnsss(yvmmctx *, yvnsspace *space, void *client)
 {
     if (live(space))

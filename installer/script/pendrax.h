@@ -62,6 +62,17 @@ int32_t yvvlgr(yvmmctx *context, void *name_space, yvvl first, yvvl second);
 int32_t yvvltc(yvmmctx *context, yvvl first, yvvl second);
 uint32_t yvvltn(yvmmctx *context, yvvl value, char *buffer);
 int32_t yvvllg(yvmmctx *context, yvflstream *stream, yvvl value);
+// Column layout: 13 width slots; flags bit 0 quotes strings, bit 1 gives numbers two digits.
+void yvvlwl(yvmmctx *context, yvvl value, uint16_t *widths, uint32_t flags);
+int32_t yvvlwr(yvmmctx *context, yvflstream *stream, yvvl value, uint16_t *widths, uint32_t flags);
+void yvvdds(yvmmctx *context, yvvl value);
+int32_t yvvdsm(yvmmctx *context, yvvl first, yvvl second);
+
+// ---- Dates: a 32-bit calendar time ----
+void *yvdamk(yvmmctx *context);
+void yvdads(yvmmctx *context, void *date);
+uint32_t yvdaup(yvmmctx *context, void *date, char *buffer, int32_t sortable);
+int32_t yvdawr(yvmmctx *context, yvflstream *stream, void *date, uint32_t width, uint32_t flags);
 
 // ---- Strings (texts compare with ASCII case ignored) ----
 void *yvsgmk(yvmmctx *context, const char *text);
@@ -73,6 +84,51 @@ void yvsgrl(yvmmctx *context, void *string);
 uint32_t yvsghs(yvmmctx *context, void *string, uint32_t buckets);
 int32_t yvsgsm(yvmmctx *context, void *first, void *second);
 int32_t yvsggr(yvmmctx *context, void *first, void *second);
+
+void *yvsgmy(yvmmctx *context, const char *text, const char *second);
+const char *yvsgdy(yvmmctx *context, void *string);  // the second text (a key or source text)
+void yvsgly(yvmmctx *context, void *string);
+uint32_t yvsgln(yvmmctx *context, void *string);
+int32_t yvsgnl(yvmmctx *context, void *string);
+void yvsgpt(yvmmctx *context, void *string);  // normalised in place as a path
+void yvsgdr(yvmmctx *context, void *string);  // trailing backslash of a directory in place
+int32_t yvsgdm(yvmmctx *context, void *first, void *second);
+int32_t yvsgcn(yvmmctx *context, void *first, void *second);
+int32_t yvsgle(yvmmctx *context, void *first, void *second);
+int32_t yvsgvl(yvmmctx *context, void *first, void *second, int32_t count);
+int32_t yvsgvg(yvmmctx *context, void *first, void *second, int32_t count);
+int32_t yvsgvs(yvmmctx *context, void *first, void *second, int32_t count);
+// Replaces every occurrence of pattern (case ignored): 0, 4 when the result would pass 2048
+// characters, 5 out of memory.
+int32_t yvsgro(yvmmctx *context, void *subject, void *pattern, void *replacement, void **out);
+uint32_t yvsgwd(yvmmctx *context, void *string, uint32_t flags);
+int32_t yvsgwr(yvmmctx *context, yvflstream *stream, void *string, uint32_t width, uint32_t flags);
+uint32_t yvsgup(yvmmctx *context, void *string, char *buffer);
+void *yvspmk(yvmmctx *context, void *string);
+void *yvspcp(yvmmctx *context, void *name_space, void *product);
+void yvspds(yvmmctx *context, void *product);
+void *yvspfgv(yvmmctx *context, void *product);
+uint32_t yvspwl(yvmmctx *context, void *product, uint32_t *slot, uint32_t flags);
+int32_t yvspwr(yvmmctx *context, yvflstream *stream, void *product, const uint32_t *slot, uint32_t flags);
+void yvsphl(yvmmctx *context, uint32_t *slot);
+int32_t yvsphw(yvmmctx *context, yvflstream *stream, const uint32_t *slot);
+
+// ---- Signal messages: "NAME.EXT(LINE): ..." heads, and "TAIL ..." texts completed later ----
+void *yvsglx(yvmmctx *context, const char *drive, void *directory, void *name, const char *extension, int32_t line);
+void *yvsggn(yvmmctx *context, yvflstream *stream, int32_t line, const char *text);
+void *yvsgew(yvmmctx *context, yvflstream *stream, int32_t line, const char *expected, const char *found);
+void *yvsgwf(yvmmctx *context, yvflstream *stream, int32_t line, const char *text, const char *found);
+void *yvsguv(yvmmctx *context, yvflstream *stream, int32_t line, void *variable, int32_t environment);
+void *yvsgam(yvmmctx *context, yvflstream *stream, int32_t line, const char *text, void *name);
+void *yvsgtm(yvmmctx *context, yvflstream *stream, int32_t line, void *function, uint32_t argument,
+             const char *expected, const char *found);
+void *yvsgsch(yvmmctx *context, yvflstream *stream, int32_t line);
+void *yvsgsct(yvmmctx *context, void *file, const char *extension, const char *text);
+void *yvsgiot(yvmmctx *context, const char *error, uint32_t number, void *object, void *messages);
+void *yvsgio(yvmmctx *context, void *name, const char *extension, int32_t line, const char *error, uint32_t number,
+             void *object, void *messages);
+int32_t yvsgsci(yvmmctx *context, void *string);
+void *yvsgscc(yvmmctx *context, void *head, void *tail);
 
 // ---- Numbers: unsigned 32 bits; arithmetic that would leave the range yields none ----
 void *yvnmmk(yvmmctx *context, uint32_t value);
@@ -95,6 +151,8 @@ int32_t yvnmgr(yvmmctx *context, void *first, void *second);  // first above sec
 uint32_t yvnmup(yvmmctx *context, void *number, char *buffer, int32_t scale, const char *m_suffix,
                 const char *k_suffix);
 void *yvnm2s(yvmmctx *context, void *number, int32_t scale, const char *m_suffix, const char *k_suffix);
+uint32_t yvnmwd(yvmmctx *context, void *number, uint32_t flags);
+int32_t yvnmwr(yvmmctx *context, yvflstream *stream, void *number, uint32_t width, uint32_t flags);
 
 // ---- Symbol tables, namespaces, variables and atoms ----
 typedef uint32_t (*yvsy_hash)(yvmmctx *context, void *key, uint32_t buckets);
@@ -120,6 +178,27 @@ yvnsspace *yvnswh(yvmmctx *context, yvnsspace *name_space, yvvl value);
 yvnsspace *yvnsgp(yvmmctx *context, yvnsspace *name_space);
 void *yvvrmk(yvmmctx *context, yvnsspace *name_space, const char *name);
 void yvvrds(yvmmctx *context, void *variable);
+void *yvvrcp(yvmmctx *context, yvnsspace *name_space, void *string_value);
+void *yvvrms(yvmmctx *context, yvnsspace *name_space, void *string_value);
+void *yvvr2s(yvmmctx *context, void *variable);  // the variable is its name string
+uint32_t yvvrhs(yvmmctx *context, void *variable, uint32_t buckets);
+int32_t yvvreq(yvmmctx *context, void *first, void *second);
+uint32_t yvvrwl(yvmmctx *context, void *variable);
+int32_t yvvrwr(yvmmctx *context, yvflstream *stream, void *variable, uint32_t width, uint32_t flags);
+uint32_t yvvrup(yvmmctx *context, void *variable, char *buffer);
+
+// The walk of a namespace's own bindings, and its bound values written as a table in order.
+typedef int32_t (*yvns_select)(yvmmctx *context, yvvl value);
+typedef int32_t (*yvns_order)(yvmmctx *context, yvvl first, yvvl second);  // first after second
+typedef void (*yvns_width)(yvmmctx *context, yvvl value, uint16_t *widths, uint32_t flags);
+typedef int32_t (*yvns_writer)(yvmmctx *context, yvflstream *stream, yvvl value, uint16_t *widths, uint32_t flags);
+void yvnsrs(yvmmctx *context, yvnsspace *name_space);
+void *yvnsyd(yvmmctx *context, yvnsspace *name_space, int32_t values);
+void *yvnsgc(yvmmctx *context, yvnsspace *name_space);
+void yvnswl(yvmmctx *context, yvnsspace *name_space, uint32_t columns, uint16_t *widths, uint16_t *maximum,
+            uint32_t flags, yvns_select select, yvns_order order, yvns_width width);
+int32_t yvnswr(yvmmctx *context, yvflstream *stream, yvnsspace *name_space, uint16_t *widths, uint32_t flags,
+               yvns_select select, yvns_order order, yvns_writer writer);
 
 void *yvammk(yvmmctx *context, yvsytable *atom_table, const char *name);
 void *yvammf(yvmmctx *context, yvsytable *atom_table);  // "{FAILURE}"
@@ -138,6 +217,51 @@ int32_t yvnseq(yvmmctx *context, void *first, void *second);
 void *yvnsgs(yvmmctx *context, yvnsspace *name_space);
 void yvnsss(yvmmctx *context, yvnsspace *name_space, void *client);
 void yvamds(yvmmctx *context, yvsytable *atom_table);  // frees the table with every atom
+
+// ---- Lists: chains of cells ending in a cell whose head is none ----
+typedef yvvl (*yvls_copy)(yvmmctx *context, void *name_space, yvvl element);
+typedef int32_t (*yvls_test)(yvmmctx *context, yvvl element);
+typedef void (*yvls_register)(yvmmctx *context, void *name_space, yvvl value, yvsy_hash hash, yvsy_equal equal);
+typedef yvvl (*yvls_make)(yvmmctx *context, void *cell);
+typedef int32_t (*yvls_match)(yvmmctx *context, void *key, yvvl element);
+typedef int32_t (*yvls_pair)(yvmmctx *context, yvvl first, yvvl second);
+typedef int32_t (*yvls_order)(yvmmctx *context, void *extra, yvvl first, yvvl second);
+typedef yvvl (*yvls_combine)(yvmmctx *context, yvvl first, yvvl second);
+typedef void (*yvls_width)(yvmmctx *context, yvvl element, uint16_t *slots, uint32_t flags);
+typedef int32_t (*yvls_writer)(yvmmctx *context, yvflstream *stream, yvvl element, uint16_t *slots, uint32_t flags);
+
+void *yvlscs(yvmmctx *context, yvvl element, void *tail);
+void *yvlsmk(yvmmctx *context);
+int32_t yvlsmt(yvmmctx *context, void *list);
+yvvl yvlsca(yvmmctx *context, void *list);
+void *yvlscd(yvmmctx *context, void *list);
+void yvlssh(yvmmctx *context, yvvl element, void *list);
+uint32_t yvlsln(yvmmctx *context, void *list);
+void *yvlsad(yvmmctx *context, yvvl element, void *list);
+void *yvlsrvs(yvmmctx *context, void *list);
+void *yvlsmm(yvmmctx *context, void *key, void *list, yvls_match match);
+int32_t yvlsrm(yvmmctx *context, void *key, void *list, int32_t free_flag, yvls_match match, yvsy_destroy destroy);
+void yvlssr(yvmmctx *context, void *extra, void *list, int32_t free_flag, yvls_order order, yvls_pair same,
+            yvsy_destroy destroy);
+void *yvlsin(yvmmctx *context, yvvl element, void *list, yvls_pair order);
+void *yvlscp(yvmmctx *context, void *name_space, void *list, yvls_copy copy, yvls_test drop, yvls_register enroll,
+             yvls_make make, yvsy_hash hash, yvsy_equal equal);
+void yvlsds(yvmmctx *context, void *list, int32_t whole, yvsy_destroy destroy);
+void *yvlsun(yvmmctx *context, void *first, void *second, yvls_pair same, yvls_pair order, yvls_test drop,
+             yvls_copy copy, yvls_combine combine, yvsy_destroy destroy);
+void *yvlsdf(yvmmctx *context, void *first, void *second, yvls_pair same, yvls_pair order, yvls_test drop,
+             yvls_copy copy, yvls_combine combine, yvsy_destroy destroy);
+int32_t yvlssm(yvmmctx *context, void *first, void *second, yvls_pair same);
+uint16_t yvlswd(yvmmctx *context, void *list, uint32_t flags, uint32_t slot_count, yvls_width width);
+int32_t yvlswr(yvmmctx *context, yvflstream *stream, void *list, uint16_t column, uint32_t flags, uint32_t slot_count,
+               yvls_width width, yvls_writer writer);
+void *yvifsals(yvmmctx *context, void *name_space, char **texts, uint32_t count);
+int32_t yviflssa(yvmmctx *context, void *list, char ***array, uint32_t *count);
+// A long comma-separated list kept across numbered keys of a configuration location.
+int32_t yvlsrd(yvmmctx *context, const char *location, const char *section, char **text, const char *count_key,
+               const char *item_prefix);
+int32_t yvlswv(yvmmctx *context, const char *location, const char *section, const char *text, const char *count_key,
+               const char *item_prefix);
 
 // ---- Variable references in text ----
 typedef int32_t (*yvis_lookup)(const char *name, char *out, uint16_t size);
@@ -162,6 +286,13 @@ enum yvop_code {
 typedef struct yvlxlexer yvlxlexer;
 uint32_t yvtkkd(void *token);        // the token kind (0 for none and 1)
 void *yvtkgd(yvmmctx *context, void *token);  // the payload: a code, a value, a variable or a function
+void yvtkds(yvmmctx *context, void *token);   // frees a payload the token owns (NUMBER, STRING)
+int32_t yvtivd(yvmmctx *context, void *token);  // no token
+int32_t yvtieo(yvmmctx *context, void *token);  // end of file
+int32_t yvtise(yvmmctx *context, void *token);  // "("
+int32_t yvtips(yvmmctx *context, void *token);  // ","
+int32_t yvtisg(yvmmctx *context, void *token);  // a STRING, expanded or not
+int32_t yvtivr(yvmmctx *context, void *token);  // a variable
 
 yvlxlexer *yvlxmk(yvmmctx *context, yvsytable *atom_table, yvnsspace *functions, yvnsspace *variables,
                   int32_t registering, int32_t expanding, const char *drive, const char *directory,
@@ -205,18 +336,110 @@ yvfnfunction *yvfnmk(yvmmctx *context, const char *name, yvfn_entry entry, const
                      uint32_t count);
 void yvfnds(yvmmctx *context, yvfnfunction *function);
 void *yvfngn(yvmmctx *context, yvfnfunction *function);
+// Built by parts: argument types attached last first, looked up by name ignoring letter case.
+void yvfnaa(yvmmctx *context, yvfnfunction *function, yvvl type);
+yvfn_entry yvfnep(yvmmctx *context, yvfnfunction *function);
+void *yvfnal(yvmmctx *context, yvfnfunction *function);
+int32_t yvfnse(yvmmctx *context, yvfnfunction *first, yvfnfunction *second);
+int32_t yvfneq(yvmmctx *context, void *first, void *second);
+uint32_t yvfnhs(yvmmctx *context, void *function, uint32_t buckets);
+yvfnfunction *yvfnlu(yvmmctx *context, yvnsspace *table, const char *name);
+void yvfntd(yvmmctx *context, yvnsspace *table);
+// Marks a built-in whose arguments and result the trace must never show (passwords and such).
+void yvfnhd(yvmmctx *context, yvfnfunction *function);
 
-// The per-run state: atom table and function namespace, shared by the scripts of one run.
-typedef struct yvinrecord {
+typedef struct yvinrecord yvinrecord;
+
+// The controller's record of one installation run: the members the script language reads or
+// writes (the controller keeps more of its own).
+typedef struct yvinsession {
+    yvmmctx *context;
+    yvinrecord *record;
+    void *messages;
+    char language[32];
+    char session_directory[260];
+    char home[260];
+    char shared_home[260];
+    char *product_home;
+    uint32_t abort;
+    uint32_t idle;
+    uint16_t log_level;
+    uint32_t logging;
+} yvinsession;
+
+// The per-run state shared by the scripts of one session.
+struct yvinrecord {
     yvsytable *atoms;
     yvnsspace *functions;
-    uint32_t mark_depth;
-} yvinrecord;
+    yvnsspace *directory;
+    yvnsspace *global;
+    yvnsspace *product;
+    yvnsspace *local_mode;
+    yvvl mode;
+    yvnsspace *configuration_mode;
+    yvnsspace *session_space;
+    yvnsspace *shared_mode;
+    void *product_home;
+    void *alternate_product_home;
+    void *installer_home;
+    void *current_directory;
+    void *home;
+    void *shared_home;
+    void *session_directory;
+    void *installer_name;
+    void *script_os;
+    void *os_name;
+    yvinsession *session;
+    uint32_t free_space;
+    int32_t mark_depth;
+    yvflstream *log;
+    void *log_name;
+    int16_t indentation;
+    uint32_t volume_number;
+    char volume_label[264];
+    yvnsspace *unused;
+    void *hidden_values;  // values the trace shows as "...", kept by the trace itself
+};
+
+typedef yvnsspace *(*yvin_builder)(yvmmctx *context);
+int32_t yvininit(yvinsession *session, yvin_builder builder);
+void yvinds(yvmmctx *context, yvinrecord *record);
+int32_t yvinpsh(yvinsession *session);
+void yvinrp(yvmmctx *context, yvinrecord *record);
+void yvpsrs(yvmmctx *context, yvinrecord *record);
+yvsytable *yvinga(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingn(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingg(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingp(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingr(yvmmctx *context, yvinrecord *record);
+yvnsspace *yvingsn(yvmmctx *context, yvinrecord *record);
+yvvl yvingj(yvmmctx *context, yvinrecord *record);
+void *yvingd(yvmmctx *context, yvinrecord *record);
+void *yvingl(yvmmctx *context, yvinrecord *record);
+void *yvings(yvmmctx *context, yvinrecord *record);
+void *yvingx(yvmmctx *context, yvinrecord *record);
+void *yvingz(yvmmctx *context, yvinrecord *record);
+void *yvingk(yvmmctx *context, yvinrecord *record);
+void *yvingo(yvmmctx *context, yvinrecord *record);
+void *yvingq(yvmmctx *context, yvinrecord *record);
+void *yvinge(yvmmctx *context, yvinrecord *record);
+void *yvingop(yvmmctx *context, yvinrecord *record);
+uint32_t yvingc(yvmmctx *context, yvinrecord *record);
+int32_t yvingm(yvmmctx *context, yvinrecord *record);
+void yvinsm(yvmmctx *context, yvinrecord *record, int32_t depth);
+void yvinsbv(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, const char *name, int32_t flag);
+void yvinsav(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, const char *name, const char *atom);
+void yvinssv(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, const char *name, const char *text);
+yvvl yvinpp(yvmmctx *context, yvnsspace *name_space, const char *text);
+void yvinsc(yvmmctx *context, yvinrecord *record, void *path);
 
 yvpsparser *yvpsmk(yvmmctx *context, yvinrecord *record, yvnsspace *name_space, uint32_t flags);
 void yvpsfr(yvmmctx *context, yvpsparser *parser);
 yvlxlexer *yvpsgl(yvmmctx *context, yvpsparser *parser);
 yvinrecord *yvpsgi(yvmmctx *context, yvpsparser *parser);
+yvvl yvpsgr(yvmmctx *context, yvpsparser *parser);     // the product the script runs for
+uint32_t yvpsgt(yvmmctx *context, yvpsparser *parser); // script kind
+uint32_t yvpsgc(yvmmctx *context, yvpsparser *parser); // script option
 uint32_t yvpsga(yvmmctx *context, yvpsparser *parser);
 int32_t yvpsii(yvmmctx *context, yvpsparser *parser);
 void *yvpsbf(yvmmctx *context, yvflstream *stream);
@@ -230,8 +453,11 @@ yvvl yvinmi(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, yvflstr
 // Raises a signal whose name is one of the reserved atoms or any other atom, without message.
 yvvl yvinsg(yvmmctx *context, yvpsparser *parser, void *atom);
 
-// Runs the script file: VOID, a SIGNAL or FAILURE.
+// Runs the script file: VOID, a SIGNAL or FAILURE. yvinevp binds `current_script` and runs the
+// file at that path in the namespace with a parser record of its own.
 yvvl yvinrs(yvmmctx *context, yvnsspace *name_space, yvpsparser *parser, const char *drive,
             const char *directory, const char *name, const char *extension);
+yvvl yvinevp(yvinsession *session, yvnsspace *name_space, const char *path, yvvl product, uint32_t flags,
+             uint32_t kind, uint32_t option, void *caller);
 
 }  // extern "C"

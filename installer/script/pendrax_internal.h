@@ -5,6 +5,7 @@
 #include "pendrax.h"
 
 #include <cstring>
+#include <functional>
 
 namespace pendrax {
 
@@ -30,6 +31,23 @@ inline void *box_datum(void *box)
     return datum;
 }
 
+// The evaluator's per-token questions, answered here rather than through the exported entries
+// (yvvltp, yvtkkd, yvvlgd, yvtkgd), which give the same answers.
+inline uint32_t type_of(void *value)
+{
+    return is_immediate(value) ? uint32_t(YVVL_VOID) : (header_of(value) & 0x0F);
+}
+
+inline uint32_t token_kind(void *token)
+{
+    return is_immediate(token) ? 0 : (header_of(token) >> 4) & 0x0F;
+}
+
+inline void *datum_of_value(void *value)
+{
+    return is_boxed(value) ? box_datum(value) : value;
+}
+
 inline char fold(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -48,5 +66,33 @@ void *own_binding(yvmmctx *context, yvnsspace *space, void *variable, bool &boun
 
 // Takes the value out of this namespace's owned table; false when it did not own it.
 bool disown(yvmmctx *context, yvnsspace *space, yvvl value);
+
+// Calls visit(variable, value) for every binding of this namespace itself.
+void for_each_binding(yvmmctx *context, yvnsspace *space, const std::function<void(void *, void *)> &visit);
+
+// The trace into the session's log stream: nothing is written unless logging is on and the
+// record has a stream. A traced block widens the indentation by trace_width of its line.
+inline yvflstream *trace_stream(yvinrecord *record)
+{
+    return record && record->session && record->session->logging ? record->log : nullptr;
+}
+int trace_width(int32_t line);
+bool trace_file_operation(const char *name);
+void trace_script(yvmmctx *context, yvinrecord *record, const char *path, bool entering, yvvl result, bool returned);
+void trace_open(yvinrecord *record, int32_t line, const char *text);
+void trace_close(yvinrecord *record, int32_t line);
+void trace_note(yvinrecord *record, const char *text);
+void trace_operand(yvmmctx *context, yvinrecord *record, yvvl value);
+void trace_operator(yvinrecord *record, uint32_t code);
+void trace_assignment(yvmmctx *context, yvinrecord *record, int32_t line, const char *name, yvvl value);
+void trace_call(yvmmctx *context, yvinrecord *record, int32_t line, const char *name, bool secret, int32_t count,
+                const yvvl *arguments);
+void trace_result(yvmmctx *context, yvinrecord *record, int32_t line, const char *name, bool secret, yvvl value);
+// A value that came out of a secret built-in or nls, and every copy assigned from it, is
+// written as "..." wherever the trace would show it.
+void trace_hide(yvinrecord *record, yvvl value);
+bool trace_hidden(yvinrecord *record, yvvl value);
+void trace_forget(yvinrecord *record);
+void trace_signal(yvinrecord *record, int32_t line, const char *name, const char *message);
 
 }  // namespace pendrax

@@ -4,6 +4,7 @@
 #include "pendrax_internal.h"
 
 #include <cstdio>
+#include <string>
 
 using namespace pendrax;
 
@@ -149,6 +150,262 @@ int32_t yvsggr(yvmmctx *context, void *first, void *second)
     for (; fold(*a) == fold(*b) && *a; ++a, ++b) {
     }
     return (unsigned char)fold(*a) > (unsigned char)fold(*b);
+}
+
+void *yvsgmy(yvmmctx *context, const char *text, const char *second)
+{
+    void *string = yvsgmk(context, text);
+    if (!string)
+        return nullptr;
+    if (!second)
+        second = "";
+    char *cell = text_cell(context, second, std::strlen(second), std::strlen(second));
+    if (!cell) {
+        yvsgds(context, string);
+        return nullptr;
+    }
+    set_text(string, 1, cell);
+    return string;
+}
+
+const char *yvsgdy(yvmmctx *, void *string)
+{
+    return is_immediate(string) ? nullptr : text_at(string, 1);
+}
+
+void yvsgly(yvmmctx *, void *) {}
+
+uint32_t yvsgln(yvmmctx *, void *string)
+{
+    return is_immediate(string) ? 0 : uint32_t(std::strlen(text_at(string, 0)));
+}
+
+int32_t yvsgnl(yvmmctx *, void *string)
+{
+    return !is_immediate(string) && text_at(string, 0)[0] == '\0';
+}
+
+void yvsgpt(yvmmctx *context, void *string)
+{
+    if (usable(context) && !is_immediate(string))
+        yvsdpt(text_at(string, 0));
+}
+
+void yvsgdr(yvmmctx *context, void *string)
+{
+    if (usable(context) && !is_immediate(string))
+        yvsddr(text_at(string, 0));
+}
+
+int32_t yvsgdm(yvmmctx *, void *first, void *second)
+{
+    if (first == second)
+        return !is_immediate(first);
+    if (is_immediate(first) || is_immediate(second) || !text_at(first, 1) || !text_at(second, 1))
+        return 0;
+    return yvtxsm(text_at(first, 1), text_at(second, 1), 65535);
+}
+
+int32_t yvsgcn(yvmmctx *, void *first, void *second)
+{
+    if (is_immediate(first) || is_immediate(second))
+        return 0;
+    return first == second || yvtxcn(text_at(first, 0), text_at(second, 0));
+}
+
+int32_t yvsgle(yvmmctx *context, void *first, void *second)
+{
+    return first != second && yvsggr(context, second, first) && !is_immediate(first);
+}
+
+int32_t yvsgvl(yvmmctx *, void *first, void *second, int32_t count)
+{
+    if (first == second || is_immediate(first) || is_immediate(second))
+        return 0;
+    return yvtxvl(text_at(first, 0), text_at(second, 0), count);
+}
+
+int32_t yvsgvg(yvmmctx *, void *first, void *second, int32_t count)
+{
+    if (first == second || is_immediate(first) || is_immediate(second))
+        return 0;
+    return yvtxvg(text_at(first, 0), text_at(second, 0), count);
+}
+
+int32_t yvsgvs(yvmmctx *, void *first, void *second, int32_t count)
+{
+    if (first == second)
+        return !is_immediate(first);
+    if (is_immediate(first) || is_immediate(second))
+        return 0;
+    return yvtxvs(text_at(first, 0), text_at(second, 0), count);
+}
+
+int32_t yvsgro(yvmmctx *context, void *subject, void *pattern, void *replacement, void **out)
+{
+    if (!usable(context) || is_immediate(subject) || is_immediate(pattern) || is_immediate(replacement))
+        return 5;
+    const char *text = text_at(subject, 0), *from = text_at(pattern, 0), *to = text_at(replacement, 0);
+    size_t from_length = std::strlen(from), to_length = std::strlen(to), length = std::strlen(text);
+    size_t count = 0;
+    if (from_length)
+        for (size_t at = 0; at + from_length <= length;) {
+            if (yvtxsm(text + at, from, uint16_t(from_length))) {
+                ++count;
+                at += from_length;
+            } else {
+                ++at;
+            }
+        }
+    if (count == 0) {
+        *out = yvsgcp(context, subject);
+        return *out ? 0 : 5;
+    }
+    // The estimate adds the difference without its sign whether the text grows or shrinks, so
+    // it never falls short; it is kept in a wide count so that no sum can wrap round.
+    uint64_t difference = to_length > from_length ? to_length - from_length : from_length - to_length;
+    uint64_t estimate = uint64_t(length) + uint64_t(count) * difference;
+    if (estimate > 2048)
+        return 4;
+    std::string result;
+    result.reserve(size_t(estimate));
+    for (size_t at = 0; at < length;) {
+        if (from_length && at + from_length <= length && yvtxsm(text + at, from, uint16_t(from_length))) {
+            result.append(to, to_length);
+            at += from_length;
+        } else {
+            result += text[at++];
+        }
+    }
+    void *made = yvsgmk(context, result.c_str());
+    if (!made)
+        return 5;
+    *out = made;
+    return 0;
+}
+
+uint32_t yvsgwd(yvmmctx *context, void *string, uint32_t flags)
+{
+    if (!usable(context) || is_immediate(string))
+        return 0;
+    return yvsgln(context, string) + ((flags & 1) ? 2 : 0);
+}
+
+int32_t yvsgwr(yvmmctx *context, yvflstream *stream, void *string, uint32_t width, uint32_t flags)
+{
+    if (!usable(context))
+        return 5;
+    if (!is_immediate(string)) {
+        int32_t status = (flags & 1) ? yvflpc(stream, '"') : 0;
+        if (!status)
+            status = yvflpt(stream, text_at(string, 0));
+        if (!status && (flags & 1))
+            status = yvflpc(stream, '"');
+        if (status)
+            return status;
+    }
+    for (uint32_t written = yvsgwd(context, string, flags); written < width; ++written)
+        if (int32_t status = yvflpw(stream))
+            return status;
+    return 0;
+}
+
+uint32_t yvsgup(yvmmctx *, void *string, char *buffer)
+{
+    const char *text = is_immediate(string) ? "%SGVD%" : text_at(string, 0);
+    size_t length = std::strlen(text);
+    std::memcpy(buffer, text, length + 1);
+    return uint32_t(length);
+}
+
+// A system product: the one string naming the volume a product lives on.
+void *yvspmk(yvmmctx *context, void *string)
+{
+    if (!usable(context))
+        return nullptr;
+    void *product = yvmhml(context, sizeof(void *), "system product");
+    if (product)
+        std::memcpy(product, &string, sizeof string);
+    return product;
+}
+
+void *yvspfgv(yvmmctx *, void *product)
+{
+    void *string = nullptr;
+    if (!is_immediate(product))
+        std::memcpy(&string, product, sizeof string);
+    return string;
+}
+
+void *yvspcp(yvmmctx *context, void *, void *product)
+{
+    if (is_immediate(product))
+        return nullptr;
+    void *copy = yvsgcp(context, yvspfgv(context, product));
+    void *made = copy ? yvspmk(context, copy) : nullptr;
+    if (!made)
+        yvsgds(context, copy);
+    return made;
+}
+
+void yvspds(yvmmctx *context, void *product)
+{
+    if (is_immediate(product) || !usable(context))
+        return;
+    yvsgds(context, yvspfgv(context, product));
+    yvmhfr(context, product);
+}
+
+uint32_t yvspwl(yvmmctx *context, void *product, uint32_t *slot, uint32_t flags)
+{
+    if (is_immediate(product))
+        return 0;
+    *slot = yvsgwd(context, yvspfgv(context, product), flags);
+    return *slot;
+}
+
+int32_t yvspwr(yvmmctx *context, yvflstream *stream, void *product, const uint32_t *slot, uint32_t flags)
+{
+    if (is_immediate(product))
+        return 0;
+    return yvsgwr(context, stream, yvspfgv(context, product), *slot, flags);
+}
+
+void yvsphl(yvmmctx *, uint32_t *slot) { *slot = 6; }
+
+int32_t yvsphw(yvmmctx *, yvflstream *stream, const uint32_t *slot)
+{
+    int32_t status = yvflpt(stream, "Volume");
+    for (uint32_t written = 6; !status && written < *slot; ++written)
+        status = yvflpw(stream);
+    return status;
+}
+
+uint32_t yvnmwd(yvmmctx *context, void *number, uint32_t flags)
+{
+    uint32_t value;
+    if (!usable(context) || !read_number(number, value))
+        return 0;
+    uint32_t digits = yvubd4(value);
+    return (flags & 2) && digits < 2 ? 2 : digits;
+}
+
+int32_t yvnmwr(yvmmctx *context, yvflstream *stream, void *number, uint32_t width, uint32_t flags)
+{
+    if (!usable(context))
+        return 5;
+    for (uint32_t written = yvnmwd(context, number, flags); written < width; ++written)
+        if (int32_t status = yvflpw(stream))
+            return status;
+    uint32_t value;
+    if (!read_number(number, value))
+        return 0;
+    if ((flags & 2) && value < 10)
+        if (int32_t status = yvflpc(stream, '0'))
+            return status;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%u", value);
+    return yvflpt(stream, digits);
 }
 
 void *yvnmmk(yvmmctx *context, uint32_t value) { return number_of(context, value); }

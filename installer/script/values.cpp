@@ -3,7 +3,9 @@
 // part of the script language relies on.
 #include "pendrax_internal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace pendrax;
 
@@ -133,6 +135,10 @@ void yvvlds(yvmmctx *context, yvvl value)
     case YVVL_STRING:
         yvsgds(context, value);
         break;
+    case YVVL_LIST:
+        // One cell: the other cells and the elements are registered values of their own.
+        yvmhfr(context, value);
+        break;
     default:
         break;
     }
@@ -232,9 +238,175 @@ int32_t yvvllg(yvmmctx *context, yvflstream *stream, yvvl value)
             status = yvflpt(stream, yvsgrd(context, datum));
         return status ? status : yvflpc(stream, '"');
     }
+    case YVVL_SIGNAL: {
+        int32_t status = yvflpc(stream, '\'');
+        return status ? status : yvflpt(stream, yvsgrd(context, yvsnga(context, value)));
+    }
+    case YVVL_LIST: {
+        int32_t status = yvflpt(stream, "[$<<b\"...\">>$$<<d");
+        for (void *cell = datum; !status && !yvlsmt(context, cell); cell = yvlscd(context, cell)) {
+            if (cell != datum)
+                status = yvflpc(stream, ',');
+            if (!status)
+                status = yvvllg(context, stream, yvlsca(context, cell));
+        }
+        return status ? status : yvflpt(stream, ">>$]");
+    }
     default:
         return 0;
     }
 }
+
+namespace {
+void element_width(yvmmctx *context, yvvl element, uint16_t *slots, uint32_t flags)
+{
+    yvvlwl(context, element, slots, flags);
+}
+int32_t element_writer(yvmmctx *context, yvflstream *stream, yvvl element, uint16_t *slots, uint32_t flags)
+{
+    return yvvlwr(context, stream, element, slots, flags);
+}
+int32_t pad(yvflstream *stream, uint32_t written, uint32_t width)
+{
+    for (; written < width; ++written)
+        if (int32_t status = yvflpw(stream))
+            return status;
+    return 0;
+}
+}  // namespace
+
+void yvvlwl(yvmmctx *context, yvvl value, uint16_t *widths, uint32_t flags)
+{
+    std::fill(widths, widths + 13, uint16_t(0));
+    if (!usable(context))
+        return;
+    void *datum = datum_of(value);
+    switch (yvvltp(value)) {
+    case YVVL_BOOLEAN:
+        widths[0] = datum ? 4 : 5;
+        break;
+    case YVVL_ATOM:
+        widths[0] = uint16_t(yvsgln(context, datum) + 1);
+        break;
+    case YVVL_NUMBER:
+    case YVVL_VOLUMEMAP: {
+        uint16_t digits = yvubd4(number_of(value));
+        widths[0] = (flags & 2) && digits < 2 ? 2 : digits;
+        break;
+    }
+    case YVVL_STRING:
+        widths[0] = uint16_t(yvsgwd(context, datum, flags));
+        break;
+    case YVVL_SIGNAL:
+        widths[0] = uint16_t(yvsgln(context, yvsnga(context, value)) + 1);
+        yvvlwl(context, yvsngv(context, value), widths + 1, flags);
+        // The value's own thirteenth slot has no room; a signal's value is never that wide.
+        break;
+    case YVVL_LIST:
+        widths[0] = yvlswd(context, datum, flags, 13, element_width);
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t yvvlwr(yvmmctx *context, yvflstream *stream, yvvl value, uint16_t *widths, uint32_t flags)
+{
+    if (!usable(context))
+        return 5;
+    void *datum = datum_of(value);
+    uint32_t width = widths[0];
+    switch (yvvltp(value)) {
+    case YVVL_BOOLEAN: {
+        int32_t status = yvflpt(stream, datum ? "true" : "false");
+        return status ? status : pad(stream, datum ? 4 : 5, width);
+    }
+    case YVVL_ATOM: {
+        int32_t status = yvflpc(stream, '\'');
+        if (!status)
+            status = yvflpt(stream, yvsgrd(context, datum));
+        return status ? status : pad(stream, yvsgln(context, datum) + 1, width);
+    }
+    case YVVL_NUMBER:
+    case YVVL_VOLUMEMAP: {
+        uint32_t n = number_of(value);
+        uint32_t digits = yvubd4(n), shown = (flags & 2) && digits < 2 ? 2 : digits;
+        if (int32_t status = pad(stream, shown, width))
+            return status;
+        char text[16];
+        std::snprintf(text, sizeof text, (flags & 2) ? "%02u" : "%u", n);
+        return yvflpt(stream, text);
+    }
+    case YVVL_STRING:
+        return yvsgwr(context, stream, datum, width, flags);
+    case YVVL_SIGNAL: {
+        int32_t status = yvflpc(stream, '\'');
+        if (!status)
+            status = yvflpt(stream, yvsgrd(context, yvsnga(context, value)));
+        if (!status)
+            status = pad(stream, yvsgln(context, yvsnga(context, value)) + 1, width);
+        if (!status)
+            status = yvflpw(stream);
+        return status ? status : yvvlwr(context, stream, yvsngv(context, value), widths + 1, flags);
+    }
+    case YVVL_LIST:
+        return yvlswr(context, stream, datum, uint16_t(width), flags, 13, element_width, element_writer);
+    default:
+        return pad(stream, 0, width);
+    }
+}
+
+// Dates: a cell holding a 32-bit calendar time.
+void *yvdamk(yvmmctx *context)
+{
+    if (!usable(context))
+        return nullptr;
+    int32_t now = 0;
+    yvsdgd(&now);
+    void *date = yvmhml(context, 4, "date");
+    if (date)
+        std::memcpy(date, &now, 4);
+    return date;
+}
+
+void yvdads(yvmmctx *context, void *date)
+{
+    if (!is_immediate(date))
+        yvmhfr(context, date);
+}
+
+uint32_t yvdaup(yvmmctx *, void *date, char *buffer, int32_t sortable)
+{
+    buffer[0] = '\0';
+    if (is_immediate(date))
+        return 0;
+    int32_t seconds;
+    std::memcpy(&seconds, date, 4);
+    time_t when = time_t(seconds);
+    struct tm parts;
+    if (!localtime_r(&when, &parts))
+        return 0;
+    return uint32_t(std::strftime(buffer, 21, sortable ? "%Y.%m.%d.%H.%M.%S" : "%m/%d/%y %I:%M:%S %p", &parts));
+}
+
+int32_t yvdawr(yvmmctx *context, yvflstream *stream, void *date, uint32_t width, uint32_t)
+{
+    if (!usable(context))
+        return 5;
+    char text[32];
+    uint32_t length = yvdaup(context, date, text, 0);
+    uint32_t own = is_immediate(date) ? 0 : length + 2;
+    if (int32_t status = pad(stream, own, width))
+        return status;
+    if (is_immediate(date))
+        return 0;
+    int32_t status = yvflpc(stream, '"');
+    if (!status)
+        status = yvflpt(stream, text);
+    return status ? status : yvflpc(stream, '"');
+}
+
+void yvvdds(yvmmctx *, yvvl) {}
+int32_t yvvdsm(yvmmctx *, yvvl, yvvl) { return 0; }
 
 }  // extern "C"

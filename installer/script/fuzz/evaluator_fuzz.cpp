@@ -1,19 +1,21 @@
 // The evaluator over any script text, with a small table of built-ins that raise the loop and
-// return signals, back-end status signals and a restart of a mark block.
+// return signals, back-end status signals and a restart of a mark block, its trace written to
+// a log; the texts nls and a secret built-in are given never reach that log.
 #include "pendrax.h"
 
 #include "fuzz_scratch.h"
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
 void destroy(yvmmctx *context, void *value) { yvvlds(context, value); }
-void destroy_name(yvmmctx *context, void *name) { yvsgds(context, name); }
 
 int g_restarts = 0;
 
@@ -40,6 +42,32 @@ yvvl nothing(yvmmctx *, yvpsparser *, yvnsspace *, yvflstream *, int32_t, yvfnfu
     return nullptr;
 }
 
+yvvl secret_text(yvmmctx *context, yvpsparser *, yvnsspace *, yvflstream *, int32_t, yvfnfunction *, int32_t, yvvl *)
+{
+    return yvvlms(context, yvsgmk(context, "Zq7secretZq7"));
+}
+
+void add(yvmmctx *context, yvnsspace *table, const char *name, yvfn_entry entry, std::vector<yvvl> parameters,
+         bool secret = false)
+{
+    yvfnfunction *function = yvfnmk(context, name, entry, parameters.data(), uint32_t(parameters.size()));
+    if (secret)
+        yvfnhd(context, function);
+    yvnsbn(context, table, yvvrmk(context, table, name), function);
+}
+
+yvnsspace *builtins(yvmmctx *context)
+{
+    yvnsspace *table = yvnsmk(context, nullptr, 251);
+    for (const char *name : {"return", "continue", "break", "gb2"})
+        add(context, table, name, raise_named, {});
+    add(context, table, "fail", status, {yvvlmn(context, nullptr)});
+    add(context, table, "h", nothing, {yvvlms(context, nullptr), yvvlmo(context), yvvlms(context, nullptr)});
+    add(context, table, "nls", secret_text, {yvvlms(context, nullptr), yvvlms(context, nullptr)});
+    add(context, table, "password", secret_text, {}, true);
+    return table;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -56,30 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzScratch scratch;
     std::ofstream(scratch.file("setup.ins"), std::ios::binary) << text;
     g_restarts = 0;
-    yvmmctx *context = yvmmst();
-    yvinrecord record{};
-    record.atoms = yvsymk(context, 251);
-    record.functions = yvnsmk(context, nullptr, 57);
-    yvnsspace *space = yvnsmk(context, nullptr, 349);
-    std::vector<yvfnfunction *> functions;
-    auto add = [&](const char *name, yvfn_entry entry, std::vector<yvvl> parameters) {
-        yvfnfunction *function = yvfnmk(context, name, entry, parameters.data(), uint32_t(parameters.size()));
-        functions.push_back(function);
-        yvnsbn(context, record.functions, yvvrmk(context, record.functions, name), function);
-    };
-    for (const char *name : {"return", "continue", "break", "gb2"})
-        add(name, raise_named, {});
-    add("fail", status, {yvvlmn(context, nullptr)});
-    add("h", nothing, {yvvlms(context, nullptr), yvvlmo(context), yvvlms(context, nullptr)});
-    yvpsparser *parser = yvpsmk(context, &record, space, 1);
-    yvvl result = yvinrs(context, space, parser, scratch.path().c_str(), "", "setup", "ins");
-    yvsnds(context, yvvltp(result) == YVVL_SIGNAL ? result : nullptr, destroy);
-    yvpsfr(context, parser);
-    for (yvfnfunction *function : functions)
-        yvfnds(context, function);
-    yvnsds(context, space, destroy_name, destroy);
-    yvnsds(context, record.functions, destroy_name, nullptr);
-    yvamds(context, record.atoms);
-    yvmmds(context);
+    yvinsession session{};
+    session.context = yvmmst();
+    if (yvininit(&session, builtins) != 0)
+        std::abort();
+    yvinrecord *record = session.record;
+    session.logging = 1;
+    yvflow(&record->log, "", scratch.path().c_str(), "trace", "log");
+    yvvl result = yvinevp(&session, yvingp(session.context, record), scratch.file("setup.ins").c_str(), nullptr, 1,
+                          0, 0, nullptr);
+    yvsnds(session.context, yvvltp(result) == YVVL_SIGNAL ? result : nullptr, destroy);
+    yvflfl(record->log);
+    std::ifstream log(scratch.file("trace.log"), std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    if (written.find("Zq7secretZq7") != std::string::npos && text.find("Zq7secretZq7") == std::string::npos)
+        std::abort();
+    yvinds(session.context, record);
+    yvmmds(session.context);
     return 0;
 }

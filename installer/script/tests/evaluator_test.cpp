@@ -184,9 +184,9 @@ TEST_F(Evaluator, CallsAreCheckedAgainstTheirParameters)
         EXPECT_EQ(run(script), c.result) << c.call;
     }
     run("{ h(); }");
-    EXPECT_NE(last_text.find("Too few arguments to h"), std::string::npos) << last_text;
+    EXPECT_NE(last_text.find("Too few arguments to 'h'"), std::string::npos) << last_text;
     run("{ h(\"a\", 1); }");
-    EXPECT_NE(last_text.find("at argument 1"), std::string::npos) << last_text;
+    EXPECT_NE(last_text.find("Type mismatch in argument '1' when calling 'h'"), std::string::npos) << last_text;
 }
 
 TEST_F(Evaluator, StatementsAndSyntaxErrors)
@@ -230,6 +230,13 @@ TEST_F(Evaluator, LoopsReReadTheirTextAndStrings)
     // A {GB2} raised in an inner mark leaves it as {GB1} and restarts the outer body.
     EXPECT_EQ(run("{ mark { n = count(); mark { if (n == 1) { gb2(); } } } }"), "");
     EXPECT_EQ(shown("n"), "2");
+    // Every variable keeps a value of its own, however its value was made.
+    EXPECT_EQ(run("{ if ((1 + 2) == 3) { z = 5; } y = z; z = 6; a = 1 + 1; b = a; a = a + 1; c = (2 * 3) - 1; }"), "");
+    EXPECT_EQ(shown("y"), "5");
+    EXPECT_EQ(shown("z"), "6");
+    EXPECT_EQ(shown("a"), "3");
+    EXPECT_EQ(shown("b"), "2");
+    EXPECT_EQ(shown("c"), "5");
 }
 
 TEST_F(Evaluator, HandlersBindTheSignal)

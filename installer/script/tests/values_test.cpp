@@ -221,4 +221,258 @@ TEST_F(Values, LogFormWritesEachKind)
     yvsgds(context, text);
 }
 
+TEST_F(Values, StringComparisonsIgnoreLetterCase)
+{
+    void *upper = yvsgmk(context, "SETUP"), *lower = yvsgmk(context, "setup"), *later = yvsgmk(context, "setupx");
+    void *keyed = yvsgmy(context, "Welcome", "msg_welcome"), *keyed_too = yvsgmy(context, "Hello", "MSG_WELCOME");
+    void *empty = yvsgmk(context, "");
+    const struct {
+        const char *what;
+        int32_t got, want;
+    } cases[] = {
+        {"same letters", yvsgsm(context, upper, lower), 1},  {"before, one way", yvsgle(context, upper, lower), 0},
+        {"before, other way", yvsgle(context, lower, upper), 0}, {"prefix first", yvsgle(context, lower, later), 1},
+        {"contains", yvsgcn(context, later, upper), 1},         {"not contained", yvsgcn(context, upper, later), 0},
+        {"second texts", yvsgdm(context, keyed, keyed_too), 1}, {"no second text", yvsgdm(context, upper, keyed), 0},
+        {"none", yvsgle(context, nullptr, upper), 0},           {"empty", yvsgnl(context, empty), 1},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(row.got, row.want) << row.what;
+    EXPECT_STREQ(yvsgdy(context, keyed), "msg_welcome");
+    EXPECT_EQ(yvsgln(context, later), 6u);
+    for (void *string : {upper, lower, later, keyed, keyed_too, empty})
+        yvsgds(context, string);
+}
+
+TEST_F(Values, SubstitutionNeverPassesTheLimit)
+{
+    void *subject = yvsgmk(context, "Install %HOME% into %home%");
+    void *pattern = yvsgmk(context, "%home%"), *replacement = yvsgmk(context, "C:\\Q");
+    void *out = nullptr;
+    ASSERT_EQ(yvsgro(context, subject, pattern, replacement, &out), 0);
+    EXPECT_STREQ(yvsgrd(context, out), "Install C:\\Q into C:\\Q");
+    yvsgds(context, out);
+
+    void *absent = yvsgmk(context, "%none%");
+    ASSERT_EQ(yvsgro(context, subject, absent, replacement, &out), 0);
+    EXPECT_NE(out, subject);  // a copy, not the subject itself
+    EXPECT_STREQ(yvsgrd(context, out), yvsgrd(context, subject));
+    yvsgds(context, out);
+
+    // 30 ten-character patterns in 2000 characters, each shrunk to one: the estimate
+    // (2000 + 30 * 9) passes 2048, so the result is refused although it would be shorter.
+    std::string long_text(2000, 'x');
+    for (int i = 0; i < 30; ++i)
+        long_text.replace(size_t(i) * 60, 10, "ABCDEFGHIJ");
+    void *big = yvsgmk(context, long_text.c_str()), *ten = yvsgmk(context, "abcdefghij"), *one = yvsgmk(context, "-");
+    out = nullptr;
+    EXPECT_EQ(yvsgro(context, big, ten, one, &out), 4);
+    EXPECT_EQ(out, nullptr);
+    // Growing past the limit is refused too, and growing within it fits exactly.
+    void *grown = yvsgmk(context, std::string(2038, 'y').c_str()), *y = yvsgmk(context, "y"), *yy = yvsgmk(context, "yy");
+    EXPECT_EQ(yvsgro(context, grown, y, yy, &out), 4);
+    void *short_text = yvsgmk(context, std::string(1024, 'y').c_str());
+    ASSERT_EQ(yvsgro(context, short_text, y, yy, &out), 0);
+    EXPECT_EQ(yvsgln(context, out), 2048u);
+    yvsgds(context, out);
+    // Two occurrences each growing by 32768 characters: a 16-bit estimate would wrap round to 2
+    // and the work buffer would be far too small.
+    void *two = yvsgmk(context, "aa"), *a = yvsgmk(context, "a"), *huge = yvsgmk(context, std::string(32769, 'z').c_str());
+    out = nullptr;
+    EXPECT_EQ(yvsgro(context, two, a, huge, &out), 4);
+    EXPECT_EQ(out, nullptr);
+    for (void *string : {subject, pattern, replacement, absent, big, ten, one, grown, y, yy, short_text, two, a, huge})
+        yvsgds(context, string);
+}
+
+TEST_F(Values, ColumnsOfStringsNumbersAndVolumes)
+{
+    TemporaryFolder folder{"pendrax-columns"};
+    yvflstream *stream = nullptr;
+    ASSERT_EQ(yvflow(&stream, folder.str().c_str(), "", "columns", ""), 0);
+    void *text = yvsgmk(context, "abc");
+    EXPECT_EQ(yvsgwd(context, text, 1), 5u);
+    EXPECT_EQ(yvsgwr(context, stream, text, 8, 1), 0);
+    yvflpc(stream, '|');
+    EXPECT_EQ(yvnmwr(context, stream, number(5), 4, 2), 0);
+    yvflpc(stream, '|');
+    EXPECT_EQ(yvnmwr(context, stream, number(1234), 6, 0), 0);
+    yvflpc(stream, '|');
+    void *volume = yvspmk(context, yvsgmk(context, "DISK1"));
+    uint32_t slot = 0, heading = 0;
+    yvsphl(context, &heading);
+    EXPECT_EQ(yvspwl(context, volume, &slot, 0), 5u);
+    slot = heading > slot ? heading : slot;
+    EXPECT_EQ(yvsphw(context, stream, &slot), 0);
+    yvflpc(stream, '|');
+    EXPECT_EQ(yvspwr(context, stream, volume, &slot, 0), 0);
+    yvflpc(stream, '|');
+    yvflcl(stream);
+    std::ifstream in(folder.file("columns"), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    EXPECT_EQ(all.str(), "\"abc\"   |  05|  1234|Volume|DISK1 |");
+    char buffer[16];
+    EXPECT_EQ(yvsgup(context, nullptr, buffer), 6u);
+    EXPECT_STREQ(buffer, "%SGVD%");
+    yvspds(context, volume);
+    yvsgds(context, text);
+}
+
+TEST_F(Values, SignalMessagesNameTheScriptAndLine)
+{
+    TemporaryFolder folder{"pendrax-messages"};
+    yvflstream *stream = nullptr;
+    ASSERT_EQ(yvflow(&stream, "", folder.str().c_str(), "setup", "ins"), 0);
+    void *variable = yvsgmk(context, "home"), *function = yvsgmk(context, "copy_file"), *file = yvsgmk(context, "a");
+    void *empty = yvsgmk(context, "");
+    const struct {
+        void *made;
+        const char *text;
+    } cases[] = {
+        {yvsggn(context, stream, 7, "X"), "setup.ins(7): X"},
+        {yvsgew(context, stream, 3, "End statement marker", "}"), "setup.ins(3): 'End statement marker' expected when '}' found"},
+        {yvsgwf(context, stream, 3, "Bad name", "x"), "setup.ins(3): Bad name when 'x' found"},
+        {yvsguv(context, stream, 2, variable, 0), "setup.ins(2): Unbound variable 'home'"},
+        {yvsguv(context, stream, 2, variable, 1), "setup.ins(2): Unbound environment variable 'home'"},
+        {yvsgam(context, stream, 4, "Too few arguments to", function), "setup.ins(4): Too few arguments to 'copy_file'"},
+        {yvsgtm(context, stream, 5, function, 1, "STRING", "NUMBER"),
+         "setup.ins(5): Type mismatch in argument '1' when calling 'copy_file'\nsetup.ins(5): 'STRING' expected when 'NUMBER' found"},
+        {yvsgsct(context, file, "vrf", "didn't return a number"), "TAIL 'a.vrf' didn't return a number"},
+        {yvsglx(context, "", nullptr, file, "ins", 9), "A lexical error occurred on line 9 while parsing 'a.ins'."},
+    };
+    for (const auto &row : cases) {
+        ASSERT_NE(row.made, nullptr) << row.text;
+        EXPECT_STREQ(yvsgrd(context, row.made), row.text);
+    }
+    EXPECT_EQ(yvsguv(context, stream, 2, empty, 0), nullptr);
+
+    // A tail completed where the script position is known.
+    void *head = yvsgsch(context, stream, 12);
+    void *joined = yvsgscc(context, head, cases[7].made);
+    EXPECT_STREQ(yvsgrd(context, joined), "setup.ins(12):  'a.vrf' didn't return a number");
+    const struct {
+        const char *text;
+        int32_t tail;
+    } tails[] = {{"tail x", 1}, {"TAILS x", 0}, {"", 1}, {"TAIL", 0}};
+    for (const auto &row : tails) {
+        void *string = yvsgmk(context, row.text);
+        EXPECT_EQ(yvsgsci(context, string), row.tail) << row.text;
+        void *short_join = yvsgscc(context, head, string);
+        EXPECT_NE(short_join, nullptr);
+        yvsgds(context, short_join);
+        yvsgds(context, string);
+    }
+    EXPECT_EQ(yvsgsci(context, nullptr), 1);
+    void *io = yvsgiot(context, "FILE_NOT_FOUND", 1, file, nullptr);
+    EXPECT_EQ(std::string(yvsgrd(context, io)).rfind("TAIL FILE_NOT_FOUND while  a", 0), 0u);
+    for (void *string : {variable, function, file, empty, head, joined, io})
+        yvsgds(context, string);
+    for (const auto &row : cases)
+        yvsgds(context, row.made);
+    yvflcl(stream);
+}
+
+TEST_F(Values, ColumnLayoutOfValuesAndDates)
+{
+    TemporaryFolder folder{"pendrax-layout"};
+    yvflstream *stream = nullptr;
+    ASSERT_EQ(yvflow(&stream, folder.str().c_str(), "", "layout", ""), 0);
+    yvnsspace *own = yvnsmk(context, nullptr, 57);
+    char a[] = "a", bc[] = "bc";
+    char *texts[] = {a, bc};
+    yvvl list = yvvlml(context, yvifsals(context, own, texts, 2));
+    uint16_t widths[13];
+    yvvlwl(context, list, widths, 1);
+    EXPECT_EQ(widths[0], 10);
+    EXPECT_EQ(yvvlwr(context, stream, list, widths, 1), 0);
+    yvflpc(stream, '|');
+    widths[0] = 13;
+    EXPECT_EQ(yvvlwr(context, stream, list, widths, 1), 0);
+    yvflpc(stream, '|');
+    widths[0] = 7;
+    EXPECT_EQ(yvvlwr(context, stream, yvvlmb(context, 1), widths, 0), 0);
+    yvflpc(stream, '|');
+    void *date = yvdamk(context);
+    char shown[32];
+    EXPECT_EQ(yvdaup(context, date, shown, 0), 20u);
+    EXPECT_EQ(yvdawr(context, stream, date, 24, 0), 0);
+    yvflpc(stream, '|');
+    yvflcl(stream);
+    std::ifstream in(folder.file("layout"), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    // A list in a wider column is padded by the columns its elements really took.
+    EXPECT_EQ(all.str(), "[\"a\",\"bc\"]|[\"a\",\"bc\"]   |true   |  \"" + std::string(shown) + "\"|");
+    EXPECT_EQ(yvdaup(context, date, shown, 1), 19u);
+    EXPECT_EQ(yvvdsm(context, nullptr, nullptr), 0);
+    yvdads(context, date);
+    yvnsds(context, own, nullptr, destroy);
+}
+
+TEST_F(Values, NamespaceWalksAndTablesInOrder)
+{
+    yvnsspace *own = yvnsmk(context, nullptr, 7);
+    const char *names[] = {"c", "a", "d", "b", "a2"};
+    const uint32_t values[] = {30, 10, 40, 20, 10};
+    for (int i = 0; i < 5; ++i)
+        yvnsbn(context, own, yvvrmk(context, own, names[i]), yvvlmn(context, yvnmmk(context, values[i])));
+    yvnsub(context, own, yvvrmk(context, own, "d"));
+    int seen = 0;
+    yvnsrs(context, own);
+    while (yvnsyd(context, own, 1))
+        ++seen;
+    EXPECT_EQ(seen, 4);
+    EXPECT_NE(yvnsyd(context, own, 0), nullptr);  // the walk starts again after its end
+
+    TemporaryFolder folder{"pendrax-table"};
+    yvflstream *stream = nullptr;
+    ASSERT_EQ(yvflow(&stream, folder.str().c_str(), "", "table", ""), 0);
+    auto all = [](yvmmctx *, yvvl) -> int32_t { return 1; };
+    auto after = [](yvmmctx *c, yvvl x, yvvl y) -> int32_t { return yvvlgr(c, nullptr, x, y); };
+    uint16_t widths[1], maximum[1];
+    yvnswl(context, own, 1, widths, maximum, 0, all, after, [](yvmmctx *c, yvvl v, uint16_t *w, uint32_t f) {
+        uint16_t slots[13];
+        yvvlwl(c, v, slots, f);
+        w[0] = slots[0];
+    });
+    EXPECT_EQ(maximum[0], 2);
+    EXPECT_EQ(yvnswr(context, stream, own, maximum, 0, all, after,
+                     [](yvmmctx *c, yvflstream *s, yvvl v, uint16_t *w, uint32_t f) {
+                         uint16_t slots[13] = {w[0]};
+                         return yvvlwr(c, s, v, slots, f);
+                     }),
+              0);
+    yvflcl(stream);
+    std::ifstream in(folder.file("table"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "10\n20\n30\n");  // ordered, and the second 10 left out
+    char buffer[16];
+    EXPECT_EQ(yvvrup(context, nullptr, buffer), 6u);
+    EXPECT_STREQ(buffer, "%VRVD%");
+    void *path = yvsgmk(context, "path");
+    EXPECT_EQ(yvvrmk(context, own, "PATH"), yvvrcp(context, own, yvvlms(context, path)));
+    yvsgds(context, path);
+    yvnsds(context, own, destroy_name, destroy);
+}
+
+TEST_F(Values, FunctionsTakeTheirTypesLastFirst)
+{
+    yvnsspace *table = yvnsmk(context, nullptr, 251);
+    yvfnfunction *function = yvfnmk(context, "Copy_File", nullptr, nullptr, 0);
+    EXPECT_TRUE(yvlsmt(context, yvfnal(context, function)));
+    yvfnaa(context, function, yvvlmn(context, nullptr));
+    yvfnaa(context, function, yvvlms(context, nullptr));
+    void *types = yvfnal(context, function);
+    EXPECT_EQ(yvvltp(yvlsca(context, types)), uint32_t(YVVL_STRING));
+    EXPECT_EQ(yvvltp(yvlsca(context, yvlscd(context, types))), uint32_t(YVVL_NUMBER));
+    yvnsbn(context, table, yvvrmk(context, table, "Copy_File"), function);
+    EXPECT_EQ(yvfnlu(context, table, "COPY_FILE"), function);
+    EXPECT_EQ(yvfnlu(context, table, "move_file"), nullptr);
+    EXPECT_EQ(yvfnep(context, nullptr)(context, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr), nullptr);
+    EXPECT_TRUE(yvfnse(context, function, nullptr));  // no entry of its own: the same stub
+    yvfntd(context, table);
+}
+
 }  // namespace
