@@ -1028,11 +1028,12 @@ uint32_t read_block(ncr_coder *c, strategy decode, const ncr_tdesc *p, uint32_t 
     return 0;
 }
 
-// An element count that precedes values on the wire: a long of the sender.
-uint32_t read_wire_count(decoder &dec, strategy decode, uint32_t *n)
+// A word the sender puts on the wire beside its values (a count as a long, an interior
+// pointer's place as an int), in the sender's size and order.
+uint32_t read_sender_word(decoder &dec, strategy decode, uint32_t code, uint32_t *n)
 {
     uint8_t in[16] = {}, out[4];
-    const uint32_t size = decode == ncr_decode_native ? 4 : dec.peer.long_size;
+    const uint32_t size = decode == ncr_decode_native ? 4 : code == NCR_T_LONG ? dec.peer.long_size : dec.peer.int_size;
     if (size > sizeof in)
         return NCR_CODER_REPRESENTATION;
     if (uint32_t s = dec.read(in, size))
@@ -1041,10 +1042,16 @@ uint32_t read_wire_count(decoder &dec, strategy decode, uint32_t *n)
         *n = get_u32(in);
         return 0;
     }
-    if (uint32_t s = ncr_convert_scalar(dec.c, NCR_T_LONG, in, out))
+    if (uint32_t s = ncr_convert_scalar(dec.c, code, in, out))
         return s;
     *n = get_u32(out);
     return 0;
+}
+
+// An element count that precedes values on the wire.
+uint32_t read_wire_count(decoder &dec, strategy decode, uint32_t *n)
+{
+    return read_sender_word(dec, decode, NCR_T_LONG, n);
 }
 
 uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t length, const ncr_tdesc *descriptor)
@@ -1082,16 +1089,9 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
             if (!key)
                 continue;
             if (e.code & NCR_M_INTERIOR) {
-                uint8_t in[16] = {}, out[4];
-                const uint32_t size = decode == ncr_decode_native ? 4 : dec.peer.int_size;
-                if (size > sizeof in)
-                    return NCR_CODER_REPRESENTATION;
-                if (uint32_t s = dec.read(in, size))
+                uint32_t code;
+                if (uint32_t s = read_sender_word(dec, decode, NCR_T_INT, &code))
                     return s;
-                if (decode != ncr_decode_native)
-                    if (uint32_t s = ncr_convert_scalar(c, NCR_T_INT, in, out))
-                        return s;
-                const uint32_t code = get_u32(decode == ncr_decode_native ? in : out);
                 member_place t;
                 if (uint32_t s = place_member(frame_d, p, local, &t))
                     return s;
