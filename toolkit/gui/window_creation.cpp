@@ -116,7 +116,64 @@ bool uiwnzCreateContent(ut_context *context, ui_window *window, const ui_window_
     return true;
 }
 
-// The window's own view, then its content.
+// A part of the window in its role under the window's own view: a view of the class asked
+// for with its attributes and class data, else a drawn view.
+ui_view *uiwnzCreatePart(ut_context *context, ui_window *window, const ui_view_class_request *request, int32_t role)
+{
+    if (request && request->view_class)
+        return uivwzCreate(context, request->view_class, window->top, request->attrs, request->class_data, role);
+    return uivwzCreate(context, uidnvc(), window->top, nullptr, nullptr, role);
+}
+
+// Scroll bars of kind 2 are the toolkit's scroll-bar controls, of kind 3 views of the class
+// asked for: 0, or 1 for a failed vertical bar and 2 for a failed horizontal one.
+int uiwnzCreateScrollBars(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask)
+{
+    const struct {
+        uint32_t kind;
+        const ui_view_class_request *request;
+        int32_t horizontal, role, failure;
+    } bars[] = {
+        {window->vertical_bar_kind, (mask & 0x4000000) ? &attrs->vertical_bar : nullptr, 0, 2, 1},
+        {window->horizontal_bar_kind, (mask & 0x8000000) ? &attrs->horizontal_bar : nullptr, 1, 3, 2},
+    };
+    for (const auto &bar : bars) {
+        ui_view *view = nullptr;
+        if (bar.kind == 2) {
+            ui_scrollbar_attrs control{};
+            control.mask = 0x8;
+            control.horizontal = bar.horizontal;
+            view = uivwzCreate(context, uisbvc(context), window->top, nullptr, &control, bar.role);
+        } else if (bar.kind == 3) {
+            view = uiwnzCreatePart(context, window, bar.request, bar.role);
+        } else {
+            continue;
+        }
+        if (!view)
+            return bar.failure;
+    }
+    return 0;
+}
+
+// The toolbars and the status bar the attributes ask for (kind 2): 0, or 2 when one fails.
+int uiwnzCreateBars(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask2)
+{
+    const struct {
+        uint32_t kind;
+        const ui_view_class_request *request;
+        int32_t role;
+    } bars[] = {
+        {window->horizontal_toolbar_kind, (mask2 & 0x40) ? &attrs->horizontal_toolbar : nullptr, 9},
+        {window->status_bar_kind, (mask2 & 0x80) ? &attrs->status_bar : nullptr, 10},
+        {window->vertical_toolbar_kind, (mask2 & 0x20) ? &attrs->vertical_toolbar : nullptr, 8},
+    };
+    for (const auto &bar : bars)
+        if (bar.kind == 2 && !uiwnzCreatePart(context, window, bar.request, bar.role))
+            return 2;
+    return 0;
+}
+
+// The window's own view, its content, then the scroll bars and bars its attributes ask for.
 bool uiwnzCreateParts(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask)
 {
     window->top = gui::uivwzNew(context, window, nullptr, nullptr, uidnvc());
@@ -125,7 +182,10 @@ bool uiwnzCreateParts(ut_context *context, ui_window *window, const ui_window_at
     window->top->system = window->system;
     window->top->role = 1;
     window->top->flags |= VW_SHOWN;
-    return uiwnzCreateContent(context, window, attrs, mask);
+    if (!uiwnzCreateContent(context, window, attrs, mask))
+        return false;
+    const uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    return uiwnzCreateScrollBars(context, window, attrs, mask) == 0 && uiwnzCreateBars(context, window, attrs, mask2) == 0;
 }
 
 // The first size: what was asked for, else what the content attributes give, else the kind's.

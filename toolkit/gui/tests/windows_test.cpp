@@ -597,6 +597,53 @@ TEST_F(Windows, BarsTakeTheirRoomFromTheContentView)
     uiwnzCloseWindow(context, doc);
 }
 
+// The parts a window's attributes ask for are made with it: a scroll-bar control (kind 2), a
+// view of the class asked for (kind 3), and the toolbar and status bar of kind 2, each in its
+// role; the layout then takes their room from the content.
+TEST_F(Windows, AWindowIsMadeWithTheScrollBarsAndBarsItAsksFor)
+{
+    ui_class_attrs plain{};
+    plain.mask = 0x1;
+    plain.name = ui_string{const_cast<char *>("strip2"), -1, 0};
+    ui_view_class *strip = uivcc(context, &plain);
+    ui_view_attrs tall{};
+    tall.mask = 0x10;
+    tall.width = 10;
+    tall.height = 24;
+    ui_window_attrs attrs{};
+    attrs.mask = 0x1 | 0x20 | 0x800000 | 0x1000000 | 0x8000000 | 0x80000000u;
+    attrs.kind = 2;
+    attrs.width = 200;
+    attrs.height = 100;
+    attrs.vertical_bar_kind = 2;
+    attrs.horizontal_bar_kind = 3;
+    attrs.horizontal_bar = {strip, nullptr, nullptr};
+    attrs.mask2 = 0x8 | 0x10 | 0x40;
+    attrs.horizontal_toolbar_kind = 2;
+    attrs.horizontal_toolbar = {strip, &tall, nullptr};
+    attrs.status_bar_kind = 2;
+    ui_window *doc = uiwnc(context, &attrs);
+    ASSERT_NE(doc, nullptr);
+    ui_view *vertical = uiwngv(context, doc), *horizontal = uiwngh(context, doc);
+    ASSERT_TRUE(vertical && horizontal);
+    EXPECT_EQ(vertical->view_class, uisbvc(context));
+    EXPECT_EQ(horizontal->view_class, strip);
+    EXPECT_EQ(vertical->role, 2);
+    ui_view *toolbar = uiwnght(context, doc), *status = uiwngst(context, doc);
+    ASSERT_TRUE(toolbar && status);
+    EXPECT_EQ(toolbar->view_class, strip);
+    EXPECT_EQ(toolbar->height, 24) << "with the attributes asked for";
+    EXPECT_EQ(status->view_class, uidnvc()) << "no class asked for: a drawn view";
+    EXPECT_EQ(uiwngvt(context, doc), nullptr) << "kind 1: no vertical toolbar";
+    uiwnzCloseWindow(context, doc);
+    // A part that cannot be made leaves no window behind.
+    attrs.horizontal_bar = {strip, nullptr, nullptr};
+    ui_view_attrs parented{};
+    parented.mask = 0x2;
+    attrs.horizontal_toolbar = {strip, &parented, nullptr};
+    EXPECT_EQ(uiwnc(context, &attrs), nullptr);
+}
+
 // Children drawn inside their parent's window: the parent's child region covers the shown ones,
 // follows their showing, hiding and moving, and a paint of the parent exposes them while its
 // own drawing keeps off them.
