@@ -1792,6 +1792,8 @@ int32_t output_run(run_context *rc, const run_output_request *request, Pages &pa
     f.cache = pages.cache;
     f.flush_pages = Pages::flush_pages;
     f.view = vg_view_transform{72, int32_t(kUnitsPerInch), 72, int32_t(kUnitsPerInch), 0, 0, 0};
+    if (request->destype == DEST_SCREEN || request->destype == DEST_PREVIEW)
+        return rc->program->preview(rc, &f, request);
     return prt_output_run(rc, &out, &f);
 }
 
@@ -1822,11 +1824,17 @@ void prt_install_number_masks(run_context *rc)
 
 int32_t prt_report_run(run_context *rc, const run_output_request *request)
 {
-    // The screen and the previewer are run control's; every other destination is the output
-    // runs'.
+    // The screen and the previewer show the pages of a bitmap run as they are formatted,
+    // where the program has a previewer.
+    run_output_request shown{};
     if (request->destype == DEST_SCREEN || request->destype == DEST_PREVIEW) {
-        err_report_message(rc, 549, nullptr);
-        return 549;
+        if (!rc->program || !rc->program->preview) {
+            err_report_message(rc, 549, nullptr);
+            return 549;
+        }
+        shown = *request;
+        shown.mode = 22041;
+        request = &shown;
     }
     const CachePrefixes cache_files;
     std::optional<WorkFolder> folder;
