@@ -11,6 +11,7 @@
 
 #include "preview_internal.h"
 
+#include "kolvane.h"
 #include "run_context.h"
 #include "runctl.h"
 
@@ -26,7 +27,8 @@ const char *parameter(run_context *rc, int32_t name)
 int32_t choice(run_context *rc, int32_t name, const int32_t *numbers, int32_t count, int32_t given)
 {
     const char *value = parameter(rc, name);
-    const int32_t chosen = value && *value ? fe_match_message_choice(rc, value, numbers, count) : 0;
+    const int32_t index = value && *value ? fe_match_message_choice(rc, value, numbers, count) : -1;
+    const int32_t chosen = index >= 0 ? numbers[index] : 0;
     if (chosen)
         return chosen;
     for (int32_t i = 0; i < count; ++i)
@@ -185,6 +187,9 @@ void run_interactive_finish(run_context *rc)
 int32_t prev_dispatch_one_report(run_context *rc, run_output_request *request)
 {
     const run_output_request *outer = rc->pending_output;
+    ut_context *tk = prev_toolkit(rc);
+    // The window system runs for the run's windows when nobody started it before.
+    const bool own_windows = tk && uiwsst(tk, nullptr) == 0;
     rc->pending_output = request;
     rc->status_window_wanted = 1;
     rc->result_code = 0;
@@ -192,5 +197,7 @@ int32_t prev_dispatch_one_report(run_context *rc, run_output_request *request)
     rc->run_record |= RUN_RECORD_RUNNING;
     run_dispatch_interactive(rc, nullptr);
     rc->pending_output = outer;
+    if (own_windows)
+        uiwssh(tk);
     return rc->result_code;
 }

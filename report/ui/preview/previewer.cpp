@@ -224,6 +224,8 @@ prev_record *prev_create(run_context *rc, const char *destination_name, const ch
         uiwsrnb(tk, &quit);
         if (quit || s->open.empty())
             break;
+        // What the pass drew goes to the screen before the loop waits for the user.
+        win_display_flush();
         // Headless nobody is there to close the window: the run ends with the pages shown.
         if (!win_on_display())
             break;

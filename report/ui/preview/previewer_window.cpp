@@ -54,7 +54,7 @@ void show(ut_context *tk, ui_view *view, bool on)
 void repaint(ut_context *tk, ui_view *view)
 {
     if (view)
-        uiezDamageRegion(tk, view, 1, nullptr);
+        uivwad(tk, view, nullptr);
 }
 
 ui_view *drawn_view(ut_context *tk, ui_view *parent, prev_record *p, int32_t background)
@@ -244,7 +244,8 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     int32_t width = 700, height = 700;
     ui_window_attrs w{};
     w.mask = 0x1 | 0x4 | 0x20 | 0x200 | 0x400;
-    w.kind = 2;
+    // A window of its own on the screen, beside the runner's other windows.
+    w.kind = 7;
     w.modality = 1;
     w.width = static_cast<int16_t>(width);
     w.height = static_cast<int16_t>(height);
@@ -552,6 +553,10 @@ int32_t prev_draw_page(run_context *rc, prev_record *p, int32_t v, int32_t x, in
     prev_shared *s = p->shared;
     const int32_t sx = p->scroll_x[v], sy = p->scroll_y[v];
     // The paper, and its edge.
+    const ui_string solid{const_cast<char *>("solid"), -1, 0};
+    uigrsp(tk, &solid);
+    uigrst(tk, 1);
+    uigrsb(tk, uiwsfc(tk, 0, 0, 0));
     uigrsf(tk, uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF));
     const ui_rect paper{static_cast<int16_t>(-sx), static_cast<int16_t>(-sy), p->page_width, p->page_height};
     uiofrt(tk, &paper);

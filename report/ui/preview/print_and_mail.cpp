@@ -42,7 +42,8 @@ const char *parameter(run_context *rc, int32_t name)
 int32_t choice(run_context *rc, int32_t name, const int32_t *numbers, int32_t count)
 {
     const char *value = parameter(rc, name);
-    const int32_t chosen = value && *value ? fe_match_message_choice(rc, value, numbers, count) : 0;
+    const int32_t index = value && *value ? fe_match_message_choice(rc, value, numbers, count) : -1;
+    const int32_t chosen = index >= 0 ? numbers[index] : 0;
     return chosen ? chosen : numbers[0];
 }
 

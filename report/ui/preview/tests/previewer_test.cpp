@@ -12,6 +12,7 @@
 #include "kolvane_controls.h"
 #include "page.h"
 #include "preview_internal.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -280,6 +281,30 @@ TEST_F(Previewer, SplitsFollowTheDragAndKeepTheirProportion)
     EXPECT_EQ(p->split_state, 2);
     prev_end_drag(rc, p, 2, p->area[1] + p->area[3]);
     EXPECT_EQ(p->split_state, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Previewer, ThePageIsDrawnOnPaperAtItsZoom)
+{
+    prev_record *p = open();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 3; ++i)
+        prev_zoom(rc, p, -1);
+    settle();
+    win_dc *raster = win_window_raster(static_cast<win_window *>(ui0mgwh(tk, p->window)));
+    ASSERT_NE(raster, nullptr);
+    const int32_t x = p->view_rects[0][0], y = p->view_rects[0][1];
+    // Inside the paper white, its edges black where an eighth of the page ends.
+    EXPECT_EQ(win_dc_get_pixel(raster, x + p->page_width / 2, y + p->page_height / 2) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(win_dc_get_pixel(raster, x, y + p->page_height / 2) & 0xFFFFFF, 0u);
+    // The outline leaves out its right and bottom pixel rows, as the platform's boxes do.
+    auto black = [&](int32_t px, int32_t py) { return (win_dc_get_pixel(raster, px, py) & 0xFFFFFF) == 0; };
+    EXPECT_TRUE(black(x + p->page_width - 1, y + p->page_height / 2) || black(x + p->page_width - 2, y + p->page_height / 2));
+    EXPECT_TRUE(black(x + p->page_width / 2, y + p->page_height - 1) || black(x + p->page_width / 2, y + p->page_height - 2));
+    EXPECT_FALSE(black(x + p->page_width + 2, y + p->page_height / 2));
 }
 
 }  // namespace
