@@ -98,7 +98,7 @@ void run_dispatch_interactive(run_context *rc, void *parameter_form)
     if (mode == 22043)
         mode = rc->mode_value == 1 ? 22041 : 22042;
     request.mode = mode;
-    const bool background = choice(rc, 10208, no_yes, 2, 20133) == 20132;
+    const bool background = choice(rc, 10208, no_yes, 2, rc->options ? rc->options->background : 0) == 20132;
     if (request.destype == 22056 && mode == 22042)
         request.destype = 22051;
     int32_t result = 0;
