@@ -4,14 +4,17 @@
 // prepared output request over (prev_dispatch_one_report) when the run is not in batch.
 //
 // Entry points: run_interactive, run_dispatch_interactive, run_interactive_finish,
-// prev_dispatch_one_report.
+// run_reattach_documents, prev_dispatch_one_report.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "preview_internal.h"
 
+#include "ca_list.h"
+#include "definition.h"
 #include "kolvane.h"
+#include "libraries.h"
 #include "run_context.h"
 #include "runctl.h"
 
@@ -200,4 +203,34 @@ int32_t prev_dispatch_one_report(run_context *rc, run_output_request *request)
     if (own_windows)
         uiwssh(tk);
     return rc->result_code;
+}
+
+void run_reattach_documents(run_context *rc, ca_list *documents)
+{
+    for (int32_t i = 0; documents && i < calpnitems(rc->ca, documents); ++i) {
+        auto *document = reinterpret_cast<shell_document *>(calpitem(rc->ca, documents, i));
+        if (!document || !document->module)
+            continue;
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, document->module));
+        if (!m)
+            continue;
+        // The connection it came from is gone: the module is saved anew from now on.
+        if (m->store_kind == 1)
+            m->store_kind = 0;
+        for (int32_t k = 0; m->libraries && k < calpnitems(rc->ca, m->libraries); ++k) {
+            auto *entry = reinterpret_cast<qrolib_entry *>(calpitem(rc->ca, m->libraries, k));
+            bool newer = false;
+            uintptr_t handle = 0;
+            if (!entry || !entry->name)
+                continue;
+            if (const uint32_t e = qrolib_open_file(rc, document->module, entry->name, &newer, &handle);
+                e && e != 756) {
+                err_set_pending(rc, ERR_KIND_COMMON_CODED, e);
+                break;
+            }
+            if (handle)
+                entry->handle = handle;
+        }
+        defmem_unlock(rc, document->module);
+    }
 }

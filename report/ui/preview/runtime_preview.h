@@ -146,3 +146,7 @@ int32_t run_interactive(run_context *rc, void *parameter_source, int32_t destina
 int32_t prev_dispatch_one_report(run_context *rc, run_output_request *request);
 void run_dispatch_interactive(run_context *rc, void *parameter_form);
 void run_interactive_finish(run_context *rc);
+// After the connection changed: modules read from the database become unsaved ones, and their
+// attached libraries are looked up again (the documents are shell_document *).
+struct ca_list;
+void run_reattach_documents(run_context *rc, ca_list *documents);
