@@ -107,6 +107,26 @@ TEST_F(ScreenRun, AFileRunNotInBatchIsNamedAfterTheModuleAndEqualsTheBatchRun)
     EXPECT_EQ(run_command("pdftotext -layout " + named + " -"), run_command("pdftotext -layout " + pdf + " -"));
 }
 
+TEST_F(ScreenRun, APrinterRunNotInBatchPrintsEveryPageCopiesTimesWithoutADialog)
+{
+    const std::string spool = dir + "/spool";
+    std::filesystem::create_directory(spool);
+    int status = 0;
+    const std::string said = run_command("WIN_SPOOL_DIR=" + spool + " " +
+                                             runner("destype=printer \"desname=PostScript Printer\" copies=3 "
+                                                    "printjob=no batch=no") + " 2>&1",
+                                         &status);
+    ASSERT_EQ(status, 0) << said;
+    std::string job;
+    for (const auto &entry : std::filesystem::directory_iterator(spool))
+        job = entry.path().string();
+    ASSERT_FALSE(job.empty()) << said;
+    const std::string pages = run_command("pdfinfo " + batch_pdf() + " | sed -n 's/^Pages: *//p'");
+    const std::string boxes =
+        run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=bbox '" + job + "' 2>&1 | grep -c '^%%BoundingBox'");
+    EXPECT_EQ(std::atoi(boxes.c_str()), 3 * std::atoi(pages.c_str())) << job;
+}
+
 TEST_F(ScreenRun, BackgroundRunsOfTheScreenAreRefused)
 {
     int status = 0;
