@@ -322,10 +322,12 @@ int32_t run_report(run_context *rc)
     }
     if (!result) {
         rc->run_record = RUN_RECORD_RUNNING;
-        // A run not in batch goes to its destination through the interactive dispatch, with
-        // its status window.
-        result = o->batch == 0 && rc->program && rc->program->dispatch ? rc->program->dispatch(rc, &request)
-                                                                       : run_output(rc, request);
+        // The runner's own run not in batch (the program entry asked for its windows) goes to
+        // its destination through the interactive dispatch, with its status window; nested
+        // runs and the engine worker's jobs run as in batch.
+        result = o->batch == 0 && rc->status_window_wanted && rc->program && rc->program->dispatch
+                     ? rc->program->dispatch(rc, &request)
+                     : run_output(rc, request);
         rc->run_record = 0;
         if (result)
             run_apply_onfailure(rc);

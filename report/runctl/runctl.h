@@ -233,10 +233,10 @@ struct run_program_services {
     void (*number_masks)(run_context *rc);
     // A run not in batch: the interactive dispatch of the prepared request, with its status
     // window (null: the output runs as in batch); 0 or the message number that ended it.
-    int32_t (*dispatch)(run_context *rc, run_output_request *request);
+    int32_t (*dispatch)(run_context *rc, run_output_request *request) = nullptr;
     // The screen and preview destinations: the previewer over the run's pages, formatted on
     // demand, returning when the last previewer has closed (null: such a run ends with 549).
-    int32_t (*preview)(run_context *rc, struct out_formatter *pages, const run_output_request *request);
+    int32_t (*preview)(run_context *rc, struct out_formatter *pages, const run_output_request *request) = nullptr;
 };
 int32_t run_batch(run_context *rc);
 int32_t run_report(run_context *rc);
