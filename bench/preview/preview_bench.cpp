@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
     setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
     setenv("WIN_DISPLAY", "headless", 1);
-    if (!enlarged("hundred.db", 25) || !enlarged("thousand.db", 250))
+    if (!enlarged("hundred.db", 44) || !enlarged("thousand.db", 440))
         return 1;
     if (run(runner("hundred.db", {"destype=file", "desname=" + g_dir + "/hundred.pdf", "desformat=PDF", "batch=yes"})) != 0)
         return 1;

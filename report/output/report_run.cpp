@@ -1365,14 +1365,17 @@ struct Pages {
             return e;
         if (n < 1 || n > self->last)
             return 0;
-        if (size_t(n) <= self->made.size()) {
+        // A page asked for again is the one made before, unless the output run gave it up; a
+        // previewer may ask for a late page first (the last one) and the pages before it later.
+        if (size_t(n) <= self->made.size() && (self->made[size_t(n - 1)] || size_t(n) <= self->flushed)) {
             *out = self->made[size_t(n - 1)];
             return 0;
         }
         vg_context *ctx = &self->page.graphics;
         const uint32_t width = uint32_t(self->width * kUnitsPerInch / kCellsAcross);
         const uint32_t height = uint32_t(self->height * kUnitsPerInch / kCellsDown);
-        self->made.resize(size_t(n), nullptr);
+        if (self->made.size() < size_t(n))
+            self->made.resize(size_t(n), nullptr);
         page_record *&record = self->made[size_t(n - 1)];
         if (uint32_t e = page_create(rc, ctx, self->cache, 2, 1, 1, width, height, &record))
             return e;

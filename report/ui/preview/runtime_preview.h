@@ -33,6 +33,7 @@ struct stw_record {
     int32_t phase;                 // 0 the client works, 1 the database
     int32_t frame;                 // 0 to 3
     uint32_t last_tick;
+    uint32_t last_pump;            // the clock when the pump last read the queue
     int32_t labels_shown;
     // What the run followed itself with before the window took over.
     int32_t (*saved_cancel)(run_context *rc);

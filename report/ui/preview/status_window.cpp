@@ -285,6 +285,13 @@ int32_t stw_pump(run_context *rc)
         return 0;
     ut_context *tk = toolkit(rc);
     draw_activity(s, 0);
+    // The engine calls the pump for every record it takes: the queue is read once a
+    // millisecond at most, as often as anybody can press a key, so that a long run pays
+    // next to nothing for its window.
+    const uint32_t now = win_clock();
+    if (now == s->last_pump && rc->interrupt_flag != 2)
+        return 0;
+    s->last_pump = now;
     win_window *cancel = native(tk, s->cancel), *interrupt = native(tk, s->interrupt);
     win_msg msg{};
     while (rc->status_window == s && win_peek(&msg, 0, 0, 1)) {

@@ -94,6 +94,25 @@ TEST_F(ScreenRun, PageOneOnTheScreenMatchesThePdfAndClosingTheLastPreviewerEndsT
         run_command("cp " + dir + "/screen-page.png " + dir + "/paper-page.png " + keep);
 }
 
+TEST_F(ScreenRun, TheLastPageAndThenThePreviousOneKeepThePreviewerOpen)
+{
+    const TestDisplay &display = test_display();
+    ASSERT_TRUE(display.error.empty()) << display.error;
+    // Last (control 4), then Previous (control 1): the page before the last is made after it.
+    const std::string script =
+        "cd " + dir + "; (WIN_DISPLAY=x11 " + runner("destype=screen batch=no") +
+        " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
+        "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
+        "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
+        "xdotool mousemove --window $W 272 12 click 1; sleep 2; "
+        "xdotool mousemove --window $W 38 12 click 1; sleep 2; "
+        "xdotool search --onlyvisible --name '^Previewer$' | wc -l; "
+        "xdotool mousemove --window $W 350 36 click 1; "
+        "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
+        "[ -s run.status ] || kill $RUN; cat run.status";
+    EXPECT_EQ(run_command(script), "1\n0\n") << slurp(dir + "/run.out");
+}
+
 TEST_F(ScreenRun, AFileRunNotInBatchIsNamedAfterTheModuleAndEqualsTheBatchRun)
 {
     const std::string pdf = batch_pdf();
@@ -112,7 +131,7 @@ TEST_F(ScreenRun, APrinterRunNotInBatchPrintsEveryPageCopiesTimesWithoutADialog)
     const std::string spool = dir + "/spool";
     std::filesystem::create_directory(spool);
     int status = 0;
-    const std::string said = run_command("WIN_SPOOL_DIR=" + spool + " " +
+    const std::string said = run_command("export WIN_SPOOL_DIR=" + spool + "; " +
                                              runner("destype=printer \"desname=PostScript Printer\" copies=3 "
                                                     "printjob=no batch=no") + " 2>&1",
                                          &status);

@@ -113,22 +113,28 @@ TEST_F(StatusWindow, CancelCountsOnlyWhenPressedAndReleasedOnIt)
     // Pressed on Cancel, moved off and released over Interrupt: the button holds the pointer,
     // so the release comes to it, outside it; nothing.
     win_mouse_input(cancel, WIN_LBUTTONDOWN, 5, 5);
+    win_advance_clock(1);
     EXPECT_EQ(stw_pump(rc), 0);
     win_mouse_input(cancel, WIN_MOUSEMOVE, 150, 5);
     win_mouse_input(cancel, WIN_LBUTTONUP, 150, 5);
+    win_advance_clock(1);
     EXPECT_EQ(stw_pump(rc), 0);
     EXPECT_EQ(rc->interrupt_flag, 0);
     EXPECT_EQ(win_get_capture(), nullptr);
     // Pressed and released on Interrupt: an interrupt.
     win_mouse_input(interrupt, WIN_LBUTTONDOWN, 5, 5);
+    win_advance_clock(1);
     EXPECT_EQ(stw_pump(rc), 0);
     win_mouse_input(interrupt, WIN_LBUTTONUP, 5, 5);
+    win_advance_clock(1);
     EXPECT_EQ(stw_pump(rc), 0);
     EXPECT_EQ(rc->interrupt_flag, 1);
     // Pressed and released on Cancel: the run ends.
     win_mouse_input(cancel, WIN_LBUTTONDOWN, 5, 5);
+    win_advance_clock(1);
     EXPECT_EQ(stw_pump(rc), 0);
     win_mouse_input(cancel, WIN_LBUTTONUP, 5, 5);
+    win_advance_clock(1);
     EXPECT_EQ(stw_pump(rc), 99);
     EXPECT_EQ(rc->interrupt_flag, 2);
     stw_close(rc);
@@ -150,6 +156,7 @@ TEST_F(StatusWindow, EnterPressesTheDefaultButtonWhichTabMoves)
         for (int32_t i = 0; i < c.tabs; ++i)
             win_key_input(WIN_KEYDOWN, VK_TAB, 0);
         win_key_input(WIN_KEYDOWN, VK_RETURN, 0);
+        win_advance_clock(1);
         stw_pump(rc);
         EXPECT_EQ(rc->interrupt_flag, c.flag) << c.with_interrupt << " " << c.tabs;
         stw_close(rc);
