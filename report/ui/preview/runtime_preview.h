@@ -34,6 +34,8 @@ struct stw_record {
     int32_t frame;                 // 0 to 3
     uint32_t last_tick;
     uint32_t last_pump;            // the clock when the pump last read the queue
+    uint32_t label_time;           // when the status line last changed (0 never)
+    int32_t pending_page;          // a page whose text waits for the status line, or 0
     int32_t labels_shown;
     // What the run followed itself with before the window took over.
     int32_t (*saved_cancel)(run_context *rc);

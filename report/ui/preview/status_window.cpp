@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kFrameMilliseconds = 250;
+constexpr uint32_t kFrameMilliseconds = 250, kLabelMilliseconds = 50;
 constexpr int32_t kWidth = 240, kHeight = 150;
 constexpr int32_t kPictureWidth = 56, kPictureHeight = 40, kIdleWidth = 32, kIdleHeight = 8;
 enum : uint32_t { VK_TAB = 0x09, VK_RETURN = 0x0D, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
@@ -54,11 +54,10 @@ void fill(ut_context *tk, int32_t pixel, int16_t x, int16_t y, int16_t width, in
 
 // The pictures are the program's own: a client box, a server box, a blank (idle) bar and an
 // animated bar of four frames, one of whose quarters is lit.
-void draw_activity(stw_record *s, int32_t mode, bool exposed = false)
+void draw_activity(stw_record *s, int32_t mode, bool exposed = false, uint32_t now = 0)
 {
     ut_context *tk = toolkit(s->rc);
     if (mode == 0) {
-        const uint32_t now = win_clock();
         if (now - s->last_tick < kFrameMilliseconds)
             return;
         s->frame = (s->frame + 1) % 4;
@@ -270,6 +269,15 @@ void stw_set_status(run_context *rc, int32_t status, int32_t value)
         draw_activity(s, 1);
         return;
     }
+    // A page's text is put on the screen at most every 50 ms (the pump puts the latest one
+    // there later); the steps of the run always at once.
+    const uint32_t now = win_clock();
+    if (status > 0 && s->label_time && now - s->label_time < kLabelMilliseconds) {
+        s->pending_page = status;
+        return;
+    }
+    s->pending_page = 0;
+    s->label_time = now ? now : 1;
     char text[256];
     stw_status_text(rc, status, text, sizeof text);
     ui_label_attrs l{};
@@ -284,14 +292,16 @@ int32_t stw_pump(run_context *rc)
     if (!s)
         return 0;
     ut_context *tk = toolkit(rc);
-    draw_activity(s, 0);
-    // The engine calls the pump for every record it takes: the queue is read once a
-    // millisecond at most, as often as anybody can press a key, so that a long run pays
-    // next to nothing for its window.
+    // The engine calls the pump for every record it takes: the clock is read once, and the
+    // queue once a millisecond at most, as often as anybody can press a key, so that a long
+    // run pays little for its window.
     const uint32_t now = win_clock();
+    draw_activity(s, 0, false, now);
     if (now == s->last_pump && rc->interrupt_flag != 2)
         return 0;
     s->last_pump = now;
+    if (s->pending_page && now - s->label_time >= kLabelMilliseconds)
+        stw_set_status(rc, s->pending_page, 0);
     win_window *cancel = native(tk, s->cancel), *interrupt = native(tk, s->interrupt);
     win_msg msg{};
     while (rc->status_window == s && win_peek(&msg, 0, 0, 1)) {
