@@ -2511,24 +2511,40 @@ void fmt_free_state(run_context *rc, fmt_run_data *run)
 
 // A FALSE answer of the report's triggers stops the run: 1825 before the report, 1826 between
 // pages.
+// Whoever follows the run (the status window) hears each trigger's step as it begins: -2
+// before the report, -3 between pages, -4 after it.
+void trigger_step(run_context *rc, int32_t step)
+{
+    if (rc->progress)
+        rc->progress(rc, step, 0);
+}
+
 uint32_t fmt_run_before_report_trigger(run_context *rc, fmt_run_data *run)
 {
-    if (run->report.before_report && !run->report.before_report(rc, run->report.user))
+    if (!run->report.before_report)
+        return 0;
+    trigger_step(rc, -2);
+    if (!run->report.before_report(rc, run->report.user))
         return push(rc, 1825);
     return 0;
 }
 
 uint32_t fmt_run_between_pages_trigger(run_context *rc, fmt_run_data *run)
 {
-    if (run->report.between_pages && !run->report.between_pages(rc, run->report.user))
+    if (!run->report.between_pages)
+        return 0;
+    trigger_step(rc, -3);
+    if (!run->report.between_pages(rc, run->report.user))
         return push(rc, 1826);
     return 0;
 }
 
 void fmt_run_after_report_trigger(run_context *rc, fmt_run_data *run)
 {
-    if (run->report.after_report)
-        run->report.after_report(rc, run->report.user);
+    if (!run->report.after_report)
+        return;
+    trigger_step(rc, -4);
+    run->report.after_report(rc, run->report.user);
 }
 
 // The run's objects, page counters and panels; bindings and marks of the layout; then the

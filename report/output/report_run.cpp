@@ -1365,14 +1365,17 @@ struct Pages {
             return e;
         if (n < 1 || n > self->last)
             return 0;
-        if (size_t(n) <= self->made.size()) {
+        // A page asked for again is the one made before, unless the output run gave it up; a
+        // previewer may ask for a late page first (the last one) and the pages before it later.
+        if (size_t(n) <= self->made.size() && (self->made[size_t(n - 1)] || size_t(n) <= self->flushed)) {
             *out = self->made[size_t(n - 1)];
             return 0;
         }
         vg_context *ctx = &self->page.graphics;
         const uint32_t width = uint32_t(self->width * kUnitsPerInch / kCellsAcross);
         const uint32_t height = uint32_t(self->height * kUnitsPerInch / kCellsDown);
-        self->made.resize(size_t(n), nullptr);
+        if (self->made.size() < size_t(n))
+            self->made.resize(size_t(n), nullptr);
         page_record *&record = self->made[size_t(n - 1)];
         if (uint32_t e = page_create(rc, ctx, self->cache, 2, 1, 1, width, height, &record))
             return e;
@@ -1792,6 +1795,8 @@ int32_t output_run(run_context *rc, const run_output_request *request, Pages &pa
     f.cache = pages.cache;
     f.flush_pages = Pages::flush_pages;
     f.view = vg_view_transform{72, int32_t(kUnitsPerInch), 72, int32_t(kUnitsPerInch), 0, 0, 0};
+    if (request->destype == DEST_SCREEN || request->destype == DEST_PREVIEW)
+        return rc->program->preview(rc, &f, request);
     return prt_output_run(rc, &out, &f);
 }
 
@@ -1822,11 +1827,17 @@ void prt_install_number_masks(run_context *rc)
 
 int32_t prt_report_run(run_context *rc, const run_output_request *request)
 {
-    // The screen and the previewer are run control's; every other destination is the output
-    // runs'.
+    // The screen and the previewer show the pages of a bitmap run as they are formatted,
+    // where the program has a previewer.
+    run_output_request shown{};
     if (request->destype == DEST_SCREEN || request->destype == DEST_PREVIEW) {
-        err_report_message(rc, 549, nullptr);
-        return 549;
+        if (!rc->program || !rc->program->preview) {
+            err_report_message(rc, 549, nullptr);
+            return 549;
+        }
+        shown = *request;
+        shown.mode = 22041;
+        request = &shown;
     }
     const CachePrefixes cache_files;
     std::optional<WorkFolder> folder;

@@ -1,11 +1,13 @@
 // The report runner's process entry. Without QUENDAL_HOME the runner uses the message and
 // resource files installed beside its build. The report's own run stands behind run control's
-// output seam, and the report client services behind its server runs (RUN_REPORT, SERVER=).
+// output seam, the run windows behind its runs not in batch, and the report client services
+// behind its server runs (RUN_REPORT, SERVER=).
 #include <cstdlib>
 
 #include "bridge.h"
 #include "report_run.h"
 #include "runctl.h"
+#include "runtime_preview.h"
 #include "ymbsh.h"
 
 int main(int argc, char **argv)
@@ -13,8 +15,9 @@ int main(int argc, char **argv)
     setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
     // The product home of printer definitions and the PostScript prologue (%YM25%).
     setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
-    static const run_program_services program{prt_report_run, qroenv_validate_parameter, qro_bridge_destroy,
-                                                      prt_install_number_masks, shell_main};
+    static const run_program_services program{prt_report_run,           qroenv_validate_parameter, qro_bridge_destroy,
+                                              prt_install_number_masks, prev_dispatch_one_report,  prev_run_screen,
+                                              shell_main};
     run_set_client_services(rsc_report_client_services());
     return brisolt_main(argc, argv, &program);
 }

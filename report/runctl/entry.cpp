@@ -261,7 +261,9 @@ void eng_progress(run_context *rc, int32_t detail, int32_t value)
         job->progress_set = true;
         return;
     }
-    if (detail == -5)
+    // The steps of the report's triggers and an interrupt are the status window's, not the
+    // server's job status.
+    if (detail < -1)
         return;
     job->status[0] = 3;
     job->status[1] = detail;
@@ -582,8 +584,19 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
         run_interactive_main(rc);
         show_messages(rc);
         result = 0;
+    } else if (rc->options->report && rc->program && rc->program->dispatch) {
+        // A run of one report not in batch shows its windows: the status window while it
+        // runs, and the previewer for the screen and preview destinations.
+        rc->status_window_wanted = 1;
+        const int32_t code = run_batch(rc);
+        if (code != 0) {
+            show_messages(rc);
+            tell_host(rc, code, false);
+        }
+        result = code != 0 ? 1 : 0;
     } else {
-        // The interactive main window is not part of this program: only batch runs here.
+        // The interactive main window is not part of this program: a run not in batch needs
+        // a report and the program's run windows.
         err_report_message(rc, 78, nullptr);
         show_messages(rc);
         tell_host(rc, 78, true);

@@ -123,6 +123,8 @@ private:
     bool installed_ = false;
 };
 
+} // namespace
+
 int32_t run_output(run_context *rc, run_output_request &request)
 {
     TerminalProgress progress(rc);
@@ -155,6 +157,8 @@ int32_t run_output(run_context *rc, run_output_request &request)
     rmem_free(rc, file);
     return result;
 }
+
+namespace {
 
 // The unit of the module's layout (0 without one).
 int32_t layout_unit(run_context *rc, defhandle *module)
@@ -318,7 +322,12 @@ int32_t run_report(run_context *rc)
     }
     if (!result) {
         rc->run_record = RUN_RECORD_RUNNING;
-        result = run_output(rc, request);
+        // The runner's own run not in batch (the program entry asked for its windows) goes to
+        // its destination through the interactive dispatch, with its status window; nested
+        // runs and the engine worker's jobs run as in batch.
+        result = o->batch == 0 && rc->status_window_wanted && rc->program && rc->program->dispatch
+                     ? rc->program->dispatch(rc, &request)
+                     : run_output(rc, request);
         rc->run_record = 0;
         if (result)
             run_apply_onfailure(rc);

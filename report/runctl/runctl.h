@@ -231,11 +231,20 @@ struct run_program_services {
     // Installs the number-mask parser of the program's formatter in the run context, so that
     // masked parameter values are read before the formatter starts (null: the program has none).
     void (*number_masks)(run_context *rc);
+    // A run not in batch: the interactive dispatch of the prepared request, with its status
+    // window (null: the output runs as in batch); 0 or the message number that ended it.
+    int32_t (*dispatch)(run_context *rc, run_output_request *request) = nullptr;
+    // The screen and preview destinations: the previewer over the run's pages, formatted on
+    // demand, returning when the last previewer has closed (null: such a run ends with 549).
+    int32_t (*preview)(run_context *rc, struct out_formatter *pages, const run_output_request *request) = nullptr;
     // The interactive main window of the program (null: the program runs in batch only).
     run_shell_fn interactive = nullptr;
 };
 int32_t run_batch(run_context *rc);
 int32_t run_report(run_context *rc);
+// The output of a prepared request through the program's output runner; a mail destination
+// is written into a file of its own and mailed. 0, or the message number (reported).
+int32_t run_output(run_context *rc, run_output_request &request);
 
 // ---- Value checks (value_checks.cpp) ---------------------------------------------------
 

@@ -447,8 +447,27 @@ struct run_context {
     // off those still open when the context goes; null until the first logon.
     struct dbx_logon_table *logon_table;
     void (*release_logons)(run_context *rc);
+    // The status window of a run not in batch (report/ui/preview): whether the run wants one
+    // (run control sets it), its record while one is open (null: none), its close hook (null
+    // while none is open) and the interrupt flag (0 nothing asked, 1 interrupt, 2 cancel).
+    // While it is open its pump is the run's cancel check and its status texts are the run's
+    // progress (status 0 the phase, -1 to -5 the run's steps, n the page being formatted).
+    int32_t status_window_wanted;
+    void *status_window;
+    void (*status_close)(run_context *rc);
+    int32_t interrupt_flag;
+    // The previewers of a screen or preview run (report/ui/preview), which share one
+    // formatting run, and the outside hook told when the first page is ready; null: none.
+    void *previewers;
+    void (*first_page_ready)(run_context *rc, void *data);
+    void *first_page_data;
+    // The output request a run not in batch has prepared for the interactive dispatch
+    // (run control's one-report run), or null.
+    const struct run_output_request *pending_output;
 };
-enum { RUN_RECORD_CHANGED = 0x01, RUN_RECORD_RUNNING = 0x02 };
+// RUN_RECORD_OUTPUT: an output run of the current module (a previewer's, or the interactive
+// dispatch's) is in progress.
+enum { RUN_RECORD_CHANGED = 0x01, RUN_RECORD_RUNNING = 0x02, RUN_RECORD_OUTPUT = 0x04 };
 
 // The run's trace settings: tracing into a file has started; the option bits (0 without a
 // record).

@@ -1,0 +1,236 @@
+// The interactive run of the current report and its dispatch: the run's parameters are read
+// again once the user had the chance to change them, and the report goes to the previewer,
+// the background server, a file, a printer or mail. Run control's one-report run hands its
+// prepared output request over (prev_dispatch_one_report) when the run is not in batch.
+//
+// Entry points: run_interactive, run_dispatch_interactive, run_interactive_finish,
+// run_reattach_documents, prev_dispatch_one_report.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "preview_internal.h"
+
+#include "ca_list.h"
+#include "definition.h"
+#include "kolvane.h"
+#include "libraries.h"
+#include "run_context.h"
+#include "runctl.h"
+
+namespace {
+
+const char *parameter(run_context *rc, int32_t name)
+{
+    const std::string keyword = msg_text(rc, name);
+    return rc->current_module ? run_param_get(rc, rc->current_module, keyword.c_str()) : nullptr;
+}
+
+// A missing parameter, or a value that matches no choice, counts as the first choice.
+int32_t choice(run_context *rc, int32_t name, const int32_t *numbers, int32_t count, int32_t given)
+{
+    const char *value = parameter(rc, name);
+    const int32_t index = value && *value ? fe_match_message_choice(rc, value, numbers, count) : -1;
+    const int32_t chosen = index >= 0 ? numbers[index] : 0;
+    if (chosen)
+        return chosen;
+    for (int32_t i = 0; i < count; ++i)
+        if (numbers[i] == given)
+            return given;
+    return numbers[0];
+}
+
+void close_status(run_context *rc)
+{
+    if (rc->status_close)
+        rc->status_close(rc);
+}
+
+int32_t fail(run_context *rc, int32_t message)
+{
+    err_report_message(rc, message, nullptr);
+    rc->result_code = message;
+    return message;
+}
+
+// The background server takes the run as RUN_REPORT hands a background run to it.
+int32_t background_run(run_context *rc, const run_output_request &r)
+{
+    std::string line;
+    auto word = [&](int32_t keyword, const char *value) {
+        if (!value || !*value)
+            return;
+        std::string quoted = value;
+        for (size_t at = 0; (at = quoted.find('\'', at)) != std::string::npos; at += 2)
+            quoted.insert(at, 1, '\'');
+        line += std::string(msg_text(rc, keyword)) + "='" + quoted + "' ";
+    };
+    word(10219, rc->options ? rc->options->report : nullptr);
+    word(10200, msg_text(rc, r.destype));
+    word(10201, r.desname);
+    word(10202, r.desformat);
+    word(10207, msg_text(rc, r.orientation));
+    word(10203, std::to_string(r.copies).c_str());
+    word(10209, msg_text(rc, r.mode));
+    word(10208, msg_text(rc, 20132));
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back(0);
+    char *words = text.data();
+    return rsvc_run_report_builtin(rc, &words, 1) == 0 ? 0 : rc->last_message_number;
+}
+
+}  // namespace
+
+void run_dispatch_interactive(run_context *rc, void *parameter_form)
+{
+    (void)parameter_form;  // the parameter form closes itself before the output starts
+    const run_output_request *pending = rc->pending_output;
+    if (!pending) {
+        err_report_message(rc, 549, nullptr);
+        rc->result_code = 549;
+        run_interactive_finish(rc);
+        return;
+    }
+    run_output_request request = *pending;
+    static const int32_t destypes[] = {22051, 22052, 22053, 22055, 22056};
+    static const int32_t modes[] = {22043, 22041, 22042};
+    static const int32_t no_yes[] = {20133, 20132};
+    static const int32_t orientations[] = {22043, 22057, 22058};
+    request.destype = choice(rc, 10200, destypes, 5, pending->destype);
+    int32_t mode = choice(rc, 10209, modes, 3, pending->mode);
+    if (mode == 22043)
+        mode = rc->mode_value == 1 ? 22041 : 22042;
+    request.mode = mode;
+    const bool background = choice(rc, 10208, no_yes, 2, rc->options ? rc->options->background : 0) == 20132;
+    if (request.destype == 22056 && mode == 22042)
+        request.destype = 22051;
+    int32_t result = 0;
+    if (request.destype == 22051 || request.destype == 22056) {
+        if (background) {
+            fail(rc, 190);
+            run_interactive_finish(rc);
+            return;
+        }
+        if (request.destype == 22056) {
+            run_param_apply_system_params(rc, request.module);
+            request.desname = parameter(rc, 10201);
+            request.desformat = parameter(rc, 10202);
+        }
+        result = run_output(rc, request);
+    } else {
+        if (background && rc->program_type != RUN_TYPE_RUNTIME) {
+            fail(rc, 196);
+            run_interactive_finish(rc);
+            return;
+        }
+        // A file without a name is named after the module, by its format's extension.
+        run_param_apply_system_params(rc, request.module);
+        request.desname = parameter(rc, 10201);
+        request.desformat = parameter(rc, 10202);
+        request.orientation = choice(rc, 10207, orientations, 3, pending->orientation);
+        if (const char *copies = parameter(rc, 10203); copies && *copies) {
+            std::string text = copies;
+            int32_t number = 0;
+            request.copies = util_parse_number_text(rc, text.data(), &number, 0) == 0 && number > 0 ? number : 1;
+        }
+        if (background) {
+            result = background_run(rc, request);
+        } else {
+            if (request.destype == 22055)
+                request.copies = 1;
+            rc->run_record |= RUN_RECORD_OUTPUT;
+            stw_open(rc, 0);
+            result = run_output(rc, request);
+            close_status(rc);
+        }
+    }
+    rc->result_code = result;
+    run_interactive_finish(rc);
+}
+
+int32_t run_interactive(run_context *rc, void *parameter_source, int32_t destination_override)
+{
+    (void)parameter_source;
+    if (!rc->database) {
+        // The connect dialog belongs to the shell; without a logon nothing runs.
+        run_interactive_finish(rc);
+        return 0;
+    }
+    // The override holds for building the parameter list only.
+    run_options *o = rc->options;
+    const int32_t saved = o ? o->destype : 0;
+    if (o && destination_override)
+        o->destype = destination_override;
+    if (rc->current_module)
+        run_param_build_list(rc, rc->current_module);
+    if (o)
+        o->destype = saved;
+    const int32_t accepted = rc->current_module ? run_param_apply_command_line(rc, rc->current_module) : 1;
+    rc->run_record |= RUN_RECORD_RUNNING;
+    rc->run_record &= uint8_t(~RUN_RECORD_CHANGED);
+    if (accepted != 1) {
+        rc->result_code = 546;
+        run_interactive_finish(rc);
+        return 0;
+    }
+    run_dispatch_interactive(rc, nullptr);
+    return rc->result_code;
+}
+
+void run_interactive_finish(run_context *rc)
+{
+    if (!(rc->run_record & RUN_RECORD_RUNNING))
+        return;
+    rc->run_record &= uint8_t(~(RUN_RECORD_OUTPUT | RUN_RECORD_RUNNING));
+    trc_flush_buffer(rc);
+    if (rc->busy)
+        rc->busy(rc, 0, 0);
+}
+
+int32_t prev_dispatch_one_report(run_context *rc, run_output_request *request)
+{
+    const run_output_request *outer = rc->pending_output;
+    ut_context *tk = prev_toolkit(rc);
+    // The window system runs for the run's windows when nobody started it before.
+    const bool own_windows = tk && uiwsst(tk, nullptr) == 0;
+    rc->pending_output = request;
+    rc->status_window_wanted = 1;
+    rc->result_code = 0;
+    // The one-report run has built and checked the parameters already.
+    rc->run_record |= RUN_RECORD_RUNNING;
+    run_dispatch_interactive(rc, nullptr);
+    rc->pending_output = outer;
+    if (own_windows)
+        uiwssh(tk);
+    return rc->result_code;
+}
+
+void run_reattach_documents(run_context *rc, ca_list *documents)
+{
+    for (int32_t i = 0; documents && i < calpnitems(rc->ca, documents); ++i) {
+        auto *document = reinterpret_cast<shell_document *>(calpitem(rc->ca, documents, i));
+        if (!document || !document->module)
+            continue;
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, document->module));
+        if (!m)
+            continue;
+        // The connection it came from is gone: the module is saved anew from now on.
+        if (m->store_kind == 1)
+            m->store_kind = 0;
+        for (int32_t k = 0; m->libraries && k < calpnitems(rc->ca, m->libraries); ++k) {
+            auto *entry = reinterpret_cast<qrolib_entry *>(calpitem(rc->ca, m->libraries, k));
+            bool newer = false;
+            uintptr_t handle = 0;
+            if (!entry || !entry->name)
+                continue;
+            if (const uint32_t e = qrolib_open_file(rc, document->module, entry->name, &newer, &handle);
+                e && e != 756) {
+                err_set_pending(rc, ERR_KIND_COMMON_CODED, e);
+                break;
+            }
+            if (handle)
+                entry->handle = handle;
+        }
+        defmem_unlock(rc, document->module);
+    }
+}

@@ -1,0 +1,310 @@
+// The previewers over a run of a known number of pages: the bar's controls after each page,
+// the typed page (0 and negatives are 509, past the end the last page with 590), a second
+// previewer on the same run without formatting again, the display handed on and the run
+// finished by the last one to close, zoom limits and sizes, and the split panes.
+#include "preview_fixture.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "graphics_classes.h"
+#include "kolvane_controls.h"
+#include "page.h"
+#include "preview_internal.h"
+#include "win_dc.h"
+
+namespace {
+
+// A run of `total` pages, each one rectangle on a letter page, formatted as asked.
+struct FakeRun {
+    int32_t total = 3;
+    int32_t formatted = 0;
+    int32_t format_calls = 0;  // calls that formatted a page not formatted before
+    int32_t finishes = 0;
+    std::vector<page_record *> pages;
+    run_context *rc = nullptr;
+    fmt_page_context page{};
+};
+FakeRun *g_run = nullptr;
+// The number of the last message the run reported, as its message hook hears it.
+int32_t g_last_message = 0;
+void hear(run_context *, const char *text)
+{
+    int number = 0;
+    if (std::sscanf(text, "KVX-%d", &number) == 1)
+        g_last_message = number;
+}
+
+uint32_t fake_format(run_context *, int32_t asked, int32_t *reached)
+{
+    const int32_t target = asked < 0 ? g_run->total : std::min(asked, g_run->total);
+    if (target > g_run->formatted) {
+        ++g_run->format_calls;
+        g_run->formatted = target;
+    }
+    *reached = target;
+    return 0;
+}
+uint32_t fake_state(run_context *, int32_t page, int32_t *formatted)
+{
+    *formatted = page < 0 ? g_run->formatted == g_run->total : page <= g_run->formatted;
+    return 0;
+}
+uint32_t fake_last(run_context *, int32_t page, int32_t *may_come)
+{
+    *may_come = page <= g_run->total;
+    return 0;
+}
+const prev_page_source kFakeSource{fake_format, fake_state, fake_last};
+
+uint32_t fake_start(run_context *, void *) { return 0; }
+void fake_finish(run_context *, void *) { ++g_run->finishes; }
+uint32_t fake_page(run_context *rc, void *, int32_t n, page_record **out)
+{
+    *out = nullptr;
+    if (n < 1 || n > g_run->formatted)
+        return 0;
+    if (size_t(n) > g_run->pages.size())
+        g_run->pages.resize(size_t(n), nullptr);
+    page_record *&p = g_run->pages[size_t(n - 1)];
+    if (!p && page_create(rc, &g_run->page.graphics, nullptr, 2, 1, 1, 8192 * 17 / 2, 8192 * 11, &p) != 0)
+        return 1800;
+    *out = p;
+    return 0;
+}
+
+class Previewer : public RunWindows {
+protected:
+    void SetUp() override
+    {
+        RunWindows::SetUp();
+        if (HasFatalFailure())
+            return;
+        run.rc = rc;
+        g_run = &run;
+        vg_context_over_toolkit(&run.page.graphics, tk);
+        disp_get_method_table(nullptr, &run.page.graphics.util.classes, &run.page.graphics.class_count);
+        pages.start = fake_start;
+        pages.finish = fake_finish;
+        pages.bitmap_page = fake_page;
+        pages.page = &run.page;
+        shared.pages = &pages;
+        shared.source = &kFakeSource;
+        rc->previewers = &shared;
+        rc->message_hook = hear;
+        rc->hook_active = 1;
+    }
+    void TearDown() override
+    {
+        while (!shared.open.empty())
+            prev_close(rc, shared.open.back());
+        for (page_record *p : run.pages)
+            if (p)
+                page_free_objects(rc, &run.page.graphics, nullptr, p);
+        vgagde(&run.page.graphics);
+        vgfnde(&run.page.graphics);
+        if (rc)
+            rc->previewers = nullptr;
+        g_run = nullptr;
+        RunWindows::TearDown();
+    }
+    prev_record *open()
+    {
+        prev_record *p = prev_create(rc, nullptr, nullptr, PREV_DEST_SCREEN, PREV_MODE_BITMAP, 0);
+        settle();
+        return p;
+    }
+    bool view_enabled(ui_view *view)
+    {
+        ui_view_attrs a{};
+        a.mask = 0x1000;
+        uivwg(tk, view, &a);
+        return a.enabled != 0;
+    }
+    std::string field(prev_record *p)
+    {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        uifig(tk, p->page_field, &a);
+        std::string text(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+        uifif(tk, &a);
+        return text;
+    }
+    void type(prev_record *p, const char *text)
+    {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        a.value = ui_string{const_cast<char *>(text), -1, 0};
+        uifis(tk, p->page_field, &a);
+        prev_go_to_typed_page(rc, p);
+    }
+
+    FakeRun run;
+    out_formatter pages{};
+    prev_shared shared{};
+};
+
+TEST_F(Previewer, AOnePageReportGreysTheNavigationAndThePageField)
+{
+    run.total = 1;
+    prev_record *p = open();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->current_page_number, 1);
+    for (int32_t control : {1, 2, 3, 4, 5, 6}) {
+        EXPECT_EQ(p->enabled[control - 1], 0) << control;
+        EXPECT_FALSE(view_enabled(p->controls[control - 1])) << control;
+    }
+    for (int32_t control : {7, 8, 9, 10})
+        EXPECT_TRUE(view_enabled(p->controls[control - 1])) << control;
+}
+
+TEST_F(Previewer, TheBarFollowsThePageShown)
+{
+    run.total = 3;
+    prev_record *p = open();
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        int32_t request;
+        int32_t page;
+        bool back, forward;
+    } cases[] = {{-3, 2, true, true}, {-1, 3, true, false}, {-4, 2, true, true}, {-2, 1, false, true}};
+    for (const Case &c : cases) {
+        prev_navigate(rc, p, c.request);
+        EXPECT_EQ(p->current_page_number, c.page) << c.request;
+        EXPECT_EQ(field(p), std::to_string(c.page));
+        EXPECT_EQ(p->enabled[0] != 0, c.back);
+        EXPECT_EQ(p->enabled[2] != 0, c.back);
+        EXPECT_EQ(p->enabled[1] != 0, c.forward);
+        EXPECT_EQ(p->enabled[3] != 0, c.forward);
+        EXPECT_EQ(p->enabled[4], 1);
+    }
+    // On page 1 the first and previous pages only beep.
+    const int beeps = win_beep_count();
+    const int32_t calls = run.format_calls;
+    prev_navigate(rc, p, -4);
+    prev_navigate(rc, p, -2);
+    EXPECT_EQ(win_beep_count(), beeps + 2);
+    EXPECT_EQ(run.format_calls, calls);
+}
+
+TEST_F(Previewer, TypedPagesZeroAndNegativeAre509AndPastTheEndShowsTheLastWith590)
+{
+    run.total = 3;
+    prev_record *p = open();
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        const char *typed;
+        int32_t message;
+        int32_t page;
+        const char *field;
+    } cases[] = {
+        {"2", 0, 2, "2"}, {"0", 509, 2, ""}, {"-1", 509, 2, ""}, {"-4", 509, 2, ""},
+        {"7", 590, 3, "3"}, {" 1 ", 0, 1, "1"}, {"abc", -1, 1, ""}, {"99999999999", -1, 1, ""},
+    };
+    for (const Case &c : cases) {
+        g_last_message = 0;
+        type(p, c.typed);
+        if (c.message >= 0)
+            EXPECT_EQ(g_last_message, c.message) << c.typed;
+        else
+            EXPECT_NE(g_last_message, 0) << c.typed;
+        EXPECT_EQ(p->current_page_number, c.page) << c.typed;
+        EXPECT_EQ(field(p), c.field) << c.typed;
+    }
+}
+
+TEST_F(Previewer, ASecondPreviewerSharesTheRunAndTheLastToCloseFinishesIt)
+{
+    run.total = 3;
+    prev_record *first = open();
+    ASSERT_NE(first, nullptr);
+    prev_navigate(rc, first, -1);
+    const int32_t calls = run.format_calls;
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_PRESSED;
+    press.word[1] = reinterpret_cast<uintptr_t>(first->controls[9]);
+    prev_view_event(tk, &press, first);
+    ASSERT_EQ(prev_open_count(rc), 2);
+    prev_record *second = prev_open_previewer(rc, 1);
+    EXPECT_EQ(second->current_page_number, 1);
+    EXPECT_EQ(run.format_calls, calls);
+    EXPECT_EQ(shared.owner, first);
+    prev_close(rc, first);
+    EXPECT_EQ(shared.owner, second);
+    EXPECT_EQ(run.finishes, 0);
+    prev_close(rc, second);
+    EXPECT_EQ(run.finishes, 1);
+    EXPECT_EQ(prev_open_count(rc), 0);
+}
+
+TEST_F(Previewer, ZoomStopsAtItsLimitsAndScalesThePage)
+{
+    prev_record *p = open();
+    ASSERT_NE(p, nullptr);
+    const int32_t natural = p->page_width;
+    EXPECT_EQ(natural, (8192 * 17 / 2 + 1) * 96 / 8192);
+    for (int i = 0; i < 5; ++i)
+        prev_zoom(rc, p, -1);
+    EXPECT_EQ(p->zoom, -3);
+    EXPECT_NEAR(p->page_width, natural / 8.0, 1.0);
+    for (int i = 0; i < 3; ++i)
+        prev_zoom(rc, p, 1);
+    EXPECT_EQ(p->zoom, 0);
+    EXPECT_EQ(p->page_width, natural);
+    prev_zoom(rc, p, 1);
+    prev_zoom(rc, p, 1);
+    EXPECT_EQ(p->zoom, 1);
+    EXPECT_NEAR(p->page_width, natural * 2.0, 1.0);
+}
+
+TEST_F(Previewer, SplitsFollowTheDragAndKeepTheirProportion)
+{
+    prev_record *p = open();
+    ASSERT_NE(p, nullptr);
+    const int32_t s = p->scroll_thickness;
+    const int32_t width = p->area[2];
+    ASSERT_GT(width, 4 * s);
+    prev_end_drag(rc, p, 1, width / 4);
+    EXPECT_EQ(p->split_state, 1);
+    ASSERT_NE(p->page_views[1], nullptr);
+    EXPECT_EQ(p->view_rects[0][2], width / 4);
+    // A wider window keeps the first pane at a quarter of the area.
+    const int32_t height = p->area[1] + p->area[3] + s;
+    prev_relayout(rc, p, 2 * width + s, height);
+    EXPECT_NEAR(p->view_rects[0][2], 2 * width / 4, 1);
+    // A release within s/2 of the edge takes the split away; a stacked split is then possible.
+    prev_end_drag(rc, p, 1, s / 2);
+    EXPECT_EQ(p->split_state, 0);
+    EXPECT_EQ(p->page_views[1], nullptr);
+    prev_end_drag(rc, p, 2, p->area[1] + p->area[3] / 2);
+    EXPECT_EQ(p->split_state, 2);
+    prev_end_drag(rc, p, 2, p->area[1] + p->area[3]);
+    EXPECT_EQ(p->split_state, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Previewer, ThePageIsDrawnOnPaperAtItsZoom)
+{
+    prev_record *p = open();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 3; ++i)
+        prev_zoom(rc, p, -1);
+    settle();
+    win_dc *raster = win_window_raster(static_cast<win_window *>(ui0mgwh(tk, p->window)));
+    ASSERT_NE(raster, nullptr);
+    const int32_t x = p->view_rects[0][0], y = p->view_rects[0][1];
+    // Inside the paper white, its edges black where an eighth of the page ends.
+    EXPECT_EQ(win_dc_get_pixel(raster, x + p->page_width / 2, y + p->page_height / 2) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(win_dc_get_pixel(raster, x, y + p->page_height / 2) & 0xFFFFFF, 0u);
+    // The outline leaves out its right and bottom pixel rows, as the platform's boxes do.
+    auto black = [&](int32_t px, int32_t py) { return (win_dc_get_pixel(raster, px, py) & 0xFFFFFF) == 0; };
+    EXPECT_TRUE(black(x + p->page_width - 1, y + p->page_height / 2) || black(x + p->page_width - 2, y + p->page_height / 2));
+    EXPECT_TRUE(black(x + p->page_width / 2, y + p->page_height - 1) || black(x + p->page_width / 2, y + p->page_height - 2));
+    EXPECT_FALSE(black(x + p->page_width + 2, y + p->page_height / 2));
+}
+
+}  // namespace
