@@ -1,0 +1,116 @@
+// Statements: nested blocks, loops, IF and CASE arms, labelled statements, and the checks of
+// EXIT, RETURN and RAISE against the loops, function and handler that enclose them.
+#include "semantic.h"
+
+#include "diana.h"
+
+#include <strings.h>
+
+namespace {
+
+void arms(ph2_context *ctx, uint32_t arm_list)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, arm_list, AS_LIST); c; c = c->next) {
+        const uint32_t arm = static_cast<uint32_t>(c->value);
+        const uint32_t saved = ctx->statement_scope;
+        ctx->statement_scope = arm;
+        if (ptg_nd(ectx, &pl_diana, arm, AS_STM))
+            ph2_analyse_stmts(ctx, ptg_nd(ectx, &pl_diana, arm, AS_STM));
+        ctx->statement_scope = saved;
+    }
+}
+
+// The labelled statement an EXIT's label names: the nearest enclosing one of that name.
+uint32_t labelled(psi_engine_context *ectx, uint32_t from, const char *name)
+{
+    for (uint32_t up = ptg_nd(ectx, &pl_diana, from, A_UP); up; up = ptg_nd(ectx, &pl_diana, up, A_UP)) {
+        if (trekin(ectx, up) != D_LABELE)
+            continue;
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, up, AS_ID); c; c = c->next) {
+            const char *label = ptg_tx(ectx, &pl_diana, static_cast<uint32_t>(c->value), L_SYMREP);
+            if (label && strcasecmp(label, name) == 0)
+                return up;
+        }
+    }
+    return 0;
+}
+
+void exit_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t name = ptg_nd(ectx, &pl_diana, stmt, A_NAME_V);
+    if (name) {
+        const char *text = ptg_tx(ectx, &pl_diana, name, L_SYMREP);
+        const uint32_t target = text ? labelled(ectx, stmt, text) : 0;
+        if (target) {
+            const uint32_t what = ptg_nd(ectx, &pl_diana, target, A_STM);
+            if (!what || trekin(ectx, what) != D_LOOP)
+                ph2_error_image(ctx, 373, 3, stmt, 53, name);
+            pip_store_nd(ectx, &pl_diana, stmt, S_STM, what);
+            return;
+        }
+        // The front end keeps no loop labels: a label it did not keep names an enclosing loop.
+    }
+    if (!ctx->innermost_loop)
+        ph2_error(ctx, 376, 3, stmt, 80);
+    if (!name)
+        pip_store_nd(ectx, &pl_diana, stmt, S_STM, ctx->innermost_loop);
+}
+
+void return_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t value = ptg_nd(ectx, &pl_diana, stmt, A_EXP_VO);
+    if (value && !ctx->function_result_type)
+        ph2_error(ctx, 372, 3, stmt, 56);
+    if (value && !tre_is_expr_kind(trekin(ectx, value)))
+        pppjmp(ectx, 20426, stmt, 0);
+    if (!value && ctx->function_result_type)
+        ph2_error(ctx, 503, 2, stmt, 0);
+}
+
+} // namespace
+
+extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    switch (trekin(ectx, stmt)) {
+    case D_BLOCK:
+        ph2_analyse_block(ctx, stmt);
+        break;
+    case D_LABELE:
+        if (const uint32_t inner = ptg_nd(ectx, &pl_diana, stmt, A_STM))
+            ph2_analyse_stmt(ctx, inner);
+        break;
+    case D_LOOP: {
+        const uint32_t saved_loop = ctx->innermost_loop, saved_scope = ctx->statement_scope;
+        ctx->innermost_loop = stmt;
+        ctx->statement_scope = stmt;
+        if (ptg_nd(ectx, &pl_diana, stmt, AS_STM))
+            ph2_analyse_stmts(ctx, ptg_nd(ectx, &pl_diana, stmt, AS_STM));
+        ctx->innermost_loop = saved_loop;
+        ctx->statement_scope = saved_scope;
+        break;
+    }
+    case D_IF:
+        arms(ctx, stmt);
+        break;
+    case D_CASE:
+        if (ptg_nd(ectx, &pl_diana, stmt, AS_ALTER))
+            arms(ctx, ptg_nd(ectx, &pl_diana, stmt, AS_ALTER));
+        break;
+    case D_EXIT:
+        exit_stmt(ctx, stmt);
+        break;
+    case D_RETURN:
+        return_stmt(ctx, stmt);
+        break;
+    case D_RAISE:
+        if (!ptg_nd(ectx, &pl_diana, stmt, A_NAME_V) && !ctx->in_handler)
+            ph2_error(ctx, 367, 3, stmt, 52);
+        break;
+    default:
+        break;
+    }
+}
