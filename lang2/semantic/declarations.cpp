@@ -45,6 +45,7 @@ void object_decl(ph2_context *ctx, uint32_t decl)
             pppjmp(ectx, 20430, id, 0);
         pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
         pip_store_nd(ectx, &pl_diana, id, S_OBJ_DE, decl);
+        ph2_declare_name(ctx, id);
         if (constant && !value)
             ph2_error_image(ctx, 322, 3, id, 0, id);
     }
@@ -85,12 +86,15 @@ void record_type(ph2_context *ctx, uint32_t decl, uint32_t record)
         }
 }
 
-void type_decl(ph2_context *ctx, uint32_t decl)
+} // namespace
+
+extern "C" void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
     const uint32_t type = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
     pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    ph2_declare_name(ctx, id);
     // The type is complete even when a check below abandons its declaration.
     pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, type);
     switch (type ? trekin(ectx, type) : 0) {
@@ -104,6 +108,8 @@ void type_decl(ph2_context *ctx, uint32_t decl)
         break;
     }
 }
+
+namespace {
 
 // The text of a type mark as a profile compares it: a constraint does not count.
 const char *mark_text(psi_engine_context *ectx, uint32_t mark)
@@ -138,9 +144,12 @@ bool same_profile(psi_engine_context *ectx, uint32_t a, uint32_t b)
     return !x && !y;
 }
 
-// A body completes the first earlier specification of its name in the same list; a
-// specification that already has its body makes this body a second one.
-void complete_spec(ph2_context *ctx, uint32_t body)
+} // namespace
+
+// A body completes the first earlier specification of its name and profile in the same list;
+// a specification that already has its body makes this body a second one. The identifier of
+// the specification, or the body's own when there is none.
+extern "C" uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_D_);
@@ -148,7 +157,7 @@ void complete_spec(ph2_context *ctx, uint32_t body)
     if (list && trekin(ectx, list) == D_BLOCK)
         list = ptg_nd(ectx, &pl_diana, list, AS_ITEM);
     if (!list || (trekin(ectx, list) != DS_ITEM && trekin(ectx, list) != DS_DECL))
-        return;
+        return id;
     for (lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c && c->value != body; c = c->next) {
         const uint32_t earlier = static_cast<uint32_t>(c->value);
         const uint32_t kind = trekin(ectx, earlier);
@@ -161,13 +170,20 @@ void complete_spec(ph2_context *ctx, uint32_t body)
         if (kind == D_S_BODY || ptg_nd(ectx, &pl_diana, other, S_BODY))
             ph2_error_image(ctx, 305, 3, body, 28, id);
         pip_store_nd(ectx, &pl_diana, other, S_BODY, body);
-        return;
+        return other;
     }
+    return id;
 }
 
-} // namespace
-
 extern "C" {
+
+void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_D_);
+    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    ph2_declare_name(ctx, id);
+}
 
 void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
 {
@@ -178,18 +194,21 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
         object_decl(ctx, decl);
         break;
     case D_TYPE:
-        type_decl(ctx, decl);
+        ph2_analyse_type_decl(ctx, decl);
         break;
     case D_EXCEPT:
-        for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next)
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {
             pip_store_nd(ectx, &pl_diana, static_cast<uint32_t>(c->value), S_FRAME, ctx->frame_owner);
+            ph2_declare_name(ctx, static_cast<uint32_t>(c->value));
+        }
         break;
     case D_S_DECL:
-        pip_store_nd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, decl, A_D_), S_FRAME, ctx->frame_owner);
+        ph2_analyse_subprog_decl(ctx, decl);
         break;
     case D_S_BODY:
-        complete_spec(ctx, decl);
-        ph2_analyse_unit_body(ctx, decl);
+        ph2_find_spec(ctx, decl);
+        ph2_declare_name(ctx, ptg_nd(ectx, &pl_diana, decl, A_D_));
+        ph2_analyse_subprog_body(ctx, decl);
         break;
     default:
         break;

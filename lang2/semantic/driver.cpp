@@ -131,7 +131,7 @@ int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit)
     const uint32_t body = ptg_nd(ectx, &pl_diana, root, A_UNIT_B);
     // The region of the unit itself; its nested regions follow from 2 on.
     ph2_enter_region(ctx);
-    ph2_analyse_unit_body(ctx, body);
+    ph2_analyse_body(ctx, body);
     if (body && trekin(ectx, body) == Q_CREATE) {
         const uint32_t object = ptg_nd(ectx, &pl_diana, body, A_EXP);
         const uint32_t kind = object ? trekin(ectx, object) : 0;

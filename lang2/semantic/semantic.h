@@ -64,12 +64,27 @@ void ph2_analyse_stmts(ph2_context *ctx, uint32_t list);
 void ph2_analyse_basic_decl(ph2_context *ctx, uint32_t decl);
 void ph2_analyse_decl(ph2_context *ctx, uint32_t decl);
 void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt);
-// The unit body, a subprogram body, a package specification or body, a block.
-void ph2_analyse_unit_body(ph2_context *ctx, uint32_t body);
+void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl);
+void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
+uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
+// The unit body by its kind; a subprogram body, a package specification or body, a block in
+// a region of its own, and a block's items, statements and handlers in the current region.
+void ph2_analyse_body(ph2_context *ctx, uint32_t body);
+void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body);
+void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node);
+void ph2_analyse_package_body(ph2_context *ctx, uint32_t node);
 void ph2_analyse_block(ph2_context *ctx, uint32_t block);
+void ph2_analyse_block_nested(ph2_context *ctx, uint32_t block);
 // Enters a new declarative region under the current one; leaves it for its parent.
 void ph2_enter_region(ph2_context *ctx);
 void ph2_leave_region(ph2_context *ctx);
+
+// Enters a declared identifier into the current region; resolves a simple used name to its
+// nearest declaration in the unit (0 when the unit declares none), storing it as S_DEFN.
+void ph2_declare_name(ph2_context *ctx, uint32_t id);
+uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name);
+// Checks a name that is written: error 363 (403 for an OUT actual when `out` is non-zero).
+void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out);
 
 // The semantic error report family: severity 2 or more fails the unit, 3 also abandons the
 // element under analysis (kernel error 6540). The place code names the reporting site only.

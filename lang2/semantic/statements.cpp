@@ -1,8 +1,6 @@
-// Statements: nested blocks, loops, IF and CASE arms, labelled statements, and the checks of
-// EXIT, RETURN and RAISE against the loops, function and handler that enclose them.
-#include "semantic.h"
-
-#include "diana.h"
+// Statements: nested blocks, loops, IF and CASE arms, labelled statements, assignment targets,
+// and the checks of EXIT, RETURN and RAISE against the loops, function and handler around them.
+#include "semantic_internal.h"
 
 #include <strings.h>
 
@@ -87,8 +85,17 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
         const uint32_t saved_loop = ctx->innermost_loop, saved_scope = ctx->statement_scope;
         ctx->innermost_loop = stmt;
         ctx->statement_scope = stmt;
+        // A FOR loop's index is declared in a region of the loop's own.
+        const uint32_t head = ptg_nd(ectx, &pl_diana, stmt, A_ITERAT);
+        const bool counted = head && trekin(ectx, head) == D_FOR;
+        if (counted) {
+            ph2_enter_region(ctx);
+            ph2_declare_name(ctx, ptg_nd(ectx, &pl_diana, head, A_ID));
+        }
         if (ptg_nd(ectx, &pl_diana, stmt, AS_STM))
             ph2_analyse_stmts(ctx, ptg_nd(ectx, &pl_diana, stmt, AS_STM));
+        if (counted)
+            ph2_leave_region(ctx);
         ctx->innermost_loop = saved_loop;
         ctx->statement_scope = saved_scope;
         break;
@@ -99,6 +106,9 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
     case D_CASE:
         if (ptg_nd(ectx, &pl_diana, stmt, AS_ALTER))
             arms(ctx, ptg_nd(ectx, &pl_diana, stmt, AS_ALTER));
+        break;
+    case D_ASSIGN:
+        ph2_check_target(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), 0);
         break;
     case D_EXIT:
         exit_stmt(ctx, stmt);

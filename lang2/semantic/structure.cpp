@@ -3,12 +3,26 @@
 // with the frame level of each subprogram and package and the result type RETURN checks.
 #include "semantic_internal.h"
 
-extern "C" {
-
 namespace {
 
+// A subprogram or package identifier gets its frame level; what is declared inside it gets
+// it as its frame owner. Errors unwind by long jumps, so nothing here relies on destructors.
+void enter_frame(ph2_context *ctx, uint32_t id)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (ph2_holds(ectx, id, C_FRAME_))
+        pip_store_u1(ectx, &pl_diana, id, C_FRAME_, ctx->nesting_level);
+    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    ++ctx->nesting_level;
+    ctx->frame_owner = id;
+}
+
+} // namespace
+
+extern "C" {
+
 // Items, statements and handlers of a block, in the current region.
-void block_parts(ph2_context *ctx, uint32_t block)
+void ph2_analyse_block_nested(ph2_context *ctx, uint32_t block)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t saved_block = ctx->innermost_block, saved_scope = ctx->statement_scope;
@@ -34,19 +48,7 @@ void block_parts(ph2_context *ctx, uint32_t block)
     ctx->statement_scope = saved_scope;
 }
 
-// A subprogram or package identifier gets its frame level; what is declared inside it gets
-// it as its frame owner. Errors unwind by long jumps, so nothing here relies on destructors.
-void enter_frame(ph2_context *ctx, uint32_t id)
-{
-    psi_engine_context *ectx = ctx->ectx;
-    if (ph2_holds(ectx, id, C_FRAME_))
-        pip_store_u1(ectx, &pl_diana, id, C_FRAME_, ctx->nesting_level);
-    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
-    ++ctx->nesting_level;
-    ctx->frame_owner = id;
-}
-
-void subprogram_body(ph2_context *ctx, uint32_t body)
+void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_D_);
@@ -61,9 +63,13 @@ void subprogram_body(ph2_context *ctx, uint32_t body)
     ctx->innermost_loop = 0;
     ctx->in_handler = 0;
     ph2_enter_region(ctx);
+    if (header && ptg_nd(ectx, &pl_diana, header, AS_P_))
+        for (lis_cell *p = ptglnd(ectx, &pl_diana, header, AS_P_); p; p = p->next)
+            for (lis_cell *c = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(p->value), AS_ID); c; c = c->next)
+                ph2_declare_name(ctx, static_cast<uint32_t>(c->value));
     const uint32_t block = ptg_nd(ectx, &pl_diana, body, A_BLOCK_);
     if (block)
-        block_parts(ctx, block);
+        ph2_analyse_block_nested(ctx, block);
     ph2_leave_region(ctx);
     ctx->function_result_type = saved_result;
     ctx->innermost_loop = saved_loop;
@@ -72,7 +78,7 @@ void subprogram_body(ph2_context *ctx, uint32_t body)
     ctx->nesting_level = saved_level;
 }
 
-void package(ph2_context *ctx, uint32_t node)
+void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
@@ -80,29 +86,38 @@ void package(ph2_context *ctx, uint32_t node)
     const uint8_t saved_level = ctx->nesting_level;
     enter_frame(ctx, id);
     ph2_enter_region(ctx);
-    if (trekin(ectx, node) == D_P_DECL) {
-        const uint32_t spec = ptg_nd(ectx, &pl_diana, node, A_PACKAG);
-        if (spec && ptg_nd(ectx, &pl_diana, spec, AS_DECL1))
-            ph2_analyse_decls(ctx, ptg_nd(ectx, &pl_diana, spec, AS_DECL1));
-        pip_store_s4(ectx, &pl_diana, id, S_ADDRES, ctx->package_item_counter);
-    } else if (const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_)) {
-        block_parts(ctx, block);
-    }
+    const uint32_t spec = ptg_nd(ectx, &pl_diana, node, A_PACKAG);
+    if (spec && ptg_nd(ectx, &pl_diana, spec, AS_DECL1))
+        ph2_analyse_decls(ctx, ptg_nd(ectx, &pl_diana, spec, AS_DECL1));
+    pip_store_s4(ectx, &pl_diana, id, S_ADDRES, ctx->package_item_counter);
     ph2_leave_region(ctx);
     ctx->frame_owner = saved_owner;
     ctx->nesting_level = saved_level;
 }
 
-} // namespace
+void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
+    const uint32_t saved_owner = ctx->frame_owner;
+    const uint8_t saved_level = ctx->nesting_level;
+    enter_frame(ctx, id);
+    ph2_enter_region(ctx);
+    if (const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_))
+        ph2_analyse_block_nested(ctx, block);
+    ph2_leave_region(ctx);
+    ctx->frame_owner = saved_owner;
+    ctx->nesting_level = saved_level;
+}
 
 void ph2_analyse_block(ph2_context *ctx, uint32_t block)
 {
     ph2_enter_region(ctx);
-    block_parts(ctx, block);
+    ph2_analyse_block_nested(ctx, block);
     ph2_leave_region(ctx);
 }
 
-void ph2_analyse_unit_body(ph2_context *ctx, uint32_t body)
+void ph2_analyse_body(ph2_context *ctx, uint32_t body)
 {
     psi_engine_context *ectx = ctx->ectx;
     switch (body ? trekin(ectx, body) : 0) {
@@ -113,11 +128,13 @@ void ph2_analyse_unit_body(ph2_context *ctx, uint32_t body)
         ph2_analyse_stmt(ctx, body);
         break;
     case D_S_BODY:
-        subprogram_body(ctx, body);
+        ph2_analyse_subprog_body(ctx, body);
         break;
     case D_P_DECL:
+        ph2_analyse_package_spec(ctx, body);
+        break;
     case D_P_BODY:
-        package(ctx, body);
+        ph2_analyse_package_body(ctx, body);
         break;
     default:
         // Tables, views, sequences, synonyms and single SQL statements have no declarations

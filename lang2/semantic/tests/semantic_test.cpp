@@ -81,6 +81,18 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"create function f return number is\nbegin\n  return;\n  return 1;\nend;", -101, {{503, 1, 3, 3}}},
         {"create procedure p is\nbegin\n  return 1;\nend;", -101, {{372, 1, 3, 3}, {0, 1, 3, 3}}},
         {"create procedure p is\nbegin\n  return;\nend;", -1, {}},
+        // Constants, IN parameters and numeric loop indexes are not written; what a unit
+        // declares twice in one region as variables cannot be named.
+        {"declare\n  c constant number := 1;\nbegin\n  c := 2;\nend;", -101, {{363, 1, 4, 3}, {0, 1, 4, 3}}},
+        {"create procedure p (a in number, b in out number) is\nbegin\n  b := 1;\n  a := 1;\nend;", -101,
+         {{363, 1, 4, 3}, {0, 1, 4, 3}}},
+        {"begin\n  for i in 1 .. 3 loop\n    i := 2;\n  end loop;\nend;", -101, {{363, 1, 3, 5}, {0, 1, 3, 5}}},
+        {"declare\n  v number;\nbegin\n  declare\n    v constant number := 1;\n  begin null; end;\n  v := 2;\nend;",
+         -1, {}},
+        {"declare\n  v number;\n  v date;\nbegin\n  v := 2;\nend;", -101, {{371, 1, 5, 3}, {0, 1, 5, 3}}},
+        {"declare\n  procedure p (a number) is begin null; end;\n  procedure p (a date) is begin null; end;\n"
+         "  x number;\nbegin\n  x := 1;\nend;",
+         -1, {}},
     };
     for (const Case &c : cases) {
         const int32_t compiled = compile(c.source);
