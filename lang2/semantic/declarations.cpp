@@ -34,6 +34,7 @@ void object_decl(ph2_context *ctx, uint32_t decl)
     const uint32_t value = ptg_nd(ectx, &pl_diana, decl, A_OBJECT);
     const uint32_t type_mark = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
     const uint32_t up = ptg_nd(ectx, &pl_diana, decl, A_UP);
+    ph2_check_bounds(ctx, type_mark);
     if (!constant && !value && is_not_null(ectx, type_mark) && !(up && trekin(ectx, up) == Q_TABLE))
         ph2_error(ctx, 218, 2, decl, 0);
     for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {

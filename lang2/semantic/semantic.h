@@ -67,6 +67,8 @@ void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt);
 void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl);
 void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
 uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
+// Length, precision and scale checks and defaults of a subtype indication.
+void ph2_check_bounds(ph2_context *ctx, uint32_t spec);
 // The unit body by its kind; a subprogram body, a package specification or body, a block in
 // a region of its own, and a block's items, statements and handlers in the current region.
 void ph2_analyse_body(ph2_context *ctx, uint32_t body);

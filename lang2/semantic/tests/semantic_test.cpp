@@ -81,6 +81,16 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"create function f return number is\nbegin\n  return;\n  return 1;\nend;", -101, {{503, 1, 3, 3}}},
         {"create procedure p is\nbegin\n  return 1;\nend;", -101, {{372, 1, 3, 3}, {0, 1, 3, 3}}},
         {"create procedure p is\nbegin\n  return;\nend;", -1, {}},
+        // Character lengths, NUMBER precision and scale.
+        {"declare\n  a varchar2(32767);\n  b number(42, 0);\n  c number(38);\n  d float(5);\n  e char;\n"
+         "begin null; end;",
+         -1, {}},
+        {"declare\n  a varchar2(32768);\nbegin null; end;", -101, {{215, 1, 2, 14}, {0, 1, 2, 3}}},
+        {"declare\n  a varchar2(0);\nbegin null; end;", -101, {{215, 1, 2, 14}, {0, 1, 2, 3}}},
+        {"declare\n  a varchar2;\nbegin null; end;", -101, {{215, 1, 2, 5}, {0, 1, 2, 3}}},
+        {"declare\n  n number(43, 0);\nbegin null; end;", -101, {{216, 1, 2, 12}, {0, 1, 2, 3}}},
+        {"declare\n  n number(10, 128);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
+        {"declare\n  f float(5, 2);\nbegin null; end;", -101, {{510, 1, 2, 5}, {0, 1, 2, 3}}},
         // Constants, IN parameters and numeric loop indexes are not written; what a unit
         // declares twice in one region as variables cannot be named.
         {"declare\n  c constant number := 1;\nbegin\n  c := 2;\nend;", -101, {{363, 1, 4, 3}, {0, 1, 4, 3}}},
@@ -259,6 +269,25 @@ TEST_F(Analysis, TableColumnsAreNumberedFromZero)
               }),
               0);
     EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST_F(Analysis, NumberWithoutScaleGetsScaleZeroAndTheCharOptionGivesLengthOne)
+{
+    ASSERT_EQ(compile("declare\n  m number(5);\nbegin null; end;"), 0) << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    std::string scale;
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const auto decl = static_cast<uint32_t>(
+                      lis_first_value(&ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST)));
+                  const uint32_t constraint = ptg_nd(&ectx, &pl_diana, decl, A_TYPE_S);
+                  scale = ptg_tx(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, constraint, A_EXP2), L_NUMREP);
+              }),
+              0);
+    EXPECT_EQ(scale, "0");
+    hepcac(&ectx, 0);
+    ectx.host_flags |= 1u << 23;
+    EXPECT_EQ(compile("declare\n  a varchar2;\nbegin null; end;"), 0) << listing();
 }
 
 TEST_F(Analysis, ThePackageOfTableMethodsAnalysesClean)
