@@ -200,8 +200,12 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
     case D_EXCEPT:
         for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {
             pip_store_nd(ectx, &pl_diana, static_cast<uint32_t>(c->value), S_FRAME, ctx->frame_owner);
+            pip_store_nd(ectx, &pl_diana, static_cast<uint32_t>(c->value), S_BLOCK, ctx->innermost_block);
             ph2_declare_name(ctx, static_cast<uint32_t>(c->value));
         }
+        break;
+    case D_PRAGMA:
+        ph2_analyse_pragma(ctx, decl);
         break;
     case D_S_DECL:
         ph2_analyse_subprog_decl(ctx, decl);

@@ -81,6 +81,12 @@ void ph2_analyse_block_nested(ph2_context *ctx, uint32_t block);
 void ph2_enter_region(ph2_context *ctx);
 void ph2_leave_region(ph2_context *ctx);
 
+// A pragma; the alternatives (handlers) of a block; the ordering of a block's handled
+// exceptions by error number (errors 483 and 484).
+void ph2_analyse_pragma(ph2_context *ctx, uint32_t pragma);
+void ph2_analyse_alternatives(ph2_context *ctx, uint32_t list);
+void ph2_sort_handlers(ph2_context *ctx, uint32_t block, kg_heap *heap);
+
 // Enters a declared identifier into the current region; resolves a simple used name to its
 // nearest declaration in the unit (0 when the unit declares none), storing it as S_DEFN.
 void ph2_declare_name(ph2_context *ctx, uint32_t id);

@@ -37,12 +37,9 @@ void ph2_analyse_block_nested(ph2_context *ctx, uint32_t block)
     if (handlers) {
         const uint8_t saved_handler = ctx->in_handler;
         ctx->in_handler = 1;
-        for (lis_cell *c = ptglnd(ectx, &pl_diana, handlers, AS_LIST); c; c = c->next) {
-            const uint32_t handler = static_cast<uint32_t>(c->value);
-            if (ptg_nd(ectx, &pl_diana, handler, AS_STM))
-                ph2_analyse_stmts(ctx, ptg_nd(ectx, &pl_diana, handler, AS_STM));
-        }
+        ph2_analyse_alternatives(ctx, handlers);
         ctx->in_handler = saved_handler;
+        ph2_sort_handlers(ctx, block, nullptr);
     }
     ctx->innermost_block = saved_block;
     ctx->statement_scope = saved_scope;

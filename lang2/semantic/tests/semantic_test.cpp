@@ -91,6 +91,30 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  n number(43, 0);\nbegin null; end;", -101, {{216, 1, 2, 12}, {0, 1, 2, 3}}},
         {"declare\n  n number(10, 128);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
         {"declare\n  f float(5, 2);\nbegin null; end;", -101, {{510, 1, 2, 5}, {0, 1, 2, 3}}},
+        // The error numbers an exception may stand for: the binding is kept either way.
+        {"declare\n  e exception;\n  pragma exception_init(e, -1403);\nbegin null; end;", -101, {{701, 1, 3, 25}}},
+        {"declare\n  e exception;\n  pragma exception_init(e, -1000001);\nbegin null; end;", -101, {{701, 1, 3, 25}}},
+        {"declare\n  e exception;\n  pragma exception_init(e, 1);\nbegin null; end;", -101, {{701, 1, 3, 25}}},
+        {"declare\n  e exception;\n  f exception;\n  g exception;\n  pragma exception_init(e, 100);\n"
+         "  pragma exception_init(f, -1);\n  pragma exception_init(g, -1000000);\n  pragma no_such_pragma(e);\n"
+         "begin null; end;",
+         -1, {}},
+        {"declare\n  v number;\n  pragma exception_init(v, -20001);\nbegin null; end;", -101,
+         {{704, 1, 3, 25}, {0, 1, 3, 3}}},
+        // Handlers of one block: an exception handled twice, two bound to one number.
+        {"declare\n  e exception;\nbegin null;\nexception\n  when e then null;\n  when e then null;\nend;", -101,
+         {{483, 1, 6, 3}, {0, 1, 0, 0}}},
+        {"declare\n  e exception;\n  f exception;\n  pragma exception_init(e, -1);\n  pragma exception_init(f, -1);\n"
+         "begin null;\nexception\n  when e then null;\n  when f then null;\nend;",
+         -101, {{484, 1, 9, 3}, {0, 1, 0, 0}}},
+        {"declare\n  e exception;\n  f exception;\nbegin null;\nexception\n  when e or e then null;\n"
+         "  when f then null;\n  when others then null;\nend;",
+         -1, {}},
+        {"begin null;\nexception\n  when others then null;\n  when no_data_found then null;\nend;", -101,
+         {{370, 1, 3, 3}, {0, 1, 0, 0}}},
+        // The reuse and purity pragmas belong in a package specification.
+        {"create package body k is\n  pragma mts_reuse;\nbegin null; end;", -101, {{708, 1, 2, 10}}},
+        {"create package k is\n  pragma mts_reuse;\nend;", -1, {}},
         // Constants, IN parameters and numeric loop indexes are not written; what a unit
         // declares twice in one region as variables cannot be named.
         {"declare\n  c constant number := 1;\nbegin\n  c := 2;\nend;", -101, {{363, 1, 4, 3}, {0, 1, 4, 3}}},
@@ -139,6 +163,18 @@ TEST_F(Analysis, TheReportNamesTheOffendingIdentifier)
     compile("declare\n  limit_value constant number;\nbegin null; end;");
     ASSERT_FALSE(seen.empty());
     EXPECT_NE(seen[0].text.find("limit_value"), std::string::npos) << seen[0].text;
+    // Two exceptions of one number: both names and the number.
+    compile("declare\n  first_error exception;\n  second_error exception;\n"
+            "  pragma exception_init(first_error, -1);\n  pragma exception_init(second_error, -1);\n"
+            "begin null;\nexception\n  when first_error then null;\n  when second_error then null;\nend;");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 484);
+    for (const char *part : {"first_error", "second_error", "-1"})
+        EXPECT_NE(seen[0].text.find(part), std::string::npos) << seen[0].text;
+    // The number a refused binding names.
+    compile("declare\n  e exception;\n  pragma exception_init(e, -1403);\nbegin null; end;");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen[0].text.find("-1403"), std::string::npos) << seen[0].text;
 }
 
 struct SeverityReport {
