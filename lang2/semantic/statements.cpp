@@ -2,6 +2,7 @@
 // and the checks of EXIT, RETURN and RAISE against the loops, function and handler around them.
 #include "semantic_internal.h"
 
+#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -32,6 +33,71 @@ uint32_t labelled(psi_engine_context *ectx, uint32_t from, const char *name)
         }
     }
     return 0;
+}
+
+// A statement list holds the label when one of its statements carries it.
+bool list_has_label(psi_engine_context *ectx, uint32_t list, const char *name)
+{
+    for (lis_cell *c = list ? ptglnd(ectx, &pl_diana, list, AS_LIST) : nullptr; c; c = c->next)
+        for (uint32_t s = static_cast<uint32_t>(c->value); s && trekin(ectx, s) == D_LABELE;
+             s = ptg_nd(ectx, &pl_diana, s, A_STM))
+            for (lis_cell *l = ptglnd(ectx, &pl_diana, s, AS_ID); l; l = l->next) {
+                const char *label = ptg_tx(ectx, &pl_diana, static_cast<uint32_t>(l->value), L_SYMREP);
+                if (label && strcasecmp(label, name) == 0)
+                    return true;
+            }
+    return false;
+}
+
+// A GOTO may reach a label of its own statement list or of any list around it, backward or
+// forward; a label inside a loop, block or arm that does not hold the GOTO is refused at the
+// label, and a label the unit does not have at all is an undeclared name.
+void goto_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t name = ptg_nd(ectx, &pl_diana, stmt, A_NAME);
+    const char *text = name ? ptg_tx(ectx, &pl_diana, name, L_SYMREP) : nullptr;
+    if (!text)
+        pppjmp(ectx, 20421, stmt, 0);
+    for (uint32_t up = ptg_nd(ectx, &pl_diana, stmt, A_UP); up; up = ptg_nd(ectx, &pl_diana, up, A_UP)) {
+        if (trekin(ectx, up) == DS_STM && list_has_label(ectx, up, text))
+            return;
+        if (trekin(ectx, up) != DS_STM && ph2_holds(ectx, up, AS_STM) &&
+            list_has_label(ectx, ptg_nd(ectx, &pl_diana, up, AS_STM), text))
+            return;
+    }
+    ptf_state *walk = ptf_state_new(ectx);
+    ptf_state_set(ectx, walk, pl_udp(ectx, ectx->unit));
+    for (uint32_t n = ptf_state_next(ectx, walk); n; n = ptf_state_next(ectx, walk)) {
+        if (trekin(ectx, n) != D_LABELE)
+            continue;
+        for (lis_cell *l = ptglnd(ectx, &pl_diana, n, AS_ID); l; l = l->next) {
+            const char *label = ptg_tx(ectx, &pl_diana, static_cast<uint32_t>(l->value), L_SYMREP);
+            if (label && strcasecmp(label, text) == 0) {
+                ptf_state_free(ectx, walk);
+                ph2_error_image(ctx, 375, 3, n, 48, name);
+            }
+        }
+    }
+    ptf_state_free(ectx, walk);
+    ph2_error_image(ctx, 201, 3, name, 0, name);
+}
+
+// CASE needs a host whose option letters, when it gives them, hold "{".
+void case_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    psi_host_callback letters_slot = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[0] : nullptr;
+    const char *letters = letters_slot ? reinterpret_cast<const char *>(letters_slot(ectx, ectx->host_handle)) : nullptr;
+    if (letters && !std::strchr(letters, '{'))
+        ph2_error(ctx, 379, 3, stmt, 50);
+    const uint32_t saved = ctx->statement_scope;
+    const uint32_t alternatives = ptg_nd(ectx, &pl_diana, stmt, AS_ALTER);
+    if (alternatives) {
+        ctx->statement_scope = alternatives;
+        ph2_analyse_alternatives(ctx, alternatives);
+    }
+    ctx->statement_scope = saved;
 }
 
 void exit_stmt(ph2_context *ctx, uint32_t stmt)
@@ -104,8 +170,10 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
         arms(ctx, stmt);
         break;
     case D_CASE:
-        if (ptg_nd(ectx, &pl_diana, stmt, AS_ALTER))
-            arms(ctx, ptg_nd(ectx, &pl_diana, stmt, AS_ALTER));
+        case_stmt(ctx, stmt);
+        break;
+    case D_GOTO:
+        goto_stmt(ctx, stmt);
         break;
     case D_ASSIGN:
         ph2_check_target(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), 0);

@@ -91,6 +91,12 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  n number(43, 0);\nbegin null; end;", -101, {{216, 1, 2, 12}, {0, 1, 2, 3}}},
         {"declare\n  n number(10, 128);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
         {"declare\n  f float(5, 2);\nbegin null; end;", -101, {{510, 1, 2, 5}, {0, 1, 2, 3}}},
+        // GOTO: backward or forward within the lists around it; never into a loop or block.
+        {"begin\n  <<again>> null;\n  loop\n    goto again;\n  end loop;\nend;", -1, {}},
+        {"begin\n  goto done;\n  null;\n  <<done>> null;\nend;", -1, {}},
+        {"begin\n  goto inside;\n  loop\n    <<inside>> null;\n  end loop;\nend;", -101,
+         {{375, 1, 4, 7}, {0, 1, 2, 3}}},
+        {"begin\n  goto nowhere;\nend;", -101, {{201, 1, 2, 8}, {0, 1, 2, 3}}},
         // The error numbers an exception may stand for: the binding is kept either way.
         {"declare\n  e exception;\n  pragma exception_init(e, -1403);\nbegin null; end;", -101, {{701, 1, 3, 25}}},
         {"declare\n  e exception;\n  pragma exception_init(e, -1000001);\nbegin null; end;", -101, {{701, 1, 3, 25}}},
@@ -324,6 +330,24 @@ TEST_F(Analysis, NumberWithoutScaleGetsScaleZeroAndTheCharOptionGivesLengthOne)
     hepcac(&ectx, 0);
     ectx.host_flags |= 1u << 23;
     EXPECT_EQ(compile("declare\n  a varchar2;\nbegin null; end;"), 0) << listing();
+}
+
+const char *host_letters = "";
+intptr_t letters_slot(psi_engine_context *, uint32_t, ...) { return reinterpret_cast<intptr_t>(host_letters); }
+
+TEST_F(Analysis, ACaseStatementNeedsTheHostsBraceLetter)
+{
+    const char *source = "begin\n  case\n    when 1 = 1 then null;\n  end case;\nend;";
+    callbacks[0] = letters_slot;
+    host_letters = "P";
+    EXPECT_EQ(compile(source), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 379);
+    EXPECT_EQ(seen[0].line, 2);
+    host_letters = "P{";
+    EXPECT_EQ(compile(source), 0) << listing();
+    callbacks[0] = nullptr;
+    EXPECT_EQ(compile(source), 0) << listing();
 }
 
 TEST_F(Analysis, ThePackageOfTableMethodsAnalysesClean)
