@@ -313,11 +313,20 @@ void parini(psi_engine_context *ectx, par_array *array, uint8_t heap_index, int 
 void parchk(psi_engine_context *ectx, par_array *array, uint32_t n);
 void *bam_get_ptr(psi_engine_context *ectx, const par_array *array, uint32_t n);
 
-// ---- Messages of the file "PCM" through host slot 1, and the internal-error exit.
+// ---- Messages of the file "PCM" through host slot 1 or 13, and the internal-error exit.
 int32_t pcmmsg(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
                int32_t place, const char *text1, const char *text2, const char *text3, const char *text4);
 int32_t pcmsg2(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
                int32_t code, const char *text);
+// Formats a message into `out` of `size` bytes (internal error 55201 when its format and texts
+// would not fit); the printed length through out_length.
+void pcm_format_message(psi_engine_context *ectx, char *out, uint32_t *out_length, int32_t number, int32_t severity,
+                        const char *text1, const char *text2, const char *text3, const char *text4, uint32_t size);
+// Formats a message and hands it to host slot 13 (number, severity) when the host has one,
+// else to slot 1 (number, kind); what the host answers.
+intptr_t pcm_emit_message(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
+                          int32_t reserved, const char *text1, const char *text2, const char *text3,
+                          const char *text4);
 void pcm_error_at_node(psi_engine_context *ectx, int32_t number, int32_t severity, uint32_t node,
                        const char *text1, const char *text2, const char *text3, const char *text4);
 void pcm_note_at_node(psi_engine_context *ectx, int32_t number, uint32_t node, const char *text);

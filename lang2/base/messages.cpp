@@ -19,37 +19,52 @@ const ls_handle *message_language(const psi_engine_context *ectx)
     return ectx->instance ? ectx->instance->default_language : nullptr;
 }
 
+// The format of a message number from the message file (number 0: "%s") into `format`.
+void message_format(psi_engine_context *ectx, int32_t number, char (&format)[512])
+{
+    if (number == 0) {
+        std::strcpy(format, "%s");
+        return;
+    }
+    int status = 0;
+    size_t size = 0;
+    ls_msgfile *file = ls_msg_open("QRO", "PCM", message_language(ectx), ectx->language_env, &status, &size);
+    const char *text = nullptr;
+    size_t length = 0;
+    if (file && ls_msg_load(file) == 0)
+        text = ls_msg_text(file, static_cast<uint32_t>(number), &length);
+    if (text && length < sizeof format)
+        std::memcpy(format, text, length + 1);
+    else
+        ls_msg_not_found_text("QRO", "PCM", static_cast<uint32_t>(number), format, sizeof format);
+    if (file)
+        ls_msg_close(file);
+}
+
+struct message_arguments {
+    const char *texts[4];
+    size_t lengths[4];
+    size_t total = 0;
+    explicit message_arguments(const char *const given[4])
+    {
+        for (int i = 0; i < 4; ++i) {
+            texts[i] = given[i] ? given[i] : "";
+            lengths[i] = std::strlen(texts[i]);
+            total += lengths[i];
+        }
+    }
+};
+
 // The message's text with its arguments; the printed length, which may exceed the room.
 size_t format_message(psi_engine_context *ectx, int32_t number, const char *const texts[4], char *out)
 {
     char format[512];
-    if (number == 0) {
-        std::strcpy(format, "%s");
-    } else {
-        int status = 0;
-        size_t size = 0;
-        ls_msgfile *file = ls_msg_open("QRO", "PCM", message_language(ectx), ectx->language_env, &status, &size);
-        const char *text = nullptr;
-        size_t length = 0;
-        if (file && ls_msg_load(file) == 0)
-            text = ls_msg_text(file, static_cast<uint32_t>(number), &length);
-        if (text && length < sizeof format)
-            std::memcpy(format, text, length + 1);
-        else
-            ls_msg_not_found_text("QRO", "PCM", static_cast<uint32_t>(number), format, sizeof format);
-        if (file)
-            ls_msg_close(file);
-    }
-    const char *arguments[4];
-    size_t lengths[4];
-    for (int i = 0; i < 4; ++i) {
-        arguments[i] = texts[i] ? texts[i] : "";
-        lengths[i] = std::strlen(arguments[i]);
-    }
+    message_format(ectx, number, format);
+    const message_arguments a(texts);
     const size_t flen = std::strlen(format);
-    const size_t printed = kge_substitute(format, flen, arguments, lengths, 4, nullptr, 0, nullptr, nullptr);
+    const size_t printed = kge_substitute(format, flen, a.texts, a.lengths, 4, nullptr, 0, nullptr, nullptr);
     if (printed <= message_room) {
-        kge_substitute(format, flen, arguments, lengths, 4, out, message_room, nullptr, nullptr);
+        kge_substitute(format, flen, a.texts, a.lengths, 4, out, message_room, nullptr, nullptr);
         out[printed] = '\0';
     }
     return printed;
@@ -95,6 +110,40 @@ int32_t pcmsg2(psi_engine_context *ectx, int32_t number, int32_t severity, int32
                const char *text)
 {
     return pcmmsg(ectx, number, severity, line, column, code + 50300, text, nullptr, nullptr, nullptr);
+}
+
+void pcm_format_message(psi_engine_context *ectx, char *out, uint32_t *out_length, int32_t number, int32_t,
+                        const char *text1, const char *text2, const char *text3, const char *text4, uint32_t size)
+{
+    char format[512];
+    message_format(ectx, number, format);
+    const char *given[4] = {text1, text2, text3, text4};
+    const message_arguments a(given);
+    const size_t flen = std::strlen(format);
+    // Checked before anything is printed, so the caller's buffer is never written past.
+    if (flen + a.total >= size)
+        pppjmp(ectx, 55201, 0, 0);
+    const size_t printed = kge_substitute(format, flen, a.texts, a.lengths, 4, out, size - 1, nullptr, nullptr);
+    const size_t kept = printed < size ? printed : size - 1;
+    out[kept] = '\0';
+    if (out_length)
+        *out_length = static_cast<uint32_t>(printed);
+}
+
+intptr_t pcm_emit_message(psi_engine_context *ectx, int32_t number, int32_t severity, int32_t line, int32_t column,
+                          int32_t, const char *text1, const char *text2, const char *text3, const char *text4)
+{
+    char message[message_room];
+    uint32_t length = 0;
+    pcm_format_message(ectx, message, &length, number, severity, text1, text2, text3, text4, message_room);
+    if (length > message_room)
+        pppjmp(ectx, 55101, 0, 0);
+    psi_host_callback *slots = ectx->process ? ectx->process->callbacks : nullptr;
+    if (slots && slots[13])
+        return slots[13](ectx, ectx->host_handle, number, severity, line, column, message);
+    if (slots && slots[1])
+        return slots[1](ectx, ectx->host_handle, number, severity == 0 ? 2 : 1, line, column, message);
+    return 0;
 }
 
 void pcm_error_at_node(psi_engine_context *ectx, int32_t number, int32_t severity, uint32_t node, const char *text1,

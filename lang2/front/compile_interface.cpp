@@ -1,8 +1,9 @@
 // The compile interface: a compile session around each compile step (current unit, call heap,
 // cleared status), the phase-1 driver that parses the engine context's source into the unit's
-// tree and answers the unit's statement code, and the entries that run their work in their own
-// kernel error frame. The compile stops after phase 1 until analysis and code generation exist.
+// tree and answers the unit's statement code, the semantic analysis of the parsed tree, and the
+// entries that run their work in their own kernel error frame. Code generation is not run.
 #include "front.h"
+#include "semantic.h"
 
 #include "diana.h"
 
@@ -83,6 +84,12 @@ int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *sour
         ectx->source_position = source;
         ectx->source_remaining = static_cast<int32_t>(length);
         result = ph1drv(ectx, plpsca, unit, -1);
+        if (result >= 0) {
+            const int16_t analysed = static_cast<int16_t>(ph2_run_guarded(ectx, unit));
+            std::memcpy(pkdlrf(ectx, unit, PK_SET_DIANA, PL_SEMRC)->data, &analysed, sizeof analysed);
+            if (analysed == -101)
+                result = -1;
+        }
     }, [](int) {});
     if (code != 0) {
         kgeres(ectx->kctx);

@@ -1,0 +1,228 @@
+// Declarations of a block or package: objects and constants with their initial values,
+// record and index-table types, subprogram specifications and the bodies that complete them.
+// Until name resolution lands, a type mark is judged by its own text where a check needs it.
+#include "semantic.h"
+
+#include "diana.h"
+
+#include <strings.h>
+
+namespace {
+
+const char *symbol(psi_engine_context *ectx, uint32_t node)
+{
+    const char *t = node ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    return t ? t : "";
+}
+
+bool same_name(psi_engine_context *ectx, uint32_t a, uint32_t b)
+{
+    return strcasecmp(symbol(ectx, a), symbol(ectx, b)) == 0;
+}
+
+bool is_not_null(psi_engine_context *ectx, uint32_t type_mark)
+{
+    return type_mark && trekin(ectx, type_mark) == D_CONSTR && pig_fetch_u1(ectx, &pl_diana, type_mark, A_NOT_NU);
+}
+
+// Objects and constants: every identifier belongs to the current frame; a constant needs its
+// value, and a NOT NULL variable outside a table's columns needs one too.
+void object_decl(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const bool constant = trekin(ectx, decl) == D_CONSTA;
+    const uint32_t value = ptg_nd(ectx, &pl_diana, decl, A_OBJECT);
+    const uint32_t type_mark = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
+    const uint32_t up = ptg_nd(ectx, &pl_diana, decl, A_UP);
+    ph2_check_bounds(ctx, type_mark);
+    if (!constant && !value && is_not_null(ectx, type_mark) && !(up && trekin(ectx, up) == Q_TABLE))
+        ph2_error(ctx, 218, 2, decl, 0);
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {
+        const uint32_t id = static_cast<uint32_t>(c->value);
+        const uint32_t kind = trekin(ectx, id);
+        if (kind == DI_COMP_ && up && trekin(ectx, up) == D_RECORD)
+            continue;
+        if (kind != DI_VAR && kind != DI_CONST)
+            pppjmp(ectx, 20430, id, 0);
+        pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+        pip_store_nd(ectx, &pl_diana, id, S_OBJ_DE, decl);
+        ph2_declare_name(ctx, id);
+        if (constant && !value)
+            ph2_error_image(ctx, 322, 3, id, 0, id);
+    }
+}
+
+// The index of an index table must be of the BINARY_INTEGER family: a constrained index, or
+// one named by a predefined type of another family, is refused.
+void index_table(ph2_context *ctx, uint32_t type)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    static const char *const other_families[] = {"VARCHAR2", "VARCHAR", "STRING", "CHAR", "CHARACTER", "LONG",
+                                                 "RAW", "NUMBER", "FLOAT", "REAL", "DECIMAL", "NUMERIC",
+                                                 "INTEGER", "SMALLINT", "DATE", "BOOLEAN", "ROWID", "MLSLABEL"};
+    const uint32_t index = ptg_nd(ectx, &pl_diana, type, A_CONSTD);
+    bool refused = index && trekin(ectx, index) == D_CONSTR;
+    if (index && trekin(ectx, index) == DI_U_NAM)
+        for (const char *name : other_families)
+            refused = refused || strcasecmp(symbol(ectx, index), name) == 0;
+    if (refused)
+        ph2_error(ctx, 315, 3, index, 0);
+}
+
+// A record's fields are all analysed before two of one name are refused.
+void record_type(ph2_context *ctx, uint32_t decl, uint32_t record)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    lis_cell *fields = ptglnd(ectx, &pl_diana, record, AS_LIST);
+    for (lis_cell *c = fields; c; c = c->next)
+        if (trekin(ectx, static_cast<uint32_t>(c->value)) == D_VAR)
+            object_decl(ctx, static_cast<uint32_t>(c->value));
+    for (lis_cell *a = fields; a; a = a->next)
+        for (lis_cell *b = a->next; b; b = b->next) {
+            const auto first = [&](lis_cell *f) {
+                return static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, f->value, AS_ID)));
+            };
+            if (same_name(ectx, first(a), first(b)))
+                ph2_error_image(ctx, 410, 3, decl, 0, first(b));
+        }
+}
+
+} // namespace
+
+extern "C" void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
+    const uint32_t type = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
+    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    ph2_declare_name(ctx, id);
+    // The type is complete even when a check below abandons its declaration.
+    pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, type);
+    switch (type ? trekin(ectx, type) : 0) {
+    case D_ARRAY:
+        index_table(ctx, type);
+        break;
+    case D_RECORD:
+        record_type(ctx, decl, type);
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// The text of a type mark as a profile compares it: a constraint does not count.
+const char *mark_text(psi_engine_context *ectx, uint32_t mark)
+{
+    if (mark && trekin(ectx, mark) == D_CONSTR)
+        mark = ptg_nd(ectx, &pl_diana, mark, A_NAME);
+    return tre_image_text(ectx, mark);
+}
+
+// Two headers with the same modes and type marks, parameter by parameter, and the same
+// result type: the second declares no new overload.
+bool same_profile(psi_engine_context *ectx, uint32_t a, uint32_t b)
+{
+    if (!a || !b || trekin(ectx, a) != trekin(ectx, b))
+        return false;
+    if (trekin(ectx, a) == D_F_ &&
+        strcasecmp(mark_text(ectx, ptg_nd(ectx, &pl_diana, a, A_NAME_V)),
+                   mark_text(ectx, ptg_nd(ectx, &pl_diana, b, A_NAME_V))) != 0)
+        return false;
+    const auto params = [&](uint32_t h) {
+        return ptg_nd(ectx, &pl_diana, h, AS_P_) ? ptglnd(ectx, &pl_diana, h, AS_P_) : nullptr;
+    };
+    lis_cell *x = params(a), *y = params(b);
+    for (; x && y; x = x->next, y = y->next) {
+        const auto p = static_cast<uint32_t>(x->value), q = static_cast<uint32_t>(y->value);
+        if (trekin(ectx, p) != trekin(ectx, q) ||
+            lis_count(ectx, ptglnd(ectx, &pl_diana, p, AS_ID)) != lis_count(ectx, ptglnd(ectx, &pl_diana, q, AS_ID)) ||
+            strcasecmp(mark_text(ectx, ptg_nd(ectx, &pl_diana, p, A_NAME)),
+                       mark_text(ectx, ptg_nd(ectx, &pl_diana, q, A_NAME))) != 0)
+            return false;
+    }
+    return !x && !y;
+}
+
+} // namespace
+
+// A body completes the first earlier specification of its name and profile in the same list;
+// a specification that already has its body makes this body a second one. The identifier of
+// the specification, or the body's own when there is none.
+extern "C" uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_D_);
+    uint32_t list = ptg_nd(ectx, &pl_diana, body, A_UP);
+    if (list && trekin(ectx, list) == D_BLOCK)
+        list = ptg_nd(ectx, &pl_diana, list, AS_ITEM);
+    if (!list || (trekin(ectx, list) != DS_ITEM && trekin(ectx, list) != DS_DECL))
+        return id;
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c && c->value != body; c = c->next) {
+        const uint32_t earlier = static_cast<uint32_t>(c->value);
+        const uint32_t kind = trekin(ectx, earlier);
+        if (kind != D_S_DECL && kind != D_S_BODY)
+            continue;
+        const uint32_t other = ptg_nd(ectx, &pl_diana, earlier, A_D_);
+        if (!same_name(ectx, id, other) || trekin(ectx, other) != trekin(ectx, id) ||
+            !same_profile(ectx, ptg_nd(ectx, &pl_diana, earlier, A_HEADER), ptg_nd(ectx, &pl_diana, body, A_HEADER)))
+            continue;
+        if (kind == D_S_BODY || ptg_nd(ectx, &pl_diana, other, S_BODY))
+            ph2_error_image(ctx, 305, 3, body, 28, id);
+        pip_store_nd(ectx, &pl_diana, other, S_BODY, body);
+        return other;
+    }
+    return id;
+}
+
+extern "C" {
+
+void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_D_);
+    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    ph2_declare_name(ctx, id);
+}
+
+void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    switch (trekin(ectx, decl)) {
+    case D_VAR:
+    case D_CONSTA:
+        object_decl(ctx, decl);
+        break;
+    case D_TYPE:
+        ph2_analyse_type_decl(ctx, decl);
+        break;
+    case D_EXCEPT:
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {
+            pip_store_nd(ectx, &pl_diana, static_cast<uint32_t>(c->value), S_FRAME, ctx->frame_owner);
+            pip_store_nd(ectx, &pl_diana, static_cast<uint32_t>(c->value), S_BLOCK, ctx->innermost_block);
+            ph2_declare_name(ctx, static_cast<uint32_t>(c->value));
+        }
+        break;
+    case D_PRAGMA:
+        ph2_analyse_pragma(ctx, decl);
+        break;
+    case D_S_DECL:
+        ph2_analyse_subprog_decl(ctx, decl);
+        break;
+    case D_S_BODY:
+        ph2_find_spec(ctx, decl);
+        ph2_declare_name(ctx, ptg_nd(ectx, &pl_diana, decl, A_D_));
+        ph2_analyse_subprog_body(ctx, decl);
+        break;
+    default:
+        break;
+    }
+}
+
+void ph2_analyse_basic_decl(ph2_context *ctx, uint32_t decl)
+{
+    ph2_analyse_decl(ctx, decl);
+}
+
+} // extern "C"

@@ -1,0 +1,223 @@
+// The phase-2 driver: sets up the semantic context of a unit, runs the analysis of its parts
+// under a kernel error frame, and runs each element of a declaration, item or statement list
+// under a frame of its own, so that an error abandons that element only.
+#include "semantic_internal.h"
+
+#include <cstring>
+
+namespace {
+
+bool is_reported_error(int code)
+{
+    return code == 6540 || code == 6544;
+}
+
+// Runs one element of a guarded list. A reported or internal error ends the element with the
+// list's message at the element's place; any other kernel error goes on outward.
+template <class Body>
+void guarded(ph2_context *ctx, uint32_t element, int32_t message, Body body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    ctx->current_node = element;
+    const int code = kge_protected(ectx->kctx, body, [](int) {});
+    if (code == 0)
+        return;
+    ctx->status = -101;
+    ectx->compile_failed = 1;
+    if (!is_reported_error(code))
+        kgerse(ectx->kctx);
+    kgeres(ectx->kctx);
+    ectx->pending_error = 0;
+    pcm_emit_message(ectx, 0, 3, phdgln(ectx, element), phdgco(ectx, element), 0, ph2_driver_text(message), nullptr,
+                     nullptr, nullptr);
+    ctx->sql_clause = 0;
+    ctx->collecting_candidates = 0;
+}
+
+template <class Each>
+void each_element(ph2_context *ctx, uint32_t list, Each each)
+{
+    if (!list)
+        pppjmp(ctx->ectx, 50508, ctx->current_node, 0);
+    for (lis_cell *c = ptglnd(ctx->ectx, &pl_diana, list, AS_LIST); c; c = c->next)
+        each(static_cast<uint32_t>(c->value));
+}
+
+// A type declaration whose identifier never got its full type.
+void check_incomplete_type(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (trekin(ectx, decl) != D_TYPE)
+        return;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
+    if (ptg_nd(ectx, &pl_diana, id, S_T_SPEC) != 0)
+        return;
+    if (ectx->session && (ectx->session->capability_flags & 4))
+        return;
+    ph2_error_image(ctx, 311, 3, decl, 44, id);
+}
+
+// Identifies the columns of a created table or view by their place, from 0.
+void number_columns(ph2_context *ctx, uint32_t body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t object = ptg_nd(ectx, &pl_diana, body, A_EXP);
+    const uint32_t kind = object ? trekin(ectx, object) : 0;
+    lis_cell *columns = nullptr;
+    if (kind == Q_TABLE)
+        columns = ptglnd(ectx, &pl_diana, object, AS_LIST);
+    else if (kind == Q_VIEW)
+        columns = ptg_nd(ectx, &pl_diana, object, AS_ID) ? ptglnd(ectx, &pl_diana, object, AS_ID) : nullptr;
+    else
+        pppjmp(ectx, 20320, body, 0);
+    uint32_t offset = 0;
+    for (lis_cell *c = columns; c; c = c->next, ++offset) {
+        uint32_t id = static_cast<uint32_t>(c->value);
+        if (kind == Q_TABLE)
+            id = static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, id, AS_ID)));
+        if (trekin(ectx, id) != DI_VAR)
+            pppjmp(ectx, 20322, id, 0);
+        pip_store_u4(ectx, &pl_diana, id, C_OFFSET, offset);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+const char *ph2_driver_text(int32_t code)
+{
+    switch (code) {
+    case PH2_MSG_UNIT_TERMINATED: return "Compilation unit analysis terminated";
+    case PH2_MSG_DECLARATION_IGNORED: return "Declaration ignored";
+    case PH2_MSG_ITEM_IGNORED: return "Item ignored";
+    case PH2_MSG_STATEMENT_IGNORED: return "Statement ignored";
+    default: return nullptr;
+    }
+}
+
+int32_t ph2_context_init(psi_engine_context *ectx, ph2_context *ctx, pl_library_unit *unit)
+{
+    if (unit != ectx->unit)
+        pppjmp(ectx, 20332, 0, 0);
+    ctx->ectx = ectx;
+    pl_part_ref *part = pkdlrf(ectx, unit, PK_SET_DIANA, PL_SHSH);
+    ph2_require_ptr(ectx, part);
+    ctx->symbols = *static_cast<hsh_table **>(part->data);
+    if (!ctx->symbols)
+        ctx->symbols = hsh_new_table(ectx, unit, 64, 16);
+    ctx->region_count = 0;
+    ctx->function_result_type = 0;
+    ctx->nesting_level = 0;
+    ctx->frame_owner = 0;
+    ctx->sql_clause = 0;
+    ctx->in_handler = 0;
+    ctx->in_into_list = 0;
+    ctx->package_item_counter = 0;
+    ctx->current_region = 1;
+    ctx->base_symbols = nullptr;
+    const uint32_t root = pl_udp(ectx, unit);
+    if (root && trekin(ectx, ptg_nd(ectx, &pl_diana, root, A_UNIT_B)) == D_S_BODY)
+        --ctx->nesting_level;
+    return 0;
+}
+
+int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t root = pl_udp(ectx, unit);
+    if (!root || trekin(ectx, root) != D_COMP_U)
+        pppjmp(ectx, 20319, root, 0);
+    const uint32_t body = ptg_nd(ectx, &pl_diana, root, A_UNIT_B);
+    // The region of the unit itself; its nested regions follow from 2 on.
+    ph2_enter_region(ctx);
+    if (ptg_nd(ectx, &pl_diana, root, AS_PRAGM))
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, root, AS_PRAGM); c; c = c->next)
+            ph2_analyse_pragma(ctx, static_cast<uint32_t>(c->value));
+    ph2_analyse_body(ctx, body);
+    if (body && trekin(ectx, body) == Q_CREATE) {
+        const uint32_t object = ptg_nd(ectx, &pl_diana, body, A_EXP);
+        const uint32_t kind = object ? trekin(ectx, object) : 0;
+        if (kind == Q_TABLE || kind == Q_VIEW)
+            number_columns(ctx, body);
+    }
+    return ctx->status != 0 ? -101 : -1;
+}
+
+int32_t ph2_run_guarded(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    ph2_context ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    int32_t result = -101;
+    const int code = kge_protected(ectx->kctx, [&] {
+        ph2_context_init(ectx, &ctx, unit);
+        result = ph2_analyse_unit(&ctx, unit);
+    }, [](int) {});
+    if (code == 0)
+        return result;
+    ectx->compile_failed = 1;
+    if (!is_reported_error(code))
+        kgerse(ectx->kctx);
+    kgeres(ectx->kctx);
+    ectx->pending_error = 0;
+    pcm_emit_message(ectx, 0, 3, 0, 0, 0, ph2_driver_text(PH2_MSG_UNIT_TERMINATED), nullptr, nullptr, nullptr);
+    return -101;
+}
+
+void ph2_analyse_decls(ph2_context *ctx, uint32_t list)
+{
+    each_element(ctx, list, [&](uint32_t d) {
+        guarded(ctx, d, PH2_MSG_DECLARATION_IGNORED, [&] { ph2_analyse_basic_decl(ctx, d); });
+    });
+    each_element(ctx, list, [&](uint32_t d) {
+        guarded(ctx, d, PH2_MSG_DECLARATION_IGNORED, [&] { check_incomplete_type(ctx, d); });
+    });
+    ctx->current_node = 0;
+}
+
+void ph2_analyse_items(ph2_context *ctx, uint32_t list)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    each_element(ctx, list, [&](uint32_t d) {
+        guarded(ctx, d, PH2_MSG_ITEM_IGNORED, [&] { ph2_analyse_decl(ctx, d); });
+    });
+    each_element(ctx, list, [&](uint32_t d) {
+        guarded(ctx, d, PH2_MSG_ITEM_IGNORED, [&] {
+            if (trekin(ectx, d) == D_S_DECL) {
+                const uint32_t id = ptg_nd(ectx, &pl_diana, d, A_D_);
+                const uint32_t kind = id ? trekin(ectx, id) : 0;
+                const uint32_t header = ptg_nd(ectx, &pl_diana, d, A_HEADER);
+                const uint32_t op = ph2_held_u4(ectx, header, S_OPERAT);
+                const bool elsewhere =
+                    ph2_held_u4(ectx, id, S_LOCATI) != 0 || (op & 0x00FF0000u) != 0 || op > 16777215u;
+                if ((kind == DI_PROC || kind == DI_FUNCT) && ptg_nd(ectx, &pl_diana, id, S_BODY) == 0 && !elsewhere)
+                    ph2_error_image(ctx, 328, 2, d, 7, id);
+            }
+            check_incomplete_type(ctx, d);
+        });
+    });
+    ctx->current_node = 0;
+}
+
+void ph2_analyse_stmts(ph2_context *ctx, uint32_t list)
+{
+    each_element(ctx, list, [&](uint32_t s) {
+        guarded(ctx, s, PH2_MSG_STATEMENT_IGNORED, [&] { ph2_analyse_stmt(ctx, s); });
+    });
+    ctx->current_node = 0;
+}
+
+void ph2_enter_region(ph2_context *ctx)
+{
+    const int32_t parent = ctx->region_count ? ctx->current_region : 0;
+    ctx->current_region = static_cast<int16_t>(hsh_grow_tables(ctx->ectx, ctx->symbols, parent));
+    ctx->region_count = ctx->symbols->region_count;
+}
+
+void ph2_leave_region(ph2_context *ctx)
+{
+    const int16_t parent = ctx->symbols->parents[ctx->current_region];
+    ctx->current_region = parent ? parent : 1;
+}
+
+} // extern "C"

@@ -1,0 +1,171 @@
+// Pragmas phase 2 understands outside STANDARD, the alternatives of exception handlers, and the
+// ordering of a block's handled exceptions by error number, which finds an exception handled
+// twice and two exceptions bound to one number. Any other pragma is ignored without a message.
+#include "semantic_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+bool named(psi_engine_context *ectx, uint32_t node, const char *name)
+{
+    const char *text = node ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    return text && strcasecmp(text, name) == 0;
+}
+
+// The error number an argument writes: a numeric literal, or one with a sign before it, which
+// becomes a literal of its own. 0 with *literal 0 when it is neither.
+int64_t error_number(psi_engine_context *ectx, uint32_t argument, uint32_t *literal)
+{
+    *literal = 0;
+    if (!argument)
+        return 0;
+    if (trekin(ectx, argument) == D_NUMERI) {
+        *literal = argument;
+        const char *text = ptg_tx(ectx, &pl_diana, argument, L_NUMREP);
+        return std::strtoll(text ? text : "0", nullptr, 10);
+    }
+    if (trekin(ectx, argument) != D_F_CALL)
+        return 0;
+    const uint32_t op = ptg_nd(ectx, &pl_diana, argument, A_NAME);
+    lis_cell *operands = ptglnd(ectx, &pl_diana, argument, AS_P_ASS);
+    if (!operands || operands->next || !(named(ectx, op, "-") || named(ectx, op, "+")))
+        return 0;
+    const auto inner = static_cast<uint32_t>(operands->value);
+    if (trekin(ectx, inner) != D_NUMERI)
+        return 0;
+    const char *text = ptg_tx(ectx, &pl_diana, inner, L_NUMREP);
+    const int64_t magnitude = std::strtoll(text ? text : "0", nullptr, 10);
+    const int64_t value = named(ectx, op, "-") ? -magnitude : magnitude;
+    char folded[24];
+    std::snprintf(folded, sizeof folded, "%lld", static_cast<long long>(value));
+    const uint32_t made = pid_alloc_node(ectx, &pl_diana, D_NUMERI, static_cast<uint16_t>(argument >> 16));
+    pip_store_tx(ectx, &pl_diana, made, L_NUMREP, folded);
+    pip_store_nd(ectx, &pl_diana, made, A_UP, ptg_nd(ectx, &pl_diana, argument, A_UP));
+    phd_set_line(ectx, made, phdgln(ectx, argument));
+    phd_set_column(ectx, made, phdgco(ectx, argument));
+    *literal = made;
+    return value;
+}
+
+void exception_init(ph2_context *ctx, uint32_t pragma, lis_cell *arguments)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t name = arguments ? static_cast<uint32_t>(arguments->value) : 0;
+    const uint32_t exception = ph2_resolve_name(ctx, name);
+    if (!exception || trekin(ectx, exception) != DI_EXCEP)
+        ph2_error_image(ctx, 704, 3, name ? name : pragma, 0, name);
+    const uint32_t up = ptg_nd(ectx, &pl_diana, pragma, A_UP);
+    const bool in_list = up && (trekin(ectx, up) == DS_ITEM || trekin(ectx, up) == DS_DECL);
+    if (ptg_nd(ectx, &pl_diana, exception, S_BLOCK) != ctx->innermost_block || !in_list)
+        ph2_error_image(ctx, 700, 3, name, 0, name);
+    if (!arguments->next)
+        pppjmp(ectx, 20517, pragma, 0);
+    const auto argument = static_cast<uint32_t>(arguments->next->value);
+    uint32_t literal = 0;
+    const int64_t number = error_number(ectx, argument, &literal);
+    if (!literal)
+        ph2_error(ctx, 702, 3, argument, 0);
+    // The binding is stored even when the number is then refused.
+    pip_store_nd(ectx, &pl_diana, exception, S_OBJ_DE, literal);
+    if (number != 100 && !(number >= -1000000 && number <= -1 && number != -1403))
+        ph2_error_number(ctx, 701, 2, name, 0, static_cast<int32_t>(number));
+}
+
+struct handled {
+    int64_t number;
+    uint32_t handler, exception;
+};
+
+} // namespace
+
+extern "C" {
+
+void ph2_analyse_pragma(ph2_context *ctx, uint32_t pragma)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, pragma, A_ID);
+    lis_cell *arguments = ptg_nd(ectx, &pl_diana, pragma, AS_P_ASS) ? ptglnd(ectx, &pl_diana, pragma, AS_P_ASS)
+                                                                      : nullptr;
+    if (named(ectx, id, "RESTRICT_REFERENCES") || named(ectx, id, "MTS_REUSE")) {
+        if (!ectx->unit || ectx->unit->kind != 9)
+            ph2_error_image(ctx, 708, 2, id, 0, id);
+    } else if (named(ectx, id, "EXCEPTION_INIT")) {
+        exception_init(ctx, pragma, arguments);
+    }
+}
+
+void ph2_analyse_alternatives(ph2_context *ctx, uint32_t list)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    for (lis_cell *a = ptglnd(ectx, &pl_diana, list, AS_LIST); a; a = a->next) {
+        const auto alternative = static_cast<uint32_t>(a->value);
+        const uint32_t choices = ptg_nd(ectx, &pl_diana, alternative, AS_CHOIC);
+        int position = 0;
+        for (lis_cell *c = choices ? ptglnd(ectx, &pl_diana, choices, AS_LIST) : nullptr; c; c = c->next, ++position) {
+            if (trekin(ectx, static_cast<uint32_t>(c->value)) != D_OTHERS)
+                continue;
+            if (position > 0 || c->next)
+                ph2_error(ctx, 369, 3, alternative, 0);
+            if (a->next)
+                ph2_error(ctx, 370, 3, alternative, 0);
+        }
+        if (ptg_nd(ectx, &pl_diana, alternative, AS_STM))
+            ph2_analyse_stmts(ctx, ptg_nd(ectx, &pl_diana, alternative, AS_STM));
+    }
+}
+
+// The working entries live in the caller's frame here rather than on a heap of their own.
+void ph2_sort_handlers(ph2_context *ctx, uint32_t block, kg_heap *)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t list = ptg_nd(ectx, &pl_diana, block, AS_ALTER);
+    std::vector<handled> entries;
+    for (lis_cell *a = list ? ptglnd(ectx, &pl_diana, list, AS_LIST) : nullptr; a; a = a->next) {
+        const auto handler = static_cast<uint32_t>(a->value);
+        const uint32_t choices = ptg_nd(ectx, &pl_diana, handler, AS_CHOIC);
+        lis_cell *c = choices ? ptglnd(ectx, &pl_diana, choices, AS_LIST) : nullptr;
+        if (c && trekin(ectx, static_cast<uint32_t>(c->value)) == D_OTHERS)
+            continue;
+        for (; c; c = c->next) {
+            uint32_t choice = static_cast<uint32_t>(c->value);
+            while (trekin(ectx, choice) == D_S_ED)
+                choice = ptg_nd(ectx, &pl_diana, choice, A_D_CHAR);
+            if (trekin(ectx, choice) == D_F_CALL)
+                ph2_error(ctx, 233, 3, block, 0);
+            if (trekin(ectx, choice) == D_OTHERS)
+                continue;
+            const uint32_t exception = ph2_resolve_name(ctx, choice);
+            // A name the unit does not declare (STANDARD's exceptions) is not ordered here.
+            if (!exception)
+                continue;
+            if (trekin(ectx, exception) != DI_EXCEP)
+                ph2_error_image(ctx, 485, 3, choice, 0, choice);
+            const uint32_t literal = ptg_nd(ectx, &pl_diana, exception, S_OBJ_DE);
+            const char *text = literal ? ptg_tx(ectx, &pl_diana, literal, L_NUMREP) : nullptr;
+            entries.push_back({text ? std::strtoll(text, nullptr, 10) : 0, handler, exception});
+        }
+    }
+    const auto smaller = [](const handled &x, const handled &y) {
+        return x.number < y.number || (x.number == y.number && x.exception < y.exception);
+    };
+    for (size_t j = entries.size(); j-- > 1;)
+        for (size_t k = 0; k < j; ++k)
+            if (smaller(entries[k + 1], entries[k]))
+                std::swap(entries[k], entries[k + 1]);
+    for (size_t i = entries.size(); i-- > 1;) {
+        const handled &now = entries[i], &before = entries[i - 1];
+        if (now.handler == before.handler)
+            continue;
+        if (now.exception == before.exception)
+            ph2_error_image(ctx, 483, 3, now.handler, 0, now.exception);
+        if (now.number != 0 && now.number == before.number)
+            ph2_error_images_number(ctx, 484, 3, now.handler, 0, before.exception, now.exception,
+                                    static_cast<int32_t>(now.number));
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,120 @@
+// Phase 2 of the second-generation compiler: the semantic context that every analysis routine
+// takes first, the driver that runs the analysis of one parsed unit under kernel error frames,
+// the guarded passes over declaration, item and statement lists, and the error report family.
+#pragma once
+
+#include "front.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The state of one analysis run. Saved-and-restored fields are restored by the routine that
+// changed them on the normal path only; an abandoned element resets the SQL clause and the
+// collecting-candidates flag and leaves the rest as the abandoned routine left it.
+typedef struct ph2_context {
+    int16_t current_region;          // innermost declarative region
+    uint8_t nesting_level;           // enclosing subprogram and package bodies (8 bits: wraps)
+    uint32_t function_result_type;   // 0 outside a function
+    uint32_t innermost_loop;         // the D_LOOP an EXIT without label leaves; 0 outside loops
+    uint32_t frame_owner;            // identifier of the innermost subprogram or package
+    uint8_t in_handler;              // 1 while an exception handler is analysed
+    hsh_table *symbols;              // the unit's symbol table (its part 8)
+    int16_t region_count;
+    const hsh_table *base_symbols;   // STANDARD's, when the engine holds it
+    int32_t status;                  // 0, or -101 once any error was reported or caught
+    uint8_t sql_clause;
+    uint32_t query_table_expression;
+    uint8_t in_into_list;
+    uint32_t database_link;
+    int32_t collecting_candidates;
+    uint32_t innermost_block;
+    lis_cell *unit_sql;
+    lis_cell *unit_exceptions;
+    uint32_t statement_scope;
+    psi_engine_context *ectx;
+    int32_t package_item_counter;
+    void *call_candidates;
+    uint32_t current_node;           // the element under analysis: the position of internal errors
+    pl_library_unit *table_methods_unit;
+} ph2_context;
+
+// Messages of the driver, passed to the host as plain text (message number 0).
+enum {
+    PH2_MSG_UNIT_TERMINATED = 25,
+    PH2_MSG_DECLARATION_IGNORED = 69,
+    PH2_MSG_ITEM_IGNORED = 70,
+    PH2_MSG_STATEMENT_IGNORED = 71
+};
+// The text of a driver message by its code; null for any other code.
+const char *ph2_driver_text(int32_t code);
+
+// Analyses the current unit (its root a D_COMP_U): -1 without errors, -101 otherwise.
+int32_t ph2_run_guarded(psi_engine_context *ectx, pl_library_unit *unit);
+int32_t ph2_context_init(psi_engine_context *ectx, ph2_context *ctx, pl_library_unit *unit);
+int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit);
+// The guarded passes; each takes the sequence node (DS_...) holding the list.
+void ph2_analyse_decls(ph2_context *ctx, uint32_t list);
+void ph2_analyse_items(ph2_context *ctx, uint32_t list);
+void ph2_analyse_stmts(ph2_context *ctx, uint32_t list);
+
+// One declaration of a package's list, one item of a block, one statement.
+void ph2_analyse_basic_decl(ph2_context *ctx, uint32_t decl);
+void ph2_analyse_decl(ph2_context *ctx, uint32_t decl);
+void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt);
+void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl);
+void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
+uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
+// Length, precision and scale checks and defaults of a subtype indication.
+void ph2_check_bounds(ph2_context *ctx, uint32_t spec);
+// The unit body by its kind; a subprogram body, a package specification or body, a block in
+// a region of its own, and a block's items, statements and handlers in the current region.
+void ph2_analyse_body(ph2_context *ctx, uint32_t body);
+void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body);
+void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node);
+void ph2_analyse_package_body(ph2_context *ctx, uint32_t node);
+void ph2_analyse_block(ph2_context *ctx, uint32_t block);
+void ph2_analyse_block_nested(ph2_context *ctx, uint32_t block);
+// Enters a new declarative region under the current one; leaves it for its parent.
+void ph2_enter_region(ph2_context *ctx);
+void ph2_leave_region(ph2_context *ctx);
+
+// A pragma; the alternatives (handlers) of a block; the ordering of a block's handled
+// exceptions by error number (errors 483 and 484).
+void ph2_analyse_pragma(ph2_context *ctx, uint32_t pragma);
+void ph2_analyse_alternatives(ph2_context *ctx, uint32_t list);
+void ph2_sort_handlers(ph2_context *ctx, uint32_t block, kg_heap *heap);
+
+// Enters a declared identifier into the current region; resolves a simple used name to its
+// nearest declaration in the unit (0 when the unit declares none), storing it as S_DEFN.
+void ph2_declare_name(ph2_context *ctx, uint32_t id);
+uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name);
+// Checks a name that is written: error 363 (403 for an OUT actual when `out` is non-zero).
+void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out);
+
+// The semantic error report family: severity 2 or more fails the unit, 3 also abandons the
+// element under analysis (kernel error 6540). The place code names the reporting site only.
+void ph2_report(ph2_context *ctx, int32_t number, int32_t severity, uint32_t node, int32_t place, const char *text1,
+                const char *text2, const char *text3, const char *text4);
+void ph2_error(ph2_context *ctx, int32_t number, int32_t severity, uint32_t node, int32_t place);
+void ph2_error_text(ph2_context *ctx, int32_t number, int32_t severity, uint32_t node, int32_t place,
+                    const char *text);
+void ph2_error_image(ph2_context *ctx, int32_t number, int32_t severity, uint32_t node, int32_t place, uint32_t e);
+void ph2_error_number(ph2_context *ctx, int32_t number, int32_t severity, uint32_t node, int32_t place, int32_t n);
+void ph2_error_image2(ph2_context *ctx, int32_t number, int32_t severity, uint32_t node, int32_t place, uint32_t e,
+                      const char *b, const char *c);
+void ph2_error_images_number(ph2_context *ctx, int32_t number, int32_t severity, uint32_t node, int32_t place,
+                             uint32_t e, uint32_t f, int32_t g);
+void ph2_error_texts(ph2_context *ctx, int32_t number, int32_t severity, uint32_t node, int32_t place,
+                     const char *text1, const char *text2, const char *text3, const char *text4);
+void ph2_error_image_only(ph2_context *ctx, int32_t number, int32_t severity, uint32_t node, int32_t place,
+                          uint32_t e);
+
+// The source image of a node: a name's own text, or a compound name built on the call heap.
+const char *tre_image_text(psi_engine_context *ectx, uint32_t node);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,194 @@
+// Statements: nested blocks, loops, IF and CASE arms, labelled statements, assignment targets,
+// and the checks of EXIT, RETURN and RAISE against the loops, function and handler around them.
+#include "semantic_internal.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+void arms(ph2_context *ctx, uint32_t arm_list)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, arm_list, AS_LIST); c; c = c->next) {
+        const uint32_t arm = static_cast<uint32_t>(c->value);
+        const uint32_t saved = ctx->statement_scope;
+        ctx->statement_scope = arm;
+        if (ptg_nd(ectx, &pl_diana, arm, AS_STM))
+            ph2_analyse_stmts(ctx, ptg_nd(ectx, &pl_diana, arm, AS_STM));
+        ctx->statement_scope = saved;
+    }
+}
+
+// The labelled statement an EXIT's label names: the nearest enclosing one of that name.
+uint32_t labelled(psi_engine_context *ectx, uint32_t from, const char *name)
+{
+    for (uint32_t up = ptg_nd(ectx, &pl_diana, from, A_UP); up; up = ptg_nd(ectx, &pl_diana, up, A_UP)) {
+        if (trekin(ectx, up) != D_LABELE)
+            continue;
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, up, AS_ID); c; c = c->next) {
+            const char *label = ptg_tx(ectx, &pl_diana, static_cast<uint32_t>(c->value), L_SYMREP);
+            if (label && strcasecmp(label, name) == 0)
+                return up;
+        }
+    }
+    return 0;
+}
+
+// A statement list holds the label when one of its statements carries it.
+bool list_has_label(psi_engine_context *ectx, uint32_t list, const char *name)
+{
+    for (lis_cell *c = list ? ptglnd(ectx, &pl_diana, list, AS_LIST) : nullptr; c; c = c->next)
+        for (uint32_t s = static_cast<uint32_t>(c->value); s && trekin(ectx, s) == D_LABELE;
+             s = ptg_nd(ectx, &pl_diana, s, A_STM))
+            for (lis_cell *l = ptglnd(ectx, &pl_diana, s, AS_ID); l; l = l->next) {
+                const char *label = ptg_tx(ectx, &pl_diana, static_cast<uint32_t>(l->value), L_SYMREP);
+                if (label && strcasecmp(label, name) == 0)
+                    return true;
+            }
+    return false;
+}
+
+// A GOTO may reach a label of its own statement list or of any list around it, backward or
+// forward; a label inside a loop, block or arm that does not hold the GOTO is refused at the
+// label, and a label the unit does not have at all is an undeclared name.
+void goto_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t name = ptg_nd(ectx, &pl_diana, stmt, A_NAME);
+    const char *text = name ? ptg_tx(ectx, &pl_diana, name, L_SYMREP) : nullptr;
+    if (!text)
+        pppjmp(ectx, 20421, stmt, 0);
+    for (uint32_t up = ptg_nd(ectx, &pl_diana, stmt, A_UP); up; up = ptg_nd(ectx, &pl_diana, up, A_UP)) {
+        if (trekin(ectx, up) == DS_STM && list_has_label(ectx, up, text))
+            return;
+        if (trekin(ectx, up) != DS_STM && ph2_holds(ectx, up, AS_STM) &&
+            list_has_label(ectx, ptg_nd(ectx, &pl_diana, up, AS_STM), text))
+            return;
+    }
+    ptf_state *walk = ptf_state_new(ectx);
+    ptf_state_set(ectx, walk, pl_udp(ectx, ectx->unit));
+    for (uint32_t n = ptf_state_next(ectx, walk); n; n = ptf_state_next(ectx, walk)) {
+        if (trekin(ectx, n) != D_LABELE)
+            continue;
+        for (lis_cell *l = ptglnd(ectx, &pl_diana, n, AS_ID); l; l = l->next) {
+            const char *label = ptg_tx(ectx, &pl_diana, static_cast<uint32_t>(l->value), L_SYMREP);
+            if (label && strcasecmp(label, text) == 0) {
+                ptf_state_free(ectx, walk);
+                ph2_error_image(ctx, 375, 3, n, 48, name);
+            }
+        }
+    }
+    ptf_state_free(ectx, walk);
+    ph2_error_image(ctx, 201, 3, name, 0, name);
+}
+
+// CASE needs a host whose option letters, when it gives them, hold "{".
+void case_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    psi_host_callback letters_slot = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[0] : nullptr;
+    const char *letters = letters_slot ? reinterpret_cast<const char *>(letters_slot(ectx, ectx->host_handle)) : nullptr;
+    if (letters && !std::strchr(letters, '{'))
+        ph2_error(ctx, 379, 3, stmt, 50);
+    const uint32_t saved = ctx->statement_scope;
+    const uint32_t alternatives = ptg_nd(ectx, &pl_diana, stmt, AS_ALTER);
+    if (alternatives) {
+        ctx->statement_scope = alternatives;
+        ph2_analyse_alternatives(ctx, alternatives);
+    }
+    ctx->statement_scope = saved;
+}
+
+void exit_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t name = ptg_nd(ectx, &pl_diana, stmt, A_NAME_V);
+    if (name) {
+        const char *text = ptg_tx(ectx, &pl_diana, name, L_SYMREP);
+        const uint32_t target = text ? labelled(ectx, stmt, text) : 0;
+        if (target) {
+            const uint32_t what = ptg_nd(ectx, &pl_diana, target, A_STM);
+            if (!what || trekin(ectx, what) != D_LOOP)
+                ph2_error_image(ctx, 373, 3, stmt, 53, name);
+            pip_store_nd(ectx, &pl_diana, stmt, S_STM, what);
+            return;
+        }
+        // The front end keeps no loop labels: a label it did not keep names an enclosing loop.
+    }
+    if (!ctx->innermost_loop)
+        ph2_error(ctx, 376, 3, stmt, 80);
+    if (!name)
+        pip_store_nd(ectx, &pl_diana, stmt, S_STM, ctx->innermost_loop);
+}
+
+void return_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t value = ptg_nd(ectx, &pl_diana, stmt, A_EXP_VO);
+    if (value && !ctx->function_result_type)
+        ph2_error(ctx, 372, 3, stmt, 56);
+    if (value && !tre_is_expr_kind(trekin(ectx, value)))
+        pppjmp(ectx, 20426, stmt, 0);
+    if (!value && ctx->function_result_type)
+        ph2_error(ctx, 503, 2, stmt, 0);
+}
+
+} // namespace
+
+extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    switch (trekin(ectx, stmt)) {
+    case D_BLOCK:
+        ph2_analyse_block(ctx, stmt);
+        break;
+    case D_LABELE:
+        if (const uint32_t inner = ptg_nd(ectx, &pl_diana, stmt, A_STM))
+            ph2_analyse_stmt(ctx, inner);
+        break;
+    case D_LOOP: {
+        const uint32_t saved_loop = ctx->innermost_loop, saved_scope = ctx->statement_scope;
+        ctx->innermost_loop = stmt;
+        ctx->statement_scope = stmt;
+        // A FOR loop's index is declared in a region of the loop's own.
+        const uint32_t head = ptg_nd(ectx, &pl_diana, stmt, A_ITERAT);
+        const bool counted = head && trekin(ectx, head) == D_FOR;
+        if (counted) {
+            ph2_enter_region(ctx);
+            ph2_declare_name(ctx, ptg_nd(ectx, &pl_diana, head, A_ID));
+        }
+        if (ptg_nd(ectx, &pl_diana, stmt, AS_STM))
+            ph2_analyse_stmts(ctx, ptg_nd(ectx, &pl_diana, stmt, AS_STM));
+        if (counted)
+            ph2_leave_region(ctx);
+        ctx->innermost_loop = saved_loop;
+        ctx->statement_scope = saved_scope;
+        break;
+    }
+    case D_IF:
+        arms(ctx, stmt);
+        break;
+    case D_CASE:
+        case_stmt(ctx, stmt);
+        break;
+    case D_GOTO:
+        goto_stmt(ctx, stmt);
+        break;
+    case D_ASSIGN:
+        ph2_check_target(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), 0);
+        break;
+    case D_EXIT:
+        exit_stmt(ctx, stmt);
+        break;
+    case D_RETURN:
+        return_stmt(ctx, stmt);
+        break;
+    case D_RAISE:
+        if (!ptg_nd(ectx, &pl_diana, stmt, A_NAME_V) && !ctx->in_handler)
+            ph2_error(ctx, 367, 3, stmt, 52);
+        break;
+    default:
+        break;
+    }
+}

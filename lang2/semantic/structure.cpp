@@ -1,0 +1,143 @@
+// The structural walk over a unit: blocks with their items, statements and handlers, and
+// subprogram and package bodies and specifications, each in a declarative region of its own,
+// with the frame level of each subprogram and package and the result type RETURN checks.
+#include "semantic_internal.h"
+
+namespace {
+
+// A subprogram or package identifier gets its frame level; what is declared inside it gets
+// it as its frame owner. Errors unwind by long jumps, so nothing here relies on destructors.
+void enter_frame(ph2_context *ctx, uint32_t id)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (ph2_holds(ectx, id, C_FRAME_))
+        pip_store_u1(ectx, &pl_diana, id, C_FRAME_, ctx->nesting_level);
+    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    ++ctx->nesting_level;
+    ctx->frame_owner = id;
+}
+
+} // namespace
+
+extern "C" {
+
+// Items, statements and handlers of a block, in the current region.
+void ph2_analyse_block_nested(ph2_context *ctx, uint32_t block)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t saved_block = ctx->innermost_block, saved_scope = ctx->statement_scope;
+    ctx->innermost_block = block;
+    ctx->statement_scope = block;
+    pip_store_nd(ectx, &pl_diana, block, S_BLOCK, saved_block);
+    if (ptg_nd(ectx, &pl_diana, block, AS_ITEM))
+        ph2_analyse_items(ctx, ptg_nd(ectx, &pl_diana, block, AS_ITEM));
+    if (ptg_nd(ectx, &pl_diana, block, AS_STM))
+        ph2_analyse_stmts(ctx, ptg_nd(ectx, &pl_diana, block, AS_STM));
+    const uint32_t handlers = ptg_nd(ectx, &pl_diana, block, AS_ALTER);
+    if (handlers) {
+        const uint8_t saved_handler = ctx->in_handler;
+        ctx->in_handler = 1;
+        ph2_analyse_alternatives(ctx, handlers);
+        ctx->in_handler = saved_handler;
+        ph2_sort_handlers(ctx, block, nullptr);
+    }
+    ctx->innermost_block = saved_block;
+    ctx->statement_scope = saved_scope;
+}
+
+void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_D_);
+    const uint32_t header = ptg_nd(ectx, &pl_diana, body, A_HEADER);
+    const uint32_t saved_result = ctx->function_result_type, saved_loop = ctx->innermost_loop;
+    const uint8_t saved_handler = ctx->in_handler;
+    const uint32_t saved_owner = ctx->frame_owner;
+    const uint8_t saved_level = ctx->nesting_level;
+    enter_frame(ctx, id);
+    ctx->function_result_type =
+        header && trekin(ectx, header) == D_F_ ? ptg_nd(ectx, &pl_diana, header, A_NAME_V) : 0;
+    ctx->innermost_loop = 0;
+    ctx->in_handler = 0;
+    ph2_enter_region(ctx);
+    if (header && ptg_nd(ectx, &pl_diana, header, AS_P_))
+        for (lis_cell *p = ptglnd(ectx, &pl_diana, header, AS_P_); p; p = p->next)
+            for (lis_cell *c = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(p->value), AS_ID); c; c = c->next)
+                ph2_declare_name(ctx, static_cast<uint32_t>(c->value));
+    const uint32_t block = ptg_nd(ectx, &pl_diana, body, A_BLOCK_);
+    if (block)
+        ph2_analyse_block_nested(ctx, block);
+    ph2_leave_region(ctx);
+    ctx->function_result_type = saved_result;
+    ctx->innermost_loop = saved_loop;
+    ctx->in_handler = saved_handler;
+    ctx->frame_owner = saved_owner;
+    ctx->nesting_level = saved_level;
+}
+
+void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
+    const uint32_t saved_owner = ctx->frame_owner;
+    const uint8_t saved_level = ctx->nesting_level;
+    enter_frame(ctx, id);
+    ph2_enter_region(ctx);
+    const uint32_t spec = ptg_nd(ectx, &pl_diana, node, A_PACKAG);
+    if (spec && ptg_nd(ectx, &pl_diana, spec, AS_DECL1))
+        ph2_analyse_decls(ctx, ptg_nd(ectx, &pl_diana, spec, AS_DECL1));
+    pip_store_s4(ectx, &pl_diana, id, S_ADDRES, ctx->package_item_counter);
+    ph2_leave_region(ctx);
+    ctx->frame_owner = saved_owner;
+    ctx->nesting_level = saved_level;
+}
+
+void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
+    const uint32_t saved_owner = ctx->frame_owner;
+    const uint8_t saved_level = ctx->nesting_level;
+    enter_frame(ctx, id);
+    ph2_enter_region(ctx);
+    if (const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_))
+        ph2_analyse_block_nested(ctx, block);
+    ph2_leave_region(ctx);
+    ctx->frame_owner = saved_owner;
+    ctx->nesting_level = saved_level;
+}
+
+void ph2_analyse_block(ph2_context *ctx, uint32_t block)
+{
+    ph2_enter_region(ctx);
+    ph2_analyse_block_nested(ctx, block);
+    ph2_leave_region(ctx);
+}
+
+void ph2_analyse_body(ph2_context *ctx, uint32_t body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    switch (body ? trekin(ectx, body) : 0) {
+    case D_BLOCK:
+        ph2_analyse_block(ctx, body);
+        break;
+    case D_LABELE:
+        ph2_analyse_stmt(ctx, body);
+        break;
+    case D_S_BODY:
+        ph2_analyse_subprog_body(ctx, body);
+        break;
+    case D_P_DECL:
+        ph2_analyse_package_spec(ctx, body);
+        break;
+    case D_P_BODY:
+        ph2_analyse_package_body(ctx, body);
+        break;
+    default:
+        // Tables, views, sequences, synonyms and single SQL statements have no declarations
+        // or statements of the language to analyse here.
+        break;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,393 @@
+// Phase 2 over real sources compiled through the compile interface: each case is a source
+// with the messages it must give (number, kind, line, column, text) and its unit result; the
+// driver's recovery, the message texts and images, and the front end's corpus analysed clean.
+#include "semantic.h"
+
+#include "../../base/tests/engine_fixture.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Analysis : EngineFixture {
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        hepcac(&ectx, 0);
+    }
+    pl_library_unit *unit = nullptr;
+    int32_t compile(const std::string &text)
+    {
+        seen.clear();
+        unit = new_unit("U", 0);
+        return pcicmp(&ectx, unit, text.data(), static_cast<uint32_t>(text.size()));
+    }
+    int16_t stored_result()
+    {
+        int16_t r = 0;
+        std::memcpy(&r, pkdlrf(&ectx, unit, PK_SET_DIANA, PL_SEMRC)->data, sizeof r);
+        return r;
+    }
+    std::string listing() const
+    {
+        std::string out;
+        for (const reported_message &m : seen)
+            out += std::to_string(m.number) + "/" + std::to_string(m.kind) + " " + std::to_string(m.line) + ":" +
+                   std::to_string(m.column) + " " + m.text + "\n";
+        return out + "last internal error " + std::to_string(ectx.internal_error) + "\n";
+    }
+};
+
+struct Expected {
+    int32_t number, kind, line, column;
+};
+
+TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
+{
+    struct Case {
+        const char *source;
+        int16_t result;
+        std::vector<Expected> messages;
+    } cases[] = {
+        // A constant needs its value: the declaration is abandoned and the rest analysed.
+        {"declare\n  c constant number;\n  d number;\nbegin null; end;", -101, {{322, 1, 2, 3}, {0, 1, 2, 3}}},
+        // A NOT NULL variable without a value fails the unit but completes the declaration.
+        {"declare\n  v number(3) not null;\nbegin null; end;", -101, {{218, 1, 2, 3}}},
+        {"declare\n  v number(3) not null := 1;\nbegin null; end;", -1, {}},
+        // A procedure declared in a block needs its body there.
+        {"declare\n  procedure p;\nbegin null; end;", -101, {{328, 1, 2, 3}}},
+        {"declare\n  procedure p;\n  procedure p is begin null; end;\nbegin p; end;", -1, {}},
+        {"declare\n  procedure p is begin null; end;\n  procedure p is begin null; end;\nbegin null; end;", -101,
+         {{305, 1, 3, 3}, {0, 1, 3, 3}}},
+        // Record fields of one name, after the fields are analysed.
+        {"declare\n  type r is record (a number, b number, a date);\nbegin null; end;", -101,
+         {{410, 1, 2, 3}, {0, 1, 2, 3}}},
+        {"declare\n  type r is record (a number, b date, c varchar2(3));\nbegin null; end;", -1, {}},
+        // Index tables are indexed by the BINARY_INTEGER family only.
+        {"declare\n  type t is table of number index by varchar2;\nbegin null; end;", -101,
+         {{315, 1, 2, 38}, {0, 1, 2, 3}}},
+        {"declare\n  type t is table of number index by binary_integer;\nbegin null; end;", -1, {}},
+        // EXIT needs a loop; naming a block is refused.
+        {"begin\n  exit;\nend;", -101, {{376, 1, 2, 3}, {0, 1, 2, 3}}},
+        {"begin\n  loop exit; end loop;\nend;", -1, {}},
+        {"<<b>> begin\n  loop exit b; end loop;\nend;", -101, {{373, 1, 2, 8}, {0, 1, 2, 8}}},
+        // RAISE without a name only in a handler.
+        {"begin\n  raise;\nend;", -101, {{367, 1, 2, 3}, {0, 1, 2, 3}}},
+        {"begin null;\nexception when others then raise;\nend;", -1, {}},
+        // RETURN against the enclosing subprogram.
+        {"create function f return number is\nbegin\n  return;\n  return 1;\nend;", -101, {{503, 1, 3, 3}}},
+        {"create procedure p is\nbegin\n  return 1;\nend;", -101, {{372, 1, 3, 3}, {0, 1, 3, 3}}},
+        {"create procedure p is\nbegin\n  return;\nend;", -1, {}},
+        // Character lengths, NUMBER precision and scale.
+        {"declare\n  a varchar2(32767);\n  b number(42, 0);\n  c number(38);\n  d float(5);\n  e char;\n"
+         "begin null; end;",
+         -1, {}},
+        {"declare\n  a varchar2(32768);\nbegin null; end;", -101, {{215, 1, 2, 14}, {0, 1, 2, 3}}},
+        {"declare\n  a varchar2(0);\nbegin null; end;", -101, {{215, 1, 2, 14}, {0, 1, 2, 3}}},
+        {"declare\n  a varchar2;\nbegin null; end;", -101, {{215, 1, 2, 5}, {0, 1, 2, 3}}},
+        {"declare\n  n number(43, 0);\nbegin null; end;", -101, {{216, 1, 2, 12}, {0, 1, 2, 3}}},
+        {"declare\n  n number(10, 128);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
+        {"declare\n  f float(5, 2);\nbegin null; end;", -101, {{510, 1, 2, 5}, {0, 1, 2, 3}}},
+        // GOTO: backward or forward within the lists around it; never into a loop or block.
+        {"begin\n  <<again>> null;\n  loop\n    goto again;\n  end loop;\nend;", -1, {}},
+        {"begin\n  goto done;\n  null;\n  <<done>> null;\nend;", -1, {}},
+        {"begin\n  goto inside;\n  loop\n    <<inside>> null;\n  end loop;\nend;", -101,
+         {{375, 1, 4, 7}, {0, 1, 2, 3}}},
+        {"begin\n  goto nowhere;\nend;", -101, {{201, 1, 2, 8}, {0, 1, 2, 3}}},
+        // The error numbers an exception may stand for: the binding is kept either way.
+        {"declare\n  e exception;\n  pragma exception_init(e, -1403);\nbegin null; end;", -101, {{701, 1, 3, 25}}},
+        {"declare\n  e exception;\n  pragma exception_init(e, -1000001);\nbegin null; end;", -101, {{701, 1, 3, 25}}},
+        {"declare\n  e exception;\n  pragma exception_init(e, 1);\nbegin null; end;", -101, {{701, 1, 3, 25}}},
+        {"declare\n  e exception;\n  f exception;\n  g exception;\n  pragma exception_init(e, 100);\n"
+         "  pragma exception_init(f, -1);\n  pragma exception_init(g, -1000000);\n  pragma no_such_pragma(e);\n"
+         "begin null; end;",
+         -1, {}},
+        {"declare\n  v number;\n  pragma exception_init(v, -20001);\nbegin null; end;", -101,
+         {{704, 1, 3, 25}, {0, 1, 3, 3}}},
+        // Handlers of one block: an exception handled twice, two bound to one number.
+        {"declare\n  e exception;\nbegin null;\nexception\n  when e then null;\n  when e then null;\nend;", -101,
+         {{483, 1, 6, 3}, {0, 1, 0, 0}}},
+        {"declare\n  e exception;\n  f exception;\n  pragma exception_init(e, -1);\n  pragma exception_init(f, -1);\n"
+         "begin null;\nexception\n  when e then null;\n  when f then null;\nend;",
+         -101, {{484, 1, 9, 3}, {0, 1, 0, 0}}},
+        {"declare\n  e exception;\n  f exception;\nbegin null;\nexception\n  when e or e then null;\n"
+         "  when f then null;\n  when others then null;\nend;",
+         -1, {}},
+        {"begin null;\nexception\n  when others then null;\n  when no_data_found then null;\nend;", -101,
+         {{370, 1, 3, 3}, {0, 1, 0, 0}}},
+        // The reuse and purity pragmas belong in a package specification.
+        {"create package body k is\n  pragma mts_reuse;\nbegin null; end;", -101, {{708, 1, 2, 10}}},
+        {"create package k is\n  pragma mts_reuse;\nend;", -1, {}},
+        // Constants, IN parameters and numeric loop indexes are not written; what a unit
+        // declares twice in one region as variables cannot be named.
+        {"declare\n  c constant number := 1;\nbegin\n  c := 2;\nend;", -101, {{363, 1, 4, 3}, {0, 1, 4, 3}}},
+        {"create procedure p (a in number, b in out number) is\nbegin\n  b := 1;\n  a := 1;\nend;", -101,
+         {{363, 1, 4, 3}, {0, 1, 4, 3}}},
+        {"begin\n  for i in 1 .. 3 loop\n    i := 2;\n  end loop;\nend;", -101, {{363, 1, 3, 5}, {0, 1, 3, 5}}},
+        {"declare\n  v number;\nbegin\n  declare\n    v constant number := 1;\n  begin null; end;\n  v := 2;\nend;",
+         -1, {}},
+        {"declare\n  v number;\n  v date;\nbegin\n  v := 2;\nend;", -101, {{371, 1, 5, 3}, {0, 1, 5, 3}}},
+        {"declare\n  procedure p (a number) is begin null; end;\n  procedure p (a date) is begin null; end;\n"
+         "  x number;\nbegin\n  x := 1;\nend;",
+         -1, {}},
+    };
+    for (const Case &c : cases) {
+        const int32_t compiled = compile(c.source);
+        EXPECT_EQ(compiled, c.result == -1 ? 0 : 1) << c.source;
+        EXPECT_EQ(stored_result(), c.result) << c.source << "\n" << listing();
+        ASSERT_EQ(seen.size(), c.messages.size()) << c.source << "\n" << listing();
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].number, c.messages[i].number) << c.source << "\n" << listing();
+            EXPECT_EQ(seen[i].kind, c.messages[i].kind) << c.source;
+            EXPECT_EQ(seen[i].line, c.messages[i].line) << c.source << "\n" << listing();
+            EXPECT_EQ(seen[i].column, c.messages[i].column) << c.source << "\n" << listing();
+        }
+    }
+}
+
+TEST_F(Analysis, AnAbandonedElementIsNamedAndTheRestAnalysed)
+{
+    // Two faulty declarations: each gets its own report and "Declaration ignored".
+    compile("create package k is\n  a constant number;\n  b constant date;\nend;");
+    ASSERT_EQ(seen.size(), 4u) << listing();
+    EXPECT_EQ(seen[1].text, "Declaration ignored");
+    EXPECT_EQ(seen[3].text, "Declaration ignored");
+    EXPECT_EQ(seen[2].line, 3);
+    EXPECT_EQ(stored_result(), -101);
+    // In a block the same fault is an item; in a statement list a statement.
+    compile("declare\n  a constant number;\nbegin\n  exit;\nend;");
+    ASSERT_EQ(seen.size(), 4u) << listing();
+    EXPECT_EQ(seen[1].text, "Item ignored");
+    EXPECT_EQ(seen[3].text, "Statement ignored");
+}
+
+TEST_F(Analysis, TheReportNamesTheOffendingIdentifier)
+{
+    compile("declare\n  limit_value constant number;\nbegin null; end;");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen[0].text.find("limit_value"), std::string::npos) << seen[0].text;
+    // Two exceptions of one number: both names and the number.
+    compile("declare\n  first_error exception;\n  second_error exception;\n"
+            "  pragma exception_init(first_error, -1);\n  pragma exception_init(second_error, -1);\n"
+            "begin null;\nexception\n  when first_error then null;\n  when second_error then null;\nend;");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 484);
+    for (const char *part : {"first_error", "second_error", "-1"})
+        EXPECT_NE(seen[0].text.find(part), std::string::npos) << seen[0].text;
+    // The number a refused binding names.
+    compile("declare\n  e exception;\n  pragma exception_init(e, -1403);\nbegin null; end;");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen[0].text.find("-1403"), std::string::npos) << seen[0].text;
+}
+
+struct SeverityReport {
+    int32_t number, severity;
+    std::string text;
+};
+std::vector<SeverityReport> severity_reports;
+
+intptr_t severity_slot(psi_engine_context *, uint32_t handle, ...)
+{
+    va_list ap;
+    va_start(ap, handle);
+    SeverityReport s;
+    s.number = va_arg(ap, int32_t);
+    s.severity = va_arg(ap, int32_t);
+    va_arg(ap, int32_t);
+    va_arg(ap, int32_t);
+    s.text = va_arg(ap, const char *);
+    va_end(ap);
+    severity_reports.push_back(s);
+    return 0;
+}
+
+TEST_F(Analysis, ASecondSlotTakesTheSeverityAndOtherwiseTheKind)
+{
+    severity_reports.clear();
+    std::vector<SeverityReport> &local = severity_reports;
+    callbacks[13] = severity_slot;
+    ASSERT_EQ(raised([&] { pcm_emit_message(&ectx, 0, 3, 4, 5, 0, "Item ignored", nullptr, nullptr, nullptr); }), 0);
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local[0].severity, 3);
+    EXPECT_EQ(local[0].text, "Item ignored");
+    EXPECT_TRUE(seen.empty());
+    callbacks[13] = nullptr;
+    ASSERT_EQ(raised([&] { pcm_emit_message(&ectx, 0, 0, 4, 5, 0, "note", nullptr, nullptr, nullptr); }), 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, 2);
+    EXPECT_EQ(seen[0].text, "note");
+}
+
+TEST_F(Analysis, AMessageThatWouldNotFitIsRefusedBeforeAnythingIsPrinted)
+{
+    char out[500];
+    std::memset(out, 'x', sizeof out);
+    uint32_t length = 0;
+    // The format "%s" counts: 2 + 497 stays below the 500 bytes, 2 + 498 does not.
+    const std::string fits(497, 'a'), too_long(498, 'a');
+    ASSERT_EQ(raised([&] {
+                  pcm_format_message(&ectx, out, &length, 0, 0, fits.c_str(), nullptr, nullptr, nullptr, 500);
+              }),
+              0);
+    EXPECT_EQ(length, 497u);
+    EXPECT_EQ(std::string(out), fits);
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(internal([&] {
+                  pcm_format_message(&ectx, out, &length, 0, 0, too_long.c_str(), nullptr, nullptr, nullptr, 500);
+              }),
+              55201);
+    EXPECT_EQ(out[0], 'x');
+}
+
+TEST_F(Analysis, ImagesOfNamesAndCompoundNames)
+{
+    // The trees come from the parser; each case's image is of the first statement's target
+    // or called name.
+    struct Case {
+        const char *source, *image;
+    } cases[] = {
+        {"begin a.b.c := 1; end;", "a.b.c"},
+        {"begin x@remote := 1; end;", "x@remote"},
+        {"begin p(1); end;", "p"},
+    };
+    for (const Case &c : cases) {
+        compile(c.source);
+        ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+        std::string image;
+        ASSERT_EQ(raised([&] {
+                      const uint32_t root = pl_udp(&ectx, unit);
+                      const uint32_t block = ptg_nd(&ectx, &pl_diana, root, A_UNIT_B);
+                      const uint32_t stmt = static_cast<uint32_t>(
+                          lis_first_value(&ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_STM),
+                                                        AS_LIST)));
+                      const uint32_t kind = trekin(&ectx, stmt);
+                      const uint32_t target = kind == D_ASSIGN ? ptg_nd(&ectx, &pl_diana, stmt, A_NAME) : stmt;
+                      image = tre_image_text(&ectx, target);
+                  }),
+                  0);
+        EXPECT_EQ(image, c.image) << c.source;
+        hepcac(&ectx, 0);
+    }
+    // A compound image longer than one step of its buffer is built whole.
+    std::string longer = "begin ";
+    std::string expected;
+    for (int i = 0; i < 30; ++i) {
+        const std::string part = "name_part_" + std::to_string(i);
+        longer += (i ? "." : "") + part;
+        expected += (i ? "." : "") + part;
+    }
+    longer += " := 1; end;";
+    ASSERT_GT(expected.size(), 300u);
+    compile(longer);
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    std::string image;
+    ASSERT_EQ(raised([&] {
+                  const uint32_t root = pl_udp(&ectx, unit);
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, root, A_UNIT_B);
+                  const uint32_t stmt = static_cast<uint32_t>(lis_first_value(
+                      &ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_STM), AS_LIST)));
+                  image = tre_image_text(&ectx, ptg_nd(&ectx, &pl_diana, stmt, A_NAME));
+              }),
+              0);
+    EXPECT_EQ(image, expected);
+}
+
+TEST_F(Analysis, TableColumnsAreNumberedFromZero)
+{
+    ASSERT_EQ(compile("create table t (a number, b varchar2(3), c date);"), 0) << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    std::vector<uint32_t> offsets;
+    ASSERT_EQ(raised([&] {
+                  const uint32_t body = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const uint32_t table = ptg_nd(&ectx, &pl_diana, body, A_EXP);
+                  for (lis_cell *c = ptglnd(&ectx, &pl_diana, table, AS_LIST); c; c = c->next) {
+                      const auto id = static_cast<uint32_t>(
+                          lis_first_value(&ectx, ptglnd(&ectx, &pl_diana, static_cast<uint32_t>(c->value), AS_ID)));
+                      offsets.push_back(ptg_u4(&ectx, &pl_diana, id, C_OFFSET));
+                  }
+              }),
+              0);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST_F(Analysis, NumberWithoutScaleGetsScaleZeroAndTheCharOptionGivesLengthOne)
+{
+    ASSERT_EQ(compile("declare\n  m number(5);\nbegin null; end;"), 0) << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    std::string scale;
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const auto decl = static_cast<uint32_t>(
+                      lis_first_value(&ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST)));
+                  const uint32_t constraint = ptg_nd(&ectx, &pl_diana, decl, A_TYPE_S);
+                  scale = ptg_tx(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, constraint, A_EXP2), L_NUMREP);
+              }),
+              0);
+    EXPECT_EQ(scale, "0");
+    hepcac(&ectx, 0);
+    ectx.host_flags |= 1u << 23;
+    EXPECT_EQ(compile("declare\n  a varchar2;\nbegin null; end;"), 0) << listing();
+}
+
+const char *host_letters = "";
+intptr_t letters_slot(psi_engine_context *, uint32_t, ...) { return reinterpret_cast<intptr_t>(host_letters); }
+
+TEST_F(Analysis, ACaseStatementNeedsTheHostsBraceLetter)
+{
+    const char *source = "begin\n  case\n    when 1 = 1 then null;\n  end case;\nend;";
+    callbacks[0] = letters_slot;
+    host_letters = "P";
+    EXPECT_EQ(compile(source), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 379);
+    EXPECT_EQ(seen[0].line, 2);
+    host_letters = "P{";
+    EXPECT_EQ(compile(source), 0) << listing();
+    callbacks[0] = nullptr;
+    EXPECT_EQ(compile(source), 0) << listing();
+}
+
+TEST_F(Analysis, ThePackageOfTableMethodsAnalysesClean)
+{
+    std::ifstream in(std::string(PH2_STDPKG_DIR) + "/plitblm.qro");
+    ASSERT_TRUE(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(compile(text.str()), 0) << listing();
+    EXPECT_EQ(stored_result(), -1);
+}
+
+// Every unit of the front end's corpus that parses cleanly also analyses clean.
+TEST_F(Analysis, TheFrontEndsCorpusAnalysesClean)
+{
+    int analysed = 0;
+    for (const char *file : {"blocks", "case", "create_units", "cursors", "declarations", "expressions", "packages",
+                             "sql", "statements", "subprograms"}) {
+        std::ifstream in(std::string(PXN_CORPUS_DIR) + "/" + file + ".qro");
+        EXPECT_TRUE(in) << file;
+        std::string line, source, title;
+        auto run = [&] {
+            if (source.empty())
+                return;
+            const int32_t r = compile(source);
+            ++analysed;
+            EXPECT_EQ(r, 0) << file << ": " << title << "\n" << listing();
+            source.clear();
+        };
+        while (std::getline(in, line)) {
+            if (line.rfind("-- unit ", 0) == 0) {
+                run();
+                title = line;
+                continue;
+            }
+            source += line + "\n";
+        }
+        run();
+    }
+    EXPECT_GE(analysed, 60);
+}
+
+} // namespace
