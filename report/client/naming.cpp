@@ -83,35 +83,51 @@ constexpr meta_type kMetaTypes[] = {
     {"meta.smd", NNF_META}, {"nv.smd", NNF_NVSTR},        {"dn.smd", NNF_DOMAIN},
 };
 
+} // namespace
+
+// ---- answers ----
+
 // What an adapter answered last: the type texts its answers point at, and the answers.
-struct answer_set {
+struct nnf_answer_set {
     std::vector<std::unique_ptr<std::string>> copies;
     std::vector<std::unique_ptr<nnf_value>> values;
     std::vector<nnf_answer> answers;
     size_t cursor = 0;
-
-    void reset()
-    {
-        copies.clear();
-        values.clear();
-        answers.clear();
-        cursor = 0;
-    }
-    void add(const std::string &type, uint8_t syntax, const std::string &text)
-    {
-        copies.push_back(std::make_unique<std::string>(type));
-        auto value = std::make_unique<nnf_value>();
-        value->syntax = syntax;
-        value->length = static_cast<uint32_t>(text.size());
-        auto body = std::make_unique<std::string>(text);
-        value->text = body->data();
-        copies.push_back(std::move(body));
-        answers.push_back({copies[copies.size() - 2]->c_str(), static_cast<int32_t>(type.size()), value.get()});
-        values.push_back(std::move(value));
-    }
 };
 
-} // namespace
+void nnf_answers_reset(nnf_answer_set *set)
+{
+    set->copies.clear();
+    set->values.clear();
+    set->answers.clear();
+    set->cursor = 0;
+}
+
+int32_t nnfcraa(nl_global *global, nnf_answer_set *set, const char *type, size_t type_length, uint8_t syntax,
+                const char *text, size_t length)
+{
+    try {
+        set->copies.push_back(std::make_unique<std::string>(type, type_length));
+        const char *type_copy = set->copies.back()->c_str();
+        set->copies.push_back(std::make_unique<std::string>(text, length));
+        auto value = std::make_unique<nnf_value>();
+        value->syntax = syntax;
+        value->length = static_cast<uint32_t>(length);
+        value->text = set->copies.back()->data();
+        set->answers.push_back({type_copy, static_cast<int32_t>(type_length), value.get()});
+        set->values.push_back(std::move(value));
+    } catch (const std::bad_alloc &) {
+        return nlerrec(global, NNC_FACILITY, 400, 0, 0, 0);
+    }
+    return 0;
+}
+
+void nnfcran(nnf_answer_set *set, nnf_answer *array, int32_t requested, int32_t *count)
+{
+    *count = 0;
+    while (*count < requested && set->cursor < set->answers.size())
+        array[(*count)++] = set->answers[set->cursor++];
+}
 
 // ---- the adapters ----
 
@@ -133,7 +149,7 @@ struct nnf_adapter_entry {
     const nnf_adapter_row *row = nullptr;
     size_t name_length = 0;
     const nnf_operations *operations = nullptr;
-    answer_set *data = nullptr;
+    nnf_answer_set *data = nullptr;
 };
 
 struct nnf_state {
@@ -188,6 +204,27 @@ std::vector<std::string> list_values(const char *text)
 
 // ---- name-server client ----
 
+namespace {
+
+// File names over 256 bytes are not built.
+void nncpmlf_make_local_addrfile(nnc_state *state)
+{
+    if (const char *home = std::getenv("HOME"); home && *home && std::strlen(home) < 240)
+        state->local.path = std::string(home) + "/kubnames.zqn";
+}
+
+void nncpmsf_make_sys_addrfile(nnc_state *state)
+{
+    if (const char *admin = std::getenv("KUB_ADMIN"); admin && *admin) {
+        if (std::strlen(admin) < 240)
+            state->system.path = std::string(admin) + "/kubnames.zqn";
+    } else if (const char *product = std::getenv("QUENDAL_HOME"); product && *product && std::strlen(product) < 226) {
+        state->system.path = std::string(product) + "/NETWORK/admin/kubnames.zqn";
+    }
+}
+
+} // namespace
+
 int32_t nncpcin_maybe_init(nl_global *global)
 {
     if (!global)
@@ -204,14 +241,8 @@ int32_t nncpcin_maybe_init(nl_global *global)
         state->default_domain = domain;
         state->domain = domain;
     }
-    if (const char *home = std::getenv("HOME"); home && *home && std::strlen(home) < 240)
-        state->local.path = std::string(home) + "/kubnames.zqn";
-    if (const char *admin = std::getenv("KUB_ADMIN"); admin && *admin) {
-        if (std::strlen(admin) < 240)
-            state->system.path = std::string(admin) + "/kubnames.zqn";
-    } else if (const char *product = std::getenv("QUENDAL_HOME"); product && *product && std::strlen(product) < 226) {
-        state->system.path = std::string(product) + "/NETWORK/admin/kubnames.zqn";
-    }
+    nncpmlf_make_local_addrfile(state.get());
+    nncpmsf_make_sys_addrfile(state.get());
     nl_slot_set(global, NL_SLOT_NAME_SERVER, state.release(), release_client);
     return 0;
 }
@@ -248,7 +279,7 @@ int32_t nnc_qualify(nl_global *global, char *name, size_t size, size_t *length)
 
 namespace {
 
-void load_names_file(names_file &record)
+void nncpldf_load_addrfile(names_file &record)
 {
     if (record.path.empty())
         return;
@@ -274,7 +305,7 @@ void load_names_file(names_file &record)
 int32_t lookup(nl_global *global, names_file &record, const char *name, size_t length, char *value, size_t size,
                size_t *value_length)
 {
-    load_names_file(record);
+    nncpldf_load_addrfile(record);
     if (!record.table)
         return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
     const char *found = nullptr;
@@ -335,14 +366,14 @@ int32_t nnftqnm(nl_global *global, nnf_adapter_entry *entry, const char *name, s
                 char *canonical, size_t canonical_size, size_t *canonical_length)
 {
     if (!entry->data) {
-        entry->data = new (std::nothrow) answer_set;
+        entry->data = new (std::nothrow) nnf_answer_set;
         if (!entry->data)
             return nlerrec(global, NNC_FACILITY, 400, 0, 0, 0);
     }
     if (length == 0)
         length = std::strlen(name);
     *reply_flags = 0;
-    entry->data->reset();
+    nnf_answers_reset(entry->data);
     if (type_count > 0) {
         const std::string type = types[0];
         uint8_t syntax = 0;
@@ -352,7 +383,8 @@ int32_t nnftqnm(nl_global *global, nnf_adapter_entry *entry, const char *name, s
         size_t address_length = 0;
         if (nnfotran(global, name, length, address.data(), address.size(), &address_length) != 0)
             return 406;
-        entry->data->add(type, syntax, std::string(address.data(), address_length));
+        if (int32_t e = nnfcraa(global, entry->data, type.data(), type.size(), syntax, address.data(), address_length))
+            return e;
     }
     *answer_count = 1;
     if (int32_t e = nnf_copy_out(global, name, length, canonical, canonical_size))
@@ -366,11 +398,8 @@ int32_t nnftans(nl_global *global, nnf_adapter_entry *entry, nnf_answer *array, 
     if (maximum <= 0)
         return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
     *count = 0;
-    answer_set *set = entry->data;
-    if (!set)
-        return 0;
-    while (*count < maximum && set->cursor < set->answers.size())
-        array[(*count)++] = set->answers[set->cursor++];
+    if (entry->data)
+        nnfcran(entry->data, array, maximum, count);
     return 0;
 }
 
@@ -448,10 +477,17 @@ int32_t nnf_close(nl_global *global)
         return nlerrec(global, NNC_FACILITY, 403, 0, 0, 0);
     nl_slot_set(global, NL_SLOT_NAMING, nullptr, nullptr);
     delete state;
-    if (nnc_state *client = client_state(global)) {
-        nl_slot_set(global, NL_SLOT_NAME_SERVER, nullptr, nullptr);
-        delete client;
-    }
+    nnc_close(global);
+    return 0;
+}
+
+int32_t nnc_close(nl_global *global)
+{
+    nnc_state *client = client_state(global);
+    if (!client)
+        return nlerrec(global, NNC_FACILITY, 403, 0, 0, 0);
+    nl_slot_set(global, NL_SLOT_NAME_SERVER, nullptr, nullptr);
+    delete client;
     return 0;
 }
 
@@ -479,6 +515,30 @@ int32_t nnf_current_adapter(nl_global *global, const char **name, size_t *length
         return e;
     *name = state->current->row->name;
     *length = state->current->name_length;
+    return 0;
+}
+
+int32_t nnf_select_adapter(nl_global *global, const char **name, size_t *length)
+{
+    if (!name || !length)
+        return 2;
+    nnf_adapter_entry *entry = nullptr;
+    if (int32_t e = nnf_find_adapter(global, *name, *name ? *length : 0, &entry))
+        return e;
+    auto *state = static_cast<nnf_state *>(nl_slot_get(global, NL_SLOT_NAMING));
+    state->current = entry;
+    *name = entry->row->name;
+    *length = entry->name_length;
+    return 0;
+}
+
+int32_t nnf_adapter_names(nl_global *global, nnf_text *names)
+{
+    nnf_state *state = nullptr;
+    if (int32_t e = nnf_get_state(global, &state))
+        return e;
+    for (size_t i = 0; i < state->entries.size(); ++i)
+        names[i] = {state->entries[i].row->name, state->entries[i].name_length};
     return 0;
 }
 

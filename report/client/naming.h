@@ -37,7 +37,13 @@ struct nnf_answer {
     nnf_value *value = nullptr;
 };
 
+struct nnf_text {
+    const char *text;
+    size_t length;
+};
+
 struct nnf_state;
+struct nnf_answer_set;
 struct nnf_adapter_entry;
 
 // Resolves a name (in/out: qualified on success) to a NUL-terminated address text. Name and
@@ -58,6 +64,11 @@ int32_t nnfgsrdp(nl_global *global, const char *const *path, size_t count);
 int32_t nnf_find_adapter(nl_global *global, const char *name, size_t length, nnf_adapter_entry **out);
 int32_t nnf_current_adapter(nl_global *global, const char **name, size_t *length);
 int32_t nnf_adapter_count(nl_global *global, size_t *count);
+// Makes the named adapter (an empty name: the first) current; name and length come back as
+// the adapter spells them. 2 without them, 3 for no such adapter.
+int32_t nnf_select_adapter(nl_global *global, const char **name, size_t *length);
+// The adapter names in table order, into an array of nnf_adapter_count entries.
+int32_t nnf_adapter_names(nl_global *global, nnf_text *names);
 int32_t nnf_copy_out(nl_global *global, const char *text, size_t length, char *buffer, size_t size);
 int32_t nnfotrv1(nl_global *global, const char *text, size_t length, char *address, size_t size,
                  size_t *address_length);
@@ -66,6 +77,10 @@ int32_t nnfotrv1(nl_global *global, const char *text, size_t length, char *addre
 // answer set of an adapter.
 int32_t nnfcagmd(nl_global *global, const char *type, size_t length, uint8_t *syntax);
 const char *nnf_syntax_name(uint8_t syntax);
+// Adds an answer (copies of the type and the text) / hands out the next ones.
+int32_t nnfcraa(nl_global *global, nnf_answer_set *set, const char *type, size_t type_length, uint8_t syntax,
+                const char *text, size_t length);
+void nnfcran(nnf_answer_set *set, nnf_answer *array, int32_t requested, int32_t *count);
 
 // The names files: the name's value from the user's file, else the system file. 406 when
 // neither holds it, 404 when the buffer is too small.
@@ -74,4 +89,5 @@ int32_t nnfotran(nl_global *global, const char *name, size_t length, char *value
 
 // The name-server client: started once per context; qualifies names with the current domain.
 int32_t nncpcin_maybe_init(nl_global *global);
+int32_t nnc_close(nl_global *global);
 int32_t nnc_qualify(nl_global *global, char *name, size_t size, size_t *length);

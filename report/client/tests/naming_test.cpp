@@ -224,6 +224,28 @@ TEST_F(Naming, AReadPathOfUnknownAdaptersIsRefused)
     nlstdstp(g);
 }
 
+TEST_F(Naming, AdaptersAreFoundByNameAndTheStateCloses)
+{
+    size_t count = 0;
+    ASSERT_EQ(nnf_adapter_count(global_, &count), 0);
+    ASSERT_EQ(count, 1u);
+    nnf_text names[1];
+    ASSERT_EQ(nnf_adapter_names(global_, names), 0);
+    EXPECT_EQ(std::string(names[0].text, names[0].length), "KUBNAMES");
+    const char *name = "kubnames";
+    size_t length = 8;
+    ASSERT_EQ(nnf_select_adapter(global_, &name, &length), 0);
+    EXPECT_STREQ(name, "KUBNAMES");
+    name = "KUBNAME";
+    length = 7;
+    EXPECT_EQ(nnf_select_adapter(global_, &name, &length), 3);
+    EXPECT_EQ(nnf_select_adapter(global_, nullptr, &length), 2);
+    EXPECT_EQ(nnf_close(global_), 0);
+    EXPECT_EQ(nnf_close(global_), 403);
+    write(system_, "srv = (ADDRESS=(HOST=a)(PORT=1))\n");
+    EXPECT_EQ(resolve("srv"), "(ADDRESS=(HOST=a)(PORT=1))") << "a closed state comes back on use";
+}
+
 TEST_F(Naming, VersionOneAddressesGiveTheirConnectText)
 {
     struct row {
