@@ -336,7 +336,7 @@ void nlpadel(nl_params *table)
     delete table;
 }
 
-int32_t nlpagtv(const nl_params *table, const char *name, size_t length, const char **value)
+int32_t nlpagsp(const nl_params *table, const char *name, size_t length, const char **value)
 {
     *value = nullptr;
     if (!table || !name)

@@ -3,7 +3,7 @@
 // name-value bindings in which server addresses are written, "(ADDRESS=(HOST=h)(PORT=n))".
 //
 // Entry points: nlstdgg / nlstdstp (context), nlerrec / nlerlast / nlerrst / nlerpop (error
-// stack), nlnvcrb / nlnvdeb / nlnvgtn / nlnvgsv (bindings), nlpald / nlpagtv / nlpaent / nlpadel
+// stack), nlnvcrb / nlnvdeb / nlnvgtn / nlnvgsv (bindings), nlpald / nlpagsp / nlpaent / nlpadel
 // (parameter files and tables), nlstdgpt / nlstdspt (the context's parameter table).
 #pragma once
 #include <cstddef>
@@ -61,7 +61,7 @@ int32_t nlpaprs(const char *text, size_t length, nl_params **out);
 int32_t nlpald(const char *path, nl_params **out);
 void nlpadel(nl_params *table);
 // The value of the named entry: 0, or 408 when there is none.
-int32_t nlpagtv(const nl_params *table, const char *name, size_t length, const char **value);
+int32_t nlpagsp(const nl_params *table, const char *name, size_t length, const char **value);
 // Entry number index (from 0): 0 with its name and value, or 408 past the end.
 int32_t nlpaent(const nl_params *table, size_t index, const char **name, const char **value);
 // The context's parameter table (null when none was given); a table given is owned by it.

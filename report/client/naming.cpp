@@ -235,7 +235,7 @@ int32_t nncpcin_maybe_init(nl_global *global)
     if (!state)
         return nlerrec(global, NNC_FACILITY, 400, 0, 0, 0);
     const char *domain = nullptr;
-    if (nlpagtv(nlstdgpt(global), "names.default_domain", 20, &domain) == 0) {
+    if (nlpagsp(nlstdgpt(global), "names.default_domain", 20, &domain) == 0) {
         if (!valid_domain(domain))
             return nlerrec(global, NNC_FACILITY, 411, 0, 0, 0);
         state->default_domain = domain;
@@ -309,7 +309,7 @@ int32_t lookup(nl_global *global, names_file &record, const char *name, size_t l
     if (!record.table)
         return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
     const char *found = nullptr;
-    const int32_t e = nlpagtv(record.table, name, length, &found);
+    const int32_t e = nlpagsp(record.table, name, length, &found);
     if (e == 408)
         return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
     if (e != 0) {
@@ -594,8 +594,8 @@ int32_t nnfgsrsp(nl_global *global, const char *const *path, size_t count)
         return nnfgsrdp(global, path, count);
     const nl_params *parameters = nlstdgpt(global);
     const char *value = nullptr;
-    if (nlpagtv(parameters, "names.directory_path", 20, &value) != 0 &&
-        nlpagtv(parameters, "native_names.directory_path", 27, &value) != 0)
+    if (nlpagsp(parameters, "names.directory_path", 20, &value) != 0 &&
+        nlpagsp(parameters, "native_names.directory_path", 27, &value) != 0)
         return nnfgspd(global);
     const std::vector<std::string> names = list_values(value);
     std::vector<const char *> list;

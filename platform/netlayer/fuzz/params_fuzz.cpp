@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; nlpaent(table, i, &name, &value) == 0; ++i) {
         if (!*name || std::strlen(value) > 4096) __builtin_trap();
         const char *found = nullptr;
-        if (nlpagtv(table, name, std::strlen(name), &found) != 0) __builtin_trap();
+        if (nlpagsp(table, name, std::strlen(name), &found) != 0) __builtin_trap();
     }
     nlpadel(table);
     return 0;

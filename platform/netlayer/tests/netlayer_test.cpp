@@ -107,10 +107,10 @@ TEST(NetLayer, ParameterFilesKeepTheirEntriesAndValues)
         ASSERT_NE(table, nullptr) << r.text;
         const char *value = nullptr;
         if (r.value) {
-            EXPECT_EQ(nlpagtv(table, r.name, std::strlen(r.name), &value), 0) << r.text;
+            EXPECT_EQ(nlpagsp(table, r.name, std::strlen(r.name), &value), 0) << r.text;
             EXPECT_STREQ(value, r.value) << r.text;
         } else {
-            EXPECT_EQ(nlpagtv(table, r.name, std::strlen(r.name), &value), 408) << r.text;
+            EXPECT_EQ(nlpagsp(table, r.name, std::strlen(r.name), &value), 408) << r.text;
         }
         EXPECT_EQ(result, r.result) << r.text;
         nlpadel(table);
