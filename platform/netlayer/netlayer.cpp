@@ -258,7 +258,9 @@ int32_t nlpaprs(const char *text, size_t length, nl_params **out)
     bool open = false;
     auto finish = [&]() {
         const std::string n = trimmed(name), v = trimmed(value);
-        if (n.empty() || n.size() > kMaxName || v.empty() || v.size() > kMaxText || depth != 0)
+        // A NUL inside would cut the entry short for every reader of its terminated texts.
+        if (n.empty() || n.size() > kMaxName || v.empty() || v.size() > kMaxText || depth != 0 ||
+            n.find('\0') != std::string::npos || v.find('\0') != std::string::npos)
             errors = true;
         else
             table->entries.emplace_back(n, v);

@@ -95,7 +95,7 @@ struct nnf_answer_set {
     size_t cursor = 0;
 };
 
-void nnf_answers_reset(nnf_answer_set *set)
+static void nnf_answers_reset(nnf_answer_set *set)
 {
     set->copies.clear();
     set->values.clear();

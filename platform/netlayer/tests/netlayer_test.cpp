@@ -100,6 +100,15 @@ TEST(NetLayer, ParameterFilesKeepTheirEntriesAndValues)
         {"empty =\n", 2, "empty", nullptr},
         {"close = A)\n", 2, "close", nullptr},
     };
+    // Entries with a NUL inside are refused, and the rest still read.
+    const std::string nul = std::string("na\0me = 1\nv = a\0b\nok = 1\n", 25);
+    nl_params *with_nul = nullptr;
+    EXPECT_EQ(nlpaprs(nul.data(), nul.size(), &with_nul), 2);
+    const char *found = nullptr, *entry = nullptr;
+    EXPECT_EQ(nlpaent(with_nul, 0, &entry, &found), 0);
+    EXPECT_STREQ(entry, "ok");
+    EXPECT_EQ(nlpaent(with_nul, 1, &entry, &found), 408);
+    nlpadel(with_nul);
     for (const row &r : rows) {
         nl_params *table = nullptr;
         const std::string text = r.text;
