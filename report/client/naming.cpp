@@ -117,7 +117,7 @@ int32_t nnfcraa(nl_global *global, nnf_answer_set *set, const char *type, size_t
         set->answers.push_back({type_copy, static_cast<int32_t>(type_length), value.get()});
         set->values.push_back(std::move(value));
     } catch (const std::bad_alloc &) {
-        return nlerrec(global, NNC_FACILITY, 400, 0, 0, 0);
+        return nnc_push_code(global, 400);
     }
     return 0;
 }
@@ -204,6 +204,11 @@ std::vector<std::string> list_values(const char *text)
 
 // ---- name-server client ----
 
+int32_t nnc_push_code(nl_global *global, int32_t code)
+{
+    return nlerrec(global, NNC_FACILITY, code, 0, 0, 0);
+}
+
 namespace {
 
 // File names over 256 bytes are not built.
@@ -233,11 +238,11 @@ int32_t nncpcin_maybe_init(nl_global *global)
         return 0;
     auto state = std::unique_ptr<nnc_state>(new (std::nothrow) nnc_state);
     if (!state)
-        return nlerrec(global, NNC_FACILITY, 400, 0, 0, 0);
+        return nnc_push_code(global, 400);
     const char *domain = nullptr;
     if (nlpagsp(nlstdgpt(global), "names.default_domain", 20, &domain) == 0) {
         if (!valid_domain(domain))
-            return nlerrec(global, NNC_FACILITY, 411, 0, 0, 0);
+            return nnc_push_code(global, 411);
         state->default_domain = domain;
         state->domain = domain;
     }
@@ -307,14 +312,14 @@ int32_t lookup(nl_global *global, names_file &record, const char *name, size_t l
 {
     nncpldf_load_addrfile(record);
     if (!record.table)
-        return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
+        return nnc_push_code(global, 406);
     const char *found = nullptr;
     const int32_t e = nlpagsp(record.table, name, length, &found);
     if (e == 408)
-        return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
+        return nnc_push_code(global, 406);
     if (e != 0) {
         nlerrec(global, NNC_FACILITY, e, 0, 0, 0);
-        return nlerrec(global, NNC_FACILITY, 413, 0, 0, 0);
+        return nnc_push_code(global, 413);
     }
     const size_t n = std::strlen(found);
     if (int32_t c = nnf_copy_out(global, found, n, value, size))
@@ -338,7 +343,7 @@ int32_t nnfotran(nl_global *global, const char *name, size_t length, char *value
     if (e != 406)
         return e;
     nlerpop(global);
-    return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
+    return nnc_push_code(global, 406);
 }
 
 int32_t nnfcagmd(nl_global *global, const char *type, size_t length, uint8_t *syntax)
@@ -348,7 +353,7 @@ int32_t nnfcagmd(nl_global *global, const char *type, size_t length, uint8_t *sy
             *syntax = m.syntax;
             return 0;
         }
-    return nlerrec(global, NNC_FACILITY, 426, 0, 0, 0);
+    return nnc_push_code(global, 426);
 }
 
 const char *nnf_syntax_name(uint8_t syntax)
@@ -368,7 +373,7 @@ int32_t nnftqnm(nl_global *global, nnf_adapter_entry *entry, const char *name, s
     if (!entry->data) {
         entry->data = new (std::nothrow) nnf_answer_set;
         if (!entry->data)
-            return nlerrec(global, NNC_FACILITY, 400, 0, 0, 0);
+            return nnc_push_code(global, 400);
     }
     if (length == 0)
         length = std::strlen(name);
@@ -396,7 +401,7 @@ int32_t nnftqnm(nl_global *global, nnf_adapter_entry *entry, const char *name, s
 int32_t nnftans(nl_global *global, nnf_adapter_entry *entry, nnf_answer *array, int32_t maximum, int32_t *count)
 {
     if (maximum <= 0)
-        return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
+        return nnc_push_code(global, 406);
     *count = 0;
     if (entry->data)
         nnfcran(entry->data, array, maximum, count);
@@ -411,7 +416,7 @@ int32_t nnft_qualify(nl_global *global, nnf_adapter_entry *, char *name, size_t 
         return e;
     const std::string &domain = client_state(global)->domain;
     if (*length + 1 + domain.size() > size)
-        return nlerrec(global, NNC_FACILITY, 404, 0, 0, 0);
+        return nnc_push_code(global, 404);
     name[(*length)++] = '.';
     std::memcpy(name + *length, domain.c_str(), domain.size() + 1);
     *length += domain.size();
@@ -440,7 +445,7 @@ int32_t nnfgiinit(nl_global *global, nnf_state **out)
 {
     auto state = std::unique_ptr<nnf_state>(new (std::nothrow) nnf_state);
     if (!state)
-        return nlerrec(global, NNC_FACILITY, 400, 0, 0, 0);
+        return nnc_push_code(global, 400);
     state->global = global;
     for (const nnf_adapter_row &row : kAdapters) {
         nnf_adapter_entry entry;
@@ -474,7 +479,7 @@ int32_t nnf_close(nl_global *global)
 {
     auto *state = static_cast<nnf_state *>(nl_slot_get(global, NL_SLOT_NAMING));
     if (!state)
-        return nlerrec(global, NNC_FACILITY, 403, 0, 0, 0);
+        return nnc_push_code(global, 403);
     nl_slot_set(global, NL_SLOT_NAMING, nullptr, nullptr);
     delete state;
     nnc_close(global);
@@ -485,7 +490,7 @@ int32_t nnc_close(nl_global *global)
 {
     nnc_state *client = client_state(global);
     if (!client)
-        return nlerrec(global, NNC_FACILITY, 403, 0, 0, 0);
+        return nnc_push_code(global, 403);
     nl_slot_set(global, NL_SLOT_NAME_SERVER, nullptr, nullptr);
     delete client;
     return 0;
@@ -572,7 +577,7 @@ int32_t nnfgsrdp(nl_global *global, const char *const *path, size_t count)
         found.push_back(entry);
     }
     if (found.empty())
-        return nlerrec(global, NNC_FACILITY, 413, 0, 0, 0);
+        return nnc_push_code(global, 413);
     state->read_path = found;
     return 0;
 }
@@ -656,7 +661,7 @@ int32_t nnfotrv1(nl_global *global, const char *text, size_t length, char *addre
     if (length > 0 && text[0] == '(') {
         nl_nv *binding = nullptr;
         if (nlnvcrb(text, length, &binding) != 0)
-            return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
+            return nnc_push_code(global, 406);
         // The address is the binding itself or its ADDRESS child.
         const bool own = strcasecmp(nlnvgtn(binding), "ADDRESS") == 0;
         const char *protocol = nlnvgsv(binding, own ? "PROTOCOL" : "ADDRESS/PROTOCOL");
@@ -664,7 +669,7 @@ int32_t nnfotrv1(nl_global *global, const char *text, size_t length, char *addre
             const char *connect = nlnvgsv(binding, own ? "V1CONNECT" : "ADDRESS/V1CONNECT");
             if (!connect) {
                 nlnvdeb(binding);
-                return nlerrec(global, NNC_FACILITY, 406, 0, 0, 0);
+                return nnc_push_code(global, 406);
             }
             result = connect;
             if (result.size() >= 2 && result.front() == result.back() && (result.front() == '"' || result.front() == '\''))
@@ -723,7 +728,7 @@ int32_t nnf_resolve(nl_global *global, const char *name, char *address, size_t s
 {
     const size_t length = name ? std::strlen(name) : 0;
     if (length == 0 || length > kMaxName)
-        return nlerrec(global, NNC_FACILITY, 404, 0, 0, 0);
+        return nnc_push_code(global, 404);
     char work[kMaxName + 1], canonical[kMaxName + 1];
     std::memcpy(work, name, length + 1);
     size_t work_length = length, address_length = 0, canonical_length = 0;

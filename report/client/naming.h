@@ -90,4 +90,6 @@ int32_t nnfotran(nl_global *global, const char *name, size_t length, char *value
 // The name-server client: started once per context; qualifies names with the current domain.
 int32_t nncpcin_maybe_init(nl_global *global);
 int32_t nnc_close(nl_global *global);
+// Records a naming error without arguments; returns the code.
+int32_t nnc_push_code(nl_global *global, int32_t code);
 int32_t nnc_qualify(nl_global *global, char *name, size_t size, size_t *length);
