@@ -299,9 +299,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const int port = yulct_listen_port(state.daemon);
-    // The engines find the server by name.
-    const std::string names = state.name + "=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(port) + "))";
-    setenv("QUENDAL_SERVER_NAMES", names.c_str(), 1);
+    // The engines find the server by name, in a system names file of the server's directory.
+    const std::string admin = state.directory + "/network";
+    mkdir(admin.c_str(), 0700);
+    std::ofstream(admin + "/kubnames.zqn", std::ios::trunc)
+        << state.name << " = (ADDRESS=(HOST=127.0.0.1)(PORT=" << port << "))\n";
+    setenv("KUB_ADMIN", admin.c_str(), 1);
     for (int i = 0; i < engines; ++i) {
         const pid_t pid = fork();
         if (pid == 0) {

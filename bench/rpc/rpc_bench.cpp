@@ -235,11 +235,10 @@ int main(int argc, char **argv)
     int ours_port = 0, tirpc_port = 0;
     const pid_t ours = start_ours(&ours_port);
     const pid_t peer = start_tirpc(&tirpc_port);
-    const std::string names = "bench=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(ours_port) + "))";
-    setenv("QUENDAL_SERVER_NAMES", names.c_str(), 1);
+    const std::string address = "(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(ours_port) + "))";
     yulct_create_parameters p;
     p.flags = 1;
-    if (yulctcr_Create(&p, &g_client) || yulctco_Connect(g_client, "bench", &g_slot)) {
+    if (yulctcr_Create(&p, &g_client) || yulctco_Connect(g_client, address.c_str(), &g_slot)) {
         std::fprintf(stderr, "bench_rpc: no connection to the daemon\n");
         return 1;
     }

@@ -1,18 +1,26 @@
 // The network global context and the name-value binding parser of the network layer stand-in.
 // A binding is "(NAME=value)" or "(NAME=(CHILD=...)(CHILD=...))"; blanks around names and
-// values are dropped.
+// values are dropped. Parameter files are lines of "name = value", a value running on over
+// lines while its parentheses are open.
 #include "netlayer.h"
 
 #include <strings.h>
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+struct nl_params {
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
 struct nl_global {
+    nl_params *parameters = nullptr;
     uint32_t options = 0;
     struct error {
         int32_t facility, code, argc, arg1, arg2;
@@ -45,7 +53,21 @@ void nlstdstp(nl_global *global)
     for (int i = 0; i < NL_SLOT_COUNT; ++i)
         if (global->slots[i] && global->release[i])
             global->release[i](global->slots[i]);
+    delete global->parameters;
     delete global;
+}
+
+const nl_params *nlstdgpt(const nl_global *global)
+{
+    return global ? global->parameters : nullptr;
+}
+
+void nlstdspt(nl_global *global, nl_params *table)
+{
+    if (!global)
+        return;
+    delete global->parameters;
+    global->parameters = table;
 }
 
 void *nl_slot_get(nl_global *global, int slot)
@@ -85,6 +107,12 @@ void nlerrst(nl_global *global)
 {
     if (global)
         global->errors.clear();
+}
+
+void nlerpop(nl_global *global)
+{
+    if (global && !global->errors.empty())
+        global->errors.pop_back();
 }
 
 namespace {
@@ -199,4 +227,135 @@ const char *nlnvgsv(const nl_nv *binding, const char *path)
         node = next;
     }
     return node->is_list ? nullptr : node->value.c_str();
+}
+
+namespace {
+
+constexpr size_t kMaxFile = 1 << 20;
+constexpr size_t kMaxName = 255;
+
+std::string trimmed(const std::string &text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+} // namespace
+
+int32_t nlpaprs(const char *text, size_t length, nl_params **out)
+{
+    *out = nullptr;
+    auto table = std::make_unique<nl_params>();
+    bool errors = length > kMaxFile;
+    if (errors)
+        length = 0;
+    std::string name, value;
+    int depth = 0;
+    bool open = false;
+    auto finish = [&]() {
+        const std::string n = trimmed(name), v = trimmed(value);
+        // A NUL inside would cut the entry short for every reader of its terminated texts.
+        if (n.empty() || n.size() > kMaxName || v.empty() || v.size() > kMaxText || depth != 0 ||
+            n.find('\0') != std::string::npos || v.find('\0') != std::string::npos)
+            errors = true;
+        else
+            table->entries.emplace_back(n, v);
+        name.clear();
+        value.clear();
+        depth = 0;
+        open = false;
+    };
+    size_t at = 0;
+    while (at < length) {
+        size_t end = at;
+        while (end < length && text[end] != '\n')
+            ++end;
+        const std::string line(text + at, end - at);
+        at = end + 1;
+        const std::string bare = trimmed(line);
+        // A line at the margin that is no parenthesis starts an entry, even under an open value.
+        if (open && !line.empty() && !std::isspace(static_cast<unsigned char>(line[0])) && line[0] != '(' &&
+            line[0] != ')')
+            finish();
+        if (!open && (bare.empty() || bare[0] == '#'))
+            continue;
+        size_t from = 0;
+        if (!open) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) {
+                errors = true;
+                continue;
+            }
+            name = line.substr(0, eq);
+            from = eq + 1;
+            open = true;
+        } else {
+            while (from < line.size() && std::isspace(static_cast<unsigned char>(line[from])))
+                ++from;
+        }
+        for (size_t i = from; i < line.size(); ++i) {
+            if (line[i] == '(')
+                ++depth;
+            else if (line[i] == ')')
+                --depth;
+            if (depth < 0)
+                break;
+            value += line[i];
+        }
+        if (depth <= 0)
+            finish();
+    }
+    if (open)
+        finish();
+    *out = table.release();
+    return errors ? 2 : 0;
+}
+
+int32_t nlpald(const char *path, nl_params **out)
+{
+    *out = nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 1;
+    std::string text;
+    char block[8192];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        text.append(block, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxFile)
+            break;
+    }
+    if (in.bad())
+        return 1;
+    return nlpaprs(text.data(), text.size(), out);
+}
+
+void nlpadel(nl_params *table)
+{
+    delete table;
+}
+
+int32_t nlpagsp(const nl_params *table, const char *name, size_t length, const char **value)
+{
+    *value = nullptr;
+    if (!table || !name)
+        return 408;
+    for (const auto &entry : table->entries)
+        if (entry.first.size() == length && strncasecmp(entry.first.c_str(), name, length) == 0) {
+            *value = entry.second.c_str();
+            return 0;
+        }
+    return 408;
+}
+
+int32_t nlpaent(const nl_params *table, size_t index, const char **name, const char **value)
+{
+    if (!table || index >= table->entries.size())
+        return 408;
+    *name = table->entries[index].first.c_str();
+    *value = table->entries[index].second.c_str();
+    return 0;
 }

@@ -2,8 +2,9 @@
 // their call routines take first (its error stack and the slots that its users own), and the
 // name-value bindings in which server addresses are written, "(ADDRESS=(HOST=h)(PORT=n))".
 //
-// Entry points: nlstdgg / nlstdstp (context), nlerrec / nlerlast / nlerrst (error stack),
-// nlnvcrb / nlnvdeb / nlnvgtn / nlnvgsv (bindings).
+// Entry points: nlstdgg / nlstdstp (context), nlerrec / nlerlast / nlerrst / nlerpop (error
+// stack), nlnvcrb / nlnvdeb / nlnvgtn / nlnvgsv (bindings), nlpald / nlpagsp / nlpaent / nlpadel
+// (parameter files and tables), nlstdgpt / nlstdspt (the context's parameter table).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ enum nl_slot : int {
     NL_SLOT_NAMING = 0,
     NL_SLOT_MARKER = 1,
     NL_SLOT_REPRESENTATION = 2,
+    NL_SLOT_NAME_SERVER = 3,
     NL_SLOT_COUNT = 4,
 };
 
@@ -32,6 +34,8 @@ int32_t nlerrec(nl_global *global, int32_t facility, int32_t code, int32_t argc,
 // Facility and code of the newest error, 0 and 0 when the stack is empty.
 void nlerlast(const nl_global *global, int32_t *facility, int32_t *code);
 void nlerrst(nl_global *global);
+// Removes the newest error, if any.
+void nlerpop(nl_global *global);
 
 // A parsed binding: a name with either a value text or a list of bindings.
 struct nl_nv;
@@ -44,3 +48,22 @@ const char *nlnvgtn(const nl_nv *binding);
 // The value at a slash-separated path below the binding, names compared without case
 // ("ADDRESS/PORT" inside a list whose child is ADDRESS): the text, or null.
 const char *nlnvgsv(const nl_nv *binding, const char *path);
+
+// A parameter table: "name = value" entries of a parameter file, in file order. Names are
+// matched without case; a value may be a parenthesised text over several lines, kept as it
+// stands. "#" starts a comment line.
+struct nl_params;
+// Reads text (length bytes) into a new table: 0; 2 when some entries had errors (the table
+// holds the readable ones). Texts over 1 MiB, names over 255 and values over 4096 bytes are
+// refused as errors.
+int32_t nlpaprs(const char *text, size_t length, nl_params **out);
+// Reads the file at path: as nlpaprs, or 1 (no table) when it cannot be read.
+int32_t nlpald(const char *path, nl_params **out);
+void nlpadel(nl_params *table);
+// The value of the named entry: 0, or 408 when there is none.
+int32_t nlpagsp(const nl_params *table, const char *name, size_t length, const char **value);
+// Entry number index (from 0): 0 with its name and value, or 408 past the end.
+int32_t nlpaent(const nl_params *table, size_t index, const char **name, const char **value);
+// The context's parameter table (null when none was given); a table given is owned by it.
+const nl_params *nlstdgpt(const nl_global *global);
+void nlstdspt(nl_global *global, nl_params *table);

@@ -5,7 +5,8 @@
 //
 // Entry points: ncr_global_create / ncr_global_destroy, ncr_bind / ncr_unbind, ncr_start_call,
 // ncr_send_request, ncr_receive_reply, ncr_receive_call, ncr_receive_request, ncr_send_reply,
-// ncr_end_call, ncr_free_arguments, ncr_open_address, nnfun2a.
+// ncr_end_call, ncr_free_arguments, ncr_open_address.
+#include "naming.h"
 #include "ncr.h"
 
 #include <strings.h>
@@ -379,35 +380,6 @@ nl_global *ncr_global_network(ncr_global *global)
     return global->network;
 }
 
-int32_t nnfun2a(nl_global *, const char *name, char *address, size_t size)
-{
-    if (!name || !*name || std::strlen(name) >= 255)
-        return 404;
-    std::string found;
-    if (name[0] == '(') {
-        found = name;
-    } else if (const char *table = std::getenv("QUENDAL_SERVER_NAMES")) {
-        const std::string all = table;
-        size_t at = 0;
-        while (at <= all.size()) {
-            size_t end = all.find(';', at);
-            if (end == std::string::npos)
-                end = all.size();
-            const std::string row = all.substr(at, end - at);
-            const size_t eq = row.find('=');
-            if (eq != std::string::npos && strcasecmp(row.substr(0, eq).c_str(), name) == 0) {
-                found = row.substr(eq + 1);
-                break;
-            }
-            at = end + 1;
-        }
-    }
-    if (found.empty() || found.size() >= size)
-        return 404;
-    std::memcpy(address, found.c_str(), found.size() + 1);
-    return 0;
-}
-
 int ncr_open_address(const char *address, int timeout_ms, int *fd)
 {
     nl_nv *binding = nullptr;
@@ -447,7 +419,7 @@ uint32_t ncr_bind(ncr_global *global, ncr_binding **out, size_t buffer_size, con
     ncr_connection *connection = address.connection;
     if (address.transport == "RSLV") {
         char resolved[4096];
-        if (nnfun2a(global->network, address.name.c_str(), resolved, sizeof resolved) != 0)
+        if (nnf_resolve(global->network, address.name.c_str(), resolved, sizeof resolved) != 0)
             return NCR_CALL_CONNECT;
         int fd = -1;
         if (ncr_open_address(resolved, kConnectTimeoutMs, &fd) != 0)

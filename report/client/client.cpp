@@ -12,6 +12,7 @@
 #include <new>
 
 #include "client_internal.h"
+#include "naming.h"
 #include "netlayer.h"
 #include "tcp.h"
 
@@ -224,7 +225,7 @@ uint32_t connect_slot(yulct_context *c, const char *server, int32_t *slot_out)
         if (std::strlen(server) > 255)
             return YULCT_UNKNOWN_SERVER;
         char resolved[4096];
-        return nnfun2a(c->network, server, resolved, sizeof resolved) != 0 ? YULCT_UNKNOWN_SERVER : YULCT_SERVER_DOWN;
+        return nnf_resolve(c->network, server, resolved, sizeof resolved) != 0 ? YULCT_UNKNOWN_SERVER : YULCT_SERVER_DOWN;
     }
     yulct_request &r = c->record;
     uint32_t result = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client_internal.h"
+#include "naming.h"
 #include "netlayer.h"
 #include "tcp.h"
 
@@ -346,7 +347,7 @@ uint32_t yulctid_InitDaemon(yulct_context *c)
     if (c->listen_address.size() > 255)
         return YULCT_UNKNOWN_SERVER;
     char address[4096];
-    if (nnfun2a(c->network, c->listen_address.c_str(), address, sizeof address) != 0)
+    if (nnf_resolve(c->network, c->listen_address.c_str(), address, sizeof address) != 0)
         return YULCT_UNKNOWN_SERVER;
     nl_nv *binding = nullptr;
     if (nlnvcrb(address, std::strlen(address), &binding) != 0)

@@ -339,7 +339,3 @@ uint32_t ncr_end_call(ncr_call *call);
 uint32_t ncr_free_arguments(ncr_call *call, ncr_coder_fn coder, void *argument);
 // Opens the connection of an address text "(ADDRESS=(HOST=h)(PORT=n))": 0, or the errno.
 int ncr_open_address(const char *address, int timeout_ms, int *fd);
-
-// The naming seam: an address text resolves to itself, another name through the names table
-// of QUENDAL_SERVER_NAMES ("name=address;name=address"). 0 with the address, else 404.
-int32_t nnfun2a(nl_global *network, const char *name, char *address, size_t size);

@@ -2,6 +2,7 @@
 // texts that the report client services connect with.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "netlayer.h"
@@ -77,6 +78,68 @@ TEST(NetLayer, DeepNestingAndLongTextsAreRefused)
     EXPECT_NE(nlnvcrb(deep.c_str(), deep.size(), &b), 0);
     std::string long_value = "(A=" + std::string(5000, 'v') + ")";
     EXPECT_NE(nlnvcrb(long_value.c_str(), long_value.size(), &b), 0);
+}
+
+TEST(NetLayer, ParameterFilesKeepTheirEntriesAndValues)
+{
+    struct row {
+        const char *text;
+        int32_t result;
+        const char *name, *value; // value null: no entry of that name
+    };
+    const row rows[] = {
+        {"a = 1\n", 0, "A", "1"},
+        {"# comment\n\n  srv.d = (ADDRESS=(HOST=h)(PORT=1))  \n", 0, "SRV.D", "(ADDRESS=(HOST=h)(PORT=1))"},
+        {"l = (ADDRESS_LIST=\n  (ADDRESS=(HOST=a))\n  (ADDRESS=(HOST=b)))\nnext = 2\n", 0, "l",
+         "(ADDRESS_LIST=(ADDRESS=(HOST=a))(ADDRESS=(HOST=b)))"},
+        {"l = (ADDRESS_LIST=\n  (ADDRESS=(HOST=a))\nnext = 2\n", 2, "next", "2"},
+        {"l = (ADDRESS_LIST=\n  (ADDRESS=(HOST=a))\nnext = 2\n", 2, "l", nullptr},
+        {"junk line\nb = 2\n", 2, "b", "2"},
+        {"open = (A=\n", 2, "open", nullptr},
+        {"= 1\nc = 3", 2, "c", "3"},
+        {"empty =\n", 2, "empty", nullptr},
+        {"close = A)\n", 2, "close", nullptr},
+    };
+    // Entries with a NUL inside are refused, and the rest still read.
+    const std::string nul = std::string("na\0me = 1\nv = a\0b\nok = 1\n", 25);
+    nl_params *with_nul = nullptr;
+    EXPECT_EQ(nlpaprs(nul.data(), nul.size(), &with_nul), 2);
+    const char *found = nullptr, *entry = nullptr;
+    EXPECT_EQ(nlpaent(with_nul, 0, &entry, &found), 0);
+    EXPECT_STREQ(entry, "ok");
+    EXPECT_EQ(nlpaent(with_nul, 1, &entry, &found), 408);
+    nlpadel(with_nul);
+    for (const row &r : rows) {
+        nl_params *table = nullptr;
+        const std::string text = r.text;
+        const int32_t result = nlpaprs(text.data(), text.size(), &table);
+        ASSERT_NE(table, nullptr) << r.text;
+        const char *value = nullptr;
+        if (r.value) {
+            EXPECT_EQ(nlpagsp(table, r.name, std::strlen(r.name), &value), 0) << r.text;
+            EXPECT_STREQ(value, r.value) << r.text;
+        } else {
+            EXPECT_EQ(nlpagsp(table, r.name, std::strlen(r.name), &value), 408) << r.text;
+        }
+        EXPECT_EQ(result, r.result) << r.text;
+        nlpadel(table);
+    }
+}
+
+TEST(NetLayer, ParameterTablesListTheirEntriesInOrderAndRefuseOverlongOnes)
+{
+    const std::string text = "one = 1\ntwo = 2\n" + std::string(300, 'n') + " = x\nv = " + std::string(5000, 'v') + "\n";
+    nl_params *table = nullptr;
+    EXPECT_EQ(nlpaprs(text.data(), text.size(), &table), 2);
+    const char *name = nullptr, *value = nullptr;
+    ASSERT_EQ(nlpaent(table, 0, &name, &value), 0);
+    EXPECT_STREQ(name, "one");
+    ASSERT_EQ(nlpaent(table, 1, &name, &value), 0);
+    EXPECT_STREQ(value, "2");
+    EXPECT_EQ(nlpaent(table, 2, &name, &value), 408);
+    nlpadel(table);
+    EXPECT_EQ(nlpald("/nonexistent/kubnames.zqn", &table), 1);
+    EXPECT_EQ(table, nullptr);
 }
 
 } // namespace

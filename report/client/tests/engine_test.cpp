@@ -19,6 +19,7 @@
 
 #include "db.h"
 #include "mospren.h"
+#include "names_file.h"
 #include "postgres_server.h"
 #include "run_command.h"
 #include "run_fixture.h"
@@ -53,7 +54,7 @@ struct test_server {
             if (!text.empty()) {
                 port = std::stoi(text);
                 const std::string names = "srv=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(port) + "))";
-                setenv("QUENDAL_SERVER_NAMES", names.c_str(), 1);
+                use_system_names(names);
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

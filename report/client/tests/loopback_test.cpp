@@ -16,6 +16,7 @@
 #include <poll.h>
 
 #include "mospren.h"
+#include "names_file.h"
 #include "tcp.h"
 #include "temporary_folder.h"
 
@@ -161,8 +162,8 @@ protected:
         write_file(cache_ + "/third.bin", 5);
         pid_ = start_daemon(cache_, &port_);
         ASSERT_GT(port_, 0);
-        names_ = "srv=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(port_) + "));down=(ADDRESS=(HOST=127.0.0.1)(PORT=1))";
-        setenv("QUENDAL_SERVER_NAMES", names_.c_str(), 1);
+        names_ = "srv=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(port_) + "))\ndown=(ADDRESS=(HOST=127.0.0.1)(PORT=1))";
+        use_system_names(names_);
         yulct_create_parameters p;
         p.flags = 1;
         ASSERT_EQ(yulctcr_Create(&p, &client_), 0u);
@@ -323,8 +324,8 @@ TEST_F(Loopback, ARecordingRelaySeesNoPassword)
     int relay_port = 0;
     const pid_t relay = start_relay(port_, capture, &relay_port);
     ASSERT_GT(relay, 0);
-    const std::string names = names_ + ";relay=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(relay_port) + "))";
-    setenv("QUENDAL_SERVER_NAMES", names.c_str(), 1);
+    const std::string names = names_ + "\nrelay=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(relay_port) + "))";
+    use_system_names(names);
     int32_t slot = -1, result = 0, job = 0;
     ASSERT_EQ(yulctco_Connect(client_, "relay", &slot), 0u);
     ASSERT_EQ(yulctqa_QAdminLogin(client_, slot, "admin", "SuperSecret42", &result), 0u);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "client_internal.h"
+#include "names_file.h"
 #include "tcp.h"
 
 namespace {
@@ -49,7 +50,7 @@ void start_fake(fake_server *f, uint16_t level, uint32_t unique, raw_reply reply
     if (f->pid != 0) {
         net_tcp_close(listen_fd);
         const std::string names = "fake=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(f->port) + "))";
-        setenv("QUENDAL_SERVER_NAMES", names.c_str(), 1);
+        use_system_names(names);
         return;
     }
     alarm(20);

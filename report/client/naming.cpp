@@ -1,0 +1,737 @@
+// Server names resolved to address texts: the naming state with its adapters and read path,
+// the answers an adapter hands out, the name-server client state (default domain, names-file
+// records) and the names-file adapter, which reads the user's and then the system's names file.
+#include "naming.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "netlayer.h"
+
+namespace {
+
+constexpr uint32_t kMarker = 0x5aa59696;
+constexpr size_t kMaxName = 255;
+constexpr size_t kAddressSize = 4096;
+constexpr int32_t kMaxAnswers = 64;
+// A changed names file is read again at most this often (hundredths of a second).
+constexpr int64_t kReloadInterval = 200;
+
+int64_t clock_hundredths()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 100 + now.tv_nsec / 10000000;
+}
+
+// ---- name-server client state ----
+
+struct names_file {
+    int64_t loaded_at = 0;     // clock of the last load, 0 never
+    int64_t changed_ns = 0;    // the file's last change as seen at that load
+    nl_params *table = nullptr;
+    std::string path;          // empty: no file name could be built
+};
+
+struct nnc_state {
+    std::string domain;          // current domain, empty for the root
+    std::string default_domain;  // configured, kept for resetting
+    names_file local, system;
+    ~nnc_state()
+    {
+        nlpadel(local.table);
+        nlpadel(system.table);
+    }
+};
+
+void release_client(void *p)
+{
+    delete static_cast<nnc_state *>(p);
+}
+
+nnc_state *client_state(nl_global *global)
+{
+    return static_cast<nnc_state *>(nl_slot_get(global, NL_SLOT_NAME_SERVER));
+}
+
+// A domain is labels separated by single dots, with no final dot.
+bool valid_domain(const std::string &domain)
+{
+    if (domain.empty())
+        return true;
+    if (domain.size() > kMaxName || domain.front() == '.' || domain.back() == '.')
+        return false;
+    return domain.find("..") == std::string::npos;
+}
+
+// ---- answers ----
+
+struct meta_type {
+    const char *name;
+    uint8_t syntax;
+};
+constexpr meta_type kMetaTypes[] = {
+    {"a.smd", NNF_ADDR},   {"v1addr.npd.omd", NNF_ADDR}, {"txt.smd", NNF_TEXT}, {"oct.smd", NNF_OCTET},
+    {"meta.smd", NNF_META}, {"nv.smd", NNF_NVSTR},        {"dn.smd", NNF_DOMAIN},
+};
+
+} // namespace
+
+// ---- answers ----
+
+// What an adapter answered last: the type texts its answers point at, and the answers.
+struct nnf_answer_set {
+    std::vector<std::unique_ptr<std::string>> copies;
+    std::vector<std::unique_ptr<nnf_value>> values;
+    std::vector<nnf_answer> answers;
+    size_t cursor = 0;
+};
+
+static void nnf_answers_reset(nnf_answer_set *set)
+{
+    set->copies.clear();
+    set->values.clear();
+    set->answers.clear();
+    set->cursor = 0;
+}
+
+int32_t nnfcraa(nl_global *global, nnf_answer_set *set, const char *type, size_t type_length, uint8_t syntax,
+                const char *text, size_t length)
+{
+    try {
+        set->copies.push_back(std::make_unique<std::string>(type, type_length));
+        const char *type_copy = set->copies.back()->c_str();
+        set->copies.push_back(std::make_unique<std::string>(text, length));
+        auto value = std::make_unique<nnf_value>();
+        value->syntax = syntax;
+        value->length = static_cast<uint32_t>(length);
+        value->text = set->copies.back()->data();
+        set->answers.push_back({type_copy, static_cast<int32_t>(type_length), value.get()});
+        set->values.push_back(std::move(value));
+    } catch (const std::bad_alloc &) {
+        return nnc_push_code(global, 400);
+    }
+    return 0;
+}
+
+void nnfcran(nnf_answer_set *set, nnf_answer *array, int32_t requested, int32_t *count)
+{
+    *count = 0;
+    while (*count < requested && set->cursor < set->answers.size())
+        array[(*count)++] = set->answers[set->cursor++];
+}
+
+// ---- the adapters ----
+
+struct nnf_operations {
+    int32_t (*query)(nl_global *, nnf_adapter_entry *, const char *name, size_t length, const char *const *types,
+                     size_t type_count, uint16_t flags, uint16_t *reply_flags, size_t *answer_count, char *canonical,
+                     size_t canonical_size, size_t *canonical_length);
+    int32_t (*answers)(nl_global *, nnf_adapter_entry *, nnf_answer *array, int32_t maximum, int32_t *count);
+    int32_t (*qualify)(nl_global *, nnf_adapter_entry *, char *name, size_t size, size_t *length, int flag);
+    void (*terminate)(nl_global *, nnf_adapter_entry *);
+};
+
+struct nnf_adapter_row {
+    const char *name;
+    void (*boot)(nl_global *, nnf_adapter_entry *);
+};
+
+struct nnf_adapter_entry {
+    const nnf_adapter_row *row = nullptr;
+    size_t name_length = 0;
+    const nnf_operations *operations = nullptr;
+    nnf_answer_set *data = nullptr;
+};
+
+struct nnf_state {
+    uint32_t marker = 0;
+    nl_global *global = nullptr;
+    std::vector<nnf_adapter_entry> entries;
+    nnf_adapter_entry *current = nullptr;
+    std::vector<nnf_adapter_entry *> read_path; // empty: not installed yet
+    ~nnf_state()
+    {
+        marker = 0;
+        for (nnf_adapter_entry &e : entries)
+            if (e.operations && e.operations->terminate)
+                e.operations->terminate(global, &e);
+    }
+};
+
+void nnftboot(nl_global *, nnf_adapter_entry *entry);
+
+namespace {
+
+const nnf_adapter_row kAdapters[] = {
+    {"KUBNAMES", nnftboot},
+};
+
+void release_state(void *p)
+{
+    delete static_cast<nnf_state *>(p);
+}
+
+// Values of a list parameter: "(A, B)" or "A, B" or "A".
+std::vector<std::string> list_values(const char *text)
+{
+    std::vector<std::string> out;
+    std::string word;
+    for (const char *p = text;; ++p) {
+        const char c = *p;
+        if (!c || c == ',' || c == '(' || c == ')' || c == ' ' || c == '\t' || c == '\n') {
+            if (!word.empty())
+                out.push_back(word);
+            word.clear();
+            if (!c)
+                break;
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- name-server client ----
+
+int32_t nnc_push_code(nl_global *global, int32_t code)
+{
+    return nlerrec(global, NNC_FACILITY, code, 0, 0, 0);
+}
+
+namespace {
+
+// File names over 256 bytes are not built.
+void nncpmlf_make_local_addrfile(nnc_state *state)
+{
+    if (const char *home = std::getenv("HOME"); home && *home && std::strlen(home) < 240)
+        state->local.path = std::string(home) + "/kubnames.zqn";
+}
+
+void nncpmsf_make_sys_addrfile(nnc_state *state)
+{
+    if (const char *admin = std::getenv("KUB_ADMIN"); admin && *admin) {
+        if (std::strlen(admin) < 240)
+            state->system.path = std::string(admin) + "/kubnames.zqn";
+    } else if (const char *product = std::getenv("QUENDAL_HOME"); product && *product && std::strlen(product) < 226) {
+        state->system.path = std::string(product) + "/NETWORK/admin/kubnames.zqn";
+    }
+}
+
+} // namespace
+
+int32_t nncpcin_maybe_init(nl_global *global)
+{
+    if (!global)
+        return 403;
+    if (client_state(global))
+        return 0;
+    auto state = std::unique_ptr<nnc_state>(new (std::nothrow) nnc_state);
+    if (!state)
+        return nnc_push_code(global, 400);
+    const char *domain = nullptr;
+    if (nlpagsp(nlstdgpt(global), "names.default_domain", 20, &domain) == 0) {
+        if (!valid_domain(domain))
+            return nnc_push_code(global, 411);
+        state->default_domain = domain;
+        state->domain = domain;
+    }
+    nncpmlf_make_local_addrfile(state.get());
+    nncpmsf_make_sys_addrfile(state.get());
+    nl_slot_set(global, NL_SLOT_NAME_SERVER, state.release(), release_client);
+    return 0;
+}
+
+int32_t nnc_qualify(nl_global *global, char *name, size_t size, size_t *length)
+{
+    if (int32_t e = nncpcin_maybe_init(global))
+        return e;
+    const std::string &domain = client_state(global)->domain;
+    size_t n = *length;
+    if (n > 0 && name[n - 1] == '.' && (n == 1 || name[n - 2] != '\\')) {
+        name[--n] = '\0';
+        *length = n;
+        return 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (name[i] == '.') {
+            if (i > 0 && name[i - 1] != '\\')
+                return 0;
+            break;
+        }
+    if (domain.empty())
+        return 0;
+    if (n + 1 + domain.size() + 1 > size + 1 || n + 1 + domain.size() > kMaxName)
+        return nlerrec(global, NNC_FACILITY, 404, 2, static_cast<int32_t>(size),
+                       static_cast<int32_t>(n + 1 + domain.size()));
+    name[n] = '.';
+    std::memcpy(name + n + 1, domain.c_str(), domain.size() + 1);
+    *length = n + 1 + domain.size();
+    return 0;
+}
+
+// ---- names files ----
+
+namespace {
+
+void nncpldf_load_addrfile(names_file &record)
+{
+    if (record.path.empty())
+        return;
+    const int64_t now = clock_hundredths();
+    struct stat info {};
+    if (stat(record.path.c_str(), &info) != 0)
+        return;
+    const int64_t changed = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (record.loaded_at != 0 && !(now - record.loaded_at > kReloadInterval && changed > record.changed_ns))
+        return;
+    nl_params *table = nullptr;
+    const int32_t result = nlpald(record.path.c_str(), &table);
+    record.changed_ns = changed;
+    if (result == 0 || !record.table) {
+        nlpadel(record.table);
+        record.table = table;
+    } else {
+        nlpadel(table); // a broken edit keeps the good table there was
+    }
+    record.loaded_at = now;
+}
+
+int32_t lookup(nl_global *global, names_file &record, const char *name, size_t length, char *value, size_t size,
+               size_t *value_length)
+{
+    nncpldf_load_addrfile(record);
+    if (!record.table)
+        return nnc_push_code(global, 406);
+    const char *found = nullptr;
+    const int32_t e = nlpagsp(record.table, name, length, &found);
+    if (e == 408)
+        return nnc_push_code(global, 406);
+    if (e != 0) {
+        nlerrec(global, NNC_FACILITY, e, 0, 0, 0);
+        return nnc_push_code(global, 413);
+    }
+    const size_t n = std::strlen(found);
+    if (int32_t c = nnf_copy_out(global, found, n, value, size))
+        return c;
+    *value_length = n;
+    return 0;
+}
+
+} // namespace
+
+int32_t nnfotran(nl_global *global, const char *name, size_t length, char *value, size_t size, size_t *value_length)
+{
+    if (int32_t e = nncpcin_maybe_init(global))
+        return e;
+    nnc_state *state = client_state(global);
+    int32_t e = lookup(global, state->local, name, length, value, size, value_length);
+    if (e != 406)
+        return e;
+    nlerpop(global);
+    e = lookup(global, state->system, name, length, value, size, value_length);
+    if (e != 406)
+        return e;
+    nlerpop(global);
+    return nnc_push_code(global, 406);
+}
+
+int32_t nnfcagmd(nl_global *global, const char *type, size_t length, uint8_t *syntax)
+{
+    for (const meta_type &m : kMetaTypes)
+        if (std::strlen(m.name) == length && strncasecmp(m.name, type, length) == 0) {
+            *syntax = m.syntax;
+            return 0;
+        }
+    return nnc_push_code(global, 426);
+}
+
+const char *nnf_syntax_name(uint8_t syntax)
+{
+    static const char *const names[] = {"NULL", "TEXT", "OCTET", "UNUSED1", "ADDR", "META", "NVSTR", "DOMAIN", "CTEXT"};
+    return syntax < sizeof names / sizeof *names ? names[syntax] : "[unknown]";
+}
+
+// ---- the names-file adapter ----
+
+namespace {
+
+int32_t nnftqnm(nl_global *global, nnf_adapter_entry *entry, const char *name, size_t length,
+                const char *const *types, size_t type_count, uint16_t, uint16_t *reply_flags, size_t *answer_count,
+                char *canonical, size_t canonical_size, size_t *canonical_length)
+{
+    if (!entry->data) {
+        entry->data = new (std::nothrow) nnf_answer_set;
+        if (!entry->data)
+            return nnc_push_code(global, 400);
+    }
+    if (length == 0)
+        length = std::strlen(name);
+    *reply_flags = 0;
+    nnf_answers_reset(entry->data);
+    if (type_count > 0) {
+        const std::string type = types[0];
+        uint8_t syntax = 0;
+        if (int32_t e = nnfcagmd(global, type.data(), type.size(), &syntax))
+            return e;
+        std::vector<char> address(kAddressSize, '\0');
+        size_t address_length = 0;
+        if (nnfotran(global, name, length, address.data(), address.size(), &address_length) != 0)
+            return 406;
+        if (int32_t e = nnfcraa(global, entry->data, type.data(), type.size(), syntax, address.data(), address_length))
+            return e;
+    }
+    *answer_count = 1;
+    if (int32_t e = nnf_copy_out(global, name, length, canonical, canonical_size))
+        return e;
+    *canonical_length = length;
+    return 0;
+}
+
+int32_t nnftans(nl_global *global, nnf_adapter_entry *entry, nnf_answer *array, int32_t maximum, int32_t *count)
+{
+    if (maximum <= 0)
+        return nnc_push_code(global, 406);
+    *count = 0;
+    if (entry->data)
+        nnfcran(entry->data, array, maximum, count);
+    return 0;
+}
+
+int32_t nnft_qualify(nl_global *global, nnf_adapter_entry *, char *name, size_t size, size_t *length, int flag)
+{
+    if (flag == 0)
+        return nnc_qualify(global, name, size, length);
+    if (int32_t e = nncpcin_maybe_init(global))
+        return e;
+    const std::string &domain = client_state(global)->domain;
+    if (*length + 1 + domain.size() > size)
+        return nnc_push_code(global, 404);
+    name[(*length)++] = '.';
+    std::memcpy(name + *length, domain.c_str(), domain.size() + 1);
+    *length += domain.size();
+    return 0;
+}
+
+void nnft_terminate(nl_global *, nnf_adapter_entry *entry)
+{
+    delete entry->data;
+    entry->data = nullptr;
+}
+
+const nnf_operations kNamesFileOperations = {nnftqnm, nnftans, nnft_qualify, nnft_terminate};
+
+} // namespace
+
+void nnftboot(nl_global *, nnf_adapter_entry *entry)
+{
+    entry->operations = &kNamesFileOperations;
+    entry->data = nullptr;
+}
+
+// ---- the framework ----
+
+int32_t nnfgiinit(nl_global *global, nnf_state **out)
+{
+    auto state = std::unique_ptr<nnf_state>(new (std::nothrow) nnf_state);
+    if (!state)
+        return nnc_push_code(global, 400);
+    state->global = global;
+    for (const nnf_adapter_row &row : kAdapters) {
+        nnf_adapter_entry entry;
+        entry.row = &row;
+        entry.name_length = std::strlen(row.name);
+        row.boot(global, &entry);
+        state->entries.push_back(entry);
+    }
+    if (nncpcin_maybe_init(global) != 0)
+        nlerrst(global);
+    state->current = &state->entries.front();
+    state->marker = kMarker;
+    *out = state.get();
+    nl_slot_set(global, NL_SLOT_NAMING, state.release(), release_state);
+    return 0;
+}
+
+int32_t nnf_get_state(nl_global *global, nnf_state **out)
+{
+    if (!global)
+        return 2;
+    auto *state = static_cast<nnf_state *>(nl_slot_get(global, NL_SLOT_NAMING));
+    if (state && state->marker == kMarker) {
+        *out = state;
+        return 0;
+    }
+    return nnfgiinit(global, out);
+}
+
+int32_t nnf_close(nl_global *global)
+{
+    auto *state = static_cast<nnf_state *>(nl_slot_get(global, NL_SLOT_NAMING));
+    if (!state)
+        return nnc_push_code(global, 403);
+    nl_slot_set(global, NL_SLOT_NAMING, nullptr, nullptr);
+    delete state;
+    nnc_close(global);
+    return 0;
+}
+
+int32_t nnc_close(nl_global *global)
+{
+    nnc_state *client = client_state(global);
+    if (!client)
+        return nnc_push_code(global, 403);
+    nl_slot_set(global, NL_SLOT_NAME_SERVER, nullptr, nullptr);
+    delete client;
+    return 0;
+}
+
+int32_t nnf_find_adapter(nl_global *global, const char *name, size_t length, nnf_adapter_entry **out)
+{
+    nnf_state *state = nullptr;
+    if (int32_t e = nnf_get_state(global, &state))
+        return e;
+    if (length == 0) {
+        *out = &state->entries.front();
+        return 0;
+    }
+    for (nnf_adapter_entry &e : state->entries)
+        if (e.name_length == length && strncasecmp(e.row->name, name, length) == 0) {
+            *out = &e;
+            return 0;
+        }
+    return nlerrec(global, NNF_FACILITY, 3, 0, 0, 0);
+}
+
+int32_t nnf_current_adapter(nl_global *global, const char **name, size_t *length)
+{
+    nnf_state *state = nullptr;
+    if (int32_t e = nnf_get_state(global, &state))
+        return e;
+    *name = state->current->row->name;
+    *length = state->current->name_length;
+    return 0;
+}
+
+int32_t nnf_select_adapter(nl_global *global, const char **name, size_t *length)
+{
+    if (!name || !length)
+        return 2;
+    nnf_adapter_entry *entry = nullptr;
+    if (int32_t e = nnf_find_adapter(global, *name, *name ? *length : 0, &entry))
+        return e;
+    auto *state = static_cast<nnf_state *>(nl_slot_get(global, NL_SLOT_NAMING));
+    state->current = entry;
+    *name = entry->row->name;
+    *length = entry->name_length;
+    return 0;
+}
+
+int32_t nnf_adapter_names(nl_global *global, nnf_text *names)
+{
+    nnf_state *state = nullptr;
+    if (int32_t e = nnf_get_state(global, &state))
+        return e;
+    for (size_t i = 0; i < state->entries.size(); ++i)
+        names[i] = {state->entries[i].row->name, state->entries[i].name_length};
+    return 0;
+}
+
+int32_t nnf_adapter_count(nl_global *global, size_t *count)
+{
+    nnf_state *state = nullptr;
+    if (int32_t e = nnf_get_state(global, &state))
+        return e;
+    *count = state->entries.size();
+    return 0;
+}
+
+int32_t nnfgsrdp(nl_global *global, const char *const *path, size_t count)
+{
+    nnf_state *state = nullptr;
+    if (int32_t e = nnf_get_state(global, &state))
+        return e;
+    std::vector<nnf_adapter_entry *> found;
+    for (size_t i = 0; i < count; ++i) {
+        nnf_adapter_entry *entry = nullptr;
+        const size_t length = std::strlen(path[i]);
+        if (length == 0)
+            continue;
+        const int32_t e = nnf_find_adapter(global, path[i], length, &entry);
+        if (e == 3) {
+            nlerpop(global);
+            continue;
+        }
+        if (e != 0)
+            return e;
+        found.push_back(entry);
+    }
+    if (found.empty())
+        return nnc_push_code(global, 413);
+    state->read_path = found;
+    return 0;
+}
+
+int32_t nnfgspd(nl_global *global)
+{
+    nnf_state *state = nullptr;
+    if (int32_t e = nnf_get_state(global, &state))
+        return e;
+    state->read_path.clear();
+    for (nnf_adapter_entry &e : state->entries)
+        state->read_path.push_back(&e);
+    return 0;
+}
+
+int32_t nnfgsrsp(nl_global *global, const char *const *path, size_t count)
+{
+    if (path && count > 0)
+        return nnfgsrdp(global, path, count);
+    const nl_params *parameters = nlstdgpt(global);
+    const char *value = nullptr;
+    if (nlpagsp(parameters, "names.directory_path", 20, &value) != 0 &&
+        nlpagsp(parameters, "native_names.directory_path", 27, &value) != 0)
+        return nnfgspd(global);
+    const std::vector<std::string> names = list_values(value);
+    std::vector<const char *> list;
+    for (const std::string &n : names)
+        list.push_back(n.c_str());
+    return nnfgsrdp(global, list.data(), list.size());
+}
+
+namespace {
+
+int32_t nnfgrwsp(nl_global *global, nnf_state *state, char *name, size_t size, size_t *length,
+                 const char *const *types, size_t type_count, size_t *answer_count, char *canonical,
+                 size_t canonical_size, size_t *canonical_length)
+{
+    if (state->read_path.empty())
+        if (int32_t e = nnfgsrsp(global, nullptr, 0))
+            return e;
+    int32_t last = 0;
+    for (nnf_adapter_entry *entry : state->read_path) {
+        nlerrst(global);
+        state->current = entry;
+        char work[kMaxName + 1];
+        const size_t n = *length < kMaxName ? *length : kMaxName;
+        std::memcpy(work, name, n);
+        work[n] = '\0';
+        size_t work_length = n;
+        if ((last = entry->operations->qualify(global, entry, work, kMaxName, &work_length, 0)) != 0)
+            continue;
+        uint16_t reply_flags = 0;
+        if ((last = entry->operations->query(global, entry, work, work_length, types, type_count, 0, &reply_flags,
+                                             answer_count, canonical, canonical_size, canonical_length)) != 0)
+            continue;
+        if (size < work_length + 1)
+            return nlerrec(global, NNC_FACILITY, 404, 2, static_cast<int32_t>(size),
+                           static_cast<int32_t>(work_length + 1));
+        std::memcpy(name, work, work_length + 1);
+        *length = work_length;
+        return 0;
+    }
+    return last;
+}
+
+} // namespace
+
+int32_t nnf_copy_out(nl_global *global, const char *text, size_t length, char *buffer, size_t size)
+{
+    if (size < length + 1)
+        return nlerrec(global, NNC_FACILITY, 404, 2, static_cast<int32_t>(size), static_cast<int32_t>(length + 1));
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    return 0;
+}
+
+int32_t nnfotrv1(nl_global *global, const char *text, size_t length, char *address, size_t size,
+                 size_t *address_length)
+{
+    std::string result(text, length);
+    if (length > 0 && text[0] == '(') {
+        nl_nv *binding = nullptr;
+        if (nlnvcrb(text, length, &binding) != 0)
+            return nnc_push_code(global, 406);
+        // The address is the binding itself or its ADDRESS child.
+        const bool own = strcasecmp(nlnvgtn(binding), "ADDRESS") == 0;
+        const char *protocol = nlnvgsv(binding, own ? "PROTOCOL" : "ADDRESS/PROTOCOL");
+        if (protocol && strcasecmp(protocol, "LINVARV1") == 0) {
+            const char *connect = nlnvgsv(binding, own ? "V1CONNECT" : "ADDRESS/V1CONNECT");
+            if (!connect) {
+                nlnvdeb(binding);
+                return nnc_push_code(global, 406);
+            }
+            result = connect;
+            if (result.size() >= 2 && result.front() == result.back() && (result.front() == '"' || result.front() == '\''))
+                result = result.substr(1, result.size() - 2);
+        }
+        nlnvdeb(binding);
+    }
+    if (int32_t e = nnf_copy_out(global, result.c_str(), result.size(), address, size))
+        return e;
+    *address_length = result.size();
+    return 0;
+}
+
+int32_t nnfun2a(nl_global *global, char *name, size_t name_size, size_t *name_length, char *address,
+                size_t address_size, size_t *address_length, char *canonical, size_t canonical_size,
+                size_t *canonical_length)
+{
+    nnf_state *state = nullptr;
+    if (int32_t e = nnf_get_state(global, &state))
+        return e;
+    if (*name_length > 0 && name[0] == '(') {
+        if (nnf_copy_out(global, name, *name_length, canonical, canonical_size) == 0)
+            *canonical_length = *name_length;
+        else
+            nlerpop(global);
+        if (int32_t e = nnf_copy_out(global, name, *name_length, address, address_size))
+            return e;
+        *address_length = *name_length;
+        return 0;
+    }
+    static const char *const types[] = {"A.SMD", "V1ADDR.NPD.OMD"};
+    size_t count = 0;
+    if (int32_t e = nnfgrwsp(global, state, name, name_size, name_length, types, 2, &count, canonical, canonical_size,
+                             canonical_length))
+        return e;
+    nnf_answer answers[kMaxAnswers];
+    int32_t got = 0;
+    if (int32_t e = state->current->operations->answers(global, state->current, answers, kMaxAnswers, &got))
+        return e;
+    if (got < 1 || !answers[0].value || answers[0].value->syntax != NNF_ADDR)
+        return nlerrec(global, NNF_FACILITY, 1, 0, 0, 0);
+    if (got == 1)
+        return nnfotrv1(global, answers[0].value->text, answers[0].value->length, address, address_size,
+                        address_length);
+    std::string list = "(DESCRIPTION_LIST=";
+    for (int32_t i = 0; i < got; ++i)
+        list.append(answers[i].value->text, answers[i].value->length);
+    list += ')';
+    if (int32_t e = nnf_copy_out(global, list.c_str(), list.size(), address, address_size))
+        return e;
+    *address_length = list.size();
+    return 0;
+}
+
+int32_t nnf_resolve(nl_global *global, const char *name, char *address, size_t size)
+{
+    const size_t length = name ? std::strlen(name) : 0;
+    if (length == 0 || length > kMaxName)
+        return nnc_push_code(global, 404);
+    char work[kMaxName + 1], canonical[kMaxName + 1];
+    std::memcpy(work, name, length + 1);
+    size_t work_length = length, address_length = 0, canonical_length = 0;
+    return nnfun2a(global, work, kMaxName, &work_length, address, size, &address_length, canonical, kMaxName,
+                   &canonical_length);
+}
