@@ -14,8 +14,6 @@ namespace {
 const char *const register_names[PMC_REGISTERS] = {"FP", "PC", "AP", "ST", "DL0", "DL1", "DPF", "DS",
                                                    "SP", "R9", "TP", "R11", "R12", "R13", "R14", "R15"};
 
-std::map<std::string, long> last_labels;
-
 struct statement {
     int line;
     int opcode;
@@ -351,14 +349,7 @@ pl_library_unit *assemble(psi_engine_context *ectx, const std::string &source, s
     copy_to_part(ectx, unit, PMC_PART_ENTRY_COUNT, count_word.data(), 4);
     copy_to_part(ectx, unit, PMC_PART_DESCRIPTOR, a.descriptor.data(), a.descriptor.size());
     copy_to_part(ectx, unit, PMC_PART_VERSION, version_word.data(), 4);
-    last_labels = a.labels;
     return unit;
-}
-
-long label_offset(const std::string &name)
-{
-    auto it = last_labels.find(name);
-    return it == last_labels.end() ? -1 : it->second;
 }
 
 } // namespace mcasm

@@ -27,7 +27,4 @@ namespace mcasm {
 pl_library_unit *assemble(psi_engine_context *ectx, const std::string &source, std::string &error,
                           pl_library_unit *unit = nullptr);
 
-// The code offset of a label of the last assembly, or -1.
-long label_offset(const std::string &name);
-
 } // namespace mcasm
