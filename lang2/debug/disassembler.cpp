@@ -7,9 +7,6 @@
 
 namespace {
 
-const char *const register_names[PMC_REGISTERS] = {"FP", "PC", "AP", "ST", "DL0", "DL1", "DPF", "DS",
-                                                   "SP", "R9", "TP", "R11", "R12", "R13", "R14", "R15"};
-
 struct printer {
     pfr_output out;
     void *data;
@@ -27,12 +24,6 @@ uint32_t word(const uint8_t *p, int n)
     for (int i = n - 1; i >= 0; --i)
         v = v << 8 | p[i];
     return v;
-}
-
-const pl_part_ref *fixed_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part)
-{
-    const pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_MPCODE, part);
-    return ref && ref->data && ref->size ? ref : nullptr;
 }
 
 // The value of the constant at DS + displacement, by the operand's letter.
@@ -75,7 +66,7 @@ const uint8_t *pfrdis(psi_engine_context *ectx, pl_library_unit *unit, uint32_t 
         print.out = reinterpret_cast<pfr_output>(ectx->kctx->vector->print);
         print.data = ectx->kctx;
     }
-    const pl_part_ref *code = fixed_part(ectx, unit, PMC_PART_CODE);
+    const pl_part_ref *code = pmc_part(ectx, unit, PMC_PART_CODE);
     if (!code)
         return address;
     const uint8_t *bytes = static_cast<const uint8_t *>(code->data);
@@ -88,8 +79,8 @@ const uint8_t *pfrdis(psi_engine_context *ectx, pl_library_unit *unit, uint32_t 
         return address;
     const uint32_t offset = static_cast<uint32_t>(address - bytes);
 
-    const pl_part_ref *entries = fixed_part(ectx, unit, PMC_PART_ENTRIES);
-    const pl_part_ref *records = fixed_part(ectx, unit, PMC_PART_RECORDS);
+    const pl_part_ref *entries = pmc_part(ectx, unit, PMC_PART_ENTRIES);
+    const pl_part_ref *records = pmc_part(ectx, unit, PMC_PART_RECORDS);
     const uint32_t count = records && records->size >= 4 ? word(static_cast<const uint8_t *>(records->data), 4) : 0;
     for (uint32_t e = 0; entries && e < count && 12 * (e + 1) <= entries->size; ++e) {
         const uint32_t at = word(static_cast<const uint8_t *>(entries->data) + 12 * e, 4);
@@ -111,7 +102,7 @@ const uint8_t *pfrdis(psi_engine_context *ectx, pl_library_unit *unit, uint32_t 
     const pmc_opcode *op = opcode < PMC_OPCODES ? &pmc_opcode_table[opcode] : nullptr;
     print("%05d: %-7.7s", static_cast<int>(offset), op && op->mnemonic ? op->mnemonic : "ILLOP");
     const uint8_t *p = address + 1;
-    const pl_part_ref *desc = fixed_part(ectx, unit, PMC_PART_DESCRIPTOR);
+    const pl_part_ref *desc = pmc_part(ectx, unit, PMC_PART_DESCRIPTOR);
     const char *kinds = op && op->mnemonic ? op->kinds : "";
     for (int i = 0; kinds[i]; ++i) {
         const char k = kinds[i];
@@ -120,7 +111,7 @@ const uint8_t *pfrdis(psi_engine_context *ectx, pl_library_unit *unit, uint32_t 
             if (end - p < 6)
                 return end;
             const uint8_t r = p[0];
-            print("%s", r < PMC_REGISTERS ? register_names[r] : "?");
+            print("%s", r < PMC_REGISTERS ? pmc_register_names[r] : "?");
             int32_t d = static_cast<int32_t>(word(p + 1, 4));
             uint8_t flag = p[5];
             const uint8_t first_flag = flag;
@@ -153,7 +144,7 @@ const uint8_t *pfrdis(psi_engine_context *ectx, pl_library_unit *unit, uint32_t 
         case 'c': print("%d ='\\%03x'=", static_cast<int>(v), static_cast<unsigned>(v)); break;
         case 'f': print("%s", v ? "TRUE" : "FALSE"); break;
         case 'l': print("%ld", static_cast<long>(static_cast<int32_t>(v))); break;
-        case 'r': print("%s", v < PMC_REGISTERS ? register_names[v] : "?"); break;
+        case 'r': print("%s", v < PMC_REGISTERS ? pmc_register_names[v] : "?"); break;
         case 'x': print("0x%x", static_cast<unsigned>(v)); break;
         default:
             if (opcode == PMC_RASIX && v == 0) {
@@ -172,7 +163,7 @@ const uint8_t *pfrdis(psi_engine_context *ectx, pl_library_unit *unit, uint32_t 
 
 void pfrdisall(psi_engine_context *ectx, pl_library_unit *unit, pfr_output out, void *data)
 {
-    const pl_part_ref *code = fixed_part(ectx, unit, PMC_PART_CODE);
+    const pl_part_ref *code = pmc_part(ectx, unit, PMC_PART_CODE);
     if (!code)
         return;
     const uint8_t *bytes = static_cast<const uint8_t *>(code->data);

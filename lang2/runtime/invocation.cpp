@@ -16,12 +16,6 @@ uint32_t word_at(const void *p)
     return static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
 }
 
-const pl_part_ref *fixed_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part)
-{
-    const pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_MPCODE, part);
-    return ref && ref->data && ref->size ? ref : nullptr;
-}
-
 void put_word(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 uint32_t align4(uint32_t n) { return (n + 3) & ~3u; }
@@ -30,8 +24,8 @@ uint32_t align4(uint32_t n) { return (n + 3) & ~3u; }
 void build_memory(pei_context *ictx, pl_library_unit *unit)
 {
     psi_engine_context *ectx = ictx->ectx;
-    const pl_part_ref *code = fixed_part(ectx, unit, PMC_PART_CODE);
-    const pl_part_ref *desc = fixed_part(ectx, unit, PMC_PART_DESCRIPTOR);
+    const pl_part_ref *code = pmc_part(ectx, unit, PMC_PART_CODE);
+    const pl_part_ref *desc = pmc_part(ectx, unit, PMC_PART_DESCRIPTOR);
     const uint32_t code_size = code->size;
     const uint32_t pages = (code_size + PMC_PAGE_SIZE - 1) / PMC_PAGE_SIZE;
     const uint32_t desc_size = desc ? desc->size : 0;
@@ -86,8 +80,8 @@ void set_up_entry(pei_context *ictx, pl_library_unit *unit, uint16_t entry)
     psi_engine_context *ectx = ictx->ectx;
     if (entry == 0)
         entry = 1;
-    const pl_part_ref *entries = fixed_part(ectx, unit, PMC_PART_ENTRIES);
-    const pl_part_ref *records = fixed_part(ectx, unit, PMC_PART_RECORDS);
+    const pl_part_ref *entries = pmc_part(ectx, unit, PMC_PART_ENTRIES);
+    const pl_part_ref *records = pmc_part(ectx, unit, PMC_PART_RECORDS);
     const uint32_t count = records ? word_at(records->data) : 0;
     if (entry > count)
         pppjmp(ectx, 77112, 0, 0);
@@ -98,7 +92,7 @@ void set_up_entry(pei_context *ictx, pl_library_unit *unit, uint16_t entry)
     ictx->page = offset / PMC_PAGE_SIZE;
     const uint8_t *page_entry = m.bytes + m.page_table + 24 * ictx->page;
     ictx->registers[PMC_PC] = word_at(page_entry) + offset - word_at(page_entry + 8);
-    const pl_part_ref *version = fixed_part(ectx, unit, PMC_PART_VERSION);
+    const pl_part_ref *version = pmc_part(ectx, unit, PMC_PART_VERSION);
     ictx->version = version && version->size >= 4 ? word_at(version->data) : 0;
 }
 

@@ -37,6 +37,9 @@ enum {
     PMC_R12, PMC_R13, PMC_R14, PMC_R15, PMC_REGISTERS
 };
 
+// Register names as the disassembler and the dumps print them.
+extern const char *const pmc_register_names[PMC_REGISTERS];
+
 // Condition register values.
 enum { PMC_GREATER = 0, PMC_LESS = 1, PMC_EQUAL = 2, PMC_NULL = 4 };
 
@@ -47,6 +50,9 @@ enum { PMC_GREATER = 0, PMC_LESS = 1, PMC_EQUAL = 2, PMC_NULL = 4 };
 // 5 the unit's SQL texts; 6 the m-code version (a 32-bit word).
 enum { PMC_PART_CODE, PMC_PART_ENTRIES, PMC_PART_RECORDS, PMC_PART_ENTRY_COUNT, PMC_PART_DESCRIPTOR,
        PMC_PART_SQL, PMC_PART_VERSION };
+
+// A fixed part of the unit's m-code part set that holds bytes, or null.
+const pl_part_ref *pmc_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part);
 
 // Checks a unit's m-code before it is run: every instruction inside its page, no breakpoint
 // byte (an unused opcode is a one-byte instruction that stops the run), every register operand a register, every jump and every entry landing on the start

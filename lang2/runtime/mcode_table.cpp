@@ -282,21 +282,24 @@ uint32_t decode(const uint8_t *p, uint32_t room, uint32_t version, std::vector<i
     return n;
 }
 
-const pl_part_ref *fixed_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part)
-{
-    const pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_MPCODE, part);
-    return ref && ref->data && ref->size ? ref : nullptr;
-}
-
 uint32_t part_word(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part, uint32_t fallback)
 {
-    const pl_part_ref *ref = fixed_part(ectx, unit, part);
+    const pl_part_ref *ref = pmc_part(ectx, unit, part);
     return ref && ref->size >= 4 ? word(static_cast<const uint8_t *>(ref->data), 4) : fallback;
 }
 
 } // namespace
 
 extern "C" {
+
+const char *const pmc_register_names[PMC_REGISTERS] = {"FP", "PC", "AP", "ST", "DL0", "DL1", "DPF", "DS",
+                                                       "SP", "R9", "TP", "R11", "R12", "R13", "R14", "R15"};
+
+const pl_part_ref *pmc_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part)
+{
+    const pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_MPCODE, part);
+    return ref && ref->data && ref->size ? ref : nullptr;
+}
 
 uint32_t pmc_length(const uint8_t *code, uint32_t room, uint32_t version)
 {
@@ -305,7 +308,7 @@ uint32_t pmc_length(const uint8_t *code, uint32_t room, uint32_t version)
 
 uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit)
 {
-    const pl_part_ref *code = fixed_part(ectx, unit, PMC_PART_CODE);
+    const pl_part_ref *code = pmc_part(ectx, unit, PMC_PART_CODE);
     if (!code)
         return 1;
     const uint8_t *bytes = static_cast<const uint8_t *>(code->data);
@@ -339,7 +342,7 @@ uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit)
         if (bytes[j.first] == PMC_CALL && !makes_frame(static_cast<uint32_t>(target)))
             return j.first + 1;
     }
-    const pl_part_ref *entries = fixed_part(ectx, unit, PMC_PART_ENTRIES);
+    const pl_part_ref *entries = pmc_part(ectx, unit, PMC_PART_ENTRIES);
     const uint32_t count = part_word(ectx, unit, PMC_PART_RECORDS, 0);
     if (!entries || count == 0 || entries->size / 12 < count)
         return 1;

@@ -11,9 +11,6 @@
 namespace mcasm {
 namespace {
 
-const char *const register_names[PMC_REGISTERS] = {"FP", "PC", "AP", "ST", "DL0", "DL1", "DPF", "DS",
-                                                   "SP", "R9", "TP", "R11", "R12", "R13", "R14", "R15"};
-
 struct statement {
     int line;
     int opcode;
@@ -54,7 +51,7 @@ std::vector<std::string> split_operands(const std::string &s)
 int register_number(const std::string &s)
 {
     for (int r = 0; r < PMC_REGISTERS; ++r)
-        if (s == register_names[r])
+        if (s == pmc_register_names[r])
             return r;
     return -1;
 }
