@@ -348,6 +348,12 @@ void machine::ret()
     page = ld(previous + 11 * 4);
     ictx->version = ld(previous + 18 * 4);
     pos = reg[PMC_PC];
+    // The return address lies in writable memory: it must still be an instruction of the page.
+    if (page >= ictx->memory.page_count)
+        fault();
+    const uint32_t base = page_entry(page, 0), length = page_entry(page, 3);
+    if (pos < base || pos - base >= length || !mem[ictx->memory.starts + code_offset(pos)])
+        fault();
 }
 
 void machine::illegal()

@@ -38,6 +38,8 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     at = align4(static_cast<uint32_t>(at + code_size));
     m.descriptor = static_cast<uint32_t>(at);
     at = align4(static_cast<uint32_t>(at + desc_size));
+    m.starts = static_cast<uint32_t>(at);
+    at = align4(static_cast<uint32_t>(at + code_size));
     m.writable = static_cast<uint32_t>(at);
     const uint64_t display_at = at;
     at += 4ull * (DISPLAY_WORDS + 1);
@@ -56,6 +58,7 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     std::memcpy(m.bytes + code_at, code->data, code_size);
     if (desc_size)
         std::memcpy(m.bytes + m.descriptor, desc->data, desc_size);
+    pmc_check(ectx, unit, m.bytes + m.starts);
     for (uint32_t p = 0; p < pages; ++p) {
         uint8_t *entry = m.bytes + m.page_table + 24 * p;
         const uint32_t first = p * PMC_PAGE_SIZE;
@@ -147,7 +150,7 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei
     if (kind == PEI_KIND_REMOTE || no_instantiate == 1)
         return ictx;
     // A unit whose m-code fails the check is refused before anything of it runs.
-    if (pmc_check(ectx, unit) != 0)
+    if (pmc_check(ectx, unit, nullptr) != 0)
         pppjmp(ectx, 77113, 0, 0);
     if (!ictx->memory.bytes || ictx->unit != unit) {
         free_memory(ictx);

@@ -55,10 +55,13 @@ enum { PMC_PART_CODE, PMC_PART_ENTRIES, PMC_PART_RECORDS, PMC_PART_ENTRY_COUNT, 
 const pl_part_ref *pmc_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part);
 
 // Checks a unit's m-code before it is run: every instruction inside its page, no breakpoint
-// byte (an unused opcode is a one-byte instruction that stops the run), every register operand a register, every jump and every entry landing on the start
-// of an instruction. Returns 0 when the code may run, else the code offset + 1 of the first
-// instruction refused (1 for a part set that is missing or malformed as a whole).
-uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit);
+// byte (an unused opcode is a one-byte instruction that stops the run), every register
+// operand a register, every jump and every entry landing on the start of an instruction,
+// calls and entries on an ENTER, and no page whose last instruction runs on past its end.
+// Returns 0 when the code may run, else the code offset + 1 of the first instruction refused
+// (1 for a part set that is missing or malformed as a whole). With `starts`, a byte per byte of
+// code, it marks each instruction start with 1.
+uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit, uint8_t *starts);
 
 // The length of the instruction at code[0], with `room` bytes readable (1 for an unused
 // opcode); 0 when it is not a whole instruction. `version` is the unit's m-code version.
@@ -77,6 +80,7 @@ typedef struct pmc_memory {
     uint32_t page_table;     // address of the 24-byte page entries
     uint32_t page_count;
     uint32_t descriptor;     // DS
+    uint32_t starts;         // a byte per byte of code: 1 at each instruction start
     uint32_t frame_stack, frame_end;
     uint32_t temp_stack, temp_end;
 } pmc_memory;

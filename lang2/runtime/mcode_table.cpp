@@ -288,6 +288,17 @@ uint32_t part_word(psi_engine_context *ectx, pl_library_unit *unit, uint32_t par
     return ref && ref->size >= 4 ? word(static_cast<const uint8_t *>(ref->data), 4) : fallback;
 }
 
+// An instruction after which control never goes on to the next byte.
+bool stops(uint8_t opcode)
+{
+    switch (opcode) {
+    case PMC_BREAK: case PMC_BRNCH: case PMC_RET: case PMC_RASIX: case 105: case 106:
+        return true;
+    default:
+        return opcode >= PMC_OPCODES || !pmc_opcode_table[opcode].mnemonic;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -306,7 +317,7 @@ uint32_t pmc_length(const uint8_t *code, uint32_t room, uint32_t version)
     return decode(code, room, version, nullptr);
 }
 
-uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit)
+uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit, uint8_t *start_marks)
 {
     const pl_part_ref *code = pmc_part(ectx, unit, PMC_PART_CODE);
     if (!code)
@@ -329,6 +340,10 @@ uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit)
             starts[at] = 1;
             for (int32_t d : targets)
                 jumps.push_back({at, d});
+            // Execution never runs from one page into the next, nor past the code's end:
+            // the interpreter keeps its page only across jumps.
+            if (at + n == end && !stops(bytes[at]))
+                return at + 1;
             at += n;
         }
     }
@@ -351,6 +366,8 @@ uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit)
         if (offset >= size || !starts[offset] || (offset != 0 && !makes_frame(offset)))
             return 1;
     }
+    if (start_marks)
+        std::memcpy(start_marks, starts.data(), size);
     return 0;
 }
 

@@ -318,7 +318,7 @@ TEST_F(Machine, RunsEndInTheirStates)
     // Endless recursion fills the frame stack: a storage error, not a fault.
     seen_values.clear();
     {
-        pl_library_unit *unit = assemble("main:\nENTER 64, 0\nCALL @main\n.entry main\n");
+        pl_library_unit *unit = assemble("main:\nENTER 64, 0\nCALL @main\nRET\n.entry main\n");
         pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
         ASSERT_NE(ictx, nullptr);
         EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_UNHANDLED));
@@ -386,6 +386,7 @@ TEST_F(Machine, CraftedCodeIsRefusedBeforeItRuns)
         // Between a call and its ENTER nothing is interrupted: a call must land on an ENTER.
         {"a call that does not land on an ENTER", "main:\nENTER 16, 0\nself:\nCALL @self\n.entry main\n"},
         {"an entry that does not make a frame", "main:\nRET\n.entry main\n"},
+        {"code that runs on past its end", "main:\nENTER 16, 0\nMOVI FP[4], FP[8]\n.entry main\n"},
     };
     for (const refused_case &c : cases) {
         pl_library_unit *unit = assemble(c.program);
@@ -396,9 +397,20 @@ TEST_F(Machine, CraftedCodeIsRefusedBeforeItRuns)
             code[1 + 6 + 2] += 1;    // BRNCH's displacement, one byte into RET's neighbour
         if (what == "a register byte beyond R15")
             code[1 + 6 + 1] = 16;
-        EXPECT_NE(pmc_check(&ectx, unit), 0u) << c.what;
+        EXPECT_NE(pmc_check(&ectx, unit, nullptr), 0u) << c.what;
         EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0), nullptr) << c.what;
         ectx.pending_error = 0;
+    }
+    // A return address overwritten by the program is refused at its RET.
+    {
+        pl_library_unit *unit = assemble(".int bad 3\nmain:\nENTER 16, 0\nCALL @sub\nRET\n"
+                                         "sub:\nENTER 16, 1\nMOVM =bad, =bad, AP[32]\nRET\n.entry main\n");
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
+        ASSERT_NE(ictx, nullptr);
+        EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FAILED));
+        EXPECT_EQ(ectx.internal_error, 77110);
+        ectx.pending_error = 0;
+        peidcs(&ectx, ictx);
     }
     // An address outside the machine's memory ends the run as an internal error, never a host access.
     pl_library_unit *unit = assemble(".int four 4\nmain:\nENTER 16, 0\nMOVI FP[0x7ffffff0], FP[4]\nRET\n.entry main\n");
