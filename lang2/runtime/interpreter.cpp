@@ -1,0 +1,831 @@
+// The m-code interpreter: one loop that decodes and executes the instructions of a checked
+// unit for one invocation context, with the registers, frames and stacks it builds, until the
+// run ends, fails or is aborted. Every address m-code holds is an offset into the context's
+// memory, and every access is checked against it, so crafted m-code cannot reach host memory.
+#include "mcode.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum { FRAME_WORDS = 19, COUNTDOWN = 1000, CALL_PENDING = 16 };
+
+// How the loop is left besides an ordinary instruction end.
+enum exit_way { KEEP_GOING, END_OF_RUN, UNHANDLED, UNWIND };
+
+struct machine {
+    pei_context *ictx = nullptr;
+    psi_engine_context *ectx = nullptr;
+    uint8_t *mem = nullptr;
+    uint32_t size = 0;
+    uint32_t *reg = nullptr;
+    uint32_t page = 0;
+    uint32_t pos = 0;    // next byte to decode
+    uint8_t cond = 0;
+    exit_way way = KEEP_GOING;
+
+    [[noreturn]] void fault() { pppjmp(ectx, 77110, 0, 0); __builtin_unreachable(); }
+
+    uint8_t *rd(uint32_t a, uint32_t n)
+    {
+        if (a < 16 || a > size || n > size - a)
+            fault();
+        return mem + a;
+    }
+    uint8_t *wr(uint32_t a, uint32_t n)
+    {
+        if (a < ictx->memory.writable)
+            fault();
+        return rd(a, n);
+    }
+    uint32_t ld(uint32_t a) { uint32_t v; std::memcpy(&v, rd(a, 4), 4); return v; }
+    void st(uint32_t a, uint32_t v) { std::memcpy(wr(a, 4), &v, 4); }
+    int16_t ind(uint32_t a) { int16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
+    void set_ind(uint32_t a, int16_t v) { std::memcpy(wr(a, 2), &v, 2); }
+    uint16_t len(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a + 2, 2), 2); return v; }
+    int32_t ival(uint32_t a) { int32_t v; std::memcpy(&v, rd(a + 4, 4), 4); return v; }
+    void set_int(uint32_t a, int32_t v)
+    {
+        set_ind(a, 0);
+        std::memcpy(wr(a + 4, 4), &v, 4);
+    }
+    void set_null(uint32_t a) { set_ind(a, -1); }
+
+    // Operand decoding: the code was checked, so operands never run past their page.
+    uint8_t byte() { return mem[pos++]; }
+    uint16_t half() { uint16_t v = static_cast<uint16_t>(mem[pos] | mem[pos + 1] << 8); pos += 2; return v; }
+    uint32_t full() { uint32_t v; std::memcpy(&v, mem + pos, 4); pos += 4; return v; }
+    uint32_t addr()
+    {
+        uint32_t loc = reg[byte()] + full();
+        uint8_t flag = byte();
+        while (flag) {
+            loc = ld(loc);
+            if (!(flag & 2))
+                break;
+            loc += full();
+            flag = byte();
+        }
+        return loc;
+    }
+    // A code-address operand: only its displacement is read.
+    int32_t disp()
+    {
+        pos += 1;
+        const int32_t d = static_cast<int32_t>(full());
+        pos += 1;
+        return d;
+    }
+    uint32_t page_entry(uint32_t p, int w) { return ld(ictx->memory.page_table + 24 * p + 4 * w); }
+    uint32_t code_offset(uint32_t at) { return at - page_entry(page, 0) + page_entry(page, 2); }
+    void jump(uint32_t from, int32_t d)
+    {
+        const uint32_t target = code_offset(from) + static_cast<uint32_t>(d);
+        page = target / PMC_PAGE_SIZE;
+        if (page >= ictx->memory.page_count)
+            fault();
+        pos = page_entry(page, 0) + (target - page_entry(page, 2));
+    }
+
+    // Stacks: which stack a top in register r belongs to.
+    void stack_bounds(uint32_t top, uint32_t &base, uint32_t &end)
+    {
+        const pmc_memory &m = ictx->memory;
+        if (top >= m.frame_stack && top <= m.frame_end) {
+            base = m.frame_stack;
+            end = m.frame_end;
+        } else if (top >= m.temp_stack && top <= m.temp_end) {
+            base = m.temp_stack;
+            end = m.temp_end;
+        } else {
+            fault();
+        }
+    }
+    // Reserves n bytes (rounded to 4) on the stack whose top is register r; 0 when the stack
+    // is full, which the caller raises as a storage error.
+    uint32_t reserve(int r, uint32_t n)
+    {
+        uint32_t base, end;
+        stack_bounds(reg[r], base, end);
+        const uint64_t m = (static_cast<uint64_t>(n) + 3) & ~3ull;
+        if (m > end - reg[r])
+            return 0;
+        const uint32_t block = reg[r];
+        reg[r] = block + static_cast<uint32_t>(m);
+        return block;
+    }
+    void cut_back(int r, uint32_t a)
+    {
+        uint32_t base, end;
+        stack_bounds(reg[r], base, end);
+        if (a < base || a > reg[r])
+            fault();
+        reg[r] = a;
+    }
+
+    // Raising: the pending error of the context and of the frame; no frame handles it yet,
+    // so the run ends as unhandled.
+    void raise(uint32_t n)
+    {
+        ictx->pending_error = n;
+        ictx->exception_unit = 0;
+        ictx->exception_id = 0;
+        if (reg[PMC_ST]) {
+            st(reg[PMC_ST] + 13 * 4, n);
+            st(reg[PMC_ST] + 14 * 4, 0);
+        }
+        way = UNHANDLED;
+    }
+
+    // A character result cell of n bytes on the temporary stack; 0 when it does not fit.
+    uint32_t text_cell(uint32_t n)
+    {
+        const uint32_t cell = reserve(PMC_TP, n + 6);
+        if (!cell) {
+            raise(6500);
+            return 0;
+        }
+        set_ind(cell, 0);
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memcpy(wr(cell + 2, 2), &l, 2);
+        return cell;
+    }
+    uint32_t null_cell()
+    {
+        const uint32_t cell = reserve(PMC_TP, 8);
+        if (!cell) {
+            raise(6500);
+            return 0;
+        }
+        std::memset(wr(cell, 8), 0, 8);
+        set_null(cell);
+        return cell;
+    }
+
+    void compare(int c, uint32_t from, int32_t on_null, bool null)
+    {
+        if (null) {
+            cond = PMC_NULL;
+            jump(from, on_null);
+        } else {
+            cond = c < 0 ? PMC_LESS : c == 0 ? PMC_EQUAL : PMC_GREATER;
+        }
+    }
+
+    bool branch_taken(int opcode) const
+    {
+        switch (opcode) {
+        case PMC_BRNCH: return true;
+        case PMC_BRNUL: return cond == PMC_NULL;
+        case PMC_BRZER: return cond == PMC_EQUAL;
+        case PMC_BRNEG: return cond == PMC_LESS;
+        case PMC_BRNE: return cond == PMC_LESS || cond == PMC_GREATER;
+        case PMC_BRLE: return cond == PMC_LESS || cond == PMC_EQUAL;
+        case PMC_BRGT: return cond == PMC_GREATER;
+        default: return cond == PMC_GREATER || cond == PMC_EQUAL;
+        }
+    }
+
+    void integer_op(int opcode);
+    void character_to_integer(uint32_t c, uint32_t i);
+    void enter(int32_t locals, int16_t level);
+    void ret();
+    void illegal();
+    void step(uint32_t at, int opcode);
+    psi_host_callback slot(int n) const
+    {
+        psi_process_record *p = ectx->process;
+        return p && p->callbacks ? p->callbacks[n] : nullptr;
+    }
+};
+
+// Integer arithmetic on 32-bit values; false when the result overflows (1426) or divides by
+// zero (1476, reported through *error).
+bool integer_result(int opcode, int32_t a, int32_t b, int32_t &r, uint32_t &error)
+{
+    const int64_t ab = b < 0 ? -static_cast<int64_t>(b) : b;
+    switch (opcode) {
+    case PMC_ADDI:
+    case PMC_SUBI: {
+        const int64_t v = opcode == PMC_ADDI ? static_cast<int64_t>(a) + b : static_cast<int64_t>(a) - b;
+        if (v > INT32_MAX || v <= INT32_MIN) {
+            error = 1426;
+            return false;
+        }
+        r = static_cast<int32_t>(v);
+        return true;
+    }
+    case PMC_MULI: {
+        const int64_t v = static_cast<int64_t>(a) * b;
+        if (v > INT32_MAX || v < -INT32_MAX) {
+            error = 1426;
+            return false;
+        }
+        r = static_cast<int32_t>(v);
+        return true;
+    }
+    case PMC_REMI:
+    case PMC_MODI: {
+        if (b == 0) {
+            error = 1476;
+            return false;
+        }
+        int64_t x = a;
+        if (opcode == PMC_REMI) {
+            // Remainder takes the dividend's sign.
+            r = static_cast<int32_t>(x % ab);
+            return true;
+        }
+        // Modulus takes the divisor's sign.
+        int64_t m = x % b;
+        if (m != 0 && ((m < 0) != (b < 0)))
+            m += b;
+        r = static_cast<int32_t>(m);
+        return true;
+    }
+    case PMC_EXPI: {
+        if (b < 0) {
+            error = 6502;
+            return false;
+        }
+        uint32_t base = static_cast<uint32_t>(a), result = 1;
+        for (uint32_t e = static_cast<uint32_t>(b); e; e >>= 1) {
+            if (e & 1)
+                result *= base;
+            base *= base;
+        }
+        r = static_cast<int32_t>(result);
+        return true;
+    }
+    default:
+        r = a ^ b;
+        return true;
+    }
+}
+
+void machine::character_to_integer(uint32_t c, uint32_t i)
+{
+    if (ind(c) != 0 || len(c) == 0) {
+        set_null(i);
+        return;
+    }
+    const uint16_t n = len(c);
+    const uint8_t *t = rd(c + 4, n);
+    uint32_t k = 0;
+    while (k < n && t[k] == ' ')
+        ++k;
+    bool negative = false;
+    if (k < n && t[k] == '-') {
+        negative = true;
+        ++k;
+    }
+    uint64_t value = 0;
+    bool digit = false;
+    for (; k < n && t[k] >= '0' && t[k] <= '9'; ++k) {
+        digit = true;
+        if (value < (1ull << 40))
+            value = value * 10 + (t[k] - '0');
+    }
+    while (k < n && t[k] == ' ')
+        ++k;
+    if (k < n || !digit) {
+        raise(6502);
+        return;
+    }
+    if (value >= 2147483648ull) {
+        raise(1426);
+        return;
+    }
+    set_int(i, negative ? -static_cast<int32_t>(value) : static_cast<int32_t>(value));
+}
+
+void machine::enter(int32_t locals, int16_t level)
+{
+    if (locals < 4)
+        fault();
+    const uint32_t block = reserve(PMC_SP, static_cast<uint32_t>(locals) + FRAME_WORDS * 4);
+    if (!block) {
+        raise(6500);
+        return;
+    }
+    const uint32_t record = block + ((static_cast<uint32_t>(locals) + 3) & ~3u);
+    std::memset(wr(record, FRAME_WORDS * 4), 0, FRAME_WORDS * 4);
+    const uint32_t previous = reg[PMC_ST];
+    st(record + 4, previous);
+    if (previous) {
+        st(record + 13 * 4, ld(previous + 13 * 4));
+        st(record + 14 * 4, ld(previous + 14 * 4));
+    }
+    const uint32_t display = reg[PMC_DPF] + static_cast<uint32_t>(static_cast<int32_t>(level) * 4);
+    st(record, ld(display));
+    st(record + 8, static_cast<uint32_t>(static_cast<int32_t>(level)));
+    st(block, reg[PMC_AP]);
+    st(display, block);
+    reg[PMC_FP] = block;
+    reg[PMC_ST] = record;
+    if (!previous)
+        ++ictx->active_calls;
+    st(record + 18 * 4, ictx->version);
+    ictx->state &= static_cast<uint16_t>(~CALL_PENDING);
+}
+
+void machine::ret()
+{
+    const uint32_t record = reg[PMC_ST];
+    if (!record)
+        fault();
+    const int32_t level = static_cast<int32_t>(ld(record + 8));
+    st(reg[PMC_DPF] + static_cast<uint32_t>(level * 4), ld(record));
+    const uint32_t previous = ld(record + 4);
+    if (!previous) {
+        way = END_OF_RUN;
+        return;
+    }
+    cut_back(PMC_SP, reg[PMC_FP]);
+    for (int r = 0; r < 8; ++r)
+        reg[r] = ld(previous + (3 + r) * 4);
+    page = ld(previous + 11 * 4);
+    ictx->version = ld(previous + 18 * 4);
+    pos = reg[PMC_PC];
+    // The return address lies in writable memory: it must still be an instruction of the page.
+    if (page >= ictx->memory.page_count)
+        fault();
+    const uint32_t base = page_entry(page, 0), length = page_entry(page, 3);
+    if (pos < base || pos - base >= length || !mem[ictx->memory.starts + code_offset(pos)])
+        fault();
+}
+
+void machine::illegal()
+{
+    static const char text[] = "interpreter cannot interpret pcode";
+    kgerec1(ectx->kctx, nullptr, 6544, 1, static_cast<int>(sizeof text - 1), text);
+    ictx->state = PEI_FAILED;
+    way = UNWIND;
+}
+
+void machine::step(uint32_t at, int opcode)
+{
+    switch (opcode) {
+    case PMC_BREAK:
+        pppjmp(ectx, 77102, 0, 0);
+        return;
+    case PMC_GRWM:
+    case PMC_GRWC: {
+        const int r = byte();
+        const uint32_t i = addr();
+        const uint32_t a = addr();
+        const int32_t n = ival(i);
+        if (n < 0 || n > 0xffff)
+            fault();
+        const uint32_t block = reserve(r, static_cast<uint32_t>(n) + (opcode == PMC_GRWC ? 6 : 0));
+        if (!block) {
+            raise(6500);
+            return;
+        }
+        if (opcode == PMC_GRWM) {
+            std::memset(wr(block, static_cast<uint32_t>(n)), 0, static_cast<uint32_t>(n));
+        } else {
+            const uint16_t l = static_cast<uint16_t>(n);
+            std::memcpy(wr(block + 2, 2), &l, 2);
+        }
+        st(a, block);
+        return;
+    }
+    case PMC_RLSM: {
+        const int r = byte();
+        cut_back(r, addr());
+        return;
+    }
+    case PMC_BRNCH: case PMC_BRNUL: case PMC_BRZER: case PMC_BRNEG:
+    case PMC_BRNE: case PMC_BRLE: case PMC_BRGT: case PMC_BRGE: {
+        const int32_t d = disp();
+        if (branch_taken(opcode))
+            jump(at, d);
+        return;
+    }
+    case PMC_MOVM: {
+        const uint32_t from = addr();
+        const int32_t n = ival(addr());
+        const uint32_t to = addr();
+        if (n < 0)
+            fault();
+        std::memmove(wr(to, static_cast<uint32_t>(n)), rd(from, static_cast<uint32_t>(n)), static_cast<uint32_t>(n));
+        return;
+    }
+    case PMC_MOVC:
+    case PMC_MOVRAW: {
+        const uint32_t c1 = addr();
+        const uint32_t m = static_cast<uint32_t>(ival(addr())) & 0xffff;
+        const bool pad = opcode == PMC_MOVC && byte() != 0;
+        const uint32_t c2 = addr();
+        const int16_t i1 = ind(c1);
+        if (i1 == -1) {
+            set_null(c2);
+            return;
+        }
+        if (i1 != 0 && opcode == PMC_MOVC) {
+            raise(6502);
+            return;
+        }
+        const uint16_t n = len(c1);
+        if (n > m) {
+            raise(6502);
+            return;
+        }
+        const uint32_t out = pad && n < m ? m : n;
+        uint8_t *d = wr(c2, 4 + out);
+        std::memmove(d + 4, rd(c1 + 4, n), n);
+        std::memset(d + 4 + n, ' ', out - n);
+        std::memcpy(d, &i1, 2);
+        const uint16_t l = static_cast<uint16_t>(out);
+        std::memcpy(d + 2, &l, 2);
+        return;
+    }
+    case PMC_MOVI:
+    case PMC_MOVD: {
+        const uint32_t n = opcode == PMC_MOVI ? 8 : 10;
+        const uint32_t from = addr();
+        const uint32_t to = addr();
+        std::memmove(wr(to, n), rd(from, n), n);
+        return;
+    }
+    case PMC_MOVCT: {
+        const uint32_t c1 = addr();
+        const uint32_t c2 = addr();
+        const uint32_t n = ind(c1) ? 6 : len(c1) + 6u;
+        const uint32_t block = reserve(PMC_TP, n);
+        if (!block) {
+            raise(6500);
+            return;
+        }
+        std::memmove(wr(block, n), rd(c1, n), n);
+        st(c2, block);
+        return;
+    }
+    case PMC_MOVA: {
+        const uint32_t a1 = addr();
+        st(addr(), a1);
+        return;
+    }
+    case PMC_TSTN:
+    case PMC_TSTC: {
+        const uint32_t a = addr();
+        const bool f = byte() != 0;
+        const int32_t d = disp();
+        const bool null = ind(a) != 0 || (opcode == PMC_TSTC && len(a) == 0);
+        cond = null ? PMC_NULL : PMC_GREATER;
+        if (null != f)
+            jump(at, d);
+        return;
+    }
+    case PMC_TSTB: {
+        const uint32_t b = addr();
+        const int32_t d = disp();
+        if (ind(b)) {
+            cond = PMC_NULL;
+            jump(at, d);
+        } else {
+            cond = ival(b) == 0 ? PMC_EQUAL : PMC_GREATER;
+        }
+        return;
+    }
+    case PMC_CMP4C: {
+        const uint32_t c1 = addr();
+        const uint32_t c2 = addr();
+        const uint8_t padc = byte();
+        const int32_t d = disp();
+        const bool null = ind(c1) || ind(c2) || len(c1) == 0 || len(c2) == 0;
+        int c = 0;
+        if (!null) {
+            const uint16_t n1 = len(c1), n2 = len(c2);
+            const uint8_t *t1 = rd(c1 + 4, n1), *t2 = rd(c2 + 4, n2);
+            const uint16_t k = n1 < n2 ? n1 : n2;
+            c = std::memcmp(t1, t2, k);
+            if (c == 0) {
+                const uint8_t *longer = n1 > n2 ? t1 : t2;
+                const uint16_t ln = n1 > n2 ? n1 : n2;
+                for (uint16_t j = k; j < ln && c == 0; ++j)
+                    c = static_cast<int>(longer[j]) - static_cast<int>(padc);
+                if (n2 > n1)
+                    c = -c;
+            }
+        }
+        compare(c, at, d, null);
+        return;
+    }
+    case PMC_CMP3I: {
+        const uint32_t i1 = addr();
+        const uint32_t i2 = addr();
+        const int32_t d = disp();
+        const bool null = ind(i1) || ind(i2);
+        const int32_t a = null ? 0 : ival(i1), b = null ? 0 : ival(i2);
+        compare(a < b ? -1 : a > b ? 1 : 0, at, d, null);
+        return;
+    }
+    case PMC_ENTER:
+    case PMC_ENTHF: {
+        const int32_t locals = static_cast<int32_t>(full());
+        const uint8_t level = byte();
+        enter(locals, opcode == PMC_ENTER ? static_cast<int16_t>(level) : static_cast<int16_t>(-1));
+        return;
+    }
+    case PMC_RET:
+        ret();
+        return;
+    case PMC_CALL: {
+        const int32_t d = disp();
+        const uint32_t record = reg[PMC_ST];
+        if (!record)
+            fault();
+        reg[PMC_PC] = pos;
+        for (int r = 0; r < 8; ++r)
+            st(record + (3 + r) * 4, reg[r]);
+        st(record + 11 * 4, page);
+        reg[PMC_AP] = reg[PMC_FP];
+        ictx->state |= CALL_PENDING;
+        jump(at, d);
+        return;
+    }
+    case PMC_ICAL: {
+        const uint16_t w1 = half(), w2 = half(), w3 = half(), w4 = half();
+        (void)w1;
+        psi_host_callback host = slot(10);
+        if (w2 != 0 || !host) {
+            raise(6509);
+            return;
+        }
+        const uint32_t argv = reg[PMC_FP] + 4;
+        uint8_t *args = rd(argv, 4u * w4);
+        ictx->registers[PMC_TP] = reg[PMC_TP];
+        ictx->page = page;
+        using interface_call = intptr_t (*)(pei_context *, uint32_t, uint32_t, uint8_t *);
+        const intptr_t failed = reinterpret_cast<interface_call>(host)(ictx, w3, w4, args);
+        reg[PMC_TP] = ictx->registers[PMC_TP];
+        if (failed) {
+            raise(6509);
+            return;
+        }
+        if (ictx->pending_error) {
+            ictx->resume_skip = 0;
+            ictx->state = PEI_READY;
+            raise(ictx->pending_error);
+            return;
+        }
+        if ((ictx->state & ~CALL_PENDING) != PEI_READY)
+            way = UNWIND;
+        return;
+    }
+    case PMC_CVTCI: {
+        const uint32_t c = addr();
+        character_to_integer(c, addr());
+        return;
+    }
+    case PMC_CVTIC: {
+        const uint32_t i = addr();
+        const uint32_t c = addr();
+        uint32_t cell;
+        if (ind(i)) {
+            cell = null_cell();
+        } else {
+            char text[16];
+            const int n = std::snprintf(text, sizeof text, "%d", ival(i));
+            cell = text_cell(static_cast<uint32_t>(n));
+            if (cell)
+                std::memcpy(wr(cell + 4, static_cast<uint32_t>(n)), text, static_cast<uint32_t>(n));
+        }
+        if (cell)
+            st(c, cell);
+        return;
+    }
+    case PMC_CVTHR: {
+        const uint32_t c = addr();
+        const uint32_t a = addr();
+        uint32_t cell;
+        if (ind(c) || len(c) == 0) {
+            cell = null_cell();
+        } else {
+            const uint16_t n = len(c);
+            const uint8_t *t = rd(c + 4, n);
+            uint8_t halves[2] = {0, 0};
+            for (uint16_t k = 0; k < n; ++k) {
+                const uint8_t h = t[k];
+                if (!((h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F'))) {
+                    raise(6502);
+                    return;
+                }
+            }
+            cell = text_cell((n + 1u) / 2);
+            if (!cell)
+                return;
+            uint8_t *out = wr(cell + 4, (n + 1u) / 2);
+            uint32_t k = 0, o = 0;
+            auto value = [](uint8_t h) { return static_cast<uint8_t>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10); };
+            if (n % 2) {
+                out[o++] = value(t[0]);
+                k = 1;
+            }
+            for (; k < n; k += 2) {
+                halves[0] = value(t[k]);
+                halves[1] = value(t[k + 1]);
+                out[o++] = static_cast<uint8_t>(halves[0] << 4 | halves[1]);
+            }
+        }
+        if (cell)
+            st(a, cell);
+        return;
+    }
+    case PMC_CVTRH: {
+        const uint32_t a = addr();
+        const uint32_t c = addr();
+        uint32_t cell;
+        if (ind(a) || len(a) == 0) {
+            cell = null_cell();
+        } else {
+            static const char digits[] = "0123456789ABCDEF";
+            const uint16_t n = len(a);
+            if (2u * n > 0xffff) {
+                raise(6502);
+                return;
+            }
+            cell = text_cell(2u * n);
+            if (!cell)
+                return;
+            const uint8_t *t = rd(a + 4, n);
+            uint8_t *out = wr(cell + 4, 2u * n);
+            for (uint16_t k = 0; k < n; ++k) {
+                out[2 * k] = static_cast<uint8_t>(digits[t[k] >> 4]);
+                out[2 * k + 1] = static_cast<uint8_t>(digits[t[k] & 15]);
+            }
+        }
+        if (cell)
+            st(c, cell);
+        return;
+    }
+    case PMC_CONC3: {
+        const uint32_t c1 = addr();
+        const uint32_t c2 = addr();
+        const uint32_t c3 = addr();
+        const uint32_t n1 = ind(c1) ? 0 : len(c1), n2 = ind(c2) ? 0 : len(c2);
+        uint32_t cell;
+        if (n1 + n2 == 0) {
+            cell = null_cell();
+        } else {
+            if (n1 + n2 > 0xffff) {
+                raise(6502);
+                return;
+            }
+            cell = text_cell(n1 + n2);
+            if (!cell)
+                return;
+            uint8_t *out = wr(cell + 4, n1 + n2);
+            std::memmove(out, rd(c1 + 4, n1), n1);
+            std::memmove(out + n1, rd(c2 + 4, n2), n2);
+        }
+        if (cell)
+            st(c3, cell);
+        return;
+    }
+    case PMC_NEGI:
+    case PMC_ABSI: {
+        const uint32_t i1 = addr();
+        const uint32_t i2 = addr();
+        if (ind(i1)) {
+            set_null(i2);
+            return;
+        }
+        const int32_t v = ival(i1);
+        if (v == INT32_MIN) {
+            raise(1426);
+            return;
+        }
+        set_int(i2, opcode == PMC_NEGI || v < 0 ? -v : v);
+        return;
+    }
+    case PMC_ADDI: case PMC_SUBI: case PMC_MULI: case PMC_REMI:
+    case PMC_MODI: case PMC_EXPI: case PMC_XORI: {
+        const uint32_t i1 = addr();
+        const uint32_t i2 = addr();
+        const uint32_t i3 = addr();
+        if (ind(i1) || ind(i2)) {
+            set_null(i3);
+            return;
+        }
+        int32_t r = 0;
+        uint32_t error = 0;
+        if (integer_result(opcode, ival(i1), ival(i2), r, error))
+            set_int(i3, r);
+        else
+            raise(error);
+        return;
+    }
+    case PMC_RASIX: {
+        uint32_t n = half();
+        if (n == 0)
+            n = full();
+        raise(n);
+        return;
+    }
+    default:
+        illegal();
+        return;
+    }
+}
+
+// Releases every frame from ST outward, cutting the frame stack back to the first one.
+void release_frames(machine &m)
+{
+    while (m.reg[PMC_ST]) {
+        const uint32_t record = m.reg[PMC_ST];
+        const int32_t level = static_cast<int32_t>(m.ld(record + 8));
+        m.st(m.reg[PMC_DPF] + static_cast<uint32_t>(level * 4), m.ld(record));
+        m.reg[PMC_SP] = m.reg[PMC_FP];
+        const uint32_t previous = m.ld(record + 4);
+        if (previous) {
+            for (int r = 0; r < 8; ++r)
+                m.reg[r] = m.ld(previous + (3 + r) * 4);
+        } else {
+            m.reg[PMC_ST] = 0;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length)
+{
+    const pmc_memory &m = ictx->memory;
+    if (!m.bytes || address < 16 || address > m.size || length > m.size - address)
+        return nullptr;
+    return m.bytes + address;
+}
+
+uint32_t pmc_run(pei_context *ictx)
+{
+    machine m;
+    m.ictx = ictx;
+    m.ectx = ictx->ectx;
+    m.mem = ictx->memory.bytes;
+    m.size = ictx->memory.size;
+    uint32_t regs[PMC_REGISTERS];
+    std::memcpy(regs, ictx->registers, sizeof regs);
+    m.reg = regs;
+    m.page = ictx->page;
+    m.pos = regs[PMC_PC];
+    m.cond = ictx->saved_flags;
+    ictx->live_registers = regs;
+    ictx->live_page = &m.page;
+    const uint32_t sp_start = ictx->memory.frame_stack, tp_start = ictx->memory.temp_stack;
+    psi_host_callback interrupt = m.slot(22);
+    kg_context *kctx = m.ectx->kctx;
+    int countdown = COUNTDOWN;
+
+    const int code = kge_protected(kctx, [&] {
+        for (;;) {
+            if (--countdown == 0) {
+                countdown = COUNTDOWN;
+                if (!(ictx->state & CALL_PENDING) && interrupt) {
+                    char scratch[64] = {};
+                    if (interrupt(m.ectx, m.ectx->host_handle, scratch)) {
+                        ictx->state = PEI_ABORTED;
+                        kgerse(kctx);
+                    }
+                }
+            }
+            const uint32_t at = m.pos;
+            regs[PMC_PC] = at;
+            m.pos = at + 1;
+            m.step(at, m.mem[at]);
+            if (m.way != KEEP_GOING)
+                return;
+        }
+    }, [&](int) {});
+
+    if (code) {
+        std::memcpy(ictx->registers, regs, sizeof regs);
+        ictx->page = m.page;
+        ictx->live_registers = nullptr;
+        ictx->live_page = nullptr;
+        kgerse(kctx);
+    }
+    if (m.way == END_OF_RUN)
+        ictx->state = PEI_FINISHED;
+    else if (m.way == UNHANDLED)
+        ictx->state = PEI_UNHANDLED;
+    release_frames(m);
+    ictx->live_registers = nullptr;
+    ictx->live_page = nullptr;
+    if (ictx->active_calls)
+        --ictx->active_calls;
+    regs[PMC_ST] = 0;
+    regs[PMC_SP] = sp_start;
+    regs[PMC_TP] = tp_start;
+    ictx->flags |= 1;
+    std::memcpy(ictx->registers, regs, sizeof regs);
+    ictx->page = m.page;
+    return ictx->state & ~CALL_PENDING;
+}
+
+} // extern "C"

@@ -1,0 +1,144 @@
+// The m-code machine of istrond: the opcode table every reader of m-code shares, the check a
+// unit's m-code part set passes before it may run, the invocation context a host runs an
+// entry point in, and the run interface over it.
+#pragma once
+
+#include "istrond.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- The instruction set. An instruction is an opcode byte and its operands in the order of
+// the opcode's kind string; multi-byte fields are little-endian.
+enum { PMC_OPCODES = 175, PMC_PAGE_SIZE = 4096, PMC_BREAKPOINT = 255 };
+
+typedef struct pmc_opcode {
+    const char *mnemonic;   // null for an unused opcode
+    const char *kinds;      // "" for an unused opcode
+} pmc_opcode;
+extern const pmc_opcode pmc_opcode_table[PMC_OPCODES];
+
+enum {
+    PMC_BREAK = 0, PMC_GRWM = 4, PMC_RLSM = 5, PMC_BRNCH = 8, PMC_BRNUL, PMC_BRZER, PMC_BRNEG, PMC_BRNE,
+    PMC_BRLE, PMC_BRGT, PMC_BRGE, PMC_MOVM = 16, PMC_MOVC, PMC_MOVN, PMC_MOVI, PMC_MOVD, PMC_MOVR, PMC_MOVCT,
+    PMC_MOVA, PMC_TSTN, PMC_TSTC, PMC_TSTB, PMC_CMP4C = 28, PMC_CMP3N, PMC_CMP3I, PMC_CMP3D, PMC_ENTER,
+    PMC_RET, PMC_RCAL, PMC_CALL, PMC_XCAL, PMC_ICAL, PMC_INSTS, PMC_INSTB, PMC_CVTCN = 40, PMC_CVTCI,
+    PMC_CVTIC = 47, PMC_CVTHR = 52, PMC_CVTRH = 53, PMC_CONC3 = 59, PMC_GRWC = 60, PMC_NEGI = 72, PMC_ABSI,
+    PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_BINDC = 118,
+    PMC_DEFNC = 119, PMC_ENTHF = 168, PMC_MOVRAW = 173
+};
+
+// Registers by number.
+enum {
+    PMC_FP, PMC_PC, PMC_AP, PMC_ST, PMC_DL0, PMC_DL1, PMC_DPF, PMC_DS, PMC_SP, PMC_R9, PMC_TP, PMC_R11,
+    PMC_R12, PMC_R13, PMC_R14, PMC_R15, PMC_REGISTERS
+};
+
+// Register names as the disassembler and the dumps print them.
+extern const char *const pmc_register_names[PMC_REGISTERS];
+
+// Condition register values.
+enum { PMC_GREATER = 0, PMC_LESS = 1, PMC_EQUAL = 2, PMC_NULL = 4 };
+
+// The m-code part set of a library unit (part set PK_SET_MPCODE), each part a fixed part:
+// 0 the code, cut into pages of 4096 bytes; 1 the entry records, three 32-bit words each
+// (code offset, unused, signature offset); 2 the number of entry records and 3 the number
+// of entries (32-bit words); 4 the code descriptor, whose constants m-code addresses from DS;
+// 5 the unit's SQL texts; 6 the m-code version (a 32-bit word).
+enum { PMC_PART_CODE, PMC_PART_ENTRIES, PMC_PART_RECORDS, PMC_PART_ENTRY_COUNT, PMC_PART_DESCRIPTOR,
+       PMC_PART_SQL, PMC_PART_VERSION };
+
+// A fixed part of the unit's m-code part set that holds bytes, or null.
+const pl_part_ref *pmc_part(psi_engine_context *ectx, pl_library_unit *unit, uint32_t part);
+
+// Checks a unit's m-code before it is run: every instruction inside its page, no breakpoint
+// byte (an unused opcode is a one-byte instruction that stops the run), every register
+// operand a register, every jump and every entry landing on the start of an instruction,
+// calls and entries on an ENTER, and no page whose last instruction runs on past its end.
+// Returns 0 when the code may run, else the code offset + 1 of the first instruction refused
+// (1 for a part set that is missing or malformed as a whole). With `starts`, a byte per byte of
+// code, it marks each instruction start with 1.
+uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit, uint8_t *starts);
+
+// The length of the instruction at code[0], with `room` bytes readable (1 for an unused
+// opcode); 0 when it is not a whole instruction. `version` is the unit's m-code version.
+uint32_t pmc_length(const uint8_t *code, uint32_t room, uint32_t version);
+
+// ---- Invocation states and kinds.
+enum { PEI_FINISHED = 0, PEI_FAILED = 1, PEI_SUSPENDED = 2, PEI_UNHANDLED = 3, PEI_ABORTED = 5, PEI_READY = 9 };
+enum { PEI_KIND_RUN = 0, PEI_KIND_REMOTE = 1, PEI_KIND_INDEPENDENT = 2 };
+
+// The machine's memory: every address m-code holds is a 32-bit offset into it. It holds the
+// page table and pages, the code descriptor, and the frame and temporary stacks.
+typedef struct pmc_memory {
+    uint8_t *bytes;
+    uint32_t size;
+    uint32_t writable;       // first byte m-code may write: code and constants below it are read-only
+    uint32_t page_table;     // address of the 24-byte page entries
+    uint32_t page_count;
+    uint32_t descriptor;     // DS
+    uint32_t starts;         // a byte per byte of code: 1 at each instruction start
+    uint32_t frame_stack, frame_end;
+    uint32_t temp_stack, temp_end;
+} pmc_memory;
+
+typedef struct pei_context {
+    psi_engine_context *ectx;
+    uint32_t call_handle;
+    void *host_call_data;
+    ls_handle *language;
+    pl_library_unit *unit;       // the unit being run (its instantiation is the context's)
+    uint16_t state;
+    uint8_t kind;
+    uint32_t host_call_extra;
+    uint32_t error_recorded;
+    uint32_t pending_error;
+    uint16_t exception_unit;
+    uint16_t exception_id;
+    uint32_t flags;
+    kg_heap *call_heap;
+    kg_heap *stack_heap;
+    uint32_t registers[PMC_REGISTERS];
+    uint8_t resume_skip;
+    uint8_t saved_flags;         // the condition register across a suspension
+    uint32_t *live_registers;
+    uint16_t requests;
+    uint32_t page;
+    uint32_t *live_page;
+    uint32_t version;
+    uint32_t active_calls;
+    pmc_memory memory;
+} pei_context;
+
+// ---- The run interface. Statuses are the invocation states above.
+pei_context *peicrc(psi_engine_context *ectx, pl_library_unit *unit, void *handle, pei_context *reuse,
+                    uint16_t entry, uint8_t kind, int no_instantiate);
+pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *handle, pei_context *reuse,
+                    uint16_t entry, uint8_t kind, int no_instantiate);
+void peidcs(psi_engine_context *ectx, pei_context *ictx);
+void perdcs(pei_context *ictx, pl_library_unit *keep);
+uint32_t peirun(psi_engine_context *ectx, pl_library_unit *unit, void *handle);
+uint32_t peicnt(psi_engine_context *ectx, pei_context *ictx);
+uint32_t peiabo(psi_engine_context *ectx, pei_context *ictx);
+uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *keep);
+intptr_t percas(psi_engine_context *ectx, pei_context *ictx);
+uint32_t percac(psi_engine_context *ectx, pei_context *ictx);
+pei_context *peisus(uint32_t ignored, pei_context *ictx);
+pei_context *peisnd(uint32_t ignored, pei_context *ictx);
+pei_context *peirai(psi_engine_context *ectx, pei_context *ictx, uint32_t error);
+pei_context *peipro(psi_engine_context *ectx, pei_context *ictx, uint32_t error);
+
+// The interpreter: runs the context from its registers until it ends, suspends or fails, and
+// returns its state.
+uint32_t pmc_run(pei_context *ictx);
+
+// The bytes at a machine address, or null when [address, address + length) is not inside the
+// context's memory. Host routines called by ICAL read their argument cells through it.
+uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,435 @@
+// The m-code machine run on assembled programs: branches on the condition register, moves,
+// compares, integer arithmetic and conversions, frames and calls, the ways a run ends, the
+// run interface's states, and the check that refuses crafted code. The integer and text
+// results are also asked of PostgreSQL when a test server is set.
+#include "engine_fixture.h"
+#include "mcode.h"
+#include "mcode_assembler.h"
+#include "postgres_connection.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What host routine 1 (integer cells) and 2 (character cells) were handed, in order.
+std::vector<std::string> *captured;
+int interrupt_calls;
+int32_t raise_from_host;
+
+std::string cell_text(pei_context *ictx, uint32_t cell, bool integer)
+{
+    const uint8_t *p = pmc_at(ictx, cell, 4);
+    if (!p)
+        return "bad address";
+    int16_t ind;
+    std::memcpy(&ind, p, 2);
+    if (ind)
+        return "null";
+    if (integer) {
+        int32_t v;
+        std::memcpy(&v, pmc_at(ictx, cell + 4, 4), 4);
+        return std::to_string(v);
+    }
+    uint16_t n;
+    std::memcpy(&n, p + 2, 2);
+    const uint8_t *t = pmc_at(ictx, cell + 4, n);
+    return "'" + std::string(reinterpret_cast<const char *>(t), n) + "'";
+}
+
+intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uint8_t *args)
+{
+    if (routine == 3) {
+        peirai(ictx->ectx, ictx, static_cast<uint32_t>(raise_from_host));
+        return 0;
+    }
+    if (routine == 4) {
+        peisus(0, ictx);
+        return 0;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t cell;
+        std::memcpy(&cell, args + 4 * i, 4);
+        captured->push_back(cell_text(ictx, cell, routine == 1));
+    }
+    return 0;
+}
+
+intptr_t interrupt_slot(psi_engine_context *, uint32_t, ...)
+{
+    ++interrupt_calls;
+    return 0;
+}
+
+struct Machine : EngineFixture {
+    std::vector<std::string> seen_values;
+    uint32_t status = 99;
+    uint32_t pending = 0;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        captured = &seen_values;
+        interrupt_calls = 0;
+        callbacks[10] = reinterpret_cast<psi_host_callback>(interface_slot);
+        callbacks[22] = interrupt_slot;
+    }
+    pl_library_unit *assemble(const std::string &text)
+    {
+        std::string error;
+        pl_library_unit *unit = nullptr;
+        EXPECT_EQ(raised([&] { unit = mcasm::assemble(&ectx, text, error); }), 0);
+        EXPECT_EQ(error, "");
+        return unit;
+    }
+    // Runs a program: `body` is the text of entry 1's frame, between its ENTER and its RET.
+    std::vector<std::string> run(const std::string &constants, const std::string &body)
+    {
+        seen_values.clear();
+        pl_library_unit *unit = assemble(constants + "\nmain:\nENTER 256, 0\n" + body + "\nRET\n.entry main\n");
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        EXPECT_NE(ictx, nullptr);
+        if (!ictx)
+            return {};
+        status = peicnt(&ectx, ictx);
+        pending = ictx->pending_error;
+        peidcs(&ectx, ictx);
+        return seen_values;
+    }
+};
+
+// The one value a query answers, or "error" and its SQLSTATE.
+std::string pg_scalar(PGconn *pg, const char *sql)
+{
+    PGresult *r = PQexec(pg, sql);
+    std::string out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+        out = PQgetvalue(r, 0, 0);
+    else
+        out = std::string("error ") + (PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "?");
+    PQclear(r);
+    return out;
+}
+
+// Hands the integer cell at FP[d] to host routine 1.
+std::string show_int(int d)
+{
+    return "MOVA FP[" + std::to_string(d) + "], FP[4]\nICAL 0, 0, 1, 1\n";
+}
+// Hands the character cell whose address is at FP[d] to host routine 2.
+std::string show_text_at(int d)
+{
+    return "MOVM FP[" + std::to_string(d) + "], =four, FP[4]\nICAL 0, 0, 2, 1\n";
+}
+
+TEST_F(Machine, BranchesFollowTheConditionRegister)
+{
+    struct branch_case {
+        int a, b;
+        const char *branch;
+        const char *taken;   // "yes", "no" or "null"
+    };
+    const branch_case cases[] = {
+        {5, 7, "BRNEG", "yes"}, {5, 7, "BRLE", "yes"},  {5, 7, "BRNE", "yes"}, {5, 7, "BRZER", "no"},
+        {5, 7, "BRGT", "no"},   {5, 7, "BRGE", "no"},   {7, 5, "BRNE", "yes"}, {7, 5, "BRGT", "yes"},
+        {7, 5, "BRGE", "yes"},  {7, 5, "BRZER", "no"},  {7, 5, "BRNEG", "no"}, {7, 5, "BRLE", "no"},
+        {7, 7, "BRZER", "yes"}, {7, 7, "BRLE", "yes"},  {7, 7, "BRGE", "yes"}, {7, 7, "BRNE", "no"},
+        {7, 7, "BRNUL", "no"},  {-1, 7, "BRNEG", "null"}, {7, -1, "BRNUL", "null"},
+    };
+    for (const branch_case &c : cases) {
+        const std::string consts = ".int yes 1\n.int no 0\n.int null 2\n.int four 4\n" +
+                                   (c.a < 0 ? std::string(".null a\n") : ".int a " + std::to_string(c.a) + "\n") +
+                                   (c.b < 0 ? std::string(".null b\n") : ".int b " + std::to_string(c.b) + "\n");
+        const std::string body = std::string("CMP3I =a, =b, @isnull\n") + c.branch +
+                                 " @taken\nMOVI =no, FP[40]\nBRNCH @show\ntaken:\nMOVI =yes, FP[40]\nBRNCH @show\n"
+                                 "isnull:\nMOVI =null, FP[40]\nBRNUL @show\nMOVI =no, FP[40]\nshow:\n" + show_int(40);
+        const std::vector<std::string> got = run(consts, body);
+        const std::string want = std::string(c.taken) == "yes" ? "1" : std::string(c.taken) == "no" ? "0" : "2";
+        EXPECT_EQ(got, std::vector<std::string>{want}) << c.a << " " << c.branch << " " << c.b;
+        EXPECT_EQ(status, PEI_FINISHED);
+    }
+}
+
+TEST_F(Machine, CharacterCompareAndMoveFollowPaddingAndLength)
+{
+    // CMP4C 'ab' with 'ab  ' and pad blank: equal; pad x: greater ('abxx' above 'ab  ').
+    const std::string consts = ".char ab 'ab'\n.char ab2 'ab  '\n.char abc 'abc'\n.int five 5\n.int two 2\n"
+                               ".int four 4\n.int less 1\n.int eq 2\n.int gt 0\n.int nul 4\n";
+    const std::string cmp = "BRNEG @l\nBRZER @e\nMOVI =gt, FP[40]\nBRNCH @s\nl:\nMOVI =less, FP[40]\nBRNCH @s\n"
+                            "e:\nMOVI =eq, FP[40]\nBRNCH @s\nn:\nMOVI =nul, FP[40]\ns:\n";
+    EXPECT_EQ(run(consts, "CMP4C =ab, =ab2, ' ', @n\n" + cmp + show_int(40)), std::vector<std::string>{"2"});
+    EXPECT_EQ(run(consts, "CMP4C =ab, =ab2, 'x', @n\n" + cmp + show_int(40)), std::vector<std::string>{"0"});
+    EXPECT_EQ(run(consts, "CMP4C =ab2, =ab, 'x', @n\n" + cmp + show_int(40)), std::vector<std::string>{"1"});
+    // MOVC 'abc' into maximum 5: blank-padded with f TRUE, as it is with f FALSE; maximum 2: 6502.
+    const std::string movc = "MOVC =abc, =five, 1, FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n"
+                             "MOVC =abc, =five, 0, FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n";
+    EXPECT_EQ(run(consts, movc), (std::vector<std::string>{"'abc  '", "'abc'"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(run(consts, "MOVC =abc, =two, 1, FP[40]\n"), std::vector<std::string>{});
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    EXPECT_EQ(pending, 6502u);
+}
+
+TEST_F(Machine, IntegerArithmeticAndConversionsAgreeWithPostgres)
+{
+    struct int_case {
+        const char *op;
+        int a, b;
+        const char *want;     // the value, or the error number raised
+        const char *pg;       // the same asked of PostgreSQL, or null
+    };
+    const int_case cases[] = {
+        {"REMI", -7, 3, "-1", "select mod(-7, 3)"},
+        {"MODI", -7, 3, "2", nullptr},
+        {"MODI", 7, -3, "-2", nullptr},
+        {"REMI", 7, 0, "error 1476", nullptr},
+        {"MODI", 7, 0, "error 1476", nullptr},
+        {"ADDI", 2147483647, 1, "error 1426", nullptr},
+        {"ADDI", -2147483647, -1, "error 1426", nullptr},
+        {"SUBI", -2147483647, 1, "error 1426", nullptr},
+        {"MULI", 65536, 32768, "error 1426", nullptr},
+        {"MULI", -46341, 46340, "-2147441940", "select -46341 * 46340"},
+        {"EXPI", 3, 4, "81", "select power(3, 4)::int"},
+        {"EXPI", 3, -1, "error 6502", nullptr},
+        {"XORI", 12, 10, "6", "select 12 # 10"},
+        {"ADDI", 40, 2, "42", "select 40 + 2"},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const int_case &c : cases) {
+        const std::string consts =
+            ".int four 4\n.int a " + std::to_string(c.a) + "\n.int b " + std::to_string(c.b) + "\n";
+        const std::vector<std::string> got = run(consts, std::string(c.op) + " =a, =b, FP[40]\n" + show_int(40));
+        const std::string result = status == PEI_UNHANDLED ? "error " + std::to_string(pending)
+                                                           : (got.empty() ? "" : got[0]);
+        EXPECT_EQ(result, c.want) << c.op << " " << c.a << " " << c.b;
+        if (c.pg) {
+            EXPECT_EQ(pg_scalar(pg.get(), c.pg), c.want) << c.pg;
+        }
+    }
+    // Text to integer: ' -42 ' and '2147483647' convert; '4 2', '-', blanks and trailing text
+    // are 6502; 2147483648 and more are 1426 whichever the sign.
+    struct text_case {
+        const char *text, *want;
+    };
+    const text_case texts[] = {
+        {" -42 ", "-42"}, {"0", "0"}, {"2147483647", "2147483647"}, {"4 2", "error 6502"},
+        {"-", "error 6502"}, {"   ", "error 6502"}, {"2147483648", "error 1426"},
+        {"-2147483648", "error 1426"}, {"99999999999", "error 1426"}, {"99999999999x", "error 6502"},
+    };
+    for (const text_case &t : texts) {
+        const std::string consts = std::string(".int four 4\n.char t '") + t.text + "'\n";
+        const std::vector<std::string> got = run(consts, "CVTCI =t, FP[40]\n" + show_int(40));
+        const std::string result = status == PEI_UNHANDLED ? "error " + std::to_string(pending)
+                                                           : (got.empty() ? "" : got[0]);
+        EXPECT_EQ(result, t.want) << "'" << t.text << "'";
+    }
+    EXPECT_EQ(pg_scalar(pg.get(), "select ' -42 '::int4"), "-42");
+    EXPECT_EQ(pg_scalar(pg.get(), "select '2147483648'::int4"), "error 22003");
+    EXPECT_EQ(pg_scalar(pg.get(), "select '4 2'::int4"), "error 22P02");
+    EXPECT_EQ(pg_scalar(pg.get(), "select mod(7, 0)"), "error 22012");
+    EXPECT_EQ(pg_scalar(pg.get(), "select ('ab'::char(4) = 'ab  '::char(4))::text"), "true");
+}
+
+TEST_F(Machine, HexAndRawConversionsAndConcatenation)
+{
+    const std::string consts = ".int four 4\n.char abc 'abc'\n.char bad 'ag'\n.null nothing\n.char x 'x'\n"
+                               ".raw bytes 0ABC\n";
+    // CVTHR 'abc' is 0x0A 0xBC; its hexadecimal text again is '0ABC'.
+    run(consts, "CVTHR =abc, FP[40]\n");
+    EXPECT_EQ(status, PEI_FINISHED) << pending;
+    EXPECT_EQ(run(consts, "CVTHR =abc, FP[40]\nCVTRH FP[40]*, FP[44]\n" + show_text_at(44)),
+              std::vector<std::string>{"'0ABC'"});
+    EXPECT_EQ(run(consts, "CVTRH =bytes, FP[44]\n" + show_text_at(44)), std::vector<std::string>{"'0ABC'"});
+    run(consts, "CVTHR =bad, FP[40]\n");
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    EXPECT_EQ(pending, 6502u);
+    EXPECT_EQ(run(consts, "CONC3 =nothing, =x, FP[40]\n" + show_text_at(40) + "CONC3 =nothing, =nothing, FP[44]\n" +
+                              show_text_at(44) + "CONC3 =abc, =x, FP[48]\n" + show_text_at(48)),
+              (std::vector<std::string>{"'x'", "null", "'abcx'"}));
+}
+
+TEST_F(Machine, RecursiveCallsKeepTheDisplay)
+{
+    // fib(n) by recursion through CALL: the argument is the caller's FP[40] (through AP), the
+    // result goes back into the caller's FP[48].
+    const std::string program = R"(
+.int one 1
+.int two 2
+.int four 4
+.int n 15
+main:
+    ENTER 256, 0
+    MOVI =n, FP[40]
+    CALL @fib
+    MOVA FP[48], FP[4]
+    ICAL 0, 0, 1, 1
+    RET
+fib:
+    ENTER 64, 1
+    CMP3I AP[40], =two, @done
+    BRGE @recurse
+    MOVI AP[40], AP[48]
+    RET
+recurse:
+    SUBI AP[40], =one, FP[40]
+    CALL @fib
+    MOVI FP[48], FP[56]
+    SUBI AP[40], =two, FP[40]
+    CALL @fib
+    ADDI FP[48], FP[56], AP[48]
+done:
+    RET
+.entry main
+)";
+    pl_library_unit *unit = assemble(program);
+    seen_values.clear();
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    const uint32_t sp = ictx->registers[PMC_SP], tp = ictx->registers[PMC_TP];
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, std::vector<std::string>{"610"});
+    EXPECT_EQ(ictx->registers[PMC_SP], sp);
+    EXPECT_EQ(ictx->registers[PMC_TP], tp);
+    EXPECT_EQ(ictx->registers[PMC_ST], 0u);
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Machine, TheInterruptSlotIsAskedEveryThousandInstructions)
+{
+    // 1 + 2 + 833 × 3 + ... : a loop of three instructions run 833 times is about 2500.
+    const std::string consts = ".int one 1\n.int stop 833\n.int zero 0\n";
+    run(consts, "MOVI =zero, FP[40]\nloop:\nADDI FP[40], =one, FP[40]\nCMP3I FP[40], =stop, @out\nBRNEG @loop\nout:\n");
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(interrupt_calls, 2);
+    run(consts, "MOVI =zero, FP[40]\n");
+    EXPECT_EQ(interrupt_calls, 2);
+}
+
+TEST_F(Machine, RunsEndInTheirStates)
+{
+    // RASIX 1403 without a handler: unhandled, the error kept; a wide error number follows a 0 word.
+    run("", "RASIX 1403\n");
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    EXPECT_EQ(pending, 1403u);
+    run("", "RASIX 100000\n");
+    EXPECT_EQ(pending, 100000u);
+    // Endless recursion fills the frame stack: a storage error, not a fault.
+    seen_values.clear();
+    {
+        pl_library_unit *unit = assemble("main:\nENTER 64, 0\nCALL @main\nRET\n.entry main\n");
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
+        ASSERT_NE(ictx, nullptr);
+        EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_UNHANDLED));
+        EXPECT_EQ(ictx->pending_error, 6500u);
+        peidcs(&ectx, ictx);
+    }
+    // A built-in that records an error has it raised at its ICAL.
+    raise_from_host = 1476;
+    run("", "ICAL 0, 0, 3, 0\n");
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    EXPECT_EQ(pending, 1476u);
+    // One that leaves the state other than ready ends the run there.
+    run("", "ICAL 0, 0, 4, 0\n");
+    EXPECT_EQ(status, PEI_SUSPENDED);
+    // An unused opcode, in the table or past it, records 6544 and fails the run; BREAK is the
+    // internal error 77102.
+    for (const char *opcode : {".byte 1", ".byte 149", ".byte 175", ".byte 254"}) {
+        run("", std::string(opcode) + "\n");
+        EXPECT_EQ(status, PEI_FAILED) << opcode;
+        EXPECT_EQ(kgegec(&host.ctx, 1), 6544) << opcode;
+        kgeres(&host.ctx);
+    }
+    run("", "BREAK\n");
+    EXPECT_EQ(status, PEI_FAILED);
+    EXPECT_EQ(ectx.internal_error, 77102);
+    ectx.pending_error = 0;
+}
+
+TEST_F(Machine, TheRunInterfaceKeepsItsStates)
+{
+    pl_library_unit *unit = assemble("main:\nENTER 16, 0\nRET\n.entry main\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(ictx->state, PEI_READY);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    // A finished, aborted or failed context is not run again.
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FAILED));
+    EXPECT_EQ(peiabo(&ectx, ictx), static_cast<uint32_t>(PEI_ABORTED));
+    EXPECT_EQ(perabo(&ectx, ictx, nullptr), 0u);
+    EXPECT_EQ(ictx->state, PEI_ABORTED);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FAILED));
+    EXPECT_EQ(ictx->state, PEI_FAILED);
+    // Reuse with another kind is an internal error, so creation answers null.
+    EXPECT_EQ(peicrc(&ectx, unit, nullptr, ictx, 0, PEI_KIND_RUN, 0), nullptr);
+    EXPECT_EQ(ectx.internal_error, 77904);
+    ectx.pending_error = 0;
+    peidcs(&ectx, ictx);
+    peidcs(&ectx, nullptr);
+    EXPECT_EQ(raised([&] { percas(&ectx, nullptr); }), 6544);
+    EXPECT_EQ(ectx.internal_error, 77902);
+    ectx.pending_error = 0;
+    EXPECT_EQ(peirun(&ectx, unit, nullptr), static_cast<uint32_t>(PEI_FINISHED));
+}
+
+TEST_F(Machine, CraftedCodeIsRefusedBeforeItRuns)
+{
+    struct refused_case {
+        const char *what, *program;
+    };
+    const refused_case cases[] = {
+        {"a breakpoint byte in stored code", "main:\nENTER 16, 0\n.byte 255\n.entry main\n"},
+        {"a jump into an instruction", "main:\nENTER 16, 0\nBRNCH @mid\nmid:\nRET\n.entry main\n"},
+        {"a register byte beyond R15", "main:\nENTER 16, 0\nMOVI FP[0], FP[4]\nRET\n.entry main\n"},
+        {"an instruction cut by the end of the code", "main:\nENTER 16, 0\n.byte 19\n.entry main\n"},
+        // Between a call and its ENTER nothing is interrupted: a call must land on an ENTER.
+        {"a call that does not land on an ENTER", "main:\nENTER 16, 0\nself:\nCALL @self\n.entry main\n"},
+        {"an entry that does not make a frame", "main:\nRET\n.entry main\n"},
+        {"code that runs on past its end", "main:\nENTER 16, 0\nMOVI FP[4], FP[8]\n.entry main\n"},
+    };
+    for (const refused_case &c : cases) {
+        pl_library_unit *unit = assemble(c.program);
+        ASSERT_NE(unit, nullptr);
+        uint8_t *code = static_cast<uint8_t *>(pkdlrf(&ectx, unit, PK_SET_MPCODE, PMC_PART_CODE)->data);
+        const std::string what = c.what;
+        if (what == "a jump into an instruction")
+            code[1 + 6 + 2] += 1;    // BRNCH's displacement, one byte into RET's neighbour
+        if (what == "a register byte beyond R15")
+            code[1 + 6 + 1] = 16;
+        EXPECT_NE(pmc_check(&ectx, unit, nullptr), 0u) << c.what;
+        EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0), nullptr) << c.what;
+        ectx.pending_error = 0;
+    }
+    // A return address overwritten by the program is refused at its RET.
+    {
+        pl_library_unit *unit = assemble(".int bad 3\nmain:\nENTER 16, 0\nCALL @sub\nRET\n"
+                                         "sub:\nENTER 16, 1\nMOVM =bad, =bad, AP[32]\nRET\n.entry main\n");
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
+        ASSERT_NE(ictx, nullptr);
+        EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FAILED));
+        EXPECT_EQ(ectx.internal_error, 77110);
+        ectx.pending_error = 0;
+        peidcs(&ectx, ictx);
+    }
+    // An address outside the machine's memory ends the run as an internal error, never a host access.
+    pl_library_unit *unit = assemble(".int four 4\nmain:\nENTER 16, 0\nMOVI FP[0x7ffffff0], FP[4]\nRET\n.entry main\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FAILED));
+    EXPECT_EQ(ectx.internal_error, 77110);
+    ectx.pending_error = 0;
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Machine, ProgramsRunAcrossPages)
+{
+    // Enough instructions to fill two pages: each page is closed by a BRNCH into the next.
+    std::string body = "MOVI =zero, FP[40]\n";
+    for (int i = 0; i < 800; ++i)
+        body += "ADDI FP[40], =one, FP[40]\n";
+    EXPECT_EQ(run(".int one 1\n.int zero 0\n", body + show_int(40)), std::vector<std::string>{"800"});
+    EXPECT_EQ(status, PEI_FINISHED);
+}
+
+} // namespace
