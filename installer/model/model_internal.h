@@ -1,0 +1,48 @@
+// Records shared by the installation model's sources: the product cell and the selection
+// record, kept in the same field order as the model describes them.
+#pragma once
+
+#include "pendrax_model.h"
+
+namespace pendrax_model {
+
+struct Selection {
+    char *name;
+    char *label;
+    char *description;
+    char *version;
+    uint32_t size;
+    Selection *next_sibling;
+    Selection *first_child;
+    yvvl owner;
+    void *application;
+    uint32_t visible;
+    uint32_t selected;
+    uint32_t open;
+    uint32_t instantiated;
+};
+
+Selection *make_selection(const char *name, const char *label, const char *description, const char *version,
+                          uint32_t size, yvvl owner, uint32_t visible, uint32_t selected, uint32_t open);
+void destroy_selection(Selection *record);
+
+struct Product {
+    void *name;
+    void *id;
+    void *parent;
+    void *file_name;
+    void *version;
+    void *interface_label;
+    void *location;
+    void *size;
+    void *description;
+    void *system_product;
+    Selection *selection;
+};
+
+inline bool usable(const yvmmctx *context)
+{
+    return context && context->state != 1;
+}
+
+}  // namespace pendrax_model
