@@ -46,3 +46,35 @@ inline bool usable(const yvmmctx *context)
 }
 
 }  // namespace pendrax_model
+
+namespace pendrax_model {
+
+struct Registration {
+    void *name;
+    void *number;
+    void *parent;
+    void *file_name;
+    void *version;
+    void *interface_label;
+    void *size;
+    void *date;
+    void *references;
+    Selection *dependency;
+    void *comment;
+    uint32_t extra;
+    void *mode;
+};
+
+// A cell's payload is only 4-byte aligned, so model cells hold the address of their record.
+void *hold(yvmmctx *context, void *record, const char *description);
+void *held(void *cell);
+
+// A date from its text form "%m/%d/%y %I:%M:%S %p"; none when the text is not one.
+void *date_from_text(yvmmctx *context, const char *text);
+
+inline bool none(const void *value)
+{
+    return value == nullptr || value == reinterpret_cast<const void *>(1);
+}
+
+}  // namespace pendrax_model

@@ -63,8 +63,41 @@ void *yvupsv(void *selection, uint32_t flag);
 void *yvupsl(void *selection, uint32_t flag);
 void *yvupst(void *selection, uint32_t flag);
 
+// ---- Registrations (cell "registry"): one installed product; references are REGISTRY values,
+// or the name variables of the dependencies while a file is read ----
+void *yvrdmk(yvmmctx *context, void *name, void *number, void *parent, void *file_name, void *version,
+             void *interface_label, void *size, void *date, void *references, yvvl visible, yvvl open,
+             void *comment, uint32_t extra, void *mode_number);
+void *yvrdcp(yvmmctx *context, yvnsspace *name_space, void *registration);  // no dependency record
+void yvrdds(yvmmctx *context, void *registration);
+void *yvrdgn(yvmmctx *context, void *registration);
+void *yvrdgid(yvmmctx *context, void *registration);
+void *yvrdgp(yvmmctx *context, void *registration);
+void *yvrdgf(yvmmctx *context, void *registration);
+void *yvrdgv(yvmmctx *context, void *registration);
+void *yvrdgi(yvmmctx *context, void *registration);
+void *yvrdgz(yvmmctx *context, void *registration);
+void *yvrdgd(yvmmctx *context, void *registration);
+void *yvrdge(yvmmctx *context, void *registration);
+void *yvrdgu(yvmmctx *context, void *registration);
+void *yvrdgc(yvmmctx *context, void *registration);
+uint32_t yvrdgx(yvmmctx *context, void *registration);
+void *yvrdgim(yvmmctx *context, void *registration);
+void yvrdse(yvmmctx *context, void *registration, void *references);  // the old list is the caller's
+int32_t yvrdsm(yvmmctx *context, void *first, void *second);
+int32_t yvrdle(yvmmctx *context, void *first, void *second);
+int32_t yvrdgr(yvmmctx *context, void *first, void *second);
+enum { YVRD_COLUMNS = 12 };
+uint32_t yvrdwl(yvmmctx *context, void *registration, uint16_t *widths, uint32_t flags);
+int32_t yvrdwr(yvmmctx *context, yvflstream *stream, void *registration, const uint16_t *widths, uint32_t flags);
+
 // ---- Reading: one product row from the lexer, none at the end or at a malformed row ----
 void *yvpspd(yvmmctx *context, yvlxlexer *lexer);
 void yvpsip(void);
+// One registration row, none at the end or at a row that does not match.
+void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode);
+// Every row of the file, each bound under its name in the lexer's namespace, then the
+// dependencies linked to the registrations bound there: 1, or 0 at a row that does not match.
+int32_t yvpsre(yvmmctx *context, yvlxlexer *lexer, void *mode);
 
 }  // extern "C"

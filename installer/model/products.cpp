@@ -16,32 +16,18 @@ const char *const kTitles[YVPD_COLUMNS] = {"####",      "Product",   "Parent",  
                                            "Interface Label", "Location", "Size", "Visible?", "Selected?",
                                            "Open?",     "Description", "Volume"};
 
-bool none(const void *value)
-{
-    return value == nullptr || value == reinterpret_cast<const void *>(1);
-}
-
-// A cell's payload is only 4-byte aligned, so the cell holds the address of the record.
 Product *record(yvmmctx *context, void *product)
 {
-    if (!usable(context) || none(product))
-        return nullptr;
-    Product *fields;
-    std::memcpy(&fields, product, sizeof fields);
-    return fields;
+    return usable(context) && !none(product) ? static_cast<Product *>(held(product)) : nullptr;
 }
 
 void *new_cell(yvmmctx *context, const Product &fields)
 {
-    auto *held = static_cast<Product *>(yvsdgm(sizeof(Product)));
-    void *cell = held ? yvmhml(context, sizeof held, "product") : nullptr;
-    if (!cell) {
-        yvsdfm(held);
+    auto *record = static_cast<Product *>(yvsdgm(sizeof(Product)));
+    if (!record)
         return nullptr;
-    }
-    *held = fields;
-    std::memcpy(cell, &held, sizeof held);
-    return cell;
+    *record = fields;
+    return hold(context, record, "product");
 }
 
 const char *text_of(yvmmctx *context, void *string)

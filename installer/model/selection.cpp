@@ -1,5 +1,6 @@
 // The selection record that every product owns: the visible, selected and open flags with
 // copies of the texts a selection list shows. The tree links stay empty until the tree is built.
+// Also the holder cell through which the model's records are reached.
 #include "model_internal.h"
 
 #include <cstring>
@@ -43,6 +44,24 @@ void destroy_selection(Selection *record)
     yvsdfm(record->description);
     yvsdfm(record->version);
     yvsdfm(record);
+}
+
+void *hold(yvmmctx *context, void *record, const char *description)
+{
+    void *cell = yvmhml(context, sizeof record, description);
+    if (!cell) {
+        yvsdfm(record);
+        return nullptr;
+    }
+    std::memcpy(cell, &record, sizeof record);
+    return cell;
+}
+
+void *held(void *cell)
+{
+    void *record;
+    std::memcpy(&record, cell, sizeof record);
+    return record;
 }
 
 }  // namespace pendrax_model
