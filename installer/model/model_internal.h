@@ -77,4 +77,15 @@ inline bool none(const void *value)
     return value == nullptr || value == reinterpret_cast<const void *>(1);
 }
 
+inline const char *text_of(yvmmctx *context, void *string)
+{
+    return none(string) ? nullptr : yvsgrd(context, string);
+}
+
+inline uint32_t number_of(yvmmctx *context, void *number)
+{
+    const uint32_t *value = none(number) ? nullptr : yvnmrd(context, number);
+    return value ? *value : 0;
+}
+
 }  // namespace pendrax_model

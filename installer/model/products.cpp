@@ -30,36 +30,9 @@ void *new_cell(yvmmctx *context, const Product &fields)
     return hold(context, record, "product");
 }
 
-const char *text_of(yvmmctx *context, void *string)
-{
-    return none(string) ? nullptr : yvsgrd(context, string);
-}
-
-uint32_t number_of(yvmmctx *context, void *number)
-{
-    const uint32_t *value = none(number) ? nullptr : yvnmrd(context, number);
-    return value ? *value : 0;
-}
-
 const char *flag_text(uint32_t flag)
 {
     return flag ? "true" : "false";
-}
-
-// A.. and a.. sort together; the comparison stops at the first differing character.
-int compare_labels(yvmmctx *context, void *first, void *second)
-{
-    const char *a = text_of(context, first), *b = text_of(context, second);
-    if (!a || !b)
-        return 0;
-    for (;; ++a, ++b) {
-        char x = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
-        char y = (*b >= 'A' && *b <= 'Z') ? char(*b - 'A' + 'a') : *b;
-        if (x != y)
-            return (unsigned char)x < (unsigned char)y ? -1 : 1;
-        if (!x)
-            return 0;
-    }
 }
 
 }  // namespace
@@ -230,7 +203,8 @@ int32_t yvpdle(yvmmctx *context, void *first, void *second)
     Product *a = record(context, first), *b = record(context, second);
     if (!a || !b || a == b)
         return 0;
-    return compare_labels(context, a->interface_label, b->interface_label) < 0;
+    return !none(a->interface_label) && !none(b->interface_label) &&
+           yvsggr(context, b->interface_label, a->interface_label);
 }
 
 int32_t yvpdgr(yvmmctx *context, void *first, void *second)
@@ -238,7 +212,8 @@ int32_t yvpdgr(yvmmctx *context, void *first, void *second)
     Product *a = record(context, first), *b = record(context, second);
     if (!a || !b || a == b)
         return 0;
-    return compare_labels(context, a->interface_label, b->interface_label) > 0;
+    return !none(a->interface_label) && !none(b->interface_label) &&
+           yvsggr(context, a->interface_label, b->interface_label);
 }
 
 void yvpdcl(yvmmctx *, uint16_t *widths)

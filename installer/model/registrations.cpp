@@ -17,17 +17,6 @@ Registration *record(yvmmctx *context, void *registration)
     return usable(context) && !none(registration) ? static_cast<Registration *>(held(registration)) : nullptr;
 }
 
-const char *text_of(yvmmctx *context, void *string)
-{
-    return none(string) ? nullptr : yvsgrd(context, string);
-}
-
-uint32_t number_of(yvmmctx *context, void *number)
-{
-    const uint32_t *value = none(number) ? nullptr : yvnmrd(context, number);
-    return value ? *value : 0;
-}
-
 // 0 and 1 install in the home itself, 2 for a client, 4 on the client manager host.
 void *installation_mode(yvmmctx *context, void *mode_number)
 {
@@ -62,19 +51,11 @@ int32_t reference_writer(yvmmctx *context, yvflstream *stream, yvvl element, uin
     return yvvrwr(context, stream, reference_name(context, element), slots[0], 0);
 }
 
-int compare_labels(yvmmctx *context, Registration *a, Registration *b)
+// Labels sort character by character with ASCII case ignored; a missing label sorts nowhere.
+bool label_after(yvmmctx *context, Registration *a, Registration *b)
 {
-    const char *x = text_of(context, a->interface_label), *y = text_of(context, b->interface_label);
-    if (!x || !y)
-        return 0;
-    for (;; ++x, ++y) {
-        char p = (*x >= 'A' && *x <= 'Z') ? char(*x - 'A' + 'a') : *x;
-        char q = (*y >= 'A' && *y <= 'Z') ? char(*y - 'A' + 'a') : *y;
-        if (p != q)
-            return (unsigned char)p < (unsigned char)q ? -1 : 1;
-        if (!p)
-            return 0;
-    }
+    return !none(a->interface_label) && !none(b->interface_label) &&
+           yvsggr(context, a->interface_label, b->interface_label);
 }
 
 void *copy_date(yvmmctx *context, void *date)
@@ -209,13 +190,13 @@ int32_t yvrdsm(yvmmctx *context, void *first, void *second)
 int32_t yvrdle(yvmmctx *context, void *first, void *second)
 {
     Registration *a = record(context, first), *b = record(context, second);
-    return a && b && a != b && compare_labels(context, a, b) < 0;
+    return a && b && a != b && label_after(context, b, a);
 }
 
 int32_t yvrdgr(yvmmctx *context, void *first, void *second)
 {
     Registration *a = record(context, first), *b = record(context, second);
-    return a && b && a != b && compare_labels(context, a, b) > 0;
+    return a && b && a != b && label_after(context, a, b);
 }
 
 uint32_t yvrdwl(yvmmctx *context, void *registration, uint16_t *widths, uint32_t flags)
