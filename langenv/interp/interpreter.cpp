@@ -225,6 +225,31 @@ uint32_t run_sql(ca_context *c, interpreter *in, const std::string &text)
     if (upiopn(lda, &cursor, 0) || upiosq(lda, cursor, text.c_str(), -1) || upiexe(lda, cursor))
         return database_failure(c, lda, cursor);
     upicls(lda, cursor);
+    // The statement may have changed what the database holds: its cached objects are read
+    // again, and the read-only units, which copy stored ones, go.
+    dep_session_context *cx = dep_cx(in->session);
+    if (!cx->connection_object)
+        return 0;
+    if (depdbinvalidate(c, static_cast<dep_connection_object *>(cx->connection_object)))
+        return 1;
+    depcx_request all{};
+    all.mask0 = 1u << 4;
+    if (depcxget(in->session, &all))
+        return 1;
+    std::vector<dep_progunit *> read_only;
+    for (int32_t i = 0; i < calpnitems(c, all.units); ++i) {
+        auto *unit = reinterpret_cast<dep_progunit *>(calpitem(c, all.units, i));
+        deppu_request r{};
+        r.mask1 = 0x80000000u;
+        r.mask2 = 0x400;
+        if (deppuget(c, unit, &r))
+            return 1;
+        if (r.host_flag)
+            read_only.push_back(unit);
+    }
+    for (dep_progunit *unit : read_only)
+        if (deppudestroy(c, unit))
+            return 1;
     return 0;
 }
 

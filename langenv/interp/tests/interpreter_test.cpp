@@ -145,6 +145,33 @@ TEST_P(Interpreting, DatabaseErrorsAndAQuarroBlockThatFailsReachTheErrorStack)
     EXPECT_TRUE(printed(h).empty());
 }
 
+TEST_P(Interpreting, ASqlStatementThatChangesTheDatabaseTakesTheReadOnlyUnitsAway)
+{
+    // Connecting a session through its set makes its record of the database's objects.
+    HostSession h(nullptr);
+    depcx_request connect{};
+    connect.mask0 = 1u << 10;
+    connect.connection = &db.lda;
+    ASSERT_EQ(depcxset(h.session, &connect), 0u) << h.stack();
+    ASSERT_NE(dep_cx(h.session)->connection_object, nullptr);
+    dep_progunit *kept = h.unit("PROCEDURE kept IS BEGIN NULL; END;");
+    dep_progunit *copy = h.unit("PROCEDURE stored IS BEGIN NULL; END;");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(copy, nullptr);
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x400;
+    r.host_flag = 1;
+    ASSERT_EQ(deppuset(h.context, copy, &r), 0u);
+    // A query changes nothing: the unit stays.
+    ASSERT_EQ(line(h, "SELECT 1 AS one FROM staff_missing;"), 1u);
+    caxerclear(h.context);
+    EXPECT_NE(deppufind(h.session, "STORED", DEP_KIND_ANY), nullptr);
+    ASSERT_EQ(line(h, "CREATE TABLE grown (n NUMERIC);"), 0u) << h.stack();
+    EXPECT_EQ(deppufind(h.session, "STORED", DEP_KIND_ANY), nullptr);
+    EXPECT_EQ(deppufind(h.session, "KEPT", DEP_KIND_ANY), kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Interpreting, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 TEST(Interpreter, WithoutAConnectionSqlAndQueriesFail)
