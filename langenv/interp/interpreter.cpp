@@ -36,6 +36,7 @@ enum : uint32_t {
 
 constexpr int kBatchRows = 10;
 constexpr int kMaxCharWidth = 80;
+constexpr size_t kDateWidth = 9;  // the default date form, DD-MON-YY
 
 struct interpreter {
     dep_session *session;
@@ -329,7 +330,7 @@ uint32_t run_query(ca_context *c, interpreter *in, const std::string &statement)
             col.masked = true;
             col.width = static_cast<size_t>(s < 1 ? p : s < p ? p + 1 : s + 2) + 1;
         } else if (col.type == UPI_DATE) {
-            col.width = 9;
+            col.width = kDateWidth;
         } else {
             col.width = 10;
         }

@@ -124,6 +124,20 @@ TEST_P(Interpreting, NoRowsNullsAndNumbersTooWideForTheirColumn)
     EXPECT_EQ(out[4], "2 rows");
 }
 
+TEST_P(Interpreting, ADateColumnIsAsWideAsTheDefaultDateFormOrItsName)
+{
+    HostSession h(&db.lda);
+    db.exec("CREATE TABLE d (hired DATE, day_of_joining DATE)");
+    db.exec("INSERT INTO d VALUES ('2026-12-29', '2026-01-05')");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    ASSERT_EQ(line(h, "SELECT hired, day_of_joining FROM d;"), 0u) << h.stack();
+    const std::vector<std::string> out = printed(h);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], "    HIRED DAY_OF_JOINING\n--------- --------------");
+    EXPECT_EQ(out[1], "29-DEC-26      05-JAN-26");
+    EXPECT_EQ(out[2], "1 row");
+}
+
 TEST_P(Interpreting, DatabaseErrorsAndAQuarroBlockThatFailsReachTheErrorStack)
 {
     HostSession h(&db.lda);
