@@ -155,30 +155,37 @@ uint32_t decplclassify(ca_context *c, const char *text, uint32_t *unit)
     *unit = 0;
     tokens t(c, text);
     uint32_t leading = 0;
+    auto first = [&](int32_t i, uint32_t k) {
+        switch (k) {
+        case T_ALTER: case T_AUDIT: case T_COMMENT: case T_DROP: case T_GRANT: case T_NOAUDIT:
+        case T_RENAME: case T_REVOKE: case T_ANALYZE: case T_CREATE: case T_SET:
+            leading = k;
+            break;
+        case T_WORD: {
+            const std::string w = t.word(i);
+            if (w == "explain" || w == "truncate")
+                leading = T_WORD;
+            break;
+        }
+        default:
+            break;
+        }
+    };
     for (int32_t i = 0; i < t.count(); ++i) {
         const uint32_t k = t.type(i);
         if (!leading) {
-            switch (k) {
-            case T_ALTER: case T_AUDIT: case T_COMMENT: case T_DROP: case T_GRANT: case T_NOAUDIT:
-            case T_RENAME: case T_REVOKE: case T_ANALYZE: case T_CREATE: case T_SET:
-                leading = k;
-                break;
-            case T_WORD: {
-                const std::string w = t.word(i);
-                if (w == "explain" || w == "truncate")
-                    leading = T_WORD;
-                break;
-            }
-            default:
-                break;
-            }
+            first(i, k);
         } else if (leading == T_CREATE) {
             if (!*unit && (k == T_FUNCTION || k == T_PACKAGE || k == T_PROCEDURE || k == T_TRIGGER))
                 *unit = k;
         } else if (leading == T_SET) {
             // Only set role goes to the database (the word after set decides it); any other set
-            // statement is Quarro, its tokens read again as if from the start.
-            leading = k == T_ROLE ? static_cast<uint32_t>(T_ROLE) : 0u;
+            // statement is Quarro unless a later token makes it SQL, read as if from the start.
+            leading = 0;
+            if (k == T_ROLE)
+                leading = T_ROLE;
+            else
+                first(i, k);
         }
     }
     return leading;

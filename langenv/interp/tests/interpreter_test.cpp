@@ -217,6 +217,7 @@ TEST(Interpreter, StatementsAreToldApart)
         {"DROP TABLE t;", true, false},
         {"SET ROLE admin;", true, false},
         {"SET TRANSACTION READ ONLY;", false, false},
+        {"SET GRANT := 1;", true, false},
         {"TRUNCATE TABLE t;", true, false},
         {"explain plan for select 1 from t;", true, false},
         {"BEGIN x := 1; END;", false, false},
