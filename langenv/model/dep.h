@@ -1429,7 +1429,11 @@ int32_t depmglocate(ca_context *, const char *text, int32_t line, int32_t column
 uint32_t depmgwrapemit(ca_context *, const char *text, int32_t width, int32_t indent, depmg_output_fn output,
                        uintptr_t data);
 
-// ---- The interpreter seam (its own issue builds it): the lines it was asked to show.
+// ---- The session's interpreter (langenv/interp/).
+// Runs one line (fresh 1 starts a command, 0 continues the one a 2 left open): 0 done, 1
+// failed (the error on the stack), 2 the text is incomplete and the next line is wanted.
+uint32_t deiininterpret(ca_context *context, void *interpreter, const char *command, int32_t fresh);
+// The texts the interpreter printed, in order (a query's table in batches of up to ten lines).
 ca_list *deiinoutput(dep_session *);
 
 // ---- Libraries: named collections of encoded program units in a library file or in the

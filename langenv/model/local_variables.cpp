@@ -42,39 +42,6 @@ uint32_t fail(ca_context *c, uint32_t code)
     return code;
 }
 
-// A message text of the session, or "" when it has none.
-std::string text_of(ca_context *c, dep_session *session, uint32_t code, uint32_t limit = 0)
-{
-    char *text = nullptr;
-    uint32_t length = 0;
-    const int32_t before = caxernerrors(c);
-    std::string out;
-    if (depstfind(c, session, 0, code, &text, &length) == 0 && text)
-        out.assign(text, length);
-    dep_free(c, text);
-    while (caxernerrors(c) > before)
-        caxerpop(c);
-    if (limit && out.size() > limit)
-        out.resize(limit);
-    return out;
-}
-
-// A message filled with its arguments.
-std::string message(ca_context *c, dep_session *session, uint32_t code, std::vector<const char *> strings,
-                    std::vector<int32_t> integers = {})
-{
-    const std::string format = text_of(c, session, code);
-    char out[512];
-    out[0] = '\0';
-    const int32_t before = caxernerrors(c);
-    dexstprintf(c, out, sizeof out, format.c_str(), strings.data(), static_cast<int32_t>(strings.size()),
-                integers.data(), static_cast<int32_t>(integers.size()));
-    // A cut line is still shown.
-    while (caxernerrors(c) > before)
-        caxerpop(c);
-    return out;
-}
-
 uint32_t print(ca_context *c, dep_session *session, const std::string &line)
 {
     return deiinmessage(c, dep_cx(session)->interpreter, line.c_str());
@@ -204,8 +171,8 @@ void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t
         v.type_node = spec;
     }
     if (type <= 0xFFFF) {
-        const std::string line = message(w.c, w.s, LV_UNKNOWN, {v.name && *v.name ? v.name : "<unknown>"}) +
-                                 text_of(w.c, w.s, LV_END);
+        const std::string line = dep_message_line(w.c, w.s, LV_UNKNOWN, {v.name && *v.name ? v.name : "<unknown>"}) +
+                                 dep_message_text(w.c, w.s, LV_END);
         print(w.c, w.s, line);
         return;
     }
@@ -560,7 +527,7 @@ uint32_t deplvprint(ca_context *c, dep_execution *e, const deplv_variable *v, vo
     const uint32_t at = area + static_cast<uint32_t>(v->offset) * 4;
 
     std::string line;
-    const std::string unit = text_of(c, session, LV_INDENT, 19);
+    const std::string unit = dep_message_text(c, session, LV_INDENT, 19);
     auto indent = [&](int32_t n) {
         for (int32_t i = 0; i < n; ++i)
             line += unit;
@@ -573,12 +540,12 @@ uint32_t deplvprint(ca_context *c, dep_execution *e, const deplv_variable *v, vo
                 break;
         }
         indent(2 * (level + d) - 1);
-        line += v->index == 0 ? text_of(c, session, LV_FIRST) : unit;
+        line += v->index == 0 ? dep_message_text(c, session, LV_FIRST) : unit;
     } else {
         indent(2 * level);
     }
     const char *name = v->name ? v->name : "";
-    auto null_value = [&] { line += message(c, session, LV_NULL, {name}); };
+    auto null_value = [&] { line += dep_message_line(c, session, LV_NULL, {name}); };
     switch (v->type) {
     case 0: {
         // Integers and booleans: a 16-bit indicator, the value in the next word as wide as its
@@ -598,7 +565,7 @@ uint32_t deplvprint(ca_context *c, dep_execution *e, const deplv_variable *v, vo
         if (static_cast<int16_t>(w[0] & 0xFFFF) != 0)
             null_value();
         else
-            line += message(c, session, LV_INTEGER, {name}, {value});
+            line += dep_message_line(c, session, LV_INTEGER, {name}, {value});
         break;
     }
     case 3:
@@ -633,7 +600,7 @@ uint32_t deplvprint(ca_context *c, dep_execution *e, const deplv_variable *v, vo
             std::string shown = text;
             if (shown.rfind(".", 0) == 0 || shown.rfind("-.", 0) == 0)
                 shown.insert(shown[0] == '-' ? 1 : 0, "0");
-            line += message(c, session, LV_NUMBER, {name, shown.c_str()});
+            line += dep_message_line(c, session, LV_NUMBER, {name, shown.c_str()});
         } else {
             const uint16_t length = get16(block + 2);
             if (get16(block) != 0 || length == 0) {
@@ -641,7 +608,7 @@ uint32_t deplvprint(ca_context *c, dep_execution *e, const deplv_variable *v, vo
                 break;
             }
             const std::string text(reinterpret_cast<const char *>(block + 4), length);
-            line += message(c, session, LV_CHAR, {name, text.c_str()});
+            line += dep_message_line(c, session, LV_CHAR, {name, text.c_str()});
         }
         break;
     }
@@ -662,19 +629,19 @@ uint32_t deplvprint(ca_context *c, dep_execution *e, const deplv_variable *v, vo
         if (error)
             return dexdaerrhnd(c, error);
         text[n] = '\0';
-        line += message(c, session, LV_DATE, {name, text});
+        line += dep_message_line(c, session, LV_DATE, {name, text});
         break;
     }
     case 5:
-        line += message(c, session, LV_RECORD, {name});
+        line += dep_message_line(c, session, LV_RECORD, {name});
         break;
     default:
         return fail(c, DEPLV_ERR_VALUE);
     }
     if (!v->record || v == stop_at || v->type == 5)
-        line += text_of(c, session, LV_END);
+        line += dep_message_text(c, session, LV_END);
     else
-        line += text_of(c, session, v->index + 1 < v->record->components ? LV_SEPARATOR : LV_LAST);
+        line += dep_message_text(c, session, v->index + 1 < v->record->components ? LV_SEPARATOR : LV_LAST);
     return print(c, session, line);
 }
 

@@ -382,7 +382,7 @@ std::string dep_extension_name(const depbu_descriptor *d);
 // Frees every variable of a session's list (the session's end: no unit is left to invalidate).
 void dep_bindvars_free(ca_context *c, ca_list *variables);
 
-// The seams of the interpreter, the debugger and the UI start-up, until their issues.
+// The interpreter instance (langenv/interp/) and the seams of the debugger and the UI start-up.
 void *deiincreate(ca_context *, dep_session *);
 void deiindestroy(ca_context *, void *interpreter);
 uint32_t deiinmessage(ca_context *, void *interpreter, const char *text);
@@ -458,9 +458,12 @@ uint32_t dep_element_kind(ca_context *context, ca_element *element);
 std::string dep_element_text(ca_context *context, ca_element *element);
 // The connected user of a database store, read from DUAL; empty when it cannot be had.
 std::string dep_store_user(struct ut_context *ctx, ros_store *store);
-// The interpreter seam: runs one command line (kept with the lines it is given); 0, or 1
-// with the error pushed.
-uint32_t deiininterpret(ca_context *context, void *interpreter, const char *command, int32_t option);
+
+// A message text of the session, or "" when it has none (cut at limit when given).
+std::string dep_message_text(ca_context *c, dep_session *session, uint32_t code, uint32_t limit = 0);
+// A message filled with its arguments (at most 511 bytes).
+std::string dep_message_line(ca_context *c, dep_session *session, uint32_t code, std::vector<const char *> strings,
+                             std::vector<int32_t> integers = {});
 
 // Frees a list of texts made through the session's allocator, and the list.
 inline void dep_free_texts(ca_context *c, ca_list *list)

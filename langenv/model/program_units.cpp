@@ -1142,34 +1142,7 @@ void depuidestroy(ca_context *c, dep_placement *p)
     dep_free(c, p);
 }
 
-// ---- The interpreter and debugger seams: an interpreter keeps the lines it is given.
-
-void *deiincreate(ca_context *c, dep_session *) { return calpcreate(c, 0, nullptr); }
-
-void deiindestroy(ca_context *c, void *interpreter)
-{
-    auto *lines = static_cast<ca_list *>(interpreter);
-    for (int32_t i = 0; i < calpnitems(c, lines); ++i)
-        dep_free(c, reinterpret_cast<void *>(calpitem(c, lines, i)));
-    calpdestroy(c, lines);
-}
-
-uint32_t deiinmessage(ca_context *c, void *interpreter, const char *text)
-{
-    char *copy = dep_strdup(c, text);
-    if (!copy || calpinsert(c, static_cast<ca_list *>(interpreter), -2, reinterpret_cast<uintptr_t>(copy))) {
-        dep_free(c, copy);
-        return caxercode(c);
-    }
-    return 0;
-}
-
-uint32_t deiininterpret(ca_context *c, void *interpreter, const char *command, int32_t)
-{
-    return deiinmessage(c, interpreter, command) ? 1 : 0;
-}
-
-ca_list *deiinoutput(dep_session *session) { return static_cast<ca_list *>(dep_cx(session)->interpreter); }
+// ---- The debugger seam: its action context is one word until the debugger is built.
 
 void *deacxcreate(ca_context *c, int32_t, dep_session *) { return dep_alloc(c, sizeof(uintptr_t)); }
 

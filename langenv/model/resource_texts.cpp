@@ -173,3 +173,34 @@ void depupierpush(ca_context *c, upi_logon_area *lda)
     else
         caxer0push(c, DEPUP_ERR_NO_TEXT);
 }
+
+std::string dep_message_text(ca_context *c, dep_session *session, uint32_t code, uint32_t limit)
+{
+    char *text = nullptr;
+    uint32_t length = 0;
+    const int32_t before = caxernerrors(c);
+    std::string out;
+    if (depstfind(c, session, 0, code, &text, &length) == 0 && text)
+        out.assign(text, length);
+    dep_free(c, text);
+    while (caxernerrors(c) > before)
+        caxerpop(c);
+    if (limit && out.size() > limit)
+        out.resize(limit);
+    return out;
+}
+
+std::string dep_message_line(ca_context *c, dep_session *session, uint32_t code, std::vector<const char *> strings,
+                             std::vector<int32_t> integers)
+{
+    const std::string format = dep_message_text(c, session, code);
+    char out[512];
+    out[0] = '\0';
+    const int32_t before = caxernerrors(c);
+    dexstprintf(c, out, sizeof out, format.c_str(), strings.data(), static_cast<int32_t>(strings.size()),
+                integers.data(), static_cast<int32_t>(integers.size()));
+    // A cut line is still shown.
+    while (caxernerrors(c) > before)
+        caxerpop(c);
+    return out;
+}
