@@ -717,6 +717,68 @@ TEST_F(Walks, NextRecordCreatesARecordAndPreviousRecordRemovesAnUntouchedOne)
     EXPECT_EQ(w.emp_rt.records.size(), 1u);
 }
 
+TEST_F(Walks, ARecoveryPlaceInAnotherRecordAbortsTheForm)
+{
+    walk w;
+    host h(c);
+    // The first record is typed into; the second refuses its item and then its leaving, so the
+    // way back to item A of the first record would pass through a refused POST-RECORD.
+    w.bodies(h, c, [&](const std::string &at) {
+        const auto &records = w.emp_rt.records;
+        if (at == "WHEN-NEW-RECORD-INSTANCE EMP.A") w.emp_rt.current->flags |= IFRC_CHANGED;
+        const bool second = records.size() == 2 && w.emp_rt.current == records[1];
+        return second && (at == "PRE-TEXT-ITEM EMP.A" || at == "POST-RECORD EMP") ? 1 : 0;
+    });
+    run_keys(w, h, {kF4, 0x79}, 1, 2003);
+    EXPECT_STREQ(c->message_buffer, "Form aborted: can't get back to starting place");
+    EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "POST-FORM"), 0);
+    EXPECT_EQ(h.log.back(), "POST-RECORD EMP");
+}
+
+TEST_F(Walks, NextItemOnTheLastItemFollowsTheBlocksNavigationStyle)
+{
+    struct style_case {
+        int32_t style;
+        uint32_t dept_marks;
+        const char *expected;   // a line the walk logs, or none
+        const char *absent;     // a line it must not log
+        int32_t message;        // the message issued last, or -1
+    };
+    for (const style_case &k : {
+             style_case{IFBK_SAME_RECORD, 0x100, "WHEN-NEW-ITEM-INSTANCE EMP.A", "PRE-BLOCK DEPT", -1},
+             style_case{IFBK_CHANGE_RECORD, 0x100, "WHEN-CREATE-RECORD EMP.B", "PRE-BLOCK DEPT", -1},
+             style_case{IFBK_CHANGE_BLOCK, 0x100, "PRE-BLOCK DEPT", "WHEN-CREATE-RECORD EMP.B", -1},
+             // A block that is its own next block keeps the cursor.
+             style_case{IFBK_CHANGE_BLOCK, 0, nullptr, "POST-TEXT-ITEM EMP.B", 309},
+         }) {
+        SCOPED_TRACE(k.style);
+        walk w;
+        w.emp.navigation_style = k.style;
+        w.dept.marks = k.dept_marks;
+        host h(c);
+        w.bodies(h, c, [&](const std::string &at) {
+            if (at == "WHEN-NEW-RECORD-INSTANCE EMP.A") w.emp_rt.current->flags |= IFRC_CHANGED;
+            return 0;
+        });
+        c->last_issued = -1;
+        run_keys(w, h, {9, 9, 0x79}, 1);
+        // The second Tab's line comes after the first item was left twice.
+        const auto first_b = std::find(h.log.begin(), h.log.end(), "PRE-TEXT-ITEM EMP.B");
+        ASSERT_NE(first_b, h.log.end());
+        const std::vector<std::string> rest(first_b + 1, h.log.end() - 4);
+        if (k.expected) {
+            EXPECT_NE(std::find(rest.begin(), rest.end(), k.expected), rest.end());
+        }
+        EXPECT_EQ(std::find(rest.begin(), rest.end(), k.absent), rest.end());
+        if (k.message >= 0) {
+            EXPECT_EQ(c->last_issued, k.message);
+        }
+        c->current_run = &f.run;
+        ifzmac_pop_all_frames(c);
+        f.run = ifxc{};
+    }
+}
+
 // Form runs from module files.
 struct Modules : FormRun {
     forms_scratch scratch;

@@ -177,6 +177,9 @@ int32_t item_steps(pifgc c, ifxc *run)
     }
 }
 
+// A target set apart from where the cursor is: the level must be left to reach it.
+bool elsewhere(const void *target, const void *current) { return target && target != current; }
+
 // A level that leaves: a failure while leaving after the input ran out ends the run.
 int32_t leaving_failed(ifxc *run, ifmi *step)
 {
@@ -345,7 +348,9 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
         while (entered) {
             if (int32_t s = ifzent_item_level(c, step)) return s;
             step = step_in_hand(run);
-            if (step->ifmi_flg & (kLeaveRecord | kLeaveBlock)) break;
+            if ((step->ifmi_flg & (kLeaveRecord | kLeaveBlock)) || elsewhere(run->target_record, run->record) ||
+                elsewhere(run->target_block, run->block))
+                break;
         }
         int32_t left = 0;
         if (unit(run) <= kRecordScope) left = ifzent_fire_leave_trigger(c, step, kPostRecord);
@@ -389,7 +394,7 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
             else if (int32_t s = ifzent_record_level(c, step))
                 return s;
             step = step_in_hand(run);
-            if (step->ifmi_flg & kLeaveBlock) break;
+            if ((step->ifmi_flg & kLeaveBlock) || elsewhere(run->target_block, run->block)) break;
             if (run->block->runtime && run->block->runtime->records.empty() && fill_block(c, run->block)) {
                 ifzent_give_up_entry(c, step);
                 run->block = nullptr;
