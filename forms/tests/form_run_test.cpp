@@ -779,6 +779,70 @@ TEST_F(Walks, NextItemOnTheLastItemFollowsTheBlocksNavigationStyle)
     }
 }
 
+TEST_F(Walks, RecordStatusFollowsWhatIsDoneToTheRecord)
+{
+    walk w;
+    f.run.form = &w.form;
+    c->current_run = &f.run;
+    ifrc_record fresh, queried;
+    queried.flags = IFRC_CHANGED | IFRC_FROM_DATABASE;
+    w.emp_rt.records = {&fresh, &queried};
+    const auto status = [&](int32_t number) {
+        char text[16] = "";
+        size_t length = 0;
+        EXPECT_EQ(ifdff_get_record_property(c, "emp", number, IFDFF_STATUS, text, sizeof text, &length), 0);
+        EXPECT_EQ(length, std::strlen(text));
+        return std::string(text);
+    };
+    EXPECT_EQ(status(1), "NEW");
+    EXPECT_EQ(status(2), "QUERY");
+    // An untouched record cannot become CHANGED (742) and stays NEW; a queried one cannot
+    // become INSERT.
+    struct refusal {
+        int32_t number, code;
+        const char *stays;
+    };
+    for (const refusal &k : {refusal{1, IFDFF_CHANGED, "NEW"}, refusal{2, IFDFF_INSERT, "QUERY"}}) {
+        c->last_issued = -1;
+        EXPECT_EQ(ifdff_set_record_property(c, "EMP", k.number, IFDFF_STATUS, k.code), 2010);
+        EXPECT_EQ(c->last_issued, 187);
+        EXPECT_EQ(status(k.number), k.stays);
+    }
+    // CHANGED and back to QUERY leaves the count and the update list as they were.
+    ASSERT_EQ(ifdff_set_record_property(c, "EMP", 2, IFDFF_STATUS, IFDFF_CHANGED), 0);
+    EXPECT_EQ(status(2), "CHANGED");
+    EXPECT_EQ(w.emp_rt.changed, 1);
+    EXPECT_EQ(w.emp_rt.updates.size(), 1u);
+    ASSERT_EQ(ifdff_set_record_property(c, "EMP", 2, IFDFF_STATUS, IFDFF_QUERY), 0);
+    EXPECT_EQ(status(2), "QUERY");
+    EXPECT_EQ(w.emp_rt.changed, 0);
+    EXPECT_TRUE(w.emp_rt.updates.empty());
+    ASSERT_EQ(ifdff_set_record_property(c, "EMP", 1, IFDFF_STATUS, IFDFF_INSERT), 0);
+    EXPECT_EQ(status(1), "INSERT");
+    EXPECT_EQ(w.emp_rt.inserts, std::vector<ifrc_record *>{&fresh});
+    // Records outside the block, other properties and statuses, and names.
+    for (int32_t number : {0, 3}) {
+        char text[16];
+        size_t length = 7;
+        c->last_issued = -1;
+        EXPECT_NE(ifdff_get_record_property(c, "EMP", number, IFDFF_STATUS, text, sizeof text, &length), 0);
+        EXPECT_EQ(c->last_issued, 119);
+        EXPECT_EQ(length, 0u);
+    }
+    char text[16];
+    size_t length = 0;
+    EXPECT_NE(ifdff_get_record_property(c, "EMP", 1, 2, text, sizeof text, &length), 0);
+    EXPECT_EQ(c->last_issued, 195);
+    EXPECT_NE(ifdff_get_record_property(c, "NONE", 1, IFDFF_STATUS, text, sizeof text, &length), 0);
+    EXPECT_EQ(c->last_issued, 54);
+    EXPECT_EQ(ifdff_set_record_property(c, "EMP", 1, IFDFF_STATUS, 9), 2010);
+    EXPECT_EQ(c->last_issued, 438);
+    EXPECT_EQ(ifdff_status_code("CHANGED"), IFDFF_CHANGED);
+    EXPECT_EQ(ifdff_status_code("changed"), 2009);
+    EXPECT_STREQ(ifdff_status_name(5), "");
+    w.emp_rt.records.clear();
+}
+
 // Form runs from module files.
 struct Modules : FormRun {
     forms_scratch scratch;
