@@ -462,48 +462,7 @@ TEST_F(FormRun, QuestionsTakeTheOperatorsAnswer)
     ifz_operator_answers = saved;
 }
 
-// The headless window system with the engine's event procedure on a view that has the focus.
-struct toolkit {
-    ut_context *context = nullptr;
-    ui_view *view = nullptr;
-    explicit toolkit(pifgc c)
-    {
-        win_use_manual_clock();
-        context = utcnc();
-        if (ssuiapst(0x400000, 0, 1) != 0) return;
-        ui_application_attrs app{};
-        if (uiapst(context, &app) != 0) return;
-        ui_ws_attrs ws{};
-        ws.mask = 0x1;
-        ws.callback = ifrg_view_event_callback;
-        ws.user_data = c;
-        if (uiwsst(context, &ws) != 0) return;
-        ui_window *root = nullptr;
-        uiwsgr(context, &root);
-        ui_view_attrs attrs{};
-        attrs.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
-        attrs.callback = ifrg_view_event_callback;
-        attrs.user_data = c;
-        attrs.width = 200;
-        attrs.height = 100;
-        attrs.mask2 = 0x1;
-        attrs.mapped = 1;
-        view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
-        uifsr(context, root);
-        c->common->application = context;
-    }
-    ~toolkit()
-    {
-        uiwssh(context);
-        uiapsh(context);
-        utcnd(context);
-    }
-    static void key(uint32_t virtual_key)
-    {
-        win_key_input(WIN_KEYDOWN, virtual_key, 0);
-        win_key_input(WIN_KEYUP, virtual_key, 0);
-    }
-};
+using toolkit = forms_toolkit;
 
 TEST_F(FormRun, KeysFromTheWindowSystem)
 {

@@ -55,6 +55,10 @@ void remove_record(pifgc c, ifbk *block, ifrc_record *record)
 {
     ifbk_runtime *rt = block->runtime;
     ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenRemoveRecord, block, nullptr);
+    // A way back never leads into a record that is gone.
+    ifxc *run = c->current_run;
+    if (run->start_record == record) run->start_record = run->target_record;
+    if (run->failure_record == record) run->failure_block = nullptr;
     for (auto i = rt->records.begin(); i != rt->records.end(); ++i)
         if (*i == record) {
             rt->records.erase(i);
@@ -87,6 +91,13 @@ int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
     size_t n = 0;
     while (n < list.size() && list[n] != rt->current) ++n;
     if (forward) {
+        // At the last record of an open query the next row is fetched.
+        if (n + 1 == list.size() && (rt->persistent & 0x1)) {
+            ifrc_record *here = rt->current;
+            const int32_t fetched = iftmnu_fetch_record(c, block, 1);
+            rt->current = here;
+            if (fetched > 1) return 1;
+        }
         if (n + 1 < list.size()) return run->target_record = list[n + 1], 0;
         if (untouched(rt->current)) return ifzmsg_issue(c, 31), 1;
         ifrc_record *record = create_record(c, block, rt->current);
@@ -97,6 +108,26 @@ int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
     if (n == 0) return 1;
     run->target_record = list[n - 1];
     return 0;
+}
+
+// EXECUTE_QUERY in a block: the block's records become the rows of the query, and the cursor
+// goes to the first of them (a fresh record when there are none).
+void query_block(pifgc c, ifxc *run, ifbk *block)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (!rt) return;
+    const int32_t status = iftmnu_execute_query(c, block, 0);
+    if (status == 2)
+        ifzmsg_issue(c, 48);
+    else if (status == 5)
+        ifzmsg_issue(c, 35);
+    else if (status != 0 && status != 1 && status != 36 && status != 39)
+        ifzmsg_issue(c, 51);
+    // The records the cursor came from are gone with the query.
+    run->target_record = rt->records.empty() ? nullptr : rt->records.front();
+    run->start_record = run->target_record;
+    run->failure_block = nullptr;
+    run->target_item = nullptr;
 }
 
 // Works off the queue in the item: returns when the step in hand leaves the item (with the
@@ -169,6 +200,8 @@ int32_t item_steps(pifgc c, ifxc *run)
         }
         case 32:
             run->target_block = nullptr;
+            return 0;
+        case 77:
             return 0;
         default:
             if (c->navigation_step) c->navigation_step(c, step, c->navigation_data);
@@ -395,6 +428,7 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
                 return s;
             step = step_in_hand(run);
             if ((step->ifmi_flg & kLeaveBlock) || elsewhere(run->target_block, run->block)) break;
+            if (step->ifmi_ccd == 77) query_block(c, run, run->block);
             if (run->block->runtime && run->block->runtime->records.empty() && fill_block(c, run->block)) {
                 ifzent_give_up_entry(c, step);
                 run->block = nullptr;

@@ -352,8 +352,7 @@ int32_t ifzent_run_form(pifgc c, int32_t, int32_t, int32_t *query_only)
         ifmi *step = own->frames->hifmi_cmi;
         step->ifmi_flg |= 0x4000;
         if (const int32_t refused = ifzent_fire_enter_trigger(c, step, 81)) return refused;
-        const int32_t status = ifzent_form_level(c, step);
-        if (status == 2003) return status;
+        if (const int32_t status = ifzent_form_level(c, step)) return status;
         return ifzent_fire_leave_trigger(c, own->frames->hifmi_cmi, 67);
     }
     for (;;) {
