@@ -11,12 +11,12 @@
 namespace {
 
 constexpr int32_t kItemScope = 1, kRecordScope = 2, kBlockScope = 3;
-constexpr uint32_t kNoValidation = 0x1, kLeaveItem = 0x8, kLeaveRecord = 0x10, kLeaveBlock = 0x20;
+constexpr uint32_t kNoValidation = 0x1, kLeaveRecord = 0x10, kLeaveBlock = 0x20;
 constexpr uint32_t kNotEntered = 0x4000, kLowerDone = 0x10000;
 constexpr int32_t kAborted = 2003;
 
 // Trigger kinds of the levels.
-constexpr int32_t kPreForm = 81, kPostForm = 67, kPreBlock = 77, kPostBlock = 62, kPreRecord = 86,
+constexpr int32_t kPreBlock = 77, kPostBlock = 62, kPreRecord = 86,
                   kPostRecord = 73, kPreTextItem = 88, kPostTextItem = 75, kWhenCreateRecord = 102,
                   kWhenRemoveRecord = 105;
 
