@@ -16,6 +16,7 @@
 #include "ict.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
+#include "ifzmac.h"
 #include "precomp.h"
 
 namespace {
@@ -869,6 +870,59 @@ TEST_P(Forms, PostedRecordsPostAgainAfterAChangeOrARollback)
     c->ifgc_cfm = &form;
     EXPECT_EQ(sql("select k || a from " + t + " order by k"), "1second\n2x");
     EXPECT_EQ(sql("select k || a from " + t2), "5y");
+}
+
+// A form run that walks the records of a query: EXECUTE_QUERY shows the first row, each
+// Next_record fetches one more, Next_record on the last row of the finished query makes a new
+// record and from that untouched one it is refused (message 31); Previous_record back from it
+// removes it.
+TEST_P(Forms, KeysWalkTheRecordsOfAQueryFetchingAsTheyGo)
+{
+    const std::string t = make_table("n integer, a varchar(10)");
+    std::string rows;
+    for (int i = 1; i <= 25; ++i)
+        rows += (i > 1 ? "," : "") + ("(" + std::to_string(i) + ", 'r" + std::to_string(i) + "')");
+    sql("insert into " + t + " values " + rows);
+    test_block b(t, {{"N", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    b.rt.order_by = "n";
+    b.block.marks = 0x100;
+    b.block.items->properties = 0;  // the ROWID item is not entered
+    ifxc &run = *c->current_run;
+    run.form = &form;
+    run.validation_unit = 2;
+    forms_toolkit screen(c);
+    ASSERT_NE(screen.view, nullptr);
+    itbt_bind_key(c, 0x71, 0, ITBT_FUNCTION, 77, "F2");  // Execute_query
+    itbt_bind_key(c, 0x73, 0, ITBT_FUNCTION, 67, "F4");  // Next_record
+    itbt_bind_key(c, 0x74, 0, ITBT_FUNCTION, 68, "F5");  // Previous_record
+    itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10");  // Exit
+    const auto walk = [&](const std::vector<uint32_t> &keys) {
+        ASSERT_EQ(ifzmac_init_frames(c), 0);
+        for (uint32_t k : keys) forms_toolkit::key(k);
+        forms_toolkit::key(0x79);
+        EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0) << c->last_message;
+        ifzmac_pop_all_frames(c);
+    };
+    std::vector<uint32_t> keys{0x71};
+    for (int i = 0; i < 26; ++i) keys.push_back(0x73);
+    c->last_issued = -1;
+    walk(keys);
+    EXPECT_EQ(c->last_issued, 31);
+    ASSERT_EQ(b.rt.records.size(), 26u);
+    std::string shown;
+    for (size_t k = 0; k < 25; ++k)
+        shown += (k ? "\n" : "") + b.rt.records[k]->values[0].text + "|" + b.rt.records[k]->values[1].text;
+    EXPECT_EQ(shown, sql("select n, a from " + t + " order by n"));
+    EXPECT_FALSE(b.rt.records.back()->flags & (IFRC_CHANGED | IFRC_FROM_DATABASE));
+
+    // Previous_record from the untouched record at the end removes it.
+    run.announced_block = nullptr;
+    b.rt.current = b.rt.records.back();
+    walk({0x74});
+    EXPECT_EQ(b.rt.records.size(), 25u);
+    itbt_free_bindings(c);
+    c->common->application = nullptr;
 }
 
 // The uniqueness check of the current record, and the passes over items about to receive

@@ -3,6 +3,7 @@
 // that call, chain and open forms, and logon and sessions on a real PostgreSQL server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -461,48 +462,7 @@ TEST_F(FormRun, QuestionsTakeTheOperatorsAnswer)
     ifz_operator_answers = saved;
 }
 
-// The headless window system with the engine's event procedure on a view that has the focus.
-struct toolkit {
-    ut_context *context = nullptr;
-    ui_view *view = nullptr;
-    explicit toolkit(pifgc c)
-    {
-        win_use_manual_clock();
-        context = utcnc();
-        if (ssuiapst(0x400000, 0, 1) != 0) return;
-        ui_application_attrs app{};
-        if (uiapst(context, &app) != 0) return;
-        ui_ws_attrs ws{};
-        ws.mask = 0x1;
-        ws.callback = ifrg_view_event_callback;
-        ws.user_data = c;
-        if (uiwsst(context, &ws) != 0) return;
-        ui_window *root = nullptr;
-        uiwsgr(context, &root);
-        ui_view_attrs attrs{};
-        attrs.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
-        attrs.callback = ifrg_view_event_callback;
-        attrs.user_data = c;
-        attrs.width = 200;
-        attrs.height = 100;
-        attrs.mask2 = 0x1;
-        attrs.mapped = 1;
-        view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
-        uifsr(context, root);
-        c->common->application = context;
-    }
-    ~toolkit()
-    {
-        uiwssh(context);
-        uiapsh(context);
-        utcnd(context);
-    }
-    static void key(uint32_t virtual_key)
-    {
-        win_key_input(WIN_KEYDOWN, virtual_key, 0);
-        win_key_input(WIN_KEYUP, virtual_key, 0);
-    }
-};
+using toolkit = forms_toolkit;
 
 TEST_F(FormRun, KeysFromTheWindowSystem)
 {
@@ -538,6 +498,308 @@ TEST_F(FormRun, KeysFromTheWindowSystem)
     EXPECT_EQ(h.log,
               (std::vector<std::string>{"WHEN-WINDOW-RESIZED", "KEY-NEXT-ITEM", "WHEN-WINDOW-RESIZED", "step 36"}));
     c->common->application = nullptr;
+}
+
+// Two blocks to walk: EMP with items A and B, DEPT with item C, each keeping its records; every
+// trigger of the walk is one native body that logs its kind name and the place it ran at.
+struct walk {
+    iffi_item b{"B", 0, nullptr};
+    iffi_item a{"A", 0, &b};
+    iffi_item c{"C", 0, nullptr};
+    ifbk_runtime emp_rt, dept_rt;
+    ifbk dept{"DEPT", 0, 0x100, &c, nullptr};
+    ifbk emp{"EMP", 0, 0x100, &a, &dept};
+    iffm form{};
+    std::vector<ifzmac_trigger_entry> triggers;
+    static inline const std::map<int32_t, std::string> kNames = {
+        {62, "POST-BLOCK"}, {67, "POST-FORM"}, {73, "POST-RECORD"}, {75, "POST-TEXT-ITEM"}, {77, "PRE-BLOCK"},
+        {81, "PRE-FORM"}, {86, "PRE-RECORD"}, {88, "PRE-TEXT-ITEM"}, {99, "WHEN-NEW-BLOCK-INSTANCE"},
+        {101, "WHEN-NEW-ITEM-INSTANCE"}, {102, "WHEN-CREATE-RECORD"}, {103, "WHEN-NEW-RECORD-INSTANCE"},
+        {105, "WHEN-REMOVE-RECORD"}};
+    walk()
+    {
+        b.next = &a, c.next = &c, dept.next = &emp;
+        emp.runtime = &emp_rt, dept.runtime = &dept_rt;
+        form.blocks = &emp;
+        for (const auto &[kind, name] : kNames) triggers.push_back({kind, 0, name.c_str()});
+        form.triggers = triggers.data(), form.trigger_count = int32_t(triggers.size());
+    }
+    ~walk()
+    {
+        for (ifbk_runtime *rt : {&emp_rt, &dept_rt})
+            for (ifrc_record *r : rt->records) delete r;
+    }
+    // Registers every body: each logs "KIND BLOCK.ITEM" and fails with what fail gives it.
+    void bodies(host &h, pifgc c, std::function<int32_t(const std::string &)> fail = nullptr)
+    {
+        for (const auto &[kind, name] : kNames) {
+            const std::string n = name;
+            h.body(n, [&h, c, n, fail](ifmc *frame) {
+                ifxc *run = c->current_run;
+                std::string at = run->block ? run->block->name : "";
+                if (run->item) at += std::string(".") + run->item->name;
+                h.log.push_back(n + (at.empty() ? "" : " " + at));
+                // A failing body fails its trigger as FORM_TRIGGER_FAILURE would.
+                if (fail) frame->status = fail(h.log.back());
+                return 0;
+            });
+        }
+    }
+};
+
+constexpr uint32_t kF2 = 0x71, kF3 = 0x72, kF4 = 0x73, kF5 = 0x74;
+
+struct Walks : FormRun {
+    void run_keys(walk &w, host &h, const std::vector<uint32_t> &keys, int32_t scope = 1, int32_t expected = 0)
+    {
+        toolkit t(c);
+        ASSERT_NE(t.view, nullptr);
+        itbt_bind_key(c, 9, 0, ITBT_FUNCTION, 1, "Tab");          // Next_item
+        itbt_bind_key(c, kF3, 0, ITBT_FUNCTION, 2, "F3");         // Previous_item
+        itbt_bind_key(c, kF2, 0, ITBT_FUNCTION, 71, "F2");        // Next_block
+        itbt_bind_key(c, kF4, 0, ITBT_FUNCTION, 67, "F4");        // Next_record
+        itbt_bind_key(c, kF5, 0, ITBT_FUNCTION, 68, "F5");        // Previous_record
+        itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10");    // Exit
+        f.run.form = &w.form;
+        f.run.validation_unit = scope;
+        c->ifgc_cfm = &w.form;
+        ASSERT_EQ(ifzmac_init_frames(c), 0);
+        (void)h;
+        for (uint32_t k : keys) toolkit::key(k);
+        EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), expected);
+        c->common->application = nullptr;
+    }
+};
+
+TEST_F(Walks, KeysWalkTheFormWithEachLevelsTriggersInOrder)
+{
+    walk w;
+    host h(c);
+    w.bodies(h, c);
+    run_keys(w, h, {9, 9, kF2, 0x79});
+    EXPECT_EQ(h.log, (std::vector<std::string>{
+                         "PRE-FORM", "WHEN-CREATE-RECORD EMP", "PRE-BLOCK EMP", "PRE-RECORD EMP",
+                         "PRE-TEXT-ITEM EMP.A", "WHEN-NEW-BLOCK-INSTANCE EMP.A", "WHEN-NEW-RECORD-INSTANCE EMP.A",
+                         "WHEN-NEW-ITEM-INSTANCE EMP.A",
+                         // Within the record only the item is new.
+                         "POST-TEXT-ITEM EMP.A", "PRE-TEXT-ITEM EMP.B", "WHEN-NEW-ITEM-INSTANCE EMP.B",
+                         // The last item's next is the first one of the same record.
+                         "POST-TEXT-ITEM EMP.B", "PRE-TEXT-ITEM EMP.A", "WHEN-NEW-ITEM-INSTANCE EMP.A",
+                         "POST-TEXT-ITEM EMP.A", "POST-RECORD EMP", "POST-BLOCK EMP",
+                         "WHEN-CREATE-RECORD DEPT", "PRE-BLOCK DEPT", "PRE-RECORD DEPT", "PRE-TEXT-ITEM DEPT.C",
+                         "WHEN-NEW-BLOCK-INSTANCE DEPT.C", "WHEN-NEW-RECORD-INSTANCE DEPT.C",
+                         "WHEN-NEW-ITEM-INSTANCE DEPT.C",
+                         "POST-TEXT-ITEM DEPT.C", "POST-RECORD DEPT", "POST-BLOCK DEPT", "POST-FORM"}));
+}
+
+TEST_F(Walks, TheValidationUnitDecidesWhichLevelsFireTheirTriggers)
+{
+    struct scope_case {
+        int32_t unit;
+        int32_t pre_text_item, pre_record, pre_block;
+    };
+    // The keys enter three items (A, B, A) in one record of each block.
+    for (const scope_case &k : {scope_case{1, 4, 2, 2}, scope_case{2, 0, 2, 2}, scope_case{3, 0, 0, 2},
+                                scope_case{4, 0, 0, 0}}) {
+        SCOPED_TRACE(k.unit);
+        walk w;
+        host h(c);
+        w.bodies(h, c);
+        run_keys(w, h, {9, 9, kF2, 0x79}, k.unit);
+        const auto count = [&](const std::string &prefix) {
+            return std::count_if(h.log.begin(), h.log.end(),
+                                 [&](const std::string &line) { return line.rfind(prefix + " ", 0) == 0; });
+        };
+        EXPECT_EQ(count("PRE-TEXT-ITEM"), k.pre_text_item);
+        EXPECT_EQ(count("POST-TEXT-ITEM"), k.pre_text_item);
+        EXPECT_EQ(count("PRE-RECORD"), k.pre_record);
+        EXPECT_EQ(count("POST-RECORD"), k.pre_record);
+        EXPECT_EQ(count("PRE-BLOCK"), k.pre_block);
+        EXPECT_EQ(count("POST-BLOCK"), k.pre_block);
+        EXPECT_EQ(count("WHEN-NEW-BLOCK-INSTANCE"), 2);
+        EXPECT_EQ(h.log.front(), "PRE-FORM");
+        EXPECT_EQ(h.log.back(), "POST-FORM");
+        c->current_run = &f.run;
+        ifzmac_pop_all_frames(c);
+        f.run = ifxc{};
+    }
+}
+
+TEST_F(Walks, APreFormFailureEndsTheRunWithoutPostForm)
+{
+    walk w;
+    host h(c);
+    w.bodies(h, c, [](const std::string &at) { return at == "PRE-FORM" ? 1 : 0; });
+    run_keys(w, h, {9, 0x79}, 1, 1);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"PRE-FORM"}));
+}
+
+TEST_F(Walks, AFailingPostRecordKeepsTheCursorAtTheRecordsStartingItem)
+{
+    walk w;
+    host h(c);
+    int32_t refusals = 1;
+    w.bodies(h, c, [&](const std::string &at) { return at == "POST-RECORD EMP" && refusals-- > 0 ? 1 : 0; });
+    run_keys(w, h, {9, kF2, kF2, 0x79});
+    // The first Next_block stays in EMP, back at B where the cursor last entered an item; the
+    // second leaves, and the record's POST-RECORD that succeeded is not fired again.
+    const std::vector<std::string> expected_head{
+        "PRE-FORM", "WHEN-CREATE-RECORD EMP", "PRE-BLOCK EMP", "PRE-RECORD EMP", "PRE-TEXT-ITEM EMP.A",
+        "WHEN-NEW-BLOCK-INSTANCE EMP.A", "WHEN-NEW-RECORD-INSTANCE EMP.A", "WHEN-NEW-ITEM-INSTANCE EMP.A",
+        "POST-TEXT-ITEM EMP.A", "PRE-TEXT-ITEM EMP.B", "WHEN-NEW-ITEM-INSTANCE EMP.B", "POST-TEXT-ITEM EMP.B",
+        "POST-RECORD EMP", "PRE-TEXT-ITEM EMP.B", "WHEN-NEW-ITEM-INSTANCE EMP.B", "POST-TEXT-ITEM EMP.B",
+        "POST-RECORD EMP", "POST-BLOCK EMP", "WHEN-CREATE-RECORD DEPT"};
+    ASSERT_GE(h.log.size(), expected_head.size());
+    EXPECT_EQ(std::vector<std::string>(h.log.begin(), h.log.begin() + long(expected_head.size())), expected_head);
+    EXPECT_EQ(h.log.back(), "POST-FORM");
+}
+
+TEST_F(Walks, NextRecordCreatesARecordAndPreviousRecordRemovesAnUntouchedOne)
+{
+    walk w;
+    host h(c);
+    // The operator types into the first record.
+    w.bodies(h, c, [&](const std::string &at) {
+        if (at == "WHEN-NEW-RECORD-INSTANCE EMP.A" && w.emp_rt.records.size() == 1) w.emp_rt.current->flags |= IFRC_CHANGED;
+        return 0;
+    });
+    run_keys(w, h, {kF4, kF4, kF5, kF5, 0x79}, 2);
+    // The second Next_record is refused from the untouched new record (message 31); the first
+    // Previous_record removes it, the second has no record before the first.
+    const auto count = [&](const std::string &line) { return std::count(h.log.begin(), h.log.end(), line); };
+    // The block's first record is made outside all items, the one Next_record makes from item A.
+    EXPECT_EQ(count("WHEN-CREATE-RECORD EMP"), 1);
+    EXPECT_EQ(count("WHEN-CREATE-RECORD EMP.A"), 1);
+    EXPECT_EQ(count("WHEN-REMOVE-RECORD EMP"), 1);
+    EXPECT_EQ(count("WHEN-NEW-RECORD-INSTANCE EMP.A"), 3);
+    EXPECT_EQ(count("PRE-RECORD EMP"), 3);
+    EXPECT_EQ(w.emp_rt.records.size(), 1u);
+}
+
+TEST_F(Walks, ARecoveryPlaceInAnotherRecordAbortsTheForm)
+{
+    walk w;
+    host h(c);
+    // The first record is typed into; the second refuses its item and then its leaving, so the
+    // way back to item A of the first record would pass through a refused POST-RECORD.
+    w.bodies(h, c, [&](const std::string &at) {
+        const auto &records = w.emp_rt.records;
+        if (at == "WHEN-NEW-RECORD-INSTANCE EMP.A") w.emp_rt.current->flags |= IFRC_CHANGED;
+        const bool second = records.size() == 2 && w.emp_rt.current == records[1];
+        return second && (at == "PRE-TEXT-ITEM EMP.A" || at == "POST-RECORD EMP") ? 1 : 0;
+    });
+    run_keys(w, h, {kF4, 0x79}, 1, 2003);
+    EXPECT_STREQ(c->message_buffer, "Form aborted: can't get back to starting place");
+    EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "POST-FORM"), 0);
+    EXPECT_EQ(h.log.back(), "POST-RECORD EMP");
+}
+
+TEST_F(Walks, NextItemOnTheLastItemFollowsTheBlocksNavigationStyle)
+{
+    struct style_case {
+        int32_t style;
+        uint32_t dept_marks;
+        const char *expected;   // a line the walk logs, or none
+        const char *absent;     // a line it must not log
+        int32_t message;        // the message issued last, or -1
+    };
+    for (const style_case &k : {
+             style_case{IFBK_SAME_RECORD, 0x100, "WHEN-NEW-ITEM-INSTANCE EMP.A", "PRE-BLOCK DEPT", -1},
+             style_case{IFBK_CHANGE_RECORD, 0x100, "WHEN-CREATE-RECORD EMP.B", "PRE-BLOCK DEPT", -1},
+             style_case{IFBK_CHANGE_BLOCK, 0x100, "PRE-BLOCK DEPT", "WHEN-CREATE-RECORD EMP.B", -1},
+             // A block that is its own next block keeps the cursor.
+             style_case{IFBK_CHANGE_BLOCK, 0, nullptr, "POST-TEXT-ITEM EMP.B", 309},
+         }) {
+        SCOPED_TRACE(k.style);
+        walk w;
+        w.emp.navigation_style = k.style;
+        w.dept.marks = k.dept_marks;
+        host h(c);
+        w.bodies(h, c, [&](const std::string &at) {
+            if (at == "WHEN-NEW-RECORD-INSTANCE EMP.A") w.emp_rt.current->flags |= IFRC_CHANGED;
+            return 0;
+        });
+        c->last_issued = -1;
+        run_keys(w, h, {9, 9, 0x79}, 1);
+        // The second Tab's line comes after the first item was left twice.
+        const auto first_b = std::find(h.log.begin(), h.log.end(), "PRE-TEXT-ITEM EMP.B");
+        ASSERT_NE(first_b, h.log.end());
+        const std::vector<std::string> rest(first_b + 1, h.log.end() - 4);
+        if (k.expected) {
+            EXPECT_NE(std::find(rest.begin(), rest.end(), k.expected), rest.end());
+        }
+        EXPECT_EQ(std::find(rest.begin(), rest.end(), k.absent), rest.end());
+        if (k.message >= 0) {
+            EXPECT_EQ(c->last_issued, k.message);
+        }
+        c->current_run = &f.run;
+        ifzmac_pop_all_frames(c);
+        f.run = ifxc{};
+    }
+}
+
+TEST_F(Walks, RecordStatusFollowsWhatIsDoneToTheRecord)
+{
+    walk w;
+    f.run.form = &w.form;
+    c->current_run = &f.run;
+    ifrc_record fresh, queried;
+    queried.flags = IFRC_CHANGED | IFRC_FROM_DATABASE;
+    w.emp_rt.records = {&fresh, &queried};
+    const auto status = [&](int32_t number) {
+        char text[16] = "";
+        size_t length = 0;
+        EXPECT_EQ(ifdff_get_record_property(c, "emp", number, IFDFF_STATUS, text, sizeof text, &length), 0);
+        EXPECT_EQ(length, std::strlen(text));
+        return std::string(text);
+    };
+    EXPECT_EQ(status(1), "NEW");
+    EXPECT_EQ(status(2), "QUERY");
+    // An untouched record cannot become CHANGED (742) and stays NEW; a queried one cannot
+    // become INSERT.
+    struct refusal {
+        int32_t number, code;
+        const char *stays;
+    };
+    for (const refusal &k : {refusal{1, IFDFF_CHANGED, "NEW"}, refusal{2, IFDFF_INSERT, "QUERY"}}) {
+        c->last_issued = -1;
+        EXPECT_EQ(ifdff_set_record_property(c, "EMP", k.number, IFDFF_STATUS, k.code), 2010);
+        EXPECT_EQ(c->last_issued, 187);
+        EXPECT_EQ(status(k.number), k.stays);
+    }
+    // CHANGED and back to QUERY leaves the count and the update list as they were.
+    ASSERT_EQ(ifdff_set_record_property(c, "EMP", 2, IFDFF_STATUS, IFDFF_CHANGED), 0);
+    EXPECT_EQ(status(2), "CHANGED");
+    EXPECT_EQ(w.emp_rt.changed, 1);
+    EXPECT_EQ(w.emp_rt.updates.size(), 1u);
+    ASSERT_EQ(ifdff_set_record_property(c, "EMP", 2, IFDFF_STATUS, IFDFF_QUERY), 0);
+    EXPECT_EQ(status(2), "QUERY");
+    EXPECT_EQ(w.emp_rt.changed, 0);
+    EXPECT_TRUE(w.emp_rt.updates.empty());
+    ASSERT_EQ(ifdff_set_record_property(c, "EMP", 1, IFDFF_STATUS, IFDFF_INSERT), 0);
+    EXPECT_EQ(status(1), "INSERT");
+    EXPECT_EQ(w.emp_rt.inserts, std::vector<ifrc_record *>{&fresh});
+    // Records outside the block, other properties and statuses, and names.
+    for (int32_t number : {0, 3}) {
+        char text[16];
+        size_t length = 7;
+        c->last_issued = -1;
+        EXPECT_NE(ifdff_get_record_property(c, "EMP", number, IFDFF_STATUS, text, sizeof text, &length), 0);
+        EXPECT_EQ(c->last_issued, 119);
+        EXPECT_EQ(length, 0u);
+    }
+    char text[16];
+    size_t length = 0;
+    EXPECT_NE(ifdff_get_record_property(c, "EMP", 1, 2, text, sizeof text, &length), 0);
+    EXPECT_EQ(c->last_issued, 195);
+    EXPECT_NE(ifdff_get_record_property(c, "NONE", 1, IFDFF_STATUS, text, sizeof text, &length), 0);
+    EXPECT_EQ(c->last_issued, 54);
+    EXPECT_EQ(ifdff_set_record_property(c, "EMP", 1, IFDFF_STATUS, 9), 2010);
+    EXPECT_EQ(c->last_issued, 438);
+    EXPECT_EQ(ifdff_status_code("CHANGED"), IFDFF_CHANGED);
+    EXPECT_EQ(ifdff_status_code("changed"), 2009);
+    EXPECT_STREQ(ifdff_status_name(5), "");
+    w.emp_rt.records.clear();
 }
 
 // Form runs from module files.

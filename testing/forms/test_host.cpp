@@ -10,6 +10,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ifzmac.h"
+#include "kolvane.h"
+#include "ut_context.h"
+#include "win.h"
+
 forms_run_result forms_run(const std::vector<std::string> &args, bool ui_first)
 {
     std::vector<std::string> words{"ambervik"};
@@ -65,4 +70,44 @@ forms_scratch::~forms_scratch()
 {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+forms_toolkit::forms_toolkit(pifgc c)
+{
+    win_use_manual_clock();
+    context = utcnc();
+    if (ssuiapst(0x400000, 0, 1) != 0) return;
+    ui_application_attrs app{};
+    if (uiapst(context, &app) != 0) return;
+    ui_ws_attrs ws{};
+    ws.mask = 0x1;
+    ws.callback = ifrg_view_event_callback;
+    ws.user_data = c;
+    if (uiwsst(context, &ws) != 0) return;
+    ui_window *root = nullptr;
+    uiwsgr(context, &root);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    attrs.callback = ifrg_view_event_callback;
+    attrs.user_data = c;
+    attrs.width = 200;
+    attrs.height = 100;
+    attrs.mask2 = 0x1;
+    attrs.mapped = 1;
+    view = uivwc(context, uidnvc(), uiwnzTopView(root), &attrs, nullptr);
+    uifsr(context, root);
+    c->common->application = context;
+}
+
+forms_toolkit::~forms_toolkit()
+{
+    uiwssh(context);
+    uiapsh(context);
+    utcnd(context);
+}
+
+void forms_toolkit::key(uint32_t virtual_key)
+{
+    win_key_input(WIN_KEYDOWN, virtual_key, 0);
+    win_key_input(WIN_KEYUP, virtual_key, 0);
 }

@@ -33,3 +33,17 @@ struct forms_scratch {
     std::string path(const std::string &name) const { return folder + "/" + name; }
     std::string folder;
 };
+
+// The headless window system with the engine's event procedure on a view that has the focus
+// (the view is none when it could not start); key types a key into it.
+struct ut_context;
+struct ui_view;
+struct forms_toolkit {
+    explicit forms_toolkit(pifgc c);
+    ~forms_toolkit();
+    forms_toolkit(const forms_toolkit &) = delete;
+    forms_toolkit &operator=(const forms_toolkit &) = delete;
+    static void key(uint32_t virtual_key);
+    ut_context *context = nullptr;
+    ui_view *view = nullptr;
+};

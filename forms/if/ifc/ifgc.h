@@ -204,6 +204,18 @@ struct ifxc {
     void *cursor_lists[4];   // by purpose 87 to 90
     struct ifztma_event *pending_events;
     int32_t leave;           // the leave flag a freed child passed up
+    // Navigation: where the next step wants the cursor (none: the level entered decides),
+    // where the cursor last entered an item, and where the last validation failed.
+    ifbk *target_block;
+    const void *target_record;
+    iffi_item *target_item;
+    ifbk *start_block;
+    const void *start_record;
+    iffi_item *start_item;
+    ifbk *failure_block;
+    const void *failure_record;
+    iffi_item *failure_item;
+    int32_t input_ended;     // the scripted input ran out: leave without stopping again
 };
 using hifxc = ifxc *;
 

@@ -163,6 +163,22 @@ struct ifbk_runtime {
     std::vector<std::vector<uint16_t>> lengths;
 };
 
+// ---- record status (NEW, QUERY, INSERT, CHANGED)
+enum : int32_t { IFDFF_NEW = 1, IFDFF_QUERY = 2, IFDFF_INSERT = 3, IFDFF_CHANGED = 4 };
+inline constexpr int32_t IFDFF_STATUS = 1;  // the one record property
+// The status of a record (0 for none).
+int32_t ifdff_record_status(pifgc c, const ifrc_record *record, const ifbk *block);
+// Sets it, moving the record onto or off the insert and update lists: 0, or 2010 after
+// message 187 (a change the status cannot make) or 438 (no such status).
+int32_t ifdff_set_record_status(pifgc c, ifrc_record *record, ifbk *block, int32_t number, int32_t code);
+const char *ifdff_status_name(int32_t code);
+int32_t ifdff_status_code(const char *name);  // 2009 for an unknown name
+// The status of a block's record by the block's name and the record's number from 1, as text
+// (messages 54 no block, 119 no record, 195 and 274 another property).
+int32_t ifdff_get_record_property(pifgc c, const char *block, int32_t number, int32_t property, char *text,
+                                  size_t size, size_t *length);
+int32_t ifdff_set_record_property(pifgc c, const char *block, int32_t number, int32_t property, int32_t value);
+
 // Fires a block's trigger of a kind found at the item, the block or the form: -1 when there
 // is none, else its status.
 int32_t ifzmac_fire_block_trigger(pifgc c, ifbk *block, int32_t kind, iffi_item *item);

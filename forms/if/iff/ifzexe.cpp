@@ -345,6 +345,16 @@ int32_t ifzent_run_form(pifgc c, int32_t, int32_t, int32_t *query_only)
 {
     ifxc *own = c->current_run;
     if (query_only) *query_only = 0;
+    // A form with blocks to enter runs through the navigation levels from outside all blocks;
+    // a cursor the host placed itself works its queue where it stands.
+    iffm *form = own->form;
+    if (form && !own->block && (form->first_navigation || ifkupd_first_enterable_block(c, form->blocks))) {
+        ifmi *step = own->frames->hifmi_cmi;
+        step->ifmi_flg |= 0x4000;
+        if (const int32_t refused = ifzent_fire_enter_trigger(c, step, 81)) return refused;
+        if (const int32_t status = ifzent_form_level(c, step)) return status;
+        return ifzent_fire_leave_trigger(c, own->frames->hifmi_cmi, 67);
+    }
     for (;;) {
         ifxc *run = c->current_run;
         if (own->leave) return 0;

@@ -148,6 +148,21 @@ void ifzexe_switch_form(pifgc context, ifxc *left, ifxc *target);
 // carry out yet go to the engine's navigation-step hook.
 int32_t ifzent_run_form(pifgc context, int32_t fresh, int32_t menu_switch, int32_t *query_only);
 
+// The navigation levels: each enters its target (form, block, record, item), fires its PRE-
+// trigger by the form's validation unit, runs the level below until the step in hand asks to
+// leave it, fires its POST- trigger and returns; 2003 when the form is aborted.
+int32_t ifzent_form_level(pifgc context, ifmi *step);
+int32_t ifzent_block_level(pifgc context, ifmi *step);
+int32_t ifzent_record_level(pifgc context, ifmi *step);
+int32_t ifzent_item_level(pifgc context, ifmi *step);
+int32_t ifzent_fire_enter_trigger(pifgc context, ifmi *step, int32_t kind);
+int32_t ifzent_fire_leave_trigger(pifgc context, ifmi *step, int32_t kind);
+// After a failure: aim at the failure place or the starting place, or leave the form.
+void ifzent_give_up_entry(pifgc context, ifmi *step);
+int32_t ifzent_back_to_start(pifgc context);
+int32_t ifzent_target_failure_or_start(pifgc context);
+void ifzent_target_start(pifgc context);
+
 // The blocks waiting for synchronisation (reason bits 0x8000, 0x10000, 0x10000000).
 void ifxc_list_block(pifgc context, ifbk *block, uint32_t reason);
 int32_t ifxc_sync_blocks(pifgc context, ifbk *first, int32_t all_blocks);

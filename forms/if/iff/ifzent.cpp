@@ -1,0 +1,464 @@
+// The navigation state machine: the nested form, block, record and item levels through which
+// the cursor enters and leaves, their PRE- and POST- triggers by the form's validation unit,
+// the starting place the cursor returns to after a failure, and the abort when it cannot.
+#include <cstdio>
+#include <new>
+
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "ifzmac.h"
+
+namespace {
+
+constexpr int32_t kItemScope = 1, kRecordScope = 2, kBlockScope = 3;
+constexpr uint32_t kNoValidation = 0x1, kLeaveRecord = 0x10, kLeaveBlock = 0x20;
+constexpr uint32_t kNotEntered = 0x4000, kLowerDone = 0x10000;
+constexpr int32_t kAborted = 2003;
+
+// Trigger kinds of the levels.
+constexpr int32_t kPreBlock = 77, kPostBlock = 62, kPreRecord = 86,
+                  kPostRecord = 73, kPreTextItem = 88, kPostTextItem = 75, kWhenCreateRecord = 102,
+                  kWhenRemoveRecord = 105;
+
+ifmi *step_in_hand(ifxc *run) { return run->frames->hifmi_cmi; }
+
+int32_t unit(ifxc *run) { return run->validation_unit ? run->validation_unit : kItemScope; }
+
+ifrc_record *current_record(ifbk *block)
+{
+    return block && block->runtime ? block->runtime->current : nullptr;
+}
+
+// A fresh record after a place in the block's list (at the end without one); WHEN-CREATE-RECORD
+// runs for it. None when the block keeps no records or the trigger refused it.
+ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (!rt) return nullptr;
+    auto *record = new (std::nothrow) ifrc_record;
+    if (!record) return ifzmsg_issue(c, 61), nullptr;
+    record->values.resize(static_cast<size_t>(rt->item_count));
+    auto at = rt->records.end();
+    for (auto i = rt->records.begin(); after && i != rt->records.end(); ++i)
+        if (*i == after) at = i + 1;
+    rt->records.insert(at, record);
+    ifrc_record *before = rt->current;
+    rt->current = record;
+    if (ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenCreateRecord, block, nullptr) > 1) {
+        rt->current = before;
+        return nullptr;
+    }
+    return record;
+}
+
+void remove_record(pifgc c, ifbk *block, ifrc_record *record)
+{
+    ifbk_runtime *rt = block->runtime;
+    ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenRemoveRecord, block, nullptr);
+    // A way back never leads into a record that is gone.
+    ifxc *run = c->current_run;
+    if (run->start_record == record) run->start_record = run->target_record;
+    if (run->failure_record == record) run->failure_block = nullptr;
+    for (auto i = rt->records.begin(); i != rt->records.end(); ++i)
+        if (*i == record) {
+            rt->records.erase(i);
+            break;
+        }
+    if (rt->current == record) rt->current = rt->records.empty() ? nullptr : rt->records.back();
+    delete record;
+}
+
+// An untouched new record: nothing was typed into it and it came from no query.
+bool untouched(const ifrc_record *record) { return record && !(record->flags & (IFRC_CHANGED | IFRC_FROM_DATABASE)); }
+
+// Gives a block without records (or with one untouched record) a fresh one.
+int32_t fill_block(pifgc c, ifbk *block)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (!rt) return 0;
+    if (rt->records.size() == 1 && untouched(rt->records.front())) remove_record(c, block, rt->records.front());
+    if (!rt->records.empty()) return 0;
+    return create_record(c, block, nullptr) ? 0 : 1;
+}
+
+// The next or previous record of the block for Next_record and Previous_record; at the end a
+// new record, unless the last one is untouched (message 31).
+int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (!rt || !rt->current) return 1;
+    auto &list = rt->records;
+    size_t n = 0;
+    while (n < list.size() && list[n] != rt->current) ++n;
+    if (forward) {
+        // At the last record of an open query the next row is fetched.
+        if (n + 1 == list.size() && (rt->persistent & 0x1)) {
+            ifrc_record *here = rt->current;
+            const int32_t fetched = iftmnu_fetch_record(c, block, 1);
+            rt->current = here;
+            if (fetched > 1) return 1;
+        }
+        if (n + 1 < list.size()) return run->target_record = list[n + 1], 0;
+        if (untouched(rt->current)) return ifzmsg_issue(c, 31), 1;
+        ifrc_record *record = create_record(c, block, rt->current);
+        if (!record) return 1;
+        rt->current = list[n];
+        return run->target_record = record, 0;
+    }
+    if (n == 0) return 1;
+    run->target_record = list[n - 1];
+    return 0;
+}
+
+// EXECUTE_QUERY in a block: the block's records become the rows of the query, and the cursor
+// goes to the first of them (a fresh record when there are none).
+void query_block(pifgc c, ifxc *run, ifbk *block)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (!rt) return;
+    const int32_t status = iftmnu_execute_query(c, block, 0);
+    if (status == 2)
+        ifzmsg_issue(c, 48);
+    else if (status == 5)
+        ifzmsg_issue(c, 35);
+    else if (status != 0 && status != 1 && status != 36 && status != 39)
+        ifzmsg_issue(c, 51);
+    // The records the cursor came from are gone with the query.
+    run->target_record = rt->records.empty() ? nullptr : rt->records.front();
+    run->start_record = run->target_record;
+    run->failure_block = nullptr;
+    run->target_item = nullptr;
+}
+
+// Works off the queue in the item: returns when the step in hand leaves the item (with the
+// target set), or with an error.
+int32_t item_steps(pifgc c, ifxc *run)
+{
+    for (;;) {
+        const int32_t status = ifzmac_run_queue(c);
+        ifmi *step = step_in_hand(run);
+        if (status == 2002) {
+            // The scripted input ran out: the operator leaves the runtime.
+            run->input_ended = 1;
+            ifmi_recode(step, 32, kNoValidation);
+            run->target_block = nullptr;
+            return 0;
+        }
+        if (status) return status;
+        ifbk *block = run->block;
+        if ((step->ifmi_ccd == 1 || step->ifmi_ccd == 2) && ifkupd_navigation_wrap(c, block, run, step) == 2013)
+            continue;
+        int32_t wrapped = 0;
+        switch (step->ifmi_ccd) {
+        case 1:
+            run->target_item = iffrf_next_navigable_item(c, block, run->item, &wrapped);
+            run->target_record = run->record;
+            return 0;
+        case 2: {
+            // The previous navigable item: the one whose next is this item.
+            iffi_item *i = run->item, *previous = run->item;
+            for (int32_t guard = 0; guard < 10000; ++guard) {
+                iffi_item *next = iffrf_next_navigable_item(c, block, i, &wrapped);
+                if (next == run->item) {
+                    previous = i;
+                    break;
+                }
+                if (next == i) break;
+                i = next;
+            }
+            run->target_item = previous;
+            run->target_record = run->record;
+            return 0;
+        }
+        case 67:
+        case 68:
+            if (aim_record(c, run, block, step->ifmi_ccd == 67)) continue;
+            run->target_item = nullptr;
+            if (step->ifmi_flg & IFMI_FROM_PREVIOUS_ITEM) {
+                // Previous_item into the record before: its last navigable item.
+                iffi_item *first = iffrf_first_navigable_item(c, block), *i = first;
+                for (int32_t guard = 0; first && guard < 10000; ++guard) {
+                    iffi_item *next = iffrf_next_navigable_item(c, block, i, &wrapped);
+                    if (wrapped || next == i) break;
+                    i = next;
+                }
+                run->target_item = i;
+            }
+            return 0;
+        case 71:
+        case 72: {
+            ifbk *b = step->ifmi_ccd == 71 ? ifkupd_next_navigation_block(c, block)
+                                           : ifkupd_previous_navigation_block(c, block);
+            if (b == block) {
+                ifzmsg_issue(c, step->ifmi_ccd == 71 ? 309 : 308);
+                continue;
+            }
+            run->target_block = b;
+            run->target_record = nullptr;
+            run->target_item = nullptr;
+            return 0;
+        }
+        case 32:
+            run->target_block = nullptr;
+            return 0;
+        case 77:
+            return 0;
+        default:
+            if (c->navigation_step) c->navigation_step(c, step, c->navigation_data);
+            continue;
+        }
+    }
+}
+
+// A target set apart from where the cursor is: the level must be left to reach it.
+bool elsewhere(const void *target, const void *current) { return target && target != current; }
+
+// A level that leaves: a failure while leaving after the input ran out ends the run.
+int32_t leaving_failed(ifxc *run, ifmi *step)
+{
+    if (!run->input_ended) return 0;
+    step->ifmi_ccd = -60;
+    return kAborted;
+}
+
+} // namespace
+
+void ifzent_target_start(pifgc c)
+{
+    ifxc *run = c->current_run;
+    run->target_block = run->start_block;
+    run->target_record = run->start_record;
+    run->target_item = run->start_item;
+}
+
+int32_t ifzent_target_failure_or_start(pifgc c)
+{
+    ifxc *run = c->current_run;
+    run->flags |= 0x10000;
+    iffi_item *item = nullptr;
+    if (run->failure_block) {
+        item = run->failure_item ? run->failure_item : iffrf_first_navigable_item(c, run->failure_block);
+        if (item && !(item->properties & 0x8) && item->properties & 0x100000) item = nullptr;
+    }
+    if (item) {
+        run->target_block = run->failure_block;
+        run->target_record = run->failure_record;
+        run->target_item = item;
+        run->failure_block = nullptr;
+    } else if (run->start_block) {
+        run->failure_block = nullptr;
+        ifzent_target_start(c);
+    } else {
+        run->target_block = nullptr;
+        run->target_record = nullptr;
+        run->target_item = nullptr;
+    }
+    if (!run->start_block) return 1;
+    if (!run->target_block) return 0;
+    if (run->block && run->block != run->target_block) return 0;
+    if (run->record && run->record != run->target_record) return 0;
+    if (run->item && run->item != run->target_item) return 0;
+    return 1;
+}
+
+int32_t ifzent_back_to_start(pifgc c)
+{
+    ifxc *run = c->current_run;
+    const bool had_target = run->target_block != nullptr;
+    if (ifzent_target_failure_or_start(c) == 0) {
+        std::snprintf(c->message_buffer, 1024, "%s",
+                      run->target_block ? "Form aborted: can't get back to starting place"
+                                        : "Form aborted: failure prevents leaving the form");
+        return kAborted;
+    }
+    if (had_target) return 0;
+    // The operator was leaving the form: asked whether to leave anyway.
+    const int32_t answer = ifz_ask(c, ifz_message_text(c, run->pending_name ? 2539 : 2515), 1);
+    return answer == 1 ? kAborted : 0;
+}
+
+void ifzent_give_up_entry(pifgc c, ifmi *step)
+{
+    const uint32_t owned = step->ifmi_flg & 0x08000000;
+    if (ifzent_target_failure_or_start(c) == 1) {
+        ifxc *run = c->current_run;
+        run->target_block = nullptr;
+        run->start_block = nullptr;
+        ifmi_recode(step, 32, owned);
+    } else {
+        ifmi_recode(step, -23, owned);
+    }
+}
+
+int32_t ifzent_fire_enter_trigger(pifgc c, ifmi *step, int32_t kind)
+{
+    if (!(step->ifmi_flg & kNotEntered)) return 0;
+    ifxc *run = c->current_run;
+    const int32_t r = ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kind, run->block, run->item);
+    if (r == 0) {
+        step->ifmi_flg &= ~kNotEntered;
+        return 0;
+    }
+    run->top_status = r;
+    if (run->block) ifzent_give_up_entry(c, step);
+    step->ifmi_ccd = 0;
+    return r;
+}
+
+int32_t ifzent_fire_leave_trigger(pifgc c, ifmi *step, int32_t kind)
+{
+    if (step->ifmi_flg & kNotEntered) return 0;
+    ifxc *run = c->current_run;
+    const int32_t r = ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kind, run->block, run->item);
+    if (r == 0) {
+        step->ifmi_flg |= kNotEntered;
+        return 0;
+    }
+    run->top_status = r;
+    ifz_set_result(c, r);
+    if (run->block) return ifzent_back_to_start(c) == kAborted ? kAborted : r;
+    return r == 2 ? kAborted : r;
+}
+
+int32_t ifzent_item_level(pifgc c, ifmi *)
+{
+    ifxc *run = c->current_run;
+    ifmi *step = step_in_hand(run);
+    step->ifmi_flg |= kNotEntered;
+    run->item = run->target_item;
+    run->target_item = nullptr;
+    const bool text_item = run->item && run->item->kind_word == 2;
+    for (;;) {
+        int32_t refused = 0;
+        if (unit(run) == kItemScope && text_item) refused = ifzent_fire_enter_trigger(c, step, kPreTextItem);
+        if (!refused) {
+            run->start_block = run->block;
+            run->start_record = run->record;
+            run->start_item = run->item;
+            if (int32_t s = item_steps(c, run)) return s;
+            step = step_in_hand(run);
+        }
+        int32_t left = 0;
+        if (unit(run) == kItemScope && text_item && !refused) left = ifzent_fire_leave_trigger(c, step, kPostTextItem);
+        if (left == 0) {
+            run->announced_item = nullptr;
+            step->ifmi_flg &= ~kNotEntered;
+            run->item = nullptr;
+            return 0;
+        }
+        if (left == kAborted || leaving_failed(run, step)) {
+            step->ifmi_ccd = -60;
+            return kAborted;
+        }
+    }
+}
+
+int32_t ifzent_record_level(pifgc c, ifmi *)
+{
+    ifxc *run = c->current_run;
+    ifbk *block = run->block;
+    ifmi *step = step_in_hand(run);
+    step->ifmi_flg |= kNotEntered;
+    if (!run->target_record) run->target_record = current_record(block);
+    run->record = run->target_record;
+    if (block->runtime) block->runtime->current = static_cast<ifrc_record *>(const_cast<void *>(run->record));
+    run->target_record = nullptr;
+    bool entered = true;
+    for (;;) {
+        if (entered) {
+            if (!run->target_item) run->target_item = iffrf_first_navigable_item(c, block);
+            if (!run->target_item && run->start_block == block) run->target_item = run->start_item;
+            if (unit(run) <= kRecordScope && ifzent_fire_enter_trigger(c, step, kPreRecord)) {
+                step->ifmi_flg |= kNoValidation;
+                entered = false;
+            } else if (!run->target_item) {
+                ifzmsg_issue(c, 15);
+                ifzent_give_up_entry(c, step);
+                step->ifmi_flg |= kNoValidation;
+                entered = false;
+            }
+        }
+        while (entered) {
+            if (int32_t s = ifzent_item_level(c, step)) return s;
+            step = step_in_hand(run);
+            if ((step->ifmi_flg & (kLeaveRecord | kLeaveBlock)) || elsewhere(run->target_record, run->record) ||
+                elsewhere(run->target_block, run->block))
+                break;
+        }
+        int32_t left = 0;
+        if (unit(run) <= kRecordScope) left = ifzent_fire_leave_trigger(c, step, kPostRecord);
+        if (left == 0) break;
+        if (left == kAborted || leaving_failed(run, step)) {
+            step->ifmi_ccd = -60;
+            return kAborted;
+        }
+        // The cursor stays in the record, at its starting item; its PRE-RECORD does not run again.
+        entered = true;
+    }
+    step->ifmi_flg &= ~kNotEntered;
+    // An untouched last record the cursor went back from is not kept.
+    ifrc_record *left_record = static_cast<ifrc_record *>(const_cast<void *>(run->record));
+    if (block->runtime && step->ifmi_ccd == 68 && untouched(left_record) &&
+        block->runtime->records.back() == left_record && run->target_record != left_record)
+        remove_record(c, block, left_record);
+    run->record = nullptr;
+    return 0;
+}
+
+int32_t ifzent_block_level(pifgc c, ifmi *)
+{
+    ifxc *run = c->current_run;
+    ifmi *step = step_in_hand(run);
+    run->block = run->target_block;
+    step->ifmi_flg |= kNotEntered;
+    if (fill_block(c, run->block)) {
+        ifzent_give_up_entry(c, step);
+        run->block = nullptr;
+        return 0;
+    }
+    if (unit(run) <= kBlockScope && ifzent_fire_enter_trigger(c, step, kPreBlock)) {
+        run->block = nullptr;
+        return 0;
+    }
+    for (;;) {
+        for (;;) {
+            if (step->ifmi_flg & kLowerDone)
+                step->ifmi_flg &= ~kLowerDone;
+            else if (int32_t s = ifzent_record_level(c, step))
+                return s;
+            step = step_in_hand(run);
+            if ((step->ifmi_flg & kLeaveBlock) || elsewhere(run->target_block, run->block)) break;
+            if (step->ifmi_ccd == 77) query_block(c, run, run->block);
+            if (run->block->runtime && run->block->runtime->records.empty() && fill_block(c, run->block)) {
+                ifzent_give_up_entry(c, step);
+                run->block = nullptr;
+                return 0;
+            }
+        }
+        int32_t left = 0;
+        if (unit(run) <= kBlockScope) left = ifzent_fire_leave_trigger(c, step, kPostBlock);
+        if (left == 0) break;
+        if (left == kAborted || leaving_failed(run, step)) {
+            step->ifmi_ccd = -60;
+            return kAborted;
+        }
+    }
+    run->block = nullptr;
+    step->ifmi_flg &= ~kNotEntered;
+    return 0;
+}
+
+int32_t ifzent_form_level(pifgc c, ifmi *)
+{
+    ifxc *run = c->current_run;
+    for (;;) {
+        if (!run->target_block) {
+            if (run->input_ended || step_in_hand(run)->ifmi_ccd == 32) return 0;
+            run->target_block = run->form->first_navigation ? run->form->first_navigation
+                                                            : ifkupd_first_enterable_block(c, run->form->blocks);
+            if (!run->target_block) return 0;
+        }
+        if (int32_t s = ifzent_block_level(c, step_in_hand(run))) return s;
+        if (!run->target_block) return 0;
+    }
+}
