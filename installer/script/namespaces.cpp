@@ -61,9 +61,9 @@ void *find_key(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yv
 // The value bound to the key, and whether the key is bound at all (it may be bound to none).
 void *find_value(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal, bool &bound)
 {
-    symbol_list *list = bucket(context, table, key, hash);
-    bound = symbol_list_find_key(context, list, key, equal) != nullptr;
-    return bound ? symbol_list_find_value(context, list, key, equal) : nullptr;
+    symbol_list_node *node = symbol_list_find(context, bucket(context, table, key, hash), key, equal);
+    bound = node != nullptr;
+    return node ? node->value : nullptr;
 }
 
 bool unbind(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)

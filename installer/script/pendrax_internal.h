@@ -72,6 +72,18 @@ struct symbol_list {
 symbol_list *symbol_list_make(yvmmctx *context);
 // Every key goes to the destructor, last node first; values are never destroyed here.
 void symbol_list_destroy(yvmmctx *context, symbol_list *list, yvsy_destroy destroy);
+// The first node matching the key, which find key and find value read; here, so that every
+// lookup of a loop pass can have it inlined. An emptied node matches nothing: its none key is
+// never handed to the caller's comparison.
+inline symbol_list_node *symbol_list_find(yvmmctx *context, symbol_list *list, void *key, yvsy_equal equal)
+{
+    if (!usable(context) || !list)
+        return nullptr;
+    for (symbol_list_node *node = list->first; node; node = node->next)
+        if (node->key && equal(context, key, node->key))
+            return node;
+    return nullptr;
+}
 void *symbol_list_find_key(yvmmctx *context, symbol_list *list, void *key, yvsy_equal equal);
 void *symbol_list_find_value(yvmmctx *context, symbol_list *list, void *key, yvsy_equal equal);
 // The node now holding the binding: a matching node gets the value and keeps its key (the given

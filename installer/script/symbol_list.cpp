@@ -11,15 +11,6 @@ namespace pendrax {
 
 namespace {
 
-symbol_list_node *find_node(yvmmctx *context, symbol_list *list, void *key, yvsy_equal equal)
-{
-    // An emptied node matches nothing: its none key is never handed to the caller's comparison.
-    for (symbol_list_node *node = list->first; node; node = node->next)
-        if (node->key && equal(context, key, node->key))
-            return node;
-    return nullptr;
-}
-
 bool inert(yvmmctx *context, symbol_list *list)
 {
     return !usable(context) || !list;
@@ -64,7 +55,7 @@ void *symbol_list_find_key(yvmmctx *context, symbol_list *list, void *key, yvsy_
 {
     if (inert(context, list))
         return nullptr;
-    symbol_list_node *node = find_node(context, list, key, equal);
+    symbol_list_node *node = symbol_list_find(context, list, key, equal);
     return node ? node->key : nullptr;
 }
 
@@ -72,7 +63,7 @@ void *symbol_list_find_value(yvmmctx *context, symbol_list *list, void *key, yvs
 {
     if (inert(context, list))
         return nullptr;
-    symbol_list_node *node = find_node(context, list, key, equal);
+    symbol_list_node *node = symbol_list_find(context, list, key, equal);
     return node ? node->value : nullptr;
 }
 
@@ -81,7 +72,7 @@ symbol_list_node *symbol_list_bind(yvmmctx *context, symbol_list *list, void *ke
 {
     if (inert(context, list))
         return nullptr;
-    if (symbol_list_node *node = find_node(context, list, key, equal)) {
+    if (symbol_list_node *node = symbol_list_find(context, list, key, equal)) {
         node->value = value;
         // The node keeps its own key; the caller's equal one is done with, unless it is that
         // very object.
@@ -111,7 +102,7 @@ symbol_list_node *symbol_list_unbind(yvmmctx *context, symbol_list *list, void *
 {
     if (inert(context, list))
         return nullptr;
-    symbol_list_node *node = find_node(context, list, key, equal);
+    symbol_list_node *node = symbol_list_find(context, list, key, equal);
     if (!node)
         return nullptr;
     if (destroy && node->key)
