@@ -24,11 +24,9 @@ struct SignalBody {
 
 struct FunctionBody {
     yvfn_entry entry;
+    void *types;  // the argument types, first argument first
     void *name;
     uint32_t secret;
-    uint32_t count;
-    yvvl parameters[16];
-    void *types;  // the types as a list, made when first asked for
 };
 
 template <typename Body> Body *body_of(void *cell)
@@ -720,6 +718,11 @@ yvvl Evaluator::call(void *function, int depth)
     const char *name = yvsgrd(context_, body->name);
     if (yvvl failed = expect(YVTK_LPAREN, "Argument start marker"))
         return failed;
+    // The prototype, read once from the function's type list for the checks by position below.
+    std::vector<yvvl> types;
+    for (void *cell = body->types; !yvlsmt(context_, cell); cell = yvlscd(context_, cell))
+        types.push_back(yvlsca(context_, cell));
+    const uint32_t count = uint32_t(types.size());
     std::vector<yvvl> arguments;
     uint32_t head = 0;
     bool optional = false;
@@ -727,16 +730,16 @@ yvvl Evaluator::call(void *function, int depth)
         return raise_string("ARGUMENT_MISMATCH", 0, yvsgam(context_, stream(), line(), text, body->name));
     };
     for (;;) {
-        if (!optional && head < body->count && yvvlio(context_, body->parameters[head])) {
+        if (!optional && head < count && yvvlio(context_, types[head])) {
             ++head;
             optional = true;
         }
-        yvvl expected = head < body->count ? body->parameters[head] : nullptr;
+        yvvl expected = head < count ? types[head] : nullptr;
         void *token;
         if (yvvl failed = read(token, "Argument end marker or parameter", false))
             return failed;
         if (is_punctuation(token, YVTK_RPAREN)) {
-            if (head < body->count && !optional)
+            if (head < count && !optional)
                 return mismatch("Too few arguments to");
             if (!executing() || !body->entry)
                 return nullptr;
@@ -774,7 +777,7 @@ yvvl Evaluator::call(void *function, int depth)
         arguments.push_back(argument);
         if (!optional) {
             ++head;
-            if (head >= body->count)
+            if (head >= count)
                 continue;
         }
         if (yvvl failed = read(token, "Parameter separater", false))
@@ -782,7 +785,7 @@ yvvl Evaluator::call(void *function, int depth)
         if (is_punctuation(token, YVTK_COMMA))
             continue;
         unget();
-        if (!optional && !yvvlio(context_, body->parameters[head]))
+        if (!optional && !yvvlio(context_, types[head]))
             return syntax_error("Parameter separater");
     }
 }
@@ -974,24 +977,22 @@ const char *yvines(int32_t code)
     return "UNKNOWN_ERROR";
 }
 
-yvfnfunction *yvfnmk(yvmmctx *context, const char *name, yvfn_entry entry, const yvvl *parameters, uint32_t count)
+yvfnfunction *yvfnmk(yvmmctx *context, yvfn_entry entry, const char *name)
 {
-    if (count > 16)
+    if (!usable(context))
         return nullptr;
-    void *cell = yvmhml(context, sizeof(FunctionBody *), "function");
+    void *cell = yvmhml(context, sizeof(FunctionBody *), "Function");
     auto *body = static_cast<FunctionBody *>(std::calloc(1, sizeof(FunctionBody)));
-    void *text = yvsgmk(context, name);
-    if (!cell || !body || !text) {
+    void *types = yvlsmk(context);
+    void *text = yvsgmk(context, name ? name : "");
+    if (!cell || !body || !types || !text) {
         yvmhfr(context, cell);
         std::free(body);
+        yvlsds(context, types, 1, nullptr);
         yvsgds(context, text);
         return nullptr;
     }
-    body->entry = entry;
-    body->name = text;
-    body->count = count;
-    for (uint32_t i = 0; i < count; ++i)
-        body->parameters[i] = parameters[i];
+    *body = FunctionBody{entry, types, text, 0};
     std::memcpy(cell, &body, sizeof body);
     return static_cast<yvfnfunction *>(cell);
 }
@@ -1001,7 +1002,7 @@ void yvfnds(yvmmctx *context, yvfnfunction *function)
     if (!function)
         return;
     FunctionBody *body = body_of<FunctionBody>(function);
-    yvlsds(context, body->types, 1, nullptr);
+    yvlsds(context, body->types, 1, destroy_value);
     yvsgds(context, body->name);
     std::free(body);
     yvmhfr(context, function);
@@ -1012,13 +1013,9 @@ void yvfnaa(yvmmctx *context, yvfnfunction *function, yvvl type)
     if (!usable(context) || !function)
         return;
     FunctionBody *body = body_of<FunctionBody>(function);
-    if (body->count == 16)
-        return;
-    std::memmove(body->parameters + 1, body->parameters, body->count * sizeof(yvvl));
-    body->parameters[0] = type;
-    ++body->count;
-    yvlsds(context, body->types, 1, nullptr);
-    body->types = nullptr;
+    // Out of memory the list stays as it was, so the function never loses the types it has.
+    if (void *cell = yvlscs(context, type, body->types))
+        body->types = cell;
 }
 
 namespace {
@@ -1035,22 +1032,9 @@ yvfn_entry yvfnep(yvmmctx *, yvfnfunction *function)
 
 void *yvfnal(yvmmctx *context, yvfnfunction *function)
 {
-    if (!function)
-        return yvlsmk(context);
-    FunctionBody *body = body_of<FunctionBody>(function);
-    if (!body->types) {
-        void *list = yvlsmk(context);
-        for (uint32_t i = body->count; list && i-- > 0;) {
-            void *cell = yvlscs(context, body->parameters[i], list);
-            if (!cell) {
-                yvlsds(context, list, 1, nullptr);
-                return nullptr;
-            }
-            list = cell;
-        }
-        body->types = list;
-    }
-    return body->types;
+    if (!usable(context))
+        return nullptr;
+    return function ? body_of<FunctionBody>(function)->types : yvlsmk(context);
 }
 
 int32_t yvfnse(yvmmctx *context, yvfnfunction *first, yvfnfunction *second)

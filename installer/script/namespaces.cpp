@@ -8,15 +8,11 @@
 
 using namespace pendrax;
 
-struct yvsynode {
-    void *key;
-    void *value;
-    yvsynode *next;
-};
-
+// A table without a bucket array (its allocation failed) finds and walks nothing.
 struct yvsytable {
+    symbol_list **lists;
+    uint32_t walk;  // the bucket being walked
     uint32_t buckets;
-    yvsynode **heads;
 };
 
 struct yvnschild {
@@ -32,8 +28,6 @@ struct yvnsspace {
     yvnschild *children;
     uint32_t destroyed;
     void *client;
-    uint32_t cursor_bucket;  // where the walk of the bindings stands
-    yvsynode *cursor_node;
 };
 
 namespace {
@@ -51,14 +45,64 @@ int32_t identity_equal(yvmmctx *, void *first, void *second)
     return first == second;
 }
 
-yvsynode *find(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
+// The key's bucket; none for a missing key or a table without buckets.
+symbol_list *bucket(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash)
 {
-    if (!table || !key)
+    if (!usable(context) || !table || !table->lists || !key)
         return nullptr;
-    for (yvsynode *node = table->heads[hash(context, key, table->buckets)]; node; node = node->next)
-        if (node->key && equal(context, node->key, key))
-            return node;
-    return nullptr;
+    return table->lists[hash(context, key, table->buckets)];
+}
+
+void *find_key(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
+{
+    return symbol_list_find_key(context, bucket(context, table, key, hash), key, equal);
+}
+
+// The value bound to the key, and whether the key is bound at all (it may be bound to none).
+void *find_value(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal, bool &bound)
+{
+    symbol_list_node *node = symbol_list_find(context, bucket(context, table, key, hash), key, equal);
+    bound = node != nullptr;
+    return node ? node->value : nullptr;
+}
+
+bool unbind(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
+{
+    return symbol_list_unbind(context, bucket(context, table, key, hash), key, equal, nullptr) != nullptr;
+}
+
+void walk_start(yvmmctx *context, yvsytable *table)
+{
+    if (!usable(context) || !table || !table->lists)
+        return;
+    table->walk = 0;
+    symbol_list_rewind(context, table->lists[0]);
+}
+
+void *walk_next(yvmmctx *context, yvsytable *table, bool values)
+{
+    if (!usable(context) || !table || !table->lists)
+        return nullptr;
+    for (;;) {
+        if (void *found = symbol_list_next(context, table->lists[table->walk], values))
+            return found;
+        if (++table->walk >= table->buckets) {
+            walk_start(context, table);
+            return nullptr;
+        }
+        symbol_list_rewind(context, table->lists[table->walk]);
+    }
+}
+
+// Calls visit(node) for every node that is not emptied, bucket by bucket, leaving the walk alone.
+template <typename Visit> void each_node(yvsytable *table, Visit visit)
+{
+    if (!table || !table->lists)
+        return;
+    for (uint32_t i = 0; i < table->buckets; ++i)
+        for (symbol_list_node *node = table->lists[i]->first; node; node = node->next)
+            if (node->key)
+                visit(node);
 }
 
 bool live(const yvnsspace *space)
@@ -80,86 +124,64 @@ void destroy_string(yvmmctx *context, void *string)
 
 void *pendrax::own_binding(yvmmctx *context, yvnsspace *space, void *variable, bool &bound)
 {
-    yvsynode *node = live(space) ? find(context, space->bindings, variable, identity_hash, identity_equal) : nullptr;
-    bound = node != nullptr;
-    return node ? node->value : nullptr;
+    bound = false;
+    return live(space) ? find_value(context, space->bindings, variable, identity_hash, identity_equal, bound) : nullptr;
 }
 
 bool pendrax::disown(yvmmctx *context, yvnsspace *space, yvvl value)
 {
-    yvsynode *node = live(space) ? find(context, space->owned, value, identity_hash, identity_equal) : nullptr;
-    if (node)
-        node->key = node->value = nullptr;
-    return node != nullptr;
+    return live(space) && unbind(context, space->owned, value, identity_hash, identity_equal);
 }
 
 extern "C" {
 
-yvsytable *yvsymk(yvmmctx *, uint32_t buckets)
+yvsytable *yvsymk(yvmmctx *context, uint32_t buckets)
 {
-    if (buckets == 0)
+    if (!usable(context) || buckets == 0)
         return nullptr;
     auto *table = static_cast<yvsytable *>(std::malloc(sizeof(yvsytable)));
     if (!table)
         return nullptr;
-    table->buckets = buckets;
-    table->heads = static_cast<yvsynode **>(std::calloc(buckets, sizeof(yvsynode *)));
-    if (!table->heads) {
-        std::free(table);
-        return nullptr;
+    *table = yvsytable{nullptr, 0, buckets};
+    // The bucket array's byte size is a 16-bit quantity: a larger count would not wrap into a
+    // short array, it gives a table without buckets.
+    if (buckets > 16383)
+        return table;
+    auto *lists = static_cast<symbol_list **>(std::malloc(buckets * sizeof(symbol_list *)));
+    for (uint32_t i = 0; lists && i < buckets; ++i) {
+        lists[i] = symbol_list_make(context);
+        if (!lists[i]) {
+            while (i-- > 0)
+                symbol_list_destroy(context, lists[i], nullptr);
+            std::free(lists);
+            lists = nullptr;
+        }
     }
+    table->lists = lists;
     return table;
 }
 
 void yvsyds(yvmmctx *context, yvsytable *table, yvsy_destroy destroy_key, yvsy_destroy destroy_value)
 {
-    if (!table)
+    if (!usable(context) || !table)
         return;
-    for (uint32_t i = 0; i < table->buckets; ++i) {
-        for (yvsynode *node = table->heads[i]; node;) {
-            yvsynode *next = node->next;
-            if (node->key && destroy_key)
-                destroy_key(context, node->key);
-            if (node->key && destroy_value)
-                destroy_value(context, node->value);
-            std::free(node);
-            node = next;
-        }
-    }
-    std::free(table->heads);
+    if (destroy_value)
+        each_node(table, [&](symbol_list_node *node) { destroy_value(context, node->value); });
+    for (uint32_t i = 0; table->lists && i < table->buckets; ++i)
+        symbol_list_destroy(context, table->lists[i], destroy_key);
+    std::free(table->lists);
     std::free(table);
 }
 
 void *yvsylu(yvmmctx *context, yvsytable *table, void *key, yvsy_hash hash, yvsy_equal equal)
 {
-    yvsynode *node = find(context, table, key, hash, equal);
-    return node ? node->value : nullptr;
+    return symbol_list_find_value(context, bucket(context, table, key, hash), key, equal);
 }
 
 void *yvsybn(yvmmctx *context, yvsytable *table, void *key, void *value, yvsy_hash hash, yvsy_equal equal)
 {
-    if (!table || !key)
-        return nullptr;
-    if (yvsynode *node = find(context, table, key, hash, equal)) {
-        node->value = value;
-        return node->key;
-    }
-    yvsynode *&head = table->heads[hash(context, key, table->buckets)];
-    // A node left by a removed key is taken again, so a table whose keys come and go (the
-    // values a loop replaces on every pass) does not grow.
-    for (yvsynode *node = head; node; node = node->next) {
-        if (!node->key) {
-            node->key = key;
-            node->value = value;
-            return key;
-        }
-    }
-    auto *node = static_cast<yvsynode *>(std::malloc(sizeof(yvsynode)));
-    if (!node)
-        return nullptr;
-    *node = yvsynode{key, value, head};
-    head = node;
-    return key;
+    symbol_list_node *node = symbol_list_bind(context, bucket(context, table, key, hash), key, value, equal, nullptr);
+    return node ? node->key : nullptr;
 }
 
 yvnsspace *yvnsmk(yvmmctx *context, yvnsspace *parent, uint32_t buckets)
@@ -225,9 +247,12 @@ void yvnsds(yvmmctx *context, yvnsspace *space, yvsy_destroy destroy_name, yvsy_
 
 yvvl yvnslu(yvmmctx *context, yvnsspace *space, void *variable)
 {
-    for (; live(space); space = space->parent)
-        if (yvsynode *node = find(context, space->bindings, variable, identity_hash, identity_equal))
-            return node->value;
+    for (; live(space); space = space->parent) {
+        bool bound;
+        void *value = find_value(context, space->bindings, variable, identity_hash, identity_equal, bound);
+        if (bound)
+            return value;
+    }
     return nullptr;
 }
 
@@ -240,10 +265,8 @@ void yvnsbn(yvmmctx *context, yvnsspace *space, void *variable, yvvl value)
 
 void yvnsub(yvmmctx *context, yvnsspace *space, void *variable)
 {
-    if (!live(space))
-        return;
-    if (yvsynode *node = find(context, space->bindings, variable, identity_hash, identity_equal))
-        node->key = node->value = nullptr;
+    if (live(space))
+        unbind(context, space->bindings, variable, identity_hash, identity_equal);
 }
 
 int32_t yvnsao(yvmmctx *context, yvnsspace *space, yvvl value)
@@ -259,7 +282,7 @@ int32_t yvnsao(yvmmctx *context, yvnsspace *space, yvvl value)
 yvnsspace *yvnswh(yvmmctx *context, yvnsspace *space, yvvl value)
 {
     for (; live(space); space = space->parent)
-        if (find(context, space->owned, value, identity_hash, identity_equal))
+        if (find_key(context, space->owned, value, identity_hash, identity_equal))
             return space;
     return nullptr;
 }
@@ -277,9 +300,9 @@ void *yvvrmk(yvmmctx *context, yvnsspace *space, const char *name)
     if (!fresh)
         return nullptr;
     for (yvnsspace *at = space; live(at); at = at->parent) {
-        if (yvsynode *node = find(context, at->names, fresh, yvsghs, yvsgsm)) {
+        if (void *held = find_key(context, at->names, fresh, yvsghs, yvsgsm)) {
             yvsgds(context, fresh);
-            return node->key;
+            return held;
         }
     }
     if (!yvsybn(context, space->names, fresh, fresh, yvsghs, yvsgsm)) {
@@ -322,20 +345,15 @@ void *pendrax::find_variable(yvmmctx *context, yvnsspace *space, const char *nam
     void *probe = yvsgmk(context, name);
     void *found = nullptr;
     for (; probe && !found && live(space); space = space->parent)
-        if (yvsynode *node = find(context, space->names, probe, yvsghs, yvsgsm))
-            found = node->key;
+        found = find_key(context, space->names, probe, yvsghs, yvsgsm);
     yvsgds(context, probe);
     return found;
 }
 
 void pendrax::for_each_binding(yvmmctx *, yvnsspace *space, const std::function<void(void *, void *)> &visit)
 {
-    if (!live(space))
-        return;
-    for (uint32_t i = 0; i < space->bindings->buckets; ++i)
-        for (yvsynode *node = space->bindings->heads[i]; node; node = node->next)
-            if (node->key)
-                visit(node->key, node->value);
+    if (live(space))
+        each_node(space->bindings, [&](symbol_list_node *node) { visit(node->key, node->value); });
 }
 
 extern "C" {
@@ -347,9 +365,9 @@ void *yvammk(yvmmctx *context, yvsytable *table, const char *name)
     void *fresh = yvsgmk(context, name);
     if (!fresh)
         return nullptr;
-    if (yvsynode *node = find(context, table, fresh, yvsghs, yvsgsm)) {
+    if (void *held = find_key(context, table, fresh, yvsghs, yvsgsm)) {
         yvsgds(context, fresh);
-        return node->key;
+        return held;
     }
     if (!yvsybn(context, table, fresh, fresh, yvsghs, yvsgsm)) {
         yvsgds(context, fresh);
@@ -376,37 +394,15 @@ void *yvnsgs(yvmmctx *, yvnsspace *space) { return live(space) ? space->client :
 
 void *yvnsgc(yvmmctx *, yvnsspace *space) { return live(space) ? space->children : nullptr; }
 
-void yvnsrs(yvmmctx *, yvnsspace *space)
+void yvnsrs(yvmmctx *context, yvnsspace *space)
 {
-    if (!live(space))
-        return;
-    space->cursor_bucket = 0;
-    space->cursor_node = nullptr;
+    if (live(space))
+        walk_start(context, space->bindings);
 }
 
-void *yvnsyd(yvmmctx *, yvnsspace *space, int32_t values)
+void *yvnsyd(yvmmctx *context, yvnsspace *space, int32_t values)
 {
-    if (!live(space))
-        return nullptr;
-    yvsytable *table = space->bindings;
-    for (;;) {
-        yvsynode *node = space->cursor_node ? space->cursor_node->next
-                         : space->cursor_bucket < table->buckets ? table->heads[space->cursor_bucket]
-                                                                  : nullptr;
-        if (!node) {
-            if (space->cursor_bucket + 1 >= table->buckets) {
-                yvnsrs(nullptr, space);
-                return nullptr;
-            }
-            // Moving on to the next bucket: its head is taken on the next pass.
-            ++space->cursor_bucket;
-            space->cursor_node = nullptr;
-            continue;
-        }
-        space->cursor_node = node;
-        if (node->key)
-            return values ? node->value : node->key;
-    }
+    return live(space) ? walk_next(context, space->bindings, values != 0) : nullptr;
 }
 
 namespace {
@@ -415,16 +411,15 @@ yvvl next_in_order(yvmmctx *context, yvnsspace *space, yvvl previous, bool first
                    yvns_order order)
 {
     yvvl candidate = nullptr;
-    for (uint32_t i = 0; i < space->bindings->buckets; ++i)
-        for (yvsynode *node = space->bindings->heads[i]; node; node = node->next) {
-            yvvl value = node->value;
-            if (!node->key || !value || !select(context, value))
-                continue;
-            if (!first && !order(context, value, previous))
-                continue;
-            if (!candidate || order(context, candidate, value))
-                candidate = value;
-        }
+    each_node(space->bindings, [&](symbol_list_node *node) {
+        yvvl value = node->value;
+        if (!value || !select(context, value))
+            return;
+        if (!first && !order(context, value, previous))
+            return;
+        if (!candidate || order(context, candidate, value))
+            candidate = value;
+    });
     return candidate;
 }
 }  // namespace

@@ -330,13 +330,12 @@ typedef struct yvfnfunction yvfnfunction;
 typedef yvvl (*yvfn_entry)(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream,
                            int32_t line, yvfnfunction *function, int32_t count, yvvl *arguments);
 
-// A built-in with its parameter types (type values such as yvvlmn(context, 0); OPTIONAL starts
-// the optional part, whose one following type fits any number of further arguments).
-yvfnfunction *yvfnmk(yvmmctx *context, const char *name, yvfn_entry entry, const yvvl *parameters,
-                     uint32_t count);
+// A built-in is made with no argument types; its types (type values such as yvvlmn(context, 0))
+// are then attached with yvfnaa, last argument first. OPTIONAL starts the optional part, whose
+// one following type fits any number of further arguments. Looked up by name ignoring case.
+yvfnfunction *yvfnmk(yvmmctx *context, yvfn_entry entry, const char *name);
 void yvfnds(yvmmctx *context, yvfnfunction *function);
 void *yvfngn(yvmmctx *context, yvfnfunction *function);
-// Built by parts: argument types attached last first, looked up by name ignoring letter case.
 void yvfnaa(yvmmctx *context, yvfnfunction *function, yvvl type);
 yvfn_entry yvfnep(yvmmctx *context, yvfnfunction *function);
 void *yvfnal(yvmmctx *context, yvfnfunction *function);

@@ -58,6 +58,45 @@ inline bool usable(const yvmmctx *context)
     return context && context->state != 1;
 }
 
+// The bucket of a symbol table: key and value pairs, newest first, with the walking cursor (the
+// node to visit next). A node whose key and value are none has been emptied and stays in place.
+struct symbol_list_node {
+    void *key;
+    void *value;
+    symbol_list_node *next;
+};
+struct symbol_list {
+    symbol_list_node *first;
+    symbol_list_node *cursor;
+};
+symbol_list *symbol_list_make(yvmmctx *context);
+// Every key goes to the destructor, last node first; values are never destroyed here.
+void symbol_list_destroy(yvmmctx *context, symbol_list *list, yvsy_destroy destroy);
+// The first node matching the key, which find key and find value read; here, so that every
+// lookup of a loop pass can have it inlined. An emptied node matches nothing: its none key is
+// never handed to the caller's comparison.
+inline symbol_list_node *symbol_list_find(yvmmctx *context, symbol_list *list, void *key, yvsy_equal equal)
+{
+    if (!usable(context) || !list)
+        return nullptr;
+    for (symbol_list_node *node = list->first; node; node = node->next)
+        if (node->key && equal(context, key, node->key))
+            return node;
+    return nullptr;
+}
+void *symbol_list_find_key(yvmmctx *context, symbol_list *list, void *key, yvsy_equal equal);
+void *symbol_list_find_value(yvmmctx *context, symbol_list *list, void *key, yvsy_equal equal);
+// The node now holding the binding: a matching node gets the value and keeps its key (the given
+// key goes to the destructor); otherwise a new node in front. None when memory runs out.
+symbol_list_node *symbol_list_bind(yvmmctx *context, symbol_list *list, void *key, void *value, yvsy_equal equal,
+                                   yvsy_destroy destroy);
+// Empties the matching node (its key to the destructor) and returns it; none when none matches.
+symbol_list_node *symbol_list_unbind(yvmmctx *context, symbol_list *list, void *key, yvsy_equal equal,
+                                     yvsy_destroy destroy);
+void symbol_list_rewind(yvmmctx *context, symbol_list *list);
+// The next key (or value) that is not none; at the end none, and the cursor back at the start.
+void *symbol_list_next(yvmmctx *context, symbol_list *list, bool values);
+
 // The variable of that name along the namespace and its parents, without making one.
 void *find_variable(yvmmctx *context, yvnsspace *space, const char *name);
 

@@ -50,7 +50,9 @@ yvvl secret_text(yvmmctx *context, yvpsparser *, yvnsspace *, yvflstream *, int3
 void add(yvmmctx *context, yvnsspace *table, const char *name, yvfn_entry entry, std::vector<yvvl> parameters,
          bool secret = false)
 {
-    yvfnfunction *function = yvfnmk(context, name, entry, parameters.data(), uint32_t(parameters.size()));
+    yvfnfunction *function = yvfnmk(context, entry, name);
+    for (auto type = parameters.rbegin(); type != parameters.rend(); ++type)
+        yvfnaa(context, function, *type);
     if (secret)
         yvfnhd(context, function);
     yvnsbn(context, table, yvvrmk(context, table, name), function);

@@ -115,8 +115,8 @@ TEST(Differential, ExpressionsAgreeWithLua)
     yvinrecord record{};
     record.atoms = yvsymk(context, 251);
     record.functions = yvnsmk(context, nullptr, 57);
-    yvvl any[] = {yvvlmy(context)};
-    yvfnfunction *noting = yvfnmk(context, "note", note, any, 1);
+    yvfnfunction *noting = yvfnmk(context, note, "note");
+    yvfnaa(context, noting, yvvlmy(context));
     yvnsbn(context, record.functions, yvvrmk(context, record.functions, "note"), noting);
 
     Generator generator(20261229);

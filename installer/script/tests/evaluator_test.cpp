@@ -100,7 +100,9 @@ protected:
     static void destroy_name(yvmmctx *context, void *name) { yvsgds(context, name); }
     void add(const char *name, yvfn_entry entry, const yvvl *parameters, uint32_t count)
     {
-        yvfnfunction *function = yvfnmk(context, name, entry, parameters, count);
+        yvfnfunction *function = yvfnmk(context, entry, name);
+        for (uint32_t i = count; i-- > 0;)
+            yvfnaa(context, function, parameters[i]);
         functions.push_back(function);
         yvnsbn(context, record.functions, yvvrmk(context, record.functions, name), function);
     }

@@ -76,7 +76,9 @@ void add(yvmmctx *context, yvnsspace *table, const char *name, yvfn_entry entry,
          bool secret = false)
 {
     std::vector<yvvl> list(types);
-    yvfnfunction *function = yvfnmk(context, name, entry, list.data(), uint32_t(list.size()));
+    yvfnfunction *function = yvfnmk(context, entry, name);
+    for (auto type = list.rbegin(); type != list.rend(); ++type)
+        yvfnaa(context, function, *type);
     if (secret)
         yvfnhd(context, function);
     yvnsbn(context, table, yvvrmk(context, table, name), function);

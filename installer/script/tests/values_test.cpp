@@ -460,8 +460,19 @@ TEST_F(Values, NamespaceWalksAndTablesInOrder)
 TEST_F(Values, FunctionsTakeTheirTypesLastFirst)
 {
     yvnsspace *table = yvnsmk(context, nullptr, 251);
-    yvfnfunction *function = yvfnmk(context, "Copy_File", nullptr, nullptr, 0);
+    char name[] = "Copy_File";
+    yvfnfunction *function = yvfnmk(context, nullptr, name);
+    name[0] = 'X';  // the function keeps a copy of the name
+    EXPECT_STREQ(yvsgrd(context, yvfngn(context, function)), "Copy_File");
     EXPECT_TRUE(yvlsmt(context, yvfnal(context, function)));
+    void *none_types = yvfnal(context, nullptr);
+    EXPECT_TRUE(none_types && yvlsmt(context, none_types));
+    yvlsds(context, none_types, 1, nullptr);
+    EXPECT_EQ(yvfngn(context, nullptr), nullptr);
+    context->state = 1;
+    EXPECT_EQ(yvfnmk(context, nullptr, "Move_File"), nullptr);
+    yvfnaa(context, function, yvvlmy(context));  // ignored while the context has failed
+    context->state = 0;
     yvfnaa(context, function, yvvlmn(context, nullptr));
     yvfnaa(context, function, yvvlms(context, nullptr));
     void *types = yvfnal(context, function);
