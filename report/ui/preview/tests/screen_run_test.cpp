@@ -67,10 +67,10 @@ TEST_F(ScreenRun, PageOneOnTheScreenMatchesThePdfAndClosingTheLastPreviewerEndsT
         "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
         "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
         "import -window $W " + dir + "/screen.png; "
-        "xdotool mousemove --window $W 428 36 click 1; sleep 2; "
+        "xdotool mousemove --window $W 470 36 click 1; sleep 2; "
         "echo $(xdotool search --onlyvisible --name '^Previewer$' | wc -l) > windows.count; "
         "for i in 1 2 3 4; do w=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
-        "[ -n \"$w\" ] || break; xdotool mousemove --window $w 350 36 click 1; sleep 1; done; "
+        "[ -n \"$w\" ] || break; xdotool mousemove --window $w 385 36 click 1; sleep 1; done; "
         "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
         "[ -s run.status ] || kill $RUN; cat run.status";
     const std::string ended = run_command(script);
@@ -107,7 +107,7 @@ TEST_F(ScreenRun, TheLastPageAndThenThePreviousOneKeepThePreviewerOpen)
         "xdotool mousemove --window $W 272 12 click 1; sleep 2; "
         "xdotool mousemove --window $W 38 12 click 1; sleep 2; "
         "xdotool search --onlyvisible --name '^Previewer$' | wc -l; "
-        "xdotool mousemove --window $W 350 36 click 1; "
+        "xdotool mousemove --window $W 385 36 click 1; "
         "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
         "[ -s run.status ] || kill $RUN; cat run.status";
     EXPECT_EQ(run_command(script), "1\n0\n") << slurp(dir + "/run.out");
