@@ -895,7 +895,7 @@ uint32_t encode_root(ncr_coder *c, uint8_t *value, uint32_t length, const ncr_td
             uint8_t *at = static_cast<uint8_t *>(ncr_coder_address(c, handle));
             if (!at)
                 return NCR_CODER_DESCRIPTOR;
-            uint32_t size;
+            uint32_t size = 0;
             if (uint32_t s = pointee_size(p, local, &size))
                 return s;
             if (e.count < 0 && p[0].count > 1)
@@ -1124,7 +1124,7 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
                     continue;
                 }
             }
-            uint32_t size;
+            uint32_t size = 0;
             if (uint32_t s = pointee_size(p, local, &size))
                 return s;
             if (e.count < 0 && p[0].count > 1)
