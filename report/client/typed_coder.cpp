@@ -699,6 +699,17 @@ uint32_t pointee_size(const ncr_tdesc *p, const ncr_rep &rep, uint32_t *size)
     return 0;
 }
 
+// The size of one element a pointer reaches: a counted pointer's pointee whose own count is
+// above 1 is an array of that many, and the count element says how many are sent.
+uint32_t pointee_element_size(const ncr_tdesc &e, const ncr_rep &rep, uint32_t *size)
+{
+    if (uint32_t s = pointee_size(e.sub, rep, size))
+        return s;
+    if (e.count < 0 && e.sub[0].count > 1)
+        *size /= static_cast<uint32_t>(e.sub[0].count);
+    return 0;
+}
+
 // Calls visit(entry, record layout, record, slot) for every pointer element of the record at
 // `record`: those of its layout, of the arm its unions select, and of its indirect members.
 // The index after the element at d[k].
@@ -896,10 +907,8 @@ uint32_t encode_root(ncr_coder *c, uint8_t *value, uint32_t length, const ncr_td
             if (!at)
                 return NCR_CODER_DESCRIPTOR;
             uint32_t size = 0;
-            if (uint32_t s = pointee_size(p, local, &size))
+            if (uint32_t s = pointee_element_size(e, local, &size))
                 return s;
-            if (e.count < 0 && p[0].count > 1)
-                size /= static_cast<uint32_t>(p[0].count);
             if (e.count == 0) {
                 const uint32_t b = base_of(p[0]);
                 if (b == NCR_T_CHAR || b == NCR_T_TEXT) {
@@ -1125,10 +1134,8 @@ uint32_t decode_root(ncr_coder *c, strategy decode, uint8_t *value, uint32_t len
                 }
             }
             uint32_t size = 0;
-            if (uint32_t s = pointee_size(p, local, &size))
+            if (uint32_t s = pointee_element_size(e, local, &size))
                 return s;
-            if (e.count < 0 && p[0].count > 1)
-                size /= static_cast<uint32_t>(p[0].count);
             // A count from the record is the sender's word: its values must be in the message.
             if (e.count < 0 && !ncr_stream_may_hold(c->stream, static_cast<size_t>(size) * n))
                 return NCR_STREAM_PAST_END;
