@@ -1616,14 +1616,20 @@ int PgBackend::database_dictionary(DbError &err) {
     return 0;
 }
 
-// LONG and LONG RAW columns are made on these domains of the schema the table goes to.
+// LONG and LONG RAW columns are made on these domains of the schema the table goes to. Two
+// sessions can find a domain missing at the same moment; the one that loses the race to make
+// it finds it made, which is all it wanted.
 int PgBackend::long_domains(DbError &err) {
     return run_script("DO $$ BEGIN "
                       "IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'upi_long' "
-                      "AND typnamespace = current_schema()::regnamespace) THEN CREATE DOMAIN upi_long AS text; END IF; "
+                      "AND typnamespace = current_schema()::regnamespace) THEN "
+                      "BEGIN CREATE DOMAIN upi_long AS text; "
+                      "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END; END IF; "
                       "IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'upi_long_raw' "
-                      "AND typnamespace = current_schema()::regnamespace) THEN CREATE DOMAIN upi_long_raw AS bytea; "
-                      "END IF; END $$;\n",
+                      "AND typnamespace = current_schema()::regnamespace) THEN "
+                      "BEGIN CREATE DOMAIN upi_long_raw AS bytea; "
+                      "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END; END IF; "
+                      "END $$;\n",
                       err);
 }
 

@@ -2,6 +2,7 @@
 // array fetch, long pieces, nulls, transactions seen from a second session, every mapped
 // error provoked for real, and the system's own generated SQL.
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -979,6 +980,39 @@ TEST_P(DbTest, ASessionTheServerEndedFailsEveryCallAtOnce) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_NE(c.call(s), 0) << c.what;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.what;
+    }
+}
+
+// Sessions that make the first LONG and LONG RAW columns of a schema at the same moment all
+// succeed: the domains behind those columns are made by whichever session comes first.
+TEST_P(DbTest, LongColumnsMadeAtOnceBySeveralSessionsAllSucceed) {
+    if (GetParam() == Kind::sqlite) return;
+    constexpr int kSessions = 8;
+    for (int round = 0; round < 6; ++round) {
+        const std::string schema = "longs_" + std::to_string(round);
+        {
+            Session owner;
+            ASSERT_EQ(owner.logon(connect()), 0) << owner.error();
+            owner.exec("CREATE SCHEMA " + schema);
+        }
+        std::array<Session, kSessions> sessions;
+        for (Session &s : sessions) {
+            ASSERT_EQ(s.logon(connect()), 0) << s.error();
+            s.exec("SET search_path TO " + schema);
+        }
+        std::array<int, kSessions> results{};
+        std::array<std::string, kSessions> errors;
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kSessions; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < kSessions) std::this_thread::yield();
+                results[i] = sessions[i].run("CREATE TABLE t" + std::to_string(i) + " (a LONG, b LONG RAW)");
+                if (results[i] != 0) errors[i] = sessions[i].error();
+            });
+        for (std::thread &t : threads) t.join();
+        for (int i = 0; i < kSessions; ++i) EXPECT_EQ(results[i], 0) << schema << " session " << i << ": " << errors[i];
     }
 }
 
