@@ -86,7 +86,6 @@ struct ShadowEntry {
 
 struct ShadowTable {
     int32_t count;
-    std::string path;
     int fd;
     ShadowEntry entries[SHADOWMAX];
     std::unordered_map<uint64_t, int> index;  // (owner, address) -> entry

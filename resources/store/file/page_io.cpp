@@ -664,10 +664,12 @@ int32_t make_shadow_table(ut_context *ctx)
     char name[] = "./rsfXXXXXX";
     int fd = mkstemp(name);
     if (fd < 0) return rosNOMEM;
+    // The shadow pages are this process's alone and worthless after it: the name goes at once,
+    // so a run that is killed or never ends its library leaves no file behind.
+    ::unlink(name);
     ShadowTable *t = new (std::nothrow) ShadowTable();
-    if (!t) { ::close(fd); ::unlink(name); return rosNOMEM; }
+    if (!t) { ::close(fd); return rosNOMEM; }
     t->count = 0;
-    t->path = name;
     t->fd = fd;
     for (auto &e : t->entries) e = {-1, -1};
     lib->shadow = t;
@@ -679,7 +681,6 @@ void free_shadow_table(ut_context *ctx)
     Library *lib = library(ctx);
     if (!lib || !lib->shadow) return;
     ::close(lib->shadow->fd);
-    ::unlink(lib->shadow->path.c_str());
     delete lib->shadow;
     lib->shadow = nullptr;
 }

@@ -392,6 +392,10 @@ TEST_F(Keyed, UncommittedChangesLeaveTheFileAsCommitted)
     for (int i = 2000; i < 6000; i++) ASSERT_EQ(insert(st, i, i, "not committed"), 1);
     for (int i = 0; i < 1000; i++) ASSERT_EQ(remove(st, i), 1);
     EXPECT_EQ(slurp(f), committed);
+    // The pages waiting for the commit live in a file nobody can find by name, so a process
+    // that dies now leaves nothing behind in its folder.
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string().rfind("rsf", 0), 0u) << entry.path();
     EXPECT_EQ(roscls(ctx, st), 1);
     EXPECT_EQ(slurp(f), committed);
     st = open(f, "r");
