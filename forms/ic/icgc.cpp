@@ -318,31 +318,18 @@ icstat icgc_set_connect_strings(hicgc c, const char *user, const char *password)
     free_text(c->password);
     free_text(c->connect_string);
     if (!user) return IC_OK;
-    std::string combined = user;
-    if (password && *password) {
-        if (!combined.empty() && combined.find('/') == std::string::npos) combined += '/';
-        combined += password;
-    }
-    // user/password@database; an '@' before the first '/' takes the database from the user part.
-    std::string name, secret, database;
-    const size_t slash = combined.find('/');
-    const size_t at = combined.find('@');
-    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
-        name = combined.substr(0, at);
-        database = combined.substr(at + 1);
-        if (slash != std::string::npos) {
-            secret = combined.substr(slash + 1);
-            database = combined.substr(at + 1, slash - at - 1);
-        }
-    } else {
-        name = combined.substr(0, slash);
-        if (slash != std::string::npos) {
-            const std::string rest = combined.substr(slash + 1);
-            const size_t second_at = rest.find('@');
-            secret = rest.substr(0, second_at);
-            if (second_at != std::string::npos) database = rest.substr(second_at + 1);
-        }
-    }
+    // user[/password][@database], split as the call interface splits it: the database is all
+    // that follows the first '@', so a database text may hold '/' (a socket folder, a path).
+    // A separate password belongs to the user part: behind its '/' when it has one, else
+    // after a '/' of its own.
+    const std::string text = user;
+    const size_t at = text.find('@');
+    const std::string user_part = text.substr(0, at);
+    std::string database = at == std::string::npos ? std::string() : text.substr(at + 1);
+    const size_t slash = user_part.find('/');
+    std::string name = user_part.substr(0, slash);
+    std::string secret = slash == std::string::npos ? std::string() : user_part.substr(slash + 1);
+    if (password && *password) secret += password;
     for (std::string *part : {&name, &secret, &database})
         if (part->size() > 256) part->resize(256);
     c->user_name = copy_part(name.data(), name.size());

@@ -96,6 +96,16 @@ TEST_F(Common, ConnectStrings)
     ASSERT_EQ(icgc_set_connect_strings(c, "scott@orders.db", nullptr), IC_OK);
     EXPECT_STREQ(c->user_name, "scott");
     EXPECT_STREQ(c->connect_string, "orders.db");
+    // A database text keeps every '/' it holds, with or without a password.
+    for (const char *password : {static_cast<const char *>(nullptr), "", "tiger"}) {
+        ASSERT_EQ(icgc_set_connect_strings(c, "scott@pg:host=/tmp/pg port=5432", password), IC_OK);
+        EXPECT_STREQ(c->user_name, "scott");
+        EXPECT_STREQ(c->password, password ? password : "");
+        EXPECT_STREQ(c->connect_string, "pg:host=/tmp/pg port=5432");
+    }
+    ASSERT_EQ(icgc_set_connect_strings(c, "scott/@/data/orders.db", "tiger"), IC_OK);
+    EXPECT_STREQ(c->password, "tiger");
+    EXPECT_STREQ(c->connect_string, "/data/orders.db");
     ASSERT_EQ(icgc_set_connect_strings(c, nullptr, "tiger"), IC_OK);
     EXPECT_EQ(c->user_name, nullptr);
     EXPECT_EQ(c->password, nullptr);

@@ -1160,13 +1160,15 @@ TEST_F(Server, LogonRetriesThroughTheDialog)
         std::vector<std::string> answers;
         int32_t connected;
         size_t asked;
+        bool names_database;  // the dialog's user text is "user@database"
     } rows[] = {
-        {{"wrong", secret}, 1, 2},
-        {{"cancel", secret}, 0, 1},
-        {{"wrong1", "wrong2", "wrong3", secret}, 0, 3},
+        {{"wrong", secret}, 1, 2, false},
+        {{"cancel", secret}, 0, 1, false},
+        {{"wrong1", "wrong2", "wrong3", secret}, 0, 3, false},
+        {{secret}, 1, 1, true},
     };
     for (const row &r : rows) {
-        script s{r.answers, 0, role};
+        script s{r.answers, 0, r.names_database ? role + "@" + database : role};
         c->logon_dialog = dialog;
         c->logon_dialog_data = &s;
         ASSERT_EQ(icgc_set_connect_strings(c->common, (role + "/bad-on-the-line@" + database).c_str(), nullptr), IC_OK);

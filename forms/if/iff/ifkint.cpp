@@ -208,10 +208,15 @@ int32_t logon_with_dialog(pifgc c, int32_t force_dialog, int32_t no_dialog, ifki
             result = 34;
             break;
         }
-        // The dialog names the user and password; the database stays the one named before.
-        std::string combined = std::string(user) + "/" + password;
-        if (!std::strchr(user, '@') && c->common->connect_string && *c->common->connect_string)
-            combined += std::string("@") + c->common->connect_string;
+        // The dialog names the user and password; the database stays the one named before
+        // unless the user text names one ("user@database").
+        std::string combined = user;
+        const size_t at = combined.find('@');
+        std::string database = at == std::string::npos ? std::string() : combined.substr(at + 1);
+        if (at != std::string::npos) combined.resize(at);
+        else if (c->common->connect_string) database = c->common->connect_string;
+        combined += std::string("/") + password;
+        if (!database.empty()) combined += "@" + database;
         icgc_set_connect_strings(c->common, combined.c_str(), nullptr);
         std::fill(combined.begin(), combined.end(), '\0');
         std::memset(password, 0, sizeof password);
