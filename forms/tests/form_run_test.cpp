@@ -19,6 +19,7 @@
 #include "db.h"
 #include "ifkzqn.h"
 #include "ifzmac.h"
+#include "postgres_hba.h"
 #include "irm.h"
 #include "kolvane.h"
 #include "forms/module_writer.h"
@@ -1069,15 +1070,8 @@ struct Server : Modules {
         // password, and connections are logged.
         psql("create role forms_password_login nologin");
         psql("grant forms_password_login to " + role);
-        const std::string hba = psql("show hba_file");
-        std::ifstream in(hba);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string rule = "local all +forms_password_login scram-sha-256\nhost all +forms_password_login all scram-sha-256\n";
-        if (text.str().find(rule) == std::string::npos) {
-            std::ofstream out(hba);
-            out << rule << text.str();
-        }
+        put_postgres_hba_lines(psql("show hba_file"), "local all +forms_password_login scram-sha-256\n"
+                                                      "host all +forms_password_login all scram-sha-256\n");
         psql("alter system set log_connections = on");
         psql("select pg_reload_conf()");
         ::usleep(300000);

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "postgres_hba.h"
+
 // Makes the role (once per server) through the admin connection conninfo.
 inline void make_postgres_password_role(const std::string &conninfo, const std::string &role, const std::string &password)
 {
@@ -25,18 +27,8 @@ inline void make_postgres_password_role(const std::string &conninfo, const std::
         PQclear(r);
         return first;
     };
-    const std::string hba = sql("SHOW hba_file");
-    std::stringstream before;
-    before << std::ifstream(hba).rdbuf();
-    const std::string line = "host all " + role + " 127.0.0.1/32 scram-sha-256\n";
-    if (before.str().find(line) == std::string::npos) {
-        // Tests run side by side: the file is replaced whole, so that no reader (and no
-        // server reload) ever sees it half written.
-        const std::string next = hba + ".next." + std::to_string(getpid());
-        std::ofstream(next) << line << before.str();
-        ASSERT_EQ(std::rename(next.c_str(), hba.c_str()), 0);
+    if (put_postgres_hba_lines(sql("SHOW hba_file"), "host all " + role + " 127.0.0.1/32 scram-sha-256\n"))
         sql("SELECT pg_reload_conf()");
-    }
     sql("DO $$BEGIN CREATE ROLE " + role + " LOGIN PASSWORD '" + password +
         "'; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END$$");
     PQfinish(admin);
