@@ -259,6 +259,9 @@ struct Node {
 // The values of a group's fields on the instance's current record, added to the node.
 int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *instance, Node &node)
 {
+    // Every record of a large report is kept: its values take the room they need and no more.
+    node.values.reserve(node.values.size() + static_cast<size_t>(std::count_if(
+        r->fields.begin(), r->fields.end(), [g](const auto &f) { return f->owner == g; })));
     for (auto &f : r->fields) {
         if (f->owner != g)
             continue;
@@ -271,6 +274,7 @@ int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *
         Value v{f->column, {}, 0, f.get()};
         if (int32_t e = rgcol_get_value(rc, r, f.get(), instance, &v.bytes, &v.null))
             return e;
+        v.bytes.shrink_to_fit();
         node.values.push_back(std::move(v));
     }
     return 0;
