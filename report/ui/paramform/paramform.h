@@ -119,8 +119,9 @@ int32_t pform_accept(pform_record *form);
 // The DESTYPE rule: with printer chosen, the DESNAME field gets the printer's name.
 void pform_destype_changed(pform_record *form);
 
-// The entry brisolt's interactive run calls before it runs the report: 1 when the run goes on
-// (the form was accepted, or the run shows none), 0 when the user cancelled or it failed.
+// The form of a one-report run not in batch, shown modally before the report runs: 1 when the
+// user pressed the run button, 0 when the form closed without it, -1 when it could not be
+// shown (the reason has been reported).
 int32_t pform_run_before_report(run_context *rc);
 
 // ---- Values ------------------------------------------------------------------------------

@@ -771,11 +771,16 @@ void pform_close(run_context *rc, pform_record *f)
 
 int32_t pform_run_before_report(run_context *rc)
 {
+    ut_context *tk = toolkit(rc);
+    // The window system runs for the form when nobody started it before.
+    const bool own_windows = tk && uiwsst(tk, nullptr) == 0;
     pform_record *f = pform_run(rc, 1);
-    if (!f)
-        return 0;
-    const int32_t accepted = f->accepted;
-    pform_close(rc, f);
-    rmem_free(rc, f);
+    const int32_t accepted = f ? f->accepted : -1;
+    if (f) {
+        pform_close(rc, f);
+        rmem_free(rc, f);
+    }
+    if (own_windows)
+        uiwssh(tk);
     return accepted;
 }
