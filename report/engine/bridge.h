@@ -552,6 +552,10 @@ int32_t qroenv_validate_parameter(run_context *rc, defhandle *parameter, const c
 // The current module's parameters as bind variables: NUMBER parameters as numbers, the others
 // as their run values' text.
 qro_binding qroenv_parameter_binding(run_context *rc);
+// The current report's trigger before (kind 10) or after (kind 11) the parameter form, compiled
+// against the parameters and run: 1 when there is none or it answered TRUE, 0 when it answered
+// FALSE (770 or 771) or could not run (its message). The program's form_trigger service.
+int32_t qroenv_run_form_trigger(run_context *rc, int32_t kind);
 
 // ---- Formula columns of the engine -----------------------------------------------------------
 

@@ -1,10 +1,11 @@
 // The report runner's process entry. Without QUENDAL_HOME the runner uses the message and
 // resource files installed beside its build. The report's own run stands behind run control's
-// output seam, the run windows behind its runs not in batch, and the report client services
-// behind its server runs (RUN_REPORT, SERVER=).
+// output seam, the run windows and the parameter form behind its runs not in batch, and the
+// report client services behind its server runs (RUN_REPORT, SERVER=).
 #include <cstdlib>
 
 #include "bridge.h"
+#include "paramform.h"
 #include "report_run.h"
 #include "runctl.h"
 #include "runtime_preview.h"
@@ -17,7 +18,7 @@ int main(int argc, char **argv)
     setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
     static const run_program_services program{prt_report_run,           qroenv_validate_parameter, qro_bridge_destroy,
                                               prt_install_number_masks, prev_dispatch_one_report,  prev_run_screen,
-                                              shell_main};
+                                              shell_main,               pform_run_before_report,   qroenv_run_form_trigger};
     run_set_client_services(rsc_report_client_services());
     return brisolt_main(argc, argv, &program);
 }

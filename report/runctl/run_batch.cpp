@@ -226,6 +226,33 @@ bool text_definition(const char *name)
     return n > 4 && strcasecmp(name + n - 4, ".rex") == 0;
 }
 
+// What comes between the parameter list and the output, unless the run skips it all (batch
+// setting 2): the trigger before the form, the form of a run not in batch that asks for it,
+// the check of the command line's values and the trigger after the form. 0, or the message
+// that ends the run (reported).
+int32_t settle_parameters(run_context *rc, defhandle *module)
+{
+    const run_program_services *program = rc->program;
+    const run_options *o = rc->options;
+    const bool triggers = program && program->form_trigger;
+    if (triggers && !program->form_trigger(rc, 10))
+        return 770;
+    if (o->batch == 0 && o->show_param_form && program && program->parameter_form) {
+        const int32_t shown = program->parameter_form(rc);
+        // A form that could not be shown has said why; the run must not pass for done.
+        const int32_t ended = shown < 0 ? 3132 : shown == 0 ? 98 : 0;
+        if (ended) {
+            err_report_message(rc, ended, nullptr);
+            return ended;
+        }
+    }
+    if (!run_param_apply_command_line(rc, module))
+        return 546;
+    if (triggers && !program->form_trigger(rc, 11))
+        return 771;
+    return 0;
+}
+
 } // namespace
 
 int32_t run_report(run_context *rc)
@@ -271,8 +298,8 @@ int32_t run_report(run_context *rc)
     run_param_apply_system_params(rc, module);
     if (unknown_keywords(rc, module))
         result = 158;
-    else if (o->batch != 2 && !run_param_apply_command_line(rc, module))
-        result = 546;
+    else if (o->batch != 2)
+        result = settle_parameters(rc, module);
     run_output_request request{};
     request.module = module;
     request.definition_context = converted.st ? converted.ctx : text_store.ctx;

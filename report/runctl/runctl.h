@@ -239,6 +239,14 @@ struct run_program_services {
     int32_t (*preview)(run_context *rc, struct out_formatter *pages, const run_output_request *request) = nullptr;
     // The interactive main window of the program (null: the program runs in batch only).
     run_shell_fn interactive = nullptr;
+    // A run not in batch that asks for it: the runtime parameter form, shown modally; 1 when
+    // the user ran the report from it, 0 when the form closed without that, -1 when it could
+    // not be shown (reported). Null: the program has no parameter form.
+    int32_t (*parameter_form)(run_context *rc) = nullptr;
+    // The report's trigger before (kind 10) or after (kind 11) the parameter form: 1 when the
+    // run goes on (no trigger, or TRUE), 0 when it answered FALSE or failed (reported). Null:
+    // the program runs no report triggers.
+    int32_t (*form_trigger)(run_context *rc, int32_t kind) = nullptr;
 };
 int32_t run_batch(run_context *rc);
 int32_t run_report(run_context *rc);

@@ -1,9 +1,11 @@
 // The toolkit application a run starts takes its memory from the run: its three allocation
 // callbacks go through run memory, so that an exhausted run reports 200 or 201 for the
-// toolkit's blocks as for its own and the run's memory context sees every block.
+// toolkit's blocks as for its own and the run's memory context sees every block. The
+// resource manager starts and stops with the application.
 //
 // Entry points: tk_mem_alloc, tk_mem_realloc, tk_mem_free, run_start_toolkit, run_stop_toolkit.
 #include "kolvane.h"
+#include "rem.h"
 #include "runctl.h"
 #include "ut_context.h"
 
@@ -47,6 +49,14 @@ int32_t run_start_toolkit(run_context *rc)
         err_report_message(rc, 3000, nullptr);
         return 3000;
     }
+    // The run's windows (the status window, the parameter form) are resources of the runner's
+    // resource file.
+    rem_startup start{};
+    if (remsu(toolkit, &start) != 0) {
+        uiapsh(toolkit);
+        err_report_message(rc, 3020, nullptr);
+        return 3020;
+    }
     rc->started_toolkit = 1;
     return 0;
 }
@@ -56,5 +66,7 @@ void run_stop_toolkit(run_context *rc)
     if (!rc->started_toolkit)
         return;
     rc->started_toolkit = 0;
-    uiapsh(static_cast<ut_context *>(rc->store_context));
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    remsd(toolkit);
+    uiapsh(toolkit);
 }

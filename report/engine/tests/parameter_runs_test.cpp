@@ -1,5 +1,5 @@
-// A user parameter's validation trigger in a real run: the sample report with a parameter
-// whose trigger refuses negative values, run by brisolt on the demo database.
+// A user parameter's validation trigger and the report's triggers around the parameter form
+// in a real run: the sample report with a parameter, run by brisolt on the demo database.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,6 +83,53 @@ TEST(ParameterRuns, TheTriggerRefusesAValueBeforeTheReportRuns)
     shown = run("5", "accepted.pdf", &status);
     EXPECT_EQ(status, 0) << shown;
     EXPECT_TRUE(std::ifstream(folder + "/accepted.pdf").good());
+}
+
+// A report trigger of the module (no owner): TYPE 10 before the parameter form, 11 after it.
+std::string report_trigger(int id, const std::string &name, int type, const std::string &body)
+{
+    return "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = " + std::to_string(id) + "\n   NAME             = <<\"" +
+           name + "\">>\n   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 0\n   TYPE             = " +
+           std::to_string(type) + "\n   QROLFID_ST       = (TLONG)\n<<\"" + body + "\">>\nEND\n\n";
+}
+
+// The trigger before the form sees the command line's values and stops the run with 770 when
+// it answers FALSE; the one after the form may set a parameter, which the query then binds.
+TEST(ParameterRuns, TheTriggersAroundTheFormJudgeAndSetTheParameters)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    auto write = [&](const std::string &file, const std::string &trigger) {
+        std::string text = sample;
+        replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 159");
+        replace_once(text, "DEFINE  GUQ2_LINK", parameter_column(157, "P_MIN", 1, 10) + "DEFINE  GUQ2_LINK");
+        replace_once(text, "DEFINE  GUQ2_QUERY", trigger + "DEFINE  GUQ2_QUERY");
+        replace_once(text, "from emp\">>", "from emp where salary >= :p_min\">>");
+        std::ofstream(folder + "/" + file) << text;
+    };
+    write("before.rex", report_trigger(158, "BEFOREPFORM", 10, "return (:p_min is not null);"));
+    write("after.rex", report_trigger(158, "AFTERPFORM", 11, ":p_min := 3500;"));
+    auto run = [&](const std::string &arguments, const std::string &desname, int *status) {
+        return run_command("cd '" + folder + "' && '" BRISOLT "' userid=scott@demo.db destype=file desformat=PDF "
+                           "paramform=no batch=yes desname=" + desname + " " + arguments + " 2>&1",
+                           status);
+    };
+    int status = -1;
+    std::string shown = run("report=before.rex", "refused.pdf", &status);
+    EXPECT_EQ(status, 1) << shown;
+    EXPECT_NE(shown.find("KVX-0770"), std::string::npos) << shown;
+    EXPECT_FALSE(std::ifstream(folder + "/refused.pdf").good());
+    shown = run("report=before.rex p_min=1000", "given.pdf", &status);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_TRUE(std::ifstream(folder + "/given.pdf").good());
+    // ADAMS1 earns 3,000.00: above the command line's 0, below the trigger's 3500.
+    shown = run("report=after.rex p_min=0", "raised.pdf", &status);
+    ASSERT_EQ(status, 0) << shown;
+    const std::string text = run_command("pdftotext '" + folder + "/raised.pdf' -");
+    EXPECT_EQ(text.find("ADAMS1"), std::string::npos) << text;
+    EXPECT_NE(text.find("LEWIS1"), std::string::npos) << text;
 }
 
 // Typed parameters on the command line: a date under its mask, a number under its mask and

@@ -16,6 +16,7 @@
 #include "kolvane_drawing.h"
 #include "paramform.h"
 #include "run_context.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -190,15 +191,9 @@ void pform_display_init(pform_display *display, vg_context *graphics, ui_font *f
     display->measure = toolkit_measure;
 }
 
-ui_font *pform_default_form_font(run_context *, ut_context *toolkit)
+ui_font *pform_default_form_font(run_context *rc, ut_context *)
 {
-    // The runner's resource file gives "ymbdpf" as 10 points of the sans face.
-    static const char face[] = "Liberation Sans";
-    ui_font_request want{};
-    want.mask = 0x2 | 0x4;
-    want.face = ui_string{const_cast<char *>(face), int32_t(sizeof face - 1), 0};
-    want.size = 1000;
-    return uifnlk(toolkit, &want);
+    return shell_lookup_resource_font(rc, "ymbdpf", 0, nullptr);
 }
 
 int32_t pform_check_default_form_fits(run_context *rc, ca_list *parameters, ca_list *headers, int32_t)

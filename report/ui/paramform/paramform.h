@@ -34,7 +34,8 @@ struct pform_display {
     int32_t (*measure)(pform_display *display, const char *text, int32_t *width, int32_t *height);
 };
 void pform_display_init(pform_display *display, vg_context *graphics, ui_font *font);
-// The form font "ymbdpf" for a display over the toolkit: null when none can be had.
+// The form font, the runner's resource font "ymbdpf": null when none can be had (the reason
+// has been shown).
 ui_font *pform_default_form_font(run_context *rc, ut_context *toolkit);
 
 enum { PFORM_ROW = 2730, PFORM_TOP = 1365, PFORM_LABEL_X = 2048, PFORM_FIELD_WIDTH = 16384,
@@ -105,6 +106,8 @@ struct pform_record {
     // boilerplate is made and drawn; the printer the DESTYPE rule names (null until needed).
     struct fmt_page_context *page;
     struct ui_surface *printer;
+    // The fields' font "ymbf_lovparam", once looked up (null: the toolkit's own).
+    ui_font *field_font;
 };
 
 // The form of the current module: shown and run modally (the call returns when the window
@@ -119,8 +122,9 @@ int32_t pform_accept(pform_record *form);
 // The DESTYPE rule: with printer chosen, the DESNAME field gets the printer's name.
 void pform_destype_changed(pform_record *form);
 
-// The entry brisolt's interactive run calls before it runs the report: 1 when the run goes on
-// (the form was accepted, or the run shows none), 0 when the user cancelled or it failed.
+// The form of a one-report run not in batch, shown modally before the report runs: 1 when the
+// user pressed the run button, 0 when the form closed without it, -1 when it could not be
+// shown (the reason has been reported).
 int32_t pform_run_before_report(run_context *rc);
 
 // ---- Values ------------------------------------------------------------------------------

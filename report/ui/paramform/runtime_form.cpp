@@ -29,6 +29,7 @@
 #include "runctl.h"
 #include "ut_context.h"
 #include "win.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -371,6 +372,14 @@ int32_t build_items(pform_record *f, defhandle *form_h)
         fields.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, form->lists[DEFFORM_FIELDS], i)));
     const int32_t page_height = form->form_hgt;
     defmem_unlock(rc, form_h);
+    // The fields' font is looked up once, for the shell when there is one.
+    if (shell_record *shell = rc->ui_shell) {
+        if (!shell->lovparam_font)
+            shell->lovparam_font = shell_lookup_resource_font(rc, "ymbf_lovparam", 0, nullptr);
+        f->field_font = shell->lovparam_font;
+    } else {
+        f->field_font = shell_lookup_resource_font(rc, "ymbf_lovparam", 0, nullptr);
+    }
     // Tab order: by y, then x.
     auto position = [&](defhandle *h) {
         auto *o = lock<defobj_header>(rc, h);
@@ -401,6 +410,10 @@ int32_t build_items(pform_record *f, defhandle *form_h)
         e.page = uint16_t(o->page ? o->page : page);
         ui_view_attrs place{};
         place.mask = 0x4 | 0x10;
+        if (f->field_font) {
+            place.mask |= 0x20000;
+            place.font = f->field_font;
+        }
         place.x = int16_t(pixels(o->x, dpi_x(f)));
         place.y = int16_t(pixels(o->y - (e.page - 1) * page_height, dpi_y(f)));
         place.width = int16_t(std::max(1, pixels(o->wd, dpi_x(f))));
@@ -771,11 +784,16 @@ void pform_close(run_context *rc, pform_record *f)
 
 int32_t pform_run_before_report(run_context *rc)
 {
+    ut_context *tk = toolkit(rc);
+    // The window system runs for the form when nobody started it before.
+    const bool own_windows = tk && uiwsst(tk, nullptr) == 0;
     pform_record *f = pform_run(rc, 1);
-    if (!f)
-        return 0;
-    const int32_t accepted = f->accepted;
-    pform_close(rc, f);
-    rmem_free(rc, f);
+    const int32_t accepted = f ? f->accepted : -1;
+    if (f) {
+        pform_close(rc, f);
+        rmem_free(rc, f);
+    }
+    if (own_windows)
+        uiwssh(tk);
     return accepted;
 }

@@ -1,7 +1,9 @@
-// The interactive run of the current report and its dispatch: the run's parameters are read
-// again once the user had the chance to change them, and the report goes to the previewer,
-// the background server, a file, a printer or mail. Run control's one-report run hands its
-// prepared output request over (prev_dispatch_one_report) when the run is not in batch.
+// The interactive run of the current report and its dispatch: the trigger before the
+// parameter form, the form beside the shell, the trigger after it; the run's parameters are
+// read again once the user had the chance to change them, and the report goes to the
+// previewer, the background server, a file, a printer or mail. Run control's one-report run
+// hands its prepared output request over (prev_dispatch_one_report) when the run is not in
+// batch, having run the triggers and its own form already.
 //
 // Entry points: run_interactive, run_dispatch_interactive, run_interactive_finish,
 // run_reattach_documents, prev_dispatch_one_report.
@@ -15,6 +17,7 @@
 #include "definition.h"
 #include "kolvane.h"
 #include "libraries.h"
+#include "paramform.h"
 #include "run_context.h"
 #include "runctl.h"
 
@@ -79,11 +82,24 @@ int32_t background_run(run_context *rc, const run_output_request &r)
     return rsvc_run_report_builtin(rc, &words, 1) == 0 ? 0 : rc->last_message_number;
 }
 
-}  // namespace
-
-void run_dispatch_interactive(run_context *rc, void *parameter_form)
+// The report's trigger before (10) or after (11) the parameter form: true when the run goes on.
+bool form_trigger(run_context *rc, int32_t kind)
 {
-    (void)parameter_form;  // the parameter form closes itself before the output starts
+    return !rc->program || !rc->program->form_trigger || rc->program->form_trigger(rc, kind);
+}
+
+// The form, once its values are taken, goes before the output starts.
+void close_form(run_context *rc, pform_record *&form)
+{
+    if (form)
+        pform_close(rc, form);
+    form = nullptr;
+}
+
+// The destination of the prepared request read again from the run's parameters, and the
+// output; the form (or null) closes before the output starts.
+void dispatch(run_context *rc, pform_record *form)
+{
     const run_output_request *pending = rc->pending_output;
     if (!pending) {
         err_report_message(rc, 549, nullptr);
@@ -111,6 +127,7 @@ void run_dispatch_interactive(run_context *rc, void *parameter_form)
             run_interactive_finish(rc);
             return;
         }
+        close_form(rc, form);
         if (request.destype == 22056) {
             run_param_apply_system_params(rc, request.module);
             request.desname = parameter(rc, 10201);
@@ -133,6 +150,7 @@ void run_dispatch_interactive(run_context *rc, void *parameter_form)
             int32_t number = 0;
             request.copies = util_parse_number_text(rc, text.data(), &number, 0) == 0 && number > 0 ? number : 1;
         }
+        close_form(rc, form);
         if (background) {
             result = background_run(rc, request);
         } else {
@@ -146,6 +164,19 @@ void run_dispatch_interactive(run_context *rc, void *parameter_form)
     }
     rc->result_code = result;
     run_interactive_finish(rc);
+}
+
+}  // namespace
+
+void run_dispatch_interactive(run_context *rc, void *parameter_form)
+{
+    auto *form = static_cast<pform_record *>(parameter_form);
+    if (!form_trigger(rc, 11)) {
+        close_form(rc, form);
+        run_interactive_finish(rc);
+        return;
+    }
+    dispatch(rc, form);
 }
 
 int32_t run_interactive(run_context *rc, void *parameter_source, int32_t destination_override)
@@ -165,9 +196,25 @@ int32_t run_interactive(run_context *rc, void *parameter_source, int32_t destina
         run_param_build_list(rc, rc->current_module);
     if (o)
         o->destype = saved;
+    if (!form_trigger(rc, 10)) {
+        run_interactive_finish(rc);
+        return 0;
+    }
     const int32_t accepted = rc->current_module ? run_param_apply_command_line(rc, rc->current_module) : 1;
     rc->run_record |= RUN_RECORD_RUNNING;
     rc->run_record &= uint8_t(~RUN_RECORD_CHANGED);
+    // The form stays open beside the shell; its run button goes on through the dispatch and
+    // its cancel ends the run.
+    if (o && o->show_param_form) {
+        pform_record *form = pform_run(rc, 0);
+        if (!form) {
+            run_interactive_finish(rc);
+            return 0;
+        }
+        form->dispatch = run_dispatch_interactive;
+        form->finish = run_interactive_finish;
+        return 1;
+    }
     if (accepted != 1) {
         rc->result_code = 546;
         run_interactive_finish(rc);
@@ -198,7 +245,8 @@ int32_t prev_dispatch_one_report(run_context *rc, run_output_request *request)
     rc->result_code = 0;
     // The one-report run has built and checked the parameters already.
     rc->run_record |= RUN_RECORD_RUNNING;
-    run_dispatch_interactive(rc, nullptr);
+    // Run control has run the trigger after the form already.
+    dispatch(rc, nullptr);
     rc->pending_output = outer;
     if (own_windows)
         uiwssh(tk);

@@ -143,10 +143,14 @@ int32_t prev_formatted_pages(run_context *rc);
 
 // ---- Interactive run and its dispatch ------------------------------------------------------
 // The destination override (a destination code, 0 none) holds for building the parameter list.
+// 1 when the non-modal parameter form was opened (its run button goes on with the run), the
+// dispatch's result when the run went straight on, 0 when it was abandoned.
 int32_t run_interactive(run_context *rc, void *parameter_source, int32_t destination_override);
 // Run control's one-report run, not in batch, with its prepared request: the dispatch, the
 // status window and the output. 0, or the message number that ended it (reported).
 int32_t prev_dispatch_one_report(run_context *rc, run_output_request *request);
+// The trigger after the form, then the destination and the output; the form (a pform_record,
+// or null) is closed before the output starts.
 void run_dispatch_interactive(run_context *rc, void *parameter_form);
 void run_interactive_finish(run_context *rc);
 // After the connection changed: modules read from the database become unsaved ones, and their

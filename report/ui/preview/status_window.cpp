@@ -17,11 +17,11 @@
 #include "kolvane_drawing.h"
 #include "run_context.h"
 #include "win.h"
+#include "ymbsh.h"
 
 namespace {
 
 constexpr uint32_t kFrameMilliseconds = 250, kLabelMilliseconds = 50;
-constexpr int32_t kWidth = 240, kHeight = 150;
 constexpr int32_t kPictureWidth = 56, kPictureHeight = 40, kIdleWidth = 32, kIdleHeight = 8;
 enum : uint32_t { VK_TAB = 0x09, VK_RETURN = 0x0D, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
 enum : uintptr_t { MK_LBUTTON = 0x1 };
@@ -102,56 +102,44 @@ void set_default(ut_context *tk, stw_record *s, int32_t interrupt)
     }
 }
 
-ui_view *push_button(ut_context *tk, ui_view *parent, const char *label, int16_t x, int16_t y)
+ui_view *named_item(ut_context *tk, ui_view *content, const char *name)
 {
-    ui_view_attrs v{};
-    v.mask = 0x4 | 0x10;
-    v.x = x;
-    v.y = y;
-    v.width = 90;
-    v.height = 26;
-    ui_pushb_attrs b{};
-    b.mask = 0x1;
-    b.label = ui_string{const_cast<char *>(label), -1, 0};
-    return uipbc(tk, parent, &v, &b);
+    const ui_string text{const_cast<char *>(name), -1, 0};
+    return uivwfn(tk, content, &text);
 }
 
-// The window in place of the resource window "ymbwcd": the status line, the activity picture
-// and the two buttons.
+// The resource window "ymbwcd" with its items "status", "activity", "intr" and "cancel".
+// Without the interrupt button Cancel moves to the middle. False when the window cannot be
+// loaded (its error pending) or an item is missing (pending error kind 7, code 1).
 bool build_window(run_context *rc, stw_record *s)
 {
     ut_context *tk = toolkit(rc);
-    const std::string title = msg_text(rc, 14000);
-    s->window = uiwnzCreatePopup(tk, 7, title.c_str(), kWidth, kHeight);
+    s->window = shell_load_resource_window(rc, "ymbwcd");
     if (!s->window)
         return false;
     ui_view *content = uiwnzContentView(s->window);
-    ui_view_attrs v{};
-    v.mask = 0x4 | 0x10;
-    v.x = 10;
-    v.y = 8;
-    v.width = kWidth - 20;
-    v.height = 20;
-    ui_label_attrs l{};
-    l.mask = 0x1 | 0x2;
-    l.alignment = 0;
-    l.label = ui_string{const_cast<char *>(""), -1, 0};
-    s->status = uilbc(tk, content, &v, &l);
-    ui_view_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x10;
-    a.callback = activity_event;
-    a.user_data = s;
-    a.x = 35;
-    a.y = 32;
-    a.width = 170;
-    a.height = 70;
-    s->activity = uivwc(tk, uidnvc(), content, &a, nullptr);
-    const std::string cancel = msg_text(rc, 10307), interrupt = msg_text(rc, 10339);
-    s->cancel = push_button(tk, content, cancel.c_str(), static_cast<int16_t>(s->with_interrupt ? 20 : (kWidth - 90) / 2),
-                            112);
-    if (s->with_interrupt)
-        s->interrupt = push_button(tk, content, interrupt.c_str(), kWidth - 110, 112);
-    return s->status && s->activity && s->cancel && (!s->with_interrupt || s->interrupt);
+    s->status = named_item(tk, content, "status");
+    s->activity = named_item(tk, content, "activity");
+    s->interrupt = named_item(tk, content, "intr");
+    s->cancel = named_item(tk, content, "cancel");
+    if (!s->status || !s->activity || !s->interrupt || !s->cancel) {
+        err_set_pending(rc, ERR_KIND_RESOURCE, 1);
+        return false;
+    }
+    item_view_set_event_proc(rc, s->activity, activity_event, s);
+    if (!s->with_interrupt) {
+        ui_view_attrs window{}, cancel{};
+        window.mask = 0x10;
+        cancel.mask = 0x4 | 0x10;
+        if (uivwg(tk, content, &window) == 0 && uivwg(tk, s->cancel, &cancel) == 0) {
+            ui_view_attrs place{};
+            place.mask = 0x4;
+            place.x = static_cast<int16_t>((window.width - cancel.width) / 2);
+            place.y = cancel.y;
+            uivws(tk, s->cancel, &place);
+        }
+    }
+    return true;
 }
 
 void centre(ut_context *tk, ui_window *window)
@@ -225,14 +213,18 @@ void stw_open(run_context *rc, int32_t with_interrupt)
         if (s->window)
             uiwnzCloseWindow(tk, s->window);
         rmem_free(rc, s);
-        err_set_pending(rc, ERR_KIND_RESOURCE, 1);
+        // Shown and forgotten: the run goes on without a window.
         err_report_pending(rc);
         clear_pending(rc);
         return;
     }
     centre(tk, s->window);
-    set_default(tk, s, s->interrupt_is_default);
     uivwmt(tk, uiwnzContentView(s->window));
+    if (!s->with_interrupt) {
+        uivwun(tk, s->interrupt);
+        s->interrupt = nullptr;
+    }
+    set_default(tk, s, s->interrupt_is_default);
     uiwnsh(tk, s->window);
     s->labels_shown = 0;  // the labels' face is not on this system: the pictures move up
     s->saved_cancel = rc->cancel_check;

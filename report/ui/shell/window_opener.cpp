@@ -98,15 +98,18 @@ rem_resource_file *shell_open_resource_file(run_context *rc)
     if (const char *own = std::getenv("QUENDAL_YMB_RESOURCES"); own && *own) {
         path = own;
     } else {
+        // The search is started before it is told what to look for (starting clears it); the
+        // file search answers the found path's size.
         sl_search search{};
-        search.prefix = "YM";
-        search.product = "25";
         sl_result result{};
         char found[512] = {};
-        if (slfindinit(&result, &search) == 0 && result.status >= 0 &&
-            slfindfile(&result, &search, 1, "ym", 0, 0, found, sizeof found) == 0 && result.status >= 0)
-            path = found;
-        slfinddispose(&search);
+        if (slfindinit(&result, &search)) {
+            search.prefix = "YM";
+            search.product = "25";
+            if (slfindfile(&result, &search, 1, "ym", 0, 0, found, sizeof found) > 0 && result.status >= 0)
+                path = found;
+            slfinddispose(&search);
+        }
     }
     rem_file_request request{0x1, path.c_str(), 0, nullptr, nullptr, 0};
     rem_resource_file *file = path.empty() ? nullptr : remfop(tk, &request);

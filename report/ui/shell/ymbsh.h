@@ -132,6 +132,8 @@ struct shell_record {
     uint32_t state_words[15];          // bit 0 of the ninth: busy
     // The window-system screen resolution read at start.
     int32_t screen_resolution[2];
+    // The parameter form's field font "ymbf_lovparam", looked up by the first form (null before).
+    ui_font *lovparam_font;
 };
 
 // ---- Shell (shell_main.cpp) ----------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "definition.h"
 #include "dialog_items.h"
 #include "kolvane.h"
+#include "rem.h"
 #include "paramform.h"
 #include "run_command.h"
 #include "run_context.h"
@@ -46,6 +47,8 @@ TEST(FormOnADisplay, TypedValueReachesTheRunAndABadOneKeepsTheFormOpen)
     ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
     ASSERT_EQ(uiapst(tk, nullptr), 0);
     ASSERT_EQ(uiwsst(tk, nullptr), 0);
+    rem_startup start{};
+    ASSERT_EQ(remsu(tk, &start), 0);
     defhandle *module = defmod_new(rc, "FORM", 1);
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
@@ -102,6 +105,7 @@ TEST(FormOnADisplay, TypedValueReachesTheRunAndABadOneKeepsTheFormOpen)
     rc->current_module = nullptr;
     run_param_free_lists(rc);
     defmod_free(rc, module);
+    remsd(tk);
     EXPECT_EQ(uiwssh(tk), 0);
     EXPECT_EQ(uiapsh(tk), 0);
     run_cleanup(rc, nullptr, 0);
@@ -123,6 +127,8 @@ TEST(FormOnADisplay, PageDownTurnsToTheNextPage)
     ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
     ASSERT_EQ(uiapst(tk, nullptr), 0);
     ASSERT_EQ(uiwsst(tk, nullptr), 0);
+    rem_startup start{};
+    ASSERT_EQ(remsu(tk, &start), 0);
     defhandle *module = defmod_new(rc, "PAGES", 1);
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
@@ -169,6 +175,7 @@ TEST(FormOnADisplay, PageDownTurnsToTheNextPage)
     rc->current_module = nullptr;
     run_param_free_lists(rc);
     defmod_free(rc, module);
+    remsd(tk);
     EXPECT_EQ(uiwssh(tk), 0);
     EXPECT_EQ(uiapsh(tk), 0);
     run_cleanup(rc, nullptr, 0);

@@ -12,6 +12,7 @@
 #include "definition.h"
 #include "dialog_items.h"
 #include "kolvane.h"
+#include "rem.h"
 #include "kolvane_controls.h"
 #include "paramform.h"
 #include "run_context.h"
@@ -46,6 +47,8 @@ protected:
         ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
         ASSERT_EQ(uiapst(tk, nullptr), 0);
         ASSERT_EQ(uiwsst(tk, nullptr), 0);
+        rem_startup start{};
+        ASSERT_EQ(remsu(tk, &start), 0);
         module = defmod_new(rc, "FORM", 1);
         ASSERT_NE(module, nullptr);
         rc->current_module = module;
@@ -63,6 +66,7 @@ protected:
             rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, rc->message_list, 0)));
             calpdelete(rc->ca, rc->message_list, 0);
         }
+        remsd(tk);
         EXPECT_EQ(uiwssh(tk), 0);
         EXPECT_EQ(uiapsh(tk), 0);
         run_cleanup(rc, nullptr, 0);

@@ -1,5 +1,5 @@
-// A run context over a started toolkit with its window system (headless), for the tests of
-// the run windows.
+// A run context over a started toolkit with its window system (headless) and resource
+// manager, for the tests of the run windows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "kolvane.h"
+#include "rem.h"
 #include "run_context.h"
 #include "ut_context.h"
 #include "win.h"
@@ -16,12 +17,16 @@ protected:
     void SetUp() override
     {
         setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 1);
+        // Where the runner finds its user-interface resource file, as brisolt sets it.
+        setenv("QUENDAL_YMB_RESOURCES", QUENDAL_TEST_HOME "/ym.res", 1);
         win_use_manual_clock();
         tk = utcnc();
         ASSERT_NE(tk, nullptr);
         ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
         ASSERT_EQ(uiapst(tk, nullptr), 0);
         ASSERT_EQ(uiwsst(tk, nullptr), 0);
+        rem_startup start{};
+        ASSERT_EQ(remsu(tk, &start), 0);
         rc = run_context_create(2);
         ASSERT_NE(rc, nullptr);
         rc->store_context = tk;
@@ -33,6 +38,7 @@ protected:
             run_context_destroy(rc);
         }
         if (tk) {
+            remsd(tk);
             uiwssh(tk);
             while (tk->slot[UT_SLOT_APPLICATION])
                 uiapsh(tk);

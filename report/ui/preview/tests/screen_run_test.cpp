@@ -119,6 +119,8 @@ TEST_F(ScreenRun, AFileRunNotInBatchIsNamedAfterTheModuleAndEqualsTheBatchRun)
     int status = 0;
     const std::string said = run_command(runner("destype=file desformat=PDF batch=no") + " 2>&1", &status);
     ASSERT_EQ(status, 0) << said;
+    // The status window is the runner's resource window: nothing is said about a missing file.
+    EXPECT_EQ(said, "");
     const std::string named = dir + "/demo.pdf";
     ASSERT_TRUE(std::filesystem::exists(named));
     run_command("qpdf --check " + named + " > /dev/null", &status);

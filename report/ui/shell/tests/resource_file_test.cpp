@@ -1,6 +1,7 @@
 // The runner's user-interface resource file: made by ymbres_build from its text form (checked
 // line by line), windows loaded from it by name, and its named fonts scaled for a zoom and
 // realised from the font file fontconfig's own fc-match names.
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -127,6 +128,28 @@ TEST_F(ResourceFile, WindowsLoadByNameWithTheirNumberedItems)
     clear_pending();
     drain();
     unsetenv("QUENDAL_YMB_RESOURCES");
+}
+
+// Without a file named for it, the runner finds "ym.res" along its product's search path, as
+// brisolt sets it to its home.
+TEST_F(ResourceFile, TheRunnersFileIsFoundAlongTheProductPath)
+{
+    const char *named = std::getenv("QUENDAL_YMB_RESOURCES");
+    const std::string file = named ? named : "";
+    unsetenv("QUENDAL_YMB_RESOURCES");
+    const char *before = std::getenv("YM25");
+    const std::string saved = before ? before : "";
+    setenv("YM25", QUENDAL_TEST_HOME, 1);
+    ui_window *status = shell_load_resource_window(rc, "ymbwcd");
+    if (saved.empty())
+        unsetenv("YM25");
+    else
+        setenv("YM25", saved.c_str(), 1);
+    if (!file.empty())
+        setenv("QUENDAL_YMB_RESOURCES", file.c_str(), 1);
+    ASSERT_NE(status, nullptr) << rc->pending_code;
+    EXPECT_EQ(title_of(status), "Report Status");
+    uiwnd(tk, status);
 }
 
 // The runner's own file: the status window the others open, and the named fonts.

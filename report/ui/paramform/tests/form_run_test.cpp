@@ -1,0 +1,134 @@
+// The runner not in batch asks for the run's values on its parameter form, as a person uses
+// it: the sample report with a NUMBER parameter that its employee query binds, the generated
+// form filled in by xdotool on the test display, and the PDF read back by pdftotext against
+// what sqlite3 selects for the same value.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+namespace {
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void replace_once(std::string &text, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// P_MIN, a NUMBER of width 10 with neither mask nor list, as the store describes a column.
+const char kParameter[] =
+    "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 157\n   NAME             = <<\"P_MIN\">>\n"
+    "   TAG              = 0\n   DISP_ORDER       = 157\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
+    "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
+    "   NULL_VALUE       = NULLP\n   INPUT_MASK       = NULLP\n   OPERATOR         = 0\n   DATA_TYPE        = 1\n"
+    "   FILE_TYPE        = 1\n   WIDTH            = 10\n   FLAGS            = 0\n   PRECISION        = 0\n"
+    "   SCALE            = 0\n   X                = 0\n   Y                = 0\n   WD               = 0\n"
+    "   HT               = 0\n   DFLT_LBL         = NULLP\n   DFLT_WID         = 0\n   DEREF_ID         = 0\n"
+    "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = 0\n   PLOV_RTYPE       = 0\n"
+    "   PLOV_SLISTID     = 0\n   PLOV_SELECT      = NULLP\n   PLOV_COL         = NULLP\n   REFDTYPE         = 0\n"
+    "END\n\n";
+
+class FormRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = folder.str();
+        int status = 0;
+        run_command("sqlite3 " + dir + "/demo.db < " QUENDAL_SOURCE_DIR "/samples/demo.sql", &status);
+        ASSERT_EQ(status, 0);
+        std::string text = slurp(QUENDAL_SOURCE_DIR "/samples/demo.rex");
+        replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
+        replace_once(text, "DEFINE  GUQ2_LINK", kParameter + std::string("DEFINE  GUQ2_LINK"));
+        replace_once(text, "from emp\">>", "from emp where salary >= :p_min\">>");
+        std::ofstream(dir + "/minimum.rex") << text;
+    }
+    std::string runner(const std::string &arguments) const
+    {
+        return "cd " + dir + " && QUENDAL_HOME=" QUENDAL_TEST_HOME " timeout 90 " BRISOLT
+               " report=minimum.rex userid=scott@demo.db destype=file desformat=PDF " + arguments;
+    }
+    // The run in the background, the form found by its title and used by `input` (xdotool
+    // arguments on the form's window $W); the run's exit status, or "hung" when it did not end.
+    std::string with_form(const std::string &arguments, const std::string &input)
+    {
+        const std::string script =
+            "cd " + dir + "; (" + runner(arguments) + " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & "
+            "RUN=$!; timeout 60 xdotool search --sync --onlyvisible --name '^Runtime Parameter Form$' > /dev/null; "
+            "sleep 1; W=$(xdotool search --onlyvisible --name '^Runtime Parameter Form$' | head -1); " + input +
+            "; for i in $(seq 1 150); do [ -s run.status ] && break; sleep 0.2; done; "
+            "[ -s run.status ] && cat run.status || { kill $RUN; echo hung; }";
+        return run_command(script);
+    }
+
+    TemporaryFolder folder{"quendal-form-run"};
+    std::string dir;
+};
+
+// The generated form has DESNAME, DESTYPE and P_MIN in rows of 2730 units from 1365, under
+// the button row: at 96 dpi P_MIN's field is near y 111 in the window, the run button's
+// middle at x 225 and the cancel button's at 355.
+TEST_F(FormRun, TheValueTypedOnTheFormSelectsTheRowsOfTheRun)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const std::string ended = with_form("desname=typed.pdf batch=no paramform=yes",
+                                        "xdotool mousemove --window $W 269 111 click 1; sleep 0.3; xdotool type 3500; "
+                                        "sleep 0.3; xdotool mousemove --window $W 225 11 click 1");
+    ASSERT_EQ(ended, "0\n") << slurp(dir + "/run.out");
+    const std::string text = run_command("pdftotext -layout " + dir + "/typed.pdf -");
+    const std::string names = run_command("sqlite3 " + dir + "/demo.db 'select name from emp where salary >= 3500'");
+    std::istringstream wanted(names);
+    int count = 0;
+    for (std::string name; std::getline(wanted, name); ++count)
+        EXPECT_NE(text.find(" " + name + " "), std::string::npos) << name;
+    EXPECT_GT(count, 10);
+    // Below the typed minimum: ADAMS1 earns 3,000.00, which the run without the form lists.
+    EXPECT_EQ(text.find("ADAMS1"), std::string::npos) << text;
+    int status = 0;
+    run_command(runner("desname=batch.pdf batch=yes p_min=3500"), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(text, run_command("pdftotext -layout " + dir + "/batch.pdf -"));
+}
+
+TEST_F(FormRun, CancelEndsTheRunWithMessage98AndNoOutput)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const std::string ended =
+        with_form("desname=cancelled.pdf batch=no", "xdotool mousemove --window $W 355 11 click 1");
+    EXPECT_EQ(ended, "1\n") << slurp(dir + "/run.out");
+    EXPECT_NE(slurp(dir + "/run.out").find("KVX-0098"), std::string::npos) << slurp(dir + "/run.out");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/cancelled.pdf"));
+}
+
+// Without a display nobody can answer the form: the run ends at once as if it was closed,
+// and paramform=no runs straight to the output.
+TEST_F(FormRun, WithoutADisplayTheFormEndsTheRunAndParamformNoSkipsIt)
+{
+    int status = 0;
+    const std::string headless = "cd " + dir + " && WIN_DISPLAY=headless QUENDAL_HOME=" QUENDAL_TEST_HOME
+                                 " timeout 90 " BRISOLT " report=minimum.rex userid=scott@demo.db destype=file "
+                                 "desformat=PDF batch=no ";
+    std::string shown = run_command(headless + "desname=refused.pdf 2>&1", &status);
+    EXPECT_EQ(status, 1) << shown;
+    EXPECT_NE(shown.find("KVX-0098"), std::string::npos) << shown;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/refused.pdf"));
+    shown = run_command(headless + "desname=direct.pdf paramform=no p_min=3500 2>&1", &status);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/direct.pdf"));
+}
+
+}  // namespace

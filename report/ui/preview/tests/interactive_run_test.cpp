@@ -1,0 +1,97 @@
+// The interactive run of the current report, headless: the trigger before the form can stop
+// the run before anything is dispatched, the one after it before the output, and a run both
+// let through reaches the program's output with the destination of its parameters.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "definition.h"
+#include "run_context.h"
+#include "runctl.h"
+#include "runtime_preview.h"
+#include "temporary_folder.h"
+
+namespace {
+
+const int kInstalledHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
+
+struct Seen {
+    std::vector<int32_t> triggers;
+    int32_t answer_before = 1, answer_after = 1;
+    int32_t outputs = 0;
+    int32_t destype = 0;
+} g_seen;
+
+int32_t trigger(run_context *, int32_t kind)
+{
+    g_seen.triggers.push_back(kind);
+    return kind == 10 ? g_seen.answer_before : g_seen.answer_after;
+}
+
+int32_t output(run_context *, const run_output_request *request)
+{
+    ++g_seen.outputs;
+    g_seen.destype = request->destype;
+    return 0;
+}
+
+TEST(InteractiveRun, TheTriggersAroundTheFormDecideWhetherTheOutputRuns)
+{
+    TemporaryFolder folder{"interactive-run"};
+    setenv("TARVEX25_TMP", folder.str().c_str(), 1);
+    const struct {
+        int32_t before, after;
+        std::vector<int32_t> triggers;
+        int32_t outputs;
+    } cases[] = {
+        {0, 1, {10}, 0},
+        {1, 0, {10, 11}, 0},
+        {1, 1, {10, 11}, 1},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"brisolt", "report=a", "paramform=no", "destype=file"};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        run_context *rc = nullptr;
+        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc),
+                  1);
+        run_program_services program{output, nullptr, nullptr, nullptr};
+        program.form_trigger = trigger;
+        rc->program = &program;
+        int connection = 0;
+        rc->database = &connection;
+        defhandle *module = defmod_new(rc, "R", 1);
+        ASSERT_NE(module, nullptr);
+        rc->current_module = module;
+        run_output_request request{};
+        request.module = module;
+        request.destype = 22053;
+        request.desname = "out.pdf";
+        rc->pending_output = &request;
+        g_seen = Seen{};
+        g_seen.answer_before = c.before;
+        g_seen.answer_after = c.after;
+
+        run_interactive(rc, nullptr, 0);
+        EXPECT_EQ(g_seen.triggers, c.triggers) << c.before << c.after;
+        EXPECT_EQ(g_seen.outputs, c.outputs) << c.before << c.after;
+        if (c.outputs) {
+            EXPECT_EQ(g_seen.destype, 22052) << "the DESTYPE parameter, not the request's printer";
+        }
+        // Stopped or done, the run is over.
+        EXPECT_EQ(rc->run_record & RUN_RECORD_RUNNING, 0);
+
+        rc->pending_output = nullptr;
+        rc->database = nullptr;
+        rc->current_module = nullptr;
+        run_param_free_lists(rc);
+        defmod_free(rc, module);
+        rc->program = nullptr;
+        run_cleanup(rc, nullptr, 0);
+    }
+}
+
+}  // namespace
