@@ -100,4 +100,96 @@ void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode);
 // dependencies linked to the registrations bound there: 1, or 0 at a row that does not match.
 int32_t yvpsre(yvmmctx *context, yvlxlexer *lexer, void *mode);
 
+// ---- Distribution files: plain operations for outside tools. Each takes a message
+// out-parameter last, which a failure fills with a message text (none without the message
+// file); every text and array handed out is freed with yvdxfm. 0 is success. ----
+int32_t yvdxin(void);
+int32_t yvdxds(void);
+void *yvdxgm(uint16_t size);
+void yvdxfm(void *block);
+
+// Product lists: releases and the packages they are made of. A save writes only when the file
+// is as the handle last saw it (else 1007), or always with the force flag.
+typedef struct yvdxlhandle yvdxlhandle;
+yvdxlhandle *yvdxll(const char *path, char **message);
+int32_t yvdxls(yvdxlhandle *handle, int32_t force, char **message);
+int32_t yvdxlr(yvdxlhandle *handle, char **message);
+int32_t yvdxlgl(yvdxlhandle *handle, char ***names, int16_t *count, char **message);
+int32_t yvdxli(yvdxlhandle *handle, const char *release, char **message);
+int32_t yvdxld(yvdxlhandle *handle, const char *release, char **message);
+int32_t yvdxlgv(yvdxlhandle *handle, const char *release, char **text, char **message);
+int32_t yvdxlsv(yvdxlhandle *handle, const char *release, const char *text, char **message);
+int32_t yvdxlgd(yvdxlhandle *handle, const char *release, char **text, char **message);
+int32_t yvdxlsd(yvdxlhandle *handle, const char *release, const char *text, char **message);
+int32_t yvdxlgpn(yvdxlhandle *handle, const char *release, char **text, char **message);
+int32_t yvdxlspn(yvdxlhandle *handle, const char *release, const char *text, char **message);
+int32_t yvdxlgin(yvdxlhandle *handle, const char *release, char **text, char **message);
+int32_t yvdxlsin(yvdxlhandle *handle, const char *release, const char *text, char **message);
+int32_t yvdxlgp(yvdxlhandle *handle, const char *release, char ***keys, int16_t *count, char **message);
+int32_t yvdxlsp(yvdxlhandle *handle, const char *release, const char *const *keys, int16_t count, char **message);
+int32_t yvdxlpgn(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsn(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgv(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsv(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgd(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsd(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgo(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpso(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgov(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsov(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgln(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsln(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgm(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsm(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgl(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsl(yvdxlhandle *handle, const char *key, const char *text, char **message);
+
+// Overlays: named sets of products with a description.
+typedef struct yvdxohandle yvdxohandle;
+yvdxohandle *yvdxol(const char *path, char **message);
+int32_t yvdxos(yvdxohandle *handle, int32_t force, char **message);
+int32_t yvdxor(yvdxohandle *handle, char **message);
+int32_t yvdxogl(yvdxohandle *handle, char ***names, uint16_t *count, char **message);
+int32_t yvdxoi(yvdxohandle *handle, const char *name, char **message);
+int32_t yvdxod(yvdxohandle *handle, const char *name, char **message);
+int32_t yvdxogd(yvdxohandle *handle, const char *name, char **text, char **message);
+int32_t yvdxosd(yvdxohandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxogm(yvdxohandle *handle, const char *name, char ***products, uint16_t *count, char **message);
+int32_t yvdxosm(yvdxohandle *handle, const char *name, const char *const *products, uint16_t count, char **message);
+
+// Product files: the product table by product name (the last of a name; the delete takes the
+// first). Needs yvdxin first.
+typedef struct yvdxphandle yvdxphandle;
+yvdxphandle *yvdxpl(const char *path, char **message);
+int32_t yvdxps(yvdxphandle *handle, char **message);
+int32_t yvdxpr(yvdxphandle *handle);
+int32_t yvdxpln(yvdxphandle *handle, char ***names, uint16_t *count, char **message);
+int32_t yvdxpi(yvdxphandle *handle, const char *name, const char *number, const char *file_name, const char *version,
+               const char *interface_label, const char *location, const char *size, char **message);
+int32_t yvdxpd(yvdxphandle *handle, const char *name, char **message);
+int32_t yvdxpgi(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsi(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgs(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpss(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgp(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsp(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgv(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsv(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgb(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsb(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgl(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsl(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgf(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsf(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgc(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsc(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgx(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsx(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgvs(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsvs(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgsl(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpssl(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgst(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsst(yvdxphandle *handle, const char *name, const char *text, char **message);
+
 }  // extern "C"
