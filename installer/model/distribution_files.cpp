@@ -2,6 +2,7 @@
 // helpers every file kind shares: messages into the caller's out-parameter, copies handed to
 // the caller, whole-file reads and writes and the last-write time that guards each save.
 #include "distribution_files.h"
+#include "model_internal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -135,6 +136,71 @@ std::string local_path(const char *path)
         if (c == '\\')
             c = '/';
     return local;
+}
+
+PathParts split_path(const std::string &path)
+{
+    std::string native = path;
+    for (char &c : native)
+        if (c == '/')
+            c = '\\';
+    std::vector<char> drive(native.size() + 1), directory(native.size() + 1), name(native.size() + 1),
+        extension(native.size() + 1);
+    yvsdup(native.c_str(), drive.data(), directory.data(), name.data(), extension.data());
+    return {drive.data(), directory.data(), name.data(), extension.data()};
+}
+
+namespace {
+
+void destroy_name(yvmmctx *context, void *name)
+{
+    yvsgds(context, name);
+}
+
+void destroy_value(yvmmctx *context, void *value)
+{
+    if (yvvlir(context, value))
+        yvrdds(context, value);
+    else
+        yvvlds(context, value);
+}
+
+}  // namespace
+
+TableFile::TableFile(yvmmctx *owner, const std::string &local) : context(owner), path(local), parts(split_path(local))
+{
+}
+
+TableFile::~TableFile()
+{
+    if (lexer)
+        yvlxds(context, lexer);
+    if (names)
+        yvnsds(context, names, destroy_name, destroy_value);
+    if (atoms)
+        yvamds(context, atoms);
+}
+
+bool TableFile::open()
+{
+    names = yvnsmk(context, nullptr, 57);
+    atoms = yvsymk(context, 7);
+    if (!names || !atoms)
+        return false;
+    auto lex = [&] {
+        return yvlxmk(context, atoms, nullptr, names, 0, 0, parts.drive.c_str(), parts.directory.c_str(),
+                      parts.name.c_str(), parts.extension.c_str());
+    };
+    lexer = lex();
+    if (!lexer && !exists(path) && write_whole(path, ""))
+        lexer = lex();
+    return lexer != nullptr;
+}
+
+std::string variable_text(yvmmctx *context, void *variable)
+{
+    const char *text = none(variable) ? nullptr : text_of(context, yvvr2s(context, variable));
+    return text ? text : "";
 }
 
 }  // namespace pendrax_model

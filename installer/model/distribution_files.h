@@ -66,3 +66,72 @@ Result guarded(char **message, Result failure, Operation operation)
 }
 
 }  // namespace pendrax_model
+
+namespace pendrax_model {
+
+// The four parts of a path in the back end's form, for the lexer and the stream open.
+struct PathParts {
+    std::string drive, directory, name, extension;
+};
+PathParts split_path(const std::string &path);
+
+// A file of table rows read through the script lexer (product and registration files): the
+// lexer with its own namespace (57 buckets) and symbol table (7), which own the names read and,
+// for registration files, the registrations bound under them.
+struct TableFile {
+    yvmmctx *context;
+    yvsytable *atoms = nullptr;
+    yvnsspace *names = nullptr;
+    yvlxlexer *lexer = nullptr;
+    std::string path;
+    PathParts parts;
+    FileTime time;
+    uint16_t changed = 0;
+    bool unread_rows = false;  // reading stopped at a row the reader refused
+
+    TableFile(yvmmctx *owner, const std::string &local);
+    ~TableFile();
+    TableFile(const TableFile &) = delete;
+    TableFile &operator=(const TableFile &) = delete;
+    // Opens the lexer; a file that is not there is made empty first, one that is there but
+    // cannot be read is left alone and the open fails.
+    bool open();
+    // Reads rows with `read` until it answers none and hands each to `keep`; notes whether
+    // the reading stopped before the end.
+    template <class Read, class Keep>
+    void read_rows(Read read, Keep keep)
+    {
+        for (;;) {
+            yvlxpm(context, lexer);
+            void *row = read();
+            if (!row) {
+                yvlxrw(context, lexer);
+                unread_rows = !yvtieo(context, yvlxgt(context, lexer));
+                return;
+            }
+            yvlxrm(context, lexer);
+            keep(row);
+        }
+    }
+    // Writes the file through a stream of the back end: 0 or the first failing status.
+    template <class Write>
+    int32_t rewrite(Write write)
+    {
+        yvflstream *stream = nullptr;
+        int32_t status = yvflow(&stream, parts.drive.c_str(), parts.directory.c_str(), parts.name.c_str(),
+                                parts.extension.c_str());
+        if (!status)
+            status = write(stream);
+        if (stream) {
+            int32_t closed = yvflcl(stream);
+            if (!status)
+                status = closed;
+        }
+        return status;
+    }
+};
+
+// The text of a name variable, "" for none.
+std::string variable_text(yvmmctx *context, void *variable);
+
+}  // namespace pendrax_model

@@ -11,67 +11,26 @@ using namespace pendrax_model;
 
 namespace {
 
-void destroy_value(yvmmctx *context, void *value) { yvvlds(context, value); }
-void destroy_name(yvmmctx *context, void *name) { yvsgds(context, name); }
-
 struct Node {
     std::string name;
     void *product;
 };
-
-// The four parts of a path in the back end's form, for the lexer and the stream open.
-struct PathParts {
-    std::string drive, directory, name, extension;
-};
-
-PathParts split(const std::string &path)
-{
-    std::string native = path;
-    for (char &c : native)
-        if (c == '/')
-            c = '\\';
-    std::vector<char> drive(native.size() + 1), directory(native.size() + 1), name(native.size() + 1),
-        extension(native.size() + 1);
-    yvsdup(native.c_str(), drive.data(), directory.data(), name.data(), extension.data());
-    return {drive.data(), directory.data(), name.data(), extension.data()};
-}
 
 bool ends_with_instver(const std::string &name)
 {
     return name.size() >= 7 && same_name(name.substr(name.size() - 7), "instver");
 }
 
-std::string variable_text(yvmmctx *context, void *variable)
-{
-    const char *text = none(variable) ? nullptr : text_of(context, yvvr2s(context, variable));
-    return text ? text : "";
-}
-
 }  // namespace
 
-struct yvdxphandle {
-    yvmmctx *context;
-    yvsytable *atoms = nullptr;
-    yvnsspace *names = nullptr;
-    yvlxlexer *lexer = nullptr;
-    std::string path;
-    PathParts parts;
-    FileTime time;
-    uint16_t changed = 0;
-    bool unread_rows = false;
+struct yvdxphandle : TableFile {
     std::vector<Node> chain;
 
-    explicit yvdxphandle(yvmmctx *owner) : context(owner) {}
+    using TableFile::TableFile;
     ~yvdxphandle()
     {
         for (Node &node : chain)
             yvpdds(context, node.product);
-        if (lexer)
-            yvlxds(context, lexer);
-        if (names)
-            yvnsds(context, names, destroy_name, destroy_value);
-        if (atoms)
-            yvamds(context, atoms);
     }
     // The last product of that name, as the getters, setters and the insert look.
     Node *last(const char *name)
@@ -82,11 +41,6 @@ struct yvdxphandle {
                 if (same_name(node.name, name))
                     found = &node;
         return found;
-    }
-    yvlxlexer *open_lexer()
-    {
-        return yvlxmk(context, atoms, nullptr, names, 0, 0, parts.drive.c_str(), parts.directory.c_str(),
-                      parts.name.c_str(), parts.extension.c_str());
     }
 };
 
@@ -165,17 +119,8 @@ yvdxphandle *yvdxpl(const char *path, char **message)
         return nullptr;
     }
     return guarded<yvdxphandle *>(message, nullptr, [&]() -> yvdxphandle * {
-        auto handle = std::make_unique<yvdxphandle>(context);
-        handle->path = local_path(path);
-        handle->parts = split(handle->path);
-        handle->names = yvnsmk(context, nullptr, 57);
-        handle->atoms = yvsymk(context, 7);
-        if (handle->names && handle->atoms)
-            handle->lexer = handle->open_lexer();
-        // Only a file that is not there is made; one that is there but cannot be read keeps its bytes.
-        if (!handle->lexer && handle->names && handle->atoms && !exists(handle->path) && write_whole(handle->path, ""))
-            handle->lexer = handle->open_lexer();
-        if (!handle->lexer) {
+        auto handle = std::make_unique<yvdxphandle>(context, local_path(path));
+        if (!handle->open()) {
             say(message, 2630);
             return nullptr;
         }
@@ -183,17 +128,14 @@ yvdxphandle *yvdxpl(const char *path, char **message)
             say(message, 2640);
             return nullptr;
         }
-        for (;;) {
-            yvlxpm(context, handle->lexer);
-            void *product = yvpspd(context, handle->lexer);
-            if (!product) {
-                yvlxrw(context, handle->lexer);
-                handle->unread_rows = !yvtieo(context, yvlxgt(context, handle->lexer));
-                break;
+        handle->read_rows([&] { return yvpspd(context, handle->lexer); }, [&](void *product) {
+            try {
+                handle->chain.push_back({variable_text(context, yvpdgn(context, product)), product});
+            } catch (...) {
+                yvpdds(context, product);
+                throw;
             }
-            yvlxrm(context, handle->lexer);
-            handle->chain.push_back({variable_text(context, yvpdgn(context, product)), product});
-        }
+        });
         return handle.release();
     });
 }
@@ -227,24 +169,17 @@ int32_t yvdxps(yvdxphandle *handle, char **message)
         for (int column = 0; column < YVPD_COLUMNS; ++column)
             widths[column] = std::max(widths[column], cells[column]);
     }
-    const PathParts &parts = handle->parts;
-    yvflstream *stream = nullptr;
-    int32_t status = yvflow(&stream, parts.drive.c_str(), parts.directory.c_str(), parts.name.c_str(),
-                            parts.extension.c_str());
-    if (!status)
-        status = yvpdcw(context, stream, widths);
-    if (!status)
-        status = yvflpn(stream);
-    for (size_t i = 0; !status && i < handle->chain.size(); ++i) {
-        status = yvpdwr(context, stream, handle->chain[i].product, widths, 1, 0);
-        if (!status)
-            status = yvflpn(stream);
-    }
-    if (stream) {
-        int32_t closed = yvflcl(stream);
-        if (!status)
-            status = closed;
-    }
+    int32_t status = handle->rewrite([&](yvflstream *stream) {
+        int32_t failed = yvpdcw(context, stream, widths);
+        if (!failed)
+            failed = yvflpn(stream);
+        for (size_t i = 0; !failed && i < handle->chain.size(); ++i) {
+            failed = yvpdwr(context, stream, handle->chain[i].product, widths, 1, 0);
+            if (!failed)
+                failed = yvflpn(stream);
+        }
+        return failed;
+    });
     if (status) {
         say(message, 2690);
         return status;
