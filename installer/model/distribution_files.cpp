@@ -185,7 +185,8 @@ bool TableFile::open()
 {
     names = yvnsmk(context, nullptr, 57);
     atoms = yvsymk(context, 7);
-    if (!names || !atoms)
+    struct stat st;
+    if (!names || !atoms || (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
         return false;
     auto lex = [&] {
         return yvlxmk(context, atoms, nullptr, names, 0, 0, parts.drive.c_str(), parts.directory.c_str(),

@@ -192,4 +192,39 @@ int32_t yvdxpssl(yvdxphandle *handle, const char *name, const char *text, char *
 int32_t yvdxpgst(yvdxphandle *handle, const char *name, char **text, char **message);
 int32_t yvdxpsst(yvdxphandle *handle, const char *name, const char *text, char **message);
 
+// Registration files: <home>\ZQNINST\<platform>.RGS ("win32" read as the running system), or
+// <home>\CLIENTS\<client>.RGS. Entries are reached by name, the last of a name counting.
+typedef struct yvdxrhandle yvdxrhandle;
+int32_t isZCSMHost(const char *home, const char *platform);
+yvdxrhandle *yvdxrl(const char *home, const char *platform, const char *client, char **message);
+int32_t yvdxrln(yvdxrhandle *handle, char ***names, uint16_t *count, char **message);
+int32_t yvdxri(yvdxrhandle *handle, const char *name, const char *id, const char *parent, const char *file_name,
+               const char *version, const char *interface_label, const char *size, const char *date,
+               const char *mode, char **message);
+int32_t yvdxrd(yvdxrhandle *handle, const char *name, char **message);
+int32_t yvdxrgi(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsi(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgp(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsp(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgv(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsv(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgb(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsb(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgf(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsf(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgs(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrss(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgc(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsc(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgvs(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsvs(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgst(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsst(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgm(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsm(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgr(yvdxrhandle *handle, const char *name, uint16_t *count, char ***names, char **message);
+int32_t yvdxrsr(yvdxrhandle *handle, const char *name, uint16_t count, const char *const *names, char **message);
+int32_t yvdxrs(yvdxrhandle *handle, char **message);
+int32_t yvdxrr(yvdxrhandle *handle, char **message);
+
 }  // extern "C"

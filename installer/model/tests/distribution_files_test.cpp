@@ -454,4 +454,110 @@ TEST_F(DistributionFiles, ProductFileSaveRefusesChangedFilesAndUnreadRows)
     EXPECT_EQ(read("none.prd"), "");
 }
 
+// ---- Registration files ----
+
+std::vector<std::string> dependencies_of(yvdxrhandle *file, const char *name, char **message)
+{
+    uint16_t count = 0;
+    char **names = nullptr;
+    EXPECT_EQ(yvdxrgr(file, name, &count, &names, message), 0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        texts.push_back(names[i]);
+        yvdxfm(names[i]);
+    }
+    yvdxfm(names);
+    return texts;
+}
+
+TEST_F(DistributionFiles, RegistrationFileIsMadeOnceThenWrittenAlignedAndReadBack)
+{
+    shell("mkdir -p home/zqninst");
+    EXPECT_EQ(yvdxrl(folder.file("home").c_str(), "nt", nullptr, &message), nullptr);
+    EXPECT_EQ(said(), "The registration file cannot be read; an empty one was made.");
+    EXPECT_EQ(read("home/zqninst/nt.RGS"), "");
+    yvdxrhandle *file = yvdxrl(folder.file("home").c_str(), "NT", nullptr, &message);
+    ASSERT_NE(file, nullptr) << said();
+    char **names = nullptr;
+    uint16_t count = 9;
+    ASSERT_EQ(yvdxrln(file, &names, &count, &message), 0);
+    EXPECT_EQ(count, 0);
+
+    EXPECT_EQ(yvdxri(file, "base", "1", "root", "base.ins", "1.0", "Base", "100", "01/02/26 03:04:05 PM", "0",
+                     &message), 0);
+    EXPECT_EQ(yvdxri(file, "a", "2", "root", "a.ins", "2", "A", "7", "03/04/26 10:00:00 AM", "0", &message), 0);
+    EXPECT_EQ(yvdxri(file, "tools", "12", "base", "tools.ins", "3.2.1", "Tools", "2048", "12/31/25 11:59:59 PM", "0",
+                     &message), 0);
+    EXPECT_EQ(yvdxri(file, "BASE", "3", "root", "", "", "", "1", "01/01/26 12:00:00 AM", "0", &message), 1030);
+    EXPECT_EQ(said(), "A product of that name is there already.");
+    EXPECT_EQ(yvdxri(file, "late", "3", "root", "", "", "", "1", "yesterday", "0", &message), 1011);
+    EXPECT_EQ(said(), "The registration's date is not of the form mm/dd/yy hh:mm:ss AM.");
+    EXPECT_EQ(yvdxri(file, "orphan", "3", "", "", "", "", "1", "01/01/26 12:00:00 AM", "0", &message), 1032);
+    EXPECT_EQ(said(), "The registration has no parent.");
+    const char *dependencies[] = {"a", "missing", "base"};
+    EXPECT_EQ(yvdxrsr(file, "tools", 3, dependencies, &message), 0);
+    EXPECT_EQ(yvdxrsvs(file, "base", "true", &message), 0);
+    EXPECT_EQ(yvdxrsvs(file, "Tools", "True", &message), 0);
+    EXPECT_EQ(yvdxrsst(file, "a", "TRUE", &message), 0);
+    EXPECT_EQ(yvdxrsc(file, "tools", "shared", &message), 0);
+    ASSERT_EQ(yvdxrs(file, &message), 0) << said();
+    EXPECT_EQ(read("home/zqninst/nt.RGS"),
+              "\n"
+              " 1 base  root \"base.ins\"  \"1.0\"   \"Base\"   100 \"01/02/26 03:04:05 PM\" []       \"\"             false \n"
+              " 2 a     root \"a.ins\"     \"2\"     \"A\"        7 \"03/04/26 10:00:00 AM\" []       \"\"       false true  \n"
+              "12 tools base \"tools.ins\" \"3.2.1\" \"Tools\" 2048 \"12/31/25 11:59:59 PM\" [a,base] \"shared\"       false \n");
+    EXPECT_EQ(yvdxrr(file, &message), 0);
+
+    file = yvdxrl(folder.file("home").c_str(), "nt", nullptr, &message);
+    ASSERT_NE(file, nullptr) << said();
+    ASSERT_EQ(yvdxrln(file, &names, &count, &message), 0);
+    EXPECT_EQ(taken(names, count), (std::vector<std::string>{"base", "a", "tools"}));
+    EXPECT_EQ(dependencies_of(file, "TOOLS", &message), (std::vector<std::string>{"a", "base"}));
+    char *text = nullptr;
+    ASSERT_EQ(yvdxrgvs(file, "a", &text, &message), 0);
+    EXPECT_EQ(taken_text(text), "FALSE");
+    ASSERT_EQ(yvdxrgst(file, "a", &text, &message), 0);
+    EXPECT_EQ(taken_text(text), "TRUE");
+    ASSERT_EQ(yvdxrgp(file, "tools", &text, &message), 0);
+    EXPECT_EQ(taken_text(text), "base");
+    ASSERT_EQ(yvdxrgi(file, "tools", &text, &message), 0);
+    EXPECT_EQ(taken_text(text), "12");
+
+    // Deleting an entry and saving drops its row; a file changed meanwhile is not written.
+    EXPECT_EQ(yvdxrd(file, "a", &message), 0);
+    shell("touch -d '2020-01-01 00:00:00' home/zqninst/nt.RGS && cp -p home/zqninst/nt.RGS before.rgs");
+    EXPECT_EQ(yvdxrs(file, &message), 1006);
+    EXPECT_EQ(said(), kChanged);
+    shell("cmp home/zqninst/nt.RGS before.rgs");
+    EXPECT_EQ(yvdxrr(file, &message), 0);
+}
+
+TEST_F(DistributionFiles, RegistrationFilesThatCannotBeReadKeepTheirBytes)
+{
+    // Something there that is not a readable file is not replaced by an empty one.
+    shell("mkdir -p home/ZQNINST/nt.RGS home/CLIENTS && touch home/ZQNINST/nt.RGS/inside");
+    EXPECT_EQ(yvdxrl(folder.file("home").c_str(), "nt", nullptr, &message), nullptr);
+    EXPECT_EQ(said(), "The registration file cannot be read; an empty one was made.");
+    shell("test -f home/ZQNINST/nt.RGS/inside");
+
+    // A client's file whose second row is malformed: the first is read, the file never rewritten.
+    const std::string rows = "\n1 base root \"b.ins\" \"1\" \"B\" 1 \"01/01/26 12:00:00 AM\" [] \"\" true\n"
+                             "2 broken root 77\n3 after root \"c.ins\" \"1\" \"C\" 1 \"01/01/26 12:00:00 AM\" [] \"\" true\n";
+    write("home/CLIENTS/desk7.RGS", rows);
+    yvdxrhandle *file = yvdxrl(folder.file("home").c_str(), "nt", "desk7", &message);
+    ASSERT_NE(file, nullptr) << said();
+    char **names = nullptr;
+    uint16_t count = 0;
+    ASSERT_EQ(yvdxrln(file, &names, &count, &message), 0);
+    EXPECT_EQ(taken(names, count), (std::vector<std::string>{"base"}));
+    char *text = nullptr;
+    ASSERT_EQ(yvdxrgm(file, "base", &text, &message), 0);
+    EXPECT_EQ(taken_text(text), "2") << "a client's registrations";
+    EXPECT_EQ(yvdxrsv(file, "base", "2", &message), 0);
+    EXPECT_EQ(yvdxrs(file, &message), 1006);
+    EXPECT_NE(said(), "");
+    EXPECT_EQ(read("home/CLIENTS/desk7.RGS"), rows);
+    EXPECT_EQ(yvdxrr(file, &message), 0);
+}
+
 }  // namespace
