@@ -100,6 +100,25 @@ void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode);
 // dependencies linked to the registrations bound there: 1, or 0 at a row that does not match.
 int32_t yvpsre(yvmmctx *context, yvlxlexer *lexer, void *mode);
 
+// ---- Volume maps (cell "Volume Map"): bytes needed per volume; the first word is the total.
+// Every operation but yvvmad makes a new map. ----
+void *yvvmmk(yvmmctx *context);
+// Adds size bytes on the path's volume and returns the map; none when the total would overflow.
+void *yvvmad(yvmmctx *context, void *path, void *size, void *map);
+void *yvvmcp(yvmmctx *context, void *map);
+void yvvmds(yvmmctx *context, void *map);
+void *yvvmpl(yvmmctx *context, void *first, void *second);
+void *yvvmmi(yvmmctx *context, void *first, void *second);  // none when a volume would go negative
+void *yvvmtm(yvmmctx *context, void *map, void *number);
+void *yvvmdv(yvmmctx *context, void *map, void *number);
+void *yvvmgw(yvmmctx *context, void *map, void *number);  // n bytes more, shared in proportion
+void *yvvmsk(yvmmctx *context, void *map, void *number);
+uint32_t yvvmce(yvmmctx *context, void *map);
+// The volumes short of space, each with its shortfall text; the arrays hold yvvmce entries and
+// the caller frees the texts (yvsdfm). 0, 5 for a broken map, or the free-space query's code.
+int32_t yvvmcs(yvmmctx *context, void *map, char **volumes, char **shortfalls, uint32_t *count, uint32_t *short_flag,
+               const char *megabytes, const char *kilobytes);
+
 // ---- Distribution files: plain operations for outside tools. Each takes a message
 // out-parameter last, which a failure fills with a message text (none without the message
 // file); every text and array handed out is freed with yvdxfm. 0 is success. ----
