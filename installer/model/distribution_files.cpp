@@ -161,6 +161,8 @@ void destroy_value(yvmmctx *context, void *value)
 {
     if (yvvlir(context, value))
         yvrdds(context, value);
+    else if (yvvlig(context, value))
+        yvgpds(context, value);
     else
         yvvlds(context, value);
 }

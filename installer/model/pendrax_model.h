@@ -100,6 +100,122 @@ void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode);
 // dependencies linked to the registrations bound there: 1, or 0 at a row that does not match.
 int32_t yvpsre(yvmmctx *context, yvlxlexer *lexer, void *mode);
 
+// ---- Bidirectional list (cell "bidirectional list"): a doubly linked chain with a cursor and
+// a walking direction; the list owns its nodes, not their elements ----
+void *yvbimk(yvmmctx *context, void *tag);
+void *yvbicp(yvmmctx *context, void *list, void *(*copy)(yvmmctx *context, void *element));
+uint16_t yvbiln(yvmmctx *context, void *list);
+int32_t yvbids(yvmmctx *context, void *list, yvsy_destroy release);
+void *yvbigo(yvmmctx *context, void *list);
+void yvbiaf(yvmmctx *context, void *list, void *element);
+void yvbiar(yvmmctx *context, void *list, void *element);
+void yvbiic(yvmmctx *context, void *list, void *element);  // before the cursor node
+void yvbirf(yvmmctx *context, void *list);
+void yvbirr(yvmmctx *context, void *list);
+void *yvbiyd(yvmmctx *context, void *list);
+void yvbisb(yvmmctx *context, void *list);  // one step against the walk
+void yvbirc(yvmmctx *context, void *list, yvsy_destroy release);  // removes the cursor node
+void *yvbilu(yvmmctx *context, void *list, void *key, int32_t (*test)(yvmmctx *context, void *element, void *key));
+int32_t yvbimt(yvmmctx *context, void *list);
+int32_t yvbieq(yvmmctx *context, void *first, void *second,
+               int32_t (*test)(yvmmctx *context, void *first, void *second));
+
+// ---- System components (cell "system component"): start disk, total disks, icon, and the
+// program group, item and command ----
+typedef struct yvscread {
+    uint32_t start_disk;
+    uint32_t total_disks;
+    uint32_t icon;
+    char *group;
+    char *item;
+    char *command;
+} yvscread;
+void *yvscmk(yvmmctx *context, void *start_disk, void *total_disks, void *icon, void *group, void *item,
+             void *command);
+void *yvscmz(yvmmctx *context);  // numbers 0, empty texts
+void *yvsccp(yvmmctx *context, void *component);
+void yvscds(yvmmctx *context, void *component);
+void *yvscfgs(yvmmctx *context, void *component);
+void *yvscfgt(yvmmctx *context, void *component);
+void yvscfss(yvmmctx *context, void *component, void *number);
+void yvscfst(yvmmctx *context, void *component, void *number);
+void yvscrd(yvmmctx *context, void *component, yvscread *read);
+int32_t yvscin(yvmmctx *context, yvnsspace *name_space, yvscread *read, yvis_lookup lookup);
+void yvscro(yvmmctx *context, yvscread *read, const char *old_text, const char *new_text, int32_t replace,
+            int32_t shared);
+void yvscui(yvmmctx *context, void *component, yvscread *read);
+void yvscrl(yvmmctx *context, void *component);
+int32_t yvscsm(yvmmctx *context, void *first, void *second);
+void yvscwl(yvmmctx *context, void *component, uint16_t *widths, uint32_t flags);
+int32_t yvscwr(yvmmctx *context, yvflstream *stream, void *component, const uint16_t *widths, uint32_t flags);
+void yvschl(yvmmctx *context, uint16_t *widths);
+int32_t yvschw(yvmmctx *context, yvflstream *stream, const uint16_t *widths);
+
+// ---- Components (cell "component"): one file of a group; thirteen map-file cells ----
+enum { YVCM_COLUMNS = 13 };
+void *yvcmmd(yvmmctx *context, void *subgroup, void *source, void *destination, void *size);
+void *yvcmmk(yvmmctx *context, void *subgroup, void *source, void *destination, void *size, uint32_t instantiate,
+             uint32_t append, uint32_t compress, uint32_t never, void *system);
+void *yvcmcp(yvmmctx *context, void *component);
+void yvcmds(yvmmctx *context, void *component);
+void *yvcmgg(yvmmctx *context, void *component);
+void *yvcmgs(yvmmctx *context, void *component);
+void *yvcmgd(yvmmctx *context, void *component);
+void *yvcmgz(yvmmctx *context, void *component, int32_t which);
+uint32_t yvcmgi(yvmmctx *context, void *component);
+uint32_t yvcmga(yvmmctx *context, void *component);
+uint32_t yvcmgp(yvmmctx *context, void *component);
+uint32_t yvcmgv(yvmmctx *context, void *component);  // read with "never" for Compress?
+void *yvcmgc(yvmmctx *context, void *component);
+void *yvcmgl(yvmmctx *context, void *component);
+void yvcmss(yvmmctx *context, void *component, void *source);
+void yvcmsd(yvmmctx *context, void *component, void *destination);
+void yvcmsz(yvmmctx *context, void *component, void *size, int32_t which);
+void yvcmsi(yvmmctx *context, void *component, uint32_t flag);
+void yvcmsa(yvmmctx *context, void *component, uint32_t flag);
+void yvcmsp(yvmmctx *context, void *component, uint32_t flag);
+void yvcmas(yvmmctx *context, void *component, void *number);
+void yvcmvi(yvmmctx *context, void *component);
+uint32_t yvcmvs(yvmmctx *context, void *component);
+int32_t yvcmsm(yvmmctx *context, void *first, void *second);
+void yvcmwl(yvmmctx *context, void *component, uint16_t *widths, uint32_t flags);
+int32_t yvcmwr(yvmmctx *context, yvflstream *stream, void *component, const uint16_t *widths, uint32_t flags);
+void yvcmcl(yvmmctx *context, uint16_t *widths);
+int32_t yvcmcw(yvmmctx *context, yvflstream *stream, const uint16_t *widths);
+
+// ---- File groups (cell "group"): a named list of components with their space per volume.
+// Map rows take 1 + YVCM_COLUMNS widths: the name, then the component cells. ----
+void *yvgpmk(yvmmctx *context, void *name, void *first_base, void *second_base, void *product);
+void *yvgpcp(yvmmctx *context, yvnsspace *name_space, void *group);
+void yvgpds(yvmmctx *context, void *group);
+void yvgpac(yvmmctx *context, yvnsspace *name_space, void *group, void *component);
+void yvgprf(yvmmctx *context, void *group);
+void yvgprr(yvmmctx *context, void *group);
+void *yvgpyd(yvmmctx *context, void *group);
+void *yvgpgn(yvmmctx *context, void *group);
+void *yvgpgb(yvmmctx *context, void *group);
+void *yvgpgo(yvmmctx *context, void *group);
+void *yvgpgr(yvmmctx *context, void *group);
+void *yvgpgs(yvmmctx *context, yvnsspace *name_space, void *group, void *subgroup, void *default_volume,
+             int32_t overwrite_mode);
+void yvgpcs(yvmmctx *context, yvnsspace *name_space, void *group);
+void *yvgpsf(yvmmctx *context, void *group, void *subgroup);  // first of the subgroup
+void *yvgpsn(yvmmctx *context, void *group, void *subgroup);  // the next one
+void *yvgpsx(yvmmctx *context, void *group, void *subgroup, uint32_t index);
+uint32_t yvgpsi(yvmmctx *context, yvnsspace *name_space, void *group, void *component);  // its index
+void yvgpsd(yvmmctx *context, void *group, void *subgroup, uint32_t index);
+int32_t yvgpsm(yvmmctx *context, void *first, void *second);
+void yvgpwl(yvmmctx *context, void *group, uint16_t *widths, uint32_t flags);
+int32_t yvgpwr(yvmmctx *context, yvflstream *stream, void *group, const uint16_t *widths, uint32_t flags);
+void yvgpcl(yvmmctx *context, uint16_t *widths);
+int32_t yvgpcw(yvmmctx *context, yvflstream *stream, const uint16_t *widths);
+
+// ---- Map files read with the lexer: one component row (error 1 when malformed, 0 at the end
+// of the group), and every group, each bound under its name in the lexer's namespace ----
+void *yvpscm(yvmmctx *context, yvlxlexer *lexer, int32_t *error, uint32_t flags);
+int32_t yvpsgp(yvmmctx *context, yvlxlexer *lexer, void *first_base, void *second_base, void *product, void **groups,
+               uint32_t platform);
+
 // ---- Volume maps (cell "Volume Map"): bytes needed per volume; the first word is the total.
 // Every operation but yvvmad makes a new map. ----
 void *yvvmmk(yvmmctx *context);
@@ -245,5 +361,34 @@ int32_t yvdxrgr(yvdxrhandle *handle, const char *name, uint16_t *count, char ***
 int32_t yvdxrsr(yvdxrhandle *handle, const char *name, uint16_t count, const char *const *names, char **message);
 int32_t yvdxrs(yvdxrhandle *handle, char **message);
 int32_t yvdxrr(yvdxrhandle *handle, char **message);
+
+// Map files: groups by name (case ignored), components by subgroup and index within it.
+typedef struct yvdxmhandle yvdxmhandle;
+yvdxmhandle *yvdxml(const char *path, char **message, uint32_t writer_flags);
+int32_t yvdxmgln(yvdxmhandle *handle, char ***names, uint16_t *count, char **message);
+int32_t yvdxmsgln(yvdxmhandle *handle, const char *group, char ***names, uint16_t *count, char **message);
+int32_t yvdxmgn(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t *count, char **message);
+int32_t yvdxmi(yvdxmhandle *handle, const char *path, const char *subgroup, uint16_t *index, const char *source,
+               const char *destination, const char *size, const char *start_disk, const char *total_disks,
+               const char *icon, const char *group, const char *item, const char *command, char **message);
+int32_t yvdxmd(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **message);
+int32_t yvdxmgs(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmss(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmgd(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsd(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmgz(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsz(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmgi(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsi(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmga(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsa(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmgp(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsp(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+// The component's program item in its read form, and the end of that read.
+int32_t yvdxmrd(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, yvscread *read,
+                char **message);
+int32_t yvdxmrl(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **message);
+int32_t yvdxms(yvdxmhandle *handle, char **message);
+int32_t yvdxmr(yvdxmhandle *handle, char **message);
 
 }  // extern "C"
