@@ -62,6 +62,17 @@ uint32_t yvupgt(void *selection);
 void *yvupsv(void *selection, uint32_t flag);
 void *yvupsl(void *selection, uint32_t flag);
 void *yvupst(void *selection, uint32_t flag);
+void *yvupgs(void *selection);  // next sibling
+void *yvupgc(void *selection);  // first child
+void *yvuprs(void *selection);  // clears both links
+// The tree: `order` answers nonzero when the first owner sorts before the second (yvpdle,
+// yvrdle); entries that compare equal keep their order of arrival.
+void yvupcr(yvmmctx *context, void *parent, void *child, int32_t (*order)(yvmmctx *, void *, void *));
+void *yvupcs(yvmmctx *context, void *first, void *second, int32_t (*order)(yvmmctx *, void *, void *));
+// The products (registrations) bound in the namespace as a tree, the head of the top level
+// returned; without `all` only visible entries, and never a name ending in "instver".
+void *yvuppl(yvinsession *session, yvnsspace *name_space, int32_t all);
+void *yvuprl(yvinsession *session, yvnsspace *name_space, int32_t all);
 
 // ---- Registrations (cell "registry"): one installed product; references are REGISTRY values,
 // or the name variables of the dependencies while a file is read ----
