@@ -246,6 +246,19 @@ uint32_t yvvmce(yvmmctx *context, void *map);
 int32_t yvvmcs(yvmmctx *context, void *map, char **volumes, char **shortfalls, uint32_t *count, uint32_t *short_flag,
                const char *megabytes, const char *kilobytes);
 
+// ---- The installation log of an interpreter record: logging periods, product tables and the
+// indentation of trace lines. 23 from yvlgof when no log file, or only a folder, is named ----
+int32_t yvlgof(yvmmctx *context, yvinrecord *record, int32_t append);
+int32_t yvlgcf(yvmmctx *context, yvinrecord *record);
+yvflstream *yvlggh(yvmmctx *context, yvinrecord *record);
+void *yvlggf(yvmmctx *context, yvinrecord *record);
+uint32_t yvlglg(yvmmctx *context, yvinrecord *record);
+int32_t yvlgbl(yvmmctx *context, yvinrecord *record);
+int32_t yvlgel(yvmmctx *context, yvinrecord *record);
+int32_t yvlglp(yvmmctx *context, yvinrecord *record);
+int32_t yvlgwi(yvmmctx *context, yvinrecord *record, int32_t extra);
+void yvlgid(yvmmctx *context, yvinrecord *record, int32_t amount);
+
 // ---- Distribution files: plain operations for outside tools. Each takes a message
 // out-parameter last, which a failure fills with a message text (none without the message
 // file); every text and array handed out is freed with yvdxfm. 0 is success. ----
