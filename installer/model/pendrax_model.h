@@ -259,6 +259,20 @@ int32_t yvlglp(yvmmctx *context, yvinrecord *record);
 int32_t yvlgwi(yvmmctx *context, yvinrecord *record, int32_t extra);
 void yvlgid(yvmmctx *context, yvinrecord *record, int32_t amount);
 
+// ---- The controller's entry points: the installation mode (0 stand_alone, 1 local,
+// 2 configuration, 3 bootstrap, 4 shared), the homes with the registrations of the mode, the
+// distribution with its products, and the readers of product, registration and map files.
+// Results 1 for success; `line` the line of a malformed row ----
+void yvinsj(yvmmctx *context, yvinrecord *record, uint32_t mode);
+yvnsspace *yvincm(yvmmctx *context, yvinrecord *record, void *mode_name);
+void yvinsz(yvmmctx *context, yvinrecord *record, const char *home);
+void yvinsr(yvinsession *session, char *path, int32_t *line, void *mode, int32_t *result);
+void yvinsp(yvinsession *session, const char *source, int32_t *line, int32_t *result, int32_t *product_list,
+            void *default_directory, int32_t drive_search, char *directory_out);
+int32_t yvindp(yvinsession *session, yvnsspace *name_space, const char *path, int32_t *line);
+int32_t yvindrp(yvinsession *session, yvnsspace *name_space, const char *path, int32_t *line, void *mode);
+int32_t yvinevd(yvinsession *session, yvnsspace *name_space, const char *path, void *product, uint32_t kind);
+
 // ---- Distribution files: plain operations for outside tools. Each takes a message
 // out-parameter last, which a failure fills with a message text (none without the message
 // file); every text and array handed out is freed with yvdxfm. 0 is success. ----
