@@ -530,6 +530,13 @@ TEST_F(DistributionFiles, RegistrationFileIsMadeOnceThenWrittenAlignedAndReadBac
     EXPECT_EQ(said(), kChanged);
     shell("cmp home/zqninst/nt.RGS before.rgs");
     EXPECT_EQ(yvdxrr(file, &message), 0);
+
+    // "win32" names the running system's file.
+    file = yvdxrl(folder.file("home").c_str(), "Win32", nullptr, &message);
+    ASSERT_NE(file, nullptr) << said();
+    ASSERT_EQ(yvdxrln(file, &names, &count, &message), 0);
+    EXPECT_EQ(taken(names, count).size(), 3u);
+    EXPECT_EQ(yvdxrr(file, &message), 0);
 }
 
 TEST_F(DistributionFiles, RegistrationFilesThatCannotBeReadKeepTheirBytes)
