@@ -72,6 +72,10 @@ void *held(void *cell);
 // A date from its text form "%m/%d/%y %I:%M:%S %p"; none when the text is not one.
 void *date_from_text(yvmmctx *context, const char *text);
 
+// Replaces the dependency names of every registration bound in the namespace by the
+// registrations bound under those names, in the row's order.
+void link_dependencies(yvmmctx *context, yvnsspace *space);
+
 inline bool none(const void *value)
 {
     return value == nullptr || value == reinterpret_cast<const void *>(1);

@@ -62,6 +62,17 @@ uint32_t yvupgt(void *selection);
 void *yvupsv(void *selection, uint32_t flag);
 void *yvupsl(void *selection, uint32_t flag);
 void *yvupst(void *selection, uint32_t flag);
+void *yvupgs(void *selection);  // next sibling
+void *yvupgc(void *selection);  // first child
+void *yvuprs(void *selection);  // clears both links
+// The tree: `order` answers nonzero when the first owner sorts before the second (yvpdle,
+// yvrdle); entries that compare equal keep their order of arrival.
+void yvupcr(yvmmctx *context, void *parent, void *child, int32_t (*order)(yvmmctx *, void *, void *));
+void *yvupcs(yvmmctx *context, void *first, void *second, int32_t (*order)(yvmmctx *, void *, void *));
+// The products (registrations) bound in the namespace as a tree, the head of the top level
+// returned; without `all` only visible entries, and never a name ending in "instver".
+void *yvuppl(yvinsession *session, yvnsspace *name_space, int32_t all);
+void *yvuprl(yvinsession *session, yvnsspace *name_space, int32_t all);
 
 // ---- Registrations (cell "registry"): one installed product; references are REGISTRY values,
 // or the name variables of the dependencies while a file is read ----
@@ -99,5 +110,323 @@ void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode);
 // Every row of the file, each bound under its name in the lexer's namespace, then the
 // dependencies linked to the registrations bound there: 1, or 0 at a row that does not match.
 int32_t yvpsre(yvmmctx *context, yvlxlexer *lexer, void *mode);
+
+// ---- Bidirectional list (cell "bidirectional list"): a doubly linked chain with a cursor and
+// a walking direction; the list owns its nodes, not their elements ----
+void *yvbimk(yvmmctx *context, void *tag);
+void *yvbicp(yvmmctx *context, void *list, void *(*copy)(yvmmctx *context, void *element));
+uint16_t yvbiln(yvmmctx *context, void *list);
+int32_t yvbids(yvmmctx *context, void *list, yvsy_destroy release);
+void *yvbigo(yvmmctx *context, void *list);
+void yvbiaf(yvmmctx *context, void *list, void *element);
+void yvbiar(yvmmctx *context, void *list, void *element);
+void yvbiic(yvmmctx *context, void *list, void *element);  // before the cursor node
+void yvbirf(yvmmctx *context, void *list);
+void yvbirr(yvmmctx *context, void *list);
+void *yvbiyd(yvmmctx *context, void *list);
+void yvbisb(yvmmctx *context, void *list);  // one step against the walk
+void yvbirc(yvmmctx *context, void *list, yvsy_destroy release);  // removes the cursor node
+void *yvbilu(yvmmctx *context, void *list, void *key, int32_t (*test)(yvmmctx *context, void *element, void *key));
+int32_t yvbimt(yvmmctx *context, void *list);
+int32_t yvbieq(yvmmctx *context, void *first, void *second,
+               int32_t (*test)(yvmmctx *context, void *first, void *second));
+
+// ---- System components (cell "system component"): start disk, total disks, icon, and the
+// program group, item and command ----
+typedef struct yvscread {
+    uint32_t start_disk;
+    uint32_t total_disks;
+    uint32_t icon;
+    char *group;
+    char *item;
+    char *command;
+} yvscread;
+void *yvscmk(yvmmctx *context, void *start_disk, void *total_disks, void *icon, void *group, void *item,
+             void *command);
+void *yvscmz(yvmmctx *context);  // numbers 0, empty texts
+void *yvsccp(yvmmctx *context, void *component);
+void yvscds(yvmmctx *context, void *component);
+void *yvscfgs(yvmmctx *context, void *component);
+void *yvscfgt(yvmmctx *context, void *component);
+void yvscfss(yvmmctx *context, void *component, void *number);
+void yvscfst(yvmmctx *context, void *component, void *number);
+void yvscrd(yvmmctx *context, void *component, yvscread *read);
+int32_t yvscin(yvmmctx *context, yvnsspace *name_space, yvscread *read, yvis_lookup lookup);
+void yvscro(yvmmctx *context, yvscread *read, const char *old_text, const char *new_text, int32_t replace,
+            int32_t shared);
+void yvscui(yvmmctx *context, void *component, yvscread *read);
+void yvscrl(yvmmctx *context, void *component);
+int32_t yvscsm(yvmmctx *context, void *first, void *second);
+void yvscwl(yvmmctx *context, void *component, uint16_t *widths, uint32_t flags);
+int32_t yvscwr(yvmmctx *context, yvflstream *stream, void *component, const uint16_t *widths, uint32_t flags);
+void yvschl(yvmmctx *context, uint16_t *widths);
+int32_t yvschw(yvmmctx *context, yvflstream *stream, const uint16_t *widths);
+
+// ---- Components (cell "component"): one file of a group; thirteen map-file cells ----
+enum { YVCM_COLUMNS = 13 };
+void *yvcmmd(yvmmctx *context, void *subgroup, void *source, void *destination, void *size);
+void *yvcmmk(yvmmctx *context, void *subgroup, void *source, void *destination, void *size, uint32_t instantiate,
+             uint32_t append, uint32_t compress, uint32_t never, void *system);
+void *yvcmcp(yvmmctx *context, void *component);
+void yvcmds(yvmmctx *context, void *component);
+void *yvcmgg(yvmmctx *context, void *component);
+void *yvcmgs(yvmmctx *context, void *component);
+void *yvcmgd(yvmmctx *context, void *component);
+void *yvcmgz(yvmmctx *context, void *component, int32_t which);
+uint32_t yvcmgi(yvmmctx *context, void *component);
+uint32_t yvcmga(yvmmctx *context, void *component);
+uint32_t yvcmgp(yvmmctx *context, void *component);
+uint32_t yvcmgv(yvmmctx *context, void *component);  // read with "never" for Compress?
+void *yvcmgc(yvmmctx *context, void *component);
+void *yvcmgl(yvmmctx *context, void *component);
+void yvcmss(yvmmctx *context, void *component, void *source);
+void yvcmsd(yvmmctx *context, void *component, void *destination);
+void yvcmsz(yvmmctx *context, void *component, void *size, int32_t which);
+void yvcmsi(yvmmctx *context, void *component, uint32_t flag);
+void yvcmsa(yvmmctx *context, void *component, uint32_t flag);
+void yvcmsp(yvmmctx *context, void *component, uint32_t flag);
+void yvcmas(yvmmctx *context, void *component, void *number);
+void yvcmvi(yvmmctx *context, void *component);
+uint32_t yvcmvs(yvmmctx *context, void *component);
+int32_t yvcmsm(yvmmctx *context, void *first, void *second);
+void yvcmwl(yvmmctx *context, void *component, uint16_t *widths, uint32_t flags);
+int32_t yvcmwr(yvmmctx *context, yvflstream *stream, void *component, const uint16_t *widths, uint32_t flags);
+void yvcmcl(yvmmctx *context, uint16_t *widths);
+int32_t yvcmcw(yvmmctx *context, yvflstream *stream, const uint16_t *widths);
+
+// ---- File groups (cell "group"): a named list of components with their space per volume.
+// Map rows take 1 + YVCM_COLUMNS widths: the name, then the component cells. ----
+void *yvgpmk(yvmmctx *context, void *name, void *first_base, void *second_base, void *product);
+void *yvgpcp(yvmmctx *context, yvnsspace *name_space, void *group);
+void yvgpds(yvmmctx *context, void *group);
+void yvgpac(yvmmctx *context, yvnsspace *name_space, void *group, void *component);
+void yvgprf(yvmmctx *context, void *group);
+void yvgprr(yvmmctx *context, void *group);
+void *yvgpyd(yvmmctx *context, void *group);
+void *yvgpgn(yvmmctx *context, void *group);
+void *yvgpgb(yvmmctx *context, void *group);
+void *yvgpgo(yvmmctx *context, void *group);
+void *yvgpgr(yvmmctx *context, void *group);
+void *yvgpgs(yvmmctx *context, yvnsspace *name_space, void *group, void *subgroup, void *default_volume,
+             int32_t overwrite_mode);
+void yvgpcs(yvmmctx *context, yvnsspace *name_space, void *group);
+void *yvgpsf(yvmmctx *context, void *group, void *subgroup);  // first of the subgroup
+void *yvgpsn(yvmmctx *context, void *group, void *subgroup);  // the next one
+void *yvgpsx(yvmmctx *context, void *group, void *subgroup, uint32_t index);
+uint32_t yvgpsi(yvmmctx *context, yvnsspace *name_space, void *group, void *component);  // its index
+void yvgpsd(yvmmctx *context, void *group, void *subgroup, uint32_t index);
+int32_t yvgpsm(yvmmctx *context, void *first, void *second);
+void yvgpwl(yvmmctx *context, void *group, uint16_t *widths, uint32_t flags);
+int32_t yvgpwr(yvmmctx *context, yvflstream *stream, void *group, const uint16_t *widths, uint32_t flags);
+void yvgpcl(yvmmctx *context, uint16_t *widths);
+int32_t yvgpcw(yvmmctx *context, yvflstream *stream, const uint16_t *widths);
+
+// ---- Map files read with the lexer: one component row (error 1 when malformed, 0 at the end
+// of the group), and every group, each bound under its name in the lexer's namespace ----
+void *yvpscm(yvmmctx *context, yvlxlexer *lexer, int32_t *error, uint32_t flags);
+int32_t yvpsgp(yvmmctx *context, yvlxlexer *lexer, void *first_base, void *second_base, void *product, void **groups,
+               uint32_t platform);
+
+// ---- Volume maps (cell "Volume Map"): bytes needed per volume; the first word is the total.
+// Every operation but yvvmad makes a new map. ----
+void *yvvmmk(yvmmctx *context);
+// Adds size bytes on the path's volume and returns the map; none when the total would overflow.
+void *yvvmad(yvmmctx *context, void *path, void *size, void *map);
+void *yvvmcp(yvmmctx *context, void *map);
+void yvvmds(yvmmctx *context, void *map);
+void *yvvmpl(yvmmctx *context, void *first, void *second);
+void *yvvmmi(yvmmctx *context, void *first, void *second);  // none when a volume would go negative
+void *yvvmtm(yvmmctx *context, void *map, void *number);
+void *yvvmdv(yvmmctx *context, void *map, void *number);
+void *yvvmgw(yvmmctx *context, void *map, void *number);  // n bytes more, shared in proportion
+void *yvvmsk(yvmmctx *context, void *map, void *number);
+uint32_t yvvmce(yvmmctx *context, void *map);
+// The volumes short of space, each with its shortfall text; the arrays hold yvvmce entries and
+// the caller frees the texts (yvsdfm). 0, 5 for a broken map, or the free-space query's code.
+int32_t yvvmcs(yvmmctx *context, void *map, char **volumes, char **shortfalls, uint32_t *count, uint32_t *short_flag,
+               const char *megabytes, const char *kilobytes);
+
+// ---- The installation log of an interpreter record: logging periods, product tables and the
+// indentation of trace lines. 23 from yvlgof when no log file, or only a folder, is named ----
+int32_t yvlgof(yvmmctx *context, yvinrecord *record, int32_t append);
+int32_t yvlgcf(yvmmctx *context, yvinrecord *record);
+yvflstream *yvlggh(yvmmctx *context, yvinrecord *record);
+void *yvlggf(yvmmctx *context, yvinrecord *record);
+uint32_t yvlglg(yvmmctx *context, yvinrecord *record);
+int32_t yvlgbl(yvmmctx *context, yvinrecord *record);
+int32_t yvlgel(yvmmctx *context, yvinrecord *record);
+int32_t yvlglp(yvmmctx *context, yvinrecord *record);
+int32_t yvlgwi(yvmmctx *context, yvinrecord *record, int32_t extra);
+void yvlgid(yvmmctx *context, yvinrecord *record, int32_t amount);
+
+// ---- The controller's entry points: the installation mode (0 stand_alone, 1 local,
+// 2 configuration, 3 bootstrap, 4 shared), the homes with the registrations of the mode, the
+// distribution with its products, and the readers of product, registration and map files.
+// Results 1 for success; `line` the line of a malformed row ----
+void yvinsj(yvmmctx *context, yvinrecord *record, uint32_t mode);
+yvnsspace *yvincm(yvmmctx *context, yvinrecord *record, void *mode_name);
+void yvinsz(yvmmctx *context, yvinrecord *record, const char *home);
+void yvinsr(yvinsession *session, char *path, int32_t *line, void *mode, int32_t *result);
+void yvinsp(yvinsession *session, const char *source, int32_t *line, int32_t *result, int32_t *product_list,
+            void *default_directory, int32_t drive_search, char *directory_out);
+int32_t yvindp(yvinsession *session, yvnsspace *name_space, const char *path, int32_t *line);
+int32_t yvindrp(yvinsession *session, yvnsspace *name_space, const char *path, int32_t *line, void *mode);
+int32_t yvinevd(yvinsession *session, yvnsspace *name_space, const char *path, void *product, uint32_t kind);
+
+// ---- Distribution files: plain operations for outside tools. Each takes a message
+// out-parameter last, which a failure fills with a message text (none without the message
+// file); every text and array handed out is freed with yvdxfm. 0 is success. ----
+int32_t yvdxin(void);
+int32_t yvdxds(void);
+void *yvdxgm(uint16_t size);
+void yvdxfm(void *block);
+
+// Product lists: releases and the packages they are made of. A save writes only when the file
+// is as the handle last saw it (else 1007), or always with the force flag.
+typedef struct yvdxlhandle yvdxlhandle;
+yvdxlhandle *yvdxll(const char *path, char **message);
+int32_t yvdxls(yvdxlhandle *handle, int32_t force, char **message);
+int32_t yvdxlr(yvdxlhandle *handle, char **message);
+int32_t yvdxlgl(yvdxlhandle *handle, char ***names, int16_t *count, char **message);
+int32_t yvdxli(yvdxlhandle *handle, const char *release, char **message);
+int32_t yvdxld(yvdxlhandle *handle, const char *release, char **message);
+int32_t yvdxlgv(yvdxlhandle *handle, const char *release, char **text, char **message);
+int32_t yvdxlsv(yvdxlhandle *handle, const char *release, const char *text, char **message);
+int32_t yvdxlgd(yvdxlhandle *handle, const char *release, char **text, char **message);
+int32_t yvdxlsd(yvdxlhandle *handle, const char *release, const char *text, char **message);
+int32_t yvdxlgpn(yvdxlhandle *handle, const char *release, char **text, char **message);
+int32_t yvdxlspn(yvdxlhandle *handle, const char *release, const char *text, char **message);
+int32_t yvdxlgin(yvdxlhandle *handle, const char *release, char **text, char **message);
+int32_t yvdxlsin(yvdxlhandle *handle, const char *release, const char *text, char **message);
+int32_t yvdxlgp(yvdxlhandle *handle, const char *release, char ***keys, int16_t *count, char **message);
+int32_t yvdxlsp(yvdxlhandle *handle, const char *release, const char *const *keys, int16_t count, char **message);
+int32_t yvdxlpgn(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsn(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgv(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsv(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgd(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsd(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgo(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpso(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgov(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsov(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgln(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsln(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgm(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsm(yvdxlhandle *handle, const char *key, const char *text, char **message);
+int32_t yvdxlpgl(yvdxlhandle *handle, const char *key, char **text, char **message);
+int32_t yvdxlpsl(yvdxlhandle *handle, const char *key, const char *text, char **message);
+
+// Overlays: named sets of products with a description.
+typedef struct yvdxohandle yvdxohandle;
+yvdxohandle *yvdxol(const char *path, char **message);
+int32_t yvdxos(yvdxohandle *handle, int32_t force, char **message);
+int32_t yvdxor(yvdxohandle *handle, char **message);
+int32_t yvdxogl(yvdxohandle *handle, char ***names, uint16_t *count, char **message);
+int32_t yvdxoi(yvdxohandle *handle, const char *name, char **message);
+int32_t yvdxod(yvdxohandle *handle, const char *name, char **message);
+int32_t yvdxogd(yvdxohandle *handle, const char *name, char **text, char **message);
+int32_t yvdxosd(yvdxohandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxogm(yvdxohandle *handle, const char *name, char ***products, uint16_t *count, char **message);
+int32_t yvdxosm(yvdxohandle *handle, const char *name, const char *const *products, uint16_t count, char **message);
+
+// Product files: the product table by product name (the last of a name; the delete takes the
+// first). Needs yvdxin first.
+typedef struct yvdxphandle yvdxphandle;
+yvdxphandle *yvdxpl(const char *path, char **message);
+int32_t yvdxps(yvdxphandle *handle, char **message);
+int32_t yvdxpr(yvdxphandle *handle);
+int32_t yvdxpln(yvdxphandle *handle, char ***names, uint16_t *count, char **message);
+int32_t yvdxpi(yvdxphandle *handle, const char *name, const char *number, const char *file_name, const char *version,
+               const char *interface_label, const char *location, const char *size, char **message);
+int32_t yvdxpd(yvdxphandle *handle, const char *name, char **message);
+int32_t yvdxpgi(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsi(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgs(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpss(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgp(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsp(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgv(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsv(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgb(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsb(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgl(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsl(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgf(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsf(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgc(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsc(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgx(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsx(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgvs(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsvs(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgsl(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpssl(yvdxphandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxpgst(yvdxphandle *handle, const char *name, char **text, char **message);
+int32_t yvdxpsst(yvdxphandle *handle, const char *name, const char *text, char **message);
+
+// Registration files: <home>\ZQNINST\<platform>.RGS ("win32" read as the running system), or
+// <home>\CLIENTS\<client>.RGS. Entries are reached by name, the last of a name counting.
+typedef struct yvdxrhandle yvdxrhandle;
+int32_t isZCSMHost(const char *home, const char *platform);
+yvdxrhandle *yvdxrl(const char *home, const char *platform, const char *client, char **message);
+int32_t yvdxrln(yvdxrhandle *handle, char ***names, uint16_t *count, char **message);
+int32_t yvdxri(yvdxrhandle *handle, const char *name, const char *id, const char *parent, const char *file_name,
+               const char *version, const char *interface_label, const char *size, const char *date,
+               const char *mode, char **message);
+int32_t yvdxrd(yvdxrhandle *handle, const char *name, char **message);
+int32_t yvdxrgi(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsi(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgp(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsp(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgv(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsv(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgb(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsb(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgf(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsf(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgs(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrss(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgc(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsc(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgvs(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsvs(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgst(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsst(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgm(yvdxrhandle *handle, const char *name, char **text, char **message);
+int32_t yvdxrsm(yvdxrhandle *handle, const char *name, const char *text, char **message);
+int32_t yvdxrgr(yvdxrhandle *handle, const char *name, uint16_t *count, char ***names, char **message);
+int32_t yvdxrsr(yvdxrhandle *handle, const char *name, uint16_t count, const char *const *names, char **message);
+int32_t yvdxrs(yvdxrhandle *handle, char **message);
+int32_t yvdxrr(yvdxrhandle *handle, char **message);
+
+// Map files: groups by name (case ignored), components by subgroup and index within it.
+typedef struct yvdxmhandle yvdxmhandle;
+yvdxmhandle *yvdxml(const char *path, char **message, uint32_t writer_flags);
+int32_t yvdxmgln(yvdxmhandle *handle, char ***names, uint16_t *count, char **message);
+int32_t yvdxmsgln(yvdxmhandle *handle, const char *group, char ***names, uint16_t *count, char **message);
+int32_t yvdxmgn(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t *count, char **message);
+int32_t yvdxmi(yvdxmhandle *handle, const char *path, const char *subgroup, uint16_t *index, const char *source,
+               const char *destination, const char *size, const char *start_disk, const char *total_disks,
+               const char *icon, const char *group, const char *item, const char *command, char **message);
+int32_t yvdxmd(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **message);
+int32_t yvdxmgs(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmss(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmgd(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsd(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmgz(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsz(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmgi(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsi(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmga(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsa(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+int32_t yvdxmgp(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **text, char **message);
+int32_t yvdxmsp(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, const char *text, char **message);
+// The component's program item in its read form, and the end of that read.
+int32_t yvdxmrd(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, yvscread *read,
+                char **message);
+int32_t yvdxmrl(yvdxmhandle *handle, const char *group, const char *subgroup, uint16_t index, char **message);
+int32_t yvdxms(yvdxmhandle *handle, char **message);
+int32_t yvdxmr(yvdxmhandle *handle, char **message);
 
 }  // extern "C"

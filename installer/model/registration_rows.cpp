@@ -84,6 +84,29 @@ yvvl boolean(yvmmctx *context, void *token)
 
 }  // namespace
 
+namespace pendrax_model {
+
+void link_dependencies(yvmmctx *context, yvnsspace *space)
+{
+    // Each registration's dependency names become the registrations bound under them, in the
+    // row's order; a name the file does not register is left out.
+    yvnsrs(context, space);
+    while (void *entry = yvnsyd(context, space, 1)) {
+        if (!yvvlir(context, entry))
+            continue;
+        void *names = yvrdge(context, entry), *linked = yvlsmk(context);
+        for (void *at = names; linked && !yvlsmt(context, at); at = yvlscd(context, at)) {
+            yvvl bound = yvnslu(context, space, yvlsca(context, at));
+            if (yvvlir(context, bound))
+                linked = yvlscs(context, bound, linked);
+        }
+        yvrdse(context, entry, yvlsrvs(context, linked));
+        yvlsds(context, names, 1, nullptr);
+    }
+}
+
+}  // namespace pendrax_model
+
 extern "C" {
 
 void *yvpsrd(yvmmctx *context, yvlxlexer *lexer, void *mode)
@@ -139,21 +162,7 @@ int32_t yvpsre(yvmmctx *context, yvlxlexer *lexer, void *mode)
             return 0;
         yvnsbn(context, space, yvrdgn(context, registration), yvvlmr(context, registration));
     }
-    // Each registration's dependency names become the registrations bound under them, in the
-    // row's order; a name the file does not register is left out.
-    yvnsrs(context, space);
-    while (void *entry = yvnsyd(context, space, 1)) {
-        if (!yvvlir(context, entry))
-            continue;
-        void *names = yvrdge(context, entry), *linked = yvlsmk(context);
-        for (void *at = names; linked && !yvlsmt(context, at); at = yvlscd(context, at)) {
-            yvvl bound = yvnslu(context, space, yvlsca(context, at));
-            if (yvvlir(context, bound))
-                linked = yvlscs(context, bound, linked);
-        }
-        yvrdse(context, entry, yvlsrvs(context, linked));
-        yvlsds(context, names, 1, nullptr);
-    }
+    link_dependencies(context, space);
     return 1;
 }
 

@@ -13,7 +13,13 @@
 
 namespace {
 
-void destroy(yvmmctx *context, void *value) { yvvlds(context, value); }
+void destroy(yvmmctx *context, void *value)
+{
+    if (yvvlip(context, value))
+        yvpdds(context, value);
+    else
+        yvvlds(context, value);
+}
 void destroy_name(yvmmctx *context, void *name) { yvsgds(context, name); }
 
 class Products : public ::testing::Test {
@@ -216,6 +222,35 @@ TEST_F(Products, CopyHasNoSelectionAndOwnsItsFields)
     EXPECT_EQ(text(yvspfgv(context, yvpdgx(context, copy))), "DISK1");
     yvpdds(context, copy);
     yvnsds(context, other, destroy_name, destroy);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Products, SelectionTreeSortsEachLevelByLabelAndLeavesVersionsOut)
+{
+    void *beta = make("beta", 1, "Beta"), *alpha = make("alpha", 2, "alpha"), *version = make("toolsINSTVER", 3, "V");
+    void *sub2 = make("sub2", 4, "Zeta"), *sub1 = make("sub1", 5, "Eta"), *hidden = make("hidden", 6, "Hidden");
+    for (void *child : {sub2, sub1})
+        yvpdsp(context, child, yvvrmk(context, variables, "alpha"));
+    yvpdsvs(context, hidden, 0);
+    // Bound, the products belong to the namespace.
+    for (void *product : {beta, alpha, version, sub2, sub1, hidden})
+        yvnsbn(context, variables, yvpdgn(context, product), yvvlmp(context, product));
+    products.clear();
+    yvinsession session{};
+    session.context = context;
+    auto labels = [&](void *first) {
+        std::vector<std::string> seen;
+        for (void *at = first; at; at = yvupgs(at))
+            seen.push_back(yvsgrd(context, yvpdgi(context, yvupgo(at))));
+        return seen;
+    };
+    void *head = yvuppl(&session, variables, 0);
+    EXPECT_EQ(labels(head), (std::vector<std::string>{"alpha", "Beta"})) << "case ignored; hidden and instver left out";
+    EXPECT_EQ(labels(yvupgc(head)), (std::vector<std::string>{"Eta", "Zeta"}));
+    EXPECT_EQ(labels(yvuppl(&session, variables, 1)), (std::vector<std::string>{"alpha", "Beta", "Hidden"}));
 }
 
 }  // namespace
