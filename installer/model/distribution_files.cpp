@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pendrax_model {
 
@@ -106,11 +109,34 @@ bool read_whole(const std::string &path, std::string *text)
 
 bool write_whole(const std::string &path, const std::string &text)
 {
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    // The new bytes go to a file beside the old one, which they replace only once they are all
+    // written: a full disk or a killed installer leaves the file as it was, never half of it.
+    std::string target = path;
+    if (char *real = ::realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat st;
+    const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
+    const std::string next = target + ".new." + std::to_string(::getpid());
+    const int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0)
         return false;
-    bool good = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && good;
+    bool good = true;
+    for (size_t done = 0; good && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        good = n > 0;
+        if (good)
+            done += static_cast<size_t>(n);
+    }
+    good = ::fsync(fd) == 0 && good;
+    good = ::close(fd) == 0 && good;
+    if (good && std::rename(next.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(next.c_str());
+    return false;
 }
 
 bool same_name(const std::string &first, const std::string &second)

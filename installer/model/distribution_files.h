@@ -37,7 +37,7 @@ bool exists(const std::string &path);
 
 // The file's bytes; false when it cannot be read.
 bool read_whole(const std::string &path, std::string *text);
-// Writes the bytes in place of the file's contents; false on any failure.
+// Replaces the file's contents with the bytes, whole or not at all; false on any failure.
 bool write_whole(const std::string &path, const std::string &text);
 
 // ASCII-case-blind whole-text equality, the comparison of every name in these files.

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -264,6 +266,33 @@ TEST_F(DistributionFiles, ProductListSaveRefusesAFileChangedOnDisk)
     shell("rm pl.ini");
     EXPECT_EQ(yvdxls(list, 0, &message), 1007);
     EXPECT_EQ(said(), kChanged);
+    EXPECT_EQ(yvdxlr(list, &message), 0);
+}
+
+// A save that cannot write all its bytes (here the process may write no file longer than 64
+// bytes) leaves the file as it was.
+TEST_F(DistributionFiles, ASaveThatCannotBeWrittenWholeLeavesTheFileAsItWas)
+{
+    write("pl.ini", kProductList);
+    yvdxlhandle *list = yvdxll(folder.file("pl.ini").c_str(), &message);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(yvdxlsd(list, "base", "edited", &message), 0);
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int32_t saved = yvdxls(list, 1, &message);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, was);
+    EXPECT_NE(saved, 0);
+    said();
+    EXPECT_EQ(read("pl.ini"), kProductList);
+    EXPECT_EQ(shell("ls"), "pl.ini\nyvnUS.MSB\n") << "no half-written file is left beside it";
+    // With room again the same edit is written.
+    EXPECT_EQ(yvdxls(list, 1, &message), 0) << said();
+    EXPECT_EQ(crudini("pl.ini", "base", "DESCRIPTION"), "edited");
     EXPECT_EQ(yvdxlr(list, &message), 0);
 }
 
