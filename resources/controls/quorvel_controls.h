@@ -1,0 +1,145 @@
+// quorvel's composite controls: view classes the resource manager implements on the toolkit's
+// views, saved to and loaded from resource files like the toolkit's own widgets, and the
+// toolkit string helpers they keep their texts with.
+//
+// Families: ucstr* strings, ucbx* layout box with its stack tree, ucml* multi-line label,
+// ucrg* radio group, ucip* icon push button, ucsw* status window, ucqv version.
+#pragma once
+
+#include <stdint.h>
+
+#include "kolvane.h"
+#include "rem_ui.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Version and strings ---------------------------------------------------------------
+void ucqv(ut_context *ctx, uint16_t *a, uint16_t *b, uint16_t *c, uint16_t *d, uint16_t *e, uint16_t *f);
+ui_string *ucstrdup(ut_context *ctx, const ui_string *source);
+int32_t ucstrcopy(ut_context *ctx, ui_string *destination, const ui_string *source);
+int32_t ucstrappend(ut_context *ctx, ui_string *destination, const ui_string *source);
+void ucstrclear(ut_context *ctx, ui_string *string);
+void ucstrfree(ut_context *ctx, ui_string *string);
+
+// ---- Box: stacks and springs -------------------------------------------------------------
+// Stack types 1 view leaf, 2 vertical, 3 horizontal; dimension flags 1 x and width, 2 y and
+// height. Spring directions: 0 above, 1 below, 2 left, 3 right, 4 width, 5 height, 6 before
+// the children, 7 after them.
+typedef struct ucbx_stack ucbx_stack;
+
+typedef struct ucbx_spring {
+    uint32_t mask;        // 0x01 direction, 0x02 natural, 0x04 shrink, 0x08 stretch, 0x10 elasticity
+    uint8_t direction;
+    int16_t natural;      // a length, or a value code from -2 down
+    int16_t shrink;       // -1 without limit
+    int16_t stretch;      // -1 without limit
+    int8_t elasticity;
+} ucbx_spring;
+
+typedef struct ucbx_description {
+    uint32_t mask;
+    uint8_t type;                  // 0x01
+    int32_t spring_count;          // 0x02
+    ucbx_spring *springs;
+    uint8_t dimension;             // 0x10
+    ui_view *view;                 // 0x04
+    int32_t usebaseline;           // 0x08
+    int32_t child_spring_count;    // 0x20
+    ucbx_spring *child_springs;
+} ucbx_description;
+
+typedef void (*ucbx_property_destroy_fn)(void *argument, void *value);
+typedef int16_t (*ucbx_length_fn)(ut_context *ctx, ucbx_stack *stack, int32_t direction, int32_t which);
+typedef int8_t (*ucbx_elasticity_fn)(ut_context *ctx, ucbx_stack *stack, int32_t direction);
+
+ucbx_stack *ucbxtc(ut_context *ctx, ucbx_stack *reference, int32_t mode, const ucbx_description *description);
+int32_t ucbxts(ut_context *ctx, ucbx_stack *stack, const ucbx_description *description);
+int32_t ucbxtas(ut_context *ctx, ucbx_stack *stack, const ucbx_description *description);
+int32_t ucbxtg(ut_context *ctx, ucbx_stack *stack, ucbx_description *description);
+void ucbxtf(ut_context *ctx, ucbx_description *description);
+void ucbxtd(ut_context *ctx, ucbx_stack *stack);
+ucbx_stack *ucbxtfd(ut_context *ctx, ucbx_stack *stack, int32_t which);
+ui_view *ucbxtgb(ut_context *ctx, ucbx_stack *stack);
+int32_t ucbxtgls(ut_context *ctx, ucbx_stack *stack, int16_t *x, int16_t *y, int16_t *width, int16_t *height,
+                 int16_t *baseline);
+int32_t ucbxtrs(ut_context *ctx, ucbx_stack *stack, uint8_t key_byte, uint16_t key_word, void *value,
+                void *argument, ucbx_property_destroy_fn destroy);
+void *ucbxtgs(ut_context *ctx, ucbx_stack *stack, uint8_t key_byte, uint16_t key_word);
+int32_t ucbxaae(ut_context *ctx, ucbx_stack *stack, int32_t index, const ucbx_description *description);
+int32_t ucbxacs(ucbx_spring *springs, uint8_t alignment, int32_t vertical, int16_t gap);
+
+// Builders: a row or column of views, a plain box of views.
+typedef struct ucbx_item {
+    uint32_t mask;          // 0x02 gap, 0x04 view, 0x08 fixed width, 0x10 fixed height
+    uint8_t kind;           // only kind 0 is placed
+    int16_t gap;
+    ui_view *view;
+    int32_t fixed_width;
+    int32_t fixed_height;
+} ucbx_item;
+typedef struct ucbx_row_record {
+    uint32_t mask;          // 0x01 orientation, 0x02 gap, 0x04 alignment, 0x08 items
+    int32_t orientation;    // 0 vertical, else horizontal
+    int16_t gap;
+    uint8_t alignment;
+    int32_t item_count;
+    ucbx_item *items;
+} ucbx_row_record;
+typedef struct ucbx_plain_record {
+    uint32_t mask;          // 0x01 orientation, 0x04 views
+    int32_t orientation;
+    int32_t view_count;
+    ui_view **views;
+} ucbx_plain_record;
+ucbx_stack *ucbxac(ut_context *ctx, ucbx_stack *reference, int32_t mode, const ucbx_row_record *record);
+ucbx_stack *ucbxbc(ut_context *ctx, ucbx_stack *reference, int32_t mode, const ucbx_plain_record *record);
+
+// ---- Box: value callbacks and the container ---------------------------------------------
+int32_t ucbxprl(ut_context *ctx, ui_view *box, int32_t code, ucbx_length_fn callback);
+int32_t ucbxpre(ut_context *ctx, ui_view *box, int32_t code, ucbx_elasticity_fn callback);
+int32_t ucbxpgl(ut_context *ctx, int32_t code, ucbx_stack *stack, int32_t direction, int32_t which, int16_t *length);
+int32_t ucbxpge(ut_context *ctx, int32_t value, ucbx_stack *stack, int32_t direction, int8_t *elasticity);
+
+// Tolerance: type 0 pixels, 1 percentage of the present length.
+typedef struct ucbx_tolerance {
+    uint8_t type;
+    int32_t value;
+} ucbx_tolerance;
+
+typedef struct ucbx_attrs {
+    uint32_t mask;
+    ucbx_description *content;     // 0x01
+    int32_t canresize;             // 0x02
+    int32_t canremap;              // 0x04
+    uint8_t lpolicy;               // 0x08
+    uint8_t rpolicy;               // 0x10
+    ucbx_tolerance lwtolerance;    // 0x20
+    ucbx_tolerance lhtolerance;    // 0x40
+    int32_t layoutdirection;       // 0x80
+} ucbx_attrs;
+
+enum { UCBX_SIZE_REQUEST = 36853 };
+
+int32_t ucbxsu(ut_context *ctx);
+ui_view_class *ucbxvc(ut_context *ctx);
+ui_view *ucbxc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const ucbx_attrs *attrs);
+int32_t ucbxs(ut_context *ctx, ui_view *box, const ucbx_attrs *attrs);
+int32_t ucbxg(ut_context *ctx, ui_view *box, ucbx_attrs *attrs);
+void ucbxf(ut_context *ctx, void *attrs);
+uint32_t ucbxu(ut_context *ctx, void *attrs);
+ucbx_stack *ucbxgc(ut_context *ctx, ui_view *box);
+int32_t ucbxlo(ut_context *ctx, ui_view *box);
+
+// Resource entries of the box.
+int32_t ucbxrsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
+int32_t ucbxrsa(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t ucbxrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t ucbxrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t ucbxrlf(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
+int32_t ucbxreg(ut_context *ctx);
+
+#ifdef __cplusplus
+}
+#endif
