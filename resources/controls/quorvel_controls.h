@@ -140,6 +140,33 @@ int32_t ucbxrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *st
 int32_t ucbxrlf(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
 int32_t ucbxreg(ut_context *ctx);
 
+// ---- Multi-line label ("mlabel") ----------------------------------------------------------
+typedef struct ucml_attrs {
+    uint32_t mask;
+    int32_t alignment;       // 0x001: 1 left, 0 centred, 5 (or 255) justified, else right
+    ui_string label;         // 0x002
+    int32_t cwidth;          // 0x004: inner width in average character widths
+    int32_t cheight;         // 0x008: inner height in lines
+    int32_t compress;        // 0x010: a run of blanks between words counts as one
+    int32_t wrap;            // 0x020: 0 none, 1 between words, 2 at any character
+    ui_string delimiters;    // 0x040: a word may break after these
+    int16_t innerspace;      // 0x080: margin left, right and above the text
+    int32_t forcewrap;       // 0x100: a word wider than a line is cut
+} ucml_attrs;
+
+int32_t ucmlsu(ut_context *ctx);
+ui_view_class *ucmlvc(ut_context *ctx);
+ui_view *ucmlc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const ucml_attrs *attrs);
+int32_t ucmls(ut_context *ctx, ui_view *view, const ucml_attrs *attrs);
+int32_t ucmlg(ut_context *ctx, ui_view *view, ucml_attrs *attrs);
+void ucmlf(ut_context *ctx, void *attrs);
+uint32_t ucmlu(ut_context *ctx, void *attrs);
+int32_t ucmlrsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
+int32_t ucmlrsa(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t ucmlrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t ucmlrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t ucmlreg(ut_context *ctx);
+
 #ifdef __cplusplus
 }
 #endif
