@@ -277,3 +277,116 @@ TEST_F(MirroredBox, ALeafLandsMirroredAndUnmirroredWhenTheViewTurnsLeftToRight)
 }
 
 }  // namespace
+
+namespace {
+
+class BoxResource : public Box {
+protected:
+    void SetUp() override
+    {
+        Box::SetUp();
+        ASSERT_EQ(ucbxsu(ctx), 0);
+    }
+    uint8_t u1(const char *path)
+    {
+        uint8_t v = 0xEE;
+        EXPECT_EQ(remngu1(ctx, root, path, &v), 0) << path;
+        return v;
+    }
+    std::string cstring(const char *path)
+    {
+        char buffer[64] = "";
+        int32_t length = 0;
+        if (remnlc(ctx, root, path, sizeof buffer, &length, buffer) != 0)
+            return "(none)";
+        return buffer;
+    }
+};
+
+TEST_F(BoxResource, AnUnregisteredBoxCannotBeSaved)
+{
+    ui_view *b = box(100, 40, 0);
+    EXPECT_EQ(remuvsv(ctx, b, root, "dialog"), REM_BAD_VIEW_TREE);
+}
+
+TEST_F(BoxResource, ARowOfTwoLeavesSavesAndLoadsIntoTheSameTreeAndPlaces)
+{
+    ASSERT_EQ(ucbxreg(ctx), 0);
+    ui_view *b = box(0, 0, 0);
+    ui_view *left = drawn(b, 40, 20), *right = drawn(b, 30, 25), *nameless = drawn(b, 10, 10);
+    remuvsn(ctx, left, "left");
+    remuvsn(ctx, right, "right");
+    leaf(b, left, {spring(3, 6, 0, 0)});
+    leaf(b, nameless);
+    leaf(b, right);
+    ASSERT_EQ(ucbxlo(ctx, b), 0);
+    const ui_rect left_at = geometry(left), right_at = geometry(right);
+    ASSERT_EQ(remuvsv(ctx, b, root, "dialog"), 0);
+
+    EXPECT_EQ(u1("dialog.attrs.contentstack.type"), 3);
+    EXPECT_EQ(u1("dialog.attrs.contentstack.childstacks.@first.type"), 1);
+    EXPECT_EQ(cstring("dialog.attrs.contentstack.childstacks.@first.view"), "left");
+    EXPECT_EQ(cstring("dialog.attrs.contentstack.childstacks.@first.@next.view"), "(none)");
+    EXPECT_EQ(cstring("dialog.attrs.contentstack.childstacks.@last.view"), "right");
+    EXPECT_EQ(remnfd(ctx, root, "dialog.attrs.layoutdirection"), nullptr);
+
+    ui_view *loaded = nullptr;
+    ASSERT_EQ(remuvld(ctx, &loaded, content(), root, "dialog"), 0);
+    ucbx_stack *r = ucbxgc(ctx, loaded);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->type, 3);
+    ASSERT_NE(r->first, nullptr);
+    ASSERT_EQ(r->first->next, r->last) << "the nameless leaf is left out";
+    ui_view *loaded_left = remuvf(ctx, loaded, "left"), *loaded_right = remuvf(ctx, loaded, "right");
+    ASSERT_NE(loaded_left, nullptr);
+    EXPECT_EQ(r->first->view, loaded_left);
+    EXPECT_EQ(r->last->view, loaded_right);
+    EXPECT_EQ(geometry(loaded_left).x, left_at.x);
+    EXPECT_EQ(geometry(loaded_right).x, right_at.x - 10) << "without the nameless leaf's width";
+    EXPECT_EQ(geometry(loaded_right).y, right_at.y);
+}
+
+TEST_F(BoxResource, AStartGapIsStoredOnTheAxisOfItsStack)
+{
+    ASSERT_EQ(ucbxreg(ctx), 0);
+    for (uint8_t type : {uint8_t(3), uint8_t(2)}) {
+        ui_view *b = box(0, 0, 0, type);
+        ucbx_spring gap = spring(6, 10, 0, 0);
+        ucbx_description d{};
+        d.mask = 0x02;
+        d.spring_count = 1;
+        d.springs = &gap;
+        ASSERT_EQ(ucbxts(ctx, ucbxgc(ctx, b), &d), 0);
+        remndy(ctx, root, "box");
+        ASSERT_EQ(remuvsv(ctx, b, root, "box"), 0);
+        // the ends' springs in direction order: 6 first, then 7
+        uint32_t words[2] = {};
+        ASSERT_EQ(remngl(ctx, root, "box.attrs.contentstack.springs.@first.natural", words), 0);
+        EXPECT_EQ((words[0] >> 8) & 0xFF, type == 3 ? 0u : 1u) << int(type);
+        EXPECT_EQ(int32_t(words[1]), 10);
+        uivwd(ctx, b);
+        drain();
+    }
+}
+
+TEST_F(BoxResource, TheLayoutDirectionIsReadThoughNeverWritten)
+{
+    ASSERT_EQ(ucbxreg(ctx), 0);
+    ui_view *b = box(0, 0, 0);
+    ASSERT_EQ(remuvsv(ctx, b, root, "box"), 0);
+    ASSERT_NE(remnsuw(ctx, root, "box.attrs.layoutdirection", 2), nullptr);
+    ui_view *loaded = nullptr;
+    ASSERT_EQ(remuvld(ctx, &loaded, content(), root, "box"), 0);
+    ucbx_attrs got{};
+    got.mask = 0x80;
+    ASSERT_EQ(ucbxg(ctx, loaded, &got), 0);
+    EXPECT_EQ(got.layoutdirection, 2);
+
+    remndy(ctx, root, "box.attrs.contentstack");
+    ui_view *empty = nullptr;
+    ASSERT_EQ(remuvld(ctx, &empty, content(), root, "box"), 0);
+    EXPECT_EQ(ucbxgc(ctx, empty)->type, 3);
+    EXPECT_EQ(ucbxgc(ctx, empty)->first, nullptr);
+}
+
+}  // namespace

@@ -46,6 +46,7 @@ protected:
         if (right_to_left)
             unsetenv("WIN_USER_LANGUAGE");
         rem_startup s{};
+        s.mask = 0x08;   // views are named in the resource manager's own registry
         ASSERT_EQ(remsu(ctx, &s), 0);
         ASSERT_EQ(remusu(ctx), 0);
         ASSERT_EQ(remucsi(ctx), 0);
