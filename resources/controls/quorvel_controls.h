@@ -167,6 +167,39 @@ int32_t ucmlrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *star
 int32_t ucmlrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
 int32_t ucmlreg(ut_context *ctx);
 
+// ---- Edit list ("elist") ------------------------------------------------------------------
+// Its items travel on the clipboard as the plain text "a, b" and in the private format
+// "Editable List" (code "UCEL"): a 16-bit item count, then per item its 16-bit length and
+// character set and its bytes in 16-bit pairs (first byte high), then zero padding.
+typedef struct ucel_attrs {
+    uint32_t mask;
+    ui_tlist_attrs *tlist;   // 0x01: the inner list's attributes
+    int32_t canadd;          // 0x02: paste may add items
+    int32_t candelete;       // 0x04: cut and clear may remove items
+} ucel_attrs;
+
+int32_t ucelsu(ut_context *ctx);
+ui_view_class *ucelvc(ut_context *ctx);
+ui_view *ucelc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const ucel_attrs *attrs);
+int32_t ucels(ut_context *ctx, ui_view *view, const ucel_attrs *attrs);
+int32_t ucelg(ut_context *ctx, ui_view *view, ucel_attrs *attrs);
+void ucelf(ut_context *ctx, ucel_attrs *attrs);
+uint32_t ucelu(ut_context *ctx, void *attrs);
+int32_t ucelin(ut_context *ctx, ui_view *view, int32_t index, const ui_string *text);
+int32_t uceldl(ut_context *ctx, ui_view *view, int32_t index, int32_t count);
+int32_t ucelse(ut_context *ctx, ui_view *view, int32_t index);
+int32_t ucelds(ut_context *ctx, ui_view *view, int32_t index);
+int32_t ucelda(ut_context *ctx, ui_view *view);
+int32_t ucelgi(ut_context *ctx, ui_view *view, int32_t index, ui_string *text);
+int32_t ucelgc(ut_context *ctx, ui_view *view);
+int32_t ucelno(ut_context *ctx, ui_view *view);
+int32_t ucelrsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
+int32_t ucelrsa(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t ucelrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t ucelrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+void ucelrfr(ut_context *ctx, void *record);
+int32_t ucelreg(ut_context *ctx);
+
 #ifdef __cplusplus
 }
 #endif
