@@ -200,6 +200,33 @@ int32_t ucelrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *st
 void ucelrfr(ut_context *ctx, void *record);
 int32_t ucelreg(ut_context *ctx);
 
+// ---- Radio group ("radiog") ---------------------------------------------------------------
+typedef struct ucrg_attrs {
+    uint32_t mask;
+    int32_t selected;          // 0x1: the selected button, -1 none
+    uint32_t button_count;     // 0x2
+    ui_string *labels;         // 0x2: one per button
+    uint32_t columns;          // 0x4: buttons per row of a horizontal group, 0 one row
+    int32_t horizontal;        // 0x4
+    int32_t *enabled;          // 0x8: one per button
+} ucrg_attrs;
+
+enum { UCRG_SELECTION_CHANGED = 36859 };
+
+int32_t ucrgsu(ut_context *ctx);
+ui_view_class *ucrgvc(ut_context *ctx);
+ui_view *ucrgc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const ucrg_attrs *attrs);
+int32_t ucrgs(ut_context *ctx, ui_view *view, const ucrg_attrs *attrs);
+int32_t ucrgg(ut_context *ctx, ui_view *view, ucrg_attrs *attrs);
+void ucrgf(ut_context *ctx, void *attrs);
+uint32_t ucrgu(ut_context *ctx, void *attrs);
+int32_t ucrgno(ut_context *ctx, ui_view *view);
+int32_t ucrgrsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
+int32_t ucrgrsa(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t ucrgrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t ucrgrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t ucrgreg(ut_context *ctx);
+
 #ifdef __cplusplus
 }
 #endif
