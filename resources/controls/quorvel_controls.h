@@ -227,6 +227,23 @@ int32_t ucrgrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *star
 int32_t ucrgrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
 int32_t ucrgreg(ut_context *ctx);
 
+// ---- Icon push button ("iconpb") -----------------------------------------------------------
+typedef struct ucip_attrs {
+    uint32_t mask;
+    ui_string icon;            // 0x1: a name the toolkit's icon calls resolve
+} ucip_attrs;
+
+enum { UCIP_PRESSED = 36858, UCIP_LEFT = 36856, UCIP_ENTERED = 36857, UCIP_ACTIVATED = 36848 };
+
+int32_t ucipsu(ut_context *ctx);
+ui_view_class *ucipvc(ut_context *ctx);
+ui_view *ucipc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const ucip_attrs *attrs);
+int32_t ucips(ut_context *ctx, ui_view *view, const ucip_attrs *attrs);
+int32_t ucipg(ut_context *ctx, ui_view *view, ucip_attrs *attrs);
+void ucipf(ut_context *ctx, ucip_attrs *attrs);
+uint32_t ucipu(ut_context *ctx, void *attrs);
+int32_t ucipno(ut_context *ctx, ui_view *view);
+
 #ifdef __cplusplus
 }
 #endif
