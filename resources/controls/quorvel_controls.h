@@ -244,6 +244,37 @@ void ucipf(ut_context *ctx, ucip_attrs *attrs);
 uint32_t ucipu(ut_context *ctx, void *attrs);
 int32_t ucipno(ut_context *ctx, ui_view *view);
 
+// ---- Status window ------------------------------------------------------------------------
+typedef struct ucsw_window ucsw_window;
+typedef void (*ucsw_callback)(ut_context *ctx, ucsw_window *window, void *user_data);
+
+typedef struct ucsw_attrs {
+    uint32_t mask;
+    ui_string title;              // 0x2
+    int16_t x, y;                 // 0x4
+    int16_t width, height;        // 0x8: once given, no longer sized to the parts
+    int32_t foreground;           // 0x10
+    int32_t background;           // 0x20
+    ui_font *font;                // 0x40
+    uint16_t parts;               // 0x1: 0x1 bar and percentage, 0x2 second message, 0x4 Cancel, 0x8 first message
+    uint16_t percent;             // 0x80: at most 100
+    ui_string second_message;     // 0x100
+    ui_string button_label;       // 0x200
+    ui_string first_message;      // 0x2000
+    void *user_data;              // 0x400
+    ucsw_callback cancel;         // 0x800
+    ucsw_callback idle;           // 0x1000
+    uint16_t bar_modes[2];        // 0x4000
+} ucsw_attrs;
+
+ucsw_window *ucswc(ut_context *ctx, const ucsw_attrs *attrs);
+int32_t ucsws(ut_context *ctx, ucsw_window *window, const ucsw_attrs *attrs);
+int32_t ucswg(ut_context *ctx, ucsw_window *window, ucsw_attrs *attrs);
+void ucswf(ut_context *ctx, ucsw_attrs *attrs);
+void ucswru(ut_context *ctx, ucsw_window *window);
+void ucswhi(ut_context *ctx, ucsw_window *window);
+void ucswd(ut_context *ctx, ucsw_window *window);
+
 #ifdef __cplusplus
 }
 #endif
