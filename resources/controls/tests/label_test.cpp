@@ -159,3 +159,27 @@ TEST_F(Label, AttributesReadBackAsStored)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Label, SavingAndLoadingKeepsTheDelimitersAndTheText)
+{
+    ASSERT_EQ(ucmlsu(ctx), 0);
+    ASSERT_EQ(ucmlreg(ctx), 0);
+    ucml_attrs extra{};
+    extra.delimiters = text("/");
+    extra.alignment = 0;
+    ui_view *v = label("path/to/file", 300, 0x040 | 0x001, extra);
+    ASSERT_EQ(remuvsv(ctx, v, root, "label"), 0);
+    ui_view *loaded = nullptr;
+    ASSERT_EQ(remuvld(ctx, &loaded, content(), root, "label"), 0);
+    ucml_attrs got{};
+    got.mask = 0x002 | 0x040 | 0x001;
+    ASSERT_EQ(ucmlg(ctx, loaded, &got), 0);
+    EXPECT_STREQ(got.delimiters.text, "/");
+    EXPECT_STREQ(got.label.text, "path/to/file");
+    EXPECT_EQ(got.alignment, 0);
+    ucmlf(ctx, &got);
+}
+
+}  // namespace
