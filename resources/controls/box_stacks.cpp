@@ -3,7 +3,8 @@
 // and a plain box of views.
 //
 // Entry points: ucbxtc, ucbxts, ucbxtas, ucbxtg, ucbxtf, ucbxtd, ucbxtfd, ucbxtgb, ucbxtgls,
-// ucbxtrs, ucbxtgs, ucbxaae, ucbxacs, ucbxac, ucbxbc.
+// ucbxtrs, ucbxtgs, ucbxaae, ucbxacs, ucbxac, ucbxbc, ucbxgrc, ucbxgae.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -182,6 +183,42 @@ ucbx_stack *append_leaf(ut_context *ctx, ucbx_stack *parent, ui_view *view, int3
     leaf.spring_count = count;
     leaf.springs = const_cast<ucbx_spring *>(springs);
     return ucbxtc(ctx, parent, 1, &leaf);
+}
+
+// The grid builder's record, kept on the grid stack as its property (2, 0): per cell its leaf
+// in its row and its leaf in its column.
+struct grid_record {
+    uint8_t kind = 3;
+    int32_t rows = 0, columns = 0;
+    ucbx_stack **cells = nullptr;
+};
+
+void destroy_grid(void *argument, void *value)
+{
+    auto *ctx = static_cast<ut_context *>(argument);
+    auto *grid = static_cast<grid_record *>(value);
+    if (grid->cells)
+        uiapcfr(ctx, grid->cells);
+    grid->~grid_record();
+    uiapcfr(ctx, grid);
+}
+
+// A stack of the type with rigid zero gaps before and after its children.
+ucbx_stack *band(ut_context *ctx, ucbx_stack *reference, int32_t mode, uint8_t type, uint8_t dimension,
+                 const ucbx_spring *own, int32_t own_count, const ucbx_spring *across, int32_t across_count)
+{
+    ucbx_spring springs[3] = {rigid(6, 0, 0x10), rigid(7, 0, 0x10)};
+    for (int32_t i = 0; i < own_count && i < 1; ++i)
+        springs[2 + i] = own[i];
+    ucbx_description d{};
+    d.mask = 0x01 | 0x02 | (dimension ? 0x10 : 0) | (across_count ? 0x20 : 0);
+    d.type = type;
+    d.dimension = dimension;
+    d.spring_count = 2 + std::min(own_count, 1);
+    d.springs = springs;
+    d.child_spring_count = across_count;
+    d.child_springs = const_cast<ucbx_spring *>(across);
+    return ucbxtc(ctx, reference, mode, &d);
 }
 
 }  // namespace
@@ -432,6 +469,100 @@ ucbx_stack *ucbxbc(ut_context *ctx, ucbx_stack *reference, int32_t mode, const u
         if (!append_leaf(ctx, stack, record->views[i], 0, nullptr, 0))
             break;
     return stack;
+}
+
+ucbx_stack *ucbxgrc(ut_context *ctx, ucbx_stack *reference, int32_t mode, const ucbx_grid_record *record)
+{
+    const ucbx_spring sides[2] = {rigid(2, 0, 0), rigid(3, 0, 0)};
+    ucbx_stack *grid = band(ctx, reference, mode, 2, 0, nullptr, 0, sides, 2);
+    if (!grid)
+        return nullptr;
+    void *memory = uiapcal(ctx, sizeof(grid_record));
+    if (!memory)
+        return grid;
+    auto *g = new (memory) grid_record;
+    g->rows = (record->mask & 0x02) ? record->row_count : 0;
+    g->columns = (record->mask & 0x01) ? record->column_count : 0;
+    if ((record->mask & 0x07) == 0x07 && g->rows > 0 && g->columns > 0) {
+        const size_t n = size_t(g->rows) * size_t(g->columns) * 2;
+        g->cells = static_cast<ucbx_stack **>(uiapcal(ctx, n * sizeof(ucbx_stack *)));
+        if (g->cells)
+            std::memset(g->cells, 0, n * sizeof(ucbx_stack *));
+    }
+    if (ucbxtrs(ctx, grid, 2, 0, g, ctx, destroy_grid) != 0) {
+        destroy_grid(ctx, g);
+        return grid;
+    }
+    ucbx_stack *columns_band = band(ctx, grid, 1, 3, 1, nullptr, 0, nullptr, 0);
+    if (!columns_band)
+        return grid;
+    auto cell = [&](int32_t index) -> const ucbx_cell * {
+        return g->cells && index < record->cell_count && (record->cells[index].mask & 0x01) &&
+                       record->cells[index].view
+                   ? &record->cells[index]
+                   : nullptr;
+    };
+    for (int32_t r = 0; r < g->rows; ++r) {
+        const ucbx_band &row = record->rows[r];
+        const uint8_t alignment = (row.mask & 0x01) ? row.alignment : 1;
+        ucbx_spring across[5];
+        const int32_t n = ucbxacs(across, alignment, 0, -1);
+        ucbx_spring gap = unlimited(0, row.spacing);
+        ucbx_stack *line = band(ctx, grid, 1, 3, 2, &gap, (row.mask & 0x02) ? 1 : 0, across, n);
+        if (!line)
+            return grid;
+        for (int32_t c = 0; c < g->columns; ++c) {
+            const int32_t index = r * g->columns + c;
+            const ucbx_cell *x = cell(index);
+            if (!x)
+                continue;
+            ucbx_spring height = unlimited(5, -2);
+            const bool fixed = (x->mask & 0x04) && x->fixed_height == 0;
+            g->cells[2 * index] = append_leaf(ctx, line, x->view, alignment == 3, &height, fixed ? 1 : 0);
+        }
+    }
+    for (int32_t c = 0; c < g->columns; ++c) {
+        const ucbx_band &column = record->columns[c];
+        const uint8_t alignment = (column.mask & 0x01) ? column.alignment : 1;
+        ucbx_spring across[5];
+        const int32_t n = ucbxacs(across, alignment, 1, -1);
+        ucbx_spring gap = unlimited(2, column.spacing);
+        ucbx_description d{};
+        d.mask = 0x01 | 0x20 | ((column.mask & 0x02) ? 0x02 : 0);
+        d.type = 2;
+        d.spring_count = 1;
+        d.springs = &gap;
+        d.child_spring_count = n;
+        d.child_springs = across;
+        ucbx_stack *stack = ucbxtc(ctx, columns_band, 1, &d);
+        if (!stack)
+            return grid;
+        for (int32_t index = c; index < record->cell_count; index += g->columns) {
+            const ucbx_cell *x = cell(index);
+            if (!x)
+                continue;
+            ucbx_spring width = unlimited(4, -2);
+            const bool fixed = (x->mask & 0x02) && x->fixed_width == 0;
+            g->cells[2 * index + 1] = append_leaf(ctx, stack, x->view, 0, &width, fixed ? 1 : 0);
+        }
+    }
+    return grid;
+}
+
+int32_t ucbxgae(ut_context *ctx, ucbx_stack *grid, int32_t row, int32_t column, const ucbx_description *description)
+{
+    auto *g = static_cast<grid_record *>(ucbxtgs(ctx, grid, 2, 0));
+    if (!g || g->kind != 3 || !g->cells || row < 0 || column < 0 || row >= g->rows || column >= g->columns)
+        return 1;
+    const int32_t index = row * g->columns + column;
+    ucbx_stack *in_row = g->cells[2 * index], *in_column = g->cells[2 * index + 1];
+    if (!in_row || !in_column)
+        return 1;
+    ucbx_description springs = *description;
+    springs.mask &= 0x02;
+    if (int32_t status = ucbxts(ctx, in_row, &springs))
+        return status;
+    return ucbxts(ctx, in_column, &springs);
 }
 
 }  // extern "C"

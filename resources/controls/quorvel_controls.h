@@ -93,7 +93,30 @@ typedef struct ucbx_plain_record {
     int32_t view_count;
     ui_view **views;
 } ucbx_plain_record;
+// A grid: row and column descriptions and cells in row-major order (rows x columns of them).
+typedef struct ucbx_band {
+    uint8_t mask;           // 0x01 alignment, 0x02 spacing
+    uint8_t alignment;      // 1 when not given
+    int16_t spacing;
+} ucbx_band;
+typedef struct ucbx_cell {
+    uint8_t mask;           // 0x01 view, 0x02 fixed width, 0x04 fixed height
+    ui_view *view;
+    int32_t fixed_width;
+    int32_t fixed_height;
+} ucbx_cell;
+typedef struct ucbx_grid_record {
+    uint32_t mask;          // 0x01 columns, 0x02 rows, 0x04 cells
+    int32_t column_count;
+    ucbx_band *columns;
+    int32_t row_count;
+    ucbx_band *rows;
+    int32_t cell_count;
+    ucbx_cell *cells;
+} ucbx_grid_record;
 ucbx_stack *ucbxac(ut_context *ctx, ucbx_stack *reference, int32_t mode, const ucbx_row_record *record);
+ucbx_stack *ucbxgrc(ut_context *ctx, ucbx_stack *reference, int32_t mode, const ucbx_grid_record *record);
+int32_t ucbxgae(ut_context *ctx, ucbx_stack *grid, int32_t row, int32_t column, const ucbx_description *description);
 ucbx_stack *ucbxbc(ut_context *ctx, ucbx_stack *reference, int32_t mode, const ucbx_plain_record *record);
 
 // ---- Box: value callbacks and the container ---------------------------------------------

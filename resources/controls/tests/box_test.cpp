@@ -390,3 +390,46 @@ TEST_F(BoxResource, TheLayoutDirectionIsReadThoughNeverWritten)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Box, AGridLinesItsCellsUpByRowAndColumn)
+{
+    ui_view *b = box(0, 0, 0, 2);
+    ui_view *v[4] = {drawn(b, 30, 10), drawn(b, 20, 25), drawn(b, 50, 15), drawn(b, 10, 10)};
+    ucbx_band rows[2] = {{0, 0, 0}, {0x02, 0, 4}}, columns[2] = {{0, 0, 0}, {0x02, 0, 6}};
+    ucbx_cell cells[4];
+    for (int i = 0; i < 4; ++i)
+        cells[i] = ucbx_cell{0x01, v[i], 0, 0};
+    ucbx_grid_record g{};
+    g.mask = 0x07;
+    g.row_count = g.column_count = 2;
+    g.rows = rows;
+    g.columns = columns;
+    g.cell_count = 4;
+    g.cells = cells;
+    ucbx_stack *grid = ucbxgrc(ctx, ucbxgc(ctx, b), 1, &g);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(ucbxlo(ctx, b), 0);
+    EXPECT_EQ(geometry(v[0]).x, geometry(v[2]).x);
+    EXPECT_EQ(geometry(v[1]).x, geometry(v[3]).x);
+    EXPECT_EQ(geometry(v[1]).x, 50 + 6) << "the second column starts after the widest of the first";
+    EXPECT_EQ(geometry(v[0]).y, geometry(v[1]).y);
+    EXPECT_EQ(geometry(v[2]).y, 25 + 4) << "the second row starts below the tallest of the first";
+    ucbx_spring wide = spring(4, 40, 0, 0);
+    ucbx_description d{};
+    d.mask = 0x02;
+    d.spring_count = 1;
+    d.springs = &wide;
+    EXPECT_EQ(ucbxgae(ctx, grid, 1, 1, &d), 0);
+    EXPECT_EQ(ucbxgae(ctx, grid, 2, 0, &d), 1);
+    ASSERT_EQ(ucbxlo(ctx, b), 0);
+    EXPECT_EQ(geometry(v[3]).width, 40);
+
+    g.mask = 0x03;
+    ucbx_stack *bare = ucbxgrc(ctx, ucbxgc(ctx, b), 1, &g);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(ucbxgae(ctx, bare, 0, 0, &d), 1) << "a grid built without cells has no cell table";
+}
+
+}  // namespace
