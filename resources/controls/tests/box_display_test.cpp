@@ -6,6 +6,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "quorvel_controls.h"
 #include "run_command.h"
@@ -120,6 +123,114 @@ TEST(BoxOnADisplay, AWindowResizedFromOutsideLaysTheBoxOutAgain)
     uiwssh(ctx);
     uiapsh(ctx);
     EXPECT_EQ(utcnd(ctx), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An edit list of a window on the display, with its toolkit around it.
+struct edit_list_program {
+    ut_context *ctx = utcnc();
+    ui_window *window = nullptr;
+    ui_view *list = nullptr;
+
+    explicit edit_list_program(std::vector<const char *> items, std::vector<int32_t> selected)
+    {
+        ssuiapst(0x400000, 0, 1);
+        uiapst(ctx, nullptr);
+        uiwsst(ctx, nullptr);
+        window = uiwnzCreateDialog(ctx, "elist", 200, 150);
+        std::vector<ui_string> texts;
+        for (const char *t : items)
+            texts.push_back(ui_string{const_cast<char *>(t), -1, 0});
+        ui_tlist_attrs t{};
+        t.mask = 0x1 | 0x2 | 0x4;
+        t.selectstyle = 2;
+        t.itemcnt = int32_t(texts.size());
+        t.items = texts.data();
+        t.selectioncnt = int32_t(selected.size());
+        t.selections = selected.data();
+        ucel_attrs a{};
+        a.mask = 0x01;
+        a.tlist = &t;
+        ui_view_attrs v{};
+        list = ucelc(ctx, uiwngc(ctx, window), &v, &a);
+        pump();
+    }
+    ~edit_list_program()
+    {
+        uiwnd(ctx, window);
+        pump();
+        uiwssh(ctx);
+        uiapsh(ctx);
+        utcnd(ctx);
+    }
+    void pump()
+    {
+        int quit = 0;
+        uiwsrnb(ctx, &quit);
+    }
+    int command(uint32_t code)
+    {
+        ui_event event{};
+        event.word[0] = code;
+        event.word[1] = reinterpret_cast<uintptr_t>(list);
+        return uiedvw(ctx, list, &event);
+    }
+    std::vector<std::string> items()
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < ucelgc(ctx, list); ++i) {
+            ui_string s{};
+            ucelgi(ctx, list, i, &s);
+            out.emplace_back(s.text, size_t(s.length));
+            uizutStringFreeClient(ctx, &s);
+        }
+        return out;
+    }
+    // Runs the loop, serving the selection to other clients, while the command runs.
+    std::string serve_while(const std::string &command, int *status)
+    {
+        std::string out;
+        bool done = false;
+        std::thread other([&] {
+            out = run_command(command, status);
+            done = true;
+        });
+        while (!done) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        other.join();
+        return out;
+    }
+};
+
+TEST(EditListOnADisplay, CopiedItemsReachOtherClientsAsTextAndAsTheBlock)
+{
+    ASSERT_EQ(test_display().error, "");
+    edit_list_program program({"ab", "c", "d"}, {0, 1});
+    ASSERT_NE(program.list, nullptr);
+    ASSERT_EQ(program.command(UIEV_EDIT_COPY), 0);
+    int status = -1;
+    EXPECT_EQ(program.serve_while("timeout 10 xclip -selection clipboard -o", &status), "ab, c");
+    EXPECT_EQ(status, 0);
+    const std::string self = run_command("readlink /proc/" + std::to_string(getpid()) + "/exe | tr -d '\\n'");
+    const std::string second = program.serve_while("timeout 20 " + self +
+                            " --gtest_also_run_disabled_tests"
+                            " --gtest_filter=EditListOnADisplay.DISABLED_PastesTheBlockOfAnotherProgram",
+                        &status);
+    EXPECT_EQ(status, 0) << "the second program pastes the two items:\n" << second;
+}
+
+// Run by the test above as a program of its own on the same display.
+TEST(EditListOnADisplay, DISABLED_PastesTheBlockOfAnotherProgram)
+{
+    edit_list_program program({}, {});
+    ASSERT_NE(program.list, nullptr);
+    ASSERT_EQ(program.command(UIEV_EDIT_PASTE), 0);
+    EXPECT_EQ(program.items(), (std::vector<std::string>{"ab", "c"}));
 }
 
 }  // namespace
