@@ -433,3 +433,52 @@ TEST_F(Box, AGridLinesItsCellsUpByRowAndColumn)
 }
 
 }  // namespace
+
+namespace {
+
+// The owner of a box reads the box's tree while it hears of the box's end.
+int touch_on_destroy(ut_context *ctx, ui_event *event, void *user)
+{
+    if (event->word[0] == UIEV_DESTROY) {
+        auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+        ucbx_stack *root = ucbxgc(ctx, view);
+        *static_cast<bool *>(user) = root && ucbxtgb(ctx, root) == view;
+    }
+    return 0;
+}
+
+TEST_F(Box, TheOwnerHearsOfTheEndWhileTheBoxIsStillWhole)
+{
+    bool whole = false;
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    a.callback = touch_on_destroy;
+    a.user_data = &whole;
+    ui_view *b = ucbxc(ctx, content(), &a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(uivwd(ctx, b), 0);
+    drain();
+    EXPECT_TRUE(whole);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Box, AFirstLayoutPutOffWaitsForTheFirstResize)
+{
+    ui_view *b = box(100, 40, 1);
+    ui_view *v = drawn(b, 10, 10);
+    leaf(b, v, {spring(4, 10, 0, -1)});
+    ASSERT_EQ(ucbxlo(ctx, b), 0);
+    EXPECT_EQ(geometry(v).width, 10) << "nothing was laid out yet";
+    ui_view_attrs size{};
+    size.mask = 0x8;
+    size.inner_width = 120;
+    size.inner_height = 40;
+    ASSERT_EQ(uivws(ctx, b, &size), 0);
+    drain();
+    EXPECT_EQ(geometry(v).width, 120);
+}
+
+}  // namespace

@@ -184,3 +184,36 @@ TEST(EditListBlock, OddTextsRoundTripAndTheReaderKeepsInsideTheBlock)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditList, TheOwnerIsNotToldOfTheEnd)
+{
+    ui_view *e = elist({"a"}, {});
+    events.clear();
+    ASSERT_EQ(uivwd(ctx, e), 0);
+    drain();
+    EXPECT_TRUE(heard_of(UIEV_DESTROY).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditList, ItemsAndFlagsSaveAndLoadThroughTheResourceManager)
+{
+    ASSERT_EQ(ucelsu(ctx), 0);
+    ASSERT_EQ(ucelreg(ctx), 0);
+    ui_view *e = elist({"north", "south"}, {1}, 0);
+    ASSERT_EQ(remuvsv(ctx, e, root, "list"), 0);
+    ui_view *loaded = nullptr;
+    ASSERT_EQ(remuvld(ctx, &loaded, content(), root, "list"), 0);
+    EXPECT_EQ(items(loaded), (std::vector<std::string>{"north", "south"}));
+    ucel_attrs got{};
+    got.mask = 0x06;
+    ASSERT_EQ(ucelg(ctx, loaded, &got), 0);
+    EXPECT_EQ(got.candelete, 0);
+    EXPECT_EQ(got.canadd, 1);
+}
+
+}  // namespace
