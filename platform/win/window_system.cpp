@@ -2012,10 +2012,11 @@ int win_clipboard_set(uint32_t format, const void *data, size_t size)
 const void *win_clipboard_get(uint32_t format, size_t *size)
 {
     std::lock_guard<std::mutex> hold(g_clipboard_lock);
-    // While another X client holds the clipboard, its data is the clipboard's.
+    // While another X client holds the clipboard, its data is the clipboard's, also while this
+    // program has it open to read (as every paste does), until it sets data of its own.
     choose_display();
     const win_display *shown = display();
-    if (shown && !g_clipboard_open && !g_clipboard_changed && !shown->owns_clipboard()) {
+    if (shown && !g_clipboard_changed && !shown->owns_clipboard()) {
         std::string fetched;
         if (!fetch_clipboard(shown, format, fetched))
             return nullptr;
