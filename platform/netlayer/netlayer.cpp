@@ -229,6 +229,47 @@ const char *nlnvgsv(const nl_nv *binding, const char *path)
     return node->is_list ? nullptr : node->value.c_str();
 }
 
+size_t nlnvnnv(const nl_nv *binding)
+{
+    return binding && binding->is_list ? binding->children.size() : 0;
+}
+
+const nl_nv *nlnvgin(const nl_nv *binding, size_t i)
+{
+    if (!binding || i == 0 || i > binding->children.size())
+        return nullptr;
+    return binding->children[i - 1].get();
+}
+
+namespace {
+
+void render(const nl_nv &binding, std::string *out)
+{
+    *out += '(';
+    *out += binding.name;
+    *out += '=';
+    if (binding.is_list)
+        for (const auto &child : binding.children)
+            render(*child, out);
+    else
+        *out += binding.value;
+    *out += ')';
+}
+
+} // namespace
+
+int32_t nlnvcrs(const nl_nv *binding, char *buffer, size_t size, size_t *length)
+{
+    std::string text;
+    if (binding)
+        render(*binding, &text);
+    if (text.size() + 1 > size)
+        return 1;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    *length = text.size();
+    return 0;
+}
+
 namespace {
 
 constexpr size_t kMaxFile = 1 << 20;

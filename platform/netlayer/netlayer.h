@@ -3,7 +3,8 @@
 // name-value bindings in which server addresses are written, "(ADDRESS=(HOST=h)(PORT=n))".
 //
 // Entry points: nlstdgg / nlstdstp (context), nlerrec / nlerlast / nlerrst / nlerpop (error
-// stack), nlnvcrb / nlnvdeb / nlnvgtn / nlnvgsv (bindings), nlpald / nlpagsp / nlpaent / nlpadel
+// stack), nlnvcrb / nlnvdeb / nlnvgtn / nlnvgsv / nlnvnnv / nlnvgin / nlnvcrs
+// (bindings), nlpald / nlpagsp / nlpaent / nlpadel
 // (parameter files and tables), nlstdgpt / nlstdspt (the context's parameter table).
 #pragma once
 #include <cstddef>
@@ -48,6 +49,13 @@ const char *nlnvgtn(const nl_nv *binding);
 // The value at a slash-separated path below the binding, names compared without case
 // ("ADDRESS/PORT" inside a list whose child is ADDRESS): the text, or null.
 const char *nlnvgsv(const nl_nv *binding, const char *path);
+// The count of a list binding's children (0 for an atomic one), and child i counting from 1
+// (null past the end).
+size_t nlnvnnv(const nl_nv *binding);
+const nl_nv *nlnvgin(const nl_nv *binding, size_t i);
+// The binding in text form, "(NAME=value)" or "(NAME=(...)(...))", terminated: 0, or 1 when
+// size bytes do not hold it.
+int32_t nlnvcrs(const nl_nv *binding, char *buffer, size_t size, size_t *length);
 
 // A parameter table: "name = value" entries of a parameter file, in file order. Names are
 // matched without case; a value may be a parenthesised text over several lines, kept as it

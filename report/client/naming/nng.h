@@ -1,0 +1,240 @@
+// The name-server protocol of the naming layer: message records from a pool, their data values
+// and names, the ASN.1 form they travel in, the streams (a cache of connections to name servers)
+// and the readable dumps written to the trace. Everything takes the name-server client context.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct nl_global;
+struct npl_coder;
+
+constexpr int32_t NNG_FACILITY = 8;     // NNC: message and stream errors
+constexpr int32_t NNG_KUB_FACILITY = 4; // errors of the network services
+
+enum nng_type : uint8_t {
+    NNG_QUERY = 100,
+    NNG_RENAME = 101,
+    NNG_DELETE = 102,
+    NNG_UPDATE = 103,
+    NNG_EMPTY = 104,
+    NNG_SCAN = 105,
+};
+enum nng_flag : uint16_t {
+    NNG_REQUEST = 1,
+    NNG_FORWARDING_AVAILABLE = 2,
+    NNG_FORWARDING_DESIRED = 4,
+    NNG_AUTHORITATIVE_ANSWER = 8,
+    NNG_AUTHORITY_REQUIRED = 16,
+    NNG_TRACE_DESIRED = 32,
+};
+enum nng_syntax : uint8_t {
+    NNG_NULL = 0,
+    NNG_TEXT = 1,
+    NNG_OCTET = 2,
+    NNG_UNUSED1 = 3,
+    NNG_ADDR = 4,
+    NNG_META = 5,
+    NNG_NVSTR = 6,
+    NNG_DOMAIN = 7,
+    NNG_CTEXT = 8,
+};
+
+// A data value: text, bytes or address text in `data`; ADDR also carries round-trip time
+// (hundredths of a second) and cost, META a record-type syntax code and flags.
+struct nng_value {
+    uint8_t syntax = NNG_NULL;
+    uint32_t rtt = 0, cost = 0;
+    uint8_t meta_code = 0;
+    uint16_t meta_flags = 0;
+    std::string data;
+};
+
+struct nng_rr {
+    uint16_t flags = 0; // bit 0 NACK
+    uint8_t code = 0;   // record type; 7 travels with its name
+    std::string type_name;
+    nng_value data;
+};
+
+struct nng_object {
+    std::string name;
+    std::vector<nng_rr> records;
+    uint32_t record_capacity = 0;
+    uint32_t ttl = 0;
+    int32_t flags = 0; // bit 0 NACK, bit 1 Authoritative
+};
+
+struct nng_objarr {
+    std::vector<nng_object> items;
+    uint32_t capacity = 0;
+};
+
+struct nng_desired {
+    uint8_t code = 0;
+    std::string name;
+};
+
+struct nng_pool_block;
+
+struct nng_msg {
+    uint8_t my_version = 0, low_version = 0, type = 0, rcode = 0;
+    uint16_t id = 0, flags = 0, internal = 0; // internal: bit 0 in use, bit 1 initialised
+    nng_pool_block *block = nullptr;
+    std::string name; // empty: the root
+    nng_objarr sections[4]; // name server, additional information, alias dereference, forwarding trace
+    // Query and Scan
+    std::vector<nng_desired> desired;
+    uint32_t desired_capacity = 0;
+    nng_objarr answer;
+    // Rename
+    std::string new_name;
+    uint32_t new_ttl = 0;
+    // Update
+    int32_t update_flags = 0, modification = 0;
+    uint32_t ttl = 0;
+    nng_rr record;
+    nng_value replacement;
+};
+
+struct nng_pool_block {
+    std::vector<std::unique_ptr<nng_msg>> slots;
+    uint32_t in_use = 0;
+};
+
+struct nng_pool {
+    uint32_t start_size = 0, in_use = 0, capacity = 0;
+    std::vector<std::unique_ptr<nng_pool_block>> blocks;
+};
+
+// One cache entry of the streams: a connection to a name server with its coder.
+struct nng_stream {
+    uint32_t flags = 0; // bit 0 local endpoint, bit 1 connected, bit 2 open, bit 4 remote-procedure form
+    uint32_t pins = 0;
+    int32_t messages = 0;
+    uint8_t version = 5;
+    uint32_t stamp = 0;
+    uint32_t uid = 0;
+    std::string address;
+    npl_coder *coder = nullptr;
+    int fd = -1;
+    bool would_block = false;
+};
+enum nng_stream_flag : uint32_t {
+    NNG_LOCAL = 1,
+    NNG_CONNECTED = 2,
+    NNG_OPEN = 4,
+    NNG_RPC = 16,
+};
+
+struct nng_streams {
+    uint32_t capacity = 0;
+    uint32_t next_uid = 0;
+    std::vector<nng_stream> entries;
+};
+
+struct nng_client {
+    std::unique_ptr<nng_streams> streams;
+    std::unique_ptr<nng_pool> pool;
+    nl_global *global = nullptr;
+    uint32_t use_stamp = 0;
+    uint32_t failed_calls = 0;
+    std::FILE *trace = nullptr; // dumps go here when set
+    int trace_level = 0;
+};
+
+// ---- messages (pool, life, arrays, comparison) ----
+// Allocation failures and internal faults are recorded on the error stack (facility 8) and
+// answered with a null result or the code.
+int32_t nngtini_init_msg(nng_client *client, uint32_t start_size);
+void nngtdei_deinit_msg(nng_client *client);
+nng_msg *nngtnms_new_msg(nng_client *client, uint16_t id, uint8_t type, uint8_t rcode, uint16_t flags);
+void nngtrms_release_msg(nng_client *client, nng_msg *message);
+int32_t nngtims_init_msg(nng_client *client, nng_msg *message, uint8_t type, uint16_t id, uint8_t rcode,
+                         uint16_t flags);
+nng_object *nngtaob_add_object(nng_client *client, nng_objarr *array);
+nng_rr *nngtarr_add_rr(nng_client *client, nng_object *object);
+nng_desired *nngtadt_add_desired_type(nng_client *client, nng_msg *message);
+int nngtcms_compare_msg(nng_client *client, const nng_msg *a, const nng_msg *b);
+
+// ---- values, names, record types ----
+const char *nngtsnm_syntax_name(uint32_t code);
+int nngtsyn_syntax_by_name(const char *text, size_t length);
+int nngtcns_check_name_syntax(nng_client *client, const char *text, size_t length);
+int nngtnnm_new_name(nng_client *client, const char *text, size_t length, std::string *name);
+int nngtqnm_qualify_name(nng_client *client, const char *text, size_t length, const char *domain,
+                         std::string *name);
+int nngtind_in_domain(const std::string &name, const std::string &domain);
+const char *nngtnmt_name_text(const std::string &name);
+uint8_t nngttbn_type_by_name(const char *text, size_t length);
+const char *nngttnm_type_name(uint8_t code, const std::string &name);
+int nngtntv_new_text_value(nng_client *client, uint8_t syntax, const char *text, size_t length, nng_value *value);
+int nngtnhv_new_hex_value(nng_client *client, const char *text, size_t length, nng_value *value);
+int nngtnav_new_addr_value(nng_client *client, const char *text, size_t length, nng_value *value);
+int nngtnmv_new_meta_value(nng_client *client, uint8_t code, uint16_t flags, nng_value *value);
+int nngtndv_new_domain_value(nng_client *client, const char *text, size_t length, nng_value *value);
+int nngtcdv_compare_data_value(nng_client *client, const nng_value &a, const nng_value &b);
+
+// ---- the ASN.1 form ----
+// Sends: 0, or 4 (stream not open, or not finished), 53 (coding failure), 1002/1003/1004.
+int32_t nngtpma_put_msg_asn(nng_client *client, nng_stream *stream, nng_msg *message);
+// Receives one message (or none, with the code in *error); the identifier and flags come out
+// as soon as they are read. The stream stays open only after a content (51) or version (52)
+// error of a request.
+nng_msg *nngtgma_get_msg_asn(nng_client *client, nng_stream *stream, int32_t *error, uint16_t *flags,
+                             uint16_t *id);
+
+// ---- streams ----
+int32_t nngsini_init_streams(nng_client *client, uint32_t capacity);
+void nngsdei_deinit_streams(nng_client *client);
+// Finds or opens the stream to an address: 0 with the entry, 1 no entry free, 3 open failure.
+int32_t nngsget_get_stream(nng_client *client, const std::string &address, nng_stream **out);
+nng_stream *nngsgts_get_stream_cache(nng_client *client, const std::string *address);
+void nngscls_close_stream(nng_client *client, nng_stream *stream, int mode);
+int nngsfos_find_open_stream(nng_client *client, const std::string &address);
+// Waits for data: 1 readable, 0 time-out, -1 failure. The time-out in hundredths of a second is
+// rounded to whole seconds (at least 1); 0 waits without limit.
+int nngswts_wait_stream(nng_client *client, nng_stream *stream, uint32_t timeout);
+uint32_t nngs_wait_seconds(uint32_t timeout);
+
+// ---- dumps ----
+std::string nngtott_output_ttl(uint32_t seconds);
+std::string nngtodv_output_data_value(const nng_value &value);
+std::string nngtorr_output_rr(const nng_rr &record);
+std::string nngtooa_output_objarr(const nng_objarr &array);
+// The dump of a message at a trace level (4 and 5: up to the flags line); 1019/1020 for a
+// message not in use or of another type, with nothing written.
+int32_t nngtoms_output_msg_trace(nng_client *client, const nng_stream *stream, const nng_msg *message, bool sent,
+                                 std::string *out);
+
+// ---- well-known name servers and server address lists ----
+// An address table: a protocol's address texts (at most 10). Lists are newest first.
+struct nngwk_table {
+    std::string protocol;
+    std::vector<std::string> addresses;
+};
+using nngwk_list = std::vector<nngwk_table>;
+// The protocol adapters of the network services, numbered from 1.
+std::vector<std::string> nngwk_adapters();
+// 0 with the default name (what 1), address format (2) or count (other) of a protocol, -1 for
+// an unknown one.
+int nngwkfpt_find_protocol(const char *protocol, int what, const char **text, uint32_t *count);
+int nngwkmka_make_wk_addrs(nng_client *client, const char *protocol, int ping, nngwk_table *table);
+int nngwkmwktab(nng_client *client, const std::vector<std::string> &adapters, nngwk_list *list, int ping);
+int nngwkgpad(nng_client *client, const std::vector<std::string> &adapters, nngwk_list *list);
+void nngwkatl_add_table_to_list(nngwk_list *list, const char *protocol, nngwk_table table);
+void nngwkaat_add_addr_to_table(nngwk_table *table, const std::string &text);
+std::string nngwkjal_join_address_list(const nngwk_list &list);
+// Calls fn(argument, i, binding) for the one address or each address of a list: 1 when called.
+int nngwkfal_for_each_address(nng_client *client, const struct nl_nv *binding, const char *list_name,
+                              const char *single_name, size_t maximum,
+                              void (*fn)(void *argument, size_t i, const struct nl_nv *address), void *argument);
+// The well-known servers' address texts over this machine's adapters, in list order.
+std::vector<std::string> nngwk_default_addresses();
+
+// A client context on a network context; null when memory runs out.
+nng_client *nng_client_new(nl_global *global);
+void nng_client_free(nng_client *client);
