@@ -337,5 +337,3 @@ uint32_t ncr_send_reply(ncr_call *call, ncr_coder_fn coder, void *argument);
 uint32_t ncr_end_call(ncr_call *call);
 // Runs a coder in free mode over what a decode of the call left.
 uint32_t ncr_free_arguments(ncr_call *call, ncr_coder_fn coder, void *argument);
-// Opens the connection of an address text "(ADDRESS=(HOST=h)(PORT=n))": 0, or the errno.
-int ncr_open_address(const char *address, int timeout_ms, int *fd);

@@ -2,20 +2,19 @@
 // An open stream to the same address is reused; a full cache closes the least used and
 // oldest unpinned stream. Reads are bounded in time, so a peer that stops mid-message only
 // fails its stream.
-#include <cerrno>
 #include <cstring>
 #include <new>
 
-#include "ncr.h"
 #include "netlayer.h"
 #include "nng.h"
 #include "npl.h"
+#include "nri.h"
 #include "tcp.h"
 
 namespace {
 
 constexpr uint32_t kMaxStreams = 64;
-constexpr int kConnectTimeoutMs = 15000;
+constexpr size_t kConnectSize = 1060;
 // The longest pause inside one message before its stream counts as broken.
 constexpr int kReadPauseMs = 10000;
 
@@ -152,14 +151,15 @@ int32_t nngsget_get_stream(nng_client *client, const std::string &address, nng_s
             s->flags |= NNG_RPC;
         nlnvdeb(binding);
     }
-    int fd = -1;
-    const int e = ncr_open_address(address.c_str(), kConnectTimeoutMs, &fd);
-    if (e != 0) {
-        nlerrec(client->global, NNG_KUB_FACILITY, e == ECONNREFUSED ? 12541 : 12535, 0, 0, 0);
+    nri_connection connection;
+    std::string descriptor = address;
+    nri_result result;
+    if (nricall(client->global, &connection, &descriptor, kConnectSize, nullptr, 0, &result) != 0) {
+        nlerrec(client->global, NNG_KUB_FACILITY, result.ns_error ? result.ns_error : result.error, 0, 0, 0);
         *s = nng_stream{};
         return nlerrec(client->global, NNG_FACILITY, 3, 0, 0, 0);
     }
-    s->fd = fd;
+    s->fd = connection.fd;
     s->flags |= NNG_CONNECTED;
     if (npl_open(client->global, read_stream, write_stream, flush_stream, s, &s->coder) != 0) {
         nngscls_close_stream(client, s, 2);
