@@ -657,6 +657,7 @@ int32_t nrigbi(nl_global *global)
 
 void nrigbd(nl_global *global)
 {
+    delete nri_routing_data(global);
     nl_slot_set(global, NL_SLOT_ROUTING, nullptr, nullptr);
 }
 
