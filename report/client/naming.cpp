@@ -6,7 +6,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -254,34 +253,6 @@ void nncpmsf_make_sys_addrfile(nnc_state *state)
     }
 }
 
-// A whole-number parameter: absent or 0 gives the default, and so does a value outside the
-// range, with warning 501 (minimum and maximum as arguments).
-uint32_t number_param(nl_global *global, const char *name, uint32_t fallback, uint32_t minimum, uint32_t maximum)
-{
-    const char *text = nullptr;
-    if (nlpagsp(nlstdgpt(global), name, std::strlen(name), &text) != 0)
-        return fallback;
-    char *end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (end != text && !*end && errno == 0 && value == 0)
-        return fallback;
-    if (end == text || *end || errno != 0 || value < minimum || value > maximum) {
-        nlerrec(global, NNC_FACILITY, 501, 2, static_cast<int32_t>(minimum), static_cast<int32_t>(maximum));
-        return fallback;
-    }
-    return static_cast<uint32_t>(value);
-}
-
-bool boolean_param(nl_global *global, const char *name)
-{
-    const char *text = nullptr;
-    if (nlpagsp(nlstdgpt(global), name, std::strlen(name), &text) != 0)
-        return false;
-    return strcasecmp(text, "on") == 0 || strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 ||
-           std::strcmp(text, "1") == 0;
-}
-
 // Entry number n (from 1) from one ADDRESS binding; entries past ten are ignored.
 int32_t nncpsai_init_srvaddr(nl_global *global, nnc_state *state, size_t number, const nl_nv *address)
 {
@@ -306,8 +277,8 @@ int32_t nncp_preferred_servers(nl_global *global, nnc_state *state)
 {
     state->servers.clear();
     const char *text = nullptr;
-    if (nlpagsp(nlstdgpt(global), "names.preferred_servers", 23, &text) != 0) {
-        if (!boolean_param(global, "names.well_known_servers"))
+    if (nngpgsl_get_list_param(global, "names.preferred_servers", &text) == 0) {
+        if (!nngpg_boolean_param(global, "names.well_known_servers"))
             return 0;
         for (const std::string &address : nngwk_default_addresses()) {
             nl_nv *binding = nullptr;
@@ -339,13 +310,16 @@ int32_t nncp_preferred_servers(nl_global *global, nnc_state *state)
 
 int32_t nncp_configure(nl_global *global, nnc_state *state)
 {
-    state->initial_timeout = number_param(global, "names.initial_retry_timeout", 15, 1, 600) * 100;
-    state->retries = static_cast<uint8_t>(number_param(global, "names.request_retries", 1, 1, 5));
+    state->initial_timeout =
+        nngpgnp_get_number_param(global, "names.initial_retry_timeout", 15, 1, 600, NNC_FACILITY, 501) * 100;
+    state->retries =
+        static_cast<uint8_t>(nngpgnp_get_number_param(global, "names.request_retries", 1, 1, 5, NNC_FACILITY, 501));
     if (int32_t e = nncp_preferred_servers(global, state))
         return e;
     const uint32_t fallback = state->servers.size() > 10 ? static_cast<uint32_t>(state->servers.size()) : 10;
-    const uint32_t connections = number_param(global, "names.max_open_connections", fallback, 3, 64);
-    const uint32_t pool = number_param(global, "names.message_pool_start_size", 2, 3, 256);
+    const uint32_t connections =
+        nngpgnp_get_number_param(global, "names.max_open_connections", fallback, 3, 64, NNC_FACILITY, 501);
+    const uint32_t pool = nngpgnp_get_number_param(global, "names.message_pool_start_size", 2, 3, 256, NNC_FACILITY, 501);
     state->protocol = nng_client_new(global);
     if (!state->protocol || nngsini_init_streams(state->protocol, connections) != 0 ||
         nngtini_init_msg(state->protocol, pool) != 0)

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Every value has room for this much payload.
+constexpr size_t kValueRoom = 532;
+
 int32_t internal(nng_client *client, int32_t code, int32_t value = 0)
 {
     return nlerrec(client->global, NNG_FACILITY, code, value ? 1 : 0, value, 0);
@@ -80,6 +83,11 @@ int32_t nngtini_init_msg(nng_client *client, uint32_t start_size)
 
 void nngtdei_deinit_msg(nng_client *client)
 {
+    if (!client->pool)
+        return;
+    for (auto &block : client->pool->blocks)
+        for (auto &m : block->slots)
+            nngtfms_free_msg(client, m.get());
     client->pool.reset();
 }
 
@@ -87,17 +95,8 @@ int32_t nngtims_init_msg(nng_client *client, nng_msg *m, uint8_t type, uint16_t 
 {
     if (type < NNG_QUERY || type > NNG_SCAN)
         return internal(client, 1016);
-    if (m->type != 0 && m->type != type) {
-        m->desired.clear();
-        m->desired_capacity = 0;
-        m->answer = {};
-        m->new_name.clear();
-        m->new_ttl = 0;
-        m->update_flags = m->modification = 0;
-        m->ttl = 0;
-        m->record = {};
-        m->replacement = {};
-    }
+    if (m->type != 0 && m->type != type)
+        nngtfmt_free_msg_type(client, m);
     m->desired.clear();
     clear_objarr(m->answer);
     for (nng_objarr &s : m->sections)
@@ -159,6 +158,97 @@ void nngtrms_release_msg(nng_client *client, nng_msg *m)
     --client->pool->in_use;
     if (m->block)
         --m->block->in_use;
+}
+
+void nngtfoa_free_objarr(nng_client *, nng_objarr *array)
+{
+    *array = nng_objarr{};
+}
+
+void nngtfrr_free_rr(nng_client *, nng_rr *record)
+{
+    record->type_name.clear();
+    record->data = nng_value{};
+}
+
+void nngtfmt_free_msg_type(nng_client *client, nng_msg *m)
+{
+    if (!(m->internal & 2))
+        return;
+    switch (m->type) {
+    case NNG_QUERY:
+    case NNG_SCAN:
+        m->desired = {};
+        m->desired_capacity = 0;
+        nngtfoa_free_objarr(client, &m->answer);
+        break;
+    case NNG_RENAME:
+        m->new_name.clear();
+        m->new_ttl = 0;
+        break;
+    case NNG_UPDATE:
+        nngtfrr_free_rr(client, &m->record);
+        m->record = {};
+        m->replacement = {};
+        m->update_flags = m->modification = 0;
+        m->ttl = 0;
+        break;
+    case NNG_DELETE:
+    case NNG_EMPTY:
+        break;
+    default:
+        internal(client, 1017);
+    }
+}
+
+void nngtfms_free_msg(nng_client *client, nng_msg *m)
+{
+    if (!(m->internal & 2))
+        return;
+    nngtrms_release_msg(client, m);
+    m->name.clear();
+    for (nng_objarr &s : m->sections)
+        nngtfoa_free_objarr(client, &s);
+    nngtfmt_free_msg_type(client, m);
+}
+
+size_t nngtcdt_copy_desired_types(nng_client *client, nng_msg *message, const std::vector<nng_desired> &list)
+{
+    for (const nng_desired &d : list) {
+        nng_desired *copy = nngtadt_add_desired_type(client, message);
+        if (!copy)
+            break;
+        *copy = d;
+    }
+    return message->desired.size();
+}
+
+void nngtcrr_copy_rr(nng_client *, nng_rr *to, const nng_rr &from)
+{
+    *to = from;
+}
+
+void nngtfum_fill_update_msg(nng_client *client, int32_t modification, uint8_t code, const std::string &type_name,
+                             const nng_value *data, const nng_value *replacement, nng_msg *m)
+{
+    m->modification = modification;
+    m->record.code = code;
+    m->record.type_name = code == 7 ? type_name : std::string();
+    if (data)
+        nngtcpv_copy_value(client, &m->record.data, *data);
+    else
+        nngtnnv_new_null_value(client, &m->record.data);
+    if (replacement)
+        nngtcpv_copy_value(client, &m->replacement, *replacement);
+    else
+        nngtnnv_new_null_value(client, &m->replacement);
+}
+
+void nngtcum_copy_update_msg(nng_client *client, nng_msg *to, const nng_msg &from)
+{
+    to->modification = from.modification;
+    nngtcrr_copy_rr(client, &to->record, from.record);
+    nngtcpv_copy_value(client, &to->replacement, from.replacement);
 }
 
 nng_object *nngtaob_add_object(nng_client *client, nng_objarr *array)
@@ -342,18 +432,61 @@ const char *nngttnm_type_name(uint8_t code, const std::string &name)
     return code < 7 ? kRecordTypes[code].name : "[unknown]";
 }
 
-int nngtntv_new_text_value(nng_client *, uint8_t syntax, const char *text, size_t length, nng_value *value)
+int nngtcnv_check_nvstr_text(nng_client *, const char *text, size_t length)
+{
+    nl_nv *binding = nullptr;
+    if (nlnvcrb(text, length, &binding) != 0)
+        return 0;
+    nlnvdeb(binding);
+    return 1;
+}
+
+int nngtcad_check_addr_text(nng_client *client, const char *text, size_t length)
+{
+    return length == 0 || text[0] != '(' || nngtcnv_check_nvstr_text(client, text, length);
+}
+
+int nngtcnm_check_name(nng_client *client, const std::string &name)
+{
+    return nngtcns_check_name_syntax(client, name.data(), name.size());
+}
+
+uint32_t nngtavr_alloc_value(nng_client *, uint8_t syntax, size_t, nng_value *value)
+{
+    *value = {};
+    value->syntax = syntax;
+    value->data.reserve(kValueRoom);
+    return static_cast<uint32_t>(value->data.capacity());
+}
+
+int nngtnnv_new_null_value(nng_client *client, nng_value *value)
+{
+    nngtavr_alloc_value(client, NNG_NULL, 0, value);
+    return 1;
+}
+
+int nngtnov_new_octet_value(nng_client *client, const uint8_t *bytes, size_t length, nng_value *value)
+{
+    nngtavr_alloc_value(client, NNG_OCTET, length, value);
+    value->data.assign(reinterpret_cast<const char *>(bytes), length);
+    return 1;
+}
+
+uint32_t nngtcpv_copy_value(nng_client *client, nng_value *to, const nng_value &from)
+{
+    nngtavr_alloc_value(client, from.syntax, from.data.size(), to);
+    *to = from;
+    return static_cast<uint32_t>(to->data.capacity());
+}
+
+int nngtntv_new_text_value(nng_client *client, uint8_t syntax, const char *text, size_t length, nng_value *value)
 {
     if (syntax != NNG_TEXT && syntax != NNG_NVSTR && syntax != NNG_CTEXT)
         return 0;
     if (length == 0)
         length = std::strlen(text);
-    if (syntax == NNG_NVSTR) {
-        nl_nv *binding = nullptr;
-        if (nlnvcrb(text, length, &binding) != 0)
-            return 0;
-        nlnvdeb(binding);
-    }
+    if (syntax == NNG_NVSTR && !nngtcnv_check_nvstr_text(client, text, length))
+        return 0;
     *value = {};
     value->syntax = syntax;
     value->data.assign(text, length);
@@ -384,14 +517,10 @@ int nngtnhv_new_hex_value(nng_client *, const char *text, size_t length, nng_val
     return 1;
 }
 
-int nngtnav_new_addr_value(nng_client *, const char *text, size_t length, nng_value *value)
+int nngtnav_new_addr_value(nng_client *client, const char *text, size_t length, nng_value *value)
 {
-    if (length > 0 && text[0] == '(') {
-        nl_nv *binding = nullptr;
-        if (nlnvcrb(text, length, &binding) != 0)
-            return 0;
-        nlnvdeb(binding);
-    }
+    if (!nngtcad_check_addr_text(client, text, length))
+        return 0;
     *value = {};
     value->syntax = NNG_ADDR;
     value->data.assign(text, length);

@@ -159,6 +159,18 @@ nng_object *nngtaob_add_object(nng_client *client, nng_objarr *array);
 nng_rr *nngtarr_add_rr(nng_client *client, nng_object *object);
 nng_desired *nngtadt_add_desired_type(nng_client *client, nng_msg *message);
 int nngtcms_compare_msg(nng_client *client, const nng_msg *a, const nng_msg *b);
+// Freeing keeps nothing of a message's name, sections or type part (a message not
+// initialised is left alone); copying appends or replaces.
+void nngtfms_free_msg(nng_client *client, nng_msg *message);
+void nngtfmt_free_msg_type(nng_client *client, nng_msg *message);
+void nngtfoa_free_objarr(nng_client *client, nng_objarr *array);
+void nngtfrr_free_rr(nng_client *client, nng_rr *record);
+size_t nngtcdt_copy_desired_types(nng_client *client, nng_msg *message, const std::vector<nng_desired> &list);
+void nngtcrr_copy_rr(nng_client *client, nng_rr *to, const nng_rr &from);
+// An absent value travels as NULL.
+void nngtfum_fill_update_msg(nng_client *client, int32_t modification, uint8_t code, const std::string &type_name,
+                             const nng_value *data, const nng_value *replacement, nng_msg *message);
+void nngtcum_copy_update_msg(nng_client *client, nng_msg *to, const nng_msg &from);
 
 // ---- values, names, record types ----
 const char *nngtsnm_syntax_name(uint32_t code);
@@ -171,6 +183,13 @@ int nngtind_in_domain(const std::string &name, const std::string &domain);
 const char *nngtnmt_name_text(const std::string &name);
 uint8_t nngttbn_type_by_name(const char *text, size_t length);
 const char *nngttnm_type_name(uint8_t code, const std::string &name);
+int nngtcnv_check_nvstr_text(nng_client *client, const char *text, size_t length);
+int nngtcad_check_addr_text(nng_client *client, const char *text, size_t length);
+int nngtcnm_check_name(nng_client *client, const std::string &name);
+uint32_t nngtavr_alloc_value(nng_client *client, uint8_t syntax, size_t size_hint, nng_value *value);
+int nngtnnv_new_null_value(nng_client *client, nng_value *value);
+int nngtnov_new_octet_value(nng_client *client, const uint8_t *bytes, size_t length, nng_value *value);
+uint32_t nngtcpv_copy_value(nng_client *client, nng_value *to, const nng_value &from);
 int nngtntv_new_text_value(nng_client *client, uint8_t syntax, const char *text, size_t length, nng_value *value);
 int nngtnhv_new_hex_value(nng_client *client, const char *text, size_t length, nng_value *value);
 int nngtnav_new_addr_value(nng_client *client, const char *text, size_t length, nng_value *value);
@@ -187,6 +206,19 @@ int32_t nngtpma_put_msg_asn(nng_client *client, nng_stream *stream, nng_msg *mes
 nng_msg *nngtgma_get_msg_asn(nng_client *client, nng_stream *stream, int32_t *error, uint16_t *flags,
                              uint16_t *id);
 
+// The parts of a message, each written or read through a coder on a stream of the given
+// protocol version: 0, or 50 (wrong class or tag), 51 (content error), 53 (coding failure).
+int32_t nngtpnm_put_name(nng_client *client, npl_coder *coder, uint8_t version, const std::string &name);
+int32_t nngtgnm_get_name(nng_client *client, npl_coder *coder, uint8_t version, std::string *name);
+int32_t nngtpdt_put_type(nng_client *client, npl_coder *coder, uint8_t version, uint8_t code, const std::string &name);
+int32_t nngtgdt_get_type(nng_client *client, npl_coder *coder, uint8_t version, uint8_t *code, std::string *name);
+int32_t nngtprr_put_rr(nng_client *client, npl_coder *coder, uint8_t version, const nng_rr &record);
+int32_t nngtgrr_get_rr(nng_client *client, npl_coder *coder, uint8_t version, nng_rr *record);
+int32_t nngtpoa_put_objarr(nng_client *client, npl_coder *coder, uint8_t version, const nng_objarr &array);
+int32_t nngtgoa_get_objarr(nng_client *client, npl_coder *coder, uint8_t version, nng_objarr *array);
+int32_t nngtpdv_put_data_value(nng_client *client, npl_coder *coder, uint8_t version, const nng_value &value);
+int32_t nngtgdv_get_data_value(nng_client *client, npl_coder *coder, uint8_t version, nng_value *value);
+
 // ---- streams ----
 int32_t nngsini_init_streams(nng_client *client, uint32_t capacity);
 void nngsdei_deinit_streams(nng_client *client);
@@ -195,6 +227,15 @@ int32_t nngsget_get_stream(nng_client *client, const std::string &address, nng_s
 nng_stream *nngsgts_get_stream_cache(nng_client *client, const std::string *address);
 void nngscls_close_stream(nng_client *client, nng_stream *stream, int mode);
 int nngsfos_find_open_stream(nng_client *client, const std::string &address);
+// The coder's callbacks on a stream (user data: the entry).
+int32_t nngsrd_read_stream(void *entry, uint8_t *bytes, size_t n);
+int32_t nngswrt_write_stream(void *entry, const uint8_t *bytes, size_t n);
+int32_t nngsfls_flush_stream(void *entry);
+int32_t nngsnad_new_stream_addr(nng_client *client, const char *text, size_t length, std::string *address);
+void nngsfad_free_stream_addr(std::string *address);
+int nngscsa_compare_stream_addr(nng_client *client, const std::string &address, const std::string &entry);
+// Records a routed call's failure under facility 4: its network services code, else its error.
+int32_t nngsnse_ns_error(nng_client *client, const struct nri_result &result, bool reset);
 // Waits for data: 1 readable, 0 time-out, -1 failure. The time-out in hundredths of a second is
 // rounded to whole seconds (at least 1); 0 waits without limit.
 int nngswts_wait_stream(nng_client *client, nng_stream *stream, uint32_t timeout);
@@ -232,6 +273,19 @@ std::string nngwkjal_join_address_list(const nngwk_list &list);
 int nngwkfal_for_each_address(nng_client *client, const struct nl_nv *binding, const char *list_name,
                               const char *single_name, size_t maximum,
                               void (*fn)(void *argument, size_t i, const struct nl_nv *address), void *argument);
+void nngwkftl_free_table_list(nngwk_list *list);
+
+// Naming parameters of the context's table. A string: its length (0 when not set); mode 0
+// for one text (the default domain), 1 for a list (the preferred servers).
+size_t nngpgsp_get_string_param(nl_global *global, const char *name, const char **value, int mode);
+size_t nngpgds_get_domain_param(nl_global *global, const char *name, const char **value);
+size_t nngpgsl_get_list_param(nl_global *global, const char *name, const char **value);
+// A whole number: not set, 0 or outside minimum to maximum gives the default; outside the
+// range the warning (facility, message, minimum and maximum) is recorded first.
+uint32_t nngpgnp_get_number_param(nl_global *global, const char *name, uint32_t fallback, uint32_t minimum,
+                                  uint32_t maximum, int32_t facility, int32_t message);
+bool nngpg_boolean_param(nl_global *global, const char *name);
+
 // The well-known servers' address texts over this machine's adapters, in list order.
 std::vector<std::string> nngwk_default_addresses();
 

@@ -68,5 +68,10 @@ int nrguscr(nl_global *global, nri_connection *c, uint8_t type, const std::strin
 int32_t nrigrt(nl_global *global, nri_result *result, uint8_t type, const nl_nv *communities,
                const nl_nv *destinations, const nl_nv *identity, const nl_nv *extra, const nl_nv *failed,
                nl_nv **answer);
+// The address of a named interchange: the name itself when it begins with "(", else asked of
+// the navigators (request 9). 0 or -1.
+int nrguga(nl_global *global, const char *name, nl_nv **address);
+// "(ADDRESS=(PARTIAL=YES)" and the list's elements from the last to the first, ")".
+int nrguea(nl_global *global, const nl_nv *list, std::string *out, size_t capacity);
 // The answer binding of a navigator's reply text: 0, or 12197 when it is malformed.
 int32_t nri_parse_reply(const std::string &text, nl_nv **answer);

@@ -181,6 +181,20 @@ int32_t set_address(nl_nv *call, const nl_nv *address)
     return copy && nlnvibb(call, copy) == 0 ? 0 : 12197;
 }
 
+// Moves the first address of the local address list into the call: 1 done, 0 list empty.
+int nriglp(nri_routing *r, nl_nv *call, nri_result *result)
+{
+    if (nlnvnnv(r->local_addresses.p) == 0)
+        return 0;
+    if (set_address(call, nlnvgin(r->local_addresses.p, 1)))
+        return fail(result, 12197);
+    nl_nv *rest = nlnvcrl("ADDRESS_LIST");
+    for (size_t k = 2; k <= nlnvnnv(r->local_addresses.p); ++k)
+        nlnvibb(rest, nlnvcpb(nlnvgin(r->local_addresses.p, k)));
+    r->local_addresses.reset(rest);
+    return 1;
+}
+
 // 0 the community is local, 2 it is not (or failed: 12203 noted).
 int nrimlc(nri_routing *r, const char *community, nri_result *result)
 {
@@ -321,15 +335,8 @@ int nric2a(nl_global *global, nri_routing *r, nl_nv *description, nl_nv *call, n
         nlnvdbp(r->redirect.p, "ADDRESS");
         return 0;
     }
-    if (nlnvnnv(r->local_addresses.p) > 0) {
-        if (set_address(call, nlnvgin(r->local_addresses.p, 1)))
-            return fail(result, 12197);
-        nl_nv *rest = nlnvcrl("ADDRESS_LIST");
-        for (size_t k = 2; k <= nlnvnnv(r->local_addresses.p); ++k)
-            nlnvibb(rest, nlnvcpb(nlnvgin(r->local_addresses.p, k)));
-        r->local_addresses.reset(rest);
-        return 1;
-    }
+    if (const int local = nriglp(r, call, result))
+        return local;
     int outcome = nrigla(r, description, call, result);
     if (outcome != 2)
         return outcome;
@@ -918,6 +925,34 @@ int nrguscr(nl_global *, nri_connection *c, uint8_t type, const std::string &dat
     header[0] = type;
     put16(header + 1, static_cast<uint16_t>(data.size()));
     return send(c, header, sizeof header) && send(c, data.data(), data.size()) ? 0 : -1;
+}
+
+int nrguga(nl_global *global, const char *name, nl_nv **address)
+{
+    *address = nullptr;
+    if (name[0] == '(') {
+        *address = parse(name);
+        return *address ? 0 : -1;
+    }
+    nri_result result;
+    nl_nv *reply = nullptr;
+    if (nrignr(global, 9, std::string("(CMANAGER_NAME=") + name + ")", &reply, &result) != 0)
+        return -1;
+    const std::string text = render(reply);
+    nlnvdeb(reply);
+    return nri_parse_reply(text, address) == 0 ? 0 : -1;
+}
+
+int nrguea(nl_global *, const nl_nv *list, std::string *out, size_t capacity)
+{
+    std::string text = "(ADDRESS=(PARTIAL=YES)";
+    for (size_t i = nlnvnnv(list); i >= 1; --i)
+        text += render(nlnvgin(list, i));
+    text += ")";
+    if (text.size() > capacity)
+        return -1;
+    *out = text;
+    return 0;
 }
 
 int32_t nri_parse_reply(const std::string &text, nl_nv **answer)

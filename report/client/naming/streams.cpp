@@ -3,6 +3,7 @@
 // oldest unpinned stream. Reads are bounded in time, so a peer that stops mid-message only
 // fails its stream.
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "netlayer.h"
@@ -18,7 +19,9 @@ constexpr size_t kConnectSize = 1060;
 // The longest pause inside one message before its stream counts as broken.
 constexpr int kReadPauseMs = 10000;
 
-int32_t read_stream(void *user, uint8_t *bytes, size_t n)
+} // namespace
+
+int32_t nngsrd_read_stream(void *user, uint8_t *bytes, size_t n)
 {
     auto *s = static_cast<nng_stream *>(user);
     while (n > 0) {
@@ -34,18 +37,49 @@ int32_t read_stream(void *user, uint8_t *bytes, size_t n)
     return 0;
 }
 
-int32_t write_stream(void *user, const uint8_t *bytes, size_t n)
+int32_t nngswrt_write_stream(void *user, const uint8_t *bytes, size_t n)
 {
     auto *s = static_cast<nng_stream *>(user);
     return net_tcp_send(s->fd, bytes, n) == static_cast<long>(n) ? 0 : 12547;
 }
 
-int32_t flush_stream(void *)
+int32_t nngsfls_flush_stream(void *)
 {
     return 0;
 }
 
-} // namespace
+int32_t nngsnad_new_stream_addr(nng_client *client, const char *text, size_t length, std::string *address)
+{
+    try {
+        address->assign(text, length);
+    } catch (const std::bad_alloc &) {
+        return nlerrec(client->global, NNG_FACILITY, 1104, 0, 0, 0);
+    }
+    return 0;
+}
+
+void nngsfad_free_stream_addr(std::string *address)
+{
+    *address = std::string();
+}
+
+int nngscsa_compare_stream_addr(nng_client *, const std::string &address, const std::string &entry)
+{
+    return address.size() == entry.size() && std::memcmp(address.data(), entry.data(), address.size()) == 0;
+}
+
+int32_t nngsnse_ns_error(nng_client *client, const nri_result &result, bool reset)
+{
+    if (reset)
+        nlerrst(client->global);
+    if (result.ns_error != 0) {
+        nlerrec(client->global, NNG_KUB_FACILITY, result.ns_error, 0, 0, 0);
+        return result.ns_error;
+    }
+    if (result.error != 0)
+        nlerrec(client->global, NNG_KUB_FACILITY, result.error, 0, 0, 0);
+    return result.error;
+}
 
 int32_t nngsini_init_streams(nng_client *client, uint32_t capacity)
 {
@@ -88,7 +122,7 @@ int nngsfos_find_open_stream(nng_client *client, const std::string &address)
     if (!client->streams)
         return 0;
     for (const nng_stream &s : client->streams->entries)
-        if ((s.flags & NNG_OPEN) && s.address == address)
+        if ((s.flags & NNG_OPEN) && nngscsa_compare_stream_addr(client, address, s.address))
             return 1;
     return 0;
 }
@@ -109,7 +143,7 @@ nng_stream *nngsgts_get_stream_cache(nng_client *client, const std::string *addr
                 break;
             continue;
         }
-        if (address && s.address == *address)
+        if (address && nngscsa_compare_stream_addr(client, *address, s.address))
             return &s;
         if (!free_entry && s.pins == 0 &&
             (!candidate || (s.stamp < candidate->stamp && s.messages < candidate->messages)))
@@ -144,7 +178,8 @@ int32_t nngsget_get_stream(nng_client *client, const std::string &address, nng_s
         *out = s;
         return 0;
     }
-    s->address = address;
+    if (int32_t e = nngsnad_new_stream_addr(client, address.data(), address.size(), &s->address))
+        return e;
     nl_nv *binding = nullptr;
     if (nlnvcrb(address.data(), address.size(), &binding) == 0) {
         if (nlnvgsv(binding, "CONNECT_DATA/RPC"))
@@ -155,13 +190,14 @@ int32_t nngsget_get_stream(nng_client *client, const std::string &address, nng_s
     std::string descriptor = address;
     nri_result result;
     if (nricall(client->global, &connection, &descriptor, kConnectSize, nullptr, 0, &result) != 0) {
-        nlerrec(client->global, NNG_KUB_FACILITY, result.ns_error ? result.ns_error : result.error, 0, 0, 0);
+        nngsnse_ns_error(client, result, false);
+        nngsfad_free_stream_addr(&s->address);
         *s = nng_stream{};
         return nlerrec(client->global, NNG_FACILITY, 3, 0, 0, 0);
     }
     s->fd = connection.fd;
     s->flags |= NNG_CONNECTED;
-    if (npl_open(client->global, read_stream, write_stream, flush_stream, s, &s->coder) != 0) {
+    if (npl_open(client->global, nngsrd_read_stream, nngswrt_write_stream, nngsfls_flush_stream, s, &s->coder) != 0) {
         nngscls_close_stream(client, s, 2);
         return nlerrec(client->global, NNG_FACILITY, 3, 0, 0, 0);
     }

@@ -3,7 +3,9 @@
 // configured server list; and the joined address list of several tables.
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "netlayer.h"
@@ -151,6 +153,60 @@ int nngwkfal_for_each_address(nng_client *client, const nl_nv *binding, const ch
         fn(argument, i, child);
     }
     return 1;
+}
+
+void nngwkftl_free_table_list(nngwk_list *list)
+{
+    list->clear();
+}
+
+size_t nngpgsp_get_string_param(nl_global *global, const char *name, const char **value, int)
+{
+    *value = nullptr;
+    if (nlpagsp(nlstdgpt(global), name, std::strlen(name), value) != 0) {
+        *value = nullptr;
+        return 0;
+    }
+    return std::strlen(*value);
+}
+
+size_t nngpgds_get_domain_param(nl_global *global, const char *name, const char **value)
+{
+    return nngpgsp_get_string_param(global, name, value, 0);
+}
+
+size_t nngpgsl_get_list_param(nl_global *global, const char *name, const char **value)
+{
+    return nngpgsp_get_string_param(global, name, value, 1);
+}
+
+uint32_t nngpgnp_get_number_param(nl_global *global, const char *name, uint32_t fallback, uint32_t minimum,
+                                  uint32_t maximum, int32_t facility, int32_t message)
+{
+    const char *text = nullptr;
+    if (nngpgsp_get_string_param(global, name, &text, 0) == 0)
+        return fallback;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    const bool number = end != text && !*end && errno == 0;
+    if (number && value == 0)
+        return fallback;
+    if (!number || value < minimum || value > maximum) {
+        if (facility && message)
+            nlerrec(global, facility, message, 2, static_cast<int32_t>(minimum), static_cast<int32_t>(maximum));
+        return fallback;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+bool nngpg_boolean_param(nl_global *global, const char *name)
+{
+    const char *text = nullptr;
+    if (nngpgsp_get_string_param(global, name, &text, 0) == 0)
+        return false;
+    return strcasecmp(text, "on") == 0 || strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 ||
+           std::strcmp(text, "1") == 0;
 }
 
 std::vector<std::string> nngwk_default_addresses()

@@ -281,6 +281,23 @@ TEST_F(Routing, RequestFramesCarryTheirSizesLittleEndian)
     nri_disconnect(&b);
 }
 
+TEST_F(Routing, InterchangeAddressesAndPartialAddressesAreWritten)
+{
+    nl_nv *list = nullptr;
+    const std::string text = "(ADDRESS_LIST=(PROTOCOL=tcp)(HOST=h))";
+    ASSERT_EQ(nlnvcrb(text.data(), text.size(), &list), 0);
+    std::string out;
+    ASSERT_EQ(nrguea(global_, list, &out, 100), 0);
+    EXPECT_EQ(out, "(ADDRESS=(PARTIAL=YES)(HOST=h)(PROTOCOL=tcp))");
+    EXPECT_EQ(nrguea(global_, list, &out, 10), -1);
+    nlnvdeb(list);
+    nl_nv *address = nullptr;
+    ASSERT_EQ(nrguga(global_, "(ADDRESS=(HOST=cm)(PORT=9))", &address), 0);
+    EXPECT_STREQ(nlnvgsv(address, "PORT"), "9");
+    nlnvdeb(address);
+    EXPECT_EQ(nrguga(global_, "cm1", &address), -1) << "no navigators to ask";
+}
+
 TEST_F(Routing, RoutingDataAreFreedAfterAThousandConnects)
 {
     Listener server;
