@@ -640,6 +640,12 @@ int32_t nncpsrq_send_request(nl_global *global, nnc_state *state, nng_msg *reque
                     result = 409;
                     break;
                 }
+                if (stream->flags & NNG_RPC) {
+                    // A server that asks for the remote-procedure form is not spoken to.
+                    trace(state, "name server request failed, trying next server\n");
+                    result = 409;
+                    break;
+                }
                 server.sent_at = clock_hundredths();
                 if (nngtpma_put_msg_asn(protocol, stream, request) != 0) {
                     nngscls_close_stream(protocol, stream, 2);
