@@ -5,7 +5,7 @@
 //
 // Entry points: ncr_global_create / ncr_global_destroy, ncr_bind / ncr_unbind, ncr_start_call,
 // ncr_send_request, ncr_receive_reply, ncr_receive_call, ncr_receive_request, ncr_send_reply,
-// ncr_end_call, ncr_free_arguments. A bind to a server name connects by the routed call.
+// ncr_end_call, ncr_flush, ncr_free_arguments. A bind to a server name connects by the routed call.
 #include "naming.h"
 #include "ncr.h"
 #include "nri.h"
@@ -569,6 +569,14 @@ uint32_t ncr_receive_request(ncr_call *call, ncr_coder_fn coder, void *argument)
 uint32_t ncr_send_reply(ncr_call *call, ncr_coder_fn coder, void *argument)
 {
     return send_part(call, 2, 7, coder, argument, 3);
+}
+
+uint32_t ncr_flush(ncr_binding *b)
+{
+    ncr_stream *s = b->stream;
+    if (s->mode != NCR_ENCODE || s->write <= s->header_slot + 4)
+        return 0;
+    return ncr_stream_end_message(s, 1);
 }
 
 uint32_t ncr_end_call(ncr_call *call)

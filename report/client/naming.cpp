@@ -295,21 +295,27 @@ int32_t nncp_preferred_servers(nl_global *global, nnc_state *state)
     nl_nv *binding = nullptr;
     if (nlnvcrb(text, std::strlen(text), &binding) != 0)
         return nlerrec(global, NNC_FACILITY, 410, 0, 0, 0);
-    int32_t e = 0;
-    if (strcasecmp(nlnvgtn(binding), "ADDRESS") == 0) {
-        e = nncpsai_init_srvaddr(global, state, 1, binding);
-    } else if (strcasecmp(nlnvgtn(binding), "ADDRESS_LIST") == 0) {
-        for (size_t i = 1; i <= nlnvnnv(binding) && e == 0; ++i)
-            e = nncpsai_init_srvaddr(global, state, i, nlnvgin(binding, i));
-    } else {
-        e = nlerrec(global, NNC_FACILITY, 410, 0, 0, 0);
-    }
+    struct walk {
+        nl_global *global;
+        nnc_state *state;
+        int32_t result;
+    } w{global, state, 0};
+    const auto add = [](void *argument, size_t i, const nl_nv *address) {
+        auto *w = static_cast<walk *>(argument);
+        if (w->result == 0)
+            w->result = nncpsai_init_srvaddr(w->global, w->state, i, address);
+    };
+    if (!nngwkfal_for_each_address(state->protocol, binding, "ADDRESS_LIST", "ADDRESS", 0, add, &w))
+        w.result = nlerrec(global, NNC_FACILITY, 410, 0, 0, 0);
     nlnvdeb(binding);
-    return e;
+    return w.result;
 }
 
 int32_t nncp_configure(nl_global *global, nnc_state *state)
 {
+    state->protocol = nng_client_new(global);
+    if (!state->protocol)
+        return nnc_push_code(global, 400);
     state->initial_timeout =
         nngpgnp_get_number_param(global, "names.initial_retry_timeout", 15, 1, 600, NNC_FACILITY, 501) * 100;
     state->retries =
@@ -320,8 +326,7 @@ int32_t nncp_configure(nl_global *global, nnc_state *state)
     const uint32_t connections =
         nngpgnp_get_number_param(global, "names.max_open_connections", fallback, 3, 64, NNC_FACILITY, 501);
     const uint32_t pool = nngpgnp_get_number_param(global, "names.message_pool_start_size", 2, 3, 256, NNC_FACILITY, 501);
-    state->protocol = nng_client_new(global);
-    if (!state->protocol || nngsini_init_streams(state->protocol, connections) != 0 ||
+    if (nngsini_init_streams(state->protocol, connections) != 0 ||
         nngtini_init_msg(state->protocol, pool) != 0)
         return nnc_push_code(global, 400);
     return 0;
@@ -582,7 +587,8 @@ int32_t nncprsp_read_rsp(nnc_state *state, nng_stream *stream, const nng_msg &re
     state->last = nullptr;
     int32_t error = 0;
     uint16_t flags = 0, id = 0;
-    nng_msg *reply = nngtgma_get_msg_asn(protocol, stream, &error, &flags, &id);
+    nng_msg *reply = (stream->flags & NNG_RPC) ? nngtgmr_get_msg_rpc(protocol, stream, &error, &flags, &id)
+                                               : nngtgma_get_msg_asn(protocol, stream, &error, &flags, &id);
     if (!reply)
         return 405;
     if (reply->id != state->request_id || (reply->flags & NNG_REQUEST) || reply->type != request.type) {
@@ -640,14 +646,10 @@ int32_t nncpsrq_send_request(nl_global *global, nnc_state *state, nng_msg *reque
                     result = 409;
                     break;
                 }
-                if (stream->flags & NNG_RPC) {
-                    // A server that asks for the remote-procedure form is not spoken to.
-                    trace(state, "name server request failed, trying next server\n");
-                    result = 409;
-                    break;
-                }
                 server.sent_at = clock_hundredths();
-                if (nngtpma_put_msg_asn(protocol, stream, request) != 0) {
+                const int32_t sent = (stream->flags & NNG_RPC) ? nngtpmr_put_msg_rpc(protocol, stream, request)
+                                                                : nngtpma_put_msg_asn(protocol, stream, request);
+                if (sent != 0) {
                     nngscls_close_stream(protocol, stream, 2);
                     result = 405;
                 } else {

@@ -11,6 +11,11 @@
 
 struct nl_global;
 struct npl_coder;
+struct ncr_global;
+struct ncr_binding;
+struct ncr_call;
+struct ncr_coder;
+struct ncr_connection;
 
 constexpr int32_t NNG_FACILITY = 8;     // NNC: message and stream errors
 constexpr int32_t NNG_KUB_FACILITY = 4; // errors of the network services
@@ -122,6 +127,11 @@ struct nng_stream {
     npl_coder *coder = nullptr;
     int fd = -1;
     bool would_block = false;
+    // The remote-procedure form: the binding over the connection (made on first use) and the
+    // call whose reply is awaited.
+    ncr_connection *rpc_connection = nullptr;
+    ncr_binding *binding = nullptr;
+    ncr_call *pending = nullptr;
 };
 enum nng_stream_flag : uint32_t {
     NNG_LOCAL = 1,
@@ -136,6 +146,22 @@ struct nng_streams {
     std::vector<nng_stream> entries;
 };
 
+// An open remote call of a received message: answered on its call.
+struct nng_call_entry {
+    ncr_call *call = nullptr;
+    ncr_binding *binding = nullptr;
+    nng_msg *message = nullptr;
+    uint16_t id = 0;
+};
+
+struct nng_client;
+// A handler of an incoming remote call (the call's request not yet received).
+using nng_call_handler = void (*)(nng_client *client, ncr_call *call, ncr_binding *binding, nng_stream *stream);
+struct nng_handler {
+    uint16_t procedure = 0;
+    nng_call_handler handler = nullptr;
+};
+
 struct nng_client {
     std::unique_ptr<nng_streams> streams;
     std::unique_ptr<nng_pool> pool;
@@ -144,6 +170,9 @@ struct nng_client {
     uint32_t failed_calls = 0;
     std::FILE *trace = nullptr; // dumps go here when set
     int trace_level = 0;
+    ncr_global *rpc = nullptr;            // the remote-procedure context, made on first use
+    std::vector<nng_call_entry> calls;    // newest first
+    std::vector<nng_handler> handlers;
 };
 
 // ---- messages (pool, life, arrays, comparison) ----
@@ -218,6 +247,33 @@ int32_t nngtpoa_put_objarr(nng_client *client, npl_coder *coder, uint8_t version
 int32_t nngtgoa_get_objarr(nng_client *client, npl_coder *coder, uint8_t version, nng_objarr *array);
 int32_t nngtpdv_put_data_value(nng_client *client, npl_coder *coder, uint8_t version, const nng_value &value);
 int32_t nngtgdv_get_data_value(nng_client *client, npl_coder *coder, uint8_t version, nng_value *value);
+
+// ---- the remote-procedure form ----
+// The arguments of a call: a word (0), the message's true type, a second byte (0), the message.
+struct nng_rpc_arguments {
+    uint16_t word = 0;
+    uint8_t type = 0;
+    uint8_t second = 0;
+    nng_msg *message = nullptr;
+    nng_client *client = nullptr;
+};
+int nngsirc_init_rpc_context(nng_client *client);
+int32_t nngsbrs_bind_rpc_stream(nng_client *client, nng_stream *stream);
+int nngsfrb_free_rpc_buffers(nng_client *client);
+uint32_t nngtmrs_marshal_msg(ncr_coder *coder, void *arguments);
+int nngtstw_syntax_to_wire(nng_value *value);
+int nngtsfw_syntax_from_wire(nng_value *value);
+void nngtoaw_objarr_to_wire(nng_objarr *array);
+void nngtoaf_objarr_from_wire(nng_objarr *array);
+// Sends: 0, or 1004 (a response without its open call, or a runtime failure).
+int32_t nngtpmr_put_msg_rpc(nng_client *client, nng_stream *stream, nng_msg *message);
+nng_msg *nngtgmr_get_msg_rpc(nng_client *client, nng_stream *stream, int32_t *error, uint16_t *flags,
+                             uint16_t *id);
+// Dispatches a call arriving on the stream (event bit 1) to the client's handler of its
+// procedure; a stream that fails is closed.
+void nngshdc_handle_call(nng_client *client, nng_stream *stream, uint32_t events);
+void nngtrcb_remove_calls_of_binding(nng_client *client, ncr_binding *binding);
+void nngtrlt_rpc_list_trace(nng_client *client);
 
 // ---- streams ----
 int32_t nngsini_init_streams(nng_client *client, uint32_t capacity);

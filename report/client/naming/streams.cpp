@@ -6,6 +6,7 @@
 #include <string>
 #include <new>
 
+#include "ncr.h"
 #include "netlayer.h"
 #include "nng.h"
 #include "npl.h"
@@ -100,19 +101,29 @@ int32_t nngsini_init_streams(nng_client *client, uint32_t capacity)
 
 void nngsdei_deinit_streams(nng_client *client)
 {
-    if (!client->streams)
+    if (!client->streams) {
+        nngsfrb_free_rpc_buffers(client);
         return;
+    }
     for (nng_stream &s : client->streams->entries)
         nngscls_close_stream(client, &s, 2);
+    nngsfrb_free_rpc_buffers(client);
     client->streams.reset();
 }
 
-void nngscls_close_stream(nng_client *, nng_stream *s, int)
+void nngscls_close_stream(nng_client *client, nng_stream *s, int)
 {
     if (!(s->flags & NNG_CONNECTED))
         return;
     if ((s->flags & NNG_OPEN) && !(s->flags & NNG_LOCAL))
         npl_close(s->coder);
+    if (s->binding) {
+        nngtrcb_remove_calls_of_binding(client, s->binding);
+        if (s->pending)
+            ncr_end_call(s->pending);
+        ncr_unbind(s->binding);
+    }
+    delete s->rpc_connection;
     net_tcp_close(s->fd);
     *s = nng_stream{};
 }

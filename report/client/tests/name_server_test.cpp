@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "naming.h"
+#include "ncr.h"
 #include "netlayer.h"
 #include "nng.h"
 #include "npl.h"
@@ -745,6 +746,112 @@ TEST_F(NameServers, TheConfigurationTakesDefaultsOutsideItsRanges)
         nlerlast(global_, &facility, &code);
         EXPECT_EQ(code, r.warning);
     }
+}
+
+// A name server on the daemon side of the client services: calls of the remote-procedure form
+// arrive through the client context's handler table.
+class RpcNameServer {
+public:
+    RpcNameServer()
+    {
+        EXPECT_EQ(net_tcp_listen("127.0.0.1", 0, &listen_, &port_), 0);
+        nlstdgg(&global_, 0);
+        client_ = nng_client_new(global_);
+        nngtini_init_msg(client_, 4);
+        nngsini_init_streams(client_, 4);
+        client_->handlers.push_back({101, answer});
+        thread_ = std::thread([this] { run(); });
+    }
+    ~RpcNameServer()
+    {
+        stop_ = true;
+        thread_.join();
+        net_tcp_close(listen_);
+        nng_client_free(client_);
+        nlstdstp(global_);
+    }
+    std::string address() const
+    {
+        return "(DESCRIPTION=(CONNECT_DATA=(RPC=ON))(ADDRESS=(PROTOCOL=tcp)(HOST=127.0.0.1)(PORT=" +
+               std::to_string(port_) + ")))";
+    }
+    static int calls;
+
+private:
+    static void answer(nng_client *c, ncr_call *call, ncr_binding *, nng_stream *)
+    {
+        nng_msg *request = nngtnms_new_msg(c, 0, NNG_QUERY, 0, 0);
+        nng_rpc_arguments in;
+        in.message = request;
+        in.client = c;
+        if (ncr_receive_request(call, nngtmrs_marshal_msg, &in) == 0 && request->name == "srv.example.com" &&
+            request->desired.size() == 2 && request->desired[1].name == "V1ADDR.NPD.OMD") {
+            ++calls;
+            nng_msg *reply = reply_to(c, *request, request->id, {{"a.smd", kTarget}});
+            nng_rpc_arguments out;
+            out.type = reply->type;
+            out.message = reply;
+            ncr_send_reply(call, nngtmrs_marshal_msg, &out);
+            EXPECT_EQ(reply->type, NNG_QUERY) << "the true type comes back after marshalling";
+            nngtrms_release_msg(c, reply);
+        }
+        ncr_end_call(call);
+        nngtrms_release_msg(c, request);
+    }
+    void run()
+    {
+        nng_stream &s = client_->streams->entries[0];
+        while (!stop_) {
+            std::vector<pollfd> polls{{listen_, POLLIN, 0}};
+            if (s.flags & NNG_OPEN)
+                polls.push_back({s.fd, POLLIN, 0});
+            if (poll(polls.data(), polls.size(), 50) <= 0)
+                continue;
+            if (polls[0].revents) {
+                int fd = -1;
+                if (net_tcp_accept(listen_, &fd) == 0) {
+                    nngscls_close_stream(client_, &s, 2);
+                    s = nng_stream{};
+                    s.fd = fd;
+                    s.flags = NNG_CONNECTED | NNG_OPEN | NNG_RPC;
+                }
+                continue;
+            }
+            nngshdc_handle_call(client_, &s, 2);
+        }
+    }
+    int listen_ = -1, port_ = 0;
+    nl_global *global_ = nullptr;
+    nng_client *client_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
+int RpcNameServer::calls = 0;
+
+TEST_F(NameServers, TheRemoteProcedureFormCarriesTheQueryToADaemonSideServer)
+{
+    RpcNameServer server;
+    parameters("names.preferred_servers = " + server.address() + "\nnames.initial_retry_timeout = 5\n");
+    EXPECT_EQ(resolve("srv.example.com"), kTarget);
+    EXPECT_EQ(resolve("srv.example.com"), kTarget) << "the stream and its binding are used again";
+    EXPECT_EQ(RpcNameServer::calls, 2);
+
+    // A response without an open call of its identifier is not sent.
+    nng_client *c = nng_client_new(global_);
+    nngtini_init_msg(c, 2);
+    nng_stream stream;
+    stream.flags = NNG_CONNECTED | NNG_OPEN | NNG_RPC;
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    stream.fd = fds[0];
+    nng_msg *response = nngtnms_new_msg(c, 5, NNG_DELETE, 0, 0);
+    EXPECT_EQ(nngtpmr_put_msg_rpc(c, &stream, response), 1004);
+    pollfd p{fds[1], POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "nothing was sent";
+    nngtrms_release_msg(c, response);
+    nngscls_close_stream(c, &stream, 2);
+    net_tcp_close(fds[1]);
+    nng_client_free(c);
 }
 
 // A name server written on pyasn1 from its own schema of the messages: it decodes our query
