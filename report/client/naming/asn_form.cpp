@@ -481,7 +481,10 @@ nng_msg *nngtgma_get_msg_asn(nng_client *client, nng_stream *stream, int32_t *er
     } catch (const coding_error &e) {
         *error = e.code;
         nlerrec(client->global, NNG_FACILITY, e.code, 0, 0, 0);
-        const bool keep = (e.code == 51 || e.code == 52) && m && (*flags & NNG_REQUEST);
+        // A content error is found once the whole element was read, so the stream can carry
+        // the answer; a wrong version stops the read inside the element, whose rest would be
+        // taken for the next message, so that stream is closed.
+        const bool keep = e.code == 51 && m && (*flags & NNG_REQUEST);
         if (!keep)
             nngscls_close_stream(client, stream, 2);
         nngtrms_release_msg(client, m);

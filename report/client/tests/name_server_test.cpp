@@ -246,11 +246,12 @@ TEST_F(Messages, ReadersRefuseWhatAMessageMayNotHold)
 
     // A version outside 4 to 5.
     open(6);
-    m = nngtnms_new_msg(client_, 1, NNG_DELETE, 0, 0);
+    m = nngtnms_new_msg(client_, 1, NNG_DELETE, 0, NNG_REQUEST);
     bytes = encode(m);
     nngtrms_release_msg(client_, m);
     EXPECT_EQ(decode(bytes, &error), nullptr);
     EXPECT_EQ(error, 52);
+    EXPECT_FALSE(stream_.flags & NNG_OPEN) << "the element's rest is not read as the next message";
 }
 
 TEST_F(Messages, OnAVersionFourStreamAnAddressTravelsAsText)
