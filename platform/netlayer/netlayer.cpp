@@ -229,6 +229,144 @@ const char *nlnvgsv(const nl_nv *binding, const char *path)
     return node->is_list ? nullptr : node->value.c_str();
 }
 
+size_t nlnvnnv(const nl_nv *binding)
+{
+    return binding && binding->is_list ? binding->children.size() : 0;
+}
+
+const nl_nv *nlnvgin(const nl_nv *binding, size_t i)
+{
+    if (!binding || i == 0 || i > binding->children.size())
+        return nullptr;
+    return binding->children[i - 1].get();
+}
+
+nl_nv *nlnvfbp(nl_nv *binding, const char *path)
+{
+    if (!binding || !path)
+        return nullptr;
+    nl_nv *node = binding;
+    std::string rest = path;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string name = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        nl_nv *next = nullptr;
+        for (const auto &child : node->children)
+            if (strcasecmp(child->name.c_str(), name.c_str()) == 0) {
+                next = child.get();
+                break;
+            }
+        if (!next)
+            return nullptr;
+        node = next;
+    }
+    return node;
+}
+
+const nl_nv *nlnvfbp(const nl_nv *binding, const char *path)
+{
+    return nlnvfbp(const_cast<nl_nv *>(binding), path);
+}
+
+bool nlnvisa(const nl_nv *binding)
+{
+    return binding && binding->is_list;
+}
+
+nl_nv *nlnvcpb(const nl_nv *binding)
+{
+    if (!binding)
+        return nullptr;
+    auto copy = std::unique_ptr<nl_nv>(new (std::nothrow) nl_nv);
+    if (!copy)
+        return nullptr;
+    try {
+        copy->name = binding->name;
+        copy->value = binding->value;
+        copy->is_list = binding->is_list;
+        for (const auto &child : binding->children) {
+            nl_nv *c = nlnvcpb(child.get());
+            if (!c)
+                return nullptr;
+            copy->children.emplace_back(c);
+        }
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return copy.release();
+}
+
+nl_nv *nlnvcrl(const char *name)
+{
+    auto *b = new (std::nothrow) nl_nv;
+    if (b) {
+        b->name = name;
+        b->is_list = true;
+    }
+    return b;
+}
+
+int32_t nlnvibb(nl_nv *parent, nl_nv *child)
+{
+    if (!parent || !child || (!parent->is_list && !parent->value.empty())) {
+        delete child;
+        return 1;
+    }
+    parent->is_list = true;
+    parent->children.emplace_back(child);
+    return 0;
+}
+
+int32_t nlnvdbp(nl_nv *binding, const char *path)
+{
+    if (!binding || !path)
+        return 1;
+    std::string where = path, last = path;
+    nl_nv *parent = binding;
+    if (const size_t slash = where.rfind('/'); slash != std::string::npos) {
+        last = where.substr(slash + 1);
+        parent = nlnvfbp(binding, where.substr(0, slash).c_str());
+    }
+    if (!parent)
+        return 1;
+    for (auto it = parent->children.begin(); it != parent->children.end(); ++it)
+        if (strcasecmp((*it)->name.c_str(), last.c_str()) == 0) {
+            parent->children.erase(it);
+            return 0;
+        }
+    return 1;
+}
+
+namespace {
+
+void render(const nl_nv &binding, std::string *out)
+{
+    *out += '(';
+    *out += binding.name;
+    *out += '=';
+    if (binding.is_list)
+        for (const auto &child : binding.children)
+            render(*child, out);
+    else
+        *out += binding.value;
+    *out += ')';
+}
+
+} // namespace
+
+int32_t nlnvcrs(const nl_nv *binding, char *buffer, size_t size, size_t *length)
+{
+    std::string text;
+    if (binding)
+        render(*binding, &text);
+    if (text.size() + 1 > size)
+        return 1;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    *length = text.size();
+    return 0;
+}
+
 namespace {
 
 constexpr size_t kMaxFile = 1 << 20;

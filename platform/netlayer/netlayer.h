@@ -3,7 +3,8 @@
 // name-value bindings in which server addresses are written, "(ADDRESS=(HOST=h)(PORT=n))".
 //
 // Entry points: nlstdgg / nlstdstp (context), nlerrec / nlerlast / nlerrst / nlerpop (error
-// stack), nlnvcrb / nlnvdeb / nlnvgtn / nlnvgsv (bindings), nlpald / nlpagsp / nlpaent / nlpadel
+// stack), nlnvcrb / nlnvdeb / nlnvgtn / nlnvgsv / nlnvnnv / nlnvgin / nlnvcrs
+// (bindings), nlpald / nlpagsp / nlpaent / nlpadel
 // (parameter files and tables), nlstdgpt / nlstdspt (the context's parameter table).
 #pragma once
 #include <cstddef>
@@ -18,7 +19,8 @@ enum nl_slot : int {
     NL_SLOT_MARKER = 1,
     NL_SLOT_REPRESENTATION = 2,
     NL_SLOT_NAME_SERVER = 3,
-    NL_SLOT_COUNT = 4,
+    NL_SLOT_ROUTING = 4,
+    NL_SLOT_COUNT = 5,
 };
 
 // Makes a context; the option word is kept. 0, or 1 when memory runs out.
@@ -48,6 +50,24 @@ const char *nlnvgtn(const nl_nv *binding);
 // The value at a slash-separated path below the binding, names compared without case
 // ("ADDRESS/PORT" inside a list whose child is ADDRESS): the text, or null.
 const char *nlnvgsv(const nl_nv *binding, const char *path);
+// The count of a list binding's children (0 for an atomic one), and child i counting from 1
+// (null past the end).
+size_t nlnvnnv(const nl_nv *binding);
+const nl_nv *nlnvgin(const nl_nv *binding, size_t i);
+// The binding in text form, "(NAME=value)" or "(NAME=(...)(...))", terminated: 0, or 1 when
+// size bytes do not hold it.
+int32_t nlnvcrs(const nl_nv *binding, char *buffer, size_t size, size_t *length);
+// Editing. The binding at a slash path below this one (null when none); is it a list; a deep
+// copy (null when memory runs out); a new atomic or list binding; a child appended to a list
+// (which takes it over: 0, or 1 when the parent is atomic); the first binding at a path
+// removed (0, or 1 when there was none).
+nl_nv *nlnvfbp(nl_nv *binding, const char *path);
+const nl_nv *nlnvfbp(const nl_nv *binding, const char *path);
+bool nlnvisa(const nl_nv *binding);
+nl_nv *nlnvcpb(const nl_nv *binding);
+nl_nv *nlnvcrl(const char *name);
+int32_t nlnvibb(nl_nv *parent, nl_nv *child);
+int32_t nlnvdbp(nl_nv *binding, const char *path);
 
 // A parameter table: "name = value" entries of a parameter file, in file order. Names are
 // matched without case; a value may be a parenthesised text over several lines, kept as it

@@ -5,9 +5,10 @@
 //
 // Entry points: ncr_global_create / ncr_global_destroy, ncr_bind / ncr_unbind, ncr_start_call,
 // ncr_send_request, ncr_receive_reply, ncr_receive_call, ncr_receive_request, ncr_send_reply,
-// ncr_end_call, ncr_free_arguments, ncr_open_address.
+// ncr_end_call, ncr_flush, ncr_free_arguments. A bind to a server name connects by the routed call.
 #include "naming.h"
 #include "ncr.h"
+#include "nri.h"
 
 #include <strings.h>
 
@@ -58,7 +59,6 @@ namespace {
 
 constexpr uint16_t kVersion = 900;
 constexpr uint16_t kLowest = 700;
-constexpr int kConnectTimeoutMs = 5000;
 
 struct version_record {
     uint16_t version, lowest, option1, option2;
@@ -380,28 +380,6 @@ nl_global *ncr_global_network(ncr_global *global)
     return global->network;
 }
 
-int ncr_open_address(const char *address, int timeout_ms, int *fd)
-{
-    nl_nv *binding = nullptr;
-    if (nlnvcrb(address, std::strlen(address), &binding) != 0)
-        return EINVAL;
-    int result = EINVAL;
-    if (strcasecmp(nlnvgtn(binding), "SOC_ADDRESS") != 0) {
-        const char *host = nlnvgsv(binding, "HOST");
-        const char *port = nlnvgsv(binding, "PORT");
-        if (!host)
-            host = nlnvgsv(binding, "ADDRESS/HOST");
-        if (!port)
-            port = nlnvgsv(binding, "ADDRESS/PORT");
-        char *end = nullptr;
-        const long number = port ? std::strtol(port, &end, 10) : -1;
-        if (host && end && !*end && number > 0 && number < 65536)
-            result = net_tcp_connect(host, static_cast<int>(number), timeout_ms, fd);
-    }
-    nlnvdeb(binding);
-    return result;
-}
-
 uint32_t ncr_bind(ncr_global *global, ncr_binding **out, size_t buffer_size, const ncr_address &address)
 {
     *out = nullptr;
@@ -421,11 +399,12 @@ uint32_t ncr_bind(ncr_global *global, ncr_binding **out, size_t buffer_size, con
         char resolved[4096];
         if (nnf_resolve(global->network, address.name.c_str(), resolved, sizeof resolved) != 0)
             return NCR_CALL_CONNECT;
-        int fd = -1;
-        if (ncr_open_address(resolved, kConnectTimeoutMs, &fd) != 0)
+        nri_connection routed;
+        std::string descriptor = resolved;
+        if (nricall(global->network, &routed, &descriptor, sizeof resolved, nullptr, 0, nullptr) != 0)
             return NCR_CALL_CONNECT;
         b->owned = std::make_unique<ncr_connection>();
-        b->owned->fd = fd;
+        b->owned->fd = routed.fd;
         connection = b->owned.get();
         b->address.transport = "BNS";
         b->address.connection = connection;
@@ -590,6 +569,14 @@ uint32_t ncr_receive_request(ncr_call *call, ncr_coder_fn coder, void *argument)
 uint32_t ncr_send_reply(ncr_call *call, ncr_coder_fn coder, void *argument)
 {
     return send_part(call, 2, 7, coder, argument, 3);
+}
+
+uint32_t ncr_flush(ncr_binding *b)
+{
+    ncr_stream *s = b->stream;
+    if (s->mode != NCR_ENCODE || s->write <= s->header_slot + 4)
+        return 0;
+    return ncr_stream_end_message(s, 1);
 }
 
 uint32_t ncr_end_call(ncr_call *call)

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/random.h>
+
 #include "netlayer.h"
+#include "nng.h"
 
 namespace {
 
@@ -41,14 +44,36 @@ struct names_file {
     std::string path;          // empty: no file name could be built
 };
 
+// One preferred name server: bit 0 of flags says its stream was open before the last send,
+// bit 1 that the entry is configured.
+struct server_entry {
+    uint32_t flags = 0;
+    uint32_t retry_timeout = 0; // hundredths of a second
+    int64_t sent_at = 0;
+    std::string address;
+};
+
+constexpr size_t kMaxServers = 10;
+
 struct nnc_state {
     std::string domain;          // current domain, empty for the root
     std::string default_domain;  // configured, kept for resetting
     names_file local, system;
+    uint8_t retries = 1;
+    uint32_t initial_timeout = 1500;
+    uint32_t flags = 0; // bit 0: the servers are the well-known ones
+    uint16_t request_id = 0;
+    uint32_t answers = 0;
+    std::vector<server_entry> servers;
+    nng_client *protocol = nullptr;
+    nng_msg *last = nullptr;
     ~nnc_state()
     {
         nlpadel(local.table);
         nlpadel(system.table);
+        if (protocol)
+            nngtrms_release_msg(protocol, last);
+        nng_client_free(protocol);
     }
 };
 
@@ -65,11 +90,7 @@ nnc_state *client_state(nl_global *global)
 // A domain is labels separated by single dots, with no final dot.
 bool valid_domain(const std::string &domain)
 {
-    if (domain.empty())
-        return true;
-    if (domain.size() > kMaxName || domain.front() == '.' || domain.back() == '.')
-        return false;
-    return domain.find("..") == std::string::npos;
+    return domain.size() <= kMaxName && nngtcns_check_name_syntax(nullptr, domain.data(), domain.size());
 }
 
 // ---- answers ----
@@ -170,9 +191,13 @@ struct nnf_state {
 void nnftboot(nl_global *, nnf_adapter_entry *entry);
 
 namespace {
+void nncpboot(nl_global *, nnf_adapter_entry *entry);
+
+void nncpboot(nl_global *, nnf_adapter_entry *entry);
 
 const nnf_adapter_row kAdapters[] = {
     {"KUBNAMES", nnftboot},
+    {"QNAMES", nncpboot},
 };
 
 void release_state(void *p)
@@ -228,6 +253,85 @@ void nncpmsf_make_sys_addrfile(nnc_state *state)
     }
 }
 
+// Entry number n (from 1) from one ADDRESS binding; entries past ten are ignored.
+int32_t nncpsai_init_srvaddr(nl_global *global, nnc_state *state, size_t number, const nl_nv *address)
+{
+    if (number > kMaxServers)
+        return 0;
+    char text[512];
+    size_t length = 0;
+    if (nlnvcrs(address, text, sizeof text, &length) != 0)
+        return nlerrec(global, NNC_FACILITY, 410, 0, 0, 0);
+    server_entry entry;
+    entry.flags = 2;
+    entry.retry_timeout = state->initial_timeout;
+    entry.address.assign(text, length);
+    state->servers.push_back(entry);
+    return 0;
+}
+
+// The name servers to ask: "names.preferred_servers" (an ADDRESS or an ADDRESS_LIST). The
+// well-known servers, whose names any host could take, are asked only when
+// "names.well_known_servers" turns them on.
+int32_t nncp_preferred_servers(nl_global *global, nnc_state *state)
+{
+    state->servers.clear();
+    const char *text = nullptr;
+    if (nngpgsl_get_list_param(global, "names.preferred_servers", &text) == 0) {
+        if (!nngpg_boolean_param(global, "names.well_known_servers"))
+            return 0;
+        for (const std::string &address : nngwk_default_addresses()) {
+            nl_nv *binding = nullptr;
+            if (nlnvcrb(address.data(), address.size(), &binding) != 0)
+                continue;
+            const int32_t e = nncpsai_init_srvaddr(global, state, state->servers.size() + 1, binding);
+            nlnvdeb(binding);
+            if (e)
+                return e;
+        }
+        state->flags |= 1;
+        return 0;
+    }
+    nl_nv *binding = nullptr;
+    if (nlnvcrb(text, std::strlen(text), &binding) != 0)
+        return nlerrec(global, NNC_FACILITY, 410, 0, 0, 0);
+    struct walk {
+        nl_global *global;
+        nnc_state *state;
+        int32_t result;
+    } w{global, state, 0};
+    const auto add = [](void *argument, size_t i, const nl_nv *address) {
+        auto *w = static_cast<walk *>(argument);
+        if (w->result == 0)
+            w->result = nncpsai_init_srvaddr(w->global, w->state, i, address);
+    };
+    if (!nngwkfal_for_each_address(state->protocol, binding, "ADDRESS_LIST", "ADDRESS", 0, add, &w))
+        w.result = nlerrec(global, NNC_FACILITY, 410, 0, 0, 0);
+    nlnvdeb(binding);
+    return w.result;
+}
+
+int32_t nncp_configure(nl_global *global, nnc_state *state)
+{
+    state->protocol = nng_client_new(global);
+    if (!state->protocol)
+        return nnc_push_code(global, 400);
+    state->initial_timeout =
+        nngpgnp_get_number_param(global, "names.initial_retry_timeout", 15, 1, 600, NNC_FACILITY, 501) * 100;
+    state->retries =
+        static_cast<uint8_t>(nngpgnp_get_number_param(global, "names.request_retries", 1, 1, 5, NNC_FACILITY, 501));
+    if (int32_t e = nncp_preferred_servers(global, state))
+        return e;
+    const uint32_t fallback = state->servers.size() > 10 ? static_cast<uint32_t>(state->servers.size()) : 10;
+    const uint32_t connections =
+        nngpgnp_get_number_param(global, "names.max_open_connections", fallback, 3, 64, NNC_FACILITY, 501);
+    const uint32_t pool = nngpgnp_get_number_param(global, "names.message_pool_start_size", 2, 3, 256, NNC_FACILITY, 501);
+    if (nngsini_init_streams(state->protocol, connections) != 0 ||
+        nngtini_init_msg(state->protocol, pool) != 0)
+        return nnc_push_code(global, 400);
+    return 0;
+}
+
 } // namespace
 
 int32_t nncpcin_maybe_init(nl_global *global)
@@ -242,12 +346,14 @@ int32_t nncpcin_maybe_init(nl_global *global)
     const char *domain = nullptr;
     if (nlpagsp(nlstdgpt(global), "names.default_domain", 20, &domain) == 0) {
         if (!valid_domain(domain))
-            return nnc_push_code(global, 411);
+            return nlerrec(global, NNC_FACILITY, 411, 0, 0, 0);
         state->default_domain = domain;
         state->domain = domain;
     }
     nncpmlf_make_local_addrfile(state.get());
     nncpmsf_make_sys_addrfile(state.get());
+    if (int32_t e = nncp_configure(global, state.get()))
+        return e;
     nl_slot_set(global, NL_SLOT_NAME_SERVER, state.release(), release_client);
     return 0;
 }
@@ -438,6 +544,235 @@ void nnftboot(nl_global *, nnf_adapter_entry *entry)
     entry->operations = &kNamesFileOperations;
     entry->data = nullptr;
 }
+
+// ---- the name-server adapter ----
+
+namespace {
+
+constexpr int32_t kReplyCodes[] = {0, 406, 413, 407, 409, 417, 419, 418, 420, 426, 425, 427};
+
+// Request identifiers are drawn from the kernel, so that nobody who saw earlier requests can
+// answer one before the server does.
+uint16_t next_request_id()
+{
+    uint16_t id = 0;
+    while (getrandom(&id, sizeof id, 0) != static_cast<ssize_t>(sizeof id))
+        ;
+    return id;
+}
+
+void trace(nnc_state *state, const char *format, unsigned long a = 0, unsigned long b = 0)
+{
+    if (state->protocol->trace && state->protocol->trace_level > 0) {
+        std::fprintf(state->protocol->trace, format, a, b);
+        std::fflush(state->protocol->trace);
+    }
+}
+
+bool type_wanted(const nng_msg &request, const nng_rr &r)
+{
+    for (const nng_desired &d : request.desired)
+        if (d.code == r.code && (d.code != 7 || strcasecmp(d.name.c_str(), r.type_name.c_str()) == 0))
+            return true;
+    return false;
+}
+
+// Reads the reply to `request` from the stream it went out on. 500: a message that is not the
+// reply (another identifier, or not a response) was dropped.
+int32_t nncprsp_read_rsp(nnc_state *state, nng_stream *stream, const nng_msg &request, char *canonical,
+                         size_t canonical_size, size_t *canonical_length, uint16_t *reply_flags)
+{
+    nng_client *protocol = state->protocol;
+    nngtrms_release_msg(protocol, state->last);
+    state->last = nullptr;
+    int32_t error = 0;
+    uint16_t flags = 0, id = 0;
+    nng_msg *reply = (stream->flags & NNG_RPC) ? nngtgmr_get_msg_rpc(protocol, stream, &error, &flags, &id)
+                                               : nngtgma_get_msg_asn(protocol, stream, &error, &flags, &id);
+    if (!reply)
+        return 405;
+    if (reply->id != state->request_id || (reply->flags & NNG_REQUEST) || reply->type != request.type) {
+        trace(state, "received name server response ID %lu, wanted ID %lu, ignored response\n", reply->id,
+              state->request_id);
+        nngtrms_release_msg(protocol, reply);
+        return 500;
+    }
+    state->last = reply;
+    *reply_flags = static_cast<uint16_t>(((reply->flags & NNG_AUTHORITATIVE_ANSWER) ? 1 : 0) |
+                                         (reply->sections[2].items.empty() ? 0 : 2));
+    if ((request.type == NNG_QUERY || request.type == NNG_UPDATE) && canonical && canonical_size > 0) {
+        const std::string &owner = reply->answer.items.empty() ? reply->name : reply->answer.items[0].name;
+        const size_t n = owner.size() < canonical_size - 1 ? owner.size() : canonical_size - 1;
+        std::memcpy(canonical, owner.data(), n);
+        canonical[n] = '\0';
+        *canonical_length = n;
+    }
+    if (reply->rcode != 0)
+        return reply->rcode <= 11 ? kReplyCodes[reply->rcode] : 405;
+    if (request.type != NNG_QUERY)
+        return 0;
+    if (reply->answer.items.empty())
+        return 408;
+    state->answers = 0;
+    bool typed = false;
+    for (const nng_object &o : reply->answer.items)
+        for (const nng_rr &r : o.records)
+            if (!(r.flags & 1)) {
+                ++state->answers;
+                typed = typed || type_wanted(request, r);
+            }
+    if (!request.desired.empty() && (request.desired[0].code != 0 || state->answers == 0) && !typed)
+        return 408;
+    return 0;
+}
+
+int32_t nncpsrq_send_request(nl_global *global, nnc_state *state, nng_msg *request, char *canonical,
+                             size_t canonical_size, size_t *canonical_length, uint16_t *reply_flags)
+{
+    if (state->servers.empty())
+        return nnc_push_code(global, 406);
+    nng_client *protocol = state->protocol;
+    int32_t result = 409;
+    for (uint8_t round = 0; round < state->retries; ++round) {
+        for (size_t i = 0; i < state->servers.size(); ++i) {
+            server_entry &server = state->servers[i];
+            bool again = false;
+            for (;;) {
+                server.flags = (server.flags & ~1u) | (nngsfos_find_open_stream(protocol, server.address) ? 1u : 0u);
+                nng_stream *stream = nullptr;
+                if (nngsget_get_stream(protocol, server.address, &stream) != 0) {
+                    trace(state, "name server request failed, trying next server\n");
+                    nlerrst(global);
+                    result = 409;
+                    break;
+                }
+                server.sent_at = clock_hundredths();
+                const int32_t sent = (stream->flags & NNG_RPC) ? nngtpmr_put_msg_rpc(protocol, stream, request)
+                                                                : nngtpma_put_msg_asn(protocol, stream, request);
+                if (sent != 0) {
+                    nngscls_close_stream(protocol, stream, 2);
+                    result = 405;
+                } else {
+                    const uint32_t wait = server.retry_timeout * 2 > 0 ? server.retry_timeout * 2 : 1;
+                    do {
+                        const int ready = nngswts_wait_stream(protocol, stream, wait);
+                        if (ready == 1) {
+                            result = nncprsp_read_rsp(state, stream, *request, canonical, canonical_size,
+                                                      canonical_length, reply_flags);
+                        } else {
+                            trace(state, "name server timeout, no response in %lu csecs\n",
+                                  nngs_wait_seconds(wait) * 100ul);
+                            result = 409;
+                        }
+                    } while (result == 500);
+                }
+                if (result == 405 && (server.flags & 1) && !again) {
+                    again = true; // a stream that went stale while cached: once more, afresh
+                    continue;
+                }
+                break;
+            }
+            if (result == 0)
+                return 0;
+            if (result == 409 || result == 419 || result == 405)
+                continue;
+            return nnc_push_code(global, result);
+        }
+    }
+    return nnc_push_code(global, result);
+}
+
+uint16_t message_flags(uint8_t type, uint16_t request_flags)
+{
+    uint16_t flags = NNG_REQUEST;
+    if (!(request_flags & 2))
+        flags |= NNG_FORWARDING_DESIRED;
+    if ((request_flags & 1) && (type == NNG_QUERY || type == NNG_UPDATE))
+        flags |= NNG_AUTHORITY_REQUIRED;
+    if (request_flags & 16)
+        flags |= NNG_TRACE_DESIRED;
+    if (type == NNG_DELETE || type == NNG_UPDATE)
+        flags |= 0x40;
+    return flags;
+}
+
+int32_t nncpqry(nl_global *global, nnf_adapter_entry *, const char *name, size_t length, const char *const *types,
+                size_t type_count, uint16_t request_flags, uint16_t *reply_flags, size_t *answer_count,
+                char *canonical, size_t canonical_size, size_t *canonical_length)
+{
+    if (int32_t e = nncpcin_maybe_init(global))
+        return e;
+    nnc_state *state = client_state(global);
+    if (length == 0)
+        length = std::strlen(name);
+    state->answers = 0;
+    state->request_id = next_request_id();
+    nng_msg *m = nngtnms_new_msg(state->protocol, state->request_id, NNG_QUERY, 0,
+                                 message_flags(NNG_QUERY, request_flags));
+    if (!m)
+        return nnc_push_code(global, 400);
+    int32_t e = 0;
+    for (size_t i = 0; i < type_count && e == 0; ++i) {
+        const size_t n = std::strlen(types[i]);
+        if (n > 0 && !nngtcns_check_name_syntax(state->protocol, types[i], n)) {
+            e = nnc_push_code(global, 422);
+            break;
+        }
+        nng_desired *d = nngtadt_add_desired_type(state->protocol, m);
+        if (!d) {
+            e = nnc_push_code(global, 400);
+            break;
+        }
+        d->code = nngttbn_type_by_name(types[i], n);
+        if (d->code == 7)
+            d->name.assign(types[i], n);
+    }
+    if (e == 0 && !nngtnnm_new_name(state->protocol, name, length, &m->name))
+        e = nnc_push_code(global, 412);
+    if (e == 0)
+        e = nncpsrq_send_request(global, state, m, canonical, canonical_size, canonical_length, reply_flags);
+    nngtrms_release_msg(state->protocol, m);
+    *answer_count = state->answers;
+    return e;
+}
+
+// The answers of the last reply: its unflagged records in order, from the first at each call.
+int32_t nncpans(nl_global *global, nnf_adapter_entry *entry, nnf_answer *array, int32_t maximum, int32_t *count)
+{
+    *count = 0;
+    nnc_state *state = client_state(global);
+    if (!state || !state->last)
+        return 0;
+    if (!entry->data) {
+        entry->data = new (std::nothrow) nnf_answer_set;
+        if (!entry->data)
+            return nnc_push_code(global, 400);
+    }
+    nnf_answers_reset(entry->data);
+    for (const nng_object &o : state->last->answer.items)
+        for (const nng_rr &r : o.records) {
+            if ((r.flags & 1) || static_cast<int32_t>(entry->data->answers.size()) >= maximum)
+                continue;
+            const char *type = nngttnm_type_name(r.code, r.type_name);
+            if (int32_t e = nnfcraa(global, entry->data, type, std::strlen(type), r.data.syntax, r.data.data.data(),
+                                    r.data.data.size()))
+                return e;
+            entry->data->values.back()->rtt = r.data.rtt;
+            entry->data->values.back()->cost = r.data.cost;
+        }
+    nnfcran(entry->data, array, maximum, count);
+    return 0;
+}
+
+const nnf_operations kNameServerOperations = {nncpqry, nncpans, nnft_qualify, nnft_terminate};
+
+void nncpboot(nl_global *, nnf_adapter_entry *entry)
+{
+    entry->operations = &kNameServerOperations;
+    entry->data = nullptr;
+}
+
+} // namespace
 
 // ---- the framework ----
 

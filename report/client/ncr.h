@@ -335,7 +335,8 @@ uint32_t ncr_receive_call(ncr_binding *binding, ncr_call **out, ncr_call_descrip
 uint32_t ncr_receive_request(ncr_call *call, ncr_coder_fn coder, void *argument);
 uint32_t ncr_send_reply(ncr_call *call, ncr_coder_fn coder, void *argument);
 uint32_t ncr_end_call(ncr_call *call);
+// Sends the message under way on the binding now, for a peer that answers before this side
+// reads again.
+uint32_t ncr_flush(ncr_binding *binding);
 // Runs a coder in free mode over what a decode of the call left.
 uint32_t ncr_free_arguments(ncr_call *call, ncr_coder_fn coder, void *argument);
-// Opens the connection of an address text "(ADDRESS=(HOST=h)(PORT=n))": 0, or the errno.
-int ncr_open_address(const char *address, int timeout_ms, int *fd);

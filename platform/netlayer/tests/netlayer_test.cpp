@@ -66,6 +66,34 @@ TEST(NetLayer, BindingsParseOrRefuse)
     }
 }
 
+TEST(NetLayer, BindingsAreEditedCopiedAndWrittenBack)
+{
+    const std::string text = "(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1))(FADRL=(FC=)(FG=)))";
+    nl_nv *b = nullptr;
+    ASSERT_EQ(nlnvcrb(text.data(), text.size(), &b), 0);
+    char out[256];
+    size_t length = 0;
+    ASSERT_EQ(nlnvcrs(b, out, sizeof out, &length), 0);
+    EXPECT_EQ(std::string(out, length), text);
+    EXPECT_EQ(nlnvcrs(b, out, length, &length), 1) << "no room for the terminator";
+    EXPECT_EQ(nlnvnnv(b), 2u);
+    EXPECT_STREQ(nlnvgtn(nlnvgin(b, 2)), "FADRL");
+    EXPECT_EQ(nlnvgin(b, 3), nullptr);
+    nl_nv *copy = nlnvcpb(b);
+    nl_nv *community = nullptr;
+    ASSERT_EQ(nlnvcrb("(far=)", 6, &community), 0);
+    EXPECT_EQ(nlnvibb(nlnvfbp(copy, "FADRL/FC"), community), 0) << "an empty value becomes a list";
+    EXPECT_NE(nlnvfbp(copy, "FADRL/FC/far"), nullptr);
+    EXPECT_EQ(nlnvdbp(copy, "ADDRESS"), 0);
+    EXPECT_EQ(nlnvdbp(copy, "ADDRESS"), 1);
+    ASSERT_EQ(nlnvcrs(copy, out, sizeof out, &length), 0);
+    EXPECT_STREQ(out, "(DESCRIPTION=(FADRL=(FC=(far=))(FG=)))");
+    ASSERT_EQ(nlnvcrs(b, out, sizeof out, &length), 0);
+    EXPECT_EQ(std::string(out, length), text) << "the copy is deep";
+    nlnvdeb(copy);
+    nlnvdeb(b);
+}
+
 TEST(NetLayer, DeepNestingAndLongTextsAreRefused)
 {
     std::string deep;

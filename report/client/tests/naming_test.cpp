@@ -228,10 +228,11 @@ TEST_F(Naming, AdaptersAreFoundByNameAndTheStateCloses)
 {
     size_t count = 0;
     ASSERT_EQ(nnf_adapter_count(global_, &count), 0);
-    ASSERT_EQ(count, 1u);
-    nnf_text names[1];
+    ASSERT_EQ(count, 2u);
+    nnf_text names[2];
     ASSERT_EQ(nnf_adapter_names(global_, names), 0);
     EXPECT_EQ(std::string(names[0].text, names[0].length), "KUBNAMES");
+    EXPECT_EQ(std::string(names[1].text, names[1].length), "QNAMES");
     const char *name = "kubnames";
     size_t length = 8;
     ASSERT_EQ(nnf_select_adapter(global_, &name, &length), 0);
