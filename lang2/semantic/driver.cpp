@@ -129,8 +129,6 @@ int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit)
     if (!root || trekin(ectx, root) != D_COMP_U)
         pppjmp(ectx, 20319, root, 0);
     const uint32_t body = ptg_nd(ectx, &pl_diana, root, A_UNIT_B);
-    // The region of the unit itself; its nested regions follow from 2 on.
-    ph2_enter_region(ctx);
     if (ptg_nd(ectx, &pl_diana, root, AS_PRAGM))
         for (lis_cell *c = ptglnd(ectx, &pl_diana, root, AS_PRAGM); c; c = c->next)
             ph2_analyse_pragma(ctx, static_cast<uint32_t>(c->value));

@@ -17,6 +17,15 @@ void enter_frame(ph2_context *ctx, uint32_t id)
     ctx->frame_owner = id;
 }
 
+// Compiling STANDARD itself keeps six application nodes at the head of its analysed tree for
+// the code generator; nothing refers to them here.
+void ph2_reserve_base_nodes(ph2_context *ctx, uint32_t body)
+{
+    const uint16_t slot = static_cast<uint16_t>(body >> 16);
+    for (int i = 0; i < 6; ++i)
+        pid_alloc_node(ctx->ectx, &pl_diana, D_APPLY, slot);
+}
+
 } // namespace
 
 extern "C" {
@@ -117,6 +126,8 @@ void ph2_analyse_block(ph2_context *ctx, uint32_t block)
 void ph2_analyse_body(ph2_context *ctx, uint32_t body)
 {
     psi_engine_context *ectx = ctx->ectx;
+    if (body && ectx->base_unit_slot && (body >> 16) == ectx->base_unit_slot)
+        ph2_reserve_base_nodes(ctx, body);
     switch (body ? trekin(ectx, body) : 0) {
     case D_BLOCK:
         ph2_analyse_block(ctx, body);

@@ -350,6 +350,30 @@ TEST_F(Analysis, ACaseStatementNeedsTheHostsBraceLetter)
     EXPECT_EQ(compile(source), 0) << listing();
 }
 
+TEST_F(Analysis, StandardAnalysesCleanWithItsSixReservedNodes)
+{
+    std::ifstream in(std::string(PH2_STDPKG_DIR) + "/standard.qro");
+    ASSERT_TRUE(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    seen.clear();
+    unit = new_unit("STANDARD", 9);
+    unit->owner = const_cast<char *>("SYS");
+    EXPECT_EQ(pcicmp(&ectx, unit, text.str().data(), static_cast<uint32_t>(text.str().size())), 0) << listing();
+    EXPECT_EQ(stored_result(), -1);
+    EXPECT_TRUE(seen.empty()) << listing();
+    // The analysis adds six applications to the parsed tree; the parse builds none.
+    int applications = 0;
+    const uint32_t slot = trel2d(&ectx, unit);
+    for (uint32_t i = 1; i < 0x10000; ++i) {
+        uint32_t kind = 0;
+        if (raised([&] { kind = trekin(&ectx, (slot << 16) | i); }) != 0)
+            break;
+        applications += kind == D_APPLY;
+    }
+    EXPECT_EQ(applications, 6);
+}
+
 TEST_F(Analysis, ThePackageOfTableMethodsAnalysesClean)
 {
     std::ifstream in(std::string(PH2_STDPKG_DIR) + "/plitblm.qro");
