@@ -1,9 +1,7 @@
 // Declarations of a block or package: objects and constants with their initial values,
-// record and index-table types, subprogram specifications and the bodies that complete them.
-// Until name resolution lands, a type mark is judged by its own text where a check needs it.
-#include "semantic.h"
-
-#include "diana.h"
+// subtypes, enumeration, integer, record and index-table types, subprogram specifications and
+// the bodies that complete them.
+#include "semantic_internal.h"
 
 #include <strings.h>
 
@@ -32,8 +30,10 @@ void object_decl(ph2_context *ctx, uint32_t decl)
     psi_engine_context *ectx = ctx->ectx;
     const bool constant = trekin(ectx, decl) == D_CONSTA;
     const uint32_t value = ptg_nd(ectx, &pl_diana, decl, A_OBJECT);
-    const uint32_t type_mark = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
+    uint32_t type_mark = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
     const uint32_t up = ptg_nd(ectx, &pl_diana, decl, A_UP);
+    if (type_mark && trekin(ectx, type_mark) != Q_TABLE)
+        type_mark = ph2_subtype_indication(ctx, decl, A_TYPE_S);
     ph2_check_bounds(ctx, type_mark);
     if (!constant && !value && is_not_null(ectx, type_mark) && !(up && trekin(ectx, up) == Q_TABLE))
         ph2_error(ctx, 218, 2, decl, 0);
@@ -52,21 +52,48 @@ void object_decl(ph2_context *ctx, uint32_t decl)
     }
 }
 
-// The index of an index table must be of the BINARY_INTEGER family: a constrained index, or
-// one named by a predefined type of another family, is refused.
+// The index of an index table must name a type or subtype of the BINARY_INTEGER family; a
+// name of another family loses its definition. Without STANDARD no family is known and the
+// check passes the index by.
 void index_table(ph2_context *ctx, uint32_t type)
 {
     psi_engine_context *ectx = ctx->ectx;
-    static const char *const other_families[] = {"VARCHAR2", "VARCHAR", "STRING", "CHAR", "CHARACTER", "LONG",
-                                                 "RAW", "NUMBER", "FLOAT", "REAL", "DECIMAL", "NUMERIC",
-                                                 "INTEGER", "SMALLINT", "DATE", "BOOLEAN", "ROWID", "MLSLABEL"};
     const uint32_t index = ptg_nd(ectx, &pl_diana, type, A_CONSTD);
-    bool refused = index && trekin(ectx, index) == D_CONSTR;
-    if (index && trekin(ectx, index) == DI_U_NAM)
-        for (const char *name : other_families)
-            refused = refused || strcasecmp(symbol(ectx, index), name) == 0;
-    if (refused)
-        ph2_error(ctx, 315, 3, index, 0);
+    ph2_subtype_indication(ctx, type, A_NAME);
+    if (!ph2_predef_spec(ectx, PH2_TC_BINARY_INTEGER))
+        return;
+    const uint32_t decl = index && trekin(ectx, index) == DI_U_NAM ? ph2_resolve_type_mark(ctx, index, 3) : 0;
+    const uint32_t kind = decl ? trekin(ectx, decl) : 0;
+    if (kind == DI_TYPE || kind == DI_SUBTY) {
+        if (ph2_predef_entry(ctx, ptg_nd(ectx, &pl_diana, decl, S_T_SPEC)) == PH2_TC_BINARY_INTEGER)
+            return;
+        pip_store_nd(ectx, &pl_diana, index, S_DEFN, 0);
+    }
+    ph2_error(ctx, 315, 3, index, 0);
+}
+
+// Enumeration literals take their places from 0 and are declared beside their type.
+void enumeration(ph2_context *ctx, uint32_t type)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    int32_t position = 0;
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, type, AS_LIST); c; c = c->next, ++position) {
+        const uint32_t literal = static_cast<uint32_t>(c->value);
+        if (trekin(ectx, literal) != DI_ENUM)
+            pppjmp(ectx, 21001, 0, 0);
+        pip_store_s4(ectx, &pl_diana, literal, S_POS, position);
+        pip_store_s4(ectx, &pl_diana, literal, S_REP, position);
+        pip_store_nd(ectx, &pl_diana, literal, S_OBJ_TY, type);
+        ph2_declare_name(ctx, literal);
+    }
+}
+
+// While STANDARD itself is analysed, each predefined type is known from its declaration on.
+void note_predefined(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (ectx->base_unit_slot && (decl >> 16) == ectx->base_unit_slot)
+        psi_scope_table(ectx, ectx->unit, 1);
 }
 
 // A record's fields are all analysed before two of one name are refused.
@@ -93,22 +120,60 @@ extern "C" void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
-    const uint32_t type = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
     pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
     ph2_declare_name(ctx, id);
+    uint32_t type = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
+    const uint32_t kind = type ? trekin(ectx, type) : 0;
     // The type is complete even when a check below abandons its declaration.
     pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, type);
-    switch (type ? trekin(ectx, type) : 0) {
+    const bool in_standard = ectx->base_unit_slot && (decl >> 16) == ectx->base_unit_slot;
+    if (!in_standard && (kind == Q_CHAR || kind == Q_DATE || kind == Q_NUMBER))
+        ph2_error_text(ctx, 504, 3, type, 0, kind == Q_CHAR ? "CHAR" : kind == Q_DATE ? "DATE" : "NUMBER");
+    if (kind == DI_U_NAM || kind == D_S_ED || kind == D_CONSTR || kind == Q_LINK) {
+        type = ph2_subtype_indication(ctx, decl, A_TYPE_S);
+        pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, type);
+    }
+    switch (kind) {
     case D_ARRAY:
         index_table(ctx, type);
         break;
     case D_RECORD:
         record_type(ctx, decl, type);
         break;
+    case DS_ENUM_:
+        enumeration(ctx, type);
+        break;
+    case D_INTEGE:
+        ph2_analyse_range(ctx, ptg_nd(ectx, &pl_diana, type, A_RANGE));
+        pip_store_nd(ectx, &pl_diana, type, S_BASE_T, type);
+        pip_store_nd(ectx, &pl_diana, type, S_T_STRU, ph2_predef_spec(ectx, PH2_TC_BINARY_INTEGER));
+        break;
+    case Q_CURSOR:
+        if (const uint32_t returned = ptg_nd(ectx, &pl_diana, type, A_NAME_V))
+            ph2_resolve_type_mark(ctx, returned, 3);
+        break;
     default:
         break;
     }
+    note_predefined(ctx, decl);
 }
+
+namespace {
+
+// A subtype names its indication as its type.
+void subtype_decl(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
+    if (!id || trekin(ectx, id) != DI_SUBTY)
+        pppjmp(ectx, 20433, decl, 0);
+    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    ph2_declare_name(ctx, id);
+    pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, ph2_subtype_indication(ctx, decl, A_CONSTD));
+    note_predefined(ctx, decl);
+}
+
+} // namespace
 
 namespace {
 
@@ -196,6 +261,9 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
         break;
     case D_TYPE:
         ph2_analyse_type_decl(ctx, decl);
+        break;
+    case D_SUBTYP:
+        subtype_decl(ctx, decl);
         break;
     case D_EXCEPT:
         for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {

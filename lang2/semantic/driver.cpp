@@ -115,7 +115,9 @@ int32_t ph2_context_init(psi_engine_context *ectx, ph2_context *ctx, pl_library_
     ctx->in_into_list = 0;
     ctx->package_item_counter = 0;
     ctx->current_region = 1;
-    ctx->base_symbols = nullptr;
+    // STANDARD's own names are the unit's; every other unit falls back on them.
+    ctx->base_symbols = trel2d(ectx, unit) == ectx->base_unit_slot ? nullptr
+                                                                     : static_cast<const hsh_table *>(ectx->scope_table);
     const uint32_t root = pl_udp(ectx, unit);
     if (root && trekin(ectx, ptg_nd(ectx, &pl_diana, root, A_UNIT_B)) == D_S_BODY)
         --ctx->nesting_level;

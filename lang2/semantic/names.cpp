@@ -6,19 +6,23 @@
 
 #include "langsupport.h"
 
+#include <cctype>
 #include <string>
 
 namespace {
 
-// Identifiers compare in upper case, letter by letter in the session's language.
+// Identifiers compare in upper case, letter by letter in the session's language (the
+// instance's default language when the engine context names none).
 std::string key_of(psi_engine_context *ectx, uint32_t node)
 {
     const char *text = node ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    const ls_handle *language = ectx->language ? ectx->language
+                                               : ectx->instance ? ectx->instance->default_language : nullptr;
     std::string key;
-    for (const char *p = text ? text : ""; *p; ++p)
-        key += static_cast<char>(static_cast<unsigned char>(*p) < 0x80
-                                     ? ls_to_upper(static_cast<unsigned char>(*p), ectx->language, ectx->language_env)
-                                     : static_cast<unsigned char>(*p));
+    for (const char *p = text ? text : ""; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        key += static_cast<char>(c >= 0x80 ? c : language ? ls_to_upper(c, language, ectx->language_env) : toupper(c));
+    }
     return key;
 }
 
@@ -54,6 +58,42 @@ uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name)
     if (ph2_holds(ectx, name, S_DEFN))
         pip_store_nd(ectx, &pl_diana, name, S_DEFN, first);
     return first;
+}
+
+uint32_t ph2_resolve_type_mark(ph2_context *ctx, uint32_t name, int32_t mode)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (mode != 3)
+        pppjmp(ectx, mode >= 1 && mode <= 4 ? 20601 : 20603, name, 0);
+    switch (name ? trekin(ectx, name) : 0) {
+    case D_ALL:
+    case D_C_ATTR:
+    case D_F_CALL:
+    case D_INDEXE:
+    case D_SLICE:
+    case D_USED_C:
+    case Q_BIND:
+        pppjmp(ectx, 20602, name, 0);
+        break;
+    case D_ATTRIB:
+        // Typed by the attribute analysis.
+        return 0;
+    default:
+        break;
+    }
+    return ph2_resolve_name(ctx, name);
+}
+
+void ph2_put_type_attr(ph2_context *ctx, uint32_t node, uint32_t declaration, uint32_t attribute)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if ((ectx->host_flags & (1u << 23)) && declaration && trekin(ectx, declaration) == DI_SUBTY) {
+        const uint32_t character = ph2_predef_spec(ectx, PH2_TC_CHAR);
+        const psi_instance_record *inst = ectx->instance;
+        if (character && ptg_nd(ectx, &pl_diana, declaration, S_T_SPEC) == character)
+            declaration = (static_cast<uint32_t>(ectx->base_unit_slot) << 16) | inst->type_cache[PH2_TC_VARCHAR2];
+    }
+    pip_store_nd(ectx, &pl_diana, node, attribute, declaration);
 }
 
 void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out)

@@ -69,6 +69,12 @@ void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
 uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
 // Length, precision and scale checks and defaults of a subtype indication.
 void ph2_check_bounds(ph2_context *ctx, uint32_t spec);
+// A subtype indication (D_CONSTR): its base type, predefined member, NOT NULL state and
+// effective constraint; a range's bounds; the family of a type with its member, inherited
+// constraint and NOT NULL state.
+void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec);
+void ph2_analyse_range(ph2_context *ctx, uint32_t range);
+uint32_t ph2_type_family(ph2_context *ctx, uint32_t type, uint32_t *member, uint32_t *constraint, uint32_t *not_null);
 // The unit body by its kind; a subprogram body, a package specification or body, a block in
 // a region of its own, and a block's items, statements and handlers in the current region.
 void ph2_analyse_body(ph2_context *ctx, uint32_t body);
@@ -91,6 +97,10 @@ void ph2_sort_handlers(ph2_context *ctx, uint32_t block, kg_heap *heap);
 // nearest declaration in the unit (0 when the unit declares none), storing it as S_DEFN.
 void ph2_declare_name(ph2_context *ctx, uint32_t id);
 uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name);
+// Resolves a type mark (mode 3 only); stores a declaration or type into a node's attribute,
+// with VARCHAR2 for CHAR under the CHAR compatibility option.
+uint32_t ph2_resolve_type_mark(ph2_context *ctx, uint32_t name, int32_t mode);
+void ph2_put_type_attr(ph2_context *ctx, uint32_t node, uint32_t declaration, uint32_t attribute);
 // Checks a name that is written: error 363 (403 for an OUT actual when `out` is non-zero).
 void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out);
 

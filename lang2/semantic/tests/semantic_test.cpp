@@ -12,12 +12,30 @@
 
 namespace {
 
+std::string read_source(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each case compiles in a session that holds STANDARD, analysed first as the host would.
 struct Analysis : EngineFixture {
     void SetUp() override
     {
         EngineFixture::SetUp();
         hepcac(&ectx, 0);
+        standard = new_unit("STANDARD", 9);
+        standard->owner = const_cast<char *>("SYS");
+        const std::string text = read_source(std::string(PH2_STDPKG_DIR) + "/standard.qro");
+        ASSERT_FALSE(text.empty());
+        standard_compiled = pcicmp(&ectx, standard, text.data(), static_cast<uint32_t>(text.size()));
+        standard_messages = seen;
     }
+    pl_library_unit *standard = nullptr;
+    int32_t standard_compiled = -1;
+    std::vector<reported_message> standard_messages;
     pl_library_unit *unit = nullptr;
     int32_t compile(const std::string &text)
     {
@@ -70,6 +88,13 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  type t is table of number index by varchar2;\nbegin null; end;", -101,
          {{315, 1, 2, 38}, {0, 1, 2, 3}}},
         {"declare\n  type t is table of number index by binary_integer;\nbegin null; end;", -1, {}},
+        {"declare\n  type t is table of number index by natural;\nbegin null; end;", -1, {}},
+        {"declare\n  type t is table of number index by date;\nbegin null; end;", -101,
+         {{315, 1, 2, 38}, {0, 1, 2, 3}}},
+        // The database's own types are STANDARD's to define.
+        {"declare\n  type t is number;\nbegin null; end;", -101, {{504, 1, 2, 13}, {0, 1, 2, 3}}},
+        {"declare\n  type t is date;\n  subtype s is t;\n  v s;\nbegin null; end;", -101,
+         {{504, 1, 2, 13}, {0, 1, 2, 3}}},
         // EXIT needs a loop; naming a block is refused.
         {"begin\n  exit;\nend;", -101, {{376, 1, 2, 3}, {0, 1, 2, 3}}},
         {"begin\n  loop exit; end loop;\nend;", -1, {}},
@@ -313,23 +338,88 @@ TEST_F(Analysis, TableColumnsAreNumberedFromZero)
     EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 1, 2}));
 }
 
-TEST_F(Analysis, NumberWithoutScaleGetsScaleZeroAndTheCharOptionGivesLengthOne)
+// The range an indication's bounds became, by the texts of its two bounds ("-" for none).
+TEST_F(Analysis, WrittenAndDefaultBoundsBecomeTheIndicationsRange)
 {
-    ASSERT_EQ(compile("declare\n  m number(5);\nbegin null; end;"), 0) << listing();
-    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
-    std::string scale;
-    ASSERT_EQ(raised([&] {
-                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
-                  const auto decl = static_cast<uint32_t>(
-                      lis_first_value(&ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST)));
-                  const uint32_t constraint = ptg_nd(&ectx, &pl_diana, decl, A_TYPE_S);
-                  scale = ptg_tx(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, constraint, A_EXP2), L_NUMREP);
-              }),
-              0);
-    EXPECT_EQ(scale, "0");
-    hepcac(&ectx, 0);
+    struct Case {
+        const char *declaration, *first, *second;
+    } cases[] = {
+        {"m number(5)", "5", "0"},      // NUMBER(p) is NUMBER(p, 0)
+        {"m number(7, 2)", "7", "2"},
+        {"f float(5)", "-", "5"},       // FLOAT's one bound is its precision alone
+        {"s varchar2(20)", "-", "20"},
+        {"c char", "-", "1"},           // CHAR without a length has length 1
+        {"l mlslabel", "-", "255"},     // and the label type 255
+        {"r rowid", "-", "-"},          // ROWID has its length through STANDARD
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(compile(std::string("declare\n  ") + c.declaration + ";\nbegin null; end;"), 0) << listing();
+        ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+        std::string first = "-", second = "-";
+        ASSERT_EQ(raised([&] {
+                      const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                      const auto decl = static_cast<uint32_t>(lis_first_value(
+                          &ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST)));
+                      const uint32_t spec = ptg_nd(&ectx, &pl_diana, decl, A_TYPE_S);
+                      ASSERT_EQ(trekin(&ectx, spec), static_cast<uint32_t>(D_CONSTR));
+                      const uint32_t range = ptg_nd(&ectx, &pl_diana, spec, A_CONSTT);
+                      if (!range)
+                          return;
+                      ASSERT_EQ(trekin(&ectx, range), static_cast<uint32_t>(D_RANGE));
+                      if (const uint32_t low = ptg_nd(&ectx, &pl_diana, range, A_EXP1))
+                          first = ptg_tx(&ectx, &pl_diana, low, L_NUMREP);
+                      if (const uint32_t high = ptg_nd(&ectx, &pl_diana, range, A_EXP2))
+                          second = ptg_tx(&ectx, &pl_diana, high, L_NUMREP);
+                  }),
+                  0);
+        EXPECT_EQ(first, c.first) << c.declaration;
+        EXPECT_EQ(second, c.second) << c.declaration;
+        hepcac(&ectx, 0);
+    }
+    // The CHAR compatibility option gives a VARCHAR2 without length the length 1.
     ectx.host_flags |= 1u << 23;
     EXPECT_EQ(compile("declare\n  a varchar2;\nbegin null; end;"), 0) << listing();
+}
+
+// Indications are typed by what their marks declare in STANDARD: its subtypes carry their
+// predefined type, a unit's subtype the type it names, and the checks follow the type.
+TEST_F(Analysis, IndicationsAreTypedThroughStandard)
+{
+    ASSERT_EQ(compile("declare\n  subtype name_text is varchar2(30);\n  subtype big is name_text;\n"
+                      "  a integer;\n  b character;\n  c long;\n  d big;\n  e natural;\n  f string(12);\n"
+                      "  type t is table of date index by positive;\nbegin null; end;"),
+              0)
+        << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    std::vector<int> entries;
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  for (lis_cell *c = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST); c;
+                       c = c->next) {
+                      const auto decl = static_cast<uint32_t>(c->value);
+                      if (trekin(&ectx, decl) != D_VAR)
+                          continue;
+                      const uint32_t spec = ptg_nd(&ectx, &pl_diana, decl, A_TYPE_S);
+                      int32_t entry = -1;
+                      uint8_t predefined = 0;
+                      phd_type_family_ext(&ectx, ptg_nd(&ectx, &pl_diana, spec, S_T_STRU), &entry, &predefined, nullptr,
+                                          nullptr);
+                      entries.push_back(predefined ? entry : -1);
+                  }
+              }),
+              0);
+    // NUMBER, CHAR, LONG, VARCHAR2, BINARY_INTEGER, VARCHAR2.
+    EXPECT_EQ(entries, (std::vector<int>{2, 5, 6, 4, 3, 4}));
+    hepcac(&ectx, 0);
+    // A subtype of a subtype without a length still needs one.
+    EXPECT_EQ(compile("declare\n  subtype s is string;\n  v s;\nbegin null; end;"), 1);
+    ASSERT_FALSE(seen.empty()) << listing();
+    EXPECT_EQ(seen[0].number, 215);
+    EXPECT_EQ(seen[0].line, 3);
+    // A mark that names an object is no type.
+    EXPECT_EQ(compile("declare\n  x number;\n  y x;\nbegin null; end;"), 1);
+    ASSERT_FALSE(seen.empty()) << listing();
+    EXPECT_EQ(seen[0].number, 488);
 }
 
 const char *host_letters = "";
@@ -352,19 +442,14 @@ TEST_F(Analysis, ACaseStatementNeedsTheHostsBraceLetter)
 
 TEST_F(Analysis, StandardAnalysesCleanWithItsSixReservedNodes)
 {
-    std::ifstream in(std::string(PH2_STDPKG_DIR) + "/standard.qro");
-    ASSERT_TRUE(in);
-    std::stringstream text;
-    text << in.rdbuf();
-    seen.clear();
-    unit = new_unit("STANDARD", 9);
-    unit->owner = const_cast<char *>("SYS");
-    EXPECT_EQ(pcicmp(&ectx, unit, text.str().data(), static_cast<uint32_t>(text.str().size())), 0) << listing();
-    EXPECT_EQ(stored_result(), -1);
-    EXPECT_TRUE(seen.empty()) << listing();
+    EXPECT_EQ(standard_compiled, 0);
+    EXPECT_TRUE(standard_messages.empty());
+    int16_t result = 0;
+    std::memcpy(&result, pkdlrf(&ectx, standard, PK_SET_DIANA, PL_SEMRC)->data, sizeof result);
+    EXPECT_EQ(result, -1);
     // The analysis adds six applications to the parsed tree; the parse builds none.
     int applications = 0;
-    const uint32_t slot = trel2d(&ectx, unit);
+    const uint32_t slot = trel2d(&ectx, standard);
     for (uint32_t i = 1; i < 0x10000; ++i) {
         uint32_t kind = 0;
         if (raised([&] { kind = trekin(&ectx, (slot << 16) | i); }) != 0)
@@ -372,6 +457,10 @@ TEST_F(Analysis, StandardAnalysesCleanWithItsSixReservedNodes)
         applications += kind == D_APPLY;
     }
     EXPECT_EQ(applications, 6);
+    // The twelve predefined types are known by their declarations in it.
+    ASSERT_NE(ectx.instance->type_cache, nullptr);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NE(ectx.instance->type_cache[i], 0) << i;
 }
 
 TEST_F(Analysis, ThePackageOfTableMethodsAnalysesClean)
