@@ -46,6 +46,8 @@ void object_decl(ph2_context *ctx, uint32_t decl)
             pppjmp(ectx, 20430, id, 0);
         pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
         pip_store_nd(ectx, &pl_diana, id, S_OBJ_DE, decl);
+        if (type_mark && trekin(ectx, type_mark) != Q_TABLE)
+            pip_store_nd(ectx, &pl_diana, id, S_OBJ_TY, type_mark);
         ph2_declare_name(ctx, id);
         if (constant && !value)
             ph2_error_image(ctx, 322, 3, id, 0, id);

@@ -93,14 +93,23 @@ void ph2_analyse_pragma(ph2_context *ctx, uint32_t pragma);
 void ph2_analyse_alternatives(ph2_context *ctx, uint32_t list);
 void ph2_sort_handlers(ph2_context *ctx, uint32_t block, kg_heap *heap);
 
-// Enters a declared identifier into the current region; resolves a simple used name to its
-// nearest declaration in the unit (0 when the unit declares none), storing it as S_DEFN.
+// Enters a declared identifier into the current region; resolves a simple or selected name,
+// storing the declaration as S_DEFN of the name (of a selected component's selector). A name
+// nothing declares is error 201; a kind that is no name, or a prefix whose type is not yet
+// known, gives 0.
 void ph2_declare_name(ph2_context *ctx, uint32_t id);
 uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name);
 // Resolves a type mark (mode 3 only); stores a declaration or type into a node's attribute,
 // with VARCHAR2 for CHAR under the CHAR compatibility option.
 uint32_t ph2_resolve_type_mark(ph2_context *ctx, uint32_t name, int32_t mode);
 void ph2_put_type_attr(ph2_context *ctx, uint32_t node, uint32_t declaration, uint32_t attribute);
+// The identifier of the stored unit a simple or selected name denotes (the mode and the
+// selection arguments go to the stored-unit lookup, which reports a unit it cannot find; 0
+// then); the table methods unit PLITBLM, or null; a dependency of one unit on another.
+uint32_t ph2_find_unit(ph2_context *ctx, uint32_t name, uint32_t link, int32_t selection1, int32_t selection2,
+                       uint32_t *word, uint8_t mode, uint16_t access);
+pl_library_unit *ph2_plitblm_unit(ph2_context *ctx);
+void ph2_note_dependency(ph2_context *ctx, pl_library_unit *referencing, pl_library_unit *referenced);
 // Checks a name that is written: error 363 (403 for an OUT actual when `out` is non-zero).
 void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out);
 

@@ -69,6 +69,7 @@ void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body)
     ctx->innermost_loop = 0;
     ctx->in_handler = 0;
     ph2_enter_region(ctx);
+    pip_store_u2(ectx, &pl_diana, id, S_LAYER, static_cast<uint16_t>(ctx->current_region));
     if (header && ptg_nd(ectx, &pl_diana, header, AS_P_))
         for (lis_cell *p = ptglnd(ectx, &pl_diana, header, AS_P_); p; p = p->next)
             for (lis_cell *c = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(p->value), AS_ID); c; c = c->next)
@@ -92,6 +93,9 @@ void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node)
     const uint8_t saved_level = ctx->nesting_level;
     enter_frame(ctx, id);
     ph2_enter_region(ctx);
+    // The package owns its region, where its own name also stands for the units naming it.
+    pip_store_u2(ectx, &pl_diana, id, S_LAYER, static_cast<uint16_t>(ctx->current_region));
+    ph2_declare_name(ctx, id);
     const uint32_t spec = ptg_nd(ectx, &pl_diana, node, A_PACKAG);
     if (spec && ptg_nd(ectx, &pl_diana, spec, AS_DECL1))
         ph2_analyse_decls(ctx, ptg_nd(ectx, &pl_diana, spec, AS_DECL1));

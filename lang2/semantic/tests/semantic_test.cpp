@@ -32,7 +32,17 @@ struct Analysis : EngineFixture {
         ASSERT_FALSE(text.empty());
         standard_compiled = pcicmp(&ectx, standard, text.data(), static_cast<uint32_t>(text.size()));
         standard_messages = seen;
+        plitblm = load("PLITBLM", read_source(std::string(PH2_STDPKG_DIR) + "/plitblm.qro"));
     }
+    // A stored unit of the host's, compiled under its name and owner.
+    pl_library_unit *load(const char *name, const std::string &text, const char *owner = "SYS")
+    {
+        pl_library_unit *stored = new_unit(name, 9);
+        stored->owner = const_cast<char *>(owner);
+        EXPECT_EQ(pcicmp(&ectx, stored, text.data(), static_cast<uint32_t>(text.size())), 0) << name << "\n" << listing();
+        return stored;
+    }
+    pl_library_unit *plitblm = nullptr;
     pl_library_unit *standard = nullptr;
     int32_t standard_compiled = -1;
     std::vector<reported_message> standard_messages;
@@ -473,8 +483,48 @@ TEST_F(Analysis, ThePackageOfTableMethodsAnalysesClean)
     EXPECT_EQ(stored_result(), -1);
 }
 
-// Every unit of the front end's corpus that parses cleanly also analyses clean.
-TEST_F(Analysis, TheFrontEndsCorpusAnalysesClean)
+// Names of stored units: a unit's own items by a selected name, an index table's methods in
+// PLITBLM's region 1, and a name no unit declares.
+TEST_F(Analysis, SelectedNamesFindStoredUnitsAndTableMethods)
+{
+    load("ACCOUNTS", "create package accounts is\n  subtype code is varchar2(4);\n  limit_value number;\nend;");
+    EXPECT_EQ(compile("declare\n  c accounts.code;\nbegin\n  accounts.limit_value := 2;\nend;"), 0) << listing();
+    EXPECT_EQ(compile("declare\n  c accounts.colour;\nbegin null; end;"), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 302);
+    EXPECT_EQ(seen[0].column, 14);
+    EXPECT_EQ(compile("declare\n  c ledger.code;\nbegin null; end;"), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 201);
+    EXPECT_NE(seen[0].text.find("LEDGER"), std::string::npos) << seen[0].text;
+    // A method is no variable: writing it finds COUNT in PLITBLM and refuses it there.
+    const char *source = "declare\n  type t is table of number index by binary_integer;\n  v t;\n"
+                         "begin\n  v.count := 1;\nend;";
+    EXPECT_EQ(compile(source), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 363);
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    uint32_t method = 0;
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const auto stmt = static_cast<uint32_t>(
+                      lis_first_value(&ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_STM), AS_LIST)));
+                  const uint32_t target = ptg_nd(&ectx, &pl_diana, stmt, A_NAME);
+                  method = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, target, A_D_CHAR), S_DEFN);
+              }),
+              0);
+    hepcac(&ectx, 0);
+    EXPECT_EQ(method >> 16, trel2d(&ectx, plitblm));
+    EXPECT_EQ(trekin(&ectx, method), static_cast<uint32_t>(DI_FUNCT));
+    // Names compare in upper case whatever case they are written in.
+    EXPECT_EQ(compile("declare\n  Limit constant number := 1;\nbegin\n  LIMIT := 2;\nend;"), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 363);
+}
+
+// The front end's corpus parses cleanly but names variables and units it never declares:
+// every unit ends in the analysis's own reports, never in an internal error.
+TEST_F(Analysis, TheFrontEndsCorpusEndsInReports)
 {
     int analysed = 0;
     for (const char *file : {"blocks", "case", "create_units", "cursors", "declarations", "expressions", "packages",
@@ -485,9 +535,11 @@ TEST_F(Analysis, TheFrontEndsCorpusAnalysesClean)
         auto run = [&] {
             if (source.empty())
                 return;
-            const int32_t r = compile(source);
+            compile(source);
             ++analysed;
-            EXPECT_EQ(r, 0) << file << ": " << title << "\n" << listing();
+            for (const reported_message &m : seen)
+                EXPECT_NE(m.number, 801) << file << ": " << title << "\n" << listing();
+            EXPECT_EQ(ectx.internal_error, 0) << file << ": " << title << "\n" << listing();
             source.clear();
         };
         while (std::getline(in, line)) {
