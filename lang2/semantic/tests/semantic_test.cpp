@@ -522,6 +522,47 @@ TEST_F(Analysis, SelectedNamesFindStoredUnitsAndTableMethods)
     EXPECT_EQ(seen[0].number, 363);
 }
 
+// Runs each unit of a corpus file, opened by a line "-- unit NAME".
+template <class Each>
+int each_unit(const std::string &path, Each each)
+{
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::string line, source, title;
+    int units = 0;
+    auto run = [&] {
+        if (!source.empty() && !title.empty()) {
+            each(title, source);
+            ++units;
+        }
+        source.clear();
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("-- unit ", 0) == 0) {
+            run();
+            title = line;
+            continue;
+        }
+        source += line + "\n";
+    }
+    run();
+    return units;
+}
+
+// Correct units analyse with result 0 and not a message, STANDARD, PLITBLM and a stored
+// package giving the names they do not declare.
+TEST_F(Analysis, CorrectUnitsAnalyseClean)
+{
+    load("ACCOUNTS", "create package accounts is\n  subtype code is varchar2(4);\n  limit_value number;\nend;");
+    const int units = each_unit(std::string(PH2_STDPKG_DIR) + "/../semantic/tests/corpus/correct.qro",
+                                [&](const std::string &title, const std::string &source) {
+                                    EXPECT_EQ(compile(source), 0) << title << "\n" << listing();
+                                    EXPECT_EQ(stored_result(), -1) << title;
+                                    EXPECT_TRUE(seen.empty()) << title << "\n" << listing();
+                                });
+    EXPECT_GE(units, 60);
+}
+
 // The front end's corpus parses cleanly but names variables and units it never declares:
 // every unit ends in the analysis's own reports, never in an internal error.
 TEST_F(Analysis, TheFrontEndsCorpusEndsInReports)
