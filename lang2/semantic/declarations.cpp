@@ -295,4 +295,37 @@ void ph2_analyse_basic_decl(ph2_context *ctx, uint32_t decl)
     ph2_analyse_decl(ctx, decl);
 }
 
+void ph2_view_columns(ph2_context *ctx, uint32_t view, uint32_t select_list)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!view || !select_list || ptg_nd(ectx, &pl_diana, view, AS_ID))
+        return;
+    // Without a column list each select item names a column: a selected name by its selector,
+    // an aliased item by its alias, any other item leaves its column unnamed.
+    lis_cell *columns = nullptr, **tail = &columns;
+    auto *store = static_cast<lis_cell_store *>(ectx->list_cells);
+    const uint32_t list = pid_alloc_node(ectx, &pl_diana, DS_ID, static_cast<uint16_t>(view >> 16));
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, select_list, AS_LIST); c; c = c->next) {
+        uint32_t item = static_cast<uint32_t>(c->value);
+        while (item && trekin(ectx, item) == D_S_ED)
+            item = ptg_nd(ectx, &pl_diana, item, A_D_CHAR);
+        const uint32_t kind = item ? trekin(ectx, item) : 0;
+        const char *text = kind == DI_U_NAM || kind == Q_ALIAS_ ? ptg_tx(ectx, &pl_diana, item, L_SYMREP) : nullptr;
+        const uint32_t column = pid_alloc_node(ectx, &pl_diana, DI_VAR, static_cast<uint16_t>(view >> 16));
+        phd_set_line(ectx, column, phdgln(ectx, view));
+        phd_set_column(ectx, column, phdgco(ectx, view));
+        pip_store_nd(ectx, &pl_diana, column, A_UP, list);
+        if (text) {
+            pip_store_tx(ectx, &pl_diana, column, L_SYMREP, text);
+            ph2_declare_name(ctx, column);
+        }
+        pip_store_s4(ectx, &pl_diana, column, S_ADDRES, -1);
+        *tail = lis_new_value_cell(ectx, store, column, nullptr);
+        tail = &(*tail)->next;
+    }
+    pip_store_ls(ectx, &pl_diana, list, AS_LIST, columns);
+    pip_store_nd(ectx, &pl_diana, list, A_UP, view);
+    pip_store_nd(ectx, &pl_diana, view, AS_ID, list);
+}
+
 } // extern "C"

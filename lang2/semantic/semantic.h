@@ -67,6 +67,8 @@ void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt);
 void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl);
 void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
 uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
+// The columns of a view created without a column list, one for each item of its select list.
+void ph2_view_columns(ph2_context *ctx, uint32_t view, uint32_t select_list);
 // Length, precision and scale checks and defaults of a subtype indication.
 void ph2_check_bounds(ph2_context *ctx, uint32_t spec);
 // A subtype indication (D_CONSTR): its base type, predefined member, NOT NULL state and
