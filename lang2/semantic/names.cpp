@@ -336,4 +336,73 @@ void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out)
     }
 }
 
+void ph2_mark_bind_use(ph2_context *ctx, uint32_t name, uint32_t use)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    while (name && (trekin(ectx, name) == D_INDEXE || trekin(ectx, name) == D_APPLY))
+        name = ptg_nd(ectx, &pl_diana, name, A_NAME);
+    if (!name || trekin(ectx, name) != Q_BIND)
+        return;
+    pip_store_u4(ectx, &pl_diana, name, S_IN_OUT, ptg_u4(ectx, &pl_diana, name, S_IN_OUT) | use);
+    const uint32_t declaration = ptg_nd(ectx, &pl_diana, name, S_DEFN);
+    if (!declaration || !ph2_holds(ectx, declaration, S_IN_OUT))
+        return;
+    const uint32_t declared = ptg_u4(ectx, &pl_diana, declaration, S_IN_OUT);
+    // The use is kept even when the host forbids it, so the host learns the bind's mode.
+    pip_store_u4(ectx, &pl_diana, declaration, S_IN_OUT, declared | use);
+    if ((declared & 128) && (use & 1))
+        ph2_error_image(ctx, 902, 2, name, 0, name);
+}
+
+uint32_t ph2_bind_type(ph2_context *ctx, uint32_t bind, uint32_t use)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t declaration = ptg_nd(ectx, &pl_diana, bind, S_DEFN);
+    const uint32_t type = ph2_held_nd(ectx, declaration, S_EXP_TY);
+    if (type && ph2_holds(ectx, bind, S_EXP_TY))
+        ph2_put_type_attr(ctx, bind, type, S_EXP_TY);
+    if (use && !ctx->collecting_candidates)
+        ph2_mark_bind_use(ctx, bind, use);
+    return type;
+}
+
+lis_cell *ph2_analyse_into_target(ph2_context *ctx, uint32_t target, lis_cell *out)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    uint32_t type = 0;
+    switch (target ? trekin(ectx, target) : 0) {
+    case D_ALL:
+    case D_ATTRIB:
+    case D_C_ATTR:
+    case D_SLICE:
+    case D_USED_C:
+        ph2_error(ctx, 308, 3, target, 0);
+        break;
+    case D_F_CALL:
+        pppjmp(ectx, 20605, target, 0);
+        break;
+    case Q_BIND:
+        type = ph2_bind_type(ctx, target, 1);
+        break;
+    case D_APPLY:
+    case D_INDEXE: {
+        // An element of a table: its table must be an object; a bind's elements are written.
+        const uint32_t table = ptg_nd(ectx, &pl_diana, target, A_NAME);
+        const uint32_t declaration = table && trekin(ectx, table) != Q_BIND ? ph2_resolve_name(ctx, table) : 0;
+        if (declaration && (!is_object(trekin(ectx, declaration)) || trekin(ectx, declaration) == DI_EXCEP))
+            ph2_error_image(ctx, 321, 3, target, 0, declaration);
+        ph2_mark_bind_use(ctx, target, 1);
+        break;
+    }
+    default: {
+        const uint32_t declaration = ph2_resolve_name(ctx, target);
+        if (declaration && !is_object(trekin(ectx, declaration)))
+            ph2_error_image(ctx, 321, 3, target, 0, declaration);
+        type = ph2_held_nd(ectx, declaration, S_OBJ_TY);
+        break;
+    }
+    }
+    return lis_new_value_cell(ectx, static_cast<lis_cell_store *>(ectx->list_cells), type, out);
+}
+
 } // extern "C"

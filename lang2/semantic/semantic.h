@@ -76,6 +76,10 @@ void ph2_check_bounds(ph2_context *ctx, uint32_t spec);
 // constraint and NOT NULL state.
 void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec);
 void ph2_analyse_range(ph2_context *ctx, uint32_t range);
+// The subtype a host bind of an external type code takes: its predefined type (422 for a code
+// without one), bounded by the length, or by the precision and scale when they are given.
+uint32_t ph2_column_subtype(ph2_context *ctx, int32_t code, int32_t length, uint32_t node, int16_t precision,
+                            int16_t scale);
 uint32_t ph2_type_family(ph2_context *ctx, uint32_t type, uint32_t *member, uint32_t *constraint, uint32_t *not_null);
 // The unit body by its kind; a subprogram body, a package specification or body, a block in
 // a region of its own, and a block's items, statements and handlers in the current region.
@@ -112,6 +116,12 @@ uint32_t ph2_find_unit(ph2_context *ctx, uint32_t name, uint32_t link, int32_t s
                        uint32_t *word, uint8_t mode, uint16_t access);
 pl_library_unit *ph2_plitblm_unit(ph2_context *ctx);
 void ph2_note_dependency(ph2_context *ctx, pl_library_unit *referencing, pl_library_unit *referenced);
+// Bind variables: the use bits (1 written, 2 read) of a reference and of its declaration (902
+// for a write the host forbids); a bind's type, its use marked; an INTO target, whose type
+// heads the returned list (cells of the unit's list store) in front of `out`.
+void ph2_mark_bind_use(ph2_context *ctx, uint32_t name, uint32_t use);
+uint32_t ph2_bind_type(ph2_context *ctx, uint32_t bind, uint32_t use);
+lis_cell *ph2_analyse_into_target(ph2_context *ctx, uint32_t target, lis_cell *out);
 // Checks a name that is written: error 363 (403 for an OUT actual when `out` is non-zero).
 void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out);
 

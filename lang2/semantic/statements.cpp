@@ -134,6 +134,20 @@ void return_stmt(ph2_context *ctx, uint32_t stmt)
         ph2_error(ctx, 503, 2, stmt, 0);
 }
 
+// The targets of a FETCH or of a SELECT's INTO list.
+void into_list(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t list = ptg_nd(ectx, &pl_diana, stmt, AS_INTO_);
+    if (!list)
+        return;
+    const uint8_t saved = ctx->in_into_list;
+    ctx->in_into_list = 1;
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c; c = c->next)
+        ph2_analyse_into_target(ctx, static_cast<uint32_t>(c->value), nullptr);
+    ctx->in_into_list = saved;
+}
+
 } // namespace
 
 extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
@@ -178,6 +192,15 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
     case D_ASSIGN:
         ph2_check_target(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), 0);
         break;
+    case Q_FETCH_:
+        into_list(ctx, stmt);
+        break;
+    case Q_SQL_ST: {
+        const uint32_t inner = ptg_nd(ectx, &pl_diana, stmt, A_STM);
+        if (inner && trekin(ectx, inner) == Q_SELECT)
+            into_list(ctx, inner);
+        break;
+    }
     case D_EXIT:
         exit_stmt(ctx, stmt);
         break;

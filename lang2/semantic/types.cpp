@@ -179,6 +179,52 @@ void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec)
     }
 }
 
+uint32_t ph2_column_subtype(ph2_context *ctx, int32_t code, int32_t length, uint32_t node, int16_t precision,
+                            int16_t scale)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const auto slot = static_cast<uint16_t>(trel2d(ectx, ectx->unit));
+    const uint32_t spec = pid_alloc_node(ectx, &pl_diana, D_CONSTR, slot);
+    if (code == 102) {
+        const uint32_t cursor = pid_alloc_node(ectx, &pl_diana, Q_CURSOR, slot);
+        pip_store_nd(ectx, &pl_diana, spec, S_BASE_T, cursor);
+        pip_store_nd(ectx, &pl_diana, spec, S_T_STRU, cursor);
+        return spec;
+    }
+    const uint32_t declaration = ph2_predef_type_by_code(ectx, code);
+    if (!declaration)
+        ph2_error(ctx, 422, 3, node, 0);
+    uint32_t member = 0, constraint = 0, not_null = 0;
+    const uint32_t type = ptg_nd(ectx, &pl_diana, declaration, S_T_SPEC);
+    pip_store_nd(ectx, &pl_diana, spec, S_BASE_T, ph2_type_family(ctx, type, &member, &constraint, &not_null));
+    pip_store_nd(ectx, &pl_diana, spec, S_T_STRU, member);
+    pip_store_u4(ectx, &pl_diana, spec, S_NOT_NU, not_null ? not_null : 1);
+    const int entry = ph2_predef_entry(ctx, member);
+    const uint32_t integer = predefined(ctx, PH2_TC_BINARY_INTEGER);
+    // A literal of the host's value: it has no text of its own.
+    const auto value_literal = [&](int32_t value) {
+        const uint32_t n = pid_alloc_node(ectx, &pl_diana, D_NUMERI, slot);
+        pip_store_nd(ectx, &pl_diana, n, S_EXP_TY, integer);
+        pip_store_u2(ectx, &pl_diana, n, S_VALUE, pid_encode_value(ectx, n, static_cast<uint32_t>(value)));
+        return n;
+    };
+    if (entry == PH2_TC_CHAR || entry == PH2_TC_VARCHAR2 || entry == PH2_TC_RAW || entry == PH2_TC_MLSLABEL) {
+        if (length < 0)
+            pppjmp(ectx, 20633, node, 0);
+        const uint32_t range = new_range(ctx, spec, integer);
+        pip_store_nd(ectx, &pl_diana, range, A_EXP2, value_literal(length));
+        pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, range);
+    } else if (precision == 0 && scale == 0) {
+        pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, constraint);
+    } else {
+        const uint32_t range = new_range(ctx, spec, integer);
+        pip_store_nd(ectx, &pl_diana, range, A_EXP1, value_literal(precision));
+        pip_store_nd(ectx, &pl_diana, range, A_EXP2, value_literal(scale));
+        pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, range);
+    }
+    return spec;
+}
+
 void ph2_check_bounds(ph2_context *ctx, uint32_t spec)
 {
     psi_engine_context *ectx = ctx->ectx;

@@ -522,6 +522,82 @@ TEST_F(Analysis, SelectedNamesFindStoredUnitsAndTableMethods)
     EXPECT_EQ(seen[0].number, 363);
 }
 
+// Runs the body inside a semantic context of the last compiled unit, as the analysis has it.
+template <class Body>
+int in_context(Analysis &a, Body body)
+{
+    return a.raised([&] {
+        pcpcas(&a.ectx, a.unit, nullptr, nullptr, 0);
+        ph2_context ctx;
+        std::memset(&ctx, 0, sizeof ctx);
+        ph2_context_init(&a.ectx, &ctx, a.unit);
+        body(ctx);
+    });
+}
+
+// The first INTO target of the unit's first statement.
+uint32_t first_target(Analysis &a)
+{
+    const uint32_t block = ptg_nd(&a.ectx, &pl_diana, pl_udp(&a.ectx, a.unit), A_UNIT_B);
+    const auto stmt = static_cast<uint32_t>(
+        lis_first_value(&a.ectx, ptglnd(&a.ectx, &pl_diana, ptg_nd(&a.ectx, &pl_diana, block, AS_STM), AS_LIST)));
+    const uint32_t select = ptg_nd(&a.ectx, &pl_diana, stmt, A_STM);
+    return static_cast<uint32_t>(
+        lis_first_value(&a.ectx, ptglnd(&a.ectx, &pl_diana, ptg_nd(&a.ectx, &pl_diana, select, AS_INTO_), AS_LIST)));
+}
+
+TEST_F(Analysis, BindsAreMarkedByTheirUseAndTypedByTheHostsCodes)
+{
+    // An INTO target bind is written; what is not an object cannot be a target.
+    ASSERT_EQ(compile("begin\n  select 1 into :total from accounts_list;\nend;"), 0) << listing();
+    uint32_t use = 0;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &) { use = ptg_u4(&ectx, &pl_diana, first_target(*this), S_IN_OUT); }),
+              0);
+    hepcac(&ectx, 0);
+    EXPECT_EQ(use, 1u);
+    EXPECT_EQ(compile("declare\n  e exception;\nbegin\n  select 1 into e from accounts_list;\nend;"), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 321);
+    // A bind the host flagged against writing: 902, the analysis goes on and the use is kept.
+    ASSERT_EQ(compile("begin\n  select 1 into :total from accounts_list;\nend;"), 0) << listing();
+    seen.clear();
+    uint32_t declared = 0;
+    int32_t status = 0;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &ctx) {
+                  const uint32_t bind = first_target(*this);
+                  const uint32_t declaration = pid_alloc_node(&ectx, &pl_diana, Q_BIND, bind >> 16);
+                  pip_store_u4(&ectx, &pl_diana, declaration, S_IN_OUT, 128);
+                  pip_store_nd(&ectx, &pl_diana, bind, S_DEFN, declaration);
+                  ph2_analyse_into_target(&ctx, bind, nullptr);
+                  declared = ptg_u4(&ectx, &pl_diana, declaration, S_IN_OUT);
+                  status = ctx.status;
+              }),
+              0);
+    hepcac(&ectx, 0);
+    ASSERT_EQ(seen.size(), 1u) << listing();
+    EXPECT_EQ(seen[0].number, 902);
+    EXPECT_EQ(seen[0].line, 2);
+    EXPECT_EQ(status, -101);
+    EXPECT_EQ(declared, 129u);
+    // A host bind of code 96 and length 10 is a CHAR bounded by 10; code 99 has no type.
+    ASSERT_EQ(compile("begin null; end;"), 0);
+    uint32_t member = 0, length = 0;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &ctx) {
+                  const uint32_t spec = ph2_column_subtype(&ctx, 96, 10, 0, 0, 0);
+                  member = ptg_nd(&ectx, &pl_diana, spec, S_T_STRU);
+                  length = phd_node_value(&ectx, ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, spec, S_CONSTR), A_EXP2));
+              }),
+              0);
+    EXPECT_EQ(member, ptg_nd(&ectx, &pl_diana, (trel2d(&ectx, standard) << 16) | ectx.instance->type_cache[5], S_T_SPEC));
+    EXPECT_EQ(length, 10u);
+    hepcac(&ectx, 0);
+    seen.clear();
+    EXPECT_EQ(in_context(*this, [&](ph2_context &ctx) { ph2_column_subtype(&ctx, 99, 10, 0, 0, 0); }), 6540);
+    hepcac(&ectx, 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].number, 422);
+}
+
 // Runs each unit of a corpus file, opened by a line "-- unit NAME".
 template <class Each>
 int each_unit(const std::string &path, Each each)
