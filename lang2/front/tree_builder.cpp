@@ -606,6 +606,15 @@ const action actions[] = {
             x.set(n, A_EXP2, x.numeral(V(3)));
             return n;
         }())),
+    ACT("opt_constraint: T_LPAREN T_INTEGER T_COMMA T_MINUS T_INTEGER T_RPAREN", ([&] {
+            // A negative scale is one literal, at its sign.
+            const uint32_t n = x.at_token(D_CONSTR, V(0));
+            x.set(n, A_CONSTT, x.numeral(V(1)));
+            const uint32_t scale = x.at_token(D_NUMERI, V(3));
+            x.set_text(scale, L_NUMREP, "-" + x.text(V(4)));
+            x.set(n, A_EXP2, scale);
+            return n;
+        }())),
     ACT("name: identifier", x.named(DI_U_NAM, V(0))),
     ACT("name: name T_DOT identifier", selected(x, V(0), V(2))),
     ACT("name: name T_AT identifier", x.link(V(0), V(2))),

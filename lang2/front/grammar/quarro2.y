@@ -248,6 +248,7 @@ type_mark: name opt_constraint
 opt_constraint: %empty
   | T_LPAREN T_INTEGER T_RPAREN
   | T_LPAREN T_INTEGER T_COMMA T_INTEGER T_RPAREN
+  | T_LPAREN T_INTEGER T_COMMA T_MINUS T_INTEGER T_RPAREN
   ;
 name: identifier
   | name T_DOT identifier

@@ -125,6 +125,8 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  a varchar2;\nbegin null; end;", -101, {{215, 1, 2, 5}, {0, 1, 2, 3}}},
         {"declare\n  n number(43, 0);\nbegin null; end;", -101, {{216, 1, 2, 12}, {0, 1, 2, 3}}},
         {"declare\n  n number(10, 128);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
+        {"declare\n  n number(10, -84);\nbegin null; end;", -1, {}},
+        {"declare\n  n number(10, -85);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
         {"declare\n  f float(5, 2);\nbegin null; end;", -101, {{510, 1, 2, 5}, {0, 1, 2, 3}}},
         // GOTO: backward or forward within the lists around it; never into a loop or block.
         {"begin\n  <<again>> null;\n  loop\n    goto again;\n  end loop;\nend;", -1, {}},
