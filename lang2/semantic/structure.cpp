@@ -105,14 +105,53 @@ void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node)
     ctx->nesting_level = saved_level;
 }
 
+} // extern "C"
+
+namespace {
+
+// The specification a package body completes: STANDARD's, or the stored unit of its name
+// (which reports a name it cannot find). The body's outermost region continues the
+// specification's, so that what the specification declares is seen in the body.
+uint32_t package_spec_of(ph2_context *ctx, uint32_t id)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (const uint32_t first = ph2_held_nd(ectx, id, S_FIRST))
+        return first;
+    const char *text = ptg_tx(ectx, &pl_diana, id, L_SYMREP);
+    uint32_t spec = ctx->base_symbols ? hsh_find_first(ectx, text ? text : "", ctx->base_symbols, 1, 1, nullptr) : 0;
+    if (!spec && ectx->base_unit_slot)
+        spec = ph2_find_unit(ctx, id, 0, 21, 1, nullptr, 0, 4096);
+    if (!spec) {
+        if (ectx->base_unit_slot)
+            ph2_error_image(ctx, 304, 3, id, 26, id);
+        return 0;
+    }
+    if (trekin(ectx, spec) != trekin(ectx, id))
+        ph2_error_image(ctx, 305, 3, id, 26, id);
+    ph2_note_dependency(ctx, ectx->unit, pk_unit_of_node(ectx, spec));
+    const pl_part_ref *ref = pkdlrf(ectx, pk_unit_of_node(ectx, spec), PK_SET_DIANA, PL_SHSH);
+    ctx->symbols->specification = ref && ref->data ? *static_cast<hsh_table *const *>(ref->data) : nullptr;
+    pip_store_nd(ectx, &pl_diana, id, S_FIRST, spec);
+    ctx->package_item_counter = ptg_s4(ectx, &pl_diana, spec, S_ADDRES);
+    return spec;
+}
+
+} // namespace
+
+extern "C" {
+
 void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
     const uint32_t saved_owner = ctx->frame_owner;
     const uint8_t saved_level = ctx->nesting_level;
+    const uint32_t spec = ctx->region_count == 0 ? package_spec_of(ctx, id) : 0;
     enter_frame(ctx, id);
     ph2_enter_region(ctx);
+    if (spec && ctx->symbols->specification)
+        ctx->symbols->spec_regions[ctx->current_region] =
+            static_cast<int16_t>(ptg_u2(ectx, &pl_diana, spec, S_LAYER));
     if (const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_))
         ph2_analyse_block_nested(ctx, block);
     ph2_leave_region(ctx);

@@ -75,6 +75,7 @@ struct Expected {
 
 TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
 {
+    load("ACCOUNTS", "create package accounts is\n  limit_value number;\nend;");
     struct Case {
         const char *source;
         int16_t result;
@@ -156,7 +157,7 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"begin null;\nexception\n  when others then null;\n  when no_data_found then null;\nend;", -101,
          {{370, 1, 3, 3}, {0, 1, 0, 0}}},
         // The reuse and purity pragmas belong in a package specification.
-        {"create package body k is\n  pragma mts_reuse;\nbegin null; end;", -101, {{708, 1, 2, 10}}},
+        {"create package body accounts is\n  pragma mts_reuse;\nbegin null; end;", -101, {{708, 1, 2, 10}}},
         {"create package k is\n  pragma mts_reuse;\nend;", -1, {}},
         // Constants, IN parameters and numeric loop indexes are not written; what a unit
         // declares twice in one region as variables cannot be named.
@@ -499,6 +500,15 @@ TEST_F(Analysis, SelectedNamesFindStoredUnitsAndTableMethods)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0].number, 201);
     EXPECT_NE(seen[0].text.find("LEDGER"), std::string::npos) << seen[0].text;
+    // A package body continues its stored specification, and needs one.
+    EXPECT_EQ(compile("create package body accounts is\n  procedure reset is\n  begin\n    limit_value := 0;\n"
+                      "  end;\nbegin\n  limit_value := 1;\nend;"),
+              0)
+        << listing();
+    EXPECT_EQ(compile("create package body ledger is\nbegin null; end;"), 1);
+    ASSERT_EQ(seen.size(), 3u) << listing();
+    EXPECT_EQ(seen[0].number, 201);
+    EXPECT_EQ(seen[1].number, 304);
     // A method is no variable: writing it finds COUNT in PLITBLM and refuses it there.
     const char *source = "declare\n  type t is table of number index by binary_integer;\n  v t;\n"
                          "begin\n  v.count := 1;\nend;";
