@@ -8,6 +8,7 @@
 #include "langsupport.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -26,6 +27,15 @@ std::string key_of(psi_engine_context *ectx, uint32_t node)
     }
     return key;
 }
+
+} // namespace
+
+std::string ph2_name_key(psi_engine_context *ectx, uint32_t node)
+{
+    return key_of(ectx, node);
+}
+
+namespace {
 
 bool overloadable(uint32_t kind)
 {
@@ -240,6 +250,13 @@ uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name)
             ectx->compile_failed = 1;
             kgesec0(ectx->kctx, nullptr, 6540);
         }
+    }
+    // The flagging mode notes the standard's type names that a unit declares itself.
+    const char *letters = ph2_host_letters(ectx);
+    if (letters && std::strchr(letters, 'P') && (first >> 16) != ectx->base_unit_slot) {
+        const std::string key = key_of(ectx, name);
+        if (key == "CHAR" || key == "CHARACTER" || key == "INTEGER")
+            ph2_error(ctx, 1407, 0, name, 0);
     }
     ph2_note_dependency(ctx, ectx->unit, pk_unit_of_node(ectx, first));
     ph2_put_type_attr(ctx, name, first, S_DEFN);

@@ -5,6 +5,8 @@
 
 #include "diana.h"
 
+#include <string>
+
 // Whether the node's kind holds the attribute.
 inline bool ph2_holds(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
@@ -54,3 +56,13 @@ int32_t ph2_predef_entry(ph2_context *ctx, uint32_t type);
 // Analyses the subtype indication a parent holds in the attribute; a bare type mark is first
 // wrapped into an indication of its own. Returns the indication (or the node held there).
 uint32_t ph2_subtype_indication(ph2_context *ctx, uint32_t parent, uint32_t attribute);
+
+// The host's option letters (slot 0), null when the host gives none.
+inline const char *ph2_host_letters(psi_engine_context *ectx)
+{
+    psi_host_callback slot = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[0] : nullptr;
+    return slot ? reinterpret_cast<const char *>(slot(ectx, ectx->host_handle)) : nullptr;
+}
+
+// The text a name is looked up by: its own in upper case.
+std::string ph2_name_key(psi_engine_context *ectx, uint32_t node);

@@ -87,8 +87,7 @@ void goto_stmt(ph2_context *ctx, uint32_t stmt)
 void case_stmt(ph2_context *ctx, uint32_t stmt)
 {
     psi_engine_context *ectx = ctx->ectx;
-    psi_host_callback letters_slot = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[0] : nullptr;
-    const char *letters = letters_slot ? reinterpret_cast<const char *>(letters_slot(ectx, ectx->host_handle)) : nullptr;
+    const char *letters = ph2_host_letters(ectx);
     if (letters && !std::strchr(letters, '{'))
         ph2_error(ctx, 379, 3, stmt, 50);
     const uint32_t saved = ctx->statement_scope;

@@ -117,8 +117,8 @@ uint32_t package_spec_of(ph2_context *ctx, uint32_t id)
     psi_engine_context *ectx = ctx->ectx;
     if (const uint32_t first = ph2_held_nd(ectx, id, S_FIRST))
         return first;
-    const char *text = ptg_tx(ectx, &pl_diana, id, L_SYMREP);
-    uint32_t spec = ctx->base_symbols ? hsh_find_first(ectx, text ? text : "", ctx->base_symbols, 1, 1, nullptr) : 0;
+    const std::string key = ph2_name_key(ectx, id);
+    uint32_t spec = ctx->base_symbols ? hsh_find_first(ectx, key.c_str(), ctx->base_symbols, 1, 1, nullptr) : 0;
     if (!spec && ectx->base_unit_slot)
         spec = ph2_find_unit(ctx, id, 0, 21, 1, nullptr, 0, 4096);
     if (!spec) {

@@ -476,6 +476,27 @@ TEST_F(Analysis, StandardAnalysesCleanWithItsSixReservedNodes)
         EXPECT_NE(ectx.instance->type_cache[i], 0) << i;
 }
 
+TEST_F(Analysis, TheFlaggingModeNotesALocalIntegerTypeAtEachUse)
+{
+    callbacks[0] = letters_slot;
+    host_letters = "P{";
+    EXPECT_EQ(compile("declare\n  subtype integer is number(5);\n  a integer;\n  b integer;\n  c number;\n"
+                      "begin null; end;"),
+              0)
+        << listing();
+    ASSERT_EQ(seen.size(), 2u) << listing();
+    for (const reported_message &m : seen) {
+        EXPECT_EQ(m.number, 1407);
+        EXPECT_EQ(m.kind, 2);
+    }
+    EXPECT_EQ(seen[0].line, 3);
+    EXPECT_EQ(seen[1].line, 4);
+    // STANDARD's own INTEGER is no note.
+    EXPECT_EQ(compile("declare\n  a integer;\nbegin null; end;"), 0);
+    EXPECT_TRUE(seen.empty()) << listing();
+    callbacks[0] = nullptr;
+}
+
 TEST_F(Analysis, ThePackageOfTableMethodsAnalysesClean)
 {
     std::ifstream in(std::string(PH2_STDPKG_DIR) + "/plitblm.qro");
