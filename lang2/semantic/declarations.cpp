@@ -98,25 +98,69 @@ void note_predefined(ph2_context *ctx, uint32_t decl)
         psi_scope_table(ectx, ectx->unit, 1);
 }
 
-// A record's fields are all analysed before two of one name are refused.
-void record_type(ph2_context *ctx, uint32_t decl, uint32_t record)
+} // namespace
+
+// Whether no two fields of a record share the text of their first identifiers.
+extern "C" int ph2_fields_unique(ph2_context *ctx, uint32_t record)
 {
     psi_engine_context *ectx = ctx->ectx;
-    lis_cell *fields = ptglnd(ectx, &pl_diana, record, AS_LIST);
-    for (lis_cell *c = fields; c; c = c->next)
-        if (trekin(ectx, static_cast<uint32_t>(c->value)) == D_VAR)
-            object_decl(ctx, static_cast<uint32_t>(c->value));
-    for (lis_cell *a = fields; a; a = a->next)
-        for (lis_cell *b = a->next; b; b = b->next) {
-            const auto first = [&](lis_cell *f) {
-                return static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, f->value, AS_ID)));
-            };
+    const auto first = [&](lis_cell *f) {
+        return static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, f->value, AS_ID)));
+    };
+    for (lis_cell *a = ptglnd(ectx, &pl_diana, record, AS_LIST); a; a = a->next)
+        for (lis_cell *b = a->next; b; b = b->next)
             if (same_name(ectx, first(a), first(b)))
-                ph2_error_image(ctx, 410, 3, decl, 0, first(b));
-        }
+                return 0;
+    return 1;
+}
+
+namespace {
+
+// A record's fields are all analysed before two of one name are refused.
+void record_type(ph2_context *ctx, uint32_t record)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, record, AS_LIST); c; c = c->next) {
+        if (trekin(ectx, static_cast<uint32_t>(c->value)) != D_VAR)
+            pppjmp(ectx, 21002, static_cast<uint32_t>(c->value), 0);
+        object_decl(ctx, static_cast<uint32_t>(c->value));
+    }
+    if (!ph2_fields_unique(ctx, record))
+        ph2_error(ctx, 410, 3, record, 0);
 }
 
 } // namespace
+
+extern "C" void ph2_analyse_type_def(ph2_context *ctx, uint32_t type)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    switch (type ? trekin(ectx, type) : 0) {
+    case D_ARRAY:
+        index_table(ctx, type);
+        break;
+    case D_RECORD:
+        record_type(ctx, type);
+        break;
+    case DS_ENUM_:
+        enumeration(ctx, type);
+        break;
+    case D_INTEGE:
+        ph2_analyse_range(ctx, ptg_nd(ectx, &pl_diana, type, A_RANGE));
+        pip_store_nd(ectx, &pl_diana, type, S_BASE_T, type);
+        pip_store_nd(ectx, &pl_diana, type, S_T_STRU, ph2_predef_spec(ectx, PH2_TC_BINARY_INTEGER));
+        break;
+    case Q_CURSOR:
+        if (const uint32_t returned = ptg_nd(ectx, &pl_diana, type, A_NAME_V))
+            ph2_resolve_type_mark(ctx, returned, 3);
+        break;
+    case D_ATTRIB:
+        pppjmp(ectx, 21003, type, 0);
+        break;
+    default:
+        // The database's own types and subtype indications are complete as they stand.
+        break;
+    }
+}
 
 extern "C" void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl)
 {
@@ -135,28 +179,7 @@ extern "C" void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl)
         type = ph2_subtype_indication(ctx, decl, A_TYPE_S);
         pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, type);
     }
-    switch (kind) {
-    case D_ARRAY:
-        index_table(ctx, type);
-        break;
-    case D_RECORD:
-        record_type(ctx, decl, type);
-        break;
-    case DS_ENUM_:
-        enumeration(ctx, type);
-        break;
-    case D_INTEGE:
-        ph2_analyse_range(ctx, ptg_nd(ectx, &pl_diana, type, A_RANGE));
-        pip_store_nd(ectx, &pl_diana, type, S_BASE_T, type);
-        pip_store_nd(ectx, &pl_diana, type, S_T_STRU, ph2_predef_spec(ectx, PH2_TC_BINARY_INTEGER));
-        break;
-    case Q_CURSOR:
-        if (const uint32_t returned = ptg_nd(ectx, &pl_diana, type, A_NAME_V))
-            ph2_resolve_type_mark(ctx, returned, 3);
-        break;
-    default:
-        break;
-    }
+    ph2_analyse_type_def(ctx, type);
     note_predefined(ctx, decl);
 }
 
@@ -326,6 +349,41 @@ void ph2_view_columns(ph2_context *ctx, uint32_t view, uint32_t select_list)
     pip_store_ls(ectx, &pl_diana, list, AS_LIST, columns);
     pip_store_nd(ectx, &pl_diana, list, A_UP, view);
     pip_store_nd(ectx, &pl_diana, view, AS_ID, list);
+}
+
+void ph2_analyse_schema_object(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    ctx->sql_clause = 0;
+    const uint32_t object = ptg_nd(ectx, &pl_diana, node, A_EXP);
+    uint32_t name = ptg_nd(ectx, &pl_diana, node, A_NAME);
+    if (name && trekin(ectx, name) == D_S_ED)
+        name = ptg_nd(ectx, &pl_diana, name, A_D_CHAR);
+    if (ph2_holds(ectx, name, S_ADDRES))
+        pip_store_s4(ectx, &pl_diana, name, S_ADDRES, -1);
+    if (ph2_holds(ectx, name, S_OBJ_TY))
+        pip_store_nd(ectx, &pl_diana, name, S_OBJ_TY, object);
+    const uint32_t kind = object ? trekin(ectx, object) : 0;
+    if (kind != Q_SEQUE && kind != Q_TABLE && kind != Q_VIEW)
+        return;
+    // The object's own region holds its columns.
+    ph2_enter_region(ctx);
+    if (kind == Q_TABLE) {
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, object, AS_LIST); c; c = c->next) {
+            const auto column = static_cast<uint32_t>(c->value);
+            object_decl(ctx, column);
+            for (lis_cell *i = ptglnd(ectx, &pl_diana, column, AS_ID); i; i = i->next)
+                pip_store_s4(ectx, &pl_diana, static_cast<uint32_t>(i->value), S_ADDRES, -1);
+        }
+    } else if (kind == Q_VIEW) {
+        // The select list of the view's first SELECT names its columns.
+        uint32_t select = ptg_nd(ectx, &pl_diana, object, A_EXP);
+        while (select && (trekin(ectx, select) == Q_SELECT || trekin(ectx, select) == Q_BINARY))
+            select = ptg_nd(ectx, &pl_diana, select, trekin(ectx, select) == Q_SELECT ? A_EXP : A_EXP1);
+        if (select && trekin(ectx, select) == Q_EXPR_S)
+            ph2_view_columns(ctx, object, ptg_nd(ectx, &pl_diana, select, AS_EXP));
+    }
+    ph2_leave_region(ctx);
 }
 
 } // extern "C"

@@ -138,14 +138,6 @@ int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit)
     if (body && trekin(ectx, body) == Q_CREATE) {
         const uint32_t object = ptg_nd(ectx, &pl_diana, body, A_EXP);
         const uint32_t kind = object ? trekin(ectx, object) : 0;
-        if (kind == Q_VIEW) {
-            // The select list of the view's first SELECT names its columns.
-            uint32_t select = ptg_nd(ectx, &pl_diana, object, A_EXP);
-            while (select && (trekin(ectx, select) == Q_SELECT || trekin(ectx, select) == Q_BINARY))
-                select = ptg_nd(ectx, &pl_diana, select, trekin(ectx, select) == Q_SELECT ? A_EXP : A_EXP1);
-            if (select && trekin(ectx, select) == Q_EXPR_S)
-                ph2_view_columns(ctx, object, ptg_nd(ectx, &pl_diana, select, AS_EXP));
-        }
         if (kind == Q_TABLE || kind == Q_VIEW)
             number_columns(ctx, body);
     }

@@ -65,8 +65,15 @@ void ph2_analyse_basic_decl(ph2_context *ctx, uint32_t decl);
 void ph2_analyse_decl(ph2_context *ctx, uint32_t decl);
 void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt);
 void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl);
+// A type definition: index table, record, enumeration, integer or cursor type; whether a
+// record's fields all have names of their own.
+void ph2_analyse_type_def(ph2_context *ctx, uint32_t type);
+int ph2_fields_unique(ph2_context *ctx, uint32_t record);
 void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
 uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
+// The object a CREATE unit makes: a table's columns analysed as declarations of its own
+// region, a view's columns named.
+void ph2_analyse_schema_object(ph2_context *ctx, uint32_t node);
 // The columns of a view created without a column list, one for each item of its select list.
 void ph2_view_columns(ph2_context *ctx, uint32_t view, uint32_t select_list);
 // Length, precision and scale checks and defaults of a subtype indication.

@@ -187,9 +187,11 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body)
     case D_P_BODY:
         ph2_analyse_package_body(ctx, body);
         break;
+    case Q_CREATE:
+        ph2_analyse_schema_object(ctx, body);
+        break;
     default:
-        // Tables, views, sequences, synonyms and single SQL statements have no declarations
-        // or statements of the language to analyse here.
+        // A single SQL statement is the SQL analysis's.
         break;
     }
 }

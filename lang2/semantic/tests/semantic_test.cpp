@@ -93,7 +93,7 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
          {{305, 1, 3, 3}, {0, 1, 3, 3}}},
         // Record fields of one name, after the fields are analysed.
         {"declare\n  type r is record (a number, b number, a date);\nbegin null; end;", -101,
-         {{410, 1, 2, 3}, {0, 1, 2, 3}}},
+         {{410, 1, 2, 13}, {0, 1, 2, 3}}},
         {"declare\n  type r is record (a number, b date, c varchar2(3));\nbegin null; end;", -1, {}},
         // Index tables are indexed by the BINARY_INTEGER family only.
         {"declare\n  type t is table of number index by varchar2;\nbegin null; end;", -101,
@@ -127,6 +127,8 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  n number(43, 0);\nbegin null; end;", -101, {{216, 1, 2, 12}, {0, 1, 2, 3}}},
         {"declare\n  n number(10, 128);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
         {"declare\n  n number(10, -84);\nbegin null; end;", -1, {}},
+        // A table's columns are declarations of their own.
+        {"create table t (a number(43, 0), b varchar2(10));", -101, {{216, 1, 1, 26}, {0, 1, 0, 0}}},
         {"declare\n  n number(10, -85);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
         {"declare\n  f float(5, 2);\nbegin null; end;", -101, {{510, 1, 2, 5}, {0, 1, 2, 3}}},
         // GOTO: backward or forward within the lists around it; never into a loop or block.
