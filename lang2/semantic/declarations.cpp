@@ -274,6 +274,11 @@ void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl)
     const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_D_);
     pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
     ph2_declare_name(ctx, id);
+    // The parameters belong to a region of the subprogram's own.
+    ph2_enter_region(ctx);
+    pip_store_u2(ectx, &pl_diana, id, S_LAYER, static_cast<uint16_t>(ctx->current_region));
+    ph2_analyse_formals(ctx, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
+    ph2_leave_region(ctx);
 }
 
 void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
@@ -384,6 +389,44 @@ void ph2_analyse_schema_object(ph2_context *ctx, uint32_t node)
             ph2_view_columns(ctx, object, ptg_nd(ectx, &pl_diana, select, AS_EXP));
     }
     ph2_leave_region(ctx);
+}
+
+uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = header ? trekin(ectx, header) : 0;
+    if (header && ptg_nd(ectx, &pl_diana, header, AS_P_))
+        for (lis_cell *p = ptglnd(ectx, &pl_diana, header, AS_P_); p; p = p->next) {
+            const auto parameter = static_cast<uint32_t>(p->value);
+            uint32_t mark = ptg_nd(ectx, &pl_diana, parameter, A_NAME);
+            if (mark && trekin(ectx, mark) == D_CONSTR)
+                mark = ptg_nd(ectx, &pl_diana, mark, A_NAME);
+            // The mark is seen from where the subprogram is declared, not from inside it.
+            const int16_t inside = ctx->current_region;
+            ctx->current_region = ctx->symbols->parents[inside] ? ctx->symbols->parents[inside] : inside;
+            const uint32_t declaration = ph2_resolve_type_mark(ctx, mark, 3);
+            ctx->current_region = inside;
+            const uint32_t declared = declaration ? trekin(ectx, declaration) : 0;
+            const uint32_t type =
+                declared == DI_TYPE || declared == DI_SUBTY ? ptg_nd(ectx, &pl_diana, declaration, S_T_SPEC) : 0;
+            const uint32_t value = ptg_nd(ectx, &pl_diana, parameter, A_EXP_VO);
+            const uint32_t mode = trekin(ectx, parameter);
+            for (lis_cell *c = ptglnd(ectx, &pl_diana, parameter, AS_ID); c; c = c->next) {
+                const auto id = static_cast<uint32_t>(c->value);
+                if (value && (mode == D_OUT || mode == D_IN_OUT))
+                    ph2_error_image(ctx, 230, 2, parameter, 0, id);
+                pip_store_nd(ectx, &pl_diana, id, S_OBJ_TY, type);
+                pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+                pip_store_nd(ectx, &pl_diana, id, S_FIRST, id);
+                if (trekin(ectx, id) == DI_IN)
+                    pip_store_nd(ectx, &pl_diana, id, S_INIT_E, value);
+                ph2_declare_name(ctx, id);
+            }
+        }
+    if (kind != D_F_ && kind != Q_CURSOR)
+        return 0;
+    const uint32_t result = ptg_nd(ectx, &pl_diana, header, A_NAME_V);
+    return result ? ph2_resolve_type_mark(ctx, result, 3) : 0;
 }
 
 } // extern "C"

@@ -70,6 +70,9 @@ void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl);
 void ph2_analyse_type_def(ph2_context *ctx, uint32_t type);
 int ph2_fields_unique(ph2_context *ctx, uint32_t record);
 void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
+// The parameters of a subprogram header, declared in the current region with their types
+// (230 for an OUT or IN OUT default); the declaration a function's result type names.
+uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header);
 uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
 // The object a CREATE unit makes: a table's columns analysed as declarations of its own
 // region, a view's columns named.

@@ -70,10 +70,7 @@ void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body)
     ctx->in_handler = 0;
     ph2_enter_region(ctx);
     pip_store_u2(ectx, &pl_diana, id, S_LAYER, static_cast<uint16_t>(ctx->current_region));
-    if (header && ptg_nd(ectx, &pl_diana, header, AS_P_))
-        for (lis_cell *p = ptglnd(ectx, &pl_diana, header, AS_P_); p; p = p->next)
-            for (lis_cell *c = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(p->value), AS_ID); c; c = c->next)
-                ph2_declare_name(ctx, static_cast<uint32_t>(c->value));
+    ph2_analyse_formals(ctx, header);
     const uint32_t block = ptg_nd(ectx, &pl_diana, body, A_BLOCK_);
     if (block)
         ph2_analyse_block_nested(ctx, block);

@@ -127,6 +127,12 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  n number(43, 0);\nbegin null; end;", -101, {{216, 1, 2, 12}, {0, 1, 2, 3}}},
         {"declare\n  n number(10, 128);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
         {"declare\n  n number(10, -84);\nbegin null; end;", -1, {}},
+        // Parameters: their types are seen from outside the subprogram; OUT has no default.
+        {"create procedure p (a number, b out number := 1) is\nbegin null; end;", -101, {{230, 1, 1, 31}}},
+        {"create procedure p (a nothing_declared) is\nbegin null; end;", -101, {{201, 1, 1, 23}, {0, 1, 0, 0}}},
+        {"declare\n  type r is record (x number);\n  procedure p (v in out r) is\n  begin\n    v.x := 1;\n"
+         "  end;\nbegin null; end;",
+         -1, {}},
         // A table's columns are declarations of their own.
         {"create table t (a number(43, 0), b varchar2(10));", -101, {{216, 1, 1, 26}, {0, 1, 0, 0}}},
         {"declare\n  n number(10, -85);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
