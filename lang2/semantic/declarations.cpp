@@ -429,4 +429,41 @@ uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header)
     return result ? ph2_resolve_type_mark(ctx, result, 3) : 0;
 }
 
+int ph2_same_subprogram(ph2_context *ctx, uint32_t declaration, uint32_t body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t a = ptg_nd(ectx, &pl_diana, declaration, A_D_), b = ptg_nd(ectx, &pl_diana, body, A_D_);
+    return a && b && trekin(ectx, a) == trekin(ectx, b) && same_name(ectx, a, b) &&
+           same_profile(ectx, ptg_nd(ectx, &pl_diana, declaration, A_HEADER), ptg_nd(ectx, &pl_diana, body, A_HEADER));
+}
+
+void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!body || trekin(ectx, body) != D_BLOCK)
+        pppjmp(ectx, 20701, body, 0);
+    if (!specification || trekin(ectx, specification) != D_P_SPEC)
+        pppjmp(ectx, 20702, specification, 0);
+    const uint32_t declarations = ptg_nd(ectx, &pl_diana, specification, AS_DECL1);
+    const uint32_t items = ptg_nd(ectx, &pl_diana, body, AS_ITEM);
+    for (lis_cell *d = declarations ? ptglnd(ectx, &pl_diana, declarations, AS_LIST) : nullptr; d; d = d->next) {
+        const auto declaration = static_cast<uint32_t>(d->value);
+        if (trekin(ectx, declaration) != D_S_DECL)
+            continue;
+        const uint32_t id = ptg_nd(ectx, &pl_diana, declaration, A_D_);
+        const uint32_t kind = id ? trekin(ectx, id) : 0;
+        // A subprogram bound to an interface or to a built-in has its body elsewhere.
+        const uint32_t op = ph2_held_u4(ectx, ptg_nd(ectx, &pl_diana, declaration, A_HEADER), S_OPERAT);
+        if ((kind != DI_PROC && kind != DI_FUNCT) || ph2_held_u4(ectx, id, S_LOCATI) != 0 ||
+            (op & 0x00FF0000u) != 0 || op > 16777215u)
+            continue;
+        bool found = false;
+        for (lis_cell *i = items ? ptglnd(ectx, &pl_diana, items, AS_LIST) : nullptr; i && !found; i = i->next)
+            found = trekin(ectx, static_cast<uint32_t>(i->value)) == D_S_BODY &&
+                    ph2_same_subprogram(ctx, declaration, static_cast<uint32_t>(i->value));
+        if (!found)
+            ph2_error_image(ctx, 323, 2, id, 0, id);
+    }
+}
+
 } // extern "C"

@@ -97,6 +97,10 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body);
 void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body);
 void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node);
 void ph2_analyse_package_body(ph2_context *ctx, uint32_t node);
+// 323 for each subprogram of a package specification that its body's block does not complete;
+// whether a body completes a declaration (same kind, name and profile).
+void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t body);
+int ph2_same_subprogram(ph2_context *ctx, uint32_t declaration, uint32_t body);
 void ph2_analyse_block(ph2_context *ctx, uint32_t block);
 void ph2_analyse_block_nested(ph2_context *ctx, uint32_t block);
 // Enters a new declarative region under the current one; leaves it for its parent.

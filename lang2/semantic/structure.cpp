@@ -149,9 +149,14 @@ void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
     if (spec && ctx->symbols->specification)
         ctx->symbols->spec_regions[ctx->current_region] =
             static_cast<int16_t>(ptg_u2(ectx, &pl_diana, spec, S_LAYER));
-    if (const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_))
+    const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_);
+    if (block)
         ph2_analyse_block_nested(ctx, block);
     ph2_leave_region(ctx);
+    // Each subprogram the specification declares needs its body here.
+    const uint32_t declared = spec ? ptg_nd(ectx, &pl_diana, spec, A_UP) : 0;
+    if (block && declared && trekin(ectx, declared) == D_P_DECL)
+        ph2_check_spec_bodies(ctx, ptg_nd(ectx, &pl_diana, declared, A_PACKAG), block);
     ctx->frame_owner = saved_owner;
     ctx->nesting_level = saved_level;
 }

@@ -534,6 +534,18 @@ TEST_F(Analysis, SelectedNamesFindStoredUnitsAndTableMethods)
                       "  end;\nbegin\n  limit_value := 1;\nend;"),
               0)
         << listing();
+    // Each subprogram of the specification needs its body, of the same profile.
+    load("TELLER", "create package teller is\n  procedure pay (n number);\n  function due return date;\nend;");
+    EXPECT_EQ(compile("create package body teller is\n  procedure pay (n number) is begin null; end;\n"
+                      "  function due return date is begin return null; end;\nend;"),
+              0)
+        << listing();
+    EXPECT_EQ(compile("create package body teller is\n  procedure pay (n varchar2) is begin null; end;\nend;"), 1);
+    ASSERT_EQ(seen.size(), 2u) << listing();
+    EXPECT_EQ(seen[0].number, 323);
+    EXPECT_EQ(seen[0].line, 2);
+    EXPECT_EQ(seen[1].number, 323);
+    EXPECT_EQ(seen[1].line, 3);
     EXPECT_EQ(compile("create package body ledger is\nbegin null; end;"), 1);
     ASSERT_EQ(seen.size(), 3u) << listing();
     EXPECT_EQ(seen[0].number, 201);
