@@ -161,10 +161,18 @@ uint32_t resolve_selected(ph2_context *ctx, uint32_t node)
         ph2_error_image(ctx, 302, 3, selector, 0, selector);
         return 0;
     }
-    case DI_PACKA:
     case DI_PROC:
     case DI_FUNCT:
-    case DI_LABEL:
+    case DI_LABEL: {
+        // A subprogram or label qualifies names only from inside its own region.
+        const int32_t layer = ptg_u2(ectx, &pl_diana, scope, S_LAYER);
+        if (!layer)
+            return 0;
+        if (pk_unit_of_node(ectx, scope) != ectx->unit || !hsh_chain_contains(ectx, ctx->symbols, layer, ctx->current_region))
+            ph2_error_image(ctx, kind == DI_LABEL ? 219 : 225, 3, node, 0, scope);
+        return select_in(ctx, selector, ctx->symbols, layer);
+    }
+    case DI_PACKA:
         if (!symbol_table_of(ectx, scope, &table))
             return 0;
         return select_in(ctx, selector, table, ptg_u2(ectx, &pl_diana, scope, S_LAYER));

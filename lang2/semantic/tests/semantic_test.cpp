@@ -133,6 +133,9 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  type r is record (x number);\n  procedure p (v in out r) is\n  begin\n    v.x := 1;\n"
          "  end;\nbegin null; end;",
          -1, {}},
+        // A subprogram's name qualifies its own names only inside it.
+        {"declare\n  procedure p is\n    v number;\n  begin\n    p.v := 1;\n  end;\nbegin\n  p.v := 2;\nend;", -101,
+         {{225, 1, 8, 3}, {0, 1, 8, 3}}},
         // A table's columns are declarations of their own.
         {"create table t (a number(43, 0), b varchar2(10));", -101, {{216, 1, 1, 26}, {0, 1, 0, 0}}},
         {"declare\n  n number(10, -85);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
