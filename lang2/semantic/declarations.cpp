@@ -35,6 +35,12 @@ void object_decl(ph2_context *ctx, uint32_t decl)
     if (type_mark && trekin(ectx, type_mark) != Q_TABLE)
         type_mark = ph2_subtype_indication(ctx, decl, A_TYPE_S);
     ph2_check_bounds(ctx, type_mark);
+    // A package's own state cannot hold a cursor variable; a record type's field is no state.
+    const uint8_t unit_kind = ectx->unit ? ectx->unit->kind : 0;
+    const bool field = up && trekin(ectx, up) == D_RECORD;
+    if (ctx->current_region == 1 && !field && (unit_kind == 9 || unit_kind == 11) &&
+        ph2_type_has_cursor(ctx, type_mark))
+        ph2_error(ctx, 994, 3, decl, 0);
     if (!constant && !value && is_not_null(ectx, type_mark) && !(up && trekin(ectx, up) == Q_TABLE))
         ph2_error(ctx, 218, 2, decl, 0);
     for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {
@@ -99,6 +105,26 @@ void note_predefined(ph2_context *ctx, uint32_t decl)
 }
 
 } // namespace
+
+// Whether a type is a cursor type, or an index table or record that holds one.
+extern "C" int ph2_type_has_cursor(ph2_context *ctx, uint32_t type)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t ancestor = type ? phd_predef_ancestor(ectx, type) : 0;
+    switch (ancestor ? trekin(ectx, ancestor) : 0) {
+    case Q_CURSOR:
+        return 1;
+    case D_ARRAY:
+        return ph2_type_has_cursor(ctx, ptg_nd(ectx, &pl_diana, ancestor, A_NAME));
+    case D_RECORD:
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, ancestor, AS_LIST); c; c = c->next)
+            if (ph2_type_has_cursor(ctx, ptg_nd(ectx, &pl_diana, static_cast<uint32_t>(c->value), A_TYPE_S)))
+                return 1;
+        return 0;
+    default:
+        return 0;
+    }
+}
 
 // Whether no two fields of a record share the text of their first identifiers.
 extern "C" int ph2_fields_unique(ph2_context *ctx, uint32_t record)

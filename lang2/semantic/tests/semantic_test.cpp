@@ -136,6 +136,12 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         // A subprogram's name qualifies its own names only inside it.
         {"declare\n  procedure p is\n    v number;\n  begin\n    p.v := 1;\n  end;\nbegin\n  p.v := 2;\nend;", -101,
          {{225, 1, 8, 3}, {0, 1, 8, 3}}},
+        // A package keeps no cursor variable of its own; its subprograms may.
+        {"create package k is\n  type c is ref cursor;\n  type r is record (a number, b c);\n  v r;\nend;", -101,
+         {{994, 1, 4, 3}, {0, 1, 4, 3}}},
+        {"create package body accounts is\n  type c is ref cursor;\n  procedure p is\n    v c;\n  begin null; end;\n"
+         "end;",
+         -1, {}},
         // A table's columns are declarations of their own.
         {"create table t (a number(43, 0), b varchar2(10));", -101, {{216, 1, 1, 26}, {0, 1, 0, 0}}},
         {"declare\n  n number(10, -85);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
