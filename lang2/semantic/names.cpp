@@ -71,8 +71,6 @@ uint32_t symbol_table_of(psi_engine_context *ectx, uint32_t node, hsh_table **ta
     return *table != nullptr;
 }
 
-uint32_t resolve_selected(ph2_context *ctx, uint32_t node);
-
 // The selector's declaration in the region of the table, that region only.
 uint32_t select_in(ph2_context *ctx, uint32_t selector, const hsh_table *table, int32_t region)
 {
@@ -84,105 +82,6 @@ uint32_t select_in(ph2_context *ctx, uint32_t selector, const hsh_table *table, 
     const auto first = static_cast<uint32_t>(found->value);
     pip_store_nd(ectx, &pl_diana, selector, S_DEFN, first);
     return first;
-}
-
-uint32_t resolve_selected(ph2_context *ctx, uint32_t node)
-{
-    psi_engine_context *ectx = ctx->ectx;
-    const uint32_t selector = ptg_nd(ectx, &pl_diana, node, A_D_CHAR);
-    const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
-    if (!selector || trekin(ectx, selector) != DI_U_NAM)
-        pppjmp(ectx, 21610, node, 0);
-    if (const uint32_t known = ptg_nd(ectx, &pl_diana, selector, S_DEFN))
-        return known;
-    const uint32_t prefix_kind = prefix ? trekin(ectx, prefix) : 0;
-    uint32_t d = 0;
-    if (prefix_kind == DI_U_NAM) {
-        d = ptg_nd(ectx, &pl_diana, prefix, S_DEFN);
-        if (!d)
-            d = lookup(ctx, prefix);
-        if (!d) {
-            // owner.unit names the unit by both parts; unit.item by the first.
-            uint32_t used = 0;
-            d = ph2_find_unit(ctx, node, 0, 21, 1, &used, 0, 4096);
-            if (!d) {
-                ctx->status = -101;
-                ectx->compile_failed = 1;
-                kgesec0(ectx->kctx, nullptr, 6540);
-            }
-            ph2_note_dependency(ctx, ectx->unit, pk_unit_of_node(ectx, d));
-            if (used == 2) {
-                pip_store_nd(ectx, &pl_diana, selector, S_DEFN, d);
-                return d;
-            }
-        }
-        pip_store_nd(ectx, &pl_diana, prefix, S_DEFN, d);
-    } else if (prefix_kind == D_S_ED) {
-        d = resolve_selected(ctx, prefix);
-    }
-    if (!d)
-        return 0;
-    uint32_t kind = trekin(ectx, d);
-    if (kind == DI_EXCEP)
-        ph2_error_text(ctx, 706, 3, node, 0, tre_image_text(ectx, d));
-    uint32_t scope = d;
-    if (is_object(kind)) {
-        // An object selects by its type; a type not known yet selects nothing.
-        scope = phd_predef_ancestor(ectx, ph2_held_nd(ectx, d, S_OBJ_TY));
-        if (!scope)
-            return 0;
-        kind = trekin(ectx, scope);
-    }
-    hsh_table *table = nullptr;
-    switch (kind) {
-    case D_ARRAY: {
-        if (!ctx->table_methods_unit)
-            ctx->table_methods_unit = ph2_plitblm_unit(ctx);
-        if (!ctx->table_methods_unit) {
-            ctx->status = -101;
-            ectx->compile_failed = 1;
-            kgesec0(ectx->kctx, nullptr, 6540);
-        }
-        ph2_note_dependency(ctx, ectx->unit, ctx->table_methods_unit);
-        const pl_part_ref *ref = pkdlrf(ectx, ctx->table_methods_unit, PK_SET_DIANA, PL_SHSH);
-        return select_in(ctx, selector, *static_cast<hsh_table *const *>(ref->data), 1);
-    }
-    case D_RECORD: {
-        // A field by its first identifier's text.
-        const std::string key = key_of(ectx, selector);
-        for (lis_cell *c = ptglnd(ectx, &pl_diana, scope, AS_LIST); c; c = c->next) {
-            const auto field = static_cast<uint32_t>(
-                lis_first_value(ectx, ptglnd(ectx, &pl_diana, static_cast<uint32_t>(c->value), AS_ID)));
-            if (key_of(ectx, field) == key) {
-                pip_store_nd(ectx, &pl_diana, selector, S_DEFN, field);
-                return field;
-            }
-        }
-        ph2_error_image(ctx, 302, 3, selector, 0, selector);
-        return 0;
-    }
-    case DI_PROC:
-    case DI_FUNCT:
-    case DI_LABEL: {
-        // A subprogram or label qualifies names only from inside its own region.
-        const int32_t layer = ptg_u2(ectx, &pl_diana, scope, S_LAYER);
-        if (!layer)
-            return 0;
-        if (pk_unit_of_node(ectx, scope) != ectx->unit || !hsh_chain_contains(ectx, ctx->symbols, layer, ctx->current_region))
-            ph2_error_image(ctx, kind == DI_LABEL ? 219 : 225, 3, node, 0, scope);
-        return select_in(ctx, selector, ctx->symbols, layer);
-    }
-    case DI_PACKA:
-        if (!symbol_table_of(ectx, scope, &table))
-            return 0;
-        return select_in(ctx, selector, table, ptg_u2(ectx, &pl_diana, scope, S_LAYER));
-    default:
-        // The row types of tables, cursors and attributes are the SQL analysis's to select from.
-        if (kind == D_ATTRIB || kind == Q_TABLE || kind == Q_CURSOR || kind == QI_CURSO)
-            return 0;
-        ph2_error_image(ctx, 487, 3, node, 0, prefix);
-        return 0;
-    }
 }
 
 } // namespace
@@ -236,23 +135,122 @@ pl_library_unit *ph2_plitblm_unit(ph2_context *ctx)
     return pk_resolve_name_parts(ectx, &name, nullptr, nullptr, 21, 1, 0, 0, &used, 4096, 0);
 }
 
-uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name)
+uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record *record)
 {
     psi_engine_context *ectx = ctx->ectx;
-    const uint32_t kind = name ? trekin(ectx, name) : 0;
-    if (kind == D_S_ED)
-        return resolve_selected(ctx, name);
-    if (kind != DI_U_NAM)
-        return 0;
-    if (const uint32_t known = ptg_nd(ectx, &pl_diana, name, S_DEFN))
+    const uint32_t selector = ptg_nd(ectx, &pl_diana, node, A_D_CHAR);
+    const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
+    if (!selector || trekin(ectx, selector) != DI_U_NAM)
+        pppjmp(ectx, 21610, node, 0);
+    record->selector = selector;
+    if (const uint32_t known = ptg_nd(ectx, &pl_diana, selector, S_DEFN))
         return known;
+    const uint32_t prefix_kind = prefix ? trekin(ectx, prefix) : 0;
+    uint32_t d = 0;
+    if (prefix_kind == DI_U_NAM) {
+        d = ptg_nd(ectx, &pl_diana, prefix, S_DEFN);
+        if (!d)
+            d = lookup(ctx, prefix);
+        if (!d) {
+            // owner.unit names the unit by both parts; unit.item by the first.
+            uint32_t used = 0;
+            d = ph2_find_unit(ctx, node, 0, 21, 1, &used, 0, 4096);
+            if (!d) {
+                ctx->status = -101;
+                ectx->compile_failed = 1;
+                kgesec0(ectx->kctx, nullptr, 6540);
+            }
+            ph2_note_dependency(ctx, ectx->unit, pk_unit_of_node(ectx, d));
+            record->two_part = used == 2;
+            if (record->two_part) {
+                pip_store_nd(ectx, &pl_diana, selector, S_DEFN, d);
+                return record->result = d;
+            }
+        }
+        pip_store_nd(ectx, &pl_diana, prefix, S_DEFN, d);
+    } else if (prefix_kind == D_S_ED) {
+        d = ph2_resolve_compound(ctx, prefix, record);
+    }
+    record->result = d;
+    if (!d)
+        return 0;
+    uint32_t kind = trekin(ectx, d);
+    if (kind == DI_EXCEP)
+        ph2_error_text(ctx, 706, 3, node, 0, tre_image_text(ectx, d));
+    uint32_t scope = d;
+    if (is_object(kind)) {
+        // An object selects by its type; a type not known yet selects nothing.
+        scope = phd_predef_ancestor(ectx, ph2_held_nd(ectx, d, S_OBJ_TY));
+        if (!scope)
+            return 0;
+        kind = trekin(ectx, scope);
+    }
+    hsh_table *table = nullptr;
+    switch (kind) {
+    case D_ARRAY: {
+        if (!ctx->table_methods_unit)
+            ctx->table_methods_unit = ph2_plitblm_unit(ctx);
+        if (!ctx->table_methods_unit) {
+            ctx->status = -101;
+            ectx->compile_failed = 1;
+            kgesec0(ectx->kctx, nullptr, 6540);
+        }
+        ph2_note_dependency(ctx, ectx->unit, ctx->table_methods_unit);
+        const pl_part_ref *ref = pkdlrf(ectx, ctx->table_methods_unit, PK_SET_DIANA, PL_SHSH);
+        return record->result = select_in(ctx, selector, *static_cast<hsh_table *const *>(ref->data), 1);
+    }
+    case D_RECORD: {
+        // A field by its first identifier's text.
+        const std::string key = key_of(ectx, selector);
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, scope, AS_LIST); c; c = c->next) {
+            const auto field = static_cast<uint32_t>(
+                lis_first_value(ectx, ptglnd(ectx, &pl_diana, static_cast<uint32_t>(c->value), AS_ID)));
+            if (key_of(ectx, field) == key) {
+                pip_store_nd(ectx, &pl_diana, selector, S_DEFN, field);
+                return record->result = field;
+            }
+        }
+        ph2_error_image(ctx, 302, 3, selector, 0, selector);
+        return 0;
+    }
+    case DI_PROC:
+    case DI_FUNCT:
+    case DI_LABEL: {
+        // A subprogram or label qualifies names only from inside its own region.
+        const int32_t layer = ptg_u2(ectx, &pl_diana, scope, S_LAYER);
+        if (!layer)
+            return 0;
+        if (pk_unit_of_node(ectx, scope) != ectx->unit || !hsh_chain_contains(ectx, ctx->symbols, layer, ctx->current_region))
+            ph2_error_image(ctx, kind == DI_LABEL ? 219 : 225, 3, node, 0, scope);
+        return record->result = select_in(ctx, selector, ctx->symbols, layer);
+    }
+    case DI_PACKA:
+        if (!symbol_table_of(ectx, scope, &table))
+            return 0;
+        return record->result = select_in(ctx, selector, table, ptg_u2(ectx, &pl_diana, scope, S_LAYER));
+    default:
+        // The row types of tables, cursors and attributes are the SQL analysis's to select from.
+        if (kind == D_ATTRIB || kind == Q_TABLE || kind == Q_CURSOR || kind == QI_CURSO)
+            return 0;
+        ph2_error_image(ctx, 487, 3, node, 0, prefix);
+        return 0;
+    }
+}
+
+
+uint32_t ph2_resolve_simple(ph2_context *ctx, uint32_t name, ph2_lookup_record *record)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (const uint32_t known = ptg_nd(ectx, &pl_diana, name, S_DEFN))
+        return record->result = known;
     uint32_t first = lookup(ctx, name);
+    record->stored_unit_mode = first ? 0 : record->stored_unit_mode;
     // Without STANDARD a predefined name cannot be told from an undeclared one.
     if (!first && !ectx->base_unit_slot)
         return 0;
     if (!first) {
         // A name no region declares is a stored unit; the lookup reports one it cannot find.
-        first = ph2_find_unit(ctx, name, 0, 21, 1, nullptr, 0, 4096);
+        first = ph2_find_unit(ctx, name, 0, 21, 1, nullptr, record->stored_unit_mode, record->access_options);
         if (!first) {
             ctx->status = -101;
             ectx->compile_failed = 1;
@@ -268,7 +266,24 @@ uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name)
     }
     ph2_note_dependency(ctx, ectx->unit, pk_unit_of_node(ectx, first));
     ph2_put_type_attr(ctx, name, first, S_DEFN);
-    return first;
+    return record->result = first;
+}
+
+uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    ph2_lookup_record record;
+    std::memset(&record, 0, sizeof record);
+    record.name = name;
+    record.access_options = 4096;
+    record.region = ctx->current_region;
+    record.symbols = ctx->symbols;
+    const uint32_t kind = name ? trekin(ectx, name) : 0;
+    if (kind == D_S_ED)
+        return ph2_resolve_compound(ctx, name, &record);
+    if (kind != DI_U_NAM)
+        return 0;
+    return ph2_resolve_simple(ctx, name, &record);
 }
 
 uint32_t ph2_resolve_type_mark(ph2_context *ctx, uint32_t name, int32_t mode)

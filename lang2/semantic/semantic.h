@@ -121,6 +121,24 @@ void ph2_sort_handlers(ph2_context *ctx, uint32_t block, kg_heap *heap);
 // known, gives 0.
 void ph2_declare_name(ph2_context *ctx, uint32_t id);
 uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name);
+// One resolution: the name, what is passed on to the stored-unit lookup, the declaration found
+// so far (a prefix's while its selected component is resolved), the region and table the next
+// lookup starts in, the selector, and whether the stored-unit lookup used both name parts.
+typedef struct ph2_lookup_record {
+    uint32_t name;
+    uint16_t access_options;
+    uint8_t stored_unit_mode;
+    uint8_t column_flag;
+    uint32_t result;
+    int16_t region;
+    const hsh_table *symbols;
+    lis_cell *candidates;
+    uint8_t two_part;
+    uint32_t selector;
+} ph2_lookup_record;
+// The two halves of ph2_resolve_name: a simple name, a selected component.
+uint32_t ph2_resolve_simple(ph2_context *ctx, uint32_t name, ph2_lookup_record *record);
+uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t name, ph2_lookup_record *record);
 // Resolves a type mark (mode 3 only); stores a declaration or type into a node's attribute,
 // with VARCHAR2 for CHAR under the CHAR compatibility option.
 uint32_t ph2_resolve_type_mark(ph2_context *ctx, uint32_t name, int32_t mode);
