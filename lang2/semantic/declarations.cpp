@@ -126,6 +126,30 @@ extern "C" int ph2_type_has_cursor(ph2_context *ctx, uint32_t type)
     }
 }
 
+// Whether a type holds itself, through the elements of index tables and the fields of records
+// (outer: the type the walk started from, 0 at the start).
+extern "C" int ph2_type_is_recursive(ph2_context *ctx, uint32_t type, uint32_t outer)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t ancestor = type ? phd_predef_ancestor(ectx, type) : 0;
+    if (!ancestor)
+        return 0;
+    if (outer && (type == outer || ancestor == outer))
+        return 1;
+    const uint32_t start = outer ? outer : ancestor;
+    switch (trekin(ectx, ancestor)) {
+    case D_ARRAY:
+        return ph2_type_is_recursive(ctx, ptg_nd(ectx, &pl_diana, ancestor, A_NAME), start);
+    case D_RECORD:
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, ancestor, AS_LIST); c; c = c->next)
+            if (ph2_type_is_recursive(ctx, ptg_nd(ectx, &pl_diana, static_cast<uint32_t>(c->value), A_TYPE_S), start))
+                return 1;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
 // Whether no two fields of a record share the text of their first identifiers.
 extern "C" int ph2_fields_unique(ph2_context *ctx, uint32_t record)
 {
@@ -206,6 +230,11 @@ extern "C" void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl)
         pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, type);
     }
     ph2_analyse_type_def(ctx, type);
+    // A type that holds itself stays incomplete.
+    if (ph2_type_is_recursive(ctx, type, 0)) {
+        pip_store_nd(ectx, &pl_diana, decl, A_TYPE_S, 0);
+        pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, 0);
+    }
     note_predefined(ctx, decl);
 }
 

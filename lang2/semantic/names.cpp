@@ -168,6 +168,14 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
             }
         }
         pip_store_nd(ectx, &pl_diana, prefix, S_DEFN, d);
+        // A function without parameters that returns a record is called, not qualified.
+        const uint32_t header = trekin(ectx, d) == DI_FUNCT ? ph2_held_nd(ectx, d, A_UP) : 0;
+        const uint32_t spec = header ? ph2_held_nd(ectx, header, A_HEADER) : 0;
+        const uint32_t result = spec && trekin(ectx, spec) == D_F_ ? ptg_nd(ectx, &pl_diana, spec, A_NAME_V) : 0;
+        const uint32_t result_type = ph2_held_nd(ectx, ph2_held_nd(ectx, result, S_DEFN), S_T_SPEC);
+        if (result_type && trekin(ectx, result_type) == D_RECORD &&
+            (!ptg_nd(ectx, &pl_diana, spec, AS_P_) || !ptglnd(ectx, &pl_diana, spec, AS_P_)))
+            ph2_error_image(ctx, 509, 3, node, 0, prefix);
     } else if (prefix_kind == D_S_ED) {
         d = ph2_resolve_compound(ctx, prefix, record);
     }

@@ -71,6 +71,8 @@ void ph2_analyse_type_def(ph2_context *ctx, uint32_t type);
 int ph2_fields_unique(ph2_context *ctx, uint32_t record);
 // Whether a type is or holds a cursor type.
 int ph2_type_has_cursor(ph2_context *ctx, uint32_t type);
+// Whether a type holds itself (outer 0 at the start of the walk).
+int ph2_type_is_recursive(ph2_context *ctx, uint32_t type, uint32_t outer);
 void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
 // The parameters of a subprogram header, declared in the current region with their types
 // (230 for an OUT or IN OUT default); the declaration a function's result type names.

@@ -142,6 +142,15 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"create package body accounts is\n  type c is ref cursor;\n  procedure p is\n    v c;\n  begin null; end;\n"
          "end;",
          -1, {}},
+        // A type that holds itself stays incomplete.
+        {"declare\n  type r is record (a number, b r);\nbegin null; end;", -101, {{311, 1, 2, 3}, {0, 1, 2, 3}}},
+        {"declare\n  type r is record (a number);\n  type t is table of r index by binary_integer;\n"
+         "  type s is record (x t, y r);\nbegin null; end;",
+         -1, {}},
+        // A record function without parameters is called before a field is selected.
+        {"declare\n  type r is record (a number);\n  function f return r is\n    v r;\n  begin\n    f.a := 1;\n"
+         "    return v;\n  end;\nbegin null; end;",
+         -101, {{509, 1, 6, 5}, {0, 1, 6, 5}}},
         // A table's columns are declarations of their own.
         {"create table t (a number(43, 0), b varchar2(10));", -101, {{216, 1, 1, 26}, {0, 1, 0, 0}}},
         {"declare\n  n number(10, -85);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
