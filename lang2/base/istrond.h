@@ -353,6 +353,17 @@ char *pknam(psi_engine_context *ectx, pl_library_unit *unit);
 char *pkownm(psi_engine_context *ectx, pl_library_unit *unit);
 pl_library_unit *pk_spec_unit_of_body(psi_engine_context *ectx, pl_library_unit *unit);
 int pk_find_standard(psi_engine_context *ectx, pl_library_unit **out, uint32_t *, uint32_t *);
+// One part of a dotted name as the stored-unit lookup takes it: its text (converted for the
+// data dictionary) and the place of its node.
+typedef struct pk_name_part {
+    const char *text;
+    int32_t line, column;
+} pk_name_part;
+// The stored unit a name of one part, or owner.object (first when the first part alone fails
+// or the mode is nonzero), denotes; null after message 201 (severity 3) names the dotted name.
+pl_library_unit *pk_resolve_name_parts(psi_engine_context *ectx, const pk_name_part *first, const pk_name_part *second,
+                                       const pk_name_part *link, int32_t selection1, int32_t selection2, uint32_t,
+                                       uint32_t, int32_t *parts_used, uint16_t access, uint8_t mode);
 int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit);
 
 // ---- The tree store (tree_store.cpp): node ids carry the unit slot in their high half.

@@ -5,11 +5,12 @@
 //
 // Entries: pkalu, pkamh2, pkdlrf, pl_udp, ptfudp, pk_unit_of_node, ptg_get, pkl2d,
 // pk_dep_index, pl_don, pk_dependency_state, pknam, pkownm, pk_spec_unit_of_body,
-// pk_find_standard, pk_unit_state_check.
+// pk_find_standard, pk_unit_state_check, pk_resolve_name_parts.
 #include "tree_internal.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -269,6 +270,54 @@ int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit)
         pppjmp(ectx, 56018, 0, 0);
     const uint8_t k = unit ? unit->kind : 0;
     return (k >= 1 && k <= 6) || k == 10;
+}
+
+namespace {
+
+// A session unit of that name (and owner, when one is given) whose analysed tree holds a
+// symbol table: the units the host has loaded into the library cache.
+pl_library_unit *loaded_unit(psi_engine_context *ectx, const char *owner, const char *name)
+{
+    const psi_session_record *s = ectx->session;
+    for (uint32_t i = 0; s && i < s->unit_count; ++i) {
+        pl_library_unit *u = s->units[i];
+        if (!u || u == ectx->unit || !same_name(u->name, name) || (owner && !same_name(u->owner, owner)))
+            continue;
+        const pl_part_ref *symbols = pkdlrf(ectx, u, PK_SET_DIANA, PL_SHSH);
+        if (symbols && symbols->data && *static_cast<hsh_table *const *>(symbols->data))
+            return u;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+pl_library_unit *pk_resolve_name_parts(psi_engine_context *ectx, const pk_name_part *first, const pk_name_part *second,
+                                       const pk_name_part *link, int32_t, int32_t, uint32_t, uint32_t,
+                                       int32_t *parts_used, uint16_t, uint8_t mode)
+{
+    if (parts_used)
+        *parts_used = 0;
+    // A remote unit is never loaded here.
+    pl_library_unit *unit = nullptr;
+    if (!link && first && first->text) {
+        if (!(mode && second))
+            unit = loaded_unit(ectx, nullptr, first->text);
+        if (unit && parts_used)
+            *parts_used = 1;
+        if (!unit && second && second->text && (unit = loaded_unit(ectx, first->text, second->text)) && parts_used)
+            *parts_used = 2;
+    }
+    if (unit)
+        return unit;
+    std::string dotted = first && first->text ? first->text : "";
+    if (second && second->text)
+        dotted += std::string(".") + second->text;
+    if (link && link->text)
+        dotted += std::string("@") + link->text;
+    const pk_name_part *at = first ? first : second;
+    pcmmsg(ectx, 201, 3, at ? at->line : 0, at ? at->column : 0, 0, dotted.c_str(), "", "", "");
+    return nullptr;
 }
 
 } // extern "C"

@@ -23,6 +23,10 @@ int32_t pcpcas(psi_engine_context *ectx, pl_library_unit *unit, char **name, int
     pl_library_unit *standard = nullptr;
     uint32_t a = 0, b = 0;
     ectx->base_unit_slot = pk_find_standard(ectx, &standard, &a, &b) ? trel2d(ectx, standard) : 0;
+    // Every other unit sees STANDARD's names once STANDARD has been analysed.
+    const pl_part_ref *symbols = standard && standard != unit ? pkdlrf(ectx, standard, PK_SET_DIANA, PL_SHSH) : nullptr;
+    if (symbols && symbols->data && *static_cast<hsh_table *const *>(symbols->data))
+        psi_scope_table(ectx, standard, 0);
     if (name)
         *name = unit ? pknam(ectx, unit) : nullptr;
     if (status)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <unordered_map>
 
@@ -345,6 +346,15 @@ void place_like(const B &x, uint32_t n, uint32_t like)
     x.place(n, phdgln(x.e(), like), phdgco(x.e(), like));
 }
 
+// A range of two bounds, standing where its lower bound starts.
+uint32_t range_of(const B &x, uint32_t low, uint32_t high)
+{
+    const uint32_t r = x.at_node(D_RANGE, low);
+    x.set(r, A_EXP1, low);
+    x.set(r, A_EXP2, high);
+    return r;
+}
+
 uint32_t selected(const B &x, uint32_t prefix, uint32_t selector)
 {
     const uint32_t n = x.at_node(D_S_ED, prefix);
@@ -500,6 +510,20 @@ const action actions[] = {
             x.set(n, A_CONSTD, x.not_null(V(3), V(4)));
             return n;
         }())),
+    ACT("declaration: K_SUBTYPE identifier K_IS type_mark K_RANGE simple_expression T_RANGE simple_expression "
+        "opt_not_null T_SEMICOLON",
+        ([&] {
+            const uint32_t n = x.at_token(D_SUBTYP, V(0));
+            x.set(n, A_ID, x.named(DI_SUBTY, V(1)));
+            uint32_t c = V(3);
+            if (trekin(x.e(), c) != D_CONSTR) {
+                c = x.at_node(D_CONSTR, V(3));
+                x.set(c, A_NAME, V(3));
+            }
+            x.set(c, A_CONSTT, range_of(x, V(5), V(7)));
+            x.set(n, A_CONSTD, x.not_null(c, V(8)));
+            return n;
+        }())),
     ACT("declaration: K_CURSOR identifier opt_parameters K_IS query T_SEMICOLON",
         x.cursor(Q_C_BODY, V(0), V(1), V(2), 0, V(4))),
     ACT("declaration: K_CURSOR identifier opt_parameters K_RETURN type_mark K_IS query T_SEMICOLON",
@@ -533,6 +557,31 @@ const action actions[] = {
             x.set(n, A_NAME_V, V(2));
             return n;
         }())),
+    ACT("type_definition: T_LPAREN identifiers T_RPAREN", ([&] {
+            const uint32_t n = x.at_token(DS_ENUM_, V(0));
+            x.set_list(n, x.names_of(DI_ENUM, V(1)));
+            return n;
+        }())),
+    ACT("type_definition: K_RANGE simple_expression T_RANGE simple_expression", ([&] {
+            const uint32_t n = x.at_token(D_INTEGE, V(0));
+            x.set(n, A_RANGE, range_of(x, V(1), V(3)));
+            return n;
+        }())),
+    ACT("type_definition: type_mark", ([&] {
+            // The words of the database's own types define those types; any other mark is a
+            // subtype indication.
+            if (trekin(x.e(), V(0)) != DI_U_NAM)
+                return V(0);
+            const char *word = ptg_tx(x.e(), &pl_diana, V(0), L_SYMREP);
+            static const struct {
+                const char *word;
+                uint32_t kind;
+            } database_types[] = {{"CHAR", Q_CHAR}, {"DATE", Q_DATE}, {"NUMBER", Q_NUMBER}};
+            for (const auto &d : database_types)
+                if (word && strcasecmp(word, d.word) == 0)
+                    return x.at_node(d.kind, V(0));
+            return V(0);
+        }())),
     ACT("fields: field", x.list(V(0))),
     ACT("fields: fields T_COMMA field", x.push(V(0), V(2))),
     ACT("field: identifier type_mark opt_not_null opt_default",
@@ -555,6 +604,15 @@ const action actions[] = {
             const uint32_t n = x.at_token(D_CONSTR, V(0));
             x.set(n, A_CONSTT, x.numeral(V(1)));
             x.set(n, A_EXP2, x.numeral(V(3)));
+            return n;
+        }())),
+    ACT("opt_constraint: T_LPAREN T_INTEGER T_COMMA T_MINUS T_INTEGER T_RPAREN", ([&] {
+            // A negative scale is one literal, at its sign.
+            const uint32_t n = x.at_token(D_CONSTR, V(0));
+            x.set(n, A_CONSTT, x.numeral(V(1)));
+            const uint32_t scale = x.at_token(D_NUMERI, V(3));
+            x.set_text(scale, L_NUMREP, "-" + x.text(V(4)));
+            x.set(n, A_EXP2, scale);
             return n;
         }())),
     ACT("name: identifier", x.named(DI_U_NAM, V(0))),

@@ -1,9 +1,7 @@
 // Declarations of a block or package: objects and constants with their initial values,
-// record and index-table types, subprogram specifications and the bodies that complete them.
-// Until name resolution lands, a type mark is judged by its own text where a check needs it.
-#include "semantic.h"
-
-#include "diana.h"
+// subtypes, enumeration, integer, record and index-table types, subprogram specifications and
+// the bodies that complete them.
+#include "semantic_internal.h"
 
 #include <strings.h>
 
@@ -32,9 +30,17 @@ void object_decl(ph2_context *ctx, uint32_t decl)
     psi_engine_context *ectx = ctx->ectx;
     const bool constant = trekin(ectx, decl) == D_CONSTA;
     const uint32_t value = ptg_nd(ectx, &pl_diana, decl, A_OBJECT);
-    const uint32_t type_mark = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
+    uint32_t type_mark = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
     const uint32_t up = ptg_nd(ectx, &pl_diana, decl, A_UP);
+    if (type_mark && trekin(ectx, type_mark) != Q_TABLE)
+        type_mark = ph2_subtype_indication(ctx, decl, A_TYPE_S);
     ph2_check_bounds(ctx, type_mark);
+    // A package's own state cannot hold a cursor variable; a record type's field is no state.
+    const uint8_t unit_kind = ectx->unit ? ectx->unit->kind : 0;
+    const bool field = up && trekin(ectx, up) == D_RECORD;
+    if (ctx->current_region == 1 && !field && (unit_kind == 9 || unit_kind == 11) &&
+        ph2_type_has_cursor(ctx, type_mark))
+        ph2_error(ctx, 994, 3, decl, 0);
     if (!constant && !value && is_not_null(ectx, type_mark) && !(up && trekin(ectx, up) == Q_TABLE))
         ph2_error(ctx, 218, 2, decl, 0);
     for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {
@@ -46,69 +52,208 @@ void object_decl(ph2_context *ctx, uint32_t decl)
             pppjmp(ectx, 20430, id, 0);
         pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
         pip_store_nd(ectx, &pl_diana, id, S_OBJ_DE, decl);
+        if (type_mark && trekin(ectx, type_mark) != Q_TABLE)
+            pip_store_nd(ectx, &pl_diana, id, S_OBJ_TY, type_mark);
         ph2_declare_name(ctx, id);
         if (constant && !value)
             ph2_error_image(ctx, 322, 3, id, 0, id);
     }
 }
 
-// The index of an index table must be of the BINARY_INTEGER family: a constrained index, or
-// one named by a predefined type of another family, is refused.
+// The index of an index table must name a type or subtype of the BINARY_INTEGER family; a
+// name of another family loses its definition. Without STANDARD no family is known and the
+// check passes the index by.
 void index_table(ph2_context *ctx, uint32_t type)
 {
     psi_engine_context *ectx = ctx->ectx;
-    static const char *const other_families[] = {"VARCHAR2", "VARCHAR", "STRING", "CHAR", "CHARACTER", "LONG",
-                                                 "RAW", "NUMBER", "FLOAT", "REAL", "DECIMAL", "NUMERIC",
-                                                 "INTEGER", "SMALLINT", "DATE", "BOOLEAN", "ROWID", "MLSLABEL"};
     const uint32_t index = ptg_nd(ectx, &pl_diana, type, A_CONSTD);
-    bool refused = index && trekin(ectx, index) == D_CONSTR;
-    if (index && trekin(ectx, index) == DI_U_NAM)
-        for (const char *name : other_families)
-            refused = refused || strcasecmp(symbol(ectx, index), name) == 0;
-    if (refused)
-        ph2_error(ctx, 315, 3, index, 0);
+    ph2_subtype_indication(ctx, type, A_NAME);
+    if (!ph2_predef_spec(ectx, PH2_TC_BINARY_INTEGER))
+        return;
+    const uint32_t decl = index && trekin(ectx, index) == DI_U_NAM ? ph2_resolve_type_mark(ctx, index, 3) : 0;
+    const uint32_t kind = decl ? trekin(ectx, decl) : 0;
+    if (kind == DI_TYPE || kind == DI_SUBTY) {
+        if (ph2_predef_entry(ctx, ptg_nd(ectx, &pl_diana, decl, S_T_SPEC)) == PH2_TC_BINARY_INTEGER)
+            return;
+        pip_store_nd(ectx, &pl_diana, index, S_DEFN, 0);
+    }
+    ph2_error(ctx, 315, 3, index, 0);
 }
 
-// A record's fields are all analysed before two of one name are refused.
-void record_type(ph2_context *ctx, uint32_t decl, uint32_t record)
+// Enumeration literals take their places from 0 and are declared beside their type.
+void enumeration(ph2_context *ctx, uint32_t type)
 {
     psi_engine_context *ectx = ctx->ectx;
-    lis_cell *fields = ptglnd(ectx, &pl_diana, record, AS_LIST);
-    for (lis_cell *c = fields; c; c = c->next)
-        if (trekin(ectx, static_cast<uint32_t>(c->value)) == D_VAR)
-            object_decl(ctx, static_cast<uint32_t>(c->value));
-    for (lis_cell *a = fields; a; a = a->next)
-        for (lis_cell *b = a->next; b; b = b->next) {
-            const auto first = [&](lis_cell *f) {
-                return static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, f->value, AS_ID)));
-            };
-            if (same_name(ectx, first(a), first(b)))
-                ph2_error_image(ctx, 410, 3, decl, 0, first(b));
-        }
+    int32_t position = 0;
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, type, AS_LIST); c; c = c->next, ++position) {
+        const uint32_t literal = static_cast<uint32_t>(c->value);
+        if (trekin(ectx, literal) != DI_ENUM)
+            pppjmp(ectx, 21001, 0, 0);
+        pip_store_s4(ectx, &pl_diana, literal, S_POS, position);
+        pip_store_s4(ectx, &pl_diana, literal, S_REP, position);
+        pip_store_nd(ectx, &pl_diana, literal, S_OBJ_TY, type);
+        ph2_declare_name(ctx, literal);
+    }
+}
+
+// While STANDARD itself is analysed, each predefined type is known from its declaration on.
+void note_predefined(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (ectx->base_unit_slot && (decl >> 16) == ectx->base_unit_slot)
+        psi_scope_table(ectx, ectx->unit, 1);
 }
 
 } // namespace
 
-extern "C" void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl)
+// Whether a type is a cursor type, or an index table or record that holds one.
+extern "C" int ph2_type_has_cursor(ph2_context *ctx, uint32_t type)
 {
     psi_engine_context *ectx = ctx->ectx;
-    const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
-    const uint32_t type = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
-    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
-    ph2_declare_name(ctx, id);
-    // The type is complete even when a check below abandons its declaration.
-    pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, type);
+    const uint32_t ancestor = type ? phd_predef_ancestor(ectx, type) : 0;
+    switch (ancestor ? trekin(ectx, ancestor) : 0) {
+    case Q_CURSOR:
+        return 1;
+    case D_ARRAY:
+        return ph2_type_has_cursor(ctx, ptg_nd(ectx, &pl_diana, ancestor, A_NAME));
+    case D_RECORD:
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, ancestor, AS_LIST); c; c = c->next)
+            if (ph2_type_has_cursor(ctx, ptg_nd(ectx, &pl_diana, static_cast<uint32_t>(c->value), A_TYPE_S)))
+                return 1;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// Whether a type holds itself, through the elements of index tables and the fields of records
+// (outer: the type the walk started from, 0 at the start).
+extern "C" int ph2_type_is_recursive(ph2_context *ctx, uint32_t type, uint32_t outer)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t ancestor = type ? phd_predef_ancestor(ectx, type) : 0;
+    if (!ancestor)
+        return 0;
+    if (outer && (type == outer || ancestor == outer))
+        return 1;
+    const uint32_t start = outer ? outer : ancestor;
+    switch (trekin(ectx, ancestor)) {
+    case D_ARRAY:
+        return ph2_type_is_recursive(ctx, ptg_nd(ectx, &pl_diana, ancestor, A_NAME), start);
+    case D_RECORD:
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, ancestor, AS_LIST); c; c = c->next)
+            if (ph2_type_is_recursive(ctx, ptg_nd(ectx, &pl_diana, static_cast<uint32_t>(c->value), A_TYPE_S), start))
+                return 1;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// Whether no two fields of a record share the text of their first identifiers.
+extern "C" int ph2_fields_unique(ph2_context *ctx, uint32_t record)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const auto first = [&](lis_cell *f) {
+        return static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, f->value, AS_ID)));
+    };
+    for (lis_cell *a = ptglnd(ectx, &pl_diana, record, AS_LIST); a; a = a->next)
+        for (lis_cell *b = a->next; b; b = b->next)
+            if (same_name(ectx, first(a), first(b)))
+                return 0;
+    return 1;
+}
+
+namespace {
+
+// A record's fields are all analysed before two of one name are refused.
+void record_type(ph2_context *ctx, uint32_t record)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, record, AS_LIST); c; c = c->next) {
+        if (trekin(ectx, static_cast<uint32_t>(c->value)) != D_VAR)
+            pppjmp(ectx, 21002, static_cast<uint32_t>(c->value), 0);
+        object_decl(ctx, static_cast<uint32_t>(c->value));
+    }
+    if (!ph2_fields_unique(ctx, record))
+        ph2_error(ctx, 410, 3, record, 0);
+}
+
+} // namespace
+
+extern "C" void ph2_analyse_type_def(ph2_context *ctx, uint32_t type)
+{
+    psi_engine_context *ectx = ctx->ectx;
     switch (type ? trekin(ectx, type) : 0) {
     case D_ARRAY:
         index_table(ctx, type);
         break;
     case D_RECORD:
-        record_type(ctx, decl, type);
+        record_type(ctx, type);
+        break;
+    case DS_ENUM_:
+        enumeration(ctx, type);
+        break;
+    case D_INTEGE:
+        ph2_analyse_range(ctx, ptg_nd(ectx, &pl_diana, type, A_RANGE));
+        pip_store_nd(ectx, &pl_diana, type, S_BASE_T, type);
+        pip_store_nd(ectx, &pl_diana, type, S_T_STRU, ph2_predef_spec(ectx, PH2_TC_BINARY_INTEGER));
+        break;
+    case Q_CURSOR:
+        if (const uint32_t returned = ptg_nd(ectx, &pl_diana, type, A_NAME_V))
+            ph2_resolve_type_mark(ctx, returned, 3);
+        break;
+    case D_ATTRIB:
+        pppjmp(ectx, 21003, type, 0);
         break;
     default:
+        // The database's own types and subtype indications are complete as they stand.
         break;
     }
 }
+
+extern "C" void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
+    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    ph2_declare_name(ctx, id);
+    uint32_t type = ptg_nd(ectx, &pl_diana, decl, A_TYPE_S);
+    const uint32_t kind = type ? trekin(ectx, type) : 0;
+    // The type is complete even when a check below abandons its declaration.
+    pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, type);
+    const bool in_standard = ectx->base_unit_slot && (decl >> 16) == ectx->base_unit_slot;
+    if (!in_standard && (kind == Q_CHAR || kind == Q_DATE || kind == Q_NUMBER))
+        ph2_error_text(ctx, 504, 3, type, 0, kind == Q_CHAR ? "CHAR" : kind == Q_DATE ? "DATE" : "NUMBER");
+    if (kind == DI_U_NAM || kind == D_S_ED || kind == D_CONSTR || kind == Q_LINK) {
+        type = ph2_subtype_indication(ctx, decl, A_TYPE_S);
+        pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, type);
+    }
+    ph2_analyse_type_def(ctx, type);
+    // A type that holds itself stays incomplete.
+    if (ph2_type_is_recursive(ctx, type, 0)) {
+        pip_store_nd(ectx, &pl_diana, decl, A_TYPE_S, 0);
+        pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, 0);
+    }
+    note_predefined(ctx, decl);
+}
+
+namespace {
+
+// A subtype names its indication as its type.
+void subtype_decl(ph2_context *ctx, uint32_t decl)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_ID);
+    if (!id || trekin(ectx, id) != DI_SUBTY)
+        pppjmp(ectx, 20433, decl, 0);
+    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    ph2_declare_name(ctx, id);
+    pip_store_nd(ectx, &pl_diana, id, S_T_SPEC, ph2_subtype_indication(ctx, decl, A_CONSTD));
+    note_predefined(ctx, decl);
+}
+
+} // namespace
 
 namespace {
 
@@ -184,6 +329,11 @@ void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl)
     const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_D_);
     pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
     ph2_declare_name(ctx, id);
+    // The parameters belong to a region of the subprogram's own.
+    ph2_enter_region(ctx);
+    pip_store_u2(ectx, &pl_diana, id, S_LAYER, static_cast<uint16_t>(ctx->current_region));
+    ph2_analyse_formals(ctx, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
+    ph2_leave_region(ctx);
 }
 
 void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
@@ -196,6 +346,9 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
         break;
     case D_TYPE:
         ph2_analyse_type_decl(ctx, decl);
+        break;
+    case D_SUBTYP:
+        subtype_decl(ctx, decl);
         break;
     case D_EXCEPT:
         for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {
@@ -223,6 +376,149 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
 void ph2_analyse_basic_decl(ph2_context *ctx, uint32_t decl)
 {
     ph2_analyse_decl(ctx, decl);
+}
+
+void ph2_view_columns(ph2_context *ctx, uint32_t view, uint32_t select_list)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!view || !select_list || ptg_nd(ectx, &pl_diana, view, AS_ID))
+        return;
+    // Without a column list each select item names a column: a selected name by its selector,
+    // an aliased item by its alias, any other item leaves its column unnamed.
+    lis_cell *columns = nullptr, **tail = &columns;
+    auto *store = static_cast<lis_cell_store *>(ectx->list_cells);
+    const uint32_t list = pid_alloc_node(ectx, &pl_diana, DS_ID, static_cast<uint16_t>(view >> 16));
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, select_list, AS_LIST); c; c = c->next) {
+        uint32_t item = static_cast<uint32_t>(c->value);
+        while (item && trekin(ectx, item) == D_S_ED)
+            item = ptg_nd(ectx, &pl_diana, item, A_D_CHAR);
+        const uint32_t kind = item ? trekin(ectx, item) : 0;
+        const char *text = kind == DI_U_NAM || kind == Q_ALIAS_ ? ptg_tx(ectx, &pl_diana, item, L_SYMREP) : nullptr;
+        const uint32_t column = pid_alloc_node(ectx, &pl_diana, DI_VAR, static_cast<uint16_t>(view >> 16));
+        phd_set_line(ectx, column, phdgln(ectx, view));
+        phd_set_column(ectx, column, phdgco(ectx, view));
+        pip_store_nd(ectx, &pl_diana, column, A_UP, list);
+        if (text) {
+            pip_store_tx(ectx, &pl_diana, column, L_SYMREP, text);
+            ph2_declare_name(ctx, column);
+        }
+        pip_store_s4(ectx, &pl_diana, column, S_ADDRES, -1);
+        *tail = lis_new_value_cell(ectx, store, column, nullptr);
+        tail = &(*tail)->next;
+    }
+    pip_store_ls(ectx, &pl_diana, list, AS_LIST, columns);
+    pip_store_nd(ectx, &pl_diana, list, A_UP, view);
+    pip_store_nd(ectx, &pl_diana, view, AS_ID, list);
+}
+
+void ph2_analyse_schema_object(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    ctx->sql_clause = 0;
+    const uint32_t object = ptg_nd(ectx, &pl_diana, node, A_EXP);
+    uint32_t name = ptg_nd(ectx, &pl_diana, node, A_NAME);
+    if (name && trekin(ectx, name) == D_S_ED)
+        name = ptg_nd(ectx, &pl_diana, name, A_D_CHAR);
+    if (ph2_holds(ectx, name, S_ADDRES))
+        pip_store_s4(ectx, &pl_diana, name, S_ADDRES, -1);
+    if (ph2_holds(ectx, name, S_OBJ_TY))
+        pip_store_nd(ectx, &pl_diana, name, S_OBJ_TY, object);
+    const uint32_t kind = object ? trekin(ectx, object) : 0;
+    if (kind != Q_SEQUE && kind != Q_TABLE && kind != Q_VIEW)
+        return;
+    // The object's own region holds its columns.
+    ph2_enter_region(ctx);
+    if (kind == Q_TABLE) {
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, object, AS_LIST); c; c = c->next) {
+            const auto column = static_cast<uint32_t>(c->value);
+            object_decl(ctx, column);
+            for (lis_cell *i = ptglnd(ectx, &pl_diana, column, AS_ID); i; i = i->next)
+                pip_store_s4(ectx, &pl_diana, static_cast<uint32_t>(i->value), S_ADDRES, -1);
+        }
+    } else if (kind == Q_VIEW) {
+        // The select list of the view's first SELECT names its columns.
+        uint32_t select = ptg_nd(ectx, &pl_diana, object, A_EXP);
+        while (select && (trekin(ectx, select) == Q_SELECT || trekin(ectx, select) == Q_BINARY))
+            select = ptg_nd(ectx, &pl_diana, select, trekin(ectx, select) == Q_SELECT ? A_EXP : A_EXP1);
+        if (select && trekin(ectx, select) == Q_EXPR_S)
+            ph2_view_columns(ctx, object, ptg_nd(ectx, &pl_diana, select, AS_EXP));
+    }
+    ph2_leave_region(ctx);
+}
+
+uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = header ? trekin(ectx, header) : 0;
+    if (header && ptg_nd(ectx, &pl_diana, header, AS_P_))
+        for (lis_cell *p = ptglnd(ectx, &pl_diana, header, AS_P_); p; p = p->next) {
+            const auto parameter = static_cast<uint32_t>(p->value);
+            uint32_t mark = ptg_nd(ectx, &pl_diana, parameter, A_NAME);
+            if (mark && trekin(ectx, mark) == D_CONSTR)
+                mark = ptg_nd(ectx, &pl_diana, mark, A_NAME);
+            // The mark is seen from where the subprogram is declared, not from inside it.
+            const int16_t inside = ctx->current_region;
+            ctx->current_region = ctx->symbols->parents[inside] ? ctx->symbols->parents[inside] : inside;
+            const uint32_t declaration = ph2_resolve_type_mark(ctx, mark, 3);
+            ctx->current_region = inside;
+            const uint32_t declared = declaration ? trekin(ectx, declaration) : 0;
+            const uint32_t type =
+                declared == DI_TYPE || declared == DI_SUBTY ? ptg_nd(ectx, &pl_diana, declaration, S_T_SPEC) : 0;
+            const uint32_t value = ptg_nd(ectx, &pl_diana, parameter, A_EXP_VO);
+            const uint32_t mode = trekin(ectx, parameter);
+            for (lis_cell *c = ptglnd(ectx, &pl_diana, parameter, AS_ID); c; c = c->next) {
+                const auto id = static_cast<uint32_t>(c->value);
+                if (value && (mode == D_OUT || mode == D_IN_OUT))
+                    ph2_error_image(ctx, 230, 2, parameter, 0, id);
+                pip_store_nd(ectx, &pl_diana, id, S_OBJ_TY, type);
+                pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+                pip_store_nd(ectx, &pl_diana, id, S_FIRST, id);
+                if (trekin(ectx, id) == DI_IN)
+                    pip_store_nd(ectx, &pl_diana, id, S_INIT_E, value);
+                ph2_declare_name(ctx, id);
+            }
+        }
+    if (kind != D_F_ && kind != Q_CURSOR)
+        return 0;
+    const uint32_t result = ptg_nd(ectx, &pl_diana, header, A_NAME_V);
+    return result ? ph2_resolve_type_mark(ctx, result, 3) : 0;
+}
+
+int ph2_same_subprogram(ph2_context *ctx, uint32_t declaration, uint32_t body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t a = ptg_nd(ectx, &pl_diana, declaration, A_D_), b = ptg_nd(ectx, &pl_diana, body, A_D_);
+    return a && b && trekin(ectx, a) == trekin(ectx, b) && same_name(ectx, a, b) &&
+           same_profile(ectx, ptg_nd(ectx, &pl_diana, declaration, A_HEADER), ptg_nd(ectx, &pl_diana, body, A_HEADER));
+}
+
+void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!body || trekin(ectx, body) != D_BLOCK)
+        pppjmp(ectx, 20701, body, 0);
+    if (!specification || trekin(ectx, specification) != D_P_SPEC)
+        pppjmp(ectx, 20702, specification, 0);
+    const uint32_t declarations = ptg_nd(ectx, &pl_diana, specification, AS_DECL1);
+    const uint32_t items = ptg_nd(ectx, &pl_diana, body, AS_ITEM);
+    for (lis_cell *d = declarations ? ptglnd(ectx, &pl_diana, declarations, AS_LIST) : nullptr; d; d = d->next) {
+        const auto declaration = static_cast<uint32_t>(d->value);
+        if (trekin(ectx, declaration) != D_S_DECL)
+            continue;
+        const uint32_t id = ptg_nd(ectx, &pl_diana, declaration, A_D_);
+        const uint32_t kind = id ? trekin(ectx, id) : 0;
+        // A subprogram bound to an interface or to a built-in has its body elsewhere.
+        const uint32_t op = ph2_held_u4(ectx, ptg_nd(ectx, &pl_diana, declaration, A_HEADER), S_OPERAT);
+        if ((kind != DI_PROC && kind != DI_FUNCT) || ph2_held_u4(ectx, id, S_LOCATI) != 0 ||
+            (op & 0x00FF0000u) != 0 || op > 16777215u)
+            continue;
+        bool found = false;
+        for (lis_cell *i = items ? ptglnd(ectx, &pl_diana, items, AS_LIST) : nullptr; i && !found; i = i->next)
+            found = trekin(ectx, static_cast<uint32_t>(i->value)) == D_S_BODY &&
+                    ph2_same_subprogram(ctx, declaration, static_cast<uint32_t>(i->value));
+        if (!found)
+            ph2_error_image(ctx, 323, 2, id, 0, id);
+    }
 }
 
 } // extern "C"

@@ -115,7 +115,9 @@ int32_t ph2_context_init(psi_engine_context *ectx, ph2_context *ctx, pl_library_
     ctx->in_into_list = 0;
     ctx->package_item_counter = 0;
     ctx->current_region = 1;
-    ctx->base_symbols = nullptr;
+    // STANDARD's own names are the unit's; every other unit falls back on them.
+    ctx->base_symbols = trel2d(ectx, unit) == ectx->base_unit_slot ? nullptr
+                                                                     : static_cast<const hsh_table *>(ectx->scope_table);
     const uint32_t root = pl_udp(ectx, unit);
     if (root && trekin(ectx, ptg_nd(ectx, &pl_diana, root, A_UNIT_B)) == D_S_BODY)
         --ctx->nesting_level;
@@ -129,8 +131,6 @@ int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit)
     if (!root || trekin(ectx, root) != D_COMP_U)
         pppjmp(ectx, 20319, root, 0);
     const uint32_t body = ptg_nd(ectx, &pl_diana, root, A_UNIT_B);
-    // The region of the unit itself; its nested regions follow from 2 on.
-    ph2_enter_region(ctx);
     if (ptg_nd(ectx, &pl_diana, root, AS_PRAGM))
         for (lis_cell *c = ptglnd(ectx, &pl_diana, root, AS_PRAGM); c; c = c->next)
             ph2_analyse_pragma(ctx, static_cast<uint32_t>(c->value));

@@ -65,16 +65,46 @@ void ph2_analyse_basic_decl(ph2_context *ctx, uint32_t decl);
 void ph2_analyse_decl(ph2_context *ctx, uint32_t decl);
 void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt);
 void ph2_analyse_type_decl(ph2_context *ctx, uint32_t decl);
+// A type definition: index table, record, enumeration, integer or cursor type; whether a
+// record's fields all have names of their own.
+void ph2_analyse_type_def(ph2_context *ctx, uint32_t type);
+int ph2_fields_unique(ph2_context *ctx, uint32_t record);
+// Whether a type is or holds a cursor type.
+int ph2_type_has_cursor(ph2_context *ctx, uint32_t type);
+// Whether a type holds itself (outer 0 at the start of the walk).
+int ph2_type_is_recursive(ph2_context *ctx, uint32_t type, uint32_t outer);
 void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
+// The parameters of a subprogram header, declared in the current region with their types
+// (230 for an OUT or IN OUT default); the declaration a function's result type names.
+uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header);
 uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
+// The object a CREATE unit makes: a table's columns analysed as declarations of its own
+// region, a view's columns named.
+void ph2_analyse_schema_object(ph2_context *ctx, uint32_t node);
+// The columns of a view created without a column list, one for each item of its select list.
+void ph2_view_columns(ph2_context *ctx, uint32_t view, uint32_t select_list);
 // Length, precision and scale checks and defaults of a subtype indication.
 void ph2_check_bounds(ph2_context *ctx, uint32_t spec);
+// A subtype indication (D_CONSTR): its base type, predefined member, NOT NULL state and
+// effective constraint; a range's bounds; the family of a type with its member, inherited
+// constraint and NOT NULL state.
+void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec);
+void ph2_analyse_range(ph2_context *ctx, uint32_t range);
+// The subtype a host bind of an external type code takes: its predefined type (422 for a code
+// without one), bounded by the length, or by the precision and scale when they are given.
+uint32_t ph2_column_subtype(ph2_context *ctx, int32_t code, int32_t length, uint32_t node, int16_t precision,
+                            int16_t scale);
+uint32_t ph2_type_family(ph2_context *ctx, uint32_t type, uint32_t *member, uint32_t *constraint, uint32_t *not_null);
 // The unit body by its kind; a subprogram body, a package specification or body, a block in
 // a region of its own, and a block's items, statements and handlers in the current region.
 void ph2_analyse_body(ph2_context *ctx, uint32_t body);
 void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body);
 void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node);
 void ph2_analyse_package_body(ph2_context *ctx, uint32_t node);
+// 323 for each subprogram of a package specification that its body's block does not complete;
+// whether a body completes a declaration (same kind, name and profile).
+void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t body);
+int ph2_same_subprogram(ph2_context *ctx, uint32_t declaration, uint32_t body);
 void ph2_analyse_block(ph2_context *ctx, uint32_t block);
 void ph2_analyse_block_nested(ph2_context *ctx, uint32_t block);
 // Enters a new declarative region under the current one; leaves it for its parent.
@@ -87,10 +117,47 @@ void ph2_analyse_pragma(ph2_context *ctx, uint32_t pragma);
 void ph2_analyse_alternatives(ph2_context *ctx, uint32_t list);
 void ph2_sort_handlers(ph2_context *ctx, uint32_t block, kg_heap *heap);
 
-// Enters a declared identifier into the current region; resolves a simple used name to its
-// nearest declaration in the unit (0 when the unit declares none), storing it as S_DEFN.
+// Enters a declared identifier into the current region; resolves a simple or selected name,
+// storing the declaration as S_DEFN of the name (of a selected component's selector). A name
+// nothing declares is error 201; a kind that is no name, or a prefix whose type is not yet
+// known, gives 0.
 void ph2_declare_name(ph2_context *ctx, uint32_t id);
 uint32_t ph2_resolve_name(ph2_context *ctx, uint32_t name);
+// One resolution: the name, what is passed on to the stored-unit lookup, the declaration found
+// so far (a prefix's while its selected component is resolved), the region and table the next
+// lookup starts in, the selector, and whether the stored-unit lookup used both name parts.
+typedef struct ph2_lookup_record {
+    uint32_t name;
+    uint16_t access_options;
+    uint8_t stored_unit_mode;
+    uint8_t column_flag;
+    uint32_t result;
+    int16_t region;
+    const hsh_table *symbols;
+    lis_cell *candidates;
+    uint8_t two_part;
+    uint32_t selector;
+} ph2_lookup_record;
+// The two halves of ph2_resolve_name: a simple name, a selected component.
+uint32_t ph2_resolve_simple(ph2_context *ctx, uint32_t name, ph2_lookup_record *record);
+uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t name, ph2_lookup_record *record);
+// Resolves a type mark (mode 3 only); stores a declaration or type into a node's attribute,
+// with VARCHAR2 for CHAR under the CHAR compatibility option.
+uint32_t ph2_resolve_type_mark(ph2_context *ctx, uint32_t name, int32_t mode);
+void ph2_put_type_attr(ph2_context *ctx, uint32_t node, uint32_t declaration, uint32_t attribute);
+// The identifier of the stored unit a simple or selected name denotes (the mode and the
+// selection arguments go to the stored-unit lookup, which reports a unit it cannot find; 0
+// then); the table methods unit PLITBLM, or null; a dependency of one unit on another.
+uint32_t ph2_find_unit(ph2_context *ctx, uint32_t name, uint32_t link, int32_t selection1, int32_t selection2,
+                       uint32_t *word, uint8_t mode, uint16_t access);
+pl_library_unit *ph2_plitblm_unit(ph2_context *ctx);
+void ph2_note_dependency(ph2_context *ctx, pl_library_unit *referencing, pl_library_unit *referenced);
+// Bind variables: the use bits (1 written, 2 read) of a reference and of its declaration (902
+// for a write the host forbids); a bind's type, its use marked; an INTO target, whose type
+// heads the returned list (cells of the unit's list store) in front of `out`.
+void ph2_mark_bind_use(ph2_context *ctx, uint32_t name, uint32_t use);
+uint32_t ph2_bind_type(ph2_context *ctx, uint32_t bind, uint32_t use);
+lis_cell *ph2_analyse_into_target(ph2_context *ctx, uint32_t target, lis_cell *out);
 // Checks a name that is written: error 363 (403 for an OUT actual when `out` is non-zero).
 void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out);
 

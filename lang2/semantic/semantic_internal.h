@@ -5,10 +5,18 @@
 
 #include "diana.h"
 
+#include <string>
+
 // Whether the node's kind holds the attribute.
 inline bool ph2_holds(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
     return node && (pid_attr_slot(ectx, &pl_diana, node, attribute) & 0xFF) == 1;
+}
+
+// The node an attribute links to, 0 for a kind that does not hold it.
+inline uint32_t ph2_held_nd(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
+{
+    return ph2_holds(ectx, node, attribute) ? ptg_nd(ectx, &pl_diana, node, attribute) : 0;
 }
 
 // The attribute's value, 0 for a kind that does not hold it.
@@ -16,3 +24,45 @@ inline uint32_t ph2_held_u4(psi_engine_context *ectx, uint32_t node, uint32_t at
 {
     return ph2_holds(ectx, node, attribute) ? ptg_u4(ectx, &pl_diana, node, attribute) : 0;
 }
+
+// The entries of the standard type cache, in its order.
+enum {
+    PH2_TC_BOOLEAN,
+    PH2_TC_DATE,
+    PH2_TC_NUMBER,
+    PH2_TC_BINARY_INTEGER,
+    PH2_TC_VARCHAR2,
+    PH2_TC_CHAR,
+    PH2_TC_LONG,
+    PH2_TC_RAW,
+    PH2_TC_MLSLABEL,
+    PH2_TC_ROWID,
+    PH2_TC_QRO_INTEGER,
+    PH2_TC_LONG_RAW
+};
+
+// The type of a standard-type-cache entry; 0 while STANDARD is not there to give it.
+inline uint32_t ph2_predef_spec(psi_engine_context *ectx, int entry)
+{
+    const psi_instance_record *inst = ectx->instance;
+    if (entry < 0 || entry > PH2_TC_LONG_RAW || !inst || !inst->type_cache || !inst->type_cache[entry])
+        return 0;
+    const uint32_t decl = (static_cast<uint32_t>(ectx->base_unit_slot) << 16) | inst->type_cache[entry];
+    return ptg_nd(ectx, &pl_diana, decl, S_T_SPEC) ? phd_predef_type_spec(ectx, entry) : 0;
+}
+
+// The standard-type-cache entry of a type's family; -1 for a type outside them.
+int32_t ph2_predef_entry(ph2_context *ctx, uint32_t type);
+// Analyses the subtype indication a parent holds in the attribute; a bare type mark is first
+// wrapped into an indication of its own. Returns the indication (or the node held there).
+uint32_t ph2_subtype_indication(ph2_context *ctx, uint32_t parent, uint32_t attribute);
+
+// The host's option letters (slot 0), null when the host gives none.
+inline const char *ph2_host_letters(psi_engine_context *ectx)
+{
+    psi_host_callback slot = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[0] : nullptr;
+    return slot ? reinterpret_cast<const char *>(slot(ectx, ectx->host_handle)) : nullptr;
+}
+
+// The text a name is looked up by: its own in upper case.
+std::string ph2_name_key(psi_engine_context *ectx, uint32_t node);

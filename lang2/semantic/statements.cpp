@@ -87,8 +87,7 @@ void goto_stmt(ph2_context *ctx, uint32_t stmt)
 void case_stmt(ph2_context *ctx, uint32_t stmt)
 {
     psi_engine_context *ectx = ctx->ectx;
-    psi_host_callback letters_slot = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[0] : nullptr;
-    const char *letters = letters_slot ? reinterpret_cast<const char *>(letters_slot(ectx, ectx->host_handle)) : nullptr;
+    const char *letters = ph2_host_letters(ectx);
     if (letters && !std::strchr(letters, '{'))
         ph2_error(ctx, 379, 3, stmt, 50);
     const uint32_t saved = ctx->statement_scope;
@@ -132,6 +131,20 @@ void return_stmt(ph2_context *ctx, uint32_t stmt)
         pppjmp(ectx, 20426, stmt, 0);
     if (!value && ctx->function_result_type)
         ph2_error(ctx, 503, 2, stmt, 0);
+}
+
+// The targets of a FETCH or of a SELECT's INTO list.
+void into_list(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t list = ptg_nd(ectx, &pl_diana, stmt, AS_INTO_);
+    if (!list)
+        return;
+    const uint8_t saved = ctx->in_into_list;
+    ctx->in_into_list = 1;
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c; c = c->next)
+        ph2_analyse_into_target(ctx, static_cast<uint32_t>(c->value), nullptr);
+    ctx->in_into_list = saved;
 }
 
 } // namespace
@@ -178,6 +191,15 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
     case D_ASSIGN:
         ph2_check_target(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), 0);
         break;
+    case Q_FETCH_:
+        into_list(ctx, stmt);
+        break;
+    case Q_SQL_ST: {
+        const uint32_t inner = ptg_nd(ectx, &pl_diana, stmt, A_STM);
+        if (inner && trekin(ectx, inner) == Q_SELECT)
+            into_list(ctx, inner);
+        break;
+    }
     case D_EXIT:
         exit_stmt(ctx, stmt);
         break;

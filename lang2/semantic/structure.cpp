@@ -17,6 +17,15 @@ void enter_frame(ph2_context *ctx, uint32_t id)
     ctx->frame_owner = id;
 }
 
+// Compiling STANDARD itself keeps six application nodes at the head of its analysed tree for
+// the code generator; nothing refers to them here.
+void ph2_reserve_base_nodes(ph2_context *ctx, uint32_t body)
+{
+    const uint16_t slot = static_cast<uint16_t>(body >> 16);
+    for (int i = 0; i < 6; ++i)
+        pid_alloc_node(ctx->ectx, &pl_diana, D_APPLY, slot);
+}
+
 } // namespace
 
 extern "C" {
@@ -60,10 +69,8 @@ void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body)
     ctx->innermost_loop = 0;
     ctx->in_handler = 0;
     ph2_enter_region(ctx);
-    if (header && ptg_nd(ectx, &pl_diana, header, AS_P_))
-        for (lis_cell *p = ptglnd(ectx, &pl_diana, header, AS_P_); p; p = p->next)
-            for (lis_cell *c = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(p->value), AS_ID); c; c = c->next)
-                ph2_declare_name(ctx, static_cast<uint32_t>(c->value));
+    pip_store_u2(ectx, &pl_diana, id, S_LAYER, static_cast<uint16_t>(ctx->current_region));
+    ph2_analyse_formals(ctx, header);
     const uint32_t block = ptg_nd(ectx, &pl_diana, body, A_BLOCK_);
     if (block)
         ph2_analyse_block_nested(ctx, block);
@@ -83,6 +90,9 @@ void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node)
     const uint8_t saved_level = ctx->nesting_level;
     enter_frame(ctx, id);
     ph2_enter_region(ctx);
+    // The package owns its region, where its own name also stands for the units naming it.
+    pip_store_u2(ectx, &pl_diana, id, S_LAYER, static_cast<uint16_t>(ctx->current_region));
+    ph2_declare_name(ctx, id);
     const uint32_t spec = ptg_nd(ectx, &pl_diana, node, A_PACKAG);
     if (spec && ptg_nd(ectx, &pl_diana, spec, AS_DECL1))
         ph2_analyse_decls(ctx, ptg_nd(ectx, &pl_diana, spec, AS_DECL1));
@@ -92,17 +102,61 @@ void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node)
     ctx->nesting_level = saved_level;
 }
 
+} // extern "C"
+
+namespace {
+
+// The specification a package body completes: STANDARD's, or the stored unit of its name
+// (which reports a name it cannot find). The body's outermost region continues the
+// specification's, so that what the specification declares is seen in the body.
+uint32_t package_spec_of(ph2_context *ctx, uint32_t id)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (const uint32_t first = ph2_held_nd(ectx, id, S_FIRST))
+        return first;
+    const std::string key = ph2_name_key(ectx, id);
+    uint32_t spec = ctx->base_symbols ? hsh_find_first(ectx, key.c_str(), ctx->base_symbols, 1, 1, nullptr) : 0;
+    if (!spec && ectx->base_unit_slot)
+        spec = ph2_find_unit(ctx, id, 0, 21, 1, nullptr, 0, 4096);
+    if (!spec) {
+        if (ectx->base_unit_slot)
+            ph2_error_image(ctx, 304, 3, id, 26, id);
+        return 0;
+    }
+    if (trekin(ectx, spec) != trekin(ectx, id))
+        ph2_error_image(ctx, 305, 3, id, 26, id);
+    ph2_note_dependency(ctx, ectx->unit, pk_unit_of_node(ectx, spec));
+    const pl_part_ref *ref = pkdlrf(ectx, pk_unit_of_node(ectx, spec), PK_SET_DIANA, PL_SHSH);
+    ctx->symbols->specification = ref && ref->data ? *static_cast<hsh_table *const *>(ref->data) : nullptr;
+    pip_store_nd(ectx, &pl_diana, id, S_FIRST, spec);
+    ctx->package_item_counter = ptg_s4(ectx, &pl_diana, spec, S_ADDRES);
+    return spec;
+}
+
+} // namespace
+
+extern "C" {
+
 void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
     const uint32_t saved_owner = ctx->frame_owner;
     const uint8_t saved_level = ctx->nesting_level;
+    const uint32_t spec = ctx->region_count == 0 ? package_spec_of(ctx, id) : 0;
     enter_frame(ctx, id);
     ph2_enter_region(ctx);
-    if (const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_))
+    if (spec && ctx->symbols->specification)
+        ctx->symbols->spec_regions[ctx->current_region] =
+            static_cast<int16_t>(ptg_u2(ectx, &pl_diana, spec, S_LAYER));
+    const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_);
+    if (block)
         ph2_analyse_block_nested(ctx, block);
     ph2_leave_region(ctx);
+    // Each subprogram the specification declares needs its body here.
+    const uint32_t declared = spec ? ptg_nd(ectx, &pl_diana, spec, A_UP) : 0;
+    if (block && declared && trekin(ectx, declared) == D_P_DECL)
+        ph2_check_spec_bodies(ctx, ptg_nd(ectx, &pl_diana, declared, A_PACKAG), block);
     ctx->frame_owner = saved_owner;
     ctx->nesting_level = saved_level;
 }
@@ -117,6 +171,8 @@ void ph2_analyse_block(ph2_context *ctx, uint32_t block)
 void ph2_analyse_body(ph2_context *ctx, uint32_t body)
 {
     psi_engine_context *ectx = ctx->ectx;
+    if (body && ectx->base_unit_slot && (body >> 16) == ectx->base_unit_slot)
+        ph2_reserve_base_nodes(ctx, body);
     switch (body ? trekin(ectx, body) : 0) {
     case D_BLOCK:
         ph2_analyse_block(ctx, body);
@@ -133,9 +189,11 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body)
     case D_P_BODY:
         ph2_analyse_package_body(ctx, body);
         break;
+    case Q_CREATE:
+        ph2_analyse_schema_object(ctx, body);
+        break;
     default:
-        // Tables, views, sequences, synonyms and single SQL statements have no declarations
-        // or statements of the language to analyse here.
+        // A single SQL statement is the SQL analysis's.
         break;
     }
 }

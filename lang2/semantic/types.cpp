@@ -1,7 +1,7 @@
-// Lengths of character types and precision and scale of NUMBER in a subtype indication: the
-// written bounds are checked, NUMBER's missing scale becomes 0, and a VARCHAR2 without length
-// is refused unless the CHAR compatibility option gives it length 1. Until subtype
-// indications are resolved, the predefined type is told by the type mark's own text.
+// Subtype indications: each gets its base type, its predefined member and its effective
+// constraint from the type its mark names in STANDARD or the unit, and the lengths of
+// character types and the precision and scale of NUMBER are checked and defaulted by the
+// predefined type they belong to. Written bounds become a range of the indication.
 #include "semantic_internal.h"
 
 #include <cstdlib>
@@ -9,85 +9,315 @@
 
 namespace {
 
-enum family { OTHER, VARCHAR2_FAMILY, CHAR_FAMILY, NUMBER_FAMILY, FLOAT_FAMILY };
-
-family family_of(psi_engine_context *ectx, uint32_t mark)
+// A numeric literal made here, at the place of the node it stands for.
+uint32_t literal(ph2_context *ctx, uint32_t at, const char *text, uint32_t type)
 {
-    if (!mark || trekin(ectx, mark) != DI_U_NAM)
-        return OTHER;
-    const char *text = ptg_tx(ectx, &pl_diana, mark, L_SYMREP);
-    struct named {
-        const char *name;
-        family f;
-    };
-    static const named names[] = {
-        {"VARCHAR2", VARCHAR2_FAMILY}, {"VARCHAR", VARCHAR2_FAMILY}, {"STRING", VARCHAR2_FAMILY},
-        {"CHAR", CHAR_FAMILY},         {"CHARACTER", CHAR_FAMILY},   {"NUMBER", NUMBER_FAMILY},
-        {"DECIMAL", NUMBER_FAMILY},    {"NUMERIC", NUMBER_FAMILY},   {"FLOAT", FLOAT_FAMILY},
-        {"REAL", FLOAT_FAMILY},
-    };
-    for (const named &n : names)
-        if (text && strcasecmp(text, n.name) == 0)
-            return n.f;
-    return OTHER;
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t n = pid_alloc_node(ectx, &pl_diana, D_NUMERI, static_cast<uint16_t>(at >> 16));
+    pip_store_tx(ectx, &pl_diana, n, L_NUMREP, text);
+    pip_store_nd(ectx, &pl_diana, n, A_UP, at);
+    if (type)
+        pip_store_nd(ectx, &pl_diana, n, S_EXP_TY, type);
+    phd_set_line(ectx, n, phdgln(ectx, at));
+    phd_set_column(ectx, n, phdgco(ectx, at));
+    return n;
 }
 
-// The value of a written bound: its literal's text, read as a whole number.
-long bound_value(psi_engine_context *ectx, uint32_t literal, const char **text)
+uint32_t new_range(ph2_context *ctx, uint32_t at, uint32_t base)
 {
-    const char *t = ptg_tx(ectx, &pl_diana, literal, L_NUMREP);
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t r = pid_alloc_node(ectx, &pl_diana, D_RANGE, static_cast<uint16_t>(at >> 16));
+    pip_store_nd(ectx, &pl_diana, r, A_UP, at);
+    pip_store_nd(ectx, &pl_diana, r, S_BASE_T, base);
+    phd_set_line(ectx, r, phdgln(ectx, at));
+    phd_set_column(ectx, r, phdgco(ectx, at));
+    return r;
+}
+
+// The predefined type of a standard-type-cache entry, 0 without STANDARD.
+uint32_t predefined(ph2_context *ctx, int entry)
+{
+    return ph2_predef_spec(ctx->ectx, entry);
+}
+
+// Whether the mark's declaration, or one of the subtypes it is declared through, is named
+// FLOAT: FLOAT's one bound is its binary precision, not a NUMBER precision.
+bool through_float(psi_engine_context *ectx, uint32_t decl)
+{
+    for (int steps = 0; decl && steps < 1000; ++steps) {
+        const uint32_t kind = trekin(ectx, decl);
+        if (kind != DI_TYPE && kind != DI_SUBTY)
+            return false;
+        const char *text = ptg_tx(ectx, &pl_diana, decl, L_SYMREP);
+        if (text && strcasecmp(text, "FLOAT") == 0)
+            return true;
+        const uint32_t spec = ptg_nd(ectx, &pl_diana, decl, S_T_SPEC);
+        if (!spec || trekin(ectx, spec) != D_CONSTR)
+            return false;
+        decl = ph2_held_nd(ectx, ptg_nd(ectx, &pl_diana, spec, A_NAME), S_DEFN);
+    }
+    return false;
+}
+
+// The whole-number value of a written bound.
+long bound_value(psi_engine_context *ectx, uint32_t bound, const char **text)
+{
+    const char *t = bound && trekin(ectx, bound) == D_NUMERI ? ptg_tx(ectx, &pl_diana, bound, L_NUMREP) : nullptr;
     *text = t ? t : "";
     return std::strtol(*text, nullptr, 10);
 }
 
-} // namespace
-
-extern "C" void ph2_check_bounds(ph2_context *ctx, uint32_t spec)
+// The bounds the parser wrote on the indication itself become its range: NUMBER's are its
+// precision and scale (a missing scale is 0), FLOAT's one bound and any other type's last
+// bound its length.
+void written_bounds(ph2_context *ctx, uint32_t spec, uint32_t mark, uint32_t decl, int family)
 {
     psi_engine_context *ectx = ctx->ectx;
-    if (!spec)
-        return;
-    if (trekin(ectx, spec) == DI_U_NAM) {
-        // A bare type mark: only a VARCHAR2 needs a length of its own.
-        if (family_of(ectx, spec) == VARCHAR2_FAMILY && !(ectx->host_flags & (1u << 23)))
-            ph2_error_image(ctx, 215, 3, spec, 0, spec);
-        return;
-    }
-    if (trekin(ectx, spec) != D_CONSTR)
-        return;
-    const uint32_t mark = ptg_nd(ectx, &pl_diana, spec, A_NAME);
     const uint32_t first = ptg_nd(ectx, &pl_diana, spec, A_CONSTT);
     const uint32_t second = ptg_nd(ectx, &pl_diana, spec, A_EXP2);
-    const family f = family_of(ectx, mark);
+    const uint32_t range = new_range(ctx, first, predefined(ctx, PH2_TC_NUMBER));
+    uint32_t low = 0, high = 0;
+    if (family == PH2_TC_NUMBER) {
+        const bool is_float = through_float(ectx, decl);
+        if (second) {
+            if (is_float)
+                ph2_error_image(ctx, 510, 3, spec, 0, mark);
+            low = first;
+            high = second;
+        } else if (is_float) {
+            high = first;
+        } else {
+            low = first;
+            high = literal(ctx, first, "0", predefined(ctx, PH2_TC_NUMBER));
+        }
+    } else if (second) {
+        low = first;
+        high = second;
+    } else {
+        high = first;
+    }
+    pip_store_nd(ectx, &pl_diana, range, A_EXP1, low);
+    pip_store_nd(ectx, &pl_diana, range, A_EXP2, high);
+    if (low)
+        pip_store_nd(ectx, &pl_diana, low, A_UP, range);
+    pip_store_nd(ectx, &pl_diana, high, A_UP, range);
+    pip_store_nd(ectx, &pl_diana, spec, A_EXP2, 0);
+    pip_store_nd(ectx, &pl_diana, spec, A_CONSTT, range);
+    pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, range);
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t ph2_type_family(ph2_context *ctx, uint32_t type, uint32_t *member, uint32_t *constraint, uint32_t *not_null)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    int32_t entry = 0;
+    uint8_t is_predefined = 0;
+    uint32_t c = 0, n = 0;
+    const uint32_t root = type ? phd_type_family_ext(ectx, type, &entry, &is_predefined, &c, &n) : 0;
+    const uint32_t family = is_predefined ? ph2_predef_spec(ectx, entry) : root;
+    if (member)
+        *member = family;
+    if (constraint)
+        *constraint = c;
+    if (not_null)
+        *not_null = n;
+    return family;
+}
+
+void ph2_analyse_range(ph2_context *ctx, uint32_t range)
+{
+    if (!range)
+        return;
+    if (trekin(ctx->ectx, range) != D_RANGE)
+        pppjmp(ctx->ectx, 21012, range, 0);
+    pip_store_nd(ctx->ectx, &pl_diana, range, S_BASE_T, predefined(ctx, PH2_TC_BINARY_INTEGER));
+}
+
+void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!spec || trekin(ectx, spec) != D_CONSTR)
+        pppjmp(ectx, 21005, spec, 0);
+    const uint32_t mark = ptg_nd(ectx, &pl_diana, spec, A_NAME);
+    // The TYPE and ROWTYPE attributes are typed by the attribute analysis.
+    if (!mark || trekin(ectx, mark) == D_ATTRIB)
+        return;
+    const uint32_t decl = ph2_resolve_type_mark(ctx, mark, 3);
+    const uint32_t written = ptg_nd(ectx, &pl_diana, spec, A_CONSTT);
+    pip_store_u4(ectx, &pl_diana, spec, S_NOT_NU, pig_fetch_u1(ectx, &pl_diana, spec, A_NOT_NU) ? 2 : 1);
+    if (written)
+        pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, written);
+    const uint32_t kind = decl ? trekin(ectx, decl) : 0;
+    if (decl && kind != DI_TYPE && kind != DI_SUBTY && kind != D_MEMBER && kind != D_CONSTR)
+        ph2_error_image(ctx, 488, 3, spec, 0, mark);
+    if (!decl)
+        return;
+    const uint32_t type = kind == DI_TYPE || kind == DI_SUBTY ? ptg_nd(ectx, &pl_diana, decl, S_T_SPEC) : decl;
+    uint32_t member = 0, inherited = 0, not_null = 0;
+    const uint32_t family = ph2_type_family(ctx, type, &member, &inherited, &not_null);
+    ph2_put_type_attr(ctx, spec, family, S_BASE_T);
+    ph2_put_type_attr(ctx, spec, member, S_T_STRU);
+    if (not_null == 2)
+        pip_store_u4(ectx, &pl_diana, spec, S_NOT_NU, 2);
+    const int entry = ph2_predef_entry(ctx, type);
+    if (written && trekin(ectx, written) == D_NUMERI) {
+        written_bounds(ctx, spec, mark, decl, ph2_predef_entry(ctx, phd_predef_ancestor(ectx, type)) == PH2_TC_NUMBER
+                                                  ? PH2_TC_NUMBER
+                                                  : entry);
+    } else if (!written && entry == PH2_TC_MLSLABEL) {
+        const uint32_t range = new_range(ctx, spec, predefined(ctx, PH2_TC_NUMBER));
+        pip_store_nd(ectx, &pl_diana, range, A_EXP2, literal(ctx, spec, "255", predefined(ctx, PH2_TC_NUMBER)));
+        pip_store_nd(ectx, &pl_diana, spec, A_CONSTT, range);
+        pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, range);
+    } else if (written && trekin(ectx, written) == D_RANGE) {
+        ph2_analyse_range(ctx, written);
+    } else if (!written) {
+        pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, inherited);
+    }
+}
+
+uint32_t ph2_column_subtype(ph2_context *ctx, int32_t code, int32_t length, uint32_t node, int16_t precision,
+                            int16_t scale)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const auto slot = static_cast<uint16_t>(trel2d(ectx, ectx->unit));
+    const uint32_t spec = pid_alloc_node(ectx, &pl_diana, D_CONSTR, slot);
+    if (code == 102) {
+        const uint32_t cursor = pid_alloc_node(ectx, &pl_diana, Q_CURSOR, slot);
+        pip_store_nd(ectx, &pl_diana, spec, S_BASE_T, cursor);
+        pip_store_nd(ectx, &pl_diana, spec, S_T_STRU, cursor);
+        return spec;
+    }
+    const uint32_t declaration = ph2_predef_type_by_code(ectx, code);
+    if (!declaration)
+        ph2_error(ctx, 422, 3, node, 0);
+    uint32_t member = 0, constraint = 0, not_null = 0;
+    const uint32_t type = ptg_nd(ectx, &pl_diana, declaration, S_T_SPEC);
+    pip_store_nd(ectx, &pl_diana, spec, S_BASE_T, ph2_type_family(ctx, type, &member, &constraint, &not_null));
+    pip_store_nd(ectx, &pl_diana, spec, S_T_STRU, member);
+    pip_store_u4(ectx, &pl_diana, spec, S_NOT_NU, not_null ? not_null : 1);
+    const int entry = ph2_predef_entry(ctx, member);
+    const uint32_t integer = predefined(ctx, PH2_TC_BINARY_INTEGER);
+    // A literal of the host's value: it has no text of its own.
+    const auto value_literal = [&](int32_t value) {
+        const uint32_t n = pid_alloc_node(ectx, &pl_diana, D_NUMERI, slot);
+        pip_store_nd(ectx, &pl_diana, n, S_EXP_TY, integer);
+        pip_store_u2(ectx, &pl_diana, n, S_VALUE, pid_encode_value(ectx, n, static_cast<uint32_t>(value)));
+        return n;
+    };
+    if (entry == PH2_TC_CHAR || entry == PH2_TC_VARCHAR2 || entry == PH2_TC_RAW || entry == PH2_TC_MLSLABEL) {
+        if (length < 0)
+            pppjmp(ectx, 20633, node, 0);
+        const uint32_t range = new_range(ctx, spec, integer);
+        pip_store_nd(ectx, &pl_diana, range, A_EXP2, value_literal(length));
+        pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, range);
+    } else if (precision == 0 && scale == 0) {
+        pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, constraint);
+    } else {
+        const uint32_t range = new_range(ctx, spec, integer);
+        pip_store_nd(ectx, &pl_diana, range, A_EXP1, value_literal(precision));
+        pip_store_nd(ectx, &pl_diana, range, A_EXP2, value_literal(scale));
+        pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, range);
+    }
+    return spec;
+}
+
+void ph2_check_bounds(ph2_context *ctx, uint32_t spec)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!spec || trekin(ectx, spec) != D_CONSTR)
+        return;
+    const uint32_t mark = ptg_nd(ectx, &pl_diana, spec, A_NAME);
+    const uint32_t base = ph2_held_nd(ectx, spec, S_BASE_T);
+    const int ancestor = ph2_predef_entry(ctx, phd_predef_ancestor(ectx, base));
+    const int family = ph2_predef_entry(ctx, base);
+    const uint32_t written = ptg_nd(ectx, &pl_diana, spec, A_CONSTT);
+    const uint32_t range = written && trekin(ectx, written) == D_RANGE ? written : 0;
     const char *text = "";
-    if (f == VARCHAR2_FAMILY || f == CHAR_FAMILY) {
-        if (first) {
-            const long length = bound_value(ectx, first, &text);
-            if (length < 1 || length > 32767)
-                ph2_error_text(ctx, 215, 3, first, 0, text);
-        } else if (f == VARCHAR2_FAMILY && !(ectx->host_flags & (1u << 23))) {
+    if (ancestor == PH2_TC_VARCHAR2 && range) {
+        const uint32_t length = ptg_nd(ectx, &pl_diana, range, A_EXP2);
+        const long value = bound_value(ectx, length, &text);
+        if (length && (value < 1 || value > 32767))
+            ph2_error_text(ctx, 215, 3, length, 0, text);
+        return;
+    }
+    if (ancestor == PH2_TC_VARCHAR2) {
+        // A length inherited through the mark's subtypes will do.
+        uint32_t at = spec;
+        for (int steps = 0; at && steps < 1000; ++steps) {
+            const uint32_t constraint = ph2_held_nd(ectx, at, S_CONSTR);
+            if (!constraint)
+                break;
+            if (trekin(ectx, constraint) == D_RANGE || ptg_nd(ectx, &pl_diana, at, A_CONSTT))
+                return;
+            const uint32_t decl = ph2_held_nd(ectx, ptg_nd(ectx, &pl_diana, at, A_NAME), S_DEFN);
+            if (!decl || trekin(ectx, decl) != DI_SUBTY)
+                break;
+            at = ptg_nd(ectx, &pl_diana, decl, S_T_SPEC);
+            if (!at || trekin(ectx, at) != D_CONSTR)
+                break;
+        }
+        if (family == PH2_TC_CHAR || (ectx->host_flags & (1u << 23))) {
+            const uint32_t r = new_range(ctx, spec, predefined(ctx, PH2_TC_BINARY_INTEGER));
+            pip_store_nd(ectx, &pl_diana, r, A_EXP2, literal(ctx, spec, "1", 0));
+            pip_store_nd(ectx, &pl_diana, spec, A_CONSTT, r);
+            pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, r);
+        } else if (family != PH2_TC_ROWID) {
             ph2_error_image(ctx, 215, 3, spec, 0, mark);
         }
         return;
     }
-    if (f == FLOAT_FAMILY && first && second)
-        ph2_error_image(ctx, 510, 3, spec, 0, mark);
-    if (f != NUMBER_FAMILY || !first)
+    if (ancestor != PH2_TC_NUMBER || !range)
         return;
-    const long precision = bound_value(ectx, first, &text);
-    if (precision < 1 || precision > (second ? 42 : 127))
-        ph2_error_text(ctx, 216, 3, first, 0, text);
-    if (second) {
-        const long scale = bound_value(ectx, second, &text);
-        if (scale < -84 || scale > 127)
-            ph2_error_text(ctx, 217, 3, second, 0, text);
+    const uint32_t precision = ptg_nd(ectx, &pl_diana, range, A_EXP1);
+    const uint32_t scale = ptg_nd(ectx, &pl_diana, range, A_EXP2);
+    if (!precision)
         return;
+    const long p = bound_value(ectx, precision, &text);
+    if (p < 1 || p > (scale ? 42 : 127))
+        ph2_error_text(ctx, 216, 3, precision, 0, text);
+    if (scale) {
+        const long s = bound_value(ectx, scale, &text);
+        if (s < -84 || s > 127)
+            ph2_error_text(ctx, 217, 3, scale, 0, text);
     }
-    // NUMBER(p) is NUMBER(p, 0).
-    const uint32_t zero = pid_alloc_node(ectx, &pl_diana, D_NUMERI, static_cast<uint16_t>(spec >> 16));
-    pip_store_tx(ectx, &pl_diana, zero, L_NUMREP, "0");
-    pip_store_nd(ectx, &pl_diana, zero, A_UP, spec);
-    phd_set_line(ectx, zero, phdgln(ectx, first));
-    phd_set_column(ectx, zero, phdgco(ectx, first));
-    pip_store_nd(ectx, &pl_diana, spec, A_EXP2, zero);
+}
+
+} // extern "C"
+
+int32_t ph2_predef_entry(ph2_context *ctx, uint32_t type)
+{
+    int32_t entry = 0;
+    uint8_t is_predefined = 0;
+    if (!type)
+        return -1;
+    phd_type_family_ext(ctx->ectx, type, &entry, &is_predefined, nullptr, nullptr);
+    return is_predefined ? entry : -1;
+}
+
+uint32_t ph2_subtype_indication(ph2_context *ctx, uint32_t parent, uint32_t attribute)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    uint32_t spec = ptg_nd(ectx, &pl_diana, parent, attribute);
+    if (!spec)
+        return 0;
+    const uint32_t kind = trekin(ectx, spec);
+    if (kind == DI_U_NAM || kind == D_S_ED || kind == D_ATTRIB || kind == Q_LINK) {
+        // A mark without constraint stands for an indication of its own.
+        const uint32_t mark = spec;
+        spec = pid_alloc_node(ectx, &pl_diana, D_CONSTR, static_cast<uint16_t>(mark >> 16));
+        phd_set_line(ectx, spec, phdgln(ectx, mark));
+        phd_set_column(ectx, spec, phdgco(ectx, mark));
+        pip_store_nd(ectx, &pl_diana, spec, A_NAME, mark);
+        pip_store_nd(ectx, &pl_diana, spec, A_UP, parent);
+        pip_store_nd(ectx, &pl_diana, mark, A_UP, spec);
+        pip_store_nd(ectx, &pl_diana, parent, attribute, spec);
+    } else if (kind != D_CONSTR) {
+        return spec;
+    }
+    ph2_analyse_subtype_ind(ctx, spec);
+    return spec;
 }

@@ -212,6 +212,7 @@ declaration: identifier opt_constant type_mark opt_not_null opt_default T_SEMICO
   | identifier K_EXCEPTION T_SEMICOLON
   | K_TYPE identifier K_IS type_definition T_SEMICOLON
   | K_SUBTYPE identifier K_IS type_mark opt_not_null T_SEMICOLON
+  | K_SUBTYPE identifier K_IS type_mark K_RANGE simple_expression T_RANGE simple_expression opt_not_null T_SEMICOLON
   | K_CURSOR identifier opt_parameters K_IS query T_SEMICOLON
   | K_CURSOR identifier opt_parameters K_RETURN type_mark K_IS query T_SEMICOLON
   | K_CURSOR identifier opt_parameters K_RETURN type_mark T_SEMICOLON
@@ -231,6 +232,9 @@ opt_return: %empty
 type_definition: K_TABLE K_OF type_mark opt_not_null K_INDEX K_BY type_mark
   | K_RECORD T_LPAREN fields T_RPAREN
   | K_REF K_CURSOR opt_return
+  | T_LPAREN identifiers T_RPAREN
+  | K_RANGE simple_expression T_RANGE simple_expression
+  | type_mark
   ;
 fields: field
   | fields T_COMMA field
@@ -244,6 +248,7 @@ type_mark: name opt_constraint
 opt_constraint: %empty
   | T_LPAREN T_INTEGER T_RPAREN
   | T_LPAREN T_INTEGER T_COMMA T_INTEGER T_RPAREN
+  | T_LPAREN T_INTEGER T_COMMA T_MINUS T_INTEGER T_RPAREN
   ;
 name: identifier
   | name T_DOT identifier

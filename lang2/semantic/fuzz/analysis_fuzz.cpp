@@ -1,16 +1,53 @@
 // Source text from anywhere through the compile interface: the parse, and for a clean parse
-// the semantic analysis of its tree. Whatever the text, the compile ends in its result and its
-// messages: no kernel error may escape, and an analysed unit's stored result is -1 or -101.
+// the semantic analysis of its tree, in a session that holds STANDARD and PLITBLM as a host
+// loads them. Whatever the text, the compile ends in its result and its messages: no kernel
+// error may escape, and an analysed unit's stored result is -1 or -101.
 #include "semantic.h"
 
 #include "../../base/fuzz/fuzz_engine.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace {
 
 intptr_t ignore_message(psi_engine_context *, uint32_t, ...) { return 0; }
+
+// The text of a package source, read once.
+const std::string &package_source(int which)
+{
+    static const char *const files[2] = {"standard.qro", "plitblm.qro"};
+    static std::string sources[2];
+    std::string &text = sources[which];
+    if (text.empty()) {
+        std::ifstream in(std::string(PH2_STDPKG_DIR) + "/" + files[which]);
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+        if (text.empty())
+            std::abort();
+    }
+    return text;
+}
+
+// A unit of the session; a named one is owned by SYS.
+pl_library_unit *new_unit(psi_engine_context &ectx, const char *name)
+{
+    pl_library_unit *unit = nullptr;
+    const int made = kge_protected(ectx.kctx, [&] {
+        unit = pkalu(&ectx, nullptr);
+        unit->name = const_cast<char *>(name);
+        unit->owner = const_cast<char *>(name ? "SYS" : nullptr);
+        pkamh2(&ectx, unit, 1u << PK_SET_DIANA, 0, 0);
+    }, [](int) {});
+    kgeres(ectx.kctx);
+    if (made != 0)
+        std::abort();
+    return unit;
+}
 
 } // namespace
 
@@ -21,18 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     psi_host_callback callbacks[PSI_HOST_SLOTS] = {};
     callbacks[1] = ignore_message;
     fuzz_engine engine(callbacks);
-    kg_test_host *host = engine.host.get();
     psi_engine_context &ectx = engine.ectx;
-    pl_library_unit *unit = nullptr;
-    const int made = kge_protected(&host->ctx, [&] {
-        unit = pkalu(&ectx, nullptr);
-        pkamh2(&ectx, unit, 1u << PK_SET_DIANA, 0, 0);
-    }, [](int) {});
-    kgeres(&host->ctx);
-    if (made != 0)
-        std::abort();
     if (ectx.call_heap)
         hepcac(&ectx, 0);
+    const char *const packages[2] = {"STANDARD", "PLITBLM"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string &text = package_source(i);
+        if (pcicmp(&ectx, new_unit(ectx, packages[i]), text.data(), static_cast<uint32_t>(text.size())) != 0)
+            std::abort();
+    }
+    pl_library_unit *unit = new_unit(ectx, nullptr);
     const int32_t compiled = pcicmp(&ectx, unit, reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
     if (compiled == 0) {
         int16_t result = 0;

@@ -12,12 +12,40 @@
 
 namespace {
 
+std::string read_source(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each case compiles in a session that holds STANDARD, analysed first as the host would.
 struct Analysis : EngineFixture {
     void SetUp() override
     {
         EngineFixture::SetUp();
         hepcac(&ectx, 0);
+        standard = new_unit("STANDARD", 9);
+        standard->owner = const_cast<char *>("SYS");
+        const std::string text = read_source(std::string(PH2_STDPKG_DIR) + "/standard.qro");
+        ASSERT_FALSE(text.empty());
+        standard_compiled = pcicmp(&ectx, standard, text.data(), static_cast<uint32_t>(text.size()));
+        standard_messages = seen;
+        plitblm = load("PLITBLM", read_source(std::string(PH2_STDPKG_DIR) + "/plitblm.qro"));
     }
+    // A stored unit of the host's, compiled under its name and owner.
+    pl_library_unit *load(const char *name, const std::string &text, const char *owner = "SYS")
+    {
+        pl_library_unit *stored = new_unit(name, 9);
+        stored->owner = const_cast<char *>(owner);
+        EXPECT_EQ(pcicmp(&ectx, stored, text.data(), static_cast<uint32_t>(text.size())), 0) << name << "\n" << listing();
+        return stored;
+    }
+    pl_library_unit *plitblm = nullptr;
+    pl_library_unit *standard = nullptr;
+    int32_t standard_compiled = -1;
+    std::vector<reported_message> standard_messages;
     pl_library_unit *unit = nullptr;
     int32_t compile(const std::string &text)
     {
@@ -47,6 +75,7 @@ struct Expected {
 
 TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
 {
+    load("ACCOUNTS", "create package accounts is\n  limit_value number;\nend;");
     struct Case {
         const char *source;
         int16_t result;
@@ -64,12 +93,19 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
          {{305, 1, 3, 3}, {0, 1, 3, 3}}},
         // Record fields of one name, after the fields are analysed.
         {"declare\n  type r is record (a number, b number, a date);\nbegin null; end;", -101,
-         {{410, 1, 2, 3}, {0, 1, 2, 3}}},
+         {{410, 1, 2, 13}, {0, 1, 2, 3}}},
         {"declare\n  type r is record (a number, b date, c varchar2(3));\nbegin null; end;", -1, {}},
         // Index tables are indexed by the BINARY_INTEGER family only.
         {"declare\n  type t is table of number index by varchar2;\nbegin null; end;", -101,
          {{315, 1, 2, 38}, {0, 1, 2, 3}}},
         {"declare\n  type t is table of number index by binary_integer;\nbegin null; end;", -1, {}},
+        {"declare\n  type t is table of number index by natural;\nbegin null; end;", -1, {}},
+        {"declare\n  type t is table of number index by date;\nbegin null; end;", -101,
+         {{315, 1, 2, 38}, {0, 1, 2, 3}}},
+        // The database's own types are STANDARD's to define.
+        {"declare\n  type t is number;\nbegin null; end;", -101, {{504, 1, 2, 13}, {0, 1, 2, 3}}},
+        {"declare\n  type t is date;\n  subtype s is t;\n  v s;\nbegin null; end;", -101,
+         {{504, 1, 2, 13}, {0, 1, 2, 3}}},
         // EXIT needs a loop; naming a block is refused.
         {"begin\n  exit;\nend;", -101, {{376, 1, 2, 3}, {0, 1, 2, 3}}},
         {"begin\n  loop exit; end loop;\nend;", -1, {}},
@@ -90,6 +126,34 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  a varchar2;\nbegin null; end;", -101, {{215, 1, 2, 5}, {0, 1, 2, 3}}},
         {"declare\n  n number(43, 0);\nbegin null; end;", -101, {{216, 1, 2, 12}, {0, 1, 2, 3}}},
         {"declare\n  n number(10, 128);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
+        {"declare\n  n number(10, -84);\nbegin null; end;", -1, {}},
+        // Parameters: their types are seen from outside the subprogram; OUT has no default.
+        {"create procedure p (a number, b out number := 1) is\nbegin null; end;", -101, {{230, 1, 1, 31}}},
+        {"create procedure p (a nothing_declared) is\nbegin null; end;", -101, {{201, 1, 1, 23}, {0, 1, 0, 0}}},
+        {"declare\n  type r is record (x number);\n  procedure p (v in out r) is\n  begin\n    v.x := 1;\n"
+         "  end;\nbegin null; end;",
+         -1, {}},
+        // A subprogram's name qualifies its own names only inside it.
+        {"declare\n  procedure p is\n    v number;\n  begin\n    p.v := 1;\n  end;\nbegin\n  p.v := 2;\nend;", -101,
+         {{225, 1, 8, 3}, {0, 1, 8, 3}}},
+        // A package keeps no cursor variable of its own; its subprograms may.
+        {"create package k is\n  type c is ref cursor;\n  type r is record (a number, b c);\n  v r;\nend;", -101,
+         {{994, 1, 4, 3}, {0, 1, 4, 3}}},
+        {"create package body accounts is\n  type c is ref cursor;\n  procedure p is\n    v c;\n  begin null; end;\n"
+         "end;",
+         -1, {}},
+        // A type that holds itself stays incomplete.
+        {"declare\n  type r is record (a number, b r);\nbegin null; end;", -101, {{311, 1, 2, 3}, {0, 1, 2, 3}}},
+        {"declare\n  type r is record (a number);\n  type t is table of r index by binary_integer;\n"
+         "  type s is record (x t, y r);\nbegin null; end;",
+         -1, {}},
+        // A record function without parameters is called before a field is selected.
+        {"declare\n  type r is record (a number);\n  function f return r is\n    v r;\n  begin\n    f.a := 1;\n"
+         "    return v;\n  end;\nbegin null; end;",
+         -101, {{509, 1, 6, 5}, {0, 1, 6, 5}}},
+        // A table's columns are declarations of their own.
+        {"create table t (a number(43, 0), b varchar2(10));", -101, {{216, 1, 1, 26}, {0, 1, 0, 0}}},
+        {"declare\n  n number(10, -85);\nbegin null; end;", -101, {{217, 1, 2, 16}, {0, 1, 2, 3}}},
         {"declare\n  f float(5, 2);\nbegin null; end;", -101, {{510, 1, 2, 5}, {0, 1, 2, 3}}},
         // GOTO: backward or forward within the lists around it; never into a loop or block.
         {"begin\n  <<again>> null;\n  loop\n    goto again;\n  end loop;\nend;", -1, {}},
@@ -119,7 +183,7 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"begin null;\nexception\n  when others then null;\n  when no_data_found then null;\nend;", -101,
          {{370, 1, 3, 3}, {0, 1, 0, 0}}},
         // The reuse and purity pragmas belong in a package specification.
-        {"create package body k is\n  pragma mts_reuse;\nbegin null; end;", -101, {{708, 1, 2, 10}}},
+        {"create package body accounts is\n  pragma mts_reuse;\nbegin null; end;", -101, {{708, 1, 2, 10}}},
         {"create package k is\n  pragma mts_reuse;\nend;", -1, {}},
         // Constants, IN parameters and numeric loop indexes are not written; what a unit
         // declares twice in one region as variables cannot be named.
@@ -313,23 +377,88 @@ TEST_F(Analysis, TableColumnsAreNumberedFromZero)
     EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 1, 2}));
 }
 
-TEST_F(Analysis, NumberWithoutScaleGetsScaleZeroAndTheCharOptionGivesLengthOne)
+// The range an indication's bounds became, by the texts of its two bounds ("-" for none).
+TEST_F(Analysis, WrittenAndDefaultBoundsBecomeTheIndicationsRange)
 {
-    ASSERT_EQ(compile("declare\n  m number(5);\nbegin null; end;"), 0) << listing();
-    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
-    std::string scale;
-    ASSERT_EQ(raised([&] {
-                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
-                  const auto decl = static_cast<uint32_t>(
-                      lis_first_value(&ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST)));
-                  const uint32_t constraint = ptg_nd(&ectx, &pl_diana, decl, A_TYPE_S);
-                  scale = ptg_tx(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, constraint, A_EXP2), L_NUMREP);
-              }),
-              0);
-    EXPECT_EQ(scale, "0");
-    hepcac(&ectx, 0);
+    struct Case {
+        const char *declaration, *first, *second;
+    } cases[] = {
+        {"m number(5)", "5", "0"},      // NUMBER(p) is NUMBER(p, 0)
+        {"m number(7, 2)", "7", "2"},
+        {"f float(5)", "-", "5"},       // FLOAT's one bound is its precision alone
+        {"s varchar2(20)", "-", "20"},
+        {"c char", "-", "1"},           // CHAR without a length has length 1
+        {"l mlslabel", "-", "255"},     // and the label type 255
+        {"r rowid", "-", "-"},          // ROWID has its length through STANDARD
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(compile(std::string("declare\n  ") + c.declaration + ";\nbegin null; end;"), 0) << listing();
+        ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+        std::string first = "-", second = "-";
+        ASSERT_EQ(raised([&] {
+                      const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                      const auto decl = static_cast<uint32_t>(lis_first_value(
+                          &ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST)));
+                      const uint32_t spec = ptg_nd(&ectx, &pl_diana, decl, A_TYPE_S);
+                      ASSERT_EQ(trekin(&ectx, spec), static_cast<uint32_t>(D_CONSTR));
+                      const uint32_t range = ptg_nd(&ectx, &pl_diana, spec, A_CONSTT);
+                      if (!range)
+                          return;
+                      ASSERT_EQ(trekin(&ectx, range), static_cast<uint32_t>(D_RANGE));
+                      if (const uint32_t low = ptg_nd(&ectx, &pl_diana, range, A_EXP1))
+                          first = ptg_tx(&ectx, &pl_diana, low, L_NUMREP);
+                      if (const uint32_t high = ptg_nd(&ectx, &pl_diana, range, A_EXP2))
+                          second = ptg_tx(&ectx, &pl_diana, high, L_NUMREP);
+                  }),
+                  0);
+        EXPECT_EQ(first, c.first) << c.declaration;
+        EXPECT_EQ(second, c.second) << c.declaration;
+        hepcac(&ectx, 0);
+    }
+    // The CHAR compatibility option gives a VARCHAR2 without length the length 1.
     ectx.host_flags |= 1u << 23;
     EXPECT_EQ(compile("declare\n  a varchar2;\nbegin null; end;"), 0) << listing();
+}
+
+// Indications are typed by what their marks declare in STANDARD: its subtypes carry their
+// predefined type, a unit's subtype the type it names, and the checks follow the type.
+TEST_F(Analysis, IndicationsAreTypedThroughStandard)
+{
+    ASSERT_EQ(compile("declare\n  subtype name_text is varchar2(30);\n  subtype big is name_text;\n"
+                      "  a integer;\n  b character;\n  c long;\n  d big;\n  e natural;\n  f string(12);\n"
+                      "  type t is table of date index by positive;\nbegin null; end;"),
+              0)
+        << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    std::vector<int> entries;
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  for (lis_cell *c = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST); c;
+                       c = c->next) {
+                      const auto decl = static_cast<uint32_t>(c->value);
+                      if (trekin(&ectx, decl) != D_VAR)
+                          continue;
+                      const uint32_t spec = ptg_nd(&ectx, &pl_diana, decl, A_TYPE_S);
+                      int32_t entry = -1;
+                      uint8_t predefined = 0;
+                      phd_type_family_ext(&ectx, ptg_nd(&ectx, &pl_diana, spec, S_T_STRU), &entry, &predefined, nullptr,
+                                          nullptr);
+                      entries.push_back(predefined ? entry : -1);
+                  }
+              }),
+              0);
+    // NUMBER, CHAR, LONG, VARCHAR2, BINARY_INTEGER, VARCHAR2.
+    EXPECT_EQ(entries, (std::vector<int>{2, 5, 6, 4, 3, 4}));
+    hepcac(&ectx, 0);
+    // A subtype of a subtype without a length still needs one.
+    EXPECT_EQ(compile("declare\n  subtype s is string;\n  v s;\nbegin null; end;"), 1);
+    ASSERT_FALSE(seen.empty()) << listing();
+    EXPECT_EQ(seen[0].number, 215);
+    EXPECT_EQ(seen[0].line, 3);
+    // A mark that names an object is no type.
+    EXPECT_EQ(compile("declare\n  x number;\n  y x;\nbegin null; end;"), 1);
+    ASSERT_FALSE(seen.empty()) << listing();
+    EXPECT_EQ(seen[0].number, 488);
 }
 
 const char *host_letters = "";
@@ -350,6 +479,50 @@ TEST_F(Analysis, ACaseStatementNeedsTheHostsBraceLetter)
     EXPECT_EQ(compile(source), 0) << listing();
 }
 
+TEST_F(Analysis, StandardAnalysesCleanWithItsSixReservedNodes)
+{
+    EXPECT_EQ(standard_compiled, 0);
+    EXPECT_TRUE(standard_messages.empty());
+    int16_t result = 0;
+    std::memcpy(&result, pkdlrf(&ectx, standard, PK_SET_DIANA, PL_SEMRC)->data, sizeof result);
+    EXPECT_EQ(result, -1);
+    // The analysis adds six applications to the parsed tree; the parse builds none.
+    int applications = 0;
+    const uint32_t slot = trel2d(&ectx, standard);
+    for (uint32_t i = 1; i < 0x10000; ++i) {
+        uint32_t kind = 0;
+        if (raised([&] { kind = trekin(&ectx, (slot << 16) | i); }) != 0)
+            break;
+        applications += kind == D_APPLY;
+    }
+    EXPECT_EQ(applications, 6);
+    // The twelve predefined types are known by their declarations in it.
+    ASSERT_NE(ectx.instance->type_cache, nullptr);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NE(ectx.instance->type_cache[i], 0) << i;
+}
+
+TEST_F(Analysis, TheFlaggingModeNotesALocalIntegerTypeAtEachUse)
+{
+    callbacks[0] = letters_slot;
+    host_letters = "P{";
+    EXPECT_EQ(compile("declare\n  subtype integer is number(5);\n  a integer;\n  b integer;\n  c number;\n"
+                      "begin null; end;"),
+              0)
+        << listing();
+    ASSERT_EQ(seen.size(), 2u) << listing();
+    for (const reported_message &m : seen) {
+        EXPECT_EQ(m.number, 1407);
+        EXPECT_EQ(m.kind, 2);
+    }
+    EXPECT_EQ(seen[0].line, 3);
+    EXPECT_EQ(seen[1].line, 4);
+    // STANDARD's own INTEGER is no note.
+    EXPECT_EQ(compile("declare\n  a integer;\nbegin null; end;"), 0);
+    EXPECT_TRUE(seen.empty()) << listing();
+    callbacks[0] = nullptr;
+}
+
 TEST_F(Analysis, ThePackageOfTableMethodsAnalysesClean)
 {
     std::ifstream in(std::string(PH2_STDPKG_DIR) + "/plitblm.qro");
@@ -360,8 +533,186 @@ TEST_F(Analysis, ThePackageOfTableMethodsAnalysesClean)
     EXPECT_EQ(stored_result(), -1);
 }
 
-// Every unit of the front end's corpus that parses cleanly also analyses clean.
-TEST_F(Analysis, TheFrontEndsCorpusAnalysesClean)
+// Names of stored units: a unit's own items by a selected name, an index table's methods in
+// PLITBLM's region 1, and a name no unit declares.
+TEST_F(Analysis, SelectedNamesFindStoredUnitsAndTableMethods)
+{
+    load("ACCOUNTS", "create package accounts is\n  subtype code is varchar2(4);\n  limit_value number;\nend;");
+    EXPECT_EQ(compile("declare\n  c accounts.code;\nbegin\n  accounts.limit_value := 2;\nend;"), 0) << listing();
+    EXPECT_EQ(compile("declare\n  c accounts.colour;\nbegin null; end;"), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 302);
+    EXPECT_EQ(seen[0].column, 14);
+    EXPECT_EQ(compile("declare\n  c ledger.code;\nbegin null; end;"), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 201);
+    EXPECT_NE(seen[0].text.find("LEDGER"), std::string::npos) << seen[0].text;
+    // A package body continues its stored specification, and needs one.
+    EXPECT_EQ(compile("create package body accounts is\n  procedure reset is\n  begin\n    limit_value := 0;\n"
+                      "  end;\nbegin\n  limit_value := 1;\nend;"),
+              0)
+        << listing();
+    // Each subprogram of the specification needs its body, of the same profile.
+    load("TELLER", "create package teller is\n  procedure pay (n number);\n  function due return date;\nend;");
+    EXPECT_EQ(compile("create package body teller is\n  procedure pay (n number) is begin null; end;\n"
+                      "  function due return date is begin return null; end;\nend;"),
+              0)
+        << listing();
+    EXPECT_EQ(compile("create package body teller is\n  procedure pay (n varchar2) is begin null; end;\nend;"), 1);
+    ASSERT_EQ(seen.size(), 2u) << listing();
+    EXPECT_EQ(seen[0].number, 323);
+    EXPECT_EQ(seen[0].line, 2);
+    EXPECT_EQ(seen[1].number, 323);
+    EXPECT_EQ(seen[1].line, 3);
+    EXPECT_EQ(compile("create package body ledger is\nbegin null; end;"), 1);
+    ASSERT_EQ(seen.size(), 3u) << listing();
+    EXPECT_EQ(seen[0].number, 201);
+    EXPECT_EQ(seen[1].number, 304);
+    // A method is no variable: writing it finds COUNT in PLITBLM and refuses it there.
+    const char *source = "declare\n  type t is table of number index by binary_integer;\n  v t;\n"
+                         "begin\n  v.count := 1;\nend;";
+    EXPECT_EQ(compile(source), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 363);
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    uint32_t method = 0;
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const auto stmt = static_cast<uint32_t>(
+                      lis_first_value(&ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_STM), AS_LIST)));
+                  const uint32_t target = ptg_nd(&ectx, &pl_diana, stmt, A_NAME);
+                  method = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, target, A_D_CHAR), S_DEFN);
+              }),
+              0);
+    hepcac(&ectx, 0);
+    EXPECT_EQ(method >> 16, trel2d(&ectx, plitblm));
+    EXPECT_EQ(trekin(&ectx, method), static_cast<uint32_t>(DI_FUNCT));
+    // Names compare in upper case whatever case they are written in.
+    EXPECT_EQ(compile("declare\n  Limit constant number := 1;\nbegin\n  LIMIT := 2;\nend;"), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 363);
+}
+
+// Runs the body inside a semantic context of the last compiled unit, as the analysis has it.
+template <class Body>
+int in_context(Analysis &a, Body body)
+{
+    return a.raised([&] {
+        pcpcas(&a.ectx, a.unit, nullptr, nullptr, 0);
+        ph2_context ctx;
+        std::memset(&ctx, 0, sizeof ctx);
+        ph2_context_init(&a.ectx, &ctx, a.unit);
+        body(ctx);
+    });
+}
+
+// The first INTO target of the unit's first statement.
+uint32_t first_target(Analysis &a)
+{
+    const uint32_t block = ptg_nd(&a.ectx, &pl_diana, pl_udp(&a.ectx, a.unit), A_UNIT_B);
+    const auto stmt = static_cast<uint32_t>(
+        lis_first_value(&a.ectx, ptglnd(&a.ectx, &pl_diana, ptg_nd(&a.ectx, &pl_diana, block, AS_STM), AS_LIST)));
+    const uint32_t select = ptg_nd(&a.ectx, &pl_diana, stmt, A_STM);
+    return static_cast<uint32_t>(
+        lis_first_value(&a.ectx, ptglnd(&a.ectx, &pl_diana, ptg_nd(&a.ectx, &pl_diana, select, AS_INTO_), AS_LIST)));
+}
+
+TEST_F(Analysis, BindsAreMarkedByTheirUseAndTypedByTheHostsCodes)
+{
+    // An INTO target bind is written; what is not an object cannot be a target.
+    ASSERT_EQ(compile("begin\n  select 1 into :total from accounts_list;\nend;"), 0) << listing();
+    uint32_t use = 0;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &) { use = ptg_u4(&ectx, &pl_diana, first_target(*this), S_IN_OUT); }),
+              0);
+    hepcac(&ectx, 0);
+    EXPECT_EQ(use, 1u);
+    EXPECT_EQ(compile("declare\n  e exception;\nbegin\n  select 1 into e from accounts_list;\nend;"), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 321);
+    // A bind the host flagged against writing: 902, the analysis goes on and the use is kept.
+    ASSERT_EQ(compile("begin\n  select 1 into :total from accounts_list;\nend;"), 0) << listing();
+    seen.clear();
+    uint32_t declared = 0;
+    int32_t status = 0;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &ctx) {
+                  const uint32_t bind = first_target(*this);
+                  const uint32_t declaration = pid_alloc_node(&ectx, &pl_diana, Q_BIND, bind >> 16);
+                  pip_store_u4(&ectx, &pl_diana, declaration, S_IN_OUT, 128);
+                  pip_store_nd(&ectx, &pl_diana, bind, S_DEFN, declaration);
+                  ph2_analyse_into_target(&ctx, bind, nullptr);
+                  declared = ptg_u4(&ectx, &pl_diana, declaration, S_IN_OUT);
+                  status = ctx.status;
+              }),
+              0);
+    hepcac(&ectx, 0);
+    ASSERT_EQ(seen.size(), 1u) << listing();
+    EXPECT_EQ(seen[0].number, 902);
+    EXPECT_EQ(seen[0].line, 2);
+    EXPECT_EQ(status, -101);
+    EXPECT_EQ(declared, 129u);
+    // A host bind of code 96 and length 10 is a CHAR bounded by 10; code 99 has no type.
+    ASSERT_EQ(compile("begin null; end;"), 0);
+    uint32_t member = 0, length = 0;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &ctx) {
+                  const uint32_t spec = ph2_column_subtype(&ctx, 96, 10, 0, 0, 0);
+                  member = ptg_nd(&ectx, &pl_diana, spec, S_T_STRU);
+                  length = phd_node_value(&ectx, ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, spec, S_CONSTR), A_EXP2));
+              }),
+              0);
+    EXPECT_EQ(member, ptg_nd(&ectx, &pl_diana, (trel2d(&ectx, standard) << 16) | ectx.instance->type_cache[5], S_T_SPEC));
+    EXPECT_EQ(length, 10u);
+    hepcac(&ectx, 0);
+    seen.clear();
+    EXPECT_EQ(in_context(*this, [&](ph2_context &ctx) { ph2_column_subtype(&ctx, 99, 10, 0, 0, 0); }), 6540);
+    hepcac(&ectx, 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].number, 422);
+}
+
+// Runs each unit of a corpus file, opened by a line "-- unit NAME".
+template <class Each>
+int each_unit(const std::string &path, Each each)
+{
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::string line, source, title;
+    int units = 0;
+    auto run = [&] {
+        if (!source.empty() && !title.empty()) {
+            each(title, source);
+            ++units;
+        }
+        source.clear();
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("-- unit ", 0) == 0) {
+            run();
+            title = line;
+            continue;
+        }
+        source += line + "\n";
+    }
+    run();
+    return units;
+}
+
+// Correct units analyse with result 0 and not a message, STANDARD, PLITBLM and a stored
+// package giving the names they do not declare.
+TEST_F(Analysis, CorrectUnitsAnalyseClean)
+{
+    load("ACCOUNTS", "create package accounts is\n  subtype code is varchar2(4);\n  limit_value number;\nend;");
+    const int units = each_unit(std::string(PH2_STDPKG_DIR) + "/../semantic/tests/corpus/correct.qro",
+                                [&](const std::string &title, const std::string &source) {
+                                    EXPECT_EQ(compile(source), 0) << title << "\n" << listing();
+                                    EXPECT_EQ(stored_result(), -1) << title;
+                                    EXPECT_TRUE(seen.empty()) << title << "\n" << listing();
+                                });
+    EXPECT_GE(units, 60);
+}
+
+// The front end's corpus parses cleanly but names variables and units it never declares:
+// every unit ends in the analysis's own reports, never in an internal error.
+TEST_F(Analysis, TheFrontEndsCorpusEndsInReports)
 {
     int analysed = 0;
     for (const char *file : {"blocks", "case", "create_units", "cursors", "declarations", "expressions", "packages",
@@ -372,9 +723,11 @@ TEST_F(Analysis, TheFrontEndsCorpusAnalysesClean)
         auto run = [&] {
             if (source.empty())
                 return;
-            const int32_t r = compile(source);
+            compile(source);
             ++analysed;
-            EXPECT_EQ(r, 0) << file << ": " << title << "\n" << listing();
+            for (const reported_message &m : seen)
+                EXPECT_NE(m.number, 801) << file << ": " << title << "\n" << listing();
+            EXPECT_EQ(ectx.internal_error, 0) << file << ": " << title << "\n" << listing();
             source.clear();
         };
         while (std::getline(in, line)) {
