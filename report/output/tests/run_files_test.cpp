@@ -183,12 +183,20 @@ TEST(RunFiles, ARunStoppedBySignalsLeavesNothingButAWholeReport)
         std::remove((f.dir + "/big.pdf").c_str());
         std::remove((f.dir + "/tarvex.log").c_str());
         const pid_t pid = start_run(f);
-        // After the start (a stop before the run has begun has nothing to remove or log) and
-        // mostly before the end.
-        usleep(useconds_t(std::uniform_int_distribution<int>(600, 3500)(random)) * 1000);
-        kill(pid, number);
+        // After the start (a stop before the run has begun has nothing to remove or log: its
+        // first temporary file says it has, however loaded the machine) and mostly before the
+        // end.
         int status = 0;
-        waitpid(pid, &status, 0);
+        bool gone = false;
+        for (int waited = 0; waited < 3000 && fs::is_empty(f.tmp) && !gone; ++waited) {
+            usleep(10000);
+            gone = waitpid(pid, &status, WNOHANG) == pid;
+        }
+        usleep(useconds_t(std::uniform_int_distribution<int>(400, 3300)(random)) * 1000);
+        if (!gone) {
+            kill(pid, number);
+            waitpid(pid, &status, 0);
+        }
         const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (fs::exists(f.dir + "/big.pdf")) {
             EXPECT_GE(pdf_pages(f.dir + "/big.pdf"), 190);
