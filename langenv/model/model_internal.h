@@ -356,6 +356,8 @@ bool dep_has_resource_manager(ca_context *context);
 const char *dep_text(dep_session_context *cx, uint32_t code);
 // The question a confirmation of that code asks (the module's file of questions); null for none.
 const char *dep_prompt(dep_session_context *cx, uint32_t code);
+// The help text `code` of the session's message files (the module's file of help).
+const char *dep_help(dep_session_context *cx, uint32_t code);
 // The text of a plain message: from the module's file of messages whose numbers also name
 // errors, else from its message file.
 const char *dep_plain_message(dep_session_context *cx, uint32_t code);
@@ -383,8 +385,9 @@ std::string dep_extension_name(const depbu_descriptor *d);
 void dep_bindvars_free(ca_context *c, ca_list *variables);
 
 // The interpreter instance (langenv/interp/) and the seams of the debugger and the UI start-up.
-void *deiincreate(ca_context *, dep_session *);
-void deiindestroy(ca_context *, void *interpreter);
+// The session's interpreter instance (a dei_instance): made with the session, gone with it.
+void *dep_interpreter_create(ca_context *, dep_session *);
+void dep_interpreter_destroy(ca_context *, void *interpreter);
 uint32_t deiinmessage(ca_context *, void *interpreter, const char *text);
 void *deacxcreate(ca_context *, int32_t kind, dep_session *);
 void deacxdestroy(ca_context *, void *context);

@@ -155,6 +155,14 @@ const char *dep_prompt(dep_session_context *cx, uint32_t code)
     return text_in(cx, std::string(module) + "c", number);
 }
 
+const char *dep_help(dep_session_context *cx, uint32_t code)
+{
+    char module[6];
+    uint32_t number = 0;
+    dep_message_key(code, module, &number);
+    return text_in(cx, std::string(module) + "h", number);
+}
+
 const char *dep_resource(dep_session_context *cx, uint32_t code)
 {
     return text_in(cx, "resources", code);
@@ -686,7 +694,7 @@ void depcxfree(dep_session_context *cx)
         destroy_list(c, cx->bind_variables);
     }
     if (cx->interpreter)
-        deiindestroy(c, cx->interpreter);
+        dep_interpreter_destroy(c, cx->interpreter);
     if (cx->debugger)
         deacxdestroy(c, cx->debugger);
     destroy_list(c, cx->suspended);
@@ -880,7 +888,7 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     if (!make_list(c, cx->bind_variables) || !make_list(c, cx->suppressed) || !make_list(c, cx->suspended))
         return false;
     cx->current_execution = nullptr;
-    cx->interpreter = deiincreate(c, cx->handle);
+    cx->interpreter = dep_interpreter_create(c, cx->handle);
     cx->debugger = deacxcreate(c, 4, cx->handle);
     if (!cx->interpreter || !cx->debugger)
         return false;
