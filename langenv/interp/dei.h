@@ -304,10 +304,42 @@ std::string dei_masked(ca_context *c, dei_instance *in, const std::string &text)
 
 // ---- Commands
 
-dei_descriptor *decindcreate(ca_context *c, dep_session *session);
-dei_descriptor *declgdcreate(ca_context *c, dep_session *session);
-dei_descriptor *decqudcreate(ca_context *c, dep_session *session);
+// The rows of the command table, each made with its keywords.
+dei_descriptor *decatdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decbrdcreate(ca_context *c, dep_session *session);
+dei_descriptor *deccldcreate(ca_context *c, dep_session *session);
+dei_descriptor *deccmdcreate(ca_context *c, dep_session *session);
+dei_descriptor *deccodcreate(ca_context *c, dep_session *session);
+dei_descriptor *deccrdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decdldcreate(ca_context *c, dep_session *session);
+dei_descriptor *decdedcreate(ca_context *c, dep_session *session);
+dei_descriptor *decdtdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decdsdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decdidcreate(ca_context *c, dep_session *session);
+dei_descriptor *decendcreate(ca_context *c, dep_session *session);
+dei_descriptor *decexdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decxcdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decgrdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decgedcreate(ca_context *c, dep_session *session);
+dei_descriptor *decgodcreate(ca_context *c, dep_session *session);
 dei_descriptor *dechedcreate(ca_context *c, dep_session *session);
+dei_descriptor *decisdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decindcreate(ca_context *c, dep_session *session);
+dei_descriptor *declidcreate(ca_context *c, dep_session *session);
+dei_descriptor *declodcreate(ca_context *c, dep_session *session);
+dei_descriptor *declgdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decopdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decqudcreate(ca_context *c, dep_session *session);
+dei_descriptor *decrndcreate(ca_context *c, dep_session *session);
+dei_descriptor *decrsdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decrvdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decrkdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decsadcreate(ca_context *c, dep_session *session);
+dei_descriptor *decetdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decshdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decstdcreate(ca_context *c, dep_session *session);
+dei_descriptor *decsrdcreate(ca_context *c, dep_session *session);
+dei_descriptor *dectrdcreate(ca_context *c, dep_session *session);
 uint32_t decinexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t declgexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decquexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);

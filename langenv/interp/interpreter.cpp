@@ -58,6 +58,7 @@ struct dei_instance {
     uint8_t flags = 0;
     std::vector<level> levels;
     bool abbreviated = false;
+    bool log_line_open = false;  // the log's last text did not end its line
     ca_list *shown = nullptr;
 };
 
@@ -289,6 +290,9 @@ uint32_t deiinset(ca_context *c, dei_instance *in, deiin_request *r)
         in->flags = static_cast<uint8_t>(r->quiet ? in->flags | QUIET : in->flags & ~QUIET);
     if ((m & 0x80000) && r->log != in->log) {
         if (in->log) {
+            if (in->log_line_open)
+                scabsput(c, in->log, "\n");
+            in->log_line_open = false;
             scabdestroy(c, in->log);
             notify(c, in, 8, reinterpret_cast<uintptr_t>(in));
         }
@@ -437,10 +441,7 @@ uint32_t deiinmessage(ca_context *c, void *instance, const char *text)
     }
     if (const uint32_t status = depcxmessage(c, in->session, text))
         return status;
-    std::string logged = text;
-    if (logged.empty() || logged.back() != '\n')
-        logged += '\n';
-    return deiinlog(c, in, logged.c_str());
+    return deiinlog(c, in, text);
 }
 
 uint32_t deiinprintf(ca_context *c, dei_instance *in, uint32_t format, const char *const *texts, int32_t ntexts,
@@ -482,9 +483,13 @@ uint32_t deiinlog(ca_context *c, dei_instance *in, const char *text)
 {
     if (!(in->flags & LOGGING) || !in->log)
         return 0;
-    const std::string masked = dei_masked(c, in, text);
+    // Texts are lines: one that does not start with a line end begins a new line.
+    std::string masked = dei_masked(c, in, text);
+    if (in->log_line_open && masked[0] != '\n')
+        masked.insert(masked.begin(), '\n');
     if (const uint32_t status = scabsput(c, in->log, masked.c_str()))
         return status;
+    in->log_line_open = !masked.empty() && masked.back() != '\n';
     scabflush(c, in->log);
     notify(c, in, 4, reinterpret_cast<uintptr_t>(masked.c_str()));
     return 0;

@@ -201,7 +201,9 @@ uint32_t deiprsname(ca_context *c, dei_instance *in, dei_cursor *k, dep_symbol_n
         return 1;
     uint32_t quoted = 0;
     auto fail = [&](uint32_t code, const std::string &text) {
-        if (code)
+        if (code == OPEN_QUOTE)
+            caxer0push(c, code);
+        else if (code)
             caxer1push(c, code, text.c_str());
         dep_free_texts(c, components);
         return 1u;
