@@ -55,7 +55,7 @@ uint32_t show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const 
 }
 
 // The command's word with as many leading characters in upper case as select it.
-std::string case_word(ca_context *c, dep_session *s, dei_descriptor *d)
+std::string dechecaseword(ca_context *c, dep_session *s, dei_descriptor *d)
 {
     deicd_request r{};
     r.mask = 0x1 | 0x800;
@@ -91,11 +91,11 @@ uint32_t dechelist(ca_context *c, dei_instance *in, ca_list *table)
         return 1;
     size_t widest = 0;
     for (int32_t i = 0; i < calpnitems(c, table); ++i)
-        widest = std::max(widest, case_word(c, s, reinterpret_cast<dei_descriptor *>(calpitem(c, table, i))).size());
+        widest = std::max(widest, dechecaseword(c, s, reinterpret_cast<dei_descriptor *>(calpitem(c, table, i))).size());
     const size_t column = widest + 2;
     std::string text, line;
     for (int32_t i = 0; i < calpnitems(c, table); ++i) {
-        std::string word = case_word(c, s, reinterpret_cast<dei_descriptor *>(calpitem(c, table, i)));
+        std::string word = dechecaseword(c, s, reinterpret_cast<dei_descriptor *>(calpitem(c, table, i)));
         if (!line.empty() && line.size() + column > kLineWidth) {
             line.erase(line.find_last_not_of(' ') + 1);
             text += line + "\n";
@@ -142,7 +142,7 @@ uint32_t decheexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         return 1;
     }
     dep_free(c, leaf);
-    if (deiinmessage(c, in, (case_word(c, s, d) + ":").c_str()) ||
+    if (deiinmessage(c, in, (dechecaseword(c, s, d) + ":").c_str()) ||
         deiinmessage(c, in, help_text(c, s, d->help).c_str()))
         return 1;
     if (details && (show(c, in, HELP_DETAILS) || deiinmessage(c, in, help_text(c, s, d->detailed_help).c_str())))

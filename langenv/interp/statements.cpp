@@ -261,7 +261,11 @@ uint32_t run_quarro(ca_context *c, dei_instance *in, const std::string &text)
     return depspeval(c, deiinqrocx(in), text.c_str(), &unit, &suspended) ? 1 : 0;
 }
 
-struct column {
+} // namespace
+
+// One column of a query as it is shown: what the database describes, its width, and the
+// buffer its values are fetched into as text.
+struct decse_column {
     std::string name;
     int16_t type = 0;
     int size = 0;
@@ -274,9 +278,47 @@ struct column {
     bool left() const { return type == UPI_VARCHAR2 || type == UPI_LONG || type == UPI_CHAR; }
 };
 
+// The column at a position of the query: its name, type and display width; 0 or the
+// database's error.
+int decsedescribe(upi_logon_area *lda, int cursor, int position, decse_column &col)
+{
+    char name[256];
+    int name_length = sizeof name - 1, display = 0;
+    int16_t nulls = 0;
+    if (const int code = upidsc(lda, cursor, position, &col.size, &col.type, name, &name_length, &display,
+                                &col.precision, &col.scale, &nulls))
+        return code;
+    col.name.assign(name, static_cast<size_t>(name_length));
+    if (col.left()) {
+        col.width = static_cast<size_t>(col.size < kMaxCharWidth ? (col.size > 0 ? col.size : 1) : kMaxCharWidth);
+    } else if (col.type == UPI_NUMBER && col.precision > 0) {
+        const int p = col.precision, sc = col.scale;
+        col.masked = true;
+        col.width = static_cast<size_t>(sc < 1 ? p : sc < p ? p + 1 : sc + 2) + 1;
+    } else if (col.type == UPI_DATE) {
+        col.width = kDateWidth;
+    } else {
+        col.width = 10;
+    }
+    if (col.name.size() > col.width)
+        col.width = col.name.size();
+    return 0;
+}
+
+// The column's value buffer, into which every value is fetched as text: numbers and dates as
+// the database writes them. 0 or the database's error.
+int decsedefine(upi_logon_area *lda, int cursor, int position, decse_column &col)
+{
+    col.value.assign(static_cast<size_t>(col.left() ? col.size : 128) + 1, '\0');
+    return upidfn(lda, cursor, position, col.value.data(), static_cast<int>(col.value.size()), UPI_STRING,
+                  &col.indicator, nullptr, -1, &col.length);
+}
+
+namespace {
+
 // A number's text in its column: with a precision, to the column's scale; else the shortest
 // form, "#" across the width when it does not fit.
-std::string number_text(const column &col, const char *value)
+std::string number_text(const decse_column &col, const char *value)
 {
     std::string shown;
     if (col.masked) {
@@ -313,35 +355,11 @@ uint32_t run_query(ca_context *c, dei_instance *in, const std::string &statement
         caxer0push(c, NO_STATEMENT);
         return 1;
     }
-    std::vector<column> columns(static_cast<size_t>(items));
-    for (int i = 0; i < items; ++i) {
-        column &col = columns[static_cast<size_t>(i)];
-        char name[256];
-        int name_length = sizeof name - 1, display = 0;
-        int16_t nulls = 0;
-        if (upidsc(lda, cursor, i + 1, &col.size, &col.type, name, &name_length, &display, &col.precision, &col.scale,
-                   &nulls))
+    std::vector<decse_column> columns(static_cast<size_t>(items));
+    for (int i = 0; i < items; ++i)
+        if (decsedescribe(lda, cursor, i + 1, columns[static_cast<size_t>(i)]) ||
+            decsedefine(lda, cursor, i + 1, columns[static_cast<size_t>(i)]))
             return database_failure(c, lda, cursor);
-        col.name.assign(name, static_cast<size_t>(name_length));
-        if (col.left()) {
-            col.width = static_cast<size_t>(col.size < kMaxCharWidth ? (col.size > 0 ? col.size : 1) : kMaxCharWidth);
-        } else if (col.type == UPI_NUMBER && col.precision > 0) {
-            const int p = col.precision, s = col.scale;
-            col.masked = true;
-            col.width = static_cast<size_t>(s < 1 ? p : s < p ? p + 1 : s + 2) + 1;
-        } else if (col.type == UPI_DATE) {
-            col.width = kDateWidth;
-        } else {
-            col.width = 10;
-        }
-        if (col.name.size() > col.width)
-            col.width = col.name.size();
-        // Every value is fetched as text: numbers and dates as the database writes them.
-        col.value.assign(static_cast<size_t>(col.left() ? col.size : 128) + 1, '\0');
-        if (upidfn(lda, cursor, i + 1, col.value.data(), static_cast<int>(col.value.size()), UPI_STRING,
-                   &col.indicator, nullptr, -1, &col.length))
-            return database_failure(c, lda, cursor);
-    }
     std::string heading, underline;
     for (size_t i = 0; i < columns.size(); ++i) {
         decsepad(heading, columns[i].name, columns[i].width, columns[i].left());
@@ -364,7 +382,7 @@ uint32_t run_query(ca_context *c, dei_instance *in, const std::string &statement
         if (in_batch)
             batch += '\n';
         for (size_t i = 0; i < columns.size(); ++i) {
-            const column &col = columns[i];
+            const decse_column &col = columns[i];
             const char *value = col.value.data();
             if (col.indicator == -1)
                 batch += std::string(col.width, ' ');

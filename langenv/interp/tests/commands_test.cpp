@@ -304,6 +304,15 @@ TEST_F(Files, IncludeRunsTheNextFileAfterOneFailsAndRefusesAnUnfinishedOne)
     EXPECT_EQ(s.top().substr(0, 8), "19048683");
     EXPECT_EQ(s.line(".include file missing"), 1u);
     EXPECT_EQ(s.top(), "19108682 missing");
+    // The echo of an included connect line blanks its password, as the screen does.
+    write("conn.qrd", ".connect db u/secret@d\n");
+    ASSERT_EQ(s.line(".include file conn echo"), 0u) << s.top();
+    int masked = 0;
+    for (const std::string &line : s.shown()) {
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+        masked += line.find(".connect db u/********@d") != std::string::npos;
+    }
+    EXPECT_EQ(masked, 2);
 }
 
 // A line of a command file longer than the reader's 128-byte pieces is one line.
