@@ -320,7 +320,7 @@ dei_descriptor *decbrdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_spec k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {1, I},
                                          {8, I},  {43, N}, {54, N}, {49, Q}, {61, N}, {62, N}};
-    return make(c, s, 0x19041881u, k);
+    return make(c, s, 0x19041881u, k, decbrexecute);
 }
 
 dei_descriptor *deccldcreate(ca_context *c, dep_session *s)
@@ -380,14 +380,14 @@ namespace {
 const dei_keyword_spec kEnableDisable[] = {{1, L}, {8, L}, {49, L}, {50, N}, {107, N}, {108, N}, {110, N}};
 }
 
-dei_descriptor *decdsdcreate(ca_context *c, dep_session *s) { return make(c, s, 0x19043901u, kEnableDisable); }
+dei_descriptor *decdsdcreate(ca_context *c, dep_session *s) { return make(c, s, 0x19043901u, kEnableDisable, decdsexecute); }
 
 dei_descriptor *decdidcreate(ca_context *c, dep_session *s)
 {
     return dei_make_descriptor(c, s, 0x19043401u, 0x204, nullptr, 0, shown_as_given);
 }
 
-dei_descriptor *decendcreate(ca_context *c, dep_session *s) { return make(c, s, 0x19044681u, kEnableDisable); }
+dei_descriptor *decendcreate(ca_context *c, dep_session *s) { return make(c, s, 0x19044681u, kEnableDisable, decenexecute); }
 
 dei_descriptor *decexdcreate(ca_context *c, dep_session *s)
 {
@@ -417,7 +417,7 @@ dei_descriptor *decgedcreate(ca_context *c, dep_session *s)
 
 dei_descriptor *decgodcreate(ca_context *c, dep_session *s)
 {
-    return dei_make_descriptor(c, s, 0x19046701u, 0x224, nullptr, 0, shown_as_given);
+    return dei_make_descriptor(c, s, 0x19046701u, 0x224, nullptr, 0, decgoexecute);
 }
 
 dei_descriptor *dechedcreate(ca_context *c, dep_session *s)
@@ -481,7 +481,7 @@ dei_descriptor *decrndcreate(ca_context *c, dep_session *s)
 dei_descriptor *decrsdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_spec k[] = {{67, I}};
-    return make(c, s, 0x19051901u, k);
+    return make(c, s, 0x19051901u, k, decrsexecute);
 }
 
 dei_descriptor *decrvdcreate(ca_context *c, dep_session *s)
@@ -521,7 +521,7 @@ dei_descriptor *decstdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_spec k[] = {{58, I}, {68, N}, {69, N}, {70, N}, {48, N}, {37, S}, {28, S}, {46, S},
                                          {35, S}, {18, S}, {23, I}, {43, N}, {1, I},  {8, I},  {49, I}};
-    return make(c, s, 0x19052981u, k);
+    return make(c, s, 0x19052981u, k, decstexecute);
 }
 
 dei_descriptor *decsrdcreate(ca_context *c, dep_session *s)

@@ -158,6 +158,11 @@ uint32_t deikpspecbody(ca_context *c, dep_session *session, ca_list *list, int32
 uint32_t deikpputype(ca_context *c, dep_session *session, dei_kwparam *parameter, int32_t specification, int32_t body,
                      uint32_t *kinds);
 uint32_t deikpextra(ca_context *c, dep_session *session, ca_list *list);
+// The place the keywords name (removed from the list): a unit by kind and name, a debug
+// action's, where the run stopped, the debugger's scope or the current source position, with
+// kw+23's line. Options: 1 unit keywords name bodies only, 4 kw+49 is no action number.
+uint32_t deikpsrclocation(ca_context *c, dei_instance *in, ca_list *list, dep_progunit **unit, int32_t *line,
+                          uint32_t options);
 // The first value of a parameter as a symbol name, or null (no value, or a value without one).
 dep_symbol_name *dei_first_name(ca_context *c, dei_kwparam *parameter);
 
@@ -291,6 +296,8 @@ uint32_t deiinlog(ca_context *c, dei_instance *in, const char *text);
 uint32_t deiinlist(ca_context *c, dei_instance *in, uintptr_t user, dei_arglist *args, dep_progunit *unit,
                    int32_t line);
 dep_session *deiinqrocx(dei_instance *in);
+// Enters the debugger where the run stopped: the reason is shown.
+uint32_t deiinentry(ca_context *c, dei_instance *in);
 // The character that continues a line in the next one (none for no instance: "\").
 char dei_continuation(dei_instance *in);
 // The prompt the instance shows for a new command, and the one under it for a continued line.
@@ -344,3 +351,9 @@ uint32_t decinexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t declgexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decquexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decheexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decbrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decenexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decdsexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decgoexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decstexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decrsexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);

@@ -1,6 +1,7 @@
 // The interpreter instance of a session: lines gathered into a command, a dotted command found
 // in the command table, a select shown as a query and any other text run as a statement;
 // command files read on input levels of their own, messages printed and logged.
+#include "dea.h"
 #include "dei.h"
 #include "model_internal.h"
 
@@ -19,6 +20,7 @@ enum : uint32_t {
     NO_SESSION = 0x19108681u,
     FILE_NOT_OPENED = 0x19108682u,
     NOT_RUNNING = 0x19108683u,
+    NOT_INNERMOST = 0x19108684u,
     NOT_A_COMMAND = 0x19108685u,
     NO_TEXT = 0x19108686u,
     LIST_COMMAND = 0x19108681u,
@@ -127,6 +129,80 @@ uint32_t dei_format(ca_context *c, dei_instance *in, uint32_t format, const char
     }
 }
 
+// The unit and line of a frame of the stopped runs: -2 the innermost (where the run stopped),
+// -1 the debugger's current scope.
+uint32_t stopped_at(ca_context *c, dei_instance *in, int32_t index, dep_progunit **unit, int32_t *line)
+{
+    *unit = nullptr;
+    *line = 0;
+    dep_session_context *cx = dep_cx(in->session);
+    if (calpnitems(c, cx->suspended) == 0) {
+        caxer0push(c, NOT_RUNNING);
+        return NOT_RUNNING;
+    }
+    depms_request r{};
+    r.mask = 0x8;
+    r.index = index;
+    if (depmsget(c, static_cast<dep_stack_scope *>(cx->stack_scope), &r))
+        return caxercode(c);
+    depfr_request f{};
+    f.mask = 0x6;
+    if (depfrget(c, r.exec, r.frame, &f))
+        return caxercode(c);
+    *unit = f.unit;
+    *line = f.line;
+    return 0;
+}
+
+// Whether the run stops where the debugger suspended it: the first of its actions that says
+// so is the reason. 0 go on, 1 stop, 2 no actions (it stays suspended); the actions' list goes.
+int stop_decision(ca_context *c, dep_execution *e, dea_action **reason)
+{
+    *reason = nullptr;
+    ca_list *hits = e->hits;
+    e->hits = nullptr;
+    if (!hits)
+        return 2;
+    int decision = calpnitems(c, hits) == 0 ? 1 : 0;
+    for (int32_t i = 0; i < calpnitems(c, hits); ++i) {
+        auto *a = reinterpret_cast<dea_action *>(calpitem(c, hits, i));
+        int32_t stop = 0;
+        if (a->kind == 0)
+            stop = 1;
+        else if (a->kind == 5 && deastexecute(c, a, &stop))
+            stop = 0;
+        if (stop && !*reason) {
+            *reason = a;
+            decision = 1;
+        }
+    }
+    calpdestroy(c, hits);
+    return decision;
+}
+
+// A run of a context the instance watches was suspended.
+uint32_t suspended(ca_context *c, uintptr_t key, uint32_t, uintptr_t argument, uintptr_t)
+{
+    auto *in = reinterpret_cast<dei_instance *>(key);
+    auto *e = reinterpret_cast<dep_execution *>(argument);
+    dea_action *reason = nullptr;
+    const int decision = stop_decision(c, e, &reason);
+    dea_of(in->session)->reason = reason;
+    if (decision == 1)
+        return deiinentry(c, in);
+    if (decision == 2)
+        return 0;
+    dep_session_context *cx = dep_cx(in->session);
+    if (calpnitems(c, cx->suspended) == 0 ||
+        calpitem(c, cx->suspended, calpnitems(c, cx->suspended) - 1) != reinterpret_cast<uintptr_t>(e)) {
+        caxer0push(c, NOT_INNERMOST);
+        return NOT_INNERMOST;
+    }
+    // Not stopping: off the list of stopped runs, and the run goes on at once.
+    calpdelete(c, cx->suspended, calpnitems(c, cx->suspended) - 1);
+    return depxccontinue(e);
+}
+
 } // namespace
 
 dei_instance *deiincreate(ca_context *c, deiin_request *r)
@@ -230,11 +306,10 @@ uint32_t deiinget(ca_context *c, dei_instance *in, deiin_request *r)
     }
     if (m & 0x1000)
         r->echo = (in->flags & ECHO) ? 1 : 0;
-    if (m & (0x2000 | 0x4000)) {
-        // A stop place needs a stopped run; the debugger keeps none in this interpreter.
-        caxer0push(c, NOT_RUNNING);
-        return NOT_RUNNING;
-    }
+    if ((m & 0x2000) && stopped_at(c, in, -2, &r->stop_unit, &r->stop_line))
+        return caxercode(c);
+    if ((m & 0x4000) && stopped_at(c, in, -1, &r->scope_unit, &r->scope_line))
+        return caxercode(c);
     if (m & 0x8000)
         r->observers = in->observers;
     if (m & 0x10000)
@@ -584,4 +659,38 @@ void *dep_interpreter_create(ca_context *c, dep_session *session)
 void dep_interpreter_destroy(ca_context *c, void *interpreter)
 {
     deiindestroy(c, static_cast<dei_instance *>(interpreter));
+}
+
+uint32_t deiinxcxinit(ca_context *c, void *instance, dep_execution *e)
+{
+    depxc_request r{};
+    r.mask = 0x800;
+    if (depxcget(c, e, &r))
+        return caxercode(c);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    watch.event_mask = DEPXC_EVENT_SUSPENDED;
+    watch.callback = suspended;
+    watch.key = reinterpret_cast<uintptr_t>(instance);
+    ca_observer *there = nullptr;
+    if (caobfind(c, r.observers, &watch, &there) == 0 && there)
+        return 0;
+    return caobappend(c, r.observers, &watch);
+}
+
+uint32_t deiinentry(ca_context *c, dei_instance *in)
+{
+    dep_session_context *cx = dep_cx(in->session);
+    dea_context *ac = dea_of(in->session);
+    depmsresetscope(c, static_cast<dep_stack_scope *>(cx->stack_scope));
+    notify(c, in, 1, reinterpret_cast<uintptr_t>(in));
+    if (dea_action *reason = ac->reason) {
+        const uint32_t status = reason->kind == 0 ? deabpenter(c, reason) : reason->kind == 5 ? deastenter(c, reason) : 0;
+        if (status)
+            return status;
+    }
+    if (const uint32_t status = deacxenter(c, ac))
+        return status;
+    notify(c, in, 2, reinterpret_cast<uintptr_t>(in));
+    return 0;
 }

@@ -1142,8 +1142,3 @@ void depuidestroy(ca_context *c, dep_placement *p)
     dep_free(c, p);
 }
 
-// ---- The debugger seam: its action context is one word until the debugger is built.
-
-void *deacxcreate(ca_context *c, int32_t, dep_session *) { return dep_alloc(c, sizeof(uintptr_t)); }
-
-void deacxdestroy(ca_context *c, void *context) { dep_free(c, context); }

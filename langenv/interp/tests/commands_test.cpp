@@ -1,12 +1,14 @@
 // The interpreter's command lines: the words of the command table and their abbreviations,
 // keywords, names read from a line, command files, the log and help, on sessions with and
-// without the stand-alone commands.
+// without the stand-alone commands, and the debugger's breakpoints, steps and stopped runs.
+#include "dea.h"
 #include "dei.h"
 #include "../../model/tests/model_fixture.h"
 #include "model_internal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -349,6 +351,135 @@ TEST(Prompts, TheContinuationPromptIsRightAlignedUnderThePrompt)
     Session s(true);
     EXPECT_EQ(dei_prompt(s.in()), "Quarro> ");
     EXPECT_EQ(dei_continuation_prompt(s.in()), "     +> ");
+}
+
+} // namespace
+
+namespace {
+
+const char *kSumTo = "PROCEDURE sum_to(n NUMBER) IS\n"
+                     "  total NUMBER := 0;\n"
+                     "  i NUMBER := 1;\n"
+                     "BEGIN\n"
+                     "  WHILE i <= n LOOP\n"
+                     "    total := total + i;\n"
+                     "    i := i + 1;\n"
+                     "  END LOOP;\n"
+                     "  TEXT_IO.PUT_LINE('total ' || TO_CHAR(total));\n"
+                     "END;\n";
+
+struct Debugging : Session {
+    Debugging() : Session(true)
+    {
+        EXPECT_EQ(line(kSumTo), 0u) << top();
+        EXPECT_EQ(line("PROCEDURE twice IS\nBEGIN\n  sum_to(1);\n  sum_to(2);\nEND;"), 0u) << top();
+    }
+    std::pair<std::string, int32_t> stopped()
+    {
+        deiin_request r{};
+        r.mask = 0x2000;
+        if (deiinget(context, in(), &r))
+            return {"(not stopped)", 0};
+        return {dea_unit_name(context, r.stop_unit, 30), r.stop_line};
+    }
+    bool said(const std::string &text) const
+    {
+        const std::vector<std::string> all = shown();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+};
+
+TEST(Debugger, ABreakpointStopsTheRunWhichGoesOnUntilItIsDisabled)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Breakpoint 1 is set at line 6 of SUM_TO");
+    ASSERT_EQ(d.line("BEGIN sum_to(4); END;"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Breakpoint 1: line 6 of SUM_TO");
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 1)Quarro> ");
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Breakpoint 1: line 6 of SUM_TO");
+    ASSERT_EQ(d.line(".disable breakpoint 1"), 0u) << d.top();
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    EXPECT_TRUE(d.said("total 10"));
+    EXPECT_EQ(dei_prompt(d.in()), "Quarro> ");
+    EXPECT_EQ(d.line(".go"), 1u);
+    EXPECT_EQ(d.top(), "191e2b82");
+}
+
+TEST(Debugger, StepsCountLinesAndAStepOverACallStopsAtABreakpointInside)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    ASSERT_EQ(d.line("BEGIN sum_to(4); END;"), 0u) << d.top();
+    ASSERT_EQ(d.line(".disable breakpoint 1"), 0u) << d.top();
+    // Three lines on from line 6 (the loop's test on line 5 is no line of its own): 7, 6, 7.
+    ASSERT_EQ(d.line(".step count 3"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Stopped at line 7 of SUM_TO");
+    ASSERT_EQ(d.line(".step"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    ASSERT_EQ(d.line(".reset"), 0u) << d.top();
+    EXPECT_EQ(dei_prompt(d.in()), "Quarro> ");
+
+    ASSERT_EQ(d.line(".break procedure twice line 3"), 0u) << d.top();
+    ASSERT_EQ(d.line(".enable breakpoint 1"), 0u) << d.top();
+    ASSERT_EQ(d.line("BEGIN twice; END;"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("TWICE"), 3));
+    ASSERT_EQ(d.line(".step over"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    EXPECT_EQ(dea_of(d.session)->step->enabled, 0);
+    ASSERT_EQ(d.line(".disable breakpoint 1"), 0u) << d.top();
+    ASSERT_EQ(d.line(".step out"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("TWICE"), 4));
+    // Over the last call the run ends: no step stays armed.
+    ASSERT_EQ(d.line(".step over"), 0u) << d.top();
+    EXPECT_TRUE(d.said("total 3"));
+    EXPECT_EQ(d.stopped().first, "(not stopped)");
+    EXPECT_EQ(dea_of(d.session)->step->enabled, 0);
+}
+
+TEST(Debugger, ResetKeepsTheOldestRunsItIsTold)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(d.line("BEGIN sum_to(2); END;"), 0u) << d.top();
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 3)Quarro> ");
+    EXPECT_EQ(d.line(".reset keep 4"), 1u);
+    EXPECT_EQ(d.top(), "19051901");
+    ASSERT_EQ(d.line(".reset keep 3"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Stopped runs kept: 3");
+    ASSERT_EQ(d.line(".reset keep -1"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Stopped runs kept: 2");
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 2)Quarro> ");
+    ASSERT_EQ(d.line(".reset"), 0u) << d.top();
+    EXPECT_EQ(d.line(".reset"), 1u);
+    EXPECT_EQ(d.top(), "19051902");
+}
+
+TEST(Debugger, ActionNumbersAreReusedAndOnlyLinesThatCanStopTakeOne)
+{
+    Debugging d;
+    for (int line : {6, 7, 9})
+        ASSERT_EQ(d.line(".break proc sum_to line " + std::to_string(line)), 0u) << d.top();
+    // The loop's test on line 5 is no line a run stops at.
+    EXPECT_EQ(d.line(".break proc sum_to line 5"), 1u);
+    EXPECT_EQ(d.top(), "19041881");
+    ASSERT_EQ(deaacdestroy(d.context, deaacfind(d.context, dea_of(d.session), 3)), 0u);
+    ASSERT_EQ(d.line(".break proc sum_to line 9"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Breakpoint 3 is set at line 9 of SUM_TO");
+    EXPECT_EQ(dea_of(d.session)->step->number, 0);
+    // Enabling 1, 7, 2: 1 goes on, 7 does not exist, 2 is left as it was.
+    ASSERT_EQ(d.line(".disable breakpoint 1, 2"), 0u) << d.top();
+    EXPECT_EQ(d.line(".enable breakpoint 1, 7, 2"), 1u);
+    EXPECT_EQ(d.top(), "19044681 7");
+    EXPECT_EQ(deaacfind(d.context, dea_of(d.session), 1)->enabled, 1);
+    EXPECT_EQ(deaacfind(d.context, dea_of(d.session), 2)->enabled, 0);
+    // A unit that goes takes its breakpoints with it.
+    ASSERT_EQ(deppudestroy(d.context, deppufind(d.session, "SUM_TO", DEP_KIND_ANY)), 0u) << d.top();
+    EXPECT_EQ(deaacfind(d.context, dea_of(d.session), 1), nullptr);
+    EXPECT_EQ(calpnitems(d.context, dea_of(d.session)->actions), 1);
 }
 
 } // namespace
