@@ -399,7 +399,7 @@ dei_descriptor *decexdcreate(ca_context *c, dep_session *s)
 dei_descriptor *decxcdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_spec k[] = {{37, S}, {35, S}};
-    return make(c, s, 0x19057101u, k);
+    return make(c, s, 0x19057101u, k, decxcexecute);
 }
 
 dei_descriptor *decgrdcreate(ca_context *c, dep_session *s)

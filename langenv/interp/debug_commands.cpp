@@ -338,3 +338,52 @@ uint32_t decrsexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     }
     return deikpextra(c, s, k.list);
 }
+
+uint32_t decxcexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t { RUN_NO_UNIT = 0x19057101u, RUN_NO_CODE = 0x19057102u, RUN_NO_INIT = 0x19057103u,
+                      RUN_NO_CONTEXT = 0x19057104u };
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    dei_kwparam *p = nullptr;
+    if (deikpprogunitfnd(c, s, k.list, &p, 1))
+        return 1;
+    uint32_t kinds = 0;
+    dep_symbol_name *name = p ? dei_first_name(c, p) : nullptr;
+    char *leaf = name && name->count ? deisngname(c, 0x4 | 0x80, name) : nullptr;
+    if (!leaf || deikpputype(c, s, p, 1, 1, &kinds)) {
+        dep_free(c, leaf);
+        caxer0push(c, RUN_NO_UNIT);
+        return 1;
+    }
+    dep_progunit *unit = deppufind(s, leaf, kinds);
+    dep_free(c, leaf);
+    if (!unit) {
+        caxer0push(c, RUN_NO_UNIT);
+        return 1;
+    }
+    deppu_request code{};
+    code.mask1 = 0x10;
+    if (deppuget(c, unit, &code) || !code.compiled) {
+        caxer0push(c, RUN_NO_CODE);
+        return 1;
+    }
+    depxc_request r{};
+    r.mask = 0x400;
+    r.destroy_when_done = 1;
+    dep_execution *e = depxccreate(c, s, &r);
+    if (!e) {
+        caxer0push(c, RUN_NO_CONTEXT);
+        return 1;
+    }
+    if (depxcinit(c, e, unit)) {
+        depxcdestroy(c, e);
+        caxer0push(c, RUN_NO_INIT);
+        return 1;
+    }
+    if (depxcrun(c, e) == 2)
+        return 1;
+    return deikpextra(c, s, k.list);
+}

@@ -483,3 +483,25 @@ TEST(Debugger, ActionNumbersAreReusedAndOnlyLinesThatCanStopTakeOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Debugger, TheRunCommandRunsACompiledUnitAndRefusesOneWithoutCode)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".run procedure twice"), 0u) << d.top();
+    EXPECT_TRUE(d.said("total 1"));
+    EXPECT_TRUE(d.said("total 3"));
+    const std::string text = "PROCEDURE never IS BEGIN NULL; END;";
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = const_cast<char *>(text.c_str());
+    r.main_length = static_cast<uint32_t>(text.size());
+    ASSERT_NE(deppucreate(d.context, d.session, &r), nullptr);
+    EXPECT_EQ(d.line(".run procedure never"), 1u);
+    EXPECT_EQ(d.top(), "19057102");
+    EXPECT_EQ(d.line(".run procedure nowhere"), 1u);
+    EXPECT_EQ(d.top(), "19057101");
+}
+
+} // namespace
