@@ -47,6 +47,9 @@ struct dep_session_context {
     uint32_t encoding_options[2];
     ca_list *suppressed;
     depcx_linehook_fn line_hook;
+    // The unit the line hook last found for a code number (cleared when that unit goes).
+    dep_progunit *hook_unit;
+    int32_t hook_number;
     ca_list *handler_observers;
     ls_env *language_env;
     ls_msgfile *texts;         // the message files

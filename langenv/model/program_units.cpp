@@ -735,6 +735,8 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
     if (f.location)
         caeldestroy(c, f.location);
     dep_unit_forget(c, u);
+    if (cx->hook_unit == u)
+        cx->hook_unit = nullptr;
     dep_free(c, u);
     return 0;
 }

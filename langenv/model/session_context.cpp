@@ -475,7 +475,13 @@ int32_t depcxlinehook(runtime_session *s, void *host, execution_record *frame)
     int32_t line = peilin(s, frame, &number);
     if (!number || !line)
         return 0;
-    dep_progunit *unit = depluid2progunit(cx->context, number, s);
+    // A run stays in one unit for many lines: the last unit found is tried first.
+    dep_progunit *unit = cx->hook_unit;
+    if (!unit || number != cx->hook_number || !unit->fields.compiled || unit->fields.compiled->slot != number) {
+        unit = depluid2progunit(cx->context, number, s);
+        cx->hook_unit = unit;
+        cx->hook_number = number;
+    }
     if (!unit || !unit->fields.compiled)
         return 0;
     auto *e = static_cast<dep_execution *>(cx->current_execution);
