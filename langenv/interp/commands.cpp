@@ -68,7 +68,7 @@ constexpr dei_kwparse_fn N = deikpnoarg, I = deikpinteger, L = deikplintegers, S
 bool stand_alone(dep_session *session) { return (dep_cx(session)->flags & DEPCX_HOST_LOOKUP) != 0; }
 
 template <size_t K>
-dei_descriptor *make(ca_context *c, dep_session *s, uint32_t word, const dei_keyword_spec (&k)[K],
+dei_descriptor *make(ca_context *c, dep_session *s, uint32_t word, const dei_keyword_row (&k)[K],
                      dei_execute_fn execute = shown_as_given)
 {
     return dei_make_descriptor(c, s, word, 0x274, k, K, execute);
@@ -202,7 +202,7 @@ void deicddestroy(ca_context *c, dei_descriptor *d)
 }
 
 dei_descriptor *dei_make_descriptor(ca_context *c, dep_session *s, uint32_t word, uint32_t mask,
-                                    const dei_keyword_spec *keywords, size_t count, dei_execute_fn execute,
+                                    const dei_keyword_row *keywords, size_t count, dei_execute_fn execute,
                                     dei_parse_fn parse)
 {
     ca_list *table = nullptr;
@@ -312,59 +312,59 @@ uint32_t deicdexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 
 dei_descriptor *decatdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}, {73, N}, {15, N}, {5, S}, {3, S}, {93, S}, {104, N}, {105, N}, {76, N}};
+    static const dei_keyword_row k[] = {{22, S}, {73, N}, {15, N}, {5, S}, {3, S}, {93, S}, {104, N}, {105, N}, {76, N}};
     return make(c, s, 0x19040981u, k);
 }
 
 dei_descriptor *decbrdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {1, I},
+    static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {1, I},
                                          {8, I},  {43, N}, {54, N}, {49, Q}, {61, N}, {62, N}};
     return make(c, s, 0x19041881u, k, decbrexecute);
 }
 
 dei_descriptor *deccldcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}, {96, N}, {76, N}};
+    static const dei_keyword_row k[] = {{22, S}, {96, N}, {76, N}};
     return make(c, s, 0x19042581u, k);
 }
 
 dei_descriptor *deccmdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}, {37, S}, {28, S}, {46, S}, {35, S},
+    static const dei_keyword_row k[] = {{22, S}, {37, S}, {28, S}, {46, S}, {35, S},
                                          {18, S}, {44, N}, {7, N},  {106, N}};
     return make(c, s, 0x19042601u, k);
 }
 
 dei_descriptor *deccodcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{15, S}, {71, N}};
+    static const dei_keyword_row k[] = {{15, S}, {71, N}};
     return make(c, s, 0x19042701u, k);
 }
 
 dei_descriptor *deccrdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec with_binds[] = {{10, S}, {20, I}, {26, S}, {34, I}, {41, I}, {13, S}, {94, S},
+    static const dei_keyword_row with_binds[] = {{10, S}, {20, I}, {26, S}, {34, I}, {41, I}, {13, S}, {94, S},
                                                   {65, Q}, {73, N}, {22, S}, {15, N}, {5, N},  {3, N},  {76, N},
                                                   {42, S}, {86, N}, {93, S}, {71, N}};
-    static const dei_keyword_spec k[] = {{73, N}, {22, S}, {15, N}, {5, N}, {3, N},
+    static const dei_keyword_row k[] = {{73, N}, {22, S}, {15, N}, {5, N}, {3, N},
                                          {76, N}, {42, S}, {86, N}, {93, S}, {71, N}};
     return stand_alone(s) ? make(c, s, 0x19042881u, with_binds) : make(c, s, 0x19042881u, k);
 }
 
 dei_descriptor *decdldcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec with_binds[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N},
+    static const dei_keyword_row with_binds[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N},
                                                   {1, L},  {8, L},  {49, L}, {22, S}, {6, S},  {10, S}, {26, S},
                                                   {13, S}, {33, N}, {93, S}};
-    static const dei_keyword_spec k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N},
+    static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N},
                                          {1, L},  {8, L},  {49, L}, {22, S}, {33, N}, {93, S}};
     return stand_alone(s) ? make(c, s, 0x19043581u, with_binds) : make(c, s, 0x19043581u, k);
 }
 
 dei_descriptor *decdedcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{37, S}, {28, S}, {46, S}, {35, S},  {18, S},  {44, N}, {7, N},
+    static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S},  {18, S},  {44, N}, {7, N},
                                          {22, S}, {1, L},  {8, L},  {49, L},  {33, N},  {24, S}, {30, S},
                                          {51, S}, {81, N}, {93, N}, {100, S}, {102, S}, {108, N}};
     return make(c, s, 0x19043201u, k);
@@ -372,12 +372,12 @@ dei_descriptor *decdedcreate(ca_context *c, dep_session *s)
 
 dei_descriptor *decdtdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}};
+    static const dei_keyword_row k[] = {{22, S}};
     return make(c, s, 0x19043981u, k);
 }
 
 namespace {
-const dei_keyword_spec kEnableDisable[] = {{1, L}, {8, L}, {49, L}, {50, N}, {107, N}, {108, N}, {110, N}};
+const dei_keyword_row kEnableDisable[] = {{1, L}, {8, L}, {49, L}, {50, N}, {107, N}, {108, N}, {110, N}};
 }
 
 dei_descriptor *decdsdcreate(ca_context *c, dep_session *s) { return make(c, s, 0x19043901u, kEnableDisable, decdsexecute); }
@@ -391,26 +391,26 @@ dei_descriptor *decendcreate(ca_context *c, dep_session *s) { return make(c, s, 
 
 dei_descriptor *decexdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S},
+    static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S},
                                          {44, N}, {7, N},  {22, S}, {17, S}, {87, N}};
     return make(c, s, 0x19044B81u, k);
 }
 
 dei_descriptor *decxcdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{37, S}, {35, S}};
+    static const dei_keyword_row k[] = {{37, S}, {35, S}};
     return make(c, s, 0x19057101u, k, decxcexecute);
 }
 
 dei_descriptor *decgrdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}, {75, S}};
+    static const dei_keyword_row k[] = {{22, S}, {75, S}};
     return make(c, s, 0x19046881u, k);
 }
 
 dei_descriptor *decgedcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{78, S}, {79, N}, {80, N}, {44, N}, {7, N},  {37, S}, {28, S},
+    static const dei_keyword_row k[] = {{78, S}, {79, N}, {80, N}, {44, N}, {7, N},  {37, S}, {28, S},
                                          {46, S}, {35, S}, {18, S}, {22, S}, {17, S}, {106, N}};
     return make(c, s, 0x19046201u, k);
 }
@@ -422,13 +422,13 @@ dei_descriptor *decgodcreate(ca_context *c, dep_session *s)
 
 dei_descriptor *dechedcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{83, S}, {84, N}};
+    static const dei_keyword_row k[] = {{83, S}, {84, N}};
     return make(c, s, 0x19047201u, k, decheexecute);
 }
 
 dei_descriptor *decisdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {7, N},  {44, N},
+    static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {7, N},  {44, N},
                                          {87, N}, {5, N},  {3, N},  {12, N}, {14, S}, {33, N}, {22, S},
                                          {93, S}, {79, N}, {85, N}, {109, N}, {76, N}, {98, N}};
     return make(c, s, 0x19048901u, k);
@@ -436,82 +436,82 @@ dei_descriptor *decisdcreate(ca_context *c, dep_session *s)
 
 dei_descriptor *decindcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{17, S}, {16, N}, {71, N}, {76, N}};
+    static const dei_keyword_row k[] = {{17, S}, {16, N}, {71, N}, {76, N}};
     return make(c, s, 0x19048681u, k, decinexecute);
 }
 
 dei_descriptor *declidcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {44, N},
+    static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {44, N},
                                          {7, N},  {1, I},  {8, I},  {49, I}, {43, N}, {54, N}, {53, N}};
     return make(c, s, 0x1904B401u, k);
 }
 
 dei_descriptor *declodcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{17, S}, {37, S}, {28, S}, {46, S}, {35, S}, {18, S},
+    static const dei_keyword_row k[] = {{17, S}, {37, S}, {28, S}, {46, S}, {35, S}, {18, S},
                                          {44, N}, {7, N},  {22, S}, {76, N}, {90, N}, {93, S}};
     return make(c, s, 0x1904B701u, k);
 }
 
 dei_descriptor *declgdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{17, S}, {61, N}, {62, N}, {72, N}, {32, N}};
+    static const dei_keyword_row k[] = {{17, S}, {61, N}, {62, N}, {72, N}, {32, N}};
     return make(c, s, 0x1904B301u, k, declgexecute);
 }
 
 dei_descriptor *decopdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}, {73, N}, {15, N}, {93, S}};
+    static const dei_keyword_row k[] = {{22, S}, {73, N}, {15, N}, {93, S}};
     return make(c, s, 0x1904E781u, k);
 }
 
 dei_descriptor *decqudcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{76, N}};
+    static const dei_keyword_row k[] = {{76, N}};
     return make(c, s, 0x19050A01u, k, decquexecute);
 }
 
 dei_descriptor *decrndcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}, {48, S}};
+    static const dei_keyword_row k[] = {{22, S}, {48, S}};
     return make(c, s, 0x19051681u, k);
 }
 
 dei_descriptor *decrsdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{67, I}};
+    static const dei_keyword_row k[] = {{67, I}};
     return make(c, s, 0x19051901u, k, decrsexecute);
 }
 
 dei_descriptor *decrvdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}};
+    static const dei_keyword_row k[] = {{22, S}};
     return make(c, s, 0x19051A81u, k);
 }
 
 dei_descriptor *decrkdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}, {75, S}};
+    static const dei_keyword_row k[] = {{22, S}, {75, S}};
     return make(c, s, 0x19051501u, k);
 }
 
 dei_descriptor *decsadcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{22, S}, {97, S}, {15, N}, {73, N}, {76, N}, {79, N}, {85, N}, {109, N}};
+    static const dei_keyword_row k[] = {{22, S}, {97, S}, {15, N}, {73, N}, {76, N}, {79, N}, {85, N}, {109, N}};
     return make(c, s, 0x19052001u, k);
 }
 
 dei_descriptor *decetdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{53, N}, {93, S}, {57, I}, {55, N}, {56, N}, {59, N}, {60, N},
+    static const dei_keyword_row k[] = {{53, N}, {93, S}, {57, I}, {55, N}, {56, N}, {59, N}, {60, N},
                                          {37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {58, I}};
     return make(c, s, 0x19044981u, k);
 }
 
 dei_descriptor *decshdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{78, N}, {75, N}, {38, N}, {29, N}, {47, N}, {36, N}, {19, N},
+    static const dei_keyword_row k[] = {{78, N}, {75, N}, {38, N}, {29, N}, {47, N}, {36, N}, {19, N},
                                          {44, N}, {7, N},  {21, N}, {2, N},  {9, N},  {66, N}, {25, N},
                                          {31, N}, {52, N}, {45, N}, {53, N}, {95, N}, {90, N}};
     return make(c, s, 0x19052381u, k);
@@ -519,20 +519,20 @@ dei_descriptor *decshdcreate(ca_context *c, dep_session *s)
 
 dei_descriptor *decstdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{58, I}, {68, N}, {69, N}, {70, N}, {48, N}, {37, S}, {28, S}, {46, S},
+    static const dei_keyword_row k[] = {{58, I}, {68, N}, {69, N}, {70, N}, {48, N}, {37, S}, {28, S}, {46, S},
                                          {35, S}, {18, S}, {23, I}, {43, N}, {1, I},  {8, I},  {49, I}};
     return make(c, s, 0x19052981u, k, decstexecute);
 }
 
 dei_descriptor *decsrdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N}, {103, S}};
+    static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N}, {103, S}};
     return make(c, s, 0x19052881u, k);
 }
 
 dei_descriptor *dectrdcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {1, I}, {8, I},
+    static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {1, I}, {8, I},
                                          {43, N}, {54, N}, {63, N}, {64, N}, {49, Q}, {61, N}, {62, N}, {65, Q}};
     return make(c, s, 0x19053881u, k);
 }

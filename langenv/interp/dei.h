@@ -224,12 +224,12 @@ dei_descriptor *deictlookup(ca_context *c, dep_session *session, ca_list *table,
 void deictdestroy(ca_context *c, ca_list *table);
 // A descriptor from its parts: the keyword table (each keyword with its reader) and the
 // descriptor mask; null with the error on the stack.
-struct dei_keyword_spec {
+struct dei_keyword_row {
     uint32_t n;
     dei_kwparse_fn parse;
 };
 dei_descriptor *dei_make_descriptor(ca_context *c, dep_session *session, uint32_t word, uint32_t mask,
-                                    const dei_keyword_spec *keywords, size_t count, dei_execute_fn execute,
+                                    const dei_keyword_row *keywords, size_t count, dei_execute_fn execute,
                                     dei_parse_fn parse = nullptr);
 
 // The two descriptors the instance keeps outside the table.

@@ -437,13 +437,13 @@ const char *statement_text(ca_context *c, ca_list *parameters, bool remove)
 
 dei_descriptor *decpldcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{42, nullptr}, {89, nullptr}, {37, nullptr}};
+    static const dei_keyword_row k[] = {{42, nullptr}, {89, nullptr}, {37, nullptr}};
     return dei_make_descriptor(c, s, STATEMENT_NOT_CONNECTED, 0x374, k, 3, decplexecute, decplparse);
 }
 
 dei_descriptor *decsedcreate(ca_context *c, dep_session *s)
 {
-    static const dei_keyword_spec k[] = {{42, nullptr}, {88, nullptr}};
+    static const dei_keyword_row k[] = {{42, nullptr}, {88, nullptr}};
     return dei_make_descriptor(c, s, QUERY_NOT_CONNECTED, 0x374, k, 2, decseexecute, decseparse);
 }
 
