@@ -56,12 +56,6 @@ uint32_t copy_out(ca_context *c, const char *text, char **buffer, uint32_t *leng
     return (*buffer = dep_strdup(c, text)) ? 0 : caxercode(c);
 }
 
-// Commands whose work this interpreter does not carry: the line is shown as it was given (its
-// password blanked) and counts as done, as it did before the table existed.
-uint32_t shown_as_given(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *)
-{
-    return deiinmessage(c, in, dei_masked(c, in, dei_command_text(in)).c_str()) ? 1 : 0;
-}
 
 constexpr dei_kwparse_fn N = deikpnoarg, I = deikpinteger, L = deikplintegers, S = deikpsnames, Q = deikpquarro;
 
@@ -69,12 +63,17 @@ bool stand_alone(dep_session *session) { return (dep_cx(session)->flags & DEPCX_
 
 template <size_t K>
 dei_descriptor *make(ca_context *c, dep_session *s, uint32_t word, const dei_keyword_row (&k)[K],
-                     dei_execute_fn execute = shown_as_given)
+                     dei_execute_fn execute = dei_shown_as_given)
 {
     return dei_make_descriptor(c, s, word, 0x274, k, K, execute);
 }
 
 } // namespace
+
+uint32_t dei_shown_as_given(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *)
+{
+    return deiinmessage(c, in, dei_masked(c, in, dei_command_text(in)).c_str()) ? 1 : 0;
+}
 
 // ---- Descriptors
 
@@ -384,7 +383,7 @@ dei_descriptor *decdsdcreate(ca_context *c, dep_session *s) { return make(c, s, 
 
 dei_descriptor *decdidcreate(ca_context *c, dep_session *s)
 {
-    return dei_make_descriptor(c, s, 0x19043401u, 0x204, nullptr, 0, shown_as_given);
+    return dei_make_descriptor(c, s, 0x19043401u, 0x204, nullptr, 0, dei_shown_as_given);
 }
 
 dei_descriptor *decendcreate(ca_context *c, dep_session *s) { return make(c, s, 0x19044681u, kEnableDisable, decenexecute); }
@@ -514,7 +513,7 @@ dei_descriptor *decshdcreate(ca_context *c, dep_session *s)
     static const dei_keyword_row k[] = {{78, N}, {75, N}, {38, N}, {29, N}, {47, N}, {36, N}, {19, N},
                                          {44, N}, {7, N},  {21, N}, {2, N},  {9, N},  {66, N}, {25, N},
                                          {31, N}, {52, N}, {45, N}, {53, N}, {95, N}, {90, N}};
-    return make(c, s, 0x19052381u, k);
+    return make(c, s, 0x19052381u, k, decshexecute);
 }
 
 dei_descriptor *decstdcreate(ca_context *c, dep_session *s)

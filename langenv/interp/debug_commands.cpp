@@ -387,3 +387,65 @@ uint32_t decxcexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         return 1;
     return deikpextra(c, s, k.list);
 }
+
+namespace {
+
+struct shown_items {
+    dep_execution *e;
+    void *frame;
+    uint32_t skip_group;  // 2: none skipped
+};
+
+uint32_t show_item(ca_context *c, dep_session *, deplv_variable *v, void *data)
+{
+    auto *k = static_cast<shown_items *>(data);
+    // One level deep: a record's components stay under it; parameters and variables are the
+    // two groups of what is declared.
+    if (v->record || (k->skip_group != 2 && static_cast<uint32_t>(v->parameter != 0) == k->skip_group))
+        return 0;
+    return deplvprint(c, k->e, v, k->frame, 0, nullptr);
+}
+
+} // namespace
+
+uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t { ALL_ITEMS = 0x19052397u, PARAMETERS = 0x19052398u, LOCALS = 0x19052399u };
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    dei_kwparam *items = nullptr;
+    if (deikplocalfnd(c, s, k.list, &items, 1 | 2))
+        return 1;
+    if (items) {
+        const uint32_t n = items->entry->keyword;
+        uint32_t tree = 0, line = 0;
+        shown_items walk{};
+        if (deplvcurlocation(c, s, &tree, &walk.e, &walk.frame, &line))
+            return 1;
+        walk.skip_group = n == dei_kw(31) ? 0 : n == dei_kw(52) ? 1 : 2;
+        if (show(c, in, n == dei_kw(31) ? PARAMETERS : n == dei_kw(52) ? LOCALS : ALL_ITEMS, {}, {}) ||
+            deplvtraverse(c, s, tree, line, 1, show_item, &walk))
+            return 1;
+        return deikpextra(c, s, k.list);
+    }
+    dei_kwparam *stack = k.take(45);
+    if (!stack)
+        stack = k.take(53);
+    if (stack) {
+        dep_session_context *cx = dep_cx(s);
+        depms_request r{};
+        r.mask = 0x8;
+        r.index = stack->entry->keyword == dei_kw(45) ? -2 : -1;
+        if (calpnitems(c, cx->suspended) == 0) {
+            caxer0push(c, NOT_STOPPED);
+            return 1;
+        }
+        if (depmsget(c, static_cast<dep_stack_scope *>(cx->stack_scope), &r) || depfrprint(c, r.exec, r.frame, 1))
+            return 1;
+        return deikpextra(c, s, k.list);
+    }
+    // What else the command shows (units, actions, libraries) is not there: the line as given.
+    return dei_shown_as_given(c, d, in, args);
+}

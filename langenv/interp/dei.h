@@ -311,6 +311,11 @@ std::string dei_masked(ca_context *c, dei_instance *in, const std::string &text)
 
 // ---- Commands
 
+// Commands whose work this interpreter does not carry: the line is shown as it was given (its
+// password blanked) and counts as done.
+uint32_t dei_shown_as_given(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+
 // The rows of the command table, each made with its keywords.
 dei_descriptor *decatdcreate(ca_context *c, dep_session *session);
 dei_descriptor *decbrdcreate(ca_context *c, dep_session *session);

@@ -400,6 +400,14 @@ TEST(Debugger, ABreakpointStopsTheRunWhichGoesOnUntilItIsDisabled)
     EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
     ASSERT_EQ(d.line(".go"), 0u) << d.top();
     EXPECT_EQ(d.shown().back(), "Breakpoint 1: line 6 of SUM_TO");
+    // The second time round: the running total of the first pass and the next index.
+    ASSERT_EQ(d.line(".show items"), 0u) << d.top();
+    const std::vector<std::string> all = d.shown();
+    std::vector<std::string> items(all.end() - 4, all.end());
+    for (std::string &item : items)
+        item.erase(item.find_last_not_of('\n') + 1);
+    EXPECT_EQ(items, (std::vector<std::string>{"Parameters and variables:", "TOTAL = 1", "I = 2", "N = 4"}));
+    ASSERT_EQ(d.line(".show stack"), 0u) << d.top();
     ASSERT_EQ(d.line(".disable breakpoint 1"), 0u) << d.top();
     ASSERT_EQ(d.line(".go"), 0u) << d.top();
     EXPECT_TRUE(d.said("total 10"));
