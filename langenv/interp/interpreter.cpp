@@ -1,489 +1,695 @@
-// The interpreter instance of a session: lines typed or handed over are gathered until they
-// form a complete statement, which then runs as SQL on the session's connection, as a query
-// shown as a text table, or as Quarro through the program model's evaluation.
+// The interpreter instance of a session: lines gathered into a command, a dotted command found
+// in the command table, a select shown as a query and any other text run as a statement;
+// command files read on input levels of their own, messages printed and logged.
+#include "dea.h"
 #include "dei.h"
 #include "model_internal.h"
 
-#include "ca_sqltok.h"
-#include "db.h"
+#include "ca_object.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
 
 enum : uint32_t {
-    STATEMENT_NOT_CONNECTED = 0x1904F581u,
-    QUERY_NOT_CONNECTED = 0x19052201u,
-    QUERY_NO_ROWS = 0x19052202u,
-    QUERY_ONE_ROW = 0x19052203u,
-    QUERY_ROWS = 0x19052204u,
-    NO_STATEMENT = 0x1910F887u,
+    NO_SESSION = 0x19108681u,
+    FILE_NOT_OPENED = 0x19108682u,
+    NOT_RUNNING = 0x19108683u,
+    NOT_INNERMOST = 0x19108684u,
+    NOT_A_COMMAND = 0x19108685u,
+    NO_TEXT = 0x19108686u,
+    FORMAT_OVERFLOW = 0x192F2984u,
+    CONNECT_WORD = 0x19042701u,
 };
 
-// Token codes of the common area's SQL scanner.
-enum : uint32_t {
-    T_ALTER = 7, T_AUDIT = 12, T_COMMENT = 19, T_CREATE = 22, T_DROP = 31, T_GRANT = 39, T_IS = 52,
-    T_INTO = 51, T_NOAUDIT = 61, T_RENAME = 79, T_REVOKE = 81, T_SELECT = 86, T_SET = 88, T_TRIGGER = 99,
-    T_IF = 115, T_ROLE = 119, T_ANALYZE = 122, T_BEGIN = 158, T_BODY = 159, T_DECLARE = 188, T_END = 202,
-    T_FUNCTION = 219, T_LOOP = 241, T_PACKAGE = 278, T_PROCEDURE = 290, T_TERMINATOR = 386, T_WORD = 403,
+enum : uint8_t { ECHO = 1, QUIET = 2, LOGGING = 4 };
+
+// What is kept of the lines shown, for hosts that read them back (the newest are kept).
+constexpr int32_t kShownKept = 2000;
+
+struct level {
+    bool file = false;
 };
-
-constexpr int kBatchRows = 10;
-constexpr int kMaxCharWidth = 80;
-constexpr size_t kDateWidth = 9;  // the default date form, DD-MON-YY
-
-struct interpreter {
-    dep_session *session;
-    ca_list *output;      // what the interpreter printed, a text a line (the screen's stand-in)
-    std::string command;  // the text of the current command, its lines joined
-    char continuation = '\\';
-};
-
-struct tokens {
-    ca_context *c;
-    const char *text;
-    ca_token_stream *stream;
-    tokens(ca_context *context, const char *t) : c(context), text(t), stream(cakpcreate(context, t, 0, 0, nullptr, 0, 0)) {}
-    ~tokens()
-    {
-        if (stream)
-            cakpdestroy(c, stream);
-    }
-    int32_t count() const { return stream ? cakosgnumtokens(c, stream) : 0; }
-    uint32_t type(int32_t i) const { return cakongtype(c, stream, i); }
-    std::string word(int32_t i) const
-    {
-        std::string w(text + cakongoffset(c, stream, i), cakonglength(c, stream, i));
-        for (char &ch : w)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return w;
-    }
-};
-
-bool blank_kind(uint32_t k)
-{
-    return k == CAKA_COMMENT || k == CAKA_COMMENT_OPEN || k == CAKA_LINE_COMMENT || k == CAKA_LINE_COMMENT_OPEN ||
-           k == CAKA_HINT || k == CAKA_HINT_LINE;
-}
-
-uint32_t print(ca_context *c, interpreter *in, const std::string &text) { return deiinmessage(c, in, text.c_str()); }
 
 } // namespace
 
-// Whether the text from its start forms a complete Quarro statement: the constructs that open
-// a block (declare, begin, a subprogram or package, if, loop) are matched by their end, and the
-// text ends with a terminator (or holds only comments, then blank_only is 1).
-uint32_t deipriscomplete(ca_context *c, const char *text, int32_t *complete, int32_t *blank_only)
-{
-    *complete = 0;
-    *blank_only = 0;
-    tokens t(c, text);
-    if (!t.stream)
-        return caxercode(c);
-    const int32_t n = t.count();
-    if (n == 0)
-        return 0;
-    std::vector<uint32_t> stack;
-    bool blank = true;
-    uint32_t previous = 0, last = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t k = t.type(i);
-        if (!blank_kind(k))
-            blank = false;
-        const uint32_t top = stack.empty() ? 0 : stack.back();
-        switch (k) {
-        case T_IS:
-            if (top == T_PROCEDURE || top == T_FUNCTION)
-                stack.back() = T_IS;
-            break;
-        case T_IF: case T_DECLARE: case T_FUNCTION: case T_LOOP: case T_PACKAGE: case T_PROCEDURE:
-            if (previous != T_END && previous != T_DROP && previous != T_ALTER)
-                stack.push_back(k);
-            break;
-        case T_BEGIN:
-            if (top == T_DECLARE || top == T_BODY || top == T_IS)
-                stack.back() = T_BEGIN;
-            else
-                stack.push_back(T_BEGIN);
-            break;
-        case T_BODY:
-            if (top == T_PACKAGE)
-                stack.back() = T_BODY;
-            break;
-        case T_END:
-            if (!stack.empty())
-                stack.pop_back();
-            break;
-        case T_TERMINATOR:
-            if (top == T_PROCEDURE || top == T_FUNCTION)
-                stack.pop_back();
-            break;
-        default:
-            break;
-        }
-        previous = k;
-        last = k;
-    }
-    *blank_only = blank ? 1 : 0;
-    *complete = stack.empty() && (blank || last == T_TERMINATOR || blank_kind(last)) ? 1 : 0;
-    return 0;
-}
-
-// The text before its first statement terminator, reassembled by the scanner; empty when it
-// has none.
-std::string deiprstripsemi(ca_context *c, const char *text)
-{
-    tokens t(c, text);
-    const int32_t end = t.stream ? cakonfind(c, t.stream, 0, T_TERMINATOR) : -1;
-    if (end <= 0)
-        return {};
-    std::string out(cakorlen(c, t.stream, 0, end - 1, 3), '\0');
-    out.resize(cakorassemble(c, t.stream, 0, end - 1, 3, &out[0], static_cast<uint32_t>(out.size())));
-    return out;
-}
-
-// The statement's class: 0 Quarro, else the keyword that makes it SQL for the database; *unit
-// is the unit keyword after create (the text then keeps its terminator).
-uint32_t decplclassify(ca_context *c, const char *text, uint32_t *unit)
-{
-    *unit = 0;
-    tokens t(c, text);
-    uint32_t leading = 0;
-    auto first = [&](int32_t i, uint32_t k) {
-        switch (k) {
-        case T_ALTER: case T_AUDIT: case T_COMMENT: case T_DROP: case T_GRANT: case T_NOAUDIT:
-        case T_RENAME: case T_REVOKE: case T_ANALYZE: case T_CREATE: case T_SET:
-            leading = k;
-            break;
-        case T_WORD: {
-            const std::string w = t.word(i);
-            if (w == "explain" || w == "truncate")
-                leading = T_WORD;
-            break;
-        }
-        default:
-            break;
-        }
-    };
-    for (int32_t i = 0; i < t.count(); ++i) {
-        const uint32_t k = t.type(i);
-        if (!leading) {
-            first(i, k);
-        } else if (leading == T_CREATE) {
-            if (!*unit && (k == T_FUNCTION || k == T_PACKAGE || k == T_PROCEDURE || k == T_TRIGGER))
-                *unit = k;
-        } else if (leading == T_SET) {
-            // Only set role goes to the database (the word after set decides it); any other set
-            // statement is Quarro unless a later token makes it SQL, read as if from the start.
-            leading = 0;
-            if (k == T_ROLE)
-                leading = T_ROLE;
-            else
-                first(i, k);
-        }
-    }
-    return leading;
-}
-
-// Whether a select statement is a query to show (no into clause).
-int32_t decseclassify(ca_context *c, const char *text)
-{
-    tokens t(c, text);
-    return t.stream && cakonfind(c, t.stream, 0, T_INTO) < 0 ? 1 : 0;
-}
-
-// The text cut to the width and padded with blanks, after it when left-aligned.
-void decsepad(std::string &out, const std::string &text, size_t width, bool left)
-{
-    const std::string cut = text.substr(0, width);
-    const std::string pad(width - cut.size(), ' ');
-    out += left ? cut + pad : pad + cut;
-}
+struct dei_instance {
+    dep_session *session = nullptr;
+    uint32_t client = 0;
+    char continuation = '\\';
+    ca_list *table = nullptr;
+    dei_descriptor *select = nullptr;
+    dei_descriptor *statement = nullptr;
+    ca_list *history = nullptr;
+    int32_t history_limit = 50;
+    std::string command;
+    dei_descriptor *chosen = nullptr;
+    dei_list_fn list = deiinlist;
+    uintptr_t user = 0;
+    dei_position_fn position = nullptr;
+    ca_list *observers = nullptr;
+    dei_descriptor *executing = nullptr;
+    ca_property_list *properties = nullptr;
+    ca_buffered_file *log = nullptr;
+    uint8_t flags = 0;
+    std::vector<level> levels;
+    bool abbreviated = false;
+    bool log_line_open = false;  // the log's last text did not end its line
+    ca_list *shown = nullptr;
+};
 
 namespace {
 
-upi_logon_area *logged_on(dep_session *session)
+ca_context *context_of(dei_instance *in) { return dep_cx(in->session)->context; }
+
+void notify(ca_context *c, dei_instance *in, uint32_t event, uintptr_t data)
 {
-    auto *lda = static_cast<upi_logon_area *>(dep_cx(session)->connection);
-    return lda && upilgn(lda) ? lda : nullptr;
+    if (in->observers)
+        caoblnotify(c, in->observers, data, event);
 }
 
-uint32_t database_failure(ca_context *c, upi_logon_area *lda, int cursor)
+// The line body: parse, then run the command the line chose.
+uint32_t body(ca_context *c, dei_instance *in, const char *text, int32_t fresh)
 {
-    depupierpush(c, lda);
-    if (cursor >= 0)
-        upicls(lda, cursor);
-    return 1;
+    if (!text) {
+        caxer0push(c, NO_TEXT);
+        return 1;
+    }
+    deiinabbrev(c, in->session, in);
+    dei_arglist *args = nullptr;
+    uint32_t result = deiinparse(c, in, text, fresh, &args);
+    if (result == 0 && args) {
+        dei_descriptor *d = args->descriptor;
+        result = d->interceptor ? d->interceptor(c, in->session, in, args, d->interceptor_data) : deiinexecute(c, in, args);
+    }
+    deiptdestroy(c, args);
+    return result;
 }
 
-uint32_t run_sql(ca_context *c, interpreter *in, const std::string &text)
+// A whole line of the file: pieces read until the line end, however long the line is.
+uint32_t read_line(ca_context *c, ca_buffered_file *file, std::string &line, int piece)
 {
-    upi_logon_area *lda = logged_on(in->session);
-    if (!lda) {
-        caxer0push(c, STATEMENT_NOT_CONNECTED);
-        return 1;
-    }
-    int cursor = -1;
-    if (upiopn(lda, &cursor, 0) || upiosq(lda, cursor, text.c_str(), -1) || upiexe(lda, cursor))
-        return database_failure(c, lda, cursor);
-    upicls(lda, cursor);
-    // The statement may have changed what the database holds: its cached objects are read
-    // again, and the read-only units, which copy stored ones, go.
-    dep_session_context *cx = dep_cx(in->session);
-    if (!cx->connection_object)
-        return 0;
-    if (depdbinvalidate(c, static_cast<dep_connection_object *>(cx->connection_object)))
-        return 1;
-    depcx_request all{};
-    all.mask0 = 1u << 4;
-    if (depcxget(in->session, &all))
-        return 1;
-    std::vector<dep_progunit *> read_only;
-    for (int32_t i = 0; i < calpnitems(c, all.units); ++i) {
-        auto *unit = reinterpret_cast<dep_progunit *>(calpitem(c, all.units, i));
-        deppu_request r{};
-        r.mask1 = 0x80000000u;
-        r.mask2 = 0x400;
-        if (deppuget(c, unit, &r))
-            return 1;
-        if (r.host_flag)
-            read_only.push_back(unit);
-    }
-    for (dep_progunit *unit : read_only)
-        if (deppudestroy(c, unit))
-            return 1;
-    return 0;
-}
-
-uint32_t run_quarro(ca_context *c, interpreter *in, const std::string &text)
-{
-    dep_progunit *unit = nullptr;
-    int32_t suspended = 0;
-    return depspeval(c, in->session, text.c_str(), &unit, &suspended) ? 1 : 0;
-}
-
-struct column {
-    std::string name;
-    int16_t type = 0;
-    int size = 0;
-    int16_t precision = 0, scale = 0;
-    size_t width = 0;
-    bool masked = false;
-    std::vector<char> value;
-    int16_t indicator = 0;
-    uint16_t length = 0;
-    bool left() const { return type == UPI_VARCHAR2 || type == UPI_LONG || type == UPI_CHAR; }
-};
-
-// A number's text in its column: with a precision, to the column's scale; else the shortest
-// form, "#" across the width when it does not fit.
-std::string number_text(const column &col, const char *value)
-{
-    std::string shown;
-    if (col.masked) {
-        char out[160];
-        std::snprintf(out, sizeof out, "%.*f", col.scale > 0 ? col.scale : 0, std::strtod(value, nullptr));
-        shown = out;
-    } else {
-        shown = value;
-        shown.erase(0, shown.find_first_not_of(' '));
-    }
-    if (shown.size() > col.width)
-        shown.assign(col.width, '#');
-    return shown;
-}
-
-uint32_t run_query(ca_context *c, interpreter *in, const std::string &statement)
-{
-    const std::string text = deiprstripsemi(c, statement.c_str());
-    if (text.empty()) {
-        caxer0push(c, NO_STATEMENT);
-        return 1;
-    }
-    upi_logon_area *lda = logged_on(in->session);
-    if (!lda) {
-        caxer0push(c, QUERY_NOT_CONNECTED);
-        return 1;
-    }
-    int cursor = -1, items = 0, binds = 0;
-    if (upiopn(lda, &cursor, 0) || upiosq(lda, cursor, text.c_str(), -1) || upiexe(lda, cursor) ||
-        upisct(lda, cursor, &items, &binds))
-        return database_failure(c, lda, cursor);
-    if (items <= 0) {
-        upicls(lda, cursor);
-        caxer0push(c, NO_STATEMENT);
-        return 1;
-    }
-    std::vector<column> columns(static_cast<size_t>(items));
-    for (int i = 0; i < items; ++i) {
-        column &col = columns[static_cast<size_t>(i)];
-        char name[256];
-        int name_length = sizeof name - 1, display = 0;
-        int16_t nulls = 0;
-        if (upidsc(lda, cursor, i + 1, &col.size, &col.type, name, &name_length, &display, &col.precision, &col.scale,
-                   &nulls))
-            return database_failure(c, lda, cursor);
-        col.name.assign(name, static_cast<size_t>(name_length));
-        if (col.left()) {
-            col.width = static_cast<size_t>(col.size < kMaxCharWidth ? (col.size > 0 ? col.size : 1) : kMaxCharWidth);
-        } else if (col.type == UPI_NUMBER && col.precision > 0) {
-            const int p = col.precision, s = col.scale;
-            col.masked = true;
-            col.width = static_cast<size_t>(s < 1 ? p : s < p ? p + 1 : s + 2) + 1;
-        } else if (col.type == UPI_DATE) {
-            col.width = kDateWidth;
-        } else {
-            col.width = 10;
-        }
-        if (col.name.size() > col.width)
-            col.width = col.name.size();
-        // Every value is fetched as text: numbers and dates as the database writes them.
-        col.value.assign(static_cast<size_t>(col.left() ? col.size : 128) + 1, '\0');
-        if (upidfn(lda, cursor, i + 1, col.value.data(), static_cast<int>(col.value.size()), UPI_STRING,
-                   &col.indicator, nullptr, -1, &col.length))
-            return database_failure(c, lda, cursor);
-    }
-    std::string heading, underline;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        decsepad(heading, columns[i].name, columns[i].width, columns[i].left());
-        underline += std::string(columns[i].width, '-');
-        if (i + 1 < columns.size()) {
-            heading += ' ';
-            underline += ' ';
-        }
-    }
-    print(c, in, heading + "\n" + underline);
-    std::string batch;
-    int32_t rows = 0, in_batch = 0;
+    line.clear();
+    std::vector<char> buffer(static_cast<size_t>(piece) + 1);
     for (;;) {
-        const int code = upifch(lda, cursor);
-        if (code == 1403)
-            break;
-        if (code)
-            return database_failure(c, lda, cursor);
-        ++rows;
-        if (in_batch)
-            batch += '\n';
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const column &col = columns[i];
-            const char *value = col.value.data();
-            if (col.indicator == -1)
-                batch += std::string(col.width, ' ');
-            else if (col.type == UPI_NUMBER)
-                decsepad(batch, number_text(col, value), col.width, false);
-            else
-                decsepad(batch, value, col.width, col.left());
-            if (i + 1 < columns.size())
-                batch += ' ';
-        }
-        if (++in_batch == kBatchRows) {
-            print(c, in, batch);
-            batch.clear();
-            in_batch = 0;
-        }
+        const uint32_t status = scabsget(c, file, buffer.data(), piece + 1);
+        if (status)
+            return line.empty() ? status : 0;
+        line += buffer.data();
+        if (!line.empty() && line.back() == '\n')
+            return 0;
     }
-    upicls(lda, cursor);
-    if (in_batch)
-        print(c, in, batch);
-    const uint32_t closing = rows == 0 ? QUERY_NO_ROWS : rows == 1 ? QUERY_ONE_ROW : QUERY_ROWS;
-    print(c, in, dep_message_line(c, in->session, closing, {}, {rows}));
+}
+
+// A message filled with its arguments, whole: the buffer grows until the text fits.
+uint32_t dei_format(ca_context *c, dei_instance *in, uint32_t format, const char *const *texts, int32_t ntexts,
+                    const int32_t *integers, int32_t nintegers, std::string &out)
+{
+    const std::string pattern = dep_message_text(c, in->session, format);
+    for (size_t size = 128;; size *= 2) {
+        std::vector<char> buffer(size);
+        const int32_t before = caxernerrors(c);
+        const uint32_t status = dexstprintf(c, buffer.data(), static_cast<uint32_t>(size), pattern.c_str(), texts,
+                                            ntexts, integers, nintegers);
+        if (status == FORMAT_OVERFLOW) {
+            while (caxernerrors(c) > before)
+                caxerpop(c);
+            continue;
+        }
+        if (status)
+            return status;
+        out = buffer.data();
+        return 0;
+    }
+}
+
+// The unit and line of a frame of the stopped runs: -2 the innermost (where the run stopped),
+// -1 the debugger's current scope.
+uint32_t stopped_at(ca_context *c, dei_instance *in, int32_t index, dep_progunit **unit, int32_t *line)
+{
+    *unit = nullptr;
+    *line = 0;
+    dep_session_context *cx = dep_cx(in->session);
+    if (calpnitems(c, cx->suspended) == 0) {
+        caxer0push(c, NOT_RUNNING);
+        return NOT_RUNNING;
+    }
+    depms_request r{};
+    r.mask = 0x8;
+    r.index = index;
+    if (depmsget(c, static_cast<dep_stack_scope *>(cx->stack_scope), &r))
+        return caxercode(c);
+    depfr_request f{};
+    f.mask = 0x6;
+    if (depfrget(c, r.exec, r.frame, &f))
+        return caxercode(c);
+    *unit = f.unit;
+    *line = f.line;
     return 0;
 }
 
-// The statement gathered so far, run when complete.
-uint32_t run_statement(ca_context *c, interpreter *in)
+// Whether the run stops where the debugger suspended it: the first of its actions that says
+// so is the reason. 0 go on, 1 stop, 2 no actions (it stays suspended); the actions' list goes.
+int stop_decision(ca_context *c, dep_execution *e, dea_action **reason)
 {
-    const char *text = in->command.c_str();
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
-        ++text;
-    int32_t complete = 0, blank = 0;
-    if (deipriscomplete(c, text, &complete, &blank))
-        return 1;
-    if (!complete)
+    *reason = nullptr;
+    ca_list *hits = e->hits;
+    e->hits = nullptr;
+    if (!hits)
         return 2;
-    if (blank || !*text)
-        return 0;
-    tokens first(c, text);
-    if (first.count() > 0 && first.type(0) == T_SELECT && decseclassify(c, text))
-        return run_query(c, in, text);
-    uint32_t unit = 0;
-    if (!decplclassify(c, text, &unit))
-        return run_quarro(c, in, text);
-    if (unit)
-        return run_sql(c, in, text);
-    const std::string stripped = deiprstripsemi(c, text);
-    if (stripped.empty()) {
-        caxer0push(c, NO_STATEMENT);
-        return 1;
+    int decision = calpnitems(c, hits) == 0 ? 1 : 0;
+    for (int32_t i = 0; i < calpnitems(c, hits); ++i) {
+        auto *a = reinterpret_cast<dea_action *>(calpitem(c, hits, i));
+        int32_t stop = 0;
+        if (a->kind == 0)
+            stop = 1;
+        else if (a->kind == 5 && deastexecute(c, a, &stop))
+            stop = 0;
+        if (stop && !*reason) {
+            *reason = a;
+            decision = 1;
+        }
     }
-    return run_sql(c, in, stripped);
+    calpdestroy(c, hits);
+    return decision;
+}
+
+// A run of a context the instance watches was suspended.
+uint32_t suspended(ca_context *c, uintptr_t key, uint32_t, uintptr_t argument, uintptr_t)
+{
+    auto *in = reinterpret_cast<dei_instance *>(key);
+    auto *e = reinterpret_cast<dep_execution *>(argument);
+    dea_action *reason = nullptr;
+    const int decision = stop_decision(c, e, &reason);
+    dea_of(in->session)->reason = reason;
+    if (decision == 1)
+        return deiinentry(c, in);
+    if (decision == 2)
+        return 0;
+    dep_session_context *cx = dep_cx(in->session);
+    if (calpnitems(c, cx->suspended) == 0 ||
+        calpitem(c, cx->suspended, calpnitems(c, cx->suspended) - 1) != reinterpret_cast<uintptr_t>(e)) {
+        caxer0push(c, NOT_INNERMOST);
+        return NOT_INNERMOST;
+    }
+    // Not stopping: off the list of stopped runs, and the run goes on at once.
+    calpdelete(c, cx->suspended, calpnitems(c, cx->suspended) - 1);
+    return depxccontinue(e);
 }
 
 } // namespace
 
-void *deiincreate(ca_context *c, dep_session *session)
+dei_instance *deiincreate(ca_context *c, deiin_request *r)
 {
-    auto *in = new (std::nothrow) interpreter{session, calpcreate(c, 0, nullptr), {}};
-    if (in && !in->output) {
-        delete in;
+    if (!r || !(r->mask & 0x1) || !r->session) {
+        caxer0push(c, NO_SESSION);
+        return nullptr;
+    }
+    auto *in = new (std::nothrow) dei_instance;
+    if (!in)
+        return nullptr;
+    in->session = r->session;
+    in->levels.reserve(5);
+    in->command.reserve(256);
+    const uint32_t m = r->mask;
+    if (m & 0x2)
+        in->client = r->client;
+    if (m & 0x4)
+        in->continuation = r->continuation;
+    if (m & 0x8)
+        in->table = r->table;
+    if (m & 0x10)
+        in->statement = r->statement;
+    if (m & 0x80)
+        in->history_limit = r->history_limit;
+    if ((m & 0x100) && r->list)
+        in->list = r->list;
+    if (m & 0x200)
+        in->user = r->user;
+    if (m & 0x400)
+        in->position = r->position;
+    if ((m & 0x1000) && r->echo)
+        in->flags |= ECHO;
+    if ((m & 0x40000) && r->quiet)
+        in->flags |= QUIET;
+    if (m & 0x80000)
+        in->log = r->log;
+    if ((m & 0x100000) && r->logging)
+        in->flags |= LOGGING;
+    if (!(in->observers = calpcreate(c, 0, nullptr)) || !(in->shown = calpcreate(c, 0, nullptr)) ||
+        (!in->table && !(in->table = deictcreate(c, r->session))) ||
+        !(in->select = decsedcreate(c, r->session)) ||
+        (!in->statement && !(in->statement = decpldcreate(c, r->session)))) {
+        deiindestroy(c, in);
         return nullptr;
     }
     return in;
 }
 
-void deiindestroy(ca_context *c, void *instance)
+void deiindestroy(ca_context *c, dei_instance *in)
 {
-    auto *in = static_cast<interpreter *>(instance);
     if (!in)
         return;
-    for (int32_t i = 0; i < calpnitems(c, in->output); ++i)
-        dep_free(c, reinterpret_cast<void *>(calpitem(c, in->output, i)));
-    calpdestroy(c, in->output);
+    if (in->log)
+        scabdestroy(c, in->log);
+    deictdestroy(c, in->table);
+    deicddestroy(c, in->statement);
+    deicddestroy(c, in->select);
+    if (in->observers)
+        caobldestroy(c, in->observers);
+    if (in->properties)
+        caupldestroy(c, in->properties);
+    if (in->history)
+        dep_free_texts(c, in->history);
+    if (in->shown)
+        dep_free_texts(c, in->shown);
     delete in;
 }
 
-uint32_t deiinmessage(ca_context *c, void *instance, const char *text)
+uint32_t deiinget(ca_context *c, dei_instance *in, deiin_request *r)
 {
-    auto *in = static_cast<interpreter *>(instance);
-    char *copy = dep_strdup(c, text);
-    if (!copy || calpinsert(c, in->output, -2, reinterpret_cast<uintptr_t>(copy))) {
-        dep_free(c, copy);
+    const uint32_t m = r->mask;
+    if (m & 0x1)
+        r->session = in->session;
+    if (m & 0x2)
+        r->client = in->client;
+    if (m & 0x4)
+        r->continuation = in->continuation;
+    if (m & 0x8)
+        r->table = in->table;
+    if (m & 0x10)
+        r->statement = in->statement;
+    if (m & 0x20)
+        r->unused = 0;
+    if (m & 0x40)
+        r->history = in->history;
+    if (m & 0x80)
+        r->history_limit = in->history_limit;
+    if (m & 0x100)
+        r->list = in->list;
+    if (m & 0x200)
+        r->user = in->user;
+    if (m & 0x400)
+        r->position = in->position;
+    if (m & 0x800) {
+        r->position_unit = nullptr;
+        r->position_line = r->position_third = 0;
+        if (in->position &&
+            in->position(c, in, in->user, &r->position_unit, &r->position_line, &r->position_third))
+            return caxercode(c);
+    }
+    if (m & 0x1000)
+        r->echo = (in->flags & ECHO) ? 1 : 0;
+    if ((m & 0x2000) && stopped_at(c, in, -2, &r->stop_unit, &r->stop_line))
         return caxercode(c);
+    if ((m & 0x4000) && stopped_at(c, in, -1, &r->scope_unit, &r->scope_line))
+        return caxercode(c);
+    if (m & 0x8000)
+        r->observers = in->observers;
+    if (m & 0x10000)
+        r->executing = in->executing;
+    if (m & 0x20000) {
+        if (!in->properties && !(in->properties = cauplcreate(c, 0, nullptr)))
+            return caxercode(c);
+        r->properties = in->properties;
+    }
+    if (m & 0x40000)
+        r->quiet = (in->flags & QUIET) ? 1 : 0;
+    if (m & 0x80000)
+        r->log = in->log;
+    if (m & 0x100000)
+        r->logging = (in->flags & LOGGING) ? 1 : 0;
+    return 0;
+}
+
+uint32_t deiinset(ca_context *c, dei_instance *in, deiin_request *r)
+{
+    const uint32_t m = r->mask;
+    if (m & 0x1)
+        in->session = r->session;
+    if (m & 0x2)
+        in->client = r->client;
+    if (m & 0x4)
+        in->continuation = r->continuation;
+    if ((m & 0x8) && r->table != in->table) {
+        deictdestroy(c, in->table);
+        in->table = r->table;
+        in->abbreviated = false;
+    }
+    if ((m & 0x10) && r->statement != in->statement) {
+        deicddestroy(c, in->statement);
+        in->statement = r->statement;
+    }
+    if (m & 0x80) {
+        in->history_limit = r->history_limit;
+        while (in->history && calpnitems(c, in->history) > (in->history_limit > 0 ? in->history_limit : 0)) {
+            dep_free(c, reinterpret_cast<void *>(calpitem(c, in->history, 0)));
+            calpdelete(c, in->history, 0);
+        }
+    }
+    if (m & 0x100)
+        in->list = r->list ? r->list : deiinlist;
+    if (m & 0x200)
+        in->user = r->user;
+    if (m & 0x400)
+        in->position = r->position;
+    if (m & 0x1000)
+        in->flags = static_cast<uint8_t>(r->echo ? in->flags | ECHO : in->flags & ~ECHO);
+    if (m & 0x40000)
+        in->flags = static_cast<uint8_t>(r->quiet ? in->flags | QUIET : in->flags & ~QUIET);
+    if ((m & 0x80000) && r->log != in->log) {
+        if (in->log) {
+            if (in->log_line_open)
+                scabsput(c, in->log, "\n");
+            in->log_line_open = false;
+            scabdestroy(c, in->log);
+            notify(c, in, 8, reinterpret_cast<uintptr_t>(in));
+        }
+        in->log = r->log;
+        if (in->log)
+            notify(c, in, 64, reinterpret_cast<uintptr_t>(in));
+    }
+    if (m & 0x100000) {
+        if (r->logging) {
+            in->flags |= LOGGING;
+            notify(c, in, 16, reinterpret_cast<uintptr_t>(in));
+        } else {
+            in->flags = static_cast<uint8_t>(in->flags & ~LOGGING);
+            notify(c, in, 32, reinterpret_cast<uintptr_t>(in));
+        }
     }
     return 0;
 }
 
-uint32_t deiininterpret(ca_context *c, void *instance, const char *line, int32_t fresh)
+uint32_t deiininterpret(ca_context *c, void *instance, const char *text, int32_t fresh)
 {
-    auto *in = static_cast<interpreter *>(instance);
-    if (!line)
-        line = "";
-    if (fresh)
+    auto *in = static_cast<dei_instance *>(instance);
+    const bool pushed = !in->levels.empty() && in->levels.back().file;
+    if (pushed)
+        in->levels.push_back(level{});
+    const uint32_t result = body(c, in, text, fresh);
+    if (pushed)
+        in->levels.pop_back();
+    return result;
+}
+
+uint32_t deiinparse(ca_context *c, dei_instance *in, const char *text, int32_t fresh, dei_arglist **args)
+{
+    *args = nullptr;
+    if (!*text)
+        return 0;
+    if (fresh) {
         in->command.clear();
-    else if (!in->command.empty())
-        in->command += '\n';
-    const size_t start = in->command.size();
-    in->command += line;
-    // A line that ends with the continuation character goes on in the next one.
-    const size_t last = in->command.find_last_not_of(" \t\r\n");
-    if (last != std::string::npos && last >= start && in->command[last] == in->continuation) {
-        in->command.erase(last);
-        return 2;
+    } else if (!in->command.empty()) {
+        // A line that went on with the continuation character loses it; lines handed over
+        // without their line end get one, so the words of two lines never run together.
+        const size_t last = in->command.find_last_not_of(" \t\r\n");
+        if (last != std::string::npos && in->command[last] == in->continuation)
+            in->command.erase(last);
+        if (in->command.back() != '\n')
+            in->command += '\n';
     }
-    const size_t first = in->command.find_first_not_of(" \t\r\n");
-    // Commands of the command table are kept as they were given.
-    if (first != std::string::npos && in->command[first] == '.')
-        return deiinmessage(c, in, in->command.c_str()) ? 1 : 0;
-    return run_statement(c, in);
+    in->command += text;
+    dei_cursor k = dei_cursor_on(in->command.c_str());
+    const int32_t dotted = deiprdot(c, in, &k);
+    dep_symbol_name *name = nullptr;
+    if (const uint32_t r = deiprsname(c, in, &k, &name, 0, 0))
+        return r;
+    if (!name)
+        return 0;
+    char *word = deisngname(c, 0x10, name);
+    deisnfree(c, name);
+    if (!word)
+        return 1;
+    if (dotted) {
+        in->chosen = deictfind(c, in->session, in->table, word);
+        if (!in->chosen) {
+            caxer1push(c, NOT_A_COMMAND, word);
+            dep_free(c, word);
+            return 1;
+        }
+    } else {
+        in->chosen = strcasecmp(word, "select") == 0 ? in->select : in->statement;
+    }
+    dep_free(c, word);
+    dei_cursor start = dei_cursor_on(in->command.c_str());
+    const uint32_t result = deicdparse(c, in->chosen, in, &start, args);
+    if (result == 0 && (in->flags & ECHO))
+        deiinmessage(c, in, dei_masked(c, in, in->command).c_str());
+    return result;
+}
+
+uint32_t deiinexecute(ca_context *c, dei_instance *in, dei_arglist *args)
+{
+    dei_descriptor *previous = in->executing;
+    in->executing = args->descriptor;
+    const uint32_t result = deicdexecute(c, args->descriptor, in, args);
+    in->executing = previous;
+    return result;
+}
+
+uint32_t deiinabbrev(ca_context *c, dep_session *session, dei_instance *in)
+{
+    if (in->abbreviated)
+        return 0;
+    in->abbreviated = true;
+    return deictabbrev(c, session, in->table);
+}
+
+uint32_t deiinfinterpret(ca_context *c, dei_instance *in, const char *file)
+{
+    static const char *const kExtensions[] = {"qrd", "qro", ""};
+    ca_list *extensions = calpcreate(c, 0, nullptr);
+    if (!extensions)
+        return 1;
+    for (const char *e : kExtensions)
+        if (calpinsert(c, extensions, -2, reinterpret_cast<uintptr_t>(e))) {
+            calpdestroy(c, extensions);
+            return 1;
+        }
+    char path[256] = {0};
+    const bool resolved = deppanresolve(c, in->session, file, path, sizeof path, extensions) == 0;
+    calpdestroy(c, extensions);
+    if (!resolved) {
+        caxerpop(c);
+        caxer1push(c, FILE_NOT_OPENED, file);
+        return 1;
+    }
+    ca_buffered_file *f = scabopen(c, path, "r");
+    if (!f) {
+        caxerpop(c);
+        caxer1push(c, FILE_NOT_OPENED, path);
+        return 1;
+    }
+    in->levels.push_back(level{true});
+    uint32_t result = 0;
+    std::string line;
+    // Lines are read in pieces of 128 bytes and put together: a long line is one command.
+    while (result != 3 && read_line(c, f, line, 128) == 0) {
+        result = body(c, in, line.c_str(), result == 2 ? 0 : 1);
+        depcxperrors(c, in->session, 1);
+    }
+    in->levels.pop_back();
+    scabdestroy(c, f);
+    return result;
+}
+
+uint32_t deiinmessage(ca_context *c, void *instance, const char *text)
+{
+    auto *in = static_cast<dei_instance *>(instance);
+    if (in->flags & QUIET)
+        return 0;
+    char *copy = dep_strdup(c, text);
+    if (!copy || calpinsert(c, in->shown, -2, reinterpret_cast<uintptr_t>(copy))) {
+        dep_free(c, copy);
+        return caxercode(c);
+    }
+    if (calpnitems(c, in->shown) > kShownKept) {
+        dep_free(c, reinterpret_cast<void *>(calpitem(c, in->shown, 0)));
+        calpdelete(c, in->shown, 0);
+    }
+    if (const uint32_t status = depcxmessage(c, in->session, text))
+        return status;
+    return deiinlog(c, in, text);
+}
+
+uint32_t deiinprintf(ca_context *c, dei_instance *in, uint32_t format, const char *const *texts, int32_t ntexts,
+                     const int32_t *integers, int32_t nintegers)
+{
+    std::string line;
+    if (const uint32_t status = dei_format(c, in, format, texts, ntexts, integers, nintegers, line))
+        return status;
+    return deiinmessage(c, in, line.c_str());
+}
+
+uint32_t deiinformatcmd(ca_context *c, dei_instance *in, char *buffer, uint32_t size, uint32_t format, uint32_t first,
+                        const uint32_t *messages, int32_t nmessages, const char *const *texts, int32_t ntexts,
+                        const int32_t *integers, int32_t nintegers)
+{
+    std::vector<std::string> words;
+    words.push_back(dep_message_text(c, in->session, first, 30));
+    for (int32_t i = 0; i < nmessages; ++i)
+        words.push_back(dep_message_text(c, in->session, messages[i]));
+    for (int32_t i = 0; i < ntexts; ++i)
+        words.push_back(texts[i]);
+    std::vector<const char *> strings;
+    for (const std::string &w : words)
+        strings.push_back(w.c_str());
+    std::string line;
+    if (const uint32_t status = dei_format(c, in, format, strings.data(), static_cast<int32_t>(strings.size()),
+                                           integers, nintegers, line))
+        return status;
+    // A command is never run cut short: one that does not fit the buffer is refused.
+    if (line.size() + 1 > size) {
+        caxer1push(c, FORMAT_OVERFLOW, line.substr(0, 30).c_str());
+        return FORMAT_OVERFLOW;
+    }
+    std::memcpy(buffer, line.c_str(), line.size() + 1);
+    return 0;
+}
+
+uint32_t deiinlog(ca_context *c, dei_instance *in, const char *text)
+{
+    if (!(in->flags & LOGGING) || !in->log)
+        return 0;
+    // Texts are lines: one that does not start with a line end begins a new line.
+    std::string masked = dei_masked(c, in, text);
+    if (in->log_line_open && masked[0] != '\n')
+        masked.insert(masked.begin(), '\n');
+    if (const uint32_t status = scabsput(c, in->log, masked.c_str()))
+        return status;
+    in->log_line_open = !masked.empty() && masked.back() != '\n';
+    scabflush(c, in->log);
+    notify(c, in, 4, reinterpret_cast<uintptr_t>(masked.c_str()));
+    return 0;
+}
+
+uint32_t deiinlist(ca_context *c, dei_instance *in, uintptr_t, dei_arglist *, dep_progunit *unit, int32_t line)
+{
+    char text[81] = {0};
+    deppu_request r{};
+    r.mask1 = 0x20000u | 0x40000u;
+    r.line_number = line;
+    r.line_text = text;
+    r.line_length = sizeof text - 1;
+    if (unit && deppuget(c, unit, &r))
+        return caxercode(c);
+    if (const uint32_t status = deiinmessage(c, in, text))
+        return status;
+    return deiinmessage(c, in, "\n");
+}
+
+dep_session *deiinqrocx(dei_instance *in) { return in ? in->session : nullptr; }
+
+char dei_continuation(dei_instance *in) { return in ? in->continuation : '\\'; }
+
+const char *dei_command_text(dei_instance *in) { return in->command.c_str(); }
+
+std::string dei_prompt(dei_instance *in)
+{
+    depcx_request r{};
+    r.mask0 = 1u << 6;
+    const int32_t runs = depcxget(in->session, &r) == 0 && r.suspended ? calpnitems(context_of(in), r.suspended) : 0;
+    return runs > 0 ? "(debug " + std::to_string(runs) + ")Quarro> " : "Quarro> ";
+}
+
+std::string dei_continuation_prompt(dei_instance *in)
+{
+    const std::string prompt = dei_prompt(in);
+    return std::string(prompt.size() - 3, ' ') + "+> ";
+}
+
+std::string dei_masked(ca_context *c, dei_instance *in, const std::string &text)
+{
+    // Only a connect command carries a password: its connect strings user/password@database
+    // keep their user and database, the password becomes asterisks.
+    dei_cursor k = dei_cursor_on(text.c_str());
+    if (!in || !deiprdot(c, in, &k))
+        return text;
+    size_t start = k.position;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    size_t end = start;
+    while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
+        ++end;
+    if (end == start)
+        return text;
+    const dei_descriptor *d = deictfind(c, in->session, in->table, text.substr(start, end - start).c_str());
+    if (!d || d->word != CONNECT_WORD)
+        return text;
+    std::string out = text.substr(0, end);
+    size_t i = end;
+    while (i < text.size()) {
+        const size_t slash = text.find('/', i);
+        if (slash == std::string::npos) {
+            out += text.substr(i);
+            break;
+        }
+        out += text.substr(i, slash + 1 - i);
+        size_t stop = slash + 1;
+        while (stop < text.size() && text[stop] != '@' && text[stop] != ' ' && text[stop] != '\t' &&
+               text[stop] != ',' && text[stop] != '\n' && text[stop] != '\r')
+            ++stop;
+        if (stop > slash + 1)
+            out += "********";
+        i = stop;
+    }
+    return out;
 }
 
 ca_list *deiinoutput(dep_session *session)
 {
-    return static_cast<interpreter *>(dep_cx(session)->interpreter)->output;
+    return static_cast<dei_instance *>(dep_cx(session)->interpreter)->shown;
+}
+
+void *dep_interpreter_create(ca_context *c, dep_session *session)
+{
+    deiin_request r{};
+    r.mask = 0x1;
+    r.session = session;
+    return deiincreate(c, &r);
+}
+
+void dep_interpreter_destroy(ca_context *c, void *interpreter)
+{
+    deiindestroy(c, static_cast<dei_instance *>(interpreter));
+}
+
+uint32_t deiinxcxinit(ca_context *c, void *instance, dep_execution *e)
+{
+    depxc_request r{};
+    r.mask = 0x800;
+    if (depxcget(c, e, &r))
+        return caxercode(c);
+    caob_attributes watch{};
+    watch.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    watch.event_mask = DEPXC_EVENT_SUSPENDED;
+    watch.callback = suspended;
+    watch.key = reinterpret_cast<uintptr_t>(instance);
+    ca_observer *there = nullptr;
+    if (caobfind(c, r.observers, &watch, &there) == 0 && there)
+        return 0;
+    return caobappend(c, r.observers, &watch);
+}
+
+uint32_t deiinentry(ca_context *c, dei_instance *in)
+{
+    dep_session_context *cx = dep_cx(in->session);
+    dea_context *ac = dea_of(in->session);
+    depmsresetscope(c, static_cast<dep_stack_scope *>(cx->stack_scope));
+    notify(c, in, 1, reinterpret_cast<uintptr_t>(in));
+    if (dea_action *reason = ac->reason) {
+        const uint32_t status = reason->kind == 0 ? deabpenter(c, reason) : reason->kind == 5 ? deastenter(c, reason) : 0;
+        if (status)
+            return status;
+    }
+    if (const uint32_t status = deacxenter(c, ac))
+        return status;
+    notify(c, in, 2, reinterpret_cast<uintptr_t>(in));
+    return 0;
 }

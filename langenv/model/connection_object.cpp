@@ -452,10 +452,13 @@ uint32_t depcxsrestore(dep_session *s, depcx_request *r, ca_element *where)
     }
     uint32_t result = 0;
     for (long i = 0; found == 1 && arr && i < arr->count && !result; ++i) {
-        char command[512];
-        std::snprintf(command, sizeof command, ".ATTACH LIB %s START",
-                      static_cast<depli_row *>(arr->recP[i])->libname);
-        if (deiininterpret(c, dep_cx(s)->interpreter, command, 1) == 1)
+        // The name is one quoted name of the line, whatever it holds: a blank, a keyword or a
+        // separator in a stored name never makes the command another one.
+        std::string name;
+        for (const char *p = static_cast<depli_row *>(arr->recP[i])->libname; p && *p; ++p)
+            name += *p == '"' ? std::string("\"\"") : std::string(1, *p);
+        const std::string command = ".ATTACH LIB \"" + name + "\" START";
+        if (deiininterpret(c, dep_cx(s)->interpreter, command.c_str(), 1) == 1)
             result = caxercode(c);
     }
     if (arr)

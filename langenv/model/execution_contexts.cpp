@@ -640,6 +640,8 @@ uint32_t depxcdestroy(ca_context *c, dep_execution *e)
         calpfdelete(c, cx->suspended, reinterpret_cast<uintptr_t>(e));
     if (cx->current_execution == e)
         cx->current_execution = nullptr;
+    if (e->hits)
+        calpdestroy(c, e->hits);
     if (e->arguments)
         depasdestroy(c, e->arguments);
     if (e->properties)

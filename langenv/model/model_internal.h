@@ -47,6 +47,9 @@ struct dep_session_context {
     uint32_t encoding_options[2];
     ca_list *suppressed;
     depcx_linehook_fn line_hook;
+    // The unit the line hook last found for a code number (cleared when that unit goes).
+    dep_progunit *hook_unit;
+    int32_t hook_number;
     ca_list *handler_observers;
     ls_env *language_env;
     ls_msgfile *texts;         // the message files
@@ -206,6 +209,9 @@ struct dep_execution {
     dep_argset *arguments;
     dep_progunit *unit;
     uint32_t suspend_value;
+    // The debug actions that applied where the debugger suspended the run (the interpreter
+    // takes the list when it decides whether the run stops).
+    ca_list *hits;
     uint32_t state;
     ca_list *observers;
     // 0x01 private, 0x02 destroyed when done, 0x04 goes on when stopped, 0x08 depxcrun under
@@ -356,6 +362,8 @@ bool dep_has_resource_manager(ca_context *context);
 const char *dep_text(dep_session_context *cx, uint32_t code);
 // The question a confirmation of that code asks (the module's file of questions); null for none.
 const char *dep_prompt(dep_session_context *cx, uint32_t code);
+// The help text `code` of the session's message files (the module's file of help).
+const char *dep_help(dep_session_context *cx, uint32_t code);
 // The text of a plain message: from the module's file of messages whose numbers also name
 // errors, else from its message file.
 const char *dep_plain_message(dep_session_context *cx, uint32_t code);
@@ -382,11 +390,16 @@ std::string dep_extension_name(const depbu_descriptor *d);
 // Frees every variable of a session's list (the session's end: no unit is left to invalidate).
 void dep_bindvars_free(ca_context *c, ca_list *variables);
 
-// The interpreter instance (langenv/interp/) and the seams of the debugger and the UI start-up.
-void *deiincreate(ca_context *, dep_session *);
-void deiindestroy(ca_context *, void *interpreter);
+// The interpreter instance and the debugger's action context (langenv/interp/), and the seam of
+// the UI start-up.
+// The session's interpreter instance (a dei_instance): made with the session, gone with it.
+void *dep_interpreter_create(ca_context *, dep_session *);
+void dep_interpreter_destroy(ca_context *, void *interpreter);
 uint32_t deiinmessage(ca_context *, void *interpreter, const char *text);
-void *deacxcreate(ca_context *, int32_t kind, dep_session *);
+// Makes the interpreter watch a run the debugger suspends (it then decides whether it stops).
+uint32_t deiinxcxinit(ca_context *, void *interpreter, dep_execution *exec);
+// The session's action context (langenv/interp/): mask 0x4 with the session.
+void *deacxcreate(ca_context *, int32_t mask, dep_session *);
 void deacxdestroy(ca_context *, void *context);
 
 struct ros_store;

@@ -735,6 +735,8 @@ uint32_t deppudestroy(ca_context *c, dep_progunit *u)
     if (f.location)
         caeldestroy(c, f.location);
     dep_unit_forget(c, u);
+    if (cx->hook_unit == u)
+        cx->hook_unit = nullptr;
     dep_free(c, u);
     return 0;
 }
@@ -1142,8 +1144,3 @@ void depuidestroy(ca_context *c, dep_placement *p)
     dep_free(c, p);
 }
 
-// ---- The debugger seam: its action context is one word until the debugger is built.
-
-void *deacxcreate(ca_context *c, int32_t, dep_session *) { return dep_alloc(c, sizeof(uintptr_t)); }
-
-void deacxdestroy(ca_context *c, void *context) { dep_free(c, context); }

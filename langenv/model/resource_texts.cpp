@@ -27,9 +27,10 @@ uint32_t depstfind(ca_context *c, dep_session *session, uint32_t kind, uint32_t 
     dep_session_context *cx = dep_cx(session);
     if (cx->resource_file)
         return deprftext(c, cx->resource_file, name.c_str(), text, length, 1);
-    // Without a resource manager, plain messages come from the module's message files and
-    // confirmation prompts from its file of questions; help texts and other kinds have none.
+    // Without a resource manager, plain messages come from the module's message files, help
+    // texts from its file of help and confirmation prompts from its file of questions.
     const char *found = kind == 0   ? dep_plain_message(cx, code)
+                        : kind == 1 ? dep_help(cx, code)
                         : kind == 2 ? dep_prompt(cx, code)
                                     : nullptr;
     if (!found) {

@@ -155,6 +155,14 @@ const char *dep_prompt(dep_session_context *cx, uint32_t code)
     return text_in(cx, std::string(module) + "c", number);
 }
 
+const char *dep_help(dep_session_context *cx, uint32_t code)
+{
+    char module[6];
+    uint32_t number = 0;
+    dep_message_key(code, module, &number);
+    return text_in(cx, std::string(module) + "h", number);
+}
+
 const char *dep_resource(dep_session_context *cx, uint32_t code)
 {
     return text_in(cx, "resources", code);
@@ -467,7 +475,13 @@ int32_t depcxlinehook(runtime_session *s, void *host, execution_record *frame)
     int32_t line = peilin(s, frame, &number);
     if (!number || !line)
         return 0;
-    dep_progunit *unit = depluid2progunit(cx->context, number, s);
+    // A run stays in one unit for many lines: the last unit found is tried first.
+    dep_progunit *unit = cx->hook_unit;
+    if (!unit || number != cx->hook_number || !unit->fields.compiled || unit->fields.compiled->slot != number) {
+        unit = depluid2progunit(cx->context, number, s);
+        cx->hook_unit = unit;
+        cx->hook_number = number;
+    }
     if (!unit || !unit->fields.compiled)
         return 0;
     auto *e = static_cast<dep_execution *>(cx->current_execution);
@@ -686,7 +700,7 @@ void depcxfree(dep_session_context *cx)
         destroy_list(c, cx->bind_variables);
     }
     if (cx->interpreter)
-        deiindestroy(c, cx->interpreter);
+        dep_interpreter_destroy(c, cx->interpreter);
     if (cx->debugger)
         deacxdestroy(c, cx->debugger);
     destroy_list(c, cx->suspended);
@@ -880,7 +894,7 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     if (!make_list(c, cx->bind_variables) || !make_list(c, cx->suppressed) || !make_list(c, cx->suspended))
         return false;
     cx->current_execution = nullptr;
-    cx->interpreter = deiincreate(c, cx->handle);
+    cx->interpreter = dep_interpreter_create(c, cx->handle);
     cx->debugger = deacxcreate(c, 4, cx->handle);
     if (!cx->interpreter || !cx->debugger)
         return false;

@@ -196,9 +196,9 @@ TEST(Interpreter, WithoutAConnectionSqlAndQueriesFail)
     EXPECT_EQ(caxercode(h.context), 0x1904F581u);
     EXPECT_EQ(deiininterpret(h.context, in, "SELECT 1 FROM t;", 1), 1u);
     EXPECT_EQ(caxercode(h.context), 0x19052201u);
-    // An empty line waits for a statement; comment-only text runs nothing and reports nothing.
+    // A blank line and comment-only text run nothing and report nothing.
     caxerclear(h.context);
-    EXPECT_EQ(deiininterpret(h.context, in, "   ", 1), 2u);
+    EXPECT_EQ(deiininterpret(h.context, in, "   ", 1), 0u);
     EXPECT_EQ(deiininterpret(h.context, in, "-- nothing", 1), 0u);
     EXPECT_EQ(caxernerrors(h.context), 0);
     // A line ending with the continuation character waits for the next.

@@ -790,13 +790,17 @@ TEST_P(LibraryTables, AttachedLibrariesOfAModuleAreKeptAndReplayed)
     EXPECT_EQ(tool("select LIBNAME, ITEMID, OWNER, MODID from DE_ATTACHED_LIBS order by ITEMID"),
               (std::vector<std::string>{"BETA|1|" + user() + "|77", "ALPHA|2|" + user() + "|77"}));
 
+    // A stored name that reads as more of the command stays one quoted name.
+    db.exec("insert into DE_ATTACHED_LIBS (MODID, OWNER, LIBNAME, ITEMID) values (77, '" + user() +
+            "', 'X\" NAMESPACE /', 3)");
     ASSERT_EQ(depcxsrestore(s.session, &all, module), 0u) << s.stack();
     ca_list *lines = deiinoutput(s.session);
     std::vector<std::string> replayed;
     for (int32_t i = 0; i < calpnitems(s.context, lines); ++i)
         replayed.push_back(reinterpret_cast<const char *>(calpitem(s.context, lines, i)));
-    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB ALPHA START"), replayed.end());
-    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB BETA START"), replayed.end());
+    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB \"ALPHA\" START"), replayed.end());
+    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB \"BETA\" START"), replayed.end());
+    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB \"X\"\" NAMESPACE /\" START"), replayed.end());
 
     ASSERT_EQ(depcxsdelete(s.context, module), 0u) << s.stack();
     ASSERT_EQ(roscmt(ctx, st), 1);

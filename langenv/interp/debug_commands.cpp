@@ -1,0 +1,451 @@
+// The debugger's commands: break sets a breakpoint, enable and disable switch debug actions
+// (and the log), go runs the stopped run on, step arms the step action and runs on, reset
+// ends stopped runs; and the place a command's keywords name in the source.
+#include "dea.h"
+#include "dei.h"
+#include "model_internal.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum : uint32_t {
+    NO_UNIT_NAME = 0x1910A78Du,
+    NO_SUCH_UNIT = 0x1910A785u,
+    NO_SUCH_ACTION = 0x1910A786u,
+    NOT_STOPPED = 0x1910A787u,
+    NO_POSITION = 0x1910A788u,
+    NO_SCOPE = 0x1910A789u,
+    BREAK_FAILED = 0x19041881u,
+    BREAK_SET = 0x19041882u,
+    ENABLE_UNKNOWN = 0x19044681u,
+    ENABLED = 0x19044682u,
+    ENABLE_NOTHING = 0x19044682u,
+    LOG_ENABLED = 0x19044683u,
+    DISABLE_UNKNOWN = 0x19043901u,
+    DISABLED = 0x19043902u,
+    DISABLE_NOTHING = 0x19043902u,
+    LOG_DISABLED = 0x19043903u,
+    RESET_RANGE = 0x19051901u,
+    RESET_NONE = 0x19051902u,
+    RESET_SHOWN = 0x19051902u,
+};
+
+// The keyword parameters of a line, consumed from a copy.
+struct consumed {
+    ca_context *c;
+    dep_session *s;
+    ca_list *list;
+    consumed(ca_context *context, dep_session *session, dei_arglist *args)
+        : c(context), s(session), list(deiptcopyargs(context, args))
+    {
+    }
+    ~consumed()
+    {
+        if (list)
+            calpdestroy(c, list);
+    }
+    dei_kwparam *take(uint32_t n)
+    {
+        dei_kwparam *p = nullptr;
+        deikpfnd(c, s, list, dei_kw(n), &p, 1);
+        return p;
+    }
+};
+
+int32_t first_integer(ca_context *c, dei_kwparam *p, bool *given)
+{
+    *given = p && dei_count(c, p->values) > 0;
+    return *given ? static_cast<int32_t>(reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, 0))->value) : 0;
+}
+
+uint32_t show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts,
+              std::vector<int32_t> numbers)
+{
+    return deiinprintf(c, in, code, texts.data(), static_cast<int32_t>(texts.size()), numbers.data(),
+                       static_cast<int32_t>(numbers.size()));
+}
+
+// Switches the actions a line numbers on or off: the first that is missing stops the command.
+uint32_t switch_actions(ca_context *c, dei_instance *in, dei_arglist *args, int32_t on)
+{
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    dei_kwparam *numbers = nullptr;
+    if (deikpactionfnd(c, s, k.list, &numbers, 1))
+        return 1;
+    if (numbers) {
+        for (int32_t i = 0; i < dei_count(c, numbers->values); ++i) {
+            const auto n = static_cast<int32_t>(reinterpret_cast<dei_kwvalue *>(calpitem(c, numbers->values, i))->value);
+            dea_action *a = deaacfind(c, dea_of(s), n);
+            if (!a) {
+                caxer1push(c, on ? ENABLE_UNKNOWN : DISABLE_UNKNOWN, std::to_string(n).c_str());
+                return 1;
+            }
+            if (show(c, in, on ? ENABLED : DISABLED, {}, {n}))
+                return 1;
+            deaac_request r{};
+            r.mask = 0x20;
+            r.enabled = on;
+            if (deaacset(c, a, &r))
+                return 1;
+        }
+    } else if (k.take(50)) {
+        deiin_request r{};
+        r.mask = 0x100000;
+        r.logging = on;
+        if (deiinset(c, in, &r) || show(c, in, on ? LOG_ENABLED : LOG_DISABLED, {}, {}))
+            return 1;
+    } else if (calpnitems(c, k.list) == 0) {
+        caxer0push(c, on ? ENABLE_NOTHING : DISABLE_NOTHING);
+        return 1;
+    }
+    return deikpextra(c, s, k.list);
+}
+
+} // namespace
+
+uint32_t deikpsrclocation(ca_context *c, dei_instance *in, ca_list *list, dep_progunit **unit, int32_t *line,
+                          uint32_t options)
+{
+    dep_session *s = deiinqrocx(in);
+    *unit = nullptr;
+    *line = 0;
+    dei_kwparam *p = nullptr;
+    if (deikpfnd(c, s, list, dei_kw(23), &p, 1))
+        return caxercode(c);
+    bool given = false;
+    const int32_t typed_line = first_integer(c, p, &given);
+    auto result_line = [&](int32_t found) { *line = given ? typed_line : found; };
+    if (deikpprogunitfnd(c, s, list, &p, 1))
+        return caxercode(c);
+    if (p) {
+        int32_t specification = 0, body = 1;
+        if (!(options & 1) && deikpspecbody(c, s, list, &specification, &body, 1))
+            return caxercode(c);
+        uint32_t kinds = 0;
+        if (deikpputype(c, s, p, specification, body, &kinds))
+            return caxercode(c);
+        dep_symbol_name *name = dei_first_name(c, p);
+        if (!name || name->count == 0) {
+            caxer0push(c, NO_UNIT_NAME);
+            return NO_UNIT_NAME;
+        }
+        char *leaf = deisngname(c, 0x4 | 0x80, name);
+        if (!leaf)
+            return caxercode(c);
+        // The parts before the leaf name the namespace.
+        dep_symbol_name path = *name;
+        path.count = name->count - 1;
+        dep_namespace *ns = depnsfind(c, s, &path);
+        *unit = ns ? depns05pufind(s, ns, leaf, kinds) : nullptr;
+        if (!*unit) {
+            caxer2push(c, NO_SUCH_UNIT, depputname(c, s, kinds), leaf);
+            dep_free(c, leaf);
+            return NO_SUCH_UNIT;
+        }
+        dep_free(c, leaf);
+        result_line(0);
+        return 0;
+    }
+    if (deikpactionfnd(c, s, list, &p, 0))
+        return caxercode(c);
+    if (p && !((options & 4) && p->entry->keyword == dei_kw(49))) {
+        calpfdelete(c, list, reinterpret_cast<uintptr_t>(p));
+        bool any = false;
+        const int32_t n = first_integer(c, p, &any);
+        dea_action *a = deaacfind(c, dea_of(s), n);
+        if (!a) {
+            caxer1push(c, NO_SUCH_ACTION, std::to_string(n).c_str());
+            return NO_SUCH_ACTION;
+        }
+        if (a->kind == 0) {
+            *unit = a->unit;
+            result_line(a->line);
+        }
+        return 0;
+    }
+    deiin_request r{};
+    if (deikpfnd(c, s, list, dei_kw(54), &p, 1))
+        return caxercode(c);
+    if (p) {
+        r.mask = 0x2000;
+        deiinget(c, in, &r);
+        if (!r.stop_unit) {
+            caxer0push(c, NOT_STOPPED);
+            return NOT_STOPPED;
+        }
+        *unit = r.stop_unit;
+        result_line(r.stop_line);
+        return 0;
+    }
+    if (deikpfnd(c, s, list, dei_kw(53), &p, 1))
+        return caxercode(c);
+    if (p) {
+        r.mask = 0x4000;
+        deiinget(c, in, &r);
+        if (!r.scope_unit) {
+            caxer0push(c, NO_SCOPE);
+            return NO_SCOPE;
+        }
+        *unit = r.scope_unit;
+        result_line(r.scope_line);
+        return 0;
+    }
+    deikpfnd(c, s, list, dei_kw(43), &p, 1);
+    r.mask = 0x800;
+    if (deiinget(c, in, &r))
+        return caxercode(c);
+    if (!r.position_unit) {
+        caxer0push(c, NO_POSITION);
+        return NO_POSITION;
+    }
+    *unit = r.position_unit;
+    result_line(r.position_line);
+    return 0;
+}
+
+uint32_t decbrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    const bool enabled = k.take(61) || !k.take(62);
+    dep_progunit *unit = nullptr;
+    int32_t line = 0;
+    if (deikpsrclocation(c, in, k.list, &unit, &line, 7))
+        return 1;
+    deaac_request common{};
+    common.mask = 0x1 | 0x20;
+    common.context = dea_of(s);
+    common.enabled = enabled ? 1 : 0;
+    deabp_request where{};
+    where.mask = 0x3;
+    where.unit = unit;
+    where.line = line;
+    dea_action *a = deabpcreate(c, &common, &where);
+    if (!a) {
+        caxer0push(c, BREAK_FAILED);
+        return 1;
+    }
+    const std::string name = dea_unit_name(c, unit, 29);
+    if (show(c, in, BREAK_SET, {name.c_str()}, {a->number, line}))
+        return 1;
+    return deikpextra(c, s, k.list);
+}
+
+uint32_t decenexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    return switch_actions(c, in, args, 1);
+}
+
+uint32_t decdsexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    return switch_actions(c, in, args, 0);
+}
+
+uint32_t decgoexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    dep_session *s = deiinqrocx(in);
+    if (deikpextra(c, s, args->parameters))
+        return 1;
+    return dea_resume(c, s) == 2 ? 1 : 0;
+}
+
+uint32_t decstexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    dep_session *s = deiinqrocx(in);
+    dea_context *ac = dea_of(s);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    deast_request r{};
+    r.mask = 0x4 | 0x8;
+    r.count = 1;
+    static const uint32_t kinds[] = {68, 69, 70, 48};
+    for (int32_t kind = 0; kind < 4; ++kind)
+        if (k.take(kinds[kind])) {
+            r.step_kind = kind;
+            break;
+        }
+    if (r.step_kind == 3) {
+        if (deikpsrclocation(c, in, k.list, &r.unit, &r.line, 3))
+            return 1;
+        r.mask |= 0x1 | 0x2;
+    }
+    bool given = false;
+    const int32_t count = first_integer(c, k.take(58), &given);
+    if (given)
+        r.count = count;
+    deaac_request on{};
+    on.mask = 0x20;
+    on.enabled = 1;
+    auto disarm = [&] {
+        deaac_request off{};
+        off.mask = 0x20;
+        deaacset(c, ac->step, &off);
+    };
+    // The depth of a step over or out of a call is the stopped run's: it is counted while the
+    // run is the session's current one.
+    dep_session_context *cx = dep_cx(s);
+    void *was = cx->current_execution;
+    if (calpnitems(c, cx->suspended) > 0)
+        cx->current_execution = reinterpret_cast<void *>(calplast(c, cx->suspended));
+    const bool armed = deaacset(c, ac->step, &on) == 0 && deastset(c, ac->step, &r) == 0;
+    cx->current_execution = was;
+    if (!armed) {
+        disarm();
+        return 1;
+    }
+    const uint32_t ran = dea_resume(c, s);
+    // A run that ended, failed or stopped for another reason leaves no step armed.
+    if (ran != 1 || ac->reason != ac->step)
+        disarm();
+    return ran == 2 ? 1 : 0;
+}
+
+uint32_t decrsexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    bool given = false;
+    int32_t keep = first_integer(c, k.take(67), &given);
+    ca_list *runs = dep_cx(s)->suspended;
+    const int32_t n = calpnitems(c, runs);
+    if (n == 0) {
+        caxer0push(c, RESET_NONE);
+        return 1;
+    }
+    if (keep < 0)
+        keep += n;
+    if (keep < 0 || keep > n) {
+        caxer0push(c, RESET_RANGE);
+        return 1;
+    }
+    if (show(c, in, RESET_SHOWN, {}, {keep}))
+        return 1;
+    for (int32_t i = n; i > keep; --i) {
+        auto *e = reinterpret_cast<dep_execution *>(calplast(c, runs));
+        calpdelete(c, runs, calpnitems(c, runs) - 1);
+        if (depxcreset(c, e))
+            return 1;
+    }
+    return deikpextra(c, s, k.list);
+}
+
+uint32_t decxcexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t { RUN_NO_UNIT = 0x19057101u, RUN_NO_CODE = 0x19057102u, RUN_NO_INIT = 0x19057103u,
+                      RUN_NO_CONTEXT = 0x19057104u };
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    dei_kwparam *p = nullptr;
+    if (deikpprogunitfnd(c, s, k.list, &p, 1))
+        return 1;
+    uint32_t kinds = 0;
+    dep_symbol_name *name = p ? dei_first_name(c, p) : nullptr;
+    char *leaf = name && name->count ? deisngname(c, 0x4 | 0x80, name) : nullptr;
+    if (!leaf || deikpputype(c, s, p, 1, 1, &kinds)) {
+        dep_free(c, leaf);
+        caxer0push(c, RUN_NO_UNIT);
+        return 1;
+    }
+    dep_progunit *unit = deppufind(s, leaf, kinds);
+    dep_free(c, leaf);
+    if (!unit) {
+        caxer0push(c, RUN_NO_UNIT);
+        return 1;
+    }
+    deppu_request code{};
+    code.mask1 = 0x10;
+    if (deppuget(c, unit, &code) || !code.compiled) {
+        caxer0push(c, RUN_NO_CODE);
+        return 1;
+    }
+    depxc_request r{};
+    r.mask = 0x400;
+    r.destroy_when_done = 1;
+    dep_execution *e = depxccreate(c, s, &r);
+    if (!e) {
+        caxer0push(c, RUN_NO_CONTEXT);
+        return 1;
+    }
+    if (depxcinit(c, e, unit)) {
+        depxcdestroy(c, e);
+        caxer0push(c, RUN_NO_INIT);
+        return 1;
+    }
+    if (depxcrun(c, e) == 2)
+        return 1;
+    return deikpextra(c, s, k.list);
+}
+
+namespace {
+
+struct shown_items {
+    dep_execution *e;
+    void *frame;
+    uint32_t skip_group;  // 2: none skipped
+};
+
+uint32_t show_item(ca_context *c, dep_session *, deplv_variable *v, void *data)
+{
+    auto *k = static_cast<shown_items *>(data);
+    // One level deep: a record's components stay under it; parameters and variables are the
+    // two groups of what is declared.
+    if (v->record || (k->skip_group != 2 && static_cast<uint32_t>(v->parameter != 0) == k->skip_group))
+        return 0;
+    return deplvprint(c, k->e, v, k->frame, 0, nullptr);
+}
+
+} // namespace
+
+uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t { ALL_ITEMS = 0x19052397u, PARAMETERS = 0x19052398u, LOCALS = 0x19052399u };
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    dei_kwparam *items = nullptr;
+    if (deikplocalfnd(c, s, k.list, &items, 1 | 2))
+        return 1;
+    if (items) {
+        const uint32_t n = items->entry->keyword;
+        uint32_t tree = 0, line = 0;
+        shown_items walk{};
+        if (deplvcurlocation(c, s, &tree, &walk.e, &walk.frame, &line))
+            return 1;
+        walk.skip_group = n == dei_kw(31) ? 0 : n == dei_kw(52) ? 1 : 2;
+        if (show(c, in, n == dei_kw(31) ? PARAMETERS : n == dei_kw(52) ? LOCALS : ALL_ITEMS, {}, {}) ||
+            deplvtraverse(c, s, tree, line, 1, show_item, &walk))
+            return 1;
+        return deikpextra(c, s, k.list);
+    }
+    dei_kwparam *stack = k.take(45);
+    if (!stack)
+        stack = k.take(53);
+    if (stack) {
+        dep_session_context *cx = dep_cx(s);
+        depms_request r{};
+        r.mask = 0x8;
+        r.index = stack->entry->keyword == dei_kw(45) ? -2 : -1;
+        if (calpnitems(c, cx->suspended) == 0) {
+            caxer0push(c, NOT_STOPPED);
+            return 1;
+        }
+        if (depmsget(c, static_cast<dep_stack_scope *>(cx->stack_scope), &r) || depfrprint(c, r.exec, r.frame, 1))
+            return 1;
+        return deikpextra(c, s, k.list);
+    }
+    // What else the command shows (units, actions, libraries) is not there: the line as given.
+    return dei_shown_as_given(c, d, in, args);
+}

@@ -1,0 +1,515 @@
+// The interpreter's command lines: the words of the command table and their abbreviations,
+// keywords, names read from a line, command files, the log and help, on sessions with and
+// without the stand-alone commands, and the debugger's breakpoints, steps and stopped runs.
+#include "dea.h"
+#include "dei.h"
+#include "../../model/tests/model_fixture.h"
+#include "model_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Session : ModelSession {
+    explicit Session(bool stand_alone) : ModelSession(request(stand_alone), true) { dedioregistericds(session); }
+    static depcx_request *request(bool stand_alone)
+    {
+        static depcx_request r;
+        r = depcx_request{};
+        r.mask0 = stand_alone ? 1u << 26 : 0;
+        r.host_lookup = stand_alone ? 1 : 0;
+        return &r;
+    }
+    dei_instance *in() const { return static_cast<dei_instance *>(dep_cx(session)->interpreter); }
+    uint32_t line(const std::string &text, int32_t fresh = 1) { return deiininterpret(context, in(), text.c_str(), fresh); }
+    ca_list *table() const
+    {
+        deiin_request r{};
+        r.mask = 0x8;
+        deiinget(context, in(), &r);
+        return r.table;
+    }
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> out;
+        ca_list *lines = deiinoutput(session);
+        for (int32_t i = 0; i < calpnitems(context, lines); ++i)
+            out.push_back(reinterpret_cast<const char *>(calpitem(context, lines, i)));
+        return out;
+    }
+    std::string top() const
+    {
+        if (caxernerrors(context) == 0)
+            return {};
+        ca_error_entry *e = caxerget(context, caxernerrors(context) - 1);
+        std::ostringstream s;
+        s << std::hex << e->code << std::dec;
+        for (int32_t i = 0; i < e->nparams; ++i)
+            s << " " << e->params[i];
+        return s.str();
+    }
+    std::string word(dei_descriptor *d) const
+    {
+        deicd_request r{};
+        r.mask = 0x1;
+        if (!d || deicdget(context, session, d, &r))
+            return "(none)";
+        std::string w = r.word_text;
+        dep_free(context, r.word_text);
+        return w;
+    }
+    std::string abbreviation(const char *typed) const
+    {
+        dei_descriptor *d = deictfind(context, session, table(), typed);
+        return d ? std::string(d->abbreviation, static_cast<size_t>(d->abbreviation_length)) : "(none)";
+    }
+};
+
+class Files : public testing::Test {
+protected:
+    fs::path dir_, was_;
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("dei-" + std::to_string(getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        was_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override
+    {
+        fs::current_path(was_);
+        fs::remove_all(dir_);
+    }
+    static void write(const std::string &name, const std::string &text) { std::ofstream(name, std::ios::binary) << text; }
+    static std::string read(const std::string &name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST(CommandTable, EachWordIsSelectedByItsShortestUnambiguousPrefix)
+{
+    Session s(true);
+    // Before the first line, every abbreviation is empty: the first word in table order that
+    // begins with the typed text wins (delete comes before describe and detach).
+    EXPECT_EQ(s.word(deictfind(s.context, s.session, s.table(), "de")), "delete");
+    ASSERT_EQ(deiinabbrev(s.context, s.session, s.in()), 0u);
+    struct Case {
+        const char *typed, *word, *abbreviation;
+    } cases[] = {
+        {"del", "delete", "del"},   {"des", "describe", "des"}, {"DET", "detach", "det"},
+        {"disa", "disable", "disa"}, {"disc", "disconnect", "disc"}, {"go", "go", "go"},
+        {"gr", "grant", "gr"},      {"ge", "generate", "ge"},   {"h", "help", "h"},
+        {"loa", "load", "loa"},     {"log", "log", "log"},      {"li", "list", "li"},
+        {"res", "reset", "res"},    {"reve", "revert", "reve"}, {"revo", "revoke", "revo"},
+        {"q", "quit", "q"},         {"SAVE", "save", "sa"},      {"t", "trigger", "t"},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(s.word(deictfind(s.context, s.session, s.table(), k.typed)), k.word) << k.typed;
+        EXPECT_EQ(s.abbreviation(k.typed), k.abbreviation) << k.typed;
+    }
+    // Shorter than the abbreviation, or longer than the word: no command.
+    for (const char *typed : {"de", "dis", "g", "lo", "re", "quits", "helps"})
+        EXPECT_EQ(deictfind(s.context, s.session, s.table(), typed), nullptr) << typed;
+    // The table is sorted by word.
+    std::vector<std::string> words;
+    for (int32_t i = 0; i < calpnitems(s.context, s.table()); ++i)
+        words.push_back(s.word(reinterpret_cast<dei_descriptor *>(calpitem(s.context, s.table(), i))));
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    EXPECT_EQ(words.size(), 35u);
+}
+
+TEST(CommandTable, ATableOfOneCommandNeedsOneCharacter)
+{
+    Session s(true);
+    ca_list *table = calpcreate(s.context, 0, nullptr);
+    dei_descriptor *quit = decqudcreate(s.context, s.session);
+    ASSERT_EQ(calpinsert(s.context, table, -2, reinterpret_cast<uintptr_t>(quit)), 0u);
+    ASSERT_EQ(deictabbrev(s.context, s.session, table), 0u);
+    EXPECT_EQ(std::string(quit->abbreviation), "q");
+    EXPECT_EQ(deictfind(s.context, s.session, table, "QUIT"), quit);
+    deictdestroy(s.context, table);
+}
+
+TEST(CommandTable, WithoutTheStandAloneFlagItsCommandsAreUnknown)
+{
+    Session s(false);
+    EXPECT_EQ(calpnitems(s.context, s.table()), 30);
+    EXPECT_EQ(s.line(".quit noconfirm"), 1u);
+    EXPECT_EQ(s.top(), "19108685 quit");
+    // So are the stand-alone keywords of create.
+    EXPECT_EQ(s.line(".create char x"), 1u);
+    EXPECT_EQ(s.top(), "19102183 CHAR");
+    Session alone(true);
+    EXPECT_EQ(alone.line(".QUI NOCONFIRM"), 3u);
+}
+
+TEST(CommandLines, DottedWordsKeywordsAndValuesAreCheckedAsTheyAreRead)
+{
+    Session s(true);
+    // A word that names no command: the command text keeps the line.
+    EXPECT_EQ(s.line("   .frobnicate all"), 1u);
+    EXPECT_EQ(s.top(), "19108685 frobnicate");
+    EXPECT_STREQ(dei_command_text(s.in()), "   .frobnicate all");
+    EXPECT_EQ(s.line(".log nonsense"), 1u);
+    EXPECT_EQ(s.top(), "19102183 NONSENSE");
+    EXPECT_EQ(s.line(".reset keep x"), 1u);
+    EXPECT_EQ(s.top(), "1910f882");
+    EXPECT_EQ(s.line(".log file"), 1u);
+    EXPECT_EQ(s.top(), "1904b303");
+    // A keyword typed as a prefix: the first of the table with it.
+    EXPECT_EQ(s.line(".log close"), 0u) << s.top();
+    EXPECT_EQ(s.shown().back(), "The log is closed");
+    // A command line continued in the next one.
+    EXPECT_EQ(s.line(".help \\"), 2u);
+    EXPECT_EQ(s.line("command quit", 0), 0u) << s.top();
+    EXPECT_EQ(s.shown()[s.shown().size() - 2], "Quit:");
+}
+
+TEST(CommandLines, NamesAreReadIntoPartsWithTheirQuotes)
+{
+    Session s(true);
+    struct Case {
+        const char *text;
+        int32_t absolute;
+        std::vector<std::string> parts;
+        const char *upper;
+    } cases[] = {
+        {"a/b/c", 0, {"a", "b", "c"}, "A/B/C"},
+        {"/a", 1, {"a"}, "/A"},
+        {"/", 1, {}, "/"},
+        {"\"Mixed\"/name", 0, {"Mixed", "name"}, "Mixed/NAME"},
+        {"a\"\"b", 0, {"a\"\"b"}, "A\"\"B"},
+    };
+    for (const Case &k : cases) {
+        dei_cursor cursor = dei_cursor_on(k.text);
+        dep_symbol_name *name = nullptr;
+        ASSERT_EQ(deiprsname(s.context, s.in(), &cursor, &name, '/', 0), 0u) << k.text;
+        ASSERT_NE(name, nullptr) << k.text;
+        EXPECT_EQ(name->absolute, k.absolute) << k.text;
+        std::vector<std::string> parts(name->parts, name->parts + name->count);
+        EXPECT_EQ(parts, k.parts) << k.text;
+        char *upper = deisngname(s.context, 0x10 | 0x80, name);
+        EXPECT_STREQ(upper, k.upper);
+        dep_free(s.context, upper);
+        char *leaf = deisngname(s.context, 0x4, name);
+        EXPECT_STREQ(leaf, k.parts.empty() ? "/" : k.parts.back().c_str());
+        dep_free(s.context, leaf);
+        deisnfree(s.context, name);
+    }
+    dei_cursor open = dei_cursor_on("\"never closed");
+    dep_symbol_name *name = nullptr;
+    EXPECT_EQ(deiprsname(s.context, s.in(), &open, &name, '/', 0), 1u);
+    EXPECT_EQ(s.top(), "1910f885");
+    // A part longer than the readers' 511 bytes is refused, never cut.
+    const std::string huge(600, 'x');
+    dei_cursor big = dei_cursor_on(huge.c_str());
+    EXPECT_EQ(deiprsname(s.context, s.in(), &big, &name, '/', 0), 1u);
+    EXPECT_EQ(s.top().substr(0, 8), "1910f889");
+    EXPECT_EQ(name, nullptr);
+    dei_cursor continued = dei_cursor_on("x \\");
+    ++continued.position;
+    EXPECT_EQ(deiprcnt(s.context, s.in(), &continued), 2u);
+}
+
+TEST(CommandLines, LeftoverKeywordsAndTheBothSelectorAreReported)
+{
+    Session s(true);
+    dei_descriptor *d = decdldcreate(s.context, s.session);
+    deipt_request r{};
+    r.mask = 0x1;
+    r.descriptor = d;
+    dei_arglist *args = deiptcreate(s.context, &r);
+    dei_cursor k = dei_cursor_on("SPEC BOTH PROC p");
+    deikw_request w{};
+    w.mask = 0x1 | 0x8;
+    w.keyword = dei_kw(4);
+    w.parse = deikpnoarg;
+    ASSERT_EQ(deiktadd(s.context, s.session, d->keywords, &w), 0u);
+    ASSERT_EQ(deicdkwdsparse(s.context, d, s.in(), &k, args), 0u) << s.top();
+    ca_list *copy = deiptcopyargs(s.context, args);
+    int32_t spec = 0, body = 0;
+    ASSERT_EQ(deikpspecbody(s.context, s.session, copy, &spec, &body, 1), 0u);
+    EXPECT_EQ(spec, 1);
+    EXPECT_EQ(body, 1);
+    dei_kwparam *unit = nullptr;
+    ASSERT_EQ(deikpprogunitfnd(s.context, s.session, copy, &unit, 0), 0u);
+    ASSERT_NE(unit, nullptr);
+    uint32_t kinds = 0;
+    EXPECT_EQ(deikpputype(s.context, s.session, unit, 1, 1, &kinds), 0u);
+    EXPECT_EQ(kinds, 0xC0u);
+    EXPECT_EQ(deikpextra(s.context, s.session, copy), 1u);
+    EXPECT_EQ(s.top(), "1910a782 PROCEDURE");
+    calpdestroy(s.context, copy);
+    deiptdestroy(s.context, args);
+    deicddestroy(s.context, d);
+}
+
+TEST(Help, TheCommandListFitsEightyColumnsAndOneCommandShowsItsPrefix)
+{
+    Session s(true);
+    ASSERT_EQ(s.line(".help"), 0u) << s.top();
+    const std::vector<std::string> shown = s.shown();
+    ASSERT_GE(shown.size(), 3u);
+    std::istringstream lines(shown[shown.size() - 2]);
+    size_t rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows)
+        EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_GE(rows, 4u);
+    for (const char *word : {"DISConnect", "REVErt", "REVOke", "Help", "LOG ", "SAve"})
+        EXPECT_NE(shown[shown.size() - 2].find(word), std::string::npos) << word;
+    ASSERT_EQ(s.line(".help command disa details"), 0u) << s.top();
+    const std::vector<std::string> one = s.shown();
+    EXPECT_EQ(one[one.size() - 4], "DISAble:");
+    for (const std::string &line : one)
+        for (std::istringstream in(line); !in.eof();) {
+            std::string row;
+            std::getline(in, row);
+            EXPECT_LE(row.size(), 80u) << row;
+        }
+    EXPECT_EQ(s.line(".help command frob"), 1u);
+    EXPECT_EQ(s.top(), "19047201 FROB");
+}
+
+TEST_F(Files, IncludeRunsTheNextFileAfterOneFailsAndRefusesAnUnfinishedOne)
+{
+    Session s(true);
+    write("first.qrd", "BEGIN TEXT_IO.PUT_LINE('one'); END;\nDROP TABLE nowhere;\nBEGIN TEXT_IO.PUT_LINE('two'); END;\n");
+    write("second.qro", "BEGIN\n  TEXT_IO.PUT_LINE('three');\nEND;\n");
+    ASSERT_EQ(s.line(".include file first, second"), 0u) << s.top();
+    std::vector<std::string> said;
+    for (const std::string &line : s.shown())
+        if (line == "one" || line == "two" || line == "three")
+            said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string>{"one", "two", "three"}));
+    write("open.qrd", "BEGIN\n  TEXT_IO.PUT_LINE('never');\n");
+    EXPECT_EQ(s.line(".include file open"), 1u);
+    EXPECT_EQ(s.top(), "19048682");
+    EXPECT_NE(s.shown().back(), "never");
+    write("lib.qrl", "x");
+    EXPECT_EQ(s.line(".include file lib.qrl"), 1u);
+    EXPECT_EQ(s.top().substr(0, 8), "19048683");
+    EXPECT_EQ(s.line(".include file missing"), 1u);
+    EXPECT_EQ(s.top(), "19108682 missing");
+    // The echo of an included connect line blanks its password, as the screen does.
+    write("conn.qrd", ".connect db u/secret@d\n");
+    ASSERT_EQ(s.line(".include file conn echo"), 0u) << s.top();
+    int masked = 0;
+    for (const std::string &line : s.shown()) {
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+        masked += line.find(".connect db u/********@d") != std::string::npos;
+    }
+    EXPECT_EQ(masked, 2);
+}
+
+// A line of a command file longer than the reader's 128-byte pieces is one line.
+TEST_F(Files, ALongLineOfACommandFileIsOneCommand)
+{
+    Session s(true);
+    const std::string word(400, 'z');
+    write("long.qrd", "BEGIN TEXT_IO.PUT_LINE('" + word + "'); END;\n");
+    ASSERT_EQ(deiinfinterpret(s.context, s.in(), "long"), 0u) << s.top();
+    EXPECT_EQ(s.shown()[s.shown().size() - 2], word);
+}
+
+TEST_F(Files, LogOfABareNameWritesNameDotLogReplacingOrAppending)
+{
+    Session s(true);
+    write("session.log", "old text\n");
+    ASSERT_EQ(s.line(".log file session"), 0u) << s.top();
+    ASSERT_EQ(s.line("BEGIN TEXT_IO.PUT_LINE('first'); END;"), 0u) << s.top();
+    ASSERT_EQ(s.line(".log close"), 0u);
+    EXPECT_EQ(read("session.log"), "Logging to session.log\nfirst\n");
+    ASSERT_EQ(s.line(".log file session append off"), 0u) << s.top();
+    ASSERT_EQ(s.line("BEGIN TEXT_IO.PUT_LINE('unlogged'); END;"), 0u);
+    deiin_request on{};
+    on.mask = 0x100000;
+    on.logging = 1;
+    deiinset(s.context, s.in(), &on);
+    ASSERT_EQ(s.line(".connect db scott/tiger@db1"), 0u) << s.top();
+    ASSERT_EQ(s.line(".log close"), 0u);
+    EXPECT_EQ(read("session.log"), "Logging to session.log\nfirst\n.connect db scott/********@db1\n");
+}
+
+TEST(Prompts, TheContinuationPromptIsRightAlignedUnderThePrompt)
+{
+    Session s(true);
+    EXPECT_EQ(dei_prompt(s.in()), "Quarro> ");
+    EXPECT_EQ(dei_continuation_prompt(s.in()), "     +> ");
+}
+
+} // namespace
+
+namespace {
+
+const char *kSumTo = "PROCEDURE sum_to(n NUMBER) IS\n"
+                     "  total NUMBER := 0;\n"
+                     "  i NUMBER := 1;\n"
+                     "BEGIN\n"
+                     "  WHILE i <= n LOOP\n"
+                     "    total := total + i;\n"
+                     "    i := i + 1;\n"
+                     "  END LOOP;\n"
+                     "  TEXT_IO.PUT_LINE('total ' || TO_CHAR(total));\n"
+                     "END;\n";
+
+struct Debugging : Session {
+    Debugging() : Session(true)
+    {
+        EXPECT_EQ(line(kSumTo), 0u) << top();
+        EXPECT_EQ(line("PROCEDURE twice IS\nBEGIN\n  sum_to(1);\n  sum_to(2);\nEND;"), 0u) << top();
+    }
+    std::pair<std::string, int32_t> stopped()
+    {
+        deiin_request r{};
+        r.mask = 0x2000;
+        if (deiinget(context, in(), &r))
+            return {"(not stopped)", 0};
+        return {dea_unit_name(context, r.stop_unit, 30), r.stop_line};
+    }
+    bool said(const std::string &text) const
+    {
+        const std::vector<std::string> all = shown();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+};
+
+TEST(Debugger, ABreakpointStopsTheRunWhichGoesOnUntilItIsDisabled)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Breakpoint 1 is set at line 6 of SUM_TO");
+    ASSERT_EQ(d.line("BEGIN sum_to(4); END;"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Breakpoint 1: line 6 of SUM_TO");
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 1)Quarro> ");
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Breakpoint 1: line 6 of SUM_TO");
+    // The second time round: the running total of the first pass and the next index.
+    ASSERT_EQ(d.line(".show items"), 0u) << d.top();
+    const std::vector<std::string> all = d.shown();
+    std::vector<std::string> items(all.end() - 4, all.end());
+    for (std::string &item : items)
+        item.erase(item.find_last_not_of('\n') + 1);
+    EXPECT_EQ(items, (std::vector<std::string>{"Parameters and variables:", "TOTAL = 1", "I = 2", "N = 4"}));
+    ASSERT_EQ(d.line(".show stack"), 0u) << d.top();
+    ASSERT_EQ(d.line(".disable breakpoint 1"), 0u) << d.top();
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    EXPECT_TRUE(d.said("total 10"));
+    EXPECT_EQ(dei_prompt(d.in()), "Quarro> ");
+    EXPECT_EQ(d.line(".go"), 1u);
+    EXPECT_EQ(d.top(), "191e2b82");
+}
+
+TEST(Debugger, StepsCountLinesAndAStepOverACallStopsAtABreakpointInside)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    ASSERT_EQ(d.line("BEGIN sum_to(4); END;"), 0u) << d.top();
+    ASSERT_EQ(d.line(".disable breakpoint 1"), 0u) << d.top();
+    // Three lines on from line 6 (the loop's test on line 5 is no line of its own): 7, 6, 7.
+    ASSERT_EQ(d.line(".step count 3"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Stopped at line 7 of SUM_TO");
+    ASSERT_EQ(d.line(".step"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    ASSERT_EQ(d.line(".reset"), 0u) << d.top();
+    EXPECT_EQ(dei_prompt(d.in()), "Quarro> ");
+
+    ASSERT_EQ(d.line(".break procedure twice line 3"), 0u) << d.top();
+    ASSERT_EQ(d.line(".enable breakpoint 1"), 0u) << d.top();
+    ASSERT_EQ(d.line("BEGIN twice; END;"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("TWICE"), 3));
+    ASSERT_EQ(d.line(".step over"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    EXPECT_EQ(dea_of(d.session)->step->enabled, 0);
+    ASSERT_EQ(d.line(".disable breakpoint 1"), 0u) << d.top();
+    ASSERT_EQ(d.line(".step out"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("TWICE"), 4));
+    // Over the last call the run ends: no step stays armed.
+    ASSERT_EQ(d.line(".step over"), 0u) << d.top();
+    EXPECT_TRUE(d.said("total 3"));
+    EXPECT_EQ(d.stopped().first, "(not stopped)");
+    EXPECT_EQ(dea_of(d.session)->step->enabled, 0);
+}
+
+TEST(Debugger, ResetKeepsTheOldestRunsItIsTold)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(d.line("BEGIN sum_to(2); END;"), 0u) << d.top();
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 3)Quarro> ");
+    EXPECT_EQ(d.line(".reset keep 4"), 1u);
+    EXPECT_EQ(d.top(), "19051901");
+    ASSERT_EQ(d.line(".reset keep 3"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Stopped runs kept: 3");
+    ASSERT_EQ(d.line(".reset keep -1"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Stopped runs kept: 2");
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 2)Quarro> ");
+    ASSERT_EQ(d.line(".reset"), 0u) << d.top();
+    EXPECT_EQ(d.line(".reset"), 1u);
+    EXPECT_EQ(d.top(), "19051902");
+}
+
+TEST(Debugger, ActionNumbersAreReusedAndOnlyLinesThatCanStopTakeOne)
+{
+    Debugging d;
+    for (int line : {6, 7, 9})
+        ASSERT_EQ(d.line(".break proc sum_to line " + std::to_string(line)), 0u) << d.top();
+    // The loop's test on line 5 is no line a run stops at.
+    EXPECT_EQ(d.line(".break proc sum_to line 5"), 1u);
+    EXPECT_EQ(d.top(), "19041881");
+    ASSERT_EQ(deaacdestroy(d.context, deaacfind(d.context, dea_of(d.session), 3)), 0u);
+    ASSERT_EQ(d.line(".break proc sum_to line 9"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Breakpoint 3 is set at line 9 of SUM_TO");
+    EXPECT_EQ(dea_of(d.session)->step->number, 0);
+    // Enabling 1, 7, 2: 1 goes on, 7 does not exist, 2 is left as it was.
+    ASSERT_EQ(d.line(".disable breakpoint 1, 2"), 0u) << d.top();
+    EXPECT_EQ(d.line(".enable breakpoint 1, 7, 2"), 1u);
+    EXPECT_EQ(d.top(), "19044681 7");
+    EXPECT_EQ(deaacfind(d.context, dea_of(d.session), 1)->enabled, 1);
+    EXPECT_EQ(deaacfind(d.context, dea_of(d.session), 2)->enabled, 0);
+    // A unit that goes takes its breakpoints with it.
+    ASSERT_EQ(deppudestroy(d.context, deppufind(d.session, "SUM_TO", DEP_KIND_ANY)), 0u) << d.top();
+    EXPECT_EQ(deaacfind(d.context, dea_of(d.session), 1), nullptr);
+    EXPECT_EQ(calpnitems(d.context, dea_of(d.session)->actions), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Debugger, TheRunCommandRunsACompiledUnitAndRefusesOneWithoutCode)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".run procedure twice"), 0u) << d.top();
+    EXPECT_TRUE(d.said("total 1"));
+    EXPECT_TRUE(d.said("total 3"));
+    const std::string text = "PROCEDURE never IS BEGIN NULL; END;";
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = const_cast<char *>(text.c_str());
+    r.main_length = static_cast<uint32_t>(text.size());
+    ASSERT_NE(deppucreate(d.context, d.session, &r), nullptr);
+    EXPECT_EQ(d.line(".run procedure never"), 1u);
+    EXPECT_EQ(d.top(), "19057102");
+    EXPECT_EQ(d.line(".run procedure nowhere"), 1u);
+    EXPECT_EQ(d.top(), "19057101");
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// The stand-alone program run as its users run it: a script piped in, the same script typed
+// into a terminal under tmux, command files in line mode and in batch, each checked against
+// what the program must print.
+#include "run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const fs::path &p, const std::string &text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string shell_quoted(const std::string &text)
+{
+    std::string out = "'";
+    for (char ch : text)
+        out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return out + "'";
+}
+
+class Standalone : public testing::Test {
+protected:
+    fs::path dir_;
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("qdenv-" + std::to_string(getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    // The program in the test's directory, its output and error output together.
+    std::string run(const std::string &arguments, const std::string &input, int *status)
+    {
+        write(dir_ / "input", input);
+        return run_command("cd " + shell_quoted(dir_.string()) + " && " + QDENV_PATH + " " + arguments + " < input 2>&1",
+                           status);
+    }
+    static std::string golden(const std::string &name) { return read(fs::path(GOLDEN_DIR) / name); }
+};
+
+TEST_F(Standalone, APipedScriptCreatesAProcedureRunsItAndQuits)
+{
+    int status = -1;
+    const std::string out = run("mode=line", golden("greet.qrd"), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, golden("greet.piped"));
+}
+
+// The same script typed into a terminal: tmux runs the program in a pane, send-keys types
+// each line, capture-pane reads the screen once the program has ended.
+TEST_F(Standalone, TheScriptTypedInATerminalShowsThePromptsAndTheLinesItPrints)
+{
+    if (run_command("command -v tmux").empty())
+        GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+    const std::string socket = "qdenv-" + std::to_string(getpid());
+    const std::string tmux = "tmux -L " + socket + " -f /dev/null ";
+    int status = -1;
+    run_command(tmux + "new-session -d -x 90 -y 30 " +
+                    shell_quoted("cd " + shell_quoted(dir_.string()) + " && " + QDENV_PATH + " mode=line"),
+                &status);
+    ASSERT_EQ(status, 0);
+    run_command(tmux + "set-option -g remain-on-exit on");
+    auto screen = [&] { return run_command(tmux + "capture-pane -p -S -"); };
+    auto wait_for = [&](const std::string &text) {
+        for (int i = 0; i < 200 && screen().find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    wait_for("Quarro>");
+    std::istringstream lines(golden("greet.qrd"));
+    for (std::string line; std::getline(lines, line);) {
+        // A last ";" would end tmux's own command: it is written "\;".
+        std::string keys = line;
+        if (!keys.empty() && keys.back() == ';')
+            keys = keys.substr(0, keys.size() - 1) + "\\;";
+        run_command(tmux + "send-keys -l -- " + shell_quoted(keys));
+        run_command(tmux + "send-keys Enter");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::string dead;
+    for (int i = 0; i < 200 && (dead = run_command(tmux + "display -p '#{pane_dead}'")) != "1\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string shown = screen();
+    EXPECT_EQ(dead, "1\n") << shown;
+    run_command(tmux + "kill-server");
+    // The pane's last lines are tmux's own (blank lines and the dead pane's notice, which
+    // moves the screen up a line into the pane's history).
+    std::istringstream rows(shown);
+    std::vector<std::string> kept;
+    for (std::string row; std::getline(rows, row);)
+        if (row.rfind("Pane is dead", 0) != 0)
+            kept.push_back(row);
+    while (!kept.empty() && kept.back().empty())
+        kept.pop_back();
+    std::string text;
+    for (const std::string &row : kept)
+        text += row + "\n";
+    EXPECT_EQ(text, golden("greet.screen"));
+}
+
+TEST_F(Standalone, AFileEndingInQuitSkipsThePromptAndEndsWithStatusZero)
+{
+    write(dir_ / "run.qrd", "BEGIN TEXT_IO.PUT_LINE('from the file'); END;\n.quit noconfirm\n");
+    int status = -1;
+    const std::string out = run("run mode=line", "BEGIN TEXT_IO.PUT_LINE('typed'); END;\n", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("from the file\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("typed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Quarro> "), std::string::npos) << out;
+}
+
+TEST_F(Standalone, EndOfInputInsideAStatementRunsNothing)
+{
+    int status = -1;
+    const std::string out = run("mode=line", "BEGIN\n  TEXT_IO.PUT_LINE('never');\n", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.find("never\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("     +> "), std::string::npos) << out;
+}
+
+TEST_F(Standalone, BatchRunsItsFilesQuietAndAnswersQuestionsWithoutAsking)
+{
+    auto writes = [](const char *line) {
+        return std::string("DECLARE f TEXT_IO.FILE_TYPE; BEGIN f := TEXT_IO.FOPEN('out.txt', 'a'); ") +
+               "TEXT_IO.PUT_LINE(f, '" + line + "'); TEXT_IO.FCLOSE(f); END;\n";
+    };
+    write(dir_ / "first.qrd", "BEGIN TEXT_IO.PUT_LINE('not shown'); END;\n" + writes("first"));
+    write(dir_ / "second.qrd", writes("second") + ".quit\n" + writes("after quit"));
+    int status = -1;
+    // An answer the program would read if it asked whether to quit.
+    const std::string out = run("'files=(first,second)' mode=batch", "n\n", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(read(dir_ / "out.txt"), "first\nsecond\n");
+}
+
+TEST_F(Standalone, WithoutAModeTheGraphicalEnvironmentIsRefusedWithStatusThree)
+{
+    int status = -1;
+    run("", "", &status);
+    EXPECT_EQ(status, 3);
+    run("mode=sideways", "", &status);
+    EXPECT_EQ(status, 3);
+}
+
+// A line longer than one read of standard input is one command, never two.
+TEST_F(Standalone, ALongLineIsReadWhole)
+{
+    const std::string word(700, 'w');
+    int status = -1;
+    const std::string out = run("mode=line", "BEGIN TEXT_IO.PUT_LINE('" + word + "'); END;\n.quit noconfirm\n", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(word + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+}
+
+// What a connect line carries of a password never reaches the log or the screen.
+TEST_F(Standalone, AConnectLineIsLoggedAndShownWithItsPasswordBlanked)
+{
+    write(dir_ / "setup.qrd", ".log file session\n");
+    int status = -1;
+    const std::string out =
+        run("setup mode=line", ".connect db scott/tiger@db1\n.log close\n.quit noconfirm\n", &status);
+    EXPECT_EQ(status, 0);
+    const std::string log = read(dir_ / "session.log");
+    EXPECT_NE(log.find(".connect db scott/********@db1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("tiger"), std::string::npos) << log;
+    EXPECT_EQ(out.find("tiger"), std::string::npos) << out;
+}
+
+} // namespace
