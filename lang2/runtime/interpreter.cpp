@@ -4,8 +4,11 @@
 // memory, and every access is checked against it, so crafted m-code cannot reach host memory.
 #include "mcode.h"
 
+#include "core.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -124,8 +127,8 @@ struct machine {
         reg[r] = a;
     }
 
-    // Raising: the pending error of the context and of the frame; no frame handles it yet,
-    // so the run ends as unhandled.
+    // Raising: the pending error of the context and of the frame, then the search for a
+    // handler through the frames' exception tables.
     void raise(uint32_t n)
     {
         ictx->pending_error = n;
@@ -135,8 +138,45 @@ struct machine {
             st(reg[PMC_ST] + 13 * 4, n);
             st(reg[PMC_ST] + 14 * 4, 0);
         }
-        way = UNHANDLED;
+        dispatch();
     }
+    // A user-defined exception: number `id` of the unit in session slot `unit`.
+    void raise_user(uint16_t unit, uint16_t id)
+    {
+        ictx->pending_error = 0;
+        ictx->exception_unit = unit;
+        ictx->exception_id = id;
+        if (reg[PMC_ST]) {
+            st(reg[PMC_ST] + 13 * 4, 6510);
+            st(reg[PMC_ST] + 14 * 4, static_cast<uint32_t>(unit) | static_cast<uint32_t>(id) << 16);
+        }
+        dispatch();
+    }
+    // An error a host routine reported: a recorded user-defined exception is raised again as
+    // itself, anything else as the number.
+    void raise_reported(uint32_t n);
+    void dispatch();
+    // 0 when a handler of the current frame took the exception, 3 when the outermost frame was
+    // left, 9 when the search goes on in the caller.
+    int frame_step();
+    void record_error();
+    std::string unit_name() const;
+    uint32_t source_line(uint32_t at);
+    pl_library_unit *dependency(uint16_t k);
+    int16_t scope(uint32_t record) { return static_cast<int16_t>(ld(record + 8) & 0xffff); }
+    // The descriptor's table `which` (0 exceptions, 1 lines): its count, and its address.
+    uint32_t table(int which, uint32_t &at)
+    {
+        const uint32_t ds = ictx->memory.descriptor;
+        if (ictx->memory.starts - ds < PMC_DESCRIPTOR_HEADER || ld(ds) != PMC_DESCRIPTOR_VERSION)
+            return 0;
+        at = ds + ld(ds + (which ? 24 : 16));
+        return ld(ds + (which ? 20 : 12)) & 0xffff;
+    }
+
+    // The message cache: the error number and text the host last gave for a failed SQL call.
+    uint32_t cached_error = 0;
+    std::string cached_text;
 
     // A character result cell of n bytes on the temporary stack; 0 when it does not fit.
     uint32_t text_cell(uint32_t n)
@@ -187,6 +227,19 @@ struct machine {
         }
     }
 
+    void set_number(uint32_t a, int32_t v)
+    {
+        uint8_t bytes[CORE_NUMBER_SIZE];
+        size_t n = 0;
+        core_number_from_int32(v, bytes, &n);
+        uint8_t *cell = wr(a, 4 + static_cast<uint32_t>(n));
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memset(cell, 0, 2);
+        std::memcpy(cell + 2, &l, 2);
+        std::memcpy(cell + 4, bytes, n);
+    }
+    void error_message(uint32_t n, uint32_t c);
+    void release_frame(uint32_t record);
     void integer_op(int opcode);
     void character_to_integer(uint32_t c, uint32_t i);
     void enter(int32_t locals, int16_t level);
@@ -362,6 +415,214 @@ void machine::illegal()
     kgerec1(ectx->kctx, nullptr, 6544, 1, static_cast<int>(sizeof text - 1), text);
     ictx->state = PEI_FAILED;
     way = UNWIND;
+}
+
+std::string machine::unit_name() const
+{
+    const pl_library_unit *u = ictx->unit;
+    std::string text;
+    if (!u)
+        return text;
+    if (u->owner && *u->owner)
+        text = std::string(u->owner) + ".";
+    if (u->name)
+        text += u->name;
+    if (u->link && *u->link)
+        text += std::string("@") + u->link;
+    return text;
+}
+
+pl_library_unit *machine::dependency(uint16_t k)
+{
+    // Dependency 0 is the unit itself.
+    return k == 0 ? ictx->unit : pl_don(ectx, ictx->unit, k, 5);
+}
+
+uint32_t machine::source_line(uint32_t at)
+{
+    uint32_t lines_at = 0;
+    const uint32_t n = table(1, lines_at);
+    if (n == 0)
+        return 0;
+    const uint32_t offset = code_offset(at);
+    uint32_t e = n - 1;
+    while (e > 0 && ld(lines_at + 8 * e) > offset)
+        --e;
+    return ld(lines_at + 8 * e + 4) & 0xffff;
+}
+
+void machine::record_error()
+{
+    kg_context *k = ectx->kctx;
+    const uint32_t n = ictx->pending_error;
+    const std::string name = unit_name();
+    if (n == 6509) {
+        kgerec0(k, nullptr, 6509);
+    } else if (n == 6544) {
+        static const char text[] = "interpreter cannot interpret pcode";
+        kgerec3(k, nullptr, 6544, 1, 0, "", 1, static_cast<int>(sizeof text - 1), text, 1,
+                static_cast<int>(name.size()), name.c_str());
+    } else if (n == 6512 || n == 6508) {
+        kgerbc0(k, nullptr, static_cast<int32_t>(n));
+    } else if (n != 0 && n < 32768) {
+        kgerec0(k, nullptr, static_cast<int32_t>(n));
+    } else if (n >= 32768) {
+        kgerec1(k, nullptr, 6515, 0, static_cast<int32_t>(n));
+    } else {
+        kgerec3(k, nullptr, 6510, 1, static_cast<int>(name.size()), name.c_str(), 0,
+                static_cast<int32_t>(ictx->exception_unit), 0, static_cast<int32_t>(ictx->exception_id));
+    }
+}
+
+int machine::frame_step()
+{
+    const uint32_t record = reg[PMC_ST];
+    const uint32_t offset = code_offset(reg[PMC_PC]);
+    uint32_t handlers_at = 0;
+    const uint32_t handlers = table(0, handlers_at);
+    int64_t handler = -1;
+    uint16_t a = 0, c = 0;
+    for (uint32_t h = 0; h < handlers && handler < 0; ++h) {
+        const uint32_t e = handlers_at + 20 * h;
+        if (offset < ld(e + 8) || offset > ld(e + 12))
+            continue;
+        a = static_cast<uint16_t>(ld(e) & 0xffff);
+        const uint16_t b = static_cast<uint16_t>(ld(e) >> 16);
+        c = static_cast<uint16_t>(ld(e + 4) & 0xffff);
+        bool takes;
+        if (a == 0 && c < 3)
+            takes = true;
+        else if (a == 0)
+            takes = ictx->pending_error == 0 && ictx->exception_id == c &&
+                    ictx->exception_unit == trel2d(ectx, dependency(b));
+        else
+            takes = ictx->pending_error == (b ? static_cast<uint32_t>(b) * 65536 + c : c ? c : a);
+        if (takes)
+            handler = ld(e + 16);
+    }
+    if (scope(record) >= 0 && (handler < 0 || (a == 0 && c == 2))) {
+        const std::string name = "\"" + unit_name() + "\", ";
+        kgerbc2(ectx->kctx, nullptr, 6512, 1, static_cast<int>(name.size()), name.c_str(), 0,
+                static_cast<int32_t>(source_line(reg[PMC_PC])));
+    }
+    if (handler >= 0) {
+        page = static_cast<uint32_t>(handler) / PMC_PAGE_SIZE;
+        pos = page_entry(page, 0) + (static_cast<uint32_t>(handler) - page_entry(page, 2));
+        // The trace of the frames passed goes with the exception that a handler took.
+        kg_context *k = ectx->kctx;
+        while (kgegbc(k) == 6512)
+            kgedbc(k);
+        ictx->error_recorded = 0;
+        ictx->pending_error = 0;
+        ictx->exception_unit = 0;
+        ictx->exception_id = 0;
+        ictx->version = ld(record + 18 * 4);
+        return 0;
+    }
+    const int32_t level = scope(record);
+    st(reg[PMC_DPF] + static_cast<uint32_t>(level * 4), ld(record));
+    release_frame(record);
+    const uint32_t previous = ld(record + 4);
+    if (!previous)
+        return 3;
+    st(previous + 13 * 4, ld(record + 13 * 4));
+    st(previous + 14 * 4, ld(record + 14 * 4));
+    cut_back(PMC_SP, reg[PMC_FP]);
+    for (int r = 0; r < 8; ++r)
+        reg[r] = ld(previous + (3 + r) * 4);
+    page = ld(previous + 11 * 4);
+    if (page >= ictx->memory.page_count)
+        fault();
+    ictx->version = ld(previous + 18 * 4);
+    // Inside the call instruction, whose handlers cover it.
+    reg[PMC_PC] -= 1;
+    return 9;
+}
+
+void machine::dispatch()
+{
+    ictx->host_value_pending = 0;
+    if (!reg[PMC_ST]) {
+        way = UNHANDLED;
+        return;
+    }
+    if (!ictx->error_recorded && scope(reg[PMC_ST]) >= 0)
+        record_error();
+    for (;;) {
+        const int r = frame_step();
+        if (r == 0)
+            return;
+        if (r == 3) {
+            way = UNHANDLED;
+            return;
+        }
+    }
+}
+
+void machine::raise_reported(uint32_t n)
+{
+    kg_context *k = ectx->kctx;
+    int text = 0;
+    uint32_t unit = 0, id = 0;
+    const char *p = nullptr;
+    if (kgegec(k, 1) == 6510 && kgegen(k, 1) >= 3 && kgegep(k, 1, 2, &text, &unit, &p) && !text &&
+        kgegep(k, 1, 3, &text, &id, &p) && !text) {
+        ictx->error_recorded = 1;
+        raise_user(static_cast<uint16_t>(unit), static_cast<uint16_t>(id));
+        return;
+    }
+    raise(n);
+}
+
+void machine::release_frame(uint32_t)
+{
+}
+
+void machine::error_message(uint32_t n, uint32_t c)
+{
+    uint32_t cell = 0;
+    if (ind(n)) {
+        cell = null_cell();
+    } else {
+        int32_t code = 0;
+        const uint16_t nl = len(n);
+        if (nl == 0 || nl > CORE_NUMBER_SIZE || core_number_to_int(rd(n + 4, nl), nl, &code, 4, 1) != 0) {
+            raise(6502);
+            return;
+        }
+        std::string text;
+        const int64_t e = code == 100 ? 1403 : -static_cast<int64_t>(code);
+        if (code == 1) {
+            text = "User-Defined Exception";
+        } else if (e == 0) {
+            text = "ZQN-0000: normal, successful completion";
+        } else if (e > 0 && e < 32768) {
+            if (ictx->host_call_data) {
+                uint32_t w = static_cast<uint32_t>(e);
+                std::memcpy(static_cast<uint8_t *>(ictx->host_call_data) + 4, &w, 4);
+            }
+            if (cached_error == e) {
+                text = cached_text;
+            } else if (psi_host_callback message = slot(2)) {
+                char buffer[512] = {};
+                const intptr_t got = message(ectx, ectx->host_handle, ictx->call_handle, buffer, 512);
+                if (got > 0)
+                    text.assign(buffer, static_cast<size_t>(got - 1 < 512 ? got - 1 : 512));
+            }
+        } else {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, " %ld: non-QUENDAL exception ", static_cast<long>(e));
+            text = buffer;
+        }
+        cell = text.empty() ? null_cell() : text_cell(static_cast<uint32_t>(text.size()));
+        if (cell && !text.empty())
+            std::memcpy(wr(cell + 4, static_cast<uint32_t>(text.size())), text.data(), text.size());
+    }
+    if (!cell)
+        return;
+    cached_error = 0;
+    cached_text.clear();
+    st(c, cell);
 }
 
 void machine::step(uint32_t at, int opcode)
@@ -569,7 +830,7 @@ void machine::step(uint32_t at, int opcode)
         if (ictx->pending_error) {
             ictx->resume_skip = 0;
             ictx->state = PEI_READY;
-            raise(ictx->pending_error);
+            raise_reported(ictx->pending_error);
             return;
         }
         if ((ictx->state & ~CALL_PENDING) != PEI_READY)
@@ -726,6 +987,43 @@ void machine::step(uint32_t at, int opcode)
         raise(n);
         return;
     }
+    case PMC_RASUX: {
+        const uint16_t w1 = half(), w2 = half();
+        raise_user(trel2d(ectx, dependency(w1)), w2);
+        return;
+    }
+    case PMC_RASRX: {
+        const uint32_t record = reg[PMC_ST];
+        if (!record)
+            fault();
+        ictx->error_recorded = 1;
+        const uint32_t e = ld(record + 13 * 4);
+        const uint32_t which = ld(record + 14 * 4);
+        ictx->pending_error = e == 6510 ? 0 : e;
+        ictx->exception_unit = e == 6510 ? static_cast<uint16_t>(which & 0xffff) : 0;
+        ictx->exception_id = e == 6510 ? static_cast<uint16_t>(which >> 16) : 0;
+        dispatch();
+        return;
+    }
+    case PMC_CLREX:
+        if (!reg[PMC_ST])
+            fault();
+        kgeres(ectx->kctx);
+        st(reg[PMC_ST] + 13 * 4, 0);
+        return;
+    case PMC_EXCOD: {
+        const uint32_t n = addr();
+        if (!reg[PMC_ST])
+            fault();
+        const uint32_t e = ld(reg[PMC_ST] + 13 * 4);
+        set_number(n, e == 6510 ? 1 : e == 1403 ? 100 : -static_cast<int32_t>(e));
+        return;
+    }
+    case PMC_EXMSG: {
+        const uint32_t n = addr();
+        error_message(n, addr());
+        return;
+    }
     default:
         illegal();
         return;
@@ -740,6 +1038,7 @@ void release_frames(machine &m)
         const int32_t level = static_cast<int32_t>(m.ld(record + 8));
         m.st(m.reg[PMC_DPF] + static_cast<uint32_t>(level * 4), m.ld(record));
         m.reg[PMC_SP] = m.reg[PMC_FP];
+        m.release_frame(record);
         const uint32_t previous = m.ld(record + 4);
         if (previous) {
             for (int r = 0; r < 8; ++r)

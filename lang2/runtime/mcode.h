@@ -27,7 +27,8 @@ enum {
     PMC_MOVA, PMC_TSTN, PMC_TSTC, PMC_TSTB, PMC_CMP4C = 28, PMC_CMP3N, PMC_CMP3I, PMC_CMP3D, PMC_ENTER,
     PMC_RET, PMC_RCAL, PMC_CALL, PMC_XCAL, PMC_ICAL, PMC_INSTS, PMC_INSTB, PMC_CVTCN = 40, PMC_CVTCI,
     PMC_CVTIC = 47, PMC_CVTHR = 52, PMC_CVTRH = 53, PMC_CONC3 = 59, PMC_GRWC = 60, PMC_NEGI = 72, PMC_ABSI,
-    PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_BINDC = 118,
+    PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
+    PMC_BINDC = 118,
     PMC_DEFNC = 119, PMC_ENTHF = 168, PMC_MOVRAW = 173
 };
 
@@ -48,6 +49,11 @@ enum { PMC_GREATER = 0, PMC_LESS = 1, PMC_EQUAL = 2, PMC_NULL = 4 };
 // (code offset, unused, signature offset); 2 the number of entry records and 3 the number
 // of entries (32-bit words); 4 the code descriptor, whose constants m-code addresses from DS;
 // 5 the unit's SQL texts; 6 the m-code version (a 32-bit word).
+// The code descriptor's header: its version word, then (bytes 12, 16) the count and offset
+// of the 20-byte exception-table entries and (20, 24) those of the 8-byte line-table entries.
+// A descriptor of another version has no tables.
+enum { PMC_DESCRIPTOR_VERSION = 0x2920314, PMC_DESCRIPTOR_HEADER = 32 };
+
 enum { PMC_PART_CODE, PMC_PART_ENTRIES, PMC_PART_RECORDS, PMC_PART_ENTRY_COUNT, PMC_PART_DESCRIPTOR,
        PMC_PART_SQL, PMC_PART_VERSION };
 
@@ -56,8 +62,9 @@ const pl_part_ref *pmc_part(psi_engine_context *ectx, pl_library_unit *unit, uin
 
 // Checks a unit's m-code before it is run: every instruction inside its page, no breakpoint
 // byte (an unused opcode is a one-byte instruction that stops the run), every register
-// operand a register, every jump and every entry landing on the start of an instruction,
-// calls and entries on an ENTER, and no page whose last instruction runs on past its end.
+// operand a register, every jump, entry and exception handler landing on the start of an
+// instruction, calls and entries on an ENTER, no page whose last instruction runs on past its
+// end, and the descriptor's tables inside the descriptor.
 // Returns 0 when the code may run, else the code offset + 1 of the first instruction refused
 // (1 for a part set that is missing or malformed as a whole). With `starts`, a byte per byte of
 // code, it marks each instruction start with 1.
@@ -103,6 +110,7 @@ typedef struct pei_context {
     kg_heap *stack_heap;
     uint32_t registers[PMC_REGISTERS];
     uint8_t resume_skip;
+    uint8_t host_value_pending;  // a host value is half transferred: suspension waits
     uint8_t saved_flags;         // the condition register across a suspension
     uint32_t *live_registers;
     uint16_t requests;

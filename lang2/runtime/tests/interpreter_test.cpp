@@ -6,6 +6,7 @@
 #include "mcode.h"
 #include "mcode_assembler.h"
 #include "postgres_connection.h"
+#include "core.h"
 
 #include <cstring>
 #include <string>
@@ -38,6 +39,24 @@ std::string cell_text(pei_context *ictx, uint32_t cell, bool integer)
     return "'" + std::string(reinterpret_cast<const char *>(t), n) + "'";
 }
 
+// A number cell as an integer (routine 5).
+std::string number_text(pei_context *ictx, uint32_t cell)
+{
+    const uint8_t *p = pmc_at(ictx, cell, 4);
+    if (!p)
+        return "bad address";
+    int16_t ind;
+    uint16_t n;
+    std::memcpy(&ind, p, 2);
+    std::memcpy(&n, p + 2, 2);
+    int32_t v = 0;
+    if (ind)
+        return "null";
+    if (core_number_to_int(pmc_at(ictx, cell + 4, n), n, &v, 4, 1))
+        return "not an integer";
+    return std::to_string(v);
+}
+
 intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uint8_t *args)
 {
     if (routine == 3) {
@@ -51,7 +70,7 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t cell;
         std::memcpy(&cell, args + 4 * i, 4);
-        captured->push_back(cell_text(ictx, cell, routine == 1));
+        captured->push_back(routine == 5 ? number_text(ictx, cell) : cell_text(ictx, cell, routine == 1));
     }
     return 0;
 }
@@ -430,6 +449,179 @@ TEST_F(Machine, ProgramsRunAcrossPages)
         body += "ADDI FP[40], =one, FP[40]\n";
     EXPECT_EQ(run(".int one 1\n.int zero 0\n", body + show_int(40)), std::vector<std::string>{"800"});
     EXPECT_EQ(status, PEI_FINISHED);
+}
+
+} // namespace
+
+namespace {
+
+int message_calls;
+uint32_t host_status[16];
+
+intptr_t status_record(psi_engine_context *, uint32_t, ...)
+{
+    return reinterpret_cast<intptr_t>(host_status);
+}
+
+// The host's message text for an error number: the number it finds in its status record.
+intptr_t host_message(psi_engine_context *, uint32_t, uint32_t, char *buffer, int size)
+{
+    ++message_calls;
+    const int n = std::snprintf(buffer, static_cast<size_t>(size), "host text %u", host_status[1]);
+    return n + 1;
+}
+
+struct Exceptions : Machine {
+    void SetUp() override
+    {
+        Machine::SetUp();
+        message_calls = 0;
+        callbacks[2] = reinterpret_cast<psi_host_callback>(host_message);
+        callbacks[20] = status_record;
+    }
+    // Runs `raise` inside a block whose one handler is `handler` (A, B, C); the handler shows
+    // the error code as a number.
+    std::vector<std::string> handled(const std::string &raise, const std::string &handler)
+    {
+        return run("", ".handler " + handler + ", @try, @tried, @h\ntry:\n" + raise + "\ntried:\nh:\n"
+                       "EXCOD FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 5, 1\nCLREX\n");
+    }
+    // Errors on the kernel's stack, most recent first.
+    std::vector<int32_t> recorded()
+    {
+        std::vector<int32_t> out;
+        for (int32_t i = 1; kgegec(&host.ctx, i); ++i)
+            out.push_back(kgegec(&host.ctx, i));
+        kgeres(&host.ctx);
+        return out;
+    }
+};
+
+TEST_F(Exceptions, HandlersTakeWhatTheirEntriesName)
+{
+    struct handler_case {
+        const char *raise, *handler;
+        const char *code;     // the EXCOD the handler shows, or null when nothing takes it
+    };
+    const handler_case cases[] = {
+        {"RASIX 1403", "0, 0, 1", "100"},         // a catch-all
+        {"RASIX 1403", "1403, 0, 0", "100"},      // by A
+        {"RASIX 1476", "9, 0, 1476", "-1476"},    // by C when B is 0
+        {"RASIX 100000", "9, 1, 34464", "-100000"}, // B × 65536 + C
+        {"RASIX 1476", "1403, 0, 0", nullptr},
+        {"RASUX 0, 3", "0, 0, 3", "1"},           // a user exception of the running unit
+        {"RASUX 0, 3", "0, 0, 4", nullptr},
+        {"RASUX 1, 3", "0, 0, 3", nullptr},       // exception 3 of another unit is another exception
+        {"RASUX 1, 3", "0, 1, 3", "1"},
+    };
+    static pl_library_unit other{};
+    static pl_library_unit *deps[1] = {&other};
+    for (const handler_case &c : cases) {
+        std::string error;
+        pl_library_unit *unit = nullptr;
+        const std::string program = ".handler " + std::string(c.handler) + ", @try, @tried, @h\nmain:\nENTER 256, 0\n"
+                                    "try:\n" + c.raise + "\ntried:\nh:\nEXCOD FP[40]\nMOVA FP[40], FP[4]\n"
+                                    "ICAL 0, 0, 5, 1\nCLREX\nRET\n.entry main\n";
+        ASSERT_EQ(raised([&] { unit = mcasm::assemble(&ectx, program, error); }), 0);
+        ASSERT_EQ(error, "");
+        unit->dependencies = deps;
+        unit->dependency_count = 1;
+        seen_values.clear();
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        ASSERT_NE(ictx, nullptr);
+        const uint32_t state = peicnt(&ectx, ictx);
+        peidcs(&ectx, ictx);
+        unit->dependency_count = 0;
+        if (c.code) {
+            EXPECT_EQ(state, static_cast<uint32_t>(PEI_FINISHED)) << c.raise << " / " << c.handler;
+            EXPECT_EQ(seen_values, std::vector<std::string>{c.code}) << c.raise << " / " << c.handler;
+        } else {
+            EXPECT_EQ(state, static_cast<uint32_t>(PEI_UNHANDLED)) << c.raise << " / " << c.handler;
+        }
+        kgeres(&host.ctx);
+    }
+}
+
+TEST_F(Exceptions, AnUnhandledExceptionLeavesOneTraceEntryPerFrame)
+{
+    // Three frames, the innermost raising; the middle one's handler does not take 1403.
+    const std::string program = ".handler 1476, 0, 0, @c0, @c1, @c1\n"
+                                "main:\nENTER 64, 0\nCALL @mid\nRET\n"
+                                "mid:\nENTER 64, 1\n.line 3\nc0:\nCALL @inner\nc1:\nRET\n"
+                                "inner:\nENTER 64, 2\n.line 7\nRASIX 1403\n.entry main\n";
+    pl_library_unit *unit = assemble(program);
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_UNHANDLED));
+    EXPECT_EQ(ictx->pending_error, 1403u);
+    // The innermost frame's entry carries the line of the raise.
+    int text = 0;
+    uint32_t line = 0;
+    const char *p = nullptr;
+    EXPECT_TRUE(kgegep(&host.ctx, 2, 2, &text, &line, &p));
+    EXPECT_EQ(line, 7u);
+    EXPECT_TRUE(kgegep(&host.ctx, 3, 2, &text, &line, &p));
+    EXPECT_EQ(line, 3u);
+    // The error on top, the trace below it, innermost frame first.
+    EXPECT_EQ(recorded(), (std::vector<int32_t>{1403, 6512, 6512, 6512}));
+    // Run again with a catch-all in the outermost frame: the trace goes with the handled exception.
+    const std::string caught = ".handler 0, 0, 1, @c0, @c1, @h\n"
+                               "main:\nENTER 64, 0\nc0:\nCALL @inner\nc1:\nRET\nh:\nRET\n"
+                               "inner:\nENTER 64, 1\nRASIX 1403\n.entry main\n";
+    pei_context *again = peicrc(&ectx, assemble(caught), nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(peicnt(&ectx, again), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(recorded(), std::vector<int32_t>{1403});
+    peidcs(&ectx, again);
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Exceptions, ReraiseReachesTheEnclosingHandlerRecordedOnce)
+{
+    // The inner handler re-raises; the outer one shows the code. A wide pending error is 6515.
+    const std::string program = ".handler 0, 0, 1, @i0, @i1, @ih\n.handler 0, 0, 1, @o0, @o1, @oh\n"
+                                "main:\nENTER 256, 0\no0:\ni0:\nRASIX 1476\ni1:\nih:\nRASRX\no1:\n"
+                                "oh:\nEXCOD FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 5, 1\nRET\n.entry main\n";
+    seen_values.clear();
+    pei_context *ictx = peicrc(&ectx, assemble(program), nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, std::vector<std::string>{"-1476"});
+    EXPECT_EQ(recorded(), std::vector<int32_t>{1476});
+    peidcs(&ectx, ictx);
+    run("", "RASIX 40000\n");
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    const std::vector<int32_t> wide = recorded();
+    ASSERT_FALSE(wide.empty());
+    EXPECT_EQ(wide.front(), 6515);
+}
+
+TEST_F(Exceptions, ErrorMessagesFollowTheirCodes)
+{
+    const std::string consts = ".int four 4\n";
+    struct message_case {
+        const char *raise;   // what the handler's EXCOD and EXMSG read
+        const char *text;
+    };
+    const message_case cases[] = {
+        {"RASIX 0", "'ZQN-0000: normal, successful completion'"},
+        {"RASUX 0, 1", "'User-Defined Exception'"},
+        {"RASIX 4294967291", "' -5: non-QUENDAL exception '"},   // EXCOD 5
+        {"RASIX 1403", "'host text 1403'"},                      // EXCOD 100
+        {"RASIX 1476", "'host text 1476'"},
+    };
+    for (const message_case &c : cases) {
+        const std::string body = ".handler 0, 0, 1, @t0, @t1, @h\nt0:\n" + std::string(c.raise) +
+                                 "\nt1:\nh:\nEXCOD FP[40]\nEXMSG FP[40], FP[80]\nMOVA FP[80]*, FP[4]\n"
+                                 "ICAL 0, 0, 2, 1\n";
+        host_status[1] = 0;
+        EXPECT_EQ(run(".int four 4\n", body), std::vector<std::string>{c.text}) << c.raise;
+        EXPECT_EQ(status, PEI_FINISHED) << c.raise;
+        kgeres(&host.ctx);
+    }
+    // A null code gives a null text.
+    EXPECT_EQ(run(".null none\n", "EXMSG =none, FP[80]\nMOVA FP[80]*, FP[4]\nICAL 0, 0, 2, 1\n"),
+              std::vector<std::string>{"null"});
 }
 
 } // namespace
