@@ -239,6 +239,17 @@ struct machine {
         std::memcpy(cell + 4, bytes, n);
     }
     void error_message(uint32_t n, uint32_t c);
+    void host_value(int opcode);
+    // The host's answer for a pending fetched value: false when it is null or empty.
+    bool fetched(uint32_t &n)
+    {
+        if (!ictx->host_value_pending)
+            fault();
+        ictx->host_value_pending = 0;
+        const auto &v = ictx->host_value;
+        n = v.returned_length ? *v.returned_length : v.length;
+        return !(v.indicator && *v.indicator) && n != 0 && v.data;
+    }
     void release_frame(uint32_t record);
     void integer_op(int opcode);
     void character_to_integer(uint32_t c, uint32_t i);
@@ -623,6 +634,188 @@ void machine::error_message(uint32_t n, uint32_t c)
     cached_error = 0;
     cached_text.clear();
     st(c, cell);
+}
+
+// The 18-character text of a row identifier: the word at 8, the halves at 12 and 4, in hex.
+void rowid_text(const uint8_t *id, char out[19])
+{
+    uint32_t w;
+    uint16_t a, b;
+    std::memcpy(&w, id + 8, 4);
+    std::memcpy(&a, id + 12, 2);
+    std::memcpy(&b, id + 4, 2);
+    std::snprintf(out, 19, "%08X.%04X.%04X", w, a, b);
+}
+
+bool rowid_bytes(const uint8_t *t, uint32_t n, uint8_t id[16])
+{
+    if (n != 18 || t[8] != '.' || t[13] != '.')
+        return false;
+    uint32_t field[3] = {0, 0, 0};
+    const int starts[3] = {0, 9, 14}, widths[3] = {8, 4, 4};
+    for (int f = 0; f < 3; ++f)
+        for (int k = 0; k < widths[f]; ++k) {
+            const uint8_t h = t[starts[f] + k];
+            int v;
+            if (h >= '0' && h <= '9')
+                v = h - '0';
+            else if ((h | 0x20) >= 'a' && (h | 0x20) <= 'f')
+                v = (h | 0x20) - 'a' + 10;
+            else
+                return false;
+            field[f] = field[f] << 4 | static_cast<uint32_t>(v);
+        }
+    std::memset(id, 0, 16);
+    const uint16_t a = static_cast<uint16_t>(field[1]), b = static_cast<uint16_t>(field[2]);
+    std::memcpy(id + 8, &field[0], 4);
+    std::memcpy(id + 12, &a, 2);
+    std::memcpy(id + 4, &b, 2);
+    return true;
+}
+
+void machine::host_value(int opcode)
+{
+    auto &v = ictx->host_value;
+    switch (opcode) {
+    case PMC_SBAC:
+    case PMC_SBAN:
+    case PMC_SBAI:
+    case PMC_SBAO: {
+        const uint32_t c = addr();
+        // The host only reads what it is handed to store, so constants may be handed too.
+        v.indicator = reinterpret_cast<int16_t *>(rd(c, 2));
+        v.returned_length = nullptr;
+        if (opcode == PMC_SBAI) {
+            v.data = rd(c + 4, 4);
+            v.length = 4;
+        } else if (opcode == PMC_SBAO) {
+            v.data = ictx->host_scratch;
+            v.length = 0;
+            if (!ind(c)) {
+                if (!rowid_bytes(rd(c + 4, len(c)), len(c), ictx->host_scratch)) {
+                    raise(1410);
+                    return;
+                }
+                v.length = 16;
+            }
+        } else {
+            v.length = ind(c) ? 0 : len(c);
+            v.data = rd(c + 4, v.length);
+        }
+        ictx->host_value_pending = 1;
+        return;
+    }
+    case PMC_SBAS: {
+        const uint16_t w = half();
+        psi_host_callback store = slot(42);
+        if (!ictx->host_value_pending || !store)
+            fault();
+        ictx->host_value_pending = 0;
+        const intptr_t error = store(ectx, ectx->host_handle, static_cast<uint32_t>(w), v.data, v.length, v.indicator);
+        if (error)
+            raise_reported(static_cast<uint32_t>(error));
+        return;
+    }
+    case PMC_GBAS:
+    case PMC_GBAL: {
+        const uint16_t w = half();
+        const uint32_t a = opcode == PMC_GBAL ? addr() : 0;
+        psi_host_callback fetch = slot(41);
+        if (!fetch)
+            fault();
+        void *data = nullptr, *length = nullptr, *indicator = nullptr, *spare1 = nullptr, *spare2 = nullptr;
+        uint32_t word = 0;
+        const intptr_t error = fetch(ectx, ectx->host_handle, static_cast<uint32_t>(w), &data, &length, &indicator,
+                                     &spare1, &spare2, &word);
+        if (error) {
+            raise_reported(static_cast<uint32_t>(error));
+            return;
+        }
+        if (opcode == PMC_GBAL) {
+            set_int(a, static_cast<int32_t>(word));
+            return;
+        }
+        v.data = static_cast<uint8_t *>(data);
+        v.length = 0;
+        v.returned_length = static_cast<uint16_t *>(length);
+        v.indicator = static_cast<int16_t *>(indicator);
+        ictx->host_value_pending = 1;
+        return;
+    }
+    case PMC_GBAC: {
+        const uint32_t i = addr();
+        const uint32_t c = addr();
+        uint32_t n = 0;
+        if (!fetched(n)) {
+            set_null(c);
+            return;
+        }
+        if (ind(i) || n > static_cast<uint32_t>(ival(i))) {
+            raise(6502);
+            return;
+        }
+        uint8_t *d = wr(c, 4 + n);
+        std::memset(d, 0, 2);
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memcpy(d + 2, &l, 2);
+        std::memcpy(d + 4, v.data, n);
+        return;
+    }
+    case PMC_GBAN: {
+        const uint32_t c = addr();
+        uint32_t n = 0;
+        if (!fetched(n)) {
+            set_null(c);
+            return;
+        }
+        if (n > CORE_NUMBER_SIZE) {
+            raise(6502);
+            return;
+        }
+        uint8_t *d = wr(c, 4 + n);
+        std::memset(d, 0, 2);
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memcpy(d + 2, &l, 2);
+        std::memcpy(d + 4, v.data, n);
+        return;
+    }
+    case PMC_GBAI: {
+        const uint32_t i = addr();
+        uint32_t n = 0;
+        if (!fetched(n)) {
+            set_null(i);
+            return;
+        }
+        if (n < 4) {
+            raise(6502);
+            return;
+        }
+        int32_t value;
+        std::memcpy(&value, v.data, 4);
+        set_int(i, value);
+        return;
+    }
+    default: {   // GBAO
+        const uint32_t c = addr();
+        uint32_t n = 0;
+        if (!fetched(n)) {
+            set_null(c);
+            return;
+        }
+        if (n != 16) {
+            raise(6502);
+            return;
+        }
+        char text[19];
+        rowid_text(v.data, text);
+        uint8_t *d = wr(c, 4 + 18);
+        std::memset(d, 0, 2);
+        const uint16_t l = 18;
+        std::memcpy(d + 2, &l, 2);
+        std::memcpy(d + 4, text, 18);
+        return;
+    }
+    }
 }
 
 void machine::step(uint32_t at, int opcode)
@@ -1019,6 +1212,10 @@ void machine::step(uint32_t at, int opcode)
         set_number(n, e == 6510 ? 1 : e == 1403 ? 100 : -static_cast<int32_t>(e));
         return;
     }
+    case PMC_SBAC: case PMC_SBAN: case PMC_SBAI: case PMC_SBAO: case PMC_SBAS:
+    case PMC_GBAS: case PMC_GBAL: case PMC_GBAC: case PMC_GBAN: case PMC_GBAI: case PMC_GBAO:
+        host_value(opcode);
+        return;
     case PMC_EXMSG: {
         const uint32_t n = addr();
         error_message(n, addr());

@@ -29,7 +29,8 @@ enum {
     PMC_CVTIC = 47, PMC_CVTHR = 52, PMC_CVTRH = 53, PMC_CONC3 = 59, PMC_GRWC = 60, PMC_NEGI = 72, PMC_ABSI,
     PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
     PMC_BINDC = 118,
-    PMC_DEFNC = 119, PMC_ENTHF = 168, PMC_MOVRAW = 173
+    PMC_DEFNC = 119, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
+    PMC_GBAS, PMC_SBAS, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_MOVRAW = 173
 };
 
 // Registers by number.
@@ -111,6 +112,15 @@ typedef struct pei_context {
     uint32_t registers[PMC_REGISTERS];
     uint8_t resume_skip;
     uint8_t host_value_pending;  // a host value is half transferred: suspension waits
+    // The host value between its two instructions: host memory after a fetch from the host,
+    // the slot's bytes in this machine's memory before a store to it.
+    struct {
+        uint8_t *data;
+        uint32_t length;
+        int16_t *indicator;
+        uint16_t *returned_length;
+    } host_value;
+    uint8_t host_scratch[16];    // a row identifier handed to the host
     uint8_t saved_flags;         // the condition register across a suspension
     uint32_t *live_registers;
     uint16_t requests;

@@ -624,4 +624,90 @@ TEST_F(Exceptions, ErrorMessagesFollowTheirCodes)
               std::vector<std::string>{"null"});
 }
 
+// The host's variables, by number: bytes, length and indicator.
+struct host_variable {
+    uint8_t bytes[32];
+    uint16_t length;
+    int16_t indicator;
+};
+host_variable host_vars[4];
+
+intptr_t fetch_host_variable(psi_engine_context *, uint32_t, uint32_t w, void **data, void **length, void **indicator,
+                             void *, void *, uint32_t *word)
+{
+    if (w >= 4)
+        return 1007;
+    *data = host_vars[w].bytes;
+    *length = &host_vars[w].length;
+    *indicator = &host_vars[w].indicator;
+    *word = 0x5eed;
+    return 0;
+}
+
+intptr_t store_host_variable(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *data, uint32_t length,
+                             const int16_t *indicator)
+{
+    if (w >= 4 || length > sizeof host_vars[w].bytes)
+        return 1007;
+    std::memcpy(host_vars[w].bytes, data, length);
+    host_vars[w].length = static_cast<uint16_t>(length);
+    host_vars[w].indicator = *indicator;
+    return 0;
+}
+
+struct HostValues : Machine {
+    void SetUp() override
+    {
+        Machine::SetUp();
+        std::memset(host_vars, 0, sizeof host_vars);
+        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_host_variable);
+        callbacks[42] = reinterpret_cast<psi_host_callback>(store_host_variable);
+    }
+};
+
+TEST_F(HostValues, RowIdentifiersTravelInTheirTextForm)
+{
+    const uint8_t id[16] = {0, 0, 0, 0, 5, 0, 0, 0, 0x34, 0x12, 0, 0, 3, 0, 0, 0};
+    std::memcpy(host_vars[0].bytes, id, 16);
+    host_vars[0].length = 16;
+    EXPECT_EQ(run(".int four 4\n", "GBAS 0\nGBAO FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n"
+                                   "SBAO FP[40]\nSBAS 1\n"),
+              std::vector<std::string>{"'00001234.0003.0005'"});
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(host_vars[1].length, 16);
+    EXPECT_EQ(std::memcmp(host_vars[1].bytes, id, 16), 0);
+    // A text not in the form is 1410.
+    run(".char bad '00001234-0003.0005'\n", "SBAO =bad\n");
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    EXPECT_EQ(pending, 1410u);
+}
+
+TEST_F(HostValues, NullsAndLengthsCrossAsTheHostKeepsThem)
+{
+    // An empty host value is null, not an empty string; SBAC of a null passes the indicator -1.
+    host_vars[2].length = 0;
+    EXPECT_EQ(run(".int four 4\n.int max 10\n.null none\n",
+                  "GBAS 2\nGBAC =max, FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\nSBAC =none\nSBAS 3\n"),
+              std::vector<std::string>{"null"});
+    EXPECT_EQ(host_vars[3].indicator, -1);
+    // A host value longer than the slot's maximum is 6502; a shorter one comes across whole.
+    std::memcpy(host_vars[0].bytes, "abcdef", 6);
+    host_vars[0].length = 6;
+    run(".int four 4\n.int max 5\n", "GBAS 0\nGBAC =max, FP[40]\n");
+    EXPECT_EQ(pending, 6502u);
+    EXPECT_EQ(run(".int four 4\n.int max 6\n", "GBAS 0\nGBAC =max, FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n"),
+              std::vector<std::string>{"'abcdef'"});
+    // Integers both ways, the host's word through GBAL, and the host's error raised.
+    EXPECT_EQ(run(".int four 4\n.int v 1234\n", "SBAI =v\nSBAS 1\nGBAS 1\nGBAI FP[40]\n" + show_int(40) +
+                                                "GBAL 0, FP[40]\n" + show_int(40)),
+              (std::vector<std::string>{"1234", "24301"}));
+    run("", "GBAS 9\n");
+    EXPECT_EQ(pending, 1007u);
+    // A value taken from the host without its fetch is a fault of the code, not a host read.
+    run(".int four 4\n.int max 5\n", "GBAC =max, FP[40]\n");
+    EXPECT_EQ(status, PEI_FAILED);
+    EXPECT_EQ(ectx.internal_error, 77110);
+    ectx.pending_error = 0;
+}
+
 } // namespace
