@@ -239,6 +239,21 @@ struct machine {
         std::memcpy(cell + 4, bytes, n);
     }
     void error_message(uint32_t n, uint32_t c);
+    // Cursors.
+    bool cursor_valid(uint32_t record)
+    {
+        if (!record || !ld(record + PMC_CURSOR_INSTANTIATION) || !ictx->cursors)
+            return false;
+        const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
+        return n >= 1 && n <= PMC_CURSORS && ictx->cursors->entries[n - 1].open;
+    }
+    uint16_t half_at(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
+    void set_half(uint32_t a, uint16_t v) { std::memcpy(wr(a, 2), &v, 2); }
+    void open_cursor(uint32_t record, uint32_t q, bool single);
+    void close_kernel_cursor(uint32_t n);
+    int32_t host_cursor_call(uint32_t record);
+    void keep_host_message(uint32_t error);
+    void cursor_op(uint32_t at, int opcode);
     void host_value(int opcode);
     // The host's answer for a pending fetched value: false when it is null or empty.
     bool fetched(uint32_t &n)
@@ -553,6 +568,8 @@ int machine::frame_step()
 void machine::dispatch()
 {
     ictx->host_value_pending = 0;
+    if (ictx->opening_cursor)
+        close_kernel_cursor(ictx->opening_cursor);
     if (!reg[PMC_ST]) {
         way = UNHANDLED;
         return;
@@ -585,8 +602,356 @@ void machine::raise_reported(uint32_t n)
     raise(n);
 }
 
-void machine::release_frame(uint32_t)
+void machine::release_frame(uint32_t record)
 {
+    if (!ictx->cursors || !ld(record + 12 * 4))
+        return;
+    for (uint32_t n = 1; n <= PMC_CURSORS; ++n)
+        if (ictx->cursors->entries[n - 1].open && ictx->cursors->entries[n - 1].frame == record)
+            close_kernel_cursor(n);
+    st(record + 12 * 4, 0);
+}
+
+void machine::close_kernel_cursor(uint32_t n)
+{
+    auto &e = ictx->cursors->entries[n - 1];
+    if (!e.open)
+        return;
+    e.open = 0;
+    if (ictx->opening_cursor == n)
+        ictx->opening_cursor = 0;
+    if (psi_host_callback close = slot(29))
+        close(ectx, ectx->host_handle, ictx->call_handle, n, ictx->unit, nullptr);
+}
+
+void machine::open_cursor(uint32_t record, uint32_t q, bool single)
+{
+    if (!ictx->cursors)
+        ictx->cursors = static_cast<pmc_cursor_table *>(
+            kghalf(ectx->kctx, ectx->session_heap, sizeof(pmc_cursor_table), 1, nullptr, "m-code cursors"));
+    uint32_t n = 1;
+    while (n <= PMC_CURSORS && ictx->cursors->entries[n - 1].open)
+        ++n;
+    if (n > PMC_CURSORS) {
+        raise(1000);
+        return;
+    }
+    auto &e = ictx->cursors->entries[n - 1];
+    e.open = 1;
+    e.frame = reg[PMC_ST];
+    e.binds = e.defines = 0;
+    st(reg[PMC_ST] + 12 * 4, 1);
+    const uint32_t binds = ld(q), defines = ld(q + 4);
+    std::memset(wr(record, PMC_CURSOR_RECORD), 0, PMC_CURSOR_RECORD);
+    st(record + PMC_CURSOR_INSTANTIATION, q);
+    st(record + PMC_CURSOR_HEADER, reg[PMC_DS] + ld(q + 24));
+    st(record + PMC_CURSOR_NUMBER, n);
+    st(record + PMC_CURSOR_KERNEL_NUMBER, n);
+    // A new kernel cursor has its statement still to parse.
+    st(record + PMC_CURSOR_KERNEL_WORD, 1);
+    st(record + PMC_CURSOR_SINGLE, single ? 1 : 0);
+    uint16_t state = 33;
+    if (defines)
+        state |= 16;
+    if (binds)
+        state |= 8;
+    set_half(record + PMC_CURSOR_STATE, state);
+    if (single)
+        ictx->opening_cursor = n;
+}
+
+void machine::keep_host_message(uint32_t error)
+{
+    cached_error = error;
+    cached_text.clear();
+    if (ictx->host_call_data) {
+        std::memcpy(static_cast<uint8_t *>(ictx->host_call_data) + 4, &error, 4);
+        if (psi_host_callback message = slot(2)) {
+            char buffer[512] = {};
+            const intptr_t got = message(ectx, ectx->host_handle, ictx->call_handle, buffer, 512);
+            if (got > 0)
+                cached_text.assign(buffer, static_cast<size_t>(got - 1 < 512 ? got - 1 : 512));
+        }
+    }
+}
+
+// Hands the cursor to the host with its columns in host memory; the host's answer.
+int32_t machine::host_cursor_call(uint32_t record)
+{
+    psi_host_callback execute = slot(30);
+    if (!execute)
+        return 6509;
+    const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
+    const auto &e = ictx->cursors->entries[n - 1];
+    const uint32_t header = ld(record + PMC_CURSOR_HEADER);
+    pmc_host_cursor view{};
+    view.cursor = n;
+    view.state = half_at(record + PMC_CURSOR_STATE);
+    view.text_length = ld(header + 12);
+    view.text = reinterpret_cast<const char *>(rd(reg[PMC_DS] + ld(header + 16), view.text_length));
+    pmc_host_column binds[PMC_COLUMNS], defines[PMC_COLUMNS];
+    for (uint16_t i = 0; i < e.binds; ++i) {
+        const pmc_column_slot &b = e.bind[i];
+        const bool null = b.slot && ind(b.slot) == -1;
+        binds[i].type = b.type;
+        binds[i].indicator = b.slot ? reinterpret_cast<int16_t *>(rd(b.slot, 2)) : nullptr;
+        binds[i].length = !b.slot || null ? 0 : b.type == 3 ? 4 : len(b.slot);
+        binds[i].value = b.slot ? rd(b.slot + 4, binds[i].length) : nullptr;
+        binds[i].returned_length = nullptr;
+    }
+    for (uint16_t i = 0; i < e.defines; ++i) {
+        const pmc_column_slot &d = e.define[i];
+        defines[i] = {d.type, nullptr, 0, nullptr, nullptr};
+        if (!d.slot)
+            continue;
+        const uint32_t value_at = d.type == 12 ? d.slot + 2 : d.slot + 4;
+        defines[i].length = d.length;
+        defines[i].value = wr(value_at, d.length);
+        defines[i].indicator = reinterpret_cast<int16_t *>(wr(d.slot, 2));
+        defines[i].returned_length = d.type == 12 ? nullptr : reinterpret_cast<uint16_t *>(wr(d.slot + 2, 2));
+    }
+    view.bind_count = e.binds;
+    view.define_count = e.defines;
+    view.binds = binds;
+    view.defines = defines;
+    return static_cast<int32_t>(execute(ectx, ectx->host_handle, ictx->call_handle, &view, ictx->unit));
+}
+
+void machine::cursor_op(uint32_t at, int opcode)
+{
+    const uint8_t *status = static_cast<const uint8_t *>(ictx->host_call_data);
+    auto host_rows = [&] {
+        uint32_t rows = 0;
+        if (status)
+            std::memcpy(&rows, status, 4);
+        return rows;
+    };
+    auto copy_rowid = [&](uint32_t record) {
+        if (status)
+            std::memcpy(wr(record + PMC_CURSOR_ROWID, 16), status + 20, 16);
+    };
+    cached_error = 0;
+    cached_text.clear();
+    switch (opcode) {
+    case PMC_INSTC2:
+    case PMC_INSTC3: {
+        const uint32_t record = addr();
+        const uint32_t q = addr();
+        const uint32_t a3 = addr();
+        const uint32_t a4 = addr();
+        if (cursor_valid(record)) {
+            raise(6511);
+            return;
+        }
+        open_cursor(record, q, opcode == PMC_INSTC2);
+        if (way != KEEP_GOING || ictx->pending_error)
+            return;
+        st(a3, record);
+        st(a4, 0);
+        return;
+    }
+    case PMC_BINDC:
+    case PMC_DEFNC: {
+        const uint32_t record = addr();
+        uint32_t b = byte();
+        if (b == 255 && ictx->version >= 2)
+            b = half();
+        const uint16_t w = half();
+        const uint32_t a2 = addr();
+        const uint32_t i = opcode == PMC_DEFNC ? addr() : 0;
+        if (!cursor_valid(record)) {
+            raise(1001);
+            return;
+        }
+        if (b >= PMC_COLUMNS) {
+            raise(6500);
+            return;
+        }
+        auto &e = ictx->cursors->entries[ld(record + PMC_CURSOR_KERNEL_NUMBER) - 1];
+        uint16_t state = half_at(record + PMC_CURSOR_STATE);
+        if (opcode == PMC_BINDC) {
+            e.bind[b] = {w, a2, 0};
+            if (b + 1u > e.binds)
+                e.binds = static_cast<uint16_t>(b + 1);
+            set_half(record + PMC_CURSOR_STATE, state | 8);
+            return;
+        }
+        uint32_t length = 0;
+        if (w == 1 || w == 23 || w == 96 || w == 106) {
+            const int32_t m = ind(i) ? 0 : ival(i);
+            if (m < 0 || m > 0xffff) {
+                raise(6502);
+                return;
+            }
+            length = static_cast<uint32_t>(m);
+        } else if (w == 2) {
+            length = CORE_NUMBER_SIZE;
+        } else if (w == 3) {
+            length = 4;
+        } else if (w == 12) {
+            length = 7;
+        }
+        e.define[b] = {w, length || w == 3 ? a2 : 0, length};
+        if (b + 1u > e.defines)
+            e.defines = static_cast<uint16_t>(b + 1);
+        set_half(record + PMC_CURSOR_STATE, state | 16);
+        return;
+    }
+    case PMC_EXECC: {
+        const uint32_t record = addr();
+        const uint16_t x = half();
+        if (!cursor_valid(record)) {
+            raise(1001);
+            return;
+        }
+        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | x));
+        const int32_t result = host_cursor_call(record);
+        if (result == 0 || result == 1 || result == 1403)
+            st(record + PMC_CURSOR_KERNEL_WORD, 0);
+        const bool single = ld(record + PMC_CURSOR_SINGLE) != 0;
+        uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        const uint32_t rows = host_rows();
+        if (single) {
+            flags = static_cast<uint16_t>((flags & ~6) | (rows ? 2 : 4));
+            ictx->implicit_cursor = record;
+        } else {
+            flags |= 1;
+        }
+        st(record + PMC_CURSOR_ROWS, rows);
+        set_half(record + PMC_CURSOR_STATE, 0);
+        const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
+        if (result == 0) {
+            set_half(record + PMC_CURSOR_FLAGS, flags);
+            if (single)
+                close_kernel_cursor(n);
+            if (x & 64)
+                copy_rowid(record);
+            return;
+        }
+        keep_host_message(static_cast<uint32_t>(result));
+        const uint32_t kept_error = cached_error;
+        const std::string kept_text = cached_text;
+        close_kernel_cursor(n);
+        set_half(record + PMC_CURSOR_FLAGS, static_cast<uint16_t>(flags & ~1));
+        raise_reported(static_cast<uint32_t>(result));
+        cached_error = kept_error;
+        cached_text = kept_text;
+        return;
+    }
+    case PMC_FTCHC: {
+        const uint32_t record = addr();
+        const int32_t p = disp();
+        if (!cursor_valid(record)) {
+            raise(1001);
+            return;
+        }
+        uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (flags & 4) {
+            cond = PMC_EQUAL;
+            jump(at, p);
+            return;
+        }
+        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
+        const int32_t result = host_cursor_call(record);
+        if (result == 0 || result == 1403)
+            st(record + PMC_CURSOR_KERNEL_WORD, 0);
+        set_half(record + PMC_CURSOR_STATE, 64);
+        const uint32_t rows = host_rows();
+        st(record + PMC_CURSOR_ROWS, rows);
+        flags = static_cast<uint16_t>((flags & ~6) | (rows && result != 1403 ? 2 : 4));
+        set_half(record + PMC_CURSOR_FLAGS, flags);
+        cond = PMC_GREATER;
+        if (result == 1403) {
+            kgeres(ectx->kctx);
+            ictx->pending_error = 0;
+            ictx->exception_unit = ictx->exception_id = 0;
+            cond = PMC_EQUAL;
+            jump(at, p);
+            return;
+        }
+        if (result) {
+            raise_reported(static_cast<uint32_t>(result));
+            return;
+        }
+        copy_rowid(record);
+        return;
+    }
+    case PMC_CLOSC: {
+        const uint32_t a = addr();
+        const bool f = byte() != 0;
+        const uint32_t record = ld(a);
+        if (!record) {
+            if (!f)
+                raise(1001);
+            return;
+        }
+        const bool valid = cursor_valid(record);
+        if (!valid && !f) {
+            raise(1001);
+            return;
+        }
+        if (valid)
+            close_kernel_cursor(ld(record + PMC_CURSOR_KERNEL_NUMBER));
+        set_half(record + PMC_CURSOR_FLAGS, 0);
+        set_half(record + PMC_CURSOR_STATE, 32);
+        return;
+    }
+    case PMC_CLRC:
+        st(addr(), 0);
+        return;
+    case PMC_COPN: {
+        const uint32_t record = ld(addr());
+        cond = record && cursor_valid(record) ? PMC_GREATER : PMC_EQUAL;
+        return;
+    }
+    case PMC_CFND:
+    case PMC_CRWC: {
+        const uint32_t record = ld(addr());
+        uint32_t target = 0;
+        int32_t p = 0;
+        if (opcode == PMC_CFND)
+            p = disp();
+        else
+            target = addr();
+        if (!cursor_valid(record)) {
+            raise(1001);
+            return;
+        }
+        if (opcode == PMC_CRWC) {
+            set_int(target, static_cast<int32_t>(ld(record + PMC_CURSOR_ROWS)));
+            return;
+        }
+        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (flags & 4) {
+            cond = PMC_EQUAL;
+        } else if (flags & 2) {
+            cond = PMC_GREATER;
+        } else {
+            cond = PMC_NULL;
+            jump(at, p);
+        }
+        return;
+    }
+    case PMC_CSFND: {
+        const int32_t p = disp();
+        const uint32_t record = ictx->implicit_cursor;
+        if (!record) {
+            cond = PMC_NULL;
+            jump(at, p);
+            return;
+        }
+        cond = half_at(record + PMC_CURSOR_FLAGS) & 4 ? PMC_EQUAL : PMC_GREATER;
+        return;
+    }
+    default: {   // CSRWC
+        const uint32_t i = addr();
+        if (!ictx->implicit_cursor)
+            set_null(i);
+        else
+            set_int(i, static_cast<int32_t>(ld(ictx->implicit_cursor + PMC_CURSOR_ROWS)));
+        return;
+    }
+    }
 }
 
 void machine::error_message(uint32_t n, uint32_t c)
@@ -1212,6 +1577,11 @@ void machine::step(uint32_t at, int opcode)
         set_number(n, e == 6510 ? 1 : e == 1403 ? 100 : -static_cast<int32_t>(e));
         return;
     }
+    case PMC_CLRC: case PMC_INSTC2: case PMC_INSTC3: case PMC_CLOSC: case PMC_EXECC: case PMC_FTCHC:
+    case PMC_BINDC: case PMC_DEFNC: case PMC_COPN: case PMC_CFND: case PMC_CSFND: case PMC_CRWC:
+    case PMC_CSRWC:
+        cursor_op(at, opcode);
+        return;
     case PMC_SBAC: case PMC_SBAN: case PMC_SBAI: case PMC_SBAO: case PMC_SBAS:
     case PMC_GBAS: case PMC_GBAL: case PMC_GBAC: case PMC_GBAN: case PMC_GBAI: case PMC_GBAO:
         host_value(opcode);
@@ -1249,6 +1619,23 @@ void release_frames(machine &m)
 } // namespace
 
 extern "C" {
+
+void pmc_close_cursors(pei_context *ictx)
+{
+    if (!ictx->cursors)
+        return;
+    psi_engine_context *ectx = ictx->ectx;
+    psi_host_callback close = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[29] : nullptr;
+    for (uint32_t n = 1; n <= PMC_CURSORS; ++n) {
+        if (!ictx->cursors->entries[n - 1].open)
+            continue;
+        ictx->cursors->entries[n - 1].open = 0;
+        if (close)
+            close(ectx, ectx->host_handle, ictx->call_handle, n, ictx->unit, nullptr);
+    }
+    ictx->opening_cursor = 0;
+    ictx->implicit_cursor = 0;
+}
 
 uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length)
 {

@@ -101,6 +101,10 @@ void set_up_entry(pei_context *ictx, pl_library_unit *unit, uint16_t entry)
 
 void free_memory(pei_context *ictx)
 {
+    pmc_close_cursors(ictx);
+    if (ictx->cursors)
+        kghfrf(ictx->ectx->kctx, ictx->ectx->session_heap, ictx->cursors, "m-code cursors");
+    ictx->cursors = nullptr;
     if (ictx->memory.bytes)
         kghfrf(ictx->ectx->kctx, ictx->ectx->session_heap, ictx->memory.bytes, "m-code memory");
     std::memset(&ictx->memory, 0, sizeof ictx->memory);
@@ -173,6 +177,7 @@ pei_context *peicrc(psi_engine_context *ectx, pl_library_unit *unit, void *handl
 uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *keep)
 {
     ictx->ectx = ectx;
+    pmc_close_cursors(ictx);
     ictx->registers[PMC_ST] = 0;
     ictx->active_calls = 0;
     if (ictx->unit && ictx->unit != keep) {

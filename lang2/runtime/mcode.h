@@ -28,8 +28,8 @@ enum {
     PMC_RET, PMC_RCAL, PMC_CALL, PMC_XCAL, PMC_ICAL, PMC_INSTS, PMC_INSTB, PMC_CVTCN = 40, PMC_CVTCI,
     PMC_CVTIC = 47, PMC_CVTHR = 52, PMC_CVTRH = 53, PMC_CONC3 = 59, PMC_GRWC = 60, PMC_NEGI = 72, PMC_ABSI,
     PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
-    PMC_BINDC = 118,
-    PMC_DEFNC = 119, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
+    PMC_CLRC = 112, PMC_INSTC2, PMC_INSTC3, PMC_CLOSC, PMC_EXECC, PMC_FTCHC, PMC_BINDC,
+    PMC_DEFNC = 119, PMC_COPN, PMC_CFND, PMC_CSFND, PMC_CRWC, PMC_CSRWC, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
     PMC_GBAS, PMC_SBAS, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_MOVRAW = 173
 };
 
@@ -74,6 +74,60 @@ uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit, uint8_t *sta
 // The length of the instruction at code[0], with `room` bytes readable (1 for an unused
 // opcode); 0 when it is not a whole instruction. `version` is the unit's m-code version.
 uint32_t pmc_length(const uint8_t *code, uint32_t room, uint32_t version);
+
+// ---- Cursors. A cursor record is 68 bytes of a frame or package slot, 32-bit fields at these
+// offsets; the kernel cursor numbers 1 to PMC_CURSORS name the context's cursor table.
+enum {
+    PMC_CURSOR_INSTANTIATION = 0, PMC_CURSOR_HEADER = 4, PMC_CURSOR_NUMBER = 8, PMC_CURSOR_BUFFERS = 12,
+    PMC_CURSOR_STATE = 24, PMC_CURSOR_FLAGS = 26, PMC_CURSOR_ROWS = 28, PMC_CURSOR_ROWID = 32,
+    PMC_CURSOR_KERNEL_NUMBER = 52, PMC_CURSOR_KERNEL_WORD = 56, PMC_CURSOR_SINGLE = 60,
+    PMC_CURSOR_RECORD = 68, PMC_CURSORS = 32, PMC_COLUMNS = 64
+};
+// A cursor descriptor in the code descriptor: seven 32-bit words (bind count, define count,
+// two sizes, the offsets of the bind and define descriptions, the offset of the 20-byte
+// header). Header word 0 is non-zero for a cursor the host parses once; word 3 is the SQL
+// text's length and word 4 its offset from DS.
+
+// What the host's cursor callbacks get: the statement and its columns resolved to host
+// memory, each pointer checked against the machine's memory. Slot 30 (engine context, host
+// handle, call handle, this, unit) executes or, with state bit 6, fetches one row, leaving
+// the rows processed in word 0 of the host status record and the row identifier in its words
+// 5 to 8; slot 29 (engine context, host handle, call handle, cursor, unit, null) closes it.
+typedef struct pmc_host_column {
+    uint16_t type;
+    uint8_t *value;
+    uint32_t length;
+    int16_t *indicator;
+    uint16_t *returned_length;  // null for a bind
+} pmc_host_column;
+
+typedef struct pmc_host_cursor {
+    uint32_t cursor;            // the kernel cursor number, the host's key for its cursor
+    uint16_t state;             // bit 0 parse, bit 3 binds, bit 4 defines, bit 6 fetch, 32/33 opened
+    const char *text;
+    uint32_t text_length;
+    uint32_t bind_count, define_count;
+    const pmc_host_column *binds;
+    const pmc_host_column *defines;
+} pmc_host_cursor;
+
+typedef struct pmc_column_slot {
+    uint16_t type;
+    uint32_t slot;              // the value slot's address
+    uint32_t length;
+} pmc_column_slot;
+
+// The context's kernel cursors: open ones, the frame record that opened each, and the
+// columns its BINDC and DEFNC gave.
+typedef struct pmc_cursor_table {
+    struct {
+        uint8_t open;
+        uint32_t frame;
+        uint16_t binds, defines;
+        pmc_column_slot bind[PMC_COLUMNS];
+        pmc_column_slot define[PMC_COLUMNS];
+    } entries[PMC_CURSORS];
+} pmc_cursor_table;
 
 // ---- Invocation states and kinds.
 enum { PEI_FINISHED = 0, PEI_FAILED = 1, PEI_SUSPENDED = 2, PEI_UNHANDLED = 3, PEI_ABORTED = 5, PEI_READY = 9 };
@@ -121,6 +175,9 @@ typedef struct pei_context {
         uint16_t *returned_length;
     } host_value;
     uint8_t host_scratch[16];    // a row identifier handed to the host
+    pmc_cursor_table *cursors;   // made at the first cursor opened
+    uint32_t implicit_cursor;    // the record of the last single-statement cursor, or 0
+    uint32_t opening_cursor;     // the kernel cursor a single statement holds open, or 0
     uint8_t saved_flags;         // the condition register across a suspension
     uint32_t *live_registers;
     uint16_t requests;
@@ -152,6 +209,9 @@ pei_context *peipro(psi_engine_context *ectx, pei_context *ictx, uint32_t error)
 // The interpreter: runs the context from its registers until it ends, suspends or fails, and
 // returns its state.
 uint32_t pmc_run(pei_context *ictx);
+
+// Closes every kernel cursor of the context at the host.
+void pmc_close_cursors(pei_context *ictx);
 
 // The bytes at a machine address, or null when [address, address + length) is not inside the
 // context's memory. Host routines called by ICAL read their argument cells through it.

@@ -205,6 +205,27 @@ struct assembler {
             put(descriptor, 0, 2);
             put(descriptor, text.size(), 2);
             descriptor.insert(descriptor.end(), text.begin(), text.end());
+        } else if (kind == ".cursor") {
+            // Binds, defines, then the statement: the descriptor's seven words, the header
+            // right behind them, the text behind the header.
+            std::istringstream words(rest);
+            long long binds = -1, defines = -1;
+            words >> binds >> defines;
+            std::string text;
+            std::getline(words, text);
+            text = trim(text);
+            if (binds < 0 || defines < 0 || text.size() < 2 || text.front() != '\'' || text.back() != '\'')
+                return fail(line, "binds, defines and quoted text expected");
+            text = text.substr(1, text.size() - 2);
+            const uint32_t at = constants[name];
+            put(descriptor, static_cast<uint32_t>(binds), 4);
+            put(descriptor, static_cast<uint32_t>(defines), 4);
+            descriptor.insert(descriptor.end(), 16, 0);
+            put(descriptor, at + 28, 4);
+            descriptor.insert(descriptor.end(), 12, 0);
+            put(descriptor, text.size(), 4);
+            put(descriptor, at + 48, 4);
+            descriptor.insert(descriptor.end(), text.begin(), text.end());
         } else if (kind == ".raw") {
             if (rest.size() % 2)
                 return fail(line, "even hex digits expected");
@@ -344,7 +365,8 @@ pl_library_unit *assemble(psi_engine_context *ectx, const std::string &source, s
                                   static_cast<uint16_t>(v[2]), ops[3].substr(1), ops[4].substr(1), ops[5].substr(1)});
             continue;
         }
-        if (word == ".int" || word == ".null" || word == ".char" || word == ".raw" || word == ".space") {
+        if (word == ".int" || word == ".null" || word == ".char" || word == ".raw" || word == ".space" ||
+            word == ".cursor") {
             if (!a.constant(line, in, word))
                 break;
             continue;

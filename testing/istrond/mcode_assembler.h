@@ -20,6 +20,7 @@ namespace mcasm {
 //   .int name V | .null name     an integer constant slot (value V, or null)
 //   .char name 'text'            a character constant slot; .raw name HEX a raw one
 //   .space name N                N zero bytes in the code descriptor
+//   .cursor name B D 'SQL'       a cursor descriptor of B binds and D defines for the statement
 //   .byte N                      one byte of code as it stands (to build code the check refuses)
 //   .handler A, B, C, @f, @e, @h an exception-table entry covering [@f, @e) with handler @h
 //   .line N                      the next instruction begins source line N

@@ -5,10 +5,16 @@
 #include "engine_fixture.h"
 #include "mcode.h"
 #include "mcode_assembler.h"
+#include "cursor_host.h"
+#include "temporary_folder.h"
 #include "postgres_connection.h"
 #include "core.h"
 
 #include <cstring>
+#include <cstdlib>
+#include <unistd.h>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -708,6 +714,100 @@ TEST_F(HostValues, NullsAndLengthsCrossAsTheHostKeepsThem)
     EXPECT_EQ(status, PEI_FAILED);
     EXPECT_EQ(ectx.internal_error, 77110);
     ectx.pending_error = 0;
+}
+
+// Cursors run against SQLite and PostgreSQL: the same programs, the same answers.
+struct Cursors : Machine {
+    std::optional<TemporaryFolder> folder;
+    std::string table = "mcode_rows_" + std::to_string(getpid());
+
+    // A host logged on to database `kind` with the table holding 1, 2 and 3; null without one.
+    std::unique_ptr<mcasm::CursorHost> host_for(const std::string &kind)
+    {
+        auto h = std::make_unique<mcasm::CursorHost>();
+        std::string connect;
+        if (kind == "sqlite") {
+            folder.emplace("mcode_cursors");
+            connect = "sqlite:" + (folder->path() / "rows.db").string();
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg)
+                return nullptr;
+            connect = std::string("pg:") + pg;
+        }
+        if (!h->logon(connect))
+            return nullptr;
+        EXPECT_EQ(h->run("create table " + table + " (n integer)"), 0);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(h->run("insert into " + table + " values (" + std::to_string(n) + ")"), 0);
+        h->run("commit");
+        h->install(callbacks);
+        return h;
+    }
+    void drop(mcasm::CursorHost &h) { h.run("drop table " + table); }
+};
+
+TEST_F(Cursors, AnExplicitCursorFetchesUntilItsRowsRunOut)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        const std::string consts = ".cursor c 1 1 'select n from " + table + " where n > :1 order by n'\n"
+                                   ".int four 4\n.int lo 0\n";
+        const std::string body = "INSTC3 FP[100], =c, FP[180], FP[184]\nBINDC FP[100], 0, 3, =lo\n"
+                                 "EXECC FP[100], 0\nDEFNC FP[100], 0, 3, FP[40], =four\n"
+                                 "loop:\nFTCHC FP[100], @done\n" + show_int(40) + "BRNCH @loop\n"
+                                 "done:\nFTCHC FP[100], @again\nagain:\nCRWC FP[180], FP[48]\n" + show_int(48) +
+                                 "CLOSC FP[180], 0\nCLOSC FP[180], 1\nCLOSC FP[180], 0\n";
+        EXPECT_EQ(run(consts, body), (std::vector<std::string>{"1", "2", "3", "3"})) << kind;
+        // Closing a closed cursor is 1001; with f TRUE it was silent.
+        EXPECT_EQ(status, PEI_UNHANDLED) << kind;
+        EXPECT_EQ(pending, 1001u) << kind;
+        // Three rows and the fetch that found none; the exhausted cursor was not fetched again.
+        EXPECT_EQ(h->executes, 1) << kind;
+        EXPECT_EQ(h->fetches, 4) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        kgeres(&host.ctx);
+        // Opened twice: 6511, and the run's end closes what it left open.
+        run(consts, "INSTC3 FP[100], =c, FP[180], FP[184]\nINSTC3 FP[100], =c, FP[180], FP[184]\n");
+        EXPECT_EQ(pending, 6511u) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        kgeres(&host.ctx);
+        drop(*h);
+    }
+}
+
+TEST_F(Cursors, ASingleStatementBecomesTheImplicitCursor)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        const std::string consts = ".cursor u 0 0 'update " + table + " set n = n + 10 where n > 1'\n"
+                                   ".cursor bad 0 0 'select n from no_such_table_here'\n"
+                                   ".int four 4\n.int yes 1\n.int no 0\n";
+        // Rows processed, found, and the cursor already closed in the kernel.
+        const std::string body = "CSRWC FP[48]\n" + show_int(48) +
+                                 "INSTC2 FP[100], =u, FP[180], FP[184]\nEXECC FP[100], 0\nCSRWC FP[48]\n" + show_int(48) +
+                                 "CSFND @n\nBRZER @f\nMOVI =yes, FP[48]\nBRNCH @s\nf:\nMOVI =no, FP[48]\nBRNCH @s\n"
+                                 "n:\nMOVI =four, FP[48]\ns:\n" + show_int(48) +
+                                 "COPN FP[180]\nBRZER @closed\nMOVI =yes, FP[48]\nBRNCH @t\nclosed:\nMOVI =no, FP[48]\n"
+                                 "t:\n" + show_int(48);
+        EXPECT_EQ(run(consts, body), (std::vector<std::string>{"null", "2", "1", "0"})) << kind;
+        EXPECT_EQ(status, PEI_FINISHED) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A failed statement keeps the host's message: EXMSG in the handler does not ask again.
+        const std::string failing = ".handler 0, 0, 1, @t0, @t1, @h\nt0:\nINSTC2 FP[100], =bad, FP[180], FP[184]\n"
+                                    "EXECC FP[100], 0\nt1:\nBRNCH @out\nh:\nEXCOD FP[40]\nEXMSG FP[40], FP[80]\n"
+                                    "MOVA FP[80]*, FP[4]\nICAL 0, 0, 2, 1\nout:\n";
+        h->messages = 0;
+        const std::vector<std::string> got = run(consts, failing);
+        ASSERT_EQ(got.size(), 1u) << kind;
+        EXPECT_EQ(got[0].substr(0, 5), "'ZQN-") << kind << " " << got[0];
+        EXPECT_EQ(h->messages, 1) << kind;
+        EXPECT_EQ(status, PEI_FINISHED) << kind;
+        kgeres(&host.ctx);
+        drop(*h);
+    }
 }
 
 } // namespace
