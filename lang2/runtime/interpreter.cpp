@@ -266,6 +266,35 @@ struct machine {
         return !(v.indicator && *v.indicator) && n != 0 && v.data;
     }
     void release_frame(uint32_t record);
+    // The frame record whose locals hold `a`, 0 when no frame does (a package variable).
+    uint32_t owning_frame(uint32_t a)
+    {
+        for (uint32_t record = reg[PMC_ST]; record;) {
+            const uint32_t fp = record == reg[PMC_ST] ? reg[PMC_FP] : ld(record + 3 * 4);
+            if (a >= fp && a < record)
+                return record;
+            record = ld(record + 4);
+        }
+        return 0;
+    }
+    void index_table_op(int opcode);
+    pmc_builtin builtin(uint16_t unit, uint16_t routine)
+    {
+        psi_process_record *p = ectx->process;
+        psi_interface_lookup found;
+        if (!p || routine == 0 || psiicdlookup(ectx, dependency(unit), &found) < 0)
+            return nullptr;
+        const psi_interface_routine *table = found.source ? p->interfaces1 : p->interfaces2;
+        const uint32_t count = found.source ? p->interface_count1 : p->interface_count2;
+        if (static_cast<uint32_t>(found.index) >= count || !table[found.index].routine)
+            return nullptr;
+        // The entry's routine is the unit's routine vector, counted from 1; a null ends it.
+        void *const *vector = static_cast<void *const *>(table[found.index].routine);
+        for (uint16_t i = 0; i + 1 < routine; ++i)
+            if (!vector[i])
+                return nullptr;
+        return reinterpret_cast<pmc_builtin>(vector[routine - 1]);
+    }
     void integer_op(int opcode);
     void character_to_integer(uint32_t c, uint32_t i);
     void enter(int32_t locals, int16_t level);
@@ -421,6 +450,7 @@ void machine::ret()
         way = END_OF_RUN;
         return;
     }
+    release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
     for (int r = 0; r < 8; ++r)
         reg[r] = ld(previous + (3 + r) * 4);
@@ -604,6 +634,7 @@ void machine::raise_reported(uint32_t n)
 
 void machine::release_frame(uint32_t record)
 {
+    pmc_itab_release(ictx, record);
     if (!ictx->cursors || !ld(record + 12 * 4))
         return;
     for (uint32_t n = 1; n <= PMC_CURSORS; ++n)
@@ -1183,6 +1214,61 @@ void machine::host_value(int opcode)
     }
 }
 
+void machine::index_table_op(int opcode)
+{
+    switch (opcode) {
+    case PMC_CRTX: {
+        const uint32_t a1 = addr();
+        const uint32_t i = addr();
+        addr();
+        addr();
+        const int32_t size = ind(i) ? -1 : ival(i);
+        if (size < 0 || size > 0xffff) {
+            raise(6502);
+            return;
+        }
+        wr(a1, PMC_INDEX_VARIABLE);
+        if (const uint32_t error = pfritc(ictx, ld(a1 + 20), a1, static_cast<uint32_t>(size), 0)) {
+            raise(error);
+            return;
+        }
+        pmc_itab_owner(ictx, a1, owning_frame(a1));
+        return;
+    }
+    case PMC_DRPX:
+        pfritd(ictx, addr());
+        return;
+    case PMC_GETX:
+    case PMC_PUTX: {
+        const uint32_t a1 = addr();
+        const uint32_t i = addr();
+        const uint32_t a2 = addr();
+        if (ind(i)) {
+            raise(6502);
+            return;
+        }
+        const uint32_t block = opcode == PMC_GETX ? pmc_itab_get(ictx, a1, ival(i)) : pmc_itab_put(ictx, a1, ival(i));
+        if (!block) {
+            raise(opcode == PMC_GETX ? 1403 : 6500);
+            return;
+        }
+        st(a2, block);
+        return;
+    }
+    default: {   // MOVX
+        const uint32_t a1 = addr();
+        const uint32_t a2 = addr();
+        wr(a2, PMC_INDEX_VARIABLE);
+        if (const uint32_t error = pfritm(ictx, a1, a2)) {
+            raise(error);
+            return;
+        }
+        pmc_itab_owner(ictx, a2, owning_frame(a2));
+        return;
+    }
+    }
+}
+
 void machine::step(uint32_t at, int opcode)
 {
     switch (opcode) {
@@ -1368,23 +1454,32 @@ void machine::step(uint32_t at, int opcode)
     }
     case PMC_ICAL: {
         const uint16_t w1 = half(), w2 = half(), w3 = half(), w4 = half();
-        (void)w1;
-        psi_host_callback host = slot(10);
-        if (w2 != 0 || !host) {
-            raise(6509);
-            return;
-        }
         const uint32_t argv = reg[PMC_FP] + 4;
         uint8_t *args = rd(argv, 4u * w4);
         ictx->registers[PMC_TP] = reg[PMC_TP];
         ictx->page = page;
-        using interface_call = intptr_t (*)(pei_context *, uint32_t, uint32_t, uint8_t *);
-        const intptr_t failed = reinterpret_cast<interface_call>(host)(ictx, w3, w4, args);
-        reg[PMC_TP] = ictx->registers[PMC_TP];
-        if (failed) {
-            raise(6509);
-            return;
+        if (w2 != 0) {
+            // A built-in of a unit's interface table: the running unit's, or a dependency's.
+            pmc_builtin routine = builtin(w1, w3);
+            if (!routine) {
+                raise(6509);
+                return;
+            }
+            routine(ictx, w4, reinterpret_cast<uint32_t *>(args));
+        } else {
+            psi_host_callback host = slot(10);
+            if (!host) {
+                raise(6509);
+                return;
+            }
+            using interface_call = intptr_t (*)(pei_context *, uint32_t, uint32_t, uint8_t *);
+            if (reinterpret_cast<interface_call>(host)(ictx, w3, w4, args)) {
+                reg[PMC_TP] = ictx->registers[PMC_TP];
+                raise(6509);
+                return;
+            }
         }
+        reg[PMC_TP] = ictx->registers[PMC_TP];
         if (ictx->pending_error) {
             ictx->resume_skip = 0;
             ictx->state = PEI_READY;
@@ -1577,6 +1672,9 @@ void machine::step(uint32_t at, int opcode)
         set_number(n, e == 6510 ? 1 : e == 1403 ? 100 : -static_cast<int32_t>(e));
         return;
     }
+    case PMC_CRTX: case PMC_DRPX: case PMC_GETX: case PMC_PUTX: case PMC_MOVX:
+        index_table_op(opcode);
+        return;
     case PMC_CLRC: case PMC_INSTC2: case PMC_INSTC3: case PMC_CLOSC: case PMC_EXECC: case PMC_FTCHC:
     case PMC_BINDC: case PMC_DEFNC: case PMC_COPN: case PMC_CFND: case PMC_CSFND: case PMC_CRWC:
     case PMC_CSRWC:
@@ -1635,6 +1733,17 @@ void pmc_close_cursors(pei_context *ictx)
     }
     ictx->opening_cursor = 0;
     ictx->implicit_cursor = 0;
+}
+
+uint32_t pmc_reserve(pei_context *ictx, uint32_t n)
+{
+    const pmc_memory &m = ictx->memory;
+    const uint32_t top = ictx->registers[PMC_TP];
+    const uint64_t size = (static_cast<uint64_t>(n) + 3) & ~3ull;
+    if (top < m.temp_stack || top > m.temp_end || size > m.temp_end - top)
+        return 0;
+    ictx->registers[PMC_TP] = top + static_cast<uint32_t>(size);
+    return top;
 }
 
 uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length)

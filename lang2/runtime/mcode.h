@@ -30,7 +30,7 @@ enum {
     PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
     PMC_CLRC = 112, PMC_INSTC2, PMC_INSTC3, PMC_CLOSC, PMC_EXECC, PMC_FTCHC, PMC_BINDC,
     PMC_DEFNC = 119, PMC_COPN, PMC_CFND, PMC_CSFND, PMC_CRWC, PMC_CSRWC, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
-    PMC_GBAS, PMC_SBAS, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_MOVRAW = 173
+    PMC_GBAS, PMC_SBAS, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_MOVRAW = 173
 };
 
 // Registers by number.
@@ -145,7 +145,23 @@ typedef struct pmc_memory {
     uint32_t starts;         // a byte per byte of code: 1 at each instruction start
     uint32_t frame_stack, frame_end;
     uint32_t temp_stack, temp_end;
+    uint32_t elements, elements_top, elements_end;   // the index tables' element blocks
 } pmc_memory;
+
+// The context's index tables: a variable's word 0 is the handle (1 to PMC_TABLES) of its
+// entry here, whose B-tree maps each key to the machine address of the element's block (8
+// bytes of header, then the element). Freed element blocks wait on free lists by size.
+enum { PMC_TABLES = 256, PMC_ELEMENT_CLASSES = 1024, PMC_INDEX_VARIABLE = 28 };
+typedef struct pmc_index_table {
+    struct plbt_tree *tree;
+    uint32_t variable;          // the variable that holds the handle
+    uint32_t element_size;
+    uint32_t owner;             // the frame record that frees it, 0 for a package table
+} pmc_index_table;
+typedef struct pmc_index_tables {
+    pmc_index_table tables[PMC_TABLES];
+    uint32_t free_blocks[PMC_ELEMENT_CLASSES];   // by block size / 8
+} pmc_index_tables;
 
 typedef struct pei_context {
     psi_engine_context *ectx;
@@ -176,6 +192,7 @@ typedef struct pei_context {
     } host_value;
     uint8_t host_scratch[16];    // a row identifier handed to the host
     pmc_cursor_table *cursors;   // made at the first cursor opened
+    pmc_index_tables *index_tables;   // made at the first index table created
     uint32_t implicit_cursor;    // the record of the last single-statement cursor, or 0
     uint32_t opening_cursor;     // the kernel cursor a single statement holds open, or 0
     uint8_t saved_flags;         // the condition register across a suspension
@@ -209,6 +226,60 @@ pei_context *peipro(psi_engine_context *ectx, pei_context *ictx, uint32_t error)
 // The interpreter: runs the context from its registers until it ends, suspends or fails, and
 // returns its state.
 uint32_t pmc_run(pei_context *ictx);
+
+// ---- Routine registration. A lookup answers the index of the entry found, else the
+// complement of the last used index (of 0x7ffffffe when none is used).
+int32_t psiveclookup(psi_engine_context *ectx, const void *table, uint32_t count, uint32_t kind, const char *first,
+                     uint32_t first_length, const char *second, uint32_t second_length, uint8_t kind_byte,
+                     int fallback);
+// Registers a routine under (first, second) in the first table of `kind` (1 interface
+// routines, 2 external procedures): its index, or -1 no process record, -2 no such table,
+// -3 already registered, -4 table full, -5 unknown kind.
+int32_t psiscp(psi_engine_context *ectx, uint32_t kind, uint32_t word, const char *first, const char *second,
+               void *routine);
+typedef struct psi_interface_lookup {
+    int32_t index;      // -1 when not found
+    int32_t source;     // 1 found in the first table, 0 in the second
+} psi_interface_lookup;
+// A unit's interface routines by its name and owner, the second table first.
+int32_t psiicdlookup(psi_engine_context *ectx, pl_library_unit *unit, psi_interface_lookup *result);
+psi_external_procedure *psifxplookup(psi_engine_context *ectx, pl_library_unit *unit, uint8_t kind_byte);
+
+// A built-in handler: (invocation context, slot count, argument vector of cell addresses in
+// the machine's memory); a function stores the address of its result cell into the last slot.
+typedef void (*pmc_builtin)(pei_context *ictx, uint16_t count, uint32_t *slots);
+
+// ---- Index tables (the variable is the machine address of a 7-word index-table variable).
+// Creates the variable's empty table for elements of `element_size` bytes: 0, or 6500 when
+// the context has no room for another table.
+uint32_t pfritc(pei_context *ictx, uint32_t heap, uint32_t variable, uint32_t element_size, uint32_t signature);
+// Drops the variable's table and its elements; word 5 (the heap) stays.
+void pfritd(pei_context *ictx, uint32_t variable);
+// Assigns the source's table to the destination, elements copied: 0, or 6500.
+uint32_t pfritm(pei_context *ictx, uint32_t source, uint32_t destination);
+// The block of key's element (its element at + 8), 0 when there is none; put makes it,
+// cleared, and answers 0 only when the element area is full.
+uint32_t pmc_itab_get(pei_context *ictx, uint32_t variable, int32_t key);
+uint32_t pmc_itab_put(pei_context *ictx, uint32_t variable, int32_t key);
+// Makes `frame` (a frame record, 0 for a package) the owner that frees the variable's table.
+void pmc_itab_owner(pei_context *ictx, uint32_t variable, uint32_t frame);
+// Drops every table of `frame`; with frame 0xffffffff, every table of the context.
+void pmc_itab_release(pei_context *ictx, uint32_t frame);
+
+// The index-table methods: slot 0 the variable, keys from slot 2, a result in the last slot.
+void petico(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petifi(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petili(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petiex(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petipr(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petinx(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petid1(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petid2(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petid3(pei_context *ictx, uint16_t count, uint32_t *slots);
+
+// A result cell of n bytes on the temporary stack (the context's TP during a built-in call),
+// or 0 when the stack is full.
+uint32_t pmc_reserve(pei_context *ictx, uint32_t n);
 
 // Closes every kernel cursor of the context at the host.
 void pmc_close_cursors(pei_context *ictx);

@@ -73,6 +73,13 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
         peisus(0, ictx);
         return 0;
     }
+    if (routine == 6) {
+        int live = 0;
+        for (int t = 0; ictx->index_tables && t < PMC_TABLES; ++t)
+            live += ictx->index_tables->tables[t].tree != nullptr;
+        captured->push_back("tables " + std::to_string(live));
+        return 0;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t cell;
         std::memcpy(&cell, args + 4 * i, 4);
@@ -808,6 +815,119 @@ TEST_F(Cursors, ASingleStatementBecomesTheImplicitCursor)
         kgeres(&host.ctx);
         drop(*h);
     }
+}
+
+// The index-table methods as a host places them: the routine vector of PLITBLM's interface.
+void *const plitblm_routines[] = {reinterpret_cast<void *>(petico), reinterpret_cast<void *>(petifi),
+                                  reinterpret_cast<void *>(petili), reinterpret_cast<void *>(petiex),
+                                  reinterpret_cast<void *>(petipr), reinterpret_cast<void *>(petinx),
+                                  reinterpret_cast<void *>(petid1), reinterpret_cast<void *>(petid2),
+                                  reinterpret_cast<void *>(petid3), nullptr};
+
+struct IndexTables : Machine {
+    psi_interface_routine interfaces[4] = {};
+    void SetUp() override
+    {
+        Machine::SetUp();
+        ectx.process->interfaces1 = interfaces;
+        ectx.process->interface_count1 = 4;
+        ASSERT_EQ(psiscp(&ectx, 1, 0, "PLITBLM", "SYS", const_cast<void **>(plitblm_routines)), 0);
+    }
+    void TearDown() override
+    {
+        ectx.process->interfaces1 = nullptr;
+        ectx.process->interface_count1 = 0;
+        Machine::TearDown();
+    }
+    // Runs a program in a unit named as the methods' package, so that ICAL 0, 1 reaches them.
+    std::vector<std::string> run_named(const std::string &consts, const std::string &body)
+    {
+        seen_values.clear();
+        pl_library_unit *unit = assemble(consts + "\nmain:\nENTER 256, 0\n" + body + "\nRET\n.entry main\n");
+        static char name[] = "PLITBLM", owner[] = "SYS";
+        unit->name = name;
+        unit->owner = owner;
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        EXPECT_NE(ictx, nullptr);
+        if (!ictx)
+            return {};
+        status = peicnt(&ectx, ictx);
+        pending = ictx->pending_error;
+        peidcs(&ectx, ictx);
+        unit->name = unit->owner = nullptr;
+        return seen_values;
+    }
+};
+
+// A method call on the table at FP[100]: routine r with keys k1, k2 (constants or ""), then
+// the result shown when the method has one.
+std::string method(int routine, const std::string &k1 = "", const std::string &k2 = "", bool shows = true)
+{
+    std::string text = "MOVA FP[100], FP[4]\n";
+    int count = 2;
+    if (!k1.empty()) {
+        text += "MOVA =" + k1 + ", FP[12]\n";
+        count = 3;
+    }
+    if (!k2.empty()) {
+        text += "MOVA =" + k2 + ", FP[16]\n";
+        count = 4;
+    }
+    if (shows)
+        ++count;
+    text += "ICAL 0, 1, " + std::to_string(routine) + ", " + std::to_string(count) + "\n";
+    if (shows)
+        text += "MOVM FP[" + std::to_string(4 * count) + "], =four, FP[4]\nICAL 0, 0, 1, 1\n";
+    return text;
+}
+
+TEST_F(IndexTables, MethodsAnswerFromTheKeys)
+{
+    const std::string consts = ".int four 4\n.int size 8\n.int one 1\n.int two 2\n.int three 3\n.int five 5\n.null none\n";
+    std::string body = "CRTX FP[100], =size, FP[0], FP[0]\n" + method(1) + method(2) + method(3);
+    for (const char *k : {"one", "three", "five"})
+        body += std::string("PUTX FP[100], =") + k + ", FP[140]\nMOVI =" + k + ", FP[140]*[8]\n";
+    // DELETE(2, 4) on 1, 3, 5 deletes 3; DELETE(5, 3) nothing; EXISTS(NULL) is FALSE.
+    body += method(9, "two", "four", false) + method(9, "five", "three", false) + method(1) +
+            method(4, "three") + method(4, "one") + method(4, "none") + method(2) + method(3) +
+            method(6, "one") + method(5, "one") + method(5, "four") + method(6, "five") +
+            // An element keeps what was written into it.
+            "GETX FP[100], =five, FP[140]\nMOVA FP[140]*[8], FP[4]\nICAL 0, 0, 1, 1\n" +
+            method(8, "one", "", false) + method(1) + method(7, "", "", false) + method(1) + method(2);
+    EXPECT_EQ(run_named(consts, body),
+              (std::vector<std::string>{"0", "null", "null", "2", "0", "1", "0", "1", "5", "5", "null", "1", "null",
+                                        "5", "1", "0", "null"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+    // A method called with the wrong slot count records 6501.
+    run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nMOVA FP[100], FP[4]\nICAL 0, 1, 1, 5\n");
+    EXPECT_EQ(pending, 6501u);
+    kgeres(&host.ctx);
+}
+
+TEST_F(IndexTables, ElementsAreFoundByKeyAndFreedWithTheirFrame)
+{
+    const std::string consts = ".int four 4\n.int size 8\n.int one 1\n.int seven 7\n.null none\n";
+    // GETX of a key never put is 1403; PUTX makes it and GETX then finds it.
+    run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nGETX FP[100], =seven, FP[140]\n");
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    EXPECT_EQ(pending, 1403u);
+    run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nPUTX FP[100], =none, FP[140]\n");
+    EXPECT_EQ(pending, 6502u);
+    EXPECT_EQ(run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nPUTX FP[100], =seven, FP[140]\n"
+                                "MOVI =one, FP[140]*[8]\nGETX FP[100], =seven, FP[144]\nMOVA FP[144]*[8], FP[4]\n"
+                                "ICAL 0, 0, 1, 1\n"),
+              std::vector<std::string>{"1"});
+    // A subprogram's table goes with its frame, without DRPX; an assigned copy is the caller's.
+    seen_values.clear();
+    pl_library_unit *unit = assemble(consts + "main:\nENTER 256, 0\nCALL @sub\nICAL 0, 0, 6, 0\nRET\n"
+                                              "sub:\nENTER 256, 1\nCRTX FP[100], =size, FP[0], FP[0]\n"
+                                              "PUTX FP[100], =seven, FP[140]\nMOVX FP[100], AP[100]\n"
+                                              "ICAL 0, 0, 6, 0\nRET\n.entry main\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, (std::vector<std::string>{"tables 2", "tables 1"}));
+    peidcs(&ectx, ictx);
 }
 
 } // namespace
