@@ -156,6 +156,9 @@ struct machine {
     // itself, anything else as the number.
     void raise_reported(uint32_t n);
     void dispatch();
+    // Records the pending exception and walks the frames to a handler: 9 when one took it
+    // (the registers and page then address it), 3 when none did.
+    int search();
     // 0 when a handler of the current frame took the exception, 3 when the outermost frame was
     // left, 9 when the search goes on in the caller.
     int frame_step();
@@ -604,16 +607,22 @@ void machine::dispatch()
         way = UNHANDLED;
         return;
     }
+    if (search() == 3)
+        way = UNHANDLED;
+}
+
+int machine::search()
+{
+    if (!reg[PMC_ST])
+        return 3;
     if (!ictx->error_recorded && scope(reg[PMC_ST]) >= 0)
         record_error();
     for (;;) {
         const int r = frame_step();
         if (r == 0)
-            return;
-        if (r == 3) {
-            way = UNHANDLED;
-            return;
-        }
+            return 9;
+        if (r == 3)
+            return 3;
     }
 }
 
@@ -1733,6 +1742,63 @@ void pmc_close_cursors(pei_context *ictx)
     }
     ictx->opening_cursor = 0;
     ictx->implicit_cursor = 0;
+}
+
+namespace {
+
+// A machine over the context's memory and a register block, for the frame queries.
+void attach(machine &m, pei_context *ictx, uint32_t *regs, uint32_t page)
+{
+    m.ictx = ictx;
+    m.ectx = ictx->ectx;
+    m.mem = ictx->memory.bytes;
+    m.size = ictx->memory.size;
+    m.reg = regs;
+    m.page = page;
+    m.pos = regs[PMC_PC];
+}
+
+} // namespace
+
+uint32_t pfrexc(pei_context *ictx, uint32_t *regs, uint32_t *page)
+{
+    machine m;
+    attach(m, ictx, regs, *page);
+    const int r = m.search();
+    if (r == 9)
+        regs[PMC_PC] = m.pos;
+    *page = m.page;
+    return static_cast<uint32_t>(r);
+}
+
+uint32_t pfrfln(pei_context *ictx, const uint32_t *regs, uint32_t page)
+{
+    if (!ictx->memory.bytes || page >= ictx->memory.page_count)
+        return 0;
+    uint32_t copy[PMC_REGISTERS];
+    std::memcpy(copy, regs, sizeof copy);
+    machine m;
+    attach(m, ictx, copy, page);
+    return m.source_line(regs[PMC_PC]);
+}
+
+pl_library_unit *pfrgnc(pei_context *ictx, int32_t n)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    if (n == 0)
+        pppjmp(ectx, 77401, 0, 0);
+    const uint32_t *regs = ictx->live_registers ? ictx->live_registers : ictx->registers;
+    uint32_t frames = 0;
+    for (uint32_t record = regs[PMC_ST]; record && frames < 1u << 20; ++frames) {
+        const uint8_t *p = pmc_at(ictx, record + 4, 4);
+        if (!p)
+            break;
+        std::memcpy(&record, p, 4);
+    }
+    if (n < 0)
+        n += static_cast<int32_t>(frames) + 1;
+    // Every frame of a context runs its one unit.
+    return n > 0 && static_cast<uint32_t>(n) <= frames ? ictx->unit : nullptr;
 }
 
 uint32_t pmc_reserve(pei_context *ictx, uint32_t n)

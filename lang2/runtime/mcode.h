@@ -277,6 +277,21 @@ void petid1(pei_context *ictx, uint16_t count, uint32_t *slots);
 void petid2(pei_context *ictx, uint16_t count, uint32_t *slots);
 void petid3(pei_context *ictx, uint16_t count, uint32_t *slots);
 
+// ---- Frame queries. The exception dispatch over a register block and page (both updated):
+// 9 when a handler took the pending exception, 3 when no frame did.
+uint32_t pfrexc(pei_context *ictx, uint32_t *regs, uint32_t *page);
+// The source line of the block's PC from the unit's line table (0 without one).
+uint32_t pfrfln(pei_context *ictx, const uint32_t *regs, uint32_t page);
+// The unit of frame n (1 the running frame; negative counts from the outermost), or null.
+pl_library_unit *pfrgnc(pei_context *ictx, int32_t n);
+
+// The frame dump of the context's active frames, and the session's library-unit table,
+// through the kernel's print.
+void pfrdmp(pei_context *ictx);
+void peidmp(uint32_t ignored, pei_context *ictx);
+void pfrdsl(pei_context *ictx);
+void peidsl(uint32_t ignored, pei_context *ictx);
+
 // A result cell of n bytes on the temporary stack (the context's TP during a built-in call),
 // or 0 when the stack is full.
 uint32_t pmc_reserve(pei_context *ictx, uint32_t n);

@@ -73,6 +73,11 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
         peisus(0, ictx);
         return 0;
     }
+    if (routine == 7) {
+        peidmp(0, ictx);
+        peidsl(0, ictx);
+        return 0;
+    }
     if (routine == 6) {
         int live = 0;
         for (int t = 0; ictx->index_tables && t < PMC_TABLES; ++t)
@@ -928,6 +933,48 @@ TEST_F(IndexTables, ElementsAreFoundByKeyAndFreedWithTheirFrame)
     EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
     EXPECT_EQ(seen_values, (std::vector<std::string>{"tables 2", "tables 1"}));
     peidcs(&ectx, ictx);
+}
+
+TEST_F(Machine, DumpsListTheActiveFrames)
+{
+    const std::string program = ".handler 1403, 0, 0, @c0, @c1, @c1\nmain:\nENTER 64, 0\n.line 4\nc0:\nCALL @sub\nc1:\nRET\n"
+                                "sub:\nENTER 32, 1\n.line 9\nICAL 0, 0, 7, 0\nRET\n.entry main\n";
+    pl_library_unit *unit = assemble(program);
+    host.printed.clear();
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    const std::string &text = host.printed;
+    // Two frames, innermost first, each with its line; the unit's tables once per frame.
+    size_t first = text.find("ANONYMOUS BLOCK:\nlibrary unit=");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(" line=9 opcode=37 static link=0 scope=1\n", first), std::string::npos) << text;
+    const size_t second = text.find("ANONYMOUS BLOCK:\nlibrary unit=", first + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.find(" line=4 opcode=33 static link=0 scope=0\n", second), std::string::npos) << text;
+    EXPECT_NE(text.find("exception     id error    DON offset  begin    end    DID\n"
+                        "--------- ------ ----- ------ ------ ------ ------ ------\n"
+                        "        0   1403     0      0     14      7     13\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("    line pcode offset\n-------- ------------\n       4            7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("----- Quarro Session Library Unit Table -----"), std::string::npos) << text;
+    // After the run no frame is active: nothing is printed.
+    host.printed.clear();
+    peidmp(0, ictx);
+    EXPECT_EQ(host.printed, "");
+    peidcs(&ectx, ictx);
+    // A named unit in state 10 is headed with "?".
+    static char name[] = "P", owner[] = "SCOTT";
+    unit->name = name;
+    unit->owner = owner;
+    unit->kind = 10;
+    host.printed.clear();
+    ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    peicnt(&ectx, ictx);
+    EXPECT_NE(host.printed.find("? SCOTT.P:\nlibrary unit="), std::string::npos) << host.printed;
+    peidcs(&ectx, ictx);
+    unit->name = unit->owner = nullptr;
 }
 
 } // namespace
