@@ -1704,6 +1704,98 @@ void machine::step(uint32_t at, int opcode)
     }
 }
 
+// The loop's fast path: the integer moves, adds, compares and branches of plain operands
+// (flag 0) with values present and results in range, done with the machine's state in locals.
+// Anything else (a null, an overflow, an address outside its bounds, a branch to another page)
+// is left untouched for the full instruction, which then raises or faults as it must.
+struct fast_path {
+    uint8_t *mem;
+    uint32_t size, writable;
+    uint32_t *reg;
+    uint32_t page = 0xffffffff, page_base = 0, page_start = 0, page_length = 0;
+
+    static uint32_t word(const uint8_t *p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    static int16_t indicator(const uint8_t *p) { int16_t v; std::memcpy(&v, p, 2); return v; }
+    // The address of a plain operand at p, or 0 when it is not plain.
+    uint32_t operand(const uint8_t *p) const { return p[5] ? 0 : reg[p[0]] + word(p + 1); }
+    bool readable(uint32_t a) const { return a >= 16 && a <= size - 8; }
+    bool writable_at(uint32_t a) const { return a >= writable && a <= size - 8; }
+
+    // The next position, or 0 when the full instruction must run.
+    uint32_t step(machine &m, uint32_t at, int &countdown)
+    {
+        const uint8_t *p = mem + at;
+        switch (p[0]) {
+        case PMC_ADDI:
+        case PMC_SUBI: {
+            const uint32_t a = operand(p + 1), b = operand(p + 7), c = operand(p + 13);
+            if (!readable(a) || !readable(b) || !writable_at(c) || indicator(mem + a) || indicator(mem + b))
+                return 0;
+            const int64_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));
+            const int64_t v = p[0] == PMC_ADDI ? x + y : x - y;
+            if (v > INT32_MAX || v <= INT32_MIN)
+                return 0;
+            const uint32_t r = static_cast<uint32_t>(v);
+            std::memset(mem + c, 0, 2);
+            std::memcpy(mem + c + 4, &r, 4);
+            return at + 19;
+        }
+        case PMC_MOVI: {
+            const uint32_t a = operand(p + 1), b = operand(p + 7);
+            if (!readable(a) || !writable_at(b))
+                return 0;
+            std::memmove(mem + b, mem + a, 8);
+            return at + 13;
+        }
+        case PMC_CMP3I: {
+            const uint32_t a = operand(p + 1), b = operand(p + 7);
+            if (!readable(a) || !readable(b) || indicator(mem + a) || indicator(mem + b))
+                return 0;
+            const int32_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));
+            m.cond = x < y ? PMC_LESS : x == y ? PMC_EQUAL : PMC_GREATER;
+            // A compare is mostly followed by its branch: taken here, without a second dispatch.
+            // The branch is in this page: a page never ends after a compare.
+            const uint8_t next = p[19];
+            if (next < PMC_BRNCH || next > PMC_BRGE || countdown <= 2)
+                return at + 19;
+            const uint32_t after = branch(m, at + 19, next);
+            if (!after)
+                return at + 19;
+            --countdown;   // the branch is an instruction of its own for the interrupt check
+            return after;
+        }
+        case PMC_BRNCH: case PMC_BRNUL: case PMC_BRZER: case PMC_BRNEG:
+        case PMC_BRNE: case PMC_BRLE: case PMC_BRGT: case PMC_BRGE:
+            return branch(m, at, p[0]);
+        default:
+            return 0;
+        }
+    }
+
+    uint32_t branch(machine &m, uint32_t at, uint8_t opcode)
+    {
+        {
+            const uint8_t *p = mem + at;
+            if (!m.branch_taken(opcode))
+                return at + 7;
+            if (m.page != page) {
+                if (m.page >= m.ictx->memory.page_count)
+                    return 0;
+                const uint8_t *e = mem + m.ictx->memory.page_table + 24 * m.page;
+                page = m.page;
+                page_base = word(e);
+                page_start = word(e + 8);
+                page_length = word(e + 12);
+            }
+            // A target on this page is at the same distance in memory as in the code.
+            const int64_t target = static_cast<int64_t>(at - page_base) + static_cast<int32_t>(word(p + 2));
+            if (target < 0 || target >= page_length)
+                return 0;
+            return page_base + static_cast<uint32_t>(target);
+        }
+    }
+};
+
 // Releases every frame from ST outward, cutting the frame stack back to the first one.
 void release_frames(machine &m)
 {
@@ -1839,6 +1931,7 @@ uint32_t pmc_run(pei_context *ictx)
     psi_host_callback interrupt = m.slot(22);
     kg_context *kctx = m.ectx->kctx;
     int countdown = COUNTDOWN;
+    fast_path fast{m.mem, m.size, ictx->memory.writable, regs};
 
     const int code = kge_protected(kctx, [&] {
         for (;;) {
@@ -1853,6 +1946,14 @@ uint32_t pmc_run(pei_context *ictx)
                 }
             }
             const uint32_t at = m.pos;
+            if (uint32_t next = fast.step(m, at, countdown)) {
+                // Further plain instructions run here, each counted, until one is not plain or
+                // the interrupt check is due.
+                for (uint32_t after; countdown > 1 && (after = fast.step(m, next, countdown)) != 0; --countdown)
+                    next = after;
+                m.pos = next;
+                continue;
+            }
             regs[PMC_PC] = at;
             m.pos = at + 1;
             m.step(at, m.mem[at]);
