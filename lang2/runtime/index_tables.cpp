@@ -161,9 +161,209 @@ void neighbour(pei_context *ictx, uint16_t count, uint32_t *slots, bool next)
     result(ictx, count, slots, k == n, k);
 }
 
+// ---- Host arrays: the default operations over the host's fetch and store of a bind variable.
+struct host_array {
+    uint32_t bind;
+    uint32_t position;     // 1-based
+    uint32_t state;        // 1 opened, 2 positioned, 4 at the end
+    uint8_t *data;
+    uint16_t *lengths;
+    int16_t *indicators;
+    uint16_t *return_codes;
+    uint32_t *count;
+    uint32_t element_size;
+    uint32_t capacity;
+};
+
+psi_host_callback host_slot(psi_engine_context *ectx, int n)
+{
+    return ectx->process && ectx->process->callbacks ? ectx->process->callbacks[n] : nullptr;
+}
+
+uint32_t open_array(psi_engine_context *ectx, uint32_t bind, host_array &a)
+{
+    psi_host_callback fetch = host_slot(ectx, 41), describe = host_slot(ectx, 40);
+    if (!fetch || !describe)
+        return 6509;
+    a = host_array{};
+    a.bind = bind;
+    void *data = nullptr, *lengths = nullptr, *indicators = nullptr, *codes = nullptr, *count = nullptr;
+    uint32_t element_size = 0;
+    if (const intptr_t error = fetch(ectx, ectx->host_handle, bind, &data, &lengths, &indicators, &codes, &count,
+                                     &element_size))
+        return static_cast<uint32_t>(error);
+    uint32_t type = 0, size = 0, capacity = 0, spare1 = 0, spare2 = 0;
+    uint8_t flag = 0;
+    if (const intptr_t error =
+            describe(ectx, ectx->host_handle, bind, &type, &size, &flag, &capacity, &spare1, &spare2))
+        return static_cast<uint32_t>(error);
+    if (!data || !lengths || !indicators || !count)
+        return 6509;
+    a.data = static_cast<uint8_t *>(data);
+    a.lengths = static_cast<uint16_t *>(lengths);
+    a.indicators = static_cast<int16_t *>(indicators);
+    a.return_codes = static_cast<uint16_t *>(codes);
+    a.count = static_cast<uint32_t *>(count);
+    a.element_size = element_size;
+    a.capacity = capacity;
+    a.position = 1;
+    a.state = *a.count ? 2 : 4;
+    return 0;
+}
+
+// The element at key (by key) or at the current position (sequentially, the key returned).
+uint32_t next_element(host_array &a, int32_t &key, bool by_key, uint8_t *&data, uint16_t *&length, int16_t *&indicator)
+{
+    if (by_key) {
+        a.position = static_cast<uint32_t>(key);
+    } else {
+        if (a.state == 4)
+            return 1403;
+        key = static_cast<int32_t>(a.position);
+    }
+    if (key < 1 || static_cast<uint32_t>(key) > *a.count || static_cast<uint32_t>(key) > a.capacity)
+        return 1403;
+    const uint32_t i = static_cast<uint32_t>(key) - 1;
+    data = a.data + static_cast<size_t>(i) * a.element_size;
+    length = a.lengths + i;
+    indicator = a.indicators + i;
+    if (a.position >= *a.count)
+        a.state = 4;
+    ++a.position;
+    return 0;
+}
+
+uint32_t put_element(psi_engine_context *ectx, host_array &a, int32_t key, const uint8_t *data, uint32_t length,
+                     const int16_t *indicator)
+{
+    if (key < 1 || static_cast<uint32_t>(key) > a.capacity)
+        return 6512;
+    while (*a.count < static_cast<uint32_t>(key)) {
+        a.indicators[*a.count] = -1;
+        a.lengths[*a.count] = 0;
+        ++*a.count;
+    }
+    psi_host_callback store = host_slot(ectx, 42);
+    if (!store)
+        return 6509;
+    if (const intptr_t error = store(ectx, ectx->host_handle, a.bind, a.data,
+                                     static_cast<uint32_t>(static_cast<int16_t>(a.lengths[0])), a.indicators))
+        return static_cast<uint32_t>(error);
+    if (indicator && *indicator == -1)
+        length = 0;
+    if (length > a.element_size)
+        return 6502;
+    const uint32_t i = static_cast<uint32_t>(key) - 1;
+    std::memcpy(a.data + static_cast<size_t>(i) * a.element_size, data, length);
+    a.lengths[i] = static_cast<uint16_t>(length);
+    a.indicators[i] = indicator ? *indicator : 0;
+    if (a.return_codes)
+        a.return_codes[i] = 0;
+    return 0;
+}
+
+bool bytes_type(uint32_t type)
+{
+    return type == 1 || type == 2 || type == 11 || type == 23 || type == 96 || type == 106;
+}
+
 } // namespace
 
 extern "C" {
+
+uint32_t pfritg(pei_context *ictx, uint32_t heap, uint32_t bind, uint32_t variable, uint32_t type, uint32_t maximum)
+{
+    const uint32_t element_size = ((maximum + 9) & ~3u) + 8;
+    if (const uint32_t error = pfritc(ictx, heap, variable, element_size, 0))
+        return error;
+    host_array a;
+    if (const uint32_t error = open_array(ictx->ectx, bind, a))
+        return error;
+    for (;;) {
+        int32_t key = 0;
+        uint8_t *data = nullptr;
+        uint16_t *length = nullptr;
+        int16_t *indicator = nullptr;
+        const uint32_t answer = next_element(a, key, false, data, length, indicator);
+        if (answer)
+            return answer == 1403 ? 0 : answer;
+        const uint32_t block = pmc_itab_put(ictx, variable, key);
+        if (!block)
+            return 6500;
+        uint8_t *cell = ictx->memory.bytes + block + 8;
+        const int16_t null = -1, present = 0;
+        if (*indicator || *length == 0) {
+            std::memcpy(cell, &null, 2);
+            continue;
+        }
+        std::memcpy(cell, &present, 2);
+        if (bytes_type(type)) {
+            const uint16_t n = *length;
+            if (n > element_size - 4u || n > a.element_size)
+                return 6502;
+            std::memcpy(cell + 2, &n, 2);
+            std::memcpy(cell + 4, data, n);
+        } else if (type == 3) {
+            std::memcpy(cell + 4, data, 4);
+        }
+    }
+}
+
+uint32_t pfritp(pei_context *ictx, uint32_t bind, uint32_t variable, uint32_t type)
+{
+    pmc_index_table *t = table_of(ictx, variable);
+    psi_engine_context *ectx = ictx->ectx;
+    if (!t || plbt_count(ectx, t->tree) == 0)
+        return 0;
+    host_array a;
+    if (const uint32_t error = open_array(ectx, bind, a))
+        return error;
+    for (int32_t key = plbt_first_key(ectx, t->tree);;) {
+        const uint8_t *cell = ictx->memory.bytes + element_block(ectx, t->tree, key) + 8;
+        int16_t indicator;
+        std::memcpy(&indicator, cell, 2);
+        const uint8_t *data = cell + 4;
+        uint32_t length = 0;
+        if (bytes_type(type)) {
+            uint16_t n;
+            std::memcpy(&n, cell + 2, 2);
+            length = n <= t->element_size - 4 ? n : t->element_size - 4;
+        } else if (type == 3) {
+            length = 4;
+        }
+        if (const uint32_t error = put_element(ectx, a, key, data, length, &indicator))
+            return error;
+        const int32_t next = plbt_next_key(ectx, t->tree, key);
+        if (next == key)
+            return 0;
+        key = next;
+    }
+}
+
+uint32_t pfritgbax(pei_context *ictx, uint32_t bind, int32_t key, pmc_host_element *ref)
+{
+    host_array a;
+    if (const uint32_t error = open_array(ictx->ectx, bind, a))
+        return error;
+    uint8_t *data = nullptr;
+    uint16_t *length = nullptr;
+    int16_t *indicator = nullptr;
+    if (const uint32_t answer = next_element(a, key, true, data, length, indicator))
+        return answer;
+    ref->data = data;
+    ref->indicator = indicator;
+    ref->length_address = length;
+    return 0;
+}
+
+uint32_t pfritsbax(pei_context *ictx, uint32_t bind, int32_t key, const pmc_host_element *ref)
+{
+    host_array a;
+    if (const uint32_t error = open_array(ictx->ectx, bind, a))
+        return error;
+    return put_element(ictx->ectx, a, key, static_cast<const uint8_t *>(ref->data), ref->length,
+                       static_cast<const int16_t *>(ref->indicator));
+}
 
 uint32_t pfritc(pei_context *ictx, uint32_t heap, uint32_t variable, uint32_t element_size, uint32_t)
 {

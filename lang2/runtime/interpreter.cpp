@@ -1121,6 +1121,38 @@ void machine::host_value(int opcode)
             raise_reported(static_cast<uint32_t>(error));
         return;
     }
+    case PMC_GBAX:
+    case PMC_SBAX: {
+        const uint16_t w = half();
+        const uint32_t i = addr();
+        if (ind(i)) {
+            raise(6502);
+            return;
+        }
+        pmc_host_element ref{};
+        uint32_t error;
+        if (opcode == PMC_GBAX) {
+            error = pfritgbax(ictx, w, ival(i), &ref);
+            if (!error) {
+                v.data = static_cast<uint8_t *>(ref.data);
+                v.length = 0;
+                v.indicator = static_cast<int16_t *>(ref.indicator);
+                v.returned_length = static_cast<uint16_t *>(ref.length_address);
+                ictx->host_value_pending = 1;
+            }
+        } else {
+            if (!ictx->host_value_pending)
+                fault();
+            ictx->host_value_pending = 0;
+            ref.data = v.data;
+            ref.length = v.length;
+            ref.indicator = v.indicator;
+            error = pfritsbax(ictx, w, ival(i), &ref);
+        }
+        if (error)
+            raise_reported(error);
+        return;
+    }
     case PMC_GBAS:
     case PMC_GBAL: {
         const uint16_t w = half();
@@ -1262,6 +1294,29 @@ void machine::index_table_op(int opcode)
             return;
         }
         st(a2, block);
+        return;
+    }
+    case PMC_GETFX:
+    case PMC_SETFX: {
+        const uint16_t w1 = half();
+        const uint32_t a = addr();
+        const uint16_t w2 = half();
+        const uint32_t i = opcode == PMC_GETFX ? addr() : 0;
+        wr(a, PMC_INDEX_VARIABLE);
+        uint32_t error;
+        if (opcode == PMC_GETFX) {
+            const int32_t maximum = ind(i) ? 0 : ival(i);
+            if (maximum < 0 || maximum > 0xffff) {
+                raise(6502);
+                return;
+            }
+            error = pfritg(ictx, ld(a + 20), w1, a, w2, static_cast<uint32_t>(maximum));
+            pmc_itab_owner(ictx, a, owning_frame(a));
+        } else {
+            error = pfritp(ictx, w1, a, w2);
+        }
+        if (error)
+            raise(error);
         return;
     }
     default: {   // MOVX
@@ -1681,7 +1736,7 @@ void machine::step(uint32_t at, int opcode)
         set_number(n, e == 6510 ? 1 : e == 1403 ? 100 : -static_cast<int32_t>(e));
         return;
     }
-    case PMC_CRTX: case PMC_DRPX: case PMC_GETX: case PMC_PUTX: case PMC_MOVX:
+    case PMC_CRTX: case PMC_DRPX: case PMC_GETX: case PMC_PUTX: case PMC_MOVX: case PMC_GETFX: case PMC_SETFX:
         index_table_op(opcode);
         return;
     case PMC_CLRC: case PMC_INSTC2: case PMC_INSTC3: case PMC_CLOSC: case PMC_EXECC: case PMC_FTCHC:
@@ -1691,6 +1746,7 @@ void machine::step(uint32_t at, int opcode)
         return;
     case PMC_SBAC: case PMC_SBAN: case PMC_SBAI: case PMC_SBAO: case PMC_SBAS:
     case PMC_GBAS: case PMC_GBAL: case PMC_GBAC: case PMC_GBAN: case PMC_GBAI: case PMC_GBAO:
+    case PMC_GBAX: case PMC_SBAX:
         host_value(opcode);
         return;
     case PMC_EXMSG: {

@@ -30,7 +30,7 @@ enum {
     PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
     PMC_CLRC = 112, PMC_INSTC2, PMC_INSTC3, PMC_CLOSC, PMC_EXECC, PMC_FTCHC, PMC_BINDC,
     PMC_DEFNC = 119, PMC_COPN, PMC_CFND, PMC_CSFND, PMC_CRWC, PMC_CSRWC, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
-    PMC_GBAS, PMC_SBAS, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_MOVRAW = 173
+    PMC_GBAS, PMC_SBAS, PMC_GBAX, PMC_SBAX, PMC_GETFX, PMC_SETFX, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_MOVRAW = 173
 };
 
 // Registers by number.
@@ -265,6 +265,23 @@ uint32_t pmc_itab_put(pei_context *ictx, uint32_t variable, int32_t key);
 void pmc_itab_owner(pei_context *ictx, uint32_t variable, uint32_t frame);
 // Drops every table of `frame`; with frame 0xffffffff, every table of the context.
 void pmc_itab_release(pei_context *ictx, uint32_t frame);
+
+// Host arrays through the host's fetch (slot 41: data area, lengths, indicators, return codes,
+// count address, element size) and describe (slot 40: the capacity) of a bind variable, and its
+// store (slot 42) before each element written. 0 or an error number: 1403 no such element,
+// 6512 a key outside the capacity, 6502 a value longer than the element.
+typedef struct pmc_host_element {
+    uint32_t length;            // of a value to store
+    void *data;
+    void *indicator;            // int16_t
+    void *length_address;       // uint16_t, of a value referenced
+} pmc_host_element;
+// Fills the variable's new table from host array `bind`, elements of at most `maximum` bytes.
+uint32_t pfritg(pei_context *ictx, uint32_t heap, uint32_t bind, uint32_t variable, uint32_t type, uint32_t maximum);
+// Writes the table's elements to host array `bind` by key.
+uint32_t pfritp(pei_context *ictx, uint32_t bind, uint32_t variable, uint32_t type);
+uint32_t pfritgbax(pei_context *ictx, uint32_t bind, int32_t key, pmc_host_element *ref);
+uint32_t pfritsbax(pei_context *ictx, uint32_t bind, int32_t key, const pmc_host_element *ref);
 
 // The index-table methods: slot 0 the variable, keys from slot 2, a result in the last slot.
 void petico(pei_context *ictx, uint16_t count, uint32_t *slots);

@@ -977,4 +977,81 @@ TEST_F(Machine, DumpsListTheActiveFrames)
     unit->name = unit->owner = nullptr;
 }
 
+// A host array of bind number 5: ten integer elements with their lengths and indicators.
+struct host_array_storage {
+    int32_t data[10];
+    uint16_t lengths[10];
+    int16_t indicators[10];
+    uint16_t codes[10];
+    uint32_t count;
+    int stores;
+} array;
+
+intptr_t fetch_array(psi_engine_context *, uint32_t, uint32_t bind, void **data, void **lengths, void **indicators,
+                     void **codes, void **count, uint32_t *element_size)
+{
+    if (bind != 5)
+        return 1007;
+    *data = array.data;
+    *lengths = array.lengths;
+    *indicators = array.indicators;
+    *codes = array.codes;
+    *count = &array.count;
+    *element_size = 4;
+    return 0;
+}
+
+intptr_t describe_array(psi_engine_context *, uint32_t, uint32_t, uint32_t *type, uint32_t *size, uint8_t *,
+                        uint32_t *capacity, ...)
+{
+    *type = 3;
+    *size = 4;
+    *capacity = 10;
+    return 0;
+}
+
+intptr_t store_array(psi_engine_context *, uint32_t, ...)
+{
+    ++array.stores;
+    return 0;
+}
+
+struct HostArrays : IndexTables {
+    void SetUp() override
+    {
+        IndexTables::SetUp();
+        std::memset(&array, 0, sizeof array);
+        callbacks[40] = reinterpret_cast<psi_host_callback>(describe_array);
+        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_array);
+        callbacks[42] = store_array;
+    }
+};
+
+TEST_F(HostArrays, TablesAndHostArraysMeetByKey)
+{
+    const std::string consts = ".int four 4\n.int size 8\n.int one 1\n.int three 3\n.int ten 10\n.int thirty 30\n"
+                               ".int eleven 11\n";
+    // Keys 1 and 3 written to the host array: the count becomes 3 and entry 2 is null.
+    run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nSETFX 5, FP[100], 3\n"
+                      "PUTX FP[100], =one, FP[140]\nMOVI =ten, FP[140]*[8]\n"
+                      "PUTX FP[100], =three, FP[140]\nMOVI =thirty, FP[140]*[8]\nSETFX 5, FP[100], 3\n");
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(array.count, 3u);
+    EXPECT_EQ(array.data[0], 10);
+    EXPECT_EQ(array.indicators[1], -1);
+    EXPECT_EQ(array.lengths[1], 0);
+    EXPECT_EQ(array.data[2], 30);
+    EXPECT_EQ(array.stores, 2) << "the empty table's write left the host alone";
+    // Filled back into a table: three elements, the second null; an element read through the host.
+    EXPECT_EQ(run_named(consts, "GETFX 5, FP[100], 3, =four\n" + method(1) +
+                                "GETX FP[100], =three, FP[140]\nMOVA FP[140]*[8], FP[4]\nICAL 0, 0, 1, 1\n"
+                                "GBAX 5, =one\nGBAI FP[40]\n" + show_int(40)),
+              (std::vector<std::string>{"3", "30", "10"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+    // An element beyond the host array's capacity is 6512.
+    run_named(consts, "SBAI =one\nSBAX 5, =eleven\n");
+    EXPECT_EQ(pending, 6512u);
+    kgeres(&host.ctx);
+}
+
 } // namespace
