@@ -105,6 +105,8 @@ void drop(pei_context *ictx, pmc_index_table *t)
         }
     }
     plbt_free_tree(ectx, t->tree);
+    if (t->signature)
+        give_block(ictx, t->signature, t->signature_size);
     std::memset(t, 0, sizeof *t);
 }
 
@@ -365,7 +367,7 @@ uint32_t pfritsbax(pei_context *ictx, uint32_t bind, int32_t key, const pmc_host
                        static_cast<const int16_t *>(ref->indicator));
 }
 
-uint32_t pfritc(pei_context *ictx, uint32_t heap, uint32_t variable, uint32_t element_size, uint32_t)
+uint32_t pfritc(pei_context *ictx, uint32_t heap, uint32_t variable, uint32_t element_size, uint32_t signature)
 {
     psi_engine_context *ectx = ictx->ectx;
     if (!ictx->index_tables)
@@ -387,6 +389,19 @@ uint32_t pfritc(pei_context *ictx, uint32_t heap, uint32_t variable, uint32_t el
     store(ictx, variable, h + 1);
     store(ictx, variable + 12, 0);
     store(ictx, variable + 20, heap);
+    // The table keeps its own copy of the signature: 24 bytes and 12 a record field.
+    const uint64_t fields = signature ? load(ictx, signature + 8) : 0;
+    const uint64_t signature_bytes = 24 + 12 * fields;
+    if (signature && signature_bytes <= 4096 && pmc_at(ictx, signature, static_cast<uint32_t>(signature_bytes))) {
+        const uint32_t size = block_size(static_cast<uint32_t>(signature_bytes) - 8);
+        const uint32_t copy = take_block(ictx, size);
+        if (!copy)
+            return 6500;
+        std::memmove(ictx->memory.bytes + copy, ictx->memory.bytes + signature, signature_bytes);
+        t.signature = copy;
+        t.signature_size = size;
+        store(ictx, variable + 12, copy);
+    }
     return 0;
 }
 
@@ -445,6 +460,52 @@ uint32_t pmc_itab_put(pei_context *ictx, uint32_t variable, int32_t key)
     void *slot = plbtpt(ictx->ectx, t->tree, key);
     std::memcpy(slot, &block, 4);
     return block;
+}
+
+int32_t pmc_itab_count(pei_context *ictx, uint32_t variable)
+{
+    pmc_index_table *t = table_of(ictx, variable);
+    return t ? static_cast<int32_t>(plbt_count(ictx->ectx, t->tree)) : -1;
+}
+
+uint32_t pmc_itab_element_size(pei_context *ictx, uint32_t variable)
+{
+    pmc_index_table *t = table_of(ictx, variable);
+    return t ? t->element_size : 0;
+}
+
+int32_t pmc_itab_delete(pei_context *ictx, uint32_t variable, int32_t key)
+{
+    pmc_index_table *t = table_of(ictx, variable);
+    if (!t || !element_block(ictx->ectx, t->tree, key))
+        return 0;
+    delete_element(ictx, t, key);
+    return 1;
+}
+
+int pmc_itab_neighbour(pei_context *ictx, uint32_t variable, int which, int32_t *key)
+{
+    pmc_index_table *t = table_of(ictx, variable);
+    psi_engine_context *ectx = ictx->ectx;
+    if (!t || plbt_count(ectx, t->tree) == 0)
+        return 0;
+    int32_t k;
+    switch (which) {
+    case 0: k = plbt_first_key(ectx, t->tree); break;
+    case 1: k = plbt_last_key(ectx, t->tree); break;
+    case 2:
+        k = plbt_prior_key(ectx, t->tree, *key);
+        if (k >= *key)
+            return 0;
+        break;
+    default:
+        k = plbt_next_key(ectx, t->tree, *key);
+        if (k <= *key)
+            return 0;
+        break;
+    }
+    *key = k;
+    return 1;
 }
 
 void pmc_itab_owner(pei_context *ictx, uint32_t variable, uint32_t frame)

@@ -1261,15 +1261,16 @@ void machine::index_table_op(int opcode)
     case PMC_CRTX: {
         const uint32_t a1 = addr();
         const uint32_t i = addr();
-        addr();
-        addr();
+        const uint32_t a2 = addr();
+        const uint32_t a3 = addr();
         const int32_t size = ind(i) ? -1 : ival(i);
+        const uint32_t signature = a2 != a3 && a2 && a2 % 4 == 0 && ld(a2) == 0x6f0ee685u ? a2 : 0;
         if (size < 0 || size > 0xffff) {
             raise(6502);
             return;
         }
         wr(a1, PMC_INDEX_VARIABLE);
-        if (const uint32_t error = pfritc(ictx, ld(a1 + 20), a1, static_cast<uint32_t>(size), 0)) {
+        if (const uint32_t error = pfritc(ictx, ld(a1 + 20), a1, static_cast<uint32_t>(size), signature)) {
             raise(error);
             return;
         }

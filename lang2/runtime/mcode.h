@@ -157,6 +157,7 @@ typedef struct pmc_index_table {
     uint32_t variable;          // the variable that holds the handle
     uint32_t element_size;
     uint32_t owner;             // the frame record that frees it, 0 for a package table
+    uint32_t signature, signature_size;   // the block of the table's copy of its signature
 } pmc_index_table;
 typedef struct pmc_index_tables {
     pmc_index_table tables[PMC_TABLES];
@@ -261,6 +262,13 @@ uint32_t pfritm(pei_context *ictx, uint32_t source, uint32_t destination);
 // cleared, and answers 0 only when the element area is full.
 uint32_t pmc_itab_get(pei_context *ictx, uint32_t variable, int32_t key);
 uint32_t pmc_itab_put(pei_context *ictx, uint32_t variable, int32_t key);
+// The element count, -1 without a table; the element size; delete answers 1 when the key was
+// there. A neighbour (0 first, 1 last, 2 prior of key, 3 next of key) replaces key; false
+// when there is none.
+int32_t pmc_itab_count(pei_context *ictx, uint32_t variable);
+uint32_t pmc_itab_element_size(pei_context *ictx, uint32_t variable);
+int32_t pmc_itab_delete(pei_context *ictx, uint32_t variable, int32_t key);
+int pmc_itab_neighbour(pei_context *ictx, uint32_t variable, int which, int32_t *key);
 // Makes `frame` (a frame record, 0 for a package) the owner that frees the variable's table.
 void pmc_itab_owner(pei_context *ictx, uint32_t variable, uint32_t frame);
 // Drops every table of `frame`; with frame 0xffffffff, every table of the context.
@@ -308,6 +316,45 @@ void pfrdmp(pei_context *ictx);
 void peidmp(uint32_t ignored, pei_context *ictx);
 void pfrdsl(pei_context *ictx);
 void peidsl(uint32_t ignored, pei_context *ictx);
+
+// ---- Value cells of the built-in call interface. Readers answer the cell's null indicator;
+// writers reserve the result cell on the temporary stack and store its address into the slot.
+int32_t pegisc(pei_context *ictx, uint32_t cell, int32_t *value);
+int32_t peginu(pei_context *ictx, uint32_t cell, const uint8_t **bytes, uint32_t *length);
+int32_t pegida(pei_context *ictx, uint32_t cell, uint8_t date[8]);
+int32_t pegich(pei_context *ictx, uint32_t cell, const uint8_t **bytes, uint32_t *length);
+int32_t pegipt(pei_context *ictx, uint32_t cell, uint8_t pointer[4]);
+void pisosc(pei_context *ictx, uint32_t slot, int32_t value, int16_t indicator);
+void pisonu(pei_context *ictx, uint32_t slot, const uint8_t *number, uint32_t length, int16_t indicator);
+void pisoda(pei_context *ictx, uint32_t slot, const uint8_t date[8], int16_t indicator);
+uint8_t *pisocb(pei_context *ictx, uint32_t slot, uint32_t length, int16_t indicator);
+void pisocl(pei_context *ictx, uint32_t slot, uint32_t length, int16_t indicator);
+void pisoch(pei_context *ictx, uint32_t slot, const uint8_t *bytes, uint32_t length, int16_t indicator);
+void pisopt(pei_context *ictx, uint32_t slot, uint32_t address, int16_t indicator);
+// An index table's entry type signature: its address (0 without one) and its items, -1 when
+// absent.
+uint32_t pegttth(pei_context *ictx, uint32_t variable);
+int32_t pegttec(pei_context *ictx, uint32_t variable);
+int32_t pegttxc(pei_context *ictx, uint32_t variable);
+int32_t pegttrn(pei_context *ictx, uint32_t variable);
+int32_t pegttri(pei_context *ictx, uint32_t variable, uint32_t field);
+int32_t pegttrx(pei_context *ictx, uint32_t variable, uint32_t field);
+int32_t pegttro(pei_context *ictx, uint32_t variable, uint32_t field);
+// Elements by key: addresses of elements, 0 when there is none.
+uint32_t pegteg(pei_context *ictx, uint32_t variable, int32_t key);
+int32_t pegtec(pei_context *ictx, uint32_t variable);
+int32_t pegtee(pei_context *ictx, uint32_t variable, int32_t key);
+int32_t pegted(pei_context *ictx, uint32_t variable, int32_t key);
+uint32_t pegtei(pei_context *ictx, uint32_t variable, int32_t key);
+uint32_t pegtef(pei_context *ictx, uint32_t variable, uint32_t key_at);
+uint32_t pegtel(pei_context *ictx, uint32_t variable, uint32_t key_at);
+uint32_t pegtep(pei_context *ictx, uint32_t variable, uint32_t key_at);
+uint32_t pegten(pei_context *ictx, uint32_t variable, uint32_t key_at);
+// Scratch buffers for handlers: for the session, and for the current call.
+void *perpma(pei_context *ictx, uint32_t size);
+void perpmd(pei_context *ictx, void *buffer);
+void *pertma(pei_context *ictx, uint32_t size);
+void pertmd(pei_context *ictx, void *buffer);
 
 // A result cell of n bytes on the temporary stack (the context's TP during a built-in call),
 // or 0 when the stack is full.

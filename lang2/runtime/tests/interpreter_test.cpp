@@ -73,6 +73,39 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
         peisus(0, ictx);
         return 0;
     }
+    if (routine == 8) {
+        // Result cells: their sizes on the temporary stack, and a null scalar keeps its value.
+        const uint32_t slot = ictx->live_registers[PMC_FP] + 40;
+        const uint32_t before = ictx->registers[PMC_TP];
+        pisoch(ictx, slot, reinterpret_cast<const uint8_t *>("abc"), 3, 0);
+        const uint32_t three = ictx->registers[PMC_TP];
+        pisoch(ictx, slot, reinterpret_cast<const uint8_t *>("ab"), 2, 0);
+        const uint32_t two = ictx->registers[PMC_TP];
+        captured->push_back(std::to_string(three - before) + " " + std::to_string(two - three));
+        pisosc(ictx, slot, 77, -1);
+        uint32_t cell;
+        std::memcpy(&cell, pmc_at(ictx, slot, 4), 4);
+        int32_t value = 0;
+        const int32_t indicator = pegisc(ictx, cell, &value);
+        captured->push_back(std::to_string(indicator) + " " + std::to_string(value));
+        return 0;
+    }
+    if (routine == 9) {
+        // Elements of the table at FP[100] through the element interface.
+        const uint32_t table = ictx->live_registers[PMC_FP] + 100;
+        const uint32_t element = pegtei(ictx, table, 5);
+        std::string out = element ? std::to_string(cell_text(ictx, element, true) == "null") : "none";
+        out += " " + std::to_string(pegtee(ictx, table, 5)) + " " + std::to_string(pegttec(ictx, table));
+        uint32_t key_at = ictx->live_registers[PMC_FP] + 60;
+        const int32_t above = 100;
+        std::memcpy(pmc_at(ictx, key_at, 4), &above, 4);
+        const uint32_t prior = pegtep(ictx, table, key_at);
+        int32_t key = 0;
+        std::memcpy(&key, pmc_at(ictx, key_at, 4), 4);
+        out += " " + std::to_string(prior != 0) + " " + std::to_string(key);
+        captured->push_back(out);
+        return 0;
+    }
     if (routine == 7) {
         peidmp(0, ictx);
         peidsl(0, ictx);
@@ -1052,6 +1085,24 @@ TEST_F(HostArrays, TablesAndHostArraysMeetByKey)
     run_named(consts, "SBAI =one\nSBAX 5, =eleven\n");
     EXPECT_EQ(pending, 6512u);
     kgeres(&host.ctx);
+}
+
+TEST_F(Machine, ValueCellsAndElementsFollowTheirLayouts)
+{
+    EXPECT_EQ(run("", "ICAL 0, 0, 8, 0\n"), (std::vector<std::string>{"12 8", "-1 77"}));
+    // An integer table's new element is null; the prior of a key above the last is the last.
+    // The signature (a scalar of type 3) sits 4 bytes into the raw constant, past its header.
+    const std::string scalar = ".raw sig 85e60e6f00000000000000000300000000000000000000000000\n.int size 8\n";
+    EXPECT_EQ(run(scalar, "CRTX FP[100], =size, DS[36], FP[0]\nICAL 0, 0, 9, 0\n"),
+              std::vector<std::string>{"1 1 3 1 5"});
+    // A record whose field is itself a record gets no element and leaves no key.
+    const std::string nested = ".raw sig 85e60e6f0000000001000000fa000000080000000000000000000000fa0000000000000000000000\n"
+                               ".int size 8\n";
+    EXPECT_EQ(run(nested, "CRTX FP[100], =size, DS[36], FP[0]\nICAL 0, 0, 9, 0\n"),
+              std::vector<std::string>{"none 0 250 0 100"});
+    // Without a signature the element type reads -1.
+    EXPECT_EQ(run(".int size 8\n", "CRTX FP[100], =size, FP[0], FP[0]\nICAL 0, 0, 9, 0\n"),
+              std::vector<std::string>{"none 0 -1 0 100"});
 }
 
 } // namespace
