@@ -360,6 +360,16 @@ void pertmd(pei_context *ictx, void *buffer);
 // or 0 when the stack is full.
 uint32_t pmc_reserve(pei_context *ictx, uint32_t n);
 
+// ---- Host cursor built-ins (handlers for a host's routine table): open (slot 28; arguments
+// cursor, error), parse (slot 34; cursor, SQL text, error), execute (slot 36; cursor, two
+// unused, error) and close (slot 29; cursor, error). The error argument is NULL for none.
+void plzopn(pei_context *ictx, uint16_t count, uint32_t *slots);
+void plzosq(pei_context *ictx, uint16_t count, uint32_t *slots);
+void plzexe(pei_context *ictx, uint16_t count, uint32_t *slots);
+void plzcls(pei_context *ictx, uint16_t count, uint32_t *slots);
+// The engine's fixed tag.
+const char *psi_engine_tag(psi_engine_context *ectx);
+
 // Closes every kernel cursor of the context at the host.
 void pmc_close_cursors(pei_context *ictx);
 

@@ -1105,4 +1105,62 @@ TEST_F(Machine, ValueCellsAndElementsFollowTheirLayouts)
               std::vector<std::string>{"none 0 -1 0 100"});
 }
 
+// The host's side of dynamic SQL: what its cursor slots were asked.
+std::vector<std::string> *cursor_calls;
+
+intptr_t host_open(psi_engine_context *, uint32_t, uint32_t, uint32_t *cursor, ...)
+{
+    *cursor = 41;
+    cursor_calls->push_back("open");
+    return 0;
+}
+
+intptr_t host_parse(psi_engine_context *, uint32_t, uint32_t, uint32_t cursor, const char *text, uint32_t length, ...)
+{
+    cursor_calls->push_back("parse " + std::to_string(cursor) + " " + text + " " + std::to_string(length));
+    return std::strcmp(text, "bad") == 0 ? 942 : 0;
+}
+
+intptr_t host_execute(psi_engine_context *, uint32_t, uint32_t, const uint32_t *request, ...)
+{
+    cursor_calls->push_back("execute " + std::to_string(request[3]) + " " + std::to_string(request[14]));
+    return 0;
+}
+
+intptr_t host_close(psi_engine_context *, uint32_t, uint32_t, uint32_t cursor, ...)
+{
+    cursor_calls->push_back("close " + std::to_string(cursor));
+    return 0;
+}
+
+void *const plz_routines[] = {reinterpret_cast<void *>(plzopn), reinterpret_cast<void *>(plzosq),
+                              reinterpret_cast<void *>(plzexe), reinterpret_cast<void *>(plzcls), nullptr};
+
+TEST_F(IndexTables, DynamicSqlReachesTheHostsCursorSlots)
+{
+    std::vector<std::string> calls;
+    cursor_calls = &calls;
+    callbacks[28] = reinterpret_cast<psi_host_callback>(host_open);
+    callbacks[34] = reinterpret_cast<psi_host_callback>(host_parse);
+    callbacks[36] = reinterpret_cast<psi_host_callback>(host_execute);
+    callbacks[29] = reinterpret_cast<psi_host_callback>(host_close);
+    // The test unit is named as the package whose routines these are.
+    interfaces[0].routine = const_cast<void **>(plz_routines);
+    const std::string show4 = "ICAL 0, 0, 1, 1\n";
+    const std::string body = "ICAL 0, 1, 1, 2\nMOVM FP[4], =four, FP[40]\n" + show4 +
+                             "MOVM FP[8], =four, FP[4]\n" + show4 +
+                             "MOVM FP[40], =four, FP[4]\nMOVA =sql, FP[8]\nICAL 0, 1, 2, 3\n"
+                             "MOVM FP[12], =four, FP[4]\n" + show4 +
+                             "MOVM FP[40], =four, FP[4]\nMOVA =bad, FP[8]\nICAL 0, 1, 2, 3\n"
+                             "MOVM FP[12], =four, FP[4]\n" + show4 +
+                             "MOVM FP[40], =four, FP[4]\nICAL 0, 1, 3, 4\nMOVM FP[16], =four, FP[4]\n" + show4 +
+                             "MOVM FP[40], =four, FP[4]\nICAL 0, 1, 4, 2\nMOVM FP[8], =four, FP[4]\n" + show4;
+    EXPECT_EQ(run_named(".int four 4\n.char sql 'select 1'\n.char bad 'bad'\n", body),
+              (std::vector<std::string>{"41", "null", "null", "942", "null", "null"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(calls, (std::vector<std::string>{"open", "parse 41 select 1 8", "parse 41 bad 3", "execute 41 1",
+                                               "close 41"}));
+    EXPECT_STREQ(psi_engine_tag(&ectx), "quarro23");
+}
+
 } // namespace
