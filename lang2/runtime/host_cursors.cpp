@@ -37,6 +37,16 @@ void error_result(pei_context *ictx, uint32_t *slots, uint32_t i, intptr_t error
 
 intptr_t missing_slot() { return 6509; }
 
+// A built-in called with fewer slots than it reads and writes records 6501.
+bool enough(pei_context *ictx, uint16_t count, uint16_t want)
+{
+    if (count >= want)
+        return true;
+    kgerec0(ictx->ectx->kctx, nullptr, 6501);
+    peipro(ictx->ectx, ictx, 6501);
+    return false;
+}
+
 // The host's request record of an execute: word 3 the cursor, word 14 the constant 1, and from
 // word 15 the invocation context.
 struct plz_request {
@@ -51,8 +61,10 @@ extern "C" {
 
 const char *psi_engine_tag(psi_engine_context *) { return "quarro23"; }
 
-void plzopn(pei_context *ictx, uint16_t, uint32_t *slots)
+void plzopn(pei_context *ictx, uint16_t count, uint32_t *slots)
 {
+    if (!enough(ictx, count, 2))
+        return;
     psi_engine_context *ectx = ictx->ectx;
     psi_host_callback open = host_slot(ectx, 28);
     uint32_t cursor = 0;
@@ -63,8 +75,10 @@ void plzopn(pei_context *ictx, uint16_t, uint32_t *slots)
     error_result(ictx, slots, 1, error);
 }
 
-void plzosq(pei_context *ictx, uint16_t, uint32_t *slots)
+void plzosq(pei_context *ictx, uint16_t count, uint32_t *slots)
 {
+    if (!enough(ictx, count, 3))
+        return;
     psi_engine_context *ectx = ictx->ectx;
     int32_t cursor = 0;
     pegisc(ictx, slots[0], &cursor);
@@ -84,8 +98,10 @@ void plzosq(pei_context *ictx, uint16_t, uint32_t *slots)
     error_result(ictx, slots, 2, error);
 }
 
-void plzexe(pei_context *ictx, uint16_t, uint32_t *slots)
+void plzexe(pei_context *ictx, uint16_t count, uint32_t *slots)
 {
+    if (!enough(ictx, count, 4))
+        return;
     psi_engine_context *ectx = ictx->ectx;
     int32_t cursor = 0;
     pegisc(ictx, slots[0], &cursor);
@@ -99,8 +115,10 @@ void plzexe(pei_context *ictx, uint16_t, uint32_t *slots)
     error_result(ictx, slots, 3, error);
 }
 
-void plzcls(pei_context *ictx, uint16_t, uint32_t *slots)
+void plzcls(pei_context *ictx, uint16_t count, uint32_t *slots)
 {
+    if (!enough(ictx, count, 2))
+        return;
     psi_engine_context *ectx = ictx->ectx;
     int32_t cursor = 0;
     pegisc(ictx, slots[0], &cursor);

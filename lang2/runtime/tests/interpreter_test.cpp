@@ -1161,6 +1161,10 @@ TEST_F(IndexTables, DynamicSqlReachesTheHostsCursorSlots)
     EXPECT_EQ(calls, (std::vector<std::string>{"open", "parse 41 select 1 8", "parse 41 bad 3", "execute 41 1",
                                                "close 41"}));
     EXPECT_STREQ(psi_engine_tag(&ectx), "quarro23");
+    // Fewer slots than the built-in uses: 6501, and nothing read past them.
+    run_named(".int four 4\n", "ICAL 0, 1, 3, 1\n");
+    EXPECT_EQ(pending, 6501u);
+    kgeres(&host.ctx);
 }
 
 } // namespace
