@@ -1773,8 +1773,17 @@ struct fast_path {
 
     static uint32_t word(const uint8_t *p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
     static int16_t indicator(const uint8_t *p) { int16_t v; std::memcpy(&v, p, 2); return v; }
-    // The address of a plain operand at p, or 0 when it is not plain.
-    uint32_t operand(const uint8_t *p) const { return p[5] ? 0 : reg[p[0]] + word(p + 1); }
+    // The addresses of n plain operands from p on; false at the first that is not plain, whose
+    // chain makes the operands after it start elsewhere.
+    bool operands(const uint8_t *p, int n, uint32_t *out) const
+    {
+        for (int i = 0; i < n; ++i, p += 6) {
+            if (p[5])
+                return false;
+            out[i] = reg[p[0]] + word(p + 1);
+        }
+        return true;
+    }
     bool readable(uint32_t a) const { return a >= 16 && a <= size - 8; }
     bool writable_at(uint32_t a) const { return a >= writable && a <= size - 8; }
 
@@ -1785,7 +1794,10 @@ struct fast_path {
         switch (p[0]) {
         case PMC_ADDI:
         case PMC_SUBI: {
-            const uint32_t a = operand(p + 1), b = operand(p + 7), c = operand(p + 13);
+            uint32_t o[3];
+            if (!operands(p + 1, 3, o))
+                return 0;
+            const uint32_t a = o[0], b = o[1], c = o[2];
             if (!readable(a) || !readable(b) || !writable_at(c) || indicator(mem + a) || indicator(mem + b))
                 return 0;
             const int64_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));
@@ -1798,14 +1810,20 @@ struct fast_path {
             return at + 19;
         }
         case PMC_MOVI: {
-            const uint32_t a = operand(p + 1), b = operand(p + 7);
+            uint32_t o[2];
+            if (!operands(p + 1, 2, o))
+                return 0;
+            const uint32_t a = o[0], b = o[1];
             if (!readable(a) || !writable_at(b))
                 return 0;
             std::memmove(mem + b, mem + a, 8);
             return at + 13;
         }
         case PMC_CMP3I: {
-            const uint32_t a = operand(p + 1), b = operand(p + 7);
+            uint32_t o[2];
+            if (!operands(p + 1, 2, o))
+                return 0;
+            const uint32_t a = o[0], b = o[1];
             if (!readable(a) || !readable(b) || indicator(mem + a) || indicator(mem + b))
                 return 0;
             const int32_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));

@@ -377,6 +377,17 @@ TEST_F(Machine, TheInterruptSlotIsAskedEveryThousandInstructions)
     EXPECT_EQ(interrupt_calls, 2);
 }
 
+TEST_F(Machine, ChainedOperandsAreDecodedInTheirOrder)
+{
+    // The first operand's chain moves the second; its displacement's bytes are not a register.
+    const std::string consts = ".int five 5\n.int one 1\n.int four 4\n";
+    EXPECT_EQ(run(consts, "MOVI =five, FP[200]\nMOVA FP[0], FP[48]\n"
+                          "ADDI FP[48]*[200], =one, FP[64]\nCMP3I FP[48]*[200], FP[64], @x\nx:\nMOVI FP[48]*[200], FP[72]\n" +
+                          show_int(64) + show_int(72)),
+              (std::vector<std::string>{"6", "5"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+}
+
 TEST_F(Machine, RunsEndInTheirStates)
 {
     // RASIX 1403 without a handler: unhandled, the error kept; a wide error number follows a 0 word.
