@@ -1178,4 +1178,33 @@ TEST_F(IndexTables, DynamicSqlReachesTheHostsCursorSlots)
     kgeres(&host.ctx);
 }
 
+TEST_F(Machine, RegistrationAnswersWithIndexesAndCodes)
+{
+    psi_interface_routine table[2] = {};
+    // An empty table answers the complement of 0x7ffffffe; its first registration takes index 0.
+    EXPECT_EQ(psiveclookup(&ectx, table, 2, 1, "A", 1, "S", 1, 0, 0), ~0x7ffffffe);
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "A", "S", nullptr), -2) << "the process record has no first table yet";
+    ectx.process->interfaces1 = table;
+    ectx.process->interface_count1 = 2;
+    static int routine;
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "A", "S", &routine), 0);
+    EXPECT_EQ(psiveclookup(&ectx, table, 2, 1, "a", 1, "s", 1, 0, 0), 0) << "names compare without case";
+    EXPECT_EQ(psiveclookup(&ectx, table, 2, 1, "AB", 2, "S", 1, 0, 0), ~0);
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "A", "S", &routine), -3);
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "B", "S", &routine), 1);
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "C", "S", &routine), -4);
+    EXPECT_EQ(psiscp(&ectx, 3, 0, "C", "S", &routine), -5);
+    // A unit finds its routines by its name and owner.
+    pl_library_unit unit{};
+    static char name[] = "b", owner[] = "s";
+    unit.name = name;
+    unit.owner = owner;
+    psi_interface_lookup found{};
+    EXPECT_EQ(psiicdlookup(&ectx, &unit, &found), 1);
+    EXPECT_EQ(found.index, 1);
+    EXPECT_EQ(found.source, 1);
+    ectx.process->interfaces1 = nullptr;
+    ectx.process->interface_count1 = 0;
+}
+
 } // namespace
