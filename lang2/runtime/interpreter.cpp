@@ -1938,6 +1938,14 @@ uint32_t pfrexc(pei_context *ictx, uint32_t *regs, uint32_t *page)
     return static_cast<uint32_t>(r);
 }
 
+uint32_t pfrust(pei_context *ictx, uint32_t record, uint32_t *regs)
+{
+    machine m;
+    attach(m, ictx, regs, ictx->page);
+    m.release_frame(record);
+    return m.ld(record + 4);
+}
+
 uint32_t pfrfln(pei_context *ictx, const uint32_t *regs, uint32_t page)
 {
     if (!ictx->memory.bytes || page >= ictx->memory.page_count)

@@ -305,6 +305,8 @@ void petid3(pei_context *ictx, uint16_t count, uint32_t *slots);
 // ---- Frame queries. The exception dispatch over a register block and page (both updated):
 // 9 when a handler took the pending exception, 3 when no frame did.
 uint32_t pfrexc(pei_context *ictx, uint32_t *regs, uint32_t *page);
+// Releases what a frame record holds (its cursors and index tables): its previous frame.
+uint32_t pfrust(pei_context *ictx, uint32_t record, uint32_t *regs);
 // The source line of the block's PC from the unit's line table (0 without one).
 uint32_t pfrfln(pei_context *ictx, const uint32_t *regs, uint32_t page);
 // The unit of frame n (1 the running frame; negative counts from the outermost), or null.

@@ -111,6 +111,14 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
         peidsl(0, ictx);
         return 0;
     }
+    if (routine == 10) {
+        // Releasing the caller's frame by hand frees the tables it holds.
+        const uint32_t record = ictx->live_registers[PMC_ST];
+        uint32_t previous = 0;
+        std::memcpy(&previous, pmc_at(ictx, record + 4, 4), 4);
+        captured->push_back(std::to_string(pfrust(ictx, previous, ictx->live_registers) == 0));
+        return 0;
+    }
     if (routine == 6) {
         int live = 0;
         for (int t = 0; ictx->index_tables && t < PMC_TABLES; ++t)
@@ -976,6 +984,15 @@ TEST_F(IndexTables, ElementsAreFoundByKeyAndFreedWithTheirFrame)
     ASSERT_NE(ictx, nullptr);
     EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
     EXPECT_EQ(seen_values, (std::vector<std::string>{"tables 2", "tables 1"}));
+    peidcs(&ectx, ictx);
+    // The caller's table goes when its frame is released, here from inside the callee.
+    seen_values.clear();
+    unit = assemble(consts + "main:\nENTER 256, 0\nCRTX FP[100], =size, FP[0], FP[0]\nCALL @sub\nRET\n"
+                             "sub:\nENTER 64, 1\nICAL 0, 0, 6, 0\nICAL 0, 0, 10, 0\nICAL 0, 0, 6, 0\nRET\n.entry main\n");
+    ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, (std::vector<std::string>{"tables 1", "1", "tables 0"}));
     peidcs(&ectx, ictx);
 }
 
