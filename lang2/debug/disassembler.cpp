@@ -3,6 +3,7 @@
 // never reads past the page it is given, whatever the bytes are.
 #include "disassembler.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -54,18 +55,191 @@ void print_constant(printer &print, const pl_part_ref *desc, int32_t d, char let
     }
 }
 
-} // namespace
+// The code descriptor's table `which` (0 exceptions, 1 lines) inside the descriptor: its
+// entries, or 0 when there is none.
+uint32_t table(const pl_part_ref *desc, int which, const uint8_t *&at)
+{
+    if (!desc || desc->size < PMC_DESCRIPTOR_HEADER)
+        return 0;
+    const uint8_t *d = static_cast<const uint8_t *>(desc->data);
+    if (word(d, 4) != PMC_DESCRIPTOR_VERSION)
+        return 0;
+    const uint32_t count = word(d + (which ? 20 : 12), 2), offset = word(d + (which ? 24 : 16), 4);
+    const uint32_t size = which ? 8 : 20;
+    if (offset > desc->size || static_cast<uint64_t>(count) * size > desc->size - offset)
+        return 0;
+    at = d + offset;
+    return count;
+}
 
-extern "C" {
+// The line of a code offset: the entry with the greatest offset not above it; 0 when none.
+uint32_t line_of(const pl_part_ref *desc, uint32_t offset)
+{
+    const uint8_t *lines = nullptr;
+    const uint32_t n = table(desc, 1, lines);
+    for (uint32_t e = n; e-- > 0;)
+        if (word(lines + 8 * e, 4) <= offset)
+            return word(lines + 8 * e + 4, 2);
+    return 0;
+}
 
-const uint8_t *pfrdis(psi_engine_context *ectx, pl_library_unit *unit, uint32_t page, const uint8_t *address,
-                      pfr_output out, void *data)
+// The unit's source text (set 1, part 0: a 32-bit length and the text), or null.
+const char *source_text(psi_engine_context *ectx, pl_library_unit *unit, uint32_t &length)
+{
+    const pl_part_ref *ref = unit && unit->sets[PK_SET_SOURCE].parts ? pkdlrf(ectx, unit, PK_SET_SOURCE, 0) : nullptr;
+    if (!ref || !ref->data || ref->size < 4)
+        return nullptr;
+    const uint8_t *b = static_cast<const uint8_t *>(ref->data);
+    length = word(b, 4);
+    if (length > ref->size - 4)
+        length = ref->size - 4;
+    return reinterpret_cast<const char *>(b + 4);
+}
+
+// A wrapped unit's source part holds its wrapped form, which opens with a control byte where
+// a text opens with a printable one.
+bool wrapped(const char *text, uint32_t length)
+{
+    return length > 0 && static_cast<unsigned char>(text[0]) < 0x09;
+}
+
+// Line n (from 1) of the text: its start and length up to its line feed; false past the end.
+bool nth_line(const char *text, uint32_t length, uint32_t n, uint32_t limit, const char *&line, uint32_t &size)
+{
+    uint32_t at = 0;
+    for (uint32_t k = 1; at <= length; ++k) {
+        uint32_t end = at;
+        while (end < length && text[end] != '\n' && end - at < limit)
+            ++end;
+        if (k == n) {
+            line = text + at;
+            size = end - at;
+            return at < length || n == 1;
+        }
+        if (end >= length)
+            return false;
+        at = text[end] == '\n' ? end + 1 : end;
+    }
+    return false;
+}
+
+printer output_of(psi_engine_context *ectx, pfr_output out, void *data)
 {
     printer print{out, data};
     if (!out && ectx->kctx->vector && ectx->kctx->vector->print) {
         print.out = reinterpret_cast<pfr_output>(ectx->kctx->vector->print);
         print.data = ectx->kctx;
     }
+    return print;
+}
+
+} // namespace
+
+extern "C" {
+
+int pfrdisi(psi_engine_context *ectx, const pl_part_ref *desc, uint32_t offset, pl_library_unit *unit,
+            pfr_output out, void *data, int exact, int quiet)
+{
+    printer print = output_of(ectx, out, data);
+    const uint8_t *lines = nullptr;
+    const uint32_t n = table(desc, 1, lines);
+    // The entries of this offset (exact) or of the nearest lower one, from the last backwards.
+    int64_t at = -1;
+    for (uint32_t e = n; e-- > 0 && at < 0;) {
+        const uint32_t o = word(lines + 8 * e, 4);
+        if (exact ? o == offset : o <= offset)
+            at = o;
+    }
+    if (at < 0)
+        return 0;
+    uint32_t greatest = 0;
+    for (uint32_t e = n; e-- > 0;) {
+        if (word(lines + 8 * e, 4) != at)
+            continue;
+        const uint32_t line = word(lines + 8 * e + 4, 2);
+        const bool further = e > 0 && word(lines + 8 * (e - 1), 4) == at;
+        if (further && !quiet) {
+            if (line)
+                print("[Line %d]\n", static_cast<int>(line));
+            else
+                print("[Visket Line Directive]\n");
+        }
+        if (line > greatest)
+            greatest = line;
+    }
+    uint32_t length = 0;
+    const char *text = source_text(ectx, unit, length);
+    const char *line = nullptr;
+    uint32_t size = 0;
+    if (!text) {
+        print("<source not available>\n");
+    } else if (wrapped(text, length)) {
+        print("[shrink-wrapped frame]\n");
+    } else if (greatest == 0) {
+        print("[Visket line directive]\n");
+    } else if (!nth_line(text, length, greatest, 0xffffffff, line, size)) {
+        print("<source not available>\n");
+    } else {
+        print("[Line %d] ", static_cast<int>(greatest));
+        if (size <= 70)
+            print("%.*s\n", static_cast<int>(size), line);
+        else
+            print("%.*s...\n", 67, line);
+    }
+    return 1;
+}
+
+int pfrdlr(psi_engine_context *ectx, const pl_part_ref *desc, uint32_t offset, pl_library_unit *unit, pfr_output out,
+           void *data, uint32_t first, uint32_t last, uint32_t context, int mark, uint32_t current, int check_source,
+           uint32_t limit, uint32_t *stopped_at, uint32_t *last_asked)
+{
+    printer print = output_of(ectx, out, data);
+    if (limit) {
+        *stopped_at = 0;
+        *last_asked = 0;
+    }
+    uint32_t length = 0;
+    const char *text = source_text(ectx, unit, length);
+    if (!text) {
+        if (check_source)
+            print("<source not available>\n");
+        return 0;
+    }
+    if (current == 0 && desc)
+        current = line_of(desc, offset);
+    if (current) {
+        if (context < current && first < current - context)
+            first = current - context;
+        if (!last || current + context < last)
+            last = current + context;
+    }
+    if (first == 0)
+        first = 1;
+    uint32_t used = 0;
+    char buffer[512];
+    for (uint32_t n = first; !last || n <= last; ++n) {
+        const char *line = nullptr;
+        uint32_t size = 0;
+        if (!nth_line(text, length, n, 200, line, size))
+            break;
+        const char *prefix = mark ? (n == current ? "->" : "  ") : "";
+        const int made = std::snprintf(buffer, sizeof buffer, "%s%2d. %.*s\n", prefix, static_cast<int>(n),
+                                       static_cast<int>(size), line);
+        if (limit && used + static_cast<uint32_t>(made) > limit) {
+            *stopped_at = n;
+            *last_asked = last;
+            break;
+        }
+        used += static_cast<uint32_t>(made);
+        print("%s", buffer);
+    }
+    return 1;
+}
+
+const uint8_t *pfrdis(psi_engine_context *ectx, pl_library_unit *unit, uint32_t page, const uint8_t *address,
+                      pfr_output out, void *data)
+{
+    printer print = output_of(ectx, out, data);
     const pl_part_ref *code = pmc_part(ectx, unit, PMC_PART_CODE);
     if (!code)
         return address;
@@ -89,6 +263,31 @@ const uint8_t *pfrdis(psi_engine_context *ectx, pl_library_unit *unit, uint32_t 
         if (at == offset)
             print("\nEntry #%d\n", static_cast<int>(e));
     }
+    const pl_part_ref *descriptor = pmc_part(ectx, unit, PMC_PART_DESCRIPTOR);
+    const uint8_t *handlers = nullptr;
+    const uint32_t handler_count = table(descriptor, 0, handlers);
+    for (uint32_t h = 0; h < handler_count; ++h) {
+        const uint8_t *e = handlers + 20 * h;
+        if (word(e + 16, 4) != offset)
+            continue;
+        const uint32_t a = word(e, 2), b = word(e + 2, 2), c = word(e + 4, 2);
+        print("   Exception handler: ");
+        if (a != 0) {
+            print("OER #%d. ", static_cast<int>(a));
+            if (b || c)
+                print("Real OER #%ld. ", static_cast<long>(b) * 65536 + c);
+        } else if (c == 1) {
+            print("OTHER ");
+        } else if (c == 2) {
+            print("SPECIAL ");
+        } else {
+            print("User did %d, idn %d.  ", static_cast<int>(b), static_cast<int>(c));
+        }
+        const uint32_t from = word(e + 8, 4), to = word(e + 12, 4);
+        print("Line %d-%d.  PC %d-%d.\n", static_cast<int>(line_of(descriptor, from)),
+              static_cast<int>(line_of(descriptor, to)), static_cast<int>(from), static_cast<int>(to));
+    }
+    pfrdisi(ectx, descriptor, offset, unit, out, data, 1, 0);
     if (unit->name || unit->owner || unit->link) {
         if (unit->owner && *unit->owner)
             print("%s.", unit->owner);

@@ -4,8 +4,11 @@
 // memory, and every access is checked against it, so crafted m-code cannot reach host memory.
 #include "mcode.h"
 
+#include "core.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -124,8 +127,8 @@ struct machine {
         reg[r] = a;
     }
 
-    // Raising: the pending error of the context and of the frame; no frame handles it yet,
-    // so the run ends as unhandled.
+    // Raising: the pending error of the context and of the frame, then the search for a
+    // handler through the frames' exception tables.
     void raise(uint32_t n)
     {
         ictx->pending_error = n;
@@ -135,8 +138,48 @@ struct machine {
             st(reg[PMC_ST] + 13 * 4, n);
             st(reg[PMC_ST] + 14 * 4, 0);
         }
-        way = UNHANDLED;
+        dispatch();
     }
+    // A user-defined exception: number `id` of the unit in session slot `unit`.
+    void raise_user(uint16_t unit, uint16_t id)
+    {
+        ictx->pending_error = 0;
+        ictx->exception_unit = unit;
+        ictx->exception_id = id;
+        if (reg[PMC_ST]) {
+            st(reg[PMC_ST] + 13 * 4, 6510);
+            st(reg[PMC_ST] + 14 * 4, static_cast<uint32_t>(unit) | static_cast<uint32_t>(id) << 16);
+        }
+        dispatch();
+    }
+    // An error a host routine reported: a recorded user-defined exception is raised again as
+    // itself, anything else as the number.
+    void raise_reported(uint32_t n);
+    void dispatch();
+    // Records the pending exception and walks the frames to a handler: 9 when one took it
+    // (the registers and page then address it), 3 when none did.
+    int search();
+    // 0 when a handler of the current frame took the exception, 3 when the outermost frame was
+    // left, 9 when the search goes on in the caller.
+    int frame_step();
+    void record_error();
+    std::string unit_name() const;
+    uint32_t source_line(uint32_t at);
+    pl_library_unit *dependency(uint16_t k);
+    int16_t scope(uint32_t record) { return static_cast<int16_t>(ld(record + 8) & 0xffff); }
+    // The descriptor's table `which` (0 exceptions, 1 lines): its count, and its address.
+    uint32_t table(int which, uint32_t &at)
+    {
+        const uint32_t ds = ictx->memory.descriptor;
+        if (ictx->memory.starts - ds < PMC_DESCRIPTOR_HEADER || ld(ds) != PMC_DESCRIPTOR_VERSION)
+            return 0;
+        at = ds + ld(ds + (which ? 24 : 16));
+        return ld(ds + (which ? 20 : 12)) & 0xffff;
+    }
+
+    // The message cache: the error number and text the host last gave for a failed SQL call.
+    uint32_t cached_error = 0;
+    std::string cached_text;
 
     // A character result cell of n bytes on the temporary stack; 0 when it does not fit.
     uint32_t text_cell(uint32_t n)
@@ -187,6 +230,74 @@ struct machine {
         }
     }
 
+    void set_number(uint32_t a, int32_t v)
+    {
+        uint8_t bytes[CORE_NUMBER_SIZE];
+        size_t n = 0;
+        core_number_from_int32(v, bytes, &n);
+        uint8_t *cell = wr(a, 4 + static_cast<uint32_t>(n));
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memset(cell, 0, 2);
+        std::memcpy(cell + 2, &l, 2);
+        std::memcpy(cell + 4, bytes, n);
+    }
+    void error_message(uint32_t n, uint32_t c);
+    // Cursors.
+    bool cursor_valid(uint32_t record)
+    {
+        if (!record || !ld(record + PMC_CURSOR_INSTANTIATION) || !ictx->cursors)
+            return false;
+        const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
+        return n >= 1 && n <= PMC_CURSORS && ictx->cursors->entries[n - 1].open;
+    }
+    uint16_t half_at(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
+    void set_half(uint32_t a, uint16_t v) { std::memcpy(wr(a, 2), &v, 2); }
+    void open_cursor(uint32_t record, uint32_t q, bool single);
+    void close_kernel_cursor(uint32_t n);
+    int32_t host_cursor_call(uint32_t record);
+    void keep_host_message(uint32_t error);
+    void cursor_op(uint32_t at, int opcode);
+    void host_value(int opcode);
+    // The host's answer for a pending fetched value: false when it is null or empty.
+    bool fetched(uint32_t &n)
+    {
+        if (!ictx->host_value_pending)
+            fault();
+        ictx->host_value_pending = 0;
+        const auto &v = ictx->host_value;
+        n = v.returned_length ? *v.returned_length : v.length;
+        return !(v.indicator && *v.indicator) && n != 0 && v.data;
+    }
+    void release_frame(uint32_t record);
+    // The frame record whose locals hold `a`, 0 when no frame does (a package variable).
+    uint32_t owning_frame(uint32_t a)
+    {
+        for (uint32_t record = reg[PMC_ST]; record;) {
+            const uint32_t fp = record == reg[PMC_ST] ? reg[PMC_FP] : ld(record + 3 * 4);
+            if (a >= fp && a < record)
+                return record;
+            record = ld(record + 4);
+        }
+        return 0;
+    }
+    void index_table_op(int opcode);
+    pmc_builtin builtin(uint16_t unit, uint16_t routine)
+    {
+        psi_process_record *p = ectx->process;
+        psi_interface_lookup found;
+        if (!p || routine == 0 || psiicdlookup(ectx, dependency(unit), &found) < 0)
+            return nullptr;
+        const psi_interface_routine *table = found.source ? p->interfaces1 : p->interfaces2;
+        const uint32_t count = found.source ? p->interface_count1 : p->interface_count2;
+        if (static_cast<uint32_t>(found.index) >= count || !table[found.index].routine)
+            return nullptr;
+        // The entry's routine is the unit's routine vector, counted from 1; a null ends it.
+        void *const *vector = static_cast<void *const *>(table[found.index].routine);
+        for (uint16_t i = 0; i + 1 < routine; ++i)
+            if (!vector[i])
+                return nullptr;
+        return reinterpret_cast<pmc_builtin>(vector[routine - 1]);
+    }
     void integer_op(int opcode);
     void character_to_integer(uint32_t c, uint32_t i);
     void enter(int32_t locals, int16_t level);
@@ -342,6 +453,7 @@ void machine::ret()
         way = END_OF_RUN;
         return;
     }
+    release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
     for (int r = 0; r < 8; ++r)
         reg[r] = ld(previous + (3 + r) * 4);
@@ -362,6 +474,864 @@ void machine::illegal()
     kgerec1(ectx->kctx, nullptr, 6544, 1, static_cast<int>(sizeof text - 1), text);
     ictx->state = PEI_FAILED;
     way = UNWIND;
+}
+
+std::string machine::unit_name() const
+{
+    const pl_library_unit *u = ictx->unit;
+    std::string text;
+    if (!u)
+        return text;
+    if (u->owner && *u->owner)
+        text = std::string(u->owner) + ".";
+    if (u->name)
+        text += u->name;
+    if (u->link && *u->link)
+        text += std::string("@") + u->link;
+    return text;
+}
+
+pl_library_unit *machine::dependency(uint16_t k)
+{
+    // Dependency 0 is the unit itself.
+    return k == 0 ? ictx->unit : pl_don(ectx, ictx->unit, k, 5);
+}
+
+uint32_t machine::source_line(uint32_t at)
+{
+    uint32_t lines_at = 0;
+    const uint32_t n = table(1, lines_at);
+    if (n == 0)
+        return 0;
+    const uint32_t offset = code_offset(at);
+    uint32_t e = n - 1;
+    while (e > 0 && ld(lines_at + 8 * e) > offset)
+        --e;
+    return ld(lines_at + 8 * e + 4) & 0xffff;
+}
+
+void machine::record_error()
+{
+    kg_context *k = ectx->kctx;
+    const uint32_t n = ictx->pending_error;
+    const std::string name = unit_name();
+    if (n == 6509) {
+        kgerec0(k, nullptr, 6509);
+    } else if (n == 6544) {
+        static const char text[] = "interpreter cannot interpret pcode";
+        kgerec3(k, nullptr, 6544, 1, 0, "", 1, static_cast<int>(sizeof text - 1), text, 1,
+                static_cast<int>(name.size()), name.c_str());
+    } else if (n == 6512 || n == 6508) {
+        kgerbc0(k, nullptr, static_cast<int32_t>(n));
+    } else if (n != 0 && n < 32768) {
+        kgerec0(k, nullptr, static_cast<int32_t>(n));
+    } else if (n >= 32768) {
+        kgerec1(k, nullptr, 6515, 0, static_cast<int32_t>(n));
+    } else {
+        kgerec3(k, nullptr, 6510, 1, static_cast<int>(name.size()), name.c_str(), 0,
+                static_cast<int32_t>(ictx->exception_unit), 0, static_cast<int32_t>(ictx->exception_id));
+    }
+}
+
+int machine::frame_step()
+{
+    const uint32_t record = reg[PMC_ST];
+    const uint32_t offset = code_offset(reg[PMC_PC]);
+    uint32_t handlers_at = 0;
+    const uint32_t handlers = table(0, handlers_at);
+    int64_t handler = -1;
+    uint16_t a = 0, c = 0;
+    for (uint32_t h = 0; h < handlers && handler < 0; ++h) {
+        const uint32_t e = handlers_at + 20 * h;
+        if (offset < ld(e + 8) || offset > ld(e + 12))
+            continue;
+        a = static_cast<uint16_t>(ld(e) & 0xffff);
+        const uint16_t b = static_cast<uint16_t>(ld(e) >> 16);
+        c = static_cast<uint16_t>(ld(e + 4) & 0xffff);
+        bool takes;
+        if (a == 0 && c < 3)
+            takes = true;
+        else if (a == 0)
+            takes = ictx->pending_error == 0 && ictx->exception_id == c &&
+                    ictx->exception_unit == trel2d(ectx, dependency(b));
+        else
+            takes = ictx->pending_error == (b ? static_cast<uint32_t>(b) * 65536 + c : c ? c : a);
+        if (takes)
+            handler = ld(e + 16);
+    }
+    if (scope(record) >= 0 && (handler < 0 || (a == 0 && c == 2))) {
+        const std::string name = "\"" + unit_name() + "\", ";
+        kgerbc2(ectx->kctx, nullptr, 6512, 1, static_cast<int>(name.size()), name.c_str(), 0,
+                static_cast<int32_t>(source_line(reg[PMC_PC])));
+    }
+    if (handler >= 0) {
+        page = static_cast<uint32_t>(handler) / PMC_PAGE_SIZE;
+        pos = page_entry(page, 0) + (static_cast<uint32_t>(handler) - page_entry(page, 2));
+        // The trace of the frames passed goes with the exception that a handler took.
+        kg_context *k = ectx->kctx;
+        while (kgegbc(k) == 6512)
+            kgedbc(k);
+        ictx->error_recorded = 0;
+        ictx->pending_error = 0;
+        ictx->exception_unit = 0;
+        ictx->exception_id = 0;
+        ictx->version = ld(record + 18 * 4);
+        return 0;
+    }
+    const int32_t level = scope(record);
+    st(reg[PMC_DPF] + static_cast<uint32_t>(level * 4), ld(record));
+    release_frame(record);
+    const uint32_t previous = ld(record + 4);
+    if (!previous)
+        return 3;
+    st(previous + 13 * 4, ld(record + 13 * 4));
+    st(previous + 14 * 4, ld(record + 14 * 4));
+    cut_back(PMC_SP, reg[PMC_FP]);
+    for (int r = 0; r < 8; ++r)
+        reg[r] = ld(previous + (3 + r) * 4);
+    page = ld(previous + 11 * 4);
+    if (page >= ictx->memory.page_count)
+        fault();
+    ictx->version = ld(previous + 18 * 4);
+    // Inside the call instruction, whose handlers cover it.
+    reg[PMC_PC] -= 1;
+    return 9;
+}
+
+void machine::dispatch()
+{
+    ictx->host_value_pending = 0;
+    if (ictx->opening_cursor)
+        close_kernel_cursor(ictx->opening_cursor);
+    if (!reg[PMC_ST]) {
+        way = UNHANDLED;
+        return;
+    }
+    if (search() == 3)
+        way = UNHANDLED;
+}
+
+int machine::search()
+{
+    if (!reg[PMC_ST])
+        return 3;
+    if (!ictx->error_recorded && scope(reg[PMC_ST]) >= 0)
+        record_error();
+    for (;;) {
+        const int r = frame_step();
+        if (r == 0)
+            return 9;
+        if (r == 3)
+            return 3;
+    }
+}
+
+void machine::raise_reported(uint32_t n)
+{
+    kg_context *k = ectx->kctx;
+    int text = 0;
+    uint32_t unit = 0, id = 0;
+    const char *p = nullptr;
+    if (kgegec(k, 1) == 6510 && kgegen(k, 1) >= 3 && kgegep(k, 1, 2, &text, &unit, &p) && !text &&
+        kgegep(k, 1, 3, &text, &id, &p) && !text) {
+        ictx->error_recorded = 1;
+        raise_user(static_cast<uint16_t>(unit), static_cast<uint16_t>(id));
+        return;
+    }
+    raise(n);
+}
+
+void machine::release_frame(uint32_t record)
+{
+    pmc_itab_release(ictx, record);
+    if (!ictx->cursors || !ld(record + 12 * 4))
+        return;
+    for (uint32_t n = 1; n <= PMC_CURSORS; ++n)
+        if (ictx->cursors->entries[n - 1].open && ictx->cursors->entries[n - 1].frame == record)
+            close_kernel_cursor(n);
+    st(record + 12 * 4, 0);
+}
+
+void machine::close_kernel_cursor(uint32_t n)
+{
+    auto &e = ictx->cursors->entries[n - 1];
+    if (!e.open)
+        return;
+    e.open = 0;
+    if (ictx->opening_cursor == n)
+        ictx->opening_cursor = 0;
+    if (psi_host_callback close = slot(29))
+        close(ectx, ectx->host_handle, ictx->call_handle, n, ictx->unit, nullptr);
+}
+
+void machine::open_cursor(uint32_t record, uint32_t q, bool single)
+{
+    if (!ictx->cursors)
+        ictx->cursors = static_cast<pmc_cursor_table *>(
+            kghalf(ectx->kctx, ectx->session_heap, sizeof(pmc_cursor_table), 1, nullptr, "m-code cursors"));
+    uint32_t n = 1;
+    while (n <= PMC_CURSORS && ictx->cursors->entries[n - 1].open)
+        ++n;
+    if (n > PMC_CURSORS) {
+        raise(1000);
+        return;
+    }
+    auto &e = ictx->cursors->entries[n - 1];
+    e.open = 1;
+    e.frame = reg[PMC_ST];
+    e.binds = e.defines = 0;
+    st(reg[PMC_ST] + 12 * 4, 1);
+    const uint32_t binds = ld(q), defines = ld(q + 4);
+    std::memset(wr(record, PMC_CURSOR_RECORD), 0, PMC_CURSOR_RECORD);
+    st(record + PMC_CURSOR_INSTANTIATION, q);
+    st(record + PMC_CURSOR_HEADER, reg[PMC_DS] + ld(q + 24));
+    st(record + PMC_CURSOR_NUMBER, n);
+    st(record + PMC_CURSOR_KERNEL_NUMBER, n);
+    // A new kernel cursor has its statement still to parse.
+    st(record + PMC_CURSOR_KERNEL_WORD, 1);
+    st(record + PMC_CURSOR_SINGLE, single ? 1 : 0);
+    uint16_t state = 33;
+    if (defines)
+        state |= 16;
+    if (binds)
+        state |= 8;
+    set_half(record + PMC_CURSOR_STATE, state);
+    if (single)
+        ictx->opening_cursor = n;
+}
+
+void machine::keep_host_message(uint32_t error)
+{
+    cached_error = error;
+    cached_text.clear();
+    if (ictx->host_call_data) {
+        std::memcpy(static_cast<uint8_t *>(ictx->host_call_data) + 4, &error, 4);
+        if (psi_host_callback message = slot(2)) {
+            char buffer[512] = {};
+            const intptr_t got = message(ectx, ectx->host_handle, ictx->call_handle, buffer, 512);
+            if (got > 0)
+                cached_text.assign(buffer, static_cast<size_t>(got - 1 < 512 ? got - 1 : 512));
+        }
+    }
+}
+
+// Hands the cursor to the host with its columns in host memory; the host's answer.
+int32_t machine::host_cursor_call(uint32_t record)
+{
+    psi_host_callback execute = slot(30);
+    if (!execute)
+        return 6509;
+    const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
+    const auto &e = ictx->cursors->entries[n - 1];
+    const uint32_t header = ld(record + PMC_CURSOR_HEADER);
+    pmc_host_cursor view{};
+    view.cursor = n;
+    view.state = half_at(record + PMC_CURSOR_STATE);
+    view.text_length = ld(header + 12);
+    view.text = reinterpret_cast<const char *>(rd(reg[PMC_DS] + ld(header + 16), view.text_length));
+    pmc_host_column binds[PMC_COLUMNS], defines[PMC_COLUMNS];
+    for (uint16_t i = 0; i < e.binds; ++i) {
+        const pmc_column_slot &b = e.bind[i];
+        const bool null = b.slot && ind(b.slot) == -1;
+        binds[i].type = b.type;
+        binds[i].indicator = b.slot ? reinterpret_cast<int16_t *>(rd(b.slot, 2)) : nullptr;
+        binds[i].length = !b.slot || null ? 0 : b.type == 3 ? 4 : len(b.slot);
+        binds[i].value = b.slot ? rd(b.slot + 4, binds[i].length) : nullptr;
+        binds[i].returned_length = nullptr;
+    }
+    for (uint16_t i = 0; i < e.defines; ++i) {
+        const pmc_column_slot &d = e.define[i];
+        defines[i] = {d.type, nullptr, 0, nullptr, nullptr};
+        if (!d.slot)
+            continue;
+        const uint32_t value_at = d.type == 12 ? d.slot + 2 : d.slot + 4;
+        defines[i].length = d.length;
+        defines[i].value = wr(value_at, d.length);
+        defines[i].indicator = reinterpret_cast<int16_t *>(wr(d.slot, 2));
+        defines[i].returned_length = d.type == 12 ? nullptr : reinterpret_cast<uint16_t *>(wr(d.slot + 2, 2));
+    }
+    view.bind_count = e.binds;
+    view.define_count = e.defines;
+    view.binds = binds;
+    view.defines = defines;
+    return static_cast<int32_t>(execute(ectx, ectx->host_handle, ictx->call_handle, &view, ictx->unit));
+}
+
+void machine::cursor_op(uint32_t at, int opcode)
+{
+    const uint8_t *status = static_cast<const uint8_t *>(ictx->host_call_data);
+    auto host_rows = [&] {
+        uint32_t rows = 0;
+        if (status)
+            std::memcpy(&rows, status, 4);
+        return rows;
+    };
+    auto copy_rowid = [&](uint32_t record) {
+        if (status)
+            std::memcpy(wr(record + PMC_CURSOR_ROWID, 16), status + 20, 16);
+    };
+    cached_error = 0;
+    cached_text.clear();
+    switch (opcode) {
+    case PMC_INSTC2:
+    case PMC_INSTC3: {
+        const uint32_t record = addr();
+        const uint32_t q = addr();
+        const uint32_t a3 = addr();
+        const uint32_t a4 = addr();
+        if (cursor_valid(record)) {
+            raise(6511);
+            return;
+        }
+        open_cursor(record, q, opcode == PMC_INSTC2);
+        if (way != KEEP_GOING || ictx->pending_error)
+            return;
+        st(a3, record);
+        st(a4, 0);
+        return;
+    }
+    case PMC_BINDC:
+    case PMC_DEFNC: {
+        const uint32_t record = addr();
+        uint32_t b = byte();
+        if (b == 255 && ictx->version >= 2)
+            b = half();
+        const uint16_t w = half();
+        const uint32_t a2 = addr();
+        const uint32_t i = opcode == PMC_DEFNC ? addr() : 0;
+        if (!cursor_valid(record)) {
+            raise(1001);
+            return;
+        }
+        if (b >= PMC_COLUMNS) {
+            raise(6500);
+            return;
+        }
+        auto &e = ictx->cursors->entries[ld(record + PMC_CURSOR_KERNEL_NUMBER) - 1];
+        uint16_t state = half_at(record + PMC_CURSOR_STATE);
+        if (opcode == PMC_BINDC) {
+            e.bind[b] = {w, a2, 0};
+            if (b + 1u > e.binds)
+                e.binds = static_cast<uint16_t>(b + 1);
+            set_half(record + PMC_CURSOR_STATE, state | 8);
+            return;
+        }
+        uint32_t length = 0;
+        if (w == 1 || w == 23 || w == 96 || w == 106) {
+            const int32_t m = ind(i) ? 0 : ival(i);
+            if (m < 0 || m > 0xffff) {
+                raise(6502);
+                return;
+            }
+            length = static_cast<uint32_t>(m);
+        } else if (w == 2) {
+            length = CORE_NUMBER_SIZE;
+        } else if (w == 3) {
+            length = 4;
+        } else if (w == 12) {
+            length = 7;
+        }
+        e.define[b] = {w, length || w == 3 ? a2 : 0, length};
+        if (b + 1u > e.defines)
+            e.defines = static_cast<uint16_t>(b + 1);
+        set_half(record + PMC_CURSOR_STATE, state | 16);
+        return;
+    }
+    case PMC_EXECC: {
+        const uint32_t record = addr();
+        const uint16_t x = half();
+        if (!cursor_valid(record)) {
+            raise(1001);
+            return;
+        }
+        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | x));
+        const int32_t result = host_cursor_call(record);
+        if (result == 0 || result == 1 || result == 1403)
+            st(record + PMC_CURSOR_KERNEL_WORD, 0);
+        const bool single = ld(record + PMC_CURSOR_SINGLE) != 0;
+        uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        const uint32_t rows = host_rows();
+        if (single) {
+            flags = static_cast<uint16_t>((flags & ~6) | (rows ? 2 : 4));
+            ictx->implicit_cursor = record;
+        } else {
+            flags |= 1;
+        }
+        st(record + PMC_CURSOR_ROWS, rows);
+        set_half(record + PMC_CURSOR_STATE, 0);
+        const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
+        if (result == 0) {
+            set_half(record + PMC_CURSOR_FLAGS, flags);
+            if (single)
+                close_kernel_cursor(n);
+            if (x & 64)
+                copy_rowid(record);
+            return;
+        }
+        keep_host_message(static_cast<uint32_t>(result));
+        const uint32_t kept_error = cached_error;
+        const std::string kept_text = cached_text;
+        close_kernel_cursor(n);
+        set_half(record + PMC_CURSOR_FLAGS, static_cast<uint16_t>(flags & ~1));
+        raise_reported(static_cast<uint32_t>(result));
+        cached_error = kept_error;
+        cached_text = kept_text;
+        return;
+    }
+    case PMC_FTCHC: {
+        const uint32_t record = addr();
+        const int32_t p = disp();
+        if (!cursor_valid(record)) {
+            raise(1001);
+            return;
+        }
+        uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (flags & 4) {
+            cond = PMC_EQUAL;
+            jump(at, p);
+            return;
+        }
+        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
+        const int32_t result = host_cursor_call(record);
+        if (result == 0 || result == 1403)
+            st(record + PMC_CURSOR_KERNEL_WORD, 0);
+        set_half(record + PMC_CURSOR_STATE, 64);
+        const uint32_t rows = host_rows();
+        st(record + PMC_CURSOR_ROWS, rows);
+        flags = static_cast<uint16_t>((flags & ~6) | (rows && result != 1403 ? 2 : 4));
+        set_half(record + PMC_CURSOR_FLAGS, flags);
+        cond = PMC_GREATER;
+        if (result == 1403) {
+            kgeres(ectx->kctx);
+            ictx->pending_error = 0;
+            ictx->exception_unit = ictx->exception_id = 0;
+            cond = PMC_EQUAL;
+            jump(at, p);
+            return;
+        }
+        if (result) {
+            raise_reported(static_cast<uint32_t>(result));
+            return;
+        }
+        copy_rowid(record);
+        return;
+    }
+    case PMC_CLOSC: {
+        const uint32_t a = addr();
+        const bool f = byte() != 0;
+        const uint32_t record = ld(a);
+        if (!record) {
+            if (!f)
+                raise(1001);
+            return;
+        }
+        const bool valid = cursor_valid(record);
+        if (!valid && !f) {
+            raise(1001);
+            return;
+        }
+        if (valid)
+            close_kernel_cursor(ld(record + PMC_CURSOR_KERNEL_NUMBER));
+        set_half(record + PMC_CURSOR_FLAGS, 0);
+        set_half(record + PMC_CURSOR_STATE, 32);
+        return;
+    }
+    case PMC_CLRC:
+        st(addr(), 0);
+        return;
+    case PMC_COPN: {
+        const uint32_t record = ld(addr());
+        cond = record && cursor_valid(record) ? PMC_GREATER : PMC_EQUAL;
+        return;
+    }
+    case PMC_CFND:
+    case PMC_CRWC: {
+        const uint32_t record = ld(addr());
+        uint32_t target = 0;
+        int32_t p = 0;
+        if (opcode == PMC_CFND)
+            p = disp();
+        else
+            target = addr();
+        if (!cursor_valid(record)) {
+            raise(1001);
+            return;
+        }
+        if (opcode == PMC_CRWC) {
+            set_int(target, static_cast<int32_t>(ld(record + PMC_CURSOR_ROWS)));
+            return;
+        }
+        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (flags & 4) {
+            cond = PMC_EQUAL;
+        } else if (flags & 2) {
+            cond = PMC_GREATER;
+        } else {
+            cond = PMC_NULL;
+            jump(at, p);
+        }
+        return;
+    }
+    case PMC_CSFND: {
+        const int32_t p = disp();
+        const uint32_t record = ictx->implicit_cursor;
+        if (!record) {
+            cond = PMC_NULL;
+            jump(at, p);
+            return;
+        }
+        cond = half_at(record + PMC_CURSOR_FLAGS) & 4 ? PMC_EQUAL : PMC_GREATER;
+        return;
+    }
+    default: {   // CSRWC
+        const uint32_t i = addr();
+        if (!ictx->implicit_cursor)
+            set_null(i);
+        else
+            set_int(i, static_cast<int32_t>(ld(ictx->implicit_cursor + PMC_CURSOR_ROWS)));
+        return;
+    }
+    }
+}
+
+void machine::error_message(uint32_t n, uint32_t c)
+{
+    uint32_t cell = 0;
+    if (ind(n)) {
+        cell = null_cell();
+    } else {
+        int32_t code = 0;
+        const uint16_t nl = len(n);
+        if (nl == 0 || nl > CORE_NUMBER_SIZE || core_number_to_int(rd(n + 4, nl), nl, &code, 4, 1) != 0) {
+            raise(6502);
+            return;
+        }
+        std::string text;
+        const int64_t e = code == 100 ? 1403 : -static_cast<int64_t>(code);
+        if (code == 1) {
+            text = "User-Defined Exception";
+        } else if (e == 0) {
+            text = "ZQN-0000: normal, successful completion";
+        } else if (e > 0 && e < 32768) {
+            if (ictx->host_call_data) {
+                uint32_t w = static_cast<uint32_t>(e);
+                std::memcpy(static_cast<uint8_t *>(ictx->host_call_data) + 4, &w, 4);
+            }
+            if (cached_error == e) {
+                text = cached_text;
+            } else if (psi_host_callback message = slot(2)) {
+                char buffer[512] = {};
+                const intptr_t got = message(ectx, ectx->host_handle, ictx->call_handle, buffer, 512);
+                if (got > 0)
+                    text.assign(buffer, static_cast<size_t>(got - 1 < 512 ? got - 1 : 512));
+            }
+        } else {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, " %ld: non-QUENDAL exception ", static_cast<long>(e));
+            text = buffer;
+        }
+        cell = text.empty() ? null_cell() : text_cell(static_cast<uint32_t>(text.size()));
+        if (cell && !text.empty())
+            std::memcpy(wr(cell + 4, static_cast<uint32_t>(text.size())), text.data(), text.size());
+    }
+    if (!cell)
+        return;
+    cached_error = 0;
+    cached_text.clear();
+    st(c, cell);
+}
+
+// The 18-character text of a row identifier: the word at 8, the halves at 12 and 4, in hex.
+void rowid_text(const uint8_t *id, char out[19])
+{
+    uint32_t w;
+    uint16_t a, b;
+    std::memcpy(&w, id + 8, 4);
+    std::memcpy(&a, id + 12, 2);
+    std::memcpy(&b, id + 4, 2);
+    std::snprintf(out, 19, "%08X.%04X.%04X", w, a, b);
+}
+
+bool rowid_bytes(const uint8_t *t, uint32_t n, uint8_t id[16])
+{
+    if (n != 18 || t[8] != '.' || t[13] != '.')
+        return false;
+    uint32_t field[3] = {0, 0, 0};
+    const int starts[3] = {0, 9, 14}, widths[3] = {8, 4, 4};
+    for (int f = 0; f < 3; ++f)
+        for (int k = 0; k < widths[f]; ++k) {
+            const uint8_t h = t[starts[f] + k];
+            int v;
+            if (h >= '0' && h <= '9')
+                v = h - '0';
+            else if ((h | 0x20) >= 'a' && (h | 0x20) <= 'f')
+                v = (h | 0x20) - 'a' + 10;
+            else
+                return false;
+            field[f] = field[f] << 4 | static_cast<uint32_t>(v);
+        }
+    std::memset(id, 0, 16);
+    const uint16_t a = static_cast<uint16_t>(field[1]), b = static_cast<uint16_t>(field[2]);
+    std::memcpy(id + 8, &field[0], 4);
+    std::memcpy(id + 12, &a, 2);
+    std::memcpy(id + 4, &b, 2);
+    return true;
+}
+
+void machine::host_value(int opcode)
+{
+    auto &v = ictx->host_value;
+    switch (opcode) {
+    case PMC_SBAC:
+    case PMC_SBAN:
+    case PMC_SBAI:
+    case PMC_SBAO: {
+        const uint32_t c = addr();
+        // The host only reads what it is handed to store, so constants may be handed too.
+        v.indicator = reinterpret_cast<int16_t *>(rd(c, 2));
+        v.returned_length = nullptr;
+        if (opcode == PMC_SBAI) {
+            v.data = rd(c + 4, 4);
+            v.length = 4;
+        } else if (opcode == PMC_SBAO) {
+            v.data = ictx->host_scratch;
+            v.length = 0;
+            if (!ind(c)) {
+                if (!rowid_bytes(rd(c + 4, len(c)), len(c), ictx->host_scratch)) {
+                    raise(1410);
+                    return;
+                }
+                v.length = 16;
+            }
+        } else {
+            v.length = ind(c) ? 0 : len(c);
+            v.data = rd(c + 4, v.length);
+        }
+        ictx->host_value_pending = 1;
+        return;
+    }
+    case PMC_SBAS: {
+        const uint16_t w = half();
+        psi_host_callback store = slot(42);
+        if (!ictx->host_value_pending || !store)
+            fault();
+        ictx->host_value_pending = 0;
+        const intptr_t error = store(ectx, ectx->host_handle, static_cast<uint32_t>(w), v.data, v.length, v.indicator);
+        if (error)
+            raise_reported(static_cast<uint32_t>(error));
+        return;
+    }
+    case PMC_GBAX:
+    case PMC_SBAX: {
+        const uint16_t w = half();
+        const uint32_t i = addr();
+        if (ind(i)) {
+            raise(6502);
+            return;
+        }
+        pmc_host_element ref{};
+        uint32_t error;
+        if (opcode == PMC_GBAX) {
+            error = pfritgbax(ictx, w, ival(i), &ref);
+            if (!error) {
+                v.data = static_cast<uint8_t *>(ref.data);
+                v.length = 0;
+                v.indicator = static_cast<int16_t *>(ref.indicator);
+                v.returned_length = static_cast<uint16_t *>(ref.length_address);
+                ictx->host_value_pending = 1;
+            }
+        } else {
+            if (!ictx->host_value_pending)
+                fault();
+            ictx->host_value_pending = 0;
+            ref.data = v.data;
+            ref.length = v.length;
+            ref.indicator = v.indicator;
+            error = pfritsbax(ictx, w, ival(i), &ref);
+        }
+        if (error)
+            raise_reported(error);
+        return;
+    }
+    case PMC_GBAS:
+    case PMC_GBAL: {
+        const uint16_t w = half();
+        const uint32_t a = opcode == PMC_GBAL ? addr() : 0;
+        psi_host_callback fetch = slot(41);
+        if (!fetch)
+            fault();
+        void *data = nullptr, *length = nullptr, *indicator = nullptr, *spare1 = nullptr, *spare2 = nullptr;
+        uint32_t word = 0;
+        const intptr_t error = fetch(ectx, ectx->host_handle, static_cast<uint32_t>(w), &data, &length, &indicator,
+                                     &spare1, &spare2, &word);
+        if (error) {
+            raise_reported(static_cast<uint32_t>(error));
+            return;
+        }
+        if (opcode == PMC_GBAL) {
+            set_int(a, static_cast<int32_t>(word));
+            return;
+        }
+        v.data = static_cast<uint8_t *>(data);
+        v.length = 0;
+        v.returned_length = static_cast<uint16_t *>(length);
+        v.indicator = static_cast<int16_t *>(indicator);
+        ictx->host_value_pending = 1;
+        return;
+    }
+    case PMC_GBAC: {
+        const uint32_t i = addr();
+        const uint32_t c = addr();
+        uint32_t n = 0;
+        if (!fetched(n)) {
+            set_null(c);
+            return;
+        }
+        if (ind(i) || n > static_cast<uint32_t>(ival(i))) {
+            raise(6502);
+            return;
+        }
+        uint8_t *d = wr(c, 4 + n);
+        std::memset(d, 0, 2);
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memcpy(d + 2, &l, 2);
+        std::memcpy(d + 4, v.data, n);
+        return;
+    }
+    case PMC_GBAN: {
+        const uint32_t c = addr();
+        uint32_t n = 0;
+        if (!fetched(n)) {
+            set_null(c);
+            return;
+        }
+        if (n > CORE_NUMBER_SIZE) {
+            raise(6502);
+            return;
+        }
+        uint8_t *d = wr(c, 4 + n);
+        std::memset(d, 0, 2);
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memcpy(d + 2, &l, 2);
+        std::memcpy(d + 4, v.data, n);
+        return;
+    }
+    case PMC_GBAI: {
+        const uint32_t i = addr();
+        uint32_t n = 0;
+        if (!fetched(n)) {
+            set_null(i);
+            return;
+        }
+        if (n < 4) {
+            raise(6502);
+            return;
+        }
+        int32_t value;
+        std::memcpy(&value, v.data, 4);
+        set_int(i, value);
+        return;
+    }
+    default: {   // GBAO
+        const uint32_t c = addr();
+        uint32_t n = 0;
+        if (!fetched(n)) {
+            set_null(c);
+            return;
+        }
+        if (n != 16) {
+            raise(6502);
+            return;
+        }
+        char text[19];
+        rowid_text(v.data, text);
+        uint8_t *d = wr(c, 4 + 18);
+        std::memset(d, 0, 2);
+        const uint16_t l = 18;
+        std::memcpy(d + 2, &l, 2);
+        std::memcpy(d + 4, text, 18);
+        return;
+    }
+    }
+}
+
+void machine::index_table_op(int opcode)
+{
+    switch (opcode) {
+    case PMC_CRTX: {
+        const uint32_t a1 = addr();
+        const uint32_t i = addr();
+        const uint32_t a2 = addr();
+        const uint32_t a3 = addr();
+        const int32_t size = ind(i) ? -1 : ival(i);
+        const uint32_t signature = a2 != a3 && a2 && a2 % 4 == 0 && ld(a2) == 0x6f0ee685u ? a2 : 0;
+        if (size < 0 || size > 0xffff) {
+            raise(6502);
+            return;
+        }
+        wr(a1, PMC_INDEX_VARIABLE);
+        if (const uint32_t error = pfritc(ictx, ld(a1 + 20), a1, static_cast<uint32_t>(size), signature)) {
+            raise(error);
+            return;
+        }
+        pmc_itab_owner(ictx, a1, owning_frame(a1));
+        return;
+    }
+    case PMC_DRPX:
+        pfritd(ictx, addr());
+        return;
+    case PMC_GETX:
+    case PMC_PUTX: {
+        const uint32_t a1 = addr();
+        const uint32_t i = addr();
+        const uint32_t a2 = addr();
+        if (ind(i)) {
+            raise(6502);
+            return;
+        }
+        const uint32_t block = opcode == PMC_GETX ? pmc_itab_get(ictx, a1, ival(i)) : pmc_itab_put(ictx, a1, ival(i));
+        if (!block) {
+            raise(opcode == PMC_GETX ? 1403 : 6500);
+            return;
+        }
+        st(a2, block);
+        return;
+    }
+    case PMC_GETFX:
+    case PMC_SETFX: {
+        const uint16_t w1 = half();
+        const uint32_t a = addr();
+        const uint16_t w2 = half();
+        const uint32_t i = opcode == PMC_GETFX ? addr() : 0;
+        wr(a, PMC_INDEX_VARIABLE);
+        uint32_t error;
+        if (opcode == PMC_GETFX) {
+            const int32_t maximum = ind(i) ? 0 : ival(i);
+            if (maximum < 0 || maximum > 0xffff) {
+                raise(6502);
+                return;
+            }
+            error = pfritg(ictx, ld(a + 20), w1, a, w2, static_cast<uint32_t>(maximum));
+            pmc_itab_owner(ictx, a, owning_frame(a));
+        } else {
+            error = pfritp(ictx, w1, a, w2);
+        }
+        if (error)
+            raise(error);
+        return;
+    }
+    default: {   // MOVX
+        const uint32_t a1 = addr();
+        const uint32_t a2 = addr();
+        wr(a2, PMC_INDEX_VARIABLE);
+        if (const uint32_t error = pfritm(ictx, a1, a2)) {
+            raise(error);
+            return;
+        }
+        pmc_itab_owner(ictx, a2, owning_frame(a2));
+        return;
+    }
+    }
 }
 
 void machine::step(uint32_t at, int opcode)
@@ -549,27 +1519,36 @@ void machine::step(uint32_t at, int opcode)
     }
     case PMC_ICAL: {
         const uint16_t w1 = half(), w2 = half(), w3 = half(), w4 = half();
-        (void)w1;
-        psi_host_callback host = slot(10);
-        if (w2 != 0 || !host) {
-            raise(6509);
-            return;
-        }
         const uint32_t argv = reg[PMC_FP] + 4;
         uint8_t *args = rd(argv, 4u * w4);
         ictx->registers[PMC_TP] = reg[PMC_TP];
         ictx->page = page;
-        using interface_call = intptr_t (*)(pei_context *, uint32_t, uint32_t, uint8_t *);
-        const intptr_t failed = reinterpret_cast<interface_call>(host)(ictx, w3, w4, args);
-        reg[PMC_TP] = ictx->registers[PMC_TP];
-        if (failed) {
-            raise(6509);
-            return;
+        if (w2 != 0) {
+            // A built-in of a unit's interface table: the running unit's, or a dependency's.
+            pmc_builtin routine = builtin(w1, w3);
+            if (!routine) {
+                raise(6509);
+                return;
+            }
+            routine(ictx, w4, reinterpret_cast<uint32_t *>(args));
+        } else {
+            psi_host_callback host = slot(10);
+            if (!host) {
+                raise(6509);
+                return;
+            }
+            using interface_call = intptr_t (*)(pei_context *, uint32_t, uint32_t, uint8_t *);
+            if (reinterpret_cast<interface_call>(host)(ictx, w3, w4, args)) {
+                reg[PMC_TP] = ictx->registers[PMC_TP];
+                raise(6509);
+                return;
+            }
         }
+        reg[PMC_TP] = ictx->registers[PMC_TP];
         if (ictx->pending_error) {
             ictx->resume_skip = 0;
             ictx->state = PEI_READY;
-            raise(ictx->pending_error);
+            raise_reported(ictx->pending_error);
             return;
         }
         if ((ictx->state & ~CALL_PENDING) != PEI_READY)
@@ -726,11 +1705,171 @@ void machine::step(uint32_t at, int opcode)
         raise(n);
         return;
     }
+    case PMC_RASUX: {
+        const uint16_t w1 = half(), w2 = half();
+        raise_user(trel2d(ectx, dependency(w1)), w2);
+        return;
+    }
+    case PMC_RASRX: {
+        const uint32_t record = reg[PMC_ST];
+        if (!record)
+            fault();
+        ictx->error_recorded = 1;
+        const uint32_t e = ld(record + 13 * 4);
+        const uint32_t which = ld(record + 14 * 4);
+        ictx->pending_error = e == 6510 ? 0 : e;
+        ictx->exception_unit = e == 6510 ? static_cast<uint16_t>(which & 0xffff) : 0;
+        ictx->exception_id = e == 6510 ? static_cast<uint16_t>(which >> 16) : 0;
+        dispatch();
+        return;
+    }
+    case PMC_CLREX:
+        if (!reg[PMC_ST])
+            fault();
+        kgeres(ectx->kctx);
+        st(reg[PMC_ST] + 13 * 4, 0);
+        return;
+    case PMC_EXCOD: {
+        const uint32_t n = addr();
+        if (!reg[PMC_ST])
+            fault();
+        const uint32_t e = ld(reg[PMC_ST] + 13 * 4);
+        set_number(n, e == 6510 ? 1 : e == 1403 ? 100 : -static_cast<int32_t>(e));
+        return;
+    }
+    case PMC_CRTX: case PMC_DRPX: case PMC_GETX: case PMC_PUTX: case PMC_MOVX: case PMC_GETFX: case PMC_SETFX:
+        index_table_op(opcode);
+        return;
+    case PMC_CLRC: case PMC_INSTC2: case PMC_INSTC3: case PMC_CLOSC: case PMC_EXECC: case PMC_FTCHC:
+    case PMC_BINDC: case PMC_DEFNC: case PMC_COPN: case PMC_CFND: case PMC_CSFND: case PMC_CRWC:
+    case PMC_CSRWC:
+        cursor_op(at, opcode);
+        return;
+    case PMC_SBAC: case PMC_SBAN: case PMC_SBAI: case PMC_SBAO: case PMC_SBAS:
+    case PMC_GBAS: case PMC_GBAL: case PMC_GBAC: case PMC_GBAN: case PMC_GBAI: case PMC_GBAO:
+    case PMC_GBAX: case PMC_SBAX:
+        host_value(opcode);
+        return;
+    case PMC_EXMSG: {
+        const uint32_t n = addr();
+        error_message(n, addr());
+        return;
+    }
     default:
         illegal();
         return;
     }
 }
+
+// The loop's fast path: the integer moves, adds, compares and branches of plain operands
+// (flag 0) with values present and results in range, done with the machine's state in locals.
+// Anything else (a null, an overflow, an address outside its bounds, a branch to another page)
+// is left untouched for the full instruction, which then raises or faults as it must.
+struct fast_path {
+    uint8_t *mem;
+    uint32_t size, writable;
+    uint32_t *reg;
+    uint32_t page = 0xffffffff, page_base = 0, page_start = 0, page_length = 0;
+
+    static uint32_t word(const uint8_t *p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    static int16_t indicator(const uint8_t *p) { int16_t v; std::memcpy(&v, p, 2); return v; }
+    // The addresses of n plain operands from p on; false at the first that is not plain, whose
+    // chain makes the operands after it start elsewhere.
+    bool operands(const uint8_t *p, int n, uint32_t *out) const
+    {
+        for (int i = 0; i < n; ++i, p += 6) {
+            if (p[5])
+                return false;
+            out[i] = reg[p[0]] + word(p + 1);
+        }
+        return true;
+    }
+    bool readable(uint32_t a) const { return a >= 16 && a <= size - 8; }
+    bool writable_at(uint32_t a) const { return a >= writable && a <= size - 8; }
+
+    // The next position, or 0 when the full instruction must run.
+    uint32_t step(machine &m, uint32_t at, int &countdown)
+    {
+        const uint8_t *p = mem + at;
+        switch (p[0]) {
+        case PMC_ADDI:
+        case PMC_SUBI: {
+            uint32_t o[3];
+            if (!operands(p + 1, 3, o))
+                return 0;
+            const uint32_t a = o[0], b = o[1], c = o[2];
+            if (!readable(a) || !readable(b) || !writable_at(c) || indicator(mem + a) || indicator(mem + b))
+                return 0;
+            const int64_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));
+            const int64_t v = p[0] == PMC_ADDI ? x + y : x - y;
+            if (v > INT32_MAX || v <= INT32_MIN)
+                return 0;
+            const uint32_t r = static_cast<uint32_t>(v);
+            std::memset(mem + c, 0, 2);
+            std::memcpy(mem + c + 4, &r, 4);
+            return at + 19;
+        }
+        case PMC_MOVI: {
+            uint32_t o[2];
+            if (!operands(p + 1, 2, o))
+                return 0;
+            const uint32_t a = o[0], b = o[1];
+            if (!readable(a) || !writable_at(b))
+                return 0;
+            std::memmove(mem + b, mem + a, 8);
+            return at + 13;
+        }
+        case PMC_CMP3I: {
+            uint32_t o[2];
+            if (!operands(p + 1, 2, o))
+                return 0;
+            const uint32_t a = o[0], b = o[1];
+            if (!readable(a) || !readable(b) || indicator(mem + a) || indicator(mem + b))
+                return 0;
+            const int32_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));
+            m.cond = x < y ? PMC_LESS : x == y ? PMC_EQUAL : PMC_GREATER;
+            // A compare is mostly followed by its branch: taken here, without a second dispatch.
+            // The branch is in this page: a page never ends after a compare.
+            const uint8_t next = p[19];
+            if (next < PMC_BRNCH || next > PMC_BRGE || countdown <= 2)
+                return at + 19;
+            const uint32_t after = branch(m, at + 19, next);
+            if (!after)
+                return at + 19;
+            --countdown;   // the branch is an instruction of its own for the interrupt check
+            return after;
+        }
+        case PMC_BRNCH: case PMC_BRNUL: case PMC_BRZER: case PMC_BRNEG:
+        case PMC_BRNE: case PMC_BRLE: case PMC_BRGT: case PMC_BRGE:
+            return branch(m, at, p[0]);
+        default:
+            return 0;
+        }
+    }
+
+    uint32_t branch(machine &m, uint32_t at, uint8_t opcode)
+    {
+        {
+            const uint8_t *p = mem + at;
+            if (!m.branch_taken(opcode))
+                return at + 7;
+            if (m.page != page) {
+                if (m.page >= m.ictx->memory.page_count)
+                    return 0;
+                const uint8_t *e = mem + m.ictx->memory.page_table + 24 * m.page;
+                page = m.page;
+                page_base = word(e);
+                page_start = word(e + 8);
+                page_length = word(e + 12);
+            }
+            // A target on this page is at the same distance in memory as in the code.
+            const int64_t target = static_cast<int64_t>(at - page_base) + static_cast<int32_t>(word(p + 2));
+            if (target < 0 || target >= page_length)
+                return 0;
+            return page_base + static_cast<uint32_t>(target);
+        }
+    }
+};
 
 // Releases every frame from ST outward, cutting the frame stack back to the first one.
 void release_frames(machine &m)
@@ -740,6 +1879,7 @@ void release_frames(machine &m)
         const int32_t level = static_cast<int32_t>(m.ld(record + 8));
         m.st(m.reg[PMC_DPF] + static_cast<uint32_t>(level * 4), m.ld(record));
         m.reg[PMC_SP] = m.reg[PMC_FP];
+        m.release_frame(record);
         const uint32_t previous = m.ld(record + 4);
         if (previous) {
             for (int r = 0; r < 8; ++r)
@@ -753,6 +1893,99 @@ void release_frames(machine &m)
 } // namespace
 
 extern "C" {
+
+void pmc_close_cursors(pei_context *ictx)
+{
+    if (!ictx->cursors)
+        return;
+    psi_engine_context *ectx = ictx->ectx;
+    psi_host_callback close = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[29] : nullptr;
+    for (uint32_t n = 1; n <= PMC_CURSORS; ++n) {
+        if (!ictx->cursors->entries[n - 1].open)
+            continue;
+        ictx->cursors->entries[n - 1].open = 0;
+        if (close)
+            close(ectx, ectx->host_handle, ictx->call_handle, n, ictx->unit, nullptr);
+    }
+    ictx->opening_cursor = 0;
+    ictx->implicit_cursor = 0;
+}
+
+namespace {
+
+// A machine over the context's memory and a register block, for the frame queries.
+void attach(machine &m, pei_context *ictx, uint32_t *regs, uint32_t page)
+{
+    m.ictx = ictx;
+    m.ectx = ictx->ectx;
+    m.mem = ictx->memory.bytes;
+    m.size = ictx->memory.size;
+    m.reg = regs;
+    m.page = page;
+    m.pos = regs[PMC_PC];
+}
+
+} // namespace
+
+uint32_t pfrexc(pei_context *ictx, uint32_t *regs, uint32_t *page)
+{
+    machine m;
+    attach(m, ictx, regs, *page);
+    const int r = m.search();
+    if (r == 9)
+        regs[PMC_PC] = m.pos;
+    *page = m.page;
+    return static_cast<uint32_t>(r);
+}
+
+uint32_t pfrust(pei_context *ictx, uint32_t record, uint32_t *regs)
+{
+    machine m;
+    attach(m, ictx, regs, ictx->page);
+    m.release_frame(record);
+    return m.ld(record + 4);
+}
+
+uint32_t pfrfln(pei_context *ictx, const uint32_t *regs, uint32_t page)
+{
+    if (!ictx->memory.bytes || page >= ictx->memory.page_count)
+        return 0;
+    uint32_t copy[PMC_REGISTERS];
+    std::memcpy(copy, regs, sizeof copy);
+    machine m;
+    attach(m, ictx, copy, page);
+    return m.source_line(regs[PMC_PC]);
+}
+
+pl_library_unit *pfrgnc(pei_context *ictx, int32_t n)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    if (n == 0)
+        pppjmp(ectx, 77401, 0, 0);
+    const uint32_t *regs = ictx->live_registers ? ictx->live_registers : ictx->registers;
+    uint32_t frames = 0;
+    for (uint32_t record = regs[PMC_ST]; record && frames < 1u << 20; ++frames) {
+        const uint8_t *p = pmc_at(ictx, record + 4, 4);
+        if (!p)
+            break;
+        std::memcpy(&record, p, 4);
+    }
+    if (n < 0)
+        n += static_cast<int32_t>(frames) + 1;
+    // Every frame of a context runs its one unit.
+    return n > 0 && static_cast<uint32_t>(n) <= frames ? ictx->unit : nullptr;
+}
+
+uint32_t pmc_reserve(pei_context *ictx, uint32_t n)
+{
+    const pmc_memory &m = ictx->memory;
+    const uint32_t top = ictx->registers[PMC_TP];
+    const uint64_t size = (static_cast<uint64_t>(n) + 3) & ~3ull;
+    if (top < m.temp_stack || top > m.temp_end || size > m.temp_end - top)
+        return 0;
+    ictx->registers[PMC_TP] = top + static_cast<uint32_t>(size);
+    return top;
+}
 
 uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length)
 {
@@ -781,6 +2014,7 @@ uint32_t pmc_run(pei_context *ictx)
     psi_host_callback interrupt = m.slot(22);
     kg_context *kctx = m.ectx->kctx;
     int countdown = COUNTDOWN;
+    fast_path fast{m.mem, m.size, ictx->memory.writable, regs};
 
     const int code = kge_protected(kctx, [&] {
         for (;;) {
@@ -795,6 +2029,14 @@ uint32_t pmc_run(pei_context *ictx)
                 }
             }
             const uint32_t at = m.pos;
+            if (uint32_t next = fast.step(m, at, countdown)) {
+                // Further plain instructions run here, each counted, until one is not plain or
+                // the interrupt check is due.
+                for (uint32_t after; countdown > 1 && (after = fast.step(m, next, countdown)) != 0; --countdown)
+                    next = after;
+                m.pos = next;
+                continue;
+            }
             regs[PMC_PC] = at;
             m.pos = at + 1;
             m.step(at, m.mem[at]);

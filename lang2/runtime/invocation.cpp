@@ -8,7 +8,7 @@
 
 namespace {
 
-enum { NULL_GUARD = 16, STACK_BYTES = 256 * 1024, DISPLAY_WORDS = 256, DEPENDENCY_WORDS = 64 };
+enum { NULL_GUARD = 16, STACK_BYTES = 256 * 1024, ELEMENT_BYTES = 1024 * 1024, DISPLAY_WORDS = 256, DEPENDENCY_WORDS = 64 };
 
 uint32_t word_at(const void *p)
 {
@@ -51,6 +51,9 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     m.temp_stack = static_cast<uint32_t>(at);
     m.temp_end = static_cast<uint32_t>(at + STACK_BYTES);
     at += STACK_BYTES;
+    m.elements = m.elements_top = static_cast<uint32_t>(at);
+    m.elements_end = static_cast<uint32_t>(at + ELEMENT_BYTES);
+    at += ELEMENT_BYTES;
     if (at > 0x7fffffff)
         pppjmp(ectx, 77111, 0, 0);
     m.size = static_cast<uint32_t>(at);
@@ -101,6 +104,15 @@ void set_up_entry(pei_context *ictx, pl_library_unit *unit, uint16_t entry)
 
 void free_memory(pei_context *ictx)
 {
+    pmc_close_cursors(ictx);
+    if (ictx->index_tables) {
+        pmc_itab_release(ictx, 0xffffffff);
+        kghfrf(ictx->ectx->kctx, ictx->ectx->session_heap, ictx->index_tables, "m-code index tables");
+        ictx->index_tables = nullptr;
+    }
+    if (ictx->cursors)
+        kghfrf(ictx->ectx->kctx, ictx->ectx->session_heap, ictx->cursors, "m-code cursors");
+    ictx->cursors = nullptr;
     if (ictx->memory.bytes)
         kghfrf(ictx->ectx->kctx, ictx->ectx->session_heap, ictx->memory.bytes, "m-code memory");
     std::memset(&ictx->memory, 0, sizeof ictx->memory);
@@ -173,6 +185,7 @@ pei_context *peicrc(psi_engine_context *ectx, pl_library_unit *unit, void *handl
 uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *keep)
 {
     ictx->ectx = ectx;
+    pmc_close_cursors(ictx);
     ictx->registers[PMC_ST] = 0;
     ictx->active_calls = 0;
     if (ictx->unit && ictx->unit != keep) {

@@ -27,8 +27,10 @@ enum {
     PMC_MOVA, PMC_TSTN, PMC_TSTC, PMC_TSTB, PMC_CMP4C = 28, PMC_CMP3N, PMC_CMP3I, PMC_CMP3D, PMC_ENTER,
     PMC_RET, PMC_RCAL, PMC_CALL, PMC_XCAL, PMC_ICAL, PMC_INSTS, PMC_INSTB, PMC_CVTCN = 40, PMC_CVTCI,
     PMC_CVTIC = 47, PMC_CVTHR = 52, PMC_CVTRH = 53, PMC_CONC3 = 59, PMC_GRWC = 60, PMC_NEGI = 72, PMC_ABSI,
-    PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_BINDC = 118,
-    PMC_DEFNC = 119, PMC_ENTHF = 168, PMC_MOVRAW = 173
+    PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
+    PMC_CLRC = 112, PMC_INSTC2, PMC_INSTC3, PMC_CLOSC, PMC_EXECC, PMC_FTCHC, PMC_BINDC,
+    PMC_DEFNC = 119, PMC_COPN, PMC_CFND, PMC_CSFND, PMC_CRWC, PMC_CSRWC, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
+    PMC_GBAS, PMC_SBAS, PMC_GBAX, PMC_SBAX, PMC_GETFX, PMC_SETFX, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_MOVRAW = 173
 };
 
 // Registers by number.
@@ -48,6 +50,11 @@ enum { PMC_GREATER = 0, PMC_LESS = 1, PMC_EQUAL = 2, PMC_NULL = 4 };
 // (code offset, unused, signature offset); 2 the number of entry records and 3 the number
 // of entries (32-bit words); 4 the code descriptor, whose constants m-code addresses from DS;
 // 5 the unit's SQL texts; 6 the m-code version (a 32-bit word).
+// The code descriptor's header: its version word, then (bytes 12, 16) the count and offset
+// of the 20-byte exception-table entries and (20, 24) those of the 8-byte line-table entries.
+// A descriptor of another version has no tables.
+enum { PMC_DESCRIPTOR_VERSION = 0x2920314, PMC_DESCRIPTOR_HEADER = 32 };
+
 enum { PMC_PART_CODE, PMC_PART_ENTRIES, PMC_PART_RECORDS, PMC_PART_ENTRY_COUNT, PMC_PART_DESCRIPTOR,
        PMC_PART_SQL, PMC_PART_VERSION };
 
@@ -56,8 +63,9 @@ const pl_part_ref *pmc_part(psi_engine_context *ectx, pl_library_unit *unit, uin
 
 // Checks a unit's m-code before it is run: every instruction inside its page, no breakpoint
 // byte (an unused opcode is a one-byte instruction that stops the run), every register
-// operand a register, every jump and every entry landing on the start of an instruction,
-// calls and entries on an ENTER, and no page whose last instruction runs on past its end.
+// operand a register, every jump, entry and exception handler landing on the start of an
+// instruction, calls and entries on an ENTER, no page whose last instruction runs on past its
+// end, and the descriptor's tables inside the descriptor.
 // Returns 0 when the code may run, else the code offset + 1 of the first instruction refused
 // (1 for a part set that is missing or malformed as a whole). With `starts`, a byte per byte of
 // code, it marks each instruction start with 1.
@@ -66,6 +74,60 @@ uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit, uint8_t *sta
 // The length of the instruction at code[0], with `room` bytes readable (1 for an unused
 // opcode); 0 when it is not a whole instruction. `version` is the unit's m-code version.
 uint32_t pmc_length(const uint8_t *code, uint32_t room, uint32_t version);
+
+// ---- Cursors. A cursor record is 68 bytes of a frame or package slot, 32-bit fields at these
+// offsets; the kernel cursor numbers 1 to PMC_CURSORS name the context's cursor table.
+enum {
+    PMC_CURSOR_INSTANTIATION = 0, PMC_CURSOR_HEADER = 4, PMC_CURSOR_NUMBER = 8, PMC_CURSOR_BUFFERS = 12,
+    PMC_CURSOR_STATE = 24, PMC_CURSOR_FLAGS = 26, PMC_CURSOR_ROWS = 28, PMC_CURSOR_ROWID = 32,
+    PMC_CURSOR_KERNEL_NUMBER = 52, PMC_CURSOR_KERNEL_WORD = 56, PMC_CURSOR_SINGLE = 60,
+    PMC_CURSOR_RECORD = 68, PMC_CURSORS = 32, PMC_COLUMNS = 64
+};
+// A cursor descriptor in the code descriptor: seven 32-bit words (bind count, define count,
+// two sizes, the offsets of the bind and define descriptions, the offset of the 20-byte
+// header). Header word 0 is non-zero for a cursor the host parses once; word 3 is the SQL
+// text's length and word 4 its offset from DS.
+
+// What the host's cursor callbacks get: the statement and its columns resolved to host
+// memory, each pointer checked against the machine's memory. Slot 30 (engine context, host
+// handle, call handle, this, unit) executes or, with state bit 6, fetches one row, leaving
+// the rows processed in word 0 of the host status record and the row identifier in its words
+// 5 to 8; slot 29 (engine context, host handle, call handle, cursor, unit, null) closes it.
+typedef struct pmc_host_column {
+    uint16_t type;
+    uint8_t *value;
+    uint32_t length;
+    int16_t *indicator;
+    uint16_t *returned_length;  // null for a bind
+} pmc_host_column;
+
+typedef struct pmc_host_cursor {
+    uint32_t cursor;            // the kernel cursor number, the host's key for its cursor
+    uint16_t state;             // bit 0 parse, bit 3 binds, bit 4 defines, bit 6 fetch, 32/33 opened
+    const char *text;
+    uint32_t text_length;
+    uint32_t bind_count, define_count;
+    const pmc_host_column *binds;
+    const pmc_host_column *defines;
+} pmc_host_cursor;
+
+typedef struct pmc_column_slot {
+    uint16_t type;
+    uint32_t slot;              // the value slot's address
+    uint32_t length;
+} pmc_column_slot;
+
+// The context's kernel cursors: open ones, the frame record that opened each, and the
+// columns its BINDC and DEFNC gave.
+typedef struct pmc_cursor_table {
+    struct {
+        uint8_t open;
+        uint32_t frame;
+        uint16_t binds, defines;
+        pmc_column_slot bind[PMC_COLUMNS];
+        pmc_column_slot define[PMC_COLUMNS];
+    } entries[PMC_CURSORS];
+} pmc_cursor_table;
 
 // ---- Invocation states and kinds.
 enum { PEI_FINISHED = 0, PEI_FAILED = 1, PEI_SUSPENDED = 2, PEI_UNHANDLED = 3, PEI_ABORTED = 5, PEI_READY = 9 };
@@ -83,7 +145,24 @@ typedef struct pmc_memory {
     uint32_t starts;         // a byte per byte of code: 1 at each instruction start
     uint32_t frame_stack, frame_end;
     uint32_t temp_stack, temp_end;
+    uint32_t elements, elements_top, elements_end;   // the index tables' element blocks
 } pmc_memory;
+
+// The context's index tables: a variable's word 0 is the handle (1 to PMC_TABLES) of its
+// entry here, whose B-tree maps each key to the machine address of the element's block (8
+// bytes of header, then the element). Freed element blocks wait on free lists by size.
+enum { PMC_TABLES = 256, PMC_ELEMENT_CLASSES = 1024, PMC_INDEX_VARIABLE = 28 };
+typedef struct pmc_index_table {
+    struct plbt_tree *tree;
+    uint32_t variable;          // the variable that holds the handle
+    uint32_t element_size;
+    uint32_t owner;             // the frame record that frees it, 0 for a package table
+    uint32_t signature, signature_size;   // the block of the table's copy of its signature
+} pmc_index_table;
+typedef struct pmc_index_tables {
+    pmc_index_table tables[PMC_TABLES];
+    uint32_t free_blocks[PMC_ELEMENT_CLASSES];   // by block size / 8
+} pmc_index_tables;
 
 typedef struct pei_context {
     psi_engine_context *ectx;
@@ -103,6 +182,20 @@ typedef struct pei_context {
     kg_heap *stack_heap;
     uint32_t registers[PMC_REGISTERS];
     uint8_t resume_skip;
+    uint8_t host_value_pending;  // a host value is half transferred: suspension waits
+    // The host value between its two instructions: host memory after a fetch from the host,
+    // the slot's bytes in this machine's memory before a store to it.
+    struct {
+        uint8_t *data;
+        uint32_t length;
+        int16_t *indicator;
+        uint16_t *returned_length;
+    } host_value;
+    uint8_t host_scratch[16];    // a row identifier handed to the host
+    pmc_cursor_table *cursors;   // made at the first cursor opened
+    pmc_index_tables *index_tables;   // made at the first index table created
+    uint32_t implicit_cursor;    // the record of the last single-statement cursor, or 0
+    uint32_t opening_cursor;     // the kernel cursor a single statement holds open, or 0
     uint8_t saved_flags;         // the condition register across a suspension
     uint32_t *live_registers;
     uint16_t requests;
@@ -134,6 +227,153 @@ pei_context *peipro(psi_engine_context *ectx, pei_context *ictx, uint32_t error)
 // The interpreter: runs the context from its registers until it ends, suspends or fails, and
 // returns its state.
 uint32_t pmc_run(pei_context *ictx);
+
+// ---- Routine registration. A lookup answers the index of the entry found, else the
+// complement of the last used index (of 0x7ffffffe when none is used).
+int32_t psiveclookup(psi_engine_context *ectx, const void *table, uint32_t count, uint32_t kind, const char *first,
+                     uint32_t first_length, const char *second, uint32_t second_length, uint8_t kind_byte,
+                     int fallback);
+// Registers a routine under (first, second) in the first table of `kind` (1 interface
+// routines, 2 external procedures): its index, or -1 no process record, -2 no such table,
+// -3 already registered, -4 table full, -5 unknown kind.
+int32_t psiscp(psi_engine_context *ectx, uint32_t kind, uint32_t word, const char *first, const char *second,
+               void *routine);
+typedef struct psi_interface_lookup {
+    int32_t index;      // -1 when not found
+    int32_t source;     // 1 found in the first table, 0 in the second
+} psi_interface_lookup;
+// A unit's interface routines by its name and owner, the second table first.
+int32_t psiicdlookup(psi_engine_context *ectx, pl_library_unit *unit, psi_interface_lookup *result);
+psi_external_procedure *psifxplookup(psi_engine_context *ectx, pl_library_unit *unit, uint8_t kind_byte);
+
+// A built-in handler: (invocation context, slot count, argument vector of cell addresses in
+// the machine's memory); a function stores the address of its result cell into the last slot.
+typedef void (*pmc_builtin)(pei_context *ictx, uint16_t count, uint32_t *slots);
+
+// ---- Index tables (the variable is the machine address of a 7-word index-table variable).
+// Creates the variable's empty table for elements of `element_size` bytes: 0, or 6500 when
+// the context has no room for another table.
+uint32_t pfritc(pei_context *ictx, uint32_t heap, uint32_t variable, uint32_t element_size, uint32_t signature);
+// Drops the variable's table and its elements; word 5 (the heap) stays.
+void pfritd(pei_context *ictx, uint32_t variable);
+// Assigns the source's table to the destination, elements copied: 0, or 6500.
+uint32_t pfritm(pei_context *ictx, uint32_t source, uint32_t destination);
+// The block of key's element (its element at + 8), 0 when there is none; put makes it,
+// cleared, and answers 0 only when the element area is full.
+uint32_t pmc_itab_get(pei_context *ictx, uint32_t variable, int32_t key);
+uint32_t pmc_itab_put(pei_context *ictx, uint32_t variable, int32_t key);
+// The element count, -1 without a table; the element size; delete answers 1 when the key was
+// there. A neighbour (0 first, 1 last, 2 prior of key, 3 next of key) replaces key; false
+// when there is none.
+int32_t pmc_itab_count(pei_context *ictx, uint32_t variable);
+uint32_t pmc_itab_element_size(pei_context *ictx, uint32_t variable);
+int32_t pmc_itab_delete(pei_context *ictx, uint32_t variable, int32_t key);
+int pmc_itab_neighbour(pei_context *ictx, uint32_t variable, int which, int32_t *key);
+// Makes `frame` (a frame record, 0 for a package) the owner that frees the variable's table.
+void pmc_itab_owner(pei_context *ictx, uint32_t variable, uint32_t frame);
+// Drops every table of `frame`; with frame 0xffffffff, every table of the context.
+void pmc_itab_release(pei_context *ictx, uint32_t frame);
+
+// Host arrays through the host's fetch (slot 41: data area, lengths, indicators, return codes,
+// count address, element size) and describe (slot 40: the capacity) of a bind variable, and its
+// store (slot 42) before each element written. 0 or an error number: 1403 no such element,
+// 6512 a key outside the capacity, 6502 a value longer than the element.
+typedef struct pmc_host_element {
+    uint32_t length;            // of a value to store
+    void *data;
+    void *indicator;            // int16_t
+    void *length_address;       // uint16_t, of a value referenced
+} pmc_host_element;
+// Fills the variable's new table from host array `bind`, elements of at most `maximum` bytes.
+uint32_t pfritg(pei_context *ictx, uint32_t heap, uint32_t bind, uint32_t variable, uint32_t type, uint32_t maximum);
+// Writes the table's elements to host array `bind` by key.
+uint32_t pfritp(pei_context *ictx, uint32_t bind, uint32_t variable, uint32_t type);
+uint32_t pfritgbax(pei_context *ictx, uint32_t bind, int32_t key, pmc_host_element *ref);
+uint32_t pfritsbax(pei_context *ictx, uint32_t bind, int32_t key, const pmc_host_element *ref);
+
+// The index-table methods: slot 0 the variable, keys from slot 2, a result in the last slot.
+void petico(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petifi(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petili(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petiex(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petipr(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petinx(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petid1(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petid2(pei_context *ictx, uint16_t count, uint32_t *slots);
+void petid3(pei_context *ictx, uint16_t count, uint32_t *slots);
+
+// ---- Frame queries. The exception dispatch over a register block and page (both updated):
+// 9 when a handler took the pending exception, 3 when no frame did.
+uint32_t pfrexc(pei_context *ictx, uint32_t *regs, uint32_t *page);
+// Releases what a frame record holds (its cursors and index tables): its previous frame.
+uint32_t pfrust(pei_context *ictx, uint32_t record, uint32_t *regs);
+// The source line of the block's PC from the unit's line table (0 without one).
+uint32_t pfrfln(pei_context *ictx, const uint32_t *regs, uint32_t page);
+// The unit of frame n (1 the running frame; negative counts from the outermost), or null.
+pl_library_unit *pfrgnc(pei_context *ictx, int32_t n);
+
+// The frame dump of the context's active frames, and the session's library-unit table,
+// through the kernel's print.
+void pfrdmp(pei_context *ictx);
+void peidmp(uint32_t ignored, pei_context *ictx);
+void pfrdsl(pei_context *ictx);
+void peidsl(uint32_t ignored, pei_context *ictx);
+
+// ---- Value cells of the built-in call interface. Readers answer the cell's null indicator;
+// writers reserve the result cell on the temporary stack and store its address into the slot.
+int32_t pegisc(pei_context *ictx, uint32_t cell, int32_t *value);
+int32_t peginu(pei_context *ictx, uint32_t cell, const uint8_t **bytes, uint32_t *length);
+int32_t pegida(pei_context *ictx, uint32_t cell, uint8_t date[8]);
+int32_t pegich(pei_context *ictx, uint32_t cell, const uint8_t **bytes, uint32_t *length);
+int32_t pegipt(pei_context *ictx, uint32_t cell, uint8_t pointer[4]);
+void pisosc(pei_context *ictx, uint32_t slot, int32_t value, int16_t indicator);
+void pisonu(pei_context *ictx, uint32_t slot, const uint8_t *number, uint32_t length, int16_t indicator);
+void pisoda(pei_context *ictx, uint32_t slot, const uint8_t date[8], int16_t indicator);
+uint8_t *pisocb(pei_context *ictx, uint32_t slot, uint32_t length, int16_t indicator);
+void pisocl(pei_context *ictx, uint32_t slot, uint32_t length, int16_t indicator);
+void pisoch(pei_context *ictx, uint32_t slot, const uint8_t *bytes, uint32_t length, int16_t indicator);
+void pisopt(pei_context *ictx, uint32_t slot, uint32_t address, int16_t indicator);
+// An index table's entry type signature: its address (0 without one) and its items, -1 when
+// absent.
+uint32_t pegttth(pei_context *ictx, uint32_t variable);
+int32_t pegttec(pei_context *ictx, uint32_t variable);
+int32_t pegttxc(pei_context *ictx, uint32_t variable);
+int32_t pegttrn(pei_context *ictx, uint32_t variable);
+int32_t pegttri(pei_context *ictx, uint32_t variable, uint32_t field);
+int32_t pegttrx(pei_context *ictx, uint32_t variable, uint32_t field);
+int32_t pegttro(pei_context *ictx, uint32_t variable, uint32_t field);
+// Elements by key: addresses of elements, 0 when there is none.
+uint32_t pegteg(pei_context *ictx, uint32_t variable, int32_t key);
+int32_t pegtec(pei_context *ictx, uint32_t variable);
+int32_t pegtee(pei_context *ictx, uint32_t variable, int32_t key);
+int32_t pegted(pei_context *ictx, uint32_t variable, int32_t key);
+uint32_t pegtei(pei_context *ictx, uint32_t variable, int32_t key);
+uint32_t pegtef(pei_context *ictx, uint32_t variable, uint32_t key_at);
+uint32_t pegtel(pei_context *ictx, uint32_t variable, uint32_t key_at);
+uint32_t pegtep(pei_context *ictx, uint32_t variable, uint32_t key_at);
+uint32_t pegten(pei_context *ictx, uint32_t variable, uint32_t key_at);
+// Scratch buffers for handlers: for the session, and for the current call.
+void *perpma(pei_context *ictx, uint32_t size);
+void perpmd(pei_context *ictx, void *buffer);
+void *pertma(pei_context *ictx, uint32_t size);
+void pertmd(pei_context *ictx, void *buffer);
+
+// A result cell of n bytes on the temporary stack (the context's TP during a built-in call),
+// or 0 when the stack is full.
+uint32_t pmc_reserve(pei_context *ictx, uint32_t n);
+
+// ---- Host cursor built-ins (handlers for a host's routine table): open (slot 28; arguments
+// cursor, error), parse (slot 34; cursor, SQL text, error), execute (slot 36; cursor, two
+// unused, error) and close (slot 29; cursor, error). The error argument is NULL for none.
+void plzopn(pei_context *ictx, uint16_t count, uint32_t *slots);
+void plzosq(pei_context *ictx, uint16_t count, uint32_t *slots);
+void plzexe(pei_context *ictx, uint16_t count, uint32_t *slots);
+void plzcls(pei_context *ictx, uint16_t count, uint32_t *slots);
+// The engine's fixed tag.
+const char *psi_engine_tag(psi_engine_context *ectx);
+
+// Closes every kernel cursor of the context at the host.
+void pmc_close_cursors(pei_context *ictx);
 
 // The bytes at a machine address, or null when [address, address + length) is not inside the
 // context's memory. Host routines called by ICAL read their argument cells through it.

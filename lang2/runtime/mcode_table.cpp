@@ -292,7 +292,7 @@ uint32_t part_word(psi_engine_context *ectx, pl_library_unit *unit, uint32_t par
 bool stops(uint8_t opcode)
 {
     switch (opcode) {
-    case PMC_BREAK: case PMC_BRNCH: case PMC_RET: case PMC_RASIX: case 105: case 106:
+    case PMC_BREAK: case PMC_BRNCH: case PMC_RET: case PMC_RASIX: case PMC_RASUX: case PMC_RASRX:
         return true;
     default:
         return opcode >= PMC_OPCODES || !pmc_opcode_table[opcode].mnemonic;
@@ -365,6 +365,23 @@ uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit, uint8_t *sta
         const uint32_t offset = word(static_cast<const uint8_t *>(entries->data) + 12 * e, 4);
         if (offset >= size || !starts[offset] || (offset != 0 && !makes_frame(offset)))
             return 1;
+    }
+    const pl_part_ref *desc = pmc_part(ectx, unit, PMC_PART_DESCRIPTOR);
+    if (desc && desc->size >= PMC_DESCRIPTOR_HEADER) {
+        const uint8_t *d = static_cast<const uint8_t *>(desc->data);
+        if (word(d, 4) == PMC_DESCRIPTOR_VERSION) {
+            const uint32_t handlers = word(d + 12, 2), handlers_at = word(d + 16, 4);
+            const uint32_t lines = word(d + 20, 2), lines_at = word(d + 24, 4);
+            if (handlers_at > desc->size || 20ull * handlers > desc->size - handlers_at || lines_at > desc->size ||
+                8ull * lines > desc->size - lines_at)
+                return 1;
+            for (uint32_t h = 0; h < handlers; ++h) {
+                const uint8_t *e = d + handlers_at + 20 * h;
+                const uint32_t first = word(e + 8, 4), last = word(e + 12, 4), handler = word(e + 16, 4);
+                if (first > last || last >= size || handler >= size || !starts[handler])
+                    return 1;
+            }
+        }
     }
     if (start_marks)
         std::memcpy(start_marks, starts.data(), size);

@@ -2,6 +2,7 @@
 // the second writing the bytes once every label is known.
 #include "mcode_assembler.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -56,12 +57,22 @@ int register_number(const std::string &s)
     return -1;
 }
 
+
+struct handler_mark {
+    int line;
+    uint16_t a, b, c;
+    std::string first, end, handler;
+};
+
 struct assembler {
     std::string error;
+    std::vector<handler_mark> handlers;
+    std::vector<std::pair<size_t, uint16_t>> line_marks;   // statement index, source line
     std::map<std::string, uint32_t> constants;
     std::map<std::string, long> labels;
-    std::vector<uint8_t> descriptor;
+    std::vector<uint8_t> descriptor = std::vector<uint8_t>(PMC_DESCRIPTOR_HEADER, 0);
     std::vector<uint8_t> code;
+    std::vector<long> statement_at;   // code offset of each statement, set by the final pass
     bool final_pass = false;
 
     bool fail(int line, const std::string &what)
@@ -159,7 +170,7 @@ struct assembler {
                 v = register_number(o);
             else if (!number(o, v))
                 return fail(st.line, "number expected: " + o);
-            if (st.opcode == PMC_RASIX && v > 0xffff) {
+            if (st.opcode == PMC_RASIX && (v == 0 || v > 0xffff)) {
                 put(out, 0, 2);
                 put(out, static_cast<uint32_t>(v), 4);
                 continue;
@@ -194,6 +205,27 @@ struct assembler {
             put(descriptor, 0, 2);
             put(descriptor, text.size(), 2);
             descriptor.insert(descriptor.end(), text.begin(), text.end());
+        } else if (kind == ".cursor") {
+            // Binds, defines, then the statement: the descriptor's seven words, the header
+            // right behind them, the text behind the header.
+            std::istringstream words(rest);
+            long long binds = -1, defines = -1;
+            words >> binds >> defines;
+            std::string text;
+            std::getline(words, text);
+            text = trim(text);
+            if (binds < 0 || defines < 0 || text.size() < 2 || text.front() != '\'' || text.back() != '\'')
+                return fail(line, "binds, defines and quoted text expected");
+            text = text.substr(1, text.size() - 2);
+            const uint32_t at = constants[name];
+            put(descriptor, static_cast<uint32_t>(binds), 4);
+            put(descriptor, static_cast<uint32_t>(defines), 4);
+            descriptor.insert(descriptor.end(), 16, 0);
+            put(descriptor, at + 28, 4);
+            descriptor.insert(descriptor.end(), 12, 0);
+            put(descriptor, text.size(), 4);
+            put(descriptor, at + 48, 4);
+            descriptor.insert(descriptor.end(), text.begin(), text.end());
         } else if (kind == ".raw") {
             if (rest.size() % 2)
                 return fail(line, "even hex digits expected");
@@ -207,6 +239,52 @@ struct assembler {
                 return fail(line, "size expected");
             descriptor.insert(descriptor.end(), static_cast<size_t>(v), 0);
         }
+        return true;
+    }
+    // Appends the exception and line tables to the descriptor and fills its header.
+    bool tables()
+    {
+        while (descriptor.size() % 4)
+            descriptor.push_back(0);
+        const uint32_t handlers_at = static_cast<uint32_t>(descriptor.size());
+        for (const handler_mark &h : handlers) {
+            long at[3];
+            const std::string *names[3] = {&h.first, &h.end, &h.handler};
+            for (int i = 0; i < 3; ++i) {
+                auto it = labels.find(*names[i]);
+                if (it == labels.end())
+                    return fail(h.line, "unknown label @" + *names[i]);
+                at[i] = it->second;
+            }
+            if (at[1] <= at[0])
+                return fail(h.line, "empty handler range");
+            put(descriptor, h.a, 2);
+            put(descriptor, h.b, 2);
+            put(descriptor, h.c, 2);
+            put(descriptor, 0, 2);
+            put(descriptor, static_cast<uint32_t>(at[0]), 4);
+            put(descriptor, static_cast<uint32_t>(at[1] - 1), 4);
+            put(descriptor, static_cast<uint32_t>(at[2]), 4);
+        }
+        const uint32_t lines_at = static_cast<uint32_t>(descriptor.size());
+        for (const auto &l : line_marks) {
+            put(descriptor, static_cast<uint32_t>(statement_at[l.first]), 4);
+            put(descriptor, l.second, 2);
+            put(descriptor, 0, 2);
+        }
+        std::vector<uint8_t> header;
+        put(header, PMC_DESCRIPTOR_VERSION, 4);
+        put(header, 0, 4);
+        put(header, 1, 2);
+        put(header, 1, 2);
+        put(header, handlers.size(), 2);
+        put(header, 0, 2);
+        put(header, handlers_at, 4);
+        put(header, line_marks.size(), 2);
+        put(header, 0, 2);
+        put(header, lines_at, 4);
+        put(header, 0, 4);
+        std::copy(header.begin(), header.end(), descriptor.begin());
         return true;
     }
 };
@@ -258,7 +336,37 @@ pl_library_unit *assemble(psi_engine_context *ectx, const std::string &source, s
             in >> version;
             continue;
         }
-        if (word == ".int" || word == ".null" || word == ".char" || word == ".raw" || word == ".space") {
+        if (word == ".line") {
+            long long n;
+            std::string rest;
+            std::getline(in, rest);
+            if (!a.number(trim(rest), n) || n < 0 || n > 0xffff) {
+                a.fail(line, "line number expected");
+                break;
+            }
+            a.line_marks.push_back({statements.size(), static_cast<uint16_t>(n)});
+            continue;
+        }
+        if (word == ".handler") {
+            std::string rest;
+            std::getline(in, rest);
+            const std::vector<std::string> ops = split_operands(rest);
+            long long v[3];
+            bool ok = ops.size() == 6;
+            for (int i = 0; ok && i < 3; ++i)
+                ok = a.number(ops[i], v[i]) && v[i] >= 0 && v[i] <= 0xffff;
+            for (int i = 3; ok && i < 6; ++i)
+                ok = ops[i].size() > 1 && ops[i][0] == '@';
+            if (!ok) {
+                a.fail(line, "handler expects A, B, C, @first, @end, @handler");
+                break;
+            }
+            a.handlers.push_back({line, static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]),
+                                  static_cast<uint16_t>(v[2]), ops[3].substr(1), ops[4].substr(1), ops[5].substr(1)});
+            continue;
+        }
+        if (word == ".int" || word == ".null" || word == ".char" || word == ".raw" || word == ".space" ||
+            word == ".cursor") {
             if (!a.constant(line, in, word))
                 break;
             continue;
@@ -288,6 +396,7 @@ pl_library_unit *assemble(psi_engine_context *ectx, const std::string &source, s
     for (int pass = 0; pass < 2; ++pass) {
         a.final_pass = pass == 1;
         a.code.assign(1, PMC_BREAK);
+        a.statement_at.assign(statements.size() + 1, 0);
         size_t next_label = 0;
         for (size_t i = 0; i <= statements.size(); ++i) {
             std::vector<uint8_t> bytes;
@@ -319,8 +428,13 @@ pl_library_unit *assemble(psi_engine_context *ectx, const std::string &source, s
                 a.labels[pending_labels[next_label].second] = static_cast<long>(a.code.size());
                 ++next_label;
             }
+            a.statement_at[i] = static_cast<long>(a.code.size());
             a.code.insert(a.code.end(), bytes.begin(), bytes.end());
         }
+    }
+    if (!a.tables()) {
+        error = a.error;
+        return nullptr;
     }
     std::vector<uint8_t> entries;
     for (const auto &e : entry_marks) {

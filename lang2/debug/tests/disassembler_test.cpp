@@ -57,10 +57,10 @@ main:
               "00000: BREAK  \n"
               "\nEntry #0\n"
               "00001: ENTER    64, 1\n"
-              "00007: MOVI     DS+0 =7=, FP[8]\n"
+              "00007: MOVI     DS+32 =7=, FP[8]\n"
               "00020: MOVI     FP[8]+4, AP-4\n"
-              "00038: CMP4C    DS+8='hello'=, DS+20='a text of more th...'=, 32 ='\\020'=, PC-37 =00001:=\n"
-              "00058: TSTN     DS+52 =NULL=, TRUE, PC-57 =00001:=\n"
+              "00038: CMP4C    DS+40='hello'=, DS+52='a text of more th...'=, 32 ='\\020'=, PC-37 =00001:=\n"
+              "00058: TSTN     DS+84 =NULL=, TRUE, PC-57 =00001:=\n"
               "00072: RASIX    1403\n"
               "00075: RASIX    <0> 100000\n"
               "00082: GRWM     TP, FP+0, R9+0\n"
@@ -100,6 +100,58 @@ TEST_F(Disassembler, PrintsTheTargetOfACodeAddress)
     text.clear();
     code[4093] = PMC_MOVI;
     EXPECT_EQ(pfrdis(&ectx, unit, 0, code + 4093, collect, &text), code + 4096);
+}
+
+} // namespace
+
+namespace {
+
+// A unit's source as its source part holds it: a 32-bit length, then the text.
+void set_source(psi_engine_context *ectx, pl_library_unit *unit, const std::string &text)
+{
+    pkamh2(ectx, unit, 1u << PK_SET_SOURCE, 0, 0);
+    const uint32_t n = static_cast<uint32_t>(text.size());
+    uint8_t *bytes = static_cast<uint8_t *>(kghalp(ectx->kctx, unit->sets[PK_SET_SOURCE].heap, n + 4, 1, nullptr, "src"));
+    std::memcpy(bytes, &n, 4);
+    std::memcpy(bytes + 4, text.data(), n);
+    pl_part_ref *text_part = pkdlrf(ectx, unit, PK_SET_SOURCE, 0);
+    text_part->data = bytes;
+    text_part->size = n + 4;
+}
+
+TEST_F(Disassembler, HandlersAndSourceLinesAnnotateTheirInstructions)
+{
+    const char *program = ".handler 1403, 0, 0, @t0, @t1, @h\nmain:\nENTER 64, 0\n.line 2\nt0:\nRASIX 1403\nt1:\n"
+                          ".line 3\nh:\nRET\n.entry main\n";
+    const std::string source = "BEGIN\n  RAISE NO_DATA_FOUND;\nEXCEPTION WHEN NO_DATA_FOUND THEN NULL;\nEND;\n";
+    std::string error, text;
+    pl_library_unit *unit = nullptr;
+    ASSERT_EQ(raised([&] {
+                  unit = mcasm::assemble(&ectx, program, error);
+                  set_source(&ectx, unit, source);
+              }),
+              0);
+    pfrdisall(&ectx, unit, collect, &text);
+    EXPECT_NE(text.find("[Line 2]   RAISE NO_DATA_FOUND;\n00007: RASIX    1403\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("   Exception handler: OER #1403. Line 2-2.  PC 7-9.\n"
+                        "[Line 3] EXCEPTION WHEN NO_DATA_FOUND THEN NULL;\n00010: RET    \n"),
+              std::string::npos)
+        << text;
+    // The lines around the current one, marked; a limit stops before the line that passes it.
+    std::string lines;
+    uint32_t stopped = 9, asked = 9;
+    EXPECT_EQ(pfrdlr(&ectx, nullptr, 0, unit, collect, &lines, 0, 0, 1, 1, 2, 1, 0, &stopped, &asked), 1);
+    EXPECT_EQ(lines, "   1. BEGIN\n-> 2.   RAISE NO_DATA_FOUND;\n   3. EXCEPTION WHEN NO_DATA_FOUND THEN NULL;\n");
+    lines.clear();
+    EXPECT_EQ(pfrdlr(&ectx, nullptr, 0, unit, collect, &lines, 1, 4, 0, 0, 0, 1, 40, &stopped, &asked), 1);
+    EXPECT_EQ(lines, " 1. BEGIN\n 2.   RAISE NO_DATA_FOUND;\n");
+    EXPECT_EQ(stopped, 3u);
+    EXPECT_EQ(asked, 4u);
+    // A wrapped source is not shown.
+    text.clear();
+    ASSERT_EQ(raised([&] { set_source(&ectx, unit, std::string(1, '\x01') + "wrapped form"); }), 0);
+    pfrdisall(&ectx, unit, collect, &text);
+    EXPECT_NE(text.find("[shrink-wrapped frame]\n00007: RASIX"), std::string::npos) << text;
 }
 
 } // namespace

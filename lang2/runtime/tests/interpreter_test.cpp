@@ -5,9 +5,16 @@
 #include "engine_fixture.h"
 #include "mcode.h"
 #include "mcode_assembler.h"
+#include "cursor_host.h"
+#include "temporary_folder.h"
 #include "postgres_connection.h"
+#include "core.h"
 
 #include <cstring>
+#include <cstdlib>
+#include <unistd.h>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +45,24 @@ std::string cell_text(pei_context *ictx, uint32_t cell, bool integer)
     return "'" + std::string(reinterpret_cast<const char *>(t), n) + "'";
 }
 
+// A number cell as an integer (routine 5).
+std::string number_text(pei_context *ictx, uint32_t cell)
+{
+    const uint8_t *p = pmc_at(ictx, cell, 4);
+    if (!p)
+        return "bad address";
+    int16_t ind;
+    uint16_t n;
+    std::memcpy(&ind, p, 2);
+    std::memcpy(&n, p + 2, 2);
+    int32_t v = 0;
+    if (ind)
+        return "null";
+    if (core_number_to_int(pmc_at(ictx, cell + 4, n), n, &v, 4, 1))
+        return "not an integer";
+    return std::to_string(v);
+}
+
 intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uint8_t *args)
 {
     if (routine == 3) {
@@ -48,10 +73,63 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
         peisus(0, ictx);
         return 0;
     }
+    if (routine == 8) {
+        // Result cells: their sizes on the temporary stack, and a null scalar keeps its value.
+        const uint32_t slot = ictx->live_registers[PMC_FP] + 40;
+        const uint32_t before = ictx->registers[PMC_TP];
+        pisoch(ictx, slot, reinterpret_cast<const uint8_t *>("abc"), 3, 0);
+        const uint32_t three = ictx->registers[PMC_TP];
+        pisoch(ictx, slot, reinterpret_cast<const uint8_t *>("ab"), 2, 0);
+        const uint32_t two = ictx->registers[PMC_TP];
+        captured->push_back(std::to_string(three - before) + " " + std::to_string(two - three));
+        pisosc(ictx, slot, 77, -1);
+        uint32_t cell;
+        std::memcpy(&cell, pmc_at(ictx, slot, 4), 4);
+        int32_t value = 0;
+        const int32_t indicator = pegisc(ictx, cell, &value);
+        captured->push_back(std::to_string(indicator) + " " + std::to_string(value));
+        return 0;
+    }
+    if (routine == 9) {
+        // Elements of the table at FP[100] through the element interface.
+        const uint32_t table = ictx->live_registers[PMC_FP] + 100;
+        const uint32_t element = pegtei(ictx, table, 5);
+        std::string out = element ? std::to_string(cell_text(ictx, element, true) == "null") : "none";
+        out += " " + std::to_string(pegtee(ictx, table, 5)) + " " + std::to_string(pegttec(ictx, table));
+        uint32_t key_at = ictx->live_registers[PMC_FP] + 60;
+        const int32_t above = 100;
+        std::memcpy(pmc_at(ictx, key_at, 4), &above, 4);
+        const uint32_t prior = pegtep(ictx, table, key_at);
+        int32_t key = 0;
+        std::memcpy(&key, pmc_at(ictx, key_at, 4), 4);
+        out += " " + std::to_string(prior != 0) + " " + std::to_string(key);
+        captured->push_back(out);
+        return 0;
+    }
+    if (routine == 7) {
+        peidmp(0, ictx);
+        peidsl(0, ictx);
+        return 0;
+    }
+    if (routine == 10) {
+        // Releasing the caller's frame by hand frees the tables it holds.
+        const uint32_t record = ictx->live_registers[PMC_ST];
+        uint32_t previous = 0;
+        std::memcpy(&previous, pmc_at(ictx, record + 4, 4), 4);
+        captured->push_back(std::to_string(pfrust(ictx, previous, ictx->live_registers) == 0));
+        return 0;
+    }
+    if (routine == 6) {
+        int live = 0;
+        for (int t = 0; ictx->index_tables && t < PMC_TABLES; ++t)
+            live += ictx->index_tables->tables[t].tree != nullptr;
+        captured->push_back("tables " + std::to_string(live));
+        return 0;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t cell;
         std::memcpy(&cell, args + 4 * i, 4);
-        captured->push_back(cell_text(ictx, cell, routine == 1));
+        captured->push_back(routine == 5 ? number_text(ictx, cell) : cell_text(ictx, cell, routine == 1));
     }
     return 0;
 }
@@ -307,6 +385,17 @@ TEST_F(Machine, TheInterruptSlotIsAskedEveryThousandInstructions)
     EXPECT_EQ(interrupt_calls, 2);
 }
 
+TEST_F(Machine, ChainedOperandsAreDecodedInTheirOrder)
+{
+    // The first operand's chain moves the second; its displacement's bytes are not a register.
+    const std::string consts = ".int five 5\n.int one 1\n.int four 4\n";
+    EXPECT_EQ(run(consts, "MOVI =five, FP[200]\nMOVA FP[0], FP[48]\n"
+                          "ADDI FP[48]*[200], =one, FP[64]\nCMP3I FP[48]*[200], FP[64], @x\nx:\nMOVI FP[48]*[200], FP[72]\n" +
+                          show_int(64) + show_int(72)),
+              (std::vector<std::string>{"6", "5"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+}
+
 TEST_F(Machine, RunsEndInTheirStates)
 {
     // RASIX 1403 without a handler: unhandled, the error kept; a wide error number follows a 0 word.
@@ -430,6 +519,709 @@ TEST_F(Machine, ProgramsRunAcrossPages)
         body += "ADDI FP[40], =one, FP[40]\n";
     EXPECT_EQ(run(".int one 1\n.int zero 0\n", body + show_int(40)), std::vector<std::string>{"800"});
     EXPECT_EQ(status, PEI_FINISHED);
+}
+
+} // namespace
+
+namespace {
+
+int message_calls;
+uint32_t host_status[16];
+
+intptr_t status_record(psi_engine_context *, uint32_t, ...)
+{
+    return reinterpret_cast<intptr_t>(host_status);
+}
+
+// The host's message text for an error number: the number it finds in its status record.
+intptr_t host_message(psi_engine_context *, uint32_t, uint32_t, char *buffer, int size)
+{
+    ++message_calls;
+    const int n = std::snprintf(buffer, static_cast<size_t>(size), "host text %u", host_status[1]);
+    return n + 1;
+}
+
+struct Exceptions : Machine {
+    void SetUp() override
+    {
+        Machine::SetUp();
+        message_calls = 0;
+        callbacks[2] = reinterpret_cast<psi_host_callback>(host_message);
+        callbacks[20] = status_record;
+    }
+    // Runs `raise` inside a block whose one handler is `handler` (A, B, C); the handler shows
+    // the error code as a number.
+    std::vector<std::string> handled(const std::string &raise, const std::string &handler)
+    {
+        return run("", ".handler " + handler + ", @try, @tried, @h\ntry:\n" + raise + "\ntried:\nh:\n"
+                       "EXCOD FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 5, 1\nCLREX\n");
+    }
+    // Errors on the kernel's stack, most recent first.
+    std::vector<int32_t> recorded()
+    {
+        std::vector<int32_t> out;
+        for (int32_t i = 1; kgegec(&host.ctx, i); ++i)
+            out.push_back(kgegec(&host.ctx, i));
+        kgeres(&host.ctx);
+        return out;
+    }
+};
+
+TEST_F(Exceptions, HandlersTakeWhatTheirEntriesName)
+{
+    struct handler_case {
+        const char *raise, *handler;
+        const char *code;     // the EXCOD the handler shows, or null when nothing takes it
+    };
+    const handler_case cases[] = {
+        {"RASIX 1403", "0, 0, 1", "100"},         // a catch-all
+        {"RASIX 1403", "1403, 0, 0", "100"},      // by A
+        {"RASIX 1476", "9, 0, 1476", "-1476"},    // by C when B is 0
+        {"RASIX 100000", "9, 1, 34464", "-100000"}, // B × 65536 + C
+        {"RASIX 1476", "1403, 0, 0", nullptr},
+        {"RASUX 0, 3", "0, 0, 3", "1"},           // a user exception of the running unit
+        {"RASUX 0, 3", "0, 0, 4", nullptr},
+        {"RASUX 1, 3", "0, 0, 3", nullptr},       // exception 3 of another unit is another exception
+        {"RASUX 1, 3", "0, 1, 3", "1"},
+    };
+    static pl_library_unit other{};
+    static pl_library_unit *deps[1] = {&other};
+    for (const handler_case &c : cases) {
+        std::string error;
+        pl_library_unit *unit = nullptr;
+        const std::string program = ".handler " + std::string(c.handler) + ", @try, @tried, @h\nmain:\nENTER 256, 0\n"
+                                    "try:\n" + c.raise + "\ntried:\nh:\nEXCOD FP[40]\nMOVA FP[40], FP[4]\n"
+                                    "ICAL 0, 0, 5, 1\nCLREX\nRET\n.entry main\n";
+        ASSERT_EQ(raised([&] { unit = mcasm::assemble(&ectx, program, error); }), 0);
+        ASSERT_EQ(error, "");
+        unit->dependencies = deps;
+        unit->dependency_count = 1;
+        seen_values.clear();
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        ASSERT_NE(ictx, nullptr);
+        const uint32_t state = peicnt(&ectx, ictx);
+        peidcs(&ectx, ictx);
+        unit->dependency_count = 0;
+        if (c.code) {
+            EXPECT_EQ(state, static_cast<uint32_t>(PEI_FINISHED)) << c.raise << " / " << c.handler;
+            EXPECT_EQ(seen_values, std::vector<std::string>{c.code}) << c.raise << " / " << c.handler;
+        } else {
+            EXPECT_EQ(state, static_cast<uint32_t>(PEI_UNHANDLED)) << c.raise << " / " << c.handler;
+        }
+        kgeres(&host.ctx);
+    }
+}
+
+TEST_F(Exceptions, AnUnhandledExceptionLeavesOneTraceEntryPerFrame)
+{
+    // Three frames, the innermost raising; the middle one's handler does not take 1403.
+    const std::string program = ".handler 1476, 0, 0, @c0, @c1, @c1\n"
+                                "main:\nENTER 64, 0\nCALL @mid\nRET\n"
+                                "mid:\nENTER 64, 1\n.line 3\nc0:\nCALL @inner\nc1:\nRET\n"
+                                "inner:\nENTER 64, 2\n.line 7\nRASIX 1403\n.entry main\n";
+    pl_library_unit *unit = assemble(program);
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_UNHANDLED));
+    EXPECT_EQ(ictx->pending_error, 1403u);
+    // The innermost frame's entry carries the line of the raise.
+    int text = 0;
+    uint32_t line = 0;
+    const char *p = nullptr;
+    EXPECT_TRUE(kgegep(&host.ctx, 2, 2, &text, &line, &p));
+    EXPECT_EQ(line, 7u);
+    EXPECT_TRUE(kgegep(&host.ctx, 3, 2, &text, &line, &p));
+    EXPECT_EQ(line, 3u);
+    // The error on top, the trace below it, innermost frame first.
+    EXPECT_EQ(recorded(), (std::vector<int32_t>{1403, 6512, 6512, 6512}));
+    // Run again with a catch-all in the outermost frame: the trace goes with the handled exception.
+    const std::string caught = ".handler 0, 0, 1, @c0, @c1, @h\n"
+                               "main:\nENTER 64, 0\nc0:\nCALL @inner\nc1:\nRET\nh:\nRET\n"
+                               "inner:\nENTER 64, 1\nRASIX 1403\n.entry main\n";
+    pei_context *again = peicrc(&ectx, assemble(caught), nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(peicnt(&ectx, again), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(recorded(), std::vector<int32_t>{1403});
+    peidcs(&ectx, again);
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Exceptions, ReraiseReachesTheEnclosingHandlerRecordedOnce)
+{
+    // The inner handler re-raises; the outer one shows the code. A wide pending error is 6515.
+    const std::string program = ".handler 0, 0, 1, @i0, @i1, @ih\n.handler 0, 0, 1, @o0, @o1, @oh\n"
+                                "main:\nENTER 256, 0\no0:\ni0:\nRASIX 1476\ni1:\nih:\nRASRX\no1:\n"
+                                "oh:\nEXCOD FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 5, 1\nRET\n.entry main\n";
+    seen_values.clear();
+    pei_context *ictx = peicrc(&ectx, assemble(program), nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, std::vector<std::string>{"-1476"});
+    EXPECT_EQ(recorded(), std::vector<int32_t>{1476});
+    peidcs(&ectx, ictx);
+    run("", "RASIX 40000\n");
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    const std::vector<int32_t> wide = recorded();
+    ASSERT_FALSE(wide.empty());
+    EXPECT_EQ(wide.front(), 6515);
+}
+
+TEST_F(Exceptions, ErrorMessagesFollowTheirCodes)
+{
+    const std::string consts = ".int four 4\n";
+    struct message_case {
+        const char *raise;   // what the handler's EXCOD and EXMSG read
+        const char *text;
+    };
+    const message_case cases[] = {
+        {"RASIX 0", "'ZQN-0000: normal, successful completion'"},
+        {"RASUX 0, 1", "'User-Defined Exception'"},
+        {"RASIX 4294967291", "' -5: non-QUENDAL exception '"},   // EXCOD 5
+        {"RASIX 1403", "'host text 1403'"},                      // EXCOD 100
+        {"RASIX 1476", "'host text 1476'"},
+    };
+    for (const message_case &c : cases) {
+        const std::string body = ".handler 0, 0, 1, @t0, @t1, @h\nt0:\n" + std::string(c.raise) +
+                                 "\nt1:\nh:\nEXCOD FP[40]\nEXMSG FP[40], FP[80]\nMOVA FP[80]*, FP[4]\n"
+                                 "ICAL 0, 0, 2, 1\n";
+        host_status[1] = 0;
+        EXPECT_EQ(run(".int four 4\n", body), std::vector<std::string>{c.text}) << c.raise;
+        EXPECT_EQ(status, PEI_FINISHED) << c.raise;
+        kgeres(&host.ctx);
+    }
+    // A null code gives a null text.
+    EXPECT_EQ(run(".null none\n", "EXMSG =none, FP[80]\nMOVA FP[80]*, FP[4]\nICAL 0, 0, 2, 1\n"),
+              std::vector<std::string>{"null"});
+}
+
+// The host's variables, by number: bytes, length and indicator.
+struct host_variable {
+    uint8_t bytes[32];
+    uint16_t length;
+    int16_t indicator;
+};
+host_variable host_vars[4];
+
+intptr_t fetch_host_variable(psi_engine_context *, uint32_t, uint32_t w, void **data, void **length, void **indicator,
+                             void *, void *, uint32_t *word)
+{
+    if (w >= 4)
+        return 1007;
+    *data = host_vars[w].bytes;
+    *length = &host_vars[w].length;
+    *indicator = &host_vars[w].indicator;
+    *word = 0x5eed;
+    return 0;
+}
+
+intptr_t store_host_variable(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *data, uint32_t length,
+                             const int16_t *indicator)
+{
+    if (w >= 4 || length > sizeof host_vars[w].bytes)
+        return 1007;
+    std::memcpy(host_vars[w].bytes, data, length);
+    host_vars[w].length = static_cast<uint16_t>(length);
+    host_vars[w].indicator = *indicator;
+    return 0;
+}
+
+struct HostValues : Machine {
+    void SetUp() override
+    {
+        Machine::SetUp();
+        std::memset(host_vars, 0, sizeof host_vars);
+        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_host_variable);
+        callbacks[42] = reinterpret_cast<psi_host_callback>(store_host_variable);
+    }
+};
+
+TEST_F(HostValues, RowIdentifiersTravelInTheirTextForm)
+{
+    const uint8_t id[16] = {0, 0, 0, 0, 5, 0, 0, 0, 0x34, 0x12, 0, 0, 3, 0, 0, 0};
+    std::memcpy(host_vars[0].bytes, id, 16);
+    host_vars[0].length = 16;
+    EXPECT_EQ(run(".int four 4\n", "GBAS 0\nGBAO FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n"
+                                   "SBAO FP[40]\nSBAS 1\n"),
+              std::vector<std::string>{"'00001234.0003.0005'"});
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(host_vars[1].length, 16);
+    EXPECT_EQ(std::memcmp(host_vars[1].bytes, id, 16), 0);
+    // A text not in the form is 1410.
+    run(".char bad '00001234-0003.0005'\n", "SBAO =bad\n");
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    EXPECT_EQ(pending, 1410u);
+}
+
+TEST_F(HostValues, NullsAndLengthsCrossAsTheHostKeepsThem)
+{
+    // An empty host value is null, not an empty string; SBAC of a null passes the indicator -1.
+    host_vars[2].length = 0;
+    EXPECT_EQ(run(".int four 4\n.int max 10\n.null none\n",
+                  "GBAS 2\nGBAC =max, FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\nSBAC =none\nSBAS 3\n"),
+              std::vector<std::string>{"null"});
+    EXPECT_EQ(host_vars[3].indicator, -1);
+    // A host value longer than the slot's maximum is 6502; a shorter one comes across whole.
+    std::memcpy(host_vars[0].bytes, "abcdef", 6);
+    host_vars[0].length = 6;
+    run(".int four 4\n.int max 5\n", "GBAS 0\nGBAC =max, FP[40]\n");
+    EXPECT_EQ(pending, 6502u);
+    EXPECT_EQ(run(".int four 4\n.int max 6\n", "GBAS 0\nGBAC =max, FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n"),
+              std::vector<std::string>{"'abcdef'"});
+    // Integers both ways, the host's word through GBAL, and the host's error raised.
+    EXPECT_EQ(run(".int four 4\n.int v 1234\n", "SBAI =v\nSBAS 1\nGBAS 1\nGBAI FP[40]\n" + show_int(40) +
+                                                "GBAL 0, FP[40]\n" + show_int(40)),
+              (std::vector<std::string>{"1234", "24301"}));
+    run("", "GBAS 9\n");
+    EXPECT_EQ(pending, 1007u);
+    // A value taken from the host without its fetch is a fault of the code, not a host read.
+    run(".int four 4\n.int max 5\n", "GBAC =max, FP[40]\n");
+    EXPECT_EQ(status, PEI_FAILED);
+    EXPECT_EQ(ectx.internal_error, 77110);
+    ectx.pending_error = 0;
+}
+
+// Cursors run against SQLite and PostgreSQL: the same programs, the same answers.
+struct Cursors : Machine {
+    std::optional<TemporaryFolder> folder;
+    std::string table = "mcode_rows_" + std::to_string(getpid());
+
+    // A host logged on to database `kind` with the table holding 1, 2 and 3; null without one.
+    std::unique_ptr<mcasm::CursorHost> host_for(const std::string &kind)
+    {
+        auto h = std::make_unique<mcasm::CursorHost>();
+        std::string connect;
+        if (kind == "sqlite") {
+            folder.emplace("mcode_cursors");
+            connect = "sqlite:" + (folder->path() / "rows.db").string();
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg)
+                return nullptr;
+            connect = std::string("pg:") + pg;
+        }
+        if (!h->logon(connect))
+            return nullptr;
+        EXPECT_EQ(h->run("create table " + table + " (n integer)"), 0);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(h->run("insert into " + table + " values (" + std::to_string(n) + ")"), 0);
+        h->run("commit");
+        h->install(callbacks);
+        return h;
+    }
+    void drop(mcasm::CursorHost &h) { h.run("drop table " + table); }
+};
+
+TEST_F(Cursors, AnExplicitCursorFetchesUntilItsRowsRunOut)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        const std::string consts = ".cursor c 1 1 'select n from " + table + " where n > :1 order by n'\n"
+                                   ".int four 4\n.int lo 0\n";
+        const std::string body = "INSTC3 FP[100], =c, FP[180], FP[184]\nBINDC FP[100], 0, 3, =lo\n"
+                                 "EXECC FP[100], 0\nDEFNC FP[100], 0, 3, FP[40], =four\n"
+                                 "loop:\nFTCHC FP[100], @done\n" + show_int(40) + "BRNCH @loop\n"
+                                 "done:\nFTCHC FP[100], @again\nagain:\nCRWC FP[180], FP[48]\n" + show_int(48) +
+                                 "CLOSC FP[180], 0\nCLOSC FP[180], 1\nCLOSC FP[180], 0\n";
+        EXPECT_EQ(run(consts, body), (std::vector<std::string>{"1", "2", "3", "3"})) << kind;
+        // Closing a closed cursor is 1001; with f TRUE it was silent.
+        EXPECT_EQ(status, PEI_UNHANDLED) << kind;
+        EXPECT_EQ(pending, 1001u) << kind;
+        // Three rows and the fetch that found none; the exhausted cursor was not fetched again.
+        EXPECT_EQ(h->executes, 1) << kind;
+        EXPECT_EQ(h->fetches, 4) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        kgeres(&host.ctx);
+        // Opened twice: 6511, and the run's end closes what it left open.
+        run(consts, "INSTC3 FP[100], =c, FP[180], FP[184]\nINSTC3 FP[100], =c, FP[180], FP[184]\n");
+        EXPECT_EQ(pending, 6511u) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        kgeres(&host.ctx);
+        drop(*h);
+    }
+}
+
+TEST_F(Cursors, ASingleStatementBecomesTheImplicitCursor)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        const std::string consts = ".cursor u 0 0 'update " + table + " set n = n + 10 where n > 1'\n"
+                                   ".cursor bad 0 0 'select n from no_such_table_here'\n"
+                                   ".int four 4\n.int yes 1\n.int no 0\n";
+        // Rows processed, found, and the cursor already closed in the kernel.
+        const std::string body = "CSRWC FP[48]\n" + show_int(48) +
+                                 "INSTC2 FP[100], =u, FP[180], FP[184]\nEXECC FP[100], 0\nCSRWC FP[48]\n" + show_int(48) +
+                                 "CSFND @n\nBRZER @f\nMOVI =yes, FP[48]\nBRNCH @s\nf:\nMOVI =no, FP[48]\nBRNCH @s\n"
+                                 "n:\nMOVI =four, FP[48]\ns:\n" + show_int(48) +
+                                 "COPN FP[180]\nBRZER @closed\nMOVI =yes, FP[48]\nBRNCH @t\nclosed:\nMOVI =no, FP[48]\n"
+                                 "t:\n" + show_int(48);
+        EXPECT_EQ(run(consts, body), (std::vector<std::string>{"null", "2", "1", "0"})) << kind;
+        EXPECT_EQ(status, PEI_FINISHED) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A failed statement keeps the host's message: EXMSG in the handler does not ask again.
+        const std::string failing = ".handler 0, 0, 1, @t0, @t1, @h\nt0:\nINSTC2 FP[100], =bad, FP[180], FP[184]\n"
+                                    "EXECC FP[100], 0\nt1:\nBRNCH @out\nh:\nEXCOD FP[40]\nEXMSG FP[40], FP[80]\n"
+                                    "MOVA FP[80]*, FP[4]\nICAL 0, 0, 2, 1\nout:\n";
+        h->messages = 0;
+        const std::vector<std::string> got = run(consts, failing);
+        ASSERT_EQ(got.size(), 1u) << kind;
+        EXPECT_EQ(got[0].substr(0, 5), "'ZQN-") << kind << " " << got[0];
+        EXPECT_EQ(h->messages, 1) << kind;
+        EXPECT_EQ(status, PEI_FINISHED) << kind;
+        kgeres(&host.ctx);
+        drop(*h);
+    }
+}
+
+// The index-table methods as a host places them: the routine vector of PLITBLM's interface.
+void *const plitblm_routines[] = {reinterpret_cast<void *>(petico), reinterpret_cast<void *>(petifi),
+                                  reinterpret_cast<void *>(petili), reinterpret_cast<void *>(petiex),
+                                  reinterpret_cast<void *>(petipr), reinterpret_cast<void *>(petinx),
+                                  reinterpret_cast<void *>(petid1), reinterpret_cast<void *>(petid2),
+                                  reinterpret_cast<void *>(petid3), nullptr};
+
+struct IndexTables : Machine {
+    psi_interface_routine interfaces[4] = {};
+    void SetUp() override
+    {
+        Machine::SetUp();
+        ectx.process->interfaces1 = interfaces;
+        ectx.process->interface_count1 = 4;
+        ASSERT_EQ(psiscp(&ectx, 1, 0, "PLITBLM", "SYS", const_cast<void **>(plitblm_routines)), 0);
+    }
+    void TearDown() override
+    {
+        ectx.process->interfaces1 = nullptr;
+        ectx.process->interface_count1 = 0;
+        Machine::TearDown();
+    }
+    // Runs a program in a unit named as the methods' package, so that ICAL 0, 1 reaches them.
+    std::vector<std::string> run_named(const std::string &consts, const std::string &body)
+    {
+        seen_values.clear();
+        pl_library_unit *unit = assemble(consts + "\nmain:\nENTER 256, 0\n" + body + "\nRET\n.entry main\n");
+        static char name[] = "PLITBLM", owner[] = "SYS";
+        unit->name = name;
+        unit->owner = owner;
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        EXPECT_NE(ictx, nullptr);
+        if (!ictx)
+            return {};
+        status = peicnt(&ectx, ictx);
+        pending = ictx->pending_error;
+        peidcs(&ectx, ictx);
+        unit->name = unit->owner = nullptr;
+        return seen_values;
+    }
+};
+
+// A method call on the table at FP[100]: routine r with keys k1, k2 (constants or ""), then
+// the result shown when the method has one.
+std::string method(int routine, const std::string &k1 = "", const std::string &k2 = "", bool shows = true)
+{
+    std::string text = "MOVA FP[100], FP[4]\n";
+    int count = 2;
+    if (!k1.empty()) {
+        text += "MOVA =" + k1 + ", FP[12]\n";
+        count = 3;
+    }
+    if (!k2.empty()) {
+        text += "MOVA =" + k2 + ", FP[16]\n";
+        count = 4;
+    }
+    if (shows)
+        ++count;
+    text += "ICAL 0, 1, " + std::to_string(routine) + ", " + std::to_string(count) + "\n";
+    if (shows)
+        text += "MOVM FP[" + std::to_string(4 * count) + "], =four, FP[4]\nICAL 0, 0, 1, 1\n";
+    return text;
+}
+
+TEST_F(IndexTables, MethodsAnswerFromTheKeys)
+{
+    const std::string consts = ".int four 4\n.int size 8\n.int one 1\n.int two 2\n.int three 3\n.int five 5\n.null none\n";
+    std::string body = "CRTX FP[100], =size, FP[0], FP[0]\n" + method(1) + method(2) + method(3);
+    for (const char *k : {"one", "three", "five"})
+        body += std::string("PUTX FP[100], =") + k + ", FP[140]\nMOVI =" + k + ", FP[140]*[8]\n";
+    // DELETE(2, 4) on 1, 3, 5 deletes 3; DELETE(5, 3) nothing; EXISTS(NULL) is FALSE.
+    body += method(9, "two", "four", false) + method(9, "five", "three", false) + method(1) +
+            method(4, "three") + method(4, "one") + method(4, "none") + method(2) + method(3) +
+            method(6, "one") + method(5, "one") + method(5, "four") + method(6, "five") +
+            // An element keeps what was written into it.
+            "GETX FP[100], =five, FP[140]\nMOVA FP[140]*[8], FP[4]\nICAL 0, 0, 1, 1\n" +
+            method(8, "one", "", false) + method(1) + method(7, "", "", false) + method(1) + method(2);
+    EXPECT_EQ(run_named(consts, body),
+              (std::vector<std::string>{"0", "null", "null", "2", "0", "1", "0", "1", "5", "5", "null", "1", "null",
+                                        "5", "1", "0", "null"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+    // A method called with the wrong slot count records 6501.
+    run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nMOVA FP[100], FP[4]\nICAL 0, 1, 1, 5\n");
+    EXPECT_EQ(pending, 6501u);
+    kgeres(&host.ctx);
+}
+
+TEST_F(IndexTables, ElementsAreFoundByKeyAndFreedWithTheirFrame)
+{
+    const std::string consts = ".int four 4\n.int size 8\n.int one 1\n.int seven 7\n.null none\n";
+    // GETX of a key never put is 1403; PUTX makes it and GETX then finds it.
+    run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nGETX FP[100], =seven, FP[140]\n");
+    EXPECT_EQ(status, PEI_UNHANDLED);
+    EXPECT_EQ(pending, 1403u);
+    run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nPUTX FP[100], =none, FP[140]\n");
+    EXPECT_EQ(pending, 6502u);
+    EXPECT_EQ(run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nPUTX FP[100], =seven, FP[140]\n"
+                                "MOVI =one, FP[140]*[8]\nGETX FP[100], =seven, FP[144]\nMOVA FP[144]*[8], FP[4]\n"
+                                "ICAL 0, 0, 1, 1\n"),
+              std::vector<std::string>{"1"});
+    // A subprogram's table goes with its frame, without DRPX; an assigned copy is the caller's.
+    seen_values.clear();
+    pl_library_unit *unit = assemble(consts + "main:\nENTER 256, 0\nCALL @sub\nICAL 0, 0, 6, 0\nRET\n"
+                                              "sub:\nENTER 256, 1\nCRTX FP[100], =size, FP[0], FP[0]\n"
+                                              "PUTX FP[100], =seven, FP[140]\nMOVX FP[100], AP[100]\n"
+                                              "ICAL 0, 0, 6, 0\nRET\n.entry main\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, (std::vector<std::string>{"tables 2", "tables 1"}));
+    peidcs(&ectx, ictx);
+    // The caller's table goes when its frame is released, here from inside the callee.
+    seen_values.clear();
+    unit = assemble(consts + "main:\nENTER 256, 0\nCRTX FP[100], =size, FP[0], FP[0]\nCALL @sub\nRET\n"
+                             "sub:\nENTER 64, 1\nICAL 0, 0, 6, 0\nICAL 0, 0, 10, 0\nICAL 0, 0, 6, 0\nRET\n.entry main\n");
+    ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, (std::vector<std::string>{"tables 1", "1", "tables 0"}));
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Machine, DumpsListTheActiveFrames)
+{
+    const std::string program = ".handler 1403, 0, 0, @c0, @c1, @c1\nmain:\nENTER 64, 0\n.line 4\nc0:\nCALL @sub\nc1:\nRET\n"
+                                "sub:\nENTER 32, 1\n.line 9\nICAL 0, 0, 7, 0\nRET\n.entry main\n";
+    pl_library_unit *unit = assemble(program);
+    host.printed.clear();
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    const std::string &text = host.printed;
+    // Two frames, innermost first, each with its line; the unit's tables once per frame.
+    size_t first = text.find("ANONYMOUS BLOCK:\nlibrary unit=");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(" line=9 opcode=37 static link=0 scope=1\n", first), std::string::npos) << text;
+    const size_t second = text.find("ANONYMOUS BLOCK:\nlibrary unit=", first + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.find(" line=4 opcode=33 static link=0 scope=0\n", second), std::string::npos) << text;
+    EXPECT_NE(text.find("exception     id error    DON offset  begin    end    DID\n"
+                        "--------- ------ ----- ------ ------ ------ ------ ------\n"
+                        "        0   1403     0      0     14      7     13\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("    line pcode offset\n-------- ------------\n       4            7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("----- Quarro Session Library Unit Table -----"), std::string::npos) << text;
+    // After the run no frame is active: nothing is printed.
+    host.printed.clear();
+    peidmp(0, ictx);
+    EXPECT_EQ(host.printed, "");
+    peidcs(&ectx, ictx);
+    // A named unit in state 10 is headed with "?".
+    static char name[] = "P", owner[] = "SCOTT";
+    unit->name = name;
+    unit->owner = owner;
+    unit->kind = 10;
+    host.printed.clear();
+    ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    peicnt(&ectx, ictx);
+    EXPECT_NE(host.printed.find("? SCOTT.P:\nlibrary unit="), std::string::npos) << host.printed;
+    peidcs(&ectx, ictx);
+    unit->name = unit->owner = nullptr;
+}
+
+// A host array of bind number 5: ten integer elements with their lengths and indicators.
+struct host_array_storage {
+    int32_t data[10];
+    uint16_t lengths[10];
+    int16_t indicators[10];
+    uint16_t codes[10];
+    uint32_t count;
+    int stores;
+} array;
+
+intptr_t fetch_array(psi_engine_context *, uint32_t, uint32_t bind, void **data, void **lengths, void **indicators,
+                     void **codes, void **count, uint32_t *element_size)
+{
+    if (bind != 5)
+        return 1007;
+    *data = array.data;
+    *lengths = array.lengths;
+    *indicators = array.indicators;
+    *codes = array.codes;
+    *count = &array.count;
+    *element_size = 4;
+    return 0;
+}
+
+intptr_t describe_array(psi_engine_context *, uint32_t, uint32_t, uint32_t *type, uint32_t *size, uint8_t *,
+                        uint32_t *capacity, ...)
+{
+    *type = 3;
+    *size = 4;
+    *capacity = 10;
+    return 0;
+}
+
+intptr_t store_array(psi_engine_context *, uint32_t, ...)
+{
+    ++array.stores;
+    return 0;
+}
+
+struct HostArrays : IndexTables {
+    void SetUp() override
+    {
+        IndexTables::SetUp();
+        std::memset(&array, 0, sizeof array);
+        callbacks[40] = reinterpret_cast<psi_host_callback>(describe_array);
+        callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_array);
+        callbacks[42] = store_array;
+    }
+};
+
+TEST_F(HostArrays, TablesAndHostArraysMeetByKey)
+{
+    const std::string consts = ".int four 4\n.int size 8\n.int one 1\n.int three 3\n.int ten 10\n.int thirty 30\n"
+                               ".int eleven 11\n";
+    // Keys 1 and 3 written to the host array: the count becomes 3 and entry 2 is null.
+    run_named(consts, "CRTX FP[100], =size, FP[0], FP[0]\nSETFX 5, FP[100], 3\n"
+                      "PUTX FP[100], =one, FP[140]\nMOVI =ten, FP[140]*[8]\n"
+                      "PUTX FP[100], =three, FP[140]\nMOVI =thirty, FP[140]*[8]\nSETFX 5, FP[100], 3\n");
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(array.count, 3u);
+    EXPECT_EQ(array.data[0], 10);
+    EXPECT_EQ(array.indicators[1], -1);
+    EXPECT_EQ(array.lengths[1], 0);
+    EXPECT_EQ(array.data[2], 30);
+    EXPECT_EQ(array.stores, 2) << "the empty table's write left the host alone";
+    // Filled back into a table: three elements, the second null; an element read through the host.
+    EXPECT_EQ(run_named(consts, "GETFX 5, FP[100], 3, =four\n" + method(1) +
+                                "GETX FP[100], =three, FP[140]\nMOVA FP[140]*[8], FP[4]\nICAL 0, 0, 1, 1\n"
+                                "GBAX 5, =one\nGBAI FP[40]\n" + show_int(40)),
+              (std::vector<std::string>{"3", "30", "10"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+    // An element beyond the host array's capacity is 6512.
+    run_named(consts, "SBAI =one\nSBAX 5, =eleven\n");
+    EXPECT_EQ(pending, 6512u);
+    kgeres(&host.ctx);
+}
+
+TEST_F(Machine, ValueCellsAndElementsFollowTheirLayouts)
+{
+    EXPECT_EQ(run("", "ICAL 0, 0, 8, 0\n"), (std::vector<std::string>{"12 8", "-1 77"}));
+    // An integer table's new element is null; the prior of a key above the last is the last.
+    // The signature (a scalar of type 3) sits 4 bytes into the raw constant, past its header.
+    const std::string scalar = ".raw sig 85e60e6f00000000000000000300000000000000000000000000\n.int size 8\n";
+    EXPECT_EQ(run(scalar, "CRTX FP[100], =size, DS[36], FP[0]\nICAL 0, 0, 9, 0\n"),
+              std::vector<std::string>{"1 1 3 1 5"});
+    // A record whose field is itself a record gets no element and leaves no key.
+    const std::string nested = ".raw sig 85e60e6f0000000001000000fa000000080000000000000000000000fa0000000000000000000000\n"
+                               ".int size 8\n";
+    EXPECT_EQ(run(nested, "CRTX FP[100], =size, DS[36], FP[0]\nICAL 0, 0, 9, 0\n"),
+              std::vector<std::string>{"none 0 250 0 100"});
+    // Without a signature the element type reads -1.
+    EXPECT_EQ(run(".int size 8\n", "CRTX FP[100], =size, FP[0], FP[0]\nICAL 0, 0, 9, 0\n"),
+              std::vector<std::string>{"none 0 -1 0 100"});
+}
+
+// The host's side of dynamic SQL: what its cursor slots were asked.
+std::vector<std::string> *cursor_calls;
+
+intptr_t host_open(psi_engine_context *, uint32_t, uint32_t, uint32_t *cursor, ...)
+{
+    *cursor = 41;
+    cursor_calls->push_back("open");
+    return 0;
+}
+
+intptr_t host_parse(psi_engine_context *, uint32_t, uint32_t, uint32_t cursor, const char *text, uint32_t length, ...)
+{
+    cursor_calls->push_back("parse " + std::to_string(cursor) + " " + text + " " + std::to_string(length));
+    return std::strcmp(text, "bad") == 0 ? 942 : 0;
+}
+
+intptr_t host_execute(psi_engine_context *, uint32_t, uint32_t, const uint32_t *request, ...)
+{
+    cursor_calls->push_back("execute " + std::to_string(request[3]) + " " + std::to_string(request[14]));
+    return 0;
+}
+
+intptr_t host_close(psi_engine_context *, uint32_t, uint32_t, uint32_t cursor, ...)
+{
+    cursor_calls->push_back("close " + std::to_string(cursor));
+    return 0;
+}
+
+void *const plz_routines[] = {reinterpret_cast<void *>(plzopn), reinterpret_cast<void *>(plzosq),
+                              reinterpret_cast<void *>(plzexe), reinterpret_cast<void *>(plzcls), nullptr};
+
+TEST_F(IndexTables, DynamicSqlReachesTheHostsCursorSlots)
+{
+    std::vector<std::string> calls;
+    cursor_calls = &calls;
+    callbacks[28] = reinterpret_cast<psi_host_callback>(host_open);
+    callbacks[34] = reinterpret_cast<psi_host_callback>(host_parse);
+    callbacks[36] = reinterpret_cast<psi_host_callback>(host_execute);
+    callbacks[29] = reinterpret_cast<psi_host_callback>(host_close);
+    // The test unit is named as the package whose routines these are.
+    interfaces[0].routine = const_cast<void **>(plz_routines);
+    const std::string show4 = "ICAL 0, 0, 1, 1\n";
+    const std::string body = "ICAL 0, 1, 1, 2\nMOVM FP[4], =four, FP[40]\n" + show4 +
+                             "MOVM FP[8], =four, FP[4]\n" + show4 +
+                             "MOVM FP[40], =four, FP[4]\nMOVA =sql, FP[8]\nICAL 0, 1, 2, 3\n"
+                             "MOVM FP[12], =four, FP[4]\n" + show4 +
+                             "MOVM FP[40], =four, FP[4]\nMOVA =bad, FP[8]\nICAL 0, 1, 2, 3\n"
+                             "MOVM FP[12], =four, FP[4]\n" + show4 +
+                             "MOVM FP[40], =four, FP[4]\nICAL 0, 1, 3, 4\nMOVM FP[16], =four, FP[4]\n" + show4 +
+                             "MOVM FP[40], =four, FP[4]\nICAL 0, 1, 4, 2\nMOVM FP[8], =four, FP[4]\n" + show4;
+    EXPECT_EQ(run_named(".int four 4\n.char sql 'select 1'\n.char bad 'bad'\n", body),
+              (std::vector<std::string>{"41", "null", "null", "942", "null", "null"}));
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(calls, (std::vector<std::string>{"open", "parse 41 select 1 8", "parse 41 bad 3", "execute 41 1",
+                                               "close 41"}));
+    EXPECT_STREQ(psi_engine_tag(&ectx), "quarro23");
+    // Fewer slots than the built-in uses: 6501, and nothing read past them.
+    run_named(".int four 4\n", "ICAL 0, 1, 3, 1\n");
+    EXPECT_EQ(pending, 6501u);
+    kgeres(&host.ctx);
+}
+
+TEST_F(Machine, RegistrationAnswersWithIndexesAndCodes)
+{
+    psi_interface_routine table[2] = {};
+    // An empty table answers the complement of 0x7ffffffe; its first registration takes index 0.
+    EXPECT_EQ(psiveclookup(&ectx, table, 2, 1, "A", 1, "S", 1, 0, 0), ~0x7ffffffe);
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "A", "S", nullptr), -2) << "the process record has no first table yet";
+    ectx.process->interfaces1 = table;
+    ectx.process->interface_count1 = 2;
+    static int routine;
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "A", "S", &routine), 0);
+    EXPECT_EQ(psiveclookup(&ectx, table, 2, 1, "a", 1, "s", 1, 0, 0), 0) << "names compare without case";
+    EXPECT_EQ(psiveclookup(&ectx, table, 2, 1, "AB", 2, "S", 1, 0, 0), ~0);
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "A", "S", &routine), -3);
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "B", "S", &routine), 1);
+    EXPECT_EQ(psiscp(&ectx, 1, 0, "C", "S", &routine), -4);
+    EXPECT_EQ(psiscp(&ectx, 3, 0, "C", "S", &routine), -5);
+    // A unit finds its routines by its name and owner.
+    pl_library_unit unit{};
+    static char name[] = "b", owner[] = "s";
+    unit.name = name;
+    unit.owner = owner;
+    psi_interface_lookup found{};
+    EXPECT_EQ(psiicdlookup(&ectx, &unit, &found), 1);
+    EXPECT_EQ(found.index, 1);
+    EXPECT_EQ(found.source, 1);
+    ectx.process->interfaces1 = nullptr;
+    ectx.process->interface_count1 = 0;
 }
 
 } // namespace

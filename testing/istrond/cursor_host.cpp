@@ -1,0 +1,117 @@
+// The cursor host's callbacks: an execute parses the statement, binds the machine's values
+// by position and executes; a fetch defines the machine's slots once and fetches one row.
+#include "cursor_host.h"
+
+#include <cstring>
+
+namespace mcasm {
+namespace {
+
+CursorHost *current;
+
+intptr_t status_record(psi_engine_context *, uint32_t, ...)
+{
+    return reinterpret_cast<intptr_t>(current->status);
+}
+
+intptr_t execute_or_fetch(psi_engine_context *, uint32_t, uint32_t, const pmc_host_cursor *c, pl_library_unit *)
+{
+    CursorHost &h = *current;
+    auto it = h.cursors.find(c->cursor);
+    if (it == h.cursors.end()) {
+        int cursor = 0;
+        if (const int r = upiopn(&h.lda, &cursor, 0))
+            return r;
+        it = h.cursors.emplace(c->cursor, cursor).first;
+        h.defined[c->cursor] = false;
+    }
+    const int cursor = it->second;
+    int r;
+    if (!(c->state & 64)) {
+        ++h.executes;
+        r = upiosq(&h.lda, cursor, c->text, static_cast<int>(c->text_length));
+        for (uint32_t i = 0; r == 0 && i < c->bind_count; ++i) {
+            const pmc_host_column &b = c->binds[i];
+            r = upibnd(&h.lda, cursor, static_cast<int>(i + 1), b.value, static_cast<int>(b.length), b.type,
+                       b.indicator);
+        }
+        if (r == 0)
+            r = upiexe(&h.lda, cursor);
+    } else {
+        ++h.fetches;
+        r = 0;
+        if (!h.defined[c->cursor]) {
+            for (uint32_t i = 0; r == 0 && i < c->define_count; ++i) {
+                const pmc_host_column &d = c->defines[i];
+                if (d.value)
+                    r = upidfn(&h.lda, cursor, static_cast<int>(i + 1), d.value, static_cast<int>(d.length), d.type,
+                               d.indicator, nullptr, -1, d.returned_length);
+            }
+            h.defined[c->cursor] = true;
+        }
+        if (r == 0)
+            r = upifch(&h.lda, cursor);
+    }
+    h.status[0] = static_cast<uint32_t>(h.lda.rows_processed);
+    return r;
+}
+
+intptr_t close_cursor(psi_engine_context *, uint32_t, uint32_t, uint32_t number, ...)
+{
+    CursorHost &h = *current;
+    auto it = h.cursors.find(number);
+    if (it == h.cursors.end())
+        return 0;
+    ++h.closes;
+    const int r = upicls(&h.lda, it->second);
+    h.cursors.erase(it);
+    h.defined.erase(number);
+    return r;
+}
+
+intptr_t message_text(psi_engine_context *, uint32_t, uint32_t, char *buffer, int size)
+{
+    ++current->messages;
+    return upigem(&current->lda, buffer, size) + 1;
+}
+
+} // namespace
+
+CursorHost::~CursorHost()
+{
+    for (const auto &c : cursors)
+        upicls(&lda, c.second);
+    if (upilgn(&lda))
+        upilof(&lda);
+    if (current == this)
+        current = nullptr;
+}
+
+bool CursorHost::logon(const std::string &connect)
+{
+    const std::string user = "quendal@" + connect;
+    return upilon(&lda, user.c_str(), -1, nullptr, 0, 0) == 0;
+}
+
+int CursorHost::run(const std::string &sql)
+{
+    int c = 0;
+    int r = upiopn(&lda, &c, 0);
+    if (r == 0)
+        r = upiosq(&lda, c, sql.c_str(), -1);
+    if (r == 0)
+        r = upiexe(&lda, c);
+    upicls(&lda, c);
+    return r;
+}
+
+void CursorHost::install(psi_host_callback *slots)
+{
+    current = this;
+    slots[2] = reinterpret_cast<psi_host_callback>(message_text);
+    slots[20] = status_record;
+    slots[29] = reinterpret_cast<psi_host_callback>(close_cursor);
+    slots[30] = reinterpret_cast<psi_host_callback>(execute_or_fetch);
+}
+
+} // namespace mcasm
