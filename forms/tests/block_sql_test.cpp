@@ -50,7 +50,7 @@ struct test_block {
         for (const item_spec &s : specs) {
             items.push_back(std::make_unique<iffi_item>(iffi_item{s.name, 0, nullptr}));
             iffi_item &i = *items.back();
-            i.iffi_flg = s.flags;
+            i.iffi_flg |= s.flags;
             i.datatype = s.datatype;
             i.mask = s.mask;
             i.width = 40;
@@ -887,7 +887,7 @@ TEST_P(Forms, KeysWalkTheRecordsOfAQueryFetchingAsTheyGo)
     use(b);
     b.rt.order_by = "n";
     b.block.marks = 0x100;
-    b.block.items->properties = 0;  // the ROWID item is not entered
+    b.block.items->iffi_flg &= ~0x20u;  // the ROWID item is not entered
     ifxc &run = *c->current_run;
     run.form = &form;
     run.validation_unit = 2;

@@ -227,7 +227,7 @@ void ifkupd_close_block_cursors(pifgc c, ifbk *block)
 namespace {
 
 // An item the cursor may enter now (items have no types yet to refuse it).
-bool navigable(const iffi_item *item, uint32_t bit) { return item->properties & bit; }
+bool navigable(const iffi_item *item, uint32_t bit) { return item->iffi_flg & bit; }
 
 ifbk *ring_previous(ifbk *block)
 {
@@ -270,7 +270,7 @@ iffi_item *iffrf_first_navigable_item(pifgc, ifbk *block)
     iffi_item *marked = nullptr;
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         if (navigable(i, 0x20)) return i;
-        if (!marked && (i->properties & 0x20)) marked = i;
+        if (!marked && (i->iffi_flg & 0x20)) marked = i;
     }
     return marked;
 }

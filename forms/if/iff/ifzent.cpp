@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <new>
 
-#include "ifkzqn.h"
+#include "iffix.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
 namespace {
 
-constexpr int32_t kItemScope = 1, kRecordScope = 2, kBlockScope = 3;
+constexpr int32_t kItemScope = 1, kRecordScope = 2, kBlockScope = 3, kFormScope = 4;
 constexpr uint32_t kNoValidation = 0x1, kLeaveRecord = 0x10, kLeaveBlock = 0x20;
 constexpr uint32_t kNotEntered = 0x4000, kLowerDone = 0x10000;
 constexpr int32_t kAborted = 2003;
@@ -38,6 +38,7 @@ ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after)
     auto *record = new (std::nothrow) ifrc_record;
     if (!record) return ifzmsg_issue(c, 61), nullptr;
     record->values.resize(static_cast<size_t>(rt->item_count));
+    record->flags = IFRC_VALID;
     auto at = rt->records.end();
     for (auto i = rt->records.begin(); after && i != rt->records.end(); ++i)
         if (*i == after) at = i + 1;
@@ -130,6 +131,45 @@ void query_block(pifgc c, ifxc *run, ifbk *block)
     run->target_item = nullptr;
 }
 
+// Enter validates the unit at once; a failure elsewhere than the cursor sends it there.
+bool enter_validates(pifgc c, ifxc *run)
+{
+    int32_t status = 0;
+    switch (unit(run)) {
+    case kItemScope: status = ifzexe_validate_item(c, IFMC_INTERACTIVE, 0, !(run->flags & IFXC_DEFER_REQUIRED)); break;
+    case kRecordScope: status = ifzexe_validate_record(c, IFMC_INTERACTIVE, 0); break;
+    case kBlockScope: status = ifzexe_validate_block(c, 1); break;
+    default: status = ifzexe_validate_form(c, 1); break;
+    }
+    if (!status) return false;
+    return ifzent_target_failure_or_start(c) == 0;
+}
+
+// Validates the items from one after `from` up to, not including, `to`, making each current;
+// every failure goes back to the starting place. 2003 when that aborts, else 0.
+int32_t validate_between(pifgc c, ifxc *run, iffi_item *from, iffi_item *to)
+{
+    iffi_item *const was = run->item;
+    int32_t status = 0;
+    for (iffi_item *i = from ? from->next : nullptr; i && i != to && i != from && status != kAborted; i = i->next) {
+        run->item = i;
+        if (ifzexe_validate_item(c, IFMC_INTERACTIVE, 0, !(run->flags & IFXC_DEFER_REQUIRED)) &&
+            ifzent_back_to_start(c) == kAborted)
+            status = kAborted;
+    }
+    run->item = was;
+    return status;
+}
+
+// Validates the record the cursor is leaving: 0 valid, 2003 aborted, else 1 (the cursor goes
+// back to its starting place).
+int32_t record_leaves(pifgc c, ifmi *step)
+{
+    if (step->ifmi_flg & kNoValidation) return 0;
+    if (ifzexe_validate_record(c, IFMC_INTERACTIVE, 0) == 0) return 0;
+    return ifzent_back_to_start(c) == kAborted ? kAborted : 1;
+}
+
 // Works off the queue in the item: returns when the step in hand leaves the item (with the
 // target set), or with an error.
 int32_t item_steps(pifgc c, ifxc *run)
@@ -201,6 +241,9 @@ int32_t item_steps(pifgc c, ifxc *run)
         case 32:
             run->target_block = nullptr;
             return 0;
+        case 75:
+            if (enter_validates(c, run)) return 0;
+            continue;
         case 77:
             return 0;
         default:
@@ -238,7 +281,7 @@ int32_t ifzent_target_failure_or_start(pifgc c)
     iffi_item *item = nullptr;
     if (run->failure_block) {
         item = run->failure_item ? run->failure_item : iffrf_first_navigable_item(c, run->failure_block);
-        if (item && !(item->properties & 0x8) && item->properties & 0x100000) item = nullptr;
+        if (item && !(item->iffi_flg & 0x8)) item = nullptr;
     }
     if (item) {
         run->target_block = run->failure_block;
@@ -339,7 +382,10 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
             step = step_in_hand(run);
         }
         int32_t left = 0;
-        if (unit(run) == kItemScope && text_item && !refused) left = ifzent_fire_leave_trigger(c, step, kPostTextItem);
+        if (unit(run) == kItemScope && !refused)
+            left = current_record(run->block) ? ifzent_leave_item(c, step)
+                   : text_item                ? ifzent_fire_leave_trigger(c, step, kPostTextItem)
+                                              : 0;
         if (left == 0) {
             run->announced_item = nullptr;
             step->ifmi_flg &= ~kNotEntered;
@@ -366,7 +412,14 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
     bool entered = true;
     for (;;) {
         if (entered) {
-            if (!run->target_item) run->target_item = iffrf_first_navigable_item(c, block);
+            if (!run->target_item) {
+                run->target_item = iffrf_first_navigable_item(c, block);
+                if (run->target_item && unit(run) == kItemScope && block->items &&
+                    validate_between(c, run, block->items, run->target_item) == kAborted) {
+                    step->ifmi_ccd = -60;
+                    return kAborted;
+                }
+            }
             if (!run->target_item && run->start_block == block) run->target_item = run->start_item;
             if (unit(run) <= kRecordScope && ifzent_fire_enter_trigger(c, step, kPreRecord)) {
                 step->ifmi_flg |= kNoValidation;
@@ -384,9 +437,19 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
             if ((step->ifmi_flg & (kLeaveRecord | kLeaveBlock)) || elsewhere(run->target_record, run->record) ||
                 elsewhere(run->target_block, run->block))
                 break;
+            // Next_item passes over items it does not enter: they are validated all the same.
+            if (step->ifmi_ccd == 1 && unit(run) == kItemScope && run->target_item &&
+                validate_between(c, run, run->start_item, run->target_item) == kAborted) {
+                step->ifmi_ccd = -60;
+                return kAborted;
+            }
         }
         int32_t left = 0;
-        if (unit(run) <= kRecordScope) left = ifzent_fire_leave_trigger(c, step, kPostRecord);
+        if (unit(run) <= kRecordScope) {
+            left = record_leaves(c, step);
+            if (left == 0) left = ifzent_fire_leave_trigger(c, step, kPostRecord);
+            if (left == 0) left = record_leaves(c, step);
+        }
         if (left == 0) break;
         if (left == kAborted || leaving_failed(run, step)) {
             step->ifmi_ccd = -60;
@@ -436,7 +499,11 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
             }
         }
         int32_t left = 0;
-        if (unit(run) <= kBlockScope) left = ifzent_fire_leave_trigger(c, step, kPostBlock);
+        if (unit(run) <= kBlockScope) {
+            if (unit(run) == kBlockScope && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_block(c, 1))
+                left = ifzent_back_to_start(c) == kAborted ? kAborted : 1;
+            if (left == 0) left = ifzent_fire_leave_trigger(c, step, kPostBlock);
+        }
         if (left == 0) break;
         if (left == kAborted || leaving_failed(run, step)) {
             step->ifmi_ccd = -60;
@@ -453,7 +520,12 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
     ifxc *run = c->current_run;
     for (;;) {
         if (!run->target_block) {
-            if (run->input_ended || step_in_hand(run)->ifmi_ccd == 32) return 0;
+            ifmi *step = step_in_hand(run);
+            if (unit(run) == kFormScope && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_form(c, 1)) {
+                if (ifzent_back_to_start(c) == kAborted) return kAborted;
+                if (run->target_block) continue;
+            }
+            if (run->input_ended || step->ifmi_ccd == 32) return 0;
             run->target_block = run->form->first_navigation ? run->form->first_navigation
                                                             : ifkupd_first_enterable_block(c, run->form->blocks);
             if (!run->target_block) return 0;
