@@ -60,6 +60,7 @@ struct iffix_item_type {
     // Whether an item of a NEW record must be checked (1) or may be left (0).
     int32_t (*check_new_record)(pifgc, iffih item, ifrc_record *record);
     void (*redisplay)(pifgc, iffih item);
+    void *data;  // the type's own
 };
 // The method table of the engine context, by item type code (none: no type registered).
 const iffix_item_type *iffix_item_type_of(pifgc c, const iffi_item *item);

@@ -75,6 +75,15 @@ int32_t refuse(pifgc c, int32_t index, const ifbk *block, const iffi_item *item)
     return 0;
 }
 
+// A property that does not apply to the item: message 266 with the property's label.
+int32_t not_applicable(pifgc c, uint32_t label)
+{
+    const char *text = ifz_message_text(c, label);
+    const std::string kept = text ? text : "";
+    ifzmsg_issue(c, 266, kept.c_str());
+    return 0;
+}
+
 // ---- answers as text
 
 struct answer {
@@ -311,7 +320,7 @@ int32_t iffix_get_item_property(pifgc c, iffih item, int32_t code, char *text, s
     case 18: a.put(item->visual_attribute ? item->visual_attribute : "DEFAULT"); break;
     case 19: a.put(block ? block->name : ""); break;
     case 20: a.put(item->canvas); break;
-    case 21: a.put(ict_type_name(c->common, item->datatype, 0)); break;
+    case 21: a.put(ict_type_name(c->common, item->datatype, 1)); break;
     case 22: a.number(long(item->width)); break;
     case 23: a.flag(f & IFFI_AUTO_NAVIGATE); break;
     case 25: a.put(item->border_bevel == 0 ? "NONE" : item->border_bevel == 1 ? "RAISED" : "LOWERED"); break;
@@ -574,12 +583,11 @@ int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag,
     case 62: return set_alterable(c, block, item, on, false);
     case 63: return set_alterable(c, block, item, on, true);
     case 305:
-        if (item->datatype != ICT_ALPHA && item->datatype != ICT_CHAR)
-            return ifzmsg_issue(c, 266, ifz_message_text(c, 6005)), 0;
+        if (item->datatype != ICT_ALPHA && item->datatype != ICT_CHAR) return not_applicable(c, 6005);
         set_bits(f, IFFI_CASE_INSENSITIVE, on);
         return 0;
     case 324:
-        if (item->kind_word != IFFI_TEXT_ITEM) return ifzmsg_issue(c, 266, ifz_message_text(c, 6024)), 0;
+        if (item->kind_word != IFFI_TEXT_ITEM) return not_applicable(c, 6024);
         set_bits(f, IFFI_CONTROL_WRITES, on);
         return 0;
     default: return 1;
