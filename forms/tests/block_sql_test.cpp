@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "ict.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
+#include "ifrlf.h"
 #include "ifzmac.h"
 #include "precomp.h"
 
@@ -1017,6 +1020,114 @@ TEST_P(Forms, ACommitSettlesTheOtherFormsOnItsSession)
     c->ifgc_cfm = &form;
     c->open_forms = nullptr;
     EXPECT_EQ(sql("select k || a from " + t2 + " order by k"), "1posted\n2waiting");
+}
+
+// A master block DEPT and its detail EMP: Execute_query and Next_record in the master clear
+// the details with ON-CLEAR-DETAILS and fill them with ON-POPULATE-DETAILS, whose body queries
+// EMP for the master's key; DELETE_RECORD runs ON-CHECK-DELETE-MASTER first.
+TEST_P(Forms, MasterAndDetailStayCoordinated)
+{
+    const std::string dept = make_table("deptno integer, dname varchar(10)");
+    const std::string emp = make_table("empno integer, deptno integer, ename varchar(10)");
+    sql("insert into " + dept + " values (10, 'ACCOUNTING'), (20, 'RESEARCH'), (30, 'SALES')");
+    sql("insert into " + emp + " values (1, 10, 'CLARK'), (2, 20, 'SMITH'), (3, 20, 'JONES'), (4, 30, 'ALLEN'), "
+        "(5, 20, 'FORD'), (6, 10, 'KING')");
+    test_block d(dept, {{"DEPTNO", IFFI_BASE_TABLE}, {"DNAME", IFFI_BASE_TABLE}}, true);
+    test_block e(emp, {{"EMPNO", IFFI_BASE_TABLE}, {"DEPTNO", IFFI_BASE_TABLE}, {"ENAME", IFFI_BASE_TABLE}}, true);
+    use(d);
+    e.engine = c;
+    d.block.name = "DEPT", e.block.name = "EMP";
+    d.block.next = &e.block, e.block.next = &d.block;
+    d.block.marks = 0x100;
+    d.block.items->iffi_flg &= ~0x20u;
+    d.rt.order_by = "deptno";
+    e.rt.order_by = "empno";
+    ifrl relation;
+    relation.name = "DEPT_EMP", relation.master = &d.block, relation.detail = &e.block;
+    ifrl *details[] = {&relation, nullptr};
+    d.block.relations = &relation;
+    e.block.detail_relations = details;
+    const ifzmac_trigger_entry triggers[] = {{43, 0, "clear"}, {56, 0, "populate"}, {111, 0, "check delete"}};
+    d.block.triggers = triggers, d.block.trigger_count = 3;
+    ifxc &run = *c->current_run;
+    run.form = &form;
+    run.validation_unit = 2;
+    std::vector<std::string> log;
+    std::string where;
+    struct body {
+        std::function<void()> fn;
+    };
+    std::list<body> bodies;
+    const auto add = [&](const char *name, std::function<void()> fn) {
+        bodies.push_back({std::move(fn)});
+        ASSERT_EQ(ifzmac_register_body(
+                      c, name, [](pifgc, ifmc *, void *data) { return static_cast<body *>(data)->fn(), 0; },
+                      &bodies.back()),
+                  0);
+    };
+    const auto status = [&] { return std::to_string(c->current_run->coordination_status); };
+    add("clear", [&] {
+        log.push_back("clear " + status());
+        for (ifrc_record *r : e.rt.records) delete r;
+        e.rt.records.clear();
+        e.rt.current = nullptr;
+    });
+    add("populate", [&] {
+        const std::string key = d.rt.current->values[0].text;
+        log.push_back("populate " + status() + " " + key);
+        where = "deptno = " + key;
+        e.rt.default_where = where.c_str();
+        EXPECT_EQ(iftmnu_execute_query(c, &e.block, 0x20000000), 0) << c->last_message;
+    });
+    add("check delete", [&] { log.push_back("check delete " + status()); });
+    forms_toolkit screen(c);
+    ASSERT_NE(screen.view, nullptr);
+    itbt_bind_key(c, 0x71, 0, ITBT_FUNCTION, 77, "F2");     // Execute_query
+    itbt_bind_key(c, 0x73, 0, ITBT_FUNCTION, 67, "F4");     // Next_record
+    itbt_bind_key(c, 0x75, 0, ITBT_FUNCTION, 63, "F6");     // DELETE_RECORD
+    itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10");  // Exit
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    for (uint32_t k : {0x71u, 0x73u, 0x75u, 0x79u}) forms_toolkit::key(k);
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0) << c->last_message;
+    ifzmac_pop_all_frames(c);
+    // Each step clears (1) and populates (2) for the master record it reaches; the clearing
+    // step waits marked as cleared (3) until the clearing trigger has run.
+    EXPECT_EQ(log, (std::vector<std::string>{"clear 1", "populate 2 10", "clear 1", "populate 2 20", "check delete 1",
+                                             "clear 1", "populate 2 20"}));
+    EXPECT_EQ(c->current_run->coordination_status, 0);
+    EXPECT_EQ(c->current_run->coordination_operation, -3);
+    std::string shown;
+    for (ifrc_record *r : e.rt.records) shown += (shown.empty() ? "" : "\n") + r->values[0].text + "|" + r->values[2].text;
+    EXPECT_EQ(shown, sql("select empno, ename from " + emp + " where deptno = 20 order by empno"));
+    itbt_free_bindings(c);
+    ifzmac_free_bodies(c);
+    c->common->application = nullptr;
+
+    // The relation's properties, by name and through the detail's list.
+    hifrl found = nullptr;
+    int32_t position = 0;
+    ifbk *in = nullptr;
+    ASSERT_EQ(ifrlf_find_relation(c, "dept.dept_emp", 13, 0, &form, nullptr, &found, &position, &in), 0);
+    EXPECT_EQ(found, &relation);
+    EXPECT_EQ(ifrlf_find_relation(c, "EMP.DEPT_EMP", 12, 0, &form, nullptr, &found, &position, &in), 1)
+        << "a relation belongs to its master";
+    EXPECT_EQ(ifrlf_next_relation(c, nullptr, &e.block), &relation);
+    EXPECT_EQ(ifrlf_next_relation(c, &relation, nullptr), nullptr);
+    EXPECT_EQ(ifrlf_is_detail_of(c, &d.block, &e.block), 1);
+    EXPECT_EQ(ifrlf_is_detail_of(c, &e.block, &d.block), 0);
+    char text[32];
+    size_t length = 0;
+    ASSERT_EQ(ifrlf_set_relation_property(c, "DEPT_EMP", 8, nullptr, &form, &d.block, 7, 4), 0);
+    ASSERT_EQ(ifrlf_relation_property(c, nullptr, 0, &relation, nullptr, nullptr, 7, text, sizeof text, &length), 0);
+    EXPECT_STREQ(text, "ISOLATED");
+    c->last_issued = -1;
+    EXPECT_EQ(ifrlf_set_relation_property(c, nullptr, 0, &relation, nullptr, nullptr, 7, 9), 1);
+    EXPECT_EQ(c->last_issued, 278);
+    EXPECT_EQ(ifrlf_set_relation_property(c, nullptr, 0, &relation, nullptr, nullptr, 2, 1), 0);
+    EXPECT_EQ(c->last_issued, 194);
+    ASSERT_EQ(ifrlf_relation_property(c, nullptr, 0, &relation, nullptr, nullptr, 3, text, sizeof text, &length), 0);
+    EXPECT_STREQ(text, "EMP");
+    EXPECT_EQ(ifrlf_master_record_status(c, &relation), IFDFF_QUERY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));

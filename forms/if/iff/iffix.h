@@ -67,6 +67,8 @@ const iffix_item_type *iffix_item_type_of(pifgc c, const iffi_item *item);
 void iffix_register_item_type(pifgc c, int32_t type, const iffix_item_type *methods);
 
 // ---- properties
+// The block an item belongs to (its own link, else found in the current form's blocks).
+ifbk *iffix_item_block(pifgc c, const iffi_item *item);
 int32_t iffix_get_item_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                                 size_t *label_size);
 int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,

@@ -23,19 +23,7 @@ namespace {
 
 // ---- where an item stands
 
-ifbk *owner(pifgc c, const iffi_item *item)
-{
-    if (item->iffi_own) return item->iffi_own;
-    const iffm *form = c->current_run && c->current_run->form ? c->current_run->form : c->ifgc_cfm;
-    if (!form || !form->blocks) return nullptr;
-    ifbk *b = form->blocks;
-    do {
-        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
-            if (i == item) return b;
-        b = b->next;
-    } while (b && b != form->blocks);
-    return nullptr;
-}
+ifbk *owner(pifgc c, const iffi_item *item) { return iffix_item_block(c, item); }
 
 bool exchanged(const ifbk *block) { return block && block->runtime && block->runtime->query_mode; }
 uint32_t enabled_bit(const ifbk *b) { return exchanged(b) ? IFFI_QUERY_ENABLED : IFFI_ENABLED; }
@@ -264,6 +252,20 @@ int32_t set_alterable(pifgc c, ifbk *block, iffi_item *item, bool on, bool enter
 }
 
 } // namespace
+
+ifbk *iffix_item_block(pifgc c, const iffi_item *item)
+{
+    if (item->iffi_own) return item->iffi_own;
+    const iffm *form = c->current_run && c->current_run->form ? c->current_run->form : c->ifgc_cfm;
+    if (!form || !form->blocks) return nullptr;
+    ifbk *b = form->blocks;
+    do {
+        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
+            if (i == item) return b;
+        b = b->next;
+    } while (b && b != form->blocks);
+    return nullptr;
+}
 
 // ---- the item-type method table
 

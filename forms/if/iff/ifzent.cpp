@@ -5,6 +5,7 @@
 #include <new>
 
 #include "iffix.h"
+#include "ifrlf.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
@@ -118,6 +119,7 @@ void query_block(pifgc c, ifxc *run, ifbk *block)
     ifbk_runtime *rt = block->runtime;
     if (!rt) return;
     const int32_t status = iftmnu_execute_query(c, block, 0);
+    rt->persistent |= IFBK_COORDINATED;
     if (status == 2)
         ifzmsg_issue(c, 48);
     else if (status == 5)
@@ -483,6 +485,8 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
         run->block = nullptr;
         return 0;
     }
+    // A detail entered while it does not show its master's records queries them first.
+    ifrlf_autoquery_detail(c, run->block, run->frames);
     for (;;) {
         for (;;) {
             if (step->ifmi_flg & kLowerDone)
