@@ -1130,6 +1130,35 @@ TEST_P(Forms, MasterAndDetailStayCoordinated)
     EXPECT_EQ(ifrlf_master_record_status(c, &relation), IFDFF_QUERY);
 }
 
+// A rollback to a savepoint the database does not know (here an ON-SAVEPOINT trigger took
+// none) rolls the whole transaction back and says so: the row posted before is gone, its
+// record is to be inserted again, and the next commit stores both rows.
+TEST_P(Forms, ARollbackToAnUnknownSavepointRollsBackTheWholeTransaction)
+{
+    const std::string t = make_table("k integer, a varchar(10) not null");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    b.triggers = {{58, 0}};
+    ifrc_record *first = b.add_record({"1", ""});
+    b.change(first, "A", "fine");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 0), 0) << c->last_message;
+    EXPECT_EQ(ifdff_record_status(c, first, &b.block), IFDFF_QUERY) << "posted";
+    ifrc_record *second = b.add_record({"2", ""});
+    b.change(second, "K", "2");
+    EXPECT_NE(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_NE(std::string(c->common->console.message).find("Savepoint FM_1 is not known to the database"),
+              std::string::npos)
+        << c->common->console.message;
+    EXPECT_EQ(ifdff_record_status(c, first, &b.block), IFDFF_INSERT) << "its row went with the transaction";
+    EXPECT_EQ(b.rt.inserts, (std::vector<ifrc_record *>{first, second}));
+    upicom(&lda);
+    EXPECT_EQ(sql("select count(*) from " + t), "0");
+    b.triggers.clear();
+    b.change(second, "A", "mended");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k || a from " + t + " order by k"), "1fine\n2mended");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));
 
 } // namespace
