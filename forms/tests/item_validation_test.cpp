@@ -1,6 +1,6 @@
-// Item properties read and set with their refusals, whether an item may change now, and
-// validation of items, records and blocks as scripted keys walk a form whose text items check
-// their values through the datatype table.
+// Item properties read and set with their refusals, whether an item may change now, the
+// location registers and block routines, and validation of items, records and blocks as
+// scripted keys walk a form whose text items check their values through the datatype table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "forms/text_item_type.h"
 #include "ict.h"
 #include "iffix.h"
+#include "iftbf.h"
 #include "ifzmac.h"
 #include "win.h"
 
@@ -267,6 +268,72 @@ TEST_F(Items, WhetherAnItemMayChangeNow)
     EXPECT_EQ(iffix_value_settable(c, &e.block, &fetched, &e.sal), 0);
     e.rt.persistent |= 0x4000;
     EXPECT_EQ(iffix_value_settable(c, &e.block, &fetched, &e.sal), 1);
+}
+
+TEST_F(Items, LocationRegistersAndBlockRoutines)
+{
+    ifrc_record *one = e.add_record({"1", "A", ""});
+    ifrc_record *two = e.add_record({"2", "B", ""});
+    e.rt.current = nullptr;
+    iftbf_set_block(c, &e.block);
+    EXPECT_EQ(iftbf_set_record(c, two, 2), two);
+    EXPECT_TRUE(two->flags & 0x200) << "cached as the block's current record";
+    EXPECT_EQ(iftbf_set_record(c, two, 7), two);
+    EXPECT_EQ(e.rt.current_number, 7) << "the cached node keeps its image and takes the number";
+    iftbf_set_item(c, &e.ename);
+    iftbf_save_location(c);
+    iftbf_set_record(c, one, 1);
+    EXPECT_FALSE(two->flags & 0x200);
+    iftbf_restore_location(c);
+    EXPECT_EQ(e.rt.current, two) << "the block stands on the saved record";
+    EXPECT_EQ(e.rt.current_number, 7);
+    EXPECT_EQ(f.run.record, nullptr) << "while the form run has none";
+    EXPECT_EQ(f.run.item, nullptr);
+    iftbf_restore_record(c);
+    EXPECT_EQ(f.run.record, two);
+    EXPECT_EQ(f.run.item, &e.ename);
+    EXPECT_EQ(iftbf_first_record(c), one);
+    EXPECT_EQ(iftbf_next_record(c), two);
+    EXPECT_EQ(f.run.record_number, 2);
+    EXPECT_EQ(iftbf_next_record(c), nullptr);
+    // A record outside the chain is numbered 0, and so is the one after it.
+    ifrc_record *gone = new ifrc_record, *also = new ifrc_record;
+    e.rt.deletes = {gone, also};
+    EXPECT_EQ(iftbf_first_deleted_record(c), gone);
+    EXPECT_EQ(iftbf_next_record(c), also);
+    EXPECT_EQ(f.run.record_number, 0);
+
+    for (const char *name : {"emp", "EMP"}) EXPECT_EQ(iftbf_find_block(c, name, 3), &e.block) << name;
+    for (const char *name : {"EM", "EMPS"}) {
+        c->result = 0;
+        EXPECT_EQ(iftbf_find_block(c, name, std::strlen(name)), nullptr) << name;
+        EXPECT_EQ(c->result, 2);
+        EXPECT_EQ(f.run.error_number, 104);
+    }
+    EXPECT_EQ(iftbf_next_block(c, &e.block), nullptr) << "the ring's one block has no next";
+    EXPECT_EQ(iftbf_previous_block(c, &e.block), nullptr);
+
+    // Clearing takes every record away; a block showing 5 rows is filled with 5 records.
+    e.rt.persistent |= 0x1;
+    EXPECT_EQ(iftbf_clear_block(c, &e.block, 0, 1), 0);
+    EXPECT_TRUE(e.rt.records.empty());
+    EXPECT_TRUE(e.rt.deletes.empty());
+    EXPECT_EQ(e.rt.persistent & 0x1, 0u) << "the query is closed";
+    e.block.window.count = 5;
+    EXPECT_EQ(iftbf_fill_block(c, &e.block, 1, 0), 0);
+    ASSERT_EQ(e.rt.records.size(), 5u);
+    EXPECT_EQ(ifdff_record_status(c, e.rt.records[0], &e.block), IFDFF_NEW);
+    EXPECT_EQ(f.run.record, e.rt.records[0]);
+    EXPECT_EQ(f.run.record_number, 1);
+    iftbf_clear_block(c, &e.block, 0, 1);
+    EXPECT_EQ(iftbf_fill_block(c, &e.block, 0, 0), 0);
+    EXPECT_EQ(e.rt.records.size(), 1u) << "without the all flag one record";
+    ifrc_record *r = e.rt.records[0];
+    EXPECT_EQ(ifmc_put_item_value(c, r, &e.ename, ICT_CHAR, "KING", 4, 0), 0);
+    EXPECT_EQ(r->values[2].text, "KING");
+    EXPECT_EQ(ifmc_put_item_value(c, r, &e.ename, ICT_CHAR, "", 0, 0), 0);
+    EXPECT_FALSE(r->values[2].present);
+    EXPECT_EQ(ifmc_put_item_value(c, nullptr, &e.ename, ICT_CHAR, "x", 1, 0), 1);
 }
 
 // ---- validation as the keys walk the form

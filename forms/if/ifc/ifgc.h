@@ -236,6 +236,13 @@ struct ifxc {
     const void *failure_record;
     iffi_item *failure_item;
     int32_t input_ended;     // the scripted input ran out: leave without stopping again
+    // The current record's number (0 for none or a record outside the block's chain) and the
+    // saved location.
+    int32_t record_number;
+    ifbk *saved_block;
+    const void *saved_record;
+    int32_t saved_number;
+    iffi_item *saved_item;
 };
 using hifxc = ifxc *;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
@@ -237,21 +238,21 @@ int32_t iffix_clear_form(pifgc c, int32_t create_records, int32_t skip_rollback,
     if (!skip_rollback && !((run->flags & 0x1000) && !full)) {
         if (c->savepoints > 0 && !full) {
             run->flags &= ~0x200u;
-            iftbf_rollback(c);
+            iftbf_rollback(c, form, 0);
         } else if (run->flags & 0x800) {
             ifzmsg_issue(c, 129);
         } else {
             run->flags &= ~0x600u;
-            iftbf_rollback(c);
+            iftbf_rollback(c, form, 1);
         }
     }
     int32_t status = 0;
     for (ifbk *b = form->blocks; b && status == 0; b = b->next == form->blocks ? nullptr : b->next) {
         iftbf_set_block(c, b);
-        status = iftbf_clear_block(c, clear_mode);
+        status = iftbf_clear_block(c, b, clear_mode, 1);
     }
     if (create_records && status == 0)
-        status = iftbf_create_initial_records(c, run->validation_unit == 4, c->common->platform_kind == 6);
+        status = iftbf_create_initial_records(c, run->validation_unit == 4 && c->common->platform_kind == 6);
     iftbf_set_block(c, nullptr);
     return status;
 }

@@ -60,6 +60,9 @@ struct iffix_item_type {
     // Whether an item of a NEW record must be checked (1) or may be left (0).
     int32_t (*check_new_record)(pifgc, iffih item, ifrc_record *record);
     void (*redisplay)(pifgc, iffih item);
+    // A new record's default value of the item, and the value it copies from another item.
+    int32_t (*default_value)(pifgc, iffih item, ifrc_record *record);
+    void (*copy_value)(pifgc, iffih item, ifrc_record *record, int32_t flag);
     void *data;  // the type's own
 };
 // The method table of the engine context, by item type code (none: no type registered).

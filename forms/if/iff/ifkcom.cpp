@@ -68,7 +68,7 @@ void ifzenq_leave_savepoint(pifgc c)
     if (s && s->savepoint_mode == 6 && c->savepoints > 0) --c->savepoints;
 }
 
-int32_t iftbf_rollback_to_savepoint(pifgc c, int32_t full)
+int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full)
 {
     ifkcom_state *s = ifkcom_form_state(c);
     ifkzqn_cache *cache = ifkzqn_cursor_cache(c);
@@ -104,7 +104,7 @@ int32_t iftbf_rollback_to_savepoint(pifgc c, int32_t full)
         }
         // Rows posted since the commit are gone with the transaction: their records go back
         // to the lists they were posted from.
-        ifkcom_repair_records(c, c->ifgc_cfm);
+        ifkcom_repair_records(c, form ? form : c->ifgc_cfm);
         c->savepoints = 0;
         full = 1;
     }
@@ -287,7 +287,7 @@ int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
         if (status) {
             if (failing) ifkcom_note_failed_record(c, c->ifgc_cfm, failing, s->failed_record);
             if (status == 6) ifzmsg_issue(c, 52);
-            iftbf_rollback_to_savepoint(c, 0);
+            iftbf_rollback(c, c->ifgc_cfm, 0);
             ifzenq_leave_savepoint(c);
             return status;
         }
@@ -295,7 +295,7 @@ int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
     if (commit) {
         const int32_t on_commit = fire_form(c, 46);
         if (on_commit > 0) {
-            iftbf_rollback_to_savepoint(c, 0);
+            iftbf_rollback(c, c->ifgc_cfm, 0);
             ifzenq_leave_savepoint(c);
             return on_commit;
         }
@@ -340,7 +340,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         if (cache) cache->transaction = 0;
         if (raw != 0) {
             const int32_t status = iccd_map_db_error(c->common, raw);
-            if (iftbf_rollback_to_savepoint(c, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
+            if (iftbf_rollback(c, c->ifgc_cfm, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
             return status;
         }
         fire_form(c, 64);
@@ -426,7 +426,7 @@ void ifkcom_repair_records(pifgc c, iffm *form)
 
 int32_t ifkcom_rollback_forms(pifgc c, ifzof_entry *first, ifzof_entry *last)
 {
-    if (iftbf_rollback_to_savepoint(c, 1) != 0) {
+    if (iftbf_rollback(c, c->ifgc_cfm, 1) != 0) {
         itcn_clear_busy(c->common);
         return 1;
     }

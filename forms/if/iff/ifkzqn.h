@@ -148,6 +148,8 @@ struct ifbk_runtime {
     std::vector<ifrc_record *> pending;   // fetched rows not yet shown
     int32_t changed = 0;
     ifrc_record *current = nullptr;
+    int32_t current_number = 0;           // CURREC
+    int32_t top_record = 1;               // TOPREC
     ifrc_record *statement_record = nullptr;
     ifrc_record query_record;             // the criteria
     std::vector<iffr_value> saved_criteria;  // as they stood when the query was executed
@@ -416,7 +418,9 @@ int32_t ifkint_default_insert(pifgc c, ifbk *block, const ifzmac_trigger_entry *
 int32_t ifzenq_issue_savepoint(pifgc c);
 void ifzenq_enter_savepoint(pifgc c);
 void ifzenq_leave_savepoint(pifgc c);
-int32_t iftbf_rollback_to_savepoint(pifgc c, int32_t full);
+// Rolls the form's transaction back to the savepoint of the current post (whole with full,
+// or when no savepoint is open): 0, or 1 after message 49 when the rollback failed.
+int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full);
 
 // The form's transaction state that posting and commit keep.
 struct ifkcom_state {

@@ -6,6 +6,7 @@
 
 #include "iffix.h"
 #include "ifrlf.h"
+#include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
@@ -32,26 +33,7 @@ ifrc_record *current_record(ifbk *block)
 
 // A fresh record after a place in the block's list (at the end without one); WHEN-CREATE-RECORD
 // runs for it. None when the block keeps no records or the trigger refused it.
-ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after)
-{
-    ifbk_runtime *rt = block->runtime;
-    if (!rt) return nullptr;
-    auto *record = new (std::nothrow) ifrc_record;
-    if (!record) return ifzmsg_issue(c, 61), nullptr;
-    record->values.resize(static_cast<size_t>(rt->item_count));
-    record->flags = IFRC_VALID;
-    auto at = rt->records.end();
-    for (auto i = rt->records.begin(); after && i != rt->records.end(); ++i)
-        if (*i == after) at = i + 1;
-    rt->records.insert(at, record);
-    ifrc_record *before = rt->current;
-    rt->current = record;
-    if (ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenCreateRecord, block, nullptr) > 1) {
-        rt->current = before;
-        return nullptr;
-    }
-    return record;
-}
+ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after) { return iftbf_create_record(c, block, after, 1); }
 
 void remove_record(pifgc c, ifbk *block, ifrc_record *record)
 {
@@ -80,7 +62,8 @@ int32_t fill_block(pifgc c, ifbk *block)
     if (!rt) return 0;
     if (rt->records.size() == 1 && untouched(rt->records.front())) remove_record(c, block, rt->records.front());
     if (!rt->records.empty()) return 0;
-    return create_record(c, block, nullptr) ? 0 : 1;
+    // Coarser validation units show a block's whole window of records from the start.
+    return iftbf_fill_block(c, block, unit(c->current_run) >= kBlockScope, 1);
 }
 
 // The next or previous record of the block for Next_record and Previous_record; at the end a
