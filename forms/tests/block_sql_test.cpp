@@ -17,6 +17,7 @@
 #include "forms/test_host.h"
 #include "ict.h"
 #include "ifksql.h"
+#include "ifkcu_window.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifzmac.h"
@@ -1157,6 +1158,102 @@ TEST_P(Forms, ARollbackToAnUnknownSavepointRollsBackTheWholeTransaction)
     b.change(second, "A", "mended");
     ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
     EXPECT_EQ(sql("select k || a from " + t + " order by k"), "1fine\n2mended");
+}
+
+// A block showing 10 records pages down over a query of 25 rows, fetching as the window runs
+// past the rows it holds, and up again; the window keeps its lines in step with the records.
+TEST_P(Forms, TheDisplayWindowPagesThroughTheQuery)
+{
+    const std::string t = make_table("n integer, a varchar(10)");
+    std::string rows;
+    for (int i = 1; i <= 25; ++i)
+        rows += (i > 1 ? "," : "") + ("(" + std::to_string(i) + ", 'r" + std::to_string(i) + "')");
+    sql("insert into " + t + " values " + rows);
+    test_block b(t, {{"N", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    b.rt.order_by = "n";
+    b.block.marks = 0x100;
+    b.block.items->iffi_flg &= ~0x20u;
+    b.block.window.count = 10;
+    ifxc &run = *c->current_run;
+    run.form = &form;
+    run.validation_unit = 2;
+    std::vector<std::string> log;
+    const ifzmac_trigger_entry triggers[] = {{103, 0, "new record"}};
+    form.triggers = triggers, form.trigger_count = 1;
+    std::pair<test_block *, std::vector<std::string> *> logged(&b, &log);
+    ASSERT_EQ(ifzmac_register_body(
+                  c, "new record",
+                  [](pifgc c, ifmc *, void *data) {
+                      auto *self = static_cast<std::pair<test_block *, std::vector<std::string> *> *>(data);
+                      ifbk_runtime &rt = self->first->rt;
+                      const auto at = std::find(rt.records.begin(), rt.records.end(), rt.current);
+                      std::string line = std::to_string(self->first->block.window.first) + " " +
+                                         std::to_string(at - rt.records.begin() + 1) + " " +
+                                         std::to_string(rt.records.size());
+                      if (c->last_issued >= 0) line += " message " + std::to_string(c->last_issued);
+                      c->last_issued = -1;
+                      self->second->push_back(line);
+                      return 0;
+                  },
+                  &logged),
+              0);
+    forms_toolkit screen(c);
+    ASSERT_NE(screen.view, nullptr);
+    itbt_bind_key(c, 0x71, 0, ITBT_FUNCTION, 77, "F2");    // Execute_query
+    itbt_bind_key(c, 0x22, 0, ITBT_FUNCTION, 13, "Next");  // SCROLL_DOWN
+    itbt_bind_key(c, 0x21, 0, ITBT_FUNCTION, 12, "Prior"); // SCROLL_UP
+    itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10"); // Exit
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    for (uint32_t k : {0x71u, 0x22u, 0x22u, 0x21u, 0x21u, 0x79u}) forms_toolkit::key(k);
+    c->last_issued = -1;
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0) << c->last_message;
+    ifzmac_pop_all_frames(c);
+    // The window starts on record 1 (its first is not set yet); page down shows 9 to 18 having fetched up to row 18; the
+    // next reaches the end of the query (message 37) and shows the last ten; a page up keeps
+    // the cursor on its line, the next starts at record 1 and brings the cursor to line 10.
+    EXPECT_EQ(log, (std::vector<std::string>{"0 1 1", "0 1 1", "9 9 18", "16 16 25 message 37", "1 10 25"}));
+    std::string shown;
+    for (size_t k = 8; k < 18; ++k) shown += (shown.empty() ? "" : "\n") + b.rt.records[k]->values[0].text;
+    EXPECT_EQ(shown, sql("select n from " + t + " where n between 9 and 18 order by n"));
+    itbt_free_bindings(c);
+    ifzmac_free_bodies(c);
+    c->common->application = nullptr;
+
+    // Page up from a window at record 3 starts at record 1.
+    b.block.window.first = 3;
+    int32_t first = 0, current = 5;
+    EXPECT_EQ(ifkcu_scroll_up_target(c, &b.block, &first, &current), b.rt.records[4]);
+    EXPECT_EQ(first, 1);
+    // A window's lines follow the records: a record deleted above it only renumbers them.
+    ifkcu_window *w = ifkcu_new_window(&b.block, 3);
+    ifkcu_show_window(c, w);
+    ifkcu_set_first(c, w, 4);
+    EXPECT_EQ(w->lines[0].record, b.rt.records[3]);
+    EXPECT_EQ(w->last, 6);
+    EXPECT_TRUE(ifkcu_window_holds(w, 5));
+    for (ifkcu_line &line : w->lines) line.marks = 0;
+    ifrc_record *removed = b.rt.records[0];
+    b.rt.records.erase(b.rt.records.begin());
+    ifkcu_record_deleted(c, w, 1);
+    EXPECT_EQ(w->first, 3);
+    EXPECT_EQ(w->lines[0].record, b.rt.records[2]);
+    for (const ifkcu_line &line : w->lines) EXPECT_EQ(line.marks, 0u) << "no line is redrawn";
+    // One deleted on the window's second line: the lines below move up and the last refills.
+    ifrc_record *second = b.rt.records[3];
+    b.rt.records.erase(b.rt.records.begin() + 3);
+    ifkcu_record_deleted(c, w, 4);
+    EXPECT_EQ(w->lines[1].record, b.rt.records[3]);
+    EXPECT_EQ(w->lines[2].record, b.rt.records[4]);
+    ifkcu_reset_window(c, w);
+    EXPECT_EQ(w->first, 1);
+    EXPECT_EQ(w->lines[0].record, b.rt.records[0]);
+    ifkcu_free_window(w);
+    delete removed;
+    delete second;
+    EXPECT_EQ(ifkcu_page_size(10), 8);
+    EXPECT_EQ(ifkcu_page_size(5), 4);
+    EXPECT_EQ(ifkcu_page_size(1), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));

@@ -6,6 +6,7 @@
 
 #include "iffix.h"
 #include "ifrlf.h"
+#include "ifkcu_window.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -221,6 +222,18 @@ int32_t item_steps(pifgc c, ifxc *run)
             run->target_block = b;
             run->target_record = nullptr;
             run->target_item = nullptr;
+            return 0;
+        }
+        case 12:
+        case 13: {
+            // A page of the block's window: the window moves, the cursor goes with it.
+            int32_t first = 0, number = 0;
+            ifrc_record *record = step->ifmi_ccd == 12 ? ifkcu_scroll_up_target(c, block, &first, &number)
+                                                       : ifkcu_scroll_down_target(c, block, &first, &number);
+            block->window.first = first;
+            if (!record || record == run->record) continue;
+            run->target_record = record;
+            run->target_item = run->item;
             return 0;
         }
         case 32:
