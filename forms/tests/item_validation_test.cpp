@@ -16,6 +16,7 @@
 #include "ict.h"
 #include "iffix.h"
 #include "iftbf.h"
+#include "ifmi.h"
 #include "ifzmac.h"
 #include "win.h"
 
@@ -513,6 +514,64 @@ TEST_F(Validation, AWhenValidateRecordThatChangesAValueLeavesTheRecordValid)
     EXPECT_EQ(std::count(log.begin(), log.end(), "WHEN-VALIDATE-RECORD"), 1)
         << "the record stands as valid after its POST-RECORD";
     EXPECT_EQ(log.back(), "EMPNO@2");
+}
+
+TEST_F(Validation, GoRecordAndTheOtherRecordCommands)
+{
+    e.add_record({"1", "A", "10"});
+    e.add_record({"2", "B", "20"});
+    e.add_record({"3", "C", "30"});
+    for (ifrc_record *r : e.rt.records) r->flags = IFRC_FROM_DATABASE | IFRC_VALID;
+    // Each record entered queues the next command for the form and logs how the last ended.
+    struct script {
+        Validation *self;
+        std::vector<std::pair<int32_t, int32_t>> commands;  // code, number argument (-1 none)
+        size_t next = 0;
+    } s{this, {{-36, 3}, {-36, 0}, {-39, -1}, {6, -1}, {-40, -1}}};
+    triggers = {{103, 0, "record entered"}};
+    ASSERT_EQ(ifzmac_register_body(
+                  c, "record entered",
+                  [](pifgc c, ifmc *frame, void *data) {
+                      auto *s = static_cast<script *>(data);
+                      ifbk_runtime &rt = s->self->e.rt;
+                      const auto at = std::find(rt.records.begin(), rt.records.end(), rt.current);
+                      s->self->log.push_back("record " + std::to_string(at - rt.records.begin() + 1) + " result " +
+                                             std::to_string(c->result));
+                      if (s->next > s->commands.size()) return 0;
+                      if (s->next == s->commands.size()) {
+                          // The script is done: the operator's input ends here.
+                          ++s->next;
+                          win_post_quit(0);
+                          return 0;
+                      }
+                      const auto [code, number] = s->commands[s->next++];
+                      ifmc *form = frame->below;
+                      ifmi *cursor = form->hifmi_head;
+                      while (cursor->next) cursor = cursor->next;
+                      iftm_push_entry(c, &cursor, code, number >= 0 ? ifma_new_number_arg(c, number) : nullptr);
+                      if (!form->position) form->position = cursor;
+                      return 0;
+                  },
+                  &s),
+              0);
+    run({}, 2);
+    // GO_RECORD 3 goes there; GO_RECORD 0 goes to the first record and fails; LAST_RECORD,
+    // UP and FIRST_RECORD follow.
+    EXPECT_EQ(log, (std::vector<std::string>{"record 1 result 0", "record 3 result 0", "record 1 result 1",
+                                             "record 3 result 0", "record 2 result 0", "record 1 result 0"}));
+    // A number beyond the records gives the last one and fails.
+    f.run.block = &e.block;
+    e.rt.current = e.rt.records[0];
+    ifrc_record *node = nullptr;
+    int32_t number = 0, walked = 0;
+    c->result = 0;
+    EXPECT_EQ(ifzent_record_by_number(c, 9, &node, &number, &walked), 0);
+    EXPECT_EQ(node, e.rt.records[2]);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(c->result, 1);
+    e.rt.current = e.rt.records[2];
+    EXPECT_EQ(ifzent_record_by_number(c, 2, &node, &number, &walked), 0);
+    EXPECT_EQ(walked, 1) << "a move back walks from the first record";
 }
 
 } // namespace

@@ -399,6 +399,10 @@ const char *ifkupd_navigation_style_name(pifgc c, int32_t style);
 iffi_item *iffrf_first_navigable_item(pifgc c, ifbk *block);
 // The next navigable item after one; *wrapped when the walk passed the block's first item.
 iffi_item *iffrf_next_navigable_item(pifgc c, ifbk *block, iffi_item *item, int32_t *wrapped);
+iffi_item *iffrf_previous_navigable_item(pifgc c, ifbk *block, iffi_item *item);
+// The next navigable primary-key item after one; none after a full circle.
+iffi_item *iffrf_next_key_item(pifgc c, ifbk *block, iffi_item *item);
+iffi_item *iffrf_first_query_item(pifgc c, ifbk *block);
 // The block's navigation style applied to a step at the edge of a record: 0, or 2013 when
 // the block is its own next or previous navigation block.
 int32_t ifkupd_navigation_wrap(pifgc c, ifbk *block, ifxc *run, ifmi *step);

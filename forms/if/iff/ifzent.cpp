@@ -1,8 +1,11 @@
 // The navigation state machine: the nested form, block, record and item levels through which
 // the cursor enters and leaves, their PRE- and POST- triggers by the form's validation unit,
 // the starting place the cursor returns to after a failure, and the abort when it cannot.
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "iffix.h"
 #include "ifrlf.h"
@@ -156,6 +159,25 @@ int32_t record_leaves(pifgc c, ifmi *step)
     return ifzent_back_to_start(c) == kAborted ? kAborted : 1;
 }
 
+// A step's first argument as a number (0 without one) or as a text (none without one).
+int32_t number_arg(const ifmi *step)
+{
+    return step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER ? step->ifmi_arg->number : 0;
+}
+const char *text_arg(const ifmi *step)
+{
+    return step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_TEXT ? step->ifmi_arg->text : nullptr;
+}
+
+// A block of the form by its name in any letter case.
+ifbk *iffi_named_block(pifgc c, const iffm *form, const char *name)
+{
+    std::string upper(name);
+    for (char &ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    ifbk *b = nullptr;
+    return form && iffi_find_block_by_name(c, form, upper.c_str(), upper.size(), &b, nullptr) == 0 ? b : nullptr;
+}
+
 // Works off the queue in the item: returns when the step in hand leaves the item (with the
 // target set), or with an error.
 int32_t item_steps(pifgc c, ifxc *run)
@@ -180,25 +202,19 @@ int32_t item_steps(pifgc c, ifxc *run)
             run->target_item = iffrf_next_navigable_item(c, block, run->item, &wrapped);
             run->target_record = run->record;
             return 0;
-        case 2: {
-            // The previous navigable item: the one whose next is this item.
-            iffi_item *i = run->item, *previous = run->item;
-            for (int32_t guard = 0; guard < 10000; ++guard) {
-                iffi_item *next = iffrf_next_navigable_item(c, block, i, &wrapped);
-                if (next == run->item) {
-                    previous = i;
-                    break;
-                }
-                if (next == i) break;
-                i = next;
-            }
-            run->target_item = previous;
+        case 2:
+            run->target_item = iffrf_previous_navigable_item(c, block, run->item);
             run->target_record = run->record;
             return 0;
-        }
+        case 6:
+        case 7:
         case 67:
         case 68:
-            if (aim_record(c, run, block, step->ifmi_ccd == 67)) continue;
+            if (aim_record(c, run, block, step->ifmi_ccd == 67 || step->ifmi_ccd == 7)) continue;
+            if (step->ifmi_ccd == 6 || step->ifmi_ccd == 7) {
+                run->target_item = run->item;
+                return 0;
+            }
             run->target_item = nullptr;
             if (step->ifmi_flg & IFMI_FROM_PREVIOUS_ITEM) {
                 // Previous_item into the record before: its last navigable item.
@@ -234,6 +250,85 @@ int32_t item_steps(pifgc c, ifxc *run)
             if (!record || record == run->record) continue;
             run->target_record = record;
             run->target_item = run->item;
+            return 0;
+        }
+        case -36:
+        case -39:
+        case -40: {
+            // GO_RECORD n, LAST_RECORD and FIRST_RECORD; GO_RECORD below 1 goes to the first
+            // record and fails.
+            const int32_t n = step->ifmi_ccd == -40 ? 1 : step->ifmi_ccd == -39 ? 0x7fffffff : number_arg(step);
+            ifrc_record *node = nullptr;
+            int32_t number = 0, walked = 0;
+            if (n < 1) {
+                node = block->runtime && !block->runtime->records.empty() ? block->runtime->records.front() : nullptr;
+                c->result = 1;
+                run->frames->status = 1;
+            } else {
+                ifzent_record_by_number(c, n, &node, &number, &walked);
+                if (step->ifmi_ccd == -39) run->frames->status = 0, c->result = 0;
+            }
+            if (!node || node == run->record) continue;
+            run->target_record = node;
+            run->target_item = run->item;
+            return 0;
+        }
+        case -4: {
+            const char *name = text_arg(step);
+            ifbk *b = name && *name ? iffi_named_block(c, run->form, name) : nullptr;
+            if (!b) {
+                ifzmsg_issue(c, 54, name ? name : "");
+                continue;
+            }
+            if (!iffrf_first_navigable_item(c, b)) {
+                ifzmsg_issue(c, 15);
+                continue;
+            }
+            if (b == block) continue;
+            run->target_block = b;
+            run->target_record = nullptr;
+            run->target_item = nullptr;
+            return 0;
+        }
+        case -6: {
+            const char *name = text_arg(step);
+            iffih item = nullptr;
+            if (!name || iffi_find_item(c, run->form, name, std::strlen(name), &item, nullptr, 0) != 0 || !item) continue;
+            ifbk *b = iffix_item_block(c, item);
+            if (block->runtime && block->runtime->query_mode && b != block) {
+                ifzmsg_issue(c, 218);
+                continue;
+            }
+            if (!(item->iffi_flg & IFFI_DISPLAYED)) {
+                c->result = 2;
+                run->frames->status = 2;
+                run->failure_code = 107;
+                continue;
+            }
+            if (item->kind_word == IFFI_DISPLAY_ITEM || item->kind_word == IFFI_CHART_ITEM) {
+                ifzmsg_issue(c, 263, item->name);
+                continue;
+            }
+            if (item == run->item) continue;
+            if (b && b != block) {
+                run->target_block = b;
+                run->target_record = nullptr;
+            } else {
+                run->target_record = run->record;
+            }
+            run->target_item = item;
+            return 0;
+        }
+        case 61: {
+            iffi_item *key = block->runtime && (block->runtime->idy & IFBK_HAS_TABLE)
+                                 ? iffrf_next_key_item(c, block, run->item)
+                                 : nullptr;
+            if (!key) {
+                ifzmsg_issue(c, block->runtime && block->runtime->query_mode ? 63 : 24);
+                continue;
+            }
+            run->target_item = key;
+            run->target_record = run->record;
             return 0;
         }
         case 32:
@@ -533,4 +628,67 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
         if (int32_t s = ifzent_block_level(c, step_in_hand(run))) return s;
         if (!run->target_block) return 0;
     }
+}
+
+void ifzent_levels_to_leave(pifgc c, ifmi *step)
+{
+    ifxc *run = c->current_run;
+    if (run->target_block && run->target_block != run->block)
+        step->ifmi_flg |= 0x8 | kLeaveRecord | kLeaveBlock;
+    else if ((step->ifmi_flg & kLeaveBlock) || (run->target_record && run->target_record != run->record))
+        step->ifmi_flg |= 0x8 | kLeaveRecord;
+    else if ((step->ifmi_flg & kLeaveRecord) || (run->target_item && run->target_item != run->item))
+        step->ifmi_flg |= 0x8;
+}
+
+int32_t ifzent_set_top_record(pifgc, ifbk *block, int32_t number)
+{
+    if (number != block->window.first) block->window.first = number;
+    return 0;
+}
+
+int32_t ifzent_record_by_number(pifgc c, int32_t number, ifrc_record **node, int32_t *found, int32_t *walked)
+{
+    ifxc *run = c->current_run;
+    ifbk_runtime *rt = run->block ? run->block->runtime : nullptr;
+    *node = nullptr, *found = 0, *walked = 0;
+    if (!rt) return 0;
+    auto &list = rt->records;
+    size_t at = 0;
+    while (at < list.size() && list[at] != rt->current) ++at;
+    const int32_t current = at < list.size() ? int32_t(at + 1) : 0;
+    if (number == current) return *node = rt->current, *found = number, 0;
+    *walked = number < current;
+    // Records beyond those the block holds come from its open query.
+    ifrc_record *const kept = rt->current;
+    while (int32_t(list.size()) < number && (rt->persistent & 0x1)) {
+        const size_t before = list.size();
+        if (iftmnu_fetch_record(c, run->block, 1) > 1 || list.size() == before) break;
+    }
+    rt->current = kept;
+    if (list.empty()) return 0;
+    if (int32_t(list.size()) < number) {
+        number = int32_t(list.size());
+        if (run->frames) run->frames->status = 1;
+        c->result = 1;
+    }
+    *node = list[size_t(number - 1)];
+    *found = number;
+    return 0;
+}
+
+int32_t ifzent_make_create_record(pifgc c, ifmi *step, int32_t number, ifrc_record *node)
+{
+    ifma *object = ifma_new_object_arg(c, node);
+    ifma *count = object ? ifma_new_number_arg(c, number) : nullptr;
+    if (!object || !count) {
+        ifma_free_args(c, object);
+        return ifzmsg_issue(c, 61), 2;
+    }
+    object->ifma_nxt = count;
+    const uint32_t kept = step->ifmi_flg & (0x40000 | 0x200000);
+    if (step->ifmi_flg & 0x8000000) ifma_free_args(c, step->ifmi_arg);
+    step->ifmi_arg = object;
+    ifmi_recode(step, 65, kept | 0x8000000);
+    return 0;
 }
