@@ -17,6 +17,7 @@
 #include "forms/test_host.h"
 #include "ict.h"
 #include "ifksql.h"
+#include "ifbkf.h"
 #include "ifkcu_window.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
@@ -1129,6 +1130,32 @@ TEST_P(Forms, MasterAndDetailStayCoordinated)
     ASSERT_EQ(ifrlf_relation_property(c, nullptr, 0, &relation, nullptr, nullptr, 3, text, sizeof text, &length), 0);
     EXPECT_STREQ(text, "EMP");
     EXPECT_EQ(ifrlf_master_record_status(c, &relation), IFDFF_QUERY);
+
+    // A detail whose relation prevents masterless operation refuses records and queries while
+    // its master stands on a NEW record, and queries while it stands on an INSERT one.
+    relation.flags |= IFRL_PREVENT_MASTERLESS;
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 0, 1), 1) << "the master is on a fetched record";
+    ifrc_record fresh;
+    d.rt.current = &fresh;
+    c->last_issued = -1;
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 0, 1), 0);
+    EXPECT_EQ(c->last_issued, 319);
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 1, 1), 0);
+    EXPECT_EQ(c->last_issued, 318);
+    fresh.flags = IFRC_CHANGED;
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 0, 1), 1);
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 1, 0), 0);
+    d.rt.current = nullptr;
+    // Key modes: a primary-key mode needs a primary-key item.
+    c->last_issued = -1;
+    EXPECT_EQ(ifbkf_key_mode_primary(c, &d.block, 0), 1);
+    EXPECT_EQ(c->last_issued, 12);
+    EXPECT_EQ(ifbkf_key_mode_word(c, &d.block), IFBK_UNIQUE_KEY);
+    d.item("DEPTNO")->iffi_flg |= IFFI_PRIMARY_KEY;
+    EXPECT_EQ(ifbkf_key_mode_primary(c, &d.block, 0), 0);
+    EXPECT_EQ(ifbkf_key_mode_word(c, &d.block), IFBK_NON_UPDATEABLE_PRIMARY_KEY);
+    EXPECT_EQ(d.item("DEPTNO")->iffi_flg & 0x40u, 0u) << "its key items are not updateable";
+    EXPECT_EQ(ifbk_block_position(c, &e.block), 2);
 }
 
 // A rollback to a savepoint the database does not know (here an ON-SAVEPOINT trigger took

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "ifbkf.h"
 #include "iffix.h"
 #include "ifrlf.h"
 #include "ifkcu_window.h"
@@ -89,6 +90,7 @@ int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
         }
         if (n + 1 < list.size()) return run->target_record = list[n + 1], 0;
         if (untouched(rt->current)) return ifzmsg_issue(c, 31), 1;
+        if (!ifbkf_operation_allowed(c, block, 0, 1)) return 1;
         ifrc_record *record = create_record(c, block, rt->current);
         if (!record) return 1;
         rt->current = list[n];
@@ -104,7 +106,7 @@ int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
 void query_block(pifgc c, ifxc *run, ifbk *block)
 {
     ifbk_runtime *rt = block->runtime;
-    if (!rt) return;
+    if (!rt || !ifbkf_operation_allowed(c, block, 1, 1)) return;
     const int32_t status = iftmnu_execute_query(c, block, 0);
     rt->persistent |= IFBK_COORDINATED;
     if (status == 2)
