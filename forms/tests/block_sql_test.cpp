@@ -19,6 +19,7 @@
 #include "ifksql.h"
 #include "ifbkf.h"
 #include "ifkcu_window.h"
+#include "ifkupd_records.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifzmac.h"
@@ -1247,6 +1248,23 @@ TEST_P(Forms, TheDisplayWindowPagesThroughTheQuery)
     ifzmac_free_bodies(c);
     c->common->application = nullptr;
 
+    // With array processing a block showing 5 records fetches 6 rows at a time; one with a
+    // long item one row.
+    b.block.window.count = 5;
+    ASSERT_EQ(ifkupd_create_block_records(c, &b.block, 1), 0);
+    EXPECT_EQ(b.rt.array_size, 6);
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0) << c->last_message;
+    EXPECT_EQ(b.rt.rows_taken, 6);
+    EXPECT_EQ(b.rt.records.size(), 5u) << "the block shows as many records as it displays";
+    b.item("A")->iffi_flg |= 0x10000000;
+    ASSERT_EQ(ifkupd_create_block_records(c, &b.block, 1), 0);
+    EXPECT_EQ(b.rt.array_size, 1);
+    b.item("A")->iffi_flg &= ~0x10000000u;
+    ASSERT_EQ(ifkupd_create_block_records(c, &b.block, 0), 0);
+    EXPECT_EQ(b.rt.array_size, 1) << "without array processing";
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 25u);
+    b.block.window.count = 10;
     // Page up from a window at record 3 starts at record 1.
     b.block.window.first = 3;
     int32_t first = 0, current = 5;

@@ -103,6 +103,7 @@ struct ifbk {
     uint32_t pending_state = 0;
     int32_t refreshed = 0;  // how often the block was brought in line
     iffi_item *attribute_items = nullptr;  // the items with a current-record attribute
+    int32_t records_buffered = 0;           // RECORDS_BUFFERED, 0: records displayed + 1
     // The relations in which the block is master (a chain), and those in which it is detail
     // (an array ended by none).
     struct ifrl *relations = nullptr;

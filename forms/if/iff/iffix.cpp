@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ifkupd_records.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -187,6 +188,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
 int32_t iffix_close_form(pifgc c, iffm *form)
 {
     if (!form) return 0;
+    if (form->blocks) ifkupd_release_block_records(c, form->blocks);
     if (c->first_form_ref == form) c->first_form_ref = nullptr;
     if (const int32_t status = ipfbv_end_form_session(c->language, 0)) return status;
     if (c->second_form_ref == form) c->second_form_ref = nullptr;

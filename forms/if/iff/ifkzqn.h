@@ -156,6 +156,7 @@ struct ifbk_runtime {
     std::vector<ifbk_bind_slot> binds;    // one per item slot
     ifrff_reference *where_references = nullptr;  // of DEFAULT_WHERE
     int32_t item_count = 0;
+    int32_t made_here = 0;                // made by ifkupd_create_block_records, freed by its release
     ifbk_trigger_fn trigger = nullptr;
     void *trigger_data = nullptr;
     // fetch buffers: per item slot array_size x width values; per row and item an indicator
