@@ -15,6 +15,8 @@
 #include "forms/text_item_type.h"
 #include "ict.h"
 #include "iffix.h"
+#include "iffrf_values.h"
+#include "ifkcu_window.h"
 #include "iftbf.h"
 #include "ifmi.h"
 #include "ifzmac.h"
@@ -337,6 +339,56 @@ TEST_F(Items, LocationRegistersAndBlockRoutines)
     EXPECT_EQ(ifmc_put_item_value(c, nullptr, &e.ename, ICT_CHAR, "x", 1, 0), 1);
 }
 
+TEST_F(Items, ValuesAreStoredByTheirSourceForm)
+{
+    ifrc_record a, b;
+    a.values.resize(4);
+    struct row {
+        iffi_item *item;
+        const char *text;
+        int32_t form;
+        uint8_t kind;
+    };
+    for (const row &k : {row{&e.sal, "12.5", 5, IFFR_KIND_INTERNAL}, row{&e.sal, "12x", 5, IFFR_KIND_TEXT},
+                         row{&e.ename, "KING", 5, IFFR_KIND_TEXT_TYPE}, row{&e.sal, "7", 3, IFFR_KIND_TEXT},
+                         row{&e.ename, "X", 2, IFFR_KIND_TEXT_TYPE}, row{&e.sal, "\x01\x02", 4, IFFR_KIND_RAW}}) {
+        ASSERT_EQ(iffrf_assign_value(c, &a, 1, k.item, k.text, std::strlen(k.text), k.form), 0);
+        EXPECT_EQ(a.values[size_t(k.item->slot)].kind, k.kind) << k.text;
+        EXPECT_EQ(a.values[size_t(k.item->slot)].text, k.text);
+    }
+    // A clear keeps the value's marks; a value as text is cut to the item's length.
+    a.values[2].iffr_flg = IFFR_VALID | 0x2;
+    ASSERT_EQ(iffrf_clear_value(c, &a, 1, &e.ename, 1), 0);
+    EXPECT_FALSE(a.values[2].present);
+    EXPECT_EQ(a.values[2].iffr_flg, IFFR_VALID | 0x2);
+    e.sal.width = 1;
+    char *text = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(iffrf_item_value_copy(c, &a, &e.sal, &text, &length), 0);
+    EXPECT_EQ(std::string(text, length), "\x01");
+    ifzmsg_free(c, text);
+    // Copies and comparisons: two nulls are equal, a null and a value differ.
+    EXPECT_EQ(iffrf_values_differ(c, &a, &b, &e.ename), 0);
+    EXPECT_NE(iffrf_values_differ(c, &a, &b, &e.sal), 0);
+    ASSERT_EQ(iffrf_copy_record_values(c, &e.block, &b, &a), 0);
+    EXPECT_EQ(iffrf_values_differ(c, &a, &b, &e.sal), 0);
+    // A window's rows name their records and numbers.
+    e.add_record({"1", "A", ""});
+    ifrc_record *second = e.add_record({"2", "B", ""});
+    ifkcu_window *w = ifkcu_new_window(&e.block, 2);
+    ifkcu_show_window(c, w);
+    EXPECT_EQ(ifrc_record_at(w, 1), second);
+    ifrc_record *node = nullptr, *record = second;
+    int32_t number = 0;
+    EXPECT_EQ(ifrwxg(c, w, 0, &record, &node, &number), 0);
+    EXPECT_EQ(number, 2);
+    record = &b;
+    EXPECT_EQ(ifrwxg(c, w, 0, &record, &node, &number), 1);
+    ifrc_clear_rows(w);
+    EXPECT_EQ(ifrc_record_at(w, 0), nullptr);
+    ifkcu_free_window(w);
+}
+
 // ---- validation as the keys walk the form
 
 constexpr uint32_t kTab = 9, kF3 = 0x72, kF4 = 0x73, kReturn = 0x0D;
@@ -431,6 +483,8 @@ TEST_F(Validation, TextThatDoesNotReadAsANumberIsKeptAndReported)
     ASSERT_EQ(e.rt.records.size(), 1u);
     const iffr_value &v = e.rt.records[0]->values[3];
     EXPECT_EQ(v.text, "12x");
+    EXPECT_EQ(v.kind, IFFR_KIND_TEXT) << "kept as typed";
+    EXPECT_EQ(e.rt.records[0]->values[1].kind, IFFR_KIND_INTERNAL) << "EMPNO read as a number";
     EXPECT_EQ(v.iffr_flg & IFFR_VALID, 0) << "leaving the form took away only the shown-invalid mark";
     EXPECT_EQ(c->last_issued, 86) << "the datatype's format error";
     EXPECT_EQ(c->failing_item, &e.sal);

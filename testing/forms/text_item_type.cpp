@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ict.h"
+#include "iffrf_values.h"
 #include "ifz.h"
 
 namespace {
@@ -64,9 +65,7 @@ int32_t forms_type_text(pifgc c, ifbk *block, iffi_item *item, const std::string
     ifrc_record *record = block->runtime->current;
     if (!record || !iffix_item_changeable(c, record, item)) return 1;
     if (ifkupd_begin_change(c, block, record, item, 1, 1, 0)) return 1;
-    iffr_value &v = record->values[size_t(item->slot)];
-    v.text = text;
-    v.present = !text.empty();
+    if (iffrf_assign_value(c, record, 0, item, text.data(), text.size(), 5)) return 1;
     ifkupd_mark_changed(c, block, record, item);
     return 0;
 }

@@ -61,7 +61,10 @@ struct iffr_value {
     std::string text;      // the value as the item shows it (dates in the item's mask)
     bool present = false;  // false: the value is empty (NULL)
     uint8_t iffr_flg = 0;  // 0x2 changed since fetched or created, 0x4 valid
+    uint8_t kind = 0;      // how the value was stored (IFFR_KIND_*)
 };
+inline constexpr uint8_t IFFR_KIND_INTERNAL = 0x1, IFFR_KIND_TEXT = 0x2, IFFR_KIND_TEXT_TYPE = 0x3,
+                         IFFR_KIND_DEFAULT = 0x8, IFFR_KIND_HELD = 0x10, IFFR_KIND_RAW = 0x21;
 struct ifrc_record {
     std::vector<iffr_value> values;  // one per item, by the item's slot
     std::vector<iffr_value> image;   // the database image (flag 0x400)

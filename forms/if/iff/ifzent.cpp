@@ -180,12 +180,27 @@ ifbk *iffi_named_block(pifgc c, const iffm *form, const char *name)
     return form && iffi_find_block_by_name(c, form, upper.c_str(), upper.size(), &b, nullptr) == 0 ? b : nullptr;
 }
 
-// Works off the queue in the item: returns when the step in hand leaves the item (with the
-// target set), or with an error.
-int32_t item_steps(pifgc c, ifxc *run)
+} // namespace
+
+int32_t ifzent_run_steps(pifgc c)
 {
     for (;;) {
-        const int32_t status = ifzmac_run_queue(c);
+        if (const int32_t status = ifzmac_run_queue(c)) return status;
+        ifmi *step = step_in_hand(c->current_run);
+        if (step->ifmi_ccd != -31) return 0;
+        // A key that is no function here: the operator is shown the key that lists the keys.
+        if (const char *key = itbt_key_binding_text(c, 35))
+            ifzmsg_issue(c, 18, key);
+        else
+            ifzmsg_issue(c, 29);
+    }
+}
+
+int32_t ifzent_item_commands(pifgc c)
+{
+    ifxc *run = c->current_run;
+    for (;;) {
+        const int32_t status = ifzent_run_steps(c);
         ifmi *step = step_in_hand(run);
         if (status == 2002) {
             // The scripted input ran out: the operator leaves the runtime.
@@ -348,6 +363,8 @@ int32_t item_steps(pifgc c, ifxc *run)
     }
 }
 
+namespace {
+
 // A target set apart from where the cursor is: the level must be left to reach it.
 bool elsewhere(const void *target, const void *current) { return target && target != current; }
 
@@ -473,7 +490,7 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
             run->start_block = run->block;
             run->start_record = run->record;
             run->start_item = run->item;
-            if (int32_t s = item_steps(c, run)) return s;
+            if (int32_t s = ifzent_item_commands(c)) return s;
             step = step_in_hand(run);
         }
         int32_t left = 0;

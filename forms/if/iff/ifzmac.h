@@ -155,6 +155,11 @@ int32_t ifzent_form_level(pifgc context, ifmi *step);
 int32_t ifzent_block_level(pifgc context, ifmi *step);
 int32_t ifzent_record_level(pifgc context, ifmi *step);
 int32_t ifzent_item_level(pifgc context, ifmi *step);
+// Works off the steps in the item: the queue runs, keys that are no function are answered;
+// returns when the step in hand needs the engine (or with an error).
+int32_t ifzent_run_steps(pifgc context);
+// The steps in the item and their targets: returns when the step in hand leaves the item.
+int32_t ifzent_item_commands(pifgc context);
 int32_t ifzent_fire_enter_trigger(pifgc context, ifmi *step, int32_t kind);
 int32_t ifzent_fire_leave_trigger(pifgc context, ifmi *step, int32_t kind);
 // After a failure: aim at the failure place or the starting place, or leave the form.
