@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -15,7 +17,11 @@
 #include "forms/test_host.h"
 #include "ict.h"
 #include "ifksql.h"
+#include "ifbkf.h"
+#include "ifkcu_window.h"
+#include "ifkupd_records.h"
 #include "ifkzqn.h"
+#include "ifrlf.h"
 #include "ifzmac.h"
 #include "precomp.h"
 
@@ -50,7 +56,7 @@ struct test_block {
         for (const item_spec &s : specs) {
             items.push_back(std::make_unique<iffi_item>(iffi_item{s.name, 0, nullptr}));
             iffi_item &i = *items.back();
-            i.iffi_flg = s.flags;
+            i.iffi_flg |= s.flags;
             i.datatype = s.datatype;
             i.mask = s.mask;
             i.width = 40;
@@ -887,7 +893,7 @@ TEST_P(Forms, KeysWalkTheRecordsOfAQueryFetchingAsTheyGo)
     use(b);
     b.rt.order_by = "n";
     b.block.marks = 0x100;
-    b.block.items->properties = 0;  // the ROWID item is not entered
+    b.block.items->iffi_flg &= ~0x20u;  // the ROWID item is not entered
     ifxc &run = *c->current_run;
     run.form = &form;
     run.validation_unit = 2;
@@ -1017,6 +1023,282 @@ TEST_P(Forms, ACommitSettlesTheOtherFormsOnItsSession)
     c->ifgc_cfm = &form;
     c->open_forms = nullptr;
     EXPECT_EQ(sql("select k || a from " + t2 + " order by k"), "1posted\n2waiting");
+}
+
+// A master block DEPT and its detail EMP: Execute_query and Next_record in the master clear
+// the details with ON-CLEAR-DETAILS and fill them with ON-POPULATE-DETAILS, whose body queries
+// EMP for the master's key; DELETE_RECORD runs ON-CHECK-DELETE-MASTER first.
+TEST_P(Forms, MasterAndDetailStayCoordinated)
+{
+    const std::string dept = make_table("deptno integer, dname varchar(10)");
+    const std::string emp = make_table("empno integer, deptno integer, ename varchar(10)");
+    sql("insert into " + dept + " values (10, 'ACCOUNTING'), (20, 'RESEARCH'), (30, 'SALES')");
+    sql("insert into " + emp + " values (1, 10, 'CLARK'), (2, 20, 'SMITH'), (3, 20, 'JONES'), (4, 30, 'ALLEN'), "
+        "(5, 20, 'FORD'), (6, 10, 'KING')");
+    test_block d(dept, {{"DEPTNO", IFFI_BASE_TABLE}, {"DNAME", IFFI_BASE_TABLE}}, true);
+    test_block e(emp, {{"EMPNO", IFFI_BASE_TABLE}, {"DEPTNO", IFFI_BASE_TABLE}, {"ENAME", IFFI_BASE_TABLE}}, true);
+    use(d);
+    e.engine = c;
+    d.block.name = "DEPT", e.block.name = "EMP";
+    d.block.next = &e.block, e.block.next = &d.block;
+    d.block.marks = 0x100;
+    d.block.items->iffi_flg &= ~0x20u;
+    d.rt.order_by = "deptno";
+    e.rt.order_by = "empno";
+    ifrl relation;
+    relation.name = "DEPT_EMP", relation.master = &d.block, relation.detail = &e.block;
+    ifrl *details[] = {&relation, nullptr};
+    d.block.relations = &relation;
+    e.block.detail_relations = details;
+    const ifzmac_trigger_entry triggers[] = {{43, 0, "clear"}, {56, 0, "populate"}, {111, 0, "check delete"}};
+    d.block.triggers = triggers, d.block.trigger_count = 3;
+    ifxc &run = *c->current_run;
+    run.form = &form;
+    run.validation_unit = 2;
+    std::vector<std::string> log;
+    std::string where;
+    struct body {
+        std::function<void()> fn;
+    };
+    std::list<body> bodies;
+    const auto add = [&](const char *name, std::function<void()> fn) {
+        bodies.push_back({std::move(fn)});
+        ASSERT_EQ(ifzmac_register_body(
+                      c, name, [](pifgc, ifmc *, void *data) { return static_cast<body *>(data)->fn(), 0; },
+                      &bodies.back()),
+                  0);
+    };
+    const auto status = [&] { return std::to_string(c->current_run->coordination_status); };
+    add("clear", [&] {
+        log.push_back("clear " + status());
+        for (ifrc_record *r : e.rt.records) delete r;
+        e.rt.records.clear();
+        e.rt.current = nullptr;
+    });
+    add("populate", [&] {
+        const std::string key = d.rt.current->values[0].text;
+        log.push_back("populate " + status() + " " + key);
+        where = "deptno = " + key;
+        e.rt.default_where = where.c_str();
+        EXPECT_EQ(iftmnu_execute_query(c, &e.block, 0x20000000), 0) << c->last_message;
+    });
+    add("check delete", [&] { log.push_back("check delete " + status()); });
+    forms_toolkit screen(c);
+    ASSERT_NE(screen.view, nullptr);
+    itbt_bind_key(c, 0x71, 0, ITBT_FUNCTION, 77, "F2");     // Execute_query
+    itbt_bind_key(c, 0x73, 0, ITBT_FUNCTION, 67, "F4");     // Next_record
+    itbt_bind_key(c, 0x75, 0, ITBT_FUNCTION, 63, "F6");     // DELETE_RECORD
+    itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10");  // Exit
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    for (uint32_t k : {0x71u, 0x73u, 0x75u, 0x79u}) forms_toolkit::key(k);
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0) << c->last_message;
+    ifzmac_pop_all_frames(c);
+    // Each step clears (1) and populates (2) for the master record it reaches; the clearing
+    // step waits marked as cleared (3) until the clearing trigger has run.
+    EXPECT_EQ(log, (std::vector<std::string>{"clear 1", "populate 2 10", "clear 1", "populate 2 20", "check delete 1",
+                                             "clear 1", "populate 2 20"}));
+    EXPECT_EQ(c->current_run->coordination_status, 0);
+    EXPECT_EQ(c->current_run->coordination_operation, -3);
+    std::string shown;
+    for (ifrc_record *r : e.rt.records) shown += (shown.empty() ? "" : "\n") + r->values[0].text + "|" + r->values[2].text;
+    EXPECT_EQ(shown, sql("select empno, ename from " + emp + " where deptno = 20 order by empno"));
+    itbt_free_bindings(c);
+    ifzmac_free_bodies(c);
+    c->common->application = nullptr;
+
+    // The relation's properties, by name and through the detail's list.
+    hifrl found = nullptr;
+    int32_t position = 0;
+    ifbk *in = nullptr;
+    ASSERT_EQ(ifrlf_find_relation(c, "dept.dept_emp", 13, 0, &form, nullptr, &found, &position, &in), 0);
+    EXPECT_EQ(found, &relation);
+    EXPECT_EQ(ifrlf_find_relation(c, "EMP.DEPT_EMP", 12, 0, &form, nullptr, &found, &position, &in), 1)
+        << "a relation belongs to its master";
+    EXPECT_EQ(ifrlf_next_relation(c, nullptr, &e.block), &relation);
+    EXPECT_EQ(ifrlf_next_relation(c, &relation, nullptr), nullptr);
+    EXPECT_EQ(ifrlf_is_detail_of(c, &d.block, &e.block), 1);
+    EXPECT_EQ(ifrlf_is_detail_of(c, &e.block, &d.block), 0);
+    char text[32];
+    size_t length = 0;
+    ASSERT_EQ(ifrlf_set_relation_property(c, "DEPT_EMP", 8, nullptr, &form, &d.block, 7, 4), 0);
+    ASSERT_EQ(ifrlf_relation_property(c, nullptr, 0, &relation, nullptr, nullptr, 7, text, sizeof text, &length), 0);
+    EXPECT_STREQ(text, "ISOLATED");
+    c->last_issued = -1;
+    EXPECT_EQ(ifrlf_set_relation_property(c, nullptr, 0, &relation, nullptr, nullptr, 7, 9), 1);
+    EXPECT_EQ(c->last_issued, 278);
+    EXPECT_EQ(ifrlf_set_relation_property(c, nullptr, 0, &relation, nullptr, nullptr, 2, 1), 0);
+    EXPECT_EQ(c->last_issued, 194);
+    ASSERT_EQ(ifrlf_relation_property(c, nullptr, 0, &relation, nullptr, nullptr, 3, text, sizeof text, &length), 0);
+    EXPECT_STREQ(text, "EMP");
+    EXPECT_EQ(ifrlf_master_record_status(c, &relation), IFDFF_QUERY);
+
+    // A detail whose relation prevents masterless operation refuses records and queries while
+    // its master stands on a NEW record, and queries while it stands on an INSERT one.
+    relation.flags |= IFRL_PREVENT_MASTERLESS;
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 0, 1), 1) << "the master is on a fetched record";
+    ifrc_record fresh;
+    d.rt.current = &fresh;
+    c->last_issued = -1;
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 0, 1), 0);
+    EXPECT_EQ(c->last_issued, 319);
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 1, 1), 0);
+    EXPECT_EQ(c->last_issued, 318);
+    fresh.flags = IFRC_CHANGED;
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 0, 1), 1);
+    EXPECT_EQ(ifbkf_operation_allowed(c, &e.block, 1, 0), 0);
+    d.rt.current = nullptr;
+    // Key modes: a primary-key mode needs a primary-key item.
+    c->last_issued = -1;
+    EXPECT_EQ(ifbkf_key_mode_primary(c, &d.block, 0), 1);
+    EXPECT_EQ(c->last_issued, 12);
+    EXPECT_EQ(ifbkf_key_mode_word(c, &d.block), IFBK_UNIQUE_KEY);
+    d.item("DEPTNO")->iffi_flg |= IFFI_PRIMARY_KEY;
+    EXPECT_EQ(ifbkf_key_mode_primary(c, &d.block, 0), 0);
+    EXPECT_EQ(ifbkf_key_mode_word(c, &d.block), IFBK_NON_UPDATEABLE_PRIMARY_KEY);
+    EXPECT_EQ(d.item("DEPTNO")->iffi_flg & 0x40u, 0u) << "its key items are not updateable";
+    EXPECT_EQ(ifbk_block_position(c, &e.block), 2);
+}
+
+// A rollback to a savepoint the database does not know (here an ON-SAVEPOINT trigger took
+// none) rolls the whole transaction back and says so: the row posted before is gone, its
+// record is to be inserted again, and the next commit stores both rows.
+TEST_P(Forms, ARollbackToAnUnknownSavepointRollsBackTheWholeTransaction)
+{
+    const std::string t = make_table("k integer, a varchar(10) not null");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    b.triggers = {{58, 0}};
+    ifrc_record *first = b.add_record({"1", ""});
+    b.change(first, "A", "fine");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 0), 0) << c->last_message;
+    EXPECT_EQ(ifdff_record_status(c, first, &b.block), IFDFF_QUERY) << "posted";
+    ifrc_record *second = b.add_record({"2", ""});
+    b.change(second, "K", "2");
+    EXPECT_NE(ifkcom_post_and_commit(c, 1), 0);
+    EXPECT_NE(std::string(c->common->console.message).find("Savepoint FM_1 is not known to the database"),
+              std::string::npos)
+        << c->common->console.message;
+    EXPECT_EQ(ifdff_record_status(c, first, &b.block), IFDFF_INSERT) << "its row went with the transaction";
+    EXPECT_EQ(b.rt.inserts, (std::vector<ifrc_record *>{first, second}));
+    upicom(&lda);
+    EXPECT_EQ(sql("select count(*) from " + t), "0");
+    b.triggers.clear();
+    b.change(second, "A", "mended");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k || a from " + t + " order by k"), "1fine\n2mended");
+}
+
+// A block showing 10 records pages down over a query of 25 rows, fetching as the window runs
+// past the rows it holds, and up again; the window keeps its lines in step with the records.
+TEST_P(Forms, TheDisplayWindowPagesThroughTheQuery)
+{
+    const std::string t = make_table("n integer, a varchar(10)");
+    std::string rows;
+    for (int i = 1; i <= 25; ++i)
+        rows += (i > 1 ? "," : "") + ("(" + std::to_string(i) + ", 'r" + std::to_string(i) + "')");
+    sql("insert into " + t + " values " + rows);
+    test_block b(t, {{"N", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    b.rt.order_by = "n";
+    b.block.marks = 0x100;
+    b.block.items->iffi_flg &= ~0x20u;
+    b.block.window.count = 10;
+    ifxc &run = *c->current_run;
+    run.form = &form;
+    run.validation_unit = 2;
+    std::vector<std::string> log;
+    const ifzmac_trigger_entry triggers[] = {{103, 0, "new record"}};
+    form.triggers = triggers, form.trigger_count = 1;
+    std::pair<test_block *, std::vector<std::string> *> logged(&b, &log);
+    ASSERT_EQ(ifzmac_register_body(
+                  c, "new record",
+                  [](pifgc c, ifmc *, void *data) {
+                      auto *self = static_cast<std::pair<test_block *, std::vector<std::string> *> *>(data);
+                      ifbk_runtime &rt = self->first->rt;
+                      const auto at = std::find(rt.records.begin(), rt.records.end(), rt.current);
+                      std::string line = std::to_string(self->first->block.window.first) + " " +
+                                         std::to_string(at - rt.records.begin() + 1) + " " +
+                                         std::to_string(rt.records.size());
+                      if (c->last_issued >= 0) line += " message " + std::to_string(c->last_issued);
+                      c->last_issued = -1;
+                      self->second->push_back(line);
+                      return 0;
+                  },
+                  &logged),
+              0);
+    forms_toolkit screen(c);
+    ASSERT_NE(screen.view, nullptr);
+    itbt_bind_key(c, 0x71, 0, ITBT_FUNCTION, 77, "F2");    // Execute_query
+    itbt_bind_key(c, 0x22, 0, ITBT_FUNCTION, 13, "Next");  // SCROLL_DOWN
+    itbt_bind_key(c, 0x21, 0, ITBT_FUNCTION, 12, "Prior"); // SCROLL_UP
+    itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10"); // Exit
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    for (uint32_t k : {0x71u, 0x22u, 0x22u, 0x21u, 0x21u, 0x79u}) forms_toolkit::key(k);
+    c->last_issued = -1;
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0) << c->last_message;
+    ifzmac_pop_all_frames(c);
+    // The window starts on record 1 (its first is not set yet); page down shows 9 to 18 having fetched up to row 18; the
+    // next reaches the end of the query (message 37) and shows the last ten; a page up keeps
+    // the cursor on its line, the next starts at record 1 and brings the cursor to line 10.
+    EXPECT_EQ(log, (std::vector<std::string>{"0 1 1", "0 1 1", "9 9 18", "16 16 25 message 37", "1 10 25"}));
+    std::string shown;
+    for (size_t k = 8; k < 18; ++k) shown += (shown.empty() ? "" : "\n") + b.rt.records[k]->values[0].text;
+    EXPECT_EQ(shown, sql("select n from " + t + " where n between 9 and 18 order by n"));
+    itbt_free_bindings(c);
+    ifzmac_free_bodies(c);
+    c->common->application = nullptr;
+
+    // With array processing a block showing 5 records fetches 6 rows at a time; one with a
+    // long item one row.
+    b.block.window.count = 5;
+    ASSERT_EQ(ifkupd_create_block_records(c, &b.block, 1), 0);
+    EXPECT_EQ(b.rt.array_size, 6);
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0) << c->last_message;
+    EXPECT_EQ(b.rt.rows_taken, 6);
+    EXPECT_EQ(b.rt.records.size(), 5u) << "the block shows as many records as it displays";
+    b.item("A")->iffi_flg |= 0x10000000;
+    ASSERT_EQ(ifkupd_create_block_records(c, &b.block, 1), 0);
+    EXPECT_EQ(b.rt.array_size, 1);
+    b.item("A")->iffi_flg &= ~0x10000000u;
+    ASSERT_EQ(ifkupd_create_block_records(c, &b.block, 0), 0);
+    EXPECT_EQ(b.rt.array_size, 1) << "without array processing";
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 25u);
+    b.block.window.count = 10;
+    // Page up from a window at record 3 starts at record 1.
+    b.block.window.first = 3;
+    int32_t first = 0, current = 5;
+    EXPECT_EQ(ifkcu_scroll_up_target(c, &b.block, &first, &current), b.rt.records[4]);
+    EXPECT_EQ(first, 1);
+    // A window's lines follow the records: a record deleted above it only renumbers them.
+    ifkcu_window *w = ifkcu_new_window(&b.block, 3);
+    ifkcu_show_window(c, w);
+    ifkcu_set_first(c, w, 4);
+    EXPECT_EQ(w->lines[0].record, b.rt.records[3]);
+    EXPECT_EQ(w->last, 6);
+    EXPECT_TRUE(ifkcu_window_holds(w, 5));
+    for (ifkcu_line &line : w->lines) line.marks = 0;
+    ifrc_record *removed = b.rt.records[0];
+    b.rt.records.erase(b.rt.records.begin());
+    ifkcu_record_deleted(c, w, 1);
+    EXPECT_EQ(w->first, 3);
+    EXPECT_EQ(w->lines[0].record, b.rt.records[2]);
+    for (const ifkcu_line &line : w->lines) EXPECT_EQ(line.marks, 0u) << "no line is redrawn";
+    // One deleted on the window's second line: the lines below move up and the last refills.
+    ifrc_record *second = b.rt.records[3];
+    b.rt.records.erase(b.rt.records.begin() + 3);
+    ifkcu_record_deleted(c, w, 4);
+    EXPECT_EQ(w->lines[1].record, b.rt.records[3]);
+    EXPECT_EQ(w->lines[2].record, b.rt.records[4]);
+    ifkcu_reset_window(c, w);
+    EXPECT_EQ(w->first, 1);
+    EXPECT_EQ(w->lines[0].record, b.rt.records[0]);
+    ifkcu_free_window(w);
+    delete removed;
+    delete second;
+    EXPECT_EQ(ifkcu_page_size(10), 8);
+    EXPECT_EQ(ifkcu_page_size(5), 4);
+    EXPECT_EQ(ifkcu_page_size(1), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));

@@ -756,6 +756,10 @@ TEST_F(Walks, RecordStatusFollowsWhatIsDoneToTheRecord)
     };
     EXPECT_EQ(status(1), "NEW");
     EXPECT_EQ(status(2), "QUERY");
+    // A fetched row, and one a commit has just written, are QUERY records too.
+    queried.flags = IFRC_FROM_DATABASE;
+    EXPECT_EQ(status(2), "QUERY");
+    queried.flags = IFRC_CHANGED | IFRC_FROM_DATABASE;
     // An untouched record cannot become CHANGED (742) and stays NEW; a queried one cannot
     // become INSERT.
     struct refusal {

@@ -16,7 +16,7 @@ struct Navigation : ::testing::Test {
     {
         ASSERT_TRUE(f.ready());
         c = f.engine;
-        rowid.properties = 0;  // the ring's head is never entered
+        rowid.iffi_flg = 0;  // the ring's head is never entered
         rowid.next = &a;
         a.next = &b;
         b.next = &last;
@@ -52,7 +52,7 @@ TEST_F(Navigation, BlocksFollowExplicitNamesThenEnterableRingNeighbours)
     EXPECT_EQ(iffrf_next_navigable_item(c, &block, &a, &wrapped), &b);
     EXPECT_EQ(wrapped, 0);
     // Explicit next items that circle without the item itself end after a bounded walk.
-    b.properties = last.properties = 0;
+    b.iffi_flg = last.iffi_flg = 0;
     b.next_navigation = &last;
     last.next_navigation = &b;
     a.next_navigation = &b;

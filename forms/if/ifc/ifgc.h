@@ -36,16 +36,16 @@ struct iffi_item {
     iffi_item *next;
     // What the database side reads of an item: its column (its name when none), datatype,
     // marks, widest value, format mask and the index of its value in the block's records.
+    // The flag word holds the item's properties (IFFI_* in iffix.h); a new item is displayed,
+    // enabled, navigable, updateable and takes inserts, in both modes.
     const char *column = nullptr;
     int32_t datatype = 1;
-    uint32_t iffi_flg = 0;
+    uint32_t iffi_flg = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x4000000;
     uint32_t width = 30;
     const char *mask = nullptr;
     int32_t slot = 0;
     int32_t excluded = 0;
-    // What navigation reads of an item: its property word (0x2 primary key, 0x20 navigable,
-    // 0x1000 navigable in enter-query mode) and its explicit next and previous items.
-    uint32_t properties = 0x20;
+    // Its explicit next and previous navigation items (none: ring order).
     iffi_item *next_navigation = nullptr;
     iffi_item *previous_navigation = nullptr;
     // The item's triggers, sorted by kind.
@@ -63,6 +63,18 @@ struct iffi_item {
     // of buffered records when it keeps one.
     unsigned char *per_record = nullptr;
     const struct ifbk_window *window = nullptr;
+    // What the property reader and writer keep: the block, position and size in stored units,
+    // hint, canvas (none: on no canvas), visual and current-record attributes (none: the
+    // default), border bevel, direction, alignment and own records-displayed count.
+    struct ifbk *iffi_own = nullptr;
+    int32_t x_position = 0, y_position = 0, display_width = 0, display_height = 0;
+    const char *hint = nullptr;
+    const char *canvas = nullptr;
+    const char *visual_attribute = nullptr;
+    const char *current_record_attribute = nullptr;
+    iffi_item *next_with_attribute = nullptr;
+    iffi_item *const *mirrors = nullptr;  // items that show this item's value, ended by none
+    int32_t border_bevel = 0, direction = 0, alignment = 3, records_displayed = 0;
 };
 // The buffered records a block (or an item with its own window) keeps: the first one's number
 // and how many follow it.
@@ -91,6 +103,12 @@ struct ifbk {
     ifbk *pending_next = nullptr;
     uint32_t pending_state = 0;
     int32_t refreshed = 0;  // how often the block was brought in line
+    iffi_item *attribute_items = nullptr;  // the items with a current-record attribute
+    int32_t records_buffered = 0;           // RECORDS_BUFFERED, 0: records displayed + 1
+    // The relations in which the block is master (a chain), and those in which it is detail
+    // (an array ended by none).
+    struct ifrl *relations = nullptr;
+    struct ifrl *const *detail_relations = nullptr;
 };
 using iffih = iffi_item *;
 
@@ -102,6 +120,7 @@ struct iffm_instance {
     int32_t unit;
     int32_t coordinate_system;
     int32_t character_platform;  // 1 on character-mode and block-mode platforms
+    int32_t scale;               // stored units per coordinate unit (0 taken as 1)
 };
 struct iffm_runtime {
     ifxc *caller_run;
@@ -134,6 +153,9 @@ struct iffm {
     int32_t canvas_count;
     struct ifzmac_trigger_list *trigger_lists;  // the stored lists as loaded (owned)
     ifbk *pending_blocks;                       // blocks waiting for synchronisation
+    // The names of the form's visual attributes.
+    const char *const *visual_attributes;
+    int32_t visual_attribute_count;
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
@@ -216,6 +238,13 @@ struct ifxc {
     const void *failure_record;
     iffi_item *failure_item;
     int32_t input_ended;     // the scripted input ran out: leave without stopping again
+    // The current record's number (0 for none or a record outside the block's chain) and the
+    // saved location.
+    int32_t record_number;
+    ifbk *saved_block;
+    const void *saved_record;
+    int32_t saved_number;
+    iffi_item *saved_item;
 };
 using hifxc = ifxc *;
 
@@ -279,6 +308,12 @@ struct ifgc {
     void *navigation_data;
     int32_t (*form_loaded)(ifgc *, iffm *form, void *data);
     void *form_loaded_data;
+    // The item-type method table by type code (see iffix.h), and the failure that validation
+    // kept for the report: the failing record, item and record number.
+    const struct iffix_item_type *item_types[13];
+    const void *failing_record;
+    iffi_item *failing_item;
+    int32_t failing_number;
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the

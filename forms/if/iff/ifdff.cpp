@@ -40,7 +40,9 @@ void leave_lists(ifbk_runtime &rt, ifrc_record *record, int32_t was)
 int32_t ifdff_record_status(pifgc, const ifrc_record *record, const ifbk *block)
 {
     if (!record) return 0;
-    if (!(record->flags & kEntered)) return IFDFF_NEW;
+    // A row from the database was entered there: it keeps its place after a commit clears
+    // what was typed into it.
+    if (!(record->flags & (kEntered | kFetched))) return IFDFF_NEW;
     if (block->runtime->query_mode) return IFDFF_NEW;
     if ((record->flags & kFetched) && record->status == 0) return IFDFF_QUERY;
     if (!(record->flags & kFetched) || no_base_table(block)) return IFDFF_INSERT;
@@ -67,7 +69,7 @@ int32_t ifdff_set_record_status(pifgc c, ifrc_record *record, ifbk *block, int32
     }
     switch (code) {
     case IFDFF_NEW:
-        record->flags = (record->flags & ~kEntered) | kSecond;
+        record->flags = (record->flags & ~(kEntered | kFetched)) | kSecond;
         leave_lists(rt, record, was);
         return 0;
     case IFDFF_QUERY:

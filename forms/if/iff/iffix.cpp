@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ifkupd_records.h"
+#include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
@@ -186,6 +188,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
 int32_t iffix_close_form(pifgc c, iffm *form)
 {
     if (!form) return 0;
+    if (form->blocks) ifkupd_release_block_records(c, form->blocks);
     if (c->first_form_ref == form) c->first_form_ref = nullptr;
     if (const int32_t status = ipfbv_end_form_session(c->language, 0)) return status;
     if (c->second_form_ref == form) c->second_form_ref = nullptr;
@@ -237,21 +240,21 @@ int32_t iffix_clear_form(pifgc c, int32_t create_records, int32_t skip_rollback,
     if (!skip_rollback && !((run->flags & 0x1000) && !full)) {
         if (c->savepoints > 0 && !full) {
             run->flags &= ~0x200u;
-            iftbf_rollback(c);
+            iftbf_rollback(c, form, 0);
         } else if (run->flags & 0x800) {
             ifzmsg_issue(c, 129);
         } else {
             run->flags &= ~0x600u;
-            iftbf_rollback(c);
+            iftbf_rollback(c, form, 1);
         }
     }
     int32_t status = 0;
     for (ifbk *b = form->blocks; b && status == 0; b = b->next == form->blocks ? nullptr : b->next) {
         iftbf_set_block(c, b);
-        status = iftbf_clear_block(c, clear_mode);
+        status = iftbf_clear_block(c, b, clear_mode, 1);
     }
     if (create_records && status == 0)
-        status = iftbf_create_initial_records(c, run->validation_unit == 4, c->common->platform_kind == 6);
+        status = iftbf_create_initial_records(c, run->validation_unit == 4 && c->common->platform_kind == 6);
     iftbf_set_block(c, nullptr);
     return status;
 }

@@ -68,7 +68,7 @@ void ifzenq_leave_savepoint(pifgc c)
     if (s && s->savepoint_mode == 6 && c->savepoints > 0) --c->savepoints;
 }
 
-int32_t iftbf_rollback_to_savepoint(pifgc c, int32_t full)
+int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full)
 {
     ifkcom_state *s = ifkcom_form_state(c);
     ifkzqn_cache *cache = ifkzqn_cursor_cache(c);
@@ -80,17 +80,32 @@ int32_t iftbf_rollback_to_savepoint(pifgc c, int32_t full)
     char name[32];
     std::snprintf(name, sizeof name, "FM_%d", int(c->savepoints));
     int32_t result = 0;
-    const int32_t status = ickds_rollback(c->common, to_savepoint ? name : nullptr, &result);
-    if (status != 0 && result != 1086) {
+    int32_t status = ickds_rollback(c->common, to_savepoint ? name : nullptr, &result);
+    // A savepoint the database does not know (an ON-SAVEPOINT trigger that took none, or one
+    // the session lost) cannot be gone back to, and the database may already hold the
+    // transaction as failed: the whole transaction is rolled back and the operator told, so
+    // that no earlier post is believed to stand.
+    uint32_t whole = to_savepoint && (capabilities & ICKDS_NO_SAVEPOINTS) ? 660 : 0;
+    if (status != 0 && to_savepoint && result == 1086) {
+        status = ickds_rollback(c->common, nullptr, &result);
+        whole = 661;
+    }
+    if (status != 0) {
         if (s) s->marks |= 0x20;
         ifzmsg_issue(c, 49);
         return 1;
     }
-    // A kind without savepoints has undone the whole transaction: the engine says so rather
-    // than leave the operator believing the earlier posts stand.
-    if (to_savepoint && (capabilities & ICKDS_NO_SAVEPOINTS)) {
+    if (whole) {
         char format[256];
-        if (const char *text = ifgc_message_text(c, 660, format, sizeof format, nullptr)) ifzmsg_show_text(c, text, 1);
+        if (const char *text = ifgc_message_text(c, whole, format, sizeof format, nullptr)) {
+            char shown[300];
+            ics_bounded_sprintf(c->common, shown, sizeof shown, text, name);
+            ifzmsg_show_text(c, shown, 1);
+        }
+        // Rows posted since the commit are gone with the transaction: their records go back
+        // to the lists they were posted from.
+        ifkcom_repair_records(c, form ? form : c->ifgc_cfm);
+        c->savepoints = 0;
         full = 1;
     }
     if (cache && cache->close_at_commit) {
@@ -272,7 +287,7 @@ int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
         if (status) {
             if (failing) ifkcom_note_failed_record(c, c->ifgc_cfm, failing, s->failed_record);
             if (status == 6) ifzmsg_issue(c, 52);
-            iftbf_rollback_to_savepoint(c, 0);
+            iftbf_rollback(c, c->ifgc_cfm, 0);
             ifzenq_leave_savepoint(c);
             return status;
         }
@@ -280,7 +295,7 @@ int32_t ifkcom_post_and_commit(pifgc c, int32_t commit)
     if (commit) {
         const int32_t on_commit = fire_form(c, 46);
         if (on_commit > 0) {
-            iftbf_rollback_to_savepoint(c, 0);
+            iftbf_rollback(c, c->ifgc_cfm, 0);
             ifzenq_leave_savepoint(c);
             return on_commit;
         }
@@ -325,7 +340,7 @@ int32_t ifkcom_database_commit(pifgc c, int32_t commit, iffm *)
         if (cache) cache->transaction = 0;
         if (raw != 0) {
             const int32_t status = iccd_map_db_error(c->common, raw);
-            if (iftbf_rollback_to_savepoint(c, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
+            if (iftbf_rollback(c, c->ifgc_cfm, 1) == 0) ifkcom_repair_records(c, c->ifgc_cfm);
             return status;
         }
         fire_form(c, 64);
@@ -411,7 +426,7 @@ void ifkcom_repair_records(pifgc c, iffm *form)
 
 int32_t ifkcom_rollback_forms(pifgc c, ifzof_entry *first, ifzof_entry *last)
 {
-    if (iftbf_rollback_to_savepoint(c, 1) != 0) {
+    if (iftbf_rollback(c, c->ifgc_cfm, 1) != 0) {
         itcn_clear_busy(c->common);
         return 1;
     }

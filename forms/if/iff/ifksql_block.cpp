@@ -510,8 +510,10 @@ int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk
         if (slot >= rt.values.size() || rt.values[slot].empty()) continue;
         iffr_value &v = record->values[slot];
         const int16_t indicator = rt.indicators[slot][row];
-        v.iffr_flg = 0;
+        // A fetched value is valid; a null one is marked so for items updateable only when null.
+        v.iffr_flg = 0x4;
         if (indicator < 0) {
+            v.iffr_flg |= 0x10;
             v.present = false;
             v.text.clear();
             continue;

@@ -227,7 +227,7 @@ void ifkupd_close_block_cursors(pifgc c, ifbk *block)
 namespace {
 
 // An item the cursor may enter now (items have no types yet to refuse it).
-bool navigable(const iffi_item *item, uint32_t bit) { return item->properties & bit; }
+bool navigable(const iffi_item *item, uint32_t bit) { return item->iffi_flg & bit; }
 
 ifbk *ring_previous(ifbk *block)
 {
@@ -270,7 +270,7 @@ iffi_item *iffrf_first_navigable_item(pifgc, ifbk *block)
     iffi_item *marked = nullptr;
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
         if (navigable(i, 0x20)) return i;
-        if (!marked && (i->properties & 0x20)) marked = i;
+        if (!marked && (i->iffi_flg & 0x20)) marked = i;
     }
     return marked;
 }
@@ -291,6 +291,41 @@ iffi_item *iffrf_next_navigable_item(pifgc, ifbk *block, iffi_item *item, int32_
     }
     *wrapped = 0;  // a full circle
     return i;
+}
+
+iffi_item *iffrf_previous_navigable_item(pifgc c, ifbk *block, iffi_item *item)
+{
+    // The item whose next navigable item is this one, walking the navigation order once round.
+    int32_t wrapped = 0, limit = 2;
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) limit += 2;
+    for (iffi_item *i = item; limit-- > 0;) {
+        iffi_item *next = iffrf_next_navigable_item(c, block, i, &wrapped);
+        if (next == item) return i;
+        if (next == i) break;
+        i = next;
+    }
+    return item;
+}
+
+iffi_item *iffrf_next_key_item(pifgc c, ifbk *block, iffi_item *item)
+{
+    int32_t wrapped = 0, limit = 1;
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) ++limit;
+    for (iffi_item *i = item; limit-- > 0;) {
+        iffi_item *next = iffrf_next_navigable_item(c, block, i, &wrapped);
+        if (next == i) break;
+        if (next->iffi_flg & IFFI_PRIMARY_KEY) return next;
+        if (next == item) break;
+        i = next;
+    }
+    return nullptr;
+}
+
+iffi_item *iffrf_first_query_item(pifgc, ifbk *block)
+{
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next)
+        if (i->iffi_flg & 0x1000) return i;
+    return nullptr;
 }
 
 int32_t ifkupd_navigation_wrap(pifgc c, ifbk *block, ifxc *run, ifmi *step)

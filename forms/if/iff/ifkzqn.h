@@ -61,7 +61,10 @@ struct iffr_value {
     std::string text;      // the value as the item shows it (dates in the item's mask)
     bool present = false;  // false: the value is empty (NULL)
     uint8_t iffr_flg = 0;  // 0x2 changed since fetched or created, 0x4 valid
+    uint8_t kind = 0;      // how the value was stored (IFFR_KIND_*)
 };
+inline constexpr uint8_t IFFR_KIND_INTERNAL = 0x1, IFFR_KIND_TEXT = 0x2, IFFR_KIND_TEXT_TYPE = 0x3,
+                         IFFR_KIND_DEFAULT = 0x8, IFFR_KIND_HELD = 0x10, IFFR_KIND_RAW = 0x21;
 struct ifrc_record {
     std::vector<iffr_value> values;  // one per item, by the item's slot
     std::vector<iffr_value> image;   // the database image (flag 0x400)
@@ -148,12 +151,15 @@ struct ifbk_runtime {
     std::vector<ifrc_record *> pending;   // fetched rows not yet shown
     int32_t changed = 0;
     ifrc_record *current = nullptr;
+    int32_t current_number = 0;           // CURREC
+    int32_t top_record = 1;               // TOPREC
     ifrc_record *statement_record = nullptr;
     ifrc_record query_record;             // the criteria
     std::vector<iffr_value> saved_criteria;  // as they stood when the query was executed
     std::vector<ifbk_bind_slot> binds;    // one per item slot
     ifrff_reference *where_references = nullptr;  // of DEFAULT_WHERE
     int32_t item_count = 0;
+    int32_t made_here = 0;                // made by ifkupd_create_block_records, freed by its release
     ifbk_trigger_fn trigger = nullptr;
     void *trigger_data = nullptr;
     // fetch buffers: per item slot array_size x width values; per row and item an indicator
@@ -397,6 +403,10 @@ const char *ifkupd_navigation_style_name(pifgc c, int32_t style);
 iffi_item *iffrf_first_navigable_item(pifgc c, ifbk *block);
 // The next navigable item after one; *wrapped when the walk passed the block's first item.
 iffi_item *iffrf_next_navigable_item(pifgc c, ifbk *block, iffi_item *item, int32_t *wrapped);
+iffi_item *iffrf_previous_navigable_item(pifgc c, ifbk *block, iffi_item *item);
+// The next navigable primary-key item after one; none after a full circle.
+iffi_item *iffrf_next_key_item(pifgc c, ifbk *block, iffi_item *item);
+iffi_item *iffrf_first_query_item(pifgc c, ifbk *block);
 // The block's navigation style applied to a step at the edge of a record: 0, or 2013 when
 // the block is its own next or previous navigation block.
 int32_t ifkupd_navigation_wrap(pifgc c, ifbk *block, ifxc *run, ifmi *step);
@@ -416,7 +426,9 @@ int32_t ifkint_default_insert(pifgc c, ifbk *block, const ifzmac_trigger_entry *
 int32_t ifzenq_issue_savepoint(pifgc c);
 void ifzenq_enter_savepoint(pifgc c);
 void ifzenq_leave_savepoint(pifgc c);
-int32_t iftbf_rollback_to_savepoint(pifgc c, int32_t full);
+// Rolls the form's transaction back to the savepoint of the current post (whole with full,
+// or when no savepoint is open): 0, or 1 after message 49 when the rollback failed.
+int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full);
 
 // The form's transaction state that posting and commit keep.
 struct ifkcom_state {

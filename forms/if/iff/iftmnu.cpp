@@ -262,7 +262,8 @@ int32_t ifkint_fetch_records(pifgc c, ifbk *block)
                 return 2;
             }
             record->values.resize(static_cast<size_t>(rt.item_count));
-            record->flags = IFRC_FROM_DATABASE;
+            // A fetched row stands as valid until it is changed.
+            record->flags = IFRC_FROM_DATABASE | 0x2;
             if (int32_t s = ifkzqn_copy_row(c, &rt.select, row, record, block)) {
                 delete record;
                 return s;

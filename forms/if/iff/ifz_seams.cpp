@@ -77,7 +77,7 @@ int32_t ifzprs_resolve_reference(pifgc, const char *, size_t, char **, size_t *)
 // The tool-integration glue keeps no engine context yet.
 int32_t iigc_set_context_part(void *, int32_t, void *) { return 0; }
 
-// Blocks are entered, cleared and rolled back by the block layer; none answers yet.
+// The first block the cursor may enter.
 ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)
 {
     for (ifbk *b = ring; b; b = b->next == ring ? nullptr : b->next)
@@ -85,10 +85,6 @@ ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)
     return nullptr;
 }
 
-int32_t iftbf_rollback(pifgc) { return 0; }
-int32_t iftbf_set_block(pifgc, ifbk *) { return 0; }
-int32_t iftbf_clear_block(pifgc, int32_t) { return 0; }
-int32_t iftbf_create_initial_records(pifgc, int32_t, int32_t) { return 0; }
 
 // The language binding decodes nothing and runs no menu code yet.
 int32_t ipfbv_decode_units(void *, const unsigned char *, int32_t, uint32_t) { return 0; }

@@ -1,16 +1,23 @@
 // The navigation state machine: the nested form, block, record and item levels through which
 // the cursor enters and leaves, their PRE- and POST- triggers by the form's validation unit,
 // the starting place the cursor returns to after a failure, and the abort when it cannot.
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
-#include "ifkzqn.h"
+#include "ifbkf.h"
+#include "iffix.h"
+#include "ifrlf.h"
+#include "ifkcu_window.h"
+#include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
 namespace {
 
-constexpr int32_t kItemScope = 1, kRecordScope = 2, kBlockScope = 3;
+constexpr int32_t kItemScope = 1, kRecordScope = 2, kBlockScope = 3, kFormScope = 4;
 constexpr uint32_t kNoValidation = 0x1, kLeaveRecord = 0x10, kLeaveBlock = 0x20;
 constexpr uint32_t kNotEntered = 0x4000, kLowerDone = 0x10000;
 constexpr int32_t kAborted = 2003;
@@ -31,25 +38,7 @@ ifrc_record *current_record(ifbk *block)
 
 // A fresh record after a place in the block's list (at the end without one); WHEN-CREATE-RECORD
 // runs for it. None when the block keeps no records or the trigger refused it.
-ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after)
-{
-    ifbk_runtime *rt = block->runtime;
-    if (!rt) return nullptr;
-    auto *record = new (std::nothrow) ifrc_record;
-    if (!record) return ifzmsg_issue(c, 61), nullptr;
-    record->values.resize(static_cast<size_t>(rt->item_count));
-    auto at = rt->records.end();
-    for (auto i = rt->records.begin(); after && i != rt->records.end(); ++i)
-        if (*i == after) at = i + 1;
-    rt->records.insert(at, record);
-    ifrc_record *before = rt->current;
-    rt->current = record;
-    if (ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenCreateRecord, block, nullptr) > 1) {
-        rt->current = before;
-        return nullptr;
-    }
-    return record;
-}
+ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after) { return iftbf_create_record(c, block, after, 1); }
 
 void remove_record(pifgc c, ifbk *block, ifrc_record *record)
 {
@@ -78,7 +67,8 @@ int32_t fill_block(pifgc c, ifbk *block)
     if (!rt) return 0;
     if (rt->records.size() == 1 && untouched(rt->records.front())) remove_record(c, block, rt->records.front());
     if (!rt->records.empty()) return 0;
-    return create_record(c, block, nullptr) ? 0 : 1;
+    // Coarser validation units show a block's whole window of records from the start.
+    return iftbf_fill_block(c, block, unit(c->current_run) >= kBlockScope, 1);
 }
 
 // The next or previous record of the block for Next_record and Previous_record; at the end a
@@ -100,6 +90,7 @@ int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
         }
         if (n + 1 < list.size()) return run->target_record = list[n + 1], 0;
         if (untouched(rt->current)) return ifzmsg_issue(c, 31), 1;
+        if (!ifbkf_operation_allowed(c, block, 0, 1)) return 1;
         ifrc_record *record = create_record(c, block, rt->current);
         if (!record) return 1;
         rt->current = list[n];
@@ -115,8 +106,9 @@ int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
 void query_block(pifgc c, ifxc *run, ifbk *block)
 {
     ifbk_runtime *rt = block->runtime;
-    if (!rt) return;
+    if (!rt || !ifbkf_operation_allowed(c, block, 1, 1)) return;
     const int32_t status = iftmnu_execute_query(c, block, 0);
+    rt->persistent |= IFBK_COORDINATED;
     if (status == 2)
         ifzmsg_issue(c, 48);
     else if (status == 5)
@@ -130,12 +122,85 @@ void query_block(pifgc c, ifxc *run, ifbk *block)
     run->target_item = nullptr;
 }
 
-// Works off the queue in the item: returns when the step in hand leaves the item (with the
-// target set), or with an error.
-int32_t item_steps(pifgc c, ifxc *run)
+// Enter validates the unit at once; a failure elsewhere than the cursor sends it there.
+bool enter_validates(pifgc c, ifxc *run)
+{
+    int32_t status = 0;
+    switch (unit(run)) {
+    case kItemScope: status = ifzexe_validate_item(c, IFMC_INTERACTIVE, 0, !(run->flags & IFXC_DEFER_REQUIRED)); break;
+    case kRecordScope: status = ifzexe_validate_record(c, IFMC_INTERACTIVE, 0); break;
+    case kBlockScope: status = ifzexe_validate_block(c, 1); break;
+    default: status = ifzexe_validate_form(c, 1); break;
+    }
+    if (!status) return false;
+    return ifzent_target_failure_or_start(c) == 0;
+}
+
+// Validates the items from one after `from` up to, not including, `to`, making each current;
+// every failure goes back to the starting place. 2003 when that aborts, else 0.
+int32_t validate_between(pifgc c, ifxc *run, iffi_item *from, iffi_item *to)
+{
+    iffi_item *const was = run->item;
+    int32_t status = 0;
+    for (iffi_item *i = from ? from->next : nullptr; i && i != to && i != from && status != kAborted; i = i->next) {
+        run->item = i;
+        if (ifzexe_validate_item(c, IFMC_INTERACTIVE, 0, !(run->flags & IFXC_DEFER_REQUIRED)) &&
+            ifzent_back_to_start(c) == kAborted)
+            status = kAborted;
+    }
+    run->item = was;
+    return status;
+}
+
+// Validates the record the cursor is leaving: 0 valid, 2003 aborted, else 1 (the cursor goes
+// back to its starting place).
+int32_t record_leaves(pifgc c, ifmi *step)
+{
+    if (step->ifmi_flg & kNoValidation) return 0;
+    if (ifzexe_validate_record(c, IFMC_INTERACTIVE, 0) == 0) return 0;
+    return ifzent_back_to_start(c) == kAborted ? kAborted : 1;
+}
+
+// A step's first argument as a number (0 without one) or as a text (none without one).
+int32_t number_arg(const ifmi *step)
+{
+    return step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_NUMBER ? step->ifmi_arg->number : 0;
+}
+const char *text_arg(const ifmi *step)
+{
+    return step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_TEXT ? step->ifmi_arg->text : nullptr;
+}
+
+// A block of the form by its name in any letter case.
+ifbk *iffi_named_block(pifgc c, const iffm *form, const char *name)
+{
+    std::string upper(name);
+    for (char &ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    ifbk *b = nullptr;
+    return form && iffi_find_block_by_name(c, form, upper.c_str(), upper.size(), &b, nullptr) == 0 ? b : nullptr;
+}
+
+} // namespace
+
+int32_t ifzent_run_steps(pifgc c)
 {
     for (;;) {
-        const int32_t status = ifzmac_run_queue(c);
+        if (const int32_t status = ifzmac_run_queue(c)) return status;
+        ifmi *step = step_in_hand(c->current_run);
+        if (step->ifmi_ccd != -31) return 0;
+        // A key that is no function here: the operator is shown the key that lists the keys.
+        if (const char *key = itbt_key_binding_text(c, 35))
+            ifzmsg_issue(c, 18, key);
+        else
+            ifzmsg_issue(c, 29);
+    }
+}
+
+int32_t ifzent_item_commands(pifgc c)
+{
+    ifxc *run = c->current_run;
+    for (;;) {
+        const int32_t status = ifzent_run_steps(c);
         ifmi *step = step_in_hand(run);
         if (status == 2002) {
             // The scripted input ran out: the operator leaves the runtime.
@@ -154,25 +219,19 @@ int32_t item_steps(pifgc c, ifxc *run)
             run->target_item = iffrf_next_navigable_item(c, block, run->item, &wrapped);
             run->target_record = run->record;
             return 0;
-        case 2: {
-            // The previous navigable item: the one whose next is this item.
-            iffi_item *i = run->item, *previous = run->item;
-            for (int32_t guard = 0; guard < 10000; ++guard) {
-                iffi_item *next = iffrf_next_navigable_item(c, block, i, &wrapped);
-                if (next == run->item) {
-                    previous = i;
-                    break;
-                }
-                if (next == i) break;
-                i = next;
-            }
-            run->target_item = previous;
+        case 2:
+            run->target_item = iffrf_previous_navigable_item(c, block, run->item);
             run->target_record = run->record;
             return 0;
-        }
+        case 6:
+        case 7:
         case 67:
         case 68:
-            if (aim_record(c, run, block, step->ifmi_ccd == 67)) continue;
+            if (aim_record(c, run, block, step->ifmi_ccd == 67 || step->ifmi_ccd == 7)) continue;
+            if (step->ifmi_ccd == 6 || step->ifmi_ccd == 7) {
+                run->target_item = run->item;
+                return 0;
+            }
             run->target_item = nullptr;
             if (step->ifmi_flg & IFMI_FROM_PREVIOUS_ITEM) {
                 // Previous_item into the record before: its last navigable item.
@@ -198,9 +257,103 @@ int32_t item_steps(pifgc c, ifxc *run)
             run->target_item = nullptr;
             return 0;
         }
+        case 12:
+        case 13: {
+            // A page of the block's window: the window moves, the cursor goes with it.
+            int32_t first = 0, number = 0;
+            ifrc_record *record = step->ifmi_ccd == 12 ? ifkcu_scroll_up_target(c, block, &first, &number)
+                                                       : ifkcu_scroll_down_target(c, block, &first, &number);
+            block->window.first = first;
+            if (!record || record == run->record) continue;
+            run->target_record = record;
+            run->target_item = run->item;
+            return 0;
+        }
+        case -36:
+        case -39:
+        case -40: {
+            // GO_RECORD n, LAST_RECORD and FIRST_RECORD; GO_RECORD below 1 goes to the first
+            // record and fails.
+            const int32_t n = step->ifmi_ccd == -40 ? 1 : step->ifmi_ccd == -39 ? 0x7fffffff : number_arg(step);
+            ifrc_record *node = nullptr;
+            int32_t number = 0, walked = 0;
+            if (n < 1) {
+                node = block->runtime && !block->runtime->records.empty() ? block->runtime->records.front() : nullptr;
+                c->result = 1;
+                run->frames->status = 1;
+            } else {
+                ifzent_record_by_number(c, n, &node, &number, &walked);
+                if (step->ifmi_ccd == -39) run->frames->status = 0, c->result = 0;
+            }
+            if (!node || node == run->record) continue;
+            run->target_record = node;
+            run->target_item = run->item;
+            return 0;
+        }
+        case -4: {
+            const char *name = text_arg(step);
+            ifbk *b = name && *name ? iffi_named_block(c, run->form, name) : nullptr;
+            if (!b) {
+                ifzmsg_issue(c, 54, name ? name : "");
+                continue;
+            }
+            if (!iffrf_first_navigable_item(c, b)) {
+                ifzmsg_issue(c, 15);
+                continue;
+            }
+            if (b == block) continue;
+            run->target_block = b;
+            run->target_record = nullptr;
+            run->target_item = nullptr;
+            return 0;
+        }
+        case -6: {
+            const char *name = text_arg(step);
+            iffih item = nullptr;
+            if (!name || iffi_find_item(c, run->form, name, std::strlen(name), &item, nullptr, 0) != 0 || !item) continue;
+            ifbk *b = iffix_item_block(c, item);
+            if (block->runtime && block->runtime->query_mode && b != block) {
+                ifzmsg_issue(c, 218);
+                continue;
+            }
+            if (!(item->iffi_flg & IFFI_DISPLAYED)) {
+                c->result = 2;
+                run->frames->status = 2;
+                run->failure_code = 107;
+                continue;
+            }
+            if (item->kind_word == IFFI_DISPLAY_ITEM || item->kind_word == IFFI_CHART_ITEM) {
+                ifzmsg_issue(c, 263, item->name);
+                continue;
+            }
+            if (item == run->item) continue;
+            if (b && b != block) {
+                run->target_block = b;
+                run->target_record = nullptr;
+            } else {
+                run->target_record = run->record;
+            }
+            run->target_item = item;
+            return 0;
+        }
+        case 61: {
+            iffi_item *key = block->runtime && (block->runtime->idy & IFBK_HAS_TABLE)
+                                 ? iffrf_next_key_item(c, block, run->item)
+                                 : nullptr;
+            if (!key) {
+                ifzmsg_issue(c, block->runtime && block->runtime->query_mode ? 63 : 24);
+                continue;
+            }
+            run->target_item = key;
+            run->target_record = run->record;
+            return 0;
+        }
         case 32:
             run->target_block = nullptr;
             return 0;
+        case 75:
+            if (enter_validates(c, run)) return 0;
+            continue;
         case 77:
             return 0;
         default:
@@ -209,6 +362,8 @@ int32_t item_steps(pifgc c, ifxc *run)
         }
     }
 }
+
+namespace {
 
 // A target set apart from where the cursor is: the level must be left to reach it.
 bool elsewhere(const void *target, const void *current) { return target && target != current; }
@@ -238,7 +393,7 @@ int32_t ifzent_target_failure_or_start(pifgc c)
     iffi_item *item = nullptr;
     if (run->failure_block) {
         item = run->failure_item ? run->failure_item : iffrf_first_navigable_item(c, run->failure_block);
-        if (item && !(item->properties & 0x8) && item->properties & 0x100000) item = nullptr;
+        if (item && !(item->iffi_flg & 0x8)) item = nullptr;
     }
     if (item) {
         run->target_block = run->failure_block;
@@ -335,11 +490,14 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
             run->start_block = run->block;
             run->start_record = run->record;
             run->start_item = run->item;
-            if (int32_t s = item_steps(c, run)) return s;
+            if (int32_t s = ifzent_item_commands(c)) return s;
             step = step_in_hand(run);
         }
         int32_t left = 0;
-        if (unit(run) == kItemScope && text_item && !refused) left = ifzent_fire_leave_trigger(c, step, kPostTextItem);
+        if (unit(run) == kItemScope && !refused)
+            left = current_record(run->block) ? ifzent_leave_item(c, step)
+                   : text_item                ? ifzent_fire_leave_trigger(c, step, kPostTextItem)
+                                              : 0;
         if (left == 0) {
             run->announced_item = nullptr;
             step->ifmi_flg &= ~kNotEntered;
@@ -366,7 +524,14 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
     bool entered = true;
     for (;;) {
         if (entered) {
-            if (!run->target_item) run->target_item = iffrf_first_navigable_item(c, block);
+            if (!run->target_item) {
+                run->target_item = iffrf_first_navigable_item(c, block);
+                if (run->target_item && unit(run) == kItemScope && block->items &&
+                    validate_between(c, run, block->items, run->target_item) == kAborted) {
+                    step->ifmi_ccd = -60;
+                    return kAborted;
+                }
+            }
             if (!run->target_item && run->start_block == block) run->target_item = run->start_item;
             if (unit(run) <= kRecordScope && ifzent_fire_enter_trigger(c, step, kPreRecord)) {
                 step->ifmi_flg |= kNoValidation;
@@ -384,9 +549,19 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
             if ((step->ifmi_flg & (kLeaveRecord | kLeaveBlock)) || elsewhere(run->target_record, run->record) ||
                 elsewhere(run->target_block, run->block))
                 break;
+            // Next_item passes over items it does not enter: they are validated all the same.
+            if (step->ifmi_ccd == 1 && unit(run) == kItemScope && run->target_item &&
+                validate_between(c, run, run->start_item, run->target_item) == kAborted) {
+                step->ifmi_ccd = -60;
+                return kAborted;
+            }
         }
         int32_t left = 0;
-        if (unit(run) <= kRecordScope) left = ifzent_fire_leave_trigger(c, step, kPostRecord);
+        if (unit(run) <= kRecordScope) {
+            left = record_leaves(c, step);
+            if (left == 0) left = ifzent_fire_leave_trigger(c, step, kPostRecord);
+            if (left == 0) left = record_leaves(c, step);
+        }
         if (left == 0) break;
         if (left == kAborted || leaving_failed(run, step)) {
             step->ifmi_ccd = -60;
@@ -420,6 +595,8 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
         run->block = nullptr;
         return 0;
     }
+    // A detail entered while it does not show its master's records queries them first.
+    ifrlf_autoquery_detail(c, run->block, run->frames);
     for (;;) {
         for (;;) {
             if (step->ifmi_flg & kLowerDone)
@@ -436,7 +613,11 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
             }
         }
         int32_t left = 0;
-        if (unit(run) <= kBlockScope) left = ifzent_fire_leave_trigger(c, step, kPostBlock);
+        if (unit(run) <= kBlockScope) {
+            if (unit(run) == kBlockScope && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_block(c, 1))
+                left = ifzent_back_to_start(c) == kAborted ? kAborted : 1;
+            if (left == 0) left = ifzent_fire_leave_trigger(c, step, kPostBlock);
+        }
         if (left == 0) break;
         if (left == kAborted || leaving_failed(run, step)) {
             step->ifmi_ccd = -60;
@@ -453,7 +634,12 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
     ifxc *run = c->current_run;
     for (;;) {
         if (!run->target_block) {
-            if (run->input_ended || step_in_hand(run)->ifmi_ccd == 32) return 0;
+            ifmi *step = step_in_hand(run);
+            if (unit(run) == kFormScope && !(step->ifmi_flg & kNoValidation) && ifzexe_validate_form(c, 1)) {
+                if (ifzent_back_to_start(c) == kAborted) return kAborted;
+                if (run->target_block) continue;
+            }
+            if (run->input_ended || step->ifmi_ccd == 32) return 0;
             run->target_block = run->form->first_navigation ? run->form->first_navigation
                                                             : ifkupd_first_enterable_block(c, run->form->blocks);
             if (!run->target_block) return 0;
@@ -461,4 +647,67 @@ int32_t ifzent_form_level(pifgc c, ifmi *)
         if (int32_t s = ifzent_block_level(c, step_in_hand(run))) return s;
         if (!run->target_block) return 0;
     }
+}
+
+void ifzent_levels_to_leave(pifgc c, ifmi *step)
+{
+    ifxc *run = c->current_run;
+    if (run->target_block && run->target_block != run->block)
+        step->ifmi_flg |= 0x8 | kLeaveRecord | kLeaveBlock;
+    else if ((step->ifmi_flg & kLeaveBlock) || (run->target_record && run->target_record != run->record))
+        step->ifmi_flg |= 0x8 | kLeaveRecord;
+    else if ((step->ifmi_flg & kLeaveRecord) || (run->target_item && run->target_item != run->item))
+        step->ifmi_flg |= 0x8;
+}
+
+int32_t ifzent_set_top_record(pifgc, ifbk *block, int32_t number)
+{
+    if (number != block->window.first) block->window.first = number;
+    return 0;
+}
+
+int32_t ifzent_record_by_number(pifgc c, int32_t number, ifrc_record **node, int32_t *found, int32_t *walked)
+{
+    ifxc *run = c->current_run;
+    ifbk_runtime *rt = run->block ? run->block->runtime : nullptr;
+    *node = nullptr, *found = 0, *walked = 0;
+    if (!rt) return 0;
+    auto &list = rt->records;
+    size_t at = 0;
+    while (at < list.size() && list[at] != rt->current) ++at;
+    const int32_t current = at < list.size() ? int32_t(at + 1) : 0;
+    if (number == current) return *node = rt->current, *found = number, 0;
+    *walked = number < current;
+    // Records beyond those the block holds come from its open query.
+    ifrc_record *const kept = rt->current;
+    while (int32_t(list.size()) < number && (rt->persistent & 0x1)) {
+        const size_t before = list.size();
+        if (iftmnu_fetch_record(c, run->block, 1) > 1 || list.size() == before) break;
+    }
+    rt->current = kept;
+    if (list.empty()) return 0;
+    if (int32_t(list.size()) < number) {
+        number = int32_t(list.size());
+        if (run->frames) run->frames->status = 1;
+        c->result = 1;
+    }
+    *node = list[size_t(number - 1)];
+    *found = number;
+    return 0;
+}
+
+int32_t ifzent_make_create_record(pifgc c, ifmi *step, int32_t number, ifrc_record *node)
+{
+    ifma *object = ifma_new_object_arg(c, node);
+    ifma *count = object ? ifma_new_number_arg(c, number) : nullptr;
+    if (!object || !count) {
+        ifma_free_args(c, object);
+        return ifzmsg_issue(c, 61), 2;
+    }
+    object->ifma_nxt = count;
+    const uint32_t kept = step->ifmi_flg & (0x40000 | 0x200000);
+    if (step->ifmi_flg & 0x8000000) ifma_free_args(c, step->ifmi_arg);
+    step->ifmi_arg = object;
+    ifmi_recode(step, 65, kept | 0x8000000);
+    return 0;
 }

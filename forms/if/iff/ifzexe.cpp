@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ic_check.h"
+#include "ifkupd_records.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -99,6 +100,8 @@ int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
 {
     if (c->form_loaded)
         if (const int32_t status = c->form_loaded(c, form, c->form_loaded_data)) return status;
+    if (form->blocks)
+        if (const int32_t status = ifkupd_create_block_records(c, form->blocks, 1)) return status;
     ifzmac_attach_trigger_lists(c, form);
     return ifkprg_apply_parameter_list(c, form->parameters, list, 1) ? 1 : 0;
 }

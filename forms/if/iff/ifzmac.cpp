@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ic_check.h"
+#include "ifrlf.h"
 #include "ifz.h"
 
 namespace {
@@ -766,7 +767,23 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             c->result = f->status;
             continue;
         }
+        case -70:
+            // Clearing the details of a master once more, with the trigger the step carries.
+            if (step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_OBJECT &&
+                !ifdff_push_frame(c, IFMC_INTERACTIVE, static_cast<const ifzmac_trigger_entry *>(step->ifmi_arg->object),
+                                  nullptr, 0))
+                ifzmsg_issue(c, 61);
+            continue;
         default:
+            // A step that may move a master block's current record keeps its details in step.
+            if (run->block && (step->ifmi_flg & 0x4000000)) {
+                const int32_t status = ifrlf_coordinate(c, run, run->block, f);
+                if (status == 2012) continue;
+                if (status) {
+                    f->status = status;
+                    continue;
+                }
+            }
             return 0;
         }
     }

@@ -155,12 +155,28 @@ int32_t ifzent_form_level(pifgc context, ifmi *step);
 int32_t ifzent_block_level(pifgc context, ifmi *step);
 int32_t ifzent_record_level(pifgc context, ifmi *step);
 int32_t ifzent_item_level(pifgc context, ifmi *step);
+// Works off the steps in the item: the queue runs, keys that are no function are answered;
+// returns when the step in hand needs the engine (or with an error).
+int32_t ifzent_run_steps(pifgc context);
+// The steps in the item and their targets: returns when the step in hand leaves the item.
+int32_t ifzent_item_commands(pifgc context);
 int32_t ifzent_fire_enter_trigger(pifgc context, ifmi *step, int32_t kind);
 int32_t ifzent_fire_leave_trigger(pifgc context, ifmi *step, int32_t kind);
 // After a failure: aim at the failure place or the starting place, or leave the form.
 void ifzent_give_up_entry(pifgc context, ifmi *step);
 int32_t ifzent_back_to_start(pifgc context);
 int32_t ifzent_target_failure_or_start(pifgc context);
+// Sets the step's bits for the levels its target makes the cursor leave (0x8 the item, 0x10
+// the record, 0x20 the block).
+void ifzent_levels_to_leave(pifgc context, ifmi *step);
+int32_t ifzent_set_top_record(pifgc context, ifbk *block, int32_t number);
+// The current block's record of a number (fetching from its open query as needed; beyond its
+// records the last one, with the frame's status and the engine result 1); *walked when the
+// walk went back from the first record.
+int32_t ifzent_record_by_number(pifgc context, int32_t number, struct ifrc_record **node, int32_t *found,
+                                int32_t *walked);
+// Turns a step into CREATE_RECORD after a record node with its number.
+int32_t ifzent_make_create_record(pifgc context, ifmi *step, int32_t number, struct ifrc_record *node);
 void ifzent_target_start(pifgc context);
 
 // The blocks waiting for synchronisation (reason bits 0x8000, 0x10000, 0x10000000).

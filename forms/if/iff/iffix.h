@@ -1,0 +1,97 @@
+// Item properties and validation: the meaning of an item's flag word, the generic property
+// reader and writer behind the property built-ins, the tests whether an item may change now,
+// the item ring routines, the item-type method table the engine calls, and the validation of
+// items, records, blocks and the form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ifkzqn.h"
+
+// ---- the item flag word (iffi_flg); the database side's marks are in ifkzqn.h
+inline constexpr uint32_t IFFI_DISPLAYED = 0x4;
+inline constexpr uint32_t IFFI_ENABLED = 0x8;
+inline constexpr uint32_t IFFI_QUERY_ENABLED = 0x10;
+inline constexpr uint32_t IFFI_NAVIGABLE = 0x20;
+inline constexpr uint32_t IFFI_UPDATEABLE = 0x40;
+inline constexpr uint32_t IFFI_UPDATE_NULL = 0x80;
+inline constexpr uint32_t IFFI_REQUIRED = 0x100;
+inline constexpr uint32_t IFFI_REDISPLAY = 0x200;
+inline constexpr uint32_t IFFI_REFRESHED = 0x400;
+inline constexpr uint32_t IFFI_PROPERTY_CHANGED = 0x800;
+inline constexpr uint32_t IFFI_QUERY_NAVIGABLE = 0x1000;
+inline constexpr uint32_t IFFI_PENDING = 0x2000;
+inline constexpr uint32_t IFFI_AUTO_HINT = 0x4000;
+inline constexpr uint32_t IFFI_AUTO_NAVIGATE = 0x10000;
+inline constexpr uint32_t IFFI_GEOMETRY_CHANGED = 0x400000;
+inline constexpr uint32_t IFFI_ATTRIBUTE_CHANGED = 0x800000;
+inline constexpr uint32_t IFFI_INSERT_ALLOWED = 0x4000000;
+inline constexpr uint32_t IFFI_REFRESH_DEFERRED = 0x8000000;
+
+// Item type codes (rows of the item-type method table).
+enum : int32_t {
+    IFFI_CHECKBOX = 0, IFFI_DISPLAY_ITEM = 1, IFFI_TEXT_ITEM = 2, IFFI_IMAGE = 4, IFFI_BUTTON = 5,
+    IFFI_RADIO_GROUP = 6, IFFI_LIST = 9, IFFI_CHART_ITEM = 11, IFFI_TYPE_ROWS = 13
+};
+
+// Marks of an item value (iffr_value::iffr_flg) and of a record (ifrc_record::flags).
+inline constexpr uint8_t IFFR_SHOWN_INVALID = 0x1;
+inline constexpr uint8_t IFFR_VALID = 0x4;
+inline constexpr uint8_t IFFR_COLUMN = 0x8;
+inline constexpr uint8_t IFFR_NULL_WHEN_FETCHED = 0x10;
+inline constexpr uint32_t IFRC_VALID = 0x2;
+inline constexpr uint32_t IFRC_FILLING = 0x80;
+
+// Context flags of validation.
+inline constexpr uint32_t IFXC_VALIDATION = 0x40000;
+inline constexpr uint32_t IFXC_DEFER_REQUIRED = 0x80000;
+
+// The methods of an item type that the engine calls; a type without a method answers 9005 to
+// property codes and finds every value valid.
+struct iffix_item_type {
+    int32_t (*get_property)(pifgc, iffih item, int32_t code, char *text, size_t *length, char *label,
+                            size_t *label_size);
+    int32_t (*set_property)(pifgc, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
+                            int32_t first, int32_t second);
+    // The value check of the current item in a record: 0 valid, 2000 invalid with its
+    // message issued, any other status invalid without one.
+    int32_t (*check_value)(pifgc, iffih item, ifrc_record *record, int32_t mode);
+    // Whether an item of a NEW record must be checked (1) or may be left (0).
+    int32_t (*check_new_record)(pifgc, iffih item, ifrc_record *record);
+    void (*redisplay)(pifgc, iffih item);
+    // A new record's default value of the item, and the value it copies from another item.
+    int32_t (*default_value)(pifgc, iffih item, ifrc_record *record);
+    void (*copy_value)(pifgc, iffih item, ifrc_record *record, int32_t flag);
+    void *data;  // the type's own
+};
+// The method table of the engine context, by item type code (none: no type registered).
+const iffix_item_type *iffix_item_type_of(pifgc c, const iffi_item *item);
+void iffix_register_item_type(pifgc c, int32_t type, const iffix_item_type *methods);
+
+// ---- properties
+// The block an item belongs to (its own link, else found in the current form's blocks).
+ifbk *iffix_item_block(pifgc c, const iffi_item *item);
+int32_t iffix_get_item_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
+                                size_t *label_size);
+int32_t iffix_set_item_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
+                                int32_t first, int32_t second);
+int32_t iffix_call_item_method2(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
+                                int32_t first, int32_t second);
+int32_t iffix_item_changeable(pifgc c, const ifrc_record *record, const iffi_item *item);
+int32_t iffix_value_settable(pifgc c, const ifbk *block, const ifrc_record *record, const iffi_item *item);
+int32_t iffix_refresh_items(pifgc c, iffih item, int32_t whole_ring);
+void iffix_update_block_navigable(pifgc c, ifbk *block, iffih item, int32_t flag);
+void iffix_move_target_off_item(pifgc c, ifbk *block, iffih item);
+int32_t iffix_reset_item_statements(pifgc c, iffih item, ifbk *block, int32_t not_updateable);
+iffih iffrf_first_visible_entry(pifgc c, ifbk *block);
+iffih iffrf_next_visible_entry(pifgc c, ifbk *block);
+iffih iffrf_ring_next(pifgc c, iffih item);
+iffih iffrf_ring_previous(pifgc c, iffih item);
+
+// ---- validation
+int32_t ifzexe_validate_item(pifgc c, int32_t mode, int32_t from_record, int32_t required_check);
+int32_t ifzexe_validate_record(pifgc c, int32_t mode, int32_t from_record);
+int32_t ifzexe_validate_block(pifgc c, int32_t required_check);
+int32_t ifzexe_validate_form(pifgc c, int32_t required_check);
+int32_t ifzent_leave_item(pifgc c, ifmi *step);

@@ -1,0 +1,168 @@
+// Item values in records: new and cleared value slots, storing a value by its source form
+// (typed text that does not read as the item's datatype is kept as text for validation to
+// report), a value as text, copying and comparing records' values, and the rows of a block's
+// display window as the record routines read them.
+#include <cstring>
+
+#include "ict.h"
+#include "iffix.h"
+#include "iffrf_values.h"
+#include "ifkcu_window.h"
+#include "ifz.h"
+
+namespace {
+
+iffr_value *slot_of(ifrc_record *record, const iffi_item *item, bool create)
+{
+    if (!record || item->slot < 0) return nullptr;
+    if (size_t(item->slot) >= record->values.size()) {
+        if (!create) return nullptr;
+        record->values.resize(size_t(item->slot) + 1);
+    }
+    return &record->values[size_t(item->slot)];
+}
+
+bool text_datatype(int32_t datatype) { return datatype == ICT_ALPHA || datatype == ICT_CHAR || datatype == ICT_LONG; }
+
+} // namespace
+
+int32_t iffrf_new_value_slot(pifgc, ifrc_record *record, iffi_item *item)
+{
+    iffr_value *v = slot_of(record, item, true);
+    if (!v) return 7;
+    *v = iffr_value{};
+    v->kind = IFFR_KIND_INTERNAL;
+    return 0;
+}
+
+int32_t iffrf_item_value_copy(pifgc c, ifrc_record *record, iffi_item *item, char **text, size_t *length)
+{
+    const size_t room = item->width + 1;
+    *text = static_cast<char *>(ifzmsg_calloc(c, room));
+    *length = 0;
+    if (!*text) return 7;
+    const iffr_value *v = slot_of(record, item, false);
+    if (!v || !v->present) return 0;
+    const size_t n = v->text.size() < item->width ? v->text.size() : item->width;
+    std::memcpy(*text, v->text.data(), n);
+    *length = n;
+    return 0;
+}
+
+int32_t iffrf_assign_value(pifgc c, ifrc_record *record, int32_t number, iffi_item *item, const char *value,
+                           size_t length, int32_t form)
+{
+    iffr_value *v = slot_of(record, item, true);
+    if (!v) return 7;
+    if (form == 2 && length == 0 && value) length = std::strlen(value);
+    const uint8_t kept = v->kind & IFFR_KIND_DEFAULT;
+    v->text.assign(value ? value : "", value ? length : 0);
+    v->present = !v->text.empty();
+    switch (form) {
+    case 1: v->kind = text_datatype(item->datatype) ? IFFR_KIND_TEXT_TYPE : IFFR_KIND_INTERNAL; break;
+    case 2:
+    case 3: v->kind = text_datatype(item->datatype) ? IFFR_KIND_TEXT_TYPE : IFFR_KIND_TEXT; break;
+    case 4: v->kind = IFFR_KIND_RAW; break;
+    case 6: v->kind = IFFR_KIND_RAW | kept; break;
+    default: {
+        // Typed text: read as the item's datatype when it can be, else kept as it was typed.
+        if (item->datatype == ICT_ALPHA) {
+            v->kind = IFFR_KIND_TEXT;
+        } else if (text_datatype(item->datatype)) {
+            v->kind = IFFR_KIND_TEXT_TYPE;
+        } else {
+            unsigned char stored[64] = {};
+            const bool reads = !v->present || ict_call_parse(c->common, item->datatype, v->text.data(),
+                                                             long(v->text.size()), stored, sizeof stored, item->mask,
+                                                             ICT_MODE_DISPLAY) >= 0;
+            v->kind = reads ? IFFR_KIND_INTERNAL : IFFR_KIND_TEXT;
+        }
+        break;
+    }
+    }
+    return iffrf_notify_dependents(c, item, record, number);
+}
+
+int32_t iffrf_notify_dependents(pifgc c, iffi_item *item, ifrc_record *, int32_t)
+{
+    for (iffi_item *const *m = item->mirrors; m && *m; ++m) {
+        if ((*m)->iffi_flg & IFFI_ROWID) continue;
+        if (const iffix_item_type *t = iffix_item_type_of(c, *m); t && t->redisplay) t->redisplay(c, *m);
+        (*m)->iffi_flg |= IFFI_REDISPLAY;
+    }
+    return 0;
+}
+
+int32_t iffrf_clear_value(pifgc c, ifrc_record *record, int32_t number, iffi_item *item, int32_t form)
+{
+    iffr_value *v = slot_of(record, item, true);
+    if (!v) return 7;
+    v->text.clear();
+    v->present = false;
+    v->kind = uint8_t(IFFR_KIND_INTERNAL | (v->kind & IFFR_KIND_DEFAULT) | (form != 6 ? IFFR_KIND_DEFAULT : 0));
+    return iffrf_notify_dependents(c, item, record, number);
+}
+
+int32_t iffrf_copy_record_values(pifgc, ifbk *block, ifrc_record *target, const ifrc_record *source)
+{
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
+        if (i->iffi_flg & IFFI_NOT_CRITERION) continue;
+        if (i->slot < 0 || size_t(i->slot) >= source->values.size()) continue;
+        const iffr_value &from = source->values[size_t(i->slot)];
+        if (from.kind & IFFR_KIND_HELD) continue;
+        if (size_t(i->slot) >= target->values.size()) target->values.resize(size_t(i->slot) + 1);
+        target->values[size_t(i->slot)] = from;
+    }
+    return 0;
+}
+
+int32_t iffrf_values_differ(pifgc, const ifrc_record *a, const ifrc_record *b, const iffi_item *item)
+{
+    if (item->iffi_flg & IFFI_NOT_CRITERION) return 1;
+    const bool in_a = item->slot >= 0 && size_t(item->slot) < a->values.size();
+    const bool in_b = item->slot >= 0 && size_t(item->slot) < b->values.size();
+    if (in_a && (a->values[size_t(item->slot)].kind & IFFR_KIND_HELD)) return in_b;
+    const iffr_value empty{};
+    const iffr_value &x = in_a ? a->values[size_t(item->slot)] : empty;
+    const iffr_value &y = in_b ? b->values[size_t(item->slot)] : empty;
+    if (!x.present || !y.present) return x.present != y.present;
+    return x.text != y.text;
+}
+
+// ---- the rows of a block's display window
+
+ifrc_record *ifrc_record_at(const ifkcu_window *window, int32_t row)
+{
+    return row >= 0 && row < window->line_count ? window->lines[size_t(row)].record : nullptr;
+}
+
+ifrc_record *ifrc_window_node(const ifkcu_window *window, int32_t row) { return ifrc_record_at(window, row); }
+
+int32_t ifrc_record_flag(const ifkcu_window *window, int32_t row)
+{
+    return row >= 0 && row < window->line_count ? int32_t(window->lines[size_t(row)].marks & 0x1) : 0;
+}
+
+int32_t ifrwxg(pifgc, const ifkcu_window *window, int32_t, ifrc_record **record, ifrc_record **node, int32_t *number)
+{
+    // A record is its own node: both modes look for the same entry.
+    ifrc_record *wanted = *record ? *record : *node;
+    for (int32_t row = 0; row < window->line_count; ++row)
+        if (window->lines[size_t(row)].record && window->lines[size_t(row)].record == wanted) {
+            *record = *node = wanted;
+            *number = window->first + row;
+            return 0;
+        }
+    *number = 1;
+    return 1;
+}
+
+void ifrc_clear_row_marks(ifkcu_window *window)
+{
+    for (ifkcu_line &line : window->lines) line.marks &= ~(0x1u | 0x4u);
+}
+
+void ifrc_clear_rows(ifkcu_window *window)
+{
+    for (ifkcu_line &line : window->lines) line = ifkcu_line{};
+}
