@@ -1,0 +1,106 @@
+// The dialog classes of bexolm that the installer application uses directly, on the shared
+// dialog layer. Each runs one numbered template of the resource file; the button ids are the
+// same in every dialog: OK 1, Cancel 2, Yes 6, No 7, Help 1000, Back 1001.
+#pragma once
+
+#include <string>
+
+#include "bexolm.h"
+#include "dialog.h"
+
+// A question with Yes and No, which the caller may extend by Cancel, Back and Help.
+class CYesNoDialog : public yvui::Dialog {
+public:
+    explicit CYesNoDialog(win_window *parent = nullptr);
+    CYesNoDialog(const char *question, int32_t defaultYes, const char *caption, const char *help, int32_t noCancel,
+                 int32_t back, win_window *parent);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+
+private:
+    void MoveButtons(int dy);
+
+    std::string question_, caption_, help_;
+    int32_t default_yes_ = 0, no_cancel_ = 0, back_ = 0;
+};
+
+// A Yes/No question whose text area grows with the text.
+class CConfirmationDialog : public yvui::Dialog {
+public:
+    explicit CConfirmationDialog(win_window *parent = nullptr);
+    CConfirmationDialog(const char *question, int32_t defaultYes, const char *caption, const char *help,
+                        int32_t noCancel, int32_t back, win_window *parent);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+
+private:
+    void ResizeDialog(const std::string &text);
+
+    std::string question_, caption_, help_;
+    int32_t default_yes_ = 0, no_cancel_ = 0, back_ = 0;
+};
+
+// A text asked for in an edit field under a prompt.
+class CTextDialog : public yvui::Dialog {
+public:
+    explicit CTextDialog(win_window *parent = nullptr);
+    CTextDialog(const char *prompt, const char *initialText, const char *title, const char *help, int32_t noCancel,
+                int32_t back, win_window *parent);
+    // After OK: what was typed.
+    const std::string &entry() const { return entry_; }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+    void OnOK() override;
+
+private:
+    int SetNewSize();
+    void MoveControls(int dy);
+
+    std::string prompt_, title_, help_;
+    int32_t no_cancel_ = 0, back_ = 0;
+    std::string entry_;
+};
+
+// A message with an icon and OK; DoModal answers 0 OK, 1 Cancel, 2 Back.
+class CInformationDialog : public yvui::Dialog {
+public:
+    explicit CInformationDialog(win_window *parent = nullptr);
+    CInformationDialog(const char *message, const char *title, const char *help, int32_t noCancel, int32_t back,
+                       win_window *parent);
+    int DoModal() override;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+
+private:
+    int SetNewSize();
+
+    std::string message_, title_, help_;
+    int32_t no_cancel_ = 0, back_ = 0;
+};
+
+// A password asked for twice, accepted only when both entries agree byte for byte.
+class CPasswordDialog : public yvui::Dialog {
+public:
+    explicit CPasswordDialog(win_window *parent = nullptr);
+    CPasswordDialog(const char *prompt, const char *caption, const char *help, int32_t noCancel, int32_t back,
+                    win_window *parent);
+    const std::string &password() const { return password_; }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+    void OnOK() override;
+
+private:
+    std::string prompt_, caption_, help_;
+    int32_t no_cancel_ = 0, back_ = 0;
+    std::string password_;
+};
