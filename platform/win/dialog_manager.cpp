@@ -188,6 +188,7 @@ win_window *win_create_dialog(const win_dialog_template *dialog_template, win_wi
     if (!dialog_template)
         return nullptr;
     win_register_system_controls();
+    win_register_progress_bar();
     if (!win_class_info(kDialogClass, nullptr))
         win_register_class(kDialogClass, dialog_window_proc);
     int unit_x = 0, unit_y = 0;

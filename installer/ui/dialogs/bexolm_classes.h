@@ -104,3 +104,37 @@ private:
     int32_t no_cancel_ = 0, back_ = 0;
     std::string password_;
 };
+
+// A path shortened for display to at most width / characterWidth characters: the middle
+// directories give way to "..." between the backslashes around them.
+std::string FitPathToWidth(const std::string &path, int width, int characterWidth);
+
+// The modeless progress dialog of file transfers: heading, description, action, the From and
+// To lines and a bar, with a Cancel that asks before it calls the abort callback.
+class CProgressDialog : public yvui::Dialog {
+public:
+    CProgressDialog(const char *heading, const char *description, yvdlg_abort_callback abortCallback,
+                    void *callbackArgument, int32_t style, win_window *parent);
+    ~CProgressDialog() override;
+
+    int32_t style() const { return style_; }
+    void set_style(int32_t style) { style_ = style; }
+    int ShowPath(const char *path, int32_t from);
+    int SetPosition(int32_t position);
+    void SetRange(int32_t range);
+    void ConfirmAbort();
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override;
+
+private:
+    void ShowBar();
+
+    std::string heading_, description_, from_line_, to_line_;
+    int32_t range_ = 100;
+    int32_t style_ = 0;
+    yvdlg_abort_callback abort_callback_;
+    void *callback_argument_;
+    struct win_font *bold_font_ = nullptr;
+};

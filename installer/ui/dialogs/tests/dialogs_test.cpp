@@ -356,6 +356,124 @@ TEST_F(Dialogs, ScreenQueriesAndContext)
     EXPECT_EQ(context->state->progress, nullptr);
 }
 
+CProgressDialog *progress_of(void *context)
+{
+    return static_cast<bexolm::DialogContext *>(context)->state->progress;
+}
+
+std::string item_text(CProgressDialog *dialog, int id)
+{
+    return dialog->GetDlgItemText(id);
+}
+
+bool item_shown(CProgressDialog *dialog, int id)
+{
+    return win_is_shown(win_dialog_item(dialog->window(), id));
+}
+
+TEST_F(Dialogs, ProgressCallsWithoutADialog)
+{
+    EXPECT_EQ(yvdlgph(context_, "h"), 8);
+    EXPECT_EQ(yvdlgpd(context_, "d"), 8);
+    EXPECT_EQ(yvdlgac(context_, "a"), 8);
+    EXPECT_EQ(yvdlgprf(context_, 1, "C:\\x"), 8);
+    EXPECT_EQ(yvdlgpss(context_, 5), 8);
+    EXPECT_EQ(yvdlgpsr(context_, 5), 8);
+    yvdlgpsf(context_);
+    EXPECT_EQ(yvdlgpse(context_), 0);
+    EXPECT_EQ(yvdlgps(context_, "Copying", "Files", nullptr, nullptr, 0), 0);
+    EXPECT_EQ(yvdlgpse(context_), 0);
+    EXPECT_EQ(yvdlgph(context_, "h"), 8);
+}
+
+TEST_F(Dialogs, ProgressStyleStepShowsBarCancelAndToLine)
+{
+    ASSERT_EQ(yvdlgps(context_, "Copying", "Files of the demo", nullptr, nullptr, 0), 0);
+    CProgressDialog *dialog = progress_of(context_);
+    EXPECT_EQ(item_text(dialog, 1007), "Copying");
+    EXPECT_EQ(item_text(dialog, 1006), "Files of the demo");
+    EXPECT_FALSE(item_shown(dialog, 1009));
+    EXPECT_FALSE(item_shown(dialog, 2));
+    EXPECT_EQ(yvdlgpss(context_, 10), 0);   // style 0 shows no bar
+    EXPECT_FALSE(item_shown(dialog, 1009));
+    yvdlgpsf(context_);
+    EXPECT_EQ(dialog->style(), 8);
+    EXPECT_EQ(yvdlgprf(context_, 1, nullptr), 0);
+    EXPECT_EQ(yvdlgprf(context_, 1, "A:\\DEMO.ZIP"), 1);
+    EXPECT_EQ(item_text(dialog, 1023), "From: A:\\DEMO.ZIP");
+    EXPECT_EQ(item_text(dialog, 1024), "");
+    EXPECT_TRUE(item_shown(dialog, 1009));
+    EXPECT_TRUE(item_shown(dialog, 2));
+    EXPECT_EQ(yvdlgprf(context_, 0, "C:\\DEMO\\DEMO.ZIP"), 1);
+    EXPECT_EQ(item_text(dialog, 1024), "To   : C:\\DEMO\\DEMO.ZIP");
+    EXPECT_EQ(yvdlgpss(context_, 40), 0);
+    EXPECT_EQ(yvdlgpss(context_, 60), 40);
+    EXPECT_EQ(yvdlgac(context_, "Copying DEMO.ZIP"), 0);
+    EXPECT_EQ(item_text(dialog, 1008), "Copying DEMO.ZIP");
+    EXPECT_EQ(yvdlgpse(context_), 0);
+    EXPECT_EQ(progress_of(context_), nullptr);
+}
+
+TEST_F(Dialogs, ProgressStyleOneShowsTheBarWithoutCancel)
+{
+    ASSERT_EQ(yvdlgps(context_, "h", "d", nullptr, nullptr, 1), 0);
+    CProgressDialog *dialog = progress_of(context_);
+    EXPECT_EQ(yvdlgprf(context_, 1, "A:\\X"), 1);
+    EXPECT_EQ(yvdlgprf(context_, 0, "C:\\X"), 1);
+    EXPECT_EQ(item_text(dialog, 1023), "From: A:\\X");
+    EXPECT_EQ(item_text(dialog, 1024), "");
+    EXPECT_FALSE(item_shown(dialog, 1009));
+    EXPECT_EQ(yvdlgpss(context_, 30), 0);
+    EXPECT_TRUE(item_shown(dialog, 1009));
+    EXPECT_FALSE(item_shown(dialog, 2));
+    EXPECT_EQ(yvdlgpss(context_, 31), 30);
+    yvdlgpse(context_);
+}
+
+TEST_F(Dialogs, ASecondProgressDialogDestroysTheFirst)
+{
+    ASSERT_EQ(yvdlgps(context_, "one", "", nullptr, nullptr, 8), 0);
+    win_window *first = progress_of(context_)->window();
+    ASSERT_TRUE(win_is_window(first));
+    ASSERT_EQ(yvdlgps(context_, "two", "", nullptr, nullptr, 8), 0);
+    EXPECT_FALSE(win_is_window(first));
+    EXPECT_EQ(item_text(progress_of(context_), 1007), "two");
+    yvdlgpse(context_);
+}
+
+TEST_F(Dialogs, ProgressCancelAsksBeforeItAborts)
+{
+    int calls = 0;
+    auto abort = [](void *argument) { ++*static_cast<int *>(argument); };
+    ASSERT_EQ(yvdlgps(context_, "h", "d", abort, &calls, 8), 0);
+    CProgressDialog *dialog = progress_of(context_);
+    yvdlgpss(context_, 1);
+    win_window *cancel = win_dialog_item(dialog->window(), 2);
+    ASSERT_TRUE(win_is_shown(cancel));
+    script({{Step::click, kNo}});
+    win_send(cancel, WIN_BM_CLICK, 0, 0);
+    EXPECT_EQ(calls, 0);
+    script({{Step::click, kYes}});
+    win_send(cancel, WIN_BM_CLICK, 0, 0);
+    EXPECT_EQ(calls, 1);
+    script({{Step::key, WIN_VK_ESCAPE}});   // Escape on the question is no Yes
+    win_send(cancel, WIN_BM_CLICK, 0, 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(progress_of(context_), dialog);
+    EXPECT_TRUE(win_is_window(dialog->window()));
+    yvdlgpse(context_);
+}
+
+TEST(PathShortening, KeepsTheEndsAroundDots)
+{
+    const std::string path = "C:\\ORANT\\BIN\\DEMO\\LIB\\FILE.DLL";   // 30 characters
+    EXPECT_EQ(FitPathToWidth(path, 30 * 7, 7), path);
+    EXPECT_EQ(FitPathToWidth(path, 29 * 7, 7), "C:\\ORANT\\BIN\\...\\LIB\\FILE.DLL");
+    EXPECT_EQ(FitPathToWidth(path, 22 * 7, 7), "C:\\ORANT\\...\\FILE.DLL");
+    EXPECT_EQ(FitPathToWidth("C:\\FILE.DLL", 7, 7), "C:\\FILE.DLL");
+    EXPECT_EQ(FitPathToWidth(path, 100, 0), path);
+}
+
 TEST(ResourceFile, RefusesMalformedText)
 {
     const struct {
