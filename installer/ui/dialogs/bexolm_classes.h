@@ -138,3 +138,43 @@ private:
     void *callback_argument_;
     struct win_font *bold_font_ = nullptr;
 };
+
+// A bitmap picture (.bmp) read whole in its file layout, drawn with its own colours; the
+// headers are checked against the file before anything is read or allocated.
+class CDib {
+public:
+    CDib();
+    ~CDib();
+    CDib(const CDib &) = delete;
+    CDib &operator=(const CDib &) = delete;
+
+    // Drops what was loaded and loads the file by its extension; for a bitmap the rectangle
+    // becomes (0, 0, width, height).
+    void ProcessGenericFile(const char *fileName, yvui::Rect &rect, struct win_dc *dc);
+    // Reads a bitmap file whole: 1, or 0 when it is no well-formed bitmap.
+    int Read(const char *fileName);
+    // Draws the bitmap unscaled with its top-left at (x, y): 1, or 0 when none is loaded.
+    int Display(struct win_dc *dc, int x, int y);
+    // The bitmap at the area's top-left, the rest of the width × height area light grey.
+    int DisplayWashScreen(struct win_dc *dc, int width, int height, const yvui::Rect &rect);
+
+    int Width() const;
+    int Height() const;
+    int BitCount() const { return bit_count_; }
+    uint32_t BitsOffset() const { return bits_offset_; }
+    uint32_t BlockSize() const { return uint32_t(block_.size()); }
+    struct win_palette *Palette() const { return palette_; }
+    uint16_t DIBNumColors() const;
+    uint16_t PaletteSize() const;
+
+private:
+    void Free();
+    int CreateDIBPalette();
+    uint32_t PixelColour(int x, int y) const;
+
+    std::string block_;
+    int bit_count_ = 0;
+    uint32_t bits_offset_ = 0, header_size_ = 0;
+    std::string file_name_;
+    struct win_palette *palette_ = nullptr;
+};
