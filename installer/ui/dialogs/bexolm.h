@@ -29,6 +29,8 @@ void FreeBexolmRes(void);
 
 // Message pump, wait cursor and screen queries.
 int32_t yvdlgbk(void *context);
+// With a wait cursor in the context (an application's): puts it back after a dialog, or ends
+// it and one more wait of the application.
 int32_t yvdlgwc(void *context);
 int32_t yvdlgwcd(void *context);
 int32_t yvdlgwwd(void *context, int16_t *width);

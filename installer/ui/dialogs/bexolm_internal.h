@@ -19,7 +19,7 @@ constexpr int kHelpButton = 1000;
 struct DialogState {
     void *picture = nullptr;
     CProgressDialog *progress = nullptr;
-    void *wait_cursor = nullptr;
+    yvui::WaitCursor *wait_cursor = nullptr;   // an application's, never made here
 };
 
 struct DialogContext {

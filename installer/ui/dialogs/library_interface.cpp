@@ -129,6 +129,25 @@ int32_t yvdlgbk(void *)
     return timer && win_kill_thread_timer(timer) == 0 ? 1 : 0;
 }
 
+int32_t yvdlgwc(void *context)
+{
+    auto *dialogs = static_cast<bexolm::DialogContext *>(context);
+    if (dialogs && dialogs->state && dialogs->state->wait_cursor)
+        yvui::DoWaitCursor(0);
+    return 0;
+}
+
+int32_t yvdlgwcd(void *context)
+{
+    auto *dialogs = static_cast<bexolm::DialogContext *>(context);
+    if (dialogs && dialogs->state && dialogs->state->wait_cursor) {
+        delete dialogs->state->wait_cursor;
+        yvui::DoWaitCursor(-1);
+        dialogs->state->wait_cursor = nullptr;
+    }
+    return 0;
+}
+
 int32_t yvdlgwwd(void *, int16_t *width)
 {
     *width = int16_t(win_system_metric(WIN_METRIC_FULLSCREEN_WIDTH));

@@ -174,6 +174,7 @@ int32_t yvdlgph(void *context, const char *text)
     if (!dialog)
         return 8;
     dialog->SetDlgItemText(kHeading, bexolm::text_of(text));
+    yvdlgwc(context);
     return 0;
 }
 
@@ -183,6 +184,7 @@ int32_t yvdlgpd(void *context, const char *text)
     if (!dialog)
         return 8;
     dialog->SetDlgItemText(kDescription, bexolm::text_of(text));
+    yvdlgwc(context);
     return 0;
 }
 
@@ -192,19 +194,29 @@ int32_t yvdlgac(void *context, const char *text)
     if (!dialog)
         return 8;
     dialog->SetDlgItemText(kAction, bexolm::text_of(text));
+    win_send(dialog->GetDlgItem(kAction), WIN_PAINT, 0, 0);
+    yvdlgwc(context);
     return 0;
 }
 
 int32_t yvdlgprf(void *context, int32_t from, const char *path)
 {
     CProgressDialog *dialog = open_dialog(context);
-    return dialog ? dialog->ShowPath(path, from) : 8;
+    if (!dialog)
+        return 8;
+    int shown = dialog->ShowPath(path, from);
+    yvdlgwc(context);
+    return shown;
 }
 
 int32_t yvdlgpss(void *context, int32_t position)
 {
     CProgressDialog *dialog = open_dialog(context);
-    return dialog ? dialog->SetPosition(position) : 8;
+    if (!dialog)
+        return 8;
+    int previous = dialog->SetPosition(position);
+    yvdlgwc(context);
+    return previous;
 }
 
 int32_t yvdlgpsr(void *context, int32_t range)

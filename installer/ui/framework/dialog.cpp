@@ -22,6 +22,7 @@ std::vector<const ResourceFile *> &chain()
 }
 
 thread_local win_window *t_main_window = nullptr;
+thread_local int t_wait_count = 0;
 
 } // namespace
 
@@ -50,6 +51,17 @@ std::string LoadResourceString(int id)
         if (const std::string *text = file->string(id))
             return *text;
     return {};
+}
+
+void DoWaitCursor(int code)
+{
+    t_wait_count = std::max(0, t_wait_count + (code > 0 ? 1 : code < 0 ? -1 : 0));
+    win_set_cursor(win_system_cursor(t_wait_count ? WIN_CURSOR_WAIT : WIN_CURSOR_ARROW));
+}
+
+int WaitCursorCount()
+{
+    return t_wait_count;
 }
 
 void SetMainWindow(win_window *window)

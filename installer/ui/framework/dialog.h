@@ -26,6 +26,21 @@ std::string LoadResourceString(int id);
 void SetMainWindow(win_window *window);
 win_window *MainWindow();
 
+// The application's wait cursor: a count of waits, the hourglass while it is above zero.
+// Code 1 starts a wait, -1 ends one, 0 puts back the cursor the count asks for (after a
+// dialog showed its own).
+void DoWaitCursor(int code);
+int WaitCursorCount();
+
+class WaitCursor {
+public:
+    WaitCursor() { DoWaitCursor(1); }
+    ~WaitCursor() { DoWaitCursor(-1); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+    void Restore() { DoWaitCursor(0); }
+};
+
 class Dialog {
 public:
     Dialog(int template_id, win_window *parent);

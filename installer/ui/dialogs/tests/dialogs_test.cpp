@@ -464,6 +464,23 @@ TEST_F(Dialogs, ProgressCancelAsksBeforeItAborts)
     yvdlgpse(context_);
 }
 
+TEST_F(Dialogs, WaitCursorOfTheApplication)
+{
+    auto *state = static_cast<bexolm::DialogContext *>(context_)->state;
+    EXPECT_EQ(yvdlgwc(context_), 0);   // none placed: nothing to do
+    EXPECT_EQ(yvdlgwcd(context_), 0);
+    yvui::DoWaitCursor(1);             // the application's own wait
+    state->wait_cursor = new yvui::WaitCursor;
+    EXPECT_EQ(yvui::WaitCursorCount(), 2);
+    win_set_cursor(win_system_cursor(WIN_CURSOR_ARROW));   // a dialog showed its own cursor
+    EXPECT_EQ(yvdlgwc(context_), 0);
+    EXPECT_EQ(win_get_cursor(), win_system_cursor(WIN_CURSOR_WAIT));
+    EXPECT_EQ(yvdlgwcd(context_), 0);
+    EXPECT_EQ(state->wait_cursor, nullptr);
+    EXPECT_EQ(yvui::WaitCursorCount(), 0);
+    EXPECT_EQ(win_get_cursor(), win_system_cursor(WIN_CURSOR_ARROW));
+}
+
 TEST(PathShortening, KeepsTheEndsAroundDots)
 {
     const std::string path = "C:\\ORANT\\BIN\\DEMO\\LIB\\FILE.DLL";   // 30 characters
