@@ -68,6 +68,9 @@ intptr_t dialog_window_proc(win_window *window, uint32_t message, uintptr_t wpar
             win_dc_set_brush_solid(dc, WIN_COLOUR_FACE);
             win_dc_rectangle(dc, 0, 0, width, height);
             win_end_paint(window, &paint);
+            // the face covered the controls: they paint again over it
+            for (win_window *child = win_first_child(window); child; child = win_next_sibling(child))
+                win_invalidate(child);
         }
         return 0;
     }
@@ -157,6 +160,7 @@ void play(win_window *dialog, const script_step &step)
     case script_step::type:
         if (win_window *control = win_dialog_item(dialog, step.id)) {
             win_set_text(control, step.text.c_str());
+            win_invalidate(control);
             win_send(dialog, WIN_COMMAND, (uintptr_t(WIN_EN_CHANGE) << 16) | uint16_t(step.id),
                      reinterpret_cast<intptr_t>(control));
         }
