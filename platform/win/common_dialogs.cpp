@@ -361,6 +361,16 @@ win_window *win_dialog_item(win_window *dialog, int id)
     return nullptr;
 }
 
+void win_set_dialog_item_id(win_window *item, int id)
+{
+    win_set_prop(item, kItemIdProperty, reinterpret_cast<void *>(intptr_t(id)));
+}
+
+int win_dialog_item_id(win_window *item)
+{
+    return int(reinterpret_cast<intptr_t>(win_get_prop(item, kItemIdProperty)));
+}
+
 int win_font_chooser_item_state(int id)
 {
     auto found = t_font_items.find(id);

@@ -7,6 +7,7 @@
 #include "win_controls.h"
 
 #include "win_dc.h"
+#include "win_dialogs.h"
 #include "win_font.h"
 
 #include <algorithm>
@@ -122,10 +123,12 @@ void notify(win_window *window, uint32_t message, uint32_t code, int position)
                  reinterpret_cast<intptr_t>(window));
 }
 
+// A control made without an id of its own reports itself as control 1.
 void notify_command(win_window *window, uint32_t notification)
 {
+    int id = win_dialog_item_id(window);
     if (win_window *parent = win_parent(window))
-        win_send(parent, WIN_COMMAND, (uintptr_t(notification) << 16) | 1,
+        win_send(parent, WIN_COMMAND, (uintptr_t(notification) << 16) | uint16_t(id ? id : 1),
                  reinterpret_cast<intptr_t>(window));
 }
 

@@ -382,6 +382,8 @@ enum {
     WIN_METRIC_CAPTION = 4,
     WIN_METRIC_BORDER = 5,
     WIN_METRIC_MENU = 15,
+    WIN_METRIC_FULLSCREEN_WIDTH = 16,      // the client area of a full-screen window: the
+    WIN_METRIC_FULLSCREEN_HEIGHT = 17,     // screen less the caption strip
     WIN_METRIC_FRAME = 32,
     WIN_METRIC_EDGE = 45,
     WIN_METRIC_DOUBLE_CLICK_WIDTH = 36,    // the box around a first click that a second one

@@ -127,6 +127,16 @@ enum {
 enum { WIN_CB_ERR = -1 };
 enum { WIN_CBN_SELCHANGE = 1, WIN_CBN_EDITCHANGE = 5, WIN_CBN_DROPDOWN = 7, WIN_CBN_CLOSEUP = 8 };
 
+// Progress bars, the class "progressbar" (registered by win_register_progress_bar, which a
+// dialog made from a template calls): a range (PBM_SETRANGE: the low bound in the low and the
+// high one in the high 16 bits of lparam; 0 to 100 at first), a position kept inside it
+// (PBM_SETPOS and PBM_STEPIT answer the previous position) and a step (10 at first).
+int win_register_progress_bar(void);
+enum {
+    WIN_PBM_SETRANGE = 0x0401, WIN_PBM_SETPOS = 0x0402, WIN_PBM_SETSTEP = 0x0404, WIN_PBM_STEPIT = 0x0405,
+    WIN_PBM_GETPOS = 0x0408,
+};
+
 // The colours the controls paint with (colour references 0x00BBGGRR).
 enum {
     WIN_COLOUR_FACE = 0x00C0C0C0, WIN_COLOUR_WINDOW = 0x00FFFFFF, WIN_COLOUR_TEXT = 0x00000000,

@@ -117,6 +117,9 @@ typedef struct win_choose_font_request {
 int win_choose_font(win_choose_font_request *request);
 // The control of a dialog with that id, or null.
 win_window *win_dialog_item(win_window *dialog, int id);
+// A control's id in its dialog (0 when it was given none); its WIN_COMMAND notices carry it.
+void win_set_dialog_item_id(win_window *item, int id);
+int win_dialog_item_id(win_window *item);
 // The state in which the last font chooser of the thread closed with its control of that id:
 // 0x1 enabled, 0x2 shown; -1 for an id it does not have.
 int win_font_chooser_item_state(int id);

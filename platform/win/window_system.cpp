@@ -1782,6 +1782,10 @@ int win_system_metric(int index)
         return index == WIN_METRIC_SCREEN_WIDTH ? width : index == WIN_METRIC_SCREEN_HEIGHT ? height : dpi;
     }
     switch (index) {
+    case WIN_METRIC_FULLSCREEN_WIDTH:
+        return win_system_metric(WIN_METRIC_SCREEN_WIDTH);
+    case WIN_METRIC_FULLSCREEN_HEIGHT:
+        return win_system_metric(WIN_METRIC_SCREEN_HEIGHT) - win_system_metric(WIN_METRIC_CAPTION);
     case WIN_METRIC_SCREEN_WIDTH:
         return 1024;
     case WIN_METRIC_SCREEN_HEIGHT:

@@ -1,0 +1,70 @@
+// bexolm, the installer's dialog library: the flat yvdlg interface that the script language's
+// user-interface bridge calls (every call takes the dialog context first and answers 0 OK,
+// 1 Cancel, 2 Back, 3 command 4, 6/7 Yes/No of yvdlgcf, 8 failure), the per-language resource
+// file, and the dialog classes that the installer application uses directly.
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The about-information block the application fills for the about box.
+typedef struct yvuiabdlg {
+    char company[1024];
+    char location[1024];
+    char platform[1024];
+    char reserved[1024];
+} yvuiabdlg;
+
+// Context and resources.
+void *yvdlggc(void *application);
+void yvdlgdc(void *context);
+// Loads the resource file yvdrs<language> from the resource folder: 0, or -1 when it cannot
+// be read (the name of the last file loaded is kept).
+int32_t LoadBexolmRes(const char *language);
+int32_t ReloadBexolmRes(const char *language);
+void FreeBexolmRes(void);
+
+// Message pump, wait cursor and screen queries.
+int32_t yvdlgbk(void *context);
+// With a wait cursor in the context (an application's): puts it back after a dialog, or ends
+// it and one more wait of the application.
+int32_t yvdlgwc(void *context);
+int32_t yvdlgwcd(void *context);
+int32_t yvdlgwwd(void *context, int16_t *width);
+int32_t yvdlgwht(void *context, int16_t *height);
+int32_t yvdlgwnc(void *context, int32_t *colours);
+
+// Confirmations.
+int32_t yvdlgyn(void *context, const char *text, const char *caption, const char *help, int32_t defaultYes,
+                int32_t noCancel, int32_t back, int32_t *answer);
+int32_t yvdlgcf(void *context, const char *text, const char *ignored, int32_t *answer);
+
+// The progress dialog.
+typedef void (*yvdlg_abort_callback)(void *argument);
+int32_t yvdlgps(void *context, const char *heading, const char *description, yvdlg_abort_callback abortCallback,
+                void *callbackArgument, int32_t style);
+int32_t yvdlgph(void *context, const char *text);
+int32_t yvdlgpd(void *context, const char *text);
+int32_t yvdlgac(void *context, const char *text);
+int32_t yvdlgprf(void *context, int32_t from, const char *path);
+int32_t yvdlgpss(void *context, int32_t position);
+int32_t yvdlgpsr(void *context, int32_t range);
+void yvdlgpsf(void *context);
+int32_t yvdlgpse(void *context);
+
+// Text, information and password entry; a returned text is freed with yvdlgfm.
+int32_t yvdlgtx(void *context, const char *prompt, const char *title, const char *help, const char *initialText,
+                int32_t noCancel, int32_t back, char **result);
+int32_t yvdlgin(void *context, const char *message, const char *title, const char *help, int32_t noCancel,
+                int32_t back);
+int32_t yvdlgpw(void *context, const char *prompt, const char *caption, const char *help, int32_t noCancel,
+                int32_t back, char **password);
+// Frees a block that a dialog call returned; 1.
+int32_t yvdlgfm(void *block);
+
+#ifdef __cplusplus
+}
+#endif

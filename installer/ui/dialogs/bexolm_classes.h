@@ -1,0 +1,180 @@
+// The dialog classes of bexolm that the installer application uses directly, on the shared
+// dialog layer. Each runs one numbered template of the resource file; the button ids are the
+// same in every dialog: OK 1, Cancel 2, Yes 6, No 7, Help 1000, Back 1001.
+#pragma once
+
+#include <string>
+
+#include "bexolm.h"
+#include "dialog.h"
+
+// A question with Yes and No, which the caller may extend by Cancel, Back and Help.
+class CYesNoDialog : public yvui::Dialog {
+public:
+    explicit CYesNoDialog(win_window *parent = nullptr);
+    CYesNoDialog(const char *question, int32_t defaultYes, const char *caption, const char *help, int32_t noCancel,
+                 int32_t back, win_window *parent);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+
+private:
+    void MoveButtons(int dy);
+
+    std::string question_, caption_, help_;
+    int32_t default_yes_ = 0, no_cancel_ = 0, back_ = 0;
+};
+
+// A Yes/No question whose text area grows with the text.
+class CConfirmationDialog : public yvui::Dialog {
+public:
+    explicit CConfirmationDialog(win_window *parent = nullptr);
+    CConfirmationDialog(const char *question, int32_t defaultYes, const char *caption, const char *help,
+                        int32_t noCancel, int32_t back, win_window *parent);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+
+private:
+    void ResizeDialog(const std::string &text);
+
+    std::string question_, caption_, help_;
+    int32_t default_yes_ = 0, no_cancel_ = 0, back_ = 0;
+};
+
+// A text asked for in an edit field under a prompt.
+class CTextDialog : public yvui::Dialog {
+public:
+    explicit CTextDialog(win_window *parent = nullptr);
+    CTextDialog(const char *prompt, const char *initialText, const char *title, const char *help, int32_t noCancel,
+                int32_t back, win_window *parent);
+    // After OK: what was typed.
+    const std::string &entry() const { return entry_; }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+    void OnOK() override;
+
+private:
+    int SetNewSize();
+    void MoveControls(int dy);
+
+    std::string prompt_, title_, help_;
+    int32_t no_cancel_ = 0, back_ = 0;
+    std::string entry_;
+};
+
+// A message with an icon and OK; DoModal answers 0 OK, 1 Cancel, 2 Back.
+class CInformationDialog : public yvui::Dialog {
+public:
+    explicit CInformationDialog(win_window *parent = nullptr);
+    CInformationDialog(const char *message, const char *title, const char *help, int32_t noCancel, int32_t back,
+                       win_window *parent);
+    int DoModal() override;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+
+private:
+    int SetNewSize();
+
+    std::string message_, title_, help_;
+    int32_t no_cancel_ = 0, back_ = 0;
+};
+
+// A password asked for twice, accepted only when both entries agree byte for byte.
+class CPasswordDialog : public yvui::Dialog {
+public:
+    explicit CPasswordDialog(win_window *parent = nullptr);
+    CPasswordDialog(const char *prompt, const char *caption, const char *help, int32_t noCancel, int32_t back,
+                    win_window *parent);
+    const std::string &password() const { return password_; }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+    void OnOK() override;
+
+private:
+    std::string prompt_, caption_, help_;
+    int32_t no_cancel_ = 0, back_ = 0;
+    std::string password_;
+};
+
+// A path shortened for display to at most width / characterWidth characters: the middle
+// directories give way to "..." between the backslashes around them.
+std::string FitPathToWidth(const std::string &path, int width, int characterWidth);
+
+// The modeless progress dialog of file transfers: heading, description, action, the From and
+// To lines and a bar, with a Cancel that asks before it calls the abort callback.
+class CProgressDialog : public yvui::Dialog {
+public:
+    CProgressDialog(const char *heading, const char *description, yvdlg_abort_callback abortCallback,
+                    void *callbackArgument, int32_t style, win_window *parent);
+    ~CProgressDialog() override;
+
+    int32_t style() const { return style_; }
+    void set_style(int32_t style) { style_ = style; }
+    int ShowPath(const char *path, int32_t from);
+    int SetPosition(int32_t position);
+    void SetRange(int32_t range);
+    void ConfirmAbort();
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override;
+
+private:
+    void ShowBar();
+
+    std::string heading_, description_, from_line_, to_line_;
+    int32_t range_ = 100;
+    int32_t style_ = 0;
+    yvdlg_abort_callback abort_callback_;
+    void *callback_argument_;
+    struct win_font *bold_font_ = nullptr;
+};
+
+// A bitmap picture (.bmp) read whole in its file layout, drawn with its own colours; the
+// headers are checked against the file before anything is read or allocated.
+class CDib {
+public:
+    CDib();
+    ~CDib();
+    CDib(const CDib &) = delete;
+    CDib &operator=(const CDib &) = delete;
+
+    // Drops what was loaded and loads the file by its extension; for a bitmap the rectangle
+    // becomes (0, 0, width, height).
+    void ProcessGenericFile(const char *fileName, yvui::Rect &rect, struct win_dc *dc);
+    // Reads a bitmap file whole: 1, or 0 when it is no well-formed bitmap.
+    int Read(const char *fileName);
+    // Draws the bitmap unscaled with its top-left at (x, y): 1, or 0 when none is loaded.
+    int Display(struct win_dc *dc, int x, int y);
+    // The bitmap at the area's top-left, the rest of the width × height area light grey.
+    int DisplayWashScreen(struct win_dc *dc, int width, int height, const yvui::Rect &rect);
+
+    int Width() const;
+    int Height() const;
+    int BitCount() const { return bit_count_; }
+    uint32_t BitsOffset() const { return bits_offset_; }
+    uint32_t BlockSize() const { return uint32_t(block_.size()); }
+    struct win_palette *Palette() const { return palette_; }
+    uint16_t DIBNumColors() const;
+    uint16_t PaletteSize() const;
+
+private:
+    void Free();
+    int CreateDIBPalette();
+    uint32_t PixelColour(int x, int y) const;
+
+    std::string block_;
+    int bit_count_ = 0;
+    uint32_t bits_offset_ = 0, header_size_ = 0;
+    std::string file_name_;
+    struct win_palette *palette_ = nullptr;
+};
