@@ -7,6 +7,7 @@
 
 #include "control_fixture.h"
 #include "hier_tree_internal.h"
+#include "temporary_folder.h"
 #include "win.h"
 
 namespace {
@@ -502,8 +503,23 @@ TEST_F(Tree, SettingsSurviveSaveAndLoad)
     uint8_t stored = 0;
     EXPECT_EQ(remngu1(ctx, root, "tree.attrs.selectstyle", &stored), 0);
     EXPECT_EQ(stored, 2);
+    // through a resource file on disk and back
+    TemporaryFolder folder("htree");
+    const std::string path = folder.file("tree.res");
+    rem_file_request create{0x01, path.c_str(), 0, nullptr, nullptr, 0};
+    rem_resource_file *file = remfcr(ctx, &create);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(remrcr(ctx, file, "tree", "view"), 0);
+    ASSERT_EQ(remrsc(ctx, file, "tree", "view", root, "tree"), 0);
+    ASSERT_EQ(remfco(ctx, file), 0);
+    remfcl(ctx, file);
+    rem_file_request reopen{0x03, path.c_str(), 0, nullptr, nullptr, 0};
+    file = remfop(ctx, &reopen);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(remrgc(ctx, file, "tree", "view", root, "back"), 0);
+    remfcl(ctx, file);
     ui_view *loaded = nullptr;
-    ASSERT_EQ(remuvld(ctx, &loaded, content(), root, "tree"), 0);
+    ASSERT_EQ(remuvld(ctx, &loaded, content(), root, "back"), 0);
     ucht_attrs got{};
     got.mask = 0x1FE;
     ASSERT_EQ(uchtg(ctx, loaded, &got), 0);
