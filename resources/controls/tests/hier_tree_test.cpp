@@ -390,6 +390,59 @@ TEST_F(Tree, UpAndDownWithoutACurrentNodeGoToTheEnds)
     EXPECT_EQ(announced(), "a");
 }
 
+TEST_F(Tree, ShiftClicksAndTheToggleKeyBuildAMultipleSelection)
+{
+    children = {{"", {"a", "b", "c"}}};
+    make(2);
+    press(2);
+    EXPECT_EQ(announced(), "a");
+    win_key_input(WIN_KEYDOWN, 16, 0);
+    press(2 * line + 2);
+    EXPECT_EQ(announced(), "a,c");
+    press(2);
+    EXPECT_EQ(announced(), "c");
+    EXPECT_EQ(std::string(state()->current->label.text), "a");
+    win_key_input(WIN_KEYUP, 16, 0);
+    drain();
+    // "a" toggles the current node; Down moves the focus row without touching the selection
+    key('A', 'a');
+    EXPECT_EQ(announced(), "a,c");
+    key(40);
+    EXPECT_EQ(std::string(state()->current->label.text), "b");
+    EXPECT_EQ(announced(), "a,c");
+    key('A', 'a');
+    EXPECT_EQ(announced(), "a,b,c");
+    key('A', 'a');
+    EXPECT_EQ(announced(), "a,c");
+    // a click without Shift selects only that node
+    press(line + 2);
+    EXPECT_EQ(announced(), "b");
+}
+
+TEST_F(Tree, KeysOpenNodesUnlessTheOwnerKeepsTheKeyboard)
+{
+    children = {{"", {"a", "b"}}, {"a", {"a1"}}};
+    make(1);
+    key(40);
+    events.clear();
+    key(13);
+    EXPECT_EQ(uchtngt(ctx, tree, find("a")), 2);
+    ASSERT_EQ(heard_of(UCHT_NODE_OPEN).size(), 1u);
+    key('A', 'a');   // the toggle key means nothing to a single selection
+    EXPECT_TRUE(heard_of(UCHT_SELECTION).empty());
+    EXPECT_EQ(uchtngs(ctx, tree, find("a")), 3);
+    uchtca(ctx, tree);
+    EXPECT_EQ(uchtngt(ctx, tree, find("a")), 3);
+    EXPECT_EQ(state()->content_height, 3 * line);
+
+    ucht_attrs off{};
+    off.mask = 0x010;
+    off.handlekeys = 0;
+    ASSERT_EQ(uchts(ctx, tree, &off), 0);
+    key(40);
+    EXPECT_EQ(std::string(state()->current->label.text), "a");
+}
+
 TEST_F(Tree, ClosingUpdatesTheVerticalBarAtOnceOpeningOnlyWithChildren)
 {
     children = {{"", {"a"}}, {"a", {"a1", "a2", "a3"}}};
