@@ -796,13 +796,15 @@ void press(ut_context *ctx, ucht_tree *t, int32_t y, int32_t clicks, uint32_t mo
     } else if (!(modifiers & UIKY_SHIFT)) {
         uchtnss(ctx, view, n);
     } else {
+        const uint32_t generation = t->generation;
         if (n->state == 3) {
             uchtnds(ctx, view, n);
             announce(ctx, t);
         } else {
             uchtns(ctx, view, n);
         }
-        set_current(ctx, t, n);
+        if (generation == t->generation)
+            set_current(ctx, t, n);
     }
 }
 

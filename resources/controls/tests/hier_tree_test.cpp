@@ -35,12 +35,15 @@ protected:
     // Children the owner hands over when a node (by label; "" for the root) is opened.
     std::map<std::string, std::vector<std::string>> children;
     std::function<void(ucht_node *)> on_open;
+    std::function<void(ut_context *, ui_event *)> on_event;
     ui_view *tree = nullptr;
 
     static int owner(ut_context *ctx, ui_event *event, void *user)
     {
         auto *self = static_cast<Tree *>(user);
         record(ctx, event, user);
+        if (self->on_event)
+            self->on_event(ctx, event);
         if (event->word[0] != UCHT_NODE_OPEN)
             return 0;
         auto *view = reinterpret_cast<ui_view *>(event->word[1]);
@@ -509,6 +512,31 @@ TEST_F(Tree, AnOwnerThatDeletesThePressedNodeWhileItOpensEndsTheGesture)
     EXPECT_EQ(find("a"), nullptr);
     EXPECT_EQ(uchtngr(ctx, tree)->first, find("b"));
     EXPECT_EQ(state()->current, nullptr);
+}
+
+TEST_F(Tree, AnOwnerThatDeletesTheShiftClickedNodeOnTheAnnouncementLeavesNoCurrentNode)
+{
+    children = {{"", {"a", "b"}}};
+    make(2);
+    press(2);
+    win_key_input(WIN_KEYDOWN, 16, 0);
+    on_open = nullptr;
+    ucht_node *b = find("b");
+    bool deleted = false;
+    auto hook = [&](ut_context *, ui_event *event) {
+        if (event->word[0] == UCHT_SELECTION && !deleted) {
+            deleted = true;
+            uchtnd(ctx, tree, b);
+        }
+    };
+    on_event = hook;
+    press(line + 2);
+    on_event = nullptr;
+    win_key_input(WIN_KEYUP, 16, 0);
+    drain();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(find("b"), nullptr);
+    EXPECT_NE(state()->current, b);
 }
 
 TEST_F(Tree, AnIconRoutineThatDeletesItsNodeStopsTheDrawWalk)
