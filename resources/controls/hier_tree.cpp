@@ -722,8 +722,9 @@ void draw(ut_context *ctx, ucht_tree *t, int32_t dy, int32_t dh)
         if (n->label.length > 0)
             uiotx(ctx, n->label.text, n->label.length, font, int16_t(t->row_height + indentation - t->offset_x + 2),
                   int16_t(n->row_top - t->offset_y + t->baseline), -1);
-        ui_rect icon{int16_t((t->iconindent ? indentation : 0) - t->offset_x + 1), int16_t(n->row_top - t->offset_y + 1),
-                     int16_t(t->row_height - 2), int16_t(t->row_height - 2)};
+        ui_rect icon{int16_t((t->iconindent ? indentation : 0) - t->offset_x + 1),
+                     int16_t(n->row_top - t->offset_y + 1), int16_t(t->row_height - 2),
+                     int16_t(t->row_height - 2)};
         t->icon(ctx, t->view, n, &icon, n->type);
         if (generation != t->generation)
             return;   // the owner freed nodes from the icon routine: the walk's place is gone

@@ -3,7 +3,8 @@
 // toolkit string helpers they keep their texts with.
 //
 // Families: ucstr* strings, ucbx* layout box with its stack tree, ucml* multi-line label,
-// ucht* hierarchical tree, ucrg* radio group, ucip* icon push button, ucsw* status window, ucqv version.
+// ucht* hierarchical tree, ucrg* radio group, ucip* icon push button, ucsw* status window,
+// ucqv version.
 #pragma once
 
 #include <stdint.h>

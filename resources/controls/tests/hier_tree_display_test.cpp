@@ -124,7 +124,8 @@ TEST(TreeOnADisplay, TheScreenShowsTheRasterAndTypedKeysMoveTheSelection)
     uifst(p.ctx, p.tree);
     p.pump();
     run_command("xdotool windowfocus --sync " + id + "; "
-                "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" + id + "\" ] && break; sleep 0.01; done; "
+                "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" + id +
+                "\" ] && break; sleep 0.01; done; "
                 "xdotool key Up Up Down Down Next Left Right");
     const std::vector<std::string> expected = {"beta", "alpha", "beta", "inner one"};
     ASSERT_TRUE(p.until([&] { return p.selected.size() >= expected.size(); })) << p.selected.size();
