@@ -3,16 +3,15 @@
 // Entry points: ucmlrsv, ucmlrsa, ucmlrlv, ucmlrla, ucmlreg.
 #include "quorvel_controls.h"
 #include "rem_ui_internal.h"
+#include "resource_text.h"
 
-namespace {
-
-bool write_text(ut_context *ctx, rem_node *attrs, const char *key, const ui_string &s)
+bool uczWriteText(ut_context *ctx, rem_node *attrs, const char *key, const ui_string &s)
 {
     return remnss(ctx, attrs, key, s.text ? s.text : "", s.text ? s.length : 0, s.charset) != nullptr;
 }
 
 // A toolkit string of the node into new memory of its length and a zero byte.
-bool read_text(ut_context *ctx, rem_node *attrs, const char *key, ui_string *out)
+bool uczReadText(ut_context *ctx, rem_node *attrs, const char *key, ui_string *out)
 {
     int32_t length = 0;
     if (remngsl(ctx, attrs, key, &length) != 0)
@@ -29,8 +28,6 @@ bool read_text(ut_context *ctx, rem_node *attrs, const char *key, ui_string *out
     return true;
 }
 
-}  // namespace
-
 extern "C" {
 
 int32_t ucmlrsa(ut_context *ctx, ui_palette *, void *record, rem_node *start, const char *path)
@@ -41,8 +38,8 @@ int32_t ucmlrsa(ut_context *ctx, ui_palette *, void *record, rem_node *start, co
         return 1;
     const uint32_t m = a->mask;
     if ((m & 0x001) && !remnsuw(ctx, attrs, "alignment", uint32_t(a->alignment))) return 1;
-    if ((m & 0x002) && !write_text(ctx, attrs, "label", a->label)) return 1;
-    if ((m & 0x040) && !write_text(ctx, attrs, "delimiters", a->delimiters)) return 1;
+    if ((m & 0x002) && !uczWriteText(ctx, attrs, "label", a->label)) return 1;
+    if ((m & 0x040) && !uczWriteText(ctx, attrs, "delimiters", a->delimiters)) return 1;
     if ((m & 0x004) && !remnsuw(ctx, attrs, "cwidth", uint32_t(a->cwidth))) return 1;
     if ((m & 0x008) && !remnsuw(ctx, attrs, "cheight", uint32_t(a->cheight))) return 1;
     if ((m & 0x010) && !remnsbo(ctx, attrs, "compress", a->compress)) return 1;
@@ -74,8 +71,8 @@ int32_t ucmlrla(ut_context *ctx, ui_palette *, void *record, rem_node *start, co
     *a = ucml_attrs{};
     uint16_t word = 0;
     if (remnguw(ctx, attrs, "alignment", &word) == 0) { a->alignment = word; a->mask |= 0x001; }
-    if (read_text(ctx, attrs, "label", &a->label)) a->mask |= 0x002;
-    if (read_text(ctx, attrs, "delimiters", &a->delimiters)) a->mask |= 0x040;
+    if (uczReadText(ctx, attrs, "label", &a->label)) a->mask |= 0x002;
+    if (uczReadText(ctx, attrs, "delimiters", &a->delimiters)) a->mask |= 0x040;
     if (remnguw(ctx, attrs, "cwidth", &word) == 0) { a->cwidth = word; a->mask |= 0x004; }
     if (remnguw(ctx, attrs, "cheight", &word) == 0) { a->cheight = word; a->mask |= 0x008; }
     if (remngbo(ctx, attrs, "compress", &a->compress) == 0) a->mask |= 0x010;

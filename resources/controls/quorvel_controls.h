@@ -3,7 +3,8 @@
 // toolkit string helpers they keep their texts with.
 //
 // Families: ucstr* strings, ucbx* layout box with its stack tree, ucml* multi-line label,
-// ucrg* radio group, ucip* icon push button, ucsw* status window, ucqv version.
+// ucht* hierarchical tree, ucrg* radio group, ucip* icon push button, ucsw* status window,
+// ucqv version.
 #pragma once
 
 #include <stdint.h>
@@ -189,6 +190,74 @@ int32_t ucmlrsa(ut_context *ctx, ui_palette *palette, void *record, rem_node *st
 int32_t ucmlrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path);
 int32_t ucmlrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
 int32_t ucmlreg(ut_context *ctx);
+
+// ---- Hierarchical tree ("htree") ------------------------------------------------------------
+// Node types 1 leaf, 2 open, 3 closed; states 1 normal, 2 disabled, 3 selected. The owner hears
+// UCHT_NODE_OPEN (view, node, has-children flag) and UCHT_SELECTION (view, count, list).
+typedef struct ucht_node ucht_node;
+typedef int32_t (*ucht_icon_fn)(ut_context *ctx, ui_view *view, ucht_node *node, const ui_rect *icon, uint8_t type);
+
+typedef struct ucht_attrs {
+    uint32_t mask;
+    uint32_t selection_count;     // 0x001
+    ucht_node **selection;
+    uint16_t indent;              // 0x002: characters per level
+    ucht_icon_fn icon;            // 0x004
+    int32_t iconindent;           // 0x008
+    int32_t handlekeys;           // 0x010
+    ui_string pathseparator;      // 0x020
+    uint8_t pathorder;            // 0x040: 1 top-level first, 2 the node first
+    uint8_t selectstyle;          // 0x080: 1 single, 2 multiple (creation only)
+    int32_t vanishscroll;         // 0x100 (creation only)
+} ucht_attrs;
+
+typedef struct ucht_node_attrs {
+    uint32_t mask;                // 0x1 label, 0x2 type, 0x4 name, 0x8 state
+    ui_string label;
+    ui_string name;
+    uint8_t type;
+    uint8_t state;
+} ucht_node_attrs;
+
+enum { UCHT_NODE_OPEN = 36854, UCHT_SELECTION = 36855 };
+
+int32_t uchtsu(ut_context *ctx);
+ui_view_class *uchtvc(ut_context *ctx);
+ui_view *uchtc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const ucht_attrs *attrs);
+int32_t uchts(ut_context *ctx, ui_view *view, const ucht_attrs *attrs);
+int32_t uchtg(ut_context *ctx, ui_view *view, ucht_attrs *attrs);
+void uchtf(ut_context *ctx, void *attrs);
+uint32_t uchtu(ut_context *ctx, void *attrs);
+ucht_node *uchtngr(ut_context *ctx, ui_view *view);
+ucht_node *uchtngn(ut_context *ctx, ui_view *view, ucht_node *node, int32_t which);
+ucht_node *uchtngp(ut_context *ctx, ui_view *view, ucht_node *node);
+ui_string *uchtngl(ut_context *ctx, ui_view *view, ucht_node *node);
+ui_string *uchtngm(ut_context *ctx, ui_view *view, ucht_node *node);
+uint8_t uchtngt(ut_context *ctx, ui_view *view, ucht_node *node);
+uint8_t uchtngs(ut_context *ctx, ui_view *view, ucht_node *node);
+int32_t uchtnga(ut_context *ctx, ui_view *view, ucht_node *node, ucht_node_attrs *attrs);
+int32_t uchtnsa(ut_context *ctx, ui_view *view, ucht_node *node, const ucht_node_attrs *attrs);
+ucht_node *uchtni(ut_context *ctx, ui_view *view, ucht_node *reference, int32_t where, const ucht_node_attrs *attrs);
+void uchtnd(ut_context *ctx, ui_view *view, ucht_node *node);
+int32_t uchtnsc(ut_context *ctx, ui_view *view, ucht_node *parent, const ucht_node_attrs *children, int32_t count);
+int32_t uchtnoc(ut_context *ctx, ui_view *view, ucht_node *node);
+void uchtca(ut_context *ctx, ui_view *view);
+int32_t uchtns(ut_context *ctx, ui_view *view, ucht_node *node);
+int32_t uchtnss(ut_context *ctx, ui_view *view, ucht_node *node);
+int32_t uchtnds(ut_context *ctx, ui_view *view, ucht_node *node);
+void uchtda(ut_context *ctx, ui_view *view);
+int32_t uchtnen(ut_context *ctx, ui_view *view, ucht_node *node);
+int32_t uchtndi(ut_context *ctx, ui_view *view, ucht_node *node);
+int32_t uchtgs(ut_context *ctx, ui_view *view, uint32_t *count, ucht_node ***list);
+ui_string *uchtnp(ut_context *ctx, ui_view *view, ucht_node *node);
+ucht_node *uchtnfn(ut_context *ctx, ui_view *view, const ui_string *path);
+ucht_node *uchtfp(ut_context *ctx, ui_view *view, int16_t x, int16_t y);
+int32_t uchtdic(ut_context *ctx, ui_view *view, ucht_node *node, const ui_rect *icon, uint8_t type);
+int32_t uchtrsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
+int32_t uchtrsa(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t uchtrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t uchtrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t uchtreg(ut_context *ctx);
 
 // ---- Edit list ("elist") ------------------------------------------------------------------
 // Its items travel on the clipboard as the plain text "a, b" and in the private format
