@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,10 @@ uint32_t ncr_layout_align(const ncr_tdesc *entry, const ncr_rep &local, const nc
 // Built-in descriptors.
 extern const ncr_tdesc ncr_header_descriptor[];
 extern const ncr_tdesc ncr_call_descriptor_descriptor[];
+// One descriptor entry as it travels, and the root pointer to a zero-ended array of them that
+// carries a descriptor sent ahead of its value.
+extern const ncr_tdesc ncr_descriptor_descriptor[];
+extern const ncr_tdesc ncr_dynamic_root_descriptor[];
 
 // ---- call streams --------------------------------------------------------------------------
 struct ncr_connection {
@@ -253,6 +258,8 @@ struct ncr_coder {
     // Distinct sender pointer values of the current call, when the peer's pointers are not 4
     // bytes: a slot receives the value's number in this list.
     std::vector<std::vector<uint8_t>> sender_tokens;
+    // Descriptors received ahead of their values; free mode ends them.
+    std::vector<std::unique_ptr<ncr_tdesc[]>> received_descriptors;
 };
 // The caller storage plan of records whose descriptor is `preallocated`: for every pointer
 // element (in every union arm), the handles its slots hold, record by record; decoding hands
