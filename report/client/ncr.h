@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "nsd.h"
+
 struct nl_global;
 
 // ---- codes ---------------------------------------------------------------------------------
@@ -150,12 +152,11 @@ extern const ncr_tdesc ncr_descriptor_descriptor[];
 extern const ncr_tdesc ncr_dynamic_root_descriptor[];
 
 // ---- call streams --------------------------------------------------------------------------
-struct ncr_connection {
-    int fd = -1;
-    int32_t last_error = 0;
-    uint8_t flag = 0;
-    std::vector<uint8_t> receive;  // the connection's own buffers
+// A network services connection, with the buffers it owns for the BNS transport.
+struct ncr_connection : nsd_connection {
+    std::vector<uint8_t> receive;
     std::vector<uint8_t> send;
+    nsd_buffers buffer_record;
 };
 struct ncr_transport_ops {
     long (*send)(ncr_connection *c, const uint8_t *buffer, size_t length);
@@ -186,7 +187,6 @@ struct ncr_stream {
     bool last_final = true;
     int peer_status = 0;  // 0 not read, 1 same framing, 2 different
     ncr_rep peer;
-    std::vector<uint8_t> owned;  // the KUB transport's block
 };
 
 uint32_t ncr_stream_create(ncr_global *global, ncr_stream **out, const char *transport, ncr_connection *connection,

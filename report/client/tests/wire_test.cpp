@@ -1,6 +1,7 @@
 // The wire coders: the local representation descriptor, coder flags of differing peers, and
 // values from big-endian, 8-byte-long and one's-complement peers through the three decode
-// strategies, fed as a peer would frame them.
+// strategies, fed as a peer would frame them; descriptors sent ahead of their values; and the
+// two stream transports.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -707,6 +708,93 @@ TEST_F(PeerFeed, ReceivedDescriptorsAreCheckedBeforeTheirValue)
         stream_->mode = NCR_FREE;
         EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, dynamic), 0u);
     }
+}
+
+// The two transports over one end of a socket pair, the test holding the other.
+class Transports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+        ASSERT_EQ(nlstdgg(&net_, 9), 0);
+        ASSERT_EQ(ncr_global_create(0, &global_, 4, net_), 0u);
+        connection_.fd = fds_[0];
+    }
+    void TearDown() override
+    {
+        ncr_global_destroy(global_);
+        nlstdstp(net_);
+        close(fds_[0]);
+        if (fds_[1] >= 0)
+            close(fds_[1]);
+    }
+    int fds_[2];
+    nl_global *net_ = nullptr;
+    ncr_global *global_ = nullptr;
+    ncr_connection connection_;
+};
+
+TEST_F(Transports, AKubStreamsBuffersAreAtLeastEightKilobytesEach)
+{
+    for (const auto &[asked, got] : {std::pair<size_t, size_t>{100, 8192}, {32768, 32768}}) {
+        ncr_stream *stream = nullptr;
+        ASSERT_EQ(ncrs_kub_create(global_, &stream, &connection_, NCR_FRESH, asked), 0u);
+        EXPECT_EQ(stream->receive_size, got);
+        EXPECT_EQ(stream->send_size, got);
+        EXPECT_EQ(stream->send, stream->receive + got) << "one block, receive half first";
+        ncr_stream_destroy(stream);
+    }
+}
+
+TEST_F(Transports, ABnsStreamWorksInTheConnectionsBuffersAndHandsThemOver)
+{
+    ncr_stream *stream = nullptr;
+    EXPECT_EQ(ncrs_bns_create(global_, &stream, &connection_, NCR_FRESH), NCR_STREAM_TRANSPORT)
+        << "a connection without buffers";
+    EXPECT_EQ(stream, nullptr);
+    connection_.receive.assign(8192, 0);
+    connection_.send.assign(8192, 0);
+    connection_.buffer_record = {{connection_.receive.data(), 8192, 0, 0}, {connection_.send.data(), 8192, 0, 0}};
+    connection_.buffers = &connection_.buffer_record;
+    ASSERT_EQ(ncrs_bns_create(global_, &stream, &connection_, NCR_ENCODE), 0u);
+    EXPECT_EQ(stream->send, connection_.send.data());
+    EXPECT_EQ(stream->receive, connection_.receive.data());
+    uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(ncr_stream_write(stream, bytes, sizeof bytes), 0u);
+    ASSERT_EQ(ncr_stream_end_message(stream, 1), 0u);
+    std::vector<uint8_t> out(1024);
+    const ssize_t n = recv(fds_[1], out.data(), out.size(), MSG_DONTWAIT);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(connection_.buffer_record.send.length, static_cast<size_t>(n)) << "the length handed over";
+    EXPECT_EQ(connection_.flag, 1);
+    // What comes back is read where the stream reads, behind the bytes it keeps.
+    ASSERT_EQ(write(fds_[1], out.data(), static_cast<size_t>(n)), n);
+    stream->mode = NCR_DECODE;
+    ASSERT_EQ(ncr_stream_next_message(stream), 0u);
+    uint8_t back[5] = {};
+    ASSERT_EQ(ncr_stream_read(stream, back, sizeof back), 0u);
+    EXPECT_EQ(std::memcmp(back, bytes, sizeof bytes), 0);
+    ncr_stream_destroy(stream);
+    EXPECT_EQ(connection_.buffers->send.address, connection_.send.data()) << "the connection keeps its buffers";
+}
+
+TEST_F(Transports, FailuresFollowTheConnectionsError)
+{
+    close(fds_[1]);
+    fds_[1] = -1;
+    const uint8_t byte = 7;
+    uint8_t in[4];
+    EXPECT_EQ(ncrs_kub_receive(&connection_, in, sizeof in), 0) << "the peer closed: no bytes";
+    EXPECT_EQ(ncrs_kub_send(&connection_, &byte, 1), -1);
+    EXPECT_EQ(connection_.last_error, NSD_TRANSFER_FAILED);
+    EXPECT_EQ(ncrs_kub_send_now(&connection_, &byte, 1), 0) << "a failed send-now is never -1";
+    connection_.last_error = 0;
+    size_t length = 1;
+    EXPECT_EQ(nsdo(&connection_, 99, in, &length, &connection_.flag, 0, 3), -1) << "an unknown operation";
+    EXPECT_EQ(connection_.last_error, 22);
+    nsd_buffer full{in, sizeof in, sizeof in, 0};
+    EXPECT_EQ(nsdo(&connection_, NSD_RECEIVE_BUFFER, &full, nullptr, &connection_.flag, 0, 3), -1)
+        << "a receive buffer without room";
 }
 
 } // namespace
