@@ -1386,29 +1386,35 @@ uint32_t decode_descriptor(ncr_coder *c, strategy decode, const ncr_tdesc **out)
     }
     c->options = options;
     std::vector<uint32_t> handles;
+    std::map<uint32_t, size_t> place;  // handle -> its index in handles
     std::vector<size_t> counts;
     std::vector<std::unique_ptr<ncr_tdesc[]>> built;
-    if (!s && !get_u32(root))
+    // Only arrays this decode made are read as entries: the root's slot is the first handle
+    // after the root block's own.
+    auto received = [&](uint32_t h) { return h > first + 1 && h <= c->addresses.size() && c->allocated[h - 1]; };
+    if (!s && !received(get_u32(root)))
         s = NCR_CODER_DESCRIPTOR;
-    if (!s)
+    if (!s) {
         handles.push_back(get_u32(root));
+        place[handles[0]] = 0;
+    }
     // Every array the entries reach is rebuilt once; a `sub` names the rebuilt array. The
     // decoder ends each received array with a zeroed entry.
     for (size_t a = 0; !s && a < handles.size(); ++a) {
         const uint8_t *image = static_cast<const uint8_t *>(ncr_coder_address(c, handles[a]));
-        if (!image) {
-            s = NCR_CODER_DESCRIPTOR;
-            break;
-        }
         size_t n = 0;
         while (std::any_of(image + n * kEntryImage, image + (n + 1) * kEntryImage, [](uint8_t v) { return v != 0; }))
             ++n;
         counts.push_back(n);
         for (size_t k = 0; k < n; ++k) {
             const uint32_t sub = get_u32(image + k * kEntryImage + 8);
-            if (sub && std::find(handles.begin(), handles.end(), sub) == handles.end())
+            if (sub && !received(sub))
+                s = NCR_CODER_DESCRIPTOR;
+            else if (sub && place.emplace(sub, handles.size()).second)
                 handles.push_back(sub);
         }
+        if (s)
+            break;
         built.emplace_back(new (std::nothrow) ncr_tdesc[n + 1]());
         if (!built.back())
             s = NCR_CODER_NO_MEMORY;
@@ -1421,7 +1427,7 @@ uint32_t decode_descriptor(ncr_coder *c, strategy decode, const ncr_tdesc **out)
             e.code = get_u32(at);
             e.count = static_cast<int32_t>(get_u32(at + 4));
             if (const uint32_t sub = get_u32(at + 8))
-                e.sub = built[static_cast<size_t>(std::find(handles.begin(), handles.end(), sub) - handles.begin())].get();
+                e.sub = built[place[sub]].get();
             e.aux = get_u32(at + 12);
             e.fixed_size = get_u32(at + 16);
         }
