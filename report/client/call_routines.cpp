@@ -418,6 +418,8 @@ uint32_t ncr_bind(ncr_global *global, ncr_binding **out, size_t buffer_size, con
     } catch (const std::bad_alloc &) {
         return NCR_CALL_NO_MEMORY;
     }
+    connection->buffer_record = {{connection->receive.data(), size, 0, 0}, {connection->send.data(), size, 0, 0}};
+    connection->buffers = &connection->buffer_record;
     if (uint32_t e = ncr_stream_create(global, &b->stream, "BNS", connection, NCR_FRESH, size))
         return e;
     if (uint32_t e = ncr_coder_create(global, &b->coder, b->stream, nullptr)) {

@@ -8,51 +8,45 @@
 // value coders, ncrs_kub_create and ncrs_bns_create.
 #include "ncr.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "tcp.h"
+#include "nsd.h"
 
 namespace {
 
 constexpr uint32_t kFinal = 0x80000000u;
 
-// The transport operations: both rows send and receive through the TCP stand-in; the KUB row's
-// buffers are the stream's own block, the BNS row's those of the connection.
-long send_bytes(ncr_connection *c, const uint8_t *buffer, size_t length)
+// A failed transfer is -1 when the connection's error says the transfer broke, else 0.
+long failed(const ncr_connection *c)
 {
-    c->flag = 1;
-    const long n = net_tcp_send(c->fd, buffer, length);
-    if (n < 0)
-        c->last_error = 12536;
-    return n;
-}
-
-long receive_bytes(ncr_connection *c, uint8_t *buffer, size_t capacity)
-{
-    const long n = net_tcp_recv(c->fd, buffer, capacity);
-    if (n < 0)
-        c->last_error = 12536;
-    return n;
+    return c->last_error == NSD_TRANSFER_FAILED ? -1 : 0;
 }
 
 } // namespace
 
+// The KUB row: the stream's own block, moved by the plain send and receive entries.
 long ncrs_kub_send(ncr_connection *c, const uint8_t *buffer, size_t length)
 {
-    return send_bytes(c, buffer, length);
+    const long n = nsdsend(c, buffer, length);
+    return n >= 0 ? n : failed(c);
 }
 
 long ncrs_kub_receive(ncr_connection *c, uint8_t *buffer, size_t capacity)
 {
-    return receive_bytes(c, buffer, capacity);
+    const long n = nsdrecv(c, buffer, capacity);
+    return n >= 0 ? n : failed(c);
 }
 
 long ncrs_kub_send_now(ncr_connection *c, const uint8_t *buffer, size_t length)
 {
     // A failed send-now is 0 whatever the connection's error.
-    const long n = send_bytes(c, buffer, length);
-    return n < 0 ? 0 : n;
+    c->flag = 1;
+    size_t sent = length;
+    if (nsdo(c, NSD_SEND_NOW, const_cast<uint8_t *>(buffer), &sent, &c->flag, 2, 3) != 0)
+        return 0;
+    return static_cast<long>(sent);
 }
 
 long ncrs_zero_position(ncr_connection *)
@@ -60,20 +54,34 @@ long ncrs_zero_position(ncr_connection *)
     return 0;
 }
 
-void ncrs_kub_release(ncr_stream *s, uint8_t *, uint8_t *, ncr_connection *)
+void ncrs_kub_release(ncr_stream *s, uint8_t *receive, uint8_t *, ncr_connection *)
 {
-    s->owned.clear();
-    s->owned.shrink_to_fit();
+    std::free(receive);
+    s->receive = nullptr;
+    s->send = nullptr;
 }
 
-long ncrs_bns_send(ncr_connection *c, const uint8_t *buffer, size_t length)
+// The BNS row: the stream works in the connection's own buffers and hands them over.
+long ncrs_bns_send(ncr_connection *c, const uint8_t *, size_t length)
 {
-    return send_bytes(c, buffer, length);
+    nsd_buffer &out = c->buffers->send;
+    out.length = length;
+    c->flag = 1;
+    if (nsdo(c, NSD_SEND_BUFFER, &out, nullptr, &c->flag, 0, 3) < 0)
+        return failed(c);
+    return static_cast<long>(length);
 }
 
-long ncrs_bns_receive(ncr_connection *c, uint8_t *buffer, size_t capacity)
+long ncrs_bns_receive(ncr_connection *c, uint8_t *buffer, size_t)
 {
-    return receive_bytes(c, buffer, capacity);
+    // The stream refills behind the bytes it keeps: those count as in use.
+    nsd_buffer &in = c->buffers->receive;
+    const size_t kept = static_cast<size_t>(buffer - in.address);
+    in.length = kept;
+    uint8_t flag = 0;
+    if (nsdo(c, NSD_RECEIVE_BUFFER, &in, nullptr, &flag, 0, 3) < 0)
+        return failed(c);
+    return static_cast<long>(in.length - kept);
 }
 
 void ncrs_bns_release(ncr_stream *, uint8_t *, uint8_t *, ncr_connection *) {}
@@ -222,23 +230,25 @@ uint32_t ncr_stream_init(ncr_global *global, ncr_stream **out, ncr_connection *c
 
 uint32_t ncrs_bns_create(ncr_global *global, ncr_stream **out, ncr_connection *c, int mode)
 {
-    return ncr_stream_init(global, out, c, mode, &kBnsOps, c->receive.data(), c->receive.size(), c->send.data(),
-                           c->send.size());
+    *out = nullptr;
+    if (!c->buffers)
+        return NCR_STREAM_TRANSPORT;
+    const nsd_buffers &b = *c->buffers;
+    return ncr_stream_init(global, out, c, mode, &kBnsOps, b.receive.address, b.receive.capacity, b.send.address,
+                           b.send.capacity);
 }
 
 uint32_t ncrs_kub_create(ncr_global *global, ncr_stream **out, ncr_connection *c, int mode, size_t size)
 {
     *out = nullptr;
     const size_t b = size < 8192 ? 8192 : size;
-    std::vector<uint8_t> block;
-    try {
-        block.assign(2 * b, 0);
-    } catch (const std::bad_alloc &) {
+    uint8_t *block = static_cast<uint8_t *>(std::calloc(2, b));
+    if (!block)
         return NCR_STREAM_NO_MEMORY;
-    }
-    if (uint32_t e = ncr_stream_init(global, out, c, mode, &kKubOps, block.data(), b, block.data() + b, b))
+    if (uint32_t e = ncr_stream_init(global, out, c, mode, &kKubOps, block, b, block + b, b)) {
+        std::free(block);
         return e;
-    (*out)->owned = std::move(block);
+    }
     return 0;
 }
 

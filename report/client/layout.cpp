@@ -8,6 +8,10 @@
 namespace {
 
 constexpr int kMaxDepth = 32;
+// A descriptor may come from a peer: no layout grows past 16 MiB or lists more than 65536
+// elements, so that its counts cannot overflow an offset or exhaust memory.
+constexpr uint64_t kMaxSize = 1u << 24;
+constexpr size_t kMaxEntries = 1u << 16;
 
 struct class_info {
     uint32_t size;
@@ -77,6 +81,8 @@ struct walker {
             if (emit && out)
                 out->entries.push_back({*offset, 0, &e});
             const int32_t n = e.count > 1 ? e.count : 1;
+            if (static_cast<uint64_t>(*offset) + static_cast<uint64_t>(s) * static_cast<uint32_t>(n) > kMaxSize)
+                return fail(NCR_CODER_TOO_LONG);
             *size = s * static_cast<uint32_t>(n);
             *align = a;
             *offset += static_cast<int32_t>(*size);
@@ -105,6 +111,8 @@ struct walker {
                 out->pointers.push_back(static_cast<int32_t>(out->entries.size() - 1));
         }
         const uint32_t n = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
+        if (static_cast<uint64_t>(*offset) + static_cast<uint64_t>(info.size) * n > kMaxSize)
+            return fail(NCR_CODER_TOO_LONG);
         *size = info.size * n;
         *align = info.align;
         *offset += static_cast<int32_t>(*size);
@@ -139,10 +147,14 @@ struct walker {
             if (e.count < 0)
                 return fail(NCR_CODER_DESCRIPTOR);
             const int32_t repeat = e.count > 1 ? e.count : 1;
+            if (static_cast<uint64_t>(repeat) > kMaxSize)
+                return fail(NCR_CODER_TOO_LONG);
             if (repeat > 1 && out)
                 out->flags |= 4;
             size_t end = i + 1;
             for (int32_t r = 0; r < repeat; ++r) {
+                if (out && out->entries.size() > kMaxEntries)
+                    return fail(NCR_CODER_TOO_LONG);
                 if (emit && out)
                     out->entries.push_back({*offset, 0, &e});
                 const size_t first_member = out ? out->entries.size() : 0;

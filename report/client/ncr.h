@@ -10,9 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "nsd.h"
 
 struct nl_global;
 
@@ -143,14 +146,17 @@ uint32_t ncr_layout_align(const ncr_tdesc *entry, const ncr_rep &local, const nc
 // Built-in descriptors.
 extern const ncr_tdesc ncr_header_descriptor[];
 extern const ncr_tdesc ncr_call_descriptor_descriptor[];
+// One descriptor entry as it travels, and the root pointer to a zero-ended array of them that
+// carries a descriptor sent ahead of its value.
+extern const ncr_tdesc ncr_descriptor_descriptor[];
+extern const ncr_tdesc ncr_dynamic_root_descriptor[];
 
 // ---- call streams --------------------------------------------------------------------------
-struct ncr_connection {
-    int fd = -1;
-    int32_t last_error = 0;
-    uint8_t flag = 0;
-    std::vector<uint8_t> receive;  // the connection's own buffers
+// A network services connection, with the buffers it owns for the BNS transport.
+struct ncr_connection : nsd_connection {
+    std::vector<uint8_t> receive;
     std::vector<uint8_t> send;
+    nsd_buffers buffer_record;
 };
 struct ncr_transport_ops {
     long (*send)(ncr_connection *c, const uint8_t *buffer, size_t length);
@@ -181,7 +187,6 @@ struct ncr_stream {
     bool last_final = true;
     int peer_status = 0;  // 0 not read, 1 same framing, 2 different
     ncr_rep peer;
-    std::vector<uint8_t> owned;  // the KUB transport's block
 };
 
 uint32_t ncr_stream_create(ncr_global *global, ncr_stream **out, const char *transport, ncr_connection *connection,
@@ -253,6 +258,8 @@ struct ncr_coder {
     // Distinct sender pointer values of the current call, when the peer's pointers are not 4
     // bytes: a slot receives the value's number in this list.
     std::vector<std::vector<uint8_t>> sender_tokens;
+    // Descriptors received ahead of their values; free mode ends them.
+    std::vector<std::unique_ptr<ncr_tdesc[]>> received_descriptors;
 };
 // The caller storage plan of records whose descriptor is `preallocated`: for every pointer
 // element (in every union arm), the handles its slots hold, record by record; decoding hands

@@ -10,7 +10,8 @@
 //
 // Entry points: ncr_code_typed, ncr_decode_native, ncr_decode_inplace, ncr_decode_general,
 // ncr_convert_scalar, ncr_layout_tail_size, ncr_coder_handle, ncr_coder_address,
-// ncr_pointer_values.
+// ncr_pointer_values; ncr_descriptor_descriptor and ncr_dynamic_root_descriptor carry a
+// descriptor ahead of its value.
 #include "ncr.h"
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -1277,29 +1280,201 @@ uint32_t ncr_pointer_values(ncr_coder *c, const ncr_tdesc *descriptor, const uin
     return 0;
 }
 
+namespace {
+
+// One descriptor entry as it travels: code, count, the handle of its `sub` array, aux and the
+// fixed size, 20 bytes in the 4-byte-pointer image the descriptor of descriptors lays out.
+constexpr size_t kEntryImage = 20;
+// A received descriptor is the peer's word: the value it describes takes at most this much.
+constexpr uint32_t kMaxReceivedValue = 1u << 24;
+
+size_t entries_of(const ncr_tdesc *d)
+{
+    size_t n = 0;
+    while (d[n].code || d[n].count || d[n].sub)
+        ++n;
+    return n;
+}
+
+// Ends the handles of decoded blocks from `first` on, freeing the blocks when asked; the
+// caller's own handles stay.
+void release_from(ncr_coder *c, size_t first, bool free_blocks)
+{
+    for (size_t k = first; k < c->addresses.size(); ++k) {
+        if (!c->allocated[k])
+            continue;
+        if (free_blocks)
+            std::free(c->addresses[k]);
+        const void *address = c->addresses[k];
+        c->handle_index.erase(std::remove_if(c->handle_index.begin(), c->handle_index.end(),
+                                             [&](const std::pair<const void *, uint32_t> &e) {
+                                                 return e.first == address && e.second == k + 1;
+                                             }),
+                              c->handle_index.end());
+        c->addresses[k] = nullptr;
+        c->allocated[k] = 0;
+    }
+}
+
+// Sends the descriptor, and every array its entries refer to, ahead of the value. The images
+// live until the encode has written them.
+uint32_t encode_descriptor(ncr_coder *c, const ncr_tdesc *descriptor)
+{
+    std::vector<const ncr_tdesc *> arrays{descriptor};
+    std::vector<std::vector<uint8_t>> images;
+    for (size_t a = 0; a < arrays.size(); ++a)
+        for (size_t k = 0, n = entries_of(arrays[a]); k < n; ++k) {
+            const ncr_tdesc &e = arrays[a][k];
+            // An interior pointer's `sub` lies inside its own array, which a copy cannot keep.
+            if (e.code & NCR_M_INTERIOR)
+                return NCR_CODER_DESCRIPTOR;
+            if (e.sub && std::find(arrays.begin(), arrays.end(), e.sub) == arrays.end())
+                arrays.push_back(e.sub);
+        }
+    images.resize(arrays.size());
+    const size_t first = c->addresses.size();
+    for (size_t a = 0; a < arrays.size(); ++a) {
+        const size_t n = entries_of(arrays[a]);
+        images[a].assign((n + 1) * kEntryImage, 0);
+        ncr_coder_handle(c, images[a].data());
+    }
+    for (size_t a = 0; a < arrays.size(); ++a)
+        for (size_t k = 0, n = entries_of(arrays[a]); k < n; ++k) {
+            const ncr_tdesc &e = arrays[a][k];
+            uint8_t *at = images[a].data() + k * kEntryImage;
+            put_u32(at, e.code);
+            put_u32(at + 4, static_cast<uint32_t>(e.count));
+            if (e.sub) {
+                const size_t s = static_cast<size_t>(std::find(arrays.begin(), arrays.end(), e.sub) - arrays.begin());
+                put_u32(at + 8, ncr_coder_handle(c, images[s].data()));
+            }
+            put_u32(at + 12, e.aux);
+            put_u32(at + 16, e.fixed_size);
+        }
+    uint8_t root[4];
+    put_u32(root, ncr_coder_handle(c, images[0].data()));
+    const uint8_t options = c->options;
+    c->options |= NCR_ALIAS_TRACKING;
+    const uint32_t s = encode_root(c, root, sizeof root, ncr_dynamic_root_descriptor);
+    c->options = options;
+    // The images' handles end with them.
+    std::fill(c->allocated.begin() + static_cast<std::ptrdiff_t>(first), c->allocated.end(), 1);
+    release_from(c, first, false);
+    return s;
+}
+
+// Receives a descriptor sent ahead of its value and rebuilds it as entries the coder owns.
+uint32_t decode_descriptor(ncr_coder *c, strategy decode, const ncr_tdesc **out)
+{
+    const size_t first = c->addresses.size();
+    const uint8_t options = c->options;
+    c->options |= NCR_ALIAS_TRACKING | NCR_OWNS_DECODED;
+    uint8_t *root = nullptr;
+    uint32_t s = 0;
+    {
+        ncr_layout layout;
+        s = ncr_layout_compile(ncr_dynamic_root_descriptor, *ncr_rep_local(c->global), 1, &layout);
+        if (!s) {
+            root = static_cast<uint8_t *>(std::calloc(layout.size, 1));
+            if (!root)
+                s = NCR_CODER_NO_MEMORY;
+        }
+        if (!s) {
+            bind_block(c, reserve_handle(c), root);
+            s = decode_root(c, decode, root, layout.size, ncr_dynamic_root_descriptor);
+        }
+    }
+    c->options = options;
+    std::vector<uint32_t> handles;
+    std::map<uint32_t, size_t> place;  // handle -> its index in handles
+    std::vector<size_t> counts;
+    std::vector<std::unique_ptr<ncr_tdesc[]>> built;
+    // Only arrays this decode made are read as entries: the root's slot is the first handle
+    // after the root block's own.
+    auto received = [&](uint32_t h) { return h > first + 1 && h <= c->addresses.size() && c->allocated[h - 1]; };
+    if (!s && !received(get_u32(root)))
+        s = NCR_CODER_DESCRIPTOR;
+    if (!s) {
+        handles.push_back(get_u32(root));
+        place[handles[0]] = 0;
+    }
+    // Every array the entries reach is rebuilt once; a `sub` names the rebuilt array. The
+    // decoder ends each received array with a zeroed entry.
+    for (size_t a = 0; !s && a < handles.size(); ++a) {
+        const uint8_t *image = static_cast<const uint8_t *>(ncr_coder_address(c, handles[a]));
+        size_t n = 0;
+        while (std::any_of(image + n * kEntryImage, image + (n + 1) * kEntryImage, [](uint8_t v) { return v != 0; }))
+            ++n;
+        counts.push_back(n);
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t sub = get_u32(image + k * kEntryImage + 8);
+            if (sub && !received(sub))
+                s = NCR_CODER_DESCRIPTOR;
+            else if (sub && place.emplace(sub, handles.size()).second)
+                handles.push_back(sub);
+        }
+        if (s)
+            break;
+        built.emplace_back(new (std::nothrow) ncr_tdesc[n + 1]());
+        if (!built.back())
+            s = NCR_CODER_NO_MEMORY;
+    }
+    for (size_t a = 0; !s && a < handles.size(); ++a) {
+        const uint8_t *image = static_cast<const uint8_t *>(ncr_coder_address(c, handles[a]));
+        for (size_t k = 0; k < counts[a]; ++k) {
+            const uint8_t *at = image + k * kEntryImage;
+            ncr_tdesc &e = built[a][k];
+            e.code = get_u32(at);
+            e.count = static_cast<int32_t>(get_u32(at + 4));
+            if (const uint32_t sub = get_u32(at + 8))
+                e.sub = built[place[sub]].get();
+            e.aux = get_u32(at + 12);
+            e.fixed_size = get_u32(at + 16);
+        }
+    }
+    release_from(c, first, true);
+    if (s)
+        return s;
+    *out = built[0].get();
+    for (auto &b : built)
+        c->received_descriptors.push_back(std::move(b));
+    return 0;
+}
+
+} // namespace
+
+const ncr_tdesc ncr_descriptor_descriptor[] = {
+    {NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0},  {NCR_T_INT, 0, nullptr, 0, 0},
+    {NCR_T_LONG | NCR_M_SIGNED, 0, nullptr, 0, 0},  {NCR_T_POINTER, 0, ncr_descriptor_descriptor, 0, 0},
+    {NCR_T_POINTER, 1, nullptr, 0, 0},              {NCR_T_INT, 0, nullptr, 0, 0},
+    {NCR_T_RECORD_END, 0, nullptr, 0, 0},           {0, 0, nullptr, 0, 0},
+};
+const ncr_tdesc ncr_dynamic_root_descriptor[] = {
+    {NCR_T_POINTER | NCR_M_ROOT, 0, ncr_descriptor_descriptor, 0, 0},
+    {0, 0, nullptr, 0, 0},
+};
+
 uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_tdesc *descriptor)
 {
     const int mode = c->stream->mode;
     if (mode != NCR_DECODE && mode != NCR_ENCODE && mode != NCR_FREE)
         return NCR_CODER_MODE;
     if (mode == NCR_FREE) {
-        // Handles of decoded blocks end here; the caller's own handles stay.
-        for (size_t k = 0; k < c->addresses.size(); ++k)
-            if (c->allocated[k]) {
-                if (c->options & NCR_OWNS_DECODED)
-                    std::free(c->addresses[k]);
-                const void *address = c->addresses[k];
-                c->handle_index.erase(std::remove_if(c->handle_index.begin(), c->handle_index.end(),
-                                                     [&](const std::pair<const void *, uint32_t> &e) {
-                                                         return e.first == address && e.second == k + 1;
-                                                     }),
-                                      c->handle_index.end());
-                c->addresses[k] = nullptr;
-                c->allocated[k] = 0;
-            }
+        release_from(c, 0, c->options & NCR_OWNS_DECODED);
+        c->received_descriptors.clear();
         return 0;
     }
-    if (!descriptor || (descriptor[0].code & (NCR_M_DYNAMIC | NCR_M_PIPE)))
+    if (!descriptor)
+        return NCR_CODER_DESCRIPTOR;
+    const bool dynamic = descriptor[0].code & NCR_M_DYNAMIC;
+    if (dynamic && mode == NCR_ENCODE) {
+        if (!descriptor[0].sub)
+            return NCR_CODER_DESCRIPTOR;
+        if (uint32_t e = encode_descriptor(c, descriptor[0].sub))
+            return e;
+        descriptor = descriptor[0].sub;
+    }
+    if ((mode == NCR_ENCODE || !dynamic) && (descriptor[0].code & (NCR_M_DYNAMIC | NCR_M_PIPE)))
         return NCR_CODER_DESCRIPTOR;
     const bool root = descriptor[0].code & NCR_M_ROOT;
     if (mode == NCR_ENCODE)
@@ -1309,6 +1484,14 @@ uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_td
     const strategy decode = c->flags == 0                   ? ncr_decode_native
                             : (c->flags & NCR_LAYOUT_FLAGS) ? ncr_decode_general
                                                             : ncr_decode_inplace;
+    if (dynamic) {
+        if (uint32_t e = decode_descriptor(c, decode, &descriptor))
+            return e;
+        if (descriptor[0].code & (NCR_M_DYNAMIC | NCR_M_PIPE))
+            return NCR_CODER_DESCRIPTOR;
+        length = 0;
+    }
+    const bool root_value = descriptor[0].code & NCR_M_ROOT;
     if (length == 0) {
         // A pointer target: the value is a pointer variable that receives a new block.
         ncr_layout layout;
@@ -1316,6 +1499,8 @@ uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_td
             return e;
         if (layout.flags & 1)
             return NCR_CODER_DESCRIPTOR;
+        if (dynamic && layout.size > kMaxReceivedValue)
+            return NCR_CODER_TOO_LONG;
         uint8_t *block = static_cast<uint8_t *>(std::calloc(layout.size ? layout.size : 1, 1));
         if (!block)
             return NCR_CODER_NO_MEMORY;
@@ -1324,6 +1509,6 @@ uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_td
         value = block;
         length = layout.size;
     }
-    return root ? decode_root(c, decode, static_cast<uint8_t *>(value), length, descriptor)
-                : decode(c, value, length, descriptor);
+    return root_value ? decode_root(c, decode, static_cast<uint8_t *>(value), length, descriptor)
+                      : decode(c, value, length, descriptor);
 }

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as a peer's side of a call stream: its representation descriptor, the
 // fragment reader, value coders and a typed decode through whichever strategy the peer's
-// descriptor selects.
+// descriptor selects; a text of "dynamic" makes the rest a descriptor sent ahead of its value.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +31,8 @@ const ncr_tdesc kNode[] = {
     {NCR_T_RECORD_END, 0, nullptr, 0, 0},          {0, 0, nullptr, 0, 0},
 };
 
+const ncr_tdesc kDynamic[] = {{NCR_M_DYNAMIC, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -58,7 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             ncr_rep_set_peer(coder, &stream->peer);
             uint32_t n;
             char *text = nullptr;
-            if (ncr_code_u32(coder, &n) == 0 && ncr_code_text(coder, &text, 4096) == 0) {
+            if (ncr_code_u32(coder, &n) == 0 && ncr_code_text(coder, &text, 4096) == 0 &&
+                std::strcmp(text, "dynamic") == 0) {
+                void *value = nullptr;
+                ncr_code_typed(coder, &value, 0, kDynamic);
+                coder->options = NCR_OWNS_DECODED;
+                stream->mode = NCR_FREE;
+                ncr_code_typed(coder, nullptr, 0, kDynamic);
+            } else if (text) {
                 uint8_t image[4096];
                 ncr_code_typed(coder, image, sizeof image, kValue);
                 coder->options = NCR_ALIAS_TRACKING | NCR_OWNS_DECODED;

@@ -1,6 +1,7 @@
 // The wire coders: the local representation descriptor, coder flags of differing peers, and
 // values from big-endian, 8-byte-long and one's-complement peers through the three decode
-// strategies, fed as a peer would frame them.
+// strategies, fed as a peer would frame them; descriptors sent ahead of their values; and the
+// two stream transports.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -523,6 +524,277 @@ TEST_F(PeerFeed, AnInteriorPointerFromAReLaidOutRecordFindsItsElement)
     uint8_t got[32] = {};
     ASSERT_EQ(ncr_code_typed(coder_, got, sizeof got, record), 0u);
     EXPECT_EQ(ncr_coder_address(coder_, slot(got, 4)), got + 8 + 2 * 8) << "the third record";
+}
+
+// Two descriptors describe the same value when their entries and everything they reach agree.
+bool same_descriptor(const ncr_tdesc *a, const ncr_tdesc *b, int depth = 0)
+{
+    for (size_t k = 0;; ++k) {
+        if (a[k].code != b[k].code || a[k].count != b[k].count || a[k].aux != b[k].aux ||
+            a[k].fixed_size != b[k].fixed_size || !a[k].sub != !b[k].sub)
+            return false;
+        if (a[k].sub && depth < 4 && !same_descriptor(a[k].sub, b[k].sub, depth + 1))
+            return false;
+        if (!a[k].code && !a[k].count && !a[k].sub)
+            return true;
+    }
+}
+
+TEST_F(PeerFeed, ADescriptorSentAheadOfItsValueDescribesItAtTheReceiver)
+{
+    ncr_layout top, child;
+    ASSERT_EQ(ncr_layout_compile(kTop, *ncr_rep_local(nullptr), 2, &top), 0u);
+    ASSERT_EQ(ncr_layout_compile(kChild, *ncr_rep_local(nullptr), 2, &child), 0u);
+    auto at = [](const ncr_layout &l, size_t entry) { return static_cast<size_t>(l.entries[entry].offset); };
+    char name[] = "top", child_name[] = "leaf";
+    int16_t values[] = {-5, 300};
+    std::vector<uint8_t> leaf(child.size);
+    put(leaf.data(), at(child, 2), ncr_coder_handle(coder_, child_name));
+    std::vector<uint8_t> image(top.size);
+    put(image.data(), at(top, 1), static_cast<uint32_t>(-5));
+    put(image.data(), at(top, 2), ncr_coder_handle(coder_, name));
+    put(image.data(), at(top, 3), 2);
+    put(image.data(), at(top, 4), ncr_coder_handle(coder_, values));
+    put(image.data(), at(top, 5), ncr_coder_handle(coder_, leaf.data()));
+    const ncr_tdesc dynamic[] = {{NCR_M_DYNAMIC, 0, kTop, 0, 0}, {0, 0, nullptr, 0, 0}};
+    std::vector<uint8_t> raw;
+    const std::vector<uint8_t> wire = encode(image.data(), top.size, dynamic, &raw);
+    // The root's slot; then kTop (9 entries), kText, kShort and kChild, each once, as counted
+    // arrays of 20-byte entries; then the value as it goes without its descriptor.
+    const size_t descriptors = 4 + (4 + 9 * 20) + (4 + 20) + (4 + 20) + (4 + 4 * 20);
+    ASSERT_EQ(wire.size(), descriptors + top.size + 4 + 3 + 4 + child.size + 4 + 4);
+    EXPECT_EQ(slot(wire.data(), 4), 9u);
+    EXPECT_EQ(slot(wire.data(), 8), kTop[0].code);
+    EXPECT_EQ(slot(wire.data(), 8 + 20 + 4), static_cast<uint32_t>(kTop[1].count));
+    EXPECT_EQ(slot(wire.data(), 4 + 4 + 9 * 20), 1u) << "kText follows kTop";
+    EXPECT_EQ(std::memcmp(wire.data() + descriptors, image.data(), top.size), 0);
+
+    echo(raw);
+    const ncr_tdesc received[] = {{NCR_M_DYNAMIC, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+    void *got = nullptr;
+    ASSERT_EQ(ncr_code_typed(coder_, &got, 0, received), 0u);
+    ASSERT_EQ(coder_->received_descriptors.size(), 4u);
+    EXPECT_TRUE(same_descriptor(coder_->received_descriptors[0].get(), kTop));
+    const uint8_t *g = static_cast<const uint8_t *>(got);
+    EXPECT_EQ(static_cast<int32_t>(slot(g, at(top, 1))), -5);
+    EXPECT_STREQ(static_cast<const char *>(ncr_coder_address(coder_, slot(g, at(top, 2)))), "top");
+    EXPECT_EQ(std::memcmp(ncr_coder_address(coder_, slot(g, at(top, 4))), values, sizeof values), 0);
+    const uint8_t *decoded_leaf = static_cast<const uint8_t *>(ncr_coder_address(coder_, slot(g, at(top, 5))));
+    ASSERT_NE(decoded_leaf, nullptr);
+    EXPECT_STREQ(static_cast<const char *>(ncr_coder_address(coder_, slot(decoded_leaf, at(child, 2)))), "leaf");
+    coder_->options = NCR_OWNS_DECODED;
+    stream_->mode = NCR_FREE;
+    EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, received), 0u);
+    EXPECT_TRUE(coder_->received_descriptors.empty());
+
+    stream_->mode = NCR_ENCODE;
+    EXPECT_EQ(ncr_code_typed(coder_, image.data(), top.size, received), NCR_CODER_DESCRIPTOR) << "no descriptor";
+}
+
+// A big-endian sender's descriptor is converted like any value before it describes the next.
+TEST_F(PeerFeed, ABigEndianSendersDescriptorIsConvertedFirst)
+{
+    std::vector<uint8_t> d = local_descriptor();
+    d[13] = 0x01;
+    for (int k : {14, 16, 18, 20})
+        d[k] = 0x23, d[k + 1] = 0x01;
+    d[22] = 0x67, d[23] = 0x45, d[24] = 0x23, d[25] = 0x01;
+    d[0] = 28;
+    d.push_back(0);
+    d.push_back(0);
+    std::vector<uint8_t> data;
+    auto be = [&](uint32_t v) {
+        for (int k = 3; k >= 0; --k)
+            data.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    // {root record; signed int; pointer to text; record end}, then {text}, then the value.
+    be(1);
+    be(4);
+    for (uint32_t v : {0x21000u, 0u, 0u, 0u, 0u, 0x8004u, 0u, 0u, 0u, 0u, 0x10u, 0u, 2u, 0u, 0u, 0x2000u, 0u, 0u, 0u, 0u})
+        be(v);
+    be(1);
+    for (uint32_t v : {0x4000u, 0u, 0u, 0u, 0u})
+        be(v);
+    be(static_cast<uint32_t>(-5));
+    be(3);
+    be(3);
+    data.insert(data.end(), {'a', 'b', 'c'});
+    feed(d, data, true);
+    ASSERT_NE(coder_->flags, 0u);
+    const ncr_tdesc dynamic[] = {{NCR_M_DYNAMIC, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+    void *got = nullptr;
+    ASSERT_EQ(ncr_code_typed(coder_, &got, 0, dynamic), 0u);
+    const ncr_tdesc expected[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0},
+                                  {NCR_T_INT | NCR_M_SIGNED, 0, nullptr, 0, 0},
+                                  {NCR_T_POINTER, 0, kText, 0, 0},
+                                  {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                                  {0, 0, nullptr, 0, 0}};
+    ASSERT_FALSE(coder_->received_descriptors.empty());
+    EXPECT_TRUE(same_descriptor(coder_->received_descriptors[0].get(), expected));
+    const uint8_t *g = static_cast<const uint8_t *>(got);
+    EXPECT_EQ(static_cast<int32_t>(slot(g, 0)), -5);
+    EXPECT_STREQ(static_cast<const char *>(ncr_coder_address(coder_, slot(g, 4))), "abc");
+    coder_->options = NCR_OWNS_DECODED;
+    stream_->mode = NCR_FREE;
+    EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, dynamic), 0u);
+}
+
+// A self-referring list node travels once, and its received form refers to itself.
+TEST_F(PeerFeed, ASelfReferringDescriptorTravelsOnce)
+{
+    static const ncr_tdesc list[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+                                     {NCR_T_POINTER, 1, list, 0, 0}, {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                                     {0, 0, nullptr, 0, 0}};
+    uint8_t second[8] = {}, first[8] = {};
+    put(second, 0, 2);
+    put(first, 0, 1);
+    put(first, 4, ncr_coder_handle(coder_, second));
+    const ncr_tdesc dynamic[] = {{NCR_M_DYNAMIC, 0, list, 0, 0}, {0, 0, nullptr, 0, 0}};
+    std::vector<uint8_t> raw;
+    EXPECT_EQ(encode(first, sizeof first, dynamic, &raw).size(), 4 + 4 + 4 * 20 + 16u);
+    echo(raw);
+    void *got = nullptr;
+    ASSERT_EQ(ncr_code_typed(coder_, &got, 0, dynamic), 0u);
+    ASSERT_EQ(coder_->received_descriptors.size(), 1u);
+    const ncr_tdesc *d = coder_->received_descriptors[0].get();
+    EXPECT_EQ(d[2].sub, d);
+    const uint8_t *next = static_cast<const uint8_t *>(ncr_coder_address(coder_, slot(static_cast<uint8_t *>(got), 4)));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(slot(next, 0), 2u);
+    coder_->options = NCR_OWNS_DECODED;
+    stream_->mode = NCR_FREE;
+    EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, dynamic), 0u);
+}
+
+// What a peer sends as a descriptor is checked before any value is read by it.
+TEST_F(PeerFeed, ReceivedDescriptorsAreCheckedBeforeTheirValue)
+{
+    auto entry = [](std::vector<uint8_t> *w, uint32_t code, int32_t count, uint32_t sub) {
+        for (uint32_t v : {code, static_cast<uint32_t>(count), sub, 0u, 0u})
+            for (int k = 0; k < 4; ++k)
+                w->push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    struct {
+        const char *what;
+        std::vector<std::pair<uint32_t, int32_t>> entries;
+        uint32_t status;
+    } cases[] = {
+        {"an unknown type code", {{NCR_T_RECORD, 0}, {0x3, 0}, {NCR_T_RECORD_END, 0}}, NCR_CODER_TYPE},
+        {"a record end without a record", {{NCR_T_RECORD_END, 0}}, NCR_CODER_DESCRIPTOR},
+        {"a descriptor that is itself dynamic", {{NCR_M_DYNAMIC | NCR_T_RECORD, 0}, {NCR_T_RECORD_END, 0}},
+         NCR_CODER_DESCRIPTOR},
+        {"a value past what any message holds", {{NCR_T_RECORD, 0}, {NCR_T_CHAR, 0x7fffffff}, {NCR_T_RECORD_END, 0}},
+         NCR_CODER_TOO_LONG},
+        {"a record repeated past any message", {{NCR_T_RECORD, 0x7fffffff}, {NCR_T_INT, 0}, {NCR_T_RECORD_END, 0}},
+         NCR_CODER_TOO_LONG},
+        {"an element of a record that overflows its offsets",
+         {{NCR_T_RECORD, 0}, {NCR_T_INT, 0x3fffffff}, {NCR_T_INT, 0x3fffffff}, {NCR_T_RECORD_END, 0}},
+         NCR_CODER_TOO_LONG},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> data = {1, 0, 0, 0};
+        const uint32_t n = static_cast<uint32_t>(c.entries.size());
+        for (int k = 0; k < 4; ++k)
+            data.push_back(static_cast<uint8_t>(n >> (8 * k)));
+        for (const auto &e : c.entries)
+            entry(&data, e.first, e.second, 0);
+        data.resize(data.size() + 64);
+        feed(sent_ ? std::vector<uint8_t>() : local_descriptor(), data, false);
+        sent_ = true;
+        const ncr_tdesc dynamic[] = {{NCR_M_DYNAMIC, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+        void *got = nullptr;
+        EXPECT_EQ(ncr_code_typed(coder_, &got, 0, dynamic), c.status) << c.what;
+        EXPECT_EQ(got, nullptr) << c.what;
+        stream_->mode = NCR_FREE;
+        EXPECT_EQ(ncr_code_typed(coder_, nullptr, 0, dynamic), 0u);
+    }
+}
+
+// The two transports over one end of a socket pair, the test holding the other.
+class Transports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+        ASSERT_EQ(nlstdgg(&net_, 9), 0);
+        ASSERT_EQ(ncr_global_create(0, &global_, 4, net_), 0u);
+        connection_.fd = fds_[0];
+    }
+    void TearDown() override
+    {
+        ncr_global_destroy(global_);
+        nlstdstp(net_);
+        close(fds_[0]);
+        if (fds_[1] >= 0)
+            close(fds_[1]);
+    }
+    int fds_[2];
+    nl_global *net_ = nullptr;
+    ncr_global *global_ = nullptr;
+    ncr_connection connection_;
+};
+
+TEST_F(Transports, AKubStreamsBuffersAreAtLeastEightKilobytesEach)
+{
+    for (const auto &[asked, got] : {std::pair<size_t, size_t>{100, 8192}, {32768, 32768}}) {
+        ncr_stream *stream = nullptr;
+        ASSERT_EQ(ncrs_kub_create(global_, &stream, &connection_, NCR_FRESH, asked), 0u);
+        EXPECT_EQ(stream->receive_size, got);
+        EXPECT_EQ(stream->send_size, got);
+        EXPECT_EQ(stream->send, stream->receive + got) << "one block, receive half first";
+        ncr_stream_destroy(stream);
+    }
+}
+
+TEST_F(Transports, ABnsStreamWorksInTheConnectionsBuffersAndHandsThemOver)
+{
+    ncr_stream *stream = nullptr;
+    EXPECT_EQ(ncrs_bns_create(global_, &stream, &connection_, NCR_FRESH), NCR_STREAM_TRANSPORT)
+        << "a connection without buffers";
+    EXPECT_EQ(stream, nullptr);
+    connection_.receive.assign(8192, 0);
+    connection_.send.assign(8192, 0);
+    connection_.buffer_record = {{connection_.receive.data(), 8192, 0, 0}, {connection_.send.data(), 8192, 0, 0}};
+    connection_.buffers = &connection_.buffer_record;
+    ASSERT_EQ(ncrs_bns_create(global_, &stream, &connection_, NCR_ENCODE), 0u);
+    EXPECT_EQ(stream->send, connection_.send.data());
+    EXPECT_EQ(stream->receive, connection_.receive.data());
+    uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(ncr_stream_write(stream, bytes, sizeof bytes), 0u);
+    ASSERT_EQ(ncr_stream_end_message(stream, 1), 0u);
+    std::vector<uint8_t> out(1024);
+    const ssize_t n = recv(fds_[1], out.data(), out.size(), MSG_DONTWAIT);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(connection_.buffer_record.send.length, static_cast<size_t>(n)) << "the length handed over";
+    EXPECT_EQ(connection_.flag, 1);
+    // What comes back is read where the stream reads, behind the bytes it keeps.
+    ASSERT_EQ(write(fds_[1], out.data(), static_cast<size_t>(n)), n);
+    stream->mode = NCR_DECODE;
+    ASSERT_EQ(ncr_stream_next_message(stream), 0u);
+    uint8_t back[5] = {};
+    ASSERT_EQ(ncr_stream_read(stream, back, sizeof back), 0u);
+    EXPECT_EQ(std::memcmp(back, bytes, sizeof bytes), 0);
+    ncr_stream_destroy(stream);
+    EXPECT_EQ(connection_.buffers->send.address, connection_.send.data()) << "the connection keeps its buffers";
+}
+
+TEST_F(Transports, FailuresFollowTheConnectionsError)
+{
+    close(fds_[1]);
+    fds_[1] = -1;
+    const uint8_t byte = 7;
+    uint8_t in[4];
+    EXPECT_EQ(ncrs_kub_receive(&connection_, in, sizeof in), 0) << "the peer closed: no bytes";
+    EXPECT_EQ(ncrs_kub_send(&connection_, &byte, 1), -1);
+    EXPECT_EQ(connection_.last_error, NSD_TRANSFER_FAILED);
+    EXPECT_EQ(ncrs_kub_send_now(&connection_, &byte, 1), 0) << "a failed send-now is never -1";
+    connection_.last_error = 0;
+    size_t length = 1;
+    EXPECT_EQ(nsdo(&connection_, 99, in, &length, &connection_.flag, 0, 3), -1) << "an unknown operation";
+    EXPECT_EQ(connection_.last_error, 22);
+    nsd_buffer full{in, sizeof in, sizeof in, 0};
+    EXPECT_EQ(nsdo(&connection_, NSD_RECEIVE_BUFFER, &full, nullptr, &connection_.flag, 0, 3), -1)
+        << "a receive buffer without room";
 }
 
 } // namespace
