@@ -142,6 +142,16 @@ struct shell_record {
 // main window, runs the event loop until the user quits and shuts down in reverse order.
 // Failures are left as the pending error and shown.
 void shell_main(run_context *rc);
+// What a caller installs in the shell for its menus: loaded after the resource manager starts
+// and freed before it stops; the command and window-menu entries of the shell record.
+struct shell_menu_services {
+    void (*load)(run_context *rc);
+    void (*free)(run_context *rc);
+    shell_menu_command_fn command;
+    shell_window_menu_fn window_menu;
+};
+// shell_main with menus (null: none).
+void shell_main_with(run_context *rc, const shell_menu_services *menus);
 void shell_busy_set(run_context *rc);
 void shell_busy_clear(run_context *rc);
 void shell_flush_message_list(run_context *rc);
