@@ -54,6 +54,8 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
     case 114: doc_open_and_run_file(rc, asked); return 1;
     case 172: doc_open_and_run_file(rc, 22055); return 1;
     case 32782: doc_open_and_run_file(rc, 22053); return 1;
+    case 110: dlg_connect(rc); return 1;
+    case 111: shell_disconnect(rc); return 1;
     case 28682: item_select_all_text(rc, static_cast<ui_window *>(argument)); return 1;
     case 32779: close_all_documents(rc); return 1;
     default: return 0;
@@ -95,12 +97,11 @@ int32_t doc_open_and_run_file(run_context *rc, int32_t destination)
                         accept_report, &chosen, nullptr) != 1 ||
         chosen.name.empty())
         return 0;
-    // The run needs a logon; the user id of the command line gives one.
-    if (!rc->database && !(o->userid && run_logon_userid(rc, o->userid))) {
-        if (!rc->database && !o->userid)
-            err_report_message(rc, 309, nullptr);
+    // The run needs a logon: the connect dialog comes first.
+    if (!rc->database)
+        dlg_connect(rc);
+    if (!rc->database)
         return 0;
-    }
     // The chosen report runs as one named on the command line would, then the shell goes on
     // with what it had before.
     const char *const saved_report = o->report;

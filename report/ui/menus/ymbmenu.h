@@ -6,6 +6,8 @@
 //   menu_bars.cpp   menu_load, menu_free, menu_build_window_bar, menu_set_item_in_windows,
 //                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits
 //   commands.cpp    menu_runtime_command, menu_shell_main, doc_open_and_run_file
+//   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
+//                   shell_connect_state_changed (and the dialog's open and close steps)
 //
 // Failures follow the run context's pending-error protocol (kinds 1 common area, 2 toolkit,
 // 4 message number, 7 resource manager); every error a command raises is shown at its end.
@@ -51,3 +53,24 @@ int32_t menu_runtime_command(run_context *rc, int32_t command, void *argument);
 int32_t doc_open_and_run_file(run_context *rc, int32_t destination);
 // The interactive shell with the runner's menus and command handler installed.
 void menu_shell_main(run_context *rc);
+
+// The connect dialog "ymbwcn": items 0 user, 1 password, 2 database, 3 OK, 4 Cancel.
+struct dlg_connect_state {
+    run_context *rc;
+    ui_window *window;
+    ui_view *user, *password, *database;
+};
+// Runs the dialog modally until a logon succeeds or the user cancels.
+void dlg_connect(run_context *rc);
+// The same as a callback (0), for the interpreter's logon entry.
+int32_t dlg_connect_callback(void *ignored, run_context *rc);
+// Loads the dialog pre-filled from the last connect string (user and database only): 1, or
+// 0 with the error shown.
+int32_t dlg_connect_open(run_context *rc, dlg_connect_state *state);
+// OK: logs on with the items joined into one connect string, then empties the password item.
+// Non-zero when logged on (the dialog closes).
+int32_t dlg_connect_accept(dlg_connect_state *state);
+void dlg_connect_close(dlg_connect_state *state);
+// Disconnect, and the menu state that follows the connection.
+void shell_disconnect(run_context *rc);
+void shell_connect_state_changed(run_context *rc);

@@ -5,7 +5,7 @@
 // A window resource holds "title", "width", "height", "type" (toolkit window kind, 5 when
 // absent), "placement" (1: keep the stored "x" and "y") and a list "views" whose elements have
 // "class" (label, field, pushbutton, checkbox), "name" (the item number), "x", "y", "width",
-// "height" and "text".
+// "height" and "text"; a field with "secure" 1 shows what is typed as asterisks.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +66,9 @@ bool make_view(ut_context *tk, ui_view *content, rem_node *item)
         made = uicbc(tk, content, &v, &a);
     } else if (cls == "field") {
         ui_field_attrs a{};
-        a.mask = 0x20 | 0x8;
+        a.mask = 0x20 | 0x8 | 0x100;
         a.editable = 1;
+        a.secure = read_s4(tk, item, "secure", 0);
         a.value = label;
         made = uific(tk, content, &v, &a);
     } else {

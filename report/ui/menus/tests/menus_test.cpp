@@ -4,15 +4,21 @@
 // leaves to the toolkit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ca_list.h"
 #include "definition.h"
+#include "dialog_items.h"
 #include "rem.h"
 #include "runctl.h"
 #include "ymbmenu.h"
+#include "win_dialogs.h"
 #include "ymbsh.h"
 
 namespace {
@@ -29,7 +35,7 @@ protected:
 
     void start(bool with_report)
     {
-        std::vector<std::string> args{"brisolt", "batch=no"};
+        std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
         if (with_report)
             args.push_back("report=a");
         std::vector<char *> argv;
@@ -237,6 +243,153 @@ TEST_F(Menus, CommandsTheRuntimeHandlerDoesNotKnowAreLeftToTheToolkit)
         EXPECT_EQ(menu_runtime_command(rc, command, nullptr), 0) << command;
     EXPECT_EQ(menu_runtime_command(rc, 32779, nullptr), 1);
     EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 0);
+}
+
+// What the runner's interactive dispatch was handed.
+struct Dispatched {
+    int calls = 0;
+    int32_t destype = 0;
+    bool module = false;
+};
+Dispatched g_dispatched;
+
+int32_t record_dispatch(run_context *, run_output_request *request)
+{
+    ++g_dispatched.calls;
+    g_dispatched.destype = request->destype;
+    g_dispatched.module = request->module != nullptr;
+    return 0;
+}
+
+int32_t no_output(run_context *, const run_output_request *)
+{
+    return 0;
+}
+
+TEST_F(Menus, ARunCommandRunsTheChosenReportToItsDestinationAndLeavesTheOptionsAsTheyWere)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ui_file_dialog_attrs attrs{};
+    rc->ui_shell->file_dialog = uifdc(tk, &attrs);
+    ASSERT_NE(rc->ui_shell->file_dialog, nullptr);
+    run_program_services program{no_output, nullptr, nullptr, nullptr};
+    program.dispatch = record_dispatch;
+    rc->program = &program;
+    char folder[] = "/tmp/ymbmenu-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string db = std::string(folder) + "/run.db";
+    std::fclose(std::fopen(db.c_str(), "w"));
+    ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+    const std::string report = std::string(SAMPLES) + "/demo.rex";
+    for (const auto &c : {std::pair{114, 22051}, std::pair{32782, 22053}, std::pair{172, 22055}}) {
+        g_dispatched = Dispatched{};
+        win_script_dialog_text(report.c_str());
+        EXPECT_EQ(menu_runtime_command(rc, c.first, nullptr), 1);
+        EXPECT_EQ(g_dispatched.calls, 1) << c.first;
+        EXPECT_EQ(g_dispatched.destype, c.second) << c.first;
+        EXPECT_TRUE(g_dispatched.module);
+        EXPECT_EQ(rc->options->report, nullptr) << "the shell goes on without a report";
+        EXPECT_EQ(rc->options->destype, 0);
+    }
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+
+    // Without a logon the connect dialog comes first; left without an answer, nothing runs.
+    fe_logoff(rc);
+    std::remove(db.c_str());
+    rmdir(folder);
+    g_dispatched = Dispatched{};
+    win_script_dialog_text(report.c_str());
+    EXPECT_EQ(menu_runtime_command(rc, 114, nullptr), 1);
+    EXPECT_EQ(g_dispatched.calls, 0);
+    EXPECT_EQ(rc->database, nullptr);
+    uifdd(tk, static_cast<ui_file_dialog *>(rc->ui_shell->file_dialog));
+    rc->ui_shell->file_dialog = nullptr;
+    rc->program = nullptr;
+}
+
+std::string field_text(run_context *rc, ui_view *view)
+{
+    char *text = item_field_get_text(rc, view);
+    std::string out = text ? text : "";
+    fe_free_string(rc, &text);
+    return out;
+}
+
+TEST_F(Menus, TheConnectDialogIsPrefilledWithTheUserAndDatabaseButNeverThePassword)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    const struct {
+        const char *userid, *user, *database;
+    } cases[] = {
+        {nullptr, "", ""},
+        {"/", "/", ""},
+        {"/@db", "/", "db"},
+        {"scott/tiger@sales.db", "scott", "sales.db"},
+        {"scott", "scott", ""},
+    };
+    const char *saved = rc->options->userid;
+    for (const auto &c : cases) {
+        rc->options->userid = c.userid;
+        dlg_connect_state state;
+        ASSERT_EQ(dlg_connect_open(rc, &state), 1);
+        EXPECT_EQ(field_text(rc, state.user), c.user) << (c.userid ? c.userid : "none");
+        EXPECT_EQ(field_text(rc, state.password), "") << (c.userid ? c.userid : "none");
+        EXPECT_EQ(field_text(rc, state.database), c.database) << (c.userid ? c.userid : "none");
+        dlg_connect_close(&state);
+    }
+    rc->options->userid = saved;
+}
+
+TEST_F(Menus, ConnectingLogsOnToSqliteAndEmptiesThePasswordItem)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    char folder[] = "/tmp/ymbmenu-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string db = std::string(folder) + "/sales.db";
+    std::fclose(std::fopen(db.c_str(), "w"));
+    ui_window *w = open(103);
+    ASSERT_EQ(state(w, 111), 0);
+
+    const struct {
+        const char *password;
+        std::string database;
+        int32_t logged_on;
+        std::string connect;
+    } cases[] = {
+        {"", db, 1, "scott@" + db},
+        {"tiger", db, 1, "scott/tiger@" + db},
+        {"tiger", std::string(folder) + "/missing.db", 0, ""},
+    };
+    for (const auto &c : cases) {
+        dlg_connect_state dialog;
+        ASSERT_EQ(dlg_connect_open(rc, &dialog), 1);
+        item_field_set_text(rc, dialog.user, "scott");
+        item_field_set_text(rc, dialog.password, c.password);
+        item_field_set_text(rc, dialog.database, c.database.c_str());
+        EXPECT_EQ(dlg_connect_accept(&dialog) != 0, c.logged_on != 0) << c.connect;
+        EXPECT_EQ(field_text(rc, dialog.password), "") << "the password item is emptied";
+        if (c.logged_on) {
+            ASSERT_NE(rc->database, nullptr);
+            EXPECT_STREQ(rc->connect_string, c.connect.c_str()) << "an empty password adds no slash";
+            EXPECT_EQ(state(w, 111), 1) << "Disconnect follows the logon";
+        } else {
+            EXPECT_EQ(rc->database, nullptr);
+            EXPECT_EQ(state(w, 111), 0);
+        }
+        dlg_connect_close(&dialog);
+        for (const std::string &m : messages())
+            EXPECT_EQ(m.find("tiger"), std::string::npos) << m;
+    }
+    // Disconnect greys itself again.
+    ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+    shell_connect_state_changed(rc);
+    ASSERT_EQ(state(w, 111), 1);
+    EXPECT_EQ(menu_runtime_command(rc, 111, nullptr), 1);
+    EXPECT_EQ(rc->database, nullptr);
+    EXPECT_EQ(state(w, 111), 0);
+    std::remove(db.c_str());
+    rmdir(folder);
 }
 
 }  // namespace
