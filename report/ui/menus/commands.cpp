@@ -39,12 +39,14 @@ int32_t accept_report(run_context *, const dlg_chosen_name *chosen, int32_t, voi
     return 1;
 }
 
+// Exit: every document closes, and with the last one the program ends.
 void close_all_documents(run_context *rc)
 {
     shell_record *shell = rc->ui_shell;
     while (calpnitems(rc->ca, shell->documents) > 0)
         shell_document_close(rc, reinterpret_cast<shell_document_record *>(calplast(rc->ca, shell->documents)));
     shell_set_current_document(rc, nullptr);
+    uiwsqu(static_cast<ut_context *>(rc->store_context));
 }
 
 int32_t runtime_action(run_context *rc, int32_t command, void *argument)

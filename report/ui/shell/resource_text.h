@@ -9,6 +9,7 @@
 //   end
 //
 // A line is PATH KIND [VALUE]; KIND is list, plain, string (a quoted text, \" and \\ escaped),
+// text (the same as a toolkit string in the default character set, as menu labels are read),
 // s4, u2, u4, uw or bool (a decimal number). "views.@tail plain" appends an element to the list
 // "views" and "views.@last.name" reaches it.
 #pragma once

@@ -260,9 +260,6 @@ void shell_main_with(run_context *rc, const shell_menu_services *menus)
         shell->window_menu = menus->window_menu;
         menus->load(rc);
         menus_loaded = true;
-        // A run started with a report has no application menu bar.
-        if (!shell->started_with_report)
-            menus->window_menu(rc, 201, nullptr);
     }
     if (!pending(rc)) {
         rc->toolkit_active = 1;

@@ -92,28 +92,35 @@ bool is_titled_display(int32_t kind)
 
 }  // namespace
 
+int32_t shell_find_resource_file(run_context *, char path[512])
+{
+    path[0] = '\0';
+    if (const char *own = std::getenv("QUENDAL_YMB_RESOURCES"); own && *own) {
+        if (std::strlen(own) >= 512)
+            return 0;
+        std::strcpy(path, own);
+        return 1;
+    }
+    // The search is started before it is told what to look for (starting clears it); the
+    // file search answers the found path's size.
+    sl_search search{};
+    sl_result result{};
+    if (!slfindinit(&result, &search))
+        return 0;
+    search.prefix = "YM";
+    search.product = "25";
+    const bool found = slfindfile(&result, &search, 1, "ym", 0, 0, path, 512) > 0 && result.status >= 0;
+    slfinddispose(&search);
+    if (!found)
+        path[0] = '\0';
+    return found ? 1 : 0;
+}
+
 rem_resource_file *shell_open_resource_file(run_context *rc)
 {
-    ut_context *tk = toolkit(rc);
-    std::string path;
-    if (const char *own = std::getenv("QUENDAL_YMB_RESOURCES"); own && *own) {
-        path = own;
-    } else {
-        // The search is started before it is told what to look for (starting clears it); the
-        // file search answers the found path's size.
-        sl_search search{};
-        sl_result result{};
-        char found[512] = {};
-        if (slfindinit(&result, &search)) {
-            search.prefix = "YM";
-            search.product = "25";
-            if (slfindfile(&result, &search, 1, "ym", 0, 0, found, sizeof found) > 0 && result.status >= 0)
-                path = found;
-            slfinddispose(&search);
-        }
-    }
-    rem_file_request request{0x1, path.c_str(), 0, nullptr, nullptr, 0};
-    rem_resource_file *file = path.empty() ? nullptr : remfop(tk, &request);
+    char path[512];
+    rem_file_request request{0x1, path, 0, nullptr, nullptr, 0};
+    rem_resource_file *file = shell_find_resource_file(rc, path) ? remfop(toolkit(rc), &request) : nullptr;
     if (!file)
         resource_failed(rc, 3023);
     return file;

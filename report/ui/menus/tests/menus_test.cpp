@@ -113,6 +113,12 @@ TEST_F(Menus, TheRuntimeMenusLoadFromTheResourceFileWithoutAComplaint)
     EXPECT_EQ(t->overview.nitems, 1);
     EXPECT_EQ(t->data_model[0].nitems, 1);
     EXPECT_TRUE(messages().empty());
+    const char *const titles[4] = {"File", "Edit", "Window", "Help"};
+    for (int i = 0; i < 4; ++i) {
+        const ui_menu_item_record *pull_down = t->main[i].items[0];
+        ASSERT_TRUE(pull_down->mask & 0x8) << i;
+        EXPECT_EQ(std::string(pull_down->label.text, size_t(pull_down->label.length)), titles[i]);
+    }
     // The bar of an ordinary window holds File, Edit, Window and Help.
     ui_window *w = open(103);
     ui_menu_description bar{};
