@@ -9,6 +9,7 @@
 #include "report_run.h"
 #include "runctl.h"
 #include "runtime_preview.h"
+#include "ymbmenu.h"
 #include "ymbsh.h"
 
 int main(int argc, char **argv)
@@ -18,7 +19,7 @@ int main(int argc, char **argv)
     setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
     static const run_program_services program{prt_report_run,           qroenv_validate_parameter, qro_bridge_destroy,
                                               prt_install_number_masks, prev_dispatch_one_report,  prev_run_screen,
-                                              shell_main,               pform_run_before_report,   qroenv_run_form_trigger};
+                                              menu_shell_main,          pform_run_before_report,   qroenv_run_form_trigger};
     run_set_client_services(rsc_report_client_services());
     return brisolt_main(argc, argv, &program);
 }

@@ -93,8 +93,16 @@ bool node_line(ut_context *ctx, rem_node *root, const std::vector<std::string> &
             return false;
         }
         n = remnsc(ctx, root, path.c_str(), value.c_str());
+    } else if (kind == "text") {
+        if (!quoted) {
+            *error = "a text value is quoted";
+            return false;
+        }
+        n = remnss(ctx, root, path.c_str(), value.c_str(), static_cast<int32_t>(value.size()), remygdc());
     } else if (kind == "s4" && number(value, INT32_MIN, INT32_MAX, v)) {
         n = remnss4(ctx, root, path.c_str(), static_cast<int32_t>(v));
+    } else if (kind == "u2" && number(value, 0, UINT16_MAX, v)) {
+        n = remnsu2(ctx, root, path.c_str(), static_cast<uint16_t>(v));
     } else if (kind == "u4" && number(value, 0, UINT32_MAX, v)) {
         n = remnsu4(ctx, root, path.c_str(), static_cast<uint32_t>(v));
     } else if (kind == "uw" && number(value, 0, 65535, v)) {

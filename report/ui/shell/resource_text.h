@@ -9,7 +9,8 @@
 //   end
 //
 // A line is PATH KIND [VALUE]; KIND is list, plain, string (a quoted text, \" and \\ escaped),
-// s4, u4, uw or bool (a decimal number). "views.@tail plain" appends an element to the list
+// text (the same as a toolkit string in the default character set, as menu labels are read),
+// s4, u2, u4, uw or bool (a decimal number). "views.@tail plain" appends an element to the list
 // "views" and "views.@last.name" reaches it.
 #pragma once
 

@@ -177,6 +177,11 @@ void shell_record_destroy(run_context *rc)
 
 void shell_main(run_context *rc)
 {
+    shell_main_with(rc, nullptr);
+}
+
+void shell_main_with(run_context *rc, const shell_menu_services *menus)
+{
     ut_context *tk = toolkit(rc);
     if (!tk || !shell_record_create(rc)) {
         show_pending(rc);
@@ -249,6 +254,13 @@ void shell_main(run_context *rc)
     }
     if (!pending(rc) && designer(rc))
         shell->listeners = shell_listeners_create(rc);
+    bool menus_loaded = false;
+    if (!pending(rc) && menus) {
+        shell->menu_command = menus->command;
+        shell->window_menu = menus->window_menu;
+        menus->load(rc);
+        menus_loaded = true;
+    }
     if (!pending(rc)) {
         rc->toolkit_active = 1;
         // The root window is the runner's main window: titled with the application's name.
@@ -264,6 +276,8 @@ void shell_main(run_context *rc)
         rc->toolkit_active = 0;
     }
     // Shut-down, in reverse; the pending message list goes out before the window system does.
+    if (menus_loaded)
+        menus->free(rc);
     if (shell->printer)
         if (const int status = uiprd(tk, static_cast<ui_surface *>(shell->printer)); status != 0)
             toolkit_failed(rc, status);

@@ -5,7 +5,7 @@
 // A window resource holds "title", "width", "height", "type" (toolkit window kind, 5 when
 // absent), "placement" (1: keep the stored "x" and "y") and a list "views" whose elements have
 // "class" (label, field, pushbutton, checkbox), "name" (the item number), "x", "y", "width",
-// "height" and "text".
+// "height" and "text"; a field with "secure" 1 shows what is typed as asterisks.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +66,9 @@ bool make_view(ut_context *tk, ui_view *content, rem_node *item)
         made = uicbc(tk, content, &v, &a);
     } else if (cls == "field") {
         ui_field_attrs a{};
-        a.mask = 0x20 | 0x8;
+        a.mask = 0x20 | 0x8 | 0x100;
         a.editable = 1;
+        a.secure = read_s4(tk, item, "secure", 0);
         a.value = label;
         made = uific(tk, content, &v, &a);
     } else {
@@ -91,28 +92,35 @@ bool is_titled_display(int32_t kind)
 
 }  // namespace
 
+int32_t shell_find_resource_file(run_context *, char path[512])
+{
+    path[0] = '\0';
+    if (const char *own = std::getenv("QUENDAL_YMB_RESOURCES"); own && *own) {
+        if (std::strlen(own) >= 512)
+            return 0;
+        std::strcpy(path, own);
+        return 1;
+    }
+    // The search is started before it is told what to look for (starting clears it); the
+    // file search answers the found path's size.
+    sl_search search{};
+    sl_result result{};
+    if (!slfindinit(&result, &search))
+        return 0;
+    search.prefix = "YM";
+    search.product = "25";
+    const bool found = slfindfile(&result, &search, 1, "ym", 0, 0, path, 512) > 0 && result.status >= 0;
+    slfinddispose(&search);
+    if (!found)
+        path[0] = '\0';
+    return found ? 1 : 0;
+}
+
 rem_resource_file *shell_open_resource_file(run_context *rc)
 {
-    ut_context *tk = toolkit(rc);
-    std::string path;
-    if (const char *own = std::getenv("QUENDAL_YMB_RESOURCES"); own && *own) {
-        path = own;
-    } else {
-        // The search is started before it is told what to look for (starting clears it); the
-        // file search answers the found path's size.
-        sl_search search{};
-        sl_result result{};
-        char found[512] = {};
-        if (slfindinit(&result, &search)) {
-            search.prefix = "YM";
-            search.product = "25";
-            if (slfindfile(&result, &search, 1, "ym", 0, 0, found, sizeof found) > 0 && result.status >= 0)
-                path = found;
-            slfinddispose(&search);
-        }
-    }
-    rem_file_request request{0x1, path.c_str(), 0, nullptr, nullptr, 0};
-    rem_resource_file *file = path.empty() ? nullptr : remfop(tk, &request);
+    char path[512];
+    rem_file_request request{0x1, path, 0, nullptr, nullptr, 0};
+    rem_resource_file *file = shell_find_resource_file(rc, path) ? remfop(toolkit(rc), &request) : nullptr;
     if (!file)
         resource_failed(rc, 3023);
     return file;

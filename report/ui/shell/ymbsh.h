@@ -13,7 +13,8 @@
 //                         shell_move_editor_window, shell_window_user_call, shell_window_event,
 //                         shell_interpreter_event, shell_window_close_event,
 //                         shell_document_create, shell_document_close
-//   window_opener.cpp     shell_load_resource_window, shell_load_resource_window_as,
+//   window_opener.cpp     shell_find_resource_file, shell_open_resource_file,
+//                         shell_load_resource_window, shell_load_resource_window_as,
 //                         shell_open_window, shell_window_title, fe_object_display_name
 //   dialog_items.cpp      item_find_by_number, item_number_of_view, item_select_tab_page,
 //                         item_field_select_all, dlg_track_item_changes, item_enable_button_group,
@@ -27,7 +28,6 @@
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
 //   text_operations.cpp   shell_text_* (the language-support operations)
-//   resource_file.cpp     shell_open_resource_file (the runner's user-interface resource file)
 //
 // Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
 // 4 message number, 7 resource manager, 8 graphics status.
@@ -142,6 +142,16 @@ struct shell_record {
 // main window, runs the event loop until the user quits and shuts down in reverse order.
 // Failures are left as the pending error and shown.
 void shell_main(run_context *rc);
+// What a caller installs in the shell for its menus: loaded after the resource manager starts
+// and freed before it stops; the command and window-menu entries of the shell record.
+struct shell_menu_services {
+    void (*load)(run_context *rc);
+    void (*free)(run_context *rc);
+    shell_menu_command_fn command;
+    shell_window_menu_fn window_menu;
+};
+// shell_main with menus (null: none).
+void shell_main_with(run_context *rc, const shell_menu_services *menus);
 void shell_busy_set(run_context *rc);
 void shell_busy_clear(run_context *rc);
 void shell_flush_message_list(run_context *rc);
@@ -185,8 +195,10 @@ int shell_window_close_event(ut_context *toolkit, ui_event *event, void *data);
 
 // ---- Resource windows and the opener (window_opener.cpp) -------------------------------
 
-// The runner's user-interface resource file ("ymbwcd.res" beside the message files, or
-// QUENDAL_YMB_RESOURCES); null with message 3023 pending.
+// The runner's user-interface resource file ("ym.res" beside the message files, found by the
+// product file search, or QUENDAL_YMB_RESOURCES): its path (1, or 0 when there is none), and
+// the file opened (null with message 3023 pending).
+int32_t shell_find_resource_file(run_context *rc, char path[512]);
 rem_resource_file *shell_open_resource_file(run_context *rc);
 ui_window *shell_load_resource_window(run_context *rc, const char *name);
 ui_window *shell_load_resource_window_as(run_context *rc, const char *name, const char *resource_file);

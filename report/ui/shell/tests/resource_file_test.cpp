@@ -45,6 +45,8 @@ TEST(ResourceText, EveryFaultNamesItsLineAndLeavesNoFile)
         {"resource a window\n  width s4 2147483648\nend\n", "in.txt:2: unknown kind or value out of range"},
         {"resource a window\n  width s4 12x\nend\n", "in.txt:2:"},
         {"resource a window\n  title string bare\nend\n", "in.txt:2: a string value is quoted"},
+        {"resource a menu\n  label text bare\nend\n", "in.txt:2: a text value is quoted"},
+        {"resource a menu\n  id u2 65536\nend\n", "in.txt:2: unknown kind or value out of range"},
         {"resource a window\nresource b window\n", "in.txt:2: resource inside a resource"},
         {"resource a window\n  title string \"x\"\n", "in.txt:2: resource without end"},
         {"resource a Fonts\nend\nresource a Fonts\nend\n", "in.txt:4:"},

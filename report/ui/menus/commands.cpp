@@ -1,0 +1,128 @@
+// The runner's menu commands: the frame every command runs in (errors start clean and are
+// shown at its end, the current document switches only once the command is over), the
+// runtime types' handler, and the shell with the menus installed. A report chosen from the
+// shell runs as a report named on the command line runs, with its status window and the
+// previewer or its other destination.
+#include <cstring>
+#include <string>
+
+#include "dialog_items.h"
+#include "runctl.h"
+#include "ymbmenu.h"
+#include "ymbsh.h"
+
+namespace {
+
+bool pending(run_context *rc)
+{
+    return (rc->pending_flags & ERR_PENDING_SET) != 0;
+}
+
+void show_and_clear(run_context *rc)
+{
+    if (pending(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+}
+
+struct chosen_report {
+    std::string name;
+};
+
+int32_t accept_report(run_context *, const dlg_chosen_name *chosen, int32_t, void *data)
+{
+    if (!chosen || !chosen->name || !*chosen->name)
+        return 0;
+    static_cast<chosen_report *>(data)->name = chosen->name;
+    return 1;
+}
+
+// Exit: every document closes, and with the last one the program ends.
+void close_all_documents(run_context *rc)
+{
+    shell_record *shell = rc->ui_shell;
+    while (calpnitems(rc->ca, shell->documents) > 0)
+        shell_document_close(rc, reinterpret_cast<shell_document_record *>(calplast(rc->ca, shell->documents)));
+    shell_set_current_document(rc, nullptr);
+    uiwsqu(static_cast<ut_context *>(rc->store_context));
+}
+
+int32_t runtime_action(run_context *rc, int32_t command, void *argument)
+{
+    const int32_t asked = rc->options && rc->options->destype ? rc->options->destype : 22051;
+    switch (command) {
+    case 114: doc_open_and_run_file(rc, asked); return 1;
+    case 172: doc_open_and_run_file(rc, 22055); return 1;
+    case 32782: doc_open_and_run_file(rc, 22053); return 1;
+    case 110: dlg_connect(rc); return 1;
+    case 111: shell_disconnect(rc); return 1;
+    case 28682: item_select_all_text(rc, static_cast<ui_window *>(argument)); return 1;
+    case 32779: close_all_documents(rc); return 1;
+    default: return 0;
+    }
+}
+
+// The shell's menu command entry: the command frame around the handler.
+void command_entry(run_context *rc, int32_t command, ui_window *window)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell)
+        return;
+    rc->pending_flags = 0;
+    shell->switch_deferred = 1;
+    shell->pending_document = shell->current;
+    menu_runtime_command(rc, command, window);
+    shell->switch_deferred = 0;
+    shell_set_current_document(rc, shell->pending_document);
+    rc->pending_flags = 0;
+}
+
+}  // namespace
+
+int32_t menu_runtime_command(run_context *rc, int32_t command, void *argument)
+{
+    const int32_t handled = runtime_action(rc, command, argument);
+    show_and_clear(rc);
+    return handled;
+}
+
+int32_t doc_open_and_run_file(run_context *rc, int32_t destination)
+{
+    shell_record *shell = rc->ui_shell;
+    run_options *o = rc->options;
+    if (!shell || !o)
+        return 0;
+    chosen_report chosen;
+    if (dlg_file_dialog(rc, static_cast<ui_file_dialog *>(shell->file_dialog), 10310, DLG_KIND_ALL | DLG_KIND_REP,
+                        accept_report, &chosen, nullptr) != 1 ||
+        chosen.name.empty())
+        return 0;
+    // The run needs a logon: the connect dialog comes first.
+    if (!rc->database)
+        dlg_connect(rc);
+    if (!rc->database)
+        return 0;
+    // The chosen report runs as one named on the command line would, then the shell goes on
+    // with what it had before.
+    const char *const saved_report = o->report;
+    const int32_t saved_destination = o->destype;
+    const int32_t saved_wanted = rc->status_window_wanted;
+    o->report = chosen.name.c_str();
+    o->destype = destination;
+    rc->status_window_wanted = 1;
+    shell_busy_set(rc);
+    const int32_t result = run_report(rc);
+    shell_busy_clear(rc);
+    o->report = saved_report;
+    o->destype = saved_destination;
+    rc->status_window_wanted = saved_wanted;
+    return result == 0 ? 1 : 0;
+}
+
+void menu_shell_main(run_context *rc)
+{
+    static const shell_menu_services services{menu_load, menu_free, command_entry, menu_build_window_bar};
+    shell_main_with(rc, &services);
+}

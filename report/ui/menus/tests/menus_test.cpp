@@ -1,0 +1,401 @@
+// The runner's menus over the real resource file and headless toolkit windows: which
+// commands each kind of window greys, by how the runner was started and whether it is
+// connected; items changed in every window at once; the commands the runtime handler
+// leaves to the toolkit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "ca_list.h"
+#include "definition.h"
+#include "dialog_items.h"
+#include "rem.h"
+#include "runctl.h"
+#include "ymbmenu.h"
+#include "win_dialogs.h"
+#include "ymbsh.h"
+
+namespace {
+
+const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
+
+// A runtime-type run (with or without a report named) with the toolkit, the window system,
+// the resource manager, the shell record and the menus as the shell has them in its loop.
+class Menus : public ::testing::Test {
+protected:
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    std::vector<ui_window *> windows;
+
+    void start(bool with_report)
+    {
+        std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
+        if (with_report)
+            args.push_back("report=a");
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc), 1);
+        tk = static_cast<ut_context *>(rc->store_context);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(tk, nullptr), 0);
+        ASSERT_EQ(uiwsst(tk, nullptr), 0);
+        rem_startup start{};
+        ASSERT_EQ(remsu(tk, &start), 0);
+        ASSERT_NE(shell_record_create(rc), nullptr);
+        rc->ui_shell->started_with_report = with_report ? 1 : 0;
+        rc->ui_shell->window_menu = menu_build_window_bar;
+        menu_load(rc);
+    }
+
+    void TearDown() override
+    {
+        if (!rc)
+            return;
+        menu_free(rc);
+        shell_record_destroy(rc);
+        remsd(tk);
+        EXPECT_EQ(uiwssh(tk), 0);
+        EXPECT_EQ(uiapsh(tk), 0);
+        messages();
+        run_cleanup(rc, nullptr, 0);
+    }
+
+    std::vector<std::string> messages()
+    {
+        std::vector<std::string> out;
+        while (rc->message_list && calpnitems(rc->ca, rc->message_list) > 0) {
+            auto *text = reinterpret_cast<char *>(calpitem(rc->ca, rc->message_list, 0));
+            out.push_back(text ? text : "");
+            rmem_free(rc, text);
+            calpdelete(rc->ca, rc->message_list, 0);
+        }
+        return out;
+    }
+
+    // A document window of a kind opened through the shell, which sets its menu bar.
+    ui_window *open(int32_t kind, shell_document_record *document = nullptr)
+    {
+        ui_window *w = uiwnzCreatePopup(tk, 2, "window", 200, 100);
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(shell_open_window(rc, w, kind, document, nullptr, 0, nullptr, nullptr, nullptr, nullptr), 0);
+        return w;
+    }
+
+    // 1 enabled, 0 greyed, -1 not in the bar.
+    int state(ui_window *window, int32_t command)
+    {
+        ui_menu_item_record item{};
+        item.mask = 0x100;
+        const int status = window ? uiwngi(tk, window, uint16_t(command), &item) : uiwsgi(tk, uint16_t(command), &item);
+        if (status != 0)
+            return -1;
+        const int enabled = item.enabled ? 1 : 0;
+        uimnif(tk, &item);
+        return enabled;
+    }
+};
+
+TEST_F(Menus, TheRuntimeMenusLoadFromTheResourceFileWithoutAComplaint)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    auto *t = static_cast<menu_tables *>(rc->ui_shell->menu_table);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->main_count, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(t->main[i].nitems, 1) << i;
+    EXPECT_EQ(t->overview.nitems, 1);
+    EXPECT_EQ(t->data_model[0].nitems, 1);
+    EXPECT_TRUE(messages().empty());
+    const char *const titles[4] = {"File", "Edit", "Window", "Help"};
+    for (int i = 0; i < 4; ++i) {
+        const ui_menu_item_record *pull_down = t->main[i].items[0];
+        ASSERT_TRUE(pull_down->mask & 0x8) << i;
+        EXPECT_EQ(std::string(pull_down->label.text, size_t(pull_down->label.length)), titles[i]);
+    }
+    // The bar of an ordinary window holds File, Edit, Window and Help.
+    ui_window *w = open(103);
+    ui_menu_description bar{};
+    ASSERT_EQ(uiwngm(tk, w, &bar), 0);
+    EXPECT_EQ(bar.nitems, 4);
+    uimnf(tk, &bar);
+    EXPECT_EQ(state(w, 114), 1);
+    EXPECT_EQ(state(w, 110), 1);
+}
+
+TEST_F(Menus, AMenuMissingFromTheFileIsReportedAndTheOthersLoad)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    menu_free(rc);
+    // The designer's menus are not in the runner's file; its data-model and overview are.
+    rc->program_type = RUN_TYPE_DESIGN;
+    menu_load(rc);
+    rc->program_type = RUN_TYPE_RUNTIME;
+    const std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 11u);
+    for (const std::string &text : said)
+        EXPECT_NE(text.find("3021"), std::string::npos) << text;
+    auto *t = static_cast<menu_tables *>(rc->ui_shell->menu_table);
+    EXPECT_EQ(t->main[2].nitems, 1) << "ymbmwi is shared with the runtime types";
+    EXPECT_EQ(t->overview.nitems, 1);
+}
+
+TEST_F(Menus, StartedWithAReportEveryWindowGreysRunPrintAndSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    for (const int32_t kind : {26, 103, 104, 106, 107, 152, 900}) {
+        ui_window *w = open(kind);
+        for (const int32_t command : {114, 32782, 202})
+            EXPECT_EQ(state(w, command), 0) << "kind " << kind << " command " << command;
+    }
+}
+
+TEST_F(Menus, ConnectAndDisconnectFollowTheConnectionAndDatabaseDocuments)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    struct Case {
+        bool connected, database_document;
+        int connect, disconnect;
+    } cases[] = {
+        {false, false, 1, 0},
+        {true, false, 1, 1},
+        {true, true, 0, 0},
+        {false, true, 0, 0},
+    };
+    int connection = 0;
+    for (const Case &c : cases) {
+        rc->database = c.connected ? &connection : nullptr;
+        defhandle *module = nullptr;
+        shell_document_record *doc = nullptr;
+        if (c.database_document) {
+            module = defmod_new(rc, "R", 1);
+            ASSERT_NE(module, nullptr);
+            static_cast<defobj_module *>(defmem_lock(rc, module))->store_kind = 1;
+            defmem_unlock(rc, module);
+            doc = shell_document_create(rc, module, "R");
+            ASSERT_NE(doc, nullptr);
+        }
+        ui_window *w = open(103);
+        EXPECT_EQ(state(w, 110), c.connect) << c.connected << c.database_document;
+        EXPECT_EQ(state(w, 111), c.disconnect) << c.connected << c.database_document;
+        menu_build_window_bar(rc, 201, nullptr);
+        EXPECT_EQ(state(nullptr, 111), c.disconnect) << "the application's bar";
+        if (doc)
+            shell_document_close(rc, doc);
+        if (module)
+            defmod_free(rc, module);
+    }
+    rc->database = nullptr;
+}
+
+TEST_F(Menus, WindowKindsGreyTheirOwnLists)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    int connection = 0;
+    rc->database = &connection;
+    const struct {
+        int32_t kind;
+        std::vector<int32_t> greyed, enabled;
+    } cases[] = {
+        {104, {202, 28682, 29192, 29193, 109}, {114, 32782, 110, 111}},
+        {103, {202, 109}, {114, 28682, 29192}},
+        {106, {32779, 202, 28682, 109, 110, 111, 114}, {}},
+        {900, {}, {114, 202, 28682, 109, 110, 111}},
+    };
+    for (const auto &c : cases) {
+        ui_window *w = open(c.kind);
+        for (const int32_t command : c.greyed)
+            EXPECT_EQ(state(w, command), 0) << "kind " << c.kind << " command " << command;
+        for (const int32_t command : c.enabled)
+            EXPECT_EQ(state(w, command), 1) << "kind " << c.kind << " command " << command;
+    }
+    // The application's bar of a runtime type greys its own short list.
+    menu_build_window_bar(rc, 201, nullptr);
+    for (const int32_t command : {109, 28682, 29192, 29193})
+        EXPECT_EQ(state(nullptr, command), 0) << command;
+    EXPECT_EQ(state(nullptr, 114), 1);
+    rc->database = nullptr;
+}
+
+TEST_F(Menus, AnItemSetEverywhereChangesTheApplicationTheShellAndEveryDocument)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    menu_build_window_bar(rc, 201, nullptr);
+    shell_document_record *doc = shell_document_create(rc, nullptr, "R");
+    ASSERT_NE(doc, nullptr);
+    ui_window *shell_window = open(103);
+    ui_window *doc_window = open(900, doc);
+    ASSERT_EQ(state(doc_window, 111), 0);
+    ui_menu_item_record on{};
+    on.mask = 0x100;
+    on.enabled = 1;
+    menu_set_item_everywhere(rc, 111, &on);
+    EXPECT_EQ(state(nullptr, 111), 1);
+    EXPECT_EQ(state(shell_window, 111), 1);
+    EXPECT_EQ(state(doc_window, 111), 1);
+    shell_document_close(rc, doc);
+}
+
+TEST_F(Menus, CommandsTheRuntimeHandlerDoesNotKnowAreLeftToTheToolkit)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    for (const int32_t command : {0, 101, 103, 150, 306, 700, 32667, 32700, 32767, 65535})
+        EXPECT_EQ(menu_runtime_command(rc, command, nullptr), 0) << command;
+    EXPECT_EQ(menu_runtime_command(rc, 32779, nullptr), 1);
+    EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 0);
+}
+
+// What the runner's interactive dispatch was handed.
+struct Dispatched {
+    int calls = 0;
+    int32_t destype = 0;
+    bool module = false;
+};
+Dispatched g_dispatched;
+
+int32_t record_dispatch(run_context *, run_output_request *request)
+{
+    ++g_dispatched.calls;
+    g_dispatched.destype = request->destype;
+    g_dispatched.module = request->module != nullptr;
+    return 0;
+}
+
+int32_t no_output(run_context *, const run_output_request *)
+{
+    return 0;
+}
+
+TEST_F(Menus, ARunCommandRunsTheChosenReportToItsDestinationAndLeavesTheOptionsAsTheyWere)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ui_file_dialog_attrs attrs{};
+    rc->ui_shell->file_dialog = uifdc(tk, &attrs);
+    ASSERT_NE(rc->ui_shell->file_dialog, nullptr);
+    run_program_services program{no_output, nullptr, nullptr, nullptr};
+    program.dispatch = record_dispatch;
+    rc->program = &program;
+    char folder[] = "/tmp/ymbmenu-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string db = std::string(folder) + "/run.db";
+    std::fclose(std::fopen(db.c_str(), "w"));
+    ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+    const std::string report = std::string(SAMPLES) + "/demo.rex";
+    for (const auto &c : {std::pair{114, 22051}, std::pair{32782, 22053}, std::pair{172, 22055}}) {
+        g_dispatched = Dispatched{};
+        win_script_dialog_text(report.c_str());
+        EXPECT_EQ(menu_runtime_command(rc, c.first, nullptr), 1);
+        EXPECT_EQ(g_dispatched.calls, 1) << c.first;
+        EXPECT_EQ(g_dispatched.destype, c.second) << c.first;
+        EXPECT_TRUE(g_dispatched.module);
+        EXPECT_EQ(rc->options->report, nullptr) << "the shell goes on without a report";
+        EXPECT_EQ(rc->options->destype, 0);
+    }
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+
+    // Without a logon the connect dialog comes first; left without an answer, nothing runs.
+    fe_logoff(rc);
+    std::remove(db.c_str());
+    rmdir(folder);
+    g_dispatched = Dispatched{};
+    win_script_dialog_text(report.c_str());
+    EXPECT_EQ(menu_runtime_command(rc, 114, nullptr), 1);
+    EXPECT_EQ(g_dispatched.calls, 0);
+    EXPECT_EQ(rc->database, nullptr);
+    uifdd(tk, static_cast<ui_file_dialog *>(rc->ui_shell->file_dialog));
+    rc->ui_shell->file_dialog = nullptr;
+    rc->program = nullptr;
+}
+
+std::string field_text(run_context *rc, ui_view *view)
+{
+    char *text = item_field_get_text(rc, view);
+    std::string out = text ? text : "";
+    fe_free_string(rc, &text);
+    return out;
+}
+
+TEST_F(Menus, TheConnectDialogIsPrefilledWithTheUserAndDatabaseButNeverThePassword)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    const struct {
+        const char *userid, *user, *database;
+    } cases[] = {
+        {nullptr, "", ""},
+        {"/", "/", ""},
+        {"/@db", "/", "db"},
+        {"scott/tiger@sales.db", "scott", "sales.db"},
+        {"scott", "scott", ""},
+    };
+    const char *saved = rc->options->userid;
+    for (const auto &c : cases) {
+        rc->options->userid = c.userid;
+        dlg_connect_state state;
+        ASSERT_EQ(dlg_connect_open(rc, &state), 1);
+        EXPECT_EQ(field_text(rc, state.user), c.user) << (c.userid ? c.userid : "none");
+        EXPECT_EQ(field_text(rc, state.password), "") << (c.userid ? c.userid : "none");
+        EXPECT_EQ(field_text(rc, state.database), c.database) << (c.userid ? c.userid : "none");
+        dlg_connect_close(&state);
+    }
+    rc->options->userid = saved;
+}
+
+TEST_F(Menus, ConnectingLogsOnToSqliteAndEmptiesThePasswordItem)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    char folder[] = "/tmp/ymbmenu-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string db = std::string(folder) + "/sales.db";
+    std::fclose(std::fopen(db.c_str(), "w"));
+    ui_window *w = open(103);
+    ASSERT_EQ(state(w, 111), 0);
+
+    const struct {
+        const char *password;
+        std::string database;
+        int32_t logged_on;
+        std::string connect;
+    } cases[] = {
+        {"", db, 1, "scott@" + db},
+        {"tiger", db, 1, "scott/tiger@" + db},
+        {"tiger", std::string(folder) + "/missing.db", 0, ""},
+    };
+    for (const auto &c : cases) {
+        dlg_connect_state dialog;
+        ASSERT_EQ(dlg_connect_open(rc, &dialog), 1);
+        item_field_set_text(rc, dialog.user, "scott");
+        item_field_set_text(rc, dialog.password, c.password);
+        item_field_set_text(rc, dialog.database, c.database.c_str());
+        EXPECT_EQ(dlg_connect_accept(&dialog) != 0, c.logged_on != 0) << c.connect;
+        EXPECT_EQ(field_text(rc, dialog.password), "") << "the password item is emptied";
+        if (c.logged_on) {
+            ASSERT_NE(rc->database, nullptr);
+            EXPECT_STREQ(rc->connect_string, c.connect.c_str()) << "an empty password adds no slash";
+            EXPECT_EQ(state(w, 111), 1) << "Disconnect follows the logon";
+        } else {
+            EXPECT_EQ(rc->database, nullptr);
+            EXPECT_EQ(state(w, 111), 0);
+        }
+        dlg_connect_close(&dialog);
+        for (const std::string &m : messages())
+            EXPECT_EQ(m.find("tiger"), std::string::npos) << m;
+    }
+    // Disconnect greys itself again.
+    ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+    shell_connect_state_changed(rc);
+    ASSERT_EQ(state(w, 111), 1);
+    EXPECT_EQ(menu_runtime_command(rc, 111, nullptr), 1);
+    EXPECT_EQ(rc->database, nullptr);
+    EXPECT_EQ(state(w, 111), 0);
+    std::remove(db.c_str());
+    rmdir(folder);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The runner's menus and its menu commands: the menus read once from the runner's resource
+// file, the menu bar each window gets by its kind with the commands that make no sense there
+// greyed, items kept in step across windows, and the command handler the shell calls.
+//
+// Entry points by file:
+//   menu_bars.cpp   menu_load, menu_free, menu_build_window_bar, menu_set_item_in_windows,
+//                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits
+//   commands.cpp    menu_runtime_command, menu_shell_main, doc_open_and_run_file
+//   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
+//                   shell_connect_state_changed (and the dialog's open and close steps)
+//
+// Failures follow the run context's pending-error protocol (kinds 1 common area, 2 toolkit,
+// 4 message number, 7 resource manager); every error a command raises is shown at its end.
+#pragma once
+
+#include <stdint.h>
+
+#include "kolvane.h"
+#include "run_context.h"
+
+struct ca_list;
+struct shell_document_record;
+
+// The menu tables hung on the shell record (shell_record::menu_table) from menu_load to
+// menu_free: one pull-down a slot, as the resource manager's menu loader made it.
+struct menu_tables {
+    int32_t main_count;                 // 12 for the designer type, 4 for the others
+    ui_menu_description main[12];
+    ui_menu_description data_model[2];  // the data-model editor's Edit and Arrange
+    ui_menu_description overview;       // the overview display's File
+};
+
+void menu_load(run_context *rc);
+void menu_free(run_context *rc);
+// The menu bar of a newly opened window of a kind (null: the application's bar), with the
+// items that do not apply greyed.
+void menu_build_window_bar(run_context *rc, int32_t kind, ui_window *window);
+// Sets one item's attributes (a masked record) in the bar of every window of a list of
+// shell_window_record *; stops at the first failure (pending).
+void menu_set_item_in_windows(run_context *rc, ca_list *windows, int32_t command, const ui_menu_item_record *attrs);
+// The application's bar, the shell's windows and every document's windows.
+void menu_set_item_everywhere(run_context *rc, int32_t command, const ui_menu_item_record *attrs);
+// 1 when no editor window of the current document holds changes not yet committed.
+int32_t shell_check_windows_saved(run_context *rc);
+// The in-place edit of a layout or parameter-form editor, committed before a command; this
+// program has no such editor.
+void menu_commit_editor_edits(void *view);
+
+// The command handler of the runtime types: 1 handled, 0 not (the toolkit may then act).
+int32_t menu_runtime_command(run_context *rc, int32_t command, void *argument);
+// Chooses a report file and runs it interactively to a destination (22051 screen, 22053
+// printer, 22055 mail); 1 when the report was opened and handed to the run, else 0.
+int32_t doc_open_and_run_file(run_context *rc, int32_t destination);
+// The interactive shell with the runner's menus and command handler installed.
+void menu_shell_main(run_context *rc);
+
+// The connect dialog "ymbwcn": items 0 user, 1 password, 2 database, 3 OK, 4 Cancel.
+struct dlg_connect_state {
+    run_context *rc;
+    ui_window *window;
+    ui_view *user, *password, *database;
+};
+// Runs the dialog modally until a logon succeeds or the user cancels.
+void dlg_connect(run_context *rc);
+// The same as a callback (0), for the interpreter's logon entry.
+int32_t dlg_connect_callback(void *ignored, run_context *rc);
+// Loads the dialog pre-filled from the last connect string (user and database only): 1, or
+// 0 with the error shown.
+int32_t dlg_connect_open(run_context *rc, dlg_connect_state *state);
+// OK: logs on with the items joined into one connect string, then empties the password item.
+// Non-zero when logged on (the dialog closes).
+int32_t dlg_connect_accept(dlg_connect_state *state);
+void dlg_connect_close(dlg_connect_state *state);
+// Disconnect, and the menu state that follows the connection.
+void shell_disconnect(run_context *rc);
+void shell_connect_state_changed(run_context *rc);
