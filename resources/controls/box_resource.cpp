@@ -7,6 +7,7 @@
 
 #include "box_internal.h"
 #include "rem_ui_internal.h"
+#include "resource_text.h"
 
 namespace {
 
@@ -359,13 +360,6 @@ int32_t ucbxrlf(ut_context *ctx, ui_view *view, rem_node *start, const char *pat
 
 int32_t ucbxreg(ut_context *ctx)
 {
-    ui_view_class *view_class = ucbxvc(ctx);
-    if (!view_class)
-        return 1;
-    ui_class_attrs cls{};
-    cls.mask = 0x1;
-    if (uivcg(ctx, view_class, &cls) != 0)
-        return 1;
     rem_class_registration reg{};
     reg.mask = 0xFF;
     reg.save_view = ucbxrsv;
@@ -376,9 +370,7 @@ int32_t ucbxreg(ut_context *ctx)
     reg.size = int32_t(sizeof(ucbx_attrs));
     reg.free_attrs = ucbxf;
     reg.layout_hook = 1;
-    const int32_t status = remucss(ctx, &cls.name, &reg);
-    uivcf(ctx, &cls);
-    return status;
+    return uczRegisterClass(ctx, ucbxvc(ctx), reg);
 }
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include "edit_list_block.h"
 #include "quorvel_controls.h"
 #include "rem_ui_internal.h"
+#include "resource_text.h"
 
 namespace {
 
@@ -515,33 +516,11 @@ void ucelrfr(ut_context *ctx, void *record)
 
 int32_t ucelrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path)
 {
-    *view = nullptr;
-    ui_palette *palette = uiwngp(ctx, parent ? uivwgw(ctx, parent) : nullptr);
-    rem_generic_attrs generic{};
-    if (remugla(ctx, palette, &generic, start, path) != 0)
-        return 1;
-    ucel_attrs a{};
-    if (ucelrla(ctx, palette, &a, start, path) != 0) {
-        remugfr(ctx, &generic.view);
-        return 1;
-    }
-    *view = ucelc(ctx, parent, &generic.view, &a);
-    if (*view && generic.mapped == 1)
-        uivwmp(ctx, *view);
-    remugfr(ctx, &generic.view);
-    ucelrfr(ctx, &a);
-    return *view ? 0 : 1;
+    return uczLoadView<ucel_attrs>(ctx, view, parent, start, path, ucelrla, ucelc, ucelrfr);
 }
 
 int32_t ucelreg(ut_context *ctx)
 {
-    ui_view_class *view_class = ucelvc(ctx);
-    if (!view_class)
-        return 1;
-    ui_class_attrs cls{};
-    cls.mask = 0x1;
-    if (uivcg(ctx, view_class, &cls) != 0)
-        return 1;
     rem_class_registration reg{};
     reg.mask = 0x77;
     reg.save_view = ucelrsv;
@@ -550,9 +529,7 @@ int32_t ucelreg(ut_context *ctx)
     reg.load_attrs = ucelrla;
     reg.size = int32_t(sizeof(ucel_attrs));
     reg.free_attrs = ucelrfr;
-    const int32_t status = remucss(ctx, &cls.name, &reg);
-    uivcf(ctx, &cls);
-    return status;
+    return uczRegisterClass(ctx, ucelvc(ctx), reg);
 }
 
 }  // extern "C"

@@ -55,33 +55,11 @@ int32_t uchtrla(ut_context *ctx, ui_palette *, void *record, rem_node *start, co
 
 int32_t uchtrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path)
 {
-    *view = nullptr;
-    ui_palette *palette = uiwngp(ctx, parent ? uivwgw(ctx, parent) : nullptr);
-    rem_generic_attrs generic{};
-    if (int32_t r = remugla(ctx, palette, &generic, start, path))
-        return r;
-    ucht_attrs a{};
-    if (int32_t r = uchtrla(ctx, palette, &a, start, path)) {
-        remugfr(ctx, &generic.view);
-        return r;
-    }
-    *view = uchtc(ctx, parent, &generic.view, &a);
-    if (*view && generic.mapped == 1)
-        uivwmp(ctx, *view);
-    remugfr(ctx, &generic.view);
-    uchtf(ctx, &a);
-    return *view ? 0 : 1;
+    return uczLoadView<ucht_attrs>(ctx, view, parent, start, path, uchtrla, uchtc, uchtf);
 }
 
 int32_t uchtreg(ut_context *ctx)
 {
-    ui_view_class *view_class = uchtvc(ctx);
-    if (!view_class)
-        return 1;
-    ui_class_attrs cls{};
-    cls.mask = 0x1;
-    if (uivcg(ctx, view_class, &cls) != 0)
-        return 1;
     rem_class_registration reg{};
     reg.mask = 0x77;
     reg.save_view = uchtrsv;
@@ -90,9 +68,7 @@ int32_t uchtreg(ut_context *ctx)
     reg.load_attrs = uchtrla;
     reg.size = int32_t(sizeof(ucht_attrs));
     reg.free_attrs = uchtf;
-    const int32_t status = remucss(ctx, &cls.name, &reg);
-    uivcf(ctx, &cls);
-    return status;
+    return uczRegisterClass(ctx, uchtvc(ctx), reg);
 }
 
 }  // extern "C"

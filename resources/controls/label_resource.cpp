@@ -5,6 +5,19 @@
 #include "rem_ui_internal.h"
 #include "resource_text.h"
 
+int32_t uczRegisterClass(ut_context *ctx, ui_view_class *view_class, const rem_class_registration &registration)
+{
+    if (!view_class)
+        return 1;
+    ui_class_attrs cls{};
+    cls.mask = 0x1;
+    if (uivcg(ctx, view_class, &cls) != 0)
+        return 1;
+    const int32_t status = remucss(ctx, &cls.name, &registration);
+    uivcf(ctx, &cls);
+    return status;
+}
+
 bool uczWriteText(ut_context *ctx, rem_node *attrs, const char *key, const ui_string &s)
 {
     return remnss(ctx, attrs, key, s.text ? s.text : "", s.text ? s.length : 0, s.charset) != nullptr;
@@ -89,33 +102,11 @@ int32_t ucmlrla(ut_context *ctx, ui_palette *, void *record, rem_node *start, co
 
 int32_t ucmlrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path)
 {
-    *view = nullptr;
-    ui_palette *palette = uiwngp(ctx, parent ? uivwgw(ctx, parent) : nullptr);
-    rem_generic_attrs generic{};
-    if (int32_t r = remugla(ctx, palette, &generic, start, path))
-        return r;
-    ucml_attrs a{};
-    if (int32_t r = ucmlrla(ctx, palette, &a, start, path)) {
-        remugfr(ctx, &generic.view);
-        return r;
-    }
-    *view = ucmlc(ctx, parent, &generic.view, &a);
-    if (*view && generic.mapped == 1)
-        uivwmp(ctx, *view);
-    remugfr(ctx, &generic.view);
-    ucmlf(ctx, &a);
-    return *view ? 0 : 1;
+    return uczLoadView<ucml_attrs>(ctx, view, parent, start, path, ucmlrla, ucmlc, ucmlf);
 }
 
 int32_t ucmlreg(ut_context *ctx)
 {
-    ui_view_class *view_class = ucmlvc(ctx);
-    if (!view_class)
-        return 1;
-    ui_class_attrs cls{};
-    cls.mask = 0x1;
-    if (uivcg(ctx, view_class, &cls) != 0)
-        return 1;
     rem_class_registration reg{};
     reg.mask = 0x77;
     reg.save_view = ucmlrsv;
@@ -124,9 +115,7 @@ int32_t ucmlreg(ut_context *ctx)
     reg.load_attrs = ucmlrla;
     reg.size = int32_t(sizeof(ucml_attrs));
     reg.free_attrs = ucmlf;
-    const int32_t status = remucss(ctx, &cls.name, &reg);
-    uivcf(ctx, &cls);
-    return status;
+    return uczRegisterClass(ctx, ucmlvc(ctx), reg);
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 
 #include "quorvel_controls.h"
 #include "rem_ui_internal.h"
+#include "resource_text.h"
 
 namespace {
 
@@ -573,33 +574,11 @@ int32_t ucrgrla(ut_context *ctx, ui_palette *, void *record, rem_node *start, co
 
 int32_t ucrgrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path)
 {
-    *view = nullptr;
-    ui_palette *palette = uiwngp(ctx, parent ? uivwgw(ctx, parent) : nullptr);
-    rem_generic_attrs generic{};
-    if (int32_t r = remugla(ctx, palette, &generic, start, path))
-        return r;
-    ucrg_attrs a{};
-    if (int32_t r = ucrgrla(ctx, palette, &a, start, path)) {
-        remugfr(ctx, &generic.view);
-        return r;
-    }
-    *view = ucrgc(ctx, parent, &generic.view, &a);
-    if (*view && generic.mapped == 1)
-        uivwmp(ctx, *view);
-    remugfr(ctx, &generic.view);
-    ucrgf(ctx, &a);
-    return *view ? 0 : 1;
+    return uczLoadView<ucrg_attrs>(ctx, view, parent, start, path, ucrgrla, ucrgc, ucrgf);
 }
 
 int32_t ucrgreg(ut_context *ctx)
 {
-    ui_view_class *view_class = ucrgvc(ctx);
-    if (!view_class)
-        return 1;
-    ui_class_attrs cls{};
-    cls.mask = 0x1;
-    if (uivcg(ctx, view_class, &cls) != 0)
-        return 1;
     rem_class_registration reg{};
     reg.mask = 0x77;
     reg.save_view = ucrgrsv;
@@ -608,9 +587,7 @@ int32_t ucrgreg(ut_context *ctx)
     reg.load_attrs = ucrgrla;
     reg.size = int32_t(sizeof(ucrg_attrs));
     reg.free_attrs = ucrgf;
-    const int32_t status = remucss(ctx, &cls.name, &reg);
-    uivcf(ctx, &cls);
-    return status;
+    return uczRegisterClass(ctx, ucrgvc(ctx), reg);
 }
 
 }  // extern "C"
