@@ -139,6 +139,38 @@ bool write_whole(const std::string &path, const std::string &text)
     return false;
 }
 
+int32_t save_profile(const std::string &path, bool changed, bool force, FileTime *time, const std::string &text,
+                     uint32_t io_message, bool *wrote, char **message)
+{
+    *wrote = false;
+    if (!exists(path)) {
+        if (changed && !force) {
+            say(message, 2689);
+            return 1007;
+        }
+        return 0;
+    }
+    if (!force) {
+        FileTime now;
+        if (!file_time(path, &now)) {
+            say(message, io_message);
+            return 1007;
+        }
+        if (!changed)
+            return 0;
+        if (!(now == *time)) {
+            say(message, 2689);
+            return 1007;
+        }
+    }
+    if (!write_whole(path, text) || !file_time(path, time)) {
+        say(message, io_message);
+        return 1007;
+    }
+    *wrote = true;
+    return 0;
+}
+
 bool same_name(const std::string &first, const std::string &second)
 {
     if (first.size() != second.size())

@@ -40,6 +40,13 @@ bool read_whole(const std::string &path, std::string *text);
 // Replaces the file's contents with the bytes, whole or not at all; false on any failure.
 bool write_whole(const std::string &path, const std::string &text);
 
+// The save of a profile file read at `time`: nothing to do for an unchanged one, 1007 with message
+// 2689 when another program changed or removed it since (unless forced), else the text written
+// whole and its new time kept; 1007 with io_message when it cannot be read or written. 0 once
+// the file holds the text (*wrote set) or nothing had to be written.
+int32_t save_profile(const std::string &path, bool changed, bool force, FileTime *time, const std::string &text,
+                     uint32_t io_message, bool *wrote, char **message);
+
 // ASCII-case-blind whole-text equality, the comparison of every name in these files.
 bool same_name(const std::string &first, const std::string &second);
 

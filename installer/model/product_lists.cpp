@@ -309,31 +309,12 @@ int32_t yvdxls(yvdxlhandle *handle, int32_t force, char **message)
         return 1019;
     }
     return guarded<int32_t>(message, 1008, [&]() -> int32_t {
-        if (!exists(handle->path)) {
-            if (handle->changed && !force) {
-                say(message, 2689);
-                return 1007;
-            }
+        const std::string text = handle->changed || force ? handle->written() : std::string();
+        bool wrote = false;
+        if (int32_t r = save_profile(handle->path, handle->changed, force, &handle->time, text, 2687, &wrote, message))
+            return r;
+        if (!wrote)
             return 0;
-        }
-        if (!force) {
-            FileTime now;
-            if (!file_time(handle->path, &now)) {
-                say(message, 2687);
-                return 1007;
-            }
-            if (!handle->changed)
-                return 0;
-            if (!(now == handle->time)) {
-                say(message, 2689);
-                return 1007;
-            }
-        }
-        std::string text = handle->written();
-        if (!write_whole(handle->path, text) || !file_time(handle->path, &handle->time)) {
-            say(message, 2687);
-            return 1007;
-        }
         // The file now holds what was written: each package's other keys stand under its key.
         handle->original = ProfileText(text);
         handle->claimed = release_names(handle);
