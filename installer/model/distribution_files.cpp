@@ -52,6 +52,17 @@ char *handed_copy(const std::string &text)
     return copy;
 }
 
+int32_t hand_out(const std::string &value, char **text, char **message)
+{
+    char *copy = handed_copy(value);
+    if (!copy) {
+        say(message, 2641);
+        return 1008;
+    }
+    *text = copy;
+    return 0;
+}
+
 bool handed_array(const std::vector<std::string> &texts, char ***array)
 {
     *array = nullptr;

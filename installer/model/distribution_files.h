@@ -21,6 +21,8 @@ void say(char **message, uint32_t number);
 
 // A block of yvsdgm holding a copy of the text; none when memory runs out.
 char *handed_copy(const std::string &text);
+// A handed copy of the text into *text: 0, or 1008 with message 2641 when there is no memory.
+int32_t hand_out(const std::string &value, char **text, char **message);
 // An array of handed copies; *array none and true for an empty list.
 bool handed_array(const std::vector<std::string> &texts, char ***array);
 

@@ -201,13 +201,7 @@ int32_t yvdxogd(yvdxohandle *handle, const char *name, char **text, char **messa
     }
     if (overlay->description.empty())
         return 0;
-    char *copy = handed_copy(overlay->description);
-    if (!copy) {
-        say(message, 2641);
-        return 1008;
-    }
-    *text = copy;
-    return 0;
+    return hand_out(overlay->description, text, message);
 }
 
 int32_t yvdxosd(yvdxohandle *handle, const char *name, const char *text, char **message)

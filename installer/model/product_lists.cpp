@@ -187,13 +187,7 @@ int32_t get_release(yvdxlhandle *handle, const char *name, int field, char **tex
         say(message, 2684);
         return 1020;
     }
-    char *copy = handed_copy(*release_field(release, field));
-    if (!copy) {
-        say(message, 2641);
-        return 1008;
-    }
-    *text = copy;
-    return 0;
+    return hand_out(*release_field(release, field), text, message);
 }
 
 int32_t set_release(yvdxlhandle *handle, const char *name, int field, const char *text, char **message)
@@ -225,13 +219,7 @@ int32_t get_package(yvdxlhandle *handle, const char *key, int field, char **text
         say(message, 2685);
         return 1029;
     }
-    char *copy = handed_copy(*package_field(node->package.get(), field));
-    if (!copy) {
-        say(message, 2641);
-        return 1008;
-    }
-    *text = copy;
-    return 0;
+    return hand_out(*package_field(node->package.get(), field), text, message);
 }
 
 int32_t set_package(yvdxlhandle *handle, const char *key, int field, const char *text, char **message)
