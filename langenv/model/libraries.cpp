@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -237,12 +238,20 @@ bool file_exists(const std::string &name)
     return !name.empty() && ::stat(name.c_str(), &s) == 0;
 }
 
-bool copy_file(const std::string &from, const std::string &to)
+// The copy is made only where no file is yet: another process that picked the same free name
+// a moment earlier keeps its own working copy (taken says so, and nothing is written).
+bool copy_file(const std::string &from, const std::string &to, bool &taken)
 {
+    taken = false;
     FILE *in = std::fopen(from.c_str(), "rb");
     if (!in)
         return false;
-    FILE *out = std::fopen(to.c_str(), "wb");
+    FILE *out = std::fopen(to.c_str(), "wbx");
+    if (!out && errno == EEXIST) {
+        taken = true;
+        std::fclose(in);
+        return false;
+    }
     bool ok = out != nullptr;
     char buffer[8192];
     size_t n;
@@ -364,16 +373,18 @@ uint32_t open_store(ca_context *c, dep_library *l, const location_fields &where)
 // A file library opened for writing works on a copy in the temporary directory.
 uint32_t prepare_working_copy(ca_context *c, dep_library *l, const location_fields &where)
 {
-    char *temp = nullptr;
-    if (uint32_t e = deplitmpnam(c, l->session, "qrl", &temp, 0))
-        return e;
-    location_fields copy = where;
-    copy.name = temp;
-    dep_free(c, temp);
     if (!file_exists(where.name))
         return dep_fail(c, DEPLI_ERR_NOT_FOUND, where.name.c_str());
-    if (!copy_file(where.name, copy.name))
-        return dep_fail(c, DEPLI_ERR_READ_ONLY_FILE, where.name.c_str());
+    location_fields copy = where;
+    for (bool taken = true; taken;) {
+        char *temp = nullptr;
+        if (uint32_t e = deplitmpnam(c, l->session, "qrl", &temp, 0))
+            return e;
+        copy.name = temp;
+        dep_free(c, temp);
+        if (!copy_file(where.name, copy.name, taken) && !taken)
+            return dep_fail(c, DEPLI_ERR_READ_ONLY_FILE, where.name.c_str());
+    }
     l->working_copy = make_location(c, copy);
     if (!l->working_copy) {
         std::remove(copy.name.c_str());

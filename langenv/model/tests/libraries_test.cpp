@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -637,6 +640,58 @@ TEST(OpenLibraries, EditedUnitsAreSavedIntoTheLibraryAndRevertedFromIt)
     EXPECT_EQ(depoldestroy(s.context, n, 1), 0u);
     caeldestroy(s.context, qrx);
     caeldestroy(s.context, where);
+}
+
+// Editors of different library files started at one moment each get a working copy of their
+// own in the shared temporary directory, though all of them look for a free name at once.
+TEST(OpenLibraries, EditorsStartedTogetherEachWorkOnACopyOfTheirOwnFile)
+{
+    TemporaryFolder dir("libeditors");
+    constexpr int kEditors = 16;
+    {
+        LibrarySession s;
+        for (int i = 0; i < kEditors; ++i) {
+            const std::string name = "TOOLS" + std::to_string(i);
+            ca_element *where = s.location(CAELD_DIRECTORY, dir.file(name + ".qrl"));
+            dep_library *l = s.open(where, DEPLI_CREATE, name.c_str());
+            ASSERT_NE(l, nullptr) << s.stack();
+            s.fill(l);
+            ASSERT_EQ(depliclose(s.context, l, 1), 0u);
+            caeldestroy(s.context, where);
+        }
+    }
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> editors;
+    for (int i = 0; i < kEditors; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(gate[1]);
+            setenv("TMP", dir.str().c_str(), 1);
+            LibrarySession s;
+            const std::string name = "TOOLS" + std::to_string(i);
+            ca_element *where = s.location(CAELD_DIRECTORY, dir.file(name + ".qrl"));
+            char go;
+            if (read(gate[0], &go, 1) != 0)
+                _exit(3);
+            dep_open_library *o = open_for_editing(s, where, name.c_str());
+            if (!o)
+                _exit(1);
+            const bool whole = depns05pufind(s.session, own_namespace(s, o), "GREETING", DEP_KIND_ANY) != nullptr;
+            _exit(depoldestroy(s.context, o, 1) == 0 && whole ? 0 : 2);
+        }
+        editors.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);  // every editor starts as the gate closes
+    for (pid_t pid : editors) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "editor ended with " << status;
+    }
+    // Closing without keeping removes each copy and leaves the files as they were.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), kEditors);
 }
 
 TEST(OpenLibraries, CompileCursorStepsThroughTheUnits)
