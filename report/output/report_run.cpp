@@ -245,45 +245,104 @@ void prepare_formulas(rtm_definition &def)
 // page must give its inner records again, which the engine's walk cannot. So one walk of the
 // engine keeps every record with its values, summaries as they stand once it is drained, and
 // the formatter's record sources replay that tree.
-struct Value {
-    rtm_column *column;
-    std::vector<uint8_t> bytes;
-    uint8_t null;
-    rge_cache_field *field;  // what the report's units read it through
+//
+// A large report keeps a record for every row, so a record's values are packed one after the
+// other into big blocks the run owns: each value is its field, its null flag, its length and
+// its bytes, and a record points at its first value.
+class KeptValues {
+public:
+    // A record's packed values, moved into a block; where they begin.
+    const uint8_t *keep(const std::vector<uint8_t> &packed)
+    {
+        if (packed.empty())
+            return nullptr;
+        if (blocks_.empty() || kBlock - used_ < packed.size()) {
+            blocks_.push_back(std::make_unique<uint8_t[]>(std::max(kBlock, packed.size())));
+            used_ = 0;
+        }
+        uint8_t *at = blocks_.back().get() + used_;
+        std::memcpy(at, packed.data(), packed.size());
+        used_ += packed.size();
+        return at;
+    }
+    static void pack(std::vector<uint8_t> &out, rge_cache_field *field, uint8_t null, const std::vector<uint8_t> &bytes)
+    {
+        const uint32_t length = static_cast<uint32_t>(bytes.size());
+        const size_t at = out.size();
+        out.resize(at + kHead + length);
+        std::memcpy(&out[at], &field, sizeof field);
+        out[at + sizeof field] = null;
+        std::memcpy(&out[at + sizeof field + 1], &length, sizeof length);
+        if (length)
+            std::memcpy(&out[at + kHead], bytes.data(), length);
+    }
+    // The value at p: its field, null flag, bytes and length; answers the next value's place.
+    static const uint8_t *unpack(const uint8_t *p, rge_cache_field **field, uint8_t *null, const uint8_t **bytes,
+                                 uint32_t *length)
+    {
+        std::memcpy(field, p, sizeof *field);
+        *null = p[sizeof *field];
+        std::memcpy(length, p + sizeof *field + 1, sizeof *length);
+        *bytes = p + kHead;
+        return p + kHead + *length;
+    }
+
+private:
+    static constexpr size_t kHead = sizeof(rge_cache_field *) + 1 + sizeof(uint32_t);
+    static constexpr size_t kBlock = size_t{1} << 20;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    size_t used_ = 0;
 };
+
 struct Node {
-    std::vector<Value> values;
+    const uint8_t *values = nullptr;  // packed in the run's KeptValues
+    uint32_t size = 0;                // their bytes
+    uint32_t count = 0;
     std::map<rge_group *, std::vector<Node>> children;
 };
 
-// The values of a group's fields on the instance's current record, added to the node.
-int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *instance, Node &node)
+// A record's values as they are being read, kept once complete.
+struct Pending {
+    std::vector<uint8_t> packed;
+    uint32_t count = 0;
+    void keep(KeptValues &kept, Node &node)
+    {
+        node.values = kept.keep(packed);
+        node.size = static_cast<uint32_t>(packed.size());
+        node.count = count;
+        packed.clear();
+        count = 0;
+    }
+};
+
+// The values of a group's fields on the instance's current record, added to the record.
+int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *instance, Pending &record)
 {
-    // Every record of a large report is kept: its values take the room they need and no more.
-    node.values.reserve(node.values.size() + static_cast<size_t>(std::count_if(
-        r->fields.begin(), r->fields.end(), [g](const auto &f) { return f->owner == g; })));
+    std::vector<uint8_t> bytes;
     for (auto &f : r->fields) {
         if (f->owner != g)
             continue;
+        ++record.count;
         // A record's share of its page's total is known only once the formatter has placed
         // the page.
         if (f->reset_kind == RGL_PAGE) {
-            node.values.push_back(Value{f->column, {}, 1, f.get()});
+            KeptValues::pack(record.packed, f.get(), 1, {});
             continue;
         }
-        Value v{f->column, {}, 0, f.get()};
-        if (int32_t e = rgcol_get_value(rc, r, f.get(), instance, &v.bytes, &v.null))
+        uint8_t null = 0;
+        bytes.clear();
+        if (int32_t e = rgcol_get_value(rc, r, f.get(), instance, &bytes, &null))
             return e;
-        v.bytes.shrink_to_fit();
-        node.values.push_back(std::move(v));
+        KeptValues::pack(record.packed, f.get(), null, bytes);
     }
     return 0;
 }
 
-int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *parent,
+int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
                    std::map<rge_group *, std::vector<Node>> &out);
 
-int32_t walk_group(run_context *rc, rge_report *r, rge_group *g, rge_instance *parent, std::vector<Node> &out)
+int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
+                   std::vector<Node> &out)
 {
     rge_instance *instance = nullptr;
     if (int32_t e = rge_instance_create(r, g, parent, &instance))
@@ -300,13 +359,16 @@ int32_t walk_group(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
             return 0;
         Node node;
         for (rge_group *c : children) {
-            const int32_t e = c->model->kind == RTO_CROSS_GROUP ? walk_cross(rc, r, c, instance, node.children)
-                                                                 : walk_group(rc, r, c, instance, node.children[c]);
+            const int32_t e = c->model->kind == RTO_CROSS_GROUP
+                                  ? walk_cross(rc, r, kept, c, instance, node.children)
+                                  : walk_group(rc, r, kept, c, instance, node.children[c]);
             if (e)
                 return e;
         }
-        if (int32_t e = take_values(rc, r, g, instance, node))
+        Pending record;
+        if (int32_t e = take_values(rc, r, g, instance, record))
             return e;
+        record.keep(kept, node);
         out.push_back(std::move(node));
     }
 }
@@ -317,7 +379,7 @@ int32_t walk_group(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
 // dimension alone) and, under every one of them, the records of the other dimension where
 // the two cross (the sums along both, the cells' records below them): so of two dimensions
 // each gets a list of its own, holding the crossings in the other's order.
-int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *parent,
+int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
                    std::map<rge_group *, std::vector<Node>> &out)
 {
     rge_instance *x = nullptr;
@@ -353,10 +415,12 @@ int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
                 return 0;
             Node node;
             // The sums along the dimensions so far, before any later one is on a record.
-            if (int32_t e = take_values(rc, r, components[d], instance, node))
+            Pending values;
+            if (int32_t e = take_values(rc, r, components[d], instance, values))
                 return e;
-            if (int32_t e = take_values(rc, r, g, x, node))
+            if (int32_t e = take_values(rc, r, g, x, values))
                 return e;
+            values.keep(kept, node);
             if (d + 1 < components.size()) {
                 if (int32_t e = walk(d + 1, node.children[components[d + 1]]))
                     return e;
@@ -367,9 +431,11 @@ int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
                             return e;
                         if (!cell_more)
                             break;
-                        Node record;
-                        if (int32_t e = take_values(rc, r, cells[c], cell_instances[c], record))
+                        Pending values;
+                        if (int32_t e = take_values(rc, r, cells[c], cell_instances[c], values))
                             return e;
+                        Node record;
+                        values.keep(kept, record);
                         node.children[cells[c]].push_back(std::move(record));
                     }
             }
@@ -395,7 +461,12 @@ int32_t walk_cross(run_context *rc, rge_report *r, rge_group *g, rge_instance *p
             if (it == row.children.end() || k >= it->second.size())
                 continue;
             Node crossing = it->second[k];
-            crossing.values.insert(crossing.values.begin(), row.values.begin(), row.values.end());
+            // The row's values first, then the crossing's own.
+            Pending values;
+            values.packed.assign(row.values, row.values + row.size);
+            values.packed.insert(values.packed.end(), crossing.values, crossing.values + crossing.size);
+            values.count = row.count + crossing.count;
+            values.keep(kept, crossing);
             crossings.push_back(std::move(crossing));
         }
         second.push_back(std::move(node));
@@ -609,16 +680,23 @@ struct Source {
     // The current record's values into the report's columns.
     void show() const
     {
-        for (const Value &v : current->values) {
-            v.column->value = v.bytes;
-            v.column->value_length = static_cast<uint32_t>(v.bytes.size());
-            v.column->null_indicator = v.null ? 255 : 0;
+        const uint8_t *p = current->values;
+        for (uint32_t i = 0; i < current->count; ++i) {
+            rge_cache_field *field = nullptr;
+            uint8_t null = 0;
+            const uint8_t *bytes = nullptr;
+            uint32_t length = 0;
+            p = KeptValues::unpack(p, &field, &null, &bytes, &length);
+            rtm_column *column = field->column;
+            column->value.assign(bytes, bytes + length);
+            column->value_length = length;
+            column->null_indicator = null ? 255 : 0;
             // The record's format triggers read it as the report's bind variable.
-            std::vector<uint8_t> &buffer = v.field->buffer;
-            const size_t n = std::min(v.bytes.size(), buffer.size());
-            std::copy(v.bytes.begin(), v.bytes.begin() + static_cast<long>(n), buffer.begin());
-            v.field->binding.value_length = static_cast<uint32_t>(n);
-            v.field->binding.indicator = v.null ? -1 : 0;
+            std::vector<uint8_t> &buffer = field->buffer;
+            const size_t n = std::min<size_t>(length, buffer.size());
+            std::copy(bytes, bytes + n, buffer.begin());
+            field->binding.value_length = static_cast<uint32_t>(n);
+            field->binding.indicator = null ? -1 : 0;
         }
     }
     static int64_t save(run_context *, void *user)
@@ -1876,6 +1954,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         Prototypes prototypes{rc, request->mode != kCharacterMode ? &pages.page.graphics : nullptr, &def};
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
+        KeptValues kept;
         std::map<rge_group *, std::vector<Node>> records;
         // The model's run-debug warnings are the formatter's to show.
         rc->warn_or_ask_cancel = fmt_warn_or_ask_cancel;
@@ -1904,8 +1983,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             report->filter = rggrp_run_filter_trigger;
             report->filter_data = &filters;
             for (rge_group *g : report->top_groups)
-                if ((result = g->model->kind == RTO_CROSS_GROUP ? walk_cross(rc, report.get(), g, nullptr, records)
-                                                                 : walk_group(rc, report.get(), g, nullptr, records[g])) != 0)
+                if ((result = g->model->kind == RTO_CROSS_GROUP
+                                  ? walk_cross(rc, report.get(), kept, g, nullptr, records)
+                                  : walk_group(rc, report.get(), kept, g, nullptr, records[g])) != 0)
                     break;
             if (result)
                 result = fail(rc, result, queries.c);
