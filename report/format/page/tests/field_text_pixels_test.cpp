@@ -182,7 +182,8 @@ bool blue(uint32_t pixel) { return (pixel & 0xFF) > 0xC0 && (pixel >> 16) < 0x40
 //   outline, where ImageMagick's stroke without antialiasing also paints those up to about
 //   1.7 pixels away: against ImageMagick's polygon through the same device corners, every
 //   pixel that differs is one of that band.
-// Every pixel that differs from the turned rectangle lies within one pixel of its border.
+// Every pixel that differs from the turned rectangle lies within one pixel of its border, and
+// the field draws what the graphics system draws for its own rectangle turned the same way.
 TEST_F(FieldTextPixels, ARotatedFieldsFillAndBorderAreItsTurnedRectangle)
 {
     // 102 x 42 pixels about (111, 69): whole drawing units at 96 dpi.
@@ -213,6 +214,19 @@ TEST_F(FieldTextPixels, ARotatedFieldsFillAndBorderAreItsTurnedRectangle)
                                         "' -compose lighten -composite -format '%[fx:(1-mean)*w*h]' info:")
                                         .c_str());
         EXPECT_EQ(away, 0);
+        // The graphics system's own rectangle turned the same way gives the same pixels.
+        vgor_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_RECTANGLE;
+        paint(r.header, int16_t(degrees * 64), 0);
+        r.mask = 0x1;
+        r.box = box;
+        vg_object *rectangle = nullptr;
+        ASSERT_EQ(vg_create(&ctx, &rectangle, &r) & 0xC0000000u, 0u);
+        made.push_back(rectangle);
+        const std::string graphics = exported(rectangle, "turned" + name);
+        EXPECT_EQ(size_of(graphics), size_of(ours));
+        EXPECT_EQ(differing(ours, graphics, "0%"), 0);
         const long differ = differing(ours, theirs, "10%");
         if (degrees % 90 == 0) {
             EXPECT_LT(differ * 100, edge_pixels) << "of " << edge_pixels << " border pixels";
