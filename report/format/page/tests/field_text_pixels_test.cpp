@@ -4,7 +4,9 @@
 // multibyte line; and the fonts chosen for a measuring printer against fontconfig's match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -142,11 +144,46 @@ protected:
     }
 };
 
+// The corners of a 102 x 42 pixel rectangle about (111, 69) turned by `degrees`, in pixels,
+// turned the way ImageMagick's rotate turns (clockwise on the screen).
+std::vector<std::pair<double, double>> turned_corners(int degrees)
+{
+    const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    std::vector<std::pair<double, double>> out;
+    for (const auto &[x, y] : {std::pair{-51, -21}, {-51, 21}, {51, 21}, {51, -21}})
+        out.emplace_back(111 + x * c - y * s, 69 + x * s + y * c);
+    return out;
+}
+
+// How far the centre of pixel (x, y) lies from the outline through `corners`.
+double from_outline(const std::vector<std::pair<double, double>> &corners, int x, int y)
+{
+    double best = 1e9;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const auto [x1, y1] = corners[i];
+        const auto [x2, y2] = corners[(i + 1) % corners.size()];
+        const double dx = x2 - x1, dy = y2 - y1;
+        const double t = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        best = std::min(best, std::hypot(x - x1 - t * dx, y - y1 - t * dy));
+    }
+    return best;
+}
+
+bool blue(uint32_t pixel) { return (pixel & 0xFF) > 0xC0 && (pixel >> 16) < 0x40; }
+
 // The fill and the 3-pixel border of a rotated field follow its turned rectangle: ImageMagick
 // draws the same rectangle turned about its centre, without antialiasing and with the round
 // joins of the platform's pens. A quarter turn gives the same pixels but for under 1% of the
-// border's; at 30 degrees the two rasterisers step the slanted edges apart, and every pixel
-// that differs lies within one pixel of ImageMagick's border.
+// border's. At 30 degrees two rules part the pictures, each by more than 1% of the border:
+// - the polygon reaches the toolkit in whole device pixels (16-bit device points), so its
+//   corners move up to half a pixel: ImageMagick's own rectangle and its polygon through those
+//   rounded corners already differ in more than 1% of the border;
+// - the platform's pen of width 3 paints the pixels whose centres lie within 1.5 pixels of the
+//   outline, where ImageMagick's stroke without antialiasing also paints those up to about
+//   1.7 pixels away: against ImageMagick's polygon through the same device corners, every
+//   pixel that differs is one of that band.
+// Every pixel that differs from the turned rectangle lies within one pixel of its border, and
+// the field draws what the graphics system draws for its own rectangle turned the same way.
 TEST_F(FieldTextPixels, ARotatedFieldsFillAndBorderAreItsTurnedRectangle)
 {
     // 102 x 42 pixels about (111, 69): whole drawing units at 96 dpi.
@@ -158,10 +195,10 @@ TEST_F(FieldTextPixels, ARotatedFieldsFillAndBorderAreItsTurnedRectangle)
         const std::string ours = exported(o, "rotated" + name);
         const auto [width, height] = size_of(ours);
         ASSERT_GT(width, 111);
+        const std::string canvas = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                                   " xc:white +antialias -fill red -stroke blue -strokewidth 3 -draw 'stroke-linejoin round ";
         const std::string theirs = folder.file("magick" + name + ".png");
-        run("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-            " xc:white +antialias -fill red -stroke blue -strokewidth 3 -draw 'stroke-linejoin round translate 111,69 "
-            "rotate " + name + " rectangle -51,-21 51,21' '" + theirs + "'");
+        run(canvas + "translate 111,69 rotate " + name + " rectangle -51,-21 51,21' '" + theirs + "'");
         const std::string border = run("convert '" + theirs + "' -fill white +opaque blue -fill black -opaque blue "
                                        "-format '%[fx:(1-mean)*w*h]' info:");
         const long edge_pixels = std::atol(border.c_str());
@@ -177,11 +214,52 @@ TEST_F(FieldTextPixels, ARotatedFieldsFillAndBorderAreItsTurnedRectangle)
                                         "' -compose lighten -composite -format '%[fx:(1-mean)*w*h]' info:")
                                         .c_str());
         EXPECT_EQ(away, 0);
+        // The graphics system's own rectangle turned the same way gives the same pixels.
+        vgor_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_RECTANGLE;
+        paint(r.header, int16_t(degrees * 64), 0);
+        r.mask = 0x1;
+        r.box = box;
+        vg_object *rectangle = nullptr;
+        ASSERT_EQ(vg_create(&ctx, &rectangle, &r) & 0xC0000000u, 0u);
+        made.push_back(rectangle);
+        const std::string graphics = exported(rectangle, "turned" + name);
+        EXPECT_EQ(size_of(graphics), size_of(ours));
+        EXPECT_EQ(differing(ours, graphics, "0%"), 0);
         const long differ = differing(ours, theirs, "10%");
-        if (degrees % 90 == 0)
+        if (degrees % 90 == 0) {
             EXPECT_LT(differ * 100, edge_pixels) << "of " << edge_pixels << " border pixels";
-        else
-            EXPECT_LT(differ * 5, edge_pixels) << "of " << edge_pixels << " border pixels";
+            continue;
+        }
+        EXPECT_LT(differ * 5, edge_pixels) << "of " << edge_pixels << " border pixels";
+
+        // The same polygon in whole device pixels, as ImageMagick draws it.
+        std::vector<std::pair<double, double>> device = turned_corners(degrees);
+        std::string points;
+        for (auto &[x, y] : device) {
+            x = std::round(x), y = std::round(y);
+            points += std::to_string(long(x)) + "," + std::to_string(long(y)) + " ";
+        }
+        const std::string rounded = folder.file("rounded" + name + ".png");
+        run(canvas + "polygon " + points + "' '" + rounded + "'");
+        EXPECT_GT(differing(theirs, rounded, "10%") * 100, edge_pixels) << "the rounding alone";
+        const auto mine = read_png(ours), magick = read_png(rounded);
+        ASSERT_EQ(mine.size(), magick.size());
+        long band = 0;
+        for (const auto &[at, pixel] : mine) {
+            const double d = from_outline(device, at.first, at.second);
+            if (blue(pixel))
+                EXPECT_LT(d, 1.51) << at.first << "," << at.second << " painted by our pen";
+            else
+                EXPECT_GT(d, 1.49) << at.first << "," << at.second << " left by our pen";
+            if (blue(pixel) == blue(magick.at(at)))
+                continue;
+            ++band;
+            EXPECT_TRUE(blue(magick.at(at)) && d > 1.49 && d < 1.75)
+                << at.first << "," << at.second << " at " << d << " from the outline";
+        }
+        EXPECT_GT(band * 100, edge_pixels) << "the pen's reach alone";
     }
 }
 
