@@ -294,11 +294,46 @@ private:
     size_t used_ = 0;
 };
 
+struct Node;
+using Children = std::map<rge_group *, std::vector<Node>>;
 struct Node {
     const uint8_t *values = nullptr;  // packed in the run's KeptValues
     uint32_t size = 0;                // their bytes
     uint32_t count = 0;
-    std::map<rge_group *, std::vector<Node>> children;
+    // Most records are of the innermost group and have none: those have no map.
+    std::unique_ptr<Children> kids;
+
+    Children &children()
+    {
+        if (!kids)
+            kids = std::make_unique<Children>();
+        return *kids;
+    }
+    const std::vector<Node> *children_of(rge_group *g) const
+    {
+        if (!kids)
+            return nullptr;
+        auto it = kids->find(g);
+        return it == kids->end() ? nullptr : &it->second;
+    }
+    // The same values, and a copy of each record below.
+    Node copy(bool with_children) const
+    {
+        Node out;
+        out.values = values;
+        out.size = size;
+        out.count = count;
+        if (with_children && kids) {
+            out.kids = std::make_unique<Children>();
+            for (const auto &[group, list] : *kids) {
+                std::vector<Node> &copies = (*out.kids)[group];
+                copies.reserve(list.size());
+                for (const Node &n : list)
+                    copies.push_back(n.copy(true));
+            }
+        }
+        return out;
+    }
 };
 
 // A record's values as they are being read, kept once complete.
@@ -339,7 +374,7 @@ int32_t take_values(run_context *rc, rge_report *r, rge_group *g, rge_instance *
 }
 
 int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
-                   std::map<rge_group *, std::vector<Node>> &out);
+                   Children &out);
 
 int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
                    std::vector<Node> &out)
@@ -355,13 +390,15 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
         uint8_t more = 0;
         if (int32_t e = rgnext(rc, instance, &more))
             return e;
-        if (!more)
+        if (!more) {
+            out.shrink_to_fit();
             return 0;
+        }
         Node node;
         for (rge_group *c : children) {
             const int32_t e = c->model->kind == RTO_CROSS_GROUP
-                                  ? walk_cross(rc, r, kept, c, instance, node.children)
-                                  : walk_group(rc, r, kept, c, instance, node.children[c]);
+                                  ? walk_cross(rc, r, kept, c, instance, node.children())
+                                  : walk_group(rc, r, kept, c, instance, node.children()[c]);
             if (e)
                 return e;
         }
@@ -380,7 +417,7 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
 // the two cross (the sums along both, the cells' records below them): so of two dimensions
 // each gets a list of its own, holding the crossings in the other's order.
 int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
-                   std::map<rge_group *, std::vector<Node>> &out)
+                   Children &out)
 {
     rge_instance *x = nullptr;
     if (int32_t e = rge_instance_create(r, g, parent, &x))
@@ -422,7 +459,7 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
                 return e;
             values.keep(kept, node);
             if (d + 1 < components.size()) {
-                if (int32_t e = walk(d + 1, node.children[components[d + 1]]))
+                if (int32_t e = walk(d + 1, node.children()[components[d + 1]]))
                     return e;
             } else {
                 for (size_t c = 0; c < cells.size(); ++c)
@@ -436,7 +473,7 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
                             return e;
                         Node record;
                         values.keep(kept, record);
-                        node.children[cells[c]].push_back(std::move(record));
+                        node.children()[cells[c]].push_back(std::move(record));
                     }
             }
             list.push_back(std::move(node));
@@ -453,14 +490,13 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
     // with the first's records.
     std::vector<Node> &second = out[components[1]];
     for (size_t k = 0; k < firsts[1]->size(); ++k) {
-        Node node = (*firsts[1])[k];
-        node.children.clear();
-        std::vector<Node> &crossings = node.children[components[0]];
+        Node node = (*firsts[1])[k].copy(false);
+        std::vector<Node> &crossings = node.children()[components[0]];
         for (const Node &row : first) {
-            auto it = row.children.find(components[1]);
-            if (it == row.children.end() || k >= it->second.size())
+            const std::vector<Node> *below = row.children_of(components[1]);
+            if (!below || k >= below->size())
                 continue;
-            Node crossing = it->second[k];
+            Node crossing = (*below)[k].copy(true);
             // The row's values first, then the crossing's own.
             Pending values;
             values.packed.assign(row.values, row.values + row.size);
@@ -655,8 +691,7 @@ struct Source {
             return top;
         if (!parent->current)
             return nullptr;
-        auto it = parent->current->children.find(group);
-        return it == parent->current->children.end() ? nullptr : &it->second;
+        return parent->current->children_of(group);
     }
     static int32_t next(run_context *, void *user)
     {
