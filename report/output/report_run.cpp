@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -247,23 +248,47 @@ void prepare_formulas(rtm_definition &def)
 // the formatter's record sources replay that tree.
 //
 // A large report keeps a record for every row, so a record's values are packed one after the
-// other into big blocks the run owns: each value is its field, its null flag, its length and
-// its bytes, and a record points at its first value.
+// other, each as its field, its null flag, its length and its bytes, into blocks of whole
+// records. Full blocks go to an unnamed file in the temporary folder and a few are read back
+// as the formatter asks for their records, so that what the run holds does not grow with
+// the report; without such a file the blocks stay in memory.
 class KeptValues {
 public:
-    // A record's packed values, moved into a block; where they begin.
-    const uint8_t *keep(const std::vector<uint8_t> &packed)
+    static constexpr uint64_t kNone = ~uint64_t{0};
+
+    KeptValues()
+    {
+        const std::string folder = scabtmpdir();
+        fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    }
+    ~KeptValues()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    KeptValues(const KeptValues &) = delete;
+    KeptValues &operator=(const KeptValues &) = delete;
+
+    // A record's packed values kept; where they begin.
+    uint64_t keep(const std::vector<uint8_t> &packed)
     {
         if (packed.empty())
-            return nullptr;
-        if (blocks_.empty() || kBlock - used_ < packed.size()) {
-            blocks_.push_back(std::make_unique<uint8_t[]>(std::max(kBlock, packed.size())));
-            used_ = 0;
-        }
-        uint8_t *at = blocks_.back().get() + used_;
-        std::memcpy(at, packed.data(), packed.size());
-        used_ += packed.size();
+            return kNone;
+        if (!tail_.empty() && tail_.size() + packed.size() > kBlock)
+            seal();
+        const uint64_t at = tail_start_ + tail_.size();
+        tail_.insert(tail_.end(), packed.begin(), packed.end());
         return at;
+    }
+    // The kept bytes [at, at + size) of one record, valid until the next call.
+    const uint8_t *at(uint64_t at, uint32_t size)
+    {
+        if (at == kNone || size == 0)
+            return nullptr;
+        if (at >= tail_start_)
+            return tail_.data() + (at - tail_start_);
+        const size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1;
+        return block(k) + (at - starts_[k]);
     }
     static void pack(std::vector<uint8_t> &out, rge_cache_field *field, uint8_t null, const std::vector<uint8_t> &bytes)
     {
@@ -289,16 +314,83 @@ public:
 
 private:
     static constexpr size_t kHead = sizeof(rge_cache_field *) + 1 + sizeof(uint32_t);
-    static constexpr size_t kBlock = size_t{1} << 20;
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
-    size_t used_ = 0;
+    static constexpr size_t kBlock = size_t{32} << 10;
+    static constexpr size_t kResident = 4;  // blocks read back and held at once
+
+    struct Resident {
+        size_t block = ~size_t{0};
+        uint64_t used = 0;
+        std::vector<uint8_t> bytes;
+    };
+
+    // The block being filled is full: it goes to the file, or stays in memory.
+    void seal()
+    {
+        starts_.push_back(tail_start_);
+        bool written = fd_ >= 0;
+        for (size_t done = 0; written && done < tail_.size();) {
+            const ssize_t n = pwrite(fd_, tail_.data() + done, tail_.size() - done, static_cast<off_t>(tail_start_ + done));
+            if (n <= 0)
+                written = false;
+            else
+                done += static_cast<size_t>(n);
+        }
+        if (!written) {
+            // Blocks written before stay readable in the file; from here on they are held.
+            memory_.resize(starts_.size());
+            memory_.back() = tail_;
+        }
+        tail_start_ += tail_.size();
+        tail_.clear();
+    }
+    const uint8_t *block(size_t k)
+    {
+        if (k < memory_.size() && !memory_[k].empty())
+            return memory_[k].data();
+        ++clock_;
+        Resident *slot = nullptr;
+        for (Resident &r : resident_)
+            if (r.block == k) {
+                r.used = clock_;
+                return r.bytes.data();
+            }
+        if (resident_.size() < kResident)
+            slot = &resident_.emplace_back();
+        else
+            slot = &*std::min_element(resident_.begin(), resident_.end(),
+                                      [](const Resident &x, const Resident &y) { return x.used < y.used; });
+        const uint64_t end = k + 1 < starts_.size() ? starts_[k + 1] : tail_start_;
+        slot->bytes.resize(static_cast<size_t>(end - starts_[k]));
+        slot->block = k;
+        slot->used = clock_;
+        for (size_t done = 0; done < slot->bytes.size();) {
+            const ssize_t n = pread(fd_, slot->bytes.data() + done, slot->bytes.size() - done,
+                                    static_cast<off_t>(starts_[k] + done));
+            if (n <= 0) {
+                // A file that can no longer be read gives records without values rather than
+                // whatever the slot held before.
+                std::fill(slot->bytes.begin() + static_cast<long>(done), slot->bytes.end(), 0);
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return slot->bytes.data();
+    }
+
+    int fd_ = -1;
+    std::vector<uint8_t> tail_;
+    uint64_t tail_start_ = 0;
+    std::vector<uint64_t> starts_;               // each sealed block's first byte
+    std::vector<std::vector<uint8_t>> memory_;   // blocks the file could not take
+    std::vector<Resident> resident_;
+    uint64_t clock_ = 0;
 };
 
 struct Node;
 using Children = std::map<rge_group *, std::vector<Node>>;
 struct Node {
-    const uint8_t *values = nullptr;  // packed in the run's KeptValues
-    uint32_t size = 0;                // their bytes
+    uint64_t values = KeptValues::kNone;  // where the run's KeptValues holds them
+    uint32_t size = 0;                    // their bytes
     uint32_t count = 0;
     // Most records are of the innermost group and have none: those have no map.
     std::unique_ptr<Children> kids;
@@ -499,8 +591,10 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
             Node crossing = (*below)[k].copy(true);
             // The row's values first, then the crossing's own.
             Pending values;
-            values.packed.assign(row.values, row.values + row.size);
-            values.packed.insert(values.packed.end(), crossing.values, crossing.values + crossing.size);
+            const uint8_t *from_row = kept.at(row.values, row.size);
+            values.packed.assign(from_row, from_row + row.size);
+            const uint8_t *own = kept.at(crossing.values, crossing.size);
+            values.packed.insert(values.packed.end(), own, own + crossing.size);
             values.count = row.count + crossing.count;
             values.keep(kept, crossing);
             crossings.push_back(std::move(crossing));
@@ -662,6 +756,7 @@ struct Source {
     Source *parent = nullptr;
     rge_group *group = nullptr;
     PageSums *sums = nullptr;
+    KeptValues *kept = nullptr;
     int32_t key = 0;  // the current record's read, which its shares of the page wait with
     const std::vector<Node> *top = nullptr;
     const std::vector<Node> *list = nullptr;
@@ -715,7 +810,7 @@ struct Source {
     // The current record's values into the report's columns.
     void show() const
     {
-        const uint8_t *p = current->values;
+        const uint8_t *p = kept->at(current->values, current->size);
         for (uint32_t i = 0; i < current->count; ++i) {
             rge_cache_field *field = nullptr;
             uint8_t null = 0;
@@ -795,6 +890,7 @@ struct Layout {
     rge_report *report;
     const rtm_definition *def;
     const std::map<rge_group *, std::vector<Node>> &top;
+    KeptValues *kept;
     const std::vector<rti_page_number> &page_numbers;
     PageSums *sums;
     std::vector<std::unique_ptr<fmt_lobj>> objects;
@@ -957,6 +1053,7 @@ struct Layout {
                 return nullptr;
             source->parent = enclosing;
             source->sums = sums;
+            source->kept = kept;
             auto it = top.find(source->group);
             source->top = it == top.end() ? nullptr : &it->second;
             inner = source.get();
@@ -2044,7 +2141,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             PageSums sums;
             if ((result = sums.start(rc, report.get())) != 0)
                 result = fail(rc, result);
-            Layout layout{rc, report.get(), &def, records, model->layout.page_numbers, &sums, {}, {}, {}, {}, {}, {}, {},
+            Layout layout{rc, report.get(), &def, records, &kept, model->layout.page_numbers, &sums, {}, {}, {}, {}, {}, {}, {},
                           {}, {}, 0, {}, {}};
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
