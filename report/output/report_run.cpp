@@ -280,10 +280,10 @@ public:
         tail_.insert(tail_.end(), packed.begin(), packed.end());
         return at;
     }
-    // The kept bytes [at, at + size) of one record, valid until the next call.
-    const uint8_t *at(uint64_t at, uint32_t size)
+    // The kept bytes of the record that begins at `at`, valid until the next call.
+    const uint8_t *at(uint64_t at)
     {
-        if (at == kNone || size == 0)
+        if (at == kNone)
             return nullptr;
         if (at >= tail_start_)
             return tail_.data() + (at - tail_start_);
@@ -390,8 +390,6 @@ struct Node;
 using Children = std::map<rge_group *, std::vector<Node>>;
 struct Node {
     uint64_t values = KeptValues::kNone;  // where the run's KeptValues holds them
-    uint32_t size = 0;                    // their bytes
-    uint32_t count = 0;
     // Most records are of the innermost group and have none: those have no map.
     std::unique_ptr<Children> kids;
 
@@ -413,8 +411,6 @@ struct Node {
     {
         Node out;
         out.values = values;
-        out.size = size;
-        out.count = count;
         if (with_children && kids) {
             out.kids = std::make_unique<Children>();
             for (const auto &[group, list] : *kids) {
@@ -428,17 +424,34 @@ struct Node {
     }
 };
 
-// A record's values as they are being read, kept once complete.
+// A record's values as they are being read, kept once complete: their count and bytes come
+// first, so that a record needs only its place.
 struct Pending {
-    std::vector<uint8_t> packed;
+    static constexpr size_t kHeader = 2 * sizeof(uint32_t);
+    std::vector<uint8_t> packed = std::vector<uint8_t>(kHeader);
     uint32_t count = 0;
     void keep(KeptValues &kept, Node &node)
     {
-        node.values = kept.keep(packed);
-        node.size = static_cast<uint32_t>(packed.size());
-        node.count = count;
-        packed.clear();
+        if (count) {
+            const uint32_t size = static_cast<uint32_t>(packed.size() - kHeader);
+            std::memcpy(packed.data(), &count, sizeof count);
+            std::memcpy(packed.data() + sizeof count, &size, sizeof size);
+            node.values = kept.keep(packed);
+        }
+        packed.resize(kHeader);
         count = 0;
+    }
+    // Another kept record's values added after these.
+    void add(KeptValues &kept, uint64_t values)
+    {
+        const uint8_t *p = kept.at(values);
+        if (!p)
+            return;
+        uint32_t n = 0, size = 0;
+        std::memcpy(&n, p, sizeof n);
+        std::memcpy(&size, p + sizeof n, sizeof size);
+        packed.insert(packed.end(), p + kHeader, p + kHeader + size);
+        count += n;
     }
 };
 
@@ -591,11 +604,8 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
             Node crossing = (*below)[k].copy(true);
             // The row's values first, then the crossing's own.
             Pending values;
-            const uint8_t *from_row = kept.at(row.values, row.size);
-            values.packed.assign(from_row, from_row + row.size);
-            const uint8_t *own = kept.at(crossing.values, crossing.size);
-            values.packed.insert(values.packed.end(), own, own + crossing.size);
-            values.count = row.count + crossing.count;
+            values.add(kept, row.values);
+            values.add(kept, crossing.values);
             values.keep(kept, crossing);
             crossings.push_back(std::move(crossing));
         }
@@ -810,8 +820,13 @@ struct Source {
     // The current record's values into the report's columns.
     void show() const
     {
-        const uint8_t *p = kept->at(current->values, current->size);
-        for (uint32_t i = 0; i < current->count; ++i) {
+        const uint8_t *p = kept->at(current->values);
+        uint32_t count = 0;
+        if (p) {
+            std::memcpy(&count, p, sizeof count);
+            p += Pending::kHeader;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
             rge_cache_field *field = nullptr;
             uint8_t null = 0;
             const uint8_t *bytes = nullptr;
