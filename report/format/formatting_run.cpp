@@ -2342,8 +2342,12 @@ struct page_reader {
     }
 };
 
-// Blocks of the virtual-memory file stay well inside its smallest arena (character runs').
-constexpr uint32_t kPageChunk = 4000;
+// Blocks of the virtual-memory file stay well inside its pages: a character run's are a little
+// over 4 kilobytes, a bitmap run's 64. Fewer, larger blocks keep the file's purges short.
+uint32_t page_chunk(const fmt_run_data *run)
+{
+    return run->bitmap ? 60000 : 4000;
+}
 // Packed pages kept in memory before further ones go to the file: a report of a few hundred
 // pages makes no file larger than its output.
 constexpr size_t kPackedInMemory = size_t(2) << 20;
@@ -2393,8 +2397,9 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         kept.bytes.shrink_to_fit();
         return 0;
     }
-    for (size_t at = 0; at < w.bytes.size(); at += kPageChunk) {
-        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(kPageChunk, w.bytes.size() - at));
+    const uint32_t chunk = page_chunk(run);
+    for (size_t at = 0; at < w.bytes.size(); at += chunk) {
+        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(chunk, w.bytes.size() - at));
         ca_memory_handle *h = cavmdup(run->vm->vm, w.bytes.data() + at, size);
         if (!h)
             return FMT_ERR_ALLOC;
@@ -2414,7 +2419,7 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
         const auto *data = static_cast<const char *>(cavlock(run->vm->vm, h));
         if (!data)
             return FMT_ERR_ALLOC;
-        bytes.append(data, std::min<size_t>(kPageChunk, kept.written - std::min(kept.written, bytes.size())));
+        bytes.append(data, std::min<size_t>(page_chunk(run), kept.written - std::min(kept.written, bytes.size())));
         cavunlock(run->vm->vm, h);
     }
     std::vector<pending_text> texts(kept.count);
@@ -2746,7 +2751,11 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
         run->vm = previous->run->vm;
         ++run->vm->uses;
     } else {
-        ca_virtual_memory *vm = bitmap ? tmp_create_virtual_file(rc, 65535, 2)
+        // Bitmap runs keep as many of the file's pages in memory as the run's buffers setting
+        // holds (640 kilobytes unless given).
+        const int32_t buffers = rc->options && rc->options->buffers > 0 ? rc->options->buffers : 640;
+        const uint32_t resident = std::min<uint32_t>(uint32_t(buffers) * 1024u / 65535u + 1, 255);
+        ca_virtual_memory *vm = bitmap ? tmp_create_virtual_file(rc, 65535, resident)
                                        : tmp_create_virtual_file(rc, 4096 + 40, 2);
         if (!vm) {
             errfr_frame *frame = errfr_create(rc);
