@@ -1,9 +1,10 @@
 // The compile interface: a compile session around each compile step (current unit, call heap,
 // cleared status), the phase-1 driver that parses the engine context's source into the unit's
 // tree and answers the unit's statement code, the semantic analysis of the parsed tree, and the
-// entries that run their work in their own kernel error frame. Code generation is not run.
+// entries that run their work in their own kernel error frame, among them a synonym's resolution
+// into the name of what it stands for. Code generation is not run.
 #include "front.h"
-#include "semantic.h"
+#include "semantic_internal.h"
 
 #include "diana.h"
 
@@ -123,3 +124,66 @@ int32_t pcidia(psi_engine_context *ectx, pl_library_unit *unit)
 }
 
 } // extern "C"
+
+namespace {
+
+// One part of the synonym's target into its buffer; false when it does not fit.
+bool put_part(psi_engine_context *ectx, uint32_t node, char *buffer, uint32_t capacity, uint32_t *length)
+{
+    const std::string text = node ? ph2_name_key(ectx, node) : std::string();
+    if (text.size() > capacity || (!text.empty() && !buffer))
+        return false;
+    if (!text.empty())
+        std::memcpy(buffer, text.data(), text.size());
+    *length = static_cast<uint32_t>(text.size());
+    return true;
+}
+
+// The target of the synonym's tree: object, owner or 0, link or 0; false for any other shape.
+bool synonym_target(psi_engine_context *ectx, pl_library_unit *unit, uint32_t *object, uint32_t *owner,
+                    uint32_t *link)
+{
+    const uint32_t root = pl_udp(ectx, unit);
+    const uint32_t body = root ? ptg_nd(ectx, &pl_diana, root, A_UNIT_B) : 0;
+    if (trekin(ectx, body) != Q_CREATE)
+        return false;
+    const uint32_t synonym = ptg_nd(ectx, &pl_diana, body, A_EXP);
+    if (trekin(ectx, synonym) != Q_SYNON)
+        return false;
+    uint32_t name = ptg_nd(ectx, &pl_diana, synonym, A_NAME);
+    *link = 0;
+    if (trekin(ectx, name) == Q_LINK) {
+        *link = ptg_nd(ectx, &pl_diana, name, A_ID);
+        name = ptg_nd(ectx, &pl_diana, name, A_NAME);
+    }
+    *owner = 0;
+    if (trekin(ectx, name) == D_S_ED) {
+        *owner = ptg_nd(ectx, &pl_diana, name, A_NAME);
+        name = ptg_nd(ectx, &pl_diana, name, A_D_CHAR);
+        if (trekin(ectx, *owner) != DI_U_NAM)
+            return false;
+    }
+    *object = name;
+    return trekin(ectx, name) == DI_U_NAM;
+}
+
+} // namespace
+
+extern "C" int32_t pcisnm(psi_engine_context *ectx, pl_library_unit *synonym, pci_name_record *record)
+{
+    bool resolved = false;
+    const int code = kge_protected(ectx->kctx, [&] {
+        pcpcas(ectx, synonym, nullptr, nullptr, 0);
+        uint32_t object = 0, owner = 0, link = 0, owner_length = 0, link_length = 0;
+        resolved = synonym_target(ectx, synonym, &object, &owner, &link) &&
+                   put_part(ectx, object, record->name, record->name_capacity, &record->name_length) &&
+                   put_part(ectx, owner, record->owner, record->owner_capacity, &owner_length) &&
+                   put_part(ectx, link, record->link, record->link_capacity, &link_length);
+        record->owner_length = static_cast<uint8_t>(owner_length);
+        record->link_length = static_cast<uint8_t>(link_length);
+    }, [](int) {});
+    kgeres(ectx->kctx);
+    kge_protected(ectx->kctx, [&] { pcpcac(ectx, synonym, 0, nullptr, 0); }, [](int) {});
+    kgeres(ectx->kctx);
+    return code == 0 && resolved ? 0 : 1;
+}

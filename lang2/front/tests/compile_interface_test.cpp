@@ -131,4 +131,47 @@ TEST_F(CompileInterface, TheMcodeRequestIsInternalError55009)
     EXPECT_EQ(pcidia(&ectx, unit), 0);
 }
 
+// A synonym resolves into the dictionary's form of the name it stands for; the wrapper's
+// record holds 64 bytes of name and of owner and 128 of link.
+TEST_F(CompileInterface, ASynonymResolvesIntoTheNameOfWhatItStandsFor)
+{
+    struct Case {
+        const char *source;
+        int32_t answer;
+        const char *name, *owner, *link;
+    } cases[] = {
+        {"create synonym y for dept;", 0, "DEPT", "", ""},
+        {"create synonym y for scott.emp;", 0, "EMP", "SCOTT", ""},
+        {"create or replace synonym y for emp@far;", 0, "EMP", "", "FAR"},
+        {"create synonym y for Scott.Emp@Far;", 0, "EMP", "SCOTT", "FAR"},
+        {"create synonym y for a.b.c;", 1, "", "", ""},
+        {"create table t (a number);", 1, "", "", ""},
+        {"begin null; end;", 1, "", "", ""},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = new_unit("Y", 0);
+        ASSERT_EQ(compile(unit, c.source), 0) << c.source;
+        char name[64], owner[64], link[128];
+        pci_name_record record = {name, sizeof name, 0, owner, sizeof owner, 0, link, sizeof link, 0};
+        ASSERT_EQ(pcisnm(&ectx, unit, &record), c.answer) << c.source;
+        EXPECT_EQ(ectx.call_heap, nullptr) << c.source;
+        if (c.answer)
+            continue;
+        EXPECT_EQ(std::string(name, record.name_length), c.name) << c.source;
+        EXPECT_EQ(std::string(owner, record.owner_length), c.owner) << c.source;
+        EXPECT_EQ(std::string(link, record.link_length), c.link) << c.source;
+    }
+    // A text longer than its buffer fails the resolution, as does a unit without a tree.
+    pl_library_unit *unit = new_unit("Y", 0);
+    ASSERT_EQ(compile(unit, "create synonym y for scott.employees;"), 0);
+    char small[16], owner[64], link[128];
+    pci_name_record record = {small, 8, 0, owner, sizeof owner, 0, link, sizeof link, 0};
+    EXPECT_EQ(pcisnm(&ectx, unit, &record), 1);
+    record.name_capacity = 9;
+    EXPECT_EQ(pcisnm(&ectx, unit, &record), 0);
+    EXPECT_EQ(std::string(small, record.name_length), "EMPLOYEES");
+    EXPECT_EQ(pcisnm(&ectx, new_unit("EMPTY", 0), &record), 1);
+    EXPECT_EQ(ectx.call_heap, nullptr);
+}
+
 } // namespace
