@@ -2,7 +2,7 @@
 // cleared status), the phase-1 driver that parses the engine context's source into the unit's
 // tree and answers the unit's statement code, the semantic analysis of the parsed tree, and the
 // entries that run their work in their own kernel error frame, among them a synonym's resolution
-// into the name of what it stands for. Code generation is not run.
+// into the name of what it stands for and a dotted name's lookup. Code generation is not run.
 #include "front.h"
 #include "semantic_internal.h"
 
@@ -187,3 +187,70 @@ extern "C" int32_t pcisnm(psi_engine_context *ectx, pl_library_unit *synonym, pc
     kgeres(ectx->kctx);
     return code == 0 && resolved ? 0 : 1;
 }
+
+extern "C" {
+
+pl_library_unit *pci_resolve_dotted_name(psi_engine_context *ectx, const char **text, uint32_t *length,
+                                         const char *link)
+{
+    const char *t = *text;
+    const uint32_t n = t ? *length : 0;
+    const char *first_dot = static_cast<const char *>(std::memchr(t ? t : "", '.', n));
+    if (!first_dot) {
+        pl_library_unit *unit = pkls(ectx, std::string(t ? t : "", n).c_str(), nullptr, link, nullptr, 0, 1, nullptr,
+                                     nullptr);
+        if (unit) {
+            *text = nullptr;
+            *length = 0;
+        }
+        return unit;
+    }
+    const std::string first(t, first_dot);
+    const char *second_start = first_dot + 1;
+    const uint32_t rest = n - static_cast<uint32_t>(second_start - t);
+    const char *second_dot = static_cast<const char *>(std::memchr(second_start, '.', rest));
+    if (second_dot) {
+        pl_library_unit *unit = pkls(ectx, std::string(second_start, second_dot).c_str(), first.c_str(), link,
+                                     nullptr, 0, 1, nullptr, nullptr);
+        if (unit) {
+            *text = second_dot + 1;
+            *length = rest - static_cast<uint32_t>(second_dot + 1 - second_start);
+        }
+        return unit;
+    }
+    const std::string second(second_start, rest);
+    if (pl_library_unit *unit = pkls(ectx, second.c_str(), first.c_str(), link, nullptr, 0, 1, nullptr, nullptr)) {
+        *text = nullptr;
+        *length = 0;
+        return unit;
+    }
+    pl_library_unit *unit = pkls(ectx, first.c_str(), nullptr, link, nullptr, 0, 1, nullptr, nullptr);
+    if (unit) {
+        *text = second_start;
+        *length = rest;
+    }
+    return unit;
+}
+
+pl_library_unit *pcidpu_unit_lookup(psi_engine_context *ectx, const char **text, uint32_t *length)
+{
+    return pci_resolve_dotted_name(ectx, text, length, nullptr);
+}
+
+int32_t pcidpu(psi_engine_context *ectx, pl_library_unit *unit, const char **text, uint32_t *length,
+               pl_library_unit **found)
+{
+    pl_library_unit *answer = nullptr;
+    const int code = kge_protected(ectx->kctx, [&] {
+        pcpcas(ectx, unit, nullptr, nullptr, 0);
+        answer = pcidpu_unit_lookup(ectx, text, length);
+    }, [](int) {});
+    kgeres(ectx->kctx);
+    kge_protected(ectx->kctx, [&] { pcpcac(ectx, unit, 0, nullptr, 0); }, [](int) {});
+    kgeres(ectx->kctx);
+    if (found)
+        *found = answer;
+    return code == 0 && answer ? 0 : 1;
+}
+
+} // extern "C"

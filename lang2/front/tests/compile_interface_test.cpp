@@ -174,4 +174,44 @@ TEST_F(CompileInterface, ASynonymResolvesIntoTheNameOfWhatItStandsFor)
     EXPECT_EQ(ectx.call_heap, nullptr);
 }
 
+// A dotted name finds its unit by owner first, then as a unit with a member; only the length
+// given counts, and a name that finds nothing leaves the text as it was.
+TEST_F(CompileInterface, ADottedNameFindsItsUnitAndTheMemberPart)
+{
+    pl_library_unit *emp_pkg = new_unit("EMP_PKG", 9);
+    emp_pkg->owner = const_cast<char *>("SCOTT");
+    pl_library_unit *scott = new_unit("SCOTT", 9);
+    pl_library_unit *util = new_unit("UTIL", 9);
+    struct Case {
+        std::string text;
+        uint32_t length;
+        pl_library_unit *unit;
+        const char *member;   // null: no member part
+    } cases[] = {
+        {"UTIL", 4, util, nullptr},
+        {"SCOTT.EMP_PKG", 13, emp_pkg, nullptr},
+        {"SCOTT.HIRE", 10, scott, "HIRE"},
+        {"SCOTT.EMP_PKG.HIRE", 18, emp_pkg, "HIRE"},
+        {"UTIL.EXTRA", 4, util, nullptr},
+        {"NOPE", 4, nullptr, "NOPE"},
+        {"NOPE.HIRE", 9, nullptr, "NOPE.HIRE"},
+        {"UTIL.EMP_PKG.HIRE", 17, nullptr, "UTIL.EMP_PKG.HIRE"},
+    };
+    for (const Case &c : cases) {
+        const char *text = c.text.c_str();
+        uint32_t length = c.length;
+        pl_library_unit *found = nullptr;
+        EXPECT_EQ(pcidpu(&ectx, util, &text, &length, &found), c.unit ? 0 : 1) << c.text;
+        EXPECT_EQ(found, c.unit) << c.text;
+        EXPECT_EQ(text ? std::string(text, length) : std::string(), c.member ? c.member : "") << c.text;
+        EXPECT_EQ(text == nullptr, c.member == nullptr) << c.text;
+        EXPECT_EQ(ectx.call_heap, nullptr) << c.text;
+    }
+    // Units over a database link are not loaded here.
+    const char *text = "UTIL";
+    uint32_t length = 4;
+    EXPECT_EQ(pci_resolve_dotted_name(&ectx, &text, &length, "FAR"), nullptr);
+    EXPECT_EQ(pci_resolve_dotted_name(&ectx, &text, &length, ""), util);
+}
+
 } // namespace
