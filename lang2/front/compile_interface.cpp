@@ -10,6 +10,25 @@
 
 #include <cstring>
 
+namespace {
+
+// A compile step on the unit: its set-up and the work inside a kernel error frame, then its
+// tear-down in one of its own, whatever the work raised; the kernel error number, 0 when none.
+template <class Work>
+int in_compile_step(psi_engine_context *ectx, pl_library_unit *unit, Work &&work)
+{
+    const int code = kge_protected(ectx->kctx, [&] {
+        pcpcas(ectx, unit, nullptr, nullptr, 0);
+        work();
+    }, [](int) {});
+    kgeres(ectx->kctx);
+    kge_protected(ectx->kctx, [&] { pcpcac(ectx, unit, 0, nullptr, 0); }, [](int) {});
+    kgeres(ectx->kctx);
+    return code;
+}
+
+} // namespace
+
 extern "C" {
 
 int32_t pcpcas(psi_engine_context *ectx, pl_library_unit *unit, char **name, int32_t *status, int)
@@ -84,8 +103,7 @@ int32_t ph1drv(psi_engine_context *ectx, ph1_source_reader reader, pl_library_un
 int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length)
 {
     int32_t result = -1;
-    const int code = kge_protected(ectx->kctx, [&] {
-        pcpcas(ectx, unit, nullptr, nullptr, 0);
+    const int code = in_compile_step(ectx, unit, [&] {
         ectx->source_position = source;
         ectx->source_remaining = static_cast<int32_t>(length);
         result = ph1drv(ectx, plpsca, unit, -1);
@@ -95,16 +113,11 @@ int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *sour
             if (analysed == -101)
                 result = -1;
         }
-    }, [](int) {});
-    if (code != 0) {
-        kgeres(ectx->kctx);
-        if (!ectx->compile_failed)
-            ectx->compile_failed = code;
-    }
+    });
+    if (code != 0 && !ectx->compile_failed)
+        ectx->compile_failed = code;
     ectx->source_position = nullptr;
     ectx->source_remaining = 0;
-    kge_protected(ectx->kctx, [&] { pcpcac(ectx, unit, 0, nullptr, 0); }, [](int) {});
-    kgeres(ectx->kctx);
     return code == 0 && result >= 0 ? 0 : 1;
 }
 
@@ -172,8 +185,7 @@ bool synonym_target(psi_engine_context *ectx, pl_library_unit *unit, uint32_t *o
 extern "C" int32_t pcisnm(psi_engine_context *ectx, pl_library_unit *synonym, pci_name_record *record)
 {
     bool resolved = false;
-    const int code = kge_protected(ectx->kctx, [&] {
-        pcpcas(ectx, synonym, nullptr, nullptr, 0);
+    const int code = in_compile_step(ectx, synonym, [&] {
         uint32_t object = 0, owner = 0, link = 0, owner_length = 0, link_length = 0;
         resolved = synonym_target(ectx, synonym, &object, &owner, &link) &&
                    put_part(ectx, object, record->name, record->name_capacity, &record->name_length) &&
@@ -181,10 +193,7 @@ extern "C" int32_t pcisnm(psi_engine_context *ectx, pl_library_unit *synonym, pc
                    put_part(ectx, link, record->link, record->link_capacity, &link_length);
         record->owner_length = static_cast<uint8_t>(owner_length);
         record->link_length = static_cast<uint8_t>(link_length);
-    }, [](int) {});
-    kgeres(ectx->kctx);
-    kge_protected(ectx->kctx, [&] { pcpcac(ectx, synonym, 0, nullptr, 0); }, [](int) {});
-    kgeres(ectx->kctx);
+    });
     return code == 0 && resolved ? 0 : 1;
 }
 
@@ -241,13 +250,7 @@ int32_t pcidpu(psi_engine_context *ectx, pl_library_unit *unit, const char **tex
                pl_library_unit **found)
 {
     pl_library_unit *answer = nullptr;
-    const int code = kge_protected(ectx->kctx, [&] {
-        pcpcas(ectx, unit, nullptr, nullptr, 0);
-        answer = pcidpu_unit_lookup(ectx, text, length);
-    }, [](int) {});
-    kgeres(ectx->kctx);
-    kge_protected(ectx->kctx, [&] { pcpcac(ectx, unit, 0, nullptr, 0); }, [](int) {});
-    kgeres(ectx->kctx);
+    const int code = in_compile_step(ectx, unit, [&] { answer = pcidpu_unit_lookup(ectx, text, length); });
     if (found)
         *found = answer;
     return code == 0 && answer ? 0 : 1;
