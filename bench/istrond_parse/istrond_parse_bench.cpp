@@ -1,7 +1,7 @@
 // Parsing speed of the second-generation front end (scanner, LALR driver and the reductions
 // building each unit's tree in the tree store) on the generated 1 MB source of procedures that
 // the first generation's parse benchmark reads, each procedure a CREATE unit compiled through
-// phase 1, against Lua 5.4's `luac5.4 -p` on the Lua file with the same statements, timed in
+// phase 1 only (the analysis that the compile interface runs next is not timed), against Lua 5.4's `luac5.4 -p` on the Lua file with the same statements, timed in
 // the same run. Ends with "ratio luac: X", X being luac's time divided by ours.
 #include "bench_ratio.h"
 #include "front.h"
@@ -33,6 +33,25 @@ intptr_t count_message(psi_engine_context *, uint32_t, ...)
     return 0;
 }
 
+// Phase 1 of a compile, as the compile interface runs it before the analysis: the compile
+// step's set-up, the parse of the engine context's source into the unit's tree and the step's
+// tear-down; the unit's statement code, negative when it did not parse.
+int32_t parse_unit(psi_engine_context *ectx, pl_library_unit *unit, const std::string &text)
+{
+    int32_t code = -1;
+    kge_protected(ectx->kctx, [&] {
+        pcpcas(ectx, unit, nullptr, nullptr, 0);
+        ectx->source_position = text.data();
+        ectx->source_remaining = static_cast<int32_t>(text.size());
+        code = ph1drv(ectx, plpsca, unit, -1);
+    }, [](int) {});
+    kgeres(ectx->kctx);
+    ectx->source_position = nullptr;
+    ectx->source_remaining = 0;
+    pcpcac(ectx, unit, 0, nullptr, 0);
+    return code;
+}
+
 void BM_istrond(benchmark::State &state)
 {
     psi_host_callback callbacks[PSI_HOST_SLOTS] = {};
@@ -48,7 +67,7 @@ void BM_istrond(benchmark::State &state)
         for (const std::string &text : units()) {
             pl_library_unit *unit = nullptr;
             kge_protected(&engine->host->ctx, [&] { unit = pkalu(&engine->ectx, nullptr); }, [](int) {});
-            compiled += unit && pcicmp(&engine->ectx, unit, text.data(), static_cast<uint32_t>(text.size())) == 0;
+            compiled += unit && parse_unit(&engine->ectx, unit, text) >= 0;
         }
         state.PauseTiming();
         engine.reset();

@@ -159,6 +159,11 @@ typedef int32_t (*ph1_char_routine)(ph1_lexer *, char *);
 int32_t ph1_default_bind_reader(runtime_session *, void *host, ph1_char_routine, ph1_lexer *, char *character,
                                 int32_t *number, char **name, char **indicator);
 void ph1_flag_at(ph1_lexer *, int32_t number, int32_t line, int32_t column);
+// A notice of both phases: message `message` with the text of message `reason` as its first
+// argument and up to three texts after it, to the host's message operation; a text over the
+// message length is internal error 55101. Standards flags are message 1000 at severity 0.
+int32_t ph2_notice(runtime_session *, int32_t message, int32_t severity, int32_t line, int32_t column,
+                   int32_t reason, const char *t1, const char *t2, const char *t3);
 
 int32_t ph1_is_keyword(const char *word);
 int32_t ph1_may_be_name(int32_t code);

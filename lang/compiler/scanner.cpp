@@ -5,7 +5,7 @@
 //
 // Entry points: ph1_token_stream, ph1_next_token, ph1_copy_token, ph1_scan and the token
 // classes ph1_identifier, ph1_quoted_identifier, ph1_number, ph1_string, ph1_bind_variable,
-// ph1_default_bind_reader; ph1_flag_at.
+// ph1_default_bind_reader; ph1_flag_at and the notice both phases send, ph2_notice.
 //
 // Two paths give the same tokens: on a single-byte source the usual ones (names, numbers,
 // symbols and the blanks around them) are scanned in one run of bytes (plain_token, over the
@@ -375,9 +375,19 @@ void ph1_flag_at(ph1_lexer *lx, int32_t number, int32_t line, int32_t column)
 {
     if (!lx->flagging)
         return;
+    ph2_notice(lx->ctx, PH1_MSG_STANDARDS, 0, line, column, number, "", "", "");
+}
+
+int32_t ph2_notice(runtime_session *s, int32_t message, int32_t severity, int32_t line, int32_t column,
+                   int32_t reason, const char *t1, const char *t2, const char *t3)
+{
+    char why[QRO_MSG_MAX + 1];
+    if (pcmfmt(s, why, sizeof why, reason, 0, "", "", "", "") > QRO_MSG_MAX)
+        pppjmp(s, 55101);
     char text[QRO_MSG_MAX + 1];
-    pcmfmt(lx->ctx, text, sizeof text, number, 0, "", "", "", "");
-    pcmsg2(lx->ctx, PH1_MSG_STANDARDS, 0, line, column, 0, text);
+    if (pcmfmt(s, text, sizeof text, message, 0, why, t1, t2, t3) > QRO_MSG_MAX)
+        pppjmp(s, 55101);
+    return s->globals->ops->message(s, s->host, message, severity, line, column, text);
 }
 
 namespace {

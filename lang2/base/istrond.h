@@ -353,6 +353,10 @@ char *pknam(psi_engine_context *ectx, pl_library_unit *unit);
 char *pkownm(psi_engine_context *ectx, pl_library_unit *unit);
 pl_library_unit *pk_spec_unit_of_body(psi_engine_context *ectx, pl_library_unit *unit);
 int pk_find_standard(psi_engine_context *ectx, pl_library_unit **out, uint32_t *, uint32_t *);
+// The session unit of that name (and owner, when one is given) that has its state; null when
+// there is none, and for a name with a database link, as remote units are not loaded here.
+pl_library_unit *pkls(psi_engine_context *ectx, const char *name, const char *owner, const char *link,
+                      const char *text, uint32_t flags, int, uint32_t *, uint32_t *);
 // One part of a dotted name as the stored-unit lookup takes it: its text (converted for the
 // data dictionary) and the place of its node.
 typedef struct pk_name_part {

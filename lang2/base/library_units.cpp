@@ -264,6 +264,20 @@ int pk_find_standard(psi_engine_context *ectx, pl_library_unit **out, uint32_t *
     return 0;
 }
 
+pl_library_unit *pkls(psi_engine_context *ectx, const char *name, const char *owner, const char *link,
+                      const char *, uint32_t, int, uint32_t *, uint32_t *)
+{
+    const psi_session_record *s = ectx->session;
+    if (!name || (link && *link))
+        return nullptr;
+    for (uint32_t i = 0; s && i < s->unit_count; ++i) {
+        pl_library_unit *u = s->units[i];
+        if (u && u->has_state && same_name(u->name, name) && (!owner || same_name(u->owner, owner)))
+            return u;
+    }
+    return nullptr;
+}
+
 int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit)
 {
     if (!unit || !unit->has_state)

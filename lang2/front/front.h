@@ -182,6 +182,31 @@ int32_t pcimpr(psi_engine_context *ectx, pl_library_unit *unit);
 // The tree request: 0 when the unit has its tree.
 int32_t pcidia(psi_engine_context *ectx, pl_library_unit *unit);
 
+// A library-cache name as a synonym's resolution fills it: each text goes into the caller's
+// buffer of the capacity given beside it, without a terminator.
+typedef struct pci_name_record {
+    char *name;
+    uint32_t name_capacity, name_length;
+    char *owner;
+    uint8_t owner_capacity, owner_length;
+    char *link;
+    uint8_t link_capacity, link_length;
+} pci_name_record;
+// Resolves a synonym unit (CREATE SYNONYM, compiled) into the name, owner and database link of
+// the object it stands for, each in upper case as the dictionary keeps names; nonzero when the
+// unit holds no synonym's tree, names more than owner.object, or a text exceeds its capacity.
+int32_t pcisnm(psi_engine_context *ectx, pl_library_unit *synonym, pci_name_record *record);
+// The unit a dotted name text (UNIT, OWNER.UNIT, UNIT.MEMBER or OWNER.UNIT.MEMBER) names, with
+// the text and its length replaced by the member part (null and 0 for none); null, the text
+// unchanged, when it names no unit. The link text, when given, is the units' database link.
+pl_library_unit *pci_resolve_dotted_name(psi_engine_context *ectx, const char **text, uint32_t *length,
+                                         const char *link);
+pl_library_unit *pcidpu_unit_lookup(psi_engine_context *ectx, const char **text, uint32_t *length);
+// The compile-interface form of the lookup, in its own compile step on the unit: 0 with the
+// unit found in *found, nonzero when the text names no unit.
+int32_t pcidpu(psi_engine_context *ectx, pl_library_unit *unit, const char **text, uint32_t *length,
+               pl_library_unit **found);
+
 #ifdef __cplusplus
 }
 #endif

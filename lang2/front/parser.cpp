@@ -19,12 +19,44 @@ constexpr int kQuietShifts = 3;
 
 enum class step { shifted, accepted, error, overflow };
 
+// The entries of a stack that a move overwrote below where its top stood, kept so that a
+// move that ends in an error can put them back: a reduction only writes at the top after its
+// pops, so what was overwritten is always one run, from `low` up to the old top.
+struct stack_undo {
+    int32_t old_top;
+    int32_t low;   // old_top + 1 while nothing below it was overwritten
+    int16_t states[PXN_STACK_DEPTH];
+    uint32_t values[PXN_STACK_DEPTH];
+
+    explicit stack_undo(int32_t top) : old_top(top), low(top + 1) {}
+    // Before an entry at `at` is overwritten.
+    void keep(const int16_t *s, const uint32_t *v, int32_t at)
+    {
+        if (at >= low)
+            return;
+        const size_t n = static_cast<size_t>(low - at);
+        std::memcpy(states + at, s + at, n * sizeof states[0]);
+        if (v)
+            std::memcpy(values + at, v + at, n * sizeof values[0]);
+        low = at;
+    }
+    void restore(int16_t *s, uint32_t *v) const
+    {
+        if (low > old_top)
+            return;
+        const size_t n = static_cast<size_t>(old_top + 1 - low);
+        std::memcpy(s + low, states + low, n * sizeof states[0]);
+        if (v)
+            std::memcpy(v + low, values + low, n * sizeof values[0]);
+    }
+};
+
 // Runs the token's reductions and its shift on a state stack; the stack is changed only as far
-// as the moves went, so callers that must not change theirs hand a copy. With a builder, each
-// reduction runs its rule's action over the value stack and the shift pushes the token's value;
-// trial runs pass none.
+// as the moves went, so a caller that must not change its stack hands a copy or an undo record.
+// With a builder, each reduction runs its rule's action over the value stack and the shift
+// pushes the token's value; trial runs pass none.
 step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, int32_t *top, int32_t kind,
-               pxn_builder *builder, uint32_t token_value)
+               pxn_builder *builder, uint32_t token_value, stack_undo *undo = nullptr)
 {
     const int row = ph1_table_terminal_row(g, kind);
     if (row < 0)
@@ -37,6 +69,8 @@ step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, i
         if (type == PH1_SHIFT) {
             if (*top + 1 >= PXN_STACK_DEPTH)
                 return step::overflow;
+            if (undo)
+                undo->keep(states, builder ? values : nullptr, *top + 1);
             states[++*top] = value;
             if (builder)
                 values[*top] = token_value;
@@ -54,6 +88,8 @@ step run_token(const ph1_grammar_tables &g, int16_t *states, uint32_t *values, i
         if (*top + 1 >= PXN_STACK_DEPTH)
             return step::overflow;
         const uint32_t built = builder ? pxn_reduce(builder, value, values + *top + 1) : 0;
+        if (undo)
+            undo->keep(states, builder ? values : nullptr, *top + 1);
         states[++*top] = static_cast<int16_t>(next);
         if (builder)
             values[*top] = built;
@@ -114,22 +150,18 @@ void pxnmove(pxn_parser *p, int32_t kind)
         p->status = PXN_STOP;
         return;
     }
-    // Work on a copy so that an error leaves the stack as it stood before the token.
-    static_assert(sizeof p->states < 4096, "the copy stays on the stack");
-    static_assert(sizeof p->values < 8192, "the copy stays on the stack");
-    int16_t states[PXN_STACK_DEPTH];
-    uint32_t values[PXN_STACK_DEPTH];
+    // An error leaves the stack as it stood before the token: what the move overwrote below
+    // the old top goes back.
+    stack_undo undo(p->top);
     int32_t top = p->top;
-    const size_t depth = static_cast<size_t>(top + 1);
-    std::memcpy(states, p->states, depth * sizeof states[0]);
-    if (p->builder)
-        std::memcpy(values, p->values, depth * sizeof values[0]);
-    switch (run_token(*p->tables, states, values, &top, kind, p->builder, p->token_value)) {
+    const step moved = run_token(*p->tables, p->states, p->values, &top, kind, p->builder, p->token_value, &undo);
+    if (moved == step::error || moved == step::overflow) {
+        undo.restore(p->states, p->builder ? p->values : nullptr);
+        top = p->top;
+    }
+    switch (moved) {
     case step::shifted:
     case step::accepted:
-        std::memcpy(p->states, states, static_cast<size_t>(top + 1) * sizeof states[0]);
-        if (p->builder)
-            std::memcpy(p->values, values, static_cast<size_t>(top + 1) * sizeof values[0]);
         p->top = top;
         p->status = kind == PXN_T_END ? PXN_ACCEPTED : PXN_RUNNING;
         return;

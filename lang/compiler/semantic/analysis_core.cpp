@@ -149,11 +149,9 @@ void Pass::flag(uint32_t at, int32_t reason)
     const pci_host_record *host = pci_host(s);
     if (!host || host->flagging != 1 || in_standard)
         return;
-    char text[QRO_MSG_MAX + 1];
-    pcmfmt(s, text, sizeof text, reason, 0, "", "", "", "");
     int32_t line = at ? static_cast<int32_t>(tresln(s, at)) : 0;
     int32_t column = at ? static_cast<int32_t>(tresco(s, at)) : 0;
-    pcmsg2(s, 1000, 0, line, column, 0, text);
+    ph2_notice(s, 1000, 0, line, column, reason, "", "", "");
 }
 
 // Records that the unit depends on a library unit or a table, once per name.

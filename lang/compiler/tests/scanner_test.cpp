@@ -215,6 +215,22 @@ TEST(Scanner, FlagsOnlyWhileFlagging)
     EXPECT_TRUE(l.messages().empty());
 }
 
+// Both phases send their notices through one routine: the reason's text comes first, the
+// texts after it, and a text past the message length stops the compile.
+TEST(Scanner, NoticesCarryTheReasonFirstAndStopWhenTooLong)
+{
+    Lexer l("");
+    ph2_notice(l.s, 800, 1, 3, 7, 1401, "a", "b", "");
+    ASSERT_EQ(l.session.host.messages.size(), 1u);
+    const auto &m = l.session.host.messages[0];
+    EXPECT_EQ(m.number, 800);
+    EXPECT_EQ(m.kind, 1);
+    EXPECT_EQ(m.line, 3);
+    EXPECT_EQ(m.text, "identifier longer than 18 characters: a b");
+    const std::string long_text(QRO_MSG_MAX, 'x');
+    EXPECT_EQ(check_of(l.s, [&] { ph2_notice(l.s, 800, 1, 0, 0, 1401, long_text.c_str(), "", ""); }), 55101);
+}
+
 TEST(Scanner, ErrorsSetTheErrorStatus)
 {
     for (const char *text : {"abcdefghijklmnopqrstuvwxyzabcde", "\"x", "/* x"}) {

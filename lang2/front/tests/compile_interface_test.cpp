@@ -131,4 +131,87 @@ TEST_F(CompileInterface, TheMcodeRequestIsInternalError55009)
     EXPECT_EQ(pcidia(&ectx, unit), 0);
 }
 
+// A synonym resolves into the dictionary's form of the name it stands for; the wrapper's
+// record holds 64 bytes of name and of owner and 128 of link.
+TEST_F(CompileInterface, ASynonymResolvesIntoTheNameOfWhatItStandsFor)
+{
+    struct Case {
+        const char *source;
+        int32_t answer;
+        const char *name, *owner, *link;
+    } cases[] = {
+        {"create synonym y for dept;", 0, "DEPT", "", ""},
+        {"create synonym y for scott.emp;", 0, "EMP", "SCOTT", ""},
+        {"create or replace synonym y for emp@far;", 0, "EMP", "", "FAR"},
+        {"create synonym y for Scott.Emp@Far;", 0, "EMP", "SCOTT", "FAR"},
+        {"create synonym y for a.b.c;", 1, "", "", ""},
+        {"create table t (a number);", 1, "", "", ""},
+        {"begin null; end;", 1, "", "", ""},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = new_unit("Y", 0);
+        ASSERT_EQ(compile(unit, c.source), 0) << c.source;
+        char name[64], owner[64], link[128];
+        pci_name_record record = {name, sizeof name, 0, owner, sizeof owner, 0, link, sizeof link, 0};
+        ASSERT_EQ(pcisnm(&ectx, unit, &record), c.answer) << c.source;
+        EXPECT_EQ(ectx.call_heap, nullptr) << c.source;
+        if (c.answer)
+            continue;
+        EXPECT_EQ(std::string(name, record.name_length), c.name) << c.source;
+        EXPECT_EQ(std::string(owner, record.owner_length), c.owner) << c.source;
+        EXPECT_EQ(std::string(link, record.link_length), c.link) << c.source;
+    }
+    // A text longer than its buffer fails the resolution, as does a unit without a tree.
+    pl_library_unit *unit = new_unit("Y", 0);
+    ASSERT_EQ(compile(unit, "create synonym y for scott.employees;"), 0);
+    char small[16], owner[64], link[128];
+    pci_name_record record = {small, 8, 0, owner, sizeof owner, 0, link, sizeof link, 0};
+    EXPECT_EQ(pcisnm(&ectx, unit, &record), 1);
+    record.name_capacity = 9;
+    EXPECT_EQ(pcisnm(&ectx, unit, &record), 0);
+    EXPECT_EQ(std::string(small, record.name_length), "EMPLOYEES");
+    EXPECT_EQ(pcisnm(&ectx, new_unit("EMPTY", 0), &record), 1);
+    EXPECT_EQ(ectx.call_heap, nullptr);
+}
+
+// A dotted name finds its unit by owner first, then as a unit with a member; only the length
+// given counts, and a name that finds nothing leaves the text as it was.
+TEST_F(CompileInterface, ADottedNameFindsItsUnitAndTheMemberPart)
+{
+    pl_library_unit *emp_pkg = new_unit("EMP_PKG", 9);
+    emp_pkg->owner = const_cast<char *>("SCOTT");
+    pl_library_unit *scott = new_unit("SCOTT", 9);
+    pl_library_unit *util = new_unit("UTIL", 9);
+    struct Case {
+        std::string text;
+        uint32_t length;
+        pl_library_unit *unit;
+        const char *member;   // null: no member part
+    } cases[] = {
+        {"UTIL", 4, util, nullptr},
+        {"SCOTT.EMP_PKG", 13, emp_pkg, nullptr},
+        {"SCOTT.HIRE", 10, scott, "HIRE"},
+        {"SCOTT.EMP_PKG.HIRE", 18, emp_pkg, "HIRE"},
+        {"UTIL.EXTRA", 4, util, nullptr},
+        {"NOPE", 4, nullptr, "NOPE"},
+        {"NOPE.HIRE", 9, nullptr, "NOPE.HIRE"},
+        {"UTIL.EMP_PKG.HIRE", 17, nullptr, "UTIL.EMP_PKG.HIRE"},
+    };
+    for (const Case &c : cases) {
+        const char *text = c.text.c_str();
+        uint32_t length = c.length;
+        pl_library_unit *found = nullptr;
+        EXPECT_EQ(pcidpu(&ectx, util, &text, &length, &found), c.unit ? 0 : 1) << c.text;
+        EXPECT_EQ(found, c.unit) << c.text;
+        EXPECT_EQ(text ? std::string(text, length) : std::string(), c.member ? c.member : "") << c.text;
+        EXPECT_EQ(text == nullptr, c.member == nullptr) << c.text;
+        EXPECT_EQ(ectx.call_heap, nullptr) << c.text;
+    }
+    // Units over a database link are not loaded here.
+    const char *text = "UTIL";
+    uint32_t length = 4;
+    EXPECT_EQ(pci_resolve_dotted_name(&ectx, &text, &length, "FAR"), nullptr);
+    EXPECT_EQ(pci_resolve_dotted_name(&ectx, &text, &length, ""), util);
+}
+
 } // namespace
