@@ -566,6 +566,32 @@ TEST_P(Forms, LockingComparesWithASecondSession)
     EXPECT_EQ(sql("select a from " + t + " where k = 3"), "mine");
 }
 
+TEST_P(Forms, RowsOfAQueryForUpdateComeLocked)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'x'); insert into " + t + " values (2, 'y')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.order_by = "k";
+    b.rt.marks |= 0x40;
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x10000000 | 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 2u);
+    for (ifrc_record *r : b.rt.records) EXPECT_TRUE(r->flags & IFRC_LOCKED);
+    // The select holds the rows: a change locks nothing more (no ON-LOCK) and posts.
+    b.fired.clear();
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 0) << c->last_message;
+    EXPECT_EQ(std::count(b.fired.begin(), b.fired.end(), 52), 0);
+    if (GetParam() == "pg") {
+        EXPECT_NE(run(check + "\"select k from " + t + " where k = 2 for update nowait\"").find("could not obtain lock"),
+                  std::string::npos);
+    }
+    b.change(b.rt.records[0], "A", "mine");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select a from " + t + " where k = 1"), "mine");
+    // After the commit the rows are free again, and so are the records.
+    EXPECT_FALSE(b.rt.records[1]->flags & IFRC_LOCKED);
+}
+
 TEST_P(Forms, CommitPostsBlocksUnderOneSavepoint)
 {
     const std::string t1 = make_table("k integer, a varchar(10)");

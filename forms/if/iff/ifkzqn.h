@@ -362,6 +362,11 @@ size_t iftmnu_literal(pifgc c, char *buffer, size_t size, const char *value, siz
 int32_t iftmnu_fetch_record(pifgc c, ifbk *block, int32_t fetch);
 int32_t iftmnu_post_change_all(pifgc c, ifbk *block, ifrc_record *record);
 int32_t ifkint_fetch_records(pifgc c, ifbk *block);
+// The fetch without ON-FETCH: up to count rows of the open query become queried records that
+// wait in the block's queue of fetched records.
+int32_t ifkint_default_fetch(pifgc c, ifbk *block, int32_t count);
+// A queried record at the end of that queue: 0, or 1 when memory runs out.
+int32_t ifxc_create_queried_record(pifgc c, ifbk *block);
 const ifzmac_trigger_entry *iftmnu_trigger_in_frames(pifgc c, ifxc *run, int32_t kind, ifbk *block, iffi_item *item,
                                                      int32_t top_only);
 // The last query's text and the literal texts of its bound values.
