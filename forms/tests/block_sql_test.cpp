@@ -592,6 +592,44 @@ TEST_P(Forms, RowsOfAQueryForUpdateComeLocked)
     EXPECT_FALSE(b.rt.records[1]->flags & IFRC_LOCKED);
 }
 
+TEST_P(Forms, ExpressionsAndTheLastErrorGoThroughTheDatabase)
+{
+    test_block b(make_table("k integer"), {{"K", IFFI_BASE_TABLE}}, false);
+    use(b);
+    c->current_run = &f.run;
+    f.run.block = &b.block;
+    ifrc_record *record = b.add_record({""});
+    char value[64];
+    int32_t length = sizeof value;
+    ASSERT_EQ(ifz_eval_expression(c, "upper('ab') || 'c'", value, &length, record, b.item("K")), 0) << c->last_error;
+    EXPECT_STREQ(value, "ABc");
+    EXPECT_EQ(length, 3);
+    // ON-SEQUENCE-NUMBER takes the place of the database's answer.
+    b.triggers = {{60, 0}};
+    b.fired.clear();
+    length = sizeof value;
+    EXPECT_EQ(ifz_eval_expression(c, "1", value, &length, record, b.item("K")), 2011);
+    EXPECT_EQ(b.fired, std::vector<int32_t>{60});
+    b.triggers.clear();
+
+    // "derror": nothing to show gives its message; a failed statement shows the server's text.
+    c->last_error[0] = '\0';
+    c->last_message[0] = '\0';
+    c->last_issued = -1;
+    EXPECT_EQ(ifkint_show_last_error(c), 0);
+    EXPECT_EQ(c->last_issued, 55);
+    length = sizeof value;
+    EXPECT_NE(ifz_eval_expression(c, "no_such_function_here(1)", value, &length, record, b.item("K")), 0);
+    EXPECT_EQ(length, 0);
+    const std::string error = c->last_error;
+    EXPECT_NE(error.find("no_such_function_here"), std::string::npos) << error;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ifkint_show_last_error(c), 0);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("Database Error\nError: " + error), std::string::npos) << shown;
+    f.run.block = nullptr;
+}
+
 TEST_P(Forms, CommitPostsBlocksUnderOneSavepoint)
 {
     const std::string t1 = make_table("k integer, a varchar(10)");

@@ -347,9 +347,23 @@ struct ifz_operator {
     int32_t (*ask)(pifgc, const char *question, int32_t style, void *data) = nullptr;
     // The text entry dialog: 0 with the text entered, 1 cancelled.
     int32_t (*enter_text)(pifgc, const char *prompt, std::string *text, void *data) = nullptr;
+    // A list of values: the row chosen (from 1), 0 when cancelled.
+    int32_t (*choose)(pifgc, const char *title, const std::vector<std::string> &rows, void *data) = nullptr;
 };
 extern ifz_operator ifz_operator_answers;
 
+// An expression of the form's definition (a sequence default) evaluated for an item of a
+// record: ON-SEQUENCE-NUMBER when the item has one (2011: it ran, there is no value here),
+// else one row of "SELECT expression FROM SYS.DUAL" as text (length out).
+int32_t ifz_eval_expression(pifgc c, const char *expression, char *value, int32_t *length, ifrc_record *record,
+                            iffi_item *item);
+// The current item's default value for the current record; the status of its computation.
+int32_t ifz_default_current_item(pifgc c);
+// The operator's choice from the list of the blocks that may be entered; none when cancelled.
+ifbk *ifz_choose_block(pifgc c);
+// The "derror" command: the last database error with its statement, or a message when
+// there is none; 0, or 1 when the error could not be shown.
+int32_t ifkint_show_last_error(pifgc c);
 int32_t iftmnu_count_query(pifgc c, ifbk *block);
 int32_t iftmnu_default_count(pifgc c, ifbk *block, int32_t *result);
 int32_t iftmnu_execute_query(pifgc c, ifbk *block, uint32_t options);

@@ -1,11 +1,15 @@
 // The dialogs the form runs ask through: a question with two or three answers, the question
-// whether to save a block's changes, a number to confirm, a text to enter, and
-// acknowledgements. Headless the
-// operator's answers are the host's (`ifz_operator_answers`); without one a question takes
-// its default.
+// whether to save a block's changes, a number to confirm, a text to enter, a block to choose,
+// and acknowledgements; and the expressions and defaults a form run has the database work
+// out. Headless the operator's answers are the host's (`ifz_operator_answers`); without one
+// a question takes its default.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "iffix.h"
+#include "iftbf.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -60,4 +64,66 @@ size_t ifz_enter_text(pifgc c, char **out, const char *prompt)
     const size_t length = ics_handle_newlines(c->common, copy, text.size(), 1);
     *out = copy;
     return length;
+}
+
+ifbk *ifz_choose_block(pifgc c)
+{
+    const iffm *form = c->current_run && c->current_run->form ? c->current_run->form : c->ifgc_cfm;
+    std::vector<ifbk *> blocks;
+    std::vector<std::string> rows;
+    for (ifbk *b = form ? form->blocks : nullptr; b; b = b->next == form->blocks ? nullptr : b->next) {
+        if (!(b->marks & 0x100) || (b->marks & 0x2)) continue;
+        blocks.push_back(b);
+        // The list's name column is 31 characters wide.
+        rows.emplace_back(b->name ? b->name : "", 0, 31);
+    }
+    ifz_operator &o = ifz_operator_answers;
+    if (rows.empty() || !o.choose) return nullptr;
+    const int32_t chosen = o.choose(c, "Blocklist", rows, o.data);
+    return chosen >= 1 && size_t(chosen) <= blocks.size() ? blocks[size_t(chosen) - 1] : nullptr;
+}
+
+int32_t ifz_eval_expression(pifgc c, const char *expression, char *value, int32_t *length, ifrc_record *record,
+                            iffi_item *item)
+{
+    ifxc *run = c->current_run;
+    ifbk *block = run ? run->block : nullptr;
+    if (block && block->runtime && !iftmnu_trigger_in_frames(c, run, 60, block, item, 0)) {
+        ifbk_runtime &rt = *block->runtime;
+        ifrc_record *was = rt.current;
+        iffi_item *was_item = run->item;
+        rt.current = record;
+        run->item = item;
+        const int32_t status = ifbk_fire(c, block, 60, item);
+        rt.current = was;
+        run->item = was_item;
+        if (status >= 0) return status == 0 ? 2011 : status;
+    }
+    std::string text = "SELECT ";
+    text += expression;
+    text += " FROM SYS.DUAL";
+    int16_t indicator = 0;
+    int32_t error = 0;
+    const int32_t capacity = *length;
+    std::memset(value, 0, size_t(capacity));
+    const int32_t status = ifkzqn_select_into(c, nullptr, text.c_str(), int32_t(text.size()), nullptr, value,
+                                              capacity - 1, &indicator, &error, UPI_STRING);
+    if (status != 0) {
+        ifkzqn_note_database_error(c);
+        *length = 0;
+        return status;
+    }
+    *length = indicator == -1 ? 0 : int32_t(std::strlen(value));
+    return 0;
+}
+
+int32_t ifz_default_current_item(pifgc c)
+{
+    ifxc *run = c->current_run;
+    ifbk *block = run ? run->block : nullptr;
+    iffi_item *item = run ? run->item : nullptr;
+    ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
+    if (!item || !record) return 0;
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    return type && type->default_value ? type->default_value(c, item, record) : 0;
 }
