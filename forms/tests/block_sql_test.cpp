@@ -630,6 +630,52 @@ TEST_P(Forms, ExpressionsAndTheLastErrorGoThroughTheDatabase)
     f.run.block = nullptr;
 }
 
+TEST_P(Forms, RecordsAreShownCreatedAndRemovedInTheBlock)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'w'); insert into " + t + " values (2, 'x'); insert into " + t +
+        " values (3, 'y'); insert into " + t + " values (4, 'z')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0) << c->last_message;
+    ASSERT_EQ(b.column("K"), (std::vector<std::string>{"1"}));
+    ifrc_record *const here = b.rt.current;
+    ifbk *const block_was = c->current_run->block;
+    // Two more rows, and the cursor stays where it was.
+    ifrc_record *first = nullptr;
+    EXPECT_EQ(ifrg_fetch_records(c, &b.block, 2, &first), 0);
+    EXPECT_EQ(b.column("K"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(first, b.rt.records[1]);
+    EXPECT_EQ(b.rt.current, here);
+    EXPECT_EQ(c->current_run->block, block_was);
+    // The rest ends the query; after that there is nothing to fetch.
+    EXPECT_EQ(ifrg_fetch_records(c, &b.block, 0, &first), 1);
+    EXPECT_EQ(first, b.rt.records[3]);
+    EXPECT_FALSE(b.rt.persistent & 0x1);
+    EXPECT_EQ(ifrg_fetch_records(c, &b.block, 0, &first), 1);
+    EXPECT_EQ(first, nullptr);
+
+    // A removed record waiting to be deleted is deleted by the commit; a new one taken out
+    // with its pending status cleared is never inserted.
+    ifrc_record *doomed = b.rt.records[1];
+    EXPECT_EQ(ifrg_remove_record_deleted(c, &b.block, doomed, 2), 0);
+    EXPECT_EQ(b.column("K"), (std::vector<std::string>{"1", "3", "4"}));
+    EXPECT_EQ(b.rt.changed, 1);
+    ifrc_record *fresh = ifrg_create_record_at(c, &b.block, b.rt.records[0], 1, 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(b.rt.records[1], fresh);
+    EXPECT_EQ(b.rt.current, here);
+    fresh->values[0].text = "9", fresh->values[0].present = true;
+    ASSERT_EQ(ifdff_set_record_status(c, fresh, &b.block, 2, IFDFF_INSERT), 0);
+    EXPECT_EQ(b.rt.changed, 2);
+    EXPECT_EQ(ifrg_remove_record_cleared(c, &b.block, fresh, 2), 0);
+    EXPECT_EQ(b.rt.changed, 1);
+    EXPECT_TRUE(b.rt.inserts.empty());
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k from " + t + " order by k"), "1\n3\n4");
+}
+
 TEST_P(Forms, CommitPostsBlocksUnderOneSavepoint)
 {
     const std::string t1 = make_table("k integer, a varchar(10)");

@@ -460,7 +460,32 @@ TEST_F(FormRun, QuestionsTakeTheOperatorsAnswer)
     EXPECT_EQ(ifz_confirm_number(c, 4), 1);
     EXPECT_EQ(ifz_ask(c, "?", -1), 1);
     EXPECT_EQ(a.style, 4);
+
+    // The block list holds the blocks that may be entered, in the ring's order.
+    ifbk hidden{"HIDDEN", 0, 0x100 | 0x2, nullptr, nullptr}, control{"CONTROL", 0, 0, nullptr, nullptr},
+        dept{"DEPT", 0, 0x100, nullptr, nullptr};
+    p.block.next = &hidden;
+    hidden.next = &control;
+    control.next = &dept;
+    dept.next = &p.block;
+    struct listed {
+        std::vector<std::string> rows;
+        int32_t pick;
+    } l{{}, 2};
+    ifz_operator_answers.data = &l;
+    ifz_operator_answers.choose = [](pifgc, const char *title, const std::vector<std::string> &rows, void *data) {
+        auto *l = static_cast<listed *>(data);
+        EXPECT_STREQ(title, "Blocklist");
+        l->rows = rows;
+        return l->pick;
+    };
+    EXPECT_EQ(ifz_choose_block(c), &dept);
+    EXPECT_EQ(l.rows, (std::vector<std::string>{"EMP", "DEPT"}));
+    l.pick = 0;
+    EXPECT_EQ(ifz_choose_block(c), nullptr) << "cancelled";
     ifz_operator_answers = saved;
+    EXPECT_EQ(ifz_choose_block(c), nullptr) << "no list of values";
+    p.block.next = &p.block;
 }
 
 using toolkit = forms_toolkit;

@@ -381,6 +381,22 @@ int32_t ifkint_fetch_records(pifgc c, ifbk *block);
 int32_t ifkint_default_fetch(pifgc c, ifbk *block, int32_t count);
 // A queried record at the end of that queue: 0, or 1 when memory runs out.
 int32_t ifxc_create_queried_record(pifgc c, ifbk *block);
+
+// ---- block records (ifrg.cpp); a record is its own node in the block's list
+// Shows up to count fetched rows of the block's open query as records (count 0: all of them),
+// each validated as it comes: 0, 1 when the rows ended or no query is open, else the failure
+// of a fetch. *first: the first record shown.
+int32_t ifrg_fetch_records(pifgc c, ifbk *block, int32_t count, ifrc_record **first);
+// A new record after a record (at the end without one) numbered position + 1; with the fire
+// flag its defaults apply and WHEN-CREATE-RECORD runs, and a refusal takes it away again.
+// What defaults and the trigger put in does not count as the operator's change.
+ifrc_record *ifrg_create_record_at(pifgc c, ifbk *block, ifrc_record *after, int32_t position, int32_t fire);
+// Takes a record out of the block: one waiting to be deleted (pending status 7) moves to the
+// block's deletions, any other is released. The _cleared form drops its pending status first,
+// the _deleted form gives it status 7 first.
+int32_t ifrg_remove_record(pifgc c, ifbk *block, ifrc_record *record, int32_t position);
+int32_t ifrg_remove_record_cleared(pifgc c, ifbk *block, ifrc_record *record, int32_t position);
+int32_t ifrg_remove_record_deleted(pifgc c, ifbk *block, ifrc_record *record, int32_t position);
 const ifzmac_trigger_entry *iftmnu_trigger_in_frames(pifgc c, ifxc *run, int32_t kind, ifbk *block, iffi_item *item,
                                                      int32_t top_only);
 // The last query's text and the literal texts of its bound values.

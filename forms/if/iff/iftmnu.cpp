@@ -193,13 +193,10 @@ int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options)
     // Show as many records as the block displays, or every row with ALL.
     const bool all = options & 0x20000000;
     const int32_t shown = rt.array_size > 1 ? rt.array_size - 1 : 1;
-    int32_t result = 0;
-    while (all || rt.fetched < shown) {
-        result = iftmnu_fetch_record(c, block, 1);
-        if (result != 0) break;
-    }
+    ifrc_record *first = nullptr;
+    const int32_t result = ifrg_fetch_records(c, block, all ? 0 : shown, &first);
     if (!rt.records.empty()) rt.current = rt.records.front();
-    return rt.records.empty() ? (result == 1 ? 1 : result) : 0;
+    return rt.records.empty() ? result : 0;
 }
 
 int32_t ifkzqn_execute_with_recovery(pifgc c, ifbk *block, ifkzqn_node *cursor, int32_t rows, int32_t *error,
