@@ -348,6 +348,8 @@ int32_t ifkint_show_last_error(pifgc c)
     window += "\n" + label(2101) + ": " + c->last_error;
     if (last && !last->text.empty()) window += "\n" + label(2132) + ": " + last->text;
     if (c->last_message[0]) window += "\n" + label(2133) + ": " + c->last_message;
+    ifmc_show_hint(c, 14);
     sif_message_box(window.c_str());
+    ifmc_show_hint(c, 0);
     return 0;
 }
