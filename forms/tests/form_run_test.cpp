@@ -542,6 +542,24 @@ TEST_F(FormRun, TheHintLineNamesTheKeysOfTheMode)
 
 using toolkit = forms_toolkit;
 
+TEST_F(FormRun, InsertModeIsTheWindowSystems)
+{
+    toolkit t(c);
+    ASSERT_NE(t.view, nullptr);
+    int32_t mode = -1;
+    for (int32_t expected : {0, 1, 0}) {
+        ASSERT_EQ(itcn_insert_mode(c->common, &mode), 0);
+        EXPECT_EQ(mode, expected);
+        ui_ws_attrs attrs{};
+        attrs.mask = 0x80;
+        ASSERT_EQ(uiwsg(t.context, &attrs), 0);
+        EXPECT_EQ(attrs.flag80, expected);
+        ifz_toggle_insert_mode(c);
+    }
+    ifz_toggle_insert_mode(c);
+    ifz_sync_window_system(c);
+}
+
 TEST_F(FormRun, KeysFromTheWindowSystem)
 {
     place p;

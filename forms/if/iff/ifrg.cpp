@@ -209,6 +209,29 @@ int32_t ifz_post_command(pifgc c, int32_t code)
 
 int32_t ifkint_sync_screen(pifgc, int32_t) { return 0; }
 
+void ifz_sync_window_system(pifgc c)
+{
+    if (ut_context *toolkit = c->common->application) uiwssy(toolkit);
+    uiwssu();
+}
+
+// The insert mode is the window system's own word (attribute 0x80), so every window and the
+// console read the same mode.
+void ifz_toggle_insert_mode(pifgc c)
+{
+    ut_context *toolkit = c->common->application;
+    if (!toolkit) return;
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x80;
+    if (uiwsg(toolkit, &attrs) != 0) return;
+    attrs.flag80 = attrs.flag80 ? 0 : 1;
+    attrs.mask = 0x80;
+    if (uiwss(toolkit, &attrs) != 0) return;
+    const ifxc *run = c->current_run;
+    if (iffi_item *item = run ? run->item : nullptr)
+        if (const iffix_item_type *t = iffix_item_type_of(c, item); t && t->redisplay) t->redisplay(c, item);
+}
+
 // ---- page commands
 
 namespace {

@@ -62,10 +62,13 @@ void ifzmac_run_failure_message(pifgc context, int32_t status, const char *modul
 
 int32_t ifdb_debug_hook_true() { return ifz_checks_on; }
 
-// The console has no insert-mode indicator until the runtime user interface lands.
-int32_t itcn_insert_mode(hicgc, int32_t *mode)
+// The console's insert-mode indicator shows the window system's mode (none headless without
+// one).
+int32_t itcn_insert_mode(hicgc context, int32_t *mode)
 {
-    if (mode) *mode = 0;
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x80;
+    if (mode) *mode = context->application && uiwsg(context->application, &attrs) == 0 ? attrs.flag80 : 0;
     return 0;
 }
 
