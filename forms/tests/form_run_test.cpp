@@ -542,7 +542,7 @@ TEST_F(FormRun, TheHintLineNamesTheKeysOfTheMode)
 
 using toolkit = forms_toolkit;
 
-TEST_F(FormRun, InsertModeIsTheWindowSystems)
+TEST_F(FormRun, InsertModeAndBusyStateAreTheWindowSystems)
 {
     toolkit t(c);
     ASSERT_NE(t.view, nullptr);
@@ -558,6 +558,21 @@ TEST_F(FormRun, InsertModeIsTheWindowSystems)
     }
     ifz_toggle_insert_mode(c);
     ifz_sync_window_system(c);
+
+    // The busy indication is the window system's, unless the form run keeps its own.
+    const auto busy = [&] { return (uiwsga(t.context) & 0x20u) != 0; };
+    c->current_run = &f.run;
+    ASSERT_FALSE(busy());
+    ifmc_show_working(c, "Working...");
+    EXPECT_STREQ(c->common->console.message, "Working...");
+    EXPECT_TRUE(busy());
+    EXPECT_EQ(ifmc_clear_busy(c), 0);
+    EXPECT_FALSE(busy());
+    f.run.flags |= 0x100;
+    ifmc_show_working(c, nullptr);
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(ifmc_clear_busy(c), 1);
+    f.run.flags &= ~0x100u;
 }
 
 TEST_F(FormRun, KeysFromTheWindowSystem)

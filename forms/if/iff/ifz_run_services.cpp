@@ -65,6 +65,29 @@ void ifmc_show_hint(pifgc c, int32_t kind)
     set_hint(c->common, text);
 }
 
+namespace {
+
+constexpr uint32_t kKeepsBusyDisplay = 0x100;
+
+bool keeps_busy_display(pifgc c) { return c->current_run && (c->current_run->flags & kKeepsBusyDisplay); }
+
+}  // namespace
+
+void ifmc_show_working(pifgc c, const char *text)
+{
+    if (text && *text) itcn_set_message_text(c->common, text, std::strlen(text), 1);
+    if (keeps_busy_display(c)) return;
+    itcn_show_busy(c->common, 1);
+    ifz_sync_window_system(c);
+}
+
+int32_t ifmc_clear_busy(pifgc c)
+{
+    if (keeps_busy_display(c)) return 1;
+    itcn_clear_busy(c->common);
+    return 0;
+}
+
 int32_t ifz_ask(pifgc c, const char *question, int32_t default_answer)
 {
     const int32_t style = default_answer == -1 ? 4 : default_answer == 1 ? 1 : 2;

@@ -42,7 +42,13 @@ void itcn_set_message_text(hicgc context, const char *text, size_t length, int32
     std::fprintf(stderr, "%s\n", context->console.message);
 }
 
-void itcn_clear_busy(hicgc) {}
+// The busy indication is the window system's busy state (its wait cursor).
+void itcn_show_busy(hicgc context, int32_t on)
+{
+    if (context->application) uiwsbs(context->application, on);
+}
+
+void itcn_clear_busy(hicgc context) { itcn_show_busy(context, 0); }
 
 void ifz_ring_bell(hicgc context)
 {
