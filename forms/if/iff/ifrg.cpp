@@ -397,9 +397,13 @@ ifrc_record *ifrg_create_record_at(pifgc c, ifbk *block, ifrc_record *after, int
     if (!rt) return nullptr;
     ifrc_record *was = rt->current;
     const int32_t was_number = rt->current_number;
-    ifrc_record *record = iftbf_create_record(c, block, after, fire);
-    if (!record) return nullptr;
+    // While its defaults and WHEN-CREATE-RECORD run, the new record is current under its number.
     rt->current_number = position + 1;
+    ifrc_record *record = iftbf_create_record(c, block, after, fire);
+    if (!record) {
+        rt->current_number = was_number;
+        return nullptr;
+    }
     if (fire && (record->flags & IFRC_CHANGED)) {
         record->flags &= ~IFRC_CHANGED;
         clear_pending(*rt, record);
