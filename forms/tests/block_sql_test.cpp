@@ -648,6 +648,7 @@ TEST_P(Forms, RecordsAreShownCreatedAndRemovedInTheBlock)
     EXPECT_EQ(b.column("K"), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(first, b.rt.records[1]);
     EXPECT_EQ(b.rt.current, here);
+    for (ifrc_record *r : b.rt.records) EXPECT_EQ((r->flags & 0x200) != 0, r == here) << "cached mark";
     EXPECT_EQ(c->current_run->block, block_was);
     // The rest ends the query; after that there is nothing to fetch.
     EXPECT_EQ(ifrg_fetch_records(c, &b.block, 0, &first), 1);

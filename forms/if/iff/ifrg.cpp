@@ -333,6 +333,7 @@ int32_t ifrg_release_record_manager(pifgc c)
 namespace {
 
 constexpr uint8_t kDeletePending = 7;
+constexpr uint32_t kCachedCurrent = 0x200;
 
 bool take_off(std::vector<ifrc_record *> &list, ifrc_record *record)
 {
@@ -386,7 +387,12 @@ int32_t ifrg_fetch_records(pifgc c, ifbk *block, int32_t count, ifrc_record **fi
     if (rt->pending.empty() && rt->query_status != 0) rt->persistent &= ~0x1u;
     iftbf_restore_location(c);
     run->item = run->saved_item;
-    rt->current = current;
+    if (rt->current != current) {
+        // The block's cached current record carries the mark; the one shown last gives it back.
+        if (rt->current) rt->current->flags &= ~kCachedCurrent;
+        if (current) current->flags |= kCachedCurrent;
+        rt->current = current;
+    }
     rt->current_number = current_number;
     return status;
 }
