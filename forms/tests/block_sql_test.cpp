@@ -566,6 +566,117 @@ TEST_P(Forms, LockingComparesWithASecondSession)
     EXPECT_EQ(sql("select a from " + t + " where k = 3"), "mine");
 }
 
+TEST_P(Forms, RowsOfAQueryForUpdateComeLocked)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'x'); insert into " + t + " values (2, 'y')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.order_by = "k";
+    b.rt.marks |= 0x40;
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x10000000 | 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 2u);
+    for (ifrc_record *r : b.rt.records) EXPECT_TRUE(r->flags & IFRC_LOCKED);
+    // The select holds the rows: a change locks nothing more (no ON-LOCK) and posts.
+    b.fired.clear();
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 0) << c->last_message;
+    EXPECT_EQ(std::count(b.fired.begin(), b.fired.end(), 52), 0);
+    if (GetParam() == "pg") {
+        EXPECT_NE(run(check + "\"select k from " + t + " where k = 2 for update nowait\"").find("could not obtain lock"),
+                  std::string::npos);
+    }
+    b.change(b.rt.records[0], "A", "mine");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select a from " + t + " where k = 1"), "mine");
+    // After the commit the rows are free again, and so are the records.
+    EXPECT_FALSE(b.rt.records[1]->flags & IFRC_LOCKED);
+}
+
+TEST_P(Forms, ExpressionsAndTheLastErrorGoThroughTheDatabase)
+{
+    test_block b(make_table("k integer"), {{"K", IFFI_BASE_TABLE}}, false);
+    use(b);
+    c->current_run = &f.run;
+    f.run.block = &b.block;
+    ifrc_record *record = b.add_record({""});
+    char value[64];
+    int32_t length = sizeof value;
+    ASSERT_EQ(ifz_eval_expression(c, "upper('ab') || 'c'", value, &length, record, b.item("K")), 0) << c->last_error;
+    EXPECT_STREQ(value, "ABc");
+    EXPECT_EQ(length, 3);
+    // ON-SEQUENCE-NUMBER takes the place of the database's answer.
+    b.triggers = {{60, 0}};
+    b.fired.clear();
+    length = sizeof value;
+    EXPECT_EQ(ifz_eval_expression(c, "1", value, &length, record, b.item("K")), 2011);
+    EXPECT_EQ(b.fired, std::vector<int32_t>{60});
+    b.triggers.clear();
+
+    // "derror": nothing to show gives its message; a failed statement shows the server's text.
+    c->last_error[0] = '\0';
+    c->last_message[0] = '\0';
+    c->last_issued = -1;
+    EXPECT_EQ(ifkint_show_last_error(c), 0);
+    EXPECT_EQ(c->last_issued, 55);
+    length = sizeof value;
+    EXPECT_NE(ifz_eval_expression(c, "no_such_function_here(1)", value, &length, record, b.item("K")), 0);
+    EXPECT_EQ(length, 0);
+    const std::string error = c->last_error;
+    EXPECT_NE(error.find("no_such_function_here"), std::string::npos) << error;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ifkint_show_last_error(c), 0);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("Database Error\nError: " + error), std::string::npos) << shown;
+    f.run.block = nullptr;
+}
+
+TEST_P(Forms, RecordsAreShownCreatedAndRemovedInTheBlock)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'w'); insert into " + t + " values (2, 'x'); insert into " + t +
+        " values (3, 'y'); insert into " + t + " values (4, 'z')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | IFFI_PRIMARY_KEY}, {"A", IFFI_BASE_TABLE}}, false);
+    use(b);
+    b.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0), 0) << c->last_message;
+    ASSERT_EQ(b.column("K"), (std::vector<std::string>{"1"}));
+    ifrc_record *const here = b.rt.current;
+    ifbk *const block_was = c->current_run->block;
+    // Two more rows, and the cursor stays where it was.
+    ifrc_record *first = nullptr;
+    EXPECT_EQ(ifrg_fetch_records(c, &b.block, 2, &first), 0);
+    EXPECT_EQ(b.column("K"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(first, b.rt.records[1]);
+    EXPECT_EQ(b.rt.current, here);
+    for (ifrc_record *r : b.rt.records) EXPECT_EQ((r->flags & 0x200) != 0, r == here) << "cached mark";
+    EXPECT_EQ(c->current_run->block, block_was);
+    // The rest ends the query; after that there is nothing to fetch.
+    EXPECT_EQ(ifrg_fetch_records(c, &b.block, 0, &first), 1);
+    EXPECT_EQ(first, b.rt.records[3]);
+    EXPECT_FALSE(b.rt.persistent & 0x1);
+    EXPECT_EQ(ifrg_fetch_records(c, &b.block, 0, &first), 1);
+    EXPECT_EQ(first, nullptr);
+
+    // A removed record waiting to be deleted is deleted by the commit; a new one taken out
+    // with its pending status cleared is never inserted.
+    ifrc_record *doomed = b.rt.records[1];
+    EXPECT_EQ(ifrg_remove_record_deleted(c, &b.block, doomed, 2), 0);
+    EXPECT_EQ(b.column("K"), (std::vector<std::string>{"1", "3", "4"}));
+    EXPECT_EQ(b.rt.changed, 1);
+    ifrc_record *fresh = ifrg_create_record_at(c, &b.block, b.rt.records[0], 1, 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(b.rt.records[1], fresh);
+    EXPECT_EQ(b.rt.current, here);
+    fresh->values[0].text = "9", fresh->values[0].present = true;
+    ASSERT_EQ(ifdff_set_record_status(c, fresh, &b.block, 2, IFDFF_INSERT), 0);
+    EXPECT_EQ(b.rt.changed, 2);
+    EXPECT_EQ(ifrg_remove_record_cleared(c, &b.block, fresh, 2), 0);
+    EXPECT_EQ(b.rt.changed, 1);
+    EXPECT_TRUE(b.rt.inserts.empty());
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k from " + t + " order by k"), "1\n3\n4");
+}
+
 TEST_P(Forms, CommitPostsBlocksUnderOneSavepoint)
 {
     const std::string t1 = make_table("k integer, a varchar(10)");

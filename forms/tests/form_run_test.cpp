@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "db.h"
+#include "iffix.h"
 #include "ifkzqn.h"
 #include "ifzmac.h"
 #include "postgres_hba.h"
@@ -460,10 +461,119 @@ TEST_F(FormRun, QuestionsTakeTheOperatorsAnswer)
     EXPECT_EQ(ifz_confirm_number(c, 4), 1);
     EXPECT_EQ(ifz_ask(c, "?", -1), 1);
     EXPECT_EQ(a.style, 4);
+
+    // The block list holds the blocks that may be entered, in the ring's order.
+    ifbk hidden{"HIDDEN", 0, 0x100 | 0x2, nullptr, nullptr}, control{"CONTROL", 0, 0, nullptr, nullptr},
+        dept{"DEPT", 0, 0x100, nullptr, nullptr};
+    p.block.next = &hidden;
+    hidden.next = &control;
+    control.next = &dept;
+    dept.next = &p.block;
+    struct listed {
+        std::vector<std::string> rows;
+        int32_t pick;
+    } l{{}, 2};
+    ifz_operator_answers.data = &l;
+    ifz_operator_answers.choose = [](pifgc, const char *title, const std::vector<std::string> &rows, void *data) {
+        auto *l = static_cast<listed *>(data);
+        EXPECT_STREQ(title, "Blocklist");
+        l->rows = rows;
+        return l->pick;
+    };
+    EXPECT_EQ(ifz_choose_block(c), &dept);
+    EXPECT_EQ(l.rows, (std::vector<std::string>{"EMP", "DEPT"}));
+    l.pick = 0;
+    EXPECT_EQ(ifz_choose_block(c), nullptr) << "cancelled";
     ifz_operator_answers = saved;
+    EXPECT_EQ(ifz_choose_block(c), nullptr) << "no list of values";
+    p.block.next = &p.block;
+}
+
+TEST_F(FormRun, TheHintLineNamesTheKeysOfTheMode)
+{
+    place p;
+    p.first.hint = "The employee's name";
+    start(p);
+    ASSERT_EQ(itbt_bind_key(c, 0x7A, 0, ITBT_FUNCTION, 77, "Ctrl+F11"), 0);
+    ASSERT_EQ(itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1000, "F10"), 0);
+    ASSERT_EQ(itbt_bind_key(c, 0x1B, 0, ITBT_FUNCTION, 1002, "Esc"), 0);
+    ASSERT_EQ(itbt_bind_key(c, 0x76, 0, ITBT_FUNCTION, 75, "F7"), 0);
+    const int32_t platform = c->common->platform_kind;
+    struct row {
+        int32_t kind, level, platform;
+        uint32_t item_flags;
+        const char *hint;
+    } rows[] = {
+        {2, 0, 6, 0, "Enter a query. Press Ctrl+F11 to run it, Esc to cancel."},
+        // Next_item has no key here: the hint falls back to Enter's.
+        {3, 0, 6, 0, "Enter a query. Press F7 to go on, Esc to cancel."},
+        {4, 0, 6, 0, "Press F10 to accept, Esc to cancel."},
+        {9, 0, 6, 0, ""},
+        {0, 0, 6, 0, ""},
+        {0, 0, 6, IFFI_AUTO_HINT, "The employee's name"},
+        {1, 0, 6, 0, "The employee's name"},
+        // A talkative message level leaves the query hint to the item.
+        {2, 10, 6, IFFI_AUTO_HINT, "The employee's name"},
+        {11, 0, 1, 0, ""},
+    };
+    for (const row &r : rows) {
+        f.run.message_level = uint8_t(r.level);
+        c->common->platform_kind = r.platform;
+        p.first.iffi_flg = r.item_flags;
+        ifmc_show_hint(c, r.kind);
+        EXPECT_STREQ(c->common->console.hint, r.hint) << "kind " << r.kind;
+    }
+    c->common->platform_kind = platform;
+    f.run.message_level = 0;
+    // A question shows its keys while it waits and gives the line back afterwards.
+    ifz_operator saved = ifz_operator_answers;
+    std::string during;
+    ifz_operator_answers.data = &during;
+    ifz_operator_answers.ask = [](pifgc c, const char *, int32_t, void *data) {
+        *static_cast<std::string *>(data) = c->common->console.hint;
+        return int32_t(9001);
+    };
+    EXPECT_EQ(ifz_ask(c, "?", 1), 1);
+    ifz_operator_answers = saved;
+    EXPECT_NE(during.find("between the answers"), std::string::npos) << during;
+    EXPECT_STREQ(c->common->console.hint, "");
+    itbt_free_bindings(c);
 }
 
 using toolkit = forms_toolkit;
+
+TEST_F(FormRun, InsertModeAndBusyStateAreTheWindowSystems)
+{
+    toolkit t(c);
+    ASSERT_NE(t.view, nullptr);
+    int32_t mode = -1;
+    for (int32_t expected : {0, 1, 0}) {
+        ASSERT_EQ(itcn_insert_mode(c->common, &mode), 0);
+        EXPECT_EQ(mode, expected);
+        ui_ws_attrs attrs{};
+        attrs.mask = 0x80;
+        ASSERT_EQ(uiwsg(t.context, &attrs), 0);
+        EXPECT_EQ(attrs.flag80, expected);
+        ifz_toggle_insert_mode(c);
+    }
+    ifz_toggle_insert_mode(c);
+    ifz_sync_window_system(c);
+
+    // The busy indication is the window system's, unless the form run keeps its own.
+    const auto busy = [&] { return (uiwsga(t.context) & 0x20u) != 0; };
+    c->current_run = &f.run;
+    ASSERT_FALSE(busy());
+    ifmc_show_working(c, "Working...");
+    EXPECT_STREQ(c->common->console.message, "Working...");
+    EXPECT_TRUE(busy());
+    EXPECT_EQ(ifmc_clear_busy(c), 0);
+    EXPECT_FALSE(busy());
+    f.run.flags |= 0x100;
+    ifmc_show_working(c, nullptr);
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(ifmc_clear_busy(c), 1);
+    f.run.flags &= ~0x100u;
+}
 
 TEST_F(FormRun, KeysFromTheWindowSystem)
 {

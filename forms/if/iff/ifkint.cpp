@@ -1,6 +1,7 @@
 // The kernel's default operations that triggers can replace: the names of key functions
 // ("DO_KEY"), logging on with the PRE-, ON- and POST-LOGON triggers and the logon dialog,
-// logging off, and opening, switching and closing database sessions.
+// logging off, opening, switching and closing database sessions, and showing the last
+// database error.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -324,5 +325,31 @@ int32_t ifkint_logout(pifgc c)
 int32_t ifkint_clear_insert_pending(pifgc, ifbk *block)
 {
     if (block && block->runtime) block->runtime->idy &= ~0x80000u;
+    return 0;
+}
+
+int32_t ifkint_show_last_error(pifgc c)
+{
+    if (!c->last_error[0]) {
+        if (c->last_message[0])
+            ifzmsg_show_console(c, c->last_message, 0, 1);
+        else
+            ifzmsg_issue(c, 55);
+        return 0;
+    }
+    char buffer[256];
+    auto label = [&](uint32_t number) {
+        const char *text = ifgc_message_text(c, number, buffer, sizeof buffer, nullptr);
+        return std::string(text ? text : "");
+    };
+    const iftmnu_last_query *last = iftmnu_last(c);
+    // Headless the list window is the message box: its title, then a line for each part.
+    std::string window = label(100);
+    window += "\n" + label(2101) + ": " + c->last_error;
+    if (last && !last->text.empty()) window += "\n" + label(2132) + ": " + last->text;
+    if (c->last_message[0]) window += "\n" + label(2133) + ": " + c->last_message;
+    ifmc_show_hint(c, 14);
+    sif_message_box(window.c_str());
+    ifmc_show_hint(c, 0);
     return 0;
 }

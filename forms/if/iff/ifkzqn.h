@@ -347,9 +347,23 @@ struct ifz_operator {
     int32_t (*ask)(pifgc, const char *question, int32_t style, void *data) = nullptr;
     // The text entry dialog: 0 with the text entered, 1 cancelled.
     int32_t (*enter_text)(pifgc, const char *prompt, std::string *text, void *data) = nullptr;
+    // A list of values: the row chosen (from 1), 0 when cancelled.
+    int32_t (*choose)(pifgc, const char *title, const std::vector<std::string> &rows, void *data) = nullptr;
 };
 extern ifz_operator ifz_operator_answers;
 
+// An expression of the form's definition (a sequence default) evaluated for an item of a
+// record: ON-SEQUENCE-NUMBER when the item has one (2011: it ran, there is no value here),
+// else one row of "SELECT expression FROM SYS.DUAL" as text (length out).
+int32_t ifz_eval_expression(pifgc c, const char *expression, char *value, int32_t *length, ifrc_record *record,
+                            iffi_item *item);
+// The current item's default value for the current record; the status of its computation.
+int32_t ifz_default_current_item(pifgc c);
+// The operator's choice from the list of the blocks that may be entered; none when cancelled.
+ifbk *ifz_choose_block(pifgc c);
+// The "derror" command: the last database error with its statement, or a message when
+// there is none; 0, or 1 when the error could not be shown.
+int32_t ifkint_show_last_error(pifgc c);
 int32_t iftmnu_count_query(pifgc c, ifbk *block);
 int32_t iftmnu_default_count(pifgc c, ifbk *block, int32_t *result);
 int32_t iftmnu_execute_query(pifgc c, ifbk *block, uint32_t options);
@@ -362,6 +376,27 @@ size_t iftmnu_literal(pifgc c, char *buffer, size_t size, const char *value, siz
 int32_t iftmnu_fetch_record(pifgc c, ifbk *block, int32_t fetch);
 int32_t iftmnu_post_change_all(pifgc c, ifbk *block, ifrc_record *record);
 int32_t ifkint_fetch_records(pifgc c, ifbk *block);
+// The fetch without ON-FETCH: up to count rows of the open query become queried records that
+// wait in the block's queue of fetched records.
+int32_t ifkint_default_fetch(pifgc c, ifbk *block, int32_t count);
+// A queried record at the end of that queue: 0, or 1 when memory runs out.
+int32_t ifxc_create_queried_record(pifgc c, ifbk *block);
+
+// ---- block records (ifrg.cpp); a record is its own node in the block's list
+// Shows up to count fetched rows of the block's open query as records (count 0: all of them),
+// each validated as it comes: 0, 1 when the rows ended or no query is open, else the failure
+// of a fetch. *first: the first record shown.
+int32_t ifrg_fetch_records(pifgc c, ifbk *block, int32_t count, ifrc_record **first);
+// A new record after a record (at the end without one) numbered position + 1; with the fire
+// flag its defaults apply and WHEN-CREATE-RECORD runs, and a refusal takes it away again.
+// What defaults and the trigger put in does not count as the operator's change.
+ifrc_record *ifrg_create_record_at(pifgc c, ifbk *block, ifrc_record *after, int32_t position, int32_t fire);
+// Takes a record out of the block: one waiting to be deleted (pending status 7) moves to the
+// block's deletions, any other is released. The _cleared form drops its pending status first,
+// the _deleted form gives it status 7 first.
+int32_t ifrg_remove_record(pifgc c, ifbk *block, ifrc_record *record, int32_t position);
+int32_t ifrg_remove_record_cleared(pifgc c, ifbk *block, ifrc_record *record, int32_t position);
+int32_t ifrg_remove_record_deleted(pifgc c, ifbk *block, ifrc_record *record, int32_t position);
 const ifzmac_trigger_entry *iftmnu_trigger_in_frames(pifgc c, ifxc *run, int32_t kind, ifbk *block, iffi_item *item,
                                                      int32_t top_only);
 // The last query's text and the literal texts of its bound values.

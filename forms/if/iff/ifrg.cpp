@@ -1,11 +1,17 @@
 // The engine's side of the toolkit's events: the event procedure of the runtime's windows,
 // key strokes translated through the key bindings of group 4 into the pending operator
 // action, waiting for the operator in the toolkit's event loop and posting a command that
-// ends the wait, and the page commands of the old step language.
+// ends the wait, the page commands of the old step language, and the routines that show,
+// create and remove a block's records.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ic_check.h"
+#include "iffix.h"
+#include "ifkzqn.h"
+#include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
 #include "irm.h"
@@ -203,6 +209,29 @@ int32_t ifz_post_command(pifgc c, int32_t code)
 
 int32_t ifkint_sync_screen(pifgc, int32_t) { return 0; }
 
+void ifz_sync_window_system(pifgc c)
+{
+    if (ut_context *toolkit = c->common->application) uiwssy(toolkit);
+    uiwssu();
+}
+
+// The insert mode is the window system's own word (attribute 0x80), so every window and the
+// console read the same mode.
+void ifz_toggle_insert_mode(pifgc c)
+{
+    ut_context *toolkit = c->common->application;
+    if (!toolkit) return;
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x80;
+    if (uiwsg(toolkit, &attrs) != 0) return;
+    attrs.flag80 = attrs.flag80 ? 0 : 1;
+    attrs.mask = 0x80;
+    if (uiwss(toolkit, &attrs) != 0) return;
+    const ifxc *run = c->current_run;
+    if (iffi_item *item = run ? run->item : nullptr)
+        if (const iffix_item_type *t = iffix_item_type_of(c, item); t && t->redisplay) t->redisplay(c, item);
+}
+
 // ---- page commands
 
 namespace {
@@ -297,4 +326,137 @@ int32_t ifrg_release_record_manager(pifgc c)
     if (c->records) irmres(c->records);
     c->records = nullptr;
     return 0;
+}
+
+// ---- block records
+
+namespace {
+
+constexpr uint8_t kDeletePending = 7;
+constexpr uint32_t kCachedCurrent = 0x200;
+
+bool take_off(std::vector<ifrc_record *> &list, ifrc_record *record)
+{
+    const auto at = std::find(list.begin(), list.end(), record);
+    if (at == list.end()) return false;
+    list.erase(at);
+    return true;
+}
+
+// Drops a record's pending status: off the insert and update lists, and out of the block's
+// count of records waiting to be posted (which never goes below 0).
+void clear_pending(ifbk_runtime &rt, ifrc_record *record)
+{
+    if (record->status == 0) return;
+    take_off(rt.inserts, record);
+    take_off(rt.updates, record);
+    take_off(rt.deletes, record);
+    record->status = 0;
+    if (rt.changed > 0) --rt.changed;
+}
+
+}  // namespace
+
+int32_t ifrg_fetch_records(pifgc c, ifbk *block, int32_t count, ifrc_record **first)
+{
+    *first = nullptr;
+    ifbk_runtime *rt = block->runtime;
+    if (!rt || !(rt->persistent & 0x1)) return 1;
+    ifxc *run = c->current_run;
+    // The block's own current record comes back too when the run's cursor is elsewhere.
+    ifrc_record *const current = rt->current;
+    const int32_t current_number = rt->current_number;
+    iftbf_save_location(c);
+    iftbf_set_block(c, block);
+    int32_t status = 0;
+    for (int32_t shown = 0; count == 0 || shown < count; ++shown) {
+        status = iftmnu_fetch_record(c, block, 1);
+        if (status != 0) {
+            if (status != 1) ifzmsg_issue(c, 38);
+            break;
+        }
+        ifrc_record *record = rt->records.back();
+        if (!*first) *first = record;
+        iftbf_set_record(c, record, int32_t(rt->records.size()));
+        run->item = iffrf_first_navigable_item(c, block);
+        if (ifzexe_validate_record(c, 4, 1) != 0) {
+            rt->persistent &= ~0x1u;
+            break;
+        }
+    }
+    if (rt->pending.empty() && rt->query_status != 0) rt->persistent &= ~0x1u;
+    iftbf_restore_location(c);
+    run->item = run->saved_item;
+    if (rt->current != current) {
+        // The block's cached current record carries the mark; the one shown last gives it back.
+        if (rt->current) rt->current->flags &= ~kCachedCurrent;
+        if (current) current->flags |= kCachedCurrent;
+        rt->current = current;
+    }
+    rt->current_number = current_number;
+    return status;
+}
+
+ifrc_record *ifrg_create_record_at(pifgc c, ifbk *block, ifrc_record *after, int32_t position, int32_t fire)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (!rt) return nullptr;
+    ifrc_record *was = rt->current;
+    const int32_t was_number = rt->current_number;
+    // While its defaults and WHEN-CREATE-RECORD run, the new record is current under its number.
+    rt->current_number = position + 1;
+    ifrc_record *record = iftbf_create_record(c, block, after, fire);
+    if (!record) {
+        rt->current_number = was_number;
+        return nullptr;
+    }
+    if (fire && (record->flags & IFRC_CHANGED)) {
+        record->flags &= ~IFRC_CHANGED;
+        clear_pending(*rt, record);
+    }
+    record->flags |= 0x2;
+    rt->current = was;
+    rt->current_number = was_number;
+    return record;
+}
+
+int32_t ifrg_remove_record(pifgc c, ifbk *block, ifrc_record *record, int32_t position)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (!rt || !record) return 1;
+    // Nothing the run remembers may lead into a record that is gone.
+    if (ifxc *run = c->current_run) {
+        if (run->announced_record == record) run->announced_record = nullptr;
+        if (run->announced_item_record == record) run->announced_item_record = nullptr;
+        if (run->reached_record == record) run->reached_record = nullptr;
+        if (run->start_record == record) run->start_record = run->target_record;
+        if (run->failure_record == record) run->failure_block = nullptr;
+        if (run->block == block && run->record == record) iftbf_set_record(c, nullptr, position);
+    }
+    if (rt->current == record) rt->current = nullptr;
+    take_off(rt->records, record);
+    if (record->status == kDeletePending) return 0;
+    clear_pending(*rt, record);
+    delete record;
+    return 0;
+}
+
+int32_t ifrg_remove_record_cleared(pifgc c, ifbk *block, ifrc_record *record, int32_t position)
+{
+    if (block->runtime && record) clear_pending(*block->runtime, record);
+    return ifrg_remove_record(c, block, record, position);
+}
+
+int32_t ifrg_remove_record_deleted(pifgc c, ifbk *block, ifrc_record *record, int32_t position)
+{
+    ifbk_runtime *rt = block->runtime;
+    if (rt && record && record->status != kDeletePending) {
+        const bool counted = record->status != 0;
+        take_off(rt->inserts, record);
+        take_off(rt->updates, record);
+        record->status = kDeletePending;
+        rt->deletes.push_back(record);
+        if (!counted) ++rt->changed;
+    }
+    return ifrg_remove_record(c, block, record, position);
 }

@@ -193,13 +193,10 @@ int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options)
     // Show as many records as the block displays, or every row with ALL.
     const bool all = options & 0x20000000;
     const int32_t shown = rt.array_size > 1 ? rt.array_size - 1 : 1;
-    int32_t result = 0;
-    while (all || rt.fetched < shown) {
-        result = iftmnu_fetch_record(c, block, 1);
-        if (result != 0) break;
-    }
+    ifrc_record *first = nullptr;
+    const int32_t result = ifrg_fetch_records(c, block, all ? 0 : shown, &first);
     if (!rt.records.empty()) rt.current = rt.records.front();
-    return rt.records.empty() ? (result == 1 ? 1 : result) : 0;
+    return rt.records.empty() ? result : 0;
 }
 
 int32_t ifkzqn_execute_with_recovery(pifgc c, ifbk *block, ifkzqn_node *cursor, int32_t rows, int32_t *error,
@@ -247,33 +244,47 @@ int32_t ifkint_fetch_records(pifgc c, ifbk *block)
     const int32_t on_fetch = ifbk_fire(c, block, 50);
     if (on_fetch >= 0) return on_fetch;
     if ((rt.idy & IFBK_DATABASE) && !(rt.idy & IFBK_HAS_TABLE)) return ifzmsg_issue(c, 219, "ON-FETCH"), 39;
+    return ifkint_default_fetch(c, block, rt.array_size);
+}
+
+int32_t ifkint_default_fetch(pifgc c, ifbk *block, int32_t count)
+{
+    ifbk_runtime &rt = *block->runtime;
     ifkzqn_node *cursor = query_cursor(block);
     int32_t error = 0, total = 0;
-    const int32_t status = ifkzqn_execute_with_recovery(c, block, cursor, rt.array_size, &error, &total, 1);
+    const int32_t status = ifkzqn_execute_with_recovery(c, block, cursor, count, &error, &total, 1);
     rt.query_status = status;
     if (status != 0 && status != ICCD_NO_MORE_ROWS) return status;
-    if (total > rt.rows_taken) {
-        const int32_t fresh = total - rt.rows_taken;
-        rt.rows_taken = total;
-        for (int32_t row = 0; row < fresh; ++row) {
-            auto *record = new (std::nothrow) ifrc_record;
-            if (!record) {
-                rt.query_status = 2;
-                return 2;
-            }
-            record->values.resize(static_cast<size_t>(rt.item_count));
-            // A fetched row stands as valid until it is changed.
-            record->flags = IFRC_FROM_DATABASE | 0x2;
-            if (int32_t s = ifkzqn_copy_row(c, &rt.select, row, record, block)) {
-                delete record;
-                return s;
-            }
-            rt.pending.push_back(record);
+    if (total <= rt.rows_taken) return status;
+    const int32_t fresh = total - rt.rows_taken;
+    rt.rows_taken = total;
+    for (int32_t row = 0; row < fresh; ++row) {
+        if (ifxc_create_queried_record(c, block)) {
+            rt.query_status = 2;
+            return 2;
         }
-        ifkzqn_release_long_buffer(c, block);
-        return 0;
+        ifrc_record *record = rt.pending.back();
+        if (int32_t s = ifkzqn_copy_row(c, &rt.select, row, record, block)) {
+            rt.pending.pop_back();
+            delete record;
+            return s;
+        }
     }
-    return status;
+    ifkzqn_release_long_buffer(c, block);
+    return 0;
+}
+
+int32_t ifxc_create_queried_record(pifgc, ifbk *block)
+{
+    ifbk_runtime &rt = *block->runtime;
+    auto *record = new (std::nothrow) ifrc_record;
+    if (!record) return 1;
+    record->values.resize(static_cast<size_t>(rt.item_count));
+    // A fetched row stands as valid until it is changed; a query FOR UPDATE has locked its
+    // rows already, so changing one needs no second lock.
+    record->flags = IFRC_FROM_DATABASE | 0x2 | ((rt.persistent & 0x8) ? IFRC_LOCKED : 0);
+    rt.pending.push_back(record);
+    return 0;
 }
 
 int32_t iftmnu_post_change_all(pifgc c, ifbk *block, ifrc_record *record)

@@ -218,6 +218,12 @@ void *iflv_menu_command_record(pifgc context);
 void iflv_clear_menu_command(pifgc context);
 void iflv_set_menu_command(pifgc context, int32_t code);
 int32_t iflv_set_form_option(pifgc context, int32_t code);
+// The busy indication while the engine works, with a text for the message line (none: the
+// line stays). A form run that keeps its own busy display (run flag 0x100) is left alone:
+// clearing then answers 1, else 0.
+void ifmc_show_working(pifgc context, const char *text);
+int32_t ifmc_clear_busy(pifgc context);
+void itcn_show_busy(hicgc context, int32_t on);
 void itcn_clear_busy(hicgc context);
 // The bell with a message: counted on the console, and the window system's when one runs.
 void ifz_ring_bell(hicgc context);

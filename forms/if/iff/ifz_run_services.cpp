@@ -1,20 +1,100 @@
 // The dialogs the form runs ask through: a question with two or three answers, the question
-// whether to save a block's changes, a number to confirm, a text to enter, and
-// acknowledgements. Headless the
-// operator's answers are the host's (`ifz_operator_answers`); without one a question takes
-// its default.
+// whether to save a block's changes, a number to confirm, a text to enter, a block to choose,
+// and acknowledgements; the hint line that tells the keys of the mode the operator is in;
+// and the expressions and defaults a form run has the database work
+// out. Headless the operator's answers are the host's (`ifz_operator_answers`); without one
+// a question takes its default.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "iffix.h"
+#include "iftbf.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzmac.h"
+
+namespace {
+
+// A row of the hint kinds: the message and the two key functions it names (the first falls
+// back to another function when it has no key).
+struct hint_row {
+    int32_t kind;
+    uint32_t message;
+    int32_t first, fallback, second;
+};
+constexpr hint_row kHints[] = {
+    {2, 2531, 77, 75, 32}, {3, 2532, 1, 75, 32},   {4, 2540, 36, 36, 32}, {7, 2540, 36, 36, 32},
+    {5, 2541, 36, 36, 32}, {6, 2542, 36, 36, 32},  {8, 2547, 36, 36, 32}, {14, 2547, 36, 36, 32},
+    {10, 2538, 36, 36, 32}, {11, 2543, 1, 1, 27}, {12, 2545, 36, 36, 32},
+};
+
+void set_hint(hicgc common, const char *text)
+{
+    // The hint line holds 78 characters.
+    std::snprintf(common->console.hint, 79, "%s", text ? text : "");
+}
+
+}  // namespace
+
+void ifmc_show_hint(pifgc c, int32_t kind)
+{
+    ifxc *run = c->current_run;
+    if ((kind == 2 || kind == 3) && run && run->message_level > 9) kind = 0;
+    if (kind == 0 || kind == 1 || kind == 13) {
+        const iffi_item *item = run ? run->item : nullptr;
+        const bool show = item && item->hint && *item->hint && (kind == 1 || (item->iffi_flg & IFFI_AUTO_HINT));
+        set_hint(c->common, show ? item->hint : nullptr);
+        return;
+    }
+    const hint_row *row = nullptr;
+    for (const hint_row &r : kHints)
+        if (r.kind == kind) row = &r;
+    // A question on a Motif console tells its keys by itself.
+    if (!row || (kind == 11 && c->common->platform_kind == 1)) {
+        set_hint(c->common, nullptr);
+        return;
+    }
+    const char *first = itbt_key_binding_text(c, row->first);
+    if (!first) first = itbt_key_binding_text(c, row->fallback);
+    const char *second = itbt_key_binding_text(c, row->second);
+    char format[256], text[256];
+    const char *message = ifgc_message_text(c, row->message, format, sizeof format, nullptr);
+    std::snprintf(text, sizeof text, message && *message ? message : "%s %s", first ? first : "", second ? second : "");
+    set_hint(c->common, text);
+}
+
+namespace {
+
+constexpr uint32_t kKeepsBusyDisplay = 0x100;
+
+bool keeps_busy_display(pifgc c) { return c->current_run && (c->current_run->flags & kKeepsBusyDisplay); }
+
+}  // namespace
+
+void ifmc_show_working(pifgc c, const char *text)
+{
+    if (text && *text) itcn_set_message_text(c->common, text, std::strlen(text), 1);
+    if (keeps_busy_display(c)) return;
+    itcn_show_busy(c->common, 1);
+    ifz_sync_window_system(c);
+}
+
+int32_t ifmc_clear_busy(pifgc c)
+{
+    if (keeps_busy_display(c)) return 1;
+    itcn_clear_busy(c->common);
+    return 0;
+}
 
 int32_t ifz_ask(pifgc c, const char *question, int32_t default_answer)
 {
     const int32_t style = default_answer == -1 ? 4 : default_answer == 1 ? 1 : 2;
     ifz_operator &o = ifz_operator_answers;
+    ifmc_show_hint(c, 11);
     const int32_t button = o.ask ? o.ask(c, question, style, o.data) : default_answer == 1 ? 9001 : 9002;
+    ifmc_show_hint(c, 0);
     return button == 9001 ? 1 : button == 9003 ? -1 : 0;
 }
 
@@ -52,7 +132,10 @@ size_t ifz_enter_text(pifgc c, char **out, const char *prompt)
     *out = nullptr;
     ifz_operator &o = ifz_operator_answers;
     std::string text;
-    if (!o.enter_text || o.enter_text(c, prompt, &text, o.data) != 0) return 0;
+    ifmc_show_hint(c, 10);
+    const int32_t cancelled = !o.enter_text || o.enter_text(c, prompt, &text, o.data) != 0;
+    ifmc_show_hint(c, 0);
+    if (cancelled) return 0;
     if (text.size() > 200) text.resize(200);
     char *copy = ifzmsg_strdup(c, text.c_str());
     if (!copy) return 0;
@@ -60,4 +143,66 @@ size_t ifz_enter_text(pifgc c, char **out, const char *prompt)
     const size_t length = ics_handle_newlines(c->common, copy, text.size(), 1);
     *out = copy;
     return length;
+}
+
+ifbk *ifz_choose_block(pifgc c)
+{
+    const iffm *form = c->current_run && c->current_run->form ? c->current_run->form : c->ifgc_cfm;
+    std::vector<ifbk *> blocks;
+    std::vector<std::string> rows;
+    for (ifbk *b = form ? form->blocks : nullptr; b; b = b->next == form->blocks ? nullptr : b->next) {
+        if (!(b->marks & 0x100) || (b->marks & 0x2)) continue;
+        blocks.push_back(b);
+        // The list's name column is 31 characters wide.
+        rows.emplace_back(b->name ? b->name : "", 0, 31);
+    }
+    ifz_operator &o = ifz_operator_answers;
+    if (rows.empty() || !o.choose) return nullptr;
+    const int32_t chosen = o.choose(c, "Blocklist", rows, o.data);
+    return chosen >= 1 && size_t(chosen) <= blocks.size() ? blocks[size_t(chosen) - 1] : nullptr;
+}
+
+int32_t ifz_eval_expression(pifgc c, const char *expression, char *value, int32_t *length, ifrc_record *record,
+                            iffi_item *item)
+{
+    ifxc *run = c->current_run;
+    ifbk *block = run ? run->block : nullptr;
+    if (block && block->runtime && !iftmnu_trigger_in_frames(c, run, 60, block, item, 0)) {
+        ifbk_runtime &rt = *block->runtime;
+        ifrc_record *was = rt.current;
+        iffi_item *was_item = run->item;
+        rt.current = record;
+        run->item = item;
+        const int32_t status = ifbk_fire(c, block, 60, item);
+        rt.current = was;
+        run->item = was_item;
+        if (status >= 0) return status == 0 ? 2011 : status;
+    }
+    std::string text = "SELECT ";
+    text += expression;
+    text += " FROM SYS.DUAL";
+    int16_t indicator = 0;
+    int32_t error = 0;
+    const int32_t capacity = *length;
+    std::memset(value, 0, size_t(capacity));
+    const int32_t status = ifkzqn_select_into(c, nullptr, text.c_str(), int32_t(text.size()), nullptr, value,
+                                              capacity - 1, &indicator, &error, UPI_STRING);
+    if (status != 0) {
+        ifkzqn_note_database_error(c);
+        *length = 0;
+        return status;
+    }
+    *length = indicator == -1 ? 0 : int32_t(std::strlen(value));
+    return 0;
+}
+
+int32_t ifz_default_current_item(pifgc c)
+{
+    ifxc *run = c->current_run;
+    ifbk *block = run ? run->block : nullptr;
+    iffi_item *item = run ? run->item : nullptr;
+    ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
+    if (!item || !record) return 0;
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    return type && type->default_value ? type->default_value(c, item, record) : 0;
 }

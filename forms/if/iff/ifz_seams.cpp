@@ -42,7 +42,13 @@ void itcn_set_message_text(hicgc context, const char *text, size_t length, int32
     std::fprintf(stderr, "%s\n", context->console.message);
 }
 
-void itcn_clear_busy(hicgc) {}
+// The busy indication is the window system's busy state (its wait cursor).
+void itcn_show_busy(hicgc context, int32_t on)
+{
+    if (context->application) uiwsbs(context->application, on);
+}
+
+void itcn_clear_busy(hicgc context) { itcn_show_busy(context, 0); }
 
 void ifz_ring_bell(hicgc context)
 {
@@ -62,10 +68,13 @@ void ifzmac_run_failure_message(pifgc context, int32_t status, const char *modul
 
 int32_t ifdb_debug_hook_true() { return ifz_checks_on; }
 
-// The console has no insert-mode indicator until the runtime user interface lands.
-int32_t itcn_insert_mode(hicgc, int32_t *mode)
+// The console's insert-mode indicator shows the window system's mode (none headless without
+// one).
+int32_t itcn_insert_mode(hicgc context, int32_t *mode)
 {
-    if (mode) *mode = 0;
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x80;
+    if (mode) *mode = context->application && uiwsg(context->application, &attrs) == 0 ? attrs.flag80 : 0;
     return 0;
 }
 

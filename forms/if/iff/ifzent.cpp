@@ -1,6 +1,7 @@
 // The navigation state machine: the nested form, block, record and item levels through which
 // the cursor enters and leaves, their PRE- and POST- triggers by the form's validation unit,
 // the starting place the cursor returns to after a failure, and the abort when it cannot.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -38,23 +39,20 @@ ifrc_record *current_record(ifbk *block)
 
 // A fresh record after a place in the block's list (at the end without one); WHEN-CREATE-RECORD
 // runs for it. None when the block keeps no records or the trigger refused it.
-ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after) { return iftbf_create_record(c, block, after, 1); }
+ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after)
+{
+    const auto &list = block->runtime->records;
+    const auto at = std::find(list.begin(), list.end(), after);
+    return ifrg_create_record_at(c, block, after, at == list.end() ? int32_t(list.size()) : int32_t(at - list.begin()) + 1, 1);
+}
 
 void remove_record(pifgc c, ifbk *block, ifrc_record *record)
 {
     ifbk_runtime *rt = block->runtime;
     ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenRemoveRecord, block, nullptr);
-    // A way back never leads into a record that is gone.
-    ifxc *run = c->current_run;
-    if (run->start_record == record) run->start_record = run->target_record;
-    if (run->failure_record == record) run->failure_block = nullptr;
-    for (auto i = rt->records.begin(); i != rt->records.end(); ++i)
-        if (*i == record) {
-            rt->records.erase(i);
-            break;
-        }
-    if (rt->current == record) rt->current = rt->records.empty() ? nullptr : rt->records.back();
-    delete record;
+    const auto at = std::find(rt->records.begin(), rt->records.end(), record);
+    ifrg_remove_record(c, block, record, int32_t(at - rt->records.begin()) + 1);
+    if (!rt->current && !rt->records.empty()) rt->current = rt->records.back();
 }
 
 // An untouched new record: nothing was typed into it and it came from no query.

@@ -886,7 +886,7 @@ int32_t ifzmac_run_queue(pifgc c)
             if (!ifdff_push_frame(c, IFMC_INTERACTIVE, nullptr, ifzmac_default_key_map, 0)) ifzmsg_issue(c, 61);
             continue;
         case -8:
-            itcn_clear_busy(c->common);
+            ifmc_clear_busy(c);
             if (const ifzmac_trigger_entry *t = ifzmac_find_trigger(c, 100, run->block, run->item))
                 if (!ifdff_push_frame(c, IFMC_INTERACTIVE, t, nullptr, 0)) ifzmsg_issue(c, 61);
             continue;

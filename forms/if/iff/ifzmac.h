@@ -227,6 +227,12 @@ void itbt_free_bindings(pifgc context);
 
 // ---- run-service dialogs (the operator's answers headless: ifz_operator_answers.ask)
 
+// The console's hint line for a kind of mode: 0, 1 and 13 the current item's hint (0 and 13
+// only when the item shows it by itself), others the keys of the mode, 9 none.
+void ifmc_show_hint(pifgc context, int32_t kind);
+// Brings the window system in step; and switches its insert mode, redisplaying the current item.
+void ifz_sync_window_system(pifgc context);
+void ifz_toggle_insert_mode(pifgc context);
 int32_t ifz_ask(pifgc context, const char *question, int32_t default_answer);
 int32_t ifz_ask_save_changes(pifgc context, ifbk *block, uint32_t block_flags);
 int32_t ifz_confirm_number(pifgc context, int32_t number);

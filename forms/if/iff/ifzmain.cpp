@@ -261,6 +261,7 @@ int32_t run_invocation(void *argument)
         }
         r.ui_started = true;
         ran = true;
+        if (common->application) ifmc_show_working(e, nullptr);
         const std::string name = module;
         const int32_t run = ifzexe_run_named_form(e, name.c_str(), name.size(), second);
         if (second) nnpmlde(common->common_area, second);
@@ -271,6 +272,7 @@ int32_t run_invocation(void *argument)
         return 0;
     };
     r.status = start();
+    if (e && common->application) ifmc_clear_busy(e);
     if (!r.ui_started && common->application) {
         // The interface started for the keyword reading but the run never began.
         uiapsh(common->application);
