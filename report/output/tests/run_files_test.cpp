@@ -184,11 +184,18 @@ TEST(RunFiles, ARunStoppedBySignalsLeavesNothingButAWholeReport)
         std::remove((f.dir + "/tarvex.log").c_str());
         const pid_t pid = start_run(f);
         // After the start (a stop before the run has begun has nothing to remove or log: its
-        // first temporary file says it has, however loaded the machine) and mostly before the
-        // end.
+        // first temporary file of its own says it has, however loaded the machine; a killed
+        // run's files stay there until a later run's sweep) and mostly before the end.
+        const std::string own = "." + std::to_string(pid) + ".";
+        auto started = [&] {
+            for (const auto &entry : fs::directory_iterator(f.tmp))
+                if (entry.path().filename().string().find(own) != std::string::npos)
+                    return true;
+            return false;
+        };
         int status = 0;
         bool gone = false;
-        for (int waited = 0; waited < 3000 && fs::is_empty(f.tmp) && !gone; ++waited) {
+        for (int waited = 0; waited < 3000 && !started() && !gone; ++waited) {
             usleep(10000);
             gone = waitpid(pid, &status, WNOHANG) == pid;
         }
@@ -207,7 +214,8 @@ TEST(RunFiles, ARunStoppedBySignalsLeavesNothingButAWholeReport)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number);
         if (number != SIGKILL) {
             EXPECT_NE(slurp(f.dir + "/tarvex.log").find("KVX-0099: The run was cancelled."), std::string::npos);
-            EXPECT_TRUE(fs::is_empty(f.tmp));
+            for (const auto &entry : fs::directory_iterator(f.tmp))
+                ADD_FAILURE() << "left in the temporary folder: " << entry.path().filename().string();
             for (const auto &entry : fs::directory_iterator(f.dir))
                 EXPECT_EQ(entry.path().filename().string().rfind(".quendal-out.", 0), std::string::npos);
         }
