@@ -91,25 +91,33 @@ int32_t menu_runtime_command(run_context *rc, int32_t command, void *argument)
 int32_t doc_open_and_run_file(run_context *rc, int32_t destination)
 {
     shell_record *shell = rc->ui_shell;
-    run_options *o = rc->options;
-    if (!shell || !o)
+    if (!shell || !rc->options)
         return 0;
     chosen_report chosen;
     if (dlg_file_dialog(rc, static_cast<ui_file_dialog *>(shell->file_dialog), 10310, DLG_KIND_ALL | DLG_KIND_REP,
                         accept_report, &chosen, nullptr) != 1 ||
         chosen.name.empty())
         return 0;
+    return doc_run_named_file(rc, chosen.name.c_str(), destination);
+}
+
+int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destination)
+{
+    run_options *o = rc->options;
+    if (!rc->ui_shell || !o || !name || !*name)
+        return 0;
     // The run needs a logon: the connect dialog comes first.
     if (!rc->database)
         dlg_connect(rc);
     if (!rc->database)
         return 0;
-    // The chosen report runs as one named on the command line would, then the shell goes on
-    // with what it had before.
+    // The report runs as one named on the command line would, then the shell goes on with
+    // what it had before.
+    const std::string report = name;
     const char *const saved_report = o->report;
     const int32_t saved_destination = o->destype;
     const int32_t saved_wanted = rc->status_window_wanted;
-    o->report = chosen.name.c_str();
+    o->report = report.c_str();
     o->destype = destination;
     rc->status_window_wanted = 1;
     shell_busy_set(rc);
@@ -123,6 +131,9 @@ int32_t doc_open_and_run_file(run_context *rc, int32_t destination)
 
 void menu_shell_main(run_context *rc)
 {
-    static const shell_menu_services services{menu_load, menu_free, command_entry, menu_build_window_bar};
+    shell_start_request *request = app_start_request_create(rc);
+    const shell_menu_services services{menu_load, menu_free, command_entry, menu_build_window_bar,
+                                       request ? app_event_handler : nullptr, request};
     shell_main_with(rc, &services);
+    rmem_free(rc, request);
 }

@@ -6,6 +6,8 @@
 //   menu_bars.cpp   menu_load, menu_free, menu_build_window_bar, menu_set_item_in_windows,
 //                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits
 //   commands.cpp    menu_runtime_command, menu_shell_main, doc_open_and_run_file
+//   app_events.cpp  app_event_handler, app_parse_execute, app_accepts_initiate,
+//                   app_start_request_create
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
 //
@@ -51,8 +53,33 @@ int32_t menu_runtime_command(run_context *rc, int32_t command, void *argument);
 // Chooses a report file and runs it interactively to a destination (22051 screen, 22053
 // printer, 22055 mail); 1 when the report was opened and handed to the run, else 0.
 int32_t doc_open_and_run_file(run_context *rc, int32_t destination);
-// The interactive shell with the runner's menus and command handler installed.
+// Runs a named report file as doc_open_and_run_file runs a chosen one.
+int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destination);
+// The interactive shell with the runner's menus, command handler and application events.
 void menu_shell_main(run_context *rc);
+
+// The work the application events carry out once the loop runs: kind 0 the start-up (the
+// command line's user id, then the application's menu bar).
+struct ui_timer;
+struct shell_start_request {
+    int32_t kind;
+    run_context *rc;
+    defhandle *module;
+    struct ui_timer *timer;
+    int16_t module_type;
+};
+shell_start_request *app_start_request_create(run_context *rc);
+// The window system's application callback: window system started (timer of 0 ms with a
+// report, 300 ms without), About (3), Help, Exit, the application bar's commands (7), the
+// start-up timer, and another program's initiate (33434: word 2 the application, answer in
+// word 3) and execute (33767: word 2 the text, answer in word 3).
+int app_event_handler(ut_context *tk, ui_event *event, void *start_request);
+// An execute request's text: "open" in any case, then a file name between the first two
+// double quotes (at most 511 characters looked at). 1 with the name, 0 when refused.
+int32_t app_parse_execute(const char *text, char *name, size_t size);
+// 1 when an initiate's application (a path with extension or a bare name) has the base name
+// of this program type, ignoring case.
+int32_t app_accepts_initiate(const char *application, int32_t program_type);
 
 // The connect dialog "ymbwcn": items 0 user, 1 password, 2 database, 3 OK, 4 Cancel.
 struct dlg_connect_state {

@@ -149,6 +149,10 @@ struct shell_menu_services {
     void (*free)(run_context *rc);
     shell_menu_command_fn command;
     shell_window_menu_fn window_menu;
+    // The window system's application events, in place of the shell's own (null: the shell's,
+    // which only quit).
+    ui_event_callback app_events;
+    void *app_event_data;
 };
 // shell_main with menus (null: none).
 void shell_main_with(run_context *rc, const shell_menu_services *menus);
