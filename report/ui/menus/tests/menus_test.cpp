@@ -399,3 +399,61 @@ TEST_F(Menus, ConnectingLogsOnToSqliteAndEmptiesThePasswordItem)
 }
 
 }  // namespace
+
+namespace {
+
+// Another program's requests: an execute is "open" (any case) with a name in double quotes;
+// an initiate names this program by its base name, with or without folders and extension.
+TEST(ApplicationRequests, AnExecuteOpensOnlyAQuotedNameAndAnInitiateMatchesTheBaseName)
+{
+    struct execute_case {
+        const char *text;
+        const char *name;  // null: refused
+    } executes[] = {
+        {"open \"sales.rdf\"", "sales.rdf"},
+        {"OPEN \"/tmp/a b.rep\" and \"more\"", "/tmp/a b.rep"},
+        {"Open\"x\"", "x"},
+        {"open sales.rdf", nullptr},
+        {"open \"unterminated", nullptr},
+        {"open \"\"", nullptr},
+        {"close \"sales.rdf\"", nullptr},
+        {"ope", nullptr},
+        {"", nullptr},
+    };
+    for (const execute_case &c : executes) {
+        char name[512];
+        const int32_t accepted = app_parse_execute(c.text, name, sizeof name);
+        EXPECT_EQ(accepted, c.name ? 1 : 0) << c.text;
+        if (c.name && accepted) {
+            EXPECT_STREQ(name, c.name) << c.text;
+        }
+    }
+    // The request is looked at up to 511 characters: a closing quote beyond that is not seen.
+    const std::string long_name = "open \"" + std::string(520, 'n') + "\"";
+    char name[1024];
+    EXPECT_EQ(app_parse_execute(long_name.c_str(), name, sizeof name), 0);
+    // A name longer than the caller's buffer is refused rather than cut.
+    char small[4];
+    EXPECT_EQ(app_parse_execute("open \"abcdef\"", small, sizeof small), 0);
+
+    struct initiate_case {
+        const char *application;
+        int32_t program_type;
+        int32_t accepted;
+    } initiates[] = {
+        {"brisolt32", 2, 1},
+        {"C:\\Programs\\BRISOLT32.EXE", 2, 1},
+        {"/opt/bin/brisolt32.exe", 2, 1},
+        {"k25des32", 1, 1},
+        {"k25des32", 2, 0},
+        {"brisolt", 2, 0},
+        {"brisolt32x", 2, 0},
+        {"", 2, 0},
+        {"brisolt32", 8, 0},
+    };
+    for (const initiate_case &c : initiates)
+        EXPECT_EQ(app_accepts_initiate(c.application, c.program_type), c.accepted) << c.application;
+    EXPECT_EQ(app_accepts_initiate(nullptr, 2), 0);
+}
+
+}  // namespace
