@@ -64,6 +64,24 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
     }
 }
 
+// The designer type's own commands. The designer's editors, its dialogs and its OLE
+// container are not part of this program, so their commands are taken and do nothing.
+int32_t designer_action(run_context *rc, int32_t command, void *argument)
+{
+    switch (command) {
+    case 102:
+        if (rc->ui_shell->current)
+            shell_document_close(rc, rc->ui_shell->current);
+        return 1;
+    case 106: case 112: case 119: case 303: case 304: case 305: case 603: case 604: return 1;
+    case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
+    case 110: case 111: case 28682: case 32779: return runtime_action(rc, command, argument);
+    default:
+        // Verbs of the layout editor's OLE objects (32767: Convert) go to its container.
+        return command >= 32667 && command <= 32767 ? 1 : 0;
+    }
+}
+
 // The shell's menu command entry: the command frame around the handler.
 void command_entry(run_context *rc, int32_t command, ui_window *window)
 {
@@ -73,7 +91,13 @@ void command_entry(run_context *rc, int32_t command, ui_window *window)
     rc->pending_flags = 0;
     shell->switch_deferred = 1;
     shell->pending_document = shell->current;
-    menu_runtime_command(rc, command, window);
+    if (rc->program_type == 1) {
+        // Pending edits of an editor window hold off every command until they are committed.
+        if (shell_check_windows_saved(rc))
+            menu_dispatch(rc, command, window);
+    } else {
+        menu_runtime_command(rc, command, window);
+    }
     shell->switch_deferred = 0;
     shell_set_current_document(rc, shell->pending_document);
     rc->pending_flags = 0;
@@ -86,6 +110,50 @@ int32_t menu_runtime_command(run_context *rc, int32_t command, void *argument)
     const int32_t handled = runtime_action(rc, command, argument);
     show_and_clear(rc);
     return handled;
+}
+
+int32_t menu_dispatch(run_context *rc, int32_t command, void *argument)
+{
+    if (!rc->ui_shell)
+        return 0;
+    const int32_t handled = designer_action(rc, command, argument);
+    show_and_clear(rc);
+    return handled;
+}
+
+void menu_toggle_editor_window(run_context *rc, int32_t command, int32_t mode)
+{
+    shell_record *shell = rc->ui_shell;
+    shell_document_record *document = shell ? shell->current : nullptr;
+    if (!document || command < 306 || command > 308)
+        return;
+    const int32_t slot = command - 306;
+    const int32_t kind = command == 306 ? 101 : command == 307 ? 100 : 102;
+    const bool shown = document->editor_state[slot] != nullptr;
+    if (mode == 0)
+        mode = shown ? 2 : 1;
+    // The editors are made by the designer's own editor code, which this program does not
+    // hold: only a window that is already open is shown or hidden.
+    ui_window *window = shell_find_window(rc, kind, nullptr);
+    if (!window)
+        return;
+    ut_context *tk = static_cast<ut_context *>(rc->store_context);
+    int status = 0;
+    if (mode == 1 && !shown) {
+        status = uiwnsh(tk, window);
+        if (status == 0)
+            document->editor_state[slot] = window;
+    } else if (mode == 2 && shown) {
+        status = uiwnhi(tk, window);
+        if (status == 0)
+            document->editor_state[slot] = nullptr;
+    } else if (mode == 1) {
+        status = uiwnra(tk, window);
+    }
+    if (status != 0) {
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+        show_and_clear(rc);
+    }
 }
 
 int32_t doc_open_and_run_file(run_context *rc, int32_t destination)

@@ -5,7 +5,8 @@
 // Entry points by file:
 //   menu_bars.cpp   menu_load, menu_free, menu_build_window_bar, menu_set_item_in_windows,
 //                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits
-//   commands.cpp    menu_runtime_command, menu_shell_main, doc_open_and_run_file
+//   commands.cpp    menu_runtime_command, menu_dispatch, menu_toggle_editor_window,
+//                   menu_shell_main, doc_open_and_run_file, doc_run_named_file
 //   app_events.cpp  app_event_handler, app_parse_execute, app_accepts_initiate,
 //                   app_start_request_create
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
@@ -50,6 +51,12 @@ void menu_commit_editor_edits(void *view);
 
 // The command handler of the runtime types: 1 handled, 0 not (the toolkit may then act).
 int32_t menu_runtime_command(run_context *rc, int32_t command, void *argument);
+// The designer type's dispatcher: 1 handled, 0 not. Commands 32667 to 32767 are the layout
+// editor's OLE verbs and are taken here only.
+int32_t menu_dispatch(run_context *rc, int32_t command, void *argument);
+// Shows (mode 1), hides (2) or toggles (0) the current document's data-model (306), layout
+// (307) or parameter-form (308) editor window; the document keeps the window while shown.
+void menu_toggle_editor_window(run_context *rc, int32_t command, int32_t mode);
 // Chooses a report file and runs it interactively to a destination (22051 screen, 22053
 // printer, 22055 mail); 1 when the report was opened and handed to the run, else 0.
 int32_t doc_open_and_run_file(run_context *rc, int32_t destination);

@@ -457,3 +457,40 @@ TEST(ApplicationRequests, AnExecuteOpensOnlyAQuotedNameAndAnInitiateMatchesTheBa
 }
 
 }  // namespace
+
+namespace {
+
+class Dispatch : public Menus {};
+
+// Command 306 given twice hides the current document's shown data-model editor, then shows it
+// again; the designer dispatcher takes the OLE verbs, which the runtime handler leaves alone.
+TEST_F(Dispatch, ADataModelToggleHidesThenShowsAndOnlyTheDesignerTakesOleVerbs)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    defhandle *module = defmod_new(rc, "R", 1);
+    ASSERT_NE(module, nullptr);
+    shell_document_record *doc = shell_document_create(rc, module, "R");
+    ASSERT_NE(doc, nullptr);
+    shell_set_current_document(rc, doc);
+    ui_window *editor = open(101, doc);
+    ASSERT_EQ(uiwnsh(tk, editor), 0);
+    doc->editor_state[0] = editor;
+    menu_toggle_editor_window(rc, 306, 0);
+    EXPECT_EQ(doc->editor_state[0], nullptr) << "hidden";
+    menu_toggle_editor_window(rc, 306, 0);
+    EXPECT_EQ(doc->editor_state[0], editor) << "shown again";
+    // The layout and parameter-form editors are not open: their toggles change nothing.
+    menu_toggle_editor_window(rc, 307, 0);
+    EXPECT_EQ(doc->editor_state[1], nullptr);
+    EXPECT_TRUE(messages().empty());
+    for (const int32_t verb : {32667, 32700, 32767}) {
+        EXPECT_EQ(menu_dispatch(rc, verb, nullptr), 1) << verb;
+        EXPECT_EQ(menu_runtime_command(rc, verb, nullptr), 0) << verb;
+    }
+    for (const int32_t other : {32666, 32768, 0})
+        EXPECT_EQ(menu_dispatch(rc, other, nullptr), 0) << other;
+    shell_document_close(rc, doc);
+    defmod_free(rc, module);
+}
+
+}  // namespace
