@@ -9,6 +9,7 @@
 //                   menu_shell_main, doc_open_and_run_file, doc_run_named_file
 //   app_events.cpp  app_event_handler, app_parse_execute, app_accepts_initiate,
 //                   app_start_request_create
+//   module_names.cpp dlg_db_module_split_name
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
 //
@@ -108,3 +109,8 @@ void dlg_connect_close(dlg_connect_state *state);
 // Disconnect, and the menu state that follows the connection.
 void shell_disconnect(run_context *rc);
 void shell_connect_state_changed(run_context *rc);
+
+// The database module dialog's typed name: trimmed, split at the first ":" into the name and
+// a kind ("REPORT" mask 2, "QUERY" 4, "LIB" 8; none 14). 0 with the name, 531 for another
+// kind, 508 for an empty name.
+int32_t dlg_db_module_split_name(const char *text, char *name, size_t size, int32_t *mask);

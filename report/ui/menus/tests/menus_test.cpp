@@ -494,3 +494,63 @@ TEST_F(Dispatch, ADataModelToggleHidesThenShowsAndOnlyTheDesignerTakesOleVerbs)
 }
 
 }  // namespace
+
+namespace {
+
+// The typed module name: a kind after the first colon selects it, none means every kind; an
+// unknown kind or an empty name keeps the dialog open with its message.
+TEST(ModuleNames, TheKindAfterAColonSelectsTheMaskAndAnEmptyNameOrOtherKindIsRefused)
+{
+    struct name_case {
+        const char *typed;
+        int32_t result, mask;
+        const char *name;
+    } cases[] = {
+        {"X:QUERY", 0, 4, "X"},
+        {"X", 0, 14, "X"},
+        {"  sales:REPORT  ", 0, 2, "sales"},
+        {"util:LIB", 0, 8, "util"},
+        {":LIB", 508, 8, ""},
+        {"X:FORM", 531, 14, ""},
+        {"X:query", 531, 14, ""},
+        {"", 508, 14, ""},
+        {"a:b:QUERY", 531, 14, ""},
+    };
+    for (const name_case &c : cases) {
+        char name[64];
+        int32_t mask = -1;
+        EXPECT_EQ(dlg_db_module_split_name(c.typed, name, sizeof name, &mask), c.result) << c.typed;
+        EXPECT_EQ(mask, c.mask) << c.typed;
+        if (c.result == 0) {
+            EXPECT_STREQ(name, c.name) << c.typed;
+        }
+    }
+}
+
+// Copies of one module are numbered one past the highest still open: the second copy is 2,
+// and a copy opened after the first closed, while copy 2 is open, is 3.
+TEST_F(Dispatch, CopiesOfOneModuleAreNumberedPastTheHighestOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    defhandle *module = defmod_new(rc, "R", 1);
+    ASSERT_NE(module, nullptr);
+    shell_document_record *first = shell_document_create(rc, module, "R");
+    shell_document_record *second = shell_document_create(rc, module, "R");
+    shell_document_record *other = shell_document_create(rc, module, "S");
+    ASSERT_TRUE(first && second && other);
+    EXPECT_EQ(first->instance, 1);
+    EXPECT_EQ(second->instance, 2);
+    EXPECT_EQ(other->instance, 1);
+    shell_document_close(rc, first);
+    shell_document_record *third = shell_document_create(rc, module, "R");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->instance, 3);
+    // Numbered again (after a save under another name), a copy does not count itself.
+    doc_assign_instance_number(rc, third);
+    EXPECT_EQ(third->instance, 3);
+    for (shell_document_record *d : {second, other, third})
+        shell_document_close(rc, d);
+    defmod_free(rc, module);
+}
+
+}  // namespace
