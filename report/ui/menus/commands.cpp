@@ -10,6 +10,7 @@
 #include "runctl.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "kolvane_dialogs.h"
 
 namespace {
 
@@ -49,6 +50,31 @@ void close_all_documents(run_context *rc)
     uiwsqu(static_cast<ut_context *>(rc->store_context));
 }
 
+// Printer set-up (32780) and page set-up (32781) on the shell's printer, made first when the
+// shell has none; help asked for during the dialog is about the dialog.
+int32_t printer_setup(run_context *rc, int32_t command)
+{
+    shell_record *shell = rc->ui_shell;
+    ut_context *tk = static_cast<ut_context *>(rc->store_context);
+    if (!shell->printer) {
+        ui_printer_attrs attrs{};
+        shell->printer = uiprc(tk, &attrs);
+        if (!shell->printer) {
+            err_report_message(rc, 3002, nullptr);
+            return 0;
+        }
+    }
+    auto *printer = static_cast<ui_surface *>(shell->printer);
+    int32_t cancelled = 0;
+    const int32_t saved_override = shell->help_kind_override;
+    shell->help_kind_override = command == 32780 ? 252 : 251;
+    const int status = command == 32780 ? uiprrc(tk, printer, &cancelled) : uiprrp(tk, printer, &cancelled);
+    shell->help_kind_override = saved_override;
+    if (status != 0)
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+    return 1;
+}
+
 int32_t runtime_action(run_context *rc, int32_t command, void *argument)
 {
     const int32_t asked = rc->options && rc->options->destype ? rc->options->destype : 22051;
@@ -60,6 +86,7 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
     case 111: shell_disconnect(rc); return 1;
     case 28682: item_select_all_text(rc, static_cast<ui_window *>(argument)); return 1;
     case 32779: close_all_documents(rc); return 1;
+    case 32780: case 32781: return printer_setup(rc, command);
     default: return 0;
     }
 }

@@ -4,7 +4,8 @@
 //
 // Entry points by file:
 //   menu_bars.cpp   menu_load, menu_free, menu_build_window_bar, menu_set_item_in_windows,
-//                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits
+//                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits,
+//                   menu_load_toolbar
 //   commands.cpp    menu_runtime_command, menu_dispatch, menu_toggle_editor_window,
 //                   menu_shell_main, doc_open_and_run_file, doc_run_named_file
 //   app_events.cpp  app_event_handler, app_parse_execute, app_accepts_initiate,
@@ -46,6 +47,9 @@ void menu_set_item_in_windows(run_context *rc, ca_list *windows, int32_t command
 void menu_set_item_everywhere(run_context *rc, int32_t command, const ui_menu_item_record *attrs);
 // 1 when no editor window of the current document holds changes not yet committed.
 int32_t shell_check_windows_saved(run_context *rc);
+// The toolbar of an editor window (kinds 100, 101, 102) read from the resource file into
+// view; null with message 3022 for another kind or a toolbar that cannot be read.
+ui_view *menu_load_toolbar(run_context *rc, ui_view *view, void *ignored, int32_t kind);
 // The in-place edit of a layout or parameter-form editor, committed before a command; this
 // program has no such editor.
 void menu_commit_editor_edits(void *view);

@@ -1,5 +1,5 @@
 // The runner's main window on a private X server, driven by xdotool as a person would: its
-// menu bar comes up once the loop runs, the File menu opened with the pointer shows Connect
+// menu bar comes up once the loop runs with each pull-down once, the File menu opened with the pointer shows Connect
 // enabled and Disconnect greyed while nothing is connected (read from a screen capture), and
 // choosing Exit ends the program.
 #include <gtest/gtest.h>
@@ -65,6 +65,9 @@ TEST(MenusOnADisplay, TheMainWindowsBarGreysDisconnectAndItsExitEndsTheProgram)
     int status = 0;
     run_command("import -window root " + shot, &status);
     ASSERT_EQ(status, 0);
+    // The bar holds File, Edit, Window and Help once each: nothing is drawn right of Help,
+    // where a second Window and Help would stand.
+    EXPECT_GT(darkest(shot, "200x14+175+3"), 200) << "the bar ends with Help";
     // Rows of the pull-down: Connect (enabled, black text) above Disconnect (greyed).
     EXPECT_LT(darkest(shot, "90x12+20+86"), 60) << "Connect is drawn in the enabled colour";
     const int disconnect = darkest(shot, "90x12+20+104");

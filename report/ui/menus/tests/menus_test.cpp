@@ -20,6 +20,7 @@
 #include "ymbmenu.h"
 #include "win_dialogs.h"
 #include "ymbsh.h"
+#include "kolvane_dialogs.h"
 
 namespace {
 
@@ -551,6 +552,49 @@ TEST_F(Dispatch, CopiesOfOneModuleAreNumberedPastTheHighestOpen)
     for (shell_document_record *d : {second, other, third})
         shell_document_close(rc, d);
     defmod_free(rc, module);
+}
+
+}  // namespace
+
+namespace {
+
+// Printer and page set-up make the shell's printer when it has none and answer handled, with
+// the help override of the dialog restored afterwards.
+TEST_F(Dispatch, PrinterAndPageSetUpMakeTheShellsPrinterAndRestoreTheHelpOverride)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_EQ(rc->ui_shell->printer, nullptr);
+    rc->ui_shell->help_kind_override = 7;
+    for (const int32_t command : {32780, 32781}) {
+        EXPECT_EQ(menu_runtime_command(rc, command, nullptr), 1) << command;
+        EXPECT_NE(rc->ui_shell->printer, nullptr) << command;
+        EXPECT_EQ(rc->ui_shell->help_kind_override, 7) << command;
+    }
+    void *printer = rc->ui_shell->printer;
+    EXPECT_EQ(menu_runtime_command(rc, 32780, nullptr), 1);
+    EXPECT_EQ(rc->ui_shell->printer, printer) << "the shell's printer is kept";
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(uiprd(tk, static_cast<ui_surface *>(printer)), 0);
+    rc->ui_shell->printer = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Only the three editor windows have a toolbar: a request for any other kind is message 3022
+// and gives no view, and the resource file is closed again.
+TEST_F(Dispatch, AToolbarForAnotherKindThanTheEditorsIsMessage3022)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ui_window *w = open(103);
+    for (const int32_t kind : {0, 103, 104, 105, 155, 201}) {
+        EXPECT_EQ(menu_load_toolbar(rc, uiwnzContentView(w), nullptr, kind), nullptr) << kind;
+        const std::vector<std::string> said = messages();
+        ASSERT_EQ(said.size(), 1u) << kind;
+        EXPECT_NE(said[0].find("3022"), std::string::npos) << said[0];
+    }
+    EXPECT_EQ(rc->pending_flags, 0u);
 }
 
 }  // namespace
