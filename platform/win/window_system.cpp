@@ -703,6 +703,14 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
         open_bar_entry(top, place);
         return 0;
     }
+    case WIN_PAINT: {
+        // A window that draws nothing of its own still takes its paint: left invalid, its
+        // paint would come back on every pass and hold off what was posted behind it.
+        win_paint paint;
+        win_begin_paint(window, &paint);
+        win_end_paint(window, &paint);
+        return 0;
+    }
     default:
         return 0;
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -928,6 +929,30 @@ TEST_F(WindowSystem, TheUpdateRegionHoldsWhatIsInvalidAndBoundsThePaint)
         win_region_delete(update);
         win_destroy(window);
     }
+}
+
+// A window that leaves its paint to the default procedure (the document frame's client area
+// does) is valid after it, so the message posted behind the paint is the next one taken.
+TEST_F(WindowSystem, TheDefaultProcedureTakesThePaintAndWhatWasPostedComesNext)
+{
+    win_register_class("default-painted", win_default_proc);
+    win_window *window = win_create("default-painted", "", WIN_STYLE_VISIBLE, 0, 0, 40, 30, nullptr);
+    ASSERT_NE(window, nullptr);
+    win_validate(window);
+    // A resize uncovers rows; they are what the default procedure has to take.
+    win_move(window, 0, 0, 40, 50);
+    ASSERT_EQ(win_needs_paint(window), 1);
+    ASSERT_EQ(win_post(window, WIN_USER + 7, 0, 0), 0);
+    win_msg msg{};
+    std::vector<uint32_t> taken;
+    for (int i = 0; i < 4 && win_peek(&msg, 0, 0, 1); ++i) {
+        taken.push_back(msg.message);
+        win_dispatch(&msg);
+    }
+    EXPECT_EQ(win_needs_paint(window), 0);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), uint32_t(WIN_PAINT)), 1);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), uint32_t(WIN_USER + 7)), 1);
+    win_destroy(window);
 }
 
 // An area invalidated for erasing has the window asked to erase once, at the start of its

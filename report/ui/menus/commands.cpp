@@ -10,6 +10,7 @@
 #include "runctl.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
+#include "kolvane_dialogs.h"
 
 namespace {
 
@@ -49,6 +50,31 @@ void close_all_documents(run_context *rc)
     uiwsqu(static_cast<ut_context *>(rc->store_context));
 }
 
+// Printer set-up (32780) and page set-up (32781) on the shell's printer, made first when the
+// shell has none; help asked for during the dialog is about the dialog.
+int32_t printer_setup(run_context *rc, int32_t command)
+{
+    shell_record *shell = rc->ui_shell;
+    ut_context *tk = static_cast<ut_context *>(rc->store_context);
+    if (!shell->printer) {
+        ui_printer_attrs attrs{};
+        shell->printer = uiprc(tk, &attrs);
+        if (!shell->printer) {
+            err_report_message(rc, 3002, nullptr);
+            return 0;
+        }
+    }
+    auto *printer = static_cast<ui_surface *>(shell->printer);
+    int32_t cancelled = 0;
+    const int32_t saved_override = shell->help_kind_override;
+    shell->help_kind_override = command == 32780 ? 252 : 251;
+    const int status = command == 32780 ? uiprrc(tk, printer, &cancelled) : uiprrp(tk, printer, &cancelled);
+    shell->help_kind_override = saved_override;
+    if (status != 0)
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+    return 1;
+}
+
 int32_t runtime_action(run_context *rc, int32_t command, void *argument)
 {
     const int32_t asked = rc->options && rc->options->destype ? rc->options->destype : 22051;
@@ -60,7 +86,26 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
     case 111: shell_disconnect(rc); return 1;
     case 28682: item_select_all_text(rc, static_cast<ui_window *>(argument)); return 1;
     case 32779: close_all_documents(rc); return 1;
+    case 32780: case 32781: return printer_setup(rc, command);
     default: return 0;
+    }
+}
+
+// The designer type's own commands. The designer's editors, its dialogs and its OLE
+// container are not part of this program, so their commands are taken and do nothing.
+int32_t designer_action(run_context *rc, int32_t command, void *argument)
+{
+    switch (command) {
+    case 102:
+        if (rc->ui_shell->current)
+            shell_document_close(rc, rc->ui_shell->current);
+        return 1;
+    case 106: case 112: case 119: case 303: case 304: case 305: case 603: case 604: return 1;
+    case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
+    case 110: case 111: case 28682: case 32779: return runtime_action(rc, command, argument);
+    default:
+        // Verbs of the layout editor's OLE objects (32767: Convert) go to its container.
+        return command >= 32667 && command <= 32767 ? 1 : 0;
     }
 }
 
@@ -73,7 +118,13 @@ void command_entry(run_context *rc, int32_t command, ui_window *window)
     rc->pending_flags = 0;
     shell->switch_deferred = 1;
     shell->pending_document = shell->current;
-    menu_runtime_command(rc, command, window);
+    if (rc->program_type == 1) {
+        // Pending edits of an editor window hold off every command until they are committed.
+        if (shell_check_windows_saved(rc))
+            menu_dispatch(rc, command, window);
+    } else {
+        menu_runtime_command(rc, command, window);
+    }
     shell->switch_deferred = 0;
     shell_set_current_document(rc, shell->pending_document);
     rc->pending_flags = 0;
@@ -88,28 +139,80 @@ int32_t menu_runtime_command(run_context *rc, int32_t command, void *argument)
     return handled;
 }
 
+int32_t menu_dispatch(run_context *rc, int32_t command, void *argument)
+{
+    if (!rc->ui_shell)
+        return 0;
+    const int32_t handled = designer_action(rc, command, argument);
+    show_and_clear(rc);
+    return handled;
+}
+
+void menu_toggle_editor_window(run_context *rc, int32_t command, int32_t mode)
+{
+    shell_record *shell = rc->ui_shell;
+    shell_document_record *document = shell ? shell->current : nullptr;
+    if (!document || command < 306 || command > 308)
+        return;
+    const int32_t slot = command - 306;
+    const int32_t kind = command == 306 ? 101 : command == 307 ? 100 : 102;
+    const bool shown = document->editor_state[slot] != nullptr;
+    if (mode == 0)
+        mode = shown ? 2 : 1;
+    // The editors are made by the designer's own editor code, which this program does not
+    // hold: only a window that is already open is shown or hidden.
+    ui_window *window = shell_find_window(rc, kind, nullptr);
+    if (!window)
+        return;
+    ut_context *tk = static_cast<ut_context *>(rc->store_context);
+    int status = 0;
+    if (mode == 1 && !shown) {
+        status = uiwnsh(tk, window);
+        if (status == 0)
+            document->editor_state[slot] = window;
+    } else if (mode == 2 && shown) {
+        status = uiwnhi(tk, window);
+        if (status == 0)
+            document->editor_state[slot] = nullptr;
+    } else if (mode == 1) {
+        status = uiwnra(tk, window);
+    }
+    if (status != 0) {
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+        show_and_clear(rc);
+    }
+}
+
 int32_t doc_open_and_run_file(run_context *rc, int32_t destination)
 {
     shell_record *shell = rc->ui_shell;
-    run_options *o = rc->options;
-    if (!shell || !o)
+    if (!shell || !rc->options)
         return 0;
     chosen_report chosen;
     if (dlg_file_dialog(rc, static_cast<ui_file_dialog *>(shell->file_dialog), 10310, DLG_KIND_ALL | DLG_KIND_REP,
                         accept_report, &chosen, nullptr) != 1 ||
         chosen.name.empty())
         return 0;
+    return doc_run_named_file(rc, chosen.name.c_str(), destination);
+}
+
+int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destination)
+{
+    run_options *o = rc->options;
+    if (!rc->ui_shell || !o || !name || !*name)
+        return 0;
     // The run needs a logon: the connect dialog comes first.
     if (!rc->database)
         dlg_connect(rc);
     if (!rc->database)
         return 0;
-    // The chosen report runs as one named on the command line would, then the shell goes on
-    // with what it had before.
+    // The report runs as one named on the command line would, then the shell goes on with
+    // what it had before.
+    const std::string report = name;
     const char *const saved_report = o->report;
     const int32_t saved_destination = o->destype;
     const int32_t saved_wanted = rc->status_window_wanted;
-    o->report = chosen.name.c_str();
+    o->report = report.c_str();
     o->destype = destination;
     rc->status_window_wanted = 1;
     shell_busy_set(rc);
@@ -123,6 +226,9 @@ int32_t doc_open_and_run_file(run_context *rc, int32_t destination)
 
 void menu_shell_main(run_context *rc)
 {
-    static const shell_menu_services services{menu_load, menu_free, command_entry, menu_build_window_bar};
+    shell_start_request *request = app_start_request_create(rc);
+    const shell_menu_services services{menu_load, menu_free, command_entry, menu_build_window_bar,
+                                       request ? app_event_handler : nullptr, request};
     shell_main_with(rc, &services);
+    rmem_free(rc, request);
 }

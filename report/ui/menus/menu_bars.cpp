@@ -328,3 +328,36 @@ int32_t shell_check_windows_saved(run_context *rc)
 void menu_commit_editor_edits(void *)
 {
 }
+
+ui_view *menu_load_toolbar(run_context *rc, ui_view *view, void *, int32_t kind)
+{
+    const char *name = kind == 101 ? "ymbmndmtb" : kind == 100 ? "ymbmnlptb" : kind == 102 ? "ymbmnpftb" : nullptr;
+    rem_resource_file *file = shell_open_resource_file(rc);
+    if (!file) {
+        rc->pending_flags = 0;
+        err_report_message(rc, 3023, nullptr);
+        return nullptr;
+    }
+    ut_context *tk = toolkit(rc);
+    ui_view *toolbar = nullptr;
+    if (name) {
+        rem_node *node = remncr(tk);
+        const bool loaded = node && remnct(tk, node, "t") && remrgc(tk, file, name, "toolbar", node, "t") == 0 &&
+                            remuqlv(tk, &toolbar, view, node, "t") == 0;
+        if (!loaded)
+            toolbar = nullptr;
+        if (node && remndy(tk, node, nullptr) != 0 && !pending(rc))
+            err_set_pending(rc, 7, 1);
+    }
+    // Only the three editors have a toolbar; any other kind, or one that cannot be read, is
+    // reported and the window goes on without it.
+    if (!toolbar) {
+        err_set_message_arg(rc, 0, name ? name : "", 1);
+        err_report_message(rc, 3022, nullptr);
+    }
+    if (const int32_t closed = remfcl(tk, file); closed != 0 && !pending(rc))
+        err_set_pending(rc, 7, static_cast<uint32_t>(closed));
+    show_and_clear(rc);
+    return toolbar;
+}
+

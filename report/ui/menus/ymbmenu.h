@@ -4,8 +4,13 @@
 //
 // Entry points by file:
 //   menu_bars.cpp   menu_load, menu_free, menu_build_window_bar, menu_set_item_in_windows,
-//                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits
-//   commands.cpp    menu_runtime_command, menu_shell_main, doc_open_and_run_file
+//                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits,
+//                   menu_load_toolbar
+//   commands.cpp    menu_runtime_command, menu_dispatch, menu_toggle_editor_window,
+//                   menu_shell_main, doc_open_and_run_file, doc_run_named_file
+//   app_events.cpp  app_event_handler, app_parse_execute, app_accepts_initiate,
+//                   app_start_request_create
+//   module_names.cpp dlg_db_module_split_name
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
 //
@@ -42,17 +47,51 @@ void menu_set_item_in_windows(run_context *rc, ca_list *windows, int32_t command
 void menu_set_item_everywhere(run_context *rc, int32_t command, const ui_menu_item_record *attrs);
 // 1 when no editor window of the current document holds changes not yet committed.
 int32_t shell_check_windows_saved(run_context *rc);
+// The toolbar of an editor window (kinds 100, 101, 102) read from the resource file into
+// view; null with message 3022 for another kind or a toolbar that cannot be read.
+ui_view *menu_load_toolbar(run_context *rc, ui_view *view, void *ignored, int32_t kind);
 // The in-place edit of a layout or parameter-form editor, committed before a command; this
 // program has no such editor.
 void menu_commit_editor_edits(void *view);
 
 // The command handler of the runtime types: 1 handled, 0 not (the toolkit may then act).
 int32_t menu_runtime_command(run_context *rc, int32_t command, void *argument);
+// The designer type's dispatcher: 1 handled, 0 not. Commands 32667 to 32767 are the layout
+// editor's OLE verbs and are taken here only.
+int32_t menu_dispatch(run_context *rc, int32_t command, void *argument);
+// Shows (mode 1), hides (2) or toggles (0) the current document's data-model (306), layout
+// (307) or parameter-form (308) editor window; the document keeps the window while shown.
+void menu_toggle_editor_window(run_context *rc, int32_t command, int32_t mode);
 // Chooses a report file and runs it interactively to a destination (22051 screen, 22053
 // printer, 22055 mail); 1 when the report was opened and handed to the run, else 0.
 int32_t doc_open_and_run_file(run_context *rc, int32_t destination);
-// The interactive shell with the runner's menus and command handler installed.
+// Runs a named report file as doc_open_and_run_file runs a chosen one.
+int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destination);
+// The interactive shell with the runner's menus, command handler and application events.
 void menu_shell_main(run_context *rc);
+
+// The work the application events carry out once the loop runs: kind 0 the start-up (the
+// command line's user id, then the application's menu bar).
+struct ui_timer;
+struct shell_start_request {
+    int32_t kind;
+    run_context *rc;
+    defhandle *module;
+    struct ui_timer *timer;
+    int16_t module_type;
+};
+shell_start_request *app_start_request_create(run_context *rc);
+// The window system's application callback: window system started (timer of 0 ms with a
+// report, 300 ms without), About (3), Help, Exit, the application bar's commands (7), the
+// start-up timer, and another program's initiate (33434: word 2 the application, answer in
+// word 3) and execute (33767: word 2 the text, answer in word 3).
+int app_event_handler(ut_context *tk, ui_event *event, void *start_request);
+// An execute request's text: "open" in any case, then a file name between the first two
+// double quotes (at most 511 characters looked at). 1 with the name, 0 when refused.
+int32_t app_parse_execute(const char *text, char *name, size_t size);
+// 1 when an initiate's application (a path with extension or a bare name) has the base name
+// of this program type, ignoring case.
+int32_t app_accepts_initiate(const char *application, int32_t program_type);
 
 // The connect dialog "ymbwcn": items 0 user, 1 password, 2 database, 3 OK, 4 Cancel.
 struct dlg_connect_state {
@@ -74,3 +113,8 @@ void dlg_connect_close(dlg_connect_state *state);
 // Disconnect, and the menu state that follows the connection.
 void shell_disconnect(run_context *rc);
 void shell_connect_state_changed(run_context *rc);
+
+// The database module dialog's typed name: trimmed, split at the first ":" into the name and
+// a kind ("REPORT" mask 2, "QUERY" 4, "LIB" 8; none 14). 0 with the name, 531 for another
+// kind, 508 for an empty name.
+int32_t dlg_db_module_split_name(const char *text, char *name, size_t size, int32_t *mask);

@@ -226,7 +226,8 @@ void shell_main_with(run_context *rc, const shell_menu_services *menus)
         root.name = text_string(designer(rc) ? "k25des" : "k25run");
         ui_ws_attrs ws{};
         ws.mask = shell->started_with_report ? 0x4039 : 0x4029;
-        ws.callback = ws_event;
+        ws.callback = menus && menus->app_events ? menus->app_events : ws_event;
+        ws.user_data = menus && menus->app_events ? menus->app_event_data : nullptr;
         ws.root_attrs = &root;
         ws.single_document = 1;
         ws.three_d = 1;

@@ -97,6 +97,23 @@ void send_close(run_context *rc, ui_window *window)
 
 }  // namespace
 
+void doc_assign_instance_number(run_context *rc, shell_document_record *document)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell || !document)
+        return;
+    // One past the highest copy of the same module still open, so that a copy reopened while
+    // a later one is open never takes that one's number.
+    document->instance = 1;
+    const int32_t n = calpnitems(rc->ca, shell->documents);
+    for (int32_t i = 0; i < n; ++i) {
+        auto *other = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+        if (other && other != document && other->name && document->name &&
+            std::strcmp(other->name, document->name) == 0 && other->instance >= document->instance)
+            document->instance = other->instance + 1;
+    }
+}
+
 shell_document_record *shell_document_create(run_context *rc, defhandle *module, const char *name)
 {
     shell_record *shell = rc->ui_shell;
@@ -110,15 +127,7 @@ shell_document_record *shell_document_create(run_context *rc, defhandle *module,
     doc->module = module;
     doc->name = rmem_strdup(rc, name ? name : "");
     doc->windows = calpcreate(rc->ca, 0, nullptr);
-    // The instance number follows the copies of the same module open already.
-    doc->instance = 1;
-    const int32_t n = calpnitems(rc->ca, shell->documents);
-    for (int32_t i = 0; i < n; ++i) {
-        auto *other = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
-        if (other && other->name && doc->name && std::strcmp(other->name, doc->name) == 0 &&
-            other->instance >= doc->instance)
-            doc->instance = other->instance + 1;
-    }
+    doc_assign_instance_number(rc, doc);
     if (!doc->name || !doc->windows || calpinsert(rc->ca, shell->documents, -2, reinterpret_cast<uintptr_t>(doc)) != 0) {
         list_failed(rc);
         if (doc->windows)

@@ -12,7 +12,7 @@
 //                         shell_remove_window_record, shell_destroy_window, shell_refresh_titles,
 //                         shell_move_editor_window, shell_window_user_call, shell_window_event,
 //                         shell_interpreter_event, shell_window_close_event,
-//                         shell_document_create, shell_document_close
+//                         shell_document_create, shell_document_close, doc_assign_instance_number
 //   window_opener.cpp     shell_find_resource_file, shell_open_resource_file,
 //                         shell_load_resource_window, shell_load_resource_window_as,
 //                         shell_open_window, shell_window_title, fe_object_display_name
@@ -149,6 +149,10 @@ struct shell_menu_services {
     void (*free)(run_context *rc);
     shell_menu_command_fn command;
     shell_window_menu_fn window_menu;
+    // The window system's application events, in place of the shell's own (null: the shell's,
+    // which only quit).
+    ui_event_callback app_events;
+    void *app_event_data;
 };
 // shell_main with menus (null: none).
 void shell_main_with(run_context *rc, const shell_menu_services *menus);
@@ -173,6 +177,9 @@ void shell_record_destroy(run_context *rc);
 // A document for a module, appended to the document list; its instance number counts the
 // copies of the same module already open. Null with the error pending.
 shell_document_record *shell_document_create(run_context *rc, defhandle *module, const char *name);
+// The document's copy number among the open documents of the same module: one past the
+// highest, 1 for the only one.
+void doc_assign_instance_number(run_context *rc, shell_document_record *document);
 // Closes every window of the document (previewers, dialogs, editors), then removes and frees it.
 void shell_document_close(run_context *rc, shell_document_record *document);
 void shell_set_current_document(run_context *rc, shell_document_record *document);

@@ -20,6 +20,7 @@
 #include "ymbmenu.h"
 #include "win_dialogs.h"
 #include "ymbsh.h"
+#include "kolvane_dialogs.h"
 
 namespace {
 
@@ -396,6 +397,204 @@ TEST_F(Menus, ConnectingLogsOnToSqliteAndEmptiesThePasswordItem)
     EXPECT_EQ(state(w, 111), 0);
     std::remove(db.c_str());
     rmdir(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// Another program's requests: an execute is "open" (any case) with a name in double quotes;
+// an initiate names this program by its base name, with or without folders and extension.
+TEST(ApplicationRequests, AnExecuteOpensOnlyAQuotedNameAndAnInitiateMatchesTheBaseName)
+{
+    struct execute_case {
+        const char *text;
+        const char *name;  // null: refused
+    } executes[] = {
+        {"open \"sales.rdf\"", "sales.rdf"},
+        {"OPEN \"/tmp/a b.rep\" and \"more\"", "/tmp/a b.rep"},
+        {"Open\"x\"", "x"},
+        {"open sales.rdf", nullptr},
+        {"open \"unterminated", nullptr},
+        {"open \"\"", nullptr},
+        {"close \"sales.rdf\"", nullptr},
+        {"ope", nullptr},
+        {"", nullptr},
+    };
+    for (const execute_case &c : executes) {
+        char name[512];
+        const int32_t accepted = app_parse_execute(c.text, name, sizeof name);
+        EXPECT_EQ(accepted, c.name ? 1 : 0) << c.text;
+        if (c.name && accepted) {
+            EXPECT_STREQ(name, c.name) << c.text;
+        }
+    }
+    // The request is looked at up to 511 characters: a closing quote beyond that is not seen.
+    const std::string long_name = "open \"" + std::string(520, 'n') + "\"";
+    char name[1024];
+    EXPECT_EQ(app_parse_execute(long_name.c_str(), name, sizeof name), 0);
+    // A name longer than the caller's buffer is refused rather than cut.
+    char small[4];
+    EXPECT_EQ(app_parse_execute("open \"abcdef\"", small, sizeof small), 0);
+
+    struct initiate_case {
+        const char *application;
+        int32_t program_type;
+        int32_t accepted;
+    } initiates[] = {
+        {"brisolt32", 2, 1},
+        {"C:\\Programs\\BRISOLT32.EXE", 2, 1},
+        {"/opt/bin/brisolt32.exe", 2, 1},
+        {"k25des32", 1, 1},
+        {"k25des32", 2, 0},
+        {"brisolt", 2, 0},
+        {"brisolt32x", 2, 0},
+        {"", 2, 0},
+        {"brisolt32", 8, 0},
+    };
+    for (const initiate_case &c : initiates)
+        EXPECT_EQ(app_accepts_initiate(c.application, c.program_type), c.accepted) << c.application;
+    EXPECT_EQ(app_accepts_initiate(nullptr, 2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class Dispatch : public Menus {};
+
+// Command 306 given twice hides the current document's shown data-model editor, then shows it
+// again; the designer dispatcher takes the OLE verbs, which the runtime handler leaves alone.
+TEST_F(Dispatch, ADataModelToggleHidesThenShowsAndOnlyTheDesignerTakesOleVerbs)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    defhandle *module = defmod_new(rc, "R", 1);
+    ASSERT_NE(module, nullptr);
+    shell_document_record *doc = shell_document_create(rc, module, "R");
+    ASSERT_NE(doc, nullptr);
+    shell_set_current_document(rc, doc);
+    ui_window *editor = open(101, doc);
+    ASSERT_EQ(uiwnsh(tk, editor), 0);
+    doc->editor_state[0] = editor;
+    menu_toggle_editor_window(rc, 306, 0);
+    EXPECT_EQ(doc->editor_state[0], nullptr) << "hidden";
+    menu_toggle_editor_window(rc, 306, 0);
+    EXPECT_EQ(doc->editor_state[0], editor) << "shown again";
+    // The layout and parameter-form editors are not open: their toggles change nothing.
+    menu_toggle_editor_window(rc, 307, 0);
+    EXPECT_EQ(doc->editor_state[1], nullptr);
+    EXPECT_TRUE(messages().empty());
+    for (const int32_t verb : {32667, 32700, 32767}) {
+        EXPECT_EQ(menu_dispatch(rc, verb, nullptr), 1) << verb;
+        EXPECT_EQ(menu_runtime_command(rc, verb, nullptr), 0) << verb;
+    }
+    for (const int32_t other : {32666, 32768, 0})
+        EXPECT_EQ(menu_dispatch(rc, other, nullptr), 0) << other;
+    shell_document_close(rc, doc);
+    defmod_free(rc, module);
+}
+
+}  // namespace
+
+namespace {
+
+// The typed module name: a kind after the first colon selects it, none means every kind; an
+// unknown kind or an empty name keeps the dialog open with its message.
+TEST(ModuleNames, TheKindAfterAColonSelectsTheMaskAndAnEmptyNameOrOtherKindIsRefused)
+{
+    struct name_case {
+        const char *typed;
+        int32_t result, mask;
+        const char *name;
+    } cases[] = {
+        {"X:QUERY", 0, 4, "X"},
+        {"X", 0, 14, "X"},
+        {"  sales:REPORT  ", 0, 2, "sales"},
+        {"util:LIB", 0, 8, "util"},
+        {":LIB", 508, 8, ""},
+        {"X:FORM", 531, 14, ""},
+        {"X:query", 531, 14, ""},
+        {"", 508, 14, ""},
+        {"a:b:QUERY", 531, 14, ""},
+    };
+    for (const name_case &c : cases) {
+        char name[64];
+        int32_t mask = -1;
+        EXPECT_EQ(dlg_db_module_split_name(c.typed, name, sizeof name, &mask), c.result) << c.typed;
+        EXPECT_EQ(mask, c.mask) << c.typed;
+        if (c.result == 0) {
+            EXPECT_STREQ(name, c.name) << c.typed;
+        }
+    }
+}
+
+// Copies of one module are numbered one past the highest still open: the second copy is 2,
+// and a copy opened after the first closed, while copy 2 is open, is 3.
+TEST_F(Dispatch, CopiesOfOneModuleAreNumberedPastTheHighestOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    defhandle *module = defmod_new(rc, "R", 1);
+    ASSERT_NE(module, nullptr);
+    shell_document_record *first = shell_document_create(rc, module, "R");
+    shell_document_record *second = shell_document_create(rc, module, "R");
+    shell_document_record *other = shell_document_create(rc, module, "S");
+    ASSERT_TRUE(first && second && other);
+    EXPECT_EQ(first->instance, 1);
+    EXPECT_EQ(second->instance, 2);
+    EXPECT_EQ(other->instance, 1);
+    shell_document_close(rc, first);
+    shell_document_record *third = shell_document_create(rc, module, "R");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->instance, 3);
+    // Numbered again (after a save under another name), a copy does not count itself.
+    doc_assign_instance_number(rc, third);
+    EXPECT_EQ(third->instance, 3);
+    for (shell_document_record *d : {second, other, third})
+        shell_document_close(rc, d);
+    defmod_free(rc, module);
+}
+
+}  // namespace
+
+namespace {
+
+// Printer and page set-up make the shell's printer when it has none and answer handled, with
+// the help override of the dialog restored afterwards.
+TEST_F(Dispatch, PrinterAndPageSetUpMakeTheShellsPrinterAndRestoreTheHelpOverride)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_EQ(rc->ui_shell->printer, nullptr);
+    rc->ui_shell->help_kind_override = 7;
+    for (const int32_t command : {32780, 32781}) {
+        EXPECT_EQ(menu_runtime_command(rc, command, nullptr), 1) << command;
+        EXPECT_NE(rc->ui_shell->printer, nullptr) << command;
+        EXPECT_EQ(rc->ui_shell->help_kind_override, 7) << command;
+    }
+    void *printer = rc->ui_shell->printer;
+    EXPECT_EQ(menu_runtime_command(rc, 32780, nullptr), 1);
+    EXPECT_EQ(rc->ui_shell->printer, printer) << "the shell's printer is kept";
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(uiprd(tk, static_cast<ui_surface *>(printer)), 0);
+    rc->ui_shell->printer = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Only the three editor windows have a toolbar: a request for any other kind is message 3022
+// and gives no view, and the resource file is closed again.
+TEST_F(Dispatch, AToolbarForAnotherKindThanTheEditorsIsMessage3022)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ui_window *w = open(103);
+    for (const int32_t kind : {0, 103, 104, 105, 155, 201}) {
+        EXPECT_EQ(menu_load_toolbar(rc, uiwnzContentView(w), nullptr, kind), nullptr) << kind;
+        const std::vector<std::string> said = messages();
+        ASSERT_EQ(said.size(), 1u) << kind;
+        EXPECT_NE(said[0].find("3022"), std::string::npos) << said[0];
+    }
+    EXPECT_EQ(rc->pending_flags, 0u);
 }
 
 }  // namespace
