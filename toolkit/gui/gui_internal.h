@@ -734,6 +734,9 @@ void uiwnzFilterMask(uint32_t kind, uint32_t *mask, uint32_t *mask2);
 // At creation a dialog-class window given a size and no position is centred on the work area.
 int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
                        uint32_t mask2, bool creating);
+// Copies the fields the record's masks select, the masks with them (strings and class
+// requests as they stand, not duplicated); of mask 2 nothing above 0x800 is copied.
+void uiwnzCopyAttrSet(ui_window_attrs *to, const ui_window_attrs *from);
 // Whether the window shows a menu bar: its own in single-document mode, else the root's.
 bool uiwnzHasMenuBar(const ui_application *app, const ui_window *window);
 // A part view of the window by its role: 1 content, 2 vertical and 3 horizontal scroll bar,

@@ -379,8 +379,17 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     while (*end)
         end = &(*end)->next;
     *end = window;
-    uint32_t mask = attrs->mask;
-    uint32_t mask2 = attrs->mask2;
+    // The window works from its own copy of the request; the copy stops at mask 2's 0x800,
+    // and the dialog look, which only a creation takes, comes from the caller's record.
+    ui_window_attrs request{};
+    gui::uiwnzCopyAttrSet(&request, attrs);
+    if ((attrs->mask & 0x80000000u) && (attrs->mask2 & 0x1000)) {
+        request.mask2 |= 0x1000;
+        request.dialog_look = attrs->dialog_look;
+    }
+    attrs = &request;
+    uint32_t mask = request.mask;
+    uint32_t mask2 = request.mask2;
     gui::uiwnzFilterMask(kind, &mask, &mask2);
     std::string title;
     if (mask & 0x200) {
