@@ -106,7 +106,9 @@ enum {
     WIN_MBUTTONUP = 0x0208,
     WIN_MOUSELAST = 0x0209,
     WIN_CAPTURECHANGED = 0x0215,
-    // A command of the window's system menu: wparam the command (WIN_SC_*, win_menu.h).
+    // A command of the window's system menu: wparam the command (WIN_SC_*, win_menu.h). The
+    // default procedure closes (WIN_CLOSE), minimises, maximises and restores the window, and
+    // steps a document of a document client to the next one.
     WIN_SYSCOMMAND = 0x0112,
     WIN_USER = 0x0400,
 };

@@ -683,6 +683,20 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
             return win_send(window, WIN_CONTEXTMENU, reinterpret_cast<uintptr_t>(window), -1);
         return 0;
     }
+    case WIN_SYSCOMMAND:
+        // The commands that need no pointer: a move or resize from the menu is the user's to
+        // drag, which nobody does here.
+        switch (wparam & 0xFFF0) {
+        case WIN_SC_CLOSE: return win_send(window, WIN_CLOSE, 0, 0);
+        case WIN_SC_MINIMIZE: win_show_as(window, WIN_SW_SHOWMINIMIZED); return 0;
+        case WIN_SC_MAXIMIZE: win_show_as(window, WIN_SW_SHOWMAXIMIZED); return 0;
+        case WIN_SC_RESTORE: win_show_as(window, WIN_SW_RESTORE); return 0;
+        case WIN_SC_NEXTWINDOW:
+            if (window->parent && window->parent->class_name == "mdiclient")
+                return win_send(window->parent, WIN_MDINEXT, reinterpret_cast<uintptr_t>(window), 0);
+            return 0;
+        default: return 0;
+        }
     case WIN_CONTEXTMENU:
         // Unanswered, it goes up to the parent.
         return window->parent ? win_send(window->parent, WIN_CONTEXTMENU, wparam, lparam) : 0;

@@ -67,6 +67,11 @@ intptr_t uiwnzMswRootWndProc(win_window *window, uint32_t message, uintptr_t wpa
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     if (message == WIN_MENUCHAR)
         return gui::menu_character(uizutGetParamProp(window), wparam, lparam);
+    if (message == WIN_MENUSELECT) {
+        if (ui_window *root = uizutGetParamProp(window))
+            gui::menu_select_message(root->context, wparam, lparam);
+        return 0;
+    }
     // A command without a control comes from the menu bar.
     if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL) {
         ui_window *root = uizutGetParamProp(window);
@@ -166,8 +171,8 @@ void uiwnzRegisterClasses()
     const struct {
         const char *name;
         win_proc procedure;
-    } classes[] = {{kMdiDocumentClass, uiwnzMswDialogWndProc},
-                   {kSdiDocumentClass, uiwnzMswDialogWndProc},
+    } classes[] = {{kMdiDocumentClass, uiwnzMswMDIDocuWndProc},
+                   {kSdiDocumentClass, uiwnzMswSDIDocuWndProc},
                    {kRootClass, uiwnzMswRootWndProc},
                    {kDialogClass, uiwnzMswDialogWndProc}};
     for (const auto &c : classes)
@@ -206,6 +211,8 @@ ui_window *uiwnzCreateRoot(ut_context *context)
             release(context, window);
             return nullptr;
         }
+        win_set_prop(app->mdi_client, kApplicationProperty, app);
+        app->client_proc = win_set_proc(app->mdi_client, uiwnzMswClientWndProc);
     }
     window->top = uivwzNew(context, window, nullptr, nullptr, uidnvc());
     if (!window->top) {

@@ -868,3 +868,75 @@ TEST(ReadingOrder, WindowsAndEditControlsTakeTheirReadingOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// A document's system menu steps to the next document and closes as the close box does (the
+// document stays for the application to destroy); keys typed while the frame's document client
+// holds the focus reach the active window's key chain.
+TEST_F(Windows, TheDocumentsSystemMenuAndTheClientsKeysReachTheToolkit)
+{
+    ui_window *first = document("First");
+    ui_window *second = document("Second");
+    ASSERT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(second)));
+    win_send(system_of(second), WIN_SYSCOMMAND, WIN_SC_NEXTWINDOW, 0);
+    drain();
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(first)));
+    EXPECT_EQ(win_first_child(client()), system_of(second)) << "the one left goes to the back";
+
+    window_events.clear();
+    win_send(system_of(first), WIN_SYSCOMMAND, WIN_SC_CLOSE, 0);
+    drain();
+    EXPECT_TRUE(window_saw(first, UIEV_WIN_CLOSED));
+    EXPECT_EQ(uiwnid(context, first), 0);
+
+    window_events.clear();
+    win_set_focus(client());
+    win_key_input(WIN_KEYDOWN, 'A', 'a');
+    win_key_input(WIN_KEYUP, 'A', 0);
+    drain();
+    EXPECT_TRUE(window_saw(first, UIEV_WIN_KEY)) << "typed into the document client, taken by no view";
+    for (ui_window *window : {first, second})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
+// Moving through the frame's bar tells the application of each entry of its menu (event 17
+// with the item's id) and of the end of the last one (18), also when the menu closes.
+TEST_F(Windows, HighlightedEntriesOfTheApplicationMenuAreTold)
+{
+    install_menu();
+    drain();
+    int edit = -1;
+    for (int i = 0; i < win_menu_count(bar()); ++i) {
+        const char *text = nullptr;
+        win_menu_entry(bar(), i, nullptr, nullptr, nullptr, &text);
+        if (text && std::string(text).find("Edit") != std::string::npos)
+            edit = i;
+    }
+    ASSERT_GE(edit, 0);
+    win_menu *pull_down = nullptr;
+    ASSERT_TRUE(win_menu_entry(bar(), edit, nullptr, nullptr, &pull_down, nullptr));
+    uint32_t first_id = 0;
+    ASSERT_TRUE(win_menu_entry(pull_down, 0, nullptr, &first_id, nullptr, nullptr));
+    ws_events.clear();
+    // As the user's moves come: while the loop runs.
+    win_post(frame(), WIN_MENUSELECT, uintptr_t(WIN_MF_POPUP) << 16 | uintptr_t(edit), intptr_t(bar()));
+    win_post(frame(), WIN_MENUSELECT, first_id, intptr_t(pull_down));
+    win_post(frame(), WIN_MENUSELECT, 0xFFFF0000u, 0);
+    drain();
+    std::vector<uint32_t> codes;
+    for (const auto &e : ws_events)
+        if (e.code == UIEV_WS_MENU_ITEM || e.code == UIEV_WS_MENU_CLOSED)
+            codes.push_back(e.code);
+    EXPECT_EQ(codes, (std::vector<uint32_t>{UIEV_WS_MENU_ITEM, UIEV_WS_MENU_CLOSED, UIEV_WS_MENU_ITEM,
+                                            UIEV_WS_MENU_CLOSED}));
+    std::vector<uintptr_t> ids;
+    for (const auto &e : ws_events)
+        if (e.code == UIEV_WS_MENU_ITEM)
+            ids.push_back(reinterpret_cast<uintptr_t>(e.target));
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[1], 0x8003u) << "the command's entry is told by the item's own id";
+}
+
+}  // namespace
