@@ -11,6 +11,7 @@
 #include "toolkit_fixture.h"
 #include "win_controls.h"
 #include "win_dialogs.h"
+#include "win_icon.h"
 #include "win_mdi.h"
 #include "win_menu.h"
 #include "win_region.h"
@@ -937,6 +938,77 @@ TEST_F(Windows, HighlightedEntriesOfTheApplicationMenuAreTold)
             ids.push_back(reinterpret_cast<uintptr_t>(e.target));
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[1], 0x8003u) << "the command's entry is told by the item's own id";
+}
+
+// When the toolkit itself restores a maximised document (a new size asked for it), the
+// activation and the stacking of the documents stay as they were.
+TEST_F(Windows, TheToolkitsOwnRestoreLeavesActivationAndStackingAlone)
+{
+    ui_window *first = document("First");
+    ui_window *second = document("Second");
+    win_show_as(system_of(first), WIN_SW_SHOWMAXIMIZED);
+    drain();
+    auto stacking = [&] {
+        std::vector<win_window *> bottom_up;
+        for (win_window *child = win_first_child(client()); child; child = win_next_sibling(child))
+            bottom_up.push_back(child);
+        return bottom_up;
+    };
+    const std::vector<win_window *> before = stacking();
+    const intptr_t active = win_send(client(), WIN_MDIGETACTIVE, 0, 0);
+    window_events.clear();
+    ui_window_attrs size{};
+    size.mask = 0x20;
+    size.width = 150;
+    size.height = 90;
+    ASSERT_EQ(uiwns(context, first, &size), 0);
+    drain();
+    EXPECT_FALSE(win_is_maximised(system_of(first)));
+    EXPECT_EQ(stacking(), before);
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), active);
+    for (ui_window *window : {first, second}) {
+        EXPECT_FALSE(window_saw(window, UIEV_WIN_ACTIVATED));
+        EXPECT_FALSE(window_saw(window, UIEV_WIN_DEACTIVATED));
+    }
+    for (ui_window *window : {first, second})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
+// A minimised document paints the application's icon at its corner and leaves the rest of
+// what it shows alone: no face, no parts.
+TEST_F(Windows, AMinimisedDocumentPaintsItsIconAndNothingElse)
+{
+    ui_window *doc = document("Doc");
+    win_show_as(system_of(doc), WIN_SW_SHOWMINIMIZED);
+    drain();
+    ASSERT_TRUE(doc->flags & WN_MINIMISED);
+    constexpr uint32_t kMark = 0x123456;
+    win_dc *dc = win_get_dc(system_of(doc));
+    ASSERT_NE(dc, nullptr);
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, kMark);
+    win_dc_rectangle(dc, 0, 0, 201, 101);
+    win_release_dc(system_of(doc), dc);
+    win_send(system_of(doc), WIN_PAINT, 0, 0);
+    const win_icon *icon = win_load_system_icon(WIN_IDI_APPLICATION);
+    win_dc *expected = win_dc_create(win_icon_width(icon), win_icon_height(icon));
+    win_dc_set_pen(expected, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(expected, 0xFFFFFF);
+    win_dc_rectangle(expected, 0, 0, win_icon_width(icon) + 1, win_icon_height(icon) + 1);
+    win_draw_icon(expected, 0, 0, icon);
+    dc = win_get_dc(system_of(doc));
+    int differing = 0;
+    for (int y = 0; y < win_icon_height(icon); ++y)
+        for (int x = 0; x < win_icon_width(icon); ++x)
+            differing += win_dc_get_pixel(dc, x, y) != win_dc_get_pixel(expected, x, y);
+    EXPECT_EQ(differing, 0) << "the icon at the corner";
+    EXPECT_EQ(win_dc_get_pixel(dc, 100, 60), kMark) << "nothing else painted";
+    EXPECT_EQ(win_dc_get_pixel(dc, win_icon_width(icon) + 2, 2), kMark);
+    win_release_dc(system_of(doc), dc);
+    win_dc_destroy(expected);
+    uiwnzCloseWindow(context, doc);
+    drain();
 }
 
 }  // namespace
