@@ -752,6 +752,16 @@ void uiwnzFilterMask(uint32_t kind, uint32_t *mask, uint32_t *mask2);
 // At creation a dialog-class window given a size and no position is centred on the work area.
 int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
                        uint32_t mask2, bool creating);
+// The class, style and extended style of the system window that a window's kind, flags and
+// reading order ask for.
+struct window_style {
+    const char *class_name;
+    uint32_t style, ex_style;
+};
+window_style uiwnzWindowStyle(const ui_application *app, const ui_window *window);
+// Takes the commands the window does not allow, and the separators left at the top or
+// doubled, off its system menu.
+void uiwnzPruneSystemMenu(ui_window *window);
 // Copies the fields the record's masks select, the masks with them (strings and class
 // requests as they stand, not duplicated); of mask 2 nothing above 0x800 is copied.
 void uiwnzCopyAttrSet(ui_window_attrs *to, const ui_window_attrs *from);

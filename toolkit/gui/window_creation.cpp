@@ -57,108 +57,6 @@ void uiwnzInitRecord(ui_application *app, ui_window *window, uint32_t kind)
     }
 }
 
-// The system window a window's kind and flags ask for.
-struct window_style {
-    const char *class_name;
-    uint32_t style, ex_style;
-};
-
-window_style uiwnzWindowStyle(const ui_application *app, const ui_window *window)
-{
-    const uint32_t flags = window->flags;
-    window_style made{gui::kDialogClass, WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN, 0};
-    if (flags & WN_MINIMISABLE)
-        made.style |= WIN_STYLE_MINIMIZEBOX;
-    if (flags & WN_MAXIMISABLE)
-        made.style |= WIN_STYLE_MAXIMIZEBOX;
-    if (flags & (WN_CLOSABLE | WN_MOVABLE | WN_MINIMISABLE | WN_MAXIMISABLE | WN_TITLE_BAR))
-        made.style |= WIN_STYLE_CAPTION;
-    if (flags & (WN_CLOSABLE | WN_MOVABLE | WN_MINIMISABLE | WN_MAXIMISABLE))
-        made.style |= WIN_STYLE_SYSMENU;
-    const int kind = window->kind;
-    const bool modal = window->modality != 1;
-    if ((kind == 3 || kind == 4 || kind == 7) && (flags & WN_DIALOG_LOOK) &&
-        !(flags & (WN_MINIMISABLE | WN_MAXIMISABLE))) {
-        made.style |= WIN_STYLE_MODALFRAME;
-        made.ex_style |= WIN_EXSTYLE_DLGMODALFRAME;
-    }
-    const uint32_t thick = (flags & WN_RESIZABLE) ? uint32_t(WIN_STYLE_THICKFRAME) : 0;
-    switch (kind) {
-    case WK_ROOT:
-        made.class_name = gui::kRootClass;
-        made.style |= thick;
-        break;
-    case WK_DOCUMENT:
-        if (app->state & gui::AP_SINGLE_DOCUMENT) {
-            made.class_name = gui::kSdiDocumentClass;
-        } else {
-            made.class_name = gui::kMdiDocumentClass;
-            made.style |= WIN_STYLE_CHILD;
-        }
-        made.style |= thick;
-        break;
-    case 3: case 7:
-        made.style |= uint32_t(WIN_STYLE_POPUP) | thick;
-        if (modal)
-            made.ex_style |= WIN_EXSTYLE_DLGMODALFRAME;
-        break;
-    case 4:
-        made.style |= uint32_t(WIN_STYLE_POPUP);
-        if (modal)
-            made.ex_style |= WIN_EXSTYLE_DLGMODALFRAME;
-        break;
-    default:   // 5 and 6
-        made.style |= uint32_t(WIN_STYLE_POPUP);
-        break;
-    }
-    const bool bidirectional = app->rtl_flags & 0x1;
-    if (bidirectional && (window->top ? window->top->reading_order : app->ws_reading_order) == 2)
-        made.ex_style |= WIN_EXSTYLE_RTLREADING | WIN_EXSTYLE_RIGHT;
-    return made;
-}
-
-// The system menu offers only what the window lets its user do, with no separator at its top
-// or after another.
-void uiwnzPruneSystemMenu(ui_window *window)
-{
-    win_menu *menu = win_get_system_menu(window->system);
-    const uint32_t flags = window->flags;
-    int position = 0;
-    bool previous_separator = true;   // the first item counts as following one
-    while (position < win_menu_count(menu)) {
-        uint32_t entry_flags = 0, id = 0;
-        win_menu_entry(menu, position, &entry_flags, &id, nullptr, nullptr);
-        const bool separator = entry_flags & WIN_MF_SEPARATOR;
-        bool keep = true;
-        if (separator) {
-            keep = !previous_separator;
-        } else {
-            switch (id) {
-            case WIN_SC_SIZE: keep = flags & WN_RESIZABLE; break;
-            case WIN_SC_MOVE: keep = flags & WN_MOVABLE; break;
-            case WIN_SC_MINIMIZE: keep = flags & WN_MINIMISABLE; break;
-            case WIN_SC_MAXIMIZE: keep = flags & WN_MAXIMISABLE; break;
-            case WIN_SC_NEXTWINDOW: keep = window->modality == 1; break;
-            case WIN_SC_CLOSE: keep = flags & WN_CLOSABLE; break;
-            case WIN_SC_RESTORE: keep = flags & (WN_MINIMISABLE | WN_MAXIMISABLE); break;
-            default: break;
-            }
-        }
-        if (keep) {
-            previous_separator = separator;
-            ++position;
-            continue;
-        }
-        win_menu_delete(menu, position);
-        // The item now before the gap decides about a separator that follows it.
-        if (position > 0)
-            --position;
-        uint32_t before = 0;
-        previous_separator = position == 0 || (win_menu_entry(menu, position - 1, &before, nullptr, nullptr, nullptr) &&
-                                               (before & WIN_MF_SEPARATOR));
-    }
-}
-
 // What the frame, caption and menu bar add round the content, as the system window's styles
 // and its menu bar make them.
 void uiwnzFrameSize(const ui_application *app, ui_window *window)
@@ -181,7 +79,7 @@ bool keep_system_window(ui_window *window, win_window *system)
     if (!system)
         return false;
     uizutSetParamProp(system, window);
-    uiwnzPruneSystemMenu(window);
+    gui::uiwnzPruneSystemMenu(window);
     return true;
 }
 
@@ -189,7 +87,7 @@ bool keep_system_window(ui_window *window, win_window *system)
 bool uiwnzCreateMdiChild(ui_application *app, ui_window *window, const char *title)
 {
     gui::uiwnzRegisterClasses();
-    const window_style made = uiwnzWindowStyle(app, window);
+    const gui::window_style made = gui::uiwnzWindowStyle(app, window);
     const uint32_t flags = window->flags;
     if (!keep_system_window(window, win_create(made.class_name, title, made.style, window->x, window->y,
                                                window->content_width, window->content_height, app->mdi_client)))
@@ -203,7 +101,7 @@ bool uiwnzCreateMdiChild(ui_application *app, ui_window *window, const char *tit
 bool uiwnzCreateSystemWindow(ui_application *app, ui_window *window, const char *title)
 {
     gui::uiwnzRegisterClasses();
-    const window_style made = uiwnzWindowStyle(app, window);
+    const gui::window_style made = gui::uiwnzWindowStyle(app, window);
     win_window *system = win_create(made.class_name, title, made.style, window->x, window->y, window->content_width,
                                     window->content_height, nullptr);
     if (!keep_system_window(window, system))
@@ -348,6 +246,106 @@ int uiwnzQueuePartResizes(ut_context *context, ui_window *window)
 }
 
 }  // namespace
+
+namespace gui {
+
+window_style uiwnzWindowStyle(const ui_application *app, const ui_window *window)
+{
+    const uint32_t flags = window->flags;
+    window_style made{kDialogClass, WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN, 0};
+    if (flags & WN_MINIMISABLE)
+        made.style |= WIN_STYLE_MINIMIZEBOX;
+    if (flags & WN_MAXIMISABLE)
+        made.style |= WIN_STYLE_MAXIMIZEBOX;
+    if (flags & (WN_CLOSABLE | WN_MOVABLE | WN_MINIMISABLE | WN_MAXIMISABLE | WN_TITLE_BAR))
+        made.style |= WIN_STYLE_CAPTION;
+    if (flags & (WN_CLOSABLE | WN_MOVABLE | WN_MINIMISABLE | WN_MAXIMISABLE))
+        made.style |= WIN_STYLE_SYSMENU;
+    const int kind = window->kind;
+    const bool modal = window->modality != 1;
+    if ((kind == 3 || kind == 4 || kind == 7) && (flags & WN_DIALOG_LOOK) &&
+        !(flags & (WN_MINIMISABLE | WN_MAXIMISABLE))) {
+        made.style |= WIN_STYLE_MODALFRAME;
+        made.ex_style |= WIN_EXSTYLE_DLGMODALFRAME;
+    }
+    const uint32_t thick = (flags & WN_RESIZABLE) ? uint32_t(WIN_STYLE_THICKFRAME) : 0;
+    switch (kind) {
+    case WK_ROOT:
+        made.class_name = kRootClass;
+        made.style |= thick;
+        break;
+    case WK_DOCUMENT:
+        if (app->state & AP_SINGLE_DOCUMENT) {
+            made.class_name = kSdiDocumentClass;
+        } else {
+            made.class_name = kMdiDocumentClass;
+            made.style |= WIN_STYLE_CHILD;
+        }
+        made.style |= thick;
+        break;
+    case 3: case 7:
+        made.style |= uint32_t(WIN_STYLE_POPUP) | thick;
+        if (modal)
+            made.ex_style |= WIN_EXSTYLE_DLGMODALFRAME;
+        break;
+    case 4:
+        made.style |= uint32_t(WIN_STYLE_POPUP);
+        if (modal)
+            made.ex_style |= WIN_EXSTYLE_DLGMODALFRAME;
+        break;
+    default:   // 5 and 6
+        made.style |= uint32_t(WIN_STYLE_POPUP);
+        break;
+    }
+    const bool bidirectional = app->rtl_flags & 0x1;
+    if (bidirectional && (window->top ? window->top->reading_order : app->ws_reading_order) == 2)
+        made.ex_style |= WIN_EXSTYLE_RTLREADING | WIN_EXSTYLE_RIGHT;
+    return made;
+}
+
+// The system menu offers only what the window lets its user do, with no separator at its top
+// or after another.
+void uiwnzPruneSystemMenu(ui_window *window)
+{
+    win_menu *menu = win_get_system_menu(window->system);
+    const uint32_t flags = window->flags;
+    int position = 0;
+    bool previous_separator = true;   // the first item counts as following one
+    while (position < win_menu_count(menu)) {
+        uint32_t entry_flags = 0, id = 0;
+        win_menu_entry(menu, position, &entry_flags, &id, nullptr, nullptr);
+        const bool separator = entry_flags & WIN_MF_SEPARATOR;
+        bool keep = true;
+        if (separator) {
+            keep = !previous_separator;
+        } else {
+            switch (id) {
+            case WIN_SC_SIZE: keep = flags & WN_RESIZABLE; break;
+            case WIN_SC_MOVE: keep = flags & WN_MOVABLE; break;
+            case WIN_SC_MINIMIZE: keep = flags & WN_MINIMISABLE; break;
+            case WIN_SC_MAXIMIZE: keep = flags & WN_MAXIMISABLE; break;
+            case WIN_SC_NEXTWINDOW: keep = window->modality == 1; break;
+            case WIN_SC_CLOSE: keep = flags & WN_CLOSABLE; break;
+            case WIN_SC_RESTORE: keep = flags & (WN_MINIMISABLE | WN_MAXIMISABLE); break;
+            default: break;
+            }
+        }
+        if (keep) {
+            previous_separator = separator;
+            ++position;
+            continue;
+        }
+        win_menu_delete(menu, position);
+        // The item now before the gap decides about a separator that follows it.
+        if (position > 0)
+            --position;
+        uint32_t before = 0;
+        previous_separator = position == 0 || (win_menu_entry(menu, position - 1, &before, nullptr, nullptr, nullptr) &&
+                                               (before & WIN_MF_SEPARATOR));
+    }
+}
+
+}  // namespace gui
 
 extern "C" {
 

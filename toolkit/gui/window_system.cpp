@@ -195,12 +195,15 @@ ui_window *uiwnzCreateRoot(ut_context *context)
     window_defaults(window);
     window->background = app->white_index;
     window->foreground = app->black_index;
-    window->system = win_create(kRootClass, "", 0, 0, 0, 640, 480, nullptr);
+    const window_style made = uiwnzWindowStyle(app, window);
+    window->system = win_create(made.class_name, "", made.style, 0, 0, 640, 480, nullptr);
     if (!window->system) {
         release(context, window);
         return nullptr;
     }
+    win_set_ex_style(window->system, made.ex_style);
     uizutSetParamProp(window->system, window);
+    uiwnzPruneSystemMenu(window);
     // In multiple-document mode the documents live in the frame's client window.
     if (!(app->state & AP_SINGLE_DOCUMENT)) {
         win_register_mdi_client();

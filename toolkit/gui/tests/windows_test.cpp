@@ -1011,4 +1011,25 @@ TEST_F(Windows, AMinimisedDocumentPaintsItsIconAndNothingElse)
     drain();
 }
 
+// Hiding the active document raises the next visible one below it, passing over a hidden one.
+TEST_F(Windows, HidingTheActiveDocumentRaisesTheNextVisibleOne)
+{
+    ui_window *first = document("First");
+    ui_window *hidden = document("Hidden");
+    ui_window *third = document("Third");
+    ASSERT_EQ(uiwnhi(context, hidden), 0);
+    win_send(client(), WIN_MDIACTIVATE, reinterpret_cast<uintptr_t>(system_of(third)), 0);
+    drain();
+    ASSERT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(third)));
+    window_events.clear();
+    ASSERT_EQ(uiwnhi(context, third), 0);
+    drain();
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(first)));
+    EXPECT_TRUE(window_saw(first, UIEV_WIN_ACTIVATED));
+    EXPECT_FALSE(win_is_visible(system_of(hidden)));
+    for (ui_window *window : {first, hidden, third})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
 }  // namespace
