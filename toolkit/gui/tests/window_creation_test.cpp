@@ -45,6 +45,8 @@ TEST_F(WindowCreation, KindsTakeTheirDefaultsOnTheWorkArea)
         // Without a size: a third of the work area, centred by it.
         {0x1, 5, 0, 0, int16_t(w / 3), int16_t(h / 3), int16_t(w / 2 - w / 6), int16_t(h / 2 - h / 6), 1},
         {0x1, 7, 0, 0, int16_t(2 * (w / 3)), int16_t(h / 3), int16_t(w / 2 - (2 * (w / 3)) / 2), int16_t(h / 2 - h / 6), 1},
+        {0x1, 3, 0, 0, int16_t(2 * (w / 3)), int16_t(h / 3), int16_t(w / 2 - (2 * (w / 3)) / 2), int16_t(h / 2 - h / 6), 2},
+        {0x1, 6, 0, 0, int16_t(w / 3), int16_t(h / 3), int16_t(w / 2 - w / 6), int16_t(h / 2 - h / 6), 1},
     };
     for (const auto &c : cases) {
         ui_window_attrs attrs{};
