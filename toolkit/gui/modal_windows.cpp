@@ -72,6 +72,20 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
             win_release_dc(window, dc);
         }
         return 0;
+    case WIN_SYSCOMMAND:
+        return win_default_proc(window, message, wparam, lparam);
+    case WIN_MENUSELECT:
+        if (ui_window *own = uizutGetParamProp(window))
+            gui::menu_select_message(own->context, wparam, lparam);
+        return 0;
+    case WIN_KEYDOWN: case WIN_KEYUP: case WIN_CHAR: case WIN_DEADCHAR:
+    case WIN_SYSKEYDOWN: case WIN_SYSKEYUP: case WIN_SYSCHAR: {
+        ui_window *own = uizutGetParamProp(window);
+        intptr_t result = 0;
+        if (!own || gui::uiwnzKeyMessage(own->context, window, message, wparam, lparam, &result) != 0)
+            return win_default_proc(window, message, wparam, lparam);
+        return result;
+    }
     case WIN_MEASUREITEM: case WIN_DRAWITEM:
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     case WIN_MENUCHAR:   // a typed character no plain entry of an open menu takes

@@ -18,6 +18,8 @@ bool key_message(uint32_t message)
     return message >= WIN_KEYDOWN && message <= WIN_KEYLAST;
 }
 
+using gui::uiwnzMswDialogWndProc;
+
 // The window's record, or null when the message is for the default procedure alone: before the
 // record is attached and while it is freed. A window hidden or disabled first lets go of a
 // capture one of its views holds.
@@ -29,23 +31,6 @@ ui_window *own_window(win_window *system, uint32_t message, uintptr_t wparam)
     if ((message == WIN_SHOWWINDOW || message == WIN_ENABLE) && wparam == 0)
         uiwnzReleaseCapture(own->context, own);
     return own;
-}
-
-// What both document procedures hand on: the keys and menu highlights, then the dialog
-// procedure's share, which paints, follows activation and the close request and routes commands.
-intptr_t document_message(ui_window *own, win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
-{
-    if (key_message(message)) {
-        intptr_t result = 0;
-        if (gui::uiwnzKeyMessage(own->context, system, message, wparam, lparam, &result) != 0)
-            return win_default_proc(system, message, wparam, lparam);
-        return result;
-    }
-    if (message == WIN_MENUSELECT) {
-        gui::menu_select_message(own->context, wparam, lparam);
-        return 0;
-    }
-    return gui::uiwnzMswDialogWndProc(system, message, wparam, lparam);
 }
 
 }  // namespace
@@ -153,7 +138,7 @@ intptr_t uiwnzMswSDIDocuWndProc(win_window *system, uint32_t message, uintptr_t 
     ui_window *own = own_window(system, message, wparam);
     if (!own)
         return win_default_proc(system, message, wparam, lparam);
-    return document_message(own, system, message, wparam, lparam);
+    return uiwnzMswDialogWndProc(system, message, wparam, lparam);
 }
 
 intptr_t uiwnzMswMDIDocuWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam)
@@ -180,7 +165,7 @@ intptr_t uiwnzMswMDIDocuWndProc(win_window *system, uint32_t message, uintptr_t 
         uiwnzAdjustApiSize(own->context, own);
         return 0;
     }
-    return document_message(own, system, message, wparam, lparam);
+    return uiwnzMswDialogWndProc(system, message, wparam, lparam);
 }
 
 // The frame's document client: keys typed while it holds the focus are the toolkit's, a

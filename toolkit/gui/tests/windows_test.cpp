@@ -897,6 +897,16 @@ TEST_F(Windows, TheDocumentsSystemMenuAndTheClientsKeysReachTheToolkit)
     win_key_input(WIN_KEYUP, 'A', 0);
     drain();
     EXPECT_TRUE(window_saw(first, UIEV_WIN_KEY)) << "typed into the document client, taken by no view";
+
+    // A dialog's system menu closes it the same way.
+    ui_window *dialog = uiwnzCreateDialog(context, "Ask", 100, 50);
+    uiwnzSetCallback(dialog, record_window, this);
+    drain();
+    window_events.clear();
+    win_send(system_of(dialog), WIN_SYSCOMMAND, WIN_SC_CLOSE, 0);
+    drain();
+    EXPECT_TRUE(window_saw(dialog, UIEV_WIN_CLOSED));
+    uiwnzCloseWindow(context, dialog);
     for (ui_window *window : {first, second})
         uiwnzCloseWindow(context, window);
     drain();
