@@ -106,6 +106,10 @@ enum {
     WIN_MBUTTONUP = 0x0208,
     WIN_MOUSELAST = 0x0209,
     WIN_CAPTURECHANGED = 0x0215,
+    // A command of the window's system menu: wparam the command (WIN_SC_*, win_menu.h). The
+    // default procedure closes (WIN_CLOSE), minimises, maximises and restores the window, and
+    // steps a document of a document client to the next one.
+    WIN_SYSCOMMAND = 0x0112,
     WIN_USER = 0x0400,
 };
 
@@ -123,6 +127,24 @@ enum {
     WIN_STYLE_CLIPCHILDREN = 0x02000000,
     WIN_STYLE_TABSTOP = 0x00010000,
 };
+// The frame pieces a top-level or document window asks for (the platform's values). Windows
+// here have no frame area of their own (see win_adjust_window_rect), so these are kept and
+// answered back; the system menu follows them (win_get_system_menu, win_menu.h).
+enum {
+    WIN_STYLE_POPUP = (int)0x80000000u,
+    WIN_STYLE_CAPTION = 0x00C00000,      // a border and a dialog frame
+    WIN_STYLE_DLGFRAME = 0x00400000,
+    WIN_STYLE_SYSMENU = 0x00080000,
+    WIN_STYLE_THICKFRAME = 0x00040000,
+    WIN_STYLE_MINIMIZEBOX = 0x00020000,
+    WIN_STYLE_MAXIMIZEBOX = 0x00010000,
+    WIN_STYLE_MODALFRAME = 0x00000080,   // a dialog's modal frame
+};
+// What the frame, caption and menu bar of a window of these styles add round a client area:
+// the rectangle {left, top, right, bottom} grows by them. A window here draws its frame inside
+// its client area and a display puts the menu bar's strip above it, as the window manager puts
+// the caption, so nothing is added and the rectangle stays as it is; 1.
+int win_adjust_window_rect(int *rect, uint32_t style, int has_menu, uint32_t ex_style);
 
 // ---- Classes --------------------------------------------------------------------------
 // 0, or 1 when a class of that name exists already (its procedure stays).
@@ -207,6 +229,8 @@ void win_set_style(win_window *window, uint32_t style);
 // The extended style word (0 at creation): of its bits only the right-aligned and right-to-left
 // reading marks are kept, and nothing here draws by them.
 enum { WIN_EXSTYLE_RIGHT = 0x1000, WIN_EXSTYLE_RTLREADING = 0x2000 };
+// A window with a modal dialog's frame (kept like the two above).
+enum { WIN_EXSTYLE_DLGMODALFRAME = 0x1 };
 uint32_t win_get_ex_style(win_window *window);
 void win_set_ex_style(win_window *window, uint32_t style);
 void win_enable(win_window *window, int enable);

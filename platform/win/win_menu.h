@@ -47,6 +47,12 @@ int win_menu_enable(win_menu *menu, int position, int enable);
 int win_menu_check(win_menu *menu, uint32_t id, int check);
 // Sets an entry's flags by place (a pull-down keeps WIN_MF_POPUP). 0, or 1 when there is none.
 int win_menu_set_flags(win_menu *menu, int position, uint32_t flags);
+// The window's system menu, made on first request and the window's until it is destroyed:
+// Restore, Move, Size, Minimize, Maximize, a separator and Close, and for a child window (a
+// document in a document client) a separator and Next after them. Null for no window.
+enum { WIN_SC_SIZE = 0xF000, WIN_SC_MOVE = 0xF010, WIN_SC_MINIMIZE = 0xF020, WIN_SC_MAXIMIZE = 0xF030,
+       WIN_SC_NEXTWINDOW = 0xF040, WIN_SC_CLOSE = 0xF060, WIN_SC_RESTORE = 0xF120 };
+win_menu *win_get_system_menu(win_window *window);
 // Menus alive in the process, so that tests can see none is lost.
 size_t win_menu_live(void);
 

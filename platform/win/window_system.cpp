@@ -72,6 +72,7 @@ struct win_window {
     bool destroying = false;
     win_dc *raster = nullptr;           // top-level windows: what the screen shows of them
     win_menu *menu = nullptr;           // top-level windows: the bar (not owned)
+    win_menu *system_menu = nullptr;    // made on first request, owned
     int menu_draws = 0;
     int state = WIN_SIZE_RESTORED;      // minimised or maximised: the rectangle below comes back
     int normal_x = 0, normal_y = 0, normal_width = 0, normal_height = 0;
@@ -366,6 +367,7 @@ void destroy_tree(win_window *window)
             shown->destroy(window->display);
     }
     win_dc_destroy(window->raster);
+    win_menu_destroy(window->system_menu);
     for (cairo_surface_t *&picture : window->shared)
         cairo_surface_destroy(std::exchange(picture, nullptr));
     delete window;
@@ -681,6 +683,20 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
             return win_send(window, WIN_CONTEXTMENU, reinterpret_cast<uintptr_t>(window), -1);
         return 0;
     }
+    case WIN_SYSCOMMAND:
+        // The commands that need no pointer: a move or resize from the menu is the user's to
+        // drag, which nobody does here.
+        switch (wparam & 0xFFF0) {
+        case WIN_SC_CLOSE: return win_send(window, WIN_CLOSE, 0, 0);
+        case WIN_SC_MINIMIZE: win_show_as(window, WIN_SW_SHOWMINIMIZED); return 0;
+        case WIN_SC_MAXIMIZE: win_show_as(window, WIN_SW_SHOWMAXIMIZED); return 0;
+        case WIN_SC_RESTORE: win_show_as(window, WIN_SW_RESTORE); return 0;
+        case WIN_SC_NEXTWINDOW:
+            if (window->parent && window->parent->class_name == "mdiclient")
+                return win_send(window->parent, WIN_MDINEXT, reinterpret_cast<uintptr_t>(window), 0);
+            return 0;
+        default: return 0;
+        }
     case WIN_CONTEXTMENU:
         // Unanswered, it goes up to the parent.
         return window->parent ? win_send(window->parent, WIN_CONTEXTMENU, wparam, lparam) : 0;
@@ -2284,6 +2300,35 @@ int win_set_menu(win_window *window, win_menu *menu, win_menu **old)
 win_menu *win_get_menu(win_window *window)
 {
     return live(window) ? window->menu : nullptr;
+}
+
+win_menu *win_get_system_menu(win_window *window)
+{
+    if (!live(window))
+        return nullptr;
+    if (window->system_menu)
+        return window->system_menu;
+    win_menu *menu = win_menu_create();
+    const struct {
+        uint32_t flags, id;
+        const char *text;
+    } entries[] = {{0, WIN_SC_RESTORE, "&Restore"}, {0, WIN_SC_MOVE, "&Move"},       {0, WIN_SC_SIZE, "&Size"},
+                   {0, WIN_SC_MINIMIZE, "Mi&nimize"}, {0, WIN_SC_MAXIMIZE, "Ma&ximize"}, {WIN_MF_SEPARATOR, 0, ""},
+                   {0, WIN_SC_CLOSE, "&Close"},      {WIN_MF_SEPARATOR, 0, ""},        {0, WIN_SC_NEXTWINDOW, "Nex&t"}};
+    const size_t count = window->parent ? std::size(entries) : std::size(entries) - 2;
+    for (size_t i = 0; i < count; ++i)
+        win_menu_insert(menu, -1, entries[i].flags, entries[i].id, nullptr, entries[i].text);
+    window->system_menu = menu;
+    return menu;
+}
+
+int win_adjust_window_rect(int *rect, uint32_t style, int has_menu, uint32_t ex_style)
+{
+    (void)rect;
+    (void)style;
+    (void)has_menu;
+    (void)ex_style;
+    return 1;
 }
 
 int win_draw_menu_bar(win_window *window)

@@ -648,13 +648,14 @@ void process_raw_message(ut_context *context)
     app->modifiers = raw->modifiers;
     win_window *focus = win_get_focus();
     auto *view = focus ? uizutvg_ViewGetProp(focus) : nullptr;
-    // Keys that reach a window while no window holds the focus are the active window's (the
+    // Keys that reach a window while no view holds the focus (none does, or the frame's
+    // document client or a window's own system window does) are the active window's (the
     // frame's when no document is active): its own view takes them to the window's chain.
-    if (!focus) {
+    if (!view) {
         ui_window *window = app->active ? app->active : app->root;
         if (window && window->top && !(window->flags & WN_DESTROYING))
             queue_key_event(context, window->top, raw->message, raw->wparam, raw->lparam);
-    } else if (view) {
+    } else {
         // A class that takes its events directly replays the message to its key handler.
         ui_view_class *view_class = view->view_class;
         // The context-menu keys go on to the system, which asks the window for its menu.

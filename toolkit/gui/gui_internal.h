@@ -153,6 +153,7 @@ enum : uint32_t {
     WN_RESIZE_PENDING = 0x400000,
     WN_ENABLED = 0x80000,
     WN_SHOW_PENDING = 0x80000000,   // cleared when a show fails
+    WN_RELAYOUT_PENDING = 0x4000000,   // a document restored by its system menu: laid out at its move
 };
 
 // Window kinds.
@@ -186,6 +187,7 @@ struct ui_window {
     ui_string name, icon_title, icon_name, cursor_name;
     int16_t min_width, min_height, max_width, max_height;
     int16_t vertical_bar_width, horizontal_bar_height;   // room the scroll bars take
+    int16_t frame_width, frame_height;   // what frame, caption and menu bar add round the content
     uint32_t vertical_bar_kind, horizontal_bar_kind;   // 1 none, 2 standard, 3 a custom view
     uint32_t vertical_toolbar_kind, horizontal_toolbar_kind, status_bar_kind;
     uint32_t further;          // reported, never changed: 7
@@ -427,6 +429,7 @@ struct ui_application {
     ui_window *root;
     win_window *last_active;       // the system window of the last window that lost activation
     win_window *mdi_client;        // the root frame's document client (multiple-document mode)
+    win_proc client_proc;          // the client's own procedure, under the toolkit's
     ui_popup *current_popup;       // the pop-up menu showing, whose items' commands reach its view
     int32_t popup_tracking;        // set while the platform shows a pop-up menu
     int32_t popup_dismissed_by_click;
@@ -511,6 +514,9 @@ struct ui_application {
     int32_t char_position;
     int32_t new_char;
     int32_t menu_help_shown;   // a menu item's values went to a view, which hears of the next move
+    ui_menu *highlighted_owner;    // the menu of the entry a window's menu highlight told of
+    int32_t highlighted_application;   // it was the application menu's (events 17 and 18)
+    int32_t highlighted;
     ui_window *modal[16];          // the modal stack, oldest first
     int32_t modal_depth;
     ui_window *reactivate;         // activated again when the last modal window goes
@@ -721,6 +727,19 @@ inline constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
 void uiwnzRegisterClasses();
 // The procedure of documents and dialog-class windows (modal_windows.cpp).
 intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// A key a toolkit window's own system window hears: 0 when it was taken (its answer in
+// *result): the document client's are the frame's, the others become the run loop's raw key
+// messages; 1 when the window's default procedure has it (Alt+Space, the system menu).
+int uiwnzKeyMessage(ut_context *context, win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                    intptr_t *result);
+// A menu entry highlighted (item, flags and menu of WIN_MENUSELECT, the pull-down's own menu
+// for a pull-down entry): the end of the one told of before, then application event 17 for
+// an entry of the application's menu, else 8209 to the active window.
+void uiwnzMenuSelect(ut_context *context, uint32_t item, uint32_t flags, struct win_menu *menu, struct win_menu *popup);
+// WIN_MENUSELECT as a window hears it, to uiwnzMenuSelect.
+void menu_select_message(ut_context *context, uintptr_t wparam, intptr_t lparam);
+// The document client carries the application under this property.
+inline constexpr char kApplicationProperty[] = "uizutApplication";
 // Frees the strings a window record holds (window_attributes.cpp).
 void window_free_strings(ut_context *context, ui_window *window);
 // A new window's attributes before any are asked for: movable, minimisable, maximisable,
@@ -733,6 +752,19 @@ void uiwnzFilterMask(uint32_t kind, uint32_t *mask, uint32_t *mask2);
 // At creation a dialog-class window given a size and no position is centred on the work area.
 int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attrs *attrs, uint32_t mask,
                        uint32_t mask2, bool creating);
+// The class, style and extended style of the system window that a window's kind, flags and
+// reading order ask for.
+struct window_style {
+    const char *class_name;
+    uint32_t style, ex_style;
+};
+window_style uiwnzWindowStyle(const ui_application *app, const ui_window *window);
+// Takes the commands the window does not allow, and the separators left at the top or
+// doubled, off its system menu.
+void uiwnzPruneSystemMenu(ui_window *window);
+// Copies the fields the record's masks select, the masks with them (strings and class
+// requests as they stand, not duplicated); of mask 2 nothing above 0x800 is copied.
+void uiwnzCopyAttrSet(ui_window_attrs *to, const ui_window_attrs *from);
 // Whether the window shows a menu bar: its own in single-document mode, else the root's.
 bool uiwnzHasMenuBar(const ui_application *app, const ui_window *window);
 // A part view of the window by its role: 1 content, 2 vertical and 3 horizontal scroll bar,
@@ -766,6 +798,10 @@ void uifszSetFocus(ut_context *context, ui_view *view);
 // The mark of views dimmed through an ancestor (state bit 0x2), set or cleared on a view's
 // descendants, below a descendant dimmed itself no further.
 extern "C" void uivwzEnableTree(ui_view *view, int dimmed);
+// The procedures of the two document classes and of the frame's document client.
+extern "C" intptr_t uiwnzMswSDIDocuWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam);
+extern "C" intptr_t uiwnzMswMDIDocuWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam);
+extern "C" intptr_t uiwnzMswClientWndProc(win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam);
 namespace gui {
 // Whether a view is of the built-in class of that name ("field", "poplist").
 bool of_built_in_class(const ui_view *view, const char *name);
@@ -866,6 +902,13 @@ void uimnzReleaseMenuBar(ut_context *context, ui_menu *application, ui_menu *win
 int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *window_menu, int application);
 // The pull-down item of a level (searched depth first) whose platform menu is the one given.
 void *uimnzFindOwnerItem(const void *level, const struct win_menu *system);
+// The item of a shown menu entry (a pull-down by its platform menu, a command by its id),
+// looked for in the menu on display and then in the application's: 2 when it is the
+// application's, 1 when it is a window's menu on display, with the menu it is in; else 0.
+int uimnzHighlightedItem(ut_context *context, uint16_t id, struct win_menu *pull_down, ui_menu **owner, void **found);
+// What a highlight event tells of the item: id, help text, its enabled and checked values,
+// its state bits 9 and 1, and 1.
+void uimnzHighlightWords(const void *found, uintptr_t *words);
 // The More Windows dialog: the document chosen is brought to the top.
 void uimneMswMoreWndDlgProc(ut_context *context);
 // Shows the application's menu on the bars that carry it.

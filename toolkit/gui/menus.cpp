@@ -1875,6 +1875,40 @@ int uimnzItemValues(ut_context *context, uint16_t id, win_menu *pull_down, ui_ev
     return 1;
 }
 
+int uimnzHighlightedItem(ut_context *context, uint16_t id, win_menu *pull_down, ui_menu **owner, void **found)
+{
+    menu_system *menus = system_of(context);
+    if (!menus)
+        return 0;
+    // The bar on display first, then the application's own menu.
+    int answer = 0;
+    for (ui_menu *menu : {menus->shown, menus->application}) {
+        ++answer;
+        if (!menu || !menu->top)
+            continue;
+        auto *item = static_cast<menu_item *>(pull_down ? uimnzFindOwnerItem(menu->top, pull_down)
+                                                        : find_command_item(menu->top, id));
+        if (item) {
+            *owner = menu;
+            *found = item;
+            return menu == menus->application ? 2 : answer;
+        }
+    }
+    return 0;
+}
+
+void uimnzHighlightWords(const void *found, uintptr_t *words)
+{
+    const auto *item = static_cast<const menu_item *>(found);
+    words[0] = item->id;
+    words[1] = reinterpret_cast<uintptr_t>(item->help.text);
+    words[2] = (item->state & MI_ENABLED) ? 1 : 0;
+    words[3] = (item->state & MI_CHECKED) ? 1 : 0;
+    words[4] = (item->state >> 9) & 1;
+    words[5] = (item->state >> 1) & 1;
+    words[6] = 1;
+}
+
 int uiwsmno(ut_context *context, uint16_t id)
 {
     menu_system *menus = system_of(context);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "win_controls.h"
+#include "win_icon.h"
 #include "win_mdi.h"
 #include "win_menu.h"
 
@@ -52,6 +53,18 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
         return gui::erase_window_background(uizutGetParamProp(window), reinterpret_cast<win_dc *>(wparam));
     case WIN_PAINT:
         win_validate(window);
+        if (ui_window *own = uizutGetParamProp(window); own && (own->flags & WN_MINIMISED)) {
+            // A minimised window shows its icon and nothing of its face or parts.
+            if (win_dc *dc = win_get_dc(window)) {
+                const win_icon *icon = win_load_system_icon(WIN_IDI_APPLICATION);
+                win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+                win_dc_set_brush_solid(dc, 0xFFFFFF);
+                win_dc_rectangle(dc, 0, 0, win_icon_width(icon) + 1, win_icon_height(icon) + 1);
+                win_draw_icon(dc, 0, 0, icon);
+                win_release_dc(window, dc);
+            }
+            return 0;
+        }
         if (win_dc *dc = win_get_dc(window)) {
             win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
             win_dc_set_brush_solid(dc, 0xC0C0C0);
@@ -59,6 +72,20 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
             win_release_dc(window, dc);
         }
         return 0;
+    case WIN_SYSCOMMAND:
+        return win_default_proc(window, message, wparam, lparam);
+    case WIN_MENUSELECT:
+        if (ui_window *own = uizutGetParamProp(window))
+            gui::menu_select_message(own->context, wparam, lparam);
+        return 0;
+    case WIN_KEYDOWN: case WIN_KEYUP: case WIN_CHAR: case WIN_DEADCHAR:
+    case WIN_SYSKEYDOWN: case WIN_SYSKEYUP: case WIN_SYSCHAR: {
+        ui_window *own = uizutGetParamProp(window);
+        intptr_t result = 0;
+        if (!own || gui::uiwnzKeyMessage(own->context, window, message, wparam, lparam, &result) != 0)
+            return win_default_proc(window, message, wparam, lparam);
+        return result;
+    }
     case WIN_MEASUREITEM: case WIN_DRAWITEM:
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     case WIN_MENUCHAR:   // a typed character no plain entry of an open menu takes

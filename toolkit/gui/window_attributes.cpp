@@ -289,6 +289,75 @@ void uiwnzFilterMask(uint32_t kind, uint32_t *mask, uint32_t *mask2)
     filter_by_kind(kind, mask);
 }
 
+void uiwnzCopyAttrSet(ui_window_attrs *to, const ui_window_attrs *from)
+{
+    const uint32_t mask = from->mask;
+    const uint32_t mask2 = (mask & 0x80000000u) ? from->mask2 & 0xFFF : 0;
+    const struct {
+        uint32_t bit;
+        void (*copy)(ui_window_attrs *, const ui_window_attrs *);
+    } first[] = {
+        {0x2, [](ui_window_attrs *t, const ui_window_attrs *f) { t->callback = f->callback; t->user_data = f->user_data; }},
+        {0x1, [](ui_window_attrs *t, const ui_window_attrs *f) { t->kind = f->kind; }},
+        {0x4, [](ui_window_attrs *t, const ui_window_attrs *f) { t->modality = f->modality; }},
+        {0x10, [](ui_window_attrs *t, const ui_window_attrs *f) { t->x = f->x; t->y = f->y; }},
+        {0x20, [](ui_window_attrs *t, const ui_window_attrs *f) { t->width = f->width; t->height = f->height; }},
+        {0x40, [](ui_window_attrs *t, const ui_window_attrs *f) { t->min_width = f->min_width; t->min_height = f->min_height; }},
+        {0x80, [](ui_window_attrs *t, const ui_window_attrs *f) { t->max_width = f->max_width; t->max_height = f->max_height; }},
+        {0x100, [](ui_window_attrs *t, const ui_window_attrs *f) {
+             t->width_increment = f->width_increment;
+             t->height_increment = f->height_increment;
+         }},
+        {0x200, [](ui_window_attrs *t, const ui_window_attrs *f) { t->title = f->title; }},
+        {0x10000000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->foreground = f->foreground; }},
+        {0x20000000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->background = f->background; }},
+        {0x40000000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->name = f->name; }},
+        {0x400, [](ui_window_attrs *t, const ui_window_attrs *f) { t->resizable = f->resizable; }},
+        {0x800, [](ui_window_attrs *t, const ui_window_attrs *f) { t->closable = f->closable; }},
+        {0x1000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->movable = f->movable; }},
+        {0x2000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->minimisable = f->minimisable; }},
+        {0x4000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->maximisable = f->maximisable; }},
+        {0x8000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->title_bar = f->title_bar; }},
+        {0x10000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->icon_title = f->icon_title; t->icon_name = f->icon_name; }},
+        {0x20000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->menu_bar = f->menu_bar; }},
+        {0x40000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->flag_100 = f->flag_100; }},
+        {0x80000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->cursor_name = f->cursor_name; }},
+        {0x100000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->colour_map = f->colour_map; }},
+        {0x200000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->flag_200 = f->flag_200; }},
+        {0x400000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->menu_description = f->menu_description; }},
+        {0x2000000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->content = f->content; }},
+        {0x800000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->vertical_bar_kind = f->vertical_bar_kind; }},
+        {0x1000000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->horizontal_bar_kind = f->horizontal_bar_kind; }},
+        {0x4000000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->vertical_bar = f->vertical_bar; }},
+        {0x8000000, [](ui_window_attrs *t, const ui_window_attrs *f) { t->horizontal_bar = f->horizontal_bar; }},
+    };
+    const struct {
+        uint32_t bit;
+        void (*copy)(ui_window_attrs *, const ui_window_attrs *);
+    } second[] = {
+        {0x1, [](ui_window_attrs *t, const ui_window_attrs *f) { t->ignored[0] = f->ignored[0]; }},
+        {0x2, [](ui_window_attrs *t, const ui_window_attrs *f) { t->ignored[1] = f->ignored[1]; }},
+        {0x4, [](ui_window_attrs *t, const ui_window_attrs *f) { t->vertical_toolbar_kind = f->vertical_toolbar_kind; }},
+        {0x8, [](ui_window_attrs *t, const ui_window_attrs *f) { t->horizontal_toolbar_kind = f->horizontal_toolbar_kind; }},
+        {0x10, [](ui_window_attrs *t, const ui_window_attrs *f) { t->status_bar_kind = f->status_bar_kind; }},
+        {0x20, [](ui_window_attrs *t, const ui_window_attrs *f) { t->vertical_toolbar = f->vertical_toolbar; }},
+        {0x40, [](ui_window_attrs *t, const ui_window_attrs *f) { t->horizontal_toolbar = f->horizontal_toolbar; }},
+        {0x80, [](ui_window_attrs *t, const ui_window_attrs *f) { t->status_bar = f->status_bar; }},
+        {0x100, [](ui_window_attrs *t, const ui_window_attrs *f) { t->maximised = f->maximised; }},
+        {0x200, [](ui_window_attrs *t, const ui_window_attrs *f) { t->minimised = f->minimised; }},
+        {0x400, [](ui_window_attrs *t, const ui_window_attrs *f) { t->reading_order = f->reading_order; }},
+        {0x800, [](ui_window_attrs *t, const ui_window_attrs *f) { t->further = f->further; }},
+    };
+    to->mask = mask;
+    to->mask2 = mask2;
+    for (const auto &field : first)
+        if (mask & field.bit)
+            field.copy(to, from);
+    for (const auto &field : second)
+        if (mask2 & field.bit)
+            field.copy(to, from);
+}
+
 bool uiwnzHasMenuBar(const ui_application *app, const ui_window *window)
 {
     win_menu *own = window->system ? win_get_menu(window->system) : nullptr;

@@ -4,6 +4,7 @@
 //
 // Entry point: uiwnc.
 #include "gui_internal.h"
+#include "win_menu.h"
 
 #include <string>
 
@@ -56,12 +57,29 @@ void uiwnzInitRecord(ui_application *app, ui_window *window, uint32_t kind)
     }
 }
 
+// What the frame, caption and menu bar add round the content, as the system window's styles
+// and its menu bar make them.
+void uiwnzFrameSize(const ui_application *app, ui_window *window)
+{
+    int rect[4] = {0, 0, 0, 0};
+    uint32_t style = win_get_style(window->system), ex_style = win_get_ex_style(window->system);
+    win_adjust_window_rect(rect, style, gui::uiwnzHasMenuBar(app, window) ? 1 : 0, ex_style);
+    if (win_system_metric(WIN_METRIC_VERSION) < 0x400 && (style & WIN_STYLE_DLGFRAME) &&
+        (style & WIN_STYLE_THICKFRAME) && (ex_style & WIN_EXSTYLE_DLGMODALFRAME)) {
+        rect[2] -= 6;
+        rect[3] -= 6;
+    }
+    window->frame_width = int16_t(rect[2] - rect[0]);
+    window->frame_height = int16_t(rect[3] - rect[1]);
+}
+
 bool keep_system_window(ui_window *window, win_window *system)
 {
     window->system = system;
     if (!system)
         return false;
     uizutSetParamProp(system, window);
+    gui::uiwnzPruneSystemMenu(window);
     return true;
 }
 
@@ -69,17 +87,27 @@ bool keep_system_window(ui_window *window, win_window *system)
 bool uiwnzCreateMdiChild(ui_application *app, ui_window *window, const char *title)
 {
     gui::uiwnzRegisterClasses();
-    return keep_system_window(window, win_create(gui::kMdiDocumentClass, title, WIN_STYLE_CHILD, window->x, window->y,
-                                                 window->content_width, window->content_height, app->mdi_client));
+    const gui::window_style made = gui::uiwnzWindowStyle(app, window);
+    const uint32_t flags = window->flags;
+    if (!keep_system_window(window, win_create(made.class_name, title, made.style, window->x, window->y,
+                                               window->content_width, window->content_height, app->mdi_client)))
+        return false;
+    window->flags = flags;
+    win_set_ex_style(window->system, win_get_ex_style(window->system) | made.ex_style);
+    return true;
 }
 
 // Every other window is top-level: a dialog-class window, or a single-document document.
-bool uiwnzCreateSystemWindow(ui_window *window, const char *title)
+bool uiwnzCreateSystemWindow(ui_application *app, ui_window *window, const char *title)
 {
-    const char *class_name = window->kind == WK_DOCUMENT ? gui::kSdiDocumentClass : gui::kDialogClass;
     gui::uiwnzRegisterClasses();
-    return keep_system_window(window, win_create(class_name, title, 0, window->x, window->y, window->content_width,
-                                                 window->content_height, nullptr));
+    const gui::window_style made = gui::uiwnzWindowStyle(app, window);
+    win_window *system = win_create(made.class_name, title, made.style, window->x, window->y, window->content_width,
+                                    window->content_height, nullptr);
+    if (!keep_system_window(window, system))
+        return false;
+    win_set_ex_style(system, win_get_ex_style(system) | made.ex_style);
+    return true;
 }
 
 // The content view: the class asked for with its attributes and data, or a drawn view; it
@@ -219,6 +247,106 @@ int uiwnzQueuePartResizes(ut_context *context, ui_window *window)
 
 }  // namespace
 
+namespace gui {
+
+window_style uiwnzWindowStyle(const ui_application *app, const ui_window *window)
+{
+    const uint32_t flags = window->flags;
+    window_style made{kDialogClass, WIN_STYLE_CLIPSIBLINGS | WIN_STYLE_CLIPCHILDREN, 0};
+    if (flags & WN_MINIMISABLE)
+        made.style |= WIN_STYLE_MINIMIZEBOX;
+    if (flags & WN_MAXIMISABLE)
+        made.style |= WIN_STYLE_MAXIMIZEBOX;
+    if (flags & (WN_CLOSABLE | WN_MOVABLE | WN_MINIMISABLE | WN_MAXIMISABLE | WN_TITLE_BAR))
+        made.style |= WIN_STYLE_CAPTION;
+    if (flags & (WN_CLOSABLE | WN_MOVABLE | WN_MINIMISABLE | WN_MAXIMISABLE))
+        made.style |= WIN_STYLE_SYSMENU;
+    const int kind = window->kind;
+    const bool modal = window->modality != 1;
+    if ((kind == 3 || kind == 4 || kind == 7) && (flags & WN_DIALOG_LOOK) &&
+        !(flags & (WN_MINIMISABLE | WN_MAXIMISABLE))) {
+        made.style |= WIN_STYLE_MODALFRAME;
+        made.ex_style |= WIN_EXSTYLE_DLGMODALFRAME;
+    }
+    const uint32_t thick = (flags & WN_RESIZABLE) ? uint32_t(WIN_STYLE_THICKFRAME) : 0;
+    switch (kind) {
+    case WK_ROOT:
+        made.class_name = kRootClass;
+        made.style |= thick;
+        break;
+    case WK_DOCUMENT:
+        if (app->state & AP_SINGLE_DOCUMENT) {
+            made.class_name = kSdiDocumentClass;
+        } else {
+            made.class_name = kMdiDocumentClass;
+            made.style |= WIN_STYLE_CHILD;
+        }
+        made.style |= thick;
+        break;
+    case 3: case 7:
+        made.style |= uint32_t(WIN_STYLE_POPUP) | thick;
+        if (modal)
+            made.ex_style |= WIN_EXSTYLE_DLGMODALFRAME;
+        break;
+    case 4:
+        made.style |= uint32_t(WIN_STYLE_POPUP);
+        if (modal)
+            made.ex_style |= WIN_EXSTYLE_DLGMODALFRAME;
+        break;
+    default:   // 5 and 6
+        made.style |= uint32_t(WIN_STYLE_POPUP);
+        break;
+    }
+    const bool bidirectional = app->rtl_flags & 0x1;
+    if (bidirectional && (window->top ? window->top->reading_order : app->ws_reading_order) == 2)
+        made.ex_style |= WIN_EXSTYLE_RTLREADING | WIN_EXSTYLE_RIGHT;
+    return made;
+}
+
+// The system menu offers only what the window lets its user do, with no separator at its top
+// or after another.
+void uiwnzPruneSystemMenu(ui_window *window)
+{
+    win_menu *menu = win_get_system_menu(window->system);
+    const uint32_t flags = window->flags;
+    int position = 0;
+    bool previous_separator = true;   // the first item counts as following one
+    while (position < win_menu_count(menu)) {
+        uint32_t entry_flags = 0, id = 0;
+        win_menu_entry(menu, position, &entry_flags, &id, nullptr, nullptr);
+        const bool separator = entry_flags & WIN_MF_SEPARATOR;
+        bool keep = true;
+        if (separator) {
+            keep = !previous_separator;
+        } else {
+            switch (id) {
+            case WIN_SC_SIZE: keep = flags & WN_RESIZABLE; break;
+            case WIN_SC_MOVE: keep = flags & WN_MOVABLE; break;
+            case WIN_SC_MINIMIZE: keep = flags & WN_MINIMISABLE; break;
+            case WIN_SC_MAXIMIZE: keep = flags & WN_MAXIMISABLE; break;
+            case WIN_SC_NEXTWINDOW: keep = window->modality == 1; break;
+            case WIN_SC_CLOSE: keep = flags & WN_CLOSABLE; break;
+            case WIN_SC_RESTORE: keep = flags & (WN_MINIMISABLE | WN_MAXIMISABLE); break;
+            default: break;
+            }
+        }
+        if (keep) {
+            previous_separator = separator;
+            ++position;
+            continue;
+        }
+        win_menu_delete(menu, position);
+        // The item now before the gap decides about a separator that follows it.
+        if (position > 0)
+            --position;
+        uint32_t before = 0;
+        previous_separator = position == 0 || (win_menu_entry(menu, position - 1, &before, nullptr, nullptr, nullptr) &&
+                                               (before & WIN_MF_SEPARATOR));
+    }
+}
+
+}  // namespace gui
+
 extern "C" {
 
 ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
@@ -249,8 +377,17 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     while (*end)
         end = &(*end)->next;
     *end = window;
-    uint32_t mask = attrs->mask;
-    uint32_t mask2 = attrs->mask2;
+    // The window works from its own copy of the request; the copy stops at mask 2's 0x800,
+    // and the dialog look, which only a creation takes, comes from the caller's record.
+    ui_window_attrs request{};
+    gui::uiwnzCopyAttrSet(&request, attrs);
+    if ((attrs->mask & 0x80000000u) && (attrs->mask2 & 0x1000)) {
+        request.mask2 |= 0x1000;
+        request.dialog_look = attrs->dialog_look;
+    }
+    attrs = &request;
+    uint32_t mask = request.mask;
+    uint32_t mask2 = request.mask2;
     gui::uiwnzFilterMask(kind, &mask, &mask2);
     std::string title;
     if (mask & 0x200) {
@@ -259,7 +396,7 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
     }
     if (gui::uiwnzApplyAttrs(context, window, attrs, mask, mask2, true) != 0 ||
         !(gui::mdi_document(app, window) ? uiwnzCreateMdiChild(app, window, title.c_str())
-                                         : uiwnzCreateSystemWindow(window, title.c_str())) ||
+                                         : uiwnzCreateSystemWindow(app, window, title.c_str())) ||
         !uiwnzCreateParts(context, window, attrs, mask)) {
         gui::uiwnzFreeRecord(context, window);
         return nullptr;
@@ -269,6 +406,7 @@ ui_window *uiwnc(ut_context *context, const ui_window_attrs *attrs)
         return nullptr;
     }
     uiwnzInitialSize(window, attrs, mask);
+    uiwnzFrameSize(app, window);
     uiwnzFitSystemWindow(context, window);
     gui::place_system_window(window, true, false);
     if (uiwnzQueuePartResizes(context, window) != 0) {

@@ -67,6 +67,11 @@ intptr_t uiwnzMswRootWndProc(win_window *window, uint32_t message, uintptr_t wpa
         return gui::owner_drawn_item(uizutGetParamProp(window), message, lparam);
     if (message == WIN_MENUCHAR)
         return gui::menu_character(uizutGetParamProp(window), wparam, lparam);
+    if (message == WIN_MENUSELECT) {
+        if (ui_window *root = uizutGetParamProp(window))
+            gui::menu_select_message(root->context, wparam, lparam);
+        return 0;
+    }
     // A command without a control comes from the menu bar.
     if (message == WIN_COMMAND || message == WIN_HSCROLL || message == WIN_VSCROLL) {
         ui_window *root = uizutGetParamProp(window);
@@ -166,8 +171,8 @@ void uiwnzRegisterClasses()
     const struct {
         const char *name;
         win_proc procedure;
-    } classes[] = {{kMdiDocumentClass, uiwnzMswDialogWndProc},
-                   {kSdiDocumentClass, uiwnzMswDialogWndProc},
+    } classes[] = {{kMdiDocumentClass, uiwnzMswMDIDocuWndProc},
+                   {kSdiDocumentClass, uiwnzMswSDIDocuWndProc},
                    {kRootClass, uiwnzMswRootWndProc},
                    {kDialogClass, uiwnzMswDialogWndProc}};
     for (const auto &c : classes)
@@ -190,12 +195,15 @@ ui_window *uiwnzCreateRoot(ut_context *context)
     window_defaults(window);
     window->background = app->white_index;
     window->foreground = app->black_index;
-    window->system = win_create(kRootClass, "", 0, 0, 0, 640, 480, nullptr);
+    const window_style made = uiwnzWindowStyle(app, window);
+    window->system = win_create(made.class_name, "", made.style, 0, 0, 640, 480, nullptr);
     if (!window->system) {
         release(context, window);
         return nullptr;
     }
+    win_set_ex_style(window->system, made.ex_style);
     uizutSetParamProp(window->system, window);
+    uiwnzPruneSystemMenu(window);
     // In multiple-document mode the documents live in the frame's client window.
     if (!(app->state & AP_SINGLE_DOCUMENT)) {
         win_register_mdi_client();
@@ -206,6 +214,8 @@ ui_window *uiwnzCreateRoot(ut_context *context)
             release(context, window);
             return nullptr;
         }
+        win_set_prop(app->mdi_client, kApplicationProperty, app);
+        app->client_proc = win_set_proc(app->mdi_client, uiwnzMswClientWndProc);
     }
     window->top = uivwzNew(context, window, nullptr, nullptr, uidnvc());
     if (!window->top) {

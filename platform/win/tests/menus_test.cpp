@@ -104,3 +104,30 @@ TEST(Menus, AChosenCommandReachesItsWindowOnlyWhileEnabled)
 }
 
 }  // namespace
+
+// A window's system menu is made once and goes with the window; a child window's also steps
+// to the next window.
+TEST(Menus, TheSystemMenuIsTheWindowsAndAChildsStepsToTheNext)
+{
+    win_use_headless();
+    win_register_class("menu-test", recording_proc);
+    const size_t live = win_menu_live();
+    win_window *top = win_create("menu-test", "", 0, 0, 0, 100, 100, nullptr);
+    win_window *child = win_create("menu-test", "", WIN_STYLE_CHILD, 0, 0, 50, 50, top);
+    win_menu *menu = win_get_system_menu(top);
+    EXPECT_EQ(win_get_system_menu(top), menu);
+    ASSERT_EQ(win_menu_count(menu), 7);
+    uint32_t id = 0, flags = 0;
+    win_menu_entry(menu, 6, nullptr, &id, nullptr, nullptr);
+    EXPECT_EQ(id, uint32_t(WIN_SC_CLOSE));
+    win_menu *child_menu = win_get_system_menu(child);
+    ASSERT_EQ(win_menu_count(child_menu), 9);
+    win_menu_entry(child_menu, 7, &flags, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(flags & WIN_MF_SEPARATOR);
+    win_menu_entry(child_menu, 8, nullptr, &id, nullptr, nullptr);
+    EXPECT_EQ(id, uint32_t(WIN_SC_NEXTWINDOW));
+    EXPECT_EQ(win_menu_live(), live + 2);
+    win_destroy(top);
+    EXPECT_EQ(win_menu_live(), live);
+    EXPECT_EQ(win_get_system_menu(top), nullptr);
+}

@@ -197,3 +197,61 @@ TEST_F(WindowAttributes, DestructionIsAskedOnceAndDoneByTheDestroyEvent)
 }
 
 }  // namespace
+
+namespace {
+
+// A record copy takes what the masks select and nothing else; mask 2 only counts when bit 31
+// of mask 1 says so, and stops at 0x800.
+TEST_F(WindowAttributes, ACopyTakesWhatTheMasksSelect)
+{
+    ui_window_attrs from{};
+    from.mask = 0x20 | 0x1000 | 0x80000000u;
+    from.width = 120;
+    from.height = 80;
+    from.x = 33;   // not selected
+    from.movable = 1;
+    from.mask2 = 0x100 | 0x400 | 0x1000 | 0x2000;
+    from.maximised = 1;
+    from.reading_order = 2;
+    from.dialog_look = 1;
+    ui_window_attrs to{};
+    to.x = 7;
+    gui::uiwnzCopyAttrSet(&to, &from);
+    EXPECT_EQ(to.mask, from.mask);
+    EXPECT_EQ(to.mask2, 0x100u | 0x400u);
+    EXPECT_EQ(to.width, 120);
+    EXPECT_EQ(to.height, 80);
+    EXPECT_EQ(to.x, 7);
+    EXPECT_EQ(to.movable, 1u);
+    EXPECT_EQ(to.maximised, 1u);
+    EXPECT_EQ(to.reading_order, 2u);
+    EXPECT_EQ(to.dialog_look, 0u);
+    from.mask &= ~0x80000000u;
+    ui_window_attrs without{};
+    gui::uiwnzCopyAttrSet(&without, &from);
+    EXPECT_EQ(without.mask2, 0u);
+    EXPECT_EQ(without.maximised, 0u);
+
+    // A creation reads mask 2 only when mask 1 says it is there, and keeps the dialog look.
+    ui_window_attrs request{};
+    request.mask = 0x1;
+    request.kind = 3;
+    request.mask2 = 0x1000;
+    request.dialog_look = 1;
+    ui_window *plain = uiwnc(context, &request);
+    ASSERT_NE(plain, nullptr);
+    request.mask |= 0x80000000u;
+    ui_window *looked = uiwnc(context, &request);
+    ASSERT_NE(looked, nullptr);
+    ui_window_attrs got{};
+    got.mask = 0x80000000u;
+    got.mask2 = 0x1000;
+    ASSERT_EQ(uiwng(context, looked, &got), 0);
+    EXPECT_EQ(got.dialog_look, 1u);
+    ASSERT_EQ(uiwng(context, plain, &got), 0);
+    EXPECT_EQ(got.dialog_look, gui::application(context)->state & gui::AP_3D ? 1u : 0u);
+    uiwnzCloseWindow(context, plain);
+    uiwnzCloseWindow(context, looked);
+}
+
+}  // namespace

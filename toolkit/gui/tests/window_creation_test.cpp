@@ -6,6 +6,7 @@
 #include "gui_internal.h"
 #include "memory_layout.h"
 #include "toolkit_fixture.h"
+#include "win_menu.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ TEST_F(WindowCreation, KindsTakeTheirDefaultsOnTheWorkArea)
         // Without a size: a third of the work area, centred by it.
         {0x1, 5, 0, 0, int16_t(w / 3), int16_t(h / 3), int16_t(w / 2 - w / 6), int16_t(h / 2 - h / 6), 1},
         {0x1, 7, 0, 0, int16_t(2 * (w / 3)), int16_t(h / 3), int16_t(w / 2 - (2 * (w / 3)) / 2), int16_t(h / 2 - h / 6), 1},
+        {0x1, 3, 0, 0, int16_t(2 * (w / 3)), int16_t(h / 3), int16_t(w / 2 - (2 * (w / 3)) / 2), int16_t(h / 2 - h / 6), 2},
+        {0x1, 6, 0, 0, int16_t(w / 3), int16_t(h / 3), int16_t(w / 2 - w / 6), int16_t(h / 2 - h / 6), 1},
     };
     for (const auto &c : cases) {
         ui_window_attrs attrs{};
@@ -158,6 +161,55 @@ int record_code(ut_context *, ui_event *event, void *)
 }
 
 // A new window's parts lay themselves out once it is whole: each has its resize queued, once.
+// The system window's frame styles and its system menu follow what the window lets its user
+// do: no size or move command on a window that can be neither, and no separator left at the
+// top or doubled where the commands between two were taken out.
+TEST_F(WindowCreation, StylesAndSystemMenuFollowTheFlags)
+{
+    constexpr uint32_t kSep = 0;
+    struct {
+        uint32_t kind, resizable, closable, movable, minimisable, maximisable;
+        std::vector<uint32_t> menu;
+        bool thick, system_menu;
+    } cases[] = {
+        {3, 0, 1, 0, 0, 0, {WIN_SC_CLOSE}, false, true},
+        {3, 1, 1, 1, 1, 1,
+         {WIN_SC_RESTORE, WIN_SC_MOVE, WIN_SC_SIZE, WIN_SC_MINIMIZE, WIN_SC_MAXIMIZE, kSep, WIN_SC_CLOSE}, true, true},
+        // Documents of the frame also step to the next one.
+        {2, 0, 1, 0, 0, 0, {WIN_SC_CLOSE, kSep, WIN_SC_NEXTWINDOW}, false, true},
+        {2, 0, 0, 1, 0, 0, {WIN_SC_MOVE, kSep, WIN_SC_NEXTWINDOW}, false, true},
+        {7, 1, 0, 0, 0, 0, {WIN_SC_SIZE, kSep}, true, false},
+    };
+    for (const auto &c : cases) {
+        ui_window_attrs attrs{};
+        attrs.mask = 0x1 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
+        attrs.kind = c.kind;
+        attrs.resizable = c.resizable;
+        attrs.closable = c.closable;
+        attrs.movable = c.movable;
+        attrs.minimisable = c.minimisable;
+        attrs.maximisable = c.maximisable;
+        ui_window *window = uiwnc(context, &attrs);
+        ASSERT_NE(window, nullptr) << c.kind;
+        std::vector<uint32_t> menu;
+        win_menu *system_menu = win_get_system_menu(window->system);
+        for (int i = 0; i < win_menu_count(system_menu); ++i) {
+            uint32_t flags = 0, id = 0;
+            win_menu_entry(system_menu, i, &flags, &id, nullptr, nullptr);
+            menu.push_back((flags & WIN_MF_SEPARATOR) ? kSep : id);
+        }
+        EXPECT_EQ(menu, c.menu) << c.kind << " resizable " << c.resizable << " movable " << c.movable;
+        const uint32_t style = win_get_style(window->system);
+        EXPECT_EQ((style & WIN_STYLE_THICKFRAME) != 0, c.thick) << c.kind;
+        EXPECT_EQ((style & WIN_STYLE_SYSMENU) != 0, c.system_menu) << c.kind;
+        EXPECT_EQ((style & WIN_STYLE_CHILD) != 0, c.kind == 2) << c.kind;
+        EXPECT_EQ((style & uint32_t(WIN_STYLE_POPUP)) != 0, c.kind != 2) << c.kind;
+        // Modal dialogs carry the modal frame.
+        EXPECT_EQ((win_get_ex_style(window->system) & WIN_EXSTYLE_DLGMODALFRAME) != 0, c.kind == 3) << c.kind;
+        uiwnzCloseWindow(context, window);
+    }
+}
+
 TEST_F(WindowCreation, EveryPartOfANewWindowHasItsResizeQueued)
 {
     ui_window *window = uiwnc(context, nullptr);

@@ -11,6 +11,7 @@
 #include "toolkit_fixture.h"
 #include "win_controls.h"
 #include "win_dialogs.h"
+#include "win_icon.h"
 #include "win_mdi.h"
 #include "win_menu.h"
 #include "win_region.h"
@@ -865,6 +866,180 @@ TEST(ReadingOrder, WindowsAndEditControlsTakeTheirReadingOrder)
         EXPECT_EQ(utcnd(context), 0);
         unsetenv("WIN_USER_LANGUAGE");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A document's system menu steps to the next document and closes as the close box does (the
+// document stays for the application to destroy); keys typed while the frame's document client
+// holds the focus reach the active window's key chain.
+TEST_F(Windows, TheDocumentsSystemMenuAndTheClientsKeysReachTheToolkit)
+{
+    ui_window *first = document("First");
+    ui_window *second = document("Second");
+    ASSERT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(second)));
+    win_send(system_of(second), WIN_SYSCOMMAND, WIN_SC_NEXTWINDOW, 0);
+    drain();
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(first)));
+    EXPECT_EQ(win_first_child(client()), system_of(second)) << "the one left goes to the back";
+
+    window_events.clear();
+    win_send(system_of(first), WIN_SYSCOMMAND, WIN_SC_CLOSE, 0);
+    drain();
+    EXPECT_TRUE(window_saw(first, UIEV_WIN_CLOSED));
+    EXPECT_EQ(uiwnid(context, first), 0);
+
+    window_events.clear();
+    win_set_focus(client());
+    win_key_input(WIN_KEYDOWN, 'A', 'a');
+    win_key_input(WIN_KEYUP, 'A', 0);
+    drain();
+    EXPECT_TRUE(window_saw(first, UIEV_WIN_KEY)) << "typed into the document client, taken by no view";
+
+    // A dialog's system menu closes it the same way.
+    ui_window *dialog = uiwnzCreateDialog(context, "Ask", 100, 50);
+    uiwnzSetCallback(dialog, record_window, this);
+    drain();
+    window_events.clear();
+    win_send(system_of(dialog), WIN_SYSCOMMAND, WIN_SC_CLOSE, 0);
+    drain();
+    EXPECT_TRUE(window_saw(dialog, UIEV_WIN_CLOSED));
+    uiwnzCloseWindow(context, dialog);
+    for (ui_window *window : {first, second})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
+// Moving through the frame's bar tells the application of each entry of its menu (event 17
+// with the item's id) and of the end of the last one (18), also when the menu closes.
+TEST_F(Windows, HighlightedEntriesOfTheApplicationMenuAreTold)
+{
+    install_menu();
+    drain();
+    int edit = -1;
+    for (int i = 0; i < win_menu_count(bar()); ++i) {
+        const char *text = nullptr;
+        win_menu_entry(bar(), i, nullptr, nullptr, nullptr, &text);
+        if (text && std::string(text).find("Edit") != std::string::npos)
+            edit = i;
+    }
+    ASSERT_GE(edit, 0);
+    win_menu *pull_down = nullptr;
+    ASSERT_TRUE(win_menu_entry(bar(), edit, nullptr, nullptr, &pull_down, nullptr));
+    uint32_t first_id = 0;
+    ASSERT_TRUE(win_menu_entry(pull_down, 0, nullptr, &first_id, nullptr, nullptr));
+    ws_events.clear();
+    // As the user's moves come: while the loop runs.
+    win_post(frame(), WIN_MENUSELECT, uintptr_t(WIN_MF_POPUP) << 16 | uintptr_t(edit), intptr_t(bar()));
+    win_post(frame(), WIN_MENUSELECT, first_id, intptr_t(pull_down));
+    win_post(frame(), WIN_MENUSELECT, 0xFFFF0000u, 0);
+    drain();
+    std::vector<uint32_t> codes;
+    for (const auto &e : ws_events)
+        if (e.code == UIEV_WS_MENU_ITEM || e.code == UIEV_WS_MENU_CLOSED)
+            codes.push_back(e.code);
+    EXPECT_EQ(codes, (std::vector<uint32_t>{UIEV_WS_MENU_ITEM, UIEV_WS_MENU_CLOSED, UIEV_WS_MENU_ITEM,
+                                            UIEV_WS_MENU_CLOSED}));
+    std::vector<uintptr_t> ids;
+    for (const auto &e : ws_events)
+        if (e.code == UIEV_WS_MENU_ITEM)
+            ids.push_back(reinterpret_cast<uintptr_t>(e.target));
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[1], 0x8003u) << "the command's entry is told by the item's own id";
+}
+
+// When the toolkit itself restores a maximised document (a new size asked for it), the
+// activation and the stacking of the documents stay as they were.
+TEST_F(Windows, TheToolkitsOwnRestoreLeavesActivationAndStackingAlone)
+{
+    ui_window *first = document("First");
+    ui_window *second = document("Second");
+    win_show_as(system_of(first), WIN_SW_SHOWMAXIMIZED);
+    drain();
+    auto stacking = [&] {
+        std::vector<win_window *> bottom_up;
+        for (win_window *child = win_first_child(client()); child; child = win_next_sibling(child))
+            bottom_up.push_back(child);
+        return bottom_up;
+    };
+    const std::vector<win_window *> before = stacking();
+    const intptr_t active = win_send(client(), WIN_MDIGETACTIVE, 0, 0);
+    window_events.clear();
+    ui_window_attrs size{};
+    size.mask = 0x20;
+    size.width = 150;
+    size.height = 90;
+    ASSERT_EQ(uiwns(context, first, &size), 0);
+    drain();
+    EXPECT_FALSE(win_is_maximised(system_of(first)));
+    EXPECT_EQ(stacking(), before);
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), active);
+    for (ui_window *window : {first, second}) {
+        EXPECT_FALSE(window_saw(window, UIEV_WIN_ACTIVATED));
+        EXPECT_FALSE(window_saw(window, UIEV_WIN_DEACTIVATED));
+    }
+    for (ui_window *window : {first, second})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
+// A minimised document paints the application's icon at its corner and leaves the rest of
+// what it shows alone: no face, no parts.
+TEST_F(Windows, AMinimisedDocumentPaintsItsIconAndNothingElse)
+{
+    ui_window *doc = document("Doc");
+    win_show_as(system_of(doc), WIN_SW_SHOWMINIMIZED);
+    drain();
+    ASSERT_TRUE(doc->flags & WN_MINIMISED);
+    constexpr uint32_t kMark = 0x123456;
+    win_dc *dc = win_get_dc(system_of(doc));
+    ASSERT_NE(dc, nullptr);
+    win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(dc, kMark);
+    win_dc_rectangle(dc, 0, 0, 201, 101);
+    win_release_dc(system_of(doc), dc);
+    win_send(system_of(doc), WIN_PAINT, 0, 0);
+    const win_icon *icon = win_load_system_icon(WIN_IDI_APPLICATION);
+    win_dc *expected = win_dc_create(win_icon_width(icon), win_icon_height(icon));
+    win_dc_set_pen(expected, WIN_PS_NULL, 0, 0);
+    win_dc_set_brush_solid(expected, 0xFFFFFF);
+    win_dc_rectangle(expected, 0, 0, win_icon_width(icon) + 1, win_icon_height(icon) + 1);
+    win_draw_icon(expected, 0, 0, icon);
+    dc = win_get_dc(system_of(doc));
+    int differing = 0;
+    for (int y = 0; y < win_icon_height(icon); ++y)
+        for (int x = 0; x < win_icon_width(icon); ++x)
+            differing += win_dc_get_pixel(dc, x, y) != win_dc_get_pixel(expected, x, y);
+    EXPECT_EQ(differing, 0) << "the icon at the corner";
+    EXPECT_EQ(win_dc_get_pixel(dc, 100, 60), kMark) << "nothing else painted";
+    EXPECT_EQ(win_dc_get_pixel(dc, win_icon_width(icon) + 2, 2), kMark);
+    win_release_dc(system_of(doc), dc);
+    win_dc_destroy(expected);
+    uiwnzCloseWindow(context, doc);
+    drain();
+}
+
+// Hiding the active document raises the next visible one below it, passing over a hidden one.
+TEST_F(Windows, HidingTheActiveDocumentRaisesTheNextVisibleOne)
+{
+    ui_window *first = document("First");
+    ui_window *hidden = document("Hidden");
+    ui_window *third = document("Third");
+    ASSERT_EQ(uiwnhi(context, hidden), 0);
+    win_send(client(), WIN_MDIACTIVATE, reinterpret_cast<uintptr_t>(system_of(third)), 0);
+    drain();
+    ASSERT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(third)));
+    window_events.clear();
+    ASSERT_EQ(uiwnhi(context, third), 0);
+    drain();
+    EXPECT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(first)));
+    EXPECT_TRUE(window_saw(first, UIEV_WIN_ACTIVATED));
+    EXPECT_FALSE(win_is_visible(system_of(hidden)));
+    for (ui_window *window : {first, hidden, third})
+        uiwnzCloseWindow(context, window);
+    drain();
 }
 
 }  // namespace
