@@ -2,7 +2,7 @@
 // names, the module's list of attached libraries, and detaching them on close.
 //
 // Entry points: qrolib_attach_list, qrolib_open_file, qroenv_on_library_event,
-// defmod_detach_libraries, defmod_destroy_library_list, defid_copy_name_list.
+// defmod_detach_libraries, defmod_destroy_library_list, defmod_close, defid_copy_name_list.
 //
 // The calls that really attach a library belong to the language environment and come in
 // through run_context::libraries; without them every found library is refused (753).
@@ -420,9 +420,28 @@ void defmod_close(run_context *rc, defhandle *module)
 {
     auto *m = lock<defobj_module>(rc, module);
     if (!m) return;
+    // Marked first: a library the close detaches sends its module events, which must neither
+    // rename nor free a module on its way out.
+    m->h.flags |= DEFF_CLOSING;
     const bool stored = m->store_kind == DEFDB_DATABASE;
     defmem_unlock(rc, module);
-    if (stored) defdb_rollback_module(rc, module);
-    defmod_detach_libraries(rc, module, 1);
+    // A run already stopping on an error leaves the database and the language session as they
+    // are; the module's memory goes all the same, as a server runs one job after another.
+    bool stopping = (rc->pending_flags & ERR_PENDING_SET) != 0;
+    if (!stopping && stored) {
+        if (caxercode(rc->ca) != 0) {
+            // What failed before the close stops the run, already said.
+            err_pending_from_common_area(rc);
+            rc->pending_flags |= ERR_PENDING_SHOWN;
+            stopping = true;
+        } else if (rc->store) {
+            defdb_rollback_module(rc, module);
+            stopping = (rc->pending_flags & ERR_PENDING_SET) != 0;
+        }
+    }
+    if (!stopping)
+        defmod_detach_libraries(rc, module, 1);
+    // A module the rollback did not take out of the run's database modules leaves them now.
+    if (rc->database_modules) calpfdelete(rc->ca, rc->database_modules, (uintptr_t)module);
     defmod_free(rc, module);
 }

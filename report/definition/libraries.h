@@ -97,8 +97,10 @@ defhandle *qrolib_open_module_library(run_context *rc, const char *name, defhand
 enum : uint32_t { QROLIB_MODULE_PROPERTY = 0x7440F780u };
 uint32_t qroenv_on_object_event(ca_context *context, uintptr_t key, uint32_t event, uintptr_t library,
                                 uintptr_t client);
-// Closes a module: rolls back its database transaction when it is stored in the database,
-// detaches its libraries (passing over those the session let go of) and frees it.
+// Closes a module: marks it closing, rolls back its database transaction when it is stored
+// in the database, detaches its libraries (passing over those the session let go of) and
+// frees it. A run already stopping on an error, or one that an error left on the common
+// area's stack stops now (pending and shown), keeps its database and session as they are.
 void defmod_close(run_context *rc, defhandle *module);
 // Appends to `destination` a new text handle copying each text handle of `source`.
 void defid_copy_name_list(run_context *rc, ca_list *source, ca_list *destination);

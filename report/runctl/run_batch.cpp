@@ -14,6 +14,7 @@
 
 #include "definition.h"
 #include "definition_store.h"
+#include "libraries.h"
 #include "page_setup.h"
 #include "runctl.h"
 
@@ -284,14 +285,14 @@ int32_t run_report(run_context *rc)
     deftemp_store converted;
     if (cells && rc->mode_value == 1 && (result = leave_character_cells(rc, module, converted)) != 0) {
         run_set_current_module_parts(rc, nullptr);
-        defmod_free(rc, module);
+        defmod_close(rc, module);
         return result;
     }
     // The output run reads the definition tables of a record store: a binary or run-only
     // report's loaded module is written into one of its own, as a text file is imported.
     if (!text && !converted.st && (result = definition_store_of(rc, module, converted)) != 0) {
         run_set_current_module_parts(rc, nullptr);
-        defmod_free(rc, module);
+        defmod_close(rc, module);
         return result;
     }
     run_param_build_list(rc, module);
@@ -366,7 +367,7 @@ int32_t run_report(run_context *rc)
     if (rc->program && rc->program->release)
         rc->program->release(rc);
     run_set_current_module_parts(rc, nullptr);
-    defmod_free(rc, module);
+    defmod_close(rc, module);
     return result;
 }
 

@@ -1,7 +1,8 @@
 // Default layouts: a report with a data model and no layout is written to a text file and
 // read back, as the generator finds it in a real run; the layout is generated into it and
-// checked object by object; the tabular one is saved and run to PDF over a PostgreSQL
-// table, where poppler's pdftotext shows the labels above every row's values.
+// checked object by object; the tabular and the matrix ones are saved and run to PDF over a
+// SQLite and a PostgreSQL table, where poppler's pdftotext shows the labels above every row's
+// values and the database's sums where a matrix's rows and columns cross.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -861,7 +862,7 @@ TEST_P(DefaultLayoutRun, TabularLayoutRunsToPdfWithLabelsAboveEachRow)
     }
 }
 
-TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheCubesSumsAtTheCrossings)
+TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheDatabasesSumsAtTheCrossings)
 {
     Session db;
     ASSERT_EQ(db.logon(connect()), 0) << db.error();
@@ -934,11 +935,16 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheCubesSumsAtTheCrossings)
     ASSERT_LT(header, lines.size()) << text;
     for (size_t y = 0; y < years.size(); ++y)
         EXPECT_EQ(number(lines[header][lines[header].size() - years.size() + y]), number(years[y][0])) << text;
-    // The server's own cube of the same rows: its cells, and its totals per department and
-    // per year under "*".
+    // The database's own sums of the same rows: its cells, and its totals per department and
+    // per year under "*"; PostgreSQL's cube gives all three at once, SQLite has a GROUP BY each.
     std::map<std::pair<std::string, std::string>, std::string> cell;
-    for (auto &row : db.rows("select coalesce(dept::text, '*'), coalesce(yr::text, '*'), sum(amount) from sales "
-                             "group by cube (dept, yr)"))
+    const std::string by_database =
+        GetParam() == Kind::postgres
+            ? "select coalesce(dept::text, '*'), coalesce(yr::text, '*'), sum(amount) from sales group by cube (dept, yr)"
+            : "select dept, yr, sum(amount) from sales group by dept, yr union all "
+              "select dept, '*', sum(amount) from sales group by dept union all "
+              "select '*', yr, sum(amount) from sales group by yr";
+    for (auto &row : db.rows(by_database))
         cell[{row[0], row[1]}] = row[2];
     size_t at = header + 1;
     for (auto &dept : depts) {
@@ -966,6 +972,6 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheCubesSumsAtTheCrossings)
         EXPECT_DOUBLE_EQ(number(totals[y]), number(cell[{"*", years[y][0]}])) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, DefaultLayoutRun, testing::Values(Kind::postgres), kind_name);
+INSTANTIATE_TEST_SUITE_P(Databases, DefaultLayoutRun, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace

@@ -132,6 +132,53 @@ TEST_F(Libraries, ClosingDetachesWhatTheSessionStillHolds)
     EXPECT_EQ(entries(), std::vector<std::string>{folder.str() + "/other.doz A_UNIT B_UNIT"});
 }
 
+// The run's close of its module: the libraries the session holds are detached and the module
+// freed; a run already stopping on an error, or a database module closed with an error left
+// on the common area's stack (which then stops the run, already shown), detaches nothing.
+TEST_F(Libraries, ClosingTheModuleDetachesItsLibrariesUnlessTheRunIsStopping)
+{
+    const uint32_t left = caxidencode("cavaa", 21);
+    struct Case {
+        const char *what;
+        bool in_database, stopping, error_left;
+        int detached;
+        uint32_t pending_code, pending_flags;
+    } cases[] = {
+        {"a file's module", false, false, false, 2, 0, 0},
+        {"a database module", true, false, false, 2, 0, 0},
+        {"a run already stopping", false, true, false, 0, 1052, ERR_PENDING_SET},
+        {"a database module with an error left", true, false, true, 0, left, ERR_PENDING_SET | ERR_PENDING_SHOWN},
+        {"a file's module with an error left", false, false, true, 2, 0, 0},
+    };
+    std::ofstream(folder.str() + "/other.doz") << "library";
+    defmod_free(run.rc, run.module);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeEnvironment::held.clear();
+        FakeEnvironment::detached = 0;
+        run.module = defmod_new(run.rc, "EMP", 1);
+        name("DB:PAYLIB");
+        name(folder.str() + "/other");
+        ASSERT_EQ(qrolib_attach_list(run.rc, run.module), 0u);
+        run.at<defobj_module>(run.module)->store_kind = c.in_database ? DEFDB_DATABASE : DEFDB_BINARY_FILE;
+        if (c.stopping)
+            err_set_pending(run.rc, ERR_KIND_COMMON, 1052);
+        if (c.error_left)
+            caxer0push(run.rc->ca, left);
+        defmod_close(run.rc, run.module);
+        run.module = nullptr;
+        EXPECT_EQ(FakeEnvironment::detached, c.detached);
+        EXPECT_EQ(run.rc->pending_code, c.pending_code);
+        EXPECT_EQ(run.rc->pending_flags, c.pending_flags);
+        // Stopping takes the error off the stack; any other left there is its owner's.
+        EXPECT_EQ(caxercode(run.rc->ca), c.error_left && !c.in_database ? left : 0u);
+        caxerclear(run.rc->ca);
+        run.rc->pending_flags = 0;
+        run.rc->pending_code = 0;
+        run.rc->pending_kind = 0;
+    }
+}
+
 TEST_F(Libraries, NameListsAreCopiedTextByText)
 {
     name("DB:PAYLIB");

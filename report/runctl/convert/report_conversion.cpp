@@ -11,6 +11,7 @@
 #include "db.h"
 #include "definition.h"
 #include "definition_store.h"
+#include "libraries.h"
 #include "page_setup.h"
 
 namespace {
@@ -36,9 +37,7 @@ int32_t store_kind_of(int32_t kind)
 void close_module(run_context *rc, defhandle *module)
 {
     run_set_current_module_parts(rc, nullptr);
-    if (rc->database_modules && calpfind(rc->ca, rc->database_modules, (uintptr_t)module) >= 0)
-        defdb_rollback_module(rc, module);
-    defmod_free(rc, module);
+    defmod_close(rc, module);
 }
 
 // The page and form sizes of the new unit written into the layout and the parameter form;
@@ -138,7 +137,7 @@ int32_t conv_convert_report(run_context *rc, int32_t source_kind, const char *so
     const int32_t opened_type = m->module_type;
     defmem_unlock(rc, module);
     if (opened_type == 5) {
-        defmod_free(rc, module);
+        defmod_close(rc, module);
         err_set_message_arg(rc, 0, source, 1);
         err_report_message(rc, 607, nullptr);
         return CONV_NOT_CONVERTED;

@@ -127,6 +127,23 @@ TEST(Brisolt, ErrorsGoToStandardErrorAndTheLogWithExitOne)
     EXPECT_NE(access(r.dir.file("missing.db").c_str(), F_OK), 0);
 }
 
+// The runner stops at no breakpoint, so it traces none: TRACE_BRK is refused with 718 in the
+// log and the run's trace, and the options given beside it trace as asked.
+TEST(Brisolt, BreakpointTracingIsRefusedAndTheOtherOptionsStay)
+{
+    Runner r;
+    int status = -1;
+    std::string err;
+    r.run("report=" + r.report + " userid=scott/tiger@" + r.db + " destype=file desname=out.pdf desformat=PDF" +
+              " batch=yes paramform=no P_DEPT=10 tracefile=run.trc 'traceopts=(TRACE_ERR,TRACE_BRK)'",
+          &status, &err);
+    EXPECT_EQ(status, 0) << err << r.log();
+    const std::string refused = "KVX-0718: Trace option TRACE_BRK is not allowed in this program; it is ignored.\n";
+    EXPECT_NE(r.log().find(refused), std::string::npos) << r.log();
+    const std::string trace = read_file(r.dir.file("run.trc"));
+    EXPECT_EQ(trace.rfind("ERR  " + refused, 0), 0u) << trace;
+}
+
 // A start that fails exits 1 and says why on standard error: the message file or the
 // design-time resources missing, a service row this program does not serve, or a socket
 // folder open to others, where the program cannot listen for the suite's calls.
