@@ -705,12 +705,14 @@ uint32_t guq_report_unit_failure(run_context *rc, dep_execution *execution, cons
                 err_set_message_arg(rc, 1, b ? b->exit_load_failures.c_str() : "", 1);
             }
             if (known->exception == GUQ_USER_EXIT_FAILURE) {
-                err_set_message_arg(rc, 0, b ? b->failing_exit : "", 1);
+                // The failure's own text is formatted through the message arguments: it is
+                // taken before this message's are set, or the exit's name would be lost.
                 char text[512];
                 int32_t length = sizeof text;
                 uexit_error_text(rc, text, &length);
-                if (known->exception == GUQ_USER_EXIT_FAILURE && length == 0)
+                if (length == 0)
                     number = 1433;
+                err_set_message_arg(rc, 0, b ? b->failing_exit : "", 1);
                 err_set_message_arg(rc, 1, text, 1);
             }
             if (known->message == 1425)

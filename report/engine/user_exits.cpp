@@ -1,5 +1,6 @@
 // User exits: C routines a report's code calls through GUQ.USER_EXIT and USER_EXIT20. An
-// exit is looked for among the runner's built-in exits, then in the libraries that
+// exit is looked for among the runner's built-in exits (the table run control gives the run
+// at its start, run_context::builtin_exits), then in the libraries that
 // KVX25_USEREXIT lists (";" between them), or in the default library when it lists none.
 // A library stays loaded for the rest of the run once an exit was found in it, and the exit
 // is remembered with its library; uexit_unload_all lets them all go at the end.
@@ -35,15 +36,6 @@ struct exit_entry {
 typedef int (*locate_fn)(const char *name, exit_entry *out, void *language, void *charset);
 typedef int (*execute_fn)(exit_entry *entry, char **text, int *length, char *message);
 typedef int (*execute20_fn)(exit_entry *entry, char **text, int *length, char *zero, int a, int b, char *message);
-typedef int (*builtin_fn)(char *text, int *length);
-
-// The runner's own exits belong to run control; until it exists they accept any command.
-int builtin_exit(char *, int *) { return 0; }
-const exit_entry kBuiltinExits[] = {
-    {"YMECPF", reinterpret_cast<void *>(&builtin_exit), 2}, {"YMECAT", reinterpret_cast<void *>(&builtin_exit), 2},
-    {"YMEATS", reinterpret_cast<void *>(&builtin_exit), 2}, {"YMECTY", reinterpret_cast<void *>(&builtin_exit), 2},
-    {"YMEPLS", reinterpret_cast<void *>(&builtin_exit), 2}, {nullptr, nullptr, 0},
-};
 
 constexpr const char *kDateMask = "YYYYMMDDHH24MISS";
 
@@ -104,8 +96,10 @@ uint32_t uexit_call(run_context *rc, const char *command, int32_t type)
     std::string text = uexit_command_text(command);
     std::string name = text.substr(0, text.find(' '));
 
-    const exit_entry *builtin = nullptr;
-    for (const exit_entry *e = kBuiltinExits; e->name; ++e)
+    // The runner's own exits come with the run (run control installs them); a run without
+    // them looks for every exit in the libraries.
+    const uexit_entry *builtin = nullptr;
+    for (const uexit_entry *e = rc->builtin_exits; e && e->name && !builtin; ++e)
         if (strcasecmp(e->name, name.c_str()) == 0)
             builtin = e;
 
@@ -163,7 +157,7 @@ uint32_t uexit_call(run_context *rc, const char *command, int32_t type)
     char *pointer = buffer.data();
     int length = static_cast<int>(text.size());
     if (builtin) {
-        reinterpret_cast<builtin_fn>(builtin->entry)(pointer, &length);
+        builtin->exit(pointer, b->exit_message, sizeof b->exit_message);
     } else {
         sql_context *context = rxsicreate(rc);
         if (!context) {

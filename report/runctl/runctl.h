@@ -32,8 +32,8 @@
 //   small_services.cpp   run_dest_is_device, util_file_size, util_get_sysdate, sqlcb_get_into_host,
 //                        sqlcb_set_from_host, rsvc_sql_execute, sqlcb_tools_statement,
 //                        rsvc_free_cursor_record
-//   user_exits.cpp       uexit_builtin_table and the built-in user exits YMECPF, YMECAT,
-//                        YMEATS, YMECTY, YMEQRO
+//   user_exits.cpp       uexit_builtin_table, uexit_variable_access and the built-in user
+//                        exits YMECPF, YMECAT, YMEATS, YMECTY, YMEQRO
 //   find_plain.cpp       find_plain_* (the find dialog's plain search over character codes)
 //   module_files.cpp     fe_open_module, fe_save_as_file, fe_generate_runonly_file,
 //                        fe_delete_module_from_db, fe_confirm_overwrite
@@ -580,17 +580,14 @@ int32_t fe_confirm_overwrite(run_context *rc, const char *name);
 
 // ---- Built-in user exits (user_exits.cpp) ---------------------------------------------
 
-// A built-in exit: the command text in, 0 out; a message for the dispatcher to report goes
-// into the error text (error_size bytes). The exits work on the current run and its report
+// The built-in exits (uexit_entry, run_context.h) work on the current run and its report
 // variables (run_context::variables).
-typedef int32_t (*uexit_fn)(const char *command, char *error, size_t error_size);
-struct uexit_entry {
-    const char *name;
-    uexit_fn exit;
-    int32_t language;
-};
 // The table of built-in exits, ended by an empty row.
 const uexit_entry *uexit_builtin_table();
+// The run's report variables read and written by name through the precompiled GET and SET
+// tool statements (rsvc_sql_execute), which reach the report engine's objects of the
+// current run; run_init makes it the run's run_context::variables.
+run_variable_access *uexit_variable_access();
 // The message numbers of an attribute code's display text for a value (0: none).
 std::vector<int32_t> uexit_attribute_text_codes(int32_t code, uint32_t value);
 int32_t uexit_ymecpf(const char *command, char *error, size_t error_size);

@@ -1,9 +1,13 @@
 // The built-in user exits of the documentation reports: report variables read by name,
 // codes turned into readable texts, texts joined or copied, and the result written into
-// another report variable through the run's variable access.
+// another report variable through the run's variable access. A run gets the table of exits
+// and that access at its start: the access reads and writes the report's columns,
+// parameters and placeholders with the precompiled GET and SET tool statements, as an
+// exit's own embedded code does.
 //
-// Entry points: uexit_builtin_table, uexit_attribute_text_codes, uexit_ymecpf, uexit_ymecat,
-// uexit_ymeats, uexit_ymecty, uexit_ymeqro.
+// Entry points: uexit_builtin_table, uexit_variable_access, uexit_attribute_text_codes,
+// uexit_ymecpf, uexit_ymecat, uexit_ymeats, uexit_ymecty, uexit_ymeqro.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +102,65 @@ uint32_t fetch_source(run_context *rc, uint32_t module, int32_t lfid, char **tex
     return status;
 }
 
+// The statement numbers of the two tool statements. Tool statements open no cursor, but a
+// number names the same cursor record for every statement of the process: these two are
+// kept apart from the numbers precompiled code takes from the bottom.
+enum { GET_STATEMENT = 255, SET_STATEMENT = 256 };
+
+// Runs one tool statement through the runner's precompiler glue; false when it raised an
+// error (the value's warning that it was cut is no failure).
+bool run_tool_statement(int32_t number, const sql_statement_descriptor &statement)
+{
+    rsvc_sql_execute(nullptr, number, &statement, nullptr);
+    sql_runtime_context *context = sqlgcx();
+    if (!context) return false;
+    sqlrse(context);
+    return context->raised >= 0;
+}
+
+// GET: the named value as a length-prefixed text into a host variable of size - 1
+// characters, then NUL-ended into `value`; a null value reads as an empty text.
+int32_t tool_get(run_context *, const char *name, char *value, size_t size)
+{
+    if (!name || !value || size == 0 || size > 0xFFFF) return 0;
+    std::vector<char> host(size + 1, '\0');
+    int16_t indicator = 0;
+    sql_host_variable into{name, static_cast<int32_t>(std::strlen(name)), SQLCB_STRING, host.data(),
+                           static_cast<int32_t>(host.size()), SQLCB_VARCHAR, &indicator, 0};
+    const sql_statement_descriptor get{1, 1, ")", nullptr, nullptr, 0, &into, 1};
+    if (!run_tool_statement(GET_STATEMENT, get)) return 0;
+    uint16_t length = 0;
+    std::memcpy(&length, host.data(), sizeof length);
+    const size_t n = indicator == -1 ? 0 : std::min<size_t>(length, size - 1);
+    std::memcpy(value, host.data() + 2, n);
+    value[n] = '\0';
+    return 1;
+}
+
+// SET: the text into the named value, as a length-prefixed host variable.
+int32_t tool_put(run_context *, const char *name, const char *value)
+{
+    if (!name || !value) return 0;
+    const size_t n = std::strlen(value);
+    if (n > 0xFFFF) return 0;
+    std::vector<char> host(n + 2);
+    const uint16_t length = static_cast<uint16_t>(n);
+    std::memcpy(host.data(), &length, sizeof length);
+    std::memcpy(host.data() + 2, value, n);
+    int16_t indicator = 0;
+    sql_host_variable from{name, static_cast<int32_t>(std::strlen(name)), SQLCB_STRING, host.data(),
+                           static_cast<int32_t>(host.size()), SQLCB_VARCHAR, &indicator, 0};
+    const sql_statement_descriptor set{1, 1, "*", nullptr, &from, 1, nullptr, 0};
+    return run_tool_statement(SET_STATEMENT, set) ? 1 : 0;
+}
+
 }  // namespace
+
+run_variable_access *uexit_variable_access()
+{
+    static run_variable_access access{tool_get, tool_put, nullptr};
+    return &access;
+}
 
 const uexit_entry *uexit_builtin_table()
 {

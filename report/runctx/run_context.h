@@ -305,6 +305,17 @@ struct run_variable_access {
     void *data;
 };
 
+// A built-in user exit of the runner: the command text in, 0 out; a message for the
+// dispatcher to report goes into the error text (error_size bytes). Run control installs
+// the table of them at run start (run_context::builtin_exits), ended by an empty row, and
+// the report engine's dispatcher looks a called exit up there before any exit library.
+typedef int32_t (*uexit_fn)(const char *command, char *error, size_t error_size);
+struct uexit_entry {
+    const char *name;
+    uexit_fn exit;
+    int32_t language;
+};
+
 struct run_context {
     int32_t program_type;   // 1 to 7
     int32_t mode_value;
@@ -427,6 +438,7 @@ struct run_context {
     int32_t conv_mirror;
     run_dialog_services *dialogs;
     run_variable_access *variables;   // null: no report variables to read or write
+    const uexit_entry *builtin_exits; // null: the run has no built-in user exits
     // The program as its About box names it: "Tarvex", its packed version word (8.4.8.4.8
     // bits, major at the top) and release status (5 production ... 0 and 1 development).
     const char *product_name;

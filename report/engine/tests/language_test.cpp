@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -398,12 +399,57 @@ TEST(UserExits, TestLibraryIsFoundRememberedAndUnloaded)
     shown = r.run("user_exit('NOSUCH');");
     EXPECT_NE(shown.find("KVX-1415: User exit NOSUCH was not found."), std::string::npos) << shown;
     EXPECT_NE(shown.find("/nowhere/missing.so"), std::string::npos) << shown;
-    EXPECT_EQ(r.run("user_exit('YMECPF x');"), "");
+    // Without the runner's own table, a built-in exit's name is looked for in the libraries.
+    shown = r.run("user_exit('YMECPF x');");
+    EXPECT_NE(shown.find("KVX-1415: User exit YMECPF was not found."), std::string::npos) << shown;
     uexit_unload_all(r.rc);
     dlclose(library);
     EXPECT_EQ(dlopen(BRIDGE_TEST_EXITS, RTLD_NOW | RTLD_NOLOAD), nullptr);
     unsetenv("KVX25_USEREXIT");
     unsetenv("BRIDGE_EXIT_LIBRARY");
+}
+
+// The run's own exits, as run control installs them, are found before any library that has an
+// exit of the same name, in any letter case, and get the command as a library exit does; what
+// an exit writes into the error text is the failure the report sees.
+std::string builtin_command;
+run_context *builtin_run = nullptr;
+int32_t builtin_echo(const char *command, char *error, size_t size)
+{
+    builtin_command = command;
+    if (std::strstr(command, "broken"))
+        std::snprintf(error, size, "the built-in broke");
+    return 0;
+}
+// Reads a report object the report does not have, as an exit's GET of a misspelt name does.
+int32_t builtin_read(const char *, char *, size_t)
+{
+    std::string text;
+    int16_t indicator = 0;
+    uexit_get_column_text(builtin_run, "NOSUCH", &text, &indicator);
+    return 0;
+}
+
+TEST(UserExits, TheRunsOwnExitsComeBeforeTheLibraries)
+{
+    setenv("KVX25_USEREXIT", BRIDGE_TEST_EXITS, 1);
+    const uexit_entry builtins[] = {{"ECHO", builtin_echo, 2}, {"READ", builtin_read, 2}, {nullptr, nullptr, 0}};
+    LanguageRun r;
+    r.rc->builtin_exits = builtins;
+    builtin_run = r.rc;
+    EXPECT_EQ(r.run("user_exit('echo   one  \"two   three\"');"), "");
+    EXPECT_EQ(builtin_command, "echo one \"two   three\"");
+    EXPECT_EQ(dlopen(BRIDGE_TEST_EXITS, RTLD_NOW | RTLD_NOLOAD), nullptr) << "no library was needed";
+    EXPECT_EQ(r.run("user_exit20('ECHO twenty');"), "");
+    EXPECT_EQ(builtin_command, "ECHO twenty");
+    std::string shown = r.run("user_exit('ECHO broken');");
+    EXPECT_NE(shown.find("KVX-1416: User exit ECHO failed: the built-in broke"), std::string::npos) << shown;
+    // The failure an error frame explains still names the exit.
+    shown = r.run("user_exit('READ');");
+    EXPECT_NE(shown.find("KVX-1416: User exit READ failed: KVX-2001: Column NOSUCH cannot be read"),
+              std::string::npos) << shown;
+    uexit_unload_all(r.rc);
+    unsetenv("KVX25_USEREXIT");
 }
 
 TEST(UserExits, DateColumnsReadAsFourteenDigits)

@@ -1,14 +1,21 @@
-// The built-in user exits over report variables held by the test, and YMEQRO over a library
-// stored in each test database.
+// The built-in user exits over report variables held by the test, YMEQRO over a library
+// stored in each test database, and the exits called from a report's formula in a run of the
+// runner over that database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <tuple>
 
 #include "bridge.h"
 #include "ca_element.h"
 #include "conv_fixture.h"
 #include "runctl.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -276,6 +283,137 @@ TEST_P(StoredSource, YmeqroReportsASourceItCannotFetch)
         EXPECT_EQ(run.last(), "KVX-2004: The source of program unit SRC could not be retrieved.");
     }
     run.rc->database = &connection.lda;
+}
+
+// One object of a definition file: the DEFINE ... END block of the object of that name.
+std::string definition_block(const std::string &text, const std::string &name)
+{
+    const size_t named = text.find("   NAME             = <<\"" + name + "\">>");
+    if (named == std::string::npos)
+        return "";
+    const size_t begin = text.rfind("DEFINE", named), end = text.find("END\n", named) + 4;
+    return text.substr(begin, end - begin);
+}
+
+// The text with each setting's line "   SETTING = ..." given the new value.
+std::string with_settings(std::string text, const std::vector<std::pair<std::string, std::string>> &settings)
+{
+    for (const auto &[setting, value] : settings) {
+        const size_t at = text.find("\n   " + setting + " ");
+        EXPECT_NE(at, std::string::npos) << setting;
+        if (at == std::string::npos)
+            continue;
+        const size_t eq = text.find("= ", at), end = text.find('\n', at + 1);
+        text.replace(eq + 2, end - eq - 2, value);
+    }
+    return text;
+}
+
+// The sample report with a formula of the report shown where its total was. The formula gives
+// the placeholders A_MOD and A_LF the stored unit's numbers and calls the runner's exits:
+// YMEQRO writes the unit's source into the placeholder SRC, YMECPF copies the report's total
+// (the column CS_REPORT_PAY) into the placeholder TOTAL, YMECAT appends TOTAL to SRC and YMECTY
+// writes the kind text of A_FLAGS and A_KIND into KIND; `extra` is one more statement before
+// the formula returns them.
+std::string documenting_report(const std::string &modid, const std::string &lfid, const std::string &extra)
+{
+    std::ifstream in(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex", std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::string text = whole.str();
+    const std::string pay = definition_block(text, "CF_PAY"), unit = definition_block(text, "CF_PAYFORMULA");
+    EXPECT_FALSE(pay.empty() || unit.empty());
+    // Columns of the report itself, all character values: placeholders (source 4, with the
+    // formula flag) and the formula (source 1).
+    std::string columns;
+    int id = 200;
+    auto column = [&](const std::string &name, int source, int width) {
+        columns += with_settings(pay, {{"ITEMID", std::to_string(id)}, {"NAME", "<<\"" + name + "\">>"},
+                                       {"DISP_ORDER", std::to_string(id)}, {"GROUP_ID", "1"},
+                                       {"SOURCE", std::to_string(source)}, {"DATA_TYPE", "0"},
+                                       {"WIDTH", std::to_string(width)}, {"DEREF_ID", std::to_string(id - 180)}}) +
+                   "\n";
+        return id++;
+    };
+    for (const char *name : {"A_MOD", "A_LF", "A_FLAGS", "A_KIND", "TOTAL"})
+        column(name, 4, 40);
+    column("SRC", 4, 300);
+    column("KIND", 4, 240);
+    const int doc = column("CF_DOC", 1, 600);
+    const std::string body =
+        "function CF_DOCFormula return char is\nbegin\n"
+        "  :a_mod := '" + modid + "';\n  :a_lf := '" + lfid + ".9';\n  :a_flags := '16';\n  :a_kind := '0';\n"
+        "  guq.user_exit('YMEQRO A_MOD A_LF SRC');\n"
+        "  if :cs_report_pay is not null then\n    guq.user_exit('YMECPF CS_REPORT_PAY TOTAL');\n  end if;\n"
+        "  guq.user_exit('YMECAT TOTAL SRC');\n"
+        "  guq.user_exit('YMECTY A_FLAGS A_KIND KIND');\n" + extra +
+        "  return '[' || translate(:src, chr(10) || chr(13), ' ') || '] [' || :kind || ']';\nend;";
+    std::string formula = with_settings(unit, {{"ITEMID", std::to_string(id)}, {"NAME", "<<\"CF_DOCFORMULA\">>"},
+                                               {"OBJECT_ID", std::to_string(doc)}});
+    formula.replace(formula.find("<<\"function"), formula.find("\">>\nEND") + 3 - formula.find("<<\"function"),
+                    "<<\"" + body + "\">>");
+    const std::string field = definition_block(text, "F_REPORT_PAY");
+    text.replace(text.find(field), field.size(),
+                 with_settings(field, {{"SOURCE_ID", std::to_string(doc)}, {"MASK", "NULLP"}, {"X", "2048"},
+                                       {"WD", "59000"}}));
+    const size_t label = text.find("<<\"report total\">>");
+    EXPECT_NE(label, std::string::npos);
+    text.replace(label, 18, "<<\"\">>");
+    text = with_settings(text, {{"NEXT_ITEMID", std::to_string(id + 1)}});
+    // The formula reads the report's total by its reference id.
+    const std::string total = definition_block(text, "CS_REPORT_PAY");
+    text.replace(text.find(total), total.size(), with_settings(total, {{"DEREF_ID", "15"}}));
+    text.insert(text.find("DEFINE  GUQ2_COLUMN"), columns);
+    text.insert(text.find("DEFINE  TOOL_QUARRO"), formula + "\n");
+    return text;
+}
+
+// A run of the runner over the test database: the formula's exits read the report's
+// parameters and write its placeholders, and what they wrote prints in the PDF; an exit the
+// runner does not have fails the formula with 1415 naming it.
+TEST_P(StoredSource, AReportsFormulaCallsTheRunnersExitsInARun)
+{
+    const std::string demo = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql";
+    const std::string load = GetParam() == Kind::sqlite
+                                 ? "sqlite3 -bail '" + database_.substr(7) + "' < '" + demo + "'"
+                                 : "psql -X -q -v ON_ERROR_STOP=1 '" + base_ + " dbname=" + pgdb_ + "' -f '" + demo + "'";
+    ASSERT_EQ(std::system((load + " >/dev/null").c_str()), 0);
+    TemporaryFolder dir("exits-run");
+    const std::string folder = dir.path().string();
+    auto run_report = [&](const std::string &name, const std::string &extra) {
+        std::ofstream(folder + "/" + name + ".rex") << documenting_report(modid, lfid, extra);
+        int status = -1;
+        const std::string said =
+            run_command("cd '" + folder + "' && '" BRISOLT "' report=" + name + ".rex 'userid=" + logon +
+                            "' destype=file desformat=PDF desname=" + name + ".pdf paramform=no batch=yes 2>&1",
+                        &status);
+        std::ifstream log(folder + "/tarvex.log");
+        std::stringstream messages;
+        messages << log.rdbuf();
+        return std::make_pair(status, said + messages.str());
+    };
+    auto [status, said] = run_report("doc", "");
+    ASSERT_EQ(status, 0) << said;
+    // The field wraps its text at its width: blanks and line ends compare as one blank.
+    auto squeezed = [](const std::string &text) {
+        std::string out;
+        for (char c : text)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                out += c;
+            else if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        return out;
+    };
+    const std::string pdf = squeezed(run_command("pdftotext '" + folder + "/doc.pdf' -"));
+    std::string flat = source;
+    flat.erase(std::remove(flat.begin(), flat.end(), '\r'), flat.end());
+    // The total as the database sums it, in the plain digits a number reads as.
+    const std::string total = tool("select sum(salary + coalesce(bonus, 0)) from emp");
+    const std::string expected = squeezed("[" + flat + total + "] [" + msg_text(run.rc, 22026) + "]");
+    EXPECT_NE(pdf.find(expected), std::string::npos) << expected << "\n" << pdf;
+
+    std::tie(status, said) = run_report("unknown", "  guq.user_exit('YMEPLS A_MOD SRC');\n");
+    EXPECT_NE(said.find("KVX-1415: User exit YMEPLS was not found."), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoredSource, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
