@@ -5,7 +5,7 @@
 //
 // Entry points by file:
 //   shell_main.cpp        shell_main, shell_busy_set, shell_busy_clear, shell_flush_message_list,
-//                         shell_language_setting
+//                         shell_language_setting, shell_start_run_windows
 //   window_lists.cpp      shell_set_current_document, shell_find_window_by_number,
 //                         shell_find_window, shell_find_object_window, shell_find_window_record,
 //                         shell_raise_window, shell_raise_object_window, shell_close_window,
@@ -163,6 +163,11 @@ int32_t shell_language_setting(run_context *rc, char out[256]);
 // The shell's answer to the formatter's warning: the message in an alert with OK and Cancel;
 // 99 when Cancel was chosen, else 0.
 int32_t shell_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text);
+// Starts the window system for the windows of a run of one report outside the shell, as the
+// shell starts it for a program started with a report: single-document mode, so that no empty
+// main frame stands behind the form, the status window and the previewers. 1 when this call
+// started it (the caller shuts it down with uiwssh), 0 when it ran already or cannot start.
+int32_t shell_start_run_windows(ut_context *toolkit);
 // Installs the shell record (zero-filled, with its two lists) on the run context without
 // starting the window system; what shell_main and hosts that drive the toolkit themselves use.
 shell_record *shell_record_create(run_context *rc);
