@@ -94,4 +94,56 @@ TEST(InteractiveRun, TheTriggersAroundTheFormDecideWhetherTheOutputRuns)
     }
 }
 
+// A background run has no screen to show: the screen refuses it (190) in every program, and
+// a file, printer or mail run goes to the background server only from the runner (196
+// elsewhere); neither refusal reaches the output.
+TEST(InteractiveRun, BackgroundRunsAreRefusedForTheScreenAndOutsideTheRunner)
+{
+    TemporaryFolder folder{"interactive-background"};
+    setenv("TARVEX25_TMP", folder.str().c_str(), 1);
+    const struct {
+        int32_t type;
+        const char *destype;
+        int32_t refused;
+    } cases[] = {
+        {RUN_TYPE_RUNTIME, "screen", 190}, {RUN_TYPE_DESIGN, "screen", 190}, {RUN_TYPE_DESIGN, "file", 196},
+        {RUN_TYPE_DESIGN, "printer", 196}, {RUN_TYPE_DESIGN, "mail", 196},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"brisolt", "report=a", "paramform=no", "background=yes",
+                                         std::string("destype=") + c.destype};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        run_context *rc = nullptr;
+        ASSERT_EQ(run_init(nullptr, nullptr, c.type, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc), 1)
+            << c.type << c.destype;
+        run_program_services program{output, nullptr, nullptr, nullptr};
+        rc->program = &program;
+        int connection = 0;
+        rc->database = &connection;
+        defhandle *module = defmod_new(rc, "R", 1);
+        ASSERT_NE(module, nullptr);
+        rc->current_module = module;
+        run_output_request request{};
+        request.module = module;
+        request.destype = 22052;
+        request.desname = "out.pdf";
+        rc->pending_output = &request;
+        g_seen = Seen{};
+
+        run_interactive(rc, nullptr, 0);
+        EXPECT_EQ(rc->result_code, c.refused) << c.type << " " << c.destype;
+        EXPECT_EQ(g_seen.outputs, 0) << c.type << " " << c.destype;
+
+        rc->pending_output = nullptr;
+        rc->database = nullptr;
+        rc->current_module = nullptr;
+        run_param_free_lists(rc);
+        defmod_free(rc, module);
+        rc->program = nullptr;
+        run_cleanup(rc, nullptr, 0);
+    }
+}
+
 }  // namespace
