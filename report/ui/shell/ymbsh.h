@@ -24,7 +24,8 @@
 //   displays.cpp          disp_create, disp_destroy, disp_load_palette,
 //                         disp_default_geometry, disp_initial_geometry, disp_create_graphics_object,
 //                         pform_lp_name_font, pform_pf_name_font, disp_object_attr_set,
-//                         disp_graphics_message, disp_choose_zoom_font
+//                         disp_graphics_message, disp_choose_zoom_font, disp_point_in,
+//                         disp_point_near, disp_get_method_table_b
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
 //   text_operations.cpp   shell_text_* (the language-support operations)
@@ -46,6 +47,7 @@ struct ui_font;
 struct rem_resource_file;
 struct vg_class;
 struct vg_object;
+struct vg_tolerance;
 
 struct shell_record;
 struct shell_document_record;
@@ -269,6 +271,17 @@ ui_font *pform_lp_name_font(disp_context *display, void *ignored, int32_t power)
 ui_font *pform_pf_name_font(disp_context *display, void *ignored, int32_t power);
 void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed);
 void disp_graphics_message(uint32_t status, run_context *rc);
+// The graphics system's point-in or point-near test of an arc, line, oval, polygon, rectangle,
+// text or symbol at (x, y) in drawing units, with its edge and fill counted as drawn for the
+// test (a transparent part still picks the shape); 1 when it is hit, 0 otherwise and for
+// every other class.
+int32_t disp_point_in(disp_context *display, vg_object *object, int32_t x, int32_t y, const vg_tolerance *tolerance);
+int32_t disp_point_near(disp_context *display, vg_object *object, int32_t x, int32_t y,
+                        const vg_tolerance *tolerance);
+// The layout-editor class table of this program (18 classes): the graphics system's classes
+// with the two point tests above for the shapes, and drawing classes 3 to 9 and their field
+// classes without editing methods. Returns the count.
+int32_t disp_get_method_table_b(const vg_class **table);
 // The font of a display window for a new zoom: with bit 0x100 in flags, force 0, and no font
 // yet or a changed size or scale, the closest font no wider than new size / new scale (drawing
 // units, both axes) on the window's screen becomes the display's default font and *font.
