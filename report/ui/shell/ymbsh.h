@@ -19,7 +19,7 @@
 //   dialog_items.cpp      item_find_by_number, item_number_of_view, item_select_tab_page,
 //                         item_field_select_all, dlg_track_item_changes, item_enable_button_group,
 //                         item_set_enabled, item_is_enabled, item_set_default,
-//                         item_view_set_event_proc
+//                         item_view_set_event_proc, dlg_group_radio_buttons
 //   listener_lists.cpp    shell_listeners_*, shell_listener_registry_create
 //   displays.cpp          disp_create, disp_destroy, disp_load_palette,
 //                         disp_default_geometry, disp_initial_geometry, disp_create_graphics_object,
@@ -230,6 +230,10 @@ void item_set_enabled(ut_context *toolkit, ui_view *view, int32_t enabled);
 int32_t item_is_enabled(ut_context *toolkit, ui_view *view);
 void item_set_default(ut_context *toolkit, ui_view *button, int32_t on);
 void item_view_set_event_proc(run_context *rc, ui_view *view, ui_event_callback callback, void *data);
+// Etched frames around the item groups that a box's resource names under "groups" (four item
+// names a group: top, bottom, left, right), drawn on every paint of the box; installed on a
+// box view and, below it, on its box children (on every view visited when all is set).
+void dlg_group_radio_buttons(ut_context *toolkit, ui_view *view, int32_t all);
 
 // ---- Listener lists (listener_lists.cpp) --------------------------------------------------
 
