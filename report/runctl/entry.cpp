@@ -582,25 +582,23 @@ int32_t runw_run_service(snnl_manager_vector *host, svc_service_block *block, in
     } else if (rc->shell_main && !(rc->options->report && *rc->options->report)) {
         // Without a report the user works in the interactive shell until leaving it.
         run_interactive_main(rc);
-        show_messages(rc);
         result = 0;
     } else if (rc->options->report && rc->program && rc->program->dispatch) {
         // A run of one report not in batch shows its windows: the status window while it
         // runs, and the previewer for the screen and preview destinations.
         rc->status_window_wanted = 1;
         const int32_t code = run_batch(rc);
-        if (code != 0) {
-            show_messages(rc);
+        if (code != 0)
             tell_host(rc, code, false);
-        }
         result = code != 0 ? 1 : 0;
     } else {
         // The interactive main window is not part of this program: a run not in batch needs
         // a report and the program's run windows.
         err_report_message(rc, 78, nullptr);
-        show_messages(rc);
         tell_host(rc, 78, true);
     }
+    // Outside batch the clean-up writes the run's messages to the terminal; showing them here
+    // as well would print each one twice.
     run_cleanup(rc, nullptr, flags);
     return result;
 }

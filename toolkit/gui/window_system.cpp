@@ -496,13 +496,18 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
     started.word[0] = UIEV_WS_STARTED;
     uiedws(context, &started);
     uimnzInstallMenuBars(context);
-    win_show(app->root->system, 1);
+    // In single-document mode the root has no frame of its own (its system window stands for
+    // the desktop), so nothing of it appears on the screen.
+    const bool frame = !(app->state & gui::AP_SINGLE_DOCUMENT);
+    if (frame)
+        win_show(app->root->system, 1);
     app->root->flags |= WN_SHOWN;
     app->root->top->flags |= VW_SHOWN;
     uivwmp(context, app->root->content);
     app->state |= AP_WS_STARTED;
     // Showing the frame activates it, as the platform's show of a top-level window does.
-    win_activate(app->root->system);
+    if (frame)
+        win_activate(app->root->system);
     return 0;
 }
 

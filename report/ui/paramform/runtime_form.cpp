@@ -786,7 +786,7 @@ int32_t pform_run_before_report(run_context *rc)
 {
     ut_context *tk = toolkit(rc);
     // The window system runs for the form when nobody started it before.
-    const bool own_windows = tk && uiwsst(tk, nullptr) == 0;
+    const bool own_windows = shell_start_run_windows(tk) != 0;
     pform_record *f = pform_run(rc, 1);
     const int32_t accepted = f ? f->accepted : -1;
     if (f) {

@@ -20,6 +20,7 @@
 #include "paramform.h"
 #include "run_context.h"
 #include "runctl.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ int32_t prev_dispatch_one_report(run_context *rc, run_output_request *request)
     const run_output_request *outer = rc->pending_output;
     ut_context *tk = prev_toolkit(rc);
     // The window system runs for the run's windows when nobody started it before.
-    const bool own_windows = tk && uiwsst(tk, nullptr) == 0;
+    const bool own_windows = shell_start_run_windows(tk) != 0;
     rc->pending_output = request;
     rc->status_window_wanted = 1;
     rc->result_code = 0;

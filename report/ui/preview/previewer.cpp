@@ -21,6 +21,7 @@
 #include "run_context.h"
 #include "runctl.h"
 #include "win.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -398,7 +399,7 @@ int32_t prev_run_screen(run_context *rc, out_formatter *pages, const run_output_
         return 3000;
     }
     // The window system runs for the previewer's time when nobody started it before.
-    const bool own_windows = uiwsst(tk, nullptr) == 0;
+    const bool own_windows = shell_start_run_windows(tk) != 0;
     prev_shared shared{};
     shared.pages = pages;
     shared.request = request;

@@ -1,12 +1,18 @@
 // Dialog items: the views of a resource window named by decimal numbers, their enabled and
-// default states, and the change tracking that makes a dialog's confirm group (items 100,
-// 101 and 102) follow the user's edits.
+// default states, the change tracking that makes a dialog's confirm group (items 100, 101 and
+// 102) follow the user's edits, and the etched frames a box draws around its item groups.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "shell_internal.h"
+
+#include "kolvane_drawing.h"
+#include "rem.h"
+#include "rem_ui.h"
 
 using namespace shell;
 
@@ -148,7 +154,124 @@ void track_descendants(ut_context *tk, ui_view *view, const change_tracking &ite
     }
 }
 
+// The frames of a box: its resource names the groups as runs of four item names (the top,
+// bottom, left and right item of each group), and every paint of the box draws an etched
+// frame around each group before the box's own callback runs.
+struct group_frames {
+    ui_event_callback previous;
+    void *previous_data;
+    ui_view *box;
+    std::vector<std::string> names;
+};
+
+int group_frames_event(ut_context *tk, ui_event *event, void *data);
+
+struct item_box {
+    int16_t x, y, width, height;
+};
+
+bool item_box_of(ut_context *tk, ui_view *box, const std::string &name, item_box *out)
+{
+    const ui_string text{const_cast<char *>(name.c_str()), -1, 0};
+    ui_view *item = uivwfn(tk, box, &text);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x4 | 0x10;
+    if (!item || uivwg(tk, item, &attrs) != 0)
+        return false;
+    *out = item_box{attrs.x, attrs.y, attrs.width, attrs.height};
+    return true;
+}
+
+void draw_group_frames(ut_context *tk, const group_frames *g)
+{
+    for (size_t at = 0; at + 4 <= g->names.size(); at += 4) {
+        item_box top_item{}, bottom_item{}, left_item{}, right_item{};
+        if (!item_box_of(tk, g->box, g->names[at], &top_item) || !item_box_of(tk, g->box, g->names[at + 1], &bottom_item) ||
+            !item_box_of(tk, g->box, g->names[at + 2], &left_item) ||
+            !item_box_of(tk, g->box, g->names[at + 3], &right_item))
+            return;
+        const int16_t top = static_cast<int16_t>(top_item.y + top_item.height / 2);
+        const int16_t bottom = static_cast<int16_t>(bottom_item.y + bottom_item.height + 5);
+        const int16_t left = static_cast<int16_t>(left_item.x - 5);
+        const int16_t right = static_cast<int16_t>(right_item.x + right_item.width + 5);
+        const ui_point shadow[] = {{right, top},
+                                   {left, top},
+                                   {left, static_cast<int16_t>(bottom - 1)},
+                                   {static_cast<int16_t>(right - 1), static_cast<int16_t>(bottom - 1)},
+                                   {static_cast<int16_t>(right - 1), static_cast<int16_t>(top + 2)}};
+        const ui_point light[] = {{left, bottom},
+                                  {right, bottom},
+                                  {right, static_cast<int16_t>(top + 1)},
+                                  {static_cast<int16_t>(left + 1), static_cast<int16_t>(top + 1)},
+                                  {static_cast<int16_t>(left + 1), static_cast<int16_t>(bottom - 2)}};
+        uigrsf(tk, uiwsfc(tk, 30000, 30000, 30000));
+        uiopln(tk, shadow, 5);
+        uigrsf(tk, uiwsfc(tk, 65535, 65535, 65535));
+        uiopln(tk, light, 5);
+    }
+}
+
+int group_frames_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *g = static_cast<group_frames *>(data);
+    const uint32_t code = static_cast<uint32_t>(event->word[0]);
+    if (code == UIEV_EXPOSE)
+        draw_group_frames(tk, g);
+    const int result = g->previous ? g->previous(tk, event, g->previous_data) : 0;
+    if (code == 4098)
+        delete g;
+    return result;
+}
+
+// The group names of a box's resource: one name from each child of its "groups" node.
+std::vector<std::string> group_names(ut_context *tk, ui_view *box)
+{
+    std::vector<std::string> names;
+    rem_node *node = remuvgi(tk, box);
+    rem_node *groups = node ? remnfd(tk, node, "groups") : nullptr;
+    const int16_t count = groups ? remnnc(tk, groups, "") : 0;
+    rem_node *child = count > 0 ? remnfd(tk, groups, "@FIRST") : nullptr;
+    for (int16_t i = 0; i < count && child; ++i, child = remnfd(tk, child, "@NEXT")) {
+        char name[64];
+        int32_t length = 0;
+        if (remnlc(tk, child, "", sizeof name - 1, &length, name) != 0)
+            length = 0;
+        names.emplace_back(name, static_cast<size_t>(length));
+    }
+    return names;
+}
+
+void install_group_frames(ut_context *tk, ui_view *view)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    if (uivwg(tk, view, &attrs) != 0 || attrs.callback == group_frames_event)
+        return;
+    auto *g = new (std::nothrow) group_frames{attrs.callback, attrs.user_data, view, group_names(tk, view)};
+    if (!g)
+        return;
+    ui_view_attrs set{};
+    set.mask = 0x1;
+    set.callback = group_frames_event;
+    set.user_data = g;
+    if (uivws(tk, view, &set) != 0)
+        delete g;
+}
+
 }  // namespace
+
+void dlg_group_radio_buttons(ut_context *tk, ui_view *view, int32_t all)
+{
+    if (!view)
+        return;
+    const ui_string box_class{const_cast<char *>("box"), -1, 0};
+    ui_view_class *box = uivcfd(tk, &box_class);
+    if (!all && (!box || uivwgc(tk, view) != box))
+        return;
+    install_group_frames(tk, view);
+    for (ui_view *child = uivwgz(tk, view); child; child = uivwga(tk, child))
+        dlg_group_radio_buttons(tk, child, all);
+}
 
 ui_view *item_find_by_number(run_context *rc, ui_view *root, int32_t number)
 {
@@ -221,6 +344,7 @@ void dlg_track_item_changes(ut_context *tk, ui_view *dialog, ui_view *a, ui_view
         item_enable_button_group(tk, a, b, c);
     chain(tk, dialog, change_tracking{nullptr, nullptr, dialog, b, a, c, 0});
     track_descendants(tk, dialog, change_tracking{nullptr, nullptr, nullptr, b, a, c, 0});
+    dlg_group_radio_buttons(tk, dialog, 0);
 }
 
 void item_set_enabled(ut_context *tk, ui_view *view, int32_t enabled)

@@ -1,11 +1,13 @@
 // Drawing displays: the graphics context the report programs fill in for one previewer, one
 // layout or parameter-form window, or one printer run, with the run's memory, the caller's
 // class table, 8192 units per inch, the resolution of the caller's surface, the default font
-// "ymbf_dflt" and the current document's palette, which all displays of a document share.
+// "ymbf_dflt" and the current document's palette, which all displays of a document share;
+// and the point tests through which a display picks its shapes, transparent parts included.
 #include <algorithm>
 #include <cstring>
 
 #include "definition.h"
+#include "editor_classes.h"
 #include "graphics_context.h"
 #include "hfk_objects.h"
 #include "shell_internal.h"
@@ -55,6 +57,98 @@ bool started_with_report(run_context *rc)
 {
     return rc->ui_shell && rc->ui_shell->started_with_report;
 }
+
+// The classes whose point tests the display takes over: arc, line, oval, polygon, rectangle,
+// text and symbol, all of them shapes.
+bool tested_class(uint8_t cls)
+{
+    return cls == VG_CLASS_ARC || (cls >= VG_CLASS_LINE && cls <= VG_CLASS_SYMBOL);
+}
+
+// The graphics system's own test of the class, with the shape's edge and fill counting as
+// drawn while it runs: a user picks an unfilled box by clicking inside it, and a box without
+// a border by its edge. The shape is left as it was.
+int32_t point_test(vg_context *ctx, vg_object *object, int32_t x, int32_t y, const vg_tolerance *tolerance,
+                   bool inside)
+{
+    if (!object || object->cls >= VG_CLASS_COUNT || !tested_class(object->cls))
+        return 0;
+    const vg_class &standard = hfkast[object->cls];
+    const auto test = inside ? standard.pi : standard.pn;
+    if (!test)
+        return 0;
+    auto *shape = reinterpret_cast<vg_shape *>(object);
+    const uint8_t edge = shape->edge_pattern, fill = shape->fill_pattern;
+    if (edge == 255)
+        shape->edge_pattern = 0;
+    if (fill == 255)
+        shape->fill_pattern = 0;
+    const vg_point point{x, y};
+    const vg_tolerance none{0, 0};
+    vg_object *hit = nullptr;
+    const vg_status status = test(ctx, object, &point, tolerance ? tolerance : &none, &hit);
+    shape->edge_pattern = edge;
+    shape->fill_pattern = fill;
+    return !vg_is_fatal(status) && hit ? 1 : 0;
+}
+
+// The class-table slots of the layout-editor table, over the same tests.
+vg_status point_in_slot(vg_context *ctx, vg_object *object, const vg_point *p, const vg_tolerance *t,
+                        vg_object **hit)
+{
+    *hit = point_test(ctx, object, p->x, p->y, t, true) ? object : nullptr;
+    return 0;
+}
+
+vg_status point_near_slot(vg_context *ctx, vg_object *object, const vg_point *p, const vg_tolerance *t,
+                          vg_object **hit)
+{
+    *hit = point_test(ctx, object, p->x, p->y, t, false) ? object : nullptr;
+    return 0;
+}
+
+// The layout-editor classes as this program keeps them: it edits no layout, so the drawing
+// classes 3 to 9 keep no methods that make, change or draw an object, and the classes derived
+// from them no editing methods; the shapes pick through the display's point tests.
+struct layout_editor_table {
+    vg_class rows[GOB_EDITOR_CLASS_COUNT];
+    layout_editor_table()
+    {
+        const vg_class *editor = nullptr;
+        uint8_t count = 0;
+        disp_get_editor_table(nullptr, &editor, &count);
+        for (int i = 0; i < GOB_EDITOR_CLASS_COUNT; ++i)
+            rows[i] = i < count ? editor[i] : vg_class{};
+        for (int i = 0; i <= VG_CLASS_SYMBOL; ++i)
+            rows[i] = hfkast[i];
+        for (uint8_t i = 0; i <= VG_CLASS_SYMBOL; ++i)
+            if (tested_class(i)) {
+                rows[i].pi = point_in_slot;
+                rows[i].pn = point_near_slot;
+            }
+        for (int i = VG_CLASS_ARC; i <= VG_CLASS_TEXT; ++i) {
+            vg_class &c = rows[i];
+            c.cr = nullptr;
+            c.st = nullptr;
+            c.cn = nullptr;
+            c.de = nullptr;
+            c.dr = nullptr;
+            c.mv = nullptr;
+            c.sc = nullptr;
+            c.ro = nullptr;
+            c.bb = nullptr;
+        }
+        for (int i = GOB_EDITOR_CLASS_YMBFF; i < GOB_EDITOR_CLASS_COUNT; ++i) {
+            if (i == 12)
+                continue;
+            vg_class &c = rows[i];
+            c.hl = nullptr;
+            c.mv = nullptr;
+            c.sc = nullptr;
+            c.ro = nullptr;
+        }
+    }
+};
 
 }  // namespace
 
@@ -270,4 +364,22 @@ void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *, 
         display->graphics.default_font = chosen;
         *font = chosen;
     }
+}
+
+int32_t disp_point_in(disp_context *display, vg_object *object, int32_t x, int32_t y, const vg_tolerance *tolerance)
+{
+    return display ? point_test(&display->graphics, object, x, y, tolerance, true) : 0;
+}
+
+int32_t disp_point_near(disp_context *display, vg_object *object, int32_t x, int32_t y,
+                        const vg_tolerance *tolerance)
+{
+    return display ? point_test(&display->graphics, object, x, y, tolerance, false) : 0;
+}
+
+int32_t disp_get_method_table_b(const vg_class **table)
+{
+    static const layout_editor_table editor;
+    *table = editor.rows;
+    return GOB_EDITOR_CLASS_COUNT;
 }

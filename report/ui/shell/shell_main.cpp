@@ -299,3 +299,13 @@ void shell_main_with(run_context *rc, const shell_menu_services *menus)
             toolkit_failed(rc, status);
     show_pending(rc);
 }
+
+int32_t shell_start_run_windows(ut_context *tk)
+{
+    if (!tk)
+        return 0;
+    ui_ws_attrs ws{};
+    ws.mask = 0x10;
+    ws.single_document = 1;
+    return uiwsst(tk, &ws) == 0 ? 1 : 0;
+}

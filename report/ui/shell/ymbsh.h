@@ -5,7 +5,7 @@
 //
 // Entry points by file:
 //   shell_main.cpp        shell_main, shell_busy_set, shell_busy_clear, shell_flush_message_list,
-//                         shell_language_setting
+//                         shell_language_setting, shell_start_run_windows
 //   window_lists.cpp      shell_set_current_document, shell_find_window_by_number,
 //                         shell_find_window, shell_find_object_window, shell_find_window_record,
 //                         shell_raise_window, shell_raise_object_window, shell_close_window,
@@ -19,12 +19,13 @@
 //   dialog_items.cpp      item_find_by_number, item_number_of_view, item_select_tab_page,
 //                         item_field_select_all, dlg_track_item_changes, item_enable_button_group,
 //                         item_set_enabled, item_is_enabled, item_set_default,
-//                         item_view_set_event_proc
+//                         item_view_set_event_proc, dlg_group_radio_buttons
 //   listener_lists.cpp    shell_listeners_*, shell_listener_registry_create
 //   displays.cpp          disp_create, disp_destroy, disp_load_palette,
 //                         disp_default_geometry, disp_initial_geometry, disp_create_graphics_object,
 //                         pform_lp_name_font, pform_pf_name_font, disp_object_attr_set,
-//                         disp_graphics_message, disp_choose_zoom_font
+//                         disp_graphics_message, disp_choose_zoom_font, disp_point_in,
+//                         disp_point_near, disp_get_method_table_b
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
 //   text_operations.cpp   shell_text_* (the language-support operations)
@@ -46,6 +47,7 @@ struct ui_font;
 struct rem_resource_file;
 struct vg_class;
 struct vg_object;
+struct vg_tolerance;
 
 struct shell_record;
 struct shell_document_record;
@@ -167,6 +169,11 @@ int32_t shell_language_setting(run_context *rc, char out[256]);
 // The shell's answer to the formatter's warning: the message in an alert with OK and Cancel;
 // 99 when Cancel was chosen, else 0.
 int32_t shell_warn_or_ask_cancel(run_context *rc, int32_t number, const char *text);
+// Starts the window system for the windows of a run of one report outside the shell, as the
+// shell starts it for a program started with a report: single-document mode, so that no empty
+// main frame stands behind the form, the status window and the previewers. 1 when this call
+// started it (the caller shuts it down with uiwssh), 0 when it ran already or cannot start.
+int32_t shell_start_run_windows(ut_context *toolkit);
 // Installs the shell record (zero-filled, with its two lists) on the run context without
 // starting the window system; what shell_main and hosts that drive the toolkit themselves use.
 shell_record *shell_record_create(run_context *rc);
@@ -230,6 +237,10 @@ void item_set_enabled(ut_context *toolkit, ui_view *view, int32_t enabled);
 int32_t item_is_enabled(ut_context *toolkit, ui_view *view);
 void item_set_default(ut_context *toolkit, ui_view *button, int32_t on);
 void item_view_set_event_proc(run_context *rc, ui_view *view, ui_event_callback callback, void *data);
+// Etched frames around the item groups that a box's resource names under "groups" (four item
+// names a group: top, bottom, left, right), drawn on every paint of the box; installed on a
+// box view and, below it, on its box children (on every view visited when all is set).
+void dlg_group_radio_buttons(ut_context *toolkit, ui_view *view, int32_t all);
 
 // ---- Listener lists (listener_lists.cpp) --------------------------------------------------
 
@@ -271,6 +282,17 @@ ui_font *pform_lp_name_font(disp_context *display, void *ignored, int32_t power)
 ui_font *pform_pf_name_font(disp_context *display, void *ignored, int32_t power);
 void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed);
 void disp_graphics_message(uint32_t status, run_context *rc);
+// The graphics system's point-in or point-near test of an arc, line, oval, polygon, rectangle,
+// text or symbol at (x, y) in drawing units, with its edge and fill counted as drawn for the
+// test (a transparent part still picks the shape); 1 when it is hit, 0 otherwise and for
+// every other class.
+int32_t disp_point_in(disp_context *display, vg_object *object, int32_t x, int32_t y, const vg_tolerance *tolerance);
+int32_t disp_point_near(disp_context *display, vg_object *object, int32_t x, int32_t y,
+                        const vg_tolerance *tolerance);
+// The layout-editor class table of this program (18 classes): the graphics system's classes
+// with the two point tests above for the shapes, and drawing classes 3 to 9 and their field
+// classes without editing methods. Returns the count.
+int32_t disp_get_method_table_b(const vg_class **table);
 // The font of a display window for a new zoom: with bit 0x100 in flags, force 0, and no font
 // yet or a changed size or scale, the closest font no wider than new size / new scale (drawing
 // units, both axes) on the window's screen becomes the display's default font and *font.

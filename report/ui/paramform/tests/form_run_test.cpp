@@ -114,6 +114,23 @@ TEST_F(FormRun, CancelEndsTheRunWithMessage98AndNoOutput)
     EXPECT_FALSE(std::filesystem::exists(dir + "/cancelled.pdf"));
 }
 
+// A run of one report has no main window: while the form asks, it is the only window of the
+// run on the screen (no empty frame behind it), and the message of its cancel is said once.
+TEST_F(FormRun, TheFormIsTheOnlyWindowOfTheRunAndItsMessageIsSaidOnce)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const std::string ended =
+        with_form("desname=alone.pdf batch=no",
+                  "for w in $(xdotool search --onlyvisible --classname '^brisolt$'); do xdotool getwindowname $w; "
+                  "done > " + dir + "/visible.txt; xdotool mousemove --window $W 355 11 click 1");
+    EXPECT_EQ(ended, "1\n") << slurp(dir + "/run.out");
+    EXPECT_EQ(slurp(dir + "/visible.txt"), "Runtime Parameter Form\n");
+    const std::string said = slurp(dir + "/run.out");
+    const size_t first = said.find("KVX-0098");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("KVX-0098", first + 1), std::string::npos) << said;
+}
+
 // Without a display nobody can answer the form: the run ends at once as if it was closed,
 // and paramform=no runs straight to the output.
 TEST_F(FormRun, WithoutADisplayTheFormEndsTheRunAndParamformNoSkipsIt)

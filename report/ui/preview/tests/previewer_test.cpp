@@ -5,6 +5,8 @@
 #include "preview_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "kolvane_controls.h"
 #include "page.h"
 #include "preview_internal.h"
+#include "run_command.h"
+#include "temporary_folder.h"
 #include "win_dc.h"
 
 namespace {
@@ -19,6 +23,7 @@ namespace {
 // A run of `total` pages, each one rectangle on a letter page, formatted as asked.
 struct FakeRun {
     int32_t total = 3;
+    int32_t stop = 0;          // the page after which formatting stops with 1812 (0: never)
     int32_t formatted = 0;
     int32_t format_calls = 0;  // calls that formatted a page not formatted before
     int32_t finishes = 0;
@@ -38,13 +43,16 @@ void hear(run_context *, const char *text)
 
 uint32_t fake_format(run_context *, int32_t asked, int32_t *reached)
 {
-    const int32_t target = asked < 0 ? g_run->total : std::min(asked, g_run->total);
+    int32_t target = asked < 0 ? g_run->total : std::min(asked, g_run->total);
+    const bool stopped = g_run->stop > 0 && target > g_run->stop;
+    if (stopped)
+        target = g_run->stop;
     if (target > g_run->formatted) {
         ++g_run->format_calls;
         g_run->formatted = target;
     }
     *reached = target;
-    return 0;
+    return stopped ? 1812 : 0;
 }
 uint32_t fake_state(run_context *, int32_t page, int32_t *formatted)
 {
@@ -305,6 +313,34 @@ TEST_F(Previewer, ThePageIsDrawnOnPaperAtItsZoom)
     EXPECT_TRUE(black(x + p->page_width - 1, y + p->page_height / 2) || black(x + p->page_width - 2, y + p->page_height / 2));
     EXPECT_TRUE(black(x + p->page_width / 2, y + p->page_height - 1) || black(x + p->page_width / 2, y + p->page_height - 2));
     EXPECT_FALSE(black(x + p->page_width + 2, y + p->page_height / 2));
+}
+
+int32_t answer_print(run_context *, int32_t, const char *, const int32_t[3], int32_t) { return 1; }
+
+// Printing from the previewer formats the pages not yet made; when that stops early (1812,
+// the run's page limit) the pages it reached go to the printer, without the dialog that
+// PRINTJOB no leaves out. The spooled PostScript job is counted by ghostscript's bbox device.
+TEST_F(Previewer, PrintingAfterTheFormattingStoppedEarlyPrintsThePagesItReached)
+{
+    TemporaryFolder spool{"preview-print-spool"};
+    setenv("WIN_SPOOL_DIR", spool.str().c_str(), 1);
+    run.total = 5;
+    run.stop = 2;
+    run_dialog_services dialogs{};
+    dialogs.alert = answer_print;
+    rc->dialogs = &dialogs;
+    prev_record *p = open();
+    ASSERT_NE(p, nullptr);
+    prev_print_or_mail(rc, p, PREV_DEST_PRINTER);
+    rc->dialogs = nullptr;
+    EXPECT_EQ(run.formatted, 2);
+    std::string job;
+    for (const auto &entry : std::filesystem::directory_iterator(spool.str()))
+        job = entry.path().string();
+    ASSERT_FALSE(job.empty()) << "nothing was printed";
+    const std::string boxes =
+        run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=bbox '" + job + "' 2>&1 | grep -c '^%%BoundingBox'");
+    EXPECT_EQ(std::atoi(boxes.c_str()), 2) << job;
 }
 
 }  // namespace

@@ -148,6 +148,28 @@ TEST_F(ScreenRun, APrinterRunNotInBatchPrintsEveryPageCopiesTimesWithoutADialog)
     EXPECT_EQ(std::atoi(boxes.c_str()), 3 * std::atoi(pages.c_str())) << job;
 }
 
+// Outside batch the run's messages reach the terminal once, whichever way the run ends.
+TEST_F(ScreenRun, ARunNotInBatchSaysEachMessageOnce)
+{
+    const struct {
+        std::string command;
+        const char *message;
+    } cases[] = {
+        {runner("destype=screen background=yes batch=no"), "KVX-0190"},
+        {"cd " + dir + " && QUENDAL_HOME=" QUENDAL_TEST_HOME " " BRISOLT " report=missing.rex userid=scott@" + dir +
+             "/demo.db paramform=no destype=file desformat=PDF batch=no",
+         "KVX-0110"},
+    };
+    for (const auto &c : cases) {
+        int status = 0;
+        const std::string said = run_command(c.command + " 2>&1", &status);
+        EXPECT_NE(status, 0) << c.command;
+        const size_t first = said.find(c.message);
+        ASSERT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find(c.message, first + 1), std::string::npos) << said;
+    }
+}
+
 TEST_F(ScreenRun, BackgroundRunsOfTheScreenAreRefused)
 {
     int status = 0;

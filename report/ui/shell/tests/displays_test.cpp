@@ -91,4 +91,75 @@ TEST_F(Displays, AZoomChoosesTheClosestFontNoWiderThanTheCharacters)
     disp_destroy(rc, d);
 }
 
+// A shape picked through the display: an unfilled box is hit inside, and a box without a
+// border by its edge, where the graphics system's own tests pass them by; the shape keeps its
+// look, and classes that are not shapes are never hit.
+TEST_F(Displays, PointTestsPickShapesByTheirTransparentParts)
+{
+    disp_context *display =
+        disp_create(rc, tk, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, hfkast, VG_CLASS_COUNT, nullptr);
+    ASSERT_NE(display, nullptr);
+    vg_context *g = &display->graphics;
+    auto box = [&](uint8_t edge, uint8_t fill) {
+        vgor_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_RECTANGLE;
+        r.header.mask = 0x1 | 0x10 | 0x80;
+        r.header.line_width = 0;
+        r.header.edge_pattern = edge;
+        r.header.fill_pattern = fill;
+        r.mask = 0x1;
+        r.box = {1000, 2000, 4000, 3000};
+        vg_object *o = nullptr;
+        EXPECT_FALSE(vg_is_fatal(vg_create(g, &o, &r)));
+        EXPECT_FALSE(vg_is_fatal(vg_boxes(g, o, 3)));
+        return o;
+    };
+    const vg_tolerance tolerance{10, 10};
+    auto standard = [&](vg_object *o, int32_t x, int32_t y, bool inside) {
+        const vg_point p{x, y};
+        vg_object *hit = nullptr;
+        (inside ? hfkast[o->cls].pi : hfkast[o->cls].pn)(g, o, &p, &tolerance, &hit);
+        return hit != nullptr;
+    };
+    vg_object *unfilled = box(0, 255);
+    ASSERT_NE(unfilled, nullptr);
+    EXPECT_FALSE(standard(unfilled, 3000, 3500, true));
+    EXPECT_EQ(disp_point_in(display, unfilled, 3000, 3500, &tolerance), 1);
+    EXPECT_EQ(disp_point_near(display, unfilled, 3000, 3500, &tolerance), 0);
+    EXPECT_EQ(disp_point_in(display, unfilled, 6000, 3500, &tolerance), 0);
+    EXPECT_EQ(reinterpret_cast<vg_shape *>(unfilled)->fill_pattern, 255);
+    vg_object *borderless = box(255, 0);
+    ASSERT_NE(borderless, nullptr);
+    EXPECT_FALSE(standard(borderless, 990, 3000, false));
+    EXPECT_EQ(disp_point_near(display, borderless, 990, 3000, &tolerance), 1);
+    EXPECT_EQ(reinterpret_cast<vg_shape *>(borderless)->edge_pattern, 255);
+    vg_object *base = disp_create_graphics_object(rc, display, 7, VG_CLASS_BASE);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(disp_point_in(display, base, 0, 0, &tolerance), 0);
+    EXPECT_EQ(disp_point_near(display, base, 0, 0, &tolerance), 0);
+
+    // The layout-editor table picks its shapes through the same tests.
+    const vg_class *table = nullptr;
+    ASSERT_EQ(disp_get_method_table_b(&table), 18);
+    const vg_point inside{3000, 3500};
+    vg_object *hit = nullptr;
+    EXPECT_FALSE(vg_is_fatal(table[VG_CLASS_RECTANGLE].pi(g, unfilled, &inside, &tolerance, &hit)));
+    EXPECT_EQ(hit, unfilled);
+    for (int cls : {3, 5, 6, 7, 8, 9, 10})
+        EXPECT_NE(table[cls].pi, hfkast[cls].pi) << cls;
+    EXPECT_EQ(table[VG_CLASS_GROUP].pi, hfkast[VG_CLASS_GROUP].pi);
+    EXPECT_EQ(table[VG_CLASS_IMAGE].pi, hfkast[VG_CLASS_IMAGE].pi);
+    for (int cls = 3; cls <= 9; ++cls)
+        EXPECT_EQ(table[cls].cr, nullptr) << cls;
+    EXPECT_EQ(table[VG_CLASS_SYMBOL].cr, hfkast[VG_CLASS_SYMBOL].cr);
+    EXPECT_STREQ(table[11].name, "ymbff");
+
+    vg_destroy(g, unfilled);
+    vg_destroy(g, borderless);
+    vg_destroy(g, base);
+    disp_destroy(rc, display);
+    EXPECT_FALSE(pending());
+}
+
 }  // namespace

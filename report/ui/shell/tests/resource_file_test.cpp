@@ -5,9 +5,15 @@
 #include <fstream>
 #include <string>
 
+#include "kolvane.h"
+#include "kolvane_drawing.h"
+#include "rem.h"
+#include "rem_ui.h"
 #include "run_command.h"
 #include "shell_fixture.h"
 #include "temporary_folder.h"
+#include "win.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -129,6 +135,100 @@ TEST_F(ResourceFile, WindowsLoadByNameWithTheirNumberedItems)
     EXPECT_EQ(rc->pending_code, 3023u);
     clear_pending();
     drain();
+    unsetenv("QUENDAL_YMB_RESOURCES");
+}
+
+// A box names its item groups in its resource; each paint draws an etched frame around each
+// group: grey on the top and left, white below and to the right, reaching 5 pixels past the
+// outer items. A view that is not a box gets no frames unless every view is to be treated so.
+TEST_F(ResourceFile, GroupFramesAreDrawnAroundTheItemsABoxNames)
+{
+    TemporaryFolder dir("ymbres");
+    ASSERT_EQ(build(dir.str(), "resource grp window\n  title string \"Groups\"\n  width s4 300\n"
+                               "  height s4 200\nend\n"),
+              0);
+    setenv("QUENDAL_YMB_RESOURCES", (dir.str() + "/out.res").c_str(), 1);
+    ui_window *w = shell_load_resource_window(rc, "grp");
+    ASSERT_NE(w, nullptr);
+    ui_view *content = uiwnzContentView(w);
+    auto drawn = [&](ui_view *parent, const char *name, int16_t x, int16_t y, int16_t width, int16_t height) {
+        ui_view_attrs v{};
+        v.mask = 0x4 | 0x10 | 0x80000000u;
+        v.mask2 = 0x40;
+        v.x = x;
+        v.y = y;
+        v.width = width;
+        v.height = height;
+        v.name = ui_string{const_cast<char *>(name), -1, 0};
+        ui_drawn_attrs a{};
+        return uidnc(tk, parent, &v, &a);
+    };
+    ui_view *box = drawn(content, "box", 0, 0, 300, 200);
+    ASSERT_NE(box, nullptr);
+    const struct {
+        const char *name;
+        int16_t x, y;
+    } items[] = {{"1", 40, 40}, {"2", 160, 40}, {"3", 40, 100}, {"4", 160, 100}};
+    for (const auto &item : items)
+        ASSERT_NE(drawn(box, item.name, item.x, item.y, 80, 20), nullptr);
+    // The resource manager's view records hold the nodes that views are loaded with.
+    ASSERT_EQ(remusu(tk), 0);
+    rem_node *node = remncr(tk);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(remncl(tk, node, "groups"), nullptr);
+    for (const char *name : {"1", "3", "1", "2"})
+        ASSERT_NE(remnsc(tk, node, "groups.@tail", name), nullptr);
+    ASSERT_EQ(remuvsi(tk, box, node, ""), 0);
+
+    // A drawn view is no box: frames only when every view counts as one.
+    ui_view_attrs before{};
+    before.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, box, &before), 0);
+    dlg_group_radio_buttons(tk, box, 0);
+    ui_view_attrs unchanged{};
+    unchanged.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, box, &unchanged), 0);
+    EXPECT_EQ(unchanged.callback, before.callback);
+    dlg_group_radio_buttons(tk, box, 1);
+    ui_view_attrs after{};
+    after.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, box, &after), 0);
+    EXPECT_NE(after.callback, before.callback);
+    // A second install chains no second record.
+    dlg_group_radio_buttons(tk, box, 1);
+    ui_view_attrs again{};
+    again.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, box, &again), 0);
+    EXPECT_EQ(again.user_data, after.user_data);
+
+    ASSERT_EQ(uiwnsh(tk, w), 0);
+    int quit = 0;
+    for (int i = 0; i < 5; ++i)
+        uiwsrnb(tk, &quit);
+    // A paint of the box, as the toolkit gives it: drawing begun on the view, then its event.
+    ASSERT_EQ(uivwdb(tk, box), 0);
+    ui_event paint{};
+    paint.word[0] = UIEV_EXPOSE;
+    paint.word[1] = reinterpret_cast<uintptr_t>(box);
+    to_callback(tk, box, &paint);
+    uivwde(tk);
+    win_dc *raster = win_window_raster(static_cast<win_window *>(ui0mgwh(tk, w)));
+    ASSERT_NE(raster, nullptr);
+    auto pixel = [&](int x, int y) { return win_dc_get_pixel(raster, x, y) & 0xFFFFFF; };
+    // top = 40 + 10, bottom = 100 + 20 + 5, left = 40 - 5, right = 160 + 80 + 5.
+    const uint32_t grey = pixel(120, 50), white = 0xFFFFFF;
+    EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
+    EXPECT_NEAR(int(grey & 0xFF), 30000 >> 8, 2);
+    EXPECT_EQ(pixel(35, 90), grey);    // the left edge
+    EXPECT_EQ(pixel(120, 125), white); // the bottom edge
+    EXPECT_EQ(pixel(245, 90), white);  // the right edge
+    EXPECT_EQ(pixel(120, 51), white);  // the light line inside the top
+    EXPECT_NE(pixel(120, 70), grey);   // inside the frame
+    EXPECT_NE(pixel(120, 70), white);
+    uiwnd(tk, w);
+    drain();
+    remusd(tk);
+    remndy(tk, node, "");
     unsetenv("QUENDAL_YMB_RESOURCES");
 }
 
