@@ -25,6 +25,15 @@ int32_t default_accept(dlg_state *)
 
 void default_release(dlg_state *) {}
 
+void release_state(dlg_state *s)
+{
+    run_context *rc = s->rc;
+    s->release_handler(s);
+    if (s->radio_count)
+        rmem_free(rc, s->radio_groups);
+    rmem_free(rc, s);
+}
+
 ui_view *item(dlg_state *s, int32_t number)
 {
     return s->content ? item_find_by_number(s->rc, s->content, number) : nullptr;
@@ -185,10 +194,7 @@ int dlg_item_callback(ut_context *tk, ui_event *event, void *data)
                 break;
             }
     } else if (code == UIEV_DESTROY && from_content) {
-        s->release_handler(s);
-        if (s->radio_count)
-            rmem_free(rc, s->radio_groups);
-        rmem_free(rc, s);
+        release_state(s);
         settle_error(rc);
         return 0;
     }
@@ -203,10 +209,13 @@ void dlg_detach_item_listeners(run_context *rc, void *data)
         shell_listeners_remove(rc, rc->ui_shell->listeners, nullptr) != 0)
         return;
     ui_window *window = s->window;
-    s->window = nullptr;
-    // The window's destruction reaches the content view, which frees the state.
+    // The views hear of their destruction only once the loop delivers it, after the state is
+    // gone: they are let go of first, and the state is freed here.
+    if (s->content)
+        item_view_set_callback(rc, s->content, nullptr, nullptr);
     if (window)
         shell_close_window(rc, window, nullptr, 1);
+    release_state(s);
 }
 
 // ---- Value bindings ---------------------------------------------------------------------

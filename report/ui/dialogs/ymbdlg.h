@@ -71,8 +71,8 @@ struct dlg_state {
 dlg_state *dlg_state_create(run_context *rc);
 // The common item callback (an item_event_fn); data is the state record.
 int dlg_item_callback(ut_context *toolkit, ui_event *event, void *state);
-// Closes the dialog (a shell_close_fn over the state record); the state is freed by the
-// window's destruction.
+// Closes the dialog (a shell_close_fn over the state record) and frees the state; a dialog
+// window destroyed otherwise frees it on its content view's destruction.
 void dlg_detach_item_listeners(run_context *rc, void *state);
 
 // ---- Value bindings (dialog_state.cpp) ----------------------------------------------------
