@@ -31,6 +31,7 @@
 
 #include <stdint.h>
 
+#include "dialog_items.h"
 #include "kolvane.h"
 #include "run_context.h"
 #include "runctl.h"
