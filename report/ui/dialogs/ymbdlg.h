@@ -20,6 +20,7 @@
 //                       help_contents, help_on_window, dlg_message_help, help_topic_from_text,
 //                       msg_code_prefix, msg_text_has_code
 //   text_files.cpp      item_import_text_file, item_export_text_file
+//   object_properties.cpp  dlg_get_object_property, dlg_set_object_property
 //
 // Menu commands that open them: 202 dlg_runtime_settings; 201 and 914 dlg_preferences; 309
 // dlg_trace_settings; 32770 dlg_about; 601 help_on_window; 602 help_contents; 29192
@@ -196,3 +197,14 @@ int32_t msg_text_has_code(run_context *rc, const char *text);
 
 void item_import_text_file(run_context *rc, ui_window *window);
 void item_export_text_file(run_context *rc, ui_window *window);
+
+// ---- Object properties by number (object_properties.cpp) -----------------------------------
+
+// Reads property `number` of a definition object into out: an int32_t, an int16_t for the
+// 16-bit properties (23, 301, 304, 407, 408), or a char * run-memory copy for texts (0, 20, 21,
+// 401, 500, 600-602, 700, 701, 803, 807). A number without a property leaves out alone. 1, or
+// 0 with the failure shown.
+int32_t dlg_get_object_property(run_context *rc, defhandle *object, int32_t number, void *out);
+// Changes it (texts as a const char * in value) and marks the current module and the object
+// changed; 1, or 0 with the failure shown.
+int32_t dlg_set_object_property(run_context *rc, defhandle *object, int32_t number, intptr_t value);

@@ -16,6 +16,7 @@
 
 #include "ca_list.h"
 #include "ca_prefs.h"
+#include "definition.h"
 #include "dialog_items.h"
 #include "help.h"
 #include "rem.h"
@@ -642,6 +643,115 @@ TEST_F(Dialogs, TextExportAndImportRoundTripAFile)
     EXPECT_NE(refused[0].find("533"), std::string::npos) << refused[0];
     EXPECT_NE(refused[1].find("534"), std::string::npos) << refused[1];
     send(item(34, 1), UIEV_BUTTON_PRESSED);
+}
+
+// ---- Object properties by number -------------------------------------------------------------
+
+class Properties : public ::testing::Test {
+protected:
+    run_context *rc = nullptr;
+    defhandle *module = nullptr;
+
+    void SetUp() override
+    {
+        std::vector<std::string> args{"brisolt", "batch=yes"};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, 2, argv.data(), &rc), 1);
+        module = defmod_new(rc, "props", 1);
+        ASSERT_NE(module, nullptr);
+        rc->current_module = module;
+    }
+    void TearDown() override
+    {
+        rc->current_module = nullptr;
+        defmod_free(rc, module);
+        run_cleanup(rc, nullptr, 0);
+    }
+    defhandle *object(int32_t kind)
+    {
+        defhandle *made = nullptr;
+        defobj_create(rc, module, kind, &made);
+        EXPECT_NE(made, nullptr);
+        return made;
+    }
+    int32_t get(defhandle *o, int32_t number)
+    {
+        int32_t value = -99;
+        EXPECT_EQ(dlg_get_object_property(rc, o, number, &value), 1);
+        return value;
+    }
+    uint32_t flags(defhandle *o)
+    {
+        auto *h = static_cast<defobj_header *>(defobj_lock_parts(rc, o));
+        const uint32_t f = h->format_flags;
+        defobj_unlock_parts(rc, o);
+        return f;
+    }
+};
+
+TEST_F(Properties, FlagPropertiesRoundTripByIndex)
+{
+    defhandle *field = object(DEFK_FIELD);
+    for (int32_t number : {11, 12})
+        for (int32_t index = 0; index < 4; ++index) {
+            ASSERT_EQ(dlg_set_object_property(rc, field, number, index), 1);
+            EXPECT_EQ(get(field, number), index) << number;
+        }
+    EXPECT_EQ(dlg_set_object_property(rc, field, 13, 4), 1);
+    EXPECT_EQ(flags(field) & 0x1F00, 0x100u);
+    EXPECT_EQ(get(field, 13), 4);
+    EXPECT_EQ(dlg_set_object_property(rc, field, 13, 3), 1);
+    EXPECT_EQ(flags(field) & 0x10001F00, 0x10000000u);
+    EXPECT_EQ(get(field, 13), 3);
+    EXPECT_EQ(get(field, 24), 1) << "read from the same bit";
+    EXPECT_EQ(dlg_set_object_property(rc, field, 15, 1), 1);
+    EXPECT_EQ(flags(field) & 0x10000, 0x10000u);
+    EXPECT_EQ(get(field, 1), 13);
+    // A text property is a copy of the object's text.
+    ASSERT_EQ(dlg_set_object_property(rc, field, 401, reinterpret_cast<intptr_t>("999.99")), 1);
+    char *mask = nullptr;
+    ASSERT_EQ(dlg_get_object_property(rc, field, 401, &mask), 1);
+    EXPECT_STREQ(mask, "999.99");
+    fe_free_string(rc, &mask);
+}
+
+TEST_F(Properties, KindsWithoutAPropertyReadItsDefaultAndKeepTheirFields)
+{
+    defhandle *frame = object(DEFK_FRAME);
+    EXPECT_EQ(get(frame, 22), 4);
+    const uint32_t before = flags(frame);
+    EXPECT_EQ(dlg_set_object_property(rc, frame, 22, 1), 1);
+    EXPECT_EQ(get(frame, 22), 4);
+    EXPECT_EQ(flags(frame), before);
+    EXPECT_EQ(get(frame, 1), 11);
+    EXPECT_EQ(get(frame, 2), -99) << "property 2 reads nothing";
+    // Print direction: each code written reads back, bit 0x1000 kept.
+    EXPECT_EQ(dlg_set_object_property(rc, frame, 305, 1), 1);
+    for (int32_t code = 0; code < 4; ++code) {
+        EXPECT_EQ(dlg_set_object_property(rc, frame, 301, code), 1);
+        int16_t read = -1;
+        EXPECT_EQ(dlg_get_object_property(rc, frame, 301, &read), 1);
+        EXPECT_EQ(read, code);
+        EXPECT_EQ(get(frame, 305), 1);
+    }
+    EXPECT_EQ(get(frame, 1), 12) << "a frame with a direction is a repeating frame";
+    // Boilerplate alignment keeps its low nibble.
+    defhandle *text = object(DEFK_BOILERPLATE);
+    EXPECT_EQ(dlg_set_object_property(rc, text, 22, 2), 1);
+    EXPECT_EQ(get(text, 22), 2);
+    EXPECT_EQ(get(text, 1), 9);
+    EXPECT_EQ(dlg_set_object_property(rc, text, 1, 5), 1);
+    EXPECT_EQ(get(text, 1), 5) << "a line";
+    // A button's source changes only when it has one.
+    defhandle *button = object(DEFK_BUTTON);
+    EXPECT_EQ(dlg_set_object_property(rc, button, 805, 42), 1);
+    EXPECT_EQ(get(button, 805), 0);
+    EXPECT_EQ(dlg_set_object_property(rc, button, 800, 1), 1);
+    EXPECT_EQ(get(button, 800), 1);
+    EXPECT_EQ(dlg_set_object_property(rc, button, 805, 42), 1);
+    EXPECT_EQ(get(button, 805), 42);
 }
 
 }  // namespace
