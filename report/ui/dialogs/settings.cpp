@@ -259,6 +259,9 @@ void dlg_preferences(run_context *rc)
 {
     if (shell_raise_window(rc, 45))
         return;
+    // The stored preferences are read when the page first needs them.
+    if (!prefs_of_run(rc)->file)
+        prefs_load(rc);
     dlg_state *state = dlg_state_create(rc);
     if (!state)
         return;

@@ -20,6 +20,7 @@
 //                       help_contents, help_on_window, dlg_message_help, help_topic_from_text,
 //                       msg_code_prefix, msg_text_has_code
 //   text_files.cpp      item_import_text_file, item_export_text_file
+//   find_replace.cpp    dlg_find_replace
 //   object_properties.cpp  dlg_get_object_property, dlg_set_object_property
 //
 // Menu commands that open them: 202 dlg_runtime_settings; 201 and 914 dlg_preferences; 309
@@ -197,6 +198,11 @@ int32_t msg_text_has_code(run_context *rc, const char *text);
 
 void item_import_text_file(run_context *rc, ui_window *window);
 void item_export_text_file(run_context *rc, ui_window *window);
+
+// ---- Find and replace (find_replace.cpp) ------------------------------------------------
+
+// The find and replace dialog "ymbwsr" over the shell's active window (command 200).
+void dlg_find_replace(run_context *rc);
 
 // ---- Object properties by number (object_properties.cpp) -----------------------------------
 

@@ -382,6 +382,7 @@ TEST_F(Dialogs, PreferencesOkWithoutAChangeStillMarksThemChanged)
     TempDir dir;
     setenv("CA_UPREFS", dir.path.c_str(), 1);
     ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(prefs_load(rc), 1);
     prefs_of_run(rc)->unit = 3;  // not one the page offers: shown as the first, stored as 2
     dlg_preferences(rc);
     EXPECT_EQ(item_poplist_get_index(rc, named(content(45), "unit_of_meas")), 0);
@@ -643,6 +644,34 @@ TEST_F(Dialogs, TextExportAndImportRoundTripAFile)
     EXPECT_NE(refused[0].find("533"), std::string::npos) << refused[0];
     EXPECT_NE(refused[1].find("534"), std::string::npos) << refused[1];
     send(item(34, 1), UIEV_BUTTON_PRESSED);
+}
+
+// ---- Find and replace ------------------------------------------------------------------------
+
+TEST_F(Dialogs, FindButtonsWaitForTheFirstCharacter)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    dlg_find_replace(rc);
+    ASSERT_NE(content(35), nullptr);
+    for (int32_t n : {100, 101, 102})
+        EXPECT_EQ(item_is_enabled(tk, item(35, n)), 0) << n;
+    EXPECT_EQ(item_is_enabled(tk, item(35, 103)), 1);
+    type(item(35, 0), "E");
+    send(item(35, 0), UIEV_FIELD_CHANGED);
+    for (int32_t n : {100, 101, 102})
+        EXPECT_EQ(item_is_enabled(tk, item(35, n)), 1) << n;
+    type(item(35, 0), "");
+    send(item(35, 0), UIEV_FIELD_CHANGED);
+    EXPECT_EQ(item_is_enabled(tk, item(35, 100)), 0);
+    // Without a window to search in, Find says so.
+    type(item(35, 0), "x");
+    send(item(35, 0), UIEV_FIELD_CHANGED);
+    send(item(35, 100), UIEV_BUTTON_PRESSED);
+    const std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("614"), std::string::npos) << said[0];
+    send(item(35, 103), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(35), nullptr);
 }
 
 // ---- Object properties by number -------------------------------------------------------------
