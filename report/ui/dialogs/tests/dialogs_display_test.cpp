@@ -23,6 +23,7 @@
 
 namespace {
 
+const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 const char *opened_dialog = nullptr;
 
 void open_dialog(run_context *rc)

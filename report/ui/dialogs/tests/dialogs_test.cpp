@@ -393,6 +393,33 @@ TEST_F(Dialogs, PreferencesOkWithoutAChangeStillMarksThemChanged)
     unsetenv("CA_UPREFS");
 }
 
+// A runtime item refused after the page's gaps passed: the page is taken only with the second
+// OK, whose values are read again from the items.
+TEST_F(Dialogs, PreferencesRefusedByARuntimeItemTakeThePageOnTheNextOk)
+{
+    TempDir dir;
+    setenv("CA_UPREFS", dir.path.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(start());
+    dlg_preferences(rc);
+    ui_view *page = content(45);
+    ASSERT_NE(page, nullptr);
+    type(named(page, "default_hgap"), "1.5");
+    item_poplist_set_index(rc, named(page, "unit_of_meas"), 2);
+    type(item(45, 61), "64");
+    send(item(45, 101), UIEV_BUTTON_PRESSED);
+    ASSERT_NE(content(45), nullptr);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_FALSE(prefs_of_run(rc)->flags & PREFS_CHANGED);
+    type(item(45, 61), "63");
+    send(item(45, 101), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(45), nullptr);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(rc->options->array_size, 63);
+    EXPECT_EQ(prefs_of_run(rc)->margins[0], 15000);
+    EXPECT_EQ(prefs_of_run(rc)->unit, 4);
+    unsetenv("CA_UPREFS");
+}
+
 // ---- Trace settings ---------------------------------------------------------------------------
 
 TEST_F(Dialogs, TraceSettingsReplaceEmptiesTheFileOnApply)
