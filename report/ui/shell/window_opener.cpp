@@ -4,12 +4,14 @@
 //
 // A window resource holds "title", "width", "height", "type" (toolkit window kind, 5 when
 // absent), "placement" (1: keep the stored "x" and "y") and a list "views" whose elements have
-// "class" (label, field, pushbutton, checkbox), "name" (the item number), "x", "y", "width",
-// "height" and "text"; a field with "secure" 1 shows what is typed as asterisks.
+// "class" (label, field, pushbutton, checkbox, poplist, textedit), "name" (the item number),
+// "x", "y", "width", "height" and "text"; a field with "secure" 1 shows what is typed as
+// asterisks; a pop list's "text" holds its entries separated by "|".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "rem.h"
 #include "shell_internal.h"
@@ -71,6 +73,30 @@ bool make_view(ut_context *tk, ui_view *content, rem_node *item)
         a.secure = read_s4(tk, item, "secure", 0);
         a.value = label;
         made = uific(tk, content, &v, &a);
+    } else if (cls == "poplist") {
+        std::vector<std::string> entries;
+        for (size_t start = 0; !text.empty();) {
+            const size_t bar = text.find('|', start);
+            entries.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        std::vector<ui_string> items;
+        for (std::string &e : entries)
+            items.push_back(ui_string{e.data(), -1, 0});
+        ui_poplist_attrs a{};
+        a.mask = 0x1 | 0x2;
+        a.itemcnt = static_cast<int32_t>(items.size());
+        a.items = items.data();
+        a.valueindex = items.empty() ? -1 : 0;
+        made = uiplc(tk, content, &v, &a);
+    } else if (cls == "textedit") {
+        ui_tedit_attrs a{};
+        a.mask = 0x8 | 0x20;
+        a.editable = 1;
+        a.value = label;
+        made = uitec(tk, content, &v, &a);
     } else {
         ui_drawn_attrs a{};
         made = uidnc(tk, content, &v, &a);

@@ -1,0 +1,813 @@
+// The runner's dialogs over the real resource file and headless toolkit windows: values typed
+// into the items and the buttons pressed as the toolkit would tell the dialog, then what the
+// run's options, preferences, trace file and help library were left with.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ca_list.h"
+#include "ca_prefs.h"
+#include "definition.h"
+#include "dialog_items.h"
+#include "help.h"
+#include "rem.h"
+#include "runctl.h"
+#include "ymbdlg.h"
+#include "ymbsh.h"
+
+namespace {
+
+const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
+
+std::string run_command(const std::string &command)
+{
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = fread(buffer, 1, sizeof buffer, p))
+            out.append(buffer, n);
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char name[] = "/tmp/ymbdlgXXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { run_command("rm -rf " + path); }
+    std::string file(const std::string &name) const { return path + "/" + name; }
+};
+
+// A runtime run with the toolkit, window system, resource manager and shell record started as
+// the shell's loop has them.
+class Dialogs : public ::testing::Test {
+protected:
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+
+    void start(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc), 1);
+        tk = static_cast<ut_context *>(rc->store_context);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(tk, nullptr), 0);
+        ASSERT_EQ(uiwsst(tk, nullptr), 0);
+        rem_startup startup{};
+        ASSERT_EQ(remsu(tk, &startup), 0);
+        ASSERT_NE(shell_record_create(rc), nullptr);
+        messages();
+    }
+
+    void TearDown() override
+    {
+        if (!rc)
+            return;
+        shell_destroy_window(rc, nullptr);
+        pump();
+        dlg_help_close(rc);
+        prefs_release(rc);
+        shell_record_destroy(rc);
+        remsd(tk);
+        EXPECT_EQ(uiwssh(tk), 0);
+        EXPECT_EQ(uiapsh(tk), 0);
+        messages();
+        run_cleanup(rc, nullptr, 0);
+    }
+
+    std::vector<std::string> messages()
+    {
+        std::vector<std::string> out;
+        while (rc->message_list && calpnitems(rc->ca, rc->message_list) > 0) {
+            auto *text = reinterpret_cast<char *>(calpitem(rc->ca, rc->message_list, 0));
+            out.push_back(text ? text : "");
+            rmem_free(rc, text);
+            calpdelete(rc->ca, rc->message_list, 0);
+        }
+        return out;
+    }
+
+    // What the event loop would deliver next, the destruction of closed windows among it.
+    void pump()
+    {
+        for (bool any = true; any;) {
+            any = false;
+            for (int list = 0; list < UIEQ_LISTS; ++list)
+                while (uiezDispatchFirst(tk, list))
+                    any = true;
+        }
+    }
+
+    ui_view *content(int32_t kind)
+    {
+        pump();
+        ui_window *w = shell_find_window_by_number(rc, kind);
+        return w ? uiwnzContentView(w) : nullptr;
+    }
+
+    ui_view *item(int32_t kind, int32_t number)
+    {
+        ui_view *c = content(kind);
+        return c ? item_find_by_number(rc, c, number) : nullptr;
+    }
+
+    ui_view *named(ui_view *view, const std::string &name)
+    {
+        for (ui_view *child = uivwgz(tk, view); child; child = uivwga(tk, child)) {
+            ui_view_attrs a{};
+            a.mask = 0x80000000u;
+            a.mask2 = 0x40;
+            bool same = false;
+            if (uivwg(tk, child, &a) == 0) {
+                same = a.name.text && name == a.name.text;
+                uivwf(tk, &a);
+            }
+            if (same)
+                return child;
+            if (ui_view *below = named(child, name))
+                return below;
+        }
+        return nullptr;
+    }
+
+    // Tells the view's own callback an event about it, as the toolkit's loop does.
+    int send(ui_view *view, uint32_t code, uintptr_t value = 0)
+    {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        EXPECT_EQ(uivwg(tk, view, &a), 0);
+        if (!a.callback)
+            return -1;
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(view);
+        e.word[2] = value;
+        return a.callback(tk, &e, a.user_data);
+    }
+
+    void type(ui_view *field, const char *text)
+    {
+        ASSERT_NE(field, nullptr);
+        item_field_set_text(rc, field, text);
+    }
+
+    void check(ui_view *box, int32_t on)
+    {
+        ASSERT_NE(box, nullptr);
+        item_checkbox_set(rc, box, on);
+        send(box, UIEV_CHECKBOX_CHANGED, uintptr_t(on));
+    }
+
+    std::string field(ui_view *view)
+    {
+        char *text = item_field_get_text(rc, view);
+        std::string out = text ? text : "";
+        fe_free_string(rc, &text);
+        return out;
+    }
+};
+
+// ---- Runtime settings ---------------------------------------------------------------------
+
+TEST_F(Dialogs, RuntimeSettingsRefuseOutOfRangeNumbersAndAHalfPageSize)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"copies=3", "arraysize=20"}));
+    dlg_runtime_settings(rc);
+    ASSERT_NE(content(36), nullptr);
+    EXPECT_EQ(field(item(36, 53)), "3");
+    EXPECT_EQ(field(item(36, 61)), "20");
+    const struct {
+        int32_t item;
+        const char *text;
+        const char *said;
+    } refused[] = {
+        {61, "0", "between 1 and 63"},
+        {61, "64", "between 1 and 63"},
+        {63, "64", "between 1 and 63"},
+        {53, "10000", "between 1 and 9999"},
+    };
+    for (const auto &r : refused) {
+        type(item(36, r.item), r.text);
+        send(item(36, 101), UIEV_BUTTON_PRESSED);
+        ASSERT_NE(content(36), nullptr) << r.text << ": the dialog stays open";
+        const std::vector<std::string> said = messages();
+        ASSERT_EQ(said.size(), 1u) << r.text;
+        EXPECT_NE(said[0].find("630"), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(r.said), std::string::npos) << said[0];
+        type(item(36, r.item), r.item == 53 ? "" : "10");
+    }
+    EXPECT_EQ(rc->options->array_size, 20);
+    // A width without a height is refused as a pair.
+    type(item(36, 64), "8.5");
+    send(item(36, 101), UIEV_BUTTON_PRESSED);
+    ASSERT_NE(content(36), nullptr);
+    std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("790"), std::string::npos) << said[0];
+    // Both given, everything stores and the dialog closes; empty copies store -1.
+    type(item(36, 65), "11");
+    send(item(36, 101), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(36), nullptr);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(rc->options->copies, -1);
+    EXPECT_EQ(rc->options->array_size, 10);
+    EXPECT_EQ(rc->options->page_width, 85000);
+    EXPECT_EQ(rc->options->page_height, 110000);
+    // Shown again, copies are empty and the page size has its four decimals.
+    dlg_runtime_settings(rc);
+    EXPECT_EQ(field(item(36, 53)), "");
+    EXPECT_EQ(field(item(36, 64)), "8.5");
+    send(item(36, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(36), nullptr);
+}
+
+TEST_F(Dialogs, RuntimeSettingsChoicesMapToTheirCodes)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"destype=file", "orientation=landscape"}));
+    dlg_runtime_settings(rc);
+    EXPECT_EQ(item_poplist_get_index(rc, item(36, 50)), 2);
+    EXPECT_EQ(item_poplist_get_index(rc, item(36, 57)), 2);
+    EXPECT_EQ(item_poplist_get_index(rc, item(36, 59)), 0);
+    item_poplist_set_index(rc, item(36, 50), 3);
+    item_poplist_set_index(rc, item(36, 57), 0);
+    item_poplist_set_index(rc, item(36, 66), 1);
+    const int32_t buffers = rc->options->buffers;
+    send(item(36, 101), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(rc->options->destype, 22053);
+    EXPECT_EQ(rc->options->orientation, 0) << "not set stores 0";
+    EXPECT_EQ(rc->options->onsuccess, 25120);
+    EXPECT_EQ(rc->options->buffers, buffers);
+    EXPECT_EQ(dlg_buffers_changed(rc), 0) << "the same buffers leave the word as it was";
+    // A destination the list does not offer shows the first entry and stores 0.
+    rc->options->destype = 22054;
+    dlg_runtime_settings(rc);
+    EXPECT_EQ(item_poplist_get_index(rc, item(36, 50)), 0);
+    type(item(36, 62), "100");
+    send(item(36, 101), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(rc->options->destype, 0);
+    EXPECT_EQ(dlg_buffers_changed(rc), 1);
+}
+
+// ---- Preferences -----------------------------------------------------------------------------
+
+// The stored preferences as a fresh run reads them: flags, unit, gaps, first mask list.
+std::string read_back_in_child(const std::string &folder)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        setenv("CA_UPREFS", folder.c_str(), 1);
+        std::vector<std::string> args{"brisolt", "batch=no"};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        run_context *rc = nullptr;
+        std::string out = "no run";
+        if (run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, 2, argv.data(), &rc) == 1 && prefs_load(rc)) {
+            run_preferences *p = prefs_of_run(rc);
+            char line[200];
+            std::snprintf(line, sizeof line, "%x %u %d %d %d %d", p->flags & ~0x400000u, p->unit, p->margins[0],
+                          p->margins[1], p->margins[2], p->margins[3]);
+            out = line;
+            for (int32_t i = 0; i < calpnitems(rc->ca, p->number_masks); ++i)
+                out += std::string(" ") + reinterpret_cast<const char *>(calpitem(rc->ca, p->number_masks, i));
+            prefs_release(rc);
+        }
+        if (rc)
+            run_cleanup(rc, nullptr, 0);
+        (void)!write(pipe_ends[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return out;
+}
+
+TEST_F(Dialogs, PreferencesCheckGapsAndAreStoredForTheNextRun)
+{
+    TempDir dir;
+    setenv("CA_UPREFS", dir.path.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(prefs_load(rc), 1);
+    run_preferences *p = prefs_of_run(rc);
+    calpinsert(rc->ca, p->number_masks, -2, reinterpret_cast<uintptr_t>(rmem_strdup(rc, "999.99")));
+    dlg_preferences(rc);
+    ui_view *page = content(45);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(messages().empty());
+    // The check-box rule: "all" clears the three kinds, a kind clears "all".
+    check(named(page, "reports"), 1);
+    check(named(page, "quarro"), 1);
+    check(named(page, "all"), 1);
+    EXPECT_EQ(item_checkbox_get(rc, named(page, "reports")), 0);
+    EXPECT_EQ(item_checkbox_get(rc, named(page, "quarro")), 0);
+    check(named(page, "queries"), 1);
+    EXPECT_EQ(item_checkbox_get(rc, named(page, "all")), 0);
+    // Gaps: 9999 is the largest accepted; 10000, -1 and a word are refused.
+    for (const char *bad : {"10000", "-1", "wide"}) {
+        type(named(page, "default_vgap"), bad);
+        send(item(45, 101), UIEV_BUTTON_PRESSED);
+        ASSERT_NE(content(45), nullptr) << bad;
+        EXPECT_EQ(messages().size(), 1u) << bad;
+    }
+    type(named(page, "default_vgap"), "9999");
+    type(named(page, "default_hgap"), "0.25");
+    check(named(page, "disable_quarro"), 1);
+    item_poplist_set_index(rc, named(page, "unit_of_meas"), 0);
+    item_poplist_set_index(rc, named(page, "object_access"), 1);
+    send(item(45, 101), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(45), nullptr);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(p->flags & PREFS_CHANGED);
+    EXPECT_EQ(p->flags & 0x1, 0x1u);
+    EXPECT_EQ(p->flags & 0x40, 0x40u);
+    EXPECT_EQ(p->flags & 0x200, 0u);
+    EXPECT_EQ(p->flags & 0xC00, 0x400u);
+    EXPECT_EQ(p->unit, 2);
+    EXPECT_EQ(p->margins[0], 2500);
+    EXPECT_EQ(p->margins[1], 99990000);
+    const uint32_t flags = p->flags & ~PREFS_CHANGED;
+    prefs_release(rc);
+    // Every key from 11000 to 11024 the store keeps went into the user's file.
+    const std::string written = slurp(dir.file("cauprefs.zqn"));
+    for (int32_t key = 11000; key <= 11024; ++key) {
+        if (key == 11017)
+            continue;
+        EXPECT_NE(written.find(msg_text(rc, key)), std::string::npos) << key << "\n" << written;
+    }
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%x 2 2500 99990000 0 0 999.99", flags);
+    EXPECT_EQ(read_back_in_child(dir.path), expected);
+    unsetenv("CA_UPREFS");
+}
+
+TEST_F(Dialogs, PreferencesOkWithoutAChangeStillMarksThemChanged)
+{
+    TempDir dir;
+    setenv("CA_UPREFS", dir.path.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(prefs_load(rc), 1);
+    prefs_of_run(rc)->unit = 3;  // not one the page offers: shown as the first, stored as 2
+    dlg_preferences(rc);
+    EXPECT_EQ(item_poplist_get_index(rc, named(content(45), "unit_of_meas")), 0);
+    send(item(45, 101), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(45), nullptr);
+    EXPECT_TRUE(prefs_of_run(rc)->flags & PREFS_CHANGED);
+    EXPECT_EQ(prefs_of_run(rc)->unit, 2);
+    unsetenv("CA_UPREFS");
+}
+
+// A runtime item refused after the page's gaps passed: the page is taken only with the second
+// OK, whose values are read again from the items.
+TEST_F(Dialogs, PreferencesRefusedByARuntimeItemTakeThePageOnTheNextOk)
+{
+    TempDir dir;
+    setenv("CA_UPREFS", dir.path.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(start());
+    dlg_preferences(rc);
+    ui_view *page = content(45);
+    ASSERT_NE(page, nullptr);
+    type(named(page, "default_hgap"), "1.5");
+    item_poplist_set_index(rc, named(page, "unit_of_meas"), 2);
+    type(item(45, 61), "64");
+    send(item(45, 101), UIEV_BUTTON_PRESSED);
+    ASSERT_NE(content(45), nullptr);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_FALSE(prefs_of_run(rc)->flags & PREFS_CHANGED);
+    type(item(45, 61), "63");
+    send(item(45, 101), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(45), nullptr);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(rc->options->array_size, 63);
+    EXPECT_EQ(prefs_of_run(rc)->margins[0], 15000);
+    EXPECT_EQ(prefs_of_run(rc)->unit, 4);
+    unsetenv("CA_UPREFS");
+}
+
+// ---- Trace settings ---------------------------------------------------------------------------
+
+TEST_F(Dialogs, TraceSettingsReplaceEmptiesTheFileOnApply)
+{
+    TempDir dir;
+    const std::string trace = dir.file("run.trc");
+    std::ofstream(trace) << "an older trace\n";
+    ASSERT_NO_FATAL_FAILURE(start());
+    dlg_trace_settings(rc);
+    ASSERT_NE(content(43), nullptr);
+    // No options and no file: "all" is shown.
+    EXPECT_EQ(item_checkbox_get(rc, item(43, 9)), 1);
+    check(item(43, 4), 1);
+    EXPECT_EQ(item_checkbox_get(rc, item(43, 9)), 0);
+    check(item(43, 9), 1);
+    for (int32_t n = 2; n <= 8; ++n)
+        EXPECT_EQ(item_checkbox_get(rc, item(43, n)), 0) << n;
+    check(item(43, 9), 0);
+    check(item(43, 2), 1);
+    check(item(43, 7), 1);
+    type(item(43, 0), trace.c_str());
+    item_poplist_set_index(rc, item(43, 1), 1);
+    send(item(43, 102), UIEV_BUTTON_PRESSED);
+    ASSERT_NE(content(43), nullptr) << "Apply keeps the dialog";
+    EXPECT_TRUE(messages().empty());
+    ASSERT_NE(rc->trace, nullptr);
+    EXPECT_EQ(rc->trace->mode, 2);
+    EXPECT_EQ(rc->trace->options & 0x7F, 1 | 32);
+    EXPECT_EQ(slurp(trace).find("an older trace"), std::string::npos);
+    // A file that cannot be opened keeps the dialog with 719.
+    type(item(43, 0), (dir.path + "/no/such/folder/t.trc").c_str());
+    send(item(43, 101), UIEV_BUTTON_PRESSED);
+    EXPECT_NE(content(43), nullptr);
+    const std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("719"), std::string::npos) << said[0];
+    send(item(43, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(43), nullptr);
+}
+
+// ---- About and help ---------------------------------------------------------------------
+
+std::string text_of(run_context *rc, ui_view *view)
+{
+    char *text = view ? item_text_get(rc, view) : nullptr;
+    std::string out = text ? text : "";
+    fe_free_string(rc, &text);
+    return out;
+}
+
+TEST_F(Dialogs, AboutShowsTheDatabaseVersionOnlyWhenConnected)
+{
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(start());
+    dlg_about(rc);
+    ASSERT_NE(content(34), nullptr);
+    EXPECT_EQ(text_of(rc, item(34, 5)), "");
+    EXPECT_NE(text_of(rc, item(34, 0)).find("Server Release"), std::string::npos) << text_of(rc, item(34, 0));
+    send(item(34, 1), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(34), nullptr);
+
+    const std::string db = dir.file("about.db");
+    run_command("sqlite3 " + db + " 'create table t(a)'");
+    const std::string version = run_command("sqlite3 " + db + " 'select sqlite_version()'");
+    ASSERT_FALSE(version.empty());
+    ASSERT_EQ(fe_logon(rc, ("quendal@" + db).c_str()), 1) << messages().size();
+    dlg_about(rc);
+    EXPECT_NE(text_of(rc, item(34, 5)).find(version), std::string::npos) << text_of(rc, item(34, 5));
+    send(item(34, 1), UIEV_BUTTON_PRESSED);
+    fe_logoff(rc);
+
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (!pg || !*pg)
+        return;
+    std::string server = run_command(std::string("psql '") + pg + "' -tAc 'SHOW server_version'");
+    server = server.substr(0, server.find(' '));
+    ASSERT_FALSE(server.empty());
+    ASSERT_EQ(fe_logon(rc, (std::string("quendal@pg:") + pg).c_str()), 1);
+    dlg_about(rc);
+    EXPECT_NE(text_of(rc, item(34, 5)).find(server), std::string::npos) << text_of(rc, item(34, 5));
+    send(item(34, 1), UIEV_BUTTON_PRESSED);
+    fe_logoff(rc);
+}
+
+TEST_F(Dialogs, HelpTopicsReachTheHelpLibrary)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    char topic[32];
+    const struct {
+        const char *text, *topic;
+    } numbers[] = {{"KVX-00123: no", "123"}, {"none", ""}, {"a 7b 9", "7"}, {"000", ""}};
+    for (const auto &n : numbers) {
+        help_topic_from_text(rc, n.text, topic, sizeof topic);
+        EXPECT_STREQ(topic, n.topic) << n.text;
+    }
+    EXPECT_EQ(dlg_message_help(rc, 20110, nullptr, 1), 0);
+    EXPECT_EQ(dlg_message_help(rc, 630, nullptr, 1), 1);
+    const int32_t before = hemcount();
+    help_contents(rc);
+    if (hemcount() == before) {
+        // No help file installed: the user is told so.
+        const std::vector<std::string> said = messages();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("544"), std::string::npos) << said[0];
+        return;
+    }
+    EXPECT_STREQ(hemshown(before), "_CONTENTS");
+    ui_window *w = uiwnzCreatePopup(tk, 2, "window", 200, 100);
+    ASSERT_EQ(shell_open_window(rc, w, 252, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    rc->ui_shell->active_window = w;
+    help_on_window(rc, nullptr, nullptr);
+    EXPECT_STREQ(hemshown(before + 1), "252window");
+    EXPECT_EQ(dlg_message_help(rc, 0, "KVX-00123: x", 0), 1);
+    EXPECT_STREQ(hemshown(before + 2), "123");
+}
+
+TEST(MessageCode, ThePrefixIsTheCodeFormatBeforeItsNumber)
+{
+    std::vector<std::string> args{"brisolt", "batch=yes"};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    run_context *rc = nullptr;
+    ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, 2, argv.data(), &rc), 1);
+    // The prefix is the code format's text before its number, cut at ten characters.
+    char prefix[32];
+    msg_code_prefix(rc, prefix, sizeof prefix);
+    EXPECT_GT(std::strlen(prefix), 0u);
+    EXPECT_EQ(std::string(msg_text(rc, 3324)).rfind(prefix, 0), 0u) << prefix;
+    EXPECT_EQ(msg_text_has_code(rc, "Report error 12: x"), 1);
+    EXPECT_EQ(msg_text_has_code(rc, "nothing here"), 0);
+    run_cleanup(rc, nullptr, 0);
+}
+
+// ---- Value bindings and the common callback ---------------------------------------------------
+
+TEST_F(Dialogs, BindingsShowReadAndFreeTheirValues)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    dlg_runtime_settings(rc);
+    const char *texts[] = {"one", "two", "three"};
+    dlg_value_record *record = dlg_value_record_create(rc, texts, 3, 2);
+    dlg_binding *pop = dlg_item_binding_create(rc, item(36, 58), DLG_ITEM_POPLIST, record, 7);
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(item_poplist_get_index(rc, item(36, 58)), 2);
+    int32_t on = 1;
+    dlg_binding *box = dlg_item_binding_create(rc, item(36, 70), DLG_ITEM_CHECKBOX, &on, 5);
+    EXPECT_EQ(item_checkbox_get(rc, item(36, 70)), 1);
+    // A field bound to no text keeps what it shows.
+    type(item(36, 51), "kept");
+    dlg_binding *empty = dlg_item_binding_create(rc, item(36, 51), DLG_ITEM_FIELD, nullptr, 4);
+    EXPECT_EQ(field(item(36, 51)), "kept");
+    item_poplist_set_index(rc, item(36, 58), 1);
+    item_checkbox_set(rc, item(36, 70), 0);
+    dlg_binding *all[3] = {pop, box, empty};
+    EXPECT_EQ(dlg_read_bindings(rc, all, 3), 0);
+    EXPECT_EQ(record->selected, 1);
+    EXPECT_STREQ(record->selected_text, "two");
+    EXPECT_EQ(box->value, 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(empty->value), "kept");
+    EXPECT_EQ(dlg_free_bindings(rc, all, 3), 0);
+    for (dlg_binding *b : all) {
+        EXPECT_EQ(b->value, 0);
+        rmem_free(rc, b);
+    }
+    send(item(36, 100), UIEV_BUTTON_PRESSED);
+}
+
+int32_t refuse(dlg_state *)
+{
+    return 0;
+}
+
+TEST_F(Dialogs, ApplyRefusedAndRadioOutsideEveryGroupChangeNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // The trace window's items under a state of the test's own: no change tracking between.
+    dlg_state *state = dlg_state_create(rc);
+    ASSERT_NE(state, nullptr);
+    state->window = shell_load_resource_window(rc, "ymbwtr");
+    ASSERT_NE(state->window, nullptr);
+    state->content = uiwnzContentView(state->window);
+    state->accept_handler = refuse;
+    state->ok_item = 101;
+    state->apply_item = 102;
+    state->cancel_item = 100;
+    // Two overlapping groups: the first in the array takes the button.
+    state->radio_groups = static_cast<dlg_radio_group *>(rmem_alloc(rc, sizeof(dlg_radio_group) * 2));
+    state->radio_groups[0] = {2, 5, 2};
+    state->radio_groups[1] = {4, 8, 8};
+    state->radio_count = 2;
+    item_view_set_callback(rc, state->content, dlg_item_callback, state);
+    ASSERT_EQ(shell_open_window(rc, state->window, 43, nullptr, nullptr, 0, dlg_detach_item_listeners, state, nullptr,
+                                nullptr), 0);
+    send(item(43, 7), UIEV_RADIO_CHECKED);
+    EXPECT_EQ(state->radio_groups[0].selected, 2);
+    EXPECT_EQ(state->radio_groups[1].selected, 7);
+    send(item(43, 4), UIEV_RADIO_CHECKED);
+    EXPECT_EQ(state->radio_groups[0].selected, 4);
+    EXPECT_EQ(state->radio_groups[1].selected, 7);
+    send(item(43, 0), UIEV_RADIO_CHECKED);
+    EXPECT_EQ(state->radio_groups[0].selected, 4);
+    item_set_enabled(tk, item(43, 102), 0);
+    send(item(43, 102), UIEV_BUTTON_PRESSED);
+    EXPECT_NE(content(43), nullptr);
+    EXPECT_EQ(item_is_enabled(tk, item(43, 102)), 0) << "a refused Apply leaves the buttons";
+    send(item(43, 101), UIEV_BUTTON_PRESSED);
+    EXPECT_NE(content(43), nullptr) << "OK refused keeps the dialog";
+    send(item(43, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(43), nullptr);
+    EXPECT_TRUE(messages().empty());
+}
+
+// ---- Text import and export -------------------------------------------------------------------
+
+TEST_F(Dialogs, TextExportAndImportRoundTripAFile)
+{
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(start());
+    dlg_about(rc);
+    ui_view *edit = item(34, 0);
+    ASSERT_NE(edit, nullptr);
+    const std::string text = "first line\nsecond line\n\nlast";
+    item_text_set(rc, edit, text.c_str());
+    const std::string out = dir.file("out.txt");
+    dlg_file_item data{0, 0, edit};
+    dlg_chosen_name chosen{out.c_str(), 0};
+    // Nothing selected: the whole text is written.
+    EXPECT_EQ(dlg_file_result_to_text_item(rc, &chosen, 2, &data), 1);
+    const std::string copy = dir.file("copy.txt");
+    std::ofstream(copy) << text;
+    EXPECT_EQ(run_command("cmp " + out + " " + copy + " && echo same"), "same") << slurp(out);
+    // Read back into an emptied item, the text is the same.
+    item_text_set(rc, edit, "");
+    dlg_file_item into{0, 0, edit};
+    EXPECT_EQ(dlg_file_result_to_file_item(rc, &chosen, 2, &into), 1);
+    EXPECT_EQ(text_of(rc, edit), text);
+    // A file that cannot be read is 101.
+    dlg_chosen_name missing{"/nonexistent/in.txt", 0};
+    EXPECT_EQ(dlg_file_result_to_file_item(rc, &missing, 2, &into), 0);
+    const std::vector<std::string> said = messages();
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("101"), std::string::npos) << said.back();
+    // Import and export refuse a window without a focused text item.
+    item_import_text_file(rc, nullptr);
+    item_export_text_file(rc, nullptr);
+    const std::vector<std::string> refused = messages();
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_NE(refused[0].find("533"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[1].find("534"), std::string::npos) << refused[1];
+    send(item(34, 1), UIEV_BUTTON_PRESSED);
+}
+
+// ---- Find and replace ------------------------------------------------------------------------
+
+TEST_F(Dialogs, FindButtonsWaitForTheFirstCharacter)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    dlg_find_replace(rc);
+    ASSERT_NE(content(35), nullptr);
+    for (int32_t n : {100, 101, 102})
+        EXPECT_EQ(item_is_enabled(tk, item(35, n)), 0) << n;
+    EXPECT_EQ(item_is_enabled(tk, item(35, 103)), 1);
+    type(item(35, 0), "E");
+    send(item(35, 0), UIEV_FIELD_CHANGED);
+    for (int32_t n : {100, 101, 102})
+        EXPECT_EQ(item_is_enabled(tk, item(35, n)), 1) << n;
+    type(item(35, 0), "");
+    send(item(35, 0), UIEV_FIELD_CHANGED);
+    EXPECT_EQ(item_is_enabled(tk, item(35, 100)), 0);
+    // Without a window to search in, Find says so.
+    type(item(35, 0), "x");
+    send(item(35, 0), UIEV_FIELD_CHANGED);
+    send(item(35, 100), UIEV_BUTTON_PRESSED);
+    const std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("614"), std::string::npos) << said[0];
+    send(item(35, 103), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(35), nullptr);
+}
+
+// ---- Object properties by number -------------------------------------------------------------
+
+class Properties : public ::testing::Test {
+protected:
+    run_context *rc = nullptr;
+    defhandle *module = nullptr;
+
+    void SetUp() override
+    {
+        std::vector<std::string> args{"brisolt", "batch=yes"};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, 2, argv.data(), &rc), 1);
+        module = defmod_new(rc, "props", 1);
+        ASSERT_NE(module, nullptr);
+        rc->current_module = module;
+    }
+    void TearDown() override
+    {
+        rc->current_module = nullptr;
+        defmod_free(rc, module);
+        run_cleanup(rc, nullptr, 0);
+    }
+    defhandle *object(int32_t kind)
+    {
+        defhandle *made = nullptr;
+        defobj_create(rc, module, kind, &made);
+        EXPECT_NE(made, nullptr);
+        return made;
+    }
+    int32_t get(defhandle *o, int32_t number)
+    {
+        int32_t value = -99;
+        EXPECT_EQ(dlg_get_object_property(rc, o, number, &value), 1);
+        return value;
+    }
+    uint32_t flags(defhandle *o)
+    {
+        auto *h = static_cast<defobj_header *>(defobj_lock_parts(rc, o));
+        const uint32_t f = h->format_flags;
+        defobj_unlock_parts(rc, o);
+        return f;
+    }
+};
+
+TEST_F(Properties, FlagPropertiesRoundTripByIndex)
+{
+    defhandle *field = object(DEFK_FIELD);
+    for (int32_t number : {11, 12})
+        for (int32_t index = 0; index < 4; ++index) {
+            ASSERT_EQ(dlg_set_object_property(rc, field, number, index), 1);
+            EXPECT_EQ(get(field, number), index) << number;
+        }
+    EXPECT_EQ(dlg_set_object_property(rc, field, 13, 4), 1);
+    EXPECT_EQ(flags(field) & 0x1F00, 0x100u);
+    EXPECT_EQ(get(field, 13), 4);
+    EXPECT_EQ(dlg_set_object_property(rc, field, 13, 3), 1);
+    EXPECT_EQ(flags(field) & 0x10001F00, 0x10000000u);
+    EXPECT_EQ(get(field, 13), 3);
+    EXPECT_EQ(get(field, 24), 1) << "read from the same bit";
+    EXPECT_EQ(dlg_set_object_property(rc, field, 15, 1), 1);
+    EXPECT_EQ(flags(field) & 0x10000, 0x10000u);
+    EXPECT_EQ(get(field, 1), 13);
+    // A text property is a copy of the object's text.
+    ASSERT_EQ(dlg_set_object_property(rc, field, 401, reinterpret_cast<intptr_t>("999.99")), 1);
+    char *mask = nullptr;
+    ASSERT_EQ(dlg_get_object_property(rc, field, 401, &mask), 1);
+    EXPECT_STREQ(mask, "999.99");
+    fe_free_string(rc, &mask);
+}
+
+TEST_F(Properties, KindsWithoutAPropertyReadItsDefaultAndKeepTheirFields)
+{
+    defhandle *frame = object(DEFK_FRAME);
+    EXPECT_EQ(get(frame, 22), 4);
+    const uint32_t before = flags(frame);
+    EXPECT_EQ(dlg_set_object_property(rc, frame, 22, 1), 1);
+    EXPECT_EQ(get(frame, 22), 4);
+    EXPECT_EQ(flags(frame), before);
+    EXPECT_EQ(get(frame, 1), 11);
+    EXPECT_EQ(get(frame, 2), -99) << "property 2 reads nothing";
+    // Print direction: each code written reads back, bit 0x1000 kept.
+    EXPECT_EQ(dlg_set_object_property(rc, frame, 305, 1), 1);
+    for (int32_t code = 0; code < 4; ++code) {
+        EXPECT_EQ(dlg_set_object_property(rc, frame, 301, code), 1);
+        int16_t read = -1;
+        EXPECT_EQ(dlg_get_object_property(rc, frame, 301, &read), 1);
+        EXPECT_EQ(read, code);
+        EXPECT_EQ(get(frame, 305), 1);
+    }
+    EXPECT_EQ(get(frame, 1), 12) << "a frame with a direction is a repeating frame";
+    // Boilerplate alignment keeps its low nibble.
+    defhandle *text = object(DEFK_BOILERPLATE);
+    EXPECT_EQ(dlg_set_object_property(rc, text, 22, 2), 1);
+    EXPECT_EQ(get(text, 22), 2);
+    EXPECT_EQ(get(text, 1), 9);
+    EXPECT_EQ(dlg_set_object_property(rc, text, 1, 5), 1);
+    EXPECT_EQ(get(text, 1), 5) << "a line";
+    // A button's source changes only when it has one.
+    defhandle *button = object(DEFK_BUTTON);
+    EXPECT_EQ(dlg_set_object_property(rc, button, 805, 42), 1);
+    EXPECT_EQ(get(button, 805), 0);
+    EXPECT_EQ(dlg_set_object_property(rc, button, 800, 1), 1);
+    EXPECT_EQ(get(button, 800), 1);
+    EXPECT_EQ(dlg_set_object_property(rc, button, 805, 42), 1);
+    EXPECT_EQ(get(button, 805), 42);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The runner's dialogs: the dialog state every dialog hands the common item callback, the value
+// bindings that move values between records and items, and the dialogs built on them (runtime
+// settings, preferences, trace settings, About and help, text import and export).
+//
+// Entry points by file:
+//   dialog_state.cpp    dlg_state_create, dlg_item_callback, dlg_detach_item_listeners,
+//                       dlg_value_record_create, dlg_item_binding_create, dlg_binding_show_value,
+//                       dlg_set_item_value, dlg_read_item_value, dlg_free_item_value,
+//                       dlg_read_bindings, dlg_free_bindings, shell_load_panel,
+//                       dlg_run_file_dialog, dlg_file_result_to_text_item,
+//                       dlg_file_result_to_file_item
+//   settings.cpp        dlg_runtime_settings, dlg_runtime_settings_fill,
+//                       dlg_runtime_settings_accept, dlg_preferences
+//   prefs_page.cpp      prefs_page_create_bindings, prefs_page_validate, prefs_page_apply,
+//                       prefs_page_attach_rules, prefs_page_free, prefs_of_run, prefs_load,
+//                       prefs_release
+//   trace_settings.cpp  dlg_trace_settings, dlg_trace_settings_fill, dlg_trace_settings_refresh
+//   about_help.cpp      dlg_about, dlg_about_item_handler, dlg_help_open, dlg_help_close,
+//                       dlg_about_database_text, help_show_topic,
+//                       help_contents, help_on_window, dlg_message_help, help_topic_from_text,
+//                       msg_code_prefix, msg_text_has_code
+//   text_files.cpp      item_import_text_file, item_export_text_file
+//   find_replace.cpp    dlg_find_replace
+//   object_properties.cpp  dlg_get_object_property, dlg_set_object_property
+//
+// Menu commands that open them: 202 dlg_runtime_settings; 201 and 914 dlg_preferences; 309
+// dlg_trace_settings; 32770 dlg_about; 601 help_on_window; 602 help_contents; 29192
+// item_import_text_file; 29193 item_export_text_file.
+//
+// Failures follow the run context's pending-error protocol (kinds 1 common area, 2 toolkit,
+// 4 message number).
+#pragma once
+
+#include <stdint.h>
+
+#include "dialog_items.h"
+#include "kolvane.h"
+#include "run_context.h"
+#include "runctl.h"
+
+struct shell_window_record;
+struct shell_document_record;
+struct shell_listener_list;
+
+// ---- Dialog state (dialog_state.cpp) ------------------------------------------------------
+
+struct dlg_state;
+typedef int32_t (*dlg_item_handler_fn)(int32_t event, dlg_state *state, int32_t item);
+typedef int32_t (*dlg_accept_handler_fn)(dlg_state *state);
+typedef void (*dlg_release_handler_fn)(dlg_state *state);
+
+// A radio group: the buttons first..last, numbered consecutively, and the one selected.
+struct dlg_radio_group {
+    int32_t first, last, selected;
+};
+
+struct dlg_state {
+    dlg_item_handler_fn item_handler;
+    dlg_accept_handler_fn accept_handler;
+    dlg_release_handler_fn release_handler;
+    shell_window_record *owner;
+    ui_window *window;
+    ui_view *content;
+    int32_t focus_item;
+    int32_t ok_item, apply_item, cancel_item;
+    int32_t radio_count;
+    dlg_radio_group *radio_groups;   // run memory, freed with the state
+    run_context *rc;
+    void *data;
+    shell_listener_list *listeners;
+};
+
+// A new zero-filled state with the default handlers; null with the allocation failure reported.
+dlg_state *dlg_state_create(run_context *rc);
+// The common item callback (an item_event_fn); data is the state record.
+int dlg_item_callback(ut_context *toolkit, ui_event *event, void *state);
+// Closes the dialog (a shell_close_fn over the state record) and frees the state; a dialog
+// window destroyed otherwise frees it on its content view's destruction.
+void dlg_detach_item_listeners(run_context *rc, void *state);
+
+// ---- Value bindings (dialog_state.cpp) ----------------------------------------------------
+
+enum {
+    DLG_ITEM_LISTBOX = 0, DLG_ITEM_NONE = 1, DLG_ITEM_CHECKBOX = 2, DLG_ITEM_RADIO = 3,
+    DLG_ITEM_TEXTLIST = 4, DLG_ITEM_POPLIST = 5, DLG_ITEM_FIELD = 6, DLG_ITEM_TEXTEDIT = 7,
+};
+// A list of texts with its selection; the record owns its texts (run memory).
+struct dlg_value_record {
+    char **texts;
+    int32_t count;
+    int32_t selected;       // pop-list index, or first selected position of a text list
+    int32_t last_selected;  // text list
+    intptr_t reserved;
+    char *selected_text;    // the pop-list's chosen text once read back
+};
+struct dlg_binding {
+    ui_view *view;
+    int32_t item_kind;
+    intptr_t value;         // inline 32-bit or 16-bit value, or a pointer (storage kinds 4, 6, 7)
+    int32_t storage_kind;
+};
+
+// Copies of the texts with a selected index; null with the failure reported.
+dlg_value_record *dlg_value_record_create(run_context *rc, const char *const *texts, int32_t count,
+                                          int32_t selected);
+// A binding whose value is shown at once. Storage 4 takes the run-memory text given, 6 and 7
+// the value record; 0, 1, 3, 5 copy *(int32_t *)value and 2 *(int16_t *)value. Null when the
+// value could not be shown (reported).
+dlg_binding *dlg_item_binding_create(run_context *rc, ui_view *view, int32_t item_kind, void *value,
+                                     int32_t storage_kind);
+int32_t dlg_binding_show_value(run_context *rc, dlg_binding *binding);
+int32_t dlg_set_item_value(run_context *rc, dlg_binding *binding);
+int32_t dlg_read_item_value(run_context *rc, dlg_binding *binding);
+int32_t dlg_free_item_value(run_context *rc, dlg_binding *binding);
+// Each binding in order; 0, or the first failure's code.
+int32_t dlg_read_bindings(run_context *rc, dlg_binding **bindings, int32_t count);
+int32_t dlg_free_bindings(run_context *rc, dlg_binding **bindings, int32_t count);
+
+// A window loaded as a panel: its run context, window and content view, then the caller's.
+struct dlg_panel {
+    run_context *rc;
+    ui_window *window;
+    ui_view *content;
+    dlg_binding **bindings;
+    int32_t binding_count;
+    struct prefs_mask_copies *masks;
+    void *caller[3];
+};
+dlg_panel *shell_load_panel(run_context *rc, const char *resource_name, const char *second_name);
+
+// The data the file dialog's completion callbacks get: the selection to restore and the item.
+struct dlg_file_item {
+    int32_t selection_start, selection_end;
+    ui_view *item;
+};
+// The file dialog with the shell's dialog marker at 250 while it runs; its result, 0 after an
+// error.
+int32_t dlg_run_file_dialog(run_context *rc, int32_t title_message, uint32_t kinds, dlg_accept_fn completion,
+                            ui_view *item, dlg_file_item *data);
+int32_t dlg_file_result_to_text_item(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
+int32_t dlg_file_result_to_file_item(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
+
+// ---- Runtime settings and preferences (settings.cpp) --------------------------------------
+
+void dlg_runtime_settings(run_context *rc);
+void dlg_preferences(run_context *rc);
+void dlg_runtime_settings_fill(run_context *rc, dlg_state *state);
+int32_t dlg_runtime_settings_accept(dlg_state *state);
+// Whether the buffers setting changed in a settings dialog of this run.
+int32_t dlg_buffers_changed(run_context *rc);
+
+// ---- Preferences page (prefs_page.cpp) ----------------------------------------------------
+
+enum : uint32_t { PREFS_CHANGED = 0x400000 };
+// The run's preference fields: made empty on first use, filled by prefs_load, written by
+// prefs_release when they changed.
+run_preferences *prefs_of_run(run_context *rc);
+// Reads the user's stored preferences (keys 11000 to 11024) into the run's fields: 1, or 0 when
+// the preference store could not be opened.
+int32_t prefs_load(run_context *rc);
+// Writes the fields back when changed, then forgets them.
+void prefs_release(run_context *rc);
+int32_t prefs_page_create_bindings(run_context *rc, dlg_panel *panel);
+// 1 when the four gaps are numbers from 0 to 9999; else 0 with the field focused.
+int32_t prefs_page_validate(run_context *rc, dlg_panel *panel);
+void prefs_page_apply(run_context *rc, dlg_panel *panel);
+void prefs_page_free(run_context *rc, dlg_panel *panel);
+// Puts the check-box rule of "all" against "reports", "queries" and "quarro" in front of the
+// common item callback of those four items; the state's data is the panel.
+void prefs_page_attach_rules(run_context *rc, dlg_state *state);
+
+// ---- Trace settings (trace_settings.cpp) --------------------------------------------------
+
+void dlg_trace_settings(run_context *rc);
+void dlg_trace_settings_fill(run_context *rc, ui_view *content);
+void dlg_trace_settings_refresh(run_context *rc);
+int32_t dlg_trace_settings_item_handler(int32_t event, dlg_state *state, int32_t item);
+int32_t dlg_trace_settings_accept(dlg_state *state);
+
+// ---- About box and help (about_help.cpp) --------------------------------------------------
+
+void dlg_about(run_context *rc);
+int32_t dlg_about_item_handler(int32_t event, dlg_state *state, int32_t item);
+// The database version text the About box shows (empty without a connection).
+void dlg_about_database_text(run_context *rc, char *buffer, size_t size);
+void dlg_help_open(run_context *rc);
+// Closes the run's help file at the end of its user interface.
+void dlg_help_close(run_context *rc);
+void help_show_topic(run_context *rc, const char *topic);
+void help_contents(run_context *rc);
+void help_on_window(run_context *rc, shell_document_record *document, ui_window *window);
+int32_t dlg_message_help(run_context *rc, int32_t number, const char *text, int32_t query);
+void help_topic_from_text(run_context *rc, const char *text, char *topic, size_t size);
+void msg_code_prefix(run_context *rc, char *buffer, size_t size);
+int32_t msg_text_has_code(run_context *rc, const char *text);
+
+// ---- Text import and export (text_files.cpp) ---------------------------------------------
+
+void item_import_text_file(run_context *rc, ui_window *window);
+void item_export_text_file(run_context *rc, ui_window *window);
+
+// ---- Find and replace (find_replace.cpp) ------------------------------------------------
+
+// The find and replace dialog "ymbwsr" over the shell's active window (command 200).
+void dlg_find_replace(run_context *rc);
+
+// ---- Object properties by number (object_properties.cpp) -----------------------------------
+
+// Reads property `number` of a definition object into out: an int32_t, an int16_t for the
+// 16-bit properties (23, 301, 304, 407, 408), or a char * run-memory copy for texts (0, 20, 21,
+// 401, 500, 600-602, 700, 701, 803, 807). A number without a property leaves out alone. 1, or
+// 0 with the failure shown.
+int32_t dlg_get_object_property(run_context *rc, defhandle *object, int32_t number, void *out);
+// Changes it (texts as a const char * in value) and marks the current module and the object
+// changed; 1, or 0 with the failure shown.
+int32_t dlg_set_object_property(run_context *rc, defhandle *object, int32_t number, intptr_t value);
