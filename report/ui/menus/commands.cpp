@@ -8,6 +8,7 @@
 
 #include "dialog_items.h"
 #include "runctl.h"
+#include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 #include "kolvane_dialogs.h"
@@ -84,7 +85,13 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
     case 32782: doc_open_and_run_file(rc, 22053); return 1;
     case 110: dlg_connect(rc); return 1;
     case 111: shell_disconnect(rc); return 1;
+    case 202: dlg_runtime_settings(rc); return 1;
+    case 601: help_on_window(rc, rc->ui_shell ? rc->ui_shell->current : nullptr, static_cast<ui_window *>(argument)); return 1;
+    case 602: help_contents(rc); return 1;
     case 28682: item_select_all_text(rc, static_cast<ui_window *>(argument)); return 1;
+    case 29192: item_import_text_file(rc, static_cast<ui_window *>(argument)); return 1;
+    case 29193: item_export_text_file(rc, static_cast<ui_window *>(argument)); return 1;
+    case 32770: dlg_about(rc); return 1;
     case 32779: close_all_documents(rc); return 1;
     case 32780: case 32781: return printer_setup(rc, command);
     default: return 0;

@@ -56,7 +56,7 @@ void no_menus(run_context *rc)
     run_context *rc = nullptr;
     int code = 3;
     if (run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc) == 1) {
-        const shell_menu_services services{open_dialog, no_menus, nullptr, nullptr};
+        const shell_menu_services services{open_dialog, no_menus, nullptr, nullptr, nullptr, nullptr};
         shell_main_with(rc, &services);
         code = 0;
     }

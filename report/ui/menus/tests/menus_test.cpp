@@ -17,6 +17,7 @@
 #include "dialog_items.h"
 #include "rem.h"
 #include "runctl.h"
+#include "help.h"
 #include "ymbmenu.h"
 #include "win_dialogs.h"
 #include "ymbsh.h"
@@ -250,6 +251,22 @@ TEST_F(Menus, CommandsTheRuntimeHandlerDoesNotKnowAreLeftToTheToolkit)
         EXPECT_EQ(menu_runtime_command(rc, command, nullptr), 0) << command;
     EXPECT_EQ(menu_runtime_command(rc, 32779, nullptr), 1);
     EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 0);
+}
+
+// Help from the runtime menus reaches the help system: its contents, or, with no help file
+// installed, the message that says so.
+TEST_F(Menus, TheRuntimeHandlerOpensHelp)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    const int32_t shown = hemcount();
+    EXPECT_EQ(menu_runtime_command(rc, 602, nullptr), 1);
+    if (hemcount() == shown) {
+        const std::vector<std::string> said = messages();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("544"), std::string::npos) << said[0];
+        return;
+    }
+    EXPECT_STREQ(hemshown(shown), "_CONTENTS");
 }
 
 // What the runner's interactive dispatch was handed.
