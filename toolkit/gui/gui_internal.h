@@ -131,6 +131,7 @@ enum : uint32_t {
     WN_TAKES_EVENTS = 0x4000,
     WN_DESTROYING = 0x400,
     WN_DESTROYED = 0x10000,
+    WN_BEING_FREED = 0x20000,       // its procedures hand every message to the default one
     WN_KEYBOARD_ACTIVE = 0x1000,
     WN_SHOWN = 0x800,
     WN_FOCUS_TRAVERSAL = 0x40000000,

@@ -109,7 +109,7 @@ namespace gui {
 void uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam)
 {
     ut_context *context = window->context;
-    if (window->flags & WN_DESTROYING)
+    if (window->flags & WN_BEING_FREED)
         return;
     if (message == WIN_NCLBUTTONDOWN) {
         // A press on a frame closes the list a pop list has dropped down.
@@ -521,7 +521,7 @@ void uiwnzCloseWindow(ut_context *context, ui_window *window)
     ui_application *app = gui::application(context);
     if (!app || !window)
         return;
-    window->flags |= WN_DESTROYING | WN_DESTROYED;
+    window->flags |= WN_DESTROYING | WN_DESTROYED | WN_BEING_FREED;
     if (app->active == window)
         app->active = nullptr;
     if (app->root && win_get_active() == window->system)

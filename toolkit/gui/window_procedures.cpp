@@ -26,7 +26,7 @@ using gui::uiwnzMswDialogWndProc;
 ui_window *own_window(win_window *system, uint32_t message, uintptr_t wparam)
 {
     ui_window *own = uizutGetParamProp(system);
-    if (!own || (own->flags & WN_DESTROYING))
+    if (!own || (own->flags & WN_BEING_FREED))
         return nullptr;
     if ((message == WIN_SHOWWINDOW || message == WIN_ENABLE) && wparam == 0)
         uiwnzReleaseCapture(own->context, own);
