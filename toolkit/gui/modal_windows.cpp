@@ -80,9 +80,18 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
         return 0;
     case WIN_KEYDOWN: case WIN_KEYUP: case WIN_CHAR: case WIN_DEADCHAR:
     case WIN_SYSKEYDOWN: case WIN_SYSKEYUP: case WIN_SYSCHAR: {
+        // With a single-byte set the run loop translates keys as it does the views'; a
+        // multi-byte set, keys forwarded by the document client and Alt+Space are the
+        // window's own.
         ui_window *own = uizutGetParamProp(window);
+        if (!own)
+            return win_default_proc(window, message, wparam, lparam);
+        if (!gui::keys_through_key_message(own->context, message, wparam)) {
+            gui::uiezQueueRawMessage(own->context, message, wparam, lparam);
+            return 0;
+        }
         intptr_t result = 0;
-        if (!own || gui::uiwnzKeyMessage(own->context, window, message, wparam, lparam, &result) != 0)
+        if (gui::uiwnzKeyMessage(own->context, window, message, wparam, lparam, &result) != 0)
             return win_default_proc(window, message, wparam, lparam);
         return result;
     }
