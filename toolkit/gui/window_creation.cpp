@@ -49,6 +49,8 @@ void uiwnzInitRecord(ui_application *app, ui_window *window, uint32_t kind)
         break;
     }
     window->flags = flags | WN_ENABLED | WN_FLAG_200 | WN_TAKES_EVENTS;
+    if (app->state & gui::AP_3D)
+        window->flags |= WN_DIALOG_LOOK;
     window->content_width = window->requested_width = int16_t(width);
     window->content_height = window->requested_height = int16_t(height);
     if (centred) {
