@@ -728,6 +728,9 @@ inline constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
 void uiwnzRegisterClasses();
 // The procedure of documents and dialog-class windows (modal_windows.cpp).
 intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// A window's reading order (2 right to left) on its own view, its system window and the menu
+// bar that it carries; nothing without right-to-left support.
+void set_reading_order(ut_context *context, ui_window *window, uint32_t order);
 // Whether a key message a window's own system window hears is handled there
 // (uiwnzKeyMessage) rather than queued for the run loop.
 bool keys_through_key_message(ut_context *context, uint32_t message, uintptr_t wparam);

@@ -319,4 +319,31 @@ TEST_F(WindowCreation, WithoutTheThreeDLookDialogsHaveThePlainLook)
     expect_looks(context, cases, sizeof cases / sizeof cases[0]);
 }
 
+// A reading order asked for at creation reaches the system window and the parts; without
+// right-to-left support it is not taken.
+TEST_F(WindowCreation, TheReadingOrderAskedAtCreationReachesTheSystemWindow)
+{
+    ui_application *app = gui::application(context);
+    const uint32_t rtl_marks = WIN_EXSTYLE_RTLREADING | WIN_EXSTYLE_RIGHT;
+    for (bool bidirectional : {true, false}) {
+        app->rtl_flags = bidirectional ? app->rtl_flags | 0x1 : app->rtl_flags & ~0x1u;
+        ui_window_attrs attrs{};
+        attrs.mask = 0x1 | 0x80000000u;
+        attrs.kind = 4;
+        attrs.mask2 = 0x400;
+        attrs.reading_order = 2;
+        ui_window *window = uiwnc(context, &attrs);
+        ASSERT_NE(window, nullptr);
+        auto *system = static_cast<win_window *>(ui0mgwh(context, window));
+        EXPECT_EQ(win_get_ex_style(system) & rtl_marks, bidirectional ? rtl_marks : 0u) << bidirectional;
+        ui_window_attrs got{};
+        got.mask = 0x80000000u;
+        got.mask2 = 0x400;
+        ASSERT_EQ(uiwng(context, window, &got), 0);
+        EXPECT_EQ(got.reading_order, bidirectional ? 2u : 1u);
+        EXPECT_EQ(uiwnzContentView(window)->reading_order, bidirectional ? 2 : 1) << "the content reads as its window";
+        uiwnzCloseWindow(context, window);
+    }
+}
+
 }  // namespace
