@@ -131,6 +131,7 @@ enum : uint32_t {
     WN_TAKES_EVENTS = 0x4000,
     WN_DESTROYING = 0x400,
     WN_DESTROYED = 0x10000,
+    WN_BEING_FREED = 0x20000,       // its procedures hand every message to the default one
     WN_KEYBOARD_ACTIVE = 0x1000,
     WN_SHOWN = 0x800,
     WN_FOCUS_TRAVERSAL = 0x40000000,
@@ -727,9 +728,16 @@ inline constexpr char kSdiDocumentClass[] = "ui23SDIdocument_W32";
 void uiwnzRegisterClasses();
 // The procedure of documents and dialog-class windows (modal_windows.cpp).
 intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// A window's reading order (2 right to left) on its own view, its system window and the menu
+// bar that it carries; nothing without right-to-left support.
+void set_reading_order(ut_context *context, ui_window *window, uint32_t order);
+// Whether a key message a window's own system window hears is handled there
+// (uiwnzKeyMessage) rather than queued for the run loop.
+bool keys_through_key_message(ut_context *context, uint32_t message, uintptr_t wparam);
 // A key a toolkit window's own system window hears: 0 when it was taken (its answer in
-// *result): the document client's are the frame's, the others become the run loop's raw key
-// messages; 1 when the window's default procedure has it (Alt+Space, the system menu).
+// *result): the document client's are the frame's; a mnemonic of the bar opens it; what the
+// menus take is consumed; a key no view takes is the window's event 8203, the help key its
+// help request. 1 when the window's default procedure has it (Alt+Space, the system menu).
 int uiwnzKeyMessage(ut_context *context, win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam,
                     intptr_t *result);
 // A menu entry highlighted (item, flags and menu of WIN_MENUSELECT, the pull-down's own menu

@@ -80,9 +80,18 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
         return 0;
     case WIN_KEYDOWN: case WIN_KEYUP: case WIN_CHAR: case WIN_DEADCHAR:
     case WIN_SYSKEYDOWN: case WIN_SYSKEYUP: case WIN_SYSCHAR: {
+        // With a single-byte set the run loop translates keys as it does the views'; a
+        // multi-byte set, keys forwarded by the document client and Alt+Space are the
+        // window's own.
         ui_window *own = uizutGetParamProp(window);
+        if (!own)
+            return win_default_proc(window, message, wparam, lparam);
+        if (!gui::keys_through_key_message(own->context, message, wparam)) {
+            gui::uiezQueueRawMessage(own->context, message, wparam, lparam);
+            return 0;
+        }
         intptr_t result = 0;
-        if (!own || gui::uiwnzKeyMessage(own->context, window, message, wparam, lparam, &result) != 0)
+        if (gui::uiwnzKeyMessage(own->context, window, message, wparam, lparam, &result) != 0)
             return win_default_proc(window, message, wparam, lparam);
         return result;
     }
@@ -109,7 +118,7 @@ namespace gui {
 void uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam)
 {
     ut_context *context = window->context;
-    if (window->flags & WN_DESTROYING)
+    if (window->flags & WN_BEING_FREED)
         return;
     if (message == WIN_NCLBUTTONDOWN) {
         // A press on a frame closes the list a pop list has dropped down.
@@ -521,7 +530,7 @@ void uiwnzCloseWindow(ut_context *context, ui_window *window)
     ui_application *app = gui::application(context);
     if (!app || !window)
         return;
-    window->flags |= WN_DESTROYING | WN_DESTROYED;
+    window->flags |= WN_DESTROYING | WN_DESTROYED | WN_BEING_FREED;
     if (app->active == window)
         app->active = nullptr;
     if (app->root && win_get_active() == window->system)

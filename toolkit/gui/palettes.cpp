@@ -508,7 +508,7 @@ namespace gui {
 intptr_t palette_message(ui_window *window, uint32_t message, uintptr_t wparam)
 {
     ui_application *app = window ? application(window->context) : nullptr;
-    if (!app || (window->flags & WN_DESTROYING))
+    if (!app || (window->flags & WN_BEING_FREED))
         return 0;
     auto *from = reinterpret_cast<win_window *>(wparam);
     if (message == WIN_PALETTECHANGED && from == window->system)

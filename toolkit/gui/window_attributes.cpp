@@ -32,9 +32,11 @@ void filter_by_kind(uint32_t kind, uint32_t *mask)
         *mask &= ~kKindDrops[kind];
 }
 
+}  // namespace
+
 // Only with right-to-left support: the system window reads and aligns to the right, and so
 // does the menu bar of the window that carries it.
-void set_reading_order(ut_context *context, ui_window *window, uint32_t order)
+void gui::set_reading_order(ut_context *context, ui_window *window, uint32_t order)
 {
     ui_application *app = gui::application(context);
     if (!app || !(app->rtl_flags & 0x1))
@@ -50,6 +52,8 @@ void set_reading_order(ut_context *context, ui_window *window, uint32_t order)
     if (bar && uimnzSetItemType(bar, rtl))
         win_draw_menu_bar(carrier->system);
 }
+
+namespace {
 
 void set_flag(ui_window *window, uint32_t flag, bool on)
 {
@@ -264,7 +268,7 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
         win_set_text(window->system, title.c_str());
     }
     if (mask2 & 0x400)
-        set_reading_order(context, window, attrs->reading_order);
+        gui::set_reading_order(context, window, attrs->reading_order);
     bool shown = window->flags & WN_SHOWN;
     if (mask2 & 0x300) {
         bool minimise = (mask2 & 0x200) && attrs->minimised;

@@ -49,6 +49,8 @@ void uiwnzInitRecord(ui_application *app, ui_window *window, uint32_t kind)
         break;
     }
     window->flags = flags | WN_ENABLED | WN_FLAG_200 | WN_TAKES_EVENTS;
+    if (app->state & gui::AP_3D)
+        window->flags |= WN_DIALOG_LOOK;
     window->content_width = window->requested_width = int16_t(width);
     window->content_height = window->requested_height = int16_t(height);
     if (centred) {
@@ -210,9 +212,13 @@ bool uiwnzCreateParts(ut_context *context, ui_window *window, const ui_window_at
     window->top->system = window->system;
     window->top->role = 1;
     window->top->flags |= VW_SHOWN;
+    const uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
+    // The order asked for was stored before the system window and the own view existed; the
+    // parts made next read it from the own view.
+    if (mask2 & 0x400)
+        gui::set_reading_order(context, window, attrs->reading_order);
     if (!uiwnzCreateContent(context, window, attrs, mask))
         return false;
-    const uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
     return uiwnzCreateScrollBars(context, window, attrs, mask) == 0 && uiwnzCreateBars(context, window, attrs, mask2) == 0;
 }
 

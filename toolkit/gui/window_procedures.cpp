@@ -6,8 +6,12 @@
 // Entry points: uiwnzMswSDIDocuWndProc, uiwnzMswMDIDocuWndProc, uiwnzMswClientWndProc,
 // uiwnzKeyMessage, uiwnzMenuSelect.
 #include "gui_internal.h"
+#include "langsupport.h"
 #include "win_mdi.h"
 #include "win_menu.h"
+
+#include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -20,13 +24,52 @@ bool key_message(uint32_t message)
 
 using gui::uiwnzMswDialogWndProc;
 
+constexpr intptr_t kContextBit = intptr_t(1) << 29;   // Alt was down with the key
+
+// The window that carries the menu bar a window's keys open: the window itself in
+// single-document mode, the frame otherwise.
+win_window *menu_bar_window(ui_application *app, win_window *system)
+{
+    if (app->state & gui::AP_SINGLE_DOCUMENT)
+        return system;
+    return app->root ? app->root->system : nullptr;
+}
+
+// Whether an entry of the bar marks the character as its mnemonic (case aside).
+bool bar_mnemonic(win_menu *bar, uint32_t character)
+{
+    for (int i = 0; bar && i < win_menu_count(bar); ++i) {
+        const char *text = nullptr;
+        win_menu_entry(bar, i, nullptr, nullptr, nullptr, &text);
+        const char *mark = text ? std::strchr(text, '&') : nullptr;
+        if (mark && mark[1] && std::tolower(uint8_t(mark[1])) == std::tolower(int(character & 0xFF)))
+            return true;
+    }
+    return false;
+}
+
+// A key no view took, for the window (word 2 on: code, character, modifiers, character set).
+void queue_window_key(ut_context *context, ui_window *window, const ui_key &key)
+{
+    if (!window)
+        return;
+    ui_event event{};
+    event.word[0] = UIEV_WIN_KEY;
+    event.word[1] = reinterpret_cast<uintptr_t>(window);
+    event.word[2] = key.code;
+    event.word[3] = key.character;
+    event.word[4] = key.modifiers;
+    event.word[5] = uint32_t(key.charset);
+    uiezEnqueueDerived(context, &event);
+}
+
 // The window's record, or null when the message is for the default procedure alone: before the
 // record is attached and while it is freed. A window hidden or disabled first lets go of a
 // capture one of its views holds.
 ui_window *own_window(win_window *system, uint32_t message, uintptr_t wparam)
 {
     ui_window *own = uizutGetParamProp(system);
-    if (!own || (own->flags & WN_DESTROYING))
+    if (!own || (own->flags & WN_BEING_FREED))
         return nullptr;
     if ((message == WIN_SHOWWINDOW || message == WIN_ENABLE) && wparam == 0)
         uiwnzReleaseCapture(own->context, own);
@@ -64,11 +107,70 @@ int uiwnzKeyMessage(ut_context *context, win_window *system, uint32_t message, u
         *result = app->client_proc ? app->client_proc(system, message, wparam, lparam) : 0;
         return 0;
     }
-    // Alt+Space opens the system menu: the window's default procedure has it.
-    if (message == WIN_SYSCHAR && wparam == ' ')
+    // Alt and a mnemonic of the bar open that entry: the bar's window does it.
+    if (message == WIN_SYSCHAR) {
+        win_window *owner = menu_bar_window(app, system);
+        if (!owner || !bar_mnemonic(win_get_menu(owner), uint32_t(wparam)))
+            return 1;
+        *result = win_default_proc(owner, message, wparam, lparam);
+        return 0;
+    }
+    ui_window *own = uizutGetParamProp(system);
+    if (message == WIN_SYSKEYDOWN && !(lparam & kContextBit)) {
+        // A system key without Alt (F10 and the like): what the menus take is consumed; a
+        // minimised window leaves the rest to the system, otherwise the focus view's parent
+        // hears it as a plain key.
+        ui_key key{};
+        const int answer = translate_key(context, message, uint32_t(wparam), lparam, &key);
+        if (answer == 1 || answer == 3)
+            return 0;
+        ui_window *shown = mdi_document(app, own) || (own && own->kind == WK_ROOT) ? app->active : own;
+        if (shown && (shown->flags & WN_MINIMISED))
+            return 1;
+        ui_view *focus = app->active ? app->active->focus : nullptr;
+        if (focus && focus->parent && focus->parent->system) {
+            win_send(focus->parent->system, WIN_KEYDOWN, wparam, lparam);
+            return 0;
+        }
+        if (answer == 2) {
+            queue_window_key(context, own, key);
+            return 0;
+        }
         return 1;
-    uiezQueueRawMessage(context, message, wparam, lparam);
-    return 0;
+    }
+    if (message != WIN_KEYDOWN && message != WIN_CHAR && message != WIN_SYSKEYDOWN)
+        return 1;
+    ui_view *focus_before = app->focus_view;
+    ui_key key{};
+    const int answer = translate_key(context, message, uint32_t(wparam), lparam, &key);
+    if (answer == 2)
+        queue_window_key(context, own, key);
+    if (app->help_key) {
+        app->help_key = 0;
+        ui_event help{};
+        if (app->active) {
+            help.word[0] = UIEV_WIN_HELP;
+            help.word[1] = reinterpret_cast<uintptr_t>(app->active);
+            uiezEnqueueDerived(context, &help);
+        } else {
+            help.word[0] = UIEV_WS_HELP;
+            uiedws(context, &help);
+        }
+    }
+    if (app->focus_view != focus_before)
+        uizutSetHelpCursor(app, nullptr);
+    return answer == 4 ? 1 : 0;
+}
+
+bool keys_through_key_message(ut_context *context, uint32_t message, uintptr_t wparam)
+{
+    ui_application *app = application(context);
+    if (!app)
+        return false;
+    if ((app->platform_flags & PF_KEY_FORWARD) || (message == WIN_SYSCHAR && wparam == ' '))
+        return true;
+    const ls_handle *handle = app->language ? ls_handle_of_charset(app->charset ? app->charset : 1, app->language) : nullptr;
+    return handle && !ls_is_single_byte(handle, app->language);
 }
 
 void menu_select_message(ut_context *context, uintptr_t wparam, intptr_t lparam)

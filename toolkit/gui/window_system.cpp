@@ -251,7 +251,7 @@ ui_window *uiwnzCreateRoot(ut_context *context)
 void uiwnzFreeRecord(ut_context *context, ui_window *window)
 {
     ui_application *app = application(context);
-    window->flags |= WN_DESTROYING;   // its procedure no longer turns messages into events
+    window->flags |= WN_DESTROYING | WN_BEING_FREED;   // its procedure no longer turns messages into events
     for (ui_window **link = &app->windows; *link; link = &(*link)->next) {
         if (*link == window) {
             *link = window->next;
@@ -520,7 +520,7 @@ int uiwssh(ut_context *context)
     uimnzShutdown(app);
     while (app->windows) {
         ui_window *window = app->windows;
-        window->flags |= WN_DESTROYING | WN_DESTROYED;
+        window->flags |= WN_DESTROYING | WN_DESTROYED | WN_BEING_FREED;
         ui_event destroy{};
         destroy.word[0] = UIEV_WIN_DESTROY;
         destroy.word[1] = reinterpret_cast<uintptr_t>(window);

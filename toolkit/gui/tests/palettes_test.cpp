@@ -276,3 +276,27 @@ TEST_F(PaletteDisplay, DocumentsBehindTheActiveOneRealiseAndEveryTopLevelWindowH
 }
 
 }  // namespace
+
+// A document whose destruction is only asked for is still a whole window until its destroy
+// event is dispatched: it still realises its palette. Once it is being freed its procedure
+// leaves every message to the default one.
+TEST_F(PaletteDisplay, ADocumentAskedToCloseStillRealisesItsPalette)
+{
+    ui_window *document = uiwnzCreatePopup(context, 2, "Closing", 200, 100);
+    ASSERT_NE(document, nullptr);
+    ui_palette *own = uicpc(context, nullptr);
+    ASSERT_NE(own, nullptr);
+    add(9, 170, 40, 1, own);
+    document->palette = own;
+    ASSERT_EQ(uiwnsh(context, document), 0);
+    drain();
+    ASSERT_EQ(uiwnd(context, document), 0);
+    EXPECT_EQ(uiwnid(context, document), 1);
+    EXPECT_EQ(win_send(document->system, WIN_QUERYNEWPALETTE, 0, 0), 1) << "destruction asked, not begun";
+    win_window *system = document->system;
+    document->flags |= WN_BEING_FREED;
+    EXPECT_EQ(win_send(system, WIN_QUERYNEWPALETTE, 0, 0), 0) << "being freed: the default procedure";
+    document->flags &= ~uint32_t(WN_BEING_FREED);
+    drain();
+    EXPECT_EQ(uicpd(context, own), 0);
+}

@@ -20,6 +20,8 @@ class Toolkit : public ::testing::Test {
 protected:
     ut_context *context = nullptr;
     ui_window *root = nullptr;
+    const char *language = nullptr;   // the language to start with, when not the default
+    bool three_d = false;             // the window system started with the 3-D look
     std::vector<recorded_event> ws_events;
 
     static int record_ws(ut_context *, ui_event *event, void *user)
@@ -36,9 +38,13 @@ protected:
         context = utcnc();
         ASSERT_NE(context, nullptr);
         ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-        ASSERT_EQ(uiapst(context, nullptr), 0);
+        ui_application_attrs application{};
+        application.mask = language ? 0x8000 : 0;
+        application.language = ui_string{const_cast<char *>(language), -1, 0};
+        ASSERT_EQ(uiapst(context, language ? &application : nullptr), 0);
         ui_ws_attrs attrs{};
-        attrs.mask = 0x1;
+        attrs.mask = three_d ? 0x1 | 0x4000 : 0x1;
+        attrs.three_d = three_d ? 1 : 0;
         attrs.callback = record_ws;
         attrs.user_data = this;
         ASSERT_EQ(uiwsst(context, &attrs), 0);

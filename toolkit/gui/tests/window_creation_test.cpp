@@ -259,4 +259,91 @@ TEST_F(WindowCreation, CloseActivationAndQuitArriveWhenMemoryIsShort)
     uiwnzCloseWindow(context, doc);
 }
 
+// An application of the 3-D look gives its windows the dialog look unless the creation asks
+// otherwise: dialogs without minimise or maximise box get the modal dialog frame.
+class ThreeDWindowCreation : public WindowCreation {
+protected:
+    void SetUp() override
+    {
+        three_d = true;
+        WindowCreation::SetUp();
+    }
+};
+
+struct look_case {
+    uint32_t kind;
+    bool ask, asked_look;   // M2 0x1000 given, and its value
+    uint32_t want_look;
+    bool want_modal_frame;   // the dialog frame style (a modal kind has the extended one anyway)
+};
+
+void expect_looks(ut_context *context, const look_case *cases, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const look_case &c = cases[i];
+        ui_window_attrs attrs{};
+        attrs.mask = 0x1 | (c.ask ? 0x80000000u : 0);
+        attrs.kind = c.kind;
+        attrs.mask2 = c.ask ? 0x1000 : 0;
+        attrs.dialog_look = c.asked_look ? 1 : 0;
+        ui_window *window = uiwnc(context, &attrs);
+        ASSERT_NE(window, nullptr) << i;
+        ui_window_attrs got{};
+        got.mask = 0x80000000u;
+        got.mask2 = 0x1000;
+        ASSERT_EQ(uiwng(context, window, &got), 0);
+        EXPECT_EQ(got.dialog_look, c.want_look) << i;
+        auto *system = static_cast<win_window *>(ui0mgwh(context, window));
+        EXPECT_EQ((win_get_style(system) & WIN_STYLE_MODALFRAME) != 0, c.want_modal_frame) << i;
+        uiwnzCloseWindow(context, window);
+    }
+}
+
+TEST_F(ThreeDWindowCreation, WindowsTakeTheDialogLookUnlessAskedOtherwise)
+{
+    const look_case cases[] = {
+        {4, false, false, 1, true},
+        {7, false, false, 1, true},
+        {2, false, false, 1, false},   // a document keeps its frame
+        {4, true, false, 0, false},    // the creation's own choice holds
+    };
+    expect_looks(context, cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(WindowCreation, WithoutTheThreeDLookDialogsHaveThePlainLook)
+{
+    const look_case cases[] = {
+        {4, false, false, 0, false},
+        {4, true, true, 1, true},
+    };
+    expect_looks(context, cases, sizeof cases / sizeof cases[0]);
+}
+
+// A reading order asked for at creation reaches the system window and the parts; without
+// right-to-left support it is not taken.
+TEST_F(WindowCreation, TheReadingOrderAskedAtCreationReachesTheSystemWindow)
+{
+    ui_application *app = gui::application(context);
+    const uint32_t rtl_marks = WIN_EXSTYLE_RTLREADING | WIN_EXSTYLE_RIGHT;
+    for (bool bidirectional : {true, false}) {
+        app->rtl_flags = bidirectional ? app->rtl_flags | 0x1 : app->rtl_flags & ~0x1u;
+        ui_window_attrs attrs{};
+        attrs.mask = 0x1 | 0x80000000u;
+        attrs.kind = 4;
+        attrs.mask2 = 0x400;
+        attrs.reading_order = 2;
+        ui_window *window = uiwnc(context, &attrs);
+        ASSERT_NE(window, nullptr);
+        auto *system = static_cast<win_window *>(ui0mgwh(context, window));
+        EXPECT_EQ(win_get_ex_style(system) & rtl_marks, bidirectional ? rtl_marks : 0u) << bidirectional;
+        ui_window_attrs got{};
+        got.mask = 0x80000000u;
+        got.mask2 = 0x400;
+        ASSERT_EQ(uiwng(context, window, &got), 0);
+        EXPECT_EQ(got.reading_order, bidirectional ? 2u : 1u);
+        EXPECT_EQ(uiwnzContentView(window)->reading_order, bidirectional ? 2 : 1) << "the content reads as its window";
+        uiwnzCloseWindow(context, window);
+    }
+}
+
 }  // namespace

@@ -1043,3 +1043,48 @@ TEST_F(Windows, HidingTheActiveDocumentRaisesTheNextVisibleOne)
 }
 
 }  // namespace
+
+// An application of a multi-byte set (Shift JIS): keys a window's own system window hears are
+// handled there rather than by the run loop, so they are that window's and not the active one's.
+class ShiftJisWindows : public Windows {
+protected:
+    void SetUp() override
+    {
+        language = "AMERICAN_AMERICA.JA16SJIS";
+        Windows::SetUp();
+    }
+};
+
+TEST_F(ShiftJisWindows, KeysAWindowHearsAreItsOwnAndAltWithNoMnemonicGoesToTheSystem)
+{
+    ui_window *first = document("First");
+    ui_window *second = document("Second");
+    ASSERT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(second)));
+    window_events.clear();
+    view_events.clear();
+
+    win_send(system_of(first), WIN_CHAR, 'k', 0);
+    drain();
+    EXPECT_TRUE(window_saw(first, UIEV_WIN_KEY)) << "the window that heard it";
+    EXPECT_FALSE(window_saw(second, UIEV_WIN_KEY)) << "not the active one";
+
+    // Alt and a character that no entry of the bar marks is the system's, no toolkit key.
+    window_events.clear();
+    const intptr_t with_alt = intptr_t(1) << 29;
+    win_send(system_of(first), WIN_SYSCHAR, 'z', with_alt);
+    drain();
+    EXPECT_FALSE(window_saw(first, UIEV_WIN_KEY));
+    EXPECT_FALSE(window_saw(second, UIEV_WIN_KEY));
+
+    // The help key is a help request of the active window, not a key.
+    window_events.clear();
+    win_send(system_of(first), WIN_KEYDOWN, 0x70, 0);
+    drain();
+    EXPECT_TRUE(window_saw(second, UIEV_WIN_HELP));
+    EXPECT_FALSE(window_saw(first, UIEV_WIN_KEY));
+    EXPECT_EQ(gui::application(context)->help_key, 0);
+
+    for (ui_window *window : {first, second})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
