@@ -2350,7 +2350,7 @@ uint32_t page_chunk(const fmt_run_data *run)
 }
 // Packed pages kept in memory before further ones go to the file: a report of a few hundred
 // pages makes no file larger than its output.
-constexpr size_t kPackedInMemory = size_t(2) << 20;
+constexpr size_t kPackedInMemory = size_t(8) << 20;
 
 // Writes a held page's placed texts to the virtual-memory file; the entries that take a value
 // later stay in memory, where the value goes.
