@@ -2754,8 +2754,7 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
         // Bitmap runs keep as many of the file's pages in memory as the run's buffers setting
         // holds (640 kilobytes unless given).
         const int32_t buffers = rc->options && rc->options->buffers > 0 ? rc->options->buffers : 640;
-        const uint32_t resident = std::min<uint32_t>(uint32_t(buffers) * 1024u / 65535u + 1, 255);
-        ca_virtual_memory *vm = bitmap ? tmp_create_virtual_file(rc, 65535, resident)
+        ca_virtual_memory *vm = bitmap ? tmp_create_virtual_file(rc, 65535, tmp_pages_for_buffers(buffers))
                                        : tmp_create_virtual_file(rc, 4096 + 40, 2);
         if (!vm) {
             errfr_frame *frame = errfr_create(rc);

@@ -665,6 +665,9 @@ uint32_t tmp_check_directory(run_context *rc);
 // when the directory cannot take a file, else the common area's error). A directory the
 // run's check found taking a file (tmp_check_directory) is not probed again.
 struct ca_virtual_memory *tmp_create_virtual_file(run_context *rc, uint32_t page_size, uint32_t pages_in_memory);
+// The pages of 65535 bytes a BUFFERS setting (kilobytes) keeps in memory: buffers × 1024 / 65535
+// + 1, at most 255.
+uint32_t tmp_pages_for_buffers(int32_t buffers);
 void path_free_list(run_context *rc, ca_list *list);
 
 // ---- Run utilities -------------------------------------------------------------------

@@ -449,6 +449,12 @@ uint32_t tmp_check_directory(run_context *rc)
     return r;
 }
 
+uint32_t tmp_pages_for_buffers(int32_t buffers)
+{
+    const uint32_t pages = uint32_t(buffers > 0 ? buffers : 0) * 1024u / 65535u + 1;
+    return pages > 255 ? 255 : pages;
+}
+
 ca_virtual_memory *tmp_create_virtual_file(run_context *rc, uint32_t page_size, uint32_t pages_in_memory)
 {
     std::vector<char> directory(kWork);

@@ -275,8 +275,7 @@ uint32_t page_cache_create(run_context *rc, vg_context *graphics, int32_t buffer
     cache->rc = rc;
     cache->graphics = graphics;
     cache->block_size = kBlockSize;
-    uint32_t pages = uint32_t(buffers) * 1024u / 65535u + 1;
-    cache->vm = tmp_create_virtual_file(rc, 65535, pages > 255 ? 255 : pages);
+    cache->vm = tmp_create_virtual_file(rc, 65535, tmp_pages_for_buffers(buffers));
     if (!cache->vm) {
         char text[24];
         std::snprintf(text, sizeof text, "%ld", long(buffers));

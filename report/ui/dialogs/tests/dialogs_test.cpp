@@ -19,6 +19,7 @@
 #include "definition.h"
 #include "dialog_items.h"
 #include "help.h"
+#include "shell_fixture.h"
 #include "rem.h"
 #include "runctl.h"
 #include "ymbdlg.h"
@@ -72,17 +73,7 @@ protected:
     {
         std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc), 1);
-        tk = static_cast<ut_context *>(rc->store_context);
-        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-        ASSERT_EQ(uiapst(tk, nullptr), 0);
-        ASSERT_EQ(uiwsst(tk, nullptr), 0);
-        rem_startup startup{};
-        ASSERT_EQ(remsu(tk, &startup), 0);
-        ASSERT_NE(shell_record_create(rc), nullptr);
+        ASSERT_NO_FATAL_FAILURE(start_shell_run(args, rc, tk));
         messages();
     }
 
@@ -94,25 +85,10 @@ protected:
         pump();
         dlg_help_close(rc);
         prefs_release(rc);
-        shell_record_destroy(rc);
-        remsd(tk);
-        EXPECT_EQ(uiwssh(tk), 0);
-        EXPECT_EQ(uiapsh(tk), 0);
-        messages();
-        run_cleanup(rc, nullptr, 0);
+        stop_shell_run(rc, tk);
     }
 
-    std::vector<std::string> messages()
-    {
-        std::vector<std::string> out;
-        while (rc->message_list && calpnitems(rc->ca, rc->message_list) > 0) {
-            auto *text = reinterpret_cast<char *>(calpitem(rc->ca, rc->message_list, 0));
-            out.push_back(text ? text : "");
-            rmem_free(rc, text);
-            calpdelete(rc->ca, rc->message_list, 0);
-        }
-        return out;
-    }
+    std::vector<std::string> messages() { return drain_run_messages(rc); }
 
     // What the event loop would deliver next, the destruction of closed windows among it.
     void pump()
