@@ -153,7 +153,8 @@ ca_virtual_memory *cavcreate(ca_context *context, const cav_attributes *a)
             ok = vm->tmpdir != nullptr;
         }
         if (ok) {
-            char *name = scafzname(context, vm->pool, vm->tmpdir);
+            cavpfwatch(vm);
+            char *name = cavpfname(vm);
             vm->view = name ? scafvopen(context, vm->pool, name, 0x142) : nullptr;
             context->free(context, name);
             ok = vm->view != nullptr;

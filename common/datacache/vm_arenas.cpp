@@ -14,8 +14,11 @@
 //  5. A compaction either switches every written-out handle to the new file or, when it
 //     fails, leaves every handle and the record on the old one.
 #include "datacache/vm_engine.h"
+#include "sosd/sca_leftovers.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -398,10 +401,45 @@ uint32_t cavhpurge(ca_virtual_memory *vm, ca_memory_handle *h)
     return 0;
 }
 
+namespace {
+
+constexpr const char *kPageFileTag = "quendal-vm.";
+
+// The folder part of vm->tmpdir (empty for the current folder) and the name start after it.
+std::pair<std::string, std::string> page_file_place(const ca_virtual_memory *vm)
+{
+    const std::string prefix = vm->tmpdir ? vm->tmpdir : "";
+    const size_t slash = prefix.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), prefix};
+    return {prefix.substr(0, slash + 1), prefix.substr(slash + 1)};
+}
+
+}  // namespace
+
+// A page file outlives a run that is stopped or killed unless its name says whose it is: the
+// run's signal handlers and the next paging memory's sweep go by that name.
+char *cavpfname(ca_virtual_memory *vm)
+{
+    char stem[64];
+    scab_leftover_stem(kPageFileTag, stem, sizeof stem);
+    const auto [folder, start] = page_file_place(vm);
+    return scafzname(vm->context, vm->pool, (folder + stem + start).c_str());
+}
+
+void cavpfwatch(ca_virtual_memory *vm)
+{
+    std::string folder = page_file_place(vm).first;
+    if (folder.empty())
+        folder = ".";
+    scab_leftover_sweep(folder.c_str(), kPageFileTag);
+    scab_leftover_watch(folder.c_str(), kPageFileTag);
+}
+
 uint32_t cavpfcompact(ca_virtual_memory *vm)
 {
     ca_context *c = vm->context;
-    char *name = scafzname(c, vm->pool, vm->tmpdir);
+    char *name = cavpfname(vm);
     if (!name)
         return CAV_ERR_MEMORY;
     ca_file_view *fresh = scafvopen(c, vm->pool, name, 0x142);

@@ -21,6 +21,14 @@ uint32_t cavpfcompact(ca_virtual_memory *vm);
 void cavpinit(ca_virtual_memory *vm);
 uint32_t cavpscramble(ca_virtual_memory *vm);
 
+// A fresh name for a page file of the memory's temporary folder (vm->tmpdir, a folder or a
+// folder and a name start), with this process's leftover stem of the "quendal-vm." tag in
+// front; null when no name is free.
+char *cavpfname(ca_virtual_memory *vm);
+// Removes the page files that processes which no longer run left in the memory's folder and
+// has a stopping signal remove this process's.
+void cavpfwatch(ca_virtual_memory *vm);
+
 // The handle a block header names, or null.
 ca_memory_handle *cavphandle(ca_virtual_memory *vm, uint32_t number);
 

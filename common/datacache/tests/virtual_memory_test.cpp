@@ -3,9 +3,15 @@
 // unlock, purge, reallocate and free checked against a reference map with paging on.
 #include "ca_context.h"
 #include "datacache/ca_vm.h"
+#include "sosd/sca_leftovers.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +161,52 @@ TEST_F(VirtualMemory, PurgedHandleComesBackWithItsBytesAndFreesItsHole)
     cavfree(vm, h);
     EXPECT_EQ(vm->free_handles, h);
     EXPECT_EQ(cavalloc(vm, 8), h);
+    cavdestroy(vm);
+}
+
+// Page files name their process, so that what a stopped or killed process paged out does not
+// stay behind: a stopping signal removes this process's (the runner's handlers), and the next
+// paging memory of the folder removes those of processes that no longer run.
+TEST_F(VirtualMemory, PageFilesOfStoppedAndKilledProcessesDoNotStay)
+{
+    // More than the page pool holds, so that the page file is made.
+    auto page_out = [&] {
+        ca_virtual_memory *vm = make(true);
+        for (int i = 0; vm && i < 64; ++i) {
+            ca_memory_handle *h = cavalloc(vm, 60000);
+            if (!h)
+                return static_cast<ca_virtual_memory *>(nullptr);
+            cavhpurge(vm, h);
+        }
+        return vm;
+    };
+    ca_virtual_memory *vm = page_out();
+    ASSERT_NE(vm, nullptr);
+    ASSERT_EQ(files(), 1u);
+    const std::string own = "quendal-vm." + std::to_string(getpid()) + ".";
+    EXPECT_EQ(fs::directory_iterator(dir)->path().filename().string().rfind(own, 0), 0u);
+    cavdestroy(vm);
+    EXPECT_EQ(files(), 0u);
+
+    for (int stop : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(stop));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            scab_leftover_signals("stopped", nullptr);
+            freopen("/dev/null", "w", stderr);
+            if (page_out())
+                raise(stop);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop);
+        EXPECT_EQ(files(), stop == SIGKILL ? 1u : 0u);
+    }
+    // The killed one's file goes with the next paging memory of the folder.
+    vm = make(true);
+    EXPECT_EQ(files(), 0u);
     cavdestroy(vm);
 }
 
