@@ -21,6 +21,7 @@ function(quendal_test)
   # Every test is a process of its own: a position-dependent program skips the start-up
   # relocation of its own sanitizer-padded data, a sixth of each start.
   target_link_options(${T_NAME} PRIVATE -no-pie)
+  target_precompile_headers(${T_NAME} REUSE_FROM quendal_test_pch)
   target_compile_definitions(${T_NAME} PRIVATE
     QUENDAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUENDAL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
