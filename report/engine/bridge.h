@@ -570,6 +570,8 @@ struct qro_report_formulas {
     run_context *rc = nullptr;
     rge_report *report = nullptr;
     qro_binding binding{};
+    // The module's parameters, which `binding` reaches for a name that names no field.
+    qro_binding parameters{};
     std::map<rge_cache_field *, unit> units;
     // The entry of the field last evaluated, as the engine evaluates one column for record
     // after record. Entries are only added (a formula replaced keeps its field's entry) and a
