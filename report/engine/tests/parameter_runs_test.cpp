@@ -192,6 +192,7 @@ TEST(ParameterRuns, TheBuiltInExitsReadAndWriteTheParameters)
                  "  guq.message(1, 'attribute [' || :p_kind || ']');\n"
                  "  guq.user_exit('YMECTY P_ZERO P_ZERO P_KIND');\n"
                  "  guq.message(2, 'kind [' || :p_kind || ']');\n"
+
                  "  return :salary + :p_copy;");
     std::ofstream(folder + "/exits.rex") << text;
     int status = -1;
