@@ -211,32 +211,37 @@ TEST(ParameterRuns, TheBuiltInExitsReadAndWriteTheParameters)
     EXPECT_NE(log.find("MSG-00002: kind [Database]"), std::string::npos) << log;
 }
 
-// A formula's SQL runs on the run's own connection: its SELECT INTO puts the count of the
-// better paid into the parameter P_COUNT, which the formula adds to every pay.
-TEST(ParameterRuns, AFormulasSelectIntoFillsTheReportsObjects)
+// A formula's SQL runs on the run's own connection: its SELECT INTO, static or through
+// DO_SQL, puts the count of the better paid into the parameter P_COUNT, which the formula adds
+// to every pay.
+TEST(ParameterRuns, AFormulasSqlRunsOnTheRunsConnection)
 {
     TemporaryFolder dir;
     const std::string folder = dir.path().string();
     ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
-    std::string text = slurp(kSource + "/samples/demo.rex");
-    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
-    replace_once(text, "DEFINE  GUQ2_LINK", parameter_column(157, "P_COUNT", 1, 10) + "DEFINE  GUQ2_LINK");
-    replace_once(text, "  return :salary + nvl(:bonus, 0);",
-                 "  select count(*) into :p_count from emp where salary > 3000;\n"
-                 "  return :salary + :p_count;");
-    std::ofstream(folder + "/select.rex") << text;
-    int status = -1;
-    const std::string shown =
-        run_command("cd '" + folder + "' && '" BRISOLT "' report=select.rex userid=scott@demo.db destype=file "
-                    "desformat=PDF desname=select.pdf paramform=no batch=yes 2>&1",
-                    &status);
-    ASSERT_EQ(status, 0) << shown << slurp(folder + "/tarvex.log");
     const std::string count =
         run_command("sqlite3 '" + folder + "/demo.db' 'select count(*) from emp where salary > 3000'");
-    const std::string pdf = run_command("pdftotext -layout '" + folder + "/select.pdf' -");
-    EXPECT_NE(pdf.find("3,000.00                        3,0" + std::to_string(std::stoi(count)) + ".00"),
-              std::string::npos)
-        << count << pdf;
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    for (const char *statement : {"select count(*) into :p_count from emp where salary > 3000;",
+                                  "guq.do_sql('select count(*) into :p_count from emp where salary > 3000');"}) {
+        std::string text = sample;
+        replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
+        replace_once(text, "DEFINE  GUQ2_LINK", parameter_column(157, "P_COUNT", 1, 10) + "DEFINE  GUQ2_LINK");
+        replace_once(text, "  return :salary + nvl(:bonus, 0);",
+                     "  " + std::string(statement) + "\n  return :salary + :p_count;");
+        std::ofstream(folder + "/select.rex") << text;
+        int status = -1;
+        const std::string shown =
+            run_command("cd '" + folder + "' && '" BRISOLT "' report=select.rex userid=scott@demo.db destype=file "
+                        "desformat=PDF desname=select.pdf paramform=no batch=yes 2>&1",
+                        &status);
+        ASSERT_EQ(status, 0) << statement << "\n" << shown;
+        const std::string pdf = run_command("pdftotext -layout '" + folder + "/select.pdf' -");
+        // ADAMS1 earns 3,000.00 with no bonus.
+        EXPECT_NE(pdf.find("3,000.00                        3,0" + std::to_string(std::stoi(count)) + ".00"),
+                  std::string::npos)
+            << statement << "\n" << count << pdf;
+    }
 }
 
 } // namespace
