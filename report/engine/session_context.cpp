@@ -2,7 +2,7 @@
 // and the report package GUQ, a namespace per report module, the callback mode of the
 // session, and the run of a program unit with a boolean result.
 //
-// Entry points: qro_bridge_of, qro_bridge_destroy, qroenv_init_runtime,
+// Entry points: qro_bridge_of, qro_bridge_destroy, qroenv_forget_logon, qroenv_init_runtime,
 // qroenv_register_builtin_packages, qroenv_create_namespace, qroenv_make_namespace_name,
 // qroenv_destroy_module_namespace,
 // qroenv_bind_module, qroenv_clear_runtime_binding, qroenv_destroy_context,
@@ -323,6 +323,22 @@ uint32_t top_or(run_context *rc, uint32_t fallback)
 }
 
 } // namespace
+
+void qroenv_forget_logon(run_context *rc, upi_logon_area *logon)
+{
+    qro_bridge *b = rc->bridge;
+    if (!b || !logon || b->logon != logon)
+        return;
+    b->logon = nullptr;
+    if (!b->session)
+        return;
+    // The session lets go of it while it is still logged on: its units' cursors close on it.
+    depcx_request r{};
+    r.mask0 = 1u << 10;
+    r.connection = nullptr;
+    if (depcxset(b->session, &r))
+        caxerclear(rc->ca);
+}
 
 qro_bridge *qro_bridge_of(run_context *rc)
 {
