@@ -83,6 +83,8 @@ struct dbx_logon_table {
 
 uint32_t dbx_logon(run_context *rc, const char *connect, int32_t *database_code, upi_logon_area **logon);
 uint32_t dbx_logoff(run_context *rc, upi_logon_area *logon, const char *connect, int32_t *database_code);
+// A logon about to be logged off stops being the connection of the run's language session.
+void qroenv_forget_logon(run_context *rc, upi_logon_area *logon);
 uint32_t dbx_commit(run_context *rc, upi_logon_area *logon, int32_t *database_code);
 uint32_t dbx_rollback(run_context *rc, upi_logon_area *logon, int32_t *database_code);
 // Logs off every logon of the run's table still open and frees the table (run_context_destroy
@@ -570,6 +572,8 @@ struct qro_report_formulas {
     run_context *rc = nullptr;
     rge_report *report = nullptr;
     qro_binding binding{};
+    // The module's parameters, which `binding` reaches for a name that names no field.
+    qro_binding parameters{};
     std::map<rge_cache_field *, unit> units;
     // The entry of the field last evaluated, as the engine evaluates one column for record
     // after record. Entries are only added (a formula replaced keeps its field's entry) and a

@@ -103,26 +103,38 @@ rge_cache_field *named(void *data, const char *name)
     return rtm_find_column(static_cast<qro_report_formulas *>(data)->report, name);
 }
 
+// The report's parameters are no fields of the engine: a name that names no field is one of
+// the module's parameters, read and written where run control keeps their values, so that a
+// formula and a user exit it calls see the values the run was given.
+const qro_binding &parameters(void *data) { return static_cast<qro_report_formulas *>(data)->parameters; }
+
 int32_t get_field(void *data, const char *name, qro_value *value)
 {
-    rge_cache_field *f = named(data, name);
-    return f ? read_field(data, f, value) : 2001;
+    if (rge_cache_field *f = named(data, name))
+        return read_field(data, f, value);
+    const qro_binding &p = parameters(data);
+    return p.get ? p.get(p.data, name, value) : 2001;
 }
 
 int32_t set_field(void *data, const char *name, const qro_value &value)
 {
-    rge_cache_field *f = named(data, name);
-    return f ? write_field(f, value) : 2002;
+    if (rge_cache_field *f = named(data, name))
+        return write_field(f, value);
+    const qro_binding &p = parameters(data);
+    return p.set ? p.set(p.data, name, value) : 2002;
 }
 
 int32_t field_kind(void *data, const char *name)
 {
-    rge_cache_field *f = named(data, name);
-    return f ? value_kind(f->column) : 0;
+    if (rge_cache_field *f = named(data, name))
+        return value_kind(f->column);
+    const qro_binding &p = parameters(data);
+    return p.kind ? p.kind(p.data, name) : 0;
 }
 
 // A field resolved once stands for its name for the rest of the run: the report's fields
-// stay where they are while its units run.
+// stay where they are while its units run. A parameter resolves to no handle and is reached
+// by its name.
 void *resolve_field(void *data, const char *name) { return named(data, name); }
 
 int32_t get_field_at(void *data, void *field, qro_value *value)
@@ -269,6 +281,7 @@ uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_repo
     if (!b || !b->session)
         return 1;
     formulas->report = report;
+    formulas->parameters = qroenv_parameter_binding(rc);
     formulas->binding = qro_binding{formulas,     get_field,    set_field,     field_kind,    resolve_field,
                                     get_field_at, set_field_at, field_kind_at, view_field_at, number_reader_at};
     if (uint32_t e = qroenv_bind_module(rc, b->session, nullptr, &formulas->binding, nullptr))

@@ -155,6 +155,7 @@ uint32_t dbx_logoff(run_context *rc, upi_logon_area *logon, const char *connect,
         if (int32_t e = kwtab_pop_value(rc, b->keys, digest_key(connect).c_str(), &value))
             return static_cast<uint32_t>(e);
     }
+    qroenv_forget_logon(rc, logon);
     int result = upilof(logon);
     if (result != 0) {
         *database_code = -result;

@@ -1335,6 +1335,37 @@ int32_t rgxgtr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     }
 }
 
+// An instance's record number as its group's kept-count history has it for the record of
+// the parent of its cross-product instance (the cross-product instance itself at the top; the
+// tree parent outside a cross product): the records kept when that parent record was reached.
+// Without a history, or for a parent record the history has not reached yet (it is then
+// extended up to it), the group's records-kept count.
+int32_t rggi_record_from_history(run_context *rc, rge_instance *i)
+{
+    rge_group *g = i->group;
+    if (!g)
+        return -1;
+    const auto *x = i->cross_instance;
+    const auto *anchor = x ? (x->parent ? static_cast<const rge_instance *>(x->parent) : x)
+                           : static_cast<const rge_instance *>(i->parent);
+    if (!g->kept_history.data || !anchor) {
+        i->record_number = g->records_kept;
+        return 0;
+    }
+    const int32_t at = anchor->record_number;
+    if (at >= 0 && at < g->kept_history.count) {
+        i->record_number = reinterpret_cast<const int32_t *>(g->kept_history.data)[at];
+        return 0;
+    }
+    ru_message extend{};
+    extend.index = 110;
+    extend.value = static_cast<uint32_t>(at < 0 ? 0 : at);
+    if (int32_t r = ru_send(rc, g, &extend, 390))
+        return r;
+    i->record_number = g->records_kept;
+    return 0;
+}
+
 // The group instance (classes 5, 10 and 12): its query instances, its state and counters.
 int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
@@ -1392,6 +1423,23 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         walk.visit_code = code == 630 ? 620 : 640;
         return ru_send(rc, i, &walk, 300);
     }
+    case 700: {
+        // Release the records of this instance, or of every peer from the first.
+        rge_instance *from = i;
+        if (m->with_peers)
+            while (from->previous_peer)
+                from = static_cast<rge_instance *>(from->previous_peer);
+        for (rge_instance *p = from; p; p = m->with_peers ? static_cast<rge_instance *>(p->next_peer) : nullptr) {
+            ru_message release{};
+            if (int32_t r = ru_send(rc, p, &release, 701))
+                return r;
+        }
+        return 0;
+    }
+    case 701:
+        return rggrp_release_records(rc, i);
+    case 706:
+        return rggi_record_from_history(rc, i);
     case 702: {
         auto *list = static_cast<std::vector<rge_stamp> *>(m->object);
         if (list)

@@ -2,7 +2,7 @@
 // and the report package GUQ, a namespace per report module, the callback mode of the
 // session, and the run of a program unit with a boolean result.
 //
-// Entry points: qro_bridge_of, qro_bridge_destroy, qroenv_init_runtime,
+// Entry points: qro_bridge_of, qro_bridge_destroy, qroenv_forget_logon, qroenv_init_runtime,
 // qroenv_register_builtin_packages, qroenv_create_namespace, qroenv_make_namespace_name,
 // qroenv_destroy_module_namespace,
 // qroenv_bind_module, qroenv_clear_runtime_binding, qroenv_destroy_context,
@@ -300,6 +300,22 @@ int32_t guq_number_reader(uintptr_t data, int32_t number, qro_number_reader *rea
     return h->binding->number_reader_at(h->binding->data, handle, reader);
 }
 
+// The connection the session's units run their SQL on: the bridge's own logon when one was
+// given, else the run's database logon, which the bridge then keeps. A session started before
+// the run logged on (a parameter's validation trigger) takes it when the report starts.
+uint32_t adopt_run_logon(run_context *rc, dep_session *session)
+{
+    qro_bridge *b = rc->bridge;
+    if (!b->logon)
+        b->logon = static_cast<upi_logon_area *>(rc->database);
+    if (!b->logon)
+        return 0;
+    depcx_request r{};
+    r.mask0 = 1u << 10;
+    r.connection = b->logon;
+    return depcxset(session, &r);
+}
+
 uint32_t top_or(run_context *rc, uint32_t fallback)
 {
     uint32_t code = caxercode(rc->ca);
@@ -307,6 +323,22 @@ uint32_t top_or(run_context *rc, uint32_t fallback)
 }
 
 } // namespace
+
+void qroenv_forget_logon(run_context *rc, upi_logon_area *logon)
+{
+    qro_bridge *b = rc->bridge;
+    if (!b || !logon || b->logon != logon)
+        return;
+    b->logon = nullptr;
+    if (!b->session)
+        return;
+    // The session lets go of it while it is still logged on: its units' cursors close on it.
+    depcx_request r{};
+    r.mask0 = 1u << 10;
+    r.connection = nullptr;
+    if (depcxset(b->session, &r))
+        caxerclear(rc->ca);
+}
 
 qro_bridge *qro_bridge_of(run_context *rc)
 {
@@ -370,13 +402,8 @@ uint32_t qroenv_register_builtin_packages(run_context *rc, dep_session **out)
         depcxdestroy(session);
         return code;
     };
-    if (b->logon) {
-        depcx_request r{};
-        r.mask0 = 1u << 10;
-        r.connection = b->logon;
-        if (depcxset(session, &r))
-            return fail(top_or(rc, kNoMemory));
-    }
+    if (adopt_run_logon(rc, session))
+        return fail(top_or(rc, kNoMemory));
     depcx_request root{};
     root.mask0 = DEPCX_MASK1_PRESENT;
     root.mask1 = 1u << 3;
@@ -416,7 +443,7 @@ uint32_t qroenv_init_runtime(run_context *rc)
     // A parameter's validation trigger may have started the run's session already.
     if (rc->bridge && rc->bridge->session) {
         qroenv_clear_runtime_binding(rc, rc->bridge->session);
-        return 0;
+        return adopt_run_logon(rc, rc->bridge->session) ? top_or(rc, kNoMemory) : 0;
     }
     dep_session *session;
     if (uint32_t e = qroenv_register_builtin_packages(rc, &session))

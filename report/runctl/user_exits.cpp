@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dep.h"
+#include "format.h"
 #include "ros.h"
 #include "runctl.h"
 
@@ -263,8 +264,13 @@ int32_t uexit_ymeats(const char *command, char *error, size_t error_size)
     const uint32_t value = (uint32_t)whole(raw);
     const int32_t code = (int32_t)whole(a[2]);
     std::string text;
-    if (code != 59) {
-        // The graphics context's name table (code 59) is not kept by this run: empty text.
+    if (code == 59) {
+        // The fill-pattern names of the run's graphics context, which the formatting run holds;
+        // a run drawing no pages (character mode) has none.
+        const fmt_state *state = fmt_current_state(rc);
+        if (state && state->pattern_names && value < state->pattern_count && state->pattern_names[value])
+            text = state->pattern_names[value];
+    } else {
         std::vector<int32_t> numbers = uexit_attribute_text_codes(code, value);
         if (numbers[0] == 20100) {
             text = code == 33 ? "*" : "X";

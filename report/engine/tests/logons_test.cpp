@@ -147,6 +147,34 @@ TEST_P(Logons, FailedLogonLeavesThePasswordNowhere)
     EXPECT_EQ(seen.find(good.substr(good.find('/') + 1, 5)), std::string::npos);
 }
 
+// The run's language session runs its units' SQL on the run's logon, and lets go of it when
+// that logon is logged off: it never keeps a closed connection.
+TEST_P(Logons, TheLanguageSessionTakesTheRunsLogonAndLetsGoOfItAtLogoff)
+{
+    run_options options{};
+    rc->options = &options;
+    int32_t code;
+    upi_logon_area *lda = nullptr;
+    ASSERT_EQ(dbx_logon(rc, connect().c_str(), &code, &lda), 0u);
+    rc->database = lda;
+    ASSERT_EQ(qroenv_init_runtime(rc), 0u);
+    auto connection_of_session = [&] {
+        depcx_request r{};
+        r.mask0 = 1u << 10;
+        EXPECT_EQ(depcxget(rc->bridge->session, &r), 0u);
+        return r.connection;
+    };
+    EXPECT_EQ(rc->bridge->logon, lda);
+    EXPECT_EQ(connection_of_session(), lda);
+    ASSERT_EQ(dbx_logoff(rc, lda, connect().c_str(), &code), 0u);
+    rc->database = nullptr;
+    EXPECT_EQ(rc->bridge->logon, nullptr);
+    EXPECT_EQ(connection_of_session(), nullptr);
+    EXPECT_EQ(connections(), 0);
+    qro_bridge_destroy(rc);
+    rc->options = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Logons, testing::Values(Kind::postgres), kind_name);
 
 } // namespace

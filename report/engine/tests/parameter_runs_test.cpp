@@ -172,4 +172,76 @@ TEST(ParameterRuns, DatesAndNumbersAreCheckedThroughTheirMaskAndWidth)
     }
 }
 
+// The built-in user exits of a real run read and write the report's parameters by name: the
+// pay formula copies P_BONUS into P_COPY (YMECPF) and adds it, and shows the texts YMEATS and
+// YMECTY put into P_KIND for the codes in P_CODE and P_ZERO.
+TEST(ParameterRuns, TheBuiltInExitsReadAndWriteTheParameters)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 162");
+    replace_once(text, "DEFINE  GUQ2_LINK",
+                 parameter_column(157, "P_BONUS", 1, 10) + parameter_column(158, "P_COPY", 1, 10) +
+                     parameter_column(159, "P_CODE", 1, 10) + parameter_column(160, "P_KIND", 0, 240) +
+                     parameter_column(161, "P_ZERO", 1, 10) + "DEFINE  GUQ2_LINK");
+    replace_once(text, "  return :salary + nvl(:bonus, 0);",
+                 "  guq.user_exit('YMECPF P_BONUS P_COPY');\n"
+                 "  guq.user_exit('YMEATS P_CODE P_KIND 53');\n"
+                 "  guq.message(1, 'attribute [' || :p_kind || ']');\n"
+                 "  guq.user_exit('YMECTY P_ZERO P_ZERO P_KIND');\n"
+                 "  guq.message(2, 'kind [' || :p_kind || ']');\n"
+
+                 "  return :salary + :p_copy;");
+    std::ofstream(folder + "/exits.rex") << text;
+    int status = -1;
+    const std::string shown =
+        run_command("cd '" + folder + "' && '" BRISOLT "' report=exits.rex userid=scott@demo.db destype=file "
+                    "desformat=PDF desname=exits.pdf paramform=no batch=yes p_bonus=7 p_code=5 p_zero=0 2>&1",
+                    &status);
+    ASSERT_EQ(status, 0) << shown;
+    const std::string pdf = run_command("pdftotext -layout '" + folder + "/exits.pdf' -");
+    // ADAMS1 earns 3,000.00 with no bonus, LEWIS1 3,881.47 with one: both get 7 more.
+    EXPECT_NE(pdf.find("3,000.00                        3,007.00"), std::string::npos) << pdf;
+    EXPECT_NE(pdf.find("3,888.47"), std::string::npos) << pdf;
+    // A batch run's messages go to its log.
+    const std::string log = slurp(folder + "/tarvex.log");
+    EXPECT_NE(log.find("MSG-00001: attribute [Italic/Underline]"), std::string::npos) << log;
+    EXPECT_NE(log.find("MSG-00002: kind [Database]"), std::string::npos) << log;
+}
+
+// A formula's SQL runs on the run's own connection: its SELECT INTO, static or through
+// DO_SQL, puts the count of the better paid into the parameter P_COUNT, which the formula adds
+// to every pay.
+TEST(ParameterRuns, AFormulasSqlRunsOnTheRunsConnection)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    const std::string count =
+        run_command("sqlite3 '" + folder + "/demo.db' 'select count(*) from emp where salary > 3000'");
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    for (const char *statement : {"select count(*) into :p_count from emp where salary > 3000;",
+                                  "guq.do_sql('select count(*) into :p_count from emp where salary > 3000');"}) {
+        std::string text = sample;
+        replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
+        replace_once(text, "DEFINE  GUQ2_LINK", parameter_column(157, "P_COUNT", 1, 10) + "DEFINE  GUQ2_LINK");
+        replace_once(text, "  return :salary + nvl(:bonus, 0);",
+                     "  " + std::string(statement) + "\n  return :salary + :p_count;");
+        std::ofstream(folder + "/select.rex") << text;
+        int status = -1;
+        const std::string shown =
+            run_command("cd '" + folder + "' && '" BRISOLT "' report=select.rex userid=scott@demo.db destype=file "
+                        "desformat=PDF desname=select.pdf paramform=no batch=yes 2>&1",
+                        &status);
+        ASSERT_EQ(status, 0) << statement << "\n" << shown;
+        const std::string pdf = run_command("pdftotext -layout '" + folder + "/select.pdf' -");
+        // ADAMS1 earns 3,000.00 with no bonus.
+        EXPECT_NE(pdf.find("3,000.00                        3,0" + std::to_string(std::stoi(count)) + ".00"),
+                  std::string::npos)
+            << statement << "\n" << count << pdf;
+    }
+}
+
 } // namespace

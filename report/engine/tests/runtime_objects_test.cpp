@@ -439,6 +439,48 @@ TEST(RuntimeObjects, GroupInstancesAttributesAndRelease)
     EXPECT_EQ(history[2], 9);
     EXPECT_EQ(history[0x7FFE], 9);
 
+    // 706: the record number the history holds for the record of the tree parent, or of the
+    // cross-product instance's parent or the cross-product instance itself; without either the
+    // records kept.
+    const struct {
+        rge_instance *parent, *cross, *cross_parent;
+        int32_t at, want;
+    } from_history[] = {
+        {second, nullptr, nullptr, 1, 6}, {second, nullptr, nullptr, 2, 9}, {nullptr, nullptr, nullptr, 1, 9},
+        {nullptr, second, nullptr, 1, 6}, {first, second, nullptr, 2, 9},
+    };
+    for (const auto &c : from_history) {
+        first->parent = c.parent;
+        first->cross_instance = c.cross;
+        second->parent = c.cross_parent;
+        second->record_number = c.at;
+        first->record_number = -5;
+        ASSERT_EQ(send(first, 706, 0).first, 0);
+        EXPECT_EQ(first->record_number, c.want) << c.at;
+    }
+    first->parent = nullptr;
+    first->cross_instance = nullptr;
+    second->parent = nullptr;
+    // A parent record beyond the history extends it with the records kept, which it takes.
+    ru_object *o2 = nullptr;
+    ASSERT_EQ(ruonew(run.rc, &reg, RUC_GROUP, 1, -1, &o2), 0);
+    auto *g2 = static_cast<rge_group *>(o2);
+    g2->records_kept = 4;
+    ASSERT_EQ(send(g2, 390, 110, 2).first, 0);
+    g2->records_kept = 5;
+    auto *third = reinterpret_cast<rge_instance *>(send(g2, 420, 1).second);
+    ASSERT_NE(third, nullptr);
+    third->parent = second;
+    second->record_number = 4;
+    ASSERT_EQ(send(third, 706, 0).first, 0);
+    EXPECT_EQ(third->record_number, 5);
+    ASSERT_EQ(g2->kept_history.count, 4);
+    EXPECT_EQ(reinterpret_cast<const int32_t *>(g2->kept_history.data)[1], 4);
+    EXPECT_EQ(reinterpret_cast<const int32_t *>(g2->kept_history.data)[3], 5);
+    third->parent = nullptr;
+    destroy(run.rc, third);
+    destroy(run.rc, o2);
+
     ru_object *q = nullptr;
     ASSERT_EQ(ruonew(run.rc, &reg, RUC_QUERY_INSTANCE, 1, -1, &q), 0);
     EXPECT_EQ(send(first, 690, 0, 0, q).second, 1u);
@@ -453,6 +495,19 @@ TEST(RuntimeObjects, GroupInstancesAttributesAndRelease)
     EXPECT_EQ(first->total_records, 9);
     EXPECT_EQ(first->records_since_release, 0);
     EXPECT_EQ(first->state, 0);
+    // 700 releases the records by way of 701; the total record number, which keys the saved
+    // summaries, keeps counting.
+    for (uint16_t code : {700, 701}) {
+        first->record_number = 7;
+        first->total_records = 12;
+        first->records_since_release = 3;
+        first->state = 1;
+        ASSERT_EQ(send(first, code, 0).first, 0) << code;
+        EXPECT_EQ(first->record_number, 4) << code;
+        EXPECT_EQ(first->total_records, 12) << code;
+        EXPECT_EQ(first->records_since_release, 0) << code;
+        EXPECT_EQ(first->state, 0) << code;
+    }
     for (uint16_t code : {340, 350, 360, 520}) {
         EXPECT_EQ(send(first, code, 0).first, ERRFR_ROUTINE_ONLY) << code;
         EXPECT_NE(run.shown().find("rggctr-5"), std::string::npos) << run.shown();

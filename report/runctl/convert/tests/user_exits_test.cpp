@@ -14,6 +14,7 @@
 #include "bridge.h"
 #include "ca_element.h"
 #include "conv_fixture.h"
+#include "format.h"
 #include "runctl.h"
 #include "temporary_folder.h"
 
@@ -96,6 +97,19 @@ TEST_F(UserExits, AttributeTextsByCode)
     } else {
         EXPECT_EQ(variables["B"], eight);
     }
+    // Code 59 indexes the fill-pattern names of the formatting run; outside one, and past the
+    // table's count, the text is empty.
+    static const char *const patterns[] = {"transparent", "solid", "gray3.3", nullptr};
+    fmt_state state{};
+    state.pattern_names = patterns;
+    state.pattern_count = 3;
+    run.rc->formatter_state = &state;
+    for (const auto &c : {std::pair<const char *, const char *>{"1", "solid"}, {"2", "gray3.3"}, {"3", ""}}) {
+        variables["A"] = c.first;
+        uexit_ymeats("YMEATS A B 59", error, sizeof error);
+        EXPECT_EQ(variables["B"], c.second) << c.first;
+    }
+    run.rc->formatter_state = nullptr;
     EXPECT_EQ(uexit_attribute_text_codes(29, 0xC), std::vector<int32_t>{22104});
     EXPECT_EQ(uexit_attribute_text_codes(38, 0x80 | 0x40), std::vector<int32_t>{22123});
     EXPECT_EQ(uexit_attribute_text_codes(53, 0x81), (std::vector<int32_t>{10701, 10708}));
