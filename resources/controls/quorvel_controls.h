@@ -3,8 +3,8 @@
 // toolkit string helpers they keep their texts with.
 //
 // Families: ucstr* strings, ucbx* layout box with its stack tree, ucml* multi-line label,
-// ucht* hierarchical tree, ucrg* radio group, ucip* icon push button, ucsw* status window,
-// ucqv version.
+// ucht* hierarchical tree, uctb* table, ucrg* radio group, ucip* icon push button, ucsw* status
+// window, ucqv version.
 #pragma once
 
 #include <stdint.h>
@@ -259,6 +259,52 @@ int32_t uchtrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *star
 int32_t uchtrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
 int32_t uchtreg(ut_context *ctx);
 
+// ---- Table ("table") --------------------------------------------------------------------------
+// A grid of text cells under column titles, edited through one text field per column laid over
+// the current row. Cells are toolkit strings the table owns; what uctbg, uctbgrow, uctbgcel and
+// uctballc hand out belongs to the caller. Status codes: 0, 1, 4 unsupported mask bit, 13 no
+// memory, 17 row or column out of range.
+typedef struct uctb_column {
+    uint32_t mask;          // 0x1 width, 0x2 title, 0x4 alignment, 0x8 editable
+    uint16_t width;         // pixels; 0 the title's length in widest characters
+    ui_string title;
+    uint32_t alignment;     // 0 centred, 1 left (default), 2 right
+    int32_t editable;       // true when not given
+} uctb_column;
+typedef struct uctb_attrs {
+    uint32_t mask;          // 0x1 columns (creation only), 0x2 rows, 0x4 fit columns, 0x8 current cell
+    uint32_t column_count;
+    uctb_column *columns;
+    uint32_t row_count;
+    ui_string **cells;      // row_count rows of column_count cells; a null text on set keeps the cell
+    int32_t fitcols;
+    int32_t current_row;    // read only
+    int32_t current_column; // read only
+} uctb_attrs;
+enum { UCTB_CELL_CHANGED = 36863, UCTB_ROW_INSERTED = 36862, UCTB_ROW_DELETED = 36861, UCTB_ROW_DUPLICATED = 36860 };
+int32_t uctbsu(ut_context *ctx);
+ui_view_class *uctbvc(ut_context *ctx);
+ui_view *uctbc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const uctb_attrs *attrs);
+int32_t uctbs(ut_context *ctx, ui_view *view, const uctb_attrs *attrs);
+int32_t uctbg(ut_context *ctx, ui_view *view, uctb_attrs *attrs);
+void uctbf(ut_context *ctx, void *attrs);
+ui_string **uctballc(ut_context *ctx, uint32_t rows, uint32_t columns);
+void uctbfrec(ut_context *ctx, ui_string **cells, uint32_t rows, uint32_t columns, int32_t clear);
+int32_t uctbgrow(ut_context *ctx, ui_view *view, uint32_t row, ui_string *out);
+int32_t uctbgcel(ut_context *ctx, ui_view *view, uint32_t row, uint32_t column, ui_string *out);
+int32_t uctbscel(ut_context *ctx, ui_view *view, uint32_t row, uint32_t column, const ui_string *text);
+int32_t uctbrins(ut_context *ctx, ui_view *view);
+int32_t uctbrdel(ut_context *ctx, ui_view *view);
+int32_t uctbrdup(ut_context *ctx, ui_view *view);
+int32_t uctbmnr(ut_context *ctx, ui_view *view);
+int32_t uctbmpr(ut_context *ctx, ui_view *view);
+int32_t uctbmns(ut_context *ctx, ui_view *view);
+int32_t uctbmps(ut_context *ctx, ui_view *view);
+int32_t uctbrsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
+int32_t uctbrsa(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t uctbrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t uctbrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t uctbreg(ut_context *ctx);
 // ---- Edit list ("elist") ------------------------------------------------------------------
 // Its items travel on the clipboard as the plain text "a, b" and in the private format
 // "Editable List" (code "UCEL"): a 16-bit item count, then per item its 16-bit length and
