@@ -1,5 +1,7 @@
 // The table in resource files: fit columns, the columns with their titles, widths in the
 // current unit, alignment and editability, and every cell in row order, under "attrs".
+#include <algorithm>
+
 #include "quorvel_controls.h"
 #include "rem_ui_internal.h"
 #include "resource_text.h"
@@ -57,6 +59,15 @@ int32_t read_cells(ut_context *ctx, rem_node *attrs, uctb_attrs *a)
     if (remnguw(ctx, attrs, "numrows", &rows) != 0)
         return 0;
     a->mask |= 0x2;
+    rem_node *list = remnfd(ctx, attrs, "cells");
+    // Every cell is saved, empty ones too, so a file of ours has a whole row of items per row;
+    // a count beyond the items a file holds would only make empty rows, and is not believed.
+    uint32_t items = 0;
+    for (rem_node *e = list ? remnfd(ctx, list, "@first") : nullptr; e && items < uint32_t(rows) * a->column_count;
+         e = remnfd(ctx, e, "@next"))
+        ++items;
+    if (a->column_count)
+        rows = uint16_t(std::min<uint32_t>(rows, (items + a->column_count - 1) / a->column_count));
     a->row_count = rows;
     if (!rows)
         return 0;
@@ -65,7 +76,6 @@ int32_t read_cells(ut_context *ctx, rem_node *attrs, uctb_attrs *a)
         a->row_count = 0;
         return 13;
     }
-    rem_node *list = remnfd(ctx, attrs, "cells");
     rem_node *e = list ? remnfd(ctx, list, "@first") : nullptr;
     for (uint32_t r = 0; r < rows && e; ++r)
         for (uint32_t c = 0; c < a->column_count && e; ++c, e = remnfd(ctx, e, "@next"))

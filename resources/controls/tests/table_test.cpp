@@ -504,6 +504,34 @@ TEST_F(Table, SettingsAndCellsGoThroughAResourceAndBack)
     EXPECT_EQ(std::string(a.cells[1][1].text), "20");
     uctbf(ctx, &a);
 
+    // through a resource file on disk and back, as a view of a view tree
+    TemporaryFolder folder("table");
+    const std::string path = folder.file("table.res");
+    ASSERT_EQ(remuvsv(ctx, loaded, root, "tree"), 0);
+    rem_file_request create{0x01, path.c_str(), 0, nullptr, nullptr, 0};
+    rem_resource_file *file = remfcr(ctx, &create);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(remrcr(ctx, file, "table", "view"), 0);
+    ASSERT_EQ(remrsc(ctx, file, "table", "view", root, "tree"), 0);
+    ASSERT_EQ(remfco(ctx, file), 0);
+    remfcl(ctx, file);
+    rem_file_request reopen{0x03, path.c_str(), 0, nullptr, nullptr, 0};
+    file = remfop(ctx, &reopen);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(remrgc(ctx, file, "table", "view", root, "back"), 0);
+    remfcl(ctx, file);
+    ui_view *reloaded = nullptr;
+    ASSERT_EQ(remuvld(ctx, &reloaded, content(), root, "back"), 0);
+    ASSERT_EQ(uivwgc(ctx, reloaded), uctbvc(ctx));
+    EXPECT_EQ(std::string(static_cast<uctb_table *>(uivrgi(reloaded))->rows[0][0].text), "Ann");
+
+    // a row count past the cells a file holds makes no empty rows beyond them
+    ASSERT_TRUE(remnsuw(ctx, root, "t.attrs.numrows", 60000));
+    uctb_attrs big{};
+    ASSERT_EQ(uctbrla(ctx, nullptr, &big, root, "t"), 0);
+    EXPECT_EQ(big.row_count, 2u);
+    uctbf(ctx, &big);
+
     // fewer column items than "numcols" give fewer columns
     ASSERT_TRUE(remnsuw(ctx, root, "t.attrs.numcols", 3));
     uctb_attrs r{};
