@@ -361,7 +361,10 @@ void draw_cells(ut_context *ctx, uctb_table *t, const ui_rect &exposed)
 {
     const int32_t first = std::max<int32_t>(exposed.y, 0) / t->row_height;
     const int32_t count = exposed.height / t->row_height + 1;
-    const int32_t end_x = column_lines(ctx, t, 0, int32_t(t->row_count) * t->row_height + t->area_height);
+    // the separators run the canvas's height; only their exposed part can show
+    const int32_t bottom = int32_t(t->row_count) * t->row_height + t->area_height;
+    const int32_t end_x = column_lines(ctx, t, std::clamp<int32_t>(exposed.y, 0, bottom),
+                                       std::clamp<int32_t>(exposed.y + exposed.height, 0, bottom));
     if (first >= int32_t(t->row_count))
         return;
     const int32_t n = std::min(int32_t(t->row_count) - first, count);
@@ -372,6 +375,7 @@ void draw_cells(ut_context *ctx, uctb_table *t, const ui_rect &exposed)
     }
     int16_t saved[4];
     uigrgc(ctx, saved);
+    bool clipped = false;
     uigrsn(ctx, t->cell_font);
     for (int32_t r = first; r < first + n; ++r) {
         const ui_string *row = t->rows[r];
@@ -382,20 +386,31 @@ void draw_cells(ut_context *ctx, uctb_table *t, const ui_rect &exposed)
             const int32_t left = std::max<int32_t>(cx, exposed.x), right = std::min<int32_t>(cx + col.width, exposed.x + exposed.width);
             const int32_t upper = std::max<int32_t>(top, exposed.y), lower = std::min<int32_t>(top + 2 * t->line_height, exposed.y + exposed.height);
             if (right > left && lower > upper && row[c].length > 0) {
-                const int16_t clip[4] = {int16_t(left), int16_t(upper), int16_t(right - left), int16_t(lower - upper)};
-                uigrsc(ctx, clip);
                 const int32_t width = uitxma(ctx, row[c].text, row[c].length, t->cell_font, 0, 1);
                 int32_t x = cx;
                 if (t->alignment_supported && col.alignment == 2)
                     x = cx + col.width - width;
                 else if (t->alignment_supported && col.alignment == 0)
                     x = cx + (col.width - width) / 2;
+                // a text inside its cell, in a cell inside the exposed part, needs no clip of
+                // its own: the exposure's clip already holds it
+                const bool whole = x >= cx && x + width <= cx + col.width && left == cx && right == cx + col.width &&
+                                   upper == top && lower == top + 2 * t->line_height;
+                if (!whole) {
+                    const int16_t clip[4] = {int16_t(left), int16_t(upper), int16_t(right - left), int16_t(lower - upper)};
+                    uigrsc(ctx, clip);
+                    clipped = true;
+                } else if (clipped) {
+                    uigrsc(ctx, saved);
+                    clipped = false;
+                }
                 uiotxs(ctx, row[c].text, row[c].length, int16_t(x), int16_t(top + t->ascent));
             }
             cx += pitch(t, c);
         }
     }
-    uigrsc(ctx, saved);
+    if (clipped)
+        uigrsc(ctx, saved);
 }
 
 // Events of the table view offered to the owner as its own, with the table as their view.
