@@ -541,4 +541,50 @@ TEST_F(Table, SettingsAndCellsGoThroughAResourceAndBack)
     EXPECT_EQ(uctbrla(ctx, nullptr, &r, root, "missing"), 1);
 }
 
+// The application allocator, refusing from a chosen allocation on.
+struct refusing_allocator {
+    static inline ui_application_attrs original{};
+    static inline long countdown = -1;   // allocations left before the refusals; -1 never
+    static void *alloc(void *user, size_t size)
+    {
+        if (countdown == 0)
+            return nullptr;
+        if (countdown > 0)
+            --countdown;
+        return original.alloc(user, size);
+    }
+};
+
+TEST_F(Table, ALoadThatRunsOutOfMemoryFailsWith13AndFreesWhatItMade)
+{
+    make({{"name", 50}, {"pay", 30}}, 120, 120);
+    ASSERT_EQ(set_rows({{"Ann", "10"}, {"Bob", "20"}, {"Cy", "30"}}), 0);
+    ASSERT_EQ(uctbrsv(ctx, table, root, "t"), 0);
+    refusing_allocator::original.mask = 0x20;
+    ASSERT_EQ(uiapg(ctx, &refusing_allocator::original), 0);
+    ui_application_attrs hooked = refusing_allocator::original;
+    hooked.alloc = refusing_allocator::alloc;
+    ASSERT_EQ(uiaps(ctx, &hooked), 0);
+    bool failed = false, loaded = false;
+    for (long n = 0; n < 40 && !loaded; ++n) {
+        refusing_allocator::countdown = n;
+        uctb_attrs a{};
+        const int32_t status = uctbrla(ctx, nullptr, &a, root, "t");
+        refusing_allocator::countdown = -1;
+        if (status == 13) {
+            failed = true;
+            EXPECT_EQ(a.mask, 0u) << n;
+            EXPECT_EQ(a.columns, nullptr);
+            EXPECT_EQ(a.cells, nullptr);
+        } else {
+            ASSERT_EQ(status, 0) << n;
+            loaded = a.row_count == 3 && a.column_count == 2 && a.cells[2][1].text;
+        }
+        uctbf(ctx, &a);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(loaded);
+    ASSERT_EQ(uiaps(ctx, &refusing_allocator::original), 0);
+}
+
 }  // namespace
