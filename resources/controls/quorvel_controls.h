@@ -3,8 +3,8 @@
 // toolkit string helpers they keep their texts with.
 //
 // Families: ucstr* strings, ucbx* layout box with its stack tree, ucml* multi-line label,
-// ucht* hierarchical tree, ucrg* radio group, ucip* icon push button, ucsw* status window,
-// ucqv version.
+// ucht* hierarchical tree, uctb* table, uctr* tree diagram, ucrg* radio group, ucip* icon push
+// button, ucsw* status window, ucqv version.
 #pragma once
 
 #include <stdint.h>
@@ -259,6 +259,129 @@ int32_t uchtrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *star
 int32_t uchtrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
 int32_t uchtreg(ut_context *ctx);
 
+// ---- Table ("table") --------------------------------------------------------------------------
+// A grid of text cells under column titles, edited through one text field per column laid over
+// the current row. Cells are toolkit strings the table owns; what uctbg, uctbgrow, uctbgcel and
+// uctballc hand out belongs to the caller. Status codes: 0, 1, 4 unsupported mask bit, 13 no
+// memory, 17 row or column out of range.
+typedef struct uctb_column {
+    uint32_t mask;          // 0x1 width, 0x2 title, 0x4 alignment, 0x8 editable
+    uint16_t width;         // pixels; 0 the title's length in widest characters
+    ui_string title;
+    uint32_t alignment;     // 0 centred, 1 left (default), 2 right
+    int32_t editable;       // true when not given
+} uctb_column;
+typedef struct uctb_attrs {
+    uint32_t mask;          // 0x1 columns (creation only), 0x2 rows, 0x4 fit columns, 0x8 current cell
+    uint32_t column_count;
+    uctb_column *columns;
+    uint32_t row_count;
+    ui_string **cells;      // row_count rows of column_count cells; a null text on set keeps the cell
+    int32_t fitcols;
+    int32_t current_row;    // read only
+    int32_t current_column; // read only
+} uctb_attrs;
+enum { UCTB_CELL_CHANGED = 36863, UCTB_ROW_INSERTED = 36862, UCTB_ROW_DELETED = 36861, UCTB_ROW_DUPLICATED = 36860 };
+int32_t uctbsu(ut_context *ctx);
+ui_view_class *uctbvc(ut_context *ctx);
+ui_view *uctbc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const uctb_attrs *attrs);
+int32_t uctbs(ut_context *ctx, ui_view *view, const uctb_attrs *attrs);
+int32_t uctbg(ut_context *ctx, ui_view *view, uctb_attrs *attrs);
+void uctbf(ut_context *ctx, void *attrs);
+ui_string **uctballc(ut_context *ctx, uint32_t rows, uint32_t columns);
+void uctbfrec(ut_context *ctx, ui_string **cells, uint32_t rows, uint32_t columns, int32_t clear);
+int32_t uctbgrow(ut_context *ctx, ui_view *view, uint32_t row, ui_string *out);
+int32_t uctbgcel(ut_context *ctx, ui_view *view, uint32_t row, uint32_t column, ui_string *out);
+int32_t uctbscel(ut_context *ctx, ui_view *view, uint32_t row, uint32_t column, const ui_string *text);
+int32_t uctbrins(ut_context *ctx, ui_view *view);
+int32_t uctbrdel(ut_context *ctx, ui_view *view);
+int32_t uctbrdup(ut_context *ctx, ui_view *view);
+int32_t uctbmnr(ut_context *ctx, ui_view *view);
+int32_t uctbmpr(ut_context *ctx, ui_view *view);
+int32_t uctbmns(ut_context *ctx, ui_view *view);
+int32_t uctbmps(ut_context *ctx, ui_view *view);
+int32_t uctbrsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
+int32_t uctbrsa(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t uctbrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t uctbrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t uctbreg(ut_context *ctx);
+// ---- Tree diagram ("tree") ---------------------------------------------------------------------
+// Boxes joined by lines, laid out horizontally (1), vertically (2) or as a chart (3). The owner
+// builds the nodes and may give callbacks for a node's size, its drawing and its connection
+// line; it hears UCTR_PRESS, UCTR_MOTION, UCTR_RELEASE and UCTR_SELECTED with (node, click
+// count, x, y) in canvas coordinates.
+typedef struct uctr_node uctr_node;
+typedef struct uctr_attrs uctr_attrs;
+typedef int32_t (*uctr_size_fn)(ut_context *ctx, ui_view *view, uctr_node *node, const uctr_attrs *attrs,
+                                int32_t depth, int16_t *width, int16_t *height);
+typedef int32_t (*uctr_draw_node_fn)(ut_context *ctx, ui_view *view, uctr_node *node, const ui_rect *box,
+                                     const uctr_attrs *attrs, int32_t highlighted, int32_t outline);
+typedef int32_t (*uctr_draw_line_fn)(ut_context *ctx, ui_view *view, uctr_node *node, const ui_rect *parent_box,
+                                     const ui_rect *box, const uctr_attrs *attrs);
+typedef void (*uctr_free_fn)(ut_context *ctx, uintptr_t data);
+struct uctr_attrs {
+    uint32_t mask;
+    uint8_t direction;             // 0x1: 2 when not given
+    uint8_t rootalign;             // 0x2: 1 start, 2 centre, 3 end
+    int32_t inverted;              // 0x4
+    uint8_t displaylevel;          // 0x8: levels below the top node; 255 all
+    uctr_node *root;               // 0x10: also the top node
+    uctr_node *top;                // 0x20: none the root
+    uctr_node *selected;           // 0x40
+    int32_t hlrecursive;           // 0x80
+    uctr_size_fn size;             // 0x100: null 20 by 20
+    uctr_draw_node_fn draw_node;   // 0x200: null uctrdnd
+    uctr_draw_line_fn draw_line;   // 0x400: null uctrdlc
+    uctr_free_fn free_data;        // 0x800
+    int16_t hgap, vgap;            // 0x1000
+    int16_t left, top_margin;      // 0x2000
+    int16_t right, bottom;         // 0x4000
+    int16_t diagram_width, diagram_height;   // 0x8000, read only
+    int32_t xordrag;               // 0x10000: a dragged node shows an inverted outline
+    int16_t hstep, vstep;          // 0x20000: scroll bar line steps
+};
+typedef struct uctr_node_attrs {
+    uint32_t mask;                 // 0x1 data, 0x2 children area, 0x4 box, 0x10 expanded
+    uintptr_t data;
+    ui_rect children;              // read only
+    ui_rect box;                   // read only
+    int32_t expanded;
+} uctr_node_attrs;
+enum { UCTR_PRESS = 32774, UCTR_MOTION = 32775, UCTR_RELEASE = 32776, UCTR_SELECTED = 32777 };
+int32_t uctrsu(ut_context *ctx);
+ui_view_class *uctrvc(ut_context *ctx);
+ui_view *uctrc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const uctr_attrs *attrs);
+int32_t uctrs(ut_context *ctx, ui_view *view, const uctr_attrs *attrs);
+int32_t uctrg(ut_context *ctx, ui_view *view, uctr_attrs *attrs);
+uint32_t uctru(ut_context *ctx, void *attrs);
+void uctrf(ut_context *ctx, void *attrs);
+uctr_node *uctrgr(ut_context *ctx, ui_view *view);
+int32_t uctrrf(ut_context *ctx, ui_view *view);
+uctr_node *uctrnc(ut_context *ctx, ui_view *view, uctr_node *relative, int32_t where, const uctr_node_attrs *attrs);
+int32_t uctrnat(ut_context *ctx, ui_view *view, uctr_node *relative, int32_t where, uctr_node *node);
+void uctrndt(ut_context *ctx, ui_view *view, uctr_node *node);
+void uctrnd(ut_context *ctx, ui_view *view, uctr_node *node);
+int32_t uctrnsa(ut_context *ctx, ui_view *view, uctr_node *node, const uctr_node_attrs *attrs);
+int32_t uctrnga(ut_context *ctx, ui_view *view, uctr_node *node, uctr_node_attrs *attrs);
+uctr_node *uctrngp(ut_context *ctx, ui_view *view, uctr_node *node);
+uctr_node *uctrngn(ut_context *ctx, ui_view *view, uctr_node *node, int32_t which);
+uintptr_t uctrngd(ut_context *ctx, ui_view *view, uctr_node *node);
+int32_t uctrns(ut_context *ctx, ui_view *view, uctr_node *node);
+int32_t uctrno(ut_context *ctx, ui_view *view, uctr_node *node);
+uctr_node *uctrfi(ut_context *ctx, ui_view *view, int16_t x, int16_t y);
+int32_t uctrnad(ut_context *ctx, ui_view *view, uctr_node *node, int32_t box_only);
+int32_t uctrdnd(ut_context *ctx, ui_view *view, uctr_node *node, const ui_rect *box, const uctr_attrs *attrs,
+                int32_t highlighted, int32_t outline);
+int32_t uctrdlc(ut_context *ctx, ui_view *view, uctr_node *node, const ui_rect *parent_box, const ui_rect *box,
+                const uctr_attrs *attrs);
+int32_t uctrdls(ut_context *ctx, ui_view *view, uctr_node *node, const ui_rect *parent_box, const ui_rect *box,
+                const uctr_attrs *attrs);
+int32_t uctrrsv(ut_context *ctx, ui_view *view, rem_node *start, const char *path);
+int32_t uctrrsa(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+int32_t uctrrlv(ut_context *ctx, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t uctrrla(ut_context *ctx, ui_palette *palette, void *record, rem_node *start, const char *path);
+void uctrrfa(ut_context *ctx, void *record);
+int32_t uctrrr(ut_context *ctx);
 // ---- Edit list ("elist") ------------------------------------------------------------------
 // Its items travel on the clipboard as the plain text "a, b" and in the private format
 // "Editable List" (code "UCEL"): a 16-bit item count, then per item its 16-bit length and
