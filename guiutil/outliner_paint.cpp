@@ -30,11 +30,12 @@ void line(ut_context *context, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     uiolin(context, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
 }
 
+// The toolkit's filled rectangles include their far edges: one less each way covers w by h.
 void fill(ut_context *context, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     if (w <= 0 || h <= 0)
         return;
-    ui_rect r{int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
+    ui_rect r{int16_t(x), int16_t(y), int16_t(w - 1), int16_t(h - 1)};
     uiofrt(context, &r);
 }
 
@@ -47,7 +48,6 @@ void draw_box(ut_context *context, vusk_outliner *o, vusk_node *n, int32_t x, in
 {
     const uint8_t state = vuskngs(context, o->view, n);
     const int32_t cx = x + w / 2, cy = y + h / 2;
-    const int32_t black = colour(context, 0, 0, 0);
     auto minus = [&] { line(context, x + 2, cy, x + w - 3, cy); };
     auto plus = [&] {
         minus();
@@ -59,7 +59,7 @@ void draw_box(ut_context *context, vusk_outliner *o, vusk_node *n, int32_t x, in
         line(context, x + w - 1, y, x + w - 1, y + h - 1);
         line(context, x + w - 1, y + h - 1, x, y + h - 1);
         line(context, x, y + h - 1, x, y);
-        uigrsf(context, black);
+        uigrsf(context, o->foreground);
         if (state == 1)
             minus();
         else if (state == 2)
@@ -69,7 +69,7 @@ void draw_box(ut_context *context, vusk_outliner *o, vusk_node *n, int32_t x, in
     if (o->kind == 6) {
         uigrsf(context, o->grey);
         fill(context, x, y, w, h);
-        uigrsf(context, black);
+        uigrsf(context, o->foreground);
         if (state == 1)
             minus();
         else
