@@ -368,6 +368,12 @@ int refresh(ut_context *context, vusk_outliner *o, int remeasure)
         if (o->kind == 1 || list_kind(o)) {
             x -= o->inspwd;
             w += o->inspwd;
+        }
+        // A shown root of a list stands one spacing below the start, which the content
+        // height does not count: starting that much higher keeps the last row inside it.
+        if (list_kind(o) && o->root && !(o->root->state & 0x2)) {
+            y -= o->inspht;
+            h += o->inspht;
         } else if (o->kind == 2 || o->kind == 3) {
             y -= o->inspht;
             h += o->inspht;

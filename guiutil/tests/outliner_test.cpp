@@ -559,6 +559,26 @@ TEST_F(Outliner, AChildlessNodeLosesItsExpandedBitButTheRootKeepsIt)
     EXPECT_FALSE(c->state & 0x1);
 }
 
+// A shown root's spacing is not part of the content height: the list starts that much higher,
+// so that its last row lies inside the content and can be scrolled to.
+TEST_F(Outliner, TheLastRowOfAListWithAShownRootEndsWithTheContent)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *last = nullptr;
+    for (int i = 0; i < 40; ++i)
+        last = node("n" + std::to_string(i), r);
+    for (uint8_t kind : {4, 6, 7}) {
+        set_kind(kind);
+        ASSERT_EQ(vuskrf(context, view, 1), 0);
+        EXPECT_EQ(last->bounds.y + last->bounds.height, record()->toplefty + record()->content_height) << int(kind);
+        EXPECT_EQ(r->bounds.y, record()->toplefty) << int(kind);
+        vuskas(context, record(), 0, &last->bounds);
+        const vusk_pane &p = record()->panes[0];
+        EXPECT_LE(last->bounds.y + last->bounds.height + p.base_y + p.origin_y, p.visible_height) << int(kind);
+    }
+}
+
 TEST_F(Outliner, AHiddenRootAddsNoIndentationInTheListTree)
 {
     open();
