@@ -291,6 +291,11 @@ void vuskas(ut_context *context, vusk_outliner *outliner, int pane, const vusk_r
 int vuskeup(ut_context *context, vusk_outliner *outliner, int pane);
 void vuskrz(ut_context *context, vusk_outliner *outliner, int16_t width, int16_t height);
 void vuskosf(ut_context *context, vusk_outliner *outliner);
+ui_view *vusklc(ut_context *context, vusk_outliner *outliner, int32_t position, int32_t length);
+void vuskodl(ut_context *context, vusk_outliner *outliner, ui_view *bar, int erase);
+void vuskar(ut_context *context, const ui_rect *rect, int plain);
+int vuskesb(ut_context *context, ui_event *event, vusk_outliner *outliner);
+int vuskfp(ut_context *context, vusk_outliner *outliner, int32_t *x, int32_t *y, int *inside);
 
 // Painting.
 void vuskrd(ut_context *context, vusk_outliner *outliner, vusk_node *node, int level, int parent_highlighted,
@@ -309,6 +314,7 @@ void vusksos(ut_context *context, ui_view *view, int ascend);
 int32_t vuskogo_GetOrder(vusk_outliner *outliner, vusk_node *node);
 int vuskdd(ut_context *context, ui_view *view, vusk_node *node, int include_node, int queue);
 void vuskdc(ut_context *context, vusk_outliner *outliner, vusk_node *node, int force);
+int vuskec(ut_context *context, ui_event *event, vusk_outliner *outliner);
 
 #ifdef __cplusplus
 }

@@ -3,7 +3,8 @@
 // move and join them; resizing; scroll positions kept as a 32-bit base plus a 16-bit origin,
 // so that trees taller than toolkit coordinates reach still scroll to their end.
 //
-// Entry points: vusksc, vusksd, vuskusc, vuskac, vuskas, vuskeup, vuskrz, vuskosf.
+// Entry points: vusksc, vusksd, vuskusc, vuskac, vuskas, vuskeup, vuskrz, vuskosf, vusklc, vuskodl,
+// vuskar, vuskesb, vuskfp.
 #include "outliner_internal.h"
 
 #include <algorithm>
@@ -97,15 +98,6 @@ int pane_of_bar(const vusk_outliner *o, ui_view *bar)
 
 bool side_by_side(const vusk_outliner *o) { return o->split_direction == 1; }
 
-ui_view *make_bar(ut_context *context, vusk_outliner *o, int32_t position, int32_t length)
-{
-    ui_view_attrs a = side_by_side(o) ? placed(position, o->pane_top, VUSK_BAR, length)
-                                      : placed(o->pane_left, position, length, VUSK_BAR);
-    a.mask |= 0x1;
-    a.callback = bar_handler;
-    a.user_data = o;
-    return uivwc(context, uidnvc(), o->view, &a, nullptr);
-}
 
 // Pane i ends at P; the rest, P + 5 to end, goes to a new pane after it (split) or to pane
 // i + 1 (move). False when either part would be too small.
@@ -136,7 +128,7 @@ bool move_boundary(ut_context *context, vusk_outliner *o, int i, int32_t P, bool
             return true;
         o->panes[index].separator = old_separator;
         const int32_t length = across ? o->view_height - o->pane_top : o->view_width - VUSK_BAR;
-        o->panes[i].separator = make_bar(context, o, P, length);
+        o->panes[i].separator = vusklc(context, o, P, length);
     } else {
         vusk_pane &q = o->panes[i + 1];
         q.x = rest.x;
@@ -288,9 +280,9 @@ int create_first_pane(ut_context *context, vusk_outliner *o)
         return 1;
     o->current_pane = 0;
     o->split_direction = 1;
-    o->vertical_handle = make_bar(context, o, 0, o->panes[0].height - VUSK_BAR);
+    o->vertical_handle = vusklc(context, o, 0, o->panes[0].height - VUSK_BAR);
     o->split_direction = 2;
-    o->horizontal_handle = make_bar(context, o, o->pane_top - VUSK_BAR, o->panes[0].width);
+    o->horizontal_handle = vusklc(context, o, o->pane_top - VUSK_BAR, o->panes[0].width);
     o->split_direction = 0;
     draw_bar(context, o, o->vertical_handle);
     draw_bar(context, o, o->horizontal_handle);
@@ -334,9 +326,9 @@ void draw_bar(ut_context *context, vusk_outliner *o, ui_view *bar)
         ui_view_attrs size{};
         size.mask = 0x10;
         uivwg(context, bar, &size);
-        ui_rect all{0, 0, size.width, size.height};
+        ui_rect all{0, 0, int16_t(size.width - 1), int16_t(size.height - 1)};
         uigrsf(context, o->grey >= 0 ? o->grey : o->foreground);
-        uiofrt(context, &all);
+        vuskar(context, &all, 1);
         uivwde(context);
     }
 }
@@ -610,6 +602,67 @@ void vuskrz(ut_context *context, vusk_outliner *o, int16_t width, int16_t height
     draw_bar(context, o, o->horizontal_handle);
     o->flags |= OF_EDIT_LEFT;
     refresh(context, o, 1);
+}
+
+ui_view *vusklc(ut_context *context, vusk_outliner *o, int32_t position, int32_t length)
+{
+    ui_view_attrs a = side_by_side(o) ? placed(position, o->pane_top, VUSK_BAR, length)
+                                      : placed(o->pane_left, position, length, VUSK_BAR);
+    a.mask |= 0x1;
+    a.callback = bar_handler;
+    a.user_data = o;
+    return uivwc(context, uidnvc(), o->view, &a, nullptr);
+}
+
+void vuskodl(ut_context *context, vusk_outliner *o, ui_view *bar, int)
+{
+    draw_bar(context, o, bar);
+}
+
+void vuskar(ut_context *context, const ui_rect *rect, int plain)
+{
+    if (!plain) {
+        ui_string gray{const_cast<char *>("gray50"), -1, 0};
+        uigrsp(context, &gray);
+    }
+    uiofrt(context, rect);
+    if (!plain) {
+        ui_string solid{const_cast<char *>("solid"), -1, 0};
+        uigrsp(context, &solid);
+    }
+}
+
+int vuskesb(ut_context *context, ui_event *event, vusk_outliner *o)
+{
+    if (event->word[0] != UIEV_SCROLL)
+        return 0;
+    auto *bar = reinterpret_cast<ui_view *>(event->word[1]);
+    for (int i = 0; i < o->pane_count; ++i)
+        if (o->panes[i].vertical_bar == bar || o->panes[i].horizontal_bar == bar) {
+            o->current_pane = i;
+            vuskosf(context, o);
+            return 1;
+        }
+    return 0;
+}
+
+int vuskfp(ut_context *, vusk_outliner *o, int32_t *x, int32_t *y, int *inside)
+{
+    const vusk_pane &from = o->panes[o->current_pane];
+    const int32_t vx = *x + from.x, vy = *y + from.y;
+    for (int i = 0; i < o->pane_count; ++i) {
+        const vusk_pane &p = o->panes[i];
+        if (vx >= p.x && vx < p.x + p.width && vy >= p.y && vy < p.y + p.height) {
+            *x = vx - p.x;
+            *y = vy - p.y;
+            if (inside)
+                *inside = *x < p.visible_width && *y < p.visible_height;
+            return i;
+        }
+    }
+    if (inside)
+        *inside = 0;
+    return o->pane_count;
 }
 
 void vuskosf(ut_context *context, vusk_outliner *o)

@@ -3,7 +3,7 @@
 // selection queries and arrays, selecting a list of nodes and the focus display.
 //
 // Entry points: vuskoe, vuskgs, vuskgrs, vuskgsa, vuskfre, vuskss, vusksos, vuskogo_GetOrder,
-// vuskdd, vuskdc.
+// vuskdd, vuskdc, vuskec.
 #include "outliner_internal.h"
 
 #include <algorithm>
@@ -373,6 +373,14 @@ void vuskdc(ut_context *context, vusk_outliner *o, vusk_node *node, int force)
         dispatch(context, o, VUSK_FOCUS_SHOWN, node, 0, 0, 0, nullptr, 0, 1, &answer);
         o->path_node = node;
     }
+}
+
+int vuskec(ut_context *context, ui_event *event, vusk_outliner *o)
+{
+    o->event_source = 4;
+    if (event->word[0] == UIEV_EXPOSE)
+        vuskdc(context, o, o->selection_head, 1);
+    return 0;
 }
 
 }  // extern "C"
