@@ -114,8 +114,9 @@ int measure(ut_context *context, vusk_outliner *o, vusk_node *n, int level, exte
                 first_child = false;
             }
         }
+        // Placing has no default handling: a class without a handler has nothing to hear.
         for (vusk_node *c = n->first_child; c; c = c->next)
-            if (takes_part(o, c, level + 1))
+            if (takes_part(o, c, level + 1) && c->node_class && c->node_class->handler)
                 node_dispatch(context, o, VUSK_PLACED, c, 0, nullptr);
     }
     if (bw || bh) {

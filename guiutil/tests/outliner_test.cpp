@@ -859,6 +859,37 @@ TEST_F(Outliner, NodesDestroyedFromInsideAnEventLeaveNoFreedNodeBehind)
     drain();
 }
 
+// The outliner's own view destroyed by a class from inside a selection event: the record and
+// its nodes stay until the destruction is dispatched, then everything goes, once.
+TEST_F(Outliner, AClassDestroyingTheOutlinerFromInsideAnEventFreesEverythingOnce)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    node("b", r);
+    static ui_view *doomed = nullptr;
+    doomed = view;
+    vusk_class_attrs k{};
+    k.mask = 0x1 | 0x10 | 0x20;
+    k.name = "closer";
+    k.init = init_node;
+    k.handler = [](ut_context *ctx, ui_view *, vusk_class *, vusk_event *e, intptr_t) {
+        if (e->code == VUSK_SELECTED && doomed) {
+            uivwd(ctx, doomed);
+            doomed = nullptr;
+        }
+        return 0;
+    };
+    a->node_class = vuskcc(context, view, &k);
+    heard.frees = 0;
+    vuskns(context, view, a, 1, 1);
+    EXPECT_EQ(doomed, nullptr);
+    view = nullptr;
+    drain();
+    EXPECT_EQ(heard.frees, 2);   // b and the root through the first class; a through its own
+    EXPECT_EQ(g_blocks, blocks_before);
+}
+
 // ---- Superclasses and update state ---------------------------------------------------------------
 
 TEST_F(Outliner, SuperclassesAreWalkedHeadFirstThenNewestAfterTheHead)
