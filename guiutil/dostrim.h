@@ -301,6 +301,9 @@ int vuskfp(ut_context *context, vusk_outliner *outliner, int32_t *x, int32_t *y,
 void vuskrd(ut_context *context, vusk_outliner *outliner, vusk_node *node, int level, int parent_highlighted,
             const vusk_rect *clip);
 vusk_node *vuskglk(ut_context *context, vusk_outliner *outliner, vusk_node *node);
+int vuskpc(ut_context *context, vusk_outliner *outliner);
+void vuskeip(ut_context *context, vusk_outliner *outliner, int pane, const ui_rect *damage);
+void vuskedp(ut_context *context, vusk_outliner *outliner, int pane, const ui_rect *damage);
 
 // Selection.
 int vuskoe(ut_context *context, vusk_outliner *outliner, vusk_node *node, int notify);

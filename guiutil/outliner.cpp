@@ -161,6 +161,8 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         vuskfre(context, nullptr, o->selection_array);
         o->selection_array = nullptr;
         destroy_panes(context, o);
+        if (o->pixmap)
+            uipmd(context, o->pixmap);
         const int result = uiezCallVWInstance(context, event, view);
         free_record(context, o);
         return result;

@@ -152,6 +152,7 @@ struct vusk_outliner {
     vusk_node *edited_node = nullptr;
     int32_t clipboard = 0, resize_pending = 0;
     int32_t white = -1, grey = -1;
+    ui_surface *pixmap = nullptr;
     uint32_t generation = 0;   // grows whenever a node is freed: walks from inside events check it
 };
 

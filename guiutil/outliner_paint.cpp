@@ -2,7 +2,10 @@
 // area, the default painting of a node (row frames, highlight, expand boxes, icons, texts,
 // item separators) and the connector lines between a node and its linked node.
 //
-// Entry points: vuskrd, vuskglk.
+// Entry points: vuskrd, vuskglk, vuskpc, vuskeip, vuskedp.
+//
+// An expose is painted into the outliner's pixmap and copied to the pane in one piece, so that
+// a class painting its own nodes never shows half a frame.
 //
 // The expand boxes are drawn from the pictures their icons show (a box with a minus or plus,
 // the coloured dots and signs), in the box size the layout gives them.
@@ -169,12 +172,11 @@ void expose_pane(ut_context *context, vusk_outliner *o, int pane, const ui_rect 
     o->current_pane = pane;
     vuskeup(context, o, pane);
     const vusk_pane &p = o->panes[pane];
-    uigrsf(context, o->background);
-    ui_rect r = *damage;
-    uiofrt(context, &r);
+    vuskeip(context, o, pane, damage);
     const int32_t dx = p.base_x + p.origin_x, dy = p.base_y + p.origin_y;
     const vusk_rect clip{damage->x - dx, damage->y - dy, damage->width, damage->height};
     vuskrd(context, o, o->root, 0, 0, &clip);
+    vuskedp(context, o, pane, damage);
     vuskdc(context, o, o->selection_head, 0);
     o->current_pane = std::min(saved, o->pane_count - 1);
 }
@@ -284,6 +286,56 @@ void vuskrd(ut_context *context, vusk_outliner *o, vusk_node *node, int level, i
     const vusk_pane &p = o->panes[o->current_pane];
     pane_geometry g{p.content_x, p.content_y, p.visible_width, p.visible_height};
     paint_subtree(context, o, node, level, parent_highlighted != 0, *clip, &g);
+}
+
+int vuskpc(ut_context *context, vusk_outliner *o)
+{
+    int16_t width = 0, height = 0;
+    for (int i = 0; i < o->pane_count; ++i) {
+        width = std::max(width, o->panes[i].visible_width);
+        height = std::max(height, o->panes[i].visible_height);
+    }
+    if (o->pixmap) {
+        ui_pixmap_request size{};
+        size.mask = 0x1;
+        uipmg(context, o->pixmap, &size);
+        if (size.width < width || size.height < height) {
+            uipmd(context, o->pixmap);
+            o->pixmap = nullptr;
+        }
+    }
+    if (!o->pixmap) {
+        ui_pixmap_request made{0x1, int16_t(width ? width : 100), int16_t(height ? height : 100), nullptr, nullptr};
+        o->pixmap = uipmc(context, &made);
+    }
+    return o->pixmap ? 0 : 1;
+}
+
+// Begins painting a pane's damage off screen (on the pane itself when no pixmap can be had).
+void vuskeip(ut_context *context, vusk_outliner *o, int, const ui_rect *damage)
+{
+    // the pane's own drawing, begun for the expose, gives way to the pixmap's
+    if (o->pixmap && uivwde(context) == 0 && uisfdb(context, o->pixmap) == 0)
+        o->painting_offscreen = 1;
+    uigrsf(context, o->foreground);
+    uigrsb(context, o->background);
+    uigrsf(context, o->background);
+    ui_rect r{damage->x, damage->y, int16_t(damage->width - 1), int16_t(damage->height - 1)};
+    uiofrt(context, &r);
+    uigrsf(context, o->foreground);
+}
+
+// Ends the off-screen painting and copies the damaged part onto the pane's content view.
+void vuskedp(ut_context *context, vusk_outliner *o, int pane, const ui_rect *damage)
+{
+    if (!o->painting_offscreen)
+        return;
+    uisfde(context);
+    o->painting_offscreen = 0;
+    if (uivwdb(context, o->panes[pane].content) != 0)
+        return;
+    const ui_point at{damage->x, damage->y};
+    uiopm(context, o->pixmap, damage, &at);
 }
 
 vusk_node *vuskglk(ut_context *, vusk_outliner *o, vusk_node *n)

@@ -463,8 +463,10 @@ int vuskeup(ut_context *context, vusk_outliner *o, int index)
     p.visible_height = h;
     p.content_x = size.x;
     p.content_y = size.y;
-    if (changed)
+    if (changed || !o->pixmap) {
+        vuskpc(context, o);
         vuskusc(context, o, 0);
+    }
     return h;
 }
 
