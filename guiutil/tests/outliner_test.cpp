@@ -95,6 +95,7 @@ protected:
     Heard heard;
     std::vector<uint32_t> owner_heard;
     intptr_t owner_extra = 0;
+    uint32_t sensitivity = 0xFFFFFFFFu;
     std::vector<std::string> labels;   // stable texts for the nodes' items
     long blocks_before = 0;
 
@@ -102,8 +103,10 @@ protected:
     {
         auto *self = static_cast<Outliner *>(user);
         self->owner_heard.push_back(uint32_t(event->word[0]));
-        if (event->word[0] == 0x8070 && event->word[2])
+        if ((event->word[0] == 0x8070 || event->word[0] == VUSK_SENSITIVITY) && event->word[2])
             self->owner_extra = reinterpret_cast<vusk_event *>(event->word[2])->param[3];
+        if (event->word[0] == VUSK_SENSITIVITY && self->owner_extra)
+            self->sensitivity = *reinterpret_cast<uint32_t *>(self->owner_extra);
         return 0;
     }
 
@@ -974,6 +977,22 @@ TEST_F(Outliner, TheSuspendBitSavesTheWordOnceAndTheFrozenBitResets)
     vuskuss(context, view, 0x8, 1);
     vuskuss(context, view, 0x1, 1);
     EXPECT_EQ(vuskugs(context, view) & 0x1, 0u);
+}
+
+TEST_F(Outliner, TheSensitivityWordFollowsTheSelection)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *p = node("p", r);
+    vusk_node *c = node("c", p);
+    vuskusm(context, view, 0);
+    EXPECT_EQ(sensitivity, 0u);   // nothing selected: no pane, array or clipboard bits either
+    p->state |= 0x200;
+    c->state |= 0x20;   // a place: a selected child of the root stands for it in the array
+    vuskns(context, view, p, 1, 1);
+    // one node, collapsed with a child: closed box (0x4), 0x30, its 0x200 capability (0x1),
+    // one node (0x100) and a grouped entry (0x30000)
+    EXPECT_EQ(sensitivity, 0x4u | 0x30u | 0x1u | 0x100u | 0x30000u);
 }
 
 TEST(OutlinerHelpers, ScrollOffsetsSplitBetweenBaseAndA16BitOrigin)
