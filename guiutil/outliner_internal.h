@@ -1,0 +1,207 @@
+// The outliner's records as its own files share them: the outliner record with its panes, the
+// node, node class and superclass records, and the internal senders and helpers that every
+// outliner file calls. Callers outside the library see only the opaque types of dostrim.h.
+#pragma once
+
+#include "dostrim.h"
+
+#include <cstdint>
+
+struct vusk_item_rect;
+
+struct vusk_node {
+    vusk_class *node_class;
+    vusk_node *next, *previous, *parent, *first_child, *last_child;
+    vusk_node *next_selected, *previous_selected;
+    int32_t selected;
+    vusk_node *next_pending, *previous_pending;
+    uint8_t level;
+    uint8_t font_index;
+    intptr_t user_data;
+    vusk_rect subtree;
+    vusk_rect bounds;
+    uint32_t state;
+    int32_t item_count;
+    vusk_item items[VUSK_ITEMS];
+    ui_string *values;
+    int32_t value_count;
+    int32_t value_index;
+    int32_t on_pending;   // on the pending-redraw list (a single head has no previous link)
+};
+
+struct vusk_class {
+    intptr_t reserved;
+    const char *name;
+    const char *label;
+    vusk_superclass *superclass;
+    intptr_t user_data;
+    vusk_init_fn init;
+    vusk_handler_fn handler;
+    vusk_destroy_fn destroy;
+    ui_view *owner;
+    vusk_class *next, *previous;
+};
+
+struct vusk_superclass {
+    const char *name;
+    uint32_t flags;
+    intptr_t user_data;
+    vusk_super_handler_fn handler;
+    vusk_super_destroy_fn destroy;
+    vusk_icon *icons;
+    int32_t icon_count;
+    vusk_superclass *next, *previous;
+};
+
+struct vusk_font {
+    ui_font *font;
+    int16_t line_spacing, average_width, ascent, maximum_width;
+};
+
+struct vusk_pane {
+    int16_t x, y, width, height;
+    int16_t content_x, content_y, visible_width, visible_height;
+    ui_view *scrolled;      // the pane's frame, holding the content view and both bars
+    ui_view *content;
+    ui_view *vertical_bar, *horizontal_bar;
+    ui_view *separator;     // the bar after this pane, null for the last
+    int32_t base_x, base_y;
+    int16_t origin_x, origin_y;
+};
+
+constexpr int VUSK_PANES = 8;
+constexpr int32_t VUSK_BAR = 5;
+
+// Update-state word bits.
+enum : uint32_t {
+    US_SELECT_INSERTED = 0x1, US_EXPAND_INSERTED = 0x4, US_FROZEN = 0x8, US_SUSPENDED = 0x10,
+    US_DEFER = 0x800, US_DESTROYING = 0x4000,
+};
+
+// Outliner flags word.
+enum : uint32_t { OF_BOX_LOOK = 0x10000, OF_NO_PANE_DAMAGE = 0x20000, OF_EDIT_LEFT = 0x40000 };
+
+struct vusk_outliner {
+    uint8_t kind = 4, rootalign = 1;
+    int32_t inverted = 0;
+    uint8_t displaylevel = 255;
+    vusk_node *root = nullptr;
+    vusk_node *selection_head = nullptr;
+    int32_t hlrecurive = 0;
+    int16_t inspwd = 10, inspht = 20;
+    int16_t topleftx = 0, toplefty = 0, botxright = 0, botyright = 0;
+    int16_t indent = 10;
+    uint8_t xordrag = 2;
+    int16_t hsbincrement = 5, vsbincrement = 5;
+    int32_t splitmode = 0, ascend = 1, context = 0;
+    uint16_t kbase = 0, mbase = 0, mlast = 0;
+    vusk_font fonts[2]{};
+    int32_t font_count = 0;
+    void *key_bindings = nullptr;
+    int32_t casefold = 3;
+    ui_view *path_list = nullptr;
+    int32_t foreground = 0, background = 1;
+    vusk_class *default_class = nullptr;
+    ui_view *search_field = nullptr;
+    ui_view *toolbar2 = nullptr, *toolbar1 = nullptr;
+    void *popup = nullptr, *commands = nullptr;
+    uint16_t command_count = 0;
+    ui_window *window = nullptr;
+    int32_t click_count = 0, right_click_guard = 1;
+    int32_t content_width = 0, content_height = 0;
+    int16_t view_width = 0, view_height = 0;
+    vusk_node *current_node = nullptr, *edit_pending = nullptr, *anchor = nullptr;
+    int32_t anchor_selected = 0;
+    vusk_node *bottom_node = nullptr, *path_node = nullptr;
+    int32_t button_down = 0;
+    uint32_t modifiers = 0;
+    uint8_t selection_mode = 1;
+    int32_t split_dragging = 0, pressed_button = 0;
+    int32_t press_x = 0, press_y = 0, current_x = 0, current_y = 0, drag_scroll_x = 0, drag_scroll_y = 0;
+    vusk_node *pending_head = nullptr;
+    ui_view *view = nullptr, *vertical_handle = nullptr, *horizontal_handle = nullptr;
+    int32_t look = 3;
+    vusk_pane panes[VUSK_PANES]{};
+    int32_t current_pane = 0, pane_count = 0;
+    uint8_t split_direction = 0;
+    ui_view *dragged_bar = nullptr;
+    int16_t bar_thickness = 0;
+    int16_t pane_left = 0, pane_top = 0;
+    vusk_node *pane_top_node[VUSK_PANES]{}, *pane_previous_node[VUSK_PANES]{};
+    vusk_class *class_list = nullptr;
+    vusk_superclass *superclass_list = nullptr;
+    int32_t indent_set = 0, increments_set = 0;
+    uint8_t event_source = 4;
+    vusk_node **selection_array = nullptr;
+    int32_t selection_array_count = 0, selection_array_index = 0;
+    double horizontal_scale = 1.0, vertical_scale = 1.0;
+    int32_t painting_offscreen = 0;
+    int32_t layout_dirty = 1, remeasure_all = 1;
+    int16_t pending_scroll = 0;
+    int32_t selection_changed = 0, selection_order_stale = 0;
+    const char *horizontal_bar_cursor = "crosshair", *vertical_bar_cursor = "crosshair";
+    uint8_t pending_selection_mode = 0;
+    uint32_t update_state = 0, saved_update_state = 0;
+    vusk_node *pending_node = nullptr;
+    uint32_t flags = 0;
+    int16_t box_width = 10, box_height = 10;
+    int16_t row_minimum = 0;
+    int16_t vertical_bar_width = 0, horizontal_bar_height = 0;
+    int16_t text_inset = 0;
+    int32_t editing = 0;
+    vusk_node *edited_node = nullptr;
+    int32_t clipboard = 0, resize_pending = 0;
+    int32_t white = -1, grey = -1;
+    ui_surface *pixmap = nullptr;
+    uint32_t generation = 0;   // grows whenever a node is freed: walks from inside events check it
+};
+
+namespace vusk {
+
+// The record of an outliner view, or null for any other view.
+vusk_outliner *record_of(ut_context *context, ui_view *view);
+
+// Senders: the full dispatch (as vuskese, with the no-broadcast switch), the node's class
+// alone, and the superclass chain; each returns the final flags and writes the answer.
+uint16_t dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vusk_node *node, int32_t x, int32_t y,
+                  intptr_t value, void *extra, uint16_t flags, int no_broadcast, int32_t *answer,
+                  const intptr_t *params = nullptr, int param_count = 0);
+uint16_t node_dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vusk_node *node, int in_command,
+                       int32_t *answer, const intptr_t *params = nullptr, int param_count = 0);
+void broadcast(ut_context *context, vusk_outliner *o, uint32_t code, intptr_t value, intptr_t second, void *pointer);
+
+// Node internals shared with the record's destruction.
+int set_node(ut_context *context, vusk_outliner *o, vusk_node *node, const vusk_node_attrs *attrs, int no_refresh);
+void free_subtree(ut_context *context, vusk_outliner *o, vusk_node *node, vusk_node *replacement);
+vusk_node *next_of(vusk_node *node, int relation);
+vusk_node *surviving_neighbour(vusk_node *node);
+int is_visible(vusk_outliner *o, vusk_node *node);
+
+// Selection internals.
+void deselect(ut_context *context, vusk_outliner *o, vusk_node *node, int queue, int notify);
+void add_selected(ut_context *context, vusk_outliner *o, vusk_node *node, int notify);
+void select_with_mode(ut_context *context, vusk_outliner *o, vusk_node *node, uint8_t mode, int notify);
+vusk_node **selection_array(ut_context *context, vusk_outliner *o, int32_t *count, int skip, int resort, int flagged);
+
+// Layout and panes.
+int refresh(ut_context *context, vusk_outliner *o, int remeasure);
+void default_measure(ut_context *context, vusk_outliner *o, vusk_node *node);
+void scroll_to(ut_context *context, vusk_outliner *o, int pane, const vusk_rect *rect);
+int create_first_pane(ut_context *context, vusk_outliner *o);
+int pane_of_view(const vusk_outliner *o, ui_view *content);
+void destroy_panes(ut_context *context, vusk_outliner *o);
+void draw_bar(ut_context *context, vusk_outliner *o, ui_view *bar);
+
+// Painting.
+void expose_pane(ut_context *context, vusk_outliner *o, int pane, const ui_rect *damage);
+void default_paint(ut_context *context, vusk_outliner *o, vusk_event *event);
+void default_link(ut_context *context, vusk_outliner *o, vusk_event *event);
+void update_pass(ut_context *context, vusk_outliner *o);
+
+// Command sensitivity, used after a selection change.
+void sensitivity(ut_context *context, vusk_outliner *o, int forced);
+
+inline bool deferred(const vusk_outliner *o) { return (o->update_state & US_DEFER) != 0; }
+inline bool list_kind(const vusk_outliner *o) { return o->kind == 4 || o->kind == 6 || o->kind == 7; }
+
+}  // namespace vusk

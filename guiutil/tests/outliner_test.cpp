@@ -1,0 +1,1030 @@
+// The outliner driven through the headless window system: its record and attributes, node
+// classes and the dispatch order, nodes and display order, layout in the seven kinds, panes
+// and their split bars, scrolling past 16-bit coordinates, painting into the window's raster,
+// selection and the update-state word. The application allocator counts its blocks, so every
+// test also shows that an outliner frees all it took.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dostrim.h"
+#include "outliner_internal.h"
+#include "win.h"
+#include "win_dc.h"
+
+namespace {
+
+long g_blocks = 0;
+void *count_alloc(void *, size_t size)
+{
+    ++g_blocks;
+    return std::malloc(size);
+}
+void *count_realloc(void *, void *block, size_t size)
+{
+    if (!block)
+        ++g_blocks;
+    return std::realloc(block, size);
+}
+void count_free(void *, void *block)
+{
+    if (block)
+        --g_blocks;
+    std::free(block);
+}
+
+// What a node class hears, and how it answers.
+struct Heard {
+    std::vector<std::pair<uint32_t, std::string>> events;   // code, node label
+    std::map<uint32_t, uint16_t> set_flags;                  // flags a handler sets per code
+    std::map<uint32_t, int32_t> answers;                     // answers a handler gives per code
+    std::map<std::string, std::pair<int, int>> sizes;        // measured sizes by label
+    int frees = 0;
+};
+
+const char *label_of(vusk_node *n) { return n ? n->items[1].text.text : ""; }
+
+int init_node(ut_context *, ui_view *, vusk_class *, vusk_node *, void *argument, intptr_t, vusk_node_attrs *attrs)
+{
+    attrs->mask |= 0x10 | 0x01;
+    attrs->item_count = 2;
+    attrs->items[0] = vusk_item{};
+    attrs->items[0].kind = 3;
+    attrs->items[0].flags = 0x1;
+    attrs->items[1] = vusk_item{};
+    attrs->items[1].kind = 1;
+    attrs->items[1].flags = 0x1 | 0x80;
+    attrs->items[1].text = ui_string{static_cast<char *>(argument), -1, 0};
+    attrs->user_data = 7;
+    return 0;
+}
+
+int handle_node(ut_context *, ui_view *, vusk_class *, vusk_event *e, intptr_t user)
+{
+    auto *h = reinterpret_cast<Heard *>(user);
+    const std::string label = label_of(e->node);
+    if (e->code != VUSK_PAINT && e->code != VUSK_LINK && e->code != VUSK_PLACED)
+        h->events.push_back({e->code, label});
+    if (e->code == VUSK_FREED)
+        ++h->frees;
+    if (auto f = h->set_flags.find(e->code); f != h->set_flags.end())
+        e->flags |= f->second;
+    if (auto a = h->answers.find(e->code); a != h->answers.end())
+        e->answer = a->second;
+    if (e->code == VUSK_MEASURE)
+        if (auto s = h->sizes.find(label); s != h->sizes.end()) {
+            auto *bounds = reinterpret_cast<vusk_rect *>(e->param[0]);
+            bounds->width = s->second.first;
+            bounds->height = s->second.second;
+            e->flags |= 0x1;
+        }
+    return 0;
+}
+
+class Outliner : public ::testing::Test {
+protected:
+    ut_context *context = nullptr;
+    ui_window *root = nullptr;
+    ui_view *panel = nullptr;
+    ui_view *view = nullptr;
+    vusk_class *cls = nullptr;
+    Heard heard;
+    std::vector<uint32_t> owner_heard;
+    intptr_t owner_extra = 0;
+    uint32_t sensitivity = 0xFFFFFFFFu;
+    std::vector<std::string> labels;   // stable texts for the nodes' items
+    long blocks_before = 0;
+
+    static int owner(ut_context *, ui_event *event, void *user)
+    {
+        auto *self = static_cast<Outliner *>(user);
+        self->owner_heard.push_back(uint32_t(event->word[0]));
+        if ((event->word[0] == 0x8070 || event->word[0] == VUSK_SENSITIVITY) && event->word[2])
+            self->owner_extra = reinterpret_cast<vusk_event *>(event->word[2])->param[3];
+        if (event->word[0] == VUSK_SENSITIVITY && self->owner_extra)
+            self->sensitivity = *reinterpret_cast<uint32_t *>(self->owner_extra);
+        return 0;
+    }
+
+    void SetUp() override
+    {
+        win_use_manual_clock();
+        context = utcnc();
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ui_application_attrs app{};
+        app.mask = 0x20;
+        app.alloc = count_alloc;
+        app.realloc = count_realloc;
+        app.free = count_free;
+        ASSERT_EQ(uiapst(context, &app), 0);
+        ASSERT_EQ(uiwsst(context, nullptr), 0);
+        ASSERT_EQ(uiwsgr(context, &root), 0);
+        ui_view_attrs attrs = shown_at(0, 0, 600, 400);
+        panel = uivwc(context, uidnvc(), uiwnzContentView(root), &attrs, nullptr);
+        ASSERT_NE(panel, nullptr);
+        drain();
+        labels.reserve(200000);
+    }
+
+    void TearDown() override
+    {
+        if (view)
+            close();
+        EXPECT_EQ(uivwd(context, panel), 0);
+        drain();
+        EXPECT_EQ(uiwssh(context), 0);
+        EXPECT_EQ(uiapsh(context), 0);
+        EXPECT_EQ(utcnd(context), 0);
+    }
+
+    ui_view_attrs shown_at(int x, int y, int width, int height)
+    {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x1 | 0x4 | 0x10 | 0x40000000 | 0x80000000u;
+        attrs.callback = owner;
+        attrs.user_data = this;
+        attrs.x = int16_t(x);
+        attrs.y = int16_t(y);
+        attrs.width = int16_t(width);
+        attrs.height = int16_t(height);
+        attrs.event_mask = 0xF;
+        attrs.mask2 = 0x1;
+        attrs.mapped = 1;
+        return attrs;
+    }
+
+    void drain()
+    {
+        int quit = 0;
+        ASSERT_EQ(uiwsrnb(context, &quit), 0);
+    }
+
+    // An outliner over the panel, sized when asked, with one node class.
+    void open(vusk_attrs *attrs = nullptr, int width = 300, int height = 200, bool sized = true)
+    {
+        blocks_before = g_blocks;
+        ui_view_attrs base = shown_at(0, 0, width, height);
+        if (!sized)
+            base.mask &= ~(0x4u | 0x10u);
+        view = vuskc(context, panel, &base, attrs);
+        ASSERT_NE(view, nullptr);
+        vusk_class_attrs c{};
+        c.mask = 0x1 | 0x8 | 0x10 | 0x20;
+        c.name = "deopu";
+        c.user_data = reinterpret_cast<intptr_t>(&heard);
+        c.init = init_node;
+        c.handler = handle_node;
+        cls = vuskcc(context, view, &c);
+        ASSERT_NE(cls, nullptr);
+        drain();
+    }
+
+    void close()
+    {
+        EXPECT_EQ(uivwd(context, view), 0);
+        view = nullptr;
+        drain();
+        EXPECT_EQ(g_blocks, blocks_before);
+    }
+
+    vusk_outliner *record() { return vusk::record_of(context, view); }
+
+    vusk_node *node(const std::string &label, vusk_node *relative, uint8_t position = 1)
+    {
+        labels.push_back(label);
+        return vusknc(context, view, cls, const_cast<char *>(labels.back().c_str()), relative, position);
+    }
+
+    vusk_node *make_root(bool hidden = false)
+    {
+        vusk_node *r = node("root", nullptr);
+        vusk_attrs a{};
+        a.mask = 0x10;
+        a.root = r;
+        EXPECT_EQ(vusks(context, view, &a), 0);
+        vusknsn(context, view, r, 0x1, 1);
+        if (hidden)
+            vusknsn(context, view, r, 0x2, 1);
+        return r;
+    }
+
+    void set_kind(uint8_t kind)
+    {
+        vusk_attrs a{};
+        a.mask = 0x1;
+        a.direction = kind;
+        ASSERT_EQ(vusks(context, view, &a), 0);
+    }
+
+    std::vector<std::string> order_of_selection()
+    {
+        std::vector<std::string> out;
+        for (vusk_node *n = vuskgs(context, view, nullptr); n; n = vuskgs(context, view, n))
+            out.push_back(label_of(n));
+        return out;
+    }
+};
+
+// ---- Record, attributes and lifecycle -------------------------------------------------------
+
+TEST_F(Outliner, NewOutlinerIs25LargerThanItsEmptyContentWithOnePaneAndHiddenHandles)
+{
+    open(nullptr, 0, 0, false);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(context, view, &size);
+    vusk_attrs got{};
+    got.mask = 0x1 | 0x2000;
+    ASSERT_EQ(vuskg(context, view, &got), 0);
+    EXPECT_EQ(got.content_width, 0);
+    EXPECT_EQ(got.content_height, 0);
+    EXPECT_EQ(size.width, 25);
+    EXPECT_EQ(size.height, 25);
+    EXPECT_EQ(got.direction, 4);
+    EXPECT_EQ(record()->pane_count, 1);
+    for (ui_view *handle : {record()->vertical_handle, record()->horizontal_handle}) {
+        ui_view_attrs shown{};
+        shown.mask = 0x80000000u;
+        shown.mask2 = 0x1;
+        uivwg(context, handle, &shown);
+        EXPECT_EQ(shown.mapped, 0);
+    }
+    EXPECT_EQ(record()->horizontal_scale, 1.0);
+    EXPECT_EQ(record()->vertical_scale, 1.0);
+}
+
+TEST_F(Outliner, AnIndentSetOnceSurvivesFontChangesAndFontsBeforeItRecomputeIt)
+{
+    open();
+    // box look (look 3, kind 4): 9 + (13 - 9) / 2 + 8
+    EXPECT_EQ(record()->indent, 19);
+    vusk_attrs a{};
+    a.mask = 0x1000;
+    a.indent = 31;
+    ASSERT_EQ(vusks(context, view, &a), 0);
+    vusk_attrs fonts{};
+    fonts.mask = 0x100000;
+    fonts.fonts[0] = fonts.fonts[1] = uiwsgf(context);
+    fonts.font_count = 2;
+    ASSERT_EQ(vusks(context, view, &fonts), 0);
+    EXPECT_EQ(record()->indent, 31);
+    // the increments follow the first font until they are set
+    EXPECT_EQ(record()->vsbincrement, record()->fonts[0].line_spacing);
+    EXPECT_GT(record()->vsbincrement, 0);
+}
+
+TEST_F(Outliner, TheBoxLookFollowsTheKindInLookThree)
+{
+    open();
+    EXPECT_TRUE(record()->flags & OF_BOX_LOOK);
+    set_kind(2);
+    EXPECT_FALSE(record()->flags & OF_BOX_LOOK);
+    EXPECT_EQ(record()->box_width, 10);
+    set_kind(4);
+    EXPECT_TRUE(record()->flags & OF_BOX_LOOK);
+    EXPECT_EQ(record()->box_width, 9);
+}
+
+TEST_F(Outliner, UnknownMaskBitsAreIgnoredAndTheCallStillRefreshes)
+{
+    open();
+    vusk_node *r = make_root();
+    node("a", r);
+    EXPECT_EQ(record()->layout_dirty, 1);
+    vusk_attrs a{};
+    a.mask = 0x80000000u | 0x08000000u;
+    EXPECT_EQ(vusks(context, view, &a), 0);
+    EXPECT_EQ(record()->layout_dirty, 0);
+    EXPECT_GT(record()->content_height, 0);
+}
+
+TEST_F(Outliner, DestroyingTheViewFreesEveryNodeThroughItsClassOnce)
+{
+    open();
+    vusk_node *r = make_root();
+    for (int i = 0; i < 3; ++i)
+        node("c" + std::to_string(i), node("p" + std::to_string(i), r));
+    close();
+    EXPECT_EQ(heard.frees, 7);
+}
+
+// A superclass or class that refuses its destruction while the outliner goes is freed anyway,
+// once: the allocator's count returns to where it was (checked by close()).
+TEST_F(Outliner, RefusingDestroyCallbacksDoNotStopTheOutlinersDestruction)
+{
+    open();
+    static int asked = 0;
+    asked = 0;
+    vusk_superclass_attrs s{};
+    s.mask = 0x1 | 0x10;
+    s.name = "DE";
+    s.destroy = [](ut_context *, ui_view *, vusk_superclass *, intptr_t) { return ++asked, 5; };
+    vusk_superclass *de = vuskscr(context, view, &s);
+    ASSERT_NE(de, nullptr);
+    EXPECT_EQ(vusksdt(context, view, de), 5);
+    EXPECT_EQ(vusksfd(context, view, "DE"), de);
+    vusk_class_attrs c{};
+    c.mask = 0x1 | 0x40;
+    c.name = "deoxx";
+    c.destroy = [](ut_context *, ui_view *, vusk_class *, intptr_t) { return ++asked, 5; };
+    vusk_class *refusing = vuskcc(context, view, &c);
+    EXPECT_EQ(vuskcd(context, view, refusing), 5);
+    node("kept", make_root());
+    close();
+    EXPECT_EQ(asked, 4);
+}
+
+// ---- Node classes and dispatch ----------------------------------------------------------------
+
+TEST_F(Outliner, ClassNamesAreFoundWholeOnly)
+{
+    open();
+    EXPECT_EQ(vuskcfd(context, view, "deopu"), cls);
+    EXPECT_EQ(vuskcfd(context, view, "deo"), nullptr);
+    EXPECT_EQ(vuskcfd(context, view, nullptr), nullptr);
+    EXPECT_EQ(vuskcgo(context, cls), view);
+}
+
+TEST_F(Outliner, AHandledToggleIsNotCarriedOut)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *p = node("p", r);
+    node("c", p);
+    vusknsn(context, view, p, 0x1, 0);
+    heard.set_flags[VUSK_TOGGLE] = 0x1;
+    ASSERT_EQ(vuskese(context, view, p, VUSK_TOGGLE, 0, 0, 0, nullptr, 0, nullptr), 0);
+    EXPECT_FALSE(p->state & 0x1);
+    heard.set_flags.clear();
+    ASSERT_EQ(vuskese(context, view, p, VUSK_TOGGLE, 0, 0, 0, nullptr, 0, nullptr), 0);
+    EXPECT_TRUE(p->state & 0x1);
+}
+
+TEST_F(Outliner, UserEventsPassThroughToTheOwnerAndRingTheBellWhenUnclaimed)
+{
+    open();
+    int marker = 0;
+    const int before = win_beep_count();
+    int32_t out[2] = {-1, -1};
+    ASSERT_EQ(vuskese(context, view, nullptr, 0x8070, 0, 0, 0, &marker, 0, out), 0);
+    EXPECT_EQ(win_beep_count() - before, 1);
+    ASSERT_FALSE(owner_heard.empty());
+    EXPECT_EQ(owner_heard.back(), 0x8070u);
+    EXPECT_EQ(owner_extra, reinterpret_cast<intptr_t>(&marker));
+    // a user event carries a selection array and the command flag
+    EXPECT_TRUE(out[0] & 0x20);
+}
+
+TEST_F(Outliner, TheDefaultClassSeesEventsFirstUnlessItsSuperclassIsTheNodes)
+{
+    open();
+    static std::vector<std::string> order;
+    order.clear();
+    vusk_class_attrs d{};
+    d.mask = 0x1 | 0x20;
+    d.name = "default";
+    d.handler = [](ut_context *, ui_view *, vusk_class *, vusk_event *e, intptr_t) {
+        if (e->code == 0x8070)
+            order.push_back("default");
+        return 0;
+    };
+    vusk_class *dc = vuskcc(context, view, &d);
+    vusk_attrs a{};
+    a.mask = 0x4000000;
+    a.default_class = dc;
+    vusks(context, view, &a);
+    vusk_node *n = node("n", make_root());
+    heard.events.clear();
+    vuskese(context, view, n, 0x8070, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_TRUE(order.empty());   // neither class has a superclass: the same one
+    vusk_superclass_attrs s{};
+    s.mask = 0x1;
+    s.name = "other";
+    dc->superclass = vuskscr(context, view, &s);
+    vuskese(context, view, n, 0x8070, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(order, std::vector<std::string>{"default"});
+}
+
+// ---- Nodes and display order --------------------------------------------------------------------
+
+TEST_F(Outliner, ImpossibleAttachmentsFailAndTheNodeIsFreedAfterItsFreedEvent)
+{
+    open();
+    vusk_node *loose = node("loose", nullptr);
+    ASSERT_NE(loose, nullptr);
+    struct Case {
+        vusk_node *relative;
+        uint8_t position;
+    } cases[] = {{loose, 2}, {loose, 3}, {loose, 4}, {loose, 9}};
+    for (const Case &c : cases) {
+        heard.frees = 0;
+        EXPECT_EQ(node("x", c.relative, c.position), nullptr) << int(c.position);
+        EXPECT_EQ(heard.frees, 1) << int(c.position);
+    }
+    EXPECT_EQ(vusknat(context, view, loose, 1, nullptr), 1);
+    // a parentless node other than the root is its creator's to destroy
+    vusknd(context, view, loose);
+}
+
+TEST_F(Outliner, PreOrderAndDisplayOrderWalks)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    vusk_node *a1 = node("a1", a), *a2 = node("a2", a);
+    EXPECT_EQ(vuskngn(context, view, a1, 5), a);      // previous in pre-order of a first child
+    EXPECT_EQ(vuskngn(context, view, b, 5), a2);      // the deepest last descendant before it
+    EXPECT_EQ(vuskngn(context, view, b, 4), nullptr); // past the last node
+    EXPECT_EQ(vuskngn(context, view, a2, 4), b);
+    EXPECT_EQ(vuskngn(context, view, a, 7), b);       // a is collapsed: its children are skipped
+    EXPECT_EQ(vuskngn(context, view, a, 8), nullptr);
+    vusknsn(context, view, a1, 0x2, 1);
+    EXPECT_EQ(vusknhn(context, view, a, 0), a2);      // first shown child
+}
+
+TEST_F(Outliner, VisibilityDependsOnAncestorsNotOnTheRoot)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *a1 = node("a1", a), *a11 = node("a11", a1);
+    vusknsn(context, view, a1, 0x1, 1);
+    EXPECT_EQ(vuskniv(context, view, a11), 0);   // a is collapsed
+    vusknsn(context, view, a, 0x1, 1);
+    EXPECT_EQ(vuskniv(context, view, a11), 1);
+    vusknsn(context, view, r, 0x1, 0);
+    EXPECT_EQ(vuskniv(context, view, a11), 1);   // the root's own state does not matter
+}
+
+TEST_F(Outliner, DestroyingThePendingNodeMovesItToANeighbour)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r), *c = node("c", r);
+    vusk_node *only = node("only", a);
+    vuskuss(context, view, 0x1, 1);
+    // the next sibling first, then the previous one, then the parent
+    vusknd(context, view, a);
+    EXPECT_EQ(record()->pending_node, b);
+    vusknd(context, view, c);
+    (void)only;
+    record()->pending_node = c = node("c2", r);
+    vusknd(context, view, c);
+    EXPECT_EQ(record()->pending_node, b);
+    record()->pending_node = b;
+    vusknd(context, view, b);
+    EXPECT_EQ(record()->pending_node, r);
+    vuskuss(context, view, 0, 1);
+}
+
+TEST_F(Outliner, CopyingStateBetweenDifferentShapesCopiesTheCommonPrefix)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *s = node("s", r), *t = node("t", r);
+    vusk_node *s1 = node("s1", s), *s2 = node("s2", s), *s11 = node("s11", s1);
+    vusk_node *t1 = node("t1", t);
+    s->state = 0x1 | 0x200;
+    s1->state = 0x1 | 0x400;
+    s2->state = 0x800;
+    s11->state = 0x1000;
+    vusknce(context, view, s, t);
+    EXPECT_EQ(t->state, 0x1u | 0x200u);
+    EXPECT_EQ(t1->state, 0x1u | 0x400u);   // t1 has no children: s11 has no partner
+    EXPECT_EQ(t1->first_child, nullptr);
+}
+
+TEST_F(Outliner, ExpandBoxStatesAndCollapsingASubtreeMovesTheSelectionUp)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *p = node("p", r), *c = node("c", p);
+    EXPECT_EQ(vuskngs(context, view, p), 2);
+    EXPECT_EQ(vuskne(context, view, c, 3), 0);   // a leaf: nothing to expand
+    EXPECT_EQ(vuskne(context, view, p, 3), 0);
+    EXPECT_EQ(vuskngs(context, view, p), 1);
+    vuskns(context, view, c, 1, 1);
+    EXPECT_EQ(vusknis(context, view, c), 1);
+    vuskne(context, view, p, 4);
+    EXPECT_EQ(vusknis(context, view, c), 0);
+    EXPECT_EQ(vusknis(context, view, p), 1);
+}
+
+// ---- Layout ----------------------------------------------------------------------------------
+
+TEST_F(Outliner, ContentHeightOf65024GivesVerticalScaleOneHalf)
+{
+    vusk_attrs a{};
+    a.mask = 0x40;
+    a.inspwd = 0;
+    a.inspht = 0;
+    open(&a);
+    vusk_node *r = make_root(true);
+    heard.sizes["root"] = {0, 0};
+    for (int i = 0; i < 254; ++i) {
+        const std::string label = "n" + std::to_string(i);
+        heard.sizes[label] = {50, 256};
+        node(label, r);
+    }
+    ASSERT_EQ(vuskrf(context, view, 1), 0);
+    EXPECT_EQ(record()->content_height, 65024);
+    EXPECT_DOUBLE_EQ(record()->vertical_scale, 0.5);
+    EXPECT_DOUBLE_EQ(record()->horizontal_scale, 1.0);
+}
+
+TEST_F(Outliner, DisplayLevelOneLaysOutOnlyTheRoot)
+{
+    vusk_attrs a{};
+    a.mask = 0x8;
+    a.displaylevel = 1;
+    open(&a);
+    vusk_node *r = make_root();
+    vusk_node *c = node("c", r);
+    ASSERT_EQ(vuskrf(context, view, 1), 0);
+    EXPECT_EQ(record()->content_height, r->bounds.height);
+    EXPECT_EQ(record()->bottom_node, c);   // visited, but given no room
+    EXPECT_EQ(c->bounds.width, 0);
+}
+
+TEST_F(Outliner, AChildlessNodeLosesItsExpandedBitButTheRootKeepsIt)
+{
+    open();
+    vusk_node *r = make_root();
+    ASSERT_EQ(vuskrf(context, view, 1), 0);
+    EXPECT_TRUE(r->state & 0x1);
+    vusk_node *c = node("c", r);
+    c->state |= 0x1;
+    ASSERT_EQ(vuskrf(context, view, 1), 0);
+    EXPECT_FALSE(c->state & 0x1);
+}
+
+// A shown root's spacing is not part of the content height: the list starts that much higher,
+// so that its last row lies inside the content and can be scrolled to.
+TEST_F(Outliner, TheLastRowOfAListWithAShownRootEndsWithTheContent)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *last = nullptr;
+    for (int i = 0; i < 40; ++i)
+        last = node("n" + std::to_string(i), r);
+    for (uint8_t kind : {4, 6, 7}) {
+        set_kind(kind);
+        ASSERT_EQ(vuskrf(context, view, 1), 0);
+        EXPECT_EQ(last->bounds.y + last->bounds.height, record()->toplefty + record()->content_height) << int(kind);
+        EXPECT_EQ(r->bounds.y, record()->toplefty) << int(kind);
+        vuskas(context, record(), 0, &last->bounds);
+        const vusk_pane &p = record()->panes[0];
+        EXPECT_LE(last->bounds.y + last->bounds.height + p.base_y + p.origin_y, p.visible_height) << int(kind);
+    }
+}
+
+TEST_F(Outliner, AHiddenRootAddsNoIndentationInTheListTree)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *c = node("c", r);
+    vuskrf(context, view, 1);
+    const int32_t shown_x = c->bounds.x;
+    vusknsn(context, view, r, 0x2, 1);
+    vuskrf(context, view, 1);
+    EXPECT_EQ(c->bounds.x, 0);
+    EXPECT_EQ(shown_x, record()->indent + record()->inspwd);
+}
+
+TEST_F(Outliner, RootAlignTwoCentresANodeOverItsChildrenInTheChart)
+{
+    open();
+    set_kind(2);
+    vusk_attrs a{};
+    a.mask = 0x2;
+    a.rootalign = 2;
+    vusks(context, view, &a);
+    vusk_node *r = make_root();
+    vusk_node *first = node("first child", r), *last = nullptr;
+    node("second child", r);
+    last = node("third child", r);
+    vuskrf(context, view, 1);
+    const int32_t centre = r->bounds.x + r->bounds.width / 2;
+    const int32_t children = (first->bounds.x + last->bounds.x + last->bounds.width) / 2;
+    EXPECT_LE(std::abs(centre - children), 1);
+    EXPECT_GT(first->bounds.y, r->bounds.y + r->bounds.height);
+}
+
+// Every kind lays the same small tree out without overlapping boxes, and the kinds differ
+// in where a child stands against its parent.
+TEST_F(Outliner, EveryKindPlacesChildrenWhereItsRuleSays)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("alpha", r), *b = node("beta", r);
+    node("a one", a);
+    node("b one", b);
+    vusknsn(context, view, a, 0x1, 1);
+    vusknsn(context, view, b, 0x1, 1);
+    struct Case {
+        uint8_t kind;
+        bool child_right;   // the first child starts right of its parent's right edge
+        bool child_below;   // the first child starts below its parent's bottom edge
+    } cases[] = {{1, true, false}, {2, false, true}, {3, false, true}, {4, false, true},
+                 {5, false, true}, {6, false, true}, {7, false, true}};
+    for (const Case &c : cases) {
+        set_kind(c.kind);
+        ASSERT_EQ(vuskrf(context, view, 1), 0);
+        const vusk_node *child = a->first_child;
+        EXPECT_EQ(child->bounds.x >= a->bounds.x + a->bounds.width, c.child_right) << int(c.kind);
+        EXPECT_EQ(child->bounds.y >= a->bounds.y + a->bounds.height, c.child_below) << int(c.kind);
+        EXPECT_FALSE(a->bounds.x < b->bounds.x + b->bounds.width && b->bounds.x < a->bounds.x + a->bounds.width &&
+                     a->bounds.y < b->bounds.y + b->bounds.height && b->bounds.y < a->bounds.y + a->bounds.height)
+            << int(c.kind);
+        EXPECT_GT(record()->content_width, 0);
+    }
+}
+
+// ---- Panes and scrolling -----------------------------------------------------------------------
+
+TEST_F(Outliner, ATreeFarTallerThan16BitCoordinatesScrollsToItsLastNode)
+{
+    vusk_attrs a{};
+    a.mask = 0x40;
+    a.inspwd = 0;
+    a.inspht = 0;
+    open(&a);
+    vusk_node *r = make_root(true);
+    heard.sizes["root"] = {0, 0};
+    vusk_node *last = nullptr;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string label = "n" + std::to_string(i);
+        heard.sizes[label] = {80, 100};
+        last = node(label, r);
+    }
+    ASSERT_EQ(vuskrf(context, view, 1), 0);
+    ASSERT_EQ(record()->content_height, 100000);
+    vuskas(context, record(), 0, &last->bounds);
+    const vusk_pane &p = record()->panes[0];
+    const int32_t shown_at = last->bounds.y + p.base_y + p.origin_y;
+    EXPECT_GE(shown_at, 0);
+    EXPECT_LE(shown_at + last->bounds.height, p.visible_height);
+    EXPECT_NE(p.base_y, 0);   // the base carries what the 16-bit origin cannot
+    ui_scrollbar_attrs bar{};
+    bar.mask = 0x1 | 0x4;
+    uisbg(context, p.vertical_bar, &bar);
+    EXPECT_EQ(bar.maximum, 32512);
+}
+
+TEST_F(Outliner, APaneLargerThanTheTreeShowsOffsetZeroAndADisabledBar)
+{
+    open();
+    vusk_node *r = make_root();
+    node("a", r);
+    vuskrf(context, view, 1);
+    vuskac(context, record(), 0, record()->panes[0].visible_width, record()->panes[0].visible_height, 0, -500);
+    vusk_attrs got{};
+    got.mask = 0x2000;
+    vuskg(context, view, &got);
+    EXPECT_EQ(got.scroll_y, 0);
+    ui_view_attrs enabled{};
+    enabled.mask = 0x1000;
+    uivwg(context, record()->panes[0].vertical_bar, &enabled);
+    EXPECT_EQ(enabled.enabled, 0);
+}
+
+class SplitOutliner : public Outliner {
+protected:
+    void press_and_release(ui_view *bar, int16_t from_x, int16_t from_y, int16_t to_x, int16_t to_y)
+    {
+        ui_view_attrs at{};
+        at.mask = 0x4;
+        uivwg(context, bar, &at);
+        ui_event e{};
+        e.word[0] = UIEV_BUTTON_DOWN;
+        e.word[1] = reinterpret_cast<uintptr_t>(bar);
+        e.word[2] = uint16_t(from_x - at.x);
+        e.word[3] = uint16_t(from_y - at.y);
+        e.word[4] = 1;
+        e.word[5] = 1;
+        uiedvw(context, bar, &e);
+        e.word[0] = UIEV_BUTTON_UP;
+        e.word[2] = uint16_t(to_x - at.x);
+        e.word[3] = uint16_t(to_y - at.y);
+        uiedvw(context, bar, &e);
+        drain();
+    }
+    bool mapped(ui_view *v)
+    {
+        ui_view_attrs shown{};
+        shown.mask = 0x80000000u;
+        shown.mask2 = 0x1;
+        uivwg(context, v, &shown);
+        return shown.mapped != 0;
+    }
+    void SetUp() override
+    {
+        Outliner::SetUp();
+        vusk_attrs a{};
+        a.mask = 0x4000;
+        a.splitmode = 1;
+        open(&a, 500, 300);
+    }
+};
+
+TEST_F(SplitOutliner, DraggingTheVerticalHandleSplitsAtTheReleasePointAndHidesTheOtherHandle)
+{
+    vusk_outliner *o = record();
+    EXPECT_TRUE(mapped(o->vertical_handle));
+    EXPECT_TRUE(mapped(o->horizontal_handle));
+    press_and_release(o->vertical_handle, 2, 100, 200, 100);
+    ASSERT_EQ(o->pane_count, 2);
+    EXPECT_EQ(o->panes[0].x + o->panes[0].width, 200);
+    EXPECT_EQ(o->panes[1].x, 205);
+    EXPECT_EQ(o->panes[1].x + o->panes[1].width, 500);
+    EXPECT_FALSE(mapped(o->horizontal_handle));
+    EXPECT_TRUE(mapped(o->vertical_handle));
+}
+
+TEST_F(SplitOutliner, EightPanesHideBothHandlesAndTheSecondLastBarPastTheLastPaneRemovesIt)
+{
+    vusk_outliner *o = record();
+    for (int i = 0; i < 7; ++i)
+        press_and_release(o->vertical_handle, 2, 100, int16_t(60 * (i + 1)), 100);
+    ASSERT_EQ(o->pane_count, 8);
+    EXPECT_FALSE(mapped(o->vertical_handle));
+    EXPECT_FALSE(mapped(o->horizontal_handle));
+    const int32_t before = o->panes[6].width, removed = o->panes[7].width;
+    press_and_release(o->panes[6].separator, int16_t(o->panes[6].x + o->panes[6].width + 1), 100, 520, 100);
+    ASSERT_EQ(o->pane_count, 7);
+    EXPECT_EQ(o->panes[6].width, before + removed + 5);
+    EXPECT_EQ(o->panes[6].separator, nullptr);
+    EXPECT_TRUE(mapped(o->vertical_handle));
+}
+
+// ---- Selection -----------------------------------------------------------------------------------
+
+TEST_F(Outliner, RangeSelectionAcrossParentsWorksOnlyInTheListKinds)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    node("a1", a);
+    vusk_node *b1 = node("b1", b);
+    vuskne(context, view, r, 1);
+    for (uint8_t kind : {1, 2, 3, 4, 5, 6, 7}) {
+        set_kind(kind);
+        vuskrf(context, view, 1);
+        vuskns(context, view, a, 1, 1);
+        vuskns(context, view, b1, 3, 1);
+        const bool list = kind == 4 || kind == 6 || kind == 7;
+        // the anchor's siblings before the end node: a and b (b lies above b1)
+        EXPECT_EQ(vusknis(context, view, b), list ? 1 : 0) << int(kind);
+        EXPECT_EQ(vusknis(context, view, b1), 0) << int(kind);
+        EXPECT_EQ(vusknis(context, view, a), 1) << int(kind);
+    }
+}
+
+TEST_F(Outliner, SelectingAListTogglesRepeatsAndQueriesComeInDisplayOrder)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r), *c = node("c", r);
+    vuskrf(context, view, 1);
+    vusk_node *twice[] = {b, b};
+    EXPECT_EQ(vuskss(context, view, twice, 2), 0);
+    EXPECT_EQ(vusknis(context, view, b), 0);
+    vusk_node *list[] = {c, a, b};
+    vuskss(context, view, list, 3);
+    EXPECT_EQ(order_of_selection(), (std::vector<std::string>{"a", "b", "c"}));
+    vusk_attrs down{};
+    down.mask = 0x8000;
+    down.ascend = 0;
+    vusks(context, view, &down);
+    vuskns(context, view, a, 2, 1);
+    vuskns(context, view, a, 2, 1);
+    EXPECT_EQ(order_of_selection(), (std::vector<std::string>{"c", "b", "a"}));
+    int32_t count = 0;
+    vusk_node **array = vuskgsa(context, view, &count, 0, 1, 0);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(array[3], nullptr);
+    vuskfre(context, nullptr, array);
+    EXPECT_EQ(vuskss(context, view, list, 0), 0);
+}
+
+TEST_F(Outliner, AClassRefusingMaySelectKeepsTheSelection)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    vuskns(context, view, a, 1, 1);
+    heard.answers[VUSK_MAY_SELECT] = 0;
+    vuskns(context, view, b, 1, 1);
+    EXPECT_EQ(vusknis(context, view, a), 1);
+    EXPECT_EQ(vusknis(context, view, b), 0);
+    heard.answers.clear();
+    vuskns(context, view, r, 1, 1);   // the root cannot be selected: single mode clears
+    EXPECT_EQ(vuskgrs(context, view), nullptr);
+}
+
+TEST_F(Outliner, NodesDestroyedFromInsideAnEventLeaveNoFreedNodeBehind)
+{
+    open();
+    vusk_node *r = make_root();
+    static vusk_node *victim = nullptr;
+    static ui_view *victim_view = nullptr;
+    vusk_node *a = node("a", r);
+    victim = node("b", r);
+    victim_view = view;
+    vuskns(context, view, victim, 1, 1);
+    record()->pane_top_node[0] = victim;
+    vusk_class_attrs k{};
+    k.mask = 0x1 | 0x10 | 0x20;
+    k.name = "killer";
+    k.init = init_node;
+    k.handler = [](ut_context *ctx, ui_view *, vusk_class *, vusk_event *e, intptr_t) {
+        if (e->code == VUSK_SELECTED && victim) {
+            vusk_node *v = victim;
+            victim = nullptr;
+            vusknd(ctx, victim_view, v);
+        }
+        return 0;
+    };
+    vusk_class *killer = vuskcc(context, view, &k);
+    a->node_class = killer;
+    // selecting a deselects b first (queued for repaint), then a's class destroys b
+    vuskns(context, view, a, 1, 1);
+    EXPECT_EQ(victim, nullptr);
+    EXPECT_EQ(record()->pane_top_node[0], nullptr);
+    for (vusk_node *n = record()->pending_head; n; n = n->next_pending)
+        EXPECT_NE(std::string(label_of(n)), "b");
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+    drain();
+}
+
+// The outliner's own view destroyed by a class from inside a selection event: the record and
+// its nodes stay until the destruction is dispatched, then everything goes, once.
+TEST_F(Outliner, AClassDestroyingTheOutlinerFromInsideAnEventFreesEverythingOnce)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    node("b", r);
+    static ui_view *doomed = nullptr;
+    doomed = view;
+    vusk_class_attrs k{};
+    k.mask = 0x1 | 0x10 | 0x20;
+    k.name = "closer";
+    k.init = init_node;
+    k.handler = [](ut_context *ctx, ui_view *, vusk_class *, vusk_event *e, intptr_t) {
+        if (e->code == VUSK_SELECTED && doomed) {
+            uivwd(ctx, doomed);
+            doomed = nullptr;
+        }
+        return 0;
+    };
+    a->node_class = vuskcc(context, view, &k);
+    heard.frees = 0;
+    vuskns(context, view, a, 1, 1);
+    EXPECT_EQ(doomed, nullptr);
+    view = nullptr;
+    drain();
+    EXPECT_EQ(heard.frees, 2);   // b and the root through the first class; a through its own
+    EXPECT_EQ(g_blocks, blocks_before);
+}
+
+// ---- Superclasses and update state ---------------------------------------------------------------
+
+TEST_F(Outliner, SuperclassesAreWalkedHeadFirstThenNewestAfterTheHead)
+{
+    open();
+    static std::vector<std::string> walked;
+    walked.clear();
+    auto make = [&](const char *name, uint32_t flags) {
+        vusk_superclass_attrs s{};
+        s.mask = 0x1 | 0x2 | 0x8;
+        s.name = name;
+        s.flags = flags;
+        s.handler = [](ut_context *, ui_view *, vusk_superclass *sc, vusk_event *e, intptr_t) {
+            if (e->code == 0x8070)
+                walked.push_back(sc->name);
+            return 0;
+        };
+        return vuskscr(context, view, &s);
+    };
+    make("A", 0);
+    make("B", 0);
+    make("C", 0);
+    vusk::broadcast(context, record(), 0x8070, 0, 0, nullptr);
+    EXPECT_EQ(walked, (std::vector<std::string>{"A", "C", "B"}));
+    walked.clear();
+    make("H", 0x1);
+    vusk::broadcast(context, record(), 0x8070, 0, 0, nullptr);
+    EXPECT_EQ(walked, (std::vector<std::string>{"H", "A", "C", "B"}));
+}
+
+TEST_F(Outliner, IconEntriesWithoutASizeTakeTheToolkitsLimitedTo13)
+{
+    open();
+    static vusk_icon icons[2] = {{ui_string{const_cast<char *>("<dostrim.dll>vuskxo"), -1, 0}, 20, 0},
+                                 {ui_string{const_cast<char *>("big"), -1, 0}, 40, 30}};
+    vusk_superclass_attrs s{};
+    s.mask = 0x20;
+    s.icons = icons;
+    s.icon_count = 2;
+    vusk_superclass *sc = vuskscr(context, view, &s);
+    ASSERT_NE(sc, nullptr);
+    EXPECT_EQ(icons[0].width, 13);
+    EXPECT_EQ(icons[0].height, 13);
+    EXPECT_EQ(icons[1].width, 40);
+    EXPECT_EQ(icons[1].height, 30);
+    EXPECT_EQ(vusksgi(context, view, sc, 2), nullptr);
+    EXPECT_EQ(vusksgi(context, view, sc, 1), &icons[1]);
+}
+
+TEST_F(Outliner, ABatchEndsWithOneRefreshWhenItsLastBitIsCleared)
+{
+    open();
+    vusk_node *r = make_root();
+    auto refreshes = [&] {
+        return std::count(owner_heard.begin(), owner_heard.end(), uint32_t(VUSK_SENSITIVITY));
+    };
+    vuskuss(context, view, 0x1, 1);
+    vuskuss(context, view, 0x4, 1);
+    owner_heard.clear();
+    for (int i = 0; i < 5; ++i)
+        node("n" + std::to_string(i), r);
+    vuskuss(context, view, 0x1, 0);
+    EXPECT_TRUE(vuskugs(context, view) & US_DEFER);
+    EXPECT_EQ(refreshes(), 0);
+    vuskuss(context, view, 0x4, 0);
+    EXPECT_FALSE(vuskugs(context, view) & US_DEFER);
+    EXPECT_EQ(refreshes(), 1);
+    EXPECT_GT(record()->content_height, 5 * record()->inspht);
+}
+
+TEST_F(Outliner, TheSuspendBitSavesTheWordOnceAndTheFrozenBitResets)
+{
+    open();
+    vuskuss(context, view, 0x1, 1);
+    const uint32_t before = vuskugs(context, view);
+    vuskuss(context, view, 0x10, 1);
+    EXPECT_EQ(vuskugs(context, view) & 0x1, 0u);
+    vuskuss(context, view, 0x40, 1);
+    vuskuss(context, view, 0x10, 1);
+    vuskuss(context, view, 0x10, 0);
+    EXPECT_EQ(vuskugs(context, view), before);
+    vuskuss(context, view, 0x8, 1);
+    vuskuss(context, view, 0x1, 1);
+    EXPECT_EQ(vuskugs(context, view) & 0x1, 0u);
+}
+
+TEST_F(Outliner, TheSensitivityWordFollowsTheSelection)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *p = node("p", r);
+    vusk_node *c = node("c", p);
+    vuskusm(context, view, 0);
+    EXPECT_EQ(sensitivity, 0u);   // nothing selected: no pane, array or clipboard bits either
+    p->state |= 0x200;
+    c->state |= 0x20;   // a place: a selected child of the root stands for it in the array
+    vuskns(context, view, p, 1, 1);
+    // one node, collapsed with a child: closed box (0x4), 0x30, its 0x200 capability (0x1),
+    // one node (0x100) and a grouped entry (0x30000)
+    EXPECT_EQ(sensitivity, 0x4u | 0x30u | 0x1u | 0x100u | 0x30000u);
+}
+
+TEST(OutlinerHelpers, ScrollOffsetsSplitBetweenBaseAndA16BitOrigin)
+{
+    struct Case {
+        int32_t base;
+        int16_t offset;
+        int32_t view, start, content;
+        int moved;
+    } cases[] = {
+        {0, 0, 300, -1000, 100000, 0},
+        {0, 0, 300, -40000, 100000, 1},
+        {0, 0, 300, -99700, 100000, 1},
+        {0, 0, 300, 0, 100, 0},
+    };
+    for (const Case &c : cases) {
+        int32_t base = c.base;
+        int16_t offset = c.offset;
+        EXPECT_EQ(vuskuco(&base, &offset, c.view, c.start, c.content), c.moved) << c.start;
+        EXPECT_EQ(base + offset, c.start) << c.start;
+    }
+    vusk_rect a{0, 0, 10, 10}, b{5, 5, 10, 10}, out{};
+    vuskurx(&out, &a, &b, 0);
+    EXPECT_EQ(out.x, 5);
+    EXPECT_EQ(out.width, 5);
+    vuskurn(&out, &a, &b);
+    EXPECT_EQ(out.width, 15);
+    const char *title = nullptr;
+    int32_t numbers[6];
+    vuskugv(&title, numbers);
+    EXPECT_STREQ(title, "Quendal Tools GUI Utilities");
+    EXPECT_EQ(numbers[2], 4);
+}
+
+}  // namespace
