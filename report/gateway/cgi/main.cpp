@@ -1,0 +1,195 @@
+// The gateway's run: the request (web mode) or the command line (command-line mode) sent to
+// the report server, and the result lines on standard output. In web mode every output file
+// is copied into the temporary folder under the server's plain file name; a name with a
+// separator or ".." is refused by the client services and never leaves that folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "ca_list.h"
+#include "mospren.h"
+#include "run_context.h"
+#include "runctl.h"
+#include "sarkwell.h"
+#include "sosd/sca_file.h"
+
+namespace {
+
+const char *const kKeyword = "report_parameter_key=";
+
+// The client services of the gateway's server run: the run control's, but with the output
+// files copied into the folder the listing names.
+void *client_create(run_context *)
+{
+    yulct_create_parameters p;
+    p.flags = 1;
+    yulct_context *c = nullptr;
+    return yulctcr_Create(&p, &c) == 0 ? c : nullptr;
+}
+void client_destroy(void *c) { yulctde_Destroy(static_cast<yulct_context *>(c)); }
+int32_t client_connect(void *c, const char *server, int32_t *slot)
+{
+    return static_cast<int32_t>(yulctco_Connect(static_cast<yulct_context *>(c), server, slot));
+}
+void client_disconnect(void *c, int32_t slot) { yulctdi_Disconnect(static_cast<yulct_context *>(c), slot); }
+int32_t client_run_async(void *c, int32_t slot, const char *line, int32_t *job)
+{
+    return static_cast<int32_t>(yulctra_RunReportAsync(static_cast<yulct_context *>(c), slot, line, job));
+}
+int32_t client_run_sync(void *c, int32_t slot, const char *line, int32_t *job, rsc_job_result *result)
+{
+    const yulct_status_value *value = nullptr;
+    const uint32_t e = yulctrs_RunReportSync(static_cast<yulct_context *>(c), slot, line, job, &value);
+    if (e)
+        return static_cast<int32_t>(e);
+    result->status = value->tag;
+    std::snprintf(result->error_text, sizeof result->error_text, "%s", value->text ? value->text : "");
+    return 0;
+}
+int32_t client_get_output(void *c, int32_t slot, int32_t job, const char *local_file)
+{
+    return static_cast<int32_t>(yulctgo_GetOutput(static_cast<yulct_context *>(c), slot, job, local_file, 1));
+}
+struct listing {
+    const char *prefix;
+    int32_t (*main_file)(const char *, int32_t, const char *);
+    int32_t (*added_file)(const char *, const char *);
+};
+int32_t client_get_output_general(void *c, int32_t slot, int32_t job, const char *prefix,
+                                  int32_t (*main_file)(const char *, int32_t, const char *),
+                                  int32_t (*added_file)(const char *, const char *))
+{
+    listing l{prefix, main_file, added_file};
+    auto open = [](void *u, int32_t kind, const char *name) -> int32_t {
+        const listing *l = static_cast<const listing *>(u);
+        return l->main_file(l->prefix, kind, name);
+    };
+    auto next = [](void *u, const char *name) -> int32_t {
+        const listing *l = static_cast<const listing *>(u);
+        return l->added_file(l->prefix, name);
+    };
+    return static_cast<int32_t>(yulctgg_GetOutputGeneral(static_cast<yulct_context *>(c), slot, job, open, nullptr,
+                                                         next, nullptr, nullptr, &l, prefix, nullptr, 1));
+}
+const rsc_client_services kServices = {client_create,     client_destroy,  client_connect,
+                                       client_disconnect, client_run_async, client_run_sync,
+                                       client_get_output, client_get_output_general};
+
+void write_line(const char *text)
+{
+    std::fputs(text, stdout);
+    std::fputs("\n", stdout);
+}
+
+} // namespace
+
+int cgi_main(int argc, char **argv)
+{
+    run_context rc_storage;
+    std::memset(&rc_storage, 0, sizeof rc_storage);
+    run_context *rc = &rc_storage;
+    rc->program_type = 2;
+    rc->ca = caxcreate(nullptr);
+    if (!rc->ca)
+        return 3;
+    rc->message_list = calpcreate(rc->ca, 0, nullptr);
+    if (!rc->message_list) {
+        caxdestroy(rc->ca);
+        return 3;
+    }
+    run_set_client_services(&kServices);
+    const bool web = argc == 2 && strncasecmp(argv[1], kKeyword, std::strlen(kKeyword)) == 0;
+    std::string command;
+    if (!web)
+        for (int i = 1; i < argc; ++i)
+            command += std::string(i > 1 ? " " : "") + argv[i];
+    int32_t code = 0;
+    run_request_values values{};
+    char server_text[256] = {};
+    if (web) {
+        write_line("version=1.0\n");
+        std::string request = argv[1] + std::strlen(kKeyword);
+        code = cgi_map_request(request.data(), &command);
+    }
+    if (code == 0) {
+        const uint32_t split = cmdl_split_run_report_args(rc->ca, command.c_str(), &values);
+        if (split == RR_REJECTED)
+            code = 159;
+        else if (split == RR_NO_REPORT)
+            code = 503;
+        else if (split == RR_NO_USERID)
+            code = 504;
+        else if (split != 0)
+            code = 200;
+    }
+    char *line = nullptr;
+    if (code == 0) {
+        line = static_cast<char *>(rc->ca->allocate(rc->ca, command.size() + 1));
+        if (!line)
+            code = 200;
+        else
+            std::memcpy(line, command.c_str(), command.size() + 1);
+    }
+    if (code == 0 && values.cmdfile && *values.cmdfile)
+        code = rsc_read_output_file(rc, &line, values.cmdfile);
+    if (code == 0) {
+        int32_t mode = 1;
+        std::string output;
+        if (web) {
+            char name[SCAB_TMPNAM_SIZE] = {};
+            if (scabtmpnam(rc->ca, name) == 0) {
+                unlink(name);
+                output = name;
+            }
+            mode = 3;
+        } else if (values.destype && (strcasecmp(values.destype, "localfile") == 0 ||
+                                      strcasecmp(values.destype, "sysout") == 0)) {
+            mode = 2;
+            output = values.desname && *values.desname ? values.desname : "report.lis";
+        } else {
+            mode = values.background && strcasecmp(values.background, "yes") == 0 ? 0 : 1;
+        }
+        code = rsc_run_on_server(rc, line, values.server, mode, output.c_str(), server_text, sizeof server_text);
+    }
+    if (code != 0) {
+        std::string text;
+        if (const char *fixed = cgi_fixed_text(code)) {
+            text = fixed;
+        } else {
+            if (msg_init(rc)) {
+                err_set_message_arg(rc, 0, values.server && *values.server ? values.server : "?", 0);
+                err_report_message(rc, code, server_text[0] ? server_text : nullptr);
+            }
+            if (calpnitems(rc->ca, rc->message_list) > 0)
+                text = reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, 0));
+        }
+        text += "\n";
+        if (web) {
+            std::printf("errstr:%zu\n%s", text.size(), text.c_str());
+        } else if (values.errfile && *values.errfile) {
+            if (FILE *f = std::fopen(values.errfile, "w")) {
+                std::fputs(text.c_str(), f);
+                std::fclose(f);
+            }
+        } else {
+            std::fputs(text.c_str(), stderr);
+        }
+    }
+    if (web)
+        write_line("done\n");
+    std::fflush(stdout);
+    if (line)
+        rc->ca->free(rc->ca, line);
+    cmdl_free_run_request(rc->ca, &values);
+    for (int32_t i = 0; i < calpnitems(rc->ca, rc->message_list); ++i)
+        rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, rc->message_list, i)));
+    calpdestroy(rc->ca, rc->message_list);
+    rsc_free_client(rc, nullptr);
+    caxdestroy(rc->ca);
+    return code == 0 ? 0 : 3;
+}
