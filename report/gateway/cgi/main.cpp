@@ -189,6 +189,7 @@ int cgi_main(int argc, char **argv)
     for (int32_t i = 0; i < calpnitems(rc->ca, rc->message_list); ++i)
         rmem_free(rc, reinterpret_cast<void *>(calpitem(rc->ca, rc->message_list, i)));
     calpdestroy(rc->ca, rc->message_list);
+    rmem_free(rc, rc->message_args);
     rsc_free_client(rc, nullptr);
     caxdestroy(rc->ca);
     return code == 0 ? 0 : 3;
