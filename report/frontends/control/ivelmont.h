@@ -88,6 +88,8 @@ public:
     static bool IsStringProperty(int32_t dispid);
     // The dispatch id of a property name, or -1.
     static int32_t PropertyId(const std::string &name);
+    // The property-bag name of a dispatch id 0..45, or "".
+    static const char *PropertyName(int32_t dispid);
     bool Modified() const { return modified_; }
 
     void ResetProperties();

@@ -90,6 +90,11 @@ int32_t CRunnerCtrl::PropertyId(const std::string &name)
     return -1;
 }
 
+const char *CRunnerCtrl::PropertyName(int32_t dispid)
+{
+    return dispid >= 0 && dispid <= 45 ? kRows[dispid].name : "";
+}
+
 void CRunnerCtrl::ResetProperties()
 {
     for (int32_t i = 1; i <= 45; ++i) {
