@@ -2,6 +2,7 @@
 // the key map file's template. A request can fill only the values a template names: no
 // parameter of it may name a runner keyword, so no URL reaches the user id, the server, a
 // file name or the report a key map entry fixes.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -74,48 +75,72 @@ const char *cgi_fixed_text(int32_t code)
     }
 }
 
+// The bytes the decoding stops at.
+struct special_bytes {
+    bool stop[256] = {};
+    special_bytes()
+    {
+        stop[static_cast<unsigned char>('%')] = stop[static_cast<unsigned char>('&')] =
+            stop[static_cast<unsigned char>('+')] = stop[0] = true;
+    }
+};
+const special_bytes kSpecial;
+
 int32_t cgi_url_decode(char *request, cgi_parameters *out)
 {
-    out->items.clear();
+    out->count = 0;
     const bool ampersand = std::strchr(request, '&') != nullptr;
     char *write = request;
-    out->items.push_back(write);
-    for (char *read = request; *read;) {
-        if (*read == '%') {
+    out->items[out->count++] = write;
+    char *read = request;
+    for (;;) {
+        // A run of plain bytes moves as a whole.
+        char *plain = read;
+        while (!kSpecial.stop[static_cast<unsigned char>(*plain)])
+            ++plain;
+        if (plain != read) {
+            if (write != read)
+                std::memmove(write, read, static_cast<size_t>(plain - read));
+            write += plain - read;
+            read = plain;
+        }
+        const char c = *read;
+        if (c == '\0')
+            break;
+        if (c == '%') {
             const int high = read[1] ? hex(read[1]) : -1;
             const int low = high >= 0 && read[2] ? hex(read[2]) : -1;
             if (low < 0)
                 return CGI_BAD_ESCAPE;
             *write++ = static_cast<char>(high * 16 + low);
             read += 3;
-            continue;
-        }
-        if (*read == '&' || (*read == '+' && !ampersand)) {
-            if (static_cast<int32_t>(out->items.size()) >= kCgiMaxParameters)
+        } else if (c == '&' || !ampersand) {
+            if (out->count >= kCgiMaxParameters)
                 return CGI_TOO_MANY;
             *write++ = '\0';
-            out->items.push_back(write);
+            out->items[out->count++] = write;
             ++read;
-            continue;
+        } else {
+            *write++ = ' ';
+            ++read;
         }
-        *write++ = *read == '+' ? ' ' : *read;
-        ++read;
     }
     *write = '\0';
-    out->used.assign(out->items.size(), false);
+    std::fill(out->used, out->used + out->count, false);
     return 0;
 }
 
 void cgi_drop_duplicates(cgi_parameters *parameters)
 {
-    auto &items = parameters->items;
-    for (size_t i = items.size(); i-- > 0;) {
+    char **items = parameters->items;
+    const size_t count = static_cast<size_t>(parameters->count);
+    for (size_t i = count; i-- > 0;) {
         if (!*items[i])
             continue;
         const std::string name = name_of(items[i]);
         if (name.empty())
             continue;
-        for (size_t j = 0; j < items.size(); ++j)
+        for (size_t j = 0; j < count; ++j)
             if (j != i && *items[j] && strcasecmp(name_of(items[j]).c_str(), name.c_str()) == 0)
                 *items[j] = '\0';
     }
@@ -146,9 +171,10 @@ bool cgi_quote_param(const char *parameter, std::string *command)
 
 int32_t cgi_build_command(cgi_parameters *parameters, const std::string &key_map, std::string *command)
 {
-    auto &items = parameters->items;
-    parameters->used.assign(items.size(), false);
-    if (items.empty())
+    char **items = parameters->items;
+    const size_t count = static_cast<size_t>(parameters->count);
+    std::fill(parameters->used, parameters->used + count, false);
+    if (count == 0)
         return CGI_NO_KEY;
     std::string key = items[0];
     if (!key.empty() && key.back() == '=')
@@ -214,7 +240,7 @@ int32_t cgi_build_command(cgi_parameters *parameters, const std::string &key_map
                 return CGI_BAD_MAP;
             star = true;
         } else if (next >= '0' && next <= '9') {
-            if (static_cast<size_t>(next - '0') < items.size())
+            if (static_cast<size_t>(next - '0') < count)
                 parameters->used[static_cast<size_t>(next - '0')] = true;
         } else if (next != '%') {
             return CGI_BAD_MAP;
@@ -231,7 +257,7 @@ int32_t cgi_build_command(cgi_parameters *parameters, const std::string &key_map
         if (next == '%') {
             *command += '%';
         } else if (next == '*') {
-            for (size_t p = 1; p < items.size(); ++p) {
+            for (size_t p = 1; p < count; ++p) {
                 if (parameters->used[p] || !*items[p] || !request_may_set(items[p]))
                     continue;
                 if (!cgi_quote_param(items[p], command))
@@ -240,7 +266,7 @@ int32_t cgi_build_command(cgi_parameters *parameters, const std::string &key_map
             }
         } else {
             const size_t p = static_cast<size_t>(next - '0');
-            if (p < items.size() && *items[p] && request_may_set(items[p]) && !cgi_quote_param(items[p], command))
+            if (p < count && *items[p] && request_may_set(items[p]) && !cgi_quote_param(items[p], command))
                 return CGI_BAD_VALUE;
             *command += ' ';
         }

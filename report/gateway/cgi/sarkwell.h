@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // Codes of the request's own failures; others are message numbers.
 enum : int32_t {
@@ -16,8 +15,9 @@ constexpr int32_t kCgiMaxParameters = 128;
 
 // The request cut in place: pointers into the decoded text.
 struct cgi_parameters {
-    std::vector<char *> items;
-    std::vector<bool> used;
+    char *items[kCgiMaxParameters];
+    bool used[kCgiMaxParameters];
+    int32_t count = 0;
 };
 
 // Decodes the request in place and cuts it into parameters: 0, 5000 or 5001.

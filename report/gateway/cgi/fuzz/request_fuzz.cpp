@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     cgi_parameters p;
     if (cgi_url_decode(request.data(), &p) != 0)
         return 0;
-    if (p.items.size() > static_cast<size_t>(kCgiMaxParameters))
+    if (static_cast<size_t>(p.count) > static_cast<size_t>(kCgiMaxParameters))
         std::abort();
     cgi_drop_duplicates(&p);
     std::string command;

@@ -16,8 +16,8 @@ std::vector<std::string> decode(std::string request, int32_t *code = nullptr)
     std::vector<std::string> out;
     if (e == 0) {
         cgi_drop_duplicates(&p);
-        for (char *item : p.items)
-            out.emplace_back(item);
+        for (int32_t i = 0; i < p.count; ++i)
+            out.emplace_back(p.items[i]);
     }
     return out;
 }
