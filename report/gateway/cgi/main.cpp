@@ -1,7 +1,7 @@
 // The gateway's run: the request (web mode) or the command line (command-line mode) sent to
-// the report server, and the result lines on standard output. In web mode every output file
-// is copied into the temporary folder under the server's plain file name; a name with a
-// separator or ".." is refused by the client services and never leaves that folder.
+// the report server, and the result lines on standard output. In web mode run control copies
+// every output file into the temporary folder under the server's plain file name; a name with
+// a separator or ".." is refused by the client services and never leaves that folder.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +12,6 @@
 #include <strings.h>
 
 #include "ca_list.h"
-#include "mospren.h"
 #include "run_context.h"
 #include "runctl.h"
 #include "sarkwell.h"
@@ -21,64 +20,6 @@
 namespace {
 
 const char *const kKeyword = "report_parameter_key=";
-
-// The client services of the gateway's server run: the run control's, but with the output
-// files copied into the folder the listing names.
-void *client_create(run_context *)
-{
-    yulct_create_parameters p;
-    p.flags = 1;
-    yulct_context *c = nullptr;
-    return yulctcr_Create(&p, &c) == 0 ? c : nullptr;
-}
-void client_destroy(void *c) { yulctde_Destroy(static_cast<yulct_context *>(c)); }
-int32_t client_connect(void *c, const char *server, int32_t *slot)
-{
-    return static_cast<int32_t>(yulctco_Connect(static_cast<yulct_context *>(c), server, slot));
-}
-void client_disconnect(void *c, int32_t slot) { yulctdi_Disconnect(static_cast<yulct_context *>(c), slot); }
-int32_t client_run_async(void *c, int32_t slot, const char *line, int32_t *job)
-{
-    return static_cast<int32_t>(yulctra_RunReportAsync(static_cast<yulct_context *>(c), slot, line, job));
-}
-int32_t client_run_sync(void *c, int32_t slot, const char *line, int32_t *job, rsc_job_result *result)
-{
-    const yulct_status_value *value = nullptr;
-    const uint32_t e = yulctrs_RunReportSync(static_cast<yulct_context *>(c), slot, line, job, &value);
-    if (e)
-        return static_cast<int32_t>(e);
-    result->status = value->tag;
-    std::snprintf(result->error_text, sizeof result->error_text, "%s", value->text ? value->text : "");
-    return 0;
-}
-int32_t client_get_output(void *c, int32_t slot, int32_t job, const char *local_file)
-{
-    return static_cast<int32_t>(yulctgo_GetOutput(static_cast<yulct_context *>(c), slot, job, local_file, 1));
-}
-struct listing {
-    const char *prefix;
-    int32_t (*main_file)(const char *, int32_t, const char *);
-    int32_t (*added_file)(const char *, const char *);
-};
-int32_t client_get_output_general(void *c, int32_t slot, int32_t job, const char *prefix,
-                                  int32_t (*main_file)(const char *, int32_t, const char *),
-                                  int32_t (*added_file)(const char *, const char *))
-{
-    listing l{prefix, main_file, added_file};
-    auto open = [](void *u, int32_t kind, const char *name) -> int32_t {
-        const listing *l = static_cast<const listing *>(u);
-        return l->main_file(l->prefix, kind, name);
-    };
-    auto next = [](void *u, const char *name) -> int32_t {
-        const listing *l = static_cast<const listing *>(u);
-        return l->added_file(l->prefix, name);
-    };
-    return static_cast<int32_t>(yulctgg_GetOutputGeneral(static_cast<yulct_context *>(c), slot, job, open, nullptr,
-                                                         next, nullptr, nullptr, &l, prefix, nullptr, 1));
-}
-const rsc_client_services kServices = {client_create,     client_destroy,  client_connect,
-                                       client_disconnect, client_run_async, client_run_sync,
-                                       client_get_output, client_get_output_general};
 
 void write_line(const char *text)
 {
@@ -102,7 +43,7 @@ int cgi_main(int argc, char **argv)
         caxdestroy(rc->ca);
         return 3;
     }
-    run_set_client_services(&kServices);
+    run_set_client_services(rsc_report_client_services());
     const bool web = argc == 2 && strncasecmp(argv[1], kKeyword, std::strlen(kKeyword)) == 0;
     std::string command;
     if (!web)

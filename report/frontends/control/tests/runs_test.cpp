@@ -17,7 +17,7 @@
 
 #include "ivelmont.h"
 #include "mospren.h"
-#include "names_file.h"
+#include "loopback_server.h"
 #include "registry.h"
 #include "run_command.h"
 #include "runs_internal.h"
@@ -27,8 +27,7 @@ namespace {
 
 std::string read_all(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return read_whole_file(path);
 }
 
 // Events as a container hears them, with the state texts read inside AfterRunReport.
@@ -239,45 +238,7 @@ TEST(LocalRun, RealRunnerWritesThePdf)
         EXPECT_NE(pages.find(rows.substr(at, end - at)), std::string::npos) << rows.substr(at, end - at);
 }
 
-// A loopback report server whose engines are the real runner.
-struct test_server {
-    TemporaryFolder folder{"ivelmont-server"};
-    pid_t pid = -1;
-    std::string db;
-    bool start()
-    {
-        db = folder.file("demo.db");
-        int status = -1;
-        run_command("sqlite3 -bail '" + db + "' < '" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql'", &status);
-        if (status != 0)
-            return false;
-        setenv("YM25", folder.str().c_str(), 1);
-        pid = fork();
-        if (pid == 0) {
-            execl(REPORT_SERVER, REPORT_SERVER, "srv", folder.str().c_str(), BRISOLT, "2", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string text = read_all(folder.file("port"));
-            if (!text.empty()) {
-                use_system_names("srv=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(std::stoi(text)) + "))");
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    ~test_server()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-void remote_properties(CRunnerCtrl &control, const test_server &server, int32_t call_mode)
+void remote_properties(CRunnerCtrl &control, const LoopbackServer &server, int32_t call_mode)
 {
     control.SetString(kReportName, (std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex").c_str());
     control.SetString(kDatabaseUser, ("scott@" + server.db).c_str());
@@ -290,7 +251,7 @@ void remote_properties(CRunnerCtrl &control, const test_server &server, int32_t 
 
 TEST(RemoteRun, ServerAnswersReachTheEvents)
 {
-    test_server server;
+    LoopbackServer server;
     ASSERT_TRUE(server.start());
     TemporaryFolder out("ivelmont-out");
     setenv("TMPDIR", out.str().c_str(), 1);
@@ -306,10 +267,7 @@ TEST(RemoteRun, ServerAnswersReachTheEvents)
         ASSERT_EQ(control.RunReport(&handle), 0) << control.LastError().description;
         ASSERT_EQ(events.wait(), 50) << events.after_text << " " << read_all(server.folder.file("server/srv.log"));
         EXPECT_EQ(events.output_name.rfind(out.str() + "/tv", 0), 0u) << events.output_name;
-        int status = -1;
-        const std::string check = run_command("qpdf --check '" + events.output_name + "' 2>&1", &status);
-        EXPECT_EQ(status, 0) << check;
-        EXPECT_NE(run_command("pdftotext '" + events.output_name + "' -").find("ACCOUNTING"), std::string::npos);
+        server.expect_rows_in(events.output_name);
     }
     {
         // A command line the server refuses (job id -2).

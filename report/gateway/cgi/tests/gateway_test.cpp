@@ -15,61 +15,36 @@
 #include <fstream>
 #include <thread>
 
-#include "names_file.h"
-#include "run_command.h"
-#include "temporary_folder.h"
+#include "loopback_server.h"
 
 namespace {
 
 std::string read_all(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return read_whole_file(path);
 }
 
 class Gateway : public ::testing::Test {
 protected:
+    static LoopbackServer *server;
     static TemporaryFolder *folder;
-    static pid_t server;
     static std::string db;
 
     static void SetUpTestSuite()
     {
-        folder = new TemporaryFolder("sarkwell-gateway");
-        db = folder->file("demo.db");
-        int status = -1;
-        run_command("sqlite3 -bail '" + db + "' < '" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql'", &status);
-        ASSERT_EQ(status, 0);
+        server = new LoopbackServer;
+        folder = &server->folder;
+        db = server->db;
         const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
         std::ofstream(folder->file("cgicmd.dat"))
             << "; the reports of the web\n"
             << "pdf: report=" << report << " userid=scott@" << db << " server=srv batch=yes desformat=pdf %*\n\n"
+            << "html: report=" << report << " userid=scott@" << db << " server=srv batch=yes desformat=html\n\n"
             << "bad: report=" << folder->file("missing.rex") << " userid=scott@" << db << " server=srv batch=yes\n";
         setenv("TARVEX30_CGIMAP", folder->file("cgicmd.dat").c_str(), 1);
-        setenv("YM25", folder->str().c_str(), 1);
-        server = fork();
-        if (server == 0) {
-            execl(REPORT_SERVER, REPORT_SERVER, "srv", folder->str().c_str(), BRISOLT, "2",
-                  static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        std::string port;
-        while (port.empty() && std::chrono::steady_clock::now() < deadline) {
-            port = read_all(folder->file("port"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_FALSE(port.empty());
-        use_system_names("srv=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(std::stoi(port)) + "))");
+        ASSERT_TRUE(server->start());
     }
-    static void TearDownTestSuite()
-    {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
-        delete folder;
-    }
+    static void TearDownTestSuite() { delete server; }
 
     // sarkwell in web mode with the request as its one argument: its standard output.
     static std::string web_run(const std::string &request, int *status, const std::string &tmp)
@@ -78,24 +53,11 @@ protected:
                                "'",
                            status);
     }
-    static std::string rows()
-    {
-        return run_command("sqlite3 '" + db + "' \"select name from dept order by dept_id\"");
-    }
-    static void expect_rows(const std::string &pdf)
-    {
-        int status = -1;
-        const std::string check = run_command("qpdf --check '" + pdf + "' 2>&1", &status);
-        EXPECT_EQ(status, 0) << check;
-        const std::string pages = run_command("pdftotext '" + pdf + "' -"), expected = rows();
-        ASSERT_FALSE(expected.empty());
-        for (size_t at = 0, end; (end = expected.find('\n', at)) != std::string::npos; at = end + 1)
-            EXPECT_NE(pages.find(expected.substr(at, end - at)), std::string::npos) << expected.substr(at, end - at);
-    }
+    static void expect_rows(const std::string &pdf) { server->expect_rows_in(pdf); }
 };
 
+LoopbackServer *Gateway::server = nullptr;
 TemporaryFolder *Gateway::folder = nullptr;
-pid_t Gateway::server = -1;
 std::string Gateway::db;
 
 TEST_F(Gateway, WebRunListsItsPdfInTheTemporaryFolder)
@@ -215,6 +177,19 @@ TEST_F(Gateway, BehindLighttpd)
     const std::string second = web.file("second.pdf");
     run_command("curl -s -o '" + second + "' '" + url + "?" + query.substr(0, query.size() - 1) + "'");
     expect_rows(second);
+    // The HTML answer looks exactly like the same report run here by the runner.
+    const std::string html = web.file("answer.htm"), local = web.file("local.htm");
+    const std::string html_head = run_command("curl -s -D - -o '" + html + "' '" + url + "?html'");
+    EXPECT_NE(html_head.find("Content-Type: text/html"), std::string::npos) << html_head;
+    run_command("'" + std::string(BRISOLT) + "' report=" + QUENDAL_SOURCE_DIR + "/samples/demo.rex userid=scott@" +
+                    db + " destype=file desname='" + local + "' desformat=html batch=yes",
+                &status);
+    ASSERT_EQ(status, 0);
+    for (const std::string &page : {html, local})
+        run_command("timeout 120 chromium --headless --no-sandbox --disable-gpu --window-size=800,1000 "
+                    "--screenshot='" + page + ".png' 'file://" + page + "' >/dev/null 2>&1");
+    const std::string differ = run_command("compare -metric AE '" + html + ".png' '" + local + ".png' null: 2>&1");
+    EXPECT_EQ(differ, "0") << differ;
     // A failing report: status 502 with the error text.
     const std::string failed = run_command("curl -s -i '" + url + "?bad'");
     EXPECT_EQ(failed.rfind("HTTP/1.1 502", 0), 0u) << failed;
