@@ -19,8 +19,6 @@
 
 namespace {
 
-const char *const kKeyword = "report_parameter_key=";
-
 void write_line(const char *text)
 {
     std::fputs(text, stdout);
@@ -44,7 +42,8 @@ int cgi_main(int argc, char **argv)
         return 3;
     }
     run_set_client_services(rsc_report_client_services());
-    const bool web = argc == 2 && strncasecmp(argv[1], kKeyword, std::strlen(kKeyword)) == 0;
+    std::string request;
+    const bool web = cgi_get_request_key(argc, argv, &request);
     std::string command;
     if (!web)
         for (int i = 1; i < argc; ++i)
@@ -54,7 +53,6 @@ int cgi_main(int argc, char **argv)
     char server_text[256] = {};
     if (web) {
         write_line("version=1.0\n");
-        std::string request = argv[1] + std::strlen(kKeyword);
         code = cgi_map_request(request.data(), &command);
     }
     if (code == 0) {

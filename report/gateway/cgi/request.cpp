@@ -274,14 +274,34 @@ int32_t cgi_build_command(cgi_parameters *parameters, const std::string &key_map
     return 0;
 }
 
+bool cgi_get_request_key(int argc, char **argv, std::string *request)
+{
+    const size_t length = std::strlen(report_parameter_key);
+    if (argc != 2 || strncasecmp(argv[1], report_parameter_key, length) != 0 || argv[1][length] != '=')
+        return false;
+    *request = argv[1] + length + 1;
+    return true;
+}
+
+int32_t cgi_get_variable(const char *name, std::string *value)
+{
+    // The configuration's variables are the process environment's here.
+    const char *found = std::getenv(name);
+    if (!found) {
+        value->clear();
+        return 0;
+    }
+    *value = found;
+    return static_cast<int32_t>(value->size());
+}
+
 std::string cgi_key_map_path()
 {
-    const char *named = std::getenv("TARVEX30_CGIMAP");
-    if (named && *named && std::strlen(named) <= 510)
-        return named;
-    const char *home = std::getenv("YM25");
-    if (home && *home)
-        return std::string(home) + "/cgicmd.dat";
+    std::string value;
+    if (cgi_get_variable("TARVEX30_CGIMAP", &value) > 0 && value.size() <= 510)
+        return value;
+    if (cgi_get_variable("YM25", &value) > 0)
+        return value + "/cgicmd.dat";
     return std::string();
 }
 

@@ -31,6 +31,12 @@ int32_t cgi_build_command(cgi_parameters *parameters, const std::string &key_map
 // Appends one parameter as name="value" (or name='value' when the value holds a double
 // quote); false when the value holds both quote kinds or a control character.
 bool cgi_quote_param(const char *parameter, std::string *command);
+// The command-line keyword of web mode.
+constexpr const char report_parameter_key[] = "report_parameter_key";
+// Web mode: the only argument is report_parameter_key=REQUEST; true and the request.
+bool cgi_get_request_key(int argc, char **argv, std::string *request);
+// A variable of the configuration, else of the environment: its length (below 1 when unset).
+int32_t cgi_get_variable(const char *name, std::string *value);
 // The path of the key map file: TARVEX30_CGIMAP, else $YM25/cgicmd.dat; "" when neither is set.
 std::string cgi_key_map_path();
 // Decode, duplicates, key map: 0 and the command text, or a code.

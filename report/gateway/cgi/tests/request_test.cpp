@@ -102,6 +102,25 @@ INSTANTIATE_TEST_SUITE_P(
         build_case{"k", "k: %* %*\n", CGI_BAD_MAP, ""},
         build_case{"k", "k: %x\n", CGI_BAD_MAP, ""}));
 
+TEST(Map, WebModeIsOneRequestArgument)
+{
+    char program[] = "sarkwell", web[] = "REPORT_PARAMETER_KEY=k&a=1", empty[] = "report_parameter_key=",
+         other[] = "report=x.rdf", longer[] = "report_parameter_keys=k";
+    std::string request;
+    char *one[] = {program, web};
+    EXPECT_TRUE(cgi_get_request_key(2, one, &request));
+    EXPECT_EQ(request, "k&a=1");
+    char *none[] = {program, empty};
+    EXPECT_TRUE(cgi_get_request_key(2, none, &request));
+    EXPECT_EQ(request, "");
+    char *plain[] = {program, other};
+    EXPECT_FALSE(cgi_get_request_key(2, plain, &request));
+    char *near[] = {program, longer};
+    EXPECT_FALSE(cgi_get_request_key(2, near, &request));
+    char *two[] = {program, web, other};
+    EXPECT_FALSE(cgi_get_request_key(3, two, &request));
+}
+
 TEST(Map, WithoutAKeyMapEveryRequestIsRefused)
 {
     unsetenv("TARVEX30_CGIMAP");
