@@ -71,6 +71,11 @@ int32_t client_get_output_general(void *c, int32_t slot, int32_t job, const char
         const listing *l = static_cast<const listing *>(u);
         return l->added_file(l->prefix, name);
     };
+    // With a folder every file is copied into it under the server's plain file name (the
+    // client refuses a name with a separator or ".."); without one the files are only listed.
+    if (prefix && *prefix)
+        return static_cast<int32_t>(yulctgg_GetOutputGeneral(static_cast<yulct_context *>(c), slot, job, open,
+                                                             nullptr, next, nullptr, nullptr, &l, prefix, nullptr, 1));
     auto skip = [](void *, uint32_t, const uint8_t *) -> int32_t { return 0; };
     return static_cast<int32_t>(yulctgg_GetOutputGeneral(static_cast<yulct_context *>(c), slot, job, open, skip, next,
                                                          skip, nullptr, &l, nullptr, nullptr, 0));

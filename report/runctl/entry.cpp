@@ -308,6 +308,9 @@ std::string userid_of(const char *line)
     for (int32_t i = 0; i < n; ++i)
         if (strncasecmp(words[i], "userid=", 7) == 0)
             found = words[i] + 7;
+    // The runner's parser takes a value between single quotes too; the word splitter keeps them.
+    if (found.size() >= 2 && found.front() == '\'' && found.back() == '\'')
+        found = found.substr(1, found.size() - 2);
     std::fill(text.begin(), text.end(), '\0');
     return found;
 }

@@ -192,14 +192,14 @@ int32_t rsc_run_on_server(run_context *rc, const char *line, const char *server,
             if (mode == 2 && g_client->get_output(client, slot, job, local_file ? local_file : "") != 0)
                 result = 171;
             if (mode == 3) {
-                // The last backslash character, stepped to character by character: in a
+                // The last folder separator, stepped to character by character: in a
                 // double-byte set a character's second byte may be a backslash byte.
                 const std::string path = local_file ? local_file : "";
                 size_t cut = std::string::npos;
                 esv_iter at;
                 esv_iter_init(path.data(), static_cast<uint32_t>(path.size()), &at, rc->ca->langp, &rc->ca->global, 0);
                 for (size_t offset = 0; offset < path.size(); offset += esv_iter_next(&at, &rc->ca->global))
-                    if (esv_iter_is(&at, '\\', &rc->ca->global))
+                    if (esv_iter_is(&at, '\\', &rc->ca->global) || esv_iter_is(&at, '/', &rc->ca->global))
                         cut = offset;
                 const std::string prefix = cut == std::string::npos ? "" : path.substr(0, cut + 1);
                 if (!g_client->get_output_general ||

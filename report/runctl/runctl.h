@@ -422,6 +422,10 @@ int32_t rsc_run_on_server(run_context *rc, const char *line, const char *server,
 // Appends a blank and the whole command file, line ends turned into blanks, to `line`: 0,
 // 154 when the file cannot be read. Nothing for an empty name.
 int32_t rsc_append_command_file(run_context *rc, std::string &line, const char *file);
+// The same for a text of the common-area allocator (output_file_text.cpp): `*line` grows by a
+// blank and the file's text with every carriage return and line feed turned into a blank.
+// 0 (nothing for an empty name), 154 when the file cannot be read, 200 out of memory.
+int32_t rsc_read_output_file(run_context *rc, char **line, const char *file);
 // Ends the run's client context unless it is borrowed from `parent`.
 void rsc_free_client(run_context *rc, run_context *parent);
 

@@ -1,0 +1,90 @@
+// What the control's run files share: the run record, the remote client and connection, the
+// machine-wide server lock and the workers' entry points.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ivelmont.h"
+#include "mospren.h"
+
+// Every server call of every control in every process of this user is made while holding
+// this lock: an exclusive flock on one per-user file ("TV/ActiveX:TarvexServerCall").
+class ServerLock {
+public:
+    ServerLock();
+    ~ServerLock();
+    bool held() const { return fd_ >= 0; }
+    // The file every control locks.
+    static std::string path();
+
+private:
+    int fd_ = -1;
+};
+
+struct RemoteClient {
+    yulct_context *context = nullptr;
+    std::string language;
+};
+
+struct RemoteConnection {
+    yulct_context *context = nullptr;  // a context of the run's own, so that runs never share one
+    int32_t slot = -1;
+    int32_t job = 0;
+    std::string reply;
+    int32_t queue_position = -1;
+    std::string server;
+};
+
+uint32_t CreateRemoteClient(const std::string &language, std::unique_ptr<RemoteClient> &client);
+void DestroyRemoteClient(std::unique_ptr<RemoteClient> &client);
+uint32_t ConnectToServer(RemoteClient *client, const std::string &server, RemoteConnection &connection);
+void DisconnectFromServer(RemoteConnection &connection);
+uint32_t MapClientError(uint32_t code);
+uint32_t MapJobId(int32_t job);
+uint32_t MapJobStatus(const yulct_status_value *status);
+uint32_t MapKillStatus(int32_t answer);
+
+struct RunRecord {
+    int32_t handle = 0;
+    std::mutex owner_lock;          // guards `control` and every event fired through it
+    CRunnerCtrl *control = nullptr; // null once the control is gone
+    std::chrono::steady_clock::time_point start, progress;
+    int32_t timeout = -1, frequency = -1;  // milliseconds, -1 none
+    int32_t call_mode = 0;
+    std::atomic<int32_t> state{0};
+    std::vector<std::string> argv;  // a local run's program and arguments
+    std::string command_line;       // what GetCommandLine gave; a remote run sends it
+    std::string command_file;       // a local run's file holding the user id
+    std::string output_name;
+    int32_t destination = 0;
+    std::atomic<uint32_t> result{0};
+    std::mutex connection_lock;
+    RemoteConnection connection;
+    bool remote = false;
+    std::atomic<pid_t> child{-1};
+
+    // The first failure wins.
+    void set_result(uint32_t code)
+    {
+        uint32_t current = result.load();
+        while (!ctl_failed(current) && !result.compare_exchange_weak(current, code)) {
+        }
+    }
+    int32_t state_code();
+    // Whether the run goes on; fires the progress event when it is due.
+    bool tick();
+    void fire_before();
+    void fire_after(int32_t code);
+    void fire_progress(int32_t code);
+    int32_t wait_interval() const { return frequency > 0 && frequency < 5000 ? frequency : 5000; }
+};
+
+void LocalRunWorker(RunRecord &record);
+void SyncRunWorker(RunRecord &record);
+void AsyncRunWorker(RunRecord &record);

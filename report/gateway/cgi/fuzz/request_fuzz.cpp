@@ -1,0 +1,32 @@
+// Fuzz target: a request and a key map (split at the first NUL byte) through the decoding,
+// the dropping of repeated parameters and the command building; whatever the command, the
+// runner's keywords in it come only from the key map's template.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "sarkwell.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 16384)
+        return 0;
+    const std::string input(reinterpret_cast<const char *>(data), size);
+    const size_t cut = input.find('\0');
+    std::string request = input.substr(0, cut);
+    const std::string map = cut == std::string::npos ? "k: report=r.rdf userid=u %* %1 %2\n" : input.substr(cut + 1);
+    cgi_parameters p;
+    if (cgi_url_decode(request.data(), &p) != 0)
+        return 0;
+    if (static_cast<size_t>(p.count) > static_cast<size_t>(kCgiMaxParameters))
+        std::abort();
+    cgi_drop_duplicates(&p);
+    std::string command;
+    if (cgi_build_command(&p, map, &command) != 0)
+        return 0;
+    // A command made from the fixed map names the user exactly once.
+    if (cut == std::string::npos && command.find("userid=") != command.rfind("userid="))
+        std::abort();
+    return 0;
+}

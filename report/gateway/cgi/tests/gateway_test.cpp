@@ -1,0 +1,209 @@
+// The gateway against a loopback report server whose engines are the real runner: requests
+// run straight through sarkwell, and through its CGI program behind lighttpd on loopback
+// with curl; the PDF it answers passes qpdf and holds the rows sqlite3 returns.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "loopback_server.h"
+
+namespace {
+
+std::string read_all(const std::string &path)
+{
+    return read_whole_file(path);
+}
+
+class Gateway : public ::testing::Test {
+protected:
+    static LoopbackServer *server;
+    static TemporaryFolder *folder;
+    static std::string db;
+
+    static void SetUpTestSuite()
+    {
+        server = new LoopbackServer;
+        folder = &server->folder;
+        db = server->db;
+        const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+        std::ofstream(folder->file("cgicmd.dat"))
+            << "; the reports of the web\n"
+            << "pdf: report=" << report << " userid=scott@" << db << " server=srv batch=yes desformat=pdf %*\n\n"
+            << "html: report=" << report << " userid=scott@" << db << " server=srv batch=yes desformat=html\n\n"
+            << "bad: report=" << folder->file("missing.rex") << " userid=scott@" << db << " server=srv batch=yes\n";
+        setenv("TARVEX30_CGIMAP", folder->file("cgicmd.dat").c_str(), 1);
+        ASSERT_TRUE(server->start());
+    }
+    static void TearDownTestSuite() { delete server; }
+
+    // sarkwell in web mode with the request as its one argument: its standard output.
+    static std::string web_run(const std::string &request, int *status, const std::string &tmp)
+    {
+        return run_command("TMPDIR='" + tmp + "' '" + std::string(SARKWELL) + "' 'report_parameter_key=" + request +
+                               "'",
+                           status);
+    }
+    static void expect_rows(const std::string &pdf) { server->expect_rows_in(pdf); }
+};
+
+LoopbackServer *Gateway::server = nullptr;
+TemporaryFolder *Gateway::folder = nullptr;
+std::string Gateway::db;
+
+TEST_F(Gateway, WebRunListsItsPdfInTheTemporaryFolder)
+{
+    TemporaryFolder tmp("sarkwell-tmp");
+    // Keywords of the runner in the URL change nothing: the key map's report and user run.
+    int status = -1;
+    const std::string out =
+        web_run("pdf&userid=evil&server=other&desformat=html&destype=mail&report=x.rdf&cmdfile=/etc/passwd", &status,
+                tmp.str());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind("version=1.0\n\ndesformat=pdf\ndesname=" + tmp.str() + "/", 0), 0u) << out;
+    EXPECT_NE(out.find("\ndone\n\n"), std::string::npos) << out;
+    const size_t at = out.find("desname=") + 8;
+    const std::string name = out.substr(at, out.find('\n', at) - at);
+    expect_rows(name);
+}
+
+TEST_F(Gateway, FailuresAreReportedOnStandardOutput)
+{
+    TemporaryFolder tmp("sarkwell-tmp");
+    struct row {
+        const char *request;
+        const char *text;  // null: a message of the server run
+    } rows[] = {{"pdf&%4g", "Your URL contains badly-formed escapes."},
+                {"nokey", "Key is unrecognized."},
+                {"bad", nullptr}};
+    for (const row &r : rows) {
+        int status = -1;
+        const std::string out = web_run(r.request, &status, tmp.str());
+        EXPECT_EQ(status, 3) << out;
+        ASSERT_EQ(out.rfind("version=1.0\n\nerrstr:", 0), 0u) << out;
+        const size_t length = std::stoul(out.substr(20));
+        const size_t text_at = out.find('\n', 20) + 1;
+        const std::string text = out.substr(text_at, length);
+        EXPECT_EQ(out.substr(text_at + length), "done\n\n") << out;
+        if (r.text)
+            EXPECT_EQ(text, std::string(r.text) + "\n");
+        else
+            EXPECT_EQ(text.rfind("KVX-0177", 0), 0u) << text;
+    }
+}
+
+TEST_F(Gateway, CommandLineModeCopiesToTheLocalFile)
+{
+    TemporaryFolder tmp("sarkwell-tmp");
+    const std::string pdf = tmp.file("out.pdf");
+    int status = -1;
+    const std::string out = run_command(std::string(SARKWELL) + " report=" + QUENDAL_SOURCE_DIR +
+                                            "/samples/demo.rex userid=scott@" + db +
+                                            " server=srv batch=yes desformat=pdf destype=localfile desname=" + pdf,
+                                        &status);
+    EXPECT_EQ(status, 0) << out << read_all(tmp.file("errors.txt"));
+    expect_rows(pdf);
+    // Without a server no run starts: message 178 with "?" as the server, in the error file.
+    const std::string errors = tmp.file("errors.txt");
+    run_command(std::string(SARKWELL) + " report=x.rex userid=scott errfile=" + errors, &status);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(read_all(errors).rfind("KVX-0178", 0), 0u) << read_all(errors);
+}
+
+// A free loopback port.
+int free_port()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t size = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+TEST_F(Gateway, BehindLighttpd)
+{
+    if (access("/usr/sbin/lighttpd", X_OK) != 0)
+        GTEST_SKIP() << "lighttpd is not installed";
+    TemporaryFolder web("sarkwell-web");
+    mkdir(web.file("cgi-bin").c_str(), 0700);
+    ASSERT_EQ(symlink(SARKWELL_CGI, web.file("cgi-bin/report.cgi").c_str()), 0);
+    const int port = free_port();
+    std::ofstream(web.file("lighttpd.conf"))
+        << "server.document-root = \"" << web.str() << "\"\n"
+        << "server.bind = \"127.0.0.1\"\nserver.port = " << port << "\n"
+        << "server.modules = (\"mod_cgi\", \"mod_setenv\")\n"
+        << "server.errorlog = \"" << web.file("error.log") << "\"\n"
+        << "cgi.assign = (\".cgi\" => \"\")\n"
+        << "setenv.add-environment = (\"TARVEX30_CGIMAP\" => \"" << folder->file("cgicmd.dat") << "\", "
+        << "\"KUB_ADMIN\" => \"" << getenv("KUB_ADMIN") << "\", \"QUENDAL_MSG_DIR\" => \""
+        << (getenv("QUENDAL_MSG_DIR") ? getenv("QUENDAL_MSG_DIR") : "") << "\", \"TMPDIR\" => \"" << web.str()
+        << "\")\n";
+    const pid_t httpd = fork();
+    if (httpd == 0) {
+        execl("/usr/sbin/lighttpd", "lighttpd", "-D", "-f", web.file("lighttpd.conf").c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/cgi-bin/report.cgi";
+    int status = -1;
+    for (int i = 0; i < 100; ++i) {
+        run_command("curl -s -o /dev/null '" + url + "'", &status);
+        if (status == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The request encoded by curl, and by Python's quoting.
+    const std::string pdf = web.file("answer.pdf");
+    const std::string head = run_command("curl -s -G -D - -o '" + pdf + "' --data-urlencode 'pdf' --data-urlencode "
+                                         "'desformat=html&x' '" + url + "'");
+    EXPECT_NE(head.find("Content-Type: application/pdf"), std::string::npos)
+        << head << read_all(web.file("error.log")) << read_all(pdf);
+    expect_rows(pdf);
+    const std::string query =
+        run_command("python3 -c \"import urllib.parse; print('pdf&userid=' + urllib.parse.quote('evil/x@y z&report=r'))\"");
+    const std::string second = web.file("second.pdf");
+    run_command("curl -s -o '" + second + "' '" + url + "?" + query.substr(0, query.size() - 1) + "'");
+    expect_rows(second);
+    // The HTML answer looks exactly like the same report run here by the runner.
+    const std::string html = web.file("answer.htm"), local = web.file("local.htm");
+    const std::string html_head = run_command("curl -s -D - -o '" + html + "' '" + url + "?html'");
+    EXPECT_NE(html_head.find("Content-Type: text/html"), std::string::npos) << html_head;
+    run_command("'" + std::string(BRISOLT) + "' report=" + QUENDAL_SOURCE_DIR + "/samples/demo.rex userid=scott@" +
+                    db + " destype=file desname='" + local + "' desformat=html batch=yes",
+                &status);
+    ASSERT_EQ(status, 0);
+    for (const std::string &page : {html, local})
+        run_command("timeout 120 chromium --headless --no-sandbox --disable-gpu --window-size=800,1000 "
+                    "--screenshot='" + page + ".png' 'file://" + page + "' >/dev/null 2>&1");
+    const std::string differ = run_command("compare -metric AE '" + html + ".png' '" + local + ".png' null: 2>&1");
+    EXPECT_EQ(differ, "0") << differ;
+    // A failing report: status 502 with the error text.
+    const std::string failed = run_command("curl -s -i '" + url + "?bad'");
+    EXPECT_EQ(failed.rfind("HTTP/1.1 502", 0), 0u) << failed;
+    EXPECT_NE(failed.find("KVX-0177"), std::string::npos) << failed;
+    // lighttpd hands a bad escape on as "%25", so the gateway sees a key it does not know.
+    EXPECT_EQ(run_command("curl -s '" + url + "?pdf%4g'"), "Key is unrecognized.\n");
+    std::string many = "pdf";
+    for (int i = 0; i < 128; ++i)
+        many += "&p" + std::to_string(i) + "=1";
+    EXPECT_EQ(run_command("curl -s '" + url + "?" + many + "'"), "Your URL contains too many parameters.\n");
+    kill(httpd, SIGTERM);
+    waitpid(httpd, nullptr, 0);
+    // Each request's folder is gone once it is answered.
+    EXPECT_EQ(run_command("ls '" + web.str() + "' | grep sarkwell- || true"), "");
+}
+
+} // namespace
