@@ -677,6 +677,28 @@ TEST_P(Forms, RecordsAreShownCreatedAndRemovedInTheBlock)
     EXPECT_EQ(sql("select k from " + t + " order by k"), "1\n3\n4");
 }
 
+// A record the engine makes at a place carries the mark of an engine-made record until the
+// operator enters it; the repair after a rollback, which walks the posted records, leaves it be.
+TEST_P(Forms, AnEngineMadeRecordKeepsItsMarkUntilItIsEntered)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    ifrc_record *first = b.add_record({"1", "x"});
+    ifrc_record *made = ifrg_create_record_at(c, &b.block, first, 1, 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->flags & (IFRC_ENGINE_CREATED | 0x2), IFRC_ENGINE_CREATED | 0x2);
+    EXPECT_EQ(ifdff_record_status(c, made, &b.block), IFDFF_NEW);
+    ifkcom_repair_records(c, &form);
+    EXPECT_TRUE(made->flags & IFRC_ENGINE_CREATED) << "not a posted record";
+    EXPECT_EQ(made->status, 0);
+    b.change(made, "K", "2");
+    EXPECT_FALSE(made->flags & IFRC_ENGINE_CREATED);
+    EXPECT_EQ(ifdff_record_status(c, made, &b.block), IFDFF_INSERT);
+    // A place made without defaults and trigger (where a fetched row goes) is not marked.
+    EXPECT_FALSE(ifrg_create_record_at(c, &b.block, made, 2, 0)->flags & IFRC_ENGINE_CREATED);
+}
+
 TEST_P(Forms, CommitPostsBlocksUnderOneSavepoint)
 {
     const std::string t1 = make_table("k integer, a varchar(10)");

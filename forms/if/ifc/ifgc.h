@@ -314,6 +314,8 @@ struct ifgc {
     const void *failing_record;
     iffi_item *failing_item;
     int32_t failing_number;
+    // The text the last reference read resolved to, kept until the next read.
+    char *reference_value;
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the

@@ -73,13 +73,13 @@ int32_t ifdff_set_record_status(pifgc c, ifrc_record *record, ifbk *block, int32
         leave_lists(rt, record, was);
         return 0;
     case IFDFF_QUERY:
-        record->flags |= kEntered | kSecond | kFetched | kChecked;
+        record->flags = (record->flags & ~IFRC_ENGINE_CREATED) | kEntered | kSecond | kFetched | kChecked;
         leave_lists(rt, record, was);
         if (rt.marks & 0x40) record->flags &= ~IFRC_HAS_IMAGE;
         return 0;
     case IFDFF_INSERT:
         record->status = kInsertPending;
-        record->flags = (record->flags & ~(kSecond | kFetched)) | kEntered;
+        record->flags = (record->flags & ~(kSecond | kFetched | IFRC_ENGINE_CREATED)) | kEntered;
         rt.persistent |= 0x2;
         if (!no_base_table(block)) {
             if (was != IFDFF_CHANGED) ++rt.changed;
@@ -87,7 +87,7 @@ int32_t ifdff_set_record_status(pifgc c, ifrc_record *record, ifbk *block, int32
         }
         return 0;
     case IFDFF_CHANGED:
-        record->flags = (record->flags & ~kSecond) | kEntered | kFetched;
+        record->flags = (record->flags & ~(kSecond | IFRC_ENGINE_CREATED)) | kEntered | kFetched;
         if (!no_base_table(block)) record->status = kUpdatePending;
         if (was != IFDFF_INSERT) ++rt.changed;
         if (was != code) rt.updates.push_back(record);

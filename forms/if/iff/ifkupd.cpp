@@ -46,7 +46,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
     if (item && static_cast<size_t>(item->slot) < record->values.size()) {
         record->values[static_cast<size_t>(item->slot)].iffr_flg &= static_cast<uint8_t>(~0x84);
         record->values[static_cast<size_t>(item->slot)].iffr_flg |= 0x2;
-        record->flags = (record->flags | IFRC_CHANGED) & ~0x2u;
+        record->flags = (record->flags | IFRC_CHANGED) & ~(0x2u | IFRC_ENGINE_CREATED);
     }
     if (rt.query_mode) return;
     ifrc_record *current = rt.current;

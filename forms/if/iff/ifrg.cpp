@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "ic_check.h"
@@ -252,6 +253,27 @@ int32_t find_page(pifgc c, int32_t page)
 int32_t ifz_page_show(pifgc c, int32_t page) { return find_page(c, page); }
 int32_t ifz_page_hide(pifgc c, int32_t page) { return find_page(c, page); }
 
+// ---- copying into a reference
+
+int32_t ifrg_copy_to_reference(pifgc c, const char *value, size_t value_length, const char *reference,
+                               size_t reference_length, int32_t default_only)
+{
+    const bool global = reference_length > 7 && strncasecmp(reference, "global.", 7) == 0;
+    // A global that does not exist yet is simply given the value; anything else keeps a value
+    // it already has.
+    if (default_only && !global) {
+        char *now = nullptr;
+        size_t now_length = 0;
+        if (const int32_t status = ifzprs_resolve_reference(c, reference, reference_length, &now, &now_length))
+            return ifz_set_result(c, status), status;
+        if (now_length > 0) return ifz_set_result(c, 0), 0;
+    }
+    const int32_t status = ifzprs_assign_reference(c, reference, reference_length, value, value_length, 0);
+    const int32_t result = status == 0 || status == 3 ? 0 : 2;
+    ifz_set_result(c, result);
+    return result;
+}
+
 // ---- column buffers
 
 ifrg_column_buffer *ifrg_new_column_buffers(pifgc c, int32_t count)
@@ -415,6 +437,7 @@ ifrc_record *ifrg_create_record_at(pifgc c, ifbk *block, ifrc_record *after, int
         clear_pending(*rt, record);
     }
     record->flags |= 0x2;
+    if (fire) record->flags |= IFRC_ENGINE_CREATED;
     rt->current = was;
     rt->current_number = was_number;
     return record;

@@ -80,9 +80,6 @@ int32_t itcn_insert_mode(hicgc context, int32_t *mode)
 
 int32_t itcn_create_console(hicgc) { return 0; }
 
-// No references resolve until global variables and references land.
-int32_t ifzprs_resolve_reference(pifgc, const char *, size_t, char **, size_t *) { return 1; }
-
 // The tool-integration glue keeps no engine context yet.
 int32_t iigc_set_context_part(void *, int32_t, void *) { return 0; }
 
