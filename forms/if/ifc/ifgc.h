@@ -109,6 +109,17 @@ struct ifbk {
     // (an array ended by none).
     struct ifrl *relations = nullptr;
     struct ifrl *const *detail_relations = nullptr;
+    // The scroll bar the definition asks for (none: no bar), and the one made at form load.
+    struct ifbk_scroll_bar_definition *scroll_bar_definition = nullptr;
+    struct ifkprg_scroll_bar *scroll_bar = nullptr;
+};
+// A block's scroll bar as the form defines it: the view it lies on, its place and size in
+// window units, its orientation, and its flags (0x400000 once its bar is made).
+struct ifbk_scroll_bar_definition {
+    void *parent;
+    int16_t x, y, width, height;
+    int32_t horizontal;
+    uint32_t flags;
 };
 using iffih = iffi_item *;
 
@@ -316,6 +327,7 @@ struct ifgc {
     int32_t failing_number;
     // The text the last reference read resolved to, kept until the next read.
     char *reference_value;
+    ifbk *scroll_block;  // the block of the last scroll event
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ic_check.h"
+#include "ifkprg_scroll.h"
 #include "ifz.h"
 #include "kolvane.h"
 
@@ -103,3 +104,6 @@ void *ipfbv_running_menu_entry(void *, int32_t *flag)
 void ipfbv_clear_menu_command(void *) {}
 void ipfbv_set_menu_command(void *, int32_t) {}
 
+// A block's scroll becomes an interpreter command with the status line's scroll handling;
+// until then a scroll queues nothing.
+int32_t iftbf_scroll_block(pifgc, ui_event *, ifkprg_scroll_bar *) { return 0; }
