@@ -9,6 +9,8 @@
 #include "ca_list.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
+#include "ifkzqn.h"
+#include "ifrlf.h"
 #include "jorvane.h"
 
 namespace {
@@ -175,6 +177,75 @@ TEST_F(Loader, DamagedModulesAreRefusedAsWrongFiles)
         ifxc run{};
         EXPECT_EQ(load(writer.write(scratch.path("damaged.fmx")), run), d.expected) << d.what;
         EXPECT_EQ(f.common->current_image, nullptr) << d.what;
+        EXPECT_EQ(run.form, nullptr) << d.what;
+    }
+}
+
+// Blocks, items, relations and canvases come from their records; a record that does not hold,
+// a chain that loops back into itself, or a name no block carries refuses the whole module.
+TEST_F(Loader, BlockItemRelationAndCanvasRecords)
+{
+    const auto good = [] {
+        form_spec spec;
+        form_block_spec dept, emp;
+        dept.name = "DEPT", dept.table = "dept", dept.next_navigation = "EMP";
+        dept.items = {{}, {}};
+        dept.items[0].name = "DEPTNO", dept.items[0].datatype = 3;
+        dept.items[1].name = "DNAME", dept.items[1].column = "DNAME", dept.items[1].width = 14;
+        dept.relations = {{"DEPT_EMP", "EMP"}};
+        emp.name = "EMP", emp.items = {{}}, emp.items[0].name = "ENAME";
+        spec.blocks = {dept, emp};
+        spec.canvases = {{"PAGE_1"}, {"PAGE_2"}};
+        return spec;
+    };
+    {
+        ifxc run{};
+        ASSERT_EQ(load(module_writer().form(good()).write(scratch.path("blocks.fmx")), run), 0);
+        ifbk *dept = form->blocks, *emp = dept->next;
+        EXPECT_EQ(emp->next, dept);
+        EXPECT_EQ(dept->next_navigation, emp);
+        EXPECT_EQ(dept->runtime->idy & IFBK_CONTROL, 0u);
+        EXPECT_EQ(dept->runtime->item_count, 2);
+        EXPECT_STREQ(dept->items->next->name, "DNAME");
+        EXPECT_EQ(dept->items->next->slot, 1);
+        EXPECT_EQ(dept->items->next->width, 14u);
+        EXPECT_EQ(dept->items->next->next, dept->items);
+        EXPECT_EQ(dept->items->datatype, 3);
+        EXPECT_EQ(emp->runtime->idy & IFBK_CONTROL, IFBK_CONTROL) << "no table: a control block";
+        ASSERT_NE(emp->detail_relations, nullptr);
+        EXPECT_EQ(emp->detail_relations[0]->master, dept);
+        EXPECT_EQ(emp->detail_relations[1], nullptr);
+        EXPECT_EQ(form->canvas_count, 2);
+        EXPECT_STREQ(form->canvas_names[1], "PAGE_2");
+        EXPECT_EQ(iffix_close_form(f.engine, form), 0);
+    }
+    struct damage {
+        const char *what;
+        void (*spec)(form_spec &);
+        bool loop;  // the second block's next names itself
+    };
+    const damage cases[] = {
+        {"a relation to a block that is not there", [](form_spec &s) { s.blocks[0].relations[0].detail = "BONUS"; }, false},
+        {"a relation to its own master", [](form_spec &s) { s.blocks[0].relations[0].detail = "DEPT"; }, false},
+        {"a navigation block that is not there", [](form_spec &s) { s.blocks[1].previous_navigation = "X"; }, false},
+        {"an item of datatype 99", [](form_spec &s) { s.blocks[1].items[0].datatype = 99; }, false},
+        {"an item without a width", [](form_spec &s) { s.blocks[1].items[0].width = 0; }, false},
+        {"a block without a name", [](form_spec &s) { s.blocks[1].name.clear(); }, false},
+        {"an unknown navigation style", [](form_spec &s) { s.blocks[1].navigation_style = 7; }, false},
+        {"a block ring that loops into itself", [](form_spec &) {}, true},
+    };
+    for (const damage &d : cases) {
+        form_spec spec = good();
+        d.spec(spec);
+        module_writer writer;
+        writer.form(spec);
+        if (d.loop) {
+            const uint32_t first = iffix_word(writer.pieces[1].data() + 0x38) >> 8;
+            const uint32_t second = iffix_word(writer.pieces[1].data() + first) >> 8;
+            writer.put_word(1, second, module_writer::reference(1, second));
+        }
+        ifxc run{};
+        EXPECT_EQ(load(writer.write(scratch.path("damaged.fmx")), run), 31) << d.what;
         EXPECT_EQ(run.form, nullptr) << d.what;
     }
 }

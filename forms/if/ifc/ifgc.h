@@ -167,6 +167,7 @@ struct iffm {
     // The names of the form's visual attributes.
     const char *const *visual_attributes;
     int32_t visual_attribute_count;
+    struct ifkupd_definitions *definitions;  // the blocks, items and canvases read from the module
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame

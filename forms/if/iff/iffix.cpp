@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "ifkupd_records.h"
+#include "ifkupd_relocate.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -68,6 +69,8 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     }
     // The owners of the chains relocate them; the window layer's chain walks nothing yet.
     if (const int32_t status = ifzmac_relocate_trigger_lists(c, form, image, le32(record + 0xA4))) return status;
+    if (const int32_t status = ifkupd_relocate_block_records(c, form, image, le32(record + 0x38))) return status;
+    if (const int32_t status = iwvcf_relocate_views(c, form, image, le32(record + 0x40))) return status;
     if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
 }
@@ -165,6 +168,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
     }
     if (status != 0) {
         ifzmac_release_trigger_lists(c, form);
+        ifkupd_free_definitions(form);
         if (form->runtime) {
             sif_free(form->runtime->module_name);
             sif_free(form->runtime);
@@ -204,6 +208,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     }
     free_parameters(form->parameters);
     ifzmac_release_trigger_lists(c, form);
+    ifkupd_free_definitions(form);
     sif_free(form);
     ifzmsg_note(c, 0, nullptr, "form processing");
     sif_image *owner = nullptr;
