@@ -313,6 +313,19 @@ TEST_F(Items, CopyAndDefaultStoreThroughAReference)
     EXPECT_EQ(c->last_issued, 265);
 }
 
+// The lists commit posts from keep the block's record order, however the records got there.
+TEST_F(Items, StatusListsKeepTheBlocksRecordOrder)
+{
+    ifrc_record *one = e.add_record(), *two = e.add_record(), *three = e.add_record();
+    for (ifrc_record *r : {three, one, two}) ASSERT_EQ(ifdff_set_record_status(c, r, &e.block, 0, IFDFF_INSERT), 0);
+    EXPECT_EQ(e.rt.inserts, (std::vector<ifrc_record *>{one, two, three}));
+    EXPECT_TRUE(ifrc_list_remove(e.rt.inserts, two));
+    EXPECT_FALSE(ifrc_list_remove(e.rt.inserts, two));
+    ifrc_list_insert(e.rt, e.rt.inserts, two);
+    ifrc_list_insert(e.rt, e.rt.inserts, two);
+    EXPECT_EQ(e.rt.inserts, (std::vector<ifrc_record *>{one, two, three})) << "in its place, once";
+}
+
 TEST_F(Items, LocationRegistersAndBlockRoutines)
 {
     ifrc_record *one = e.add_record({"1", "A", ""});

@@ -415,7 +415,10 @@ iftmnu_last_query *iftmnu_last(pifgc c);
 
 // ---- change tracking, locking, commit
 // Enters a record in one of a block's lists at its place in the order of the block's records.
-void ifkupd_insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record);
+// A block's sorted record lists (inserts, updates, deletes): a record goes in at its place in
+// the block's chain, once; taking one off answers whether it was there.
+void ifrc_list_insert(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record);
+bool ifrc_list_remove(std::vector<ifrc_record *> &list, ifrc_record *record);
 void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item);
 int32_t ifkupd_begin_change(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item, int32_t report,
                             int32_t lock, int32_t mode);

@@ -357,22 +357,14 @@ namespace {
 constexpr uint8_t kDeletePending = 7;
 constexpr uint32_t kCachedCurrent = 0x200;
 
-bool take_off(std::vector<ifrc_record *> &list, ifrc_record *record)
-{
-    const auto at = std::find(list.begin(), list.end(), record);
-    if (at == list.end()) return false;
-    list.erase(at);
-    return true;
-}
-
 // Drops a record's pending status: off the insert and update lists, and out of the block's
 // count of records waiting to be posted (which never goes below 0).
 void clear_pending(ifbk_runtime &rt, ifrc_record *record)
 {
     if (record->status == 0) return;
-    take_off(rt.inserts, record);
-    take_off(rt.updates, record);
-    take_off(rt.deletes, record);
+    ifrc_list_remove(rt.inserts, record);
+    ifrc_list_remove(rt.updates, record);
+    ifrc_list_remove(rt.deletes, record);
     record->status = 0;
     if (rt.changed > 0) --rt.changed;
 }
@@ -457,7 +449,7 @@ int32_t ifrg_remove_record(pifgc c, ifbk *block, ifrc_record *record, int32_t po
         if (run->block == block && run->record == record) iftbf_set_record(c, nullptr, position);
     }
     if (rt->current == record) rt->current = nullptr;
-    take_off(rt->records, record);
+    ifrc_list_remove(rt->records, record);
     if (record->status == kDeletePending) return 0;
     clear_pending(*rt, record);
     delete record;
@@ -475,8 +467,8 @@ int32_t ifrg_remove_record_deleted(pifgc c, ifbk *block, ifrc_record *record, in
     ifbk_runtime *rt = block->runtime;
     if (rt && record && record->status != kDeletePending) {
         const bool counted = record->status != 0;
-        take_off(rt->inserts, record);
-        take_off(rt->updates, record);
+        ifrc_list_remove(rt->inserts, record);
+        ifrc_list_remove(rt->updates, record);
         record->status = kDeletePending;
         rt->deletes.push_back(record);
         if (!counted) ++rt->changed;
