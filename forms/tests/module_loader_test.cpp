@@ -11,6 +11,7 @@
 #include "forms/test_host.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
+#include "ifzmac.h"
 #include "jorvane.h"
 
 namespace {
@@ -248,6 +249,38 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         EXPECT_EQ(load(writer.write(scratch.path("damaged.fmx")), run), 31) << d.what;
         EXPECT_EQ(run.form, nullptr) << d.what;
     }
+}
+
+// A form entered shows the menu its definition names; no module or the default one is the
+// default menu (type 1), type 53 is type 2.
+TEST_F(Loader, TheFormsMenuTextsAndType)
+{
+    struct {
+        const char *module;
+        uint32_t type;
+        int32_t expected;
+    } cases[] = {{"Default", 3, 1}, {"", 3, 1}, {"orders_menu", 53, 2}, {"orders_menu", 3, 3}};
+    for (const auto &k : cases) {
+        form_spec spec;
+        spec.menu_module = k.module, spec.menu_start = "MAIN", spec.menu_type = k.type;
+        ifxc run{};
+        ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("menu.fmx")), run), 0);
+        ASSERT_EQ(ifzexe_start_form(f.engine, form, nullptr, 1), 0);
+        EXPECT_EQ(run.menu_type, k.expected) << k.module;
+        EXPECT_STREQ(run.menu_texts[0], k.module);
+        EXPECT_STREQ(run.menu_texts[1], "MAIN");
+        EXPECT_STREQ(run.menu_texts[2], "") << "no group";
+        ifz_free_form_menu_texts(f.engine, form);
+        EXPECT_EQ(run.menu_texts[0], nullptr);
+        EXPECT_EQ(iffix_close_form(f.engine, form), 0);
+    }
+    // A menu name that runs off the end of its piece refuses the module.
+    module_writer writer;
+    writer.form({});
+    writer.pieces[2].push_back('x');
+    writer.put_word(1, 0x1C, module_writer::reference(2, uint32_t(writer.pieces[2].size() - 1)));
+    ifxc run{};
+    EXPECT_EQ(load(writer.write(scratch.path("menu.fmx")), run), 31);
 }
 
 TEST_F(Loader, PassedParametersMeetTheFormsParameters)

@@ -48,6 +48,10 @@ module_writer &module_writer::form(const form_spec &spec)
     put_word(1, record + 0x00, reference(1, instance));
     put_word(1, record + 0x04, reference(2, append_text(2, spec.name)));
     put_word(1, record + 0x5C, spec.validation_unit);
+    put_word(1, record + 0x64, spec.menu_type);
+    const std::string *menu_names[] = {&spec.menu_module, &spec.menu_start, &spec.menu_group};
+    for (uint32_t i = 0; i < 3; ++i)
+        if (!menu_names[i]->empty()) put_word(1, record + 0x14 + 8 * i, reference(2, append_text(2, *menu_names[i])));
     put_word(1, instance + 0x08, 2);
     if (!spec.user_triggers.empty()) {
         uint32_t first = 0;

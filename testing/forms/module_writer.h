@@ -62,6 +62,8 @@ struct form_spec {
     std::vector<form_trigger_list_spec> trigger_lists;
     std::vector<form_block_spec> blocks;
     std::vector<form_canvas_spec> canvases;
+    std::string menu_module, menu_start, menu_group;
+    uint32_t menu_type = 0;
 };
 
 class module_writer {

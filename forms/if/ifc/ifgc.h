@@ -257,6 +257,9 @@ struct ifxc {
     const void *saved_record;
     int32_t saved_number;
     iffi_item *saved_item;
+    // The menu the run shows: its module, starting menu and group texts (owned), and its type.
+    char *menu_texts[3];
+    int32_t menu_type;
 };
 using hifxc = ifxc *;
 

@@ -33,9 +33,9 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     for (uint32_t offset : kReferences) {
         const uint32_t reference = le32(record + offset);
         if (iffix_names_nothing(image, reference)) continue;
-        // The name and the language setting are texts, checked as such below: a short text
-        // at the end of its piece is no shorter than a word too few.
-        const bool text = offset == 0x04 || offset == 0x9C;
+        // The name, the menu names and the language setting are texts, checked as such below:
+        // a short text at the end of its piece is no shorter than a word too few.
+        const bool text = offset == 0x04 || offset == 0x14 || offset == 0x1C || offset == 0x24 || offset == 0x9C;
         const unsigned char *at = iffix_resolve(image, reference, text ? 1 : 4);
         if (!at) return SIF_WRONG_FILE;
         form->references[offset / 4] = at;
@@ -53,6 +53,10 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     form->instance.coordinate_system = int32_t(le32(instance + 0x3C));
     if (!iffix_resolve_text(image, le32(record + 0x04), &form->name)) return SIF_WRONG_FILE;
     if (!iffix_resolve_text(image, le32(record + 0x9C), &form->charset_setting)) return SIF_WRONG_FILE;
+    for (uint32_t offset : {0x14u, 0x1Cu, 0x24u}) {
+        const char *menu_name = nullptr;
+        if (!iffix_resolve_text(image, le32(record + offset), &menu_name)) return SIF_WRONG_FILE;
+    }
     form->validation_unit = int32_t(le32(record + 0x5C));
     form->mouse_limit = int32_t(le32(record + 0x60));
     form->menu_type = int32_t(le32(record + 0x64));
@@ -192,6 +196,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
 int32_t iffix_close_form(pifgc c, iffm *form)
 {
     if (!form) return 0;
+    ifz_free_form_menu_texts(c, form);
     if (form->blocks) ifkupd_release_block_records(c, form->blocks);
     if (c->first_form_ref == form) c->first_form_ref = nullptr;
     if (const int32_t status = ipfbv_end_form_session(c->language, 0)) return status;

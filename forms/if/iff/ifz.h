@@ -229,5 +229,10 @@ void ifmc_show_working(pifgc context, const char *text);
 int32_t ifmc_clear_busy(pifgc context);
 void itcn_show_busy(hicgc context, int32_t on);
 void itcn_clear_busy(hicgc context);
+// The menu a form run shows: its module, starting menu and group texts (none: empty) and its
+// type, 1 for no module or the default menu, 2 for type 53. 0, or 7 with nothing kept.
+int32_t ifz_set_form_menu_texts(pifgc context, iffm *form, const char *module, const char *menu, const char *group,
+                                int32_t type);
+void ifz_free_form_menu_texts(pifgc context, iffm *form);
 // The bell with a message: counted on the console, and the window system's when one runs.
 void ifz_ring_bell(hicgc context);
