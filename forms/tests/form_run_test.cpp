@@ -376,6 +376,58 @@ TEST_F(FormRun, PostedCommandsAndPages)
     EXPECT_EQ(c->pending_code, 77);
 }
 
+// The page commands on canvases the module describes: scrolling stays inside the canvas,
+// moving and resizing act on the canvas's window, a visual attribute is one of the form's or
+// "normal" for the canvas's own.
+TEST_F(FormRun, PageCommandsOnTheModulesCanvases)
+{
+    place p;
+    forms_toolkit t(c);
+    ASSERT_NE(t.view, nullptr);
+    iffm_canvas canvases[] = {{"PAGE_1", 0, 80, 24, 1, 0, 1, 1, nullptr}, {"PAGE_2", 0x4000, 0, 0, 0, 0, 1, 1, nullptr}};
+    const char *names[] = {"PAGE_1", "PAGE_2"};
+    const char *attributes[] = {"HILITE"};
+    void *views[] = {t.view};
+    p.form.canvases = canvases, p.form.canvas_names = names, p.form.canvas_count = 2;
+    p.form.visual_attributes = attributes, p.form.visual_attribute_count = 1;
+    p.form.window_views = views, p.form.window_view_count = 1;
+    start(p);
+    EXPECT_EQ(ifz_page_show(c, 2), 0);
+    EXPECT_EQ(canvases[1].shown, 1);
+    EXPECT_EQ(ifz_page_hide(c, 2), 0);
+    EXPECT_EQ(canvases[1].shown, 0);
+    struct {
+        int32_t row, column, message;
+    } scrolls[] = {{24, 80, -1}, {25, 1, 118}, {1, 81, 118}, {0, 5, 118}, {3, 7, -1}};
+    for (const auto &k : scrolls) {
+        c->last_issued = -1;
+        EXPECT_EQ(ifz_page_scroll(c, 1, k.row, k.column), k.message < 0 ? 0 : 1) << k.row << "," << k.column;
+        EXPECT_EQ(c->last_issued, k.message) << k.row << "," << k.column;
+    }
+    EXPECT_EQ(std::pair(canvases[0].top_row, canvases[0].left_column), std::pair(3, 7));
+    EXPECT_EQ(ifz_page_scroll(c, 2, 500, 500), 0) << "a canvas without a size scrolls anywhere";
+
+    ASSERT_EQ(ifz_page_move(c, 1, 5, 11), 0);
+    ASSERT_EQ(ifz_page_resize(c, 1, 120, 60), 0);
+    ui_view_attrs got{};
+    got.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(t.context, t.view, &got), 0);
+    EXPECT_EQ(std::vector<int>({got.x, got.y, got.width, got.height}), std::vector<int>({10, 4, 120, 60}));
+    EXPECT_EQ(ifz_page_move(c, 2, 1, 1), 0) << "no window: nothing to move";
+
+    EXPECT_EQ(ifz_page_attribute(c, 1, "hilite"), 0);
+    EXPECT_STREQ(canvases[0].attribute, "HILITE");
+    EXPECT_EQ(ifz_page_attribute(c, 1, "Normal"), 0);
+    EXPECT_EQ(canvases[0].attribute, nullptr);
+    c->last_issued = -1;
+    EXPECT_EQ(ifz_page_attribute(c, 1, "BLINK"), 1);
+    EXPECT_EQ(c->last_issued, 102);
+    EXPECT_EQ(ifz_page_move(c, 9, 1, 1), 1);
+    EXPECT_EQ(c->last_issued, 148);
+    ifztma_run_pending_events(c, &f.run.pending_events);
+    c->common->application = nullptr;
+}
+
 TEST_F(FormRun, PendingBlocksAndColumnBuffers)
 {
     place p;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ca_list.h"
 #include "forms/module_writer.h"
@@ -196,7 +197,7 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         dept.relations = {{"DEPT_EMP", "EMP"}};
         emp.name = "EMP", emp.items = {{}}, emp.items[0].name = "ENAME";
         spec.blocks = {dept, emp};
-        spec.canvases = {{"PAGE_1"}, {"PAGE_2"}};
+        spec.canvases = {{"PAGE_1"}, {"PAGE_2", 0x4000, 80, 24, 1}};
         return spec;
     };
     {
@@ -218,6 +219,10 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         EXPECT_EQ(emp->detail_relations[1], nullptr);
         EXPECT_EQ(form->canvas_count, 2);
         EXPECT_STREQ(form->canvas_names[1], "PAGE_2");
+        ASSERT_NE(form->canvases, nullptr);
+        EXPECT_EQ(std::vector<int32_t>({int32_t(form->canvases[1].flags), form->canvases[1].width,
+                                        form->canvases[1].height, form->canvases[1].window}),
+                  std::vector<int32_t>({0x4000, 80, 24, 1}));
         EXPECT_EQ(iffix_close_form(f.engine, form), 0);
     }
     struct damage {
@@ -233,6 +238,7 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         {"an item without a width", [](form_spec &s) { s.blocks[1].items[0].width = 0; }, false},
         {"a block without a name", [](form_spec &s) { s.blocks[1].name.clear(); }, false},
         {"an unknown navigation style", [](form_spec &s) { s.blocks[1].navigation_style = 7; }, false},
+        {"a canvas of a negative width", [](form_spec &s) { s.canvases[0].width = 0x80000000u; }, false},
         {"a block ring that loops into itself", [](form_spec &) {}, true},
     };
     for (const damage &d : cases) {

@@ -90,7 +90,7 @@ module_writer &module_writer::form(const form_spec &spec)
         put_word(1, holders[i], reference(1, holders[(i + 1) % holders.size()]));
     if (!holders.empty()) put_word(1, record + 0xA4, reference(1, holders[0]));
     // Blocks in a ring of 16-word records, each with its ring of 12-word item records and its
-    // chain of 5-word relation records; canvases in a chain of 3-word records.
+    // chain of 5-word relation records; canvases in a chain of 6-word records.
     const auto text_or_nothing = [&](const std::string &t) { return t.empty() ? 0u : reference(2, append_text(2, t)); };
     std::vector<uint32_t> blocks;
     for (const form_block_spec &b : spec.blocks) {
@@ -140,9 +140,12 @@ module_writer &module_writer::form(const form_spec &spec)
     if (!blocks.empty()) put_word(1, record + 0x38, reference(1, blocks[0]));
     std::vector<uint32_t> canvases;
     for (const form_canvas_spec &v : spec.canvases) {
-        const uint32_t at = append_zeros(1, 0x0C);
+        const uint32_t at = append_zeros(1, 0x18);
         put_word(1, at + 0x04, text_or_nothing(v.name));
         put_word(1, at + 0x08, v.flags);
+        put_word(1, at + 0x0C, v.width);
+        put_word(1, at + 0x10, v.height);
+        put_word(1, at + 0x14, v.window);
         canvases.push_back(at);
     }
     for (size_t k = 0; k + 1 < canvases.size(); ++k) put_word(1, canvases[k], reference(1, canvases[k + 1]));

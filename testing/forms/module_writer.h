@@ -51,6 +51,7 @@ struct form_block_spec {
 struct form_canvas_spec {
     std::string name;
     uint32_t flags = 0;
+    uint32_t width = 0, height = 0, window = 0;
 };
 
 struct form_spec {

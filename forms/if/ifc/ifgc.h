@@ -139,6 +139,16 @@ struct iffm_runtime {
     char *module_name;
     uint32_t version;
 };
+// A canvas as its definition gives it: its size in rows and columns (0: unbounded), its kind
+// (0x4000 stacked) and the form window it lies on (from 1; 0 none); and what the page commands
+// set: shown, its top row and left column, its visual attribute (none: its own).
+struct iffm_canvas {
+    const char *name;
+    uint32_t flags;
+    int32_t width, height, window;
+    int32_t shown, top_row, left_column;
+    const char *attribute;
+};
 struct iffm {
     const unsigned char *record;  // the stored form record (piece 1, offset 0)
     iffm_instance instance;
@@ -162,6 +172,7 @@ struct iffm {
     int32_t window_view_count;
     const char *const *canvas_names;
     int32_t canvas_count;
+    iffm_canvas *canvases;  // beside the names, when the module gives them
     struct ifzmac_trigger_list *trigger_lists;  // the stored lists as loaded (owned)
     ifbk *pending_blocks;                       // blocks waiting for synchronisation
     // The names of the form's visual attributes.

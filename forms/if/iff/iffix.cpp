@@ -172,7 +172,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
     }
     if (status != 0) {
         ifzmac_release_trigger_lists(c, form);
-        ifkupd_free_definitions(form);
+        ifkupd_free_definitions(c, form);
         if (form->runtime) {
             sif_free(form->runtime->module_name);
             sif_free(form->runtime);
@@ -213,7 +213,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     }
     free_parameters(form->parameters);
     ifzmac_release_trigger_lists(c, form);
-    ifkupd_free_definitions(form);
+    ifkupd_free_definitions(c, form);
     sif_free(form);
     ifzmsg_note(c, 0, nullptr, "form processing");
     sif_image *owner = nullptr;

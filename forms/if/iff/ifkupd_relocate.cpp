@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "iffix.h"
+#include "ifkupd_records.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifz.h"
@@ -19,10 +20,12 @@
 struct ifkupd_definitions {
     std::vector<std::unique_ptr<ifbk>> blocks;
     std::vector<std::unique_ptr<ifbk_runtime>> runtimes;
+    bool runtimes_handed_over = false;
     std::vector<std::unique_ptr<iffi_item>> items;
     std::vector<std::unique_ptr<ifrl>> relations;
     std::vector<std::unique_ptr<ifrl *[]>> detail_arrays;
     std::vector<const char *> canvas_names;
+    std::vector<iffm_canvas> canvases;
     // Navigation and detail block names, resolved once every block is there.
     struct pending_name {
         ifbk **cell;
@@ -203,6 +206,7 @@ int32_t ifkupd_relocate_block_records(pifgc c, iffm *form, const sif_image *imag
     // The runtime records are the block layer's from here on; its release frees them.
     for (auto &rt : d->runtimes) rt.release();
     d->runtimes.clear();
+    d->runtimes_handed_over = true;
     return 0;
 }
 
@@ -214,22 +218,30 @@ int32_t iwvcf_relocate_views(pifgc, iffm *form, const sif_image *image, uint32_t
     const bool whole = walk_chain(image, first, IFKUPD_CANVAS_RECORD, 0, [&](const unsigned char *record) {
         const char *name = nullptr;
         if (!text(image, record, 0x04, &name) || !name) return false;
+        const int32_t width = int32_t(word(record, 0x0C)), height = int32_t(word(record, 0x10)),
+                      window = int32_t(word(record, 0x14));
+        if (width < 0 || height < 0 || window < 0) return false;
         d->canvas_names.push_back(name);
+        d->canvases.push_back({name, word(record, 0x08), width, height, window, 0, 1, 1, nullptr});
         return true;
     });
     if (!whole) return SIF_WRONG_FILE;
+    form->canvases = d->canvases.data();
     form->canvas_names = d->canvas_names.data();
     form->canvas_count = int32_t(d->canvas_names.size());
     return 0;
 }
 
-void ifkupd_free_definitions(iffm *form)
+void ifkupd_free_definitions(pifgc c, iffm *form)
 {
     if (!form->definitions) return;
-    // Runtimes still held (a load that failed half-way) go with the definitions.
+    // Runtimes handed to the block layer go through its release (nothing when the form's close
+    // already did); those still held, when the blocks failed to load, go with the definitions.
+    if (form->definitions->runtimes_handed_over && form->blocks) ifkupd_release_block_records(c, form->blocks);
     delete form->definitions;
     form->definitions = nullptr;
     form->blocks = nullptr;
     form->canvas_names = nullptr;
+    form->canvases = nullptr;
     form->canvas_count = 0;
 }

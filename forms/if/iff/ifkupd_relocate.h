@@ -10,7 +10,7 @@
 // column, canvas, format mask, hint, 0, 0, 0.
 // Stored relation record, 5 words: next relation of the master, name, detail block name,
 // deletion mode, flags (0x1 deferred, 0x2 auto-query, 0x4 prevent masterless operation).
-// Stored canvas record, 3 words: next canvas, name, flags.
+// Stored canvas record, 6 words: next canvas, name, flags, width, height, window (from 1).
 #pragma once
 
 #include <cstdint>
@@ -20,11 +20,11 @@
 struct sif_image;
 
 inline constexpr uint32_t IFKUPD_BLOCK_RECORD = 0x40, IFKUPD_ITEM_RECORD = 0x30, IFKUPD_RELATION_RECORD = 0x14,
-                          IFKUPD_CANVAS_RECORD = 0x0C;
+                          IFKUPD_CANVAS_RECORD = 0x18;
 
 // 0, 31 when a record, text or name does not hold, 7 when memory runs out (nothing kept).
 int32_t ifkupd_relocate_block_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 int32_t ifkupd_relocate_item_records(pifgc context, iffm *form, ifbk *block, const sif_image *image, uint32_t first);
 int32_t iwvcf_relocate_views(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 // Frees what the three above made.
-void ifkupd_free_definitions(iffm *form);
+void ifkupd_free_definitions(pifgc context, iffm *form);

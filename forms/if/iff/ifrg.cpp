@@ -237,21 +237,104 @@ void ifz_toggle_insert_mode(pifgc c)
 
 namespace {
 
+// The position of canvas "PAGE_n" among the form's canvases; -1 after message 148.
 int32_t find_page(pifgc c, int32_t page)
 {
     char name[32];
     std::snprintf(name, sizeof name, "%s%d", "PAGE_", int(page));
     const iffm *form = c->ifgc_cfm;
     for (int32_t i = 0; form && i < form->canvas_count; ++i)
-        if (std::strcmp(form->canvas_names[i], name) == 0) return 0;
+        if (std::strcmp(form->canvas_names[i], name) == 0) return i;
     ifzmsg_issue(c, 148, int(page));
-    return 1;
+    return -1;
+}
+
+// The canvas record of a page the module described; none for a page known by name only.
+iffm_canvas *page_canvas(pifgc c, int32_t at) { return at >= 0 && c->ifgc_cfm->canvases ? &c->ifgc_cfm->canvases[at] : nullptr; }
+
+// The toolkit view of the window a canvas lies on, none when there is none.
+ui_view *canvas_window(pifgc c, const iffm_canvas *canvas)
+{
+    const iffm *form = c->ifgc_cfm;
+    if (!canvas || canvas->window < 1 || canvas->window > form->window_view_count) return nullptr;
+    return static_cast<ui_view *>(form->window_views[canvas->window - 1]);
+}
+
+int32_t show_page(pifgc c, int32_t page, int32_t shown)
+{
+    const int32_t at = find_page(c, page);
+    if (at < 0) return 1;
+    if (iffm_canvas *canvas = page_canvas(c, at)) canvas->shown = shown;
+    if (c->current_run) c->current_run->flags |= 0x10000;
+    return 0;
 }
 
 }  // namespace
 
-int32_t ifz_page_show(pifgc c, int32_t page) { return find_page(c, page); }
-int32_t ifz_page_hide(pifgc c, int32_t page) { return find_page(c, page); }
+int32_t ifz_page_show(pifgc c, int32_t page) { return show_page(c, page, 1); }
+int32_t ifz_page_hide(pifgc c, int32_t page) { return show_page(c, page, 0); }
+
+int32_t ifz_page_scroll(pifgc c, int32_t page, int32_t row, int32_t column)
+{
+    const int32_t at = find_page(c, page);
+    if (at < 0) return 1;
+    iffm_canvas *canvas = page_canvas(c, at);
+    if (row < 1 || column < 1 || (canvas && canvas->height && row > canvas->height) ||
+        (canvas && canvas->width && column > canvas->width)) {
+        ifzmsg_issue(c, 118, int(row), int(column));
+        return 1;
+    }
+    if (canvas) canvas->top_row = row, canvas->left_column = column;
+    return 0;
+}
+
+namespace {
+
+int32_t set_window(pifgc c, int32_t page, uint32_t mask, int32_t first, int32_t second)
+{
+    const int32_t at = find_page(c, page);
+    if (at < 0) return 1;
+    ui_view *window = canvas_window(c, page_canvas(c, at));
+    ut_context *toolkit = c->common->application;
+    if (!window || !toolkit) return 0;
+    ui_view_attrs attrs{};
+    attrs.mask = mask;
+    if (mask == 0x4)
+        attrs.x = int16_t(first), attrs.y = int16_t(second);
+    else
+        attrs.width = int16_t(first), attrs.height = int16_t(second);
+    uivws(toolkit, window, &attrs);
+    return 0;
+}
+
+}  // namespace
+
+int32_t ifz_page_move(pifgc c, int32_t page, int32_t row, int32_t column)
+{
+    return set_window(c, page, 0x4, column - 1, row - 1);
+}
+
+int32_t ifz_page_resize(pifgc c, int32_t page, int32_t width, int32_t height)
+{
+    return set_window(c, page, 0x10, width, height);
+}
+
+int32_t ifz_page_attribute(pifgc c, int32_t page, const char *attribute)
+{
+    const int32_t at = find_page(c, page);
+    if (at < 0) return 1;
+    const char *found = nullptr;
+    const iffm *form = c->ifgc_cfm;
+    const bool own = attribute && strcasecmp(attribute, "normal") == 0;
+    for (int32_t k = 0; !own && attribute && k < form->visual_attribute_count; ++k)
+        if (strcasecmp(form->visual_attributes[k], attribute) == 0) found = form->visual_attributes[k];
+    if (!own && !found) {
+        ifzmsg_issue(c, 102, form->canvas_names[at], attribute ? attribute : "");
+        return 1;
+    }
+    if (iffm_canvas *canvas = page_canvas(c, at)) canvas->attribute = found;
+    return 0;
+}
 
 // ---- copying into a reference
 

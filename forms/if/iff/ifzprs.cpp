@@ -46,6 +46,19 @@ iffi_item *named_item(pifgc c, const std::string &name)
     return item;
 }
 
+// A reference behind '&' is the text the rest of it resolves to, kept in `held`.
+int32_t follow_indirection(pifgc c, const char *&reference, size_t &length, std::string &held)
+{
+    if (length == 0 || reference[0] != '&') return 0;
+    char *inner = nullptr;
+    size_t inner_length = 0;
+    if (const int32_t status = ifsy_indirect_ref(c, reference, length, &inner, &inner_length)) return status;
+    held.assign(inner ? inner : "", inner ? inner_length : 0);
+    reference = held.c_str();
+    length = held.size();
+    return 0;
+}
+
 bool names_variable(const std::string &upper)
 {
     return (has_prefix(upper, "GLOBAL.") && upper.size() > 7) || has_prefix(upper, "SYSTEM.") ||
@@ -58,14 +71,7 @@ int32_t ifzprs_resolve_reference(pifgc c, const char *reference, size_t length, 
 {
     if (!reference) return 1;
     std::string held;
-    if (length > 0 && reference[0] == '&') {
-        char *inner = nullptr;
-        size_t inner_length = 0;
-        if (const int32_t status = ifsy_indirect_ref(c, reference, length, &inner, &inner_length)) return status;
-        held.assign(inner ? inner : "", inner ? inner_length : 0);
-        reference = held.c_str();
-        length = held.size();
-    }
+    if (const int32_t status = follow_indirection(c, reference, length, held)) return status;
     std::string text;
     if (length > 0 && reference[0] == '=') {
         text.assign(reference + 1, length - 1);
@@ -99,14 +105,7 @@ int32_t ifzprs_assign_reference(pifgc c, const char *reference, size_t length, c
 {
     if (!reference) return 1;
     std::string held;
-    if (length > 0 && reference[0] == '&') {
-        char *inner = nullptr;
-        size_t inner_length = 0;
-        if (const int32_t status = ifsy_indirect_ref(c, reference, length, &inner, &inner_length)) return status;
-        held.assign(inner ? inner : "", inner ? inner_length : 0);
-        reference = held.c_str();
-        length = held.size();
-    }
+    if (const int32_t status = follow_indirection(c, reference, length, held)) return status;
     if (length > 0 && reference[0] == ':') ++reference, --length;
     const std::string upper = upper_copy(reference, length);
     if (names_variable(upper)) return 1;
