@@ -414,7 +414,6 @@ struct iftmnu_last_query {
 iftmnu_last_query *iftmnu_last(pifgc c);
 
 // ---- change tracking, locking, commit
-// Enters a record in one of a block's lists at its place in the order of the block's records.
 // A block's sorted record lists (inserts, updates, deletes): a record goes in at its place in
 // the block's chain, once; taking one off answers whether it was there.
 void ifrc_list_insert(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record);

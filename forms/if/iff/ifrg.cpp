@@ -250,7 +250,10 @@ int32_t find_page(pifgc c, int32_t page)
 }
 
 // The canvas record of a page the module described; none for a page known by name only.
-iffm_canvas *page_canvas(pifgc c, int32_t at) { return at >= 0 && c->ifgc_cfm->canvases ? &c->ifgc_cfm->canvases[at] : nullptr; }
+iffm_canvas *page_canvas(pifgc c, int32_t at)
+{
+    return at >= 0 && c->ifgc_cfm->canvases ? &c->ifgc_cfm->canvases[at] : nullptr;
+}
 
 // The toolkit view of the window a canvas lies on, none when there is none.
 ui_view *canvas_window(pifgc c, const iffm_canvas *canvas)

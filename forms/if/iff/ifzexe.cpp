@@ -108,7 +108,7 @@ int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
         const sif_image *image = form->runtime->run->image;
         const char *names[3] = {};
         // The loader checked that each name ends inside its piece.
-        for (int i = 0; i < 3; ++i) iffix_resolve_text(image, iffix_word(form->record + 0x14 + 8 * uint32_t(i)), &names[i]);
+        for (uint32_t i = 0; i < 3; ++i) iffix_resolve_text(image, iffix_word(form->record + 0x14 + 8 * i), &names[i]);
         if (const int32_t status = ifz_set_form_menu_texts(c, form, names[0], names[1], names[2], form->menu_type))
             return status;
     }
