@@ -676,7 +676,9 @@ TEST_F(FormRun, BlockScrollBarsAndRefusedScrolls)
     p.block.next = &other, other.next = &p.block;
     toolkit t(c);
     ASSERT_NE(t.view, nullptr);
-    ifbk_scroll_bar_definition definition{t.view, 180, 0, 16, 100, 0, 0};
+    ifbk_scroll_bar_definition definition{1, 180, 0, 16, 100, 0, 0};
+    void *windows[] = {t.view};
+    p.form.window_views = windows, p.form.window_view_count = 1;
     p.block.scroll_bar_definition = &definition;
     p.block.window.count = 6;
     c->ifgc_cfm = &p.form;

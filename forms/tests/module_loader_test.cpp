@@ -195,6 +195,7 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         dept.items[0].name = "DEPTNO", dept.items[0].datatype = 3;
         dept.items[1].name = "DNAME", dept.items[1].column = "DNAME", dept.items[1].width = 14;
         dept.relations = {{"DEPT_EMP", "EMP"}};
+        dept.scroll_bar_window = 1, dept.scroll_bar_x = 200, dept.scroll_bar_height = 80;
         emp.name = "EMP", emp.items = {{}}, emp.items[0].name = "ENAME";
         spec.blocks = {dept, emp};
         spec.canvases = {{"PAGE_1"}, {"PAGE_2", 0x4000, 80, 24, 1}};
@@ -214,6 +215,11 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         EXPECT_EQ(dept->items->next->next, dept->items);
         EXPECT_EQ(dept->items->datatype, 3);
         EXPECT_EQ(emp->runtime->idy & IFBK_CONTROL, IFBK_CONTROL) << "no table: a control block";
+        ASSERT_NE(dept->scroll_bar_definition, nullptr);
+        EXPECT_EQ(std::vector<int32_t>({dept->scroll_bar_definition->window, dept->scroll_bar_definition->x,
+                                        dept->scroll_bar_definition->width, dept->scroll_bar_definition->height}),
+                  std::vector<int32_t>({1, 200, 16, 80}));
+        EXPECT_EQ(emp->scroll_bar_definition, nullptr);
         ASSERT_NE(emp->detail_relations, nullptr);
         EXPECT_EQ(emp->detail_relations[0]->master, dept);
         EXPECT_EQ(emp->detail_relations[1], nullptr);
@@ -239,6 +245,7 @@ TEST_F(Loader, BlockItemRelationAndCanvasRecords)
         {"a block without a name", [](form_spec &s) { s.blocks[1].name.clear(); }, false},
         {"an unknown navigation style", [](form_spec &s) { s.blocks[1].navigation_style = 7; }, false},
         {"a canvas of a negative width", [](form_spec &s) { s.canvases[0].width = 0x80000000u; }, false},
+        {"a scroll bar wider than a window can be", [](form_spec &s) { s.blocks[0].scroll_bar_width = 0x8000; }, false},
         {"a block ring that loops into itself", [](form_spec &) {}, true},
     };
     for (const damage &d : cases) {

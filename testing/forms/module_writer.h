@@ -47,6 +47,9 @@ struct form_block_spec {
     std::string default_where, order_by, next_navigation, previous_navigation;
     std::vector<form_item_spec> items;
     std::vector<form_relation_spec> relations;
+    // A scroll bar on a window of the form (from 1; 0: no bar): place, size and orientation.
+    uint32_t scroll_bar_window = 0, scroll_bar_x = 0, scroll_bar_y = 0, scroll_bar_width = 16, scroll_bar_height = 100;
+    uint32_t scroll_bar_horizontal = 0;
 };
 struct form_canvas_spec {
     std::string name;

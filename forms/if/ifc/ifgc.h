@@ -113,10 +113,10 @@ struct ifbk {
     struct ifbk_scroll_bar_definition *scroll_bar_definition = nullptr;
     struct ifkprg_scroll_bar *scroll_bar = nullptr;
 };
-// A block's scroll bar as the form defines it: the view it lies on, its place and size in
-// window units, its orientation, and its flags (0x400000 once its bar is made).
+// A block's scroll bar as the form defines it: the form window it lies on (from 1), its place
+// and size in window units, its orientation, and its flags (0x400000 once its bar is made).
 struct ifbk_scroll_bar_definition {
-    void *parent;
+    int32_t window;
     int16_t x, y, width, height;
     int32_t horizontal;
     uint32_t flags;

@@ -25,7 +25,11 @@ int32_t ifkprg_create_block_scroll_bar(pifgc c, ifbk *block)
     const int32_t displayed = block->window.count > 0 ? block->window.count : 1;
     bar->minimum = 1;
     bar->maximum = bar->visible = displayed;
-    if (ut_context *toolkit = c->common->application; toolkit && definition->parent) {
+    const iffm *form = c->ifgc_cfm;
+    void *parent = form && definition->window >= 1 && definition->window <= form->window_view_count
+                       ? form->window_views[definition->window - 1]
+                       : nullptr;
+    if (ut_context *toolkit = c->common->application; toolkit && parent) {
         ui_view_attrs view{};
         view.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
         view.callback = ifkprg_scroll_bar_event;
@@ -40,7 +44,7 @@ int32_t ifkprg_create_block_scroll_bar(pifgc c, ifbk *block)
         attrs.mask = 0x8 | 0x40;
         attrs.horizontal = definition->horizontal;
         attrs.pageincrement = int16_t(ifkcu_page_size(displayed));
-        bar->view = uisbc(toolkit, static_cast<ui_view *>(definition->parent), &view, &attrs);
+        bar->view = uisbc(toolkit, static_cast<ui_view *>(parent), &view, &attrs);
     }
     block->scroll_bar = bar;
     definition->flags |= kBarMade;

@@ -24,6 +24,7 @@ struct ifkupd_definitions {
     std::vector<std::unique_ptr<iffi_item>> items;
     std::vector<std::unique_ptr<ifrl>> relations;
     std::vector<std::unique_ptr<ifrl *[]>> detail_arrays;
+    std::vector<std::unique_ptr<ifbk_scroll_bar_definition>> scroll_bars;
     std::vector<const char *> canvas_names;
     std::vector<iffm_canvas> canvases;
     // Navigation and detail block names, resolved once every block is there.
@@ -140,6 +141,21 @@ int32_t ifkupd_relocate_block_records(pifgc c, iffm *form, const sif_image *imag
             block->records_buffered > 10000 || style > IFBK_CHANGE_BLOCK || key_mode > IFBK_NON_UPDATEABLE_PRIMARY_KEY)
             return false;
         block->navigation_style = int32_t(style);
+        if (word(record, 0x38) & 0x08) {
+            const unsigned char *bar = iffix_resolve(image, word(record, 0x3C), IFKUPD_SCROLL_BAR_RECORD);
+            auto definition = std::unique_ptr<ifbk_scroll_bar_definition>(new (std::nothrow) ifbk_scroll_bar_definition);
+            if (!definition) return status = SIF_NO_MEMORY, false;
+            if (!bar) return false;
+            const int32_t window = int32_t(word(bar, 0x00)), x = int32_t(word(bar, 0x04)), y = int32_t(word(bar, 0x08)),
+                          width = int32_t(word(bar, 0x0C)), height = int32_t(word(bar, 0x10));
+            for (int32_t v : {x, y, width, height})
+                if (v < 0 || v > 0x7FFF) return false;
+            if (window < 0) return false;
+            *definition = {window, int16_t(x), int16_t(y), int16_t(width), int16_t(height),
+                           word(bar, 0x14) ? 1 : 0, 0};
+            block->scroll_bar_definition = definition.get();
+            d->scroll_bars.push_back(std::move(definition));
+        }
         rt->key_mode = int32_t(key_mode);
         rt->table = table;
         if (!table) rt->idy = IFBK_CONTROL;

@@ -5,7 +5,9 @@
 // Stored block record, 16 words: next block, name, marks (0x100 enterable), first item, query
 // data source (none: a control block), records displayed, records buffered, navigation style,
 // key mode, DEFAULT_WHERE, ORDER_BY, first relation, next and previous navigation block
-// names, 0, 0. The last block's next names the first block or nothing.
+// names, flags (0x08 a scroll bar), the scroll bar. The last block's next names the first
+// block or nothing. Stored scroll bar record, 6 words: window (from 1), x, y, width, height,
+// horizontal.
 // Stored item record, 12 words: next item, name, datatype, property bits, maximum length,
 // column, canvas, format mask, hint, 0, 0, 0.
 // Stored relation record, 5 words: next relation of the master, name, detail block name,
@@ -20,7 +22,7 @@
 struct sif_image;
 
 inline constexpr uint32_t IFKUPD_BLOCK_RECORD = 0x40, IFKUPD_ITEM_RECORD = 0x30, IFKUPD_RELATION_RECORD = 0x14,
-                          IFKUPD_CANVAS_RECORD = 0x18;
+                          IFKUPD_CANVAS_RECORD = 0x18, IFKUPD_SCROLL_BAR_RECORD = 0x18;
 
 // 0, 31 when a record, text or name does not hold, 7 when memory runs out (nothing kept).
 int32_t ifkupd_relocate_block_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
