@@ -1,6 +1,7 @@
 // Fuzz target: a run-only form module file of any bytes is loaded, checked and closed; every
 // offset and count the file gives must be checked before it is used, also by the readers of
-// the records that a form's objects keep in its pieces and of its stored trigger lists.
+// the records that a form's objects keep in its pieces, of its blocks, items, relations and
+// canvases, and of its stored trigger lists.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "forms/test_host.h"
 #include "ifrff.h"
+#include "ifrlf.h"
 #include "ifzmac.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -31,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const ifzmac_trigger_list *l = form->trigger_lists; l; l = l->next)
             for (int32_t i = 0; i < l->count; ++i)
                 if (l->entries[i].body) (void)std::strlen(l->entries[i].body);
+        // Blocks, their items and relations, canvases: every name ends, every ring closes.
+        for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) {
+            (void)std::strlen(b->name);
+            for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next) (void)std::strlen(i->name);
+            for (ifrl *r = b->relations; r; r = r->next) (void)std::strlen(r->detail->name);
+        }
+        for (int32_t i = 0; i < form->canvas_count; ++i) (void)std::strlen(form->canvas_names[i]);
         // A chain of stored bind reference descriptions at the start of piece 3.
         ifrff_reference *head = nullptr, *tail = nullptr;
         f->engine->ifgc_cfm = form;

@@ -14,12 +14,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "ict.h"
 #include "ifksql.h"
 #include "ifbkf.h"
 #include "ifkcu_window.h"
 #include "ifkupd_records.h"
+#include "ifkupd_relocate.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifzmac.h"
@@ -677,6 +679,28 @@ TEST_P(Forms, RecordsAreShownCreatedAndRemovedInTheBlock)
     EXPECT_EQ(sql("select k from " + t + " order by k"), "1\n3\n4");
 }
 
+// A record the engine makes at a place carries the mark of an engine-made record until the
+// operator enters it; the repair after a rollback, which walks the posted records, leaves it be.
+TEST_P(Forms, AnEngineMadeRecordKeepsItsMarkUntilItIsEntered)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    test_block b(t, {{"K", IFFI_BASE_TABLE}, {"A", IFFI_BASE_TABLE}}, true);
+    use(b);
+    ifrc_record *first = b.add_record({"1", "x"});
+    ifrc_record *made = ifrg_create_record_at(c, &b.block, first, 1, 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->flags & (IFRC_ENGINE_CREATED | 0x2), IFRC_ENGINE_CREATED | 0x2);
+    EXPECT_EQ(ifdff_record_status(c, made, &b.block), IFDFF_NEW);
+    ifkcom_repair_records(c, &form);
+    EXPECT_TRUE(made->flags & IFRC_ENGINE_CREATED) << "not a posted record";
+    EXPECT_EQ(made->status, 0);
+    b.change(made, "K", "2");
+    EXPECT_FALSE(made->flags & IFRC_ENGINE_CREATED);
+    EXPECT_EQ(ifdff_record_status(c, made, &b.block), IFDFF_INSERT);
+    // A place made without defaults and trigger (where a fetched row goes) is not marked.
+    EXPECT_FALSE(ifrg_create_record_at(c, &b.block, made, 2, 0)->flags & IFRC_ENGINE_CREATED);
+}
+
 TEST_P(Forms, CommitPostsBlocksUnderOneSavepoint)
 {
     const std::string t1 = make_table("k integer, a varchar(10)");
@@ -1040,6 +1064,103 @@ TEST_P(Forms, KeysWalkTheRecordsOfAQueryFetchingAsTheyGo)
     EXPECT_EQ(b.rt.records.size(), 25u);
     itbt_free_bindings(c);
     c->common->application = nullptr;
+}
+
+// A form the module writer builds: its blocks, items, relation and canvas come from the file.
+// Keys query the master and walk its records with the stored triggers firing in their order; a
+// value stored through a reference is committed and the database holds it.
+TEST_P(Forms, AModulesBlocksAreQueriedWalkedAndCommitted)
+{
+    const std::string dept = make_table("deptno integer, dname varchar(14)");
+    const std::string emp = make_table("empno integer, deptno integer, ename varchar(10)");
+    sql("insert into " + dept + " values (10, 'ACCOUNTING'), (20, 'RESEARCH'), (30, 'SALES')");
+    sql("insert into " + emp + " values (1, 10, 'CLARK'), (2, 20, 'SMITH')");
+    constexpr uint32_t kItem = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x4000000;
+    form_spec spec;
+    spec.name = "ORDERS";
+    spec.validation_unit = 2;
+    form_block_spec d;
+    d.name = "DEPT", d.table = dept, d.order_by = "deptno", d.records_displayed = 3;
+    const auto item = [](const char *name, uint32_t datatype, uint32_t flags, uint32_t width) {
+        form_item_spec i;
+        i.name = name, i.datatype = datatype, i.flags = flags, i.width = width;
+        if (!(flags & IFFI_ROWID)) i.canvas = "PAGE_1";
+        return i;
+    };
+    const form_item_spec rowid = item("ROWID", 1, IFFI_ROWID, 40);
+    d.items = {rowid, item("DEPTNO", ICT_NUMBER, kItem | IFFI_BASE_TABLE | IFFI_PRIMARY_KEY, 10),
+               item("DNAME", 1, kItem | IFFI_BASE_TABLE, 14)};
+    d.relations = {{"DEPT_EMP", "EMP", IFRL_ISOLATED, IFRL_PREVENT_MASTERLESS}};
+    form_block_spec e;
+    e.name = "EMP", e.table = emp, e.order_by = "empno", e.records_displayed = 5, e.navigation_style = 2;
+    e.items = {rowid, item("ENAME", 1, kItem | IFFI_BASE_TABLE, 10)};
+    spec.blocks = {d, e};
+    spec.canvases = {{"PAGE_1"}};
+    spec.trigger_lists = {{"DEPT", "", {{99, 0, "log"}, {103, 0, "log"}}}, {"DEPT", "DEPTNO", {{101, 0, "log"}}}};
+    const std::string path = module_writer().form(spec).write(scratch.path("orders.fmx"));
+
+    ifxc &run = *c->current_run;
+    iffm *loaded = nullptr;
+    ASSERT_EQ(iffix_load_form(c, &loaded, nullptr, path.c_str(), &run), 0);
+    ASSERT_EQ(ifzexe_start_form(c, loaded, nullptr, 1), 0);
+    ifbk *master = loaded->blocks;
+    ASSERT_NE(master, nullptr);
+    ifbk *detail = master->next;
+    EXPECT_STREQ(master->name, "DEPT");
+    EXPECT_STREQ(detail->name, "EMP");
+    EXPECT_EQ(detail->next, master) << "a ring";
+    EXPECT_EQ(detail->navigation_style, IFBK_CHANGE_BLOCK);
+    EXPECT_EQ(master->window.count, 3);
+    EXPECT_EQ(master->runtime->array_size, 4) << "records displayed + 1 rows a fetch";
+    ASSERT_NE(detail->detail_relations, nullptr);
+    EXPECT_EQ(detail->detail_relations[0], master->relations);
+    EXPECT_EQ(master->relations->detail, detail);
+    char text[32];
+    size_t length = 0;
+    ASSERT_EQ(ifrlf_relation_property(c, "DEPT_EMP", 8, nullptr, loaded, master, 7, text, sizeof text, &length), 0);
+    EXPECT_STREQ(text, "ISOLATED");
+    ASSERT_EQ(loaded->canvas_count, 1);
+    EXPECT_STREQ(loaded->canvas_names[0], "PAGE_1");
+    EXPECT_EQ(ifz_page_show(c, 1), 0);
+
+    std::vector<int32_t> fired;
+    ASSERT_EQ(ifzmac_register_body(
+                  c, "log",
+                  [](pifgc, ifmc *frame, void *data) {
+                      static_cast<std::vector<int32_t> *>(data)->push_back(frame->trigger->kind);
+                      return 0;
+                  },
+                  &fired),
+              0);
+    run.validation_unit = 2;
+    forms_toolkit screen(c);
+    ASSERT_NE(screen.view, nullptr);
+    itbt_bind_key(c, 0x71, 0, ITBT_FUNCTION, 77, "F2");     // Execute_query
+    itbt_bind_key(c, 0x73, 0, ITBT_FUNCTION, 67, "F4");     // Next_record
+    itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10");  // Exit
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    for (uint32_t k : {0x71u, 0x73u, 0x73u, 0x79u}) forms_toolkit::key(k);
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0) << c->last_message;
+    ifzmac_pop_all_frames(c);
+    ASSERT_GE(fired.size(), 3u);
+    EXPECT_EQ(std::vector<int32_t>(fired.begin(), fired.begin() + 3), (std::vector<int32_t>{99, 103, 101}))
+        << "entering the block: block, record, item";
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), 99), 1) << "the cursor stays in the block";
+    std::string shown;
+    for (ifrc_record *r : master->runtime->records)
+        shown += (shown.empty() ? "" : "\n") + r->values[1].text + "|" + r->values[2].text;
+    EXPECT_EQ(shown, sql("select deptno, dname from " + dept + " order by deptno"));
+    EXPECT_EQ(master->runtime->current, master->runtime->records.at(2));
+
+    ASSERT_EQ(ifzprs_assign_reference(c, "DEPT.DNAME", 10, "OPERATIONS", 10, 0), 0) << c->last_message;
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select dname from " + dept + " order by deptno"), "ACCOUNTING\nRESEARCH\nOPERATIONS");
+    itbt_free_bindings(c);
+    ifzmac_free_bodies(c);
+    c->common->application = nullptr;
+    EXPECT_EQ(iffix_close_form(c, loaded), 0);
+    c->ifgc_cfm = &form;
+    c->current_run = &f.run;
 }
 
 // The uniqueness check of the current record, and the passes over items about to receive

@@ -18,11 +18,14 @@
 
 #include "db.h"
 #include "iffix.h"
+#include "ifkprg_scroll.h"
+#include "ifkupd_records.h"
 #include "ifkzqn.h"
 #include "ifzmac.h"
 #include "postgres_hba.h"
 #include "irm.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "ut_context.h"
@@ -373,6 +376,58 @@ TEST_F(FormRun, PostedCommandsAndPages)
     EXPECT_EQ(c->pending_code, 77);
 }
 
+// The page commands on canvases the module describes: scrolling stays inside the canvas,
+// moving and resizing act on the canvas's window, a visual attribute is one of the form's or
+// "normal" for the canvas's own.
+TEST_F(FormRun, PageCommandsOnTheModulesCanvases)
+{
+    place p;
+    forms_toolkit t(c);
+    ASSERT_NE(t.view, nullptr);
+    iffm_canvas canvases[] = {{"PAGE_1", 0, 80, 24, 1, 0, 1, 1, nullptr}, {"PAGE_2", 0x4000, 0, 0, 0, 0, 1, 1, nullptr}};
+    const char *names[] = {"PAGE_1", "PAGE_2"};
+    const char *attributes[] = {"HILITE"};
+    void *views[] = {t.view};
+    p.form.canvases = canvases, p.form.canvas_names = names, p.form.canvas_count = 2;
+    p.form.visual_attributes = attributes, p.form.visual_attribute_count = 1;
+    p.form.window_views = views, p.form.window_view_count = 1;
+    start(p);
+    EXPECT_EQ(ifz_page_show(c, 2), 0);
+    EXPECT_EQ(canvases[1].shown, 1);
+    EXPECT_EQ(ifz_page_hide(c, 2), 0);
+    EXPECT_EQ(canvases[1].shown, 0);
+    struct {
+        int32_t row, column, message;
+    } scrolls[] = {{24, 80, -1}, {25, 1, 118}, {1, 81, 118}, {0, 5, 118}, {3, 7, -1}};
+    for (const auto &k : scrolls) {
+        c->last_issued = -1;
+        EXPECT_EQ(ifz_page_scroll(c, 1, k.row, k.column), k.message < 0 ? 0 : 1) << k.row << "," << k.column;
+        EXPECT_EQ(c->last_issued, k.message) << k.row << "," << k.column;
+    }
+    EXPECT_EQ(std::pair(canvases[0].top_row, canvases[0].left_column), std::pair(3, 7));
+    EXPECT_EQ(ifz_page_scroll(c, 2, 500, 500), 0) << "a canvas without a size scrolls anywhere";
+
+    ASSERT_EQ(ifz_page_move(c, 1, 5, 11), 0);
+    ASSERT_EQ(ifz_page_resize(c, 1, 120, 60), 0);
+    ui_view_attrs got{};
+    got.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(t.context, t.view, &got), 0);
+    EXPECT_EQ(std::vector<int>({got.x, got.y, got.width, got.height}), std::vector<int>({10, 4, 120, 60}));
+    EXPECT_EQ(ifz_page_move(c, 2, 1, 1), 0) << "no window: nothing to move";
+
+    EXPECT_EQ(ifz_page_attribute(c, 1, "hilite"), 0);
+    EXPECT_STREQ(canvases[0].attribute, "HILITE");
+    EXPECT_EQ(ifz_page_attribute(c, 1, "Normal"), 0);
+    EXPECT_EQ(canvases[0].attribute, nullptr);
+    c->last_issued = -1;
+    EXPECT_EQ(ifz_page_attribute(c, 1, "BLINK"), 1);
+    EXPECT_EQ(c->last_issued, 102);
+    EXPECT_EQ(ifz_page_move(c, 9, 1, 1), 1);
+    EXPECT_EQ(c->last_issued, 148);
+    ifztma_run_pending_events(c, &f.run.pending_events);
+    c->common->application = nullptr;
+}
+
 TEST_F(FormRun, PendingBlocksAndColumnBuffers)
 {
     place p;
@@ -608,6 +663,73 @@ TEST_F(FormRun, KeysFromTheWindowSystem)
     // The first resize is the view's first layout; the second the trigger's, before F9 is read.
     EXPECT_EQ(h.log,
               (std::vector<std::string>{"WHEN-WINDOW-RESIZED", "KEY-NEXT-ITEM", "WHEN-WINDOW-RESIZED", "step 36"}));
+    c->common->application = nullptr;
+}
+
+// A block whose definition asks for a scroll bar gets one on its window when the form's blocks
+// are made, and loses it with them. A scroll where the mouse may not take the cursor rings the
+// bell and the bar jumps back.
+TEST_F(FormRun, BlockScrollBarsAndRefusedScrolls)
+{
+    place p;
+    ifbk other{"DEPT", 0, 0x100, nullptr, nullptr};
+    p.block.next = &other, other.next = &p.block;
+    toolkit t(c);
+    ASSERT_NE(t.view, nullptr);
+    ifbk_scroll_bar_definition definition{1, 180, 0, 16, 100, 0, 0};
+    void *windows[] = {t.view};
+    p.form.window_views = windows, p.form.window_view_count = 1;
+    p.block.scroll_bar_definition = &definition;
+    p.block.window.count = 6;
+    c->ifgc_cfm = &p.form;
+    ASSERT_EQ(ifkupd_create_block_records(c, p.form.blocks, 1), 0);
+    ifkprg_scroll_bar *bar = p.block.scroll_bar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(other.scroll_bar, nullptr) << "no definition, no bar";
+    EXPECT_TRUE(definition.flags & 0x400000);
+    EXPECT_EQ(std::vector<int32_t>({bar->minimum, bar->maximum, bar->visible, bar->position}),
+              std::vector<int32_t>({1, 6, 6, 0}));
+    auto *view = static_cast<ui_view *>(bar->view);
+    ASSERT_NE(view, nullptr);
+    ui_scrollbar_attrs got{};
+    got.mask = 0x40;
+    ASSERT_EQ(uisbg(t.context, view, &got), 0);
+    EXPECT_EQ(got.pageincrement, 5) << "a page of six lines moves by (6 * 4 - 4) / 5 + 1";
+
+    const auto click_down_arrow = [&] {
+        auto *bar_window = static_cast<win_window *>(ui0mgvh(t.context, view));
+        win_mouse_input(bar_window, WIN_LBUTTONDOWN, 5, 95);
+        win_mouse_input(bar_window, WIN_LBUTTONUP, 5, 95);
+        int quit = 0;
+        uiwsrnb(t.context, &quit);
+        got.mask = 0x1;
+        uisbg(t.context, view, &got);
+        return got.thumbvalue;
+    };
+    struct {
+        int32_t limit;
+        ifbk *current;
+        int32_t query;
+        bool refused;
+    } cases[] = {
+        {1, &p.block, 0, true}, {2, &p.block, 0, true}, {3, &other, 0, true},
+        {0, &p.block, 1, true}, {3, &p.block, 0, false}, {0, &other, 0, false},
+    };
+    for (const auto &k : cases) {
+        f.run.mouse_limit = k.limit, f.run.block = k.current, f.run.query_state = k.query;
+        c->scroll_block = nullptr;
+        const int32_t bells = c->common->console.bells;
+        const int16_t at = click_down_arrow();
+        EXPECT_EQ(c->common->console.bells - bells, k.refused ? 1 : 0) << k.limit;
+        EXPECT_EQ(at == 0, k.refused) << "the bar jumps back when refused, limit " << k.limit;
+        EXPECT_EQ(c->scroll_block, k.refused ? nullptr : &p.block);
+        ui_scrollbar_attrs back{};
+        back.mask = 0x1;
+        uisbs(t.context, view, &back);
+    }
+    ifztma_run_pending_events(c, &f.run.pending_events);  // the window's own layout events
+    ifkupd_release_block_records(c, p.form.blocks);
+    EXPECT_EQ(p.block.scroll_bar, nullptr);
     c->common->application = nullptr;
 }
 

@@ -273,6 +273,59 @@ TEST_F(Items, WhetherAnItemMayChangeNow)
     EXPECT_EQ(iffix_value_settable(c, &e.block, &fetched, &e.sal), 1);
 }
 
+// The "copy" and "default" steps store a value into an item of its block's current record
+// through the reference that names it; "default" leaves a value that is there.
+TEST_F(Items, CopyAndDefaultStoreThroughAReference)
+{
+    ifrc_record *r = e.add_record({"7", "", ""});
+    e.rt.current = r;
+    const auto copy = [&](const char *value, const char *reference, int32_t default_only) {
+        c->result = -1;
+        const int32_t status =
+            ifrg_copy_to_reference(c, value, std::strlen(value), reference, std::strlen(reference), default_only);
+        EXPECT_EQ(c->result, status) << "the status is the engine's result";
+        return status;
+    };
+    EXPECT_EQ(copy("SMITH", "emp.ename", 1), 0);
+    EXPECT_EQ(r->values[2].text, "SMITH") << "an empty item takes the default";
+    EXPECT_EQ(copy("JONES", ":ENAME", 1), 0);
+    EXPECT_EQ(r->values[2].text, "SMITH") << "a value that is there stays";
+    EXPECT_EQ(copy("JONES  ", "ENAME", 0), 0);
+    EXPECT_EQ(r->values[2].text, "JONES");
+    EXPECT_TRUE(r->values[2].iffr_flg & 0x2) << "the record knows the item changed";
+    char *value = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(ifzprs_resolve_reference(c, "=LITERAL", 8, &value, &length), 0);
+    EXPECT_EQ(std::string(value, length), "LITERAL");
+    ASSERT_EQ(ifzprs_resolve_reference(c, "emp.empno", 9, &value, &length), 0);
+    EXPECT_EQ(std::string(value, length), "7");
+    // A name that is no item, and a text too long for the item (stored cut, result still 0).
+    c->last_issued = -1;
+    EXPECT_EQ(copy("X", "NOSUCH", 0), 2);
+    EXPECT_EQ(c->last_issued, 62);
+    e.ename.width = 4;
+    EXPECT_EQ(copy("ABCDEFG", "ENAME", 0), 0);
+    EXPECT_EQ(c->last_issued, 121);
+    EXPECT_EQ(r->values[2].text, "ABCD");
+    // Without a current record nothing is stored.
+    e.rt.current = nullptr;
+    EXPECT_EQ(copy("Z", "ENAME", 0), 2);
+    EXPECT_EQ(c->last_issued, 265);
+}
+
+// The lists commit posts from keep the block's record order, however the records got there.
+TEST_F(Items, StatusListsKeepTheBlocksRecordOrder)
+{
+    ifrc_record *one = e.add_record(), *two = e.add_record(), *three = e.add_record();
+    for (ifrc_record *r : {three, one, two}) ASSERT_EQ(ifdff_set_record_status(c, r, &e.block, 0, IFDFF_INSERT), 0);
+    EXPECT_EQ(e.rt.inserts, (std::vector<ifrc_record *>{one, two, three}));
+    EXPECT_TRUE(ifrc_list_remove(e.rt.inserts, two));
+    EXPECT_FALSE(ifrc_list_remove(e.rt.inserts, two));
+    ifrc_list_insert(e.rt, e.rt.inserts, two);
+    ifrc_list_insert(e.rt, e.rt.inserts, two);
+    EXPECT_EQ(e.rt.inserts, (std::vector<ifrc_record *>{one, two, three})) << "in its place, once";
+}
+
 TEST_F(Items, LocationRegistersAndBlockRoutines)
 {
     ifrc_record *one = e.add_record({"1", "A", ""});

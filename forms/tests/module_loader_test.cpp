@@ -5,10 +5,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ca_list.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
+#include "ifkzqn.h"
+#include "ifrlf.h"
+#include "ifzmac.h"
 #include "jorvane.h"
 
 namespace {
@@ -177,6 +181,119 @@ TEST_F(Loader, DamagedModulesAreRefusedAsWrongFiles)
         EXPECT_EQ(f.common->current_image, nullptr) << d.what;
         EXPECT_EQ(run.form, nullptr) << d.what;
     }
+}
+
+// Blocks, items, relations and canvases come from their records; a record that does not hold,
+// a chain that loops back into itself, or a name no block carries refuses the whole module.
+TEST_F(Loader, BlockItemRelationAndCanvasRecords)
+{
+    const auto good = [] {
+        form_spec spec;
+        form_block_spec dept, emp;
+        dept.name = "DEPT", dept.table = "dept", dept.next_navigation = "EMP";
+        dept.items = {{}, {}};
+        dept.items[0].name = "DEPTNO", dept.items[0].datatype = 3;
+        dept.items[1].name = "DNAME", dept.items[1].column = "DNAME", dept.items[1].width = 14;
+        dept.relations = {{"DEPT_EMP", "EMP"}};
+        dept.scroll_bar_window = 1, dept.scroll_bar_x = 200, dept.scroll_bar_height = 80;
+        emp.name = "EMP", emp.items = {{}}, emp.items[0].name = "ENAME";
+        spec.blocks = {dept, emp};
+        spec.canvases = {{"PAGE_1"}, {"PAGE_2", 0x4000, 80, 24, 1}};
+        return spec;
+    };
+    {
+        ifxc run{};
+        ASSERT_EQ(load(module_writer().form(good()).write(scratch.path("blocks.fmx")), run), 0);
+        ifbk *dept = form->blocks, *emp = dept->next;
+        EXPECT_EQ(emp->next, dept);
+        EXPECT_EQ(dept->next_navigation, emp);
+        EXPECT_EQ(dept->runtime->idy & IFBK_CONTROL, 0u);
+        EXPECT_EQ(dept->runtime->item_count, 2);
+        EXPECT_STREQ(dept->items->next->name, "DNAME");
+        EXPECT_EQ(dept->items->next->slot, 1);
+        EXPECT_EQ(dept->items->next->width, 14u);
+        EXPECT_EQ(dept->items->next->next, dept->items);
+        EXPECT_EQ(dept->items->datatype, 3);
+        EXPECT_EQ(emp->runtime->idy & IFBK_CONTROL, IFBK_CONTROL) << "no table: a control block";
+        ASSERT_NE(dept->scroll_bar_definition, nullptr);
+        EXPECT_EQ(std::vector<int32_t>({dept->scroll_bar_definition->window, dept->scroll_bar_definition->x,
+                                        dept->scroll_bar_definition->width, dept->scroll_bar_definition->height}),
+                  std::vector<int32_t>({1, 200, 16, 80}));
+        EXPECT_EQ(emp->scroll_bar_definition, nullptr);
+        ASSERT_NE(emp->detail_relations, nullptr);
+        EXPECT_EQ(emp->detail_relations[0]->master, dept);
+        EXPECT_EQ(emp->detail_relations[1], nullptr);
+        EXPECT_EQ(form->canvas_count, 2);
+        EXPECT_STREQ(form->canvas_names[1], "PAGE_2");
+        ASSERT_NE(form->canvases, nullptr);
+        EXPECT_EQ(std::vector<int32_t>({int32_t(form->canvases[1].flags), form->canvases[1].width,
+                                        form->canvases[1].height, form->canvases[1].window}),
+                  std::vector<int32_t>({0x4000, 80, 24, 1}));
+        EXPECT_EQ(iffix_close_form(f.engine, form), 0);
+    }
+    struct damage {
+        const char *what;
+        void (*spec)(form_spec &);
+        bool loop;  // the second block's next names itself
+    };
+    const damage cases[] = {
+        {"a relation to a block that is not there", [](form_spec &s) { s.blocks[0].relations[0].detail = "BONUS"; }, false},
+        {"a relation to its own master", [](form_spec &s) { s.blocks[0].relations[0].detail = "DEPT"; }, false},
+        {"a navigation block that is not there", [](form_spec &s) { s.blocks[1].previous_navigation = "X"; }, false},
+        {"an item of datatype 99", [](form_spec &s) { s.blocks[1].items[0].datatype = 99; }, false},
+        {"an item without a width", [](form_spec &s) { s.blocks[1].items[0].width = 0; }, false},
+        {"a block without a name", [](form_spec &s) { s.blocks[1].name.clear(); }, false},
+        {"an unknown navigation style", [](form_spec &s) { s.blocks[1].navigation_style = 7; }, false},
+        {"a canvas of a negative width", [](form_spec &s) { s.canvases[0].width = 0x80000000u; }, false},
+        {"a scroll bar wider than a window can be", [](form_spec &s) { s.blocks[0].scroll_bar_width = 0x8000; }, false},
+        {"a block ring that loops into itself", [](form_spec &) {}, true},
+    };
+    for (const damage &d : cases) {
+        form_spec spec = good();
+        d.spec(spec);
+        module_writer writer;
+        writer.form(spec);
+        if (d.loop) {
+            const uint32_t first = iffix_word(writer.pieces[1].data() + 0x38) >> 8;
+            const uint32_t second = iffix_word(writer.pieces[1].data() + first) >> 8;
+            writer.put_word(1, second, module_writer::reference(1, second));
+        }
+        ifxc run{};
+        EXPECT_EQ(load(writer.write(scratch.path("damaged.fmx")), run), 31) << d.what;
+        EXPECT_EQ(run.form, nullptr) << d.what;
+    }
+}
+
+// A form entered shows the menu its definition names; no module or the default one is the
+// default menu (type 1), type 53 is type 2.
+TEST_F(Loader, TheFormsMenuTextsAndType)
+{
+    struct {
+        const char *module;
+        uint32_t type;
+        int32_t expected;
+    } cases[] = {{"Default", 3, 1}, {"", 3, 1}, {"orders_menu", 53, 2}, {"orders_menu", 3, 3}};
+    for (const auto &k : cases) {
+        form_spec spec;
+        spec.menu_module = k.module, spec.menu_start = "MAIN", spec.menu_type = k.type;
+        ifxc run{};
+        ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("menu.fmx")), run), 0);
+        ASSERT_EQ(ifzexe_start_form(f.engine, form, nullptr, 1), 0);
+        EXPECT_EQ(run.menu_type, k.expected) << k.module;
+        EXPECT_STREQ(run.menu_texts[0], k.module);
+        EXPECT_STREQ(run.menu_texts[1], "MAIN");
+        EXPECT_STREQ(run.menu_texts[2], "") << "no group";
+        ifz_free_form_menu_texts(f.engine, form);
+        EXPECT_EQ(run.menu_texts[0], nullptr);
+        EXPECT_EQ(iffix_close_form(f.engine, form), 0);
+    }
+    // A menu name that runs off the end of its piece refuses the module.
+    module_writer writer;
+    writer.form({});
+    writer.pieces[2].push_back('x');
+    writer.put_word(1, 0x1C, module_writer::reference(2, uint32_t(writer.pieces[2].size() - 1)));
+    ifxc run{};
+    EXPECT_EQ(load(writer.write(scratch.path("menu.fmx")), run), 31);
 }
 
 TEST_F(Loader, PassedParametersMeetTheFormsParameters)

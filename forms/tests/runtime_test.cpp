@@ -147,6 +147,25 @@ TEST(Runtime, InvocationStatuses)
     EXPECT_EQ(forms_run({module}, false).status, 0);
 }
 
+// A module with blocks runs whole through the runtime's entry, logged on to a database: the
+// blocks come from the file and go again with the form.
+TEST(Runtime, AModuleWithBlocksRunsOnADatabase)
+{
+    forms_scratch scratch;
+    form_spec spec;
+    form_block_spec block;
+    block.name = "DEPT", block.table = "dept", block.records_displayed = 4;
+    block.items = {{}, {}};
+    block.items[0].name = "DEPTNO", block.items[0].datatype = 3, block.items[0].flags |= 0x1;
+    block.items[1].name = "DNAME", block.items[1].flags |= 0x1;
+    spec.blocks = {block};
+    spec.canvases = {{"PAGE_1"}};
+    const std::string module = module_writer().form(spec).write(scratch.path("orders.fmx"));
+    const forms_run_result r = forms_run({module, "USERID=quendal@sqlite:" + scratch.path("orders.db")});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+}
+
 TEST(Runtime, CharacterParameterTooLongIsReported)
 {
     forms_scratch scratch;

@@ -48,6 +48,10 @@ module_writer &module_writer::form(const form_spec &spec)
     put_word(1, record + 0x00, reference(1, instance));
     put_word(1, record + 0x04, reference(2, append_text(2, spec.name)));
     put_word(1, record + 0x5C, spec.validation_unit);
+    put_word(1, record + 0x64, spec.menu_type);
+    const std::string *menu_names[] = {&spec.menu_module, &spec.menu_start, &spec.menu_group};
+    for (uint32_t i = 0; i < 3; ++i)
+        if (!menu_names[i]->empty()) put_word(1, record + 0x14 + 8 * i, reference(2, append_text(2, *menu_names[i])));
     put_word(1, instance + 0x08, 2);
     if (!spec.user_triggers.empty()) {
         uint32_t first = 0;
@@ -85,6 +89,75 @@ module_writer &module_writer::form(const form_spec &spec)
     for (size_t i = 0; i < holders.size(); ++i)
         put_word(1, holders[i], reference(1, holders[(i + 1) % holders.size()]));
     if (!holders.empty()) put_word(1, record + 0xA4, reference(1, holders[0]));
+    // Blocks in a ring of 16-word records, each with its ring of 12-word item records and its
+    // chain of 5-word relation records; canvases in a chain of 6-word records.
+    const auto text_or_nothing = [&](const std::string &t) { return t.empty() ? 0u : reference(2, append_text(2, t)); };
+    std::vector<uint32_t> blocks;
+    for (const form_block_spec &b : spec.blocks) {
+        std::vector<uint32_t> items;
+        for (const form_item_spec &i : b.items) {
+            const uint32_t at = append_zeros(1, 0x30);
+            put_word(1, at + 0x04, text_or_nothing(i.name));
+            put_word(1, at + 0x08, i.datatype);
+            put_word(1, at + 0x0C, i.flags);
+            put_word(1, at + 0x10, i.width);
+            put_word(1, at + 0x14, text_or_nothing(i.column));
+            put_word(1, at + 0x18, text_or_nothing(i.canvas));
+            put_word(1, at + 0x1C, text_or_nothing(i.mask));
+            put_word(1, at + 0x20, text_or_nothing(i.hint));
+            items.push_back(at);
+        }
+        for (size_t k = 0; k < items.size(); ++k) put_word(1, items[k], reference(1, items[(k + 1) % items.size()]));
+        uint32_t first_relation = 0, *link = &first_relation;
+        std::vector<uint32_t> relations;
+        for (const form_relation_spec &r : b.relations) {
+            const uint32_t at = append_zeros(1, 0x14);
+            put_word(1, at + 0x04, text_or_nothing(r.name));
+            put_word(1, at + 0x08, text_or_nothing(r.detail));
+            put_word(1, at + 0x0C, r.deletion_mode);
+            put_word(1, at + 0x10, r.flags);
+            relations.push_back(at);
+        }
+        for (size_t k = 0; k + 1 < relations.size(); ++k) put_word(1, relations[k], reference(1, relations[k + 1]));
+        if (!relations.empty()) *link = reference(1, relations[0]);
+        const uint32_t at = append_zeros(1, 0x40);
+        put_word(1, at + 0x04, text_or_nothing(b.name));
+        put_word(1, at + 0x08, b.marks);
+        if (!items.empty()) put_word(1, at + 0x0C, reference(1, items[0]));
+        put_word(1, at + 0x10, text_or_nothing(b.table));
+        put_word(1, at + 0x14, b.records_displayed);
+        put_word(1, at + 0x18, b.records_buffered);
+        put_word(1, at + 0x1C, b.navigation_style);
+        put_word(1, at + 0x20, b.key_mode);
+        put_word(1, at + 0x24, text_or_nothing(b.default_where));
+        put_word(1, at + 0x28, text_or_nothing(b.order_by));
+        put_word(1, at + 0x2C, first_relation);
+        put_word(1, at + 0x30, text_or_nothing(b.next_navigation));
+        put_word(1, at + 0x34, text_or_nothing(b.previous_navigation));
+        if (b.scroll_bar_window) {
+            const uint32_t bar = append_zeros(1, 0x18);
+            const uint32_t words[] = {b.scroll_bar_window, b.scroll_bar_x,      b.scroll_bar_y,
+                                      b.scroll_bar_width,  b.scroll_bar_height, b.scroll_bar_horizontal};
+            for (uint32_t k = 0; k < 6; ++k) put_word(1, bar + 4 * k, words[k]);
+            put_word(1, at + 0x38, 0x08);
+            put_word(1, at + 0x3C, reference(1, bar));
+        }
+        blocks.push_back(at);
+    }
+    for (size_t k = 0; k < blocks.size(); ++k) put_word(1, blocks[k], reference(1, blocks[(k + 1) % blocks.size()]));
+    if (!blocks.empty()) put_word(1, record + 0x38, reference(1, blocks[0]));
+    std::vector<uint32_t> canvases;
+    for (const form_canvas_spec &v : spec.canvases) {
+        const uint32_t at = append_zeros(1, 0x18);
+        put_word(1, at + 0x04, text_or_nothing(v.name));
+        put_word(1, at + 0x08, v.flags);
+        put_word(1, at + 0x0C, v.width);
+        put_word(1, at + 0x10, v.height);
+        put_word(1, at + 0x14, v.window);
+        canvases.push_back(at);
+    }
+    for (size_t k = 0; k + 1 < canvases.size(); ++k) put_word(1, canvases[k], reference(1, canvases[k + 1]));
+    if (!canvases.empty()) put_word(1, record + 0x40, reference(1, canvases[0]));
     // Parameters: name, name length, datatype, maximum, default value, next, set cell.
     uint32_t link_piece = 1, link_offset = record + 0x50;
     for (const form_parameter_spec &p : spec.parameters) {

@@ -26,6 +26,37 @@ struct form_trigger_list_spec {
     std::vector<form_trigger_spec> triggers;
 };
 
+// Blocks, their items and relations, and canvases, as the module stores them.
+struct form_item_spec {
+    std::string name;
+    uint32_t datatype = 1;
+    uint32_t flags = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x4000000;  // a new item's properties
+    uint32_t width = 30;
+    std::string column, canvas, mask, hint;
+};
+struct form_relation_spec {
+    std::string name, detail;
+    uint32_t deletion_mode = 2;
+    uint32_t flags = 0;
+};
+struct form_block_spec {
+    std::string name, table;  // no table: a control block
+    uint32_t marks = 0x100;
+    uint32_t records_displayed = 1, records_buffered = 0;
+    uint32_t navigation_style = 0, key_mode = 0;
+    std::string default_where, order_by, next_navigation, previous_navigation;
+    std::vector<form_item_spec> items;
+    std::vector<form_relation_spec> relations;
+    // A scroll bar on a window of the form (from 1; 0: no bar): place, size and orientation.
+    uint32_t scroll_bar_window = 0, scroll_bar_x = 0, scroll_bar_y = 0, scroll_bar_width = 16, scroll_bar_height = 100;
+    uint32_t scroll_bar_horizontal = 0;
+};
+struct form_canvas_spec {
+    std::string name;
+    uint32_t flags = 0;
+    uint32_t width = 0, height = 0, window = 0;
+};
+
 struct form_spec {
     std::string name = "ORDERS";
     uint32_t validation_unit = 0;
@@ -33,6 +64,10 @@ struct form_spec {
     std::vector<form_parameter_spec> parameters;
     std::string charset;  // a language setting text, empty for none
     std::vector<form_trigger_list_spec> trigger_lists;
+    std::vector<form_block_spec> blocks;
+    std::vector<form_canvas_spec> canvases;
+    std::string menu_module, menu_start, menu_group;
+    uint32_t menu_type = 0;
 };
 
 class module_writer {

@@ -44,6 +44,7 @@ void ifgc_destroy(pifgc c)
             if (c->windows[i].words[0] != -1) sif_free(reinterpret_cast<void *>(c->windows[i].words[3]));
     sif_free(c->windows);
     sif_free(c->message_buffer);
+    sif_free(c->reference_value);
     ifksql_free_statements(c);
     ifkdb_free_state(c);
     ipgc_destroy(c->language);

@@ -109,6 +109,17 @@ struct ifbk {
     // (an array ended by none).
     struct ifrl *relations = nullptr;
     struct ifrl *const *detail_relations = nullptr;
+    // The scroll bar the definition asks for (none: no bar), and the one made at form load.
+    struct ifbk_scroll_bar_definition *scroll_bar_definition = nullptr;
+    struct ifkprg_scroll_bar *scroll_bar = nullptr;
+};
+// A block's scroll bar as the form defines it: the form window it lies on (from 1), its place
+// and size in window units, its orientation, and its flags (0x400000 once its bar is made).
+struct ifbk_scroll_bar_definition {
+    int32_t window;
+    int16_t x, y, width, height;
+    int32_t horizontal;
+    uint32_t flags;
 };
 using iffih = iffi_item *;
 
@@ -127,6 +138,16 @@ struct iffm_runtime {
     ifxc *run;
     char *module_name;
     uint32_t version;
+};
+// A canvas as its definition gives it: its size in rows and columns (0: unbounded), its kind
+// (0x4000 stacked) and the form window it lies on (from 1; 0 none); and what the page commands
+// set: shown, its top row and left column, its visual attribute (none: its own).
+struct iffm_canvas {
+    const char *name;
+    uint32_t flags;
+    int32_t width, height, window;
+    int32_t shown, top_row, left_column;
+    const char *attribute;
 };
 struct iffm {
     const unsigned char *record;  // the stored form record (piece 1, offset 0)
@@ -151,11 +172,13 @@ struct iffm {
     int32_t window_view_count;
     const char *const *canvas_names;
     int32_t canvas_count;
+    iffm_canvas *canvases;  // beside the names, when the module gives them
     struct ifzmac_trigger_list *trigger_lists;  // the stored lists as loaded (owned)
     ifbk *pending_blocks;                       // blocks waiting for synchronisation
     // The names of the form's visual attributes.
     const char *const *visual_attributes;
     int32_t visual_attribute_count;
+    struct ifkupd_definitions *definitions;  // the blocks, items and canvases read from the module
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
@@ -245,6 +268,9 @@ struct ifxc {
     const void *saved_record;
     int32_t saved_number;
     iffi_item *saved_item;
+    // The menu the run shows: its module, starting menu and group texts (owned), and its type.
+    char *menu_texts[3];
+    int32_t menu_type;
 };
 using hifxc = ifxc *;
 
@@ -314,6 +340,9 @@ struct ifgc {
     const void *failing_record;
     iffi_item *failing_item;
     int32_t failing_number;
+    // The text the last reference read resolved to, kept until the next read.
+    char *reference_value;
+    ifbk *scroll_block;  // the block of the last scroll event
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the

@@ -18,19 +18,10 @@ const char *const kNames[] = {"NEW", "QUERY", "INSERT", "CHANGED"};
 
 bool no_base_table(const ifbk *block) { return !(block->runtime->idy & IFBK_HAS_TABLE); }
 
-// Takes a record off a list; whether it was there.
-bool take_off(std::vector<ifrc_record *> &list, ifrc_record *record)
-{
-    auto at = std::find(list.begin(), list.end(), record);
-    if (at == list.end()) return false;
-    list.erase(at);
-    return true;
-}
-
 void leave_lists(ifbk_runtime &rt, ifrc_record *record, int32_t was)
 {
     if (was != IFDFF_INSERT && was != IFDFF_CHANGED) return;
-    const bool listed = take_off(was == IFDFF_INSERT ? rt.inserts : rt.updates, record);
+    const bool listed = ifrc_list_remove(was == IFDFF_INSERT ? rt.inserts : rt.updates, record);
     record->status = 0;
     if (listed && rt.changed > 0) --rt.changed;
 }
@@ -73,24 +64,24 @@ int32_t ifdff_set_record_status(pifgc c, ifrc_record *record, ifbk *block, int32
         leave_lists(rt, record, was);
         return 0;
     case IFDFF_QUERY:
-        record->flags |= kEntered | kSecond | kFetched | kChecked;
+        record->flags = (record->flags & ~IFRC_ENGINE_CREATED) | kEntered | kSecond | kFetched | kChecked;
         leave_lists(rt, record, was);
         if (rt.marks & 0x40) record->flags &= ~IFRC_HAS_IMAGE;
         return 0;
     case IFDFF_INSERT:
         record->status = kInsertPending;
-        record->flags = (record->flags & ~(kSecond | kFetched)) | kEntered;
+        record->flags = (record->flags & ~(kSecond | kFetched | IFRC_ENGINE_CREATED)) | kEntered;
         rt.persistent |= 0x2;
         if (!no_base_table(block)) {
             if (was != IFDFF_CHANGED) ++rt.changed;
-            if (was != code) rt.inserts.push_back(record);
+            if (was != code) ifrc_list_insert(rt, rt.inserts, record);
         }
         return 0;
     case IFDFF_CHANGED:
-        record->flags = (record->flags & ~kSecond) | kEntered | kFetched;
+        record->flags = (record->flags & ~(kSecond | IFRC_ENGINE_CREATED)) | kEntered | kFetched;
         if (!no_base_table(block)) record->status = kUpdatePending;
         if (was != IFDFF_INSERT) ++rt.changed;
-        if (was != code) rt.updates.push_back(record);
+        if (was != code) ifrc_list_insert(rt, rt.updates, record);
         return 0;
     default:
         ifzmsg_issue(c, 438, number);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "ifkupd_records.h"
+#include "ifkupd_relocate.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -32,9 +33,9 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     for (uint32_t offset : kReferences) {
         const uint32_t reference = le32(record + offset);
         if (iffix_names_nothing(image, reference)) continue;
-        // The name and the language setting are texts, checked as such below: a short text
-        // at the end of its piece is no shorter than a word too few.
-        const bool text = offset == 0x04 || offset == 0x9C;
+        // The name, the menu names and the language setting are texts, checked as such below:
+        // a short text at the end of its piece is no shorter than a word too few.
+        const bool text = offset == 0x04 || offset == 0x14 || offset == 0x1C || offset == 0x24 || offset == 0x9C;
         const unsigned char *at = iffix_resolve(image, reference, text ? 1 : 4);
         if (!at) return SIF_WRONG_FILE;
         form->references[offset / 4] = at;
@@ -52,6 +53,10 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     form->instance.coordinate_system = int32_t(le32(instance + 0x3C));
     if (!iffix_resolve_text(image, le32(record + 0x04), &form->name)) return SIF_WRONG_FILE;
     if (!iffix_resolve_text(image, le32(record + 0x9C), &form->charset_setting)) return SIF_WRONG_FILE;
+    for (uint32_t offset : {0x14u, 0x1Cu, 0x24u}) {
+        const char *menu_name = nullptr;
+        if (!iffix_resolve_text(image, le32(record + offset), &menu_name)) return SIF_WRONG_FILE;
+    }
     form->validation_unit = int32_t(le32(record + 0x5C));
     form->mouse_limit = int32_t(le32(record + 0x60));
     form->menu_type = int32_t(le32(record + 0x64));
@@ -68,6 +73,8 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     }
     // The owners of the chains relocate them; the window layer's chain walks nothing yet.
     if (const int32_t status = ifzmac_relocate_trigger_lists(c, form, image, le32(record + 0xA4))) return status;
+    if (const int32_t status = ifkupd_relocate_block_records(c, form, image, le32(record + 0x38))) return status;
+    if (const int32_t status = iwvcf_relocate_views(c, form, image, le32(record + 0x40))) return status;
     if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
 }
@@ -165,6 +172,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
     }
     if (status != 0) {
         ifzmac_release_trigger_lists(c, form);
+        ifkupd_free_definitions(c, form);
         if (form->runtime) {
             sif_free(form->runtime->module_name);
             sif_free(form->runtime);
@@ -188,6 +196,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
 int32_t iffix_close_form(pifgc c, iffm *form)
 {
     if (!form) return 0;
+    ifz_free_form_menu_texts(c, form);
     if (form->blocks) ifkupd_release_block_records(c, form->blocks);
     if (c->first_form_ref == form) c->first_form_ref = nullptr;
     if (const int32_t status = ipfbv_end_form_session(c->language, 0)) return status;
@@ -204,6 +213,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     }
     free_parameters(form->parameters);
     ifzmac_release_trigger_lists(c, form);
+    ifkupd_free_definitions(c, form);
     sif_free(form);
     ifzmsg_note(c, 0, nullptr, "form processing");
     sif_image *owner = nullptr;

@@ -408,12 +408,12 @@ void ifkcom_repair_records(pifgc c, iffm *form)
             if (r->status == 1) {
                 r->flags &= ~(IFRC_FROM_DATABASE | IFRC_HAS_IMAGE);
                 r->image.clear();
-                ifkupd_insert_in_order(rt, rt.inserts, r);
+                ifrc_list_insert(rt, rt.inserts, r);
                 rt.marks |= 0x2;
             } else if (r->status == 5) {
                 r->image = r->image_before_post;
                 if (r->image.empty()) r->flags &= ~IFRC_HAS_IMAGE;
-                ifkupd_insert_in_order(rt, rt.updates, r);
+                ifrc_list_insert(rt, rt.updates, r);
                 rt.marks |= 0x4;
             }
             r->image_before_post.clear();

@@ -20,7 +20,7 @@ bool writes_database(const iffi_item *item)
 
 } // namespace
 
-void ifkupd_insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record)
+void ifrc_list_insert(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record)
 {
     if (std::find(list.begin(), list.end(), record) != list.end()) return;
     const auto position = [&](ifrc_record *r) {
@@ -29,6 +29,14 @@ void ifkupd_insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, 
     auto at = list.begin();
     while (at != list.end() && position(*at) < position(record)) ++at;
     list.insert(at, record);
+}
+
+bool ifrc_list_remove(std::vector<ifrc_record *> &list, ifrc_record *record)
+{
+    const auto at = std::find(list.begin(), list.end(), record);
+    if (at == list.end()) return false;
+    list.erase(at);
+    return true;
 }
 
 int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts)
@@ -46,7 +54,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
     if (item && static_cast<size_t>(item->slot) < record->values.size()) {
         record->values[static_cast<size_t>(item->slot)].iffr_flg &= static_cast<uint8_t>(~0x84);
         record->values[static_cast<size_t>(item->slot)].iffr_flg |= 0x2;
-        record->flags = (record->flags | IFRC_CHANGED) & ~0x2u;
+        record->flags = (record->flags | IFRC_CHANGED) & ~(0x2u | IFRC_ENGINE_CREATED);
     }
     if (rt.query_mode) return;
     ifrc_record *current = rt.current;
@@ -61,7 +69,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
                 record->status = 5;
                 rt.marks |= 0x4;
                 ++rt.changed;
-                ifkupd_insert_in_order(rt, rt.updates, record);
+                ifrc_list_insert(rt, rt.updates, record);
             }
         } else if (record->status == 0 && !(rt.idy & IFBK_CONTROL) && !(record->flags & (IFRC_NO_STATUS | IFRC_IN_WDR))) {
             record->flags |= IFRC_IN_WDR;
@@ -70,7 +78,7 @@ void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *i
             record->status = 1;
             rt.marks |= 0x2;
             ++rt.changed;
-            ifkupd_insert_in_order(rt, rt.inserts, record);
+            ifrc_list_insert(rt, rt.inserts, record);
         }
     }
     rt.current = current;

@@ -6,6 +6,7 @@
 
 #include "ict.h"
 #include "iffix.h"
+#include "ifkprg_scroll.h"
 #include "ifkupd_records.h"
 #include "ifz.h"
 
@@ -95,6 +96,7 @@ int32_t ifkupd_create_block_records(pifgc c, ifbk *first, int32_t array_processi
                         : b->records_buffered     ? b->records_buffered
                                                   : (b->window.count > 0 ? b->window.count : 1) + 1;
         if (const int32_t status = ifkupd_create_item_records(c, b)) return status;
+        if (ifkprg_create_block_scroll_bar(c, b)) return 7;
     }
     return 0;
 }
@@ -102,6 +104,7 @@ int32_t ifkupd_create_block_records(pifgc c, ifbk *first, int32_t array_processi
 void ifkupd_release_block_records(pifgc c, ifbk *first)
 {
     for (ifbk *b = first; b; b = b->next == first ? nullptr : b->next) {
+        ifkprg_destroy_block_scroll_bar(c, b);
         if (!b->runtime) continue;
         ifkupd_close_block_cursors(c, b);
         if (b->runtime->made_here) {

@@ -71,7 +71,7 @@ struct ifrc_record {
     uint32_t flags = 0;              // 0x1 changed, 0x4 from the database, 0x8 locked, 0x40 key checked, ...
     uint8_t status = 0;              // 0 none, 1 insert, 5 update
     std::string failed_item;         // the item whose value differed when the lock compared
-    // Posted and not yet committed (flag 0x2000): the status and database image it had
+    // Posted and not yet committed (flag 0x10000): the status and database image it had
     // before, given back when a rollback undoes the post.
     uint8_t status_before_post = 0;
     std::vector<iffr_value> image_before_post;
@@ -84,7 +84,9 @@ inline constexpr uint32_t IFRC_IN_WDR = 0x20;
 inline constexpr uint32_t IFRC_KEY_CHECKED = 0x40;
 inline constexpr uint32_t IFRC_HAS_IMAGE = 0x400;
 inline constexpr uint32_t IFRC_NO_STATUS = 0x1000;
-inline constexpr uint32_t IFRC_POSTED = 0x2000;
+// Made by the engine at a place and not entered since: the engine's own empty record.
+inline constexpr uint32_t IFRC_ENGINE_CREATED = 0x2000;
+inline constexpr uint32_t IFRC_POSTED = 0x10000;
 
 // ---- block runtime (the parts of a block that queries, locks and commits use)
 inline constexpr int32_t IFBK_UNIQUE_KEY = 0;
@@ -391,6 +393,10 @@ int32_t ifrg_fetch_records(pifgc c, ifbk *block, int32_t count, ifrc_record **fi
 // flag its defaults apply and WHEN-CREATE-RECORD runs, and a refusal takes it away again.
 // What defaults and the trigger put in does not count as the operator's change.
 ifrc_record *ifrg_create_record_at(pifgc c, ifbk *block, ifrc_record *after, int32_t position, int32_t fire);
+// The "copy" and "default" steps: a value into the item or variable a reference names; with
+// default-only, only into one that holds no value yet. 0, or 2 (also the engine's result).
+int32_t ifrg_copy_to_reference(pifgc c, const char *value, size_t value_length, const char *reference,
+                               size_t reference_length, int32_t default_only);
 // Takes a record out of the block: one waiting to be deleted (pending status 7) moves to the
 // block's deletions, any other is released. The _cleared form drops its pending status first,
 // the _deleted form gives it status 7 first.
@@ -408,8 +414,10 @@ struct iftmnu_last_query {
 iftmnu_last_query *iftmnu_last(pifgc c);
 
 // ---- change tracking, locking, commit
-// Enters a record in one of a block's lists at its place in the order of the block's records.
-void ifkupd_insert_in_order(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record);
+// A block's sorted record lists (inserts, updates, deletes): a record goes in at its place in
+// the block's chain, once; taking one off answers whether it was there.
+void ifrc_list_insert(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record);
+bool ifrc_list_remove(std::vector<ifrc_record *> &list, ifrc_record *record);
 void ifkupd_mark_changed(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item);
 int32_t ifkupd_begin_change(pifgc c, ifbk *block, ifrc_record *record, iffi_item *item, int32_t report,
                             int32_t lock, int32_t mode);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "ic_check.h"
@@ -236,21 +237,128 @@ void ifz_toggle_insert_mode(pifgc c)
 
 namespace {
 
+// The position of canvas "PAGE_n" among the form's canvases; -1 after message 148.
 int32_t find_page(pifgc c, int32_t page)
 {
     char name[32];
     std::snprintf(name, sizeof name, "%s%d", "PAGE_", int(page));
     const iffm *form = c->ifgc_cfm;
     for (int32_t i = 0; form && i < form->canvas_count; ++i)
-        if (std::strcmp(form->canvas_names[i], name) == 0) return 0;
+        if (std::strcmp(form->canvas_names[i], name) == 0) return i;
     ifzmsg_issue(c, 148, int(page));
-    return 1;
+    return -1;
+}
+
+// The canvas record of a page the module described; none for a page known by name only.
+iffm_canvas *page_canvas(pifgc c, int32_t at)
+{
+    return at >= 0 && c->ifgc_cfm->canvases ? &c->ifgc_cfm->canvases[at] : nullptr;
+}
+
+// The toolkit view of the window a canvas lies on, none when there is none.
+ui_view *canvas_window(pifgc c, const iffm_canvas *canvas)
+{
+    const iffm *form = c->ifgc_cfm;
+    if (!canvas || canvas->window < 1 || canvas->window > form->window_view_count) return nullptr;
+    return static_cast<ui_view *>(form->window_views[canvas->window - 1]);
+}
+
+int32_t show_page(pifgc c, int32_t page, int32_t shown)
+{
+    const int32_t at = find_page(c, page);
+    if (at < 0) return 1;
+    if (iffm_canvas *canvas = page_canvas(c, at)) canvas->shown = shown;
+    if (c->current_run) c->current_run->flags |= 0x10000;
+    return 0;
 }
 
 }  // namespace
 
-int32_t ifz_page_show(pifgc c, int32_t page) { return find_page(c, page); }
-int32_t ifz_page_hide(pifgc c, int32_t page) { return find_page(c, page); }
+int32_t ifz_page_show(pifgc c, int32_t page) { return show_page(c, page, 1); }
+int32_t ifz_page_hide(pifgc c, int32_t page) { return show_page(c, page, 0); }
+
+int32_t ifz_page_scroll(pifgc c, int32_t page, int32_t row, int32_t column)
+{
+    const int32_t at = find_page(c, page);
+    if (at < 0) return 1;
+    iffm_canvas *canvas = page_canvas(c, at);
+    if (row < 1 || column < 1 || (canvas && canvas->height && row > canvas->height) ||
+        (canvas && canvas->width && column > canvas->width)) {
+        ifzmsg_issue(c, 118, int(row), int(column));
+        return 1;
+    }
+    if (canvas) canvas->top_row = row, canvas->left_column = column;
+    return 0;
+}
+
+namespace {
+
+int32_t set_window(pifgc c, int32_t page, uint32_t mask, int32_t first, int32_t second)
+{
+    const int32_t at = find_page(c, page);
+    if (at < 0) return 1;
+    ui_view *window = canvas_window(c, page_canvas(c, at));
+    ut_context *toolkit = c->common->application;
+    if (!window || !toolkit) return 0;
+    ui_view_attrs attrs{};
+    attrs.mask = mask;
+    if (mask == 0x4)
+        attrs.x = int16_t(first), attrs.y = int16_t(second);
+    else
+        attrs.width = int16_t(first), attrs.height = int16_t(second);
+    uivws(toolkit, window, &attrs);
+    return 0;
+}
+
+}  // namespace
+
+int32_t ifz_page_move(pifgc c, int32_t page, int32_t row, int32_t column)
+{
+    return set_window(c, page, 0x4, column - 1, row - 1);
+}
+
+int32_t ifz_page_resize(pifgc c, int32_t page, int32_t width, int32_t height)
+{
+    return set_window(c, page, 0x10, width, height);
+}
+
+int32_t ifz_page_attribute(pifgc c, int32_t page, const char *attribute)
+{
+    const int32_t at = find_page(c, page);
+    if (at < 0) return 1;
+    const char *found = nullptr;
+    const iffm *form = c->ifgc_cfm;
+    const bool own = attribute && strcasecmp(attribute, "normal") == 0;
+    for (int32_t k = 0; !own && attribute && k < form->visual_attribute_count; ++k)
+        if (strcasecmp(form->visual_attributes[k], attribute) == 0) found = form->visual_attributes[k];
+    if (!own && !found) {
+        ifzmsg_issue(c, 102, form->canvas_names[at], attribute ? attribute : "");
+        return 1;
+    }
+    if (iffm_canvas *canvas = page_canvas(c, at)) canvas->attribute = found;
+    return 0;
+}
+
+// ---- copying into a reference
+
+int32_t ifrg_copy_to_reference(pifgc c, const char *value, size_t value_length, const char *reference,
+                               size_t reference_length, int32_t default_only)
+{
+    const bool global = reference_length > 7 && strncasecmp(reference, "global.", 7) == 0;
+    // A global that does not exist yet is simply given the value; anything else keeps a value
+    // it already has.
+    if (default_only && !global) {
+        char *now = nullptr;
+        size_t now_length = 0;
+        if (const int32_t status = ifzprs_resolve_reference(c, reference, reference_length, &now, &now_length))
+            return ifz_set_result(c, status), status;
+        if (now_length > 0) return ifz_set_result(c, 0), 0;
+    }
+    const int32_t status = ifzprs_assign_reference(c, reference, reference_length, value, value_length, 0);
+    const int32_t result = status == 0 || status == 3 ? 0 : 2;
+    ifz_set_result(c, result);
+    return result;
+}
 
 // ---- column buffers
 
@@ -335,22 +443,14 @@ namespace {
 constexpr uint8_t kDeletePending = 7;
 constexpr uint32_t kCachedCurrent = 0x200;
 
-bool take_off(std::vector<ifrc_record *> &list, ifrc_record *record)
-{
-    const auto at = std::find(list.begin(), list.end(), record);
-    if (at == list.end()) return false;
-    list.erase(at);
-    return true;
-}
-
 // Drops a record's pending status: off the insert and update lists, and out of the block's
 // count of records waiting to be posted (which never goes below 0).
 void clear_pending(ifbk_runtime &rt, ifrc_record *record)
 {
     if (record->status == 0) return;
-    take_off(rt.inserts, record);
-    take_off(rt.updates, record);
-    take_off(rt.deletes, record);
+    ifrc_list_remove(rt.inserts, record);
+    ifrc_list_remove(rt.updates, record);
+    ifrc_list_remove(rt.deletes, record);
     record->status = 0;
     if (rt.changed > 0) --rt.changed;
 }
@@ -415,6 +515,7 @@ ifrc_record *ifrg_create_record_at(pifgc c, ifbk *block, ifrc_record *after, int
         clear_pending(*rt, record);
     }
     record->flags |= 0x2;
+    if (fire) record->flags |= IFRC_ENGINE_CREATED;
     rt->current = was;
     rt->current_number = was_number;
     return record;
@@ -434,7 +535,7 @@ int32_t ifrg_remove_record(pifgc c, ifbk *block, ifrc_record *record, int32_t po
         if (run->block == block && run->record == record) iftbf_set_record(c, nullptr, position);
     }
     if (rt->current == record) rt->current = nullptr;
-    take_off(rt->records, record);
+    ifrc_list_remove(rt->records, record);
     if (record->status == kDeletePending) return 0;
     clear_pending(*rt, record);
     delete record;
@@ -452,8 +553,8 @@ int32_t ifrg_remove_record_deleted(pifgc c, ifbk *block, ifrc_record *record, in
     ifbk_runtime *rt = block->runtime;
     if (rt && record && record->status != kDeletePending) {
         const bool counted = record->status != 0;
-        take_off(rt->inserts, record);
-        take_off(rt->updates, record);
+        ifrc_list_remove(rt->inserts, record);
+        ifrc_list_remove(rt->updates, record);
         record->status = kDeletePending;
         rt->deletes.push_back(record);
         if (!counted) ++rt->changed;

@@ -205,7 +205,11 @@ void itcn_set_message_text(hicgc context, const char *text, size_t length, int32
 int32_t itcn_insert_mode(hicgc context, int32_t *mode);
 int32_t itcn_create_console(hicgc context);
 const char *ict_default_mask(hicgc context, int32_t datatype, int32_t which);
+// A reference's value (kept by the engine until the next read), and assigning one; 0, or 1
+// when it does not resolve (after the message that says why).
 int32_t ifzprs_resolve_reference(pifgc context, const char *name, size_t length, char **value, size_t *value_length);
+int32_t ifzprs_assign_reference(pifgc context, const char *name, size_t length, const char *value,
+                                size_t value_length, int32_t option);
 int32_t iigc_set_context_part(void *integration, int32_t part, void *value);
 ifbk *ifkupd_first_enterable_block(pifgc context, ifbk *ring);
 int32_t ipfbv_decode_units(void *language, const unsigned char *unit, int32_t namespace_word, uint32_t form_word);
@@ -225,5 +229,10 @@ void ifmc_show_working(pifgc context, const char *text);
 int32_t ifmc_clear_busy(pifgc context);
 void itcn_show_busy(hicgc context, int32_t on);
 void itcn_clear_busy(hicgc context);
+// The menu a form run shows: its module, starting menu and group texts (none: empty) and its
+// type, 1 for no module or the default menu, 2 for type 53. 0, or 7 with nothing kept.
+int32_t ifz_set_form_menu_texts(pifgc context, iffm *form, const char *module, const char *menu, const char *group,
+                                int32_t type);
+void ifz_free_form_menu_texts(pifgc context, iffm *form);
 // The bell with a message: counted on the console, and the window system's when one runs.
 void ifz_ring_bell(hicgc context);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "iffix.h"
@@ -205,4 +206,34 @@ int32_t ifz_default_current_item(pifgc c)
     if (!item || !record) return 0;
     const iffix_item_type *type = iffix_item_type_of(c, item);
     return type && type->default_value ? type->default_value(c, item, record) : 0;
+}
+
+// ---- the form's menu texts
+
+int32_t ifz_set_form_menu_texts(pifgc c, iffm *form, const char *module, const char *menu, const char *group,
+                                int32_t type)
+{
+    ifxc *run = form && form->runtime ? form->runtime->run : nullptr;
+    if (!run) return 1;
+    char *made[3] = {};
+    const char *given[3] = {module, menu, group};
+    for (int i = 0; i < 3; ++i)
+        if (!(made[i] = ifzmsg_strdup(c, given[i] ? given[i] : ""))) {
+            for (char *m : made) ifzmsg_free(c, m);
+            return 7;
+        }
+    ifz_free_form_menu_texts(c, form);
+    for (int i = 0; i < 3; ++i) run->menu_texts[i] = made[i];
+    run->menu_type = !*made[0] || strcasecmp(made[0], "default") == 0 ? 1 : type == 53 ? 2 : type;
+    return 0;
+}
+
+void ifz_free_form_menu_texts(pifgc c, iffm *form)
+{
+    ifxc *run = form && form->runtime ? form->runtime->run : nullptr;
+    if (!run) return;
+    for (char *&text : run->menu_texts) {
+        ifzmsg_free(c, text);
+        text = nullptr;
+    }
 }

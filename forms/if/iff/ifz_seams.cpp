@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ic_check.h"
+#include "ifkprg_scroll.h"
 #include "ifz.h"
 #include "kolvane.h"
 
@@ -80,9 +81,6 @@ int32_t itcn_insert_mode(hicgc context, int32_t *mode)
 
 int32_t itcn_create_console(hicgc) { return 0; }
 
-// No references resolve until global variables and references land.
-int32_t ifzprs_resolve_reference(pifgc, const char *, size_t, char **, size_t *) { return 1; }
-
 // The tool-integration glue keeps no engine context yet.
 int32_t iigc_set_context_part(void *, int32_t, void *) { return 0; }
 
@@ -106,3 +104,6 @@ void *ipfbv_running_menu_entry(void *, int32_t *flag)
 void ipfbv_clear_menu_command(void *) {}
 void ipfbv_set_menu_command(void *, int32_t) {}
 
+// A block's scroll becomes an interpreter command with the status line's scroll handling;
+// until then a scroll queues nothing.
+int32_t iftbf_scroll_block(pifgc, ui_event *, ifkprg_scroll_bar *) { return 0; }

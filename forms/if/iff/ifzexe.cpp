@@ -103,6 +103,15 @@ int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
     if (form->blocks)
         if (const int32_t status = ifkupd_create_block_records(c, form->blocks, 1)) return status;
     ifzmac_attach_trigger_lists(c, form);
+    // The form's own menu, as its definition names it.
+    if (form->record && form->runtime && form->runtime->run) {
+        const sif_image *image = form->runtime->run->image;
+        const char *names[3] = {};
+        // The loader checked that each name ends inside its piece.
+        for (uint32_t i = 0; i < 3; ++i) iffix_resolve_text(image, iffix_word(form->record + 0x14 + 8 * i), &names[i]);
+        if (const int32_t status = ifz_set_form_menu_texts(c, form, names[0], names[1], names[2], form->menu_type))
+            return status;
+    }
     return ifkprg_apply_parameter_list(c, form->parameters, list, 1) ? 1 : 0;
 }
 

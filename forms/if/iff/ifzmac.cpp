@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ic_check.h"
+#include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifz.h"
 
@@ -765,6 +766,41 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             const int32_t page = step->ifmi_arg ? step->ifmi_arg->number : 0;
             f->status = code == -42 ? ifz_page_show(c, page) : ifz_page_hide(c, page);
             c->result = f->status;
+            continue;
+        }
+        case -44:
+        case -45:
+        case -46: {
+            // resizeview, moveview, anchorview: the page and two numbers.
+            int32_t n[3] = {};
+            const ifma *a = step->ifmi_arg;
+            for (int32_t k = 0; k < 3 && a; ++k, a = a->ifma_nxt) n[k] = a->number;
+            f->status = code == -44   ? ifz_page_resize(c, n[0], n[1], n[2])
+                        : code == -45 ? ifz_page_scroll(c, n[0], n[1], n[2])
+                                      : ifz_page_move(c, n[0], n[1], n[2]);
+            c->result = f->status;
+            continue;
+        }
+        case -56: {
+            // displaypage: the page and the name of a visual attribute.
+            const ifma *page = step->ifmi_arg;
+            const ifma *name = page ? page->ifma_nxt : nullptr;
+            f->status = ifz_page_attribute(c, page ? page->number : 0,
+                                           name && name->ifma_typ == IFMA_TEXT ? name->text : nullptr);
+            c->result = f->status;
+            continue;
+        }
+        case -32:
+        case -38: {
+            // "copy" and "default": the value text into the reference that follows it.
+            const ifma *what = step->ifmi_arg;
+            const ifma *where = what ? what->ifma_nxt : nullptr;
+            if (!what || what->ifma_typ != IFMA_TEXT || !where || where->ifma_typ != IFMA_TEXT) {
+                f->status = c->result = 2;
+                continue;
+            }
+            f->status = ifrg_copy_to_reference(c, what->text, std::strlen(what->text), where->text,
+                                               std::strlen(where->text), code == -38);
             continue;
         }
         case -70:

@@ -205,8 +205,13 @@ int32_t ifrg_translate_key(pifgc context, ui_event *event, int32_t from_item);
 // The toolkit's callback over ifrg_dispatch_view_event (user data: the engine context).
 int ifrg_view_event_callback(ut_context *toolkit, ui_event *event, void *data);
 void iftbf_refresh_and_poll(pifgc context, void *window);
+// The page commands on canvas "PAGE_n": 0, or 1 after the message that says why.
 int32_t ifz_page_show(pifgc context, int32_t page);
 int32_t ifz_page_hide(pifgc context, int32_t page);
+int32_t ifz_page_scroll(pifgc context, int32_t page, int32_t row, int32_t column);
+int32_t ifz_page_move(pifgc context, int32_t page, int32_t row, int32_t column);
+int32_t ifz_page_resize(pifgc context, int32_t page, int32_t width, int32_t height);
+int32_t ifz_page_attribute(pifgc context, int32_t page, const char *attribute);
 
 // The key bindings of group 4 as the engine reads them: a key (virtual key and modifiers)
 // bound to a function (8000, with its code) or passed on (8001).

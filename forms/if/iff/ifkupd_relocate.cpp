@@ -1,0 +1,263 @@
+// Reads a form module's blocks, items, relations and canvases into the form: every chain is
+// walked with the records it has already seen, so a chain that loops back anywhere but to
+// its start, a record outside its piece or a name that no block carries makes the file a
+// wrong one before the engine touches any of it.
+#include "ifkupd_relocate.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <set>
+#include <vector>
+
+#include "iffix.h"
+#include "ifkupd_records.h"
+#include "ifkzqn.h"
+#include "ifrlf.h"
+#include "ifz.h"
+#include "sif.h"
+
+struct ifkupd_definitions {
+    std::vector<std::unique_ptr<ifbk>> blocks;
+    std::vector<std::unique_ptr<ifbk_runtime>> runtimes;
+    bool runtimes_handed_over = false;
+    std::vector<std::unique_ptr<iffi_item>> items;
+    std::vector<std::unique_ptr<ifrl>> relations;
+    std::vector<std::unique_ptr<ifrl *[]>> detail_arrays;
+    std::vector<std::unique_ptr<ifbk_scroll_bar_definition>> scroll_bars;
+    std::vector<const char *> canvas_names;
+    std::vector<iffm_canvas> canvases;
+    // Navigation and detail block names, resolved once every block is there.
+    struct pending_name {
+        ifbk **cell;
+        const char *name;
+    };
+    std::vector<pending_name> names;
+};
+
+namespace {
+
+uint32_t word(const unsigned char *record, uint32_t offset) { return iffix_word(record + offset); }
+
+ifkupd_definitions *definitions_of(iffm *form)
+{
+    if (!form->definitions) form->definitions = new (std::nothrow) ifkupd_definitions;
+    return form->definitions;
+}
+
+// Walks a chain of records of one size from a reference: each record once, in order; false
+// when one does not resolve or the chain comes back anywhere but its first record.
+template <typename Visit>
+bool walk_chain(const sif_image *image, uint32_t first, uint32_t size, uint32_t next_offset, Visit visit)
+{
+    std::set<uint32_t> seen;
+    for (uint32_t at = first; !iffix_names_nothing(image, at);) {
+        if (!seen.insert(at).second) return false;
+        const unsigned char *record = iffix_resolve(image, at, size);
+        if (!record || !visit(record)) return false;
+        const uint32_t next = word(record, next_offset);
+        if (next == first) break;
+        at = next;
+    }
+    return true;
+}
+
+// A text of a record: none for a reference that names nothing; false when it does not end
+// inside its piece.
+bool text(const sif_image *image, const unsigned char *record, uint32_t offset, const char **out)
+{
+    return iffix_resolve_text(image, word(record, offset), out);
+}
+
+ifbk *block_named(iffm *form, const char *name)
+{
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
+        if (std::strcmp(b->name, name) == 0) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t ifkupd_relocate_item_records(pifgc, iffm *form, ifbk *block, const sif_image *image, uint32_t first)
+{
+    ifkupd_definitions *d = definitions_of(form);
+    if (!d) return SIF_NO_MEMORY;
+    iffi_item *head = nullptr, *last = nullptr;
+    int32_t slot = 0, status = 0;
+    const bool whole = walk_chain(image, first, IFKUPD_ITEM_RECORD, 0, [&](const unsigned char *record) {
+        auto item = std::unique_ptr<iffi_item>(new (std::nothrow) iffi_item{nullptr, 0, nullptr});
+        if (!item) return status = SIF_NO_MEMORY, false;
+        if (!text(image, record, 0x04, &item->name) || !item->name) return false;
+        const uint32_t datatype = word(record, 0x08);
+        if (datatype > 20) return false;
+        item->datatype = int32_t(datatype);
+        item->iffi_flg = word(record, 0x0C);
+        item->width = word(record, 0x10);
+        if (item->width == 0 || item->width > 65534) return false;
+        if (!text(image, record, 0x14, &item->column) || !text(image, record, 0x18, &item->canvas) ||
+            !text(image, record, 0x1C, &item->mask) || !text(image, record, 0x20, &item->hint))
+            return false;
+        item->slot = slot++;
+        item->iffi_own = block;
+        iffi_item *raw = item.get();
+        d->items.push_back(std::move(item));
+        (last ? last->next : head) = raw;
+        last = raw;
+        return true;
+    });
+    if (status) return status;
+    if (!whole) return SIF_WRONG_FILE;
+    if (last) last->next = head;
+    block->items = head;
+    if (block->runtime) {
+        block->runtime->item_count = slot;
+        block->runtime->query_record.values.resize(size_t(slot));
+    }
+    return 0;
+}
+
+int32_t ifkupd_relocate_block_records(pifgc c, iffm *form, const sif_image *image, uint32_t first)
+{
+    if (iffix_names_nothing(image, first)) return 0;
+    ifkupd_definitions *d = definitions_of(form);
+    if (!d) return SIF_NO_MEMORY;
+    ifbk *last = nullptr;
+    std::vector<std::pair<ifbk *, uint32_t>> relation_chains;
+    int32_t status = 0;
+    const bool whole = walk_chain(image, first, IFKUPD_BLOCK_RECORD, 0, [&](const unsigned char *record) {
+        auto block = std::unique_ptr<ifbk>(new (std::nothrow) ifbk{nullptr, 0, 0, nullptr, nullptr});
+        auto rt = std::unique_ptr<ifbk_runtime>(new (std::nothrow) ifbk_runtime);
+        if (!block || !rt) return status = SIF_NO_MEMORY, false;
+        const char *table = nullptr, *next_name = nullptr, *previous_name = nullptr;
+        if (!text(image, record, 0x04, &block->name) || !block->name || !text(image, record, 0x10, &table) ||
+            !text(image, record, 0x24, &rt->default_where) || !text(image, record, 0x28, &rt->order_by) ||
+            !text(image, record, 0x30, &next_name) || !text(image, record, 0x34, &previous_name))
+            return false;
+        block->marks = word(record, 0x08);
+        block->window.count = int32_t(word(record, 0x14));
+        block->records_buffered = int32_t(word(record, 0x18));
+        const uint32_t style = word(record, 0x1C), key_mode = word(record, 0x20);
+        if (block->window.count < 0 || block->window.count > 10000 || block->records_buffered < 0 ||
+            block->records_buffered > 10000 || style > IFBK_CHANGE_BLOCK || key_mode > IFBK_NON_UPDATEABLE_PRIMARY_KEY)
+            return false;
+        block->navigation_style = int32_t(style);
+        if (word(record, 0x38) & 0x08) {
+            const unsigned char *bar = iffix_resolve(image, word(record, 0x3C), IFKUPD_SCROLL_BAR_RECORD);
+            auto definition = std::unique_ptr<ifbk_scroll_bar_definition>(new (std::nothrow) ifbk_scroll_bar_definition);
+            if (!definition) return status = SIF_NO_MEMORY, false;
+            if (!bar) return false;
+            const int32_t window = int32_t(word(bar, 0x00)), x = int32_t(word(bar, 0x04)), y = int32_t(word(bar, 0x08)),
+                          width = int32_t(word(bar, 0x0C)), height = int32_t(word(bar, 0x10));
+            for (int32_t v : {x, y, width, height})
+                if (v < 0 || v > 0x7FFF) return false;
+            if (window < 0) return false;
+            *definition = {window, int16_t(x), int16_t(y), int16_t(width), int16_t(height),
+                           word(bar, 0x14) ? 1 : 0, 0};
+            block->scroll_bar_definition = definition.get();
+            d->scroll_bars.push_back(std::move(definition));
+        }
+        rt->key_mode = int32_t(key_mode);
+        rt->table = table;
+        if (!table) rt->idy = IFBK_CONTROL;
+        rt->made_here = 1;
+        block->runtime = rt.get();
+        if (next_name) d->names.push_back({&block->next_navigation, next_name});
+        if (previous_name) d->names.push_back({&block->previous_navigation, previous_name});
+        ifbk *raw = block.get();
+        d->blocks.push_back(std::move(block));
+        d->runtimes.push_back(std::move(rt));
+        if ((status = ifkupd_relocate_item_records(c, form, raw, image, word(record, 0x0C)))) return false;
+        relation_chains.push_back({raw, word(record, 0x2C)});
+        (last ? last->next : form->blocks) = raw;
+        last = raw;
+        return true;
+    });
+    if (status) return status;
+    if (!whole) return SIF_WRONG_FILE;
+    if (last) last->next = form->blocks;
+
+    // Relations: each master's chain, and for each detail the array of its masters' relations.
+    std::vector<std::pair<ifbk *, ifrl *>> details;
+    for (auto [master, chain] : relation_chains) {
+        ifrl **link = &master->relations;
+        const bool ok = walk_chain(image, chain, IFKUPD_RELATION_RECORD, 0, [&](const unsigned char *record) {
+            auto relation = std::unique_ptr<ifrl>(new (std::nothrow) ifrl);
+            if (!relation) return status = SIF_NO_MEMORY, false;
+            const char *detail = nullptr;
+            if (!text(image, record, 0x04, &relation->name) || !relation->name || !text(image, record, 0x08, &detail) ||
+                !detail)
+                return false;
+            const uint32_t mode = word(record, 0x0C), flags = word(record, 0x10);
+            if (mode > IFRL_NON_ISOLATED || flags > 0x7) return false;
+            relation->deletion_mode = int32_t(mode);
+            relation->flags = uint8_t(flags);
+            relation->master = master;
+            relation->detail = block_named(form, detail);
+            if (!relation->detail || relation->detail == master) return false;
+            details.push_back({relation->detail, relation.get()});
+            *link = relation.get();
+            link = &relation->next;
+            d->relations.push_back(std::move(relation));
+            return true;
+        });
+        if (status) return status;
+        if (!ok) return SIF_WRONG_FILE;
+    }
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) {
+        size_t count = 0;
+        for (auto &[detail, relation] : details) count += detail == b;
+        if (!count) continue;
+        auto array = std::unique_ptr<ifrl *[]>(new (std::nothrow) ifrl *[count + 1]);
+        if (!array) return SIF_NO_MEMORY;
+        size_t n = 0;
+        for (auto &[detail, relation] : details)
+            if (detail == b) array[n++] = relation;
+        array[n] = nullptr;
+        b->detail_relations = array.get();
+        d->detail_arrays.push_back(std::move(array));
+    }
+    for (const auto &pending : d->names)
+        if (!(*pending.cell = block_named(form, pending.name))) return SIF_WRONG_FILE;
+    d->names.clear();
+    // The runtime records are the block layer's from here on; its release frees them.
+    for (auto &rt : d->runtimes) rt.release();
+    d->runtimes.clear();
+    d->runtimes_handed_over = true;
+    return 0;
+}
+
+int32_t iwvcf_relocate_views(pifgc, iffm *form, const sif_image *image, uint32_t first)
+{
+    if (iffix_names_nothing(image, first)) return 0;
+    ifkupd_definitions *d = definitions_of(form);
+    if (!d) return SIF_NO_MEMORY;
+    const bool whole = walk_chain(image, first, IFKUPD_CANVAS_RECORD, 0, [&](const unsigned char *record) {
+        const char *name = nullptr;
+        if (!text(image, record, 0x04, &name) || !name) return false;
+        const int32_t width = int32_t(word(record, 0x0C)), height = int32_t(word(record, 0x10)),
+                      window = int32_t(word(record, 0x14));
+        if (width < 0 || height < 0 || window < 0) return false;
+        d->canvas_names.push_back(name);
+        d->canvases.push_back({name, word(record, 0x08), width, height, window, 0, 1, 1, nullptr});
+        return true;
+    });
+    if (!whole) return SIF_WRONG_FILE;
+    form->canvases = d->canvases.data();
+    form->canvas_names = d->canvas_names.data();
+    form->canvas_count = int32_t(d->canvas_names.size());
+    return 0;
+}
+
+void ifkupd_free_definitions(pifgc c, iffm *form)
+{
+    if (!form->definitions) return;
+    // Runtimes handed to the block layer go through its release (nothing when the form's close
+    // already did); those still held, when the blocks failed to load, go with the definitions.
+    if (form->definitions->runtimes_handed_over && form->blocks) ifkupd_release_block_records(c, form->blocks);
+    delete form->definitions;
+    form->definitions = nullptr;
+    form->blocks = nullptr;
+    form->canvas_names = nullptr;
+    form->canvases = nullptr;
+    form->canvas_count = 0;
+}

@@ -1,0 +1,32 @@
+// The block, item, relation and canvas definitions of a form module (ifkupd_relocate.cpp):
+// read from the file's records into the form's block ring, each record checked against its
+// piece first, and released with the form.
+//
+// Stored block record, 16 words: next block, name, marks (0x100 enterable), first item, query
+// data source (none: a control block), records displayed, records buffered, navigation style,
+// key mode, DEFAULT_WHERE, ORDER_BY, first relation, next and previous navigation block
+// names, flags (0x08 a scroll bar), the scroll bar. The last block's next names the first
+// block or nothing. Stored scroll bar record, 6 words: window (from 1), x, y, width, height,
+// horizontal.
+// Stored item record, 12 words: next item, name, datatype, property bits, maximum length,
+// column, canvas, format mask, hint, 0, 0, 0.
+// Stored relation record, 5 words: next relation of the master, name, detail block name,
+// deletion mode, flags (0x1 deferred, 0x2 auto-query, 0x4 prevent masterless operation).
+// Stored canvas record, 6 words: next canvas, name, flags, width, height, window (from 1).
+#pragma once
+
+#include <cstdint>
+
+#include "ifgc.h"
+
+struct sif_image;
+
+inline constexpr uint32_t IFKUPD_BLOCK_RECORD = 0x40, IFKUPD_ITEM_RECORD = 0x30, IFKUPD_RELATION_RECORD = 0x14,
+                          IFKUPD_CANVAS_RECORD = 0x18, IFKUPD_SCROLL_BAR_RECORD = 0x18;
+
+// 0, 31 when a record, text or name does not hold, 7 when memory runs out (nothing kept).
+int32_t ifkupd_relocate_block_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
+int32_t ifkupd_relocate_item_records(pifgc context, iffm *form, ifbk *block, const sif_image *image, uint32_t first);
+int32_t iwvcf_relocate_views(pifgc context, iffm *form, const sif_image *image, uint32_t first);
+// Frees what the three above made.
+void ifkupd_free_definitions(pifgc context, iffm *form);

@@ -1,0 +1,136 @@
+// References by text, read and assigned: a literal behind '=', the name another reference
+// holds behind '&', and items of their block's current record named "block.item" or "item".
+// Global, system and parameter names are not kept here and answer 1.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "iffix.h"
+#include "iffrf_values.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+
+namespace {
+
+bool has_prefix(const std::string &upper, const char *prefix)
+{
+    return upper.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string upper_copy(const char *text, size_t length)
+{
+    std::string out(text, length);
+    for (char &ch : out) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+// The block that holds an item on the current form.
+ifbk *block_of(pifgc c, const iffi_item *item)
+{
+    if (item->iffi_own) return item->iffi_own;
+    const iffm *form = c->ifgc_cfm;
+    for (ifbk *b = form ? form->blocks : nullptr; b; b = b->next == form->blocks ? nullptr : b->next)
+        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
+            if (i == item) return b;
+    return nullptr;
+}
+
+// The item a reference names: message 62 when it is not there or not unique.
+iffi_item *named_item(pifgc c, const std::string &name)
+{
+    iffih item = nullptr;
+    if (!c->ifgc_cfm || iffi_find_item(c, c->ifgc_cfm, name.data(), name.size(), &item, nullptr, 0) != 0) {
+        ifzmsg_issue(c, 62, name.c_str());
+        return nullptr;
+    }
+    return item;
+}
+
+// A reference behind '&' is the text the rest of it resolves to, kept in `held`.
+int32_t follow_indirection(pifgc c, const char *&reference, size_t &length, std::string &held)
+{
+    if (length == 0 || reference[0] != '&') return 0;
+    char *inner = nullptr;
+    size_t inner_length = 0;
+    if (const int32_t status = ifsy_indirect_ref(c, reference, length, &inner, &inner_length)) return status;
+    held.assign(inner ? inner : "", inner ? inner_length : 0);
+    reference = held.c_str();
+    length = held.size();
+    return 0;
+}
+
+bool names_variable(const std::string &upper)
+{
+    return (has_prefix(upper, "GLOBAL.") && upper.size() > 7) || has_prefix(upper, "SYSTEM.") ||
+           has_prefix(upper, "PARAMETER.");
+}
+
+}  // namespace
+
+int32_t ifzprs_resolve_reference(pifgc c, const char *reference, size_t length, char **value, size_t *value_length)
+{
+    if (!reference) return 1;
+    std::string held;
+    if (const int32_t status = follow_indirection(c, reference, length, held)) return status;
+    std::string text;
+    if (length > 0 && reference[0] == '=') {
+        text.assign(reference + 1, length - 1);
+    } else {
+        if (length > 0 && reference[0] == ':') ++reference, --length;
+        const std::string upper = upper_copy(reference, length);
+        if (names_variable(upper)) return 1;
+        iffi_item *item = named_item(c, upper);
+        if (!item) return 1;
+        ifbk *block = block_of(c, item);
+        ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
+        if (!record) return 1;
+        char *copy = nullptr;
+        size_t copied = 0;
+        if (const int32_t status = iffrf_item_value_copy(c, record, item, &copy, &copied)) return status;
+        text.assign(copy, copied);
+        ifzmsg_free(c, copy);
+    }
+    auto *kept = static_cast<char *>(sif_alloc(text.size() + 1));
+    if (!kept) return 7;
+    std::memcpy(kept, text.data(), text.size());
+    sif_free(c->reference_value);
+    c->reference_value = kept;
+    *value = kept;
+    if (value_length) *value_length = text.size();
+    return 0;
+}
+
+int32_t ifzprs_assign_reference(pifgc c, const char *reference, size_t length, const char *value, size_t value_length,
+                                int32_t)
+{
+    if (!reference) return 1;
+    std::string held;
+    if (const int32_t status = follow_indirection(c, reference, length, held)) return status;
+    if (length > 0 && reference[0] == ':') ++reference, --length;
+    const std::string upper = upper_copy(reference, length);
+    if (names_variable(upper)) return 1;
+    iffi_item *item = named_item(c, upper);
+    if (!item) return 1;
+    ifbk *block = block_of(c, item);
+    ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
+    if (!record) {
+        ifzmsg_issue(c, 265, block ? block->name : "");
+        return 1;
+    }
+    // An item that may not change now is skipped without a message; the run keeps why.
+    if (!iffix_value_settable(c, block, record, item)) {
+        if (c->current_run) c->current_run->failure_code = 703;
+        return 0;
+    }
+    if (!(record->flags & IFRC_CHANGED) && ifkupd_begin_change(c, block, record, item, 1, 1, 0)) return 1;
+    ifkupd_mark_changed(c, block, record, item);
+    while (value_length > 0 && value[value_length - 1] == ' ') --value_length;
+    const bool cut = value_length > item->width;
+    if (iffrf_assign_value(c, record, block->runtime->current_number, item, value, cut ? item->width : value_length, 5))
+        return 7;
+    if (cut) {
+        ifzmsg_issue(c, 121, std::string(reference, length).c_str());
+        return 3;
+    }
+    return 0;
+}
