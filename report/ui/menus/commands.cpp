@@ -237,5 +237,6 @@ void menu_shell_main(run_context *rc)
     const shell_menu_services services{menu_load, menu_free, command_entry, menu_build_window_bar,
                                        request ? app_event_handler : nullptr, request};
     shell_main_with(rc, &services);
+    app_execute_release(request);
     rmem_free(rc, request);
 }
