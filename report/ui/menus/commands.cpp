@@ -236,7 +236,11 @@ void menu_shell_main(run_context *rc)
     shell_start_request *request = app_start_request_create(rc);
     const shell_menu_services services{menu_load, menu_free, command_entry, menu_build_window_bar,
                                        request ? app_event_handler : nullptr, request};
+    // The user's stored preferences are the run's from the start, and what the preferences
+    // window changed is stored when the shell ends.
+    prefs_load(rc);
     shell_main_with(rc, &services);
+    prefs_release(rc);
     app_execute_release(request);
     rmem_free(rc, request);
 }
