@@ -534,7 +534,9 @@ void dlg_convert(run_context *rc, const conv_request *request, void (*connect)(r
     dlg_state *state = dlg_convert_open(rc, request, connect);
     if (!state)
         return;
-    // Headless, a modal run with nobody to answer ends idle (9).
+    // Headless, a modal run with nobody to answer ends idle (9); the dialog goes with it.
     if (const int run = uiwnru(toolkit(rc), state->window); run != 0 && run != 9)
         toolkit_failed(rc, run);
+    if (ui_window *left = shell_find_window_by_number(rc, 39))
+        uiwnzCloseWindow(toolkit(rc), left);
 }

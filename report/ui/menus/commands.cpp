@@ -110,6 +110,14 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 106: case 112: case 119: case 303: case 304: case 305: case 603: case 604: return 1;
     case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
     case 110: case 111: case 28682: case 32779: return runtime_action(rc, command, argument);
+    case 115: {
+        // The conversions run as a conversion program's do, whatever the designer has open.
+        const int32_t type = rc->program_type;
+        rc->program_type = 8;
+        dlg_convert(rc, nullptr, dlg_connect);
+        rc->program_type = type;
+        return 1;
+    }
     default:
         // Verbs of the layout editor's OLE objects (32767: Convert) go to its container.
         return command >= 32667 && command <= 32767 ? 1 : 0;
