@@ -22,6 +22,7 @@
 //   text_files.cpp      item_import_text_file, item_export_text_file
 //   find_replace.cpp    dlg_find_replace
 //   object_properties.cpp  dlg_get_object_property, dlg_set_object_property
+//   module_comment.cpp  dlg_module_comment, dlg_module_comment_open, dlg_module_comment_text
 //   conversion.cpp      dlg_convert, dlg_convert_open, dlg_convert_item_handler, dlg_convert_accept,
 //                       dlg_convert_add_name, dlg_convert_join_names
 //
@@ -34,6 +35,8 @@
 #pragma once
 
 #include <stdint.h>
+
+#include <string>
 
 #include "dialog_items.h"
 #include "kolvane.h"
@@ -236,3 +239,12 @@ int32_t dlg_convert_add_name(run_context *rc, ui_view *field, const char *name);
 // A list of names joined by "," in at most 511 characters; a name that does not fit is left
 // out.
 void dlg_convert_join_names(run_context *rc, ca_list *names, char out[512]);
+
+// ---- Comment viewer (module_comment.cpp) ----------------------------------------------------
+
+// The current module's comment (the shell's current document, else the running report) in
+// the modal window "ymbwrg" (kind 32); nothing without a current module. _open only opens it.
+void dlg_module_comment(run_context *rc);
+dlg_state *dlg_module_comment_open(run_context *rc);
+// A module's comment text ("" without one).
+std::string dlg_module_comment_text(run_context *rc, defhandle *module);

@@ -83,6 +83,7 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
     case 114: doc_open_and_run_file(rc, asked); return 1;
     case 172: doc_open_and_run_file(rc, 22055); return 1;
     case 32782: doc_open_and_run_file(rc, 22053); return 1;
+    case 109: dlg_module_comment(rc); return 1;
     case 110: dlg_connect(rc); return 1;
     case 111: shell_disconnect(rc); return 1;
     case 202: dlg_runtime_settings(rc); return 1;

@@ -984,3 +984,42 @@ TEST_F(Conversion, TheConvertersRequestFillsTheDialogWithinItsLimits)
     send(item(39, 102), UIEV_BUTTON_PRESSED);
     rc->program_type = 2;
 }
+
+// ---- Comment viewer -----------------------------------------------------------------------
+
+TEST_F(Dialogs, TheCommentViewerShowsTheRunningReportsCommentAndNothingWithoutAModule)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(dlg_module_comment_open(rc), nullptr) << "no current module: nothing";
+    EXPECT_EQ(content(32), nullptr);
+    EXPECT_TRUE(messages().empty());
+
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    ASSERT_NE(dlg_module_comment_open(rc), nullptr);
+    ASSERT_NE(content(32), nullptr);
+    char *shown = item_text_get(rc, item(32, 0));
+    EXPECT_STREQ(shown, "") << "a module without a comment shows an empty text";
+    fe_free_string(rc, &shown);
+    send(item(32, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(32), nullptr) << "Close ends it";
+
+    defhandle *comment = nullptr;
+    defobj_create(rc, module, DEFK_COMMENT, &comment);
+    ASSERT_NE(comment, nullptr);
+    auto *text = static_cast<defobj_text *>(defmem_lock(rc, comment));
+    text->text = defmem_strdup(rc, "Quarterly sales by region.\nFigures in thousands.");
+    defmem_unlock(rc, comment);
+    static_cast<defobj_header *>(defmem_lock(rc, module))->comment = comment;
+    defmem_unlock(rc, module);
+    ASSERT_NE(dlg_module_comment_open(rc), nullptr);
+    shown = item_text_get(rc, item(32, 0));
+    EXPECT_STREQ(shown, "Quarterly sales by region.\nFigures in thousands.");
+    fe_free_string(rc, &shown);
+    send(item(32, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(32), nullptr);
+    EXPECT_TRUE(messages().empty());
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+}
