@@ -177,7 +177,6 @@ void fill_default(dlg_state *state)
     set_index(state, 404, 2);
     if (rc->options && rc->options->logfile)
         set_text(state, 205, rc->options->logfile);
-    set_shown(state, 101, false);
 }
 
 // After a conversion that went through: the kinds back to their defaults, the texts empty.
@@ -525,7 +524,10 @@ dlg_state *dlg_convert_open(run_context *rc, const conv_request *request, void (
         fill_default(state);
     if (!run_dialog(rc, state, 39, 0))
         return nullptr;
+    // Mapping the window showed every item; only the converter logs on from here.
     show_kind_lists(state, index_of(state, 200) == 1);
+    if (rc->program_type != 3)
+        set_shown(state, 101, false);
     return state;
 }
 
