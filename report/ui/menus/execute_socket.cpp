@@ -6,7 +6,8 @@
 // the display; it never touches the run: it checks the peer (same user only, by the socket
 // stand-in's credential check), reads the two frames within a bounded size and time, and
 // hands the execute text to the loop's thread as a toolkit callback event. The loop's thread
-// runs it through app_event_handler and sends the answer.
+// runs it through app_event_handler and sends the answer; requests run one at a time, in the
+// order they came.
 //
 // Lifetime: the thread runs from the window system's start (app_execute_listen) to the end of
 // the outermost loop (app_execute_stop); requests still waiting then are closed unanswered.
@@ -27,6 +28,7 @@
 #include "net.h"
 #include "win.h"
 #include "ymbmenu.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ namespace {
 // characters are looked at. Anything larger, or slower than this, is dropped.
 constexpr size_t kLargestFrame = 4096;
 constexpr int kPeerMilliseconds = 5000;
+constexpr int kRetryMilliseconds = 1000;
 // A toolkit callback event: the node's target (word 1) is the record of callback and data.
 constexpr uintptr_t kCallbackEvent = 0x3001;
 
@@ -93,7 +96,16 @@ struct execute_listener {
 
 namespace {
 
-// The loop's thread: the oldest waiting request through the application events.
+int post_waiting(execute_listener *listener)
+{
+    ui_event event{};
+    event.word[0] = kCallbackEvent;
+    event.word[1] = reinterpret_cast<uintptr_t>(listener->callback_record);
+    return uiezPostTimer(listener->tk, listener->loop_thread, &event);
+}
+
+// The loop's thread: the oldest waiting request through the application events. There may be
+// more events than requests (each request's own, the retries): the extra ones find none.
 int run_waiting(ut_context *tk, ui_event *, void *data)
 {
     auto *listener = static_cast<execute_listener *>(data);
@@ -105,12 +117,29 @@ int run_waiting(ut_context *tk, ui_event *, void *data)
         next = std::move(listener->waiting.front());
         listener->waiting.pop_front();
     }
+    // One report at a time: while the shell is busy with a run (from its menus or an earlier
+    // request), a request waits for its end, as a run inside the first would share its state.
+    run_context *rc = listener->request->rc;
+    if (rc->ui_shell && (rc->ui_shell->state_words[8] & 1u)) {
+        std::lock_guard<std::mutex> hold(listener->lock);
+        listener->waiting.push_front(std::move(next));
+        return 0;
+    }
     ui_event execute{};
     execute.word[0] = 33767;
     execute.word[2] = reinterpret_cast<uintptr_t>(next.text.c_str());
     app_event_handler(tk, &execute, listener->request);
     answer(next.fd, NET_DONE, static_cast<uint32_t>(execute.word[3]));
     close(next.fd);
+    // Requests that came during the run wait behind it; from this thread the event goes
+    // straight onto the toolkit's list.
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> hold(listener->lock);
+        more = !listener->waiting.empty();
+    }
+    if (more)
+        post_waiting(listener);
     return 0;
 }
 
@@ -132,22 +161,32 @@ bool serve(execute_listener *listener, int fd)
         std::lock_guard<std::mutex> hold(listener->lock);
         listener->waiting.push_back({fd, frame_text(data)});
     }
-    ui_event event{};
-    event.word[0] = kCallbackEvent;
-    event.word[1] = reinterpret_cast<uintptr_t>(listener->callback_record);
-    if (uiezPostTimer(listener->tk, listener->loop_thread, &event) == 0)
+    if (post_waiting(listener) == 0)
         return true;
     std::lock_guard<std::mutex> hold(listener->lock);
     listener->waiting.pop_back();
     return false;
 }
 
+bool any_waiting(execute_listener *listener)
+{
+    std::lock_guard<std::mutex> hold(listener->lock);
+    return !listener->waiting.empty();
+}
+
 void listen_loop(execute_listener *listener)
 {
     const int fds[2] = {listener->listen_fd, listener->stop_fd};
     for (;;) {
+        // While requests wait, the loop is asked again each second: a run's own message pump
+        // may have taken the toolkit's wake-up, and a busy shell puts a request back.
         size_t ready = 0;
-        if (net_wait(fds, 2, -1, &ready) != NET_OK || ready == 1)
+        const int waited = net_wait(fds, 2, any_waiting(listener) ? kRetryMilliseconds : -1, &ready);
+        if (waited == NET_TIMEOUT) {
+            post_waiting(listener);
+            continue;
+        }
+        if (waited != NET_OK || ready == 1)
             return;
         int fd = -1;
         // A peer of another user is closed by the accept itself.

@@ -88,7 +88,8 @@ shell_start_request *app_start_request_create(run_context *rc);
 // report: a socket named as the program ("k25des32", "brisolt32") in the user's private
 // socket folder carries an initiate frame (the application's name; the answer comes as an
 // acknowledgement whose value is 1 or 0) and a call frame of the execute text (answered by a
-// done frame with the execute's answer). A peer running as another user is refused unread.
+// done frame with the execute's answer, once the report's run ends; a request that comes
+// during a run waits for its end). A peer running as another user is refused unread.
 // Listening starts with the window system and stops at the end of the outermost loop; a
 // second copy of the program finds the name taken and leaves the requests to the first.
 void app_execute_listen(ut_context *tk, shell_start_request *request);

@@ -136,20 +136,45 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
     std::thread peer([&] { opened = exchange("brisolt32", "OPEN \"" SAMPLES "/demo.rex\"", &done); });
     const std::string previewer = run_command("timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' "
                                               "2>/dev/null | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(previewer.empty()) << "the report did not come to the screen";
+    // A peer still waiting ends with the runner.
+    auto stop = [&](std::thread &waiting) {
+        kill(child, SIGTERM);
+        waitpid(child, &status, 0);
+        waiting.join();
+    };
+    if (previewer.empty()) {
+        stop(peer);
+        FAIL() << "the report did not come to the screen";
+    }
     usleep(2000000);
     const std::string shot = dir.str() + "/previewer.png";
     run_command("import -window " + previewer + " " + shot, &status);
-    ASSERT_EQ(status, 0);
+    EXPECT_EQ(status, 0);
     // Page one's text: dark pixels on the page, which an empty previewer does not have.
     int dark = 0;
     for (const auto &[at, rgb] : read_png(shot, "400x300+40+80"))
         dark += ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 200 ? 1 : 0;
     EXPECT_GT(dark, 50) << "the previewer shows no page";
+    // A second request while that report runs waits for it: one report at a time.
+    int second_opened = -1, second_done = -1;
+    std::thread later([&] { second_opened = exchange("brisolt32", "open \"" SAMPLES "/demo.rex\"", &second_done); });
+    usleep(1500000);
+    EXPECT_EQ(previewers(), 1);
     run_command("xdotool mousemove --window " + previewer + " 385 36 click 1");
     peer.join();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(done, 1);
+    const std::string next = run_command("timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' "
+                                         "2>/dev/null | head -1 | tr -d '\\n'");
+    if (next.empty()) {
+        stop(later);
+        FAIL() << "the waiting request did not run: " << second_opened << " " << second_done;
+    }
+    usleep(1000000);
+    run_command("xdotool mousemove --window " + next + " 385 36 click 1");
+    later.join();
+    EXPECT_EQ(second_opened, 1);
+    EXPECT_EQ(second_done, 1);
 
     kill(child, SIGTERM);
     waitpid(child, &status, 0);
