@@ -899,8 +899,18 @@ TEST_F(Conversion, AReportGoesFromSqliteToATextFileAndBackUnchanged)
     ASSERT_NO_FATAL_FAILURE(convert(2, dir.file("one/demo.rex"), 0, "DEMO"));
     EXPECT_EQ(table_counts(db), stored) << "every definition table holds as many rows as before";
     ASSERT_NO_FATAL_FAILURE(convert(0, "DEMO", 3, dir.file("two/demo.rex")));
-    EXPECT_EQ(std::system(("cmp -s '" + dir.file("one/demo.rex") + "' '" + dir.file("two/demo.rex") + "'").c_str()), 0)
-        << "the report read back from the database is the one stored";
+    // Storing stamps the module's modification time; everything else comes back as it was.
+    auto unstamped = [&](const std::string &file) {
+        std::istringstream in(slurp(file));
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("MOD_DATE") == std::string::npos)
+                out += line + "\n";
+        return out;
+    };
+    const std::string one = unstamped(dir.file("one/demo.rex"));
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_EQ(unstamped(dir.file("two/demo.rex")), one) << "the report read back from the database is the one stored";
     EXPECT_NE(slurp(dir.file("conv.log")).find("DEMO"), std::string::npos) << "each conversion is logged";
     send(item(39, 102), UIEV_BUTTON_PRESSED);
     EXPECT_EQ(content(39), nullptr);
