@@ -537,8 +537,10 @@ void dlg_convert(run_context *rc, const conv_request *request, void (*connect)(r
     if (!state)
         return;
     // Headless, a modal run with nobody to answer ends idle (9); the dialog goes with it.
-    if (const int run = uiwnru(toolkit(rc), state->window); run != 0 && run != 9)
+    ui_window *window = state->window;
+    if (const int run = uiwnru(toolkit(rc), window); run != 0 && run != 9)
         toolkit_failed(rc, run);
-    if (ui_window *left = shell_find_window_by_number(rc, 39))
-        uiwnzCloseWindow(toolkit(rc), left);
+    // Still open (the run ended without Close): its state is alive and goes with it.
+    if (window && shell_find_window_by_number(rc, 39) == window)
+        dlg_detach_item_listeners(rc, state);
 }

@@ -60,8 +60,10 @@ void dlg_module_comment(run_context *rc)
     dlg_state *state = dlg_module_comment_open(rc);
     if (!state)
         return;
-    if (const int run = uiwnru(toolkit(rc), state->window); run != 0 && run != 9)
+    ui_window *window = state->window;
+    if (const int run = uiwnru(toolkit(rc), window); run != 0 && run != 9)
         toolkit_failed(rc, run);
-    if (ui_window *left = shell_find_window_by_number(rc, 32))
-        uiwnzCloseWindow(toolkit(rc), left);
+    // Still open (the run ended without Close): its state is alive and goes with it.
+    if (window && shell_find_window_by_number(rc, 32) == window)
+        dlg_detach_item_listeners(rc, state);
 }
