@@ -22,6 +22,9 @@
 //   text_files.cpp      item_import_text_file, item_export_text_file
 //   find_replace.cpp    dlg_find_replace
 //   object_properties.cpp  dlg_get_object_property, dlg_set_object_property
+//   module_comment.cpp  dlg_module_comment, dlg_module_comment_open, dlg_module_comment_text
+//   conversion.cpp      dlg_convert, dlg_convert_open, dlg_convert_item_handler, dlg_convert_accept,
+//                       dlg_convert_add_name, dlg_convert_join_names
 //
 // Menu commands that open them: 202 dlg_runtime_settings; 201 and 914 dlg_preferences; 309
 // dlg_trace_settings; 32770 dlg_about; 601 help_on_window; 602 help_contents; 29192
@@ -32,6 +35,8 @@
 #pragma once
 
 #include <stdint.h>
+
+#include <string>
 
 #include "dialog_items.h"
 #include "kolvane.h"
@@ -214,3 +219,32 @@ int32_t dlg_get_object_property(run_context *rc, defhandle *object, int32_t numb
 // Changes it (texts as a const char * in value) and marks the current module and the object
 // changed; 1, or 0 with the failure shown.
 int32_t dlg_set_object_property(run_context *rc, defhandle *object, int32_t number, intptr_t value);
+
+// ---- Conversion dialog (conversion.cpp) ---------------------------------------------------
+
+struct conv_request;
+// The conversion dialog "ymbwcr" (window kind 39), filled from the converter's request for
+// program type 3, with the defaults otherwise; connect is the program's logon dialog (null:
+// none). dlg_convert runs it modally; dlg_convert_open only opens it (null when it could not
+// be opened, the failure shown).
+void dlg_convert(run_context *rc, const conv_request *request, void (*connect)(run_context *rc));
+dlg_state *dlg_convert_open(run_context *rc, const conv_request *request, void (*connect)(run_context *rc));
+int32_t dlg_convert_item_handler(int32_t event, dlg_state *state, int32_t number);
+// OK: every pair of names converted in order; the dialog stays open (always 0), reset after
+// a conversion that went through (alert 25204), as it was otherwise.
+int32_t dlg_convert_accept(dlg_state *state);
+// A chosen name appended to a names field (after ", "), in double quotes when it holds a
+// space, a single quote or a comma, in single quotes when it holds a double quote; 1.
+int32_t dlg_convert_add_name(run_context *rc, ui_view *field, const char *name);
+// A list of names joined by "," in at most 511 characters; a name that does not fit is left
+// out.
+void dlg_convert_join_names(run_context *rc, ca_list *names, char out[512]);
+
+// ---- Comment viewer (module_comment.cpp) ----------------------------------------------------
+
+// The current module's comment (the shell's current document, else the running report) in
+// the modal window "ymbwrg" (kind 32); nothing without a current module. _open only opens it.
+void dlg_module_comment(run_context *rc);
+dlg_state *dlg_module_comment_open(run_context *rc);
+// A module's comment text ("" without one).
+std::string dlg_module_comment_text(run_context *rc, defhandle *module);

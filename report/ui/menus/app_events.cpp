@@ -142,8 +142,10 @@ int app_event_handler(ut_context *tk, ui_event *event, void *data)
             err_set_pending(rc, 2, 1);
             show_and_clear(rc);
         }
+        app_execute_listen(tk, request);
         return 0;
     }
+    case UIEV_RUN_END: app_execute_stop(request); return 0;
     case 3: command(rc, 32770, active_window(rc)); return 0;
     case UIEV_WS_HELP: command(rc, 601, active_window(rc)); return 0;
     case UIEV_WS_QUIT: command(rc, 32779, active_window(rc)); return 0;

@@ -83,6 +83,7 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
     case 114: doc_open_and_run_file(rc, asked); return 1;
     case 172: doc_open_and_run_file(rc, 22055); return 1;
     case 32782: doc_open_and_run_file(rc, 22053); return 1;
+    case 109: dlg_module_comment(rc); return 1;
     case 110: dlg_connect(rc); return 1;
     case 111: shell_disconnect(rc); return 1;
     case 202: dlg_runtime_settings(rc); return 1;
@@ -110,6 +111,14 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 106: case 112: case 119: case 303: case 304: case 305: case 603: case 604: return 1;
     case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
     case 110: case 111: case 28682: case 32779: return runtime_action(rc, command, argument);
+    case 115: {
+        // The conversions run as a conversion program's do, whatever the designer has open.
+        const int32_t type = rc->program_type;
+        rc->program_type = 8;
+        dlg_convert(rc, nullptr, dlg_connect);
+        rc->program_type = type;
+        return 1;
+    }
     default:
         // Verbs of the layout editor's OLE objects (32767: Convert) go to its container.
         return command >= 32667 && command <= 32767 ? 1 : 0;
@@ -236,6 +245,11 @@ void menu_shell_main(run_context *rc)
     shell_start_request *request = app_start_request_create(rc);
     const shell_menu_services services{menu_load, menu_free, command_entry, menu_build_window_bar,
                                        request ? app_event_handler : nullptr, request};
+    // The user's stored preferences are the run's from the start, and what the preferences
+    // window changed is stored when the shell ends.
+    prefs_load(rc);
     shell_main_with(rc, &services);
+    prefs_release(rc);
+    app_execute_release(request);
     rmem_free(rc, request);
 }

@@ -10,6 +10,7 @@
 //                   menu_shell_main, doc_open_and_run_file, doc_run_named_file
 //   app_events.cpp  app_event_handler, app_parse_execute, app_accepts_initiate,
 //                   app_start_request_create
+//   execute_socket.cpp app_execute_listen, app_execute_stop, app_execute_release
 //   module_names.cpp dlg_db_module_split_name
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
@@ -73,14 +74,28 @@ void menu_shell_main(run_context *rc);
 // The work the application events carry out once the loop runs: kind 0 the start-up (the
 // command line's user id, then the application's menu bar).
 struct ui_timer;
+struct execute_listener;
 struct shell_start_request {
     int32_t kind;
     run_context *rc;
     defhandle *module;
     struct ui_timer *timer;
     int16_t module_type;
+    execute_listener *execute;  // another program's open requests, while the loop runs
 };
 shell_start_request *app_start_request_create(run_context *rc);
+// Another program of the same user asks the running program (types 1 and 2) to open a
+// report: a socket named as the program ("k25des32", "brisolt32") in the user's private
+// socket folder carries an initiate frame (the application's name; the answer comes as an
+// acknowledgement whose value is 1 or 0) and a call frame of the execute text (answered by a
+// done frame with the execute's answer, once the report's run ends; a request that comes
+// during a run waits for its end). A peer running as another user is refused unread.
+// Listening starts with the window system and stops at the end of the outermost loop; a
+// second copy of the program finds the name taken and leaves the requests to the first.
+void app_execute_listen(ut_context *tk, shell_start_request *request);
+void app_execute_stop(shell_start_request *request);
+// Stops listening and frees the listener, with the start request.
+void app_execute_release(shell_start_request *request);
 // The window system's application callback: window system started (timer of 0 ms with a
 // report, 300 ms without), About (3), Help, Exit, the application bar's commands (7), the
 // start-up timer, and another program's initiate (33434: word 2 the application, answer in

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "png_pixels.h"
 #include "run_command.h"
 #include "runctl.h"
 #include "temporary_folder.h"
@@ -37,6 +38,8 @@ void open_dialog(run_context *rc)
         dlg_trace_settings(rc);
     else if (which == "about")
         dlg_about(rc);
+    else if (which == "convert")
+        dlg_convert_open(rc, nullptr, nullptr);
 }
 
 void no_menus(run_context *rc)
@@ -63,6 +66,15 @@ void no_menus(run_context *rc)
     if (rc)
         run_cleanup(rc, nullptr, 0);
     _exit(code);
+}
+
+// The darkest grey level (0 black .. 255 white) inside a box of a capture.
+int darkest(const std::string &png, const std::string &box)
+{
+    int least = 255;
+    for (const auto &[at, rgb] : read_png(png, box))
+        least = std::min(least, (int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF)) / 3);
+    return least;
 }
 
 std::string slurp(const std::string &file)
@@ -129,7 +141,8 @@ TEST_F(DialogOnADisplay, EachDialogIsDrawnFromTheResourceFile)
 {
     const struct {
         const char *dialog, *title;
-    } dialogs[] = {{"settings", "Runtime Settings"}, {"preferences", "Preferences"}, {"about", "About"}};
+    } dialogs[] = {{"settings", "Runtime Settings"}, {"preferences", "Preferences"}, {"about", "About"},
+                 {"convert", "Convert"}};
     for (const auto &d : dialogs) {
         const std::string id = open(d.dialog, d.title);
         ASSERT_FALSE(id.empty()) << d.title << " did not appear";
@@ -139,6 +152,12 @@ TEST_F(DialogOnADisplay, EachDialogIsDrawnFromTheResourceFile)
         EXPECT_GT(width, 300) << d.title;
         EXPECT_GT(height, 150) << d.title;
         EXPECT_GT(colours, 2) << d.title << ": labels, fields and buttons are drawn";
+        if (std::string(d.dialog) == "convert") {
+            // Only the converter logs on from the dialog: no Connect button between OK and
+            // Cancel, whose borders are drawn.
+            EXPECT_GT(darkest(dir.str() + "/convert.png", "70x20+345+303"), 150) << "Connect is hidden";
+            EXPECT_LT(darkest(dir.str() + "/convert.png", "70x20+435+303"), 60) << "Cancel is drawn";
+        }
         TearDown();
         child = -1;
     }

@@ -3,6 +3,7 @@
 // run's options, preferences, trace file and help library were left with.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include "ca_list.h"
 #include "ca_prefs.h"
 #include "definition.h"
+#include "definition_store.h"
+#include "ros.h"
 #include "dialog_items.h"
 #include "help.h"
 #include "shell_fixture.h"
@@ -787,3 +790,246 @@ TEST_F(Properties, KindsWithoutAPropertyReadItsDefaultAndKeepTheirFields)
 }
 
 }  // namespace
+
+// ---- Conversion dialog --------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> g_alerts;
+
+int32_t record_alert(run_context *, int32_t, const char *text, const int32_t *, int32_t)
+{
+    g_alerts.push_back(text ? text : "");
+    return 1;  // Yes to an overwrite question, OK otherwise
+}
+
+// Every table of a SQLite file with its row count, as sqlite3 counts them.
+std::string table_counts(const std::string &db)
+{
+    std::string out;
+    std::istringstream tables(
+        run_command("sqlite3 '" + db + "' \"select name from sqlite_master where type='table' order by name\""));
+    for (std::string table; std::getline(tables, table);)
+        out += table + "=" + run_command("sqlite3 '" + db + "' 'select count(*) from \"" + table + "\"'") + "\n";
+    return out;
+}
+
+}  // namespace
+
+class Conversion : public Dialogs {
+protected:
+    TempDir dir;
+    std::string db;
+    run_dialog_services services{};
+
+    void SetUp() override
+    {
+        db = dir.file("defs.db");
+        std::fclose(std::fopen(db.c_str(), "w"));
+        ASSERT_NO_FATAL_FAILURE(start());
+        g_alerts.clear();
+        services.alert = record_alert;
+        rc->dialogs = &services;
+    }
+    void TearDown() override
+    {
+        if (rc)
+            rc->dialogs = nullptr;
+        Dialogs::TearDown();
+    }
+    // The definition tables in the SQLite file, as an installation makes them.
+    void install_tables()
+    {
+        ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+        ros_options c{};
+        c.mask = rosOPT_FLAGS | rosOPT_LOGON;
+        c.flags = rosBE_DATABASE;
+        c.logon = rc->connect_string;
+        c.password = "";
+        ASSERT_EQ(roscre(tk, &c), 1);
+        ros_store *st = rosopn(tk, &c);
+        ASSERT_NE(st, nullptr);
+        std::string failed;
+        EXPECT_EQ(defdb_install_tables(tk, st, static_cast<upi_logon_area *>(rc->database), &failed), 1) << failed;
+        roscls(tk, st);
+    }
+    // One conversion typed into the dialog: source and destination kinds by pop-list index.
+    void convert(int32_t from, const std::string &source, int32_t to, const std::string &destination)
+    {
+        item_poplist_set_index(rc, item(39, 201), from);
+        type(item(39, 202), source.c_str());
+        item_poplist_set_index(rc, item(39, 203), to);
+        type(item(39, 204), destination.c_str());
+        item_poplist_set_index(rc, item(39, 404), 0);
+        type(item(39, 205), dir.file("conv.log").c_str());
+        g_alerts.clear();
+        send(item(39, 100), UIEV_BUTTON_PRESSED);
+        for (const std::string &m : messages())
+            ADD_FAILURE() << source << " -> " << destination << ": " << m;
+        ASSERT_EQ(g_alerts.size(), 1u) << source << " -> " << destination;
+        EXPECT_NE(g_alerts[0].find("complete"), std::string::npos) << g_alerts[0];
+        ASSERT_NE(content(39), nullptr) << "the dialog stays open for the next conversion";
+        EXPECT_EQ(field(item(39, 202)), "") << "and is reset";
+        EXPECT_EQ(item_poplist_get_index(rc, item(39, 203)), 2);
+    }
+};
+
+TEST_F(Conversion, AReportGoesFromSqliteToATextFileAndBackUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(install_tables());
+    ASSERT_NE(dlg_convert_open(rc, nullptr, nullptr), nullptr);
+    ASSERT_NE(content(39), nullptr);
+
+    // Nothing to convert: 1950, the dialog stays and nothing is converted.
+    send(item(39, 100), UIEV_BUTTON_PRESSED);
+    std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("1950"), std::string::npos) << said[0];
+    EXPECT_TRUE(g_alerts.empty());
+    ASSERT_NE(content(39), nullptr);
+
+    // The sample report into the database, then out to a text file and back over itself.
+    ASSERT_NO_FATAL_FAILURE(convert(2, SAMPLES "/demo.rex", 0, "DEMO"));
+    const std::string stored = table_counts(db);
+    EXPECT_NE(stored.find("=1\n"), std::string::npos) << stored;
+    // A text file names the module by its file name, so both copies are demo.rex.
+    mkdir(dir.file("one").c_str(), 0700);
+    mkdir(dir.file("two").c_str(), 0700);
+    ASSERT_NO_FATAL_FAILURE(convert(0, "DEMO", 3, dir.file("one/demo.rex")));
+    ASSERT_NO_FATAL_FAILURE(convert(2, dir.file("one/demo.rex"), 0, "DEMO"));
+    EXPECT_EQ(table_counts(db), stored) << "every definition table holds as many rows as before";
+    ASSERT_NO_FATAL_FAILURE(convert(0, "DEMO", 3, dir.file("two/demo.rex")));
+    // Storing stamps the module's modification time; everything else comes back as it was.
+    auto unstamped = [&](const std::string &file) {
+        std::istringstream in(slurp(file));
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("MOD_DATE") == std::string::npos)
+                out += line + "\n";
+        return out;
+    };
+    const std::string one = unstamped(dir.file("one/demo.rex"));
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_EQ(unstamped(dir.file("two/demo.rex")), one) << "the report read back from the database is the one stored";
+    EXPECT_NE(slurp(dir.file("conv.log")).find("DEMO"), std::string::npos) << "each conversion is logged";
+    send(item(39, 102), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(39), nullptr);
+}
+
+TEST_F(Conversion, ItemsFollowTheModuleTypeAndTheUnit)
+{
+    ASSERT_NE(dlg_convert_open(rc, nullptr, nullptr), nullptr);
+    ui_view *form_width = item(39, 403), *form_height = item(39, 503);
+    ASSERT_NE(form_width, nullptr);
+    // Character cells fix the form at 80 by 24; another unit frees and empties it again.
+    item_poplist_set_index(rc, item(39, 401), 2);
+    send(item(39, 401), UIEV_POPLIST_VALUE, 2);
+    EXPECT_EQ(field(form_width), "80");
+    EXPECT_EQ(field(form_height), "24");
+    ui_view_attrs a{};
+    a.mask = 0x1000;
+    ASSERT_EQ(uivwg(tk, form_width, &a), 0);
+    EXPECT_EQ(a.enabled, 0);
+    item_poplist_set_index(rc, item(39, 401), 3);
+    send(item(39, 401), UIEV_POPLIST_VALUE, 3);
+    EXPECT_EQ(field(form_width), "");
+    ASSERT_EQ(uivwg(tk, form_width, &a), 0);
+    EXPECT_NE(a.enabled, 0);
+    // Switching the module type empties both name texts, also to the same type again.
+    for (int32_t type : {1, 1, 0}) {
+        this->type(item(39, 202), "A");
+        this->type(item(39, 204), "B");
+        item_poplist_set_index(rc, item(39, 200), type);
+        send(item(39, 200), UIEV_POPLIST_VALUE, uintptr_t(type));
+        EXPECT_EQ(field(item(39, 202)), "") << type;
+        EXPECT_EQ(field(item(39, 204)), "") << type;
+    }
+    // Chosen names are quoted as the list parser needs them.
+    ui_view *names = item(39, 204);
+    const struct {
+        const char *name, *text;
+    } chosen[] = {
+        {"plain.rex", "plain.rex"},
+        {"a,b.rex", "plain.rex, \"a,b.rex\""},
+        {"say \"hi\".rex", "plain.rex, \"a,b.rex\", 'say \"hi\".rex'"},
+        {"", "plain.rex, \"a,b.rex\", 'say \"hi\".rex'"},
+    };
+    for (const auto &c : chosen) {
+        EXPECT_EQ(dlg_convert_add_name(rc, names, c.name), 1);
+        EXPECT_EQ(field(names), c.text) << c.name;
+    }
+    send(item(39, 102), UIEV_BUTTON_PRESSED);
+}
+
+TEST_F(Conversion, TheConvertersRequestFillsTheDialogWithinItsLimits)
+{
+    rc->program_type = 3;
+    conv_request request{};
+    request.source_kind = 3;
+    request.destination_kind = 1;
+    request.unit = 3;
+    request.page_width = 85000;
+    request.overwrite = 4;
+    request.sources = calpcreate(rc->ca, 0, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        char name[21];
+        std::snprintf(name, sizeof name, "REPORT_%013d", i);
+        names.push_back(name);
+        calpinsert(rc->ca, request.sources, -2, reinterpret_cast<uintptr_t>(names.back().c_str()));
+    }
+    ASSERT_NE(dlg_convert_open(rc, &request, nullptr), nullptr);
+    const std::string sources = field(item(39, 202));
+    EXPECT_LE(sources.size(), 511u);
+    EXPECT_EQ(sources.substr(0, 41), names[0] + "," + names[1]);
+    EXPECT_EQ(sources.size(), 24u * 21 - 1) << "the 24 names that fit, each after its comma";
+    EXPECT_EQ(item_poplist_get_index(rc, item(39, 201)), 2);
+    EXPECT_EQ(item_poplist_get_index(rc, item(39, 203)), 0);
+    EXPECT_EQ(item_poplist_get_index(rc, item(39, 401)), 2);
+    EXPECT_EQ(item_poplist_get_index(rc, item(39, 404)), 3);
+    EXPECT_EQ(field(item(39, 402)), "8.5");
+    EXPECT_EQ(field(item(39, 403)), "80");
+    EXPECT_EQ(field(item(39, 503)), "24");
+    calpdestroy(rc->ca, request.sources);
+    send(item(39, 102), UIEV_BUTTON_PRESSED);
+    rc->program_type = 2;
+}
+
+// ---- Comment viewer -----------------------------------------------------------------------
+
+TEST_F(Dialogs, TheCommentViewerShowsTheRunningReportsCommentAndNothingWithoutAModule)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(dlg_module_comment_open(rc), nullptr) << "no current module: nothing";
+    EXPECT_EQ(content(32), nullptr);
+    EXPECT_TRUE(messages().empty());
+
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    ASSERT_NE(dlg_module_comment_open(rc), nullptr);
+    ASSERT_NE(content(32), nullptr);
+    char *shown = item_text_get(rc, item(32, 0));
+    EXPECT_STREQ(shown, "") << "a module without a comment shows an empty text";
+    fe_free_string(rc, &shown);
+    send(item(32, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(32), nullptr) << "Close ends it";
+
+    defhandle *comment = nullptr;
+    defobj_create(rc, module, DEFK_COMMENT, &comment);
+    ASSERT_NE(comment, nullptr);
+    auto *text = static_cast<defobj_text *>(defmem_lock(rc, comment));
+    text->text = defmem_strdup(rc, "Quarterly sales by region.\nFigures in thousands.");
+    defmem_unlock(rc, comment);
+    static_cast<defobj_header *>(defmem_lock(rc, module))->comment = comment;
+    defmem_unlock(rc, module);
+    ASSERT_NE(dlg_module_comment_open(rc), nullptr);
+    shown = item_text_get(rc, item(32, 0));
+    EXPECT_STREQ(shown, "Quarterly sales by region.\nFigures in thousands.");
+    fe_free_string(rc, &shown);
+    send(item(32, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(32), nullptr);
+    EXPECT_TRUE(messages().empty());
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+}

@@ -483,6 +483,15 @@ TEST_F(Dispatch, ADataModelToggleHidesThenShowsAndOnlyTheDesignerTakesOleVerbs)
     }
     for (const int32_t other : {32666, 32768, 0})
         EXPECT_EQ(menu_dispatch(rc, other, nullptr), 0) << other;
+    // The conversion dialog: headless, its modal run ends idle and the dialog goes with it.
+    const int32_t type = rc->program_type;
+    EXPECT_EQ(menu_dispatch(rc, 115, nullptr), 1);
+    EXPECT_EQ(rc->program_type, type);
+    for (int list = 0; list < UIEQ_LISTS; ++list)
+        while (uiezDispatchFirst(tk, list)) {
+        }
+    EXPECT_EQ(shell_find_window_by_number(rc, 39), nullptr);
+    EXPECT_TRUE(messages().empty());
     shell_document_close(rc, doc);
     defmod_free(rc, module);
 }

@@ -1,0 +1,183 @@
+// Another program opening a report in the running runner, as a peer on the runner's socket
+// would: the same user's initiate is acknowledged and its execute runs the report to the
+// screen (a previewer shows page one, captured from the test display); a wrong application
+// name is refused, and a peer of another user is closed without a word and runs nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net.h"
+#include "png_pixels.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+namespace {
+
+// The peer's side of one exchange: initiate with an application name, then (when
+// acknowledged) the execute text. The acknowledgement's value, and the execute's answer
+// through *done (-1 when none came).
+int exchange(const std::string &application, const std::string &text, int *done)
+{
+    *done = -1;
+    int fd = -1;
+    if (net_connect("brisolt32", &fd) != NET_OK)
+        return -1;
+    net_reader reader;
+    net_header header;
+    std::vector<uint8_t> data;
+    auto next = [&](int timeout_ms) {
+        for (;;) {
+            if (net_reader_take(&reader, &header, &data) == NET_OK)
+                return true;
+            size_t ready = 0;
+            if (net_wait(&fd, 1, timeout_ms, &ready) != NET_OK || net_reader_fill(fd, &reader) != NET_OK)
+                return false;
+        }
+    };
+    net_header initiate;
+    initiate.message = NET_INITIATE;
+    net_send(fd, initiate, application.c_str(), uint32_t(application.size() + 1));
+    if (!next(10000) || header.message != NET_ACK) {
+        close(fd);
+        return -1;
+    }
+    const int acknowledged = int(header.value);
+    if (acknowledged) {
+        net_header call;
+        call.message = NET_CALL;
+        call.count = 1;
+        net_send(fd, call, text.c_str(), uint32_t(text.size() + 1));
+        if (next(60000) && header.message == NET_DONE)
+            *done = int(header.value);
+    }
+    close(fd);
+    return acknowledged;
+}
+
+int previewers()
+{
+    return std::atoi(run_command("xdotool search --onlyvisible --name '^Previewer$' 2>/dev/null | wc -l").c_str());
+}
+
+TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIsRefused)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("ymbmenu-execute");
+    const std::string folder = dir.str() + "/net";
+    setenv("QUENDAL_NET_DIR", folder.c_str(), 1);
+    setenv("WIN_DISPLAY", "x11", 1);
+    int status = 0;
+    run_command("sqlite3 " + dir.str() + "/demo.db < " SAMPLES "/demo.sql", &status);
+    ASSERT_EQ(status, 0);
+    const std::string userid = "userid=scott@" + dir.str() + "/demo.db";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        execl(BRISOLT, BRISOLT, "batch=no", "paramform=no", userid.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no main window appeared";
+    usleep(1000000);
+    ASSERT_EQ(previewers(), 0);
+
+    // Another user's peer: the folder and socket opened to it, so that only the runner's own
+    // check stands in its way.
+    chmod(dir.str().c_str(), 0755);
+    chmod(folder.c_str(), 0755);
+    chmod((folder + "/brisolt32").c_str(), 0777);
+    const pid_t stranger = fork();
+    ASSERT_GE(stranger, 0);
+    if (stranger == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, (folder + "/brisolt32").c_str());
+        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            _exit(3);
+        net_header initiate;
+        initiate.message = NET_INITIATE;
+        net_send(fd, initiate, "brisolt32", 10);
+        // Closed unread: the end of the stream, or a reset for the frame nobody read.
+        char byte;
+        const ssize_t n = read(fd, &byte, 1);
+        _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
+    }
+    waitpid(stranger, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user's peer got an answer: " << status;
+    chmod(folder.c_str(), 0700);
+    chmod(dir.str().c_str(), 0700);
+
+    int done = 0;
+    EXPECT_EQ(exchange("C:\\tools\\k25des32.exe", "open \"x\"", &done), 0) << "the designer's name is not ours";
+    EXPECT_EQ(exchange("/opt/bin/BRISOLT32.EXE", "print \"x\"", &done), 1);
+    EXPECT_EQ(done, 0) << "only an open is carried out";
+    EXPECT_EQ(previewers(), 0);
+
+    // The answer comes when the run it started ends, as the previewer closes.
+    int opened = -1;
+    std::thread peer([&] { opened = exchange("brisolt32", "OPEN \"" SAMPLES "/demo.rex\"", &done); });
+    const std::string previewer = run_command("timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' "
+                                              "2>/dev/null | head -1 | tr -d '\\n'");
+    // A peer still waiting ends with the runner.
+    auto stop = [&](std::thread &waiting) {
+        kill(child, SIGTERM);
+        waitpid(child, &status, 0);
+        waiting.join();
+    };
+    if (previewer.empty()) {
+        stop(peer);
+        FAIL() << "the report did not come to the screen";
+    }
+    usleep(2000000);
+    const std::string shot = dir.str() + "/previewer.png";
+    run_command("import -window " + previewer + " " + shot, &status);
+    EXPECT_EQ(status, 0);
+    // Page one's text: dark pixels on the page, which an empty previewer does not have.
+    int dark = 0;
+    for (const auto &[at, rgb] : read_png(shot, "400x300+40+80"))
+        dark += ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 200 ? 1 : 0;
+    EXPECT_GT(dark, 50) << "the previewer shows no page";
+    // A second request while that report runs waits for it: one report at a time.
+    int second_opened = -1, second_done = -1;
+    std::thread later([&] { second_opened = exchange("brisolt32", "open \"" SAMPLES "/demo.rex\"", &second_done); });
+    usleep(1500000);
+    EXPECT_EQ(previewers(), 1);
+    run_command("xdotool mousemove --window " + previewer + " 385 36 click 1");
+    peer.join();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(done, 1);
+    const std::string next = run_command("timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' "
+                                         "2>/dev/null | head -1 | tr -d '\\n'");
+    if (next.empty()) {
+        stop(later);
+        FAIL() << "the waiting request did not run: " << second_opened << " " << second_done;
+    }
+    usleep(1000000);
+    run_command("xdotool mousemove --window " + next + " 385 36 click 1");
+    later.join();
+    EXPECT_EQ(second_opened, 1);
+    EXPECT_EQ(second_done, 1);
+
+    kill(child, SIGTERM);
+    waitpid(child, &status, 0);
+}
+
+}  // namespace
