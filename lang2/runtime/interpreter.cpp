@@ -230,17 +230,42 @@ struct machine {
         }
     }
 
+    void set_number_bytes(uint32_t a, const uint8_t *bytes, size_t n)
+    {
+        uint8_t *cell = wr(a, 4 + static_cast<uint32_t>(n));
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memset(cell, 0, 2);
+        std::memcpy(cell + 2, &l, 2);
+        std::memmove(cell + 4, bytes, n);
+    }
     void set_number(uint32_t a, int32_t v)
     {
         uint8_t bytes[CORE_NUMBER_SIZE];
         size_t n = 0;
         core_number_from_int32(v, bytes, &n);
-        uint8_t *cell = wr(a, 4 + static_cast<uint32_t>(n));
-        const uint16_t l = static_cast<uint16_t>(n);
-        std::memset(cell, 0, 2);
-        std::memcpy(cell + 2, &l, 2);
-        std::memcpy(cell + 4, bytes, n);
+        set_number_bytes(a, bytes, n);
     }
+    // A number operand's bytes, copied out so that a result may overwrite its operand: 0 when
+    // it is null, 1 when present, -1 when its length is no number's (6502 raised). A length
+    // word of 0 means the first number byte holds the length.
+    int number(uint32_t a, uint8_t *bytes, uint32_t &n)
+    {
+        if (ind(a))
+            return 0;
+        n = len(a);
+        uint32_t at = a + 4;
+        if (n == 0) {
+            n = *rd(at, 1);
+            ++at;
+        }
+        if (n == 0 || n >= CORE_NUMBER_SIZE) {
+            raise(6502);
+            return -1;
+        }
+        std::memcpy(bytes, rd(at, n), n);
+        return 1;
+    }
+    void number_op(uint32_t at, int opcode);
     void error_message(uint32_t n, uint32_t c);
     // Cursors.
     bool cursor_valid(uint32_t record)
@@ -372,6 +397,227 @@ bool integer_result(int opcode, int32_t a, int32_t b, int32_t &r, uint32_t &erro
     default:
         r = a ^ b;
         return true;
+    }
+}
+
+// Rounds a number to d significant decimal digits, half away from zero: the store of a binary
+// precision. A value of at most d digits is left as it is.
+void round_significant(const uint8_t *bytes, uint32_t n, int d, uint8_t *out, size_t &out_length)
+{
+    uint8_t v[numdate::EVN_VALUE_SIZE];
+    v[0] = static_cast<uint8_t>(n);
+    std::memcpy(v + 1, bytes, n);
+    char digits[48];
+    int e = 0;
+    bool negative = false;
+    const int k = numdate::evn_to_decimal(v, digits, &e, &negative);
+    if (d < 1 || k <= d) {
+        std::memcpy(out, bytes, n);
+        out_length = n;
+        return;
+    }
+    // The kept digits, carried up when the first one dropped is 5 or more.
+    std::string kept(digits, static_cast<size_t>(d));
+    if (digits[d] >= '5') {
+        int i = d - 1;
+        while (i >= 0 && kept[static_cast<size_t>(i)] == '9')
+            kept[static_cast<size_t>(i--)] = '0';
+        if (i < 0) {
+            kept.insert(kept.begin(), '1');
+            ++e;
+        } else {
+            ++kept[static_cast<size_t>(i)];
+        }
+    }
+    const std::string text = std::string(negative ? "-" : "") + "0." + kept + "E" + std::to_string(e);
+    size_t consumed = 0;
+    core_text_to_number(text.data(), text.size(), out, &out_length, &consumed);
+}
+
+void machine::number_op(uint32_t at, int opcode)
+{
+    uint8_t a[CORE_NUMBER_SIZE], b[CORE_NUMBER_SIZE], r[CORE_NUMBER_SIZE];
+    uint32_t na = 0, nb = 0;
+    size_t nr = 0;
+    switch (opcode) {
+    case PMC_MOVN: {
+        const uint32_t n1 = addr();
+        int32_t p = ival(addr());
+        const int32_t s = ival(addr());
+        const uint32_t n2 = addr();
+        const int present = number(n1, a, na);
+        if (present <= 0) {
+            if (present == 0)
+                set_null(n2);
+            return;
+        }
+        if (s != -127 && p != 0) {
+            uint8_t v[numdate::EVN_VALUE_SIZE];
+            v[0] = static_cast<uint8_t>(na);
+            std::memcpy(v + 1, a, na);
+            numdate::evn_storage stored;
+            if (p < 1 || p > 127 || s < -84 || s > 127 ||
+                numdate::evnsto(v, numdate::evn_constraint(p, s), &stored, false, true) != numdate::EVN_OK) {
+                raise(6502);
+                return;
+            }
+            set_number_bytes(n2, stored.value + 1, stored.value[0]);
+            return;
+        }
+        if (p == 0)
+            p = s;
+        round_significant(a, na, static_cast<int>(p * 0.30103 + 1.0), r, nr);
+        set_number_bytes(n2, r, nr);
+        return;
+    }
+    case PMC_CMP3N: {
+        const uint32_t n1 = addr();
+        const uint32_t n2 = addr();
+        const int32_t d = disp();
+        const int p1 = number(n1, a, na);
+        if (p1 < 0)
+            return;
+        const int p2 = number(n2, b, nb);
+        if (p2 < 0)
+            return;
+        const bool null = p1 == 0 || p2 == 0;
+        compare(null ? 0 : core_number_compare(a, na, b, nb), at, d, null);
+        return;
+    }
+    case PMC_CVTCN: {
+        const uint32_t c = addr();
+        const uint32_t n = addr();
+        if (ind(c) || len(c) == 0) {
+            set_null(n);
+            return;
+        }
+        const uint16_t length = len(c);
+        const char *text = reinterpret_cast<const char *>(rd(c + 4, length));
+        size_t consumed = 0;
+        if (core_text_to_number(text, length, r, &nr, &consumed) != CORE_OK) {
+            raise(6502);
+            return;
+        }
+        while (consumed < length && text[consumed] == ' ')
+            ++consumed;
+        if (consumed < length) {
+            raise(6502);
+            return;
+        }
+        set_number_bytes(n, r, nr);
+        return;
+    }
+    case PMC_CVTNI: {
+        const uint32_t n = addr();
+        const uint32_t i = addr();
+        const int present = number(n, a, na);
+        if (present <= 0) {
+            if (present == 0)
+                set_null(i);
+            return;
+        }
+        // A fraction is rounded to whole units first; what is left must fit 32 bits.
+        int32_t v = 0;
+        if (core_number_round(a, na, r, &nr) != CORE_OK || core_number_to_int(r, nr, &v, 4, 1) != 0) {
+            raise(1426);
+            return;
+        }
+        set_int(i, v);
+        return;
+    }
+    case PMC_CVTIN: {
+        const uint32_t i = addr();
+        const uint32_t n = addr();
+        if (ind(i))
+            set_null(n);
+        else
+            set_number(n, ival(i));
+        return;
+    }
+    case PMC_CVTNFC: {
+        const uint32_t n = addr();
+        const uint32_t f = addr();
+        const uint32_t c = addr();
+        const int present = number(n, a, na);
+        if (present < 0)
+            return;
+        uint32_t cell;
+        if (present == 0) {
+            cell = null_cell();
+        } else if (ind(f) || len(f) == 0) {
+            char field[100];
+            const int k = core_number_to_text(a, na, field);
+            cell = text_cell(static_cast<uint32_t>(k));
+            if (cell)
+                std::memcpy(wr(cell + 4, static_cast<uint32_t>(k)), field + 100 - k, static_cast<uint32_t>(k));
+        } else {
+            core_number_mask mask;
+            char out[255];
+            const uint16_t fl = len(f);
+            int k = 0;
+            if (core_number_mask_compile(reinterpret_cast<const char *>(rd(f + 4, fl)), fl, &mask) != 0 ||
+                (k = core_number_mask_to_text(&mask, a, na, out, sizeof out)) <= 0) {
+                raise(6502);
+                return;
+            }
+            cell = text_cell(static_cast<uint32_t>(k));
+            if (cell)
+                std::memcpy(wr(cell + 4, static_cast<uint32_t>(k)), out, static_cast<uint32_t>(k));
+        }
+        if (cell)
+            st(c, cell);
+        return;
+    }
+    case PMC_NEGN: {
+        const uint32_t n1 = addr();
+        const uint32_t n2 = addr();
+        const int present = number(n1, a, na);
+        if (present <= 0) {
+            if (present == 0)
+                set_null(n2);
+            return;
+        }
+        uint8_t v[numdate::EVN_VALUE_SIZE];
+        v[0] = static_cast<uint8_t>(na);
+        std::memcpy(v + 1, a, na);
+        numdate::evnneg(v);
+        set_number_bytes(n2, v + 1, v[0]);
+        return;
+    }
+    default: {   // ADDN, SUBN, MULN, DIVN
+        const uint32_t n1 = addr();
+        const uint32_t n2 = addr();
+        const uint32_t n3 = addr();
+        const int p1 = number(n1, a, na);
+        if (p1 < 0)
+            return;
+        const int p2 = number(n2, b, nb);
+        if (p2 < 0)
+            return;
+        if (p1 == 0 || p2 == 0) {
+            set_null(n3);
+            return;
+        }
+        int status;
+        switch (opcode) {
+        case PMC_ADDN: status = core_number_add(a, na, b, nb, r, &nr); break;
+        case PMC_SUBN: status = core_number_subtract(a, na, b, nb, r, &nr); break;
+        case PMC_MULN: status = core_number_multiply(a, na, b, nb, r, &nr); break;
+        default:
+            if (nb == 1 && b[0] == 0x80) {
+                raise(1476);
+                return;
+            }
+            status = core_number_divide(a, na, b, nb, r, &nr);
+            break;
+        }
+        if (status != CORE_OK) {
+            raise(static_cast<uint32_t>(status));
+            return;
+        }
+        set_number_bytes(n3, r, nr);
+        return;
+    }
     }
 }
 
@@ -1755,6 +2001,10 @@ void machine::step(uint32_t at, int opcode)
         error_message(n, addr());
         return;
     }
+    case PMC_MOVN: case PMC_CMP3N: case PMC_CVTCN: case PMC_CVTNI: case PMC_CVTNFC: case PMC_CVTIN:
+    case PMC_NEGN: case PMC_ADDN: case PMC_SUBN: case PMC_MULN: case PMC_DIVN:
+        number_op(at, opcode);
+        return;
     default:
         illegal();
         return;

@@ -2,6 +2,8 @@
 // the second writing the bytes once every label is known.
 #include "mcode_assembler.h"
 
+#include "core.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -226,6 +228,17 @@ struct assembler {
             put(descriptor, text.size(), 4);
             put(descriptor, at + 48, 4);
             descriptor.insert(descriptor.end(), text.begin(), text.end());
+        } else if (kind == ".num") {
+            if (rest.size() < 2 || rest.front() != '\'' || rest.back() != '\'')
+                return fail(line, "quoted number expected");
+            uint8_t bytes[CORE_NUMBER_SIZE];
+            size_t n = 0, consumed = 0;
+            if (core_text_to_number(rest.data() + 1, rest.size() - 2, bytes, &n, &consumed) != CORE_OK ||
+                consumed != rest.size() - 2)
+                return fail(line, "number expected");
+            put(descriptor, 0, 2);
+            put(descriptor, n, 2);
+            descriptor.insert(descriptor.end(), bytes, bytes + n);
         } else if (kind == ".raw") {
             if (rest.size() % 2)
                 return fail(line, "even hex digits expected");
@@ -365,7 +378,7 @@ pl_library_unit *assemble(psi_engine_context *ectx, const std::string &source, s
                                   static_cast<uint16_t>(v[2]), ops[3].substr(1), ops[4].substr(1), ops[5].substr(1)});
             continue;
         }
-        if (word == ".int" || word == ".null" || word == ".char" || word == ".raw" || word == ".space" ||
+        if (word == ".int" || word == ".null" || word == ".char" || word == ".num" || word == ".raw" || word == ".space" ||
             word == ".cursor") {
             if (!a.constant(line, in, word))
                 break;

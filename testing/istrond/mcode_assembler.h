@@ -19,6 +19,7 @@ namespace mcasm {
 //   .version N                   the m-code version (default 2)
 //   .int name V | .null name     an integer constant slot (value V, or null)
 //   .char name 'text'            a character constant slot; .raw name HEX a raw one
+//   .num name 'text'             a number constant slot (the text read as a number)
 //   .space name N                N zero bytes in the code descriptor
 //   .cursor name B D 'SQL'       a cursor descriptor of B binds and D defines for the statement
 //   .byte N                      one byte of code as it stands (to build code the check refuses)

@@ -328,6 +328,96 @@ TEST_F(Machine, HexAndRawConversionsAndConcatenation)
               (std::vector<std::string>{"'x'", "null", "'abcx'"}));
 }
 
+TEST_F(Machine, NumberArithmeticAndConversionsAgreeWithPostgres)
+{
+    // Each program leaves its number at FP[40] and shows it as text through CVTNFC, or shows
+    // the integer CVTNI gave; errors come back as the number raised.
+    struct number_case {
+        const char *program;   // with =a, =b, =p, =s and =t as operands
+        const char *a, *b;
+        int p, s;
+        const char *want;
+        const char *pg;        // the same asked of PostgreSQL, or null
+    };
+    const char *as_text = "CVTNFC FP[40], =nofmt, FP[72]\n";
+    const number_case cases[] = {
+        {"MOVN =a, =p, =s, FP[40]", "123.456", "0", 5, 2, "123.46", "select round(123.456, 2)::numeric(5,2)"},
+        {"MOVN =a, =p, =s, FP[40]", "123.456", "0", 4, 2, "error 6502", "select 123.456::numeric(4,2)"},
+        {"MOVN =a, =p, =s, FP[40]", "2.5", "0", 1, 0, "3", "select 2.5::numeric(1,0)"},
+        {"MOVN =a, =p, =s, FP[40]", "-2.5", "0", 1, 0, "-3", "select (-2.5)::numeric(1,0)"},
+        {"MOVN =a, =p, =s, FP[40]", "99.996", "0", 4, 2, "error 6502", "select 99.996::numeric(4,2)"},
+        // A binary precision of 10 keeps int(10 * 0.30103 + 1) = 4 significant digits.
+        {"MOVN =a, =p, =s, FP[40]", "123.456", "0", 10, -127, "123.5", nullptr},
+        {"MOVN =a, =p, =s, FP[40]", "9999.6", "0", 10, -127, "10000", nullptr},
+        {"ADDN =a, =b, FP[40]", "1.25", "2.5", 0, 0, "3.75", "select trim_scale(1.25 + 2.5)"},
+        {"SUBN =a, =b, FP[40]", "1", "3.5", 0, 0, "-2.5", "select trim_scale(1 - 3.5)"},
+        {"MULN =a, =b, FP[40]", "1.5", "-4", 0, 0, "-6", "select trim_scale(1.5 * -4)"},
+        {"DIVN =a, =b, FP[40]", "10", "4", 0, 0, "2.5", "select trim_scale(10 / 4::numeric)"},
+        {"DIVN =a, =b, FP[40]", "1", "0", 0, 0, "error 1476", "select 1 / 0::numeric"},
+        {"NEGN =a, FP[40]", "7", "0", 0, 0, "-7", "select -7"},
+        {"CVTCN =t, FP[40]", " 12.5 ", "0", 0, 0, "12.5", "select ' 12.5 '::numeric"},
+        {"CVTCN =t, FP[40]", "12x", "0", 0, 0, "error 6502", "select '12x'::numeric"},
+        {"CVTIN =i, FP[40]", "0", "0", 0, 0, "-42", nullptr},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const number_case &c : cases) {
+        // Text to number reads a's text as a character constant; the others read it as a number.
+        const bool text = std::string(c.program).find("=t") != std::string::npos;
+        const std::string consts = std::string(".int four 4\n.null nofmt\n.int i -42\n") +
+                                   (text ? ".char t '" : ".num a '") + c.a + "'\n.num b '" + c.b + "'\n.int p " +
+                                   std::to_string(c.p) + "\n.int s " + std::to_string(c.s) + "\n";
+        const std::vector<std::string> got = run(consts, std::string(c.program) + "\n" + as_text + show_text_at(72));
+        std::string result = status == PEI_UNHANDLED ? "error " + std::to_string(pending) : (got.empty() ? "" : got[0]);
+        if (result.size() >= 2 && result.front() == '\'')
+            result = result.substr(1, result.size() - 2);
+        EXPECT_EQ(result, c.want) << c.program << " " << c.a << " " << c.b;
+        if (c.pg) {
+            const std::string answer = pg_scalar(pg.get(), c.pg);
+            const bool error = result.rfind("error", 0) == 0;
+            EXPECT_EQ(answer.rfind("error", 0) == 0, error) << c.pg << ": " << answer;
+            if (!error) {
+                EXPECT_EQ(answer, c.want) << c.pg;
+            }
+        }
+    }
+    // Number to integer rounds a fraction and refuses what 32 bits cannot hold, as PostgreSQL does.
+    struct int_case {
+        const char *a, *want, *pg;
+    };
+    const int_case ints[] = {
+        {"2.5", "3", "select 2.5::int4"},
+        {"-2.5", "-3", "select (-2.5)::int4"},
+        {"2147483647.4", "2147483647", "select 2147483647.4::int4"},
+        {"3000000000", "error 1426", "select 3000000000::int4"},
+    };
+    for (const int_case &c : ints) {
+        const std::string consts = std::string(".int four 4\n.num a '") + c.a + "'\n";
+        const std::vector<std::string> got = run(consts, "CVTNI =a, FP[40]\n" + show_int(40));
+        const std::string result = status == PEI_UNHANDLED ? "error " + std::to_string(pending) : (got.empty() ? "" : got[0]);
+        EXPECT_EQ(result, c.want) << c.a;
+        const std::string answer = pg_scalar(pg.get(), c.pg);
+        EXPECT_EQ(answer.rfind("error", 0) == 0, result.rfind("error", 0) == 0) << c.pg << ": " << answer;
+        if (result.rfind("error", 0) != 0) {
+            EXPECT_EQ(answer, c.want);
+        }
+    }
+    // CMP3N: less, equal and greater from the values (not their lengths), null to the null target.
+    const std::string cmp = "BRNEG @l\nBRZER @e\nMOVI =gt, FP[40]\nBRNCH @s\nl:\nMOVI =less, FP[40]\nBRNCH @s\n"
+                            "e:\nMOVI =eq, FP[40]\nBRNCH @s\nn:\nMOVI =nul, FP[40]\ns:\n";
+    const std::string consts = ".int four 4\n.int less 1\n.int eq 2\n.int gt 0\n.int nul 4\n.num small '2.5'\n"
+                               ".num big '10'\n.num neg '-1.5'\n.num also '10.000'\n.null none\n";
+    EXPECT_EQ(run(consts, "CMP3N =small, =big, @n\n" + cmp + show_int(40)), std::vector<std::string>{"1"});
+    EXPECT_EQ(run(consts, "CMP3N =big, =also, @n\n" + cmp + show_int(40)), std::vector<std::string>{"2"});
+    EXPECT_EQ(run(consts, "CMP3N =small, =neg, @n\n" + cmp + show_int(40)), std::vector<std::string>{"0"});
+    EXPECT_EQ(run(consts, "CMP3N =none, =big, @n\n" + cmp + show_int(40)), std::vector<std::string>{"4"});
+    // A number to text under a format, as the database's TO_CHAR writes it.
+    const std::string fmt = ".int four 4\n.num pi '3.14159'\n.char f '999.99'\n";
+    const std::vector<std::string> formatted = run(fmt, "CVTNFC =pi, =f, FP[72]\n" + show_text_at(72));
+    ASSERT_EQ(formatted.size(), 1u);
+    EXPECT_EQ(formatted[0], "'" + pg_scalar(pg.get(), "select to_char(3.14159, '999.99')") + "'");
+}
+
 TEST_F(Machine, RecursiveCallsKeepTheDisplay)
 {
     // fib(n) by recursion through CALL: the argument is the caller's FP[40] (through AP), the
