@@ -372,6 +372,28 @@ void plzcls(pei_context *ictx, uint16_t count, uint32_t *slots);
 // The engine's fixed tag.
 const char *psi_engine_tag(psi_engine_context *ectx);
 
+// ---- The stand-alone parse driver. The host's token callback gets (token context, host, code,
+// argument, three words): code 1 answers the next token record (null: the end of the text),
+// 64 releases the token given as argument, 16 reports the message text given as argument at the
+// token's three values. A token record holds the token kind (the grammar's terminal) as the
+// 16-bit value at byte 2, and the host's place of the token as the 16-bit value at byte 4 and
+// the 32-bit word at byte 8; a report hands them back as (byte 4, byte 2, byte 8).
+typedef intptr_t (*quarro_token_callback)(void *token_context, void *host, uint32_t code, const void *argument,
+                                          uint32_t first, uint32_t second, uint32_t third);
+typedef void *(*quarro_alloc_callback)(void *host, uint32_t size);
+typedef intptr_t (*quarro_release_callback)(void *host, void *block);
+// Parses the host's tokens until the text is accepted, meets an error recovery cannot mend or,
+// with single_step, after the first token the parser does not finish on. *status: 0 accepted
+// (or one step made), 255 a syntax error was met (reported through the token callback), 254
+// the product's message file (facility "qro" of `product`, or of "QUARRO23") cannot be read.
+// On acceptance up to result_length bytes (at most 4) of what the parse built go to result.
+// The token context's first word is the source's name, or null. Returns what the release
+// callback answers for the parser's state.
+intptr_t quarro(uint32_t ignored, void *host, uint32_t kept_word, uint32_t error_text_word, void *token_context,
+                uint32_t step_word, const char *product, void *result, uint32_t result_length, int single_step,
+                quarro_token_callback token, quarro_alloc_callback allocate, quarro_release_callback release,
+                void *further, uint8_t *status, uint32_t kept_word2, const ls_handle *language, ls_env *env);
+
 // Closes every kernel cursor of the context at the host.
 void pmc_close_cursors(pei_context *ictx);
 

@@ -9,9 +9,13 @@
 #include "temporary_folder.h"
 #include "postgres_connection.h"
 #include "core.h"
+#include "front.h"
+#include "langsupport.h"
 
+#include <array>
 #include <cstring>
 #include <cstdlib>
+#include <sstream>
 #include <unistd.h>
 #include <memory>
 #include <optional>
@@ -1315,3 +1319,104 @@ TEST_F(Machine, RegistrationAnswersWithIndexesAndCodes)
 }
 
 } // namespace
+
+// A host of the stand-alone parse driver: its tokens as records, and what the driver asked.
+struct token_host {
+    const char *source_name = "tokens.qro";   // the token context's first word
+    std::vector<std::array<uint8_t, 12>> records;
+    size_t next = 0;
+    int released = 0, blocks = 0;
+    std::vector<std::string> reports;
+    void add(int32_t kind, uint16_t line, uint32_t column)
+    {
+        std::array<uint8_t, 12> r{};
+        r[2] = static_cast<uint8_t>(kind);
+        r[3] = static_cast<uint8_t>(kind >> 8);
+        r[4] = static_cast<uint8_t>(line);
+        r[5] = static_cast<uint8_t>(line >> 8);
+        std::memcpy(r.data() + 8, &column, 4);
+        records.push_back(r);
+    }
+    void words(const char *text)
+    {
+        std::istringstream in(text);
+        std::string w;
+        uint16_t line = 1;
+        while (in >> w) {
+            const int32_t kind = w == ";" ? PXN_T_SEMICOLON : pxn_word_kind(w.data(), static_cast<uint32_t>(w.size()));
+            add(kind, line, static_cast<uint32_t>(10 * line));
+            ++line;
+        }
+    }
+    static intptr_t token(void *context, void *host, uint32_t code, const void *argument, uint32_t a, uint32_t b,
+                          uint32_t c)
+    {
+        token_host *h = static_cast<token_host *>(host);
+        EXPECT_EQ(context, static_cast<void *>(&h->source_name));
+        if (code == 1)
+            return h->next < h->records.size() ? reinterpret_cast<intptr_t>(h->records[h->next++].data()) : 0;
+        if (code == 64)
+            ++h->released;
+        if (code == 16)
+            h->reports.push_back(std::string(static_cast<const char *>(argument)) + " " + std::to_string(a) + " " +
+                                 std::to_string(b) + " " + std::to_string(c));
+        return 0;
+    }
+    static void *allocate(void *host, uint32_t size)
+    {
+        ++static_cast<token_host *>(host)->blocks;
+        return std::calloc(1, size);
+    }
+    static intptr_t release(void *host, void *block)
+    {
+        --static_cast<token_host *>(host)->blocks;
+        std::free(block);
+        return 7;
+    }
+};
+
+TEST_F(Machine, TheParseDriverChecksTheHostsTokens)
+{
+    struct parse_case {
+        const char *tokens;
+        const char *product;
+        int single_step;
+        uint8_t status;
+        size_t fetched;   // of the host's records; the end of the text comes after them
+        size_t reports;
+    };
+    const parse_case cases[] = {
+        {"BEGIN NULL ; END ;", nullptr, 0, 0, 5, 0},       // accepted at the end of the tokens
+        {"BEGIN NULL ; END ;", nullptr, 1, 0, 1, 0},       // one step: back after BEGIN
+        {"BEGIN NULL END ;", nullptr, 0, 255, 4, 1},       // the missing ";" is mended, yet an error
+        {"BEGIN NULL ; END ;", "NOSUCHPRODUCT", 0, 254, 0, 0},
+    };
+    for (const parse_case &c : cases) {
+        token_host host;
+        host.words(c.tokens);
+        uint8_t status = 99;
+        uint32_t result = 0xffffffff;
+        const intptr_t answer =
+            quarro(0, &host, 0, 0, &host.source_name, 0, c.product, &result, 4, c.single_step, token_host::token,
+                   token_host::allocate, token_host::release, nullptr, &status, 0,
+                   ls_env_default_handle(ectx.language_env), ectx.language_env);
+        EXPECT_EQ(answer, 7) << c.tokens;
+        EXPECT_EQ(status, c.status) << c.tokens;
+        EXPECT_EQ(host.next, c.fetched) << c.tokens;
+        EXPECT_EQ(host.reports.size(), c.reports) << c.tokens;
+        EXPECT_EQ(host.blocks, 0) << "every block the driver took went back";
+        if (c.status == 0 && !c.single_step) {
+            EXPECT_EQ(host.released, static_cast<int>(c.fetched)) << "every token the parser moved past";
+        }
+    }
+    // The report names the token the error was met at: its place words in the record's order
+    // (byte 4, byte 2, byte 8), byte 2 being the kind.
+    token_host host;
+    host.words("BEGIN NULL END ;");
+    uint8_t status = 0;
+    quarro(0, &host, 0, 0, &host.source_name, 0, nullptr, nullptr, 0, 0, token_host::token, token_host::allocate,
+           token_host::release, nullptr, &status, 0, ls_env_default_handle(ectx.language_env), ectx.language_env);
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0], "Syntax error: the token does not fit the text here 3 " +
+                                   std::to_string(pxn_word_kind("END", 3)) + " 30");
+}
