@@ -91,41 +91,11 @@ struct machine {
         pos = page_entry(page, 0) + (target - page_entry(page, 2));
     }
 
-    // Stacks: which stack a top in register r belongs to.
-    void stack_bounds(uint32_t top, uint32_t &base, uint32_t &end)
-    {
-        const pmc_memory &m = ictx->memory;
-        if (top >= m.frame_stack && top <= m.frame_end) {
-            base = m.frame_stack;
-            end = m.frame_end;
-        } else if (top >= m.temp_stack && top <= m.temp_end) {
-            base = m.temp_stack;
-            end = m.temp_end;
-        } else {
-            fault();
-        }
-    }
-    // Reserves n bytes (rounded to 4) on the stack whose top is register r; 0 when the stack
-    // is full, which the caller raises as a storage error.
-    uint32_t reserve(int r, uint32_t n)
-    {
-        uint32_t base, end;
-        stack_bounds(reg[r], base, end);
-        const uint64_t m = (static_cast<uint64_t>(n) + 3) & ~3ull;
-        if (m > end - reg[r])
-            return 0;
-        const uint32_t block = reg[r];
-        reg[r] = block + static_cast<uint32_t>(m);
-        return block;
-    }
-    void cut_back(int r, uint32_t a)
-    {
-        uint32_t base, end;
-        stack_bounds(reg[r], base, end);
-        if (a < base || a > reg[r])
-            fault();
-        reg[r] = a;
-    }
+    // Stacks: the register holds the stack's top. Reserves n bytes (rounded to 4), in the next
+    // segment when the top's has too little room; 0 when the stack is full, which the caller
+    // raises as a storage error.
+    uint32_t reserve(int r, uint32_t n) { return pmc_stack_push(ictx, &reg[r], n); }
+    void cut_back(int r, uint32_t a) { pmc_stack_cut(ictx, &reg[r], a); }
 
     // Raising: the pending error of the context and of the frame, then the search for a
     // handler through the frames' exception tables.
@@ -2228,13 +2198,7 @@ pl_library_unit *pfrgnc(pei_context *ictx, int32_t n)
 
 uint32_t pmc_reserve(pei_context *ictx, uint32_t n)
 {
-    const pmc_memory &m = ictx->memory;
-    const uint32_t top = ictx->registers[PMC_TP];
-    const uint64_t size = (static_cast<uint64_t>(n) + 3) & ~3ull;
-    if (top < m.temp_stack || top > m.temp_end || size > m.temp_end - top)
-        return 0;
-    ictx->registers[PMC_TP] = top + static_cast<uint32_t>(size);
-    return top;
+    return pmc_stack_push(ictx, &ictx->registers[PMC_TP], n);
 }
 
 uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length)
@@ -2260,7 +2224,6 @@ uint32_t pmc_run(pei_context *ictx)
     m.cond = ictx->saved_flags;
     ictx->live_registers = regs;
     ictx->live_page = &m.page;
-    const uint32_t sp_start = ictx->memory.frame_stack, tp_start = ictx->memory.temp_stack;
     psi_host_callback interrupt = m.slot(22);
     kg_context *kctx = m.ectx->kctx;
     int countdown = COUNTDOWN;
@@ -2312,8 +2275,11 @@ uint32_t pmc_run(pei_context *ictx)
     if (ictx->active_calls)
         --ictx->active_calls;
     regs[PMC_ST] = 0;
-    regs[PMC_SP] = sp_start;
-    regs[PMC_TP] = tp_start;
+    // The stacks stand at their bases again, and what they grew into goes back to the area.
+    for (const int r : {PMC_SP, PMC_TP}) {
+        regs[r] = pfrsrs(ictx, regs[r]);
+        pfrsfm(ictx, regs[r]);
+    }
     ictx->flags |= 1;
     std::memcpy(ictx->registers, regs, sizeof regs);
     ictx->page = m.page;

@@ -5,6 +5,7 @@
 #include "mcode.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -45,12 +46,10 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     at += 4ull * (DISPLAY_WORDS + 1);
     const uint64_t dependencies_at = at;
     at += 8ull * DEPENDENCY_WORDS;
-    m.frame_stack = static_cast<uint32_t>(at);
-    m.frame_end = static_cast<uint32_t>(at + STACK_BYTES);
-    at += STACK_BYTES + 16;   // apart, so that a full frame stack's top is not the other's base
-    m.temp_stack = static_cast<uint32_t>(at);
-    m.temp_end = static_cast<uint32_t>(at + STACK_BYTES);
-    at += STACK_BYTES;
+    m.segments = m.segments_top = static_cast<uint32_t>(at);
+    m.segments_end = static_cast<uint32_t>(at + 2 * STACK_BYTES);
+    m.segment_count = 0;
+    at += 2 * STACK_BYTES;
     m.elements = m.elements_top = static_cast<uint32_t>(at);
     m.elements_end = static_cast<uint32_t>(at + ELEMENT_BYTES);
     at += ELEMENT_BYTES;
@@ -62,6 +61,8 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     if (desc_size)
         std::memcpy(m.bytes + m.descriptor, desc->data, desc_size);
     pmc_check(ectx, unit, m.bytes + m.starts);
+    m.frame_stack = pfrsin(ictx, nullptr);
+    m.temp_stack = pfrsin(ictx, nullptr);
     for (uint32_t p = 0; p < pages; ++p) {
         uint8_t *entry = m.bytes + m.page_table + 24 * p;
         const uint32_t first = p * PMC_PAGE_SIZE;
@@ -191,6 +192,13 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
     if (ictx->unit && ictx->unit != keep) {
         free_memory(ictx);
         ictx->unit = nullptr;
+    }
+    // The stacks go back to their base segments; what they grew into goes back to the area.
+    if (ictx->memory.bytes) {
+        for (const uint32_t base : {ictx->memory.frame_stack, ictx->memory.temp_stack}) {
+            pfrsrs(ictx, base);
+            pfrsfm(ictx, base);
+        }
     }
     ictx->registers[PMC_SP] = ictx->memory.frame_stack;
     ictx->registers[PMC_TP] = ictx->memory.temp_stack;

@@ -133,8 +133,16 @@ typedef struct pmc_cursor_table {
 enum { PEI_FINISHED = 0, PEI_FAILED = 1, PEI_SUSPENDED = 2, PEI_UNHANDLED = 3, PEI_ABORTED = 5, PEI_READY = 9 };
 enum { PEI_KIND_RUN = 0, PEI_KIND_REMOTE = 1, PEI_KIND_INDEPENDENT = 2 };
 
+// Stack segments: a stack is a chain of segments cut from the machine memory's segment area,
+// each of PMC_SEGMENT_BYTES at least, that opens with five 32-bit words: its end, the previous
+// segment (0 for the base), the next one (kept for reuse), its own top, and its own address,
+// which is thus the word just below its first data byte. Every block pushed is followed by a
+// word with its segment's address, so that the word below any top names the top's segment.
+enum { PMC_SEGMENT_BYTES = 8192, PMC_SEGMENT_HEADER = 20, PMC_SEGMENT_LIMIT = 128 };
+enum { PMC_SEGMENT_END, PMC_SEGMENT_PREVIOUS, PMC_SEGMENT_NEXT, PMC_SEGMENT_TOP, PMC_SEGMENT_SELF };
+
 // The machine's memory: every address m-code holds is a 32-bit offset into it. It holds the
-// page table and pages, the code descriptor, and the frame and temporary stacks.
+// page table and pages, the code descriptor, and the segments of the frame and temporary stacks.
 typedef struct pmc_memory {
     uint8_t *bytes;
     uint32_t size;
@@ -143,8 +151,15 @@ typedef struct pmc_memory {
     uint32_t page_count;
     uint32_t descriptor;     // DS
     uint32_t starts;         // a byte per byte of code: 1 at each instruction start
-    uint32_t frame_stack, frame_end;
-    uint32_t temp_stack, temp_end;
+    uint32_t frame_stack, temp_stack;   // each stack's first data byte in its base segment
+    uint32_t segments, segments_top, segments_end;   // the area segments are cut from
+    // The segments cut so far, given back ones kept for reuse: the machine's own record, which
+    // the headers in the machine's memory are checked against before a segment is given back.
+    uint32_t segment_count;
+    struct {
+        uint32_t start, size;
+        uint8_t used;
+    } segment_table[PMC_SEGMENT_LIMIT];
     uint32_t elements, elements_top, elements_end;   // the index tables' element blocks
 } pmc_memory;
 
@@ -357,6 +372,33 @@ void *perpma(pei_context *ictx, uint32_t size);
 void perpmd(pei_context *ictx, void *buffer);
 void *pertma(pei_context *ictx, uint32_t size);
 void pertmd(pei_context *ictx, void *buffer);
+
+// ---- Stacks in the machine memory's segment area; a top is the address of the next free byte.
+// Makes a stack's base segment: its first data byte (its top), 0 when the area is full; with a
+// descriptor, the descriptor's base segment and top are set.
+typedef struct pmc_stack {
+    uint32_t base;              // the base segment
+    uint32_t top;
+} pmc_stack;
+uint32_t pfrsin(pei_context *ictx, pmc_stack *descriptor);
+// A block of size bytes (rounded up to 4) at the start of the segment after the top's: the
+// cached next segment when it holds the block and its segment word, else a new one of at least
+// PMC_SEGMENT_BYTES (a cached one larger than that is given back first). The top moves past
+// the block's segment word. 0 when the area has no room.
+uint32_t pfrsgr(pei_context *ictx, uint32_t *top, uint32_t size);
+// Cuts the stack back to its base segment's first data byte and answers it; further segments
+// stay cached.
+uint32_t pfrsrs(pei_context *ictx, uint32_t top);
+// Gives back every segment after the top's segment.
+void pfrsfm(pei_context *ictx, uint32_t top);
+// Gives back every segment of the stack.
+void pfrsds(pei_context *ictx, uint32_t top);
+// Pushes n bytes (rounded up to 4) and their segment word at the top, in the next segment when
+// the top's has too little room: the block, 0 when the area is full.
+uint32_t pmc_stack_push(pei_context *ictx, uint32_t *top, uint32_t n);
+// Cuts the stack back to `to`, an earlier top in the top's segment or one before it: at the
+// first data byte of an extension segment the top becomes the previous segment's own top.
+void pmc_stack_cut(pei_context *ictx, uint32_t *top, uint32_t to);
 
 // A result cell of n bytes on the temporary stack (the context's TP during a built-in call),
 // or 0 when the stack is full.

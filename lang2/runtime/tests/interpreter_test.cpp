@@ -79,13 +79,26 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
     }
     if (routine == 8) {
         // Result cells: their sizes on the temporary stack, and a null scalar keeps its value.
+        // Each cell is followed by its segment's address word.
         const uint32_t slot = ictx->live_registers[PMC_FP] + 40;
         const uint32_t before = ictx->registers[PMC_TP];
         pisoch(ictx, slot, reinterpret_cast<const uint8_t *>("abc"), 3, 0);
         const uint32_t three = ictx->registers[PMC_TP];
         pisoch(ictx, slot, reinterpret_cast<const uint8_t *>("ab"), 2, 0);
         const uint32_t two = ictx->registers[PMC_TP];
-        captured->push_back(std::to_string(three - before) + " " + std::to_string(two - three));
+        captured->push_back(std::to_string(three - before - 4) + " " + std::to_string(two - three - 4));
+        // A cell that does not fit its segment opens the next one: it starts right behind the
+        // new segment's header and is followed by the new segment's address.
+        uint32_t first = 0, second = 0;
+        pisocb(ictx, slot, 6000, 0);
+        std::memcpy(&first, pmc_at(ictx, slot, 4), 4);
+        pisocb(ictx, slot, 6000, 0);
+        std::memcpy(&second, pmc_at(ictx, slot, 4), 4);
+        uint32_t segment = 0, self = 0;
+        std::memcpy(&segment, pmc_at(ictx, ictx->registers[PMC_TP] - 4, 4), 4);
+        std::memcpy(&self, pmc_at(ictx, segment + 16, 4), 4);
+        captured->push_back(std::to_string(second == segment + PMC_SEGMENT_HEADER) + " " +
+                            std::to_string(self == segment) + " " + std::to_string(second > first + 6008));
         pisosc(ictx, slot, 77, -1);
         uint32_t cell;
         std::memcpy(&cell, pmc_at(ictx, slot, 4), 4);
@@ -425,8 +438,10 @@ TEST_F(Machine, NumberArithmeticAndConversionsAgreeWithPostgres)
 TEST_F(Machine, RecursiveCallsKeepTheDisplay)
 {
     // fib(n) by recursion through CALL: the argument is the caller's FP[40] (through AP), the
-    // result goes back into the caller's FP[48].
-    const std::string program = R"(
+    // result goes back into the caller's FP[48]. Frames of 3000 bytes fill a stack segment every
+    // two calls, so that calls and returns cross from segment to segment.
+    for (const char *frame : {"64", "3000"}) {
+    const std::string program = std::string(R"(
 .int one 1
 .int two 2
 .int four 4
@@ -439,7 +454,7 @@ main:
     ICAL 0, 0, 1, 1
     RET
 fib:
-    ENTER 64, 1
+    ENTER )") + frame + R"(, 1
     CMP3I AP[40], =two, @done
     BRGE @recurse
     MOVI AP[40], AP[48]
@@ -460,11 +475,78 @@ done:
     pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
     ASSERT_NE(ictx, nullptr);
     const uint32_t sp = ictx->registers[PMC_SP], tp = ictx->registers[PMC_TP];
-    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
-    EXPECT_EQ(seen_values, std::vector<std::string>{"610"});
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED)) << frame;
+    EXPECT_EQ(seen_values, std::vector<std::string>{"610"}) << frame;
     EXPECT_EQ(ictx->registers[PMC_SP], sp);
     EXPECT_EQ(ictx->registers[PMC_TP], tp);
     EXPECT_EQ(ictx->registers[PMC_ST], 0u);
+    // The segments the frames grew into went back after the run: the two bases are left.
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < ictx->memory.segment_count; ++i)
+        used += ictx->memory.segment_table[i].used;
+    EXPECT_EQ(used, 2u) << frame;
+    // Fifteen frames deep, two frames of 3000 bytes to a segment: seven segments or more past
+    // the bases; small frames stay in the base segment.
+    if (std::string(frame) == "64")
+        EXPECT_EQ(ictx->memory.segment_count, 2u);
+    else
+        EXPECT_GE(ictx->memory.segment_count, 9u);
+    peidcs(&ectx, ictx);
+    }
+}
+
+TEST_F(Machine, StacksGrowBySegmentsAndGiveThemBack)
+{
+    pl_library_unit *unit = assemble("main:\nENTER 64, 0\nRET\n.entry main\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    const pmc_memory &m = ictx->memory;
+    auto field = [&](uint32_t segment, int f) {
+        uint32_t v = 0;
+        std::memcpy(&v, pmc_at(ictx, segment + 4 * f, 4), 4);
+        return v;
+    };
+    auto size_of = [&](uint32_t block) { return field(block - PMC_SEGMENT_HEADER, PMC_SEGMENT_END) - (block - PMC_SEGMENT_HEADER); };
+    uint32_t top = ictx->registers[PMC_TP];
+    const uint32_t base = top;
+    // 10000 bytes need 10024 (header and segment word): a segment of that size; 100 bytes get
+    // one of 8192.
+    const uint32_t big = pfrsgr(ictx, &top, 10000);
+    ASSERT_NE(big, 0u);
+    EXPECT_EQ(size_of(big), 10024u);
+    EXPECT_EQ(top, big + 10004);
+    const uint32_t small = pfrsgr(ictx, &top, 100);
+    ASSERT_NE(small, 0u);
+    EXPECT_EQ(size_of(small), 8192u);
+    EXPECT_EQ(field(small - PMC_SEGMENT_HEADER, PMC_SEGMENT_PREVIOUS), big - PMC_SEGMENT_HEADER);
+    // Cutting back to an extension's first byte goes on at the previous segment's top.
+    pmc_stack_cut(ictx, &top, small);
+    EXPECT_EQ(top, big + 10004);
+    // The cached next segment is reused when the block fits it.
+    EXPECT_EQ(pfrsgr(ictx, &top, 200), small);
+    // A push that fits stays in its segment; one that does not goes on in the next.
+    const uint32_t inside = pmc_stack_push(ictx, &top, 16);
+    EXPECT_EQ(inside, small + 204);
+    const uint32_t over = pmc_stack_push(ictx, &top, 8000);
+    EXPECT_EQ(over - PMC_SEGMENT_HEADER, field(small - PMC_SEGMENT_HEADER, PMC_SEGMENT_NEXT));
+    // Reset goes back to the base, keeping the extensions; freeing them lets the area reuse them.
+    EXPECT_EQ(pfrsrs(ictx, top), base);
+    pfrsfm(ictx, base);
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < m.segment_count; ++i)
+        used += m.segment_table[i].used;
+    EXPECT_EQ(used, 2u);
+    top = base;
+    EXPECT_EQ(pfrsgr(ictx, &top, 9000), big) << "the given-back 10024-byte segment holds 9000";
+    // A request larger than the whole area gets nothing, and the top stays.
+    const uint32_t before = top;
+    EXPECT_EQ(pfrsgr(ictx, &top, 0x7fffffff), 0u);
+    EXPECT_EQ(top, before);
+    // A header m-code overwrote is a fault, never followed: the segment word below the top.
+    uint32_t forged = 16;
+    std::memcpy(pmc_at(ictx, top - 4, 4), &forged, 4);
+    EXPECT_NE(raised([&] { pmc_stack_push(ictx, &top, 8); }), 0);
+    kgeres(ectx.kctx);
     peidcs(&ectx, ictx);
 }
 
@@ -1211,7 +1293,7 @@ TEST_F(HostArrays, TablesAndHostArraysMeetByKey)
 
 TEST_F(Machine, ValueCellsAndElementsFollowTheirLayouts)
 {
-    EXPECT_EQ(run("", "ICAL 0, 0, 8, 0\n"), (std::vector<std::string>{"12 8", "-1 77"}));
+    EXPECT_EQ(run("", "ICAL 0, 0, 8, 0\n"), (std::vector<std::string>{"12 8", "1 1 1", "-1 77"}));
     // An integer table's new element is null; the prior of a key above the last is the last.
     // The signature (a scalar of type 3) sits 4 bytes into the raw constant, past its header.
     const std::string scalar = ".raw sig 85e60e6f00000000000000000300000000000000000000000000\n.int size 8\n";
