@@ -236,6 +236,47 @@ struct machine {
         return 1;
     }
     void number_op(uint32_t at, int opcode);
+    // A date slot holds the indicator and the core library's internal date; its external form
+    // (an X slot, and what the calendar arithmetic takes) is the database's seven bytes. 0 when
+    // null, 1 present, -1 when the bytes are no date (6502 raised).
+    int date(uint32_t a, uint8_t external[7])
+    {
+        if (ind(a))
+            return 0;
+        const uint8_t *d = rd(a + 2, 8);
+        int16_t year;
+        std::memcpy(&year, d, 2);
+        numdate::evd_make(external, year, d[2], d[3], d[4], d[5], d[6]);
+        if (!numdate::evd_is_valid(external)) {
+            raise(6502);
+            return -1;
+        }
+        return 1;
+    }
+    void set_date(uint32_t a, const uint8_t external[7])
+    {
+        uint8_t internal[8];
+        core_date_to_internal(external, internal);
+        set_ind(a, 0);
+        std::memcpy(wr(a + 2, 8), internal, 8);
+    }
+    // A format operand compiled: false when it is null or empty (the result is then null), or
+    // when it does not compile (raised).
+    bool date_format(uint32_t f, uint8_t compiled[CORE_DATE_MASK_SIZE], bool &raised)
+    {
+        raised = false;
+        if (ind(f) || len(f) == 0)
+            return false;
+        const uint16_t n = len(f) & 0xff;
+        const int error = core_date_mask_compile(reinterpret_cast<const char *>(rd(f + 4, n)), n, compiled);
+        if (error) {
+            raise(error > 1000 ? static_cast<uint32_t>(error) : 1821u);
+            raised = true;
+            return false;
+        }
+        return true;
+    }
+    void date_op(uint32_t at, int opcode);
     void error_message(uint32_t n, uint32_t c);
     // Cursors.
     bool cursor_valid(uint32_t record)
@@ -586,6 +627,209 @@ void machine::number_op(uint32_t at, int opcode)
             return;
         }
         set_number_bytes(n3, r, nr);
+        return;
+    }
+    }
+}
+
+void machine::date_op(uint32_t at, int opcode)
+{
+    using namespace numdate;
+    uint8_t d1[EVD_DATE_SIZE], d2[EVD_DATE_SIZE], out[EVD_DATE_SIZE];
+    uint8_t compiled[CORE_DATE_MASK_SIZE];
+    bool raised = false;
+    switch (opcode) {
+    case PMC_CMP3D: {
+        const uint32_t a = addr();
+        const uint32_t b = addr();
+        const int32_t d = disp();
+        const int p1 = date(a, d1);
+        if (p1 < 0)
+            return;
+        const int p2 = date(b, d2);
+        if (p2 < 0)
+            return;
+        const bool null = p1 == 0 || p2 == 0;
+        compare(null ? 0 : evdcmp(d1, d2), at, d, null);
+        return;
+    }
+    case PMC_CVTCD:
+    case PMC_CVTCFD: {
+        const uint32_t c = addr();
+        const uint32_t f = opcode == PMC_CVTCFD ? addr() : 0;
+        const uint32_t d = addr();
+        const bool formatted = f && date_format(f, compiled, raised);
+        if (raised)
+            return;
+        if (ind(c) || len(c) == 0 || (f && !formatted)) {
+            set_null(d);
+            return;
+        }
+        const uint16_t n = len(c);
+        const int error = core_text_to_date(reinterpret_cast<const char *>(rd(c + 4, n)), n,
+                                            formatted ? compiled : nullptr, out);
+        if (error) {
+            raise(static_cast<uint32_t>(error));
+            return;
+        }
+        set_date(d, out);
+        return;
+    }
+    case PMC_CVTDC:
+    case PMC_CVTDFC: {
+        const uint32_t d = addr();
+        const uint32_t f = opcode == PMC_CVTDFC ? addr() : 0;
+        const uint32_t c = addr();
+        const bool formatted = f && date_format(f, compiled, raised);
+        if (raised)
+            return;
+        const int present = date(d, d1);
+        if (present < 0)
+            return;
+        uint32_t cell;
+        if (present == 0 || (f && !formatted)) {
+            cell = null_cell();
+        } else {
+            uint8_t internal[8];
+            char text[255];
+            core_date_to_internal(d1, internal);
+            const int n = core_internal_date_to_text(internal, formatted ? compiled : nullptr, text, sizeof text);
+            if (n <= 0) {
+                raise(6502);
+                return;
+            }
+            cell = text_cell(static_cast<uint32_t>(n));
+            if (cell)
+                std::memcpy(wr(cell + 4, static_cast<uint32_t>(n)), text, static_cast<uint32_t>(n));
+        }
+        if (cell)
+            st(c, cell);
+        return;
+    }
+    case PMC_CVTIE: {
+        const uint32_t d = addr();
+        const uint32_t x = addr();
+        const int present = date(d, d1);
+        if (present < 0)
+            return;
+        if (present == 0) {
+            set_null(x);
+            return;
+        }
+        set_ind(x, 0);
+        std::memcpy(wr(x + 2, EVD_DATE_SIZE), d1, EVD_DATE_SIZE);
+        return;
+    }
+    case PMC_CVTEI: {
+        const uint32_t x = addr();
+        const uint32_t d = addr();
+        if (ind(x)) {
+            set_null(d);
+            return;
+        }
+        std::memcpy(d1, rd(x + 2, EVD_DATE_SIZE), EVD_DATE_SIZE);
+        if (!evd_is_valid(d1)) {
+            raise(6502);
+            return;
+        }
+        set_date(d, d1);
+        return;
+    }
+    case PMC_RNDD: case PMC_TRND: case PMC_LSTD:
+    case PMC_RNDDC: case PMC_TRNDC: case PMC_NXTD: {
+        const uint32_t a = addr();
+        const bool with_text = opcode == PMC_RNDDC || opcode == PMC_TRNDC || opcode == PMC_NXTD;
+        const uint32_t c = with_text ? addr() : 0;
+        const uint32_t r = addr();
+        const int present = date(a, d1);
+        if (present < 0)
+            return;
+        // A null date, or a null weekday for the next day, gives null.
+        if (present == 0 || (opcode == PMC_NXTD && (ind(c) || len(c) == 0))) {
+            set_null(r);
+            return;
+        }
+        // A rounding unit that is null is the day.
+        const bool unit_given = c && !ind(c) && len(c) != 0;
+        const char *unit = unit_given ? reinterpret_cast<const char *>(rd(c + 4, len(c))) : "DD";
+        const size_t unit_length = unit_given ? len(c) : 2;
+        int error = 0;
+        switch (opcode) {
+        case PMC_LSTD: evdlsd(out, d1); break;
+        case PMC_NXTD: error = evdnxd(out, d1, unit, unit_length, evd_english()); break;
+        case PMC_RNDD: case PMC_RNDDC: error = evdrnf(out, d1, unit, unit_length, evd_english()); break;
+        default: error = evdtrf(out, d1, unit, unit_length, evd_english()); break;
+        }
+        if (error) {
+            raise(static_cast<uint32_t>(error));
+            return;
+        }
+        set_date(r, out);
+        return;
+    }
+    case PMC_ADDDN: case PMC_SUBDN: case PMC_ADDMDN: {
+        const uint32_t a = addr();
+        const uint32_t n = addr();
+        const uint32_t r = addr();
+        uint8_t bytes[CORE_NUMBER_SIZE];
+        uint32_t nb = 0;
+        const int present = date(a, d1);
+        if (present < 0)
+            return;
+        const int counted = number(n, bytes, nb);
+        if (counted < 0)
+            return;
+        if (present == 0 || counted == 0) {
+            set_null(r);
+            return;
+        }
+        uint8_t v[EVN_VALUE_SIZE];
+        v[0] = static_cast<uint8_t>(nb);
+        std::memcpy(v + 1, bytes, nb);
+        int error;
+        if (opcode == PMC_ADDMDN) {
+            // Whole months, the fraction dropped; a count no calendar holds is out of range.
+            uint8_t limit[EVN_VALUE_SIZE], magnitude[EVN_VALUE_SIZE];
+            evn_from_int64(1000000, limit);
+            std::memcpy(magnitude, v, nb + 1u);
+            if (evn_is_negative(magnitude))
+                evnneg(magnitude);
+            error = evn_is_infinity(v) || evncmp(magnitude, limit) > 0
+                        ? static_cast<int>(EVD_JULIAN_OUT_OF_RANGE)
+                        : evdadm(out, d1, evn_to_integer_truncated(v));
+        } else {
+            evd_interval interval;
+            error = evdspt(v, &interval);
+            if (!error)
+                error = evdadd(out, d1, opcode == PMC_SUBDN ? evdngi(interval) : interval);
+        }
+        if (error) {
+            raise(static_cast<uint32_t>(error));
+            return;
+        }
+        set_date(r, out);
+        return;
+    }
+    default: {   // SUBDD, MBTD
+        const uint32_t a = addr();
+        const uint32_t b = addr();
+        const uint32_t n = addr();
+        const int p1 = date(a, d1);
+        if (p1 < 0)
+            return;
+        const int p2 = date(b, d2);
+        if (p2 < 0)
+            return;
+        if (p1 == 0 || p2 == 0) {
+            set_null(n);
+            return;
+        }
+        uint8_t v[EVN_VALUE_SIZE];
+        if (opcode == PMC_SUBDD)
+            evddif(v, d1, d2);
+        else
+            evdmbw(v, d1, d2);
+        set_number_bytes(n, v + 1, v[0]);
         return;
     }
     }
@@ -1971,6 +2215,11 @@ void machine::step(uint32_t at, int opcode)
         error_message(n, addr());
         return;
     }
+    case PMC_CMP3D: case PMC_CVTCD: case PMC_CVTCFD: case PMC_CVTDC: case PMC_CVTDFC: case PMC_CVTIE:
+    case PMC_CVTEI: case PMC_RNDD: case PMC_RNDDC: case PMC_TRND: case PMC_TRNDC: case PMC_LSTD:
+    case PMC_ADDDN: case PMC_SUBDN: case PMC_SUBDD: case PMC_ADDMDN: case PMC_MBTD: case PMC_NXTD:
+        date_op(at, opcode);
+        return;
     case PMC_MOVN: case PMC_CMP3N: case PMC_CVTCN: case PMC_CVTNI: case PMC_CVTNFC: case PMC_CVTIN:
     case PMC_NEGN: case PMC_ADDN: case PMC_SUBN: case PMC_MULN: case PMC_DIVN:
         number_op(at, opcode);

@@ -435,6 +435,90 @@ TEST_F(Machine, NumberArithmeticAndConversionsAgreeWithPostgres)
     EXPECT_EQ(formatted[0], "'" + pg_scalar(pg.get(), "select to_char(3.14159, '999.99')") + "'");
 }
 
+TEST_F(Machine, DateArithmeticAndConversionsAgreeWithPostgres)
+{
+    // Each program reads its date from =t under =f into FP[40] (and 2024-02-01 into FP[120],
+    // 2024-02-29 into FP[140]), leaves its result at FP[60] and shows it through CVTDFC under =f,
+    // or shows the number at FP[60] as text.
+    struct date_case {
+        const char *text;
+        const char *program;
+        const char *want;     // the text, or the error number raised
+        const char *pg;       // the same asked of PostgreSQL, or null
+    };
+    const char *as_date = "CVTDFC FP[60], =f, FP[80]\n";
+    const char *as_number = "CVTNFC FP[60], =nofmt, FP[80]\n";
+    const date_case cases[] = {
+        {"2024-01-31 00:00:00", "ADDDN FP[40], =half, FP[60]", "2024-02-01 12:00:00",
+         "select to_char(timestamp '2024-01-31' + 1.5 * interval '1 day', 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-03-01 06:00:00", "SUBDN FP[40], =half, FP[60]", "2024-02-28 18:00:00",
+         "select to_char(timestamp '2024-03-01 06:00' - 1.5 * interval '1 day', 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-10 13:45:00", "LSTD FP[40], FP[60]", "2024-02-29 13:45:00",
+         "select to_char(date_trunc('month', timestamp '2024-02-10 13:45') + interval '1 month' - interval '1 day'"
+         " + interval '13 hours 45 minutes', 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-10 13:45:00", "TRND FP[40], FP[60]", "2024-02-10 00:00:00",
+         "select to_char(date_trunc('day', timestamp '2024-02-10 13:45'), 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-10 13:45:00", "RNDD FP[40], FP[60]", "2024-02-11 00:00:00",
+         "select to_char(date_trunc('day', timestamp '2024-02-10 13:45' + interval '12 hours'), 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-10 13:45:00", "TRNDC FP[40], =month, FP[60]", "2024-02-01 00:00:00",
+         "select to_char(date_trunc('month', timestamp '2024-02-10 13:45'), 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-16 00:00:00", "RNDDC FP[40], =month, FP[60]", "2024-03-01 00:00:00", nullptr},
+        {"2024-02-10 00:00:00", "NXTD FP[40], =monday, FP[60]", "2024-02-12 00:00:00",
+         "select to_char(date '2024-02-10' + (1 - extract(dow from date '2024-02-10')::int + 7) % 7, "
+         "'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-01-31 00:00:00", "ADDMDN FP[40], =one, FP[60]", "2024-02-29 00:00:00",
+         "select to_char(date '2024-01-31' + interval '1 month', 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-01-31 00:00:00", "CVTIE FP[40], FP[100]\nCVTEI FP[100], FP[60]", "2024-01-31 00:00:00", nullptr},
+        {"2024-02-30 00:00:00", "MOVD FP[40], FP[60]", "error 1839", "select date '2024-02-30'"},
+    };
+    const date_case numbers[] = {
+        {"2024-03-01 12:00:00", "SUBDD FP[40], FP[120], FP[60]", "29.5",
+         "select extract(epoch from timestamp '2024-03-01 12:00' - timestamp '2024-02-01') / 86400"},
+        {"2024-03-31 00:00:00", "MBTD FP[40], FP[140], FP[60]", "1", nullptr},
+    };
+    const std::string consts = ".int four 4\n.null nofmt\n.char f 'YYYY-MM-DD HH24:MI:SS'\n.num half '1.5'\n"
+                               ".num one '1'\n.char month 'MM'\n.char monday 'MONDAY'\n";
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto check = [&](const date_case &c, const char *show) {
+        const std::string more = ".char t '" + std::string(c.text) + "'\n.char feb1s '2024-02-01 00:00:00'\n"
+                                 ".char feb29s '2024-02-29 00:00:00'\n";
+        const std::string body = std::string("CVTCFD =t, =f, FP[40]\nCVTCFD =feb1s, =f, FP[120]\nCVTCFD =feb29s, =f, FP[140]\n") +
+                                 c.program + "\n" + show + show_text_at(80);
+        const std::vector<std::string> got = run(consts + more, body);
+        std::string result = status == PEI_UNHANDLED ? "error " + std::to_string(pending) : (got.empty() ? "" : got[0]);
+        if (result.size() >= 2 && result.front() == '\'')
+            result = result.substr(1, result.size() - 2);
+        EXPECT_EQ(result, c.want) << c.program << " " << c.text;
+        if (c.pg) {
+            const std::string answer = pg_scalar(pg.get(), c.pg);
+            if (result.rfind("error", 0) == 0) {
+                EXPECT_EQ(answer.rfind("error", 0), 0u) << c.pg << ": " << answer;
+            } else {
+                EXPECT_EQ(answer.substr(0, std::string(c.want).size()), c.want) << c.pg;
+            }
+        }
+    };
+    for (const date_case &c : cases)
+        check(c, as_date);
+    for (const date_case &c : numbers)
+        check(c, as_number);
+    // Compares: less, equal, greater, and null to the null target.
+    const std::string cmp = "BRNEG @l\nBRZER @e\nMOVI =gt, FP[160]\nBRNCH @s\nl:\nMOVI =less, FP[160]\nBRNCH @s\n"
+                            "e:\nMOVI =eq, FP[160]\nBRNCH @s\nn:\nMOVI =nul, FP[160]\ns:\n" + show_int(160);
+    const std::string head = ".int four 4\n.int less 1\n.int eq 2\n.int gt 0\n.int nul 4\n.char f 'YYYY-MM-DD'\n"
+                             ".char a '2024-02-10'\n.char b '2024-02-11'\n.null none\n";
+    const std::string load = "CVTCFD =a, =f, FP[40]\nCVTCFD =b, =f, FP[60]\nCVTCFD =none, =f, FP[80]\n";
+    EXPECT_EQ(run(head, load + "CMP3D FP[40], FP[60], @n\n" + cmp), std::vector<std::string>{"1"});
+    EXPECT_EQ(run(head, load + "CMP3D FP[60], FP[60], @n\n" + cmp), std::vector<std::string>{"2"});
+    EXPECT_EQ(run(head, load + "CMP3D FP[60], FP[40], @n\n" + cmp), std::vector<std::string>{"0"});
+    EXPECT_EQ(run(head, load + "CMP3D FP[80], FP[40], @n\n" + cmp), std::vector<std::string>{"4"});
+    // The default text form, without a format, and a null format giving null.
+    EXPECT_EQ(run(head, load + "CVTDC FP[40], FP[100]\n" + show_text_at(100) + "CVTDFC FP[40], =none, FP[104]\n" +
+                            show_text_at(104)),
+              (std::vector<std::string>{"'10-FEB-24'", "null"}));
+}
+
 TEST_F(Machine, RecursiveCallsKeepTheDisplay)
 {
     // fib(n) by recursion through CALL: the argument is the caller's FP[40] (through AP), the
