@@ -164,6 +164,14 @@ struct machine {
         std::memcpy(wr(cell + 2, 2), &l, 2);
         return cell;
     }
+    // A character result cell holding n bytes of text; 0 when it does not fit.
+    uint32_t text_result(const void *text, uint32_t n)
+    {
+        const uint32_t cell = text_cell(n);
+        if (cell)
+            std::memcpy(wr(cell + 4, n), text, n);
+        return cell;
+    }
     uint32_t null_cell()
     {
         const uint32_t cell = reserve(PMC_TP, 8);
@@ -558,9 +566,7 @@ void machine::number_op(uint32_t at, int opcode)
         } else if (ind(f) || len(f) == 0) {
             char field[100];
             const int k = core_number_to_text(a, na, field);
-            cell = text_cell(static_cast<uint32_t>(k));
-            if (cell)
-                std::memcpy(wr(cell + 4, static_cast<uint32_t>(k)), field + 100 - k, static_cast<uint32_t>(k));
+            cell = text_result(field + 100 - k, static_cast<uint32_t>(k));
         } else {
             core_number_mask mask;
             char out[255];
@@ -571,9 +577,7 @@ void machine::number_op(uint32_t at, int opcode)
                 raise(6502);
                 return;
             }
-            cell = text_cell(static_cast<uint32_t>(k));
-            if (cell)
-                std::memcpy(wr(cell + 4, static_cast<uint32_t>(k)), out, static_cast<uint32_t>(k));
+            cell = text_result(out, static_cast<uint32_t>(k));
         }
         if (cell)
             st(c, cell);
@@ -698,9 +702,7 @@ void machine::date_op(uint32_t at, int opcode)
                 raise(6502);
                 return;
             }
-            cell = text_cell(static_cast<uint32_t>(n));
-            if (cell)
-                std::memcpy(wr(cell + 4, static_cast<uint32_t>(n)), text, static_cast<uint32_t>(n));
+            cell = text_result(text, static_cast<uint32_t>(n));
         }
         if (cell)
             st(c, cell);
@@ -2029,9 +2031,7 @@ void machine::step(uint32_t at, int opcode)
         } else {
             char text[16];
             const int n = std::snprintf(text, sizeof text, "%d", ival(i));
-            cell = text_cell(static_cast<uint32_t>(n));
-            if (cell)
-                std::memcpy(wr(cell + 4, static_cast<uint32_t>(n)), text, static_cast<uint32_t>(n));
+            cell = text_result(text, static_cast<uint32_t>(n));
         }
         if (cell)
             st(c, cell);
