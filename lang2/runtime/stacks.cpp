@@ -88,23 +88,42 @@ struct stacks {
         set_field(seg, PMC_SEGMENT_SELF, seg);
         return seg;
     }
+    // The table lists segments in address order, each behind the one before it: a segment
+    // given back joins a free neighbour, and free space at the end goes back to the area, so
+    // that segments of growing sizes do not use the area up piece by piece.
     void give_back(uint32_t seg)
     {
-        for (uint32_t i = 0; i < m.segment_count; ++i) {
-            auto &e = m.segment_table[i];
-            if (e.start == seg && e.used) {
-                e.used = 0;
-                return;
-            }
+        uint32_t i = 0;
+        while (i < m.segment_count && !(m.segment_table[i].start == seg && m.segment_table[i].used))
+            ++i;
+        if (i == m.segment_count)
+            fault();
+        m.segment_table[i].used = 0;
+        if (i + 1 < m.segment_count && !m.segment_table[i + 1].used)
+            join(i);
+        if (i > 0 && !m.segment_table[i - 1].used)
+            join(--i);
+        if (i + 1 == m.segment_count) {
+            m.segments_top = m.segment_table[i].start;
+            --m.segment_count;
         }
-        fault();
+    }
+    // Entry i takes in entry i + 1.
+    void join(uint32_t i)
+    {
+        m.segment_table[i].size += m.segment_table[i + 1].size;
+        std::memmove(&m.segment_table[i + 1], &m.segment_table[i + 2],
+                     (m.segment_count - i - 2) * sizeof m.segment_table[0]);
+        --m.segment_count;
     }
     // Gives back the chain from seg on, away from the base; at most as many as were cut, so a
     // chain that loops ends.
     void give_back_from(uint32_t seg)
     {
+        // Giving back joins table entries: the bound is the count there was.
+        const uint32_t bound = m.segment_count;
         for (uint32_t n = 0; seg; ++n) {
-            if (n > m.segment_count)
+            if (n > bound)
                 fault();
             const uint32_t next = field(checked(seg), PMC_SEGMENT_NEXT);
             give_back(seg);
@@ -210,9 +229,10 @@ void pfrsds(pei_context *ictx, uint32_t top)
     stacks s(ictx);
     const uint32_t seg = s.segment_of(top);
     const uint32_t previous = s.field(seg, PMC_SEGMENT_PREVIOUS);
+    const uint32_t bound = s.m.segment_count;
     s.give_back_from(seg);
     for (uint32_t n = 0, p = previous; p; ++n) {
-        if (n > s.m.segment_count)
+        if (n > bound)
             s.fault();
         const uint32_t before = s.field(s.checked(p), PMC_SEGMENT_PREVIOUS);
         s.give_back(p);

@@ -12,6 +12,7 @@
 #include "front.h"
 #include "langsupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cstdlib>
@@ -67,6 +68,8 @@ std::string number_text(pei_context *ictx, uint32_t cell)
     return std::to_string(v);
 }
 
+uint32_t most_segments;
+
 intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uint8_t *args)
 {
     if (routine == 3) {
@@ -121,6 +124,11 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
         std::memcpy(&key, pmc_at(ictx, key_at, 4), 4);
         out += " " + std::to_string(prior != 0) + " " + std::to_string(key);
         captured->push_back(out);
+        return 0;
+    }
+    if (routine == 11) {
+        // The most stack segments the context has held at once.
+        most_segments = std::max(most_segments, ictx->memory.segment_count);
         return 0;
     }
     if (routine == 7) {
@@ -542,6 +550,7 @@ fib:
     CMP3I AP[40], =two, @done
     BRGE @recurse
     MOVI AP[40], AP[48]
+    ICAL 0, 0, 11, 0
     RET
 recurse:
     SUBI AP[40], =one, FP[40]
@@ -559,7 +568,11 @@ done:
     pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
     ASSERT_NE(ictx, nullptr);
     const uint32_t sp = ictx->registers[PMC_SP], tp = ictx->registers[PMC_TP];
+    most_segments = 0;
     EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED)) << frame;
+    // Fifteen frames deep, two frames of 3000 bytes to a segment: seven segments past the two
+    // bases; small frames stay in the base segment.
+    EXPECT_EQ(most_segments, std::string(frame) == "64" ? 2u : 9u) << frame;
     EXPECT_EQ(seen_values, std::vector<std::string>{"610"}) << frame;
     EXPECT_EQ(ictx->registers[PMC_SP], sp);
     EXPECT_EQ(ictx->registers[PMC_TP], tp);
@@ -569,12 +582,9 @@ done:
     for (uint32_t i = 0; i < ictx->memory.segment_count; ++i)
         used += ictx->memory.segment_table[i].used;
     EXPECT_EQ(used, 2u) << frame;
-    // Fifteen frames deep, two frames of 3000 bytes to a segment: seven segments or more past
-    // the bases; small frames stay in the base segment.
-    if (std::string(frame) == "64")
-        EXPECT_EQ(ictx->memory.segment_count, 2u);
-    else
-        EXPECT_GE(ictx->memory.segment_count, 9u);
+    // and their space went back to the area, whose next segment is cut where the first was.
+    EXPECT_EQ(ictx->memory.segment_count, 2u) << frame;
+    EXPECT_EQ(ictx->memory.segments_top, ictx->memory.segments + 2 * PMC_SEGMENT_BYTES) << frame;
     peidcs(&ectx, ictx);
     }
 }
@@ -621,7 +631,8 @@ TEST_F(Machine, StacksGrowBySegmentsAndGiveThemBack)
         used += m.segment_table[i].used;
     EXPECT_EQ(used, 2u);
     top = base;
-    EXPECT_EQ(pfrsgr(ictx, &top, 9000), big) << "the given-back 10024-byte segment holds 9000";
+    EXPECT_EQ(pfrsgr(ictx, &top, 9000), big) << "the space given back is cut again";
+    EXPECT_EQ(size_of(big), 9024u);
     // A request larger than the whole area gets nothing, and the top stays.
     const uint32_t before = top;
     EXPECT_EQ(pfrsgr(ictx, &top, 0x7fffffff), 0u);
