@@ -46,6 +46,17 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     at += 4ull * (DISPLAY_WORDS + 1);
     const uint64_t dependencies_at = at;
     at += 8ull * DEPENDENCY_WORDS;
+    // The unit's package variables: their address table, which DL0's word 0 names, then each
+    // variable on a 4-byte boundary with the size the code descriptor gives it (the check made
+    // sure the sizes lie inside the descriptor).
+    const uint8_t *d = desc_size ? static_cast<const uint8_t *>(desc->data) : nullptr;
+    const uint32_t packages = d && desc_size >= PMC_DESCRIPTOR_HEADER && word_at(d) == PMC_DESCRIPTOR_VERSION
+                                  ? static_cast<uint32_t>(d[28] | d[29] << 8) : 0;
+    const uint64_t packages_at = at;
+    at += 4ull * packages;
+    const uint64_t variables_at = at;
+    for (uint32_t k = 0; k < packages; ++k)
+        at += align4(static_cast<uint32_t>(d[30 + 2 * k] | d[31 + 2 * k] << 8));
     m.segments = m.segments_top = static_cast<uint32_t>(at);
     m.segments_end = static_cast<uint32_t>(at + 2 * STACK_BYTES);
     m.segment_count = 0;
@@ -74,6 +85,14 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     std::memset(r, 0, sizeof ictx->registers);
     r[PMC_DPF] = static_cast<uint32_t>(display_at) + 4;   // the word before it is level -1's
     r[PMC_DL0] = static_cast<uint32_t>(dependencies_at);
+    if (packages) {
+        put_word(m.bytes + dependencies_at, static_cast<uint32_t>(packages_at));
+        uint64_t variable = variables_at;
+        for (uint32_t k = 0; k < packages; ++k) {
+            put_word(m.bytes + packages_at + 4 * k, static_cast<uint32_t>(variable));
+            variable += align4(static_cast<uint32_t>(d[30 + 2 * k] | d[31 + 2 * k] << 8));
+        }
+    }
     r[PMC_DL1] = static_cast<uint32_t>(dependencies_at) + 4 * DEPENDENCY_WORDS;
     r[PMC_DS] = m.descriptor;
     r[PMC_SP] = m.frame_stack;

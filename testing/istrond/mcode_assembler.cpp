@@ -73,6 +73,7 @@ struct assembler {
     std::map<std::string, uint32_t> constants;
     std::map<std::string, long> labels;
     std::vector<uint8_t> descriptor = std::vector<uint8_t>(PMC_DESCRIPTOR_HEADER, 0);
+    std::vector<uint32_t> package_sizes;
     std::vector<uint8_t> code;
     std::vector<long> statement_at;   // code offset of each statement, set by the final pass
     bool final_pass = false;
@@ -296,8 +297,13 @@ struct assembler {
         put(header, line_marks.size(), 2);
         put(header, 0, 2);
         put(header, lines_at, 4);
-        put(header, 0, 4);
+        put(header, package_sizes.size(), 2);
         std::copy(header.begin(), header.end(), descriptor.begin());
+        // The package variables' sizes from byte 30 on, into the room .package kept for them.
+        for (size_t k = 0; k < package_sizes.size(); ++k) {
+            descriptor[30 + 2 * k] = static_cast<uint8_t>(package_sizes[k]);
+            descriptor[31 + 2 * k] = static_cast<uint8_t>(package_sizes[k] >> 8);
+        }
         return true;
     }
 };
@@ -376,6 +382,26 @@ pl_library_unit *assemble(psi_engine_context *ectx, const std::string &source, s
             }
             a.handlers.push_back({line, static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]),
                                   static_cast<uint16_t>(v[2]), ops[3].substr(1), ops[4].substr(1), ops[5].substr(1)});
+            continue;
+        }
+        if (word == ".package") {
+            // A package variable of N bytes; its size beyond the header's own room takes two
+            // bytes of the descriptor, so package variables come before the constants.
+            long long v;
+            std::string rest;
+            std::getline(in, rest);
+            if (!a.number(trim(rest), v) || v <= 0 || v > 0xffff) {
+                a.fail(line, "package variable size expected");
+                break;
+            }
+            if (a.descriptor.size() != PMC_DESCRIPTOR_HEADER + 2 * (a.package_sizes.empty() ? 0 : a.package_sizes.size() - 1) ||
+                !a.constants.empty()) {
+                a.fail(line, "package variables come before the constants");
+                break;
+            }
+            if (!a.package_sizes.empty())
+                a.descriptor.insert(a.descriptor.end(), 2, 0);
+            a.package_sizes.push_back(static_cast<uint32_t>(v));
             continue;
         }
         if (word == ".int" || word == ".null" || word == ".char" || word == ".num" || word == ".raw" || word == ".space" ||

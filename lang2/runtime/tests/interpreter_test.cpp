@@ -589,6 +589,43 @@ done:
     }
 }
 
+TEST_F(Machine, PackageVariablesOutliveTheRunOfTheirContext)
+{
+    // DL0's word 0 names the package-variable table; its word 1 is the second variable, an
+    // integer that each run counts up. A context reused for the same unit keeps it.
+    const std::string program = ".package 26\n.package 8\n.int one 1\n.int four 4\nmain:\nENTER 256, 0\n"
+                                "ADDI DL0[0]*[4]*, =one, DL0[0]*[4]*\nMOVA DL0[0]*[4]*, FP[4]\nICAL 0, 0, 1, 1\n"
+                                "RET\n.entry main\n";
+    pl_library_unit *unit = assemble(program);
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    seen_values.clear();
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    ASSERT_EQ(peicrc(&ectx, unit, nullptr, ictx, 1, PEI_KIND_INDEPENDENT, 0), ictx);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, (std::vector<std::string>{"1", "2"}));
+    // The variables lie behind the table, each on a 4-byte boundary, in the writable memory.
+    uint32_t table = 0, first = 0, second = 0;
+    std::memcpy(&table, pmc_at(ictx, ictx->registers[PMC_DL0], 4), 4);
+    std::memcpy(&first, pmc_at(ictx, table, 4), 4);
+    std::memcpy(&second, pmc_at(ictx, table + 4, 4), 4);
+    EXPECT_EQ(first, table + 8);
+    EXPECT_EQ(second, first + 28);
+    EXPECT_GE(table, ictx->memory.writable);
+    peidcs(&ectx, ictx);
+    // A descriptor whose sizes run past its end is refused before it runs.
+    std::string error;
+    pl_library_unit *bad = nullptr;
+    EXPECT_EQ(raised([&] { bad = mcasm::assemble(&ectx, "main:\nENTER 8, 0\nRET\n.entry main\n", error); }), 0);
+    ASSERT_NE(bad, nullptr);
+    pl_part_ref *descriptor = pkdlrf(&ectx, bad, PK_SET_MPCODE, PMC_PART_DESCRIPTOR);
+    ASSERT_GE(descriptor->size, 32u);
+    static_cast<uint8_t *>(descriptor->data)[28] = 200;
+    EXPECT_NE(pmc_check(&ectx, bad, nullptr), 0u);
+    EXPECT_EQ(peicrc(&ectx, bad, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
+    kgeres(ectx.kctx);
+}
+
 TEST_F(Machine, StacksGrowBySegmentsAndGiveThemBack)
 {
     pl_library_unit *unit = assemble("main:\nENTER 64, 0\nRET\n.entry main\n");
