@@ -348,6 +348,12 @@ struct machine {
     void ret();
     void illegal();
     void step(uint32_t at, int opcode);
+    bool host_option(char letter) const
+    {
+        psi_host_callback options = slot(0);
+        const char *letters = options ? reinterpret_cast<const char *>(options(ectx, ectx->host_handle)) : nullptr;
+        return letters && std::strchr(letters, letter);
+    }
     psi_host_callback slot(int n) const
     {
         psi_process_record *p = ectx->process;
@@ -1860,10 +1866,19 @@ void machine::step(uint32_t at, int opcode)
             raise(6502);
             return;
         }
-        const uint16_t n = len(c1);
+        uint16_t n = len(c1);
         if (n > m) {
-            raise(6502);
-            return;
+            // Under the host's option letter Z a text whose trailing blanks alone do not fit is
+            // cut to the maximum.
+            const uint8_t *t = rd(c1 + 4, n);
+            uint32_t significant = n;
+            while (significant > 0 && t[significant - 1] == ' ')
+                --significant;
+            if (opcode != PMC_MOVC || significant > m || !host_option('Z')) {
+                raise(6502);
+                return;
+            }
+            n = static_cast<uint16_t>(m);
         }
         const uint32_t out = pad && n < m ? m : n;
         uint8_t *d = wr(c2, 4 + out);

@@ -272,6 +272,17 @@ TEST_F(Machine, CharacterCompareAndMoveFollowPaddingAndLength)
     EXPECT_EQ(run(consts, "MOVC =abc, =two, 1, FP[40]\n"), std::vector<std::string>{});
     EXPECT_EQ(status, PEI_UNHANDLED);
     EXPECT_EQ(pending, 6502u);
+    // Under the host's option letter Z only the trailing blanks may be cut.
+    const std::string blanks = consts + ".char padded 'ab   '\n";
+    const std::string cut = "MOVC =padded, =two, 0, FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n";
+    EXPECT_EQ(run(blanks, cut), std::vector<std::string>{});
+    EXPECT_EQ(pending, 6502u) << "without Z";
+    callbacks[0] = [](psi_engine_context *, uint32_t, ...) -> intptr_t { return reinterpret_cast<intptr_t>("XZ"); };
+    EXPECT_EQ(run(blanks, cut), std::vector<std::string>{"'ab'"});
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(run(blanks, "MOVC =abc, =two, 1, FP[40]\n"), std::vector<std::string>{});
+    EXPECT_EQ(pending, 6502u) << "'abc' has no blank to cut";
+    callbacks[0] = nullptr;
 }
 
 TEST_F(Machine, IntegerArithmeticAndConversionsAgreeWithPostgres)
