@@ -146,7 +146,9 @@ intptr_t quarro(uint32_t, void *host, uint32_t kept_word, uint32_t, void *token_
                     std::memcpy(result, bytes, result_length < 4 ? result_length : 4);
                 break;
             }
-            token(token_context, host, TOKEN_RELEASE, record, 0, 0, 0);
+            // The end of the text the host did not give is not the host's to release.
+            if (record != end_of_text)
+                token(token_context, host, TOKEN_RELEASE, record, 0, 0, 0);
             if (moved != PXN_RUNNING || single_step) {
                 *status = s->result;
                 break;

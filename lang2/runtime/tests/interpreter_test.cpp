@@ -1615,6 +1615,7 @@ TEST_F(Machine, TheParseDriverChecksTheHostsTokens)
         {"BEGIN NULL ; END ;", nullptr, 1, 0, 1, 0},       // one step: back after BEGIN
         {"BEGIN NULL END ;", nullptr, 0, 255, 4, 1},       // the missing ";" is mended, yet an error
         {"BEGIN NULL ; END ;", "NOSUCHPRODUCT", 0, 254, 0, 0},
+        {"", nullptr, 0, 255, 0, 1},                       // no token at all: the end met at once
     };
     for (const parse_case &c : cases) {
         token_host host;
@@ -1630,6 +1631,7 @@ TEST_F(Machine, TheParseDriverChecksTheHostsTokens)
         EXPECT_EQ(host.next, c.fetched) << c.tokens;
         EXPECT_EQ(host.reports.size(), c.reports) << c.tokens;
         EXPECT_EQ(host.blocks, 0) << "every block the driver took went back";
+        EXPECT_LE(host.released, static_cast<int>(host.next)) << "only tokens the host gave are released";
         if (c.status == 0 && !c.single_step) {
             EXPECT_EQ(host.released, static_cast<int>(c.fetched)) << "every token the parser moved past";
         }
