@@ -91,41 +91,11 @@ struct machine {
         pos = page_entry(page, 0) + (target - page_entry(page, 2));
     }
 
-    // Stacks: which stack a top in register r belongs to.
-    void stack_bounds(uint32_t top, uint32_t &base, uint32_t &end)
-    {
-        const pmc_memory &m = ictx->memory;
-        if (top >= m.frame_stack && top <= m.frame_end) {
-            base = m.frame_stack;
-            end = m.frame_end;
-        } else if (top >= m.temp_stack && top <= m.temp_end) {
-            base = m.temp_stack;
-            end = m.temp_end;
-        } else {
-            fault();
-        }
-    }
-    // Reserves n bytes (rounded to 4) on the stack whose top is register r; 0 when the stack
-    // is full, which the caller raises as a storage error.
-    uint32_t reserve(int r, uint32_t n)
-    {
-        uint32_t base, end;
-        stack_bounds(reg[r], base, end);
-        const uint64_t m = (static_cast<uint64_t>(n) + 3) & ~3ull;
-        if (m > end - reg[r])
-            return 0;
-        const uint32_t block = reg[r];
-        reg[r] = block + static_cast<uint32_t>(m);
-        return block;
-    }
-    void cut_back(int r, uint32_t a)
-    {
-        uint32_t base, end;
-        stack_bounds(reg[r], base, end);
-        if (a < base || a > reg[r])
-            fault();
-        reg[r] = a;
-    }
+    // Stacks: the register holds the stack's top. Reserves n bytes (rounded to 4), in the next
+    // segment when the top's has too little room; 0 when the stack is full, which the caller
+    // raises as a storage error.
+    uint32_t reserve(int r, uint32_t n) { return pmc_stack_push(ictx, &reg[r], n); }
+    void cut_back(int r, uint32_t a) { pmc_stack_cut(ictx, &reg[r], a); }
 
     // Raising: the pending error of the context and of the frame, then the search for a
     // handler through the frames' exception tables.
@@ -194,6 +164,14 @@ struct machine {
         std::memcpy(wr(cell + 2, 2), &l, 2);
         return cell;
     }
+    // A character result cell holding n bytes of text; 0 when it does not fit.
+    uint32_t text_result(const void *text, uint32_t n)
+    {
+        const uint32_t cell = text_cell(n);
+        if (cell)
+            std::memcpy(wr(cell + 4, n), text, n);
+        return cell;
+    }
     uint32_t null_cell()
     {
         const uint32_t cell = reserve(PMC_TP, 8);
@@ -230,17 +208,83 @@ struct machine {
         }
     }
 
+    void set_number_bytes(uint32_t a, const uint8_t *bytes, size_t n)
+    {
+        uint8_t *cell = wr(a, 4 + static_cast<uint32_t>(n));
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memset(cell, 0, 2);
+        std::memcpy(cell + 2, &l, 2);
+        std::memmove(cell + 4, bytes, n);
+    }
     void set_number(uint32_t a, int32_t v)
     {
         uint8_t bytes[CORE_NUMBER_SIZE];
         size_t n = 0;
         core_number_from_int32(v, bytes, &n);
-        uint8_t *cell = wr(a, 4 + static_cast<uint32_t>(n));
-        const uint16_t l = static_cast<uint16_t>(n);
-        std::memset(cell, 0, 2);
-        std::memcpy(cell + 2, &l, 2);
-        std::memcpy(cell + 4, bytes, n);
+        set_number_bytes(a, bytes, n);
     }
+    // A number operand's bytes, copied out so that a result may overwrite its operand: 0 when
+    // it is null, 1 when present, -1 when its length is no number's (6502 raised). A length
+    // word of 0 means the first number byte holds the length.
+    int number(uint32_t a, uint8_t *bytes, uint32_t &n)
+    {
+        if (ind(a))
+            return 0;
+        n = len(a);
+        uint32_t at = a + 4;
+        if (n == 0) {
+            n = *rd(at, 1);
+            ++at;
+        }
+        if (n == 0 || n >= CORE_NUMBER_SIZE) {
+            raise(6502);
+            return -1;
+        }
+        std::memcpy(bytes, rd(at, n), n);
+        return 1;
+    }
+    void number_op(uint32_t at, int opcode);
+    // A date slot holds the indicator and the core library's internal date; its external form
+    // (an X slot, and what the calendar arithmetic takes) is the database's seven bytes. 0 when
+    // null, 1 present, -1 when the bytes are no date (6502 raised).
+    int date(uint32_t a, uint8_t external[7])
+    {
+        if (ind(a))
+            return 0;
+        const uint8_t *d = rd(a + 2, 8);
+        int16_t year;
+        std::memcpy(&year, d, 2);
+        numdate::evd_make(external, year, d[2], d[3], d[4], d[5], d[6]);
+        if (!numdate::evd_is_valid(external)) {
+            raise(6502);
+            return -1;
+        }
+        return 1;
+    }
+    void set_date(uint32_t a, const uint8_t external[7])
+    {
+        uint8_t internal[8];
+        core_date_to_internal(external, internal);
+        set_ind(a, 0);
+        std::memcpy(wr(a + 2, 8), internal, 8);
+    }
+    // A format operand compiled: false when it is null or empty (the result is then null), or
+    // when it does not compile (raised).
+    bool date_format(uint32_t f, uint8_t compiled[CORE_DATE_MASK_SIZE], bool &raised)
+    {
+        raised = false;
+        if (ind(f) || len(f) == 0)
+            return false;
+        const uint16_t n = len(f) & 0xff;
+        const int error = core_date_mask_compile(reinterpret_cast<const char *>(rd(f + 4, n)), n, compiled);
+        if (error) {
+            raise(error > 1000 ? static_cast<uint32_t>(error) : 1821u);
+            raised = true;
+            return false;
+        }
+        return true;
+    }
+    void date_op(uint32_t at, int opcode);
     void error_message(uint32_t n, uint32_t c);
     // Cursors.
     bool cursor_valid(uint32_t record)
@@ -304,6 +348,12 @@ struct machine {
     void ret();
     void illegal();
     void step(uint32_t at, int opcode);
+    bool host_option(char letter) const
+    {
+        psi_host_callback options = slot(0);
+        const char *letters = options ? reinterpret_cast<const char *>(options(ectx, ectx->host_handle)) : nullptr;
+        return letters && std::strchr(letters, letter);
+    }
     psi_host_callback slot(int n) const
     {
         psi_process_record *p = ectx->process;
@@ -372,6 +422,424 @@ bool integer_result(int opcode, int32_t a, int32_t b, int32_t &r, uint32_t &erro
     default:
         r = a ^ b;
         return true;
+    }
+}
+
+// Rounds a number to d significant decimal digits, half away from zero: the store of a binary
+// precision. A value of at most d digits is left as it is.
+void round_significant(const uint8_t *bytes, uint32_t n, int d, uint8_t *out, size_t &out_length)
+{
+    uint8_t v[numdate::EVN_VALUE_SIZE];
+    v[0] = static_cast<uint8_t>(n);
+    std::memcpy(v + 1, bytes, n);
+    char digits[48];
+    int e = 0;
+    bool negative = false;
+    const int k = numdate::evn_to_decimal(v, digits, &e, &negative);
+    if (d < 1 || k <= d) {
+        std::memcpy(out, bytes, n);
+        out_length = n;
+        return;
+    }
+    // The kept digits, carried up when the first one dropped is 5 or more.
+    std::string kept(digits, static_cast<size_t>(d));
+    if (digits[d] >= '5') {
+        int i = d - 1;
+        while (i >= 0 && kept[static_cast<size_t>(i)] == '9')
+            kept[static_cast<size_t>(i--)] = '0';
+        if (i < 0) {
+            kept.insert(kept.begin(), '1');
+            ++e;
+        } else {
+            ++kept[static_cast<size_t>(i)];
+        }
+    }
+    const std::string text = std::string(negative ? "-" : "") + "0." + kept + "E" + std::to_string(e);
+    size_t consumed = 0;
+    core_text_to_number(text.data(), text.size(), out, &out_length, &consumed);
+}
+
+void machine::number_op(uint32_t at, int opcode)
+{
+    uint8_t a[CORE_NUMBER_SIZE], b[CORE_NUMBER_SIZE], r[CORE_NUMBER_SIZE];
+    uint32_t na = 0, nb = 0;
+    size_t nr = 0;
+    switch (opcode) {
+    case PMC_MOVN: {
+        const uint32_t n1 = addr();
+        int32_t p = ival(addr());
+        const int32_t s = ival(addr());
+        const uint32_t n2 = addr();
+        const int present = number(n1, a, na);
+        if (present <= 0) {
+            if (present == 0)
+                set_null(n2);
+            return;
+        }
+        if (s != -127 && p != 0) {
+            uint8_t v[numdate::EVN_VALUE_SIZE];
+            v[0] = static_cast<uint8_t>(na);
+            std::memcpy(v + 1, a, na);
+            numdate::evn_storage stored;
+            if (p < 1 || p > 127 || s < -84 || s > 127 ||
+                numdate::evnsto(v, numdate::evn_constraint(p, s), &stored, false, true) != numdate::EVN_OK) {
+                raise(6502);
+                return;
+            }
+            set_number_bytes(n2, stored.value + 1, stored.value[0]);
+            return;
+        }
+        if (p == 0)
+            p = s;
+        round_significant(a, na, static_cast<int>(p * 0.30103 + 1.0), r, nr);
+        set_number_bytes(n2, r, nr);
+        return;
+    }
+    case PMC_CMP3N: {
+        const uint32_t n1 = addr();
+        const uint32_t n2 = addr();
+        const int32_t d = disp();
+        const int p1 = number(n1, a, na);
+        if (p1 < 0)
+            return;
+        const int p2 = number(n2, b, nb);
+        if (p2 < 0)
+            return;
+        const bool null = p1 == 0 || p2 == 0;
+        compare(null ? 0 : core_number_compare(a, na, b, nb), at, d, null);
+        return;
+    }
+    case PMC_CVTCN: {
+        const uint32_t c = addr();
+        const uint32_t n = addr();
+        if (ind(c) || len(c) == 0) {
+            set_null(n);
+            return;
+        }
+        const uint16_t length = len(c);
+        const char *text = reinterpret_cast<const char *>(rd(c + 4, length));
+        size_t consumed = 0;
+        if (core_text_to_number(text, length, r, &nr, &consumed) != CORE_OK) {
+            raise(6502);
+            return;
+        }
+        while (consumed < length && text[consumed] == ' ')
+            ++consumed;
+        if (consumed < length) {
+            raise(6502);
+            return;
+        }
+        set_number_bytes(n, r, nr);
+        return;
+    }
+    case PMC_CVTNI: {
+        const uint32_t n = addr();
+        const uint32_t i = addr();
+        const int present = number(n, a, na);
+        if (present <= 0) {
+            if (present == 0)
+                set_null(i);
+            return;
+        }
+        // A fraction is rounded to whole units first; what is left must fit 32 bits.
+        int32_t v = 0;
+        if (core_number_round(a, na, r, &nr) != CORE_OK || core_number_to_int(r, nr, &v, 4, 1) != 0) {
+            raise(1426);
+            return;
+        }
+        set_int(i, v);
+        return;
+    }
+    case PMC_CVTIN: {
+        const uint32_t i = addr();
+        const uint32_t n = addr();
+        if (ind(i))
+            set_null(n);
+        else
+            set_number(n, ival(i));
+        return;
+    }
+    case PMC_CVTNFC: {
+        const uint32_t n = addr();
+        const uint32_t f = addr();
+        const uint32_t c = addr();
+        const int present = number(n, a, na);
+        if (present < 0)
+            return;
+        uint32_t cell;
+        if (present == 0) {
+            cell = null_cell();
+        } else if (ind(f) || len(f) == 0) {
+            char field[100];
+            const int k = core_number_to_text(a, na, field);
+            cell = text_result(field + 100 - k, static_cast<uint32_t>(k));
+        } else {
+            core_number_mask mask;
+            char out[255];
+            const uint16_t fl = len(f);
+            int k = 0;
+            if (core_number_mask_compile(reinterpret_cast<const char *>(rd(f + 4, fl)), fl, &mask) != 0 ||
+                (k = core_number_mask_to_text(&mask, a, na, out, sizeof out)) <= 0) {
+                raise(6502);
+                return;
+            }
+            cell = text_result(out, static_cast<uint32_t>(k));
+        }
+        if (cell)
+            st(c, cell);
+        return;
+    }
+    case PMC_NEGN: {
+        const uint32_t n1 = addr();
+        const uint32_t n2 = addr();
+        const int present = number(n1, a, na);
+        if (present <= 0) {
+            if (present == 0)
+                set_null(n2);
+            return;
+        }
+        uint8_t v[numdate::EVN_VALUE_SIZE];
+        v[0] = static_cast<uint8_t>(na);
+        std::memcpy(v + 1, a, na);
+        numdate::evnneg(v);
+        set_number_bytes(n2, v + 1, v[0]);
+        return;
+    }
+    default: {   // ADDN, SUBN, MULN, DIVN
+        const uint32_t n1 = addr();
+        const uint32_t n2 = addr();
+        const uint32_t n3 = addr();
+        const int p1 = number(n1, a, na);
+        if (p1 < 0)
+            return;
+        const int p2 = number(n2, b, nb);
+        if (p2 < 0)
+            return;
+        if (p1 == 0 || p2 == 0) {
+            set_null(n3);
+            return;
+        }
+        int status;
+        switch (opcode) {
+        case PMC_ADDN: status = core_number_add(a, na, b, nb, r, &nr); break;
+        case PMC_SUBN: status = core_number_subtract(a, na, b, nb, r, &nr); break;
+        case PMC_MULN: status = core_number_multiply(a, na, b, nb, r, &nr); break;
+        default:
+            if (nb == 1 && b[0] == 0x80) {
+                raise(1476);
+                return;
+            }
+            status = core_number_divide(a, na, b, nb, r, &nr);
+            break;
+        }
+        if (status != CORE_OK) {
+            raise(static_cast<uint32_t>(status));
+            return;
+        }
+        set_number_bytes(n3, r, nr);
+        return;
+    }
+    }
+}
+
+void machine::date_op(uint32_t at, int opcode)
+{
+    using namespace numdate;
+    uint8_t d1[EVD_DATE_SIZE], d2[EVD_DATE_SIZE], out[EVD_DATE_SIZE];
+    uint8_t compiled[CORE_DATE_MASK_SIZE];
+    bool raised = false;
+    switch (opcode) {
+    case PMC_CMP3D: {
+        const uint32_t a = addr();
+        const uint32_t b = addr();
+        const int32_t d = disp();
+        const int p1 = date(a, d1);
+        if (p1 < 0)
+            return;
+        const int p2 = date(b, d2);
+        if (p2 < 0)
+            return;
+        const bool null = p1 == 0 || p2 == 0;
+        compare(null ? 0 : evdcmp(d1, d2), at, d, null);
+        return;
+    }
+    case PMC_CVTCD:
+    case PMC_CVTCFD: {
+        const uint32_t c = addr();
+        const uint32_t f = opcode == PMC_CVTCFD ? addr() : 0;
+        const uint32_t d = addr();
+        const bool formatted = f && date_format(f, compiled, raised);
+        if (raised)
+            return;
+        if (ind(c) || len(c) == 0 || (f && !formatted)) {
+            set_null(d);
+            return;
+        }
+        const uint16_t n = len(c);
+        const int error = core_text_to_date(reinterpret_cast<const char *>(rd(c + 4, n)), n,
+                                            formatted ? compiled : nullptr, out);
+        if (error) {
+            raise(static_cast<uint32_t>(error));
+            return;
+        }
+        set_date(d, out);
+        return;
+    }
+    case PMC_CVTDC:
+    case PMC_CVTDFC: {
+        const uint32_t d = addr();
+        const uint32_t f = opcode == PMC_CVTDFC ? addr() : 0;
+        const uint32_t c = addr();
+        const bool formatted = f && date_format(f, compiled, raised);
+        if (raised)
+            return;
+        const int present = date(d, d1);
+        if (present < 0)
+            return;
+        uint32_t cell;
+        if (present == 0 || (f && !formatted)) {
+            cell = null_cell();
+        } else {
+            uint8_t internal[8];
+            char text[255];
+            core_date_to_internal(d1, internal);
+            const int n = core_internal_date_to_text(internal, formatted ? compiled : nullptr, text, sizeof text);
+            if (n <= 0) {
+                raise(6502);
+                return;
+            }
+            cell = text_result(text, static_cast<uint32_t>(n));
+        }
+        if (cell)
+            st(c, cell);
+        return;
+    }
+    case PMC_CVTIE: {
+        const uint32_t d = addr();
+        const uint32_t x = addr();
+        const int present = date(d, d1);
+        if (present < 0)
+            return;
+        if (present == 0) {
+            set_null(x);
+            return;
+        }
+        set_ind(x, 0);
+        std::memcpy(wr(x + 2, EVD_DATE_SIZE), d1, EVD_DATE_SIZE);
+        return;
+    }
+    case PMC_CVTEI: {
+        const uint32_t x = addr();
+        const uint32_t d = addr();
+        if (ind(x)) {
+            set_null(d);
+            return;
+        }
+        std::memcpy(d1, rd(x + 2, EVD_DATE_SIZE), EVD_DATE_SIZE);
+        if (!evd_is_valid(d1)) {
+            raise(6502);
+            return;
+        }
+        set_date(d, d1);
+        return;
+    }
+    case PMC_RNDD: case PMC_TRND: case PMC_LSTD:
+    case PMC_RNDDC: case PMC_TRNDC: case PMC_NXTD: {
+        const uint32_t a = addr();
+        const bool with_text = opcode == PMC_RNDDC || opcode == PMC_TRNDC || opcode == PMC_NXTD;
+        const uint32_t c = with_text ? addr() : 0;
+        const uint32_t r = addr();
+        const int present = date(a, d1);
+        if (present < 0)
+            return;
+        // A null date, or a null weekday for the next day, gives null.
+        if (present == 0 || (opcode == PMC_NXTD && (ind(c) || len(c) == 0))) {
+            set_null(r);
+            return;
+        }
+        // A rounding unit that is null is the day.
+        const bool unit_given = c && !ind(c) && len(c) != 0;
+        const char *unit = unit_given ? reinterpret_cast<const char *>(rd(c + 4, len(c))) : "DD";
+        const size_t unit_length = unit_given ? len(c) : 2;
+        int error = 0;
+        switch (opcode) {
+        case PMC_LSTD: evdlsd(out, d1); break;
+        case PMC_NXTD: error = evdnxd(out, d1, unit, unit_length, evd_english()); break;
+        case PMC_RNDD: case PMC_RNDDC: error = evdrnf(out, d1, unit, unit_length, evd_english()); break;
+        default: error = evdtrf(out, d1, unit, unit_length, evd_english()); break;
+        }
+        if (error) {
+            raise(static_cast<uint32_t>(error));
+            return;
+        }
+        set_date(r, out);
+        return;
+    }
+    case PMC_ADDDN: case PMC_SUBDN: case PMC_ADDMDN: {
+        const uint32_t a = addr();
+        const uint32_t n = addr();
+        const uint32_t r = addr();
+        uint8_t bytes[CORE_NUMBER_SIZE];
+        uint32_t nb = 0;
+        const int present = date(a, d1);
+        if (present < 0)
+            return;
+        const int counted = number(n, bytes, nb);
+        if (counted < 0)
+            return;
+        if (present == 0 || counted == 0) {
+            set_null(r);
+            return;
+        }
+        uint8_t v[EVN_VALUE_SIZE];
+        v[0] = static_cast<uint8_t>(nb);
+        std::memcpy(v + 1, bytes, nb);
+        int error;
+        if (opcode == PMC_ADDMDN) {
+            // Whole months, the fraction dropped; a count no calendar holds is out of range.
+            uint8_t limit[EVN_VALUE_SIZE], magnitude[EVN_VALUE_SIZE];
+            evn_from_int64(1000000, limit);
+            std::memcpy(magnitude, v, nb + 1u);
+            if (evn_is_negative(magnitude))
+                evnneg(magnitude);
+            error = evn_is_infinity(v) || evncmp(magnitude, limit) > 0
+                        ? static_cast<int>(EVD_JULIAN_OUT_OF_RANGE)
+                        : evdadm(out, d1, evn_to_integer_truncated(v));
+        } else {
+            evd_interval interval;
+            error = evdspt(v, &interval);
+            if (!error)
+                error = evdadd(out, d1, opcode == PMC_SUBDN ? evdngi(interval) : interval);
+        }
+        if (error) {
+            raise(static_cast<uint32_t>(error));
+            return;
+        }
+        set_date(r, out);
+        return;
+    }
+    default: {   // SUBDD, MBTD
+        const uint32_t a = addr();
+        const uint32_t b = addr();
+        const uint32_t n = addr();
+        const int p1 = date(a, d1);
+        if (p1 < 0)
+            return;
+        const int p2 = date(b, d2);
+        if (p2 < 0)
+            return;
+        if (p1 == 0 || p2 == 0) {
+            set_null(n);
+            return;
+        }
+        uint8_t v[EVN_VALUE_SIZE];
+        if (opcode == PMC_SUBDD)
+            evddif(v, d1, d2);
+        else
+            evdmbw(v, d1, d2);
+        set_number_bytes(n, v + 1, v[0]);
+        return;
+    }
     }
 }
 
@@ -1398,10 +1866,19 @@ void machine::step(uint32_t at, int opcode)
             raise(6502);
             return;
         }
-        const uint16_t n = len(c1);
+        uint16_t n = len(c1);
         if (n > m) {
-            raise(6502);
-            return;
+            // Under the host's option letter Z a text whose trailing blanks alone do not fit is
+            // cut to the maximum.
+            const uint8_t *t = rd(c1 + 4, n);
+            uint32_t significant = n;
+            while (significant > 0 && t[significant - 1] == ' ')
+                --significant;
+            if (opcode != PMC_MOVC || significant > m || !host_option('Z')) {
+                raise(6502);
+                return;
+            }
+            n = static_cast<uint16_t>(m);
         }
         const uint32_t out = pad && n < m ? m : n;
         uint8_t *d = wr(c2, 4 + out);
@@ -1569,9 +2046,7 @@ void machine::step(uint32_t at, int opcode)
         } else {
             char text[16];
             const int n = std::snprintf(text, sizeof text, "%d", ival(i));
-            cell = text_cell(static_cast<uint32_t>(n));
-            if (cell)
-                std::memcpy(wr(cell + 4, static_cast<uint32_t>(n)), text, static_cast<uint32_t>(n));
+            cell = text_result(text, static_cast<uint32_t>(n));
         }
         if (cell)
             st(c, cell);
@@ -1755,6 +2230,15 @@ void machine::step(uint32_t at, int opcode)
         error_message(n, addr());
         return;
     }
+    case PMC_CMP3D: case PMC_CVTCD: case PMC_CVTCFD: case PMC_CVTDC: case PMC_CVTDFC: case PMC_CVTIE:
+    case PMC_CVTEI: case PMC_RNDD: case PMC_RNDDC: case PMC_TRND: case PMC_TRNDC: case PMC_LSTD:
+    case PMC_ADDDN: case PMC_SUBDN: case PMC_SUBDD: case PMC_ADDMDN: case PMC_MBTD: case PMC_NXTD:
+        date_op(at, opcode);
+        return;
+    case PMC_MOVN: case PMC_CMP3N: case PMC_CVTCN: case PMC_CVTNI: case PMC_CVTNFC: case PMC_CVTIN:
+    case PMC_NEGN: case PMC_ADDN: case PMC_SUBN: case PMC_MULN: case PMC_DIVN:
+        number_op(at, opcode);
+        return;
     default:
         illegal();
         return;
@@ -1978,13 +2462,7 @@ pl_library_unit *pfrgnc(pei_context *ictx, int32_t n)
 
 uint32_t pmc_reserve(pei_context *ictx, uint32_t n)
 {
-    const pmc_memory &m = ictx->memory;
-    const uint32_t top = ictx->registers[PMC_TP];
-    const uint64_t size = (static_cast<uint64_t>(n) + 3) & ~3ull;
-    if (top < m.temp_stack || top > m.temp_end || size > m.temp_end - top)
-        return 0;
-    ictx->registers[PMC_TP] = top + static_cast<uint32_t>(size);
-    return top;
+    return pmc_stack_push(ictx, &ictx->registers[PMC_TP], n);
 }
 
 uint8_t *pmc_at(pei_context *ictx, uint32_t address, uint32_t length)
@@ -2010,7 +2488,6 @@ uint32_t pmc_run(pei_context *ictx)
     m.cond = ictx->saved_flags;
     ictx->live_registers = regs;
     ictx->live_page = &m.page;
-    const uint32_t sp_start = ictx->memory.frame_stack, tp_start = ictx->memory.temp_stack;
     psi_host_callback interrupt = m.slot(22);
     kg_context *kctx = m.ectx->kctx;
     int countdown = COUNTDOWN;
@@ -2062,8 +2539,11 @@ uint32_t pmc_run(pei_context *ictx)
     if (ictx->active_calls)
         --ictx->active_calls;
     regs[PMC_ST] = 0;
-    regs[PMC_SP] = sp_start;
-    regs[PMC_TP] = tp_start;
+    // The stacks stand at their bases again, and what they grew into goes back to the area.
+    for (const int r : {PMC_SP, PMC_TP}) {
+        regs[r] = pfrsrs(ictx, regs[r]);
+        pfrsfm(ictx, regs[r]);
+    }
     ictx->flags |= 1;
     std::memcpy(ictx->registers, regs, sizeof regs);
     ictx->page = m.page;

@@ -5,6 +5,7 @@
 #include "mcode.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -45,12 +46,21 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     at += 4ull * (DISPLAY_WORDS + 1);
     const uint64_t dependencies_at = at;
     at += 8ull * DEPENDENCY_WORDS;
-    m.frame_stack = static_cast<uint32_t>(at);
-    m.frame_end = static_cast<uint32_t>(at + STACK_BYTES);
-    at += STACK_BYTES + 16;   // apart, so that a full frame stack's top is not the other's base
-    m.temp_stack = static_cast<uint32_t>(at);
-    m.temp_end = static_cast<uint32_t>(at + STACK_BYTES);
-    at += STACK_BYTES;
+    // The unit's package variables: their address table, which DL0's word 0 names, then each
+    // variable on a 4-byte boundary with the size the code descriptor gives it (the check made
+    // sure the sizes lie inside the descriptor).
+    const uint8_t *d = desc_size ? static_cast<const uint8_t *>(desc->data) : nullptr;
+    const uint32_t packages = d && desc_size >= PMC_DESCRIPTOR_HEADER && word_at(d) == PMC_DESCRIPTOR_VERSION
+                                  ? static_cast<uint32_t>(d[28] | d[29] << 8) : 0;
+    const uint64_t packages_at = at;
+    at += 4ull * packages;
+    const uint64_t variables_at = at;
+    for (uint32_t k = 0; k < packages; ++k)
+        at += align4(static_cast<uint32_t>(d[30 + 2 * k] | d[31 + 2 * k] << 8));
+    m.segments = m.segments_top = static_cast<uint32_t>(at);
+    m.segments_end = static_cast<uint32_t>(at + 2 * STACK_BYTES);
+    m.segment_count = 0;
+    at += 2 * STACK_BYTES;
     m.elements = m.elements_top = static_cast<uint32_t>(at);
     m.elements_end = static_cast<uint32_t>(at + ELEMENT_BYTES);
     at += ELEMENT_BYTES;
@@ -62,6 +72,8 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     if (desc_size)
         std::memcpy(m.bytes + m.descriptor, desc->data, desc_size);
     pmc_check(ectx, unit, m.bytes + m.starts);
+    m.frame_stack = pfrsin(ictx, nullptr);
+    m.temp_stack = pfrsin(ictx, nullptr);
     for (uint32_t p = 0; p < pages; ++p) {
         uint8_t *entry = m.bytes + m.page_table + 24 * p;
         const uint32_t first = p * PMC_PAGE_SIZE;
@@ -73,6 +85,14 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     std::memset(r, 0, sizeof ictx->registers);
     r[PMC_DPF] = static_cast<uint32_t>(display_at) + 4;   // the word before it is level -1's
     r[PMC_DL0] = static_cast<uint32_t>(dependencies_at);
+    if (packages) {
+        put_word(m.bytes + dependencies_at, static_cast<uint32_t>(packages_at));
+        uint64_t variable = variables_at;
+        for (uint32_t k = 0; k < packages; ++k) {
+            put_word(m.bytes + packages_at + 4 * k, static_cast<uint32_t>(variable));
+            variable += align4(static_cast<uint32_t>(d[30 + 2 * k] | d[31 + 2 * k] << 8));
+        }
+    }
     r[PMC_DL1] = static_cast<uint32_t>(dependencies_at) + 4 * DEPENDENCY_WORDS;
     r[PMC_DS] = m.descriptor;
     r[PMC_SP] = m.frame_stack;
@@ -191,6 +211,13 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
     if (ictx->unit && ictx->unit != keep) {
         free_memory(ictx);
         ictx->unit = nullptr;
+    }
+    // The stacks go back to their base segments; what they grew into goes back to the area.
+    if (ictx->memory.bytes) {
+        for (const uint32_t base : {ictx->memory.frame_stack, ictx->memory.temp_stack}) {
+            pfrsrs(ictx, base);
+            pfrsfm(ictx, base);
+        }
     }
     ictx->registers[PMC_SP] = ictx->memory.frame_stack;
     ictx->registers[PMC_TP] = ictx->memory.temp_stack;

@@ -25,9 +25,10 @@ enum {
     PMC_BREAK = 0, PMC_GRWM = 4, PMC_RLSM = 5, PMC_BRNCH = 8, PMC_BRNUL, PMC_BRZER, PMC_BRNEG, PMC_BRNE,
     PMC_BRLE, PMC_BRGT, PMC_BRGE, PMC_MOVM = 16, PMC_MOVC, PMC_MOVN, PMC_MOVI, PMC_MOVD, PMC_MOVR, PMC_MOVCT,
     PMC_MOVA, PMC_TSTN, PMC_TSTC, PMC_TSTB, PMC_CMP4C = 28, PMC_CMP3N, PMC_CMP3I, PMC_CMP3D, PMC_ENTER,
-    PMC_RET, PMC_RCAL, PMC_CALL, PMC_XCAL, PMC_ICAL, PMC_INSTS, PMC_INSTB, PMC_CVTCN = 40, PMC_CVTCI,
-    PMC_CVTIC = 47, PMC_CVTHR = 52, PMC_CVTRH = 53, PMC_CONC3 = 59, PMC_GRWC = 60, PMC_NEGI = 72, PMC_ABSI,
-    PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
+    PMC_RET, PMC_RCAL, PMC_CALL, PMC_XCAL, PMC_ICAL, PMC_INSTS, PMC_INSTB, PMC_CVTCN = 40, PMC_CVTCI, PMC_CVTCD, PMC_CVTCFD,
+    PMC_CVTNI = 44, PMC_CVTNFC, PMC_CVTIN, PMC_CVTIC, PMC_CVTDC, PMC_CVTDFC, PMC_CVTIE, PMC_CVTEI, PMC_CVTHR = 52, PMC_CVTRH = 53, PMC_CONC3 = 59, PMC_GRWC = 60, PMC_NEGN = 64, PMC_ADDN, PMC_SUBN, PMC_MULN, PMC_DIVN, PMC_NEGI = 72, PMC_ABSI,
+    PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RNDD = 88, PMC_RNDDC, PMC_TRND, PMC_TRNDC, PMC_LSTD, PMC_ADDDN,
+    PMC_SUBDN, PMC_SUBDD, PMC_ADDMDN, PMC_MBTD, PMC_NXTD, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
     PMC_CLRC = 112, PMC_INSTC2, PMC_INSTC3, PMC_CLOSC, PMC_EXECC, PMC_FTCHC, PMC_BINDC,
     PMC_DEFNC = 119, PMC_COPN, PMC_CFND, PMC_CSFND, PMC_CRWC, PMC_CSRWC, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
     PMC_GBAS, PMC_SBAS, PMC_GBAX, PMC_SBAX, PMC_GETFX, PMC_SETFX, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_MOVRAW = 173
@@ -133,8 +134,16 @@ typedef struct pmc_cursor_table {
 enum { PEI_FINISHED = 0, PEI_FAILED = 1, PEI_SUSPENDED = 2, PEI_UNHANDLED = 3, PEI_ABORTED = 5, PEI_READY = 9 };
 enum { PEI_KIND_RUN = 0, PEI_KIND_REMOTE = 1, PEI_KIND_INDEPENDENT = 2 };
 
+// Stack segments: a stack is a chain of segments cut from the machine memory's segment area,
+// each of PMC_SEGMENT_BYTES at least, that opens with five 32-bit words: its end, the previous
+// segment (0 for the base), the next one (kept for reuse), its own top, and its own address,
+// which is thus the word just below its first data byte. Every block pushed is followed by a
+// word with its segment's address, so that the word below any top names the top's segment.
+enum { PMC_SEGMENT_BYTES = 8192, PMC_SEGMENT_HEADER = 20, PMC_SEGMENT_LIMIT = 128 };
+enum { PMC_SEGMENT_END, PMC_SEGMENT_PREVIOUS, PMC_SEGMENT_NEXT, PMC_SEGMENT_TOP, PMC_SEGMENT_SELF };
+
 // The machine's memory: every address m-code holds is a 32-bit offset into it. It holds the
-// page table and pages, the code descriptor, and the frame and temporary stacks.
+// page table and pages, the code descriptor, and the segments of the frame and temporary stacks.
 typedef struct pmc_memory {
     uint8_t *bytes;
     uint32_t size;
@@ -143,8 +152,15 @@ typedef struct pmc_memory {
     uint32_t page_count;
     uint32_t descriptor;     // DS
     uint32_t starts;         // a byte per byte of code: 1 at each instruction start
-    uint32_t frame_stack, frame_end;
-    uint32_t temp_stack, temp_end;
+    uint32_t frame_stack, temp_stack;   // each stack's first data byte in its base segment
+    uint32_t segments, segments_top, segments_end;   // the area segments are cut from
+    // The segments cut so far, given back ones kept for reuse: the machine's own record, which
+    // the headers in the machine's memory are checked against before a segment is given back.
+    uint32_t segment_count;
+    struct {
+        uint32_t start, size;
+        uint8_t used;
+    } segment_table[PMC_SEGMENT_LIMIT];
     uint32_t elements, elements_top, elements_end;   // the index tables' element blocks
 } pmc_memory;
 
@@ -358,6 +374,33 @@ void perpmd(pei_context *ictx, void *buffer);
 void *pertma(pei_context *ictx, uint32_t size);
 void pertmd(pei_context *ictx, void *buffer);
 
+// ---- Stacks in the machine memory's segment area; a top is the address of the next free byte.
+// Makes a stack's base segment: its first data byte (its top), 0 when the area is full; with a
+// descriptor, the descriptor's base segment and top are set.
+typedef struct pmc_stack {
+    uint32_t base;              // the base segment
+    uint32_t top;
+} pmc_stack;
+uint32_t pfrsin(pei_context *ictx, pmc_stack *descriptor);
+// A block of size bytes (rounded up to 4) at the start of the segment after the top's: the
+// cached next segment when it holds the block and its segment word, else a new one of at least
+// PMC_SEGMENT_BYTES (a cached one larger than that is given back first). The top moves past
+// the block's segment word. 0 when the area has no room.
+uint32_t pfrsgr(pei_context *ictx, uint32_t *top, uint32_t size);
+// Cuts the stack back to its base segment's first data byte and answers it; further segments
+// stay cached.
+uint32_t pfrsrs(pei_context *ictx, uint32_t top);
+// Gives back every segment after the top's segment.
+void pfrsfm(pei_context *ictx, uint32_t top);
+// Gives back every segment of the stack.
+void pfrsds(pei_context *ictx, uint32_t top);
+// Pushes n bytes (rounded up to 4) and their segment word at the top, in the next segment when
+// the top's has too little room: the block, 0 when the area is full.
+uint32_t pmc_stack_push(pei_context *ictx, uint32_t *top, uint32_t n);
+// Cuts the stack back to `to`, an earlier top in the top's segment or one before it: at the
+// first data byte of an extension segment the top becomes the previous segment's own top.
+void pmc_stack_cut(pei_context *ictx, uint32_t *top, uint32_t to);
+
 // A result cell of n bytes on the temporary stack (the context's TP during a built-in call),
 // or 0 when the stack is full.
 uint32_t pmc_reserve(pei_context *ictx, uint32_t n);
@@ -371,6 +414,28 @@ void plzexe(pei_context *ictx, uint16_t count, uint32_t *slots);
 void plzcls(pei_context *ictx, uint16_t count, uint32_t *slots);
 // The engine's fixed tag.
 const char *psi_engine_tag(psi_engine_context *ectx);
+
+// ---- The stand-alone parse driver. The host's token callback gets (token context, host, code,
+// argument, three words): code 1 answers the next token record (null: the end of the text),
+// 64 releases the token given as argument, 16 reports the message text given as argument at the
+// token's three values. A token record holds the token kind (the grammar's terminal) as the
+// 16-bit value at byte 2, and the host's place of the token as the 16-bit value at byte 4 and
+// the 32-bit word at byte 8; a report hands them back as (byte 4, byte 2, byte 8).
+typedef intptr_t (*quarro_token_callback)(void *token_context, void *host, uint32_t code, const void *argument,
+                                          uint32_t first, uint32_t second, uint32_t third);
+typedef void *(*quarro_alloc_callback)(void *host, uint32_t size);
+typedef intptr_t (*quarro_release_callback)(void *host, void *block);
+// Parses the host's tokens until the text is accepted, meets an error recovery cannot mend or,
+// with single_step, after the first token the parser does not finish on. *status: 0 accepted
+// (or one step made), 255 a syntax error was met (reported through the token callback), 254
+// the product's message file (facility "qro" of `product`, or of "QUARRO23") cannot be read.
+// On acceptance up to result_length bytes (at most 4) of what the parse built go to result.
+// The token context's first word is the source's name, or null. Returns what the release
+// callback answers for the parser's state.
+intptr_t quarro(uint32_t ignored, void *host, uint32_t kept_word, uint32_t error_text_word, void *token_context,
+                uint32_t step_word, const char *product, void *result, uint32_t result_length, int single_step,
+                quarro_token_callback token, quarro_alloc_callback allocate, quarro_release_callback release,
+                void *further, uint8_t *status, uint32_t kept_word2, const ls_handle *language, ls_env *env);
 
 // Closes every kernel cursor of the context at the host.
 void pmc_close_cursors(pei_context *ictx);

@@ -373,7 +373,7 @@ uint32_t pmc_check(psi_engine_context *ectx, pl_library_unit *unit, uint8_t *sta
             const uint32_t handlers = word(d + 12, 2), handlers_at = word(d + 16, 4);
             const uint32_t lines = word(d + 20, 2), lines_at = word(d + 24, 4);
             if (handlers_at > desc->size || 20ull * handlers > desc->size - handlers_at || lines_at > desc->size ||
-                8ull * lines > desc->size - lines_at)
+                8ull * lines > desc->size - lines_at || 30ull + 2 * word(d + 28, 2) > desc->size)
                 return 1;
             for (uint32_t h = 0; h < handlers; ++h) {
                 const uint8_t *e = d + handlers_at + 20 * h;

@@ -2,6 +2,8 @@
 // the second writing the bytes once every label is known.
 #include "mcode_assembler.h"
 
+#include "core.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -71,6 +73,7 @@ struct assembler {
     std::map<std::string, uint32_t> constants;
     std::map<std::string, long> labels;
     std::vector<uint8_t> descriptor = std::vector<uint8_t>(PMC_DESCRIPTOR_HEADER, 0);
+    std::vector<uint32_t> package_sizes;
     std::vector<uint8_t> code;
     std::vector<long> statement_at;   // code offset of each statement, set by the final pass
     bool final_pass = false;
@@ -226,6 +229,17 @@ struct assembler {
             put(descriptor, text.size(), 4);
             put(descriptor, at + 48, 4);
             descriptor.insert(descriptor.end(), text.begin(), text.end());
+        } else if (kind == ".num") {
+            if (rest.size() < 2 || rest.front() != '\'' || rest.back() != '\'')
+                return fail(line, "quoted number expected");
+            uint8_t bytes[CORE_NUMBER_SIZE];
+            size_t n = 0, consumed = 0;
+            if (core_text_to_number(rest.data() + 1, rest.size() - 2, bytes, &n, &consumed) != CORE_OK ||
+                consumed != rest.size() - 2)
+                return fail(line, "number expected");
+            put(descriptor, 0, 2);
+            put(descriptor, n, 2);
+            descriptor.insert(descriptor.end(), bytes, bytes + n);
         } else if (kind == ".raw") {
             if (rest.size() % 2)
                 return fail(line, "even hex digits expected");
@@ -283,8 +297,13 @@ struct assembler {
         put(header, line_marks.size(), 2);
         put(header, 0, 2);
         put(header, lines_at, 4);
-        put(header, 0, 4);
+        put(header, package_sizes.size(), 2);
         std::copy(header.begin(), header.end(), descriptor.begin());
+        // The package variables' sizes from byte 30 on, into the room .package kept for them.
+        for (size_t k = 0; k < package_sizes.size(); ++k) {
+            descriptor[30 + 2 * k] = static_cast<uint8_t>(package_sizes[k]);
+            descriptor[31 + 2 * k] = static_cast<uint8_t>(package_sizes[k] >> 8);
+        }
         return true;
     }
 };
@@ -365,7 +384,27 @@ pl_library_unit *assemble(psi_engine_context *ectx, const std::string &source, s
                                   static_cast<uint16_t>(v[2]), ops[3].substr(1), ops[4].substr(1), ops[5].substr(1)});
             continue;
         }
-        if (word == ".int" || word == ".null" || word == ".char" || word == ".raw" || word == ".space" ||
+        if (word == ".package") {
+            // A package variable of N bytes; its size beyond the header's own room takes two
+            // bytes of the descriptor, so package variables come before the constants.
+            long long v;
+            std::string rest;
+            std::getline(in, rest);
+            if (!a.number(trim(rest), v) || v <= 0 || v > 0xffff) {
+                a.fail(line, "package variable size expected");
+                break;
+            }
+            if (a.descriptor.size() != PMC_DESCRIPTOR_HEADER + 2 * (a.package_sizes.empty() ? 0 : a.package_sizes.size() - 1) ||
+                !a.constants.empty()) {
+                a.fail(line, "package variables come before the constants");
+                break;
+            }
+            if (!a.package_sizes.empty())
+                a.descriptor.insert(a.descriptor.end(), 2, 0);
+            a.package_sizes.push_back(static_cast<uint32_t>(v));
+            continue;
+        }
+        if (word == ".int" || word == ".null" || word == ".char" || word == ".num" || word == ".raw" || word == ".space" ||
             word == ".cursor") {
             if (!a.constant(line, in, word))
                 break;

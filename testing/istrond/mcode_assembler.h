@@ -19,12 +19,15 @@ namespace mcasm {
 //   .version N                   the m-code version (default 2)
 //   .int name V | .null name     an integer constant slot (value V, or null)
 //   .char name 'text'            a character constant slot; .raw name HEX a raw one
+//   .num name 'text'             a number constant slot (the text read as a number)
+//   .package N                   the next package variable, N bytes (before any constant)
 //   .space name N                N zero bytes in the code descriptor
 //   .cursor name B D 'SQL'       a cursor descriptor of B binds and D defines for the statement
 //   .byte N                      one byte of code as it stands (to build code the check refuses)
 //   .handler A, B, C, @f, @e, @h an exception-table entry covering [@f, @e) with handler @h
 //   .line N                      the next instruction begins source line N
-// The code descriptor opens with its 32-byte header; constants follow it, then the tables.
+// The code descriptor opens with its 32-byte header (and the package variables' sizes behind it);
+// constants follow it, then the tables.
 // Operands: an address is REG[disp] (flag 0), REG[disp]* (the pointer stored there, flag 1),
 // REG[disp]*[d2]... (flag 3, then the next link); =name is a constant (DS[offset]); @label a
 // code address; numbers for b, c, f, l, r, w and x, 'c' for a character, a register name for r.

@@ -9,9 +9,14 @@
 #include "temporary_folder.h"
 #include "postgres_connection.h"
 #include "core.h"
+#include "front.h"
+#include "langsupport.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstdlib>
+#include <sstream>
 #include <unistd.h>
 #include <memory>
 #include <optional>
@@ -63,6 +68,8 @@ std::string number_text(pei_context *ictx, uint32_t cell)
     return std::to_string(v);
 }
 
+uint32_t most_segments;
+
 intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uint8_t *args)
 {
     if (routine == 3) {
@@ -75,13 +82,26 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
     }
     if (routine == 8) {
         // Result cells: their sizes on the temporary stack, and a null scalar keeps its value.
+        // Each cell is followed by its segment's address word.
         const uint32_t slot = ictx->live_registers[PMC_FP] + 40;
         const uint32_t before = ictx->registers[PMC_TP];
         pisoch(ictx, slot, reinterpret_cast<const uint8_t *>("abc"), 3, 0);
         const uint32_t three = ictx->registers[PMC_TP];
         pisoch(ictx, slot, reinterpret_cast<const uint8_t *>("ab"), 2, 0);
         const uint32_t two = ictx->registers[PMC_TP];
-        captured->push_back(std::to_string(three - before) + " " + std::to_string(two - three));
+        captured->push_back(std::to_string(three - before - 4) + " " + std::to_string(two - three - 4));
+        // A cell that does not fit its segment opens the next one: it starts right behind the
+        // new segment's header and is followed by the new segment's address.
+        uint32_t first = 0, second = 0;
+        pisocb(ictx, slot, 6000, 0);
+        std::memcpy(&first, pmc_at(ictx, slot, 4), 4);
+        pisocb(ictx, slot, 6000, 0);
+        std::memcpy(&second, pmc_at(ictx, slot, 4), 4);
+        uint32_t segment = 0, self = 0;
+        std::memcpy(&segment, pmc_at(ictx, ictx->registers[PMC_TP] - 4, 4), 4);
+        std::memcpy(&self, pmc_at(ictx, segment + 16, 4), 4);
+        captured->push_back(std::to_string(second == segment + PMC_SEGMENT_HEADER) + " " +
+                            std::to_string(self == segment) + " " + std::to_string(second > first + 6008));
         pisosc(ictx, slot, 77, -1);
         uint32_t cell;
         std::memcpy(&cell, pmc_at(ictx, slot, 4), 4);
@@ -104,6 +124,11 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
         std::memcpy(&key, pmc_at(ictx, key_at, 4), 4);
         out += " " + std::to_string(prior != 0) + " " + std::to_string(key);
         captured->push_back(out);
+        return 0;
+    }
+    if (routine == 11) {
+        // The most stack segments the context has held at once.
+        most_segments = std::max(most_segments, ictx->memory.segment_count);
         return 0;
     }
     if (routine == 7) {
@@ -247,6 +272,17 @@ TEST_F(Machine, CharacterCompareAndMoveFollowPaddingAndLength)
     EXPECT_EQ(run(consts, "MOVC =abc, =two, 1, FP[40]\n"), std::vector<std::string>{});
     EXPECT_EQ(status, PEI_UNHANDLED);
     EXPECT_EQ(pending, 6502u);
+    // Under the host's option letter Z only the trailing blanks may be cut.
+    const std::string blanks = consts + ".char padded 'ab   '\n";
+    const std::string cut = "MOVC =padded, =two, 0, FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n";
+    EXPECT_EQ(run(blanks, cut), std::vector<std::string>{});
+    EXPECT_EQ(pending, 6502u) << "without Z";
+    callbacks[0] = [](psi_engine_context *, uint32_t, ...) -> intptr_t { return reinterpret_cast<intptr_t>("XZ"); };
+    EXPECT_EQ(run(blanks, cut), std::vector<std::string>{"'ab'"});
+    EXPECT_EQ(status, PEI_FINISHED);
+    EXPECT_EQ(run(blanks, "MOVC =abc, =two, 1, FP[40]\n"), std::vector<std::string>{});
+    EXPECT_EQ(pending, 6502u) << "'abc' has no blank to cut";
+    callbacks[0] = nullptr;
 }
 
 TEST_F(Machine, IntegerArithmeticAndConversionsAgreeWithPostgres)
@@ -328,11 +364,187 @@ TEST_F(Machine, HexAndRawConversionsAndConcatenation)
               (std::vector<std::string>{"'x'", "null", "'abcx'"}));
 }
 
+TEST_F(Machine, NumberArithmeticAndConversionsAgreeWithPostgres)
+{
+    // Each program leaves its number at FP[40] and shows it as text through CVTNFC, or shows
+    // the integer CVTNI gave; errors come back as the number raised.
+    struct number_case {
+        const char *program;   // with =a, =b, =p, =s and =t as operands
+        const char *a, *b;
+        int p, s;
+        const char *want;
+        const char *pg;        // the same asked of PostgreSQL, or null
+    };
+    const char *as_text = "CVTNFC FP[40], =nofmt, FP[72]\n";
+    const number_case cases[] = {
+        {"MOVN =a, =p, =s, FP[40]", "123.456", "0", 5, 2, "123.46", "select round(123.456, 2)::numeric(5,2)"},
+        {"MOVN =a, =p, =s, FP[40]", "123.456", "0", 4, 2, "error 6502", "select 123.456::numeric(4,2)"},
+        {"MOVN =a, =p, =s, FP[40]", "2.5", "0", 1, 0, "3", "select 2.5::numeric(1,0)"},
+        {"MOVN =a, =p, =s, FP[40]", "-2.5", "0", 1, 0, "-3", "select (-2.5)::numeric(1,0)"},
+        {"MOVN =a, =p, =s, FP[40]", "99.996", "0", 4, 2, "error 6502", "select 99.996::numeric(4,2)"},
+        // A binary precision of 10 keeps int(10 * 0.30103 + 1) = 4 significant digits.
+        {"MOVN =a, =p, =s, FP[40]", "123.456", "0", 10, -127, "123.5", nullptr},
+        {"MOVN =a, =p, =s, FP[40]", "9999.6", "0", 10, -127, "10000", nullptr},
+        {"ADDN =a, =b, FP[40]", "1.25", "2.5", 0, 0, "3.75", "select trim_scale(1.25 + 2.5)"},
+        {"SUBN =a, =b, FP[40]", "1", "3.5", 0, 0, "-2.5", "select trim_scale(1 - 3.5)"},
+        {"MULN =a, =b, FP[40]", "1.5", "-4", 0, 0, "-6", "select trim_scale(1.5 * -4)"},
+        {"DIVN =a, =b, FP[40]", "10", "4", 0, 0, "2.5", "select trim_scale(10 / 4::numeric)"},
+        {"DIVN =a, =b, FP[40]", "1", "0", 0, 0, "error 1476", "select 1 / 0::numeric"},
+        {"NEGN =a, FP[40]", "7", "0", 0, 0, "-7", "select -7"},
+        {"CVTCN =t, FP[40]", " 12.5 ", "0", 0, 0, "12.5", "select ' 12.5 '::numeric"},
+        {"CVTCN =t, FP[40]", "12x", "0", 0, 0, "error 6502", "select '12x'::numeric"},
+        {"CVTIN =i, FP[40]", "0", "0", 0, 0, "-42", nullptr},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const number_case &c : cases) {
+        // Text to number reads a's text as a character constant; the others read it as a number.
+        const bool text = std::string(c.program).find("=t") != std::string::npos;
+        const std::string consts = std::string(".int four 4\n.null nofmt\n.int i -42\n") +
+                                   (text ? ".char t '" : ".num a '") + c.a + "'\n.num b '" + c.b + "'\n.int p " +
+                                   std::to_string(c.p) + "\n.int s " + std::to_string(c.s) + "\n";
+        const std::vector<std::string> got = run(consts, std::string(c.program) + "\n" + as_text + show_text_at(72));
+        std::string result = status == PEI_UNHANDLED ? "error " + std::to_string(pending) : (got.empty() ? "" : got[0]);
+        if (result.size() >= 2 && result.front() == '\'')
+            result = result.substr(1, result.size() - 2);
+        EXPECT_EQ(result, c.want) << c.program << " " << c.a << " " << c.b;
+        if (c.pg) {
+            const std::string answer = pg_scalar(pg.get(), c.pg);
+            const bool error = result.rfind("error", 0) == 0;
+            EXPECT_EQ(answer.rfind("error", 0) == 0, error) << c.pg << ": " << answer;
+            if (!error) {
+                EXPECT_EQ(answer, c.want) << c.pg;
+            }
+        }
+    }
+    // Number to integer rounds a fraction and refuses what 32 bits cannot hold, as PostgreSQL does.
+    struct int_case {
+        const char *a, *want, *pg;
+    };
+    const int_case ints[] = {
+        {"2.5", "3", "select 2.5::int4"},
+        {"-2.5", "-3", "select (-2.5)::int4"},
+        {"2147483647.4", "2147483647", "select 2147483647.4::int4"},
+        {"3000000000", "error 1426", "select 3000000000::int4"},
+    };
+    for (const int_case &c : ints) {
+        const std::string consts = std::string(".int four 4\n.num a '") + c.a + "'\n";
+        const std::vector<std::string> got = run(consts, "CVTNI =a, FP[40]\n" + show_int(40));
+        const std::string result = status == PEI_UNHANDLED ? "error " + std::to_string(pending) : (got.empty() ? "" : got[0]);
+        EXPECT_EQ(result, c.want) << c.a;
+        const std::string answer = pg_scalar(pg.get(), c.pg);
+        EXPECT_EQ(answer.rfind("error", 0) == 0, result.rfind("error", 0) == 0) << c.pg << ": " << answer;
+        if (result.rfind("error", 0) != 0) {
+            EXPECT_EQ(answer, c.want);
+        }
+    }
+    // CMP3N: less, equal and greater from the values (not their lengths), null to the null target.
+    const std::string cmp = "BRNEG @l\nBRZER @e\nMOVI =gt, FP[40]\nBRNCH @s\nl:\nMOVI =less, FP[40]\nBRNCH @s\n"
+                            "e:\nMOVI =eq, FP[40]\nBRNCH @s\nn:\nMOVI =nul, FP[40]\ns:\n";
+    const std::string consts = ".int four 4\n.int less 1\n.int eq 2\n.int gt 0\n.int nul 4\n.num small '2.5'\n"
+                               ".num big '10'\n.num neg '-1.5'\n.num also '10.000'\n.null none\n";
+    EXPECT_EQ(run(consts, "CMP3N =small, =big, @n\n" + cmp + show_int(40)), std::vector<std::string>{"1"});
+    EXPECT_EQ(run(consts, "CMP3N =big, =also, @n\n" + cmp + show_int(40)), std::vector<std::string>{"2"});
+    EXPECT_EQ(run(consts, "CMP3N =small, =neg, @n\n" + cmp + show_int(40)), std::vector<std::string>{"0"});
+    EXPECT_EQ(run(consts, "CMP3N =none, =big, @n\n" + cmp + show_int(40)), std::vector<std::string>{"4"});
+    // A number to text under a format, as the database's TO_CHAR writes it.
+    const std::string fmt = ".int four 4\n.num pi '3.14159'\n.char f '999.99'\n";
+    const std::vector<std::string> formatted = run(fmt, "CVTNFC =pi, =f, FP[72]\n" + show_text_at(72));
+    ASSERT_EQ(formatted.size(), 1u);
+    EXPECT_EQ(formatted[0], "'" + pg_scalar(pg.get(), "select to_char(3.14159, '999.99')") + "'");
+}
+
+TEST_F(Machine, DateArithmeticAndConversionsAgreeWithPostgres)
+{
+    // Each program reads its date from =t under =f into FP[40] (and 2024-02-01 into FP[120],
+    // 2024-02-29 into FP[140]), leaves its result at FP[60] and shows it through CVTDFC under =f,
+    // or shows the number at FP[60] as text.
+    struct date_case {
+        const char *text;
+        const char *program;
+        const char *want;     // the text, or the error number raised
+        const char *pg;       // the same asked of PostgreSQL, or null
+    };
+    const char *as_date = "CVTDFC FP[60], =f, FP[80]\n";
+    const char *as_number = "CVTNFC FP[60], =nofmt, FP[80]\n";
+    const date_case cases[] = {
+        {"2024-01-31 00:00:00", "ADDDN FP[40], =half, FP[60]", "2024-02-01 12:00:00",
+         "select to_char(timestamp '2024-01-31' + 1.5 * interval '1 day', 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-03-01 06:00:00", "SUBDN FP[40], =half, FP[60]", "2024-02-28 18:00:00",
+         "select to_char(timestamp '2024-03-01 06:00' - 1.5 * interval '1 day', 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-10 13:45:00", "LSTD FP[40], FP[60]", "2024-02-29 13:45:00",
+         "select to_char(date_trunc('month', timestamp '2024-02-10 13:45') + interval '1 month' - interval '1 day'"
+         " + interval '13 hours 45 minutes', 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-10 13:45:00", "TRND FP[40], FP[60]", "2024-02-10 00:00:00",
+         "select to_char(date_trunc('day', timestamp '2024-02-10 13:45'), 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-10 13:45:00", "RNDD FP[40], FP[60]", "2024-02-11 00:00:00",
+         "select to_char(date_trunc('day', timestamp '2024-02-10 13:45' + interval '12 hours'), 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-10 13:45:00", "TRNDC FP[40], =month, FP[60]", "2024-02-01 00:00:00",
+         "select to_char(date_trunc('month', timestamp '2024-02-10 13:45'), 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-02-16 00:00:00", "RNDDC FP[40], =month, FP[60]", "2024-03-01 00:00:00", nullptr},
+        {"2024-02-10 00:00:00", "NXTD FP[40], =monday, FP[60]", "2024-02-12 00:00:00",
+         "select to_char(date '2024-02-10' + (1 - extract(dow from date '2024-02-10')::int + 7) % 7, "
+         "'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-01-31 00:00:00", "ADDMDN FP[40], =one, FP[60]", "2024-02-29 00:00:00",
+         "select to_char(date '2024-01-31' + interval '1 month', 'YYYY-MM-DD HH24:MI:SS')"},
+        {"2024-01-31 00:00:00", "CVTIE FP[40], FP[100]\nCVTEI FP[100], FP[60]", "2024-01-31 00:00:00", nullptr},
+        {"2024-02-30 00:00:00", "MOVD FP[40], FP[60]", "error 1839", "select date '2024-02-30'"},
+    };
+    const date_case numbers[] = {
+        {"2024-03-01 12:00:00", "SUBDD FP[40], FP[120], FP[60]", "29.5",
+         "select extract(epoch from timestamp '2024-03-01 12:00' - timestamp '2024-02-01') / 86400"},
+        {"2024-03-31 00:00:00", "MBTD FP[40], FP[140], FP[60]", "1", nullptr},
+    };
+    const std::string consts = ".int four 4\n.null nofmt\n.char f 'YYYY-MM-DD HH24:MI:SS'\n.num half '1.5'\n"
+                               ".num one '1'\n.char month 'MM'\n.char monday 'MONDAY'\n";
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto check = [&](const date_case &c, const char *show) {
+        const std::string more = ".char t '" + std::string(c.text) + "'\n.char feb1s '2024-02-01 00:00:00'\n"
+                                 ".char feb29s '2024-02-29 00:00:00'\n";
+        const std::string body = std::string("CVTCFD =t, =f, FP[40]\nCVTCFD =feb1s, =f, FP[120]\nCVTCFD =feb29s, =f, FP[140]\n") +
+                                 c.program + "\n" + show + show_text_at(80);
+        const std::vector<std::string> got = run(consts + more, body);
+        std::string result = status == PEI_UNHANDLED ? "error " + std::to_string(pending) : (got.empty() ? "" : got[0]);
+        if (result.size() >= 2 && result.front() == '\'')
+            result = result.substr(1, result.size() - 2);
+        EXPECT_EQ(result, c.want) << c.program << " " << c.text;
+        if (c.pg) {
+            const std::string answer = pg_scalar(pg.get(), c.pg);
+            if (result.rfind("error", 0) == 0) {
+                EXPECT_EQ(answer.rfind("error", 0), 0u) << c.pg << ": " << answer;
+            } else {
+                EXPECT_EQ(answer.substr(0, std::string(c.want).size()), c.want) << c.pg;
+            }
+        }
+    };
+    for (const date_case &c : cases)
+        check(c, as_date);
+    for (const date_case &c : numbers)
+        check(c, as_number);
+    // Compares: less, equal, greater, and null to the null target.
+    const std::string cmp = "BRNEG @l\nBRZER @e\nMOVI =gt, FP[160]\nBRNCH @s\nl:\nMOVI =less, FP[160]\nBRNCH @s\n"
+                            "e:\nMOVI =eq, FP[160]\nBRNCH @s\nn:\nMOVI =nul, FP[160]\ns:\n" + show_int(160);
+    const std::string head = ".int four 4\n.int less 1\n.int eq 2\n.int gt 0\n.int nul 4\n.char f 'YYYY-MM-DD'\n"
+                             ".char a '2024-02-10'\n.char b '2024-02-11'\n.null none\n";
+    const std::string load = "CVTCFD =a, =f, FP[40]\nCVTCFD =b, =f, FP[60]\nCVTCFD =none, =f, FP[80]\n";
+    EXPECT_EQ(run(head, load + "CMP3D FP[40], FP[60], @n\n" + cmp), std::vector<std::string>{"1"});
+    EXPECT_EQ(run(head, load + "CMP3D FP[60], FP[60], @n\n" + cmp), std::vector<std::string>{"2"});
+    EXPECT_EQ(run(head, load + "CMP3D FP[60], FP[40], @n\n" + cmp), std::vector<std::string>{"0"});
+    EXPECT_EQ(run(head, load + "CMP3D FP[80], FP[40], @n\n" + cmp), std::vector<std::string>{"4"});
+    // The default text form, without a format, and a null format giving null.
+    EXPECT_EQ(run(head, load + "CVTDC FP[40], FP[100]\n" + show_text_at(100) + "CVTDFC FP[40], =none, FP[104]\n" +
+                            show_text_at(104)),
+              (std::vector<std::string>{"'10-FEB-24'", "null"}));
+}
+
 TEST_F(Machine, RecursiveCallsKeepTheDisplay)
 {
     // fib(n) by recursion through CALL: the argument is the caller's FP[40] (through AP), the
-    // result goes back into the caller's FP[48].
-    const std::string program = R"(
+    // result goes back into the caller's FP[48]. Frames of 3000 bytes fill a stack segment every
+    // two calls, so that calls and returns cross from segment to segment.
+    for (const char *frame : {"64", "3000"}) {
+    const std::string program = std::string(R"(
 .int one 1
 .int two 2
 .int four 4
@@ -345,10 +557,11 @@ main:
     ICAL 0, 0, 1, 1
     RET
 fib:
-    ENTER 64, 1
+    ENTER )") + frame + R"(, 1
     CMP3I AP[40], =two, @done
     BRGE @recurse
     MOVI AP[40], AP[48]
+    ICAL 0, 0, 11, 0
     RET
 recurse:
     SUBI AP[40], =one, FP[40]
@@ -366,11 +579,117 @@ done:
     pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
     ASSERT_NE(ictx, nullptr);
     const uint32_t sp = ictx->registers[PMC_SP], tp = ictx->registers[PMC_TP];
-    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
-    EXPECT_EQ(seen_values, std::vector<std::string>{"610"});
+    most_segments = 0;
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED)) << frame;
+    // Fifteen frames deep, two frames of 3000 bytes to a segment: seven segments past the two
+    // bases; small frames stay in the base segment.
+    EXPECT_EQ(most_segments, std::string(frame) == "64" ? 2u : 9u) << frame;
+    EXPECT_EQ(seen_values, std::vector<std::string>{"610"}) << frame;
     EXPECT_EQ(ictx->registers[PMC_SP], sp);
     EXPECT_EQ(ictx->registers[PMC_TP], tp);
     EXPECT_EQ(ictx->registers[PMC_ST], 0u);
+    // The segments the frames grew into went back after the run: the two bases are left.
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < ictx->memory.segment_count; ++i)
+        used += ictx->memory.segment_table[i].used;
+    EXPECT_EQ(used, 2u) << frame;
+    // and their space went back to the area, whose next segment is cut where the first was.
+    EXPECT_EQ(ictx->memory.segment_count, 2u) << frame;
+    EXPECT_EQ(ictx->memory.segments_top, ictx->memory.segments + 2 * PMC_SEGMENT_BYTES) << frame;
+    peidcs(&ectx, ictx);
+    }
+}
+
+TEST_F(Machine, PackageVariablesOutliveTheRunOfTheirContext)
+{
+    // DL0's word 0 names the package-variable table; its word 1 is the second variable, an
+    // integer that each run counts up. A context reused for the same unit keeps it.
+    const std::string program = ".package 26\n.package 8\n.int one 1\n.int four 4\nmain:\nENTER 256, 0\n"
+                                "ADDI DL0[0]*[4]*, =one, DL0[0]*[4]*\nMOVA DL0[0]*[4]*, FP[4]\nICAL 0, 0, 1, 1\n"
+                                "RET\n.entry main\n";
+    pl_library_unit *unit = assemble(program);
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    seen_values.clear();
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    ASSERT_EQ(peicrc(&ectx, unit, nullptr, ictx, 1, PEI_KIND_INDEPENDENT, 0), ictx);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    EXPECT_EQ(seen_values, (std::vector<std::string>{"1", "2"}));
+    // The variables lie behind the table, each on a 4-byte boundary, in the writable memory.
+    uint32_t table = 0, first = 0, second = 0;
+    std::memcpy(&table, pmc_at(ictx, ictx->registers[PMC_DL0], 4), 4);
+    std::memcpy(&first, pmc_at(ictx, table, 4), 4);
+    std::memcpy(&second, pmc_at(ictx, table + 4, 4), 4);
+    EXPECT_EQ(first, table + 8);
+    EXPECT_EQ(second, first + 28);
+    EXPECT_GE(table, ictx->memory.writable);
+    peidcs(&ectx, ictx);
+    // A descriptor whose sizes run past its end is refused before it runs.
+    std::string error;
+    pl_library_unit *bad = nullptr;
+    EXPECT_EQ(raised([&] { bad = mcasm::assemble(&ectx, "main:\nENTER 8, 0\nRET\n.entry main\n", error); }), 0);
+    ASSERT_NE(bad, nullptr);
+    pl_part_ref *descriptor = pkdlrf(&ectx, bad, PK_SET_MPCODE, PMC_PART_DESCRIPTOR);
+    ASSERT_GE(descriptor->size, 32u);
+    static_cast<uint8_t *>(descriptor->data)[28] = 200;
+    EXPECT_NE(pmc_check(&ectx, bad, nullptr), 0u);
+    EXPECT_EQ(peicrc(&ectx, bad, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
+    kgeres(ectx.kctx);
+}
+
+TEST_F(Machine, StacksGrowBySegmentsAndGiveThemBack)
+{
+    pl_library_unit *unit = assemble("main:\nENTER 64, 0\nRET\n.entry main\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 0, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    const pmc_memory &m = ictx->memory;
+    auto field = [&](uint32_t segment, int f) {
+        uint32_t v = 0;
+        std::memcpy(&v, pmc_at(ictx, segment + 4 * f, 4), 4);
+        return v;
+    };
+    auto size_of = [&](uint32_t block) { return field(block - PMC_SEGMENT_HEADER, PMC_SEGMENT_END) - (block - PMC_SEGMENT_HEADER); };
+    uint32_t top = ictx->registers[PMC_TP];
+    const uint32_t base = top;
+    // 10000 bytes need 10024 (header and segment word): a segment of that size; 100 bytes get
+    // one of 8192.
+    const uint32_t big = pfrsgr(ictx, &top, 10000);
+    ASSERT_NE(big, 0u);
+    EXPECT_EQ(size_of(big), 10024u);
+    EXPECT_EQ(top, big + 10004);
+    const uint32_t small = pfrsgr(ictx, &top, 100);
+    ASSERT_NE(small, 0u);
+    EXPECT_EQ(size_of(small), 8192u);
+    EXPECT_EQ(field(small - PMC_SEGMENT_HEADER, PMC_SEGMENT_PREVIOUS), big - PMC_SEGMENT_HEADER);
+    // Cutting back to an extension's first byte goes on at the previous segment's top.
+    pmc_stack_cut(ictx, &top, small);
+    EXPECT_EQ(top, big + 10004);
+    // The cached next segment is reused when the block fits it.
+    EXPECT_EQ(pfrsgr(ictx, &top, 200), small);
+    // A push that fits stays in its segment; one that does not goes on in the next.
+    const uint32_t inside = pmc_stack_push(ictx, &top, 16);
+    EXPECT_EQ(inside, small + 204);
+    const uint32_t over = pmc_stack_push(ictx, &top, 8000);
+    EXPECT_EQ(over - PMC_SEGMENT_HEADER, field(small - PMC_SEGMENT_HEADER, PMC_SEGMENT_NEXT));
+    // Reset goes back to the base, keeping the extensions; freeing them lets the area reuse them.
+    EXPECT_EQ(pfrsrs(ictx, top), base);
+    pfrsfm(ictx, base);
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < m.segment_count; ++i)
+        used += m.segment_table[i].used;
+    EXPECT_EQ(used, 2u);
+    top = base;
+    EXPECT_EQ(pfrsgr(ictx, &top, 9000), big) << "the space given back is cut again";
+    EXPECT_EQ(size_of(big), 9024u);
+    // A request larger than the whole area gets nothing, and the top stays.
+    const uint32_t before = top;
+    EXPECT_EQ(pfrsgr(ictx, &top, 0x7fffffff), 0u);
+    EXPECT_EQ(top, before);
+    // A header m-code overwrote is a fault, never followed: the segment word below the top.
+    uint32_t forged = 16;
+    std::memcpy(pmc_at(ictx, top - 4, 4), &forged, 4);
+    EXPECT_NE(raised([&] { pmc_stack_push(ictx, &top, 8); }), 0);
+    kgeres(ectx.kctx);
     peidcs(&ectx, ictx);
 }
 
@@ -1117,7 +1436,7 @@ TEST_F(HostArrays, TablesAndHostArraysMeetByKey)
 
 TEST_F(Machine, ValueCellsAndElementsFollowTheirLayouts)
 {
-    EXPECT_EQ(run("", "ICAL 0, 0, 8, 0\n"), (std::vector<std::string>{"12 8", "-1 77"}));
+    EXPECT_EQ(run("", "ICAL 0, 0, 8, 0\n"), (std::vector<std::string>{"12 8", "1 1 1", "-1 77"}));
     // An integer table's new element is null; the prior of a key above the last is the last.
     // The signature (a scalar of type 3) sits 4 bytes into the raw constant, past its header.
     const std::string scalar = ".raw sig 85e60e6f00000000000000000300000000000000000000000000\n.int size 8\n";
@@ -1225,3 +1544,106 @@ TEST_F(Machine, RegistrationAnswersWithIndexesAndCodes)
 }
 
 } // namespace
+
+// A host of the stand-alone parse driver: its tokens as records, and what the driver asked.
+struct token_host {
+    const char *source_name = "tokens.qro";   // the token context's first word
+    std::vector<std::array<uint8_t, 12>> records;
+    size_t next = 0;
+    int released = 0, blocks = 0;
+    std::vector<std::string> reports;
+    void add(int32_t kind, uint16_t line, uint32_t column)
+    {
+        std::array<uint8_t, 12> r{};
+        r[2] = static_cast<uint8_t>(kind);
+        r[3] = static_cast<uint8_t>(kind >> 8);
+        r[4] = static_cast<uint8_t>(line);
+        r[5] = static_cast<uint8_t>(line >> 8);
+        std::memcpy(r.data() + 8, &column, 4);
+        records.push_back(r);
+    }
+    void words(const char *text)
+    {
+        std::istringstream in(text);
+        std::string w;
+        uint16_t line = 1;
+        while (in >> w) {
+            const int32_t kind = w == ";" ? PXN_T_SEMICOLON : pxn_word_kind(w.data(), static_cast<uint32_t>(w.size()));
+            add(kind, line, static_cast<uint32_t>(10 * line));
+            ++line;
+        }
+    }
+    static intptr_t token(void *context, void *host, uint32_t code, const void *argument, uint32_t a, uint32_t b,
+                          uint32_t c)
+    {
+        token_host *h = static_cast<token_host *>(host);
+        EXPECT_EQ(context, static_cast<void *>(&h->source_name));
+        if (code == 1)
+            return h->next < h->records.size() ? reinterpret_cast<intptr_t>(h->records[h->next++].data()) : 0;
+        if (code == 64)
+            ++h->released;
+        if (code == 16)
+            h->reports.push_back(std::string(static_cast<const char *>(argument)) + " " + std::to_string(a) + " " +
+                                 std::to_string(b) + " " + std::to_string(c));
+        return 0;
+    }
+    static void *allocate(void *host, uint32_t size)
+    {
+        ++static_cast<token_host *>(host)->blocks;
+        return std::calloc(1, size);
+    }
+    static intptr_t release(void *host, void *block)
+    {
+        --static_cast<token_host *>(host)->blocks;
+        std::free(block);
+        return 7;
+    }
+};
+
+TEST_F(Machine, TheParseDriverChecksTheHostsTokens)
+{
+    struct parse_case {
+        const char *tokens;
+        const char *product;
+        int single_step;
+        uint8_t status;
+        size_t fetched;   // of the host's records; the end of the text comes after them
+        size_t reports;
+    };
+    const parse_case cases[] = {
+        {"BEGIN NULL ; END ;", nullptr, 0, 0, 5, 0},       // accepted at the end of the tokens
+        {"BEGIN NULL ; END ;", nullptr, 1, 0, 1, 0},       // one step: back after BEGIN
+        {"BEGIN NULL END ;", nullptr, 0, 255, 4, 1},       // the missing ";" is mended, yet an error
+        {"BEGIN NULL ; END ;", "NOSUCHPRODUCT", 0, 254, 0, 0},
+        {"", nullptr, 0, 255, 0, 1},                       // no token at all: the end met at once
+    };
+    for (const parse_case &c : cases) {
+        token_host host;
+        host.words(c.tokens);
+        uint8_t status = 99;
+        uint32_t result = 0xffffffff;
+        const intptr_t answer =
+            quarro(0, &host, 0, 0, &host.source_name, 0, c.product, &result, 4, c.single_step, token_host::token,
+                   token_host::allocate, token_host::release, nullptr, &status, 0,
+                   ls_env_default_handle(ectx.language_env), ectx.language_env);
+        EXPECT_EQ(answer, 7) << c.tokens;
+        EXPECT_EQ(status, c.status) << c.tokens;
+        EXPECT_EQ(host.next, c.fetched) << c.tokens;
+        EXPECT_EQ(host.reports.size(), c.reports) << c.tokens;
+        EXPECT_EQ(host.blocks, 0) << "every block the driver took went back";
+        EXPECT_LE(host.released, static_cast<int>(host.next)) << "only tokens the host gave are released";
+        if (c.status == 0 && !c.single_step) {
+            EXPECT_EQ(host.released, static_cast<int>(c.fetched)) << "every token the parser moved past";
+        }
+    }
+    // The report names the token the error was met at: its place words in the record's order
+    // (byte 4, byte 2, byte 8), byte 2 being the kind.
+    token_host host;
+    host.words("BEGIN NULL END ;");
+    uint8_t status = 0;
+    quarro(0, &host, 0, 0, &host.source_name, 0, nullptr, nullptr, 0, 0, token_host::token, token_host::allocate,
+           token_host::release, nullptr, &status, 0, ls_env_default_handle(ectx.language_env), ectx.language_env);
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0], "Syntax error: the token does not fit the text here 3 " +
+                                   std::to_string(pxn_word_kind("END", 3)) + " 30");
+}
