@@ -159,6 +159,12 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
     return 0;
 }
 
+// The host's option letters, Z among them.
+intptr_t option_letters_slot(psi_engine_context *, uint32_t, ...)
+{
+    return reinterpret_cast<intptr_t>("XZ");
+}
+
 intptr_t interrupt_slot(psi_engine_context *, uint32_t, ...)
 {
     ++interrupt_calls;
@@ -277,7 +283,7 @@ TEST_F(Machine, CharacterCompareAndMoveFollowPaddingAndLength)
     const std::string cut = "MOVC =padded, =two, 0, FP[40]\nMOVA FP[40], FP[4]\nICAL 0, 0, 2, 1\n";
     EXPECT_EQ(run(blanks, cut), std::vector<std::string>{});
     EXPECT_EQ(pending, 6502u) << "without Z";
-    callbacks[0] = [](psi_engine_context *, uint32_t, ...) -> intptr_t { return reinterpret_cast<intptr_t>("XZ"); };
+    callbacks[0] = option_letters_slot;
     EXPECT_EQ(run(blanks, cut), std::vector<std::string>{"'ab'"});
     EXPECT_EQ(status, PEI_FINISHED);
     EXPECT_EQ(run(blanks, "MOVC =abc, =two, 1, FP[40]\n"), std::vector<std::string>{});
