@@ -787,6 +787,10 @@ int32_t prt_output_run(run_context *rc, const out_request *request, out_formatte
         // The printer destination names its printer by DESNAME; the others by DESFORMAT,
         // unless it is empty or names a format rather than a printer.
         int32_t e = 0;
+        // The mail file's name was reserved by creating it empty: the printer would take it
+        // for earlier output and ask the user whether to replace it.
+        if (mail)
+            std::remove(output.c_str());
         if (request->destination == OUT_DEST_PRINTER) {
             e = run.set_up_printer(desname, MSG_NO_DESNAME_PRINTER, KEYWORD_DESNAME, output);
         } else {

@@ -133,7 +133,13 @@ void prev_print_or_mail(run_context *rc, prev_record *p, int32_t destination)
     out.first_page = first;
     out.last_page = std::min(last < 0 ? reached : last, reached);
     out.report_errors = 1;
-    const int32_t result = prt_output_run(rc, &out, &f);
+    // Outside batch the mail library's send dialog would ask for the addressees; DESNAME,
+    // when the user gave it, names them, as it does in batch.
+    int32_t result = 0;
+    if (destination == PREV_DEST_MAIL && out.desname && *out.desname)
+        result = mail_set_recipients(rc, out.desname);
+    if (!result)
+        result = prt_output_run(rc, &out, &f);
     if (rc->busy)
         rc->busy(rc, 0, 0);
     fmt_report_error_stack(rc, prev_fatal_result(result));

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "definition.h"
 #include "graphics_classes.h"
 #include "kolvane_controls.h"
+#include "mail.h"
 #include "page.h"
 #include "preview_internal.h"
 #include "run_command.h"
+#include "runctl.h"
 #include "temporary_folder.h"
 #include "win_dc.h"
 
@@ -341,6 +344,74 @@ TEST_F(Previewer, PrintingAfterTheFormattingStoppedEarlyPrintsThePagesItReached)
     const std::string boxes =
         run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=bbox '" + job + "' 2>&1 | grep -c '^%%BoundingBox'");
     EXPECT_EQ(std::atoi(boxes.c_str()), 2) << job;
+}
+
+// Mailing from a previewer outside batch sends the pages to the addressees DESNAME names: the
+// message lands in the mail library's outbox, and munpack takes out the attachment. A format
+// written through the printer reserves its file name first, which must not make the printer
+// ask whether to replace it.
+TEST_F(Previewer, MailingSendsThePagesToTheDestinationNames)
+{
+    ASSERT_NE(reinterpret_cast<void *>(&mail_send), nullptr) << "the mail library is loaded by name";
+    TemporaryFolder folder{"preview-mail"};
+    const std::string outbox = folder.file("outbox");
+    setenv("QUENDAL_MAIL_OUTBOX", outbox.c_str(), 1);
+    const std::string work = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder.str());
+    defhandle *module = defmod_new_record(rc, "EMP", 1);
+    for (const char *name : {"DESNAME", "DESFORMAT"}) {
+        defhandle *h = nullptr;
+        defobj_create(rc, module, DEFK_COLUMN, &h);
+        auto *c = static_cast<defobj_column *>(defmem_lock(rc, h));
+        c->h.name = defmem_strdup(rc, name);
+        c->source = 2;
+        defmem_unlock(rc, h);
+    }
+    run_param_build_list(rc, module);
+    rc->current_module = module;
+    run_param_set(rc, module, "DESNAME", "reader@example.org");
+    struct Case {
+        const char *format;
+        const char *attachment;  // the name the receiver sees
+    } cases[] = {{"PDF", "report.pdf"}, {"dflt", "report.lis"}};
+    prev_record *p = open();
+    ASSERT_NE(p, nullptr);
+    for (const Case &c : cases) {
+        std::filesystem::remove_all(outbox);
+        run_param_set(rc, module, "DESFORMAT", c.format);
+        g_last_message = 0;
+        win_message_box_clear();
+        ASSERT_EQ(mail_open_session(rc), 0);
+        prev_print_or_mail(rc, p, PREV_DEST_MAIL);
+        EXPECT_EQ(g_last_message, 0) << c.format;
+        if (win_message_box_count() != 0)
+            ADD_FAILURE() << c.format << " asked: " << win_message_box_text(0, nullptr);
+        std::string message;
+        if (std::filesystem::exists(outbox))
+            for (const auto &entry : std::filesystem::directory_iterator(outbox))
+                message = entry.path().string();
+        ASSERT_FALSE(message.empty()) << c.format << ": no mail was sent";
+        EXPECT_NE(run_command("grep -i '^To:' '" + message + "'").find("reader@example.org"), std::string::npos);
+        const std::string parts = folder.file(std::string("parts-") + c.format);
+        std::filesystem::create_directories(parts);
+        run_command("cd '" + parts + "' && munpack -q '" + message + "' >/dev/null 2>&1");
+        std::string attachment;
+        for (const auto &entry : std::filesystem::directory_iterator(parts))
+            if (entry.path().extension() != ".desc")
+                attachment = entry.path().string();
+        ASSERT_FALSE(attachment.empty()) << c.format << ": munpack found no attachment";
+        EXPECT_EQ(std::filesystem::path(attachment).filename(), c.attachment);
+        EXPECT_GT(std::filesystem::file_size(attachment), 0u) << attachment;
+    }
+    mail_close_session(rc);
+    rc->current_module = nullptr;
+    run_param_free_lists(rc);
+    defmod_free(rc, module);
+    std::filesystem::current_path(work);
+    unsetenv("QUENDAL_MAIL_OUTBOX");
+    // Only the reserved names' files were left by the runs, and munpack's parts.
+    for (const auto &entry : std::filesystem::directory_iterator(folder.str()))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
 }
 
 }  // namespace
