@@ -292,6 +292,55 @@ TEST(LibraryFiles, AttachedLibraryUnitsAreCalledByCodeOfTheNamespace)
     caeldestroy(s.context, where);
 }
 
+// Each library has its place in the order it was attached, whatever its name's case; past the
+// last, the count of attached libraries.
+TEST(LibraryFiles, ALibrarysPlaceIsItsOrderAmongTheAttachedOnes)
+{
+    TemporaryFolder dir("libplace");
+    LibrarySession s;
+    std::vector<ca_element *> places;
+    std::vector<dep_attached *> attached;
+    for (const char *name : {"FIRST", "SECOND", "THIRD"}) {
+        ca_element *where = s.location(CAELD_DIRECTORY, (dir.path() / (std::string(name) + ".qrl")).string());
+        dep_library *l = s.open(where, DEPLI_CREATE, name);
+        ASSERT_NE(l, nullptr) << s.stack();
+        ASSERT_EQ(depliclose(s.context, l, 1), 0u) << s.stack();
+        attached.push_back(s.attach(where));
+        ASSERT_NE(attached.back(), nullptr) << s.stack();
+        places.push_back(where);
+    }
+    depcx_request current{};
+    current.mask0 = DEPCX_MASK1_PRESENT;
+    current.mask1 = 1u << 1;
+    depcxget(s.session, &current);
+    const struct {
+        const char *name;
+        uint32_t status;
+        int32_t index;
+    } cases[] = {
+        {"FIRST", 0, 0}, {"second", 0, 1}, {"Third", 0, 2}, {"FOURTH", DEPNS_ERR_NO_ATTACHED, 3},
+    };
+    for (const auto &k : cases) {
+        const char *parts[1] = {k.name};
+        const dep_symbol_name library{0, 1, parts, 0};
+        int32_t index = -1;
+        EXPECT_EQ(depnsalindex(s.context, current.current_namespace, &library, &index), k.status) << k.name;
+        EXPECT_EQ(index, k.index) << k.name;
+    }
+    caxerclear(s.context);
+    // With the middle one detached, the last moves up.
+    ASSERT_EQ(depaldestroy(s.context, attached[1]), 0u) << s.stack();
+    const char *third[1] = {"THIRD"};
+    const dep_symbol_name last{0, 1, third, 0};
+    int32_t index = -1;
+    EXPECT_EQ(depnsalindex(s.context, current.current_namespace, &last, &index), 0u) << s.stack();
+    EXPECT_EQ(index, 1);
+    ASSERT_EQ(depaldestroy(s.context, attached[0]), 0u) << s.stack();
+    ASSERT_EQ(depaldestroy(s.context, attached[2]), 0u) << s.stack();
+    for (ca_element *where : places)
+        caeldestroy(s.context, where);
+}
+
 TEST(LibraryFiles, RecursionGuardAnswersWithoutPushing)
 {
     LibrarySession s;

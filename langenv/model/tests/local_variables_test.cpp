@@ -496,3 +496,66 @@ TEST(LocalVariables, AFrameOfNoProgramUnitPrintsWithoutItsLine)
 }
 
 } // namespace
+
+namespace {
+
+// A date whose bytes are no date (a damaged image claims a date where the frame holds two
+// numbers) ends the print with the conversion's error and the database's text for it, and
+// prints nothing of the line.
+TEST(LocalVariables, ADateThatIsNoDateEndsThePrintWithTheDatabasesText)
+{
+    HostSession h(nullptr);
+    hook_context = h.context;
+    depcx_request hook{};
+    hook.mask0 = 1u << 22;
+    hook.line_hook = stop_at_line;
+    ASSERT_EQ(depcxset(h.session, &hook), 0u);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n"
+                             " z QRO_INTEGER := 0; m QRO_INTEGER := 99; y QRO_INTEGER := 99;\n"
+                             "BEGIN\n"
+                             " z := 0;\n"
+                             "END;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request r{};
+    r.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, u, &r), 0u);
+    ASSERT_TRUE(r.compiled && r.compiled->root);
+    dep_execution *run = depxccreate(h.context, h.session, nullptr);
+    ASSERT_EQ(depxcinit(h.context, run, u), 0u);
+    hooked_run = run;
+    stop_line = 4;
+    ASSERT_EQ(depxcrun(h.context, run), 1u) << h.stack();
+    depxc_request top{};
+    top.mask = 0x40 | 0x80;
+    ASSERT_EQ(depxcget(h.context, run, &top), 0u);
+
+    auto first = [](ca_context *, dep_session *, deplv_variable *v, void *data) -> uint32_t {
+        auto *keep = static_cast<deplv_variable *>(data);
+        if (!keep->name) {
+            *keep = *v;
+            v->stop = 1;
+        }
+        return 0;
+    };
+    deplv_variable z{};
+    ASSERT_EQ(deplvtraverse(h.context, h.session, r.compiled->root, 4, 0, first, &z), 0u) << h.stack();
+    ASSERT_STREQ(z.name, "Z");
+    // The number itself prints; read as a date its cells are an indicator of 0 and stray bytes.
+    printed(h);
+    ASSERT_EQ(deplvprint(h.context, run, &z, top.frame, 0, nullptr), 0u) << h.stack();
+    EXPECT_EQ(printed(h), (std::vector<std::string>{"Z = 0\n"}));
+    z.type = 2;
+    z.record = nullptr;
+    const int32_t before = caxernerrors(h.context);
+    EXPECT_EQ(deplvprint(h.context, run, &z, top.frame, 0, nullptr), DEXDA_ERR_CONVERSION);
+    EXPECT_TRUE(printed(h).empty());
+    ASSERT_EQ(caxernerrors(h.context), before + 1) << h.stack();
+    const std::string stack = h.stack();
+    EXPECT_NE(stack.find(std::to_string(DEXDA_ERR_CONVERSION) + " ZQN-06502: "), std::string::npos) << stack;
+    caxerclear(h.context);
+    hooked_run = nullptr;
+    depxcreset(h.context, run);
+    depxcdestroy(h.context, run);
+}
+
+} // namespace
