@@ -422,6 +422,13 @@ struct fmt_lobj {
     uint16_t display_column_count;
     const fmt_display_pass *display_passes;
     uint16_t display_pass_count;
+    // A display that is run while its page is laid out (bitmap mode): formats one instance at
+    // (x, y) of the area, the misfit noted; *drawn is the object to draw there, whose graphic
+    // is the drawing. 0, or a code already on the error stack.
+    uint32_t (*display_format)(run_context *rc, const fmt_lobj *object, void *user, const struct fmt_extent *area,
+                               int32_t x, int32_t y, int32_t *placed, int32_t *complete, struct fmt_extent *used,
+                               const fmt_lobj **drawn);
+    void *display_user;
     // Text boilerplate.
     txt_segment *segments;
     uint16_t segment_count;

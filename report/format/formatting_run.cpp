@@ -822,6 +822,32 @@ place_result inst_format_box(run_context *rc, fmt_lobj *object, const extent &ar
     return r;
 }
 
+// A graphics display run while its page is laid out: the size its drawing gives it, whole or
+// not at all; *drawn is what the page draws there.
+place_result inst_format_display(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                                 const fmt_lobj **drawn)
+{
+    place_result r;
+    r.used = extent{area.x0, area.x0, area.y0, area.y0};
+    const fmt_extent room{0, area.x0, area.x1, area.y0, area.y1};
+    fmt_extent used{};
+    int32_t placed = 0, complete = 0;
+    if (uint32_t status = object->display_format(rc, object, object->display_user, &room, area.x0, area.y0, &placed,
+                                                 &complete, &used, drawn)) {
+        run->failure = status;
+        *drawn = nullptr;
+        return r;
+    }
+    if (!placed) {
+        *drawn = nullptr;
+        return r;
+    }
+    r.placed = true;
+    r.complete = complete != 0;
+    r.used = extent{used.x0, used.x1, used.y0, used.y1};
+    return r;
+}
+
 // Whether an enclosed object prints, decided once per instance by its print condition on the
 // part of the enclosing object this page holds: 0 the first part, 1 a later part, 2 any, 3 the
 // last part, 4 a part that is not the last. Whether this page holds the last part is known
@@ -1859,6 +1885,7 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     const size_t mark = run->page.size();
     if (frame)
         run->frames.push_back(object);
+    const fmt_lobj *drawn_display = nullptr;
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
         r = inst_format_repeating_frame(rc, run, object, area);
@@ -1872,8 +1899,11 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     case LOBJ_FIELD:
         r = inst_format_field(rc, run, object, area);
         break;
-    case LOBJ_BUTTON:
     case LOBJ_DISPLAY:
+        r = object->display_format ? inst_format_display(rc, run, object, area, &drawn_display)
+                                   : inst_format_box(rc, object, area);
+        break;
+    case LOBJ_BUTTON:
         r = inst_format_box(rc, object, area);
         break;
     default:
@@ -1902,10 +1932,10 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
         if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
             run->failure = push(rc, status);
     instance &placed = run->instances[object];
-    if (r.placed && object->graphic && !run->failure) {
+    if (r.placed && (object->graphic || drawn_display) && !run->failure) {
         pending_text drawn{object->name, r.used.x0, r.used.y0, ""};
         drawn.path = frame_path(run);
-        drawn.layout = object;
+        drawn.layout = drawn_display ? drawn_display : object;
         drawn.drawn = true;
         // The copy placed takes what the format trigger changed of its look this time.
         if (placed.attributes && placed.attributes->look.mask) {

@@ -241,16 +241,18 @@ uint32_t svc_start_service(run_context *rc, int32_t index, int32_t argc, char **
         return fail(rc, 74);
     block->reply_status = 0;
     svc_block_free(block);
-    // A registration's flags (6) send every start through the host; the block of a run
-    // without a host (flags cleared) runs the graphics batch in this process.
-    if (index == 1 && !asynchronous && !(block->flags & 4)) {
+    // The graphics batch runs in this process when the process has its entry (looked up
+    // once); otherwise a registration (flags 6) starts it through the host, and a run of its
+    // own (flags clear) has nothing to start it with.
+    if (index == 1 && !asynchronous) {
         if (!block->batch_looked_up) {
             block->batch_looked_up = true;
             block->batch_entry = reinterpret_cast<svc_batch_entry>(dlsym(RTLD_DEFAULT, block->service_names[2]));
         }
-        if (!block->batch_entry)
+        if (block->batch_entry)
+            return block->batch_entry(argc, argv, &block->callbacks, block->display) != 0 ? fail(rc, 74) : 0;
+        if (!(block->flags & 4))
             return fail(rc, 74);
-        return block->batch_entry(argc, argv, &block->callbacks, block->display) != 0 ? fail(rc, 74) : 0;
     }
     if (!block->integration)
         return fail(rc, 74);

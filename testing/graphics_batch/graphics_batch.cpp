@@ -1,7 +1,7 @@
 // A stand-in of the graphics batch program that runs in the report's process: it takes the
 // keyword arguments of the call (a quoted value ends at a quote that is not doubled), reads the
 // rows of every query the call names through the run's data callbacks, and draws one bar per
-// row, as high as the row's last column, in the run's graphics context. A document named
+// row, its height in proportion to the row's last column, in the run's graphics context. A document named
 // "warn" hands back its drawing with a warning; one named "none" hands back nothing.
 #include "graphics_batch.h"
 
@@ -110,11 +110,13 @@ vg_object *bars(vg_context *ctx, const std::vector<std::vector<std::string>> &ro
     vg_object *group = nullptr;
     if (failed(vgobcr(ctx, &group, &g)) || !group)
         return nullptr;
-    int32_t highest = 0;
+    // The tallest bar is ZB20_TALLEST high, the others in proportion to their values.
+    double highest = 0;
     for (const auto &row : rows)
-        highest = std::max(highest, int32_t(std::atof(row.empty() ? "0" : row.back().c_str()) * ZB20_UNITS_PER_VALUE));
+        highest = std::max(highest, row.empty() ? 0.0 : std::atof(row.back().c_str()));
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int32_t h = int32_t(std::atof(rows[i].back().c_str()) * ZB20_UNITS_PER_VALUE);
+        const double v = std::atof(rows[i].back().c_str());
+        const int32_t h = highest > 0 ? std::max(1, int32_t(v / highest * ZB20_TALLEST + 0.5)) : 1;
         vgor_record r{};
         r.header.base.mask = 0x80;
         r.header.base.cls = VG_CLASS_RECTANGLE;
@@ -125,7 +127,7 @@ vg_object *bars(vg_context *ctx, const std::vector<std::vector<std::string>> &ro
         r.header.fill_pattern = 1;
         r.mask = 0x1;
         // Side by side, a bar's width apart, standing on one base line.
-        r.box = {int32_t(i) * 2 * ZB20_BAR_WIDTH, highest - h, ZB20_BAR_WIDTH, h};
+        r.box = {int32_t(i) * 2 * ZB20_BAR_WIDTH, ZB20_TALLEST - h, ZB20_BAR_WIDTH, h};
         vg_object *rect = nullptr;
         if (failed(ctx->util.classes[VG_CLASS_RECTANGLE].cr(ctx, &rect, &r)) || !rect ||
             failed(vgogsa(ctx, group, &rect, 1, 0))) {

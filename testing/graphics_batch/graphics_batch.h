@@ -23,5 +23,5 @@ struct zb20_call {
 };
 const zb20_call &zb20_last_call();
 
-// Drawing units of a bar's width, and of its height per unit of its value.
-constexpr int32_t ZB20_BAR_WIDTH = 600, ZB20_UNITS_PER_VALUE = 20;
+// Drawing units of a bar's width (bars stand a width apart) and of the tallest bar's height.
+constexpr int32_t ZB20_BAR_WIDTH = 600, ZB20_TALLEST = 2400;
