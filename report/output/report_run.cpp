@@ -938,6 +938,8 @@ struct Layout {
 
     ~Layout()
     {
+        for (auto &d : drawings)
+            vg_destroy(graphics, static_cast<vg_object *>(d->graphic));
         for (auto &m : masks)
             fmask_free_compiled(rc, m.get());
         for (auto &[segments, count] : texts)

@@ -120,10 +120,10 @@ vg_object *bars(vg_context *ctx, const std::vector<std::vector<std::string>> &ro
         vgor_record r{};
         r.header.base.mask = 0x80;
         r.header.base.cls = VG_CLASS_RECTANGLE;
-        r.header.mask = 0x1 | 0x10 | 0x40 | 0x80;
+        r.header.mask = 0x1 | 0x10 | 0x20 | 0x80;
         r.header.line_width = 0;
         r.header.edge_pattern = 255;
-        r.header.fill_colour = 0;
+        r.header.fill_colour = 2;  // red in the report's colours
         r.header.fill_pattern = 1;
         r.mask = 0x1;
         // Side by side, a bar's width apart, standing on one base line.
