@@ -806,40 +806,32 @@ place_result inst_format_text(run_context *rc, fmt_run_data *run, fmt_lobj *obje
     return text_format_instance(rc, run, object, area);
 }
 
-// A button or a graphics display takes its design size at the area's corner, whole or not at
-// all: one that does not fit waits for the next page.
-place_result inst_format_box(run_context *rc, fmt_lobj *object, const extent &area)
-{
-    place_result r;
-    r.used = extent{area.x0, area.x0, area.y0, area.y0};
-    const uint8_t misfit = (object->width > area.width() ? 1 : 0) | (object->height > area.height() ? 2 : 0);
-    if (misfit) {
-        fmt_note_unfit_object(rc, object->name, misfit);
-        return r;
-    }
-    r.placed = r.complete = true;
-    r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
-    return r;
-}
-
-// A graphics display run while its page is laid out: the size its drawing gives it, whole or
-// not at all; *drawn is what the page draws there.
-place_result inst_format_display(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
-                                 const fmt_lobj **drawn)
+// A button or a graphics display in its box at the area's corner (inst_place_box, or a
+// display's drawing through its hook), whole or not at all: one that does not fit waits for
+// the next page.
+place_result inst_format_box(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                             const fmt_lobj **drawn)
 {
     place_result r;
     r.used = extent{area.x0, area.x0, area.y0, area.y0};
     const fmt_extent room{0, area.x0, area.x1, area.y0, area.y1};
     fmt_extent used{};
     int32_t placed = 0, complete = 0;
-    if (uint32_t status = object->display_format(rc, object, object->display_user, &room, area.x0, area.y0, &placed,
-                                                 &complete, &used, drawn)) {
+    uint32_t status = 0;
+    if (object->kind == LOBJ_BUTTON)
+        status = button_format_instance(rc, object, &room, area.x0, area.y0, area.x0, area.y0, &placed, &complete,
+                                        &used);
+    else if (object->display_format)
+        status = object->display_format(rc, object, object->display_user, &room, area.x0, area.y0, &placed,
+                                        &complete, &used, drawn);
+    else
+        status = inst_place_box(rc, object, &room, area.x0, area.y0, object->width, object->height, &placed,
+                                &complete, &used);
+    if (status)
         run->failure = status;
+    if (status || !placed) {
         *drawn = nullptr;
-        return r;
-    }
-    if (!placed) {
-        *drawn = nullptr;
+        r.complete = !status && complete;
         return r;
     }
     r.placed = true;
@@ -1900,11 +1892,8 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
         r = inst_format_field(rc, run, object, area);
         break;
     case LOBJ_DISPLAY:
-        r = object->display_format ? inst_format_display(rc, run, object, area, &drawn_display)
-                                   : inst_format_box(rc, object, area);
-        break;
     case LOBJ_BUTTON:
-        r = inst_format_box(rc, object, area);
+        r = inst_format_box(rc, run, object, area, &drawn_display);
         break;
     default:
         r.placed = r.complete = true;

@@ -176,15 +176,5 @@ uint32_t gdisp_format_instance(run_context *rc, const fmt_lobj *object, const gd
         if (status)
             return status;
     }
-    if (uint32_t status = obj_extent_from_anchor(rc, object, x, y, width, height, extent))
-        return status;
-    const uint8_t misfit = uint8_t((extent->x0 < container->x0 || extent->x1 > container->x1 ? MISFIT_ACROSS : 0) |
-                                   (extent->y0 < container->y0 || extent->y1 > container->y1 ? MISFIT_DOWN : 0));
-    if (misfit) {
-        fmt_note_unfit_object(rc, object->name, misfit);
-        extent->empty = 1;
-        return 0;
-    }
-    *placed = *complete = 1;
-    return 0;
+    return inst_place_box(rc, object, container, x, y, width, height, placed, complete, extent);
 }

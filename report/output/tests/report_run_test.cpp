@@ -2007,10 +2007,15 @@ TEST_P(SampleReport, AFieldOverTwoPagesHasOneBookmarkAndItsHyperlinkOnBoth)
     }
 }
 
+// What a run's command line starts with so that the test's graphics batch entry is in the
+// runner: a graphics display drawn on a page is run through it.
+const std::string kGraphicsBatch = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" ZB20BATCH "'";
+
 // A button beside each department's name, filled red, is drawn in its box: pdftoppm's red runs
 // down its middle start level with each name and are its height; the HTML shows it with its
 // label. A graphics display beside it, a box taller than the button, reserves its size on PDF
-// pages and in character cells: the department's first job comes below it.
+// pages (where the graphics batch entry draws it, empty: it reads no rows) and in character
+// cells: the department's first job comes below it.
 TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
 {
     int status = -1;
@@ -2059,7 +2064,7 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
 
     const std::string report = folder + "/button.rex";
     std::ofstream(report) << with_layout(definition, button + display, tags);
-    ASSERT_EQ(run("button.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+    ASSERT_EQ(run("button.pdf", connect(), "destype=file desformat=PDF", kGraphicsBatch, report), 0)
         << slurp(folder + "/tarvex.log");
     const std::string pdf = folder + "/button.pdf";
     run_command("qpdf --check '" + pdf + "'", &status);
@@ -2095,7 +2100,7 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
     EXPECT_TRUE(px.runs(36 + (24576 + 8192) * 72 / 8192 + 4, 255, 0, 0).empty());
 
     // The HTML shows the button with its label beside every department's name.
-    ASSERT_EQ(run("button.html", connect(), "destype=file desformat=HTML", "", report), 0)
+    ASSERT_EQ(run("button.html", connect(), "destype=file desformat=HTML", kGraphicsBatch, report), 0)
         << slurp(folder + "/tarvex.log");
     const std::string html = slurp(folder + "/button.html");
     const std::regex label("<table border=2[^>]*><tr><td[^>]*>Play</table>");
@@ -2281,8 +2286,7 @@ TEST_P(SampleReport, AGraphicsDisplaysBarsFollowTheSumsOfTheRowsItReads)
     EXPECT_NE(run("none.pdf", connect(), "destype=file desformat=PDF", "", report), 0);
     EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-1811"), std::string::npos) << slurp(folder + "/tarvex.log");
 
-    const std::string preload = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" ZB20BATCH "'";
-    ASSERT_EQ(run("jobs.pdf", connect(), "destype=file desformat=PDF", preload, report), 0)
+    ASSERT_EQ(run("jobs.pdf", connect(), "destype=file desformat=PDF", kGraphicsBatch, report), 0)
         << slurp(folder + "/tarvex.log");
     run_command("pdftoppm -r 300 -f 1 -l 1 '" + folder + "/jobs.pdf' '" + folder + "/jobs'");
     Pixels px;
