@@ -422,6 +422,13 @@ struct fmt_lobj {
     uint16_t display_column_count;
     const fmt_display_pass *display_passes;
     uint16_t display_pass_count;
+    // A display that is run while its page is laid out (bitmap mode): formats one instance at
+    // (x, y) of the area, the misfit noted; *drawn is the object to draw there, whose graphic
+    // is the drawing. 0, or a code already on the error stack.
+    uint32_t (*display_format)(run_context *rc, const fmt_lobj *object, void *user, const struct fmt_extent *area,
+                               int32_t x, int32_t y, int32_t *placed, int32_t *complete, struct fmt_extent *used,
+                               const fmt_lobj **drawn);
+    void *display_user;
     // Text boilerplate.
     txt_segment *segments;
     uint16_t segment_count;
@@ -793,6 +800,16 @@ uint32_t obj_extent_from_anchor(run_context *rc, const fmt_lobj *object, int32_t
                                 int32_t width, int32_t height, fmt_extent *out);
 uint32_t obj_apply_sizing(run_context *rc, const fmt_lobj *object, int32_t content_width,
                           int32_t content_height, int32_t *width, int32_t *height);
+// The box of a button or a graphics display of the given size at (x, y): placed and complete
+// when its extent lies in the container; otherwise neither, the extent empty and the misfit
+// noted.
+uint32_t inst_place_box(run_context *rc, const fmt_lobj *object, const fmt_extent *container, int32_t x, int32_t y,
+                        int32_t width, int32_t height, int32_t *placed, int32_t *complete, fmt_extent *extent);
+// A button's instance at (x, y): one whose source column is null on this record is not shown
+// and counts as complete; otherwise its design size, as inst_place_box places it.
+uint32_t button_format_instance(run_context *rc, const fmt_lobj *object, const fmt_extent *container, int32_t x,
+                                int32_t y, int32_t anchor_x, int32_t anchor_y, int32_t *placed, int32_t *complete,
+                                fmt_extent *extent);
 uint32_t obj_fit_in_area(run_context *rc, const fmt_lobj *object, const fmt_extent *area, int32_t x,
                          int32_t y, uint8_t *misfit, fmt_extent *out);
 uint32_t obj_anchor_point(run_context *rc, const fmt_lobj *parent, const fmt_lobj *child,

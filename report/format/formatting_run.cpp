@@ -806,19 +806,37 @@ place_result inst_format_text(run_context *rc, fmt_run_data *run, fmt_lobj *obje
     return text_format_instance(rc, run, object, area);
 }
 
-// A button or a graphics display takes its design size at the area's corner, whole or not at
-// all: one that does not fit waits for the next page.
-place_result inst_format_box(run_context *rc, fmt_lobj *object, const extent &area)
+// A button or a graphics display in its box at the area's corner (inst_place_box, or a
+// display's drawing through its hook), whole or not at all: one that does not fit waits for
+// the next page.
+place_result inst_format_box(run_context *rc, fmt_run_data *run, fmt_lobj *object, const extent &area,
+                             const fmt_lobj **drawn)
 {
     place_result r;
     r.used = extent{area.x0, area.x0, area.y0, area.y0};
-    const uint8_t misfit = (object->width > area.width() ? 1 : 0) | (object->height > area.height() ? 2 : 0);
-    if (misfit) {
-        fmt_note_unfit_object(rc, object->name, misfit);
+    const fmt_extent room{0, area.x0, area.x1, area.y0, area.y1};
+    fmt_extent used{};
+    int32_t placed = 0, complete = 0;
+    uint32_t status = 0;
+    if (object->kind == LOBJ_BUTTON)
+        status = button_format_instance(rc, object, &room, area.x0, area.y0, area.x0, area.y0, &placed, &complete,
+                                        &used);
+    else if (object->display_format)
+        status = object->display_format(rc, object, object->display_user, &room, area.x0, area.y0, &placed,
+                                        &complete, &used, drawn);
+    else
+        status = inst_place_box(rc, object, &room, area.x0, area.y0, object->width, object->height, &placed,
+                                &complete, &used);
+    if (status)
+        run->failure = status;
+    if (status || !placed) {
+        *drawn = nullptr;
+        r.complete = !status && complete;
         return r;
     }
-    r.placed = r.complete = true;
-    r.used = extent{area.x0, area.x0 + object->width, area.y0, area.y0 + object->height};
+    r.placed = true;
+    r.complete = complete != 0;
+    r.used = extent{used.x0, used.x1, used.y0, used.y1};
     return r;
 }
 
@@ -1859,6 +1877,7 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     const size_t mark = run->page.size();
     if (frame)
         run->frames.push_back(object);
+    const fmt_lobj *drawn_display = nullptr;
     switch (object->kind) {
     case LOBJ_REPEATING_FRAME:
         r = inst_format_repeating_frame(rc, run, object, area);
@@ -1872,9 +1891,9 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
     case LOBJ_FIELD:
         r = inst_format_field(rc, run, object, area);
         break;
-    case LOBJ_BUTTON:
     case LOBJ_DISPLAY:
-        r = inst_format_box(rc, object, area);
+    case LOBJ_BUTTON:
+        r = inst_format_box(rc, run, object, area, &drawn_display);
         break;
     default:
         r.placed = r.complete = true;
@@ -1902,10 +1921,10 @@ place_result place_layout_object(run_context *rc, fmt_run_data *run, fmt_lobj *o
         if (uint32_t status = inst_hand_over_escapes(rc, object->instance))
             run->failure = push(rc, status);
     instance &placed = run->instances[object];
-    if (r.placed && object->graphic && !run->failure) {
+    if (r.placed && (object->graphic || drawn_display) && !run->failure) {
         pending_text drawn{object->name, r.used.x0, r.used.y0, ""};
         drawn.path = frame_path(run);
-        drawn.layout = object;
+        drawn.layout = drawn_display ? drawn_display : object;
         drawn.drawn = true;
         // The copy placed takes what the format trigger changed of its look this time.
         if (placed.attributes && placed.attributes->look.mask) {

@@ -45,6 +45,7 @@
 #include "sosd/sca_leftovers.h"
 #include "format.h"
 #include "graphics_classes.h"
+#include "graphics_display.h"
 #include "hfk_objects.h"
 #include "images.h"
 #include "kolvane.h"
@@ -937,6 +938,8 @@ struct Layout {
 
     ~Layout()
     {
+        for (auto &d : drawings)
+            vg_destroy(graphics, static_cast<vg_object *>(d->graphic));
         for (auto &m : masks)
             fmask_free_compiled(rc, m.get());
         for (auto &[segments, count] : texts)
@@ -984,10 +987,165 @@ struct Layout {
     std::vector<std::unique_ptr<std::vector<rtm_column *>>> display_columns;
     std::vector<std::unique_ptr<std::vector<fmt_display_pass>>> display_passes;
 
+    // A graphics display run while its page is laid out, in bitmap mode: its parameters take
+    // their columns' current values, and each query it reads from a group is a data parameter
+    // whose rows are the group's records under the enclosing frame's current record, their
+    // values as texts. Each placement's drawing is the graphic of an object of its own.
+    struct Display {
+        Layout *layout;
+        const rti_instance *instance;
+        Source *enclosing;
+        struct Pass {
+            run_context *rc;
+            std::string query;
+            std::unique_ptr<Source> rows;
+            std::vector<rtm_column *> columns;
+            std::vector<std::string> names;
+            std::vector<svc_data_column> described;
+            std::vector<std::string> values;
+        };
+        std::vector<std::unique_ptr<Pass>> passes;
+        std::vector<svc_data_parameter> parameters;
+
+        static int32_t next(void *user)
+        {
+            auto *p = static_cast<Pass *>(user);
+            const int32_t moved = Source::next(nullptr, p->rows.get());
+            p->values.clear();
+            for (rtm_column *c : p->columns) {
+                std::string text;
+                if (c->null_indicator == 0 &&
+                    rtval_to_text(p->rc, c->value.data(), c->value_length, c->value_type,
+                                  0, 0, 0, &text) != 0)
+                    return -1;
+                p->values.push_back(text);
+            }
+            return moved;
+        }
+        static int32_t value(void *user, uint16_t column, const void **bytes, uint32_t *length, int32_t *is_null)
+        {
+            auto *p = static_cast<Pass *>(user);
+            if (column >= p->values.size())
+                return -1;
+            *bytes = p->values[column].data();
+            *length = uint32_t(p->values[column].size());
+            *is_null = p->columns[column]->null_indicator != 0;
+            return 0;
+        }
+
+        static uint32_t format(run_context *rc, const fmt_lobj *object, void *user, const fmt_extent *area, int32_t x,
+                               int32_t y, int32_t *placed, int32_t *complete, fmt_extent *used, const fmt_lobj **drawn)
+        {
+            auto *self = static_cast<Display *>(user);
+            Layout &l = *self->layout;
+            const rti_instance &i = *self->instance;
+            *drawn = nullptr;
+            // The parameters' values as texts; a column without a value is sent as null.
+            std::deque<std::string> texts;
+            std::vector<gdisp_column_binding> bindings;
+            for (const rti_column_map_entry &e : i.parameter_maps) {
+                const rtm_column *c = e.column;
+                gdisp_column_binding b{e.name.c_str(), c->value_type, nullptr, 0, c->null_indicator != 0};
+                if (!b.is_null) {
+                    std::string &text = texts.emplace_back();
+                    if (uint32_t status = rtval_to_text(rc, c->value.data(), c->value_length, c->value_type, 0, 0, 0,
+                                                        &text))
+                        return status;
+                    b.value = text.c_str();
+                    b.length = uint32_t(text.size());
+                }
+                bindings.push_back(b);
+            }
+            std::vector<gdisp_query_binding> queries;
+            for (auto &p : self->passes) {
+                // Each run reads the records from the first.
+                p->rows->list = nullptr;
+                p->rows->parent_reads = ~uint64_t{0};
+                queries.push_back({p->query.c_str(), p->query.c_str()});
+            }
+            gdisp_display d{i.document_file.c_str(), i.search_kind ? 1 : 0, queries.data(), int32_t(queries.size()),
+                            bindings.data(), int32_t(bindings.size())};
+            d.parameters = self->parameters.data();
+            d.parameter_count = uint16_t(self->parameters.size());
+            d.want_warnings = 1;
+            gdisp_instance run{};
+            run.display = &d;
+            run.options = GDISP_OPTION_SERVICE_NAME | GDISP_OPTION_CONNECT;
+            run.destination = 0;
+            run.connect = rc->connect_string;
+            run.picture = {i.line_width, int32_t(i.width), int32_t(i.height), i.horizontal_sizing, i.vertical_sizing,
+                           0, 0, 0, 0, nullptr};
+            run.position = {0, 0};
+            run.units_per_cell[0] = int32_t(kUnitsPerInch / kCellsAcross);
+            run.units_per_cell[1] = int32_t(kUnitsPerInch / kCellsDown);
+            vg_object *body = nullptr;
+            uint32_t status = gdisp_format_instance(rc, object, &run, area, x, y, x, y, 0, 0, placed, complete, used,
+                                                    &body, l.graphics);
+            // The frames' records show their own values again.
+            for (Source *s = self->enclosing; s; s = s->parent)
+                if (s->current)
+                    s->show();
+            for (auto &source : l.sources)
+                if (source->current)
+                    source->show();
+            if (body) {
+                auto copy = std::make_unique<fmt_lobj>(*object);
+                copy->graphic = body;
+                copy->graphic_x = copy->graphic_y = 0;
+                *drawn = copy.get();
+                l.drawings.push_back(std::move(copy));
+            }
+            return status;
+        }
+    };
+    std::vector<std::unique_ptr<Display>> displays{};
+    std::vector<std::unique_ptr<fmt_lobj>> drawings{};
+    // The pages' graphics context in bitmap mode, where displays make their drawings.
+    vg_context *graphics = nullptr;
+
     // A graphics display's mapped columns: its parameters', and those of each group whose rows
     // it reads, which the layout preparation binds.
-    void display_settings(fmt_lobj *o, const rti_instance &i)
+    void display_settings(fmt_lobj *o, const rti_instance &i, Source *enclosing)
     {
+        if (graphics) {
+            auto display = std::make_unique<Display>();
+            display->layout = this;
+            display->instance = &i;
+            display->enclosing = enclosing;
+            for (const auto &pass : i.data_passes) {
+                auto p = std::make_unique<Display::Pass>();
+                p->rc = rc;
+                p->query = pass->query;
+                p->rows = std::make_unique<Source>();
+                for (rge_group *candidate : report->groups)
+                    if (pass->cursor && candidate->model == pass->cursor->group)
+                        p->rows->group = candidate;
+                if (!p->rows->group)
+                    continue;
+                p->rows->parent = enclosing;
+                p->rows->kept = kept;
+                auto it = top.find(p->rows->group);
+                p->rows->top = it == top.end() ? nullptr : &it->second;
+                for (const rti_column_map_entry &e : pass->entries) {
+                    p->columns.push_back(e.column);
+                    p->names.push_back(e.name);
+                }
+                for (const std::string &name : p->names)
+                    p->described.push_back({name.c_str(), 255, 1, 0, 0});
+                display->passes.push_back(std::move(p));
+            }
+            for (auto &p : display->passes)
+                display->parameters.push_back({p->query.c_str(), p->described.data(), uint16_t(p->described.size()),
+                                               &Display::next, &Display::value, p.get()});
+            o->display_format = &Display::format;
+            o->display_user = display.get();
+            // The drawing's frame takes the display's look.
+            o->graphic_pen = i.line_width;
+            std::memcpy(o->graphic_look, i.attributes, sizeof o->graphic_look);
+            o->horizontal = i.horizontal_sizing;
+            o->vertical = i.vertical_sizing;
+            displays.push_back(std::move(display));
+        }
         auto columns = [this](const std::vector<rti_column_map_entry> &entries, uint16_t *count) {
             auto list = std::make_unique<std::vector<rtm_column *>>();
             for (const rti_column_map_entry &e : entries)
@@ -1146,7 +1304,7 @@ struct Layout {
             o->horizontal = o->vertical = SIZE_FIXED;
             o->height = std::max(1, cells_y(i.height));
             if (i.type == RTI_DOCUMENT) {
-                display_settings(o, i);
+                display_settings(o, i, enclosing);
                 break;
             }
             o->action = i.action;
@@ -2158,6 +2316,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 result = fail(rc, result);
             Layout layout{rc, report.get(), &def, records, &kept, model->layout.page_numbers, &sums, {}, {}, {}, {}, {}, {}, {},
                           {}, {}, 0, {}, {}};
+            layout.graphics = bitmap ? &pages.page.graphics : nullptr;
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)

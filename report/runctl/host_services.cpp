@@ -4,10 +4,11 @@
 // there, the start of the services the run may start, the reply texts a started service
 // hands back, and the growing argument vectors of a service start.
 //
-// The data callbacks read the data parameters of the run's graphics display. A run has no
-// display yet (the runtime user interface is not built), so there is no data parameter to
-// find: describe and fetch answer "no data parameter of that name", and unit conversion,
-// like the graphics system's buffers, needs the display's graphics context and fails.
+// The data callbacks read the data parameters of the graphics display being run; the
+// graphics batch entry reads the display's rows through them.
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -85,13 +86,66 @@ int32_t fetch_many(void *user, const char *name, uint32_t, uint16_t columns, uin
                                        lengths, indicators));
 }
 
-// The data parameter of that name in the run's graphics display: none while runs have no
-// display.
-bool find_data_parameter(svc_service_block *block, const char *name)
+// The data parameter of that name in the display being run, compared as the language
+// compares names (without regard to case).
+const svc_data_parameter *find_data_parameter(const svc_service_block *block, const char *name)
 {
-    (void)block;
-    (void)name;
-    return false;
+    const svc_display_state *d = block->display;
+    for (uint16_t i = 0; d && name && i < d->parameter_count; ++i)
+        if (d->parameters[i].name && strcasecmp(d->parameters[i].name, name) == 0)
+            return &d->parameters[i];
+    return nullptr;
+}
+
+void describe(const svc_data_column &c, uint32_t *length, uint8_t *type, char *buffer, uint16_t *name_length,
+              uint8_t *second, uint8_t *first)
+{
+    *length = c.length;
+    *type = c.type;
+    *second = c.second;
+    *first = c.first;
+    const size_t n = std::min<size_t>(std::strlen(c.name ? c.name : ""), *name_length);
+    if (buffer && n)
+        std::memcpy(buffer, c.name, n);
+    *name_length = uint16_t(n);
+}
+
+// The parameter's next record into the buffers, each value cut to its buffer's size.
+uint32_t fetch_row(const svc_data_parameter &p, uint16_t columns, const uint32_t *sizes, void **buffers,
+                   uint32_t *lengths, int8_t *indicators)
+{
+    const int32_t moved = p.next(p.user);
+    if (moved < 0)
+        return SVC_BAD_BLOCK;
+    if (moved == 0)
+        return SVC_NO_MORE_RECORDS;
+    for (uint16_t c = 0; c < columns; ++c) {
+        const void *bytes = nullptr;
+        uint32_t length = 0;
+        int32_t is_null = 0;
+        if (p.value(p.user, c, &bytes, &length, &is_null) != 0)
+            return SVC_BAD_BLOCK;
+        indicators[c] = is_null ? 1 : 0;
+        lengths[c] = is_null ? 0 : std::min(length, sizes[c]);
+        if (lengths[c] && buffers[c] && bytes)
+            std::memcpy(buffers[c], bytes, lengths[c]);
+    }
+    return 0;
+}
+
+void fill_callbacks(svc_service_block *block)
+{
+    nnip_provider &table = block->callbacks;
+    table.user = block;
+    table.count = 8;
+    table.describe_one = describe_one;
+    table.describe = describe_many;
+    table.fetch_one = fetch_one;
+    table.fetch_rows = fetch_many;
+    table.get_two_texts = svc_unsupported_call;
+    table.get_list = svc_unsupported_call;
+    table.put_texts = append_texts;
+    table.put_buffer = svc_convert_units;
 }
 
 uint32_t fail(run_context *rc, uint32_t code)
@@ -146,18 +200,8 @@ uint32_t svc_register_services(run_context *rc, snnl_manager_vector *host, svc_s
                                           : nullptr;
     if (!block->session)
         return fail(rc, 72);
-    nnip_provider &table = block->callbacks;
-    table.user = block;
-    table.count = 8;
-    table.describe_one = describe_one;
-    table.describe = describe_many;
-    table.fetch_one = fetch_one;
-    table.fetch_rows = fetch_many;
-    table.get_two_texts = svc_unsupported_call;
-    table.get_list = svc_unsupported_call;
-    table.put_texts = append_texts;
-    table.put_buffer = svc_convert_units;
-    if (operation<nnip_register_fn>(block->integration, OP_REGISTER)(record, &table, 0) != 0)
+    fill_callbacks(block);
+    if (operation<nnip_register_fn>(block->integration, OP_REGISTER)(record, &block->callbacks, 0) != 0)
         return fail(rc, 72);
     block->registered = true;
     block->graphics_batch = nullptr;
@@ -193,12 +237,25 @@ uint32_t svc_start_service(run_context *rc, int32_t index, int32_t argc, char **
     if (index != 0 && index != 1)
         return fail(rc, 73);
     svc_service_block *block = rc->services;
-    if (!valid(block) || !block->integration)
-        return 74;  // a run without a host has nothing to start through
+    if (!valid(block))
+        return fail(rc, 74);
     block->reply_status = 0;
     svc_block_free(block);
-    // The graphics batch runs in this process only when the registration's flags ask for it,
-    // which a registration never does (its flags are 6): every start goes through the host.
+    // The graphics batch runs in this process when the process has its entry (looked up
+    // once); otherwise a registration (flags 6) starts it through the host, and a run of its
+    // own (flags clear) has nothing to start it with.
+    if (index == 1 && !asynchronous) {
+        if (!block->batch_looked_up) {
+            block->batch_looked_up = true;
+            block->batch_entry = reinterpret_cast<svc_batch_entry>(dlsym(RTLD_DEFAULT, block->service_names[2]));
+        }
+        if (block->batch_entry)
+            return block->batch_entry(argc, argv, &block->callbacks, block->display) != 0 ? fail(rc, 74) : 0;
+        if (!(block->flags & 4))
+            return fail(rc, 74);
+    }
+    if (!block->integration)
+        return fail(rc, 74);
     const nnip_provider *table = index == 1 && !asynchronous ? &block->callbacks : nullptr;
     auto *record = static_cast<nnip_record *>(block->integration->owner);
     const int32_t started = operation<nnip_run_fn>(block->integration, OP_RUN)(
@@ -206,6 +263,27 @@ uint32_t svc_start_service(run_context *rc, int32_t index, int32_t argc, char **
     if (index == 1)
         block->graphics_batch = block->integration;
     return started != 0 ? fail(rc, 74) : 0;
+}
+
+uint32_t svc_run_service(run_context *rc, int32_t service, int32_t count, char **vector, void *state)
+{
+    svc_service_block own;
+    svc_service_block *block = rc->services;
+    if (!valid(block)) {
+        svc_block_init(rc, &own);
+        own.flags = 0;
+        fill_callbacks(&own);
+        block = &own;
+        rc->services = block;
+    }
+    block->display = static_cast<svc_display_state *>(state);
+    const uint32_t status = svc_start_service(rc, service, count, vector, 0);
+    block->display = nullptr;
+    if (block == &own) {
+        svc_block_free(&own);
+        rc->services = nullptr;
+    }
+    return status;
 }
 
 int32_t svc_tell_host(run_context *rc, int32_t code, int32_t count, const char *const *texts)
@@ -244,37 +322,79 @@ uint32_t svc_host_append_message(svc_service_block *block, int32_t status, int32
     return 0;
 }
 
-uint32_t svc_describe_data_column(svc_service_block *block, const char *name, uint16_t, uint32_t *, uint8_t *, char *,
-                                  uint16_t *, uint8_t *, uint8_t *)
+uint32_t svc_describe_data_column(svc_service_block *block, const char *name, uint16_t column, uint32_t *length,
+                                  uint8_t *type, char *buffer, uint16_t *name_length, uint8_t *second,
+                                  uint8_t *first)
 {
     if (!valid(block))
         return SVC_BAD_BLOCK;
-    return find_data_parameter(block, name) ? SVC_BAD_BLOCK : SVC_NO_PARAMETER;
+    const svc_data_parameter *p = find_data_parameter(block, name);
+    if (!p)
+        return SVC_NO_PARAMETER;
+    if (column < 1 || column > p->column_count)
+        return SVC_OUT_OF_RANGE;
+    describe(p->columns[column - 1], length, type, buffer, name_length, second, first);
+    return 0;
 }
 
-uint32_t svc_describe_data_columns(svc_service_block *block, const char *name, uint16_t, uint16_t *, uint32_t *,
-                                   uint8_t *, char **, uint32_t *, uint8_t *, uint8_t *)
+uint32_t svc_describe_data_columns(svc_service_block *block, const char *name, uint16_t first_column, uint16_t *count,
+                                   uint32_t *lengths, uint8_t *types, char **names, uint32_t *name_lengths,
+                                   uint8_t *second, uint8_t *first)
 {
     if (!valid(block))
         return SVC_BAD_BLOCK;
-    return find_data_parameter(block, name) ? SVC_BAD_BLOCK : SVC_NO_PARAMETER;
+    const svc_data_parameter *p = find_data_parameter(block, name);
+    if (!p)
+        return SVC_NO_PARAMETER;
+    if (first_column < 1 || first_column > p->column_count)
+        return SVC_OUT_OF_RANGE;
+    const uint16_t n = std::min<uint16_t>(*count, uint16_t(p->column_count - first_column + 1));
+    for (uint16_t i = 0; i < n; ++i) {
+        uint16_t name_length = uint16_t(std::min<uint32_t>(name_lengths[i], 0xFFFF));
+        describe(p->columns[first_column - 1 + i], &lengths[i], &types[i], names[i], &name_length, &second[i],
+                 &first[i]);
+        name_lengths[i] = name_length;
+    }
+    *count = n;
+    return 0;
 }
 
-uint32_t svc_fetch_data_row(svc_service_block *block, const char *name, uint16_t, const uint32_t *, void **,
-                            uint32_t *, int8_t *)
+uint32_t svc_fetch_data_row(svc_service_block *block, const char *name, uint16_t columns, const uint32_t *sizes,
+                            void **buffers, uint32_t *lengths, int8_t *indicators)
 {
     if (!valid(block))
         return SVC_BAD_BLOCK;
-    return find_data_parameter(block, name) ? SVC_BAD_BLOCK : SVC_NO_PARAMETER;
+    const svc_data_parameter *p = find_data_parameter(block, name);
+    if (!p)
+        return SVC_NO_PARAMETER;
+    if (columns > p->column_count)
+        return SVC_OUT_OF_RANGE;
+    return fetch_row(*p, columns, sizes, buffers, lengths, indicators);
 }
 
-uint32_t svc_fetch_data_rows(svc_service_block *block, const char *name, uint16_t, uint16_t *rows, const uint32_t *,
-                             void **, uint32_t *, int8_t *)
+uint32_t svc_fetch_data_rows(svc_service_block *block, const char *name, uint16_t columns, uint16_t *rows,
+                             const uint32_t *sizes, void **buffers, uint32_t *lengths, int8_t *indicators)
 {
     if (!valid(block))
         return SVC_BAD_BLOCK;
+    const uint16_t asked = *rows;
     *rows = 0;
-    return find_data_parameter(block, name) ? SVC_BAD_BLOCK : SVC_NO_PARAMETER;
+    const svc_data_parameter *p = find_data_parameter(block, name);
+    if (!p)
+        return SVC_NO_PARAMETER;
+    if (columns > p->column_count)
+        return SVC_OUT_OF_RANGE;
+    // Row r's buffers follow those of the rows before it, `columns` to a row.
+    for (uint16_t r = 0; r < asked; ++r) {
+        const size_t at = size_t(r) * columns;
+        const uint32_t status = fetch_row(*p, columns, sizes, buffers + at, lengths + at, indicators + at);
+        if (status == SVC_NO_MORE_RECORDS)
+            return *rows ? 0 : status;
+        if (status)
+            return status;
+        ++*rows;
+    }
+    return 0;
 }
 
 uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector)

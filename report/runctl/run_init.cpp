@@ -21,6 +21,7 @@
 #include "definition_store.h"
 #include "langsupport.h"
 #include "ros.h"
+#include "ole_container.h"
 #include "runctl.h"
 #include "ut_context.h"
 
@@ -189,6 +190,8 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     if (host && svc_register_services(rc, static_cast<snnl_manager_vector *>(host),
                                       static_cast<svc_service_block *>(service_block)) != 0)
         return 0;
+    // OLE: a run whose object layer does not start goes on without it.
+    ole_start(rc);
     rc->design_flag = program_type == RUN_TYPE_DESIGN ? 1 : 0;
     rc->qa_flags = quality_flags();
     const bool level = caxersavestack(ca) == 0;
@@ -314,6 +317,7 @@ void run_cleanup(run_context *rc, run_context *parent, uint32_t sharing)
     if (!rc)
         return;
     trc_close(rc);
+    ole_shutdown(rc);
     mail_close_session(rc);
     rsc_free_client(rc, parent);
     if (parent && (sharing & RUN_SHARE_CONNECTION) && rc->database == parent->database) {

@@ -50,6 +50,7 @@
 
 #include "ca_cmdline.h"
 #include "jorvane.h"
+#include "display_service.h"
 #include "precomp.h"
 #include "run_context.h"
 
@@ -475,6 +476,11 @@ struct svc_service_block {
     const snnl_function_table *graphics_batch = nullptr;
     bool registered = false;           // the callback table is registered with the interface
     bool allocated = false;            // the block came from the host's allocator
+    // The display being run (its data parameters and what the service hands back), and the
+    // in-process graphics batch entry, looked up once.
+    struct svc_display_state *display = nullptr;
+    svc_batch_entry batch_entry = nullptr;
+    bool batch_looked_up = false;
 };
 void svc_block_init(run_context *rc, svc_service_block *block);
 void svc_block_free(svc_service_block *block);
@@ -505,6 +511,10 @@ uint32_t svc_fetch_data_row(svc_service_block *block, const char *name, uint16_t
                             void **buffers, uint32_t *lengths, int8_t *indicators);
 uint32_t svc_fetch_data_rows(svc_service_block *block, const char *name, uint16_t columns, uint16_t *rows,
                              const uint32_t *sizes, void **buffers, uint32_t *lengths, int8_t *indicators);
+// Runs a service for a graphics display with its state (a svc_display_state): through the
+// run's registration, or, for a run without one, in this process with a block of its own.
+// 0, or the start's code (73, 74), which is also on the error stack.
+uint32_t svc_run_service(run_context *rc, int32_t service, int32_t count, char **vector, void *state);
 uint32_t svc_append_arg(run_context *rc, const char *argument, int32_t *count, char ***vector);
 uint32_t svc_join_args(run_context *rc, int32_t count, const char *const *texts, char **out);
 

@@ -432,6 +432,7 @@ struct run_context {
     struct ca_status_record *null_stream;
     struct conv_request *conversion;
     struct svc_service_block *services;  // the run's tools-integration registration, or null
+    struct ole_container_state *ole;      // the run's OLE container once started, or null
     void *formatter_state;   // the current formatting run's state (report/format), or null
     // The converter's request beyond the run options: the mirror keyword (1 mirror the
     // layout left to right), and the dialog services of the run (null: none).

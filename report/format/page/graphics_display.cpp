@@ -1,11 +1,14 @@
 // The graphics display run: every element of the service's argument vector is a keyword, an
 // equals sign and a value joined into one text; keywords given as message numbers are the
-// texts of those messages. The service that draws the display belongs to run control.
+// texts of those messages. Run control starts the service that draws the display; the
+// display's instance takes its drawing and its size from what the service hands back.
 #include <cstring>
 #include <string>
 
 #include "ca_context.h"
+#include "format.h"
 #include "graphics_display.h"
+#include "layout_graphics.h"
 #include "run_context.h"
 #include "runctl.h"
 
@@ -90,6 +93,11 @@ uint32_t gdisp_build_arguments(run_context *rc, const gdisp_display *d, uint32_t
         std::string value(c.value, c.length < GDISP_LONGEST_VALUE ? c.length : GDISP_LONGEST_VALUE - 1);
         value = value.c_str();
         bool quoted = c.type == 1 || c.type == 8;
+        // A quote inside a quoted value is doubled, so that a value cannot end its quotes and
+        // add keywords of its own to the graphics batch call.
+        if (quoted)
+            for (size_t at = value.find('\''); at != std::string::npos; at = value.find('\'', at + 2))
+                value.insert(at, 1, '\'');
         status = quoted ? add(rc, {c.parameter, "=", "'", value, "'"}, count, vector)
                         : add(rc, {c.parameter, "=", value}, count, vector);
         if (status)
@@ -106,22 +114,67 @@ void gdisp_free_arguments(run_context *rc, int32_t count, char **vector)
 }
 
 uint32_t gdisp_run(run_context *rc, const gdisp_display *display, uint32_t options, int32_t destination,
-                   const char *connect, vg_object **drawing)
+                   const char *connect, vg_object **drawing, vg_context *ctx)
 {
     *drawing = nullptr;
     int32_t count = 0;
     char **vector = nullptr;
     if (uint32_t status = gdisp_build_arguments(rc, display, options, destination, connect, &count, &vector))
         return status;
-    uint32_t status = svc_run_service(rc, GDISP_SERVICE, count, vector, nullptr);
+    svc_display_state state;
+    state.graphics = ctx;
+    state.parameters = display->parameters;
+    state.parameter_count = display->parameter_count;
+    uint32_t status = svc_run_service(rc, GDISP_SERVICE, count, vector, &state);
     gdisp_free_arguments(rc, count, vector);
+    state.text[sizeof state.text - 1] = 0;
+    if (state.drawing) {
+        *drawing = state.drawing;
+        if (state.warning && display->want_warnings)
+            return uint32_t(fmt_warn_or_ask_cancel(rc, 75, state.text));
+        return 0;
+    }
+    // A start that failed left its code on the stack; the display's own code goes on top.
+    (void)status;
+    status = state.warning ? 75 : 1811;
+    if (state.warning)
+        err_set_message_arg(rc, 0, state.text, 1);
+    caxer0push(rc->ca, status);
     return status;
 }
 
-// The graphics batch service is not there yet: every run answers 73. Weak, so that run
-// control's service start takes its place once it offers one.
-__attribute__((weak)) uint32_t svc_run_service(run_context *rc, int32_t, int32_t, char **, void *)
+uint32_t gdisp_format_instance(run_context *rc, const fmt_lobj *object, const gdisp_instance *instance,
+                               const fmt_extent *container, int32_t x, int32_t y, int32_t, int32_t, int32_t, int32_t,
+                               int32_t *placed, int32_t *complete, fmt_extent *extent, vg_object **body,
+                               vg_context *ctx)
 {
-    caxer0push(rc->ca, 73);
-    return 73;
+    *placed = *complete = 0;
+    *body = nullptr;
+    int32_t width = object->width, height = object->height;
+    if (ctx) {
+        vg_object *drawing = nullptr;
+        uint32_t status = gdisp_run(rc, instance->display, instance->options, instance->destination,
+                                    instance->connect, &drawing, ctx);
+        if (!drawing)
+            return status;
+        vg_object *group = nullptr;
+        if (uint32_t placing = gdisp_place_drawing(rc, &instance->picture, GDISP_PLACE_OBJECT, drawing,
+                                                   &instance->position, &group, ctx))
+            return placing;
+        int32_t bounds[4] = {};
+        if (gob_get_bounds(ctx, group, bounds) >= 0xC0000000u) {
+            ctx->util.classes[group->cls].de(ctx, group);
+            caxer0push(rc->ca, GOB_GRAPHICS_FAILURE);
+            return GOB_GRAPHICS_FAILURE;
+        }
+        *body = group;
+        const int32_t across = instance->units_per_cell[0] > 0 ? instance->units_per_cell[0] : 1;
+        const int32_t down = instance->units_per_cell[1] > 0 ? instance->units_per_cell[1] : 1;
+        obj_apply_sizing(rc, object, (bounds[2] + across - 1) / across, (bounds[3] + down - 1) / down, &width,
+                         &height);
+        // A cancel answered to the service's warning stops the run with the drawing made.
+        if (status)
+            return status;
+    }
+    return inst_place_box(rc, object, container, x, y, width, height, placed, complete, extent);
 }

@@ -25,6 +25,7 @@ struct gdisp_column_binding {
     int32_t is_null;
 };
 
+struct svc_data_parameter;
 struct gdisp_display {
     const char *document;
     int32_t document_flag;  // the document is named by the second keyword
@@ -32,6 +33,11 @@ struct gdisp_display {
     int32_t query_count;
     const gdisp_column_binding *columns;
     int32_t column_count;
+    // The rows the service reads through the host's data callbacks, one parameter per query
+    // fed from a group, and whether a warning of the service is shown to the user.
+    const svc_data_parameter *parameters = nullptr;
+    uint16_t parameter_count = 0;
+    int32_t want_warnings = 0;
 };
 
 // Option bits of the graphics batch service.
@@ -42,12 +48,12 @@ enum { GDISP_SCREEN_DESTINATION = 22051, GDISP_LONGEST_VALUE = 65035, GDISP_SERV
 uint32_t gdisp_build_arguments(run_context *rc, const gdisp_display *display, uint32_t options,
                                int32_t destination, const char *connect, int32_t *count, char ***vector);
 void gdisp_free_arguments(run_context *rc, int32_t count, char **vector);
-// Runs the display through the graphics batch service; the drawing comes back in `drawing`.
+// Runs the display through the graphics batch service; the drawing, made in `ctx`, comes
+// back in `drawing`. A warning of the service with a drawing is shown (75) and a cancel
+// answered 99; without a drawing the run fails with 75 (a warning) or 1811, pushed.
 uint32_t gdisp_run(run_context *rc, const gdisp_display *display, uint32_t options, int32_t destination,
-                   const char *connect, vg_object **drawing);
+                   const char *connect, vg_object **drawing, vg_context *ctx = nullptr);
 
-// Runs a service of the tools-integration layer with an argument vector (run control's).
-uint32_t svc_run_service(run_context *rc, int32_t service, int32_t count, char **vector, void *state);
 
 // What placing a drawing or picture reads of its layout object: the border width, the design
 // size, the sizing kinds across and down, the group's user word, and for a linked file or a
@@ -79,3 +85,25 @@ uint32_t gdisp_place_drawing(run_context *rc, const gdisp_picture_object *object
 struct gob_look;
 uint32_t gdisp_empty_box(run_context *rc, const gdisp_picture_object *object, const gob_look *look,
                          const vg_point *position, vg_object **out, vg_context *ctx);
+
+// Formats a graphics display's instance at (x, y) in the container extent: in bitmap mode (a
+// graphics context given) the display is run, its drawing fitted into the object's box
+// (`picture`, in drawing units, at `position`) and becomes `body`, and the size is the
+// object's sizing rule applied to the drawing's size (`units_per_cell` turns drawing units
+// into the formatter's); otherwise the design size is reserved. placed and complete are 1
+// when the extent fits the container, else 0, the extent empty and the misfit noted.
+struct fmt_lobj;
+struct fmt_extent;
+struct gdisp_instance {
+    const gdisp_display *display;
+    uint32_t options;
+    int32_t destination;
+    const char *connect;
+    gdisp_picture_object picture;
+    vg_point position;
+    int32_t units_per_cell[2];
+};
+uint32_t gdisp_format_instance(run_context *rc, const fmt_lobj *object, const gdisp_instance *instance,
+                               const fmt_extent *container, int32_t x, int32_t y, int32_t anchor_x, int32_t anchor_y,
+                               int32_t, int32_t, int32_t *placed, int32_t *complete, fmt_extent *extent,
+                               vg_object **body, vg_context *ctx);

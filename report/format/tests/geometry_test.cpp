@@ -8,6 +8,7 @@
 
 #include "ca_context.h"
 #include "format.h"
+#include "run_model.h"
 
 namespace {
 
@@ -303,3 +304,46 @@ TEST(Geometry, RotatedFitTakesTheRoomByAngleWithExclusiveHighBounds)
         EXPECT_EQ(h, r.height) << r.across << " " << r.down << " " << r.angle;
     }
 }
+
+namespace {
+
+// A button takes its design size where it fits; one that plays a column's value is left out,
+// and counts as done, on a record where that value is null; one that does not fit is left
+// for the next page.
+TEST(Geometry, AButtonIsPlacedWholeOrLeftOut)
+{
+    Geometry g;
+    rtm_column source;
+    fmt_lobj b = object(EDGE_LEFT, 0, EDGE_TOP, 0);
+    b.kind = LOBJ_BUTTON;
+    b.name = "B_PLAY";
+    b.width = 20;
+    b.height = 3;
+    const fmt_extent room{0, 0, 40, 0, 10};
+    struct Row {
+        const char *what;
+        int32_t x;
+        uint8_t null_indicator;
+        int32_t placed, complete;
+    } rows[] = {
+        {"fits", 10, 0, 1, 1},
+        {"null source", 10, 255, 0, 1},
+        {"too wide", 30, 0, 0, 0},
+    };
+    for (const Row &r : rows) {
+        b.source_kind = BUTTON_SOURCE_COLUMN;
+        b.source = &source;
+        source.null_indicator = r.null_indicator;
+        int32_t placed = -1, complete = -1;
+        fmt_extent e{};
+        EXPECT_EQ(button_format_instance(g.rc, &b, &room, r.x, 2, r.x, 2, &placed, &complete, &e), 0u) << r.what;
+        EXPECT_EQ(placed, r.placed) << r.what;
+        EXPECT_EQ(complete, r.complete) << r.what;
+        EXPECT_EQ(e.empty, r.placed ? 0 : 1) << r.what;
+        if (r.placed) {
+            EXPECT_EQ(e.x1 - e.x0, 20) << r.what;
+        }
+    }
+}
+
+}  // namespace

@@ -2007,10 +2007,15 @@ TEST_P(SampleReport, AFieldOverTwoPagesHasOneBookmarkAndItsHyperlinkOnBoth)
     }
 }
 
+// What a run's command line starts with so that the test's graphics batch entry is in the
+// runner: a graphics display drawn on a page is run through it.
+const std::string kGraphicsBatch = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" ZB20BATCH "'";
+
 // A button beside each department's name, filled red, is drawn in its box: pdftoppm's red runs
 // down its middle start level with each name and are its height; the HTML shows it with its
 // label. A graphics display beside it, a box taller than the button, reserves its size on PDF
-// pages and in character cells: the department's first job comes below it.
+// pages (where the graphics batch entry draws it, empty: it reads no rows) and in character
+// cells: the department's first job comes below it.
 TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
 {
     int status = -1;
@@ -2059,7 +2064,7 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
 
     const std::string report = folder + "/button.rex";
     std::ofstream(report) << with_layout(definition, button + display, tags);
-    ASSERT_EQ(run("button.pdf", connect(), "destype=file desformat=PDF", "", report), 0)
+    ASSERT_EQ(run("button.pdf", connect(), "destype=file desformat=PDF", kGraphicsBatch, report), 0)
         << slurp(folder + "/tarvex.log");
     const std::string pdf = folder + "/button.pdf";
     run_command("qpdf --check '" + pdf + "'", &status);
@@ -2095,7 +2100,7 @@ TEST_P(SampleReport, AButtonIsDrawnInItsBoxAndADisplayReservesItsSize)
     EXPECT_TRUE(px.runs(36 + (24576 + 8192) * 72 / 8192 + 4, 255, 0, 0).empty());
 
     // The HTML shows the button with its label beside every department's name.
-    ASSERT_EQ(run("button.html", connect(), "destype=file desformat=HTML", "", report), 0)
+    ASSERT_EQ(run("button.html", connect(), "destype=file desformat=HTML", kGraphicsBatch, report), 0)
         << slurp(folder + "/tarvex.log");
     const std::string html = slurp(folder + "/button.html");
     const std::regex label("<table border=2[^>]*><tr><td[^>]*>Play</table>");
@@ -2255,6 +2260,82 @@ TEST(Runner, NoArgumentsOrAHelpRequestPrintTheKeywords)
             EXPECT_NE(out.find(keyword), std::string::npos) << args << ": " << keyword;
         EXPECT_EQ(out.find("\nTERM="), std::string::npos) << "the character runtime's keyword is left out";
     }
+}
+
+// A graphics display in each department's frame, reading the department's jobs: the test's
+// graphics batch entry, preloaded into the runner, draws one red bar per job, as high in
+// proportion as the job's total pay. In pdftoppm's pixels the bars of the first department
+// stand in the database's order of jobs, their heights in proportion to the sums the
+// database gives. Without the graphics batch program the display fails the run with 1811.
+TEST_P(SampleReport, AGraphicsDisplaysBarsFollowTheSumsOfTheRowsItReads)
+{
+    const std::string document =
+        "DEFINE  GUQ2_ZB_DOCUMENT\nBEGIN\n   ITEMID = 921\n   NAME = <<\"D_JOBS\">>\n   TAG = 904\n"
+        "   DISP_ORDER = 921\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n   POST_CODE = NULLP\n   X = 40000\n"
+        "   Y = 4915\n   WD = 16000\n   HT = 2400\n   PAGE = 0\n   ZB_DNAME = <<\"chart.ogd\">>\n"
+        "   ZB_QNAME = <<\"Q_JOBS\">>\n   ZB_SLOC = 1\n   GROUP_ID = 115\nEND\n\n";
+    std::string maps;
+    for (const auto &[column, name] : std::vector<std::pair<int, std::string>>{{116, "JOB"}, {124, "PAY"}})
+        maps += "DEFINE  GUQ2_ZBD_COLUMN_MAP\nBEGIN\n   ITEMID = 921\n   GUQ_COLID = " + std::to_string(column) +
+                "\n   ZB_COLTYPE = 1\n   ZB_COLNAME = <<\"" + name + "\">>\nEND\n\n";
+    const std::string report = folder + "/jobs.rex";
+    std::ofstream(report) << with_layout(slurp(kSource + "/samples/demo.rex"), document + maps,
+                                         display_tag(904, 0, 255, 0, 255, 0));
+    std::ofstream(folder + "/chart.ogd") << "chart";
+
+    EXPECT_NE(run("none.pdf", connect(), "destype=file desformat=PDF", "", report), 0);
+    EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-1811"), std::string::npos) << slurp(folder + "/tarvex.log");
+
+    ASSERT_EQ(run("jobs.pdf", connect(), "destype=file desformat=PDF", kGraphicsBatch, report), 0)
+        << slurp(folder + "/tarvex.log");
+    run_command("pdftoppm -r 300 -f 1 -l 1 '" + folder + "/jobs.pdf' '" + folder + "/jobs'");
+    Pixels px;
+    {
+        std::ifstream in(folder + "/jobs-1.ppm", std::ios::binary);
+        std::string magic;
+        int depth = 0;
+        in >> magic >> px.width >> px.height >> depth;
+        in.get();
+        px.rgb.resize(size_t(px.width) * px.height * 3);
+        in.read(reinterpret_cast<char *>(px.rgb.data()), std::streamsize(px.rgb.size()));
+        ASSERT_TRUE(in);
+    }
+    // The first display's bars: the red columns level with the first red pixel, each bar's
+    // height the red pixels down its middle.
+    int top = -1;
+    for (int y = 0; y < px.height && top < 0; ++y)
+        for (int x = 0; x < px.width && top < 0; ++x)
+            if (px.is(x, y, 255, 0, 0))
+                top = y;
+    ASSERT_GE(top, 0) << "no bar drawn";
+    const int band = 2400 * 300 / 8192 + 4;  // the display's height and a little
+    std::vector<std::pair<int, int>> bars;   // first and last column
+    for (int x = 0; x < px.width; ++x) {
+        bool red = false;
+        for (int y = top; y < std::min(px.height, top + band) && !red; ++y)
+            red = px.is(x, y, 255, 0, 0);
+        if (red && (bars.empty() || bars.back().second < x - 1))
+            bars.emplace_back(x, x);
+        else if (red)
+            bars.back().second = x;
+    }
+    std::vector<double> heights;
+    for (const auto &[first, last] : bars) {
+        int h = 0;
+        for (int y = top; y < std::min(px.height, top + band); ++y)
+            h += px.is((first + last) / 2, y, 255, 0, 0) ? 1 : 0;
+        heights.push_back(h);
+    }
+    const auto sums = db.rows("select job, sum(salary + coalesce(bonus, 0)) from emp where dept_id = "
+                              "(select min(dept_id) from dept) group by job order by job");
+    ASSERT_EQ(heights.size(), sums.size());
+    double highest = 0, tallest = 0;
+    for (size_t i = 0; i < sums.size(); ++i) {
+        highest = std::max(highest, std::stod(sums[i][1]));
+        tallest = std::max(tallest, heights[i]);
+    }
+    for (size_t i = 0; i < sums.size(); ++i)
+        EXPECT_NEAR(heights[i] / tallest, std::stod(sums[i][1]) / highest, 0.04) << sums[i][0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

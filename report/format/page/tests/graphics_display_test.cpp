@@ -1,5 +1,5 @@
 // The argument vector of a graphics display run, element by element, and the run itself
-// while the graphics batch service is not there.
+// in a program without the graphics batch service.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,7 +54,7 @@ TEST(GraphicsDisplay, TheArgumentVectorIsExact)
                                         "QUENDAL_VIEWPORT='0 0 0 0 1'", "SHOWWINDOW=Yes"}));
 }
 
-TEST(GraphicsDisplay, AMissingValueEndsTheRunAndTheServiceAnswers73)
+TEST(GraphicsDisplay, AMissingValueEndsTheRunAndWithoutTheBatchProgramTheDisplayFails)
 {
     PageRun run;
     gdisp_column_binding missing[] = {{"P_X", 2, nullptr, 0, 0}};
@@ -64,9 +64,28 @@ TEST(GraphicsDisplay, AMissingValueEndsTheRunAndTheServiceAnswers73)
     EXPECT_EQ(gdisp_build_arguments(run.rc, &d, 0, CHR_DEST_FILE, nullptr, &count, &vector), uint32_t(-1));
     EXPECT_EQ(count, 0);
     EXPECT_EQ(vector, nullptr);
+    // This program has no graphics batch entry: the start fails with 74, the display with 1811.
     gdisp_display plain{"chart.ogd", 0, nullptr, 0, nullptr, 0};
     vg_object *drawing = reinterpret_cast<vg_object *>(1);
-    EXPECT_EQ(gdisp_run(run.rc, &plain, 0, CHR_DEST_FILE, nullptr, &drawing), 73u);
+    EXPECT_EQ(gdisp_run(run.rc, &plain, 0, CHR_DEST_FILE, nullptr, &drawing), 1811u);
     EXPECT_EQ(drawing, nullptr);
-    EXPECT_EQ(caxerget(run.rc->ca, -1)->code, 73u);
+    const int32_t n = caxernerrors(run.rc->ca);
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(caxerget(run.rc->ca, n - 1)->code, 1811u);
+    EXPECT_EQ(caxerget(run.rc->ca, n - 2)->code, 74u);
+}
+
+// A text value holding a quote and a keyword stays one parameter's value: its quotes are
+// doubled inside the quotes around it. A number is sent as it stands.
+TEST(GraphicsDisplay, AQuoteInsideATextValueIsDoubled)
+{
+    PageRun run;
+    gdisp_column_binding columns[] = {{"P_NAME", 1, "x' DESNAME='y", 13, 0}, {"P_NOTE", 8, "'", 1, 0},
+                                      {"P_N", 2, "4'2", 3, 0}};
+    gdisp_display d{"chart", 0, nullptr, 0, columns, 3};
+    std::vector<std::string> got = arguments(run.rc, d, 0, CHR_DEST_FILE);
+    ASSERT_EQ(got.size(), 8u);
+    EXPECT_EQ(got[5], "P_NAME='x'' DESNAME=''y'");
+    EXPECT_EQ(got[6], "P_NOTE=''''");
+    EXPECT_EQ(got[7], "P_N=4'2");
 }

@@ -1,0 +1,39 @@
+// The report runner as an OLE container: the container state a run keeps once OLE has
+// started, its four settings from the maker's ini file, and OLE result codes said in the
+// runner's numbered messages.
+#pragma once
+
+#include <stdint.h>
+
+struct run_context;
+struct ca_heap_record;
+
+struct ole_container_state {
+    run_context *rc;
+    void *frame;                 // the frame window object, none until a window registers
+    void *container_window;
+    int32_t initialised;         // this state initialised OLE and uninitialises it
+    ca_heap_record *copier;      // the cache copier over the OLE task allocator
+    int32_t create_pool_always;  // OleCreateObjPoolAlways
+    int32_t pool_in_memory;      // OleCreateObjPoolInMemory
+    int32_t do_not_update_links; // OleDoNotUpdateLinks
+    int32_t update_links_prompt; // OleUpdateLinksPrompt
+};
+
+// The integer of key in section "TARVEX25" of the maker's ini file, which the window-system
+// profile names (section "Quendal", key "ZQN_CONFIG", default "QUENDAL.INI"); 0 when the
+// profile names none or the file has no such key.
+int32_t ole_read_setting(const char *key);
+// Starts OLE for the run: the container state with its settings in rc->ole, or none when the
+// object layer is of another version (4022) or does not start (4002); that message is shown
+// and the run goes on without OLE, with no error left pending.
+int32_t ole_start(run_context *rc);
+// Ends OLE: frees the state; the code of an error then pending (shown), else 0.
+uint32_t ole_shutdown(run_context *rc);
+// Reports an OLE failure: pushes the message its code maps to, then `context`, and answers
+// `context`; a success code pushes nothing and answers 0, except 0x00040181 (4042).
+int32_t ole_map_hresult(run_context *rc, int32_t result, int32_t context);
+// The message an OLE result code maps to (4039 for an unlisted failure), 0 for success.
+int32_t ole_message_of(int32_t result);
+void ole_show_error(run_context *rc);
+void ole_clear_error(run_context *rc);

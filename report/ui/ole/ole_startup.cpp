@@ -1,0 +1,133 @@
+// OLE start-up and shut-down of a run, its settings, and the runner's messages for OLE result
+// codes. A run whose OLE does not start goes on without it: every OLE entry point treats the
+// absent container state as OLE being off.
+#include "ole_container.h"
+
+#include <new>
+
+#include "ca_context.h"
+#include "ole.h"
+#include "run_context.h"
+#include "sosd/sca_env.h"
+
+namespace {
+
+struct mapping {
+    uint32_t code;
+    int32_t message;
+};
+
+// The published OLE and COM codes the runner says in a message of its own.
+constexpr mapping kMessages[] = {
+    {0x80040011, 4020}, {0x8004000E, 4022}, {0x80030008, 4023}, {0x8007000E, 4023}, {0x80030106, 4024},
+    {0x8003001E, 4025}, {0x8003001D, 4026}, {0x80030004, 4027}, {0x80030070, 4028}, {0x80040007, 4029},
+    {0x80040064, 4030}, {0x8004006B, 4030}, {0x800401F5, 4031}, {0x800401F7, 4031}, {0x800401F8, 4031},
+    {0x800401F9, 4031}, {0x800401FA, 4031}, {0x80040008, 4032}, {0x80040009, 4032}, {0x8004000A, 4032},
+    {0x800401E1, 4032}, {0x800401E3, 4032}, {0x800401E8, 4032}, {0x800401E9, 4032}, {0x800401E0, 4033},
+    {0x80030002, 4034}, {0x80030003, 4034}, {0x800300FC, 4034}, {0x800401EA, 4034}, {0x80030020, 4035},
+    {0x80030005, 4036}, {0x80070005, 4036}, {0x80030013, 4037}, {0x80030019, 4038}, {0x80030050, 4038},
+    {0x80030103, 4038}, {0x800300FB, 4040}, {0x80030104, 4040}, {0x80030105, 4040}, {0x8004000B, 4041},
+    {0x80040180, 4041}, {0x80030100, 4042}, {0x800401F6, 4042}, {0x00040181, 4042}, {0x80040181, 4043},
+    {0x80040150, 4044}, {0x80040151, 4044}, {0x80040152, 4045}, {0x80040153, 4045}, {0x80040154, 4045},
+    {0x80040155, 4045}, {0x800401FB, 4045}, {0x800401FC, 4045},
+};
+
+// Shows the start-up's message, then forgets it: a report without objects runs on.
+void refuse(run_context *rc, uint32_t code)
+{
+    err_set_pending(rc, ERR_KIND_REPORT, code);
+    if (!(rc->pending_flags & ERR_PENDING_SHOWN))
+        ole_show_error(rc);
+    ole_clear_error(rc);
+}
+
+}  // namespace
+
+int32_t ole_read_setting(const char *key)
+{
+    char file[1024];
+    if (GetProfileStringA("Quendal", "ZQN_CONFIG", "QUENDAL.INI", file, sizeof file) == 0)
+        return 0;
+    return int32_t(GetPrivateProfileIntA("TARVEX25", key, 0, file));
+}
+
+int32_t ole_message_of(int32_t result)
+{
+    const uint32_t code = uint32_t(result);
+    for (const mapping &m : kMessages)
+        if (m.code == code)
+            return m.message;
+    return result < 0 ? 4039 : 0;
+}
+
+int32_t ole_map_hresult(run_context *rc, int32_t result, int32_t context)
+{
+    const int32_t message = ole_message_of(result);
+    if (!message)
+        return 0;
+    caxer0push(rc->ca, uint32_t(message));
+    caxer0push(rc->ca, uint32_t(context));
+    return context;
+}
+
+int32_t ole_start(run_context *rc)
+{
+    rc->ole = nullptr;
+    for (int32_t messages = 96; messages >= 8 && !SetMessageQueue(messages); messages -= 8) {
+    }
+    const uint32_t version = OleBuildVersion();
+    if ((version >> 16) != 23 || (version & 0xFFFF) <= 638) {
+        refuse(rc, 4022);
+        return 0;
+    }
+    if (OleInitialize(nullptr) < 0) {
+        refuse(rc, 4002);
+        return 0;
+    }
+    void *memory = rmem_alloc(rc, sizeof(ole_container_state));
+    if (!memory) {
+        OleUninitialize();
+        return 0;
+    }
+    auto *state = new (memory) ole_container_state{};
+    state->rc = rc;
+    state->initialised = 1;
+    state->copier = scahmi(rc->ca, 0);
+    state->create_pool_always = ole_read_setting("OleCreateObjPoolAlways");
+    state->pool_in_memory = ole_read_setting("OleCreateObjPoolInMemory");
+    state->do_not_update_links = ole_read_setting("OleDoNotUpdateLinks");
+    state->update_links_prompt = ole_read_setting("OleUpdateLinksPrompt");
+    rc->ole = state;
+    return 0;
+}
+
+uint32_t ole_shutdown(run_context *rc)
+{
+    ole_container_state *state = rc->ole;
+    if (!state)
+        return 0;
+    if (state->copier)
+        scahmf(rc->ca, &state->copier);
+    if (state->initialised)
+        OleUninitialize();
+    rmem_free(rc, state);
+    rc->ole = nullptr;
+    if (!(rc->pending_flags & ERR_PENDING_SET))
+        return 0;
+    if (!(rc->pending_flags & ERR_PENDING_SHOWN))
+        ole_show_error(rc);
+    return rc->pending_code;
+}
+
+void ole_show_error(run_context *rc)
+{
+    err_report_pending(rc);
+}
+
+void ole_clear_error(run_context *rc)
+{
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+    rc->pending_flags = 0;
+    err_free_saved_stack(rc, &rc->saved_error);
+}
