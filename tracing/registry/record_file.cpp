@@ -66,16 +66,20 @@ epcstatus *refresh_if_needed(epcregcxt *c)
 
 extern "C" {
 
+// A record's state word publishes the record: freeing clears the record's body and then its
+// state, and a claimer that reads the cleared state must also see the cleared body, which a
+// relaxed order would let the compiler move after the state. The file locks around a claim
+// order nothing for a writer that frees without them.
 uint32_t epcrf_word(const uint8_t *at)
 {
     uint32_t v;
-    __atomic_load(reinterpret_cast<const uint32_t *>(at), &v, __ATOMIC_RELAXED);
+    __atomic_load(reinterpret_cast<const uint32_t *>(at), &v, __ATOMIC_ACQUIRE);
     return v;
 }
 
 void epcrf_set_word(uint8_t *at, uint32_t value)
 {
-    __atomic_store(reinterpret_cast<uint32_t *>(at), &value, __ATOMIC_RELAXED);
+    __atomic_store(reinterpret_cast<uint32_t *>(at), &value, __ATOMIC_RELEASE);
 }
 
 int32_t epcrf_map(uint8_t **out, sepcffile *file, uint32_t length, uint32_t offset)
