@@ -87,16 +87,27 @@ TEST_F(Standalone, TheScriptTypedInATerminalShowsThePromptsAndTheLinesItPrints)
         for (int i = 0; i < 200 && screen().find(text) == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
+    // Keys typed before the program asks for them would be echoed ahead of its prompt, so
+    // each line waits for the prompt it answers (the screen keeps no trailing blanks).
+    auto prompts = [&] {
+        std::istringstream rows(screen());
+        int n = 0;
+        for (std::string row; std::getline(rows, row);)
+            n += row.rfind("Quarro>", 0) == 0 || row.rfind("     +>", 0) == 0;
+        return n;
+    };
     wait_for("Quarro>");
     std::istringstream lines(golden("greet.qrd"));
-    for (std::string line; std::getline(lines, line);) {
+    int typed = 0;
+    for (std::string line; std::getline(lines, line); ++typed) {
+        for (int i = 0; i < 200 && prompts() <= typed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // A last ";" would end tmux's own command: it is written "\;".
         std::string keys = line;
         if (!keys.empty() && keys.back() == ';')
             keys = keys.substr(0, keys.size() - 1) + "\\;";
         run_command(tmux + "send-keys -l -- " + shell_quoted(keys));
         run_command(tmux + "send-keys Enter");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::string dead;
     for (int i = 0; i < 200 && (dead = run_command(tmux + "display -p '#{pane_dead}'")) != "1\n"; ++i)
