@@ -12,7 +12,9 @@
 //     planes, then converted (chroma repeated over the pixels it covers) straight into the
 //     destination rows.
 //  5. The inverse DCT is the accurate integer one (13 fractional bits, 2 extra bits between
-//     the passes); blocks whose AC coefficients are all zero are filled directly.
+//     the passes); blocks whose AC coefficients are all zero are filled directly. On x86-64
+//     it runs eight lanes at a time wherever the block's values fit 16 bits, giving the
+//     scalar version's samples exactly.
 //
 // Entry point: mmjddpp.
 #include "codec_internal.h"
@@ -304,6 +306,121 @@ void idct(const int32_t *in, uint8_t *out, size_t stride)
     }
 }
 
+#if defined(__x86_64__)
+// The same transform on eight lanes of 16-bit values with the 16-bit multiply-add (SSE2,
+// which every x86-64 processor has). The rotations are regrouped so that each input meets one
+// constant per output; every sum the scalar version forms then stays exact in 32 bits for
+// any 16-bit input, so the two give the same samples. A block whose coefficients, or whose
+// values between the passes, do not fit 16 bits is left to the scalar version.
+namespace vec {
+
+struct Wide {
+    __m128i lo, hi; // eight 32-bit values
+};
+
+inline Wide operator+(Wide a, Wide b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+inline Wide operator-(Wide a, Wide b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+inline Wide pair(__m128i a, __m128i b) { return {_mm_unpacklo_epi16(a, b), _mm_unpackhi_epi16(a, b)}; }
+// a * ca + b * cb for a pair made by pair(a, b).
+inline Wide madd(Wide ab, int ca, int cb)
+{
+    const __m128i k = _mm_set1_epi32(int(uint32_t(uint16_t(cb)) << 16 | uint16_t(ca)));
+    return {_mm_madd_epi16(ab.lo, k), _mm_madd_epi16(ab.hi, k)};
+}
+inline Wide shift(Wide w, int add, int n)
+{
+    const __m128i a = _mm_set1_epi32(add);
+    return {_mm_srai_epi32(_mm_add_epi32(w.lo, a), n), _mm_srai_epi32(_mm_add_epi32(w.hi, a), n)};
+}
+// Eight 32-bit values as 16 bits; fits is cleared where one does not.
+inline __m128i narrow(Wide w, __m128i &fits)
+{
+    const __m128i p = _mm_packs_epi32(w.lo, w.hi);
+    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(p, p), 16), hi = _mm_srai_epi32(_mm_unpackhi_epi16(p, p), 16);
+    fits = _mm_and_si128(fits, _mm_and_si128(_mm_cmpeq_epi32(lo, w.lo), _mm_cmpeq_epi32(hi, w.hi)));
+    return p;
+}
+
+inline void transpose(__m128i r[8])
+{
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// idct_1d with its products regrouped: (v2 + v6) * c folded into the v2 and v6 constants,
+// and z1 to z5 of the odd part into the constants of v1, v3, v5 and v7.
+inline void idct_1d(const __m128i v[8], Wide out[8])
+{
+    const Wide p04 = pair(v[0], v[4]), p26 = pair(v[2], v[6]), p13 = pair(v[1], v[3]), p57 = pair(v[5], v[7]);
+    const Wide tmp0 = madd(p04, 8192, 8192), tmp1 = madd(p04, 8192, -8192);
+    const Wide tmp2 = madd(p26, 4433, 4433 - 15137), tmp3 = madd(p26, 4433 + 6270, 4433);
+    const Wide tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    const Wide o0 = madd(p13, 2260, -6436) + madd(p57, 9633, -11363);
+    const Wide o1 = madd(p13, 6437, -11362) + madd(p57, 2261, 9633);
+    const Wide o2 = madd(p13, 9633, -2259) + madd(p57, -11362, -6436);
+    const Wide o3 = madd(p13, 11363, 9633) + madd(p57, 6437, 2260);
+    out[0] = tmp10 + o3;
+    out[7] = tmp10 - o3;
+    out[1] = tmp11 + o2;
+    out[6] = tmp11 - o2;
+    out[2] = tmp12 + o1;
+    out[5] = tmp12 - o1;
+    out[3] = tmp13 + o0;
+    out[4] = tmp13 - o0;
+}
+
+bool idct(const int32_t *in, uint8_t *out, size_t stride)
+{
+    __m128i fits = _mm_set1_epi32(-1);
+    __m128i v[8];
+    for (int r = 0; r < 8; ++r)
+        v[r] = narrow({_mm_load_si128(reinterpret_cast<const __m128i *>(in + 8 * r)),
+                       _mm_load_si128(reinterpret_cast<const __m128i *>(in + 8 * r + 4))},
+                      fits);
+    Wide w[8];
+    idct_1d(v, w); // the columns, one per lane
+    constexpr int s1 = kConstBits - kPass1Bits;
+    for (int k = 0; k < 8; ++k)
+        v[k] = narrow(shift(w[k], 1 << (s1 - 1), s1), fits);
+    if (_mm_movemask_epi8(fits) != 0xFFFF)
+        return false;
+    transpose(v);
+    idct_1d(v, w); // the rows, one per lane
+    constexpr int s2 = kConstBits + kPass1Bits + 3;
+    // As the table does: the level-shifted sample wrapped into [-384, 639], then clamped.
+    const __m128i wrap_add = _mm_set1_epi32(384), wrap_mask = _mm_set1_epi32(1023);
+    for (int k = 0; k < 8; ++k) {
+        Wide x = shift(w[k], (1 << (s2 - 1)) + (128 << s2), s2);
+        x = {_mm_sub_epi32(_mm_and_si128(_mm_add_epi32(x.lo, wrap_add), wrap_mask), wrap_add),
+             _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(x.hi, wrap_add), wrap_mask), wrap_add)};
+        v[k] = _mm_packs_epi32(x.lo, x.hi);
+    }
+    transpose(v);
+    for (int r = 0; r < 8; r += 2) {
+        const __m128i bytes = _mm_packus_epi16(v[r], v[r + 1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r) * stride), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+    }
+    return true;
+}
+
+} // namespace vec
+#endif
+
 // JFIF YCbCr to RGB, 16 fractional bits, as per-channel tables.
 struct ColourTables {
     int32_t cr_r[256], cb_b[256], cr_g[256], cb_g[256];
@@ -564,22 +681,9 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
     return true;
 }
 
-inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q, int32_t *coef,
-                      uint8_t *out, size_t stride, bool &ok)
+// The scalar transform for the part of the block the coefficients reach.
+void idct_reaching(const int32_t *coef, uint8_t *out, size_t stride, const uint8_t *set, int nset)
 {
-    uint8_t set[64];
-    int nset;
-    if (!decode_block(b, c, dc, ac, q, coef, set, &nset)) {
-        ok = false;
-        return;
-    }
-    if (nset == 0) {
-        uint8_t v = clamp_table()(((int64_t(coef[0]) + 4) >> 3) + 128);
-        for (int r = 0; r < 8; ++r)
-            std::memset(out + size_t(r) * stride, v, 8);
-        coef[0] = 0;
-        return;
-    }
     int extent = 0;
     for (int i = 0; i < nset; ++i)
         extent |= set[i];
@@ -596,6 +700,28 @@ inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &a
         idct<8, 4>(coef, out, stride);
     else
         idct<8, 8>(coef, out, stride);
+}
+
+inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q, int32_t *coef,
+                      uint8_t *out, size_t stride, bool &ok)
+{
+    uint8_t set[64];
+    int nset;
+    if (!decode_block(b, c, dc, ac, q, coef, set, &nset)) {
+        ok = false;
+        return;
+    }
+    if (nset == 0) {
+        uint8_t v = clamp_table()(((int64_t(coef[0]) + 4) >> 3) + 128);
+        for (int r = 0; r < 8; ++r)
+            std::memset(out + size_t(r) * stride, v, 8);
+        coef[0] = 0;
+        return;
+    }
+#if defined(__x86_64__)
+    if (!vec::idct(coef, out, stride))
+#endif
+        idct_reaching(coef, out, stride, set, nset);
     coef[0] = 0;
     for (int i = 0; i < nset; ++i)
         coef[set[i]] = 0;
@@ -822,6 +948,18 @@ int decompress(ut_context *context, mmcm_codec_request *request, mmmm_segment *d
 }
 
 } // namespace
+
+bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector)
+{
+#if defined(__x86_64__)
+    if (vector)
+        return vec::idct(coef, out, stride);
+#endif
+    if (vector)
+        return false;
+    idct<8, 8>(coef, out, stride);
+    return true;
+}
 
 } // namespace mmcodec::jpeg
 

@@ -2,10 +2,12 @@
 // source, cjpeg's streams (4:4:4, 4:2:0, grey, restart intervals, comment and application
 // segments) decode within 45 dB of djpeg, progressive streams are refused, and the stream
 // layout follows the quality levels.
+#include "codec_internal.h"
 #include "codec_test_support.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -245,6 +247,58 @@ TEST_F(Jpeg, RefusedStreams)
             break;
         }
     EXPECT_EQ(decode(restart, out), MM_BAD_DATA);
+}
+
+// The vector transform must give the scalar transform's samples bit for bit wherever it takes
+// a block, take every block of real data, and leave blocks whose values pass 16 bits.
+TEST(JpegTransform, TheVectorFormGivesTheScalarSamplesAndLeavesWideBlocks)
+{
+    alignas(16) int32_t coef[64] = {};
+    uint8_t vector_out[8 * 11], scalar_out[8 * 11];
+    if (!mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true))
+        GTEST_SKIP() << "no vector form on this processor";
+    std::mt19937 rng(7);
+    const struct {
+        int32_t reach;       // coefficients within [-reach, reach]
+        int density;         // in 16ths of the coefficients
+        bool always_vector;  // every block fits 16 bits before both passes
+    } cases[] = {
+        {64, 4, true}, {1023, 2, true}, {1023, 16, true}, {2047, 1, false},
+        {8191, 16, false}, {32767, 8, false}, {40000, 16, false},
+    };
+    int taken = 0, left = 0;
+    for (const auto &c : cases) {
+        for (int block = 0; block < 3000; ++block) {
+            for (auto &v : coef)
+                v = int(rng() % 16) < c.density ? int32_t(rng() % (2 * uint32_t(c.reach) + 1)) - c.reach : 0;
+            if (block == 0)
+                for (auto &v : coef)
+                    v = c.reach;
+            if (block == 1)
+                for (int i = 0; i < 64; ++i)
+                    coef[i] = i % 2 ? -c.reach : c.reach;
+            std::memset(vector_out, 0xA5, sizeof vector_out);
+            mmcodec::jpeg::inverse_dct(coef, scalar_out, 11, false);
+            bool wide = false;
+            for (int32_t v : coef)
+                wide = wide || v > 32767 || v < -32768;
+            if (mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true)) {
+                ++taken;
+                EXPECT_FALSE(wide) << c.reach;
+                for (int r = 0; r < 8; ++r)
+                    ASSERT_EQ(std::memcmp(vector_out + 11 * r, scalar_out + 11 * r, 8), 0)
+                        << "reach " << c.reach << " block " << block << " row " << r;
+            } else {
+                ++left;
+                EXPECT_FALSE(c.always_vector) << c.reach << " block " << block;
+                for (int r = 0; r < 8; ++r)
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_EQ(vector_out[11 * r + k], 0xA5);
+            }
+        }
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(left, 0);
 }
 
 } // namespace
