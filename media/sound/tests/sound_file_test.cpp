@@ -1,0 +1,229 @@
+// The WAV and AU handlers against sox: files sox makes open with the right shape and frames,
+// files written here are read back by sox and soxi, and annotations land where they belong.
+#include "sound_test_support.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t le32(const Bytes &b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+uint32_t be32(const Bytes &b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+std::string trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+TEST_F(SoundTest, SoxWavOpensWithItsShapeAndFrames)
+{
+    const std::string t = path("t.wav");
+    ASSERT_EQ(std::system(("sox -n -r 22050 -c 2 -b 16 " + t + " synth 1 sine 440").c_str()), 0);
+    char found[5] = {};
+    mmos_sound_attributes r = request(t);
+    ASSERT_EQ(mmosoid(ctx, &r, found), 0);
+    EXPECT_STREQ(found, "WAVE");
+    mmos_sound *s = open(t);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->attributes.rate, 64);
+    EXPECT_EQ(s->attributes.format, 0x4000);
+    Bytes got = frames(s);
+    EXPECT_EQ(got.size(), 22050u * 4);
+    const std::string raw = run("sox " + t + " -t raw -");
+    EXPECT_EQ(got, Bytes(raw.begin(), raw.end()));
+    EXPECT_EQ(text(s), "");
+    mmosod(ctx, s);
+}
+
+TEST_F(SoundTest, WrittenWavIsReadBySox)
+{
+    const struct {
+        int32_t format;
+        int32_t rate;
+        const char *soxi; // channels, rate, bits
+    } cases[] = {{MMOS_MONO8, MMOS_RATE_8000, "1 8000 8"},
+                 {MMOS_STEREO8, MMOS_RATE_11025, "2 11025 8"},
+                 {MMOS_MONO16, MMOS_RATE_22050, "1 22050 16"},
+                 {MMOS_STEREO16, MMOS_RATE_44100, "2 44100 16"}};
+    for (const auto &c : cases) {
+        const std::string f = path("w" + std::to_string(c.format) + ".wav");
+        mmos_sound *s = create(f, "WAVE");
+        ASSERT_NE(s, nullptr);
+        Bytes data(mmsufbpf(c.format) * 101);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 7 + 3);
+        const Bytes written = data;
+        ASSERT_EQ(write(s, data, c.rate, c.format), 0);
+        EXPECT_EQ(mmosod(ctx, s), 0);
+        Bytes file = file_bytes(f);
+        // A written sound carries an empty annotation after its data (and a pad byte).
+        ASSERT_EQ(file.size(), 44u + written.size() + (written.size() & 1) + 532);
+        EXPECT_EQ(le32(file, 40), written.size());
+        EXPECT_EQ(le32(file, 4), file.size() - 8);
+        EXPECT_EQ(trim(run("soxi -c " + f)) + " " + trim(run("soxi -r " + f)) + " " + trim(run("soxi -b " + f)),
+                  c.soxi);
+        // 8-bit samples are stored offset by 128.
+        Bytes expected = written;
+        if (mmsufbpf(c.format) == 1 || c.format == MMOS_STEREO8)
+            for (uint8_t &b : expected)
+                b = uint8_t(b + 128);
+        std::string raw = run("sox " + f + " -t raw -");
+        EXPECT_EQ(Bytes(raw.begin(), raw.end()), expected) << c.soxi;
+    }
+}
+
+TEST_F(SoundTest, TextAppendsTheAnnotationWithAPadByte)
+{
+    const std::string f = path("odd.wav");
+    mmos_sound *s = create(f, "WAVE");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(write(s, Bytes(7, 5), MMOS_RATE_8000, MMOS_MONO8), 0);
+    ASSERT_EQ(set_text(s, "a note"), 0);
+    EXPECT_EQ(mmosod(ctx, s), 0);
+    Bytes file = file_bytes(f);
+    ASSERT_EQ(file.size(), 44u + 7 + 1 + 532);
+    EXPECT_EQ(file[51], 0);
+    EXPECT_EQ(std::string(file.begin() + 52, file.begin() + 56), "LIST");
+    EXPECT_EQ(le32(file, 56), 524u);
+    EXPECT_EQ(std::string(file.begin() + 60, file.begin() + 68), "INFOISBJ");
+    EXPECT_EQ(le32(file, 68), 512u);
+    EXPECT_EQ(le32(file, 4), file.size() - 8);
+    EXPECT_EQ(trim(run("soxi -s " + f)), "7");
+    mmos_sound *back = open(f);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(text(back), "a note");
+    EXPECT_EQ(frames(back), Bytes(7, 5));
+    mmosod(ctx, back);
+}
+
+TEST_F(SoundTest, TextOnASoxFileKeepsItsData)
+{
+    // sox puts its own chunks before the data: the text must not land on the samples.
+    const std::string f = path("c.wav");
+    ASSERT_EQ(std::system(("sox -n -r 11025 -c 1 -b 16 --comment hello " + f + " synth 0.1 sine 300").c_str()), 0);
+    const std::string before = run("sox " + f + " -t raw -");
+    mmos_sound *s = open(f);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(set_text(s, "replaced"), 0);
+    mmosod(ctx, s);
+    EXPECT_EQ(run("sox " + f + " -t raw -"), before);
+    mmos_sound *back = open(f);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(text(back), "replaced");
+    mmosod(ctx, back);
+}
+
+TEST_F(SoundTest, MalformedWavHeaders)
+{
+    // RIFF, WAVE, an 18-byte fmt chunk with tag 1 (its extension fields zero), data.
+    Bytes wav = {'R', 'I', 'F', 'F', 46, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 18, 0, 0, 0,
+                 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 0, 0,
+                 'd', 'a', 't', 'a', 2, 0, 0, 0, 1, 2};
+    struct Case {
+        const char *name;
+        Bytes bytes;
+    } cases[] = {{"fmt18", wav}, {"notwave", wav}, {"rate96k", wav}};
+    cases[1].bytes[8] = 'X';
+    cases[2].bytes[16] = 16;
+    cases[2].bytes[24] = 0x00;
+    cases[2].bytes[25] = 0x77;
+    cases[2].bytes[26] = 0x01; // 96000 Hz
+    for (const Case &c : cases) {
+        const std::string f = path(std::string(c.name) + ".wav");
+        std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char *>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(open(f, "WAVE"), nullptr) << c.name;
+    }
+}
+
+TEST_F(SoundTest, SoxAuFilesOpen)
+{
+    const std::string m = path("m.au");
+    ASSERT_EQ(std::system(("sox -n -e mu-law -r 8000 -c 1 " + m + " synth 0.25 sine 440").c_str()), 0);
+    mmos_sound *s = open(m);
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->attributes.code, "AUFF");
+    EXPECT_EQ(s->attributes.encoding, MMOS_MULAW);
+    EXPECT_EQ(s->attributes.format, MMOS_MONO8);
+    EXPECT_EQ(s->attributes.rate, MMOS_RATE_8000);
+    std::string raw = run("sox " + m + " -t raw -e mu-law -");
+    EXPECT_EQ(frames(s), Bytes(raw.begin(), raw.end()));
+    mmosod(ctx, s);
+
+    const std::string w = path("w.au");
+    ASSERT_EQ(std::system(("sox -n -r 22050 -c 2 -b 16 " + w + " synth 0.1 sine 440").c_str()), 0);
+    mmos_sound *wide = open(w);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->attributes.format, MMOS_STEREO16);
+    raw = run("sox " + w + " -t raw -e signed -b 16 -L -");
+    EXPECT_EQ(frames(wide), Bytes(raw.begin(), raw.end()));
+    mmosod(ctx, wide);
+}
+
+TEST_F(SoundTest, WrittenAuAndItsText)
+{
+    const std::string f = path("o.au");
+    mmos_sound *s = create(f, "AUFF");
+    ASSERT_NE(s, nullptr);
+    Bytes data(2 * 50);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i);
+    const Bytes written = data;
+    ASSERT_EQ(write(s, data, MMOS_RATE_16000, MMOS_MONO16), 0);
+    mmosod(ctx, s);
+    Bytes file = file_bytes(f);
+    EXPECT_EQ(be32(file, 4), 536u);
+    EXPECT_EQ(be32(file, 8), 100u);
+    EXPECT_EQ(be32(file, 12), 3u);
+    EXPECT_EQ(trim(run("soxi -r " + f)), "16000");
+    std::string raw = run("sox " + f + " -t raw -e signed -b 16 -L -");
+    EXPECT_EQ(Bytes(raw.begin(), raw.end()), written);
+
+    // A sox file with no room for a text gets its data moved to 536.
+    const std::string m = path("m.au");
+    ASSERT_EQ(std::system(("sox -n -e mu-law -r 8000 -c 1 " + m + " synth 0.1 sine 440").c_str()), 0);
+    const std::string before = run("sox " + m + " -t raw -");
+    mmos_sound *t = open(m);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(set_text(t, "moved"), 0);
+    mmosod(ctx, t);
+    file = file_bytes(m);
+    EXPECT_EQ(be32(file, 4), 536u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(file.data() + 24)), "moved");
+    EXPECT_EQ(run("sox " + m + " -t raw -"), before);
+    EXPECT_EQ(trim(run("soxi -r " + m)), "8000");
+    std::vector<std::string> left;
+    for (auto &e : std::filesystem::directory_iterator(dir))
+        left.push_back(e.path().filename());
+    EXPECT_EQ(left.size(), 2u); // no temporary file stays behind
+}
+
+TEST_F(SoundTest, AuRefusesWhatItCannotHold)
+{
+    Bytes header = {'.', 's', 'n', 'd', 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0x1F, 0x40, 0, 0, 0, 1, 1, 2};
+    const std::string f = path("e5.au");
+    std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char *>(header.data()), header.size());
+    char found[5] = {};
+    mmos_sound_attributes r = request(f);
+    ASSERT_EQ(mmosoid(ctx, &r, found), 0);
+    EXPECT_STREQ(found, "AUFF");
+    EXPECT_EQ(open(f), nullptr);
+    // Mu-law is 8-bit only.
+    EXPECT_EQ(create(path("x.au"), "AUFF", MMOS_RATE_8000, MMOS_MONO16, MMOS_MULAW), nullptr);
+    // A length of 0 runs to the end of the file.
+    header[15] = 2;
+    std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char *>(header.data()), header.size());
+    mmos_sound *s = open(f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(frames(s), (Bytes{1, 2}));
+    mmosod(ctx, s);
+}
