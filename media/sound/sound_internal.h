@@ -44,6 +44,8 @@ void release(ut_context *ctx, void *memory);
 
 extern const mmos_format_descriptor kWaveFormat;
 extern const mmos_format_descriptor kAuFormat;
+extern const mmos_format_descriptor kAiffFormat;
+extern const mmos_format_descriptor kAifcFormat;
 
 // In-place conversions on a buffer with room for the larger result.
 void convert_format(uint8_t *buffer, uint32_t frames, int32_t from, int32_t to);

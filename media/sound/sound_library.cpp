@@ -462,7 +462,7 @@ extern "C" int32_t mmosst(ut_context *ctx, const mmos_settings *settings)
         s->default_encoding = MMOS_LINEAR;
         s->settings_pending = 1;
     }
-    const mmos_format_descriptor *builtins[] = {&kAuFormat, &kWaveFormat};
+    const mmos_format_descriptor *builtins[] = {&kAuFormat, &kAifcFormat, &kAiffFormat, &kWaveFormat};
     for (const mmos_format_descriptor *d : builtins) {
         if (status != MM_OK)
             break;

@@ -227,3 +227,135 @@ TEST_F(SoundTest, AuRefusesWhatItCannotHold)
     EXPECT_EQ(frames(s), (Bytes{1, 2}));
     mmosod(ctx, s);
 }
+
+namespace {
+
+// A minimal AIFC file of 8-bit mono sound at 8000 Hz with the given compression type.
+Bytes aifc_file(const char *type, const Bytes &samples)
+{
+    Bytes b;
+    auto put = [&](const char *s) { b.insert(b.end(), s, s + 4); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 3; i >= 0; --i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    };
+    put("FORM");
+    u32(0);
+    put("AIFC");
+    put("FVER");
+    u32(4);
+    u32(0xA2805140u);
+    put("COMM");
+    u32(24);
+    b.insert(b.end(), {0, 1});
+    u32(uint32_t(samples.size()));
+    b.insert(b.end(), {0, 8, 0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0});
+    put(type);
+    b.insert(b.end(), {1, 'x'});
+    put("SSND");
+    u32(uint32_t(samples.size() + 8));
+    u32(0);
+    u32(0);
+    b.insert(b.end(), samples.begin(), samples.end());
+    uint32_t form = uint32_t(b.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        b[4 + i] = uint8_t(form >> (8 * (3 - i)));
+    return b;
+}
+
+} // namespace
+
+TEST_F(SoundTest, SoxAiffAndAifcOpen)
+{
+    const std::string t = path("t.wav");
+    ASSERT_EQ(std::system(("sox -n -r 22050 -c 2 -b 16 " + t + " synth 0.2 sine 440").c_str()), 0);
+    const std::string wav = run("sox " + t + " -t raw -");
+    for (const char *name : {"t.aiff", "t.aifc"}) {
+        const std::string f = path(name);
+        ASSERT_EQ(std::system(("sox " + t + " " + f).c_str()), 0);
+        mmos_sound *s = open(f);
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_STREQ(s->attributes.code, std::string(name) == "t.aiff" ? "AIFF" : "AIFC");
+        EXPECT_EQ(s->attributes.rate, MMOS_RATE_22050);
+        EXPECT_EQ(s->attributes.format, MMOS_STEREO16);
+        EXPECT_EQ(frames(s), Bytes(wav.begin(), wav.end())) << name;
+        // A text rebuilds sox's layout into ours, the samples untouched.
+        ASSERT_EQ(set_text(s, "iff note"), 0);
+        mmosod(ctx, s);
+        EXPECT_EQ(run("sox " + f + " -t raw -e signed -b 16 -L -"), wav) << name;
+        mmos_sound *back = open(f);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(text(back), "iff note");
+        mmosod(ctx, back);
+    }
+}
+
+TEST_F(SoundTest, AifcCompressionTypes)
+{
+    const Bytes samples = {0x00, 0x7F, 0x80, 0xFF};
+    struct Case {
+        const char *type;
+        bool opens;
+        Bytes expected;
+    } cases[] = {
+        {"NONE", true, samples},
+        {"ULWU", true, {uint8_t(-126), 0, 126, 0}},
+        {"LINE", true, {0x80, 0xFF, 0x00, 0x7F}},
+        {"ULAW", false, {}},
+        {"ALAW", false, {}},
+        {"MAC3", false, {}},
+    };
+    for (const Case &c : cases) {
+        const std::string f = path(std::string(c.type) + ".aifc");
+        Bytes file = aifc_file(c.type, samples);
+        std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char *>(file.data()), file.size());
+        mmos_sound *s = open(f);
+        EXPECT_EQ(s != nullptr, c.opens) << c.type;
+        if (!s)
+            continue;
+        EXPECT_EQ(s->attributes.encoding, MMOS_LINEAR);
+        EXPECT_EQ(frames(s), c.expected) << c.type;
+        mmosod(ctx, s);
+    }
+    // Without FVER the file is refused.
+    Bytes file = aifc_file("NONE", samples);
+    std::memcpy(file.data() + 12, "XVER", 4);
+    const std::string f = path("nofver.aifc");
+    std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char *>(file.data()), file.size());
+    EXPECT_EQ(open(f), nullptr);
+}
+
+TEST_F(SoundTest, WrittenIffLayoutsAndRates)
+{
+    const struct {
+        const char *code;
+        const char *name;
+        uint32_t offset;
+        int32_t rate;
+        const char *hertz;
+    } cases[] = {{"AIFF", "w.aiff", 574, MMOS_RATE_5563, "5563"},
+                 {"AIFC", "w.aifc", 846, MMOS_RATE_7418, "7418"},
+                 {"AIFF", "x.aiff", 574, MMOS_RATE_44100, "44100"}};
+    for (const auto &c : cases) {
+        const std::string f = path(c.name);
+        mmos_sound *s = create(f, c.code, c.rate, MMOS_MONO16, MMOS_LINEAR);
+        ASSERT_NE(s, nullptr);
+        Bytes data(2 * 33);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 5);
+        const Bytes written = data;
+        ASSERT_EQ(write(s, data, c.rate, MMOS_MONO16), 0);
+        mmosod(ctx, s);
+        Bytes file = file_bytes(f);
+        ASSERT_EQ(file.size(), c.offset + written.size());
+        EXPECT_EQ(be32(file, 4), file.size() - 8);
+        EXPECT_EQ(trim(run("sox --i -r " + f)), c.hertz) << c.name;
+        std::string raw = run("sox " + f + " -t raw -e signed -b 16 -L -");
+        Bytes little = written; // written in machine (little-endian) order
+        EXPECT_EQ(Bytes(raw.begin(), raw.end()), little) << c.name;
+        mmos_sound *back = open(f);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->attributes.rate, c.rate);
+        mmosod(ctx, back);
+    }
+}

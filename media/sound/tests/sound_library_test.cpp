@@ -28,13 +28,17 @@ TEST_F(SoundTest, VersionAndRegistry)
 
     mmos_format_list *list = mmosftc(ctx, 99);
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count, 2);
-    EXPECT_STREQ(list->entries[0].code, "AUFF");
-    EXPECT_STREQ(list->entries[1].code, "WAVE");
-    EXPECT_EQ(list->entries[1].mask, 99u);
-    EXPECT_STREQ(list->entries[1].extension, "wav");
-    EXPECT_STREQ(list->entries[1].second_code, "WAVE");
-    EXPECT_EQ(list->entries[1].copyable, 1u);
+    ASSERT_EQ(list->count, 4);
+    const char *codes[4] = {"AUFF", "AIFC", "AIFF", "WAVE"};
+    const char *extensions[4] = {"au", "afc", "aff", "wav"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(list->entries[i].code, codes[i]);
+        EXPECT_STREQ(list->entries[i].second_code, codes[i]);
+        EXPECT_STREQ(list->entries[i].extension, extensions[i]);
+        EXPECT_EQ(list->entries[i].mask, 99u);
+        EXPECT_EQ(list->entries[i].copyable, 1u);
+    }
+    EXPECT_EQ(list->entries[1].compression_count, 7);
     mmosftd(ctx, list);
 
     mmos_format_descriptor d{};
