@@ -7,7 +7,8 @@
 // (version), mmosig / mmosif (device lists), mmosfrg / mmosffg / mmosfff / mmosftc / mmosftd
 // (format registry), mmsurm2v (rate code to hertz); mmosoid, mmosoc, mmosod, mmosost,
 // mmosoft, mmosopt, mmosofs, mmosog, mmosof, mmosos, mmosotg, mmosots, mmosotf, mmosodc,
-// mmosock, mmosocs (sound objects); mmoscp (copy).
+// mmosock (sound objects); mmoscp (copy); mmllpl, mmllre, mmllst, mmllbu (playing and
+// recording on the wave devices).
 #pragma once
 
 #include <stdint.h>
@@ -107,7 +108,14 @@ enum {
 enum { MMOS_READ = 0, MMOS_CREATE = 1 };
 
 struct mmos_sound;
-typedef void (*mmos_notify_fn)(void *context, struct mmos_sound *sound, void *user);
+// What the wave-device layer tells an object's notification function when a transfer ends.
+enum { MMOS_PLAYED = 1, MMOS_RECORDED = 2, MMOS_ENDED_WITH_ERROR = 3 };
+typedef struct mmos_notification {
+    int32_t kind;
+    int32_t status;
+    struct mmos_sound *sound;
+} mmos_notification;
+typedef void (*mmos_notify_fn)(ut_context *context, const mmos_notification *event, void *user);
 
 typedef struct mmos_sound_attributes {
     uint32_t mask;
@@ -253,6 +261,15 @@ int32_t mmosock(ut_context *ctx, const char *code, int32_t rate, int32_t encodin
 
 int32_t mmoscp(ut_context *ctx, mmos_sound *destination, mmos_sound *source, int32_t start, int32_t count,
                int32_t destination_start);
+
+// Playing (queue 0 now, 1 after what is queued) and recording (queue 0 only) between a start
+// and an end frame (-1: the whole sound, or up to the maximum size); stop or unqueue; whether
+// a device (255: the selected one; direction 1 output, 0 input) is busy, with the object it
+// plays or records.
+int32_t mmllpl(ut_context *ctx, mmos_sound *object, int32_t queue, int32_t start, int32_t end);
+int32_t mmllre(ut_context *ctx, mmos_sound *object, int32_t queue, int32_t start, int32_t end);
+int32_t mmllst(ut_context *ctx, mmos_sound *object);
+int32_t mmllbu(ut_context *ctx, uint32_t device, int32_t direction, mmos_sound **current);
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,8 @@
 
 namespace mmsound {
 
+struct Player;
+
 struct State {
     uint8_t use_count;
     mmmm_segment_parameters *memory;
@@ -34,7 +36,12 @@ struct State {
         uint8_t volume;
         uint8_t extra;
     } *device;
+    struct Player *player; // the wave-device layer's state, made at the first start
 };
+
+// The wave-device layer's part of start-up and shut-down.
+int32_t player_create(ut_context *ctx, State *s);
+void player_destroy(ut_context *ctx, State *s);
 
 State *state(ut_context *ctx);
 const mmos_format_descriptor *find_format(ut_context *ctx, const char *code);

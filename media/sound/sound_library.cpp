@@ -397,6 +397,7 @@ extern "C" void mmossd(ut_context *ctx)
         release(ctx, s->memory);
         release(ctx, s->formats);
         mmosif(ctx, &s->devices);
+        player_destroy(ctx, s);
         release(ctx, s->device);
         release(ctx, s);
         slot(ctx)->word[kSoundWord] = nullptr;
@@ -441,8 +442,7 @@ extern "C" int32_t mmosst(ut_context *ctx, const mmos_settings *settings)
     status = mmosig(ctx, &s->devices);
     if (status == MM_OK) {
         s->device = static_cast<State::Device *>(allocate(ctx, sizeof(State::Device)));
-        if (!s->device)
-            status = MM_NO_MEMORY;
+        status = s->device ? player_create(ctx, s) : MM_NO_MEMORY;
     }
     if (status == MM_OK) {
         mmos_settings present{};
