@@ -2,7 +2,10 @@
 // files written here are read back by sox and soxi, and annotations land where they belong.
 #include "sound_test_support.h"
 
+#include <csignal>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -357,5 +360,97 @@ TEST_F(SoundTest, WrittenIffLayoutsAndRates)
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->attributes.rate, c.rate);
         mmosod(ctx, back);
+    }
+}
+
+namespace {
+
+long peak_rss_kb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// An AU file of 8-bit linear sound with no room for a text: 24-byte header, then `bytes`
+// of data whose every 4096th byte is numbered (the rest a hole of zeros).
+void big_au(const std::string &path, uint32_t bytes)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    const uint8_t h[24] = {'.', 's', 'n', 'd', 0, 0, 0, 24, uint8_t(bytes >> 24), uint8_t(bytes >> 16),
+                           uint8_t(bytes >> 8), uint8_t(bytes), 0, 0, 0, 2, 0, 0, 0x1F, 0x40, 0, 0, 0, 1};
+    std::fwrite(h, 1, 24, f);
+    for (uint32_t at = 0; at < bytes; at += 4096) {
+        std::fseek(f, long(24 + at), SEEK_SET);
+        uint8_t mark = uint8_t(at / 4096);
+        std::fwrite(&mark, 1, 1, f);
+    }
+    std::fclose(f);
+    truncate(path.c_str(), off_t(24) + bytes);
+}
+
+bool marks_at(const std::string &path, uint32_t offset, uint32_t bytes)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    bool ok = f != nullptr;
+    for (uint32_t at = 0; ok && at < bytes; at += 4096 * 97) {
+        std::fseek(f, long(offset + at), SEEK_SET);
+        ok = std::fgetc(f) == int(uint8_t(at / 4096));
+    }
+    if (f)
+        std::fclose(f);
+    return ok;
+}
+
+} // namespace
+
+TEST_F(SoundTest, MovingALargeAuDataBlockKeepsMemoryBounded)
+{
+    const uint32_t bytes = 256u << 20;
+    const std::string f = path("big.au");
+    big_au(f, bytes);
+    mmos_sound *s = open(f);
+    ASSERT_NE(s, nullptr);
+    const long before = peak_rss_kb();
+    ASSERT_EQ(set_text(s, "large"), 0);
+    const long grown = peak_rss_kb() - before;
+    mmosod(ctx, s);
+    EXPECT_LT(grown, 32 * 1024) << "kB of peak memory for moving 256 MB";
+    EXPECT_EQ(std::filesystem::file_size(f), 536u + bytes);
+    EXPECT_TRUE(marks_at(f, 536, bytes));
+    EXPECT_EQ(run("soxi -s " + f), std::to_string(bytes) + "\n");
+}
+
+TEST_F(SoundTest, AKilledTextChangeLeavesTheOldFileWhole)
+{
+    const uint32_t bytes = 192u << 20;
+    const std::string f = path("kill.au");
+    big_au(f, bytes);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        mmos_sound *s = open(f);
+        set_text(s, "never");
+        _exit(0);
+    }
+    usleep(30000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // Either the old file, untouched, or (had the child finished first) the whole new one.
+    const Bytes head = [&] {
+        Bytes h(24);
+        std::ifstream(f, std::ios::binary).read(reinterpret_cast<char *>(h.data()), 24);
+        return h;
+    }();
+    if (be32(head, 4) == 24) {
+        EXPECT_EQ(std::filesystem::file_size(f), 24u + bytes);
+        EXPECT_TRUE(marks_at(f, 24, bytes));
+    } else {
+        EXPECT_EQ(be32(head, 4), 536u);
+        EXPECT_TRUE(marks_at(f, 536, bytes));
     }
 }
