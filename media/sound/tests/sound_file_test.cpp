@@ -2,6 +2,9 @@
 // files written here are read back by sox and soxi, and annotations land where they belong.
 #include "sound_test_support.h"
 
+#include "mm_codec.h"
+
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
@@ -453,4 +456,79 @@ TEST_F(SoundTest, AKilledTextChangeLeavesTheOldFileWhole)
         EXPECT_EQ(be32(head, 4), 536u);
         EXPECT_TRUE(marks_at(f, 536, bytes));
     }
+}
+
+TEST_F(SoundTest, SoxMsAdpcmDecodesAsSoxDoes)
+{
+    for (int channels : {1, 2}) {
+        const std::string src = path("src.wav"), adpcm = path("adpcm" + std::to_string(channels) + ".wav");
+        ASSERT_EQ(std::system(("sox -n -r 11025 -c " + std::to_string(channels) + " -b 16 " + src +
+                               " synth 1.3 sine 300-2000 vol 0.8 && sox " + src + " -e ms-adpcm " + adpcm)
+                                  .c_str()),
+                  0);
+        mmos_sound *s = open(adpcm);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->attributes.format, channels == 1 ? MMOS_MONO8 : MMOS_STEREO8);
+        EXPECT_EQ(s->attributes.compression, MMCM_MSAD);
+        const std::string wide = run("sox " + adpcm + " -t raw -e signed -b 16 -L -");
+        Bytes got = frames(s);
+        // sox decodes the last block whole; the fact chunk's count ends the sound earlier.
+        ASSERT_LE(got.size() * 2, wide.size());
+        ASSERT_GT(got.size() * 2 + 2 * 2048 * channels, wide.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            int16_t v;
+            std::memcpy(&v, wide.data() + 2 * i, 2);
+            differ += int8_t(got[i]) != (v >> 8);
+        }
+        EXPECT_EQ(differ, 0u) << channels;
+        // Reading from a later frame gives the same frames as reading through.
+        mmos_format_record f{};
+        ASSERT_EQ(mmosost(ctx, s, &f, 1000, MMOS_READ), 0);
+        Bytes later(50 * channels);
+        ASSERT_EQ(mmosoft(ctx, s, 50, later.data()), 0);
+        ASSERT_EQ(mmosofs(ctx, s), 0);
+        EXPECT_EQ(later, Bytes(got.begin() + 1000 * channels, got.begin() + 1050 * channels));
+        mmosod(ctx, s);
+    }
+}
+
+TEST_F(SoundTest, WrittenMsAdpcmIsReadBySoxAndFfprobe)
+{
+    const std::string f = path("packed.wav");
+    mmos_sound_attributes r = request(f, "WAVE");
+    r.mask |= MMOS_ATTR_ACCESS | MMOS_ATTR_COMPRESSION;
+    r.access = MMOS_CREATE;
+    r.compression = MMCM_MSAD;
+    mmos_sound *s = mmosoc(ctx, &r);
+    ASSERT_NE(s, nullptr);
+    Bytes data(11025);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(int8_t(100 * std::sin(double(i) * 0.07)));
+    const Bytes written = data;
+    ASSERT_EQ(write(s, data, MMOS_RATE_11025, MMOS_MONO8), 0);
+    mmosod(ctx, s);
+    Bytes file = file_bytes(f);
+    ASSERT_GT(file.size(), 90u);
+    EXPECT_EQ(std::string(file.begin() + 82, file.begin() + 86), "data");
+    EXPECT_EQ(le32(file, 16), 50u);
+    EXPECT_EQ(le32(file, 78), 11025u);
+    EXPECT_EQ(run("sox -V2 " + f + " -n 2>&1"), "");
+    EXPECT_EQ(run("ffprobe -v warning " + f + " 2>&1"), "");
+    const std::string wide = run("sox " + f + " -t raw -e signed -b 16 -L -");
+    mmos_sound *back = open(f);
+    ASSERT_NE(back, nullptr);
+    Bytes got = frames(back);
+    ASSERT_EQ(got.size(), 11025u);
+    ASSERT_LE(got.size() * 2, wide.size());
+    double noise = 0, signal = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        int16_t v;
+        std::memcpy(&v, wide.data() + 2 * i, 2);
+        EXPECT_EQ(int8_t(got[i]), v >> 8) << i;
+        signal += double(int8_t(written[i])) * int8_t(written[i]);
+        noise += double(int8_t(got[i]) - int8_t(written[i])) * (int8_t(got[i]) - int8_t(written[i]));
+    }
+    EXPECT_GT(10 * std::log10(signal / noise), 20.0);
+    mmosod(ctx, back);
 }
