@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -26,9 +27,16 @@ struct wv_device {
 
 namespace {
 
+std::string g_log_folder;
+
+// Without a description from a test, the devices play in real time (QUENDAL_WAVE_SPEED times
+// it when set) and log to QUENDAL_WAVE_LOG when that names a folder.
 wv_sim_config default_config()
 {
     wv_sim_config c{};
+    const char *speed = std::getenv("QUENDAL_WAVE_SPEED");
+    c.speed = speed ? uint32_t(std::strtoul(speed, nullptr, 10)) : 1;
+    c.log_folder = std::getenv("QUENDAL_WAVE_LOG");
     c.output_count = 1;
     std::strcpy(c.outputs[0].name, "Simulated Wave Out");
     c.outputs[0].formats = WV_ALL_FORMATS;
@@ -38,8 +46,20 @@ wv_sim_config default_config()
     return c;
 }
 
-wv_sim_config g_config = default_config();
-std::string g_log_folder;
+// The configuration kept: the log folder is copied, since the caller's text may not last.
+wv_sim_config kept(const wv_sim_config &config)
+{
+    wv_sim_config c = config;
+    g_log_folder = c.log_folder ? c.log_folder : "";
+    c.log_folder = nullptr;
+    if (c.output_count > 4)
+        c.output_count = 4;
+    if (c.input_count > 4)
+        c.input_count = 4;
+    return c;
+}
+
+wv_sim_config g_config = kept(default_config());
 uint32_t g_volume[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 bool g_open[2][4];
 uint32_t g_log_count;
@@ -328,13 +348,7 @@ extern "C" int wvdone(wv_device *d, wv_buffer *b)
 
 extern "C" void wvsimset(const wv_sim_config *config)
 {
-    g_config = config ? *config : default_config();
-    g_log_folder = g_config.log_folder ? g_config.log_folder : "";
-    g_config.log_folder = nullptr;
-    if (g_config.output_count > 4)
-        g_config.output_count = 4;
-    if (g_config.input_count > 4)
-        g_config.input_count = 4;
+    g_config = kept(config ? *config : default_config());
     for (uint32_t &v : g_volume)
         v = 0xFFFFFFFFu;
     g_log_count = 0;

@@ -26,14 +26,15 @@ typedef struct wv_caps {
 } wv_caps;
 
 // The simulated machine: up to four devices each way. Without a call to wvsimset there is
-// one output and one input device that support every standard format, buffers complete at
-// once and nothing is logged.
+// one output and one input device that support every standard format.
 typedef struct wv_sim_config {
     uint32_t output_count;
     wv_caps outputs[4];
     uint32_t input_count;
     wv_caps inputs[4];
-    // How fast buffers complete: 0 at once, else that many times real time.
+    // How fast buffers complete: 0 at once, else that many times real time (the devices
+    // described without wvsimset take QUENDAL_WAVE_SPEED, else 1, and log to the folder
+    // QUENDAL_WAVE_LOG names).
     uint32_t speed;
     // The folder where each output open writes "play-<n>.wav" (n from 1), or null.
     const char *log_folder;
