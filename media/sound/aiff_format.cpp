@@ -12,7 +12,6 @@ namespace {
 
 using namespace mmsound;
 
-constexpr uint32_t kTextArea = 512;
 
 struct Layout {
     bool aifc;
@@ -114,9 +113,9 @@ std::vector<uint8_t> header_bytes(ut_context *ctx, const Iff *f)
         }
     }
     std::memcpy(&h[l.name - 8], "NAME", 4);
-    put32be(&h[l.name - 4], kTextArea);
+    put32be(&h[l.name - 4], kTextBytes);
     if (f->text)
-        std::memcpy(&h[l.name], f->text, kTextArea - 1);
+        std::memcpy(&h[l.name], f->text, kTextBytes - 1);
     std::memcpy(&h[l.ssnd - 4], "SSND", 4);
     put32be(&h[l.ssnd], f->data_length + 8);
     return h;
@@ -237,10 +236,10 @@ int32_t read_header(ut_context *ctx, Iff *f)
                     return done(status);
             }
         } else if (id("NAME")) {
-            if (!f->text && !(f->text = static_cast<char *>(allocate(ctx, kTextArea))))
+            if (!f->text && !(f->text = static_cast<char *>(allocate(ctx, kTextBytes))))
                 return done(MM_NO_MEMORY);
-            const uint32_t n = length < kTextArea - 1 ? length : kTextArea - 1;
-            std::memset(f->text, 0, kTextArea);
+            const uint32_t n = length < kTextBytes - 1 ? length : kTextBytes - 1;
+            std::memset(f->text, 0, kTextBytes);
             if (!mmrps(ctx, s, int32_t(body), 0) || mmrpr(ctx, s, n, f->text) != n)
                 return done(MM_FAIL);
             name = true;
@@ -266,7 +265,7 @@ int32_t read_header(ut_context *ctx, Iff *f)
     f->attributes.encoding = MMOS_LINEAR;
     const Layout &l = *f->layout;
     f->own_layout = ssnd && f->data_offset == l.data_offset && comm_at == l.comm && name && name_at == l.name &&
-                    name_length == kTextArea;
+                    name_length == kTextBytes;
     return done(MM_OK);
 }
 
@@ -390,27 +389,7 @@ int32_t prepare(ut_context *ctx, void *handle, mmos_sound *object, mmos_format_r
         f->position = uint32_t(start) * f->bytes_per_frame;
         return f->stream ? MM_OK : MM_DATABASE;
     }
-    mmos_sound_attributes change{};
-    if (a.rate == -1) {
-        a.rate = r->rate;
-        change.mask |= MMOS_ATTR_RATE;
-    }
-    if (a.format == -1) {
-        a.format = r->format;
-        change.mask |= MMOS_ATTR_FORMAT;
-    }
-    if (a.encoding == -1) {
-        a.encoding = MMOS_LINEAR;
-        change.mask |= MMOS_ATTR_ENCODING;
-    }
-    change.rate = a.rate;
-    change.format = a.format;
-    change.encoding = a.encoding;
-    if (change.mask && object)
-        mmosos(ctx, object, &change);
-    r->rate = a.rate;
-    r->format = a.format;
-    r->encoding = a.encoding;
+    fill_unset(ctx, object, a, r, false);
     if (mmosock(ctx, f->layout->aifc ? "AIFC" : "AIFF", a.rate, a.encoding, a.format, a.compression) != 1)
         return MM_WRONG_STATE;
     f->bytes_per_frame = mmsufbpf(a.format);
@@ -509,10 +488,8 @@ int32_t get_attributes(ut_context *ctx, void *handle, mmos_extra_attributes *e)
         e->size = f->data_length / f->bytes_per_frame * f->bytes_per_frame;
     if (e->mask & MMOS_EXTRA_MAXIMUM)
         e->maximum = f->attributes.maximum;
-    if (e->mask & MMOS_EXTRA_TEXT) {
-        mm_toolkit_string text{f->text, -1, 0};
-        return mmutcpystr(ctx, &e->text, f->text ? &text : nullptr);
-    }
+    if (e->mask & MMOS_EXTRA_TEXT)
+        return copy_text_out(ctx, f->text, e);
     return MM_OK;
 }
 
@@ -523,30 +500,10 @@ int32_t set_attributes(ut_context *ctx, void *handle, mmos_extra_attributes *e)
         f->attributes.maximum = e->maximum;
     if (!(e->mask & MMOS_EXTRA_TEXT))
         return MM_OK;
-    if (!f->stream) {
-        mmrp_stream *probe = mmrpo(ctx, &f->stream_descriptor, "r+b");
-        if (!probe)
-            return MM_DATABASE;
-        mmrpc(ctx, probe);
-    }
-    if (!f->text && !(f->text = static_cast<char *>(allocate(ctx, kTextArea))))
-        return MM_NO_MEMORY;
-    std::memset(f->text, 0, kTextArea);
-    if (e->text.text) {
-        size_t n = e->text.length < 0 ? std::strlen(e->text.text) : size_t(e->text.length);
-        std::memcpy(f->text, e->text.text, n < kTextArea - 1 ? n : kTextArea - 1);
-    }
+    if (int32_t status = take_text(ctx, f->stream_descriptor, f->stream != nullptr, f->text, e))
+        return status;
     f->text_changed = true;
     return f->writing ? MM_OK : update_header(ctx, f);
-}
-
-int32_t free_attributes(ut_context *ctx, void *, mmos_extra_attributes *e)
-{
-    if (e->mask & MMOS_EXTRA_TEXT) {
-        release(ctx, e->text.text);
-        e->text.text = nullptr;
-    }
-    return MM_OK;
 }
 
 int32_t get_format(ut_context *, void *handle, mmos_format_record *r)
@@ -566,14 +523,14 @@ namespace mmsound {
 const mmos_format_descriptor kAifcFormat = {
     0, "AIFC", "AIFC - Audio Interchange File Format-C", "", "afc",
     {identify_aifc, open_aifc, prepare, read_frames, write_frames, finish, close, get_attributes, set_attributes,
-     free_attributes, get_format},
+     free_text, get_format},
     0, 7, "NONEADPCA1SLA1S2A1SUA1ADA1AS", 15, MMOS_ALL_RATES, MMOS_ALL_FORMATS, 2,
 };
 
 const mmos_format_descriptor kAiffFormat = {
     0, "AIFF", "AIFF - Audio Interchange File Format", "", "aff",
     {identify_aiff, open_aiff, prepare, read_frames, write_frames, finish, close, get_attributes, set_attributes,
-     free_attributes, get_format},
+     free_text, get_format},
     0, 1, "NONE", 15, MMOS_ALL_RATES, MMOS_ALL_FORMATS, 2,
 };
 

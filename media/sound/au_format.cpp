@@ -12,7 +12,6 @@ using namespace mmsound;
 
 constexpr uint32_t kHeader = 24;
 constexpr uint32_t kCreatedOffset = 536;
-constexpr uint32_t kTextArea = 512;
 
 struct Au {
     mmrp_descriptor stream_descriptor;
@@ -101,10 +100,10 @@ int32_t read_header(ut_context *ctx, Au *u)
     else
         u->attributes.format = channels == 1 ? MMOS_MONO8 : MMOS_STEREO8;
     if (u->data_offset >= kHeader + 1) {
-        u->text = static_cast<char *>(allocate(ctx, kTextArea));
+        u->text = static_cast<char *>(allocate(ctx, kTextBytes));
         if (!u->text)
             return done(MM_NO_MEMORY);
-        uint32_t n = u->data_offset - kHeader < kTextArea - 1 ? u->data_offset - kHeader : kTextArea - 1;
+        uint32_t n = u->data_offset - kHeader < kTextBytes - 1 ? u->data_offset - kHeader : kTextBytes - 1;
         if (!mmrps(ctx, s, int32_t(kHeader), 0) || mmrpr(ctx, s, n, u->text) != n) {
             release(ctx, u->text);
             u->text = nullptr;
@@ -140,7 +139,7 @@ int32_t update_header(ut_context *ctx, Au *u)
         u->data_offset = kCreatedOffset;
         header_bytes(u, h.data());
         if (u->text)
-            std::memcpy(h.data() + kHeader, u->text, kTextArea);
+            std::memcpy(h.data() + kHeader, u->text, kTextBytes);
         int32_t status = relayout(ctx, u->stream_descriptor, h.data(), kCreatedOffset, old_offset, u->data_length);
         if (status != MM_OK) {
             u->data_offset = old_offset;
@@ -156,7 +155,7 @@ int32_t update_header(ut_context *ctx, Au *u)
     header_bytes(u, h);
     bool ok = mmrps(ctx, u->stream, 0, 0) && mmrpw(ctx, u->stream, kHeader, h) == kHeader;
     if (ok && u->text_changed && u->text) {
-        uint32_t n = u->data_offset - kHeader < kTextArea ? u->data_offset - kHeader : kTextArea;
+        uint32_t n = u->data_offset - kHeader < kTextBytes ? u->data_offset - kHeader : kTextBytes;
         ok = mmrpw(ctx, u->stream, n, u->text) == n;
     }
     if (opened_here || !ok)
@@ -234,27 +233,7 @@ int32_t prepare(ut_context *ctx, void *handle, mmos_sound *object, mmos_format_r
         f->encoding = a.encoding;
         u->stream = mmrpo(ctx, &u->stream_descriptor, "rb");
     } else {
-        mmos_sound_attributes change{};
-        if (a.rate == -1) {
-            a.rate = f->rate;
-            change.mask |= MMOS_ATTR_RATE;
-        }
-        if (a.format == -1) {
-            a.format = f->format;
-            change.mask |= MMOS_ATTR_FORMAT;
-        }
-        if (a.encoding == -1) {
-            a.encoding = f->encoding;
-            change.mask |= MMOS_ATTR_ENCODING;
-        }
-        change.rate = a.rate;
-        change.format = a.format;
-        change.encoding = a.encoding;
-        if (change.mask && object)
-            mmosos(ctx, object, &change);
-        f->rate = a.rate;
-        f->format = a.format;
-        f->encoding = a.encoding;
+        fill_unset(ctx, object, a, f, true);
         if (encoding_word(a.encoding, a.format) <= 0 ||
             mmosock(ctx, "AUFF", a.rate, a.encoding, a.format, a.compression) != 1)
             return MM_WRONG_STATE;
@@ -347,10 +326,8 @@ int32_t get_attributes(ut_context *ctx, void *handle, mmos_extra_attributes *e)
         e->size = u->frames * u->bytes_per_frame;
     if (e->mask & MMOS_EXTRA_MAXIMUM)
         e->maximum = u->attributes.maximum;
-    if (e->mask & MMOS_EXTRA_TEXT) {
-        mm_toolkit_string text{u->text, -1, 0};
-        return mmutcpystr(ctx, &e->text, u->text ? &text : nullptr);
-    }
+    if (e->mask & MMOS_EXTRA_TEXT)
+        return copy_text_out(ctx, u->text, e);
     return MM_OK;
 }
 
@@ -361,32 +338,12 @@ int32_t set_attributes(ut_context *ctx, void *handle, mmos_extra_attributes *e)
         u->attributes.maximum = e->maximum;
     if (!(e->mask & MMOS_EXTRA_TEXT))
         return MM_OK;
-    if (!u->stream) {
-        mmrp_stream *probe = mmrpo(ctx, &u->stream_descriptor, "r+b");
-        if (!probe)
-            return MM_DATABASE;
-        mmrpc(ctx, probe);
-    }
-    if (!u->text && !(u->text = static_cast<char *>(allocate(ctx, kTextArea))))
-        return MM_NO_MEMORY;
-    std::memset(u->text, 0, kTextArea);
-    if (e->text.text) {
-        size_t n = e->text.length < 0 ? std::strlen(e->text.text) : size_t(e->text.length);
-        std::memcpy(u->text, e->text.text, n < kTextArea - 1 ? n : kTextArea - 1);
-    }
+    if (int32_t status = take_text(ctx, u->stream_descriptor, u->stream != nullptr, u->text, e))
+        return status;
     u->text_changed = true;
     if (u->writing)
         return MM_OK;
     return update_header(ctx, u);
-}
-
-int32_t free_attributes(ut_context *ctx, void *, mmos_extra_attributes *e)
-{
-    if (e->mask & MMOS_EXTRA_TEXT) {
-        release(ctx, e->text.text);
-        e->text.text = nullptr;
-    }
-    return MM_OK;
 }
 
 int32_t get_format(ut_context *, void *handle, mmos_format_record *f)
@@ -407,7 +364,7 @@ namespace mmsound {
 const mmos_format_descriptor kAuFormat = {
     0, "AUFF", "AU   - NeXT/Sun au Format", "", "au",
     {identify, open, prepare, read_frames, write_frames, finish, close, get_attributes, set_attributes,
-     free_attributes, get_format},
+     free_text, get_format},
     0, 1, "NONE", 15, MMOS_ALL_RATES, MMOS_ALL_FORMATS, 3,
 };
 

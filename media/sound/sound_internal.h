@@ -71,6 +71,18 @@ inline void put16le(uint8_t *p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(
 inline void put32be(uint8_t *p, uint32_t v) { p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); }
 inline void put16be(uint8_t *p, uint32_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
 
+// The handlers' shared attribute work: the annotation text (kTextBytes long, NUL-terminated)
+// copied out, replaced from a record (after a check that the file opens for update when no
+// stream is open) and freed; unset rate, format and encoding of a sound to be written taken
+// from the format record (the encoding only when asked, else linear) and reported back.
+constexpr uint32_t kTextBytes = 512;
+int32_t copy_text_out(ut_context *ctx, const char *text, mmos_extra_attributes *e);
+int32_t take_text(ut_context *ctx, const mmrp_descriptor &stream, bool stream_open, char *&text,
+                  const mmos_extra_attributes *e);
+int32_t free_text(ut_context *ctx, void *handle, mmos_extra_attributes *e);
+void fill_unset(ut_context *ctx, mmos_sound *object, mmos_sound_attributes &a, mmos_format_record *f,
+                bool encoding_from_record);
+
 // Rebuilds a file as header + its data block taken from old_offset, through a temporary file
 // renamed over the old one; 14 for streams that are not files.
 int32_t relayout(ut_context *ctx, const mmrp_descriptor &file, const uint8_t *header, uint32_t header_length,

@@ -18,13 +18,12 @@ constexpr uint32_t kPcmHeader = 44;
 constexpr uint32_t kAdpcmHeader = 90;
 constexpr uint8_t kCoefficients[28] = {0, 1, 0, 0, 0, 2, 0, 0xFF, 0, 0, 0, 0, 0xC0, 0, 0x40, 0,
                                        0xF0, 0, 0, 0, 0xCC, 1, 0x30, 0xFF, 0x88, 1, 0x18, 0xFF};
-constexpr uint32_t kTextArea = 512;
 
 struct Wav {
     mmrp_descriptor stream_descriptor;
     mmrp_stream *stream;
     mmos_sound_attributes attributes;
-    char *text;         // kTextArea bytes when present
+    char *text;         // kTextBytes bytes when present
     bool text_read;
     uint32_t text_area; // the file's own ISBJ length
     uint16_t tag, channels, block_align, bits;
@@ -221,11 +220,11 @@ int32_t read_header(ut_context *ctx, Wav *w)
         uint8_t info[4];
         if (read_exact(ctx, s, info, 4) && std::memcmp(info, "INFO", 4) == 0 &&
             walk_to(ctx, s, "ISBJ", length) == MM_OK) {
-            w->text = static_cast<char *>(allocate(ctx, kTextArea));
+            w->text = static_cast<char *>(allocate(ctx, kTextBytes));
             if (!w->text)
                 return done(MM_NO_MEMORY);
             w->text_area = length;
-            uint32_t n = mmrpr(ctx, s, length < kTextArea ? length : kTextArea, w->text);
+            uint32_t n = mmrpr(ctx, s, length < kTextBytes ? length : kTextBytes, w->text);
             w->text[n ? n - 1 : 0] = 0;
             w->text_read = true;
         }
@@ -275,12 +274,12 @@ int32_t write_header(ut_context *ctx, Wav *w)
     }
     const bool fresh = w->created || w->written;
     uint32_t chunk = 0;
-    uint32_t area = kTextArea;
+    uint32_t area = kTextBytes;
     if (w->header_stale || w->text_stale) {
         if (fresh)
-            chunk = kTextArea + 20;
+            chunk = kTextBytes + 20;
         else if (w->text_stale) {
-            area = w->text_area ? w->text_area : kTextArea;
+            area = w->text_area ? w->text_area : kTextBytes;
             chunk = area + 20;
         }
     }
@@ -344,7 +343,7 @@ int32_t write_header(ut_context *ctx, Wav *w)
         std::memcpy(t + 8, "INFOISBJ", 8);
         put32le(t + 16, area);
         if (w->text)
-            std::memcpy(t + 20, w->text, area < kTextArea ? area - 1 : kTextArea - 1);
+            std::memcpy(t + 20, w->text, area < kTextBytes ? area - 1 : kTextBytes - 1);
         if (!mmrps(ctx, w->stream, int32_t(header + stored), 0) ||
             !write_exact(ctx, w->stream, tail.data(), uint32_t(tail.size())))
             status = MM_DATABASE;
@@ -427,27 +426,7 @@ int32_t prepare(ut_context *ctx, void *handle, mmos_sound *object, mmos_format_r
         }
         return MM_OK;
     }
-    mmos_sound_attributes change{};
-    if (a.rate == -1) {
-        a.rate = f->rate;
-        change.mask |= MMOS_ATTR_RATE;
-    }
-    if (a.format == -1) {
-        a.format = f->format;
-        change.mask |= MMOS_ATTR_FORMAT;
-    }
-    if (a.encoding == -1) {
-        a.encoding = MMOS_LINEAR;
-        change.mask |= MMOS_ATTR_ENCODING;
-    }
-    change.rate = a.rate;
-    change.format = a.format;
-    change.encoding = a.encoding;
-    if (change.mask && object)
-        mmosos(ctx, object, &change);
-    f->rate = a.rate;
-    f->format = a.format;
-    f->encoding = a.encoding;
+    fill_unset(ctx, object, a, f, false);
     if (mmosock(ctx, "WAVE", a.rate, a.encoding, a.format, a.compression) != 1)
         return MM_WRONG_STATE;
     // Packed sound is written whole: from its first frame.
@@ -695,10 +674,8 @@ int32_t get_attributes(ut_context *ctx, void *handle, mmos_extra_attributes *e)
         e->size = w->data_length;
     if (e->mask & MMOS_EXTRA_MAXIMUM)
         e->maximum = w->attributes.maximum;
-    if (e->mask & MMOS_EXTRA_TEXT) {
-        mm_toolkit_string text{w->text, -1, 0};
-        return mmutcpystr(ctx, &e->text, w->text ? &text : nullptr);
-    }
+    if (e->mask & MMOS_EXTRA_TEXT)
+        return copy_text_out(ctx, w->text, e);
     return MM_OK;
 }
 
@@ -709,30 +686,10 @@ int32_t set_attributes(ut_context *ctx, void *handle, mmos_extra_attributes *e)
         w->attributes.maximum = e->maximum;
     if (!(e->mask & MMOS_EXTRA_TEXT))
         return MM_OK;
-    if (!w->stream) {
-        mmrp_stream *probe = mmrpo(ctx, &w->stream_descriptor, "r+b");
-        if (!probe)
-            return MM_DATABASE;
-        mmrpc(ctx, probe);
-    }
-    if (!w->text && !(w->text = static_cast<char *>(allocate(ctx, kTextArea))))
-        return MM_NO_MEMORY;
-    std::memset(w->text, 0, kTextArea);
-    if (e->text.text) {
-        size_t n = e->text.length < 0 ? std::strlen(e->text.text) : size_t(e->text.length);
-        std::memcpy(w->text, e->text.text, n < kTextArea - 1 ? n : kTextArea - 1);
-    }
+    if (int32_t status = take_text(ctx, w->stream_descriptor, w->stream != nullptr, w->text, e))
+        return status;
     w->text_stale = true;
     return write_header(ctx, w);
-}
-
-int32_t free_attributes(ut_context *ctx, void *, mmos_extra_attributes *e)
-{
-    if (e->mask & MMOS_EXTRA_TEXT) {
-        release(ctx, e->text.text);
-        e->text.text = nullptr;
-    }
-    return MM_OK;
 }
 
 int32_t get_format(ut_context *, void *handle, mmos_format_record *f)
@@ -752,7 +709,7 @@ namespace mmsound {
 const mmos_format_descriptor kWaveFormat = {
     0, "WAVE", "WAV  - PCM WAVE Format", "", "wav",
     {identify, open, prepare, read_frames, write_frames, finish, close, get_attributes, set_attributes,
-     free_attributes, get_format},
+     free_text, get_format},
     0, 2, "NONEMSAD", 15, MMOS_ALL_RATES, MMOS_ALL_FORMATS, 2,
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mm_sound.h"
+#include "run_command.h"
 #include "wave.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,7 @@ inline Bytes file_bytes(const std::string &path)
 
 inline std::string run(const std::string &command)
 {
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return run_command(command);
 }
 
 class SoundTest : public ::testing::Test {

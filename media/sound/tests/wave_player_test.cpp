@@ -3,6 +3,7 @@
 #include "../../../toolkit/gui/tests/toolkit_fixture.h"
 
 #include "mm_sound.h"
+#include "run_command.h"
 #include "wave.h"
 
 #include <cstring>
@@ -17,17 +18,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string run(const std::string &command)
+inline std::string run(const std::string &command)
 {
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return run_command(command);
 }
 
 void expect_same(const std::string &got, const std::string &want, const std::string &what)
