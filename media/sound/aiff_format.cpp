@@ -25,9 +25,9 @@ constexpr Layout kAiff = {false, 574, 20, 46, 562};
 constexpr Layout kAifc = {true, 846, 32, 318, 834};
 
 struct Iff {
-    const Layout *layout;
     mmrp_descriptor stream_descriptor;
     mmrp_stream *stream;
+    const Layout *layout;
     mmos_sound_attributes attributes;
     char *text;
     int32_t data_encoding; // AIFC's sample encoding in the file: 2, 1 or -2

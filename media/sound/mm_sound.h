@@ -7,7 +7,7 @@
 // (version), mmosig / mmosif (device lists), mmosfrg / mmosffg / mmosfff / mmosftc / mmosftd
 // (format registry), mmsurm2v (rate code to hertz); mmosoid, mmosoc, mmosod, mmosost,
 // mmosoft, mmosopt, mmosofs, mmosog, mmosof, mmosos, mmosotg, mmosots, mmosotf, mmosodc,
-// mmosock (sound objects); mmoscp (copy); mmllpl, mmllre, mmllst, mmllbu (playing and
+// mmosock, mmosocs (sound objects); mmoscp (copy); mmllpl, mmllre, mmllst, mmllbu (playing and
 // recording on the wave devices).
 #pragma once
 
@@ -213,8 +213,9 @@ typedef struct mmos_format_list {
 } mmos_format_list;
 
 // A sound object: its attributes, its format (a copy of the registered descriptor, so the
-// registry may grow under it), the handler's handle and the transfer state.
-enum { MMOS_IDLE = 0, MMOS_PREPARED = 1, MMOS_READING = 2, MMOS_WRITING = 3 };
+// registry may grow under it), the handler's handle and the transfer state, which a prepare
+// sets to reading or writing by its direction.
+enum { MMOS_IDLE = 0, MMOS_READING = 2, MMOS_WRITING = 3 };
 
 struct mmos_sound {
     mmos_sound_attributes attributes;
@@ -258,6 +259,8 @@ int32_t mmosotf(ut_context *ctx, mmos_sound *object, mmos_extra_attributes *attr
 int32_t mmosodc(ut_context *ctx, mmos_sound *object, mmos_format_record *format);
 int32_t mmosock(ut_context *ctx, const char *code, int32_t rate, int32_t encoding, int32_t format,
                 uint16_t compression);
+// Moves a format handle's database-column stream to another cursor position.
+int32_t mmosocs(ut_context *ctx, void *handle, int32_t value);
 
 int32_t mmoscp(ut_context *ctx, mmos_sound *destination, mmos_sound *source, int32_t start, int32_t count,
                int32_t destination_start);

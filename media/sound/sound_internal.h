@@ -71,6 +71,13 @@ inline void put16le(uint8_t *p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(
 inline void put32be(uint8_t *p, uint32_t v) { p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); }
 inline void put16be(uint8_t *p, uint32_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
 
+// How every handle of the built-in handlers begins: its copy of the stream descriptor and
+// the stream while one is open.
+struct HandleStream {
+    mmrp_descriptor stream_descriptor;
+    mmrp_stream *stream;
+};
+
 // The handlers' shared attribute work: the annotation text (kTextBytes long, NUL-terminated)
 // copied out, replaced from a record (after a check that the file opens for update when no
 // stream is open) and freed; unset rate, format and encoding of a sound to be written taken

@@ -156,11 +156,9 @@ extern "C" int32_t mmosoft(ut_context *ctx, mmos_sound *o, int32_t count, void *
 {
     if (!o)
         return MM_REMOVED;
-    if ((o->state != MMOS_PREPARED && o->state != MMOS_READING) || !o->format.handler.read)
+    if (o->state != MMOS_READING || !o->format.handler.read)
         return MM_WRONG_STATE;
     int32_t status = o->format.handler.read(ctx, o->handle, count, buffer);
-    if (status == MM_OK)
-        o->state = MMOS_READING;
     return status;
 }
 
@@ -168,11 +166,9 @@ extern "C" int32_t mmosopt(ut_context *ctx, mmos_sound *o, int32_t count, void *
 {
     if (!o)
         return MM_REMOVED;
-    if ((o->state != MMOS_PREPARED && o->state != MMOS_WRITING) || !o->format.handler.write)
+    if (o->state != MMOS_WRITING || !o->format.handler.write)
         return MM_WRONG_STATE;
     int32_t status = o->format.handler.write(ctx, o->handle, count, buffer);
-    if (status == MM_OK)
-        o->state = MMOS_WRITING;
     return status;
 }
 
@@ -291,4 +287,14 @@ extern "C" int32_t mmosock(ut_context *ctx, const char *code, int32_t rate, int3
     if (!(uint32_t(format) & codec.kinds & d->formats))
         return 0;
     return (uint32_t(rate) & d->rates) && (uint32_t(encoding) & d->encodings) ? 1 : 0;
+}
+
+extern "C" int32_t mmosocs(ut_context *ctx, void *handle, int32_t value)
+{
+    auto *h = static_cast<HandleStream *>(handle);
+    if (!h)
+        return MM_REMOVED;
+    if (h->stream_descriptor.kind == MMRP_DATABASE_COLUMN)
+        h->stream_descriptor.u.column.cursor = value;
+    return h->stream ? mmrpcs(ctx, h->stream, nullptr, value) : MM_OK;
 }

@@ -17,7 +17,7 @@ struct Player {
     int32_t start[32];
     int32_t end[32];
     int32_t next_starting;
-    mmos_format_record record_format, device_format, sound_format;
+    mmos_format_record device_format, sound_format;
     wv_format last_format[2]; // input, output: the last device format opened
     int32_t mode;
     bool draining;
@@ -521,7 +521,6 @@ extern "C" int32_t mmllre(ut_context *ctx, mmos_sound *object, int32_t queue, in
     }
     if (status == MM_OK) {
         p->device_format = mmos_format_record{0, chosen[0], chosen[1], chosen[2], 0};
-        p->record_format = p->device_format;
         defaults.rate = chosen[0];
         defaults.format = chosen[1];
         defaults.encoding = chosen[2];

@@ -200,3 +200,17 @@ TEST_F(SoundTest, CompressionCheck)
     EXPECT_EQ(mmosock(ctx, "WAVE", 0, 2, 0x800, 0), 0);
     EXPECT_EQ(mmosock(ctx, "XXXX", 16, 2, 0x800, 0), 0);
 }
+
+TEST_F(SoundTest, CursorOfAHandlesStream)
+{
+    mmos_sound *s = create(path("c.wav"), "WAVE", MMOS_RATE_8000, MMOS_MONO8, MMOS_LINEAR);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(write(s, Bytes(4, 0), MMOS_RATE_8000, MMOS_MONO8), 0);
+    EXPECT_EQ(mmosocs(ctx, s->handle, 3), 0); // no stream open: only the descriptor would change
+    mmos_format_record f{};
+    ASSERT_EQ(mmosost(ctx, s, &f, 0, MMOS_READ), 0);
+    EXPECT_EQ(mmosocs(ctx, s->handle, 3), 103); // a file stream has no cursor
+    EXPECT_EQ(std::string(s->attributes.stream.u.path.text), path("c.wav"));
+    mmosofs(ctx, s);
+    mmosod(ctx, s);
+}
