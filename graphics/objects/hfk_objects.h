@@ -228,6 +228,16 @@ struct vg_context {
     uint32_t stored_depth; // groups entered by the load under way
     // The block pool behind a context derived by vg_pool_context; null otherwise.
     vgu_pool *pool;
+    // The editor's undoable commands: the host's command table and its row count, the command
+    // last done (kept until the next do commits it), the observer node the dispatcher notifies
+    // per row, the tool in use (null: none), and whether the drawing changed since it was
+    // stored.
+    const struct vg_command_row *commands;
+    uint8_t command_count;
+    struct vg_command_record *pending_command;
+    void **command_observers;
+    void *active_tool;
+    uint8_t changed;
 };
 
 // Fills a context with the stock defaults of the object model over the toolkit handle and

@@ -1,0 +1,388 @@
+// The undoable commands on a small drawing: each drawing-changing row done, undone and redone
+// compared with the drawing's stored form, commits that destroy exactly what was removed, the
+// stacking orders, selection steps, and every allocation failed in turn without a leak.
+#include <string>
+#include <vector>
+
+#include "hfk_commands.h"
+#include "object_fixture.h"
+
+namespace {
+
+class Commands : public ObjectModel {
+protected:
+    vg_object *root = nullptr;
+    std::vector<vg_object *> shapes;
+
+    void SetUp() override {
+        ObjectModel::SetUp();
+        if (HasFatalFailure())
+            return;
+        ctx.commands = hfkcst;
+        ctx.command_count = VG_COMMAND_ROWS;
+        root = group();
+        // Six squares in a row, each overlapping its neighbours by half.
+        for (int i = 0; i < 6; ++i) {
+            vg_object *r = rect({i * 500, 0, 1000, 1000});
+            ASSERT_EQ(vgogsa(&ctx, root, &r, 1, 0), 0u);
+            shapes.push_back(r);
+        }
+        ASSERT_EQ(vg_boxes(&ctx, root, 3) & 0xC0000000u, 0u);
+    }
+    void TearDown() override {
+        vgcfoh(&ctx);
+        if (root) {
+            EXPECT_EQ(vg_destroy(&ctx, root), 0u);
+        }
+        ObjectModel::TearDown();
+    }
+
+    vg_object *group() {
+        auto r = record_of<vgog_record>(VG_CLASS_GROUP);
+        return make(&r);
+    }
+    vg_object *rect(vg_rect box) {
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.header.mask = 0x1;
+        r.mask = 0x1;
+        r.box = box;
+        return make(&r);
+    }
+    void select_only(std::initializer_list<int> which) {
+        for (vg_object *s : shapes)
+            s->flags &= uint8_t(~VG_FLAG_SELECTED);
+        for (int i : which)
+            shapes[size_t(i)]->flags |= VG_FLAG_SELECTED;
+    }
+    // The members of the root by their place in the fixture.
+    std::vector<int> order() {
+        std::vector<int> v;
+        auto *g = reinterpret_cast<vg_group *>(root);
+        for (int32_t i = 0; i < g->count; ++i)
+            for (size_t k = 0; k < shapes.size(); ++k)
+                if (g->members[i] == shapes[k])
+                    v.push_back(int(k));
+        return v;
+    }
+    std::vector<uint32_t> index_list() {
+        std::vector<uint32_t> v;
+        if (vg_command_record *r = ctx.pending_command)
+            for (uint32_t i = 0; i < r->count; ++i)
+                v.push_back(static_cast<uint32_t *>(r->array)[i]);
+        return v;
+    }
+    // The drawing's stored form: every byte its records take in a fresh pool.
+    std::string stored() {
+        pool p(&ctx);
+        uint8_t *record = nullptr;
+        EXPECT_EQ(vg_store(&ctx, root, &p.ctx, &record, 1) & 0xC0000000u, 0u);
+        std::string bytes;
+        for (vgu_block_node *n = p.record.first; n; n = n->next) {
+            const size_t used = n == p.record.current ? p.record.block_size - p.record.bytes_left : p.record.block_size;
+            bytes.append(reinterpret_cast<const char *>(n->data), used);
+        }
+        return bytes;
+    }
+    vg_status run(uint8_t row, int kind, void *argument = nullptr) {
+        vg_update_record u{};
+        const vg_command_row &r = hfkcst[row];
+        vg_status s = 0;
+        if (kind == 0) {
+            if (ctx.pending_command && hfkcst[ctx.pending_command->row].commit)
+                hfkcst[ctx.pending_command->row].commit(&ctx, root);
+            s = r.do_entry(&ctx, root, &u, argument);
+        } else if (kind == 1) {
+            s = r.undo(&ctx, root, &u);
+        } else {
+            s = r.redo(&ctx, root, &u);
+        }
+        if (u.rect_count)
+            vg_free(&ctx, u.rects);
+        return s;
+    }
+    vg_status commit(uint8_t row) { return hfkcst[row].commit(&ctx, root); }
+};
+
+TEST_F(Commands, DoUndoRedoGiveTheStoredFormsBeforeAndAfter) {
+    vg_point offset{300, -200};
+    vgoh_record attributes{};
+    attributes.mask = 0x1 | 0x8;
+    attributes.line_width = 77;
+    attributes.fill_colour = 5;
+    vg_attribute_argument set{&attributes, VG_CLASS_HEADER};
+    const struct { uint8_t row; void *argument; } rows[] = {
+        {2, nullptr}, {6, nullptr}, {8, nullptr}, {9, &offset}, {13, &set}, {18, nullptr}, {22, nullptr},
+    };
+    for (const auto &c : rows) {
+        select_only({2, 4});
+        const std::string before = stored();
+        ASSERT_EQ(run(c.row, 0, c.argument) & 0xC0000000u, 0u) << int(c.row);
+        ASSERT_NE(ctx.pending_command, nullptr) << int(c.row);
+        const std::string after = stored();
+        EXPECT_NE(after, before) << int(c.row);
+        EXPECT_EQ(run(c.row, 1), 0u) << int(c.row);
+        EXPECT_EQ(stored(), before) << int(c.row);
+        EXPECT_EQ(run(c.row, 1), VG_UNDO_REFUSED) << "undo after undo, row " << int(c.row);
+        EXPECT_EQ(run(c.row, 2), 0u) << int(c.row);
+        EXPECT_EQ(stored(), after) << int(c.row);
+        EXPECT_EQ(run(c.row, 1), 0u) << int(c.row);
+        ctx.changed = 0;
+        EXPECT_EQ(commit(c.row), 0u) << int(c.row);
+        EXPECT_EQ(ctx.changed, 0) << "an undone command leaves the drawing unchanged, row " << int(c.row);
+        EXPECT_EQ(ctx.pending_command, nullptr);
+        EXPECT_EQ(stored(), before) << int(c.row);
+        EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << int(c.row);
+    }
+}
+
+TEST_F(Commands, CommitOfADoneCommandMarksTheDrawingChanged) {
+    select_only({1});
+    vg_point offset{10, 10};
+    ASSERT_EQ(run(9, 0, &offset), 0u);
+    EXPECT_EQ(commit(9), 0u);
+    EXPECT_EQ(ctx.changed, 1);
+    ctx.changed = 0;
+    ASSERT_EQ(run(1, 0), 0u);
+    EXPECT_EQ(commit(1), 0u);
+    EXPECT_EQ(ctx.changed, 0) << "selection rows never mark the drawing changed";
+}
+
+TEST_F(Commands, SendToBackAndItsRestores) {
+    select_only({2, 4});
+    ASSERT_EQ(run(18, 0), 0u);
+    EXPECT_EQ(order(), (std::vector<int>{2, 4, 0, 1, 3, 5}));
+    EXPECT_EQ(index_list(), (std::vector<uint32_t>{2, 4}));
+    ASSERT_EQ(run(18, 1), 0u);
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(index_list(), (std::vector<uint32_t>{0, 1}));
+    ASSERT_EQ(run(18, 2), 0u);
+    EXPECT_EQ(order(), (std::vector<int>{2, 4, 0, 1, 3, 5}));
+    EXPECT_EQ(commit(18), 0u);
+}
+
+TEST_F(Commands, BringForwardCases) {
+    // Boxes per case: which members overlap the selection decides where it climbs to.
+    const struct {
+        std::vector<vg_rect> boxes;
+        std::initializer_list<int> selected;
+        std::vector<int> order;
+    } cases[] = {
+        // The one at 5 overlaps, the one at 4 does not: 3 ends at 5, 1 at 4, 5 at 3.
+        {{{0, 0, 10, 10}, {100, 0, 10, 10}, {5000, 0, 10, 10}, {100, 0, 10, 10}, {9000, 0, 10, 10}, {105, 0, 10, 10}},
+         {1, 3},
+         {0, 2, 4, 5, 1, 3}},
+        // Nothing overlaps: each climbs one place.
+        {{{0, 0, 10, 10}, {1000, 0, 10, 10}, {2000, 0, 10, 10}, {3000, 0, 10, 10}, {4000, 0, 10, 10}, {5000, 0, 10, 10}},
+         {2, 3},
+         {0, 1, 4, 2, 3, 5}},
+        // A selected member already last stays last.
+        {{{0, 0, 10, 10}, {1000, 0, 10, 10}, {2000, 0, 10, 10}, {3000, 0, 10, 10}, {4000, 0, 10, 10}, {5000, 0, 10, 10}},
+         {5},
+         {0, 1, 2, 3, 4, 5}},
+        // Members 0 and 2 selected, 1 overlaps, 3 does not (and 4, 5 lie far away).
+        {{{0, 0, 10, 10}, {5, 0, 10, 10}, {10, 0, 10, 10}, {900, 0, 10, 10}, {9000, 0, 10, 10}, {9900, 0, 10, 10}},
+         {0, 2},
+         {1, 0, 3, 2, 4, 5}},
+    };
+    for (const auto &c : cases) {
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            auto *r = reinterpret_cast<vg_rectangle_object *>(shapes[i]);
+            r->box = c.boxes[i];
+            shapes[i]->flags |= VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE;
+        }
+        ASSERT_EQ(vg_boxes(&ctx, root, 7) & 0xC0000000u, 0u);
+        select_only(c.selected);
+        ASSERT_EQ(run(22, 0), 0u);
+        EXPECT_EQ(order(), c.order);
+        ASSERT_EQ(run(22, 1), 0u);
+        EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(commit(22), 0u);
+    }
+}
+
+TEST_F(Commands, RefusalsLeaveNoCommand) {
+    // Members of different groups.
+    vg_object *inner = group();
+    vg_object *deep = rect({0, 0, 5, 5});
+    ASSERT_EQ(vgogsa(&ctx, inner, &deep, 1, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, root, &inner, 1, 0), 0u);
+    select_only({1});
+    deep->flags |= VG_FLAG_SELECTED;
+    for (uint8_t row : {2, 6, 18, 22}) {
+        EXPECT_EQ(run(row, 0), VG_NOT_ONE_GROUP) << int(row);
+        EXPECT_EQ(ctx.pending_command, nullptr) << int(row);
+        EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    }
+    deep->flags &= uint8_t(~VG_FLAG_SELECTED);
+    // No permission: send to back says so, bring forward does nothing and says nothing.
+    shapes[1]->user_number = int32_t(~uint32_t(VG_ALLOW_TO_BACK | VG_ALLOW_FORWARD | VG_ALLOW_MOVE));
+    EXPECT_EQ(run(18, 0), VG_NOTHING_QUALIFIES);
+    EXPECT_EQ(run(22, 0), 0u);
+    EXPECT_EQ(ctx.pending_command, nullptr);
+    vg_point offset{1, 1};
+    EXPECT_EQ(run(9, 0, &offset), VG_NOTHING_QUALIFIES);
+    select_only({});
+    EXPECT_EQ(run(9, 0, &offset), VG_NOTHING_SELECTED);
+    EXPECT_EQ(run(9, 1), VG_NO_PENDING_COMMAND);
+    EXPECT_EQ(run(8, 0), VG_NOTHING_QUALIFIES);
+}
+
+TEST_F(Commands, DeleteIsDestroyedOnlyByACommitThatWasNotUndone) {
+    select_only({3});
+    ASSERT_EQ(run(8, 0), 0u);
+    EXPECT_TRUE(shapes[3]->flags & VG_FLAG_HIDDEN);
+    EXPECT_FALSE(shapes[3]->flags & VG_FLAG_SELECTED);
+    ASSERT_EQ(run(8, 1), 0u);
+    ASSERT_EQ(commit(8), 0u);
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "undone: nothing destroyed";
+    EXPECT_EQ(shapes[3]->flags & VG_FLAG_HIDDEN, 0);
+
+    ASSERT_EQ(run(8, 0), 0u);
+    ASSERT_EQ(commit(8), 0u);
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 4, 5}));
+    EXPECT_EQ(reinterpret_cast<vg_group *>(root)->count, 5);
+    shapes.erase(shapes.begin() + 3);
+}
+
+TEST_F(Commands, MoveReportsOldAndNewRectanglesOfWhatMoved) {
+    select_only({0, 1, 2});
+    shapes[1]->user_number = int32_t(~uint32_t(VG_ALLOW_MOVE));
+    vg_point offset{100, 50};
+    vg_update_record u{};
+    ASSERT_EQ(vgcmdo(&ctx, root, &u, &offset), 0u);
+    EXPECT_EQ(u.rect_count, 3u) << "2i - 1 rectangles for i movable objects";
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(shapes[0])->box.x, 100);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(shapes[1])->box.x, 500);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(shapes[2])->box.y, 50);
+    vg_free(&ctx, u.rects);
+    EXPECT_EQ(vgcmcm(&ctx, root), 0u);
+    // A zero move is recorded and changes nothing.
+    vg_point none{0, 0};
+    ASSERT_EQ(vgcmdo(&ctx, root, &u, &none), 0u);
+    EXPECT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(u.rect_count, 0u);
+    EXPECT_EQ(vgcmud(&ctx, root, &u), 0u);
+    EXPECT_EQ(u.width, 0);
+}
+
+TEST_F(Commands, SetAttributesOnAGroupReachesItsMembersAndUndoRestoresEach) {
+    vg_object *inner = group();
+    vg_object *a = rect({0, 0, 5, 5}), *b = rect({10, 0, 5, 5});
+    ASSERT_EQ(vgogsa(&ctx, inner, &a, 1, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, inner, &b, 1, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, root, &inner, 1, 0), 0u);
+    reinterpret_cast<vg_shape *>(a)->line_width = 3;
+    reinterpret_cast<vg_shape *>(b)->line_width = 9;
+    select_only({});
+    inner->flags |= VG_FLAG_SELECTED;
+    vgoh_record attributes{};
+    attributes.mask = 0x1;
+    attributes.line_width = 40;
+    vg_attribute_argument set{&attributes, VG_CLASS_HEADER};
+    ASSERT_EQ(run(13, 0, &set) & 0xC0000000u, 0u);
+    EXPECT_EQ(reinterpret_cast<vg_shape *>(a)->line_width, 40);
+    EXPECT_EQ(reinterpret_cast<vg_shape *>(b)->line_width, 40);
+    ASSERT_EQ(run(13, 1) & 0xC0000000u, 0u);
+    EXPECT_EQ(reinterpret_cast<vg_shape *>(a)->line_width, 3);
+    EXPECT_EQ(reinterpret_cast<vg_shape *>(b)->line_width, 9);
+    ASSERT_EQ(run(13, 2) & 0xC0000000u, 0u);
+    EXPECT_EQ(reinterpret_cast<vg_shape *>(b)->line_width, 40);
+    EXPECT_EQ(commit(13), 0u);
+}
+
+TEST_F(Commands, SelectionSteps) {
+    vg_object *inner = group();
+    vg_object *a = rect({0, 0, 5, 5});
+    ASSERT_EQ(vgogsa(&ctx, inner, &a, 1, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, root, &inner, 1, 0), 0u);
+    select_only({1, 2});
+    // A null object clears the selection; undo brings it back.
+    vg_point_argument none{nullptr, -1};
+    ASSERT_EQ(run(11, 0, &none), 0u);
+    EXPECT_FALSE(shapes[1]->flags & VG_FLAG_SELECTED);
+    ASSERT_EQ(run(11, 1), 0u);
+    EXPECT_TRUE(shapes[1]->flags & VG_FLAG_SELECTED);
+    EXPECT_TRUE(shapes[2]->flags & VG_FLAG_SELECTED);
+    // Clicking a member of a group twice: the group first, then the member.
+    select_only({});
+    vg_point_argument click{a, 2};
+    ASSERT_EQ(run(11, 0, &click), 0u);
+    EXPECT_TRUE(inner->flags & VG_FLAG_SELECTED);
+    EXPECT_FALSE(a->flags & VG_FLAG_SELECTED);
+    ASSERT_EQ(run(11, 0, &click), 0u);
+    EXPECT_FALSE(inner->flags & VG_FLAG_SELECTED);
+    EXPECT_TRUE(a->flags & VG_FLAG_SELECTED);
+    // Select all at the level of the selection, undo, redo.
+    a->flags &= uint8_t(~VG_FLAG_SELECTED);
+    select_only({0});
+    ASSERT_EQ(run(1, 0), 0u);
+    EXPECT_EQ(ctx.pending_command->count, 6u) << "the five others and the group";
+    ASSERT_EQ(run(1, 1), 0u);
+    EXPECT_FALSE(shapes[5]->flags & VG_FLAG_SELECTED);
+    EXPECT_TRUE(shapes[0]->flags & VG_FLAG_SELECTED);
+    ASSERT_EQ(run(1, 2), 0u);
+    EXPECT_TRUE(inner->flags & VG_FLAG_SELECTED);
+}
+
+// Every allocation a command makes is refused in turn: the command fails cleanly and what it
+// made is released (the fixture's counted allocator and AddressSanitizer see no leak).
+struct failing_allocator {
+    vg_context *ctx;
+    uint32_t (*allocate)(void *, void **, size_t);
+    uint32_t (*reallocate)(void *, void **, void *, size_t);
+    void *user;
+    int calls = 0, fail_at = -1;
+};
+failing_allocator *g_failing = nullptr;
+uint32_t fail_allocate(void *user, void **out, size_t size) {
+    if (g_failing->calls++ == g_failing->fail_at) {
+        *out = nullptr;
+        return VG_POOL_NO_MEMORY;
+    }
+    return g_failing->allocate(user, out, size);
+}
+uint32_t fail_reallocate(void *user, void **p, void *old, size_t size) {
+    if (g_failing->calls++ == g_failing->fail_at)
+        return VG_POOL_NO_MEMORY;
+    return g_failing->reallocate(user, p, old, size);
+}
+
+TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
+    vgoh_record attributes{};
+    attributes.mask = 0x1;
+    attributes.line_width = 40;
+    vg_attribute_argument set{&attributes, VG_CLASS_HEADER};
+    vg_point offset{7, 7};
+    const struct { uint8_t row; void *argument; } rows[] = {
+        {1, nullptr}, {2, nullptr}, {6, nullptr}, {8, nullptr}, {9, &offset}, {11, nullptr}, {13, &set},
+        {18, nullptr}, {22, nullptr},
+    };
+    failing_allocator f{&ctx, ctx.util.allocate, ctx.util.reallocate, ctx.util.user_data};
+    g_failing = &f;
+    ctx.util.allocate = fail_allocate;
+    ctx.util.reallocate = fail_reallocate;
+    for (const auto &c : rows) {
+        for (int at = 0;; ++at) {
+            select_only({1, 3});
+            f.calls = 0;
+            f.fail_at = at;
+            const vg_status s = run(c.row, 0, c.argument);
+            const bool reached = f.calls > at;
+            f.fail_at = -1;
+            if (ctx.pending_command) {
+                run(c.row, 1);
+                commit(c.row);
+            }
+            ASSERT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << int(c.row) << " at " << at;
+            if (!reached) {
+                EXPECT_EQ(s & 0xC0000000u, 0u) << int(c.row);
+                break;
+            }
+        }
+    }
+    ctx.util.allocate = f.allocate;
+    ctx.util.reallocate = f.reallocate;
+    g_failing = nullptr;
+}
+
+} // namespace
