@@ -48,8 +48,8 @@ typedef struct vg_update_record {
 } vg_update_record;
 
 // The pending command: its row, its state (0 done, 1 undone, 2 redone), a zero word, an array
-// whose meaning belongs to the row with its count, and the words some rows keep besides (the
-// offset of a move, the objects of a join that lay in front of the target, a class number).
+// whose meaning belongs to the row with its count, and what some rows keep besides (the offset
+// of a move, the class number of set attributes, the object a create made).
 enum { VG_COMMAND_DONE = 0, VG_COMMAND_UNDONE = 1, VG_COMMAND_REDONE = 2 };
 typedef struct vg_command_record {
     uint8_t row;
@@ -59,6 +59,7 @@ typedef struct vg_command_record {
     uint32_t count;
     int32_t extra[2];
     uint8_t cls;
+    vg_object *object;
 } vg_command_record;
 
 typedef vg_status (*vg_command_do)(vg_context *ctx, vg_object *root, vg_update_record *update, void *argument);
@@ -156,6 +157,22 @@ vg_status vgcldo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
 vg_status vgclud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgclrd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgclcm(vg_context *ctx, vg_object *root);
+
+// ---- Create, duplicate, ungroup -------------------------------------------------------------------
+// Row 19's argument is the new object's create record; row 20's, when given: limits x, y, width,
+// height, then the offset dx, dy (both 0: 12/100 inch right and 10/100 inch down).
+vg_status vgdcdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdcud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdcrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdccm(vg_context *ctx, vg_object *root);
+vg_status vgdddo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgddud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgddrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgddcm(vg_context *ctx, vg_object *root);
+vg_status vgdudo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgduud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdurd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgducm(vg_context *ctx, vg_object *root);
 
 #ifdef __cplusplus
 }

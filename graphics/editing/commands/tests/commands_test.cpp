@@ -135,6 +135,91 @@ TEST_F(Commands, DoUndoRedoGiveTheStoredFormsBeforeAndAfter) {
     }
 }
 
+// Create and duplicate leave what undo took away in the drawing, marked deleted, until the
+// commit destroys it: the stored form equals the earlier one once the undone command commits.
+TEST_F(Commands, UndoneCreateAndDuplicateAreGoneAfterTheCommit) {
+    auto created = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    created.header.mask = 0x1;
+    created.mask = 0x1;
+    created.box = {100, 100, 300, 300};
+    const struct { uint8_t row; void *argument; } rows[] = {{19, &created}, {20, nullptr}};
+    for (const auto &c : rows) {
+        select_only({2, 4});
+        const std::string before = stored();
+        ASSERT_EQ(run(c.row, 0, c.argument) & 0xC0000000u, 0u) << int(c.row);
+        const std::string after = stored();
+        EXPECT_NE(after, before);
+        ASSERT_EQ(run(c.row, 1), 0u) << int(c.row);
+        EXPECT_EQ(run(c.row, 1), VG_UNDO_REFUSED) << int(c.row);
+        ASSERT_EQ(run(c.row, 2), 0u) << int(c.row);
+        EXPECT_EQ(stored(), after) << int(c.row);
+        ASSERT_EQ(run(c.row, 1), 0u) << int(c.row);
+        ASSERT_EQ(commit(c.row), 0u) << int(c.row);
+        EXPECT_EQ(stored(), before) << int(c.row);
+        EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(reinterpret_cast<vg_group *>(root)->count, 6) << int(c.row);
+    }
+}
+
+TEST_F(Commands, DuplicatePutsEachCopyInFrontOfItsSourceAndSelectsOnlyCopies) {
+    select_only({1, 3, 4});
+    shapes[4]->user_number = int32_t(~uint32_t(VG_ALLOW_DUPLICATE));
+    ASSERT_EQ(run(20, 0), 0u);
+    auto *g = reinterpret_cast<vg_group *>(root);
+    ASSERT_EQ(g->count, 8);
+    EXPECT_EQ(g->members[1], shapes[1]);
+    EXPECT_EQ(g->members[4], shapes[3]);
+    const struct { int place; int source; } copies[] = {{2, 1}, {5, 3}};
+    for (const auto &c : copies) {
+        auto *copy = reinterpret_cast<vg_rectangle_object *>(g->members[c.place]);
+        auto *source = reinterpret_cast<vg_rectangle_object *>(shapes[size_t(c.source)]);
+        EXPECT_EQ(copy->box.x, source->box.x + 983);
+        EXPECT_EQ(copy->box.y, source->box.y + 819);
+        EXPECT_TRUE(g->members[c.place]->flags & VG_FLAG_SELECTED);
+        EXPECT_FALSE(shapes[size_t(c.source)]->flags & VG_FLAG_SELECTED);
+    }
+    EXPECT_FALSE(shapes[4]->flags & VG_FLAG_SELECTED) << "not copied and deselected";
+    ASSERT_EQ(run(20, 1), 0u);
+    EXPECT_TRUE(shapes[4]->flags & VG_FLAG_SELECTED) << "undo reselects all that were selected";
+    ASSERT_EQ(commit(20), 0u);
+    EXPECT_EQ(g->count, 6);
+}
+
+TEST_F(Commands, UngroupUndoRedoAndTheFinalCommit) {
+    // A clipping group of three: its clip shape stays with it, the other two go to the root.
+    auto record = record_of<vgog_record>(VG_CLASS_GROUP);
+    record.mask = 0x4;
+    record.clip = 1;
+    vg_object *inner = make(&record);
+    vg_object *clip = rect({0, 0, 50, 50}), *a = rect({1, 1, 5, 5}), *b = rect({9, 9, 5, 5});
+    vg_object *three[] = {clip, a, b};
+    ASSERT_EQ(vgogsa(&ctx, inner, three, 3, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, root, &inner, 1, 3), 0u);
+    select_only({});
+    inner->flags |= VG_FLAG_SELECTED;
+    ASSERT_EQ(vg_boxes(&ctx, root, 3) & 0xC0000000u, 0u);
+    const std::string before = stored();
+    ASSERT_EQ(run(26, 0), 0u);
+    auto *g = reinterpret_cast<vg_group *>(root);
+    ASSERT_EQ(g->count, 9);
+    EXPECT_EQ(g->members[2], a);
+    EXPECT_EQ(g->members[3], b);
+    EXPECT_EQ(g->members[4], inner);
+    EXPECT_TRUE(inner->flags & VG_FLAG_HIDDEN);
+    EXPECT_EQ(a->parent, root);
+    EXPECT_TRUE(a->flags & VG_FLAG_SELECTED);
+    EXPECT_EQ(index_list(), (std::vector<uint32_t>{2, 3}));
+    ASSERT_EQ(run(26, 1), 0u);
+    EXPECT_EQ(stored(), before);
+    ASSERT_EQ(run(26, 2), 0u);
+    ASSERT_EQ(commit(26), 0u);
+    EXPECT_EQ(g->count, 8) << "the group is released once, its members stay";
+    EXPECT_EQ(a->parent, root);
+    // Only one object selected must be a group.
+    select_only({1});
+    EXPECT_EQ(run(26, 0), VG_NOT_ONE_SELECTED_GROUP);
+}
+
 TEST_F(Commands, CommitOfADoneCommandMarksTheDrawingChanged) {
     select_only({1});
     vg_point offset{10, 10};
@@ -353,9 +438,13 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
     attributes.line_width = 40;
     vg_attribute_argument set{&attributes, VG_CLASS_HEADER};
     vg_point offset{7, 7};
+    auto created = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    created.header.mask = 0x1;
+    created.mask = 0x1;
+    created.box = {100, 100, 300, 300};
     const struct { uint8_t row; void *argument; } rows[] = {
         {1, nullptr}, {2, nullptr}, {6, nullptr}, {8, nullptr}, {9, &offset}, {11, nullptr}, {13, &set},
-        {18, nullptr}, {22, nullptr},
+        {18, nullptr}, {19, &created}, {20, nullptr}, {22, nullptr},
     };
     failing_allocator f{&ctx, ctx.util.allocate, ctx.util.reallocate, ctx.util.user_data};
     g_failing = &f;
@@ -374,6 +463,7 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
                 commit(c.row);
             }
             ASSERT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << int(c.row) << " at " << at;
+            ASSERT_EQ(reinterpret_cast<vg_group *>(root)->count, 6) << int(c.row) << " at " << at;
             if (!reached) {
                 EXPECT_EQ(s & 0xC0000000u, 0u) << int(c.row);
                 break;
