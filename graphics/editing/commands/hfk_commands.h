@@ -49,7 +49,8 @@ typedef struct vg_update_record {
 
 // The pending command: its row, its state (0 done, 1 undone, 2 redone), a zero word, an array
 // whose meaning belongs to the row with its count, and what some rows keep besides (the offset
-// of a move, the class number of set attributes, the object a create made).
+// of a move or the centre of a rotation, the class number of set attributes, the object a
+// create made, the angle of a rotation, the three points of a scale).
 enum { VG_COMMAND_DONE = 0, VG_COMMAND_UNDONE = 1, VG_COMMAND_REDONE = 2 };
 typedef struct vg_command_record {
     uint8_t row;
@@ -60,6 +61,8 @@ typedef struct vg_command_record {
     int32_t extra[2];
     uint8_t cls;
     vg_object *object;
+    int16_t angle;
+    vg_point points[3];
 } vg_command_record;
 
 typedef vg_status (*vg_command_do)(vg_context *ctx, vg_object *root, vg_update_record *update, void *argument);
@@ -157,6 +160,28 @@ vg_status vgcldo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
 vg_status vgclud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgclrd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgclcm(vg_context *ctx, vg_object *root);
+
+// ---- Rotate and scale ----------------------------------------------------------------------------
+// Row 24's argument: the centre, the angle (1/64 degree) and the drawing's limits; row 25's: the
+// fixed point, and the reference point before and after (the factors are after - fixed over
+// before - fixed in each direction).
+typedef struct vg_rotate_argument {
+    int32_t x, y;
+    int16_t angle;
+    vg_rect limits;
+} vg_rotate_argument;
+typedef struct vg_scale_argument {
+    vg_point fixed, before, after;
+} vg_scale_argument;
+
+vg_status vgdrdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdrud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdrrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdrcm(vg_context *ctx, vg_object *root);
+vg_status vgdsdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdsud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdsrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdscm(vg_context *ctx, vg_object *root);
 
 // ---- Create, duplicate, ungroup -------------------------------------------------------------------
 // Row 19's argument is the new object's create record; row 20's, when given: limits x, y, width,

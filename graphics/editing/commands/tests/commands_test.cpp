@@ -110,8 +110,11 @@ TEST_F(Commands, DoUndoRedoGiveTheStoredFormsBeforeAndAfter) {
     attributes.line_width = 77;
     attributes.fill_colour = 5;
     vg_attribute_argument set{&attributes, VG_CLASS_HEADER};
+    vg_rotate_argument turn{1500, 500, 5760, {-100000, -100000, 200000, 200000}};
+    vg_scale_argument twice{{0, 0}, {1000, 1000}, {2000, 2000}};
     const struct { uint8_t row; void *argument; } rows[] = {
         {2, nullptr}, {6, nullptr}, {8, nullptr}, {9, &offset}, {13, &set}, {18, nullptr}, {22, nullptr},
+        {24, &turn}, {25, &twice},
     };
     for (const auto &c : rows) {
         select_only({2, 4});
@@ -218,6 +221,49 @@ TEST_F(Commands, UngroupUndoRedoAndTheFinalCommit) {
     // Only one object selected must be a group.
     select_only({1});
     EXPECT_EQ(run(26, 0), VG_NOT_ONE_SELECTED_GROUP);
+}
+
+TEST_F(Commands, ScaleByTwoAndUndoReturnsToTheStartSize) {
+    select_only({2});
+    vg_scale_argument twice{{1000, 0}, {2000, 1000}, {3000, 2000}};
+    ASSERT_EQ(run(25, 0, &twice), 0u);
+    EXPECT_EQ(shapes[2]->geometric.width, 2000);
+    EXPECT_EQ(shapes[2]->geometric.height, 2000);
+    EXPECT_EQ(shapes[2]->geometric.x, 1000) << "the fixed point stays";
+    ASSERT_EQ(run(25, 1), 0u);
+    EXPECT_EQ(shapes[2]->geometric.width, 1000);
+    EXPECT_EQ(shapes[2]->geometric.height, 1000);
+    EXPECT_EQ(run(25, 1), VG_UNDO_REFUSED);
+    EXPECT_EQ(commit(25), 0u);
+}
+
+std::vector<std::string> g_alerts;
+vg_status record_alert(vg_context *, int32_t, void *, const char *, const char *name, int32_t *answer) {
+    g_alerts.push_back(name);
+    *answer = 1;
+    return 0;
+}
+
+TEST_F(Commands, RotatingPastTheLimitsAlertsAndTakesItBack) {
+    g_alerts.clear();
+    ctx.editor.alert_with_answer = record_alert;
+    select_only({5});
+    const std::string before = stored();
+    // A quarter turn about a far point carries the square out of a drawing of 6000 by 1000.
+    vg_rotate_argument turn{0, 0, 5760, {0, 0, 6000, 1000}};
+    ASSERT_EQ(run(24, 0, &turn) & 0xC0000000u, 0u);
+    EXPECT_EQ(g_alerts, (std::vector<std::string>{"vgiaextn"}));
+    EXPECT_EQ(ctx.pending_command, nullptr);
+    EXPECT_EQ(stored(), before);
+    // Inside the limits the rotation stays and can be undone.
+    vg_rotate_argument small{2750, 500, 5760, {0, 0, 6000, 6000}};
+    ASSERT_EQ(run(24, 0, &small) & 0xC0000000u, 0u);
+    EXPECT_EQ(g_alerts.size(), 1u);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(run(24, 2), VG_REDO_REFUSED);
+    EXPECT_EQ(run(24, 1), 0u);
+    EXPECT_EQ(commit(24), 0u);
+    ctx.editor.alert_with_answer = nullptr;
 }
 
 TEST_F(Commands, CommitOfADoneCommandMarksTheDrawingChanged) {
@@ -442,9 +488,11 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
     created.header.mask = 0x1;
     created.mask = 0x1;
     created.box = {100, 100, 300, 300};
+    vg_rotate_argument turn{1500, 500, 5760, {-100000, -100000, 200000, 200000}};
+    vg_scale_argument twice{{0, 0}, {1000, 1000}, {2000, 2000}};
     const struct { uint8_t row; void *argument; } rows[] = {
         {1, nullptr}, {2, nullptr}, {6, nullptr}, {8, nullptr}, {9, &offset}, {11, nullptr}, {13, &set},
-        {18, nullptr}, {19, &created}, {20, nullptr}, {22, nullptr},
+        {18, nullptr}, {19, &created}, {20, nullptr}, {22, nullptr}, {24, &turn}, {25, &twice},
     };
     failing_allocator f{&ctx, ctx.util.allocate, ctx.util.reallocate, ctx.util.user_data};
     g_failing = &f;
