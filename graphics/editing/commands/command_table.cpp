@@ -136,7 +136,7 @@ const vg_command_row hfkcst[VG_COMMAND_ROWS] = {
     {},
     {},
     {vgcfdo, vgcfud, vgcfrd, vgcfcm, 257},
-    {},
+    {vgcgdo, vgcgud, vgcgrd, vgcgcm, 257},
     {vgcldo, vgclud, vgclrd, vgclcm, 257},
     {vgcmdo, vgcmud, vgcmrd, vgcmcm, 257},
     {},

@@ -113,7 +113,7 @@ vg_status vgcpud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgcprd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgcpcm(vg_context *ctx, vg_object *root);
 
-// ---- Stacking order -----------------------------------------------------------------------------
+// ---- Stacking order and grouping -----------------------------------------------------------------------------
 vg_status vgcbdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
 vg_status vgcbud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgcbrd(vg_context *ctx, vg_object *root, vg_update_record *u);
@@ -133,6 +133,11 @@ vg_status vgdfcm(vg_context *ctx, vg_object *root);
 // Puts the selected members back at the positions the record lists and leaves their present
 // positions in it, so the next call restores again: undo and redo of every stacking row.
 vg_status vgdfrs(vg_context *ctx, vg_object *root, vg_command_record *record, uint32_t mask, vg_update_record *u);
+
+vg_status vgcgdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgcgud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcgrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcgcm(vg_context *ctx, vg_object *root);
 
 // ---- Move and attributes ------------------------------------------------------------------------
 // Row 13's argument: a masked attribute record of one class and that class's number.

@@ -138,14 +138,14 @@ TEST_F(Commands, DoUndoRedoGiveTheStoredFormsBeforeAndAfter) {
     }
 }
 
-// Create and duplicate leave what undo took away in the drawing, marked deleted, until the
+// Group, create and duplicate leave what undo took away in the drawing, marked deleted, until the
 // commit destroys it: the stored form equals the earlier one once the undone command commits.
 TEST_F(Commands, UndoneCreateAndDuplicateAreGoneAfterTheCommit) {
     auto created = record_of<vgor_record>(VG_CLASS_RECTANGLE);
     created.header.mask = 0x1;
     created.mask = 0x1;
     created.box = {100, 100, 300, 300};
-    const struct { uint8_t row; void *argument; } rows[] = {{19, &created}, {20, nullptr}};
+    const struct { uint8_t row; void *argument; } rows[] = {{7, nullptr}, {19, &created}, {20, nullptr}};
     for (const auto &c : rows) {
         select_only({2, 4});
         const std::string before = stored();
@@ -221,6 +221,58 @@ TEST_F(Commands, UngroupUndoRedoAndTheFinalCommit) {
     // Only one object selected must be a group.
     select_only({1});
     EXPECT_EQ(run(26, 0), VG_NOT_ONE_SELECTED_GROUP);
+}
+
+TEST_F(Commands, GroupTakesThePlaceOfTheTopmostMemberAndRedoRevivesIt) {
+    select_only({1, 3});
+    ASSERT_EQ(run(7, 0), 0u);
+    auto *g = reinterpret_cast<vg_group *>(root);
+    ASSERT_EQ(g->count, 5);
+    vg_object *made = g->members[2];
+    EXPECT_EQ(made->flags, VG_FLAG_SELECTED);
+    auto *inner = reinterpret_cast<vg_group *>(made);
+    ASSERT_EQ(inner->count, 2);
+    EXPECT_EQ(inner->members[0], shapes[1]);
+    EXPECT_EQ(inner->members[1], shapes[3]);
+    EXPECT_EQ(shapes[1]->parent, made);
+    EXPECT_EQ(index_list(), (std::vector<uint32_t>{1, 3}));
+    ASSERT_EQ(run(7, 1), 0u);
+    EXPECT_EQ(g->count, 7) << "the undone group stays, marked deleted";
+    EXPECT_TRUE(made->flags & VG_FLAG_HIDDEN);
+    EXPECT_EQ(shapes[3]->parent, root);
+    ASSERT_EQ(run(7, 2), 0u);
+    EXPECT_EQ(g->members[2], made) << "redo revives the same group";
+    EXPECT_EQ(made->flags & VG_FLAG_HIDDEN, 0);
+    EXPECT_EQ(shapes[3]->parent, made);
+    ASSERT_EQ(commit(7), 0u);
+    EXPECT_EQ(g->count, 5);
+}
+
+TEST_F(Commands, GroupInsideAClippingGroupGetsItsOwnClipFrame) {
+    auto record = record_of<vgog_record>(VG_CLASS_GROUP);
+    record.mask = 0x4;
+    record.clip = 1;
+    vg_object *clipping = make(&record);
+    vg_object *frame = rect({0, 0, 100, 100}), *a = rect({1, 1, 5, 5}), *b = rect({9, 9, 5, 5});
+    vg_object *three[] = {frame, a, b};
+    ASSERT_EQ(vgogsa(&ctx, clipping, three, 3, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, root, &clipping, 1, 0), 0u);
+    select_only({});
+    a->flags |= VG_FLAG_SELECTED;
+    b->flags |= VG_FLAG_SELECTED;
+    frame->user_number = int32_t(~uint32_t(VG_ALLOW_GROUP));
+    ASSERT_EQ(run(7, 0), 0u);
+    auto *outer = reinterpret_cast<vg_group *>(clipping);
+    ASSERT_EQ(outer->count, 2);
+    auto *made = reinterpret_cast<vg_group *>(outer->members[1]);
+    ASSERT_EQ(made->count, 3);
+    EXPECT_EQ(made->clip, 1);
+    EXPECT_NE(made->members[0], frame);
+    EXPECT_EQ(made->members[0]->parent, &made->base);
+    EXPECT_EQ(made->members[0]->geometric.width, 100);
+    ASSERT_EQ(run(7, 1), 0u);
+    ASSERT_EQ(commit(7), 0u);
+    EXPECT_EQ(outer->count, 3) << "the undone group and its clip frame are gone";
 }
 
 TEST_F(Commands, ScaleByTwoAndUndoReturnsToTheStartSize) {
@@ -491,7 +543,7 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
     vg_rotate_argument turn{1500, 500, 5760, {-100000, -100000, 200000, 200000}};
     vg_scale_argument twice{{0, 0}, {1000, 1000}, {2000, 2000}};
     const struct { uint8_t row; void *argument; } rows[] = {
-        {1, nullptr}, {2, nullptr}, {6, nullptr}, {8, nullptr}, {9, &offset}, {11, nullptr}, {13, &set},
+        {1, nullptr}, {2, nullptr}, {6, nullptr}, {7, nullptr}, {8, nullptr}, {9, &offset}, {11, nullptr}, {13, &set},
         {18, nullptr}, {19, &created}, {20, nullptr}, {22, nullptr}, {24, &turn}, {25, &twice},
     };
     failing_allocator f{&ctx, ctx.util.allocate, ctx.util.reallocate, ctx.util.user_data};
