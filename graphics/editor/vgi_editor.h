@@ -52,6 +52,11 @@ typedef struct vgi_command_note {
 vg_status vgichd(vg_context *ctx, vg_object *root, uint32_t command, uint32_t kind, void *argument,
                  ui_view *document_view);
 
+// Serves the object model's editor calls that the editor answers itself: creating an object
+// (row 19 of the context's table through the dispatcher, the window being the document view)
+// and giving back the command observers when the context is released.
+void vgi_serve_editor_calls(vg_context *ctx);
+
 #ifdef __cplusplus
 }
 #endif

@@ -97,6 +97,10 @@ vg_status vgcrfo(vg_context *ctx, int32_t level, vg_object *o, vg_object **out);
 // Walk test: the object's frame lies inside the rectangle.
 vg_status vgcrcf(graphics_context *ctx, void *object, void *rect, int *accept);
 
+// The command manager's part of a context's tear-down: frees the command observer array and
+// clears the field; returns the context.
+vg_context *vgdmsh(vg_context *ctx);
+
 // ---- Selection ----------------------------------------------------------------------------------
 // Row 11's argument: the hit object (null clears the selection) and the level to select at.
 typedef struct vg_point_argument {

@@ -193,4 +193,28 @@ TEST_F(Dispatcher, TheStockTableThroughTheDispatcher) {
     EXPECT_EQ(ctx.pending_command, nullptr);
 }
 
+TEST_F(Dispatcher, TheObjectModelCreatesThroughTheEditorAndReleaseDropsThePending) {
+    ctx.commands = hfkcst;
+    ctx.command_count = VG_COMMAND_ROWS;
+    vgi_serve_editor_calls(&ctx);
+    auto record = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    record.header.mask = 0x1;
+    record.mask = 0x1;
+    record.box = {0, 0, 100, 100};
+    ASSERT_EQ(ctx.editor.create_object(&ctx, root, &record, view), 0u);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(root)->count, 1);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 19);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{32776, 32776, 32769, 32779}));
+    // Undo through the dispatcher hides it; the host's release drops the record as it stands.
+    ASSERT_EQ(vgichd(&ctx, root, 19, VGI_UNDO, nullptr, view), 0u);
+    void *array = nullptr;
+    ASSERT_EQ(vg_alloc(&ctx, &array, 4 * sizeof(void *)), 0u);
+    ctx.command_observers = static_cast<void **>(array);
+    EXPECT_EQ(vgulvg(&ctx), 0u);
+    EXPECT_EQ(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.command_observers, nullptr);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(root)->count, 1) << "no commit ran";
+}
+
 } // namespace
