@@ -102,11 +102,16 @@ vg_status vgcrcf(graphics_context *ctx, void *object, void *rect, int *accept);
 vg_context *vgdmsh(vg_context *ctx);
 
 // ---- Selection ----------------------------------------------------------------------------------
-// Row 11's argument: the hit object (null clears the selection) and the level to select at.
+// Rows 10 and 11's argument: the hit object (null: row 11 clears the selection) and the level
+// to select at; rows 3 and 12's: a rectangle and the level.
 typedef struct vg_point_argument {
     vg_object *object;
     int32_t level;
 } vg_point_argument;
+typedef struct vg_rect_argument {
+    vg_rect rect;
+    int32_t level;
+} vg_rect_argument;
 
 vg_status vgcado(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
 vg_status vgcaud(vg_context *ctx, vg_object *root, vg_update_record *u);
@@ -116,6 +121,26 @@ vg_status vgcpdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
 vg_status vgcpud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgcprd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgcpcm(vg_context *ctx, vg_object *root);
+vg_status vgccdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgccud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgccrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcccm(vg_context *ctx, vg_object *root);
+vg_status vgcddo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgcdud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcdrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcdcm(vg_context *ctx, vg_object *root);
+vg_status vgcodo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgcoud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcord(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcocm(vg_context *ctx, vg_object *root);
+vg_status vgcrdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgcrud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcrrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcrcm(vg_context *ctx, vg_object *root);
+vg_status vgcudo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgcuud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcurd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcucm(vg_context *ctx, vg_object *root);
 
 // ---- Stacking order and grouping -----------------------------------------------------------------------------
 vg_status vgcbdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);

@@ -507,6 +507,63 @@ TEST_F(Commands, SelectionSteps) {
     EXPECT_TRUE(inner->flags & VG_FLAG_SELECTED);
 }
 
+TEST_F(Commands, RectanglePointAndLevelSelection) {
+    vg_object *inner = group();
+    vg_object *a = rect({10000, 0, 5, 5}), *b = rect({10010, 0, 5, 5});
+    vg_object *two[] = {a, b};
+    ASSERT_EQ(vgogsa(&ctx, inner, two, 2, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, root, &inner, 1, 0), 0u);
+    ASSERT_EQ(vg_boxes(&ctx, root, 7) & 0xC0000000u, 0u);
+    auto selected_places = [&] {
+        std::vector<int> v;
+        for (size_t i = 0; i < shapes.size(); ++i)
+            if (shapes[i]->flags & VG_FLAG_SELECTED)
+                v.push_back(int(i));
+        return v;
+    };
+    // Select inside a rectangle at the top level (level 2: just below the root), then undo.
+    select_only({});
+    vg_rect_argument around{{-1, -1, 2002, 1002}, 2};
+    ASSERT_EQ(run(12, 0, &around), 0u);
+    EXPECT_EQ(selected_places(), (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(run(12, 1), 0u);
+    EXPECT_EQ(selected_places(), (std::vector<int>{}));
+    ASSERT_EQ(run(12, 2), 0u);
+    EXPECT_EQ(selected_places(), (std::vector<int>{0, 1, 2}));
+    // Toggling with the same rectangle twice leaves the selection as it was.
+    vg_rect_argument toggle{{499, -1, 1002, 1002}, 2};
+    ASSERT_EQ(run(3, 0, &toggle), 0u);
+    EXPECT_EQ(selected_places(), (std::vector<int>{0, 2}));
+    ASSERT_EQ(run(3, 0, &toggle), 0u);
+    EXPECT_EQ(selected_places(), (std::vector<int>{0, 1, 2}));
+    // The parent of a top-level selection is the root: refused, selection kept.
+    EXPECT_EQ(run(15, 0), VG_SELECTION_AT_ROOT);
+    EXPECT_EQ(selected_places(), (std::vector<int>{0, 1, 2}));
+    // Toggling an object that may not be selected is refused; undo changes nothing.
+    select_only({});
+    shapes[4]->user_number = int32_t(~uint32_t(VG_ALLOW_SELECT));
+    vg_point_argument at4{shapes[4], -1};
+    EXPECT_EQ(run(10, 0, &at4), VG_NOTHING_QUALIFIES);
+    EXPECT_EQ(run(10, 1), 0u);
+    EXPECT_EQ(selected_places(), (std::vector<int>{}));
+    // Into the selected group and back up to it.
+    inner->flags |= VG_FLAG_SELECTED;
+    ASSERT_EQ(run(4, 0), 0u);
+    EXPECT_TRUE(a->flags & VG_FLAG_SELECTED);
+    EXPECT_TRUE(b->flags & VG_FLAG_SELECTED);
+    EXPECT_FALSE(inner->flags & VG_FLAG_SELECTED);
+    ASSERT_EQ(run(15, 0), 0u);
+    EXPECT_TRUE(inner->flags & VG_FLAG_SELECTED);
+    EXPECT_FALSE(a->flags & VG_FLAG_SELECTED);
+    ASSERT_EQ(run(15, 1), 0u);
+    EXPECT_TRUE(a->flags & VG_FLAG_SELECTED);
+    EXPECT_FALSE(inner->flags & VG_FLAG_SELECTED);
+    a->flags &= uint8_t(~VG_FLAG_SELECTED);
+    b->flags &= uint8_t(~VG_FLAG_SELECTED);
+    select_only({1});
+    EXPECT_EQ(run(4, 0), VG_SELECTION_NOT_GROUP);
+}
+
 // Every allocation a command makes is refused in turn: the command fails cleanly and what it
 // made is released (the fixture's counted allocator and AddressSanitizer see no leak).
 struct failing_allocator {
@@ -542,15 +599,19 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
     created.box = {100, 100, 300, 300};
     vg_rotate_argument turn{1500, 500, 5760, {-100000, -100000, 200000, 200000}};
     vg_scale_argument twice{{0, 0}, {1000, 1000}, {2000, 2000}};
+    vg_rect_argument around{{-1, -1, 2002, 1002}, 2};
+    vg_point_argument click{nullptr, 1};
     const struct { uint8_t row; void *argument; } rows[] = {
         {1, nullptr}, {2, nullptr}, {6, nullptr}, {7, nullptr}, {8, nullptr}, {9, &offset}, {11, nullptr}, {13, &set},
         {18, nullptr}, {19, &created}, {20, nullptr}, {22, nullptr}, {24, &turn}, {25, &twice},
+        {3, &around}, {4, nullptr}, {10, &click}, {12, &around}, {15, nullptr},
     };
     failing_allocator f{&ctx, ctx.util.allocate, ctx.util.reallocate, ctx.util.user_data};
     g_failing = &f;
     ctx.util.allocate = fail_allocate;
     ctx.util.reallocate = fail_reallocate;
     for (const auto &c : rows) {
+        click.object = shapes[2];
         for (int at = 0;; ++at) {
             select_only({1, 3});
             f.calls = 0;
@@ -565,7 +626,8 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
             ASSERT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << int(c.row) << " at " << at;
             ASSERT_EQ(reinterpret_cast<vg_group *>(root)->count, 6) << int(c.row) << " at " << at;
             if (!reached) {
-                EXPECT_EQ(s & 0xC0000000u, 0u) << int(c.row);
+                // Rows 4 and 15 refuse this selection with a warning once their record is made.
+                EXPECT_FALSE(vg_is_fatal(s)) << int(c.row);
                 break;
             }
         }
