@@ -52,9 +52,26 @@ typedef struct vgi_command_note {
 vg_status vgichd(vg_context *ctx, vg_object *root, uint32_t command, uint32_t kind, void *argument,
                  ui_view *document_view);
 
+// ---- Colour tables -------------------------------------------------------------------------------
+// Hands back the current table; with `realise` set the table's colours change the toolkit
+// colours already realised and the rest are added.
+vg_status vgiocr(vg_context *ctx, const ui_colour *table, uint16_t count, ui_colour **current, int realise);
+// With `install` set the table becomes the context's (which owns it from then on) and the kept
+// tree's colours are remapped onto it; otherwise the imported tree's colours are remapped from
+// the given table onto the context's, which the caller keeps.
+vg_status vgiocm(vg_context *ctx, ui_colour *table, uint16_t count, vg_object *imported, vg_object *kept,
+                 int install);
+// A toolkit colour for each description; the index array comes from the context's memory.
+vg_status vgiocc(vg_context *ctx, uint16_t count, const ui_colour *descriptions, int32_t **indexes);
+// Frees a name array and its texts; vgiode frees all of the context's colour fields.
+vg_status vgiodc(vg_context *ctx, char **names, uint16_t count);
+vg_colour_fields *vgiode(vg_context *ctx);
+void vgiodm(void);
+
 // Serves the object model's editor calls that the editor answers itself: creating an object
-// (row 19 of the context's table through the dispatcher, the window being the document view)
-// and giving back the command observers when the context is released.
+// (row 19 of the context's table through the dispatcher, the window being the document view),
+// a loaded palette's colours installed or mapped (vgiocm), and giving back the colour table and
+// the command observers when the context is released.
 void vgi_serve_editor_calls(vg_context *ctx);
 
 #ifdef __cplusplus

@@ -166,6 +166,21 @@ typedef struct vg_editor_calls {
                              int install);
 } vg_editor_calls;
 
+// The editor's colour table: the toolkit colour map it is realised in, its name, a name per
+// entry, the toolkit index of each realised colour and how many are realised, two spare words,
+// and the table with its own length, which stays below the realised count after a shorter
+// table was installed.
+typedef struct vg_colour_fields {
+    void *colour_map;
+    vg_string name;
+    char **names;
+    int32_t *indexes;
+    uint16_t realised;
+    uint32_t spare[2];
+    ui_colour *table;
+    uint16_t count;
+} vg_colour_fields;
+
 struct vg_context {
     // The utilities' part: memory and pointer-slot entries, toolkit handle, drawing table.
     graphics_context util;
@@ -232,6 +247,7 @@ struct vg_context {
     // last done (kept until the next do commits it), the observer node the dispatcher notifies
     // per row, the tool in use (null: none), and whether the drawing changed since it was
     // stored.
+    vg_colour_fields colours;
     const struct vg_command_row *commands;
     uint8_t command_count;
     struct vg_command_record *pending_command;

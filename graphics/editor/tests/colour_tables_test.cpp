@@ -1,0 +1,108 @@
+// Colour tables: maps between tables (identity, ties, saturated distances), realising and
+// installing tables in a toolkit palette with a tree's colours remapped, a shorter table than
+// the realised count, and importing objects that bring a table of their own.
+#include <vector>
+
+#include "object_fixture.h"
+#include "kolvane_drawing.h"
+#include "vgi_editor.h"
+
+namespace {
+
+ui_colour colour(uint16_t r, uint16_t g, uint16_t b) {
+    ui_colour c{};
+    c.mask = 3;
+    c.kind = 1;
+    c.red = r;
+    c.green = g;
+    c.blue = b;
+    return c;
+}
+
+class ColourTables : public ObjectModel {
+protected:
+    ui_palette *palette = nullptr;
+    void SetUp() override {
+        ObjectModel::SetUp();
+        if (HasFatalFailure())
+            return;
+        ui_palette_request request{};
+        palette = uicpc(toolkit, &request);
+        ASSERT_NE(palette, nullptr);
+        ctx.colours.colour_map = palette;
+    }
+    void TearDown() override {
+        vgiode(&ctx);
+        if (palette)
+            uicpd(toolkit, palette);
+        ObjectModel::TearDown();
+    }
+    std::vector<uint16_t> map_of(const std::vector<ui_colour> &target, const std::vector<ui_colour> &source) {
+        uint16_t *map = nullptr;
+        EXPECT_EQ(vgioca(&ctx, target.data(), uint16_t(target.size()), source.data(), uint16_t(source.size()), &map), 0u);
+        std::vector<uint16_t> v(map, map + source.size());
+        vg_free(&ctx, map);
+        return v;
+    }
+    // A table from the context's memory, which an install hands over.
+    ui_colour *owned(const std::vector<ui_colour> &t) {
+        void *p = nullptr;
+        EXPECT_EQ(vg_alloc(&ctx, &p, t.size() * sizeof(ui_colour)), 0u);
+        std::copy(t.begin(), t.end(), static_cast<ui_colour *>(p));
+        return static_cast<ui_colour *>(p);
+    }
+    vg_object *rect_coloured(uint8_t edge, uint8_t fill) {
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.header.mask = 0x1 | 0x4 | 0x20;
+        r.header.edge_colour = edge;
+        r.header.fill_colour = fill;
+        r.mask = 0x1;
+        r.box = {0, 0, 10, 10};
+        return make(&r);
+    }
+};
+
+TEST_F(ColourTables, Maps) {
+    ui_colour undefined{};
+    const std::vector<ui_colour> table{colour(0, 0, 0), undefined, colour(65535, 0, 0), colour(0, 65535, 0)};
+    EXPECT_EQ(map_of(table, table), (std::vector<uint16_t>{0, 0, 2, 3})) << "identity, 0 for undefined";
+    // Equally far from 100 and 300: the lower position wins.
+    EXPECT_EQ(map_of({colour(100, 0, 0), colour(300, 0, 0)}, {colour(200, 0, 0)}), (std::vector<uint16_t>{0}));
+    // Differences of 65535 in every channel saturate: that target is never chosen.
+    EXPECT_EQ(map_of({undefined, colour(65535, 65535, 65535)}, {colour(0, 0, 0)}), (std::vector<uint16_t>{0}));
+    EXPECT_EQ(map_of({undefined, colour(65535, 65535, 65535), colour(40000, 40000, 40000)}, {colour(0, 0, 0)}),
+              (std::vector<uint16_t>{2}));
+}
+
+TEST_F(ColourTables, InstallingRemapsTheKeptTreeAndAShorterTableKeepsTheRealisedCount) {
+    const ui_colour red = colour(65535, 0, 0), green = colour(0, 65535, 0), blue = colour(0, 0, 65535);
+    ASSERT_EQ(vgiocm(&ctx, owned({red, green, blue, colour(9, 9, 9)}), 4, nullptr, nullptr, 1), 0u);
+    EXPECT_EQ(ctx.colours.realised, 4);
+    vg_object *shape = rect_coloured(2, 1);
+    // The same colours in another order, and shorter than what is realised.
+    ASSERT_EQ(vgiocm(&ctx, owned({blue, red}), 2, nullptr, shape, 1), 0u);
+    EXPECT_EQ(ctx.colours.realised, 4) << "the realised count does not shrink";
+    EXPECT_EQ(ctx.colours.count, 2);
+    auto *s = reinterpret_cast<vg_shape *>(shape);
+    EXPECT_EQ(s->edge_colour, 0) << "blue moved to 0";
+    EXPECT_EQ(s->fill_colour, 0) << "green went to the nearest of blue and red, the lower on a tie";
+    // Installing again after the shorter one never reads past its two entries.
+    ASSERT_EQ(vgiocm(&ctx, owned({red, blue, green}), 3, nullptr, shape, 1), 0u);
+    EXPECT_EQ(ctx.colours.realised, 4);
+    EXPECT_EQ(s->edge_colour, 1);
+    EXPECT_EQ(vg_destroy(&ctx, shape), 0u);
+}
+
+TEST_F(ColourTables, ImportedObjectsTakeTheContextsIndicesAndOutOfTableColoursGoToZero) {
+    const ui_colour red = colour(65535, 0, 0), green = colour(0, 65535, 0);
+    ASSERT_EQ(vgiocm(&ctx, owned({red, green}), 2, nullptr, nullptr, 1), 0u);
+    vg_object *shape = rect_coloured(1, 200);
+    std::vector<ui_colour> theirs{green, red};
+    ASSERT_EQ(vgiocm(&ctx, theirs.data(), 2, shape, nullptr, 0), 0u);
+    auto *s = reinterpret_cast<vg_shape *>(shape);
+    EXPECT_EQ(s->edge_colour, 0) << "their red is our 0";
+    EXPECT_EQ(s->fill_colour, 0) << "an index past their table is no colour";
+    EXPECT_EQ(vg_destroy(&ctx, shape), 0u);
+}
+
+} // namespace
