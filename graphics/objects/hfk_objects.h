@@ -581,7 +581,9 @@ vg_status vgutiup(vg_context *ctx, vgu_pool **pool, const vgu_transfer_image *im
                   vg_font_table *fonts, vg_image_table **out_images, vg_object **out_root);
 // vgutiup, then the fonts made for this context's surface and merged into its table, the images
 // appended to its table with the tree's indexes moved, and one use counted per image object.
-// The colour table and its remap argument wait for the editor's colour manager.
+// With colours the sender's table (copied) becomes the context's, so the tree keeps its colour
+// values, and the tree the remap argument names (the receiver's own drawing, or null) is
+// remapped onto it.
 vg_status vgutium(vg_context *ctx, vgu_pool **pool, const void *colours, uint16_t colour_count, vg_font_table *fonts,
                   const vgu_transfer_image *images, uint16_t image_count, void *colour_remap, vg_object **out_root);
 

@@ -105,4 +105,40 @@ TEST_F(ColourTables, ImportedObjectsTakeTheContextsIndicesAndOutOfTableColoursGo
     EXPECT_EQ(vg_destroy(&ctx, shape), 0u);
 }
 
+TEST_F(ColourTables, ATransferredDrawingKeepsTheSendersColourValues) {
+    const ui_colour red = colour(65535, 0, 0), green = colour(0, 65535, 0), blue = colour(0, 0, 65535);
+    // The receiver (this context) has its own palette and a drawing in it.
+    ASSERT_EQ(vgiocm(&ctx, owned({green, blue}), 2, nullptr, nullptr, 1), 0u);
+    vg_object *own = rect_coloured(1, 0); // blue edge, green fill
+    // The sender paints with its palette: edge blue (2), fill red (0).
+    const std::vector<ui_colour> sender{red, green, blue};
+    vg_object *root = nullptr;
+    {
+        auto g = record_of<vgog_record>(VG_CLASS_GROUP);
+        root = make(&g);
+        vg_object *shape = rect_coloured(2, 0);
+        ASSERT_EQ(vgogsa(&ctx, root, &shape, 1, 0), 0u);
+    }
+    const vgu_image_table no_images{nullptr, 0};
+    vgu_pool *pool = nullptr;
+    vgu_transfer_image *array = nullptr;
+    int32_t word = 0;
+    ASSERT_EQ(vgutipk(&ctx.util, root, &no_images, 0, &pool, &array, &word), 0u);
+    vg_object *received = nullptr;
+    ASSERT_EQ(vgutium(&ctx, &pool, sender.data(), 3, nullptr, array, 0, own, &received), 0u);
+    ASSERT_NE(received, nullptr);
+    auto *shape = reinterpret_cast<vg_shape *>(reinterpret_cast<vg_group *>(received)->members[0]);
+    const ui_colour &edge = ctx.colours.table[shape->edge_colour], &fill = ctx.colours.table[shape->fill_colour];
+    EXPECT_EQ((std::vector<uint16_t>{edge.red, edge.green, edge.blue}), (std::vector<uint16_t>{0, 0, 65535}));
+    EXPECT_EQ((std::vector<uint16_t>{fill.red, fill.green, fill.blue}), (std::vector<uint16_t>{65535, 0, 0}));
+    // The receiver's own drawing follows the installed table.
+    auto *mine = reinterpret_cast<vg_shape *>(own);
+    EXPECT_EQ(ctx.colours.table[mine->edge_colour].blue, 65535);
+    EXPECT_EQ(ctx.colours.table[mine->fill_colour].green, 65535);
+    EXPECT_EQ(vg_destroy(&ctx, received), 0u);
+    vgutifr(&ctx.util, pool, array, 0, 0);
+    EXPECT_EQ(vg_destroy(&ctx, root), 0u);
+    EXPECT_EQ(vg_destroy(&ctx, own), 0u);
+}
+
 } // namespace
