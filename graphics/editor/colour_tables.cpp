@@ -14,9 +14,10 @@ constexpr uint16_t map_span = 256;
 
 auto *palette_of(vg_context *ctx) { return static_cast<ui_palette *>(ctx->colours.colour_map); }
 
-// The map from a table onto another, padded to every byte index.
-vg_status padded_map(vg_context *ctx, const ui_colour *target, uint16_t target_count, const ui_colour *source,
-                     uint16_t source_count, uint16_t **out) {
+} // namespace
+
+extern "C" vg_status vgi_colour_index_map(vg_context *ctx, const ui_colour *target, uint16_t target_count,
+                                          const ui_colour *source, uint16_t source_count, uint16_t **out) {
     *out = nullptr;
     uint16_t *map = nullptr;
     vg_status status = vgioca(ctx, target, target_count, source, source_count, &map);
@@ -36,6 +37,8 @@ vg_status padded_map(vg_context *ctx, const ui_colour *target, uint16_t target_c
     *out = padded;
     return status;
 }
+
+namespace {
 
 vg_status remap(vg_context *ctx, vg_object *objects, const uint16_t *map) {
     if (!objects)
@@ -89,7 +92,7 @@ vg_status vgiocm(vg_context *ctx, ui_colour *table, uint16_t count, vg_object *i
     uint16_t *map = nullptr;
     vg_status status = 0;
     if (!install) {
-        vgehfk(&status, padded_map(ctx, f.table, f.count, table, count, &map));
+        vgehfk(&status, vgi_colour_index_map(ctx, f.table, f.count, table, count, &map));
         if (vg_is_fatal(status))
             return status;
         vgehfk(&status, remap(ctx, imported, map));
@@ -102,7 +105,7 @@ vg_status vgiocm(vg_context *ctx, ui_colour *table, uint16_t count, vg_object *i
         return status;
     // Positions past the old table's own end are undefined colours, however many are realised.
     const uint16_t old_count = old ? (f.count < f.realised ? f.count : f.realised) : 0;
-    vgehfk(&status, padded_map(ctx, table, count, old, old_count, &map));
+    vgehfk(&status, vgi_colour_index_map(ctx, table, count, old, old_count, &map));
     if (vg_is_fatal(status))
         return status;
     vgehfk(&status, remap(ctx, kept, map));

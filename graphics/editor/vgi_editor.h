@@ -61,6 +61,11 @@ vg_status vgiocr(vg_context *ctx, const ui_colour *table, uint16_t count, ui_col
 // the given table onto the context's, which the caller keeps.
 vg_status vgiocm(vg_context *ctx, ui_colour *table, uint16_t count, vg_object *imported, vg_object *kept,
                  int install);
+// vgioca's map from the source table onto the target, covering every byte index: objects keep
+// colour indices in bytes, and entries past the source's end map to 0, so no index read from a
+// drawing reaches past the map. Freed with the context's free entry.
+vg_status vgi_colour_index_map(vg_context *ctx, const ui_colour *target, uint16_t target_count,
+                               const ui_colour *source, uint16_t source_count, uint16_t **map);
 // A toolkit colour for each description; the index array comes from the context's memory.
 vg_status vgiocc(vg_context *ctx, uint16_t count, const ui_colour *descriptions, int32_t **indexes);
 // Frees a name array and its texts; vgiode frees all of the context's colour fields.

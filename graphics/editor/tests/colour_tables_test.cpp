@@ -6,6 +6,7 @@
 #include "object_fixture.h"
 #include "kolvane_drawing.h"
 #include "vgi_editor.h"
+#include "vgit.h"
 
 namespace {
 
@@ -139,6 +140,35 @@ TEST_F(ColourTables, ATransferredDrawingKeepsTheSendersColourValues) {
     vgutifr(&ctx.util, pool, array, 0, 0);
     EXPECT_EQ(vg_destroy(&ctx, root), 0u);
     EXPECT_EQ(vg_destroy(&ctx, own), 0u);
+}
+
+TEST_F(ColourTables, StoredRowsRemapATreeAndMergeTheirFonts) {
+    const ui_colour red = colour(65535, 0, 0), green = colour(0, 65535, 0);
+    ASSERT_EQ(vgiocm(&ctx, owned({red, green}), 2, nullptr, nullptr, 1), 0u);
+    vgit_color_row rows[2]{};
+    rows[0].green = 65535;
+    rows[1].red = 65535;
+    vg_object *shape = rect_coloured(1, 0);
+    ASSERT_EQ(vgitpc(&ctx, rows, 2, shape), 0u);
+    auto *s = reinterpret_cast<vg_shape *>(shape);
+    EXPECT_EQ(s->edge_colour, 0) << "the stored row 1 is red, the context's 0";
+    EXPECT_EQ(s->fill_colour, 1);
+    EXPECT_EQ(vg_destroy(&ctx, shape), 0u);
+
+    // Font rows: names used in place while merging, copied by the merge.
+    std::string face = "Courier";
+    vgit_font_row font{};
+    font.count = 2;
+    font.name = reinterpret_cast<uint8_t *>(face.data());
+    font.name_len = uint16_t(face.size());
+    font.font_size = 10;
+    ASSERT_EQ(vgitpf(&ctx, &font, 1, nullptr) & 0xC0000000u, 0u);
+    face.assign("XXXXXXX");
+    ASSERT_NE(ctx.fonts, nullptr);
+    ASSERT_EQ(ctx.fonts->count, 1);
+    const vg_font_description &d = ctx.fonts->entries[0].description;
+    EXPECT_EQ(std::string(d.face.text, size_t(d.face.length)), "Courier");
+    EXPECT_EQ(ctx.fonts->entries[0].uses, 2);
 }
 
 } // namespace
