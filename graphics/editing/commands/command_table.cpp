@@ -150,7 +150,7 @@ const vg_command_row hfkcst[VG_COMMAND_ROWS] = {
     {vgdbdo, vgdbud, vgdbrd, vgdbcm, 257},
     {vgdcdo, vgdcud, vgdcrd, vgdccm, 257},
     {vgdddo, vgddud, vgddrd, vgddcm, 257},
-    {},
+    {vgdedo, vgdeud, vgderd, vgdecm, 257},
     {vgdfdo, vgdfud, vgdfrd, vgdfcm, 257},
     {},
     {vgdrdo, vgdrud, vgdrrd, vgdrcm, 257},

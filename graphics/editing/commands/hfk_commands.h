@@ -25,6 +25,7 @@ enum {
     VG_COMMAND_OUT_OF_RANGE = 0x5FFF00D2u, // 210
     VG_SELECTION_NOT_GROUP = 0x5FFF00D4u,  // 212
     VG_SELECTION_AT_ROOT = 0x5FFF00D5u,    // 213
+    VG_SELECTION_OUTSIDE_GROUP = 0x5FFF00D6u, // 214: the selection is not inside a group
 };
 
 // Bits of an object's edit-permission word (its user number, all bits set at creation).
@@ -217,7 +218,7 @@ vg_status vgdsud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgdsrd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgdscm(vg_context *ctx, vg_object *root);
 
-// ---- Create, duplicate, ungroup -------------------------------------------------------------------
+// ---- Create, duplicate, ungroup, remove from group -------------------------------------------------------------------
 // Row 19's argument is the new object's create record; row 20's, when given: limits x, y, width,
 // height, then the offset dx, dy (both 0: 12/100 inch right and 10/100 inch down).
 vg_status vgdcdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
@@ -232,6 +233,10 @@ vg_status vgdudo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
 vg_status vgduud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgdurd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgducm(vg_context *ctx, vg_object *root);
+vg_status vgdedo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdeud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgderd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdecm(vg_context *ctx, vg_object *root);
 
 #ifdef __cplusplus
 }

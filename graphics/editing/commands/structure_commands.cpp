@@ -395,3 +395,177 @@ vg_status vgducm(vg_context *ctx, vg_object *root) {
 }
 
 } // extern "C"
+
+// ---- Remove from group (row 21) ----------------------------------------------------------------
+// The selected members of a group leave it for its parent, those that lay in front of every
+// member that stays going in front of the group, the others behind it. The group stays selected
+// (empty or not) until the commit, which destroys it when it was emptied.
+
+namespace {
+
+vg_status remove_from_group(vg_context *ctx, vg_object *root, vg_update_record *u) {
+    clear(u);
+    void *first = nullptr;
+    vg_status status = vgutfs(G(ctx), root, &first, 1);
+    if (!first)
+        return vg_is_fatal(status) ? status : vg_status(VG_NOTHING_SELECTED);
+    vg_object *group = static_cast<vg_object *>(first)->parent;
+    if (!group || group == root || !group->parent)
+        return VG_SELECTION_OUTSIDE_GROUP;
+    vg_object *holder = group->parent;
+    selection sel(ctx, root);
+    vgehfk(&status, sel.status);
+    if (vg_is_fatal(status))
+        return status;
+    for (uint32_t i = 0; i < sel.count; ++i)
+        if (sel.items[i]->parent != group)
+            return VG_NOT_ONE_GROUP;
+    vg_command_record *r = pending(ctx);
+    if (!r) {
+        void *index = nullptr;
+        vgehfk(&status, vg_alloc(ctx, &index, sel.count * sizeof(uint32_t)));
+        r = index ? new_record(ctx, 21, &status) : nullptr;
+        if (!r) {
+            vg_free(ctx, index);
+            return status;
+        }
+        r->array = index;
+    }
+    vg_group *g = group_of(group);
+    void *list = nullptr;
+    vgehfk(&status, vg_alloc(ctx, &list, sel.count * sizeof(vg_object *)));
+    if (!list) {
+        drop_pending(ctx);
+        return status;
+    }
+    auto **leaving = static_cast<vg_object **>(list);
+    auto *positions = static_cast<uint32_t *>(r->array);
+    uint32_t n = 0;
+    int32_t trailing = 0;
+    for (int32_t i = 0; i < g->count; ++i) {
+        vg_object *m = g->members[i];
+        if (qualifies(m, VG_ALLOW_REMOVE) && n < sel.count) {
+            deselect(m);
+            positions[n] = uint32_t(i);
+            leaving[n++] = m;
+            ++trailing;
+        } else {
+            trailing = 0;
+        }
+    }
+    r->count = n;
+    r->extra[0] = trailing;
+    select(group);
+    vgehfk(&status, vgogcd(ctx, group, leaving, int32_t(n), 0));
+    int32_t p = 0;
+    vgehfk(&status, vgogwr(ctx, group_of(holder), group, &p));
+    const int32_t before = int32_t(n) - trailing;
+    if (trailing)
+        vgehfk(&status, vgogsa(ctx, holder, leaving + before, trailing, p + 2));
+    if (before)
+        vgehfk(&status, vgogsa(ctx, holder, leaving, before, p + 1));
+    vg_free(ctx, list);
+    group->flags |= VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE;
+    vgehfk(&status, bounds(ctx, root));
+    vgehfk(&status, selection_box(ctx, root, u));
+    return status;
+}
+
+} // namespace
+
+extern "C" {
+
+vg_status vgdedo(vg_context *ctx, vg_object *root, vg_update_record *u, void *) {
+    return remove_from_group(ctx, root, u);
+}
+
+vg_status vgdeud(vg_context *ctx, vg_object *root, vg_update_record *u) {
+    clear(u);
+    vg_command_record *r = pending(ctx);
+    if (!r || (r->state != VG_COMMAND_DONE && r->state != VG_COMMAND_REDONE))
+        return VG_UNDO_REFUSED;
+    void *first = nullptr;
+    vg_status status = vgutfs(G(ctx), root, &first, 1);
+    if (!first)
+        return VG_NOTHING_SELECTED;
+    vg_object *group = static_cast<vg_object *>(first);
+    vg_group *g = group_of(group);
+    vg_group *h = group_of(group->parent);
+    int32_t p = 0;
+    if (!h || vg_is_fatal(vgogwr(ctx, h, group, &p)))
+        return VG_NOT_ONE_GROUP;
+    const int32_t before = int32_t(r->count) - r->extra[0];
+    if (p - before < 0 || p + r->extra[0] >= h->count)
+        return VG_NOT_ONE_GROUP;
+    const int32_t total = g->count + int32_t(r->count);
+    void *list = nullptr, *rest = nullptr;
+    vgehfk(&status, vg_alloc(ctx, &list, size_t(total) * sizeof(vg_object *)));
+    if (list && h->count > int32_t(r->count))
+        vgehfk(&status, vg_alloc(ctx, &rest, size_t(h->count - int32_t(r->count)) * sizeof(vg_object *)));
+    if (!list || (!rest && h->count > int32_t(r->count))) {
+        vg_free(ctx, list);
+        return status;
+    }
+    r->state = VG_COMMAND_UNDONE;
+    // The members back in H's order: those behind the group, then those in front of it.
+    auto returning = [&](uint32_t k) {
+        return k < uint32_t(before) ? h->members[p - before + int32_t(k)] : h->members[p + 1 + int32_t(k) - before];
+    };
+    auto **members = static_cast<vg_object **>(list);
+    auto *positions = static_cast<uint32_t *>(r->array);
+    uint32_t k = 0;
+    int32_t own = 0;
+    for (int32_t j = 0; j < total; ++j) {
+        if (k < r->count && positions[k] == uint32_t(j)) {
+            vg_object *m = returning(k++);
+            m->parent = group;
+            select(m);
+            members[j] = m;
+        } else {
+            members[j] = g->members[own++];
+        }
+    }
+    auto **kept = static_cast<vg_object **>(rest);
+    int32_t at = 0;
+    for (int32_t i = 0; i < h->count; ++i)
+        if (i < p - before || i == p || i > p + r->extra[0])
+            kept[at++] = h->members[i];
+    install_members(ctx, g, members);
+    g->count = total;
+    install_members(ctx, h, kept);
+    h->count = at;
+    deselect(group);
+    group->flags |= VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE;
+    vgehfk(&status, bounds(ctx, root));
+    vgehfk(&status, selection_box(ctx, root, u));
+    return status;
+}
+
+vg_status vgderd(vg_context *ctx, vg_object *root, vg_update_record *u) {
+    vg_command_record *r = pending(ctx);
+    if (!r || r->state != VG_COMMAND_UNDONE)
+        return VG_REDO_REFUSED;
+    r->state = VG_COMMAND_REDONE;
+    return remove_from_group(ctx, root, u);
+}
+
+vg_status vgdecm(vg_context *ctx, vg_object *root) {
+    vg_command_record *r = pending(ctx);
+    if (!r)
+        return VG_NO_PENDING_COMMAND;
+    mark_changed(ctx, r);
+    vg_status status = 0;
+    if (r->state != VG_COMMAND_UNDONE) {
+        void *first = nullptr;
+        vgehfk(&status, vgutfs(G(ctx), root, &first, 1));
+        auto *group = static_cast<vg_object *>(first);
+        if (group && vglsup(ctx, VG_CLASS_GROUP, group->cls) && group_of(group)->count == 0 && group->parent) {
+            vgehfk(&status, vgogcd(ctx, group->parent, &group, 1, 1));
+            vgehfk(&status, vg_destroy(ctx, group));
+        }
+    }
+    vgcfoh(ctx);
+    return status;
+}
+
+} // extern "C"

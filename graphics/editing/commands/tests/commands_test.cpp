@@ -318,6 +318,57 @@ TEST_F(Commands, RotatingPastTheLimitsAlertsAndTakesItBack) {
     ctx.editor.alert_with_answer = nullptr;
 }
 
+TEST_F(Commands, RemoveFromGroupPutsMembersBehindAndInFrontOfTheirGroup) {
+    // G holds four members; those at 1 and 3 are selected, 2 stays.
+    vg_object *g = group();
+    vg_object *m[4];
+    for (int i = 0; i < 4; ++i)
+        m[i] = rect({i * 10, 5000, 5, 5});
+    ASSERT_EQ(vgogsa(&ctx, g, m, 4, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, root, &g, 1, 4), 0u); // at place 3 of the root
+    select_only({});
+    m[1]->flags |= VG_FLAG_SELECTED;
+    m[3]->flags |= VG_FLAG_SELECTED;
+    ASSERT_EQ(vg_boxes(&ctx, root, 7) & 0xC0000000u, 0u);
+    const std::string before = stored();
+    ASSERT_EQ(run(21, 0), 0u);
+    auto *r = reinterpret_cast<vg_group *>(root);
+    ASSERT_EQ(r->count, 9);
+    EXPECT_EQ(r->members[3], m[1]) << "directly behind the group";
+    EXPECT_EQ(r->members[4], g);
+    EXPECT_EQ(r->members[5], m[3]) << "the trailing run directly in front of it";
+    EXPECT_TRUE(g->flags & VG_FLAG_SELECTED);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(g)->count, 2);
+    ASSERT_EQ(run(21, 1), 0u);
+    EXPECT_EQ(r->count, 7);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(g)->members[1], m[1]);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(g)->members[3], m[3]);
+    EXPECT_EQ(m[3]->parent, g);
+    EXPECT_EQ(stored(), before);
+    ASSERT_EQ(run(21, 2), 0u);
+    EXPECT_EQ(r->members[5], m[3]);
+    ASSERT_EQ(commit(21), 0u);
+    EXPECT_EQ(r->count, 9) << "the group keeps members, so it stays";
+    // Members of the root are not in a group.
+    select_only({1});
+    EXPECT_EQ(run(21, 0), VG_SELECTION_OUTSIDE_GROUP);
+}
+
+TEST_F(Commands, RemovingEveryMemberDestroysTheEmptiedGroupAtTheCommit) {
+    vg_object *g = group();
+    vg_object *a = rect({0, 5000, 5, 5});
+    ASSERT_EQ(vgogsa(&ctx, g, &a, 1, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, root, &g, 1, 0), 0u);
+    select_only({});
+    a->flags |= VG_FLAG_SELECTED;
+    ASSERT_EQ(run(21, 0), 0u);
+    auto *r = reinterpret_cast<vg_group *>(root);
+    EXPECT_EQ(r->count, 8) << "the empty group stays until the commit";
+    ASSERT_EQ(commit(21), 0u);
+    EXPECT_EQ(r->count, 7);
+    EXPECT_EQ(r->members[6], a);
+}
+
 TEST_F(Commands, CommitOfADoneCommandMarksTheDrawingChanged) {
     select_only({1});
     vg_point offset{10, 10};
@@ -604,7 +655,7 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
     const struct { uint8_t row; void *argument; } rows[] = {
         {1, nullptr}, {2, nullptr}, {6, nullptr}, {7, nullptr}, {8, nullptr}, {9, &offset}, {11, nullptr}, {13, &set},
         {18, nullptr}, {19, &created}, {20, nullptr}, {22, nullptr}, {24, &turn}, {25, &twice},
-        {3, &around}, {4, nullptr}, {10, &click}, {12, &around}, {15, nullptr},
+        {3, &around}, {4, nullptr}, {10, &click}, {12, &around}, {15, nullptr}, {21, nullptr},
     };
     failing_allocator f{&ctx, ctx.util.allocate, ctx.util.reallocate, ctx.util.user_data};
     g_failing = &f;
@@ -626,7 +677,7 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
             ASSERT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << int(c.row) << " at " << at;
             ASSERT_EQ(reinterpret_cast<vg_group *>(root)->count, 6) << int(c.row) << " at " << at;
             if (!reached) {
-                // Rows 4 and 15 refuse this selection with a warning once their record is made.
+                // Rows 4, 15 and 21 refuse this top-level selection with a warning.
                 EXPECT_FALSE(vg_is_fatal(s)) << int(c.row);
                 break;
             }
