@@ -254,6 +254,7 @@ struct vg_context {
     void **command_observers;
     void *active_tool;
     uint8_t changed;
+    uint8_t align_modes[2]; // horizontal and vertical, as the align dialog sets them
 };
 
 // Fills a context with the stock defaults of the object model over the toolkit handle and

@@ -185,6 +185,31 @@ vg_status vgcsud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgcsrd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgcscm(vg_context *ctx, vg_object *root);
 
+// ---- Same size and align --------------------------------------------------------------------------
+// Row 16's argument: a rule per direction (0 each object's own, 1 the smallest, 2 the largest,
+// 3 the average, 4 the given value; others 1), the given width and height, and the limits.
+typedef struct vg_same_size_argument {
+    uint8_t width_rule, height_rule;
+    int32_t width, height;
+    vg_rect limits;
+} vg_same_size_argument;
+// Row 17 aligns by the context's two alignment modes; its argument: the grid steps as ratios
+// and the limits.
+typedef struct vg_align_argument {
+    int32_t x_numerator, x_denominator;
+    int32_t y_numerator, y_denominator;
+    vg_rect limits;
+} vg_align_argument;
+
+vg_status vgczdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgczud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgczrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgczcm(vg_context *ctx, vg_object *root);
+vg_status vgdado(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdaud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdard(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdacm(vg_context *ctx, vg_object *root);
+
 // ---- Delete -------------------------------------------------------------------------------------
 // The delete machinery that delete and cut share, with their row and permission bit.
 vg_status vgclsd(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument, uint8_t row, uint32_t bit);

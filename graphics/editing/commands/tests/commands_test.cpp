@@ -112,9 +112,13 @@ TEST_F(Commands, DoUndoRedoGiveTheStoredFormsBeforeAndAfter) {
     vg_attribute_argument set{&attributes, VG_CLASS_HEADER};
     vg_rotate_argument turn{1500, 500, 5760, {-100000, -100000, 200000, 200000}};
     vg_scale_argument twice{{0, 0}, {1000, 1000}, {2000, 2000}};
+    vg_same_size_argument tall{0, 4, 0, 1500, {-100000, -100000, 200000, 200000}};
+    vg_align_argument grid{1, 1, 1, 1, {-100000, -100000, 200000, 200000}};
+    ctx.align_modes[0] = 2;
+    ctx.align_modes[1] = 3;
     const struct { uint8_t row; void *argument; } rows[] = {
-        {2, nullptr}, {6, nullptr}, {8, nullptr}, {9, &offset}, {13, &set}, {18, nullptr}, {22, nullptr},
-        {24, &turn}, {25, &twice},
+        {2, nullptr}, {6, nullptr}, {8, nullptr}, {9, &offset}, {13, &set}, {16, &tall}, {17, &grid},
+        {18, nullptr}, {22, nullptr}, {24, &turn}, {25, &twice},
     };
     for (const auto &c : rows) {
         select_only({2, 4});
@@ -367,6 +371,50 @@ TEST_F(Commands, RemovingEveryMemberDestroysTheEmptiedGroupAtTheCommit) {
     ASSERT_EQ(commit(21), 0u);
     EXPECT_EQ(r->count, 7);
     EXPECT_EQ(r->members[6], a);
+}
+
+TEST_F(Commands, SameSizeAndAlignRules) {
+    // Heights to the tallest selected, widths kept; an object without the bit still counts.
+    shapes[0]->user_number = int32_t(~uint32_t(VG_ALLOW_SAME_SIZE));
+    reinterpret_cast<vg_rectangle_object *>(shapes[0])->box.height = 3000;
+    shapes[0]->flags |= VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE;
+    ASSERT_EQ(vg_boxes(&ctx, root, 7) & 0xC0000000u, 0u);
+    select_only({0, 1, 2});
+    vg_same_size_argument tallest{0, 2, 0, 0, {-100000, -100000, 200000, 200000}};
+    ASSERT_EQ(run(16, 0, &tallest), 0u);
+    EXPECT_EQ(shapes[1]->geometric.height, 3000);
+    EXPECT_EQ(shapes[2]->geometric.width, 1000);
+    ASSERT_EQ(run(16, 1), 0u);
+    EXPECT_EQ(shapes[1]->geometric.height, 1000);
+    EXPECT_EQ(commit(16), 0u);
+    // Snapping a left edge of 10 to a grid of 3/2 moves it by 1.
+    select_only({5});
+    reinterpret_cast<vg_rectangle_object *>(shapes[5])->box.x = 10;
+    shapes[5]->flags |= VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE;
+    ASSERT_EQ(vg_boxes(&ctx, root, 7) & 0xC0000000u, 0u);
+    ctx.align_modes[0] = 6;
+    ctx.align_modes[1] = 0;
+    vg_align_argument grid{3, 2, 1, 1, {-100000, -100000, 200000, 200000}};
+    ASSERT_EQ(run(17, 0, &grid), 0u);
+    EXPECT_EQ(shapes[5]->geometric.x, 11);
+    // Undo, redo, undo move back and forth.
+    ASSERT_EQ(run(17, 1), 0u);
+    EXPECT_EQ(shapes[5]->geometric.x, 10);
+    EXPECT_EQ(run(17, 1), VG_UNDO_REFUSED);
+    ASSERT_EQ(run(17, 2), 0u);
+    EXPECT_EQ(shapes[5]->geometric.x, 11);
+    EXPECT_EQ(commit(17), 0u);
+    // Stacking side by side in the order of the left edges, the leftmost staying.
+    select_only({4, 1});
+    ctx.align_modes[0] = 5;
+    ASSERT_EQ(run(17, 0, &grid), 0u);
+    EXPECT_EQ(shapes[1]->geometric.x, 500);
+    EXPECT_EQ(shapes[4]->geometric.x, 1500);
+    EXPECT_EQ(commit(17), 0u);
+    // Both modes 0: nothing to do, no record.
+    ctx.align_modes[0] = 0;
+    EXPECT_EQ(run(17, 0, &grid), 0u);
+    EXPECT_EQ(ctx.pending_command, nullptr);
 }
 
 TEST_F(Commands, CommitOfADoneCommandMarksTheDrawingChanged) {
