@@ -134,7 +134,7 @@ const vg_command_row hfkcst[VG_COMMAND_ROWS] = {
     {vgcbdo, vgcbud, vgcbrd, vgcbcm, 257},
     {vgccdo, vgccud, vgccrd, vgcccm, 0},
     {vgcddo, vgcdud, vgcdrd, vgcdcm, 1},
-    {},
+    {vgcedo, vgceud, vgcerd, vgcecm, 257},
     {vgcfdo, vgcfud, vgcfrd, vgcfcm, 257},
     {vgcgdo, vgcgud, vgcgrd, vgcgcm, 257},
     {vgcldo, vgclud, vgclrd, vgclcm, 257},

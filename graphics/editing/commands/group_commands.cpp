@@ -215,3 +215,180 @@ vg_status vgcgcm(vg_context *ctx, vg_object *root) {
 }
 
 } // extern "C"
+
+// ---- Join (row 5) --------------------------------------------------------------------------------
+// The selected objects join the one selected group beside them: those behind it go to the back of
+// its list, those in front of it to the front, so the stacking order stays.
+
+namespace {
+
+inline bool joining(const vg_object *o, const vg_object *target) {
+    return o != target && qualifies(o, VG_ALLOW_JOIN);
+}
+
+vg_status join(vg_context *ctx, vg_object *root, vg_update_record *u) {
+    clear(u);
+    void *first = nullptr;
+    vg_status status = vgutfs(G(ctx), root, &first, 1);
+    if (!first)
+        return vg_is_fatal(status) ? status : vg_status(VG_NOTHING_SELECTED);
+    vg_object *q = static_cast<vg_object *>(first)->parent;
+    if (!q)
+        return VG_NOT_ONE_GROUP;
+    selection sel(ctx, root);
+    vgehfk(&status, sel.status);
+    if (vg_is_fatal(status))
+        return status;
+    vg_object *target = nullptr;
+    for (uint32_t i = 0; i < sel.count; ++i) {
+        if (sel.items[i]->parent != q)
+            return VG_NOT_ONE_GROUP;
+        if (vglsup(ctx, VG_CLASS_GROUP, sel.items[i]->cls)) {
+            if (target)
+                return VG_NOT_ONE_SELECTED_GROUP;
+            target = sel.items[i];
+        }
+    }
+    if (!target)
+        return VG_NOT_ONE_SELECTED_GROUP;
+    if (!(permissions(target) & VG_ALLOW_JOIN))
+        return VG_NOTHING_QUALIFIES;
+    if (deleted(target))
+        return VG_TARGET_DELETED;
+    vg_group *g = group_of(q);
+    uint32_t n = 0;
+    for (int32_t i = 0; i < g->count; ++i)
+        n += joining(g->members[i], target);
+    if (n == 0)
+        return VG_NOTHING_QUALIFIES;
+    vg_command_record *r = pending(ctx);
+    const bool fresh = !r;
+    if (fresh) {
+        void *index = nullptr;
+        vgehfk(&status, vg_alloc(ctx, &index, n * sizeof(uint32_t)));
+        r = index ? new_record(ctx, 5, &status) : nullptr;
+        if (!r) {
+            vg_free(ctx, index);
+            return status;
+        }
+        r->array = index;
+    }
+    void *list = nullptr;
+    vgehfk(&status, vg_alloc(ctx, &list, n * sizeof(vg_object *)));
+    if (!list) {
+        if (fresh)
+            drop_pending(ctx);
+        return status;
+    }
+    auto **moving = static_cast<vg_object **>(list);
+    auto *positions = static_cast<uint32_t *>(r->array);
+    uint32_t k = 0;
+    int32_t after = 0;
+    bool past_target = false;
+    for (int32_t i = 0; i < g->count; ++i) {
+        vg_object *m = g->members[i];
+        if (m == target)
+            past_target = true;
+        if (!joining(m, target))
+            continue;
+        deselect(m);
+        positions[k] = uint32_t(i);
+        moving[k++] = m;
+        after += past_target;
+    }
+    r->count = k;
+    r->extra[0] = after;
+    const int32_t before = int32_t(k) - after;
+    vgehfk(&status, vgogcd(ctx, q, moving, int32_t(k), 0));
+    if (before)
+        vgehfk(&status, vgogsa(ctx, target, moving, before, 1));
+    if (after)
+        vgehfk(&status, vgogsa(ctx, target, moving + before, after, 0));
+    vg_free(ctx, list);
+    if (vg_is_fatal(status)) {
+        drop_pending(ctx);
+        return status;
+    }
+    vgehfk(&status, bounds(ctx, root));
+    vgehfk(&status, selection_box(ctx, root, u));
+    return status;
+}
+
+} // namespace
+
+extern "C" {
+
+vg_status vgcedo(vg_context *ctx, vg_object *root, vg_update_record *u, void *) { return join(ctx, root, u); }
+
+vg_status vgceud(vg_context *ctx, vg_object *root, vg_update_record *u) {
+    clear(u);
+    vg_command_record *r = pending(ctx);
+    if (!r || (r->state != VG_COMMAND_DONE && r->state != VG_COMMAND_REDONE))
+        return VG_UNDO_REFUSED;
+    void *first = nullptr;
+    vg_status status = vgutfs(G(ctx), root, &first, 1);
+    if (!first)
+        return VG_NOTHING_SELECTED;
+    vg_object *target = static_cast<vg_object *>(first);
+    vg_group *t = group_of(target);
+    vg_group *q = group_of(target->parent);
+    const int32_t after = r->extra[0], before = int32_t(r->count) - after;
+    if (!q || t->count < int32_t(r->count))
+        return VG_NOT_ONE_GROUP;
+    const int32_t total = q->count + int32_t(r->count);
+    void *list = nullptr, *rest = nullptr;
+    vgehfk(&status, vg_alloc(ctx, &list, size_t(total) * sizeof(vg_object *)));
+    const int32_t remaining = t->count - int32_t(r->count);
+    if (list && remaining)
+        vgehfk(&status, vg_alloc(ctx, &rest, size_t(remaining) * sizeof(vg_object *)));
+    if (!list || (remaining && !rest)) {
+        vg_free(ctx, list);
+        return status;
+    }
+    r->state = VG_COMMAND_UNDONE;
+    // The joined objects: the run join put at the start of T's list, then the run at its end.
+    auto joined = [&](uint32_t k) {
+        return int32_t(k) < before ? t->members[k] : t->members[t->count - after + (int32_t(k) - before)];
+    };
+    auto **members = static_cast<vg_object **>(list);
+    auto *positions = static_cast<uint32_t *>(r->array);
+    uint32_t k = 0;
+    int32_t own = 0;
+    for (int32_t j = 0; j < total; ++j) {
+        if (k < r->count && positions[k] == uint32_t(j)) {
+            vg_object *m = joined(k++);
+            m->parent = &q->base;
+            select(m);
+            members[j] = m;
+        } else {
+            members[j] = q->members[own++];
+        }
+    }
+    auto **kept = static_cast<vg_object **>(rest);
+    for (int32_t i = 0; i < remaining; ++i)
+        kept[i] = t->members[before + i];
+    install_members(ctx, q, members);
+    q->count = total;
+    install_members(ctx, t, kept);
+    t->count = remaining;
+    target->flags |= VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE;
+    vgehfk(&status, bounds(ctx, root));
+    vgehfk(&status, selection_box(ctx, root, u));
+    return status;
+}
+
+vg_status vgcerd(vg_context *ctx, vg_object *root, vg_update_record *u) {
+    vg_command_record *r = pending(ctx);
+    if (!r || r->state != VG_COMMAND_UNDONE)
+        return VG_REDO_REFUSED;
+    r->state = VG_COMMAND_REDONE;
+    return join(ctx, root, u);
+}
+
+vg_status vgcecm(vg_context *ctx, vg_object *) {
+    mark_changed(ctx, pending(ctx));
+    vgcfoh(ctx);
+    return 0;
+}
+
+} // extern "C"

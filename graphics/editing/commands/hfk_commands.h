@@ -168,6 +168,10 @@ vg_status vgcgdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
 vg_status vgcgud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgcgrd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgcgcm(vg_context *ctx, vg_object *root);
+vg_status vgcedo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgceud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcerd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcecm(vg_context *ctx, vg_object *root);
 
 // ---- Move and attributes ------------------------------------------------------------------------
 // Row 13's argument: a masked attribute record of one class and that class's number.

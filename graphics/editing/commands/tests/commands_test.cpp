@@ -279,6 +279,39 @@ TEST_F(Commands, GroupInsideAClippingGroupGetsItsOwnClipFrame) {
     EXPECT_EQ(outer->count, 3) << "the undone group and its clip frame are gone";
 }
 
+TEST_F(Commands, JoinKeepsTheStackingOrder) {
+    // The target group lies at place 3 of the root; 1 and 5 join it, 1 behind, 5 in front.
+    vg_object *target = group();
+    vg_object *inside = rect({0, 5000, 5, 5});
+    ASSERT_EQ(vgogsa(&ctx, target, &inside, 1, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, root, &target, 1, 4), 0u);
+    select_only({1, 5});
+    target->flags |= VG_FLAG_SELECTED;
+    ASSERT_EQ(vg_boxes(&ctx, root, 7) & 0xC0000000u, 0u);
+    const std::string before = stored();
+    ASSERT_EQ(run(5, 0), 0u);
+    auto *t = reinterpret_cast<vg_group *>(target);
+    ASSERT_EQ(t->count, 3);
+    EXPECT_EQ(t->members[0], shapes[1]);
+    EXPECT_EQ(t->members[1], inside);
+    EXPECT_EQ(t->members[2], shapes[5]);
+    EXPECT_EQ(shapes[5]->parent, target);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(root)->count, 5);
+    ASSERT_EQ(run(5, 1), 0u);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(run(5, 1), VG_UNDO_REFUSED);
+    ASSERT_EQ(run(5, 2), 0u);
+    EXPECT_EQ(t->count, 3);
+    ASSERT_EQ(commit(5), 0u);
+    // Two groups selected: not exactly one target.
+    vg_object *other = group();
+    ASSERT_EQ(vgogsa(&ctx, root, &other, 1, 0), 0u);
+    select_only({0});
+    other->flags |= VG_FLAG_SELECTED;
+    target->flags |= VG_FLAG_SELECTED;
+    EXPECT_EQ(run(5, 0), VG_NOT_ONE_SELECTED_GROUP);
+}
+
 TEST_F(Commands, ScaleByTwoAndUndoReturnsToTheStartSize) {
     select_only({2});
     vg_scale_argument twice{{1000, 0}, {2000, 1000}, {3000, 2000}};
@@ -703,7 +736,7 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
     const struct { uint8_t row; void *argument; } rows[] = {
         {1, nullptr}, {2, nullptr}, {6, nullptr}, {7, nullptr}, {8, nullptr}, {9, &offset}, {11, nullptr}, {13, &set},
         {18, nullptr}, {19, &created}, {20, nullptr}, {22, nullptr}, {24, &turn}, {25, &twice},
-        {3, &around}, {4, nullptr}, {10, &click}, {12, &around}, {15, nullptr}, {21, nullptr},
+        {3, &around}, {4, nullptr}, {5, nullptr}, {10, &click}, {12, &around}, {15, nullptr}, {21, nullptr},
     };
     failing_allocator f{&ctx, ctx.util.allocate, ctx.util.reallocate, ctx.util.user_data};
     g_failing = &f;
@@ -725,7 +758,7 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
             ASSERT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << int(c.row) << " at " << at;
             ASSERT_EQ(reinterpret_cast<vg_group *>(root)->count, 6) << int(c.row) << " at " << at;
             if (!reached) {
-                // Rows 4, 15 and 21 refuse this top-level selection with a warning.
+                // Rows 4, 5, 15 and 21 refuse this selection with a warning.
                 EXPECT_FALSE(vg_is_fatal(s)) << int(c.row);
                 break;
             }
