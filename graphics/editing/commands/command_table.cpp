@@ -63,6 +63,35 @@ void unite_extra(vg_context *ctx, vg_update_record *u) {
         unite(u, e);
 }
 
+vg_status commit_pending(vg_context *ctx) {
+    mark_changed(ctx, pending(ctx));
+    vgcfoh(ctx);
+    return 0;
+}
+
+bool frame_union(vg_object *const *items, uint32_t count, uint32_t bit, vg_rect *area) {
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const vg_object *o = items[i];
+        if (deleted(o) || !(permissions(o) & bit))
+            continue;
+        if (any)
+            vgucun(area, area, &o->geometric);
+        else
+            *area = o->geometric;
+        any = true;
+    }
+    return any;
+}
+
+bool past_limits(vg_context *ctx, const vg_rect &area, const vg_rect &limits, const char *alert) {
+    if (vgucar(&limits, &area))
+        return false;
+    int32_t answer = 0;
+    vguclim(ctx, nullptr, &area, 1, nullptr, &limits, alert, nullptr, &answer);
+    return true;
+}
+
 void install_members(vg_context *ctx, vg_group *g, vg_object **members) {
     vg_free(ctx, g->members);
     g->members = members;

@@ -60,6 +60,14 @@ inline void reset_extra(vg_context *ctx) { ctx->util.changed_area = {0x8000, 0x8
 // Unites the extra repaint rectangle when the methods widened it.
 void unite_extra(vg_context *ctx, vg_update_record *u);
 
+// The commit of rows that finish nothing else: the changed flag by the row, the record released.
+vg_status commit_pending(vg_context *ctx);
+// The union of the frame rectangles of the listed objects that have the bit and are not
+// deleted; false when there are none.
+bool frame_union(vg_object *const *items, uint32_t count, uint32_t bit, vg_rect *area);
+// Shows the named limits alert when the area does not lie inside the limits; true when shown.
+bool past_limits(vg_context *ctx, const vg_rect &area, const vg_rect &limits, const char *alert);
+
 // Replaces a group's member array with a new one of the same count.
 void install_members(vg_context *ctx, vg_group *g, vg_object **members);
 

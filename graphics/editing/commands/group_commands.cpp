@@ -385,10 +385,6 @@ vg_status vgcerd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return join(ctx, root, u);
 }
 
-vg_status vgcecm(vg_context *ctx, vg_object *) {
-    mark_changed(ctx, pending(ctx));
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgcecm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 } // extern "C"

@@ -197,11 +197,7 @@ vg_status vgcmrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return move_selection(ctx, root, u, r->extra[0], r->extra[1]);
 }
 
-vg_status vgcmcm(vg_context *ctx, vg_object *) {
-    mark_changed(ctx, pending(ctx));
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgcmcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgcsdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument) {
     const auto *arg = static_cast<const vg_attribute_argument *>(argument);

@@ -13,14 +13,6 @@ namespace {
 inline bool sizable(const vg_object *o) { return (permissions(o) & VG_ALLOW_SAME_SIZE) && !deleted(o); }
 inline bool alignable(const vg_object *o) { return (permissions(o) & VG_ALLOW_ALIGN) && !deleted(o); }
 
-bool past_limits(vg_context *ctx, const vg_rect &area, const vg_rect &limits) {
-    if (vgucar(&limits, &area))
-        return false;
-    int32_t answer = 0;
-    vguclim(ctx, nullptr, &area, 1, nullptr, &limits, "vgiaextn", nullptr, &answer);
-    return true;
-}
-
 // Scales an object's frame to a size with its top-left corner fixed.
 vg_status resize(vg_context *ctx, vg_object *o, int32_t width, int32_t height) {
     const vg_rect &f = o->geometric;
@@ -44,9 +36,11 @@ int32_t by_rule(uint8_t rule, const std::vector<int32_t> &all, const std::vector
     }
 }
 
-// Undo and redo of row 16: each object takes back the size the record holds, which then holds
-// the size it had.
-vg_status exchange_sizes(vg_context *ctx, vg_object *root, vg_update_record *u) {
+// Undo and redo of rows 16 and 17: each object that may take part takes back what the record
+// keeps for it (a size, or a move that is reversed) and the record keeps what it undid; the old
+// and new bounding rectangles of each go to the update record.
+vg_status exchange(vg_context *ctx, vg_object *root, vg_update_record *u, bool (*takes_part)(const vg_object *),
+                   vg_status (*step)(vg_context *, vg_object *, int32_t *pair)) {
     clear(u);
     vg_command_record *r = pending(ctx);
     selection sel(ctx, root);
@@ -61,19 +55,15 @@ vg_status exchange_sizes(vg_context *ctx, vg_object *root, vg_update_record *u) 
     if (r->count && !p)
         return status;
     auto *rects = static_cast<vg_rect *>(p);
-    auto *sizes = static_cast<int32_t *>(r->array);
+    auto *pairs = static_cast<int32_t *>(r->array);
     reset_extra(ctx);
     uint32_t k = 0, n = 0;
     for (uint32_t i = 0; i < sel.count && k < r->count && !vg_is_fatal(status); ++i) {
         vg_object *o = sel.items[i];
-        if (!sizable(o))
+        if (!takes_part(o))
             continue;
-        const int32_t w = sizes[2 * k], h = sizes[2 * k + 1];
-        sizes[2 * k] = o->geometric.width;
-        sizes[2 * k + 1] = o->geometric.height;
-        ++k;
         rects[n++] = o->drawn;
-        vgehfk(&status, resize(ctx, o, w, h));
+        vgehfk(&status, step(ctx, o, pairs + 2 * k++));
         rects[n++] = o->drawn;
     }
     u->rects = rects;
@@ -87,47 +77,20 @@ vg_status exchange_sizes(vg_context *ctx, vg_object *root, vg_update_record *u) 
     return status;
 }
 
-// Undo and redo of row 17: every move is taken back, and the record keeps the reverse move.
-vg_status exchange_moves(vg_context *ctx, vg_object *root, vg_update_record *u) {
-    clear(u);
-    vg_command_record *r = pending(ctx);
-    selection sel(ctx, root);
-    vg_status status = sel.status;
-    if (vg_is_fatal(status))
-        return status;
-    if (sel.count)
-        set_rect(u, sel.items[0]->drawn);
-    void *p = nullptr;
-    if (r->count)
-        vgehfk(&status, vg_alloc(ctx, &p, 2 * size_t(r->count) * sizeof(vg_rect)));
-    if (r->count && !p)
-        return status;
-    auto *rects = static_cast<vg_rect *>(p);
-    auto *moves = static_cast<int32_t *>(r->array);
-    reset_extra(ctx);
-    uint32_t k = 0, n = 0;
-    for (uint32_t i = 0; i < sel.count && k < r->count && !vg_is_fatal(status); ++i) {
-        vg_object *o = sel.items[i];
-        if (!alignable(o))
-            continue;
-        moves[2 * k] = -moves[2 * k];
-        moves[2 * k + 1] = -moves[2 * k + 1];
-        const vg_point d{moves[2 * k], moves[2 * k + 1]};
-        ++k;
-        rects[n++] = o->drawn;
-        vgehfk(&status, vg_move(ctx, o, &d));
-        vgehfk(&status, vg_boxes(ctx, o, 3));
-        rects[n++] = o->drawn;
-    }
-    u->rects = rects;
-    u->rect_count = n;
-    if (n == 0) {
-        vg_free(ctx, rects);
-        u->rects = nullptr;
-    }
-    unite_extra(ctx, u);
-    vgehfk(&status, bounds(ctx, root));
-    return status;
+vg_status size_step(vg_context *ctx, vg_object *o, int32_t *pair) {
+    const int32_t w = pair[0], h = pair[1];
+    pair[0] = o->geometric.width;
+    pair[1] = o->geometric.height;
+    return resize(ctx, o, w, h);
+}
+
+vg_status move_step(vg_context *ctx, vg_object *o, int32_t *pair) {
+    pair[0] = -pair[0];
+    pair[1] = -pair[1];
+    const vg_point d{pair[0], pair[1]};
+    vg_status s = vg_move(ctx, o, &d);
+    vgehfk(&s, vg_boxes(ctx, o, 3));
+    return s;
 }
 
 // The undo and redo checks: a step that would repeat the last one is refused, since the
@@ -264,7 +227,7 @@ vg_status vgczdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
         const int32_t w = arg->width_rule ? width : o->geometric.width;
         const int32_t h = arg->height_rule ? height : o->geometric.height;
         const vg_rect resized{o->geometric.x, o->geometric.y, w, h};
-        if (past_limits(ctx, resized, arg->limits)) {
+        if (past_limits(ctx, resized, arg->limits, "vgiaextn")) {
             // Every object already resized goes back to its size; no command stays.
             for (uint32_t j = 0, back = 0; j < i && back < k; ++j)
                 if (sizable(sel.items[j])) {
@@ -294,19 +257,15 @@ vg_status vgczud(vg_context *ctx, vg_object *root, vg_update_record *u) {
     clear(u);
     if (const vg_status s = check(ctx, true))
         return s;
-    return exchange_sizes(ctx, root, u);
+    return exchange(ctx, root, u, sizable, size_step);
 }
 vg_status vgczrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     clear(u);
     if (const vg_status s = check(ctx, false))
         return s;
-    return exchange_sizes(ctx, root, u);
+    return exchange(ctx, root, u, sizable, size_step);
 }
-vg_status vgczcm(vg_context *ctx, vg_object *) {
-    mark_changed(ctx, pending(ctx));
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgczcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgdado(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument) {
     clear(u);
@@ -359,16 +318,7 @@ vg_status vgdado(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
     }
     vgehfk(&status, bounds(ctx, root));
     vg_rect area{};
-    bool any = false;
-    for (uint32_t i = 0; i < sel.count; ++i)
-        if (alignable(sel.items[i])) {
-            if (any)
-                vgucun(&area, &area, &sel.items[i]->geometric);
-            else
-                area = sel.items[i]->geometric;
-            any = true;
-        }
-    if (any && past_limits(ctx, area, arg->limits)) {
+    if (frame_union(sel.items, sel.count, VG_ALLOW_ALIGN, &area) && past_limits(ctx, area, arg->limits, "vgiaextn")) {
         for (uint32_t i = 0, j = 0; i < sel.count && j < k; ++i)
             if (alignable(sel.items[i])) {
                 const vg_point back{-d[2 * j], -d[2 * j + 1]};
@@ -393,18 +343,14 @@ vg_status vgdaud(vg_context *ctx, vg_object *root, vg_update_record *u) {
     clear(u);
     if (const vg_status s = check(ctx, true))
         return s;
-    return exchange_moves(ctx, root, u);
+    return exchange(ctx, root, u, alignable, move_step);
 }
 vg_status vgdard(vg_context *ctx, vg_object *root, vg_update_record *u) {
     clear(u);
     if (const vg_status s = check(ctx, false))
         return s;
-    return exchange_moves(ctx, root, u);
+    return exchange(ctx, root, u, alignable, move_step);
 }
-vg_status vgdacm(vg_context *ctx, vg_object *) {
-    mark_changed(ctx, pending(ctx));
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgdacm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 } // extern "C"

@@ -108,12 +108,6 @@ vg_status redo_restore(vg_context *ctx, vg_object *root, vg_update_record *u, ui
     return vgdfrs(ctx, root, r, bit, u);
 }
 
-vg_status commit(vg_context *ctx) {
-    mark_changed(ctx, pending(ctx));
-    vgcfph(ctx);
-    return 0;
-}
-
 } // namespace
 
 extern "C" {
@@ -173,7 +167,7 @@ vg_status vgcfud(vg_context *ctx, vg_object *root, vg_update_record *u) {
 vg_status vgcfrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return redo_restore(ctx, root, u, VG_ALLOW_TO_FRONT);
 }
-vg_status vgcfcm(vg_context *ctx, vg_object *) { return commit(ctx); }
+vg_status vgcfcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgdbdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *) {
     return gather(ctx, root, u, 18, VG_ALLOW_TO_BACK, false, VG_NOTHING_QUALIFIES);
@@ -184,7 +178,7 @@ vg_status vgdbud(vg_context *ctx, vg_object *root, vg_update_record *u) {
 vg_status vgdbrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return redo_restore(ctx, root, u, VG_ALLOW_TO_BACK);
 }
-vg_status vgdbcm(vg_context *ctx, vg_object *) { return commit(ctx); }
+vg_status vgdbcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgcbdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *) {
     const uint32_t bit = VG_ALLOW_BACKWARD;
@@ -231,7 +225,7 @@ vg_status vgcbud(vg_context *ctx, vg_object *root, vg_update_record *u) {
 vg_status vgcbrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return redo_restore(ctx, root, u, VG_ALLOW_BACKWARD);
 }
-vg_status vgcbcm(vg_context *ctx, vg_object *) { return commit(ctx); }
+vg_status vgcbcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgdfdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *) {
     const uint32_t bit = VG_ALLOW_FORWARD;
@@ -279,6 +273,6 @@ vg_status vgdfud(vg_context *ctx, vg_object *root, vg_update_record *u) {
 vg_status vgdfrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return redo_restore(ctx, root, u, VG_ALLOW_FORWARD);
 }
-vg_status vgdfcm(vg_context *ctx, vg_object *) { return commit(ctx); }
+vg_status vgdfcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 } // extern "C"

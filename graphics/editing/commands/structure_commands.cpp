@@ -117,24 +117,11 @@ vg_status vgdddo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
         vgehfk(&status, vg_boxes(ctx, root, 5));
         selection sel(ctx, root);
         vg_rect area{};
-        bool any = false;
-        for (uint32_t i = 0; i < sel.count; ++i) {
-            vg_object *o = sel.items[i];
-            if (deleted(o) || !(permissions(o) & VG_ALLOW_DUPLICATE))
-                continue;
-            if (any)
-                vgucun(&area, &area, &o->geometric);
-            else
-                area = o->geometric;
-            any = true;
-        }
-        if (any) {
+        if (frame_union(sel.items, sel.count, VG_ALLOW_DUPLICATE, &area)) {
             area.x += dx;
             area.y += dy;
-            const vg_rect limits{arg[0], arg[1], arg[2], arg[3]};
-            int32_t answer = 0;
-            vguclim(ctx, nullptr, &area, 1, nullptr, &limits, "vgiadext", nullptr, &answer);
-            if (answer != 0)
+            // Copies that would leave the limits are made in place.
+            if (past_limits(ctx, area, vg_rect{arg[0], arg[1], arg[2], arg[3]}, "vgiadext"))
                 dx = dy = 0;
         }
     }

@@ -7,31 +7,6 @@ using namespace hasquel_commands;
 
 namespace {
 
-// The union of the frame rectangles of the selected objects with the permission.
-bool frames_of(const selection &sel, uint32_t bit, vg_rect *area) {
-    bool any = false;
-    for (uint32_t i = 0; i < sel.count; ++i) {
-        const vg_object *o = sel.items[i];
-        if (deleted(o) || !(permissions(o) & bit))
-            continue;
-        if (any)
-            vgucun(area, area, &o->geometric);
-        else
-            *area = o->geometric;
-        any = true;
-    }
-    return any;
-}
-
-// Shows the limits alert when the area does not lie inside them; true when it was shown.
-bool past_limits(vg_context *ctx, const vg_rect &area, const vg_rect &limits) {
-    if (vgucar(&limits, &area))
-        return false;
-    int32_t answer = 0;
-    vguclim(ctx, nullptr, &area, 1, nullptr, &limits, "vgiaextn", nullptr, &answer);
-    return true;
-}
-
 vg_status rotate_all(vg_context *ctx, const selection &sel, const vg_point &centre, int32_t angle) {
     vg_status status = 0;
     for (uint32_t i = 0; i < sel.count && !vg_is_fatal(status); ++i)
@@ -56,7 +31,8 @@ vg_status rotate(vg_context *ctx, vg_object *root, vg_update_record *u, const vg
     if (fresh) {
         vgehfk(&status, vg_boxes(ctx, root, 5));
         vg_rect area{};
-        if (frames_of(sel, VG_ALLOW_ROTATE, &area) && past_limits(ctx, area, arg.limits)) {
+        if (frame_union(sel.items, sel.count, VG_ALLOW_ROTATE, &area) &&
+            past_limits(ctx, area, arg.limits, "vgiaextn")) {
             vgehfk(&status, rotate_all(ctx, sel, centre, -arg.angle));
             vgehfk(&status, bounds(ctx, root));
             clear(u);
@@ -107,12 +83,6 @@ vg_status scale(vg_context *ctx, vg_object *root, vg_update_record *u, const vg_
     return status;
 }
 
-vg_status commit(vg_context *ctx) {
-    mark_changed(ctx, pending(ctx));
-    vgcfoh(ctx);
-    return 0;
-}
-
 } // namespace
 
 extern "C" {
@@ -145,7 +115,7 @@ vg_status vgdrrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return rotate(ctx, root, u, again, false);
 }
 
-vg_status vgdrcm(vg_context *ctx, vg_object *) { return commit(ctx); }
+vg_status vgdrcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgdsdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument) {
     if (!argument)
@@ -173,6 +143,6 @@ vg_status vgdsrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return scale(ctx, root, u, vg_scale_argument{r->points[0], r->points[1], r->points[2]});
 }
 
-vg_status vgdscm(vg_context *ctx, vg_object *) { return commit(ctx); }
+vg_status vgdscm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 } // extern "C"
