@@ -148,10 +148,8 @@ vg_status vgcaud(vg_context *ctx, vg_object *, vg_update_record *u) {
 vg_status vgcard(vg_context *ctx, vg_object *, vg_update_record *u) {
     return flip_recorded(ctx, u, VG_COMMAND_REDONE, true);
 }
-vg_status vgcacm(vg_context *ctx, vg_object *) {
-    vgcfoh(ctx);
-    return 0;
-}
+// Selection rows never mark the drawing changed: their rows' flags say so.
+vg_status vgcacm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgcpdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument) {
     clear(u);
@@ -270,10 +268,7 @@ vg_status vgcprd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return 0;
 }
 
-vg_status vgcpcm(vg_context *ctx, vg_object *) {
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgcpcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgccdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument) {
     clear(u);
@@ -331,10 +326,7 @@ vg_status vgccrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
         ctx->pending_command->state = VG_COMMAND_REDONE;
     return s;
 }
-vg_status vgcccm(vg_context *ctx, vg_object *) {
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgcccm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgcddo(vg_context *ctx, vg_object *root, vg_update_record *u, void *) {
     clear(u);
@@ -394,10 +386,7 @@ vg_status vgcdrd(vg_context *ctx, vg_object *, vg_update_record *u) {
     return 0;
 }
 
-vg_status vgcdcm(vg_context *ctx, vg_object *) {
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgcdcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgcodo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument) {
     clear(u);
@@ -443,10 +432,7 @@ vg_status vgcodo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
 
 vg_status vgcoud(vg_context *ctx, vg_object *root, vg_update_record *u) { return vgccud(ctx, root, u); }
 vg_status vgcord(vg_context *ctx, vg_object *root, vg_update_record *u) { return vgccrd(ctx, root, u); }
-vg_status vgcocm(vg_context *ctx, vg_object *) {
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgcocm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgcrdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument) {
     clear(u);
@@ -493,10 +479,7 @@ vg_status vgcrud(vg_context *ctx, vg_object *root, vg_update_record *u) {
 vg_status vgcrrd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return exchange(ctx, root, u, VG_COMMAND_REDONE);
 }
-vg_status vgcrcm(vg_context *ctx, vg_object *) {
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgcrcm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 vg_status vgcudo(vg_context *ctx, vg_object *root, vg_update_record *u, void *) {
     clear(u);
@@ -574,9 +557,6 @@ vg_status vgcurd(vg_context *ctx, vg_object *root, vg_update_record *u) {
     return status;
 }
 
-vg_status vgcucm(vg_context *ctx, vg_object *) {
-    vgcfoh(ctx);
-    return 0;
-}
+vg_status vgcucm(vg_context *ctx, vg_object *) { return commit_pending(ctx); }
 
 } // extern "C"
