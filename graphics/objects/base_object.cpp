@@ -12,9 +12,9 @@ using namespace hfk;
 
 namespace {
 
-// The dependency fix-up: no object model part here keeps dependencies yet, so a change has
-// nobody to tell; the record stays empty.
-vg_status fix_up(vg_context *, vg_object *, int32_t) { return 0; }
+// Tells the objects that depend on this one how it changed (0 set, 1 move, 2 scale, 3 rotate);
+// the areas they change join the context's changed area.
+vg_status fix_up(vg_context *ctx, vg_object *o, int32_t kind) { return vgudfi(&ctx->util, o, uint8_t(kind)); }
 
 void free_name(vg_context *ctx, vg_object *o) {
     if (!o->name)
@@ -153,7 +153,8 @@ vg_status vgobcf(vg_context *ctx, void *record) {
 
 vg_status vgobde(vg_context *ctx, vg_object *o) {
     free_name(ctx, o);
-    vg_status acc = 0;
+    // Its links go with it, so neither side keeps pointing at a freed object.
+    vg_status acc = vgudfn(&ctx->util, o);
     if (o->application_handle && ctx->destroy_hook && merge(acc, ctx->destroy_hook(ctx, o->application_handle)))
         return acc;
     o->cls = 255;
@@ -183,8 +184,12 @@ vg_status vgobta(vg_context *, vg_object *) { return 0; }
 
 vg_status vgobce(vg_context *ctx, vg_object *o) {
     vg_status acc = 0;
-    if (o->name && o->name->text && o->name->charset != ctx->charset && o->name->charset != 0)
-        o->name->charset = ctx->charset;
+    if (o->name && o->name->text && o->name->length != 0) {
+        vg_string converted{};
+        if (merge(acc, vgusce(&ctx->util, &converted, o->name)))
+            return acc;
+        *o->name = converted;
+    }
     if (ctx->charset_hook && merge(acc, ctx->charset_hook(ctx, o->application_handle)))
         return acc;
     return acc;

@@ -7,8 +7,9 @@
 
 namespace {
 
-// The distance of two colours: each channel's difference halved, squared and summed; a sum
-// past 32 bits is the largest distance, which no entry is ever chosen at.
+// The distance of two colours: each channel's difference halved, squared and summed in 32-bit
+// signed arithmetic; a sum that would wrap there is the largest distance, which no entry is ever
+// chosen at (so a colour that differs by the whole range in every channel is never taken).
 uint32_t distance(const ui_colour &a, const ui_colour &b)
 {
     uint64_t sum = 0;
@@ -17,7 +18,7 @@ uint32_t distance(const ui_colour &a, const ui_colour &b)
         const int64_t half = d >> 1;
         sum += uint64_t(half * half);
     }
-    return sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(sum);
+    return sum > 0x7FFFFFFFu ? 0xFFFFFFFFu : uint32_t(sum);
 }
 
 bool same(const ui_colour &a, const ui_colour &b)

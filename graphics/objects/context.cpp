@@ -2,6 +2,7 @@
 // which stored records are built and read, and bounded access to stored blocks.
 #include <cstring>
 
+#include "hfk_commands.h"
 #include "objects_internal.h"
 
 namespace {
@@ -219,6 +220,8 @@ vg_status base_rotate(vg_context *ctx, vg_object *o, const vg_point *c, int32_t 
 } // namespace hfk
 
 vg_status vgulvg(vg_context *ctx) {
+    // The command still pending is dropped as it stands, without running its commit.
+    vgcfoh(ctx);
     vgfnde(ctx);
     vgtxde(ctx);
     if (ctx->editor.release)

@@ -166,6 +166,21 @@ typedef struct vg_editor_calls {
                              int install);
 } vg_editor_calls;
 
+// The editor's colour table: the toolkit colour map it is realised in, its name, a name per
+// entry, the toolkit index of each realised colour and how many are realised, two spare words,
+// and the table with its own length, which stays below the realised count after a shorter
+// table was installed.
+typedef struct vg_colour_fields {
+    void *colour_map;
+    vg_string name;
+    char **names;
+    int32_t *indexes;
+    uint16_t realised;
+    uint32_t spare[2];
+    ui_colour *table;
+    uint16_t count;
+} vg_colour_fields;
+
 struct vg_context {
     // The utilities' part: memory and pointer-slot entries, toolkit handle, drawing table.
     graphics_context util;
@@ -228,6 +243,18 @@ struct vg_context {
     uint32_t stored_depth; // groups entered by the load under way
     // The block pool behind a context derived by vg_pool_context; null otherwise.
     vgu_pool *pool;
+    // The editor's undoable commands: the host's command table and its row count, the command
+    // last done (kept until the next do commits it), the observer node the dispatcher notifies
+    // per row, the tool in use (null: none), and whether the drawing changed since it was
+    // stored.
+    vg_colour_fields colours;
+    const struct vg_command_row *commands;
+    uint8_t command_count;
+    struct vg_command_record *pending_command;
+    void **command_observers;
+    void *active_tool;
+    uint8_t changed;
+    uint8_t align_modes[2]; // horizontal and vertical, as the align dialog sets them
 };
 
 // Fills a context with the stock defaults of the object model over the toolkit handle and
@@ -555,7 +582,9 @@ vg_status vgutiup(vg_context *ctx, vgu_pool **pool, const vgu_transfer_image *im
                   vg_font_table *fonts, vg_image_table **out_images, vg_object **out_root);
 // vgutiup, then the fonts made for this context's surface and merged into its table, the images
 // appended to its table with the tree's indexes moved, and one use counted per image object.
-// The colour table and its remap argument wait for the editor's colour manager.
+// With colours the sender's table (copied) becomes the context's, so the tree keeps its colour
+// values, and the tree the remap argument names (the receiver's own drawing, or null) is
+// remapped onto it.
 vg_status vgutium(vg_context *ctx, vgu_pool **pool, const void *colours, uint16_t colour_count, vg_font_table *fonts,
                   const vgu_transfer_image *images, uint16_t image_count, void *colour_remap, vg_object **out_root);
 

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "kolvane.h"
+#include "kolvane_drawing.h"
 #include "objects_internal.h"
+#include "vgi_editor.h"
 #include "vgit.h"
 
 using namespace hfk;
@@ -118,7 +120,6 @@ vg_status vgutiup(vg_context *ctx, vgu_pool **transferred, const vgu_transfer_im
 vg_status vgutium(vg_context *ctx, vgu_pool **transferred, const void *colours, uint16_t colour_count,
                   vg_font_table *fonts, const vgu_transfer_image *images, uint16_t image_count, void *colour_remap,
                   vg_object **out_root) {
-    (void)colours, (void)colour_count, (void)colour_remap;
     *out_root = nullptr;
     ctx->stored_version = vgitgver();
     ut_context *tk = ctx->util.toolkit;
@@ -142,8 +143,20 @@ vg_status vgutium(vg_context *ctx, vgu_pool **transferred, const void *colours, 
         drop_table(ctx, unpacked);
         return acc;
     }
-    // Installing the sender's colours and remapping the tree's colour indexes is the editor's
-    // colour manager's work; without it the tree keeps the sender's indexes.
+    if (colours && colour_count) {
+        // The context takes over the table it installs; the sender's stays the sender's.
+        void *table = nullptr;
+        if (merge(acc, vg_alloc(ctx, &table, size_t(colour_count) * sizeof(ui_colour))) || !table) {
+            drop_table(ctx, unpacked);
+            return acc;
+        }
+        std::memcpy(table, colours, size_t(colour_count) * sizeof(ui_colour));
+        if (merge(acc, vgiocm(ctx, static_cast<ui_colour *>(table), colour_count, root,
+                              static_cast<vg_object *>(colour_remap), 1))) {
+            drop_table(ctx, unpacked);
+            return acc;
+        }
+    }
     if (fonts && fonts->count) {
         uint16_t *map = nullptr;
         const vg_status s = vgfnmp(ctx, fonts, root, &map);

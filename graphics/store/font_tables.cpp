@@ -44,8 +44,9 @@ void *find_font(ut_context *tk, const vg_font_description &d)
     return font ? font : uifnlk(tk, &r);
 }
 
-// One entry from a row; a name that cannot be copied leaves the entry without it.
-vg_status fill_entry(vg_context *ctx, const vgit_font_row &row, vg_font_entry *e)
+// One entry from a row; a name that cannot be copied leaves the entry without it. In place, the
+// entry points at the row's name and its font is looked up only by alias and best match.
+vg_status fill_entry(vg_context *ctx, const vgit_font_row &row, vg_font_entry *e, bool in_place = false)
 {
     std::memset(e, 0, sizeof *e);
     // The entry is used as often as when it was saved, so that a merge counts those uses.
@@ -67,6 +68,12 @@ vg_status fill_entry(vg_context *ctx, const vgit_font_row &row, vg_font_entry *e
     }
     const int32_t length = row.name_len == 0xFFFF ? int32_t(std::strlen(reinterpret_cast<char *>(row.name)))
                                                   : int32_t(row.name_len);
+    if (in_place) {
+        d.face = {reinterpret_cast<char *>(row.name), length, row.name_set};
+        d.word1 = uint32_t(reinterpret_cast<uintptr_t>(ctx->current_surface));
+        e->font = find_font(ctx->util.toolkit, d);
+        return 0;
+    }
     void *copy = nullptr;
     vg_status status = vg_alloc(ctx, &copy, size_t(length) + 1);
     if (status != 0 || !copy) {
@@ -208,6 +215,25 @@ uint32_t vgitlf(vg_context *ctx, const vgit_location *location, const uint8_t *o
         }
     }
     vgitfr(tk, location, location->store, rows, vgitfbd, vgitfbf, vgitidx);
+    return status;
+}
+
+uint32_t vgitpf(vg_context *ctx, const vgit_font_row *rows, uint16_t count, vg_object *root)
+{
+    if (count == 0)
+        return 0;
+    void *block = nullptr;
+    vg_status status = vg_alloc(ctx, &block, size_t(count) * sizeof(vg_font_entry));
+    if (!block)
+        return status ? status : vg_status(VG_POOL_NO_MEMORY);
+    vg_font_table stored{static_cast<vg_font_entry *>(block), count};
+    for (uint16_t i = 0; i < count; ++i)
+        vgehfk(&status, fill_entry(ctx, rows[i], &stored.entries[i], true));
+    uint16_t *map = nullptr;
+    vgehfk(&status, vgfnmp(ctx, &stored, root, &map));
+    vg_free(ctx, map);
+    // The names were the rows'; the merge kept copies of what it took.
+    vg_free(ctx, block);
     return status;
 }
 

@@ -8,6 +8,8 @@
 
 #include "hfk_objects.h"
 #include "kolvane.h"
+#include "kolvane_drawing.h"
+#include "vgi_editor.h"
 #include "vgit.h"
 
 namespace {
@@ -228,6 +230,33 @@ uint32_t vgitdco(vg_context *ctx, vgit_location *location, const vg_string *name
     if (found != 0)
         return found;
     return vgit_finish(ctx, location, vgitdc(ctx, location, owner, modid, 0));
+}
+
+uint32_t vgitpc(vg_context *ctx, const vgit_color_row *rows, uint16_t count, vg_object *root)
+{
+    void *block = nullptr;
+    vg_status status = count ? vg_alloc(ctx, &block, size_t(count) * sizeof(ui_colour)) : 0;
+    if (count && !block)
+        return status ? status : vg_status(VG_POOL_NO_MEMORY);
+    auto *values = static_cast<ui_colour *>(block);
+    for (uint16_t i = 0; i < count; ++i) {
+        values[i] = ui_colour{};
+        values[i].mask = 7;
+        values[i].red = rows[i].red;
+        values[i].green = rows[i].green;
+        values[i].blue = rows[i].blue;
+        values[i].extra = 0xFFFF;
+    }
+    uint16_t *map = nullptr;
+    vgehfk(&status, vgi_colour_index_map(ctx, ctx->colours.table, ctx->colours.count, values, count, &map));
+    if (!vg_is_fatal(status) && root) {
+        const vg_class *c = vg_class_of(ctx, root);
+        if (c && c->mp)
+            vgehfk(&status, c->mp(ctx, root, map, 1));
+    }
+    vg_free(ctx, values);
+    vg_free(ctx, map);
+    return status;
 }
 
 }  // extern "C"

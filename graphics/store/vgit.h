@@ -260,6 +260,11 @@ uint32_t vgitlf(vg_context *ctx, const vgit_location *location, const uint8_t *o
                 int32_t itemid, vg_font_table *fonts);
 uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *owner, int32_t modid,
                 int32_t itemid);
+// Merges the fonts of stored rows into the context's font table and remaps the tree's runs; the
+// rows' names are used in place.
+uint32_t vgitpf(vg_context *ctx, const vgit_font_row *rows, uint16_t count, vg_object *root);
+// Remaps a tree whose colours index the stored rows onto the context's colour table.
+uint32_t vgitpc(vg_context *ctx, const vgit_color_row *rows, uint16_t count, vg_object *root);
 // Frees a table read by vgitlf: the face names and the entries.
 void vgit_free_fonts(vg_context *ctx, vg_font_table *fonts);
 // A palette as the store keeps it: the object model's palette with names (at most

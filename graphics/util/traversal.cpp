@@ -228,22 +228,21 @@ vg_status vgutas(graphics_context *ctx, void *root, void ***array, uint32_t *cou
     *count = 0;
     vgu_selection_cell *list = nullptr;
     vg_status status = vgutat(ctx, root, &list, vgutsl, nullptr, order);
-    if (vg_is_fatal(status))
-        return status;
+    uint32_t n = 0;
     for (const vgu_selection_cell *c = list; c; c = c->next)
-        ++*count;
-    if (*count == 0)
-        return status;
-    vgehfk(&status, allocate(ctx, array, *count));
-    if (!*array)
-        return status;
+        ++n;
+    if (n != 0 && !vg_is_fatal(status))
+        vgehfk(&status, allocate(ctx, array, n));
+    // The cells go back whatever happened, also when the walk or the array failed half way.
     uint32_t i = 0;
     for (vgu_selection_cell *c = list; c;) {
         vgu_selection_cell *next = c->next;
-        (*array)[i++] = c->object;
+        if (*array)
+            (*array)[i++] = c->object;
         release(ctx, c);
         c = next;
     }
+    *count = *array ? n : 0;
     return status;
 }
 

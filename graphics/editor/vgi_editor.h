@@ -1,0 +1,84 @@
+// The graphics editor's user interface (hasquel): the command dispatcher through which menus,
+// tools, dialogs and the report programs run the undoable commands of a drawing shown in an
+// editor document, and the editor's own view events.
+#pragma once
+
+#include <stdint.h>
+
+#include "hfk_commands.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ui_view ui_view;
+
+// The editor's view events the dispatcher sends to the document view: command update (view,
+// update record, active layer of the current pane), selection handles before and after a
+// command (view, root group; the second code while the reshape mode is current), command done.
+enum {
+    VGI_EVENT_COMMAND_UPDATE = 32769,
+    VGI_EVENT_HANDLES = 32776,
+    VGI_EVENT_RESHAPE_HANDLES = 32777,
+    VGI_EVENT_COMMAND_DONE = 32779,
+};
+enum { VGI_MODE_RESHAPE = 23 };
+enum { VGI_DO = 0, VGI_UNDO = 1, VGI_REDO = 2 };
+
+// A pane of an editor document as far as the dispatcher reads it: the group it shows.
+typedef struct vgi_pane {
+    vg_object *active_layer;
+} vgi_pane;
+
+// The instance record of an editor document's view as far as the dispatcher reads it: the
+// current pane (null: none), the current tool mode, and the tool lock (2 while a tool is locked).
+typedef struct vgi_document {
+    vgi_pane *current_pane;
+    uint8_t current_mode;
+    uint8_t tool_lock;
+} vgi_document;
+
+// What the dispatcher hands each observer of a row: the notification service's event (reason 3,
+// the rest filled by the service per observer), then the command's argument.
+enum { VGI_NOTE_COMMAND_RAN = 3 };
+typedef struct vgi_command_note {
+    zom_event event;
+    void *argument;
+} vgi_command_note;
+
+// Runs one entry (kind 0 do, 1 undo, 2 redo; low bytes of number and kind count) of the
+// context's command table on the root group, for the drawing the document view shows. A do
+// first commits the pending command. Statuses are merged; a fatal one ends the call at once.
+vg_status vgichd(vg_context *ctx, vg_object *root, uint32_t command, uint32_t kind, void *argument,
+                 ui_view *document_view);
+
+// ---- Colour tables -------------------------------------------------------------------------------
+// Hands back the current table; with `realise` set the table's colours change the toolkit
+// colours already realised and the rest are added.
+vg_status vgiocr(vg_context *ctx, const ui_colour *table, uint16_t count, ui_colour **current, int realise);
+// With `install` set the table becomes the context's (which owns it from then on) and the kept
+// tree's colours are remapped onto it; otherwise the imported tree's colours are remapped from
+// the given table onto the context's, which the caller keeps.
+vg_status vgiocm(vg_context *ctx, ui_colour *table, uint16_t count, vg_object *imported, vg_object *kept,
+                 int install);
+// vgioca's map from the source table onto the target, covering every byte index: objects keep
+// colour indices in bytes, and entries past the source's end map to 0, so no index read from a
+// drawing reaches past the map. Freed with the context's free entry.
+vg_status vgi_colour_index_map(vg_context *ctx, const ui_colour *target, uint16_t target_count,
+                               const ui_colour *source, uint16_t source_count, uint16_t **map);
+// A toolkit colour for each description; the index array comes from the context's memory.
+vg_status vgiocc(vg_context *ctx, uint16_t count, const ui_colour *descriptions, int32_t **indexes);
+// Frees a name array and its texts; vgiode frees all of the context's colour fields.
+vg_status vgiodc(vg_context *ctx, char **names, uint16_t count);
+vg_colour_fields *vgiode(vg_context *ctx);
+void vgiodm(void);
+
+// Serves the object model's editor calls that the editor answers itself: creating an object
+// (row 19 of the context's table through the dispatcher, the window being the document view),
+// a loaded palette's colours installed or mapped (vgiocm), and giving back the colour table and
+// the command observers when the context is released.
+void vgi_serve_editor_calls(vg_context *ctx);
+
+#ifdef __cplusplus
+}
+#endif
