@@ -310,8 +310,13 @@ zom_observer *zomocr(ut_context *context) {
 }
 
 void zomods(ut_context *context, zom_observer *observer) {
-    if (manager *m = manager_of(context))
-        give_back(m, observer);
+    manager *m = manager_of(context);
+    if (!m || !observer)
+        return;
+    // Links still chained to the handle would be left pointing at freed memory, which the
+    // next destroy of an object they watch walks: the handle's observations end first.
+    zomuob(context, nullptr, 0, observer);
+    give_back(m, observer);
 }
 
 uint16_t zomobs(ut_context *context, void *object, uint32_t event_code, zom_observer *observer,

@@ -122,6 +122,25 @@ TEST_F(ObserverManager, RemovalByObserverOrByObjectAndTheUnobservedEntry) {
     zomods(context, two);
 }
 
+// A handle destroyed while it still observes ends its observations, so destroying the object
+// afterwards touches nothing freed (AddressSanitizer saw the walk read the freed handle).
+TEST_F(ObserverManager, DestroyingAnObservingHandleEndsItsObservations) {
+    void *object = zomnew(context, cls, nullptr, nullptr, nullptr);
+    zom_observer *observer = zomocr(context), *other = zomocr(context);
+    heard h, k;
+    ASSERT_EQ(zomobs(context, object, 5, observer, record, &h), 0);
+    ASSERT_EQ(zomobs(context, object, 6, other, record, &k), 0);
+    zomods(context, observer);
+    EXPECT_EQ(h.events, (std::vector<std::string>{"1:5", "2:5"}));
+    zom_event event{3, nullptr, 0, nullptr};
+    zomntf(context, object, 0, &event);
+    EXPECT_EQ(h.events.size(), 2u) << "the destroyed handle hears nothing more";
+    EXPECT_EQ(k.events, (std::vector<std::string>{"1:6", "3:6"}));
+    zomdsp(context, object);
+    EXPECT_EQ(k.events.back(), "2:6");
+    zomods(context, other);
+}
+
 TEST_F(ObserverManager, NotifyingSelectsByEventCodeAndACallbackMayLeave) {
     void *object = zomnew(context, cls, nullptr, nullptr, nullptr);
     zom_observer *observer = zomocr(context);
