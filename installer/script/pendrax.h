@@ -364,6 +364,21 @@ typedef struct yvinsession {
     uint32_t idle;
     uint16_t log_level;
     uint32_t logging;
+    // What the dialog bridge and the file actions read and write.
+    void *dialogs;                  // the dialog library's handle, passed on, never made here
+    uint32_t message_failure;       // a prompt's text could not be composed
+    char message_failure_text[1024];
+    const char *m_suffix;           // unit suffixes of numbers put into prompt texts
+    const char *k_suffix;
+    uint32_t silent;                // started silent
+    uint32_t attended;              // started attended
+    uint32_t silent_interrupted;    // one dialog may be shown in a silent run
+    int32_t exit_status;            // -2 or -3 after an error of an unattended silent run
+    char *last_error;               // a copy of the last error text (back-end block)
+    int32_t progress_done;
+    int32_t progress_total;         // 0: no total
+    uint32_t progress_exact;        // 0 holds the percentage below 100
+    uint32_t progress_cancel;       // set by the progress window's Cancel
 } yvinsession;
 
 // The per-run state shared by the scripts of one session.
@@ -458,5 +473,94 @@ yvvl yvinrs(yvmmctx *context, yvnsspace *name_space, yvpsparser *parser, const c
             const char *directory, const char *name, const char *extension);
 yvvl yvinevp(yvinsession *session, yvnsspace *name_space, const char *path, yvvl product, uint32_t flags,
              uint32_t kind, uint32_t option, void *caller);
+
+}  // extern "C"
+
+extern "C" {
+
+// ---- Silent mode: silent_mode bound to TRUE in the global namespace ----
+int32_t yvsmism(yvinsession *session);
+// 1 when no dialog may be shown now; a pending one-shot permission is used up (answer 0).
+int32_t yvsmck(yvinsession *session);
+// For a response-read status 91, 94 or 92: none when attended (the dialog is then allowed once),
+// else the SILENT_MODE_NOT_POSSIBLE signal; none for any other status.
+yvvl yvsmhrc(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+             int32_t status);
+yvvl yvsmsmnp(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+              uint32_t message);
+
+// ---- The dialog bridge: script prompts over the dialog library. Each answers the value for
+// the script: the answer, the "cancel" signal (message 5001), the "{GB2}" signal of Back, or
+// FAILURE; in silent mode the default without a dialog ----
+yvvl yvumin(yvinsession *session, yvpsparser *parser, yvflstream *stream, int32_t line, const char *text,
+            const char *title, const char *help, int32_t no_cancel);
+yvvl yvumyn(yvinsession *session, yvpsparser *parser, yvflstream *stream, int32_t line, const char *text,
+            const char *title, const char *help, int32_t default_answer, int32_t no_cancel);
+yvvl yvumtd(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, const char *unused, const char *default_text,
+            int32_t no_cancel);
+yvvl yvumpg(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, const char *unused, const char *unused_too,
+            int32_t no_cancel);
+// A file shown to the user: FAILURE for a string without text, the back-end status signal
+// (message 1604) when its size cannot be read, with result code 20 from 32768 bytes on.
+yvvl yvumdf(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            yvvl file_name, int32_t no_cancel);
+
+// ---- Progress window, error box, retry prompt and screen ----
+int32_t yvumer(yvinsession *session, const char *text);
+int32_t yvumpr(yvinsession *session, int32_t option, yvvl first_line, yvvl second_line);
+void yvumprf(yvinsession *session);
+int32_t yvumprr(yvinsession *session);
+int32_t yvumpl(yvinsession *session, int32_t line, const char *drive, const char *directory, const char *name,
+               const char *extension);
+// The percentage shown: done/total (1 without a total or past it), times 0.99 unless exact.
+int32_t yvumpa(yvinsession *session, int32_t amount);
+int32_t yvumsph(yvinsession *session, const char *text);
+int32_t yvumpd(yvinsession *session, const char *text);
+int32_t yvumac(yvinsession *session, const char *text);
+uint16_t yvumwwd(yvinsession *session);
+uint16_t yvumwht(yvinsession *session);
+int32_t yvumwnc(yvinsession *session);
+// The choice: 1 cancel, 3 retry, 4 process, 5 ignore, 8 the dialog failed; 4 in silent mode,
+// the composition's status when the text cannot be made.
+int32_t yvumrt(yvinsession *session, uint32_t action, uint32_t direction, void *source, void *destination,
+               int32_t error, int32_t first, int32_t ignore_allowed, int32_t process_allowed);
+
+// ---- The file-action protocol ----
+// Instantiates and splits a path, completing it against the default drive and directory:
+// 0, 5 for a path without text, 23 when the instantiation fails.
+int32_t yvsiup(yvmmctx *context, yvnsspace *name_space, void *path, const char *default_drive,
+               const char *default_directory, char *drive, char *directory, char *name, char *extension,
+               yvis_lookup lookup);
+
+// One file action run under the retry protocol: try is called until it gives 0 or 8, or the
+// answer to the prompt ends the loop (cancel gives 8, process the status, ignore 0). A success
+// is logged only while retries are not permitted; an ignored error is logged as such. The flags come from the calling scope's
+// permit_retry_operations, permit_ignore_operations and permit_process_operations.
+typedef int32_t (*yvfa_try)(void *argument);
+typedef struct yvfaaction {
+    uint32_t action;       // message of the action
+    uint32_t direction;    // message of the direction, or 0
+    const char *source;
+    const char *destination;  // none without a direction
+    const char *verb;         // "copying" and the like: the log line, none for no line
+    int32_t line;             // the caller's line, which sets the line's indentation
+} yvfaaction;
+int32_t yvfarun(yvinsession *session, yvnsspace *name_space, const yvfaaction *action, yvfa_try attempt,
+                void *argument, int32_t *prompted);
+// The retry prompt's text for the action's failure with that status: 0, or the status of the
+// message lookup or expansion that failed.
+int32_t yvfarpt(yvinsession *session, const yvfaaction *action, int32_t status, char *text, uint32_t size);
+// The text asking for a distribution volume (kind 2 names the system): 0, or the composition's
+// status after the failure flag and message 592 are set.
+int32_t yvfavt(yvinsession *session, const char *disk_name, uint32_t disk_number, const char *os_name,
+               int32_t kind, char *text, uint32_t size);
+// The back end's callbacks during a transfer: the step of transferred bytes, and the poll
+// that answers 8 when the run is to stop.
+void yvfastep(yvinsession *session, int32_t step);
+int32_t yvfapoll(yvinsession *session);
+// "copying a -> b" and the like into an open log, indented for the caller's line.
+void yvfalog(yvinsession *session, int32_t line, const char *verb, const char *first, const char *second);
 
 }  // extern "C"
