@@ -430,3 +430,32 @@ int32_t yvdxms(yvdxmhandle *handle, char **message);
 int32_t yvdxmr(yvdxmhandle *handle, char **message);
 
 }  // extern "C"
+
+// ---- The backup key of the scope's current product, SOFTWARE\QUENDAL\Backup\<product> of
+// HKEY_LOCAL_MACHINE: what the product put outside its home. Each gives 0 or the status of its
+// last registry write; a location and a service always 0 ----
+extern "C" {
+int32_t yvbrrk(yvinsession *session, yvnsspace *name_space, const char *root, const char *key, const char *value,
+               int32_t replicate);
+int32_t yvbrrs(yvinsession *session, yvnsspace *name_space, const char *executable, const char *service,
+               int32_t full, uint32_t access, uint32_t service_type, uint32_t start_type, uint32_t error_control,
+               uint32_t reserved, const char *account, const char *password);
+int32_t yvbrrmg(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup);
+int32_t yvbrrmi(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup);
+int32_t yvbrrxg(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup);
+int32_t yvbrrlg(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup);
+// Mode 0 "Run From Server", 1 "EXEs DLLs Download", 2 "Full Download", else the unnamed value.
+int32_t yvbrrog(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup, int32_t mode);
+int32_t yvbrrvl(yvinsession *session, yvnsspace *name_space, const char *home);
+int32_t yvbrrvv(yvinsession *session, yvnsspace *name_space, const char *name, const char *value);
+int32_t yvbrrop(yvinsession *session, yvnsspace *name_space);
+int32_t yvbrrok(yvinsession *session, yvnsspace *name_space);
+int32_t yvbrmp(const char *product);
+// The product's map variables as strings of a new namespace under the global one (with
+// QUENDAL_HOME and INSTALLER_HOME for a non-empty home), or under the parent given.
+yvnsspace *yvbrmn(yvinsession *session, const char *product, const char *home);
+yvnsspace *yvbrmnn(yvinsession *session, const char *product, yvnsspace *parent);
+// A service password sealed with this machine's key, and opened again: 0, or 29.
+int32_t yvbrpwd(const char *password, char *sealed, uint32_t size);
+int32_t yvbrpwu(const char *sealed, char *password, uint32_t size);
+}
