@@ -564,3 +564,80 @@ int32_t yvfapoll(yvinsession *session);
 void yvfalog(yvinsession *session, int32_t line, const char *verb, const char *first, const char *second);
 
 }  // extern "C"
+
+extern "C" {
+
+// ---- Homes recorded in the maker's key (platform "win32", or "nt"/"win95" when it is the
+// running system's name; "windows" gives 22). Outputs of 1024 bytes ----
+int32_t yvsaoh(const char *platform, char *out);
+int32_t yvsasoh(const char *platform, char *out);
+// The main home first, then the other homes of QUENDAL_HOMES in order; 22 when the main home
+// is not among them. The caller frees the texts and the array (yvtxfsa).
+int32_t yvsaaoh(const char *platform, char ***homes, uint16_t *count);
+// 1 when the home is a known home and its own shared home: a client software manager host.
+int32_t yvsavsh(const char *home, const char *platform);
+int32_t yvsalc(char **out);
+int32_t yvsasc(const char *name);
+int32_t yvsalu(char **out);
+int32_t yvsasu(const char *name);
+// The section names of an INI file; a file that cannot be opened has none (0).
+int32_t yvsals(const char *file, char ***names, uint16_t *count);
+int32_t yvsaghcd(const char *home, char *out);
+int32_t yvsagccd(char *out);
+
+// ---- Client configurations of a client software manager host: groups.INI and clients.INI in
+// <home>\zqninst, their working copies groupst.INI and clientst.INI, and newclnts.INI in the
+// clients directory. Arrays are back-end blocks the caller frees (yvtxfsa) ----
+int32_t yvccnlin(void);
+void yvccnlsd(void);
+int32_t yvccinl(const char *home, const char *client);
+int32_t yvccanl(const char *reserved, const char *client, const char *os, const char *os_version);
+int32_t yvccglpr(const char *section, char **out, const char *key, const char *file);
+int32_t yvccglc(const char *client, char ***names, uint16_t *count, const char *file);
+int32_t yvccgcpd(const char *configuration, char ***names, uint16_t *count, const char *file);
+int32_t yvccglpd(const char *client, char ***names, uint16_t *count, const char *filter, const char *clients,
+                 const char *configurations);
+int32_t yvccgac(char ***names, uint16_t *count, const char *file);
+int32_t yvccgcla(char *buffer, char **message);
+int32_t yvccac(const char *home, char ***names, uint16_t *count);
+
+// The interface for administration tools: home and platform first, a message out-parameter
+// last (a new text of the installer's messages on a failure that gives one). A home that is no
+// host gives 12 and message 2621.
+int32_t isZCSMHost(const char *home, const char *platform);
+int32_t isProductAvailable(char **products, uint16_t count, const char *product, int32_t *result);
+int32_t getCurrentLangAbrev(char *buffer, char **message);
+int32_t getAllConfigurations(const char *home, const char *platform, char ***names, uint16_t *count, char **message);
+int32_t getConfiguration(const char *home, const char *platform, const char *configuration, char ***products,
+                         uint16_t *product_count, char **role, char **exe_home, char **selection, char **os,
+                         void *reserved, char **message);
+int32_t setConfiguration(const char *home, const char *platform, const char *configuration, char **products,
+                         uint16_t product_count, const char *role, const char *exe_home, const char *selection,
+                         const char *os, void *reserved, char **message);
+int32_t removeConfiguration(const char *home, const char *platform, const char *configuration, char **message);
+int32_t getConflictResolution(const char *home, const char *platform, char **role, char **exe_home, char **selection,
+                              char **message);
+int32_t setConflictResolution(const char *home, const char *platform, const char *role, const char *exe_home,
+                              const char *selection, char **message);
+int32_t getConfigurationClients(const char *home, const char *platform, const char *configuration, char ***clients,
+                                uint16_t *count, char **message);
+int32_t setConfigurationClients(const char *home, const char *platform, const char *configuration, char **clients,
+                                uint16_t count, char **message);
+int32_t getRegisteredClients(const char *home, const char *platform, char ***clients, uint16_t *count, char **message);
+int32_t getAllClients(const char *home, const char *platform, char ***clients, uint16_t *count, char **message);
+int32_t getClientConfigurations(const char *home, const char *platform, const char *client, char ***names,
+                                uint16_t *count, char **message);
+int32_t setClientConfigurations(const char *home, const char *platform, const char *client, char **names,
+                                uint16_t count, char **message);
+int32_t addConfigurationToClient(const char *home, const char *platform, const char *configuration,
+                                 const char *client, char **message);
+int32_t removeConfigurationFromClient(const char *home, const char *platform, const char *configuration,
+                                      const char *client, char **message);
+int32_t getClientOS(const char *home, const char *platform, const char *client, char **value, char **message);
+int32_t getClientOSVersion(const char *home, const char *platform, const char *client, char **value, char **message);
+int32_t getClientRole(const char *home, const char *platform, const char *client, char **value, char **message);
+int32_t getClientExeHome(const char *home, const char *platform, const char *client, char **value, char **message);
+int32_t makeTempFiles(const char *home, const char *platform, char **message);
+int32_t commitCCMChanges(const char *home, const char *platform, char **message);
+
+}  // extern "C"
