@@ -641,3 +641,16 @@ int32_t makeTempFiles(const char *home, const char *platform, char **message);
 int32_t commitCCMChanges(const char *home, const char *platform, char **message);
 
 }  // extern "C"
+
+extern "C" {
+
+// ---- A directory listed entry by entry: made on the first entry the search reports, then
+// advanced with yvdrnx (0, 23 at the end, 29 a search error) before each entry is read ----
+void *yvdrmk(yvmmctx *context, const char *path);
+int32_t yvdrnx(yvmmctx *context, void *directory);
+void *yvdrgn(yvmmctx *context, void *directory);   // the entry's name STRING
+void *yvdrgs(yvmmctx *context, void *directory);   // its size NUMBER
+int32_t yvdrsd(yvmmctx *context, void *directory); // nonzero for a directory
+void yvdrds(yvmmctx *context, void *directory);
+
+}  // extern "C"
