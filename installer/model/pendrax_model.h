@@ -459,3 +459,17 @@ yvnsspace *yvbrmnn(yvinsession *session, const char *product, yvnsspace *parent)
 int32_t yvbrpwd(const char *password, char *sealed, uint32_t size);
 int32_t yvbrpwu(const char *sealed, char *password, uint32_t size);
 }
+
+// ---- The brief, detailed and summary views of the installation log, split into temporary
+// files of the record's own beside the log. The record is a back-end block (yvsdfm) ----
+extern "C" {
+typedef struct yvlvrecord yvlvrecord;
+yvlvrecord *yvlvmk(yvinsession *session);
+// Splits the source (the log when none): 0, 20 when it cannot be read, 21 when a view cannot
+// be written.
+int32_t yvlvft(yvlvrecord *record, const char *source);
+// The file of view 0 (summary), 1 (brief) or 2 (detailed); 2 for another view.
+int32_t yvlvln(yvlvrecord *record, int32_t view, char *path);
+int32_t yvlvdn(yvlvrecord *record, char *path);
+void yvlvds(yvlvrecord *record);  // deletes the three files
+}
