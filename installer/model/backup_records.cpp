@@ -36,7 +36,7 @@ std::string product_name(yvmmctx *context, yvnsspace *space)
     yvvl value = variable ? yvnslu(context, space, variable) : nullptr;
     const char *name = nullptr;
     if (yvvltp(value) == YVVL_PRODUCT)
-        name = yvsgrd(context, yvpdgn(context, yvvlgd(context, value)));
+        name = yvsgrd(context, yvpdgn(context, value));
     else if (yvvltp(value) == YVVL_STRING)
         name = yvsgrd(context, value);
     return name ? name : "";

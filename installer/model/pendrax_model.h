@@ -473,3 +473,30 @@ int32_t yvlvln(yvlvrecord *record, int32_t view, char *path);
 int32_t yvlvdn(yvlvrecord *record, char *path);
 void yvlvds(yvlvrecord *record);  // deletes the three files
 }
+
+// ---- Response files: answers found by key ("key=value" lines), read as data only, and the
+// lines record mode writes. The readers give 0 (an answer stored, or none to be had), or 91 a
+// key asked twice in a silent run, 92 an answer of the wrong kind, 93 no key text, 94 the
+// hundredth keyless dialog of a silent run, 96 no composite key ----
+extern "C" {
+// One value of the forms TRUE, FALSE, 12, "text", 'atom, list(...), instantiate("...%name%...");
+// none for any other text.
+yvvl yvrfpv(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, const char *text);
+int32_t yvrfgpr(yvmmctx *context, yvpsparser *parser, char *path);
+int32_t yvrfcmk(const char *name, const char *key, char **out);
+yvvl yvrfgbv(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, const char *key, const char *file);
+int32_t yvrfmrbl(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, void *key, int32_t *out);
+// The atom DEFAULT leaves out as it was.
+int32_t yvrfmrsg(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, void *key, char **out);
+int32_t yvrfmrls(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, void *key, yvvl *list);
+int32_t yvrfrebl_RecordBoolean(yvmmctx *context, yvpsparser *parser, const char *file, const char *key,
+                               int32_t value, const char *separator);
+int32_t yvrfretx_RecordTEXT(yvmmctx *context, yvpsparser *parser, const char *file, const char *key,
+                            const char *text, const char *separator);
+int32_t yvrfresg_RecordYVSG(yvmmctx *context, yvpsparser *parser, const char *file, const char *key, void *string,
+                            const char *separator);
+int32_t yvrfrels_RecordYVLS(yvmmctx *context, yvpsparser *parser, const char *file, const char *key, yvvl list,
+                            const char *separator);
+yvvl yvrfhrde(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, int32_t status, yvflstream *stream,
+              int32_t line, const char *key);
+}

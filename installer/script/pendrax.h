@@ -379,6 +379,9 @@ typedef struct yvinsession {
     int32_t progress_total;         // 0: no total
     uint32_t progress_exact;        // 0 holds the percentage below 100
     uint32_t progress_cancel;       // set by the progress window's Cancel
+    char response_source[260];      // the response file of the command line, "" for none
+    uint32_t recording;             // record mode: answers are written to response_destination
+    char response_destination[260];
 } yvinsession;
 
 // The per-run state shared by the scripts of one session.
@@ -457,6 +460,11 @@ uint32_t yvpsgc(yvmmctx *context, yvpsparser *parser); // script option
 uint32_t yvpsga(yvmmctx *context, yvpsparser *parser);
 int32_t yvpsii(yvmmctx *context, yvpsparser *parser);
 void *yvpsbf(yvmmctx *context, yvflstream *stream);
+// The script's response name ("" for none), and its response keys: 1 when the key was asked
+// before, else 0 and the key is kept.
+const char *yvpsgrn(yvmmctx *context, yvpsparser *parser);
+void yvpssrn(yvmmctx *context, yvpsparser *parser, const char *name);
+int32_t yvpsruk(yvmmctx *context, yvpsparser *parser, const char *key);
 
 yvvl yvinie(yvmmctx *context, yvpsparser *parser);
 // Raises the signal of that name with the installer message of that number.
