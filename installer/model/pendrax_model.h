@@ -500,3 +500,27 @@ int32_t yvrfrels_RecordYVLS(yvmmctx *context, yvpsparser *parser, const char *fi
 yvvl yvrfhrde(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, int32_t status, yvflstream *stream,
               int32_t line, const char *key);
 }
+
+// ---- File actions on one component of a file group, under the retry protocol (results 0, 8,
+// 23, 5 or a back-end status). Overwrite modes: 1 always, 2 by version, 3 never. The guard is
+// the back end's record of the file in use, which a removal only marks ----
+extern "C" {
+int32_t yvsicp(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *component, void *group_drive,
+               void *group_directory, void *product, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed, int32_t show_progress, int32_t mode, int32_t line);
+// 12 unless both roots are directories and the destination lies under the second root.
+int32_t yvsirp(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *component, void *group_drive,
+               void *group_directory, void *product, const char *first_root, const char *second_root,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t show_progress,
+               int32_t mode, int32_t line);
+int32_t yvsimv(yvmmctx *context, yvinsession *session, yvnsspace *name_space, yvflstream *guard, void *component,
+               void *group_drive, void *group_directory, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed, int32_t show_progress, int32_t mode, int32_t line);
+int32_t yvsirm(yvmmctx *context, yvinsession *session, yvflstream *guard, yvnsspace *name_space, void *component,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t show_progress,
+               int32_t line);
+int32_t yvsigp(yvmmctx *context, yvinsession *session, void *ignored, yvnsspace *name_space, void *component,
+               int32_t lock, int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsidf(yvmmctx *context, yvnsspace *name_space, void *component, void *default_drive,
+               void *default_directory, char *path);
+}

@@ -1,7 +1,7 @@
 // The protocol every file action of the installation follows: its paths instantiated and
 // completed, its retry prompt composed from numbered messages, the retry loop with its answers,
 // the progress and cancel callbacks of a transfer, and its log line.
-// Entry points: yvsiup, yvfarun, yvfarpt, yvfavt, yvfastep, yvfapoll, yvfalog; retry_prompt for
+// Entry points: yvsiup, yvfaflags, yvfarun, yvfarpt, yvfavt, yvfastep, yvfapoll, yvfalog; retry_prompt for
 // yvumrt.
 //
 // A prompt text is expanded once, from templates whose variables are bound as plain texts: a
@@ -221,17 +221,21 @@ int32_t yvsiup(yvmmctx *context, yvnsspace *space, void *path, const char *defau
     return 0;
 }
 
-int32_t yvfarun(yvinsession *session, yvnsspace *space, const yvfaaction *action, yvfa_try attempt, void *argument,
-                int32_t *prompted)
+void yvfaflags(yvmmctx *context, yvnsspace *space, int32_t *no_prompt, int32_t *ignore_allowed,
+               int32_t *process_allowed)
+{
+    *no_prompt = permitted(context, space, "permit_retry_operations", false, true);
+    *ignore_allowed = permitted(context, space, "permit_ignore_operations", false, false);
+    *process_allowed = permitted(context, space, "permit_process_operations", false, false);
+}
+
+int32_t yvfarun(yvinsession *session, const yvfaaction *action, int32_t no_prompt, int32_t ignore_allowed,
+                int32_t process_allowed, yvfa_try attempt, void *argument, int32_t *prompted)
 {
     if (prompted)
         *prompted = 0;
     if (!session || !usable(session->context) || !action || !attempt)
         return 5;
-    yvmmctx *context = session->context;
-    const bool no_prompt = permitted(context, space, "permit_retry_operations", false, true);
-    const bool ignore_allowed = permitted(context, space, "permit_ignore_operations", false, false);
-    const bool process_allowed = permitted(context, space, "permit_process_operations", false, false);
     for (int32_t first = 1;; first = 0) {
         int32_t status = attempt(argument);
         if (status == 0 && no_prompt && action->verb)

@@ -544,8 +544,7 @@ int32_t yvsiup(yvmmctx *context, yvnsspace *name_space, void *path, const char *
 
 // One file action run under the retry protocol: try is called until it gives 0 or 8, or the
 // answer to the prompt ends the loop (cancel gives 8, process the status, ignore 0). A success
-// is logged only while retries are not permitted; an ignored error is logged as such. The flags come from the calling scope's
-// permit_retry_operations, permit_ignore_operations and permit_process_operations.
+// is logged only while retries are not permitted; an ignored error is logged as such.
 typedef int32_t (*yvfa_try)(void *argument);
 typedef struct yvfaaction {
     uint32_t action;       // message of the action
@@ -555,8 +554,12 @@ typedef struct yvfaaction {
     const char *verb;         // "copying" and the like: the log line, none for no line
     int32_t line;             // the caller's line, which sets the line's indentation
 } yvfaaction;
-int32_t yvfarun(yvinsession *session, yvnsspace *name_space, const yvfaaction *action, yvfa_try attempt,
-                void *argument, int32_t *prompted);
+int32_t yvfarun(yvinsession *session, const yvfaaction *action, int32_t no_prompt, int32_t ignore_allowed,
+                int32_t process_allowed, yvfa_try attempt, void *argument, int32_t *prompted);
+// The three flags from the scope: no-prompt when permit_retry_operations is FALSE, and
+// permit_ignore_operations and permit_process_operations when TRUE.
+void yvfaflags(yvmmctx *context, yvnsspace *name_space, int32_t *no_prompt, int32_t *ignore_allowed,
+               int32_t *process_allowed);
 // The retry prompt's text for the action's failure with that status: 0, or the status of the
 // message lookup or expansion that failed.
 int32_t yvfarpt(yvinsession *session, const yvfaaction *action, int32_t status, char *text, uint32_t size);

@@ -1,5 +1,5 @@
-// A response value of any text read as data: a value comes back or none, and a value read
-// back from what record mode would write of it is read again.
+// A response value of any text read as data: a value or none comes back, and whatever the
+// text asks for, nothing but the reading happens.
 #include "pendrax_model.h"
 
 #include <cstdint>

@@ -69,6 +69,12 @@ protected:
     {
         yvinsbv(session.context, session.record, yvingp(session.context, session.record), name, on);
     }
+    int32_t run(yvnsspace *space, const yvfaaction *action, yvfa_try attempt, void *argument, int32_t *prompted)
+    {
+        int32_t no_prompt = 0, ignore = 0, process = 0;
+        yvfaflags(session.context, space, &no_prompt, &ignore, &process);
+        return yvfarun(&session, action, no_prompt, ignore, process, attempt, argument, prompted);
+    }
     static void clicks(std::initializer_list<int> ids)
     {
         win_dialog_script_clear();
@@ -370,7 +376,7 @@ TEST_F(Bridge, RetryLoopAnswers)
         if (std::string(c.name).find("default") != std::string::npos)
             win_dialog_script_key(WIN_VK_RETURN);
         Attempts attempts{c.statuses};
-        EXPECT_EQ(yvfarun(&session, space, &copy, Attempts::run, &attempts, nullptr), c.result) << c.name;
+        EXPECT_EQ(run(space, &copy, Attempts::run, &attempts, nullptr), c.result) << c.name;
         EXPECT_EQ(attempts.tried, c.tried) << c.name;
     }
 
@@ -379,21 +385,21 @@ TEST_F(Bridge, RetryLoopAnswers)
     win_dialog_script_click(kRetry);
     win_dialog_script_key(WIN_VK_RETURN);
     Attempts twice{{28, 28}};
-    EXPECT_EQ(yvfarun(&session, space, &copy, Attempts::run, &twice, nullptr), 0);
+    EXPECT_EQ(run(space, &copy, Attempts::run, &twice, nullptr), 0);
     EXPECT_EQ(twice.tried, 2u) << "the second prompt ignored the error";
 
     // Ignoring not allowed: its button is hidden, the click skipped, and Cancel answers.
     permit("permit_ignore_operations", false);
     clicks({kIgnore, kCancel});
     Attempts hidden{{28}};
-    EXPECT_EQ(yvfarun(&session, space, &copy, Attempts::run, &hidden, nullptr), 8);
+    EXPECT_EQ(run(space, &copy, Attempts::run, &hidden, nullptr), 8);
 
     // Silent: the failure comes back with no window.
     silent(true);
     win_refuse_creations(1000);
     Attempts quiet{{27}};
     int32_t prompted = 0;
-    EXPECT_EQ(yvfarun(&session, space, &copy, Attempts::run, &quiet, &prompted), 27);
+    EXPECT_EQ(run(space, &copy, Attempts::run, &quiet, &prompted), 27);
     EXPECT_EQ(prompted, 1);
     EXPECT_EQ(quiet.tried, 1u);
 }
@@ -406,7 +412,7 @@ TEST_F(Bridge, UnreadablePromptEndsTheLoopOnce)
     yvfaaction copy{5077, 5078, "A:\\x.dll", "C:\\APP\\x.dll", "copying", 12};
     Attempts attempts{{28, 28, 28}};
     win_refuse_creations(1000);
-    EXPECT_EQ(yvfarun(&session, space, &copy, Attempts::run, &attempts, nullptr), 28);
+    EXPECT_EQ(run(space, &copy, Attempts::run, &attempts, nullptr), 28);
     EXPECT_EQ(attempts.tried, 1u);
     EXPECT_EQ(session.message_failure, 1u);
     session.messages = messages;
@@ -433,16 +439,16 @@ TEST_F(Bridge, LogLinesOnlyWithoutRetriesAndForIgnoredErrors)
     session.logging = 1;
     yvfaaction copy{5077, 5078, "A:\\x.dll", "C:\\APP\\x.dll", "copying", 12};
     Attempts ok{{}};
-    EXPECT_EQ(yvfarun(&session, space, &copy, Attempts::run, &ok, nullptr), 0) << "retries permitted: no line";
+    EXPECT_EQ(run(space, &copy, Attempts::run, &ok, nullptr), 0) << "retries permitted: no line";
     permit("permit_retry_operations", false);
-    EXPECT_EQ(yvfarun(&session, space, &copy, Attempts::run, &ok, nullptr), 0);
+    EXPECT_EQ(run(space, &copy, Attempts::run, &ok, nullptr), 0);
     Attempts failing{{28}};
-    EXPECT_EQ(yvfarun(&session, space, &copy, Attempts::run, &failing, nullptr), 28) << "no prompt without retries";
+    EXPECT_EQ(run(space, &copy, Attempts::run, &failing, nullptr), 28) << "no prompt without retries";
     permit("permit_retry_operations", true);
     permit("permit_ignore_operations", true);
     clicks({kIgnore});
     Attempts ignored{{28}};
-    EXPECT_EQ(yvfarun(&session, space, &copy, Attempts::run, &ignored, nullptr), 0);
+    EXPECT_EQ(run(space, &copy, Attempts::run, &ignored, nullptr), 0);
     yvflfl(session.record->log);
     std::ifstream in(folder.file("install.log"), std::ios::binary);
     std::stringstream all;
