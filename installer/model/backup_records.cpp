@@ -3,7 +3,8 @@
 // under HKEY_LOCAL_MACHINE\SOFTWARE\QUENDAL\Backup\<product>, so that a home switch can save and
 // restore what the product put outside its home.
 // Entry points: yvbrrk, yvbrrs, yvbrrmg, yvbrrmi, yvbrrxg, yvbrrlg, yvbrrog, yvbrrvl, yvbrrvv,
-// yvbrrop, yvbrrok, yvbrmp, yvbrmn, yvbrmnn; yvbrpwd and yvbrpwu protect a service's password.
+// yvbrrop, yvbrrok, yvbrmp, yvbrmn, yvbrmnn, and the services' backup and restore yvbrpbs and
+// yvbrprs; yvbrpwd and yvbrpwu protect a service's password.
 //
 // A service's password is kept sealed with AES-256-GCM under a key of this machine: 32 random
 // bytes in the file "backup.key" (mode 0600, never followed through a link) beside the
@@ -414,6 +415,143 @@ yvnsspace *yvbrmn(yvinsession *session, const char *product, const char *home)
 yvnsspace *yvbrmnn(yvinsession *session, const char *product, yvnsspace *parent)
 {
     return map_namespace(session, product, parent, nullptr);
+}
+
+}  // extern "C"
+
+namespace {
+
+uint32_t number_value(const std::string &key, const char *name)
+{
+    char buffer[1025] = {};
+    int32_t kind = -1, expand = 0;
+    uint16_t size = 0;
+    if (yvsdtgvr(nullptr, kMachine, key.c_str(), name, buffer, &kind, &size, &expand) != 0 || kind != 1)
+        return 0;
+    return uint32_t(uint8_t(buffer[0])) | uint32_t(uint8_t(buffer[1])) << 8 | uint32_t(uint8_t(buffer[2])) << 16 |
+           uint32_t(uint8_t(buffer[3])) << 24;
+}
+
+void write_number(const std::string &key, const char *name, uint32_t value)
+{
+    unsigned char bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    yvsdtsv(kMachine, key.c_str(), name, bytes, 1, 4, 0);
+}
+
+std::vector<std::string> service_entries(const std::string &services)
+{
+    std::vector<std::string> entries;
+    char **names = nullptr;
+    uint16_t count = 0;
+    if (yvsdtekr(nullptr, kMachine, services.c_str(), &names, &count) == 0) {
+        for (uint16_t i = 0; i < count; ++i)
+            if (names[i])
+                entries.push_back(services + "\\" + names[i]);
+        yvtxfsa(names, count);
+    }
+    return entries;
+}
+
+bool file_exists(const std::string &path)
+{
+    int32_t exists = 0;
+    return yvsdex(path.c_str(), &exists) == 0 && exists;
+}
+
+std::string replaced_ignoring_case(const std::string &text, const std::string &old_text, const std::string &new_text)
+{
+    if (old_text.empty())
+        return text;
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (i + old_text.size() <= text.size() && same_text(text.substr(i, old_text.size()), old_text)) {
+            out += new_text;
+            i += old_text.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t yvbrpbs(yvinsession *, const char *product, int32_t save)
+{
+    std::string services = std::string(kBackup) + "\\" + (product ? product : "") + "\\Services";
+    yvsdtck(kMachine, services.c_str());
+    for (const std::string &entry : service_entries(services)) {
+        std::string name = read_text(entry, "ServiceName");
+        if (name.empty())
+            continue;
+        char program[1025] = {};
+        uint32_t service_type = 0, start_type = 0, error_control = 0;
+        if (save && yvsdtgcs(name.c_str(), program, &service_type, &start_type, &error_control) == 0) {
+            yvsdtssv(kMachine, entry.c_str(), "ExecutableName", program);
+            write_number(entry, "SType", service_type);
+            write_number(entry, "TType", start_type);
+            write_number(entry, "EControl", error_control);
+        }
+        yvsdtds(name.c_str());
+    }
+    return 0;
+}
+
+int32_t yvbrprs(yvinsession *, const char *product)
+{
+    // A machine that runs from a shared home finds the programs under the host's home there.
+    char shared[1025] = {}, local[1025] = {};
+    std::string host_home;
+    bool from_shared = yvsdtgsv(nullptr, kMachine, "SOFTWARE\\QUENDAL", "SHARED_QUENDAL_HOME", shared) == 0 &&
+                       yvsdtgsv(nullptr, kMachine, "SOFTWARE\\QUENDAL", "QUENDAL_HOME", local) == 0 &&
+                       !same_text(shared, local);
+    if (from_shared) {
+        char host[1024] = {}, backup[1024] = {}, key[1024] = {}, home[1025] = {};
+        int32_t is_default = 0;
+        if (int32_t status = yvcsmgrm(host, backup))
+            return status;
+        if (int32_t status = yvcsmrmr(key, &is_default))
+            return status;
+        if (int32_t status = yvsdtgsv(host, kMachine, key, "QUENDAL_HOME", home))
+            return status;
+        host_home = home;
+    }
+    std::string services = std::string(kBackup) + "\\" + (product ? product : "") + "\\Services";
+    yvsdtck(kMachine, services.c_str());
+    int32_t status = 0;
+    for (const std::string &entry : service_entries(services)) {
+        std::string program = read_text(entry, "ExecutableName"), name = read_text(entry, "ServiceName");
+        if (program.empty() || name.empty())
+            continue;
+        uint32_t full = number_value(entry, "FSpec");
+        std::string account = read_text(entry, "StartName"), sealed = read_text(entry, "PWD");
+        char password[1025] = "";
+        if (!sealed.empty() && yvbrpwu(sealed.c_str(), password, sizeof password) != 0)
+            password[0] = '\0';
+        if (from_shared) {
+            std::string relocated = replaced_ignoring_case(program, host_home, shared);
+            if (!file_exists(relocated))
+                relocated = replaced_ignoring_case(program, host_home, local);
+            if (!file_exists(relocated)) {
+                OPENSSL_cleanse(password, sizeof password);
+                return 22;
+            }
+            program = relocated;
+        }
+        auto create = [&]() {
+            return yvsdtcs(program.c_str(), name.c_str(), full != 0, number_value(entry, "SAccess"),
+                           number_value(entry, "SType"), number_value(entry, "TType"),
+                           number_value(entry, "EControl"), nullptr, full ? account.c_str() : nullptr,
+                           full ? password : nullptr);
+        };
+        status = create();
+        if (status == YVSD_SERVICE_EXISTS && yvsdtds(name.c_str()) == 0)
+            status = create();
+        OPENSSL_cleanse(password, sizeof password);
+    }
+    return status;
 }
 
 }  // extern "C"

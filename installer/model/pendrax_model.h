@@ -455,6 +455,11 @@ int32_t yvbrmp(const char *product);
 // QUENDAL_HOME and INSTALLER_HOME for a non-empty home), or under the parent given.
 yvnsspace *yvbrmn(yvinsession *session, const char *product, const char *home);
 yvnsspace *yvbrmnn(yvinsession *session, const char *product, yvnsspace *parent);
+// Every service recorded for the product: refreshed from the live service when saving, then
+// deleted (0); and created again from the records (the last creation's status, 22 when a
+// shared home's program cannot be found).
+int32_t yvbrpbs(yvinsession *session, const char *product, int32_t save);
+int32_t yvbrprs(yvinsession *session, const char *product);
 // A service password sealed with this machine's key, and opened again: 0, or 29.
 int32_t yvbrpwd(const char *password, char *sealed, uint32_t size);
 int32_t yvbrpwu(const char *sealed, char *password, uint32_t size);

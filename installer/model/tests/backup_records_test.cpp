@@ -2,6 +2,7 @@
 // sqlite3 tool: location entries and their numbering, group lists, the client-manager groups,
 // services with their sealed password, map variables and the removal of the whole key.
 #include "pendrax_model.h"
+#include "services.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,38 @@ TEST_F(BackupRecords, MapVariablesAndRemoval)
     EXPECT_EQ(yvsdtexr(nullptr, kMachine, kProduct, &exists), 0);
     EXPECT_EQ(exists, 0);
     EXPECT_EQ(query("select count(*) from registry_values where path like '%Backup%Reports%'"), "0\n");
+}
+
+TEST_F(BackupRecords, ServicesAreRemovedAndMadeAgainFromTheirRecords)
+{
+    sys_service_reset();
+    EXPECT_EQ(yvbrrs(&session, space, "C:\\Q\\bin\\agent.exe", "QAgent", 0, 0, 0, 0, 0, 0, "", ""), 0);
+    EXPECT_EQ(yvbrrs(&session, space, "C:\\Q\\bin\\db.exe", "QDb", 1, 0xF01FF, 16, 2, 1, 0, ".\\svc", "pw"), 0);
+    // A record without a service name is neither made nor removed.
+    std::string nameless = std::string(kProduct) + "\\Services\\3";
+    ASSERT_EQ(yvsdtck(kMachine, nameless.c_str()), 0);
+    ASSERT_EQ(yvsdtssv(kMachine, nameless.c_str(), "ExecutableName", "C:\\Q\\bin\\x.exe"), 0);
+
+    EXPECT_EQ(yvbrprs(&session, "Reports"), 0);
+    sys_service_config config{};
+    ASSERT_EQ(sys_service_get_config("QDb", &config), 0);
+    EXPECT_STREQ(config.program, "C:\\Q\\bin\\db.exe");
+    EXPECT_EQ(config.start_type, 2u);
+    ASSERT_EQ(sys_service_get_config("QAgent", &config), 0);
+    EXPECT_EQ(config.start_type, 3u) << "no full specification: started on demand";
+    char name[256];
+    EXPECT_NE(sys_service_enumerate(2, name, sizeof name), 0) << "two services only";
+    EXPECT_EQ(yvbrprs(&session, "Reports"), 0) << "made again over the ones that exist";
+
+    // The backup reads the live service's settings into its record, then removes it.
+    ASSERT_EQ(sys_service_delete("QDb"), 0);
+    ASSERT_EQ(sys_service_create("QDb", "D:\\moved\\db.exe", 16, 3, 1), 0);
+    EXPECT_EQ(yvbrpbs(&session, "Reports", 1), 0);
+    EXPECT_EQ(text(std::string(kProduct) + "\\Services\\2", "ExecutableName"), "D:\\moved\\db.exe");
+    EXPECT_EQ(number(std::string(kProduct) + "\\Services\\2", "TType"), 3u);
+    EXPECT_NE(sys_service_get_config("QDb", &config), 0);
+    EXPECT_NE(sys_service_get_config("QAgent", &config), 0);
+    sys_service_reset();
 }
 
 }  // namespace
