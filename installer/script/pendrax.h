@@ -665,3 +665,54 @@ int32_t yvdrsd(yvmmctx *context, void *directory); // nonzero for a directory
 void yvdrds(yvmmctx *context, void *directory);
 
 }  // extern "C"
+
+extern "C" {
+
+// ---- One file, one directory or the system, under the retry protocol (no log lines). An
+// empty path gives 23 without trying; the file actions split their paths, the directory and
+// system actions pass the path's own text. Overwrite modes as for group components ----
+int32_t yvsitf(yvmmctx *context, yvinsession *session, void *path, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed);
+int32_t yvsicf(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *source, void *destination,
+               int32_t instantiate, int32_t append, int32_t compress, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed, int32_t show_progress, int32_t mode);
+int32_t yvsimf(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *source, void *destination,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t mode);
+int32_t yvsirf(yvmmctx *context, yvinsession *session, yvflstream *guard, void *path, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed, int32_t show_progress);
+int32_t yvsifp(yvmmctx *context, yvinsession *session, void *path, int32_t lock, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsiex(yvmmctx *context, yvinsession *session, void *path, int32_t *exists, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsisz(yvmmctx *context, yvinsession *session, void *path, uint32_t *size, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsifs(yvmmctx *context, yvinsession *session, void *path, uint32_t *free_bytes, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsimd(yvmmctx *context, yvinsession *session, void *path, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed);
+int32_t yvsicd(yvmmctx *context, yvinsession *session, void *path, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed);
+int32_t yvsird(yvmmctx *context, yvinsession *session, void *path, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed);
+int32_t yvsisp(yvmmctx *context, yvinsession *session, void *command, void *output, void *error, int32_t *exit_value,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsidb(yvmmctx *context, yvinsession *session, const char *first, const char *second, void *third,
+               int32_t *value, int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsitb(yvmmctx *context, yvinsession *session, const char *first, void *second, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsicb(yvmmctx *context, yvinsession *session, const char *first, void *second, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsisq(yvmmctx *context, yvinsession *session, void *connect, void *script, void *log, int32_t *value,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsitr(yvmmctx *context, yvinsession *session, void *source, void *destination, void *third, char *buffer,
+               uint16_t size, int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t flags);
+// A buffer too small gives 4 at once, without a prompt.
+int32_t yvsitm(yvmmctx *context, yvinsession *session, void *source, void *destination, void *third, char *buffer,
+               uint16_t *size, int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsimy(yvmmctx *context, yvinsession *session, void *key, void *value, void *path, void *fourth,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t flags);
+// The section names of an ".ini" file (23 for any other name) as zero-ended texts.
+int32_t yvsiis(yvmmctx *context, yvinsession *session, void *path, char *buffer, uint16_t size, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+
+}  // extern "C"
