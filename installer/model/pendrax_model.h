@@ -430,3 +430,102 @@ int32_t yvdxms(yvdxmhandle *handle, char **message);
 int32_t yvdxmr(yvdxmhandle *handle, char **message);
 
 }  // extern "C"
+
+// ---- The backup key of the scope's current product, SOFTWARE\QUENDAL\Backup\<product> of
+// HKEY_LOCAL_MACHINE: what the product put outside its home. Each gives 0 or the status of its
+// last registry write; a location and a service always 0 ----
+extern "C" {
+int32_t yvbrrk(yvinsession *session, yvnsspace *name_space, const char *root, const char *key, const char *value,
+               int32_t replicate);
+int32_t yvbrrs(yvinsession *session, yvnsspace *name_space, const char *executable, const char *service,
+               int32_t full, uint32_t access, uint32_t service_type, uint32_t start_type, uint32_t error_control,
+               uint32_t reserved, const char *account, const char *password);
+int32_t yvbrrmg(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup);
+int32_t yvbrrmi(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup);
+int32_t yvbrrxg(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup);
+int32_t yvbrrlg(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup);
+// Mode 0 "Run From Server", 1 "EXEs DLLs Download", 2 "Full Download", else the unnamed value.
+int32_t yvbrrog(yvinsession *session, yvnsspace *name_space, void *group, const char *subgroup, int32_t mode);
+int32_t yvbrrvl(yvinsession *session, yvnsspace *name_space, const char *home);
+int32_t yvbrrvv(yvinsession *session, yvnsspace *name_space, const char *name, const char *value);
+int32_t yvbrrop(yvinsession *session, yvnsspace *name_space);
+int32_t yvbrrok(yvinsession *session, yvnsspace *name_space);
+int32_t yvbrmp(const char *product);
+// The product's map variables as strings of a new namespace under the global one (with
+// QUENDAL_HOME and INSTALLER_HOME for a non-empty home), or under the parent given.
+yvnsspace *yvbrmn(yvinsession *session, const char *product, const char *home);
+yvnsspace *yvbrmnn(yvinsession *session, const char *product, yvnsspace *parent);
+// Every service recorded for the product: refreshed from the live service when saving, then
+// deleted (0); and created again from the records (the last creation's status, 22 when a
+// shared home's program cannot be found).
+int32_t yvbrpbs(yvinsession *session, const char *product, int32_t save);
+int32_t yvbrprs(yvinsession *session, const char *product);
+// A service password sealed with this machine's key, and opened again: 0, or 29.
+int32_t yvbrpwd(const char *password, char *sealed, uint32_t size);
+int32_t yvbrpwu(const char *sealed, char *password, uint32_t size);
+}
+
+// ---- The brief, detailed and summary views of the installation log, split into temporary
+// files of the record's own beside the log. The record is a back-end block (yvsdfm) ----
+extern "C" {
+typedef struct yvlvrecord yvlvrecord;
+yvlvrecord *yvlvmk(yvinsession *session);
+// Splits the source (the log when none): 0, 20 when it cannot be read, 21 when a view cannot
+// be written.
+int32_t yvlvft(yvlvrecord *record, const char *source);
+// The file of view 0 (summary), 1 (brief) or 2 (detailed); 2 for another view.
+int32_t yvlvln(yvlvrecord *record, int32_t view, char *path);
+int32_t yvlvdn(yvlvrecord *record, char *path);
+void yvlvds(yvlvrecord *record);  // deletes the three files
+}
+
+// ---- Response files: answers found by key ("key=value" lines), read as data only, and the
+// lines record mode writes. The readers give 0 (an answer stored, or none to be had), or 91 a
+// key asked twice in a silent run, 92 an answer of the wrong kind, 93 no key text, 94 the
+// hundredth keyless dialog of a silent run, 96 no composite key ----
+extern "C" {
+// One value of the forms TRUE, FALSE, 12, "text", 'atom, list(...), instantiate("...%name%...");
+// none for any other text.
+yvvl yvrfpv(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, const char *text);
+int32_t yvrfgpr(yvmmctx *context, yvpsparser *parser, char *path);
+int32_t yvrfcmk(const char *name, const char *key, char **out);
+yvvl yvrfgbv(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, const char *key, const char *file);
+int32_t yvrfmrbl(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, void *key, int32_t *out);
+// The atom DEFAULT leaves out as it was.
+int32_t yvrfmrsg(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, void *key, char **out);
+int32_t yvrfmrls(yvmmctx *context, yvpsparser *parser, yvnsspace *scope, void *key, yvvl *list);
+int32_t yvrfrebl_RecordBoolean(yvmmctx *context, yvpsparser *parser, const char *file, const char *key,
+                               int32_t value, const char *separator);
+int32_t yvrfretx_RecordTEXT(yvmmctx *context, yvpsparser *parser, const char *file, const char *key,
+                            const char *text, const char *separator);
+int32_t yvrfresg_RecordYVSG(yvmmctx *context, yvpsparser *parser, const char *file, const char *key, void *string,
+                            const char *separator);
+int32_t yvrfrels_RecordYVLS(yvmmctx *context, yvpsparser *parser, const char *file, const char *key, yvvl list,
+                            const char *separator);
+yvvl yvrfhrde(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, int32_t status, yvflstream *stream,
+              int32_t line, const char *key);
+}
+
+// ---- File actions on one component of a file group, under the retry protocol (results 0, 8,
+// 23, 5 or a back-end status). Overwrite modes: 1 always, 2 by version, 3 never. The guard is
+// the back end's record of the file in use, which a removal only marks ----
+extern "C" {
+int32_t yvsicp(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *component, void *group_drive,
+               void *group_directory, void *product, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed, int32_t show_progress, int32_t mode, int32_t line);
+// 12 unless both roots are directories and the destination lies under the second root.
+int32_t yvsirp(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *component, void *group_drive,
+               void *group_directory, void *product, const char *first_root, const char *second_root,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t show_progress,
+               int32_t mode, int32_t line);
+int32_t yvsimv(yvmmctx *context, yvinsession *session, yvnsspace *name_space, yvflstream *guard, void *component,
+               void *group_drive, void *group_directory, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed, int32_t show_progress, int32_t mode, int32_t line);
+int32_t yvsirm(yvmmctx *context, yvinsession *session, yvflstream *guard, yvnsspace *name_space, void *component,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t show_progress,
+               int32_t line);
+int32_t yvsigp(yvmmctx *context, yvinsession *session, void *ignored, yvnsspace *name_space, void *component,
+               int32_t lock, int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsidf(yvmmctx *context, yvnsspace *name_space, void *component, void *default_drive,
+               void *default_directory, char *path);
+}

@@ -83,6 +83,8 @@ struct yvpsparser {
     uint32_t kind = 0;
     uint32_t option = 0;
     std::vector<yvvl> temporaries = {};  // values made by one statement, freed when it ends
+    std::string response_name = {};      // the script's name for its response file, "" for none
+    std::vector<std::string> response_keys = {};  // the response keys this script has asked
 };
 
 namespace {
@@ -1093,6 +1095,25 @@ uint32_t yvpsgt(yvmmctx *, yvpsparser *parser) { return parser ? parser->kind : 
 uint32_t yvpsgc(yvmmctx *, yvpsparser *parser) { return parser ? parser->option : 0; }
 uint32_t yvpsga(yvmmctx *, yvpsparser *parser) { return parser ? parser->flags : 0; }
 int32_t yvpsii(yvmmctx *, yvpsparser *parser) { return parser ? int32_t(parser->flags & 1) : 0; }
+
+const char *yvpsgrn(yvmmctx *, yvpsparser *parser) { return parser ? parser->response_name.c_str() : ""; }
+
+void yvpssrn(yvmmctx *, yvpsparser *parser, const char *name)
+{
+    if (parser)
+        parser->response_name = name ? name : "";
+}
+
+int32_t yvpsruk(yvmmctx *, yvpsparser *parser, const char *key)
+{
+    if (!parser || !key)
+        return 0;
+    for (const std::string &used : parser->response_keys)
+        if (yvtxsm(used.c_str(), key, 65535))
+            return 1;
+    parser->response_keys.emplace_back(key);
+    return 0;
+}
 
 void *yvpsbf(yvmmctx *context, yvflstream *stream)
 {

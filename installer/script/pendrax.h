@@ -364,6 +364,24 @@ typedef struct yvinsession {
     uint32_t idle;
     uint16_t log_level;
     uint32_t logging;
+    // What the dialog bridge and the file actions read and write.
+    void *dialogs;                  // the dialog library's handle, passed on, never made here
+    uint32_t message_failure;       // a prompt's text could not be composed
+    char message_failure_text[1024];
+    const char *m_suffix;           // unit suffixes of numbers put into prompt texts
+    const char *k_suffix;
+    uint32_t silent;                // started silent
+    uint32_t attended;              // started attended
+    uint32_t silent_interrupted;    // one dialog may be shown in a silent run
+    int32_t exit_status;            // -2 or -3 after an error of an unattended silent run
+    char *last_error;               // a copy of the last error text (back-end block)
+    int32_t progress_done;
+    int32_t progress_total;         // 0: no total
+    uint32_t progress_exact;        // 0 holds the percentage below 100
+    uint32_t progress_cancel;       // set by the progress window's Cancel
+    char response_source[260];      // the response file of the command line, "" for none
+    uint32_t recording;             // record mode: answers are written to response_destination
+    char response_destination[260];
 } yvinsession;
 
 // The per-run state shared by the scripts of one session.
@@ -442,6 +460,11 @@ uint32_t yvpsgc(yvmmctx *context, yvpsparser *parser); // script option
 uint32_t yvpsga(yvmmctx *context, yvpsparser *parser);
 int32_t yvpsii(yvmmctx *context, yvpsparser *parser);
 void *yvpsbf(yvmmctx *context, yvflstream *stream);
+// The script's response name ("" for none), and its response keys: 1 when the key was asked
+// before, else 0 and the key is kept.
+const char *yvpsgrn(yvmmctx *context, yvpsparser *parser);
+void yvpssrn(yvmmctx *context, yvpsparser *parser, const char *name);
+int32_t yvpsruk(yvmmctx *context, yvpsparser *parser, const char *key);
 
 yvvl yvinie(yvmmctx *context, yvpsparser *parser);
 // Raises the signal of that name with the installer message of that number.
@@ -458,5 +481,238 @@ yvvl yvinrs(yvmmctx *context, yvnsspace *name_space, yvpsparser *parser, const c
             const char *directory, const char *name, const char *extension);
 yvvl yvinevp(yvinsession *session, yvnsspace *name_space, const char *path, yvvl product, uint32_t flags,
              uint32_t kind, uint32_t option, void *caller);
+
+}  // extern "C"
+
+extern "C" {
+
+// ---- Silent mode: silent_mode bound to TRUE in the global namespace ----
+int32_t yvsmism(yvinsession *session);
+// 1 when no dialog may be shown now; a pending one-shot permission is used up (answer 0).
+int32_t yvsmck(yvinsession *session);
+// For a response-read status 91, 94 or 92: none when attended (the dialog is then allowed once),
+// else the SILENT_MODE_NOT_POSSIBLE signal; none for any other status.
+yvvl yvsmhrc(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+             int32_t status);
+yvvl yvsmsmnp(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+              uint32_t message);
+
+// ---- The dialog bridge: script prompts over the dialog library. Each answers the value for
+// the script: the answer, the "cancel" signal (message 5001), the "{GB2}" signal of Back, or
+// FAILURE; in silent mode the default without a dialog ----
+yvvl yvumin(yvinsession *session, yvpsparser *parser, yvflstream *stream, int32_t line, const char *text,
+            const char *title, const char *help, int32_t no_cancel);
+yvvl yvumyn(yvinsession *session, yvpsparser *parser, yvflstream *stream, int32_t line, const char *text,
+            const char *title, const char *help, int32_t default_answer, int32_t no_cancel);
+yvvl yvumtd(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, const char *unused, const char *default_text,
+            int32_t no_cancel);
+yvvl yvumpg(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, const char *unused, const char *unused_too,
+            int32_t no_cancel);
+// A file shown to the user: FAILURE for a string without text, the back-end status signal
+// (message 1604) when its size cannot be read, with result code 20 from 32768 bytes on.
+yvvl yvumdf(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            yvvl file_name, int32_t no_cancel);
+
+// ---- Progress window, error box, retry prompt and screen ----
+int32_t yvumer(yvinsession *session, const char *text);
+int32_t yvumpr(yvinsession *session, int32_t option, yvvl first_line, yvvl second_line);
+void yvumprf(yvinsession *session);
+int32_t yvumprr(yvinsession *session);
+int32_t yvumpl(yvinsession *session, int32_t line, const char *drive, const char *directory, const char *name,
+               const char *extension);
+// The percentage shown: done/total (1 without a total or past it), times 0.99 unless exact.
+int32_t yvumpa(yvinsession *session, int32_t amount);
+int32_t yvumsph(yvinsession *session, const char *text);
+int32_t yvumpd(yvinsession *session, const char *text);
+int32_t yvumac(yvinsession *session, const char *text);
+uint16_t yvumwwd(yvinsession *session);
+uint16_t yvumwht(yvinsession *session);
+int32_t yvumwnc(yvinsession *session);
+// The choice: 1 cancel, 3 retry, 4 process, 5 ignore, 8 the dialog failed; 4 in silent mode,
+// the composition's status when the text cannot be made.
+int32_t yvumrt(yvinsession *session, uint32_t action, uint32_t direction, void *source, void *destination,
+               int32_t error, int32_t first, int32_t ignore_allowed, int32_t process_allowed);
+
+// ---- The file-action protocol ----
+// Instantiates and splits a path, completing it against the default drive and directory:
+// 0, 5 for a path without text, 23 when the instantiation fails.
+int32_t yvsiup(yvmmctx *context, yvnsspace *name_space, void *path, const char *default_drive,
+               const char *default_directory, char *drive, char *directory, char *name, char *extension,
+               yvis_lookup lookup);
+
+// One file action run under the retry protocol: try is called until it gives 0 or 8, or the
+// answer to the prompt ends the loop (cancel gives 8, process the status, ignore 0). A success
+// is logged only while retries are not permitted; an ignored error is logged as such.
+typedef int32_t (*yvfa_try)(void *argument);
+typedef struct yvfaaction {
+    uint32_t action;       // message of the action
+    uint32_t direction;    // message of the direction, or 0
+    const char *source;
+    const char *destination;  // none without a direction
+    const char *verb;         // "copying" and the like: the log line, none for no line
+    int32_t line;             // the caller's line, which sets the line's indentation
+} yvfaaction;
+int32_t yvfarun(yvinsession *session, const yvfaaction *action, int32_t no_prompt, int32_t ignore_allowed,
+                int32_t process_allowed, yvfa_try attempt, void *argument, int32_t *prompted);
+// The three flags from the scope: no-prompt when permit_retry_operations is FALSE, and
+// permit_ignore_operations and permit_process_operations when TRUE.
+void yvfaflags(yvmmctx *context, yvnsspace *name_space, int32_t *no_prompt, int32_t *ignore_allowed,
+               int32_t *process_allowed);
+// The retry prompt's text for the action's failure with that status: 0, or the status of the
+// message lookup or expansion that failed.
+int32_t yvfarpt(yvinsession *session, const yvfaaction *action, int32_t status, char *text, uint32_t size);
+// The text asking for a distribution volume (kind 2 names the system): 0, or the composition's
+// status after the failure flag and message 592 are set.
+int32_t yvfavt(yvinsession *session, const char *disk_name, uint32_t disk_number, const char *os_name,
+               int32_t kind, char *text, uint32_t size);
+// The back end's callbacks during a transfer: the step of transferred bytes, and the poll
+// that answers 8 when the run is to stop.
+void yvfastep(yvinsession *session, int32_t step);
+int32_t yvfapoll(yvinsession *session);
+// "copying a -> b" and the like into an open log, indented for the caller's line.
+void yvfalog(yvinsession *session, int32_t line, const char *verb, const char *first, const char *second);
+
+}  // extern "C"
+
+extern "C" {
+
+// ---- Homes recorded in the maker's key (platform "win32", or "nt"/"win95" when it is the
+// running system's name; "windows" gives 22). Outputs of 1024 bytes ----
+int32_t yvsaoh(const char *platform, char *out);
+int32_t yvsasoh(const char *platform, char *out);
+// The main home first, then the other homes of QUENDAL_HOMES in order; 22 when the main home
+// is not among them. The caller frees the texts and the array (yvtxfsa).
+int32_t yvsaaoh(const char *platform, char ***homes, uint16_t *count);
+// 1 when the home is a known home and its own shared home: a client software manager host.
+int32_t yvsavsh(const char *home, const char *platform);
+int32_t yvsalc(char **out);
+int32_t yvsasc(const char *name);
+int32_t yvsalu(char **out);
+int32_t yvsasu(const char *name);
+// The section names of an INI file; a file that cannot be opened has none (0).
+int32_t yvsals(const char *file, char ***names, uint16_t *count);
+int32_t yvsaghcd(const char *home, char *out);
+int32_t yvsagccd(char *out);
+
+// ---- Client configurations of a client software manager host: groups.INI and clients.INI in
+// <home>\zqninst, their working copies groupst.INI and clientst.INI, and newclnts.INI in the
+// clients directory. Arrays are back-end blocks the caller frees (yvtxfsa) ----
+int32_t yvccnlin(void);
+void yvccnlsd(void);
+int32_t yvccinl(const char *home, const char *client);
+int32_t yvccanl(const char *reserved, const char *client, const char *os, const char *os_version);
+int32_t yvccglpr(const char *section, char **out, const char *key, const char *file);
+int32_t yvccglc(const char *client, char ***names, uint16_t *count, const char *file);
+int32_t yvccgcpd(const char *configuration, char ***names, uint16_t *count, const char *file);
+int32_t yvccglpd(const char *client, char ***names, uint16_t *count, const char *filter, const char *clients,
+                 const char *configurations);
+int32_t yvccgac(char ***names, uint16_t *count, const char *file);
+int32_t yvccgcla(char *buffer, char **message);
+int32_t yvccac(const char *home, char ***names, uint16_t *count);
+
+// The interface for administration tools: home and platform first, a message out-parameter
+// last (a new text of the installer's messages on a failure that gives one). A home that is no
+// host gives 12 and message 2621.
+int32_t isZCSMHost(const char *home, const char *platform);
+int32_t isProductAvailable(char **products, uint16_t count, const char *product, int32_t *result);
+int32_t getCurrentLangAbrev(char *buffer, char **message);
+int32_t getAllConfigurations(const char *home, const char *platform, char ***names, uint16_t *count, char **message);
+int32_t getConfiguration(const char *home, const char *platform, const char *configuration, char ***products,
+                         uint16_t *product_count, char **role, char **exe_home, char **selection, char **os,
+                         void *reserved, char **message);
+int32_t setConfiguration(const char *home, const char *platform, const char *configuration, char **products,
+                         uint16_t product_count, const char *role, const char *exe_home, const char *selection,
+                         const char *os, void *reserved, char **message);
+int32_t removeConfiguration(const char *home, const char *platform, const char *configuration, char **message);
+int32_t getConflictResolution(const char *home, const char *platform, char **role, char **exe_home, char **selection,
+                              char **message);
+int32_t setConflictResolution(const char *home, const char *platform, const char *role, const char *exe_home,
+                              const char *selection, char **message);
+int32_t getConfigurationClients(const char *home, const char *platform, const char *configuration, char ***clients,
+                                uint16_t *count, char **message);
+int32_t setConfigurationClients(const char *home, const char *platform, const char *configuration, char **clients,
+                                uint16_t count, char **message);
+int32_t getRegisteredClients(const char *home, const char *platform, char ***clients, uint16_t *count, char **message);
+int32_t getAllClients(const char *home, const char *platform, char ***clients, uint16_t *count, char **message);
+int32_t getClientConfigurations(const char *home, const char *platform, const char *client, char ***names,
+                                uint16_t *count, char **message);
+int32_t setClientConfigurations(const char *home, const char *platform, const char *client, char **names,
+                                uint16_t count, char **message);
+int32_t addConfigurationToClient(const char *home, const char *platform, const char *configuration,
+                                 const char *client, char **message);
+int32_t removeConfigurationFromClient(const char *home, const char *platform, const char *configuration,
+                                      const char *client, char **message);
+int32_t getClientOS(const char *home, const char *platform, const char *client, char **value, char **message);
+int32_t getClientOSVersion(const char *home, const char *platform, const char *client, char **value, char **message);
+int32_t getClientRole(const char *home, const char *platform, const char *client, char **value, char **message);
+int32_t getClientExeHome(const char *home, const char *platform, const char *client, char **value, char **message);
+int32_t makeTempFiles(const char *home, const char *platform, char **message);
+int32_t commitCCMChanges(const char *home, const char *platform, char **message);
+
+}  // extern "C"
+
+extern "C" {
+
+// ---- A directory listed entry by entry: made on the first entry the search reports, then
+// advanced with yvdrnx (0, 23 at the end, 29 a search error) before each entry is read ----
+void *yvdrmk(yvmmctx *context, const char *path);
+int32_t yvdrnx(yvmmctx *context, void *directory);
+void *yvdrgn(yvmmctx *context, void *directory);   // the entry's name STRING
+void *yvdrgs(yvmmctx *context, void *directory);   // its size NUMBER
+int32_t yvdrsd(yvmmctx *context, void *directory); // nonzero for a directory
+void yvdrds(yvmmctx *context, void *directory);
+
+}  // extern "C"
+
+extern "C" {
+
+// ---- One file, one directory or the system, under the retry protocol (no log lines). An
+// empty path gives 23 without trying; the file actions split their paths, the directory and
+// system actions pass the path's own text. Overwrite modes as for group components ----
+int32_t yvsitf(yvmmctx *context, yvinsession *session, void *path, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed);
+int32_t yvsicf(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *source, void *destination,
+               int32_t instantiate, int32_t append, int32_t compress, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed, int32_t show_progress, int32_t mode);
+int32_t yvsimf(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *source, void *destination,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t mode);
+int32_t yvsirf(yvmmctx *context, yvinsession *session, yvflstream *guard, void *path, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed, int32_t show_progress);
+int32_t yvsifp(yvmmctx *context, yvinsession *session, void *path, int32_t lock, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsiex(yvmmctx *context, yvinsession *session, void *path, int32_t *exists, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsisz(yvmmctx *context, yvinsession *session, void *path, uint32_t *size, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsifs(yvmmctx *context, yvinsession *session, void *path, uint32_t *free_bytes, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsimd(yvmmctx *context, yvinsession *session, void *path, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed);
+int32_t yvsicd(yvmmctx *context, yvinsession *session, void *path, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed);
+int32_t yvsird(yvmmctx *context, yvinsession *session, void *path, int32_t no_prompt, int32_t ignore_allowed,
+               int32_t process_allowed);
+int32_t yvsisp(yvmmctx *context, yvinsession *session, void *command, void *output, void *error, int32_t *exit_value,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsidb(yvmmctx *context, yvinsession *session, const char *first, const char *second, void *third,
+               int32_t *value, int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsitb(yvmmctx *context, yvinsession *session, const char *first, void *second, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsicb(yvmmctx *context, yvinsession *session, const char *first, void *second, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsisq(yvmmctx *context, yvinsession *session, void *connect, void *script, void *log, int32_t *value,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsitr(yvmmctx *context, yvinsession *session, void *source, void *destination, void *third, char *buffer,
+               uint16_t size, int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t flags);
+// A buffer too small gives 4 at once, without a prompt.
+int32_t yvsitm(yvmmctx *context, yvinsession *session, void *source, void *destination, void *third, char *buffer,
+               uint16_t *size, int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed);
+int32_t yvsimy(yvmmctx *context, yvinsession *session, void *key, void *value, void *path, void *fourth,
+               int32_t no_prompt, int32_t ignore_allowed, int32_t process_allowed, int32_t flags);
+// The section names of an ".ini" file (23 for any other name) as zero-ended texts.
+int32_t yvsiis(yvmmctx *context, yvinsession *session, void *path, char *buffer, uint16_t size, int32_t no_prompt,
+               int32_t ignore_allowed, int32_t process_allowed);
 
 }  // extern "C"

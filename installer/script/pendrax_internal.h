@@ -133,5 +133,15 @@ void trace_hide(yvinrecord *record, yvvl value);
 bool trace_hidden(yvinrecord *record, yvvl value);
 void trace_forget(yvinrecord *record);
 void trace_signal(yvinrecord *record, int32_t line, const char *name, const char *message);
+// One line of a file action, indented for the caller's line.
+void trace_file_line(yvinrecord *record, int32_t line, const char *text);
+
+// The retry prompt of a file action (yvumrt and the retry loop share it): 1, 3, 4, 5, or a
+// status when no prompt could be shown.
+int32_t retry_prompt(yvinsession *session, const yvfaaction *action, int32_t status, int32_t first,
+                     int32_t ignore_allowed, int32_t process_allowed);
+// The progress bar's percentage: done/total, 1 without a total or past it, times 0.99 in single
+// precision unless exact, so that a finished job shows 99 until it is declared done.
+int32_t progress_percent(int32_t done, int32_t total, bool exact);
 
 }  // namespace pendrax

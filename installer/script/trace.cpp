@@ -267,3 +267,13 @@ void pendrax::trace_signal(yvinrecord *record, int32_t line, const char *name, c
     yvflpt(stream, message);
     yvflpn(stream);
 }
+
+void pendrax::trace_file_line(yvinrecord *record, int32_t line, const char *text)
+{
+    yvflstream *stream = trace_stream(record);
+    if (!stream)
+        return;
+    blanks(stream, record, trace_width(line));
+    yvflpt(stream, text);
+    yvflpn(stream);
+}

@@ -62,6 +62,12 @@ int32_t yvdlgin(void *context, const char *message, const char *title, const cha
                 int32_t back);
 int32_t yvdlgpw(void *context, const char *prompt, const char *caption, const char *help, int32_t noCancel,
                 int32_t back, char **password);
+// The retry prompt: Cancel 1, Retry 3, Process 4, Ignore 5, else 8; defaultCode 3, 4 or 5 names
+// the default button. The error box has no result.
+int32_t yvdlgrt(void *context, const char *message, int32_t defaultCode, int32_t shift, int32_t noIgnore,
+                int32_t noProcess);
+void yvdlger(void *context, const char *message);
+
 // Frees a block that a dialog call returned; 1.
 int32_t yvdlgfm(void *block);
 

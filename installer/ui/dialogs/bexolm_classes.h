@@ -86,6 +86,37 @@ private:
     int32_t no_cancel_ = 0, back_ = 0;
 };
 
+// A failed operation with Retry, Process, Ignore and Cancel; it ends with the id of the button.
+class CRetryDialog : public yvui::Dialog {
+public:
+    explicit CRetryDialog(win_window *parent = nullptr);
+    CRetryDialog(const char *message, int32_t defaultCode, int32_t shift, int32_t noIgnore, int32_t noProcess,
+                 win_window *parent);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+    virtual void OnProcess();
+    virtual void OnIgnore();
+    virtual void OnRetry();
+
+private:
+    std::string message_;
+    int32_t shift_ = 0, no_ignore_ = 0, no_process_ = 0, default_code_ = 0;
+};
+
+// An error message with OK alone.
+class CErrorDialog : public yvui::Dialog {
+public:
+    explicit CErrorDialog(const char *message, win_window *parent = nullptr);
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    std::string message_;
+};
+
 // A password asked for twice, accepted only when both entries agree byte for byte.
 class CPasswordDialog : public yvui::Dialog {
 public:

@@ -1,0 +1,438 @@
+// The file actions on one component of a file group: copy from the distribution, replicate from
+// one installation tree into another, move, remove, lock and unlock, and the destination path,
+// each under the retry, progress and log protocol of the file actions.
+// Entry points: yvsicp, yvsirp, yvsimv, yvsirm, yvsigp, yvsidf.
+#include "model_internal.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A component's paths, resolved, and its program item with instantiated texts.
+struct Resolved {
+    char source[4][260] = {};       // drive, directory, name, extension
+    char destination[4][260] = {};
+    yvscread item{};
+    void *system = nullptr;
+    bool item_read = false;
+};
+
+int32_t lookup(const char *name, char *out, uint16_t size) { return yvsdtr7(name, out, size); }
+
+bool directory_source(const Resolved &r) { return !r.source[2][0] && !r.source[3][0]; }
+
+void release(yvmmctx *context, Resolved &r)
+{
+    if (r.item_read) {
+        yvscui(context, r.system, &r.item);
+        yvscrl(context, r.system);
+    }
+    r.item_read = false;
+}
+
+// 0, or the status of the path instantiation; 23 for a destination without drive and directory.
+int32_t resolve(yvmmctx *context, yvnsspace *space, void *component, const char *drive, const char *directory,
+                bool with_item, bool item_lookup, Resolved &r)
+{
+    char(&s)[4][260] = r.source;
+    char(&d)[4][260] = r.destination;
+    int32_t status = yvsiup(context, space, yvcmgs(context, component), drive ? drive : "", directory ? directory : "",
+                            s[0], s[1], s[2], s[3], lookup);
+    if (status)
+        return status;
+    if ((status = yvsiup(context, space, yvcmgd(context, component), "", "", d[0], d[1], d[2], d[3], lookup)))
+        return status;
+    if (!d[0][0] && !d[1][0])
+        return 23;
+    if (with_item && (r.system = yvcmgc(context, component))) {
+        yvscrd(context, r.system, &r.item);
+        r.item_read = true;
+        if ((status = yvscin(context, space, &r.item, item_lookup ? lookup : nullptr))) {
+            release(context, r);
+            return status;
+        }
+    }
+    if ((s[2][0] || s[3][0]) && !d[2][0] && !d[3][0]) {
+        // A destination that names no file is the directory the source's file goes into.
+        std::strcpy(d[2], s[2]);
+        std::strcpy(d[3], s[3]);
+    }
+    return 0;
+}
+
+std::string path_of(const char (*p)[260])
+{
+    char composed[1100];
+    yvsdcm(composed, p[0], p[1], p[2], p[3]);
+    yvsdpt(composed);
+    return composed;
+}
+
+// Makes the folder and every folder above it that is missing: 0, or the first failure.
+int32_t make_folders(const char *drive, const char *directory)
+{
+    char target[1100];
+    yvsdcm(target, drive, directory, "", "");
+    std::string path = target;
+    for (size_t at = path.find('\\', 1);; at = path.find('\\', at + 1)) {
+        std::string prefix = at == std::string::npos ? path : path.substr(0, at);
+        int32_t exists = 0;
+        if (!prefix.empty() && prefix.back() != ':' && (yvsdex(prefix.c_str(), &exists) != 0 || !exists))
+            if (int32_t status = yvsdmd(prefix.c_str()))
+                return status;
+        if (at == std::string::npos)
+            return 0;
+    }
+}
+
+void step(void *user, uint32_t bytes) { yvfastep(static_cast<yvinsession *>(user), int32_t(bytes)); }
+int32_t poll(void *user) { return yvfapoll(static_cast<yvinsession *>(user)); }
+
+// The %name% substitution of files marked Instantiate?: the name's value in the scope.
+int32_t substitute(void *context, void *user, const char *token, char *output, uint16_t size, int32_t, int32_t,
+                   const char *, const char *)
+{
+    auto *space = static_cast<yvnsspace *>(user);
+    std::string reference = std::string("%") + token + "%";
+    if (!size || yvistt(static_cast<yvmmctx *>(context), &space, reference.c_str(), output, size - 1u, 0, nullptr,
+                        nullptr, nullptr) != 0)
+        return 1;
+    return reference == output ? 1 : 0;
+}
+
+struct Copy {
+    yvmmctx *context;
+    yvinsession *session;
+    yvnsspace *space;
+    void *component;
+    Resolved *r;
+    const char (*from)[260];    // the source to read: the resolved one, or its replica root
+    int32_t show_progress;
+    int32_t mode;
+    int32_t first_disk;
+    const char *label;
+    const char *volume;
+    int32_t progress_line;
+};
+
+int32_t make_directory(void *argument)
+{
+    auto *c = static_cast<Copy *>(argument);
+    const char(&d)[4][260] = c->r->destination;
+    if (int32_t status = make_folders(d[0], d[1]))
+        return status;
+    return yvflmd(d[0], d[1], d[2], d[3], c->r->item_read ? &c->r->item : nullptr);
+}
+
+int32_t copy_file(void *argument)
+{
+    auto *c = static_cast<Copy *>(argument);
+    const char(&d)[4][260] = c->r->destination;
+    const char(*s)[260] = c->from;
+    if (int32_t status = make_folders(d[0], d[1]))
+        return status;
+    if (c->show_progress) {
+        if (c->progress_line >= 0)
+            yvumpl(c->session, 1, s[0], s[1], "", "");
+        yvumpl(c->session, 0, d[0], d[1], s[2], s[3]);
+    }
+    return yvflcp(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], c->r->item_read ? &c->r->item : nullptr,
+                  int32_t(yvcmga(c->context, c->component)), int32_t(yvcmgp(c->context, c->component)),
+                  int32_t(yvcmgi(c->context, c->component)), c->first_disk, c->label, c->volume, nullptr, step, poll,
+                  c->session, c->context, c->space, substitute);
+}
+
+// Whether the overwrite rule keeps the target: then nothing is done and nothing logged.
+bool kept(Copy &c)
+{
+    const char(&d)[4][260] = c.r->destination;
+    const char(*s)[260] = c.from;
+    return !yvflov(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], c.mode);
+}
+
+int32_t transfer(Copy &c, int32_t no_prompt, int32_t ignore, int32_t process, int32_t line, uint32_t action,
+                 uint32_t direction, const char *verb, yvfa_try attempt)
+{
+    Resolved &r = *c.r;
+    std::string from = path_of(c.from), to = path_of(r.destination);
+    if (directory_source(r)) {
+        yvfaaction making{5083, 0, to.c_str(), nullptr, "making directory", line};
+        return yvfarun(c.session, &making, no_prompt, ignore, process, make_directory, &c, nullptr);
+    }
+    if (kept(c))
+        return 0;
+    yvfaaction moving{action, direction, from.c_str(), to.c_str(), verb, line};
+    return yvfarun(c.session, &moving, no_prompt, ignore, process, attempt, &c, nullptr);
+}
+
+bool contains_text(const char *text, const std::string &part)
+{
+    std::string a = text, b = part;
+    for (char &ch : a)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (char &ch : b)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return !b.empty() && a.find(b) != std::string::npos;
+}
+
+std::string replaced(const char *text, const std::string &old_text, const std::string &new_text)
+{
+    std::string out = text;
+    std::string lower = out, key = old_text;
+    for (char &ch : lower)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (char &ch : key)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (size_t at = lower.find(key); !key.empty() && at != std::string::npos; at = lower.find(key, at + new_text.size())) {
+        out.replace(at, key.size(), new_text);
+        lower.replace(at, key.size(), new_text);
+    }
+    return out;
+}
+
+bool is_directory(const char *path)
+{
+    int32_t directory = 0;
+    return path && *path && yvsdft(path, &directory) == 0 && directory;
+}
+
+std::string windows(const char *path)
+{
+    char normal[1100];
+    std::strncpy(normal, path ? path : "", sizeof normal - 1);
+    normal[sizeof normal - 1] = '\0';
+    yvsdpt(normal);
+    return normal;
+}
+
+struct Removal {
+    yvflstream *guard;
+    Resolved *r;
+    yvinsession *session;
+    int32_t show_progress;
+    uint32_t size;
+};
+
+int32_t remove_entry(void *argument)
+{
+    auto *m = static_cast<Removal *>(argument);
+    const char(&d)[4][260] = m->r->destination;
+    if (m->show_progress) {
+        yvumpl(m->session, 1, d[0], d[1], d[2], d[3]);
+        yvumpa(m->session, int32_t(m->size));
+    }
+    if (directory_source(*m->r))
+        return yvflrd(d[0], d[1], d[2], d[3], m->r->item_read ? &m->r->item : nullptr);
+    return yvflrm(m->guard, d[0], d[1], d[2], d[3], m->r->item_read ? &m->r->item : nullptr);
+}
+
+struct Protection {
+    Resolved *r;
+    char mode[2];
+};
+
+int32_t protect(void *argument)
+{
+    auto *p = static_cast<Protection *>(argument);
+    const char(&d)[4][260] = p->r->destination;
+    return yvflfp(d[0], d[1], d[2], d[3], p->mode);
+}
+
+uint32_t size_of(yvmmctx *context, void *component)
+{
+    void *number = yvcmgz(context, component, 0);
+    const uint32_t *value = number ? yvnmrd(context, number) : nullptr;
+    return value ? *value : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t yvsicp(yvmmctx *context, yvinsession *session, yvnsspace *space, void *component, void *group_drive,
+               void *group_directory, void *product, int32_t no_prompt, int32_t ignore, int32_t process,
+               int32_t show_progress, int32_t mode, int32_t line)
+{
+    const char *drive = group_drive ? yvsgrd(context, group_drive) : nullptr;
+    const char *directory = group_directory ? yvsgrd(context, group_directory) : nullptr;
+    if (!context || !session || !component || !drive || !directory)
+        return 5;
+    Copy c{context, session, space, component, nullptr, nullptr, show_progress, mode, 0, nullptr, nullptr, -1};
+    std::string label, volume;
+    if (!*directory) {
+        // No directory: the files are on numbered volumes, asked for by the product's label.
+        void *system = product ? yvpdgx(context, product) : nullptr;
+        const char *text = product ? yvsgrd(context, yvpdgi(context, product)) : nullptr;
+        label = text ? text : "";
+        text = system ? yvsgrd(context, yvspfgv(context, system)) : nullptr;
+        volume = text ? text : "";
+        void *numbers = yvcmgc(context, component);
+        yvscread read{};
+        if (numbers) {
+            yvscrd(context, numbers, &read);
+            c.first_disk = int32_t(read.start_disk);
+            yvscrl(context, numbers);
+        }
+        c.label = label.c_str();
+        c.volume = volume.c_str();
+        drive = "";
+    }
+    Resolved r;
+    if (int32_t status = resolve(context, space, component, drive, directory, true, true, r)) {
+        release(context, r);
+        return status;
+    }
+    c.r = &r;
+    c.from = r.source;
+    int32_t status = transfer(c, no_prompt, ignore, process, line, 5077, 5078, "copying", copy_file);
+    release(context, r);
+    return status;
+}
+
+int32_t yvsirp(yvmmctx *context, yvinsession *session, yvnsspace *space, void *component, void *group_drive,
+               void *group_directory, void *, const char *first_root, const char *second_root, int32_t no_prompt,
+               int32_t ignore, int32_t process, int32_t show_progress, int32_t mode, int32_t line)
+{
+    if (!context || !session || !component)
+        return 5;
+    if (!is_directory(first_root) || !is_directory(second_root))
+        return 12;
+    const char *drive = group_drive ? yvsgrd(context, group_drive) : "";
+    const char *directory = group_directory ? yvsgrd(context, group_directory) : "";
+    Resolved r;
+    if (int32_t status = resolve(context, space, component, drive, directory, true, true, r)) {
+        release(context, r);
+        return status;
+    }
+    std::string first = windows(first_root), second = windows(second_root);
+    if (!contains_text(r.destination[0], second) && !contains_text(r.destination[1], second)) {
+        release(context, r);
+        return 12;
+    }
+    char replica[4][260] = {};
+    std::strncpy(replica[0], replaced(r.destination[0], second, first).c_str(), 259);
+    std::strncpy(replica[1], replaced(r.destination[1], second, first).c_str(), 259);
+    std::strcpy(replica[2], r.source[2]);
+    std::strcpy(replica[3], r.source[3]);
+    if (!directory_source(r))
+        if (int32_t status = make_folders(r.destination[0], r.destination[1])) {
+            release(context, r);
+            return status;
+        }
+    Copy c{context, session, space, component, &r, replica, show_progress, mode, 0, nullptr, nullptr, 1};
+    int32_t status = transfer(c, no_prompt, ignore, process, line, 5077, 5078, "copying", copy_file);
+    release(context, r);
+    return status;
+}
+
+int32_t yvsimv(yvmmctx *context, yvinsession *session, yvnsspace *space, yvflstream *guard, void *component,
+               void *group_drive, void *group_directory, int32_t no_prompt, int32_t ignore, int32_t process,
+               int32_t show_progress, int32_t mode, int32_t line)
+{
+    const char *drive = group_drive ? yvsgrd(context, group_drive) : nullptr;
+    const char *directory = group_directory ? yvsgrd(context, group_directory) : nullptr;
+    if (!context || !session || !component || !drive || !directory)
+        return 5;
+    Resolved r;
+    if (int32_t status = resolve(context, space, component, drive, directory, true, false, r)) {
+        release(context, r);
+        return status;
+    }
+    struct Move {
+        Copy copy;
+        yvflstream *guard;
+    } m{{context, session, space, component, &r, r.source, show_progress, mode, 0, nullptr, nullptr, -1}, guard};
+    auto move_file = [](void *argument) -> int32_t {
+        auto *mv = static_cast<Move *>(argument);
+        Copy &c = mv->copy;
+        const char(&s)[4][260] = c.r->source;
+        const char(&d)[4][260] = c.r->destination;
+        if (int32_t made = make_folders(d[0], d[1]))
+            return made;
+        int32_t status = yvflmv(mv->guard, s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3],
+                                c.r->item_read ? &c.r->item : nullptr, int32_t(yvcmga(c.context, c.component)),
+                                int32_t(yvcmgp(c.context, c.component)), int32_t(yvcmgi(c.context, c.component)),
+                                size_of(c.context, c.component), step, poll, c.session, c.context, c.space,
+                                substitute);
+        if (status == 0 && c.show_progress)
+            yvumpl(c.session, 0, d[0], d[1], s[2], s[3]);
+        return status;
+    };
+    int32_t status;
+    if (directory_source(r)) {
+        status = transfer(m.copy, no_prompt, ignore, process, line, 5084, 5085, "moving", nullptr);
+    } else if (kept(m.copy)) {
+        status = 0;
+    } else {
+        std::string from = path_of(r.source), to = path_of(r.destination);
+        yvfaaction moving{5084, 5085, from.c_str(), to.c_str(), "moving", line};
+        status = yvfarun(session, &moving, no_prompt, ignore, process, move_file, &m, nullptr);
+    }
+    release(context, r);
+    return status;
+}
+
+int32_t yvsirm(yvmmctx *context, yvinsession *session, yvflstream *guard, yvnsspace *space, void *component,
+               int32_t no_prompt, int32_t ignore, int32_t process, int32_t show_progress, int32_t line)
+{
+    if (!context || !session || !component)
+        return 5;
+    Resolved r;
+    if (int32_t status = resolve(context, space, component, "", "", true, true, r)) {
+        release(context, r);
+        return status;
+    }
+    std::string path = path_of(r.destination);
+    const bool directory = directory_source(r);
+    yvfaaction removing{directory ? 5088u : 5089u, 0, path.c_str(), nullptr,
+                        directory ? "removing directory" : "removing", line};
+    Removal m{guard, &r, session, show_progress, size_of(context, component)};
+    int32_t status = yvfarun(session, &removing, no_prompt, ignore, process, remove_entry, &m, nullptr);
+    release(context, r);
+    return status;
+}
+
+int32_t yvsigp(yvmmctx *context, yvinsession *session, void *, yvnsspace *space, void *component, int32_t lock,
+               int32_t no_prompt, int32_t ignore, int32_t process)
+{
+    if (!context || !session || !component)
+        return 5;
+    Resolved r;
+    if (int32_t status = resolve(context, space, component, "", "", false, false, r))
+        return status;
+    std::string path = path_of(r.destination);
+    yvfaaction locking{5099, 0, path.c_str(), nullptr, nullptr, 0};
+    Protection p{&r, {lock ? 'r' : 'w', '\0'}};
+    return yvfarun(session, &locking, no_prompt, ignore, process, protect, &p, nullptr);
+}
+
+int32_t yvsidf(yvmmctx *context, yvnsspace *space, void *component, void *default_drive, void *default_directory,
+               char *path)
+{
+    path[0] = '\0';
+    if (!context || !component)
+        return 5;
+    const char *drive = default_drive ? yvsgrd(context, default_drive) : "";
+    const char *directory = default_directory ? yvsgrd(context, default_directory) : "";
+    char s[4][260], d[4][260];
+    if (int32_t status = yvsiup(context, space, yvcmgs(context, component), drive ? drive : "",
+                                directory ? directory : "", s[0], s[1], s[2], s[3], lookup))
+        return status;
+    if (int32_t status = yvsiup(context, space, yvcmgd(context, component), "", "", d[0], d[1], d[2], d[3], nullptr))
+        return status;
+    const char *text = yvsgrd(context, yvcmgd(context, component));
+    if (text && !std::strchr(text, '%') && !d[0][0] && !d[1][0])
+        return 23;
+    char composed[1100];
+    if (d[2][0] || d[3][0])
+        yvsdcm(composed, d[0], d[1], d[2], d[3]);
+    else
+        yvsdcm(composed, d[0], d[1], s[2], s[3]);
+    std::strncpy(path, composed, 259);
+    path[259] = '\0';
+    return 0;
+}
+
+}  // extern "C"
