@@ -303,6 +303,7 @@ int focus_in(ut_context *context, ui_view *view, field_data *data, ui_event *eve
     }
     data->flags &= ~FI_MOUSE_ACTIVATED;
     uiseta(context, view);
+    ctl::claim_paste(context, view, data->flags & FI_EDITABLE);
     ctl::edit_command_states(context, view, data->flags & FI_EDITABLE);
     return uiezCallVWInstance(context, event, view);
 }
@@ -318,6 +319,7 @@ int focus_out(ut_context *context, ui_view *view, field_data *data, ui_event *ev
         read_selection(context, view, &data->selection_start, &data->selection_end);
     }
     select_chars(context, view, data->selection_start, data->selection_end);
+    ctl::give_up_paste(context, view);
     uiserl(context, view);
     return uiezCallVWInstance(context, event, view);
 }

@@ -529,6 +529,7 @@ int uiwssh(ut_context *context)
     }
     app->root = nullptr;
     uiclzFreeFormats(context);
+    uisere(context);   // a transfer the requester never released
     uisezShutdown(context);
     free_window_system_texts(context, app);
     while (gui::message_hook *hook = app->hooks) {

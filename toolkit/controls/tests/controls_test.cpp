@@ -1307,6 +1307,46 @@ TEST_F(Fields, CutAndPasteGoThroughTheClipboard)
     EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 2u);
 }
 
+// A field with the focus in the active window owns its selection and takes Paste: a named
+// request for the toolkit's text form gets the selected characters, read in pieces; any other
+// form is refused.
+TEST_F(Fields, TheFocusedFieldAnswersANamedTextRequestWithItsSelection)
+{
+    ui_window *dialog = uiwnzCreateDialog(context, "Owner", 200, 100);
+    ASSERT_NE(dialog, nullptr);
+    ui_view_attrs place = shown_at(10, 10, 150, 24);
+    ui_field_attrs attrs{};
+    attrs.mask = 0x20;
+    attrs.value = text("hello world");
+    ui_view *owner = uific(context, uiwnzContentView(dialog), &place, &attrs);
+    ASSERT_NE(owner, nullptr);
+    uivwmp(context, uiwnzContentView(dialog));
+    ASSERT_EQ(uifst(context, owner), 0);
+    drain();
+    ui_field_attrs range{};
+    range.mask = 0x40;
+    range.fselect = 0;
+    range.lselect = 5;
+    ASSERT_EQ(uifis(context, owner, &range), 0);
+    EXPECT_EQ(uiseow(context, dialog), owner);
+    EXPECT_EQ(uitgow(context, dialog), owner) << "an editable field takes Paste";
+
+    ui_string form = text("quendal_text");
+    ASSERT_EQ(uiserb(context, &form), 0);
+    char buffer[16] = {};
+    uint32_t length = 0;
+    ASSERT_EQ(uiserf(context, buffer, 3, &length), 0);
+    EXPECT_EQ(std::string(buffer, length), "hel");
+    ASSERT_EQ(uiserf(context, buffer, sizeof buffer, &length), 0);
+    EXPECT_EQ(std::string(buffer, length), "hello");
+    EXPECT_EQ(uisere(context), 0);
+    ui_string other = text("quendal_image");
+    EXPECT_EQ(uiserb(context, &other), 1) << "a form the field does not offer gets no answer";
+
+    uiwnzCloseWindow(context, dialog);
+    drain();
+}
+
 // Positions count characters of the session set: in UTF-8 a two-byte letter is one.
 TEST_F(Utf8Fields, PositionsAndLengthsCountCharactersOfAMultiByteSet)
 {
