@@ -258,6 +258,7 @@ struct ui_view {
     void *damage_node;             // its one queued damage node, or null
     win_region *damage;            // what its damage node covers so far (window pixels)
     win_region *child_region;      // what its windowless and framed children cover (window pixels)
+    struct dd_view *dnd;           // its drag sources, drop targets and scroll zones (drag_drop.cpp)
 };
 
 enum : uint16_t { VC_BUILT_IN = 0x1, VC_CONTAINER = 0x2, VC_SYNTH_NONZERO = 0x4,
@@ -519,6 +520,7 @@ struct ui_application {
     win_dc *offscreen;             // the 200 x 200 raster small rectangles are drawn in off-screen
     struct gui::selection_record *selection;   // while the window system runs (uisezInit)
     gui::selection_transfer transfer;          // the named-form and string-list transfers
+    struct dd_state *dnd;                      // drag and drop, while the window system runs
     tb::tips *toolbar_tips;              // the toolbars' shared tool tip (toolkit/controls)
     int32_t toolbar_disable_style;       // disabled buttons: 0 plain, 1 a press beeps, 2 embossed
     int16_t tile_style;                  // the Window pull-down's tiling: 0 horizontal, 1 vertical, 2 both
