@@ -69,8 +69,8 @@ struct ui_dd_source final : IDropSource {
     HRESULT QueryContinueDrag(int escape, uint32_t key_state) override
     {
         keys = key_state;
-        // a source whose view went during the drag ends it
-        if (escape || !view || ((key_state & MK_LBUTTON) && (key_state & MK_RBUTTON))) {
+        // a source whose view goes during the drag ends it
+        if (escape || !view || (view->flags & VW_DESTROYING) || ((key_state & MK_LBUTTON) && (key_state & MK_RBUTTON))) {
             cancelled = true;
             return DRAGDROP_S_CANCEL;
         }
@@ -224,6 +224,11 @@ uint32_t text_format(ut_context *context)
     if (s)
         s->text_format = id;
     return id;
+}
+
+IDataObject *source_data(ui_dd_source *source)
+{
+    return source ? data_interface(source->object) : nullptr;
 }
 
 HRESULT source_render(ui_dd_source *source, uint16_t format, const FORMATETC *description, STGMEDIUM *medium)

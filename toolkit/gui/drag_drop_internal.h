@@ -17,7 +17,8 @@ constexpr const char *kTextFormat = "Quendal Text with line feeds";
 struct scroll_zone {
     int16_t orientation = 0, inset = 0, step = 1;
     uint32_t delay = 50, interval = 50;
-    uint32_t entered = 0, last = 0;   // 0: unset
+    bool inside = false, scrolled = false;   // the pointer is in the band; it scrolled since
+    uint32_t entered = 0, last = 0;          // when it came into the band and last scrolled
     bool set = false;
 };
 
@@ -73,6 +74,7 @@ int offer_formats(data_object *object, int32_t count, const uint32_t *ids);
 IDataObject *data_interface(data_object *object);
 void data_object_release(data_object *object);
 int live_objects();
+IDataObject *source_data(ui_dd_source *source);
 HRESULT source_render(ui_dd_source *source, uint16_t format, const FORMATETC *description, STGMEDIUM *medium);
 
 // Drop targets.

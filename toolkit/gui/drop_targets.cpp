@@ -110,7 +110,7 @@ ui_view *view_at(int sx, int sy, int *vx, int *vy)
 
 ui_dd_target *target_in(ui_view *view, int x, int y)
 {
-    if (!view || !view->dnd)
+    if (!view || !view->dnd || (view->flags & VW_DESTROYING))
         return nullptr;
     for (ui_dd_target *t : view->dnd->targets) {
         if (!t->enabled)
@@ -172,7 +172,7 @@ void unregister_view(ut_context *context, dd_state *s, int x, int y)
         send_target(context, v, &e);
     }
     for (scroll_zone &z : v->dnd->zones)
-        z.entered = z.last = 0;
+        z.inside = z.scrolled = false;
 }
 
 // Sends 4148 while the pointer rests in a scroll zone long enough: true when it did.
@@ -191,16 +191,19 @@ bool auto_scroll(ut_context *context, dd_state *s, ui_view *view, int x, int y)
         int position = vertical ? py : px, extent = vertical ? view->height : view->width;
         int direction = position >= 0 && position < z.inset ? -1 : position < extent && position >= extent - z.inset ? 1 : 0;
         if (!direction) {
-            z.entered = z.last = 0;
+            z.inside = z.scrolled = false;
             continue;
         }
-        if (!z.entered)
-            z.entered = now ? now : 1;
-        uint32_t since = z.last ? z.last : z.entered;
-        uint32_t wait = z.last ? z.interval : z.delay;
+        if (!z.inside) {
+            z.inside = true;
+            z.entered = now;
+        }
+        uint32_t since = z.scrolled ? z.last : z.entered;
+        uint32_t wait = z.scrolled ? z.interval : z.delay;
         if (now - since < wait)
             continue;
-        z.last = now ? now : 1;
+        z.scrolled = true;
+        z.last = now;
         (vertical ? dy : dx) = direction * z.step;
     }
     if (!dx && !dy)
@@ -301,7 +304,6 @@ bool window_target::track(POINTL point, uint32_t keys, uint32_t allowed, bool *s
     int x = 0, y = 0;
     ui_view *view = view_at(point.x, point.y, &x, &y);
     ui_dd_target *target = target_in(view, x, y);
-    *scrolled = auto_scroll(context_, s, view, x, y);
     if (target != s->current_target)
         leave_target(context_, s);
     if (view != s->current_view) {
@@ -319,6 +321,8 @@ bool window_target::track(POINTL point, uint32_t keys, uint32_t allowed, bool *s
         }
         s->current_view = view;
     }
+    // after the registration, which is where a view makes its scroll zones
+    *scrolled = auto_scroll(context_, s, view, x, y);
     if (!target) {
         s->current_target = nullptr;
         return false;
@@ -484,7 +488,7 @@ HRESULT window_target::Drop(IDataObject *data, uint32_t keys, POINTL point, uint
         ++t->references;
         data->AddRef();
         win_get_cursor_pos(&s->drop_x, &s->drop_y);
-        uint32_t chosen = uiddzEffectFromKeys(keys_, allowed & t->effects);
+        uint32_t chosen = uiddzEffectFromKeys(keys, allowed & t->effects);
         if (!(keys_ & MK_LBUTTON) && (keys_ & MK_RBUTTON))
             chosen = drop_menu(context_, s, t, allowed, keys);
         uint32_t taken = 0;

@@ -180,6 +180,13 @@ TEST_F(Selection, ThePasteTargetEnablesPasteAndItsReleaseDisablesIt)
     EXPECT_EQ(uitgow(context, dialog), nullptr);
     EXPECT_FALSE(paste_enabled());
     EXPECT_EQ(uitgow(context, nullptr), nullptr);
+
+    // a paste target that goes leaves no window naming it
+    ASSERT_EQ(uitgta(context, second), 0);
+    ASSERT_EQ(uivwd(context, second), 0);
+    drain();
+    second = nullptr;
+    EXPECT_EQ(uitgow(context, dialog), nullptr);
 }
 
 // Colour class, count and bits follow the display's depth: palette displays offer their
