@@ -667,6 +667,7 @@ int uiddzwp_WndProc(ut_context *context, ui_view *, win_window *window, uint32_t
         s->press_wparam = wparam;
         s->press_lparam = lparam;
         s->press_window = window;
+        s->swallowed = drag_possible != 0;
         if (drag_possible) {
             s->flags |= 0x2;
             return 0;
@@ -674,10 +675,15 @@ int uiddzwp_WndProc(ut_context *context, ui_view *, win_window *window, uint32_t
         dd::disarm(s);
         return 1;
     }
+    // A control that never saw the press would take moves with the button held for a
+    // selection of its own: they stay with the toolkit until the drag starts or the press ends.
+    if (message == WIN_MOUSEMOVE && s->swallowed && (s->flags & 0x2) && window == s->press_window && procedure)
+        return 0;
     if (message == WIN_LBUTTONUP || message == WIN_RBUTTONUP) {
         // no drag came of the press: the control gets it late, as an ordinary click
-        if ((s->flags & 0x2) && procedure && window == s->press_window)
+        if ((s->flags & 0x2) && procedure && window == s->press_window && s->swallowed)
             procedure(window, s->press_message, s->press_wparam, s->press_lparam);
+        s->swallowed = false;
     }
     return 1;
 }

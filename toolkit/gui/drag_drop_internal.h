@@ -45,6 +45,7 @@ struct dd_state {
     uint32_t press_message = 0;
     uintptr_t press_wparam = 0;
     intptr_t press_lparam = 0;
+    bool swallowed = false;          // the press was withheld from its control
     ui_view *press_view = nullptr;
     int16_t press_x = 0, press_y = 0;   // view coordinates of the press
     int16_t origin_x = 0, origin_y = 0;

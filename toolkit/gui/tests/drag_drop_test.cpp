@@ -300,8 +300,8 @@ TEST_F(DragDrop, ControlCopiesAndEscapeCancels)
 {
     script.push_back([] { win_key_input(WIN_KEYDOWN, 0x11, 0); });
     release_over_target();
-    script.push_back([] { win_key_input(WIN_KEYUP, 0x11, 0); });
     press_and_move(3);
+    win_key_input(WIN_KEYUP, 0x11, 0);
     ASSERT_EQ(of(UIEV_DD_ENDED).size(), 1u);
     EXPECT_EQ(of(UIEV_DD_ENDED)[0].word[3], 1u) << "Control: a copy";
     EXPECT_EQ(of(UIEV_DD_DROP)[0].word[3], 1u);
