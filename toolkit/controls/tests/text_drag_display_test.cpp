@@ -1,0 +1,165 @@
+// Text dragged between two fields on an X display (a private Xvfb) by real input: xdotool
+// presses on the selected word, moves three pixels and on into the other field, and releases:
+// the word moves; with Control held it is copied; Escape in the middle of the drag cancels it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "kolvane.h"
+#include "kolvane_controls.h"
+#include "run_command.h"
+#include "text_field_internal.h"
+#include "ut_context.h"
+#include "win.h"
+#include "win_controls.h"
+#include "xvfb_server.h"
+
+namespace {
+
+class FieldDragsOnADisplay : public ::testing::Test {
+protected:
+    ut_context *context = nullptr;
+    ui_window *root = nullptr;
+    ui_view *panel = nullptr;
+    ui_view *from = nullptr, *to = nullptr;
+
+    static ui_view_attrs shown_at(int x, int y, int width, int height)
+    {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x4 | 0x10 | 0x80000000u;
+        attrs.x = int16_t(x);
+        attrs.y = int16_t(y);
+        attrs.width = int16_t(width);
+        attrs.height = int16_t(height);
+        attrs.mask2 = 0x1;
+        attrs.mapped = 1;
+        return attrs;
+    }
+
+    ui_view *field(const char *value, int y)
+    {
+        ui_field_attrs attrs{};
+        attrs.mask = 0x20;
+        attrs.value = ui_string{const_cast<char *>(value), -1, 0};
+        ui_view_attrs place = shown_at(20, y, 160, 24);
+        ui_view *made = uific(context, panel, &place, &attrs);
+        EXPECT_NE(made, nullptr);
+        return made;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        context = utcnc();
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(context, nullptr), 0);
+        ASSERT_EQ(uiwsst(context, nullptr), 0);
+        ASSERT_EQ(uiwsgr(context, &root), 0);
+        ASSERT_EQ(uiwnsh(context, root), 0);
+        ui_view_attrs attrs = shown_at(0, 0, 320, 200);
+        panel = uivwc(context, uidnvc(), root->content, &attrs, nullptr);
+        ASSERT_NE(panel, nullptr);
+        from = field("hello world", 20);
+        to = field("abc", 80);
+        pump();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(uivwd(context, panel), 0);
+        pump();
+        EXPECT_EQ(uiwssh(context), 0);
+        EXPECT_EQ(uiapsh(context), 0);
+        EXPECT_EQ(utcnd(context), 0);
+    }
+
+    void pump()
+    {
+        int quit = 0;
+        uiwsrnb(context, &quit);
+    }
+
+    std::string value_of(ui_view *view)
+    {
+        ui_field_attrs got{};
+        got.mask = 0x20;
+        EXPECT_EQ(uifig(context, view, &got), 0);
+        std::string value(got.value.text, size_t(got.value.length));
+        uifif(context, &got);
+        return value;
+    }
+
+    // Screen places: the middle of the selected text of a field, and the end of another's.
+    std::string selected_middle(ui_view *view)
+    {
+        int lo = -1, hi = -1;
+        for (int x = 0; x < 160; ++x)
+            if (uifizDragHitTest(context, view, x)) {
+                lo = lo < 0 ? x : lo;
+                hi = x;
+            }
+        int x = (lo + hi) / 2, y = 12;
+        win_client_to_screen(static_cast<win_window *>(ui0mgvh(context, view)), &x, &y);
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+    std::string end_of(ui_view *view)
+    {
+        int x = 150, y = 12;
+        win_client_to_screen(static_cast<win_window *>(ui0mgvh(context, view)), &x, &y);
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+
+    // The person drags while the loop runs (the drag loop inside it), for at most ten seconds.
+    void drag(const std::string &keys_down, const std::string &in_the_middle, const std::string &keys_up)
+    {
+        ui_field_attrs range{};
+        range.mask = 0x40;
+        range.fselect = 0;
+        range.lselect = 5;
+        ASSERT_EQ(uifis(context, from, &range), 0);
+        pump();
+        std::string script = "xdotool mousemove --sync " + selected_middle(from) + "; sleep 0.2; " + keys_down +
+                             "xdotool mousedown 1; sleep 0.2; "
+                             "for i in 1 2 3; do xdotool mousemove_relative 1 0; sleep 0.05; done; sleep 0.2; "
+                             "xdotool mousemove --sync " + end_of(to) + "; sleep 0.2; " + in_the_middle +
+                             "xdotool mouseup 1; sleep 0.2; " + keys_up;
+        std::atomic<bool> done{false};
+        std::thread person([script, &done] {
+            run_command(script);
+            done = true;
+        });
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until && !done) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        person.join();
+        for (int i = 0; i < 20; ++i) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+TEST_F(FieldDragsOnADisplay, TheWordMovesCopiesWithControlAndStaysOnEscape)
+{
+    drag("", "", "");
+    EXPECT_EQ(value_of(from), " world");
+    EXPECT_EQ(value_of(to), "abchello");
+
+    ui_string word{const_cast<char *>("hello"), 5, 0};
+    ASSERT_EQ(uifire(context, from, 0, 0, &word), 0);
+    drag("xdotool keydown ctrl; ", "", "xdotool keyup ctrl; ");
+    EXPECT_EQ(value_of(from), "hello world") << "Control copies";
+    EXPECT_EQ(value_of(to), "abchellohello");
+
+    drag("", "xdotool key Escape; sleep 0.2; ", "");
+    EXPECT_EQ(value_of(from), "hello world") << "Escape cancels";
+    EXPECT_EQ(value_of(to), "abchellohello");
+}
+
+}  // namespace
