@@ -572,6 +572,9 @@ intptr_t uifizMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
     if (message == WIN_LBUTTONDOWN)
         if (ui_view *view = ctl::view_of(window); view && view->instance)
             static_cast<field_data *>(view->instance)->flags |= FI_MOUSE_ACTIVATED;
+    // Over the selected text the arrow says it can be dragged.
+    if (message == WIN_SETCURSOR && !rendered(owner) && uifizDragCursor(owner->context, owner, window) == 0)
+        return 1;
     // A press on the selected text is held back from the control while it may start a drag.
     if (!rendered(owner) && owner->saved_proc && !(owner_data->flags & FI_SECURE) &&
         (message == WIN_LBUTTONDOWN || message == WIN_RBUTTONDOWN || message == WIN_MOUSEMOVE ||

@@ -78,10 +78,6 @@ int live_objects();
 IDataObject *source_data(ui_dd_source *source);
 HRESULT source_render(ui_dd_source *source, uint16_t format, const FORMATETC *description, STGMEDIUM *medium);
 
-// Drop targets.
-void free_target(ut_context *context, ui_dd_target *target);
-void register_window(ut_context *context, win_window *window);
-void revoke_window(ut_context *context, win_window *window);
 // A view goes: no current view or target names it, and the drag over it ends.
 void forget_view(ut_context *context, ui_view *view);
 

@@ -528,11 +528,6 @@ HRESULT window_target::Drop(IDataObject *data, uint32_t keys, POINTL point, uint
 
 }  // namespace
 
-void free_target(ut_context *context, ui_dd_target *target)
-{
-    uiddtd(context, target);
-}
-
 }  // namespace dd
 
 void uiddzRegisterWindow(ut_context *context, win_window *window)

@@ -28,6 +28,7 @@ protected:
     size_t next_step = 0;
     uint32_t source_effects = 3, target_effects = 3;
     bool answer_source = true, scroll_zone = false;
+    uint32_t target_format = 0;   // 0: the toolkit's text format
     std::string payload = "hello";
     std::string received;
     std::function<void(ui_view *, ui_event *)> extra;   // a test's own handling, after the rest
@@ -81,7 +82,8 @@ protected:
                     uint32_t(self->payload.size() + 1));
             break;
         case UIEV_DD_REGISTER: {
-            ui_dd_target *target = uiddzct_CreateTarget(context, view, &text, 1, 0);
+            uint32_t wanted = self->target_format ? self->target_format : text;
+            ui_dd_target *target = uiddzct_CreateTarget(context, view, &wanted, 1, 0);
             EXPECT_NE(target, nullptr);
             ui_dd_target_desc effects{};
             effects.mask = 0x8;
@@ -104,7 +106,8 @@ protected:
             break;
         case UIEV_DD_DROP: {
             auto *target = reinterpret_cast<ui_dd_target *>(event->word[2]);
-            uiddtrq(context, target, &text, 1, uint32_t(event->word[3]), 0, 0);
+            uint32_t wanted = self->target_format ? self->target_format : text;
+            uiddtrq(context, target, &wanted, 1, uint32_t(event->word[3]), 0, 0);
             break;
         }
         case UIEV_DD_DATA: {
@@ -279,6 +282,22 @@ TEST_F(DragDrop, TwoPixelsStartNoDragAndThreeDo)
     EXPECT_EQ(of(UIEV_DD_REGISTER)[1].view, to);
     EXPECT_EQ(of(UIEV_DD_UNREGISTER)[0].view, from) << "the view left is told";
     EXPECT_EQ(of(UIEV_DD_ENTER).back().view, to);
+}
+
+// The text format keeps what the source rendered; a target of plain text gets single line feeds.
+TEST_F(DragDrop, PlainTextArrivesWithoutCarriageReturns)
+{
+    payload = "one\r\ntwo\r\n";
+    struct { uint32_t format; const char *arrives; } cases[] = {{0, "one\r\ntwo\r\n"}, {CF_TEXT, "one\ntwo\n"}};
+    for (const auto &c : cases) {
+        target_format = c.format;
+        received.clear();
+        script.clear();
+        next_step = 0;
+        release_over_target();
+        press_and_move(3);
+        EXPECT_EQ(received, c.arrives) << c.format;
+    }
 }
 
 TEST_F(DragDrop, HoldingStillForTheDelayStartsTheDrag)
