@@ -390,6 +390,8 @@ struct chosen_font {
 };
 }  // namespace gui
 
+struct win_global;   // a movable memory block of the platform (win_ole.h)
+
 namespace gui {
 // The application's selection record: the pending selected-text request (uitxsrq) that
 // uitxsrp answers, the requester's buffer and result places.
@@ -406,7 +408,8 @@ struct selection_record {
 // (uisefrq). One record serves every transfer, so a request made inside an owner's answer is
 // refused rather than nested.
 struct selection_transfer {
-    uint8_t *block;        // the answer, from the application allocator
+    ::win_global *block;   // the answer: a movable block, locked while it is answered and read
+    uint8_t *data;         // its bytes
     uint8_t *next;         // the next byte the owner writes
     uint32_t size;
     uint32_t written;      // bytes written; reset to 0 for the requester's reads

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "gui_internal.h"
+#include "win_ole.h"
 #include "win_palette.h"
 
 namespace {
@@ -34,10 +35,14 @@ ui_view *active_owner(ui_application *app)
     return app && app->active ? app->active->selection_owner : nullptr;
 }
 
-void free_block(ut_context *context, gui::selection_transfer &t)
+void free_block(gui::selection_transfer &t)
 {
-    gui::release(context, t.block);
-    t.block = t.next = nullptr;
+    if (t.block) {
+        win_global_unlock(t.block);
+        win_global_free(t.block);
+    }
+    t.block = nullptr;
+    t.data = t.next = nullptr;
     t.size = t.written = 0;
 }
 
@@ -90,7 +95,7 @@ int uiserb(ut_context *context, const ui_string *form)
     ui_view *owner = active_owner(app);
     if (!owner || app->transfer.busy)
         return 1;
-    free_block(context, app->transfer);
+    free_block(app->transfer);
     app->transfer = gui::selection_transfer{};
     ui_event event{};
     event.word[0] = UIEV_SELECTION_REQUEST;
@@ -111,7 +116,7 @@ int uiserf(ut_context *context, void *buffer, uint32_t size, uint32_t *length)
         gui::selection_transfer &t = app->transfer;
         copied = std::min(t.size - t.written, size);
         if (copied && buffer)
-            std::memcpy(buffer, t.block + t.written, copied);
+            std::memcpy(buffer, t.data + t.written, copied);
         else
             copied = 0;
     }
@@ -125,7 +130,7 @@ int uisere(ut_context *context)
     ui_application *app = gui::application(context);
     if (!app || !app->transfer.block)
         return 1;
-    free_block(context, app->transfer);
+    free_block(app->transfer);
     return 0;
 }
 
@@ -135,12 +140,14 @@ int uisepb(ut_context *context, uint32_t size, uint32_t)
     if (!app)
         return 1;
     gui::selection_transfer &t = app->transfer;
-    free_block(context, t);
-    // one spare byte, so that an empty answer still has a block to read from
-    t.block = static_cast<uint8_t *>(gui::allocate(context, size_t(size) + 1));
-    if (!t.block)
+    free_block(t);
+    t.block = win_global_alloc(GMEM_MOVEABLE, size);
+    t.data = static_cast<uint8_t *>(win_global_lock(t.block));
+    if (!t.data) {
+        free_block(t);
         return 1;
-    t.next = t.block;
+    }
+    t.next = t.data;
     t.size = size;
     t.written = 0;
     t.answered = 1;

@@ -22,6 +22,7 @@ protected:
     std::string answer = "hello";
     std::string form_asked;
     bool nest = false;
+    uint32_t announced = 0;   // a size the owner announces in place of its answer's (0: the answer's)
     int nested_status = -1;
     std::vector<const char *> list = {"one", "two", "three"};
 
@@ -37,7 +38,7 @@ protected:
                 ui_string inner{const_cast<char *>("quendal_text"), -1, 0};
                 self->nested_status = uiserb(context, &inner);
             }
-            EXPECT_EQ(uisepb(context, uint32_t(self->answer.size()), 0), 0);
+            EXPECT_EQ(uisepb(context, self->announced ? self->announced : uint32_t(self->answer.size()), 0), 0);
             // written in two pieces, as an owner joining texts would
             size_t half = self->answer.size() / 2;
             uisepo(context, self->answer.data(), uint32_t(half));
@@ -125,10 +126,20 @@ TEST_F(Selection, ANamedRequestIsAnsweredByTheOwnerAndReadInPieces)
     ASSERT_EQ(uiserf(context, buffer, sizeof buffer, &length), 0);
     EXPECT_EQ(length, 0u) << "nothing left to read after the release";
 
-    // An owner that answers nothing leaves the requester with 1.
+    // An owner writing more than it announced is cut at what it announced.
+    announced = 2;
+    ASSERT_EQ(uiserb(context, &form), 0);
+    ASSERT_EQ(uiserf(context, buffer, sizeof buffer, &length), 0);
+    EXPECT_EQ(std::string(buffer, length), "he");
+    EXPECT_EQ(uisere(context), 0);
+    announced = 0;
+
+    // An empty answer is an answer all the same.
     answer.clear();
     ASSERT_EQ(uiseta(context, second), 0);
-    EXPECT_EQ(uiserb(context, &form), 0) << "an empty answer is still an answer";
+    EXPECT_EQ(uiserb(context, &form), 0);
+    ASSERT_EQ(uiserf(context, buffer, sizeof buffer, &length), 0);
+    EXPECT_EQ(length, 0u);
     EXPECT_EQ(uisere(context), 0);
 }
 
