@@ -223,7 +223,7 @@ HRESULT data_object::inner::GetDataHere(FORMATETC *format, STGMEDIUM *medium)
         return E_INVALIDARG;
     if (!outer->source)
         return DV_E_FORMATETC;
-    HRESULT result = source_render(outer->source, format->cfFormat, format, medium);
+    HRESULT result = uiddzSourceRender(outer->source, format->cfFormat, format, medium);
     if (result != S_OK)
         return result;
     medium->pUnkForRelease = nullptr;
@@ -267,7 +267,7 @@ HRESULT data_object::inner::EnumFormatEtc(uint32_t direction, IEnumFORMATETC **o
     return *out ? S_OK : E_FAIL;
 }
 
-data_object *data_object_new(ut_context *context, ui_dd_source *source)
+data_object *uiddzDataObjectNew(ut_context *context, ui_dd_source *source)
 {
     auto *object = new (std::nothrow) data_object(context, source);
     if (object)
@@ -275,7 +275,7 @@ data_object *data_object_new(ut_context *context, ui_dd_source *source)
     return object;
 }
 
-int offer_formats(data_object *object, int32_t count, const uint32_t *ids)
+int uiddzOfferFormats(data_object *object, int32_t count, const uint32_t *ids)
 {
     for (int32_t i = 0; i < count; ++i) {
         if (ids[i] == 0)

@@ -176,7 +176,7 @@ int set_fields(ut_context *context, ui_dd_source *source, const ui_dd_source_des
         source->formats.assign(d->formats, d->formats + std::max(d->format_count, 0));
         IDataObject *data = data_interface(source->object);
         data->SetData(nullptr, nullptr, 1);
-        if (offer_formats(source->object, int32_t(source->formats.size()), source->formats.data()) != 0)
+        if (uiddzOfferFormats(source->object, int32_t(source->formats.size()), source->formats.data()) != 0)
             return 1;
     }
     (void)context;
@@ -231,7 +231,7 @@ IDataObject *source_data(ui_dd_source *source)
     return source ? data_interface(source->object) : nullptr;
 }
 
-HRESULT source_render(ui_dd_source *source, uint16_t format, const FORMATETC *description, STGMEDIUM *medium)
+HRESULT uiddzSourceRender(ui_dd_source *source, uint16_t format, const FORMATETC *description, STGMEDIUM *medium)
 {
     ut_context *context = source->context;
     dd_state *s = state(context);
@@ -399,7 +399,7 @@ int uiddsc(ut_context *context, ui_view *view, const ui_dd_source_desc *descript
     if (!source)
         return 12;
     source->AddRef();
-    source->object = dd::data_object_new(context, source);
+    source->object = dd::uiddzDataObjectNew(context, source);
     if (!source->object) {
         source->Release();
         return 1;

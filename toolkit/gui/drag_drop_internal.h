@@ -70,13 +70,13 @@ uint32_t text_format(ut_context *context);
 // The data object: made with a count of 0, offered the source's formats, and asked by the
 // target to render one (the source answers through uiddzSourceRender).
 struct data_object;
-data_object *data_object_new(ut_context *context, ui_dd_source *source);
-int offer_formats(data_object *object, int32_t count, const uint32_t *ids);
+data_object *uiddzDataObjectNew(ut_context *context, ui_dd_source *source);
+int uiddzOfferFormats(data_object *object, int32_t count, const uint32_t *ids);
 IDataObject *data_interface(data_object *object);
 void data_object_release(data_object *object);
 int live_objects();
 IDataObject *source_data(ui_dd_source *source);
-HRESULT source_render(ui_dd_source *source, uint16_t format, const FORMATETC *description, STGMEDIUM *medium);
+HRESULT uiddzSourceRender(ui_dd_source *source, uint16_t format, const FORMATETC *description, STGMEDIUM *medium);
 
 // A view goes: no current view or target names it, and the drag over it ends.
 void forget_view(ut_context *context, ui_view *view);

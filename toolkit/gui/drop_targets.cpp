@@ -176,7 +176,7 @@ void unregister_view(ut_context *context, dd_state *s, int x, int y)
 }
 
 // Sends 4148 while the pointer rests in a scroll zone long enough: true when it did.
-bool auto_scroll(ut_context *context, dd_state *s, ui_view *view, int x, int y)
+bool uiddzAutoScroll(ut_context *context, dd_state *s, ui_view *view, int x, int y)
 {
     if (!view || !view->dnd || !takes_target_events(s, view))
         return false;
@@ -322,7 +322,7 @@ bool window_target::track(POINTL point, uint32_t keys, uint32_t allowed, bool *s
         s->current_view = view;
     }
     // after the registration, which is where a view makes its scroll zones
-    *scrolled = auto_scroll(context_, s, view, x, y);
+    *scrolled = uiddzAutoScroll(context_, s, view, x, y);
     if (!target) {
         s->current_target = nullptr;
         return false;
@@ -352,7 +352,7 @@ bool window_target::track(POINTL point, uint32_t keys, uint32_t allowed, bool *s
 
 // The drop menu: the effects both sides allow, the keys' one the default. The effect chosen,
 // 0 for none or Cancel.
-uint32_t drop_menu(ut_context *context, dd_state *s, ui_dd_target *target, uint32_t allowed, uint32_t keys)
+uint32_t uiddzDropMenu(ut_context *context, dd_state *s, ui_dd_target *target, uint32_t allowed, uint32_t keys)
 {
     ui_application *app = gui::application(context);
     uint32_t both = allowed & target->effects;
@@ -414,7 +414,7 @@ uint32_t drop_menu(ut_context *context, dd_state *s, ui_dd_target *target, uint3
 }
 
 // Fetches each format the view asked for and hands it over in pieces: true on success.
-bool fetch_data(ut_context *context, dd_state *s, ui_dd_target *t, IDataObject *data, uint32_t effect)
+bool uiddzFetchData(ut_context *context, dd_state *s, ui_dd_target *t, IDataObject *data, uint32_t effect)
 {
     uint32_t text = text_format(context);
     bool ok = true;
@@ -490,7 +490,7 @@ HRESULT window_target::Drop(IDataObject *data, uint32_t keys, POINTL point, uint
         win_get_cursor_pos(&s->drop_x, &s->drop_y);
         uint32_t chosen = uiddzEffectFromKeys(keys, allowed & t->effects);
         if (!(keys_ & MK_LBUTTON) && (keys_ & MK_RBUTTON))
-            chosen = drop_menu(context_, s, t, allowed, keys);
+            chosen = uiddzDropMenu(context_, s, t, allowed, keys);
         uint32_t taken = 0;
         if (chosen && t->view) {
             t->fetch.clear();
@@ -507,7 +507,7 @@ HRESULT window_target::Drop(IDataObject *data, uint32_t keys, POINTL point, uint
             e.word[8] = uint16_t(y);
             e.word[9] = 2;
             send_target(context_, view, &e);
-            if (e.word[9] == 2 && t->asked && t->view && fetch_data(context_, s, t, data, t->fetch_effect))
+            if (e.word[9] == 2 && t->asked && t->view && uiddzFetchData(context_, s, t, data, t->fetch_effect))
                 taken = t->fetch_effect & 7;
         }
         data->Release();
