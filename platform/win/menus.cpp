@@ -26,9 +26,23 @@ std::atomic<size_t> g_menus{0};
 
 struct win_menu {
     std::vector<entry> entries;
+    uint32_t default_item = 0xFFFFFFFFu;
 };
 
 extern "C" {
+
+int win_menu_set_default(win_menu *menu, uint32_t id)
+{
+    if (!menu)
+        return 0;
+    menu->default_item = id;
+    return 1;
+}
+
+uint32_t win_menu_default(const win_menu *menu)
+{
+    return menu ? menu->default_item : 0xFFFFFFFFu;
+}
 
 win_menu *win_menu_create(void)
 {

@@ -364,6 +364,14 @@ int win_dc_device_caps(const win_dc *dc, int index)
         std::lock_guard<std::mutex> hold(g_palettes);
         return (document ? 0 : WIN_RC_DI_BITMAP) | (!document && g_system.size > 0 ? WIN_RC_PALETTE : 0);
     }
+    case WIN_CAPS_SIZEPALETTE: {
+        std::lock_guard<std::mutex> hold(g_palettes);
+        return document ? 0 : g_system.size;
+    }
+    case WIN_CAPS_COLORRES: {
+        std::lock_guard<std::mutex> hold(g_palettes);
+        return !document && g_system.size > 0 ? 18 : depth;
+    }
     default: return 0;
     }
 }

@@ -132,6 +132,10 @@ int win_gray_string(win_dc *dc, uint32_t colour, win_gray_output output, uintptr
 enum { WIN_TPM_LEFTBUTTON = 0x0, WIN_TPM_RIGHTBUTTON = 0x2 };
 int win_menu_track_popup(win_menu *menu, uint32_t flags, int x, int y, win_window *owner);
 void win_menu_script_popup(uint32_t id);
+// The default entry of a menu (shown bold), by command id: 1, or 0 for no menu; the id, or
+// 0xFFFFFFFF when none is set.
+int win_menu_set_default(win_menu *menu, uint32_t id);
+uint32_t win_menu_default(const win_menu *menu);
 // The menu, flags, screen point and owner of the last pop-up tracked; the number tracked so far.
 int win_menu_last_popup(win_menu **menu, uint32_t *flags, int *x, int *y, win_window **owner);
 

@@ -63,9 +63,11 @@ void win_dc_update_colours(win_dc *dc);
 // Device capabilities of a context: bits per pixel and planes (the display's for memory and
 // window contexts, 24 for documents), the number of colours (-1 above 8 bits), and the raster
 // capabilities: device-independent bitmaps for every context but a document's, palettes on a
-// palette display.
+// palette display; on a palette display the system palette's size and 18 bits of colour
+// resolution (6 a primary), elsewhere 0 and the depth.
 enum {
-    WIN_CAPS_BITSPIXEL = 12, WIN_CAPS_PLANES = 14, WIN_CAPS_NUMCOLORS = 24, WIN_CAPS_RASTERCAPS = 38
+    WIN_CAPS_BITSPIXEL = 12, WIN_CAPS_PLANES = 14, WIN_CAPS_NUMCOLORS = 24, WIN_CAPS_RASTERCAPS = 38,
+    WIN_CAPS_SIZEPALETTE = 104, WIN_CAPS_COLORRES = 108
 };
 enum { WIN_RC_DI_BITMAP = 0x80, WIN_RC_PALETTE = 0x100 };
 int win_dc_device_caps(const win_dc *dc, int index);

@@ -322,10 +322,16 @@ int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
         return 0;
     switch (code) {
     case UIEV_CREATED:
+        return uivrce(ctx, view, event);
     case UIEV_FOCUS_PATH_OUT:
+        if (ui_window *window = uivwgw(ctx, view))
+            uitgre(ctx, window);
         return uivrce(ctx, view, event);
     case UIEV_VIEW_ACTIVATED:
     case UIEV_FOCUS_PATH_IN:
+        // the edit list takes the window's Paste while its list holds the focus
+        if (ui_window *window = uivwgw(ctx, view); window && uifso(ctx, window) == e->list)
+            uitgta(ctx, view);
         refresh_menu(ctx, e);
         return 0;
     case UIEV_FOCUS_IN: case UIEV_FOCUS_OUT: case UIEV_KEY:

@@ -195,6 +195,10 @@ int commit_paste(ut_context *context, ui_view *view, int32_t maximum, const std:
 void edit_command_states(ut_context *context, ui_view *view, bool editable, win_window *control = nullptr);
 // After a cut, paste or clear the selection is gone: Cut, Copy and Clear off.
 void selection_gone(ut_context *context, ui_view *view);
+// A text view that takes the focus becomes its window's paste target when the user may type in
+// it, and gives the target up otherwise; one that loses the focus gives it up.
+void claim_paste(ut_context *context, ui_view *view, bool editable);
+void give_up_paste(ut_context *context, ui_view *view);
 
 // Selects characters start to end (-1: to the end) of an edit control, which counts bytes and
 // keeps CR LF for one line break, and scrolls the caret into view; false when the positions

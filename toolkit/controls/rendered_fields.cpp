@@ -366,8 +366,7 @@ int uifizDetachSharedEdit(ut_context *context, ui_view *view, ui_event *event, b
             data->selection_start = ctl::char_of(context, text, size_t(from));
             data->selection_end = ctl::char_of(context, text, size_t(to));
         }
-        if (view->window && view->window->paste_target == view)
-            view->window->paste_target = nullptr;
+        ctl::give_up_paste(context, view);
         uiserl(context, view);
         // The edited text stays the field's; should its copy fail the field shows what it held.
         const char *text = win_get_text(editing);

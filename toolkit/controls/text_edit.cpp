@@ -374,6 +374,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_FOCUS_PATH_IN:
         uiseta(context, view);
+        ctl::claim_paste(context, view, data->flags & TE_EDITABLE);
         ctl::edit_command_states(context, view, data->flags & TE_EDITABLE);
         return uiezCallVWInstance(context, event, view);
     case UIEV_FOCUS_PATH_OUT:
@@ -382,6 +383,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             view->saved_proc(view->system, WIN_EM_LINESCROLL, 0, -0x7FFF);
             tell_vertical(context, view, data, false);
         }
+        ctl::give_up_paste(context, view);
         uiserl(context, view);
         return uiezCallVWInstance(context, event, view);
     case UIEV_EDIT_CUT:

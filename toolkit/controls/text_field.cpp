@@ -10,6 +10,7 @@
 //
 // Entry points: uific, uifis, uifig, uifif, uifiu, uifire, uifino, uifivc, uifizMswWndProc.
 #include "text_field_internal.h"
+#include "kolvane_drag.h"
 
 #include <algorithm>
 #include <cstring>
@@ -303,6 +304,7 @@ int focus_in(ut_context *context, ui_view *view, field_data *data, ui_event *eve
     }
     data->flags &= ~FI_MOUSE_ACTIVATED;
     uiseta(context, view);
+    ctl::claim_paste(context, view, data->flags & FI_EDITABLE);
     ctl::edit_command_states(context, view, data->flags & FI_EDITABLE);
     return uiezCallVWInstance(context, event, view);
 }
@@ -318,6 +320,7 @@ int focus_out(ut_context *context, ui_view *view, field_data *data, ui_event *ev
         read_selection(context, view, &data->selection_start, &data->selection_end);
     }
     select_chars(context, view, data->selection_start, data->selection_end);
+    ctl::give_up_paste(context, view);
     uiserl(context, view);
     return uiezCallVWInstance(context, event, view);
 }
@@ -384,6 +387,8 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             gui::release(context, data->stored);
             data->stored = nullptr;
         }
+        if (data)
+            uifizFreeDropMark(data);
         return ctl::destroy_event(context, view, event, data, nullptr);
     case UIEV_FOCUS_PATH_IN:   // 0x1008: the field takes the keyboard focus
         return focus_in(context, view, data, event);
@@ -427,6 +432,13 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_FIELD_CHANGED:
         return uiezCallVWInstance(context, event, view);
+    case UIEV_DD_BEGIN: case UIEV_DD_FEEDBACK: case UIEV_DD_ENDED: case UIEV_DD_SCROLL: case UIEV_DD_REGISTER:
+    case UIEV_DD_UNREGISTER: case UIEV_DD_ENTER: case UIEV_DD_OVER: case UIEV_DD_LEAVE: case UIEV_DD_DROP:
+    case UIEV_DD_PREPARE: case UIEV_DD_RENDER: case UIEV_DD_DATA:
+        // a field drawn by the toolkit takes no part in drags
+        if (rendered(view) || !data || (data->flags & FI_SECURE))
+            return 1;
+        return uifizDragEvent(context, view, event);
     case UIEV_TEXT_REQUEST: case UIEV_NAMED_SELECTION:
         // A secure field's text is no more handed over than it is copied.
         if (data->flags & FI_SECURE)
@@ -560,6 +572,19 @@ intptr_t uifizMswWndProc(win_window *window, uint32_t message, uintptr_t wparam,
     if (message == WIN_LBUTTONDOWN)
         if (ui_view *view = ctl::view_of(window); view && view->instance)
             static_cast<field_data *>(view->instance)->flags |= FI_MOUSE_ACTIVATED;
+    // Over the selected text the arrow says it can be dragged.
+    if (message == WIN_SETCURSOR && !rendered(owner) && uifizDragCursor(owner->context, owner, window) == 0)
+        return 1;
+    // A press on the selected text is held back from the control while it may start a drag.
+    if (!rendered(owner) && owner->saved_proc && !(owner_data->flags & FI_SECURE) &&
+        (message == WIN_LBUTTONDOWN || message == WIN_RBUTTONDOWN || message == WIN_MOUSEMOVE ||
+         message == WIN_LBUTTONUP || message == WIN_RBUTTONUP)) {
+        if (uiddzCaptureMouse(owner->context, owner, window, message, wparam, lparam, owner->saved_proc) == 0) {
+            int withdrawn = 0;
+            uivwzDefWndProc(owner->context, owner, window, message, wparam, lparam, &withdrawn);
+            return 0;
+        }
+    }
     // From version 4 a flat frame takes the place of the control's own.
     if (message == WIN_NCPAINT && ctl::version_4())
         if (ui_view *view = ctl::view_of(window); view && view->saved_proc && uivwzDrawFrame(view->context, view) == 0)

@@ -5,7 +5,11 @@
 
 #include "controls_internal.h"
 
+struct ui_dd_target;
+
 namespace fld {
+
+struct drop_mark;
 
 enum : uint16_t {
     FI_EDITABLE = 0x1, FI_SECURE = 0x2, FI_ALWAYS_HOME = 0x4, FI_TOOLKIT_CHANGE = 0x8, FI_MOUSE_ACTIVATED = 0x10,
@@ -32,6 +36,9 @@ struct field_data {
     int16_t text_rect[4];     // where the text goes inside it
     int16_t press_x, press_y; // the last press, in the field's coordinates
     uint32_t press_time;
+    // while text is dragged over a windowed field: its insertion mark, and where a drop inserts
+    drop_mark *mark;
+    int32_t drop_index;
 };
 
 }  // namespace fld
@@ -96,3 +103,21 @@ void uifizClickTrack(ut_context *context, ui_view *view, uint32_t *message, intp
                      int from_container);
 void uifizMarkClick(ut_context *context, ui_view *view);
 int uifizRenderedEvent(ut_context *context, ui_view *view, void *instance, ui_event *event);
+
+// Text drags of a windowed field (text_drag.cpp): whether x (view coordinates) lies over the
+// selected text; the insertion mark moved to the boundary under x; the field made a drop
+// target for text (none for a read-only or display-only field; 1 when it cannot be made); the
+// mouse hook of its window procedure (0 when a press on the selection is withheld from the
+// control, 666 for other messages); the arrow over the selection; and the handler of the
+// drag-and-drop events 4145 to 4157.
+extern "C" {
+int uifizDragHitTest(ut_context *context, ui_view *view, int x);
+int uifizDropCaret(ut_context *context, ui_view *view, int x);
+int uifizDropTarget(ut_context *context, ui_view *view, ui_dd_target **target);
+int uiddzCaptureMouse(ut_context *context, ui_view *view, win_window *window, uint32_t message, uintptr_t wparam,
+                      intptr_t lparam, win_proc procedure);
+int uifizDragCursor(ut_context *context, ui_view *view, win_window *window);
+int uifizDragEvent(ut_context *context, ui_view *view, ui_event *event);
+}
+// The mark's record goes with the field.
+void uifizFreeDropMark(fld::field_data *data);

@@ -110,6 +110,20 @@ void selection_gone(ut_context *context, ui_view *view)
     uimnzClipboardState(context, view->window, 0x40);
 }
 
+void claim_paste(ut_context *context, ui_view *view, bool editable)
+{
+    if (editable)
+        uitgta(context, view);
+    else
+        give_up_paste(context, view);
+}
+
+void give_up_paste(ut_context *context, ui_view *view)
+{
+    if (view->window && view->window->paste_target == view)
+        uitgre(context, view->window);
+}
+
 }  // namespace ctl
 
 int uitezTransferText(ut_context *context, ui_view *view, int32_t range, ui_event *event)
@@ -149,8 +163,12 @@ int uitezTransferText(ut_context *context, ui_view *view, int32_t range, ui_even
     for (size_t i = from; i < to; ++i)
         if (!(text[i] == '\r' && i + 1 < to && text[i + 1] == '\n'))
             chosen += text[i];
-    if (code == UIEV_NAMED_SELECTION)
-        return 1;
+    if (code == UIEV_NAMED_SELECTION) {
+        int status = uisepb(context, uint32_t(chosen.size()), 0);
+        if (status == 0)
+            status = uisepo(context, chosen.data(), uint32_t(chosen.size()));
+        return status == 0 ? uisepe(context) : status;
+    }
     return uitxsrp(context, chosen.data(), gui::application(context)->charset, int32_t(chosen.size()));
 }
 

@@ -10,6 +10,7 @@
 //     0xDDDD, moves them to the timer list (queue_take_handover).
 //  3. A view or window that is being destroyed gets no new events, except its destroy.
 #include "gui_internal.h"
+#include "kolvane_drag.h"
 
 #include <algorithm>
 #include <climits>
@@ -400,6 +401,16 @@ int view_handler(ut_context *context, ui_view *view, ui_event *event)
     int class_mask = view->view_class ? view->view_class->event_mask : 0;
     if (!(group & (view->event_mask | class_mask)))
         return 0;
+    switch (code) {
+    case UIEV_BUTTON_DOWN: case UIEV_BUTTON_UP: case UIEV_MOTION: case UIEV_DD_MENU: case UIEV_CAPTURE_END:
+        // drag detection sees the pointer first; a drag started here runs to its end now
+        uiddzTargetDispatch(context, event, nullptr);
+        if (view->flags & VW_DELIVERED)
+            return 0;
+        break;
+    default:
+        break;
+    }
     if (view->view_class && view->view_class->event)
         return view->view_class->event(context, view, view->instance, event);
     if (view->callback)

@@ -723,7 +723,7 @@ int uisfdb(ut_context *context, ui_surface *surface)
     return 0;
 }
 
-int uizdzSurfaceQuery(ut_context *, ui_surface *surface, ui_surface_info *info)
+int uizdzSurfaceQuery(ut_context *context, ui_surface *surface, ui_surface_info *info)
 {
     if (info->mask & 0x1)
         info->type = 1;
@@ -733,6 +733,9 @@ int uizdzSurfaceQuery(ut_context *, ui_surface *surface, ui_surface_info *info)
     }
     if (info->mask & 0x40)
         info->x_resolution = info->y_resolution = win_system_metric(WIN_METRIC_SCREEN_DPI);
+    ui_application *app = gui::application(context);
+    if (app && app->display_dc)
+        return uisezDeviceDepth(app->display_dc, info);
     gui::device_depth(info, win_display_depth());
     return 0;
 }

@@ -258,6 +258,7 @@ struct ui_view {
     void *damage_node;             // its one queued damage node, or null
     win_region *damage;            // what its damage node covers so far (window pixels)
     win_region *child_region;      // what its windowless and framed children cover (window pixels)
+    struct dd_view *dnd;           // its drag sources, drop targets and scroll zones (drag_drop.cpp)
 };
 
 enum : uint16_t { VC_BUILT_IN = 0x1, VC_CONTAINER = 0x2, VC_SYNTH_NONZERO = 0x4,
@@ -389,6 +390,8 @@ struct chosen_font {
 };
 }  // namespace gui
 
+struct win_global;   // a movable memory block of the platform (win_ole.h)
+
 namespace gui {
 // The application's selection record: the pending selected-text request (uitxsrq) that
 // uitxsrp answers, the requester's buffer and result places.
@@ -399,6 +402,24 @@ struct selection_record {
     int32_t *length;
     int32_t replied;
 };
+
+// The application's one selection transfer: the block the selection owner fills while it
+// answers a named request (uiserb), and the requester's places for a fetched list of strings
+// (uisefrq). One record serves every transfer, so a request made inside an owner's answer is
+// refused rather than nested.
+struct selection_transfer {
+    ::win_global *block;   // the answer: a movable block, locked while it is answered and read
+    uint8_t *data;         // its bytes
+    uint8_t *next;         // the next byte the owner writes
+    uint32_t size;
+    uint32_t written;      // bytes written; reset to 0 for the requester's reads
+    ui_string **strings;   // the requester's out places of a fetch
+    int32_t *count;
+    uint32_t answered;
+    uint32_t status;
+    int32_t busy;          // a request is being answered
+};
+
 }  // namespace gui
 
 namespace tb {
@@ -501,6 +522,8 @@ struct ui_application {
     win_dc *text_mask;             // the 1024 x 100 mask of text drawn through a raster operation
     win_dc *offscreen;             // the 200 x 200 raster small rectangles are drawn in off-screen
     struct gui::selection_record *selection;   // while the window system runs (uisezInit)
+    gui::selection_transfer transfer;          // the named-form and string-list transfers
+    struct dd_state *dnd;                      // drag and drop, while the window system runs
     tb::tips *toolbar_tips;              // the toolbars' shared tool tip (toolkit/controls)
     int32_t toolbar_disable_style;       // disabled buttons: 0 plain, 1 a press beeps, 2 embossed
     int16_t tile_style;                  // the Window pull-down's tiling: 0 horizontal, 1 vertical, 2 both

@@ -38,7 +38,7 @@ enum {
     UIEV_RUN_START = 1, UIEV_RUN_END = 2, UIEV_WS_HELP = 4, UIEV_WS_QUIT = 5, UIEV_WS_KEY = 8,
     UIEV_WS_STARTED = 16, UIEV_WS_MENU_ITEM = 17, UIEV_WS_MENU_CLOSED = 18, UIEV_WS_TOGGLE = 19,
     UIEV_CREATED = 4097, UIEV_DESTROY = 4098, UIEV_VIEW_ACTIVATED = 4099, UIEV_VIEW_DEACTIVATED = 4100,
-    UIEV_SHOWN = 4101, UIEV_HIDDEN = 4102, UIEV_SELECTION_LOST = 4103,
+    UIEV_SHOWN = 4101, UIEV_HIDDEN = 4102, UIEV_SELECTION_LOST = 4103, UIEV_SELECTION_REQUEST = 4119, UIEV_FETCH_REQUEST = 4134,
     UIEV_FOCUS_PATH_IN = 4104, UIEV_FOCUS_PATH_OUT = 4105, UIEV_ENABLED = 4106,
     UIEV_DISABLED = 4107, UIEV_FOCUS_IN = 4108, UIEV_FOCUS_OUT = 4109, UIEV_UPDATE = 4110,
     UIEV_HELP = 4115, UIEV_KEY = 4116, UIEV_RESIZE = 4120, UIEV_SIZE_QUERY = 4121,
@@ -230,6 +230,28 @@ int uiseta(ut_context *context, ui_view *view);
 // loss cannot be queued.
 int uiserl(ut_context *context, ui_view *view);
 ui_view *uiseow(ut_context *context, ui_window *window);
+// Selection transfer. The requester asks the active window's owner for the selection in a
+// named form (uiserb: event 4119 carrying the form; 1 without an owner or an answer, or while
+// another transfer is being answered), reads the answer (uiserf: up to size bytes, their count
+// through length) and releases it (uisere: 1 when there is none). The owner answers inside its
+// event handling: uisepb announces the size (1 when no block can be had), uisepo appends,
+// uisepe ends.
+int uiserb(ut_context *context, const ui_string *form);
+int uiserf(ut_context *context, void *buffer, uint32_t size, uint32_t *length);
+int uisere(ut_context *context);
+int uisepb(ut_context *context, uint32_t size, uint32_t ignored);
+int uisepo(ut_context *context, const void *bytes, uint32_t length);
+int uisepe(ut_context *context);
+// A list of strings from the owner (event 4134): the owner's uisefrp hands the requester copies
+// from the application allocator (status 13 when the array cannot be had), freed by uiseffr.
+int uisefrq(ut_context *context, ui_string **strings, int32_t *count);
+int uisefrp(ut_context *context, const ui_string *strings, int32_t count);
+int uiseffr(ut_context *context, ui_string *strings, int32_t count);
+// The paste target: the view that takes the Paste command (32773), enabled while the window
+// is active and has one.
+int uitgta(ut_context *context, ui_view *view);
+int uitgre(ut_context *context, ui_window *window);
+ui_view *uitgow(ut_context *context, ui_window *window);
 int uiwsgtm(ut_context *context);
 int uiwsqqa(ut_context *context);
 int uiwsqs(void);

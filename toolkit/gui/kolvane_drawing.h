@@ -205,6 +205,8 @@ int uisfg(ut_context *context, ui_surface *surface, ui_surface_info *info);
 // bitmap the application's second black-and-white map when the flag is set, else null.
 ui_palette *uisfzSurfacePalette(ut_context *context, ui_surface *surface, int32_t flag);
 void uisff(ui_surface_info *info);
+// The colour fields (0x4, 0x8, 0x10, 0x20) of the record from a device context's capabilities.
+int uisezDeviceDepth(struct win_dc *dc, ui_surface_info *info);
 
 // ---- Frames, bevels and separators (frames.cpp) --------------------------------------------
 typedef struct ui_frame {

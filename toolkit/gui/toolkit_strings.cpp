@@ -86,6 +86,9 @@ constexpr table_text kStringTable[] = {
     {65, "<Unknown>"},
     {67, "%s at line %d: %s \n"},
     {81, "Comment not terminated"},
+    {142, "Move Here"},
+    {143, "Copy Here"},
+    {144, "Link Here"},
 };
 
 thread_local char t_message_buffer[80];

@@ -6,6 +6,7 @@
 // A view's life: created (4097 posted) -> shown and hidden -> being destroyed (0x8000,
 // 4098 posted children first) -> destroyed event delivered (0x10000) -> freed.
 #include "gui_internal.h"
+#include "drag_drop_internal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -722,6 +723,10 @@ ui_view *uivwzNew(ut_context *context, ui_window *window, ui_view *parent,
     view->view_class = view_class;
     view->parent = parent;
     view->window = window;
+    if (app->dnd && uiddzViewRecordNew(context, view) != 0) {
+        release(context, view);
+        return nullptr;
+    }
     if (parent)
         link_above(view, parent->last_child);
     return view;
@@ -771,6 +776,8 @@ void uivwzFree(ut_context *context, ui_view *view, int free_record)
             window->cancel_button = nullptr;
         if (window->selection_owner == view)
             window->selection_owner = nullptr;
+        if (window->paste_target == view)
+            window->paste_target = nullptr;
     }
     unlink_from_parent(view);
     leave_name_bucket(app, view);
@@ -788,6 +795,7 @@ void uivwzFree(ut_context *context, ui_view *view, int free_record)
     uizutStringFreeInternal(context, &view->name);
     win_region_delete(view->child_region);
     view->child_region = nullptr;
+    uiddzViewRecordFree(context, view);
     if (free_record) {
         if (view->window && view->window->top == view)
             view->window->top = nullptr;

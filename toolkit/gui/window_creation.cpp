@@ -4,6 +4,7 @@
 //
 // Entry point: uiwnc.
 #include "gui_internal.h"
+#include "drag_drop_internal.h"
 #include "win_menu.h"
 
 #include <string>
@@ -109,6 +110,7 @@ bool uiwnzCreateSystemWindow(ui_application *app, ui_window *window, const char 
     if (!keep_system_window(window, system))
         return false;
     win_set_ex_style(system, win_get_ex_style(system) | made.ex_style);
+    uiddzRegisterWindow(app->context, system);
     return true;
 }
 

@@ -9,6 +9,7 @@
 // destroy lists, leave test, input list, raw messages, one platform input message, one
 // platform timer message, timer list, then paints, damage, pending updates or a wait.
 #include "gui_internal.h"
+#include "drag_drop_internal.h"
 #include "win_menu.h"
 #include "win_mdi.h"
 
@@ -270,6 +271,7 @@ void uiwnzFreeRecord(ut_context *context, ui_window *window)
         uivwzFree(context, window->top, 1);
     remove_window_events(context, window);
     uifnzFreeFontRecord(context, window->font_selection, 1);
+    uiddzRevokeWindow(context, window->system);
     win_destroy(window->system);
     window_free_strings(context, window);
     release(context, window);
@@ -486,12 +488,19 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
         free_window_system_texts(context, app);
         return status;
     }
+    if (int status = uiddzStartup(context); status != 0) {
+        uisezShutdown(context);
+        free_window_system_texts(context, app);
+        return status;
+    }
     app->root = gui::uiwnzCreateRoot(context);
     if (!app->root) {
+        uiddzShutdown(context);
         uisezShutdown(context);
         free_window_system_texts(context, app);
         return 1;
     }
+    uiddzRegisterWindow(context, app->root->system);
     ui_event started{};
     started.word[0] = UIEV_WS_STARTED;
     uiedws(context, &started);
@@ -528,7 +537,9 @@ int uiwssh(ut_context *context)
         gui::uiwnzFreeRecord(context, window);
     }
     app->root = nullptr;
+    uiddzShutdown(context);
     uiclzFreeFormats(context);
+    uisere(context);   // a transfer the requester never released
     uisezShutdown(context);
     free_window_system_texts(context, app);
     while (gui::message_hook *hook = app->hooks) {

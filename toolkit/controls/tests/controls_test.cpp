@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "ut_context.h"
 #include "win.h"
 #include "win_controls.h"
+#include "win_ole.h"
+#include "text_field_internal.h"
 
 namespace {
 
@@ -1305,6 +1308,46 @@ TEST_F(Fields, CutAndPasteGoThroughTheClipboard)
     EXPECT_EQ(value_of(to), "cut");
     drain();
     EXPECT_EQ(heard_of(UIEV_FIELD_CHANGED).size(), 2u);
+}
+
+// A field with the focus in the active window owns its selection and takes Paste: a named
+// request for the toolkit's text form gets the selected characters, read in pieces; any other
+// form is refused.
+TEST_F(Fields, TheFocusedFieldAnswersANamedTextRequestWithItsSelection)
+{
+    ui_window *dialog = uiwnzCreateDialog(context, "Owner", 200, 100);
+    ASSERT_NE(dialog, nullptr);
+    ui_view_attrs place = shown_at(10, 10, 150, 24);
+    ui_field_attrs attrs{};
+    attrs.mask = 0x20;
+    attrs.value = text("hello world");
+    ui_view *owner = uific(context, uiwnzContentView(dialog), &place, &attrs);
+    ASSERT_NE(owner, nullptr);
+    uivwmp(context, uiwnzContentView(dialog));
+    ASSERT_EQ(uifst(context, owner), 0);
+    drain();
+    ui_field_attrs range{};
+    range.mask = 0x40;
+    range.fselect = 0;
+    range.lselect = 5;
+    ASSERT_EQ(uifis(context, owner, &range), 0);
+    EXPECT_EQ(uiseow(context, dialog), owner);
+    EXPECT_EQ(uitgow(context, dialog), owner) << "an editable field takes Paste";
+
+    ui_string form = text("quendal_text");
+    ASSERT_EQ(uiserb(context, &form), 0);
+    char buffer[16] = {};
+    uint32_t length = 0;
+    ASSERT_EQ(uiserf(context, buffer, 3, &length), 0);
+    EXPECT_EQ(std::string(buffer, length), "hel");
+    ASSERT_EQ(uiserf(context, buffer, sizeof buffer, &length), 0);
+    EXPECT_EQ(std::string(buffer, length), "hello");
+    EXPECT_EQ(uisere(context), 0);
+    ui_string other = text("quendal_image");
+    EXPECT_EQ(uiserb(context, &other), 1) << "a form the field does not offer gets no answer";
+
+    uiwnzCloseWindow(context, dialog);
+    drain();
 }
 
 // Positions count characters of the session set: in UTF-8 a two-byte letter is one.
@@ -2774,6 +2817,134 @@ TEST(FloatingBar, TheRootsStatusBarFloatsAtItsDefaultLengthAndGoesWithItsView)
     EXPECT_EQ(uiwssh(context), 0);
     EXPECT_EQ(uiapsh(context), 0);
     EXPECT_EQ(utcnd(context), 0);
+}
+
+// Text dragged with the mouse between fields and within one: presses on the selection start
+// the drag; the drop inserts at the boundary under the pointer; a move takes the original out.
+class FieldDrags : public Fields {
+protected:
+    std::vector<std::function<void()>> script;
+    size_t next_step = 0;
+
+    static int idle(void *data)
+    {
+        auto *self = static_cast<FieldDrags *>(data);
+        if (self->next_step >= self->script.size())
+            return 0;
+        self->script[self->next_step++]();
+        return 1;
+    }
+
+    void SetUp() override
+    {
+        Fields::SetUp();
+        win_drag_script_idle(idle, this);
+    }
+
+    void TearDown() override
+    {
+        win_drag_script_idle(nullptr, nullptr);
+        Fields::TearDown();
+    }
+
+    win_window *control(ui_view *view) { return static_cast<win_window *>(ui0mgvh(context, view)); }
+
+    void select(ui_view *view, int32_t start, int32_t end)
+    {
+        ui_field_attrs range{};
+        range.mask = 0x40;
+        range.fselect = start;
+        range.lselect = end;
+        ASSERT_EQ(uifis(context, view, &range), 0);
+    }
+
+    // The x range of the selected text, by the field's own hit test.
+    std::pair<int, int> selected_span(ui_view *view)
+    {
+        int lo = -1, hi = -1;
+        for (int x = 0; x < 150; ++x)
+            if (uifizDragHitTest(context, view, x)) {
+                if (lo < 0)
+                    lo = x;
+                hi = x;
+            }
+        return {lo, hi};
+    }
+
+    // Presses in the middle of the selection of from, moves 3 pixels, then (inside the drag)
+    // moves to x of to and releases there.
+    void drag(ui_view *from, ui_view *to, int to_x, bool copy = false)
+    {
+        auto [lo, hi] = selected_span(from);
+        ASSERT_GE(lo, 0) << "the field has a selection to drag";
+        int x = (lo + hi) / 2;
+        win_mouse_input(control(from), WIN_LBUTTONDOWN, x, 5);
+        for (int i = 1; i <= 3; ++i)
+            win_mouse_input(control(from), WIN_MOUSEMOVE, x + i, 5);
+        script.clear();
+        next_step = 0;
+        if (copy)
+            script.push_back([] { win_key_input(WIN_KEYDOWN, 0x11, 0); });
+        script.push_back([=, this] { win_mouse_input(control(to), WIN_MOUSEMOVE, to_x, 5); });
+        script.push_back([=, this] { win_mouse_input(control(to), WIN_LBUTTONUP, to_x, 5); });
+        drain();
+        if (copy) {
+            win_key_input(WIN_KEYUP, 0x11, 0);
+            drain();
+        }
+    }
+};
+
+TEST_F(FieldDrags, AMoveToAnotherFieldTakesTheTextAlongAndACopyLeavesIt)
+{
+    ui_view *from = field("hello world");
+    ui_view *to = field("abc", 0, {}, 40);
+    select(from, 0, 5);
+    EXPECT_EQ(uifizDragHitTest(context, from, 149), 0) << "past the selection no drag starts";
+    drag(from, to, 149);
+    EXPECT_EQ(value_of(to), "abchello");
+    EXPECT_EQ(value_of(from), " world");
+    EXPECT_EQ(selection_of(to), std::make_pair(3, 8)) << "the moved text is selected where it landed";
+
+    select(to, 3, 8);
+    drag(to, from, 149, true);
+    EXPECT_EQ(value_of(from), " worldhello") << "Control copies";
+    EXPECT_EQ(value_of(to), "abchello");
+}
+
+TEST_F(FieldDrags, DropsWithinOneFieldMoveTheTextAndKeepTheOriginalsPlace)
+{
+    ui_view *f = field("hello world");
+    select(f, 0, 5);
+    auto [lo, hi] = selected_span(f);
+    drag(f, f, hi - 1);
+    EXPECT_EQ(value_of(f), "hello world") << "onto its own selection: nothing happens";
+
+    select(f, 0, 5);
+    drag(f, f, 149);
+    EXPECT_EQ(value_of(f), " worldhello");
+    EXPECT_EQ(selection_of(f), std::make_pair(6, 11)) << "the inserted text stays selected";
+
+    // before the dragged text: the copy goes in first, and the deletion still finds the original
+    select(f, 6, 11);
+    drag(f, f, 0);
+    EXPECT_EQ(value_of(f), "hello world");
+    EXPECT_EQ(selection_of(f), std::make_pair(0, 5));
+}
+
+TEST_F(FieldDrags, AReadOnlyFieldOffersItsTextForCopyingOnly)
+{
+    ui_field_attrs read_only{};
+    read_only.editable = 0;
+    ui_view *from = field("fixed", 0x8, read_only);
+    ui_view *to = field("", 0, {}, 40);
+    select(from, 0, 5);
+    drag(from, to, 10);
+    EXPECT_EQ(value_of(to), "fixed");
+    EXPECT_EQ(value_of(from), "fixed") << "no move out of a read-only field";
+    select(to, 0, 5);
+    drag(to, from, 149);
+    EXPECT_EQ(value_of(from), "fixed") << "nor a drop into one";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Rendered text fields on an X display (a private Xvfb) edited by real input: xdotool clicks
-// between two characters of a field the toolkit painted and types there, and a double click
-// selects the word.
+// Text fields on an X display (a private Xvfb) used by real input: xdotool clicks between two
+// characters of a field the toolkit painted and types there, a double click selects the word,
+// and a word is dragged from one windowed field to another.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "gui_internal.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
 #include "run_command.h"
 #include "text_field_internal.h"
 #include "ut_context.h"
@@ -137,6 +139,101 @@ TEST_F(RenderedFieldsOnADisplay, AClickBetweenTwoCharactersTypesThereAndADoubleC
     pump();
     EXPECT_EQ(made->system, nullptr) << "painted without a control again";
     EXPECT_EQ(value_of(made), "abcX def");
+}
+
+// Text dragged between two windowed fields by real input: xdotool presses on the selected
+// word, moves three pixels and on into the other field, and releases: the word moves; with
+// Control held it is copied; Escape in the middle of the drag cancels it.
+class FieldDragsOnADisplay : public RenderedFieldsOnADisplay {
+protected:
+    ui_view *from = nullptr, *to = nullptr;
+
+    ui_view *field(const char *value, int y)
+    {
+        ui_field_attrs attrs{};
+        attrs.mask = 0x20;
+        attrs.value = ui_string{const_cast<char *>(value), -1, 0};
+        ui_view_attrs place = shown_at(20, y, 160, 24);
+        ui_view *made = uific(context, panel, &place, &attrs);
+        EXPECT_NE(made, nullptr);
+        return made;
+    }
+
+    void SetUp() override
+    {
+        RenderedFieldsOnADisplay::SetUp();
+        from = field("hello world", 20);
+        to = field("abc", 80);
+        pump();
+    }
+
+    // Screen places: the middle of the selected text of a field, and the end of another's.
+    std::string selected_middle(ui_view *view)
+    {
+        int lo = -1, hi = -1;
+        for (int x = 0; x < 160; ++x)
+            if (uifizDragHitTest(context, view, x)) {
+                lo = lo < 0 ? x : lo;
+                hi = x;
+            }
+        int x = (lo + hi) / 2, y = 12;
+        win_client_to_screen(static_cast<win_window *>(ui0mgvh(context, view)), &x, &y);
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+    std::string end_of(ui_view *view)
+    {
+        int x = 150, y = 12;
+        win_client_to_screen(static_cast<win_window *>(ui0mgvh(context, view)), &x, &y);
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+
+    // The person drags while the loop runs (the drag loop inside it), for at most ten seconds.
+    void drag(const std::string &keys_down, const std::string &in_the_middle, const std::string &keys_up)
+    {
+        ui_field_attrs range{};
+        range.mask = 0x40;
+        range.fselect = 0;
+        range.lselect = 5;
+        ASSERT_EQ(uifis(context, from, &range), 0);
+        pump();
+        std::string script = "xdotool mousemove --sync " + selected_middle(from) + "; sleep 0.2; " + keys_down +
+                             "xdotool mousedown 1; sleep 0.2; "
+                             "for i in 1 2 3; do xdotool mousemove_relative 1 0; sleep 0.05; done; sleep 0.2; "
+                             "xdotool mousemove --sync " + end_of(to) + "; sleep 0.2; " + in_the_middle +
+                             "xdotool mouseup 1; sleep 0.2; " + keys_up;
+        std::atomic<bool> done{false};
+        std::thread person([script, &done] {
+            run_command(script);
+            done = true;
+        });
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until && !done) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        person.join();
+        for (int i = 0; i < 20; ++i) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+TEST_F(FieldDragsOnADisplay, TheWordMovesCopiesWithControlAndStaysOnEscape)
+{
+    drag("", "", "");
+    EXPECT_EQ(value_of(from), " world");
+    EXPECT_EQ(value_of(to), "abchello");
+
+    ui_string word{const_cast<char *>("hello"), 5, 0};
+    ASSERT_EQ(uifire(context, from, 0, 0, &word), 0);
+    drag("xdotool keydown ctrl; ", "", "xdotool keyup ctrl; ");
+    EXPECT_EQ(value_of(from), "hello world") << "Control copies";
+    EXPECT_EQ(value_of(to), "abchellohello");
+
+    drag("", "xdotool key Escape; sleep 0.2; ", "");
+    EXPECT_EQ(value_of(from), "hello world") << "Escape cancels";
+    EXPECT_EQ(value_of(to), "abchellohello");
 }
 
 }  // namespace
