@@ -363,6 +363,18 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
     case D_S_DECL:
         ph2_analyse_subprog_decl(ctx, decl);
         break;
+    case Q_C_DECL:
+    case Q_C_BODY: {
+        // A cursor is named in its block; its parameters and return type in a region of its own.
+        const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_D_);
+        pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+        ph2_declare_name(ctx, id);
+        ph2_enter_region(ctx);
+        ph2_analyse_formals(ctx, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
+        ph2_check_cursor_return(ctx, decl);
+        ph2_leave_region(ctx);
+        break;
+    }
     case D_S_BODY:
         ph2_find_spec(ctx, decl);
         ph2_declare_name(ctx, ptg_nd(ectx, &pl_diana, decl, A_D_));
@@ -522,3 +534,29 @@ void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t bo
 }
 
 } // extern "C"
+
+extern "C" uint32_t ph2_make_call(ph2_context *ctx, uint32_t name, uint32_t designator_kind)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t name_kind = name ? trekin(ectx, name) : 0;
+    if (name_kind != D_S_ED && name_kind != DI_U_NAM)
+        pppjmp(ectx, 20438, name, 0);
+    uint32_t kind = 0;
+    if (designator_kind == DI_FUNCT || designator_kind == DI_PROC)
+        kind = D_F_CALL;
+    else if (designator_kind == QI_CURSO)
+        kind = Q_C_CALL;
+    else
+        pppjmp(ectx, 20439, name, 0);
+    const auto slot = static_cast<uint16_t>(name >> 16);
+    const uint32_t call = pid_alloc_node(ectx, &pl_diana, kind, slot);
+    const uint32_t params = pid_alloc_node(ectx, &pl_diana, DS_P_ASS, slot);
+    phd_set_line(ectx, call, phdgln(ectx, name));
+    phd_set_column(ectx, call, phdgco(ectx, name));
+    pip_store_nd(ectx, &pl_diana, call, A_UP, ptg_nd(ectx, &pl_diana, name, A_UP));
+    pip_store_nd(ectx, &pl_diana, call, A_NAME, name);
+    pip_store_nd(ectx, &pl_diana, name, A_UP, call);
+    pip_store_nd(ectx, &pl_diana, call, AS_P_ASS, params);
+    pip_store_nd(ectx, &pl_diana, params, A_UP, call);
+    return call;
+}

@@ -198,4 +198,58 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body)
     }
 }
 
+// A cursor's return type must be a record or a table's row, and a cursor with a query selects
+// one item for each of its fields. Whether each item fits its field is the expression
+// analysis's to say.
+void ph2_check_cursor_return(ph2_context *ctx, uint32_t cursor)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = cursor ? trekin(ectx, cursor) : 0;
+    if (kind != Q_C_BODY && kind != Q_C_DECL)
+        pppjmp(ectx, 20473, cursor, 0);
+    const uint32_t header = ptg_nd(ectx, &pl_diana, cursor, A_HEADER);
+    const uint32_t result = header ? ph2_resolved_attr(ctx, header, A_NAME_V) : 0;
+    // A ROWTYPE or TYPE attribute is typed by the attribute analysis.
+    if (!result || trekin(ectx, result) == D_ATTRIB)
+        return;
+    uint32_t fields = 0;
+    const uint32_t result_kind = trekin(ectx, result);
+    if (result_kind == Q_TABLE || result_kind == D_RECORD) {
+        fields = result;
+    } else {
+        const uint32_t designator = phd_final_designator(ectx, result);
+        const uint32_t designator_kind = designator ? trekin(ectx, designator) : 0;
+        if (designator_kind != DI_U_NAM && designator_kind != D_CONSTR)
+            pppjmp(ectx, 20500, result, 0);
+        uint32_t type = 0;
+        if (designator_kind == DI_U_NAM) {
+            const uint32_t definition = ptg_nd(ectx, &pl_diana, designator, S_DEFN);
+            // Without STANDARD a mark may stay unresolved; the check passes it by.
+            if (!definition)
+                return;
+            if (trekin(ectx, definition) != DI_TYPE && trekin(ectx, definition) != DI_SUBTY)
+                ph2_error(ctx, 125, 3, result, 101);
+            type = phd_predef_ancestor(ectx, ptg_nd(ectx, &pl_diana, definition, S_T_SPEC));
+        } else {
+            type = ph2_held_nd(ectx, designator, S_T_STRU);
+        }
+        if (type && (trekin(ectx, type) == D_RECORD || trekin(ectx, type) == Q_TABLE))
+            fields = type;
+    }
+    if (!fields)
+        ph2_error(ctx, 320, 3, result, 37);
+    const uint32_t block = kind == Q_C_BODY ? ptg_nd(ectx, &pl_diana, cursor, A_BLOCK_) : 0;
+    const uint32_t statements = block ? ptg_nd(ectx, &pl_diana, block, AS_STM) : 0;
+    const uint32_t statement = statements ? static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, statements, AS_LIST))) : 0;
+    uint32_t select = statement && trekin(ectx, statement) == Q_SQL_ST ? ptg_nd(ectx, &pl_diana, statement, A_STM) : 0;
+    while (select && (trekin(ectx, select) == Q_SELECT || trekin(ectx, select) == Q_BINARY))
+        select = ptg_nd(ectx, &pl_diana, select, trekin(ectx, select) == Q_SELECT ? A_EXP : A_EXP1);
+    if (!select || trekin(ectx, select) != Q_EXPR_S)
+        return;
+    const uint32_t items = ptg_nd(ectx, &pl_diana, select, AS_EXP);
+    const int32_t selected = items ? lis_count(ectx, ptglnd(ectx, &pl_diana, items, AS_LIST)) : 0;
+    if (selected != lis_count(ectx, ptglnd(ectx, &pl_diana, fields, AS_LIST)))
+        ph2_error(ctx, 400, 3, cursor, 36);
+}
+
 } // extern "C"

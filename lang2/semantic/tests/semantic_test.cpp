@@ -197,6 +197,26 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  procedure p (a number) is begin null; end;\n  procedure p (a date) is begin null; end;\n"
          "  x number;\nbegin\n  x := 1;\nend;",
          -1, {}},
+        // An OUT parameter is written, never read.
+        {"create procedure p (a out number, b in out number) is\n  v number;\nbegin\n  v := b;\n  a := v;\n"
+         "  v := a;\nend;",
+         -101, {{365, 1, 6, 8}, {0, 1, 6, 3}}},
+        // A FOR loop runs over numbers; a REVERSE loop's index is as read-only as any.
+        {"declare\n  d date;\nbegin\n  for i in d .. d loop null; end loop;\nend;", -101,
+         {{364, 1, 4, 12}, {0, 1, 4, 3}}},
+        {"declare\n  n binary_integer;\nbegin\n  for i in -3 .. n loop null; end loop;\nend;", -1, {}},
+        {"begin\n  for i in reverse 1 .. 3 loop\n    i := 2;\n  end loop;\nend;", -101,
+         {{363, 1, 3, 5}, {0, 1, 3, 5}}},
+        // A cursor's return type is a record type whose fields its query selects, one each.
+        {"declare\n  type r is record (a number, b number, c number);\n"
+         "  cursor k return r is select empno, ename from emp;\nbegin null; end;",
+         -101, {{400, 1, 3, 3}, {0, 1, 3, 3}}},
+        {"declare\n  type r is record (a number, b number);\n"
+         "  cursor k return r is select empno, ename from emp;\nbegin\n  for x in k loop\n    x := x;\n"
+         "  end loop;\nend;",
+         -1, {}},
+        {"declare\n  v number;\n  cursor k return v is select empno from emp;\nbegin null; end;", -101,
+         {{125, 1, 3, 19}, {0, 1, 3, 3}}},
     };
     for (const Case &c : cases) {
         const int32_t compiled = compile(c.source);
@@ -418,6 +438,36 @@ TEST_F(Analysis, WrittenAndDefaultBoundsBecomeTheIndicationsRange)
     // The CHAR compatibility option gives a VARCHAR2 without length the length 1.
     ectx.host_flags |= 1u << 23;
     EXPECT_EQ(compile("declare\n  a varchar2;\nbegin null; end;"), 0) << listing();
+}
+
+// A sign over a literal bound folds into a literal of BINARY_INTEGER with the sign's value.
+TEST_F(Analysis, ASignedBoundFoldsIntoItsLiteral)
+{
+    ASSERT_EQ(compile("declare\n  subtype s is binary_integer range -5 .. +7;\nbegin null; end;"), 0) << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const auto decl = static_cast<uint32_t>(lis_first_value(
+                      &ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST)));
+                  const uint32_t range = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, decl, A_CONSTD), A_CONSTT);
+                  ASSERT_EQ(trekin(&ectx, range), static_cast<uint32_t>(D_RANGE));
+                  const uint32_t integer = ptg_nd(&ectx, &pl_diana, range, S_BASE_T);
+                  const struct {
+                      uint32_t attribute;
+                      const char *text;
+                      int32_t value;
+                  } bounds[] = {{A_EXP1, "-5", -5}, {A_EXP2, "7", 7}};
+                  for (const auto &b : bounds) {
+                      const uint32_t bound = ptg_nd(&ectx, &pl_diana, range, b.attribute);
+                      ASSERT_EQ(trekin(&ectx, bound), static_cast<uint32_t>(D_NUMERI));
+                      EXPECT_STREQ(ptg_tx(&ectx, &pl_diana, bound, L_NUMREP), b.text);
+                      EXPECT_EQ(static_cast<int32_t>(phd_node_value(&ectx, bound)), b.value);
+                      EXPECT_EQ(ptg_nd(&ectx, &pl_diana, bound, S_EXP_TY), integer);
+                      EXPECT_EQ(ptg_nd(&ectx, &pl_diana, bound, A_UP), range);
+                  }
+              }),
+              0);
+    hepcac(&ectx, 0);
 }
 
 // Indications are typed by what their marks declare in STANDARD: its subtypes carry their
