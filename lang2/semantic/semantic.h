@@ -77,7 +77,15 @@ void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
 // The parameters of a subprogram header, declared in the current region with their types
 // (230 for an OUT or IN OUT default); the declaration a function's result type names.
 uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header);
-uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
+// The specification a package body's identifier completes, in STANDARD or the stored units
+// (304 when there is none, 305 when it is of another kind); 0 when none is found.
+uint32_t ph2_find_spec(ph2_context *ctx, uint32_t id);
+// A body in a declarative part bound to the earlier declaration it completes, or to itself:
+// the declaration's designator (305 for a second body); the match; the link of the two.
+uint32_t ph2_bind_body(ph2_context *ctx, uint32_t body);
+uint32_t ph2_match_spec(ph2_context *ctx, uint32_t body, uint32_t designator, uint32_t header);
+void ph2_link_spec_body(ph2_context *ctx, uint32_t designator, uint32_t specification, uint32_t header,
+                        uint32_t block);
 // The object a CREATE unit makes: a table's columns analysed as declarations of its own
 // region, a view's columns named.
 void ph2_analyse_schema_object(ph2_context *ctx, uint32_t node);

@@ -102,14 +102,10 @@ void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node)
     ctx->nesting_level = saved_level;
 }
 
-} // extern "C"
-
-namespace {
-
 // The specification a package body completes: STANDARD's, or the stored unit of its name
 // (which reports a name it cannot find). The body's outermost region continues the
 // specification's, so that what the specification declares is seen in the body.
-uint32_t package_spec_of(ph2_context *ctx, uint32_t id)
+uint32_t ph2_find_spec(ph2_context *ctx, uint32_t id)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (const uint32_t first = ph2_held_nd(ectx, id, S_FIRST))
@@ -133,17 +129,13 @@ uint32_t package_spec_of(ph2_context *ctx, uint32_t id)
     return spec;
 }
 
-} // namespace
-
-extern "C" {
-
 void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
     const uint32_t saved_owner = ctx->frame_owner;
     const uint8_t saved_level = ctx->nesting_level;
-    const uint32_t spec = ctx->region_count == 0 ? package_spec_of(ctx, id) : 0;
+    const uint32_t spec = ctx->region_count == 0 ? ph2_find_spec(ctx, id) : 0;
     enter_frame(ctx, id);
     ph2_enter_region(ctx);
     if (spec && ctx->symbols->specification)
@@ -180,9 +172,13 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body)
     case D_LABELE:
         ph2_analyse_stmt(ctx, body);
         break;
-    case D_S_BODY:
+    case D_S_BODY: {
+        // A subprogram unit is its own specification.
+        const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_D_);
+        ph2_link_spec_body(ctx, id, id, ptg_nd(ectx, &pl_diana, body, A_HEADER), ptg_nd(ectx, &pl_diana, body, A_BLOCK_));
         ph2_analyse_subprog_body(ctx, body);
         break;
+    }
     case D_P_DECL:
         ph2_analyse_package_spec(ctx, body);
         break;

@@ -470,6 +470,38 @@ TEST_F(Analysis, ASignedBoundFoldsIntoItsLiteral)
     hepcac(&ectx, 0);
 }
 
+// A body in a block completes the declaration before it: both share the declaration's header
+// and name the body's block; a subprogram unit is its own specification.
+TEST_F(Analysis, ABodyIsBoundToTheDeclarationItCompletes)
+{
+    ASSERT_EQ(compile("declare\n  procedure p (n number);\n  procedure p (n number) is begin null; end;\n"
+                      "begin p(1); end;"),
+              0)
+        << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  lis_cell *items = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST);
+                  const auto decl = static_cast<uint32_t>(items->value), body = static_cast<uint32_t>(items->next->value);
+                  const uint32_t declared = ptg_nd(&ectx, &pl_diana, decl, A_D_), bodied = ptg_nd(&ectx, &pl_diana, body, A_D_);
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, declared, S_BODY), ptg_nd(&ectx, &pl_diana, body, A_BLOCK_));
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, bodied, S_BODY), ptg_nd(&ectx, &pl_diana, body, A_BLOCK_));
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, bodied, S_SPEC), ptg_nd(&ectx, &pl_diana, declared, S_SPEC));
+              }),
+              0);
+    hepcac(&ectx, 0);
+    ASSERT_EQ(compile("create procedure q (n number) is\nbegin null; end;"), 0) << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t body = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const uint32_t id = ptg_nd(&ectx, &pl_diana, body, A_D_);
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, id, S_SPEC), ptg_nd(&ectx, &pl_diana, body, A_HEADER));
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, id, S_BODY), ptg_nd(&ectx, &pl_diana, body, A_BLOCK_));
+              }),
+              0);
+    hepcac(&ectx, 0);
+}
+
 // Indications are typed by what their marks declare in STANDARD: its subtypes carry their
 // predefined type, a unit's subtype the type it names, and the checks follow the type.
 TEST_F(Analysis, IndicationsAreTypedThroughStandard)
