@@ -4,6 +4,7 @@
 #include "semantic.h"
 
 #include "../../base/tests/engine_fixture.h"
+#include "library_cache.h"
 
 #include <cstring>
 #include <fstream>
@@ -500,6 +501,105 @@ TEST_F(Analysis, ABodyIsBoundToTheDeclarationItCompletes)
               }),
               0);
     hepcac(&ectx, 0);
+}
+
+// A unit's subprograms described for a host, argument by argument, in a library-cache object
+// the host keeps for the unit.
+struct ArgumentDescriptions : Analysis {
+    kg_lru_area lru{};
+    kgl_lock *lock = nullptr;
+    kgl_pin *pin = nullptr;
+    void SetUp() override
+    {
+        Analysis::SetUp();
+        kg_context *k = &host.ctx;
+        kghlru(k, host.top(), &lru);
+        host.global.shared_heap = host.top();
+        host.table[2].routine = reinterpret_cast<kg_routine>(kglhpd);
+        host.table[3].routine = reinterpret_cast<kg_routine>(kglhdd);
+        host.table[4].name = "KGL handles";
+        host.table[5].routine = reinterpret_cast<kg_routine>(kghxcb);
+        host.table[6].name = "fixed allocation";
+        kghxrsvfl(k, 8);
+        ASSERT_EQ(raised([&] { kglsgi(k, 1, 1); }), 0);
+        kglpgi(k);
+        host.loader = [k](kgl_handle *h, kgl_object *, uint8_t) { kglini(k, h, KGL_OBJ_EXS, KGL_VALD, 7, nullptr, 0); };
+    }
+    void TearDown() override
+    {
+        if (pin)
+            kglunp(&host.ctx, &pin);
+        if (lock)
+            kglrls(&host.ctx, &lock);
+        Analysis::TearDown();
+    }
+    // The unit compiled, with its object, and its descriptions: "name/overload" per subprogram,
+    // then "name position level code length precision scale radix flags" per argument.
+    std::string described(const std::string &source)
+    {
+        EXPECT_EQ(compile(source), 0) << listing();
+        kgl_name n{};
+        const std::string text = "U" + std::to_string(++objects);
+        n.name = text.c_str();
+        n.name_length = static_cast<uint32_t>(text.size());
+        kgl_request r{};
+        r.name_space = 1;
+        r.name = &n;
+        r.heaps = 1;
+        if (pin)
+            kglunp(&host.ctx, &pin);
+        if (lock)
+            kglrls(&host.ctx, &lock);
+        kgl_handle *h = kglget(&host.ctx, &r, 3, KGL_OWNER_TRANSACTION, &lock);
+        unit->object = kglpin(&host.ctx, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin);
+        EXPECT_EQ(pcikar(&ectx, unit), 0) << ectx.internal_error;
+        std::vector<std::string> entries;
+        const kgl_data_block *block = unit->object->blocks[5];
+        const kgl_error_list *list = block ? static_cast<const kgl_error_list *>(block->data) : nullptr;
+        for (const kgl_subprogram *sp = list ? list->subprograms : nullptr; sp; sp = sp->next) {
+            std::string entry = std::string(sp->name ? sp->name : "", sp->name_length) + "/" + std::to_string(sp->overload);
+            // The cache keeps the newest argument first.
+            std::vector<std::string> arguments;
+            for (const kgl_argument *a = sp->first; a; a = a->next)
+                arguments.insert(arguments.begin(), "\n" + std::string(a->name ? a->name : "-", a->name ? a->name_length : 1) + " " +
+                         std::to_string(a->first_attribute) + " " + std::to_string(a->second_attribute) + " " +
+                         std::to_string(a->third_attribute) + " " + std::to_string(a->fourth_attribute) + " " +
+                         std::to_string(a->attribute_bytes[0]) + " " +
+                         std::to_string(static_cast<int8_t>(a->attribute_bytes[1])) + " " +
+                         std::to_string(a->attribute_bytes[2]) + " " + std::to_string(a->attribute_bytes[3]));
+            for (const std::string &a : arguments)
+                entry += a;
+            entries.insert(entries.begin(), entry);
+        }
+        std::string out;
+        for (const std::string &e : entries)
+            out += e + "\n";
+        return out;
+    }
+    int objects = 0;
+};
+
+TEST_F(ArgumentDescriptions, EachSubprogramIsDescribedArgumentByArgument)
+{
+    // Overloads are numbered; numbers carry length 22 and radix 10, FLOAT a scale of -127.
+    EXPECT_EQ(described("create package k is\n  subtype money is number(10, 2);\n  subtype wide is float(63);\n"
+                        "  procedure pay (m money, w in out wide);\n  procedure pay (d date, s out varchar2);\n"
+                        "  function due (n binary_integer := 1) return boolean;\nend;"),
+              "pay/1\nm 1 0 2 22 10 2 10 4\nw 2 0 2 22 63 -127 10 12\n"
+              "pay/2\nd 1 0 12 0 0 0 0 4\ns 2 0 1 0 0 0 0 8\n"
+              "due/0\n- 0 0 252 0 0 0 0 8\nn 1 0 29 0 0 0 0 5\n");
+    // A record parameter is followed by its fields one level deeper, numbered from 1.
+    EXPECT_EQ(described("create package r is\n  subtype code is varchar2(4);\n"
+                        "  type pair is record (a code, b number);\n  procedure put (p pair, n number);\nend;"),
+              "put/0\np 1 0 0 0 0 0 0 20\na 1 1 1 4 0 0 0 4\nb 2 1 2 0 0 0 0 4\nn 2 0 2 0 0 0 0 4\n");
+    // Names stand as the source writes them. A stand-alone function without parameters
+    // describes its result alone; a stand-alone
+    // procedure without parameters nothing.
+    EXPECT_EQ(described("create function today return date is\nbegin return null; end;"), "/0\n- 0 0 12 0 0 0 0 8\n");
+    EXPECT_EQ(described("create procedure tick is\nbegin null; end;"), "");
+    // A block offers nothing to callers.
+    ASSERT_EQ(compile("begin null; end;"), 0);
+    EXPECT_EQ(pcikar(&ectx, unit), 5);
 }
 
 // Indications are typed by what their marks declare in STANDARD: its subtypes carry their
