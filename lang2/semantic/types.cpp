@@ -626,8 +626,10 @@ uint32_t ph2_analyse_discrete(ph2_context *ctx, uint32_t node, uint32_t parent, 
         const uint32_t decl = ph2_resolve_name(ctx, name);
         if (!decl)
             return 0;
-        if (trekin(ectx, decl) != QI_CURSO)
-            return phd_predef_ancestor(ectx, phd_type_of(ectx, decl) ? phd_type_of(ectx, decl) : ph2_name_type(ctx, name));
+        if (trekin(ectx, decl) != QI_CURSO) {
+            const uint32_t type = phd_type_of(ectx, decl);
+            return phd_predef_ancestor(ectx, type ? type : ph2_name_type(ctx, name));
+        }
         if (!call)
             pip_store_nd(ectx, &pl_diana, parent, attribute, ph2_make_call(ctx, node, QI_CURSO));
         // The row type of a cursor without a return type is the SQL analysis's to give.
