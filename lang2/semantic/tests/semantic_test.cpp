@@ -202,6 +202,9 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"create procedure p (a out number, b in out number) is\n  v number;\nbegin\n  v := b;\n  a := v;\n"
          "  v := a;\nend;",
          -101, {{365, 1, 6, 8}, {0, 1, 6, 3}}},
+        // A string literal selects nothing, written or read.
+        {"declare\n  v number;\nbegin\n  v := 'abc'.length;\nend;", -101, {{201, 1, 4, 8}, {0, 1, 4, 3}}},
+        {"begin\n  'abc'.x := 1;\nend;", -101, {{201, 1, 2, 3}, {0, 1, 2, 3}}},
         // A FOR loop runs over numbers; a REVERSE loop's index is as read-only as any.
         {"declare\n  d date;\nbegin\n  for i in d .. d loop null; end loop;\nend;", -101,
          {{364, 1, 4, 12}, {0, 1, 4, 3}}},
