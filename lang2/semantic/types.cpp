@@ -110,8 +110,6 @@ void written_bounds(ph2_context *ctx, uint32_t spec, uint32_t mark, uint32_t dec
     pip_store_nd(ectx, &pl_diana, spec, S_CONSTR, range);
 }
 
-uint32_t fold_sign(ph2_context *ctx, uint32_t call, int sign);
-
 } // namespace
 
 extern "C" {
@@ -148,12 +146,7 @@ void ph2_analyse_range(ph2_context *ctx, uint32_t range)
             // STANDARD writes some bounds as texts.
             replacement = ph2_number_from_string(ctx, bound);
         } else if (kind == D_F_CALL) {
-            const uint32_t op = ptg_nd(ectx, &pl_diana, bound, A_NAME);
-            if (op && trekin(ectx, op) == D_USED_O && !ptg_nd(ectx, &pl_diana, op, S_DEFN))
-                if (lis_cell *candidates = ph2_lookup_operator(ctx, op))
-                    pip_store_nd(ectx, &pl_diana, op, S_DEFN, static_cast<uint32_t>(candidates->value));
-            if (const int sign = ph2_signed_literal(ctx, bound))
-                replacement = fold_sign(ctx, bound, sign);
+            replacement = ph2_fold_sign(ctx, bound);
         }
         if (replacement) {
             pip_store_nd(ectx, &pl_diana, replacement, A_UP, range);
@@ -378,11 +371,20 @@ uint32_t known_type(ph2_context *ctx, uint32_t node)
     }
 }
 
-// A unary sign over a numeric literal folds into a literal of its own, typed BINARY_INTEGER
-// with its small value, in the bound's place.
-uint32_t fold_sign(ph2_context *ctx, uint32_t call, int sign)
+} // namespace
+
+uint32_t ph2_fold_sign(ph2_context *ctx, uint32_t call)
 {
     psi_engine_context *ectx = ctx->ectx;
+    if (!call || trekin(ectx, call) != D_F_CALL)
+        return 0;
+    const uint32_t op = ptg_nd(ectx, &pl_diana, call, A_NAME);
+    if (op && trekin(ectx, op) == D_USED_O && !ptg_nd(ectx, &pl_diana, op, S_DEFN))
+        if (lis_cell *candidates = ph2_lookup_operator(ctx, op))
+            pip_store_nd(ectx, &pl_diana, op, S_DEFN, static_cast<uint32_t>(candidates->value));
+    const int sign = ph2_signed_literal(ctx, call);
+    if (!sign)
+        return 0;
     const uint32_t operand =
         static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, call, AS_P_ASS), AS_LIST)));
     const char *digits = ptg_tx(ectx, &pl_diana, operand, L_NUMREP);
@@ -390,10 +392,9 @@ uint32_t fold_sign(ph2_context *ctx, uint32_t call, int sign)
     const uint32_t folded = literal(ctx, call, text.c_str(), predefined(ctx, PH2_TC_BINARY_INTEGER));
     const auto value = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
     pip_store_u2(ectx, &pl_diana, folded, S_VALUE, pid_encode_value(ectx, folded, static_cast<uint32_t>(value)));
+    pip_store_nd(ectx, &pl_diana, folded, A_UP, ptg_nd(ectx, &pl_diana, call, A_UP));
     return folded;
 }
-
-} // namespace
 
 extern "C" {
 
@@ -566,10 +567,12 @@ int ph2_signed_literal(ph2_context *ctx, uint32_t node)
     const char *text = ptg_tx(ectx, &pl_diana, name, L_SYMREP);
     if (!text || (std::strcmp(text, "-") != 0 && std::strcmp(text, "+") != 0))
         return 0;
-    // STANDARD declares its operators as functions named by their symbol.
+    // STANDARD declares its operators as functions named by their symbol; a sign that nothing
+    // declares yet (STANDARD's own first lines, or a session without STANDARD) is the
+    // predefined one.
     const uint32_t decl = ptg_nd(ectx, &pl_diana, name, S_DEFN);
     const uint32_t decl_kind = decl ? trekin(ectx, decl) : 0;
-    if (decl_kind != D_DEF_OP && decl_kind != DI_FUNCT)
+    if (decl && decl_kind != D_DEF_OP && decl_kind != DI_FUNCT)
         return 0;
     const uint32_t params = ptg_nd(ectx, &pl_diana, node, AS_P_ASS);
     lis_cell *args = params ? ptglnd(ectx, &pl_diana, params, AS_LIST) : nullptr;

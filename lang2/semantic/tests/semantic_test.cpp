@@ -506,6 +506,37 @@ TEST_F(Analysis, ABodyIsBoundToTheDeclarationItCompletes)
     hepcac(&ectx, 0);
 }
 
+// An INTERFACE pragma gives its subprogram the entry it numbers, or the next of the package's
+// own numbers, which a package body continues from its specification.
+TEST_F(Analysis, InterfaceEntriesFollowThePackageItemCounter)
+{
+    ASSERT_EQ(compile("create package k is\n  procedure a;\n  pragma interface (c, a);\n  function b return number;\n"
+                      "  pragma interface (c, b, -7);\n  procedure d;\n  pragma interface (c, d);\n"
+                      "  procedure e;\n  pragma interface (c, e, 12);\nend;"),
+              0)
+        << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t body = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const uint32_t spec = ptg_nd(&ectx, &pl_diana, body, A_PACKAG);
+                  std::string entries;
+                  for (lis_cell *c = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, spec, AS_DECL1), AS_LIST); c;
+                       c = c->next)
+                      if (trekin(&ectx, static_cast<uint32_t>(c->value)) == D_S_DECL) {
+                          const uint32_t id = ptg_nd(&ectx, &pl_diana, static_cast<uint32_t>(c->value), A_D_);
+                          entries += std::string(ptg_tx(&ectx, &pl_diana, id, L_SYMREP)) + "=" +
+                                     std::to_string(static_cast<int32_t>(ptg_u4(&ectx, &pl_diana, id, S_LOCATI))) + " ";
+                      }
+                  EXPECT_EQ(entries, "a=1 b=-7 d=2 e=12 ");
+                  EXPECT_EQ(ptg_s4(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, body, A_ID), S_ADDRES), 2);
+              }),
+              0);
+    hepcac(&ectx, 0);
+    // Subprograms defined by their entries need no body in the package body.
+    load("KE", "create package ke is\n  procedure a;\n  pragma interface (c, a);\n  procedure b;\nend;");
+    EXPECT_EQ(compile("create package body ke is\n  procedure b is begin null; end;\nend;"), 0) << listing();
+}
+
 // A unit's subprograms described for a host, argument by argument, in a library-cache object
 // the host keeps for the unit.
 struct ArgumentDescriptions : Analysis {
