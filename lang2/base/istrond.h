@@ -230,6 +230,7 @@ struct pl_library_unit {
     uint16_t dependency_count;
     uint16_t dependency_capacity;
     pl_library_unit *specification;   // of a package body
+    struct kgl_object *object;        // the host's library-cache object of the unit, or null
 };
 
 // ---- Lists of cells and the stores their cells come from. A cell store hands out its 50

@@ -246,6 +246,13 @@ pl_library_unit *pcidpu_unit_lookup(psi_engine_context *ectx, const char **text,
     return pci_resolve_dotted_name(ectx, text, length, nullptr);
 }
 
+int32_t pcikar(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    int32_t answer = 5;
+    const int code = in_compile_step(ectx, unit, [&] { answer = pcikar_record_args(ectx, unit); });
+    return code ? code : answer;
+}
+
 int32_t pcidpu(psi_engine_context *ectx, pl_library_unit *unit, const char **text, uint32_t *length,
                pl_library_unit **found)
 {

@@ -207,6 +207,36 @@ pl_library_unit *pcidpu_unit_lookup(psi_engine_context *ectx, const char **text,
 int32_t pcidpu(psi_engine_context *ectx, pl_library_unit *unit, const char **text, uint32_t *length,
                pl_library_unit **found);
 
+// One argument description as it is recorded: the name (null for a function's result and for
+// an element's components), the position among its level's arguments (0 for a result), the
+// nesting level (0 for parameters), the type code, length, precision, scale, radix and flags
+// (1 default, 2 table, 4 IN, 8 OUT, 16 record).
+typedef struct pci_argument_record {
+    const char *name;
+    uint8_t name_length;
+    uint16_t position;
+    uint16_t level;
+    uint16_t type_code;
+    uint32_t length;
+    uint8_t precision;
+    int8_t scale;
+    uint8_t radix;
+    uint8_t flags;
+} pci_argument_record;
+// Records the argument descriptions of the subprograms an analysed unit offers to callers in
+// its library-cache object: 5 when the unit is neither a package specification nor a
+// stand-alone subprogram, or the host keeps no object for it; else 0. The steps: one
+// subprogram (the stand-alone one unnamed), a parameter or field list (the node holding the
+// list: a parameter sequence, a record or a table's row), one argument's type.
+int32_t pcikar_record_args(psi_engine_context *ectx, pl_library_unit *unit);
+void pcikar_record_subprogram(psi_engine_context *ectx, uint32_t subprogram, pci_argument_record *record,
+                              int stand_alone);
+void pcikar_record_parameters(psi_engine_context *ectx, uint32_t list, pci_argument_record *record);
+void pcikar_record_argument(psi_engine_context *ectx, uint32_t type, pci_argument_record *record);
+// The compile-interface form, in its own compile step on the unit: the recording's answer, or
+// the kernel error number when the recording raised one.
+int32_t pcikar(psi_engine_context *ectx, pl_library_unit *unit);
+
 #ifdef __cplusplus
 }
 #endif

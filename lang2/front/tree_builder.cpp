@@ -915,6 +915,8 @@ const action actions[] = {
         }())),
     ACT("primary: T_LPAREN query_expression T_RPAREN", x.subquery(V(0), V(1))),
     ACT("name_expression: identifier", x.named(DI_U_NAM, V(0))),
+    // Selecting from a literal is no name: the analysis refuses it where the name is read.
+    ACT("name_expression: T_STRING T_DOT identifier", selected(x, x.named(D_STRING, V(0)), V(2))),
     ACT("name_expression: name_expression T_AT identifier", x.link(V(0), V(2))),
     ACT("name_expression: name_expression T_DOT identifier", selected(x, V(0), V(2))),
     ACT("name_expression: name_expression T_LPAREN arguments T_RPAREN", ([&] {

@@ -292,34 +292,70 @@ bool same_profile(psi_engine_context *ectx, uint32_t a, uint32_t b)
 
 } // namespace
 
+extern "C" {
+
 // A body completes the first earlier specification of its name and profile in the same list;
-// a specification that already has its body makes this body a second one. The identifier of
-// the specification, or the body's own when there is none.
-extern "C" uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body)
+// a specification that already has its body makes this body a second one. The designator of
+// the specification, or 0 when there is none.
+uint32_t ph2_match_spec(ph2_context *ctx, uint32_t body, uint32_t designator, uint32_t header)
 {
     psi_engine_context *ectx = ctx->ectx;
-    const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_D_);
     uint32_t list = ptg_nd(ectx, &pl_diana, body, A_UP);
     if (list && trekin(ectx, list) == D_BLOCK)
         list = ptg_nd(ectx, &pl_diana, list, AS_ITEM);
     if (!list || (trekin(ectx, list) != DS_ITEM && trekin(ectx, list) != DS_DECL))
-        return id;
+        return 0;
     for (lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c && c->value != body; c = c->next) {
         const uint32_t earlier = static_cast<uint32_t>(c->value);
         const uint32_t kind = trekin(ectx, earlier);
         if (kind != D_S_DECL && kind != D_S_BODY)
             continue;
         const uint32_t other = ptg_nd(ectx, &pl_diana, earlier, A_D_);
-        if (!same_name(ectx, id, other) || trekin(ectx, other) != trekin(ectx, id) ||
-            !same_profile(ectx, ptg_nd(ectx, &pl_diana, earlier, A_HEADER), ptg_nd(ectx, &pl_diana, body, A_HEADER)))
+        if (!same_name(ectx, designator, other) || trekin(ectx, other) != trekin(ectx, designator) ||
+            !same_profile(ectx, ptg_nd(ectx, &pl_diana, earlier, A_HEADER), header))
             continue;
         if (kind == D_S_BODY || ptg_nd(ectx, &pl_diana, other, S_BODY))
-            ph2_error_image(ctx, 305, 3, body, 28, id);
-        pip_store_nd(ectx, &pl_diana, other, S_BODY, body);
+            ph2_error_image(ctx, 305, 3, body, 28, designator);
         return other;
     }
-    return id;
+    return 0;
 }
+
+// The body's designator and its specification's share the specification's header; the
+// specification in this unit learns its body.
+void ph2_link_spec_body(ph2_context *ctx, uint32_t designator, uint32_t specification, uint32_t header,
+                        uint32_t block)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (ph2_holds(ectx, designator, S_FIRST))
+        pip_store_nd(ectx, &pl_diana, designator, S_FIRST, specification);
+    const uint32_t spec_header = ph2_held_nd(ectx, specification, S_SPEC);
+    if (!spec_header && !ph2_holds(ectx, designator, S_SPEC))
+        pppjmp(ectx, 20618, designator, 0);
+    if (ph2_holds(ectx, designator, S_SPEC))
+        pip_store_nd(ectx, &pl_diana, designator, S_SPEC, spec_header ? spec_header : header);
+    if (ph2_holds(ectx, designator, S_BODY))
+        pip_store_nd(ectx, &pl_diana, designator, S_BODY, block);
+    if (specification != designator && pk_unit_of_node(ectx, specification) == ectx->unit &&
+        ph2_holds(ectx, specification, S_BODY))
+        pip_store_nd(ectx, &pl_diana, specification, S_BODY, block);
+}
+
+uint32_t ph2_bind_body(ph2_context *ctx, uint32_t body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = body ? trekin(ectx, body) : 0;
+    if (kind != D_S_BODY && kind != Q_C_BODY)
+        pppjmp(ectx, 20620, body, 0);
+    const uint32_t designator = ptg_nd(ectx, &pl_diana, body, A_D_);
+    const uint32_t header = ptg_nd(ectx, &pl_diana, body, A_HEADER);
+    const uint32_t specification = ph2_match_spec(ctx, body, designator, header);
+    ph2_link_spec_body(ctx, designator, specification ? specification : designator, header,
+                       ptg_nd(ectx, &pl_diana, body, A_BLOCK_));
+    return specification ? specification : designator;
+}
+
+} // extern "C"
 
 extern "C" {
 
@@ -328,6 +364,8 @@ void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl)
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_D_);
     pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    if (ph2_holds(ectx, id, S_SPEC))
+        pip_store_nd(ectx, &pl_diana, id, S_SPEC, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
     ph2_declare_name(ctx, id);
     // The parameters belong to a region of the subprogram's own.
     ph2_enter_region(ctx);
@@ -363,8 +401,20 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
     case D_S_DECL:
         ph2_analyse_subprog_decl(ctx, decl);
         break;
+    case Q_C_DECL:
+    case Q_C_BODY: {
+        // A cursor is named in its block; its parameters and return type in a region of its own.
+        const uint32_t id = ptg_nd(ectx, &pl_diana, decl, A_D_);
+        pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+        ph2_declare_name(ctx, id);
+        ph2_enter_region(ctx);
+        ph2_analyse_formals(ctx, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
+        ph2_check_cursor_return(ctx, decl);
+        ph2_leave_region(ctx);
+        break;
+    }
     case D_S_BODY:
-        ph2_find_spec(ctx, decl);
+        ph2_bind_body(ctx, decl);
         ph2_declare_name(ctx, ptg_nd(ectx, &pl_diana, decl, A_D_));
         ph2_analyse_subprog_body(ctx, decl);
         break;
@@ -522,3 +572,29 @@ void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t bo
 }
 
 } // extern "C"
+
+extern "C" uint32_t ph2_make_call(ph2_context *ctx, uint32_t name, uint32_t designator_kind)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t name_kind = name ? trekin(ectx, name) : 0;
+    if (name_kind != D_S_ED && name_kind != DI_U_NAM)
+        pppjmp(ectx, 20438, name, 0);
+    uint32_t kind = 0;
+    if (designator_kind == DI_FUNCT || designator_kind == DI_PROC)
+        kind = D_F_CALL;
+    else if (designator_kind == QI_CURSO)
+        kind = Q_C_CALL;
+    else
+        pppjmp(ectx, 20439, name, 0);
+    const auto slot = static_cast<uint16_t>(name >> 16);
+    const uint32_t call = pid_alloc_node(ectx, &pl_diana, kind, slot);
+    const uint32_t params = pid_alloc_node(ectx, &pl_diana, DS_P_ASS, slot);
+    phd_set_line(ectx, call, phdgln(ectx, name));
+    phd_set_column(ectx, call, phdgco(ectx, name));
+    pip_store_nd(ectx, &pl_diana, call, A_UP, ptg_nd(ectx, &pl_diana, name, A_UP));
+    pip_store_nd(ectx, &pl_diana, call, A_NAME, name);
+    pip_store_nd(ectx, &pl_diana, name, A_UP, call);
+    pip_store_nd(ectx, &pl_diana, call, AS_P_ASS, params);
+    pip_store_nd(ectx, &pl_diana, params, A_UP, call);
+    return call;
+}

@@ -330,40 +330,85 @@ void ph2_put_type_attr(ph2_context *ctx, uint32_t node, uint32_t declaration, ui
     pip_store_nd(ectx, &pl_diana, node, attribute, declaration);
 }
 
-void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out)
+} // extern "C"
+
+namespace {
+
+// A column of a created table or a table-row type: a variable without an address of its own.
+bool is_column(psi_engine_context *ectx, uint32_t declaration)
+{
+    return declaration && trekin(ectx, declaration) == DI_VAR && ptg_s4(ectx, &pl_diana, declaration, S_ADDRES) == -1;
+}
+
+bool denotes_column(psi_engine_context *ectx, uint32_t node)
+{
+    const uint32_t kind = node ? trekin(ectx, node) : 0;
+    if (kind == D_S_ED) {
+        const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
+        const uint32_t selector = prefix && trekin(ectx, prefix) == D_S_ED ? ptg_nd(ectx, &pl_diana, prefix, A_D_CHAR) : 0;
+        return is_column(ectx, ph2_held_nd(ectx, prefix, S_DEFN)) || is_column(ectx, ph2_held_nd(ectx, selector, S_DEFN));
+    }
+    return kind == DI_U_NAM && is_column(ectx, ptg_nd(ectx, &pl_diana, node, S_DEFN));
+}
+
+// The walk a written name and an OUT actual share: every node down the name must be of a kind
+// that can be written, through indexed components to what they index (and, for a target,
+// through a field of an indexed element to the element); a column is never written here.
+// Returns the node the walk ended at.
+uint32_t walk_written(ph2_context *ctx, uint32_t name, int32_t e, bool through_fields)
 {
     psi_engine_context *ectx = ctx->ectx;
-    const int32_t e = out ? 403 : 363;
     uint32_t at = name;
-    for (;;) {
+    for (int steps = 0; at && steps < 100000; ++steps) {
         // An application is an indexed component until expression analysis says otherwise.
-        uint32_t kind = at ? trekin(ectx, at) : 0;
+        uint32_t kind = trekin(ectx, at);
         if (kind == D_APPLY)
             kind = D_INDEXE;
-        if (kind == D_S_ED) {
+        if (kind == D_S_ED && through_fields) {
             const uint32_t prefix = ptg_nd(ectx, &pl_diana, at, A_NAME);
             if (prefix && (trekin(ectx, prefix) == D_INDEXE || trekin(ectx, prefix) == D_APPLY)) {
                 at = prefix;
                 continue;
             }
-            break;
         }
-        if (kind != D_INDEXE && kind != DI_U_NAM && kind != DI_VAR && kind != Q_BIND)
+        if (kind != D_INDEXE && kind != D_S_ED && kind != DI_U_NAM && kind != DI_VAR && kind != Q_BIND)
             ph2_error_image(ctx, e, 3, at, 0, at);
         if (kind != D_INDEXE)
             break;
         at = ptg_nd(ectx, &pl_diana, at, A_NAME);
     }
-    // A selected component is written through its selector.
-    if (at && trekin(ectx, at) == D_S_ED) {
-        ph2_resolve_name(ctx, at);
-        at = ptg_nd(ectx, &pl_diana, at, A_D_CHAR);
-    }
-    if (!at || trekin(ectx, at) != DI_U_NAM)
-        return;
-    const uint32_t definition = ph2_resolve_name(ctx, at);
-    if (definition && !is_object(trekin(ectx, definition)) && trekin(ectx, definition) != DI_EXCEP)
+    if (at && trekin(ectx, at) != DI_VAR && denotes_column(ectx, at))
         ph2_error_image(ctx, e, 3, at, 0, at);
+    return at;
+}
+
+// The declaration a written name ends at: a selected component is written through its
+// selector; 0 when the walk did not end at a name.
+uint32_t written_declaration(ph2_context *ctx, uint32_t *at, int32_t e)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (*at && trekin(ectx, *at) == D_S_ED) {
+        ph2_resolve_name(ctx, *at);
+        *at = ptg_nd(ectx, &pl_diana, *at, A_D_CHAR);
+    }
+    if (!*at || trekin(ectx, *at) != DI_U_NAM)
+        return 0;
+    const uint32_t definition = ph2_resolve_name(ctx, *at);
+    if (definition && !is_object(trekin(ectx, definition)) && trekin(ectx, definition) != DI_EXCEP)
+        ph2_error_image(ctx, e, 3, *at, 0, *at);
+    return definition;
+}
+
+} // namespace
+
+extern "C" {
+
+void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const int32_t e = out ? 403 : 363;
+    uint32_t at = walk_written(ctx, name, e, true);
+    const uint32_t definition = written_declaration(ctx, &at, e);
     switch (definition ? trekin(ectx, definition) : 0) {
     case DI_ITERA: {
         // The index of a cursor loop is a record and may be written; a numeric index not.
@@ -379,9 +424,67 @@ void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out)
     case DI_IN:
         ph2_error_image(ctx, e, 3, at, 0, at);
         break;
+    case DI_VAR: {
+        // A sequence, synonym, table or view is named, never written.
+        const uint32_t type = ph2_held_nd(ectx, definition, S_OBJ_TY);
+        const uint32_t type_kind = type ? trekin(ectx, type) : 0;
+        if (type_kind == Q_SEQUE || type_kind == Q_SYNON || type_kind == Q_TABLE || type_kind == Q_VIEW)
+            ph2_error_image(ctx, e, 3, at, 0, at);
+        break;
+    }
     default:
         break;
     }
+}
+
+void ph2_check_out_actual(ph2_context *ctx, uint32_t name)
+{
+    uint32_t at = walk_written(ctx, name, 403, false);
+    written_declaration(ctx, &at, 403);
+}
+
+void ph2_check_not_out_formal(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    while (name && (trekin(ectx, name) == D_INDEXE || trekin(ectx, name) == D_APPLY))
+        name = ptg_nd(ectx, &pl_diana, name, A_NAME);
+    if (name && trekin(ectx, name) == D_S_ED) {
+        ph2_resolve_name(ctx, name);
+        name = ptg_nd(ectx, &pl_diana, name, A_D_CHAR);
+    }
+    if (!name || trekin(ectx, name) != DI_U_NAM)
+        return;
+    const uint32_t definition = ph2_resolve_name(ctx, name);
+    if (definition && trekin(ectx, definition) == DI_OUT)
+        ph2_error_image(ctx, 365, 3, name, 0, name);
+}
+
+uint32_t ph2_resolved_attr(ph2_context *ctx, uint32_t node, uint32_t attribute)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t value = ptg_nd(ectx, &pl_diana, node, attribute);
+    if (!value || trekin(ectx, node) == Q_ALIAS_)
+        return value;
+    // A string literal selects nothing, nor is anything selected from one.
+    uint32_t at = value;
+    for (int steps = 0; at && trekin(ectx, at) == D_S_ED && steps < 100000; ++steps) {
+        const uint32_t selector = ptg_nd(ectx, &pl_diana, at, A_D_CHAR);
+        if (selector && trekin(ectx, selector) == D_STRING)
+            ph2_error_image(ctx, 201, 3, at, 0, at);
+        at = ptg_nd(ectx, &pl_diana, at, A_NAME);
+        if (at && trekin(ectx, at) == D_STRING)
+            ph2_error_image(ctx, 201, 3, at, 0, at);
+    }
+    return value;
+}
+
+lis_cell *ph2_lookup_operator(ph2_context *ctx, uint32_t op)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!op || trekin(ectx, op) != D_USED_O)
+        pppjmp(ectx, 22599, op, 0);
+    const std::string key = key_of(ectx, op);
+    return hsh_find_name_all(ectx, key.c_str(), ctx->symbols, 1, ctx->current_region, ctx->base_symbols);
 }
 
 void ph2_mark_bind_use(ph2_context *ctx, uint32_t name, uint32_t use)

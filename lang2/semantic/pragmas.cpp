@@ -3,7 +3,7 @@
 // twice and two exceptions bound to one number. Any other pragma is ignored without a message.
 #include "semantic_internal.h"
 
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <strings.h>
 #include <vector>
@@ -16,39 +16,14 @@ bool named(psi_engine_context *ectx, uint32_t node, const char *name)
     return text && strcasecmp(text, name) == 0;
 }
 
-// The error number an argument writes: a numeric literal, or one with a sign before it, which
+// The number an argument writes: a numeric literal, or one with a sign before it, which
 // becomes a literal of its own. 0 with *literal 0 when it is neither.
-int64_t error_number(psi_engine_context *ectx, uint32_t argument, uint32_t *literal)
+int64_t written_number(ph2_context *ctx, uint32_t argument, uint32_t *literal)
 {
-    *literal = 0;
-    if (!argument)
-        return 0;
-    if (trekin(ectx, argument) == D_NUMERI) {
-        *literal = argument;
-        const char *text = ptg_tx(ectx, &pl_diana, argument, L_NUMREP);
-        return std::strtoll(text ? text : "0", nullptr, 10);
-    }
-    if (trekin(ectx, argument) != D_F_CALL)
-        return 0;
-    const uint32_t op = ptg_nd(ectx, &pl_diana, argument, A_NAME);
-    lis_cell *operands = ptglnd(ectx, &pl_diana, argument, AS_P_ASS);
-    if (!operands || operands->next || !(named(ectx, op, "-") || named(ectx, op, "+")))
-        return 0;
-    const auto inner = static_cast<uint32_t>(operands->value);
-    if (trekin(ectx, inner) != D_NUMERI)
-        return 0;
-    const char *text = ptg_tx(ectx, &pl_diana, inner, L_NUMREP);
-    const int64_t magnitude = std::strtoll(text ? text : "0", nullptr, 10);
-    const int64_t value = named(ectx, op, "-") ? -magnitude : magnitude;
-    char folded[24];
-    std::snprintf(folded, sizeof folded, "%lld", static_cast<long long>(value));
-    const uint32_t made = pid_alloc_node(ectx, &pl_diana, D_NUMERI, static_cast<uint16_t>(argument >> 16));
-    pip_store_tx(ectx, &pl_diana, made, L_NUMREP, folded);
-    pip_store_nd(ectx, &pl_diana, made, A_UP, ptg_nd(ectx, &pl_diana, argument, A_UP));
-    phd_set_line(ectx, made, phdgln(ectx, argument));
-    phd_set_column(ectx, made, phdgco(ectx, argument));
-    *literal = made;
-    return value;
+    psi_engine_context *ectx = ctx->ectx;
+    *literal = argument && trekin(ectx, argument) == D_NUMERI ? argument : ph2_fold_sign(ctx, argument);
+    const char *text = *literal ? ptg_tx(ectx, &pl_diana, *literal, L_NUMREP) : nullptr;
+    return *literal ? std::strtoll(text ? text : "0", nullptr, 10) : 0;
 }
 
 void exception_init(ph2_context *ctx, uint32_t pragma, lis_cell *arguments)
@@ -66,13 +41,66 @@ void exception_init(ph2_context *ctx, uint32_t pragma, lis_cell *arguments)
         pppjmp(ectx, 20517, pragma, 0);
     const auto argument = static_cast<uint32_t>(arguments->next->value);
     uint32_t literal = 0;
-    const int64_t number = error_number(ectx, argument, &literal);
+    const int64_t number = written_number(ctx, argument, &literal);
     if (!literal)
         ph2_error(ctx, 702, 3, argument, 0);
     // The binding is stored even when the number is then refused.
     pip_store_nd(ectx, &pl_diana, exception, S_OBJ_DE, literal);
     if (number != 100 && !(number >= -1000000 && number <= -1 && number != -1403))
         ph2_error_number(ctx, 701, 2, name, 0, static_cast<int32_t>(number));
+}
+
+// INTERFACE (C, subprogram [, entry]): the subprogram is defined outside the language, as the
+// entry its third argument numbers or names; without a number it takes the next of the
+// package's own entry numbers.
+void interface_pragma(ph2_context *ctx, uint32_t pragma, lis_cell *arguments)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t language = arguments ? static_cast<uint32_t>(arguments->value) : 0;
+    const uint32_t language_kind = language ? trekin(ectx, language) : 0;
+    if (language_kind != DI_U_NAM && language_kind != D_STRING)
+        pppjmp(ectx, 20501, pragma, 0);
+    if (!named(ectx, language, "C"))
+        pppjmp(ectx, 20502, pragma, 0);
+    if (!arguments->next)
+        pppjmp(ectx, 20503, pragma, 0);
+    const auto name = static_cast<uint32_t>(arguments->next->value);
+    if (!name || trekin(ectx, name) != DI_U_NAM)
+        pppjmp(ectx, 20551, pragma, 0);
+    lis_cell *third = arguments->next->next;
+    uint32_t entry = 0;
+    if (third) {
+        entry = static_cast<uint32_t>(third->value);
+        if (!entry)
+            pppjmp(ectx, 20505, pragma, 0);
+        if (const uint32_t folded = ph2_fold_sign(ctx, entry)) {
+            third->value = folded;
+            entry = folded;
+        }
+        const uint32_t kind = trekin(ectx, entry);
+        if (kind != DI_U_NAM && kind != D_STRING && kind != D_NUMERI)
+            pppjmp(ectx, 20550, pragma, 0);
+    }
+    const uint32_t subprogram = ph2_resolve_name(ctx, name);
+    if (!subprogram)
+        return;
+    if (ph2_holds(ectx, subprogram, S_BODY))
+        pip_store_nd(ectx, &pl_diana, subprogram, S_BODY, entry ? entry : pragma);
+    int32_t number = 0;
+    if (entry && trekin(ectx, entry) == D_NUMERI) {
+        // Entry numbers are whole numbers of BINARY_INTEGER.
+        const char *text = ptg_tx(ectx, &pl_diana, entry, L_NUMREP);
+        char *end = nullptr;
+        const long long value = text ? std::strtoll(text, &end, 10) : 0;
+        if (!text || !*text || *end || value < INT32_MIN || value > INT32_MAX)
+            pppjmp(ectx, 20556, entry, 0);
+        number = static_cast<int32_t>(value);
+        pip_store_u2(ectx, &pl_diana, entry, S_VALUE, pid_encode_value(ectx, entry, static_cast<uint32_t>(number)));
+    } else {
+        number = ++ctx->package_item_counter;
+    }
+    if (ph2_holds(ectx, subprogram, S_LOCATI))
+        pip_store_u4(ectx, &pl_diana, subprogram, S_LOCATI, static_cast<uint32_t>(number));
 }
 
 struct handled {
@@ -95,6 +123,8 @@ void ph2_analyse_pragma(ph2_context *ctx, uint32_t pragma)
             ph2_error_image(ctx, 708, 2, id, 0, id);
     } else if (named(ectx, id, "EXCEPTION_INIT")) {
         exception_init(ctx, pragma, arguments);
+    } else if (named(ectx, id, "INTERFACE")) {
+        interface_pragma(ctx, pragma, arguments);
     }
 }
 

@@ -77,7 +77,15 @@ void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl);
 // The parameters of a subprogram header, declared in the current region with their types
 // (230 for an OUT or IN OUT default); the declaration a function's result type names.
 uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header);
-uint32_t ph2_find_spec(ph2_context *ctx, uint32_t body);
+// The specification a package body's identifier completes, in STANDARD or the stored units
+// (304 when there is none, 305 when it is of another kind); 0 when none is found.
+uint32_t ph2_find_spec(ph2_context *ctx, uint32_t id);
+// A body in a declarative part bound to the earlier declaration it completes, or to itself:
+// the declaration's designator (305 for a second body); the match; the link of the two.
+uint32_t ph2_bind_body(ph2_context *ctx, uint32_t body);
+uint32_t ph2_match_spec(ph2_context *ctx, uint32_t body, uint32_t designator, uint32_t header);
+void ph2_link_spec_body(ph2_context *ctx, uint32_t designator, uint32_t specification, uint32_t header,
+                        uint32_t block);
 // The object a CREATE unit makes: a table's columns analysed as declarations of its own
 // region, a view's columns named.
 void ph2_analyse_schema_object(ph2_context *ctx, uint32_t node);
@@ -95,6 +103,26 @@ void ph2_analyse_range(ph2_context *ctx, uint32_t range);
 uint32_t ph2_column_subtype(ph2_context *ctx, int32_t code, int32_t length, uint32_t node, int16_t precision,
                             int16_t scale);
 uint32_t ph2_type_family(ph2_context *ctx, uint32_t type, uint32_t *member, uint32_t *constraint, uint32_t *not_null);
+// A discrete choice or range (a subtype indication, an index, a cursor named or called, a
+// range): its type; a name over a cursor is replaced in the parent's attribute by a call of it.
+// A range used as a choice: its bounds must be numbers (364).
+uint32_t ph2_analyse_discrete(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t attribute);
+uint32_t ph2_analyse_range_expr(ph2_context *ctx, uint32_t node);
+// A numeric literal made from a string literal's text (325 when it is no 32-bit whole number);
+// whether a call is a unary "-" (1) or "+" (2) over a numeric literal, else 0.
+uint32_t ph2_number_from_string(ph2_context *ctx, uint32_t string);
+int ph2_signed_literal(ph2_context *ctx, uint32_t node);
+// Type services: each gives the type asked for, or reports 320 at b (at a when b is 0).
+uint32_t ph2_expr_type(ph2_context *ctx, uint32_t a, uint32_t b);
+uint32_t ph2_family_spec(ph2_context *ctx, uint32_t a, uint32_t b);
+uint32_t ph2_predef_ancestor(ph2_context *ctx, uint32_t a, uint32_t b);
+uint32_t ph2_expr_ancestor(ph2_context *ctx, uint32_t a, uint32_t b);
+uint32_t ph2_expr_family(ph2_context *ctx, uint32_t a, uint32_t b);
+void ph2_type_missing(ph2_context *ctx, uint32_t a, uint32_t b);
+uint32_t ph2_type_of(ph2_context *ctx, uint32_t node);
+// The type a name, attribute or literal denotes; stores an expression's type (S_EXP_TY).
+uint32_t ph2_name_type(ph2_context *ctx, uint32_t node);
+void ph2_set_expr_type(ph2_context *ctx, uint32_t node, uint32_t type);
 // The unit body by its kind; a subprogram body, a package specification or body, a block in
 // a region of its own, and a block's items, statements and handlers in the current region.
 void ph2_analyse_body(ph2_context *ctx, uint32_t body);
@@ -105,6 +133,8 @@ void ph2_analyse_package_body(ph2_context *ctx, uint32_t node);
 // whether a body completes a declaration (same kind, name and profile).
 void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t body);
 int ph2_same_subprogram(ph2_context *ctx, uint32_t declaration, uint32_t body);
+// A cursor's return type is a record or row type, with one select item for each field (400).
+void ph2_check_cursor_return(ph2_context *ctx, uint32_t cursor);
 void ph2_analyse_block(ph2_context *ctx, uint32_t block);
 void ph2_analyse_block_nested(ph2_context *ctx, uint32_t block);
 // Enters a new declarative region under the current one; leaves it for its parent.
@@ -160,6 +190,15 @@ uint32_t ph2_bind_type(ph2_context *ctx, uint32_t bind, uint32_t use);
 lis_cell *ph2_analyse_into_target(ph2_context *ctx, uint32_t target, lis_cell *out);
 // Checks a name that is written: error 363 (403 for an OUT actual when `out` is non-zero).
 void ph2_check_target(ph2_context *ctx, uint32_t name, int32_t out);
+// The looser check of an actual for an OUT or IN OUT formal (403); a read of an OUT formal (365).
+void ph2_check_out_actual(ph2_context *ctx, uint32_t name);
+void ph2_check_not_out_formal(ph2_context *ctx, uint32_t name);
+// A node-valued name attribute, after its prefix chain is checked for string literals (201);
+// the operator declarations visible for a used operator symbol.
+uint32_t ph2_resolved_attr(ph2_context *ctx, uint32_t node, uint32_t attribute);
+lis_cell *ph2_lookup_operator(ph2_context *ctx, uint32_t op);
+// A call of the subprogram or cursor a name denotes, with no parameters yet.
+uint32_t ph2_make_call(ph2_context *ctx, uint32_t name, uint32_t designator_kind);
 
 // The semantic error report family: severity 2 or more fails the unit, 3 also abandons the
 // element under analysis (kernel error 6540). The place code names the reporting site only.

@@ -57,6 +57,10 @@ int32_t ph2_predef_entry(ph2_context *ctx, uint32_t type);
 // wrapped into an indication of its own. Returns the indication (or the node held there).
 uint32_t ph2_subtype_indication(ph2_context *ctx, uint32_t parent, uint32_t attribute);
 
+// A unary sign over a numeric literal folded into a literal of its own, typed BINARY_INTEGER
+// with its value, to stand where the call stood; 0 when the call is no such sign.
+uint32_t ph2_fold_sign(ph2_context *ctx, uint32_t call);
+
 // The host's option letters (slot 0), null when the host gives none.
 inline const char *ph2_host_letters(psi_engine_context *ectx)
 {

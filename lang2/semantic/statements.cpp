@@ -131,6 +131,8 @@ void return_stmt(ph2_context *ctx, uint32_t stmt)
         pppjmp(ectx, 20426, stmt, 0);
     if (!value && ctx->function_result_type)
         ph2_error(ctx, 503, 2, stmt, 0);
+    if (value)
+        ph2_check_not_out_formal(ctx, value);
 }
 
 // The targets of a FETCH or of a SELECT's INTO list.
@@ -166,8 +168,14 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
         ctx->statement_scope = stmt;
         // A FOR loop's index is declared in a region of the loop's own.
         const uint32_t head = ptg_nd(ectx, &pl_diana, stmt, A_ITERAT);
-        const bool counted = head && trekin(ectx, head) == D_FOR;
+        const bool counted = head && (trekin(ectx, head) == D_FOR || trekin(ectx, head) == D_REVERS);
         if (counted) {
+            // The range is seen from outside the loop, before its index is declared; a query's
+            // rows are the SQL analysis's.
+            const uint32_t range = ptg_nd(ectx, &pl_diana, head, A_D_R_);
+            const uint32_t range_kind = range ? trekin(ectx, range) : 0;
+            if (range_kind != Q_SELECT && range_kind != Q_BINARY)
+                ph2_analyse_discrete(ctx, range, head, A_D_R_);
             ph2_enter_region(ctx);
             ph2_declare_name(ctx, ptg_nd(ectx, &pl_diana, head, A_ID));
         }
@@ -189,7 +197,8 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
         goto_stmt(ctx, stmt);
         break;
     case D_ASSIGN:
-        ph2_check_target(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), 0);
+        ph2_check_target(ctx, ph2_resolved_attr(ctx, stmt, A_NAME), 0);
+        ph2_check_not_out_formal(ctx, ph2_resolved_attr(ctx, stmt, A_EXP));
         break;
     case Q_FETCH_:
         into_list(ctx, stmt);

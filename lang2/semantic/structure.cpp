@@ -102,14 +102,10 @@ void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node)
     ctx->nesting_level = saved_level;
 }
 
-} // extern "C"
-
-namespace {
-
 // The specification a package body completes: STANDARD's, or the stored unit of its name
 // (which reports a name it cannot find). The body's outermost region continues the
 // specification's, so that what the specification declares is seen in the body.
-uint32_t package_spec_of(ph2_context *ctx, uint32_t id)
+uint32_t ph2_find_spec(ph2_context *ctx, uint32_t id)
 {
     psi_engine_context *ectx = ctx->ectx;
     if (const uint32_t first = ph2_held_nd(ectx, id, S_FIRST))
@@ -133,17 +129,13 @@ uint32_t package_spec_of(ph2_context *ctx, uint32_t id)
     return spec;
 }
 
-} // namespace
-
-extern "C" {
-
 void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
     const uint32_t saved_owner = ctx->frame_owner;
     const uint8_t saved_level = ctx->nesting_level;
-    const uint32_t spec = ctx->region_count == 0 ? package_spec_of(ctx, id) : 0;
+    const uint32_t spec = ctx->region_count == 0 ? ph2_find_spec(ctx, id) : 0;
     enter_frame(ctx, id);
     ph2_enter_region(ctx);
     if (spec && ctx->symbols->specification)
@@ -180,9 +172,13 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body)
     case D_LABELE:
         ph2_analyse_stmt(ctx, body);
         break;
-    case D_S_BODY:
+    case D_S_BODY: {
+        // A subprogram unit is its own specification.
+        const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_D_);
+        ph2_link_spec_body(ctx, id, id, ptg_nd(ectx, &pl_diana, body, A_HEADER), ptg_nd(ectx, &pl_diana, body, A_BLOCK_));
         ph2_analyse_subprog_body(ctx, body);
         break;
+    }
     case D_P_DECL:
         ph2_analyse_package_spec(ctx, body);
         break;
@@ -196,6 +192,60 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body)
         // A single SQL statement is the SQL analysis's.
         break;
     }
+}
+
+// A cursor's return type must be a record or a table's row, and a cursor with a query selects
+// one item for each of its fields. Whether each item fits its field is the expression
+// analysis's to say.
+void ph2_check_cursor_return(ph2_context *ctx, uint32_t cursor)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = cursor ? trekin(ectx, cursor) : 0;
+    if (kind != Q_C_BODY && kind != Q_C_DECL)
+        pppjmp(ectx, 20473, cursor, 0);
+    const uint32_t header = ptg_nd(ectx, &pl_diana, cursor, A_HEADER);
+    const uint32_t result = header ? ph2_resolved_attr(ctx, header, A_NAME_V) : 0;
+    // A ROWTYPE or TYPE attribute is typed by the attribute analysis.
+    if (!result || trekin(ectx, result) == D_ATTRIB)
+        return;
+    uint32_t fields = 0;
+    const uint32_t result_kind = trekin(ectx, result);
+    if (result_kind == Q_TABLE || result_kind == D_RECORD) {
+        fields = result;
+    } else {
+        const uint32_t designator = phd_final_designator(ectx, result);
+        const uint32_t designator_kind = designator ? trekin(ectx, designator) : 0;
+        if (designator_kind != DI_U_NAM && designator_kind != D_CONSTR)
+            pppjmp(ectx, 20500, result, 0);
+        uint32_t type = 0;
+        if (designator_kind == DI_U_NAM) {
+            const uint32_t definition = ptg_nd(ectx, &pl_diana, designator, S_DEFN);
+            // Without STANDARD a mark may stay unresolved; the check passes it by.
+            if (!definition)
+                return;
+            if (trekin(ectx, definition) != DI_TYPE && trekin(ectx, definition) != DI_SUBTY)
+                ph2_error(ctx, 125, 3, result, 101);
+            type = phd_predef_ancestor(ectx, ptg_nd(ectx, &pl_diana, definition, S_T_SPEC));
+        } else {
+            type = ph2_held_nd(ectx, designator, S_T_STRU);
+        }
+        if (type && (trekin(ectx, type) == D_RECORD || trekin(ectx, type) == Q_TABLE))
+            fields = type;
+    }
+    if (!fields)
+        ph2_error(ctx, 320, 3, result, 37);
+    const uint32_t block = kind == Q_C_BODY ? ptg_nd(ectx, &pl_diana, cursor, A_BLOCK_) : 0;
+    const uint32_t statements = block ? ptg_nd(ectx, &pl_diana, block, AS_STM) : 0;
+    const uint32_t statement = statements ? static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, statements, AS_LIST))) : 0;
+    uint32_t select = statement && trekin(ectx, statement) == Q_SQL_ST ? ptg_nd(ectx, &pl_diana, statement, A_STM) : 0;
+    while (select && (trekin(ectx, select) == Q_SELECT || trekin(ectx, select) == Q_BINARY))
+        select = ptg_nd(ectx, &pl_diana, select, trekin(ectx, select) == Q_SELECT ? A_EXP : A_EXP1);
+    if (!select || trekin(ectx, select) != Q_EXPR_S)
+        return;
+    const uint32_t items = ptg_nd(ectx, &pl_diana, select, AS_EXP);
+    const int32_t selected = items ? lis_count(ectx, ptglnd(ectx, &pl_diana, items, AS_LIST)) : 0;
+    if (selected != lis_count(ectx, ptglnd(ectx, &pl_diana, fields, AS_LIST)))
+        ph2_error(ctx, 400, 3, cursor, 36);
 }
 
 } // extern "C"

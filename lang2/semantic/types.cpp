@@ -4,7 +4,11 @@
 // predefined type they belong to. Written bounds become a range of the indication.
 #include "semantic_internal.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -129,11 +133,27 @@ uint32_t ph2_type_family(ph2_context *ctx, uint32_t type, uint32_t *member, uint
 
 void ph2_analyse_range(ph2_context *ctx, uint32_t range)
 {
+    psi_engine_context *ectx = ctx->ectx;
     if (!range)
         return;
-    if (trekin(ctx->ectx, range) != D_RANGE)
-        pppjmp(ctx->ectx, 21012, range, 0);
-    pip_store_nd(ctx->ectx, &pl_diana, range, S_BASE_T, predefined(ctx, PH2_TC_BINARY_INTEGER));
+    if (trekin(ectx, range) != D_RANGE)
+        pppjmp(ectx, 21012, range, 0);
+    for (const uint32_t attribute : {A_EXP1, A_EXP2}) {
+        const uint32_t bound = ptg_nd(ectx, &pl_diana, range, attribute);
+        const uint32_t kind = bound ? trekin(ectx, bound) : 0;
+        uint32_t replacement = 0;
+        if (kind == D_STRING && ectx->base_unit_slot && (bound >> 16) == ectx->base_unit_slot) {
+            // STANDARD writes some bounds as texts.
+            replacement = ph2_number_from_string(ctx, bound);
+        } else if (kind == D_F_CALL) {
+            replacement = ph2_fold_sign(ctx, bound);
+        }
+        if (replacement) {
+            pip_store_nd(ectx, &pl_diana, replacement, A_UP, range);
+            pip_store_nd(ectx, &pl_diana, range, attribute, replacement);
+        }
+    }
+    pip_store_nd(ectx, &pl_diana, range, S_BASE_T, predefined(ctx, PH2_TC_BINARY_INTEGER));
 }
 
 void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec)
@@ -321,3 +341,310 @@ uint32_t ph2_subtype_indication(ph2_context *ctx, uint32_t parent, uint32_t attr
     ph2_analyse_subtype_ind(ctx, spec);
     return spec;
 }
+
+namespace {
+
+// Phase 2 reports a type it needs and cannot know at the node the caller names, else at the
+// node itself.
+uint32_t known_or_missing(ph2_context *ctx, uint32_t type, uint32_t a, uint32_t b)
+{
+    if (!type)
+        ph2_type_missing(ctx, a, b);
+    return type;
+}
+
+// The type of a bound or choice as far as this phase knows it without the expression
+// analysis: a literal's own type, or what a name denotes; 0 for anything else.
+uint32_t known_type(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    switch (node ? trekin(ectx, node) : 0) {
+    case D_NUMERI:
+        if (!ph2_held_nd(ectx, node, S_EXP_TY) && predefined(ctx, PH2_TC_NUMBER))
+            ph2_set_expr_type(ctx, node, predefined(ctx, PH2_TC_NUMBER));
+        return ph2_held_nd(ectx, node, S_EXP_TY);
+    case DI_U_NAM:
+    case D_S_ED:
+        return ph2_resolve_name(ctx, node) ? ph2_name_type(ctx, node) : 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+uint32_t ph2_fold_sign(ph2_context *ctx, uint32_t call)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!call || trekin(ectx, call) != D_F_CALL)
+        return 0;
+    const uint32_t op = ptg_nd(ectx, &pl_diana, call, A_NAME);
+    if (op && trekin(ectx, op) == D_USED_O && !ptg_nd(ectx, &pl_diana, op, S_DEFN))
+        if (lis_cell *candidates = ph2_lookup_operator(ctx, op))
+            pip_store_nd(ectx, &pl_diana, op, S_DEFN, static_cast<uint32_t>(candidates->value));
+    const int sign = ph2_signed_literal(ctx, call);
+    if (!sign)
+        return 0;
+    const uint32_t operand =
+        static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, call, AS_P_ASS), AS_LIST)));
+    const char *digits = ptg_tx(ectx, &pl_diana, operand, L_NUMREP);
+    const std::string text = std::string(sign == 1 ? "-" : "") + (digits ? digits : "");
+    const uint32_t folded = literal(ctx, call, text.c_str(), predefined(ctx, PH2_TC_BINARY_INTEGER));
+    const auto value = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+    pip_store_u2(ectx, &pl_diana, folded, S_VALUE, pid_encode_value(ectx, folded, static_cast<uint32_t>(value)));
+    pip_store_nd(ectx, &pl_diana, folded, A_UP, ptg_nd(ectx, &pl_diana, call, A_UP));
+    return folded;
+}
+
+extern "C" {
+
+void ph2_type_missing(ph2_context *ctx, uint32_t a, uint32_t b)
+{
+    ph2_error(ctx, 320, 3, b ? b : a, 0);
+}
+
+uint32_t ph2_expr_type(ph2_context *ctx, uint32_t a, uint32_t b)
+{
+    return known_or_missing(ctx, a ? phd_expr_type(ctx->ectx, a) : 0, a, b);
+}
+
+uint32_t ph2_type_of(ph2_context *ctx, uint32_t node)
+{
+    return ph2_expr_type(ctx, node, node);
+}
+
+uint32_t ph2_family_spec(ph2_context *ctx, uint32_t a, uint32_t b)
+{
+    return known_or_missing(ctx, a ? phd_predef_family_spec(ctx->ectx, a) : 0, a, b);
+}
+
+uint32_t ph2_predef_ancestor(ph2_context *ctx, uint32_t a, uint32_t b)
+{
+    return known_or_missing(ctx, a ? phd_predef_ancestor(ctx->ectx, a) : 0, a, b);
+}
+
+uint32_t ph2_expr_family(ph2_context *ctx, uint32_t a, uint32_t b)
+{
+    return known_or_missing(ctx, a ? phd_expr_predef_spec(ctx->ectx, a) : 0, a, b);
+}
+
+uint32_t ph2_expr_ancestor(ph2_context *ctx, uint32_t a, uint32_t b)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (const uint32_t ancestor = a ? phd_expr_predef_ancestor(ectx, a) : 0)
+        return ancestor;
+    // A cursor type not bound to a row type has no ancestor of its expression but its own.
+    const uint32_t own = a ? phd_predef_ancestor(ectx, phd_expr_type(ectx, a)) : 0;
+    if (own && trekin(ectx, own) == Q_CURSOR && !ptg_nd(ectx, &pl_diana, own, A_NAME_V))
+        return own;
+    ph2_type_missing(ctx, a, b);
+    return 0;
+}
+
+void ph2_set_expr_type(ph2_context *ctx, uint32_t node, uint32_t type)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = node ? trekin(ectx, node) : 0;
+    switch (kind) {
+    case D_MEMBER:
+    case D_NULL_A:
+    case DI_U_NAM:
+    case DI_U_BLT:
+    case D_USED_O:
+    case D_USED_B:
+    case D_USED_C:
+        return;
+    case D_ATTRIB:
+    case D_F_CALL:
+    case D_INDEXE:
+    case D_NUMERI:
+    case D_PARENT:
+    case D_PARM_C:
+    case D_S_ED:
+    case D_STRING:
+    case Q_BIND:
+    case Q_F_CALL: {
+        // A literal or bind may be retyped freely; anything else only to the database's own
+        // number or character type, which an SQL context asks for.
+        const uint32_t old = ptg_nd(ectx, &pl_diana, node, S_EXP_TY);
+        const uint32_t new_kind = type ? trekin(ectx, type) : 0;
+        if (old && old != type && new_kind != Q_NUMBER && new_kind != Q_CHAR && kind != D_NUMERI &&
+            kind != D_STRING && kind != Q_BIND)
+            pppjmp(ectx, 21037, node, 0);
+        ph2_put_type_attr(ctx, node, type, S_EXP_TY);
+        return;
+    }
+    default:
+        pppjmp(ectx, 21036, node, 0);
+    }
+}
+
+uint32_t ph2_name_type(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    for (int steps = 0; node && steps < 1000; ++steps) {
+        const uint32_t kind = trekin(ectx, node);
+        if (kind == Q_LINK)
+            node = ptg_nd(ectx, &pl_diana, node, A_NAME);
+        else if (kind == D_S_ED)
+            node = ptg_nd(ectx, &pl_diana, node, A_D_CHAR);
+        else
+            break;
+    }
+    if (!node)
+        return 0;
+    switch (trekin(ectx, node)) {
+    case D_ATTRIB: {
+        const std::string key = ph2_name_key(ectx, ptg_nd(ectx, &pl_diana, node, A_NAME));
+        if (key == "LAST" || key == "ROWCOUNT")
+            return predefined(ctx, PH2_TC_BINARY_INTEGER);
+        if (key == "TYPE")
+            return ph2_name_type(ctx, ptg_nd(ectx, &pl_diana, node, A_NAME_V));
+        return ph2_held_nd(ectx, node, S_EXP_TY);
+    }
+    case D_MEMBER:
+        return predefined(ctx, PH2_TC_BOOLEAN);
+    case D_NULL_A:
+        return node;
+    case Q_SUBQUE:
+        return predefined(ctx, PH2_TC_NUMBER);
+    case DI_U_BLT:
+    case DI_U_NAM: {
+        const uint32_t decl = ptg_nd(ectx, &pl_diana, node, S_DEFN);
+        switch (decl ? trekin(ectx, decl) : 0) {
+        case 0:
+            return 0;
+        case DI_TYPE:
+            return ptg_nd(ectx, &pl_diana, decl, S_T_SPEC);
+        case DI_SUBTY:
+            return ph2_type_family(ctx, ptg_nd(ectx, &pl_diana, decl, S_T_SPEC), nullptr, nullptr, nullptr);
+        case DI_FUNCT: {
+            const uint32_t header = ph2_held_nd(ectx, ph2_held_nd(ectx, decl, A_UP), A_HEADER);
+            const uint32_t mark = header && trekin(ectx, header) == D_F_ ? ptg_nd(ectx, &pl_diana, header, A_NAME_V) : 0;
+            const uint32_t result = ph2_held_nd(ectx, mark && trekin(ectx, mark) == D_CONSTR
+                                                          ? ptg_nd(ectx, &pl_diana, mark, A_NAME)
+                                                          : mark,
+                                                S_DEFN);
+            return ph2_type_family(ctx, ph2_held_nd(ectx, result, S_T_SPEC), nullptr, nullptr, nullptr);
+        }
+        case DI_EXCEP:
+            ph2_error_image(ctx, 705, 3, node, 0, node);
+            return decl;
+        default:
+            return phd_expr_predef_spec(ectx, decl);
+        }
+    }
+    default:
+        return phd_predef_family_spec(ectx, ph2_held_nd(ectx, node, S_EXP_TY));
+    }
+}
+
+uint32_t ph2_number_from_string(ph2_context *ctx, uint32_t string)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const char *text = ptg_tx(ectx, &pl_diana, string, L_SYMREP);
+    const uint32_t n = literal(ctx, string, text ? text : "", predefined(ctx, PH2_TC_BINARY_INTEGER));
+    pip_store_nd(ectx, &pl_diana, n, A_UP, ptg_nd(ectx, &pl_diana, string, A_UP));
+    // Only a whole number of 32 bits is a value here.
+    char *end = nullptr;
+    errno = 0;
+    const long long value = text ? std::strtoll(text, &end, 10) : 0;
+    if (!text || !*text || *end || errno || value < INT32_MIN || value > INT32_MAX)
+        ph2_error_text(ctx, 325, 3, string, 0, text ? text : "");
+    pip_store_u2(ectx, &pl_diana, n, S_VALUE, pid_encode_value(ectx, n, static_cast<uint32_t>(static_cast<int32_t>(value))));
+    return n;
+}
+
+int ph2_signed_literal(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!node || trekin(ectx, node) != D_F_CALL)
+        return 0;
+    const uint32_t name = ptg_nd(ectx, &pl_diana, node, A_NAME);
+    const uint32_t name_kind = name ? trekin(ectx, name) : 0;
+    if (name_kind != D_USED_O && name_kind != D_USED_B)
+        return 0;
+    const char *text = ptg_tx(ectx, &pl_diana, name, L_SYMREP);
+    if (!text || (std::strcmp(text, "-") != 0 && std::strcmp(text, "+") != 0))
+        return 0;
+    // STANDARD declares its operators as functions named by their symbol; a sign that nothing
+    // declares yet (STANDARD's own first lines, or a session without STANDARD) is the
+    // predefined one.
+    const uint32_t decl = ptg_nd(ectx, &pl_diana, name, S_DEFN);
+    const uint32_t decl_kind = decl ? trekin(ectx, decl) : 0;
+    if (decl && decl_kind != D_DEF_OP && decl_kind != DI_FUNCT)
+        return 0;
+    const uint32_t params = ptg_nd(ectx, &pl_diana, node, AS_P_ASS);
+    lis_cell *args = params ? ptglnd(ectx, &pl_diana, params, AS_LIST) : nullptr;
+    if (!args || args->next || trekin(ectx, static_cast<uint32_t>(args->value)) != D_NUMERI)
+        return 0;
+    return text[0] == '-' ? 1 : 2;
+}
+
+uint32_t ph2_analyse_range_expr(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    switch (node ? trekin(ectx, node) : 0) {
+    case D_ATTRIB:
+        ph2_error(ctx, 999, 3, node, 0);
+        return 0;
+    case D_C_ATTR:
+        return 0;
+    case D_RANGE: {
+        ph2_analyse_range(ctx, node);
+        for (const uint32_t attribute : {A_EXP1, A_EXP2}) {
+            const uint32_t bound = ptg_nd(ectx, &pl_diana, node, attribute);
+            // A bound whose type the analysis cannot know yet is passed by.
+            const uint32_t type = known_type(ctx, bound);
+            const int entry = type ? ph2_predef_entry(ctx, type) : -1;
+            if (entry >= 0 && entry != PH2_TC_NUMBER && entry != PH2_TC_BINARY_INTEGER &&
+                entry != PH2_TC_QRO_INTEGER)
+                ph2_error_image(ctx, 364, 3, node, 0, bound);
+        }
+        return predefined(ctx, PH2_TC_BINARY_INTEGER);
+    }
+    default:
+        pppjmp(ectx, 21004, node, 0);
+        return 0;
+    }
+}
+
+uint32_t ph2_analyse_discrete(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t attribute)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    switch (node ? trekin(ectx, node) : 0) {
+    case D_CONSTR:
+        ph2_analyse_subtype_ind(ctx, node);
+        return ph2_held_nd(ectx, node, S_BASE_T);
+    case D_INDEX:
+        ph2_resolve_type_mark(ctx, ptg_nd(ectx, &pl_diana, node, A_NAME), 3);
+        return node;
+    case D_APPLY:
+    case D_F_CALL:
+    case DI_U_NAM:
+    case D_S_ED: {
+        // A name or call over a cursor: the loop runs over the cursor's rows.
+        const bool call = trekin(ectx, node) == D_APPLY || trekin(ectx, node) == D_F_CALL;
+        const uint32_t name = call ? ptg_nd(ectx, &pl_diana, node, A_NAME) : node;
+        const uint32_t decl = ph2_resolve_name(ctx, name);
+        if (!decl)
+            return 0;
+        if (trekin(ectx, decl) != QI_CURSO) {
+            const uint32_t type = phd_type_of(ectx, decl);
+            return phd_predef_ancestor(ectx, type ? type : ph2_name_type(ctx, name));
+        }
+        if (!call)
+            pip_store_nd(ectx, &pl_diana, parent, attribute, ph2_make_call(ctx, node, QI_CURSO));
+        // The row type of a cursor without a return type is the SQL analysis's to give.
+        const uint32_t header = ph2_held_nd(ectx, ph2_held_nd(ectx, decl, A_UP), A_HEADER);
+        const uint32_t result = ph2_held_nd(ectx, header, A_NAME_V);
+        if (result && trekin(ectx, result) == D_CONSTR)
+            return ph2_held_nd(ectx, result, S_T_STRU);
+        return result ? ph2_name_type(ctx, result) : 0;
+    }
+    default:
+        return ph2_analyse_range_expr(ctx, node);
+    }
+}
+
+} // extern "C"

@@ -476,6 +476,7 @@ primary: T_INTEGER
   | T_LPAREN query_expression T_RPAREN
   ;
 name_expression: identifier
+  | T_STRING T_DOT identifier
   | name_expression T_DOT identifier
   | name_expression T_LPAREN arguments T_RPAREN
   | name_expression T_PERCENT identifier

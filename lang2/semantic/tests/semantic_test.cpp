@@ -4,6 +4,7 @@
 #include "semantic.h"
 
 #include "../../base/tests/engine_fixture.h"
+#include "library_cache.h"
 
 #include <cstring>
 #include <fstream>
@@ -197,6 +198,29 @@ TEST_F(Analysis, EachCheckGivesItsMessageAtItsPlace)
         {"declare\n  procedure p (a number) is begin null; end;\n  procedure p (a date) is begin null; end;\n"
          "  x number;\nbegin\n  x := 1;\nend;",
          -1, {}},
+        // An OUT parameter is written, never read.
+        {"create procedure p (a out number, b in out number) is\n  v number;\nbegin\n  v := b;\n  a := v;\n"
+         "  v := a;\nend;",
+         -101, {{365, 1, 6, 8}, {0, 1, 6, 3}}},
+        // A string literal selects nothing, written or read.
+        {"declare\n  v number;\nbegin\n  v := 'abc'.length;\nend;", -101, {{201, 1, 4, 8}, {0, 1, 4, 3}}},
+        {"begin\n  'abc'.x := 1;\nend;", -101, {{201, 1, 2, 3}, {0, 1, 2, 3}}},
+        // A FOR loop runs over numbers; a REVERSE loop's index is as read-only as any.
+        {"declare\n  d date;\nbegin\n  for i in d .. d loop null; end loop;\nend;", -101,
+         {{364, 1, 4, 12}, {0, 1, 4, 3}}},
+        {"declare\n  n binary_integer;\nbegin\n  for i in -3 .. n loop null; end loop;\nend;", -1, {}},
+        {"begin\n  for i in reverse 1 .. 3 loop\n    i := 2;\n  end loop;\nend;", -101,
+         {{363, 1, 3, 5}, {0, 1, 3, 5}}},
+        // A cursor's return type is a record type whose fields its query selects, one each.
+        {"declare\n  type r is record (a number, b number, c number);\n"
+         "  cursor k return r is select empno, ename from emp;\nbegin null; end;",
+         -101, {{400, 1, 3, 3}, {0, 1, 3, 3}}},
+        {"declare\n  type r is record (a number, b number);\n"
+         "  cursor k return r is select empno, ename from emp;\nbegin\n  for x in k loop\n    x := x;\n"
+         "  end loop;\nend;",
+         -1, {}},
+        {"declare\n  v number;\n  cursor k return v is select empno from emp;\nbegin null; end;", -101,
+         {{125, 1, 3, 19}, {0, 1, 3, 3}}},
     };
     for (const Case &c : cases) {
         const int32_t compiled = compile(c.source);
@@ -418,6 +442,198 @@ TEST_F(Analysis, WrittenAndDefaultBoundsBecomeTheIndicationsRange)
     // The CHAR compatibility option gives a VARCHAR2 without length the length 1.
     ectx.host_flags |= 1u << 23;
     EXPECT_EQ(compile("declare\n  a varchar2;\nbegin null; end;"), 0) << listing();
+}
+
+// A sign over a literal bound folds into a literal of BINARY_INTEGER with the sign's value.
+TEST_F(Analysis, ASignedBoundFoldsIntoItsLiteral)
+{
+    ASSERT_EQ(compile("declare\n  subtype s is binary_integer range -5 .. +7;\nbegin null; end;"), 0) << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const auto decl = static_cast<uint32_t>(lis_first_value(
+                      &ectx, ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST)));
+                  const uint32_t range = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, decl, A_CONSTD), A_CONSTT);
+                  ASSERT_EQ(trekin(&ectx, range), static_cast<uint32_t>(D_RANGE));
+                  const uint32_t integer = ptg_nd(&ectx, &pl_diana, range, S_BASE_T);
+                  const struct {
+                      uint32_t attribute;
+                      const char *text;
+                      int32_t value;
+                  } bounds[] = {{A_EXP1, "-5", -5}, {A_EXP2, "7", 7}};
+                  for (const auto &b : bounds) {
+                      const uint32_t bound = ptg_nd(&ectx, &pl_diana, range, b.attribute);
+                      ASSERT_EQ(trekin(&ectx, bound), static_cast<uint32_t>(D_NUMERI));
+                      EXPECT_STREQ(ptg_tx(&ectx, &pl_diana, bound, L_NUMREP), b.text);
+                      EXPECT_EQ(static_cast<int32_t>(phd_node_value(&ectx, bound)), b.value);
+                      EXPECT_EQ(ptg_nd(&ectx, &pl_diana, bound, S_EXP_TY), integer);
+                      EXPECT_EQ(ptg_nd(&ectx, &pl_diana, bound, A_UP), range);
+                  }
+              }),
+              0);
+    hepcac(&ectx, 0);
+}
+
+// A body in a block completes the declaration before it: both share the declaration's header
+// and name the body's block; a subprogram unit is its own specification.
+TEST_F(Analysis, ABodyIsBoundToTheDeclarationItCompletes)
+{
+    ASSERT_EQ(compile("declare\n  procedure p (n number);\n  procedure p (n number) is begin null; end;\n"
+                      "begin p(1); end;"),
+              0)
+        << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t block = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  lis_cell *items = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, block, AS_ITEM), AS_LIST);
+                  const auto decl = static_cast<uint32_t>(items->value), body = static_cast<uint32_t>(items->next->value);
+                  const uint32_t declared = ptg_nd(&ectx, &pl_diana, decl, A_D_), bodied = ptg_nd(&ectx, &pl_diana, body, A_D_);
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, declared, S_BODY), ptg_nd(&ectx, &pl_diana, body, A_BLOCK_));
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, bodied, S_BODY), ptg_nd(&ectx, &pl_diana, body, A_BLOCK_));
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, bodied, S_SPEC), ptg_nd(&ectx, &pl_diana, declared, S_SPEC));
+              }),
+              0);
+    hepcac(&ectx, 0);
+    ASSERT_EQ(compile("create procedure q (n number) is\nbegin null; end;"), 0) << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t body = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const uint32_t id = ptg_nd(&ectx, &pl_diana, body, A_D_);
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, id, S_SPEC), ptg_nd(&ectx, &pl_diana, body, A_HEADER));
+                  EXPECT_EQ(ptg_nd(&ectx, &pl_diana, id, S_BODY), ptg_nd(&ectx, &pl_diana, body, A_BLOCK_));
+              }),
+              0);
+    hepcac(&ectx, 0);
+}
+
+// An INTERFACE pragma gives its subprogram the entry it numbers, or the next of the package's
+// own numbers, which a package body continues from its specification.
+TEST_F(Analysis, InterfaceEntriesFollowThePackageItemCounter)
+{
+    ASSERT_EQ(compile("create package k is\n  procedure a;\n  pragma interface (c, a);\n  function b return number;\n"
+                      "  pragma interface (c, b, -7);\n  procedure d;\n  pragma interface (c, d);\n"
+                      "  procedure e;\n  pragma interface (c, e, 12);\nend;"),
+              0)
+        << listing();
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t body = ptg_nd(&ectx, &pl_diana, pl_udp(&ectx, unit), A_UNIT_B);
+                  const uint32_t spec = ptg_nd(&ectx, &pl_diana, body, A_PACKAG);
+                  std::string entries;
+                  for (lis_cell *c = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, spec, AS_DECL1), AS_LIST); c;
+                       c = c->next)
+                      if (trekin(&ectx, static_cast<uint32_t>(c->value)) == D_S_DECL) {
+                          const uint32_t id = ptg_nd(&ectx, &pl_diana, static_cast<uint32_t>(c->value), A_D_);
+                          entries += std::string(ptg_tx(&ectx, &pl_diana, id, L_SYMREP)) + "=" +
+                                     std::to_string(static_cast<int32_t>(ptg_u4(&ectx, &pl_diana, id, S_LOCATI))) + " ";
+                      }
+                  EXPECT_EQ(entries, "a=1 b=-7 d=2 e=12 ");
+                  EXPECT_EQ(ptg_s4(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, body, A_ID), S_ADDRES), 2);
+              }),
+              0);
+    hepcac(&ectx, 0);
+    // Subprograms defined by their entries need no body in the package body.
+    load("KE", "create package ke is\n  procedure a;\n  pragma interface (c, a);\n  procedure b;\nend;");
+    EXPECT_EQ(compile("create package body ke is\n  procedure b is begin null; end;\nend;"), 0) << listing();
+}
+
+// A unit's subprograms described for a host, argument by argument, in a library-cache object
+// the host keeps for the unit.
+struct ArgumentDescriptions : Analysis {
+    kg_lru_area lru{};
+    kgl_lock *lock = nullptr;
+    kgl_pin *pin = nullptr;
+    void SetUp() override
+    {
+        Analysis::SetUp();
+        kg_context *k = &host.ctx;
+        kghlru(k, host.top(), &lru);
+        host.global.shared_heap = host.top();
+        host.table[2].routine = reinterpret_cast<kg_routine>(kglhpd);
+        host.table[3].routine = reinterpret_cast<kg_routine>(kglhdd);
+        host.table[4].name = "KGL handles";
+        host.table[5].routine = reinterpret_cast<kg_routine>(kghxcb);
+        host.table[6].name = "fixed allocation";
+        kghxrsvfl(k, 8);
+        ASSERT_EQ(raised([&] { kglsgi(k, 1, 1); }), 0);
+        kglpgi(k);
+        host.loader = [k](kgl_handle *h, kgl_object *, uint8_t) { kglini(k, h, KGL_OBJ_EXS, KGL_VALD, 7, nullptr, 0); };
+    }
+    void TearDown() override
+    {
+        if (pin)
+            kglunp(&host.ctx, &pin);
+        if (lock)
+            kglrls(&host.ctx, &lock);
+        Analysis::TearDown();
+    }
+    // The unit compiled, with its object, and its descriptions: "name/overload" per subprogram,
+    // then "name position level code length precision scale radix flags" per argument.
+    std::string described(const std::string &source)
+    {
+        EXPECT_EQ(compile(source), 0) << listing();
+        kgl_name n{};
+        const std::string text = "U" + std::to_string(++objects);
+        n.name = text.c_str();
+        n.name_length = static_cast<uint32_t>(text.size());
+        kgl_request r{};
+        r.name_space = 1;
+        r.name = &n;
+        r.heaps = 1;
+        if (pin)
+            kglunp(&host.ctx, &pin);
+        if (lock)
+            kglrls(&host.ctx, &lock);
+        kgl_handle *h = kglget(&host.ctx, &r, 3, KGL_OWNER_TRANSACTION, &lock);
+        unit->object = kglpin(&host.ctx, &r, lock, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &pin);
+        EXPECT_EQ(pcikar(&ectx, unit), 0) << ectx.internal_error;
+        std::vector<std::string> entries;
+        const kgl_data_block *block = unit->object->blocks[5];
+        const kgl_error_list *list = block ? static_cast<const kgl_error_list *>(block->data) : nullptr;
+        for (const kgl_subprogram *sp = list ? list->subprograms : nullptr; sp; sp = sp->next) {
+            std::string entry = std::string(sp->name ? sp->name : "", sp->name_length) + "/" + std::to_string(sp->overload);
+            // The cache keeps the newest argument first.
+            std::vector<std::string> arguments;
+            for (const kgl_argument *a = sp->first; a; a = a->next)
+                arguments.insert(arguments.begin(), "\n" + std::string(a->name ? a->name : "-", a->name ? a->name_length : 1) + " " +
+                         std::to_string(a->first_attribute) + " " + std::to_string(a->second_attribute) + " " +
+                         std::to_string(a->third_attribute) + " " + std::to_string(a->fourth_attribute) + " " +
+                         std::to_string(a->attribute_bytes[0]) + " " +
+                         std::to_string(static_cast<int8_t>(a->attribute_bytes[1])) + " " +
+                         std::to_string(a->attribute_bytes[2]) + " " + std::to_string(a->attribute_bytes[3]));
+            for (const std::string &a : arguments)
+                entry += a;
+            entries.insert(entries.begin(), entry);
+        }
+        std::string out;
+        for (const std::string &e : entries)
+            out += e + "\n";
+        return out;
+    }
+    int objects = 0;
+};
+
+TEST_F(ArgumentDescriptions, EachSubprogramIsDescribedArgumentByArgument)
+{
+    // Overloads are numbered; numbers carry length 22 and radix 10, FLOAT a scale of -127.
+    EXPECT_EQ(described("create package k is\n  subtype money is number(10, 2);\n  subtype wide is float(63);\n"
+                        "  procedure pay (m money, w in out wide);\n  procedure pay (d date, s out varchar2);\n"
+                        "  function due (n binary_integer := 1) return boolean;\nend;"),
+              "pay/1\nm 1 0 2 22 10 2 10 4\nw 2 0 2 22 63 -127 10 12\n"
+              "pay/2\nd 1 0 12 0 0 0 0 4\ns 2 0 1 0 0 0 0 8\n"
+              "due/0\n- 0 0 252 0 0 0 0 8\nn 1 0 29 0 0 0 0 5\n");
+    // A record parameter is followed by its fields one level deeper, numbered from 1.
+    EXPECT_EQ(described("create package r is\n  subtype code is varchar2(4);\n"
+                        "  type pair is record (a code, b number);\n  procedure put (p pair, n number);\nend;"),
+              "put/0\np 1 0 0 0 0 0 0 20\na 1 1 1 4 0 0 0 4\nb 2 1 2 0 0 0 0 4\nn 2 0 2 0 0 0 0 4\n");
+    // Names stand as the source writes them. A stand-alone function without parameters
+    // describes its result alone; a stand-alone
+    // procedure without parameters nothing.
+    EXPECT_EQ(described("create function today return date is\nbegin return null; end;"), "/0\n- 0 0 12 0 0 0 0 8\n");
+    EXPECT_EQ(described("create procedure tick is\nbegin null; end;"), "");
+    // A block offers nothing to callers.
+    ASSERT_EQ(compile("begin null; end;"), 0);
+    EXPECT_EQ(pcikar(&ectx, unit), 5);
 }
 
 // Indications are typed by what their marks declare in STANDARD: its subtypes carry their
