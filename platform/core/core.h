@@ -123,6 +123,35 @@ int core_text_to_number(const char *text, size_t length, uint8_t *out, size_t *o
 // the length of the text without its leading blanks.
 int core_number_to_text(const uint8_t *v, size_t length, char buffer[100]);
 
+// Absolute value; integer rounding down (up 0) or up (up 1); rounding half away from zero and
+// truncation to `places` decimal places (negative places round to tens, hundreds, ...).
+int core_number_abs(const uint8_t *v, size_t length, uint8_t *out, size_t *out_length);
+int core_number_integer_round(const uint8_t *v, size_t length, int up, uint8_t *out, size_t *out_length);
+int core_number_round_places(const uint8_t *v, size_t length, int32_t places, uint8_t *out, size_t *out_length);
+int core_number_truncate_places(const uint8_t *v, size_t length, int32_t places, uint8_t *out, size_t *out_length);
+// 1 integral (and a 32-bit integer), 2 with a fraction, 3 or 4 integral above or below the
+// 32-bit range.
+int core_number_class(const uint8_t *v, size_t length);
+// m - n * trunc(m / n), the sign of m; m itself for n = 0.
+int core_number_modulus(const uint8_t *m, size_t m_length, const uint8_t *n, size_t n_length, uint8_t *out,
+                        size_t *out_length);
+// m to an integer power, and to any power (m not negative); results past the range are the
+// format's infinity.
+int core_number_power_integer(const uint8_t *m, size_t m_length, int32_t n, uint8_t *out, size_t *out_length);
+int core_number_power(const uint8_t *m, size_t m_length, const uint8_t *n, size_t n_length, uint8_t *out,
+                      size_t *out_length);
+// cos, sin, tan, cosh, sinh, tanh, exp by code 0 to 6.
+int core_number_function(int code, const uint8_t *v, size_t length, uint8_t *out, size_t *out_length);
+// asin, acos, atan by code 0 to 2, and atan2(y, x): 0, or -1 outside the function's domain.
+int core_number_inverse_trig(int code, const uint8_t *v, size_t length, uint8_t *out, size_t *out_length);
+int core_number_atan2(const uint8_t *y, size_t y_length, const uint8_t *x, size_t x_length, uint8_t *out,
+                      size_t *out_length);
+// Natural logarithm (CORE_VALUE_ERROR unless v > 0), and the logarithm of v to base (a base of
+// 1 gives infinity).
+int core_number_ln(const uint8_t *v, size_t length, uint8_t *out, size_t *out_length);
+int core_number_log(const uint8_t *base, size_t base_length, const uint8_t *v, size_t length, uint8_t *out,
+                    size_t *out_length);
+
 // Number format masks: 9 0 . , D G $ L MI PR S EEEE FM RN rn V B X, as the database's
 // number format models. A compiled mask is a plain record.
 typedef struct core_number_mask {

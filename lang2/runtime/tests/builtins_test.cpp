@@ -1,0 +1,696 @@
+// STANDARD's C-implemented functions called as the interpreter calls them, inside a run, on
+// cells in the machine's memory: tables of cases per function, checked against PostgreSQL
+// (string, numeric and date functions) and SQLite (SUBSTR) where their meaning agrees, with
+// every difference written beside its case; and a run that reaches them through ICAL.
+#include "engine_fixture.h"
+#include "builtins.h"
+#include "mcode_assembler.h"
+#include "postgres_connection.h"
+#include "core.h"
+#include "langsupport.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An argument or result cell: c character, i integer, n number, d date.
+struct cell {
+    char kind = 'c';
+    bool null = false;
+    std::string text;        // c: bytes; n: the number's decimal text
+    int32_t integer = 0;
+    uint8_t date[8] = {};    // internal form
+};
+
+cell C(const std::string &s) { return {'c', false, s, 0, {}}; }
+cell I(int32_t v) { return {'i', false, "", v, {}}; }
+cell N(const std::string &s) { return {'n', false, s, 0, {}}; }
+cell null_of(char kind) { cell c; c.kind = kind; c.null = true; return c; }
+const cell NC = null_of('c'), NI = null_of('i'), NN = null_of('n');
+
+// What a call left: whether a result was stored, its value, the error it recorded.
+struct outcome {
+    bool stored = false;
+    cell value;
+    uint32_t error = 0;
+    std::string show() const
+    {
+        std::string s = error ? "error " + std::to_string(error) : "";
+        if (!stored)
+            return s.empty() ? "nothing" : s;
+        if (!s.empty())
+            s += " ";
+        if (value.null)
+            return s + "null";
+        if (value.kind == 'c')
+            return s + "'" + value.text + "'";
+        if (value.kind == 'i')
+            return s + std::to_string(value.integer);
+        return s + value.text;
+    }
+};
+
+std::string number_text(const uint8_t *v, uint32_t n)
+{
+    uint8_t value[numdate::EVN_VALUE_SIZE] = {static_cast<uint8_t>(n)};
+    std::memcpy(value + 1, v, n);
+    char digits[48];
+    int e = 0;
+    bool negative = false;
+    const int k = numdate::evn_to_decimal(value, digits, &e, &negative);
+    if (k < 0)
+        return negative ? "-~" : "~";
+    if (k == 0)
+        return "0";
+    return std::string(negative ? "-" : "") + "0." + std::string(digits, static_cast<size_t>(k)) + "e" + std::to_string(e);
+}
+
+struct Builtins : EngineFixture {
+    static Builtins *self;
+    std::function<void(pei_context *)> body;
+    pei_context *live = nullptr;
+    uint32_t status = 0;
+    int32_t seen_integer = 0;
+
+    static intptr_t host(pei_context *ictx, uint32_t, uint32_t, uint8_t *)
+    {
+        self->live = ictx;
+        self->body(ictx);
+        return 0;
+    }
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        self = this;
+        callbacks[10] = reinterpret_cast<psi_host_callback>(host);
+    }
+    // Runs f inside a run, where a built-in's cells and results live.
+    void within(std::function<void(pei_context *)> f)
+    {
+        body = std::move(f);
+        std::string error;
+        pl_library_unit *unit = nullptr;
+        ASSERT_EQ(raised([&] { unit = mcasm::assemble(&ectx, "main:\nENTER 1024, 0\nICAL 0, 0, 1, 0\nRET\n.entry main\n", error); }), 0);
+        ASSERT_EQ(error, "");
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        ASSERT_NE(ictx, nullptr);
+        status = peicnt(&ectx, ictx);
+        peidcs(&ectx, ictx);
+    }
+    // Lays out the argument cells in the frame, calls f with one more slot for its result and
+    // reads what it stored there; the temporary stack is cut back after.
+    outcome call(pmc_builtin f, const std::vector<cell> &args, char result_kind, int extra_slots = 1)
+    {
+        pei_context *ictx = live;
+        const uint32_t fp = ictx->live_registers[PMC_FP];
+        const uint32_t slots_at = fp + 8, cells_at = fp + 64;
+        const uint32_t count = static_cast<uint32_t>(args.size()) + static_cast<uint32_t>(extra_slots);
+        uint32_t at = cells_at;
+        std::vector<uint32_t> slot(count, 0);
+        for (size_t i = 0; i < args.size(); ++i) {
+            const cell &a = args[i];
+            uint8_t *p = pmc_at(ictx, at, 4);
+            const int16_t ind = a.null ? -1 : 0;
+            std::memcpy(p, &ind, 2);
+            uint32_t size = 8;
+            if (a.kind == 'c') {
+                const uint16_t n = static_cast<uint16_t>(a.text.size());
+                std::memcpy(p + 2, &n, 2);
+                std::memcpy(pmc_at(ictx, at + 4, n ? n : 1), a.text.data(), n);
+                size = 4 + n;
+            } else if (a.kind == 'i') {
+                std::memcpy(pmc_at(ictx, at + 4, 4), &a.integer, 4);
+            } else if (a.kind == 'n') {
+                uint8_t v[CORE_NUMBER_SIZE];
+                size_t n = 0, used = 0;
+                if (!a.null) {
+                    EXPECT_EQ(core_text_to_number(a.text.data(), a.text.size(), v, &n, &used), CORE_OK) << a.text;
+                }
+                const uint16_t k = static_cast<uint16_t>(n);
+                std::memcpy(p + 2, &k, 2);
+                std::memcpy(pmc_at(ictx, at + 4, 22), v, n);
+                size = 28;
+            } else {
+                std::memcpy(pmc_at(ictx, at + 2, 8), a.date, 8);
+                size = 12;
+            }
+            slot[i] = at;
+            at += (size + 3) & ~3u;
+        }
+        std::memcpy(pmc_at(ictx, slots_at, 4 * count), slot.data(), 4 * count);
+        const uint32_t top = ictx->registers[PMC_TP];
+        ictx->pending_error = 0;
+        f(ictx, static_cast<uint16_t>(count), reinterpret_cast<uint32_t *>(pmc_at(ictx, slots_at, 4 * count)));
+        outcome o;
+        o.error = ictx->pending_error;
+        ictx->pending_error = 0;
+        uint32_t result = 0;
+        std::memcpy(&result, pmc_at(ictx, slots_at + 4 * (count - 1), 4), 4);
+        o.value.kind = result_kind;
+        if (result && result != slot[count - 1]) {
+            o.stored = true;
+            const uint8_t *p = pmc_at(ictx, result, 4);
+            int16_t ind;
+            uint16_t n;
+            std::memcpy(&ind, p, 2);
+            std::memcpy(&n, p + 2, 2);
+            o.value.null = ind != 0;
+            if (!o.value.null) {
+                if (result_kind == 'c')
+                    o.value.text.assign(reinterpret_cast<const char *>(pmc_at(ictx, result + 4, n ? n : 1)), n);
+                else if (result_kind == 'i')
+                    std::memcpy(&o.value.integer, pmc_at(ictx, result + 4, 4), 4);
+                else if (result_kind == 'n')
+                    o.value.text = number_text(pmc_at(ictx, result + 4, n ? n : 1), n);
+                else
+                    std::memcpy(o.value.date, pmc_at(ictx, result + 2, 8), 8);
+            }
+        }
+        pmc_stack_cut(ictx, &ictx->registers[PMC_TP], top);
+        return o;
+    }
+    // The internal error a call stops its run with (0: none): the run fails at it.
+    int32_t stops(std::function<void()> f)
+    {
+        ectx.internal_error = 0;
+        raised([&] { within([&](pei_context *) { f(); }); });
+        return status == PEI_FINISHED ? 0 : ectx.internal_error;
+    }
+    // Switches the session to another character set for the body.
+    ls_handle handle{};
+    void use_charset(const char *setting)
+    {
+        ASSERT_NE(ls_handle_from_text(setting, std::strlen(setting), &handle, env), nullptr);
+        ectx.language = &handle;
+    }
+};
+Builtins *Builtins::self = nullptr;
+
+std::string pg_scalar(PGconn *pg, const std::string &sql)
+{
+    PGresult *r = PQexec(pg, sql.c_str());
+    std::string out = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                          ? (PQgetisnull(r, 0, 0) ? "null" : PQgetvalue(r, 0, 0))
+                          : std::string("error ") + PQresultErrorMessage(r);
+    PQclear(r);
+    return out;
+}
+
+std::string quoted(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("''") : std::string(1, c);
+    return q + "'";
+}
+
+struct text_case {
+    const char *name;
+    pmc_builtin f;
+    std::vector<cell> args;
+    char kind;
+    const char *want;
+    const char *peer;       // PostgreSQL's form of the call, with its answer in `want`; null: none
+    const char *difference; // where PostgreSQL answers otherwise, what it answers and why
+};
+
+TEST_F(Builtins, StringFunctionsOverBytesAgreeWithPostgres)
+{
+    const std::vector<text_case> cases = {
+        {"LPAD", peslpd, {C("abc"), I(6), C("xy")}, 'c', "'xyxabc'", "lpad('abc',6,'xy')", nullptr},
+        {"LPAD", peslpd, {C("abc"), I(5), C("xy")}, 'c', "'xyabc'", "lpad('abc',5,'xy')", nullptr},
+        {"LPAD", peslpd, {C("abcd"), I(2), C("x")}, 'c', "'ab'", "lpad('abcd',2,'x')", nullptr},
+        {"LPAD", peslpd, {C("abc"), I(0), C("x")}, 'c', "null", nullptr, "PostgreSQL gives '' (empty is not null)"},
+        {"LPAD", peslpd, {C("abc"), I(6), C("")}, 'c', "null", nullptr, "PostgreSQL gives 'abc' for an empty pad"},
+        {"RPAD", pesrpd, {C("abc"), I(6), C("xy")}, 'c', "'abcxyx'", "rpad('abc',6,'xy')", nullptr},
+        {"RPAD", pesrpd, {C("abc"), I(2), C("xy")}, 'c', "'ab'", "rpad('abc',2,'xy')", nullptr},
+        {"TRANSLATE", pesxlt, {C("abc"), C("abc"), C("ab"), C("x")}, 'c', "'xc'", "translate('abc','ab','x')", nullptr},
+        {"TRANSLATE", pesxlt, {C("aabb"), C("aabb"), C("ab"), C("ba")}, 'c', "'bbaa'", "translate('aabb','ab','ba')", nullptr},
+        {"TRANSLATE", pesxlt, {C("abc"), C("abc"), C("abc"), C("z")}, 'c', "'z'", "translate('abc','abc','z')",
+         nullptr},
+        {"TRANSLATE", pesxlt, {C("ab"), C("ab"), C("abx"), C("y")}, 'c', "'y'", "translate('ab','abx','y')", nullptr},
+        {"UPPER", pesupp, {C("aBc1")}, 'c', "'ABC1'", "upper('aBc1')", nullptr},
+        {"LOWER", peslow, {C("aBc1")}, 'c', "'abc1'", "lower('aBc1')", nullptr},
+        {"INITCAP", pesicp, {C("hello wORLD 2nd")}, 'c', "'Hello World 2nd'", "initcap('hello wORLD 2nd')", nullptr},
+        {"UPPER", pesupp, {C("")}, 'c', "null", nullptr, "PostgreSQL gives '' (empty is not null)"},
+        {"ASCII", pesasc, {C("A")}, 'i', "65", "ascii('A')", nullptr},
+        {"ASCII", pesasc, {NC}, 'i', "null", "ascii(null)", nullptr},
+        {"CHR", peschr, {I(65)}, 'c', "'A'", "chr(65)", nullptr},
+        {"LENGTH", peslen, {C("abc")}, 'i', "3", "length('abc')", nullptr},
+        {"LENGTH", peslen, {C("")}, 'i', "null", nullptr, "PostgreSQL gives 0 (empty is not null)"},
+        {"LTRIM", pesltr, {C("  x"), NC}, 'c', "'x'", "ltrim('  x')", nullptr},
+        {"LTRIM", pesltr, {C("xxyabc"), C("xy")}, 'c', "'abc'", "ltrim('xxyabc','xy')", nullptr},
+        {"LTRIM", pesltr, {C("   "), NC}, 'c', "''", "ltrim('   ')", nullptr},
+        {"RTRIM", pesrtr, {C("abcxyx"), C("xy")}, 'c', "'abc'", "rtrim('abcxyx','xy')", nullptr},
+        {"RTRIM", pesrtr, {C("ab  "), NC}, 'c', "'ab'", "rtrim('ab  ')", nullptr},
+        {"SUBSTR", pessub, {C("abc"), I(-2), I(5)}, 'c', "'bc'", nullptr, "PostgreSQL has no negative start; SQLite agrees"},
+        {"SUBSTR", pessub, {C("abc"), I(-4), NI}, 'c', "null", nullptr, "SQLite gives 'abc'"},
+        {"SUBSTR", pessub, {C("abc"), I(0), I(2)}, 'c', "'ab'", nullptr, "PostgreSQL counts pos 0 as before the start: 'a'"},
+        {"SUBSTR", pessub, {C("abcdef"), I(2), NI}, 'c', "'bcdef'", "substr('abcdef',2)", nullptr},
+        {"SUBSTR", pessub, {C("abcdef"), I(2), I(3)}, 'c', "'bcd'", "substr('abcdef',2,3)", nullptr},
+        {"SUBSTR", pessub, {C("abc"), I(2), I(0)}, 'c', "null", nullptr, "PostgreSQL gives ''"},
+        {"INSTR", pesist, {C("abcabc"), C("bc"), I(-1), I(1)}, 'i', "5", nullptr, "PostgreSQL's strpos has no position"},
+        {"INSTR", pesist, {C("abcabc"), C("bc"), I(-2), I(1)}, 'i', "2", nullptr, nullptr},
+        {"INSTR", pesist, {C("abcabc"), C("bc"), I(1), I(2)}, 'i', "5", nullptr, nullptr},
+        {"INSTR", pesist, {C("abcabc"), C("bc"), I(3), I(0)}, 'i', "3", nullptr, nullptr},
+        {"INSTR", pesist, {C("abcabc"), C("bc"), I(0), I(1)}, 'i', "0", nullptr, nullptr},
+        {"INSTR", pesist, {C("abcabc"), C("bc"), I(1), I(-1)}, 'i', "1", nullptr, nullptr},
+        {"INSTR", pesist, {C("aaaa"), C("aa"), I(1), I(3)}, 'i', "3", nullptr, nullptr},
+        {"INSTR", pesist, {C("abcabc"), C("bc"), I(1), I(1)}, 'i', "2", "strpos('abcabc','bc')", nullptr},
+        {"INSTR", pesist, {C("abc"), C("x"), I(1), I(1)}, 'i', "0", "strpos('abc','x')", nullptr},
+        {"LIKE", peslik, {C("abc"), C("a%")}, 'i', "1", "('abc' like 'a%')::int", nullptr},
+        {"LIKE", peslik, {C("abc"), C("a_")}, 'i', "0", "('abc' like 'a_')::int", nullptr},
+        {"LIKE", peslik, {C("abcbd"), C("a%b_")}, 'i', "1", "('abcbd' like 'a%b_')::int", nullptr},
+        {"LIKE", peslik, {C("abc"), C("%%c")}, 'i', "1", "('abc' like '%%c')::int", nullptr},
+        {"LIKE", peslik, {C("abc"), C("abc%%")}, 'i', "1", "('abc' like 'abc%%')::int", nullptr},
+        {"LIKE", peslik, {C("ab"), C("%_%_%_")}, 'i', "0", "('ab' like '%_%_%_')::int", nullptr},
+        {"LIKE", pesli2, {C("a%c"), C("a\\%c"), C("\\")}, 'i', "1", "('a%c' like 'a\\%c' escape '\\')::int", nullptr},
+        {"LIKE", pesli2, {C("abc"), C("a\\%c"), C("\\")}, 'i', "0", "('abc' like 'a\\%c' escape '\\')::int", nullptr},
+        {"LIKE", pesli2, {C("abc"), C("a%"), C("ab")}, 'i', "error 6502", nullptr, "PostgreSQL: invalid escape string"},
+        {"LIKE", peslik, {C(""), C("%")}, 'i', "null", nullptr, "PostgreSQL gives true (empty is not null)"},
+        {"BYTES", pesxln, {NC}, 'i', "0", nullptr, nullptr},
+        {"BYTES", pesxln, {C("abc")}, 'i', "3", "octet_length('abc')", nullptr},
+        {"SUBSTRB", pesxsu, {C("abc"), I(-3), NI}, 'c', "'abc'", nullptr, nullptr},
+        {"SUBSTRB", pesxsu, {C("abc"), I(-4), NI}, 'c', "null", nullptr, nullptr},
+        {"SUBSTRB", pesxsu, {C("abc"), I(4), NI}, 'c', "null", nullptr, nullptr},
+        {"INSTRB", pesxis, {C("abcabc"), C("bc"), I(5), I(0)}, 'i', "5", nullptr, nullptr},
+        {"INSTRB", pesxis, {C("abcabc"), C("bc"), I(1), I(-1)}, 'i', "error 6502", nullptr, nullptr},
+        {"INSTRB", pesxis, {C("abcabc"), C("bc"), I(-1), I(1)}, 'i', "5", nullptr, nullptr},
+        {"NLS_UPPER", pesxup, {C("abc"), C("NLS_SORT=BINARY")}, 'c', "'ABC'", "upper('abc')", nullptr},
+        {"NLS_UPPER", pesxup, {C("abc"), C("NLS_SORT=nonsense")}, 'c', "error 6502", nullptr, nullptr},
+        {"NLS_INITCAP", pesxcp, {C("ab cd"), NC}, 'c', "'Ab Cd'", "initcap('ab cd')", nullptr},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    within([&](pei_context *) {
+        for (const text_case &c : cases) {
+            const std::string got = call(c.f, c.args, c.kind).show();
+            EXPECT_EQ(got, c.want) << c.name;
+            if (c.peer) {
+                std::string want = c.want;
+                if (want.size() >= 2 && want.front() == '\'')
+                    want = want.substr(1, want.size() - 2);
+                EXPECT_EQ(pg_scalar(pg.get(), std::string("select ") + c.peer), want) << c.peer;
+            }
+        }
+    });
+    EXPECT_EQ(status, PEI_FINISHED);
+}
+
+TEST_F(Builtins, ValueOfChrAndItsEdges)
+{
+    within([&](pei_context *) {
+        EXPECT_EQ(call(peschr, {I(-1)}, 'c').value.text, std::string(1, '\xff'));
+        EXPECT_EQ(call(peschr, {NI}, 'c').show(), "null");
+    });
+    use_charset("AMERICAN_AMERICA.UTF8");
+    within([&](pei_context *) {
+        EXPECT_EQ(call(peschr, {I(65535)}, 'c').value.text, std::string("\0\0", 2));
+        EXPECT_EQ(call(peschr, {I(0xC3A9)}, 'c').value.text, "\xc3\xa9");
+        EXPECT_EQ(call(peschr, {I(0x1F600)}, 'c').value.text, std::string("\x00\x01\xf6\x00", 4));
+        EXPECT_EQ(call(pesasc, {C("\xc3\xa9x")}, 'i').show(), "50089");
+    });
+}
+
+TEST_F(Builtins, SqliteSubstrAgreesOnNegativeStarts)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    auto sqlite_substr = [&](const std::string &sql) {
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+        std::string out = "?";
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out = sqlite3_column_type(st, 0) == SQLITE_NULL ? "null"
+                                                            : "'" + std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) + "'";
+        sqlite3_finalize(st);
+        return out;
+    };
+    struct {
+        int pos, len;
+    } cases[] = {{-2, 5}, {-1, 1}, {-3, 2}, {1, 2}, {2, 9}, {3, 1}};
+    within([&](pei_context *) {
+        for (auto c : cases) {
+            const std::string ours = call(pessub, {C("abc"), I(c.pos), I(c.len)}, 'c').show();
+            EXPECT_EQ(ours, sqlite_substr("select substr('abc'," + std::to_string(c.pos) + "," + std::to_string(c.len) + ")"))
+                << c.pos << " " << c.len;
+        }
+    });
+    sqlite3_close(db);
+}
+
+TEST_F(Builtins, MultiByteStringsCountCharacters)
+{
+    use_charset("AMERICAN_AMERICA.UTF8");
+    const std::string e = "\xc3\xa9";   // é, two bytes
+    within([&](pei_context *) {
+        EXPECT_EQ(call(peslen, {C("a" + e + "b")}, 'i').show(), "3");
+        EXPECT_EQ(call(pesxln, {C("a" + e + "b")}, 'i').show(), "4");
+        EXPECT_EQ(call(pessub, {C("a" + e + "b"), I(2), I(1)}, 'c').value.text, e);
+        EXPECT_EQ(call(pessub, {C("a" + e + "b"), I(-1), NI}, 'c').value.text, "b");
+        EXPECT_EQ(call(pesupp, {C("a" + e)}, 'c').value.text, "A\xc3\x89");
+        EXPECT_EQ(call(pesist, {C(e + "x" + e + "x"), C("x"), I(1), I(2)}, 'i').show(), "4");
+        EXPECT_EQ(call(pesist, {C(e + "x" + e + "x"), C("x"), I(1), I(-1)}, 'i').show(), "error 6502");
+        EXPECT_EQ(call(pesist, {C(e + "x" + e + "x"), C("x"), I(-1), I(1)}, 'i').show(), "4");
+        EXPECT_EQ(call(peslik, {C(e + "b"), C("_b")}, 'i').show(), "1");
+        EXPECT_EQ(call(pesrtr, {C("a" + e + e), C(e)}, 'c').value.text, "a");
+        EXPECT_EQ(call(pesxlt, {C("a" + e), C("a" + e), C(e), C("e")}, 'c').value.text, "ae");
+        EXPECT_EQ(call(peslpd, {C(e), I(3), C("x")}, 'c').value.text, "xx" + e);
+        // Byte positions cut no character: a cut one becomes blanks.
+        EXPECT_EQ(call(pesxsu, {C(e + e + e), I(2), I(3)}, 'c').value.text, " " + e);
+        EXPECT_EQ(call(pesxis, {C(e + e), C(e), I(1), I(-1)}, 'i').show(), "error 6502");
+        EXPECT_EQ(call(pesxmu, {C("A ")}, 'c').value.text, "\xef\xbc\xa1\xe3\x80\x80");
+        EXPECT_EQ(call(pesxsi, {C("\xef\xbc\xa1" + e)}, 'c').value.text, "A" + e);
+    });
+    // PostgreSQL counts the same characters.
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    EXPECT_EQ(pg_scalar(pg.get(), "select length('a" + e + "b')"), "3");
+    EXPECT_EQ(pg_scalar(pg.get(), "select upper('a" + e + "')"), "A\xc3\x89");
+}
+
+TEST_F(Builtins, SoundexStopsTheCall)
+{
+    EXPECT_EQ(stops([&] { call(pessdx, {C("x")}, 'c'); }), 71102);
+}
+
+struct number_case {
+    const char *name;
+    pmc_builtin f;
+    std::vector<cell> args;
+    char kind;
+    const char *want;
+    const char *peer;
+};
+
+TEST_F(Builtins, NumericFunctionsAndTheirErrors)
+{
+    const std::vector<number_case> cases = {
+        {"SQRT", pessqt, {N("-1")}, 'n', "error 6502", nullptr},
+        {"SQRT", pessqt, {N("0")}, 'n', "0", "sqrt(0::numeric)"},
+        {"SQRT", pessqt, {N("16")}, 'n', "0.4e1", "sqrt(16::numeric)"},
+        {"POWER", pespow, {N("-2"), N("3")}, 'n', "-0.8e1", "power(-2::numeric,3)"},
+        {"POWER", pespow, {N("2"), N("-2")}, 'n', "0.25e0", "power(2::numeric,-2)"},
+        {"POWER", pespow, {N("-8"), N("0.3333")}, 'n', "error 6502 null", nullptr},
+        {"POWER", pespow, {N("10"), N("200")}, 'n', "error 6502 ~", nullptr},
+        {"BITAND", pesbtd, {I(12), I(10)}, 'i', "8", "12 & 10"},
+        {"BITAND", pesbtd, {I(-1), I(5)}, 'i', "5", "-1 & 5"},
+        {"LN", pesln, {N("0")}, 'n', "error 6502", nullptr},
+        {"LN", pesln, {N("-1")}, 'n', "error 6502", nullptr},
+        {"LOG", peslog, {N("1"), N("10")}, 'n', "error 6502 ~", nullptr},
+        {"LOG", peslog, {N("10"), N("1000")}, 'n', "0.3e1", "log(10::numeric,1000)"},
+        {"SIGN", pessgn, {NN}, 'i', "null", nullptr},
+        {"SIGN", pessgn, {N("-0.5")}, 'i', "-1", "sign(-0.5)"},
+        {"ABS", pesabs, {N("-2.5")}, 'n', "0.25e1", "abs(-2.5)"},
+        {"CEIL", pescei, {N("-2.5")}, 'n', "-0.2e1", "ceil(-2.5)"},
+        {"CEIL", pescei, {N("2.1")}, 'n', "0.3e1", "ceil(2.1)"},
+        {"FLOOR", pesflo, {N("-2.5")}, 'n', "-0.3e1", "floor(-2.5)"},
+        {"FLOOR", pesflo, {N("7")}, 'n', "0.7e1", "floor(7)"},
+        {"MOD", pesmod, {N("-7"), N("3")}, 'n', "-0.1e1", "mod(-7,3)"},
+        {"MOD", pesmod, {N("7"), N("0")}, 'n', "0.7e1", nullptr},
+        {"MOD", pesmod, {N("7.5"), N("2")}, 'n', "0.15e1", "mod(7.5,2)"},
+        {"ROUND", pesrnd, {N("2.5"), I(0)}, 'n', "0.3e1", "round(2.5,0)"},
+        {"ROUND", pesrnd, {N("-2.45"), I(1)}, 'n', "-0.25e1", "round(-2.45,1)"},
+        {"ROUND", pesrnd, {N("1234"), I(-2)}, 'n', "0.12e4", "round(1234,-2)"},
+        {"ROUND", pesrnd, {N("999.96"), I(1)}, 'n', "0.1e4", "round(999.96,1)"},
+        {"TRUNC", pestru, {N("-2.99"), I(0)}, 'n', "-0.2e1", "trunc(-2.99,0)"},
+        {"TRUNC", pestru, {N("0.0042"), I(2)}, 'n', "0", "trunc(0.0042,2)"},
+        {"EXP", pesexp, {N("0")}, 'n', "0.1e1", "exp(0::numeric)"},
+        {"COS", pescos, {N("0")}, 'n', "0.1e1", "cos(0)"},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    within([&](pei_context *) {
+        for (const number_case &c : cases) {
+            const outcome o = call(c.f, c.args, c.kind);
+            EXPECT_EQ(o.show(), c.want) << c.name;
+            if (c.peer) {
+                // PostgreSQL's answer read back as a number equals ours.
+                const std::string theirs = pg_scalar(pg.get(), std::string("select ") + c.peer);
+                const std::string mine = c.kind == 'i' ? std::to_string(o.value.integer) : o.value.text;
+                EXPECT_EQ(pg_scalar(pg.get(), "select (" + theirs + ")::numeric = " + mine + "::numeric"), "t")
+                    << c.peer << " gave " << theirs;
+            }
+        }
+    });
+}
+
+TEST_F(Builtins, InverseTrigonometryStopsOutsideItsDomain)
+{
+    struct {
+        pmc_builtin f;
+        std::vector<cell> args;
+        int32_t want;
+    } cases[] = {
+        {pesacos, {N("2")}, 71104}, {pesasin, {N("-1.5")}, 71106}, {pesacos, {N("1"), N("1")}, 71103},
+        {pesatan, {}, 71107},       {pesatn2, {N("0"), N("0")}, 71110}, {pesatn2, {N("1")}, 71109},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(stops([&] { call(c.f, c.args, 'n'); }), c.want);
+    within([&](pei_context *) {
+        EXPECT_EQ(call(pesatn2, {N("1"), N("1")}, 'n').value.text.substr(0, 12), "0.7853981633");
+        EXPECT_EQ(call(pesacos, {NN}, 'n').show(), "null");
+    });
+}
+
+// ROUND, TRUNC, LN, LOG and POWER over random arguments, each result compared in PostgreSQL
+// with its numeric function: ROUND and TRUNC exactly; LN, LOG and POWER to 30 significant
+// digits (our transcendental functions carry about 33).
+TEST_F(Builtins, RandomArgumentsAgreeWithPostgresNumeric)
+{
+    std::mt19937 random(110);
+    auto number = [&](int digits, int scale_from, int scale_to) {
+        std::string s(1, static_cast<char>('1' + random() % 9));
+        for (int i = 1; i < digits; ++i)
+            s += static_cast<char>('0' + random() % 10);
+        const int scale = scale_from + static_cast<int>(random() % static_cast<unsigned>(scale_to - scale_from + 1));
+        return s + "e" + std::to_string(scale);
+    };
+    // The argument as it was stored: a number keeps 38 digits, or 37 when its leading digit
+    // stands alone in its base-100 digit, so PostgreSQL is given what the function saw.
+    auto stored = [](const std::string &x) {
+        uint8_t v[CORE_NUMBER_SIZE];
+        size_t n = 0, used = 0;
+        core_text_to_number(x.data(), x.size(), v, &n, &used);
+        return number_text(v, static_cast<uint32_t>(n));
+    };
+    const int rows = 10000;
+    struct row {
+        std::string x, y, out;
+        int32_t places = 0;
+    };
+    std::vector<row> rounds, truncs, lns, logs, powers;
+    within([&](pei_context *) {
+        for (int i = 0; i < rows; ++i) {
+            const std::string sign = random() % 2 ? "-" : "";
+            row r{stored(sign + number(1 + static_cast<int>(random() % 38), -40, 10)), "", ""};
+            r.places = static_cast<int32_t>(random() % 60) - 20;
+            r.out = call(pesrnd, {N(r.x), I(r.places)}, 'n').value.text;
+            rounds.push_back(r);
+            r.out = call(pestru, {N(r.x), I(r.places)}, 'n').value.text;
+            truncs.push_back(r);
+            row l{stored(number(1 + static_cast<int>(random() % 38), -30, 30)), "", ""};
+            l.out = call(pesln, {N(l.x)}, 'n').value.text;
+            lns.push_back(l);
+            row g{stored(number(1 + static_cast<int>(random() % 20), -5, 5)),
+                  stored(number(1 + static_cast<int>(random() % 38), -30, 30)), ""};
+            const outcome go = call(peslog, {N(g.x), N(g.y)}, 'n');
+            if (!go.error) {
+                g.out = go.value.text;
+                logs.push_back(g);
+            }
+            row p{stored(number(1 + static_cast<int>(random() % 10), -3, 1)),
+                  stored(number(1 + static_cast<int>(random() % 4), -3, 0)), ""};
+            if (random() % 2)
+                p.y = std::to_string(static_cast<int>(random() % 40) - 20);
+            const outcome po = call(pespow, {N(p.x), N(p.y)}, 'n');
+            // Results below the number format's range are zero here and exact in PostgreSQL.
+            if (!po.error && po.value.text != "0") {
+                p.out = po.value.text;
+                powers.push_back(p);
+            }
+        }
+    });
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto values = [](const std::vector<row> &rs, bool with_places) {
+        std::string v;
+        for (const row &r : rs) {
+            v += v.empty() ? "(" : ",(";
+            // A scale of 300 makes PostgreSQL's ln, log and power carry 300 decimals at least,
+            // enough for the smallest number ours holds.
+            const std::string type = with_places ? "::numeric" : "::numeric(400,300)";
+            v += r.x + type + "," + (with_places ? std::to_string(r.places) : (r.y.empty() ? "0" : r.y + type)) + "," +
+                 r.out + "::numeric)";
+        }
+        return v;
+    };
+    EXPECT_EQ(pg_scalar(pg.get(), "select count(*) from (values " + values(rounds, true) +
+                                      ") t(x,p,o) where round(x,p) <> o"),
+              "0");
+    EXPECT_EQ(pg_scalar(pg.get(), "select count(*) from (values " + values(truncs, true) +
+                                      ") t(x,p,o) where trunc(x,p) <> o"),
+              "0");
+    const std::string close = " abs(o - v) > abs(v) * 1e-30";
+    EXPECT_EQ(pg_scalar(pg.get(), "select count(*) from (select ln(x) v, o from (values " + values(lns, false) +
+                                      ") t(x,y,o)) s where" + close),
+              "0");
+    EXPECT_EQ(pg_scalar(pg.get(), "select count(*) from (select log(x, y) v, o from (values " + values(logs, false) +
+                                      ") t(x,y,o)) s where" + close),
+              "0");
+    EXPECT_EQ(pg_scalar(pg.get(), "select count(*) from (select power(x, y) v, o from (values " +
+                                      values(powers, false) + ") t(x,y,o)) s where" + close),
+              "0");
+    EXPECT_GT(logs.size(), 9000u);
+    EXPECT_GT(powers.size(), 8000u);
+}
+
+cell date_cell(int year, int month, int day, int hour, int minute, int second)
+{
+    cell c;
+    c.kind = 'd';
+    const int16_t y = static_cast<int16_t>(year);
+    std::memcpy(c.date, &y, 2);
+    c.date[2] = static_cast<uint8_t>(month);
+    c.date[3] = static_cast<uint8_t>(day);
+    c.date[4] = static_cast<uint8_t>(hour);
+    c.date[5] = static_cast<uint8_t>(minute);
+    c.date[6] = static_cast<uint8_t>(second);
+    return c;
+}
+
+// TO_CHAR of dates and TO_DATE of its text over random dates, against PostgreSQL's to_char and
+// to_timestamp with the same format. Years stay in 2000 to 2069, where PostgreSQL's reading
+// of YY (the year nearest 2020) and ours (the current century) agree.
+TEST_F(Builtins, DateConversionsAgreeWithPostgres)
+{
+    std::mt19937 random(1100);
+    const std::string format = "DD-MON-YY HH24:MI:SS";
+    std::string values;
+    int rows = 0;
+    within([&](pei_context *) {
+        for (int i = 0; i < 10000; ++i) {
+            const int year = 2000 + static_cast<int>(random() % 70), month = 1 + static_cast<int>(random() % 12);
+            const int day = 1 + static_cast<int>(random() % 28), hour = static_cast<int>(random() % 24);
+            const int minute = static_cast<int>(random() % 60), second = static_cast<int>(random() % 60);
+            const outcome text = call(pesd2c, {date_cell(year, month, day, hour, minute, second), C(format), C("NLS_DATE_LANGUAGE=AMERICAN")}, 'c');
+            ASSERT_TRUE(text.stored && !text.value.null) << text.show();
+            const outcome back = call(pesc2d, {C(text.value.text), C(format), C("NLS_DATE_LANGUAGE=AMERICAN")}, 'd');
+            ASSERT_TRUE(back.stored && !back.value.null) << back.show();
+            EXPECT_EQ(std::memcmp(back.value.date, date_cell(year, month, day, hour, minute, second).date, 7), 0);
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+            values += std::string(values.empty() ? "" : ",") + "('" + stamp + "'::timestamp," + quoted(text.value.text) + ")";
+            ++rows;
+        }
+    });
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    EXPECT_EQ(pg_scalar(pg.get(), "select count(*) from (values " + values + ") t(s, o) where to_char(s, '" + format +
+                                      "') <> o or to_timestamp(o, '" + format + "')::timestamp <> s"),
+              "0");
+    EXPECT_EQ(rows, 10000);
+}
+
+TEST_F(Builtins, ConversionCasesAndTheFixedDate)
+{
+    within([&](pei_context *) {
+        // PostgreSQL's to_char(5, '999') keeps the leading blanks: '  5'.
+        EXPECT_EQ(call(pesn2c, {N("5"), C("999"), C("NLS_NUMERIC_CHARACTERS='.,'")}, 'c').show(), "'5'");
+        EXPECT_EQ(call(pesn2c, {N("5"), C(""), C("x")}, 'c').show(), "null");
+        EXPECT_EQ(call(pesn2c, {N("5"), C("999"), C("NLS_CURRENCY=x")}, 'c').show(), "error 6502");
+        EXPECT_EQ(call(pesc2n, {C("12x"), C("99"), C("")}, 'n').show(), "error 6502 0.12e2");
+        EXPECT_EQ(call(pesc2n, {C("12"), C("99"), C("")}, 'n').show(), "0.12e2");
+        EXPECT_EQ(call(pesd2c, {date_cell(2024, 2, 29, 0, 0, 0), C(""), C("NLS_DATE_LANGUAGE=AMERICAN")}, 'c').show(), "null");
+        EXPECT_EQ(call(pesd2c, {date_cell(2024, 2, 29, 0, 0, 0), C("DD-MON-YYYY"), C("NLS_DATE_LANGUAGE=KLINGON")}, 'c').show(),
+                  "error 6502");
+        // An empty format reads the default DD-MON-YY.
+        const outcome d = call(pesc2d, {C("29-FEB-24"), C(""), C("NLS_DATE_LANGUAGE=AMERICAN")}, 'd');
+        EXPECT_EQ(std::memcmp(d.value.date, date_cell(2024, 2, 29, 0, 0, 0).date, 7), 0) << d.show();
+        // A failed reading leaves the next conversion with the session's own settings.
+        EXPECT_NE(call(pesc2d, {C("31-FEB-24"), C("DD-MON-YY"), C("NLS_DATE_LANGUAGE=AMERICAN")}, 'd').error, 0u);
+        EXPECT_EQ(call(pesd2c, {date_cell(2024, 2, 29, 0, 0, 0), C("DD-MON-YYYY"), C("NLS_DATE_LANGUAGE=AMERICAN")}, 'c').show(),
+                  "'29-FEB-2024'");
+    });
+    // SYSDATE answers the date the host fixed.
+    const outcome fixed_date = [&] {
+        const cell d = date_cell(1999, 12, 31, 23, 59, 58);
+        uint32_t words[2];
+        std::memcpy(words, d.date, 8);
+        EXPECT_EQ(psiifd(&kinst, words), 1);
+        outcome o;
+        within([&](pei_context *) { o = call(pessdt, {}, 'd'); });
+        return o;
+    }();
+    EXPECT_EQ(std::memcmp(fixed_date.value.date, date_cell(1999, 12, 31, 23, 59, 58).date, 8), 0);
+    const uint32_t none[2] = {0, 0};
+    psiifd(&kinst, none);
+    within([&](pei_context *) {
+        const outcome now = call(pessdt, {}, 'd');
+        int16_t year;
+        std::memcpy(&year, now.value.date, 2);
+        EXPECT_GE(year, 2024);
+    });
+}
+
+TEST_F(Builtins, LabelsCompareFalseAndBoundToZeros)
+{
+    const std::string label(20, 'L');
+    within([&](pei_context *) {
+        EXPECT_EQ(call(peszeq, {C(label), C(label)}, 'i').show(), "0");
+        EXPECT_EQ(call(peszge, {C(label), NC}, 'i').show(), "null");
+        EXPECT_EQ(call(pesglb, {C(label)}, 'c').value.text, label);
+        EXPECT_EQ(call(peslub, {C(label), C(label)}, 'c').value.text, std::string(20, '\0'));
+        EXPECT_EQ(call(pesglb, {C(label), NC, C(label)}, 'c').show(), "null");
+    });
+}
+
+// STANDARD's routine vector as a host places it, reached through ICAL from m-code.
+TEST_F(Builtins, MCodeReachesTheHandlersThroughItsInterfaceTable)
+{
+    static void *const standard[] = {reinterpret_cast<void *>(pesist), reinterpret_cast<void *>(pessub),
+                                     reinterpret_cast<void *>(pesupp), nullptr};
+    psi_interface_routine interfaces[2] = {};
+    ectx.process->interfaces1 = interfaces;
+    ectx.process->interface_count1 = 2;
+    ASSERT_EQ(psiscp(&ectx, 1, 0, "STANDARD", "SYS", const_cast<void **>(standard)), 0);
+    std::vector<std::string> seen;
+    body = [&](pei_context *) {};
+    callbacks[10] = reinterpret_cast<psi_host_callback>(+[](pei_context *ictx, uint32_t, uint32_t, uint8_t *args) -> intptr_t {
+        uint32_t cell;
+        std::memcpy(&cell, args, 4);
+        const uint8_t *p = pmc_at(ictx, cell, 8);
+        int32_t v;
+        std::memcpy(&v, p + 4, 4);
+        self->seen_integer = v;
+        return 0;
+    });
+    std::string error;
+    pl_library_unit *unit = mcasm::assemble(&ectx, ".char s 'abcabc'\n.char t 'bc'\n.int m1 -1\n.int one 1\n.int four 4\n"
+                                                   "main:\nENTER 256, 0\n"
+                                                   "MOVA =s, FP[4]\nMOVA =t, FP[8]\nMOVA =m1, FP[12]\nMOVA =one, FP[16]\n"
+                                                   "ICAL 0, 1, 1, 5\n"
+                                                   "MOVM FP[20], =four, FP[4]\nICAL 0, 0, 1, 1\nRET\n.entry main\n",
+                                            error);
+    ASSERT_EQ(error, "");
+    static char name[] = "STANDARD", owner[] = "SYS";
+    unit->name = name;
+    unit->owner = owner;
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), PEI_FINISHED);
+    peidcs(&ectx, ictx);
+    EXPECT_EQ(seen_integer, 5);
+    unit->name = unit->owner = nullptr;
+    ectx.process->interfaces1 = nullptr;
+    ectx.process->interface_count1 = 0;
+}
+
+} // namespace
