@@ -81,6 +81,23 @@ void peszne(pei_context *ictx, uint16_t count, uint32_t *slots);
 void pesglb(pei_context *ictx, uint16_t count, uint32_t *slots);   // GREATEST_LB
 void peslub(pei_context *ictx, uint16_t count, uint32_t *slots);   // LEAST_UB
 
+// The file package: ten file slots per session over the core library's file service. Each
+// handler stores its status in slot 0 (0 success, 1 invalid path, 2 invalid mode, 3 invalid
+// file handle, 4 invalid operation, 5 read error, 6 write error, 7 internal error, 8 no data
+// found, 9 value error) and never raises; a file handle is a slot's index, 0 to 9. The host
+// allows each file through its callback slot 11; a host without one allows none.
+void pifopn(pei_context *ictx, uint16_t count, uint32_t *slots);   // status, location, name, mode, handle out
+void pifcls(pei_context *ictx, uint16_t count, uint32_t *slots);   // status, handle
+void pifcla(pei_context *ictx, uint16_t count, uint32_t *slots);   // status
+void pifrdl(pei_context *ictx, uint16_t count, uint32_t *slots);   // status, handle, line out, maximum
+void pifwrt(pei_context *ictx, uint16_t count, uint32_t *slots);   // status, handle, text
+void pifnwl(pei_context *ictx, uint16_t count, uint32_t *slots);   // status, handle, count
+void pifflu(pei_context *ictx, uint16_t count, uint32_t *slots);   // status, handle
+// Suspend closes every stream and keeps the slots (the next use opens the stream again); the
+// tear-down releases every slot and the context, as the session's tear-down does.
+void pifsus(psi_engine_context *ectx);
+void piftrm(kg_context *kctx, psi_session_record *session);
+
 #ifdef __cplusplus
 }
 #endif

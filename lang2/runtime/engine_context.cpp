@@ -2,6 +2,7 @@
 // behind every engine context, and the engine context itself. Kernel errors raised here are
 // caught in each operation's own frame, cleared, and answered with 0: none reaches the host.
 #include "istrond.h"
+#include "builtins.h"
 
 #include "langsupport.h"
 
@@ -246,6 +247,9 @@ uint8_t psitru(kg_context *ctx, psi_kernel_session *ksess)
     if (psi_slots(ctx)->session == ksess)
         psi_slots(ctx)->session = nullptr;
     psi_slots_release(ctx);
+    // Files a session left open are closed before its heaps go.
+    if (!guarded(ctx, [&] { piftrm(ctx, rec); }))
+        return 0;
     if (rec->units && rec->heap && rec->heap2) {
         if (!guarded(ctx, [&] {
                 kghfrf(ctx, rec->heap, rec->units, "PL: QROXDO");

@@ -224,6 +224,29 @@ int core_text_to_date(const char *text, size_t length, const uint8_t *compiled, 
 int core_text_to_date_at(const char *text, size_t length, const uint8_t *compiled,
                          int current_year, int current_month, uint8_t date[7]);
 
+// ---- The file service: directories, files in them and text streams over the C library's
+// streams. A stream is opened first and attached to a file after, as the engine's file
+// package does it.
+typedef struct core_file_object core_file_object;   // a directory, or a file in one
+typedef struct core_file_stream core_file_stream;
+// The directory at path, null when there is none. A file of a directory is named by a plain
+// name: a name with a path separator, "." or ".." gives null.
+core_file_object *core_file_directory(const char *path);
+core_file_object *core_file_in(const core_file_object *directory, const char *name);
+void core_file_release(core_file_object *object);
+// A stream that reads (access 1), creates the file for writing (6) or appends to it (16).
+core_file_stream *core_file_stream_open(int access);
+// 0 when the file is opened on the stream, else the C library's error number.
+int core_file_stream_attach(core_file_stream *stream, const core_file_object *file);
+// Closes and frees the stream: 0, or the error number of a write that failed on the way.
+int core_file_stream_close(core_file_stream *stream);
+// One line into buffer (at most size - 1 bytes, its line feed included when it fits): the
+// bytes read, -1 at the end of the file, -2 on a read error.
+long core_file_stream_read_line(core_file_stream *stream, char *buffer, size_t size);
+// The bytes written; flush answers 0, or the error number.
+size_t core_file_stream_write(core_file_stream *stream, const void *data, size_t length);
+int core_file_stream_flush(core_file_stream *stream);
+
 // ---- The "lsf" formatting component ------------------------------------------------------
 // Builds a text from a format and a list of (type code, value address) pairs ended by 0,
 // never writing past the buffer (the text is always NUL-ended and cut when too long).

@@ -6,17 +6,23 @@
 #include "builtins.h"
 #include "mcode_assembler.h"
 #include "postgres_connection.h"
+#include "temporary_folder.h"
 #include "core.h"
 #include "langsupport.h"
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +101,7 @@ struct Builtins : EngineFixture {
     void within(std::function<void(pei_context *)> f)
     {
         body = std::move(f);
+        top = 0;
         std::string error;
         pl_library_unit *unit = nullptr;
         ASSERT_EQ(raised([&] { unit = mcasm::assemble(&ectx, "main:\nENTER 1024, 0\nICAL 0, 0, 1, 0\nRET\n.entry main\n", error); }), 0);
@@ -104,11 +111,14 @@ struct Builtins : EngineFixture {
         status = peicnt(&ectx, ictx);
         peidcs(&ectx, ictx);
     }
-    // Lays out the argument cells in the frame, calls f with one more slot for its result and
-    // reads what it stored there; the temporary stack is cut back after.
-    outcome call(pmc_builtin f, const std::vector<cell> &args, char result_kind, int extra_slots = 1)
+    // Lays out the argument cells in the frame and calls f with them and `extra_slots` more
+    // (empty); the slots as f left them. The temporary stack is cut back at the next call.
+    uint32_t top = 0;
+    std::vector<uint32_t> invoke(pmc_builtin f, const std::vector<cell> &args, int extra_slots)
     {
         pei_context *ictx = live;
+        if (top)
+            pmc_stack_cut(ictx, &ictx->registers[PMC_TP], top);
         const uint32_t fp = ictx->live_registers[PMC_FP];
         const uint32_t slots_at = fp + 8, cells_at = fp + 64;
         const uint32_t count = static_cast<uint32_t>(args.size()) + static_cast<uint32_t>(extra_slots);
@@ -145,35 +155,50 @@ struct Builtins : EngineFixture {
             at += (size + 3) & ~3u;
         }
         std::memcpy(pmc_at(ictx, slots_at, 4 * count), slot.data(), 4 * count);
-        const uint32_t top = ictx->registers[PMC_TP];
+        top = ictx->registers[PMC_TP];
         ictx->pending_error = 0;
         f(ictx, static_cast<uint16_t>(count), reinterpret_cast<uint32_t *>(pmc_at(ictx, slots_at, 4 * count)));
+        std::vector<uint32_t> after(count);
+        std::memcpy(after.data(), pmc_at(ictx, slots_at, 4 * count), 4 * count);
+        for (uint32_t i = 0; i < count; ++i)
+            if (after[i] == slot[i])
+                after[i] = 0;   // not stored
+        return after;
+    }
+    // A result cell as the handler stored it (0: nothing stored).
+    outcome read(uint32_t result, char result_kind)
+    {
+        pei_context *ictx = live;
         outcome o;
-        o.error = ictx->pending_error;
-        ictx->pending_error = 0;
-        uint32_t result = 0;
-        std::memcpy(&result, pmc_at(ictx, slots_at + 4 * (count - 1), 4), 4);
         o.value.kind = result_kind;
-        if (result && result != slot[count - 1]) {
-            o.stored = true;
-            const uint8_t *p = pmc_at(ictx, result, 4);
-            int16_t ind;
-            uint16_t n;
-            std::memcpy(&ind, p, 2);
-            std::memcpy(&n, p + 2, 2);
-            o.value.null = ind != 0;
-            if (!o.value.null) {
-                if (result_kind == 'c')
-                    o.value.text.assign(reinterpret_cast<const char *>(pmc_at(ictx, result + 4, n ? n : 1)), n);
-                else if (result_kind == 'i')
-                    std::memcpy(&o.value.integer, pmc_at(ictx, result + 4, 4), 4);
-                else if (result_kind == 'n')
-                    o.value.text = number_text(pmc_at(ictx, result + 4, n ? n : 1), n);
-                else
-                    std::memcpy(o.value.date, pmc_at(ictx, result + 2, 8), 8);
-            }
+        if (!result)
+            return o;
+        o.stored = true;
+        const uint8_t *p = pmc_at(ictx, result, 4);
+        int16_t ind;
+        uint16_t n;
+        std::memcpy(&ind, p, 2);
+        std::memcpy(&n, p + 2, 2);
+        o.value.null = ind != 0;
+        if (!o.value.null) {
+            if (result_kind == 'c')
+                o.value.text.assign(reinterpret_cast<const char *>(pmc_at(ictx, result + 4, n ? n : 1)), n);
+            else if (result_kind == 'i')
+                std::memcpy(&o.value.integer, pmc_at(ictx, result + 4, 4), 4);
+            else if (result_kind == 'n')
+                o.value.text = number_text(pmc_at(ictx, result + 4, n ? n : 1), n);
+            else
+                std::memcpy(o.value.date, pmc_at(ictx, result + 2, 8), 8);
         }
-        pmc_stack_cut(ictx, &ictx->registers[PMC_TP], top);
+        return o;
+    }
+    // A function's call: its result in the last slot, the error it recorded.
+    outcome call(pmc_builtin f, const std::vector<cell> &args, char result_kind)
+    {
+        const std::vector<uint32_t> after = invoke(f, args, 1);
+        outcome o = read(after.back(), result_kind);
+        o.error = live->pending_error;
+        live->pending_error = 0;
         return o;
     }
     // The internal error a call stops its run with (0: none): the run fails at it.
@@ -520,13 +545,14 @@ TEST_F(Builtins, RandomArgumentsAgreeWithPostgresNumeric)
     });
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
-    auto values = [](const std::vector<row> &rs, bool with_places) {
+    auto values = [](const std::vector<row> &rs, bool with_places, int scale = 80) {
         std::string v;
         for (const row &r : rs) {
             v += v.empty() ? "(" : ",(";
-            // A scale of 300 makes PostgreSQL's ln, log and power carry 300 decimals at least,
-            // enough for the smallest number ours holds.
-            const std::string type = with_places ? "::numeric" : "::numeric(400,300)";
+            // A scale makes PostgreSQL's ln, log and power carry as many decimals at least:
+            // powers need 300, enough for the smallest number ours holds.
+            const std::string type =
+                with_places ? "::numeric" : "::numeric(" + std::to_string(scale + 100) + "," + std::to_string(scale) + ")";
             v += r.x + type + "," + (with_places ? std::to_string(r.places) : (r.y.empty() ? "0" : r.y + type)) + "," +
                  r.out + "::numeric)";
         }
@@ -546,7 +572,7 @@ TEST_F(Builtins, RandomArgumentsAgreeWithPostgresNumeric)
                                       ") t(x,y,o)) s where" + close),
               "0");
     EXPECT_EQ(pg_scalar(pg.get(), "select count(*) from (select power(x, y) v, o from (values " +
-                                      values(powers, false) + ") t(x,y,o)) s where" + close),
+                                      values(powers, false, 300) + ") t(x,y,o)) s where" + close),
               "0");
     EXPECT_GT(logs.size(), 9000u);
     EXPECT_GT(powers.size(), 8000u);
@@ -691,6 +717,189 @@ TEST_F(Builtins, MCodeReachesTheHandlersThroughItsInterfaceTable)
     unit->name = unit->owner = nullptr;
     ectx.process->interfaces1 = nullptr;
     ectx.process->interface_count1 = 0;
+}
+
+// ---- The file package
+
+// The test host's check: a location must be one of its folders (after resolving links) and
+// the name a plain name; a name that is a link must lead into the same folder.
+std::vector<std::string> *allowed_folders;
+intptr_t allow_file(psi_engine_context *, const char *location, uint32_t location_length, const char *name,
+                    uint32_t name_length)
+{
+    const std::string dir(location, location_length), file(name, name_length);
+    if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
+        return 0;
+    char real[PATH_MAX];
+    if (!realpath(dir.c_str(), real))
+        return 0;
+    bool inside = false;
+    for (const std::string &a : *allowed_folders) {
+        char allowed[PATH_MAX];
+        inside |= realpath(a.c_str(), allowed) && std::string(real) == allowed;
+    }
+    if (!inside)
+        return 0;
+    char target[PATH_MAX];
+    const std::string path = std::string(real) + "/" + file;
+    if (realpath(path.c_str(), target))
+        return std::string(target) == path;
+    return 1;   // a file still to be made
+}
+
+struct FilePackage : Builtins {
+    TemporaryFolder folder{"builtins-files"};
+    std::vector<std::string> folders{folder.str()};
+    void SetUp() override
+    {
+        Builtins::SetUp();
+        allowed_folders = &folders;
+        callbacks[11] = reinterpret_cast<psi_host_callback>(reinterpret_cast<void *>(allow_file));
+    }
+    // An operation's status, and its handle or line when it has one.
+    struct answer {
+        int32_t status;
+        outcome out;
+    };
+    answer open(const std::string &dir, const std::string &name, const std::string &mode)
+    {
+        const std::vector<uint32_t> after = invoke(pifopn, {NI, C(dir), C(name), C(mode), NI}, 0);
+        return {read(after[0], 'i').value.integer, read(after[4], 'i')};
+    }
+    int32_t op(pmc_builtin f, const std::vector<cell> &args)
+    {
+        std::vector<cell> all{NI};
+        all.insert(all.end(), args.begin(), args.end());
+        return read(invoke(f, all, 0)[0], 'i').value.integer;
+    }
+    answer get_line(int32_t handle, int32_t maximum)
+    {
+        const std::vector<uint32_t> after = invoke(pifrdl, {NI, I(handle), NC, I(maximum)}, 0);
+        return {read(after[0], 'i').value.integer, read(after[2], 'c')};
+    }
+};
+
+TEST_F(FilePackage, WrittenFilesHoldTheTextAndReadBackLineByLine)
+{
+    const std::string dir = folder.str();
+    within([&](pei_context *) {
+        const answer w = open(dir, "out.txt", "w");
+        ASSERT_EQ(w.status, 0);
+        const int32_t h = w.out.value.integer;
+        EXPECT_EQ(op(pifwrt, {I(h), C("first line")}), 0);
+        EXPECT_EQ(op(pifnwl, {I(h), I(1)}), 0);
+        EXPECT_EQ(op(pifwrt, {I(h), NC}), 0);
+        EXPECT_EQ(op(pifwrt, {I(h), C("twelve bytes")}), 0);
+        EXPECT_EQ(op(pifnwl, {I(h), I(2)}), 0);
+        EXPECT_EQ(op(pifnwl, {I(h), I(-3)}), 0);
+        EXPECT_EQ(op(pifflu, {I(h)}), 0);
+        EXPECT_EQ(op(pifrdl, {I(h), NC, I(10)}), 4);
+        EXPECT_EQ(op(pifcls, {I(h)}), 0);
+        EXPECT_EQ(op(pifcls, {I(h)}), 3);
+        // Appending goes on behind what is there.
+        const answer a = open(dir, "out.txt", "A");
+        EXPECT_EQ(op(pifwrt, {I(a.out.value.integer), C("end")}), 0);
+        EXPECT_EQ(op(pifcla, {}), 0);
+    });
+    {
+        std::ofstream expected(folder.file("expected.txt"), std::ios::binary);
+        expected << "first line\ntwelve bytes\n\nend";
+    }
+    EXPECT_EQ(std::system(("cmp -s " + folder.file("out.txt") + " " + folder.file("expected.txt")).c_str()), 0);
+    within([&](pei_context *) {
+        const answer r = open(dir, "out.txt", "r");
+        ASSERT_EQ(r.status, 0);
+        const int32_t h = r.out.value.integer;
+        const answer first = get_line(h, 100);
+        EXPECT_EQ(first.status, 0);
+        EXPECT_EQ(first.out.value.text, "first line");
+        const answer cut = get_line(h, 10);
+        EXPECT_EQ(cut.status, 9);
+        EXPECT_EQ(cut.out.value.text, "twelve byt");
+        const answer empty = get_line(h, 10);
+        EXPECT_EQ(empty.status, 0);
+        EXPECT_EQ(empty.out.show(), "''");
+        EXPECT_EQ(op(pifwrt, {I(h), C("x")}), 4);
+        EXPECT_EQ(op(pifflu, {I(h)}), 4);
+        // Suspended, the stream opens again where the reading stopped.
+        pifsus(&ectx);
+        const answer last = get_line(h, 10);
+        EXPECT_EQ(last.status, 0);
+        EXPECT_EQ(last.out.value.text, "end");
+        const answer after = get_line(h, 10);
+        EXPECT_EQ(after.status, 8);
+        EXPECT_EQ(after.out.show(), "''");
+        EXPECT_EQ(op(pifcls, {I(h)}), 0);
+    });
+}
+
+TEST_F(FilePackage, HandlesModesAndSlotsAnswerTheirStatuses)
+{
+    const std::string dir = folder.str();
+    within([&](pei_context *) {
+        for (int i = 0; i < 10; ++i) {
+            const answer a = open(dir, "f" + std::to_string(i), "w");
+            EXPECT_EQ(a.status, 0);
+            EXPECT_EQ(a.out.value.integer, i);
+        }
+        const answer eleventh = open(dir, "f10", "w");
+        EXPECT_EQ(eleventh.status, 4);
+        EXPECT_TRUE(eleventh.out.value.null);
+        EXPECT_EQ(op(pifcla, {}), 0);
+        EXPECT_EQ(open(dir, "f", "x").status, 2);
+        EXPECT_EQ(open("/", "f", "x").status, 1);
+        EXPECT_EQ(open(dir, "missing", "r").status, 4);
+        for (int32_t bad : {10, -1, 3})
+            EXPECT_EQ(op(pifcls, {I(bad)}), 3) << bad;
+        EXPECT_EQ(op(pifcls, {NI}), 3);
+        EXPECT_EQ(op(pifrdl, {I(0), NC, I(5)}), 3);
+    });
+}
+
+TEST_F(FilePackage, TheHostDecidesWhichFilesMayBeOpened)
+{
+    const std::string dir = folder.str();
+    std::filesystem::create_directory(folder.path() / "sub");
+    std::filesystem::create_symlink("/etc/hostname", folder.path() / "out-link");
+    std::filesystem::create_symlink("/etc", folder.path() / "dir-link");
+    within([&](pei_context *) {
+        EXPECT_EQ(open(dir, "..", "r").status, 1);
+        EXPECT_EQ(open(dir, "../x", "w").status, 1);
+        EXPECT_EQ(open(dir + "/sub", "x", "w").status, 1);
+        EXPECT_EQ(open(dir + "/..", "x", "w").status, 1);
+        EXPECT_EQ(open(dir, "out-link", "r").status, 1);
+        EXPECT_EQ(open(dir + "/dir-link", "hostname", "r").status, 1);
+        EXPECT_EQ(open(dir, "inside", "w").status, 0);
+        EXPECT_EQ(op(pifcla, {}), 0);
+    });
+    // Without the host's check no file is allowed.
+    callbacks[11] = nullptr;
+    within([&](pei_context *) { EXPECT_EQ(open(dir, "inside", "w").status, 1); });
+}
+
+TEST_F(FilePackage, AWriteLostAtASuspensionIsReported)
+{
+    folders.push_back("/dev");
+    within([&](pei_context *) {
+        // The device takes every write into the stream's buffer and fails when it is written out.
+        answer a = open("/dev", "full", "w");
+        ASSERT_EQ(a.status, 0);
+        EXPECT_EQ(op(pifwrt, {I(a.out.value.integer), C("lost")}), 0);
+        pifsus(&ectx);
+        EXPECT_EQ(op(pifwrt, {I(a.out.value.integer), C("again")}), 6);
+        // Reported once: the slot goes on.
+        EXPECT_EQ(op(pifflu, {I(a.out.value.integer)}), 0);
+        EXPECT_EQ(op(pifcls, {I(a.out.value.integer)}), 0);
+        // Close and close all report a write the closing loses.
+        a = open("/dev", "full", "w");
+        EXPECT_EQ(op(pifwrt, {I(a.out.value.integer), C("lost")}), 0);
+        EXPECT_EQ(op(pifcls, {I(a.out.value.integer)}), 6);
+        EXPECT_EQ(op(pifcls, {I(a.out.value.integer)}), 3);
+        a = open("/dev", "full", "w");
+        EXPECT_EQ(op(pifwrt, {I(a.out.value.integer), C("lost")}), 0);
+        pifsus(&ectx);
+        EXPECT_EQ(op(pifcla, {}), 6);
+    });
 }
 
 } // namespace
