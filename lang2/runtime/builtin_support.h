@@ -49,6 +49,7 @@ struct language {
     ls_env *env;
     uint32_t flags;
     int width;           // the most bytes a character takes
+    bool ascii;          // the ASCII characters at their codes
     bool single() const { return flags & SINGLE_BYTE; }
     bool bytes() const { return flags & BYTE_SEMANTICS; }
 };
@@ -59,12 +60,22 @@ inline language language_of(pei_context *ictx, const ls_handle *own = nullptr)
     const ls_handle *h = own ? own : ictx->language ? ictx->language : ectx->language;
     if (!h && ectx->instance)
         h = ectx->instance->default_language;
-    language l{h, ectx->language_env, ls_properties(h, ectx->language_env), 1};
-    if (!ls_is_single_byte(h, l.env)) {
-        const int id = ls_charset_id(h);
-        l.width = id == 832 ? 2 : id == 830 ? 3 : 4;
+    auto &known = ictx->builtin_language;
+    static_assert(sizeof known.handle == sizeof(ls_handle));
+    if (!h || !known.known || std::memcmp(known.handle, h, sizeof *h) != 0) {
+        ls_env *env = ectx->language_env;
+        known.flags = ls_properties(h, env);
+        known.width = 1;
+        if (!ls_is_single_byte(h, env)) {
+            const int id = ls_charset_id(h);
+            known.width = id == 832 ? 2 : id == 830 ? 3 : 4;
+        }
+        known.ascii_based = ls_is_ascii_based(h, env) != 0;
+        known.known = h != nullptr;
+        if (h)
+            std::memcpy(known.handle, h, sizeof *h);
     }
-    return l;
+    return language{h, ectx->language_env, known.flags, known.width, known.ascii_based != 0};
 }
 
 // A work buffer from the context's call heap, given back when it goes out of scope.

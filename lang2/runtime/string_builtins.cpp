@@ -44,6 +44,18 @@ enum class mapping { upper, lower, initcap };
 
 uint32_t map_one(uint32_t code, mapping m, bool &word, const language &l)
 {
+    if (code < 0x80 && l.ascii) {
+        // The ASCII letters and digits of an ASCII-based set need no asking.
+        const bool lower = code >= 'a' && code <= 'z', upper = code >= 'A' && code <= 'Z';
+        const bool alnum = lower || upper || (code >= '0' && code <= '9');
+        uint32_t out = code;
+        if ((m == mapping::upper || (m == mapping::initcap && !word)) && lower)
+            out = code - 32;
+        else if ((m == mapping::lower || (m == mapping::initcap && word)) && upper)
+            out = code + 32;
+        word = alnum;
+        return out;
+    }
     const bool alnum = ls_is_alnum(code, l.h, l.env) != 0;
     uint32_t out = code;
     if (m == mapping::upper || (m == mapping::initcap && alnum && !word))
@@ -86,6 +98,43 @@ void case_function(pei_context *ictx, uint16_t count, uint32_t *slots, mapping m
     const text t = arg_text(ictx, slots, 0);
     if (t.empty())
         return store_null(ictx, slots, count);
+    if (l.single() && l.ascii && m != mapping::initcap) {
+        // Byte for byte, the length kept: straight into the result cell.
+        const uint32_t result = slot_address(ictx, slots, count - 1u);
+        uint8_t *out = pisocb(ictx, result, t.n, 0);
+        if (!out)
+            return;
+        const uint8_t *in = t.p;   // the argument's cell stays where it is: results go on the stack
+        const uint8_t from = m == mapping::upper ? 'a' : 'A';
+        bool high = false;
+        // Eight bytes at a time: a byte of from..from + 25 (its top bit clear) has bit 5 flipped.
+        constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+        uint32_t i = 0;
+        for (; i + 8 <= t.n; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, in + i, 8);
+            high |= (x & tops) != 0;
+            const uint64_t low7 = x & ~tops;
+            const uint64_t at_least = low7 + (0x80u - from) * ones;
+            const uint64_t above = low7 + (0x7fu - (from + 25u)) * ones;
+            const uint64_t letters = at_least & ~above & ~x & tops;
+            x ^= letters >> 2;
+            std::memcpy(out + i, &x, 8);
+        }
+        for (; i < t.n; ++i) {
+            const uint8_t c = in[i];
+            high |= c >= 0x80;
+            const uint8_t flip = static_cast<uint8_t>(static_cast<uint8_t>(c - from) < 26 ? 32 : 0);
+            out[i] = static_cast<uint8_t>(c ^ flip);
+        }
+        if (high) {
+            bool word = false;
+            for (uint32_t i = 0; i < t.n; ++i)
+                if (in[i] >= 0x80)
+                    out[i] = static_cast<uint8_t>(map_one(in[i], m, word, l));
+        }
+        return pisocl(ictx, result, t.n, 0);
+    }
     work w(ictx, 2u * t.n);
     const uint32_t n = map_case(t, m, l, w.p);
     store_text(ictx, slots, count, w.p, n);
@@ -101,9 +150,15 @@ int32_t instr_bytes(const text &s, const text &sub, int32_t pos, int32_t nth)
     const int64_t last = int64_t{s.n} - sub.n + 1;
     const uint8_t first = sub.p[0];
     if (pos > 0) {
-        for (int64_t i = pos; i <= last; ++i)
-            if (s.p[i - 1] == first && std::memcmp(s.p + i - 1, sub.p, sub.n) == 0 && --nth == 0)
+        // Occurrences may overlap: each search starts one byte behind the last one found.
+        for (int64_t i = pos; i <= last; ++i) {
+            const void *at = std::memchr(s.p + i - 1, first, static_cast<size_t>(last - i + 1));
+            if (!at)
+                return 0;
+            i = static_cast<const uint8_t *>(at) - s.p + 1;
+            if (std::memcmp(s.p + i - 1, sub.p, sub.n) == 0 && --nth == 0)
                 return static_cast<int32_t>(i);
+        }
         return 0;
     }
     for (int64_t i = last + pos + 1; i >= 1; --i)
@@ -136,8 +191,15 @@ int like_match(const T *s, size_t len, const T *p, size_t n, bool has_escape, T 
                 any = true;
             }
             for (;;) {
-                while (i < len && !any && s[i] != want)
-                    ++i;
+                if constexpr (sizeof(T) == 1) {
+                    if (!any && i < len) {
+                        const void *at = std::memchr(s + i, want, len - i);
+                        i = at ? static_cast<size_t>(static_cast<const T *>(at) - s) : len;
+                    }
+                } else {
+                    while (i < len && !any && s[i] != want)
+                        ++i;
+                }
                 if (i == len)
                     return 0;
                 if (like_match(s + i + 1, len - i - 1, p + after, n - after, has_escape, escape))
@@ -400,15 +462,21 @@ void trim(pei_context *ictx, uint16_t count, uint32_t *slots, bool left)
         set.n = 1;
     }
     if (l.bytes()) {
-        bool in[256] = {};
-        for (uint32_t i = 0; i < set.n; ++i)
-            in[set.p[i]] = true;
+        // A one-byte set (the blank by default) is compared directly.
+        bool in[256];
+        const uint8_t only = set.p[0];
+        if (set.n > 1) {
+            std::memset(in, 0, sizeof in);
+            for (uint32_t i = 0; i < set.n; ++i)
+                in[set.p[i]] = true;
+        }
+        auto member = [&](uint8_t b) { return set.n == 1 ? b == only : in[b]; };
         uint32_t from = 0, to = s.n;
         if (left)
-            while (from < to && in[s.p[from]])
+            while (from < to && member(s.p[from]))
                 ++from;
         else
-            while (to > from && in[s.p[to - 1]])
+            while (to > from && member(s.p[to - 1]))
                 --to;
         return store_text(ictx, slots, count, s.p + from, to - from);
     }

@@ -344,6 +344,29 @@ TEST_F(Builtins, ValueOfChrAndItsEdges)
     });
 }
 
+// The byte-wise case mappings take eight bytes at a time: every byte, at every place of a
+// word, maps as the language runtime maps it alone.
+TEST_F(Builtins, CaseMappingCoversEveryByte)
+{
+    for (const char *setting : {"AMERICAN_AMERICA.US7ASCII", "AMERICAN_AMERICA.WE8ISO8859P1"}) {
+        use_charset(setting);
+        std::string all;
+        for (int b = 1; b < 256; ++b)
+            all += static_cast<char>(b);
+        std::string upper, lower;
+        for (unsigned char c : all) {
+            upper += static_cast<char>(ls_to_upper(c, &handle, env));
+            lower += static_cast<char>(ls_to_lower(c, &handle, env));
+        }
+        within([&](pei_context *) {
+            for (size_t shift = 0; shift < 8; ++shift) {
+                EXPECT_EQ(call(pesupp, {C(all.substr(shift))}, 'c').value.text, upper.substr(shift)) << setting << shift;
+                EXPECT_EQ(call(peslow, {C(all.substr(shift))}, 'c').value.text, lower.substr(shift)) << setting << shift;
+            }
+        });
+    }
+}
+
 TEST_F(Builtins, SqliteSubstrAgreesOnNegativeStarts)
 {
     sqlite3 *db = nullptr;
