@@ -4,6 +4,8 @@
 // every difference written beside its case; and a run that reaches them through ICAL.
 #include "engine_fixture.h"
 #include "builtins.h"
+#include "diana.h"
+#include "sql_texts.h"
 #include "mcode_assembler.h"
 #include "postgres_connection.h"
 #include "temporary_folder.h"
@@ -923,6 +925,176 @@ TEST_F(FilePackage, AWriteLostAtASuspensionIsReported)
         pifsus(&ectx);
         EXPECT_EQ(op(pifcla, {}), 6);
     });
+}
+
+// ---- Privilege-check statements
+
+std::vector<std::string> *parsed_texts;
+intptr_t parse_answer;
+int host_calls;
+
+intptr_t call_handle_slot(psi_engine_context *, uint32_t, ...) { return 77; }
+intptr_t open_slot(psi_engine_context *, uint32_t, ...)
+{
+    ++host_calls;
+    return 0;
+}
+intptr_t parse_slot(psi_engine_context *, uint32_t, uint32_t handle, uint32_t, const char *text, uint32_t length)
+{
+    ++host_calls;
+    parsed_texts->push_back(handle == 77 ? std::string(text, length) : "wrong call handle");
+    return parse_answer;
+}
+intptr_t close_slot(psi_engine_context *, uint32_t, ...)
+{
+    ++host_calls;
+    return 0;
+}
+
+struct PrivilegeChecks : Builtins {
+    std::vector<std::string> texts;
+    void SetUp() override
+    {
+        Builtins::SetUp();
+        parsed_texts = &texts;
+        parse_answer = 0;
+        host_calls = 0;
+        callbacks[3] = call_handle_slot;
+        callbacks[28] = open_slot;
+        callbacks[34] = reinterpret_cast<psi_host_callback>(reinterpret_cast<void *>(parse_slot));
+        callbacks[29] = close_slot;
+    }
+    lis_cell *list(std::initializer_list<uint32_t> nodes)
+    {
+        auto *cells = static_cast<lis_cell_store *>(ectx.list_cells);
+        lis_cell *l = nullptr;
+        for (auto it = std::rbegin(nodes); it != std::rend(nodes); ++it)
+            l = lis_new_value_cell(&ectx, cells, *it, l);
+        return l;
+    }
+    // Table T of OWNER with columns A, B, C (two declarations: A, B and C), made by CREATE, or
+    // declared as a variable of the table's type when `declared`.
+    pl_library_unit *table(const char *owner, bool declared = false)
+    {
+        static char name[] = "T";
+        pl_library_unit *unit = new_unit(name, 2);
+        unit->owner = const_cast<char *>(owner);
+        EXPECT_EQ(raised([&] {
+                      const uint32_t root = node(unit, D_COMP_U), tab = node(unit, Q_TABLE);
+                      uint32_t vars[2];
+                      const std::vector<std::vector<const char *>> groups = {{"A", "B"}, {"C"}};
+                      for (int g = 0; g < 2; ++g) {
+                          const uint32_t var = node(unit, D_VAR), ids = node(unit, DS_ID);
+                          lis_cell *columns = nullptr;
+                          auto *cells = static_cast<lis_cell_store *>(ectx.list_cells);
+                          for (auto it = groups[g].rbegin(); it != groups[g].rend(); ++it) {
+                              const uint32_t di = node(unit, DI_VAR);
+                              pip_store_tx(&ectx, &pl_diana, di, L_SYMREP, *it);
+                              columns = lis_new_value_cell(&ectx, cells, di, columns);
+                          }
+                          pip_store_ls(&ectx, &pl_diana, ids, AS_LIST, columns);
+                          pip_store_nd(&ectx, &pl_diana, var, AS_ID, ids);
+                          vars[g] = var;
+                      }
+                      pip_store_ls(&ectx, &pl_diana, tab, AS_LIST, list({vars[0], vars[1]}));
+                      if (declared) {
+                          const uint32_t decl = node(unit, D_DECL), items = node(unit, DS_ITEM), v = node(unit, D_VAR);
+                          pip_store_nd(&ectx, &pl_diana, v, A_TYPE_S, tab);
+                          pip_store_ls(&ectx, &pl_diana, items, AS_LIST, list({v}));
+                          pip_store_nd(&ectx, &pl_diana, decl, AS_ITEM, items);
+                          pip_store_nd(&ectx, &pl_diana, root, A_UNIT_B, decl);
+                      } else {
+                          const uint32_t create = node(unit, Q_CREATE);
+                          pip_store_nd(&ectx, &pl_diana, create, A_EXP, tab);
+                          pip_store_nd(&ectx, &pl_diana, root, A_UNIT_B, create);
+                      }
+                      std::memcpy(pkdlrf(&ectx, unit, PK_SET_DIANA, PL_UDP)->data, &root, 4);
+                  }),
+                  0);
+        return unit;
+    }
+};
+
+// Dummy binds become PostgreSQL's numbered parameters.
+std::string numbered(const std::string &text)
+{
+    std::string out;
+    int n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, ":d") == 0) {
+            out += "$" + std::to_string(++n);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+TEST_F(PrivilegeChecks, StatementsNameTheColumnsAndPrepareInRealDatabases)
+{
+    const uint8_t insert_bits[] = {0x05}, update_bits[] = {0x02}, all_bits[] = {0x0e};
+    for (bool declared : {false, true}) {
+        texts.clear();
+        pl_library_unit *unit = table("U", declared);
+        EXPECT_EQ(pssgpr(&ectx, 0, unit, insert_bits, 64), 0);
+        EXPECT_EQ(pssgpr(&ectx, 0, unit, update_bits, 1024), 0);
+        EXPECT_EQ(pssgpr(&ectx, 0, unit, all_bits, 1024), 0);
+        EXPECT_EQ(pssgpr(&ectx, 0, unit, nullptr, 8), 0);
+        EXPECT_EQ(pssgpr(&ectx, 0, unit, nullptr, 512), 0);
+        EXPECT_EQ(texts, (std::vector<std::string>{"INSERT INTO U.T (ROWLABEL,B) VALUES (:d,:d)", "UPDATE U.T SET A=:d",
+                                                   "UPDATE U.T SET A=:d,B=:d,C=:d", "DELETE FROM U.T",
+                                                   "SELECT 1 FROM U.T"}))
+            << declared;
+    }
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto exec = [&](const std::string &sql) {
+        PGresult *r = PQexec(pg.get(), sql.c_str());
+        const std::string out = PQresultStatus(r) == PGRES_COMMAND_OK ? "ok" : PQresultErrorMessage(r);
+        PQclear(r);
+        return out;
+    };
+    ASSERT_EQ(exec("drop schema if exists u cascade"), "ok");
+    ASSERT_EQ(exec("create schema u"), "ok");
+    ASSERT_EQ(exec("create table u.t (rowlabel integer, a integer, b integer, c integer)"), "ok");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "attach ':memory:' as U; create table U.T (ROWLABEL, A, B, C)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    int k = 0;
+    for (const std::string &text : texts) {
+        EXPECT_EQ(exec("prepare check" + std::to_string(++k) + " as " + numbered(text)), "ok") << text;
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr), SQLITE_OK) << text << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    exec("drop schema u cascade");
+}
+
+TEST_F(PrivilegeChecks, AnswersOwnersAndShapes)
+{
+    const uint8_t bits[] = {0x02};
+    EXPECT_EQ(pssgpr(&ectx, 0, table("PUBLIC"), bits, 1024), 0);
+    EXPECT_EQ(pssgpr(&ectx, 0, table(""), nullptr, 8), 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"UPDATE T SET A=:d", "DELETE FROM T"}));
+    // Nothing to check: no call at all.
+    host_calls = 0;
+    EXPECT_EQ(pssgpr(&ectx, 0, table("U"), bits, 4096), 0);
+    EXPECT_EQ(pssgpr(&ectx, 0, table("U"), nullptr, 64), 0);
+    EXPECT_EQ(host_calls, 0);
+    parse_answer = 1031;
+    EXPECT_EQ(pssgpr(&ectx, 0, table("U"), nullptr, 8), 1);
+    parse_answer = 942;
+    EXPECT_EQ(pssgpr(&ectx, 0, table("U"), nullptr, 8), 2);
+    parse_answer = 0;
+    const uint8_t none[] = {0};
+    EXPECT_EQ(internal([&] { pssgpr(&ectx, 0, table("U"), none, 64); }), 60513);
+    EXPECT_EQ(internal([&] { pssgpr(&ectx, 0, table("U"), nullptr, 2); }), 60512);
+    EXPECT_EQ(internal([&] { pssgpr(&ectx, 0, new_unit("X", 2), bits, 64); }), 60504);
+    std::string long_owner(160, 'O');
+    EXPECT_EQ(internal([&] { pssgpr(&ectx, 0, table(long_owner.c_str()), nullptr, 8); }), 60515);
 }
 
 } // namespace
