@@ -1097,4 +1097,98 @@ TEST_F(PrivilegeChecks, AnswersOwnersAndShapes)
     EXPECT_EQ(internal([&] { pssgpr(&ectx, 0, table(long_owner.c_str()), nullptr, 8); }), 60515);
 }
 
+// ---- Flat unit files
+
+TEST_F(Builtins, UnitFileNamesTakeTheEightThreeForm)
+{
+    struct {
+        const char *directory, *name, *extension, *want;
+    } cases[] = {
+        {"D:\\X\\", "ABCDEFGHIJ.SQLX", nullptr, "D:/X/ABCDEFGH.SQL"},
+        {"dir/", "UNIT", "exs", "dir/UNIT.exs"},
+        {"", nullptr, nullptr, "DECLARE ."},
+        {"", "A.B", "longer", "A.lon"},
+    };
+    for (const auto &c : cases) {
+        char out[64];
+        ASSERT_EQ(pssgfn(&ectx, out, sizeof out, c.directory, c.name, c.extension), 0) << c.want;
+        EXPECT_STREQ(out, c.want);
+    }
+    char small[8] = "xxxxxxx";
+    EXPECT_EQ(pssgfn(&ectx, small, sizeof small, "dir/", "NAME", "ext"), 1);
+    EXPECT_EQ(std::string(small, sizeof small), std::string(8, '\0'));
+    setenv("EXD", "from-env/", 1);
+    char out[64];
+    EXPECT_EQ(pssgfn(&ectx, out, sizeof out, nullptr, "U", "x"), 0);
+    EXPECT_STREQ(out, "from-env/U.x");
+    unsetenv("EXD");
+}
+
+std::string od_words(const std::string &path, int skip, int bytes)
+{
+    const std::string command = "od -An -v -t d4 -j " + std::to_string(skip) + " -N " + std::to_string(bytes) + " " + path;
+    FILE *p = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[256];
+    while (p && std::fgets(buffer, sizeof buffer, p))
+        out += buffer;
+    if (p)
+        pclose(p);
+    std::istringstream words(out);
+    std::string w, joined;
+    while (words >> w)
+        joined += (joined.empty() ? "" : " ") + w;
+    return joined;
+}
+
+TEST_F(Builtins, UnitFilesHoldTheirPartsAndTheirUnitsName)
+{
+    TemporaryFolder folder("builtins-units");
+    const std::string dir = folder.str() + "/";
+    const uint16_t halves[] = {1, 2, 65535};
+    const int32_t words[] = {-1, 7, 123456};
+    FILE *f = pssouf(&ectx, dir.c_str(), "ABCDEFGHIJ", "exs", 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(pssupw(f, 3, halves, 25), 0);
+    EXPECT_EQ(pssupw(f, 3, words, 29), 0);
+    EXPECT_EQ(pssupw(f, 2, "xy", 24), 0);
+    EXPECT_EQ(pssupw(f, 0, nullptr, 29), 0);
+    std::fclose(f);
+    const std::string path = folder.file("ABCDEFGH.exs");
+    // The name record (10 bytes of name), then the parts' counts and kinds as od reads them.
+    EXPECT_EQ(od_words(path, 0, 8), "10 8");
+    EXPECT_EQ(od_words(path, 18, 8), "3 25");
+    EXPECT_EQ(od_words(path, 32, 20), "3 29 -1 7 123456");
+    EXPECT_EQ(od_words(path, 52, 8), "2 24");
+    EXPECT_EQ(od_words(path, 62, 8), "0 29");
+    FILE *r = pssouf(&ectx, dir.c_str(), "ABCDEFGHIJ", "exs", 0);
+    ASSERT_NE(r, nullptr);
+    void *block = nullptr;
+    uint32_t n = 0;
+    EXPECT_EQ(raised([&] { n = pssupr(&ectx, r, &block); }), 0);
+    ASSERT_EQ(n, 3u);
+    EXPECT_EQ(std::memcmp(block, halves, sizeof halves), 0);
+    EXPECT_EQ(raised([&] { n = pssupr(&ectx, r, &block); }), 0);
+    ASSERT_EQ(n, 3u);
+    EXPECT_EQ(std::memcmp(block, words, sizeof words), 0);
+    EXPECT_EQ(raised([&] { n = pssupr(&ectx, r, &block); }), 0);
+    EXPECT_EQ(std::string(static_cast<const char *>(block), n), "xy");
+    EXPECT_EQ(raised([&] { n = pssupr(&ectx, r, &block); }), 0);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(internal([&] { pssupr(&ectx, r, &block); }), 60202);
+    std::fclose(r);
+    // Another unit whose name makes the same file name neither reads nor replaces it.
+    EXPECT_EQ(pssouf(&ectx, dir.c_str(), "ABCDEFGHXY", "exs", 0), nullptr);
+    EXPECT_EQ(pssouf(&ectx, dir.c_str(), "ABCDEFGHXY", "exs", 1), nullptr);
+    EXPECT_EQ(od_words(path, 18, 8), "3 25");
+    // Records larger than the file or of an unknown kind are refused before a block is made.
+    for (const std::string &bad : {std::string("\xe8\x03\0\0\x1d\0\0\0abcd", 12), std::string("\2\0\0\0\7\0\0\0ab", 10)}) {
+        FILE *c = tmpfile();
+        std::fwrite(bad.data(), 1, bad.size(), c);
+        std::rewind(c);
+        EXPECT_EQ(internal([&] { pssupr(&ectx, c, &block); }), 60204);
+        std::fclose(c);
+    }
+}
+
 } // namespace
