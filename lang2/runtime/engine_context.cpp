@@ -3,6 +3,7 @@
 // caught in each operation's own frame, cleared, and answered with 0: none reaches the host.
 #include "istrond.h"
 #include "builtins.h"
+#include "user_sql.h"
 
 #include "langsupport.h"
 
@@ -282,6 +283,8 @@ uint8_t psitrp(kg_context *ctx)
     }
     if (!rec->heap)
         return 1;
+    if (rec->user_logons && !guarded(ctx, [&] { psu_release_logons(ctx, rec); }))
+        return 0;
     bool leak = false;
     bool caught = !guarded(ctx, [&] {
         leak |= release_stack(ctx, rec->heap, rec->sp_stack, "QUARRO SP Stack descriptor");

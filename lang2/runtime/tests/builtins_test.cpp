@@ -6,6 +6,7 @@
 #include "builtins.h"
 #include "diana.h"
 #include "sql_texts.h"
+#include "user_sql.h"
 #include "mcode_assembler.h"
 #include "postgres_connection.h"
 #include "temporary_folder.h"
@@ -1188,6 +1189,122 @@ TEST_F(Builtins, UnitFilesHoldTheirPartsAndTheirUnitsName)
         std::rewind(c);
         EXPECT_EQ(internal([&] { pssupr(&ectx, c, &block); }), 60204);
         std::fclose(c);
+    }
+}
+
+// ---- The user-side SQL interface
+
+TEST(UserSql, TheTableGetsItsSlotsAndNoOthers)
+{
+    psi_host_callback table[PSI_HOST_SLOTS];
+    std::memset(table, 0xff, sizeof table);
+    psuift(table);
+    std::vector<int> set;
+    for (int i = 0; i < PSI_HOST_SLOTS; ++i)
+        if (table[i])
+            set.push_back(i);
+    EXPECT_EQ(set, (std::vector<int>{0, 1, 2, 20, 28, 29, 30, 31, 32, 34, 35, 36, 37, 40}));
+    const char *letters = reinterpret_cast<const char *>(table[0](nullptr, 0));
+    EXPECT_STREQ(letters, "P}PUP{P[");
+    EXPECT_EQ(std::strchr(letters, '9'), nullptr);
+    EXPECT_EQ(psunoc(nullptr, 0), 10);
+    int32_t type = 0, size = 0, count = 0;
+    uint8_t byte = 9;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(psugbc(nullptr, 0, 7, &type, &size, &byte, &count), 0);
+    psumsg(nullptr, 0, 1, 2, 3, 4, "text");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "PSU Error: bind var 7 coerced to binary integer.\nPSU(1,2,3,4): text\n");
+    EXPECT_EQ(type * 100 + size * 10 + byte + count * 1000, 1340);
+}
+
+std::vector<int32_t> *fetched;
+uint32_t logon_handle;
+intptr_t show_integer(pei_context *ictx, uint32_t, uint32_t, uint8_t *args)
+{
+    uint32_t cell;
+    std::memcpy(&cell, args, 4);
+    int32_t v;
+    std::memcpy(&v, pmc_at(ictx, cell + 4, 4), 4);
+    fetched->push_back(v);
+    return 0;
+}
+intptr_t logon_slot(psi_engine_context *, uint32_t, ...) { return logon_handle; }
+
+// The machine's cursor programs over SQLite and PostgreSQL with the interface's callbacks.
+TEST_F(Builtins, MachineCursorsRunThroughTheInterface)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        TemporaryFolder folder("builtins-psu");
+        std::string connect = "quendal@sqlite:" + folder.file("t.db");
+        if (kind == "postgres") {
+            const char *pg = std::getenv("QUENDAL_PG");
+            ASSERT_NE(pg, nullptr) << "QUENDAL_PG names the test server";
+            connect = std::string("quendal@pg:") + pg;
+        }
+        upi_logon_area lda{};
+        ASSERT_EQ(upilon(&lda, connect.c_str(), -1, nullptr, 0, 0), 0) << kind;
+        int c = 0;
+        for (const char *sql : {"drop table if exists psu_rows", "create table psu_rows (n integer)",
+                                "insert into psu_rows values (1)", "insert into psu_rows values (2)",
+                                "insert into psu_rows values (3)", "commit"}) {
+            upiopn(&lda, &c, 0);
+            upiosq(&lda, c, sql, -1);
+            upiexe(&lda, c);
+            upicls(&lda, c);
+        }
+        psuift(callbacks);
+        callbacks[1] = message_slot;
+        callbacks[3] = logon_slot;
+        callbacks[10] = reinterpret_cast<psi_host_callback>(reinterpret_cast<void *>(show_integer));
+        logon_handle = psu_register_logon(&ectx, &lda);
+        ASSERT_NE(logon_handle, 0u);
+        std::vector<int32_t> seen;
+        fetched = &seen;
+        std::string error;
+        pl_library_unit *unit = mcasm::assemble(
+            &ectx,
+            ".cursor c 1 1 'select n from psu_rows where n > :1 order by n'\n.int four 4\n.int lo 1\n"
+            "main:\nENTER 256, 0\nINSTC3 FP[100], =c, FP[180], FP[184]\nBINDC FP[100], 0, 3, =lo\n"
+            "EXECC FP[100], 0\nDEFNC FP[100], 0, 3, FP[40], =four\n"
+            "loop:\nFTCHC FP[100], @done\nMOVA FP[40], FP[4]\nICAL 0, 0, 1, 1\nBRNCH @loop\n"
+            "done:\nCRWC FP[180], FP[48]\nMOVA FP[48], FP[4]\nICAL 0, 0, 1, 1\nCLOSC FP[180], 0\nRET\n.entry main\n",
+            error);
+        ASSERT_EQ(error, "");
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        ASSERT_NE(ictx, nullptr);
+        EXPECT_EQ(peicnt(&ectx, ictx), PEI_FINISHED) << kind << " " << ictx->pending_error;
+        peidcs(&ectx, ictx);
+        EXPECT_EQ(seen, (std::vector<int32_t>{2, 3, 2})) << kind;
+        // The host's own statement text through open, parse, execute and close.
+        uint32_t cursor = 0;
+        ASSERT_EQ(psuopn(&ectx, 0, logon_handle, &cursor), 0);
+        // Binding by position from the statement's descriptors, then defining and fetching.
+        int32_t first = 7, second = 8, got[2] = {};
+        int16_t no_null = 0, indicators[2] = {};
+        uint16_t lengths[2] = {};
+        const pmc_host_column binds[2] = {{3, reinterpret_cast<uint8_t *>(&first), 4, &no_null, nullptr},
+                                          {3, reinterpret_cast<uint8_t *>(&second), 4, &no_null, nullptr}};
+        const pmc_host_column defines[2] = {{3, reinterpret_cast<uint8_t *>(&got[0]), 4, &indicators[0], &lengths[0]},
+                                            {3, reinterpret_cast<uint8_t *>(&got[1]), 4, &indicators[1], &lengths[1]}};
+        pmc_host_cursor statement{};
+        statement.bind_count = statement.define_count = 2;
+        statement.binds = binds;
+        statement.defines = defines;
+        const char select[] = "select n + :1, n * :2 from psu_rows where n = 3";
+        ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, select, sizeof select - 1), 0);
+        EXPECT_EQ(psuexe(&ectx, 0, logon_handle, cursor, &statement, 2), 0) << kind;
+        EXPECT_EQ(psufcn(&ectx, 0, logon_handle, cursor, 1, &statement, 2), 0) << kind;
+        EXPECT_EQ(got[0] * 100 + got[1], 1024) << kind;
+        const char drop[] = "drop table psu_rows";
+        EXPECT_EQ(psuosq(&ectx, 0, logon_handle, cursor, drop, sizeof drop - 1), 0);
+        const uint32_t record[4] = {0, 0, 0, cursor};
+        EXPECT_EQ(psuexf(&ectx, 0, logon_handle, record), 0);
+        EXPECT_EQ(psucls(&ectx, 0, logon_handle, cursor, nullptr, nullptr), 0);
+        EXPECT_EQ(psuexf(&ectx, 0, 99, record), 3114);
+        upicom(&lda);
+        psu_release_logons(&EngineFixture::host.ctx, ectx.process);
+        upilof(&lda);
     }
 }
 
