@@ -7,6 +7,7 @@
 #include "diana.h"
 #include "sql_texts.h"
 #include "user_sql.h"
+#include "older_build.h"
 #include "mcode_assembler.h"
 #include "postgres_connection.h"
 #include "temporary_folder.h"
@@ -1306,6 +1307,98 @@ TEST_F(Builtins, MachineCursorsRunThroughTheInterface)
         psu_release_logons(&EngineFixture::host.ctx, ectx.process);
         upilof(&lda);
     }
+}
+
+// ---- The older build's routines
+
+TEST(OlderBuild, RegistrationKeepsTheLaterTableOfEachType)
+{
+    int first = 0, second = 0;
+    EXPECT_EQ(sspldll(&first, 4), 1);
+    EXPECT_EQ(sspldll_value(4), nullptr);
+    EXPECT_EQ(sspldll(&first, 3), 0);
+    EXPECT_EQ(sspldll(&second, 3), 0);
+    EXPECT_EQ(sspldll_value(3), &second);
+    EXPECT_EQ(sspldll(nullptr, 3), 0);
+    EXPECT_STREQ(pet_type_name(3), "BINARY_INTEGER");
+    EXPECT_STREQ(pet_type_name(7), "UNKNOWN TYPE");
+}
+
+TEST(OlderBuild, ValuesPrintByTheirTypes)
+{
+    auto printed = [](const std::vector<uint8_t> &cell, int32_t type, int32_t maximum) {
+        testing::internal::CaptureStdout();
+        pet_print_value(cell.data(), type, maximum);
+        return testing::internal::GetCapturedStdout();
+    };
+    auto number = [](const char *text) {
+        uint8_t v[CORE_NUMBER_SIZE];
+        size_t n = 0, used = 0;
+        core_text_to_number(text, std::strlen(text), v, &n, &used);
+        std::vector<uint8_t> cell{0, 0, static_cast<uint8_t>(n), 0};
+        cell.insert(cell.end(), v, v + n);
+        cell.resize(26);
+        return cell;
+    };
+    EXPECT_EQ(printed(number("12.5"), 2, 22), "NUMBER: 12.5");
+    EXPECT_EQ(printed(number("1e120"), 2, 22), "NUMBER: <ill-formed number>");
+    EXPECT_EQ(printed({0, 0, 3, 0, 'a', 'b', 'c'}, 1, 3), "VARCHAR: 'abc'");
+    EXPECT_EQ(printed({0, 0, 3, 0, 'a', 'b', 'c'}, 1, 2), "VARCHAR: <garbled string -- len == 3, maxlen == 2>");
+    EXPECT_EQ(printed({0xff, 0xff, 0, 0}, 96, 2), "CHAR: <null>");
+    EXPECT_EQ(printed({0, 0, 2, 0, 0xab, 0x01}, 23, 4), "RAW: 'AB01'");
+    EXPECT_EQ(printed({0, 0, 0xe8, 0x07, 2, 29, 13, 5, 9}, 12, 0), "DATE: 02/29/2024 13:05:09");
+    EXPECT_EQ(printed({0, 0, 0, 0, 42, 0, 0, 0}, 3, 0), "BINARY_INTEGER: 42");
+    std::vector<uint8_t> from{0, 0, 3, 0, 'x', 'y', 'z'}, to(8, 0);
+    EXPECT_EQ(pet_copy_value(from.data(), 1, 3, to.data(), 1, 3), 1);
+    EXPECT_EQ(std::string(to.begin() + 4, to.begin() + 7), "xyz");
+    EXPECT_EQ(pet_copy_value(from.data(), 1, 3, to.data(), 1, 2), 0);
+    EXPECT_EQ(pet_copy_value(from.data(), 1, 3, to.data(), 96, 3), 0);
+}
+
+TEST_F(Builtins, TheTableDumpAndTheElementTestReport)
+{
+    within([&](pei_context *ictx) {
+        const uint32_t fp = ictx->live_registers[PMC_FP];
+        const uint32_t signature = fp + 600, variable = fp + 700, other = fp + 760;
+        const uint32_t words[6] = {0x6f0ee685u, 0, 0, 3, 4, 0};
+        std::memcpy(pmc_at(ictx, signature, 24), words, 24);
+        ASSERT_EQ(pfritc(ictx, 0, variable, 8, signature), 0u);
+        ASSERT_EQ(pfritc(ictx, 0, other, 8, 0), 0u);
+        uint32_t args[4] = {variable, 0, 0, variable};
+        auto report = [&](void (*routine)(pei_context *, uint32_t, uint32_t *)) {
+            testing::internal::CaptureStdout();
+            routine(ictx, 0, args);
+            return testing::internal::GetCapturedStdout();
+        };
+        EXPECT_EQ(report(petoato_test1), "Empty index table \n");
+        const int32_t value = 42;
+        const uint32_t five = pegtei(ictx, variable, 5);
+        std::memset(pmc_at(ictx, five, 2), 0, 2);
+        std::memcpy(pmc_at(ictx, five + 4, 4), &value, 4);
+        EXPECT_EQ(report(petoato_test1), "Contents of table (1 entry)\n  5: BINARY_INTEGER: 42\n\n");
+        pegtei(ictx, variable, 7);
+        EXPECT_EQ(report(petoato_test1),
+                  "Contents of table (2 entries)\n  5: BINARY_INTEGER: 42\n  7: BINARY_INTEGER: <null>\n\n");
+        // The element test on the table with itself.
+        const std::vector<cell> number_cell{N("3")};
+        const std::vector<uint32_t> cells = invoke(pesabs, number_cell, 1);
+        args[2] = cells[1];
+        const std::string run = report(petoatt_test2);
+        EXPECT_EQ(run, "Inserting TABLE1[5] into TABLE1[4]\nCopying TABLE1[5] to TABLE1[105]\n"
+                       "TABLE1[105] is the last entry\nMoving TABLE1[105] to TABLE1[106]\n"
+                       "Last entry in TABLE1 before 10 is TABLE1[7]\nNext entry in TABLE1 after 30 is TABLE1[106]\n"
+                       "Installing NULL at TABLE1[6]\n");
+        args[3] = other;
+        EXPECT_EQ(report(petoatt_test2), "BAD ARGS (missing type info) to petoatt_test2()!\n");
+        args[0] = other;
+        EXPECT_EQ(report(petoato_test1), "Index table has no type information\n");
+        // The same table and a zero: its type information goes.
+        args[0] = args[3] = variable;
+        const std::vector<uint32_t> zero = invoke(pesabs, {N("0")}, 1);
+        args[2] = zero[1];
+        EXPECT_EQ(report(petoatt_test2), "Flushing type info for table!\n");
+        EXPECT_EQ(report(petoato_test1), "Index table has no type information\n");
+    });
 }
 
 } // namespace
