@@ -160,6 +160,24 @@ bool write_bytes(file_slot &f, const void *data, size_t n)
     return core_file_stream_write(f.stream, data, n) == n;
 }
 
+// The checked slot of the handle in slot 1 for the wanted mode (the context made when
+// needed); null with the status stored when there is no context or the check fails.
+file_slot *checked_slot(pei_context *ictx, uint32_t *slots, uint16_t wanted)
+{
+    file_context *c = context_of(ictx->ectx, true);
+    if (!c) {
+        status(ictx, slots, INTERNAL_ERROR);
+        return nullptr;
+    }
+    const int32_t h = handle_arg(ictx, slots);
+    const int32_t s = use_slot(ictx->ectx, c, h, wanted, false);
+    if (s != SUCCESS) {
+        status(ictx, slots, s);
+        return nullptr;
+    }
+    return &c->slot[h];
+}
+
 } // namespace
 
 extern "C" {
@@ -255,17 +273,12 @@ void pifrdl(pei_context *ictx, uint16_t count, uint32_t *slots)
 {
     if (!enough(ictx, count, 4))
         return;
-    psi_engine_context *ectx = ictx->ectx;
     const uint32_t line_slot = slot_address(ictx, slots, 2);
     pisoch(ictx, line_slot, nullptr, 0, 0);
-    file_context *c = context_of(ectx, true);
-    if (!c)
-        return status(ictx, slots, INTERNAL_ERROR);
-    const int32_t h = handle_arg(ictx, slots);
-    const int32_t s = use_slot(ectx, c, h, READ, false);
-    if (s != SUCCESS)
-        return status(ictx, slots, s);
-    file_slot &f = c->slot[h];
+    file_slot *fs = checked_slot(ictx, slots, READ);
+    if (!fs)
+        return;
+    file_slot &f = *fs;
     char line[1025];
     const long n = core_file_stream_read_line(f.stream, line, sizeof line);
     if (n == -1)
@@ -287,36 +300,26 @@ void pifwrt(pei_context *ictx, uint16_t count, uint32_t *slots)
 {
     if (!enough(ictx, count, 3))
         return;
-    psi_engine_context *ectx = ictx->ectx;
-    file_context *c = context_of(ectx, true);
-    if (!c)
+    if (!context_of(ictx->ectx, true))
         return status(ictx, slots, INTERNAL_ERROR);
     const text t = arg_text(ictx, slots, 2);
     if (t.null)
         return status(ictx, slots, SUCCESS);
-    const int32_t h = handle_arg(ictx, slots);
-    const int32_t s = use_slot(ectx, c, h, WRITE, false);
-    if (s != SUCCESS)
-        return status(ictx, slots, s);
-    status(ictx, slots, write_bytes(c->slot[h], t.p, t.n) ? SUCCESS : WRITE_ERROR);
+    if (file_slot *f = checked_slot(ictx, slots, WRITE))
+        status(ictx, slots, write_bytes(*f, t.p, t.n) ? SUCCESS : WRITE_ERROR);
 }
 
 void pifnwl(pei_context *ictx, uint16_t count, uint32_t *slots)
 {
     if (!enough(ictx, count, 3))
         return;
-    psi_engine_context *ectx = ictx->ectx;
-    file_context *c = context_of(ectx, true);
-    if (!c)
-        return status(ictx, slots, INTERNAL_ERROR);
-    const int32_t h = handle_arg(ictx, slots);
-    const int32_t s = use_slot(ectx, c, h, WRITE, false);
-    if (s != SUCCESS)
-        return status(ictx, slots, s);
+    file_slot *f = checked_slot(ictx, slots, WRITE);
+    if (!f)
+        return;
     int32_t lines = 0;
     arg_int(ictx, slots, 2, lines);
     for (int32_t i = 0; i < lines; ++i)
-        if (!write_bytes(c->slot[h], "\n", 1))
+        if (!write_bytes(*f, "\n", 1))
             return status(ictx, slots, WRITE_ERROR);
     status(ictx, slots, SUCCESS);
 }
@@ -325,20 +328,14 @@ void pifflu(pei_context *ictx, uint16_t count, uint32_t *slots)
 {
     if (!enough(ictx, count, 2))
         return;
-    psi_engine_context *ectx = ictx->ectx;
-    file_context *c = context_of(ectx, true);
-    if (!c)
-        return status(ictx, slots, INTERNAL_ERROR);
-    const int32_t h = handle_arg(ictx, slots);
-    const int32_t s = use_slot(ectx, c, h, 0, false);
-    if (s != SUCCESS)
-        return status(ictx, slots, s);
-    file_slot &f = c->slot[h];
-    if (!f.stream)
+    file_slot *f = checked_slot(ictx, slots, 0);
+    if (!f)
+        return;
+    if (!f->stream)
         return status(ictx, slots, SUCCESS);
-    if (!(f.mode & WRITE))
+    if (!(f->mode & WRITE))
         return status(ictx, slots, INVALID_OPERATION);
-    status(ictx, slots, core_file_stream_flush(f.stream) ? WRITE_ERROR : SUCCESS);
+    status(ictx, slots, core_file_stream_flush(f->stream) ? WRITE_ERROR : SUCCESS);
 }
 
 void pifsus(psi_engine_context *ectx)

@@ -73,6 +73,19 @@ int close_entry(logon_entry *e, cursor_entry *c)
 
 intptr_t not_logged_on() { return 3114; }
 
+// The logon of a call handle and the database cursor of an engine cursor on it; null with the
+// status to answer when the handle names no logon or the cursor cannot be opened.
+cursor_entry *logon_cursor(psi_engine_context *ectx, uint32_t handle, uint32_t key, logon_entry *&e, int &status)
+{
+    e = entry_of(ectx, handle);
+    status = 0;
+    if (!e) {
+        status = static_cast<int>(not_logged_on());
+        return nullptr;
+    }
+    return cursor_of(e, key, status);
+}
+
 } // namespace
 
 extern "C" {
@@ -171,21 +184,17 @@ intptr_t psucls(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t curso
 
 intptr_t psuosq(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, const char *text, uint32_t length)
 {
-    logon_entry *e = entry_of(ectx, lda);
-    if (!e)
-        return not_logged_on();
-    int status = 0;
-    cursor_entry *c = cursor_of(e, cursor, status);
+    logon_entry *e;
+    int status;
+    cursor_entry *c = logon_cursor(ectx, lda, cursor, e, status);
     return c ? upiosq(e->lda, c->cursor, text, static_cast<int>(length)) : status;
 }
 
 intptr_t psunal(psi_engine_context *ectx, uint32_t, uint32_t lda, const pmc_host_cursor *s, pl_library_unit *)
 {
-    logon_entry *e = entry_of(ectx, lda);
-    if (!e)
-        return not_logged_on();
-    int r = 0;
-    cursor_entry *c = cursor_of(e, s->cursor, r);
+    logon_entry *e;
+    int r;
+    cursor_entry *c = logon_cursor(ectx, lda, s->cursor, e, r);
     if (!c)
         return r;
     if (!(s->state & 0x40)) {
@@ -218,11 +227,9 @@ intptr_t psunal(psi_engine_context *ectx, uint32_t, uint32_t lda, const pmc_host
 intptr_t psuexe(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, const pmc_host_cursor *s,
                 uint32_t count)
 {
-    logon_entry *e = entry_of(ectx, lda);
-    if (!e)
-        return not_logged_on();
-    int r = 0;
-    cursor_entry *c = cursor_of(e, cursor, r);
+    logon_entry *e;
+    int r;
+    cursor_entry *c = logon_cursor(ectx, lda, cursor, e, r);
     if (!c)
         return r;
     // Positions from the last down to the first.
@@ -237,11 +244,9 @@ intptr_t psuexe(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t curso
 intptr_t psufcn(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, uint32_t rows,
                 const pmc_host_cursor *s, uint32_t count)
 {
-    logon_entry *e = entry_of(ectx, lda);
-    if (!e)
-        return not_logged_on();
-    int r = 0;
-    cursor_entry *c = cursor_of(e, cursor, r);
+    logon_entry *e;
+    int r;
+    cursor_entry *c = logon_cursor(ectx, lda, cursor, e, r);
     if (!c)
         return r;
     for (uint32_t i = 1; r == 0 && i <= count && i <= s->define_count; ++i) {
@@ -255,21 +260,17 @@ intptr_t psufcn(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t curso
 // A statement record's cursor is its word 3.
 intptr_t psuexf(psi_engine_context *ectx, uint32_t, uint32_t lda, const uint32_t *record)
 {
-    logon_entry *e = entry_of(ectx, lda);
-    if (!e)
-        return not_logged_on();
-    int r = 0;
-    cursor_entry *c = cursor_of(e, record[3], r);
+    logon_entry *e;
+    int r;
+    cursor_entry *c = logon_cursor(ectx, lda, record[3], e, r);
     return c ? upiexe(e->lda, c->cursor) : r;
 }
 
 intptr_t psufch(psi_engine_context *ectx, uint32_t, uint32_t lda, const uint32_t *record)
 {
-    logon_entry *e = entry_of(ectx, lda);
-    if (!e)
-        return not_logged_on();
-    int r = 0;
-    cursor_entry *c = cursor_of(e, record[3], r);
+    logon_entry *e;
+    int r;
+    cursor_entry *c = logon_cursor(ectx, lda, record[3], e, r);
     return c ? upifch(e->lda, c->cursor) : r;
 }
 

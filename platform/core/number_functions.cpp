@@ -5,6 +5,7 @@
 // and stored rounded to the number format's 38.
 #include "core.h"
 
+#include "number_value.h"
 #include "numdate.h"
 
 #include <quadmath.h>
@@ -15,26 +16,6 @@
 using namespace numdate;
 
 namespace {
-
-struct Value {
-    uint8_t v[EVN_VALUE_SIZE];
-    Value(const uint8_t *bytes, size_t length)
-    {
-        if (length == 0 || length > 21) {
-            evn_set_zero(v);
-            return;
-        }
-        v[0] = static_cast<uint8_t>(length);
-        std::memcpy(v + 1, bytes, length);
-    }
-    Value() { evn_set_zero(v); }
-};
-
-void put(const uint8_t *v, uint8_t *out, size_t *out_length)
-{
-    std::memcpy(out, v + 1, v[0]);
-    *out_length = v[0];
-}
 
 int from_text(const std::string &text, uint8_t *out, size_t *out_length)
 {
