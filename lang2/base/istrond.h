@@ -105,6 +105,7 @@ typedef struct psi_process_record {
     psi_external_procedure *externals2;
     uint32_t external_count2;
     void *debugged_contexts;
+    void *user_logons;           // the user-side SQL interface's logon areas by call handle
 } psi_process_record;
 
 typedef struct psi_instance_record {

@@ -2,6 +2,8 @@
 // behind every engine context, and the engine context itself. Kernel errors raised here are
 // caught in each operation's own frame, cleared, and answered with 0: none reaches the host.
 #include "istrond.h"
+#include "builtins.h"
+#include "user_sql.h"
 
 #include "langsupport.h"
 
@@ -246,6 +248,9 @@ uint8_t psitru(kg_context *ctx, psi_kernel_session *ksess)
     if (psi_slots(ctx)->session == ksess)
         psi_slots(ctx)->session = nullptr;
     psi_slots_release(ctx);
+    // Files a session left open are closed before its heaps go.
+    if (!guarded(ctx, [&] { piftrm(ctx, rec); }))
+        return 0;
     if (rec->units && rec->heap && rec->heap2) {
         if (!guarded(ctx, [&] {
                 kghfrf(ctx, rec->heap, rec->units, "PL: QROXDO");
@@ -278,6 +283,8 @@ uint8_t psitrp(kg_context *ctx)
     }
     if (!rec->heap)
         return 1;
+    if (rec->user_logons && !guarded(ctx, [&] { psu_release_logons(ctx, rec); }))
+        return 0;
     bool leak = false;
     bool caught = !guarded(ctx, [&] {
         leak |= release_stack(ctx, rec->heap, rec->sp_stack, "QUARRO SP Stack descriptor");

@@ -325,18 +325,36 @@ struct machine {
         return 0;
     }
     void index_table_op(int opcode);
+    // The routine vectors of the units this run called built-ins of: a registration is never
+    // taken back, so a vector found stays the unit's for the run.
+    struct known_vector {
+        pl_library_unit *unit;
+        void *const *vector;
+    };
+    known_vector vectors[4] = {};
     pmc_builtin builtin(uint16_t unit, uint16_t routine)
     {
         psi_process_record *p = ectx->process;
-        psi_interface_lookup found;
-        if (!p || routine == 0 || psiicdlookup(ectx, dependency(unit), &found) < 0)
+        if (!p || routine == 0)
             return nullptr;
-        const psi_interface_routine *table = found.source ? p->interfaces1 : p->interfaces2;
-        const uint32_t count = found.source ? p->interface_count1 : p->interface_count2;
-        if (static_cast<uint32_t>(found.index) >= count || !table[found.index].routine)
-            return nullptr;
-        // The entry's routine is the unit's routine vector, counted from 1; a null ends it.
-        void *const *vector = static_cast<void *const *>(table[found.index].routine);
+        pl_library_unit *u = dependency(unit);
+        void *const *vector = nullptr;
+        for (const known_vector &k : vectors)
+            if (k.unit == u && u)
+                vector = k.vector;
+        if (!vector) {
+            psi_interface_lookup found;
+            if (psiicdlookup(ectx, u, &found) < 0)
+                return nullptr;
+            const psi_interface_routine *table = found.source ? p->interfaces1 : p->interfaces2;
+            const uint32_t count = found.source ? p->interface_count1 : p->interface_count2;
+            if (static_cast<uint32_t>(found.index) >= count || !table[found.index].routine)
+                return nullptr;
+            // The entry's routine is the unit's routine vector, counted from 1; a null ends it.
+            vector = static_cast<void *const *>(table[found.index].routine);
+            std::memmove(vectors + 1, vectors, sizeof vectors - sizeof vectors[0]);
+            vectors[0] = {u, vector};
+        }
         for (uint16_t i = 0; i + 1 < routine; ++i)
             if (!vector[i])
                 return nullptr;
@@ -2301,6 +2319,14 @@ struct fast_path {
             if (!readable(a) || !writable_at(b))
                 return 0;
             std::memmove(mem + b, mem + a, 8);
+            return at + 13;
+        }
+        case PMC_MOVA: {
+            // An argument's address into its slot: the set-up of every built-in call.
+            uint32_t o[2];
+            if (!operands(p + 1, 2, o) || !writable_at(o[1]))
+                return 0;
+            std::memcpy(mem + o[1], &o[0], 4);
             return at + 13;
         }
         case PMC_CMP3I: {

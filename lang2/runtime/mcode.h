@@ -220,6 +220,15 @@ typedef struct pei_context {
     uint32_t version;
     uint32_t active_calls;
     pmc_memory memory;
+    // What the string built-ins last learned of the session's language handle, kept while
+    // the handle stays the same.
+    struct {
+        uint8_t handle[12];     // the ls_handle's bytes
+        uint32_t flags;
+        uint8_t width;
+        uint8_t ascii_based;
+        uint8_t known;
+    } builtin_language;
 } pei_context;
 
 // ---- The run interface. Statuses are the invocation states above.

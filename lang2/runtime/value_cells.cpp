@@ -167,7 +167,7 @@ void pisoch(pei_context *ictx, uint32_t slot, const uint8_t *bytes, uint32_t len
     uint8_t *to = pisocb(ictx, slot, length, indicator);
     if (!to)
         return;
-    if (indicator == 0)
+    if (indicator == 0 && length)
         std::memcpy(to, bytes, length > 0xffff ? 0xffff : length);
     pisocl(ictx, slot, length > 0xffff ? 0xffff : length, indicator);
 }

@@ -123,6 +123,35 @@ int core_text_to_number(const char *text, size_t length, uint8_t *out, size_t *o
 // the length of the text without its leading blanks.
 int core_number_to_text(const uint8_t *v, size_t length, char buffer[100]);
 
+// Absolute value; integer rounding down (up 0) or up (up 1); rounding half away from zero and
+// truncation to `places` decimal places (negative places round to tens, hundreds, ...).
+int core_number_abs(const uint8_t *v, size_t length, uint8_t *out, size_t *out_length);
+int core_number_integer_round(const uint8_t *v, size_t length, int up, uint8_t *out, size_t *out_length);
+int core_number_round_places(const uint8_t *v, size_t length, int32_t places, uint8_t *out, size_t *out_length);
+int core_number_truncate_places(const uint8_t *v, size_t length, int32_t places, uint8_t *out, size_t *out_length);
+// 1 integral (and a 32-bit integer), 2 with a fraction, 3 or 4 integral above or below the
+// 32-bit range.
+int core_number_class(const uint8_t *v, size_t length);
+// m - n * trunc(m / n), the sign of m; m itself for n = 0.
+int core_number_modulus(const uint8_t *m, size_t m_length, const uint8_t *n, size_t n_length, uint8_t *out,
+                        size_t *out_length);
+// m to an integer power, and to any power (m not negative); results past the range are the
+// format's infinity.
+int core_number_power_integer(const uint8_t *m, size_t m_length, int32_t n, uint8_t *out, size_t *out_length);
+int core_number_power(const uint8_t *m, size_t m_length, const uint8_t *n, size_t n_length, uint8_t *out,
+                      size_t *out_length);
+// cos, sin, tan, cosh, sinh, tanh, exp by code 0 to 6.
+int core_number_function(int code, const uint8_t *v, size_t length, uint8_t *out, size_t *out_length);
+// asin, acos, atan by code 0 to 2, and atan2(y, x): 0, or -1 outside the function's domain.
+int core_number_inverse_trig(int code, const uint8_t *v, size_t length, uint8_t *out, size_t *out_length);
+int core_number_atan2(const uint8_t *y, size_t y_length, const uint8_t *x, size_t x_length, uint8_t *out,
+                      size_t *out_length);
+// Natural logarithm (CORE_VALUE_ERROR unless v > 0), and the logarithm of v to base (a base of
+// 1 gives infinity).
+int core_number_ln(const uint8_t *v, size_t length, uint8_t *out, size_t *out_length);
+int core_number_log(const uint8_t *base, size_t base_length, const uint8_t *v, size_t length, uint8_t *out,
+                    size_t *out_length);
+
 // Number format masks: 9 0 . , D G $ L MI PR S EEEE FM RN rn V B X, as the database's
 // number format models. A compiled mask is a plain record.
 typedef struct core_number_mask {
@@ -194,6 +223,29 @@ int core_text_to_date(const char *text, size_t length, const uint8_t *compiled, 
 // The same with a given current year and month for the defaults.
 int core_text_to_date_at(const char *text, size_t length, const uint8_t *compiled,
                          int current_year, int current_month, uint8_t date[7]);
+
+// ---- The file service: directories, files in them and text streams over the C library's
+// streams. A stream is opened first and attached to a file after, as the engine's file
+// package does it.
+typedef struct core_file_object core_file_object;   // a directory, or a file in one
+typedef struct core_file_stream core_file_stream;
+// The directory at path, null when there is none. A file of a directory is named by a plain
+// name: a name with a path separator, "." or ".." gives null.
+core_file_object *core_file_directory(const char *path);
+core_file_object *core_file_in(const core_file_object *directory, const char *name);
+void core_file_release(core_file_object *object);
+// A stream that reads (access 1), creates the file for writing (6) or appends to it (16).
+core_file_stream *core_file_stream_open(int access);
+// 0 when the file is opened on the stream, else the C library's error number.
+int core_file_stream_attach(core_file_stream *stream, const core_file_object *file);
+// Closes and frees the stream: 0, or the error number of a write that failed on the way.
+int core_file_stream_close(core_file_stream *stream);
+// One line into buffer (at most size - 1 bytes, its line feed included when it fits): the
+// bytes read, -1 at the end of the file, -2 on a read error.
+long core_file_stream_read_line(core_file_stream *stream, char *buffer, size_t size);
+// The bytes written; flush answers 0, or the error number.
+size_t core_file_stream_write(core_file_stream *stream, const void *data, size_t length);
+int core_file_stream_flush(core_file_stream *stream);
 
 // ---- The "lsf" formatting component ------------------------------------------------------
 // Builds a text from a format and a list of (type code, value address) pairs ended by 0,

@@ -3,6 +3,7 @@
 // the shared numdate library.
 #include "core.h"
 
+#include "number_value.h"
 #include "numdate.h"
 
 #include <cstring>
@@ -12,27 +13,6 @@
 using namespace numdate;
 
 namespace {
-
-// A value with its length byte in front, as numdate takes it.
-struct Value {
-    uint8_t v[EVN_VALUE_SIZE];
-    Value(const uint8_t *bytes, size_t length)
-    {
-        if (length == 0 || length > 21) {
-            evn_set_zero(v);
-            return;
-        }
-        v[0] = static_cast<uint8_t>(length);
-        std::memcpy(v + 1, bytes, length);
-    }
-    Value() { evn_set_zero(v); }
-};
-
-void put(const uint8_t *v, uint8_t *out, size_t *out_length)
-{
-    std::memcpy(out, v + 1, v[0]);
-    *out_length = v[0];
-}
 
 // Digit-by-digit square root of a decimal digit string, pairs at a time.
 std::string decimal_sqrt(const std::string &pairs, size_t root_digits)

@@ -1,0 +1,48 @@
+// The user-side SQL interface: host callbacks over the database call interface for a host
+// that logs on itself. psuift fills a host callback table with them; the host registers its
+// logon area with psu_register_logon and answers the handle from its call-handle slot (3).
+#pragma once
+
+#include "mcode.h"
+
+#include "db.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Clears the 52 slots of `table` and sets the interface's: 0 to 2, 20, 28 to 32, 34 to 37 and 40.
+void psuift(psi_host_callback *table);
+// The call handle (1 and up) of a logon area, 0 when the process holds as many as it can.
+uint32_t psu_register_logon(psi_engine_context *ectx, upi_logon_area *lda);
+// Closes what the interface holds and gives back its table; the process tear-down calls it.
+void psu_release_logons(kg_context *ctx, psi_process_record *process);
+
+intptr_t psudbf(psi_engine_context *ectx, uint32_t host);
+intptr_t psumsg(psi_engine_context *ectx, uint32_t host, int32_t a, int32_t b, int32_t c, int32_t d, const char *text);
+intptr_t psugml(psi_engine_context *ectx, uint32_t host, uint32_t lda, char *buffer, int32_t size);
+intptr_t psusta(psi_engine_context *ectx, uint32_t host, uint32_t lda);
+intptr_t psuopn(psi_engine_context *ectx, uint32_t host, uint32_t lda, uint32_t *cursor);
+intptr_t psucls(psi_engine_context *ectx, uint32_t host, uint32_t lda, uint32_t cursor, pl_library_unit *unit,
+                const void *record);
+intptr_t psuosq(psi_engine_context *ectx, uint32_t host, uint32_t lda, uint32_t cursor, const char *text,
+                uint32_t length);
+intptr_t psunal(psi_engine_context *ectx, uint32_t host, uint32_t lda, const pmc_host_cursor *statement,
+                pl_library_unit *unit);
+intptr_t psuexe(psi_engine_context *ectx, uint32_t host, uint32_t lda, uint32_t cursor,
+                const pmc_host_cursor *statement, uint32_t count);
+intptr_t psufcn(psi_engine_context *ectx, uint32_t host, uint32_t lda, uint32_t cursor, uint32_t rows,
+                const pmc_host_cursor *statement, uint32_t count);
+intptr_t psuexf(psi_engine_context *ectx, uint32_t host, uint32_t lda, const uint32_t *record);
+intptr_t psufch(psi_engine_context *ectx, uint32_t host, uint32_t lda, const uint32_t *record);
+intptr_t psucan(psi_engine_context *ectx, uint32_t host, uint32_t lda, uint32_t cursor);
+intptr_t psugbc(psi_engine_context *ectx, uint32_t host, uint32_t bind, int32_t *type, int32_t *size, uint8_t *byte,
+                int32_t *count);
+intptr_t psualc(psi_engine_context *ectx, uint32_t host, uint32_t size);
+intptr_t psufre(psi_engine_context *ectx, uint32_t host, void *block);
+intptr_t psurlc(psi_engine_context *ectx, uint32_t host, void *block, uint32_t unused, uint32_t size);
+intptr_t psunoc(psi_engine_context *ectx, uint32_t host);
+
+#ifdef __cplusplus
+}
+#endif
