@@ -662,6 +662,19 @@ int cf_copy_to(cf_storage *from, cf_storage *to)
     });
 }
 
+int cf_destroy_element(cf_storage *stg, const char *name)
+{
+    if (!stg || !name || !stg->doc->writable) return -1;
+    auto &c = stg->node->children;
+    for (size_t i = 0; i < c.size(); i++)
+        if (!name_less(c[i]->name, name) && !name_less(name, c[i]->name)) {
+            c.erase(c.begin() + i);
+            stg->doc->dirty = true;
+            return 0;
+        }
+    return -1;
+}
+
 int cf_element(cf_storage *stg, size_t index, char *name, size_t size, int *is_storage)
 {
     if (!stg || index >= stg->node->children.size()) return -1;

@@ -42,6 +42,9 @@ cf_storage *cf_storage_open(cf_storage *parent, const char *name);
 // Copies every element of from, and its class, into to; an element of the same name in to is
 // replaced.
 int cf_copy_to(cf_storage *from, cf_storage *to);
+// Removes the stream or sub-storage name and all it holds (none of it may be open); -1 when
+// there is none.
+int cf_destroy_element(cf_storage *stg, const char *name);
 // The element at index of a storage, in the order made or read: its name and kind; -1 past
 // the last.
 int cf_element(cf_storage *stg, size_t index, char *name, size_t size, int *is_storage);
