@@ -567,3 +567,105 @@ int32_t ole_standin_live_objects(void)
 {
     return live;
 }
+
+const ole_guid IID_IOleObject{0x00000112, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+namespace {
+
+class StaticObject final : public IOleObject {
+public:
+    StaticObject(IStorage *storage, const ole_guid &clsid, std::vector<uint8_t> presentation)
+        : storage_(storage), clsid_(clsid), presentation_(std::move(presentation))
+    {
+        storage_->AddRef();
+        ++live;
+    }
+    HRESULT QueryInterface(const ole_guid &iid, void **out) override
+    {
+        *out = nullptr;
+        if (!(iid == IID_IUnknown) && !(iid == IID_IOleObject))
+            return hr(OLE_E_NOINTERFACE);
+        AddRef();
+        *out = this;
+        return 0;
+    }
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override
+    {
+        const uint32_t left = --refs_;
+        if (left == 0) {
+            storage_->Release();
+            --live;
+            delete this;
+        }
+        return left;
+    }
+    HRESULT DoVerb(int32_t, const void *, void *, int32_t, void *, const int32_t *) override
+    {
+        return hr(OLE_E_STATIC);
+    }
+    HRESULT GetUserClassID(ole_guid *out) override
+    {
+        *out = clsid_;
+        return 0;
+    }
+    HRESULT Close(uint32_t) override { return 0; }
+    const uint8_t *Presentation(uint32_t *size) override
+    {
+        *size = uint32_t(presentation_.size());
+        return presentation_.empty() ? nullptr : presentation_.data();
+    }
+    IStorage *storage() const { return storage_; }
+
+private:
+    IStorage *storage_;
+    ole_guid clsid_;
+    std::vector<uint8_t> presentation_;
+    uint32_t refs_ = 1;
+};
+
+}  // namespace
+
+HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *, void **out)
+{
+    *out = nullptr;
+    if (!storage)
+        return hr(OLE_E_INVALIDARG);
+    ole_guid clsid{};
+    HRESULT r = ReadClassStg(storage, &clsid);
+    if (r < 0)
+        return r;
+    std::vector<uint8_t> presentation;
+    IStream *pres = nullptr;
+    if (storage->OpenStream("\x02OlePres000", 0x10, &pres) >= 0) {
+        ole_statstg st{};
+        pres->Stat(&st, 1);
+        try {
+            presentation.resize(st.size);
+        } catch (const std::bad_alloc &) {
+            pres->Release();
+            return hr(OLE_E_OUTOFMEMORY);
+        }
+        uint32_t read = 0;
+        if (!presentation.empty())
+            pres->Read(presentation.data(), uint32_t(presentation.size()), &read);
+        presentation.resize(read);
+        pres->Release();
+    }
+    auto *object = new (std::nothrow) StaticObject(storage, clsid, std::move(presentation));
+    if (!object)
+        return hr(OLE_E_OUTOFMEMORY);
+    r = object->QueryInterface(iid, out);
+    object->Release();
+    return r;
+}
+
+HRESULT OleSave(IOleObject *object, IStorage *storage, int32_t same_as_load)
+{
+    auto *o = dynamic_cast<StaticObject *>(object);
+    if (!o || !storage)
+        return hr(OLE_E_INVALIDARG);
+    if (same_as_load || o->storage() == storage)
+        return 0;
+    return o->storage()->CopyTo(storage);
+}

@@ -122,3 +122,24 @@ HRESULT WriteClassStg(IStorage *storage, const ole_guid &clsid);
 
 // For tests: how many storage, stream and lock-bytes objects are alive.
 int32_t ole_standin_live_objects(void);
+
+// Objects. No object server runs here: every object loaded is static, drawn from the
+// presentation cached in its storage (stream "\x02OlePres000") and refusing verbs with
+// OLE_E_STATIC.
+enum : uint32_t { OLE_E_STATIC = 0x8004000B };
+struct IOleObject : IUnknown {
+    virtual HRESULT DoVerb(int32_t verb, const void *message, void *site, int32_t index, void *window,
+                           const int32_t *rectangle) = 0;
+    virtual HRESULT GetUserClassID(ole_guid *out) = 0;
+    virtual HRESULT Close(uint32_t save_option) = 0;
+    // The cached presentation's bytes (none: no presentation).
+    virtual const uint8_t *Presentation(uint32_t *size) = 0;
+protected:
+    ~IOleObject() = default;
+};
+extern const ole_guid IID_IOleObject;
+// Loads the object whose streams lie in storage (its class from the storage).
+HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *site, void **out);
+// The object's streams stay where they were loaded from: saving into that storage (same
+// as load) does nothing; saving into another copies them there.
+HRESULT OleSave(IOleObject *object, IStorage *storage, int32_t same_as_load);
