@@ -53,10 +53,10 @@ bool operator==(const ole_guid &a, const ole_guid &b)
     return a.data1 == b.data1 && a.data2 == b.data2 && a.data3 == b.data3 && std::memcmp(a.data4, b.data4, 8) == 0;
 }
 
-const ole_guid IID_IUnknown{0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const ole_guid IID_ILockBytes{0x0000000A, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const ole_guid IID_IStorage{0x0000000B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const ole_guid IID_IStream{0x0000000C, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const ole_guid OLE_IID_UNKNOWN{0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const ole_guid OLE_IID_LOCKBYTES{0x0000000A, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const ole_guid OLE_IID_STORAGE{0x0000000B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const ole_guid OLE_IID_STREAM{0x0000000C, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 HGLOBAL GlobalAlloc(uint32_t, size_t size)
 {
@@ -105,7 +105,7 @@ public:
     HRESULT QueryInterface(const ole_guid &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_ILockBytes))
+        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_LOCKBYTES))
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;
@@ -213,7 +213,7 @@ public:
     HRESULT QueryInterface(const ole_guid &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_IStream))
+        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_STREAM))
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;
@@ -287,7 +287,7 @@ public:
     HRESULT QueryInterface(const ole_guid &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_IStorage))
+        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_STORAGE))
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;
@@ -568,7 +568,7 @@ int32_t ole_standin_live_objects(void)
     return live;
 }
 
-const ole_guid IID_IOleObject{0x00000112, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const ole_guid OLE_IID_OLEOBJECT{0x00000112, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 namespace {
 
@@ -583,7 +583,7 @@ public:
     HRESULT QueryInterface(const ole_guid &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_IOleObject))
+        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_OLEOBJECT))
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;

@@ -31,7 +31,7 @@ struct ole_guid {
     uint8_t data4[8];
 };
 bool operator==(const ole_guid &a, const ole_guid &b);
-extern const ole_guid IID_IUnknown, IID_ILockBytes, IID_IStorage, IID_IStream;
+extern const ole_guid OLE_IID_UNKNOWN, OLE_IID_LOCKBYTES, OLE_IID_STORAGE, OLE_IID_STREAM;
 
 // Statistics of a storage, stream or lock bytes: type 1 storage, 2 stream, 3 lock bytes.
 struct ole_statstg {
@@ -137,7 +137,7 @@ struct IOleObject : IUnknown {
 protected:
     ~IOleObject() = default;
 };
-extern const ole_guid IID_IOleObject;
+extern const ole_guid OLE_IID_OLEOBJECT;
 // Loads the object whose streams lie in storage (its class from the storage).
 HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *site, void **out);
 // The object's streams stay where they were loaded from: saving into that storage (same

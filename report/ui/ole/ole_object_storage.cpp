@@ -36,7 +36,7 @@ public:
     HRESULT QueryInterface(const ole_guid &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == IID_ILockBytes))
+        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_LOCKBYTES))
             return hr(OLE_E_NOINTERFACE);
         AddRef();
         *out = this;

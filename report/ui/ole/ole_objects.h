@@ -64,6 +64,15 @@ struct ole_tenant {
 };
 
 HRESULT tenant_new(ole_container *container, uint32_t number, ole_tenant **out);
+// Placement: the layout rectangle (flag 1) and the natural size (flag 8, kept from the
+// tenant when the record has none) are taken; the device rectangle is made from the layout
+// rectangle through the container's view transform, one pixel wider and higher.
+void tenant_set_placement(ole_tenant *tenant, const ole_placement *placement, void *ignored);
+void tenant_get_placement(ole_tenant *tenant, ole_placement *out);
+// The device bounds {left, top, right, bottom} a tenant is drawn in: mirrored within
+// mirror_width (0: not mirrored) for a right-to-left display, and, unless the container shows
+// a list of tenants, keeping the natural size's proportions from the top-left corner.
+void tenant_draw_bounds(ole_tenant *tenant, int32_t mirror_width, int32_t bounds[4]);
 void tenant_add_report_ref(ole_tenant *tenant);
 // Gives back one report reference; the last closes the tenant (saving when asked), removes
 // its sub-storage from storage when one is given and frees it; *tenant is then cleared.
@@ -103,6 +112,9 @@ struct ole_container {
     int32_t holder_references;
     int32_t opens;
     ole_tenant *current;
+    // The view transform of the display last drawn into (layout units to device pixels):
+    // y numerator and denominator, x numerator and denominator, rounding, x and y origin.
+    int32_t transform[7];
 };
 
 HRESULT container_new(void *container_window, void *frame, run_context *rc, int32_t list_mode, ole_container **out);

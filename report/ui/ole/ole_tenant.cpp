@@ -114,7 +114,7 @@ void initialise(ole_tenant *t, IOleObject *object, const ole_format *format)
 HRESULT load_object(ole_tenant *t, IStorage *storage)
 {
     void *object = nullptr;
-    const HRESULT r = OleLoad(storage, IID_IOleObject, nullptr, &object);
+    const HRESULT r = OleLoad(storage, OLE_IID_OLEOBJECT, nullptr, &object);
     if (r < 0)
         return r;
     initialise(t, static_cast<IOleObject *>(object), nullptr);
@@ -410,6 +410,9 @@ HRESULT container_new(void *container_window, void *frame, run_context *rc, int3
     c->references = 1;
     c->holder_references = 1;
     c->opens = 1;
+    // Until a display draws, layout units are device pixels.
+    const int32_t identity[7] = {1, 1, 1, 1, 0, 0, 0};
+    std::memcpy(c->transform, identity, sizeof identity);
     return 0;
 }
 

@@ -1,10 +1,12 @@
 // The report's object storage on SQLite and PostgreSQL: an object stored in the long column
 // becomes a boilerplate tenant, is written back as a compound file that olefile reads (the
 // blob taken out with sqlite3 and psql), and the same bytes come back from a second save. A
-// module or run without OLE keeps no objects, and a value that is no compound file is refused.
+// module or run without OLE keeps no objects. Beside them: tenant info aspects, field tenants'
+// sub-storages, where a tenant is drawn, and where the object storage lives.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -198,6 +200,87 @@ TEST(FieldTenants, EachGetsItsOwnNumberedSubStorage)
     ole_tenant_release_ref(&b, 0, nullptr);
     pool->Release();
     EXPECT_EQ(ole_standin_live_objects(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Where a tenant is drawn, in device pixels of an identity transform (the device rectangle is
+// one pixel wider and higher than the layout rectangle): a natural size keeps its proportions
+// from the top-left corner unless the container shows a list, and a right-to-left display
+// mirrors the object within its width.
+TEST(TenantPlacement, NaturalSizeProportionsListsAndMirroring)
+{
+    struct Case {
+        int32_t layout[4];
+        int32_t natural[2];
+        int32_t list_mode;
+        int32_t mirror;
+        int32_t bounds[4];
+    } cases[] = {
+        {{0, 0, 100, 100}, {200, 100}, 0, 0, {0, 0, 100, 50}},
+        {{0, 0, 100, 100}, {200, 100}, 1, 0, {0, 0, 101, 101}},
+        {{5, 7, 100, 100}, {100, 200}, 0, 0, {5, 7, 55, 107}},
+        {{0, 0, 300, 150}, {200, 100}, 0, 0, {0, 0, 300, 150}},
+        {{0, 0, 100, 100}, {0, 0}, 0, 0, {0, 0, 101, 101}},
+        {{10, 0, 29, 20}, {0, 0}, 1, 200, {160, 0, 190, 21}},
+    };
+    ole_container *c = nullptr;
+    ASSERT_EQ(container_new(nullptr, nullptr, nullptr, 0, &c), 0);
+    for (const Case &k : cases) {
+        c->list_mode = k.list_mode;
+        ole_tenant *t = nullptr;
+        ASSERT_EQ(tenant_new(c, 3, &t), 0);
+        ole_placement p{};
+        std::memcpy(p.layout, k.layout, sizeof p.layout);
+        p.natural[0] = k.natural[0], p.natural[1] = k.natural[1];
+        p.flags = 1 | (k.natural[0] ? 8 : 0);
+        tenant_set_placement(t, &p, nullptr);
+        int32_t b[4];
+        tenant_draw_bounds(t, k.mirror, b);
+        EXPECT_EQ(std::vector<int32_t>(b, b + 4), std::vector<int32_t>(k.bounds, k.bounds + 4))
+            << k.layout[2] << "x" << k.layout[3] << " natural " << k.natural[0] << "x" << k.natural[1];
+        // A record with only a HIMETRIC rectangle gives no rectangle, but the natural size stays.
+        ole_placement himetric{};
+        himetric.flags = 2;
+        tenant_set_placement(t, &himetric, nullptr);
+        ole_placement out{};
+        tenant_get_placement(t, &out);
+        EXPECT_EQ(out.flags, k.natural[0] ? 8u : 0u);
+        ole_tenant_release_ref(&t, 0, nullptr);
+    }
+    container_release_holder_ref(c);
+}
+
+}  // namespace
+
+namespace {
+
+// The object storage of a holder: with OleCreateObjPoolInMemory set no file is made; without
+// it a temporary compound file lives in TMPDIR while the storage is held. A storage that
+// failed once is not tried again.
+TEST(ObjectStorage, InMemoryMakesNoFileAndOnDiskGoesWithTheStorage)
+{
+    TemporaryFolder folder{"ole-pool"};
+    setenv("TMPDIR", folder.str().c_str(), 1);
+    for (int32_t in_memory : {1, 0}) {
+        ole_container_state ole{};
+        ole.pool_in_memory = in_memory;
+        ole_object_holder holder{};
+        ASSERT_EQ(ole_storage_ensure(&ole, &holder), 0);
+        ASSERT_NE(holder.storage, nullptr);
+        EXPECT_EQ(holder.storage_made, 1);
+        EXPECT_EQ(run_command("ls " + folder.str()) == "", in_memory == 1) << in_memory;
+        holder.storage->Release();
+        EXPECT_EQ(run_command("ls " + folder.str()), "");
+    }
+    unsetenv("TMPDIR");
+    ole_container_state ole{};
+    ole_object_holder failed{};
+    failed.storage_failed = 1;
+    EXPECT_EQ(ole_storage_ensure(&ole, &failed), 0);
+    EXPECT_EQ(failed.storage, nullptr);
 }
 
 }  // namespace
