@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -35,10 +36,25 @@ uint16_t rd16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 void wr32(uint8_t *p, uint32_t v) { p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24; }
 void wr16(uint8_t *p, uint16_t v) { p[0] = v; p[1] = v >> 8; }
 
-struct Stream {
+// An element of a storage: a stream with its bytes, or a storage with its own elements.
+struct Node {
     std::string name;
+    bool storage = false;
     std::vector<uint8_t> data;
+    uint8_t clsid[16] = {};
+    std::vector<std::unique_ptr<Node>> children;
 };
+
+std::unique_ptr<Node> copy_node(const Node &n)
+{
+    std::unique_ptr<Node> c(new Node);
+    c->name = n.name;
+    c->storage = n.storage;
+    c->data = n.data;
+    std::memcpy(c->clsid, n.clsid, 16);
+    for (const auto &k : n.children) c->children.push_back(copy_node(*k));
+    return c;
+}
 
 // A descriptor closed on every way out, the throw of a failed allocation included.
 struct OpenFile {
@@ -79,7 +95,7 @@ class Reader {
 public:
     explicit Reader(const std::vector<uint8_t> &f) : f_(f) {}
 
-    bool parse(std::vector<Stream> &streams)
+    bool parse(Node &root)
     {
         if (f_.size() < 512 || std::memcmp(f_.data(), SIGNATURE, 8) != 0) return false;
         if (rd16(&f_[0x1C]) != 0xFFFE) return false;
@@ -122,35 +138,46 @@ public:
         std::vector<uint8_t> mf;
         if (minifat0 != ENDOFCHAIN && chain(minifat0, fat_, mf, false))
             for (size_t i = 0; i + 4 <= mf.size(); i += 4) minifat_.push_back(rd32(&mf[i]));
-        // Walk the root's children through their sibling tree.
-        std::vector<uint32_t> todo{rd32(ent(0) + 0x4C)};
+        std::memcpy(root.clsid, ent(0) + 0x50, 16);
+        // Walk each storage's children through their sibling tree; an entry is taken once, so
+        // a directory whose links loop ends.
         std::vector<bool> seen(nent, false);
+        seen[0] = true;
+        struct Pending { Node *parent; uint32_t id; size_t depth; };
+        std::vector<Pending> todo{{&root, rd32(ent(0) + 0x4C), 0}};
         while (!todo.empty()) {
-            uint32_t id = todo.back();
+            Pending p = todo.back();
             todo.pop_back();
-            if (id == NOSTREAM || id >= nent || seen[id]) continue;
-            seen[id] = true;
-            const uint8_t *e = ent(id);
-            todo.push_back(rd32(e + 0x44));
-            todo.push_back(rd32(e + 0x48));
-            if (e[0x42] != 2) continue;
+            if (p.id == NOSTREAM) continue;
+            if (p.id >= nent || seen[p.id] || p.depth > 64) continue;
+            seen[p.id] = true;
+            const uint8_t *e = ent(p.id);
+            todo.push_back({p.parent, rd32(e + 0x44), p.depth});
+            todo.push_back({p.parent, rd32(e + 0x48), p.depth});
+            if (e[0x42] != 1 && e[0x42] != 2) continue;
             int nlen = std::min<int>(rd16(e + 0x40), 64);
-            std::string name;
+            std::unique_ptr<Node> node(new Node);
             for (int i = 0; i + 1 < nlen - 1; i += 2) {
                 uint16_t c = rd16(e + i);
                 if (!c) break;
-                name += c < 0x80 ? (char)c : '?';
+                node->name += c < 0x80 ? (char)c : '?';
+            }
+            if (e[0x42] == 1) {
+                node->storage = true;
+                std::memcpy(node->clsid, e + 0x50, 16);
+                todo.push_back({node.get(), rd32(e + 0x4C), p.depth + 1});
+                p.parent->children.push_back(std::move(node));
+                continue;
             }
             uint64_t size = rd32(e + 0x78);
             if (ss_ == 4096) size |= (uint64_t)rd32(e + 0x7C) << 32;
             if (size > f_.size()) return false;
-            Stream st{name, {}};
-            bool ok = size < cutoff_ ? chain(rd32(e + 0x74), minifat_, st.data, true)
-                                     : chain(rd32(e + 0x74), fat_, st.data, false);
+            bool ok = size < cutoff_ ? chain(rd32(e + 0x74), minifat_, node->data, true)
+                                     : chain(rd32(e + 0x74), fat_, node->data, false);
             if (!ok && size > 0) return false;
-            if (st.data.size() < size) return false;
-            st.data.resize(size);
-            streams.push_back(std::move(st));
+            if (node->data.size() < size) return false;
+            node->data.resize(size);
+            p.parent->children.push_back(std::move(node));
         }
         return true;
     }
@@ -189,18 +216,32 @@ private:
     std::vector<uint8_t> mini_;
 };
 
-std::vector<uint8_t> serialise(const std::vector<Stream> &streams)
+std::vector<uint8_t> serialise(const Node &root_node)
 {
     constexpr uint32_t SS = 512;
-    std::vector<const Stream *> big, small;
-    for (const Stream &s : streams) (s.data.size() >= MINI_CUTOFF ? big : small).push_back(&s);
+    // Every stream of the tree, each storage's in name order: a tree read back is written
+    // to the same bytes, whatever order its elements were made in.
+    std::vector<const Node *> streams, elements;
+    std::function<void(const Node &)> gather = [&](const Node &n) {
+        std::vector<const Node *> sorted;
+        for (const auto &c : n.children) sorted.push_back(c.get());
+        std::sort(sorted.begin(), sorted.end(), [](const Node *a, const Node *b) { return name_less(a->name, b->name); });
+        for (const Node *c : sorted) {
+            elements.push_back(c);
+            if (c->storage) gather(*c);
+            else streams.push_back(c);
+        }
+    };
+    gather(root_node);
+    std::vector<const Node *> big, small;
+    for (const Node *s : streams) (s->data.size() >= MINI_CUTOFF ? big : small).push_back(s);
     // Mini stream and its FAT.
     std::vector<uint8_t> mini;
     std::vector<uint32_t> minifat;
-    std::vector<uint32_t> small_start;
-    for (const Stream *s : small) {
+    std::vector<std::pair<const Node *, uint32_t>> start_of;
+    for (const Node *s : small) {
         uint32_t n = (uint32_t)((s->data.size() + 63) / 64);
-        small_start.push_back(n ? (uint32_t)minifat.size() : ENDOFCHAIN);
+        start_of.push_back({s, n ? (uint32_t)minifat.size() : ENDOFCHAIN});
         for (uint32_t i = 0; i < n; i++) minifat.push_back(i + 1 < n ? (uint32_t)minifat.size() + 1 : ENDOFCHAIN);
         mini.insert(mini.end(), s->data.begin(), s->data.end());
         mini.resize((mini.size() + 63) / 64 * 64, 0);
@@ -220,8 +261,12 @@ std::vector<uint8_t> serialise(const std::vector<Stream> &streams)
         }
         return first;
     };
-    std::vector<uint32_t> big_start;
-    for (const Stream *s : big) big_start.push_back(place(s->data.data(), s->data.size()));
+    for (const Node *s : big) start_of.push_back({s, place(s->data.data(), s->data.size())});
+    auto start = [&](const Node *s) {
+        for (const auto &p : start_of)
+            if (p.first == s) return p.second;
+        return ENDOFCHAIN;
+    };
     uint32_t mini_start = place(mini.data(), mini.size());
     std::vector<uint8_t> mfbytes(minifat.size() * 4);
     for (size_t i = 0; i < minifat.size(); i++) wr32(&mfbytes[4 * i], minifat[i]);
@@ -229,15 +274,8 @@ std::vector<uint8_t> serialise(const std::vector<Stream> &streams)
     uint32_t minifat_start = place(mfbytes.data(), mfbytes.size());
     uint32_t nminifat = sectors(mfbytes.size());
 
-    // Directory: root, then streams sorted into a balanced tree.
-    std::vector<const Stream *> sorted;
-    std::vector<uint32_t> start_of, size_of;
-    for (size_t i = 0; i < big.size(); i++) sorted.push_back(big[i]);
-    for (size_t i = 0; i < small.size(); i++) sorted.push_back(small[i]);
-    std::vector<size_t> order(sorted.size());
-    for (size_t i = 0; i < order.size(); i++) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return name_less(sorted[a]->name, sorted[b]->name); });
-    size_t nent = 1 + sorted.size();
+    // Directory: the root, then each storage's elements sorted into a balanced tree.
+    size_t nent = 1 + elements.size();
     std::vector<uint8_t> dir(((nent + 3) / 4) * 4 * 128, 0);
     for (size_t i = 0; i < dir.size() / 128; i++) {
         uint8_t *e = &dir[128 * i];
@@ -250,28 +288,44 @@ std::vector<uint8_t> serialise(const std::vector<Stream> &streams)
         for (size_t i = 0; i < len; i++) wr16(e + 2 * i, (uint8_t)n[i]);
         wr16(e + 0x40, (uint16_t)((len + 1) * 2));
     };
-    std::function<uint32_t(size_t, size_t)> build = [&](size_t lo, size_t hi) -> uint32_t {
+    uint32_t next_id = 1;
+    std::function<uint32_t(const Node &)> children_of;
+    std::function<uint32_t(const std::vector<const Node *> &, size_t, size_t)> build =
+        [&](const std::vector<const Node *> &sorted, size_t lo, size_t hi) -> uint32_t {
         if (lo >= hi) return NOSTREAM;
         size_t mid = (lo + hi) / 2;
-        uint32_t id = (uint32_t)(1 + mid);
+        uint32_t id = next_id++;
+        const Node *s = sorted[mid];
         uint8_t *e = &dir[128 * id];
-        size_t k = order[mid];
-        const Stream *s = sorted[k];
         set_name(e, s->name);
-        e[0x42] = 2;
         e[0x43] = 1;
-        uint32_t start = k < big.size() ? big_start[k] : small_start[k - big.size()];
-        wr32(e + 0x74, s->data.empty() ? ENDOFCHAIN : start);
-        wr32(e + 0x78, (uint32_t)s->data.size());
-        wr32(e + 0x44, build(lo, mid));
-        wr32(e + 0x48, build(mid + 1, hi));
+        if (s->storage) {
+            e[0x42] = 1;
+            std::memcpy(e + 0x50, s->clsid, 16);
+            wr32(e + 0x74, 0);
+        } else {
+            e[0x42] = 2;
+            wr32(e + 0x74, s->data.empty() ? ENDOFCHAIN : start(s));
+            wr32(e + 0x78, (uint32_t)s->data.size());
+        }
+        wr32(e + 0x44, build(sorted, lo, mid));
+        wr32(e + 0x48, build(sorted, mid + 1, hi));
+        if (s->storage) wr32(e + 0x4C, children_of(*s));
         return id;
+    };
+    children_of = [&](const Node &n) {
+        std::vector<const Node *> sorted;
+        for (const auto &c : n.children) sorted.push_back(c.get());
+        std::sort(sorted.begin(), sorted.end(), [](const Node *a, const Node *b) { return name_less(a->name, b->name); });
+        return build(sorted, 0, sorted.size());
     };
     uint8_t *root = &dir[0];
     set_name(root, "Root Entry");
     root[0x42] = 5;
     root[0x43] = 1;
-    wr32(root + 0x4C, build(0, sorted.size()));
+    std::memcpy(root + 0x50, root_node.clsid, 16);
+    wr32(root + 0x4C, children_of(root_node));
+    root = &dir[0];
     wr32(root + 0x74, mini.empty() ? ENDOFCHAIN : mini_start);
     wr32(root + 0x78, (uint32_t)mini.size());
     uint32_t dir_start = place(dir.data(), dir.size());
@@ -362,18 +416,65 @@ bool write_atomically(const std::string &path, const std::vector<uint8_t> &bytes
 
 }  // namespace
 
-struct cf_storage {
+// One compound file, open through one or more storage handles: its root and the sub-storages
+// opened in it. A file document writes itself back when committed; a memory document holds
+// its image only as the tree (cf_image serialises it); a temporary one is unlinked when the
+// last handle goes.
+struct cf_document {
     std::string path;
-    int refs;
+    bool memory;
+    bool temporary;
     bool writable;
     bool dirty;
-    std::vector<Stream> streams;
+    int handles;
+    Node root;
+};
+
+struct cf_storage {
+    cf_document *doc;
+    Node *node;
+    int refs;
 };
 
 struct cf_stream {
     cf_storage *stg;
-    size_t index;
+    Node *node;
 };
+
+namespace {
+
+cf_storage *new_handle(cf_document *doc, Node *node)
+{
+    cf_storage *h = new cf_storage{doc, node, 1};
+    doc->handles++;
+    return h;
+}
+
+void drop_document(cf_document *doc)
+{
+    if (--doc->handles > 0) return;
+    if (doc->temporary) ::unlink(doc->path.c_str());
+    delete doc;
+}
+
+Node *child(Node *n, const char *name, bool storage)
+{
+    for (auto &c : n->children)
+        if (c->storage == storage && !name_less(c->name, name) && !name_less(name, c->name))
+            return c.get();
+    return nullptr;
+}
+
+cf_storage *open_document(std::unique_ptr<cf_document> doc, const std::vector<uint8_t> &f)
+{
+    if (!Reader(f).parse(doc->root)) return nullptr;
+    doc->root.storage = true;
+    cf_storage *h = new_handle(doc.get(), &doc->root);
+    doc.release();
+    return h;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -386,18 +487,62 @@ int cf_is_compound(const char *path)
     });
 }
 
+int cf_is_compound_memory(const void *bytes, size_t size)
+{
+    return bytes && size >= 512 && std::memcmp(bytes, SIGNATURE, 8) == 0 ? 0 : 1;
+}
+
 cf_storage *cf_create(const char *path, int convert)
 {
     return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
         if (!path) return nullptr;
-        std::unique_ptr<cf_storage> s(new cf_storage{path, 1, true, true, {}});
+        std::unique_ptr<cf_document> d(new cf_document{path, false, false, true, true, 0, {}});
+        d->root.storage = true;
         if (convert) {
-            std::vector<uint8_t> old;
-            if (!read_file(path, old)) return nullptr;
-            s->streams.push_back({"CONTENTS", std::move(old)});
+            std::unique_ptr<Node> contents(new Node);
+            contents->name = "CONTENTS";
+            if (!read_file(path, contents->data)) return nullptr;
+            d->root.children.push_back(std::move(contents));
         }
-        if (cf_commit(s.get()) != 0) return nullptr;
-        return s.release();
+        // The handle is made first: once the file is replaced nothing may fail.
+        std::vector<uint8_t> image = serialise(d->root);
+        std::unique_ptr<cf_storage> h(new cf_storage{d.get(), &d->root, 1});
+        if (!write_atomically(d->path, image)) return nullptr;
+        d->dirty = false;
+        d->handles = 1;
+        d.release();
+        return h.release();
+    });
+}
+
+cf_storage *cf_create_memory(void)
+{
+    return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
+        std::unique_ptr<cf_document> d(new cf_document{"", true, false, true, true, 0, {}});
+        d->root.storage = true;
+        cf_storage *h = new_handle(d.get(), &d->root);
+        d.release();
+        return h;
+    });
+}
+
+cf_storage *cf_create_temporary(void)
+{
+    return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
+        const char *folder = std::getenv("TMPDIR");
+        std::string path = std::string(folder && *folder ? folder : "/tmp") + "/cf-XXXXXX";
+        int fd = ::mkstemp(path.data());
+        if (fd < 0) return nullptr;
+        ::close(fd);
+        std::unique_ptr<cf_document> d(new cf_document{path, false, true, true, true, 0, {}});
+        d->root.storage = true;
+        if (!write_atomically(d->path, serialise(d->root))) {
+            ::unlink(path.c_str());
+            return nullptr;
+        }
+        cf_storage *h = new_handle(d.get(), &d->root);
+        d.release();
+        return h;
     });
 }
 
@@ -406,9 +551,17 @@ cf_storage *cf_open(const char *path, int write)
     return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
         std::vector<uint8_t> f;
         if (!path || !read_file(path, f)) return nullptr;
-        std::unique_ptr<cf_storage> s(new cf_storage{path, 1, write != 0, false, {}});
-        if (!Reader(f).parse(s->streams)) return nullptr;
-        return s.release();
+        return open_document(std::unique_ptr<cf_document>(new cf_document{path, false, false, write != 0, false, 0, {}}), f);
+    });
+}
+
+cf_storage *cf_open_memory(const void *bytes, size_t size, int write)
+{
+    return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
+        if (!bytes) return nullptr;
+        const auto *b = static_cast<const uint8_t *>(bytes);
+        std::vector<uint8_t> f(b, b + size);
+        return open_document(std::unique_ptr<cf_document>(new cf_document{"", true, false, write != 0, false, 0, {}}), f);
     });
 }
 
@@ -419,33 +572,152 @@ void cf_addref(cf_storage *stg)
 
 void cf_release(cf_storage *stg)
 {
-    if (stg && --stg->refs == 0) delete stg;
+    if (!stg || --stg->refs > 0) return;
+    cf_document *doc = stg->doc;
+    delete stg;
+    drop_document(doc);
 }
 
 int cf_commit(cf_storage *stg)
 {
     if (!stg) return -1;
-    if (!stg->dirty) return 0;
-    if (!stg->writable) return -1;
+    cf_document *d = stg->doc;
+    if (!d->dirty) return 0;
+    if (!d->writable) return -1;
+    if (d->memory) {
+        d->dirty = false;
+        return 0;
+    }
     return guarded(-1, [&] {
-        if (!write_atomically(stg->path, serialise(stg->streams))) return -1;
-        stg->dirty = false;
+        if (!write_atomically(d->path, serialise(d->root))) return -1;
+        d->dirty = false;
         return 0;
     });
 }
 
+int cf_image(cf_storage *stg, void **bytes, size_t *size)
+{
+    if (!stg || !bytes || !size) return -1;
+    *bytes = nullptr;
+    *size = 0;
+    return guarded(-1, [&] {
+        std::vector<uint8_t> image = serialise(*stg->node);
+        void *out = std::malloc(image.size());
+        if (!out) return -1;
+        std::memcpy(out, image.data(), image.size());
+        *bytes = out;
+        *size = image.size();
+        return 0;
+    });
+}
+
+cf_storage *cf_storage_create(cf_storage *parent, const char *name)
+{
+    if (!parent || !name || !*name || !parent->doc->writable || child(parent->node, name, false)) return nullptr;
+    return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
+        Node *n = child(parent->node, name, true);
+        if (n) {
+            n->children.clear();
+            std::memset(n->clsid, 0, 16);
+        } else {
+            std::unique_ptr<Node> made(new Node);
+            made->name = name;
+            made->storage = true;
+            n = made.get();
+            parent->node->children.push_back(std::move(made));
+        }
+        parent->doc->dirty = true;
+        return new_handle(parent->doc, n);
+    });
+}
+
+cf_storage *cf_storage_open(cf_storage *parent, const char *name)
+{
+    if (!parent || !name) return nullptr;
+    Node *n = child(parent->node, name, true);
+    if (!n) return nullptr;
+    return guarded<cf_storage *>(nullptr, [&] { return new_handle(parent->doc, n); });
+}
+
+int cf_copy_to(cf_storage *from, cf_storage *to)
+{
+    if (!from || !to || !to->doc->writable) return -1;
+    if (from->node == to->node) return 0;
+    return guarded(-1, [&] {
+        std::vector<std::unique_ptr<Node>> copies;
+        for (const auto &c : from->node->children) copies.push_back(copy_node(*c));
+        for (auto &c : copies) {
+            bool replaced = false;
+            for (auto &t : to->node->children)
+                if (!name_less(t->name, c->name) && !name_less(c->name, t->name)) {
+                    t = std::move(c);
+                    replaced = true;
+                    break;
+                }
+            if (!replaced) to->node->children.push_back(std::move(c));
+        }
+        std::memcpy(to->node->clsid, from->node->clsid, 16);
+        to->doc->dirty = true;
+        return 0;
+    });
+}
+
+int cf_destroy_element(cf_storage *stg, const char *name)
+{
+    if (!stg || !name || !stg->doc->writable) return -1;
+    auto &c = stg->node->children;
+    for (size_t i = 0; i < c.size(); i++)
+        if (!name_less(c[i]->name, name) && !name_less(name, c[i]->name)) {
+            c.erase(c.begin() + i);
+            stg->doc->dirty = true;
+            return 0;
+        }
+    return -1;
+}
+
+int cf_element(cf_storage *stg, size_t index, char *name, size_t size, int *is_storage)
+{
+    if (!stg || index >= stg->node->children.size()) return -1;
+    const Node &n = *stg->node->children[index];
+    if (name && size) {
+        size_t len = std::min(n.name.size(), size - 1);
+        std::memcpy(name, n.name.data(), len);
+        name[len] = 0;
+    }
+    if (is_storage) *is_storage = n.storage ? 1 : 0;
+    return 0;
+}
+
+void cf_get_class(cf_storage *stg, uint8_t clsid[16])
+{
+    if (stg) std::memcpy(clsid, stg->node->clsid, 16);
+}
+
+int cf_set_class(cf_storage *stg, const uint8_t clsid[16])
+{
+    if (!stg || !stg->doc->writable) return -1;
+    std::memcpy(stg->node->clsid, clsid, 16);
+    stg->doc->dirty = true;
+    return 0;
+}
+
 cf_stream *cf_stream_create(cf_storage *stg, const char *name)
 {
-    if (!stg || !name || !stg->writable) return nullptr;
+    if (!stg || !name || !stg->doc->writable || child(stg->node, name, true)) return nullptr;
     return guarded<cf_stream *>(nullptr, [&] {
-        std::unique_ptr<cf_stream> stm(new cf_stream{stg, 0});
-        size_t i = 0;
-        while (i < stg->streams.size() && stg->streams[i].name != name) i++;
-        if (i == stg->streams.size()) stg->streams.push_back({name, {}});
-        else stg->streams[i].data.clear();
-        stg->dirty = true;
+        Node *n = child(stg->node, name, false);
+        std::unique_ptr<cf_stream> stm(new cf_stream{stg, nullptr});
+        if (n) {
+            n->data.clear();
+        } else {
+            std::unique_ptr<Node> made(new Node);
+            made->name = name;
+            n = made.get();
+            stg->node->children.push_back(std::move(made));
+        }
+        stg->doc->dirty = true;
         stg->refs++;
-        stm->index = i;
+        stm->node = n;
         return stm.release();
     });
 }
@@ -453,13 +725,11 @@ cf_stream *cf_stream_create(cf_storage *stg, const char *name)
 cf_stream *cf_stream_open(cf_storage *stg, const char *name)
 {
     if (!stg || !name) return nullptr;
-    for (size_t i = 0; i < stg->streams.size(); i++)
-        if (stg->streams[i].name == name) {
-            cf_stream *stm = new (std::nothrow) cf_stream{stg, i};
-            if (stm) stg->refs++;
-            return stm;
-        }
-    return nullptr;
+    Node *n = child(stg->node, name, false);
+    if (!n) return nullptr;
+    cf_stream *stm = new (std::nothrow) cf_stream{stg, n};
+    if (stm) stg->refs++;
+    return stm;
 }
 
 void cf_stream_release(cf_stream *stm)
@@ -472,7 +742,7 @@ void cf_stream_release(cf_stream *stm)
 long cf_stream_read(cf_stream *stm, int64_t offset, void *buf, size_t n)
 {
     if (!stm || offset < 0) return -1;
-    const std::vector<uint8_t> &d = stm->stg->streams[stm->index].data;
+    const std::vector<uint8_t> &d = stm->node->data;
     if ((uint64_t)offset >= d.size()) return 0;
     size_t c = std::min<size_t>(n, d.size() - offset);
     std::memcpy(buf, d.data() + offset, c);
@@ -481,19 +751,19 @@ long cf_stream_read(cf_stream *stm, int64_t offset, void *buf, size_t n)
 
 long cf_stream_write(cf_stream *stm, int64_t offset, const void *buf, size_t n)
 {
-    if (!stm || offset < 0 || !stm->stg->writable || (uint64_t)offset + n > 0xFFFFFFFFu) return -1;
+    if (!stm || offset < 0 || !stm->stg->doc->writable || (uint64_t)offset + n > 0xFFFFFFFFu) return -1;
     return guarded(-1L, [&] {
-        std::vector<uint8_t> &d = stm->stg->streams[stm->index].data;
+        std::vector<uint8_t> &d = stm->node->data;
         if (d.size() < offset + n) d.resize(offset + n, 0);
         std::memcpy(d.data() + offset, buf, n);
-        stm->stg->dirty = true;
+        stm->stg->doc->dirty = true;
         return (long)n;
     });
 }
 
 int64_t cf_stream_size(cf_stream *stm)
 {
-    return stm ? (int64_t)stm->stg->streams[stm->index].data.size() : -1;
+    return stm ? (int64_t)stm->node->data.size() : -1;
 }
 
 }  // extern "C"

@@ -71,6 +71,16 @@ int32_t SetMessageQueue(int32_t messages)
     return messages > 0 ? 1 : 0;
 }
 
+HRESULT OleFlushClipboard(void)
+{
+    return HRESULT(OLE_S_OK);
+}
+
+int32_t EmptyClipboard(void)
+{
+    return 1;
+}
+
 uint32_t GetProfileStringA(const char *section, const char *key, const char *fallback, char *buffer, uint32_t size)
 {
     if (!buffer || size == 0)

@@ -19,6 +19,9 @@ HRESULT OleInitialize(void *allocator);
 void OleUninitialize(void);
 // Always granted: the stand-in's message queue has no size limit.
 int32_t SetMessageQueue(int32_t messages);
+// The clipboard holds no objects here: flushing and emptying it succeed at once.
+HRESULT OleFlushClipboard(void);
+int32_t EmptyClipboard(void);
 
 // The text of key in section of the window-system profile: the ini file that
 // QUENDAL_WIN_INI names (none: an empty profile). Copies at most size - 1 characters and the

@@ -296,6 +296,7 @@ struct defobj_module {
     ca_list *libraries;     // qrolib_entry * of the attached libraries
     uint8_t stale_state;    // 0x02: compiled program units may be out of date
     disp_surface *palette;  // the module's colour palette (graphics_context.h), or none
+    struct ole_object_holder *ole_holder;  // the module's OLE objects, none without OLE
 };
 
 // A name-list entry: the object it stands for and its own text, if any.

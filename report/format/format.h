@@ -62,6 +62,10 @@ struct fmt_state {
     int32_t *run_lengths;
     ui_font **run_fonts;
     int32_t run_capacity;
+    // The run's OLE objects: its object holder and the cache copier through which OLE field
+    // values are read (none without OLE).
+    struct ole_object_holder *ole_holder;
+    struct ca_heap_record *ole_copier;
 };
 
 // Fills a state with the defaults of the run's language ("$", ",", ".").

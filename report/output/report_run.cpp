@@ -51,6 +51,7 @@
 #include "kolvane.h"
 #include "layout_graphics.h"
 #include "mm_image.h"
+#include "ole_pictures.h"
 #include "output_run.h"
 #include "page.h"
 #include "query_session.h"
@@ -2048,8 +2049,19 @@ struct Prototypes {
             if (!record)
                 return 1800;
         }
+        // An embedded object is drawn from the bitmap it caches, filling its box; one that
+        // caches none is a box in its place.
+        int32_t kind = i.type;
+        std::vector<uint8_t> picture;
+        if (i.type == RTI_EMBEDDED) {
+            kind = fmt_ole_object_picture(g.image, g.image_length, &picture) == 0 ? RTI_IMAGE : RTI_RECTANGLE;
+            g.image = picture.empty() ? nullptr : picture.data();
+            g.image_length = static_cast<uint32_t>(picture.size());
+            g.num_points = 0;
+            g.points = nullptr;
+        }
         vg_object *o = nullptr;
-        if (uint32_t status = rtobj_create_graphics_object(rc, i.type, &g, record, &o, current->ctx))
+        if (uint32_t status = rtobj_create_graphics_object(rc, kind, &g, record, &o, current->ctx))
             return status;
         *out = o;
         return 0;

@@ -112,13 +112,16 @@ struct Reader {
                     break;
                 }
                 case rosTYPE_LFID:
-                    // A program unit's stored code and a boilerplate's image; other long
-                    // binaries are not the run's.
-                    if (!std::strcmp(fd.fdnameP, "QROLFID_EP") || !std::strcmp(fd.fdnameP, "GRAPH_LFID")) {
+                    // A program unit's stored code, a boilerplate's image and its embedded
+                    // object; other long binaries are not the run's. A row has one of them.
+                    if (!std::strcmp(fd.fdnameP, "QROLFID_EP") || !std::strcmp(fd.fdnameP, "GRAPH_LFID") ||
+                        !std::strcmp(fd.fdnameP, "OLE_LFID")) {
                         const uint32_t id = defrow_get_at(bd, row, f);
-                        code.clear();
-                        if (id && !long_binary(id, code))
-                            result = fail("TOOL_LRAW");
+                        if (id) {
+                            code.clear();
+                            if (!long_binary(id, code))
+                                result = fail("TOOL_LRAW");
+                        }
                     }
                     break;
                 case rosTYPE_BINARYP:
@@ -201,7 +204,7 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
             o.points = std::move(points);
             if (k.kind == DEFK_PROGRAM_UNIT)
                 o.code = std::move(r.code);
-            else if (k.kind == DEFK_BOILERPLATE && o.n("TYPE") == 51)
+            else if (k.kind == DEFK_BOILERPLATE && (o.n("TYPE") == 51 || o.n("TYPE") == 53))
                 o.image = std::move(r.code);
             r.code.clear();
             if (k.kind == DEFK_QUERY && o.text.count("QUERYLFID"))

@@ -873,9 +873,9 @@ int32_t build_object(Walk &w, const rtm_defobj &o, rti_instance &owner, rti_inst
     if (o.kind == DEFK_GRAPHICS && i.type == RTI_DOCUMENT)
         if (int32_t r = rtinst_prepare_graphics_document(w, i, o))
             return r;
-    const bool drawn = o.kind == DEFK_BOILERPLATE
-                           ? i.type != RTI_EMBEDDED
-                           : (i.type == RTI_RECTANGLE && o.kind != DEFK_FIELD) || i.type == RTI_BUTTON;
+    // An embedded object is drawn too: from the picture it caches, or as a box.
+    const bool drawn = o.kind == DEFK_BOILERPLATE || (i.type == RTI_RECTANGLE && o.kind != DEFK_FIELD) ||
+                       i.type == RTI_BUTTON;
     if (w.m.bitmap && drawn && g_graphics.make) {
         if (uint32_t r = g_graphics.make(rc, i, &i.graphic))
             return static_cast<int32_t>(r);

@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes opened as a compound file, as the object store opens one: the
-// header, the sector tables, the directory and the stream "CONTENTS" read whole. Nothing may
-// crash, hang or leak, whatever sector numbers and sizes the file claims.
+// header, the sector tables, the directory and the stream "CONTENTS" read whole; and, as the
+// report's object storage opens one in memory, every sub-storage walked and the whole written
+// out again. Nothing may crash, hang or leak, whatever sector numbers and sizes the file claims.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,34 @@
 
 #include "compound_file.h"
 
+namespace {
+
+void walk(cf_storage *stg, int depth)
+{
+    char name[64];
+    int is_storage = 0;
+    for (size_t i = 0; depth < 8 && cf_element(stg, i, name, sizeof name, &is_storage) == 0; i++)
+        if (is_storage)
+            if (cf_storage *sub = cf_storage_open(stg, name)) {
+                walk(sub, depth + 1);
+                cf_release(sub);
+            }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1 << 20))
         return 0;
+    if (cf_storage *stg = cf_open_memory(data, size, 0)) {
+        walk(stg, 0);
+        void *image = nullptr;
+        size_t length = 0;
+        if (cf_image(stg, &image, &length) == 0)
+            free(image);
+        cf_release(stg);
+    }
     const char *folder = std::getenv("TMPDIR");
     std::string path = std::string(folder && *folder ? folder : "/tmp") + "/compound-fuzz.XXXXXX";
     const int fd = mkstemp(path.data());

@@ -3,6 +3,9 @@
 // of memory anywhere in a call gives the call's failure value, never an exception.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -80,6 +83,103 @@ TEST_F(CompoundFile, StreamsOfEverySizeAreReadByOlefile)
     }
     EXPECT_EQ(cf_stream_open(r, "missing"), nullptr);
     cf_release(r);
+}
+
+void put(cf_storage *s, const char *name, const std::vector<uint8_t> &data)
+{
+    cf_stream *st = cf_stream_create(s, name);
+    ASSERT_NE(st, nullptr) << name;
+    if (!data.empty()) {
+        EXPECT_EQ(cf_stream_write(st, 0, data.data(), data.size()), (long)data.size());
+    }
+    cf_stream_release(st);
+}
+
+std::vector<uint8_t> image_of(cf_storage *s)
+{
+    void *bytes = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(cf_image(s, &bytes, &size), 0);
+    std::vector<uint8_t> out(static_cast<uint8_t *>(bytes), static_cast<uint8_t *>(bytes) + size);
+    std::free(bytes);
+    return out;
+}
+
+// Sub-storages nested two deep, made in memory, are what olefile lists, with their class;
+// an image read back and written again is the same bytes, and a copy of a sub-storage is a
+// compound file of its own.
+TEST_F(CompoundFile, SubStoragesInMemoryAreListedByOlefileAndComeBackTheSame)
+{
+    cf_storage *s = cf_create_memory();
+    ASSERT_NE(s, nullptr);
+    cf_storage *t1 = cf_storage_create(s, "Tenant 1");
+    cf_storage *t2 = cf_storage_create(s, "Tenant 2");
+    ASSERT_TRUE(t1 && t2);
+    const uint8_t clsid[16] = {0x02, 0x97, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    EXPECT_EQ(cf_set_class(t1, clsid), 0);
+    put(t1, "\x03Tenant Info", pattern(40, 1));
+    put(t1, "\x02OlePres000", pattern(9000, 2));
+    cf_storage *inner = cf_storage_create(t1, "Inner");
+    put(inner, "CONTENTS", pattern(100, 3));
+    cf_release(inner);
+    put(t2, "\x03Tenant Info", pattern(40, 4));
+    put(s, "\x03Tenant Info", pattern(8, 5));
+    // A stream's name is not a storage's and the other way round.
+    EXPECT_EQ(cf_storage_create(s, "\x03Tenant Info"), nullptr);
+    EXPECT_EQ(cf_stream_create(s, "Tenant 1"), nullptr);
+    EXPECT_EQ(cf_storage_open(s, "Tenant 3"), nullptr);
+    cf_release(t2);
+    std::vector<uint8_t> first = image_of(s);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char *>(first.data()), first.size());
+    std::string out = run_command("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
+                                  "[print('/'.join(e), o.get_size('/'.join(e)) if o.get_type(e)==2 else 'S') "
+                                  "for e in sorted(o.listdir(storages=True))];print(o.getclsid('Tenant 1'))\" " + path);
+    EXPECT_EQ(out, "\x03Tenant Info 8\nTenant 1 S\nTenant 1/\x02OlePres000 9000\nTenant 1/\x03Tenant Info 40\n"
+                   "Tenant 1/Inner S\nTenant 1/Inner/CONTENTS 100\nTenant 2 S\nTenant 2/\x03Tenant Info 40\n"
+                   "00029702-0000-0000-C000-000000000046\n");
+
+    cf_storage *back = cf_open_memory(first.data(), first.size(), 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(image_of(back), first);
+    cf_storage *again = cf_storage_open(back, "Tenant 1");
+    ASSERT_NE(again, nullptr);
+    uint8_t got[16];
+    cf_get_class(again, got);
+    EXPECT_EQ(std::memcmp(got, clsid, 16), 0);
+    // The sub-storage alone, copied into a compound file of its own.
+    cf_storage *alone = cf_create_memory();
+    ASSERT_EQ(cf_copy_to(again, alone), 0);
+    cf_storage *reopened = cf_open_memory(image_of(alone).data(), image_of(alone).size(), 0);
+    ASSERT_NE(reopened, nullptr);
+    std::vector<std::string> names;
+    char name[64];
+    int is_storage = 0;
+    for (size_t i = 0; cf_element(reopened, i, name, sizeof name, &is_storage) == 0; i++)
+        names.push_back(std::string(name) + (is_storage ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"\x02OlePres000", "\x03Tenant Info", "Inner/"}));
+    cf_release(reopened);
+    cf_release(alone);
+    cf_release(again);
+    cf_release(back);
+    cf_release(t1);
+    cf_release(s);
+}
+
+TEST_F(CompoundFile, ATemporaryFileGoesWithItsLastHandle)
+{
+    setenv("TMPDIR", dir.c_str(), 1);
+    cf_storage *s = cf_create_temporary();
+    unsetenv("TMPDIR");
+    ASSERT_NE(s, nullptr);
+    cf_storage *sub = cf_storage_create(s, "Tenant 7");
+    put(sub, "CONTENTS", pattern(5000, 9));
+    ASSERT_EQ(cf_commit(sub), 0);
+    EXPECT_NE(run_command("ls " + dir), "");
+    cf_release(s);
+    EXPECT_NE(run_command("ls " + dir), "");  // the sub-storage keeps the file open
+    cf_release(sub);
+    EXPECT_EQ(run_command("ls " + dir), "");
 }
 
 TEST_F(CompoundFile, ConversionKeepsTheFormerBytesAsContents)

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "compound_file.h"
 #include "db_fixture.h"
 #include "run_command.h"
 
@@ -957,6 +958,92 @@ TEST_P(SampleReport, AnImageIsDrawnOncePerRecord)
         << with_layout(definition, boilerplate(921, "B_MARK", 904, 51, 49152, 10923, 3276, 1000, {}), tag);
     EXPECT_EQ(run("empty.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
     EXPECT_NE(slurp(folder + "/tarvex.log").find("KVX-32750"), std::string::npos) << slurp(folder + "/tarvex.log");
+}
+
+// An embedded object beside each employee's row, stored as a compound file in the report: one
+// that caches a bitmap (ImageMagick's, as a device-independent bitmap in its presentation
+// stream) is drawn from it once per row, filling the object's box; one that caches none is a
+// box in its place. Nothing of the object is run.
+TEST_P(SampleReport, AnEmbeddedObjectIsDrawnFromItsCachedBitmap)
+{
+    const std::string bmp = folder + "/mark.bmp";
+    int status = -1;
+    run_command("convert -size 40x20 xc:'#0000ff' BMP3:'" + bmp + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string file = slurp(bmp);
+    ASSERT_GT(file.size(), 54u);
+    auto object = [&](bool cached) {
+        cf_storage *stg = cf_create_memory();
+        const uint8_t dib_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+        cf_set_class(stg, dib_class);
+        if (cached) {
+            const std::string dib = file.substr(14);
+            std::string pres;
+            auto word = [&](uint32_t v) { for (int i = 0; i < 4; i++) pres += char(v >> (8 * i)); };
+            word(0xFFFFFFFFu), word(8), word(4), word(1), word(0xFFFFFFFFu), word(2), word(0), word(1058), word(529);
+            word(uint32_t(dib.size()));
+            pres += dib;
+            cf_stream *s = cf_stream_create(stg, "\x02OlePres000");
+            cf_stream_write(s, 0, pres.data(), pres.size());
+            cf_stream_release(s);
+        }
+        void *bytes = nullptr;
+        size_t size = 0;
+        cf_image(stg, &bytes, &size);
+        cf_release(stg);
+        std::string hex;
+        for (size_t i = 0; i < size; i++) {
+            char h[4];
+            std::snprintf(h, sizeof h, "%02x", static_cast<unsigned char *>(bytes)[i]);
+            hex += h;
+            if ((i + 1) % 32 == 0) hex += "\n";
+        }
+        std::free(bytes);
+        std::string b = boilerplate(921, "B_MARK", 904, 53, 49152, 10923, 3276, 1000, {});
+        const std::string none = "OLE_LFID = (BLONG) NULLP\n   OLE_LEN = 0";
+        return b.replace(b.find(none), none.size(),
+                         "OLE_LFID = (BLONG) <<\"\n" + hex + "\n\">>\n   OLE_LEN = " + std::to_string(size));
+    };
+    const std::string definition = slurp(kSource + "/samples/demo.rex");
+    const std::string tag = display_tag(904, 0, 255, 0, 255, 1);
+    const std::string report = folder + "/embedded.rex";
+    std::ofstream(report, std::ios::trunc) << with_layout(definition, object(true), tag);
+    ASSERT_EQ(run("embedded.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string pdf = folder + "/embedded.pdf";
+    const auto rows = employee_rows(pdf);
+    ASSERT_GE(rows.size(), 10u);
+    std::istringstream list(run_command("pdfimages -f 1 -l 1 -list '" + pdf + "'"));
+    size_t drawn = 0;
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream f(line);
+        std::string page, num, type, width, height;
+        if (!(f >> page >> num >> type >> width >> height) || page != "1")
+            continue;
+        EXPECT_EQ(type + " " + width + "x" + height, "image 40x20") << line;
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, rows.size());
+    const Pixels px = first_page_pixels(pdf, folder + "/embedded");
+    const auto runs = px.runs(36 + (49152 + 1638) * 72 / 8192, 0, 0, 255);
+    ASSERT_EQ(runs.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double middle = (runs[i].first + runs[i].second) / 2.0;
+        EXPECT_GT(middle, rows[i].first - 4) << i;
+        EXPECT_LT(middle, rows[i].second + 4) << i;
+    }
+
+    // Without a cached picture: no image, the object's box in its place, edged as its
+    // display tag says.
+    std::ofstream(report, std::ios::trunc) << with_layout(definition, object(false), display_tag(904, 120, 1, 4, 255, 1));
+    ASSERT_EQ(run("placeholder.pdf", connect(), "destype=file desformat=PDF", "", report), 0) << slurp(folder + "/tarvex.log");
+    const std::string placeholder = folder + "/placeholder.pdf";
+    EXPECT_EQ(run_command("pdfimages -f 1 -l 1 -list '" + placeholder + "' | tail -n +3 | wc -l"), "0\n");
+    const Pixels box = first_page_pixels(placeholder, folder + "/placeholder");
+    const int left = 36 + 49152 * 72 / 8192;
+    int drawn_on = 0;
+    for (int y = 0; y < box.height; y++)
+        drawn_on += box.is(left, y, 255, 255, 255) ? 0 : 1;
+    EXPECT_GT(drawn_on, 50) << "the box's left edge";
 }
 
 // A metafile and a drawing file that the graphics library writes, each a red box, linked beside

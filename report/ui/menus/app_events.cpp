@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kolvane.h"
+#include "ole_container.h"
 #include "runctl.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
@@ -137,6 +138,8 @@ int app_event_handler(ut_context *tk, ui_event *event, void *data)
         attrs.user_data = request;
         request->timer = uitmc(tk, &attrs);
         rc->toolkit_active = 1;
+        // The root window holds the run's objects; a run without OLE refuses and goes on.
+        ole_register_window(rc, nullptr);
         const bool with_report = rc->ui_shell && rc->ui_shell->started_with_report;
         if (!request->timer || uitmsc(tk, request->timer, with_report ? 0 : 300) != 0) {
             err_set_pending(rc, 2, 1);

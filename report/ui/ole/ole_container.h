@@ -37,3 +37,19 @@ int32_t ole_map_hresult(run_context *rc, int32_t result, int32_t context);
 int32_t ole_message_of(int32_t result);
 void ole_show_error(run_context *rc);
 void ole_clear_error(run_context *rc);
+
+// The window the run's objects are shown in: `window` (a native handle), none for the
+// toolkit's root window. 0, or 4002 without OLE or for a handle that is no window. A second
+// registration keeps the first window and frame object.
+struct ui_window;
+struct ui_view;
+int32_t ole_register_window(run_context *rc, void *window);
+int32_t ole_unregister_window(run_context *rc);
+// Native handles of a toolkit window and view of the run's toolkit.
+void *shell_get_hwnd(run_context *rc, ui_window *window);
+void *shell_get_view_hwnd(run_context *rc, ui_view *view);
+// The native window and device context the current drawing of the run's toolkit goes to;
+// without a window surface, the drawing's view's window and no device context.
+void shell_get_view_surface(ui_view *view, void **window, void **dc);
+// The frame object's reference count (tests).
+int32_t ole_frame_references(const run_context *rc);

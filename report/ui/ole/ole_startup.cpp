@@ -6,9 +6,12 @@
 #include <new>
 
 #include "ca_context.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
 #include "ole.h"
 #include "run_context.h"
 #include "sosd/sca_env.h"
+#include "win.h"
 
 namespace {
 
@@ -30,6 +33,27 @@ constexpr mapping kMessages[] = {
     {0x80040180, 4041}, {0x80030100, 4042}, {0x800401F6, 4042}, {0x00040181, 4042}, {0x80040181, 4043},
     {0x80040150, 4044}, {0x80040151, 4044}, {0x80040152, 4045}, {0x80040153, 4045}, {0x80040154, 4045},
     {0x80040155, 4045}, {0x800401FB, 4045}, {0x800401FC, 4045},
+};
+
+// The frame window object of the container window: counted references, IUnknown only (its
+// in-place frame interfaces are none on this system); the last release flushes the
+// clipboard.
+struct frame_window {
+    void *window;
+    run_context *rc;
+    int32_t references = 0;
+    void *in_frame = nullptr;
+
+    int32_t add_ref() { return ++references; }
+    int32_t release()
+    {
+        const int32_t left = --references;
+        if (left == 0) {
+            OleFlushClipboard();
+            delete this;
+        }
+        return left;
+    }
 };
 
 // Shows the start-up's message, then forgets it: a report without objects runs on.
@@ -106,6 +130,7 @@ uint32_t ole_shutdown(run_context *rc)
     ole_container_state *state = rc->ole;
     if (!state)
         return 0;
+    ole_unregister_window(rc);
     if (state->copier)
         scahmf(rc->ca, &state->copier);
     if (state->initialised)
@@ -130,4 +155,88 @@ void ole_clear_error(run_context *rc)
     rc->pending_code = 0;
     rc->pending_flags = 0;
     err_free_saved_stack(rc, &rc->saved_error);
+}
+
+void *shell_get_hwnd(run_context *rc, ui_window *window)
+{
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    return toolkit && window ? ui0mgwh(toolkit, window) : nullptr;
+}
+
+void *shell_get_view_hwnd(run_context *rc, ui_view *view)
+{
+    auto *toolkit = static_cast<ut_context *>(rc->store_context);
+    return toolkit && view ? ui0mgvh(toolkit, view) : nullptr;
+}
+
+void shell_get_view_surface(ui_view *view, void **window, void **dc)
+{
+    *window = nullptr;
+    *dc = nullptr;
+    run_context *rc = run_current();
+    auto *toolkit = rc ? static_cast<ut_context *>(rc->store_context) : nullptr;
+    if (!toolkit)
+        return;
+    // Only a window view's surface (kind 1) draws on a window of its own; printers and
+    // pixmaps leave the object to find its window through the drawing's view.
+    ui_surface *surface = uigrgsu(toolkit);
+    ui_surface_info info{};
+    info.mask = 0x1;
+    if (surface && uisfg(toolkit, surface, &info) == 0 && info.type == 1) {
+        ui_view *drawn = uigrgvw(toolkit);
+        *window = ui0mgvh(toolkit, drawn ? drawn : view);
+        *dc = uipmzDeviceContext(surface);
+    }
+    if (!*window) {
+        ui_view *own = uigrgvw(toolkit);
+        *window = ui0mgvh(toolkit, own ? own : view);
+        *dc = nullptr;
+    }
+}
+
+int32_t ole_register_window(run_context *rc, void *window)
+{
+    ole_container_state *state = rc->ole;
+    if (!state)
+        return 4002;
+    if (!state->container_window) {
+        if (!window) {
+            ui_window *root = nullptr;
+            auto *toolkit = static_cast<ut_context *>(rc->store_context);
+            if (toolkit && uiwsgr(toolkit, &root) == 0 && root)
+                window = shell_get_hwnd(rc, root);
+        }
+        // A handle that is no window changes nothing.
+        if (!window || !win_is_window(static_cast<win_window *>(window)))
+            return 4002;
+        state->container_window = window;
+    }
+    if (!win_is_window(static_cast<win_window *>(state->container_window)))
+        return 4002;
+    if (!state->frame) {
+        auto *frame = new (std::nothrow) frame_window{state->container_window, rc};
+        if (!frame)
+            return 4002;
+        frame->add_ref();
+        state->frame = frame;
+    }
+    return 0;
+}
+
+int32_t ole_unregister_window(run_context *rc)
+{
+    ole_container_state *state = rc->ole;
+    if (!state)
+        return 0;
+    if (state->frame)
+        static_cast<frame_window *>(state->frame)->release();
+    state->frame = nullptr;
+    EmptyClipboard();
+    state->container_window = nullptr;
+    return 0;
+}
+
+int32_t ole_frame_references(const run_context *rc)
+{
+    return rc->ole && rc->ole->frame ? static_cast<const frame_window *>(rc->ole->frame)->references : 0;
 }

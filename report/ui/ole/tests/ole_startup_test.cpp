@@ -12,6 +12,7 @@
 #include "ole_container.h"
 #include "run_context.h"
 #include "temporary_folder.h"
+#include "win.h"
 
 namespace {
 
@@ -115,6 +116,44 @@ TEST(OleStartup, ResultCodesSayTheirMessageThenTheContext)
             EXPECT_EQ(caxerget(r.rc->ca, 1)->code, 4008u) << std::hex << c.code;
         }
     }
+}
+
+intptr_t quiet(win_window *, uint32_t, uintptr_t, intptr_t)
+{
+    return 0;
+}
+
+// The container window: registered once (a second registration keeps the first window and
+// its one frame object), refused without OLE or for a window that is gone.
+TEST(OleStartup, TheContainerWindowRegistersOnce)
+{
+    win_register_class("ole-test", quiet);
+    win_window *first = win_create("ole-test", "", 0, 0, 0, 50, 50, nullptr);
+    win_window *second = win_create("ole-test", "", 0, 0, 0, 50, 50, nullptr);
+    ASSERT_NE(first, nullptr);
+    OleRun r;
+    EXPECT_EQ(ole_register_window(r.rc, first), 4002);  // OLE not started
+    ole_start(r.rc);
+    ASSERT_NE(r.rc->ole, nullptr);
+    // No window given and no toolkit whose root window could stand in.
+    EXPECT_EQ(ole_register_window(r.rc, nullptr), 4002);
+    EXPECT_EQ(ole_frame_references(r.rc), 0);
+    EXPECT_EQ(ole_register_window(r.rc, first), 0);
+    EXPECT_EQ(ole_register_window(r.rc, second), 0);
+    EXPECT_EQ(r.rc->ole->container_window, first);
+    EXPECT_EQ(ole_frame_references(r.rc), 1);
+    EXPECT_EQ(ole_unregister_window(r.rc), 0);
+    EXPECT_EQ(r.rc->ole->container_window, nullptr);
+    EXPECT_EQ(ole_frame_references(r.rc), 0);
+    win_destroy(second);
+    EXPECT_EQ(ole_register_window(r.rc, second), 4002);
+    EXPECT_EQ(ole_frame_references(r.rc), 0);
+    win_destroy(first);
+    // Without a toolkit there is no surface: no window and no device context.
+    void *window = first, *dc = first;
+    shell_get_view_surface(nullptr, &window, &dc);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(dc, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// The object layer's storages: a compound file made on global memory is what olefile reads;
+// lock bytes of unknown size (a cached column value) open sector by sector; bytes that are
+// no compound file are refused; a temporary docfile leaves nothing in TMPDIR.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ole_storage.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+
+namespace {
+
+// Lock bytes over a fixed value that, like a data cache's cell, do not say their size and
+// refuse any read reaching past the value.
+class ValueBytes final : public ILockBytes {
+public:
+    explicit ValueBytes(std::vector<uint8_t> value) : value_(std::move(value)) {}
+    HRESULT QueryInterface(const ole_guid &, void **out) override { *out = nullptr; return HRESULT(OLE_E_NOINTERFACE); }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    HRESULT ReadAt(uint64_t offset, void *buffer, uint32_t count, uint32_t *read) override
+    {
+        *read = 0;
+        if (offset + count > value_.size()) return HRESULT(OLE_E_FAIL);
+        std::memcpy(buffer, value_.data() + offset, count);
+        *read = count;
+        return 0;
+    }
+    HRESULT WriteAt(uint64_t, const void *, uint32_t, uint32_t *w) override { *w = 0; return HRESULT(OLE_STG_E_ACCESSDENIED); }
+    HRESULT Flush() override { return 0; }
+    HRESULT SetSize(uint64_t) override { return 0; }
+    HRESULT LockRegion(uint64_t, uint64_t, uint32_t) override { return HRESULT(OLE_STG_E_INVALIDFUNCTION); }
+    HRESULT UnlockRegion(uint64_t, uint64_t, uint32_t) override { return HRESULT(OLE_STG_E_INVALIDFUNCTION); }
+    HRESULT Stat(ole_statstg *out, uint32_t) override { *out = ole_statstg{}; out->type = 3; out->size = 0xFFFFFFFFu; return 0; }
+    uint32_t refs = 1;
+
+private:
+    std::vector<uint8_t> value_;
+};
+
+void put(IStorage *stg, const char *name, const std::string &text)
+{
+    IStream *s = nullptr;
+    ASSERT_EQ(stg->CreateStream(name, 0x12, &s), 0) << name;
+    uint32_t written = 0;
+    ASSERT_EQ(s->Write(text.data(), uint32_t(text.size()), &written), 0);
+    EXPECT_EQ(written, text.size());
+    s->Release();
+}
+
+std::string get(IStorage *stg, const char *name)
+{
+    IStream *s = nullptr;
+    if (stg->OpenStream(name, 0x10, &s) != 0) return "(none)";
+    std::string text(100, '\0');
+    uint32_t read = 0;
+    s->Read(text.data(), uint32_t(text.size()), &read);
+    s->Release();
+    text.resize(read);
+    return text;
+}
+
+std::vector<uint8_t> bytes_of(ILockBytes *lb)
+{
+    HGLOBAL memory = nullptr;
+    EXPECT_EQ(GetHGlobalFromILockBytes(lb, &memory), 0);
+    auto *p = static_cast<uint8_t *>(GlobalLock(memory));
+    std::vector<uint8_t> out(p, p + GlobalSize(memory));
+    GlobalUnlock(memory);
+    return out;
+}
+
+TEST(OleStorage, ADocfileOnGlobalMemoryIsReadByOlefileAndOpensFromAValueOfUnknownSize)
+{
+    TemporaryFolder folder{"ole-storage"};
+    ILockBytes *lb = nullptr;
+    ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, 1, &lb), 0);
+    IStorage *root = nullptr;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(lb, 0x11012, 0, &root), 0);
+    IStorage *tenant = nullptr;
+    ASSERT_EQ(root->CreateStorage("Tenant 3", 0x10012, &tenant), 0);
+    const ole_guid dib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    EXPECT_EQ(WriteClassStg(tenant, dib), 0);
+    put(tenant, "\x03Tenant Info", "aspect");
+    put(root, "Tenant Info", "root info");
+    tenant->Release();
+    ASSERT_EQ(root->Commit(0), 0);
+    root->Release();
+    const std::vector<uint8_t> image = bytes_of(lb);
+    lb->Release();
+    const std::string path = folder.file("made.cfb");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(image.data()), image.size());
+    EXPECT_EQ(run_command("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
+                          "print(sorted('/'.join(e) for e in o.listdir()), o.getclsid('Tenant 3'))\" " + path),
+              "['Tenant 3/\\x03Tenant Info', 'Tenant Info'] 00000316-0000-0000-C000-000000000046\n");
+
+    ValueBytes value(image);
+    EXPECT_EQ(StgIsStorageILockBytes(&value), 0);
+    IStorage *opened = nullptr;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(&value, nullptr, 0x10, nullptr, 0, &opened), 0);
+    EXPECT_EQ(get(opened, "Tenant Info"), "root info");
+    IStorage *sub = nullptr;
+    ASSERT_EQ(opened->OpenStorage("Tenant 3", 0x10, &sub), 0);
+    EXPECT_EQ(get(sub, "\x03Tenant Info"), "aspect");
+    ole_guid clsid{};
+    EXPECT_EQ(ReadClassStg(sub, &clsid), 0);
+    EXPECT_TRUE(clsid == dib);
+    // Opened read-only: nothing can be made in it.
+    IStream *none = nullptr;
+    EXPECT_EQ(uint32_t(sub->CreateStream("x", 0x12, &none)), OLE_STG_E_ACCESSDENIED);
+    sub->Release();
+    EXPECT_EQ(uint32_t(opened->OpenStorage("Tenant 4", 0x10, &sub)), OLE_STG_E_FILENOTFOUND);
+    opened->Release();
+    EXPECT_EQ(value.refs, 1u);
+    EXPECT_EQ(ole_standin_live_objects(), 0);
+}
+
+TEST(OleStorage, BytesThatAreNoCompoundFileAreRefused)
+{
+    for (const std::string &text : {std::string("plain text value"), std::string(2048, 'x')}) {
+        ValueBytes value(std::vector<uint8_t>(text.begin(), text.end()));
+        EXPECT_EQ(StgIsStorageILockBytes(&value), HRESULT(OLE_S_FALSE));
+        IStorage *opened = nullptr;
+        EXPECT_EQ(uint32_t(StgOpenStorageOnILockBytes(&value, nullptr, 0x10, nullptr, 0, &opened)), OLE_STG_E_INVALIDHEADER);
+        EXPECT_EQ(opened, nullptr);
+    }
+    EXPECT_EQ(ole_standin_live_objects(), 0);
+}
+
+// A storage opened for writing on lock bytes writes its changes back; committed sub-storages
+// survive, a removed one is gone.
+TEST(OleStorage, ChangesReachTheLockBytesAndATemporaryDocfileLeavesNoFile)
+{
+    ILockBytes *lb = nullptr;
+    ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, 1, &lb), 0);
+    IStorage *root = nullptr;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(lb, 0x1012, 0, &root), 0);
+    for (const char *name : {"Tenant 1", "Tenant 2"}) {
+        IStorage *t = nullptr;
+        ASSERT_EQ(root->CreateStorage(name, 0x10012, &t), 0);
+        put(t, "CONTENTS", name);
+        t->Release();
+    }
+    EXPECT_EQ(root->DestroyElement("Tenant 1"), 0);
+    EXPECT_EQ(uint32_t(root->DestroyElement("Tenant 1")), OLE_STG_E_FILENOTFOUND);
+    root->Release();  // direct mode: written back on release
+    IStorage *back = nullptr;
+    ASSERT_EQ(StgOpenStorageOnILockBytes(lb, nullptr, 0x10, nullptr, 0, &back), 0);
+    char name[32];
+    uint32_t type = 0;
+    ASSERT_EQ(back->Element(0, name, sizeof name, &type), 0);
+    EXPECT_STREQ(name, "Tenant 2");
+    EXPECT_EQ(type, 1u);
+    EXPECT_EQ(back->Element(1, name, sizeof name, &type), HRESULT(OLE_S_FALSE));
+    back->Release();
+    lb->Release();
+
+    TemporaryFolder folder{"ole-tmp"};
+    setenv("TMPDIR", folder.str().c_str(), 1);
+    IStorage *pool = nullptr;
+    ASSERT_EQ(StgCreateDocfile(nullptr, 0x4001012, 0, &pool), 0);
+    unsetenv("TMPDIR");
+    EXPECT_NE(run_command("ls " + folder.str()), "");
+    pool->Release();
+    EXPECT_EQ(run_command("ls " + folder.str()), "");
+    EXPECT_EQ(ole_standin_live_objects(), 0);
+}
+
+}  // namespace

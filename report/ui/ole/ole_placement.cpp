@@ -1,0 +1,110 @@
+// Where a tenant is drawn: its layout rectangle turned into device pixels through the view
+// transform of the display drawn into, mirrored in a right-to-left display, and fitted to the
+// object's natural size when the container shows no list of tenants.
+#include <cstdint>
+#include <cstring>
+
+#include "hasquel.h"
+#include "ole_objects.h"
+
+namespace {
+
+vg_view_transform transform_of(const ole_tenant *t)
+{
+    vg_view_transform v{1, 1, 1, 1, 0, 0, 0};
+    if (t->container)
+        std::memcpy(&v, t->container->transform, sizeof v);
+    return v;
+}
+
+void make_device_rectangle(ole_tenant *t)
+{
+    const vg_view_transform v = transform_of(t);
+    const vg_rect layout{t->placement.layout[0], t->placement.layout[1], t->placement.layout[2], t->placement.layout[3]};
+    vg_rect device{};
+    if (vgucrt(&v, &layout, &device) != 0)
+        device = {0, 0, 0, 0};
+    t->placement.device[0] = device.x;
+    t->placement.device[1] = device.y;
+    t->placement.device[2] = device.width + 1;
+    t->placement.device[3] = device.height + 1;
+}
+
+// The layout size that keeps the natural size's proportions inside the layout rectangle,
+// in device pixels; false when there is nothing to keep or a scaling fails.
+bool proportional_size(const ole_tenant *t, int32_t *width, int32_t *height)
+{
+    const ole_placement &p = t->placement;
+    if ((p.flags & 9) != 9)
+        return false;
+    const int32_t w = p.natural[0], h = p.natural[1], W = p.layout[2], H = p.layout[3];
+    if (!w || !h || !W || !H)
+        return false;
+    bool equal = W / w == H / h;
+    if (equal)
+        equal = int64_t(W) * h == int64_t(H) * w;
+    int32_t sw = W, sh = H;
+    if (!equal) {
+        const bool by_height = W / w != H / h ? H / h < W / w : int64_t(H) * w < int64_t(W) * h;
+        if (by_height ? vgunsc(w, H, h, 0, &sw) || vgunsc(h, H, h, 0, &sh)
+                      : vgunsc(w, W, w, 0, &sw) || vgunsc(h, W, w, 0, &sh))
+            return false;
+    }
+    const vg_view_transform v = transform_of(t);
+    const vg_point size{sw, sh};
+    vg_point device{};
+    if (vgucpt(&v, &size, &device, 1) != 0)
+        return false;
+    *width = device.x - v.x_origin;
+    *height = device.y - v.y_origin;
+    return true;
+}
+
+}  // namespace
+
+void tenant_set_placement(ole_tenant *t, const ole_placement *placement, void *)
+{
+    int32_t natural[2] = {0, 0};
+    bool keep = false;
+    if (placement->flags & 8) {
+        natural[0] = placement->natural[0], natural[1] = placement->natural[1];
+        keep = true;
+    } else if (t->placement.flags & 8) {
+        natural[0] = t->placement.natural[0], natural[1] = t->placement.natural[1];
+        keep = true;
+    }
+    t->placement = ole_placement{};
+    if (placement->flags & 1) {
+        std::memcpy(t->placement.layout, placement->layout, sizeof t->placement.layout);
+        t->placement.flags = 1;
+        make_device_rectangle(t);
+    }
+    if (keep) {
+        t->placement.natural[0] = natural[0];
+        t->placement.natural[1] = natural[1];
+        t->placement.flags |= 8;
+    }
+}
+
+void tenant_get_placement(ole_tenant *t, ole_placement *out)
+{
+    if (t->placement.flags & 1)
+        make_device_rectangle(t);
+    *out = t->placement;
+}
+
+void tenant_draw_bounds(ole_tenant *t, int32_t mirror_width, int32_t bounds[4])
+{
+    if (t->placement.flags & 1)
+        make_device_rectangle(t);
+    int32_t x = t->placement.device[0];
+    const int32_t y = t->placement.device[1], w = t->placement.device[2], h = t->placement.device[3];
+    if (mirror_width)
+        x = mirror_width - w - x;
+    bounds[0] = x, bounds[1] = y, bounds[2] = x + w, bounds[3] = y + h;
+    int32_t pw = 0, ph = 0;
+    if (!(t->container && t->container->list_mode) && proportional_size(t, &pw, &ph)) {
+        bounds[2] = x + pw;
+        bounds[3] = y + ph;
+    }
+}

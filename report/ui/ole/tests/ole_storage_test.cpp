@@ -1,0 +1,286 @@
+// The report's object storage on SQLite and PostgreSQL: an object stored in the long column
+// becomes a boilerplate tenant, is written back as a compound file that olefile reads (the
+// blob taken out with sqlite3 and psql), and the same bytes come back from a second save. A
+// module or run without OLE keeps no objects. Beside them: tenant info aspects, field tenants'
+// sub-storages, where a tenant is drawn, and where the object storage lives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "definition.h"
+#include "format.h"
+#include "ole.h"
+#include "ole_container.h"
+#include "ole_objects.h"
+#include "ros.h"
+#include "store_fixture.h"
+#include "temporary_folder.h"
+
+namespace {
+
+const ole_guid kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// A picture object as a compound file: its class, a presentation stream of `size` bytes.
+std::vector<uint8_t> picture_object(size_t size)
+{
+    IStorage *stg = nullptr;
+    ILockBytes *bytes = nullptr;
+    EXPECT_EQ(ole_storage_on_global(nullptr, 1, 0x1012, &stg, &bytes), 0);
+    WriteClassStg(stg, kStaticDib);
+    IStream *s = nullptr;
+    EXPECT_EQ(stg->CreateStream("\x02OlePres000", 0x12, &s), 0);
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; i++) data[i] = uint8_t(i * 7);
+    uint32_t written = 0;
+    s->Write(data.data(), uint32_t(size), &written);
+    s->Release();
+    stg->Commit(0);
+    HGLOBAL memory = nullptr;
+    GetHGlobalFromILockBytes(bytes, &memory);
+    auto *p = static_cast<uint8_t *>(GlobalLock(memory));
+    std::vector<uint8_t> out(p, p + GlobalSize(memory));
+    GlobalUnlock(memory);
+    stg->Release();
+    bytes->Release();
+    return out;
+}
+
+class OleObjectStore : public DefStoreTest {
+protected:
+    void SetUp() override
+    {
+        DefStoreTest::SetUp();
+        install_tables(*this, ctx, st);
+        ole_start(run.rc);
+        ASSERT_NE(run.rc->ole, nullptr);
+    }
+    void TearDown() override
+    {
+        ole_shutdown(run.rc);
+        DefStoreTest::TearDown();
+    }
+    // The long value `id` as the database's own tool hands it out, its pieces in order.
+    std::vector<uint8_t> blob(uint32_t id)
+    {
+        EXPECT_EQ(roscmt(ctx, st), 1);
+        const bool lite = GetParam() == Kind::sqlite;
+        const std::string column = lite ? "hex(substr(DATA, 1, DATALEN))" : "upper(encode(substring(DATA::bytea from 1 for DATALEN::integer), 'hex'))";
+        std::string hex;
+        for (const std::string &row : tool("select " + column + " from TOOL_LRAW where ID = " + std::to_string(id) +
+                                           " order by LPAGEID"))
+            hex += row;
+        if (hex.find_first_not_of("0123456789ABCDEF") != std::string::npos) ADD_FAILURE() << hex.substr(0, 300);
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+        return out;
+    }
+    uint32_t store_value(const std::vector<uint8_t> &bytes)
+    {
+        const int32_t id = roslid(ctx, st, "TOOL_LRAW", nullptr);
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(roslwr(ctx, st, "TOOL_LRAW", 7, id, 0, long(bytes.size()), bytes.data(), nullptr), 1);
+        return uint32_t(id);
+    }
+    TemporaryFolder folder{"ole-store"};
+};
+
+TEST_P(OleObjectStore, AStoredObjectBecomesATenantAndIsWrittenBackAsACompoundFile)
+{
+    defobj_module module{};
+    ASSERT_EQ(ole_open_object_storage(run.rc, &module), 0);
+    ASSERT_NE(module.ole_holder, nullptr);
+    ole_store_context store{ctx, st, 1, 7, module.ole_holder};
+    ole_boilerplate_record record{5, nullptr, store_value(picture_object(70000))};
+    ASSERT_EQ(ole_read_storage_from_store(run.rc, &store, &record), 0);
+    ole_tenant *tenant = nullptr;
+    ASSERT_EQ(ole_tenant_load(module.ole_holder, 5, &tenant), 0);
+    ASSERT_NE(tenant, nullptr);
+    EXPECT_EQ(tenant->type, TENANT_STATIC);
+    EXPECT_EQ(tenant->format.aspect, 1u);
+    // No server runs here: a verb is refused, said as message 4041.
+    EXPECT_EQ(uint32_t(tenant_do_verb(tenant, 0, nullptr)), OLE_E_STATIC);
+
+    record.tenant = tenant;
+    ASSERT_EQ(ole_write_storage_to_store(run.rc, &store, &record), 0);
+    const uint32_t first_id = record.long_id;
+    const std::vector<uint8_t> first = blob(first_id);
+    ASSERT_GT(first.size(), 70000u);
+    const std::string path = folder.file("object.cfb");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(first.data()), first.size());
+    EXPECT_EQ(run_command("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
+                          "print(sorted('/'.join(e) for e in o.listdir()), o.get_size('\\x02OlePres000'))\" " + path),
+              "['\\x02OlePres000', '\\x03Tenant Info'] 70000\n");
+
+    // Read back as another object and saved again: the same bytes.
+    ole_boilerplate_record again{6, nullptr, first_id};
+    ASSERT_EQ(ole_read_storage_from_store(run.rc, &store, &again), 0);
+    ole_tenant *second = nullptr;
+    ASSERT_EQ(ole_tenant_load(module.ole_holder, 6, &second), 0);
+    again.tenant = second;
+    ASSERT_EQ(ole_write_storage_to_store(run.rc, &store, &again), 0);
+    EXPECT_NE(again.long_id, first_id);
+    EXPECT_EQ(blob(again.long_id), first);
+
+    ole_tenant_release_ref(&tenant, 0, nullptr);
+    ole_tenant_release_ref(&second, 0, module.ole_holder->storage);
+    EXPECT_EQ(tenant, nullptr);
+    EXPECT_EQ(second, nullptr);
+    // A missing sub-storage holds nothing to load: the mapped message, then 4004.
+    ole_tenant *none = nullptr;
+    EXPECT_EQ(ole_tenant_load(module.ole_holder, 6, &none), 4004);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(ole_release_object_storage(run.rc, &module), 0);
+    EXPECT_EQ(module.ole_holder, nullptr);
+}
+
+TEST_P(OleObjectStore, WithoutOleThereIsNoHolderAndStoredObjectsDoNotLoad)
+{
+    ole_shutdown(run.rc);
+    defobj_module module{};
+    EXPECT_EQ(ole_open_object_storage(run.rc, &module), 0);
+    EXPECT_EQ(module.ole_holder, nullptr);
+    ole_store_context store{ctx, st, 1, 7, nullptr};
+    ole_boilerplate_record record{5, nullptr, store_value(picture_object(100))};
+    EXPECT_EQ(ole_read_storage_from_store(run.rc, &store, &record), 4004);
+    ole_tenant dummy{};
+    record.tenant = &dummy;
+    EXPECT_EQ(ole_write_storage_to_store(run.rc, &store, &record), 4005);
+    ole_start(run.rc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OleObjectStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+// The info stream's aspect: only content, thumbnail, icon and print are taken; an older stream
+// without the class in front is read from its start.
+TEST(TenantInfo, OnlyKnownAspectsAreTaken)
+{
+    struct Case {
+        bool with_class;
+        uint32_t aspect;
+        uint32_t size;
+        uint32_t expected;
+    } cases[] = {{true, 4, 56, 4}, {true, 8, 56, 8}, {true, 3, 56, 1}, {true, 0, 56, 1}, {true, 2, 40, 1},
+                 {false, 2, 40, 2}, {false, 4, 27, 1}, {false, 16, 40, 1}};
+    const uint8_t clsid[16] = {0x01, 0x97, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x46};
+    for (const Case &c : cases) {
+        uint8_t bytes[56] = {};
+        uint8_t *record = bytes;
+        if (c.with_class) {
+            std::memcpy(bytes, clsid, 16);
+            record += 16;
+        }
+        record[24] = uint8_t(c.aspect);
+        EXPECT_EQ(ole_tenant_info_aspect(bytes, c.size), c.expected) << c.with_class << " " << c.aspect << " " << c.size;
+    }
+}
+
+// Field tenants made one after the other each get a sub-storage of their own.
+TEST(FieldTenants, EachGetsItsOwnNumberedSubStorage)
+{
+    IStorage *pool = nullptr;
+    ASSERT_EQ(ole_storage_on_global(nullptr, 1, 0x1012, &pool, nullptr), 0);
+    ole_tenant *a = nullptr, *b = nullptr;
+    ASSERT_EQ(tenant_new(nullptr, 0, &a), 0);
+    ASSERT_EQ(tenant_new(nullptr, 0, &b), 0);
+    EXPECT_EQ(tenant_open(a, pool, nullptr), 0);
+    EXPECT_EQ(tenant_open(b, pool, nullptr), 0);
+    std::vector<std::string> names;
+    char name[40];
+    for (uint32_t i = 0; pool->Element(i, name, sizeof name, nullptr) == 0; i++) names.push_back(name);
+    ASSERT_EQ(names.size(), 2u);
+    // The counter is the process's: the two names follow each other.
+    const unsigned long first = std::stoul(names[0].substr(13));
+    EXPECT_EQ(names[0], "Tenant Field " + std::to_string(first));
+    EXPECT_EQ(names[1], "Tenant Field " + std::to_string(first + 1));
+    ole_tenant_release_ref(&a, 0, nullptr);
+    ole_tenant_release_ref(&b, 0, nullptr);
+    pool->Release();
+    EXPECT_EQ(ole_standin_live_objects(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Where a tenant is drawn, in device pixels of an identity transform (the device rectangle is
+// one pixel wider and higher than the layout rectangle): a natural size keeps its proportions
+// from the top-left corner unless the container shows a list, and a right-to-left display
+// mirrors the object within its width.
+TEST(TenantPlacement, NaturalSizeProportionsListsAndMirroring)
+{
+    struct Case {
+        int32_t layout[4];
+        int32_t natural[2];
+        int32_t list_mode;
+        int32_t mirror;
+        int32_t bounds[4];
+    } cases[] = {
+        {{0, 0, 100, 100}, {200, 100}, 0, 0, {0, 0, 100, 50}},
+        {{0, 0, 100, 100}, {200, 100}, 1, 0, {0, 0, 101, 101}},
+        {{5, 7, 100, 100}, {100, 200}, 0, 0, {5, 7, 55, 107}},
+        {{0, 0, 300, 150}, {200, 100}, 0, 0, {0, 0, 300, 150}},
+        {{0, 0, 100, 100}, {0, 0}, 0, 0, {0, 0, 101, 101}},
+        {{10, 0, 29, 20}, {0, 0}, 1, 200, {160, 0, 190, 21}},
+    };
+    ole_container *c = nullptr;
+    ASSERT_EQ(container_new(nullptr, nullptr, nullptr, 0, &c), 0);
+    for (const Case &k : cases) {
+        c->list_mode = k.list_mode;
+        ole_tenant *t = nullptr;
+        ASSERT_EQ(tenant_new(c, 3, &t), 0);
+        ole_placement p{};
+        std::memcpy(p.layout, k.layout, sizeof p.layout);
+        p.natural[0] = k.natural[0], p.natural[1] = k.natural[1];
+        p.flags = 1 | (k.natural[0] ? 8 : 0);
+        tenant_set_placement(t, &p, nullptr);
+        int32_t b[4];
+        tenant_draw_bounds(t, k.mirror, b);
+        EXPECT_EQ(std::vector<int32_t>(b, b + 4), std::vector<int32_t>(k.bounds, k.bounds + 4))
+            << k.layout[2] << "x" << k.layout[3] << " natural " << k.natural[0] << "x" << k.natural[1];
+        // A record with only a HIMETRIC rectangle gives no rectangle, but the natural size stays.
+        ole_placement himetric{};
+        himetric.flags = 2;
+        tenant_set_placement(t, &himetric, nullptr);
+        ole_placement out{};
+        tenant_get_placement(t, &out);
+        EXPECT_EQ(out.flags, k.natural[0] ? 8u : 0u);
+        ole_tenant_release_ref(&t, 0, nullptr);
+    }
+    container_release_holder_ref(c);
+}
+
+}  // namespace
+
+namespace {
+
+// The object storage of a holder: with OleCreateObjPoolInMemory set no file is made; without
+// it a temporary compound file lives in TMPDIR while the storage is held. A storage that
+// failed once is not tried again.
+TEST(ObjectStorage, InMemoryMakesNoFileAndOnDiskGoesWithTheStorage)
+{
+    TemporaryFolder folder{"ole-pool"};
+    setenv("TMPDIR", folder.str().c_str(), 1);
+    for (int32_t in_memory : {1, 0}) {
+        ole_container_state ole{};
+        ole.pool_in_memory = in_memory;
+        ole_object_holder holder{};
+        ASSERT_EQ(ole_storage_ensure(&ole, &holder), 0);
+        ASSERT_NE(holder.storage, nullptr);
+        EXPECT_EQ(holder.storage_made, 1);
+        EXPECT_EQ(run_command("ls " + folder.str()) == "", in_memory == 1) << in_memory;
+        holder.storage->Release();
+        EXPECT_EQ(run_command("ls " + folder.str()), "");
+    }
+    unsetenv("TMPDIR");
+    ole_container_state ole{};
+    ole_object_holder failed{};
+    failed.storage_failed = 1;
+    EXPECT_EQ(ole_storage_ensure(&ole, &failed), 0);
+    EXPECT_EQ(failed.storage, nullptr);
+}
+
+}  // namespace
