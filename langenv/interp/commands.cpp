@@ -312,7 +312,7 @@ uint32_t deicdexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 dei_descriptor *decatdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {73, N}, {15, N}, {5, S}, {3, S}, {93, S}, {104, N}, {105, N}, {76, N}};
-    return make(c, s, 0x19040981u, k);
+    return make(c, s, 0x19040981u, k, decatexecute);
 }
 
 dei_descriptor *decbrdcreate(ca_context *c, dep_session *s)
@@ -325,7 +325,7 @@ dei_descriptor *decbrdcreate(ca_context *c, dep_session *s)
 dei_descriptor *deccldcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {96, N}, {76, N}};
-    return make(c, s, 0x19042581u, k);
+    return make(c, s, 0x19042581u, k, decclexecute);
 }
 
 dei_descriptor *deccmdcreate(ca_context *c, dep_session *s)
@@ -338,7 +338,7 @@ dei_descriptor *deccmdcreate(ca_context *c, dep_session *s)
 dei_descriptor *deccodcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{15, S}, {71, N}};
-    return make(c, s, 0x19042701u, k);
+    return make(c, s, 0x19042701u, k, deccoexecute);
 }
 
 dei_descriptor *deccrdcreate(ca_context *c, dep_session *s)
@@ -348,7 +348,7 @@ dei_descriptor *deccrdcreate(ca_context *c, dep_session *s)
                                                   {42, S}, {86, N}, {93, S}, {71, N}};
     static const dei_keyword_row k[] = {{73, N}, {22, S}, {15, N}, {5, N}, {3, N},
                                          {76, N}, {42, S}, {86, N}, {93, S}, {71, N}};
-    return stand_alone(s) ? make(c, s, 0x19042881u, with_binds) : make(c, s, 0x19042881u, k);
+    return stand_alone(s) ? make(c, s, 0x19042881u, with_binds, deccrexecute) : make(c, s, 0x19042881u, k, deccrexecute);
 }
 
 dei_descriptor *decdldcreate(ca_context *c, dep_session *s)
@@ -372,7 +372,7 @@ dei_descriptor *decdedcreate(ca_context *c, dep_session *s)
 dei_descriptor *decdtdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}};
-    return make(c, s, 0x19043981u, k);
+    return make(c, s, 0x19043981u, k, decdtexecute);
 }
 
 namespace {
@@ -383,7 +383,7 @@ dei_descriptor *decdsdcreate(ca_context *c, dep_session *s) { return make(c, s, 
 
 dei_descriptor *decdidcreate(ca_context *c, dep_session *s)
 {
-    return dei_make_descriptor(c, s, 0x19043401u, 0x204, nullptr, 0, dei_shown_as_given);
+    return dei_make_descriptor(c, s, 0x19043401u, 0x204, nullptr, 0, decdiexecute);
 }
 
 dei_descriptor *decendcreate(ca_context *c, dep_session *s) { return make(c, s, 0x19044681u, kEnableDisable, decenexecute); }
@@ -404,7 +404,7 @@ dei_descriptor *decxcdcreate(ca_context *c, dep_session *s)
 dei_descriptor *decgrdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {75, S}};
-    return make(c, s, 0x19046881u, k);
+    return make(c, s, 0x19046881u, k, decgrexecute);
 }
 
 dei_descriptor *decgedcreate(ca_context *c, dep_session *s)
@@ -462,7 +462,7 @@ dei_descriptor *declgdcreate(ca_context *c, dep_session *s)
 dei_descriptor *decopdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {73, N}, {15, N}, {93, S}};
-    return make(c, s, 0x1904E781u, k);
+    return make(c, s, 0x1904E781u, k, decopexecute);
 }
 
 dei_descriptor *decqudcreate(ca_context *c, dep_session *s)
@@ -474,7 +474,7 @@ dei_descriptor *decqudcreate(ca_context *c, dep_session *s)
 dei_descriptor *decrndcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {48, S}};
-    return make(c, s, 0x19051681u, k);
+    return make(c, s, 0x19051681u, k, decrnexecute);
 }
 
 dei_descriptor *decrsdcreate(ca_context *c, dep_session *s)
@@ -486,19 +486,19 @@ dei_descriptor *decrsdcreate(ca_context *c, dep_session *s)
 dei_descriptor *decrvdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}};
-    return make(c, s, 0x19051A81u, k);
+    return make(c, s, 0x19051A81u, k, decrvexecute);
 }
 
 dei_descriptor *decrkdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {75, S}};
-    return make(c, s, 0x19051501u, k);
+    return make(c, s, 0x19051501u, k, decrkexecute);
 }
 
 dei_descriptor *decsadcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {97, S}, {15, N}, {73, N}, {76, N}, {79, N}, {85, N}, {109, N}};
-    return make(c, s, 0x19052001u, k);
+    return make(c, s, 0x19052001u, k, decsaexecute);
 }
 
 dei_descriptor *decetdcreate(ca_context *c, dep_session *s)

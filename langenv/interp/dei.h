@@ -8,6 +8,7 @@
 #include "ca_plist.h"
 #include "sosd/sca_file.h"
 #include "dep.h"
+#include "ca_element.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -363,3 +364,41 @@ uint32_t decgoexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t decstexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decrsexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decxcexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+
+// ---- Library, connect and disconnect commands
+
+// The base name of a path: its last part without the extension (a leading dot stays).
+char *sdefibasename(ca_context *context, const char *path);
+// A database location from kw+15's connect text (a new connection, the session's dropped
+// first) or, with option 4, on the session's connection; option 1 takes kw+15 out of the list.
+uint32_t deikpdb(ca_context *c, dep_session *session, ca_list *list, cael_attributes *request, ca_element **element,
+                 uint32_t options);
+// The place and name a library is created at (database, or the named file with "qrl"), after
+// the conflicts with attached and open libraries; no location when `saved` already lives there.
+uint32_t deccrbldextloc(ca_context *c, dep_session *session, dei_instance *in, dei_arglist *args, dep_symbol_name *name,
+                        std::string *out_name, ca_element **location, int32_t database, int32_t confirm,
+                        dep_open_library *saved);
+// The statement command's stand-in while a script fills a library: the statement becomes a
+// unit of the library's namespace (data).
+uint32_t deccrpllibinsert(ca_context *c, dep_session *session, dei_instance *in, dei_arglist *args, uintptr_t data);
+// Compiles the open library of that name step by step (incremental: units with code skipped).
+uint32_t deccmlibrary(ca_context *c, dep_session *session, dei_instance *in, const char *name, int32_t incremental);
+// Owned copies of a library's attachment rows; null on failure, the copies freed.
+ca_list *decsacopyattached(ca_context *c, dep_library *library, ca_list *rows);
+uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decdtexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decclexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t deccrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decopexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decsaexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decrvexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decrnexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decgrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decrkexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t deccoexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decdiexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+// The connection a connect command made belongs to the instance until the next connect or
+// disconnect, or its end, which log it off.
+upi_logon_area *dei_new_connection();
+void dei_free_connection(upi_logon_area *connection);
+void dei_own_connection(ca_context *c, dei_instance *in, upi_logon_area *connection);

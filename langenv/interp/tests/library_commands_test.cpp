@@ -1,0 +1,279 @@
+// The library commands typed at the prompt: a library made from a script, compiled, saved to
+// its file, closed, opened and attached again so that a block calls its function; save as,
+// revert, rename and grant against the library tables of SQLite and PostgreSQL (the rows read
+// back with sqlite3 and psql), and connect and disconnect of a stand-alone session.
+#include "db_fixture.h"
+#include "dei.h"
+#include "../../model/tests/host_session.h"
+#include "model_internal.h"
+#include "ros.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "ut_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StoreContext {
+    ut_context *ut = utcnc();
+    ~StoreContext() { utcnd(ut); }
+};
+
+// A compiling session with a store context whose interpreter takes the lines.
+struct Prompt : StoreContext, HostSession {
+    int32_t yes = 0;
+    explicit Prompt(upi_logon_area *lda = nullptr, bool stand_alone = false)
+        : HostSession(lda ? lda : nullptr)
+    {
+        context->rem_context = ut;
+        dedioregistericds(session);
+        // Questions are answered, never asked on the terminal: yes to what the test sets.
+        dep_cx(session)->confirm = [](ca_context *, dep_session *, uintptr_t data, uint32_t, int32_t,
+                                      const char *const *, int32_t *answer) -> uint32_t {
+            *answer = *reinterpret_cast<int32_t *>(data);
+            return 0;
+        };
+        dep_cx(session)->confirm_data = reinterpret_cast<uintptr_t>(&yes);
+        if (stand_alone)
+            dep_cx(session)->flags |= DEPCX_HOST_LOOKUP;
+    }
+    uint32_t line(const std::string &text)
+    {
+        return deiininterpret(context, static_cast<dei_instance *>(dep_cx(session)->interpreter), text.c_str(), 1);
+    }
+    std::vector<std::string> shown()
+    {
+        std::vector<std::string> out;
+        ca_list *lines = deiinoutput(session);
+        for (int32_t i = 0; i < calpnitems(context, lines); ++i)
+            out.push_back(reinterpret_cast<const char *>(calpitem(context, lines, i)));
+        return out;
+    }
+    bool said(const std::string &text)
+    {
+        for (const std::string &l : shown())
+            if (l == text)
+                return true;
+        return false;
+    }
+    std::string top()
+    {
+        if (caxernerrors(context) == 0)
+            return {};
+        ca_error_entry *e = caxerget(context, caxernerrors(context) - 1);
+        std::ostringstream s;
+        s << std::hex << e->code << std::dec;
+        for (int32_t i = 0; i < e->nparams; ++i)
+            s << " " << e->params[i];
+        return s.str();
+    }
+};
+
+void write(const fs::path &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+
+const char kScript[] =
+    "FUNCTION twice(n NUMBER) RETURN NUMBER IS\n"
+    "BEGIN\n"
+    "  RETURN n * 2;\n"
+    "END;\n"
+    "FUNCTION thrice(n NUMBER) RETURN NUMBER IS\n"
+    "BEGIN\n"
+    "  RETURN n * 3;\n"
+    "END;\n";
+
+const char kCall[] = "BEGIN TEXT_IO.PUT_LINE('got ' || TO_CHAR(twice(21) + thrice(1))); END;";
+
+class LibraryFile : public testing::Test {
+protected:
+    TemporaryFolder dir_{"libcmd"};
+    fs::path was_ = fs::current_path();
+    void SetUp() override { fs::current_path(dir_.path()); }
+    void TearDown() override { fs::current_path(was_); }
+};
+
+TEST_F(LibraryFile, AScriptBecomesALibraryThatIsSavedClosedAndAttachedAgain)
+{
+    write("make.qrd", kScript);
+    {
+        Prompt p;
+        ASSERT_EQ(p.line(".create library tools source make"), 0u) << p.top();
+        EXPECT_TRUE(p.said("Inserted TWICE into library tools")) << testing::PrintToString(p.shown());
+        // The script's functions are units of the library, not run, and not in the session's own namespace.
+        EXPECT_NE(p.line(kCall), 0u);
+        caxerclear(p.context);
+        ASSERT_EQ(p.line(".save library tools"), 0u) << p.top();
+        EXPECT_TRUE(fs::exists("tools.qrl"));
+        ASSERT_EQ(p.line(".close library tools"), 0u) << p.top();
+        EXPECT_EQ(p.line(".close library tools"), 1u);
+        EXPECT_EQ(p.top(), "19042582 TOOLS");
+        caxerclear(p.context);
+
+        ASSERT_EQ(p.line(".attach library tools filesystem"), 0u) << p.top();
+        ASSERT_EQ(p.line(kCall), 0u) << p.top();
+        EXPECT_TRUE(p.said("got 45")) << testing::PrintToString(p.shown());
+        // Attached twice from the file: the second is no error and attaches nothing more.
+        EXPECT_EQ(p.line(".attach library tools filesystem"), 0u) << p.top();
+        ASSERT_EQ(p.line(".detach library tools"), 0u) << p.top();
+        EXPECT_NE(p.line(kCall), 0u);
+        caxerclear(p.context);
+        EXPECT_EQ(p.line(".detach library tools"), 1u);
+        EXPECT_EQ(p.top(), "19043982 TOOLS");
+    }
+    // A session of its own opens the file into the root namespace and finds the units there.
+    Prompt q;
+    ASSERT_EQ(q.line(".open library tools filesystem namespace /"), 0u) << q.top();
+    dep_open_library *o = depcx04ollfind(q.session, "TOOLS");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->ns->parent, dep_cx(q.session)->root);
+    EXPECT_EQ(dei_count(q.context, o->ns->units), 2);
+    // Revert of two names stops at the one that is not open.
+    EXPECT_EQ(q.line(".revert library tools, nothing"), 1u);
+    EXPECT_EQ(q.top(), "19051a82 NOTHING");
+}
+
+TEST_F(LibraryFile, CommandsRefuseWhatTheyCannotDo)
+{
+    write("make.qrd", kScript);
+    write("compiled.qrl", "");
+    Prompt p;
+    const struct {
+        const char *line;
+        const char *error;
+    } cases[] = {
+        {".attach library tools start after other", "19040984"},
+        {".attach library nowhere filesystem", "19040982 nowhere"},
+        {".attach library nowhere", "19040982 nowhere"},
+        {".attach library nowhere db", "19040985 nowhere"},
+        {".open library nowhere db", "1910a784"},
+        {".open library nowhere", "1904e782 NOWHERE"},
+        {".create library x source compiled.qrl", "19042888"},
+        {".create", "19042881"},
+        {".save library none", "19052002 NONE"},
+        {".grant library tools", "19046882"},
+        {".rename library a to b", "19051684"},
+    };
+    for (const auto &k : cases) {
+        EXPECT_EQ(p.line(k.line), 1u) << k.line;
+        EXPECT_EQ(p.top().substr(0, std::strlen(k.error)), k.error) << k.line;
+        caxerclear(p.context);
+    }
+    // A create's script that fails leaves the statement command as it was: typed code runs.
+    write("broken.qrd", "FUNCTION broken RETURN NUMBER IS BEGIN RETURN 1; END;\n");
+    EXPECT_EQ(p.line(".create library broken source broken.qrd nocompile"), 0u) << p.top();
+    EXPECT_EQ(p.line(".create library other source missing"), 1u);
+    caxerclear(p.context);
+    ASSERT_EQ(p.line("BEGIN TEXT_IO.PUT_LINE('still typed'); END;"), 0u) << p.top();
+    EXPECT_TRUE(p.said("still typed"));
+    // A library name that reads as more of a command stays one name of the file it makes.
+    EXPECT_EQ(p.line(".create library \"a b.qrl\" noconfirm"), 0u) << p.top();
+    EXPECT_NE(depcx04ollfind(p.session, "a b"), nullptr);
+    ASSERT_EQ(p.line(".save library \"a b\""), 0u) << p.top();
+    EXPECT_TRUE(fs::exists("a b.qrl"));
+}
+
+class LibraryDatabase : public DbTest {
+protected:
+    std::string user_name() const { return GetParam() == Kind::sqlite ? "scott" : "quendal"; }
+    Session db;
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_EQ(db.logon(connect()), 0) << db.error();
+        ut_context *ut = utcnc();
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_CONNECTION;
+        o.flags = rosBE_DATABASE;
+        o.connection = &db.lda;
+        ASSERT_EQ(rosini(ut, &o), 1);
+        ASSERT_EQ(roscre(ut, &o), 1);
+        rostrm(ut);
+        utcnd(ut);
+        db.exec("create table TOOL_MODULE (PRODUCT varchar(30), MODTYPE varchar(30), OWNER varchar(30), "
+                "MODNAME varchar(30), MODID integer, TCS_VER integer, NEXT_ITEMID integer, CREATOR varchar(30), "
+                "CREATE_DATE date, CREATE_VER integer, MODIFIER varchar(30), MOD_DATE date, MOD_VER integer, "
+                "COPYRIGHT varchar(80), REQ_ROLE varchar(30), HFK_VER integer, DE_VER integer, ROS_VER integer)");
+        db.exec("create table TOOL_QUARRO (MODID integer, NAME varchar(30), TYPE integer, OWNER varchar(30), "
+                "ITEMID integer, QROLFID_EP integer, QROLFID_ST integer, OBJECT_ID integer)");
+        db.exec("create table DE_ATTACHED_LIBS (MODID integer, OWNER varchar(30), LIBNAME varchar(255), "
+                "ITEMID integer, LOCATION varchar(30))");
+        db.exec("create table TOOL_LRAW (owner varchar(30), modid decimal(10), id decimal(10) not null, lpageid "
+                "decimal(10) not null, lflen decimal(10), n decimal(10), datalen decimal(10) not null, data long raw)");
+        db.exec("create sequence TOOL_LRAW_ID maxvalue 1073741824 cache 40");
+        db.exec("create sequence tool_modid");
+        db.exec("create table TOOL_ACCESS (PRODUCT varchar(30), OWNER varchar(30), MODID integer, GRANTEE varchar(30))");
+        db.exec("commit");
+    }
+    std::string tool(const std::string &sql)
+    {
+        if (GetParam() == Kind::sqlite)
+            return run_command("sqlite3 -batch -list '" + database_.substr(7) + "' \"" + sql + "\" 2>&1");
+        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -Atc \"" + sql + "\" 2>&1");
+    }
+};
+
+TEST_P(LibraryDatabase, ALibrarySavedIntoTheDatabaseIsOpenedAttachedRenamedAndGranted)
+{
+    TemporaryFolder dir("libcmddb");
+    const fs::path was = fs::current_path();
+    fs::current_path(dir.path());
+    write("make.qrd", kScript);
+    {
+        Prompt p(&db.lda);
+        ASSERT_EQ(p.line(".create library tools filesystem source make"), 0u) << p.top();
+        ASSERT_EQ(p.line(".save library tools as dbtools db noconfirm"), 0u) << p.top();
+        EXPECT_TRUE(p.said("Saving library TOOLS as dbtools")) << testing::PrintToString(p.shown());
+        EXPECT_EQ(tool("SELECT count(*) FROM TOOL_QUARRO q JOIN TOOL_MODULE m ON m.MODID = q.MODID "
+                       "WHERE upper(m.MODNAME) = 'DBTOOLS'"),
+                  "2\n");
+        ASSERT_EQ(p.line(".close library dbtools"), 0u) << p.top();
+
+        ASSERT_EQ(p.line(".grant library dbtools user scott"), 0u) << p.top();
+        EXPECT_EQ(tool("SELECT GRANTEE FROM TOOL_ACCESS"), "SCOTT\n");
+        ASSERT_EQ(p.line(".revoke library dbtools user scott"), 0u) << p.top();
+        EXPECT_EQ(tool("SELECT count(*) FROM TOOL_ACCESS"), "0\n");
+
+        // Open from the database into the root namespace, then attach it instead and call it.
+        ASSERT_EQ(p.line(".open library dbtools db namespace /"), 0u) << p.top();
+        EXPECT_EQ(p.line(".rename library dbtools to other"), 1u);
+        EXPECT_EQ(p.top().substr(0, 8), "19051688");
+        caxerclear(p.context);
+        ASSERT_EQ(p.line(".close library dbtools discard"), 0u) << p.top();
+        ASSERT_EQ(p.line(".attach library dbtools db"), 0u) << p.top();
+        ASSERT_EQ(p.line(kCall), 0u) << p.top();
+        EXPECT_TRUE(p.said("got 45"));
+        ASSERT_EQ(p.line(".detach library dbtools"), 0u) << p.top();
+        ASSERT_EQ(p.line(".rename library dbtools to newtools"), 0u) << p.top();
+        EXPECT_EQ(tool("SELECT upper(MODNAME) FROM TOOL_MODULE"), "NEWTOOLS\n");
+    }
+    fs::current_path(was);
+}
+
+TEST_P(LibraryDatabase, ConnectShowsTheDatabaseWithoutItsPasswordAndDisconnectDropsIt)
+{
+    Prompt p(nullptr, true);
+    ASSERT_EQ(p.line(".connect db \"" + connect() + "\""), 0u) << p.top();
+    EXPECT_TRUE(p.said("Connected to " + user_name() + "@" + database_)) << testing::PrintToString(p.shown());
+    ASSERT_NE(dep_cx(p.session)->connection, nullptr);
+    ASSERT_EQ(p.line("SELECT 7 AS n FROM TOOL_ACCESS WHERE 1 = 0;"), 0u) << p.top();
+    for (const std::string &l : p.shown())
+        EXPECT_EQ(l.find("tiger"), std::string::npos) << l;
+    ASSERT_EQ(p.line(".disconnect"), 0u) << p.top();
+    EXPECT_EQ(dep_cx(p.session)->connection, nullptr);
+    EXPECT_EQ(p.line(".connect"), 1u);
+    EXPECT_EQ(p.top(), "1910a783");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, LibraryDatabase, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+} // namespace
