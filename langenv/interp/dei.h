@@ -397,8 +397,3 @@ uint32_t decgrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t decrkexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t deccoexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decdiexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
-// The connection a connect command made belongs to the instance until the next connect or
-// disconnect, or its end, which log it off.
-upi_logon_area *dei_new_connection();
-void dei_free_connection(upi_logon_area *connection);
-void dei_own_connection(ca_context *c, dei_instance *in, upi_logon_area *connection);

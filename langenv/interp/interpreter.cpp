@@ -6,7 +6,6 @@
 #include "model_internal.h"
 
 #include "ca_object.h"
-#include "db.h"
 
 #include <cctype>
 #include <cstring>
@@ -62,7 +61,6 @@ struct dei_instance {
     bool abbreviated = false;
     bool log_line_open = false;  // the log's last text did not end its line
     ca_list *shown = nullptr;
-    upi_logon_area *connection = nullptr;  // the one the connect command made
 };
 
 namespace {
@@ -270,7 +268,6 @@ void deiindestroy(ca_context *c, dei_instance *in)
         dep_free_texts(c, in->history);
     if (in->shown)
         dep_free_texts(c, in->shown);
-    dei_own_connection(c, in, nullptr);
     delete in;
 }
 
@@ -697,28 +694,3 @@ uint32_t deiinentry(ca_context *c, dei_instance *in)
     return 0;
 }
 
-upi_logon_area *dei_new_connection() { return new (std::nothrow) upi_logon_area{}; }
-
-void dei_free_connection(upi_logon_area *connection)
-{
-    if (!connection)
-        return;
-    if (connection->flags & UPI_LOGON_LOGGED_ON)
-        upilof(connection);
-    delete connection;
-}
-
-void dei_own_connection(ca_context *c, dei_instance *in, upi_logon_area *connection)
-{
-    if (in->connection == connection)
-        return;
-    // The session must not keep a connection that is logged off under it.
-    if (in->connection && dep_cx(in->session)->connection == in->connection) {
-        depcx_request none{};
-        none.mask0 = 1u << 10;
-        if (depcxset(in->session, &none))
-            caxerpop(c);
-    }
-    dei_free_connection(in->connection);
-    in->connection = connection;
-}

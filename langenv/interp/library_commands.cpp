@@ -184,6 +184,7 @@ location_parts parts_of(ca_context *c, ca_element *e)
     if (e && caelget(c, e, &a) == 0) {
         p.kind = a.kind;
         p.text = a.text ? std::string(a.text, a.length) : std::string();
+        dep_free(c, a.text);
         p.connection = reinterpret_cast<upi_logon_area *>(a.value);
     }
     return p;
@@ -195,6 +196,14 @@ ca_element *database_location(ca_context *c, dep_session *s, ca_list *list)
     cael_attributes a{};
     ca_element *e = nullptr;
     return deikpdb(c, s, list, &a, &e, 5) ? nullptr : e;
+}
+
+// A connection made here that no session took over.
+void drop_connection(ca_context *c, upi_logon_area *connection)
+{
+    if (upilgn(connection))
+        upilof(connection);
+    dep_free(c, connection);
 }
 
 bool has_extension(const std::string &path)
@@ -274,18 +283,21 @@ uint32_t deikpdb(ca_context *c, dep_session *s, ca_list *list, cael_attributes *
     std::string text;
     if (db) {
         dep_symbol_name *name = dei_first_name(c, db);
-        if (!name)
-            return fail(c, NO_DATABASE_NAME, "");
+        if (!name) {
+            caxer0push(c, NO_DATABASE_NAME);
+            return NO_DATABASE_NAME;
+        }
         const std::string connect = full_of(c, name);
         depcx_request none{};
         none.mask0 = 1u << 10;
         if (depcxset(s, &none))
             return caxercode(c);
-        connection = dei_new_connection();
+        connection = static_cast<upi_logon_area *>(dep_alloc(c, sizeof(upi_logon_area)));
         if (!connection)
-            return fail(c, CONNECT_NONE, "");
+            return caxercode(c);
+        std::memset(connection, 0, sizeof *connection);
         if (depuplon(c, connection, connect.c_str(), -1, "", -1, 0)) {
-            dei_free_connection(connection);
+            dep_free(c, connection);
             return caxercode(c);
         }
         char *spec = caelbuilddbspec(c, connect.c_str(), nullptr, nullptr, 0);
@@ -293,11 +305,14 @@ uint32_t deikpdb(ca_context *c, dep_session *s, ca_list *list, cael_attributes *
         dep_free(c, spec);
     } else if (options & 0x4) {
         connection = static_cast<upi_logon_area *>(dep_cx(s)->connection);
-        if (!connection)
-            return fail(c, NO_CONNECTION, "");
+        if (!connection) {
+            caxer0push(c, NO_CONNECTION);
+            return NO_CONNECTION;
+        }
         text = dep_message_text(c, s, NO_CONNECTION_TEXT, 79);
     } else {
-        return fail(c, NO_DATABASE_NAME, "");
+        caxer0push(c, NO_DATABASE_NAME);
+        return NO_DATABASE_NAME;
     }
     request->mask |= CAEL_ATTR_KIND | CAEL_ATTR_TEXT | CAEL_ATTR_VALUE | CAEL_ATTR_LENGTH | CAEL_ATTR_CLASS;
     request->kind = CAELD_DATABASE;
@@ -308,7 +323,7 @@ uint32_t deikpdb(ca_context *c, dep_session *s, ca_list *list, cael_attributes *
     *out = caelcreate(c, request);
     if (!*out) {
         if (db)
-            dei_free_connection(connection);
+            drop_connection(c, connection);
         return caxercode(c);
     }
     return 0;
@@ -323,7 +338,8 @@ uint32_t deccrbldextloc(ca_context *c, dep_session *s, dei_instance *in, dei_arg
     ca_element *where = nullptr;
     std::string path;
     if (database) {
-        *out_name = full;
+        // The library tables hold a name as SQL folds it: unquoted parts in upper case.
+        *out_name = text_of(c, name, 0x10 | 0x80);
         if (!(where = database_location(c, s, nullptr)))
             return 1;
         if (show(c, in, CREATED_DATABASE, {out_name->c_str(), parts_of(c, where).text.c_str()})) {
@@ -625,6 +641,7 @@ uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
         return 1;
     }
     const std::string where_text = parts_of(c, where).text;
+    name = text_of(c, n, 0x10 | 0x80);
     if (!attach(where, name, name)) {
         caxerpop(c);
         return fail(c, try_files ? ATTACH_NEITHER : ATTACH_NOWHERE, name);
@@ -1018,7 +1035,7 @@ uint32_t decsaexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                 return 1;
             if (strcasecmp(new_name.c_str(), old_name.c_str()) != 0) {
                 depns_request rn{};
-                rn.mask = 0x4;
+                rn.mask = 0x1 | 0x2;
                 rn.name = const_cast<char *>(new_name.c_str());
                 rn.name_length = static_cast<uint32_t>(new_name.size());
                 if (depnsset(c, o->ns, &rn))
@@ -1083,7 +1100,8 @@ uint32_t decrnexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     dep_symbol_name *new_n = to ? dei_first_name(c, to) : nullptr;
     if (!new_n)
         return fail(c, RENAME_NEW, "");
-    const std::string old_name = full_of(c, old_n), new_name = full_of(c, new_n);
+    // Stored names are kept as SQL folds them: unquoted parts in upper case.
+    const std::string old_name = text_of(c, old_n, 0x10 | 0x80), new_name = text_of(c, new_n, 0x10 | 0x80);
     auto conflict = [&](uint32_t code, const std::string &third) {
         caxer3push(c, code, old_name.c_str(), new_name.c_str(), third.c_str());
         return 1u;
@@ -1184,12 +1202,14 @@ uint32_t deccoexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     }
     const location_parts p = parts_of(c, where);
     caeldestroy(c, where);
-    dei_own_connection(c, in, p.connection);
     depcx_request set{};
     set.mask0 = 1u << 10;
     set.connection = p.connection;
-    if (depcxset(s, &set))
+    if (depcxset(s, &set)) {
+        drop_connection(c, p.connection);
         return 1;
+    }
+    // The session owns the connection from here: it logs it off when it lets it go.
     dephdderegister(s);
     std::string text = p.text.substr(0, 78);
     if (k.take(71))
@@ -1206,7 +1226,6 @@ uint32_t decdiexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     set.mask0 = 1u << 10;
     if (depcxset(s, &set))
         return 1;
-    dei_own_connection(c, in, nullptr);
     consumed k(c, s, args);
     return k.list ? k.leftover() : 1;
 }

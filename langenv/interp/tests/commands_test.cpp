@@ -307,14 +307,15 @@ TEST_F(Files, IncludeRunsTheNextFileAfterOneFailsAndRefusesAnUnfinishedOne)
     EXPECT_EQ(s.line(".include file missing"), 1u);
     EXPECT_EQ(s.top(), "19108682 missing");
     // The echo of an included connect line blanks its password, as the screen does.
-    write("conn.qrd", ".connect db u/secret@d\n");
+    write("conn.qrd", ".connect db \"u/secret@sqlite:d.db\"\n");
     ASSERT_EQ(s.line(".include file conn echo"), 0u) << s.top();
     int masked = 0;
     for (const std::string &line : s.shown()) {
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
-        masked += line.find(".connect db u/********@d") != std::string::npos;
+        masked += line.find(".connect db \"u/********@sqlite:d.db\"") != std::string::npos;
     }
-    EXPECT_EQ(masked, 2);
+    EXPECT_EQ(masked, 1);
+    EXPECT_NE(dep_cx(s.session)->connection, nullptr);
 }
 
 // A line of a command file longer than the reader's 128-byte pieces is one line.
@@ -341,9 +342,13 @@ TEST_F(Files, LogOfABareNameWritesNameDotLogReplacingOrAppending)
     on.mask = 0x100000;
     on.logging = 1;
     deiinset(s.context, s.in(), &on);
-    ASSERT_EQ(s.line(".connect db scott/tiger@db1"), 0u) << s.top();
+    // The line as the prompt's loop logs it, then what the command shows.
+    const std::string connect = ".connect db \"scott/tiger@sqlite:db1\"";
+    ASSERT_EQ(deiinlog(s.context, s.in(), connect.c_str()), 0u);
+    ASSERT_EQ(s.line(connect), 0u) << s.top();
     ASSERT_EQ(s.line(".log close"), 0u);
-    EXPECT_EQ(read("session.log"), "Logging to session.log\nfirst\n.connect db scott/********@db1\n");
+    EXPECT_EQ(read("session.log"), "Logging to session.log\nfirst\n.connect db \"scott/********@sqlite:db1\"\n"
+                                   "Connected to scott@sqlite:db1\n");
 }
 
 TEST(Prompts, TheContinuationPromptIsRightAlignedUnderThePrompt)

@@ -4,7 +4,7 @@
 // back with sqlite3 and psql), and connect and disconnect of a stand-alone session.
 #include "db_fixture.h"
 #include "dei.h"
-#include "../../model/tests/host_session.h"
+#include "../../model/tests/model_fixture.h"
 #include "model_internal.h"
 #include "ros.h"
 #include "run_command.h"
@@ -30,11 +30,12 @@ struct StoreContext {
     ~StoreContext() { utcnd(ut); }
 };
 
-// A compiling session with a store context whose interpreter takes the lines.
-struct Prompt : StoreContext, HostSession {
+// A compiling session with a store context whose interpreter takes the lines, connected to
+// `lda` when given, with the stand-alone commands when asked.
+struct Prompt : StoreContext, ModelSession {
     int32_t yes = 0;
     explicit Prompt(upi_logon_area *lda = nullptr, bool stand_alone = false)
-        : HostSession(lda ? lda : nullptr)
+        : ModelSession(request(lda, stand_alone), true)
     {
         context->rem_context = ut;
         dedioregistericds(session);
@@ -45,8 +46,15 @@ struct Prompt : StoreContext, HostSession {
             return 0;
         };
         dep_cx(session)->confirm_data = reinterpret_cast<uintptr_t>(&yes);
-        if (stand_alone)
-            dep_cx(session)->flags |= DEPCX_HOST_LOOKUP;
+    }
+    static depcx_request *request(upi_logon_area *lda, bool stand_alone)
+    {
+        static depcx_request r;
+        r = depcx_request{};
+        r.mask0 = (lda ? 1u << 10 : 0u) | (stand_alone ? 1u << 26 : 0u);
+        r.connection = lda;
+        r.host_lookup = stand_alone ? 1 : 0;
+        return &r;
     }
     uint32_t line(const std::string &text)
     {
@@ -94,12 +102,17 @@ const char kScript[] =
 
 const char kCall[] = "BEGIN TEXT_IO.PUT_LINE('got ' || TO_CHAR(twice(21) + thrice(1))); END;";
 
+// Works in a folder of its own for as long as it lives.
+struct InFolder {
+    TemporaryFolder dir;
+    fs::path was = fs::current_path();
+    explicit InFolder(const char *name) : dir(name) { fs::current_path(dir.path()); }
+    ~InFolder() { fs::current_path(was); }
+};
+
 class LibraryFile : public testing::Test {
 protected:
-    TemporaryFolder dir_{"libcmd"};
-    fs::path was_ = fs::current_path();
-    void SetUp() override { fs::current_path(dir_.path()); }
-    void TearDown() override { fs::current_path(was_); }
+    InFolder here_{"libcmd"};
 };
 
 TEST_F(LibraryFile, AScriptBecomesALibraryThatIsSavedClosedAndAttachedAgain)
@@ -224,23 +237,23 @@ protected:
 
 TEST_P(LibraryDatabase, ALibrarySavedIntoTheDatabaseIsOpenedAttachedRenamedAndGranted)
 {
-    TemporaryFolder dir("libcmddb");
-    const fs::path was = fs::current_path();
-    fs::current_path(dir.path());
+    InFolder here("libcmddb");
     write("make.qrd", kScript);
     {
         Prompt p(&db.lda);
         ASSERT_EQ(p.line(".create library tools filesystem source make"), 0u) << p.top();
         ASSERT_EQ(p.line(".save library tools as dbtools db noconfirm"), 0u) << p.top();
-        EXPECT_TRUE(p.said("Saving library TOOLS as dbtools")) << testing::PrintToString(p.shown());
+        EXPECT_TRUE(p.said("Saving library tools as DBTOOLS")) << testing::PrintToString(p.shown());
         EXPECT_EQ(tool("SELECT count(*) FROM TOOL_QUARRO q JOIN TOOL_MODULE m ON m.MODID = q.MODID "
                        "WHERE upper(m.MODNAME) = 'DBTOOLS'"),
                   "2\n");
         ASSERT_EQ(p.line(".close library dbtools"), 0u) << p.top();
 
         ASSERT_EQ(p.line(".grant library dbtools user scott"), 0u) << p.top();
+        ASSERT_EQ(upicom(&db.lda), 0);
         EXPECT_EQ(tool("SELECT GRANTEE FROM TOOL_ACCESS"), "SCOTT\n");
         ASSERT_EQ(p.line(".revoke library dbtools user scott"), 0u) << p.top();
+        ASSERT_EQ(upicom(&db.lda), 0);
         EXPECT_EQ(tool("SELECT count(*) FROM TOOL_ACCESS"), "0\n");
 
         // Open from the database into the root namespace, then attach it instead and call it.
@@ -254,16 +267,18 @@ TEST_P(LibraryDatabase, ALibrarySavedIntoTheDatabaseIsOpenedAttachedRenamedAndGr
         EXPECT_TRUE(p.said("got 45"));
         ASSERT_EQ(p.line(".detach library dbtools"), 0u) << p.top();
         ASSERT_EQ(p.line(".rename library dbtools to newtools"), 0u) << p.top();
+        ASSERT_EQ(upicom(&db.lda), 0);
         EXPECT_EQ(tool("SELECT upper(MODNAME) FROM TOOL_MODULE"), "NEWTOOLS\n");
     }
-    fs::current_path(was);
 }
 
 TEST_P(LibraryDatabase, ConnectShowsTheDatabaseWithoutItsPasswordAndDisconnectDropsIt)
 {
     Prompt p(nullptr, true);
     ASSERT_EQ(p.line(".connect db \"" + connect() + "\""), 0u) << p.top();
-    EXPECT_TRUE(p.said("Connected to " + user_name() + "@" + database_)) << testing::PrintToString(p.shown());
+    // The connection's text is shown without its password and cut at 78 characters.
+    EXPECT_TRUE(p.said(("Connected to " + user_name() + "@" + database_).substr(0, 13 + 78)))
+        << testing::PrintToString(p.shown());
     ASSERT_NE(dep_cx(p.session)->connection, nullptr);
     ASSERT_EQ(p.line("SELECT 7 AS n FROM TOOL_ACCESS WHERE 1 = 0;"), 0u) << p.top();
     for (const std::string &l : p.shown())
