@@ -332,7 +332,7 @@ dei_descriptor *deccmdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {37, S}, {28, S}, {46, S}, {35, S},
                                          {18, S}, {44, N}, {7, N},  {106, N}};
-    return make(c, s, 0x19042601u, k);
+    return make(c, s, 0x19042601u, k, deccmexecute);
 }
 
 dei_descriptor *deccodcreate(ca_context *c, dep_session *s)
@@ -358,7 +358,7 @@ dei_descriptor *decdldcreate(ca_context *c, dep_session *s)
                                                   {13, S}, {33, N}, {93, S}};
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N},
                                          {1, L},  {8, L},  {49, L}, {22, S}, {33, N}, {93, S}};
-    return stand_alone(s) ? make(c, s, 0x19043581u, with_binds) : make(c, s, 0x19043581u, k);
+    return stand_alone(s) ? make(c, s, 0x19043581u, with_binds, decdlexecute) : make(c, s, 0x19043581u, k, decdlexecute);
 }
 
 dei_descriptor *decdedcreate(ca_context *c, dep_session *s)
@@ -392,7 +392,7 @@ dei_descriptor *decexdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S},
                                          {44, N}, {7, N},  {22, S}, {17, S}, {87, N}};
-    return make(c, s, 0x19044B81u, k);
+    return make(c, s, 0x19044B81u, k, decexexecute);
 }
 
 dei_descriptor *decxcdcreate(ca_context *c, dep_session *s)

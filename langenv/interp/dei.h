@@ -397,3 +397,8 @@ uint32_t decgrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t decrkexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t deccoexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decdiexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+
+// ---- Unit commands: delete, compile, export
+uint32_t decdlexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t deccmexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decexexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);

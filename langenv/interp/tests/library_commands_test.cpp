@@ -195,6 +195,104 @@ TEST_F(LibraryFile, CommandsRefuseWhatTheyCannotDo)
     EXPECT_TRUE(fs::exists("a b.qrl"));
 }
 
+std::string read(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(LibraryFile, UnitsAreCompiledExportedInDependencyOrderAndDeletedByName)
+{
+    const std::string first = "PROCEDURE first IS BEGIN TEXT_IO.PUT_LINE('first'); END;";
+    const std::string second = "PROCEDURE second IS BEGIN first; END;";
+    Prompt p;
+    ASSERT_EQ(p.line(first), 0u) << p.top();
+    ASSERT_EQ(p.line(second), 0u) << p.top();
+    ASSERT_EQ(p.line(".compile procedure second"), 0u) << p.top();
+    EXPECT_TRUE(p.said("Compiling Procedure Body SECOND")) << testing::PrintToString(p.shown());
+    // A name that matches nothing compiles nothing and is no error.
+    EXPECT_EQ(p.line(".compile procedure nothing"), 0u) << p.top();
+    EXPECT_EQ(p.line(".compile"), 1u);
+    EXPECT_EQ(p.top(), "19042601");
+    caxerclear(p.context);
+
+    // The unit another calls comes first, each after two line ends, as stored.
+    ASSERT_EQ(p.line(".export file units procedure second, first"), 0u) << p.top();
+    EXPECT_EQ(read("units.qrd"), "\n\n" + first + "\n\n" + second);
+    // Names that all fail to match are reported, the export succeeds and writes no file.
+    EXPECT_EQ(p.line(".export file none procedure nowhere"), 0u) << p.top();
+    EXPECT_FALSE(fs::exists("none.qrd"));
+    // Read back, the file makes the same units.
+    Prompt q;
+    ASSERT_EQ(q.line(".include file units"), 0u) << q.top();
+    ASSERT_EQ(q.line("BEGIN second; END;"), 0u) << q.top();
+    EXPECT_TRUE(q.said("first"));
+
+    ASSERT_EQ(p.line(".delete procedure first"), 0u) << p.top();
+    EXPECT_TRUE(p.said("Deleting Procedure Body FIRST")) << testing::PrintToString(p.shown());
+    EXPECT_EQ(p.line(".delete procedure first"), 1u);
+    EXPECT_EQ(p.top().substr(0, 8), "1910a785");
+    caxerclear(p.context);
+    ASSERT_EQ(p.line(".delete procedure *"), 0u) << p.top();
+    EXPECT_NE(p.line("BEGIN second; END;"), 0u);
+    caxerclear(p.context);
+    // Nothing named: nothing deleted, no error.
+    EXPECT_EQ(p.line(".delete"), 0u) << p.top();
+}
+
+TEST_F(LibraryFile, NamespacesAreCreatedAndOnlyTheOnesOffTheCurrentPathDeleted)
+{
+    Prompt p;
+    ASSERT_EQ(p.line(".create namespace left"), 0u) << p.top();
+    ASSERT_EQ(p.line(".create namespace right"), 0u) << p.top();
+    ASSERT_EQ(p.line(".create namespace left/inner"), 0u) << p.top();
+    dep_session_context *cx = dep_cx(p.session);
+    const char *path[] = {"LEFT", "INNER"};
+    const dep_symbol_name inner{1, 2, path, 0x3};
+    dep_namespace *ns = depnsfind(p.context, p.session, &inner);
+    ASSERT_NE(ns, nullptr) << p.top();
+    ASSERT_EQ(depnscurrent(p.context, ns), 0u);
+    const struct {
+        const char *line;
+        const char *error;
+    } refused[] = {
+        {".delete namespace /", "19043588"},
+        {".delete namespace /left/inner", "19043587"},
+        {".delete namespace /left", "1904358e"},
+        {".delete namespace /nowhere", "19043589"},
+    };
+    for (const auto &r : refused) {
+        EXPECT_EQ(p.line(r.line), 1u) << r.line;
+        EXPECT_EQ(p.top().substr(0, 8), r.error) << r.line;
+        caxerclear(p.context);
+    }
+    ASSERT_EQ(p.line(".delete namespace /right"), 0u) << p.top();
+    const char *gone[] = {"RIGHT"};
+    const dep_symbol_name right{1, 1, gone, 0x1};
+    EXPECT_EQ(depnsfind(p.context, p.session, &right), nullptr);
+    caxerclear(p.context);
+    EXPECT_EQ(cx->current, ns);
+}
+
+TEST_F(LibraryFile, AnAttachedLibraryIsExportedLastUnitFirst)
+{
+    write("make.qrd", kScript);
+    Prompt p;
+    ASSERT_EQ(p.line(".create library tools source make"), 0u) << p.top();
+    ASSERT_EQ(p.line(".save library tools"), 0u) << p.top();
+    ASSERT_EQ(p.line(".close library tools"), 0u) << p.top();
+    ASSERT_EQ(p.line(".attach library tools"), 0u) << p.top();
+    ASSERT_EQ(p.line(".export file back library tools"), 0u) << p.top();
+    const std::string script = kScript;
+    const size_t split = script.find("FUNCTION thrice");
+    const std::string twice = script.substr(0, split), thrice = script.substr(split);
+    EXPECT_EQ(read("back.qrd"), "\n\n" + thrice + "\n\n" + twice);
+    EXPECT_EQ(p.line(".export file x library nothing"), 1u);
+    EXPECT_EQ(p.top(), "19044b84 NOTHING");
+}
+
 class LibraryDatabase : public DbTest {
 protected:
     std::string user_name() const { return GetParam() == Kind::sqlite ? "scott" : "quendal"; }
