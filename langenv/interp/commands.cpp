@@ -533,7 +533,7 @@ dei_descriptor *dectrdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {1, I}, {8, I},
                                          {43, N}, {54, N}, {63, N}, {64, N}, {49, Q}, {61, N}, {62, N}, {65, Q}};
-    return make(c, s, 0x19053881u, k);
+    return make(c, s, 0x19053881u, k, dectrexecute);
 }
 
 // ---- The table

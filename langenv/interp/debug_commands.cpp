@@ -449,3 +449,56 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
     // What else the command shows (units, actions, libraries) is not there: the line as given.
     return dei_shown_as_given(c, d, in, args);
 }
+
+uint32_t dectrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t {
+        NO_CODE = 0x19053881u,
+        NOT_MADE = 0x19053882u,
+        AT_LINE = 0x19053882u,
+        EVERY_LINE = 0x19053883u,
+        EVERY_ENTRY = 0x19053884u,
+    };
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    deaac_request common{};
+    common.mask = 0x1 | 0x20;
+    common.context = dea_of(s);
+    common.enabled = 1;
+    if (!k.take(61) && k.take(62))
+        common.enabled = 0;
+    deatr_request r{};
+    r.mask = 0x1 | 0x2;
+    uint32_t message = AT_LINE;
+    if (k.take(63)) {
+        r.location_kind = 1;
+        message = EVERY_ENTRY;
+    } else if (k.take(64)) {
+        r.location_kind = 0;
+        message = EVERY_LINE;
+    } else {
+        r.location_kind = 2;
+        if (deikpsrclocation(c, in, k.list, &r.unit, &r.line, 3))
+            return 1;
+    }
+    dei_kwparam *code = k.take(65);
+    auto *value = code && dei_count(c, code->values) > 0
+                      ? reinterpret_cast<dei_kwvalue *>(calpitem(c, code->values, 0))
+                      : nullptr;
+    r.text = value && value->kind == 2 ? reinterpret_cast<const char *>(value->value) : nullptr;
+    if (!r.text || !*r.text) {
+        caxer0push(c, NO_CODE);
+        return 1;
+    }
+    dea_action *a = deatrcreate(c, &common, &r);
+    if (!a) {
+        caxer0push(c, NOT_MADE);
+        return 1;
+    }
+    const std::string name = r.location_kind == 2 ? dea_unit_name(c, r.unit, 30) : std::string();
+    if (show(c, in, message, {name.c_str()}, {a->number, r.location_kind == 2 ? r.line : 0}))
+        return 1;
+    return deikpextra(c, s, k.list);
+}

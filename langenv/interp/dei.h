@@ -364,6 +364,7 @@ uint32_t decgoexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t decstexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decrsexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decxcexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t dectrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 
 // ---- Library, connect and disconnect commands
 

@@ -421,6 +421,43 @@ TEST(Debugger, ABreakpointStopsTheRunWhichGoesOnUntilItIsDisabled)
     EXPECT_EQ(d.top(), "191e2b82");
 }
 
+TEST(Debugger, DebugTriggersRunTheirCodeAndStopTheRunOnlyWhenItRaisesTheBreak)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".trigger procedure sum_to line 6 code BEGIN TEXT_IO.PUT_LINE('in trigger'); END;"), 0u)
+        << d.top();
+    EXPECT_EQ(d.shown().back(), "Debug trigger 1 is set at line 6 of SUM_TO");
+    ASSERT_EQ(d.line("BEGIN sum_to(3); END;"), 0u) << d.top();
+    const std::vector<std::string> all = d.shown();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "in trigger"), 3);
+    EXPECT_TRUE(d.said("total 6"));
+    EXPECT_EQ(dei_prompt(d.in()), "Quarro> ");
+    ASSERT_EQ(d.line(".delete trigger 1"), 0u) << d.top();
+
+    // Code that raises the break exception stops the run where the trigger stands.
+    ASSERT_EQ(d.line(".trigger procedure sum_to line 7 code DECLARE stop EXCEPTION; "
+                     "PRAGMA EXCEPTION_INIT(stop, -300000); BEGIN RAISE stop; END;"),
+              0u)
+        << d.top();
+    ASSERT_EQ(d.line("BEGIN sum_to(3); END;"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Debug trigger 1 stopped the run at line 7 of SUM_TO");
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 1)Quarro> ");
+    ASSERT_EQ(d.line(".reset"), 0u) << d.top();
+    ASSERT_EQ(d.line(".delete trigger 1"), 0u) << d.top();
+
+    // A trigger run on entry into the debugger passes a breakpoint without stopping there.
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    ASSERT_EQ(d.line(".trigger debug code BEGIN sum_to(1); END;"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Debug trigger 2 runs on every entry into the debugger");
+    ASSERT_EQ(d.line("BEGIN sum_to(2); END;"), 0u) << d.top();
+    EXPECT_TRUE(d.said("total 1"));
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 1)Quarro> ");
+    // Code that does not compile makes no trigger and takes no number.
+    EXPECT_EQ(d.line(".trigger eachline code BEGIN nowhere; END;"), 1u);
+    EXPECT_EQ(d.top(), "19053882");
+}
+
 TEST(Debugger, StepsCountLinesAndAStepOverACallStopsAtABreakpointInside)
 {
     Debugging d;
