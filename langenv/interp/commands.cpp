@@ -443,7 +443,7 @@ dei_descriptor *declidcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {44, N},
                                          {7, N},  {1, I},  {8, I},  {49, I}, {43, N}, {54, N}, {53, N}};
-    return make(c, s, 0x1904B401u, k);
+    return make(c, s, 0x1904B401u, k, decliexecute);
 }
 
 dei_descriptor *declodcreate(ca_context *c, dep_session *s)

@@ -408,13 +408,150 @@ uint32_t show_item(ca_context *c, dep_session *, deplv_variable *v, void *data)
 
 } // namespace
 
-uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args)
+namespace {
+
+// A unit's one-line description, as listings show it.
+std::string unit_description(ca_context *c, dep_progunit *u)
 {
+    deppu_request r{};
+    r.mask2 = 0x200000;
+    if (deppuget(c, u, &r) || !r.description)
+        return dea_unit_name(c, u, 255);
+    std::string out(r.description, r.description_length);
+    dep_free(c, r.description);
+    return out.substr(0, 255);
+}
+
+// The heading of a unit listing by its plural kind keyword and the specification and body
+// choice.
+uint32_t unit_heading(uint32_t keyword, int32_t specification, int32_t body)
+{
+    static const struct {
+        uint32_t n, both, specifications, bodies;
+    } headings[] = {
+        {29, 0x19052382u, 0x19052384u, 0x19052383u}, {47, 0x19052385u, 0x19052387u, 0x19052386u},
+        {36, 0x19052388u, 0x1905238Au, 0x19052389u}, {19, 0x1905238Bu, 0x1905238Du, 0x1905238Cu},
+        {38, 0x1905238Eu, 0x19052390u, 0x1905238Fu},
+    };
+    for (const auto &h : headings)
+        if (keyword == dei_kw(h.n))
+            return specification && body ? h.both : specification ? h.specifications : h.bodies;
+    return 0x1905238Eu;
+}
+
+} // namespace
+
+uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t {
+        UNIT_LINE = 0x19052391u,
+        ALL_ACTIONS = 0x19052392u,
+        BREAKPOINTS = 0x19052393u,
+        BREAKPOINT_LINE = 0x19052394u,
+        ATTACHED_HEADING = 0x19052395u,
+        LIBRARY_LINE = 0x19052396u,
+        TRIGGERS = 0x1905239Au,
+        TRIGGER_LINE = 0x1905239Bu,
+        TRIGGER_EACH_LINE = 0x1905239Cu,
+        TRIGGER_ON_ENTRY = 0x1905239Du,
+        STORED_UNITS = 0x190523A4u,
+        OPEN_HEADING = 0x190523B1u,
+    };
     enum : uint32_t { ALL_ITEMS = 0x19052397u, PARAMETERS = 0x19052398u, LOCALS = 0x19052399u };
     dep_session *s = deiinqrocx(in);
     consumed k(c, s, args);
     if (!k.list)
         return 1;
+    dei_kwparam *kind = nullptr;
+    if (deikpprogunitfnd(c, s, k.list, &kind, 1 | 2))
+        return 1;
+    if (kind) {
+        if (k.take(90)) {
+            // The database's stored units: none until the session reads database objects.
+            if (show(c, in, STORED_UNITS, {}, {}))
+                return 1;
+        } else {
+            const bool builtin = k.take(78) != nullptr;
+            const bool user = k.take(75) != nullptr || !builtin;
+            int32_t specification = 0, body = 0;
+            uint32_t kinds = 0;
+            if (deikpspecbody(c, s, k.list, &specification, &body, 1) ||
+                deikpputype(c, s, kind, specification, body, &kinds))
+                return 1;
+            if (show(c, in, unit_heading(kind->entry->keyword, specification, body), {}, {}))
+                return 1;
+            dep_namespace *ns = dep_cx(s)->current;
+            for (int32_t i = 0; ns && i < dei_count(c, ns->units); ++i) {
+                auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, ns->units, i));
+                deppu_request r{};
+                r.mask1 = 0x10000;
+                r.mask2 = 0x200;
+                if (deppuget(c, u, &r))
+                    return 1;
+                if (!(r.kind & kinds) || !(r.builtin ? builtin : user))
+                    continue;
+                if (show(c, in, UNIT_LINE, {unit_description(c, u).c_str()}, {}))
+                    return 1;
+            }
+            return deikpextra(c, s, k.list);
+        }
+    }
+    dei_kwparam *actions = nullptr;
+    if (deikpactionfnd(c, s, k.list, &actions, 1 | 2))
+        return 1;
+    if (actions) {
+        const uint32_t w = actions->entry->keyword;
+        // Each plural lists its own kind (BREAKPOINTS, TRIGGERS), ACTIONS lists both.
+        const bool breakpoints = w != dei_kw(9), triggers = w != dei_kw(2);
+        if (show(c, in, w == dei_kw(66) ? ALL_ACTIONS : w == dei_kw(2) ? BREAKPOINTS : TRIGGERS, {}, {}))
+            return 1;
+        dea_context *ac = dea_of(s);
+        for (int32_t i = 0; i < dei_count(c, ac->actions); ++i) {
+            auto *a = reinterpret_cast<dea_action *>(calpitem(c, ac->actions, i));
+            const std::string kn = a->unit ? std::string(depputname(c, s, dep_unit_kind(a->unit))) : std::string();
+            const std::string un = dea_unit_name(c, a->unit, 30);
+            uint32_t status = 0;
+            if (a->kind == 0 && breakpoints)
+                status = show(c, in, BREAKPOINT_LINE, {kn.c_str(), un.c_str()}, {a->number, a->line});
+            else if (a->kind == 1 && triggers)
+                status = a->location_kind == 0   ? show(c, in, TRIGGER_EACH_LINE, {}, {a->number})
+                         : a->location_kind == 1 ? show(c, in, TRIGGER_ON_ENTRY, {}, {a->number})
+                                                 : show(c, in, TRIGGER_LINE, {kn.c_str(), un.c_str()}, {a->number, a->line});
+            if (status)
+                return 1;
+        }
+        return deikpextra(c, s, k.list);
+    }
+    if (k.take(21)) {
+        dep_namespace *ns = dep_cx(s)->current;
+        if (show(c, in, ATTACHED_HEADING, {}, {}))
+            return 1;
+        for (int32_t i = 0; ns && i < dei_count(c, ns->attached); ++i) {
+            depal_request r{};
+            r.mask = 0x40;
+            if (depalget(c, reinterpret_cast<dep_attached *>(calpitem(c, ns->attached, i)), &r))
+                return 1;
+            std::string name = r.name ? r.name : "";
+            dep_free(c, r.name);
+            if (name.size() > 29)
+                name.resize(29);
+            if (show(c, in, LIBRARY_LINE, {name.c_str()}, {}))
+                return 1;
+        }
+        if (show(c, in, OPEN_HEADING, {}, {}))
+            return 1;
+        for (int32_t i = 0; ns && i < dei_count(c, ns->open_libraries); ++i) {
+            depol_request r{};
+            r.mask = 0x20;
+            if (depolget(c, reinterpret_cast<dep_open_library *>(calpitem(c, ns->open_libraries, i)), &r))
+                return 1;
+            const std::string name = r.name ? r.name : "";
+            dep_free(c, r.name);
+            if (show(c, in, LIBRARY_LINE, {name.c_str()}, {}))
+                return 1;
+        }
+        return deikpextra(c, s, k.list);
+    }
     dei_kwparam *items = nullptr;
     if (deikplocalfnd(c, s, k.list, &items, 1 | 2))
         return 1;
@@ -434,20 +571,48 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
     if (!stack)
         stack = k.take(53);
     if (stack) {
-        dep_session_context *cx = dep_cx(s);
-        depms_request r{};
-        r.mask = 0x8;
-        r.index = stack->entry->keyword == dei_kw(45) ? -2 : -1;
-        if (calpnitems(c, cx->suspended) == 0) {
-            caxer0push(c, NOT_STOPPED);
-            return 1;
-        }
-        if (depmsget(c, static_cast<dep_stack_scope *>(cx->stack_scope), &r) || depfrprint(c, r.exec, r.frame, 1))
+        const bool newest_first = k.take(95) != nullptr;
+        if (decshstack(c, in, stack->entry->keyword == dei_kw(45) ? -2 : -1, newest_first))
             return 1;
         return deikpextra(c, s, k.list);
     }
-    // What else the command shows (units, actions, libraries) is not there: the line as given.
-    return dei_shown_as_given(c, d, in, args);
+    return deikpextra(c, s, k.list);
+}
+
+uint32_t decshstack(ca_context *c, dei_instance *in, int32_t selector, bool newest_first)
+{
+    enum : uint32_t { FRAME_AT_LINE = 0x190523AFu, FRAME = 0x190523B0u };
+    dep_session_context *cx = dep_cx(deiinqrocx(in));
+    auto *scope = static_cast<dep_stack_scope *>(cx->stack_scope);
+    if (calpnitems(c, cx->suspended) == 0) {
+        caxer0push(c, NOT_STOPPED);
+        return 1;
+    }
+    depms_request last{};
+    last.mask = 0x8;
+    last.index = selector;
+    if (depmsget(c, scope, &last))
+        return 1;
+    const int32_t n = last.index;
+    for (int32_t step = 0; step <= n; ++step) {
+        depms_request r{};
+        r.mask = 0x8;
+        r.index = newest_first ? n - step : step;
+        if (depmsget(c, scope, &r))
+            return 1;
+        depfr_request f{};
+        f.mask = 0x2 | 0x4;
+        if (depfrget(c, r.exec, r.frame, &f))
+            return 1;
+        if (!f.unit)
+            continue;
+        std::string description = unit_description(c, f.unit);
+        if (description.size() > 79)
+            description.resize(79);
+        if (show(c, in, f.line ? FRAME_AT_LINE : FRAME, {description.c_str()}, {r.index, f.line}))
+            return 1;
+    }
+    return 0;
 }
 
 uint32_t dectrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
@@ -501,4 +666,22 @@ uint32_t dectrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     if (show(c, in, message, {name.c_str()}, {a->number, r.location_kind == 2 ? r.line : 0}))
         return 1;
     return deikpextra(c, s, k.list);
+}
+
+uint32_t decliexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    deiin_request r{};
+    r.mask = 0x1 | 0x100 | 0x200;
+    if (deiinget(c, in, &r))
+        return 1;
+    consumed k(c, r.session, args);
+    if (!k.list)
+        return 1;
+    dep_progunit *unit = nullptr;
+    int32_t line = 0;
+    if (deikpsrclocation(c, in, k.list, &unit, &line, 0))
+        return 1;
+    if (r.list && r.list(c, in, r.user, args, unit, line))
+        return 1;
+    return deikpextra(c, r.session, k.list);
 }

@@ -458,6 +458,42 @@ TEST(Debugger, DebugTriggersRunTheirCodeAndStopTheRunOnlyWhenItRaisesTheBreak)
     EXPECT_EQ(d.top(), "19053882");
 }
 
+TEST(Debugger, ShowListsUnitsActionsLibrariesAndTheStackAndListShowsTheStopLine)
+{
+    Debugging d;
+    const auto after = [&](const std::string &command) {
+        const size_t before = d.shown().size();
+        EXPECT_EQ(d.line(command), 0u) << command << ": " << d.top();
+        const std::vector<std::string> all = d.shown();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    ASSERT_EQ(d.line(".trigger eachline code BEGIN NULL; END;"), 0u) << d.top();
+    ASSERT_EQ(d.line(".disable trigger 2"), 0u) << d.top();
+    EXPECT_EQ(after(".show procedures body"),
+              (std::vector<std::string>{"Procedure bodies:", "  SUM_TO", "  TWICE"}));
+    EXPECT_EQ(after(".show breakpoints"),
+              (std::vector<std::string>{"Breakpoints:", "  Breakpoint 1: line 6 of Procedure Body SUM_TO"}));
+    EXPECT_EQ(after(".show actions"), (std::vector<std::string>{"Debug actions:",
+                                                                "  Breakpoint 1: line 6 of Procedure Body SUM_TO",
+                                                                "  Debug trigger 2: before every line"}));
+    EXPECT_EQ(after(".show libraries"), (std::vector<std::string>{"Attached libraries:", "Open libraries:"}));
+    EXPECT_EQ(after(".show"), std::vector<std::string>{});
+
+    ASSERT_EQ(d.line("BEGIN twice; END;"), 0u) << d.top();
+    const std::vector<std::string> stack = after(".show stack");
+    ASSERT_EQ(stack.size(), 3u) << testing::PrintToString(stack);
+    EXPECT_EQ(stack[2].substr(0, 3), "#2 ");
+    EXPECT_NE(stack[2].find(", line 6"), std::string::npos) << stack[2];
+    const std::vector<std::string> reversed = after(".show stack reverse");
+    EXPECT_EQ(reversed, std::vector<std::string>(stack.rbegin(), stack.rend()));
+    // The list command shows the stop place's line through the instance's list routine.
+    const std::vector<std::string> listed = after(".list stop");
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const std::string &l) {
+        return l.find("total := total + i;") != std::string::npos;
+    })) << testing::PrintToString(listed);
+}
+
 TEST(Debugger, StepsCountLinesAndAStepOverACallStopsAtABreakpointInside)
 {
     Debugging d;
