@@ -430,7 +430,7 @@ dei_descriptor *decisdcreate(ca_context *c, dep_session *s)
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {7, N},  {44, N},
                                          {87, N}, {5, N},  {3, N},  {12, N}, {14, S}, {33, N}, {22, S},
                                          {93, S}, {79, N}, {85, N}, {109, N}, {76, N}, {98, N}};
-    return make(c, s, 0x19048901u, k);
+    return make(c, s, 0x19048901u, k, decisexecute);
 }
 
 dei_descriptor *decindcreate(ca_context *c, dep_session *s)
@@ -450,7 +450,7 @@ dei_descriptor *declodcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{17, S}, {37, S}, {28, S}, {46, S}, {35, S}, {18, S},
                                          {44, N}, {7, N},  {22, S}, {76, N}, {90, N}, {93, S}};
-    return make(c, s, 0x1904B701u, k);
+    return make(c, s, 0x1904B701u, k, decloexecute);
 }
 
 dei_descriptor *declgdcreate(ca_context *c, dep_session *s)
@@ -526,7 +526,7 @@ dei_descriptor *decstdcreate(ca_context *c, dep_session *s)
 dei_descriptor *decsrdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N}, {103, S}};
-    return make(c, s, 0x19052881u, k);
+    return make(c, s, 0x19052881u, k, decsrexecute);
 }
 
 dei_descriptor *dectrdcreate(ca_context *c, dep_session *s)

@@ -293,6 +293,63 @@ TEST_F(LibraryFile, AnAttachedLibraryIsExportedLastUnitFirst)
     EXPECT_EQ(p.top(), "19044b84 NOTHING");
 }
 
+TEST_F(LibraryFile, LoadBringsUnitsFromFilesAndAttachedLibrariesAndInsertCopiesThem)
+{
+    write("make.qrd", kScript);
+    write("one.qro", "PROCEDURE one IS BEGIN TEXT_IO.PUT_LINE('one ran'); END;\n");
+    Prompt p;
+    // The first file loads, the second is not there: the load fails after the first.
+    EXPECT_EQ(p.line(".load file one, missing"), 1u);
+    caxerclear(p.context);
+    ASSERT_EQ(p.line("BEGIN one; END;"), 0u) << p.top();
+    EXPECT_TRUE(p.said("one ran"));
+    EXPECT_EQ(p.line(".load file make.qrl"), 1u);
+    caxerclear(p.context);
+
+    ASSERT_EQ(p.line(".create library tools source make"), 0u) << p.top();
+    ASSERT_EQ(p.line(".save library tools"), 0u) << p.top();
+    ASSERT_EQ(p.line(".close library tools"), 0u) << p.top();
+    ASSERT_EQ(p.line(".attach library tools"), 0u) << p.top();
+    ASSERT_EQ(p.line(".create namespace work"), 0u) << p.top();
+    ASSERT_EQ(p.line(".load library tools function twice namespace /work"), 0u) << p.top();
+    EXPECT_TRUE(p.said("Loading TWICE from library tools")) << testing::PrintToString(p.shown());
+    const char *path[] = {"WORK"};
+    const dep_symbol_name work{1, 1, path, 0x1};
+    dep_namespace *ns = depnsfind(p.context, p.session, &work);
+    ASSERT_NE(ns, nullptr);
+    ASSERT_EQ(dei_count(p.context, ns->units), 1);
+    EXPECT_EQ(p.line(".load library tools function nothing"), 1u);
+    EXPECT_EQ(p.top().substr(0, 8), "1910a785");
+    caxerclear(p.context);
+
+    // Insert copies the session's unit into the namespace; a clash with NEWNAME gives the copy
+    // a name of its own, so both stay.
+    ASSERT_EQ(p.line(".insert procedure one namespace /work"), 0u) << p.top();
+    EXPECT_EQ(dei_count(p.context, ns->units), 2);
+    ASSERT_EQ(p.line(".insert procedure one namespace /work newname"), 0u) << p.top();
+    EXPECT_EQ(dei_count(p.context, ns->units), 3);
+    EXPECT_EQ(p.line(".insert procedure one"), 1u);
+    EXPECT_EQ(p.top(), "19048901");
+    caxerclear(p.context);
+
+    // Directories go into the search path before or after the others.
+    ASSERT_EQ(p.line(".insert path directory \"/tmp/b\""), 0u) << p.top();
+    ASSERT_EQ(p.line(".insert path directory \"/tmp/a\" before"), 0u) << p.top();
+    ca_list *search = dep_cx(p.session)->search_path;
+    ASSERT_GE(dei_count(p.context, search), 2);
+    auto text_at = [&](int32_t i) {
+        return std::string(reinterpret_cast<ca_element *>(calpitem(p.context, search, i))->text);
+    };
+    EXPECT_EQ(text_at(0), "/tmp/a");
+    EXPECT_EQ(text_at(calpnitems(p.context, search) - 1), "/tmp/b");
+    EXPECT_EQ(p.line(".insert path"), 1u);
+    EXPECT_EQ(p.top(), "19048904");
+    caxerclear(p.context);
+    // Store needs a connection, and stores specifications of packages only.
+    EXPECT_EQ(p.line(".store procedure one"), 1u);
+    EXPECT_EQ(p.top(), "19052883");
+}
+
 class LibraryDatabase : public DbTest {
 protected:
     std::string user_name() const { return GetParam() == Kind::sqlite ? "scott" : "quendal"; }
@@ -385,6 +442,14 @@ TEST_P(LibraryDatabase, ConnectShowsTheDatabaseWithoutItsPasswordAndDisconnectDr
     EXPECT_EQ(dep_cx(p.session)->connection, nullptr);
     EXPECT_EQ(p.line(".connect"), 1u);
     EXPECT_EQ(p.top(), "1910a783");
+    caxerclear(p.context);
+    ASSERT_EQ(p.line(".connect db \"" + connect() + "\" quiet"), 0u) << p.top();
+    EXPECT_EQ(p.shown().back(), "Connected to ");
+    EXPECT_EQ(p.line(".store specification function nothing"), 1u);
+    EXPECT_EQ(p.top(), "19052887");
+    caxerclear(p.context);
+    // The database has no stored units the session knows of yet.
+    EXPECT_EQ(p.line(".load stored function scott.nothing"), 0u) << p.top();
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LibraryDatabase, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
