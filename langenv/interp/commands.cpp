@@ -505,7 +505,7 @@ dei_descriptor *decetdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{53, N}, {93, S}, {57, I}, {55, N}, {56, N}, {59, N}, {60, N},
                                          {37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {58, I}};
-    return make(c, s, 0x19044981u, k);
+    return make(c, s, 0x19044981u, k, decetexecute);
 }
 
 dei_descriptor *decshdcreate(ca_context *c, dep_session *s)

@@ -685,3 +685,89 @@ uint32_t decliexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         return 1;
     return deikpextra(c, r.session, k.list);
 }
+
+uint32_t decetexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t {
+        SCOPE_WHAT = 0x19044981u,
+        SCOPE_NO_NS = 0x19044982u,
+        SCOPE_NS = 0x19044982u,
+        SCOPE_UNIT_NAME = 0x19044984u,
+        LIST_WORD = 0x1904B401u,
+    };
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    if (dei_kwparam *p = k.take(93)) {
+        dep_symbol_name *n = dei_first_name(c, p);
+        if (!n) {
+            caxer0push(c, SCOPE_WHAT);
+            return 1;
+        }
+        const int32_t before = caxernerrors(c);
+        dep_namespace *ns = deisn2ns(c, s, n);
+        while (caxernerrors(c) > before)
+            caxerpop(c);
+        if (!ns) {
+            char *text = deisngname(c, 0x10, n);
+            caxer1push(c, SCOPE_NO_NS, text ? text : "");
+            dep_free(c, text);
+            return 1;
+        }
+        if (depnscurrent(c, ns) || show(c, in, SCOPE_NS, {ns->name ? ns->name : "/"}, {}))
+            return 1;
+        return deikpextra(c, s, k.list);
+    }
+    dei_kwparam *scope = k.take(53);
+    if (!scope) {
+        caxer0push(c, SCOPE_WHAT);
+        return 1;
+    }
+    int32_t mode = 1, count = 1;
+    std::string unit;
+    bool given = false;
+    const int32_t frame = first_integer(c, k.take(57), &given);
+    if (given) {
+        mode = 0;
+        count = frame;
+    } else if (k.take(59)) {
+        mode = 3;
+    } else if (k.take(60)) {
+        mode = 4;
+    } else {
+        mode = k.take(56) ? 2 : 1;
+        k.take(55);
+        const int32_t n = first_integer(c, k.take(58), &given);
+        if (given)
+            count = n;
+        dei_kwparam *kind = nullptr;
+        if (deikpprogunitfnd(c, s, k.list, &kind, 1))
+            return 1;
+        if (kind) {
+            dep_symbol_name *name = dei_first_name(c, kind);
+            char *leaf = name ? deisngname(c, 0x4 | 0x80, name) : nullptr;
+            if (!leaf) {
+                caxer0push(c, SCOPE_UNIT_NAME);
+                return 1;
+            }
+            unit = leaf;
+            dep_free(c, leaf);
+        }
+    }
+    if (depmsscope(c, static_cast<dep_stack_scope *>(dep_cx(s)->stack_scope), mode, count,
+                   unit.empty() ? nullptr : unit.c_str(), 0))
+        return 1;
+    if (const uint32_t left = deikpextra(c, s, k.list))
+        return left;
+    // The new place is shown as the list command shows it.
+    deikw_request w{};
+    w.mask = 0x2;
+    std::string word;
+    if (deikwget(c, s, scope->entry, &w) == 0 && w.text) {
+        word = w.text;
+        dep_free(c, w.text);
+    }
+    const std::string line = "." + dep_message_text(c, s, LIST_WORD, 30) + " " + word;
+    return deiininterpret(c, in, line.c_str(), 1) == 1 ? 1 : 0;
+}

@@ -272,6 +272,8 @@ char *sdefibasename(ca_context *c, const char *path)
     return dep_strdup(c, name.c_str());
 }
 
+uint32_t sdefitypecreator(ca_context *, const char *) { return 0; }
+
 uint32_t deikpdb(ca_context *c, dep_session *s, ca_list *list, cael_attributes *request, ca_element **out,
                  uint32_t options)
 {

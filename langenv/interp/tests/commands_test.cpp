@@ -492,6 +492,17 @@ TEST(Debugger, ShowListsUnitsActionsLibrariesAndTheStackAndListShowsTheStopLine)
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const std::string &l) {
         return l.find("total := total + i;") != std::string::npos;
     })) << testing::PrintToString(listed);
+    // The scope moves one frame towards frame 0, to the caller's line, and lists it.
+    const std::vector<std::string> moved = after(".scope scope up");
+    EXPECT_TRUE(std::any_of(moved.begin(), moved.end(), [](const std::string &l) {
+        return l.find("sum_to(1);") != std::string::npos;
+    })) << testing::PrintToString(moved);
+    const std::vector<std::string> scoped = after(".show scope");
+    EXPECT_EQ(scoped.size(), 2u) << testing::PrintToString(scoped);
+    EXPECT_EQ(d.line(".scope scope frame 9"), 1u);
+    caxerclear(d.context);
+    EXPECT_EQ(d.line(".scope"), 1u);
+    EXPECT_EQ(d.top(), "19044981");
 }
 
 TEST(Debugger, StepsCountLinesAndAStepOverACallStopsAtABreakpointInside)
