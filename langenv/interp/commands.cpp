@@ -366,7 +366,7 @@ dei_descriptor *decdedcreate(ca_context *c, dep_session *s)
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S},  {18, S},  {44, N}, {7, N},
                                          {22, S}, {1, L},  {8, L},  {49, L},  {33, N},  {24, S}, {30, S},
                                          {51, S}, {81, N}, {93, N}, {100, S}, {102, S}, {108, N}};
-    return make(c, s, 0x19043201u, k);
+    return make(c, s, 0x19043201u, k, decdeexecute);
 }
 
 dei_descriptor *decdtdcreate(ca_context *c, dep_session *s)

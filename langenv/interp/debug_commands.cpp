@@ -414,6 +414,7 @@ namespace {
 std::string unit_description(ca_context *c, dep_progunit *u)
 {
     deppu_request r{};
+    r.mask1 = 0x80000000u;
     r.mask2 = 0x200000;
     if (deppuget(c, u, &r) || !r.description)
         return dea_unit_name(c, u, 255);
@@ -484,7 +485,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             for (int32_t i = 0; ns && i < dei_count(c, ns->units); ++i) {
                 auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, ns->units, i));
                 deppu_request r{};
-                r.mask1 = 0x10000;
+                r.mask1 = 0x10000 | 0x80000000u;
                 r.mask2 = 0x200;
                 if (deppuget(c, u, &r))
                     return 1;

@@ -134,6 +134,7 @@ std::string unit_name(ca_context *c, dep_progunit *u)
 bool is_builtin(ca_context *c, dep_progunit *u)
 {
     deppu_request r{};
+    r.mask1 = 0x80000000u;
     r.mask2 = 0x200;
     return deppuget(c, u, &r) == 0 && r.builtin;
 }
@@ -368,6 +369,7 @@ uint32_t decloexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                 a.length = static_cast<uint32_t>(std::strlen(found));
                 ca_element *where = caelcreate(c, &a);
                 deppu_request r{};
+                r.mask1 = 0x80000000u;
                 r.mask2 = 0x8;
                 r.location = where;
                 if (!where || deppuset(c, unit, &r))
@@ -505,7 +507,7 @@ uint32_t decisunits(ca_context *c, dep_session *s, dei_instance *in, dep_symbol_
             break;
         }
         deppu_request r{};
-        r.mask1 = 0x1;
+        r.mask1 = 0x1 | 0x80000000u;
         r.mask2 = 0x4000000;
         r.main_text = const_cast<char *>(text.c_str());
         r.main_length = static_cast<uint32_t>(text.size());

@@ -140,6 +140,7 @@ std::string kind_name(ca_context *c, dep_session *s, uint32_t kind)
 bool is_builtin(ca_context *c, dep_progunit *u)
 {
     deppu_request r{};
+    r.mask1 = 0x80000000u;
     r.mask2 = 0x200;
     return deppuget(c, u, &r) == 0 && r.builtin;
 }

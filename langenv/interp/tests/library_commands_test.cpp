@@ -350,6 +350,57 @@ TEST_F(LibraryFile, LoadBringsUnitsFromFilesAndAttachedLibrariesAndInsertCopiesT
     EXPECT_EQ(p.top(), "19052883");
 }
 
+TEST_F(LibraryFile, DescribeShowsAUnitALibraryAnActionAndTheSearchPath)
+{
+    write("make.qrd", kScript);
+    Prompt p;
+    const auto after = [&](const std::string &command) {
+        const size_t before = p.shown().size();
+        EXPECT_EQ(p.line(command), 0u) << command << ": " << p.top();
+        const std::vector<std::string> all = p.shown();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    ASSERT_EQ(p.line("FUNCTION half(n IN NUMBER, note OUT VARCHAR2) RETURN NUMBER IS BEGIN note := 'x'; "
+                     "RETURN n / 2; END;"),
+              0u)
+        << p.top();
+    ASSERT_EQ(p.line("PROCEDURE uses IS v VARCHAR2(1); BEGIN TEXT_IO.PUT_LINE(TO_CHAR(half(4, v))); END;"), 0u)
+        << p.top();
+    EXPECT_EQ(after(".describe function half"),
+              (std::vector<std::string>{"Function Body HALF", "  Parameters:", "    n IN NUMBER",
+                                        "    note OUT VARCHAR2", "  Returns NUMBER", "  Location: unknown",
+                                        "  compiled", "  not being edited", "  Uses:", "  Used by:",
+                                        "    Procedure Body USES"}));
+    EXPECT_EQ(p.line(".describe function nothing"), 1u);
+    EXPECT_EQ(p.top(), "19043205 Function NOTHING");
+    caxerclear(p.context);
+
+    ASSERT_EQ(p.line(".create library tools source make"), 0u) << p.top();
+    const std::vector<std::string> open = after(".describe library tools");
+    ASSERT_GE(open.size(), 4u) << testing::PrintToString(open);
+    EXPECT_EQ(open[0], "Library tools");
+    EXPECT_EQ(open[1], "  Open");
+    EXPECT_EQ(open[2], "  Modified");
+    ASSERT_EQ(p.line(".break function half line 1"), 0u) << p.top();
+    EXPECT_EQ(after(".describe breakpoint 1"),
+              (std::vector<std::string>{"Debug action 1: a breakpoint", "  in Function Body HALF", "  at line 1",
+                                        "  Enabled"}));
+    EXPECT_EQ(p.line(".describe action 0"), 1u);
+    EXPECT_EQ(p.top(), "19043202 0");
+    caxerclear(p.context);
+    EXPECT_EQ(p.line(".describe table scott.emp"), 1u);
+    EXPECT_EQ(p.top(), "19043206 SCOTT.EMP");
+    caxerclear(p.context);
+    EXPECT_EQ(p.line(".describe"), 1u);
+    EXPECT_EQ(p.top(), "19043203");
+    caxerclear(p.context);
+    ASSERT_EQ(p.line(".insert path directory \"/tmp/x\""), 0u) << p.top();
+    const std::vector<std::string> path = after(".describe path");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), "Search path:");
+    EXPECT_EQ(path.back(), "  Location: /tmp/x");
+}
+
 class LibraryDatabase : public DbTest {
 protected:
     std::string user_name() const { return GetParam() == Kind::sqlite ? "scott" : "quendal"; }
