@@ -471,7 +471,7 @@ TEST(Debugger, ShowListsUnitsActionsLibrariesAndTheStackAndListShowsTheStopLine)
     ASSERT_EQ(d.line(".trigger eachline code BEGIN NULL; END;"), 0u) << d.top();
     ASSERT_EQ(d.line(".disable trigger 2"), 0u) << d.top();
     EXPECT_EQ(after(".show procedures body"),
-              (std::vector<std::string>{"Procedure bodies:", "  SUM_TO", "  TWICE"}));
+              (std::vector<std::string>{"Procedure bodies:", "  SUM_TO, Procedure Body", "  TWICE, Procedure Body"}));
     EXPECT_EQ(after(".show breakpoints"),
               (std::vector<std::string>{"Breakpoints:", "  Breakpoint 1: line 6 of Procedure Body SUM_TO"}));
     EXPECT_EQ(after(".show actions"), (std::vector<std::string>{"Debug actions:",
