@@ -411,7 +411,7 @@ dei_descriptor *decgedcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{78, S}, {79, N}, {80, N}, {44, N}, {7, N},  {37, S}, {28, S},
                                          {46, S}, {35, S}, {18, S}, {22, S}, {17, S}, {106, N}};
-    return make(c, s, 0x19046201u, k);
+    return make(c, s, 0x19046201u, k, decgeexecute);
 }
 
 dei_descriptor *decgodcreate(ca_context *c, dep_session *s)

@@ -410,6 +410,7 @@ uint32_t decdiexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t decdlexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t deccmexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decexexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decgeexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 
 // ---- The database's objects below an owner (an empty database until the session reads them)
 struct dep_stored_unit;

@@ -1,9 +1,11 @@
 // The commands that work on program units by kind and name: delete (also of stored libraries,
 // debug actions, bind variables, the search path and namespaces), compile (units or whole
-// open libraries) and export of units' source texts to a script file.
+// open libraries), export of units' source texts to a script file, and generate (a run-time
+// library from an open library, or a unit's code as C source).
 #include "dea.h"
 #include "dei.h"
 #include "model_internal.h"
+#include "units/units.h"
 
 #include <cstdio>
 #include <string>
@@ -578,4 +580,194 @@ uint32_t decexexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     }
     calpdestroy(c, sorted);
     return result ? 1 : deikpextra(c, s, k.list);
+}
+
+namespace {
+
+enum : uint32_t {
+    GENERATE_FILE = 0x19046201u,
+    GENERATE_NO_CODE = 0x19046202u,
+    GENERATE_SPEC_OR_BODY = 0x19046203u,
+    GENERATE_NO_UNIT = 0x19046204u,
+    GENERATE_OPEN = 0x19046205u,
+    GENERATE_SYMBOL = 0x19046206u,
+    GENERATE_SYMBOL_NAME = 0x19046207u,
+    GENERATE_NO_LIBRARY = 0x19046208u,
+    GENERATE_LIB_NAME = 0x19046209u,
+    GENERATING = 0x19046202u,
+    STEP_CREATE = 0x19046203u,
+    STEP_INSERT = 0x19046204u,
+    STEP_COMPILE = 0x19046205u,
+    STEP_SAVE = 0x19046206u,
+    STEP_CLOSE = 0x19046207u,
+};
+
+std::string with_extension(const std::string &path, const char *extension)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+        return path;
+    return path + "." + extension;
+}
+
+// The run-time library: the open library's units copied into a fresh library file, compiled
+// and saved there by command lines of the session's texts, then moved to the target.
+uint32_t generate_library(ca_context *c, dep_session *s, dei_instance *in, consumed &k, dei_kwparam *lib)
+{
+    dep_symbol_name *n = dei_first_name(c, lib);
+    if (!n) {
+        caxer0push(c, GENERATE_LIB_NAME);
+        return 1;
+    }
+    dep_namespace *ns = path_namespace(c, s, n);
+    const std::string leaf = text_of(c, n, 0x4 | 0x80);
+    dep_open_library *open = ns ? depns04ollfind(c, ns, leaf.c_str()) : nullptr;
+    if (!open)
+        return fail(c, GENERATE_NO_LIBRARY, text_of(c, n, 0x10));
+    std::string target = leaf;
+    if (dei_kwparam *file = k.take(17)) {
+        dep_symbol_name *f = dei_first_name(c, file);
+        if (!f) {
+            caxer0push(c, GENERATE_FILE);
+            return 1;
+        }
+        target = text_of(c, f, 0x10);
+    }
+    target = with_extension(target, "qrx");
+    if (target.size() > 255)
+        return fail(c, GENERATE_OPEN, target);
+    if (show(c, in, GENERATING, {target.c_str()}))
+        return 1;
+    char *temporary = nullptr;
+    if (deplitmpnam(c, s, "qrl", &temporary, 1) || !temporary)
+        return 1;
+    const std::string path = temporary;
+    dep_free(c, temporary);
+    std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    base = base.substr(0, base.find_last_of('.'));
+    std::string incremental;
+    if (dei_kwparam *p = k.take(106)) {
+        deikw_request w{};
+        w.mask = 0x2;
+        if (deikwget(c, s, p->entry, &w) == 0 && w.text) {
+            incremental = std::string(w.text).substr(0, 31);
+            dep_free(c, w.text);
+        }
+    }
+    deiin_request q{};
+    q.mask = 0x40000;
+    deiinget(c, in, &q);
+    const int32_t was_quiet = q.quiet;
+    q.quiet = 1;
+    deiinset(c, in, &q);
+    // The library's own namespace, by the name it has (quoted in the line).
+    const std::string library = open->ns->name ? open->ns->name : leaf;
+    const struct {
+        uint32_t format;
+        std::vector<const char *> texts;
+    } steps[] = {
+        {STEP_CREATE, {path.c_str()}},
+        {STEP_INSERT, {library.c_str(), "/", base.c_str()}},
+        {STEP_COMPILE, {base.c_str(), incremental.c_str()}},
+        {STEP_SAVE, {base.c_str()}},
+        {STEP_CLOSE, {base.c_str()}},
+    };
+    uint32_t result = 0;
+    for (const auto &step : steps) {
+        const std::string format = dep_message_text(c, s, step.format, 0);
+        const std::string line =
+            dep_format(format.c_str(), step.texts.data(), static_cast<int32_t>(step.texts.size()), nullptr, 0);
+        if (format.empty() || line.size() > 511) {
+            result = fail(c, GENERATE_OPEN, target);
+            break;
+        }
+        const uint32_t ran = deiininterpret(c, in, line.c_str(), 1);
+        if (ran != 0 && ran != 2) {
+            result = 1;
+            break;
+        }
+    }
+    if (!result && scabrename(c, path.c_str(), target.c_str()))
+        result = 1;
+    if (result)
+        std::remove(path.c_str());
+    q.quiet = was_quiet;
+    deiinset(c, in, &q);
+    return result ? 1 : deikpextra(c, s, k.list);
+}
+
+// The C image of one compiled unit: its code as C data under a symbol of the user's choice.
+uint32_t generate_image(ca_context *c, dep_session *s, dei_instance *in, consumed &k, dei_kwparam *symbol)
+{
+    dep_symbol_name *sn = dei_first_name(c, symbol);
+    if (!sn) {
+        caxer0push(c, GENERATE_SYMBOL_NAME);
+        return 1;
+    }
+    const std::string table = text_of(c, sn, 0x10);
+    dei_kwparam *file = k.take(17);
+    dep_symbol_name *f = file ? dei_first_name(c, file) : nullptr;
+    if (!f) {
+        caxer0push(c, GENERATE_FILE);
+        return 1;
+    }
+    const std::string path = with_extension(text_of(c, f, 0x10), "c");
+    const bool specification = k.take(44) != nullptr, body = k.take(7) != nullptr;
+    if (specification == body) {
+        caxer0push(c, GENERATE_SPEC_OR_BODY);
+        return 1;
+    }
+    dei_kwparam *kind = nullptr;
+    for (uint32_t n : kUnitKeywords)
+        if (!kind)
+            kind = k.take(n);
+    dep_symbol_name *un = kind ? dei_first_name(c, kind) : nullptr;
+    uint32_t kinds = 0;
+    if (!un || deikpputype(c, s, kind, specification, body, &kinds)) {
+        if (!caxernerrors(c))
+            caxer0push(c, GENERATE_NO_UNIT);
+        return 1;
+    }
+    const std::string name = text_of(c, un, 0x4 | 0x80);
+    dep_progunit *u = deppufind(s, name.c_str(), kinds);
+    if (!u)
+        return fail(c, GENERATE_NO_UNIT, name);
+    deppu_request r{};
+    r.mask1 = 0x10;
+    if (deppuget(c, u, &r) || !r.compiled)
+        return fail(c, GENERATE_NO_CODE, name);
+    if (show(c, in, GENERATING, {path.c_str()}))
+        return 1;
+    FILE *out = std::fopen(path.c_str(), "w");
+    if (!out)
+        return fail(c, GENERATE_OPEN, path);
+    int32_t flags = 0x1 | 0x4;
+    if (!k.take(79))
+        flags |= 0x2;
+    if (k.take(80))
+        flags |= 0x80;
+    const int32_t written = plipcf(s, nullptr, r.compiled, out, table.c_str(), flags);
+    const bool closed = std::fclose(out) == 0;
+    if (written || !closed)
+        return fail(c, GENERATE_OPEN, path);
+    return deikpextra(c, s, k.list);
+}
+
+} // namespace
+
+uint32_t decgeexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    dep_session *s = deiinqrocx(in);
+    consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    if (dei_kwparam *lib = k.take(22))
+        return generate_library(c, s, in, k, lib);
+    dei_kwparam *symbol = k.take(78);
+    if (!symbol) {
+        caxer0push(c, GENERATE_SYMBOL);
+        return 1;
+    }
+    return generate_image(c, s, in, k, symbol);
 }

@@ -401,6 +401,32 @@ TEST_F(LibraryFile, DescribeShowsAUnitALibraryAnActionAndTheSearchPath)
     EXPECT_EQ(path.back(), "  Location: /tmp/x");
 }
 
+TEST_F(LibraryFile, GenerateWritesACImageThatGccCompilesAndARunTimeLibrary)
+{
+    Prompt p(nullptr, true);
+    ASSERT_EQ(p.line("PROCEDURE gen_me IS BEGIN TEXT_IO.PUT_LINE('generated'); END;"), 0u) << p.top();
+    // Neither or both of specification and body: refused before any file is touched.
+    EXPECT_EQ(p.line(".generate builtin gen_image file image procedure gen_me"), 1u);
+    EXPECT_EQ(p.top(), "19046203");
+    caxerclear(p.context);
+    EXPECT_FALSE(fs::exists("image.c"));
+    ASSERT_EQ(p.line(".generate builtin gen_image file image procedure gen_me body"), 0u) << p.top();
+    ASSERT_TRUE(fs::exists("image.c"));
+    const std::string headers = std::string(QUENDAL_SOURCE_DIR) + "/lang/compiler/units/cimage";
+    ASSERT_EQ(std::system(("gcc -c -Wall -Werror -I'" + headers + "' image.c -o image.o").c_str()), 0)
+        << read("image.c").substr(0, 400);
+    EXPECT_NE(run_command("nm image.o").find("gen_image"), std::string::npos) << run_command("nm image.o");
+
+    write("make.qrd", kScript);
+    ASSERT_EQ(p.line(".create library tools source make"), 0u) << p.top();
+    ASSERT_EQ(p.line(".generate library tools file runtime"), 0u) << p.top();
+    ASSERT_TRUE(fs::exists("runtime.qrx"));
+    EXPECT_GT(fs::file_size("runtime.qrx"), 0u);
+    EXPECT_FALSE(fs::exists("runtime.qrl"));
+    EXPECT_EQ(p.line(".generate library nothing"), 1u);
+    EXPECT_EQ(p.top(), "19046208 nothing");
+}
+
 class LibraryDatabase : public DbTest {
 protected:
     std::string user_name() const { return GetParam() == Kind::sqlite ? "scott" : "quendal"; }
