@@ -63,17 +63,12 @@ bool stand_alone(dep_session *session) { return (dep_cx(session)->flags & DEPCX_
 
 template <size_t K>
 dei_descriptor *make(ca_context *c, dep_session *s, uint32_t word, const dei_keyword_row (&k)[K],
-                     dei_execute_fn execute = dei_shown_as_given)
+                     dei_execute_fn execute)
 {
     return dei_make_descriptor(c, s, word, 0x274, k, K, execute);
 }
 
 } // namespace
-
-uint32_t dei_shown_as_given(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *)
-{
-    return deiinmessage(c, in, dei_masked(c, in, dei_command_text(in)).c_str()) ? 1 : 0;
-}
 
 // ---- Descriptors
 
@@ -646,4 +641,71 @@ void deictdestroy(ca_context *c, ca_list *table)
     for (int32_t i = 0; i < dei_count(c, table); ++i)
         deicddestroy(c, reinterpret_cast<dei_descriptor *>(calpitem(c, table, i)));
     calpdestroy(c, table);
+}
+
+// ---- What the execute routines share
+
+uint32_t dei_show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts,
+                  std::vector<int32_t> numbers)
+{
+    return deiinprintf(c, in, code, texts.data(), static_cast<int32_t>(texts.size()), numbers.data(),
+                       static_cast<int32_t>(numbers.size()));
+}
+
+uint32_t dei_fail(ca_context *c, uint32_t code, const std::string &text)
+{
+    caxer1push(c, code, text.c_str());
+    return 1;
+}
+
+std::string dei_name_text(ca_context *c, dep_symbol_name *name, uint32_t mask)
+{
+    char *t = name ? deisngname(c, mask, name) : nullptr;
+    std::string out = t ? t : "";
+    dep_free(c, t);
+    return out;
+}
+
+dep_symbol_name *dei_name_at(ca_context *c, dei_kwparam *p, int32_t i)
+{
+    auto *v = reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, i));
+    return v->kind == 3 ? reinterpret_cast<dep_symbol_name *>(v->value) : nullptr;
+}
+
+dep_namespace *dei_path_namespace(ca_context *c, dep_session *s, dep_symbol_name *name)
+{
+    if (name->count <= 1)
+        return name->absolute ? dep_cx(s)->root : dep_cx(s)->current;
+    dep_symbol_name path = *name;
+    path.count = name->count - 1;
+    return depnsfind(c, s, &path);
+}
+
+std::string dei_kind_name(ca_context *c, dep_session *s, uint32_t kind)
+{
+    const char *k = depputname(c, s, kind);
+    return k ? k : "";
+}
+
+bool dei_is_builtin(ca_context *c, dep_progunit *u)
+{
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x200;
+    return deppuget(c, u, &r) == 0 && r.builtin;
+}
+
+ca_list *dei_units_named(ca_context *c, dep_session *s, dep_namespace *ns, const std::string &name, uint32_t kinds,
+                         bool must_match)
+{
+    const int32_t before = caxernerrors(c);
+    ca_list *units = ns ? depns03pumtch(s, ns, name.c_str(), kinds) : nullptr;
+    if (!units && caxernerrors(c) == before)
+        units = calpcreate(c, 0, nullptr);
+    if (must_match && units && calpnitems(c, units) == 0) {
+        calpdestroy(c, units);
+        caxer2push(c, 0x1910A785u, dei_kind_name(c, s, kinds).c_str(), name.c_str());
+        return nullptr;
+    }
+    return units;
 }

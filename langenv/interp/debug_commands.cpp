@@ -32,27 +32,6 @@ enum : uint32_t {
     RESET_SHOWN = 0x19051902u,
 };
 
-// The keyword parameters of a line, consumed from a copy.
-struct consumed {
-    ca_context *c;
-    dep_session *s;
-    ca_list *list;
-    consumed(ca_context *context, dep_session *session, dei_arglist *args)
-        : c(context), s(session), list(deiptcopyargs(context, args))
-    {
-    }
-    ~consumed()
-    {
-        if (list)
-            calpdestroy(c, list);
-    }
-    dei_kwparam *take(uint32_t n)
-    {
-        dei_kwparam *p = nullptr;
-        deikpfnd(c, s, list, dei_kw(n), &p, 1);
-        return p;
-    }
-};
 
 int32_t first_integer(ca_context *c, dei_kwparam *p, bool *given)
 {
@@ -60,18 +39,12 @@ int32_t first_integer(ca_context *c, dei_kwparam *p, bool *given)
     return *given ? static_cast<int32_t>(reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, 0))->value) : 0;
 }
 
-uint32_t show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts,
-              std::vector<int32_t> numbers)
-{
-    return deiinprintf(c, in, code, texts.data(), static_cast<int32_t>(texts.size()), numbers.data(),
-                       static_cast<int32_t>(numbers.size()));
-}
 
 // Switches the actions a line numbers on or off: the first that is missing stops the command.
 uint32_t switch_actions(ca_context *c, dei_instance *in, dei_arglist *args, int32_t on)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *numbers = nullptr;
@@ -85,7 +58,7 @@ uint32_t switch_actions(ca_context *c, dei_instance *in, dei_arglist *args, int3
                 caxer1push(c, on ? ENABLE_UNKNOWN : DISABLE_UNKNOWN, std::to_string(n).c_str());
                 return 1;
             }
-            if (show(c, in, on ? ENABLED : DISABLED, {}, {n}))
+            if (dei_show(c, in, on ? ENABLED : DISABLED, {}, {n}))
                 return 1;
             deaac_request r{};
             r.mask = 0x20;
@@ -97,7 +70,7 @@ uint32_t switch_actions(ca_context *c, dei_instance *in, dei_arglist *args, int3
         deiin_request r{};
         r.mask = 0x100000;
         r.logging = on;
-        if (deiinset(c, in, &r) || show(c, in, on ? LOG_ENABLED : LOG_DISABLED, {}, {}))
+        if (deiinset(c, in, &r) || dei_show(c, in, on ? LOG_ENABLED : LOG_DISABLED, {}, {}))
             return 1;
     } else if (calpnitems(c, k.list) == 0) {
         caxer0push(c, on ? ENABLE_NOTHING : DISABLE_NOTHING);
@@ -211,7 +184,7 @@ uint32_t deikpsrclocation(ca_context *c, dei_instance *in, ca_list *list, dep_pr
 uint32_t decbrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     const bool enabled = k.take(61) || !k.take(62);
@@ -233,7 +206,7 @@ uint32_t decbrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         return 1;
     }
     const std::string name = dea_unit_name(c, unit, 29);
-    if (show(c, in, BREAK_SET, {name.c_str()}, {a->number, line}))
+    if (dei_show(c, in, BREAK_SET, {name.c_str()}, {a->number, line}))
         return 1;
     return deikpextra(c, s, k.list);
 }
@@ -260,7 +233,7 @@ uint32_t decstexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 {
     dep_session *s = deiinqrocx(in);
     dea_context *ac = dea_of(s);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     deast_request r{};
@@ -311,7 +284,7 @@ uint32_t decstexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 uint32_t decrsexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     bool given = false;
@@ -328,7 +301,7 @@ uint32_t decrsexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         caxer0push(c, RESET_RANGE);
         return 1;
     }
-    if (show(c, in, RESET_SHOWN, {}, {keep}))
+    if (dei_show(c, in, RESET_SHOWN, {}, {keep}))
         return 1;
     for (int32_t i = n; i > keep; --i) {
         auto *e = reinterpret_cast<dep_execution *>(calplast(c, runs));
@@ -344,7 +317,7 @@ uint32_t decxcexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     enum : uint32_t { RUN_NO_UNIT = 0x19057101u, RUN_NO_CODE = 0x19057102u, RUN_NO_INIT = 0x19057103u,
                       RUN_NO_CONTEXT = 0x19057104u };
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *p = nullptr;
@@ -460,7 +433,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     };
     enum : uint32_t { ALL_ITEMS = 0x19052397u, PARAMETERS = 0x19052398u, LOCALS = 0x19052399u };
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *kind = nullptr;
@@ -469,7 +442,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     if (kind) {
         if (k.take(90)) {
             // The database's stored units: none until the session reads database objects.
-            if (show(c, in, STORED_UNITS, {}, {}))
+            if (dei_show(c, in, STORED_UNITS, {}, {}))
                 return 1;
         } else {
             const bool builtin = k.take(78) != nullptr;
@@ -479,7 +452,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             if (deikpspecbody(c, s, k.list, &specification, &body, 1) ||
                 deikpputype(c, s, kind, specification, body, &kinds))
                 return 1;
-            if (show(c, in, unit_heading(kind->entry->keyword, specification, body), {}, {}))
+            if (dei_show(c, in, unit_heading(kind->entry->keyword, specification, body), {}, {}))
                 return 1;
             dep_namespace *ns = dep_cx(s)->current;
             for (int32_t i = 0; ns && i < dei_count(c, ns->units); ++i) {
@@ -491,7 +464,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                     return 1;
                 if (!(r.kind & kinds) || !(r.builtin ? builtin : user))
                     continue;
-                if (show(c, in, UNIT_LINE, {unit_description(c, u).c_str()}, {}))
+                if (dei_show(c, in, UNIT_LINE, {unit_description(c, u).c_str()}, {}))
                     return 1;
             }
             return deikpextra(c, s, k.list);
@@ -504,7 +477,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         const uint32_t w = actions->entry->keyword;
         // Each plural lists its own kind (BREAKPOINTS, TRIGGERS), ACTIONS lists both.
         const bool breakpoints = w != dei_kw(9), triggers = w != dei_kw(2);
-        if (show(c, in, w == dei_kw(66) ? ALL_ACTIONS : w == dei_kw(2) ? BREAKPOINTS : TRIGGERS, {}, {}))
+        if (dei_show(c, in, w == dei_kw(66) ? ALL_ACTIONS : w == dei_kw(2) ? BREAKPOINTS : TRIGGERS, {}, {}))
             return 1;
         dea_context *ac = dea_of(s);
         for (int32_t i = 0; i < dei_count(c, ac->actions); ++i) {
@@ -513,11 +486,11 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             const std::string un = dea_unit_name(c, a->unit, 30);
             uint32_t status = 0;
             if (a->kind == 0 && breakpoints)
-                status = show(c, in, BREAKPOINT_LINE, {kn.c_str(), un.c_str()}, {a->number, a->line});
+                status = dei_show(c, in, BREAKPOINT_LINE, {kn.c_str(), un.c_str()}, {a->number, a->line});
             else if (a->kind == 1 && triggers)
-                status = a->location_kind == 0   ? show(c, in, TRIGGER_EACH_LINE, {}, {a->number})
-                         : a->location_kind == 1 ? show(c, in, TRIGGER_ON_ENTRY, {}, {a->number})
-                                                 : show(c, in, TRIGGER_LINE, {kn.c_str(), un.c_str()}, {a->number, a->line});
+                status = a->location_kind == 0   ? dei_show(c, in, TRIGGER_EACH_LINE, {}, {a->number})
+                         : a->location_kind == 1 ? dei_show(c, in, TRIGGER_ON_ENTRY, {}, {a->number})
+                                                 : dei_show(c, in, TRIGGER_LINE, {kn.c_str(), un.c_str()}, {a->number, a->line});
             if (status)
                 return 1;
         }
@@ -525,7 +498,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     }
     if (k.take(21)) {
         dep_namespace *ns = dep_cx(s)->current;
-        if (show(c, in, ATTACHED_HEADING, {}, {}))
+        if (dei_show(c, in, ATTACHED_HEADING, {}, {}))
             return 1;
         for (int32_t i = 0; ns && i < dei_count(c, ns->attached); ++i) {
             depal_request r{};
@@ -536,10 +509,10 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             dep_free(c, r.name);
             if (name.size() > 29)
                 name.resize(29);
-            if (show(c, in, LIBRARY_LINE, {name.c_str()}, {}))
+            if (dei_show(c, in, LIBRARY_LINE, {name.c_str()}, {}))
                 return 1;
         }
-        if (show(c, in, OPEN_HEADING, {}, {}))
+        if (dei_show(c, in, OPEN_HEADING, {}, {}))
             return 1;
         for (int32_t i = 0; ns && i < dei_count(c, ns->open_libraries); ++i) {
             depol_request r{};
@@ -548,7 +521,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                 return 1;
             const std::string name = r.name ? r.name : "";
             dep_free(c, r.name);
-            if (show(c, in, LIBRARY_LINE, {name.c_str()}, {}))
+            if (dei_show(c, in, LIBRARY_LINE, {name.c_str()}, {}))
                 return 1;
         }
         return deikpextra(c, s, k.list);
@@ -563,7 +536,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         if (deplvcurlocation(c, s, &tree, &walk.e, &walk.frame, &line))
             return 1;
         walk.skip_group = n == dei_kw(31) ? 0 : n == dei_kw(52) ? 1 : 2;
-        if (show(c, in, n == dei_kw(31) ? PARAMETERS : n == dei_kw(52) ? LOCALS : ALL_ITEMS, {}, {}) ||
+        if (dei_show(c, in, n == dei_kw(31) ? PARAMETERS : n == dei_kw(52) ? LOCALS : ALL_ITEMS, {}, {}) ||
             deplvtraverse(c, s, tree, line, 1, show_item, &walk))
             return 1;
         return deikpextra(c, s, k.list);
@@ -610,7 +583,7 @@ uint32_t decshstack(ca_context *c, dei_instance *in, int32_t selector, bool newe
         std::string description = unit_description(c, f.unit);
         if (description.size() > 79)
             description.resize(79);
-        if (show(c, in, f.line ? FRAME_AT_LINE : FRAME, {description.c_str()}, {r.index, f.line}))
+        if (dei_show(c, in, f.line ? FRAME_AT_LINE : FRAME, {description.c_str()}, {r.index, f.line}))
             return 1;
     }
     return 0;
@@ -626,7 +599,7 @@ uint32_t dectrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         EVERY_ENTRY = 0x19053884u,
     };
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     deaac_request common{};
@@ -664,7 +637,7 @@ uint32_t dectrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         return 1;
     }
     const std::string name = r.location_kind == 2 ? dea_unit_name(c, r.unit, 30) : std::string();
-    if (show(c, in, message, {name.c_str()}, {a->number, r.location_kind == 2 ? r.line : 0}))
+    if (dei_show(c, in, message, {name.c_str()}, {a->number, r.location_kind == 2 ? r.line : 0}))
         return 1;
     return deikpextra(c, s, k.list);
 }
@@ -675,7 +648,7 @@ uint32_t decliexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     r.mask = 0x1 | 0x100 | 0x200;
     if (deiinget(c, in, &r))
         return 1;
-    consumed k(c, r.session, args);
+    dei_consumed k(c, r.session, args);
     if (!k.list)
         return 1;
     dep_progunit *unit = nullptr;
@@ -697,7 +670,7 @@ uint32_t decetexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         LIST_WORD = 0x1904B401u,
     };
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     if (dei_kwparam *p = k.take(93)) {
@@ -716,7 +689,7 @@ uint32_t decetexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             dep_free(c, text);
             return 1;
         }
-        if (depnscurrent(c, ns) || show(c, in, SCOPE_NS, {ns->name ? ns->name : "/"}, {}))
+        if (depnscurrent(c, ns) || dei_show(c, in, SCOPE_NS, {ns->name ? ns->name : "/"}, {}))
             return 1;
         return deikpextra(c, s, k.list);
     }

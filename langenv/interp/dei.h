@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The number of items of a list that may not exist (none then).
 inline int32_t dei_count(ca_context *c, ca_list *list) { return list ? calpnitems(c, list) : 0; }
@@ -312,9 +313,6 @@ std::string dei_masked(ca_context *c, dei_instance *in, const std::string &text)
 
 // ---- Commands
 
-// Commands whose work this interpreter does not carry: the line is shown as it was given (its
-// password blanked) and counts as done.
-uint32_t dei_shown_as_given(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 
 // The rows of the command table, each made with its keywords.
@@ -474,3 +472,55 @@ uint32_t decisunits(ca_context *c, dep_session *session, dei_instance *in, dep_s
 uint32_t decsrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decsrunits(ca_context *c, dep_session *session, dei_instance *in, dep_namespace *ns, const char *owner,
                     const char *name, uint32_t kinds, int32_t *declined);
+
+// ---- What the execute routines share
+
+// The keyword parameters of a line, consumed from a copy of its list (freed with the copy
+// only: the parameters stay the line's).
+struct dei_consumed {
+    ca_context *c;
+    dep_session *s;
+    ca_list *list;
+    dei_consumed(ca_context *context, dep_session *session, dei_arglist *args)
+        : c(context), s(session), list(deiptcopyargs(context, args))
+    {
+    }
+    ~dei_consumed()
+    {
+        if (list)
+            calpdestroy(c, list);
+    }
+    dei_consumed(const dei_consumed &) = delete;
+    dei_consumed &operator=(const dei_consumed &) = delete;
+    // The parameter of keyword kw+n, taken out of the list; null when the line has none.
+    dei_kwparam *take(uint32_t n)
+    {
+        dei_kwparam *p = nullptr;
+        deikpfnd(c, s, list, dei_kw(n), &p, 1);
+        return p;
+    }
+    dei_kwparam *peek(uint32_t n)
+    {
+        dei_kwparam *p = nullptr;
+        deikpfnd(c, s, list, dei_kw(n), &p, 0);
+        return p;
+    }
+    uint32_t leftover() { return deikpextra(c, s, list); }
+};
+// Shows message `code` of the session's texts with the texts and numbers given.
+uint32_t dei_show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts,
+                  std::vector<int32_t> numbers = {});
+// Pushes `code` with one text; 1.
+uint32_t dei_fail(ca_context *c, uint32_t code, const std::string &text);
+// A name's text by deisngname's mask (0x10 full, 0x4 leaf; 0x80 unquoted parts in upper case).
+std::string dei_name_text(ca_context *c, dep_symbol_name *name, uint32_t mask);
+// Value i of a parameter as a name, or null (a value without one).
+dep_symbol_name *dei_name_at(ca_context *c, dei_kwparam *parameter, int32_t i);
+// The namespace a name's path designates: the current one for a plain name, the root for "/x".
+dep_namespace *dei_path_namespace(ca_context *c, dep_session *session, dep_symbol_name *name);
+std::string dei_kind_name(ca_context *c, dep_session *session, uint32_t kind);
+bool dei_is_builtin(ca_context *c, dep_progunit *unit);
+// The namespace's units of that name ("*" all) and kinds: an empty list when none match,
+// null on failure; with `must_match` none matching pushes 0x1910A785 and gives null.
+ca_list *dei_units_named(ca_context *c, dep_session *session, dep_namespace *ns, const std::string &name,
+                         uint32_t kinds, bool must_match);

@@ -57,63 +57,11 @@ enum : uint32_t {
 
 constexpr uint32_t kUnitKeywords[] = {37, 28, 46, 35, 18};
 
-struct consumed {
-    ca_context *c;
-    dep_session *s;
-    ca_list *list;
-    consumed(ca_context *context, dep_session *session, dei_arglist *args)
-        : c(context), s(session), list(deiptcopyargs(context, args))
-    {
-    }
-    ~consumed()
-    {
-        if (list)
-            calpdestroy(c, list);
-    }
-    dei_kwparam *take(uint32_t n)
-    {
-        dei_kwparam *p = nullptr;
-        deikpfnd(c, s, list, dei_kw(n), &p, 1);
-        return p;
-    }
-};
 
-uint32_t show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts,
-              std::vector<int32_t> numbers = {})
-{
-    return deiinprintf(c, in, code, texts.data(), static_cast<int32_t>(texts.size()), numbers.data(),
-                       static_cast<int32_t>(numbers.size()));
-}
 
-std::string text_of(ca_context *c, dep_symbol_name *name, uint32_t mask)
-{
-    char *t = name ? deisngname(c, mask, name) : nullptr;
-    std::string out = t ? t : "";
-    dep_free(c, t);
-    return out;
-}
 
-dep_namespace *path_namespace(ca_context *c, dep_session *s, dep_symbol_name *name)
-{
-    if (name->count <= 1)
-        return name->absolute ? dep_cx(s)->root : dep_cx(s)->current;
-    dep_symbol_name path = *name;
-    path.count = name->count - 1;
-    return depnsfind(c, s, &path);
-}
 
-std::string kind_name(ca_context *c, dep_session *s, uint32_t kind)
-{
-    const char *k = depputname(c, s, kind);
-    return k ? k : "";
-}
 
-std::string unit_name(ca_context *c, dep_progunit *u, size_t limit)
-{
-    const char *n = dep_unit_name(c, u);
-    std::string out = n ? n : "";
-    return out.substr(0, limit);
-}
 
 uint32_t print_location(ca_context *c, dei_instance *in, ca_element *where)
 {
@@ -126,25 +74,25 @@ uint32_t print_location(ca_context *c, dei_instance *in, ca_element *where)
     std::string text = a.text ? std::string(a.text, a.length) : std::string();
     dep_free(c, a.text);
     if (a.kind != CAELD_DIRECTORY && a.kind != CAELD_DATABASE)
-        return show(c, in, NO_LOCATION, {});
+        return dei_show(c, in, NO_LOCATION, {});
     if (text.size() > 79)
         text.resize(79);
     if (a.element_class == CAELC_REPORT && text.empty())
         text = dep_message_text(c, deiinqrocx(in), a.kind == CAELD_DIRECTORY ? DEFAULT_FILE : DEFAULT_DATABASE, 79);
-    return show(c, in, LOCATION, {text.c_str()});
+    return dei_show(c, in, LOCATION, {text.c_str()});
 }
 
 uint32_t unit_lines(ca_context *c, dep_session *s, dei_instance *in, ca_list *units)
 {
     for (int32_t i = 0; i < dei_count(c, units); ++i) {
         auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, units, i));
-        if (show(c, in, UNIT_LINE, {kind_name(c, s, dep_unit_kind(u)).c_str(), unit_name(c, u, 31).c_str()}))
+        if (dei_show(c, in, UNIT_LINE, {dei_kind_name(c, s, dep_unit_kind(u)).c_str(), dea_unit_name(c, u, 31).c_str()}))
             return 1;
     }
     return 0;
 }
 
-uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, consumed &k, dei_kwparam *kind)
+uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, dei_consumed &k, dei_kwparam *kind)
 {
     int32_t specification = 0, body = 0;
     uint32_t kinds = 0;
@@ -156,11 +104,11 @@ uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, consumed
         return 1;
     }
     k.take(108);
-    const std::string leaf = text_of(c, name, 0x4 | 0x80);
-    dep_namespace *ns = path_namespace(c, s, name);
+    const std::string leaf = dei_name_text(c, name, 0x4 | 0x80);
+    dep_namespace *ns = dei_path_namespace(c, s, name);
     dep_progunit *u = ns ? depns05pufind(s, ns, leaf.c_str(), kinds) : nullptr;
     if (!u) {
-        caxer2push(c, NO_UNIT, kind_name(c, s, kinds).c_str(), leaf.c_str());
+        caxer2push(c, NO_UNIT, dei_kind_name(c, s, kinds).c_str(), leaf.c_str());
         return 1;
     }
     deppu_request r{};
@@ -171,14 +119,14 @@ uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, consumed
     const std::string source = r.main_text ? std::string(r.main_text, r.main_length) : std::string();
     dep_free(c, r.main_text);
     const uint32_t unit_kind = dep_unit_kind(u);
-    uint32_t result = show(c, in, UNIT_HEAD, {kind_name(c, s, unit_kind).c_str(), unit_name(c, u, 29).c_str()});
+    uint32_t result = dei_show(c, in, UNIT_HEAD, {dei_kind_name(c, s, unit_kind).c_str(), dea_unit_name(c, u, 29).c_str()});
     if (!result && unit_kind > 15 && !source.empty()) {
         ca_list *params = depspparams(c, source.c_str());
-        result = show(c, in, PARAMETERS, {});
+        result = dei_show(c, in, PARAMETERS, {});
         for (int32_t i = 0; !result && i < dei_count(c, params); ++i) {
             auto *p = reinterpret_cast<depsp_parameter *>(calpitem(c, params, i));
             const std::string pname(p->name, p->name_length), ptype(p->type, p->type_length);
-            result = show(c, in, p->mode == 0 ? PARAMETER_IN : p->mode == 1 ? PARAMETER_OUT : PARAMETER_IN_OUT,
+            result = dei_show(c, in, p->mode == 0 ? PARAMETER_IN : p->mode == 1 ? PARAMETER_OUT : PARAMETER_IN_OUT,
                           {pname.c_str(), ptype.c_str()});
         }
         if (params)
@@ -188,37 +136,37 @@ uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, consumed
         char type[128];
         uint32_t room = sizeof type;
         if (depspreturntype(c, source.c_str(), type, &room))
-            result = show(c, in, RETURNS, {type});
+            result = dei_show(c, in, RETURNS, {type});
     }
     if (!result)
         result = print_location(c, in, r.location);
     if (!result)
-        result = show(c, in, r.compiled ? COMPILED : NOT_COMPILED, {});
+        result = dei_show(c, in, r.compiled ? COMPILED : NOT_COMPILED, {});
     if (!result)
-        result = show(c, in, r.copy_count ? OPEN_COPIES : NO_OPEN_COPIES, {});
+        result = dei_show(c, in, r.copy_count ? OPEN_COPIES : NO_OPEN_COPIES, {});
     if (!result)
-        result = show(c, in, DEPENDS_ON, {}) || unit_lines(c, s, in, r.depends_on);
+        result = dei_show(c, in, DEPENDS_ON, {}) || unit_lines(c, s, in, r.depends_on);
     if (!result)
-        result = show(c, in, DEPENDANTS, {}) || unit_lines(c, s, in, r.dependants);
+        result = dei_show(c, in, DEPENDANTS, {}) || unit_lines(c, s, in, r.dependants);
     return result;
 }
 
 uint32_t describe_library(ca_context *c, dep_session *s, dei_instance *in, dep_symbol_name *name)
 {
-    const std::string full = text_of(c, name, 0x10);
+    const std::string full = dei_name_text(c, name, 0x10);
     if (dep_attached *a = depallfind(s, full.c_str())) {
-        if (show(c, in, LIBRARY_HEAD, {full.c_str()}) || show(c, in, ATTACHED_LIBRARY, {}) ||
+        if (dei_show(c, in, LIBRARY_HEAD, {full.c_str()}) || dei_show(c, in, ATTACHED_LIBRARY, {}) ||
             print_location(c, in, a->library ? a->library->location : nullptr))
             return 1;
         ca_list *contents = a->library ? a->library->contents : nullptr;
         if (dei_count(c, contents) > 0) {
-            if (show(c, in, LIBRARY_UNITS, {}))
+            if (dei_show(c, in, LIBRARY_UNITS, {}))
                 return 1;
             for (int32_t i = 0; i < dei_count(c, contents); ++i) {
                 auto *e = reinterpret_cast<depli_entry *>(calpitem(c, contents, i));
                 std::string n = e->name ? e->name : "";
                 n.resize(std::min<size_t>(n.size(), 31));
-                if (show(c, in, UNIT_LINE, {kind_name(c, s, e->type).c_str(), n.c_str()}))
+                if (dei_show(c, in, UNIT_LINE, {dei_kind_name(c, s, e->type).c_str(), n.c_str()}))
                     return 1;
             }
         }
@@ -227,12 +175,12 @@ uint32_t describe_library(ca_context *c, dep_session *s, dei_instance *in, dep_s
     if (dep_open_library *o = depollfind(s, full.c_str())) {
         depol_request r{};
         r.mask = 0x80;
-        if (depolget(c, o, &r) || show(c, in, LIBRARY_HEAD, {full.c_str()}) || show(c, in, OPEN_LIBRARY, {}) ||
-            show(c, in, r.modified ? MODIFIED : NOT_MODIFIED, {}) ||
+        if (depolget(c, o, &r) || dei_show(c, in, LIBRARY_HEAD, {full.c_str()}) || dei_show(c, in, OPEN_LIBRARY, {}) ||
+            dei_show(c, in, r.modified ? MODIFIED : NOT_MODIFIED, {}) ||
             print_location(c, in, o->library ? o->library->location : nullptr))
             return 1;
         if (dei_count(c, o->ns->units) > 0)
-            return show(c, in, LIBRARY_UNITS, {}) || unit_lines(c, s, in, o->ns->units);
+            return dei_show(c, in, LIBRARY_UNITS, {}) || unit_lines(c, s, in, o->ns->units);
         return 0;
     }
     caxer1push(c, NO_LIBRARY, full.c_str());
@@ -246,16 +194,16 @@ uint32_t describe_action(ca_context *c, dep_session *s, dei_instance *in, int32_
         caxer1push(c, NO_ACTION, std::to_string(number).c_str());
         return 1;
     }
-    const std::string kn = a->unit ? kind_name(c, s, dep_unit_kind(a->unit)) : std::string();
+    const std::string kn = a->unit ? dei_kind_name(c, s, dep_unit_kind(a->unit)) : std::string();
     const std::string un = dea_unit_name(c, a->unit, 30);
-    uint32_t result = show(c, in, a->kind == 0 ? ACTION_BREAKPOINT : ACTION_TRIGGER, {}, {a->number});
+    uint32_t result = dei_show(c, in, a->kind == 0 ? ACTION_BREAKPOINT : ACTION_TRIGGER, {}, {a->number});
     if (!result && a->kind == 1 && a->location_kind == 0)
-        result = show(c, in, TRIGGER_EACH_LINE, {});
+        result = dei_show(c, in, TRIGGER_EACH_LINE, {});
     else if (!result && a->kind == 1 && a->location_kind == 1)
-        result = show(c, in, TRIGGER_ON_ENTRY, {});
+        result = dei_show(c, in, TRIGGER_ON_ENTRY, {});
     else if (!result)
-        result = show(c, in, ACTION_UNIT, {kn.c_str(), un.c_str()}) || show(c, in, ACTION_LINE, {}, {a->line});
-    return result ? 1 : show(c, in, a->enabled ? ENABLED : DISABLED, {});
+        result = dei_show(c, in, ACTION_UNIT, {kn.c_str(), un.c_str()}) || dei_show(c, in, ACTION_LINE, {}, {a->line});
+    return result ? 1 : dei_show(c, in, a->enabled ? ENABLED : DISABLED, {});
 }
 
 struct declaration_walk {
@@ -287,15 +235,15 @@ uint32_t match_declaration(ca_context *c, dep_session *, deplv_variable *v, void
 uint32_t decdeexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     uint32_t result = 0;
     if (k.take(93)) {
         dep_namespace *ns = dep_cx(s)->current;
-        result = show(c, in, NAMESPACE, {ns && ns->name ? ns->name : "/"});
+        result = dei_show(c, in, NAMESPACE, {ns && ns->name ? ns->name : "/"});
     } else if (k.take(33)) {
-        result = show(c, in, SEARCH_PATH, {});
+        result = dei_show(c, in, SEARCH_PATH, {});
         ca_list *path = dep_cx(s)->search_path;
         for (int32_t i = 0; !result && i < dei_count(c, path); ++i)
             result = print_location(c, in, reinterpret_cast<ca_element *>(calpitem(c, path, i)));
@@ -334,12 +282,12 @@ uint32_t decdeexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                     deplvtraverse(c, s, tree, line, 0, match_declaration, &w))
                     return 1;
                 if (!w.printed) {
-                    caxer1push(c, NO_DECLARATION, text_of(c, name, 0x10).c_str());
+                    caxer1push(c, NO_DECLARATION, dei_name_text(c, name, 0x10).c_str());
                     return 1;
                 }
             } else {
                 // The session knows no table or view of the database yet: none exists.
-                caxer1push(c, table ? NO_TABLE : NO_VIEW, text_of(c, name, 0x10 | 0x80).c_str());
+                caxer1push(c, table ? NO_TABLE : NO_VIEW, dei_name_text(c, name, 0x10 | 0x80).c_str());
                 return 1;
             }
         } else if (action) {

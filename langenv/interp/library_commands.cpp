@@ -87,66 +87,18 @@ enum : uint32_t {
 
 constexpr uint32_t kPathMax = 255;
 
-// The keyword parameters of a line, consumed from a copy of its list.
-struct consumed {
-    ca_context *c;
-    dep_session *s;
-    ca_list *list;
-    consumed(ca_context *context, dep_session *session, dei_arglist *args)
-        : c(context), s(session), list(deiptcopyargs(context, args))
-    {
-    }
-    ~consumed()
-    {
-        if (list)
-            calpdestroy(c, list);
-    }
-    dei_kwparam *take(uint32_t n)
-    {
-        dei_kwparam *p = nullptr;
-        deikpfnd(c, s, list, dei_kw(n), &p, 1);
-        return p;
-    }
-    uint32_t leftover() { return deikpextra(c, s, list); }
-};
 
-uint32_t show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts)
-{
-    return deiinprintf(c, in, code, texts.data(), static_cast<int32_t>(texts.size()), nullptr, 0);
-}
 
-uint32_t fail(ca_context *c, uint32_t code, const std::string &text)
-{
-    caxer1push(c, code, text.c_str());
-    return 1;
-}
 
-// A name's text (mask 0x10 full, 0x4 leaf; 0x80 unquoted parts in upper case).
-std::string text_of(ca_context *c, dep_symbol_name *name, uint32_t mask)
-{
-    char *t = name ? deisngname(c, mask, name) : nullptr;
-    std::string out = t ? t : "";
-    dep_free(c, t);
-    return out;
-}
-std::string full_of(ca_context *c, dep_symbol_name *n) { return text_of(c, n, 0x10); }
-std::string leaf_of(ca_context *c, dep_symbol_name *n) { return text_of(c, n, 0x4 | 0x80); }
+std::string full_of(ca_context *c, dep_symbol_name *n) { return dei_name_text(c, n, 0x10); }
+std::string leaf_of(ca_context *c, dep_symbol_name *n) { return dei_name_text(c, n, 0x4 | 0x80); }
 
-// The namespace a name's path designates: the current one for a plain name.
-dep_namespace *path_namespace(ca_context *c, dep_session *s, dep_symbol_name *name)
-{
-    if (name->count <= 1)
-        return name->absolute ? dep_cx(s)->root : dep_cx(s)->current;
-    dep_symbol_name path = *name;
-    path.count = name->count - 1;
-    return depnsfind(c, s, &path);
-}
 
 // The open library a name designates in its namespace; null without pushing.
 dep_open_library *open_named(ca_context *c, dep_session *s, dep_symbol_name *name)
 {
     const int32_t before = caxernerrors(c);
-    dep_namespace *ns = path_namespace(c, s, name);
+    dep_namespace *ns = dei_path_namespace(c, s, name);
     dep_open_library *o = ns ? depns04ollfind(c, ns, leaf_of(c, name).c_str()) : nullptr;
     while (caxernerrors(c) > before)
         caxerpop(c);
@@ -341,10 +293,10 @@ uint32_t deccrbldextloc(ca_context *c, dep_session *s, dei_instance *in, dei_arg
     std::string path;
     if (database) {
         // The library tables hold a name as SQL folds it: unquoted parts in upper case.
-        *out_name = text_of(c, name, 0x10 | 0x80);
+        *out_name = dei_name_text(c, name, 0x10 | 0x80);
         if (!(where = database_location(c, s, nullptr)))
             return 1;
-        if (show(c, in, CREATED_DATABASE, {out_name->c_str(), parts_of(c, where).text.c_str()})) {
+        if (dei_show(c, in, CREATED_DATABASE, {out_name->c_str(), parts_of(c, where).text.c_str()})) {
             caeldestroy(c, where);
             return 1;
         }
@@ -352,17 +304,17 @@ uint32_t deccrbldextloc(ca_context *c, dep_session *s, dei_instance *in, dei_arg
         *out_name = base_name(c, full);
         path = library_path(c, full);
         if (path.empty() || path.size() > kPathMax)
-            return fail(c, NO_FILE, full);
+            return dei_fail(c, NO_FILE, full);
         if (!(where = file_location(c, path)))
             return 1;
-        if (show(c, in, CREATED_FILE, {out_name->c_str(), path.c_str()})) {
+        if (dei_show(c, in, CREATED_FILE, {out_name->c_str(), path.c_str()})) {
             caeldestroy(c, where);
             return 1;
         }
     }
     auto give_up = [&](uint32_t code) {
         caeldestroy(c, where);
-        return fail(c, code, *out_name);
+        return dei_fail(c, code, *out_name);
     };
     if (depcx00allfind(s, out_name->c_str()))
         return give_up(CREATE_IN_USE);
@@ -406,7 +358,7 @@ uint32_t deccrbldextloc(ca_context *c, dep_session *s, dei_instance *in, dei_arg
         ca_buffered_file *f = scabcreate(c, path.c_str(), &a);
         if (!f) {
             caeldestroy(c, where);
-            return fail(c, NO_FILE, path);
+            return dei_fail(c, NO_FILE, path);
         }
         scabdestroy(c, f);
         if (!exists)
@@ -431,7 +383,7 @@ uint32_t deccrpllibinsert(ca_context *c, dep_session *s, dei_instance *in, dei_a
         return 0;
     dep_open_library *o = depcx04ollfind(s, ns->name);
     if (!o)
-        return fail(c, CLOSE_NONE, ns->name);
+        return dei_fail(c, CLOSE_NONE, ns->name);
     dep_namespace *was = dep_cx(s)->current;
     if (depnscurrent(c, o->ns))
         return 1;
@@ -448,7 +400,7 @@ uint32_t deccrpllibinsert(ca_context *c, dep_session *s, dei_instance *in, dei_a
         return 1;
     const std::string unit = n.name ? std::string(n.name, n.name_length) : std::string();
     dep_free(c, n.name);
-    return show(c, in, INSERTED_UNIT, {"", unit.c_str(), ns->name});
+    return dei_show(c, in, INSERTED_UNIT, {"", unit.c_str(), ns->name});
 }
 
 uint32_t deccmlibrary(ca_context *c, dep_session *s, dei_instance *in, const char *name, int32_t incremental)
@@ -457,7 +409,7 @@ uint32_t deccmlibrary(ca_context *c, dep_session *s, dei_instance *in, const cha
         caxer0push(c, COMPILE_NAME);
         return 1;
     }
-    if (show(c, in, COMPILING_LIBRARY, {name}))
+    if (dei_show(c, in, COMPILING_LIBRARY, {name}))
         return 1;
     dep_open_library *o = depcx04ollfind(s, name);
     if (!o)
@@ -479,7 +431,7 @@ uint32_t deccmlibrary(ca_context *c, dep_session *s, dei_instance *in, const cha
         deplcget(c, k, &g);
         if (g.percentage >= 100)
             break;
-        if (*step && show(c, in, COMPILE_STEP, {step})) {
+        if (*step && dei_show(c, in, COMPILE_STEP, {step})) {
             result = 1;
             break;
         }
@@ -529,7 +481,7 @@ ca_list *decsacopyattached(ca_context *c, dep_library *library, ca_list *rows)
 uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     const bool confirm = !k.take(76);
@@ -537,13 +489,13 @@ uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
     if (dei_kwparam *p = k.take(93)) {
         dep_symbol_name *n = dei_first_name(c, p);
         if (!n)
-            return fail(c, ATTACH_NS_NAME, "");
+            return dei_fail(c, ATTACH_NS_NAME, "");
         const int32_t before = caxernerrors(c);
         ns = deisn2ns(c, s, n);
         while (caxernerrors(c) > before)
             caxerpop(c);
         if (!ns)
-            return fail(c, ATTACH_NO_NS, full_of(c, n));
+            return dei_fail(c, ATTACH_NO_NS, full_of(c, n));
     }
     dei_kwparam *end = k.take(105), *after = k.take(3), *before_lib = k.take(5), *start = k.take(104);
     if ((end != nullptr) + (after != nullptr) + (before_lib != nullptr) + (start != nullptr) > 1) {
@@ -567,7 +519,7 @@ uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
     if (after || before_lib) {
         dep_symbol_name *n = dei_first_name(c, after ? after : before_lib);
         if (!n || depnsalindex(c, ns, n, &index))
-            return fail(c, ATTACH_NAME, n ? full_of(c, n) : "");
+            return dei_fail(c, ATTACH_NAME, n ? full_of(c, n) : "");
         mode = 2;
         if (before_lib)
             --index;
@@ -586,7 +538,7 @@ uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
     dei_kwparam *lib = k.take(22);
     dep_symbol_name *n = lib ? dei_first_name(c, lib) : nullptr;
     if (!n)
-        return fail(c, ATTACH_NAME, "");
+        return dei_fail(c, ATTACH_NAME, "");
     std::string name = full_of(c, n);
     auto attach = [&](ca_element *where, const std::string &library, const std::string &text) {
         depal_request q{};
@@ -623,7 +575,7 @@ uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
                     library = base_name(c, found);
             }
             ca_element *where = file_location(c, found);
-            if (!where || show(c, in, ATTACH_FILE, {found, place_word.c_str(), place_text.c_str()})) {
+            if (!where || dei_show(c, in, ATTACH_FILE, {found, place_word.c_str(), place_text.c_str()})) {
                 caeldestroy(c, where);
                 return 1;
             }
@@ -632,23 +584,23 @@ uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
             return k.leftover();
         }
         if (!try_database)
-            return fail(c, ATTACH_NO_FILE, name);
+            return dei_fail(c, ATTACH_NO_FILE, name);
     }
     ca_element *where = database_location(c, s, nullptr);
     if (!where) {
         if (caxercode(c) == NO_CONNECTION) {
             caxerpop(c);
-            return fail(c, try_files ? ATTACH_NO_FILE : ATTACH_NOWHERE, name);
+            return dei_fail(c, try_files ? ATTACH_NO_FILE : ATTACH_NOWHERE, name);
         }
         return 1;
     }
     const std::string where_text = parts_of(c, where).text;
-    name = text_of(c, n, 0x10 | 0x80);
+    name = dei_name_text(c, n, 0x10 | 0x80);
     if (!attach(where, name, name)) {
         caxerpop(c);
-        return fail(c, try_files ? ATTACH_NEITHER : ATTACH_NOWHERE, name);
+        return dei_fail(c, try_files ? ATTACH_NEITHER : ATTACH_NOWHERE, name);
     }
-    if (show(c, in, ATTACH_DATABASE, {name.c_str(), where_text.c_str(), place_word.c_str(), place_text.c_str()}))
+    if (dei_show(c, in, ATTACH_DATABASE, {name.c_str(), where_text.c_str(), place_word.c_str(), place_text.c_str()}))
         return 1;
     return k.leftover();
 }
@@ -660,34 +612,34 @@ uint32_t decdtexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         caxer0push(c, NO_STORE);
         return 1;
     }
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *p = k.take(22);
     if (!p)
-        return fail(c, DETACH_NAME, "");
+        return dei_fail(c, DETACH_NAME, "");
     dep_namespace *was = dep_cx(s)->current;
     uint32_t result = 0;
     for (int32_t i = 0; i < dei_count(c, p->values) && !result; ++i) {
         auto *v = reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, i));
         auto *n = v->kind == 3 ? reinterpret_cast<dep_symbol_name *>(v->value) : nullptr;
         if (!n) {
-            result = fail(c, DETACH_NAME, "");
+            result = dei_fail(c, DETACH_NAME, "");
             break;
         }
-        dep_namespace *ns = path_namespace(c, s, n);
+        dep_namespace *ns = dei_path_namespace(c, s, n);
         if (!ns || depnscurrent(c, ns)) {
             result = 1;
             break;
         }
         const std::string name = leaf_of(c, n);
-        if (show(c, in, DETACHING, {name.c_str()})) {
+        if (dei_show(c, in, DETACHING, {name.c_str()})) {
             result = 1;
             break;
         }
         dep_attached *a = depallfind(s, name.c_str());
         if (!a)
-            result = fail(c, DETACH_NONE, name);
+            result = dei_fail(c, DETACH_NONE, name);
         else if (depaldestroy(c, a))
             result = 1;
     }
@@ -705,7 +657,7 @@ uint32_t decclexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         caxer0push(c, NO_STORE);
         return 1;
     }
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     int32_t mode = 2;
@@ -715,18 +667,18 @@ uint32_t decclexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         mode = 1;
     dei_kwparam *p = k.take(22);
     if (!p)
-        return fail(c, CLOSE_NAME, "");
+        return dei_fail(c, CLOSE_NAME, "");
     for (int32_t i = 0; i < dei_count(c, p->values); ++i) {
         auto *v = reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, i));
         auto *n = v->kind == 3 ? reinterpret_cast<dep_symbol_name *>(v->value) : nullptr;
         if (!n)
-            return fail(c, CLOSE_NAME, "");
+            return dei_fail(c, CLOSE_NAME, "");
         const std::string name = leaf_of(c, n);
-        if (show(c, in, CLOSING, {name.c_str()}))
+        if (dei_show(c, in, CLOSING, {name.c_str()}))
             return 1;
         dep_open_library *o = open_named(c, s, n);
         if (!o)
-            return fail(c, CLOSE_NONE, name);
+            return dei_fail(c, CLOSE_NONE, name);
         if (depoldestroy(c, o, mode))
             return 1;
     }
@@ -769,7 +721,7 @@ uint32_t fill_library(ca_context *c, dep_session *s, dei_instance *in, dep_names
 uint32_t deccrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     if (dei_kwparam *lib = k.take(22)) {
@@ -779,14 +731,14 @@ uint32_t deccrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         if (dei_kwparam *p = k.take(93)) {
             dep_symbol_name *n = dei_first_name(c, p);
             if (!n)
-                return fail(c, CREATE_NS_NAME, "");
+                return dei_fail(c, CREATE_NS_NAME, "");
             ns_text = full_of(c, n);
             const int32_t before = caxernerrors(c);
             ns = deisn2ns(c, s, n);
             while (caxernerrors(c) > before)
                 caxerpop(c);
             if (!ns)
-                return fail(c, CREATE_BAD_NS, ns_text);
+                return dei_fail(c, CREATE_BAD_NS, ns_text);
         }
         const bool quiet_untitled = k.take(71) != nullptr;
         dep_symbol_name *name = dei_first_name(c, lib);
@@ -804,7 +756,7 @@ uint32_t deccrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                     return 1;
                 const std::string made = g.name ? g.name : "";
                 dep_free(c, g.name);
-                if (show(c, in, CREATED_UNTITLED, {made.c_str()}))
+                if (dei_show(c, in, CREATED_UNTITLED, {made.c_str()}))
                     return 1;
             }
         } else {
@@ -833,7 +785,7 @@ uint32_t deccrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             const bool compile = !k.take(86);
             dep_symbol_name *file = dei_first_name(c, script);
             if (!file)
-                return fail(c, CREATE_SCRIPT_NAME, "");
+                return dei_fail(c, CREATE_SCRIPT_NAME, "");
             char found[kPathMax + 1] = "";
             ca_list *extensions = calpcreate(c, 0, nullptr);
             static const char qrd[] = "qrd", none[] = "";
@@ -849,7 +801,7 @@ uint32_t deccrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                 return 1;
             const std::string ext = extension_of(found);
             if (strcasecmp(ext.c_str(), "qrx") == 0 || strcasecmp(ext.c_str(), "qrl") == 0)
-                return fail(c, CREATE_COMPILED_SCRIPT, found);
+                return dei_fail(c, CREATE_COMPILED_SCRIPT, found);
             if (fill_library(c, s, in, own.ns, found, compile))
                 return 1;
         }
@@ -859,17 +811,17 @@ uint32_t deccrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     if (dei_kwparam *p = k.take(93)) {
         dep_symbol_name *n = dei_first_name(c, p);
         if (!n)
-            return fail(c, CREATE_NS_NAME, "");
-        dep_namespace *parent = path_namespace(c, s, n);
+            return dei_fail(c, CREATE_NS_NAME, "");
+        dep_namespace *parent = dei_path_namespace(c, s, n);
         if (!parent)
             return 1;
-        const std::string leaf = text_of(c, n, 0x4 | 0x80);
+        const std::string leaf = dei_name_text(c, n, 0x4 | 0x80);
         depns_request q{};
         q.mask = 0x1 | 0x4;
         q.name = const_cast<char *>(leaf.c_str());
         q.parent = parent;
         dep_namespace *made = depnscreate(c, s, &q);
-        if (!made || show(c, in, CREATED_NS, {made->name}))
+        if (!made || dei_show(c, in, CREATED_NS, {made->name}))
             return 1;
         return k.leftover();
     }
@@ -882,7 +834,7 @@ uint32_t deccrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             text = v->kind == 2 ? reinterpret_cast<const char *>(v->value) : nullptr;
         }
         if (!n || !text || !*text)
-            return fail(c, CREATE_NO_SOURCE, n ? full_of(c, n) : "");
+            return dei_fail(c, CREATE_NO_SOURCE, n ? full_of(c, n) : "");
         const std::string unit = leaf_of(c, n);
         deppu_request r{};
         r.mask1 = 0x1 | 0x4000;
@@ -909,19 +861,19 @@ uint32_t deccrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 uint32_t decopexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dep_namespace *ns = dep_cx(s)->current;
     if (dei_kwparam *p = k.take(93)) {
         dep_symbol_name *n = dei_first_name(c, p);
         if (!n)
-            return fail(c, OPEN_NAME, "");
+            return dei_fail(c, OPEN_NAME, "");
         ns = deisn2ns(c, s, n);
         if (!ns) {
             if (caxernerrors(c))
                 caxerpop(c);
-            return fail(c, OPEN_NO_NS, full_of(c, n));
+            return dei_fail(c, OPEN_NO_NS, full_of(c, n));
         }
     }
     const bool files = k.take(73) != nullptr, database = k.take(15) != nullptr;
@@ -929,7 +881,7 @@ uint32_t decopexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     dei_kwparam *lib = k.take(22);
     dep_symbol_name *name = lib ? dei_first_name(c, lib) : nullptr;
     if (!name)
-        return fail(c, OPEN_NAME, "");
+        return dei_fail(c, OPEN_NAME, "");
     auto open = [&](ca_element *where, const std::string &library) {
         depol_request q{};
         q.mask = 0x1 | 0x20 | 0x100 | 0x800;
@@ -946,14 +898,14 @@ uint32_t decopexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         if (!library_found(c, s, full_of(c, name), found, 0))
             return 1;
         if (!*found && !try_database)
-            return fail(c, OPEN_NOWHERE, leaf_of(c, name));
+            return dei_fail(c, OPEN_NOWHERE, leaf_of(c, name));
         if (*found && (!try_database || scabfexist(c, found))) {
             ca_element *where = file_location(c, found);
-            if (!where || show(c, in, OPENING_FILE, {found})) {
+            if (!where || dei_show(c, in, OPENING_FILE, {found})) {
                 caeldestroy(c, where);
                 return 1;
             }
-            if (!open(where, base_name(c, text_of(c, name, 0x4))))
+            if (!open(where, base_name(c, dei_name_text(c, name, 0x4))))
                 return 1;
             return k.leftover();
         }
@@ -963,11 +915,11 @@ uint32_t decopexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     if (!where) {
         if (caxercode(c) == NO_CONNECTION && try_files) {
             caxerpop(c);
-            return fail(c, OPEN_NOWHERE, leaf);
+            return dei_fail(c, OPEN_NOWHERE, leaf);
         }
         return 1;
     }
-    if (show(c, in, OPENING_DATABASE, {leaf.c_str(), parts_of(c, where).text.c_str()})) {
+    if (dei_show(c, in, OPENING_DATABASE, {leaf.c_str(), parts_of(c, where).text.c_str()})) {
         caeldestroy(c, where);
         return 1;
     }
@@ -983,24 +935,24 @@ uint32_t decsaexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         caxer0push(c, NO_STORE);
         return 1;
     }
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     const bool confirm = !k.take(76);
     dei_kwparam *lib = k.take(22);
     dep_symbol_name *name = lib ? dei_first_name(c, lib) : nullptr;
     if (!name)
-        return fail(c, SAVE_NAME, "");
+        return dei_fail(c, SAVE_NAME, "");
     dep_open_library *o = open_named(c, s, name);
     if (!o)
-        return fail(c, SAVE_NONE, leaf_of(c, name));
+        return dei_fail(c, SAVE_NONE, leaf_of(c, name));
     const bool keep_tree = k.take(79) != nullptr, drop_text = k.take(85) != nullptr,
                drop_third = k.take(109) != nullptr;
     const std::string old_name = o->ns->name;
     if (dei_kwparam *as = k.take(97)) {
         dep_symbol_name *to = dei_first_name(c, as);
         if (!to)
-            return fail(c, SAVE_AS_NAME, "");
+            return dei_fail(c, SAVE_AS_NAME, "");
         const bool database = k.take(15) != nullptr;
         k.take(73);
         std::string new_name;
@@ -1046,12 +998,12 @@ uint32_t decsaexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             for (int32_t i = dei_count(c, o->ns->units) - 1; i >= 0; --i)
                 deppuchown(c, reinterpret_cast<dep_progunit *>(calpitem(c, o->ns->units, i)),
                            reinterpret_cast<uintptr_t>(old), reinterpret_cast<uintptr_t>(fresh));
-            if (show(c, in, SAVING_AS, {old_name.c_str(), new_name.c_str()}))
+            if (dei_show(c, in, SAVING_AS, {old_name.c_str(), new_name.c_str()}))
                 return 1;
-        } else if (show(c, in, SAVING, {old_name.c_str()})) {
+        } else if (dei_show(c, in, SAVING, {old_name.c_str()})) {
             return 1;
         }
-    } else if (show(c, in, SAVING, {old_name.c_str()})) {
+    } else if (dei_show(c, in, SAVING, {old_name.c_str()})) {
         return 1;
     }
     if (depolxsave(c, o, 0, keep_tree, drop_text, drop_third))
@@ -1066,23 +1018,23 @@ uint32_t decrvexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         caxer0push(c, NO_STORE);
         return 1;
     }
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *p = k.take(22);
     if (!p)
-        return fail(c, REVERT_NAME, "");
+        return dei_fail(c, REVERT_NAME, "");
     for (int32_t i = 0; i < dei_count(c, p->values); ++i) {
         auto *v = reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, i));
         auto *n = v->kind == 3 ? reinterpret_cast<dep_symbol_name *>(v->value) : nullptr;
         if (!n)
-            return fail(c, REVERT_NAME, "");
+            return dei_fail(c, REVERT_NAME, "");
         const std::string leaf = leaf_of(c, n);
-        if (show(c, in, REVERTING, {leaf.c_str()}))
+        if (dei_show(c, in, REVERTING, {leaf.c_str()}))
             return 1;
         dep_open_library *o = open_named(c, s, n);
         if (!o)
-            return fail(c, REVERT_NONE, leaf);
+            return dei_fail(c, REVERT_NONE, leaf);
         if (depolrevert(c, o))
             return 1;
     }
@@ -1092,18 +1044,18 @@ uint32_t decrvexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 uint32_t decrnexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *from = k.take(22), *to = k.take(48);
     dep_symbol_name *old_n = from ? dei_first_name(c, from) : nullptr;
     if (!old_n)
-        return fail(c, RENAME_OLD, "");
+        return dei_fail(c, RENAME_OLD, "");
     dep_symbol_name *new_n = to ? dei_first_name(c, to) : nullptr;
     if (!new_n)
-        return fail(c, RENAME_NEW, "");
+        return dei_fail(c, RENAME_NEW, "");
     // Stored names are kept as SQL folds them: unquoted parts in upper case.
-    const std::string old_name = text_of(c, old_n, 0x10 | 0x80), new_name = text_of(c, new_n, 0x10 | 0x80);
+    const std::string old_name = dei_name_text(c, old_n, 0x10 | 0x80), new_name = dei_name_text(c, new_n, 0x10 | 0x80);
     auto conflict = [&](uint32_t code, const std::string &third) {
         caxer3push(c, code, old_name.c_str(), new_name.c_str(), third.c_str());
         return 1u;
@@ -1120,10 +1072,10 @@ uint32_t decrnexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         library = a->library;
     } else {
         if (!dep_cx(s)->connection)
-            return fail(c, RENAME_NO_CONNECTION, "");
+            return dei_fail(c, RENAME_NO_CONNECTION, "");
         ca_element *where = database_location(c, s, nullptr);
         if (!where)
-            return fail(c, RENAME_LOCATION, old_name);
+            return dei_fail(c, RENAME_LOCATION, old_name);
         depli_request q{};
         q.mask = 0x1 | 0x4 | 0x20;
         q.access = DEPLI_WRITE;
@@ -1137,8 +1089,8 @@ uint32_t decrnexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         opened = library != nullptr;
     }
     if (!library)
-        return fail(c, RENAME_NONE, old_name);
-    uint32_t result = show(c, in, RENAMING, {old_name.c_str(), new_name.c_str()});
+        return dei_fail(c, RENAME_NONE, old_name);
+    uint32_t result = dei_show(c, in, RENAMING, {old_name.c_str(), new_name.c_str()});
     if (!result) {
         depli_request q{};
         q.mask = 0x20;
@@ -1155,18 +1107,18 @@ namespace {
 uint32_t access_change(ca_context *c, dei_instance *in, dei_arglist *args, bool grant)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *lib = k.take(22), *user = k.take(75);
     dep_symbol_name *l = lib ? dei_first_name(c, lib) : nullptr;
     if (!l)
-        return fail(c, grant ? GRANT_NAME : REVOKE_NAME, "");
+        return dei_fail(c, grant ? GRANT_NAME : REVOKE_NAME, "");
     dep_symbol_name *u = user ? dei_first_name(c, user) : nullptr;
     if (!u)
-        return fail(c, grant ? GRANT_USER : REVOKE_USER, "");
+        return dei_fail(c, grant ? GRANT_USER : REVOKE_USER, "");
     const std::string library = leaf_of(c, l), grantee = leaf_of(c, u);
-    if (show(c, in, grant ? GRANTING : REVOKING, {library.c_str(), grantee.c_str()}))
+    if (dei_show(c, in, grant ? GRANTING : REVOKING, {library.c_str(), grantee.c_str()}))
         return 1;
     if (grant ? depligrant(c, s, library.c_str(), grantee.c_str())
               : deplirvoke(c, s, library.c_str(), grantee.c_str()))
@@ -1191,7 +1143,7 @@ uint32_t decrkexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 uint32_t deccoexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     cael_attributes a{};
@@ -1216,7 +1168,7 @@ uint32_t deccoexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     std::string text = p.text.substr(0, 78);
     if (k.take(71))
         text.clear();
-    if (show(c, in, CONNECTED, {text.c_str()}))
+    if (dei_show(c, in, CONNECTED, {text.c_str()}))
         return 1;
     return k.leftover();
 }
@@ -1228,6 +1180,6 @@ uint32_t decdiexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     set.mask0 = 1u << 10;
     if (depcxset(s, &set))
         return 1;
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     return k.list ? k.leftover() : 1;
 }

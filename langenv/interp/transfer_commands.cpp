@@ -2,6 +2,7 @@
 // library or the database's stored units), insert (copies into an open library or another
 // namespace, and directories into the search path) and store (into the database by a
 // create-or-replace statement run as typed).
+#include "dea.h"
 #include "dei.h"
 #include "model_internal.h"
 #include "db.h"
@@ -55,103 +56,24 @@ enum : uint32_t {
 constexpr uint32_t kUnitKeywords[] = {37, 28, 46, 35, 18};
 constexpr size_t kNewNameMax = 36;
 
-struct consumed {
-    ca_context *c;
-    dep_session *s;
-    ca_list *list;
-    consumed(ca_context *context, dep_session *session, dei_arglist *args)
-        : c(context), s(session), list(deiptcopyargs(context, args))
-    {
-    }
-    ~consumed()
-    {
-        if (list)
-            calpdestroy(c, list);
-    }
-    dei_kwparam *take(uint32_t n)
-    {
-        dei_kwparam *p = nullptr;
-        deikpfnd(c, s, list, dei_kw(n), &p, 1);
-        return p;
-    }
-    // The next unit-kind keyword of the line, taken out of it.
-    dei_kwparam *next_kind()
-    {
-        for (uint32_t n : kUnitKeywords)
-            if (dei_kwparam *p = take(n))
-                return p;
-        return nullptr;
-    }
-};
-
-uint32_t show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts)
+// The next unit-kind keyword of the line, taken out of it.
+dei_kwparam *next_kind(dei_consumed &k)
 {
-    return deiinprintf(c, in, code, texts.data(), static_cast<int32_t>(texts.size()), nullptr, 0);
+    for (uint32_t n : kUnitKeywords)
+        if (dei_kwparam *p = k.take(n))
+            return p;
+    return nullptr;
 }
 
-uint32_t fail(ca_context *c, uint32_t code, const std::string &text)
-{
-    caxer1push(c, code, text.c_str());
-    return 1;
-}
 
-std::string text_of(ca_context *c, dep_symbol_name *name, uint32_t mask)
-{
-    char *t = name ? deisngname(c, mask, name) : nullptr;
-    std::string out = t ? t : "";
-    dep_free(c, t);
-    return out;
-}
 
-dep_symbol_name *name_at(ca_context *c, dei_kwparam *p, int32_t i)
-{
-    auto *v = reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, i));
-    return v->kind == 3 ? reinterpret_cast<dep_symbol_name *>(v->value) : nullptr;
-}
 
-dep_namespace *path_namespace(ca_context *c, dep_session *s, dep_symbol_name *name)
-{
-    if (name->count <= 1)
-        return name->absolute ? dep_cx(s)->root : dep_cx(s)->current;
-    dep_symbol_name path = *name;
-    path.count = name->count - 1;
-    return depnsfind(c, s, &path);
-}
 
-std::string kind_name(ca_context *c, dep_session *s, uint32_t kind)
-{
-    const char *k = depputname(c, s, kind);
-    return k ? k : "";
-}
 
-std::string unit_name(ca_context *c, dep_progunit *u)
-{
-    const char *n = dep_unit_name(c, u);
-    std::string out = n ? n : "";
-    return out.substr(0, 30);
-}
 
-bool is_builtin(ca_context *c, dep_progunit *u)
-{
-    deppu_request r{};
-    r.mask1 = 0x80000000u;
-    r.mask2 = 0x200;
-    return deppuget(c, u, &r) == 0 && r.builtin;
-}
 
-// Units of the namespace by name and kind; none pushes the no-unit error.
-ca_list *matching(ca_context *c, dep_session *s, dep_namespace *ns, const std::string &name, uint32_t kinds)
-{
-    const int32_t before = caxernerrors(c);
-    ca_list *units = ns ? depns03pumtch(s, ns, name.c_str(), kinds) : nullptr;
-    if (units && calpnitems(c, units) == 0) {
-        calpdestroy(c, units);
-        units = nullptr;
-    }
-    if (!units && caxernerrors(c) == before)
-        caxer2push(c, NO_UNIT, kind_name(c, s, kinds).c_str(), name.c_str());
-    return units;
-}
+
+
 
 // A file's extension, without its point (empty for none).
 std::string extension_of(const std::string &path)
@@ -192,11 +114,11 @@ uint32_t declolibunits(ca_context *c, dep_session *s, dei_instance *in, dep_atta
     dep_free(c, r.name);
     lib.resize(std::min<size_t>(lib.size(), 30));
     for (int32_t i = 0; i < dei_count(c, names->values); ++i) {
-        dep_symbol_name *n = name_at(c, names, i);
+        dep_symbol_name *n = dei_name_at(c, names, i);
         if (!n)
-            return fail(c, LOAD_NO_KIND, "");
-        const std::string name = text_of(c, n, 0x4 | 0x80);
-        if (show(c, in, LOADING_LIB_UNIT, {name.c_str(), lib.c_str()}))
+            return dei_fail(c, LOAD_NO_KIND, "");
+        const std::string name = dei_name_text(c, n, 0x4 | 0x80);
+        if (dei_show(c, in, LOADING_LIB_UNIT, {name.c_str(), lib.c_str()}))
             return 1;
         const int32_t before = caxernerrors(c);
         ca_list *loaded = depns06alload(s, target, library, name.c_str(), kinds, 0, 0, 0x40000000);
@@ -206,7 +128,7 @@ uint32_t declolibunits(ca_context *c, dep_session *s, dei_instance *in, dep_atta
         if (none) {
             if (caxernerrors(c) > before)
                 return 1;
-            caxer2push(c, NO_UNIT, kind_name(c, s, kinds).c_str(), name.c_str());
+            caxer2push(c, NO_UNIT, dei_kind_name(c, s, kinds).c_str(), name.c_str());
             return 1;
         }
     }
@@ -225,7 +147,7 @@ uint32_t declodbunit(ca_context *c, dep_session *s, dei_instance *in, dep_namesp
     r.mask = 0x08 | 0x20;
     if (depsoget(c, u, &r))
         return 1;
-    if (show(c, in, LOADING_STORED, {kind_name(c, s, r.kind).c_str(), name}))
+    if (dei_show(c, in, LOADING_STORED, {dei_kind_name(c, s, r.kind).c_str(), name}))
         return 1;
     std::string text;
     for (int32_t i = 0; i < dei_count(c, r.source); ++i) {
@@ -275,11 +197,11 @@ uint32_t declodbunits(ca_context *c, dep_session *s, dei_instance *in, dep_names
         return 1;
     }
     for (int32_t i = 0; i < dei_count(c, names->values); ++i) {
-        dep_symbol_name *n = name_at(c, names, i);
+        dep_symbol_name *n = dei_name_at(c, names, i);
         if (!n)
-            return fail(c, LOAD_NO_KIND, "");
+            return dei_fail(c, LOAD_NO_KIND, "");
         char owner_text[32] = "", name_text[32] = "";
-        if (deiprownername(c, s, text_of(c, n, 0x10 | 0x80).c_str(), owner_text, sizeof owner_text, name_text,
+        if (deiprownername(c, s, dei_name_text(c, n, 0x10 | 0x80).c_str(), owner_text, sizeof owner_text, name_text,
                            sizeof name_text))
             return 1;
         dep_owner *owner = depowfind(c, objects, owner_text);
@@ -292,7 +214,7 @@ uint32_t declodbunits(ca_context *c, dep_session *s, dei_instance *in, dep_names
         if (!found && declodbunit(c, s, in, target, owner, name_text, kinds, &found))
             return 1;
         if (!found) {
-            caxer2push(c, LOAD_NOT_STORED, name_text, kind_name(c, s, kinds).c_str());
+            caxer2push(c, LOAD_NOT_STORED, name_text, dei_kind_name(c, s, kinds).c_str());
             return 1;
         }
     }
@@ -302,7 +224,7 @@ uint32_t declodbunits(ca_context *c, dep_session *s, dei_instance *in, dep_names
 uint32_t decloexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     suppressed quiet(s, k.take(76) != nullptr);
@@ -318,7 +240,7 @@ uint32_t decloexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         while (caxernerrors(c) > before)
             caxerpop(c);
         if (!target)
-            return fail(c, LOAD_NO_NS, text_of(c, n, 0x10));
+            return dei_fail(c, LOAD_NO_NS, dei_name_text(c, n, 0x10));
     }
     if (dei_kwparam *files = k.take(17)) {
         ca_list *extensions = calpcreate(c, 0, nullptr);
@@ -334,23 +256,23 @@ uint32_t decloexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         if (depnscurrent(c, target))
             result = 1;
         for (int32_t i = 0; !result && i < dei_count(c, files->values); ++i) {
-            dep_symbol_name *n = name_at(c, files, i);
+            dep_symbol_name *n = dei_name_at(c, files, i);
             if (!n) {
                 caxer0push(c, LOAD_FILE_NAME);
                 result = 1;
                 break;
             }
             char found[256] = "";
-            if (deppanresolve(c, s, text_of(c, n, 0x10).c_str(), found, sizeof found, extensions)) {
+            if (deppanresolve(c, s, dei_name_text(c, n, 0x10).c_str(), found, sizeof found, extensions)) {
                 result = 1;
                 break;
             }
             const std::string ext = extension_of(found);
             if (strcasecmp(ext.c_str(), "qrx") == 0 || strcasecmp(ext.c_str(), "qrl") == 0) {
-                result = fail(c, LOAD_COMPILED, found);
+                result = dei_fail(c, LOAD_COMPILED, found);
                 break;
             }
-            if (show(c, in, LOADING_FILE, {found})) {
+            if (dei_show(c, in, LOADING_FILE, {found})) {
                 result = 1;
                 break;
             }
@@ -389,15 +311,15 @@ uint32_t decloexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             caxer0push(c, LOAD_NOTHING);
             return 1;
         }
-        const std::string name = text_of(c, n, 0x4 | 0x80);
-        dep_namespace *ns = path_namespace(c, s, n);
+        const std::string name = dei_name_text(c, n, 0x4 | 0x80);
+        dep_namespace *ns = dei_path_namespace(c, s, n);
         dep_attached *a = ns ? depns00allfind(c, ns, name.c_str()) : nullptr;
         if (!a)
-            return fail(c, LOAD_NO_LIBRARY, name);
+            return dei_fail(c, LOAD_NO_LIBRARY, name);
         int32_t specification = 0, body = 0;
         if (deikpspecbody(c, s, k.list, &specification, &body, 1))
             return 1;
-        while (dei_kwparam *p = k.next_kind()) {
+        while (dei_kwparam *p = next_kind(k)) {
             uint32_t kinds = 0;
             if (deikpputype(c, s, p, specification, body, &kinds) || declolibunits(c, s, in, a, target, p, kinds))
                 return 1;
@@ -408,12 +330,12 @@ uint32_t decloexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         int32_t specification = 0, body = 0;
         if (deikpspecbody(c, s, k.list, &specification, &body, 1))
             return 1;
-        dei_kwparam *p = k.next_kind();
+        dei_kwparam *p = next_kind(k);
         if (!p) {
             caxer0push(c, LOAD_NO_KIND);
             return 1;
         }
-        for (; p; p = k.next_kind()) {
+        for (; p; p = next_kind(k)) {
             uint32_t kinds = 0;
             if (deikpputype(c, s, p, specification, body, &kinds) || declodbunits(c, s, in, target, p, kinds))
                 return 1;
@@ -429,11 +351,11 @@ uint32_t decisunits(ca_context *c, dep_session *s, dei_instance *in, dep_symbol_
                     int32_t confirm, int32_t rename, int32_t *declined)
 {
     *declined = 0;
-    const std::string unit = text_of(c, name, 0x4 | 0x80);
-    ca_list *units = matching(c, s, path_namespace(c, s, name), unit, kinds);
+    const std::string unit = dei_name_text(c, name, 0x4 | 0x80);
+    ca_list *units = dei_units_named(c, s, dei_path_namespace(c, s, name), unit, kinds, true);
     if (!units)
         return 1;
-    const std::string target_text = text_of(c, target_name, 0x10);
+    const std::string target_text = dei_name_text(c, target_name, 0x10);
     const int32_t before = caxernerrors(c);
     dep_namespace *target = deisn2ns(c, s, target_name);
     while (caxernerrors(c) > before)
@@ -442,22 +364,22 @@ uint32_t decisunits(ca_context *c, dep_session *s, dei_instance *in, dep_symbol_
         target = nullptr;
     if (!target) {
         calpdestroy(c, units);
-        return fail(c, library_target ? INSERT_NO_LIBRARY : INSERT_NO_NS, target_text);
+        return dei_fail(c, library_target ? INSERT_NO_LIBRARY : INSERT_NO_NS, target_text);
     }
     uint32_t result = 0;
     for (int32_t i = 0; !result && i < calpnitems(c, units); ++i) {
         auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, units, i));
-        const std::string uname = unit_name(c, u);
+        const std::string uname = dea_unit_name(c, u, 30);
         const uint32_t kind = dep_unit_kind(u);
-        const std::string kname = kind_name(c, s, kind);
-        if (is_builtin(c, u)) {
+        const std::string kname = dei_kind_name(c, s, kind);
+        if (dei_is_builtin(c, u)) {
             if (report)
-                result = show(c, in, INSERT_BUILTIN, {uname.c_str()});
+                result = dei_show(c, in, INSERT_BUILTIN, {uname.c_str()});
             continue;
         }
         // The library message is the one the create command's script also shows, with no kind.
         const std::string shown_kind = library_target ? kname + " " : kname;
-        if (show(c, in, library_target ? INSERTING_LIB : INSERTING_NS,
+        if (dei_show(c, in, library_target ? INSERTING_LIB : INSERTING_NS,
                  {shown_kind.c_str(), uname.c_str(), target_text.c_str()})) {
             result = 1;
             break;
@@ -530,7 +452,7 @@ uint32_t decisunits(ca_context *c, dep_session *s, dei_instance *in, dep_symbol_
 uint32_t decisexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     if (k.take(33)) {
@@ -558,17 +480,17 @@ uint32_t decisexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         };
         if (dei_kwparam *dirs = k.take(14)) {
             for (int32_t i = 0; i < dei_count(c, dirs->values); ++i) {
-                dep_symbol_name *n = name_at(c, dirs, i);
+                dep_symbol_name *n = dei_name_at(c, dirs, i);
                 if (!n) {
                     caxer0push(c, INSERT_NO_DIRECTORY);
                     return 1;
                 }
-                const std::string path = text_of(c, n, 0x10);
-                if (show(c, in, INSERTING_DIRECTORY, {path.c_str(), place.c_str()}) || insert(path))
+                const std::string path = dei_name_text(c, n, 0x10);
+                if (dei_show(c, in, INSERTING_DIRECTORY, {path.c_str(), place.c_str()}) || insert(path))
                     return 1;
             }
         } else if (k.take(12)) {
-            if (show(c, in, INSERTING_EMPTY, {place.c_str()}) || insert(""))
+            if (dei_show(c, in, INSERTING_EMPTY, {place.c_str()}) || insert(""))
                 return 1;
         } else {
             caxer0push(c, INSERT_NO_DIRECTORY);
@@ -615,7 +537,7 @@ uint32_t decisexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         if (deikpputype(c, s, p, specification, body, &kinds))
             return 1;
         for (int32_t i = 0; i < dei_count(c, p->values); ++i) {
-            dep_symbol_name *n = name_at(c, p, i);
+            dep_symbol_name *n = dei_name_at(c, p, i);
             if (!n) {
                 caxer0push(c, INSERT_NO_KIND);
                 return 1;
@@ -634,23 +556,23 @@ uint32_t decsrunits(ca_context *c, dep_session *s, dei_instance *in, dep_namespa
                     const char *name, uint32_t kinds, int32_t *declined)
 {
     *declined = 0;
-    ca_list *units = matching(c, s, ns, name, kinds);
+    ca_list *units = dei_units_named(c, s, ns, name, kinds, true);
     if (!units)
         return 1;
     const bool all = std::strcmp(name, "*") == 0;
     uint32_t result = 0;
     for (int32_t i = 0; !result && i < calpnitems(c, units); ++i) {
         auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, units, i));
-        const std::string uname = unit_name(c, u);
-        const std::string kname = kind_name(c, s, dep_unit_kind(u));
-        if (is_builtin(c, u)) {
+        const std::string uname = dea_unit_name(c, u, 30);
+        const std::string kname = dei_kind_name(c, s, dep_unit_kind(u));
+        if (dei_is_builtin(c, u)) {
             if (all)
                 continue;
             caxer2push(c, STORE_BUILTIN, kname.c_str(), uname.c_str());
             result = 1;
             break;
         }
-        if (show(c, in, STORING, {kname.c_str(), uname.c_str()})) {
+        if (dei_show(c, in, STORING, {kname.c_str(), uname.c_str()})) {
             result = 1;
             break;
         }
@@ -717,7 +639,7 @@ uint32_t decsrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         caxer0push(c, STORE_NOT_CONNECTED);
         return 1;
     }
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     int32_t specification = 0, body = 0;
@@ -730,14 +652,14 @@ uint32_t decsrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             caxer0push(c, STORE_OWNER_NAME);
             return 1;
         }
-        owner = text_of(c, n, 0x4 | 0x80);
+        owner = dei_name_text(c, n, 0x4 | 0x80);
     }
-    dei_kwparam *p = k.next_kind();
+    dei_kwparam *p = next_kind(k);
     if (!p) {
         caxer0push(c, STORE_NOTHING);
         return 1;
     }
-    for (; p; p = k.next_kind()) {
+    for (; p; p = next_kind(k)) {
         uint32_t kinds = 0;
         if (deikpputype(c, s, p, specification, body, &kinds))
             return 1;
@@ -747,14 +669,14 @@ uint32_t decsrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         }
         kinds &= ~0x50u;
         for (int32_t i = 0; i < dei_count(c, p->values); ++i) {
-            dep_symbol_name *n = name_at(c, p, i);
+            dep_symbol_name *n = dei_name_at(c, p, i);
             if (!n) {
                 caxer0push(c, STORE_NOTHING);
                 return 1;
             }
             int32_t declined = 0;
-            if (decsrunits(c, s, in, path_namespace(c, s, n), owner.empty() ? nullptr : owner.c_str(),
-                           text_of(c, n, 0x4 | 0x80).c_str(), kinds, &declined))
+            if (decsrunits(c, s, in, dei_path_namespace(c, s, n), owner.empty() ? nullptr : owner.c_str(),
+                           dei_name_text(c, n, 0x4 | 0x80).c_str(), kinds, &declined))
                 return 1;
             if (declined)
                 return 0;

@@ -53,136 +53,39 @@ constexpr uint32_t kUnitKeywords[] = {37, 28, 46, 35, 18};
 constexpr uint32_t kActionKeywords[] = {1, 8, 49};
 constexpr uint32_t kBindKeywords[] = {6, 26, 10, 13};
 
-struct consumed {
-    ca_context *c;
-    dep_session *s;
-    ca_list *list;
-    consumed(ca_context *context, dep_session *session, dei_arglist *args)
-        : c(context), s(session), list(deiptcopyargs(context, args))
-    {
-    }
-    ~consumed()
-    {
-        if (list)
-            calpdestroy(c, list);
-    }
-    dei_kwparam *take(uint32_t n)
-    {
-        dei_kwparam *p = nullptr;
-        deikpfnd(c, s, list, dei_kw(n), &p, 1);
-        return p;
-    }
-    dei_kwparam *peek(uint32_t n)
-    {
-        dei_kwparam *p = nullptr;
-        deikpfnd(c, s, list, dei_kw(n), &p, 0);
-        return p;
-    }
-    bool any_unit_keyword()
-    {
-        for (uint32_t n : kUnitKeywords)
-            if (peek(n))
-                return true;
-        return false;
-    }
-};
-
-uint32_t show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts,
-              std::vector<int32_t> numbers = {})
+bool any_unit_keyword(dei_consumed &k)
 {
-    return deiinprintf(c, in, code, texts.data(), static_cast<int32_t>(texts.size()), numbers.data(),
-                       static_cast<int32_t>(numbers.size()));
+    for (uint32_t n : kUnitKeywords)
+        if (k.peek(n))
+            return true;
+    return false;
 }
 
-uint32_t fail(ca_context *c, uint32_t code, const std::string &text)
-{
-    caxer1push(c, code, text.c_str());
-    return 1;
-}
 
-std::string text_of(ca_context *c, dep_symbol_name *name, uint32_t mask)
-{
-    char *t = name ? deisngname(c, mask, name) : nullptr;
-    std::string out = t ? t : "";
-    dep_free(c, t);
-    return out;
-}
 
-dep_symbol_name *name_at(ca_context *c, dei_kwparam *p, int32_t i)
-{
-    auto *v = reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, i));
-    return v->kind == 3 ? reinterpret_cast<dep_symbol_name *>(v->value) : nullptr;
-}
 
-// The namespace a name's path designates: the current one for a plain name.
-dep_namespace *path_namespace(ca_context *c, dep_session *s, dep_symbol_name *name)
-{
-    if (name->count <= 1)
-        return name->absolute ? dep_cx(s)->root : dep_cx(s)->current;
-    dep_symbol_name path = *name;
-    path.count = name->count - 1;
-    return depnsfind(c, s, &path);
-}
 
-std::string unit_name(ca_context *c, dep_progunit *u, size_t limit = 0)
-{
-    const char *n = dep_unit_name(c, u);
-    std::string out = n ? n : "";
-    if (limit && out.size() > limit)
-        out.resize(limit);
-    return out;
-}
 
-std::string kind_name(ca_context *c, dep_session *s, uint32_t kind)
-{
-    const char *k = depputname(c, s, kind);
-    return k ? k : "";
-}
 
-bool is_builtin(ca_context *c, dep_progunit *u)
-{
-    deppu_request r{};
-    r.mask1 = 0x80000000u;
-    r.mask2 = 0x200;
-    return deppuget(c, u, &r) == 0 && r.builtin;
-}
 
-// The units of the namespace that match the name and the kinds, or an empty list; null on failure.
-ca_list *units_named(ca_context *c, dep_session *s, dep_namespace *ns, const std::string &name, uint32_t kinds)
-{
-    const int32_t before = caxernerrors(c);
-    ca_list *units = ns ? depns03pumtch(s, ns, name.c_str(), kinds) : nullptr;
-    if (!units && caxernerrors(c) == before)
-        units = calpcreate(c, 0, nullptr);
-    return units;
-}
 
-// As units_named, but none matching pushes the no-unit error.
-ca_list *matching(ca_context *c, dep_session *s, dep_namespace *ns, const std::string &name, uint32_t kinds)
-{
-    ca_list *units = units_named(c, s, ns, name, kinds);
-    if (units && calpnitems(c, units) == 0) {
-        calpdestroy(c, units);
-        caxer2push(c, NO_UNIT, kind_name(c, s, kinds).c_str(), name.c_str());
-        return nullptr;
-    }
-    return units;
-}
+
+
 
 uint32_t delete_units(ca_context *c, dep_session *s, dei_instance *in, dep_namespace *ns, const std::string &name,
                       uint32_t kinds)
 {
-    ca_list *units = matching(c, s, ns, name, kinds);
+    ca_list *units = dei_units_named(c, s, ns, name, kinds, true);
     if (!units)
         return 1;
     const bool all = name == "*";
     std::vector<dep_progunit *> going;
     for (int32_t i = 0; i < calpnitems(c, units); ++i) {
         auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, units, i));
-        if (is_builtin(c, u)) {
+        if (dei_is_builtin(c, u)) {
             if (all)
                 continue;
-            const std::string k = kind_name(c, s, dep_unit_kind(u)), n = unit_name(c, u);
+            const std::string k = dei_kind_name(c, s, dep_unit_kind(u)), n = dea_unit_name(c, u, 30);
             calpdestroy(c, units);
             caxer2push(c, DELETE_BUILTIN, k.c_str(), n.c_str());
             return 1;
@@ -191,8 +94,8 @@ uint32_t delete_units(ca_context *c, dep_session *s, dei_instance *in, dep_names
     }
     calpdestroy(c, units);
     for (dep_progunit *u : going) {
-        const std::string k = kind_name(c, s, dep_unit_kind(u)), n = unit_name(c, u, 29);
-        if (show(c, in, DELETING_UNIT, {k.c_str(), n.c_str()}))
+        const std::string k = dei_kind_name(c, s, dep_unit_kind(u)), n = dea_unit_name(c, u, 29);
+        if (dei_show(c, in, DELETING_UNIT, {k.c_str(), n.c_str()}))
             return 1;
         if (deppudestroy(c, u)) {
             if (!all || caxercode(c) != NOT_DESTROYED)
@@ -205,7 +108,7 @@ uint32_t delete_units(ca_context *c, dep_session *s, dei_instance *in, dep_names
 
 // Each name of each unit keyword in turn, handed to `each` with its namespace and kinds.
 template <typename F>
-uint32_t for_each_unit_name(ca_context *c, dep_session *s, consumed &k, dep_namespace *fixed, uint32_t no_name,
+uint32_t for_each_unit_name(ca_context *c, dep_session *s, dei_consumed &k, dep_namespace *fixed, uint32_t no_name,
                             int32_t specification, int32_t body, F each)
 {
     for (uint32_t n : kUnitKeywords) {
@@ -216,11 +119,11 @@ uint32_t for_each_unit_name(ca_context *c, dep_session *s, consumed &k, dep_name
         if (deikpputype(c, s, p, specification, body, &kinds))
             return 1;
         for (int32_t i = 0; i < dei_count(c, p->values); ++i) {
-            dep_symbol_name *name = name_at(c, p, i);
+            dep_symbol_name *name = dei_name_at(c, p, i);
             if (!name)
-                return fail(c, no_name, "");
-            dep_namespace *ns = fixed ? fixed : path_namespace(c, s, name);
-            if (each(ns, text_of(c, name, 0x4 | 0x80), kinds))
+                return dei_fail(c, no_name, "");
+            dep_namespace *ns = fixed ? fixed : dei_path_namespace(c, s, name);
+            if (each(ns, dei_name_text(c, name, 0x4 | 0x80), kinds))
                 return 1;
         }
     }
@@ -232,20 +135,20 @@ uint32_t for_each_unit_name(ca_context *c, dep_session *s, consumed &k, dep_name
 uint32_t decdlexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
-    if (k.any_unit_keyword()) {
+    if (any_unit_keyword(k)) {
         dep_namespace *fixed = nullptr;
         if (dei_kwparam *lib = k.take(22)) {
             dep_symbol_name *n = dei_first_name(c, lib);
             if (!n)
-                return fail(c, DELETE_OPEN_NAME, "");
+                return dei_fail(c, DELETE_OPEN_NAME, "");
             fixed = deisn2ns(c, s, n);
             if (!fixed || !fixed->host_word || !depcx04ollfind(s, fixed->name)) {
                 if (!fixed && caxernerrors(c))
                     caxerpop(c);
-                return fail(c, DELETE_NO_OPEN, text_of(c, n, 0x10));
+                return dei_fail(c, DELETE_NO_OPEN, dei_name_text(c, n, 0x10));
             }
         }
         int32_t specification = 0, body = 0;
@@ -274,13 +177,13 @@ uint32_t decdlexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             where_text.resize(78);
         uint32_t result = 0;
         for (int32_t i = 0; i < dei_count(c, lib->values) && !result; ++i) {
-            dep_symbol_name *n = name_at(c, lib, i);
+            dep_symbol_name *n = dei_name_at(c, lib, i);
             if (!n) {
-                result = fail(c, DELETE_LIB_NAME, "");
+                result = dei_fail(c, DELETE_LIB_NAME, "");
                 break;
             }
-            const std::string name = text_of(c, n, 0x10 | 0x80);
-            if (show(c, in, DELETING_LIBRARY, {name.c_str(), where_text.c_str()})) {
+            const std::string name = dei_name_text(c, n, 0x10 | 0x80);
+            if (dei_show(c, in, DELETING_LIBRARY, {name.c_str(), where_text.c_str()})) {
                 result = 1;
                 break;
             }
@@ -304,8 +207,8 @@ uint32_t decdlexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             const auto number = static_cast<int32_t>(reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, i))->value);
             dea_action *a = deaacfind(c, dea_of(s), number);
             if (!a)
-                return fail(c, DELETE_ACTION, std::to_string(number));
-            if (show(c, in, DELETING_ACTION, {}, {number}) || deaacdestroy(c, a))
+                return dei_fail(c, DELETE_ACTION, std::to_string(number));
+            if (dei_show(c, in, DELETING_ACTION, {}, {number}) || deaacdestroy(c, a))
                 return 1;
         }
     }
@@ -317,14 +220,14 @@ uint32_t decdlexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             continue;
         acted = true;
         for (int32_t i = 0; i < dei_count(c, p->values); ++i) {
-            dep_symbol_name *name = name_at(c, p, i);
+            dep_symbol_name *name = dei_name_at(c, p, i);
             if (!name)
-                return fail(c, DELETE_BIND_NAME, "");
-            const std::string text = text_of(c, name, 0x4 | 0x80);
+                return dei_fail(c, DELETE_BIND_NAME, "");
+            const std::string text = dei_name_text(c, name, 0x4 | 0x80);
             int32_t number = 0;
             dep_bindvar *b = depbvfind(c, s, text.c_str(), &number);
             if (!b)
-                return fail(c, DELETE_BIND, text);
+                return dei_fail(c, DELETE_BIND, text);
             if (depbvdestroy(c, s, b))
                 return 1;
         }
@@ -346,15 +249,15 @@ uint32_t decdlexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         while (caxernerrors(c) > before)
             caxerpop(c);
         if (!ns)
-            return fail(c, DELETE_NS_NAME, n ? text_of(c, n, 0x10) : "");
+            return dei_fail(c, DELETE_NS_NAME, n ? dei_name_text(c, n, 0x10) : "");
         dep_session_context *cx = dep_cx(s);
         if (ns == cx->root)
-            return fail(c, DELETE_ROOT, ns->name ? ns->name : "");
+            return dei_fail(c, DELETE_ROOT, ns->name ? ns->name : "");
         if (ns == cx->current)
-            return fail(c, DELETE_CURRENT, ns->name ? ns->name : "");
+            return dei_fail(c, DELETE_CURRENT, ns->name ? ns->name : "");
         for (dep_namespace *up = cx->current ? cx->current->parent : nullptr; up && up != cx->root; up = up->parent)
             if (up == ns)
-                return fail(c, DELETE_ANCESTOR, ns->name ? ns->name : "");
+                return dei_fail(c, DELETE_ANCESTOR, ns->name ? ns->name : "");
         if (depnsdestroy(c, ns))
             return 1;
         return deikpextra(c, s, k.list);
@@ -365,20 +268,20 @@ uint32_t decdlexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 uint32_t deccmexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     const int32_t incremental = k.take(106) ? 1 : 0;
     if (dei_kwparam *lib = k.take(22)) {
         for (int32_t i = 0; i < dei_count(c, lib->values); ++i) {
-            dep_symbol_name *n = name_at(c, lib, i);
-            const std::string name = n ? text_of(c, n, 0x4 | 0x80) : std::string();
+            dep_symbol_name *n = dei_name_at(c, lib, i);
+            const std::string name = n ? dei_name_text(c, n, 0x4 | 0x80) : std::string();
             if (deccmlibrary(c, s, in, name.c_str(), incremental))
                 return 1;
         }
         return deikpextra(c, s, k.list);
     }
-    if (!k.any_unit_keyword()) {
+    if (!any_unit_keyword(k)) {
         caxer0push(c, COMPILE_WHAT);
         return 1;
     }
@@ -387,14 +290,14 @@ uint32_t deccmexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         return 1;
     if (for_each_unit_name(c, s, k, nullptr, COMPILE_WHAT, specification, body,
                            [&](dep_namespace *ns, const std::string &name, uint32_t kinds) -> uint32_t {
-                               ca_list *units = units_named(c, s, ns, name, kinds);
+                               ca_list *units = dei_units_named(c, s, ns, name, kinds, false);
                                if (!units)
                                    return 1;
                                uint32_t result = 0;
                                for (int32_t i = 0; i < calpnitems(c, units) && !result; ++i) {
                                    auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, units, i));
-                                   const std::string kn = kind_name(c, s, dep_unit_kind(u)), un = unit_name(c, u, 29);
-                                   if (show(c, in, COMPILING_UNIT, {kn.c_str(), un.c_str()}))
+                                   const std::string kn = dei_kind_name(c, s, dep_unit_kind(u)), un = dea_unit_name(c, u, 29);
+                                   if (dei_show(c, in, COMPILING_UNIT, {kn.c_str(), un.c_str()}))
                                        result = 1;
                                    else if (deppucompile(c, u) == 2)
                                        result = 1;
@@ -436,7 +339,7 @@ std::string source_of(ca_context *c, dep_progunit *u)
 uint32_t decexexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *target = k.take(17);
@@ -445,12 +348,12 @@ uint32_t decexexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         caxer0push(c, EXPORT_FILE);
         return 1;
     }
-    std::string path = text_of(c, file_name, 0x10);
+    std::string path = dei_name_text(c, file_name, 0x10);
     if (path.find('.', path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1) ==
         std::string::npos)
         path += ".qrd";
     if (path.size() > 255)
-        return fail(c, EXPORT_OPEN, path);
+        return dei_fail(c, EXPORT_OPEN, path);
     const bool quiet = k.take(87) != nullptr;
     export_file out;
     if (dei_kwparam *lib = k.take(22)) {
@@ -459,15 +362,15 @@ uint32_t decexexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             caxer0push(c, EXPORT_LIB_NAME);
             return 1;
         }
-        const std::string name = text_of(c, n, 0x4 | 0x80);
-        dep_namespace *ns = path_namespace(c, s, n);
+        const std::string name = dei_name_text(c, n, 0x4 | 0x80);
+        dep_namespace *ns = dei_path_namespace(c, s, n);
         dep_attached *a = ns ? depns00allfind(c, ns, name.c_str()) : nullptr;
         if (!a)
-            return fail(c, EXPORT_NO_LIBRARY, name);
-        if (show(c, in, EXPORTING_LIBRARY, {name.c_str(), path.c_str()}))
+            return dei_fail(c, EXPORT_NO_LIBRARY, name);
+        if (dei_show(c, in, EXPORTING_LIBRARY, {name.c_str(), path.c_str()}))
             return 1;
         if (!(out.f = std::fopen(path.c_str(), "w")))
-            return fail(c, EXPORT_OPEN, path);
+            return dei_fail(c, EXPORT_OPEN, path);
         dep_library *library = a->library;
         if (!library)
             return deikpextra(c, s, k.list);
@@ -476,7 +379,7 @@ uint32_t decexexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         if (caxernerrors(c) > before)
             return 1;
         if (attached && calpnitems(c, attached) > 0) {
-            if (show(c, in, EXPORT_ATTACHES, {}))
+            if (dei_show(c, in, EXPORT_ATTACHES, {}))
                 return 1;
             for (int32_t i = calpnitems(c, attached) - 1; i >= 0; --i) {
                 auto *row = reinterpret_cast<depli_row *>(calpitem(c, attached, i));
@@ -491,7 +394,7 @@ uint32_t decexexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                 char line[126];
                 if (deiinformatcmd(c, in, line, sizeof line, EXPORT_ATTACH_FORMAT, ATTACH_WORD, keywords, 1, texts, 2,
                                    nullptr, 0) ||
-                    show(c, in, EXPORT_ATTACH_LINE, {line}) || std::fputs(line, out.f) < 0) {
+                    dei_show(c, in, EXPORT_ATTACH_LINE, {line}) || std::fputs(line, out.f) < 0) {
                     calpdestroy(c, attached);
                     return 1;
                 }
@@ -519,18 +422,18 @@ uint32_t decexexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             if (un.size() > 29)
                 un.resize(29);
             if (text.empty()) {
-                if (!quiet && show(c, in, EXPORT_NO_SOURCE, {un.c_str()}))
+                if (!quiet && dei_show(c, in, EXPORT_NO_SOURCE, {un.c_str()}))
                     return 1;
                 continue;
             }
-            const std::string kn = kind_name(c, s, e->type);
-            if (show(c, in, EXPORTED_LIB_UNIT, {kn.c_str(), un.c_str()}) || std::fputs("\n\n", out.f) < 0 ||
+            const std::string kn = dei_kind_name(c, s, e->type);
+            if (dei_show(c, in, EXPORTED_LIB_UNIT, {kn.c_str(), un.c_str()}) || std::fputs("\n\n", out.f) < 0 ||
                 std::fputs(text.c_str(), out.f) < 0)
                 return 1;
         }
         return deikpextra(c, s, k.list);
     }
-    if (!k.any_unit_keyword()) {
+    if (!any_unit_keyword(k)) {
         caxer0push(c, EXPORT_NO_UNITS);
         return 1;
     }
@@ -543,7 +446,7 @@ uint32_t decexexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     const uint32_t collected = for_each_unit_name(
         c, s, k, nullptr, EXPORT_NO_UNITS, specification, body,
         [&](dep_namespace *ns, const std::string &name, uint32_t kinds) -> uint32_t {
-            ca_list *units = matching(c, s, ns, name, kinds);
+            ca_list *units = dei_units_named(c, s, ns, name, kinds, true);
             if (!units) {
                 // A name that matches nothing is reported; the export goes on with the next.
                 deperperrors(c, s, 1);
@@ -562,21 +465,21 @@ uint32_t decexexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     calpdestroy(c, all);
     if (!sorted)
         return 1;
-    uint32_t result = show(c, in, EXPORTING_UNITS, {path.c_str()});
+    uint32_t result = dei_show(c, in, EXPORTING_UNITS, {path.c_str()});
     if (!result && !(out.f = std::fopen(path.c_str(), "w")))
-        result = fail(c, EXPORT_OPEN, path);
+        result = dei_fail(c, EXPORT_OPEN, path);
     for (int32_t i = 0; !result && i < calpnitems(c, sorted); ++i) {
         auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, sorted, i));
-        const std::string text = source_of(c, u), un = unit_name(c, u, 29);
+        const std::string text = source_of(c, u), un = dea_unit_name(c, u, 29);
         if (text.empty()) {
             if (!quiet)
-                result = show(c, in, EXPORT_NO_SOURCE, {un.c_str()});
+                result = dei_show(c, in, EXPORT_NO_SOURCE, {un.c_str()});
             continue;
         }
-        const std::string kn = kind_name(c, s, dep_unit_kind(u));
-        result = show(c, in, EXPORTED_UNIT, {kn.c_str(), un.c_str()});
+        const std::string kn = dei_kind_name(c, s, dep_unit_kind(u));
+        result = dei_show(c, in, EXPORTED_UNIT, {kn.c_str(), un.c_str()});
         if (!result && (std::fputs("\n\n", out.f) < 0 || std::fputs(text.c_str(), out.f) < 0))
-            result = fail(c, EXPORT_OPEN, path);
+            result = dei_fail(c, EXPORT_OPEN, path);
     }
     calpdestroy(c, sorted);
     return result ? 1 : deikpextra(c, s, k.list);
@@ -613,18 +516,18 @@ std::string with_extension(const std::string &path, const char *extension)
 
 // The run-time library: the open library's units copied into a fresh library file, compiled
 // and saved there by command lines of the session's texts, then moved to the target.
-uint32_t generate_library(ca_context *c, dep_session *s, dei_instance *in, consumed &k, dei_kwparam *lib)
+uint32_t generate_library(ca_context *c, dep_session *s, dei_instance *in, dei_consumed &k, dei_kwparam *lib)
 {
     dep_symbol_name *n = dei_first_name(c, lib);
     if (!n) {
         caxer0push(c, GENERATE_LIB_NAME);
         return 1;
     }
-    dep_namespace *ns = path_namespace(c, s, n);
-    const std::string leaf = text_of(c, n, 0x4 | 0x80);
+    dep_namespace *ns = dei_path_namespace(c, s, n);
+    const std::string leaf = dei_name_text(c, n, 0x4 | 0x80);
     dep_open_library *open = ns ? depns04ollfind(c, ns, leaf.c_str()) : nullptr;
     if (!open)
-        return fail(c, GENERATE_NO_LIBRARY, text_of(c, n, 0x10));
+        return dei_fail(c, GENERATE_NO_LIBRARY, dei_name_text(c, n, 0x10));
     std::string target = leaf;
     if (dei_kwparam *file = k.take(17)) {
         dep_symbol_name *f = dei_first_name(c, file);
@@ -632,12 +535,12 @@ uint32_t generate_library(ca_context *c, dep_session *s, dei_instance *in, consu
             caxer0push(c, GENERATE_FILE);
             return 1;
         }
-        target = text_of(c, f, 0x10);
+        target = dei_name_text(c, f, 0x10);
     }
     target = with_extension(target, "qrx");
     if (target.size() > 255)
-        return fail(c, GENERATE_OPEN, target);
-    if (show(c, in, GENERATING, {target.c_str()}))
+        return dei_fail(c, GENERATE_OPEN, target);
+    if (dei_show(c, in, GENERATING, {target.c_str()}))
         return 1;
     char *temporary = nullptr;
     if (deplitmpnam(c, s, "qrl", &temporary, 1) || !temporary)
@@ -679,7 +582,7 @@ uint32_t generate_library(ca_context *c, dep_session *s, dei_instance *in, consu
         const std::string line =
             dep_format(format.c_str(), step.texts.data(), static_cast<int32_t>(step.texts.size()), nullptr, 0);
         if (format.empty() || line.size() > 511) {
-            result = fail(c, GENERATE_OPEN, target);
+            result = dei_fail(c, GENERATE_OPEN, target);
             break;
         }
         const uint32_t ran = deiininterpret(c, in, line.c_str(), 1);
@@ -698,21 +601,21 @@ uint32_t generate_library(ca_context *c, dep_session *s, dei_instance *in, consu
 }
 
 // The C image of one compiled unit: its code as C data under a symbol of the user's choice.
-uint32_t generate_image(ca_context *c, dep_session *s, dei_instance *in, consumed &k, dei_kwparam *symbol)
+uint32_t generate_image(ca_context *c, dep_session *s, dei_instance *in, dei_consumed &k, dei_kwparam *symbol)
 {
     dep_symbol_name *sn = dei_first_name(c, symbol);
     if (!sn) {
         caxer0push(c, GENERATE_SYMBOL_NAME);
         return 1;
     }
-    const std::string table = text_of(c, sn, 0x10);
+    const std::string table = dei_name_text(c, sn, 0x10);
     dei_kwparam *file = k.take(17);
     dep_symbol_name *f = file ? dei_first_name(c, file) : nullptr;
     if (!f) {
         caxer0push(c, GENERATE_FILE);
         return 1;
     }
-    const std::string path = with_extension(text_of(c, f, 0x10), "c");
+    const std::string path = with_extension(dei_name_text(c, f, 0x10), "c");
     const bool specification = k.take(44) != nullptr, body = k.take(7) != nullptr;
     if (specification == body) {
         caxer0push(c, GENERATE_SPEC_OR_BODY);
@@ -729,19 +632,19 @@ uint32_t generate_image(ca_context *c, dep_session *s, dei_instance *in, consume
             caxer0push(c, GENERATE_NO_UNIT);
         return 1;
     }
-    const std::string name = text_of(c, un, 0x4 | 0x80);
+    const std::string name = dei_name_text(c, un, 0x4 | 0x80);
     dep_progunit *u = deppufind(s, name.c_str(), kinds);
     if (!u)
-        return fail(c, GENERATE_NO_UNIT, name);
+        return dei_fail(c, GENERATE_NO_UNIT, name);
     deppu_request r{};
     r.mask1 = 0x10;
     if (deppuget(c, u, &r) || !r.compiled)
-        return fail(c, GENERATE_NO_CODE, name);
-    if (show(c, in, GENERATING, {path.c_str()}))
+        return dei_fail(c, GENERATE_NO_CODE, name);
+    if (dei_show(c, in, GENERATING, {path.c_str()}))
         return 1;
     FILE *out = std::fopen(path.c_str(), "w");
     if (!out)
-        return fail(c, GENERATE_OPEN, path);
+        return dei_fail(c, GENERATE_OPEN, path);
     int32_t flags = 0x1 | 0x4;
     if (!k.take(79))
         flags |= 0x2;
@@ -750,7 +653,7 @@ uint32_t generate_image(ca_context *c, dep_session *s, dei_instance *in, consume
     const int32_t written = plipcf(s, nullptr, r.compiled, out, table.c_str(), flags);
     const bool closed = std::fclose(out) == 0;
     if (written || !closed)
-        return fail(c, GENERATE_OPEN, path);
+        return dei_fail(c, GENERATE_OPEN, path);
     return deikpextra(c, s, k.list);
 }
 
@@ -759,7 +662,7 @@ uint32_t generate_image(ca_context *c, dep_session *s, dei_instance *in, consume
 uint32_t decgeexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     if (dei_kwparam *lib = k.take(22))
