@@ -5,6 +5,8 @@
 #include "dei.h"
 #include "model_internal.h"
 
+#include "ca_object.h"
+
 #include <string>
 #include <vector>
 
@@ -229,6 +231,26 @@ uint32_t decgoexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     return dea_resume(c, s) == 2 ? 1 : 0;
 }
 
+uint32_t decstobserve(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t)
+{
+    auto *step = reinterpret_cast<dea_action *>(key);
+    auto *e = reinterpret_cast<dep_execution *>(argument);
+    // Once: the step's run has ended or stopped.
+    depxc_request q{};
+    q.mask = 0x800;
+    if (depxcget(c, e, &q) == 0 && q.observers)
+        caobremove(c, q.observers, key);
+    // A run that ended, or stopped for actions that were not the step, leaves no step armed.
+    bool overtaken = (events & DEPXC_EVENT_ENDED) != 0;
+    if (!overtaken && (events & DEPXC_EVENT_STOPPED) && e->hits)
+        overtaken = !calpismember(c, e->hits, key);
+    if (!overtaken)
+        return 0;
+    deaac_request off{};
+    off.mask = 0x20;
+    return deaacset(c, step, &off);
+}
+
 uint32_t decstexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
@@ -273,6 +295,21 @@ uint32_t decstexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     if (!armed) {
         disarm();
         return 1;
+    }
+    // The run the step goes on with tells its observer how it ended or stopped.
+    if (calpnitems(c, cx->suspended) > 0) {
+        auto *e = reinterpret_cast<dep_execution *>(calplast(c, cx->suspended));
+        depxc_request q{};
+        q.mask = 0x800;
+        caob_attributes w{};
+        w.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+        w.event_mask = DEPXC_EVENT_STOPPED | DEPXC_EVENT_ENDED;
+        w.callback = decstobserve;
+        w.key = reinterpret_cast<uintptr_t>(ac->step);
+        if (depxcget(c, e, &q) || !q.observers || caobappend(c, q.observers, &w)) {
+            disarm();
+            return 1;
+        }
     }
     const uint32_t ran = dea_resume(c, s);
     // A run that ended, failed or stopped for another reason leaves no step armed.

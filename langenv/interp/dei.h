@@ -365,6 +365,9 @@ uint32_t decxcexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t dectrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decliexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decetexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+// The step command's observer of the run it goes on with: a run that ends, or stops for other
+// actions, disarms the step.
+uint32_t decstobserve(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t data);
 uint32_t decdeexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 // The frames of the stopped run up to the stop place (-2) or the debugger's scope (-1).
 uint32_t decshstack(ca_context *c, dei_instance *in, int32_t selector, bool newest_first);
