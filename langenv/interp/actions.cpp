@@ -20,14 +20,36 @@ enum : uint32_t {
     NO_SESSION = 0x19002B82u,
     NO_DEPTH = 0x19012981u,
     STEP_REACHED = 0x19012981u,
+    BAD_TRIGGER = 0x19013881u,
+    TRIGGER_NAME = 0x19013881u,
+    TRIGGER_REACHED = 0x19013882u,
+    TRIGGER_SUSPENDED = 0x19002B83u,
+    EXCEPTION_LEFT = 0x191F7102u,
 };
 
 constexpr uint32_t kUnitGone = 0x100;
 
-// A unit an action stops in goes: the action goes with it.
-uint32_t unit_gone(ca_context *c, uintptr_t key, uint32_t, uintptr_t, uintptr_t)
+// A unit an action stops in, or its own hidden unit, goes: the action goes with it (the
+// hidden unit, when it is the one going, is not destroyed twice).
+uint32_t unit_gone(ca_context *c, uintptr_t key, uint32_t, uintptr_t subject, uintptr_t)
 {
-    return deaacdestroy(c, reinterpret_cast<dea_action *>(key));
+    auto *a = reinterpret_cast<dea_action *>(key);
+    if (a->hidden && reinterpret_cast<uintptr_t>(a->hidden) == subject) {
+        caobremove(c, a->hidden->fields.observers, key);
+        a->hidden = nullptr;
+    }
+    return deaacdestroy(c, a);
+}
+
+void watch(ca_context *c, dea_action *a, dep_progunit *unit)
+{
+    caob_attributes w{};
+    w.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+    w.event_mask = kUnitGone;
+    w.callback = unit_gone;
+    w.key = reinterpret_cast<uintptr_t>(a);
+    if (unit && unit->fields.observers)
+        caobappend(c, unit->fields.observers, &w);
 }
 
 void watch_unit(ca_context *c, dea_action *a)
@@ -75,7 +97,7 @@ void line_hook(ca_context *c, dep_session *s, dep_progunit *unit, int32_t line)
     };
     for (int32_t i = 0; i < calpnitems(c, ac->actions); ++i) {
         auto *a = reinterpret_cast<dea_action *>(calpitem(c, ac->actions, i));
-        if (a->kind == 0 && deabptest(c, a, unit, line))
+        if ((a->kind == 0 && deabptest(c, a, unit, line)) || (a->kind == 1 && deatrtest(c, a, unit, line)))
             hit(a);
     }
     if (deasttest(c, ac->step, unit, line))
@@ -241,7 +263,50 @@ uint32_t dea_resume(ca_context *c, dep_session *session)
     return depxcrun(c, e);
 }
 
-uint32_t deacxenter(ca_context *, dea_context *) { return 0; }
+uint32_t deacxenter(ca_context *c, dea_context *ac)
+{
+    for (int32_t i = 0; i < dei_count(c, ac->actions); ++i) {
+        auto *a = reinterpret_cast<dea_action *>(calpitem(c, ac->actions, i));
+        int32_t stop = 0;
+        if (a->kind == 1 && a->enabled && a->location_kind == 1)
+            if (const uint32_t status = deatrexecute(c, a, &stop))
+                return status;
+    }
+    return 0;
+}
+
+uint32_t deacxruntrig(ca_context *c, dea_context *ac, dep_progunit *unit, int32_t *exception)
+{
+    *exception = 0;
+    dep_session *s = ac->session;
+    dep_execution *e = depxccreate(c, s, nullptr);
+    if (!e)
+        return caxercode(c);
+    uint32_t result = depxcinit(c, e, unit);
+    if (!result) {
+        depxcprivate(e);
+        bool suspended = false;
+        uint32_t ran = depxcrun(c, e);
+        while (ran == 1) {
+            suspended = true;
+            ran = depxcrun(c, e);
+        }
+        if (suspended) {
+            caxer0push(c, TRIGGER_SUSPENDED);
+            result = TRIGGER_SUSPENDED;
+        } else if (ran == 2) {
+            result = caxernerrors(c) ? caxercode(c) : EXCEPTION_LEFT;
+            if (result == EXCEPTION_LEFT) {
+                depxc_request r{};
+                r.mask = 0x2;
+                if (depxcget(c, e, &r) == 0)
+                    *exception = r.exception;
+            }
+        }
+    }
+    depxcdestroy(c, e);
+    return result;
+}
 
 uint32_t deaacinit(ca_context *c, dea_action *a, deaac_request *r)
 {
@@ -304,6 +369,13 @@ uint32_t deaacdestroy(ca_context *c, dea_action *a)
         ac->reason = nullptr;
     if (a->unit && a->unit->fields.observers)
         caobremove(c, a->unit->fields.observers, reinterpret_cast<uintptr_t>(a));
+    if (dep_progunit *hidden = a->hidden) {
+        a->hidden = nullptr;
+        if (hidden->fields.observers)
+            caobremove(c, hidden->fields.observers, reinterpret_cast<uintptr_t>(a));
+        deppudestroy(c, hidden);
+    }
+    dep_free(c, a->text);
     caobldestroy(c, a->observers);
     dep_free(c, a);
     return deacxupdate(c, ac);
@@ -485,4 +557,117 @@ uint32_t deastenter(ca_context *c, dea_action *a)
     const char *texts[1] = {name.c_str()};
     const int32_t numbers[1] = {a->line};
     return deiinprintf(c, static_cast<dei_instance *>(dep_cx(s)->interpreter), STEP_REACHED, texts, 1, numbers, 1);
+}
+
+// ---- Debug triggers
+
+dea_action *deatrcreate(ca_context *c, deaac_request *common, deatr_request *r)
+{
+    if ((r->mask & 0x3) != 0x3 || !r->text || r->location_kind < 0 || r->location_kind > 2 ||
+        (r->location_kind == 2 && !r->unit)) {
+        caxer0push(c, BAD_TRIGGER);
+        return nullptr;
+    }
+    if (r->location_kind == 2 && deppuverifyline(c, r->unit, static_cast<uint32_t>(r->line)))
+        return nullptr;
+    const size_t length = (r->mask & 0x4) ? r->length : std::strlen(r->text);
+    char *text = dep_strdup(c, std::string(r->text, length).c_str());
+    if (!text)
+        return nullptr;
+    dea_action *a = new_action(c, common, 1);
+    if (!a) {
+        dep_free(c, text);
+        return nullptr;
+    }
+    a->text = text;
+    a->location_kind = r->location_kind;
+    // The hidden unit is named after the action's number, so that no two triggers clash.
+    dep_session *s = common->context->session;
+    const std::string format = dep_message_text(c, s, TRIGGER_NAME, 30);
+    const int64_t number = a->number;
+    std::string name = dep_format(format.c_str(), nullptr, 0, &number, 1);
+    if (name.size() > 30)
+        name.resize(30);
+    deppu_request u{};
+    u.mask1 = 0x1 | 0x4000;
+    u.main_text = a->text;
+    u.main_length = static_cast<uint32_t>(length);
+    u.name = const_cast<char *>(name.c_str());
+    u.name_length = static_cast<uint32_t>(name.size());
+    a->hidden = deppucreate(c, s, &u);
+    if (!a->hidden || deppucompile(c, a->hidden) != 0) {
+        if (a->hidden)
+            deppuprintmsgs(c, a->hidden);
+        deaacdestroy(c, a);
+        if (!caxernerrors(c))
+            caxer0push(c, BAD_TRIGGER);
+        return nullptr;
+    }
+    watch(c, a, a->hidden);
+    if (r->location_kind == 2) {
+        a->unit = r->unit;
+        a->line = r->line;
+        watch_unit(c, a);
+    }
+    deaaccnotify(c, a);
+    return a;
+}
+
+uint32_t deatrget(ca_context *c, dea_action *a, deatr_request *r)
+{
+    if (r->mask & 0x1) {
+        r->location_kind = a->location_kind;
+        r->unit = a->unit;
+        r->line = a->line;
+    }
+    if (r->mask & 0x2) {
+        r->text = a->text ? dep_strdup(c, a->text) : nullptr;
+        r->length = a->text ? static_cast<uint32_t>(std::strlen(a->text)) : 0;
+    } else if (r->mask & 0x4) {
+        r->length = a->text ? static_cast<uint32_t>(std::strlen(a->text)) : 0;
+    }
+    return 0;
+}
+
+int32_t deatrtest(ca_context *, dea_action *a, dep_progunit *unit, int32_t line)
+{
+    if (!a->enabled)
+        return 0;
+    return a->location_kind == 0 || (a->location_kind == 2 && a->unit == unit && a->line == line) ? 1 : 0;
+}
+
+uint32_t deatrexecute(ca_context *c, dea_action *a, int32_t *stop)
+{
+    *stop = 0;
+    if (!a->hidden)
+        return 0;
+    // The trigger's own errors are the user's to read, not the stopped run's.
+    if (caxersavestack(c))
+        return caxercode(c);
+    int32_t exception = 0;
+    if (deacxruntrig(c, a->context, a->hidden, &exception)) {
+        if (exception == kDeaBreakException)
+            *stop = 1;
+        else
+            deperperrors(c, a->context->session, 1);
+    }
+    return caxerrestorestack(c);
+}
+
+uint32_t deatrenter(ca_context *c, dea_action *a)
+{
+    dep_session *s = a->context->session;
+    auto *in = static_cast<dei_instance *>(dep_cx(s)->interpreter);
+    dep_progunit *unit = nullptr;
+    int32_t line = 0;
+    deiin_request r{};
+    r.mask = 0x2000;
+    if (deiinget(c, in, &r) == 0) {
+        unit = r.stop_unit;
+        line = r.stop_line;
+    }
+    const std::string name = dea_unit_name(c, unit, 30);
+    const char *texts[1] = {name.c_str()};
+    const int32_t numbers[2] = {a->number, line};
+    return deiinprintf(c, in, TRIGGER_REACHED, texts, 1, numbers, 2);
 }

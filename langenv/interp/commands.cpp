@@ -63,17 +63,12 @@ bool stand_alone(dep_session *session) { return (dep_cx(session)->flags & DEPCX_
 
 template <size_t K>
 dei_descriptor *make(ca_context *c, dep_session *s, uint32_t word, const dei_keyword_row (&k)[K],
-                     dei_execute_fn execute = dei_shown_as_given)
+                     dei_execute_fn execute)
 {
     return dei_make_descriptor(c, s, word, 0x274, k, K, execute);
 }
 
 } // namespace
-
-uint32_t dei_shown_as_given(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *)
-{
-    return deiinmessage(c, in, dei_masked(c, in, dei_command_text(in)).c_str()) ? 1 : 0;
-}
 
 // ---- Descriptors
 
@@ -312,7 +307,7 @@ uint32_t deicdexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 dei_descriptor *decatdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {73, N}, {15, N}, {5, S}, {3, S}, {93, S}, {104, N}, {105, N}, {76, N}};
-    return make(c, s, 0x19040981u, k);
+    return make(c, s, 0x19040981u, k, decatexecute);
 }
 
 dei_descriptor *decbrdcreate(ca_context *c, dep_session *s)
@@ -325,20 +320,20 @@ dei_descriptor *decbrdcreate(ca_context *c, dep_session *s)
 dei_descriptor *deccldcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {96, N}, {76, N}};
-    return make(c, s, 0x19042581u, k);
+    return make(c, s, 0x19042581u, k, decclexecute);
 }
 
 dei_descriptor *deccmdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {37, S}, {28, S}, {46, S}, {35, S},
                                          {18, S}, {44, N}, {7, N},  {106, N}};
-    return make(c, s, 0x19042601u, k);
+    return make(c, s, 0x19042601u, k, deccmexecute);
 }
 
 dei_descriptor *deccodcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{15, S}, {71, N}};
-    return make(c, s, 0x19042701u, k);
+    return make(c, s, 0x19042701u, k, deccoexecute);
 }
 
 dei_descriptor *deccrdcreate(ca_context *c, dep_session *s)
@@ -348,7 +343,7 @@ dei_descriptor *deccrdcreate(ca_context *c, dep_session *s)
                                                   {42, S}, {86, N}, {93, S}, {71, N}};
     static const dei_keyword_row k[] = {{73, N}, {22, S}, {15, N}, {5, N}, {3, N},
                                          {76, N}, {42, S}, {86, N}, {93, S}, {71, N}};
-    return stand_alone(s) ? make(c, s, 0x19042881u, with_binds) : make(c, s, 0x19042881u, k);
+    return stand_alone(s) ? make(c, s, 0x19042881u, with_binds, deccrexecute) : make(c, s, 0x19042881u, k, deccrexecute);
 }
 
 dei_descriptor *decdldcreate(ca_context *c, dep_session *s)
@@ -358,7 +353,7 @@ dei_descriptor *decdldcreate(ca_context *c, dep_session *s)
                                                   {13, S}, {33, N}, {93, S}};
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N},
                                          {1, L},  {8, L},  {49, L}, {22, S}, {33, N}, {93, S}};
-    return stand_alone(s) ? make(c, s, 0x19043581u, with_binds) : make(c, s, 0x19043581u, k);
+    return stand_alone(s) ? make(c, s, 0x19043581u, with_binds, decdlexecute) : make(c, s, 0x19043581u, k, decdlexecute);
 }
 
 dei_descriptor *decdedcreate(ca_context *c, dep_session *s)
@@ -366,13 +361,13 @@ dei_descriptor *decdedcreate(ca_context *c, dep_session *s)
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S},  {18, S},  {44, N}, {7, N},
                                          {22, S}, {1, L},  {8, L},  {49, L},  {33, N},  {24, S}, {30, S},
                                          {51, S}, {81, N}, {93, N}, {100, S}, {102, S}, {108, N}};
-    return make(c, s, 0x19043201u, k);
+    return make(c, s, 0x19043201u, k, decdeexecute);
 }
 
 dei_descriptor *decdtdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}};
-    return make(c, s, 0x19043981u, k);
+    return make(c, s, 0x19043981u, k, decdtexecute);
 }
 
 namespace {
@@ -383,7 +378,7 @@ dei_descriptor *decdsdcreate(ca_context *c, dep_session *s) { return make(c, s, 
 
 dei_descriptor *decdidcreate(ca_context *c, dep_session *s)
 {
-    return dei_make_descriptor(c, s, 0x19043401u, 0x204, nullptr, 0, dei_shown_as_given);
+    return dei_make_descriptor(c, s, 0x19043401u, 0x204, nullptr, 0, decdiexecute);
 }
 
 dei_descriptor *decendcreate(ca_context *c, dep_session *s) { return make(c, s, 0x19044681u, kEnableDisable, decenexecute); }
@@ -392,7 +387,7 @@ dei_descriptor *decexdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S},
                                          {44, N}, {7, N},  {22, S}, {17, S}, {87, N}};
-    return make(c, s, 0x19044B81u, k);
+    return make(c, s, 0x19044B81u, k, decexexecute);
 }
 
 dei_descriptor *decxcdcreate(ca_context *c, dep_session *s)
@@ -404,14 +399,14 @@ dei_descriptor *decxcdcreate(ca_context *c, dep_session *s)
 dei_descriptor *decgrdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {75, S}};
-    return make(c, s, 0x19046881u, k);
+    return make(c, s, 0x19046881u, k, decgrexecute);
 }
 
 dei_descriptor *decgedcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{78, S}, {79, N}, {80, N}, {44, N}, {7, N},  {37, S}, {28, S},
                                          {46, S}, {35, S}, {18, S}, {22, S}, {17, S}, {106, N}};
-    return make(c, s, 0x19046201u, k);
+    return make(c, s, 0x19046201u, k, decgeexecute);
 }
 
 dei_descriptor *decgodcreate(ca_context *c, dep_session *s)
@@ -430,7 +425,7 @@ dei_descriptor *decisdcreate(ca_context *c, dep_session *s)
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {7, N},  {44, N},
                                          {87, N}, {5, N},  {3, N},  {12, N}, {14, S}, {33, N}, {22, S},
                                          {93, S}, {79, N}, {85, N}, {109, N}, {76, N}, {98, N}};
-    return make(c, s, 0x19048901u, k);
+    return make(c, s, 0x19048901u, k, decisexecute);
 }
 
 dei_descriptor *decindcreate(ca_context *c, dep_session *s)
@@ -443,14 +438,14 @@ dei_descriptor *declidcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {44, N},
                                          {7, N},  {1, I},  {8, I},  {49, I}, {43, N}, {54, N}, {53, N}};
-    return make(c, s, 0x1904B401u, k);
+    return make(c, s, 0x1904B401u, k, decliexecute);
 }
 
 dei_descriptor *declodcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{17, S}, {37, S}, {28, S}, {46, S}, {35, S}, {18, S},
                                          {44, N}, {7, N},  {22, S}, {76, N}, {90, N}, {93, S}};
-    return make(c, s, 0x1904B701u, k);
+    return make(c, s, 0x1904B701u, k, decloexecute);
 }
 
 dei_descriptor *declgdcreate(ca_context *c, dep_session *s)
@@ -462,7 +457,7 @@ dei_descriptor *declgdcreate(ca_context *c, dep_session *s)
 dei_descriptor *decopdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {73, N}, {15, N}, {93, S}};
-    return make(c, s, 0x1904E781u, k);
+    return make(c, s, 0x1904E781u, k, decopexecute);
 }
 
 dei_descriptor *decqudcreate(ca_context *c, dep_session *s)
@@ -474,7 +469,7 @@ dei_descriptor *decqudcreate(ca_context *c, dep_session *s)
 dei_descriptor *decrndcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {48, S}};
-    return make(c, s, 0x19051681u, k);
+    return make(c, s, 0x19051681u, k, decrnexecute);
 }
 
 dei_descriptor *decrsdcreate(ca_context *c, dep_session *s)
@@ -486,26 +481,26 @@ dei_descriptor *decrsdcreate(ca_context *c, dep_session *s)
 dei_descriptor *decrvdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}};
-    return make(c, s, 0x19051A81u, k);
+    return make(c, s, 0x19051A81u, k, decrvexecute);
 }
 
 dei_descriptor *decrkdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {75, S}};
-    return make(c, s, 0x19051501u, k);
+    return make(c, s, 0x19051501u, k, decrkexecute);
 }
 
 dei_descriptor *decsadcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{22, S}, {97, S}, {15, N}, {73, N}, {76, N}, {79, N}, {85, N}, {109, N}};
-    return make(c, s, 0x19052001u, k);
+    return make(c, s, 0x19052001u, k, decsaexecute);
 }
 
 dei_descriptor *decetdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{53, N}, {93, S}, {57, I}, {55, N}, {56, N}, {59, N}, {60, N},
                                          {37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {58, I}};
-    return make(c, s, 0x19044981u, k);
+    return make(c, s, 0x19044981u, k, decetexecute);
 }
 
 dei_descriptor *decshdcreate(ca_context *c, dep_session *s)
@@ -526,14 +521,14 @@ dei_descriptor *decstdcreate(ca_context *c, dep_session *s)
 dei_descriptor *decsrdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {44, N}, {7, N}, {103, S}};
-    return make(c, s, 0x19052881u, k);
+    return make(c, s, 0x19052881u, k, decsrexecute);
 }
 
 dei_descriptor *dectrdcreate(ca_context *c, dep_session *s)
 {
     static const dei_keyword_row k[] = {{37, S}, {28, S}, {46, S}, {35, S}, {18, S}, {23, I}, {1, I}, {8, I},
                                          {43, N}, {54, N}, {63, N}, {64, N}, {49, Q}, {61, N}, {62, N}, {65, Q}};
-    return make(c, s, 0x19053881u, k);
+    return make(c, s, 0x19053881u, k, dectrexecute);
 }
 
 // ---- The table
@@ -646,4 +641,71 @@ void deictdestroy(ca_context *c, ca_list *table)
     for (int32_t i = 0; i < dei_count(c, table); ++i)
         deicddestroy(c, reinterpret_cast<dei_descriptor *>(calpitem(c, table, i)));
     calpdestroy(c, table);
+}
+
+// ---- What the execute routines share
+
+uint32_t dei_show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts,
+                  std::vector<int32_t> numbers)
+{
+    return deiinprintf(c, in, code, texts.data(), static_cast<int32_t>(texts.size()), numbers.data(),
+                       static_cast<int32_t>(numbers.size()));
+}
+
+uint32_t dei_fail(ca_context *c, uint32_t code, const std::string &text)
+{
+    caxer1push(c, code, text.c_str());
+    return 1;
+}
+
+std::string dei_name_text(ca_context *c, dep_symbol_name *name, uint32_t mask)
+{
+    char *t = name ? deisngname(c, mask, name) : nullptr;
+    std::string out = t ? t : "";
+    dep_free(c, t);
+    return out;
+}
+
+dep_symbol_name *dei_name_at(ca_context *c, dei_kwparam *p, int32_t i)
+{
+    auto *v = reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, i));
+    return v->kind == 3 ? reinterpret_cast<dep_symbol_name *>(v->value) : nullptr;
+}
+
+dep_namespace *dei_path_namespace(ca_context *c, dep_session *s, dep_symbol_name *name)
+{
+    if (name->count <= 1)
+        return name->absolute ? dep_cx(s)->root : dep_cx(s)->current;
+    dep_symbol_name path = *name;
+    path.count = name->count - 1;
+    return depnsfind(c, s, &path);
+}
+
+std::string dei_kind_name(ca_context *c, dep_session *s, uint32_t kind)
+{
+    const char *k = depputname(c, s, kind);
+    return k ? k : "";
+}
+
+bool dei_is_builtin(ca_context *c, dep_progunit *u)
+{
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x200;
+    return deppuget(c, u, &r) == 0 && r.builtin;
+}
+
+ca_list *dei_units_named(ca_context *c, dep_session *s, dep_namespace *ns, const std::string &name, uint32_t kinds,
+                         bool must_match)
+{
+    const int32_t before = caxernerrors(c);
+    ca_list *units = ns ? depns03pumtch(s, ns, name.c_str(), kinds) : nullptr;
+    if (!units && caxernerrors(c) == before)
+        units = calpcreate(c, 0, nullptr);
+    if (must_match && units && calpnitems(c, units) == 0) {
+        calpdestroy(c, units);
+        caxer2push(c, 0x1910A785u, dei_kind_name(c, s, kinds).c_str(), name.c_str());
+        return nullptr;
+    }
+    return units;
 }

@@ -15,7 +15,7 @@ struct dea_context;
 
 struct dea_action {
     dea_context *context;
-    int32_t kind;  // 0 breakpoint, 5 step
+    int32_t kind;  // 0 breakpoint, 1 debug trigger, 5 step
     int32_t number;
     ca_list *observers;
     int32_t enabled;
@@ -24,6 +24,9 @@ struct dea_action {
     int32_t step_kind;  // the step: 0 line by line, 1 over calls, 2 out of the call, 3 to a place
     int32_t count;
     int32_t depth;
+    int32_t location_kind;  // a debug trigger: 0 every line, 1 every entry, 2 before unit and line
+    char *text;             // a debug trigger's Quarro code
+    dep_progunit *hidden;   // the unit compiled from it
 };
 
 struct dea_context {
@@ -54,6 +57,14 @@ struct deast_request {
     int32_t step_kind;   // 0x4
     int32_t count;       // 0x8
 };
+struct deatr_request {
+    uint32_t mask;
+    int32_t location_kind;  // 0x1, with unit and line
+    dep_progunit *unit;
+    int32_t line;
+    const char *text;       // 0x2 (0x4: length limits it)
+    uint32_t length;
+};
 struct deacx_request {
     uint32_t mask;
     ca_list *actions;      // 0x1
@@ -83,6 +94,18 @@ uint32_t deastset(ca_context *c, dea_action *action, deast_request *request);
 int32_t deasttest(ca_context *c, dea_action *action, dep_progunit *unit, int32_t line);
 uint32_t deastexecute(ca_context *c, dea_action *action, int32_t *stop);
 uint32_t deastenter(ca_context *c, dea_action *action);
+// Debug triggers: Quarro code compiled into a hidden unit of the session, run where its
+// location says; code that raises the break exception stops the run.
+dea_action *deatrcreate(ca_context *c, deaac_request *common, deatr_request *request);
+uint32_t deatrget(ca_context *c, dea_action *action, deatr_request *request);
+int32_t deatrtest(ca_context *c, dea_action *action, dep_progunit *unit, int32_t line);
+uint32_t deatrexecute(ca_context *c, dea_action *action, int32_t *stop);
+uint32_t deatrenter(ca_context *c, dea_action *action);
+// Runs a hidden unit to its end on a private run (no action fires in it); the exception that
+// left it, if any.
+uint32_t deacxruntrig(ca_context *c, dea_context *context, dep_progunit *unit, int32_t *exception);
+// The exception number a debug trigger raises to stop the run.
+constexpr int32_t kDeaBreakException = 300000;
 // Runs the session's most recent suspended run on: 0 ended, 1 stopped again, 2 failed or no
 // run (0x191E2B82).
 uint32_t dea_resume(ca_context *c, dep_session *session);

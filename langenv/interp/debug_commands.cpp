@@ -5,6 +5,8 @@
 #include "dei.h"
 #include "model_internal.h"
 
+#include "ca_object.h"
+
 #include <string>
 #include <vector>
 
@@ -32,27 +34,6 @@ enum : uint32_t {
     RESET_SHOWN = 0x19051902u,
 };
 
-// The keyword parameters of a line, consumed from a copy.
-struct consumed {
-    ca_context *c;
-    dep_session *s;
-    ca_list *list;
-    consumed(ca_context *context, dep_session *session, dei_arglist *args)
-        : c(context), s(session), list(deiptcopyargs(context, args))
-    {
-    }
-    ~consumed()
-    {
-        if (list)
-            calpdestroy(c, list);
-    }
-    dei_kwparam *take(uint32_t n)
-    {
-        dei_kwparam *p = nullptr;
-        deikpfnd(c, s, list, dei_kw(n), &p, 1);
-        return p;
-    }
-};
 
 int32_t first_integer(ca_context *c, dei_kwparam *p, bool *given)
 {
@@ -60,18 +41,12 @@ int32_t first_integer(ca_context *c, dei_kwparam *p, bool *given)
     return *given ? static_cast<int32_t>(reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, 0))->value) : 0;
 }
 
-uint32_t show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts,
-              std::vector<int32_t> numbers)
-{
-    return deiinprintf(c, in, code, texts.data(), static_cast<int32_t>(texts.size()), numbers.data(),
-                       static_cast<int32_t>(numbers.size()));
-}
 
 // Switches the actions a line numbers on or off: the first that is missing stops the command.
 uint32_t switch_actions(ca_context *c, dei_instance *in, dei_arglist *args, int32_t on)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *numbers = nullptr;
@@ -85,7 +60,7 @@ uint32_t switch_actions(ca_context *c, dei_instance *in, dei_arglist *args, int3
                 caxer1push(c, on ? ENABLE_UNKNOWN : DISABLE_UNKNOWN, std::to_string(n).c_str());
                 return 1;
             }
-            if (show(c, in, on ? ENABLED : DISABLED, {}, {n}))
+            if (dei_show(c, in, on ? ENABLED : DISABLED, {}, {n}))
                 return 1;
             deaac_request r{};
             r.mask = 0x20;
@@ -97,7 +72,7 @@ uint32_t switch_actions(ca_context *c, dei_instance *in, dei_arglist *args, int3
         deiin_request r{};
         r.mask = 0x100000;
         r.logging = on;
-        if (deiinset(c, in, &r) || show(c, in, on ? LOG_ENABLED : LOG_DISABLED, {}, {}))
+        if (deiinset(c, in, &r) || dei_show(c, in, on ? LOG_ENABLED : LOG_DISABLED, {}, {}))
             return 1;
     } else if (calpnitems(c, k.list) == 0) {
         caxer0push(c, on ? ENABLE_NOTHING : DISABLE_NOTHING);
@@ -211,7 +186,7 @@ uint32_t deikpsrclocation(ca_context *c, dei_instance *in, ca_list *list, dep_pr
 uint32_t decbrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     const bool enabled = k.take(61) || !k.take(62);
@@ -233,7 +208,7 @@ uint32_t decbrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         return 1;
     }
     const std::string name = dea_unit_name(c, unit, 29);
-    if (show(c, in, BREAK_SET, {name.c_str()}, {a->number, line}))
+    if (dei_show(c, in, BREAK_SET, {name.c_str()}, {a->number, line}))
         return 1;
     return deikpextra(c, s, k.list);
 }
@@ -256,11 +231,31 @@ uint32_t decgoexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     return dea_resume(c, s) == 2 ? 1 : 0;
 }
 
+uint32_t decstobserve(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t)
+{
+    auto *step = reinterpret_cast<dea_action *>(key);
+    auto *e = reinterpret_cast<dep_execution *>(argument);
+    // Once: the step's run has ended or stopped.
+    depxc_request q{};
+    q.mask = 0x800;
+    if (depxcget(c, e, &q) == 0 && q.observers)
+        caobremove(c, q.observers, key);
+    // A run that ended, or stopped for actions that were not the step, leaves no step armed.
+    bool overtaken = (events & DEPXC_EVENT_ENDED) != 0;
+    if (!overtaken && (events & DEPXC_EVENT_STOPPED) && e->hits)
+        overtaken = !calpismember(c, e->hits, key);
+    if (!overtaken)
+        return 0;
+    deaac_request off{};
+    off.mask = 0x20;
+    return deaacset(c, step, &off);
+}
+
 uint32_t decstexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
     dea_context *ac = dea_of(s);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     deast_request r{};
@@ -301,6 +296,21 @@ uint32_t decstexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         disarm();
         return 1;
     }
+    // The run the step goes on with tells its observer how it ended or stopped.
+    if (calpnitems(c, cx->suspended) > 0) {
+        auto *e = reinterpret_cast<dep_execution *>(calplast(c, cx->suspended));
+        depxc_request q{};
+        q.mask = 0x800;
+        caob_attributes w{};
+        w.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY;
+        w.event_mask = DEPXC_EVENT_STOPPED | DEPXC_EVENT_ENDED;
+        w.callback = decstobserve;
+        w.key = reinterpret_cast<uintptr_t>(ac->step);
+        if (depxcget(c, e, &q) || !q.observers || caobappend(c, q.observers, &w)) {
+            disarm();
+            return 1;
+        }
+    }
     const uint32_t ran = dea_resume(c, s);
     // A run that ended, failed or stopped for another reason leaves no step armed.
     if (ran != 1 || ac->reason != ac->step)
@@ -311,7 +321,7 @@ uint32_t decstexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 uint32_t decrsexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     bool given = false;
@@ -328,7 +338,7 @@ uint32_t decrsexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         caxer0push(c, RESET_RANGE);
         return 1;
     }
-    if (show(c, in, RESET_SHOWN, {}, {keep}))
+    if (dei_show(c, in, RESET_SHOWN, {}, {keep}))
         return 1;
     for (int32_t i = n; i > keep; --i) {
         auto *e = reinterpret_cast<dep_execution *>(calplast(c, runs));
@@ -344,7 +354,7 @@ uint32_t decxcexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
     enum : uint32_t { RUN_NO_UNIT = 0x19057101u, RUN_NO_CODE = 0x19057102u, RUN_NO_INIT = 0x19057103u,
                       RUN_NO_CONTEXT = 0x19057104u };
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
     dei_kwparam *p = nullptr;
@@ -408,13 +418,151 @@ uint32_t show_item(ca_context *c, dep_session *, deplv_variable *v, void *data)
 
 } // namespace
 
-uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args)
+namespace {
+
+// A unit's one-line description, as listings show it.
+std::string unit_description(ca_context *c, dep_progunit *u)
 {
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x200000;
+    if (deppuget(c, u, &r) || !r.description)
+        return dea_unit_name(c, u, 255);
+    std::string out(r.description, r.description_length);
+    dep_free(c, r.description);
+    return out.substr(0, 255);
+}
+
+// The heading of a unit listing by its plural kind keyword and the specification and body
+// choice.
+uint32_t unit_heading(uint32_t keyword, int32_t specification, int32_t body)
+{
+    static const struct {
+        uint32_t n, both, specifications, bodies;
+    } headings[] = {
+        {29, 0x19052382u, 0x19052384u, 0x19052383u}, {47, 0x19052385u, 0x19052387u, 0x19052386u},
+        {36, 0x19052388u, 0x1905238Au, 0x19052389u}, {19, 0x1905238Bu, 0x1905238Du, 0x1905238Cu},
+        {38, 0x1905238Eu, 0x19052390u, 0x1905238Fu},
+    };
+    for (const auto &h : headings)
+        if (keyword == dei_kw(h.n))
+            return specification && body ? h.both : specification ? h.specifications : h.bodies;
+    return 0x1905238Eu;
+}
+
+} // namespace
+
+uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t {
+        UNIT_LINE = 0x19052391u,
+        ALL_ACTIONS = 0x19052392u,
+        BREAKPOINTS = 0x19052393u,
+        BREAKPOINT_LINE = 0x19052394u,
+        ATTACHED_HEADING = 0x19052395u,
+        LIBRARY_LINE = 0x19052396u,
+        TRIGGERS = 0x1905239Au,
+        TRIGGER_LINE = 0x1905239Bu,
+        TRIGGER_EACH_LINE = 0x1905239Cu,
+        TRIGGER_ON_ENTRY = 0x1905239Du,
+        STORED_UNITS = 0x190523A4u,
+        OPEN_HEADING = 0x190523B1u,
+    };
     enum : uint32_t { ALL_ITEMS = 0x19052397u, PARAMETERS = 0x19052398u, LOCALS = 0x19052399u };
     dep_session *s = deiinqrocx(in);
-    consumed k(c, s, args);
+    dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
+    dei_kwparam *kind = nullptr;
+    if (deikpprogunitfnd(c, s, k.list, &kind, 1 | 2))
+        return 1;
+    if (kind) {
+        if (k.take(90)) {
+            // The database's stored units: none until the session reads database objects.
+            if (dei_show(c, in, STORED_UNITS, {}, {}))
+                return 1;
+        } else {
+            const bool builtin = k.take(78) != nullptr;
+            const bool user = k.take(75) != nullptr || !builtin;
+            int32_t specification = 0, body = 0;
+            uint32_t kinds = 0;
+            if (deikpspecbody(c, s, k.list, &specification, &body, 1) ||
+                deikpputype(c, s, kind, specification, body, &kinds))
+                return 1;
+            if (dei_show(c, in, unit_heading(kind->entry->keyword, specification, body), {}, {}))
+                return 1;
+            dep_namespace *ns = dep_cx(s)->current;
+            for (int32_t i = 0; ns && i < dei_count(c, ns->units); ++i) {
+                auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, ns->units, i));
+                deppu_request r{};
+                r.mask1 = 0x10000 | 0x80000000u;
+                r.mask2 = 0x200;
+                if (deppuget(c, u, &r))
+                    return 1;
+                if (!(r.kind & kinds) || !(r.builtin ? builtin : user))
+                    continue;
+                if (dei_show(c, in, UNIT_LINE, {unit_description(c, u).c_str()}, {}))
+                    return 1;
+            }
+            return deikpextra(c, s, k.list);
+        }
+    }
+    dei_kwparam *actions = nullptr;
+    if (deikpactionfnd(c, s, k.list, &actions, 1 | 2))
+        return 1;
+    if (actions) {
+        const uint32_t w = actions->entry->keyword;
+        // Each plural lists its own kind (BREAKPOINTS, TRIGGERS), ACTIONS lists both.
+        const bool breakpoints = w != dei_kw(9), triggers = w != dei_kw(2);
+        if (dei_show(c, in, w == dei_kw(66) ? ALL_ACTIONS : w == dei_kw(2) ? BREAKPOINTS : TRIGGERS, {}, {}))
+            return 1;
+        dea_context *ac = dea_of(s);
+        for (int32_t i = 0; i < dei_count(c, ac->actions); ++i) {
+            auto *a = reinterpret_cast<dea_action *>(calpitem(c, ac->actions, i));
+            const std::string kn = a->unit ? std::string(depputname(c, s, dep_unit_kind(a->unit))) : std::string();
+            const std::string un = dea_unit_name(c, a->unit, 30);
+            uint32_t status = 0;
+            if (a->kind == 0 && breakpoints)
+                status = dei_show(c, in, BREAKPOINT_LINE, {kn.c_str(), un.c_str()}, {a->number, a->line});
+            else if (a->kind == 1 && triggers)
+                status = a->location_kind == 0   ? dei_show(c, in, TRIGGER_EACH_LINE, {}, {a->number})
+                         : a->location_kind == 1 ? dei_show(c, in, TRIGGER_ON_ENTRY, {}, {a->number})
+                                                 : dei_show(c, in, TRIGGER_LINE, {kn.c_str(), un.c_str()}, {a->number, a->line});
+            if (status)
+                return 1;
+        }
+        return deikpextra(c, s, k.list);
+    }
+    if (k.take(21)) {
+        dep_namespace *ns = dep_cx(s)->current;
+        if (dei_show(c, in, ATTACHED_HEADING, {}, {}))
+            return 1;
+        for (int32_t i = 0; ns && i < dei_count(c, ns->attached); ++i) {
+            depal_request r{};
+            r.mask = 0x40;
+            if (depalget(c, reinterpret_cast<dep_attached *>(calpitem(c, ns->attached, i)), &r))
+                return 1;
+            std::string name = r.name ? r.name : "";
+            dep_free(c, r.name);
+            if (name.size() > 29)
+                name.resize(29);
+            if (dei_show(c, in, LIBRARY_LINE, {name.c_str()}, {}))
+                return 1;
+        }
+        if (dei_show(c, in, OPEN_HEADING, {}, {}))
+            return 1;
+        for (int32_t i = 0; ns && i < dei_count(c, ns->open_libraries); ++i) {
+            depol_request r{};
+            r.mask = 0x20;
+            if (depolget(c, reinterpret_cast<dep_open_library *>(calpitem(c, ns->open_libraries, i)), &r))
+                return 1;
+            const std::string name = r.name ? r.name : "";
+            dep_free(c, r.name);
+            if (dei_show(c, in, LIBRARY_LINE, {name.c_str()}, {}))
+                return 1;
+        }
+        return deikpextra(c, s, k.list);
+    }
     dei_kwparam *items = nullptr;
     if (deikplocalfnd(c, s, k.list, &items, 1 | 2))
         return 1;
@@ -425,7 +573,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
         if (deplvcurlocation(c, s, &tree, &walk.e, &walk.frame, &line))
             return 1;
         walk.skip_group = n == dei_kw(31) ? 0 : n == dei_kw(52) ? 1 : 2;
-        if (show(c, in, n == dei_kw(31) ? PARAMETERS : n == dei_kw(52) ? LOCALS : ALL_ITEMS, {}, {}) ||
+        if (dei_show(c, in, n == dei_kw(31) ? PARAMETERS : n == dei_kw(52) ? LOCALS : ALL_ITEMS, {}, {}) ||
             deplvtraverse(c, s, tree, line, 1, show_item, &walk))
             return 1;
         return deikpextra(c, s, k.list);
@@ -434,18 +582,203 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
     if (!stack)
         stack = k.take(53);
     if (stack) {
-        dep_session_context *cx = dep_cx(s);
-        depms_request r{};
-        r.mask = 0x8;
-        r.index = stack->entry->keyword == dei_kw(45) ? -2 : -1;
-        if (calpnitems(c, cx->suspended) == 0) {
-            caxer0push(c, NOT_STOPPED);
-            return 1;
-        }
-        if (depmsget(c, static_cast<dep_stack_scope *>(cx->stack_scope), &r) || depfrprint(c, r.exec, r.frame, 1))
+        const bool newest_first = k.take(95) != nullptr;
+        if (decshstack(c, in, stack->entry->keyword == dei_kw(45) ? -2 : -1, newest_first))
             return 1;
         return deikpextra(c, s, k.list);
     }
-    // What else the command shows (units, actions, libraries) is not there: the line as given.
-    return dei_shown_as_given(c, d, in, args);
+    return deikpextra(c, s, k.list);
+}
+
+uint32_t decshstack(ca_context *c, dei_instance *in, int32_t selector, bool newest_first)
+{
+    enum : uint32_t { FRAME_AT_LINE = 0x190523AFu, FRAME = 0x190523B0u };
+    dep_session_context *cx = dep_cx(deiinqrocx(in));
+    auto *scope = static_cast<dep_stack_scope *>(cx->stack_scope);
+    if (calpnitems(c, cx->suspended) == 0) {
+        caxer0push(c, NOT_STOPPED);
+        return 1;
+    }
+    depms_request last{};
+    last.mask = 0x8;
+    last.index = selector;
+    if (depmsget(c, scope, &last))
+        return 1;
+    const int32_t n = last.index;
+    for (int32_t step = 0; step <= n; ++step) {
+        depms_request r{};
+        r.mask = 0x8;
+        r.index = newest_first ? n - step : step;
+        if (depmsget(c, scope, &r))
+            return 1;
+        depfr_request f{};
+        f.mask = 0x2 | 0x4;
+        if (depfrget(c, r.exec, r.frame, &f))
+            return 1;
+        if (!f.unit)
+            continue;
+        std::string description = unit_description(c, f.unit);
+        if (description.size() > 79)
+            description.resize(79);
+        if (dei_show(c, in, f.line ? FRAME_AT_LINE : FRAME, {description.c_str()}, {r.index, f.line}))
+            return 1;
+    }
+    return 0;
+}
+
+uint32_t dectrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t {
+        NO_CODE = 0x19053881u,
+        NOT_MADE = 0x19053882u,
+        AT_LINE = 0x19053882u,
+        EVERY_LINE = 0x19053883u,
+        EVERY_ENTRY = 0x19053884u,
+    };
+    dep_session *s = deiinqrocx(in);
+    dei_consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    deaac_request common{};
+    common.mask = 0x1 | 0x20;
+    common.context = dea_of(s);
+    common.enabled = 1;
+    if (!k.take(61) && k.take(62))
+        common.enabled = 0;
+    deatr_request r{};
+    r.mask = 0x1 | 0x2;
+    uint32_t message = AT_LINE;
+    if (k.take(63)) {
+        r.location_kind = 1;
+        message = EVERY_ENTRY;
+    } else if (k.take(64)) {
+        r.location_kind = 0;
+        message = EVERY_LINE;
+    } else {
+        r.location_kind = 2;
+        if (deikpsrclocation(c, in, k.list, &r.unit, &r.line, 3))
+            return 1;
+    }
+    dei_kwparam *code = k.take(65);
+    auto *value = code && dei_count(c, code->values) > 0
+                      ? reinterpret_cast<dei_kwvalue *>(calpitem(c, code->values, 0))
+                      : nullptr;
+    r.text = value && value->kind == 2 ? reinterpret_cast<const char *>(value->value) : nullptr;
+    if (!r.text || !*r.text) {
+        caxer0push(c, NO_CODE);
+        return 1;
+    }
+    dea_action *a = deatrcreate(c, &common, &r);
+    if (!a) {
+        caxer0push(c, NOT_MADE);
+        return 1;
+    }
+    const std::string name = r.location_kind == 2 ? dea_unit_name(c, r.unit, 30) : std::string();
+    if (dei_show(c, in, message, {name.c_str()}, {a->number, r.location_kind == 2 ? r.line : 0}))
+        return 1;
+    return deikpextra(c, s, k.list);
+}
+
+uint32_t decliexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    deiin_request r{};
+    r.mask = 0x1 | 0x100 | 0x200;
+    if (deiinget(c, in, &r))
+        return 1;
+    dei_consumed k(c, r.session, args);
+    if (!k.list)
+        return 1;
+    dep_progunit *unit = nullptr;
+    int32_t line = 0;
+    if (deikpsrclocation(c, in, k.list, &unit, &line, 0))
+        return 1;
+    if (r.list && r.list(c, in, r.user, args, unit, line))
+        return 1;
+    return deikpextra(c, r.session, k.list);
+}
+
+uint32_t decetexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
+{
+    enum : uint32_t {
+        SCOPE_WHAT = 0x19044981u,
+        SCOPE_NO_NS = 0x19044982u,
+        SCOPE_NS = 0x19044982u,
+        SCOPE_UNIT_NAME = 0x19044984u,
+        LIST_WORD = 0x1904B401u,
+    };
+    dep_session *s = deiinqrocx(in);
+    dei_consumed k(c, s, args);
+    if (!k.list)
+        return 1;
+    if (dei_kwparam *p = k.take(93)) {
+        dep_symbol_name *n = dei_first_name(c, p);
+        if (!n) {
+            caxer0push(c, SCOPE_WHAT);
+            return 1;
+        }
+        const int32_t before = caxernerrors(c);
+        dep_namespace *ns = deisn2ns(c, s, n);
+        while (caxernerrors(c) > before)
+            caxerpop(c);
+        if (!ns) {
+            char *text = deisngname(c, 0x10, n);
+            caxer1push(c, SCOPE_NO_NS, text ? text : "");
+            dep_free(c, text);
+            return 1;
+        }
+        if (depnscurrent(c, ns) || dei_show(c, in, SCOPE_NS, {ns->name ? ns->name : "/"}, {}))
+            return 1;
+        return deikpextra(c, s, k.list);
+    }
+    dei_kwparam *scope = k.take(53);
+    if (!scope) {
+        caxer0push(c, SCOPE_WHAT);
+        return 1;
+    }
+    int32_t mode = 1, count = 1;
+    std::string unit;
+    bool given = false;
+    const int32_t frame = first_integer(c, k.take(57), &given);
+    if (given) {
+        mode = 0;
+        count = frame;
+    } else if (k.take(59)) {
+        mode = 3;
+    } else if (k.take(60)) {
+        mode = 4;
+    } else {
+        mode = k.take(56) ? 2 : 1;
+        k.take(55);
+        const int32_t n = first_integer(c, k.take(58), &given);
+        if (given)
+            count = n;
+        dei_kwparam *kind = nullptr;
+        if (deikpprogunitfnd(c, s, k.list, &kind, 1))
+            return 1;
+        if (kind) {
+            dep_symbol_name *name = dei_first_name(c, kind);
+            char *leaf = name ? deisngname(c, 0x4 | 0x80, name) : nullptr;
+            if (!leaf) {
+                caxer0push(c, SCOPE_UNIT_NAME);
+                return 1;
+            }
+            unit = leaf;
+            dep_free(c, leaf);
+        }
+    }
+    if (depmsscope(c, static_cast<dep_stack_scope *>(dep_cx(s)->stack_scope), mode, count,
+                   unit.empty() ? nullptr : unit.c_str(), 0))
+        return 1;
+    if (const uint32_t left = deikpextra(c, s, k.list))
+        return left;
+    // The new place is shown as the list command shows it.
+    deikw_request w{};
+    w.mask = 0x2;
+    std::string word;
+    if (deikwget(c, s, scope->entry, &w) == 0 && w.text) {
+        word = w.text;
+        dep_free(c, w.text);
+    }
+    const std::string line = "." + dep_message_text(c, s, LIST_WORD, 30) + " " + word;
+    return deiininterpret(c, in, line.c_str(), 1) == 1 ? 1 : 0;
 }

@@ -8,10 +8,12 @@
 #include "ca_plist.h"
 #include "sosd/sca_file.h"
 #include "dep.h"
+#include "ca_element.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The number of items of a list that may not exist (none then).
 inline int32_t dei_count(ca_context *c, ca_list *list) { return list ? calpnitems(c, list) : 0; }
@@ -311,9 +313,6 @@ std::string dei_masked(ca_context *c, dei_instance *in, const std::string &text)
 
 // ---- Commands
 
-// Commands whose work this interpreter does not carry: the line is shown as it was given (its
-// password blanked) and counts as done.
-uint32_t dei_shown_as_given(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decshexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 
 // The rows of the command table, each made with its keywords.
@@ -363,3 +362,168 @@ uint32_t decgoexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t decstexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decrsexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decxcexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t dectrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decliexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decetexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+// The step command's observer of the run it goes on with: a run that ends, or stops for other
+// actions, disarms the step.
+uint32_t decstobserve(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t data);
+uint32_t decdeexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+// The frames of the stopped run up to the stop place (-2) or the debugger's scope (-1).
+uint32_t decshstack(ca_context *c, dei_instance *in, int32_t selector, bool newest_first);
+
+// ---- Library, connect and disconnect commands
+
+// The base name of a path: its last part without the extension (a leading dot stays).
+char *sdefibasename(ca_context *context, const char *path);
+// Files here carry no type or creator: nothing to set.
+uint32_t sdefitypecreator(ca_context *context, const char *path);
+// A database location from kw+15's connect text (a new connection, the session's dropped
+// first) or, with option 4, on the session's connection; option 1 takes kw+15 out of the list.
+uint32_t deikpdb(ca_context *c, dep_session *session, ca_list *list, cael_attributes *request, ca_element **element,
+                 uint32_t options);
+// The place and name a library is created at (database, or the named file with "qrl"), after
+// the conflicts with attached and open libraries; no location when `saved` already lives there.
+uint32_t deccrbldextloc(ca_context *c, dep_session *session, dei_instance *in, dei_arglist *args, dep_symbol_name *name,
+                        std::string *out_name, ca_element **location, int32_t database, int32_t confirm,
+                        dep_open_library *saved);
+// The statement command's stand-in while a script fills a library: the statement becomes a
+// unit of the library's namespace (data).
+uint32_t deccrpllibinsert(ca_context *c, dep_session *session, dei_instance *in, dei_arglist *args, uintptr_t data);
+// Compiles the open library of that name step by step (incremental: units with code skipped).
+uint32_t deccmlibrary(ca_context *c, dep_session *session, dei_instance *in, const char *name, int32_t incremental);
+// Owned copies of a library's attachment rows; null on failure, the copies freed.
+ca_list *decsacopyattached(ca_context *c, dep_library *library, ca_list *rows);
+uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decdtexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decclexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t deccrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decopexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decsaexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decrvexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decrnexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decgrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decrkexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t deccoexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decdiexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+
+// ---- Unit commands: delete, compile, export
+uint32_t decdlexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t deccmexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decexexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decgeexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+
+// ---- The database's objects below an owner (an empty database until the session reads them)
+struct dep_stored_unit;
+struct dep_db_table;
+struct dep_db_view;
+struct dep_db_trigger;
+// A stored unit request: 0x08 kind, 0x20 source lines (texts).
+struct depso_request {
+    uint32_t mask;
+    uint32_t kind;
+    ca_list *source;
+};
+uint32_t depowsoinvalidate(ca_context *c, dep_owner *owner);
+uint32_t depowlbinvalidate(ca_context *c, dep_owner *owner);
+uint32_t depowtbinvalidate(ca_context *c, dep_owner *owner);
+uint32_t depowvwinvalidate(ca_context *c, dep_owner *owner);
+uint32_t depowssync(ca_context *c, dep_owner *owner);
+uint32_t depowlsync(ca_context *c, dep_owner *owner);
+uint32_t depowtsync(ca_context *c, dep_owner *owner);
+uint32_t depowvsync(ca_context *c, dep_owner *owner);
+dep_stored_unit *depsofind(ca_context *c, dep_owner *owner, const char *name, uint32_t kind);
+uint32_t depsoget(ca_context *c, dep_stored_unit *unit, depso_request *request);
+uint32_t depsoinvalidate(ca_context *c, dep_stored_unit *unit);
+uint32_t depsosync(ca_context *c, dep_stored_unit *unit);
+uint32_t depsossync(ca_context *c, dep_stored_unit *unit);
+uint32_t depsomsync(ca_context *c, dep_stored_unit *unit);
+uint32_t depsorsync(ca_context *c, dep_stored_unit *unit);
+dep_db_table *deptafind(ca_context *c, dep_owner *owner, const char *name);
+uint32_t deptaset(ca_context *c, dep_db_table *table, void *request);
+uint32_t deptacsync(ca_context *c, dep_db_table *table);
+uint32_t deptaclinvalidate(ca_context *c, dep_db_table *table);
+uint32_t deptatginvalidate(ca_context *c, dep_db_table *table);
+int32_t deptacompnames(const char *a, const char *b);
+dep_db_view *depvwcreate(ca_context *c, dep_owner *owner, const char *name);
+dep_db_view *depvwfind(ca_context *c, dep_owner *owner, const char *name);
+uint32_t depvwget(ca_context *c, dep_db_view *view, void *request);
+uint32_t depvwset(ca_context *c, dep_db_view *view, void *request);
+uint32_t depvwdestroy(ca_context *c, dep_db_view *view);
+uint32_t depvwinvalidate(ca_context *c, dep_db_view *view);
+uint32_t depvwclinvalidate(ca_context *c, dep_db_view *view);
+uint32_t depvwcsync(ca_context *c, dep_db_view *view);
+int32_t depvwcompnames(const char *a, const char *b);
+uint32_t deptrsync(ca_context *c, dep_db_trigger *trigger);
+int32_t deptrcompnames(const char *owner_a, const char *name_a, const char *owner_b, const char *name_b);
+// The names shown for a database trigger's timing and events.
+std::string deptrtname(ca_context *c, dep_session *session, int32_t timing);
+std::string deptrename(ca_context *c, dep_session *session, int32_t events);
+
+// ---- Transfer commands: load, insert, store
+uint32_t decloexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t declolibunits(ca_context *c, dep_session *session, dei_instance *in, dep_attached *library,
+                       dep_namespace *target, dei_kwparam *names, uint32_t kinds);
+uint32_t declodbunits(ca_context *c, dep_session *session, dei_instance *in, dep_namespace *target,
+                      dei_kwparam *names, uint32_t kinds);
+uint32_t declodbunit(ca_context *c, dep_session *session, dei_instance *in, dep_namespace *target, dep_owner *owner,
+                     const char *name, uint32_t kind, int32_t *found);
+uint32_t decisexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decisunits(ca_context *c, dep_session *session, dei_instance *in, dep_symbol_name *name, uint32_t kinds,
+                    dep_symbol_name *target, const uint32_t *encoding, int32_t report, int32_t library_target,
+                    int32_t confirm, int32_t rename, int32_t *declined);
+uint32_t decsrexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
+uint32_t decsrunits(ca_context *c, dep_session *session, dei_instance *in, dep_namespace *ns, const char *owner,
+                    const char *name, uint32_t kinds, int32_t *declined);
+
+// ---- What the execute routines share
+
+// The keyword parameters of a line, consumed from a copy of its list (freed with the copy
+// only: the parameters stay the line's).
+struct dei_consumed {
+    ca_context *c;
+    dep_session *s;
+    ca_list *list;
+    dei_consumed(ca_context *context, dep_session *session, dei_arglist *args)
+        : c(context), s(session), list(deiptcopyargs(context, args))
+    {
+    }
+    ~dei_consumed()
+    {
+        if (list)
+            calpdestroy(c, list);
+    }
+    dei_consumed(const dei_consumed &) = delete;
+    dei_consumed &operator=(const dei_consumed &) = delete;
+    // The parameter of keyword kw+n, taken out of the list; null when the line has none.
+    dei_kwparam *take(uint32_t n)
+    {
+        dei_kwparam *p = nullptr;
+        deikpfnd(c, s, list, dei_kw(n), &p, 1);
+        return p;
+    }
+    dei_kwparam *peek(uint32_t n)
+    {
+        dei_kwparam *p = nullptr;
+        deikpfnd(c, s, list, dei_kw(n), &p, 0);
+        return p;
+    }
+    uint32_t leftover() { return deikpextra(c, s, list); }
+};
+// Shows message `code` of the session's texts with the texts and numbers given.
+uint32_t dei_show(ca_context *c, dei_instance *in, uint32_t code, std::vector<const char *> texts,
+                  std::vector<int32_t> numbers = {});
+// Pushes `code` with one text; 1.
+uint32_t dei_fail(ca_context *c, uint32_t code, const std::string &text);
+// A name's text by deisngname's mask (0x10 full, 0x4 leaf; 0x80 unquoted parts in upper case).
+std::string dei_name_text(ca_context *c, dep_symbol_name *name, uint32_t mask);
+// Value i of a parameter as a name, or null (a value without one).
+dep_symbol_name *dei_name_at(ca_context *c, dei_kwparam *parameter, int32_t i);
+// The namespace a name's path designates: the current one for a plain name, the root for "/x".
+dep_namespace *dei_path_namespace(ca_context *c, dep_session *session, dep_symbol_name *name);
+std::string dei_kind_name(ca_context *c, dep_session *session, uint32_t kind);
+bool dei_is_builtin(ca_context *c, dep_progunit *unit);
+// The namespace's units of that name ("*" all) and kinds: an empty list when none match,
+// null on failure; with `must_match` none matching pushes 0x1910A785 and gives null.
+ca_list *dei_units_named(ca_context *c, dep_session *session, dep_namespace *ns, const std::string &name,
+                         uint32_t kinds, bool must_match);

@@ -168,6 +168,8 @@ int stop_decision(ca_context *c, dep_execution *e, dea_action **reason)
         int32_t stop = 0;
         if (a->kind == 0)
             stop = 1;
+        else if (a->kind == 1 && deatrexecute(c, a, &stop))
+            stop = 0;
         else if (a->kind == 5 && deastexecute(c, a, &stop))
             stop = 0;
         if (stop && !*reason) {
@@ -684,7 +686,10 @@ uint32_t deiinentry(ca_context *c, dei_instance *in)
     depmsresetscope(c, static_cast<dep_stack_scope *>(cx->stack_scope));
     notify(c, in, 1, reinterpret_cast<uintptr_t>(in));
     if (dea_action *reason = ac->reason) {
-        const uint32_t status = reason->kind == 0 ? deabpenter(c, reason) : reason->kind == 5 ? deastenter(c, reason) : 0;
+        const uint32_t status = reason->kind == 0   ? deabpenter(c, reason)
+                                : reason->kind == 1 ? deatrenter(c, reason)
+                                : reason->kind == 5 ? deastenter(c, reason)
+                                                    : 0;
         if (status)
             return status;
     }
@@ -693,3 +698,4 @@ uint32_t deiinentry(ca_context *c, dei_instance *in)
     notify(c, in, 2, reinterpret_cast<uintptr_t>(in));
     return 0;
 }
+

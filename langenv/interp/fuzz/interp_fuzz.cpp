@@ -1,7 +1,7 @@
 // Fuzz target of the interpreter: each input is a command file, its lines given one by one to
 // the interpreter of a session connected to a SQLite database of its own (a line continues the
 // statement the one before left open), so statements, queries, blocks and commands run for
-// real; the commands that name files to read or write are disabled.
+// real; the commands that name files to read or write, or a database to connect to, are disabled.
 #include "../../model/tests/model_fixture.h"
 #include "db.h"
 #include "../dei.h"
@@ -30,12 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ModelSession model(&r, true);
         void *interpreter = dep_cx(model.session)->interpreter;
         // No question waits for an answer, and commands that read or write files the input
-        // names stay out of the run.
+        // names, or connect where it says, stay out of the run.
         depsusuppress(model.session, 0, DEPSU_ANY_CODE);
         deiin_request table{};
         table.mask = 0x8;
         deiinget(model.context, static_cast<dei_instance *>(interpreter), &table);
-        for (uint32_t word : {0x19048681u, 0x1904B301u, 0x19044B81u, 0x19046201u, 0x1904B701u}) {
+        for (uint32_t word : {0x19048681u, 0x1904B301u, 0x19044B81u, 0x19046201u, 0x1904B701u, 0x19040981u,
+                              0x19042881u, 0x1904E781u, 0x19052001u, 0x19042701u}) {
             deicd_request off{};
             off.mask = 0x4000;
             off.disabled = const_cast<char *>("not in the fuzz run");

@@ -307,14 +307,15 @@ TEST_F(Files, IncludeRunsTheNextFileAfterOneFailsAndRefusesAnUnfinishedOne)
     EXPECT_EQ(s.line(".include file missing"), 1u);
     EXPECT_EQ(s.top(), "19108682 missing");
     // The echo of an included connect line blanks its password, as the screen does.
-    write("conn.qrd", ".connect db u/secret@d\n");
+    write("conn.qrd", ".connect db \"u/secret@sqlite:d.db\"\n");
     ASSERT_EQ(s.line(".include file conn echo"), 0u) << s.top();
     int masked = 0;
     for (const std::string &line : s.shown()) {
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
-        masked += line.find(".connect db u/********@d") != std::string::npos;
+        masked += line.find(".connect db \"u/********@sqlite:d.db\"") != std::string::npos;
     }
-    EXPECT_EQ(masked, 2);
+    EXPECT_EQ(masked, 1);
+    EXPECT_NE(dep_cx(s.session)->connection, nullptr);
 }
 
 // A line of a command file longer than the reader's 128-byte pieces is one line.
@@ -341,9 +342,13 @@ TEST_F(Files, LogOfABareNameWritesNameDotLogReplacingOrAppending)
     on.mask = 0x100000;
     on.logging = 1;
     deiinset(s.context, s.in(), &on);
-    ASSERT_EQ(s.line(".connect db scott/tiger@db1"), 0u) << s.top();
+    // The line as the prompt's loop logs it, then what the command shows.
+    const std::string connect = ".connect db \"scott/tiger@sqlite:db1\"";
+    ASSERT_EQ(deiinlog(s.context, s.in(), connect.c_str()), 0u);
+    ASSERT_EQ(s.line(connect), 0u) << s.top();
     ASSERT_EQ(s.line(".log close"), 0u);
-    EXPECT_EQ(read("session.log"), "Logging to session.log\nfirst\n.connect db scott/********@db1\n");
+    EXPECT_EQ(read("session.log"), "Logging to session.log\nfirst\n.connect db \"scott/********@sqlite:db1\"\n"
+                                   "Connected to scott@sqlite:db1\n");
 }
 
 TEST(Prompts, TheContinuationPromptIsRightAlignedUnderThePrompt)
@@ -414,6 +419,90 @@ TEST(Debugger, ABreakpointStopsTheRunWhichGoesOnUntilItIsDisabled)
     EXPECT_EQ(dei_prompt(d.in()), "Quarro> ");
     EXPECT_EQ(d.line(".go"), 1u);
     EXPECT_EQ(d.top(), "191e2b82");
+}
+
+TEST(Debugger, DebugTriggersRunTheirCodeAndStopTheRunOnlyWhenItRaisesTheBreak)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".trigger procedure sum_to line 6 code BEGIN TEXT_IO.PUT_LINE('in trigger'); END;"), 0u)
+        << d.top();
+    EXPECT_EQ(d.shown().back(), "Debug trigger 1 is set at line 6 of SUM_TO");
+    ASSERT_EQ(d.line("BEGIN sum_to(3); END;"), 0u) << d.top();
+    const std::vector<std::string> all = d.shown();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "in trigger"), 3);
+    EXPECT_TRUE(d.said("total 6"));
+    EXPECT_EQ(dei_prompt(d.in()), "Quarro> ");
+    ASSERT_EQ(d.line(".delete trigger 1"), 0u) << d.top();
+
+    // Code that raises the break exception stops the run where the trigger stands.
+    ASSERT_EQ(d.line(".trigger procedure sum_to line 7 code DECLARE stop EXCEPTION; "
+                     "PRAGMA EXCEPTION_INIT(stop, -300000); BEGIN RAISE stop; END;"),
+              0u)
+        << d.top();
+    ASSERT_EQ(d.line("BEGIN sum_to(3); END;"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Debug trigger 1 stopped the run at line 7 of SUM_TO");
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 1)Quarro> ");
+    ASSERT_EQ(d.line(".reset"), 0u) << d.top();
+    ASSERT_EQ(d.line(".delete trigger 1"), 0u) << d.top();
+
+    // A trigger run on entry into the debugger passes a breakpoint without stopping there.
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    ASSERT_EQ(d.line(".trigger debug code BEGIN sum_to(1); END;"), 0u) << d.top();
+    EXPECT_EQ(d.shown().back(), "Debug trigger 2 runs on every entry into the debugger");
+    ASSERT_EQ(d.line("BEGIN sum_to(2); END;"), 0u) << d.top();
+    EXPECT_TRUE(d.said("total 1"));
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 1)Quarro> ");
+    // Code that does not compile makes no trigger and takes no number.
+    EXPECT_EQ(d.line(".trigger eachline code BEGIN nowhere; END;"), 1u);
+    EXPECT_EQ(d.top(), "19053882");
+}
+
+TEST(Debugger, ShowListsUnitsActionsLibrariesAndTheStackAndListShowsTheStopLine)
+{
+    Debugging d;
+    const auto after = [&](const std::string &command) {
+        const size_t before = d.shown().size();
+        EXPECT_EQ(d.line(command), 0u) << command << ": " << d.top();
+        const std::vector<std::string> all = d.shown();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    ASSERT_EQ(d.line(".trigger eachline code BEGIN NULL; END;"), 0u) << d.top();
+    ASSERT_EQ(d.line(".disable trigger 2"), 0u) << d.top();
+    EXPECT_EQ(after(".show procedures body"),
+              (std::vector<std::string>{"Procedure bodies:", "  SUM_TO, Procedure Body", "  TWICE, Procedure Body"}));
+    EXPECT_EQ(after(".show breakpoints"),
+              (std::vector<std::string>{"Breakpoints:", "  Breakpoint 1: line 6 of Procedure Body SUM_TO"}));
+    EXPECT_EQ(after(".show actions"), (std::vector<std::string>{"Debug actions:",
+                                                                "  Breakpoint 1: line 6 of Procedure Body SUM_TO",
+                                                                "  Debug trigger 2: before every line"}));
+    EXPECT_EQ(after(".show libraries"), (std::vector<std::string>{"Attached libraries:", "Open libraries:"}));
+    EXPECT_EQ(after(".show"), std::vector<std::string>{});
+
+    ASSERT_EQ(d.line("BEGIN twice; END;"), 0u) << d.top();
+    const std::vector<std::string> stack = after(".show stack");
+    ASSERT_EQ(stack.size(), 3u) << testing::PrintToString(stack);
+    EXPECT_EQ(stack[2].substr(0, 3), "#2 ");
+    EXPECT_NE(stack[2].find(", line 6"), std::string::npos) << stack[2];
+    const std::vector<std::string> reversed = after(".show stack reverse");
+    EXPECT_EQ(reversed, std::vector<std::string>(stack.rbegin(), stack.rend()));
+    // The list command shows the stop place's line through the instance's list routine.
+    const std::vector<std::string> listed = after(".list stop");
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const std::string &l) {
+        return l.find("total := total + i;") != std::string::npos;
+    })) << testing::PrintToString(listed);
+    // The scope moves one frame towards frame 0, to the caller's line, and lists it.
+    const std::vector<std::string> moved = after(".scope scope up");
+    EXPECT_TRUE(std::any_of(moved.begin(), moved.end(), [](const std::string &l) {
+        return l.find("sum_to(1);") != std::string::npos;
+    })) << testing::PrintToString(moved);
+    const std::vector<std::string> scoped = after(".show scope");
+    EXPECT_EQ(scoped.size(), 2u) << testing::PrintToString(scoped);
+    EXPECT_EQ(d.line(".scope scope frame 9"), 1u);
+    caxerclear(d.context);
+    EXPECT_EQ(d.line(".scope"), 1u);
+    EXPECT_EQ(d.top(), "19044981");
 }
 
 TEST(Debugger, StepsCountLinesAndAStepOverACallStopsAtABreakpointInside)

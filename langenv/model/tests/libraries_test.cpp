@@ -861,7 +861,7 @@ TEST_P(LibraryTables, AttachedLibrariesOfAModuleAreKeptAndReplayed)
     TemporaryFolder dir("libsaved");
     LibrarySession s(&db.lda);
     std::vector<ca_element *> made;
-    for (const char *n : {"alpha", "beta"}) {
+    for (const char *n : {"ALPHA", "BETA"}) {
         ca_element *where = s.location(CAELD_DIRECTORY, (dir.path() / (std::string(n) + ".qrl")).string());
         dep_library *l = s.open(where, DEPLI_CREATE, n);
         ASSERT_NE(l, nullptr) << s.stack();
@@ -894,17 +894,24 @@ TEST_P(LibraryTables, AttachedLibrariesOfAModuleAreKeptAndReplayed)
     EXPECT_EQ(tool("select LIBNAME, ITEMID, OWNER, MODID from DE_ATTACHED_LIBS order by ITEMID"),
               (std::vector<std::string>{"BETA|1|" + user() + "|77", "ALPHA|2|" + user() + "|77"}));
 
-    // A stored name that reads as more of the command stays one quoted name.
+    // Detached, the libraries are attached again by the interpreter from the files the
+    // search path finds (the working folder here).
+    for (const char *n : {"ALPHA", "BETA"})
+        ASSERT_EQ(depaldestroy(s.context, depallfind(s.session, n)), 0u) << s.stack();
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const uint32_t restored = depcxsrestore(s.session, &all, module);
+    EXPECT_EQ(restored, 0u) << s.stack();
+    EXPECT_NE(depallfind(s.session, "ALPHA"), nullptr);
+    EXPECT_NE(depallfind(s.session, "BETA"), nullptr);
+    // A stored name that reads as more of the command stays one quoted name: the attach
+    // looks for that one library (its doubled quote kept, as names keep it) and finds it nowhere.
     db.exec("insert into DE_ATTACHED_LIBS (MODID, OWNER, LIBNAME, ITEMID) values (77, '" + user() +
             "', 'X\" NAMESPACE /', 3)");
-    ASSERT_EQ(depcxsrestore(s.session, &all, module), 0u) << s.stack();
-    ca_list *lines = deiinoutput(s.session);
-    std::vector<std::string> replayed;
-    for (int32_t i = 0; i < calpnitems(s.context, lines); ++i)
-        replayed.push_back(reinterpret_cast<const char *>(calpitem(s.context, lines, i)));
-    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB \"ALPHA\" START"), replayed.end());
-    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB \"BETA\" START"), replayed.end());
-    EXPECT_NE(std::find(replayed.begin(), replayed.end(), ".ATTACH LIB \"X\"\" NAMESPACE /\" START"), replayed.end());
+    EXPECT_NE(depcxsrestore(s.session, &all, module), 0u);
+    EXPECT_EQ(s.top_parameter(), "X\"\" NAMESPACE /");
+    caxerclear(s.context);
+    std::filesystem::current_path(was);
 
     ASSERT_EQ(depcxsdelete(s.context, module), 0u) << s.stack();
     ASSERT_EQ(roscmt(ctx, st), 1);
