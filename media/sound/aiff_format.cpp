@@ -108,7 +108,9 @@ std::vector<uint8_t> header_bytes(ut_context *ctx, const Iff *f)
         if (mmcmcag(ctx, a.compression, &codec) == MM_OK) {
             std::memcpy(c + 18, codec.code, 4);
             c[22] = 255;
-            std::strncpy(reinterpret_cast<char *>(c + 23), codec.description, 254);
+            const size_t n = strnlen(codec.description, 254);
+            std::memcpy(c + 23, codec.description, n);
+            std::memset(c + 23 + n, 0, 254 - n);
             mmcmcaf(ctx, &codec);
         }
     }
