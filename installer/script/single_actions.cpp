@@ -50,6 +50,18 @@ int32_t under_retry(yvinsession *session, uint32_t action, uint32_t direction, c
 
 bool usable_session(yvmmctx *context, yvinsession *session) { return usable(context) && session; }
 
+// What every action on one path checks first: a usable session and a path that splits and
+// names something (a file, or with a_file false anything at all); 0 with p filled, or the
+// status to answer.
+int32_t one_path(yvmmctx *context, yvinsession *session, void *path, Path &p, bool a_file)
+{
+    if (!usable_session(context, session))
+        return 5;
+    if (int32_t status = split(context, nullptr, path, p))
+        return status;
+    return (a_file ? p.no_file() : p.nothing()) ? 23 : 0;
+}
+
 void step(void *user, uint32_t bytes) { yvfastep(static_cast<yvinsession *>(user), int32_t(bytes)); }
 int32_t poll(void *user) { return yvfapoll(static_cast<yvinsession *>(user)); }
 
@@ -61,12 +73,8 @@ int32_t yvsitf(yvmmctx *context, yvinsession *session, void *path, int32_t no_pr
                int32_t process)
 {
     Path p;
-    if (!usable_session(context, session))
-        return 5;
-    if (int32_t status = split(context, nullptr, path, p))
+    if (int32_t status = one_path(context, session, path, p, true))
         return status;
-    if (p.no_file())
-        return 23;
     return under_retry(session, 5096, 0, p.text(), "", {no_prompt, ignore, process}, [&]() {
         int32_t exists = 0;
         if (int32_t status = yvflex(p.drive, p.directory, p.name, p.extension, &exists))
@@ -137,12 +145,8 @@ int32_t yvsirf(yvmmctx *context, yvinsession *session, yvflstream *guard, void *
                int32_t ignore, int32_t process, int32_t show_progress)
 {
     Path p;
-    if (!usable_session(context, session))
-        return 5;
-    if (int32_t status = split(context, nullptr, path, p))
+    if (int32_t status = one_path(context, session, path, p, true))
         return status;
-    if (p.no_file())
-        return 23;
     return under_retry(session, 5089, 0, p.text(), "", {no_prompt, ignore, process}, [&]() {
         if (show_progress) {
             yvumpl(session, 1, p.drive, p.directory, p.name, p.extension);
@@ -158,12 +162,8 @@ int32_t yvsifp(yvmmctx *context, yvinsession *session, void *path, int32_t lock,
                int32_t process)
 {
     Path p;
-    if (!usable_session(context, session))
-        return 5;
-    if (int32_t status = split(context, nullptr, path, p))
+    if (int32_t status = one_path(context, session, path, p, false))
         return status;
-    if (p.nothing())
-        return 23;
     char mode[2] = {lock ? 'r' : 'w', '\0'};
     return under_retry(session, 5082, 0, p.text(), "", {no_prompt, ignore, process},
                        [&]() { return yvflfp(p.drive, p.directory, p.name, p.extension, mode); });
@@ -173,12 +173,8 @@ int32_t yvsiex(yvmmctx *context, yvinsession *session, void *path, int32_t *exis
                int32_t ignore, int32_t process)
 {
     Path p;
-    if (!usable_session(context, session))
-        return 5;
-    if (int32_t status = split(context, nullptr, path, p))
+    if (int32_t status = one_path(context, session, path, p, false))
         return status;
-    if (p.nothing())
-        return 23;
     return under_retry(session, 5080, 0, p.text(), "", {no_prompt, ignore, process},
                        [&]() { return yvflex(p.drive, p.directory, p.name, p.extension, exists); });
 }
@@ -187,12 +183,8 @@ int32_t yvsisz(yvmmctx *context, yvinsession *session, void *path, uint32_t *siz
                int32_t ignore, int32_t process)
 {
     Path p;
-    if (!usable_session(context, session))
-        return 5;
-    if (int32_t status = split(context, nullptr, path, p))
+    if (int32_t status = one_path(context, session, path, p, false))
         return status;
-    if (p.nothing())
-        return 23;
     return under_retry(session, 5094, 0, p.text(), "", {no_prompt, ignore, process},
                        [&]() { return yvflsz(p.drive, p.directory, p.name, p.extension, size); });
 }
@@ -201,12 +193,8 @@ int32_t yvsifs(yvmmctx *context, yvinsession *session, void *path, uint32_t *fre
                int32_t ignore, int32_t process)
 {
     Path p;
-    if (!usable_session(context, session))
-        return 5;
-    if (int32_t status = split(context, nullptr, path, p))
+    if (int32_t status = one_path(context, session, path, p, false))
         return status;
-    if (p.nothing())
-        return 23;
     return under_retry(session, 5081, 0, p.text(), "", {no_prompt, ignore, process},
                        [&]() { return yvflfs(p.drive, p.directory, p.name, p.extension, free_bytes); });
 }
@@ -216,12 +204,8 @@ int32_t yvsimd(yvmmctx *context, yvinsession *session, void *path, int32_t no_pr
                int32_t process)
 {
     Path p;
-    if (!usable_session(context, session))
-        return 5;
-    if (int32_t status = split(context, nullptr, path, p))
+    if (int32_t status = one_path(context, session, path, p, true))
         return status;
-    if (p.no_file())
-        return 23;
     std::string text = text_of(context, path);
     return under_retry(session, 5083, 0, text, "", {no_prompt, ignore, process},
                        [&]() { return yvsdmd(text.c_str()); });
@@ -231,12 +215,8 @@ int32_t yvsicd(yvmmctx *context, yvinsession *session, void *path, int32_t no_pr
                int32_t process)
 {
     Path p;
-    if (!usable_session(context, session))
-        return 5;
-    if (int32_t status = split(context, nullptr, path, p))
+    if (int32_t status = one_path(context, session, path, p, false))
         return status;
-    if (p.nothing())
-        return 23;
     std::string text = text_of(context, path);
     return under_retry(session, 5076, 0, text, "", {no_prompt, ignore, process},
                        [&]() { return yvsdsd(text.c_str()); });
@@ -246,12 +226,8 @@ int32_t yvsird(yvmmctx *context, yvinsession *session, void *path, int32_t no_pr
                int32_t process)
 {
     Path p;
-    if (!usable_session(context, session))
-        return 5;
-    if (int32_t status = split(context, nullptr, path, p))
+    if (int32_t status = one_path(context, session, path, p, true))
         return status;
-    if (p.no_file())
-        return 23;
     std::string text = text_of(context, path);
     return under_retry(session, 5088, 0, text, "", {no_prompt, ignore, process},
                        [&]() { return yvsdrr(text.c_str()); });
