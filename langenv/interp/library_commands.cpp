@@ -105,11 +105,16 @@ dep_open_library *open_named(ca_context *c, dep_session *s, dep_symbol_name *nam
     return o;
 }
 
-bool has_store(ca_context *c)
+// Library files are kept through the toolkit's store; a command without one fails with
+// NO_STORE on the stack.
+bool store_ready(ca_context *c)
 {
     ca_context_attributes a{};
     a.mask = 0x40000;
-    return caxget(c, &a) == 0 && a.rem_context;
+    if (caxget(c, &a) == 0 && a.rem_context)
+        return true;
+    caxer0push(c, NO_STORE);
+    return false;
 }
 
 ca_element *file_location(ca_context *c, const std::string &path)
@@ -608,10 +613,8 @@ uint32_t decatexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t decdtexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    if (!has_store(c)) {
-        caxer0push(c, NO_STORE);
+    if (!store_ready(c))
         return 1;
-    }
     dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
@@ -653,10 +656,8 @@ uint32_t decdtexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 uint32_t decclexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    if (!has_store(c)) {
-        caxer0push(c, NO_STORE);
+    if (!store_ready(c))
         return 1;
-    }
     dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
@@ -931,10 +932,8 @@ uint32_t decopexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 uint32_t decsaexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    if (!has_store(c)) {
-        caxer0push(c, NO_STORE);
+    if (!store_ready(c))
         return 1;
-    }
     dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
@@ -1014,10 +1013,8 @@ uint32_t decsaexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
 uint32_t decrvexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
 {
     dep_session *s = deiinqrocx(in);
-    if (!has_store(c)) {
-        caxer0push(c, NO_STORE);
+    if (!store_ready(c))
         return 1;
-    }
     dei_consumed k(c, s, args);
     if (!k.list)
         return 1;
