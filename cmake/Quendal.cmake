@@ -18,22 +18,47 @@ function(quendal_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quendal_testing quendal_test_headers GTest::gtest GTest::gmock GTest::gtest_main)
-  # Every test is a process of its own: a position-dependent program skips the start-up
+  # Every test suite is a process of its own: a position-dependent program skips the start-up
   # relocation of its own sanitizer-padded data, a sixth of each start.
   target_link_options(${T_NAME} PRIVATE -no-pie)
   target_precompile_headers(${T_NAME} REUSE_FROM quendal_test_pch)
   target_compile_definitions(${T_NAME} PRIVATE
     QUENDAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUENDAL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  # Windows stay in memory unless a test asks for its display (test_display()). A test's
-  # ENVIRONMENT property takes one variable through the discovery script, which splits lists,
-  # so the settings come as arguments of env, which runs every listed and discovered test.
-  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR env "WIN_DISPLAY=headless" ${T_ENV})
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL}
-               ENVIRONMENT "QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}")
+  # Windows stay in memory unless a test asks for its display (test_display()). The settings
+  # come as arguments of env, which runs every listed and declared test.
+  set(executor env "WIN_DISPLAY=headless" ${T_ENV})
+  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${executor})
+  # One ctest test per test suite, declared when ctest starts from the program's own listing
+  # (cmake/gtest_suites.cmake), so that a suite's tests share one start of the program.
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_suites")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${T_NAME}>]==])
+  if(NOT EXISTS [==[${base}.cmake]==] OR
+     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${T_NAME}>]==] OR
+     NOT [==[${base}.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})
+    execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
+      [==[-DTEST_EXECUTABLE=$<TARGET_FILE:${T_NAME}>]==]
+      [==[-DTEST_EXECUTOR=${executor}]==]
+      [==[-DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}]==]
+      [==[-DTEST_LABEL=${T_LABEL}]==]
+      [==[-DTEST_ENVIRONMENT=QUENDAL_MSG_DIR=${QUENDAL_MSG_DIR}]==]
+      [==[-DTEST_DISCOVERY_TIMEOUT=60]==]
+      [==[-DCTEST_FILE=${base}.cmake]==]
+      -P [==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==]
+      RESULT_VARIABLE listed)
+    if(NOT listed EQUAL 0)
+      file(REMOVE [==[${base}.cmake]==])
+      add_test([==[${T_NAME}_NOT_LISTED]==] [==[${T_NAME}_NOT_LISTED]==])
+      return()
+    endif()
+  endif()
+  include([==[${base}.cmake]==])
+else()
+  add_test([==[${T_NAME}_NOT_BUILT]==] [==[${T_NAME}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 function(quendal_fuzz)

@@ -231,7 +231,11 @@ TEST_F(Branches, AnotherClientSeesOurBranchesAndWeCompleteItsOwn) {
     EXPECT_EQ(ids(), (std::vector<std::string>{"1:a", "2:py"}));
 }
 
-TEST_F(XaTest, ThreadsGetTheirOwnContextsAndSlots) {
+// A process stays in the threads mode of its first open, so this test is a suite of its own,
+// which runs in a process of its own.
+class XaThreads : public XaTest {};
+
+TEST_F(XaThreads, ThreadsGetTheirOwnContextsAndSlots) {
     const std::string db = database();
     ASSERT_FALSE(db.empty());
     const std::string info = open_string(db, "d1", "+Threads=true");
