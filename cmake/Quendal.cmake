@@ -11,6 +11,12 @@
 
 set(QUENDAL_MSG_DIR ${CMAKE_SOURCE_DIR}/msg)
 
+# The ordinary test build replays some 190 fuzz targets' corpora through one driver, compiled
+# once for all of them.
+if(QUENDAL_TESTS AND NOT QUENDAL_FUZZ)
+  add_library(quendal_fuzz_replay OBJECT ${CMAKE_CURRENT_LIST_DIR}/fuzz_replay.cpp)
+endif()
+
 function(quendal_test)
   cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT QUENDAL_TESTS OR QUENDAL_FUZZ)
@@ -73,7 +79,7 @@ function(quendal_fuzz)
   elseif(QUENDAL_TESTS)
     # In the ordinary test build the target replays its seed corpus once, so every
     # seed is checked by the sanitizers on every run.
-    add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+    add_executable(${F_NAME} ${F_SOURCES} $<TARGET_OBJECTS:quendal_fuzz_replay>)
     target_include_directories(${F_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
     target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
     add_test(NAME ${F_NAME}.replay COMMAND ${F_NAME} ${F_CORPUS})
