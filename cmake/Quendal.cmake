@@ -42,7 +42,8 @@ function(quendal_test)
 "if(EXISTS [==[$<TARGET_FILE:${T_NAME}>]==])
   if(NOT EXISTS [==[${base}.cmake]==] OR
      NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${T_NAME}>]==] OR
-     NOT [==[${base}.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})
+     NOT [==[${base}.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE} OR
+     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake]==])
     execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
       [==[-DTEST_EXECUTABLE=$<TARGET_FILE:${T_NAME}>]==]
       [==[-DTEST_EXECUTOR=${executor}]==]

@@ -23,17 +23,56 @@ foreach(word IN LISTS TEST_EXECUTOR)
   string(APPEND executor " [==[${word}]==]")
 endforeach()
 
+# A suite of more tests than this runs in parts of this many, so that no one process holds
+# the tail of a two-core run (the database suites take minutes whole).
+set(part_size 12)
+
 set(content "")
+set(suites "")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # A suite's line is its name and a dot at the start (typed suites add a "# TypeParam"
-  # comment); its tests follow indented.
+  # comment); its tests follow indented (parameterised ones add a "# GetParam()" comment).
   if(line MATCHES "^([^ #]+)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
-    string(APPEND content
-      "add_test([==[${suite}]==]${executor} [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-      " LABELS [==[${TEST_LABEL}]==] ENVIRONMENT [==[${TEST_ENVIRONMENT}]==])\n")
+    list(APPEND suites "${suite}")
+    set("tests_${suite}" "")
+  elseif(line MATCHES "^  ([^ #]+)" AND suites)
+    list(APPEND "tests_${suite}" "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+macro(declare name filter)
+  string(APPEND content
+    "add_test([==[${name}]==]${executor} [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
+    " LABELS [==[${TEST_LABEL}]==] ENVIRONMENT [==[${TEST_ENVIRONMENT}]==])\n")
+endmacro()
+
+foreach(suite IN LISTS suites)
+  list(LENGTH "tests_${suite}" count)
+  if(count LESS_EQUAL part_size)
+    declare("${suite}" "${suite}.*")
+    continue()
+  endif()
+  set(part 1)
+  set(filter "")
+  set(in_part 0)
+  foreach(test IN LISTS "tests_${suite}")
+    if(filter)
+      string(APPEND filter ":")
+    endif()
+    string(APPEND filter "${suite}.${test}")
+    math(EXPR in_part "${in_part} + 1")
+    if(in_part EQUAL part_size)
+      declare("${suite}#${part}" "${filter}")
+      math(EXPR part "${part} + 1")
+      set(filter "")
+      set(in_part 0)
+    endif()
+  endforeach()
+  if(filter)
+    declare("${suite}#${part}" "${filter}")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")
