@@ -25,7 +25,7 @@ TEST(NetLayer, SlotsAreReleasedWithTheContextAndErrorsStack)
     nlerlast(g, &facility, &code);
     EXPECT_EQ(facility, 4);
     EXPECT_EQ(code, 12);
-    nlerrst(g);
+    nlerrse(g);
     nlerlast(g, &facility, &code);
     EXPECT_EQ(code, 0);
     g_released = 0;
@@ -56,7 +56,7 @@ TEST(NetLayer, BindingsParseOrRefuse)
         const int32_t rc = nlnvcrb(r.text, std::string(r.text).size(), &b);
         EXPECT_EQ(rc == 0, r.ok) << r.text;
         if (rc == 0 && r.path) {
-            const char *v = nlnvgsv(b, r.path);
+            const char *v = nlnvgap(b, r.path);
             if (r.value)
                 EXPECT_STREQ(v, r.value) << r.text;
             else
@@ -136,7 +136,7 @@ TEST(NetLayer, ParameterFilesKeepTheirEntriesAndValues)
     EXPECT_EQ(nlpaent(with_nul, 0, &entry, &found), 0);
     EXPECT_STREQ(entry, "ok");
     EXPECT_EQ(nlpaent(with_nul, 1, &entry, &found), 408);
-    nlpadel(with_nul);
+    nlpatrm(with_nul);
     for (const row &r : rows) {
         nl_params *table = nullptr;
         const std::string text = r.text;
@@ -150,7 +150,7 @@ TEST(NetLayer, ParameterFilesKeepTheirEntriesAndValues)
             EXPECT_EQ(nlpagsp(table, r.name, std::strlen(r.name), &value), 408) << r.text;
         }
         EXPECT_EQ(result, r.result) << r.text;
-        nlpadel(table);
+        nlpatrm(table);
     }
 }
 
@@ -165,8 +165,8 @@ TEST(NetLayer, ParameterTablesListTheirEntriesInOrderAndRefuseOverlongOnes)
     ASSERT_EQ(nlpaent(table, 1, &name, &value), 0);
     EXPECT_STREQ(value, "2");
     EXPECT_EQ(nlpaent(table, 2, &name, &value), 408);
-    nlpadel(table);
-    EXPECT_EQ(nlpald("/nonexistent/kubnames.zqn", &table), 1);
+    nlpatrm(table);
+    EXPECT_EQ(nlpains("/nonexistent/kubnames.zqn", &table), 1);
     EXPECT_EQ(table, nullptr);
 }
 

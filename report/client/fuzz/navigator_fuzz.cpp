@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     nlpaprs(reinterpret_cast<const char *>(data), file_size, &table);
     if (table)
         nri_read_navigator_table(global, table);
-    nlpadel(table);
+    nlpatrm(table);
     if (zero) {
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 nri_parse_reply(reply, &answer);
                 nlnvdeb(answer);
             }
-            nri_disconnect(&c);
+            nsdisc(&c);
         }
     }
     nlstdstp(global);

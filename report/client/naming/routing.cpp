@@ -67,7 +67,7 @@ std::string render(const nl_nv *b)
 
 const char *value(const nl_nv *b, const char *path)
 {
-    return nlnvgsv(b, path);
+    return nlnvgap(b, path);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ struct nri_routing {
     nri_connection navigator;
     nri_result results[5];
     std::string interchange_names[5];
-    ~nri_routing() { nri_disconnect(&navigator); }
+    ~nri_routing() { nsdisc(&navigator); }
 };
 
 size_t nri_preferred_count(const nri_routing *r)
@@ -105,7 +105,7 @@ bool nri_has_navigators(const nri_routing *r)
     return r->navigators.p != nullptr;
 }
 
-void nri_disconnect(nri_connection *c)
+void nsdisc(nri_connection *c, int)
 {
     if (c->fd >= 0)
         net_tcp_close(c->fd);
@@ -140,7 +140,7 @@ int nscall(nri_connection *c, const nl_nv *address, nri_result *result)
         result->ns_error = e == ECONNREFUSED ? 12541 : e == ETIMEDOUT ? 12535 : 12560;
         return -1;
     }
-    nri_disconnect(c);
+    nsdisc(c);
     c->fd = fd;
     result->ns_error = 0;
     return 0;
@@ -483,7 +483,7 @@ int32_t nri_open_parameter_file(const char *file, nl_params **table)
     const std::string path = admin_path(file);
     if (path.empty())
         return 111;
-    const int32_t e = nlpald(path.c_str(), table);
+    const int32_t e = nlpains(path.c_str(), table);
     return e == 1 ? 111 : 0;
 }
 
@@ -643,7 +643,7 @@ int32_t nrigbni(nl_global *global, const char *file, size_t length, bool with_in
                 routing->navigators.reset(
                     parse(std::string("(NAVIGATOR_LIST=(ADDRESS=(PROTOCOL=IPC)(KEY=") + name + "_NAV)))"));
             }
-            nlpadel(table);
+            nlpatrm(table);
         }
     }
     nl_params *table = nullptr;
@@ -651,7 +651,7 @@ int32_t nrigbni(nl_global *global, const char *file, size_t length, bool with_in
     if (nri_open_parameter_file(name.c_str(), &table) != 0)
         return 12208;
     const int32_t e = nri_read_navigator_table(global, table);
-    nlpadel(table);
+    nlpatrm(table);
     if (e == 12197 || e == 12210 || e == 12212 || e == 12213 || e == 12215 || e == 12216 || e == 12200)
         nrigbd(global);
     return e;
@@ -671,7 +671,7 @@ void nrigbd(nl_global *global)
 void nrigbcc(nl_global *global)
 {
     if (nri_routing *r = nri_routing_data(global)) {
-        nri_disconnect(&r->navigator);
+        nsdisc(&r->navigator);
         r->navigator_connected = false;
     }
 }
@@ -751,7 +751,7 @@ int nricall(nl_global *global, nri_connection *connection, std::string *descript
             const std::string text = render(description.p);
             if (text.size() > size) {
                 fail(result, 12201);
-                nri_disconnect(connection);
+                nsdisc(connection, 4);
                 outcome = -1;
             } else {
                 *descriptor = text;
@@ -856,7 +856,7 @@ int32_t nrignr(nl_global *global, uint8_t type, const std::string &text, nl_nv *
         if (r->navigator.result.ns_error == 0)
             return 12217;
         *result = r->navigator.result;
-        nri_disconnect(&r->navigator);
+        nsdisc(&r->navigator);
         r->navigator_connected = false;
     }
     if (!got)

@@ -716,7 +716,7 @@ TEST_F(NameServers, WithoutConfiguredServersNoneIsAsked)
     // host could take those names. (Turning them on is not tried here: the tests stay on
     // loopback.)
     EXPECT_EQ(resolve("srv"), "error 406");
-    const std::vector<std::string> known = nngwk_default_addresses();
+    const std::vector<std::string> known = nngwk_default_addresses(nullptr);
     ASSERT_EQ(known.size(), 5u);
     EXPECT_NE(known[0].find("(HOST=zqnnamesrvr0)(PORT=1575)"), std::string::npos);
 }

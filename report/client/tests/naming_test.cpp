@@ -83,7 +83,7 @@ TEST_F(Naming, TheUsersFileWinsAndASystemAnswerLeavesNoError)
                    "only = (ADDRESS_LIST=\n    (ADDRESS=(HOST=system)(PORT=2))\n    (ADDRESS=(HOST=b)(PORT=3)))\n");
     EXPECT_EQ(resolve("both"), "(ADDRESS=(HOST=local)(PORT=1))");
     EXPECT_EQ(resolve("ONLY"), "(ADDRESS_LIST=(ADDRESS=(HOST=system)(PORT=2))(ADDRESS=(HOST=b)(PORT=3)))");
-    nlerrst(global_);
+    nlerrse(global_);
     char value[4096];
     size_t length = 0;
     ASSERT_EQ(nnfotran(global_, "only", 4, value, sizeof value, &length), 0);

@@ -102,7 +102,7 @@ private:
             if (polls[0].revents) {
                 int fd = -1;
                 if (net_tcp_accept(fd_, &fd) == 0) {
-                    nri_disconnect(&c);
+                    nsdisc(&c);
                     c.fd = fd;
                 }
                 continue;
@@ -111,14 +111,14 @@ private:
             uint16_t space = 0;
             std::string text;
             if (nrgugc(nullptr, &c, &type, &space, &text, 4096) != 0) {
-                nri_disconnect(&c);
+                nsdisc(&c);
                 continue;
             }
             ++requests_;
             last_ = text;
             nrguscr(nullptr, &c, type, reply_(text, data_), space);
         }
-        nri_disconnect(&c);
+        nsdisc(&c);
     }
     std::string (*reply_)(const std::string &, void *);
     void *data_;
@@ -161,10 +161,10 @@ TEST_F(Routing, WithoutANavigatorFileOnlyDirectAddressesAreUsed)
     nri_result result;
     EXPECT_EQ(call(address(server.port()), &c, &result), 0);
     EXPECT_GE(c.fd, 0);
-    nri_disconnect(&c);
+    nsdisc(&c);
     // An address with a community is local too when no communities are configured.
     EXPECT_EQ(call(address(server.port(), "(COMMUNITY=far)"), &c, &result), 0);
-    nri_disconnect(&c);
+    nsdisc(&c);
 }
 
 TEST_F(Routing, EachRefusingAddressIsTriedThreeTimesThenTheNextOne)
@@ -176,7 +176,7 @@ TEST_F(Routing, EachRefusingAddressIsTriedThreeTimesThenTheNextOne)
         "(DESCRIPTION=(ADDRESS_LIST=" + address(refusing_port()) + address(refusing_port()) + address(server.port()) + "))";
     ASSERT_EQ(call(list, &c, &result), 0) << result.error;
     EXPECT_EQ(c.attempts, 7u);
-    nri_disconnect(&c);
+    nsdisc(&c);
     nri_connection d;
     EXPECT_EQ(call(address(refusing_port()), &d, &result), -1);
     EXPECT_EQ(result.error, 12224);
@@ -241,11 +241,11 @@ TEST_F(Routing, ANavigatorNamesTheHopAndAnOversizedReplyIsNotRetried)
                                      0),
               0u)
         << navigator.last();
-    nri_disconnect(&c);
+    nsdisc(&c);
     // The navigator connection stays open for the next request.
     ASSERT_EQ(call(address(refusing_port(), "(COMMUNITY=there)"), &c, &result), 0) << result.error;
     EXPECT_EQ(navigator.requests(), 2);
-    nri_disconnect(&c);
+    nsdisc(&c);
 
     StubNavigator big(huge_reply);
     nlstdstp(global_);
@@ -277,8 +277,8 @@ TEST_F(Routing, RequestFramesCarryTheirSizesLittleEndian)
     std::string data;
     EXPECT_EQ(nrgupr(nullptr, &a, &type, &data, 2048), -1);
     EXPECT_EQ(type, 11);
-    nri_disconnect(&a);
-    nri_disconnect(&b);
+    nsdisc(&a);
+    nsdisc(&b);
 }
 
 TEST_F(Routing, InterchangeAddressesAndPartialAddressesAreWritten)
@@ -293,7 +293,7 @@ TEST_F(Routing, InterchangeAddressesAndPartialAddressesAreWritten)
     nlnvdeb(list);
     nl_nv *address = nullptr;
     ASSERT_EQ(nrguga(global_, "(ADDRESS=(HOST=cm)(PORT=9))", &address), 0);
-    EXPECT_STREQ(nlnvgsv(address, "PORT"), "9");
+    EXPECT_STREQ(nlnvgap(address, "PORT"), "9");
     nlnvdeb(address);
     EXPECT_EQ(nrguga(global_, "cm1", &address), -1) << "no navigators to ask";
 }
@@ -307,7 +307,7 @@ TEST_F(Routing, RoutingDataAreFreedAfterAThousandConnects)
         nri_connection c;
         nri_result result;
         ASSERT_EQ(call(address(server.port()), &c, &result), 0) << i;
-        nri_disconnect(&c);
+        nsdisc(&c);
     }
     // The leak check of the sanitizer build runs when the test program ends.
 }
