@@ -26,6 +26,7 @@ struct nri_connection {
     int fd = -1;
     nri_result result;
     uint32_t attempts = 0;
+    std::string refused; // the data of a call refused with data (12564)
 };
 
 // ---- network services ----
@@ -73,6 +74,12 @@ int32_t nri_normalise_list(nl_global *global, int ignored, nl_nv **binding, cons
 int nricall(nl_global *global, nri_connection *connection, std::string *descriptor, size_t size,
             std::string *returned, size_t returned_size, nri_result *result);
 int32_t nri_call_error_code(int32_t ns_error);
+// An interchange's refusal "(DESCRIPTION=(GWAY=(ERROR=..)(CMANAGER_NAME=..)(FADRL=..)(RED=..)))"
+// of the call binding's address: 2 route again (around it, or to its redirect), -1 stop with
+// the error number in the result record.
+int nricpgi(nri_routing *routing, nl_nv *call, nl_nv *description, const nl_nv *refusal, nri_result *result);
+// Writes the saved results of the call's failed attempts to the context's trace.
+void nricie(nl_global *global, const nri_routing *routing, const nri_result *result);
 void nri_strip_cmanager_names(std::string *address);
 
 // ---- navigator requests ----
