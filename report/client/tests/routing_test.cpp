@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,3 +314,79 @@ TEST_F(Routing, RoutingDataAreFreedAfterAThousandConnects)
 }
 
 } // namespace
+
+TEST_F(Routing, AnInterchangesRefusalReroutesRedirectsOrStops)
+{
+    EXPECT_EQ(nrigbi(global_), 12208);
+    nri_routing *r = nri_routing_data(global_);
+    ASSERT_NE(r, nullptr);
+    const std::string address = "(ADDRESS=(PROTOCOL=tcp)(HOST=x)(PORT=1)(CMANAGER_NAME=cm1)(COMMUNITY=c1))";
+    struct row {
+        const char *refusal;
+        int answer;
+        int32_t error;
+        bool address_left;
+    };
+    const row rows[] = {
+        {"(DESCRIPTION=(GWAY=(ERROR=NETWORK)(CMANAGER_NAME=cm1)(FADRL=(FC=)(FG=))))", 2, 12230, false},
+        // The error stack's first number decides, whatever the word says.
+        {"(DESCRIPTION=(GWAY=(ERROR=NETWORK)(ERROR_STACK=12234,12564,0,0)(CMANAGER_NAME=cm1)(FADRL=(FC=)(FG=))"
+         "(RED=(ADDRESS=(HOST=127.0.0.1)(PORT=2)))))",
+         2, 12234, false},
+        {"(DESCRIPTION=(GWAY=(ERROR=ELSEWHERE)(FADRL=(FC=)(FG=))))", -1, 12234, true},
+        {"(DESCRIPTION=(GWAY=(ERROR=NOCONN)(FADRL=(FC=)(FG=))))", 2, 12231, false},
+        {"(DESCRIPTION=(GWAY=(ERROR=NOROUTE)(FADRL=(FC=)(FG=))))", -1, 12198, true},
+        {"(DESCRIPTION=(GWAY=(CMANAGER_NAME=cm1)))", -1, 12204, true},
+        {"(DESCRIPTION=(GWAY=(ERROR=5)))", -1, 12204, true},
+    };
+    for (const row &c : rows) {
+        nl_nv *call = nullptr, *description = nullptr, *refusal = nullptr;
+        const std::string call_text = "(DESCRIPTION=" + address + ")";
+        ASSERT_EQ(nlnvcrb(call_text.data(), call_text.size(), &call), 0);
+        ASSERT_EQ(nlnvcrb(call_text.data(), call_text.size(), &description), 0);
+        ASSERT_EQ(nlnvcrb(c.refusal, std::strlen(c.refusal), &refusal), 0) << c.refusal;
+        nri_result result;
+        EXPECT_EQ(nricpgi(r, call, description, refusal, &result), c.answer) << c.refusal;
+        EXPECT_EQ(result.error, c.error) << c.refusal;
+        EXPECT_EQ(nlnvfbp(call, "ADDRESS") != nullptr, c.address_left) << c.refusal;
+        nlnvdeb(call);
+        nlnvdeb(description);
+        nlnvdeb(refusal);
+    }
+    // Without a failed address list the interchange is recorded as failed, and a second
+    // refusal by the same interchange for the same community stops.
+    for (int round = 0; round < 2; ++round) {
+        nl_nv *call = nullptr, *refusal = nullptr;
+        const std::string call_text = "(DESCRIPTION=" + address + ")";
+        const char text[] = "(DESCRIPTION=(GWAY=(ERROR=NOCONN)(CMANAGER_NAME=cm1)))";
+        ASSERT_EQ(nlnvcrb(call_text.data(), call_text.size(), &call), 0);
+        ASSERT_EQ(nlnvcrb(text, sizeof text - 1, &refusal), 0);
+        nri_result result;
+        EXPECT_EQ(nricpgi(r, call, call, refusal, &result), round == 0 ? 2 : -1);
+        if (round == 1) {
+            EXPECT_EQ(result.error, 12218);
+        }
+        nlnvdeb(call);
+        nlnvdeb(refusal);
+    }
+}
+
+TEST_F(Routing, FailedAttemptsAreTracedWhenNoRouteIsLeft)
+{
+    std::FILE *trace = std::tmpfile();
+    nldtset(global_, trace, 6);
+    nri_connection d;
+    nri_result result;
+    const std::string list = "(DESCRIPTION=(ADDRESS_LIST=" + address(refusing_port()) + address(refusing_port()) + "))";
+    EXPECT_EQ(call(list, &d, &result), -1);
+    std::rewind(trace);
+    std::string text;
+    char line[512];
+    while (std::fgets(line, sizeof line, trace))
+        text += line;
+    EXPECT_NE(text.find("nricdt[305]: Calling with outgoing connect data (DESCRIPTION="), std::string::npos) << text;
+    EXPECT_NE(text.find("nricie[305]: result 1: error 12224, network error 12541"), std::string::npos) << text;
+    EXPECT_NE(text.find("nricie[305]: result 2: error 12224, network error 12541"), std::string::npos) << text;
+    nldtset(global_, nullptr, 0);
+    std::fclose(trace);
+}
