@@ -24,6 +24,7 @@
 #include "ncr.h"
 #include "netlayer.h"
 #include "nng.h"
+#include "nri.h"
 #include "npl.h"
 #include "run_command.h"
 #include "tcp.h"
@@ -733,6 +734,7 @@ TEST_F(NameServers, TheConfigurationTakesDefaultsOutsideItsRanges)
         {"names.initial_retry_timeout = 601\n", 0, 501},
         {"names.request_retries = 6\n", 0, 501},
         {"names.message_pool_start_size = 2\n", 0, 501},
+        {"names.request_retries = many\n", 0, 501},
         {"names.default_domain = dom.\n", 411, 411},
         {"names.default_domain = a..b\n", 411, 411},
         {"names.preferred_servers = (HOST=x)\n", 410, 410},
@@ -747,6 +749,46 @@ TEST_F(NameServers, TheConfigurationTakesDefaultsOutsideItsRanges)
         nlerlast(global_, &facility, &code);
         EXPECT_EQ(code, r.warning);
     }
+}
+
+TEST_F(NameServers, ParameterFailuresAreRaisedOrTakenOffTheirRecord)
+{
+    nl_param_error record;
+    EXPECT_EQ(nngpper_raise_param_error(global_, &record), 0) << "an empty record raises nothing";
+    EXPECT_EQ(nngppop_pop_param_error(&record), 0);
+    record.entries[record.count++] = {408, NL_PARAMETER_FACILITY, 1};
+    record.entries[record.count++] = {409, NL_PARAMETER_FACILITY, 1};
+    EXPECT_EQ(nngpper_raise_param_error(global_, &record), 409);
+    int32_t facility = 0, code = 0;
+    nlerlast(global_, &facility, &code);
+    EXPECT_EQ(code, 409);
+    EXPECT_EQ(facility, NL_PARAMETER_FACILITY);
+    EXPECT_EQ(nngppop_pop_param_error(&record), 409);
+    EXPECT_EQ(nngppop_pop_param_error(&record), 408);
+    EXPECT_EQ(record.count, 0u);
+}
+
+TEST_F(NameServers, WellKnownHostsComeOnlyFromTheHostDatabase)
+{
+    std::FILE *trace = std::tmpfile();
+    nldtset(global_, trace, 6);
+    nng_client *c = nng_client_new(global_);
+    nngwk_list list;
+    // No host of the well-known name here, and no well-known entry for "ipc" at all.
+    EXPECT_EQ(nngwkmnswk(c, {"tcp", "ipc"}, &list), -1);
+    EXPECT_TRUE(list.empty());
+    nng_client_free(c);
+    std::rewind(trace);
+    char line[200];
+    ASSERT_NE(std::fgets(line, sizeof line, trace), nullptr);
+    EXPECT_STREQ(line, "nngwkmnswk[440]: Unable to obtain WK address\n");
+    EXPECT_EQ(std::fgets(line, sizeof line, trace), nullptr);
+    nldtset(global_, nullptr, 0);
+    std::fclose(trace);
+    std::string host;
+    EXPECT_EQ(nsmhwk("tcp", "localhost", &host), 0);
+    EXPECT_EQ(host, "localhost");
+    EXPECT_EQ(nsmhwk("nmp", "localhost", &host), 12545);
 }
 
 // A name server on the daemon side of the client services: calls of the remote-procedure form
