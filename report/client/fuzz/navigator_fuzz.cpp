@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the navigator readers: the text before the first zero byte as a
-// navigator file, the rest as a navigator's reply frame arriving on a connection.
+// navigator file, the rest as a navigator's reply frame arriving on a connection, whose
+// answer is also taken as an interchange's refusal.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (nrgupr(global, &c, &type, &reply, 2048) == 0) {
                 nl_nv *answer = nullptr;
                 nri_parse_reply(reply, &answer);
+                // The same text as an interchange's refusal of a call.
+                nl_nv *call = nullptr;
+                const char text[] = "(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1)(CMANAGER_NAME=c)(COMMUNITY=k)))";
+                if (answer && nri_routing_data(global) && nlnvcrb(text, sizeof text - 1, &call) == 0) {
+                    nri_result result;
+                    nricpgi(nri_routing_data(global), call, call, answer, &result);
+                    nlnvdeb(call);
+                }
                 nlnvdeb(answer);
             }
             nsdisc(&c);
