@@ -751,6 +751,44 @@ TEST_F(NameServers, TheConfigurationTakesDefaultsOutsideItsRanges)
     }
 }
 
+TEST_F(NameServers, TwoAnswersMakeOneDescriptionList)
+{
+    const std::string a = "(ADDRESS=(HOST=127.0.0.1)(PORT=1))", b = "(ADDRESS=(HOST=127.0.0.1)(PORT=2))";
+    TestNameServer two([&](nng_client *c, const nng_msg &request, const TestNameServer::answer_fn &answer) {
+        answer_with(c, request, answer, {{"a.smd", a}, {"a.smd", b}});
+    });
+    servers({&two});
+    const std::string list = resolve("srv");
+    EXPECT_EQ(list, "(DESCRIPTION_LIST=" + a + b + ")");
+    EXPECT_EQ(list.size(), 19 + a.size() + b.size());
+}
+
+TEST_F(NameServers, NumberParametersKeepToTheirRanges)
+{
+    struct row {
+        const char *text;
+        uint32_t value;
+        bool warned;
+    };
+    // The retry time-out in seconds (1 to 600, default 15) and the retries (1 to 5, default 1).
+    const row rows[] = {{"0", 15, false}, {"601", 15, true}, {"600", 600, false}, {"1", 1, false},
+                        {"x", 15, true}, {"-3", 15, true}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.text);
+        nlstdstp(global_);
+        ASSERT_EQ(nlstdgg(&global_, 0), 0);
+        parameters(std::string("names.initial_retry_timeout = ") + r.text + "\nnames.request_retries = 6\n");
+        EXPECT_EQ(nngpgnp_get_number_param(global_, "names.initial_retry_timeout", 15, 1, 600, NNC_FACILITY, 501) * 100,
+                  r.value * 100);
+        int32_t facility = 0, code = 0;
+        nlerlast(global_, &facility, &code);
+        EXPECT_EQ(code, r.warned ? 501 : 0);
+        EXPECT_EQ(nngpgnp_get_number_param(global_, "names.request_retries", 1, 1, 5, NNC_FACILITY, 501), 1u);
+        nlerlast(global_, &facility, &code);
+        EXPECT_EQ(code, 501);
+    }
+}
+
 TEST_F(NameServers, ParameterFailuresAreRaisedOrTakenOffTheirRecord)
 {
     nl_param_error record;

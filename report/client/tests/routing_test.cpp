@@ -390,3 +390,20 @@ TEST_F(Routing, FailedAttemptsAreTracedWhenNoRouteIsLeft)
     nldtset(global_, nullptr, 0);
     std::fclose(trace);
 }
+
+TEST_F(Routing, AFailedAddressListThatNoLongerFitsClosesTheConnection)
+{
+    Listener server;
+    nri_connection c;
+    nri_result result;
+    const std::string descriptor = "(DESCRIPTION=" + address(server.port()) +
+                                   "(FADRL=(COMMUNITY_LIST=(COMMUNITY=here))(FC=)(FG=)))";
+    std::string text = descriptor;
+    EXPECT_EQ(nricall(global_, &c, &text, descriptor.size() - 20, nullptr, 0, &result), -1);
+    EXPECT_EQ(result.error, 12201);
+    EXPECT_EQ(c.fd, -1) << "the connection is closed";
+    text = descriptor;
+    EXPECT_EQ(nricall(global_, &c, &text, 4096, nullptr, 0, &result), 0);
+    EXPECT_NE(text.find("(FADRL="), std::string::npos) << "the failed address list is handed back";
+    nsdisc(&c);
+}
