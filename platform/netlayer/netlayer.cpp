@@ -513,39 +513,30 @@ int32_t nlpaent(const nl_params *table, size_t index, const char **name, const c
 // A raise records the error and hands its code back; the caller returns it to whoever handles
 // it, so no error unwinds through a caller's frames.
 
-namespace {
-
-int32_t push(nl_global *global, int32_t facility, int32_t code, int32_t argc, int32_t arg1, int32_t arg2)
+int32_t nlersec(nl_global *global, int32_t facility, int32_t code, int32_t argc, int32_t arg1, int32_t arg2)
 {
     return nlerrec(global, facility, code, argc, arg1, arg2);
 }
 
-} // namespace
-
-int32_t nlersec(nl_global *global, int32_t facility, int32_t code, int32_t argc, int32_t arg1, int32_t arg2)
-{
-    return push(global, facility, code, argc, arg1, arg2);
-}
-
 int32_t nlersic(nl_global *global, int32_t facility, int32_t code, int32_t argc, int32_t arg1, int32_t arg2)
 {
-    return push(global, facility, code, argc, arg1, arg2);
+    return nlerrec(global, facility, code, argc, arg1, arg2);
 }
 
 int32_t nlerric(nl_global *global, int32_t facility, int32_t code, int32_t value)
 {
-    return push(global, facility, code, 1, value, 0);
+    return nlerrec(global, facility, code, 1, value, 0);
 }
 
 int32_t nlerfic(nl_global *global, int32_t facility, int32_t code)
 {
     nldtr1(global, "nlerfic", NLDT_ERROR, 0, "fatal internal error %d of facility %d\n", code, facility);
-    return push(global, facility, code, 0, 0, 0);
+    return nlerrec(global, facility, code, 0, 0, 0);
 }
 
 int32_t nlerasi(nl_global *global, int32_t facility, int32_t code, size_t size)
 {
-    return push(global, facility, code, 1, static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size), 0);
+    return nlerrec(global, facility, code, 1, static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size), 0);
 }
 
 int32_t nlergmfi(const nl_global *global)
@@ -560,7 +551,7 @@ int32_t nlerlpe(nl_global *global, const nl_param_error *record)
     if (!record || record->count == 0)
         return 0;
     for (size_t i = 0; i < record->count; ++i)
-        push(global, record->entries[i].facility, record->entries[i].code, 0, 0, 0);
+        nlerrec(global, record->entries[i].facility, record->entries[i].code, 0, 0, 0);
     return record->entries[record->count - 1].code;
 }
 
@@ -583,7 +574,7 @@ void nlerpestk(nl_global *global)
 int32_t nlershow(nl_global *global, int32_t facility, int32_t message, int32_t argc, int32_t arg1, int32_t arg2)
 {
     nldtr1(global, "nlershow", NLDT_NOTICE, 0, "warning %d of facility %d\n", message, facility);
-    return push(global, facility, message, argc, arg1, arg2);
+    return nlerrec(global, facility, message, argc, arg1, arg2);
 }
 
 int32_t nlemfireg(nl_global *global, int32_t facility, const char *product, const char *name)

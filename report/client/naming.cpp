@@ -842,23 +842,9 @@ int32_t nnf_adapter_op(nl_global *global, int slot, const nnf_operations **out)
     if (int32_t e = nnf_get_state(global, &state))
         return e;
     const nnf_operations *ops = state->current->operations;
-    bool filled = false;
-    switch (slot) {
-    case NNF_OP_QUERY:
-        filled = ops && ops->query;
-        break;
-    case NNF_OP_ANSWERS:
-        filled = ops && ops->answers;
-        break;
-    case NNF_OP_QUALIFY:
-        filled = ops && ops->qualify;
-        break;
-    case NNF_OP_TERMINATE:
-        filled = ops && ops->terminate;
-        break;
-    default:
-        break;
-    }
+    const bool filled = ops && ((slot == NNF_OP_QUERY && ops->query) || (slot == NNF_OP_ANSWERS && ops->answers) ||
+                                (slot == NNF_OP_QUALIFY && ops->qualify) ||
+                                (slot == NNF_OP_TERMINATE && ops->terminate));
     if (!filled)
         return nlerrec(global, NNF_FACILITY, 4, 0, 0, 0);
     *out = ops;
