@@ -835,8 +835,10 @@ int nricall(nl_global *global, nri_connection *connection, std::string *descript
     *result = {};
     if (!nri_routing_data(global)) {
         const int32_t e = nrigbi(global);
-        if (e != 0 && e != 12208 && e != 12211)
+        if (e != 0 && e != 12208 && e != 12211) {
+            nldtr1(global, "nricall", NLDT_ERROR, NLDT_ROUTES, "Route global or NPD global not properly initialized\n");
             return fail(result, e);
+        }
     }
     nri_routing *r = nri_routing_data(global);
     if (!r)
