@@ -4,6 +4,8 @@
 
 #include "tcp.h"
 
+#include <cstdlib>
+
 long nsdsend(nsd_connection *c, const void *buffer, size_t length)
 {
     const long n = net_tcp_send(c->fd, buffer, length);
@@ -51,4 +53,21 @@ int nsdo(nsd_connection *c, int operation, void *data, size_t *length, uint8_t *
     }
     c->last_error = 22;
     return -1;
+}
+
+int32_t nsballoc(nsd_buffer *buffer, size_t size)
+{
+    *buffer = nsd_buffer{};
+    auto *bytes = static_cast<uint8_t *>(std::calloc(size ? size : 1, 1));
+    if (!bytes)
+        return 12200;
+    buffer->address = bytes;
+    buffer->capacity = size;
+    return 0;
+}
+
+void nsbfree(nsd_buffer *buffer)
+{
+    std::free(buffer->address);
+    *buffer = nsd_buffer{};
 }

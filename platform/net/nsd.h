@@ -2,7 +2,7 @@
 // streams move their bytes with: plain sends and receives, and the generic operation entry
 // that works in the buffers a connection owns. They run over the TCP sockets of tcp.h.
 //
-// Entry points: nsdsend, nsdrecv, nsdo.
+// Entry points: nsdsend, nsdrecv, nsdo, nsballoc, nsbfree.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,3 +44,9 @@ long nsdrecv(nsd_connection *c, void *buffer, size_t capacity);
 // the caller's mode words. 0 on success (0 bytes received means the peer closed), -1 with the
 // last error set, and -1 with last error 22 for an unknown operation or a missing buffer.
 int nsdo(nsd_connection *c, int operation, void *data, size_t *length, uint8_t *flag, int mode, int wait);
+
+// A connection's buffer of `size` zeroed bytes: 0, or 12200 when memory runs out (the buffer
+// is left empty). A buffer is freed with nsbfree, which leaves it empty; an empty one is
+// ignored.
+int32_t nsballoc(nsd_buffer *buffer, size_t size);
+void nsbfree(nsd_buffer *buffer);

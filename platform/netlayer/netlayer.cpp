@@ -7,6 +7,12 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <cstring>
@@ -22,10 +28,14 @@ struct nl_params {
 struct nl_global {
     nl_params *parameters = nullptr;
     uint32_t options = 0;
+    std::FILE *trace = nullptr;
+    uint8_t trace_level = 0;
+    std::vector<std::pair<int32_t, std::string>> facilities; // registered: number, name
     struct error {
         int32_t facility, code, argc, arg1, arg2;
     };
     std::vector<error> errors;
+    std::vector<std::string> warnings;
     void *slots[NL_SLOT_COUNT] = {};
     void (*release[NL_SLOT_COUNT])(void *) = {};
 };
@@ -103,7 +113,7 @@ void nlerlast(const nl_global *global, int32_t *facility, int32_t *code)
     }
 }
 
-void nlerrst(nl_global *global)
+void nlerrse(nl_global *global)
 {
     if (global)
         global->errors.clear();
@@ -206,7 +216,7 @@ const char *nlnvgtn(const nl_nv *binding)
     return binding ? binding->name.c_str() : nullptr;
 }
 
-const char *nlnvgsv(const nl_nv *binding, const char *path)
+const char *nlnvgap(const nl_nv *binding, const char *path)
 {
     if (!binding || !path)
         return nullptr;
@@ -453,7 +463,7 @@ int32_t nlpaprs(const char *text, size_t length, nl_params **out)
     return errors ? 2 : 0;
 }
 
-int32_t nlpald(const char *path, nl_params **out)
+int32_t nlpains(const char *path, nl_params **out)
 {
     *out = nullptr;
     std::ifstream in(path, std::ios::binary);
@@ -471,7 +481,7 @@ int32_t nlpald(const char *path, nl_params **out)
     return nlpaprs(text.data(), text.size(), out);
 }
 
-void nlpadel(nl_params *table)
+void nlpatrm(nl_params *table)
 {
     delete table;
 }
@@ -495,5 +505,299 @@ int32_t nlpaent(const nl_params *table, size_t index, const char **name, const c
         return 408;
     *name = table->entries[index].first.c_str();
     *value = table->entries[index].second.c_str();
+    return 0;
+}
+
+// ---- error stack: raised, internal and fatal errors, warnings, facilities ----
+//
+// A raise records the error and hands its code back; the caller returns it to whoever handles
+// it, so no error unwinds through a caller's frames.
+
+int32_t nlersec(nl_global *global, int32_t facility, int32_t code, int32_t argc, int32_t arg1, int32_t arg2)
+{
+    return nlerrec(global, facility, code, argc, arg1, arg2);
+}
+
+int32_t nlersic(nl_global *global, int32_t facility, int32_t code, int32_t argc, int32_t arg1, int32_t arg2)
+{
+    return nlerrec(global, facility, code, argc, arg1, arg2);
+}
+
+int32_t nlerric(nl_global *global, int32_t facility, int32_t code, int32_t value)
+{
+    return nlerrec(global, facility, code, 1, value, 0);
+}
+
+int32_t nlerfic(nl_global *global, int32_t facility, int32_t code)
+{
+    nldtr1(global, "nlerfic", NLDT_ERROR, 0, "fatal internal error %d of facility %d\n", code, facility);
+    return nlerrec(global, facility, code, 0, 0, 0);
+}
+
+int32_t nlerasi(nl_global *global, int32_t facility, int32_t code, size_t size)
+{
+    return nlerrec(global, facility, code, 1, static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size), 0);
+}
+
+int32_t nlergmfi(const nl_global *global)
+{
+    int32_t facility = 0, code = 0;
+    nlerlast(global, &facility, &code);
+    return facility;
+}
+
+int32_t nlerlpe(nl_global *global, const nl_param_error *record)
+{
+    if (!record || record->count == 0)
+        return 0;
+    for (size_t i = 0; i < record->count; ++i)
+        nlerrec(global, record->entries[i].facility, record->entries[i].code, 0, 0, 0);
+    return record->entries[record->count - 1].code;
+}
+
+void nlerpestk(nl_global *global)
+{
+    std::FILE *out = nldtshget(global);
+    if (!out)
+        return;
+    for (size_t i = global->errors.size(); i-- > 0;) {
+        const nl_global::error &e = global->errors[i];
+        nldsfprintf(out, "%s: %d of facility %d", i + 1 == global->errors.size() ? "error" : "  then", e.code,
+                    e.facility);
+        for (int32_t a = 0; a < e.argc && a < 2; ++a)
+            nldsfprintf(out, " %d", a == 0 ? e.arg1 : e.arg2);
+        nldsfprintf(out, "\n");
+    }
+    nldsflush(out);
+}
+
+int32_t nlershow(nl_global *global, int32_t facility, int32_t message, int32_t argc, int32_t arg1, int32_t arg2)
+{
+    nldtr1(global, "nlershow", NLDT_NOTICE, 0, "warning %d of facility %d\n", message, facility);
+    return nlerrec(global, facility, message, argc, arg1, arg2);
+}
+
+int32_t nlemfireg(nl_global *global, int32_t facility, const char *product, const char *name)
+{
+    if (!global || !product || !name || std::strcmp(product, "NETWORK") != 0 || facility <= 0)
+        return 1;
+    for (const auto &f : global->facilities)
+        if (f.first == facility)
+            return f.second == name ? 0 : 1;
+    try {
+        global->facilities.emplace_back(facility, name);
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+    return 0;
+}
+
+const char *nl_facility_name(const nl_global *global, int32_t facility)
+{
+    if (global)
+        for (const auto &f : global->facilities)
+            if (f.first == facility)
+                return f.second.c_str();
+    return nullptr;
+}
+
+// ---- tracing ----
+
+void nldtset(nl_global *global, std::FILE *stream, uint8_t level)
+{
+    if (!global)
+        return;
+    global->trace = stream;
+    global->trace_level = level;
+}
+
+uint8_t nldtlevel(const nl_global *global)
+{
+    return global && global->trace ? global->trace_level : 0;
+}
+
+std::FILE *nldtshget(const nl_global *global)
+{
+    return global && global->trace_level > 0 ? global->trace : nullptr;
+}
+
+void nldsfprintf(std::FILE *stream, const char *format, ...)
+{
+    if (!stream)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stream, format, args);
+    va_end(args);
+}
+
+void nldsflush(std::FILE *stream)
+{
+    if (stream)
+        std::fflush(stream);
+}
+
+void nldtr1(nl_global *global, const char *function, int kind, int component, const char *format, ...)
+{
+    std::FILE *out = nldtshget(global);
+    if (!out)
+        return;
+    const int level = kind == NLDT_ENTRY || kind == NLDT_EXIT ? NLDT_DETAIL : kind;
+    if (level > global->trace_level)
+        return;
+    if (component)
+        std::fprintf(out, "%s[%d]: ", function, component);
+    else
+        std::fprintf(out, "%s: ", function);
+    if (kind == NLDT_ENTRY) {
+        std::fputs("entry\n", out);
+    } else if (kind == NLDT_EXIT) {
+        std::fputs("exit\n", out);
+    } else if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(out, format, args);
+        va_end(args);
+    }
+    std::fflush(out);
+}
+
+// ---- parameters: list values, numbers, booleans ----
+
+namespace {
+
+// The values of a list parameter: "(a, b)", "a,b" or a single word; blanks separate too.
+std::vector<std::string> split_list(const char *text)
+{
+    std::vector<std::string> out;
+    std::string word;
+    for (const char *p = text;; ++p) {
+        const char c = *p;
+        if (!c || c == ',' || c == '(' || c == ')' || std::isspace(static_cast<unsigned char>(c))) {
+            if (!word.empty())
+                out.push_back(word);
+            word.clear();
+            if (!c)
+                break;
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+void note(nl_param_error *record, int32_t code)
+{
+    if (!record)
+        return;
+    if (record->count == 5) {
+        for (size_t i = 1; i < 5; ++i)
+            record->entries[i - 1] = record->entries[i];
+        --record->count;
+    }
+    record->entries[record->count++] = {code, NL_PARAMETER_FACILITY, 1};
+}
+
+} // namespace
+
+int32_t nlpagvc(const nl_params *table, const char *name, size_t length, size_t *count)
+{
+    *count = 0;
+    const char *value = nullptr;
+    if (int32_t e = nlpagsp(table, name, length, &value))
+        return e;
+    *count = split_list(value).size();
+    return 0;
+}
+
+int32_t nlpagsp(const nl_params *table, const char *name, size_t length, size_t number, std::string *value)
+{
+    value->clear();
+    const char *whole = nullptr;
+    if (int32_t e = nlpagsp(table, name, length, &whole))
+        return e;
+    if (number == 0) {
+        *value = whole;
+        return 0;
+    }
+    const std::vector<std::string> values = split_list(whole);
+    if (number > values.size())
+        return 408;
+    *value = values[number - 1];
+    return 0;
+}
+
+int32_t nlpagup(nl_param_error *record, const nl_params *table, const char *name, size_t length, uint32_t *value)
+{
+    *value = 0;
+    const char *text = nullptr;
+    if (int32_t e = nlpagsp(table, name, length, &text)) {
+        note(record, e);
+        return e;
+    }
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text, &end, 10);
+    if (end == text || *end || errno != 0 || *text == '-' || n > UINT32_MAX) {
+        note(record, NL_NOT_A_NUMBER);
+        return NL_NOT_A_NUMBER;
+    }
+    *value = static_cast<uint32_t>(n);
+    return 0;
+}
+
+int32_t nlpagbp(nl_param_error *record, const nl_params *table, const char *name, size_t length, bool *value)
+{
+    *value = false;
+    const char *text = nullptr;
+    if (int32_t e = nlpagsp(table, name, length, &text)) {
+        note(record, e);
+        return e;
+    }
+    static const char *const yes[] = {"on", "yes", "true", "1"};
+    static const char *const no[] = {"off", "no", "false", "0"};
+    for (const char *w : yes)
+        if (strcasecmp(text, w) == 0) {
+            *value = true;
+            return 0;
+        }
+    for (const char *w : no)
+        if (strcasecmp(text, w) == 0)
+            return 0;
+    note(record, NL_NOT_A_BOOLEAN);
+    return NL_NOT_A_BOOLEAN;
+}
+
+uint32_t snlpcgpid()
+{
+    return static_cast<uint32_t>(getpid());
+}
+
+// ---- bindings: atomic texts, insertion by path, replaced values ----
+
+const char *nlnvgta(const nl_nv *binding)
+{
+    return binding && !binding->is_list ? binding->value.c_str() : nullptr;
+}
+
+int32_t nlnvibp(nl_nv *binding, const char *path, nl_nv *child)
+{
+    nl_nv *parent = path && *path ? nlnvfbp(binding, path) : binding;
+    if (!parent) {
+        nlnvdeb(child);
+        return 1;
+    }
+    return nlnvibb(parent, child);
+}
+
+int32_t nlnvuvb(nl_nv *binding, const char *value)
+{
+    if (!binding || !value || binding->is_list)
+        return 1;
+    try {
+        binding->value = value;
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
     return 0;
 }

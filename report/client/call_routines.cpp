@@ -412,13 +412,11 @@ uint32_t ncr_bind(ncr_global *global, ncr_binding **out, size_t buffer_size, con
     } else if (address.transport != "BNS" || !connection) {
         return NCR_STREAM_TRANSPORT;
     }
-    try {
-        connection->receive.assign(size, 0);
-        connection->send.assign(size, 0);
-    } catch (const std::bad_alloc &) {
+    nsbfree(&connection->buffer_record.receive);
+    nsbfree(&connection->buffer_record.send);
+    if (nsballoc(&connection->buffer_record.receive, size) != 0 ||
+        nsballoc(&connection->buffer_record.send, size) != 0)
         return NCR_CALL_NO_MEMORY;
-    }
-    connection->buffer_record = {{connection->receive.data(), size, 0, 0}, {connection->send.data(), size, 0, 0}};
     connection->buffers = &connection->buffer_record;
     if (uint32_t e = ncr_stream_create(global, &b->stream, "BNS", connection, NCR_FRESH, size))
         return e;

@@ -352,8 +352,8 @@ uint32_t yulctid_InitDaemon(yulct_context *c)
     nl_nv *binding = nullptr;
     if (nlnvcrb(address, std::strlen(address), &binding) != 0)
         return YULCT_UNKNOWN_SERVER;
-    const char *host = nlnvgsv(binding, "HOST");
-    const char *port = nlnvgsv(binding, "PORT");
+    const char *host = nlnvgap(binding, "HOST");
+    const char *port = nlnvgap(binding, "PORT");
     const int number = port ? std::atoi(port) : -1;
     const int e = number < 0 ? EINVAL : net_tcp_listen(host ? host : "127.0.0.1", number, &c->listen_fd, &c->listen_port);
     nlnvdeb(binding);

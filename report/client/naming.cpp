@@ -69,8 +69,8 @@ struct nnc_state {
     nng_msg *last = nullptr;
     ~nnc_state()
     {
-        nlpadel(local.table);
-        nlpadel(system.table);
+        nlpatrm(local.table);
+        nlpatrm(system.table);
         if (protocol)
             nngtrms_release_msg(protocol, last);
         nng_client_free(protocol);
@@ -206,25 +206,6 @@ void release_state(void *p)
 }
 
 // Values of a list parameter: "(A, B)" or "A, B" or "A".
-std::vector<std::string> list_values(const char *text)
-{
-    std::vector<std::string> out;
-    std::string word;
-    for (const char *p = text;; ++p) {
-        const char c = *p;
-        if (!c || c == ',' || c == '(' || c == ')' || c == ' ' || c == '\t' || c == '\n') {
-            if (!word.empty())
-                out.push_back(word);
-            word.clear();
-            if (!c)
-                break;
-        } else {
-            word += c;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 // ---- name-server client ----
@@ -280,7 +261,7 @@ int32_t nncp_preferred_servers(nl_global *global, nnc_state *state)
     if (nngpgsl_get_list_param(global, "names.preferred_servers", &text) == 0) {
         if (!nngpg_boolean_param(global, "names.well_known_servers"))
             return 0;
-        for (const std::string &address : nngwk_default_addresses()) {
+        for (const std::string &address : nngwk_default_addresses(global)) {
             nl_nv *binding = nullptr;
             if (nlnvcrb(address.data(), address.size(), &binding) != 0)
                 continue;
@@ -402,13 +383,13 @@ void nncpldf_load_addrfile(names_file &record)
     if (record.loaded_at != 0 && !(now - record.loaded_at > kReloadInterval && changed > record.changed_ns))
         return;
     nl_params *table = nullptr;
-    const int32_t result = nlpald(record.path.c_str(), &table);
+    const int32_t result = nlpains(record.path.c_str(), &table);
     record.changed_ns = changed;
     if (result == 0 || !record.table) {
-        nlpadel(record.table);
+        nlpatrm(record.table);
         record.table = table;
     } else {
-        nlpadel(table); // a broken edit keeps the good table there was
+        nlpatrm(table); // a broken edit keeps the good table there was
     }
     record.loaded_at = now;
 }
@@ -642,7 +623,7 @@ int32_t nncpsrq_send_request(nl_global *global, nnc_state *state, nng_msg *reque
                 nng_stream *stream = nullptr;
                 if (nngsget_get_stream(protocol, server.address, &stream) != 0) {
                     trace(state, "name server request failed, trying next server\n");
-                    nlerrst(global);
+                    nlerrse(global);
                     result = 409;
                     break;
                 }
@@ -778,10 +759,16 @@ void nncpboot(nl_global *, nnf_adapter_entry *entry)
 
 int32_t nnfgiinit(nl_global *global, nnf_state **out)
 {
+    if (nlemfireg(global, NNC_FACILITY, "NETWORK", "NNC") != 0)
+        return 401;
+    if (nlemfireg(global, NNF_FACILITY, "NETWORK", "NNF") != 0)
+        return nnc_push_code(global, 401);
     auto state = std::unique_ptr<nnf_state>(new (std::nothrow) nnf_state);
     if (!state)
         return nnc_push_code(global, 400);
     state->global = global;
+    nldtr1(global, "nnfgiinit", NLDT_INFO, 0, "naming adapters %s\n",
+           nnfsinit(global) ? "configured" : "not configured, the default read path serves");
     for (const nnf_adapter_row &row : kAdapters) {
         nnf_adapter_entry entry;
         entry.row = &row;
@@ -790,7 +777,7 @@ int32_t nnfgiinit(nl_global *global, nnf_state **out)
         state->entries.push_back(entry);
     }
     if (nncpcin_maybe_init(global) != 0)
-        nlerrst(global);
+        nlerrse(global);
     state->current = &state->entries.front();
     state->marker = kMarker;
     *out = state.get();
@@ -846,6 +833,43 @@ int32_t nnf_find_adapter(nl_global *global, const char *name, size_t length, nnf
             return 0;
         }
     return nlerrec(global, NNF_FACILITY, 3, 0, 0, 0);
+}
+
+int32_t nnf_adapter_op(nl_global *global, int slot, const nnf_operations **out)
+{
+    *out = nullptr;
+    nnf_state *state = nullptr;
+    if (int32_t e = nnf_get_state(global, &state))
+        return e;
+    const nnf_operations *ops = state->current->operations;
+    const bool filled = ops && ((slot == NNF_OP_QUERY && ops->query) || (slot == NNF_OP_ANSWERS && ops->answers) ||
+                                (slot == NNF_OP_QUALIFY && ops->qualify) ||
+                                (slot == NNF_OP_TERMINATE && ops->terminate));
+    if (!filled)
+        return nlerrec(global, NNF_FACILITY, 4, 0, 0, 0);
+    *out = ops;
+    return 0;
+}
+
+int32_t nnfsinit(nl_global *global)
+{
+    // Decided once for the process: the first context's parameters hold for all.
+    static int mode = 0;
+    if (mode != 0)
+        return mode != 2;
+    const nl_params *parameters = nlstdgpt(global);
+    nl_param_error record;
+    bool native = false;
+    const int32_t b = nlpagbp(&record, parameters, "native_names.directory_path", 27, &native);
+    size_t count = 0;
+    const int32_t l = nlpagvc(parameters, "names.directory_path", 20, &count);
+    if ((b != 0 && b != 408) || (l != 0 && l != 408)) {
+        if (b != 0 && b != 408)
+            nlerlpe(global, &record);
+        nldtr1(global, "nnfsinit", NLDT_ERROR, 0, "naming parameters unreadable, taken as absent\n");
+    }
+    mode = b == 0 && native ? 1 : l == 0 ? 3 : 2;
+    return mode != 2;
 }
 
 int32_t nnf_current_adapter(nl_global *global, const char **name, size_t *length)
@@ -905,14 +929,17 @@ int32_t nnfgsrdp(nl_global *global, const char *const *path, size_t count)
         const int32_t e = nnf_find_adapter(global, path[i], length, &entry);
         if (e == 3) {
             nlerpop(global);
+            nldtr1(global, "nnfgsrdp", NLDT_NOTICE, 0, "Native naming adapter for %s not found\n", path[i]);
             continue;
         }
         if (e != 0)
             return e;
         found.push_back(entry);
     }
-    if (found.empty())
-        return nnc_push_code(global, 413);
+    if (found.empty()) {
+        nldtr1(global, "nnfgsrdp", NLDT_ERROR, 0, "Could not find any valid Native Naming adapters\n");
+        return 413;
+    }
     state->read_path = found;
     return 0;
 }
@@ -933,11 +960,16 @@ int32_t nnfgsrsp(nl_global *global, const char *const *path, size_t count)
     if (path && count > 0)
         return nnfgsrdp(global, path, count);
     const nl_params *parameters = nlstdgpt(global);
-    const char *value = nullptr;
-    if (nlpagsp(parameters, "names.directory_path", 20, &value) != 0 &&
-        nlpagsp(parameters, "native_names.directory_path", 27, &value) != 0)
-        return nnfgspd(global);
-    const std::vector<std::string> names = list_values(value);
+    const char *name = "names.directory_path";
+    size_t values = 0;
+    if (nlpagvc(parameters, name, std::strlen(name), &values) != 0) {
+        name = "native_names.directory_path";
+        if (nlpagvc(parameters, name, std::strlen(name), &values) != 0)
+            return nnfgspd(global);
+    }
+    std::vector<std::string> names(values);
+    for (size_t i = 0; i < values; ++i)
+        nlpagsp(parameters, name, std::strlen(name), i + 1, &names[i]);
     std::vector<const char *> list;
     for (const std::string &n : names)
         list.push_back(n.c_str());
@@ -955,18 +987,21 @@ int32_t nnfgrwsp(nl_global *global, nnf_state *state, char *name, size_t size, s
             return e;
     int32_t last = 0;
     for (nnf_adapter_entry *entry : state->read_path) {
-        nlerrst(global);
+        nlerrse(global);
         state->current = entry;
         char work[kMaxName + 1];
         const size_t n = *length < kMaxName ? *length : kMaxName;
         std::memcpy(work, name, n);
         work[n] = '\0';
         size_t work_length = n;
-        if ((last = entry->operations->qualify(global, entry, work, kMaxName, &work_length, 0)) != 0)
+        const nnf_operations *ops = nullptr;
+        if ((last = nnf_adapter_op(global, NNF_OP_QUALIFY, &ops)) != 0 ||
+            (last = ops->qualify(global, entry, work, kMaxName, &work_length, 0)) != 0)
             continue;
         uint16_t reply_flags = 0;
-        if ((last = entry->operations->query(global, entry, work, work_length, types, type_count, 0, &reply_flags,
-                                             answer_count, canonical, canonical_size, canonical_length)) != 0)
+        if ((last = nnf_adapter_op(global, NNF_OP_QUERY, &ops)) != 0 ||
+            (last = ops->query(global, entry, work, work_length, types, type_count, 0, &reply_flags, answer_count,
+                               canonical, canonical_size, canonical_length)) != 0)
             continue;
         if (size < work_length + 1)
             return nlerrec(global, NNC_FACILITY, 404, 2, static_cast<int32_t>(size),
@@ -999,9 +1034,9 @@ int32_t nnfotrv1(nl_global *global, const char *text, size_t length, char *addre
             return nnc_push_code(global, 406);
         // The address is the binding itself or its ADDRESS child.
         const bool own = strcasecmp(nlnvgtn(binding), "ADDRESS") == 0;
-        const char *protocol = nlnvgsv(binding, own ? "PROTOCOL" : "ADDRESS/PROTOCOL");
+        const char *protocol = nlnvgap(binding, own ? "PROTOCOL" : "ADDRESS/PROTOCOL");
         if (protocol && strcasecmp(protocol, "LINVARV1") == 0) {
-            const char *connect = nlnvgsv(binding, own ? "V1CONNECT" : "ADDRESS/V1CONNECT");
+            const char *connect = nlnvgap(binding, own ? "V1CONNECT" : "ADDRESS/V1CONNECT");
             if (!connect) {
                 nlnvdeb(binding);
                 return nnc_push_code(global, 406);
@@ -1042,7 +1077,10 @@ int32_t nnfun2a(nl_global *global, char *name, size_t name_size, size_t *name_le
         return e;
     nnf_answer answers[kMaxAnswers];
     int32_t got = 0;
-    if (int32_t e = state->current->operations->answers(global, state->current, answers, kMaxAnswers, &got))
+    const nnf_operations *ops = nullptr;
+    if (int32_t e = nnf_adapter_op(global, NNF_OP_ANSWERS, &ops))
+        return e;
+    if (int32_t e = ops->answers(global, state->current, answers, kMaxAnswers, &got))
         return e;
     if (got < 1 || !answers[0].value || answers[0].value->syntax != NNF_ADDR)
         return nlerrec(global, NNF_FACILITY, 1, 0, 0, 0);

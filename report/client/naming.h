@@ -43,6 +43,14 @@ struct nnf_text {
 };
 
 struct nnf_state;
+struct nnf_operations;
+// Operation slots of an adapter's operations table that resolution uses.
+enum nnf_slot : int {
+    NNF_OP_QUERY = 0,
+    NNF_OP_ANSWERS = 4,
+    NNF_OP_QUALIFY = 6,
+    NNF_OP_TERMINATE = 10,
+};
 struct nnf_answer_set;
 struct nnf_adapter_entry;
 
@@ -69,6 +77,12 @@ int32_t nnf_adapter_count(nl_global *global, size_t *count);
 int32_t nnf_select_adapter(nl_global *global, const char **name, size_t *length);
 // The adapter names in table order, into an array of nnf_adapter_count entries.
 int32_t nnf_adapter_names(nl_global *global, nnf_text *names);
+// The current adapter's operations table when it fills the slot; 4 (facility NNF) for an empty
+// slot or one outside 0 to 10.
+int32_t nnf_adapter_op(nl_global *global, int slot, const nnf_operations **out);
+// 1 when naming adapters are configured ("names.directory_path", or
+// "native_names.directory_path" on), else 0; decided by the first call of the process.
+int32_t nnfsinit(nl_global *global);
 int32_t nnf_copy_out(nl_global *global, const char *text, size_t length, char *buffer, size_t size);
 int32_t nnfotrv1(nl_global *global, const char *text, size_t length, char *address, size_t size,
                  size_t *address_length);

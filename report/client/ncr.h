@@ -152,11 +152,41 @@ extern const ncr_tdesc ncr_descriptor_descriptor[];
 extern const ncr_tdesc ncr_dynamic_root_descriptor[];
 
 // ---- call streams --------------------------------------------------------------------------
-// A network services connection, with the buffers it owns for the BNS transport.
+// A network services connection, with the buffers it owns for the BNS transport (taken with
+// nsballoc, given back with nsbfree when the connection goes).
 struct ncr_connection : nsd_connection {
-    std::vector<uint8_t> receive;
-    std::vector<uint8_t> send;
     nsd_buffers buffer_record;
+    ncr_connection() = default;
+    ncr_connection(const ncr_connection &) = delete;
+    ncr_connection &operator=(const ncr_connection &) = delete;
+    // A moved connection takes its buffers along; the one left behind has none.
+    ncr_connection(ncr_connection &&other) noexcept : nsd_connection(other), buffer_record(other.buffer_record)
+    {
+        if (other.buffers == &other.buffer_record)
+            buffers = &buffer_record;
+        other.buffer_record = nsd_buffers{};
+        other.buffers = nullptr;
+    }
+    ncr_connection &operator=(ncr_connection &&other) noexcept
+    {
+        if (this != &other) {
+            nsbfree(&buffer_record.receive);
+            nsbfree(&buffer_record.send);
+            const bool own = other.buffers == &other.buffer_record;
+            static_cast<nsd_connection &>(*this) = other;
+            buffer_record = other.buffer_record;
+            if (own)
+                buffers = &buffer_record;
+            other.buffer_record = nsd_buffers{};
+            other.buffers = nullptr;
+        }
+        return *this;
+    }
+    ~ncr_connection()
+    {
+        nsbfree(&buffer_record.receive);
+        nsbfree(&buffer_record.send);
+    }
 };
 struct ncr_transport_ops {
     long (*send)(ncr_connection *c, const uint8_t *buffer, size_t length);

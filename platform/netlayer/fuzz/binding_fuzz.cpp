@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     nl_nv *binding = nullptr;
     if (nlnvcrb(reinterpret_cast<const char *>(data), size, &binding) == 0) {
         if (!nlnvgtn(binding) || !*nlnvgtn(binding)) __builtin_trap();
-        nlnvgsv(binding, "ADDRESS/HOST");
-        nlnvgsv(binding, "PORT");
+        nlnvgap(binding, "ADDRESS/HOST");
+        nlnvgap(binding, "PORT");
         nlnvdeb(binding);
     }
     return 0;

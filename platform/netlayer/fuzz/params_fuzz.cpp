@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const char *found = nullptr;
         if (nlpagsp(table, name, std::strlen(name), &found) != 0) __builtin_trap();
     }
-    nlpadel(table);
+    nlpatrm(table);
     return 0;
 }

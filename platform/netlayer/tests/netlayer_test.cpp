@@ -2,6 +2,7 @@
 // texts that the report client services connect with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -25,7 +26,7 @@ TEST(NetLayer, SlotsAreReleasedWithTheContextAndErrorsStack)
     nlerlast(g, &facility, &code);
     EXPECT_EQ(facility, 4);
     EXPECT_EQ(code, 12);
-    nlerrst(g);
+    nlerrse(g);
     nlerlast(g, &facility, &code);
     EXPECT_EQ(code, 0);
     g_released = 0;
@@ -56,7 +57,7 @@ TEST(NetLayer, BindingsParseOrRefuse)
         const int32_t rc = nlnvcrb(r.text, std::string(r.text).size(), &b);
         EXPECT_EQ(rc == 0, r.ok) << r.text;
         if (rc == 0 && r.path) {
-            const char *v = nlnvgsv(b, r.path);
+            const char *v = nlnvgap(b, r.path);
             if (r.value)
                 EXPECT_STREQ(v, r.value) << r.text;
             else
@@ -136,7 +137,7 @@ TEST(NetLayer, ParameterFilesKeepTheirEntriesAndValues)
     EXPECT_EQ(nlpaent(with_nul, 0, &entry, &found), 0);
     EXPECT_STREQ(entry, "ok");
     EXPECT_EQ(nlpaent(with_nul, 1, &entry, &found), 408);
-    nlpadel(with_nul);
+    nlpatrm(with_nul);
     for (const row &r : rows) {
         nl_params *table = nullptr;
         const std::string text = r.text;
@@ -150,7 +151,7 @@ TEST(NetLayer, ParameterFilesKeepTheirEntriesAndValues)
             EXPECT_EQ(nlpagsp(table, r.name, std::strlen(r.name), &value), 408) << r.text;
         }
         EXPECT_EQ(result, r.result) << r.text;
-        nlpadel(table);
+        nlpatrm(table);
     }
 }
 
@@ -165,9 +166,156 @@ TEST(NetLayer, ParameterTablesListTheirEntriesInOrderAndRefuseOverlongOnes)
     ASSERT_EQ(nlpaent(table, 1, &name, &value), 0);
     EXPECT_STREQ(value, "2");
     EXPECT_EQ(nlpaent(table, 2, &name, &value), 408);
-    nlpadel(table);
-    EXPECT_EQ(nlpald("/nonexistent/kubnames.zqn", &table), 1);
+    nlpatrm(table);
+    EXPECT_EQ(nlpains("/nonexistent/kubnames.zqn", &table), 1);
     EXPECT_EQ(table, nullptr);
 }
 
 } // namespace
+
+namespace {
+
+std::string read_all(std::FILE *f)
+{
+    std::rewind(f);
+    std::string text;
+    char block[512];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        text.append(block, n);
+    return text;
+}
+
+} // namespace
+
+TEST(NetLayer, TraceLinesKeepToTheirLevelAndNameTheirFunction)
+{
+    nl_global *g = nullptr;
+    ASSERT_EQ(nlstdgg(&g, 9), 0);
+    nldtr1(g, "quiet", NLDT_ERROR, 0, "never %d\n", 1);
+    EXPECT_EQ(nldtshget(g), nullptr) << "no stream while tracing is off";
+    std::FILE *f = std::tmpfile();
+    nldtset(g, f, 6);
+    nldtr1(g, "nngwkmwktab", NLDT_ENTRY, NLDT_WELL_KNOWN, nullptr);
+    nldtr1(g, "nngwkmwktab", NLDT_INFO, NLDT_WELL_KNOWN, "Protocol stack: %s\n", "tcp");
+    nldtr1(g, "nricdt", NLDT_DETAIL, NLDT_ROUTES, "too fine for level 6\n");
+    nldtr1(g, "nnfgsrdp", NLDT_NOTICE, 0, "Native naming adapter for %s not found\n", "X");
+    nldsfprintf(nldtshget(g), "piece %02x\n", 10);
+    nldsflush(nldtshget(g));
+    // The entry line needs the detail level.
+    EXPECT_EQ(read_all(f), "nngwkmwktab[440]: Protocol stack: tcp\n"
+                           "nnfgsrdp: Native naming adapter for X not found\n"
+                           "piece 0a\n");
+    nldtset(g, f, 15);
+    nldtr1(g, "nngwkmwktab", NLDT_EXIT, NLDT_WELL_KNOWN, nullptr);
+    EXPECT_NE(read_all(f).find("nngwkmwktab[440]: exit\n"), std::string::npos);
+    // The error stack is printed newest first.
+    nlersec(g, 8, 3, 0, 0, 0);
+    nlerasi(g, 8, 1101, 48);
+    EXPECT_EQ(nlergmfi(g), 8);
+    nlerpestk(g);
+    const std::string text = read_all(f);
+    EXPECT_NE(text.find("error: 1101 of facility 8 48\n  then: 3 of facility 8\n"), std::string::npos) << text;
+    nlstdstp(g);
+    std::fclose(f);
+}
+
+TEST(NetLayer, FacilitiesRegisterOnceUnderTheNetworkProduct)
+{
+    nl_global *g = nullptr;
+    ASSERT_EQ(nlstdgg(&g, 9), 0);
+    EXPECT_EQ(nlemfireg(g, 4, "NETWORK", "KUB"), 0);
+    EXPECT_EQ(nlemfireg(g, 4, "NETWORK", "KUB"), 0) << "a second registration is no failure";
+    EXPECT_EQ(nlemfireg(g, 4, "NETWORK", "NPL"), 1) << "the number is taken";
+    EXPECT_EQ(nlemfireg(g, 6, "OTHER", "NPL"), 1);
+    EXPECT_STREQ(nl_facility_name(g, 4), "KUB");
+    EXPECT_EQ(nl_facility_name(g, 6), nullptr);
+    nlstdstp(g);
+}
+
+TEST(NetLayer, ListNumberAndBooleanParametersAndTheirFailureRecord)
+{
+    const char text[] = "names.directory_path = (QNAMES, kubnames)\n"
+                        "one = single\n"
+                        "retries = 4\n"
+                        "bad = 4x\n"
+                        "negative = -1\n"
+                        "huge = 4294967296\n"
+                        "on = YES\n"
+                        "off = 0\n"
+                        "maybe = perhaps\n";
+    nl_params *table = nullptr;
+    ASSERT_EQ(nlpaprs(text, sizeof text - 1, &table), 0);
+    size_t count = 0;
+    EXPECT_EQ(nlpagvc(table, "names.directory_path", 20, &count), 0);
+    EXPECT_EQ(count, 2u);
+    std::string value;
+    EXPECT_EQ(nlpagsp(table, "names.directory_path", 20, 2, &value), 0);
+    EXPECT_EQ(value, "kubnames");
+    EXPECT_EQ(nlpagsp(table, "names.directory_path", 20, 0, &value), 0);
+    EXPECT_EQ(value, "(QNAMES, kubnames)");
+    EXPECT_EQ(nlpagsp(table, "names.directory_path", 20, 3, &value), 408);
+    EXPECT_EQ(nlpagvc(table, "one", 3, &count), 0);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(nlpagvc(table, "none", 4, &count), 408);
+
+    struct row {
+        const char *name;
+        int32_t result;
+        uint32_t value;
+    };
+    const row numbers[] = {{"retries", 0, 4}, {"bad", 409, 0}, {"negative", 409, 0}, {"huge", 409, 0}, {"none", 408, 0}};
+    for (const row &r : numbers) {
+        nl_param_error record;
+        uint32_t v = 99;
+        EXPECT_EQ(nlpagup(&record, table, r.name, std::strlen(r.name), &v), r.result) << r.name;
+        EXPECT_EQ(v, r.value) << r.name;
+        EXPECT_EQ(record.count, r.result ? 1u : 0u) << r.name;
+    }
+    const row booleans[] = {{"on", 0, 1}, {"off", 0, 0}, {"maybe", 410, 0}, {"none", 408, 0}};
+    for (const row &r : booleans) {
+        nl_param_error record;
+        bool v = true;
+        EXPECT_EQ(nlpagbp(&record, table, r.name, std::strlen(r.name), &v), r.result) << r.name;
+        EXPECT_EQ(v, r.value != 0) << r.name;
+    }
+    // The record keeps the newest five failures; copied onto the stack, the newest is on top.
+    nl_param_error record;
+    uint32_t v = 0;
+    for (int i = 0; i < 6; ++i)
+        nlpagup(&record, table, i % 2 ? "bad" : "none", i % 2 ? 3 : 4, &v);
+    EXPECT_EQ(record.count, 5u);
+    EXPECT_EQ(record.entries[0].code, 409) << "the oldest one went";
+    nl_global *g = nullptr;
+    ASSERT_EQ(nlstdgg(&g, 9), 0);
+    EXPECT_EQ(nlerlpe(g, &record), 409);
+    int32_t facility, code;
+    nlerlast(g, &facility, &code);
+    EXPECT_EQ(code, 409);
+    EXPECT_EQ(facility, NL_PARAMETER_FACILITY);
+    nlstdstp(g);
+    nlpatrm(table);
+    EXPECT_GT(snlpcgpid(), 0u);
+}
+
+TEST(NetLayer, BindingsTakeChildrenByPathAndNewValues)
+{
+    nl_nv *b = nullptr;
+    const char text[] = "(DESCRIPTION=(ADDRESS_LIST=(ADDRESS=(HOST=a)))(RED=NONE))";
+    ASSERT_EQ(nlnvcrb(text, sizeof text - 1, &b), 0);
+    nl_nv *extra = nullptr;
+    ASSERT_EQ(nlnvcrb("(ADDRESS=(HOST=b))", 18, &extra), 0);
+    EXPECT_EQ(nlnvibp(b, "ADDRESS_LIST", extra), 0);
+    nl_nv *lost = nullptr;
+    ASSERT_EQ(nlnvcrb("(X=1)", 5, &lost), 0);
+    EXPECT_EQ(nlnvibp(b, "NOWHERE", lost), 1) << "the child is freed, as LeakSanitizer checks";
+    EXPECT_STREQ(nlnvgta(nlnvfbp(b, "RED")), "NONE");
+    EXPECT_EQ(nlnvgta(nlnvfbp(b, "ADDRESS_LIST")), nullptr);
+    EXPECT_EQ(nlnvuvb(nlnvfbp(b, "RED"), "OTHER"), 0);
+    EXPECT_EQ(nlnvuvb(nlnvfbp(b, "ADDRESS_LIST"), "x"), 1);
+    char out[256];
+    size_t length = 0;
+    ASSERT_EQ(nlnvcrs(b, out, sizeof out, &length), 0);
+    EXPECT_STREQ(out, "(DESCRIPTION=(ADDRESS_LIST=(ADDRESS=(HOST=a))(ADDRESS=(HOST=b)))(RED=OTHER))");
+    nlnvdeb(b);
+}

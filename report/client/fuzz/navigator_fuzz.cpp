@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the navigator readers: the text before the first zero byte as a
-// navigator file, the rest as a navigator's reply frame arriving on a connection.
+// navigator file, the rest as a navigator's reply frame arriving on a connection, whose
+// answer is also taken as an interchange's refusal.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     nlpaprs(reinterpret_cast<const char *>(data), file_size, &table);
     if (table)
         nri_read_navigator_table(global, table);
-    nlpadel(table);
+    nlpatrm(table);
     if (zero) {
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
@@ -38,9 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (nrgupr(global, &c, &type, &reply, 2048) == 0) {
                 nl_nv *answer = nullptr;
                 nri_parse_reply(reply, &answer);
+                // The same text as an interchange's refusal of a call.
+                nl_nv *call = nullptr;
+                const char text[] = "(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1)(CMANAGER_NAME=c)(COMMUNITY=k)))";
+                if (answer && nri_routing_data(global) && nlnvcrb(text, sizeof text - 1, &call) == 0) {
+                    nri_result result;
+                    nricpgi(nri_routing_data(global), call, call, answer, &result);
+                    nlnvdeb(call);
+                }
                 nlnvdeb(answer);
             }
-            nri_disconnect(&c);
+            nsdisc(&c);
         }
     }
     nlstdstp(global);

@@ -3,6 +3,7 @@
 // header is checked against what encloses it before anything is allocated.
 #include "npl.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -64,6 +65,86 @@ int32_t fail(npl_coder *c, int32_t code, int32_t argc = 0, int32_t a = 0, int32_
 }
 
 // Class, form and tag of the element an operation works on.
+// Coder traces go to the context's trace stream above level 8.
+std::FILE *coder_trace(const npl_coder *c)
+{
+    return nldtlevel(c->global) > 8 ? nldtshget(c->global) : nullptr;
+}
+
+} // namespace
+
+void npl_trace_header(npl_coder *c, const npl_descriptor *d, const uint8_t *header, size_t count)
+{
+    std::FILE *out = coder_trace(c);
+    if (!out)
+        return;
+    nldsfprintf(out, "%s", d->form == NPL_CONSTRUCTED ? "CONS " : "PRIM ");
+    if (d->klass == NPL_UNIVERSAL) {
+        static const struct {
+            uint32_t tag;
+            const char *name;
+        } kNames[] = {{1, "bool"},  {2, "num"},    {3, "bitstr"}, {4, "octetstr"}, {5, "null"},
+                      {16, "seq"},  {22, "IA5str"}, {24, "gentime"}, {27, "genstr"}};
+        const char *name = nullptr;
+        for (const auto &n : kNames)
+            if (n.tag == d->tag)
+                name = n.name;
+        if (name)
+            nldsfprintf(out, "UNIV(%s), ", name);
+        else
+            nldsfprintf(out, "UNIV(%u), ", d->tag);
+    } else {
+        nldsfprintf(out, "%s(%u), ", d->klass == NPL_APPLICATION ? "APP" : d->klass == NPL_CONTEXT ? "CTX" : "PRV",
+                    d->tag);
+    }
+    if (d->content_length != 0)
+        nldsfprintf(out, "enc len %lu, ", static_cast<unsigned long>(d->content_length));
+    nldsfprintf(out, "encoded header (hex) [ ");
+    for (size_t i = 0; i < count; ++i)
+        nldsfprintf(out, "%02x ", header[i]);
+    nldsfprintf(out, "]\n");
+    nldsflush(out);
+}
+
+void npl_trace_content(npl_coder *c, int depth)
+{
+    if (std::FILE *out = coder_trace(c)) {
+        nldsfprintf(out, "%*s\n", 4 * (depth + 1), "");
+        nldsflush(out);
+    }
+}
+
+namespace {
+
+// The tree of an element about to be written, its children one level deeper.
+void npl_trace_node(npl_coder *c, const node &n, int depth)
+{
+    std::FILE *out = coder_trace(c);
+    if (!out)
+        return;
+    npl_descriptor d = n.d;
+    d.content_length = static_cast<uint32_t>(n.length);
+    nldsfprintf(out, "%*s", 4 * depth, "");
+    npl_trace_header(c, &d, n.header, n.header_length);
+    const int w = 4 * depth + 2, v = 4 * depth + 4;
+    if (n.d.form == NPL_CONSTRUCTED) {
+        nldsfprintf(out, "%*sElist, #elts %d/%d, %lu octets\n", w, "", static_cast<int>(n.children.size()),
+                    static_cast<int>(n.children.capacity()), static_cast<unsigned long>(n.length));
+        for (const auto &child : n.children)
+            npl_trace_node(c, *child, depth + 1);
+        nldsfprintf(out, "%*sCONSTRUCTED ELT ENDS\n", w, "");
+        return;
+    }
+    nldsfprintf(out, "%*sVarOctet, %lu octets (hex):\n%*s", w, "", static_cast<unsigned long>(n.content.size()), v,
+                "");
+    for (size_t i = 0; i < n.content.size(); ++i) {
+        nldsfprintf(out, "%02x ", n.content[i]);
+        if ((i + 1) % 10 == 0)
+            nldsfprintf(out, "\n%*s", v, "");
+    }
+    nldsfprintf(out, "\n\n");
+}
+
 int32_t npl_descriptor_for(npl_coder *c, const npl_descriptor *given, uint32_t universal, uint8_t form,
                            npl_descriptor *out)
 {
@@ -160,6 +241,7 @@ int32_t npl_begin_element(npl_coder *c, const npl_descriptor &d, const uint8_t *
         c->current->length += raw->header_length + length;
     if (c->current)
         return 0;
+    npl_trace_node(c, *raw, 0);
     const int32_t e = emit(c, *raw);
     c->root.reset();
     if (e != 0)
@@ -179,6 +261,7 @@ int32_t npl_end_element(npl_coder *c)
         c->current->length += n->header_length + n->length;
         return 0;
     }
+    npl_trace_node(c, *c->root, 0);
     const int32_t e = emit(c, *c->root);
     c->root.reset();
     if (e != 0)
@@ -231,6 +314,7 @@ int32_t read_header(npl_coder *c)
     uint8_t b = 0;
     if (int32_t e = read_bytes(c, &b, 1))
         return e;
+    uint8_t octets[8] = {b};
     npl_descriptor d;
     d.mask = NPL_CLASS | NPL_FORM | NPL_TAG | NPL_HEADER_LENGTH | NPL_CONTENT_LENGTH;
     d.klass = b & 0xC0;
@@ -244,7 +328,7 @@ int32_t read_header(npl_coder *c)
                 return fail(c, 414);
             if (int32_t e = read_bytes(c, &b, 1))
                 return e;
-            ++header;
+            octets[header++] = b;
             d.tag = (d.tag << 7) | (b & 0x7F);
             if (!(b & 0x80))
                 break;
@@ -252,7 +336,7 @@ int32_t read_header(npl_coder *c)
     }
     if (int32_t e = read_bytes(c, &b, 1))
         return e;
-    ++header;
+    octets[header++] = b;
     uint32_t length = b;
     if (b == 0x80)
         return fail(c, 415);
@@ -266,12 +350,13 @@ int32_t read_header(npl_coder *c)
         for (int i = 0; i < count; ++i) {
             if (int32_t e = read_bytes(c, &b, 1))
                 return e;
-            ++header;
+            octets[header++] = b;
             length = (length << 8) | b;
         }
     }
     d.header_length = header;
     d.content_length = length;
+    npl_trace_header(c, &d, octets, header);
     if (c->reading.empty()) {
         if (length > npl_max_message)
             return fail(c, 417, 1, static_cast<int32_t>(length));
@@ -338,6 +423,7 @@ int32_t take_content(npl_coder *c, const npl_descriptor *given, uint32_t univers
         return e;
     *bytes = c->buffer.data() + c->position;
     *length = d.content_length;
+    npl_trace_content(c, static_cast<int>(c->reading.size()));
     c->position += d.content_length;
     c->untaken -= d.content_length;
     return 0;

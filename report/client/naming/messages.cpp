@@ -574,8 +574,11 @@ int nngtcdv_compare_data_value(nng_client *client, const nng_value &a, const nng
 nng_client *nng_client_new(nl_global *global)
 {
     auto *client = new (std::nothrow) nng_client;
-    if (client)
+    if (client) {
         client->global = global;
+        client->trace = nldtshget(global);
+        client->trace_level = nldtlevel(global);
+    }
     return client;
 }
 

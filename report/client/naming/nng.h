@@ -141,6 +141,7 @@ enum nng_stream_flag : uint32_t {
 };
 
 struct nng_streams {
+    struct ns_global *services = nullptr; // the client's event set
     uint32_t capacity = 0;
     uint32_t next_uid = 0;
     std::vector<nng_stream> entries;
@@ -321,6 +322,9 @@ std::vector<std::string> nngwk_adapters();
 int nngwkfpt_find_protocol(const char *protocol, int what, const char **text, uint32_t *count);
 int nngwkmka_make_wk_addrs(nng_client *client, const char *protocol, int ping, nngwk_table *table);
 int nngwkmwktab(nng_client *client, const std::vector<std::string> &adapters, nngwk_list *list, int ping);
+// Each adapter's well-known host as the services' host database knows it, one table each:
+// 0, or -1 when none is known.
+int nngwkmnswk(nng_client *client, const std::vector<std::string> &adapters, nngwk_list *list);
 int nngwkgpad(nng_client *client, const std::vector<std::string> &adapters, nngwk_list *list);
 void nngwkatl_add_table_to_list(nngwk_list *list, const char *protocol, nngwk_table table);
 void nngwkaat_add_addr_to_table(nngwk_table *table, const std::string &text);
@@ -333,6 +337,10 @@ void nngwkftl_free_table_list(nngwk_list *list);
 
 // Naming parameters of the context's table. A string: its length (0 when not set); mode 0
 // for one text (the default domain), 1 for a list (the preferred servers).
+// A parameter call's newest failure raised on the error stack (its code; 0 for none), and
+// taken off the record (its code).
+int32_t nngpper_raise_param_error(nl_global *global, const struct nl_param_error *record);
+int32_t nngppop_pop_param_error(struct nl_param_error *record);
 size_t nngpgsp_get_string_param(nl_global *global, const char *name, const char **value, int mode);
 size_t nngpgds_get_domain_param(nl_global *global, const char *name, const char **value);
 size_t nngpgsl_get_list_param(nl_global *global, const char *name, const char **value);
@@ -343,7 +351,7 @@ uint32_t nngpgnp_get_number_param(nl_global *global, const char *name, uint32_t 
 bool nngpg_boolean_param(nl_global *global, const char *name);
 
 // The well-known servers' address texts over this machine's adapters, in list order.
-std::vector<std::string> nngwk_default_addresses();
+std::vector<std::string> nngwk_default_addresses(nl_global *global);
 
 // A client context on a network context; null when memory runs out.
 nng_client *nng_client_new(nl_global *global);

@@ -64,6 +64,10 @@ int32_t npl_get_octets(npl_coder *coder, const npl_descriptor *d, size_t room, s
 int32_t npl_get_ia5(npl_coder *coder, const npl_descriptor *d, size_t room, size_t offset, size_t *capacity,
                     uint8_t **buffer, size_t *length);
 int32_t npl_check_state(const npl_coder *coder);
+// Above trace level 8: each header read (its descriptor and octets), and each primitive
+// content taken at its depth; the tree of each message is traced before it is written.
+void npl_trace_header(npl_coder *coder, const npl_descriptor *d, const uint8_t *header, size_t count);
+void npl_trace_content(npl_coder *coder, int depth);
 
 // The largest outermost element a coder reads.
 constexpr uint32_t npl_max_message = 1 << 20;

@@ -26,9 +26,30 @@ struct nri_connection {
     int fd = -1;
     nri_result result;
     uint32_t attempts = 0;
+    std::string refused; // the data of a call refused with data (12564)
 };
 
-void nri_disconnect(nri_connection *connection);
+// ---- network services ----
+// Ends a connection (the flags say why: 4 returned data too large, 64 a stream closed).
+void nsdisc(nri_connection *connection, int flags = 0);
+
+// A services global: the event set that a client's connections are waited on in.
+struct ns_global;
+// Starts the services for a network context: 0, or 12200 when memory runs out.
+int32_t nsgblini(nl_global *global, ns_global **out);
+void nsgbltrm(ns_global *services);
+// Adds connections to the event set (none: the set is kept as it is): 0, or 12200.
+int32_t nsevreg(ns_global *services, const int *fds, size_t count);
+// Waits on one registered connection up to timeout_ms (-1: without limit): 0 with its event
+// (1 data or closed, 0 time-out), -1 with the services' error (12560: not registered or the
+// wait failed).
+int nsevwtsg(ns_global *services, int fd, int timeout_ms, uint8_t *event, nri_result *result);
+// The services' error of a failed call, as a parameter call's failure record ({first code,
+// second code} under the services' facility 4) for the error stack.
+void nserr2pe(const nri_result &result, struct nl_param_error *record);
+// The host of a protocol's well-known server of that name: 0 when the host database knows
+// it (tcp only), else 12545.
+int32_t nsmhwk(const char *protocol, const char *name, std::string *host);
 
 // ---- routing data ----
 int32_t nrigbi(nl_global *global);
@@ -53,6 +74,12 @@ int32_t nri_normalise_list(nl_global *global, int ignored, nl_nv **binding, cons
 int nricall(nl_global *global, nri_connection *connection, std::string *descriptor, size_t size,
             std::string *returned, size_t returned_size, nri_result *result);
 int32_t nri_call_error_code(int32_t ns_error);
+// An interchange's refusal "(DESCRIPTION=(GWAY=(ERROR=..)(CMANAGER_NAME=..)(FADRL=..)(RED=..)))"
+// of the call binding's address: 2 route again (around it, or to its redirect), -1 stop with
+// the error number in the result record.
+int nricpgi(nri_routing *routing, nl_nv *call, nl_nv *description, const nl_nv *refusal, nri_result *result);
+// Writes the saved results of the call's failed attempts to the context's trace.
+void nricie(nl_global *global, const nri_routing *routing, const nri_result *result);
 void nri_strip_cmanager_names(std::string *address);
 
 // ---- navigator requests ----

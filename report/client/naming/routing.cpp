@@ -67,7 +67,7 @@ std::string render(const nl_nv *b)
 
 const char *value(const nl_nv *b, const char *path)
 {
-    return nlnvgsv(b, path);
+    return nlnvgap(b, path);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ struct nri_routing {
     nri_connection navigator;
     nri_result results[5];
     std::string interchange_names[5];
-    ~nri_routing() { nri_disconnect(&navigator); }
+    ~nri_routing() { nsdisc(&navigator); }
 };
 
 size_t nri_preferred_count(const nri_routing *r)
@@ -105,7 +105,7 @@ bool nri_has_navigators(const nri_routing *r)
     return r->navigators.p != nullptr;
 }
 
-void nri_disconnect(nri_connection *c)
+void nsdisc(nri_connection *c, int)
 {
     if (c->fd >= 0)
         net_tcp_close(c->fd);
@@ -123,6 +123,7 @@ void release_routing(void *p)
 int nscall(nri_connection *c, const nl_nv *address, nri_result *result)
 {
     ++c->attempts;
+    c->refused.clear();
     const nl_nv *a = address;
     if (strcasecmp(nlnvgtn(a), "ADDRESS") != 0)
         a = nlnvfbp(address, "ADDRESS");
@@ -140,7 +141,7 @@ int nscall(nri_connection *c, const nl_nv *address, nri_result *result)
         result->ns_error = e == ECONNREFUSED ? 12541 : e == ETIMEDOUT ? 12535 : 12560;
         return -1;
     }
-    nri_disconnect(c);
+    nsdisc(c);
     c->fd = fd;
     result->ns_error = 0;
     return 0;
@@ -418,11 +419,130 @@ int nricfg(nri_routing *r, nl_nv *call, nri_result *result)
     return 2;
 }
 
+// Pushes a result on the saved descriptors (at most five kept), with the interchange that gave
+// it when there is one.
+void save_result(nri_routing *r, const nri_result &result, const char *interchange)
+{
+    const int slot = r->result_count + 1 > 4 ? 4 : r->result_count + 1;
+    r->results[slot] = result;
+    r->interchange_names[slot] = interchange ? std::string(interchange).substr(0, 64) : std::string();
+    r->result_count = slot;
+}
+
+} // namespace
+
+void nricie(nl_global *global, const nri_routing *r, const nri_result *)
+{
+    for (int i = 0; i <= r->result_count && i < 5; ++i) {
+        const nri_result &e = r->results[i];
+        nldtr1(global, "nricie", NLDT_ERROR, NLDT_ROUTES, "result %d: error %d, network error %d, codes %d %d%s%s\n",
+               i + 1, e.error, e.ns_error, e.code16, e.code20, r->interchange_names[i].empty() ? "" : ", from ",
+               r->interchange_names[i].c_str());
+    }
+}
+
+int nricpgi(nri_routing *r, nl_nv *call, nl_nv *description, const nl_nv *refusal, nri_result *result)
+{
+    const nl_nv *gway = nlnvfbp(refusal, "GWAY");
+    if (!gway && strcasecmp(nlnvgtn(refusal), "GWAY") == 0)
+        gway = refusal;
+    const char *word = value(gway, "ERROR");
+    if (!word)
+        return fail(result, 12204);
+    const char *refuser = value(gway, "CMANAGER_NAME");
+    struct known {
+        const char *word;
+        int32_t error;
+    };
+    static const known kWords[] = {{"NOROUTE", 12198}, {"REDFAIL", 12235}, {"NOCONN", 12231},
+                                   {"NETWORK", 12230}, {"ACPTFAIL", 12233}, {"SHUTDOWN", 12230}};
+    int32_t error = 12234;
+    for (const known &k : kWords)
+        if (strcasecmp(word, k.word) == 0)
+            error = k.error;
+    char *end = nullptr;
+    if (std::strtol(word, &end, 10) > 0)
+        return fail(result, 12204);
+    if (const char *stack = value(gway, "ERROR_STACK")) {
+        int32_t n[4] = {};
+        if (std::sscanf(stack, "%d,%d,%d,%d", &n[0], &n[1], &n[2], &n[3]) == 4) {
+            result->error = n[0];
+            result->ns_error = n[1];
+            result->code16 = n[2];
+            result->code20 = n[3];
+            error = n[0];
+        }
+    }
+    result->error = error;
+    save_result(r, *result, refuser);
+    const auto undo_try = [r] {
+        if (r->preferred_index > 0)
+            --r->preferred_index;
+    };
+    const nl_nv *fadrl = nlnvfbp(gway, "FADRL");
+    if (!fadrl) {
+        undo_try();
+        return nricfg(r, call, result);
+    }
+    r->failed.reset(nlnvcpb(fadrl));
+    switch (error) {
+    case 12230:
+        nlnvdbp(call, "ADDRESS");
+        undo_try();
+        return 2;
+    case 12234: {
+        const nl_nv *red = nlnvfbp(gway, "RED");
+        if (!red)
+            return -1;
+        if (const nl_nv *address = nlnvfbp(red, "ADDRESS")) {
+            if (set_address(r->redirect.p, address))
+                return fail(result, 12197);
+            // The interchange named by the redirect is tried first next time round.
+            for (size_t i = 1; refuser && i <= r->preferred_count; ++i) {
+                const char *name = value(nlnvgin(r->preferred.p, i), "CMANAGER_NAME");
+                if (name && strcasecmp(name, value(address, "CMANAGER_NAME") ? value(address, "CMANAGER_NAME") : "") == 0)
+                    r->rotation = i - 1;
+            }
+            const char *community = value(description, "ADDRESS/COMMUNITY");
+            if (community && refuser) {
+                const std::string record =
+                    std::string("(FADR=(COMMUNITY=") + community + ")(CMANAGER_NAME=" + refuser + "))";
+                const std::string have = render(r->redirect_failures.p);
+                if (have.find(record) == std::string::npos)
+                    nlnvibp(r->redirect_failures.p, "TMP", parse(record));
+            }
+            nlnvdbp(call, "ADDRESS");
+            return 2;
+        }
+        if (strcasecmp(nlnvgta(red) ? nlnvgta(red) : "", "NONE") == 0) {
+            if (nrigla(r, description, call, result) != 1)
+                return fail(result, 12199);
+            nlnvdbp(call, "ADDRESS");
+            return 2;
+        }
+        undo_try();
+        return nricfg(r, call, result);
+    }
+    case 12229:
+    case 12231:
+    case 12233:
+    case 12235:
+        nlnvdbp(call, "ADDRESS");
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+namespace {
+
 // One call with its retries: 0 connected, 2 route again, -1 stop.
-int nricdt(nri_routing *r, nl_nv *description, nri_connection *c, nl_nv *call, int outcome, nri_result *result)
+int nricdt(nl_global *global, nri_routing *r, nl_nv *description, nri_connection *c, nl_nv *call, int outcome,
+           nri_result *result)
 {
     std::string address = render(nlnvfbp(call, "ADDRESS"));
     nri_strip_cmanager_names(&address);
+    nldtr1(global, "nricdt", NLDT_INFO, NLDT_ROUTES, "Calling with outgoing connect data %s\n", render(description).c_str());
     nv_holder stripped(parse(address));
     if (!stripped.p)
         return fail(result, 12197);
@@ -432,6 +552,16 @@ int nricdt(nri_routing *r, nl_nv *description, nri_connection *c, nl_nv *call, i
             return 0;
         ++tries;
         const int32_t e = result->ns_error;
+        if (e == 12564) {
+            // Refused with data: an interchange says why, and where to go instead.
+            nv_holder refusal(parse(c->refused));
+            if (!refusal.p)
+                return fail(result, 12204);
+            const int answer = nricpgi(r, call, description, refusal.p, result);
+            if (result->error != 12204)
+                nldtr1(global, "nricdt", NLDT_INFO, NLDT_ROUTES, "refused with %s\n", c->refused.c_str());
+            return answer;
+        }
         const bool retried = e == 12538 || e == 12540 || e == 12543 || e == 12549 || e == 12541 || e == 12557 ||
                              e == 12558 || e == 12565;
         if (retried && tries < 3)
@@ -443,9 +573,7 @@ int nricdt(nri_routing *r, nl_nv *description, nri_connection *c, nl_nv *call, i
     if (outcome != 1)
         return nricfg(r, call, result);
     result->error = nri_call_error_code(result->ns_error);
-    const int slot = r->result_count + 1 > 4 ? 4 : r->result_count + 1;
-    r->results[slot] = *result;
-    r->result_count = slot;
+    save_result(r, *result, nullptr);
     nl_nv *list = address_list(description);
     if (!list)
         return -1;
@@ -483,7 +611,7 @@ int32_t nri_open_parameter_file(const char *file, nl_params **table)
     const std::string path = admin_path(file);
     if (path.empty())
         return 111;
-    const int32_t e = nlpald(path.c_str(), table);
+    const int32_t e = nlpains(path.c_str(), table);
     return e == 1 ? 111 : 0;
 }
 
@@ -643,7 +771,7 @@ int32_t nrigbni(nl_global *global, const char *file, size_t length, bool with_in
                 routing->navigators.reset(
                     parse(std::string("(NAVIGATOR_LIST=(ADDRESS=(PROTOCOL=IPC)(KEY=") + name + "_NAV)))"));
             }
-            nlpadel(table);
+            nlpatrm(table);
         }
     }
     nl_params *table = nullptr;
@@ -651,7 +779,7 @@ int32_t nrigbni(nl_global *global, const char *file, size_t length, bool with_in
     if (nri_open_parameter_file(name.c_str(), &table) != 0)
         return 12208;
     const int32_t e = nri_read_navigator_table(global, table);
-    nlpadel(table);
+    nlpatrm(table);
     if (e == 12197 || e == 12210 || e == 12212 || e == 12213 || e == 12215 || e == 12216 || e == 12200)
         nrigbd(global);
     return e;
@@ -671,7 +799,7 @@ void nrigbd(nl_global *global)
 void nrigbcc(nl_global *global)
 {
     if (nri_routing *r = nri_routing_data(global)) {
-        nri_disconnect(&r->navigator);
+        nsdisc(&r->navigator);
         r->navigator_connected = false;
     }
 }
@@ -707,8 +835,10 @@ int nricall(nl_global *global, nri_connection *connection, std::string *descript
     *result = {};
     if (!nri_routing_data(global)) {
         const int32_t e = nrigbi(global);
-        if (e != 0 && e != 12208 && e != 12211)
+        if (e != 0 && e != 12208 && e != 12211) {
+            nldtr1(global, "nricall", NLDT_ERROR, NLDT_ROUTES, "Route global or NPD global not properly initialized\n");
             return fail(result, e);
+        }
     }
     nri_routing *r = nri_routing_data(global);
     if (!r)
@@ -737,9 +867,11 @@ int nricall(nl_global *global, nri_connection *connection, std::string *descript
         nv_holder call(nlnvcrl("DESCRIPTION"));
         for (int routes = 0; routes < kMaxRoutes; ++routes) {
             const int selected = nric2a(global, r, description.p, call.p, result);
-            if (selected < 0)
+            if (selected < 0) {
+                nricie(global, r, result);
                 break;
-            outcome = nricdt(r, description.p, connection, call.p, selected, result);
+            }
+            outcome = nricdt(global, r, description.p, connection, call.p, selected, result);
             if (outcome == 0 || outcome == -1)
                 break;
             outcome = -1;
@@ -751,7 +883,7 @@ int nricall(nl_global *global, nri_connection *connection, std::string *descript
             const std::string text = render(description.p);
             if (text.size() > size) {
                 fail(result, 12201);
-                nri_disconnect(connection);
+                nsdisc(connection, 4);
                 outcome = -1;
             } else {
                 *descriptor = text;
@@ -856,7 +988,7 @@ int32_t nrignr(nl_global *global, uint8_t type, const std::string &text, nl_nv *
         if (r->navigator.result.ns_error == 0)
             return 12217;
         *result = r->navigator.result;
-        nri_disconnect(&r->navigator);
+        nsdisc(&r->navigator);
         r->navigator_connected = false;
     }
     if (!got)

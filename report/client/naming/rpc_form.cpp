@@ -405,7 +405,7 @@ void nngshdc_handle_call(nng_client *client, nng_stream *stream, uint32_t events
     if (nngsbrs_bind_rpc_stream(client, stream) != 0 ||
         ncr_receive_call(stream->binding, &call, &descriptor, &interface) != 0) {
         ++client->failed_calls;
-        nlerrst(client->global);
+        nlerrse(client->global);
         nngscls_close_stream(client, stream, 2);
         return;
     }

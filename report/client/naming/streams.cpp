@@ -20,6 +20,17 @@ constexpr size_t kConnectSize = 1060;
 // The longest pause inside one message before its stream counts as broken.
 constexpr int kReadPauseMs = 10000;
 
+// Stream lines go to the client's trace, and to the context's trace under the streams
+// component.
+void nngs_trace(nng_client *client, const char *format, unsigned long value = 0)
+{
+    if (client->trace && client->trace_level > 0) {
+        std::fprintf(client->trace, format, value);
+        std::fflush(client->trace);
+    }
+    nldtr1(client->global, "nngsgts_get_stream_cache", NLDT_INFO, NLDT_STREAMS, format, value);
+}
+
 } // namespace
 
 int32_t nngsrd_read_stream(void *user, uint8_t *bytes, size_t n)
@@ -54,7 +65,7 @@ int32_t nngsnad_new_stream_addr(nng_client *client, const char *text, size_t len
     try {
         address->assign(text, length);
     } catch (const std::bad_alloc &) {
-        return nlerrec(client->global, NNG_FACILITY, 1104, 0, 0, 0);
+        return nlersic(client->global, NNG_FACILITY, 1104, 0, 0, 0);
     }
     return 0;
 }
@@ -71,30 +82,34 @@ int nngscsa_compare_stream_addr(nng_client *, const std::string &address, const 
 
 int32_t nngsnse_ns_error(nng_client *client, const nri_result &result, bool reset)
 {
+    nl_param_error record;
+    nserr2pe(result, &record);
+    nlerlpe(client->global, &record);
+    const int32_t code = result.ns_error != 0 ? result.ns_error : result.error;
     if (reset)
-        nlerrst(client->global);
-    if (result.ns_error != 0) {
-        nlerrec(client->global, NNG_KUB_FACILITY, result.ns_error, 0, 0, 0);
-        return result.ns_error;
-    }
-    if (result.error != 0)
-        nlerrec(client->global, NNG_KUB_FACILITY, result.error, 0, 0, 0);
-    return result.error;
+        nlerrse(client->global);
+    return code;
 }
 
 int32_t nngsini_init_streams(nng_client *client, uint32_t capacity)
 {
     if (client->streams)
         return 0;
+    if (client->global && nlemfireg(client->global, NNG_KUB_FACILITY, "NETWORK", "KUB") != 0)
+        return nlersec(client->global, NNG_FACILITY, 5, 0, 0, 0);
     client->streams.reset(new (std::nothrow) nng_streams);
     if (!client->streams)
-        return nlerrec(client->global, NNG_FACILITY, 1101, 0, 0, 0);
+        return nlerasi(client->global, NNG_FACILITY, 1101, sizeof(nng_streams));
     client->streams->capacity = capacity > kMaxStreams ? kMaxStreams : capacity;
     try {
         client->streams->entries.resize(client->streams->capacity);
     } catch (const std::bad_alloc &) {
         client->streams.reset();
-        return nlerrec(client->global, NNG_FACILITY, 1102, 0, 0, 0);
+        return nlerasi(client->global, NNG_FACILITY, 1102, capacity * sizeof(nng_stream));
+    }
+    if (int32_t e = nsgblini(client->global, &client->streams->services)) {
+        client->streams.reset();
+        return nlersec(client->global, NNG_KUB_FACILITY, e, 0, 0, 0);
     }
     return 0;
 }
@@ -108,6 +123,7 @@ void nngsdei_deinit_streams(nng_client *client)
     for (nng_stream &s : client->streams->entries)
         nngscls_close_stream(client, &s, 2);
     nngsfrb_free_rpc_buffers(client);
+    nsgbltrm(client->streams->services);
     client->streams.reset();
 }
 
@@ -124,7 +140,9 @@ void nngscls_close_stream(nng_client *client, nng_stream *s, int)
         ncr_unbind(s->binding);
     }
     delete s->rpc_connection;
-    net_tcp_close(s->fd);
+    nri_connection connection;
+    connection.fd = s->fd;
+    nsdisc(&connection, 64);
     *s = nng_stream{};
 }
 
@@ -142,7 +160,7 @@ nng_stream *nngsgts_get_stream_cache(nng_client *client, const std::string *addr
 {
     nng_streams *block = client->streams.get();
     if (!block || block->capacity == 0) {
-        nlerrec(client->global, NNG_FACILITY, 1104, 0, 0, 0);
+        nlersic(client->global, NNG_FACILITY, 1104, 0, 0, 0);
         return nullptr;
     }
     nng_stream *free_entry = nullptr, *candidate = nullptr;
@@ -163,13 +181,10 @@ nng_stream *nngsgts_get_stream_cache(nng_client *client, const std::string *addr
     nng_stream *used = free_entry;
     if (!used) {
         if (!candidate) {
-            if (client->trace && client->trace_level > 0)
-                std::fputs("no streams available, cache is full and pinned\n", client->trace);
+            nngs_trace(client, "no streams available, cache is full and pinned\n");
             return nullptr;
         }
-        if (client->trace && client->trace_level > 0)
-            std::fprintf(client->trace, "cache is full; closing stream UID %lu\n",
-                         static_cast<unsigned long>(candidate->uid));
+        nngs_trace(client, "cache is full; closing stream UID %lu\n", static_cast<unsigned long>(candidate->uid));
         nngscls_close_stream(client, candidate, 1);
         used = candidate;
     }
@@ -184,7 +199,7 @@ int32_t nngsget_get_stream(nng_client *client, const std::string &address, nng_s
     *out = nullptr;
     nng_stream *s = nngsgts_get_stream_cache(client, &address);
     if (!s)
-        return nlerrec(client->global, NNG_FACILITY, 1, 0, 0, 0);
+        return nlersec(client->global, NNG_FACILITY, 1, 0, 0, 0);
     if (s->flags & NNG_OPEN) {
         *out = s;
         return 0;
@@ -193,24 +208,31 @@ int32_t nngsget_get_stream(nng_client *client, const std::string &address, nng_s
         return e;
     nl_nv *binding = nullptr;
     if (nlnvcrb(address.data(), address.size(), &binding) == 0) {
-        if (nlnvgsv(binding, "CONNECT_DATA/RPC"))
+        if (nlnvgap(binding, "CONNECT_DATA/RPC"))
             s->flags |= NNG_RPC;
         nlnvdeb(binding);
     }
     nri_connection connection;
     std::string descriptor = address;
     nri_result result;
-    if (nricall(client->global, &connection, &descriptor, kConnectSize, nullptr, 0, &result) != 0) {
+    if (nricall(client->global, &connection, &descriptor, kConnectSize, nullptr, 0, &result) != 0 ||
+        nsevreg(client->streams->services, &connection.fd, 1) != 0) {
+        if (result.ns_error == 0 && result.error == 0)
+            result.ns_error = 12200;
+        nsdisc(&connection, 64);
         nngsnse_ns_error(client, result, false);
         nngsfad_free_stream_addr(&s->address);
         *s = nng_stream{};
-        return nlerrec(client->global, NNG_FACILITY, 3, 0, 0, 0);
+        nngs_trace(client, "open failure, error stack follows\n");
+        if (nldtlevel(client->global) >= 2)
+            nlerpestk(client->global);
+        return nlersec(client->global, NNG_FACILITY, 3, 0, 0, 0);
     }
     s->fd = connection.fd;
     s->flags |= NNG_CONNECTED;
     if (npl_open(client->global, nngsrd_read_stream, nngswrt_write_stream, nngsfls_flush_stream, s, &s->coder) != 0) {
         nngscls_close_stream(client, s, 2);
-        return nlerrec(client->global, NNG_FACILITY, 3, 0, 0, 0);
+        return nlersec(client->global, NNG_FACILITY, 3, 0, 0, 0);
     }
     s->version = 5;
     s->flags |= NNG_OPEN;
@@ -226,10 +248,18 @@ uint32_t nngs_wait_seconds(uint32_t timeout)
     return seconds < 1 ? 1 : seconds;
 }
 
-int nngswts_wait_stream(nng_client *, nng_stream *s, uint32_t timeout)
+int nngswts_wait_stream(nng_client *client, nng_stream *s, uint32_t timeout)
 {
     const uint32_t seconds = nngs_wait_seconds(timeout);
-    size_t ready = 0;
-    const int n = net_event_wait(&s->fd, 1, seconds == 0 ? -1 : static_cast<int>(seconds * 1000), &ready);
-    return n < 0 ? -1 : n > 0 ? 1 : 0;
+    ns_global *services = client->streams ? client->streams->services : nullptr;
+    uint8_t event = 0;
+    nri_result result;
+    if (nsevreg(services, nullptr, 0) != 0 ||
+        nsevwtsg(services, s->fd, seconds == 0 ? -1 : static_cast<int>(seconds * 1000), &event, &result) != 0) {
+        if (result.ns_error == 0)
+            result.ns_error = 12560;
+        nngsnse_ns_error(client, result, true);
+        return -1;
+    }
+    return event;
 }

@@ -358,3 +358,44 @@ TEST_F(ElementCoder, DescriptorsAreChecked)
 }
 
 } // namespace
+
+TEST(ElementCoderTrace, TracesTheTreeItWritesAndTheHeadersItReads)
+{
+    nl_global *g = nullptr;
+    ASSERT_EQ(nlstdgg(&g, 9), 0);
+    std::FILE *trace = std::tmpfile();
+    nldtset(g, trace, 9);
+    memory_stream s;
+    npl_coder *c = nullptr;
+    ASSERT_EQ(npl_open(g, read_fn, write_fn, flush_fn, &s, &c), 0);
+    npl_descriptor app{NPL_CLASS | NPL_TAG, NPL_APPLICATION, 0, 7, 0, 0};
+    ASSERT_EQ(npl_begin_cons(c, nullptr), 0);
+    ASSERT_EQ(npl_put_uint(c, &app, 5), 0);
+    ASSERT_EQ(npl_put_octets(c, nullptr, reinterpret_cast<const uint8_t *>("abcdefghijk"), 11), 0);
+    ASSERT_EQ(npl_end_cons(c, nullptr), 0);
+    s.in = s.out;
+    ASSERT_EQ(npl_begin_get_cons(c, nullptr), 0);
+    uint32_t value = 0;
+    ASSERT_EQ(npl_get_uint(c, &app, &value), 0);
+    npl_close(c);
+    std::rewind(trace);
+    std::string text;
+    char line[512];
+    while (std::fgets(line, sizeof line, trace))
+        text += line;
+    EXPECT_EQ(text, "CONS UNIV(seq), enc len 16, encoded header (hex) [ 30 10 ]\n"
+                    "  Elist, #elts 2/2, 16 octets\n"
+                    "    PRIM APP(7), enc len 1, encoded header (hex) [ 47 01 ]\n"
+                    "      VarOctet, 1 octets (hex):\n"
+                    "        05 \n\n"
+                    "    PRIM UNIV(octetstr), enc len 11, encoded header (hex) [ 04 0b ]\n"
+                    "      VarOctet, 11 octets (hex):\n"
+                    "        61 62 63 64 65 66 67 68 69 6a \n"
+                    "        6b \n\n"
+                    "  CONSTRUCTED ELT ENDS\n"
+                    "CONS UNIV(seq), enc len 16, encoded header (hex) [ 30 10 ]\n"
+                    "PRIM APP(7), enc len 1, encoded header (hex) [ 47 01 ]\n"
+                    "        \n");
+    nlstdstp(g);
+    std::fclose(trace);
+}

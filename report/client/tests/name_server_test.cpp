@@ -24,6 +24,7 @@
 #include "ncr.h"
 #include "netlayer.h"
 #include "nng.h"
+#include "nri.h"
 #include "npl.h"
 #include "run_command.h"
 #include "tcp.h"
@@ -716,7 +717,7 @@ TEST_F(NameServers, WithoutConfiguredServersNoneIsAsked)
     // host could take those names. (Turning them on is not tried here: the tests stay on
     // loopback.)
     EXPECT_EQ(resolve("srv"), "error 406");
-    const std::vector<std::string> known = nngwk_default_addresses();
+    const std::vector<std::string> known = nngwk_default_addresses(nullptr);
     ASSERT_EQ(known.size(), 5u);
     EXPECT_NE(known[0].find("(HOST=zqnnamesrvr0)(PORT=1575)"), std::string::npos);
 }
@@ -733,6 +734,7 @@ TEST_F(NameServers, TheConfigurationTakesDefaultsOutsideItsRanges)
         {"names.initial_retry_timeout = 601\n", 0, 501},
         {"names.request_retries = 6\n", 0, 501},
         {"names.message_pool_start_size = 2\n", 0, 501},
+        {"names.request_retries = many\n", 0, 501},
         {"names.default_domain = dom.\n", 411, 411},
         {"names.default_domain = a..b\n", 411, 411},
         {"names.preferred_servers = (HOST=x)\n", 410, 410},
@@ -747,6 +749,84 @@ TEST_F(NameServers, TheConfigurationTakesDefaultsOutsideItsRanges)
         nlerlast(global_, &facility, &code);
         EXPECT_EQ(code, r.warning);
     }
+}
+
+TEST_F(NameServers, TwoAnswersMakeOneDescriptionList)
+{
+    const std::string a = "(ADDRESS=(HOST=127.0.0.1)(PORT=1))", b = "(ADDRESS=(HOST=127.0.0.1)(PORT=2))";
+    TestNameServer two([&](nng_client *c, const nng_msg &request, const TestNameServer::answer_fn &answer) {
+        answer_with(c, request, answer, {{"a.smd", a}, {"a.smd", b}});
+    });
+    servers({&two});
+    const std::string list = resolve("srv");
+    EXPECT_EQ(list, "(DESCRIPTION_LIST=" + a + b + ")");
+    EXPECT_EQ(list.size(), 19 + a.size() + b.size());
+}
+
+TEST_F(NameServers, NumberParametersKeepToTheirRanges)
+{
+    struct row {
+        const char *text;
+        uint32_t value;
+        bool warned;
+    };
+    // The retry time-out in seconds (1 to 600, default 15) and the retries (1 to 5, default 1).
+    const row rows[] = {{"0", 15, false}, {"601", 15, true}, {"600", 600, false}, {"1", 1, false},
+                        {"x", 15, true}, {"-3", 15, true}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.text);
+        nlstdstp(global_);
+        ASSERT_EQ(nlstdgg(&global_, 0), 0);
+        parameters(std::string("names.initial_retry_timeout = ") + r.text + "\nnames.request_retries = 6\n");
+        EXPECT_EQ(nngpgnp_get_number_param(global_, "names.initial_retry_timeout", 15, 1, 600, NNC_FACILITY, 501) * 100,
+                  r.value * 100);
+        int32_t facility = 0, code = 0;
+        nlerlast(global_, &facility, &code);
+        EXPECT_EQ(code, r.warned ? 501 : 0);
+        EXPECT_EQ(nngpgnp_get_number_param(global_, "names.request_retries", 1, 1, 5, NNC_FACILITY, 501), 1u);
+        nlerlast(global_, &facility, &code);
+        EXPECT_EQ(code, 501);
+    }
+}
+
+TEST_F(NameServers, ParameterFailuresAreRaisedOrTakenOffTheirRecord)
+{
+    nl_param_error record;
+    EXPECT_EQ(nngpper_raise_param_error(global_, &record), 0) << "an empty record raises nothing";
+    EXPECT_EQ(nngppop_pop_param_error(&record), 0);
+    record.entries[record.count++] = {408, NL_PARAMETER_FACILITY, 1};
+    record.entries[record.count++] = {409, NL_PARAMETER_FACILITY, 1};
+    EXPECT_EQ(nngpper_raise_param_error(global_, &record), 409);
+    int32_t facility = 0, code = 0;
+    nlerlast(global_, &facility, &code);
+    EXPECT_EQ(code, 409);
+    EXPECT_EQ(facility, NL_PARAMETER_FACILITY);
+    EXPECT_EQ(nngppop_pop_param_error(&record), 409);
+    EXPECT_EQ(nngppop_pop_param_error(&record), 408);
+    EXPECT_EQ(record.count, 0u);
+}
+
+TEST_F(NameServers, WellKnownHostsComeOnlyFromTheHostDatabase)
+{
+    std::FILE *trace = std::tmpfile();
+    nldtset(global_, trace, 6);
+    nng_client *c = nng_client_new(global_);
+    nngwk_list list;
+    // No host of the well-known name here, and no well-known entry for "ipc" at all.
+    EXPECT_EQ(nngwkmnswk(c, {"tcp", "ipc"}, &list), -1);
+    EXPECT_TRUE(list.empty());
+    nng_client_free(c);
+    std::rewind(trace);
+    char line[200];
+    ASSERT_NE(std::fgets(line, sizeof line, trace), nullptr);
+    EXPECT_STREQ(line, "nngwkmnswk[440]: Unable to obtain WK address\n");
+    EXPECT_EQ(std::fgets(line, sizeof line, trace), nullptr);
+    nldtset(global_, nullptr, 0);
+    std::fclose(trace);
+    std::string host;
+    EXPECT_EQ(nsmhwk("tcp", "localhost", &host), 0);
+    EXPECT_EQ(host, "localhost");
+    EXPECT_EQ(nsmhwk("nmp", "localhost", &host), 12545);
 }
 
 // A name server on the daemon side of the client services: calls of the remote-procedure form

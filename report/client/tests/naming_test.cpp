@@ -83,7 +83,7 @@ TEST_F(Naming, TheUsersFileWinsAndASystemAnswerLeavesNoError)
                    "only = (ADDRESS_LIST=\n    (ADDRESS=(HOST=system)(PORT=2))\n    (ADDRESS=(HOST=b)(PORT=3)))\n");
     EXPECT_EQ(resolve("both"), "(ADDRESS=(HOST=local)(PORT=1))");
     EXPECT_EQ(resolve("ONLY"), "(ADDRESS_LIST=(ADDRESS=(HOST=system)(PORT=2))(ADDRESS=(HOST=b)(PORT=3)))");
-    nlerrst(global_);
+    nlerrse(global_);
     char value[4096];
     size_t length = 0;
     ASSERT_EQ(nnfotran(global_, "only", 4, value, sizeof value, &length), 0);
@@ -282,3 +282,52 @@ TEST_F(Naming, TheAddressTypesAreKnownAndOthersAreNot)
 }
 
 } // namespace
+
+TEST_F(Naming, AdapterOperationsAreFoundBySlotAndUnknownReadPathNamesAreTraced)
+{
+    const nnf_operations *ops = nullptr;
+    for (int slot : {NNF_OP_QUERY, NNF_OP_ANSWERS, NNF_OP_QUALIFY, NNF_OP_TERMINATE})
+        EXPECT_EQ(nnf_adapter_op(global_, slot, &ops), 0) << slot;
+    EXPECT_NE(ops, nullptr);
+    // The names files answer no name-server requests, and there is no slot 11.
+    for (int slot : {1, 5, 9, 11, -1}) {
+        EXPECT_EQ(nnf_adapter_op(global_, slot, &ops), 4) << slot;
+        EXPECT_EQ(ops, nullptr);
+        int32_t facility = 0, code = 0;
+        nlerlast(global_, &facility, &code);
+        EXPECT_EQ(facility, NNF_FACILITY);
+    }
+    nlerrse(global_);
+    std::FILE *trace = std::tmpfile();
+    nldtset(global_, trace, 6);
+    const char *unknown[] = {"NOSUCH"};
+    EXPECT_EQ(nnfgsrdp(global_, unknown, 1), 413);
+    int32_t facility = 0, code = 0;
+    nlerlast(global_, &facility, &code);
+    EXPECT_EQ(code, 0) << "413 leaves nothing on the stack";
+    std::rewind(trace);
+    char line[200];
+    ASSERT_NE(std::fgets(line, sizeof line, trace), nullptr);
+    EXPECT_STREQ(line, "nnfgsrdp: Native naming adapter for NOSUCH not found\n");
+    ASSERT_NE(std::fgets(line, sizeof line, trace), nullptr);
+    EXPECT_STREQ(line, "nnfgsrdp: Could not find any valid Native Naming adapters\n");
+    nldtset(global_, nullptr, 0);
+    std::fclose(trace);
+    // Configured adapters: decided once for the process.
+    EXPECT_EQ(nnfsinit(global_), nnfsinit(nullptr));
+}
+
+TEST_F(Naming, TheConfiguredReadPathIsTakenValueByValueInItsOrder)
+{
+    // The name server is listed first but has no servers; the names file still answers.
+    write(system_, "srv = (ADDRESS=(HOST=a)(PORT=1))\n");
+    const std::string text = "names.directory_path = (QNAMES, nosuch, kubnames)\n";
+    nl_params *parameters = nullptr;
+    ASSERT_EQ(nlpaprs(text.data(), text.size(), &parameters), 0);
+    nlstdspt(global_, parameters);
+    EXPECT_EQ(resolve("srv"), "(ADDRESS=(HOST=a)(PORT=1))");
+    const char *name = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(nnf_current_adapter(global_, &name, &length), 0);
+    EXPECT_EQ(std::string(name, length), "KUBNAMES") << "the names file answered after the name server failed";
+}

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,7 +103,7 @@ private:
             if (polls[0].revents) {
                 int fd = -1;
                 if (net_tcp_accept(fd_, &fd) == 0) {
-                    nri_disconnect(&c);
+                    nsdisc(&c);
                     c.fd = fd;
                 }
                 continue;
@@ -111,14 +112,14 @@ private:
             uint16_t space = 0;
             std::string text;
             if (nrgugc(nullptr, &c, &type, &space, &text, 4096) != 0) {
-                nri_disconnect(&c);
+                nsdisc(&c);
                 continue;
             }
             ++requests_;
             last_ = text;
             nrguscr(nullptr, &c, type, reply_(text, data_), space);
         }
-        nri_disconnect(&c);
+        nsdisc(&c);
     }
     std::string (*reply_)(const std::string &, void *);
     void *data_;
@@ -161,10 +162,10 @@ TEST_F(Routing, WithoutANavigatorFileOnlyDirectAddressesAreUsed)
     nri_result result;
     EXPECT_EQ(call(address(server.port()), &c, &result), 0);
     EXPECT_GE(c.fd, 0);
-    nri_disconnect(&c);
+    nsdisc(&c);
     // An address with a community is local too when no communities are configured.
     EXPECT_EQ(call(address(server.port(), "(COMMUNITY=far)"), &c, &result), 0);
-    nri_disconnect(&c);
+    nsdisc(&c);
 }
 
 TEST_F(Routing, EachRefusingAddressIsTriedThreeTimesThenTheNextOne)
@@ -176,7 +177,7 @@ TEST_F(Routing, EachRefusingAddressIsTriedThreeTimesThenTheNextOne)
         "(DESCRIPTION=(ADDRESS_LIST=" + address(refusing_port()) + address(refusing_port()) + address(server.port()) + "))";
     ASSERT_EQ(call(list, &c, &result), 0) << result.error;
     EXPECT_EQ(c.attempts, 7u);
-    nri_disconnect(&c);
+    nsdisc(&c);
     nri_connection d;
     EXPECT_EQ(call(address(refusing_port()), &d, &result), -1);
     EXPECT_EQ(result.error, 12224);
@@ -241,11 +242,11 @@ TEST_F(Routing, ANavigatorNamesTheHopAndAnOversizedReplyIsNotRetried)
                                      0),
               0u)
         << navigator.last();
-    nri_disconnect(&c);
+    nsdisc(&c);
     // The navigator connection stays open for the next request.
     ASSERT_EQ(call(address(refusing_port(), "(COMMUNITY=there)"), &c, &result), 0) << result.error;
     EXPECT_EQ(navigator.requests(), 2);
-    nri_disconnect(&c);
+    nsdisc(&c);
 
     StubNavigator big(huge_reply);
     nlstdstp(global_);
@@ -277,8 +278,8 @@ TEST_F(Routing, RequestFramesCarryTheirSizesLittleEndian)
     std::string data;
     EXPECT_EQ(nrgupr(nullptr, &a, &type, &data, 2048), -1);
     EXPECT_EQ(type, 11);
-    nri_disconnect(&a);
-    nri_disconnect(&b);
+    nsdisc(&a);
+    nsdisc(&b);
 }
 
 TEST_F(Routing, InterchangeAddressesAndPartialAddressesAreWritten)
@@ -293,7 +294,7 @@ TEST_F(Routing, InterchangeAddressesAndPartialAddressesAreWritten)
     nlnvdeb(list);
     nl_nv *address = nullptr;
     ASSERT_EQ(nrguga(global_, "(ADDRESS=(HOST=cm)(PORT=9))", &address), 0);
-    EXPECT_STREQ(nlnvgsv(address, "PORT"), "9");
+    EXPECT_STREQ(nlnvgap(address, "PORT"), "9");
     nlnvdeb(address);
     EXPECT_EQ(nrguga(global_, "cm1", &address), -1) << "no navigators to ask";
 }
@@ -307,9 +308,102 @@ TEST_F(Routing, RoutingDataAreFreedAfterAThousandConnects)
         nri_connection c;
         nri_result result;
         ASSERT_EQ(call(address(server.port()), &c, &result), 0) << i;
-        nri_disconnect(&c);
+        nsdisc(&c);
     }
     // The leak check of the sanitizer build runs when the test program ends.
 }
 
 } // namespace
+
+TEST_F(Routing, AnInterchangesRefusalReroutesRedirectsOrStops)
+{
+    EXPECT_EQ(nrigbi(global_), 12208);
+    nri_routing *r = nri_routing_data(global_);
+    ASSERT_NE(r, nullptr);
+    const std::string address = "(ADDRESS=(PROTOCOL=tcp)(HOST=x)(PORT=1)(CMANAGER_NAME=cm1)(COMMUNITY=c1))";
+    struct row {
+        const char *refusal;
+        int answer;
+        int32_t error;
+        bool address_left;
+    };
+    const row rows[] = {
+        {"(DESCRIPTION=(GWAY=(ERROR=NETWORK)(CMANAGER_NAME=cm1)(FADRL=(FC=)(FG=))))", 2, 12230, false},
+        // The error stack's first number decides, whatever the word says.
+        {"(DESCRIPTION=(GWAY=(ERROR=NETWORK)(ERROR_STACK=12234,12564,0,0)(CMANAGER_NAME=cm1)(FADRL=(FC=)(FG=))"
+         "(RED=(ADDRESS=(HOST=127.0.0.1)(PORT=2)))))",
+         2, 12234, false},
+        {"(DESCRIPTION=(GWAY=(ERROR=ELSEWHERE)(FADRL=(FC=)(FG=))))", -1, 12234, true},
+        {"(DESCRIPTION=(GWAY=(ERROR=NOCONN)(FADRL=(FC=)(FG=))))", 2, 12231, false},
+        {"(DESCRIPTION=(GWAY=(ERROR=NOROUTE)(FADRL=(FC=)(FG=))))", -1, 12198, true},
+        {"(DESCRIPTION=(GWAY=(CMANAGER_NAME=cm1)))", -1, 12204, true},
+        {"(DESCRIPTION=(GWAY=(ERROR=5)))", -1, 12204, true},
+    };
+    for (const row &c : rows) {
+        nl_nv *call = nullptr, *description = nullptr, *refusal = nullptr;
+        const std::string call_text = "(DESCRIPTION=" + address + ")";
+        ASSERT_EQ(nlnvcrb(call_text.data(), call_text.size(), &call), 0);
+        ASSERT_EQ(nlnvcrb(call_text.data(), call_text.size(), &description), 0);
+        ASSERT_EQ(nlnvcrb(c.refusal, std::strlen(c.refusal), &refusal), 0) << c.refusal;
+        nri_result result;
+        EXPECT_EQ(nricpgi(r, call, description, refusal, &result), c.answer) << c.refusal;
+        EXPECT_EQ(result.error, c.error) << c.refusal;
+        EXPECT_EQ(nlnvfbp(call, "ADDRESS") != nullptr, c.address_left) << c.refusal;
+        nlnvdeb(call);
+        nlnvdeb(description);
+        nlnvdeb(refusal);
+    }
+    // Without a failed address list the interchange is recorded as failed, and a second
+    // refusal by the same interchange for the same community stops.
+    for (int round = 0; round < 2; ++round) {
+        nl_nv *call = nullptr, *refusal = nullptr;
+        const std::string call_text = "(DESCRIPTION=" + address + ")";
+        const char text[] = "(DESCRIPTION=(GWAY=(ERROR=NOCONN)(CMANAGER_NAME=cm1)))";
+        ASSERT_EQ(nlnvcrb(call_text.data(), call_text.size(), &call), 0);
+        ASSERT_EQ(nlnvcrb(text, sizeof text - 1, &refusal), 0);
+        nri_result result;
+        EXPECT_EQ(nricpgi(r, call, call, refusal, &result), round == 0 ? 2 : -1);
+        if (round == 1) {
+            EXPECT_EQ(result.error, 12218);
+        }
+        nlnvdeb(call);
+        nlnvdeb(refusal);
+    }
+}
+
+TEST_F(Routing, FailedAttemptsAreTracedWhenNoRouteIsLeft)
+{
+    std::FILE *trace = std::tmpfile();
+    nldtset(global_, trace, 6);
+    nri_connection d;
+    nri_result result;
+    const std::string list = "(DESCRIPTION=(ADDRESS_LIST=" + address(refusing_port()) + address(refusing_port()) + "))";
+    EXPECT_EQ(call(list, &d, &result), -1);
+    std::rewind(trace);
+    std::string text;
+    char line[512];
+    while (std::fgets(line, sizeof line, trace))
+        text += line;
+    EXPECT_NE(text.find("nricdt[305]: Calling with outgoing connect data (DESCRIPTION="), std::string::npos) << text;
+    EXPECT_NE(text.find("nricie[305]: result 1: error 12224, network error 12541"), std::string::npos) << text;
+    EXPECT_NE(text.find("nricie[305]: result 2: error 12224, network error 12541"), std::string::npos) << text;
+    nldtset(global_, nullptr, 0);
+    std::fclose(trace);
+}
+
+TEST_F(Routing, AFailedAddressListThatNoLongerFitsClosesTheConnection)
+{
+    Listener server;
+    nri_connection c;
+    nri_result result;
+    const std::string descriptor = "(DESCRIPTION=" + address(server.port()) +
+                                   "(FADRL=(COMMUNITY_LIST=(COMMUNITY=here))(FC=)(FG=)))";
+    std::string text = descriptor;
+    EXPECT_EQ(nricall(global_, &c, &text, descriptor.size() - 20, nullptr, 0, &result), -1);
+    EXPECT_EQ(result.error, 12201);
+    EXPECT_EQ(c.fd, -1) << "the connection is closed";
+    text = descriptor;
+    EXPECT_EQ(nricall(global_, &c, &text, 4096, nullptr, 0, &result), 0);
+    EXPECT_NE(text.find("(FADRL="), std::string::npos) << "the failed address list is handed back";
+    nsdisc(&c);
+}

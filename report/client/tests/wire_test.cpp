@@ -752,13 +752,12 @@ TEST_F(Transports, ABnsStreamWorksInTheConnectionsBuffersAndHandsThemOver)
     EXPECT_EQ(ncrs_bns_create(global_, &stream, &connection_, NCR_FRESH), NCR_STREAM_TRANSPORT)
         << "a connection without buffers";
     EXPECT_EQ(stream, nullptr);
-    connection_.receive.assign(8192, 0);
-    connection_.send.assign(8192, 0);
-    connection_.buffer_record = {{connection_.receive.data(), 8192, 0, 0}, {connection_.send.data(), 8192, 0, 0}};
+    ASSERT_EQ(nsballoc(&connection_.buffer_record.receive, 8192), 0);
+    ASSERT_EQ(nsballoc(&connection_.buffer_record.send, 8192), 0);
     connection_.buffers = &connection_.buffer_record;
     ASSERT_EQ(ncrs_bns_create(global_, &stream, &connection_, NCR_ENCODE), 0u);
-    EXPECT_EQ(stream->send, connection_.send.data());
-    EXPECT_EQ(stream->receive, connection_.receive.data());
+    EXPECT_EQ(stream->send, connection_.buffer_record.send.address);
+    EXPECT_EQ(stream->receive, connection_.buffer_record.receive.address);
     uint8_t bytes[5] = {1, 2, 3, 4, 5};
     ASSERT_EQ(ncr_stream_write(stream, bytes, sizeof bytes), 0u);
     ASSERT_EQ(ncr_stream_end_message(stream, 1), 0u);
@@ -775,7 +774,7 @@ TEST_F(Transports, ABnsStreamWorksInTheConnectionsBuffersAndHandsThemOver)
     ASSERT_EQ(ncr_stream_read(stream, back, sizeof back), 0u);
     EXPECT_EQ(std::memcmp(back, bytes, sizeof bytes), 0);
     ncr_stream_destroy(stream);
-    EXPECT_EQ(connection_.buffers->send.address, connection_.send.data()) << "the connection keeps its buffers";
+    EXPECT_EQ(connection_.buffers->send.address, connection_.buffer_record.send.address) << "the connection keeps its buffers";
 }
 
 TEST_F(Transports, FailuresFollowTheConnectionsError)
