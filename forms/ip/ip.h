@@ -1,0 +1,156 @@
+// The language integration of the forms runtime: the language-integration context that a
+// runtime keeps beside its engine context, the chains of a loaded module that hold stored
+// references (attached libraries, program units, bind tables), and paged library files.
+//
+// Entry points: ipgc_create/ipgc_destroy and the ipgc_get_*/ipgc_set_* property calls
+// (ipgc.cpp); iprl_relocate_chain, ipfbv_relocate_nested_chain, ipfbv_relocate_table_chain,
+// iprl_is_shared_library (stored_chains.cpp); ipdl_* (library_file.cpp).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ic.h"
+
+struct sif_image;
+
+// ---- the language-integration context
+
+// Flag bits of the context.
+enum : uint32_t {
+    IPGC_MENU_CURRENT = 0x01,
+    IPGC_SESSION = 0x02,
+    IPGC_DEBUG = 0x04,
+    IPGC_SUSPENDED = 0x08,
+    IPGC_UNDER_DEBUGGER = 0x20,
+};
+
+enum : int32_t { IPGC_TYPE = 6, IPGC_NO_MEMORY = 7, IPRL_ATTACH_FAILED = 35 };
+
+struct ipgc_context {
+    uint32_t type;                 // always 6: entries that reach the context check it
+    uintptr_t reserved;
+    hicgc services;                // allocator, options, character sets
+    void *form;                    // engine context of the form whose session is current
+    void *menu;                    // menu runtime record whose session is current
+    void *spare[6];                // words only the property calls touch (10, 11, 12, 5, 13, 28)
+    void *session;                 // the language session record
+    void *menu_namespace;
+    void *form_namespace;
+    uint32_t spare_words[3];       // codes 18, 29, 31
+    uint32_t repeat;               // 1 when menu code asked to run again
+    uint32_t small_area[3];
+    unsigned char large_area[64];
+    uint32_t flags;
+    void *common_area;             // the language environment's common-area context
+    void *session_context;         // the program model's session
+    void *debugger;                // the debugger's interpreter context (debug mode only)
+    void **library_list;           // libraries attached through this context
+    size_t library_count;
+    char **application_libraries;  // owned names ended by none, or none
+};
+using ipgch = ipgc_context *;
+
+// 0, or 7 with out untouched.
+int32_t ipgc_create(void **out, hicgc services);
+void ipgc_destroy(void *context);
+uint32_t ipgc_get_word(ipgch context, int32_t code);
+uintptr_t ipgc_get_handle(ipgch context, int32_t code);
+void *ipgc_get_pointer(ipgch context, int32_t code);
+void ipgc_set_word(ipgch context, int32_t code, uint32_t value);
+void ipgc_set_pointer(ipgch context, int32_t code, void *value);
+
+// ---- chains of a loaded module
+
+// A stored reference: segment in the low 8 bits, byte offset in the upper 24. Every walk
+// checks each reference against the segment it names (and the record's size inside it), and
+// refuses the module (31, a wrong file) when one points outside; chains are bounded by the
+// records a file of that size can hold, so a ring stored in a file ends the walk too.
+enum : int32_t { IPRL_WRONG_FILE = 31 };
+
+struct iprl_library {
+    iprl_library *next;
+    const char *file_name;
+    const char *library_name;
+    const unsigned char *record;  // the stored record's first word
+};
+struct ipfbv_unit_info {
+    const unsigned char *encoded;  // encoded unit image, or none
+    void *unit;                    // decoded program unit (none until decoded)
+};
+struct ipfbv_program_unit {
+    ipfbv_program_unit *next;
+    const char *name;
+    ipfbv_unit_info info;
+};
+
+// Kinds of bind rows.
+enum : int32_t {
+    IPFBV_BIND_ITEM = 0, IPFBV_BIND_GLOBAL = 1, IPFBV_BIND_SYSTEM = 2, IPFBV_BIND_MENU_PARAMETER = 3,
+    IPFBV_BIND_PARAMETER = 4, IPFBV_BIND_TEXT_CELL = 5,
+};
+struct ipfbv_bind_value {
+    char *buffer;        // allocated on first use, maximum length + 1 bytes
+    int16_t indicator;   // 0 a value, -1 null
+    uint16_t length;
+};
+struct ipfbv_bind_row {
+    const void *target;  // the item record, the name, or the system variable's number as a word
+    int32_t kind;
+    int32_t datatype;    // 1 character, 2 number, 12 date
+    int32_t maximum;
+    int32_t access;      // 0 assignable, 2 read only
+    int32_t number;
+    ipfbv_bind_value value;
+};
+enum : int32_t { IPFBV_BLOCK_ROWS = 585 };
+struct ipfbv_bind_block {
+    int32_t cumulative;  // rows up to and including this block
+    ipfbv_bind_row *rows;
+    int32_t highest;     // highest bind number up to and including this block
+    ipfbv_bind_block *next;
+};
+
+// Each walk builds the chain with real addresses into the loaded image; 0, or 31 with
+// nothing kept.
+int32_t iprl_relocate_chain(uint32_t head, const sif_image *image, iprl_library **out);
+int32_t ipfbv_relocate_nested_chain(uint32_t head, const sif_image *image, ipfbv_program_unit **out);
+int32_t ipfbv_relocate_table_chain(uint32_t first, const sif_image *image, ipfbv_bind_block **out);
+void iprl_free_chain(iprl_library *chain);
+void ipfbv_free_unit_chain(ipfbv_program_unit *chain);
+// Frees the value buffers of every row; with `owned` also the rows and blocks themselves.
+int32_t ipfbv_free_bind_tables(ipgch context, ipfbv_bind_block *first, int32_t owned);
+
+// 1 when the name is one of the application libraries the context read, else 0.
+int32_t iprl_is_shared_library(ipgch context, const char *name);
+// Keeps owned copies of up to 10 names of a ";"-separated list (MERROW45_APPSLIBS).
+int32_t iprl_set_application_libraries(ipgch context, const char *list);
+
+// ---- paged library files
+
+struct ipdl_cache;
+struct ipdl_library;
+
+enum : int32_t { IPDL_VERSION = 101, IPDL_PAGE = 4096, IPDL_NOT_FOUND = 1000, IPDL_NEWER = 37, IPDL_OLDER = 38 };
+
+int32_t ipdl_open_library(ipgch context, uint32_t key, const char *file_name, ipdl_library **out);
+int32_t ipdl_find_entry(ipgch context, ipdl_library *library, const char *name, int32_t kind,
+                        const unsigned char **data, uint32_t *length);
+void ipdl_close_library(ipgch context, ipdl_library *library);
+// Property calls of an open library: get 1 file name, 2 the caller's word, 3 the key, 4 flags.
+uintptr_t ipdl_get_property(ipdl_library *library, int32_t code);
+void ipdl_set_property(ipdl_library *library, int32_t code, uintptr_t value);
+// How many header reads an open made and the bytes of the last (what a test can see).
+uint32_t ipdl_header_read_size(const ipdl_library *library);
+size_t ipdl_run_count(const ipdl_library *library);
+
+// Building a file: a page cache, a header of `count` entries, areas placed at 8-byte
+// multiples, and the write of every page.
+ipdl_cache *ipdl_new_cache();
+void ipdl_free_cache(ipdl_cache *cache);
+unsigned char *ipdl_new_header(ipgch context, ipdl_cache *cache, uint16_t count);
+unsigned char *ipdl_reserve(ipgch context, ipdl_cache *cache, uint32_t size, uint16_t *page, uint32_t *offset);
+int32_t ipdl_write_file(ipdl_cache *cache, const char *file_name);
+
+// The hash bucket of a name among `buckets` (the empty name has hash 0).
+uint32_t ipdl_bucket(const char *name, size_t length, uint32_t buckets);

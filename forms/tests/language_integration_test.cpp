@@ -1,0 +1,616 @@
+// The language integration's ground floor: the integration context, the chains a loaded
+// module keeps with stored references, the page arena the module writer builds images in
+// (read back by the module loader), paged library files, the built-in entry table as a
+// language session finds its rows, and the engine commands built-ins queue.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dep.h"
+#include "ib.h"
+#include "ifmi.h"
+#include "ifzgch.h"
+#include "ifzmac.h"
+#include "ip.h"
+#include "sif.h"
+#include "forms/test_host.h"
+
+namespace {
+
+void put32(std::vector<unsigned char> &b, size_t at, uint32_t v)
+{
+    if (b.size() < at + 4) b.resize(at + 4);
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+uint32_t ref(uint32_t segment, uint32_t offset) { return offset << 8 | segment; }
+
+// A file image of segments held in vectors; segment 0 is empty as the writer leaves it.
+struct image {
+    std::vector<std::vector<unsigned char>> segments;
+    std::vector<sif_piece> pieces;
+    sif_image view{};
+    explicit image(size_t count) : segments(count) {}
+    const sif_image *get()
+    {
+        pieces.clear();
+        size_t total = 0;
+        for (auto &s : segments) {
+            pieces.push_back({s.empty() ? nullptr : s.data(), uint32_t(s.size())});
+            total += s.size();
+        }
+        view.piece_count = uint32_t(pieces.size());
+        view.pieces = pieces.data();
+        view.file_size = total + SIF_HEADER_SIZE;
+        return &view;
+    }
+    void text(size_t segment, size_t at, const char *t)
+    {
+        auto &s = segments[segment];
+        if (s.size() < at + std::strlen(t) + 1) s.resize(at + std::strlen(t) + 1);
+        std::memcpy(s.data() + at, t, std::strlen(t) + 1);
+    }
+};
+
+TEST(IntegrationContext, PropertyCodesReachTheirFields)
+{
+    forms_contexts f;
+    void *out = nullptr;
+    ASSERT_EQ(ipgc_create(&out, f.common), 0);
+    auto *c = static_cast<ipgch>(out);
+    EXPECT_EQ(ipgc_get_word(c, 4), 6u);
+    EXPECT_EQ(ipgc_get_handle(c, 1), 0u);
+    EXPECT_EQ(ipgc_get_handle(c, 2), reinterpret_cast<uintptr_t>(f.common));
+    for (int32_t code : {18, 19, 20, 21, 22, 29, 31}) {
+        ipgc_set_word(c, code, uint32_t(code * 3));
+        EXPECT_EQ(ipgc_get_word(c, code), uint32_t(code * 3)) << code;
+    }
+    int marker[16];
+    for (int32_t code : {5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 25, 26, 27, 28}) {
+        ipgc_set_pointer(c, code, &marker[code % 16]);
+        EXPECT_EQ(ipgc_get_pointer(c, code), &marker[code % 16]) << code;
+    }
+    EXPECT_EQ(c->form, &marker[8]);
+    EXPECT_EQ(c->session, &marker[6]);
+    // 24 is the small area's address: its words are 20 to 22.
+    EXPECT_EQ(static_cast<uint32_t *>(ipgc_get_pointer(c, 24))[1], 63u);
+    EXPECT_EQ(ipgc_get_pointer(c, 23), c->large_area);
+    ipgc_destroy(c);
+    ipgc_destroy(nullptr);
+}
+
+TEST(IntegrationContext, ApplicationLibrariesAreNamedOnce)
+{
+    forms_contexts f;
+    void *out = nullptr;
+    ASSERT_EQ(ipgc_create(&out, f.common), 0);
+    auto *c = static_cast<ipgch>(out);
+    EXPECT_EQ(iprl_is_shared_library(c, "util"), 0) << "no list";
+    ASSERT_EQ(iprl_set_application_libraries(c, "util;;report;a;b;c;d;e;f;g;h;tenth"), 0);
+    EXPECT_EQ(iprl_is_shared_library(c, "util"), 1);
+    EXPECT_EQ(iprl_is_shared_library(c, "report"), 1);
+    EXPECT_EQ(iprl_is_shared_library(c, "h"), 1);
+    EXPECT_EQ(iprl_is_shared_library(c, "tenth"), 0) << "at most ten names are kept";
+    EXPECT_EQ(iprl_is_shared_library(c, "utilx"), 0);
+    ipgc_destroy(c);
+}
+
+TEST(StoredChains, ReferencesResolveInsideTheirSegment)
+{
+    image m(4);
+    // Segment 3, offset 0x10: the library record; its texts in segment 1.
+    m.segments[3].resize(0x10);
+    put32(m.segments[3], 0x10, 0);
+    put32(m.segments[3], 0x14, ref(1, 0));
+    put32(m.segments[3], 0x18, ref(1, 8));
+    put32(m.segments[3], 0x1C, 0);
+    m.text(1, 0, "lib.diz");
+    m.text(1, 8, "LIB");
+    m.segments[2].resize(64);  // segment 2 is longer than the offset: nothing reads it
+    iprl_library *chain = nullptr;
+    ASSERT_EQ(iprl_relocate_chain(ref(3, 0x10), m.get(), &chain), 0);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->record, m.segments[3].data() + 16);
+    EXPECT_STREQ(chain->file_name, "lib.diz");
+    EXPECT_STREQ(chain->library_name, "LIB");
+    EXPECT_EQ(chain->next, nullptr) << "the stored 0 ends the chain";
+    iprl_free_chain(chain);
+
+    EXPECT_EQ(iprl_relocate_chain(0, m.get(), &chain), 0);
+    EXPECT_EQ(chain, nullptr) << "word 0 is null";
+
+    // A record running past its segment's end, a segment that does not exist, an unterminated
+    // text and a chain that links back to itself all refuse the module.
+    struct bad {
+        const char *what;
+        uint32_t head;
+        std::function<void(image &)> change;
+    };
+    for (const bad &b : std::vector<bad>{
+             {"record past the end", ref(3, 0x14), [](image &) {}},
+             {"no such segment", ref(9, 0), [](image &) {}},
+             {"text without its end", ref(3, 0x10), [](image &i) { i.segments[1].back() = 'x'; }},
+             {"a ring", ref(3, 0x10), [](image &i) { put32(i.segments[3], 0x1C, ref(3, 0x10)); }},
+         }) {
+        image copy = m;
+        b.change(copy);
+        iprl_library *out = reinterpret_cast<iprl_library *>(1);
+        EXPECT_EQ(iprl_relocate_chain(b.head, copy.get(), &out), IPRL_WRONG_FILE) << b.what;
+        EXPECT_EQ(out, nullptr) << b.what;
+    }
+}
+
+TEST(StoredChains, ProgramUnitsKeepTheirEncodedImage)
+{
+    image m(2);
+    auto &s = m.segments[1];
+    // unit record at 0 (next at 16), second at 16 (next 0); info records at 32 and 48.
+    put32(s, 0, ref(1, 16));
+    put32(s, 4, ref(1, 64));
+    put32(s, 12, ref(1, 32));
+    put32(s, 16, 0);
+    put32(s, 20, ref(1, 72));
+    put32(s, 28, 0);
+    put32(s, 36, ref(1, 80));
+    put32(s, 40, 0xDEADBEEF);  // a decoded handle stored by mistake is not taken
+    m.text(1, 64, "P1");
+    m.text(1, 72, "P2");
+    put32(s, 80, 0x01020304);
+    ipfbv_program_unit *chain = nullptr;
+    ASSERT_EQ(ipfbv_relocate_nested_chain(ref(1, 0), m.get(), &chain), 0);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_STREQ(chain->name, "P1");
+    EXPECT_EQ(chain->info.encoded, s.data() + 80);
+    EXPECT_EQ(chain->info.unit, nullptr);
+    ASSERT_NE(chain->next, nullptr);
+    EXPECT_STREQ(chain->next->name, "P2");
+    EXPECT_EQ(chain->next->info.encoded, nullptr);
+    ipfbv_free_unit_chain(chain);
+}
+
+// Two blocks of a stored bind table: 585 rows and 115; rows of kind 2 keep their number.
+image bind_table(uint32_t second_count = 700)
+{
+    image m(2);
+    auto &s = m.segments[1];
+    const uint32_t rows1 = 16, rows2 = rows1 + 585 * 28, values = rows2 + 115 * 28, names = values + 8;
+    put32(s, 0, 585);
+    put32(s, 4, ref(1, rows1));
+    put32(s, 8, 585);
+    put32(s, 12, ref(1, names + 8));  // next block
+    for (uint32_t i = 0; i < 700; ++i) {
+        const uint32_t at = (i < 585 ? rows1 : rows2 - 585 * 28) + 28 * i;
+        const uint32_t kind = i % 3 == 0 ? 2 : 1;
+        put32(s, at, kind == 2 ? 0x1234 + i : ref(1, names));
+        put32(s, at + 4, kind);
+        put32(s, at + 8, 1);
+        put32(s, at + 12, 255);
+        put32(s, at + 16, 0);
+        put32(s, at + 20, i + 1);
+        put32(s, at + 24, ref(1, values));
+    }
+    put32(s, values, 0);
+    put32(s, values + 4, 0);
+    m.text(1, names, "g1");
+    put32(s, names + 8, second_count);
+    put32(s, names + 12, ref(1, rows2));
+    put32(s, names + 16, 700);
+    put32(s, names + 20, 0);
+    return m;
+}
+
+TEST(StoredChains, BindTableBlocksAreFoundByNumber)
+{
+    image m = bind_table();
+    ipfbv_bind_block *table = nullptr;
+    ASSERT_EQ(ipfbv_relocate_table_chain(ref(1, 0), m.get(), &table), 0);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->next, nullptr);
+    EXPECT_EQ(table->next->cumulative - table->cumulative, 115);
+    ipfbv_bind_row *row = ifzgch_find_bind_row(nullptr, table, 650);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row, &table->next->rows[650 - 585 - 1]);
+    EXPECT_EQ(row->number, 650);
+    EXPECT_STREQ(static_cast<const char *>(row->target), "g1");
+    const ipfbv_bind_row *system = ifzgch_find_bind_row(nullptr, table, 1);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->kind, IPFBV_BIND_SYSTEM);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(system->target), 0x1234u) << "kind 2 keeps its word";
+    EXPECT_EQ(ifzgch_find_bind_row(nullptr, table, 701), nullptr);
+    EXPECT_EQ(ifzgch_find_bind_row(nullptr, table, 0), nullptr);
+    ipfbv_free_bind_tables(nullptr, table, 1);
+
+    // A second block claiming more rows than its segment holds, or a count that falls back.
+    for (uint32_t count : {701u, 585u, 2000u}) {
+        image bad = bind_table(count);
+        EXPECT_EQ(ipfbv_relocate_table_chain(ref(1, 0), bad.get(), &table), IPRL_WRONG_FILE) << count;
+        EXPECT_EQ(table, nullptr);
+    }
+}
+
+TEST(PageArena, AllocatesInWordsAndRefusesOversizedBlocks)
+{
+    ifzgch_arena *a = nullptr;
+    ASSERT_EQ(ifzgch_arena_create(nullptr, 64, 64, &a), 0);
+    auto *one = static_cast<unsigned char *>(ifzgch_arena_alloc(a, 1));
+    auto *next = static_cast<unsigned char *>(ifzgch_arena_alloc(a, 1));
+    EXPECT_EQ(next - one, 4) << "1 byte takes 4";
+    EXPECT_EQ(ifzgch_arena_alloc(a, IFZGCH_ALLOC_LIMIT), nullptr);
+    EXPECT_EQ(ifzgch_arena_alloc(a, 0x1000000), nullptr) << "larger than a page can hold";
+    void *text = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(ifzgch_arena_copy_text(a, "abc", &text, &length), 0);
+    EXPECT_EQ(length, 3u);
+    ASSERT_EQ(ifzgch_arena_copy_cstring(a, "abc", &text), 0);
+    EXPECT_STREQ(static_cast<char *>(text), "abc");
+    uintptr_t outside = reinterpret_cast<uintptr_t>(&length);
+    EXPECT_EQ(ifzgch_arena_reference(a, &outside), 1);
+    uintptr_t null_address = 0;
+    EXPECT_EQ(ifzgch_arena_reference(a, &null_address), 0);
+    EXPECT_EQ(null_address, 0u);
+    ifzgch_arena_free(a);
+}
+
+TEST(PageArena, ImagesPastSixteenMegabytesOpenASecondSegment)
+{
+    ifzgch_arena *a = nullptr;
+    ASSERT_EQ(ifzgch_arena_create(nullptr, 0x800000, 0x800000, &a), 0);
+    void *p1 = ifzgch_arena_alloc(a, 0x800000);
+    void *p2 = ifzgch_arena_alloc(a, 0x800000);
+    auto *p3 = static_cast<unsigned char *>(ifzgch_arena_alloc(a, 0x200));
+    ASSERT_TRUE(p1 && p2 && p3);
+    uint32_t header[IFZGCH_HEADER_WORDS] = {};
+    header[5] = 1;
+    ifzgch_arena_layout(a, nullptr, header);
+    EXPECT_EQ(header[3], 2u) << "segments of the main arena";
+    EXPECT_EQ(header[5], 3u) << "next free segment";
+    EXPECT_EQ(header[6 + 1], 0x1000000u);
+    EXPECT_EQ(header[6 + 2], 0x200u);
+    uintptr_t at = reinterpret_cast<uintptr_t>(p3 + 0x100);
+    ASSERT_EQ(ifzgch_arena_reference(a, &at), 0);
+    EXPECT_EQ(at, 0x10002u);
+    uintptr_t first = reinterpret_cast<uintptr_t>(p2);
+    ASSERT_EQ(ifzgch_arena_reference(a, &first), 0);
+    EXPECT_EQ(first, uintptr_t(0x800000) << 8 | 1);
+    ifzgch_arena_free(a);
+}
+
+// The module writer's road: records assembled in two arenas, their links turned into
+// references, the file written; the loader opens it and the walk finds the records again.
+TEST(PageArena, AWrittenModuleLoadsAndItsChainResolves)
+{
+    forms_contexts f;
+    forms_scratch scratch;
+    ifzgch_arena *main = nullptr, *second = nullptr;
+    ASSERT_EQ(ifzgch_arena_create(nullptr, 256, 256, &main), 0);
+    ASSERT_EQ(ifzgch_arena_create(main, 256, 256, &second), 0);
+    void *file_name = nullptr, *library_name = nullptr, *r1 = nullptr, *r2 = nullptr;
+    ASSERT_EQ(ifzgch_arena_copy_cstring(second, "first.diz", &file_name), 0);
+    ASSERT_EQ(ifzgch_arena_copy_cstring(second, "SECOND", &library_name), 0);
+    ASSERT_EQ(ifzgch_alloc_cleared(main, 16, &r1), 0);
+    ASSERT_EQ(ifzgch_alloc_cleared(main, 16, &r2), 0);
+    uint32_t header[IFZGCH_HEADER_WORDS] = {SIF_FILE_MARK, SIF_FORM, 10};
+    header[5] = 1;
+    ifzgch_arena_layout(main, second, header);
+    auto link = [&](void *record, int word, void *to) {
+        uintptr_t a = reinterpret_cast<uintptr_t>(to);
+        ASSERT_EQ(ifzgch_arena_reference(main, &a), 0);
+        const auto w = uint32_t(a);
+        std::memcpy(static_cast<unsigned char *>(record) + 4 * word, &w, 4);
+    };
+    link(r1, 1, file_name);
+    link(r1, 2, library_name);
+    link(r1, 3, r2);
+    link(r2, 1, library_name);
+    link(r2, 2, file_name);
+    uintptr_t head = reinterpret_cast<uintptr_t>(r1);
+    ASSERT_EQ(ifzgch_arena_reference(main, &head), 0);
+    size_t main_bytes = 0, second_bytes = 0;
+    ifzgch_arena_sizes(main, second, &main_bytes, &second_bytes);
+    EXPECT_EQ(main_bytes, 32u);
+    EXPECT_EQ(second_bytes, 20u);
+    const std::string path = scratch.path("chain.fmx");
+    ASSERT_EQ(ifzgch_arena_write(main, second, path.c_str(), header), 0);
+    ifzgch_arena_free(second);
+    ifzgch_arena_free(main);
+
+    sif_image *loaded = nullptr;
+    char found[600] = {};
+    uint32_t version = 0;
+    ASSERT_EQ(sif_load_file_image(f.common, nullptr, &loaded, SIF_FORM, path.c_str(), nullptr, found, 100, 1, &version),
+              0);
+    iprl_library *chain = nullptr;
+    ASSERT_EQ(iprl_relocate_chain(uint32_t(head), loaded, &chain), 0);
+    ASSERT_TRUE(chain && chain->next);
+    EXPECT_STREQ(chain->file_name, "first.diz");
+    EXPECT_STREQ(chain->library_name, "SECOND");
+    EXPECT_STREQ(chain->next->file_name, "SECOND");
+    EXPECT_EQ(chain->next->next, nullptr);
+    iprl_free_chain(chain);
+    sif_image *owner = nullptr;
+    sif_unmap_file(f.common, loaded, &owner);
+}
+
+// A library file of the named entries, each with its data, built by the writer.
+struct entry_spec {
+    std::string name;
+    uint16_t kind;
+    std::string data;
+};
+void write_library(const std::string &path, const std::vector<entry_spec> &entries, uint32_t version = IPDL_VERSION,
+                   uint32_t pad_before_data = 0)
+{
+    ipdl_cache *cache = ipdl_new_cache();
+    unsigned char *h = ipdl_new_header(nullptr, cache, uint16_t(entries.size()));
+    ASSERT_NE(h, nullptr);
+    for (int i = 0; i < 4; ++i) h[4 + i] = uint8_t(version >> (8 * i));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        unsigned char *d = h + 92 + 24 * i;
+        uint16_t page;
+        uint32_t offset;
+        unsigned char *name = ipdl_reserve(nullptr, cache, uint32_t(entries[i].name.size() + 1), &page, &offset);
+        std::memcpy(name, entries[i].name.c_str(), entries[i].name.size() + 1);
+        d[0] = uint8_t(page), d[1] = uint8_t(page >> 8);
+        for (int k = 0; k < 4; ++k) d[4 + k] = uint8_t(offset >> (8 * k));
+        d[12] = uint8_t(entries[i].name.size() + 1);
+        d[14] = uint8_t(entries[i].kind);
+        if (pad_before_data) ipdl_reserve(nullptr, cache, pad_before_data, &page, &offset);
+        unsigned char *data = ipdl_reserve(nullptr, cache, uint32_t(entries[i].data.size()), &page, &offset);
+        std::memcpy(data, entries[i].data.data(), entries[i].data.size());
+        d[2] = uint8_t(page), d[3] = uint8_t(page >> 8);
+        for (int k = 0; k < 4; ++k) d[8 + k] = uint8_t(offset >> (8 * k));
+        for (int k = 0; k < 4; ++k) d[20 + k] = uint8_t(entries[i].data.size() >> (8 * k));
+    }
+    ASSERT_EQ(ipdl_write_file(cache, path.c_str()), 0);
+    ipdl_free_cache(cache);
+}
+
+std::string find(ipdl_library *l, const char *name, int32_t kind, int32_t *status)
+{
+    const unsigned char *data = nullptr;
+    uint32_t length = 0;
+    *status = ipdl_find_entry(nullptr, l, name, kind, &data, &length);
+    return *status ? std::string() : std::string(reinterpret_cast<const char *>(data), length);
+}
+
+TEST(LibraryFile, HeaderIsReadOnceForOneEntryAndByCountForMore)
+{
+    forms_scratch s;
+    write_library(s.path("one.diz"), {{"UNIT", 1, "one"}});
+    write_library(s.path("three.diz"), {{"A", 1, "a"}, {"B", 1, "b"}, {"C", 1, "c"}});
+    ipdl_library *l = nullptr;
+    ASSERT_EQ(ipdl_open_library(nullptr, 7, s.path("one.diz").c_str(), &l), 0);
+    EXPECT_EQ(ipdl_header_read_size(l), 116u);
+    EXPECT_EQ(ipdl_get_property(l, 3), 7u);
+    EXPECT_EQ(ipdl_get_property(l, 4), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(ipdl_get_property(l, 1)), s.path("one.diz").c_str());
+    int32_t status;
+    EXPECT_EQ(find(l, "UNIT", 1, &status), "one");
+    EXPECT_EQ(find(l, "UNI", 1, &status), "");
+    EXPECT_EQ(status, IPDL_NOT_FOUND);
+    EXPECT_EQ(find(l, "", 1, &status), "");
+    EXPECT_EQ(status, IPDL_NOT_FOUND);
+    ipdl_close_library(nullptr, l);
+    ASSERT_EQ(ipdl_open_library(nullptr, 0, s.path("three.diz").c_str(), &l), 0);
+    EXPECT_EQ(ipdl_header_read_size(l), 164u);
+    EXPECT_EQ(find(l, "B", 1, &status), "b");
+    ipdl_close_library(nullptr, l);
+}
+
+TEST(LibraryFile, NamesSharingAHashSlotAndKindsAreTold)
+{
+    // Same length and first letter: one hash, so one slot among any number of buckets.
+    EXPECT_EQ(ipdl_bucket("PKGA", 4, 5), ipdl_bucket("PKGB", 4, 5));
+    forms_scratch s;
+    write_library(s.path("lib.diz"), {{"PKGA", 1, "first"}, {"PKGB", 3, "second"}, {"SPEC", 2, "spec"}});
+    ipdl_library *l = nullptr;
+    ASSERT_EQ(ipdl_open_library(nullptr, 0, s.path("lib.diz").c_str(), &l), 0);
+    int32_t status;
+    EXPECT_EQ(find(l, "PKGA", 1, &status), "first");
+    EXPECT_EQ(find(l, "PKGB", 1, &status), "second") << "kind 1 finds kind 3";
+    EXPECT_EQ(find(l, "PKGA", 2, &status), "");
+    EXPECT_EQ(status, IPDL_NOT_FOUND) << "kind 2 misses kind 1";
+    EXPECT_EQ(find(l, "SPEC", 2, &status), "spec");
+    EXPECT_EQ(find(l, "SPEC", 1, &status), "");
+    ipdl_close_library(nullptr, l);
+}
+
+TEST(LibraryFile, VersionsAndDamagedFilesAreRefused)
+{
+    forms_scratch s;
+    write_library(s.path("new.diz"), {{"U", 1, "x"}}, 102);
+    write_library(s.path("old.diz"), {{"U", 1, "x"}}, 100);
+    ipdl_library *l = nullptr;
+    EXPECT_EQ(ipdl_open_library(nullptr, 0, s.path("new.diz").c_str(), &l), IPDL_NEWER);
+    EXPECT_EQ(l, nullptr);
+    EXPECT_EQ(ipdl_open_library(nullptr, 0, s.path("old.diz").c_str(), &l), IPDL_OLDER);
+    EXPECT_EQ(ipdl_open_library(nullptr, 0, s.path("missing.diz").c_str(), &l), 1);
+    // A data item said to run past the file's end is not read.
+    write_library(s.path("long.diz"), {{"U", 1, "x"}});
+    FILE *f = std::fopen(s.path("long.diz").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 92 + 20, SEEK_SET);
+    const unsigned char huge[4] = {0, 0, 0, 1};
+    std::fwrite(huge, 1, 4, f);
+    std::fclose(f);
+    ASSERT_EQ(ipdl_open_library(nullptr, 0, s.path("long.diz").c_str(), &l), 0);
+    int32_t status;
+    EXPECT_EQ(find(l, "U", 1, &status), "");
+    EXPECT_EQ(status, 1);
+    ipdl_close_library(nullptr, l);
+}
+
+TEST(LibraryFile, ARunThatGrowsIntoTheNextBecomesOne)
+{
+    // Page 1: the directory of two entries, A's name and data, and the start of B's data,
+    // which runs on through pages 2 and 3; B's name is on page 4, so the open caches pages 1
+    // and 4 as two runs.
+    std::vector<unsigned char> file(4 * IPDL_PAGE, 0);
+    auto w16 = [&](size_t at, uint16_t v) { file[at] = uint8_t(v), file[at + 1] = uint8_t(v >> 8); };
+    auto w32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i)); };
+    w32(0, 116 + 48);
+    w32(4, IPDL_VERSION);
+    w16(8, 2);
+    const uint32_t b_length = 2 * IPDL_PAGE + 10;
+    const struct {
+        uint16_t name_page, data_page;
+        uint32_t name_offset, data_offset, data_length;
+        const char *name;
+    } e[2] = {{1, 1, 200, 300, 3, "A"}, {4, 1, 0, 400, b_length, "B"}};
+    for (int i = 0; i < 2; ++i) {
+        const size_t d = 92 + 24 * i;
+        w16(d, e[i].name_page), w16(d + 2, e[i].data_page);
+        w32(d + 4, e[i].name_offset), w32(d + 8, e[i].data_offset);
+        w16(d + 12, 2), w16(d + 14, 1), w32(d + 20, e[i].data_length);
+        file[(e[i].name_page - 1) * IPDL_PAGE + e[i].name_offset] = uint8_t(e[i].name[0]);
+    }
+    std::memcpy(&file[300], "aaa", 3);
+    for (uint32_t i = 0; i < b_length; ++i) file[400 + i] = uint8_t('0' + i % 10);
+    forms_scratch s;
+    FILE *f = std::fopen(s.path("runs.diz").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    ipdl_library *l = nullptr;
+    ASSERT_EQ(ipdl_open_library(nullptr, 0, s.path("runs.diz").c_str(), &l), 0);
+    EXPECT_EQ(ipdl_run_count(l), 2u);
+    int32_t status;
+    EXPECT_EQ(find(l, "A", 1, &status), "aaa");
+    const std::string b = find(l, "B", 1, &status);
+    ASSERT_EQ(b.size(), b_length);
+    EXPECT_EQ(b.substr(b_length - 3), "901");
+    EXPECT_EQ(ipdl_run_count(l), 1u) << "the grown run reached the next and took it in";
+    EXPECT_EQ(find(l, "A", 1, &status), "aaa") << "what the first run held is still there";
+    ipdl_close_library(nullptr, l);
+}
+
+TEST(EntryTable, NumbersReachTheirRows)
+{
+    const depcd_row *table = ibm_icd_table;
+    struct row_case {
+        uint32_t number;
+        int32_t row;  // -1: no entry
+    };
+    for (const row_case &r : std::vector<row_case>{{4097, 40}, {4359, 302}, {10753, 0}, {10792, 39}, {10793, -1},
+                                                  {4360, -1}, {4270, -1}, {4315, -1}, {4096, -1}, {0, -1}}) {
+        const depcd_row *found = ibm_find_entry(ibm_registrations, 2, r.number);
+        if (r.row < 0)
+            EXPECT_EQ(found, nullptr) << r.number;
+        else
+            EXPECT_EQ(found, table + r.row) << r.number;
+    }
+    EXPECT_EQ(ibm_find_entry(ibm_registrations, 2, 4117)->function, ibm_find_entry(ibm_registrations, 2, 4118)->function);
+    EXPECT_NE(ibm_find_entry(ibm_registrations, 2, 4117)->function, ibm_find_entry(ibm_registrations, 2, 4119)->function);
+    for (const depcd_row &row : ibm_icd_table) EXPECT_EQ(row.word, 0u);
+}
+
+// A real session finds the rows as the table says once both slices are registered.
+TEST(EntryTable, ALanguageSessionFindsTheRegisteredRows)
+{
+    ca_context *c = caxcreate(nullptr);
+    static const uint8_t image[4] = {1, 2, 3, 4};
+    const depbu_descriptor standard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, image, 0, 0, 0};
+    depcx_request create{};
+    create.mask0 = 0x4;
+    create.builtins = &standard;
+    create.builtin_count = 1;
+    dep_session *session = depcxcreate(c, &create);
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(ibm_register(session), 0u);
+    EXPECT_EQ(depcxregistericds(session, 128, ibm_icd_table, 1), DEPCD_ERR_PACKAGE);
+    depcxdestroy(session);
+    caxdestroy(c);
+}
+
+// The pushes of built-ins go after the running step; the last pushed runs first.
+struct command_fixture {
+    forms_contexts f;
+    ipgc_context context{};
+    ifmi head{};
+    ifmc frame{};
+    command_fixture()
+    {
+        context.type = IPGC_TYPE;
+        context.form = f.engine;
+        frame.hifmi_cmi = &head;
+        f.run.frames = &frame;
+    }
+    ~command_fixture()
+    {
+        while (head.next) ifmi_free_first(f.engine, &head.next);
+        f.run.frames = nullptr;
+    }
+};
+
+TEST(CommandHelpers, ModeConstantsBecomeEntryFlags)
+{
+    struct mode_case {
+        int32_t first, second, third;
+        uint32_t flags;
+    };
+    for (const mode_case &m : std::vector<mode_case>{
+             {IBF_FOR_UPDATE, IBF_NO_WAIT, 0, 0x10000000 | 0x40000000},
+             {IBF_ALL_RECORDS, IBF_NO_WAIT, 0, 0x20000000},
+             {IBF_ALL_RECORDS, IBF_FOR_UPDATE, IBF_NO_WAIT, 0x20000000 | 0x10000000 | 0x40000000},
+             {IBF_NO_COMMIT, IBF_TO_SAVEPOINT, 0, 0x100000},
+             {IBF_DO_COMMIT, IBF_FULL_ROLLBACK, 0, 0x80000 | 0x400000},
+             {IBF_FULL_ROLLBACK, IBF_TO_SAVEPOINT, 0, 0},
+             {IBF_ASK_COMMIT, 0, 0, 0},
+             {IBF_NO_VALIDATE, 0, 0, 0x1},
+         })
+        EXPECT_EQ(ibf_mode_flags(m.first, m.second, m.third), m.flags) << m.first << " " << m.second;
+
+    command_fixture x;
+    ASSERT_EQ(ibf_push_mode_command(&x.context, 77, IBF_FOR_UPDATE, IBF_NO_WAIT, 0), 0);
+    ASSERT_NE(x.head.next, nullptr);
+    EXPECT_EQ(x.head.next->ifmi_ccd, 77);
+    EXPECT_EQ(x.head.next->ifmi_flg & 0x50000000u, 0x50000000u);
+}
+
+TEST(CommandHelpers, PushesRunLastFirstAndCarryTheirArguments)
+{
+    command_fixture x;
+    const ibfrun_slot text{0, 0, "EMP", 3}, number{0, 42, nullptr, 0};
+    ASSERT_EQ(ibf_push_command2(&x.context, 71, 4, &text, 1, &number), 0);
+    ASSERT_EQ(ibf_push_flagged(&x.context, 36, 0x80000), 0);
+    ASSERT_TRUE(x.head.next && x.head.next->next);
+    EXPECT_EQ(x.head.next->ifmi_ccd, 36) << "pushed last, taken first";
+    const ifmi *first = x.head.next->next;
+    EXPECT_EQ(first->ifmi_ccd, 71);
+    ASSERT_NE(first->ifmi_arg, nullptr);
+    EXPECT_STREQ(first->ifmi_arg->text, "EMP") << "arguments in call order";
+    ASSERT_NE(first->ifmi_arg->ifma_nxt, nullptr);
+    EXPECT_EQ(first->ifmi_arg->ifma_nxt->number, 42);
+
+    // A kind the helpers do not make is refused without a push.
+    ifma *chain = nullptr;
+    EXPECT_EQ(ibf_add_arg(&x.context, 2, &number, &chain), 1);
+    EXPECT_EQ(chain, nullptr);
+    // HOST without a screen: the command flagged, its text taken first.
+    ASSERT_EQ(ibf_push_host(&x.context, 65, "ls", 2, IBF_NO_SCREEN), 0);
+    EXPECT_EQ(x.head.next->ifmi_ccd, -41);
+    EXPECT_EQ(x.head.next->next->ifmi_ccd, 65);
+    EXPECT_TRUE(x.head.next->next->ifmi_flg & 0x10000000u);
+}
+
+TEST(CommandHelpers, OnOffConstants)
+{
+    int32_t value = 9;
+    for (int32_t on : {IBF_PROPERTY_ON, IBF_HIDE, IBF_DO_REPLACE, IBF_RESTRICT, IBF_QUERY_ONLY}) {
+        value = 9;
+        EXPECT_EQ(ibf_on_off_value(nullptr, on, &value), 0);
+        EXPECT_EQ(value, 1) << on;
+    }
+    for (int32_t off : {IBF_PROPERTY_OFF, IBF_NO_HIDE, IBF_NO_REPLACE, IBF_NO_RESTRICT, IBF_NO_QUERY_ONLY}) {
+        EXPECT_EQ(ibf_on_off_value(nullptr, off, &value), 0);
+        EXPECT_EQ(value, 0) << off;
+    }
+    value = 9;
+    EXPECT_EQ(ibf_on_off_value(nullptr, 3, &value), 1);
+    EXPECT_EQ(value, 9);
+}
+
+} // namespace
