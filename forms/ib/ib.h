@@ -42,8 +42,22 @@ uint32_t ibm_register(runtime_session *session);
 // 1 when the session's host data is the language-integration context.
 int32_t icci(const void *host);
 
+// ---- the dispatcher
+
+enum : int32_t { IBFRUN_CODES = 277 };
+struct ibfrun_descriptor {
+    const char *name;       // none: the code has no action
+    const char *arguments;  // C text, N integer, O number, F double, B boolean, I object id, D date
+    const char *results;
+    int32_t key_code;       // engine function code, 0 for none
+    int32_t report;         // a failure is reported naming the built-in
+    int32_t long_text;      // a text result of unknown length may hold 32767 bytes
+};
+extern const ibfrun_descriptor ibfrun_descriptors[IBFRUN_CODES];
+
 void ibm_builtin_forwarder(void *call, uint32_t arguments, int32_t code);
-void ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code);
+// 0 when the built-in succeeded, else 1 (the language sees raised exceptions and results).
+int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code);
 // A menu built-in by its row of the menu slice.
 void ibm_menu_builtin(void *call, uint32_t arguments, int32_t row);
 

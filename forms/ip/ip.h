@@ -13,6 +13,11 @@
 #include "ic.h"
 
 struct sif_image;
+struct dep_namespace;
+struct dep_execution;
+struct dep_progunit;
+struct runtime_session;
+struct ipfbv_form_code;
 
 // ---- the language-integration context
 
@@ -23,6 +28,7 @@ enum : uint32_t {
     IPGC_DEBUG = 0x04,
     IPGC_SUSPENDED = 0x08,
     IPGC_UNDER_DEBUGGER = 0x20,
+    IPGC_EXCEPTION_MODE = 0x100,  // the form's errors raise exceptions (GENERAL_EXCEPTION)
 };
 
 enum : int32_t { IPGC_TYPE = 6, IPGC_NO_MEMORY = 7, IPRL_ATTACH_FAILED = 35 };
@@ -48,6 +54,8 @@ struct ipgc_context {
     void **library_list;           // libraries attached through this context
     size_t library_count;
     char **application_libraries;  // owned names ended by none, or none
+    ipfbv_form_code *form_code;    // the current form's code record
+    const char *builtin;           // the built-in running or run last (messages name it)
 };
 using ipgch = ipgc_context *;
 
@@ -154,3 +162,65 @@ int32_t ipdl_write_file(ipdl_cache *cache, const char *file_name);
 
 // The hash bucket of a name among `buckets` (the empty name has hash 0).
 uint32_t ipdl_bucket(const char *name, size_t length, uint32_t buckets);
+
+// ---- form sessions and trigger code
+
+// Flags of a pending command record.
+enum : uint32_t { IPFBV_RUNNING = 0x2, IPFBV_MENU_CODE = 0x8, IPFBV_SUSPENDED = 0x20 };
+enum : int32_t { IPFBV_WAITING = 7008 };
+
+struct ipfbv_pending {
+    int32_t outcome;          // of the last run: 0, 1, 2
+    dep_execution *waiting;   // the execution context of code that waits
+    uint32_t flags;
+};
+// One per open form: its code namespace, its waiting code and one cached execution context.
+struct ipfbv_form_code {
+    dep_namespace *ns;
+    ipfbv_pending pending;
+    dep_execution *cached;
+    int32_t cached_in_use;
+    int32_t counter;          // code namespaces made for the form so far
+    const char *module;       // the form module's name
+    uint32_t debug_information;
+};
+// A trigger's code: encoded until decoded, then its program unit.
+struct ipfbv_trigger {
+    const char *name;         // the trigger kind's name, for messages
+    int32_t last_exception;
+    const unsigned char *encoded;
+    dep_progunit *unit;
+    ipfbv_form_code *owner;
+    dep_execution *running;   // the context of its waiting run, if any
+};
+
+// 0, or 1 with what was made so far kept.
+int32_t ipfbv_start_form_session(ipgch context, void *engine, int32_t first);
+int32_t ipfbv_end_form_session(void *context, int32_t really);
+// 0, 1 (not made) or 35 (a library failed).
+int32_t ipfbv_new_trigger_namespace(ipgch context, char *error);
+void ipfbv_set_current_namespace(ipgch context);
+dep_progunit *ipfbv_decode_trigger_code(ipgch context, void *form_module, ipfbv_trigger *trigger);
+// 0 success, 1 failed or not run, 7008 waiting.
+int32_t ipfbv_run_trigger_code(ipgch context, dep_execution *resume, ipfbv_trigger *trigger);
+int32_t ipfbv_close_form_code(ipgch context);
+int32_t ipfbv_reset_block_code(ipgch context, ipfbv_form_code *code);
+void ipfbv_destroy_exec_context(ipgch context, dep_execution *execution);
+// Makes a trigger body of the engine run the trigger's code: the engine's trigger entries
+// that name the body run it. 0, or 7.
+int32_t ipfbv_attach_trigger(ipgch context, const char *body, ipfbv_trigger *trigger);
+
+// The outcome of the form's last trigger run and its last error and message.
+int32_t ipfbv_form_success(void *engine);
+int32_t ipfbv_form_failure(void *engine);
+int32_t ipfbv_form_fatal(void *engine);
+int32_t ipfbv_error_code(void *engine, int32_t *code);
+int32_t ipfbv_error_text(void *engine, const char **text, int32_t *length);
+int32_t ipfbv_error_type(void *engine, const char **text, int32_t *length);
+int32_t ipfbv_message_code(void *engine, int32_t *code);
+int32_t ipfbv_message_text(void *engine, const char **text, int32_t *length);
+int32_t ipfbv_message_type(void *engine, const char **text, int32_t *length);
+// Parts of a message "TYPE-CODE: text": the type before the first '-', the code between it
+// and the ':' after it (0 without either), the text after the ':' and the blank after it.
+void ipfbv_message_parts(const char *message, const char **type, int32_t *type_length, int32_t *code,
+                         const char **text, int32_t *text_length);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -611,6 +612,216 @@ TEST(CommandHelpers, OnOffConstants)
     value = 9;
     EXPECT_EQ(ibf_on_off_value(nullptr, 3, &value), 1);
     EXPECT_EQ(value, 9);
+}
+
+} // namespace
+
+namespace {
+
+// A form with a language session, its code namespace and triggers compiled from source,
+// encoded as a module stores them.
+struct TriggerCode : ::testing::Test {
+    forms_contexts f;
+    ipgch c = nullptr;
+    ipfbv_form_code code{};
+    std::vector<std::vector<uint8_t>> images;
+    std::list<ipfbv_trigger> triggers;
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        f.engine->last_issued = -1;
+        void *out = nullptr;
+        ASSERT_EQ(ipgc_create(&out, f.common), 0);
+        c = static_cast<ipgch>(out);
+        ASSERT_EQ(ipfbv_start_form_session(c, f.engine, 1), 0);
+        code.module = "orders";
+        c->form_code = &code;
+        ASSERT_EQ(ipfbv_new_trigger_namespace(c, nullptr), 0);
+    }
+    void TearDown() override
+    {
+        ipfbv_close_form_code(c);
+        ipfbv_end_form_session(c, 1);
+        ipgc_destroy(c);
+    }
+    ca_context *area() { return static_cast<ca_context *>(c->common_area); }
+    dep_session *session() { return static_cast<dep_session *>(c->session_context); }
+    // The trigger of that source, compiled in the form runner's namespace and encoded.
+    ipfbv_trigger *trigger(const std::string &source)
+    {
+        depnscurrent(area(), static_cast<dep_namespace *>(c->form_namespace));
+        deppu_request r{};
+        r.mask1 = 0x1;
+        r.main_text = const_cast<char *>(source.c_str());
+        r.main_length = uint32_t(source.size());
+        dep_progunit *u = deppucreate(area(), session(), &r);
+        EXPECT_NE(u, nullptr);
+        if (!u) return nullptr;
+        EXPECT_EQ(deppucompile(area(), u), 0u) << source << messages(u) << std::hex << caxercode(area());
+        uint32_t size = 0;
+        uint8_t *bytes = depepencode(area(), u, nullptr, &size, 0, 0);
+        EXPECT_NE(bytes, nullptr);
+        images.emplace_back(bytes, bytes + size);
+        depcxtfree(area(), 0, bytes);
+        caxerclear(area());
+        ipfbv_set_current_namespace(c);
+        triggers.push_back({"WHEN-BUTTON-PRESSED", 0, images.back().data(), nullptr, &code, nullptr});
+        return &triggers.back();
+    }
+    std::string messages(dep_progunit *u)
+    {
+        std::string text;
+        ca_list *list = deppumessages(u);
+        for (int32_t i = 0; list && i < calpnitems(area(), list); ++i) {
+            depmg_request r{};
+            r.mask = 0x1 | 0x10;
+            depmgget(area(), reinterpret_cast<dep_message *>(calpitem(area(), list, i)), &r);
+            text += std::to_string(r.number) + ": " + (r.text ? r.text : "") + "\n";
+            area()->free(area(), r.text);
+        }
+        return text;
+    }
+    int32_t run(const std::string &source) { return ipfbv_run_trigger_code(c, nullptr, trigger(source)); }
+    std::string last_message() const { return f.engine->last_message; }
+};
+
+TEST_F(TriggerCode, ATriggerRunsOnceDecodedAndItsMessagesReachTheEngine)
+{
+    ipfbv_trigger *t = trigger("BEGIN MERROW40.MESSAGE('hello from Quarro'); END;");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, t), 0);
+    EXPECT_EQ(last_message(), "hello from Quarro");
+    EXPECT_EQ(t->encoded, nullptr) << "decoded once per load";
+    EXPECT_NE(t->unit, nullptr);
+    EXPECT_EQ(f.engine->result, 0);
+    EXPECT_STREQ(c->builtin, "MESSAGE") << "the call landed on the descriptor its number names";
+    // The cached context is kept for the next run and is free again.
+    EXPECT_NE(code.cached, nullptr);
+    EXPECT_EQ(code.cached_in_use, 0);
+    EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, t), 0);
+}
+
+TEST_F(TriggerCode, ExceptionsBecomeTheFormsOutcome)
+{
+    EXPECT_EQ(run("BEGIN RAISE MERROW40.FORM_TRIGGER_FAILURE; END;"), 1);
+    EXPECT_EQ(f.engine->result, 1);
+    EXPECT_EQ(f.engine->last_issued, -1) << "a trigger failure shows no message";
+    EXPECT_EQ(triggers.back().last_exception, 100501);
+
+    EXPECT_EQ(run("BEGIN RAISE MERROW40.FORM_FATAL_ERROR; END;"), 1);
+    EXPECT_EQ(f.engine->result, 2);
+
+    EXPECT_EQ(run("DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT (e, -123);\nBEGIN RAISE e; END;"), 1);
+    EXPECT_EQ(f.engine->result, 1);
+    EXPECT_EQ(f.engine->last_issued, 116);
+    EXPECT_NE(last_message().find("ZQN-00123"), std::string::npos) << last_message();
+    EXPECT_NE(last_message().find("WHEN-BUTTON-PRESSED"), std::string::npos) << last_message();
+}
+
+TEST_F(TriggerCode, ANestedTriggerGetsAFreshContext)
+{
+    ipfbv_trigger *outer = trigger("BEGIN MERROW40.MESSAGE('outer'); END;");
+    ipfbv_trigger *inner = trigger("BEGIN MERROW40.MESSAGE('inner'); END;");
+    ASSERT_EQ(ipfbv_run_trigger_code(c, nullptr, outer), 0);
+    // The outer trigger's run holds the cached context while the inner one runs.
+    code.cached_in_use = 1;
+    EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, inner), 0);
+    EXPECT_EQ(code.cached_in_use, 1) << "the outer run keeps its mark";
+    EXPECT_EQ(last_message(), "inner");
+    code.cached_in_use = 0;
+}
+
+TEST_F(TriggerCode, ANullForAMandatoryArgumentRaisesNullArgument)
+{
+    EXPECT_EQ(run("BEGIN MERROW40.GO_BLOCK(NULL);\nEXCEPTION WHEN MERROW40.FORM_NULL_ARGUMENT THEN MERROW40.MESSAGE('null caught'); END;"), 0);
+    EXPECT_EQ(last_message(), "null caught");
+    EXPECT_EQ(run("BEGIN MERROW40.GO_BLOCK(NULL); END;"), 1);
+    EXPECT_EQ(f.engine->last_issued, 128);
+    EXPECT_EQ(triggers.back().last_exception, 100503);
+}
+
+TEST_F(TriggerCode, TheStatusBuiltinsDoNotResetTheOutcome)
+{
+    ifz_set_result(f.engine, 1);
+    EXPECT_EQ(run("DECLARE v VARCHAR2(20) := 'r';\nBEGIN\n"
+                  "IF MERROW40.FORM_FAILURE THEN v := v || '1'; END IF;\n"
+                  "IF MERROW40.FORM_FAILURE THEN v := v || '2'; END IF;\n"
+                  "IF MERROW40.FORM_SUCCESS THEN v := v || 'no'; END IF;\n"
+                  "MERROW40.MESSAGE(v);\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('still failing'); END IF;\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "r12");
+}
+
+// A built-in that fails: its message (and outcome) always; an exception only where the form
+// asks for them.
+TEST_F(TriggerCode, ErrorNotificationDecidesWhetherAFailingBuiltinRaises)
+{
+    const std::string source = "BEGIN MERROW40.NEXT_FIELD; MERROW40.MESSAGE('went on');\n"
+                               "EXCEPTION WHEN MERROW40.FORM_FATAL_ERROR THEN MERROW40.MESSAGE('raised'); END;";
+    EXPECT_EQ(run(source), 0);
+    EXPECT_EQ(last_message(), "went on");
+    c->flags |= IPGC_EXCEPTION_MODE;
+    EXPECT_EQ(run(source), 0);
+    EXPECT_EQ(last_message(), "raised");
+}
+
+// EXECUTE_QUERY(FOR_UPDATE, NO_WAIT) queues its command with both flags and the code waits
+// for the engine; resumed, it goes on.
+TEST_F(TriggerCode, AQueuedCommandMakesTheCodeWaitForTheEngine)
+{
+    ifmi head{};
+    ifmc frame{};
+    frame.hifmi_cmi = &head;
+    f.run.frames = &frame;
+    ipfbv_trigger *t = trigger("BEGIN MERROW40.EXECUTE_QUERY(MERROW40.FOR_UPDATE, MERROW40.NO_WAIT); MERROW40.MESSAGE('after'); END;");
+    EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, t), IPFBV_WAITING);
+    ASSERT_NE(head.next, nullptr);
+    EXPECT_EQ(head.next->ifmi_ccd, 77);
+    EXPECT_EQ(head.next->ifmi_flg & 0x50000000u, 0x50000000u);
+    EXPECT_NE(t->running, nullptr);
+    EXPECT_EQ(ipfbv_run_trigger_code(c, t->running, t), 0);
+    EXPECT_EQ(last_message(), "after");
+    while (head.next) ifmi_free_first(f.engine, &head.next);
+    f.run.frames = nullptr;
+}
+
+TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)
+{
+    EXPECT_EQ(run("BEGIN\n"
+                  "IF MERROW40.PROPERTY_TRUE = MERROW40.PROPERTY_ON AND MERROW40.NO_CHANGE = MERROW40.ALL_ROWS\n"
+                  "   AND MERROW40.ALL_ROWS = -1 AND MERROW40.END_OF_GROUP = -2 AND MERROW40.FULL_ROLLBACK = 57\n"
+                  "THEN MERROW40.MESSAGE('same'); ELSE MERROW40.MESSAGE('differ'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "same");
+}
+
+TEST(LastMessage, PartsOfAnEngineMessage)
+{
+    struct part_case {
+        const char *message, *type;
+        int32_t code;
+        const char *text;
+    };
+    for (const part_case &p : std::vector<part_case>{{"FM-1234: a text", "FM", 1234, "a text"},
+                                                     {"no hyphen: text", "", 0, "text"},
+                                                     {"FRM-40100", "FRM", 0, ""},
+                                                     {"", "", 0, ""}}) {
+        const char *type, *text;
+        int32_t tl, code, xl;
+        ipfbv_message_parts(p.message, &type, &tl, &code, &text, &xl);
+        EXPECT_EQ(std::string(type, size_t(tl)), p.type) << p.message;
+        EXPECT_EQ(code, p.code) << p.message;
+        EXPECT_EQ(std::string(text, size_t(xl)), p.text) << p.message;
+    }
+    forms_contexts f;
+    std::snprintf(f.engine->last_message, sizeof f.engine->last_message, "FRM-40350: Query caused no records.");
+    f.engine->last_kind = 1;
+    int32_t code = -1;
+    ipfbv_error_code(f.engine, &code);
+    EXPECT_EQ(code, 0) << "the last message was no error";
+    ipfbv_message_code(f.engine, &code);
+    EXPECT_EQ(code, 40350);
 }
 
 } // namespace
