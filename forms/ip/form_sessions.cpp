@@ -146,6 +146,16 @@ int32_t ipfbv_start_form_session(ipgch c, void *engine, int32_t first)
         }
         dep_namespace *root = root_namespace(session_of(c));
         if (!root || !(c->form_namespace = new_namespace(c, "Zuvan", root))) return 1;
+        depcb_table table;
+        depcbinit(&table, 0);
+        ipfbv_bind_callbacks(&table);
+        depcx_request callbacks{};
+        callbacks.mask0 = 1u << 16;
+        callbacks.callbacks = &table;
+        if (depcxset(session_of(c), &callbacks)) {
+            pop_errors(c);
+            return 1;
+        }
         if (const char *names = std::getenv("MERROW45_APPSLIBS"); names && !c->application_libraries)
             iprl_set_application_libraries(c, names);
     } else {
@@ -318,6 +328,8 @@ int32_t ipfbv_close_form_code(ipgch c)
     ipfbv_reset_block_code(c, code);
     if (code->ns) depnsdestroy(area(c), code->ns);
     code->ns = nullptr;
+    ipfbv_free_bind_tables(c, code->runtime_table, 1);
+    code->runtime_table = nullptr;
     pop_errors(c);
     return 0;
 }

@@ -183,6 +183,7 @@ struct ipfbv_form_code {
     int32_t counter;          // code namespaces made for the form so far
     const char *module;       // the form module's name
     uint32_t debug_information;
+    ipfbv_bind_block *runtime_table;  // the binds named by the form's code as it compiled
 };
 // A trigger's code: encoded until decoded, then its program unit.
 struct ipfbv_trigger {
@@ -224,3 +225,17 @@ int32_t ipfbv_message_type(void *engine, const char **text, int32_t *length);
 // and the ':' after it (0 without either), the text after the ':' and the blank after it.
 void ipfbv_message_parts(const char *message, const char **type, int32_t *type_length, int32_t *code,
                          const char **text, int32_t *text_length);
+
+// ---- bind variables
+
+struct ca_context;
+struct depcb_table;
+ipfbv_bind_row *ipfbv_find_bind_row(void *context, int32_t number);
+// The session's callbacks by bind number (their first words are the program model's).
+int32_t ipfbv_describe_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                            int32_t *type, uint32_t *maximum, uint32_t *mode, int32_t *zero);
+int32_t ipfbv_read_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                        uint8_t **value, uint32_t *length, int16_t **indicator);
+int32_t ipfsba_assign_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                           const uint8_t *value, uint32_t length, const int16_t *indicator);
+void ipfbv_bind_callbacks(depcb_table *table);

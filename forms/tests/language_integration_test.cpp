@@ -16,6 +16,9 @@
 #include "ifmi.h"
 #include "ifzgch.h"
 #include "ifzmac.h"
+#include "ict.h"
+#include "ifkzqn.h"
+#include "ifkupd_records.h"
 #include "ip.h"
 #include "sif.h"
 #include "forms/test_host.h"
@@ -794,6 +797,42 @@ TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)
                   "THEN MERROW40.MESSAGE('same'); ELSE MERROW40.MESSAGE('differ'); END IF; END;"),
               0);
     EXPECT_EQ(last_message(), "same");
+}
+
+// Trigger code reads and assigns items of the current record through its binds.
+TEST_F(TriggerCode, BindsReadAndAssignItemsOfTheCurrentRecord)
+{
+    iffi_item empno{"EMPNO", 0, nullptr}, ename{"ENAME", 0, nullptr};
+    ifbk_runtime rt;
+    ifbk block{"EMP", 0, 0x100, &empno, nullptr};
+    iffm form{};
+    empno.next = &ename, ename.next = &empno;
+    empno.slot = 1, ename.slot = 2;
+    empno.iffi_own = ename.iffi_own = &block;
+    empno.datatype = ICT_NUMBER;
+    ename.datatype = ICT_CHAR;
+    ename.width = 10;
+    rt.item_count = 2;
+    block.runtime = &rt;
+    block.next = &block;
+    form.blocks = &block;
+    ifrc_record record;
+    record.values.resize(3);
+    record.values[1] = {"7369", true, 0};
+    record.values[2] = {"SMITH", true, 0};
+    rt.records.push_back(&record);
+    rt.current = &record;
+    f.run.form = &form;
+    f.engine->ifgc_cfm = &form;
+    EXPECT_EQ(run("DECLARE n NUMBER;\nBEGIN n := TO_NUMBER(:EMPNO) + 1;\n"
+                  ":ENAME := 'JONES';\nMERROW40.MESSAGE(:ENAME || ' ' || TO_CHAR(n)); END;"),
+              0);
+    EXPECT_EQ(last_message(), "JONES 7370");
+    EXPECT_EQ(record.values[2].text, "JONES");
+    EXPECT_EQ(code.runtime_table->cumulative, 2) << "each item named twice is one bind";
+    rt.records.clear();
+    f.engine->ifgc_cfm = nullptr;
+    f.run.form = nullptr;
 }
 
 TEST(LastMessage, PartsOfAnEngineMessage)
