@@ -14,12 +14,14 @@
 
 namespace {
 
-// The step after which pushed commands go: the running frame's current step.
+// The step after which pushed commands go: the head of the running frame, where the engine
+// looks for the steps a trigger body queued before it waits.
 ifmi *designated(ipgch context, pifgc *engine)
 {
     *engine = context ? static_cast<pifgc>(context->form) : nullptr;
     if (!*engine || !(*engine)->current_run || !(*engine)->current_run->frames) return nullptr;
-    return (*engine)->current_run->frames->hifmi_cmi;
+    ifmc *frame = (*engine)->current_run->frames;
+    return frame->hifmi_head ? frame->hifmi_head : frame->hifmi_cmi;
 }
 
 // Pushes a step with the arguments and answers it (none, with the message issued and the

@@ -539,7 +539,7 @@ struct command_fixture {
     {
         context.type = IPGC_TYPE;
         context.form = f.engine;
-        frame.hifmi_cmi = &head;
+        frame.hifmi_head = frame.hifmi_cmi = &head;
         f.run.frames = &frame;
     }
     ~command_fixture()
@@ -775,7 +775,7 @@ TEST_F(TriggerCode, AQueuedCommandMakesTheCodeWaitForTheEngine)
 {
     ifmi head{};
     ifmc frame{};
-    frame.hifmi_cmi = &head;
+    frame.hifmi_head = frame.hifmi_cmi = &head;
     f.run.frames = &frame;
     ipfbv_trigger *t = trigger("BEGIN MERROW40.EXECUTE_QUERY(MERROW40.FOR_UPDATE, MERROW40.NO_WAIT); MERROW40.MESSAGE('after'); END;");
     EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, t), IPFBV_WAITING);
@@ -831,6 +831,40 @@ TEST_F(TriggerCode, BindsReadAndAssignItemsOfTheCurrentRecord)
     EXPECT_EQ(record.values[2].text, "JONES");
     EXPECT_EQ(code.runtime_table->cumulative, 2) << "each item named twice is one bind";
     rt.records.clear();
+    f.engine->ifgc_cfm = nullptr;
+    f.run.form = nullptr;
+}
+
+// The engine fires a trigger whose body is Quarro code: the BELL it queues runs as an engine
+// step once the code waits, and the code goes on after it.
+TEST_F(TriggerCode, TheEngineFiresATriggerThatRunsQuarroCode)
+{
+    iffi_item item{"A", 0, nullptr};
+    item.next = &item;
+    ifbk block{"EMP", 0, 0x100, &item, nullptr};
+    block.next = &block;
+    iffm form{};
+    form.blocks = &block;
+    item.iffi_own = &block;
+    ipfbv_trigger *pressed = trigger("BEGIN MERROW40.MESSAGE('before'); MERROW40.BELL;\n"
+                                     "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('after'); END IF; END;");
+    ASSERT_NE(pressed, nullptr);
+    ASSERT_EQ(ipfbv_attach_trigger(c, "pressed", pressed), 0);
+    const int32_t kWhenButtonPressed = 28;
+    const ifzmac_trigger_entry form_triggers[] = {{kWhenButtonPressed, 0, "pressed"}};
+    form.triggers = form_triggers;
+    form.trigger_count = 1;
+    f.run.form = &form;
+    f.run.block = &block;
+    f.run.item = &item;
+    f.engine->ifgc_cfm = &form;
+    ASSERT_EQ(ifzmac_init_frames(f.engine), 0);
+    const int32_t bells = f.common->console.bells;
+    EXPECT_EQ(ifzmac_fire_trigger(f.engine, IFMC_INTERACTIVE, kWhenButtonPressed, &block, &item), 0) << last_message();
+    EXPECT_EQ(last_message(), "after");
+    EXPECT_EQ(f.common->console.bells, bells + 1) << "the queued command ran in the engine";
+    ifzmac_pop_all_frames(f.engine);
+    ifzmac_free_bodies(f.engine);
     f.engine->ifgc_cfm = nullptr;
     f.run.form = nullptr;
 }
