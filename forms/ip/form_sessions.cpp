@@ -18,6 +18,7 @@
 #include "ib.h"
 #include "ifgc.h"
 #include "ifz.h"
+#include "ifzgch.h"
 #include "ifzmac.h"
 #include "ip.h"
 #include "sif.h"
@@ -31,12 +32,6 @@ enum : int32_t { kFatal = 100500, kFailure = 100501, kInactive = 100502, kNullAr
 
 // Keep masks of trigger code: normal, and for a module with and without debug information.
 constexpr uint32_t kTriggerMask = 0x20010010u;
-
-struct session_record {
-    uint32_t flags;  // bit 0 live, bit 6 released
-    ca_context *common_area;
-    dep_session *session;
-};
 
 ca_context *area(ipgch c) { return static_cast<ca_context *>(c->common_area); }
 dep_session *session_of(ipgch c) { return static_cast<dep_session *>(c->session_context); }
@@ -130,11 +125,8 @@ int32_t ipfbv_start_form_session(ipgch c, void *engine, int32_t first)
     c->form = engine;
     if (first) {
         if (create_language_context(c)) return 1;
-        auto *record = static_cast<session_record *>(sif_alloc(sizeof(session_record)));
+        ifzgch_session *record = ifzgch_new_session_record(c);
         if (!record) return 1;
-        record->flags = 1;
-        record->common_area = area(c);
-        record->session = session_of(c);
         c->session = record;
         c->flags |= IPGC_SESSION;
         if (ibm_register(session_of(c))) return 1;
@@ -177,9 +169,7 @@ int32_t ipfbv_end_form_session(void *context, int32_t really)
     if (!c || !c->session || !really || !(c->flags & IPGC_SESSION)) return 0;
     if (c->form_namespace) depnsdestroy(area(c), static_cast<dep_namespace *>(c->form_namespace));
     c->form_namespace = nullptr;
-    auto *record = static_cast<session_record *>(c->session);
-    record->flags |= 0x40;
-    sif_free(record);
+    ifzgch_free_session_record(c, static_cast<ifzgch_session *>(c->session));
     c->session = nullptr;
     destroy_language_context(c);
     c->flags &= ~IPGC_SESSION;
@@ -336,18 +326,13 @@ int32_t ipfbv_close_form_code(ipgch c)
 
 namespace {
 
-struct attached {
-    ipgch context;
-    ipfbv_trigger *trigger;
-};
-
 // The engine's body of a trigger with code: runs or resumes it; a run that waits for queued
 // engine commands is resumed once they have run.
 int32_t run_body(pifgc engine, ifmc *frame, void *data)
 {
-    auto *a = static_cast<attached *>(data);
-    a->context->form = engine;
-    const int32_t result = ipfbv_run_trigger_code(a->context, a->trigger->running, a->trigger);
+    auto *t = static_cast<ipfbv_trigger *>(data);
+    t->context->form = engine;
+    const int32_t result = ipfbv_run_trigger_code(t->context, t->running, t);
     if (result == IPFBV_WAITING) return IFZMAC_SUSPENDED;
     frame->status = result == 0 ? 0 : engine->result == 2 ? 2 : 1;
     return frame->status;
@@ -359,15 +344,8 @@ int32_t ipfbv_attach_trigger(ipgch c, const char *body, ipfbv_trigger *trigger)
 {
     auto *engine = static_cast<pifgc>(c->form);
     if (!engine) return 7;
-    auto *a = static_cast<attached *>(ifzmsg_calloc(engine, sizeof(attached)));
-    if (!a) return 7;
-    a->context = c;
-    a->trigger = trigger;
-    if (ifzmac_register_body(engine, body, run_body, a)) {
-        ifzmsg_free(engine, a);
-        return 7;
-    }
-    return 0;
+    trigger->context = c;
+    return ifzmac_register_body(engine, body, run_body, trigger) ? 7 : 0;
 }
 
 // ---- outcome and last messages

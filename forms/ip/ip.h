@@ -193,6 +193,7 @@ struct ipfbv_trigger {
     dep_progunit *unit;
     ipfbv_form_code *owner;
     dep_execution *running;   // the context of its waiting run, if any
+    ipgc_context *context;    // set when the trigger became an engine trigger body
 };
 
 // 0, or 1 with what was made so far kept.
@@ -239,3 +240,31 @@ int32_t ipfbv_read_bind(ca_context *area, runtime_session *session, uintptr_t co
 int32_t ipfsba_assign_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
                            const uint8_t *value, uint32_t length, const int16_t *indicator);
 void ipfbv_bind_callbacks(depcb_table *table);
+
+// ---- the table of open library files, NAME_IN, waiting code under a pushed menu
+
+enum : int32_t { IPRL_OPEN_LIBRARIES = 20 };
+struct iprl_unit_table {
+    int32_t capacity;  // 20
+    int32_t count;
+    char *names;       // the name buffer, 1024 bytes
+    int32_t names_size;
+    int32_t names_cursor;
+    void *execution;
+    struct {
+        uint32_t key;
+        ipdl_library *library;
+    } slots[IPRL_OPEN_LIBRARIES];
+};
+iprl_unit_table *iprl_new_unit_table(ipgch context);
+// Closes every library still open in the table and frees it.
+void iprl_free_unit_table(ipgch context, iprl_unit_table *table);
+// A reference's value copied with its zero into the buffer: 0, 3 when cut to the buffer,
+// or the resolver's status.
+int32_t ipfbv_name_in(void *engine, const char *reference, size_t length, size_t capacity, char *buffer,
+                      size_t *out);
+int32_t ipfbv_bind_tables_noop(ipgch context, ipfbv_program_unit *chain);
+ipfbv_pending *ipfbv_menu_command_record(ipgch context);
+void ipfbv_suspend_form_code(ipgch context);
+void ipfbv_resume_form_code(ipgch context);
+uint32_t ipfbv_session_flags(ipgch context);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -668,7 +669,7 @@ struct TriggerCode : ::testing::Test {
         depcxtfree(area(), 0, bytes);
         caxerclear(area());
         ipfbv_set_current_namespace(c);
-        triggers.push_back({"WHEN-BUTTON-PRESSED", 0, images.back().data(), nullptr, &code, nullptr});
+        triggers.push_back({"WHEN-BUTTON-PRESSED", 0, images.back().data(), nullptr, &code, nullptr, nullptr});
         return &triggers.back();
     }
     std::string messages(dep_progunit *u)
@@ -865,6 +866,99 @@ TEST_F(TriggerCode, TheEngineFiresATriggerThatRunsQuarroCode)
     EXPECT_EQ(f.common->console.bells, bells + 1) << "the queued command ran in the engine";
     ifzmac_pop_all_frames(f.engine);
     ifzmac_free_bodies(f.engine);
+    f.engine->ifgc_cfm = nullptr;
+    f.run.form = nullptr;
+}
+
+TEST(RuntimeSupport, MenuContextAndItsModeBits)
+{
+    EXPECT_EQ(imgc_menu_context_size(), 2808);
+    imgc_context *m = nullptr;
+    int allocation = 0;
+    ASSERT_EQ(imgc_new_menu_context(&m, &allocation), 0);
+    EXPECT_EQ(m->allocation, &allocation);
+    EXPECT_EQ(imgc_mode_test(m, 0xFF), 0);
+    imgc_mode_set(m, 0x12);
+    EXPECT_EQ(imgc_mode_test(m, 0x02), 1);
+    imgc_mode_assign(m, 0x10, 0);
+    EXPECT_EQ(m->mode, 0x02u);
+    imgc_mode_assign(m, 0x100, 1);
+    imgc_mode_clear(m, 0x02);
+    EXPECT_EQ(m->mode, 0x100u);
+    imgc_set_message_callback(m, [](const char *) {});
+    EXPECT_NE(imgc_message_callback(m), nullptr);
+    EXPECT_EQ(imgc_second_callback(m), nullptr);
+    sif_free(m);
+}
+
+TEST(RuntimeSupport, EditorEntryTableIsCopiedIntoTheHostsBlock)
+{
+    struct host : ifzgch_editor_host {
+        int released = 0;
+        std::vector<void *> blocks;
+    } h;
+    h.allocate = [](ifzgch_editor_host *x, size_t size) {
+        void *b = std::calloc(1, size);
+        static_cast<host *>(x)->blocks.push_back(b);
+        return b;
+    };
+    h.release = [](ifzgch_editor_host *x, int32_t) { ++static_cast<host *>(x)->released; };
+    int a = 0, b = 0, c = 0;
+    void *const routines[3] = {&a, &b, &c};
+    void **table = nullptr;
+    EXPECT_EQ(ifzgch_editor_entry_table(&h, 0, -1, 0, &table, 4, 3, routines), 3);
+    EXPECT_EQ(h.released, 1);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[2], &c) << "every routine's whole address is kept";
+    EXPECT_EQ(ifzgch_editor_entry_table(&h, 1, 5, 0, &table, 4, 3, routines), 0);
+    EXPECT_EQ(h.released, 1);
+    for (void *block : h.blocks) std::free(block);
+}
+
+TEST(RuntimeSupport, UnitTableClosesWhatIsStillOpen)
+{
+    forms_scratch s;
+    write_library(s.path("one.diz"), {{"UNIT", 1, "one"}});
+    iprl_unit_table *t = iprl_new_unit_table(nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->capacity, 20);
+    EXPECT_EQ(t->names_size, 1024);
+    ASSERT_EQ(ipdl_open_library(nullptr, 1, s.path("one.diz").c_str(), &t->slots[0].library), 0);
+    t->count = 1;
+    iprl_free_unit_table(nullptr, t);  // the sanitizer sees the library go with it
+}
+
+TEST_F(TriggerCode, NameInCopiesAnItemsValueAndSaysWhenItWasCut)
+{
+    iffi_item ename{"ENAME", 0, nullptr};
+    ename.next = &ename;
+    ifbk_runtime rt;
+    ifbk block{"EMP", 0, 0x100, &ename, nullptr};
+    iffm form{};
+    ename.slot = 1;
+    ename.iffi_own = &block;
+    ename.datatype = ICT_CHAR;
+    rt.item_count = 1;
+    block.runtime = &rt;
+    block.next = &block;
+    form.blocks = &block;
+    ifrc_record record;
+    record.values.resize(2);
+    record.values[1] = {"SMITHSON", true, 0};
+    rt.records.push_back(&record);
+    rt.current = &record;
+    f.run.form = &form;
+    f.engine->ifgc_cfm = &form;
+    char buffer[6];
+    size_t n = 0;
+    EXPECT_EQ(ipfbv_name_in(f.engine, "EMP.ENAME", 9, sizeof buffer, buffer, &n), 3);
+    EXPECT_STREQ(buffer, "SMITH");
+    char whole[16];
+    EXPECT_EQ(ipfbv_name_in(f.engine, "ENAME", 5, sizeof whole, whole, &n), 0);
+    EXPECT_STREQ(whole, "SMITHSON");
+    EXPECT_EQ(n, 8u);
+    EXPECT_NE(ipfbv_name_in(f.engine, "NOSUCH", 6, sizeof whole, whole, &n), 0);
+    rt.records.clear();
     f.engine->ifgc_cfm = nullptr;
     f.run.form = nullptr;
 }
