@@ -870,6 +870,42 @@ TEST_F(TriggerCode, TheEngineFiresATriggerThatRunsQuarroCode)
     f.run.form = nullptr;
 }
 
+// Every built-in of the package, called from compiled code, reaches the dispatcher with the
+// code its interface number's row names (the dispatcher keeps the name of the one it ran).
+TEST_F(TriggerCode, EveryPackageBuiltinLandsOnItsDescriptor)
+{
+    struct call_case {
+        const char *call, *descriptor;
+    };
+    for (const call_case &k : std::vector<call_case>{
+             {"MERROW40.BELL", "BELL"},
+             {"MERROW40.CLEAR_FORM(MERROW40.DO_COMMIT, MERROW40.FULL_ROLLBACK)", "CLEAR_FORM"},
+             {"n := MERROW40.ERROR_CODE", "ERROR_CODE"},
+             {"t := MERROW40.ERROR_TEXT", "ERROR_TEXT"},
+             {"t := MERROW40.ERROR_TYPE", "ERROR_TYPE"},
+             {"MERROW40.EXECUTE_QUERY", "EXECUTE_QUERY"},
+             {"MERROW40.EXECUTE_QUERY(MERROW40.ALL_RECORDS)", "EXECUTE_QUERY"},
+             {"MERROW40.EXECUTE_QUERY(MERROW40.FOR_UPDATE, MERROW40.NO_WAIT)", "EXECUTE_QUERY"},
+             {"b := MERROW40.FORM_FAILURE", "FORM_FAILURE"},
+             {"n := MERROW40.FIND_ITEM('EMP.ENAME')", "FIND_ITEM"},
+             {"b := MERROW40.FORM_FATAL", "FORM_FATAL"},
+             {"MERROW40.GO_BLOCK('EMP')", "GO_BLOCK"},
+             {"n := MERROW40.MESSAGE_CODE", "MESSAGE_CODE"},
+             {"MERROW40.MESSAGE('m')", "MESSAGE"},
+             {"t := MERROW40.MESSAGE_TEXT", "MESSAGE_TEXT"},
+             {"t := MERROW40.MESSAGE_TYPE", "MESSAGE_TYPE"},
+             {"MERROW40.NEXT_FIELD", "NEXT_FIELD"},
+             {"MERROW40.NEXT_RECORD", "NEXT_RECORD"},
+             {"MERROW40.PREVIOUS_FIELD", "PREVIOUS_FIELD"},
+             {"b := MERROW40.FORM_SUCCESS", "FORM_SUCCESS"},
+         }) {
+        c->builtin = nullptr;
+        run(std::string("DECLARE n QRO_INTEGER; t VARCHAR2(200); b BOOLEAN;\nBEGIN ") + k.call +
+            ";\nEXCEPTION WHEN OTHERS THEN NULL; END;");
+        EXPECT_STREQ(c->builtin, k.descriptor) << k.call;
+    }
+}
+
 TEST(RuntimeSupport, MenuContextAndItsModeBits)
 {
     EXPECT_EQ(imgc_menu_context_size(), 2808);
