@@ -129,7 +129,7 @@ int32_t ipfbv_start_form_session(ipgch c, void *engine, int32_t first)
         if (!record) return 1;
         c->session = record;
         c->flags |= IPGC_SESSION;
-        if (ibm_register(session_of(c))) return 1;
+        if (ipfbv_register_form_entries(c) || ipfbv_register_menu_entries(c)) return 1;
         // Form code names the built-ins without their package, as it names STANDARD's.
         if (depcxpackage(session_of(c), "MERROW40", ipfbv_package_texts_merrow40_spec, nullptr) ||
             deplustdextension(area(c), session_of(c), "MERROW40")) {
@@ -138,20 +138,11 @@ int32_t ipfbv_start_form_session(ipgch c, void *engine, int32_t first)
         }
         dep_namespace *root = root_namespace(session_of(c));
         if (!root || !(c->form_namespace = new_namespace(c, "Zuvan", root))) return 1;
-        depcb_table table;
-        depcbinit(&table, 0);
-        ipfbv_bind_callbacks(&table);
-        depcx_request callbacks{};
-        callbacks.mask0 = 1u << 16;
-        callbacks.callbacks = &table;
-        if (depcxset(session_of(c), &callbacks)) {
-            pop_errors(c);
-            return 1;
-        }
+        if (ipfbv_install_callbacks(c)) return 1;
         if (const char *names = std::getenv("MERROW45_APPSLIBS"); names && !c->application_libraries)
             iprl_set_application_libraries(c, names);
     } else {
-        if (!c->session_context) return 1;
+        if (!c->session_context || ipfbv_install_callbacks(c)) return 1;
         if (!c->form_namespace) {
             dep_namespace *root = root_namespace(session_of(c));
             if (root) c->form_namespace = new_namespace(c, "Zuvan", root);
@@ -174,6 +165,49 @@ int32_t ipfbv_end_form_session(void *context, int32_t really)
     destroy_language_context(c);
     c->flags &= ~IPGC_SESSION;
     return 0;
+}
+
+int32_t ipfbv_register_form_entries(ipgch c)
+{
+    const ibm_registration &r = ibm_registrations[1];
+    if (depcxregistericds(session_of(c), r.set, ibm_icd_table + r.first_row, r.count)) {
+        pop_errors(c);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t ipfbv_register_menu_entries(ipgch c)
+{
+    const ibm_registration &r = ibm_registrations[0];
+    if (depcxregistericds(session_of(c), r.set, ibm_icd_table + r.first_row, r.count)) {
+        pop_errors(c);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t ipfbv_install_callbacks(ipgch c)
+{
+    depcb_table table;
+    depcbinit(&table, 0);
+    ipfbv_bind_callbacks(&table);
+    depcx_request callbacks{};
+    callbacks.mask0 = 1u << 16;
+    callbacks.callbacks = &table;
+    if (depcxset(session_of(c), &callbacks)) {
+        pop_errors(c);
+        return 1;
+    }
+    return 0;
+}
+
+void ipfbv_drop_menu_namespace(ipgch c)
+{
+    if (!c->session_context || !c->menu_namespace) return;
+    depnsdestroy(area(c), static_cast<dep_namespace *>(c->menu_namespace));
+    c->menu_namespace = nullptr;
+    pop_errors(c);
 }
 
 void ipfbv_set_current_namespace(ipgch c)

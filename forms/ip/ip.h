@@ -202,6 +202,12 @@ int32_t ipfbv_end_form_session(void *context, int32_t really);
 // 0, 1 (not made) or 35 (a library failed).
 int32_t ipfbv_new_trigger_namespace(ipgch context, char *error);
 void ipfbv_set_current_namespace(ipgch context);
+// The two slices of the entry table registered with the session (sets 8 and 21), and the
+// callbacks through which the language reads and assigns the form's binds: 0, or 1.
+int32_t ipfbv_register_form_entries(ipgch context);
+int32_t ipfbv_register_menu_entries(ipgch context);
+int32_t ipfbv_install_callbacks(ipgch context);
+void ipfbv_drop_menu_namespace(ipgch context);
 dep_progunit *ipfbv_decode_trigger_code(ipgch context, void *form_module, ipfbv_trigger *trigger);
 // 0 success, 1 failed or not run, 7008 waiting.
 int32_t ipfbv_run_trigger_code(ipgch context, dep_execution *resume, ipfbv_trigger *trigger);
