@@ -19,16 +19,6 @@ int32_t icvbaf_start_ui(hicgc context, int32_t, int32_t, char **, const char *, 
 
 void icvbaf_shutdown_ui(hicgc context) { context->application = nullptr; }
 
-int32_t ipgc_create(void **out, hicgc)
-{
-    *out = nullptr;
-    return 0;
-}
-
-void ipgc_destroy(void *) {}
-
-int32_t ipfbv_end_form_session(void *, int32_t) { return 0; }
-
 int32_t iwwn_relocate_chain(pifgc, iffm *, const unsigned char *) { return 0; }
 
 int32_t iwvc_view_attribute(pifgc, const iffi_item *, int32_t) { return 0; }

@@ -1,0 +1,303 @@
+// The built-in dispatcher: every forms built-in that compiled code calls arrives here with
+// its code. The dispatcher reaches the language-integration context through the call's
+// session, reads the arguments the descriptor's signature names (refusing a null where the
+// letter is upper case), runs the action, writes the results back and turns a failure into
+// an engine message and, where the form asks for it, a language exception.
+//
+// Actions kept here are those that stand on what the runtime has: built-ins that queue their
+// engine command (with the modes of the query and clear built-ins), the outcome and
+// last-message readers, and MESSAGE. Any other code fails as a code without an action.
+#include "ib.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dep.h"
+#include "ic_check.h"
+#include "ifgc.h"
+#include "ifz.h"
+
+namespace {
+
+enum : int32_t { kFatal = 100500, kFailure = 100501, kInactive = 100502, kNullArgument = 100503, kValueError = 6502 };
+enum : int32_t { kNoAction = 2, kQueued = 2014, kTruncated = 3 };
+
+// One argument or result of the call.
+struct slot {
+    int32_t null = 0;
+    int32_t integer = 0;
+    std::string text;
+    int32_t maximum = 0;  // text results: the receiving variable's declared length
+};
+
+struct call_state {
+    void *call;
+    uint32_t arguments;
+    ipgch context;
+    pifgc engine;
+    ca_context *ca;
+    void *execution;
+    const ibfrun_descriptor *d;
+    slot in[8];
+    slot out[4];
+    depcr_param params[12];
+    int32_t count = 0;
+    dep_argword words[40] = {};
+    bool queued = false;
+};
+
+// Numbers come in as language numbers; integer results and object ids travel as integers.
+int32_t type_of(char letter, bool result)
+{
+    switch (letter | 0x20) {
+    case 'c': return DEP_ARG_CHAR;
+    case 'b': return DEP_ARG_BOOLEAN;
+    case 'd': return DEP_ARG_DATE;
+    case 'o': case 'f': return DEP_ARG_NUMBER;
+    case 'n': return result ? DEP_ARG_BINARY_INTEGER : DEP_ARG_NUMBER;
+    default: return DEP_ARG_BINARY_INTEGER;
+    }
+}
+
+// A language number argument as an integer (its digits before any fraction).
+bool integer_of(ca_context *ca, dep_argword *words, uint32_t at, int32_t *value)
+{
+    const uint8_t *block = dep_value_block(words, at, DEP_MODE_IN);
+    if (!block || (block[0] == 0xFF && block[1] == 0xFF) || block[2] == 0) return false;
+    char digits[48];
+    if (depcrnum2char(ca, nullptr, block + 2, digits, 40)) return false;
+    *value = int32_t(std::strtol(digits, nullptr, 10));
+    return true;
+}
+
+// The word index of each parameter in the loaded words.
+uint32_t word_index(const call_state &s, int32_t n)
+{
+    uint32_t at = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const depcr_param &p = s.params[i];
+        const bool one = (p.type == DEP_ARG_CHAR || p.type == DEP_ARG_NUMBER) && p.mode == DEP_MODE_IN;
+        at += one ? 1 : p.type == DEP_ARG_DATE ? 3 : 2;
+    }
+    return at;
+}
+
+bool read_arguments(call_state &s, int32_t *null_position)
+{
+    const char *a = s.d->arguments, *r = s.d->results;
+    for (const char *p = a; *p; ++p) s.params[s.count++] = {type_of(*p, false), DEP_MODE_IN, nullptr, 0};
+    for (const char *p = r; *p; ++p) s.params[s.count++] = {type_of(*p, true), DEP_MODE_OUT, nullptr, 0};
+    if (depcrload(s.call, s.arguments, s.params, s.count, s.words, sizeof s.words / sizeof s.words[0])) {
+        caxerclear(s.ca);
+        return false;
+    }
+    for (int32_t i = 0; a[i]; ++i) {
+        slot &v = s.in[i];
+        const uint32_t at = word_index(s, i);
+        if (s.params[i].type == DEP_ARG_CHAR) {
+            depch_request q{};
+            q.mask = 0x1 | 0x2 | 0x10;
+            depchget(s.ca, s.words, at, DEP_MODE_IN, &q);
+            v.null = q.null_flag || !q.text || !q.length;
+            if (!v.null) v.text.assign(q.text, q.length);
+            if (q.text) depcxtfree(s.ca, 0, q.text);
+        } else if (s.params[i].type == DEP_ARG_BINARY_INTEGER || s.params[i].type == DEP_ARG_BOOLEAN) {
+            depbi_request q{};
+            q.mask = 0x1 | 0x2;
+            (s.params[i].type == DEP_ARG_BOOLEAN ? depboget : depbiget)(s.ca, s.words, at, DEP_MODE_IN, &q);
+            v.null = q.null_flag;
+            v.integer = v.null ? 0 : q.value;
+        } else if (s.params[i].type == DEP_ARG_NUMBER && (a[i] | 0x20) == 'n') {
+            v.null = !integer_of(s.ca, s.words, at, &v.integer);
+        } else {
+            v.null = 1;  // raw numbers, doubles and dates reach no action kept here
+        }
+        if (v.null && a[i] >= 'A' && a[i] <= 'Z') {
+            *null_position = i + 1;
+            return false;
+        }
+    }
+    for (int32_t i = 0; r[i]; ++i) {
+        const int32_t n = int32_t(std::strlen(a)) + i;
+        if (s.params[n].type == DEP_ARG_CHAR) {
+            depch_request q{};
+            q.mask = 0x8;
+            depchget(s.ca, s.words, word_index(s, n), DEP_MODE_OUT, &q);
+            s.out[i].maximum = q.maximum == uint32_t(-1) || q.maximum == 0 ? (s.d->long_text ? 32767 : 255)
+                                                                           : int32_t(q.maximum);
+        }
+    }
+    caxerclear(s.ca);
+    return true;
+}
+
+void write_results(call_state &s, bool all_null)
+{
+    const char *r = s.d->results;
+    const int32_t first = int32_t(std::strlen(s.d->arguments));
+    bool value_error = false;
+    for (int32_t i = 0; r[i]; ++i) {
+        const int32_t n = first + i;
+        const uint32_t at = word_index(s, n);
+        slot &v = s.out[i];
+        const bool null = all_null || v.null;
+        if (s.params[n].type == DEP_ARG_CHAR) {
+            depch_request q{};
+            q.mask = 0x1 | 0x2 | 0x4 | 0x20;
+            q.frame = s.call;
+            const bool too_long = !null && int32_t(v.text.size()) > v.maximum;
+            value_error |= too_long;
+            q.null_flag = null || too_long || v.text.empty();
+            q.text = const_cast<char *>(q.null_flag ? "" : v.text.c_str());
+            q.length = q.null_flag ? 0 : uint32_t(v.text.size());
+            depchset(s.ca, s.words, at, DEP_MODE_OUT, &q);
+        } else if (s.params[n].type == DEP_ARG_BINARY_INTEGER || s.params[n].type == DEP_ARG_BOOLEAN) {
+            depbi_request q{};
+            q.mask = 0x1 | 0x2;
+            q.null_flag = null;
+            q.value = null ? 0 : v.integer;
+            (s.params[n].type == DEP_ARG_BOOLEAN ? depboset : depbiset)(s.ca, s.words, at, DEP_MODE_OUT, &q);
+        }
+    }
+    depcrstore(s.call, s.arguments, s.params, s.count, s.words);
+    caxerclear(s.ca);
+    if (value_error) depcrraise(s.call, kValueError);
+}
+
+// The built-ins that read the outcome of earlier work leave the result code alone.
+bool reads_outcome(int32_t code)
+{
+    switch (code) {
+    case 11: case 55: case 56: case 57: case 102: case 171: case 180: case 181: case 182: case 190: case 191:
+    case 200:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void text_result(slot &v, const char *text, int32_t length)
+{
+    v.text.assign(text, size_t(length));
+    v.null = length == 0;
+}
+
+int32_t act(call_state &s, int32_t code)
+{
+    ipgch c = s.context;
+    void *e = s.engine;
+    const int32_t key = s.d->key_code;
+    int32_t n = 0;
+    const char *t = nullptr;
+    switch (code) {
+    case 180: s.out[0].integer = ipfbv_form_failure(e); return 0;
+    case 181: s.out[0].integer = ipfbv_form_fatal(e); return 0;
+    case 182: s.out[0].integer = ipfbv_form_success(e); return 0;
+    case 200: ipfbv_error_code(e, &s.out[0].integer); return 0;
+    case 55: ipfbv_message_code(e, &s.out[0].integer); return 0;
+    case 190: ipfbv_error_text(e, &t, &n), text_result(s.out[0], t, n); return 0;
+    case 191: ipfbv_error_type(e, &t, &n), text_result(s.out[0], t, n); return 0;
+    case 56: ipfbv_message_text(e, &t, &n), text_result(s.out[0], t, n); return 0;
+    case 57: ipfbv_message_type(e, &t, &n), text_result(s.out[0], t, n); return 0;
+    case 67: case 137:
+        // MESSAGE shows its text on the message line and keeps it as the last message.
+        ifzmsg_show_text(s.engine, s.in[0].text.c_str(), 1);
+        ifzmsg_keep_text(s.engine, s.in[0].text.c_str(), 1);
+        return 0;
+    case 113: case 121: case 133: case 110: case 122: case 112: case 120: case 134: {
+        const int32_t arity = int32_t(std::strlen(s.d->arguments));
+        const int32_t m1 = arity > 0 ? s.in[0].integer : 0, m2 = arity > 1 ? s.in[1].integer : 0,
+                      m3 = arity > 2 ? s.in[2].integer : 0;
+        if (ibf_push_mode_command(c, key, m1, m2, m3)) return 1;
+        s.queued = true;
+        return 0;
+    }
+    default:
+        break;
+    }
+    // A built-in that only runs its engine command queues it.
+    if (key && !*s.d->arguments && !*s.d->results) {
+        if (ibf_push_args(c, key, nullptr)) return 1;
+        s.queued = true;
+        return 0;
+    }
+    return kNoAction;
+}
+
+// The integration context the session carries as its host data, and the running context.
+ipgch integration_of(void *call, ca_context **ca, void **execution)
+{
+    depcr_request r{};
+    r.mask = 0x1 | 0x2;
+    if (depcrget(call, &r) || !r.session) return nullptr;
+    *ca = r.context;
+    depcx_request x{};
+    x.mask0 = 0x81;
+    if (depcxget(r.session, &x)) return nullptr;
+    *execution = x.current_execution;
+    void *host = reinterpret_cast<void *>(x.host_data);
+    IFZ_CHECK(icci(host), "ibm");
+    return icci(host) ? static_cast<ipgch>(host) : nullptr;
+}
+
+} // namespace
+
+int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code)
+{
+    call_state s{};
+    s.call = call;
+    s.arguments = arguments;
+    s.context = integration_of(call, &s.ca, &s.execution);
+    s.engine = s.context ? static_cast<pifgc>(s.context->form) : nullptr;
+    if (!s.context || !s.engine) {
+        depcrraise(call, kInactive);
+        return 1;
+    }
+    if (code < 0 || code >= IBFRUN_CODES || !ibfrun_descriptors[code].name) {
+        ifzmsg_issue(s.engine, 115);
+        ifz_set_result(s.engine, 2);
+        depcrraise(call, kFatal);
+        return 1;
+    }
+    s.d = &ibfrun_descriptors[code];
+    s.context->builtin = s.d->name;
+    int32_t null_position = 0;
+    if (!read_arguments(s, &null_position)) {
+        if (null_position) {
+            char position[16];
+            std::snprintf(position, sizeof position, "%d", int(null_position));
+            ifzmsg_issue(s.engine, 128, position, s.d->name);
+        }
+        depcrraise(call, null_position ? kNullArgument : kFatal);
+        return 1;
+    }
+    if (!reads_outcome(code)) ifz_set_result(s.engine, 0);
+    int32_t result = act(s, code);
+    if (result == kQueued) result = 0, s.queued = true;
+    if (result == 0 || result == kTruncated) {
+        write_results(s, false);
+        if (result == kTruncated) depcrraise(call, kValueError);
+        // A queued command runs in the engine before the code goes on.
+        if (s.queued && s.execution) depxcsuspend(s.ca, static_cast<dep_execution *>(s.execution), 0);
+        return 0;
+    }
+    // A failed built-in leaves the form's outcome failed unless its message made it fatal.
+    if (s.engine->result == 0) ifz_set_result(s.engine, 1);
+    if (result == 2016)
+        ifzmsg_issue(s.engine, 340, s.d->name);
+    else if (s.d->report)
+        ifzmsg_issue(s.engine, 114, s.d->name);
+    if (result == kNoAction) {
+        ifz_set_result(s.engine, 2);
+        depcrraise(call, kFatal);
+    } else if (!s.queued && (s.context->flags & IPGC_EXCEPTION_MODE) && s.engine->last_kind == 2) {
+        depcrraise(call, s.engine->result == 2 ? kFatal : kFailure);
+    }
+    write_results(s, true);
+    return 1;
+}
+
+// The menu runtime is not part of this library: a menu built-in ends its code as fatal.
+void ibm_menu_builtin(void *call, uint32_t, int32_t) { depcrraise(call, kFatal); }

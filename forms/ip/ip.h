@@ -1,0 +1,276 @@
+// The language integration of the forms runtime: the language-integration context that a
+// runtime keeps beside its engine context, the chains of a loaded module that hold stored
+// references (attached libraries, program units, bind tables), and paged library files.
+//
+// Entry points: ipgc_create/ipgc_destroy and the ipgc_get_*/ipgc_set_* property calls
+// (ipgc.cpp); iprl_relocate_chain, ipfbv_relocate_nested_chain, ipfbv_relocate_table_chain,
+// iprl_is_shared_library (stored_chains.cpp); ipdl_* (library_file.cpp).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ic.h"
+
+struct sif_image;
+struct dep_namespace;
+struct dep_execution;
+struct dep_progunit;
+struct runtime_session;
+struct ipfbv_form_code;
+
+// ---- the language-integration context
+
+// Flag bits of the context.
+enum : uint32_t {
+    IPGC_MENU_CURRENT = 0x01,
+    IPGC_SESSION = 0x02,
+    IPGC_DEBUG = 0x04,
+    IPGC_SUSPENDED = 0x08,
+    IPGC_UNDER_DEBUGGER = 0x20,
+    IPGC_EXCEPTION_MODE = 0x100,  // the form's errors raise exceptions (GENERAL_EXCEPTION)
+};
+
+enum : int32_t { IPGC_TYPE = 6, IPGC_NO_MEMORY = 7, IPRL_ATTACH_FAILED = 35 };
+
+struct ipgc_context {
+    uint32_t type;                 // always 6: entries that reach the context check it
+    uintptr_t reserved;
+    hicgc services;                // allocator, options, character sets
+    void *form;                    // engine context of the form whose session is current
+    void *menu;                    // menu runtime record whose session is current
+    void *spare[6];                // words only the property calls touch (10, 11, 12, 5, 13, 28)
+    void *session;                 // the language session record
+    void *menu_namespace;
+    void *form_namespace;
+    uint32_t spare_words[3];       // codes 18, 29, 31
+    uint32_t repeat;               // 1 when menu code asked to run again
+    uint32_t small_area[3];
+    unsigned char large_area[64];
+    uint32_t flags;
+    void *common_area;             // the language environment's common-area context
+    void *session_context;         // the program model's session
+    void *debugger;                // the debugger's interpreter context (debug mode only)
+    void **library_list;           // libraries attached through this context
+    size_t library_count;
+    char **application_libraries;  // owned names ended by none, or none
+    ipfbv_form_code *form_code;    // the current form's code record
+    const char *builtin;           // the built-in running or run last (messages name it)
+};
+using ipgch = ipgc_context *;
+
+// 0, or 7 with out untouched.
+int32_t ipgc_create(void **out, hicgc services);
+void ipgc_destroy(void *context);
+uint32_t ipgc_get_word(ipgch context, int32_t code);
+uintptr_t ipgc_get_handle(ipgch context, int32_t code);
+void *ipgc_get_pointer(ipgch context, int32_t code);
+void ipgc_set_word(ipgch context, int32_t code, uint32_t value);
+void ipgc_set_pointer(ipgch context, int32_t code, void *value);
+
+// ---- chains of a loaded module
+
+// A stored reference: segment in the low 8 bits, byte offset in the upper 24. Every walk
+// checks each reference against the segment it names (and the record's size inside it), and
+// refuses the module (31, a wrong file) when one points outside; chains are bounded by the
+// records a file of that size can hold, so a ring stored in a file ends the walk too.
+enum : int32_t { IPRL_WRONG_FILE = 31 };
+
+struct iprl_library {
+    iprl_library *next;
+    const char *file_name;
+    const char *library_name;
+    const unsigned char *record;  // the stored record's first word
+};
+struct ipfbv_unit_info {
+    const unsigned char *encoded;  // encoded unit image, or none
+    void *unit;                    // decoded program unit (none until decoded)
+};
+struct ipfbv_program_unit {
+    ipfbv_program_unit *next;
+    const char *name;
+    ipfbv_unit_info info;
+};
+
+// Kinds of bind rows.
+enum : int32_t {
+    IPFBV_BIND_ITEM = 0, IPFBV_BIND_GLOBAL = 1, IPFBV_BIND_SYSTEM = 2, IPFBV_BIND_MENU_PARAMETER = 3,
+    IPFBV_BIND_PARAMETER = 4, IPFBV_BIND_TEXT_CELL = 5,
+};
+struct ipfbv_bind_value {
+    char *buffer;        // allocated on first use, maximum length + 1 bytes
+    int16_t indicator;   // 0 a value, -1 null
+    uint16_t length;
+};
+struct ipfbv_bind_row {
+    const void *target;  // the item record, the name, or the system variable's number as a word
+    int32_t kind;
+    int32_t datatype;    // 1 character, 2 number, 12 date
+    int32_t maximum;
+    int32_t access;      // 0 assignable, 2 read only
+    int32_t number;
+    ipfbv_bind_value value;
+};
+enum : int32_t { IPFBV_BLOCK_ROWS = 585 };
+struct ipfbv_bind_block {
+    int32_t cumulative;  // rows up to and including this block
+    ipfbv_bind_row *rows;
+    int32_t highest;     // highest bind number up to and including this block
+    ipfbv_bind_block *next;
+};
+
+// Each walk builds the chain with real addresses into the loaded image; 0, or 31 with
+// nothing kept.
+int32_t iprl_relocate_chain(uint32_t head, const sif_image *image, iprl_library **out);
+int32_t ipfbv_relocate_nested_chain(uint32_t head, const sif_image *image, ipfbv_program_unit **out);
+int32_t ipfbv_relocate_table_chain(uint32_t first, const sif_image *image, ipfbv_bind_block **out);
+void iprl_free_chain(iprl_library *chain);
+void ipfbv_free_unit_chain(ipfbv_program_unit *chain);
+// Frees the value buffers of every row; with `owned` also the rows and blocks themselves.
+int32_t ipfbv_free_bind_tables(ipgch context, ipfbv_bind_block *first, int32_t owned);
+
+// 1 when the name is one of the application libraries the context read, else 0.
+int32_t iprl_is_shared_library(ipgch context, const char *name);
+// Keeps owned copies of up to 10 names of a ";"-separated list (MERROW45_APPSLIBS).
+int32_t iprl_set_application_libraries(ipgch context, const char *list);
+
+// ---- paged library files
+
+struct ipdl_cache;
+struct ipdl_library;
+
+enum : int32_t { IPDL_VERSION = 101, IPDL_PAGE = 4096, IPDL_NOT_FOUND = 1000, IPDL_NEWER = 37, IPDL_OLDER = 38 };
+
+int32_t ipdl_open_library(ipgch context, uint32_t key, const char *file_name, ipdl_library **out);
+int32_t ipdl_find_entry(ipgch context, ipdl_library *library, const char *name, int32_t kind,
+                        const unsigned char **data, uint32_t *length);
+void ipdl_close_library(ipgch context, ipdl_library *library);
+// Property calls of an open library: get 1 file name, 2 the caller's word, 3 the key, 4 flags.
+uintptr_t ipdl_get_property(ipdl_library *library, int32_t code);
+void ipdl_set_property(ipdl_library *library, int32_t code, uintptr_t value);
+// How many header reads an open made and the bytes of the last (what a test can see).
+uint32_t ipdl_header_read_size(const ipdl_library *library);
+size_t ipdl_run_count(const ipdl_library *library);
+
+// Building a file: a page cache, a header of `count` entries, areas placed at 8-byte
+// multiples, and the write of every page.
+ipdl_cache *ipdl_new_cache();
+void ipdl_free_cache(ipdl_cache *cache);
+unsigned char *ipdl_new_header(ipgch context, ipdl_cache *cache, uint16_t count);
+unsigned char *ipdl_reserve(ipgch context, ipdl_cache *cache, uint32_t size, uint16_t *page, uint32_t *offset);
+int32_t ipdl_write_file(ipdl_cache *cache, const char *file_name);
+
+// The hash bucket of a name among `buckets` (the empty name has hash 0).
+uint32_t ipdl_bucket(const char *name, size_t length, uint32_t buckets);
+
+// ---- form sessions and trigger code
+
+// Flags of a pending command record.
+enum : uint32_t { IPFBV_RUNNING = 0x2, IPFBV_MENU_CODE = 0x8, IPFBV_SUSPENDED = 0x20 };
+enum : int32_t { IPFBV_WAITING = 7008 };
+
+struct ipfbv_pending {
+    int32_t outcome;          // of the last run: 0, 1, 2
+    dep_execution *waiting;   // the execution context of code that waits
+    uint32_t flags;
+};
+// One per open form: its code namespace, its waiting code and one cached execution context.
+struct ipfbv_form_code {
+    dep_namespace *ns;
+    ipfbv_pending pending;
+    dep_execution *cached;
+    int32_t cached_in_use;
+    int32_t counter;          // code namespaces made for the form so far
+    const char *module;       // the form module's name
+    uint32_t debug_information;
+    ipfbv_bind_block *runtime_table;  // the binds named by the form's code as it compiled
+};
+// A trigger's code: encoded until decoded, then its program unit.
+struct ipfbv_trigger {
+    const char *name;         // the trigger kind's name, for messages
+    int32_t last_exception;
+    const unsigned char *encoded;
+    dep_progunit *unit;
+    ipfbv_form_code *owner;
+    dep_execution *running;   // the context of its waiting run, if any
+    ipgc_context *context;    // set when the trigger became an engine trigger body
+};
+
+// 0, or 1 with what was made so far kept.
+int32_t ipfbv_start_form_session(ipgch context, void *engine, int32_t first);
+int32_t ipfbv_end_form_session(void *context, int32_t really);
+// 0, 1 (not made) or 35 (a library failed).
+int32_t ipfbv_new_trigger_namespace(ipgch context, char *error);
+void ipfbv_set_current_namespace(ipgch context);
+// The two slices of the entry table registered with the session (sets 8 and 21), and the
+// callbacks through which the language reads and assigns the form's binds: 0, or 1.
+int32_t ipfbv_register_form_entries(ipgch context);
+int32_t ipfbv_register_menu_entries(ipgch context);
+int32_t ipfbv_install_callbacks(ipgch context);
+void ipfbv_drop_menu_namespace(ipgch context);
+dep_progunit *ipfbv_decode_trigger_code(ipgch context, void *form_module, ipfbv_trigger *trigger);
+// 0 success, 1 failed or not run, 7008 waiting.
+int32_t ipfbv_run_trigger_code(ipgch context, dep_execution *resume, ipfbv_trigger *trigger);
+int32_t ipfbv_close_form_code(ipgch context);
+int32_t ipfbv_reset_block_code(ipgch context, ipfbv_form_code *code);
+void ipfbv_destroy_exec_context(ipgch context, dep_execution *execution);
+// Makes a trigger body of the engine run the trigger's code: the engine's trigger entries
+// that name the body run it. 0, or 7.
+int32_t ipfbv_attach_trigger(ipgch context, const char *body, ipfbv_trigger *trigger);
+
+// The outcome of the form's last trigger run and its last error and message.
+int32_t ipfbv_form_success(void *engine);
+int32_t ipfbv_form_failure(void *engine);
+int32_t ipfbv_form_fatal(void *engine);
+int32_t ipfbv_error_code(void *engine, int32_t *code);
+int32_t ipfbv_error_text(void *engine, const char **text, int32_t *length);
+int32_t ipfbv_error_type(void *engine, const char **text, int32_t *length);
+int32_t ipfbv_message_code(void *engine, int32_t *code);
+int32_t ipfbv_message_text(void *engine, const char **text, int32_t *length);
+int32_t ipfbv_message_type(void *engine, const char **text, int32_t *length);
+// Parts of a message "TYPE-CODE: text": the type before the first '-', the code between it
+// and the ':' after it (0 without either), the text after the ':' and the blank after it.
+void ipfbv_message_parts(const char *message, const char **type, int32_t *type_length, int32_t *code,
+                         const char **text, int32_t *text_length);
+
+// ---- bind variables
+
+struct ca_context;
+struct depcb_table;
+ipfbv_bind_row *ipfbv_find_bind_row(void *context, int32_t number);
+// The session's callbacks by bind number (their first words are the program model's).
+int32_t ipfbv_describe_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                            int32_t *type, uint32_t *maximum, uint32_t *mode, int32_t *zero);
+int32_t ipfbv_read_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                        uint8_t **value, uint32_t *length, int16_t **indicator);
+int32_t ipfsba_assign_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                           const uint8_t *value, uint32_t length, const int16_t *indicator);
+void ipfbv_bind_callbacks(depcb_table *table);
+
+// ---- the table of open library files, NAME_IN, waiting code under a pushed menu
+
+enum : int32_t { IPRL_OPEN_LIBRARIES = 20 };
+struct iprl_unit_table {
+    int32_t capacity;  // 20
+    int32_t count;
+    char *names;       // the name buffer, 1024 bytes
+    int32_t names_size;
+    int32_t names_cursor;
+    void *execution;
+    struct {
+        uint32_t key;
+        ipdl_library *library;
+    } slots[IPRL_OPEN_LIBRARIES];
+};
+iprl_unit_table *iprl_new_unit_table(ipgch context);
+// Closes every library still open in the table and frees it.
+void iprl_free_unit_table(ipgch context, iprl_unit_table *table);
+// A reference's value copied with its zero into the buffer: 0, 3 when cut to the buffer,
+// or the resolver's status.
+int32_t ipfbv_name_in(void *engine, const char *reference, size_t length, size_t capacity, char *buffer,
+                      size_t *out);
+int32_t ipfbv_bind_tables_noop(ipgch context, ipfbv_program_unit *chain);
+ipfbv_pending *ipfbv_menu_command_record(ipgch context);
+void ipfbv_suspend_form_code(ipgch context);
+void ipfbv_resume_form_code(ipgch context);
+uint32_t ipfbv_session_flags(ipgch context);

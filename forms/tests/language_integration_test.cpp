@@ -1,0 +1,1030 @@
+// The language integration's ground floor: the integration context, the chains a loaded
+// module keeps with stored references, the page arena the module writer builds images in
+// (read back by the module loader), paged library files, the built-in entry table as a
+// language session finds its rows, and the engine commands built-ins queue.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "dep.h"
+#include "ib.h"
+#include "ifmi.h"
+#include "ifzgch.h"
+#include "ifzmac.h"
+#include "ict.h"
+#include "ifkzqn.h"
+#include "ifkupd_records.h"
+#include "ip.h"
+#include "sif.h"
+#include "forms/test_host.h"
+
+namespace {
+
+void put32(std::vector<unsigned char> &b, size_t at, uint32_t v)
+{
+    if (b.size() < at + 4) b.resize(at + 4);
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+uint32_t ref(uint32_t segment, uint32_t offset) { return offset << 8 | segment; }
+
+// A file image of segments held in vectors; segment 0 is empty as the writer leaves it.
+struct image {
+    std::vector<std::vector<unsigned char>> segments;
+    std::vector<sif_piece> pieces;
+    sif_image view{};
+    explicit image(size_t count) : segments(count) {}
+    const sif_image *get()
+    {
+        pieces.clear();
+        size_t total = 0;
+        for (auto &s : segments) {
+            pieces.push_back({s.empty() ? nullptr : s.data(), uint32_t(s.size())});
+            total += s.size();
+        }
+        view.piece_count = uint32_t(pieces.size());
+        view.pieces = pieces.data();
+        view.file_size = total + SIF_HEADER_SIZE;
+        return &view;
+    }
+    void text(size_t segment, size_t at, const char *t)
+    {
+        auto &s = segments[segment];
+        if (s.size() < at + std::strlen(t) + 1) s.resize(at + std::strlen(t) + 1);
+        std::memcpy(s.data() + at, t, std::strlen(t) + 1);
+    }
+};
+
+TEST(IntegrationContext, PropertyCodesReachTheirFields)
+{
+    forms_contexts f;
+    void *out = nullptr;
+    ASSERT_EQ(ipgc_create(&out, f.common), 0);
+    auto *c = static_cast<ipgch>(out);
+    EXPECT_EQ(ipgc_get_word(c, 4), 6u);
+    EXPECT_EQ(ipgc_get_handle(c, 1), 0u);
+    EXPECT_EQ(ipgc_get_handle(c, 2), reinterpret_cast<uintptr_t>(f.common));
+    for (int32_t code : {18, 19, 20, 21, 22, 29, 31}) {
+        ipgc_set_word(c, code, uint32_t(code * 3));
+        EXPECT_EQ(ipgc_get_word(c, code), uint32_t(code * 3)) << code;
+    }
+    int marker[16];
+    for (int32_t code : {5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 25, 26, 27, 28}) {
+        ipgc_set_pointer(c, code, &marker[code % 16]);
+        EXPECT_EQ(ipgc_get_pointer(c, code), &marker[code % 16]) << code;
+    }
+    EXPECT_EQ(c->form, &marker[8]);
+    EXPECT_EQ(c->session, &marker[6]);
+    // 24 is the small area's address: its words are 20 to 22.
+    EXPECT_EQ(static_cast<uint32_t *>(ipgc_get_pointer(c, 24))[1], 63u);
+    EXPECT_EQ(ipgc_get_pointer(c, 23), c->large_area);
+    ipgc_destroy(c);
+    ipgc_destroy(nullptr);
+}
+
+TEST(IntegrationContext, ApplicationLibrariesAreNamedOnce)
+{
+    forms_contexts f;
+    void *out = nullptr;
+    ASSERT_EQ(ipgc_create(&out, f.common), 0);
+    auto *c = static_cast<ipgch>(out);
+    EXPECT_EQ(iprl_is_shared_library(c, "util"), 0) << "no list";
+    ASSERT_EQ(iprl_set_application_libraries(c, "util;;report;a;b;c;d;e;f;g;h;tenth"), 0);
+    EXPECT_EQ(iprl_is_shared_library(c, "util"), 1);
+    EXPECT_EQ(iprl_is_shared_library(c, "report"), 1);
+    EXPECT_EQ(iprl_is_shared_library(c, "h"), 1);
+    EXPECT_EQ(iprl_is_shared_library(c, "tenth"), 0) << "at most ten names are kept";
+    EXPECT_EQ(iprl_is_shared_library(c, "utilx"), 0);
+    ipgc_destroy(c);
+}
+
+TEST(StoredChains, ReferencesResolveInsideTheirSegment)
+{
+    image m(4);
+    // Segment 3, offset 0x10: the library record; its texts in segment 1.
+    m.segments[3].resize(0x10);
+    put32(m.segments[3], 0x10, 0);
+    put32(m.segments[3], 0x14, ref(1, 0));
+    put32(m.segments[3], 0x18, ref(1, 8));
+    put32(m.segments[3], 0x1C, 0);
+    m.text(1, 0, "lib.diz");
+    m.text(1, 8, "LIB");
+    m.segments[2].resize(64);  // segment 2 is longer than the offset: nothing reads it
+    iprl_library *chain = nullptr;
+    ASSERT_EQ(iprl_relocate_chain(ref(3, 0x10), m.get(), &chain), 0);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->record, m.segments[3].data() + 16);
+    EXPECT_STREQ(chain->file_name, "lib.diz");
+    EXPECT_STREQ(chain->library_name, "LIB");
+    EXPECT_EQ(chain->next, nullptr) << "the stored 0 ends the chain";
+    iprl_free_chain(chain);
+
+    EXPECT_EQ(iprl_relocate_chain(0, m.get(), &chain), 0);
+    EXPECT_EQ(chain, nullptr) << "word 0 is null";
+
+    // A record running past its segment's end, a segment that does not exist, an unterminated
+    // text and a chain that links back to itself all refuse the module.
+    struct bad {
+        const char *what;
+        uint32_t head;
+        std::function<void(image &)> change;
+    };
+    for (const bad &b : std::vector<bad>{
+             {"record past the end", ref(3, 0x14), [](image &) {}},
+             {"no such segment", ref(9, 0), [](image &) {}},
+             {"text without its end", ref(3, 0x10), [](image &i) { i.segments[1].back() = 'x'; }},
+             {"a ring", ref(3, 0x10), [](image &i) { put32(i.segments[3], 0x1C, ref(3, 0x10)); }},
+         }) {
+        image copy = m;
+        b.change(copy);
+        iprl_library *out = reinterpret_cast<iprl_library *>(1);
+        EXPECT_EQ(iprl_relocate_chain(b.head, copy.get(), &out), IPRL_WRONG_FILE) << b.what;
+        EXPECT_EQ(out, nullptr) << b.what;
+    }
+}
+
+TEST(StoredChains, ProgramUnitsKeepTheirEncodedImage)
+{
+    image m(2);
+    auto &s = m.segments[1];
+    // unit record at 0 (next at 16), second at 16 (next 0); info records at 32 and 48.
+    put32(s, 0, ref(1, 16));
+    put32(s, 4, ref(1, 64));
+    put32(s, 12, ref(1, 32));
+    put32(s, 16, 0);
+    put32(s, 20, ref(1, 72));
+    put32(s, 28, 0);
+    put32(s, 36, ref(1, 80));
+    put32(s, 40, 0xDEADBEEF);  // a decoded handle stored by mistake is not taken
+    m.text(1, 64, "P1");
+    m.text(1, 72, "P2");
+    put32(s, 80, 0x01020304);
+    ipfbv_program_unit *chain = nullptr;
+    ASSERT_EQ(ipfbv_relocate_nested_chain(ref(1, 0), m.get(), &chain), 0);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_STREQ(chain->name, "P1");
+    EXPECT_EQ(chain->info.encoded, s.data() + 80);
+    EXPECT_EQ(chain->info.unit, nullptr);
+    ASSERT_NE(chain->next, nullptr);
+    EXPECT_STREQ(chain->next->name, "P2");
+    EXPECT_EQ(chain->next->info.encoded, nullptr);
+    ipfbv_free_unit_chain(chain);
+}
+
+// Two blocks of a stored bind table: 585 rows and 115; rows of kind 2 keep their number.
+image bind_table(uint32_t second_count = 700)
+{
+    image m(2);
+    auto &s = m.segments[1];
+    const uint32_t rows1 = 16, rows2 = rows1 + 585 * 28, values = rows2 + 115 * 28, names = values + 8;
+    put32(s, 0, 585);
+    put32(s, 4, ref(1, rows1));
+    put32(s, 8, 585);
+    put32(s, 12, ref(1, names + 8));  // next block
+    for (uint32_t i = 0; i < 700; ++i) {
+        const uint32_t at = (i < 585 ? rows1 : rows2 - 585 * 28) + 28 * i;
+        const uint32_t kind = i % 3 == 0 ? 2 : 1;
+        put32(s, at, kind == 2 ? 0x1234 + i : ref(1, names));
+        put32(s, at + 4, kind);
+        put32(s, at + 8, 1);
+        put32(s, at + 12, 255);
+        put32(s, at + 16, 0);
+        put32(s, at + 20, i + 1);
+        put32(s, at + 24, ref(1, values));
+    }
+    put32(s, values, 0);
+    put32(s, values + 4, 0);
+    m.text(1, names, "g1");
+    put32(s, names + 8, second_count);
+    put32(s, names + 12, ref(1, rows2));
+    put32(s, names + 16, 700);
+    put32(s, names + 20, 0);
+    return m;
+}
+
+TEST(StoredChains, BindTableBlocksAreFoundByNumber)
+{
+    image m = bind_table();
+    ipfbv_bind_block *table = nullptr;
+    ASSERT_EQ(ipfbv_relocate_table_chain(ref(1, 0), m.get(), &table), 0);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->next, nullptr);
+    EXPECT_EQ(table->next->cumulative - table->cumulative, 115);
+    ipfbv_bind_row *row = ifzgch_find_bind_row(nullptr, table, 650);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row, &table->next->rows[650 - 585 - 1]);
+    EXPECT_EQ(row->number, 650);
+    EXPECT_STREQ(static_cast<const char *>(row->target), "g1");
+    const ipfbv_bind_row *system = ifzgch_find_bind_row(nullptr, table, 1);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->kind, IPFBV_BIND_SYSTEM);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(system->target), 0x1234u) << "kind 2 keeps its word";
+    EXPECT_EQ(ifzgch_find_bind_row(nullptr, table, 701), nullptr);
+    EXPECT_EQ(ifzgch_find_bind_row(nullptr, table, 0), nullptr);
+    ipfbv_free_bind_tables(nullptr, table, 1);
+
+    // A second block claiming more rows than its segment holds, or a count that falls back.
+    for (uint32_t count : {701u, 585u, 2000u}) {
+        image bad = bind_table(count);
+        EXPECT_EQ(ipfbv_relocate_table_chain(ref(1, 0), bad.get(), &table), IPRL_WRONG_FILE) << count;
+        EXPECT_EQ(table, nullptr);
+    }
+}
+
+TEST(PageArena, AllocatesInWordsAndRefusesOversizedBlocks)
+{
+    ifzgch_arena *a = nullptr;
+    ASSERT_EQ(ifzgch_arena_create(nullptr, 64, 64, &a), 0);
+    auto *one = static_cast<unsigned char *>(ifzgch_arena_alloc(a, 1));
+    auto *next = static_cast<unsigned char *>(ifzgch_arena_alloc(a, 1));
+    EXPECT_EQ(next - one, 4) << "1 byte takes 4";
+    EXPECT_EQ(ifzgch_arena_alloc(a, IFZGCH_ALLOC_LIMIT), nullptr);
+    EXPECT_EQ(ifzgch_arena_alloc(a, 0x1000000), nullptr) << "larger than a page can hold";
+    void *text = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(ifzgch_arena_copy_text(a, "abc", &text, &length), 0);
+    EXPECT_EQ(length, 3u);
+    ASSERT_EQ(ifzgch_arena_copy_cstring(a, "abc", &text), 0);
+    EXPECT_STREQ(static_cast<char *>(text), "abc");
+    uintptr_t outside = reinterpret_cast<uintptr_t>(&length);
+    EXPECT_EQ(ifzgch_arena_reference(a, &outside), 1);
+    uintptr_t null_address = 0;
+    EXPECT_EQ(ifzgch_arena_reference(a, &null_address), 0);
+    EXPECT_EQ(null_address, 0u);
+    ifzgch_arena_free(a);
+}
+
+TEST(PageArena, ImagesPastSixteenMegabytesOpenASecondSegment)
+{
+    ifzgch_arena *a = nullptr;
+    ASSERT_EQ(ifzgch_arena_create(nullptr, 0x800000, 0x800000, &a), 0);
+    void *p1 = ifzgch_arena_alloc(a, 0x800000);
+    void *p2 = ifzgch_arena_alloc(a, 0x800000);
+    auto *p3 = static_cast<unsigned char *>(ifzgch_arena_alloc(a, 0x200));
+    ASSERT_TRUE(p1 && p2 && p3);
+    uint32_t header[IFZGCH_HEADER_WORDS] = {};
+    header[5] = 1;
+    ifzgch_arena_layout(a, nullptr, header);
+    EXPECT_EQ(header[3], 2u) << "segments of the main arena";
+    EXPECT_EQ(header[5], 3u) << "next free segment";
+    EXPECT_EQ(header[6 + 1], 0x1000000u);
+    EXPECT_EQ(header[6 + 2], 0x200u);
+    uintptr_t at = reinterpret_cast<uintptr_t>(p3 + 0x100);
+    ASSERT_EQ(ifzgch_arena_reference(a, &at), 0);
+    EXPECT_EQ(at, 0x10002u);
+    uintptr_t first = reinterpret_cast<uintptr_t>(p2);
+    ASSERT_EQ(ifzgch_arena_reference(a, &first), 0);
+    EXPECT_EQ(first, uintptr_t(0x800000) << 8 | 1);
+    ifzgch_arena_free(a);
+}
+
+// The module writer's road: records assembled in two arenas, their links turned into
+// references, the file written; the loader opens it and the walk finds the records again.
+TEST(PageArena, AWrittenModuleLoadsAndItsChainResolves)
+{
+    forms_contexts f;
+    forms_scratch scratch;
+    ifzgch_arena *main = nullptr, *second = nullptr;
+    ASSERT_EQ(ifzgch_arena_create(nullptr, 256, 256, &main), 0);
+    ASSERT_EQ(ifzgch_arena_create(main, 256, 256, &second), 0);
+    void *file_name = nullptr, *library_name = nullptr, *r1 = nullptr, *r2 = nullptr;
+    ASSERT_EQ(ifzgch_arena_copy_cstring(second, "first.diz", &file_name), 0);
+    ASSERT_EQ(ifzgch_arena_copy_cstring(second, "SECOND", &library_name), 0);
+    ASSERT_EQ(ifzgch_alloc_cleared(main, 16, &r1), 0);
+    ASSERT_EQ(ifzgch_alloc_cleared(main, 16, &r2), 0);
+    uint32_t header[IFZGCH_HEADER_WORDS] = {SIF_FILE_MARK, SIF_FORM, 10};
+    header[5] = 1;
+    ifzgch_arena_layout(main, second, header);
+    auto link = [&](void *record, int word, void *to) {
+        uintptr_t a = reinterpret_cast<uintptr_t>(to);
+        ASSERT_EQ(ifzgch_arena_reference(main, &a), 0);
+        const auto w = uint32_t(a);
+        std::memcpy(static_cast<unsigned char *>(record) + 4 * word, &w, 4);
+    };
+    link(r1, 1, file_name);
+    link(r1, 2, library_name);
+    link(r1, 3, r2);
+    link(r2, 1, library_name);
+    link(r2, 2, file_name);
+    uintptr_t head = reinterpret_cast<uintptr_t>(r1);
+    ASSERT_EQ(ifzgch_arena_reference(main, &head), 0);
+    size_t main_bytes = 0, second_bytes = 0;
+    ifzgch_arena_sizes(main, second, &main_bytes, &second_bytes);
+    EXPECT_EQ(main_bytes, 32u);
+    EXPECT_EQ(second_bytes, 20u);
+    const std::string path = scratch.path("chain.fmx");
+    ASSERT_EQ(ifzgch_arena_write(main, second, path.c_str(), header), 0);
+    ifzgch_arena_free(second);
+    ifzgch_arena_free(main);
+
+    sif_image *loaded = nullptr;
+    char found[600] = {};
+    uint32_t version = 0;
+    ASSERT_EQ(sif_load_file_image(f.common, nullptr, &loaded, SIF_FORM, path.c_str(), nullptr, found, 100, 1, &version),
+              0);
+    iprl_library *chain = nullptr;
+    ASSERT_EQ(iprl_relocate_chain(uint32_t(head), loaded, &chain), 0);
+    ASSERT_TRUE(chain && chain->next);
+    EXPECT_STREQ(chain->file_name, "first.diz");
+    EXPECT_STREQ(chain->library_name, "SECOND");
+    EXPECT_STREQ(chain->next->file_name, "SECOND");
+    EXPECT_EQ(chain->next->next, nullptr);
+    iprl_free_chain(chain);
+    sif_image *owner = nullptr;
+    sif_unmap_file(f.common, loaded, &owner);
+}
+
+// A library file of the named entries, each with its data, built by the writer.
+struct entry_spec {
+    std::string name;
+    uint16_t kind;
+    std::string data;
+};
+void write_library(const std::string &path, const std::vector<entry_spec> &entries, uint32_t version = IPDL_VERSION,
+                   uint32_t pad_before_data = 0)
+{
+    ipdl_cache *cache = ipdl_new_cache();
+    unsigned char *h = ipdl_new_header(nullptr, cache, uint16_t(entries.size()));
+    ASSERT_NE(h, nullptr);
+    for (int i = 0; i < 4; ++i) h[4 + i] = uint8_t(version >> (8 * i));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        unsigned char *d = h + 92 + 24 * i;
+        uint16_t page;
+        uint32_t offset;
+        unsigned char *name = ipdl_reserve(nullptr, cache, uint32_t(entries[i].name.size() + 1), &page, &offset);
+        std::memcpy(name, entries[i].name.c_str(), entries[i].name.size() + 1);
+        d[0] = uint8_t(page), d[1] = uint8_t(page >> 8);
+        for (int k = 0; k < 4; ++k) d[4 + k] = uint8_t(offset >> (8 * k));
+        d[12] = uint8_t(entries[i].name.size() + 1);
+        d[14] = uint8_t(entries[i].kind);
+        if (pad_before_data) ipdl_reserve(nullptr, cache, pad_before_data, &page, &offset);
+        unsigned char *data = ipdl_reserve(nullptr, cache, uint32_t(entries[i].data.size()), &page, &offset);
+        std::memcpy(data, entries[i].data.data(), entries[i].data.size());
+        d[2] = uint8_t(page), d[3] = uint8_t(page >> 8);
+        for (int k = 0; k < 4; ++k) d[8 + k] = uint8_t(offset >> (8 * k));
+        for (int k = 0; k < 4; ++k) d[20 + k] = uint8_t(entries[i].data.size() >> (8 * k));
+    }
+    ASSERT_EQ(ipdl_write_file(cache, path.c_str()), 0);
+    ipdl_free_cache(cache);
+}
+
+std::string find(ipdl_library *l, const char *name, int32_t kind, int32_t *status)
+{
+    const unsigned char *data = nullptr;
+    uint32_t length = 0;
+    *status = ipdl_find_entry(nullptr, l, name, kind, &data, &length);
+    return *status ? std::string() : std::string(reinterpret_cast<const char *>(data), length);
+}
+
+TEST(LibraryFile, HeaderIsReadOnceForOneEntryAndByCountForMore)
+{
+    forms_scratch s;
+    write_library(s.path("one.diz"), {{"UNIT", 1, "one"}});
+    write_library(s.path("three.diz"), {{"A", 1, "a"}, {"B", 1, "b"}, {"C", 1, "c"}});
+    ipdl_library *l = nullptr;
+    ASSERT_EQ(ipdl_open_library(nullptr, 7, s.path("one.diz").c_str(), &l), 0);
+    EXPECT_EQ(ipdl_header_read_size(l), 116u);
+    EXPECT_EQ(ipdl_get_property(l, 3), 7u);
+    EXPECT_EQ(ipdl_get_property(l, 4), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(ipdl_get_property(l, 1)), s.path("one.diz").c_str());
+    int32_t status;
+    EXPECT_EQ(find(l, "UNIT", 1, &status), "one");
+    EXPECT_EQ(find(l, "UNI", 1, &status), "");
+    EXPECT_EQ(status, IPDL_NOT_FOUND);
+    EXPECT_EQ(find(l, "", 1, &status), "");
+    EXPECT_EQ(status, IPDL_NOT_FOUND);
+    ipdl_close_library(nullptr, l);
+    ASSERT_EQ(ipdl_open_library(nullptr, 0, s.path("three.diz").c_str(), &l), 0);
+    EXPECT_EQ(ipdl_header_read_size(l), 164u);
+    EXPECT_EQ(find(l, "B", 1, &status), "b");
+    ipdl_close_library(nullptr, l);
+}
+
+TEST(LibraryFile, NamesSharingAHashSlotAndKindsAreTold)
+{
+    // Same length and first letter: one hash, so one slot among any number of buckets.
+    EXPECT_EQ(ipdl_bucket("PKGA", 4, 5), ipdl_bucket("PKGB", 4, 5));
+    forms_scratch s;
+    write_library(s.path("lib.diz"), {{"PKGA", 1, "first"}, {"PKGB", 3, "second"}, {"SPEC", 2, "spec"}});
+    ipdl_library *l = nullptr;
+    ASSERT_EQ(ipdl_open_library(nullptr, 0, s.path("lib.diz").c_str(), &l), 0);
+    int32_t status;
+    EXPECT_EQ(find(l, "PKGA", 1, &status), "first");
+    EXPECT_EQ(find(l, "PKGB", 1, &status), "second") << "kind 1 finds kind 3";
+    EXPECT_EQ(find(l, "PKGA", 2, &status), "");
+    EXPECT_EQ(status, IPDL_NOT_FOUND) << "kind 2 misses kind 1";
+    EXPECT_EQ(find(l, "SPEC", 2, &status), "spec");
+    EXPECT_EQ(find(l, "SPEC", 1, &status), "");
+    ipdl_close_library(nullptr, l);
+}
+
+TEST(LibraryFile, VersionsAndDamagedFilesAreRefused)
+{
+    forms_scratch s;
+    write_library(s.path("new.diz"), {{"U", 1, "x"}}, 102);
+    write_library(s.path("old.diz"), {{"U", 1, "x"}}, 100);
+    ipdl_library *l = nullptr;
+    EXPECT_EQ(ipdl_open_library(nullptr, 0, s.path("new.diz").c_str(), &l), IPDL_NEWER);
+    EXPECT_EQ(l, nullptr);
+    EXPECT_EQ(ipdl_open_library(nullptr, 0, s.path("old.diz").c_str(), &l), IPDL_OLDER);
+    EXPECT_EQ(ipdl_open_library(nullptr, 0, s.path("missing.diz").c_str(), &l), 1);
+    // A data item said to run past the file's end is not read.
+    write_library(s.path("long.diz"), {{"U", 1, "x"}});
+    FILE *f = std::fopen(s.path("long.diz").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 92 + 20, SEEK_SET);
+    const unsigned char huge[4] = {0, 0, 0, 1};
+    std::fwrite(huge, 1, 4, f);
+    std::fclose(f);
+    ASSERT_EQ(ipdl_open_library(nullptr, 0, s.path("long.diz").c_str(), &l), 0);
+    int32_t status;
+    EXPECT_EQ(find(l, "U", 1, &status), "");
+    EXPECT_EQ(status, 1);
+    ipdl_close_library(nullptr, l);
+}
+
+TEST(LibraryFile, ARunThatGrowsIntoTheNextBecomesOne)
+{
+    // Page 1: the directory of two entries, A's name and data, and the start of B's data,
+    // which runs on through pages 2 and 3; B's name is on page 4, so the open caches pages 1
+    // and 4 as two runs.
+    std::vector<unsigned char> file(4 * IPDL_PAGE, 0);
+    auto w16 = [&](size_t at, uint16_t v) { file[at] = uint8_t(v), file[at + 1] = uint8_t(v >> 8); };
+    auto w32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i)); };
+    w32(0, 116 + 48);
+    w32(4, IPDL_VERSION);
+    w16(8, 2);
+    const uint32_t b_length = 2 * IPDL_PAGE + 10;
+    const struct {
+        uint16_t name_page, data_page;
+        uint32_t name_offset, data_offset, data_length;
+        const char *name;
+    } e[2] = {{1, 1, 200, 300, 3, "A"}, {4, 1, 0, 400, b_length, "B"}};
+    for (int i = 0; i < 2; ++i) {
+        const size_t d = 92 + 24 * i;
+        w16(d, e[i].name_page), w16(d + 2, e[i].data_page);
+        w32(d + 4, e[i].name_offset), w32(d + 8, e[i].data_offset);
+        w16(d + 12, 2), w16(d + 14, 1), w32(d + 20, e[i].data_length);
+        file[(e[i].name_page - 1) * IPDL_PAGE + e[i].name_offset] = uint8_t(e[i].name[0]);
+    }
+    std::memcpy(&file[300], "aaa", 3);
+    for (uint32_t i = 0; i < b_length; ++i) file[400 + i] = uint8_t('0' + i % 10);
+    forms_scratch s;
+    FILE *f = std::fopen(s.path("runs.diz").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    ipdl_library *l = nullptr;
+    ASSERT_EQ(ipdl_open_library(nullptr, 0, s.path("runs.diz").c_str(), &l), 0);
+    EXPECT_EQ(ipdl_run_count(l), 2u);
+    int32_t status;
+    EXPECT_EQ(find(l, "A", 1, &status), "aaa");
+    const std::string b = find(l, "B", 1, &status);
+    ASSERT_EQ(b.size(), b_length);
+    EXPECT_EQ(b.substr(b_length - 3), "901");
+    EXPECT_EQ(ipdl_run_count(l), 1u) << "the grown run reached the next and took it in";
+    EXPECT_EQ(find(l, "A", 1, &status), "aaa") << "what the first run held is still there";
+    ipdl_close_library(nullptr, l);
+}
+
+TEST(EntryTable, NumbersReachTheirRows)
+{
+    const depcd_row *table = ibm_icd_table;
+    struct row_case {
+        uint32_t number;
+        int32_t row;  // -1: no entry
+    };
+    for (const row_case &r : std::vector<row_case>{{4097, 40}, {4359, 302}, {10753, 0}, {10792, 39}, {10793, -1},
+                                                  {4360, -1}, {4270, -1}, {4315, -1}, {4096, -1}, {0, -1}}) {
+        const depcd_row *found = ibm_find_entry(ibm_registrations, 2, r.number);
+        if (r.row < 0)
+            EXPECT_EQ(found, nullptr) << r.number;
+        else
+            EXPECT_EQ(found, table + r.row) << r.number;
+    }
+    EXPECT_EQ(ibm_find_entry(ibm_registrations, 2, 4117)->function, ibm_find_entry(ibm_registrations, 2, 4118)->function);
+    EXPECT_NE(ibm_find_entry(ibm_registrations, 2, 4117)->function, ibm_find_entry(ibm_registrations, 2, 4119)->function);
+    for (const depcd_row &row : ibm_icd_table) EXPECT_EQ(row.word, 0u);
+}
+
+// A real session finds the rows as the table says once both slices are registered.
+TEST(EntryTable, ALanguageSessionFindsTheRegisteredRows)
+{
+    ca_context *c = caxcreate(nullptr);
+    static const uint8_t image[4] = {1, 2, 3, 4};
+    const depbu_descriptor standard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, image, 0, 0, 0};
+    depcx_request create{};
+    create.mask0 = 0x4;
+    create.builtins = &standard;
+    create.builtin_count = 1;
+    dep_session *session = depcxcreate(c, &create);
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(ibm_register(session), 0u);
+    EXPECT_EQ(depcxregistericds(session, 128, ibm_icd_table, 1), DEPCD_ERR_PACKAGE);
+    depcxdestroy(session);
+    caxdestroy(c);
+}
+
+// The pushes of built-ins go after the running step; the last pushed runs first.
+struct command_fixture {
+    forms_contexts f;
+    ipgc_context context{};
+    ifmi head{};
+    ifmc frame{};
+    command_fixture()
+    {
+        context.type = IPGC_TYPE;
+        context.form = f.engine;
+        frame.hifmi_head = frame.hifmi_cmi = &head;
+        f.run.frames = &frame;
+    }
+    ~command_fixture()
+    {
+        while (head.next) ifmi_free_first(f.engine, &head.next);
+        f.run.frames = nullptr;
+    }
+};
+
+TEST(CommandHelpers, ModeConstantsBecomeEntryFlags)
+{
+    struct mode_case {
+        int32_t first, second, third;
+        uint32_t flags;
+    };
+    for (const mode_case &m : std::vector<mode_case>{
+             {IBF_FOR_UPDATE, IBF_NO_WAIT, 0, 0x10000000 | 0x40000000},
+             {IBF_ALL_RECORDS, IBF_NO_WAIT, 0, 0x20000000},
+             {IBF_ALL_RECORDS, IBF_FOR_UPDATE, IBF_NO_WAIT, 0x20000000 | 0x10000000 | 0x40000000},
+             {IBF_NO_COMMIT, IBF_TO_SAVEPOINT, 0, 0x100000},
+             {IBF_DO_COMMIT, IBF_FULL_ROLLBACK, 0, 0x80000 | 0x400000},
+             {IBF_FULL_ROLLBACK, IBF_TO_SAVEPOINT, 0, 0},
+             {IBF_ASK_COMMIT, 0, 0, 0},
+             {IBF_NO_VALIDATE, 0, 0, 0x1},
+         })
+        EXPECT_EQ(ibf_mode_flags(m.first, m.second, m.third), m.flags) << m.first << " " << m.second;
+
+    command_fixture x;
+    ASSERT_EQ(ibf_push_mode_command(&x.context, 77, IBF_FOR_UPDATE, IBF_NO_WAIT, 0), 0);
+    ASSERT_NE(x.head.next, nullptr);
+    EXPECT_EQ(x.head.next->ifmi_ccd, 77);
+    EXPECT_EQ(x.head.next->ifmi_flg & 0x50000000u, 0x50000000u);
+}
+
+TEST(CommandHelpers, PushesRunLastFirstAndCarryTheirArguments)
+{
+    command_fixture x;
+    const ibfrun_slot text{0, 0, "EMP", 3}, number{0, 42, nullptr, 0};
+    ASSERT_EQ(ibf_push_command2(&x.context, 71, 4, &text, 1, &number), 0);
+    ASSERT_EQ(ibf_push_flagged(&x.context, 36, 0x80000), 0);
+    ASSERT_TRUE(x.head.next && x.head.next->next);
+    EXPECT_EQ(x.head.next->ifmi_ccd, 36) << "pushed last, taken first";
+    const ifmi *first = x.head.next->next;
+    EXPECT_EQ(first->ifmi_ccd, 71);
+    ASSERT_NE(first->ifmi_arg, nullptr);
+    EXPECT_STREQ(first->ifmi_arg->text, "EMP") << "arguments in call order";
+    ASSERT_NE(first->ifmi_arg->ifma_nxt, nullptr);
+    EXPECT_EQ(first->ifmi_arg->ifma_nxt->number, 42);
+
+    // A kind the helpers do not make is refused without a push.
+    ifma *chain = nullptr;
+    EXPECT_EQ(ibf_add_arg(&x.context, 2, &number, &chain), 1);
+    EXPECT_EQ(chain, nullptr);
+    // HOST without a screen: the command flagged, its text taken first.
+    ASSERT_EQ(ibf_push_host(&x.context, 65, "ls", 2, IBF_NO_SCREEN), 0);
+    EXPECT_EQ(x.head.next->ifmi_ccd, -41);
+    EXPECT_EQ(x.head.next->next->ifmi_ccd, 65);
+    EXPECT_TRUE(x.head.next->next->ifmi_flg & 0x10000000u);
+}
+
+TEST(CommandHelpers, OnOffConstants)
+{
+    int32_t value = 9;
+    for (int32_t on : {IBF_PROPERTY_ON, IBF_HIDE, IBF_DO_REPLACE, IBF_RESTRICT, IBF_QUERY_ONLY}) {
+        value = 9;
+        EXPECT_EQ(ibf_on_off_value(nullptr, on, &value), 0);
+        EXPECT_EQ(value, 1) << on;
+    }
+    for (int32_t off : {IBF_PROPERTY_OFF, IBF_NO_HIDE, IBF_NO_REPLACE, IBF_NO_RESTRICT, IBF_NO_QUERY_ONLY}) {
+        EXPECT_EQ(ibf_on_off_value(nullptr, off, &value), 0);
+        EXPECT_EQ(value, 0) << off;
+    }
+    value = 9;
+    EXPECT_EQ(ibf_on_off_value(nullptr, 3, &value), 1);
+    EXPECT_EQ(value, 9);
+}
+
+} // namespace
+
+namespace {
+
+// A form with a language session, its code namespace and triggers compiled from source,
+// encoded as a module stores them.
+struct TriggerCode : ::testing::Test {
+    forms_contexts f;
+    ipgch c = nullptr;
+    ipfbv_form_code code{};
+    std::vector<std::vector<uint8_t>> images;
+    std::list<ipfbv_trigger> triggers;
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        f.engine->last_issued = -1;
+        void *out = nullptr;
+        ASSERT_EQ(ipgc_create(&out, f.common), 0);
+        c = static_cast<ipgch>(out);
+        ASSERT_EQ(ipfbv_start_form_session(c, f.engine, 1), 0);
+        code.module = "orders";
+        c->form_code = &code;
+        ASSERT_EQ(ipfbv_new_trigger_namespace(c, nullptr), 0);
+    }
+    void TearDown() override
+    {
+        ipfbv_close_form_code(c);
+        ipfbv_end_form_session(c, 1);
+        ipgc_destroy(c);
+    }
+    ca_context *area() { return static_cast<ca_context *>(c->common_area); }
+    dep_session *session() { return static_cast<dep_session *>(c->session_context); }
+    // The trigger of that source, compiled in the form runner's namespace and encoded.
+    ipfbv_trigger *trigger(const std::string &source)
+    {
+        depnscurrent(area(), static_cast<dep_namespace *>(c->form_namespace));
+        deppu_request r{};
+        r.mask1 = 0x1;
+        r.main_text = const_cast<char *>(source.c_str());
+        r.main_length = uint32_t(source.size());
+        dep_progunit *u = deppucreate(area(), session(), &r);
+        EXPECT_NE(u, nullptr);
+        if (!u) return nullptr;
+        EXPECT_EQ(deppucompile(area(), u), 0u) << source << messages(u) << std::hex << caxercode(area());
+        uint32_t size = 0;
+        uint8_t *bytes = depepencode(area(), u, nullptr, &size, 0, 0);
+        EXPECT_NE(bytes, nullptr);
+        images.emplace_back(bytes, bytes + size);
+        depcxtfree(area(), 0, bytes);
+        caxerclear(area());
+        ipfbv_set_current_namespace(c);
+        triggers.push_back({"WHEN-BUTTON-PRESSED", 0, images.back().data(), nullptr, &code, nullptr, nullptr});
+        return &triggers.back();
+    }
+    std::string messages(dep_progunit *u)
+    {
+        std::string text;
+        ca_list *list = deppumessages(u);
+        for (int32_t i = 0; list && i < calpnitems(area(), list); ++i) {
+            depmg_request r{};
+            r.mask = 0x1 | 0x10;
+            depmgget(area(), reinterpret_cast<dep_message *>(calpitem(area(), list, i)), &r);
+            text += std::to_string(r.number) + ": " + (r.text ? r.text : "") + "\n";
+            area()->free(area(), r.text);
+        }
+        return text;
+    }
+    int32_t run(const std::string &source) { return ipfbv_run_trigger_code(c, nullptr, trigger(source)); }
+    std::string last_message() const { return f.engine->last_message; }
+};
+
+TEST_F(TriggerCode, ATriggerRunsOnceDecodedAndItsMessagesReachTheEngine)
+{
+    ipfbv_trigger *t = trigger("BEGIN MERROW40.MESSAGE('hello from Quarro'); END;");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, t), 0);
+    EXPECT_EQ(last_message(), "hello from Quarro");
+    EXPECT_EQ(t->encoded, nullptr) << "decoded once per load";
+    EXPECT_NE(t->unit, nullptr);
+    EXPECT_EQ(f.engine->result, 0);
+    EXPECT_STREQ(c->builtin, "MESSAGE") << "the call landed on the descriptor its number names";
+    // The cached context is kept for the next run and is free again.
+    EXPECT_NE(code.cached, nullptr);
+    EXPECT_EQ(code.cached_in_use, 0);
+    EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, t), 0);
+}
+
+TEST_F(TriggerCode, ExceptionsBecomeTheFormsOutcome)
+{
+    EXPECT_EQ(run("BEGIN RAISE MERROW40.FORM_TRIGGER_FAILURE; END;"), 1);
+    EXPECT_EQ(f.engine->result, 1);
+    EXPECT_EQ(f.engine->last_issued, -1) << "a trigger failure shows no message";
+    EXPECT_EQ(triggers.back().last_exception, 100501);
+
+    EXPECT_EQ(run("BEGIN RAISE MERROW40.FORM_FATAL_ERROR; END;"), 1);
+    EXPECT_EQ(f.engine->result, 2);
+
+    EXPECT_EQ(run("DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT (e, -123);\nBEGIN RAISE e; END;"), 1);
+    EXPECT_EQ(f.engine->result, 1);
+    EXPECT_EQ(f.engine->last_issued, 116);
+    EXPECT_NE(last_message().find("ZQN-00123"), std::string::npos) << last_message();
+    EXPECT_NE(last_message().find("WHEN-BUTTON-PRESSED"), std::string::npos) << last_message();
+}
+
+TEST_F(TriggerCode, ANestedTriggerGetsAFreshContext)
+{
+    ipfbv_trigger *outer = trigger("BEGIN MERROW40.MESSAGE('outer'); END;");
+    ipfbv_trigger *inner = trigger("BEGIN MERROW40.MESSAGE('inner'); END;");
+    ASSERT_EQ(ipfbv_run_trigger_code(c, nullptr, outer), 0);
+    // The outer trigger's run holds the cached context while the inner one runs.
+    code.cached_in_use = 1;
+    EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, inner), 0);
+    EXPECT_EQ(code.cached_in_use, 1) << "the outer run keeps its mark";
+    EXPECT_EQ(last_message(), "inner");
+    code.cached_in_use = 0;
+}
+
+TEST_F(TriggerCode, ANullForAMandatoryArgumentRaisesNullArgument)
+{
+    EXPECT_EQ(run("BEGIN MERROW40.GO_BLOCK(NULL);\nEXCEPTION WHEN MERROW40.FORM_NULL_ARGUMENT THEN MERROW40.MESSAGE('null caught'); END;"), 0);
+    EXPECT_EQ(last_message(), "null caught");
+    EXPECT_EQ(run("BEGIN MERROW40.GO_BLOCK(NULL); END;"), 1);
+    EXPECT_EQ(f.engine->last_issued, 128);
+    EXPECT_EQ(triggers.back().last_exception, 100503);
+}
+
+TEST_F(TriggerCode, TheStatusBuiltinsDoNotResetTheOutcome)
+{
+    ifz_set_result(f.engine, 1);
+    EXPECT_EQ(run("DECLARE v VARCHAR2(20) := 'r';\nBEGIN\n"
+                  "IF MERROW40.FORM_FAILURE THEN v := v || '1'; END IF;\n"
+                  "IF MERROW40.FORM_FAILURE THEN v := v || '2'; END IF;\n"
+                  "IF MERROW40.FORM_SUCCESS THEN v := v || 'no'; END IF;\n"
+                  "MERROW40.MESSAGE(v);\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('still failing'); END IF;\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "r12");
+}
+
+// A built-in that fails: its message (and outcome) always; an exception only where the form
+// asks for them.
+TEST_F(TriggerCode, ErrorNotificationDecidesWhetherAFailingBuiltinRaises)
+{
+    const std::string source = "BEGIN MERROW40.NEXT_FIELD; MERROW40.MESSAGE('went on');\n"
+                               "EXCEPTION WHEN MERROW40.FORM_FATAL_ERROR THEN MERROW40.MESSAGE('raised'); END;";
+    EXPECT_EQ(run(source), 0);
+    EXPECT_EQ(last_message(), "went on");
+    c->flags |= IPGC_EXCEPTION_MODE;
+    EXPECT_EQ(run(source), 0);
+    EXPECT_EQ(last_message(), "raised");
+}
+
+// EXECUTE_QUERY(FOR_UPDATE, NO_WAIT) queues its command with both flags and the code waits
+// for the engine; resumed, it goes on.
+TEST_F(TriggerCode, AQueuedCommandMakesTheCodeWaitForTheEngine)
+{
+    ifmi head{};
+    ifmc frame{};
+    frame.hifmi_head = frame.hifmi_cmi = &head;
+    f.run.frames = &frame;
+    ipfbv_trigger *t = trigger("BEGIN MERROW40.EXECUTE_QUERY(MERROW40.FOR_UPDATE, MERROW40.NO_WAIT); MERROW40.MESSAGE('after'); END;");
+    EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, t), IPFBV_WAITING);
+    ASSERT_NE(head.next, nullptr);
+    EXPECT_EQ(head.next->ifmi_ccd, 77);
+    EXPECT_EQ(head.next->ifmi_flg & 0x50000000u, 0x50000000u);
+    EXPECT_NE(t->running, nullptr);
+    EXPECT_EQ(ipfbv_run_trigger_code(c, t->running, t), 0);
+    EXPECT_EQ(last_message(), "after");
+    while (head.next) ifmi_free_first(f.engine, &head.next);
+    f.run.frames = nullptr;
+}
+
+TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)
+{
+    EXPECT_EQ(run("BEGIN\n"
+                  "IF MERROW40.PROPERTY_TRUE = MERROW40.PROPERTY_ON AND MERROW40.NO_CHANGE = MERROW40.ALL_ROWS\n"
+                  "   AND MERROW40.ALL_ROWS = -1 AND MERROW40.END_OF_GROUP = -2 AND MERROW40.FULL_ROLLBACK = 57\n"
+                  "THEN MERROW40.MESSAGE('same'); ELSE MERROW40.MESSAGE('differ'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "same");
+}
+
+// Trigger code reads and assigns items of the current record through its binds.
+TEST_F(TriggerCode, BindsReadAndAssignItemsOfTheCurrentRecord)
+{
+    iffi_item empno{"EMPNO", 0, nullptr}, ename{"ENAME", 0, nullptr};
+    ifbk_runtime rt;
+    ifbk block{"EMP", 0, 0x100, &empno, nullptr};
+    iffm form{};
+    empno.next = &ename, ename.next = &empno;
+    empno.slot = 1, ename.slot = 2;
+    empno.iffi_own = ename.iffi_own = &block;
+    empno.datatype = ICT_NUMBER;
+    ename.datatype = ICT_CHAR;
+    ename.width = 10;
+    rt.item_count = 2;
+    block.runtime = &rt;
+    block.next = &block;
+    form.blocks = &block;
+    ifrc_record record;
+    record.values.resize(3);
+    record.values[1] = {"7369", true, 0};
+    record.values[2] = {"SMITH", true, 0};
+    rt.records.push_back(&record);
+    rt.current = &record;
+    f.run.form = &form;
+    f.engine->ifgc_cfm = &form;
+    EXPECT_EQ(run("DECLARE n NUMBER;\nBEGIN n := TO_NUMBER(:EMPNO) + 1;\n"
+                  ":ENAME := 'JONES';\nMERROW40.MESSAGE(:ENAME || ' ' || TO_CHAR(n)); END;"),
+              0);
+    EXPECT_EQ(last_message(), "JONES 7370");
+    EXPECT_EQ(record.values[2].text, "JONES");
+    EXPECT_EQ(code.runtime_table->cumulative, 2) << "each item named twice is one bind";
+    rt.records.clear();
+    f.engine->ifgc_cfm = nullptr;
+    f.run.form = nullptr;
+}
+
+// The engine fires a trigger whose body is Quarro code: the BELL it queues runs as an engine
+// step once the code waits, and the code goes on after it.
+TEST_F(TriggerCode, TheEngineFiresATriggerThatRunsQuarroCode)
+{
+    iffi_item item{"A", 0, nullptr};
+    item.next = &item;
+    ifbk block{"EMP", 0, 0x100, &item, nullptr};
+    block.next = &block;
+    iffm form{};
+    form.blocks = &block;
+    item.iffi_own = &block;
+    ipfbv_trigger *pressed = trigger("BEGIN MERROW40.MESSAGE('before'); MERROW40.BELL;\n"
+                                     "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('after'); END IF; END;");
+    ASSERT_NE(pressed, nullptr);
+    ASSERT_EQ(ipfbv_attach_trigger(c, "pressed", pressed), 0);
+    const int32_t kWhenButtonPressed = 28;
+    const ifzmac_trigger_entry form_triggers[] = {{kWhenButtonPressed, 0, "pressed"}};
+    form.triggers = form_triggers;
+    form.trigger_count = 1;
+    f.run.form = &form;
+    f.run.block = &block;
+    f.run.item = &item;
+    f.engine->ifgc_cfm = &form;
+    ASSERT_EQ(ifzmac_init_frames(f.engine), 0);
+    const int32_t bells = f.common->console.bells;
+    EXPECT_EQ(ifzmac_fire_trigger(f.engine, IFMC_INTERACTIVE, kWhenButtonPressed, &block, &item), 0) << last_message();
+    EXPECT_EQ(last_message(), "after");
+    EXPECT_EQ(f.common->console.bells, bells + 1) << "the queued command ran in the engine";
+    ifzmac_pop_all_frames(f.engine);
+    ifzmac_free_bodies(f.engine);
+    f.engine->ifgc_cfm = nullptr;
+    f.run.form = nullptr;
+}
+
+// Every built-in of the package, called from compiled code, reaches the dispatcher with the
+// code its interface number's row names (the dispatcher keeps the name of the one it ran).
+TEST_F(TriggerCode, EveryPackageBuiltinLandsOnItsDescriptor)
+{
+    struct call_case {
+        const char *call, *descriptor;
+    };
+    for (const call_case &k : std::vector<call_case>{
+             {"MERROW40.BELL", "BELL"},
+             {"MERROW40.CLEAR_FORM(MERROW40.DO_COMMIT, MERROW40.FULL_ROLLBACK)", "CLEAR_FORM"},
+             {"n := MERROW40.ERROR_CODE", "ERROR_CODE"},
+             {"t := MERROW40.ERROR_TEXT", "ERROR_TEXT"},
+             {"t := MERROW40.ERROR_TYPE", "ERROR_TYPE"},
+             {"MERROW40.EXECUTE_QUERY", "EXECUTE_QUERY"},
+             {"MERROW40.EXECUTE_QUERY(MERROW40.ALL_RECORDS)", "EXECUTE_QUERY"},
+             {"MERROW40.EXECUTE_QUERY(MERROW40.FOR_UPDATE, MERROW40.NO_WAIT)", "EXECUTE_QUERY"},
+             {"b := MERROW40.FORM_FAILURE", "FORM_FAILURE"},
+             {"n := MERROW40.FIND_ITEM('EMP.ENAME')", "FIND_ITEM"},
+             {"b := MERROW40.FORM_FATAL", "FORM_FATAL"},
+             {"MERROW40.GO_BLOCK('EMP')", "GO_BLOCK"},
+             {"n := MERROW40.MESSAGE_CODE", "MESSAGE_CODE"},
+             {"MERROW40.MESSAGE('m')", "MESSAGE"},
+             {"t := MERROW40.MESSAGE_TEXT", "MESSAGE_TEXT"},
+             {"t := MERROW40.MESSAGE_TYPE", "MESSAGE_TYPE"},
+             {"MERROW40.NEXT_FIELD", "NEXT_FIELD"},
+             {"MERROW40.NEXT_RECORD", "NEXT_RECORD"},
+             {"MERROW40.PREVIOUS_FIELD", "PREVIOUS_FIELD"},
+             {"b := MERROW40.FORM_SUCCESS", "FORM_SUCCESS"},
+         }) {
+        c->builtin = nullptr;
+        run(std::string("DECLARE n QRO_INTEGER; t VARCHAR2(200); b BOOLEAN;\nBEGIN ") + k.call +
+            ";\nEXCEPTION WHEN OTHERS THEN NULL; END;");
+        EXPECT_STREQ(c->builtin, k.descriptor) << k.call;
+    }
+}
+
+TEST(RuntimeSupport, MenuContextAndItsModeBits)
+{
+    EXPECT_EQ(imgc_menu_context_size(), 2808);
+    imgc_context *m = nullptr;
+    int allocation = 0;
+    ASSERT_EQ(imgc_new_menu_context(&m, &allocation), 0);
+    EXPECT_EQ(m->allocation, &allocation);
+    EXPECT_EQ(imgc_mode_test(m, 0xFF), 0);
+    imgc_mode_set(m, 0x12);
+    EXPECT_EQ(imgc_mode_test(m, 0x02), 1);
+    imgc_mode_assign(m, 0x10, 0);
+    EXPECT_EQ(m->mode, 0x02u);
+    imgc_mode_assign(m, 0x100, 1);
+    imgc_mode_clear(m, 0x02);
+    EXPECT_EQ(m->mode, 0x100u);
+    imgc_set_message_callback(m, [](const char *) {});
+    EXPECT_NE(imgc_message_callback(m), nullptr);
+    EXPECT_EQ(imgc_second_callback(m), nullptr);
+    sif_free(m);
+}
+
+TEST(RuntimeSupport, EditorEntryTableIsCopiedIntoTheHostsBlock)
+{
+    struct host : ifzgch_editor_host {
+        int released = 0;
+        std::vector<void *> blocks;
+    } h;
+    h.allocate = [](ifzgch_editor_host *x, size_t size) {
+        void *b = std::calloc(1, size);
+        static_cast<host *>(x)->blocks.push_back(b);
+        return b;
+    };
+    h.release = [](ifzgch_editor_host *x, int32_t) { ++static_cast<host *>(x)->released; };
+    int a = 0, b = 0, c = 0;
+    void *const routines[3] = {&a, &b, &c};
+    void **table = nullptr;
+    EXPECT_EQ(ifzgch_editor_entry_table(&h, 0, -1, 0, &table, 4, 3, routines), 3);
+    EXPECT_EQ(h.released, 1);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[2], &c) << "every routine's whole address is kept";
+    EXPECT_EQ(ifzgch_editor_entry_table(&h, 1, 5, 0, &table, 4, 3, routines), 0);
+    EXPECT_EQ(h.released, 1);
+    for (void *block : h.blocks) std::free(block);
+}
+
+TEST(RuntimeSupport, UnitTableClosesWhatIsStillOpen)
+{
+    forms_scratch s;
+    write_library(s.path("one.diz"), {{"UNIT", 1, "one"}});
+    iprl_unit_table *t = iprl_new_unit_table(nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->capacity, 20);
+    EXPECT_EQ(t->names_size, 1024);
+    ASSERT_EQ(ipdl_open_library(nullptr, 1, s.path("one.diz").c_str(), &t->slots[0].library), 0);
+    t->count = 1;
+    iprl_free_unit_table(nullptr, t);  // the sanitizer sees the library go with it
+}
+
+TEST_F(TriggerCode, NameInCopiesAnItemsValueAndSaysWhenItWasCut)
+{
+    iffi_item ename{"ENAME", 0, nullptr};
+    ename.next = &ename;
+    ifbk_runtime rt;
+    ifbk block{"EMP", 0, 0x100, &ename, nullptr};
+    iffm form{};
+    ename.slot = 1;
+    ename.iffi_own = &block;
+    ename.datatype = ICT_CHAR;
+    rt.item_count = 1;
+    block.runtime = &rt;
+    block.next = &block;
+    form.blocks = &block;
+    ifrc_record record;
+    record.values.resize(2);
+    record.values[1] = {"SMITHSON", true, 0};
+    rt.records.push_back(&record);
+    rt.current = &record;
+    f.run.form = &form;
+    f.engine->ifgc_cfm = &form;
+    char buffer[6];
+    size_t n = 0;
+    EXPECT_EQ(ipfbv_name_in(f.engine, "EMP.ENAME", 9, sizeof buffer, buffer, &n), 3);
+    EXPECT_STREQ(buffer, "SMITH");
+    char whole[16];
+    EXPECT_EQ(ipfbv_name_in(f.engine, "ENAME", 5, sizeof whole, whole, &n), 0);
+    EXPECT_STREQ(whole, "SMITHSON");
+    EXPECT_EQ(n, 8u);
+    EXPECT_NE(ipfbv_name_in(f.engine, "NOSUCH", 6, sizeof whole, whole, &n), 0);
+    rt.records.clear();
+    f.engine->ifgc_cfm = nullptr;
+    f.run.form = nullptr;
+}
+
+TEST(LastMessage, PartsOfAnEngineMessage)
+{
+    struct part_case {
+        const char *message, *type;
+        int32_t code;
+        const char *text;
+    };
+    for (const part_case &p : std::vector<part_case>{{"FM-1234: a text", "FM", 1234, "a text"},
+                                                     {"no hyphen: text", "", 0, "text"},
+                                                     {"FRM-40100", "FRM", 0, ""},
+                                                     {"", "", 0, ""}}) {
+        const char *type, *text;
+        int32_t tl, code, xl;
+        ipfbv_message_parts(p.message, &type, &tl, &code, &text, &xl);
+        EXPECT_EQ(std::string(type, size_t(tl)), p.type) << p.message;
+        EXPECT_EQ(code, p.code) << p.message;
+        EXPECT_EQ(std::string(text, size_t(xl)), p.text) << p.message;
+    }
+    forms_contexts f;
+    std::snprintf(f.engine->last_message, sizeof f.engine->last_message, "FRM-40350: Query caused no records.");
+    f.engine->last_kind = 1;
+    int32_t code = -1;
+    ipfbv_error_code(f.engine, &code);
+    EXPECT_EQ(code, 0) << "the last message was no error";
+    ipfbv_message_code(f.engine, &code);
+    EXPECT_EQ(code, 40350);
+}
+
+} // namespace
