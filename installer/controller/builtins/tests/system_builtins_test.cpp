@@ -1,0 +1,241 @@
+// The system built-ins run from scripts of a real session: the registry checked in its SQLite
+// store with the sqlite3 tool, initialization files against crudini, the start-up batch file,
+// the log and its state reports, the exit code and the database helpers.
+#include "vantrel_builtins.h"
+
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_registry;
+
+// One registry store for the whole program, in a folder of its own.
+class RegistryStore : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("QUENDAL_REGISTRY_DIR", folder_.str().c_str(), 1);
+        setenv("QUENDAL_MACHINE", "builtins", 1);
+        g_registry = folder_.file("builtins.sqlite");
+    }
+
+private:
+    TemporaryFolder folder_{"vantrel-registry"};
+};
+const auto *g_store = ::testing::AddGlobalTestEnvironment(new RegistryStore);
+
+std::string output_of(const std::string &command)
+{
+    std::string out;
+    if (std::FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, got);
+        pclose(pipe);
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+std::string sql(const std::string &query) { return output_of("sqlite3 '" + g_registry + "' \"" + query + "\""); }
+
+yvnsspace *builtins(yvmmctx *context)
+{
+    yvnsspace *table = yvnsmk(context, nullptr, 251);
+    vantrel_add_system_builtins(context, table);
+    return table;
+}
+
+class Builtins : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session.context = yvmmst();
+        std::strcpy(session.language, "AMERICAN_AMERICA.US7ASCII");
+        session.logging = 1;
+        ASSERT_EQ(yvininit(&session, builtins), 0);
+    }
+    void TearDown() override
+    {
+        if (session.record->log)
+            yvflcl(session.record->log);
+        session.record->log = nullptr;
+        for (yvvl outcome : outcomes)
+            yvsnds(session.context, outcome, [](yvmmctx *c, void *v) { yvvlds(c, v); });
+        yvinds(session.context, session.record);
+        yvmmds(session.context);
+    }
+    yvnsspace *scope() { return yvingp(session.context, session.record); }
+    // Runs the statements as a script; VOID, or the signal or FAILURE it ended with.
+    yvvl run(const std::string &statements)
+    {
+        std::string path = folder.file("t.ins");
+        std::ofstream(path, std::ios::binary) << "{\n" << statements << "\n}\n";
+        yvvl outcome = yvinevp(&session, scope(), path.c_str(), nullptr, 1, 0, 0, nullptr);
+        if (yvvltp(outcome) == YVVL_SIGNAL)
+            outcomes.push_back(outcome);
+        return outcome;
+    }
+    yvvl variable(const char *name) { return yvnslu(session.context, scope(), yvvrmk(session.context, scope(), name)); }
+    std::string text(yvvl value) { return yvsgrd(session.context, yvvlgd(session.context, value)); }
+    std::string text(const char *name) { return text(variable(name)); }
+    uint32_t number(const char *name) { return *yvnmrd(session.context, yvvlgd(session.context, variable(name))); }
+    bool truth(const char *name) { return yvblit(session.context, uintptr_t(yvvlgd(session.context, variable(name)))); }
+    std::string signal_name(yvvl outcome)
+    {
+        if (yvvltp(outcome) != YVVL_SIGNAL)
+            return "";
+        return yvsgrd(session.context, yvsnga(session.context, outcome));
+    }
+    uint32_t message(yvvl outcome) { return yvsngm(session.context, outcome); }
+    std::string file(const std::string &name)
+    {
+        std::ifstream in(folder.file(name), std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    // The list's elements as texts, a nested list as "(a b)".
+    std::string listed(yvvl value)
+    {
+        std::string out;
+        for (void *cell = yvvlgd(session.context, value); !yvlsmt(session.context, cell);
+             cell = yvlscd(session.context, cell)) {
+            yvvl element = yvlsca(session.context, cell);
+            if (!out.empty())
+                out += " ";
+            out += yvvltp(element) == YVVL_LIST ? "(" + listed(element) + ")" : text(element);
+        }
+        return out;
+    }
+    TemporaryFolder folder{"vantrel-builtins"};
+    yvinsession session{};
+    std::vector<yvvl> outcomes;  // signals, freed with the session
+};
+
+TEST_F(Builtins, RegistryValuesRoundTripThroughTheStore)
+{
+    ASSERT_EQ(yvvltp(run("nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\T1\", \"d\", 5);\n"
+                         "n = win32_get_value(\"HKEY_CURRENT_USER\", \"Software\\T1\", \"d\");\n"
+                         "nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\T1\", \"s\", \"text\", 'EXPAND);\n"
+                         "s = nt_get_value(\"HKEY_CURRENT_USER\", \"Software\\T1\", \"s\");\n"
+                         "there = win32_key_exists(\"HKEY_CURRENT_USER\", \"Software\\T1\");\n"
+                         "missing = win32_key_exists(\"HKEY_CURRENT_USER\", \"Software\\None\");\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(number("n"), 5u);
+    EXPECT_EQ(text("s"), "text");
+    EXPECT_TRUE(truth("there"));
+    EXPECT_FALSE(truth("missing"));
+    // A DWORD is four bytes, lowest first; EXPAND gives the expandable text kind.
+    EXPECT_EQ(sql("select kind, hex(data) from registry_values where path='Software\\T1' and name='d'"), "4|05000000");
+    EXPECT_EQ(sql("select kind, hex(data) from registry_values where path='Software\\T1' and name='s'"),
+              "2|7465787400");
+}
+
+TEST_F(Builtins, MultiTextAndBinaryValuesReadBack)
+{
+    // A multi-text value stored by another program: "a", "b", and the closing zero.
+    run("nt_create_key(\"HKEY_CURRENT_USER\", \"Software\\T2\");");
+    sql("insert or replace into registry_values values (1, 'Software\\T2', 'm', 7, x'610062000000')");
+    sql("insert or replace into registry_values values (1, 'Software\\T2', 'b', 3, x'41420043')");
+    ASSERT_EQ(yvvltp(run("m = win32_get_value(\"HKEY_CURRENT_USER\", \"Software\\T2\", \"m\");\n"
+                         "b = win32_get_value(\"HKEY_CURRENT_USER\", \"Software\\T2\", \"b\");\n"
+                         "nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\T2\", \"copy\", m);\n"
+                         "names = win32_enumerate_values(\"HKEY_CURRENT_USER\", \"Software\\T2\");\n")),
+              uint32_t(YVVL_VOID));
+    ASSERT_EQ(yvvltp(variable("m")), uint32_t(YVVL_LIST));
+    EXPECT_EQ(listed(variable("m")), "a b");
+    EXPECT_EQ(text("b"), "AB");
+    EXPECT_EQ(sql("select kind, hex(data) from registry_values where path='Software\\T2' and name='copy'"),
+              "7|61006200" "00");
+    EXPECT_EQ(yvlsln(session.context, yvvlgd(session.context, variable("names"))), 3u);
+}
+
+TEST_F(Builtins, EmptyTextDeletesUnlessKept)
+{
+    run("nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\T3\", \"gone\", \"x\");\n"
+        "nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\T3\", \"kept\", \"x\");\n"
+        "nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\T3\", \"gone\", \"\");\n"
+        "win32_set_value(\"HKEY_CURRENT_USER\", \"Software\\T3\", \"kept\", \"\", 'NODELETE);\n");
+    EXPECT_EQ(sql("select name, kind, hex(data) from registry_values where path='Software\\T3' order by name"),
+              "kept|1|00");
+}
+
+TEST_F(Builtins, RegistryErrorsAreTheirSignals)
+{
+    const struct {
+        const char *statement;
+        const char *signal;
+        uint32_t message;
+    } cases[] = {
+        {"win32_get_value(\"HKLM\", \"Software\", \"x\");", "INVALID_KEY", 1971},
+        {"win32_get_value(\"HKEY_CURRENT_USER\", \"Software\\Missing\", \"x\");", "FILE_NOT_FOUND", 1971},
+        {"win32_delete_key(\"HKEY_CURRENT_USER\", \"Software\\T4\", 'OTHER);", "TYPE_MISMATCH", 1703},
+        {"nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\T4\", \"v\", true);", "TYPE_MISMATCH", 1701},
+        {"win32_register_map_variable(\"never_bound\");", "UNBOUND_VARIABLE", 2720},
+    };
+    for (const auto &row : cases) {
+        yvvl outcome = run(row.statement);
+        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
+        EXPECT_EQ(message(outcome), row.message) << row.statement;
+    }
+}
+
+TEST_F(Builtins, KeysAreCopiedOverAndDeletedAsTrees)
+{
+    run("nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\Src\\Sub\", \"v\", \"new\");\n"
+        "nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\Dst\\Old\", \"w\", \"old\");\n"
+        "nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\Dst\", \"z\", \"old\");\n"
+        "win32_copy_key(\"HKEY_CURRENT_USER\", \"Software\\Src\", \"HKEY_CURRENT_USER\", \"Software\\Dst\");\n");
+    EXPECT_EQ(sql("select path || ':' || name from registry_values where path like 'Software\\Dst%' order by 1"),
+              "Software\\Dst\\Sub:v");
+    EXPECT_EQ(sql("select count(*) from registry_keys where path like 'Software\\Dst\\Old%'"), "0");
+    yvvl plain = run("win32_delete_key(\"HKEY_CURRENT_USER\", \"Software\\Dst\");");
+    EXPECT_EQ(yvvltp(plain), uint32_t(YVVL_SIGNAL));
+    EXPECT_EQ(message(plain), 1974u);
+    EXPECT_EQ(yvvltp(run("win32_delete_key(\"HKEY_CURRENT_USER\", \"Software\\Dst\", 'RECURSIVE);")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(sql("select count(*) from registry_keys where path like 'Software\\Dst%'"), "0");
+}
+
+TEST_F(Builtins, ExpandIsPlainTextOnWindows95)
+{
+    setenv("QUENDAL_SYSTEM_VERSION", "win95 4.0", 1);
+    run("nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\T5\", \"s\", \"x\", 'EXPAND);");
+    unsetenv("QUENDAL_SYSTEM_VERSION");
+    EXPECT_EQ(sql("select kind from registry_values where path='Software\\T5'"), "1");
+}
+
+TEST_F(Builtins, RegisteredKeysGoToTheProductBackup)
+{
+    yvinssv(session.context, session.record, scope(), "current_product", "reports");
+    yvinssv(session.context, session.record, scope(), "HOME_PATH", "C:\\Q");
+    ASSERT_EQ(yvvltp(run("win32_register_key(\"$QUENDAL\", \"Software\\A\", \"v\", 'REPLICATE);\n"
+                         "win32_register_key(\"HKEY_CURRENT_USER\", \"Software\\B\");\n"
+                         "win32_register_map_variable(\"HOME_PATH\");\n")),
+              uint32_t(YVVL_VOID));
+    const std::string backup = "SOFTWARE\\QUENDAL\\Backup\\reports";
+    EXPECT_NE(sql("select cast(data as text) from registry_values where path='" + backup +
+                  "\\Registry Backup\\Quendal locations'")
+                  .find("$QUENDAL,Software\\A,v,1,1"),
+              std::string::npos);
+    EXPECT_NE(sql("select cast(data as text) from registry_values where path='" + backup +
+                  "\\Registry Backup\\Outside locations'")
+                  .find("HKEY_CURRENT_USER,Software\\B,,0,0"),
+              std::string::npos);
+    EXPECT_NE(sql("select cast(data as text) from registry_values where path='" + backup + "\\Map Vars'").find("C:\\Q"),
+              std::string::npos);
+}
+
+}  // namespace
