@@ -197,7 +197,9 @@ void log_file(const Call &call, const std::string &file, const char *opening, co
     for (const std::string &line : lines) {
         size_t equals = line.find('=');
         bool hidden = equals != std::string::npos && vantrel::secret_name(line.substr(0, equals));
-        vantrel::log_line(call, hidden ? line.substr(0, equals + 1) + "..." : line);
+        size_t value_at = hidden ? line.find_first_not_of(' ', equals + 1) : 0;
+        vantrel::log_line(call, hidden ? line.substr(0, value_at == std::string::npos ? line.size() : value_at) + "..."
+                                       : line);
     }
     vantrel::log_line(call, closing);
     if (blank_after)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,10 +52,26 @@ std::string output_of(const std::string &command)
 
 std::string sql(const std::string &query) { return output_of("sqlite3 '" + g_registry + "' \"" + query + "\""); }
 
+// The list maker of the script language, which the controller's own table holds, for the
+// scripts of these tests.
+yvvl list_builtin(yvmmctx *context, yvpsparser *, yvnsspace *space, yvflstream *, int32_t, yvfnfunction *,
+                  int32_t count, yvvl *arguments)
+{
+    void *first = yvlsmk(context);
+    yvnsao(context, space, yvvlml(context, first));
+    for (int32_t i = 0; i < count; ++i)
+        yvnsao(context, space, yvvlml(context, yvlsad(context, yvvlcp(context, space, arguments[i]), first)));
+    return yvvlml(context, first);
+}
+
 yvnsspace *builtins(yvmmctx *context)
 {
     yvnsspace *table = yvnsmk(context, nullptr, 251);
     vantrel_add_system_builtins(context, table);
+    yvfnfunction *list = yvfnmk(context, list_builtin, "list");
+    yvfnaa(context, list, yvvlmy(context));
+    yvfnaa(context, list, yvvlmo(context));
+    yvnsbn(context, table, yvvrmk(context, table, "list"), list);
     return table;
 }
 
@@ -236,6 +254,193 @@ TEST_F(Builtins, RegisteredKeysGoToTheProductBackup)
               std::string::npos);
     EXPECT_NE(sql("select cast(data as text) from registry_values where path='" + backup + "\\Map Vars'").find("C:\\Q"),
               std::string::npos);
+}
+
+
+TEST_F(Builtins, SectionsAgreeWithCrudini)
+{
+    std::string ini = folder.file("app.ini");
+    output_of("crudini --set '" + ini + "' Setup A va && crudini --set '" + ini + "' Setup B vb && crudini --set '" +
+              ini + "' Other C vc");
+    ASSERT_EQ(yvvltp(run("pairs = windows_translate_section(\"Setup\", \"" + ini + "\");\n"
+                         "names = windows_initialization_file_sections(\"" + ini + "\");\n"
+                         "windows_modify_section(\"Setup\", list(list(\"A\", \"new\"), list(\"D\", \"vd\")), \"" +
+                         ini + "\");\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(listed(variable("pairs")), "(B vb) (A va)");
+    EXPECT_EQ(listed(variable("names")), "Other Setup");
+    EXPECT_EQ(output_of("crudini --get '" + ini + "' Setup A"), "new");
+    EXPECT_EQ(output_of("crudini --get '" + ini + "' Setup D"), "vd");
+    EXPECT_EQ(output_of("crudini --get '" + ini + "' Setup B"), "vb");
+    ASSERT_EQ(yvvltp(run("windows_modify_section(\"Setup\", list(), \"" + ini + "\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(output_of("crudini --get '" + ini + "' 2>&1"), "Other");
+}
+
+TEST_F(Builtins, SectionArgumentsAreCheckedBeforeTheFileIsTouched)
+{
+    std::string ini = folder.file("app.ini");
+    output_of("crudini --set '" + ini + "' Setup A va");
+    const struct {
+        std::string statement;
+        uint32_t message;
+    } cases[] = {
+        {"windows_modify_section(\"Setup\", list(list(\"A\", \"x\"), \"bad\"), \"" + ini + "\");", 2017},
+        {"windows_modify_section(\"Setup\", list(list(5, \"x\")), \"" + ini + "\");", 2018},
+        {"windows_modify_section(\"Setup\", list(list(\"A\")), \"" + ini + "\");", 2019},
+        {"windows_translate_section(\"Missing\", \"" + ini + "\");", 0},
+    };
+    for (const auto &row : cases) {
+        yvvl outcome = run(row.statement);
+        ASSERT_EQ(yvvltp(outcome), uint32_t(YVVL_SIGNAL)) << row.statement;
+        if (row.message)
+            EXPECT_EQ(message(outcome), row.message) << row.statement;
+        else
+            EXPECT_EQ(signal_name(outcome), "UNBOUND_ENVIRONMENT_VARIABLE");
+    }
+    EXPECT_EQ(output_of("crudini --get '" + ini + "' Setup A"), "va");
+}
+
+TEST_F(Builtins, SecretKeysOfAModifiedFileStayOutOfTheLog)
+{
+    std::string ini = folder.file("db.ini"), log = folder.file("install.log");
+    output_of("crudini --set '" + ini + "' Setup DBA_PASSWORD hunter2 && crudini --set '" + ini + "' Setup Home C");
+    ASSERT_EQ(yvvltp(run("create_log(\"" + log + "\", false);\n"
+                         "windows_modify_section(\"Setup\", list(list(\"Home\", \"D\")), \"" + ini + "\");\n")),
+              uint32_t(YVVL_VOID));
+    yvflfl(session.record->log);
+    std::string written = file("install.log");
+    EXPECT_NE(written.find("-- original file --"), std::string::npos);
+    EXPECT_NE(written.find("DBA_PASSWORD = ..."), std::string::npos);
+    EXPECT_NE(written.find("Home=D"), std::string::npos);
+    EXPECT_EQ(written.find("hunter2"), std::string::npos);
+}
+
+TEST_F(Builtins, StartupBatchVariables)
+{
+    std::string bat = folder.file("AUTOEXEC.BAT");
+    std::ofstream(bat, std::ios::binary) << "SET PATH=C:\\DOS\r\nSET PATH=%PATH%;C:\\BIN\r\n";
+    ASSERT_EQ(yvvltp(run("path = windows_autoexec_get_value(\"path\", \"" + bat + "\");\n"
+                         "has = windows_autoexec_contains_fragment(\"PATH\", \"c:\\bin\", \"" + bat + "\");\n"
+                         "windows_autoexec_remove_fragment(\"PATH\", \"C:\\BIN\", \"" + bat + "\");\n"
+                         "after = windows_autoexec_get_value(\"PATH\", \"" + bat + "\");\n"
+                         "windows_autoexec_add_fragment(\"TEMP\", \"C:\\TMP\", \"" + bat + "\");\n"
+                         "temp = windows_autoexec_get_value(\"TEMP\", \"" + bat + "\");\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("path"), "C:\\DOS;C:\\BIN");
+    EXPECT_TRUE(truth("has"));
+    EXPECT_EQ(text("after"), "C:\\DOS");
+    EXPECT_EQ(text("temp"), "C:\\TMP");
+    EXPECT_NE(file("AUTOEXEC.BAT").find("TEMP C:\\TMP"), std::string::npos);
+    EXPECT_EQ(file("AUTOEXEC.BAT").find("%PATH%"), std::string::npos);
+}
+
+TEST_F(Builtins, FileVersionsAgreeWithPefile)
+{
+    std::ofstream(folder.file("v.rc"))
+        << "1 VERSIONINFO\nFILEVERSION 3,51,1057,1\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n"
+        << "  BLOCK \"040904b0\"\n  BEGIN\n   VALUE \"FileVersion\", \"3.51.1057.1\"\n  END\n END\n"
+        << " BLOCK \"VarFileInfo\"\n BEGIN\n  VALUE \"Translation\", 0x409, 1200\n END\nEND\n";
+    std::ofstream(folder.file("v.c")) << "int demo_entry(void) { return 1; }\n";
+    std::string d = folder.file("v");
+    ASSERT_EQ(std::system(("x86_64-w64-mingw32-windres " + d + ".rc -O coff -o " + d + ".res.o && " +
+                           "x86_64-w64-mingw32-gcc -shared -o " + d + ".dll " + d + ".c " + d + ".res.o")
+                              .c_str()),
+              0);
+    std::string pefile = output_of(
+        "/usr/bin/python3 -c \"import pefile,sys; pe=pefile.PE(sys.argv[1]); "
+        "print([e for fi in pe.FileInfo[0] if fi.Key==b'StringFileInfo' for t in fi.StringTable "
+        "for k,e in t.entries.items() if k==b'FileVersion'][0].decode())\" " + d + ".dll");
+    ASSERT_EQ(yvvltp(run("v = windows_file_version(\"" + d + ".dll\");\n"
+                         "older = windows_earlier_version(\"" + d + ".dll\", \"4.0\");\n"
+                         "same = windows_earlier_version(\"" + d + ".dll\", \"3.51.1057.1\");\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("v"), pefile);
+    EXPECT_TRUE(truth("older"));
+    EXPECT_FALSE(truth("same"));
+    yvvl missing = run("windows_file_version(\"" + folder.file("v.c") + "\");");
+    EXPECT_EQ(message(missing), 2029u);
+}
+
+TEST_F(Builtins, LogIsNamedOnceAndMovesBetweenOnAndOff)
+{
+    EXPECT_EQ(signal_name(run("resume_logging();")), "NO_LOG_FILE");
+    session.logging = 0;
+    std::string log = folder.file("first.log");
+    ASSERT_EQ(yvvltp(run("create_log(\"" + log + "\", false);\ncreate_log(\"" + folder.file("second.log") +
+                         "\", false);")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(session.record->log, nullptr);
+    std::string written = file("first.log");
+    EXPECT_EQ(written.rfind("$s$>>>>> Quendal Installer Log File ,", 0), 0u);
+    EXPECT_NE(written.find(", Logging Off\n$s$>>>>> Logging Ends \n"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(folder.file("second.log")).good());
+    yvvl off = run("suspend_logging();");
+    EXPECT_EQ(signal_name(off), "LOGGING_ALREADY_OFF");
+    EXPECT_EQ(message(off), 2362u);
+    ASSERT_EQ(yvvltp(run("resume_logging();\nlog_state();")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(signal_name(run("resume_logging();")), "LOGGING_ALREADY_ON");
+    yvflfl(session.record->log);
+    written = file("first.log");
+    EXPECT_NE(written.find(">>>>> Logging Begins at Level"), std::string::npos);
+    EXPECT_NE(written.find("Installer version number = 3.2.2.0.0"), std::string::npos);
+    EXPECT_NE(written.find("Quendal Home Directory:  Not yet defined"), std::string::npos);
+    EXPECT_NE(written.find("Logging File: \"first.log\""), std::string::npos);
+}
+
+TEST_F(Builtins, StateReportsHideSecretValues)
+{
+    setenv("INSTALL_DBA_PASSWORD", "hunter2", 1);
+    setenv("INSTALL_PLAIN", "visible", 1);
+    run("nt_set_value(\"HKEY_CURRENT_USER\", \"Environment\", \"API_TOKEN\", \"hunter2\");\n"
+        "nt_set_value(\"HKEY_CURRENT_USER\", \"Environment\", \"EDITOR\", \"vi\");\n");
+    std::string log = folder.file("state.log");
+    ASSERT_EQ(yvvltp(run("create_log(\"" + log + "\", false);\ndos_log_state();\nwin32_log_state();")),
+              uint32_t(YVVL_VOID));
+    unsetenv("INSTALL_DBA_PASSWORD");
+    unsetenv("INSTALL_PLAIN");
+    yvflfl(session.record->log);
+    std::string written = file("state.log");
+    EXPECT_NE(written.find("INSTALL_PLAIN=visible"), std::string::npos);
+    EXPECT_NE(written.find("INSTALL_DBA_PASSWORD=..."), std::string::npos);
+    EXPECT_NE(written.find("API_TOKEN=..."), std::string::npos);
+    EXPECT_NE(written.find("EDITOR=vi"), std::string::npos);
+    EXPECT_NE(written.find("-- Hardware Information --"), std::string::npos);
+    EXPECT_NE(written.find("Number of Processors=" + std::to_string(sysconf(_SC_NPROCESSORS_ONLN))), std::string::npos);
+    EXPECT_EQ(written.find("hunter2"), std::string::npos);
+}
+
+TEST_F(Builtins, ExitCodeAndDatabaseHelpers)
+{
+    ASSERT_EQ(yvvltp(run("set_exit_code(7);")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(session.exit_status, 7);
+    yvvl overflow = run("set_exit_code(2147483648);");
+    EXPECT_EQ(signal_name(overflow), "OVERFLOW");
+    EXPECT_EQ(message(overflow), 2127u);
+    EXPECT_EQ(session.exit_status, 7);
+    yvinsbv(session.context, session.record, scope(), "permit_retry_operations", 0);
+    ASSERT_EQ(yvvltp(run("create_log(\"" + folder.file("db.log") + "\", false);")), uint32_t(YVVL_VOID));
+    const struct {
+        const char *statement;
+        const char *signal;
+        uint32_t message;
+    } cases[] = {
+        {"set_dba_password(\"a\", \"b\");", "ARGUMENT_MISMATCH", 2135},
+        {"set_dba_password(\"hunter2\");", "OS_ERROR", 2223},
+        {"startup_database();", "OS_ERROR", 2223},
+        {"check_dba_password(\"hunter2\");", "OS_ERROR", 2221},
+        {"delete_dba_password(\"sys\", \"hunter2\");", "OS_ERROR", 2220},
+        {"execute_sql(\"c\", \"\", \"out.log\");", "INVALID_FILE_NAME", 2222},
+        {"execute_sql(\"c\", \"a.sql\", \"out.log\");", "OS_ERROR", 2223},
+    };
+    for (const auto &row : cases) {
+        yvvl outcome = run(row.statement);
+        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
+        EXPECT_EQ(message(outcome), row.message) << row.statement;
+    }
+    EXPECT_EQ(yvvltp(run("shutdown_database();")), uint32_t(YVVL_VOID));
+    yvflfl(session.record->log);
+    EXPECT_NE(file("db.log").find("check_dba_password"), std::string::npos);
+    EXPECT_EQ(file("db.log").find("hunter2"), std::string::npos);
 }
 
 }  // namespace
