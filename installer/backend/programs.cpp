@@ -74,6 +74,13 @@ extern "C" {
 
 int32_t yvsdsp(const char *command, const char *output_file, const char *error_file)
 {
+    int32_t exit_code = 0;
+    return yvsdspx(command, output_file, error_file, &exit_code);
+}
+
+int32_t yvsdspx(const char *command, const char *output_file, const char *error_file, int32_t *exit_code)
+{
+    *exit_code = -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     bool redirect = (output_file && *output_file) || (error_file && *error_file);
@@ -102,6 +109,8 @@ int32_t yvsdsp(const char *command, const char *output_file, const char *error_f
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (WIFEXITED(status))
+        *exit_code = WEXITSTATUS(status);
     return YVSD_OK;
 }
 

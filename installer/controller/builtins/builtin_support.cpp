@@ -47,6 +47,15 @@ yvvl Call::raise(const char *name, uint32_t message) const
     return yvinms(context, parser, space, name, stream, line, message);
 }
 
+yvvl Call::unbound(const std::string &name) const
+{
+    void *text = yvsguv(context, stream, line, yvvrmk(context, space, name.c_str()), 1);
+    yvvl signal = text && record() ? yvsnmk(context, yvammk(context, record()->atoms, "UNBOUND_ENVIRONMENT_VARIABLE"),
+                                            text, yvpsbf(context, stream), line)
+                                   : nullptr;
+    return signal ? signal : yvvlmf(context);
+}
+
 yvvl Call::anchor(yvvl value) const
 {
     if (value && space)
@@ -134,6 +143,28 @@ void log_line(const Call &call, const std::string &text)
     yvlgwi(call.context, record, digits + 5);
     yvflpt(record->log, text.c_str());
     yvflpn(record->log);
+}
+
+void log_file(const Call &call, const std::string &file, const char *opening, const char *closing, bool blank_after)
+{
+    if (!call.session() || !call.session()->logging || !call.record() || !call.record()->log)
+        return;
+    std::string local = file;
+    for (char &c : local)
+        c = c == '\\' ? '/' : c;
+    std::vector<std::string> lines;
+    if (!file_lines(local, lines))
+        return;
+    log_line(call, opening);
+    for (const std::string &line : lines) {
+        size_t equals = line.find('=');
+        bool hidden = equals != std::string::npos && secret_name(line.substr(0, equals));
+        size_t value_at = hidden ? line.find_first_not_of(' ', equals + 1) : 0;
+        log_line(call, hidden ? line.substr(0, value_at == std::string::npos ? line.size() : value_at) + "..." : line);
+    }
+    log_line(call, closing);
+    if (blank_after)
+        log_line(call, "");
 }
 
 bool secret_name(const std::string &name)

@@ -43,6 +43,8 @@ struct Call {
     yvvl fail(int32_t status, uint32_t message, const std::string &argument = "") const;
     // A signal of that name with the message.
     yvvl raise(const char *name, uint32_t message) const;
+    // UNBOUND_ENVIRONMENT_VARIABLE naming the variable, with the call's file and line.
+    yvvl unbound(const std::string &name) const;
 
     // Results kept alive by the calling namespace.
     yvvl anchor(yvvl value) const;
@@ -68,6 +70,9 @@ bool file_lines(const std::string &path, std::vector<std::string> &lines);
 
 // Writes one indented line into the open log, as the state reports write theirs.
 void log_line(const Call &call, const std::string &text);
+// The lines of a configuration file into the log between two markers, a secret key's value
+// written as "...".
+void log_file(const Call &call, const std::string &file, const char *opening, const char *closing, bool blank_after);
 
 // True when a variable of that name holds a secret and its value must not reach the log.
 bool secret_name(const std::string &name);
@@ -83,6 +88,7 @@ void add_registry_builtins(yvmmctx *context, yvnsspace *table, const Types &type
 void add_exit_database_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_logging_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_settings_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
+void add_process_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 
 }  // namespace vantrel
 

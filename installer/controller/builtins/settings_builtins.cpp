@@ -161,13 +161,8 @@ VANTREL_ENTRY(windows_translate_section)
             break;
         keys.resize(std::min<size_t>(keys.size() * 2, 65535));
     }
-    if (status == 6) {
-        void *text = yvsguv(context, stream, line, yvvrmk(context, space, section.c_str()), 1);
-        yvvl signal = text ? yvsnmk(context, yvammk(context, call.record()->atoms, "UNBOUND_ENVIRONMENT_VARIABLE"),
-                                    text, yvpsbf(context, stream), line)
-                           : nullptr;
-        return signal ? signal : yvvlmf(context);
-    }
+    if (status == 6)
+        return call.unbound(section);
     if (status)
         return call.fail(status, 2022, section + " from " + file);
     std::vector<yvvl> pairs;
@@ -183,27 +178,6 @@ VANTREL_ENTRY(windows_translate_section)
         pairs.insert(pairs.begin(), pair);
     }
     return call.list(pairs);
-}
-
-// The file's lines into the log between two markers, a secret key's value written as "...".
-void log_file(const Call &call, const std::string &file, const char *opening, const char *closing, bool blank_after)
-{
-    if (!call.session() || !call.session()->logging || !call.record() || !call.record()->log)
-        return;
-    std::vector<std::string> lines;
-    if (!vantrel::file_lines(file, lines))
-        return;
-    vantrel::log_line(call, opening);
-    for (const std::string &line : lines) {
-        size_t equals = line.find('=');
-        bool hidden = equals != std::string::npos && vantrel::secret_name(line.substr(0, equals));
-        size_t value_at = hidden ? line.find_first_not_of(' ', equals + 1) : 0;
-        vantrel::log_line(call, hidden ? line.substr(0, value_at == std::string::npos ? line.size() : value_at) + "..."
-                                       : line);
-    }
-    vantrel::log_line(call, closing);
-    if (blank_after)
-        vantrel::log_line(call, "");
 }
 
 VANTREL_ENTRY(windows_modify_section)
@@ -222,11 +196,8 @@ VANTREL_ENTRY(windows_modify_section)
     std::string file = has_file ? vantrel::normalised_path(call, 2) : "";
     void *file_string = has_file ? yvvlgd(context, arguments[2]) : nullptr;
     void *section_string = yvvlgd(context, arguments[0]);
-    std::string local = file;
-    for (char &c : local)
-        c = c == '\\' ? '/' : c;
     if (has_file)
-        log_file(call, local, "-- original file --", "-- EOF original file --", true);
+        vantrel::log_file(call, file, "-- original file --", "-- EOF original file --", true);
     vantrel::Permissions allowed = vantrel::permissions(call);
     void *entries = yvvlgd(context, arguments[1]);
     void *empty = text_string(call, "");
@@ -261,7 +232,7 @@ VANTREL_ENTRY(windows_modify_section)
             return call.fail(status, 2025, std::string(key_text ? key_text : "") + " in " + file);
     }
     if (has_file)
-        log_file(call, local, "-- modified file --", "-- EOF modified file --", false);
+        vantrel::log_file(call, file, "-- modified file --", "-- EOF modified file --", false);
     return nullptr;
 }
 

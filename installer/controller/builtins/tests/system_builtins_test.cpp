@@ -443,4 +443,86 @@ TEST_F(Builtins, ExitCodeAndDatabaseHelpers)
     EXPECT_EQ(file("db.log").find("hunter2"), std::string::npos);
 }
 
+TEST_F(Builtins, VariablesReadAsNumbersOrTexts)
+{
+    std::string ini = folder.file("vars.ini");
+    output_of("crudini --set '" + ini + "' Quendal ANSWER 42 && crudini --set '" + ini + "' Quendal RATIO 4.2");
+    setenv("VANTREL_PLAIN", "7", 1);
+    ASSERT_EQ(yvvltp(run("n = translate(\"ANSWER\", \"" + ini + "\", \"Quendal\");\n"
+                         "r = translate(\"RATIO\", \"" + ini + "\", \"Quendal\");\n"
+                         "modify(\"RATIO\", \"5\", \"" + ini + "\", \"Quendal\");\n"
+                         "e = v7_translate(\"VANTREL_PLAIN\");\n"
+                         "x = v6_translate(\"a%VANTREL_PLAIN%b\");\n")),
+              uint32_t(YVVL_VOID));
+    unsetenv("VANTREL_PLAIN");
+    EXPECT_EQ(yvvltp(variable("n")), uint32_t(YVVL_NUMBER));
+    EXPECT_EQ(number("n"), 42u);
+    EXPECT_EQ(yvvltp(variable("r")), uint32_t(YVVL_STRING));
+    EXPECT_EQ(text("r"), "4.2");
+    EXPECT_EQ(number("e"), 7u);
+    EXPECT_EQ(text("x"), "a7b");
+    EXPECT_EQ(output_of("crudini --get '" + ini + "' Quendal RATIO"), "5");
+    const struct {
+        std::string statement;
+        const char *signal;
+        uint32_t message;
+    } cases[] = {
+        {"translate(\"ANSWER\", \"" + ini + "\", \"Quendal\", 'OTHER);", "TYPE_MISMATCH", 2122},
+        {"translate(\"ANSWER\", 5);", "TYPE_MISMATCH", 2120},
+        {"modify(\"A\", \"1\", \"" + ini + "\", \"Quendal\", 'OTHER);", "ARGUMENT_MISMATCH", 2160},
+        {"create_password_file(\"a\", \"b\", 1);", "OS_ERROR", 2218},
+        {"spawn(\"true\", 5);", "TYPE_MISMATCH", 2131},
+    };
+    for (const auto &row : cases) {
+        yvvl outcome = run(row.statement);
+        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
+        EXPECT_EQ(message(outcome), row.message) << row.statement;
+    }
+    EXPECT_EQ(signal_name(run("v7_translate(\"VANTREL_NEVER_SET\");")), "UNBOUND_ENVIRONMENT_VARIABLE");
+}
+
+TEST_F(Builtins, ModifyLogsTheKeyNotTheFile)
+{
+    std::string ini = folder.file("secret.ini"), log = folder.file("modify.log");
+    output_of("crudini --set '" + ini + "' Quendal DBA_PWD hunter2");
+    ASSERT_EQ(yvvltp(run("create_log(\"" + log + "\", false);\nmodify(\"HOME\", \"C:\\Q\", \"" + ini +
+                         "\", \"Quendal\");")),
+              uint32_t(YVVL_VOID));
+    yvflfl(session.record->log);
+    std::string written = file("modify.log");
+    EXPECT_NE(written.find("-- modified HOME in "), std::string::npos);
+    EXPECT_EQ(written.find("hunter2"), std::string::npos);
+    EXPECT_EQ(output_of("crudini --get '" + ini + "' Quendal HOME"), "C:\\Q");
+}
+
+TEST_F(Builtins, SpawnGivesZeroAndLogsTheProgramsCode)
+{
+    std::ofstream(folder.file("hi.sh")) << "echo hi\nexit 3\n";
+    std::string log = folder.file("spawn.log");
+    ASSERT_EQ(yvvltp(run("create_log(\"" + log + "\", false);\nr = spawn(\"sh " + folder.file("hi.sh") + "\", \"" +
+                         folder.file("out.txt") + "\");")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(number("r"), 0u);
+    EXPECT_EQ(file("out.txt"), "hi\n");
+    yvflfl(session.record->log);
+    EXPECT_NE(file("spawn.log").find("-- program ended with code 3 --"), std::string::npos);
+}
+
+TEST_F(Builtins, CustomerAndAdministratorNamesLiveInTheMakersKey)
+{
+    EXPECT_EQ(signal_name(run("customer_name();")), "unknown_customer");
+    ASSERT_EQ(yvvltp(run("save_customer_name(\"Acme\");\nsave_administrator_username(\"root\", \"unused\");\n"
+                         "c = customer_name();\na = administrator_username();\n"
+                         "set_default_language(\"FRENCH_FRANCE.WE8ISO8859P1\");")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("c"), "Acme");
+    EXPECT_EQ(text("a"), "root");
+    EXPECT_STREQ(session.language, "FRENCH_FRANCE.WE8ISO8859P1");
+    EXPECT_EQ(sql("select cast(data as text) from registry_values where path='SOFTWARE\\QUENDAL\\ZCSM' and "
+                  "name='CLIENTNAME'"),
+              "root");
+    EXPECT_EQ(yvvltp(run("set_default_language(\"" + std::string(40, 'x') + "\");")), uint32_t(YVVL_FAILURE));
+    EXPECT_STREQ(session.language, "FRENCH_FRANCE.WE8ISO8859P1");
+}
+
 }  // namespace
