@@ -382,6 +382,9 @@ typedef struct yvinsession {
     char response_source[260];      // the response file of the command line, "" for none
     uint32_t recording;             // record mode: answers are written to response_destination
     char response_destination[260];
+    // The response files the command line named, to which a script's choice can return.
+    char default_response_source[260];
+    char default_response_destination[260];
 } yvinsession;
 
 // The per-run state shared by the scripts of one session.

@@ -89,6 +89,7 @@ void add_exit_database_builtins(yvmmctx *context, yvnsspace *table, const Types 
 void add_logging_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_settings_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_process_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
+void add_response_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 
 }  // namespace vantrel
 

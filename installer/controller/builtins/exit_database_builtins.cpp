@@ -90,6 +90,7 @@ VANTREL_ENTRY(execute_sql)
         char drive[260], directory[260], name[260], extension[260];
         char path[260];
         yvtxcp(path, file.c_str(), sizeof path - 1);
+        yvsdpt(path);
         yvsdup(path, drive, directory, name, extension);
         if (!*name && !*extension)
             return call.fail(23, 2222, call.text(1));

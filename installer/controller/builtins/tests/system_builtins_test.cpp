@@ -525,4 +525,54 @@ TEST_F(Builtins, CustomerAndAdministratorNamesLiveInTheMakersKey)
     EXPECT_STREQ(session.language, "FRENCH_FRANCE.WE8ISO8859P1");
 }
 
+TEST_F(Builtins, ResponseFilesAreChosenReadAndWritten)
+{
+    std::string source = folder.file("in.rsp"), other = folder.file("other.rsp"), out = folder.file("out.rsp");
+    std::ofstream(source) << "p.k=\"answer\"\n";
+    std::ofstream(other) << "p.k=\"other\"\n";
+    std::strcpy(session.response_source, source.c_str());
+    std::strcpy(session.default_response_source, source.c_str());
+    EXPECT_EQ(message(run("resume_recording();")), 1640u);
+    EXPECT_EQ(message(run("modify_response(\"k\", \"v\", \"p\");")), 1640u);
+    yvvl all = nullptr;
+    ASSERT_EQ(yvvltp(all = run("a = translate_response(\"k\", \"p\");\n"
+                         "set_source_response_file(\"" + other + "\");\n"
+                         "b = translate_response(\"k\", \"p\");\n"
+                         "set_source_response_file();\n"
+                         "c = translate_response(\"k\", \"p\");\n"
+                         "set_destination_response_file(\"" + out + "\");\n"
+                         "modify_response(\"flag\", true, \"p\");\n"
+                         "resume_recording();\n")),
+              uint32_t(YVVL_VOID))
+        << signal_name(all) << " " << message(all);
+    EXPECT_EQ(text("a"), "answer");
+    EXPECT_EQ(text("b"), "other");
+    EXPECT_EQ(text("c"), "answer");
+    EXPECT_EQ(session.recording, 1u);
+    EXPECT_NE(file("out.rsp").find("p.flag"), std::string::npos);
+    std::string before = file("out.rsp");
+    const struct {
+        std::string statement;
+        const char *signal;
+        uint32_t message;
+    } cases[] = {
+        {"set_source_response_file(\"" + folder.file("missing.rsp") + "\");", "FILE_NOT_FOUND", 1638},
+        {"set_destination_response_file(\"" + folder.file("none/x.rsp") + "\");", "INVALID_FILE_NAME", 1639},
+        {"set_destination_response_file(\"bare.rsp\");", "INVALID_FILE_NAME", 1639},
+        {"modify_response(\"n\", 5, \"p\");", "OS_ERROR", 1644},
+        {"translate_response(\"none\", \"p\");", "UNBOUND_VARIABLE", 1642},
+        {"resume_recording();", "RECORD_MODE_ALREADY_ON", 1646},
+    };
+    for (const auto &row : cases) {
+        yvvl outcome = run(row.statement);
+        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
+        EXPECT_EQ(message(outcome), row.message) << row.statement;
+    }
+    EXPECT_STREQ(session.response_source, source.c_str());
+    EXPECT_STREQ(session.response_destination, out.c_str());
+    EXPECT_EQ(file("out.rsp"), before);
+    ASSERT_EQ(yvvltp(run("suspend_recording();")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(signal_name(run("suspend_recording();")), "RECORD_MODE_ALREADY_OFF");
+}
+
 }  // namespace
