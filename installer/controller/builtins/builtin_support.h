@@ -90,6 +90,7 @@ void add_logging_builtins(yvmmctx *context, yvnsspace *table, const Types &types
 void add_settings_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_process_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_response_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
+void add_service_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 
 }  // namespace vantrel
 

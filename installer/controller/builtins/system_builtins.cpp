@@ -21,4 +21,5 @@ extern "C" void vantrel_add_system_builtins(yvmmctx *context, yvnsspace *table)
     vantrel::add_exit_database_builtins(context, table, types);
     vantrel::add_process_builtins(context, table, types);
     vantrel::add_response_builtins(context, table, types);
+    vantrel::add_service_builtins(context, table, types);
 }

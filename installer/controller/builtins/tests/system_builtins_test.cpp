@@ -575,4 +575,80 @@ TEST_F(Builtins, ResponseFilesAreChosenReadAndWritten)
     EXPECT_EQ(signal_name(run("suspend_recording();")), "RECORD_MODE_ALREADY_OFF");
 }
 
+TEST_F(Builtins, ServicesPassThroughTheirStates)
+{
+    ASSERT_EQ(yvvltp(run("nt_create_service(\"/bin/true\", \"vantrel_svc\");\n"
+                         "nt_start_service(\"vantrel_svc\");\n"
+                         "state = nt_query_service_status(\"vantrel_svc\");\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(number("state"), 4u);
+    const struct {
+        const char *statement;
+        const char *signal;
+        uint32_t message;
+    } cases[] = {
+        {"nt_start_service(\"vantrel_svc\");", "SERVICE_ALREADY_RUNNING", 1977},
+        {"nt_create_service(\"/bin/true\", \"vantrel_svc\");", "SERVICE_ALREADY_EXIST", 1975},
+        {"nt_create_service(\"/bin/true\", \"x\", 1);", "ARGUMENT_MISMATCH", 1951},
+        // The prototype takes two STRINGs first, so the call is refused before the entry runs.
+        {"winnt_create_service(\"/bin/true\", 5);", "TYPE_MISMATCH", 0},
+        {"winnt_register_service(\"/bin/true\", \"x\", 1, 2, 3, 4, \"a\", 5);", "TYPE_MISMATCH", 2709},
+        {"nt_query_service_status(\"vantrel_none\");", "SERVICE_DOES_NOT_EXIST", 1979},
+    };
+    for (const auto &row : cases) {
+        yvvl outcome = run(row.statement);
+        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
+        EXPECT_EQ(message(outcome), row.message) << row.statement;
+    }
+    ASSERT_EQ(yvvltp(run("nt_stop_service(\"vantrel_svc\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(signal_name(run("nt_stop_service(\"vantrel_svc\");")), "SERVICE_NOT_ACTIVE");
+    ASSERT_EQ(yvvltp(run("nt_delete_service(\"vantrel_svc\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(signal_name(run("nt_delete_service(\"vantrel_svc\");")), "SERVICE_DOES_NOT_EXIST");
+}
+
+TEST_F(Builtins, RecordedServicesAreRemovedAndMadeAgain)
+{
+    yvinssv(session.context, session.record, scope(), "current_product", "svcprod");
+    ASSERT_EQ(yvvltp(run("winnt_register_service(\"/bin/true\", \"vantrel_rec\", 983551, 16, 3, 1, \"svc\", "
+                         "\"svc-pw-42\");\n"
+                         "nt_create_service(\"/bin/true\", \"vantrel_rec\");\n"
+                         "winnt_remove_services(\"svcprod\");\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(signal_name(run("nt_query_service_status(\"vantrel_rec\");")), "SERVICE_DOES_NOT_EXIST");
+    ASSERT_EQ(yvvltp(run("winnt_restore_services(\"svcprod\");\ns = nt_query_service_status(\"vantrel_rec\");")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(number("s"), 1u);
+    // The account's password is kept sealed in the backup, never as it was given.
+    EXPECT_EQ(sql("select count(*) from registry_values where cast(data as text) like '%svc-pw-42%'"), "0");
+    run("nt_delete_service(\"vantrel_rec\");");
+}
+
+TEST_F(Builtins, SelfRegisteringLibrariesRunTheirEntry)
+{
+    std::string marker = folder.file("registered");
+    std::ofstream(folder.file("with.c")) << "#include <stdio.h>\nlong DllRegisterServer(void) { FILE *f = fopen(\""
+                                         << marker << "\", \"w\"); if (f) fclose(f); return 0; }\n";
+    std::ofstream(folder.file("without.c")) << "int nothing(void) { return 0; }\n";
+    for (const char *name : {"with", "without"})
+        ASSERT_EQ(std::system(("cc -shared -fPIC -o " + folder.file(std::string(name) + ".so") + " " +
+                               folder.file(std::string(name) + ".c"))
+                                  .c_str()),
+                  0);
+    ASSERT_EQ(yvvltp(run("win32_ocx_register(\"" + folder.file("with.so") + "\");")), uint32_t(YVVL_VOID));
+    EXPECT_TRUE(std::ifstream(marker).good());
+    yvvl missing = run("win32_ocx_register(\"" + folder.file("without.so") + "\");");
+    EXPECT_EQ(signal_name(missing), "OS_ERROR");
+    EXPECT_EQ(message(missing), 1990u);
+}
+
+TEST_F(Builtins, ServiceNamesAreAbsentOnWindows95)
+{
+    setenv("QUENDAL_SYSTEM_VERSION", "win95 4.0", 1);
+    yvnsspace *table = builtins(session.context);
+    unsetenv("QUENDAL_SYSTEM_VERSION");
+    EXPECT_EQ(yvfnlu(session.context, table, "nt_start_service"), nullptr);
+    EXPECT_NE(yvfnlu(session.context, table, "win32_ocx_register"), nullptr);
+    yvfntd(session.context, table);
+}
+
 }  // namespace
