@@ -376,14 +376,18 @@ int32_t yvsddgu(const char *, char *)
     return YVSD_OK;
 }
 
-int32_t yvsddag(const char *, char *, int32_t *)
+// No network client is there: both group enumerations end at once with 26 (no more groups),
+// since their callers repeat them until they answer something other than 0.
+int32_t yvsddag(const char *, char *group, int32_t *)
 {
-    return YVSD_OK;
+    group[0] = '\0';
+    return 26;
 }
 
-int32_t yvsddug(const char *, const char *, char *, int32_t *)
+int32_t yvsddug(const char *, const char *, char *group, int32_t *)
 {
-    return YVSD_OK;
+    group[0] = '\0';
+    return 26;
 }
 
 void yvsdcu(void)

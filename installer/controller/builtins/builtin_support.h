@@ -91,6 +91,8 @@ void add_settings_builtins(yvmmctx *context, yvnsspace *table, const Types &type
 void add_process_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_response_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_service_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
+void add_drive_network_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
+void add_client_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 
 }  // namespace vantrel
 

@@ -3,6 +3,7 @@
 // the log and its state reports, the exit code and the database helpers.
 #include "vantrel_builtins.h"
 
+#include "drives.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -649,6 +651,68 @@ TEST_F(Builtins, ServiceNamesAreAbsentOnWindows95)
     EXPECT_EQ(yvfnlu(session.context, table, "nt_start_service"), nullptr);
     EXPECT_NE(yvfnlu(session.context, table, "win32_ocx_register"), nullptr);
     yvfntd(session.context, table);
+}
+
+TEST_F(Builtins, DrivesVolumesAndShares)
+{
+    for (char letter : std::string("ACDEH"))
+        std::filesystem::create_directories(folder.file(std::string(1, letter)));
+    for (char letter : std::string("ACDE"))
+        sys_drive_map(letter, folder.file(std::string(1, letter)).c_str(), SYS_DRIVE_FIXED);
+    sys_drive_set_label('E', "Disk1");
+    sys_share_add("srv", "pub", folder.file("H").c_str());
+    sys_share_connect('H', "\\\\srv\\pub");
+    ASSERT_EQ(yvvltp(run("h = win32_nw_add_connection(\"srv\", \"pub\");")), uint32_t(YVVL_VOID));
+    // The free letters are tried from z down, as the network layer names them.
+    EXPECT_TRUE(text("h") == "H:\\" || text("h") == "h:\\") << text("h");
+    sys_share_disconnect('H');
+    ASSERT_EQ(yvvltp(run("drives = dos_mapped_drives();\n"
+                         "e = dos_volume_to_drive(\"DISK1\");\n"
+                         "groups = dos_network_groups(\"srv\");\n"
+                         "name = win32_get_computer_name();\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(listed(variable("drives")), "A C D E");
+    EXPECT_EQ(text("e"), "E:\\");
+    EXPECT_EQ(listed(variable("groups")), "");
+    EXPECT_EQ(text("name"), output_of("hostname"));
+    EXPECT_EQ(signal_name(run("dos_volume_to_drive(\"NOWHERE\");")), "INVALID_VOLUME");
+    for (char letter : std::string("ACDE"))
+        sys_drive_map(letter, nullptr, 0);
+}
+
+TEST_F(Builtins, ClientsAndConfigurationsOfTheSharedHome)
+{
+    std::string home = folder.file("shared");
+    std::filesystem::create_directories(home + "/zqninst");
+    std::filesystem::create_directories(folder.file("clients"));
+    run("nt_set_value(\"HKEY_LOCAL_MACHINE\", \"SOFTWARE\\QUENDAL\", \"SHARED_QUENDAL_HOME\", \"" + home + "\");\n"
+        "nt_set_value(\"HKEY_LOCAL_MACHINE\", \"SOFTWARE\\QUENDAL\", \"CLIENTS_DIR\", \"" + folder.file("clients") +
+        "\");");
+    std::ofstream(home + "/zqninst/clients.INI")
+        << "[alpha]\nNUMCONFL=2\nCONFL1=base\nCONFL2=extra\nROLE=USER\nEXE_HOME=LOCAL\n[beta]\nNUMCONFL=1\nCONFL1=base\n";
+    std::ofstream(home + "/zqninst/groups.INI")
+        << "[base]\nNUMPRODL=2\nPRODUCTL1=runner\nPRODUCTL2=server\nSELECTION=MANDATORY\n"
+        << "[extra]\nNUMPRODL=1\nPRODUCTL1=graphics\nSELECTION=OPTIONAL\n[New Clients]\nNUMPRODL=0\n";
+    std::ofstream(folder.file("clients/newclnts.INI")) << "[gamma]\nTIMESTAMP=x\n[beta]\nTIMESTAMP=y\n";
+    ASSERT_EQ(yvvltp(run("all = get_all_clients();\n"
+                         "confs = get_client_configurations(\"alpha\");\n"
+                         "every = get_all_configurations();\n"
+                         "role = get_current_role(\"alpha\");\n"
+                         "needed = get_client_products(\"alpha\", 'MANDATORY);\n"
+                         "any = get_client_products(\"alpha\");\n"
+                         "base = get_configuration_products(\"base\");\n")),
+              uint32_t(YVVL_VOID));
+    std::string all = listed(variable("all"));
+    // Without a host of the shared home only the clients file is read, in its order.
+    EXPECT_EQ(all, "alpha beta");
+    EXPECT_EQ(listed(variable("confs")), "extra base");
+    EXPECT_EQ(listed(variable("every")), "extra base");
+    EXPECT_EQ(text("role"), "USER");
+    EXPECT_EQ(listed(variable("needed")).find("graphics"), std::string::npos);
+    EXPECT_NE(listed(variable("any")).find("graphics"), std::string::npos);
+    EXPECT_EQ(listed(variable("base")), "server runner");
+    yvvl other = run("get_client_products(\"alpha\", 'SOMETIMES);");
+    EXPECT_EQ(message(other), 1703u);
 }
 
 }  // namespace
