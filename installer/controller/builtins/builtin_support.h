@@ -93,6 +93,7 @@ void add_response_builtins(yvmmctx *context, yvnsspace *table, const Types &type
 void add_service_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_drive_network_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_client_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
+void add_zcsm_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 
 }  // namespace vantrel
 

@@ -715,4 +715,23 @@ TEST_F(Builtins, ClientsAndConfigurationsOfTheSharedHome)
     EXPECT_EQ(message(other), 1703u);
 }
 
+TEST_F(Builtins, ProductRecordsOfTheClientSoftwareManager)
+{
+    yvinssv(session.context, session.record, scope(), "current_product", "zprod");
+    yvinssv(session.context, session.record, scope(), "BIN", "C:\\Q\\BIN");
+    ASSERT_EQ(yvvltp(run("win32_register_map_variable(\"BIN\");\n"
+                         "paths = win32_zcsm_instantiate_paths(\"zprod\", list(\"%BIN%\\a.exe\"));\n"
+                         "win32_register_zcsm_product();\n"
+                         "none = win32_zcsm_get_groups(\"zprod\", 'MAXMODE);\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(listed(variable("paths")), "C:\\Q\\BIN\\a.exe");
+    EXPECT_EQ(listed(variable("none")), "");
+    EXPECT_EQ(sql("select cast(data as text) from registry_values where path='SOFTWARE\\QUENDAL\\Backup\\zprod' and "
+                  "name='Shareable'"),
+              std::string("TRUE"));
+    EXPECT_EQ(message(run("win32_zcsm_get_groups(\"zprod\", 'HUGE);")), 1961u);
+    ASSERT_EQ(yvvltp(run("win32_remove_zcsm_key();\nwin32_remove_zcsm_key();")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(sql("select count(*) from registry_keys where path like 'SOFTWARE\\QUENDAL\\Backup\\zprod%'"), "0");
+}
+
 }  // namespace
