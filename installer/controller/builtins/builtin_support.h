@@ -94,6 +94,7 @@ void add_service_builtins(yvmmctx *context, yvnsspace *table, const Types &types
 void add_drive_network_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_client_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 void add_zcsm_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
+void add_dialog_builtins(yvmmctx *context, yvnsspace *table, const Types &types);
 
 }  // namespace vantrel
 

@@ -25,4 +25,5 @@ extern "C" void vantrel_add_system_builtins(yvmmctx *context, yvnsspace *table)
     vantrel::add_drive_network_builtins(context, table, types);
     vantrel::add_client_builtins(context, table, types);
     vantrel::add_zcsm_builtins(context, table, types);
+    vantrel::add_dialog_builtins(context, table, types);
 }

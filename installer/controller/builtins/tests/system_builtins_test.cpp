@@ -22,6 +22,8 @@
 namespace {
 
 std::string g_registry;
+// What record mode writes in place of a password.
+constexpr const char *kMarkerForTests = "'PASSWORD_NOT_RECORDED";
 
 // One registry store for the whole program, in a folder of its own.
 class RegistryStore : public ::testing::Environment {
@@ -732,6 +734,44 @@ TEST_F(Builtins, ProductRecordsOfTheClientSoftwareManager)
     EXPECT_EQ(message(run("win32_zcsm_get_groups(\"zprod\", 'HUGE);")), 1961u);
     ASSERT_EQ(yvvltp(run("win32_remove_zcsm_key();\nwin32_remove_zcsm_key();")), uint32_t(YVVL_VOID));
     EXPECT_EQ(sql("select count(*) from registry_keys where path like 'SOFTWARE\\QUENDAL\\Backup\\zprod%'"), "0");
+}
+
+TEST_F(Builtins, SilentDialogsTakeTheirDefaults)
+{
+    yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
+    std::ofstream(folder.file("big.txt")) << std::string(32768, 'x');
+    ASSERT_EQ(yvvltp(run("yes = yesno_dialog(\"Go on?\");\n"
+                         "no = yesno_dialog(\"Go on?\", false, \"Caption\", \"Help\", 'NOCANCEL);\n"
+                         "t = text_dialog(\"Name?\", \"default name\", \"NAME\");\n"
+                         "ui_phase(\"Copying\");\nui_product(\"Runner\");\nui_action(\"a.exe\");\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_TRUE(truth("yes"));
+    EXPECT_FALSE(truth("no"));
+    EXPECT_EQ(text("t"), "default name");
+    yvvl big = run("display_file_dialog(\"" + folder.file("big.txt") + "\");");
+    EXPECT_EQ(signal_name(big), "READ_ERROR");
+    EXPECT_EQ(message(big), 1604u);
+    EXPECT_EQ(message(run("yesno_dialog(\"a\", true, \"b\", \"c\", \"d\", 'NOCANCEL);")), 1601u);
+}
+
+TEST_F(Builtins, PasswordsAreNeitherRecordedNorReplayed)
+{
+    std::string destination = folder.file("answers.rsp");
+    session.recording = 1;
+    EXPECT_EQ(message(run("text_dialog(\"Name?\", \"n\", \"NAME\");")), 1640u);
+    std::strcpy(session.response_destination, destination.c_str());
+    yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
+    ASSERT_EQ(yvvltp(run("t = text_dialog(\"Name?\", \"hunter1\", \"NAME\");\n"
+                         "p = password_dialog(\"Password?\", \"DBA_PASSWORD\");\n")),
+              uint32_t(YVVL_VOID));
+    std::string answers = file("answers.rsp");
+    EXPECT_NE(answers.find("t.NAME"), std::string::npos);
+    EXPECT_NE(answers.find("hunter1"), std::string::npos);
+    EXPECT_NE(answers.find("t.DBA_PASSWORD=" + std::string(kMarkerForTests)), std::string::npos) << answers;
+    // A silent run that meets the marker stops instead of answering with a password.
+    session.recording = 0;
+    std::strcpy(session.response_source, destination.c_str());
+    EXPECT_EQ(signal_name(run("p = password_dialog(\"Password?\", \"DBA_PASSWORD\");")), "SILENT_MODE_NOT_POSSIBLE");
 }
 
 }  // namespace
