@@ -658,6 +658,13 @@ int32_t commitCCMChanges(const char *home, const char *platform, char **message)
 
 extern "C" {
 
+// ---- A custom dialog's result: the value of control `control`, whose kind must be the atom's
+// name; a copy anchored in the namespace, VOID for a label or a picture, else the signal ----
+extern "C" {
+yvvl yvcugv(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, int32_t line, int32_t column, void *result,
+            uint32_t control, void *kind);
+}  // extern "C"
+
 // ---- A directory listed entry by entry: made on the first entry the search reports, then
 // advanced with yvdrnx (0, 23 at the end, 29 a search error) before each entry is read ----
 void *yvdrmk(yvmmctx *context, const char *path);

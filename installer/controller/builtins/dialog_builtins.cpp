@@ -3,7 +3,7 @@
 // mode, and the progress dialog's three labels. A password is never recorded: record mode writes
 // a marker in its place, which a silent run refuses, so the administrator supplies it each time.
 // Entries: information_dialog, yesno_dialog, text_dialog, password_dialog, display_file_dialog,
-// ui_phase, ui_product, ui_action.
+// ui_phase, ui_product, ui_action, get_UI_value.
 #include "builtin_support.h"
 
 #include <cstring>
@@ -232,6 +232,22 @@ VANTREL_ENTRY(ui_action)
     return label(call, yvumac);
 }
 
+VANTREL_ENTRY(get_UI_value)
+{
+    VANTREL_CALL;
+    call.stopped();
+    if (count != 3)
+        return call.raise("ARGUMENT_MISMATCH", 1656);
+    if (!call.is(0, YVVL_LIST))
+        return call.raise("ARGUMENT_MISMATCH", 1657);
+    if (!call.is(1, YVVL_NUMBER))
+        return call.raise("ARGUMENT_MISMATCH", 1658);
+    if (!call.is(2, YVVL_ATOM))
+        return call.raise("ARGUMENT_MISMATCH", 1659);
+    return yvcugv(context, parser, space, line, 0, yvvlgd(context, arguments[0]), call.number(1),
+                  yvvlgd(context, arguments[2]));
+}
+
 }  // namespace
 
 namespace vantrel {
@@ -246,6 +262,7 @@ void add_dialog_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
     add(context, table, "ui_phase", ui_phase, {t.string});
     add(context, table, "ui_product", ui_product, {t.string});
     add(context, table, "ui_action", ui_action, {t.string});
+    add(context, table, "get_UI_value", get_UI_value, {t.list, t.number, t.atom});
 }
 
 }  // namespace vantrel

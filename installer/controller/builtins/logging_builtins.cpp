@@ -266,6 +266,9 @@ VANTREL_ENTRY(suspend_logging)
     return nullptr;
 }
 
+// The second name of the machine report: its own function object, the same entry.
+constexpr yvfn_entry nt_log_state = win32_log_state;
+
 }  // namespace
 
 namespace vantrel {
@@ -278,7 +281,7 @@ void add_logging_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
     add(context, table, "resume_logging", resume_logging, {});
     add(context, table, "dos_log_state", dos_log_state, {});
     add(context, table, "win32_log_state", win32_log_state, {});
-    add(context, table, "nt_log_state", win32_log_state, {});
+    add(context, table, "nt_log_state", nt_log_state, {});
 }
 
 }  // namespace vantrel

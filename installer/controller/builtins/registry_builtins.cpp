@@ -284,6 +284,14 @@ VANTREL_ENTRY(win32_register_map_variable)
     return nullptr;
 }
 
+// The second names of shared entries: each name has its own function object, one entry.
+constexpr yvfn_entry win32_system_root = nt_system_root;
+constexpr yvfn_entry nt_get_value = win32_get_value;
+constexpr yvfn_entry win32_restore_keys = win32_backup_keys;
+constexpr yvfn_entry win32_set_value = nt_set_value;
+constexpr yvfn_entry win32_create_key = nt_create_key;
+constexpr yvfn_entry win32_delete_key = nt_delete_key;
+
 }  // namespace
 
 namespace vantrel {
@@ -292,21 +300,21 @@ void add_registry_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
 {
     add(context, table, "win32_key_exists", win32_key_exists, {t.string, t.string});
     add(context, table, "nt_system_root", nt_system_root, {});
-    add(context, table, "win32_system_root", nt_system_root, {});
-    add(context, table, "nt_get_value", win32_get_value, {t.string, t.string, t.string});
+    add(context, table, "win32_system_root", win32_system_root, {});
+    add(context, table, "nt_get_value", nt_get_value, {t.string, t.string, t.string});
     add(context, table, "win32_get_value", win32_get_value, {t.string, t.string, t.string, t.optional, t.string});
     add(context, table, "win32_enumerate_values", win32_enumerate_values, {t.string, t.string});
     add(context, table, "win32_enumerate_keys", win32_enumerate_keys, {t.string, t.string});
     add(context, table, "win32_backup_keys", win32_backup_keys, {t.string, t.string, t.optional, t.boolean});
-    add(context, table, "win32_restore_keys", win32_backup_keys, {t.optional, t.boolean});
+    add(context, table, "win32_restore_keys", win32_restore_keys, {t.optional, t.boolean});
     add(context, table, "win32_copy_key", win32_copy_key, {t.string, t.string, t.string, t.string});
     add(context, table, "nt_set_value", nt_set_value, {t.string, t.string, t.string, t.any, t.optional, t.atom});
-    add(context, table, "win32_set_value", nt_set_value, {t.string, t.string, t.string, t.any, t.optional, t.atom});
+    add(context, table, "win32_set_value", win32_set_value, {t.string, t.string, t.string, t.any, t.optional, t.atom});
     add(context, table, "win32_delete_value", win32_delete_value, {t.string, t.string, t.string});
     add(context, table, "nt_create_key", nt_create_key, {t.string, t.string});
-    add(context, table, "win32_create_key", nt_create_key, {t.string, t.string});
+    add(context, table, "win32_create_key", win32_create_key, {t.string, t.string});
     add(context, table, "nt_delete_key", nt_delete_key, {t.string, t.string, t.optional, t.atom});
-    add(context, table, "win32_delete_key", nt_delete_key, {t.string, t.string, t.optional, t.atom});
+    add(context, table, "win32_delete_key", win32_delete_key, {t.string, t.string, t.optional, t.atom});
     add(context, table, "win32_register_key", win32_register_key, {t.string, t.string, t.optional, t.any});
     add(context, table, "win32_register_map_variable", win32_register_map_variable, {t.string});
 }

@@ -146,13 +146,16 @@ VANTREL_ENTRY(resume_recording)
     return nullptr;
 }
 
+// The older name of the source choice: its own function object, the same entry.
+constexpr yvfn_entry set_master_response_file = set_source_response_file;
+
 }  // namespace
 
 namespace vantrel {
 
 void add_response_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
 {
-    add(context, table, "set_master_response_file", set_source_response_file, {t.optional, t.string});
+    add(context, table, "set_master_response_file", set_master_response_file, {t.optional, t.string});
     add(context, table, "set_source_response_file", set_source_response_file, {t.optional, t.string});
     add(context, table, "set_destination_response_file", set_destination_response_file, {t.optional, t.string});
     add(context, table, "modify_response", modify_response, {t.string, t.any, t.string});

@@ -224,6 +224,14 @@ VANTREL_ENTRY(win32_register_ole_group)
     return group_record(call, yvbrrlg, 2716);
 }
 
+// The second names of shared entries: each name has its own function object, one entry.
+constexpr yvfn_entry win32_asynchronous_spawn = nt_asynchronous_spawn;
+constexpr yvfn_entry winnt_create_service = nt_create_service;
+constexpr yvfn_entry winnt_delete_service = nt_delete_service;
+constexpr yvfn_entry winnt_start_service = nt_start_service;
+constexpr yvfn_entry winnt_stop_service = nt_stop_service;
+constexpr yvfn_entry winnt_query_service_status = nt_query_service_status;
+
 }  // namespace
 
 namespace vantrel {
@@ -231,21 +239,22 @@ namespace vantrel {
 void add_service_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
 {
     add(context, table, "nt_asynchronous_spawn", nt_asynchronous_spawn, {t.string});
-    add(context, table, "win32_asynchronous_spawn", nt_asynchronous_spawn, {t.string});
+    add(context, table, "win32_asynchronous_spawn", win32_asynchronous_spawn, {t.string});
     // The service manager is a Windows NT facility: on Windows 95 these names are not there.
     const char *system = yvsdgos();
     if (!(system && yvtxsm(system, "win95", 6))) {
-        for (const char *name : {"nt_create_service", "winnt_create_service"})
-            add(context, table, name, nt_create_service, {t.string, t.string, t.optional, t.any}, true);
-        for (const char *name : {"nt_delete_service", "winnt_delete_service"})
-            add(context, table, name, nt_delete_service, {t.string});
-        for (const char *name : {"nt_start_service", "winnt_start_service"})
-            add(context, table, name, nt_start_service, {t.string});
+        add(context, table, "nt_create_service", nt_create_service, {t.string, t.string, t.optional, t.any}, true);
+        add(context, table, "winnt_create_service", winnt_create_service, {t.string, t.string, t.optional, t.any},
+            true);
+        add(context, table, "nt_delete_service", nt_delete_service, {t.string});
+        add(context, table, "winnt_delete_service", winnt_delete_service, {t.string});
+        add(context, table, "nt_start_service", nt_start_service, {t.string});
+        add(context, table, "winnt_start_service", winnt_start_service, {t.string});
         add(context, table, "winnt_quendal_services", winnt_quendal_services, {});
-        for (const char *name : {"nt_stop_service", "winnt_stop_service"})
-            add(context, table, name, nt_stop_service, {t.string});
-        for (const char *name : {"nt_query_service_status", "winnt_query_service_status"})
-            add(context, table, name, nt_query_service_status, {t.string});
+        add(context, table, "nt_stop_service", nt_stop_service, {t.string});
+        add(context, table, "winnt_stop_service", winnt_stop_service, {t.string});
+        add(context, table, "nt_query_service_status", nt_query_service_status, {t.string});
+        add(context, table, "winnt_query_service_status", winnt_query_service_status, {t.string});
         add(context, table, "winnt_register_service", winnt_register_service, {t.string, t.string, t.optional, t.any},
             true);
         add(context, table, "winnt_restore_services", winnt_restore_services, {t.string});

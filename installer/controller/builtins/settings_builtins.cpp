@@ -2,8 +2,8 @@
 // sections and keys of initialization files, and the variable lines of the start-up batch file.
 // Entries: windows_screen_width, windows_screen_height, windows_screen_colors, windows_directory,
 // windows_system_directory, windows_file_version, windows_earlier_version, win32_compressed_path,
-// windows_initialization_file_sections, windows_translate_section, windows_modify_section and
-// the seven windows_autoexec_* built-ins.
+// windows_initialization_file_sections, windows_translate_section, windows_modify_section,
+// windows_delete_icon and the seven windows_autoexec_* built-ins.
 #include "builtin_support.h"
 
 #include <cstring>
@@ -93,6 +93,26 @@ VANTREL_ENTRY(win32_compressed_path)
     if (int32_t status = yvsdwcp(root.c_str(), &compressed))
         return call.fail(status, 2028, root);
     return call.boolean(compressed != 0);
+}
+
+// One program item removed, between the back end's begin and end of a series of operations.
+VANTREL_ENTRY(windows_delete_icon)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    std::string group = call.text(0).substr(0, 65535), item = call.text(1).substr(0, 65535),
+                command = call.text(2).substr(0, 260);
+    int32_t icon = 0;
+    yvsd_read_form form{};
+    form.icon = &icon;
+    form.group = group.data();
+    form.item = item.data();
+    form.command = command.data();
+    yvsdoc();
+    yvsdra(nullptr, &form);
+    yvsdcc();
+    return nullptr;
 }
 
 // The zero-ended texts of a buffer that ends with an empty one.
@@ -346,6 +366,7 @@ void add_settings_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
     add(context, table, "windows_autoexec_containing_variables", windows_autoexec_containing_variables,
         {t.string, t.string, t.optional, t.string});
     add(context, table, "win32_compressed_path", win32_compressed_path, {t.string});
+    add(context, table, "windows_delete_icon", windows_delete_icon, {t.string, t.string, t.string});
 }
 
 }  // namespace vantrel

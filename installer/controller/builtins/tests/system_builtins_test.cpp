@@ -4,6 +4,7 @@
 #include "vantrel_builtins.h"
 
 #include "drives.h"
+#include "shell.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,20 @@ protected:
         return yvsgrd(session.context, yvsnga(session.context, outcome));
     }
     uint32_t message(yvvl outcome) { return yvsngm(session.context, outcome); }
+    // Each statement run alone ends with the signal of that name and message.
+    struct Expected {
+        std::string statement;
+        const char *signal;
+        uint32_t message;
+    };
+    void expect_signals(std::initializer_list<Expected> cases)
+    {
+        for (const Expected &row : cases) {
+            yvvl outcome = run(row.statement);
+            EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
+            EXPECT_EQ(message(outcome), row.message) << row.statement;
+        }
+    }
     std::string file(const std::string &name)
     {
         std::ifstream in(folder.file(name), std::ios::binary);
@@ -196,22 +211,13 @@ TEST_F(Builtins, EmptyTextDeletesUnlessKept)
 
 TEST_F(Builtins, RegistryErrorsAreTheirSignals)
 {
-    const struct {
-        const char *statement;
-        const char *signal;
-        uint32_t message;
-    } cases[] = {
+    expect_signals({
         {"win32_get_value(\"HKLM\", \"Software\", \"x\");", "INVALID_KEY", 1971},
         {"win32_get_value(\"HKEY_CURRENT_USER\", \"Software\\Missing\", \"x\");", "FILE_NOT_FOUND", 1971},
         {"win32_delete_key(\"HKEY_CURRENT_USER\", \"Software\\T4\", 'OTHER);", "TYPE_MISMATCH", 1703},
         {"nt_set_value(\"HKEY_CURRENT_USER\", \"Software\\T4\", \"v\", true);", "TYPE_MISMATCH", 1701},
         {"win32_register_map_variable(\"never_bound\");", "UNBOUND_VARIABLE", 2720},
-    };
-    for (const auto &row : cases) {
-        yvvl outcome = run(row.statement);
-        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
-        EXPECT_EQ(message(outcome), row.message) << row.statement;
-    }
+    });
 }
 
 TEST_F(Builtins, KeysAreCopiedOverAndDeletedAsTrees)
@@ -423,11 +429,7 @@ TEST_F(Builtins, ExitCodeAndDatabaseHelpers)
     EXPECT_EQ(session.exit_status, 7);
     yvinsbv(session.context, session.record, scope(), "permit_retry_operations", 0);
     ASSERT_EQ(yvvltp(run("create_log(\"" + folder.file("db.log") + "\", false);")), uint32_t(YVVL_VOID));
-    const struct {
-        const char *statement;
-        const char *signal;
-        uint32_t message;
-    } cases[] = {
+    expect_signals({
         {"set_dba_password(\"a\", \"b\");", "ARGUMENT_MISMATCH", 2135},
         {"set_dba_password(\"hunter2\");", "OS_ERROR", 2223},
         {"startup_database();", "OS_ERROR", 2223},
@@ -435,12 +437,7 @@ TEST_F(Builtins, ExitCodeAndDatabaseHelpers)
         {"delete_dba_password(\"sys\", \"hunter2\");", "OS_ERROR", 2220},
         {"execute_sql(\"c\", \"\", \"out.log\");", "INVALID_FILE_NAME", 2222},
         {"execute_sql(\"c\", \"a.sql\", \"out.log\");", "OS_ERROR", 2223},
-    };
-    for (const auto &row : cases) {
-        yvvl outcome = run(row.statement);
-        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
-        EXPECT_EQ(message(outcome), row.message) << row.statement;
-    }
+    });
     EXPECT_EQ(yvvltp(run("shutdown_database();")), uint32_t(YVVL_VOID));
     yvflfl(session.record->log);
     EXPECT_NE(file("db.log").find("check_dba_password"), std::string::npos);
@@ -466,22 +463,13 @@ TEST_F(Builtins, VariablesReadAsNumbersOrTexts)
     EXPECT_EQ(number("e"), 7u);
     EXPECT_EQ(text("x"), "a7b");
     EXPECT_EQ(output_of("crudini --get '" + ini + "' Quendal RATIO"), "5");
-    const struct {
-        std::string statement;
-        const char *signal;
-        uint32_t message;
-    } cases[] = {
+    expect_signals({
         {"translate(\"ANSWER\", \"" + ini + "\", \"Quendal\", 'OTHER);", "TYPE_MISMATCH", 2122},
         {"translate(\"ANSWER\", 5);", "TYPE_MISMATCH", 2120},
         {"modify(\"A\", \"1\", \"" + ini + "\", \"Quendal\", 'OTHER);", "ARGUMENT_MISMATCH", 2160},
         {"create_password_file(\"a\", \"b\", 1);", "OS_ERROR", 2218},
         {"spawn(\"true\", 5);", "TYPE_MISMATCH", 2131},
-    };
-    for (const auto &row : cases) {
-        yvvl outcome = run(row.statement);
-        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
-        EXPECT_EQ(message(outcome), row.message) << row.statement;
-    }
+    });
     EXPECT_EQ(signal_name(run("v7_translate(\"VANTREL_NEVER_SET\");")), "UNBOUND_ENVIRONMENT_VARIABLE");
 }
 
@@ -555,23 +543,14 @@ TEST_F(Builtins, ResponseFilesAreChosenReadAndWritten)
     EXPECT_EQ(session.recording, 1u);
     EXPECT_NE(file("out.rsp").find("p.flag"), std::string::npos);
     std::string before = file("out.rsp");
-    const struct {
-        std::string statement;
-        const char *signal;
-        uint32_t message;
-    } cases[] = {
+    expect_signals({
         {"set_source_response_file(\"" + folder.file("missing.rsp") + "\");", "FILE_NOT_FOUND", 1638},
         {"set_destination_response_file(\"" + folder.file("none/x.rsp") + "\");", "INVALID_FILE_NAME", 1639},
         {"set_destination_response_file(\"bare.rsp\");", "INVALID_FILE_NAME", 1639},
         {"modify_response(\"n\", 5, \"p\");", "OS_ERROR", 1644},
         {"translate_response(\"none\", \"p\");", "UNBOUND_VARIABLE", 1642},
         {"resume_recording();", "RECORD_MODE_ALREADY_ON", 1646},
-    };
-    for (const auto &row : cases) {
-        yvvl outcome = run(row.statement);
-        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
-        EXPECT_EQ(message(outcome), row.message) << row.statement;
-    }
+    });
     EXPECT_STREQ(session.response_source, source.c_str());
     EXPECT_STREQ(session.response_destination, out.c_str());
     EXPECT_EQ(file("out.rsp"), before);
@@ -586,11 +565,7 @@ TEST_F(Builtins, ServicesPassThroughTheirStates)
                          "state = nt_query_service_status(\"vantrel_svc\");\n")),
               uint32_t(YVVL_VOID));
     EXPECT_EQ(number("state"), 4u);
-    const struct {
-        const char *statement;
-        const char *signal;
-        uint32_t message;
-    } cases[] = {
+    expect_signals({
         {"nt_start_service(\"vantrel_svc\");", "SERVICE_ALREADY_RUNNING", 1977},
         {"nt_create_service(\"/bin/true\", \"vantrel_svc\");", "SERVICE_ALREADY_EXIST", 1975},
         {"nt_create_service(\"/bin/true\", \"x\", 1);", "ARGUMENT_MISMATCH", 1951},
@@ -598,12 +573,7 @@ TEST_F(Builtins, ServicesPassThroughTheirStates)
         {"winnt_create_service(\"/bin/true\", 5);", "TYPE_MISMATCH", 0},
         {"winnt_register_service(\"/bin/true\", \"x\", 1, 2, 3, 4, \"a\", 5);", "TYPE_MISMATCH", 2709},
         {"nt_query_service_status(\"vantrel_none\");", "SERVICE_DOES_NOT_EXIST", 1979},
-    };
-    for (const auto &row : cases) {
-        yvvl outcome = run(row.statement);
-        EXPECT_EQ(signal_name(outcome), row.signal) << row.statement;
-        EXPECT_EQ(message(outcome), row.message) << row.statement;
-    }
+    });
     ASSERT_EQ(yvvltp(run("nt_stop_service(\"vantrel_svc\");")), uint32_t(YVVL_VOID));
     EXPECT_EQ(signal_name(run("nt_stop_service(\"vantrel_svc\");")), "SERVICE_NOT_ACTIVE");
     ASSERT_EQ(yvvltp(run("nt_delete_service(\"vantrel_svc\");")), uint32_t(YVVL_VOID));
@@ -772,6 +742,44 @@ TEST_F(Builtins, PasswordsAreNeitherRecordedNorReplayed)
     session.recording = 0;
     std::strcpy(session.response_source, destination.c_str());
     EXPECT_EQ(signal_name(run("p = password_dialog(\"Password?\", \"DBA_PASSWORD\");")), "SILENT_MODE_NOT_POSSIBLE");
+}
+
+TEST_F(Builtins, ControlValuesOfACustomDialogsResult)
+{
+    ASSERT_EQ(yvvltp(run("r = list(list(1, list('UI_ENTRY, \"first\")), list(2, list('UI_LABEL, \"text\")),\n"
+                         "         list(1, list('UI_ENTRY, \"second\")));\n"
+                         "v = get_UI_value(r, 1, 'UI_ENTRY);\n"
+                         "l = get_UI_value(r, 2, 'UI_LABEL);\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("v"), "first");
+    EXPECT_EQ(yvvltp(variable("l")), uint32_t(YVVL_VOID));
+    expect_signals({
+        {"get_UI_value(r, 9, 'UI_ENTRY);", "MISSING_ELEMENT_ID", 702},
+        {"get_UI_value(r, 1, 'UI_CHECKBOX);", "TYPE_MISMATCH", 701},
+    });
+}
+
+TEST_F(Builtins, AProgramItemIsRemovedWithItsEmptiedGroup)
+{
+    std::filesystem::create_directories(folder.file("groups"));
+    setenv("QUENDAL_PROGRAM_GROUPS", folder.file("groups").c_str(), 1);
+    sys_shell_forget();
+    std::string group = "Tools", item = "Run", command = "c:\\t\\run.exe";
+    int32_t icon = 0;
+    yvsd_read_form form{0, 0, &icon, group.data(), item.data(), command.data()};
+    ASSERT_EQ(yvsdia(nullptr, &form), 0);
+    char answer[256];
+    ASSERT_EQ(sys_shell_request("Tools", answer, sizeof answer), 0);
+    ASSERT_EQ(yvvltp(run("windows_delete_icon(\"Tools\", \"Run\", \"c:\\t\\run.exe\");")), uint32_t(YVVL_VOID));
+    std::vector<std::string> sent;
+    char recorded[512];
+    for (size_t i = 0; sys_shell_recorded(i, recorded, sizeof recorded) == 0; ++i)
+        sent.emplace_back(recorded);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[sent.size() - 2], "[DeleteItem(Run)]");
+    EXPECT_EQ(sent.back(), "[DeleteGroup(Tools)]");
+    EXPECT_EQ(sys_shell_request("Tools", answer, sizeof answer), -1);
+    unsetenv("QUENDAL_PROGRAM_GROUPS");
 }
 
 }  // namespace
