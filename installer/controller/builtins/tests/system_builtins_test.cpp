@@ -735,6 +735,8 @@ TEST_F(Builtins, PasswordsAreNeitherRecordedNorReplayed)
                          "p = password_dialog(\"Password?\", \"DBA_PASSWORD\");\n")),
               uint32_t(YVVL_VOID));
     std::string answers = file("answers.rsp");
+    EXPECT_NE(answers.find("#Prompt_for_t.NAME=\"Name?\""), std::string::npos) << answers;
+    EXPECT_NE(answers.find("#Help_for_t.NAME=\"Not Available\""), std::string::npos) << answers;
     EXPECT_NE(answers.find("t.NAME"), std::string::npos);
     EXPECT_NE(answers.find("hunter1"), std::string::npos);
     EXPECT_NE(answers.find("t.DBA_PASSWORD=" + std::string(kMarkerForTests)), std::string::npos) << answers;
