@@ -78,7 +78,8 @@ BatchLine parse(const std::string &raw)
     value = trim_back(value);
     size_t equals = line.name.find('=');
     if (equals != std::string::npos) {
-        value = line.name.substr(equals + 1) + " " + value;
+        // "SET PATH=C:\DOS" is one word: its value is what follows the '=', with no blank added.
+        value = line.name.substr(equals + 1) + (value.empty() ? "" : " " + value);
         line.name.resize(equals);
         line.separator = '=';
     }

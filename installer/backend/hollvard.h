@@ -341,6 +341,8 @@ int32_t yvsdtgos(char ***names, uint16_t *count);
 
 // Runs a command (split into arguments, never handed to a shell) and waits for it.
 int32_t yvsdsp(const char *command, const char *output_file, const char *error_file);
+// As yvsdsp, giving the program's exit code too (-1 when it did not end by exiting).
+int32_t yvsdspx(const char *command, const char *output_file, const char *error_file, int32_t *exit_code);
 int32_t yvsdtas(const char *command);
 int32_t yvsdtrx(const char *library, int32_t register_flag);
 int32_t yvsddsb(const char *launcher, const char *new_name, const char *code, const char *variable);

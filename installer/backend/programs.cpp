@@ -74,6 +74,13 @@ extern "C" {
 
 int32_t yvsdsp(const char *command, const char *output_file, const char *error_file)
 {
+    int32_t exit_code = 0;
+    return yvsdspx(command, output_file, error_file, &exit_code);
+}
+
+int32_t yvsdspx(const char *command, const char *output_file, const char *error_file, int32_t *exit_code)
+{
+    *exit_code = -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     bool redirect = (output_file && *output_file) || (error_file && *error_file);
@@ -102,6 +109,8 @@ int32_t yvsdsp(const char *command, const char *output_file, const char *error_f
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (WIFEXITED(status))
+        *exit_code = WEXITSTATUS(status);
     return YVSD_OK;
 }
 
@@ -367,14 +376,18 @@ int32_t yvsddgu(const char *, char *)
     return YVSD_OK;
 }
 
-int32_t yvsddag(const char *, char *, int32_t *)
+// No network client is there: both group enumerations end at once with 26 (no more groups),
+// since their callers repeat them until they answer something other than 0.
+int32_t yvsddag(const char *, char *group, int32_t *)
 {
-    return YVSD_OK;
+    group[0] = '\0';
+    return 26;
 }
 
-int32_t yvsddug(const char *, const char *, char *, int32_t *)
+int32_t yvsddug(const char *, const char *, char *group, int32_t *)
 {
-    return YVSD_OK;
+    group[0] = '\0';
+    return 26;
 }
 
 void yvsdcu(void)

@@ -382,6 +382,9 @@ typedef struct yvinsession {
     char response_source[260];      // the response file of the command line, "" for none
     uint32_t recording;             // record mode: answers are written to response_destination
     char response_destination[260];
+    // The response files the command line named, to which a script's choice can return.
+    char default_response_source[260];
+    char default_response_destination[260];
 } yvinsession;
 
 // The per-run state shared by the scripts of one session.
@@ -654,6 +657,13 @@ int32_t commitCCMChanges(const char *home, const char *platform, char **message)
 }  // extern "C"
 
 extern "C" {
+
+// ---- A custom dialog's result: the value of control `control`, whose kind must be the atom's
+// name; a copy anchored in the namespace, VOID for a label or a picture, else the signal ----
+extern "C" {
+yvvl yvcugv(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, int32_t line, int32_t column, void *result,
+            uint32_t control, void *kind);
+}  // extern "C"
 
 // ---- A directory listed entry by entry: made on the first entry the search reports, then
 // advanced with yvdrnx (0, 23 at the end, 29 a search error) before each entry is read ----

@@ -246,7 +246,7 @@ int32_t yvsisp(yvmmctx *context, yvinsession *session, void *command, void *outp
     std::string line = text_of(context, command), out = text_of(context, output), err = text_of(context, error);
     *exit_value = 0;
     return under_retry(session, 5090, output ? 5091 : 0, line, out, {no_prompt, ignore, process}, [&]() {
-        return yvsdsp(line.c_str(), output ? out.c_str() : nullptr, error ? err.c_str() : nullptr);
+        return yvsdspx(line.c_str(), output ? out.c_str() : nullptr, error ? err.c_str() : nullptr, exit_value);
     });
 }
 

@@ -28,7 +28,8 @@ protected:
 TEST_F(Autoexec, EffectiveValues)
 {
     struct Case { const char *file, *variable, *value; } cases[] = {
-        {"SET PATH=C:\\DOS\nSET PATH=%PATH%;C:\\APP\n", "path", "C:\\DOS ;C:\\APP "},
+        // A name joined to its value by '=' adds no blank to the value.
+        {"SET PATH=C:\\DOS\nSET PATH=%PATH%;C:\\APP\n", "path", "C:\\DOS;C:\\APP"},
         {"PATH C:\\DOS\nPATH = %path%;D:\\X\n", "PATH", "C:\\DOS;D:\\X"},
         {"@ECHO OFF\nset TEMP=C:\\TMP\n", "PATH", ""},
         {"PATH C:\\DOS\nPATH %PATH%;E:\\LAST", "PATH", "C:\\DOS;E:\\LAST"},

@@ -1,0 +1,268 @@
+// The dialog built-ins that ask through the dialog bridge: notices, yes/no questions, texts,
+// passwords and files shown, with answers replayed from the response file and recorded in record
+// mode, and the progress dialog's three labels. A password is never recorded: record mode writes
+// a marker in its place, which a silent run refuses, so the administrator supplies it each time.
+// Entries: information_dialog, yesno_dialog, text_dialog, password_dialog, display_file_dialog,
+// ui_phase, ui_product, ui_action, get_UI_value.
+#include "builtin_support.h"
+
+#include <cstring>
+
+namespace {
+
+using vantrel::Call;
+
+// The value written for a password in record mode: an atom, which no password replay accepts.
+constexpr const char *kPasswordMarker = "'PASSWORD_NOT_RECORDED";
+
+struct Prompt {
+    int32_t count = 0;      // the arguments left once the flag is taken off
+    bool no_cancel = false;
+    std::string prompt, caption, help;
+    void *caption_string = nullptr;  // the response key
+    bool has_help = false;
+};
+
+// The trailing NOCANCEL flag, looked for from two arguments on.
+Prompt prompt_of(const Call &call)
+{
+    Prompt made;
+    made.count = call.count;
+    if (call.count >= 2 && (call.atom_is(call.count - 1, "NOCANCEL") || call.atom_is(call.count - 1, "NO_CANCEL"))) {
+        made.no_cancel = true;
+        --made.count;
+    }
+    made.prompt = call.text(0);
+    return made;
+}
+
+// Caption and help from the argument at `at` on; NOHELP in the help position means none.
+void caption_and_help(const Call &call, Prompt &p, int32_t at)
+{
+    if (at < p.count && call.is(at, YVVL_STRING)) {
+        p.caption = call.text(at);
+        p.caption_string = yvvlgd(call.context, call.argument(at));
+    }
+    if (at + 1 < p.count && call.is(at + 1, YVVL_STRING)) {
+        p.help = call.text(at + 1);
+        p.has_help = true;
+    }
+}
+
+// In silent mode a replay status the run cannot do without ends the call with the bridge's signal.
+yvvl replay_refused(const Call &call, int32_t status)
+{
+    if (!status || !yvsmism(call.session()))
+        return nullptr;
+    return yvsmhrc(call.context, call.parser, call.space, call.stream, call.line, status);
+}
+
+// The record-answer routine: the prompt and help lines, then the answer under the caption's key.
+int32_t record_answer(const Call &call, const Prompt &p, yvvl answer, bool secret)
+{
+    if (p.caption.empty())
+        return 0;
+    char path[260] = {};
+    if (!yvrfgpr(call.context, call.parser, path) || !path[0])
+        return 111;
+    char *made = nullptr;
+    std::string file_name;
+    {
+        char copy[260], drive[260], directory[260], name[260], extension[260];
+        yvtxcp(copy, path, sizeof copy - 1);
+        yvsdpt(copy);
+        yvsdup(copy, drive, directory, name, extension);
+        file_name = name;
+    }
+    if (!yvrfcmk(file_name.c_str(), p.caption.c_str(), &made) || !made)
+        return 5;
+    std::string key = made;
+    yvsdfm(made);
+    const char *destination = call.session()->response_destination;
+    for (const std::string &cleared : {key, "#Prompt_for_" + key, "#Help_for_" + key})
+        yvsdmy(cleared.c_str(), "", destination, " =", 0);
+    auto one_line = [](std::string text) {
+        for (char &c : text)
+            c = (c == '\n' || c == '\r') ? ' ' : c;
+        return text;
+    };
+    std::string help = p.has_help ? p.help : "Not Available";
+    if (int32_t status = yvrfretx_RecordTEXT(call.context, call.parser, destination, ("#Prompt_for_" + key).c_str(),
+                                             one_line(p.prompt).c_str(), " ="))
+        return status;
+    if (int32_t status = yvrfretx_RecordTEXT(call.context, call.parser, destination, ("#Help_for_" + key).c_str(),
+                                             one_line(help).c_str(), " ="))
+        return status;
+    if (secret)
+        return yvsdmy(key.c_str(), kPasswordMarker, destination, " =", 0);
+    switch (yvvltp(answer)) {
+    case YVVL_BOOLEAN:
+        return yvrfrebl_RecordBoolean(call.context, call.parser, destination, key.c_str(),
+                                      yvblit(call.context, uintptr_t(yvvlgd(call.context, answer))), " =");
+    case YVVL_STRING:
+        return yvrfresg_RecordYVSG(call.context, call.parser, destination, key.c_str(),
+                                   yvvlgd(call.context, answer), " =");
+    case YVVL_LIST: return yvrfrels_RecordYVLS(call.context, call.parser, destination, key.c_str(), answer, " =");
+    default: return 113;
+    }
+}
+
+// Step 6 of every asking dialog: the answer recorded when recording is on.
+yvvl recorded(const Call &call, const Prompt &p, yvvl answer, bool secret = false)
+{
+    yvinsession *session = call.session();
+    if (!session || !session->recording || yvvltp(answer) == YVVL_SIGNAL || yvvltp(answer) == YVVL_FAILURE)
+        return answer;
+    if (!session->response_destination[0])
+        return call.raise("FILE_NOT_FOUND", 1640);
+    if (int32_t status = record_answer(call, p, answer, secret))
+        return yvrfhrde(call.context, call.parser, call.space, status, call.stream, call.line, p.caption.c_str());
+    return answer;
+}
+
+const char *or_none(const std::string &text, bool given) { return given ? text.c_str() : nullptr; }
+
+VANTREL_ENTRY(information_dialog)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    Prompt p = prompt_of(call);
+    caption_and_help(call, p, 1);
+    return yvumin(call.session(), parser, stream, line, p.prompt.c_str(), p.caption.c_str(),
+                  or_none(p.help, p.has_help), p.no_cancel);
+}
+
+VANTREL_ENTRY(yesno_dialog)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    bool has_default = call.is(1, YVVL_BOOLEAN);
+    if (count > (has_default ? 5 : 4))
+        return call.raise("ARGUMENT_MISMATCH", 1601);
+    Prompt p = prompt_of(call);
+    int32_t answer = has_default ? call.truth(1) : 1;
+    caption_and_help(call, p, has_default ? 2 : 1);
+    if (yvvl refused = replay_refused(call, yvrfmrbl(context, parser, space, p.caption_string, &answer)))
+        return refused;
+    yvvl result = yvumyn(call.session(), parser, stream, line, p.prompt.c_str(), p.caption.c_str(),
+                         or_none(p.help, p.has_help), answer, p.no_cancel);
+    return recorded(call, p, result);
+}
+
+VANTREL_ENTRY(text_dialog)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    if (count > 5)
+        return call.raise("ARGUMENT_MISMATCH", 1610);
+    Prompt p = prompt_of(call);
+    caption_and_help(call, p, 2);
+    std::string default_text = call.text(1);
+    char *replayed = nullptr;
+    int32_t status = yvrfmrsg(context, parser, space, p.caption_string, &replayed);
+    if (replayed) {
+        default_text = replayed;
+        yvsdfm(replayed);
+    }
+    if (yvvl refused = replay_refused(call, status))
+        return refused;
+    yvvl result = yvumtd(call.session(), parser, space, stream, line, p.prompt.c_str(), p.caption.c_str(),
+                         or_none(p.help, p.has_help), nullptr, default_text.c_str(), p.no_cancel);
+    return recorded(call, p, result);
+}
+
+VANTREL_ENTRY(password_dialog)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    if (count > 4)
+        return call.raise("ARGUMENT_MISMATCH", 1630);
+    Prompt p = prompt_of(call);
+    caption_and_help(call, p, 1);
+    // A recorded answer is read, so that a silent run meets the marker and stops, but never used.
+    char *replayed = nullptr;
+    int32_t status = yvrfmrsg(context, parser, space, p.caption_string, &replayed);
+    yvsdfm(replayed);
+    if (yvvl refused = replay_refused(call, status))
+        return refused;
+    yvvl result = yvumpg(call.session(), parser, space, stream, line, p.prompt.c_str(), p.caption.c_str(),
+                         or_none(p.help, p.has_help), nullptr, nullptr, p.no_cancel);
+    return recorded(call, p, result, true);
+}
+
+VANTREL_ENTRY(display_file_dialog)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    Prompt p = prompt_of(call);
+    return yvumdf(call.session(), parser, space, stream, line, arguments[0], p.no_cancel);
+}
+
+yvvl label(const Call &call, int32_t (*show)(yvinsession *, const char *))
+{
+    if (yvvl stop = call.stopped())
+        return stop;
+    const char *text = yvsgrd(call.context, yvvlgd(call.context, call.argument(0)));
+    if (!text)
+        return yvvlmf(call.context);
+    show(call.session(), text);
+    return nullptr;
+}
+
+VANTREL_ENTRY(ui_phase)
+{
+    VANTREL_CALL;
+    return label(call, yvumsph);
+}
+
+VANTREL_ENTRY(ui_product)
+{
+    VANTREL_CALL;
+    return label(call, yvumpd);
+}
+
+VANTREL_ENTRY(ui_action)
+{
+    VANTREL_CALL;
+    return label(call, yvumac);
+}
+
+VANTREL_ENTRY(get_UI_value)
+{
+    VANTREL_CALL;
+    call.stopped();
+    if (count != 3)
+        return call.raise("ARGUMENT_MISMATCH", 1656);
+    if (!call.is(0, YVVL_LIST))
+        return call.raise("ARGUMENT_MISMATCH", 1657);
+    if (!call.is(1, YVVL_NUMBER))
+        return call.raise("ARGUMENT_MISMATCH", 1658);
+    if (!call.is(2, YVVL_ATOM))
+        return call.raise("ARGUMENT_MISMATCH", 1659);
+    return yvcugv(context, parser, space, line, 0, yvvlgd(context, arguments[0]), call.number(1),
+                  yvvlgd(context, arguments[2]));
+}
+
+}  // namespace
+
+namespace vantrel {
+
+void add_dialog_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
+{
+    add(context, table, "information_dialog", information_dialog, {t.string, t.optional, t.any});
+    add(context, table, "yesno_dialog", yesno_dialog, {t.string, t.optional, t.any});
+    add(context, table, "text_dialog", text_dialog, {t.string, t.string, t.optional, t.any});
+    add(context, table, "password_dialog", password_dialog, {t.string, t.optional, t.any}, true);
+    add(context, table, "display_file_dialog", display_file_dialog, {t.string, t.optional, t.atom});
+    add(context, table, "ui_phase", ui_phase, {t.string});
+    add(context, table, "ui_product", ui_product, {t.string});
+    add(context, table, "ui_action", ui_action, {t.string});
+    add(context, table, "get_UI_value", get_UI_value, {t.list, t.number, t.atom});
+}
+
+}  // namespace vantrel
