@@ -343,6 +343,7 @@ struct ifgc {
     // The text the last reference read resolved to, kept until the next read.
     char *reference_value;
     ifbk *scroll_block;  // the block of the last scroll event
+    struct ickds_global *globals;  // the session's global variables, newest first
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the

@@ -322,3 +322,14 @@ void ifpfu_clear_posted(pifgc context, const ifxc *form);
 void ifpfu_leave_forms(pifgc context, ifxc *form);
 int32_t ifpfu_add(pifgc context, ifxc *form);
 void ifpfu_remove(pifgc context, ifxc *form);
+
+// ---- the macro step language
+
+// One step of a macro text at the insertion cursor, the text position advanced: -3 after a
+// step ended by ";", 0 at the end of the text, -20 or -16 for "when" and "end" (for the case
+// parser), -2 on a syntax error (its number in the run's error slot).
+int32_t ifkint_parse_steps(pifgc context, ifmi **cursor, const char **text);
+// A whole text: steps while they end with ";"; an empty text is error 720.
+int32_t ifkint_parse_all_steps(pifgc context, ifmi **cursor, const char **text);
+// A value expression (literals and references joined by "||") as -5 and -17 steps: 0, or 2.
+int32_t ifkint_parse_value(pifgc context, ifmi **cursor, const char **text);

@@ -1,10 +1,11 @@
 // References by text, read and assigned: a literal behind '=', the name another reference
 // holds behind '&', and items of their block's current record named "block.item" or "item".
-// Global, system and parameter names are not kept here and answer 1.
+// Globals are the session's (ickds.h); system and parameter names answer 1 here.
 #include <cctype>
 #include <cstring>
 #include <string>
 
+#include "ickds.h"
 #include "iffix.h"
 #include "iffrf_values.h"
 #include "ifkzqn.h"
@@ -59,10 +60,28 @@ int32_t follow_indirection(pifgc c, const char *&reference, size_t &length, std:
     return 0;
 }
 
+bool names_global(const std::string &upper) { return has_prefix(upper, "GLOBAL.") && upper.size() > 7; }
+
 bool names_variable(const std::string &upper)
 {
-    return (has_prefix(upper, "GLOBAL.") && upper.size() > 7) || has_prefix(upper, "SYSTEM.") ||
-           has_prefix(upper, "PARAMETER.");
+    return has_prefix(upper, "SYSTEM.") || has_prefix(upper, "PARAMETER.");
+}
+
+// The text of an item of its block's current record: 1 without such an item or record.
+int32_t item_text(pifgc c, const std::string &upper, std::string &text)
+{
+    if (names_variable(upper)) return 1;
+    iffi_item *item = named_item(c, upper);
+    if (!item) return 1;
+    ifbk *block = block_of(c, item);
+    ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
+    if (!record) return 1;
+    char *copy = nullptr;
+    size_t copied = 0;
+    if (const int32_t status = iffrf_item_value_copy(c, record, item, &copy, &copied)) return status;
+    text.assign(copy, copied);
+    ifzmsg_free(c, copy);
+    return 0;
 }
 
 }  // namespace
@@ -78,17 +97,13 @@ int32_t ifzprs_resolve_reference(pifgc c, const char *reference, size_t length, 
     } else {
         if (length > 0 && reference[0] == ':') ++reference, --length;
         const std::string upper = upper_copy(reference, length);
-        if (names_variable(upper)) return 1;
-        iffi_item *item = named_item(c, upper);
-        if (!item) return 1;
-        ifbk *block = block_of(c, item);
-        ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
-        if (!record) return 1;
-        char *copy = nullptr;
-        size_t copied = 0;
-        if (const int32_t status = iffrf_item_value_copy(c, record, item, &copy, &copied)) return status;
-        text.assign(copy, copied);
-        ifzmsg_free(c, copy);
+        if (names_global(upper)) {
+            const char *global = nullptr;
+            if (const int32_t status = ifz_global_value(c, upper.data() + 7, upper.size() - 7, &global)) return status;
+            text = global;
+        } else if (const int32_t status = item_text(c, upper, text)) {
+            return status;
+        }
     }
     auto *kept = static_cast<char *>(sif_alloc(text.size() + 1));
     if (!kept) return 7;
@@ -108,6 +123,7 @@ int32_t ifzprs_assign_reference(pifgc c, const char *reference, size_t length, c
     if (const int32_t status = follow_indirection(c, reference, length, held)) return status;
     if (length > 0 && reference[0] == ':') ++reference, --length;
     const std::string upper = upper_copy(reference, length);
+    if (names_global(upper)) return ickds_set_global(c, upper.data() + 7, upper.size() - 7, value, value_length);
     if (names_variable(upper)) return 1;
     iffi_item *item = named_item(c, upper);
     if (!item) return 1;
