@@ -47,6 +47,7 @@ void ifgc_destroy(pifgc c)
     sif_free(c->message_buffer);
     sif_free(c->reference_value);
     ickds_erase_all_globals(c);
+    sif_free(c->failed_statement);
     ifksql_free_statements(c);
     ifkdb_free_state(c);
     ipgc_destroy(c->language);

@@ -203,6 +203,8 @@ struct ifmc {
     ifma *event_args;      // of the operator action the current step came from
     int32_t window;        // window triggers: the window's identifier
     int32_t resume;        // a native body's own resume point
+    const struct ifts_step *trigger_step;  // an old-style trigger's step in hand
+    char *jump_label;      // where "gostep" asked to go on (owned)
 };
 using hifmc = ifmc *;
 
@@ -344,6 +346,11 @@ struct ifgc {
     char *reference_value;
     ifbk *scroll_block;  // the block of the last scroll event
     struct ickds_global *globals;  // the session's global variables, newest first
+    char *failed_statement;        // the statement of the step that failed last (owned)
+    // The user exit of a library as it answers (0 success, 535 fatal), called with the
+    // exit's handle, the command and the error text; none: the library's own entry.
+    int32_t (*user_exit_execute)(uintptr_t exit, const char *command, size_t length, const char *error,
+                                 size_t error_length, int32_t query);
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the
@@ -380,6 +387,7 @@ struct ifzmac_trigger_entry {
     int32_t kind;
     uint32_t definition_flags;
     const char *body = nullptr;
+    const struct ifts_step *steps = nullptr;  // an old-style trigger's steps (no body then)
 };
 const ifzmac_trigger_entry *iffm_find_trigger_entry(pifgc context, const ifzmac_trigger_entry *entries, int32_t count,
                                                     int32_t kind, int32_t definition_check);

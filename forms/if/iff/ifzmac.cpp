@@ -358,6 +358,7 @@ ifmc *ifbkf_finish_pending_action(pifgc c)
     if (f->flags & IFMC_CLEAR_DETAILS) run->coordination_status = 2;
     ifzmac_free_steps(c, f);
     ifzmsg_free(c, f->hifmi_cmi->text);
+    ifzmsg_free(c, f->jump_label);
     // The current step borrows the frame's work argument or owns its copied chain.
     if (f->hifmi_cmi->ifmi_arg != f->work) ifma_free_args(c, f->hifmi_cmi->ifmi_arg);
     ifzmsg_free(c, f->work->text);
@@ -655,8 +656,11 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                     continue;
                 }
             }
-            const ifzmac_body *body = find_body(c, t->body);
-            const int32_t result = body ? body->body(c, f, body->data) : 0;
+            // An old-style trigger keeps its reported-failure mark in the resume word.
+            const ifzmac_body *body = t->steps ? nullptr : find_body(c, t->body);
+            const int32_t result = t->steps ? (ifzexe_run_step_trigger(c, f, &f->resume) ? IFZMAC_SUSPENDED : 0)
+                                   : body   ? body->body(c, f, body->data)
+                                            : 0;
             if (result == IFZMAC_SUSPENDED && f->hifmi_head->next) {
                 f->position = f->hifmi_head;
                 f->hifmi_cmi->ifmi_flg = 0;
