@@ -48,6 +48,7 @@ void ifgc_destroy(pifgc c)
     sif_free(c->reference_value);
     ickds_erase_all_globals(c);
     sif_free(c->failed_statement);
+    sif_free(c->system_value);
     ifksql_free_statements(c);
     ifkdb_free_state(c);
     ipgc_destroy(c->language);

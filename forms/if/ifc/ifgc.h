@@ -347,6 +347,22 @@ struct ifgc {
     ifbk *scroll_block;  // the block of the last scroll event
     struct ickds_global *globals;  // the session's global variables, newest first
     char *failed_statement;        // the statement of the step that failed last (owned)
+    char *system_value;            // the text the last system variable read gave (owned)
+    // The hint line: 0 no hint, 1 the remembered item's hint shown, 13 to be looked at again.
+    int32_t hint_state;
+    iffi_item *hint_item;
+    // SUPPRESS_WORKING (0x1 on, 0x2 delayed) and PROCEDURE_ERROR_RECORD.
+    uint32_t suppress_working;
+    int32_t procedure_error_record;
+    // The database date as last fetched and the clock reading then (seconds), whether a
+    // fetch was made, DATE_THRESHOLD and the EFFECTIVE_DATE offset (seconds); the clock
+    // (none: the operating system's).
+    int64_t database_date, database_clock;
+    int32_t database_date_fetched;
+    int32_t date_threshold;
+    int64_t effective_offset;
+    int64_t (*clock)(void *data);
+    void *clock_data;
     // The user exit of a library as it answers (0 success, 535 fatal), called with the
     // exit's handle, the command and the error text; none: the library's own entry.
     int32_t (*user_exit_execute)(uintptr_t exit, const char *command, size_t length, const char *error,

@@ -1,6 +1,7 @@
 // References by text, read and assigned: a literal behind '=', the name another reference
 // holds behind '&', and items of their block's current record named "block.item" or "item".
-// Globals are the session's (ickds.h); system and parameter names answer 1 here.
+// Globals are the session's (ickds.h), system variables the running form's (ifzsys.h);
+// parameter names answer 1 here.
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "iffrf_values.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "ifzsys.h"
 
 namespace {
 
@@ -62,6 +64,8 @@ int32_t follow_indirection(pifgc c, const char *&reference, size_t &length, std:
 
 bool names_global(const std::string &upper) { return has_prefix(upper, "GLOBAL.") && upper.size() > 7; }
 
+bool names_system(const std::string &upper) { return has_prefix(upper, "SYSTEM.") && upper.size() > 7; }
+
 bool names_variable(const std::string &upper)
 {
     return has_prefix(upper, "SYSTEM.") || has_prefix(upper, "PARAMETER.");
@@ -101,6 +105,10 @@ int32_t ifzprs_resolve_reference(pifgc c, const char *reference, size_t length, 
             const char *global = nullptr;
             if (const int32_t status = ifz_global_value(c, upper.data() + 7, upper.size() - 7, &global)) return status;
             text = global;
+        } else if (names_system(upper)) {
+            const char *system = nullptr;
+            if (ifzsys_system_variable_by_name(c, upper.data() + 7, upper.size() - 7, 0, &system) != 0) return 1;
+            text = system ? system : "";
         } else if (const int32_t status = item_text(c, upper, text)) {
             return status;
         }
@@ -124,6 +132,8 @@ int32_t ifzprs_assign_reference(pifgc c, const char *reference, size_t length, c
     if (length > 0 && reference[0] == ':') ++reference, --length;
     const std::string upper = upper_copy(reference, length);
     if (names_global(upper)) return ickds_set_global(c, upper.data() + 7, upper.size() - 7, value, value_length);
+    if (names_system(upper))
+        return ifzsys_set_system_variable_by_name(c, upper.data() + 7, upper.size() - 7, value, value_length);
     if (names_variable(upper)) return 1;
     iffi_item *item = named_item(c, upper);
     if (!item) return 1;
