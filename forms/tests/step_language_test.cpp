@@ -179,3 +179,95 @@ TEST_F(StepLanguage, GlobalsAreOneNameIgnoringCaseAndLongNamesAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A macro run by the interpreter in a trigger frame whose body queues its steps once.
+struct MacroRun : StepLanguage {
+    std::string text;
+    int32_t calls = 0;
+    iffi_item item{"A", 0, nullptr};
+    ifbk block{"B", 0, 0x100, &item, nullptr};
+    iffm form{};
+    void SetUp() override
+    {
+        StepLanguage::SetUp();
+        item.next = &item;
+        block.next = &block;
+        form.blocks = &block;
+        f.run.form = &form;
+        f.run.block = &block;
+        f.run.item = &item;
+        c->ifgc_cfm = &form;
+        ASSERT_EQ(ifzmac_init_frames(c), 0);
+        ASSERT_EQ(ifzmac_register_body(
+                      c, "macro",
+                      [](pifgc context, ifmc *frame, void *data) -> int32_t {
+                          auto *self = static_cast<MacroRun *>(data);
+                          if (self->calls++) return 0;
+                          ifmi *cursor = frame->hifmi_head;
+                          const char *position = self->text.c_str();
+                          EXPECT_EQ(ifkint_parse_all_steps(context, &cursor, &position), 0) << self->text;
+                          return IFZMAC_SUSPENDED;
+                      },
+                      this),
+                  0);
+    }
+    void TearDown() override
+    {
+        ifzmac_pop_all_frames(c);
+        ifzmac_free_bodies(c);
+        StepLanguage::TearDown();
+    }
+    // The frame's status after the macro ran.
+    int32_t run(const std::string &macro)
+    {
+        text = macro;
+        calls = 0;
+        ifzmac_trigger_entry entry{41, 0, "macro"};
+        ifmc *frame = ifdff_push_frame(c, IFMC_INTERACTIVE, &entry, nullptr, 0);
+        EXPECT_EQ(ifzmac_interpret(c, frame), 2004);
+        const int32_t status = frame->status;
+        ifbkf_finish_pending_action(c);
+        return status;
+    }
+    std::string global(const char *name)
+    {
+        const char *value = nullptr;
+        return ifz_global_value(c, name, std::strlen(name), &value) == 0 ? value : "<none>";
+    }
+};
+
+TEST_F(MacroRun, DefaultKeepsAValueCopyAlwaysAssigns)
+{
+    ASSERT_EQ(ickds_set_global(c, "A", 1, "keep", 4), 0);
+    EXPECT_EQ(run("default 'x' INTO global.a; default 'new' || 'er' INTO global.c; copy 'y' INTO global.b;"), 0);
+    EXPECT_EQ(global("A"), "keep");
+    EXPECT_EQ(global("C"), "newer");
+    EXPECT_EQ(global("B"), "y");
+    EXPECT_EQ(run("copy 'z' INTO global.a; erase global.b;"), 0);
+    EXPECT_EQ(global("A"), "z");
+    EXPECT_EQ(global("B"), "<none>");
+    // A value that does not resolve fails the frame and skips the rest of its expression.
+    EXPECT_EQ(run("copy global.nowhere || 'q' INTO global.d;"), 2);
+    EXPECT_EQ(global("D"), "<none>");
+}
+
+TEST_F(MacroRun, MessagesEndstepAndAbortQuery)
+{
+    EXPECT_EQ(run("message 'hello ' || global.who;"), 2);
+    ASSERT_EQ(ickds_set_global(c, "WHO", 3, "you", 3), 0);
+    EXPECT_EQ(run("message 'hello ' || global.who;"), 0);
+    EXPECT_STREQ(c->common->console.message, "hello you");
+    EXPECT_EQ(run("endstep FAIL; bell;"), 1);
+    EXPECT_EQ(run("endstep; bell;"), 0);
+    c->last_issued = -1;
+    EXPECT_EQ(run("abtqry;"), 0);
+    ASSERT_GE(c->last_issued, 0);
+    EXPECT_EQ(ifzerm[c->last_issued].number, 352u);
+    // A macro inside a macro runs in its own code frame.
+    EXPECT_EQ(run("macro 'copy ''inner'' INTO global.m;';"), 0);
+    EXPECT_EQ(global("M"), "inner");
+}
+
+}  // namespace

@@ -799,6 +799,11 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             // "copy" and "default": the value text into the reference that follows it.
             const ifma *what = step->ifmi_arg;
             const ifma *where = what ? what->ifma_nxt : nullptr;
+            // The step language's form: the value is in the text slot, the step names the target.
+            if (what && !where) {
+                f->status = iftbf_run_copy_step(c, f, step);
+                continue;
+            }
             if (!what || what->ifma_typ != IFMA_TEXT || !where || where->ifma_typ != IFMA_TEXT) {
                 f->status = c->result = 2;
                 continue;
@@ -815,6 +820,7 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                 ifzmsg_issue(c, 61);
             continue;
         default:
+            if (ifzmac_builtin_command(c, f, step)) continue;
             // A step that may move a master block's current record keeps its details in step.
             if (run->block && (step->ifmi_flg & 0x4000000)) {
                 const int32_t status = ifrlf_coordinate(c, run, run->block, f);

@@ -360,3 +360,11 @@ void ifzexe_record_step_failure(pifgc context, const ifts_step *step, ifbk *bloc
 // A user exit by the command's first word: 0 success, 1 failure, 2 fatal (also the result of
 // the step in hand).
 int32_t ifsy_user_exit(pifgc context, const char *command, const char *error, int32_t mode);
+
+// ---- built-in commands beside the interpreter's loop
+
+// Carries out a step's command when it is one of these: 1 done, 0 not one (the interpreter
+// goes on with it).
+int32_t ifzmac_builtin_command(pifgc context, ifmc *frame, ifmi *step);
+// "copy" and "default": the text slot into the reference the step names; the status.
+int32_t iftbf_run_copy_step(pifgc context, ifmc *frame, const ifmi *step);
