@@ -185,6 +185,7 @@ namespace {
 // A macro run by the interpreter in a trigger frame whose body queues its steps once.
 struct MacroRun : StepLanguage {
     std::string text;
+    std::vector<int32_t> codes;
     int32_t calls = 0;
     iffi_item item{"A", 0, nullptr};
     ifbk block{"B", 0, 0x100, &item, nullptr};
@@ -206,8 +207,11 @@ struct MacroRun : StepLanguage {
                           auto *self = static_cast<MacroRun *>(data);
                           if (self->calls++) return 0;
                           ifmi *cursor = frame->hifmi_head;
+                          for (int32_t code : self->codes) iftm_push(context, &cursor, code);
                           const char *position = self->text.c_str();
-                          EXPECT_EQ(ifkint_parse_all_steps(context, &cursor, &position), 0) << self->text;
+                          if (self->codes.empty()) {
+                              EXPECT_EQ(ifkint_parse_all_steps(context, &cursor, &position), 0) << self->text;
+                          }
                           return IFZMAC_SUSPENDED;
                       },
                       this),
@@ -219,23 +223,19 @@ struct MacroRun : StepLanguage {
         ifzmac_free_bodies(c);
         StepLanguage::TearDown();
     }
-    // The frame's status after the macro ran.
-    int32_t run(const std::string &macro)
+    // The frame's status after the macro (or the steps of the codes given) ran in a trigger.
+    int32_t run(const std::string &macro, const ifzmac_trigger_entry *trigger = nullptr)
     {
         text = macro;
         calls = 0;
         ifzmac_trigger_entry entry{41, 0, "macro"};
-        ifmc *frame = ifdff_push_frame(c, IFMC_INTERACTIVE, &entry, nullptr, 0);
+        ifmc *frame = ifdff_push_frame(c, IFMC_INTERACTIVE, trigger ? trigger : &entry, nullptr, 0);
         EXPECT_EQ(ifzmac_interpret(c, frame), 2004);
         const int32_t status = frame->status;
         ifbkf_finish_pending_action(c);
         return status;
     }
-    std::string global(const char *name)
-    {
-        const char *value = nullptr;
-        return ifz_global_value(c, name, std::strlen(name), &value) == 0 ? value : "<none>";
-    }
+    std::string global(const char *name) { return forms_global(c, name); }
 };
 
 TEST_F(MacroRun, DefaultKeepsAValueCopyAlwaysAssigns)
@@ -268,6 +268,29 @@ TEST_F(MacroRun, MessagesEndstepAndAbortQuery)
     // A macro inside a macro runs in its own code frame.
     EXPECT_EQ(run("macro 'copy ''inner'' INTO global.m;';"), 0);
     EXPECT_EQ(global("M"), "inner");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroRun, DefaultOperationsAndLogonOnlyInTheirTriggers)
+{
+    // SELECT_RECORDS outside ON-SELECT: message 87 (740) and the frame fails.
+    codes = {-66};
+    EXPECT_EQ(run(""), 1);
+    EXPECT_EQ(ifzerm[c->last_issued].number, 740u);
+    // LOGON from PRE-LOGON: message 220 (1048), the trigger fails.
+    static const ifzmac_trigger_entry pre_logon[] = {{83, 0, "macro"}};
+    form.triggers = pre_logon;
+    form.trigger_count = 1;
+    codes = {-69};
+    EXPECT_EQ(run("", &pre_logon[0]), 1);
+    EXPECT_EQ(ifzerm[c->last_issued].number, 1048u);
+    EXPECT_NE(std::string(c->common->console.message).find("PRE-LOGON"), std::string::npos)
+        << c->common->console.message;
+    form.triggers = nullptr;
+    form.trigger_count = 0;
 }
 
 }  // namespace

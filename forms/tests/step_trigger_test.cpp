@@ -25,24 +25,12 @@
 
 namespace {
 
-std::string shell(const std::string &command)
-{
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return "<no pipe>";
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
 
 // Steps chained in order (labels and flags as given).
 struct trigger_steps {
-    std::vector<ifts_step> steps;
+    std::vector<iftsdf> steps;
     ifzmac_trigger_entry entry{};
-    explicit trigger_steps(std::vector<ifts_step> list, int32_t kind = 41) : steps(std::move(list))
+    explicit trigger_steps(std::vector<iftsdf> list, int32_t kind = 41) : steps(std::move(list))
     {
         for (size_t k = 0; k + 1 < steps.size(); ++k) steps[k].next = &steps[k + 1];
         entry.kind = kind;
@@ -50,10 +38,10 @@ struct trigger_steps {
     }
 };
 
-ifts_step sql(const char *text, uint8_t flags = 0, const char *label = nullptr, const char *success = nullptr,
+iftsdf sql(const char *text, uint8_t flags = 0, const char *label = nullptr, const char *success = nullptr,
               const char *failure = nullptr, const char *message = nullptr)
 {
-    return ifts_step{nullptr, uint8_t(flags | IFTS_SQL), text, message, label, success, failure};
+    return iftsdf{nullptr, uint8_t(flags | IFTS_SQL), text, message, label, success, failure};
 }
 
 struct StepTriggers : ::testing::TestWithParam<std::string> {
@@ -121,12 +109,8 @@ struct StepTriggers : ::testing::TestWithParam<std::string> {
         ifbkf_finish_pending_action(c);
         return status;
     }
-    std::string global(const char *name)
-    {
-        const char *value = nullptr;
-        return ifz_global_value(c, name, std::strlen(name), &value) == 0 ? value : "<none>";
-    }
-    std::string count() { return shell(check + "\"select count(*) from " + table + "\""); }
+    std::string global(const char *name) { return forms_global(c, name); }
+    std::string count() { return forms_shell(check + "\"select count(*) from " + table + "\""); }
 
     forms_contexts f;
     forms_scratch scratch;
@@ -196,7 +180,7 @@ TEST_P(StepTriggers, ChangesRunOnlyAtCommitTime)
     EXPECT_EQ(fire(pre_insert, IFMC_COMMIT), 0);
     EXPECT_EQ(global("ID"), "2");
     ASSERT_EQ(upicom(&lda), 0);
-    EXPECT_EQ(shell(check + "\"select id from " + table + " where name = 'new' order by id\""), "1\n2");
+    EXPECT_EQ(forms_shell(check + "\"select id from " + table + " where name = 'new' order by id\""), "1\n2");
 }
 
 // The test's user exit: "#stamp" answers 0 after keeping its command, "#fatal" 535, any
@@ -225,11 +209,11 @@ TEST_P(StepTriggers, CommandStepsCallTheUserExit)
         int32_t status;
     } rows[] = {{"#stamp here", 0, 0}, {"#fatal", 0, 2}, {"#refuse", 0, 0}, {"#refuse", IFTS_END_ON_FAILURE, 1}};
     for (const row &r : rows) {
-        trigger_steps t({ifts_step{nullptr, r.flags, r.command, nullptr, nullptr, nullptr, nullptr}});
+        trigger_steps t({iftsdf{nullptr, r.flags, r.command, nullptr, nullptr, nullptr, nullptr}});
         EXPECT_EQ(fire(t, IFMC_INTERACTIVE), r.status) << r.command;
     }
     EXPECT_EQ(exit_command, "refuse");
-    trigger_steps stamp({ifts_step{nullptr, 0, "#stamp here", nullptr, nullptr, nullptr, nullptr}});
+    trigger_steps stamp({iftsdf{nullptr, 0, "#stamp here", nullptr, nullptr, nullptr, nullptr}});
     fire(stamp, IFMC_INTERACTIVE);
     EXPECT_EQ(exit_command, "stamp here");
     sif_unload_user_exits(c->common);

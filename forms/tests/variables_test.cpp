@@ -143,6 +143,25 @@ TEST_F(Variables, FormStatusModeAndNotSettableVariables)
     EXPECT_EQ(read("SYSTEM.SUPPRESS_WORKING"), "TRUE");
 }
 
+TEST_F(Variables, TheHintIsShownOnceAndLookedAtAgainAfterAnInvalidation)
+{
+    form.items[0].hint = "first hint";
+    form.items[0].iffi_flg |= IFFI_AUTO_HINT;
+    form.items[1].hint = "no automatic hint";
+    form.items[1].iffi_flg &= ~IFFI_AUTO_HINT;
+    ifzsys_show_item_hint(c, &form.items[0]);
+    EXPECT_STREQ(c->common->console.hint, "first hint");
+    std::snprintf(c->common->console.hint, sizeof c->common->console.hint, "%s", "other text");
+    ifzsys_show_item_hint(c, &form.items[0]);
+    EXPECT_STREQ(c->common->console.hint, "other text");
+    ifzsys_hint_invalidate(c, nullptr);
+    ifzsys_show_item_hint(c, &form.items[1]);
+    EXPECT_STREQ(c->common->console.hint, "");
+    EXPECT_EQ(c->hint_state, 0);
+    iffix_mark_item_pending(c, &form.items[1]);
+    EXPECT_TRUE(form.items[1].iffi_flg & IFFI_PENDING);
+}
+
 TEST_F(Variables, ReferencesReachItemsThroughGlobals)
 {
     // &GLOBAL.REF reads the name REF holds: here the current item's.
@@ -213,18 +232,6 @@ TEST_F(Variables, DefaultTextsParseByKind)
 // The engine's clock: the test's own seconds.
 int64_t test_clock(void *data) { return *static_cast<int64_t *>(data); }
 
-std::string shell(const std::string &command)
-{
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return "<no pipe>";
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
 
 struct DatabaseDates : Variables, ::testing::WithParamInterface<std::string> {
     void SetUp() override
@@ -297,7 +304,7 @@ TEST_P(DatabaseDates, TheDatabaseDateIsFetchedAgainOnlyPastTheThreshold)
     EXPECT_EQ(first, local(fetched));
     if (GetParam() == "pg") {
         const std::string server =
-            shell("psql \"" + pg_connect + "\" -Atc \"select to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')\"");
+            forms_shell("psql \"" + pg_connect + "\" -Atc \"select to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')\"");
         EXPECT_LE(std::abs(std::difftime(std::time(nullptr), started)), 2.0);
         EXPECT_EQ(server.substr(0, 15), first.substr(0, 15)) << server << " " << first;
     }

@@ -203,7 +203,7 @@ struct ifmc {
     ifma *event_args;      // of the operator action the current step came from
     int32_t window;        // window triggers: the window's identifier
     int32_t resume;        // a native body's own resume point
-    const struct ifts_step *trigger_step;  // an old-style trigger's step in hand
+    const struct iftsdf *trigger_step;  // an old-style trigger's step in hand
     char *jump_label;      // where "gostep" asked to go on (owned)
 };
 using hifmc = ifmc *;
@@ -403,7 +403,7 @@ struct ifzmac_trigger_entry {
     int32_t kind;
     uint32_t definition_flags;
     const char *body = nullptr;
-    const struct ifts_step *steps = nullptr;  // an old-style trigger's steps (no body then)
+    const struct iftsdf *steps = nullptr;  // an old-style trigger's steps (no body then)
 };
 const ifzmac_trigger_entry *iffm_find_trigger_entry(pifgc context, const ifzmac_trigger_entry *entries, int32_t count,
                                                     int32_t kind, int32_t definition_check);

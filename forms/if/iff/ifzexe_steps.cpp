@@ -116,19 +116,12 @@ const char *kind_name(int32_t kind)
     return "";
 }
 
-int32_t step_number(const ifzmac_trigger_entry *trigger, const ifts_step *step)
-{
-    int32_t n = 1;
-    for (const ifts_step *s = trigger->steps; s && s != step; s = s->next) ++n;
-    return n;
-}
-
 // The progress line of a traced trigger.
-void trace_step(pifgc c, const ifmc *f, const ifts_step *step)
+void trace_step(pifgc c, const ifmc *f, const iftsdf *step)
 {
     const int32_t index = f->kind == IFMC_INTERACTIVE ? 70 : 69;
     const char *kind = kind_name(f->trigger->kind);
-    const int32_t number = step_number(f->trigger, step);
+    const int32_t number = iftsf_step_number(c, step, f->trigger);
     char line[256];
     if (f->trigger_item && f->trigger_block)
         std::snprintf(line, sizeof line, "%s on field %s.%s, step %d", kind, f->trigger_block->name,
@@ -222,7 +215,7 @@ int32_t store_outputs(pifgc c, const statement_parts &parts, const output_buffer
 }
 
 // Runs an SQL step: the frame's status 0 success, 1 failure, 2 error, 6 cancelled.
-void run_sql_step(pifgc c, ifmc *f, const ifts_step *step)
+void run_sql_step(pifgc c, ifmc *f, const iftsdf *step)
 {
     ifxc *run = c->current_run;
     const statement_parts parts = split_statement(step->statement ? step->statement : "");
@@ -284,7 +277,16 @@ void fetch_database_error(pifgc c)
 
 }  // namespace
 
-void ifzexe_record_step_failure(pifgc c, const ifts_step *step, ifbk *block, iffi_item *item)
+int32_t iftsf_step_number(pifgc, const iftsdf *step, const ifzmac_trigger_entry *trigger)
+{
+    int32_t n = 1;
+    const iftsdf *s = trigger ? trigger->steps : nullptr;
+    for (; s && s != step; s = s->next) ++n;
+    IFZ_CHECK(s, "if/iff/iftsdf");
+    return n;
+}
+
+void ifzexe_record_step_failure(pifgc c, const iftsdf *step, ifbk *block, iffi_item *item)
 {
     sif_free(c->failed_statement);
     c->failed_statement = nullptr;
@@ -300,16 +302,16 @@ void ifzexe_record_step_failure(pifgc c, const ifts_step *step, ifbk *block, iff
     }
 }
 
-const ifts_step *ifzexe_find_step_label(pifgc c, const ifzmac_trigger_entry *trigger, const char *label)
+const iftsdf *ifzexe_find_step_label(pifgc c, const ifzmac_trigger_entry *trigger, const char *label)
 {
     if (!trigger || !label) return nullptr;
     const size_t n = std::strlen(label);
-    for (const ifts_step *s = trigger->steps; s; s = s->next)
+    for (const iftsdf *s = trigger->steps; s; s = s->next)
         if (s->label && ics_compare(c->common, s->label, std::strlen(s->label), label, n, 1) == 0) return s;
     return nullptr;
 }
 
-const ifts_step *ifzexe_next_trigger_step(pifgc c, ifmc *f, int32_t *reported)
+const iftsdf *ifzexe_next_trigger_step(pifgc c, ifmc *f, int32_t *reported)
 {
     if (f->flags & IFMC_ENDED) {
         f->flags &= ~IFMC_ENDED;
@@ -317,12 +319,12 @@ const ifts_step *ifzexe_next_trigger_step(pifgc c, ifmc *f, int32_t *reported)
     }
     if (f->flags & IFMC_JUMP) {
         f->flags &= ~IFMC_JUMP;
-        const ifts_step *found = ifzexe_find_step_label(c, f->trigger, f->jump_label);
+        const iftsdf *found = ifzexe_find_step_label(c, f->trigger, f->jump_label);
         ifzmsg_free(c, f->jump_label);
         f->jump_label = nullptr;
         return found;
     }
-    const ifts_step *step = f->trigger_step;
+    const iftsdf *step = f->trigger_step;
     if (!step) return f->trigger->steps;
     const bool sql = step->flags & IFTS_SQL;
     const bool reverse = step->flags & IFTS_REVERSE;
@@ -365,7 +367,7 @@ int32_t ifzexe_run_step_trigger(pifgc c, ifmc *f, int32_t *reported)
     IFZ_CHECK(f && f->trigger && f->trigger->steps, kSource);
     for (;;) {
         if (f->hifmi_head->next) return 1;
-        const ifts_step *step = ifzexe_next_trigger_step(c, f, reported);
+        const iftsdf *step = ifzexe_next_trigger_step(c, f, reported);
         f->trigger_step = step;
         if (!step) return 0;
         if ((c->ifgc_flg & 0x20000000) && !(c->ifgc_flg & 0x4000)) trace_step(c, f, step);

@@ -342,8 +342,8 @@ enum : uint8_t {
     IFTS_OWN_CURSOR = 0x01, IFTS_REVERSE = 0x02, IFTS_END_ON_FAILURE = 0x04, IFTS_END_AS_SUCCESS = 0x08,
     IFTS_SQL = 0x20,
 };
-struct ifts_step {
-    const ifts_step *next;
+struct iftsdf {
+    const iftsdf *next;
     uint8_t flags;
     const char *statement;
     const char *failure_message;
@@ -351,12 +351,14 @@ struct ifts_step {
     const char *success_label;
     const char *failure_label;
 };
+// The step's 1-based position in its trigger's list (it must be there).
+int32_t iftsf_step_number(pifgc context, const iftsdf *step, const ifzmac_trigger_entry *trigger);
 // 1 when steps were queued on the frame and must run first, 0 when the trigger has ended (its
 // result is the frame's status). *reported keeps one error report per run.
 int32_t ifzexe_run_step_trigger(pifgc context, ifmc *frame, int32_t *reported);
-const ifts_step *ifzexe_next_trigger_step(pifgc context, ifmc *frame, int32_t *reported);
-const ifts_step *ifzexe_find_step_label(pifgc context, const ifzmac_trigger_entry *trigger, const char *label);
-void ifzexe_record_step_failure(pifgc context, const ifts_step *step, ifbk *block, iffi_item *item);
+const iftsdf *ifzexe_next_trigger_step(pifgc context, ifmc *frame, int32_t *reported);
+const iftsdf *ifzexe_find_step_label(pifgc context, const ifzmac_trigger_entry *trigger, const char *label);
+void ifzexe_record_step_failure(pifgc context, const iftsdf *step, ifbk *block, iffi_item *item);
 // A user exit by the command's first word: 0 success, 1 failure, 2 fatal (also the result of
 // the step in hand).
 int32_t ifsy_user_exit(pifgc context, const char *command, const char *error, int32_t mode);

@@ -14,7 +14,6 @@
 
 #include "ic_check.h"
 #include "iffix.h"
-#include "iffrf_values.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -43,28 +42,13 @@ std::string short_name(const iffi_item *item)
     return text;
 }
 
-// The block of an item on the current form.
-ifbk *block_of(pifgc c, const iffi_item *item)
+bool item_value(pifgc c, const ifbk *block, const iffi_item *item, std::string &text)
 {
-    if (!item) return nullptr;
-    if (item->iffi_own) return item->iffi_own;
-    const iffm *form = c->ifgc_cfm;
-    for (ifbk *b = form ? form->blocks : nullptr; b; b = b->next == form->blocks ? nullptr : b->next)
-        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
-            if (i == item) return b;
-    return nullptr;
-}
-
-bool item_value(pifgc c, iffi_item *item, std::string &text)
-{
-    ifbk *block = block_of(c, item);
-    ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
-    if (!record) return false;
-    char *copy = nullptr;
+    const std::string reference = qualified(block, item);
+    char *value = nullptr;
     size_t length = 0;
-    if (iffrf_item_value_copy(c, record, item, &copy, &length) != 0) return false;
-    text.assign(copy ? copy : "", length);
-    ifzmsg_free(c, copy);
+    if (ifzprs_resolve_reference(c, reference.data(), reference.size(), &value, &length) != 0 || !value) return false;
+    text.assign(value, length);
     return true;
 }
 
@@ -123,7 +107,7 @@ bool value_of(pifgc c, int32_t number, int32_t option, std::string &out)
     case 4: case 8: out = number_text(run ? run->record_number : 0); return true;
     case 5: case 22: out = short_name(item); return true;
     case 9: case 23: out = qualified(block, item); return true;
-    case 6: case 10: return item && item_value(c, item, out);
+    case 6: case 10: return item && item_value(c, block, item, out);
     case 11: out = number_text(run ? run->message_level : 0); return true;
     case 12: {
         const iftmnu_last_query *last = iftmnu_last(c);
