@@ -172,6 +172,12 @@ TEST_F(Variables, ReferencesReachItemsThroughGlobals)
     EXPECT_EQ(issued(), 831u);
     EXPECT_EQ(read("ONE.A"), "abcdefghij");
     EXPECT_EQ(read("SYSTEM.CURRENT_VALUE"), "abcdefghij");
+    char small[5];
+    EXPECT_STREQ(ifzprs_item_text(c, small, sizeof small, &form.records[0], &form.blocks[0], &form.items[0]), "abcd");
+    // An image holds no value of its own: refused.
+    form.items[2].kind_word = IFFI_IMAGE;
+    EXPECT_EQ(ifzprs_set_item_text(c, nullptr, 0, "x", 1, 0, &form.items[2], 0), 1);
+    EXPECT_EQ(ifzprs_item_value_slot(c, nullptr, &form.blocks[2], &form.items[2]), nullptr);
 }
 
 TEST_F(Variables, DefaultTextsParseByKind)

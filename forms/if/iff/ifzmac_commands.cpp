@@ -104,7 +104,11 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
 {
     ifxc *run = c->current_run;
     switch (step->ifmi_ccd) {
-    case -41:
+    case -41: {
+        const char *text = text_argument(step);
+        f->status = set_slot(c, f, text ? text : "", text ? std::strlen(text) : 0, false);
+        return 1;
+    }
     case -5: value_step(c, f, step, false); return 1;
     case -17: value_step(c, f, step, true); return 1;
     case -27: {

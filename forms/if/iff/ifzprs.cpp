@@ -137,10 +137,22 @@ int32_t ifzprs_assign_reference(pifgc c, const char *reference, size_t length, c
     if (names_variable(upper)) return 1;
     iffi_item *item = named_item(c, upper);
     if (!item) return 1;
+    return ifzprs_set_item_text(c, reference, length, value, value_length, 0, item, 0);
+}
+
+int32_t ifzprs_set_item_text(pifgc c, const char *reference, size_t reference_length, const char *value,
+                             size_t value_length, int32_t, iffi_item *item, int32_t)
+{
     ifbk *block = block_of(c, item);
     ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
     if (!record) {
         ifzmsg_issue(c, 265, block ? block->name : "");
+        return 1;
+    }
+    // Images, buttons, charts and embedded objects hold no value of their own.
+    if (item->kind_word == IFFI_IMAGE || item->kind_word == IFFI_BUTTON || item->kind_word == IFFI_CHART_ITEM ||
+        item->kind_word == 12) {
+        ifzmsg_issue(c, 341, item->name);
         return 1;
     }
     // An item that may not change now is skipped without a message; the run keeps why.
@@ -155,8 +167,33 @@ int32_t ifzprs_assign_reference(pifgc c, const char *reference, size_t length, c
     if (iffrf_assign_value(c, record, block->runtime->current_number, item, value, cut ? item->width : value_length, 5))
         return 7;
     if (cut) {
-        ifzmsg_issue(c, 121, std::string(reference, length).c_str());
+        ifzmsg_issue(c, 121, std::string(reference ? reference : item->name, reference ? reference_length
+                                                                                         : std::strlen(item->name))
+                                 .c_str());
         return 3;
     }
     return 0;
+}
+
+iffr_value *ifzprs_item_value_slot(pifgc, ifrc_record *record, ifbk *, const iffi_item *item)
+{
+    if (!record || item->slot < 0) return nullptr;
+    if (record->values.size() <= size_t(item->slot)) record->values.resize(size_t(item->slot) + 1);
+    return &record->values[size_t(item->slot)];
+}
+
+char *ifzprs_item_text(pifgc c, char *buffer, size_t size, ifrc_record *record, ifbk *block, iffi_item *item)
+{
+    const iffr_value *v = ifzprs_item_value_slot(c, record, block, item);
+    const std::string text = v && v->present ? v->text : std::string();
+    if (!buffer) {
+        size = size_t(item->width) + 1;
+        buffer = static_cast<char *>(ifzmsg_calloc(c, size));
+        if (!buffer) return nullptr;
+    }
+    if (size == 0) return buffer;
+    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return buffer;
 }
