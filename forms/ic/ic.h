@@ -301,3 +301,19 @@ size_t ics_like_match_splice(hicgc c, const char *pattern, const char *text, cha
 size_t ics_common_prefix(hicgc c, char *string, const char *text);
 int32_t ics_replace_token(hicgc c, char *text, size_t length, size_t size, const char *token, size_t token_length,
                           const char *replacement, size_t replacement_length, size_t *length_out);
+
+// Text cursors of the step language and the built-in user exits: each reader takes a cursor
+// into a NUL-terminated text and moves it past what it read and the blanks after it.
+// The word at the cursor (ending at a blank, at the delimiter when not NUL, or at the end).
+size_t ic_next_token(hicgc c, const char **cursor, char delimiter);
+// The keyword at the cursor, case ignored (with whole_word the next character may not carry
+// the name on); its length, or 0.
+size_t ic_match_keyword(hicgc c, const char **cursor, const char *keyword, size_t length, int32_t whole_word);
+int32_t ic_skip_char(hicgc c, const char **cursor, char character);
+// A reference: any '&', one ':', a name (or a double-quoted name), optionally "." and a
+// second name; its length from the start, or 0 with the cursor left where it was.
+size_t ic_parse_ref(hicgc c, const char **cursor);
+// A single-quoted literal (doubled quotes stand for one), or else a reference.
+size_t ic_parse_value_ref(hicgc c, const char **cursor);
+size_t ic_skip_reference(hicgc c, const char **cursor);
+const char *ic_skip_white(hicgc c, const char *text);

@@ -129,7 +129,8 @@ TEST_F(Lookups, ParameterValuesByName)
     char *value = nullptr;
     size_t length = 0;
     EXPECT_EQ(ifsy_indirect_ref(f.engine, "plain", 5, &value, &length), 0);
-    EXPECT_EQ(ifsy_indirect_ref(f.engine, "&global.x", 9, &value, &length), 1);
+    // An unknown global answers 2008, after the message that names it.
+    EXPECT_EQ(ifsy_indirect_ref(f.engine, "&global.x", 9, &value, &length), 2008);
 }
 
 TEST_F(Lookups, TextScansAndPrefixes)

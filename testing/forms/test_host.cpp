@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ickds.h"
 #include "ifzmac.h"
 #include "kolvane.h"
 #include "ut_context.h"
@@ -110,4 +112,23 @@ void forms_toolkit::key(uint32_t virtual_key)
 {
     win_key_input(WIN_KEYDOWN, virtual_key, 0);
     win_key_input(WIN_KEYUP, virtual_key, 0);
+}
+
+std::string forms_shell(const std::string &command)
+{
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return "<no pipe>";
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string forms_global(pifgc c, const char *name)
+{
+    const char *value = nullptr;
+    return ifz_global_value(c, name, std::strlen(name), &value) == 0 ? value : "<none>";
 }

@@ -47,3 +47,8 @@ struct forms_toolkit {
     ut_context *context = nullptr;
     ui_view *view = nullptr;
 };
+
+// What a shell command wrote (standard output and error), without its last line ends.
+std::string forms_shell(const std::string &command);
+// A global's value, or "<none>" when there is no such global.
+std::string forms_global(pifgc c, const char *name);

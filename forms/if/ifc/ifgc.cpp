@@ -4,6 +4,7 @@
 
 #include "ic_check.h"
 #include "ifz.h"
+#include "ickds.h"
 #include "ifksql.h"
 #include "ifzmac.h"
 #include "jorvane.h"
@@ -45,6 +46,9 @@ void ifgc_destroy(pifgc c)
     sif_free(c->windows);
     sif_free(c->message_buffer);
     sif_free(c->reference_value);
+    ickds_erase_all_globals(c);
+    sif_free(c->failed_statement);
+    sif_free(c->system_value);
     ifksql_free_statements(c);
     ifkdb_free_state(c);
     ipgc_destroy(c->language);

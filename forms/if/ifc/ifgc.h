@@ -203,6 +203,8 @@ struct ifmc {
     ifma *event_args;      // of the operator action the current step came from
     int32_t window;        // window triggers: the window's identifier
     int32_t resume;        // a native body's own resume point
+    const struct iftsdf *trigger_step;  // an old-style trigger's step in hand
+    char *jump_label;      // where "gostep" asked to go on (owned)
 };
 using hifmc = ifmc *;
 
@@ -343,6 +345,28 @@ struct ifgc {
     // The text the last reference read resolved to, kept until the next read.
     char *reference_value;
     ifbk *scroll_block;  // the block of the last scroll event
+    struct ickds_global *globals;  // the session's global variables, newest first
+    char *failed_statement;        // the statement of the step that failed last (owned)
+    char *system_value;            // the text the last system variable read gave (owned)
+    // The hint line: 0 no hint, 1 the remembered item's hint shown, 13 to be looked at again.
+    int32_t hint_state;
+    iffi_item *hint_item;
+    // SUPPRESS_WORKING (0x1 on, 0x2 delayed) and PROCEDURE_ERROR_RECORD.
+    uint32_t suppress_working;
+    int32_t procedure_error_record;
+    // The database date as last fetched and the clock reading then (seconds), whether a
+    // fetch was made, DATE_THRESHOLD and the EFFECTIVE_DATE offset (seconds); the clock
+    // (none: the operating system's).
+    int64_t database_date, database_clock;
+    int32_t database_date_fetched;
+    int32_t date_threshold;
+    int64_t effective_offset;
+    int64_t (*clock)(void *data);
+    void *clock_data;
+    // The user exit of a library as it answers (0 success, 535 fatal), called with the
+    // exit's handle, the command and the error text; none: the library's own entry.
+    int32_t (*user_exit_execute)(uintptr_t exit, const char *command, size_t length, const char *error,
+                                 size_t error_length, int32_t query);
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the
@@ -379,6 +403,7 @@ struct ifzmac_trigger_entry {
     int32_t kind;
     uint32_t definition_flags;
     const char *body = nullptr;
+    const struct iftsdf *steps = nullptr;  // an old-style trigger's steps (no body then)
 };
 const ifzmac_trigger_entry *iffm_find_trigger_entry(pifgc context, const ifzmac_trigger_entry *entries, int32_t count,
                                                     int32_t kind, int32_t definition_check);

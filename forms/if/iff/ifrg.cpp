@@ -13,6 +13,7 @@
 #include "iffix.h"
 #include "ifkzqn.h"
 #include "iftbf.h"
+#include "ickds.h"
 #include "ifz.h"
 #include "ifzmac.h"
 #include "irm.h"
@@ -347,6 +348,10 @@ int32_t ifrg_copy_to_reference(pifgc c, const char *value, size_t value_length, 
     const bool global = reference_length > 7 && strncasecmp(reference, "global.", 7) == 0;
     // A global that does not exist yet is simply given the value; anything else keeps a value
     // it already has.
+    ickds_global *existing = nullptr;
+    if (default_only && global && ickds_find_global(c, reference + 7, reference_length - 7, &existing) == 0 &&
+        existing->value[0])
+        return ifz_set_result(c, 0), 0;
     if (default_only && !global) {
         char *now = nullptr;
         size_t now_length = 0;

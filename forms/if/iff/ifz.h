@@ -210,6 +210,16 @@ const char *ict_default_mask(hicgc context, int32_t datatype, int32_t which);
 int32_t ifzprs_resolve_reference(pifgc context, const char *name, size_t length, char **value, size_t *value_length);
 int32_t ifzprs_assign_reference(pifgc context, const char *name, size_t length, const char *value,
                                 size_t value_length, int32_t option);
+// Stores a text into an item of its block's current record: 0, 1 refused (after the message
+// that says why), 3 stored cut to the item's width (after message 121), 7 out of memory.
+int32_t ifzprs_set_item_text(pifgc context, const char *reference, size_t reference_length, const char *text,
+                             size_t length, int32_t unused, iffi_item *item, int32_t internal);
+// An item's value in a record (none without a record), and its text (a new buffer of the
+// item's width plus one when none is given).
+struct iffr_value *ifzprs_item_value_slot(pifgc context, struct ifrc_record *record, ifbk *block,
+                                          const iffi_item *item);
+char *ifzprs_item_text(pifgc context, char *buffer, size_t size, struct ifrc_record *record, ifbk *block,
+                       iffi_item *item);
 int32_t iigc_set_context_part(void *integration, int32_t part, void *value);
 ifbk *ifkupd_first_enterable_block(pifgc context, ifbk *ring);
 int32_t ipfbv_decode_units(void *language, const unsigned char *unit, int32_t namespace_word, uint32_t form_word);

@@ -358,6 +358,7 @@ ifmc *ifbkf_finish_pending_action(pifgc c)
     if (f->flags & IFMC_CLEAR_DETAILS) run->coordination_status = 2;
     ifzmac_free_steps(c, f);
     ifzmsg_free(c, f->hifmi_cmi->text);
+    ifzmsg_free(c, f->jump_label);
     // The current step borrows the frame's work argument or owns its copied chain.
     if (f->hifmi_cmi->ifmi_arg != f->work) ifma_free_args(c, f->hifmi_cmi->ifmi_arg);
     ifzmsg_free(c, f->work->text);
@@ -655,8 +656,11 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                     continue;
                 }
             }
-            const ifzmac_body *body = find_body(c, t->body);
-            const int32_t result = body ? body->body(c, f, body->data) : 0;
+            // An old-style trigger keeps its reported-failure mark in the resume word.
+            const ifzmac_body *body = t->steps ? nullptr : find_body(c, t->body);
+            const int32_t result = t->steps ? (ifzexe_run_step_trigger(c, f, &f->resume) ? IFZMAC_SUSPENDED : 0)
+                                   : body   ? body->body(c, f, body->data)
+                                            : 0;
             if (result == IFZMAC_SUSPENDED && f->hifmi_head->next) {
                 f->position = f->hifmi_head;
                 f->hifmi_cmi->ifmi_flg = 0;
@@ -795,6 +799,11 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             // "copy" and "default": the value text into the reference that follows it.
             const ifma *what = step->ifmi_arg;
             const ifma *where = what ? what->ifma_nxt : nullptr;
+            // The step language's form: the value is in the text slot, the step names the target.
+            if (what && !where) {
+                f->status = iftbf_run_copy_step(c, f, step);
+                continue;
+            }
             if (!what || what->ifma_typ != IFMA_TEXT || !where || where->ifma_typ != IFMA_TEXT) {
                 f->status = c->result = 2;
                 continue;
@@ -811,6 +820,7 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                 ifzmsg_issue(c, 61);
             continue;
         default:
+            if (ifzmac_builtin_command(c, f, step)) continue;
             // A step that may move a master block's current record keeps its details in step.
             if (run->block && (step->ifmi_flg & 0x4000000)) {
                 const int32_t status = ifrlf_coordinate(c, run, run->block, f);

@@ -322,3 +322,51 @@ void ifpfu_clear_posted(pifgc context, const ifxc *form);
 void ifpfu_leave_forms(pifgc context, ifxc *form);
 int32_t ifpfu_add(pifgc context, ifxc *form);
 void ifpfu_remove(pifgc context, ifxc *form);
+
+// ---- the macro step language
+
+// One step of a macro text at the insertion cursor, the text position advanced: -3 after a
+// step ended by ";", 0 at the end of the text, -20 or -16 for "when" and "end" (for the case
+// parser), -2 on a syntax error (its number in the run's error slot).
+int32_t ifkint_parse_steps(pifgc context, ifmi **cursor, const char **text);
+// A whole text: steps while they end with ";"; an empty text is error 720.
+int32_t ifkint_parse_all_steps(pifgc context, ifmi **cursor, const char **text);
+// A value expression (literals and references joined by "||") as -5 and -17 steps: 0, or 2.
+int32_t ifkint_parse_value(pifgc context, ifmi **cursor, const char **text);
+
+// ---- old-style step triggers
+
+// A trigger step as the module holds it: an SQL statement (flag 0x20) or a "#" command, with
+// its failure message, its own label and the labels to go on at after success and failure.
+enum : uint8_t {
+    IFTS_OWN_CURSOR = 0x01, IFTS_REVERSE = 0x02, IFTS_END_ON_FAILURE = 0x04, IFTS_END_AS_SUCCESS = 0x08,
+    IFTS_SQL = 0x20,
+};
+struct iftsdf {
+    const iftsdf *next;
+    uint8_t flags;
+    const char *statement;
+    const char *failure_message;
+    const char *label;
+    const char *success_label;
+    const char *failure_label;
+};
+// The step's 1-based position in its trigger's list (it must be there).
+int32_t iftsf_step_number(pifgc context, const iftsdf *step, const ifzmac_trigger_entry *trigger);
+// 1 when steps were queued on the frame and must run first, 0 when the trigger has ended (its
+// result is the frame's status). *reported keeps one error report per run.
+int32_t ifzexe_run_step_trigger(pifgc context, ifmc *frame, int32_t *reported);
+const iftsdf *ifzexe_next_trigger_step(pifgc context, ifmc *frame, int32_t *reported);
+const iftsdf *ifzexe_find_step_label(pifgc context, const ifzmac_trigger_entry *trigger, const char *label);
+void ifzexe_record_step_failure(pifgc context, const iftsdf *step, ifbk *block, iffi_item *item);
+// A user exit by the command's first word: 0 success, 1 failure, 2 fatal (also the result of
+// the step in hand).
+int32_t ifsy_user_exit(pifgc context, const char *command, const char *error, int32_t mode);
+
+// ---- built-in commands beside the interpreter's loop
+
+// Carries out a step's command when it is one of these: 1 done, 0 not one (the interpreter
+// goes on with it).
+int32_t ifzmac_builtin_command(pifgc context, ifmc *frame, ifmi *step);
+// "copy" and "default": the text slot into the reference the step names; the status.
+int32_t iftbf_run_copy_step(pifgc context, ifmc *frame, const ifmi *step);

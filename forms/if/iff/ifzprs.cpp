@@ -1,14 +1,17 @@
 // References by text, read and assigned: a literal behind '=', the name another reference
 // holds behind '&', and items of their block's current record named "block.item" or "item".
-// Global, system and parameter names are not kept here and answer 1.
+// Globals are the session's (ickds.h), system variables the running form's (ifzsys.h);
+// parameter names answer 1 here.
 #include <cctype>
 #include <cstring>
 #include <string>
 
+#include "ickds.h"
 #include "iffix.h"
 #include "iffrf_values.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "ifzsys.h"
 
 namespace {
 
@@ -59,10 +62,30 @@ int32_t follow_indirection(pifgc c, const char *&reference, size_t &length, std:
     return 0;
 }
 
+bool names_global(const std::string &upper) { return has_prefix(upper, "GLOBAL.") && upper.size() > 7; }
+
+bool names_system(const std::string &upper) { return has_prefix(upper, "SYSTEM.") && upper.size() > 7; }
+
 bool names_variable(const std::string &upper)
 {
-    return (has_prefix(upper, "GLOBAL.") && upper.size() > 7) || has_prefix(upper, "SYSTEM.") ||
-           has_prefix(upper, "PARAMETER.");
+    return has_prefix(upper, "SYSTEM.") || has_prefix(upper, "PARAMETER.");
+}
+
+// The text of an item of its block's current record: 1 without such an item or record.
+int32_t item_text(pifgc c, const std::string &upper, std::string &text)
+{
+    if (names_variable(upper)) return 1;
+    iffi_item *item = named_item(c, upper);
+    if (!item) return 1;
+    ifbk *block = block_of(c, item);
+    ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
+    if (!record) return 1;
+    char *copy = nullptr;
+    size_t copied = 0;
+    if (const int32_t status = iffrf_item_value_copy(c, record, item, &copy, &copied)) return status;
+    text.assign(copy, copied);
+    ifzmsg_free(c, copy);
+    return 0;
 }
 
 }  // namespace
@@ -78,17 +101,17 @@ int32_t ifzprs_resolve_reference(pifgc c, const char *reference, size_t length, 
     } else {
         if (length > 0 && reference[0] == ':') ++reference, --length;
         const std::string upper = upper_copy(reference, length);
-        if (names_variable(upper)) return 1;
-        iffi_item *item = named_item(c, upper);
-        if (!item) return 1;
-        ifbk *block = block_of(c, item);
-        ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
-        if (!record) return 1;
-        char *copy = nullptr;
-        size_t copied = 0;
-        if (const int32_t status = iffrf_item_value_copy(c, record, item, &copy, &copied)) return status;
-        text.assign(copy, copied);
-        ifzmsg_free(c, copy);
+        if (names_global(upper)) {
+            const char *global = nullptr;
+            if (const int32_t status = ifz_global_value(c, upper.data() + 7, upper.size() - 7, &global)) return status;
+            text = global;
+        } else if (names_system(upper)) {
+            const char *system = nullptr;
+            if (ifzsys_system_variable_by_name(c, upper.data() + 7, upper.size() - 7, 0, &system) != 0) return 1;
+            text = system ? system : "";
+        } else if (const int32_t status = item_text(c, upper, text)) {
+            return status;
+        }
     }
     auto *kept = static_cast<char *>(sif_alloc(text.size() + 1));
     if (!kept) return 7;
@@ -108,13 +131,28 @@ int32_t ifzprs_assign_reference(pifgc c, const char *reference, size_t length, c
     if (const int32_t status = follow_indirection(c, reference, length, held)) return status;
     if (length > 0 && reference[0] == ':') ++reference, --length;
     const std::string upper = upper_copy(reference, length);
+    if (names_global(upper)) return ickds_set_global(c, upper.data() + 7, upper.size() - 7, value, value_length);
+    if (names_system(upper))
+        return ifzsys_set_system_variable_by_name(c, upper.data() + 7, upper.size() - 7, value, value_length);
     if (names_variable(upper)) return 1;
     iffi_item *item = named_item(c, upper);
     if (!item) return 1;
+    return ifzprs_set_item_text(c, reference, length, value, value_length, 0, item, 0);
+}
+
+int32_t ifzprs_set_item_text(pifgc c, const char *reference, size_t reference_length, const char *value,
+                             size_t value_length, int32_t, iffi_item *item, int32_t)
+{
     ifbk *block = block_of(c, item);
     ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
     if (!record) {
         ifzmsg_issue(c, 265, block ? block->name : "");
+        return 1;
+    }
+    // Images, buttons, charts and embedded objects hold no value of their own.
+    if (item->kind_word == IFFI_IMAGE || item->kind_word == IFFI_BUTTON || item->kind_word == IFFI_CHART_ITEM ||
+        item->kind_word == 12) {
+        ifzmsg_issue(c, 341, item->name);
         return 1;
     }
     // An item that may not change now is skipped without a message; the run keeps why.
@@ -129,8 +167,33 @@ int32_t ifzprs_assign_reference(pifgc c, const char *reference, size_t length, c
     if (iffrf_assign_value(c, record, block->runtime->current_number, item, value, cut ? item->width : value_length, 5))
         return 7;
     if (cut) {
-        ifzmsg_issue(c, 121, std::string(reference, length).c_str());
+        ifzmsg_issue(c, 121, std::string(reference ? reference : item->name, reference ? reference_length
+                                                                                         : std::strlen(item->name))
+                                 .c_str());
         return 3;
     }
     return 0;
+}
+
+iffr_value *ifzprs_item_value_slot(pifgc, ifrc_record *record, ifbk *, const iffi_item *item)
+{
+    if (!record || item->slot < 0) return nullptr;
+    if (record->values.size() <= size_t(item->slot)) record->values.resize(size_t(item->slot) + 1);
+    return &record->values[size_t(item->slot)];
+}
+
+char *ifzprs_item_text(pifgc c, char *buffer, size_t size, ifrc_record *record, ifbk *block, iffi_item *item)
+{
+    const iffr_value *v = ifzprs_item_value_slot(c, record, block, item);
+    const std::string text = v && v->present ? v->text : std::string();
+    if (!buffer) {
+        size = size_t(item->width) + 1;
+        buffer = static_cast<char *>(ifzmsg_calloc(c, size));
+        if (!buffer) return nullptr;
+    }
+    if (size == 0) return buffer;
+    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return buffer;
 }

@@ -1,0 +1,171 @@
+// Built-in commands the interpreter carries out itself beside its core loop: the text slot
+// commands of the step language (value, append, message, copy, default, erase, macro), the
+// control of old-style trigger frames (endstep, endtrig, gostep), the default database
+// operations allowed only inside their ON- triggers, logon refused inside the logon
+// triggers, and aborting an open query.
+//
+// Entry points: ifzmac_builtin_command (called by the interpreter for each step it does not
+// carry out in its loop), iftbf_run_copy_step.
+#include <cstring>
+#include <string>
+
+#include "ickds.h"
+#include "ifdff.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "ifzmac.h"
+
+namespace {
+
+constexpr int32_t kOnSelect = 59, kPreLogon = 83, kPostLogon = 70;
+
+const char *text_argument(const ifmi *step)
+{
+    return step->ifmi_arg && step->ifmi_arg->ifma_typ == IFMA_TEXT ? step->ifmi_arg->text : nullptr;
+}
+
+// The current-step record's text slot: set or appended to.
+int32_t set_slot(pifgc c, ifmc *f, const char *text, size_t length, bool append)
+{
+    ifmi *current = f->hifmi_cmi;
+    const size_t had = append && current->text ? std::strlen(current->text) : 0;
+    auto *slot = static_cast<char *>(ifzmsg_calloc(c, had + length + 1));
+    if (!slot) return ifzmsg_issue(c, 61), 2;
+    if (had) std::memcpy(slot, current->text, had);
+    std::memcpy(slot + had, text, length);
+    ifzmsg_free(c, current->text);
+    current->text = slot;
+    return 0;
+}
+
+// A value step: its reference resolved into the slot; on failure the value steps that follow
+// are passed over and the frame fails.
+void value_step(pifgc c, ifmc *f, const ifmi *step, bool append)
+{
+    const char *reference = text_argument(step);
+    char *value = nullptr;
+    size_t length = 0;
+    if (reference && ifzprs_resolve_reference(c, reference, std::strlen(reference), &value, &length) == 0) {
+        f->status = set_slot(c, f, value ? value : "", value ? length : 0, append);
+        return;
+    }
+    f->status = 2;
+    ifzmsg_free(c, f->hifmi_cmi->text);
+    f->hifmi_cmi->text = nullptr;
+    while (f->position && (f->position->ifmi_ccd == -5 || f->position->ifmi_ccd == -17)) f->position = f->position->next;
+}
+
+// A trigger of a kind is running in one of the current run's frames (only the top with top_only).
+bool inside(pifgc c, int32_t kind, bool top_only = false)
+{
+    ifxc *run = c->current_run;
+    return iftmnu_trigger_in_frames(c, run, kind, run->block, run->item, top_only) != nullptr;
+}
+
+const char *running_trigger_name(pifgc c)
+{
+    const ifmc *f = c->current_run->frames;
+    const int32_t kind = f && f->trigger ? f->trigger->kind : -1;
+    for (const auto &row : ifzmac_trigger_table)
+        if (row.name && row.kind == kind) return row.name;
+    return "";
+}
+
+int32_t macro_step(pifgc c, ifmc *f)
+{
+    const char *text = f->hifmi_cmi->text;
+    if (!text || !*text) return 0;
+    const std::string macro = text;
+    ifmc *frame = ifdff_new_code_frame(c, macro.c_str(), 1);
+    if (!frame) return ifzmsg_issue(c, 61), 2;
+    ifmi *cursor = frame->hifmi_head;
+    const char *position = macro.c_str();
+    if (ifkint_parse_all_steps(c, &cursor, &position) != 0) {
+        ifzmac_free_steps(c, frame);
+        frame->status = 2;
+        return 2;
+    }
+    frame->position = frame->hifmi_head;
+    return 0;
+}
+
+}  // namespace
+
+int32_t iftbf_run_copy_step(pifgc c, ifmc *f, const ifmi *step)
+{
+    const char *reference = text_argument(step);
+    const char *value = f->hifmi_cmi->text ? f->hifmi_cmi->text : "";
+    if (!reference) return ifz_set_result(c, 2), 2;
+    return ifrg_copy_to_reference(c, value, std::strlen(value), reference, std::strlen(reference),
+                                  step->ifmi_ccd == -38);
+}
+
+int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
+{
+    ifxc *run = c->current_run;
+    switch (step->ifmi_ccd) {
+    case -41: {
+        const char *text = text_argument(step);
+        f->status = set_slot(c, f, text ? text : "", text ? std::strlen(text) : 0, false);
+        return 1;
+    }
+    case -5: value_step(c, f, step, false); return 1;
+    case -17: value_step(c, f, step, true); return 1;
+    case -27: {
+        const ifma *a = step->ifmi_arg;
+        const char *text = a && a->ifma_typ == IFMA_TEXT ? a->text : f->hifmi_cmi->text;
+        const ifma *mode = a ? a->ifma_nxt : nullptr;
+        ifzmsg_show_text(c, text ? text : "", mode && mode->ifma_typ == IFMA_NUMBER && mode->number == 122 ? 0 : 1);
+        return 1;
+    }
+    case -33:
+        if (const char *name = text_argument(step)) ickds_erase_global(c, name, std::strlen(name));
+        return 1;
+    case -35: f->status = macro_step(c, f); return 1;
+    case -30:
+        f->flags |= IFMC_ENDED;
+        [[fallthrough]];
+    case -25:
+        if (step->ifmi_flg & 0x00200000) f->status = 1;
+        ifzmac_free_steps(c, f);
+        return 1;
+    case -29: {
+        const char *label = text_argument(step);
+        if (!ifzmsg_replace_string(c, &f->jump_label, label ? label : "")) return ifzmsg_issue(c, 61), 1;
+        f->flags |= IFMC_JUMP;
+        ifzmac_free_steps(c, f);
+        return 1;
+    }
+    case -10: {
+        ifbk *block = run->block;
+        ifbk_runtime *rt = block ? block->runtime : nullptr;
+        if (rt && (rt->persistent & 0x1)) {
+            ifkzqn_cursor_reset(c, &rt->cursors[IFBK_QUERY_CURSOR], 0, 1);
+            rt->persistent &= ~0x1u;
+            ifzmsg_issue(c, 48);
+        } else {
+            ifzmsg_issue(c, 37);
+        }
+        return 1;
+    }
+    case 77:
+    case -66:
+        if (run->block && run->block->runtime && inside(c, kOnSelect)) {
+            f->status = iftmnu_default_select(c, run->block, &run->block->runtime->cursors[IFBK_QUERY_CURSOR]);
+            c->result = f->status;
+            return 1;
+        }
+        if (step->ifmi_ccd == 77) return 0;
+        ifzmsg_issue(c, 87, "SELECT_RECORDS", "SELECT");
+        f->status = 1;
+        return 1;
+    case -69:
+        if (inside(c, kPreLogon, true) || inside(c, kPostLogon, true)) {
+            ifzmsg_issue(c, 220, "Logon", running_trigger_name(c));
+            f->status = 1;
+            return 1;
+        }
+        return 0;
+    default: return 0;
+    }
+}

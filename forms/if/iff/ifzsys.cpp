@@ -1,0 +1,322 @@
+// System variables: the state of the running form as the texts that "SYSTEM." references,
+// program units and the debugger read, and the five that may be set. Also the hint line of
+// the current item and the list of an item's block's pending items.
+//
+// Entry points: ifzsys_system_variable, ifzsys_system_variable_by_name,
+// ifzsys_set_system_variable, ifzsys_set_system_variable_by_name, ifzsys_record_status,
+// ifzsys_show_item_hint, ifzsys_hint_invalidate, iffix_mark_item_pending.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <strings.h>
+
+#include "ic_check.h"
+#include "iffix.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "ifzmac.h"
+#include "ifzsys.h"
+#include "sif.h"
+
+namespace {
+
+constexpr const char *kSource = "if/iff/ifzsys";
+
+const char *name_of(const ifbk *block) { return block && block->name ? block->name : ""; }
+
+std::string qualified(const ifbk *block, const iffi_item *item)
+{
+    if (!item) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%.30s.%.30s", name_of(block ? block : item->iffi_own), item->name);
+    return text;
+}
+
+std::string short_name(const iffi_item *item)
+{
+    if (!item) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%.30s", item->name);
+    return text;
+}
+
+bool item_value(pifgc c, const ifbk *block, const iffi_item *item, std::string &text)
+{
+    const std::string reference = qualified(block, item);
+    char *value = nullptr;
+    size_t length = 0;
+    if (ifzprs_resolve_reference(c, reference.data(), reference.size(), &value, &length) != 0 || !value) return false;
+    text.assign(value, length);
+    return true;
+}
+
+const char *coordination_name(int32_t code)
+{
+    switch (code) {
+    case 6: return "UP";
+    case 7: return "DOWN";
+    case 10: return "TOP";
+    case 11: return "BOTTOM";
+    case 12: return "SCROLL_UP";
+    case 13: return "SCROLL_DOWN";
+    case 62: return "CLEAR_RECORD";
+    case 63: return "DELETE_RECORD";
+    case 64: return "DUPLICATE_RECORD";
+    case 65: return "CREATE_RECORD";
+    case 66: return "NEXT_SET";
+    case 67: return "NEXT_RECORD";
+    case 68: return "PREVIOUS_RECORD";
+    case 69: return "CLEAR_BLOCK";
+    case 76: return "ENTER_QUERY";
+    case 77: return "EXECUTE_QUERY";
+    case 80: return "COUNT_QUERY";
+    default: return "";
+    }
+}
+
+int32_t record_number(const ifbk *block, const void *record)
+{
+    if (!block || !block->runtime || !record) return 0;
+    const auto &records = block->runtime->records;
+    for (size_t k = 0; k < records.size(); ++k)
+        if (records[k] == record) return int32_t(k + 1);
+    return 0;
+}
+
+std::string number_text(long n)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", n);
+    return text;
+}
+
+// The value of a variable; false when it has none.
+bool value_of(pifgc c, int32_t number, int32_t option, std::string &out)
+{
+    ifxc *run = c->current_run;
+    const iffm *form = run && run->form ? run->form : c->ifgc_cfm;
+    ifbk *block = run ? run->block : nullptr;
+    iffi_item *item = run ? run->item : nullptr;
+    switch (number) {
+    case 0: out = name_of(run ? run->trigger_block : nullptr); return true;
+    case 1: case 21: out = qualified(run ? run->trigger_block : nullptr, run ? run->trigger_item : nullptr); return true;
+    case 2: out = form && form->name ? form->name : ""; return true;
+    case 3: case 7: out = name_of(block); return true;
+    case 4: case 8: out = number_text(run ? run->record_number : 0); return true;
+    case 5: case 22: out = short_name(item); return true;
+    case 9: case 23: out = qualified(block, item); return true;
+    case 6: case 10: return item && item_value(c, block, item, out);
+    case 11: out = number_text(run ? run->message_level : 0); return true;
+    case 12: {
+        const iftmnu_last_query *last = iftmnu_last(c);
+        out = last ? last->text : "";
+        return true;
+    }
+    case 13: {
+        const ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
+        out = record ? ifdff_status_name(ifdff_record_status(c, record, block)) : "";
+        return true;
+    }
+    case 14: {
+        const ifbk_runtime *rt = block ? block->runtime : nullptr;
+        if (!rt || !rt->current) out.clear();
+        else out = !rt->records.empty() && rt->records.back() == rt->current ? "TRUE" : "FALSE";
+        return true;
+    }
+    case 15: out = ifzsys_record_status(c, block); return true;
+    case 16: {
+        bool query = false;
+        const ifbk *first = form ? form->blocks : nullptr;
+        for (const ifbk *b = first; b; b = b->next == first ? nullptr : b->next) {
+            const char *status = ifzsys_record_status(c, b);
+            if (status[0] == 'C') {
+                out = "CHANGED";
+                return true;
+            }
+            query = query || status[0] == 'Q';
+        }
+        out = query ? "QUERY" : "NEW";
+        return true;
+    }
+    case 17:
+        out = (c->suppress_working & 0x1) ? "TRUE" : (c->suppress_working & 0x2) ? "DELAYED" : "FALSE";
+        return true;
+    case 18: case 19: case 27: {
+        char text[32];
+        const int32_t status = number == 18   ? ifdff_effective_date_text(c, text, sizeof text, option)
+                               : number == 19 ? ifdff_date_threshold_text(c, text, sizeof text)
+                                              : ifdff_current_datetime_text(c, text, sizeof text);
+        if (status) return false;
+        out = text;
+        return true;
+    }
+    case 20: {
+        const bool entering = run && ((run->query_state & 1) || (block && block->runtime && block->runtime->query_mode));
+        out = entering ? "ENTER-QUERY" : run && (run->query_state & 2) ? "QUERY" : "NORMAL";
+        return true;
+    }
+    case 25: out = coordination_name(run ? run->coordination_operation : -3); return true;
+    case 26: out = name_of(run ? run->coordination_block : nullptr); return true;
+    case 39: out = number_text(c->previous_form); return true;
+    case 40: out = name_of(run ? run->failure_block : nullptr); return true;
+    case 41: out = run && run->failure_block ? short_name(run->failure_item) : ""; return true;
+    case 42:
+        out = run && run->failure_block ? number_text(record_number(run->failure_block, run->failure_record)) : "";
+        return true;
+    case 43: out = number_text(c->procedure_error_record); return true;
+    default:
+        // Window, custom item and mouse events are not kept by the headless engine.
+        out.clear();
+        return true;
+    }
+}
+
+// The console's hint line holds 78 characters.
+void set_hint(pifgc c, const char *text) { std::snprintf(c->common->console.hint, 79, "%s", text ? text : ""); }
+
+void fail_step(pifgc c, int32_t code)
+{
+    if (c->current_run) c->current_run->failure_code = code;
+    ifz_set_result(c, 2);
+}
+
+}  // namespace
+
+const char *ifzsys_record_status(pifgc c, const ifbk *block)
+{
+    if (!block || !block->runtime) return "";
+    const ifbk_runtime &rt = *block->runtime;
+    if (!rt.inserts.empty() || !rt.updates.empty() || !rt.deletes.empty()) return "CHANGED";
+    switch (rt.current ? ifdff_record_status(c, rt.current, block) : 0) {
+    case IFDFF_QUERY:
+    case IFDFF_INSERT: return "QUERY";
+    default: return "NEW";
+    }
+}
+
+const char *ifzsys_system_variable(pifgc c, char *buffer, size_t size, size_t *length, int32_t number, int32_t option)
+{
+    IFZ_CHECK(number >= 0 && number <= 43, kSource);
+    std::string text;
+    if (!value_of(c, number, option, text)) {
+        if (length) *length = 0;
+        return nullptr;
+    }
+    auto *kept = static_cast<char *>(sif_alloc(text.size() + 1));
+    if (!kept) {
+        ifzmsg_issue(c, 93);
+        return nullptr;
+    }
+    std::memcpy(kept, text.c_str(), text.size() + 1);
+    sif_free(c->system_value);
+    c->system_value = kept;
+    if (buffer) {
+        const size_t n = text.size() < size ? text.size() : size;
+        std::memcpy(buffer, kept, n);
+        if (length) *length = n;
+    } else if (length) {
+        *length = text.size();
+    }
+    return kept;
+}
+
+int32_t ifzsys_system_variable_by_name(pifgc c, const char *name, size_t length, int32_t option, const char **text)
+{
+    int32_t number = -1;
+    *text = nullptr;
+    if (icgc_system_var_index(c->common, name, length, &number) != 0 || number < 0 || number > 43) {
+        if (c->current_run) c->current_run->failure_code = 818;
+        ifzmsg_issue(c, 434, std::string(name, length).c_str());
+        return 1;
+    }
+    *text = ifzsys_system_variable(c, nullptr, 0, nullptr, number, option);
+    return 0;
+}
+
+int32_t ifzsys_set_system_variable(pifgc c, int32_t number, const char *value, size_t length)
+{
+    ifxc *run = c->current_run;
+    const std::string text(value ? value : "", value ? length : 0);
+    switch (number) {
+    case 11: {
+        // At most three characters of digits, 0 to 25; a zero must be written as such.
+        bool digits = !text.empty() && text.size() < 4;
+        for (char ch : text) digits = digits && std::isdigit(static_cast<unsigned char>(ch));
+        const long level = digits ? ics_atoi(c->common, text.c_str()) : -1;
+        if (!digits || level < 0 || level > 25 || (level == 0 && text[0] != '0'))
+            return ifzmsg_issue(c, 97, run ? int(run->message_level) : 0);
+        if (run) run->message_level = uint8_t(level);
+        return 0;
+    }
+    case 17:
+        if (text.size() == 4 && strncasecmp(text.c_str(), "true", 4) == 0) {
+            ifmc_clear_busy(c);
+            c->suppress_working = 0x1;
+        } else if (text.size() == 7 && strncasecmp(text.c_str(), "delayed", 7) == 0) {
+            c->suppress_working = 0x2;
+        } else if (text.size() == 5 && strncasecmp(text.c_str(), "false", 5) == 0) {
+            c->suppress_working = 0;
+        }
+        return 0;
+    case 18: return ifdff_set_effective_date(c, text.c_str());
+    case 19: return ifdff_set_date_threshold(c, text.c_str());
+    case 43: c->procedure_error_record = int32_t(ics_atoi(c->common, text.c_str())); return 0;
+    default: {
+        const int32_t result = ifzmsg_issue(c, 96, icgc_system_var_name(c->common, number));
+        fail_step(c, result);
+        return 2;
+    }
+    }
+}
+
+int32_t ifzsys_set_system_variable_by_name(pifgc c, const char *name, size_t length, const char *value,
+                                           size_t value_length)
+{
+    int32_t number = -1;
+    if (icgc_system_var_index(c->common, name, length, &number) != 0 || number < 0 || number > 43) {
+        fail_step(c, 818);
+        return 2;
+    }
+    return ifzsys_set_system_variable(c, number, value, value_length);
+}
+
+int32_t ifzsys_show_item_hint(pifgc c, iffi_item *item)
+{
+    const bool asks = item && item->hint && *item->hint && (item->iffi_flg & IFFI_AUTO_HINT);
+    switch (c->hint_state) {
+    case 0:
+        if (asks) {
+            set_hint(c, item->hint);
+            c->hint_item = item;
+            c->hint_state = 1;
+        }
+        break;
+    case 13:
+        if (asks) {
+            c->hint_state = 1;
+            if (item != c->hint_item) set_hint(c, item->hint);
+            c->hint_item = item;
+        } else {
+            set_hint(c, nullptr);
+            c->hint_item = nullptr;
+            c->hint_state = 0;
+        }
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+int32_t ifzsys_hint_invalidate(pifgc c, void *)
+{
+    if (c->hint_state == 1) c->hint_state = 13;
+    return 0;
+}
+
+// The block's ring is its list of items: the refresh works off the flagged ones.
+void iffix_mark_item_pending(pifgc, iffi_item *item)
+{
+    if (item) item->iffi_flg |= IFFI_PENDING;
+}
