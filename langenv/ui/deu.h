@@ -253,6 +253,40 @@ deuwd_entry *deuwdfcreate(ca_context *c, const char *name, ui_file_dialog *dialo
 deuwd_entry *deuwdacreate(ca_context *c, const char *name, ui_alert *alert);
 uint32_t deuwddestroy(ca_context *c, deuwd_entry *entry);
 
+// ---- The interpreter's command pane (the console)
+
+// Writes a prompt of at most 60 bytes, NUL-terminated, into `prompt`; nonzero: use the default.
+typedef uint32_t (*deuip_prompt_fn)(ca_context *c, deu_context *ui, ui_view *view, char *prompt);
+
+typedef struct deuip_request {
+    uint32_t mask;
+    char *prompt;                                     // 0x1 (get)
+    uint32_t prompt_length;                           // 0x2 (get)
+    char *command;                                    // 0x4 set: submitted as input; get: the buffer
+    uint32_t command_length;                          // 0x8 (get)
+    deuip_prompt_fn prompt_callback;                  // 0x10
+    uint32_t line_limit;                              // 0x20
+    ui_event_callback chained; uintptr_t chained_data;  // 0x40
+    uintptr_t client;                                 // 0x80
+    dep_session *session;                             // 0x100 (get)
+    deu_context *ui;                                  // 0x200 (get)
+    uint32_t flag;  // 0x400 (get): a command is running; 0x800: remove the window after it
+} deuip_request;
+
+ui_view *deuipcreate(deu_context *ui, ui_view *parent, const ui_view_attrs *view_attrs,
+                     const struct ui_tedit_attrs *attrs, deuip_request *request);
+uint32_t deuipinit(deu_context *ui, ui_view *view, deuip_request *request);
+ca_context *deuipsyscontext(ut_context *t, ui_view *view);
+uint32_t deuipset(ut_context *t, ui_view *view, const deuip_request *request);
+uint32_t deuipget(ut_context *t, ui_view *view, deuip_request *request);
+uint32_t deuipdestroy(ut_context *t, ui_view *view);
+uint32_t deuipread(ut_context *t, ui_view *view, int32_t *complete);
+uint32_t deuipwrite(ut_context *t, ui_view *view, const char *text);
+uint32_t deuipprocess(ut_context *t, ui_view *view);
+uint32_t deuipclear(ut_context *t, ui_view *view);
+uint32_t deuipemitprompt(ut_context *t, ui_view *view);
+uint32_t deuipnewprompt(ut_context *t, ui_view *view);
+
 // ---- Subview suppression
 
 typedef struct deusu_record {

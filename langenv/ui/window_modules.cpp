@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "rem_ui.h"
 #include "ui_internal.h"
+#include "kolvane_drawing.h"
+#include "rem_ui.h"
 
 uint32_t deuwnloadsubviews(deu_context *ui, ui_view *parent, deuwn_descriptor *d, uint32_t n)
 {
@@ -216,6 +217,48 @@ uint32_t deuvwdestroy(ca_context *c, ut_context *t, ui_view *view)
     if (uint32_t status = deuvwfinal(c, t, view))
         return status;
     return deuvwdrop(c, t, view) ? caxercode(c) : 0;
+}
+
+uint32_t deuvwmonofont(ca_context *c, ut_context *t, ui_view *view)
+{
+    // Source and output line up in columns only in a fixed-pitch face.
+    ui_view_attrs a{};
+    a.mask = 0x20000;
+    if (int status = uivwg(t, view, &a))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    auto *font = static_cast<ui_font *>(a.font);
+    if (!font)
+        return 0;
+    ui_font_metrics metrics{};
+    metrics.mask = 0x1000;
+    if (int status = uifngm(t, font, &metrics))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    if (!metrics.proportional)
+        return 0;
+    ui_font_request set{};
+    set.mask = 0x400;
+    if (int status = uifng(t, font, &set))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    ui_string face{};
+    if (int status = uisfmff(t, set.charset, 0, &face))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    uifnf(t, &set);
+    if (!face.text)
+        return 0;
+    ui_font_request change{};
+    change.mask = 0x2 | 0x100;
+    change.face = face;
+    change.substitute = 1;
+    ui_font *fixed = uifnde(t, font, &change);
+    uifnf(t, &change);
+    if (!fixed)
+        return 0;
+    ui_view_attrs with{};
+    with.mask = 0x20000;
+    with.font = fixed;
+    if (int status = uivws(t, view, &with))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    return 0;
 }
 
 namespace {
