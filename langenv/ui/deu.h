@@ -287,6 +287,31 @@ uint32_t deuipclear(ut_context *t, ui_view *view);
 uint32_t deuipemitprompt(ut_context *t, ui_view *view);
 uint32_t deuipnewprompt(ut_context *t, ui_view *view);
 
+// ---- Split bar
+
+typedef void (*deusl_resize_fn)(ca_context *c, uintptr_t data, ui_view *grip, int16_t first, int16_t second);
+
+typedef struct deusl_request {
+    uint32_t mask;
+    uint32_t orientation;                             // 0x1: 0 stacked panes, else side by side
+    ui_view *first;                                   // 0x2
+    ui_view *second;                                  // 0x4
+    int16_t first_extent, second_extent;              // 0x8
+    deusl_resize_fn resize;                           // 0x10
+    uintptr_t resize_data;                            // 0x20
+    uintptr_t client;                                 // 0x40
+    ui_event_callback chained; uintptr_t chained_data;  // 0x80
+    deu_context *ui;                                  // 0x100 (get)
+    int16_t thickness;                                // 0x200
+} deusl_request;
+
+uint32_t deuslinit(deu_context *ui, ui_view *view, deusl_request *request);
+uint32_t deuslset(ut_context *t, ui_view *view, const deusl_request *request);
+uint32_t deuslget(ut_context *t, ui_view *view, deusl_request *request);
+ca_context *deuslsyscontext(ut_context *t, ui_view *view);
+uint32_t deusldestroy(ut_context *t, ui_view *view);
+uint32_t deuslslide(ca_context *c, ut_context *t, ui_view *view, uint32_t first_share, uint32_t second_share);
+
 // ---- Subview suppression
 
 typedef struct deusu_record {
