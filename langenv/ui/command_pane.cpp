@@ -5,7 +5,7 @@
 // session or the removal of the window. The pane keeps at most its line limit of lines.
 //
 // Entry points: deuipcreate, deuipinit, deuipsyscontext, deuipset, deuipget, deuipdestroy,
-// deuipread, deuipwrite, deuipprocess, deuipclear, deuipemitprompt, deuipnewprompt.
+// deuipread, deuipwrite, deuipmessage, deuipprocess, deuipclear, deuipemitprompt, deuipnewprompt.
 #include <cstring>
 #include <string>
 
@@ -354,6 +354,22 @@ uint32_t deuipwrite(ut_context *t, ui_view *view, const char *text)
     if (int status = uites(t, view, &caret))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     return 0;
+}
+
+uint32_t deuipmessage(ut_context *t, ui_view *view, const char *text)
+{
+    pane *p = nullptr;
+    ca_context *c = nullptr;
+    if (uint32_t status = extract(t, view, &p, &c))
+        return status;
+    // The interpreter's messages are lines: one that does not open with a line feed of its own
+    // starts on a fresh line, while a prompt after output or input lands where the text ends.
+    std::string now;
+    if (!text_of(c, t, view, &now))
+        return caxercode(c);
+    if (text[0] && text[0] != '\n' && !now.empty() && now.back() != '\n' && deuipwrite(t, view, "\n") != 0)
+        return caxercode(c);
+    return deuipwrite(t, view, text);
 }
 
 uint32_t deuipprocess(ut_context *t, ui_view *view)

@@ -282,6 +282,8 @@ uint32_t deuipget(ut_context *t, ui_view *view, deuip_request *request);
 uint32_t deuipdestroy(ut_context *t, ui_view *view);
 uint32_t deuipread(ut_context *t, ui_view *view, int32_t *complete);
 uint32_t deuipwrite(ut_context *t, ui_view *view, const char *text);
+// An interpreter message written as a line of its own (the route of the interpreter's output).
+uint32_t deuipmessage(ut_context *t, ui_view *view, const char *text);
 uint32_t deuipprocess(ut_context *t, ui_view *view);
 uint32_t deuipclear(ut_context *t, ui_view *view);
 uint32_t deuipemitprompt(ut_context *t, ui_view *view);

@@ -29,7 +29,7 @@ protected:
     static uint32_t to_pane(ca_context *, deu_context *, uintptr_t data, const char *text)
     {
         auto *self = reinterpret_cast<CommandPane *>(data);
-        return self->pane ? deuipwrite(self->toolkit, self->pane, text) : 0;
+        return self->pane ? deuipmessage(self->toolkit, self->pane, text) : 0;
     }
 
     void SetUp() override
