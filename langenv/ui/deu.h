@@ -337,3 +337,10 @@ uint32_t deususet(ca_context *c, deusu_record *record, const deusu_request *requ
 uint32_t deusuget(ca_context *c, const deusu_record *record, deusu_request *request);
 uint32_t deusudestroy(ca_context *c, deusu_record *record);
 uint32_t deusuldestroy(ca_context *c, ca_list *list);
+
+// ---- Message panes
+
+// The length in characters of the next display line of a message text wrapped at `width`
+// characters (a line keeps the space it breaks after, and ends at the first line feed).
+int32_t deumpformatmsg(const char *text, int32_t width);
+int32_t deumgformatmsg(const char *text, int32_t width);
