@@ -340,6 +340,44 @@ uint32_t deusuldestroy(ca_context *c, ca_list *list);
 
 // ---- Message panes
 
+// Called when a row is selected, with the unit and the message (none for a unit header).
+typedef void (*deubp_select_fn)(ca_context *c, uintptr_t data, ui_view *view, dep_progunit *unit,
+                                dep_message *message);
+
+typedef struct deubp_request {
+    uint32_t mask;
+    uintptr_t selection_data;                         // 0x1
+    deubp_select_fn select;                           // 0x2
+    ca_list *units;                                   // 0x4: the program units shown (the pane copies the list)
+    ui_event_callback chained; uintptr_t chained_data;  // 0x8
+    uintptr_t client;                                 // 0x10
+    uint16_t highlight;                               // 0x20
+    char *empty_text; uint32_t empty_length;          // 0x40, 0x80 bounds the copy / caller's buffer
+    dep_session *session;                             // 0x100 (get)
+    deu_context *ui;                                  // 0x200 (get)
+} deubp_request;
+
+ui_view *deubpcreate(deu_context *ui, ui_view *parent, ui_view_attrs *view_attrs, struct ui_drawn_attrs *drawn,
+                     deubp_request *request);
+uint32_t deubpinit(deu_context *ui, ui_view *view, const deubp_request *request);
+ca_context *deubpsyscontext(ut_context *t, ui_view *view);
+uint32_t deubpset(ut_context *t, ui_view *view, const deubp_request *request);
+uint32_t deubpget(ut_context *t, ui_view *view, deubp_request *request);
+uint32_t deubpdestroy(ut_context *t, ui_view *view);
+uint32_t deubpnextmsg(ut_context *t, ui_view *view);
+uint32_t deubpprevmsg(ut_context *t, ui_view *view);
+uint32_t deubpnprogunit(ut_context *t, ui_view *view);
+uint32_t deubppprogunit(ut_context *t, ui_view *view);
+uint32_t deubpcurrentmsg(ut_context *t, ui_view *view);
+uint32_t deubpup(ut_context *t, ui_view *view);
+uint32_t deubpdown(ut_context *t, ui_view *view);
+uint32_t deubpxyselectmsg(ut_context *t, ui_view *view, int16_t x, int16_t y);
+uint32_t deubprefresh(ut_context *t, ui_view *view);
+uint32_t deubplocatemsg(ut_context *t, ui_view *view, dep_progunit *unit, dep_message *message);
+uint32_t deubplast(ut_context *t, ui_view *view);
+// Scrolls the row into view.
+uint32_t deumpmovecursor(ut_context *t, ui_view *view, int32_t row);
+
 // The length in characters of the next display line of a message text wrapped at `width`
 // characters (a line keeps the space it breaks after, and ends at the first line feed).
 int32_t deumpformatmsg(const char *text, int32_t width);
