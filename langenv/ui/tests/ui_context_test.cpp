@@ -183,6 +183,41 @@ protected:
     }
 };
 
+// The resource file the build makes holds the alerts the questions and error reports use.
+TEST(UiResources, TheBuiltResourceFileHoldsTheAlerts)
+{
+    ut_context *toolkit = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(toolkit, nullptr), 0);
+    ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    {
+        ModelSession model;
+        model.context->rem_context = toolkit;
+        deucx_request r{};
+        r.mask = 0x1;
+        r.session = model.session;
+        deu_context *ui = deucxcreate(model.context, &r);
+        ASSERT_NE(ui, nullptr);
+        for (const char *name : {"deucx_confirmbox", "deucx_3confirmbox", "deucx_errorbox"})
+            EXPECT_NE(deucxaload(ui, name), nullptr) << name << " " << top(model.context);
+        // The question's first button is yes, the three-way question's second no.
+        win_script_dialog_answer(1);
+        int32_t answer = -1;
+        EXPECT_EQ(deucxdconfirm(ui, 0x19050A01u, 0, nullptr, &answer), 0u) << top(model.context);
+        EXPECT_EQ(answer, 1);
+        win_script_dialog_answer(2);
+        EXPECT_EQ(deucx3confirm(ui, 0x19050A01u, 0, nullptr, &answer), 0u);
+        EXPECT_EQ(answer, 0);
+        deucxdestroy(ui);
+        model.context->rem_context = nullptr;
+    }
+    unsetenv("ZQNDERESDIR");
+    uiwssh(toolkit);
+    uiapsh(toolkit);
+    utcnd(toolkit);
+}
+
 TEST(UiContextCreate, ASessionAndAToolkitAreNeeded)
 {
     ModelSession model;
