@@ -77,7 +77,7 @@ dei_instance *interpreter_of(deu_context *ui)
 }
 
 // Where the input after the last prompt begins: behind the last occurrence of the prompt.
-size_t input_start(const pane *p, const std::string &text)
+size_t deuipinputstart(const pane *p, const std::string &text)
 {
     const size_t n = std::strlen(p->prompt);
     if (n == 0)
@@ -89,7 +89,7 @@ size_t input_start(const pane *p, const std::string &text)
 }
 
 // Blanks as wide as the prompt, with "+>" in its third- and second-last columns.
-std::string continuation_prompt(const pane *p)
+std::string deuipcontprompt(const pane *p)
 {
     size_t width = std::strlen(p->prompt);
     if (width > 60)
@@ -102,7 +102,7 @@ std::string continuation_prompt(const pane *p)
     return out;
 }
 
-size_t count_lines(const std::string &text)
+size_t deuipcountlines(const std::string &text)
 {
     size_t lines = text.empty() ? 0 : 1;
     for (size_t i = 0; i + 1 < text.size(); ++i)
@@ -113,7 +113,7 @@ size_t count_lines(const std::string &text)
 
 // The last line of a command for the log: behind the next-to-last line feed up to and
 // including the final one.
-std::string last_line(const std::string &command)
+std::string deuiplastline(const std::string &command)
 {
     if (command == "\n")
         return {};
@@ -122,7 +122,22 @@ std::string last_line(const std::string &command)
     return before == std::string::npos ? command : command.substr(before + 1);
 }
 
-int pane_event(ut_context *t, ui_event *event, void *data);
+int deuipeventproc(ut_context *t, ui_event *event, void *data);
+
+// A line submitted through set bit 0x4 replaces what was typed after the prompt and runs as if
+// typed.
+uint32_t deuipsubmit(ut_context *t, ui_view *view, pane *p, ca_context *c, const char *line)
+{
+    std::string text;
+    if (!text_of(c, t, view, &text) || !replace(c, t, view, deuipinputstart(p, text), text.size(), ""))
+        return caxercode(c);
+    int32_t complete = 0;
+    if (deuipwrite(t, view, line) != 0 || deuipread(t, view, &complete) != 0)
+        return caxercode(c);
+    if (complete && deuipprocess(t, view) != 0)
+        return caxercode(c);
+    return 0;
+}
 
 }  // namespace
 
@@ -180,7 +195,7 @@ uint32_t deuipinit(deu_context *ui, ui_view *view, deuip_request *request)
     }
     ui_view_attrs handler{};
     handler.mask = 0x1;
-    handler.callback = pane_event;
+    handler.callback = deuipeventproc;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {
         deucxepush(c, DEUCX_ERR_TOOLKIT, status);
@@ -227,17 +242,8 @@ uint32_t deuipset(ut_context *t, ui_view *view, const deuip_request *r)
             p->flags &= static_cast<uint16_t>(~REMOVE_AFTER);
     }
     // The submitted line goes last: its command may remove the window, and the pane with it.
-    if (r->mask & 0x4) {
-        // It replaces what was typed after the prompt and runs as if typed.
-        std::string text;
-        if (!text_of(c, t, view, &text) || !replace(c, t, view, input_start(p, text), text.size(), ""))
-            return caxercode(c);
-        int32_t complete = 0;
-        if (deuipwrite(t, view, r->command ? r->command : "") != 0 || deuipread(t, view, &complete) != 0)
-            return caxercode(c);
-        if (complete && deuipprocess(t, view) != 0)
-            return caxercode(c);
-    }
+    if (r->mask & 0x4)
+        return deuipsubmit(t, view, p, c, r->command ? r->command : "");
     return 0;
 }
 
@@ -298,7 +304,7 @@ uint32_t deuipread(ut_context *t, ui_view *view, int32_t *complete)
     std::string text;
     if (!text_of(c, t, view, &text))
         return caxercode(c);
-    const size_t start = input_start(p, text);
+    const size_t start = deuipinputstart(p, text);
     if (start >= text.size() || text.back() != '\n')
         return 0;
     const std::string input = text.substr(start);
@@ -311,7 +317,7 @@ uint32_t deuipread(ut_context *t, ui_view *view, int32_t *complete)
     }
     // Only the pane's own continuation prompts go: those that open a line of the input. The
     // same characters elsewhere (inside a string literal) are the user's text.
-    const std::string mark = continuation_prompt(p);
+    const std::string mark = deuipcontprompt(p);
     std::string command;
     for (size_t i = 0; i < input.size();) {
         const bool line_start = i > 0 && input[i - 1] == '\n';
@@ -338,7 +344,7 @@ uint32_t deuipwrite(ut_context *t, ui_view *view, const char *text)
     if (!text_of(c, t, view, &now) || !replace(c, t, view, now.size(), now.size(), text) || !text_of(c, t, view, &now))
         return caxercode(c);
     size_t end = now.size();
-    const size_t lines = count_lines(now);
+    const size_t lines = deuipcountlines(now);
     if (lines > p->line_limit) {
         size_t drop = lines - p->line_limit, cut = 0;
         for (size_t i = 0; i < now.size() && drop; ++i)
@@ -385,7 +391,7 @@ uint32_t deuipprocess(ut_context *t, ui_view *view)
     logging.mask = 0x100000 | 0x80000;
     deiinget(c, in, &logging);
     if (logging.logging && logging.log) {
-        const std::string line = last_line(std::string(p->command, p->length));
+        const std::string line = deuiplastline(std::string(p->command, p->length));
         if (deiinlog(c, in, line.c_str()) != 0)
             return caxercode(c);
     }
@@ -393,7 +399,7 @@ uint32_t deuipprocess(ut_context *t, ui_view *view)
     const uint32_t result = deiininterpret(c, in, p->command, 1);
     p->flags &= static_cast<uint16_t>(~BUSY);
     if (result == 2) {
-        deiinmessage(c, in, continuation_prompt(p).c_str());
+        deiinmessage(c, in, deuipcontprompt(p).c_str());
     } else if (result == 3) {
         if (deucxwdestroy(p->ui) == 0)
             if (int status = uiwsqu(t))
@@ -452,7 +458,7 @@ uint32_t deuipnewprompt(ut_context *t, ui_view *view)
 
 namespace {
 
-int pane_event(ut_context *t, ui_event *event, void *data)
+int deuipeventproc(ut_context *t, ui_event *event, void *data)
 {
     auto *p = static_cast<pane *>(data);
     if (p->chained)

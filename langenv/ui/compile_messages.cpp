@@ -6,7 +6,8 @@
 //
 // Entry points: deubpcreate, deubpinit, deubpsyscontext, deubpset, deubpget, deubpdestroy,
 // deubpnextmsg, deubpprevmsg, deubpnprogunit, deubppprogunit, deubpcurrentmsg, deubpup,
-// deubpdown, deubpxyselectmsg, deubprefresh, deubplocatemsg, deubplast, deumpmovecursor.
+// deubpdown, deubpxyselectmsg, deubprefresh, deubplocatemsg, deubplast, deumpmovecursor,
+// deumgmovecursor.
 #include <cstring>
 #include <vector>
 
@@ -680,3 +681,5 @@ uint32_t deumpmovecursor(ut_context *t, ui_view *view, int32_t index)
     uivwad(t, view, nullptr);
     return 0;
 }
+
+uint32_t deumgmovecursor(ut_context *t, ui_view *view, int32_t row) { return deumpmovecursor(t, view, row); }

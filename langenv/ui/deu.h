@@ -377,6 +377,7 @@ uint32_t deubplocatemsg(ut_context *t, ui_view *view, dep_progunit *unit, dep_me
 uint32_t deubplast(ut_context *t, ui_view *view);
 // Scrolls the row into view.
 uint32_t deumpmovecursor(ut_context *t, ui_view *view, int32_t row);
+uint32_t deumgmovecursor(ut_context *t, ui_view *view, int32_t row);
 
 // The length in characters of the next display line of a message text wrapped at `width`
 // characters (a line keeps the space it breaks after, and ends at the first line feed).

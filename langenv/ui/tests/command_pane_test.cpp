@@ -8,7 +8,7 @@
 #include "model_internal.h"
 #include "rem.h"
 #include "rem_ui.h"
-#include "../../model/tests/model_fixture.h"
+#include "ui_host.h"
 
 #include <gtest/gtest.h>
 
@@ -19,41 +19,31 @@ namespace {
 
 class CommandPane : public testing::Test {
 protected:
-    ut_context *toolkit = nullptr;
-    ModelSession *model = nullptr;
-    ca_context *c = nullptr;
-    deu_context *ui = nullptr;
-    ui_window *window = nullptr;
-    ui_view *pane = nullptr;
-
     static uint32_t to_pane(ca_context *, deu_context *, uintptr_t data, const char *text)
     {
         auto *self = reinterpret_cast<CommandPane *>(data);
         return self->pane ? deuipmessage(self->toolkit, self->pane, text) : 0;
     }
+    static deucx_request messages_to(CommandPane *self)
+    {
+        deucx_request r{};
+        r.mask = 0x1000;
+        r.message = to_pane;
+        r.message_data = reinterpret_cast<uintptr_t>(self);
+        return r;
+    }
+    const deucx_request hook = messages_to(this);
+    UiHost host{nullptr, &hook};
+    ut_context *toolkit = host.toolkit;
+    ca_context *c = host.c;
+    deu_context *ui = host.ui;
+    ui_window *window = nullptr;
+    ui_view *pane = nullptr;
 
     void SetUp() override
     {
-        toolkit = utcnc();
-        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
-        ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
-        model = new ModelSession(nullptr, true);
-        c = model->context;
-        c->rem_context = toolkit;
-        deucx_request r{};
-        r.mask = 0x1 | 0x1000;
-        r.session = model->session;
-        r.message = to_pane;
-        r.message_data = reinterpret_cast<uintptr_t>(this);
-        ui = deucxcreate(c, &r);
         ASSERT_NE(ui, nullptr);
-        ui_window_attrs w{};
-        w.mask = 0x1 | 0x20;
-        w.kind = 2;
-        w.width = 400;
-        w.height = 300;
-        window = uiwnc(toolkit, &w);
+        window = host.window(400, 300);
         ASSERT_EQ(deucxwappend(ui, "deuiw", window), 0u);
         ui_view_attrs va{};
         va.mask = 0x4 | 0x10;
@@ -71,12 +61,6 @@ protected:
             ASSERT_EQ(deucxwremove(ui, window), 0u);
         }
         pane = nullptr;
-        deucxdestroy(ui);
-        c->rem_context = nullptr;
-        delete model;
-        uiwssh(toolkit);
-        uiapsh(toolkit);
-        utcnd(toolkit);
     }
 
     std::string text()
@@ -211,7 +195,12 @@ TEST_F(CommandPane, ASubmittedLineReplacesTheTypedInputAndCanCloseTheWindow)
     remove.mask = 0x800;
     remove.flag = 1;
     ASSERT_EQ(deuipset(toolkit, pane, &remove), 0u);
-    ASSERT_EQ(deuipset(toolkit, pane, &submit), 0u);
+    // The line goes last in a record that sets more: the window, and the pane with it, is gone
+    // once it has run.
+    deuip_request both = submit;
+    both.mask |= 0x80;
+    both.client = 7;
+    ASSERT_EQ(deuipset(toolkit, pane, &both), 0u);
     EXPECT_EQ(deucxwfind(ui, "deuiw", nullptr, 0), nullptr);
 }
 

@@ -4,9 +4,7 @@
 #include "deu.h"
 #include "dei.h"
 #include "model_internal.h"
-#include "rem.h"
-#include "ut_context.h"
-#include "../../model/tests/model_fixture.h"
+#include "ui_host.h"
 
 #include <gtest/gtest.h>
 
@@ -18,47 +16,20 @@ namespace {
 
 constexpr uint32_t LOAD = 0x1904B701u, QUIT = 0x19050A01u, FILE_KW = 0x1910AB11u, ECHO_KW = 0x1910AB10u;
 
-// A session compiling its units, whose texts come from the message files.
-struct Formatter : ModelSession {
-    Formatter() : ModelSession(nullptr, true) {}
-};
-
-std::string format(Formatter &f, deu_context *ui, uint32_t command, std::vector<deukd_argument> args,
+std::string format(ca_context *c, deu_context *ui, uint32_t command, std::vector<deukd_argument> args,
                    uint32_t size, uint32_t *status)
 {
     std::vector<char> out(size + 1, '#');
-    *status = deukdformatcmd(f.context, ui, out.data(), size, command, args.data(), uint32_t(args.size()));
+    *status = deukdformatcmd(c, ui, out.data(), size, command, args.data(), uint32_t(args.size()));
     return std::string(out.data(), strnlen(out.data(), size));
 }
 
-}  // namespace
-
-namespace {
-
 class CommandText : public testing::Test {
 protected:
-    Formatter f;
-    ut_context *toolkit = nullptr;
-    deu_context *ui = nullptr;
-    void SetUp() override
-    {
-        toolkit = utcnc();
-        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
-        f.context->rem_context = toolkit;
-        deucx_request r{};
-        r.mask = 0x1;
-        r.session = f.session;
-        ui = deucxcreate(f.context, &r);
-        ASSERT_NE(ui, nullptr);
-    }
-    void TearDown() override
-    {
-        deucxdestroy(ui);
-        f.context->rem_context = nullptr;
-        uiapsh(toolkit);
-        utcnd(toolkit);
-    }
+    UiHost host;
+    ca_context *c = host.c;
+    deu_context *ui = host.ui;
+    void SetUp() override { ASSERT_NE(ui, nullptr); }
 };
 
 TEST(ModuleIds, FiveLettersAndANumberPackIntoOneWord)
@@ -96,19 +67,19 @@ TEST_F(CommandText, LinesAreTheDotTheWordsAndTheValuesAndEndInALineFeed)
     };
     for (const Case &k : cases) {
         uint32_t status = 0;
-        EXPECT_EQ(format(f, ui, k.command, k.args, 128, &status), k.line);
+        EXPECT_EQ(format(c, ui, k.command, k.args, 128, &status), k.line);
         EXPECT_EQ(status, 0u);
         // Exactly the line's room succeeds; one byte less fails at the line feed.
-        EXPECT_EQ(format(f, ui, k.command, k.args, uint32_t(k.line.size() + 1), &status), k.line);
+        EXPECT_EQ(format(c, ui, k.command, k.args, uint32_t(k.line.size() + 1), &status), k.line);
         EXPECT_EQ(status, 0u);
-        format(f, ui, k.command, k.args, uint32_t(k.line.size()), &status);
+        format(c, ui, k.command, k.args, uint32_t(k.line.size()), &status);
         EXPECT_EQ(status, DEUKD_ERR_ROOM) << k.line;
     }
 }
 
 TEST_F(CommandText, EveryLineIsReadBackIntoTheSameValues)
 {
-    dei_instance *in = static_cast<dei_instance *>(dep_cx(f.session)->interpreter);
+    dei_instance *in = static_cast<dei_instance *>(dep_cx(host.model->session)->interpreter);
     const std::vector<std::string> values[] = {
         {"unit.qro"}, {"my unit.qro"}, {"a", "b c", "d"}, {"x,y.qro"}, {"dir/sub dir/u.qro"},
         {"say \"hi\".qro"},
@@ -119,20 +90,20 @@ TEST_F(CommandText, EveryLineIsReadBackIntoTheSameValues)
             texts.push_back(s.c_str());
         uint32_t status = 0;
         const std::string line =
-            format(f, ui, LOAD, {{FILE_KW, texts.data(), uint32_t(texts.size()), 0}}, 256, &status);
+            format(c, ui, LOAD, {{FILE_KW, texts.data(), uint32_t(texts.size()), 0}}, 256, &status);
         ASSERT_EQ(status, 0u);
         dei_arglist *args = nullptr;
-        ASSERT_EQ(deiinparse(f.context, in, line.c_str(), 1, &args), 0u) << line;
+        ASSERT_EQ(deiinparse(c, in, line.c_str(), 1, &args), 0u) << line;
         ASSERT_NE(args, nullptr);
-        ASSERT_EQ(calpnitems(f.context, args->parameters), 1) << line;
-        auto *p = reinterpret_cast<dei_kwparam *>(calpitem(f.context, args->parameters, 0));
+        ASSERT_EQ(calpnitems(c, args->parameters), 1) << line;
+        auto *p = reinterpret_cast<dei_kwparam *>(calpitem(c, args->parameters, 0));
         EXPECT_EQ(p->entry->keyword, FILE_KW);
         std::vector<std::string> back;
-        for (int32_t i = 0; i < calpnitems(f.context, p->values); ++i) {
-            auto *value = reinterpret_cast<dei_kwvalue *>(calpitem(f.context, p->values, i));
-            char *path = deisngname(f.context, 0x10, reinterpret_cast<dep_symbol_name *>(value->value));
+        for (int32_t i = 0; i < calpnitems(c, p->values); ++i) {
+            auto *value = reinterpret_cast<dei_kwvalue *>(calpitem(c, p->values, i));
+            char *path = deisngname(c, 0x10, reinterpret_cast<dep_symbol_name *>(value->value));
             back.push_back(path);
-            dep_free(f.context, path);
+            dep_free(c, path);
         }
         // The reader keeps a quoted part's doubled quotes as written; what matters here is
         // that the quote opened no value of its own.
@@ -142,12 +113,12 @@ TEST_F(CommandText, EveryLineIsReadBackIntoTheSameValues)
         } else {
             EXPECT_EQ(back, v) << line;
         }
-        deiptdestroy(f.context, args);
+        deiptdestroy(c, args);
     }
     // A line end would end the command and start the next: refused.
     const char *injected[] = {"a.qro\n.quit"};
     uint32_t status = 0;
-    format(f, ui, LOAD, {{FILE_KW, injected, 1, 0}}, 256, &status);
+    format(c, ui, LOAD, {{FILE_KW, injected, 1, 0}}, 256, &status);
     EXPECT_EQ(status, 0x1928A182u);
 }
 

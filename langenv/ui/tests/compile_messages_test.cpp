@@ -4,7 +4,7 @@
 #include "deu.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
-#include "../../model/tests/model_fixture.h"
+#include "ui_host.h"
 
 #include <gtest/gtest.h>
 
@@ -28,34 +28,19 @@ void chosen(ca_context *c, uintptr_t data, ui_view *, dep_progunit *unit, dep_me
 
 class CompileMessages : public testing::Test {
 protected:
-    ut_context *toolkit = nullptr;
-    ModelSession *model = nullptr;
-    ca_context *c = nullptr;
-    deu_context *ui = nullptr;
+    UiHost host;
+    ut_context *toolkit = host.toolkit;
+    ca_context *c = host.c;
+    deu_context *ui = host.ui;
+    ModelSession *model = host.model;
     ui_window *window = nullptr;
     ui_view *pane = nullptr;
     Chosen picks;
 
     void SetUp() override
     {
-        toolkit = utcnc();
-        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
-        ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
-        model = new ModelSession(nullptr, true);
-        c = model->context;
-        c->rem_context = toolkit;
-        deucx_request r{};
-        r.mask = 0x1;
-        r.session = model->session;
-        ui = deucxcreate(c, &r);
         ASSERT_NE(ui, nullptr);
-        ui_window_attrs w{};
-        w.mask = 0x1 | 0x20;
-        w.kind = 2;
-        w.width = 400;
-        w.height = 300;
-        window = uiwnc(toolkit, &w);
+        window = host.window(400, 300);
         ui_view_attrs va{};
         va.mask = 0x4 | 0x10;
         va.width = 400;
@@ -72,12 +57,6 @@ protected:
     {
         EXPECT_EQ(deubpdestroy(toolkit, pane), 0u);
         uiwnd(toolkit, window);
-        deucxdestroy(ui);
-        c->rem_context = nullptr;
-        delete model;
-        uiwssh(toolkit);
-        uiapsh(toolkit);
-        utcnd(toolkit);
     }
     dep_progunit *compiled(const std::string &source)
     {

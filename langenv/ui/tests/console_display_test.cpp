@@ -15,39 +15,34 @@
 #include "win.h"
 #include "win_dc.h"
 #include "xvfb_server.h"
-#include "../../model/tests/model_fixture.h"
+#include "ui_host.h"
 
 namespace {
 
 struct console_program {
-    ut_context *ctx = nullptr;
-    ModelSession *model = nullptr;
-    deu_context *ui = nullptr;
-    ui_window *window = nullptr;
-    ui_view *pane = nullptr;
-
     static uint32_t to_pane(ca_context *, deu_context *, uintptr_t data, const char *text)
     {
         auto *self = reinterpret_cast<console_program *>(data);
         return self->pane ? deuipmessage(self->ctx, self->pane, text) : 0;
     }
+    static deucx_request messages_to(console_program *self)
+    {
+        deucx_request r{};
+        r.mask = 0x1000;
+        r.message = to_pane;
+        r.message_data = reinterpret_cast<uintptr_t>(self);
+        return r;
+    }
+    const deucx_request hook = messages_to(this);
+    UiHost host{nullptr, &hook};
+    ut_context *ctx = host.toolkit;
+    ui_window *window = nullptr;
+    ui_view *pane = nullptr;
 
     console_program()
     {
-        ctx = utcnc();
-        ssuiapst(0x400000, 0, 1);
-        uiapst(ctx, nullptr);
-        uiwsst(ctx, nullptr);
-        model = new ModelSession(nullptr, true);
-        model->context->rem_context = ctx;
-        deucx_request r{};
-        r.mask = 0x1 | 0x1000;
-        r.session = model->session;
-        r.message = to_pane;
-        r.message_data = reinterpret_cast<uintptr_t>(this);
-        ui = deucxcreate(model->context, &r);
         window = uiwnzCreateDialog(ctx, "quarroconsole", 560, 360);
-        if (!ui || !window)
+        if (!host.ui || !window)
             return;
         ui_view_attrs va{};
         va.mask = 0x4 | 0x10;
@@ -56,7 +51,7 @@ struct console_program {
         ui_tedit_attrs te{};
         te.mask = 0x100;
         te.cheight = 20;
-        pane = deuipcreate(ui, uiwngc(ctx, window), &va, &te, nullptr);
+        pane = deuipcreate(host.ui, uiwngc(ctx, window), &va, &te, nullptr);
         if (pane)
             uivwmp(ctx, pane);
     }
@@ -65,12 +60,6 @@ struct console_program {
         if (window)
             uiwnd(ctx, window);
         pump();
-        deucxdestroy(ui);
-        model->context->rem_context = nullptr;
-        delete model;
-        uiwssh(ctx);
-        uiapsh(ctx);
-        utcnd(ctx);
     }
     void pump()
     {

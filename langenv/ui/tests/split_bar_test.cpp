@@ -3,7 +3,7 @@
 // owner's resize callback with the two extents, and a slide re-apportions the panes.
 #include "deu.h"
 #include "kolvane_controls.h"
-#include "../../model/tests/model_fixture.h"
+#include "ui_host.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,10 @@ void record(ca_context *, uintptr_t data, ui_view *, int16_t first, int16_t seco
 
 class SplitBar : public testing::Test {
 protected:
-    ut_context *toolkit = nullptr;
-    ModelSession *model = nullptr;
-    deu_context *ui = nullptr;
+    UiHost host{nullptr, nullptr};
+    ut_context *toolkit = host.toolkit;
+    ModelSession *model = host.model;
+    deu_context *ui = host.ui;
     ui_window *window = nullptr;
     ui_view *first = nullptr, *grip = nullptr, *second = nullptr;
     Extents extents;
@@ -41,23 +42,8 @@ protected:
     }
     void SetUp() override
     {
-        toolkit = utcnc();
-        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
-        ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
-        model = new ModelSession();
-        model->context->rem_context = toolkit;
-        deucx_request r{};
-        r.mask = 0x1;
-        r.session = model->session;
-        ui = deucxcreate(model->context, &r);
         ASSERT_NE(ui, nullptr);
-        ui_window_attrs w{};
-        w.mask = 0x1 | 0x20;
-        w.kind = 2;
-        w.width = 300;
-        w.height = 201;
-        window = uiwnc(toolkit, &w);
+        window = host.window(300, 201);
         first = drawn(0, 100);
         grip = drawn(100, 5);
         second = drawn(105, 96);
@@ -76,12 +62,6 @@ protected:
     {
         EXPECT_EQ(deusldestroy(toolkit, grip), 0u);
         uiwnd(toolkit, window);
-        deucxdestroy(ui);
-        model->context->rem_context = nullptr;
-        delete model;
-        uiwssh(toolkit);
-        uiapsh(toolkit);
-        utcnd(toolkit);
     }
     void pointer(uint32_t code, int16_t y)
     {

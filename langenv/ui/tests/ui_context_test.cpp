@@ -10,7 +10,7 @@
 #include "rem_ui.h"
 #include "temporary_folder.h"
 #include "win.h"
-#include "../../model/tests/model_fixture.h"
+#include "ui_host.h"
 
 #include <gtest/gtest.h>
 
@@ -38,52 +38,39 @@ std::string top(ca_context *c)
 
 class UiContext : public testing::Test {
 protected:
+    // With the stand-alone commands, so that quit is one of them, and a product text.
+    static depcx_request stand_alone()
+    {
+        depcx_request r{};
+        r.mask0 = 1u << 26;
+        r.host_lookup = 1;
+        return r;
+    }
+    static deucx_request product()
+    {
+        deucx_request r{};
+        r.mask = 0x8000;
+        r.product = const_cast<char *>("Quarro");
+        return r;
+    }
     TemporaryFolder folder{"elverash_ui"};
-    ut_context *toolkit = nullptr;
-    ModelSession *model = nullptr;
-    deu_context *ui = nullptr;
-    ca_context *c = nullptr;
+    depcx_request session_request = stand_alone();
+    const deucx_request ui_request = product();
+    UiHost host{&session_request, &ui_request};
+    ut_context *toolkit = host.toolkit;
+    ModelSession *model = host.model;
+    deu_context *ui = host.ui;
+    ca_context *c = host.c;
 
     void SetUp() override
     {
-        toolkit = utcnc();
-        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
-        ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
-        rem_startup start{};
-        ASSERT_EQ(remsu(toolkit, &start), 0);
-        ASSERT_EQ(remusu(toolkit), 0);
-        ASSERT_EQ(remucsi(toolkit), 0);
+        ASSERT_NE(ui, nullptr) << top(c);
+        dedioregistericds(model->session);
+        // The resource file is opened when a resource is first loaded, so it may come now.
         write_resources((folder.path() / "bm.res").string());
         setenv("ZQNDERESDIR", folder.path().c_str(), 1);
-        // The session reads its texts from the message files; only the UI has a resource file.
-        // With the stand-alone commands, so that quit is one of them.
-        depcx_request stand_alone{};
-        stand_alone.mask0 = 1u << 26;
-        stand_alone.host_lookup = 1;
-        model = new ModelSession(&stand_alone, true);
-        dedioregistericds(model->session);
-        c = model->context;
-        c->rem_context = toolkit;
-        deucx_request r{};
-        r.mask = 0x1 | 0x8000;
-        r.session = model->session;
-        r.product = const_cast<char *>("Quarro");
-        ui = deucxcreate(c, &r);
-        ASSERT_NE(ui, nullptr) << top(c);
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(deucxdestroy(ui), 0u);
-        c->rem_context = nullptr;
-        delete model;
-        unsetenv("ZQNDERESDIR");
-        remusd(toolkit);
-        remsd(toolkit);
-        uiwssh(toolkit);
-        uiapsh(toolkit);
-        utcnd(toolkit);
-    }
+    void TearDown() override { unsetenv("ZQNDERESDIR"); }
 
     // Three alerts of two or three buttons and the window "deucn", whose content holds the
     // subviews deucnv0 and deucnv2 (no deucnv1).
@@ -186,36 +173,22 @@ protected:
 // The resource file the build makes holds the alerts the questions and error reports use.
 TEST(UiResources, TheBuiltResourceFileHoldsTheAlerts)
 {
-    ut_context *toolkit = utcnc();
-    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-    ASSERT_EQ(uiapst(toolkit, nullptr), 0);
-    ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
     setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
     {
-        ModelSession model;
-        model.context->rem_context = toolkit;
-        deucx_request r{};
-        r.mask = 0x1;
-        r.session = model.session;
-        deu_context *ui = deucxcreate(model.context, &r);
-        ASSERT_NE(ui, nullptr);
+        UiHost host;
+        ASSERT_NE(host.ui, nullptr);
         for (const char *name : {"deucx_confirmbox", "deucx_3confirmbox", "deucx_errorbox"})
-            EXPECT_NE(deucxaload(ui, name), nullptr) << name << " " << top(model.context);
+            EXPECT_NE(deucxaload(host.ui, name), nullptr) << name << " " << top(host.c);
         // The question's first button is yes, the three-way question's second no.
         win_script_dialog_answer(1);
         int32_t answer = -1;
-        EXPECT_EQ(deucxdconfirm(ui, 0x19050A01u, 0, nullptr, &answer), 0u) << top(model.context);
+        EXPECT_EQ(deucxdconfirm(host.ui, 0x19050A01u, 0, nullptr, &answer), 0u) << top(host.c);
         EXPECT_EQ(answer, 1);
         win_script_dialog_answer(2);
-        EXPECT_EQ(deucx3confirm(ui, 0x19050A01u, 0, nullptr, &answer), 0u);
+        EXPECT_EQ(deucx3confirm(host.ui, 0x19050A01u, 0, nullptr, &answer), 0u);
         EXPECT_EQ(answer, 0);
-        deucxdestroy(ui);
-        model.context->rem_context = nullptr;
     }
     unsetenv("ZQNDERESDIR");
-    uiwssh(toolkit);
-    uiapsh(toolkit);
-    utcnd(toolkit);
 }
 
 TEST(UiContextCreate, ASessionAndAToolkitAreNeeded)
