@@ -1,0 +1,78 @@
+// What the UI shell's files share: the UI context record and small helpers over the common
+// area's allocator and error stack.
+#pragma once
+
+#include "deu.h"
+
+struct deu_context {
+    ca_context *context;
+    dep_session *session;
+    ut_context *toolkit;
+    dep_resource_file *resources;
+    rem_node *tree;
+    uintptr_t host_data;
+    ca_list *windows;
+    deucx_winit_fn window_init;
+    deucx_confirm_fn confirm;
+    uintptr_t confirm_data;
+    deucx_connect_fn connect;
+    uintptr_t connect_data;
+    ut_binding_table *key_table;
+    ut_binding_state *key_state;
+    ca_list *observers;
+    uint32_t library_location;
+    deucx_perrors_fn perrors;
+    uintptr_t perrors_data;
+    deucx_message_fn message;
+    uintptr_t message_data;
+    uint32_t dbobject_option;
+    char *product;
+    deucx_title_fn title_module;
+    uintptr_t title_module_data;
+    void *current_field;
+    ca_list *suppressions;
+    uint32_t hidden_limit;
+    char *navigator_label;
+    ui_file_dialog *shared_dialog;
+    deucx_command_fn command;
+    uintptr_t command_data;
+    deucx_olninit_fn olninit;
+    uintptr_t olninit_data;
+    uint32_t apply_after_compile;
+    uint32_t apply_without_asking;
+    deucx_title_fn title_product;
+    uintptr_t title_product_data;
+    uint8_t flags;
+    // What create started, so that a failed create and destroy undo exactly that.
+    uint8_t started;
+};
+
+enum : uint8_t {
+    DEUCX_REPORTING = 0x1,
+    DEUCX_TO_INTERPRETER = 0x2,
+    DEUCX_HELP_STARTED = 0x8,
+    DEUCX_CUES_STARTED = 0x10,
+};
+
+namespace deu {
+
+inline void *alloc(ca_context *c, size_t size)
+{
+    void *block = c->allocate(c, size);
+    return block;
+}
+inline void release(ca_context *c, void *block)
+{
+    if (block)
+        c->free(c, block);
+}
+char *copy_text(ca_context *c, const char *text, size_t length);
+
+// The plain text (kind "s") of a message of the session, at most `room` bytes; empty when the
+// session has none, the lookup's error left off the stack.
+bool plain_text(deu_context *ui, uint32_t id, char *out, uint32_t room);
+
+// The entry of a handle of a kind in the window list and its index, or null.
+deuwd_entry *entry_of(deu_context *ui, uint32_t kind, const void *handle, int32_t *index = nullptr);
+
+}  // namespace deu
