@@ -5,6 +5,7 @@
 
 #include "../../base/tests/engine_fixture.h"
 #include "library_cache.h"
+#include "numdate.h"
 
 #include <cstring>
 #include <fstream>
@@ -960,3 +961,324 @@ TEST_F(Analysis, TheFrontEndsCorpusEndsInReports)
 }
 
 } // namespace
+
+namespace {
+
+// Reading lists and walking a tree take cells and state from a call heap: a compile step on
+// the unit holds one while a test looks at the analysed tree.
+struct inspection {
+    psi_engine_context *ectx;
+    pl_library_unit *unit;
+    char *name = nullptr;
+    int32_t status = 0;
+    inspection(psi_engine_context *e, pl_library_unit *u) : ectx(e), unit(u) { pcpcas(ectx, unit, &name, &status, 0); }
+    ~inspection() { pcpcac(ectx, unit, 0, name, status); }
+};
+
+// The nodes of the unit's tree of one kind, in walk order.
+std::vector<uint32_t> nodes_of(psi_engine_context *ectx, pl_library_unit *unit, uint32_t kind)
+{
+    std::vector<uint32_t> out;
+    ptf_state *walk = ptf_state_new(ectx);
+    ptf_state_set(ectx, walk, pl_udp(ectx, unit));
+    for (uint32_t n = ptf_state_next(ectx, walk); n; n = ptf_state_next(ectx, walk))
+        if (trekin(ectx, n) == kind)
+            out.push_back(n);
+    ptf_state_free(ectx, walk);
+    return out;
+}
+
+// The node of the kind that starts at the line and column, 0 for none.
+uint32_t node_at(psi_engine_context *ectx, pl_library_unit *unit, uint32_t kind, int line, int column)
+{
+    for (uint32_t n : nodes_of(ectx, unit, kind))
+        if (phdgln(ectx, n) == line && phdgco(ectx, n) == column)
+            return n;
+    return 0;
+}
+
+// The standard-type-cache entry of a type's family, -1 for none.
+int family(psi_engine_context *ectx, uint32_t type)
+{
+    int32_t f = -1;
+    uint8_t has = 0;
+    if (type)
+        phd_type_family(ectx, type, &f, &has);
+    return has ? f : -1;
+}
+
+uint32_t expr_type(psi_engine_context *ectx, uint32_t node)
+{
+    return node ? ptg_nd(ectx, &pl_diana, node, S_EXP_TY) : 0;
+}
+
+enum { BOOL = 0, DATE = 1, NUM = 2, BINT = 3, VC2 = 4, QINT = 10 };
+
+} // namespace
+
+// Numeric literals are BINARY_INTEGER up to 2147483647 (leading zeros skipped) and NUMBER past
+// it or with a point or exponent; a sign folds into one literal; NUMBER literals take the
+// unit's number pool slots in order, each a number form the numeric library reads back.
+TEST_F(Analysis, LiteralsAreTypedAndFolded)
+{
+    ASSERT_EQ(compile("declare\n  a number;\nbegin\n"
+                      "  a := 2147483647;\n"        // 4
+                      "  a := 000002147483647;\n"   // 5
+                      "  a := 2147483648;\n"        // 6
+                      "  a := 12345678901;\n"       // 7
+                      "  a := 1.0;\n"               // 8
+                      "  a := 1E3;\n"               // 9
+                      "  a := 00;\n"                // 10
+                      "  a := -5;\n"                // 11
+                      "  a := +5;\n"                // 12
+                      "  a := -2147483648;\n"       // 13
+                      "end;"),
+              0)
+        << listing();
+    const inspection open(&ectx, unit);
+    const struct {
+        int line, entry;
+    } typed[] = {{4, BINT}, {5, BINT}, {6, NUM}, {7, NUM}, {8, NUM}, {9, NUM}, {10, BINT}};
+    for (const auto &t : typed) {
+        const uint32_t literal = node_at(&ectx, unit, D_NUMERI, t.line, 8);
+        ASSERT_NE(literal, 0u) << t.line;
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, literal)), t.entry) << "line " << t.line;
+    }
+    EXPECT_EQ(static_cast<int32_t>(phd_node_value(&ectx, node_at(&ectx, unit, D_NUMERI, 4, 8))), 2147483647);
+    // Each sign became a literal of its own in the assignment's place.
+    const struct {
+        int line;
+        const char *text;
+        int entry;
+    } folded[] = {{11, "-5", BINT}, {12, "5", BINT}, {13, "-2147483648", NUM}};
+    for (const auto &f : folded) {
+        const uint32_t assign = node_at(&ectx, unit, D_ASSIGN, f.line, 3);
+        const uint32_t value = ptg_nd(&ectx, &pl_diana, assign, A_EXP);
+        ASSERT_EQ(trekin(&ectx, value), static_cast<uint32_t>(D_NUMERI)) << f.line;
+        EXPECT_STREQ(ptg_tx(&ectx, &pl_diana, value, L_NUMREP), f.text);
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, value)), f.entry) << f.line;
+    }
+    EXPECT_EQ(static_cast<int32_t>(phd_node_value(&ectx, ptg_nd(&ectx, &pl_diana, node_at(&ectx, unit, D_ASSIGN, 11, 3), A_EXP))), -5);
+    // Pool slots in analysis order: 2147483648, 12345678901, 1.0, 1E3, 2147483648 again for the
+    // operand of the sign, and the folded -2147483648.
+    const char *pooled[] = {"2147483648", "12345678901", "1.0", "1E3", "2147483648", "-2147483648"};
+    par_array *pool = static_cast<par_array *>(pkdlrf(&ectx, unit, PK_SET_DIANA, PL_NUM)->data);
+    const uint32_t first = static_cast<uint32_t>(phd_node_value(&ectx, node_at(&ectx, unit, D_NUMERI, 6, 8)));
+    for (uint32_t k = 0; k < 6; ++k) {
+        const auto *form = *static_cast<unsigned char **>(bam_get_ptr(&ectx, pool, first + k));
+        ASSERT_NE(form, nullptr) << k;
+        uint8_t expected[48] = {};
+        numdate::evnchn(pooled[k], expected, sizeof expected);
+        EXPECT_EQ(numdate::evncmp(form, expected), 0) << pooled[k];
+    }
+}
+
+// Calls resolve among the visible declarations: the exact pass, the conversion pass, the
+// base unit's tie-breaks, and the reports of a named association or mode gone wrong.
+TEST_F(Analysis, CallsResolveToTheOneSubprogramTheyMean)
+{
+    const char *overloads = "declare\n  n number;\n  d date;\n  s varchar2(10);\n  b boolean;\n  c constant number := 1;\n"
+                            "  function f (x number) return number is begin return 1; end;\n"
+                            "  function f (x varchar2) return varchar2 is begin return 'a'; end;\n"
+                            "  procedure p (a number, b number := 2) is begin null; end;\n"
+                            "  procedure g (x varchar2) is begin null; end;\n"
+                            "  procedure g (x char) is begin null; end;\n"
+                            "  procedure q (x out number) is begin x := 1; end;\n";
+    struct Case {
+        const char *statements;
+        int16_t result;
+        std::vector<Expected> messages;
+    } cases[] = {
+        {"  n := f(n);\n  s := f(d);\n  n := f(1) + 1;\n  p(1);\n  p(b => 1, a => 2);\n  q(n);\n", -1, {}},
+        {"  p(a => 1, 2);\n", -101, {{312, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  p(a => 1, a => 2);\n", -101, {{703, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  p(z => 1);\n", -101, {{306, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  p;\n", -101, {{306, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  g(1);\n", -101, {{307, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  q(c);\n", -101, {{363, 1, 14, 5}, {0, 1, 14, 3}}},
+        {"  s := f(b);\n", -101, {{306, 1, 14, 8}, {0, 1, 14, 3}}},
+        {"  n := nothing(1);\n", -101, {{201, 1, 14, 8}, {0, 1, 14, 3}}},
+        {"  b := n;\n", -101, {{382, 1, 14, 8}, {0, 1, 14, 3}}},
+        {"  if n then null; end if;\n", -101, {{382, 1, 14, 6}, {0, 1, 14, 3}}},
+    };
+    for (const Case &c : cases) {
+        const std::string source = std::string(overloads) + "begin\n" + c.statements + "end;";
+        compile(source);
+        EXPECT_EQ(stored_result(), c.result) << source << "\n" << listing();
+        ASSERT_EQ(seen.size(), c.messages.size()) << source << "\n" << listing();
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].number, c.messages[i].number) << source << "\n" << listing();
+            EXPECT_EQ(seen[i].line, c.messages[i].line) << source << "\n" << listing();
+            EXPECT_EQ(seen[i].column, c.messages[i].column) << source << "\n" << listing();
+        }
+    }
+    // The first case: which f each call chose, and the arguments in formal order.
+    compile(std::string(overloads) + "begin\n" + cases[0].statements + "end;");
+    const inspection open(&ectx, unit);
+    const struct {
+        int line, column, result;
+    } chosen[] = {{14, 8, NUM}, {15, 8, VC2}, {16, 8, NUM}};
+    for (const auto &c : chosen) {
+        const uint32_t call = node_at(&ectx, unit, D_F_CALL, c.line, c.column);
+        ASSERT_NE(call, 0u) << c.line;
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, call)), c.result) << c.line;
+        EXPECT_NE(ptg_nd(&ectx, &pl_diana, call, S_NORMARGLIST), 0u);
+    }
+    const uint32_t named = node_at(&ectx, unit, D_P_CALL, 18, 3);
+    const lis_cell *normal = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, named, S_NORMARGLIST), AS_LIST);
+    ASSERT_TRUE(normal && normal->next);
+    EXPECT_EQ(phd_node_value(&ectx, static_cast<uint32_t>(normal->value)), 2u);
+    EXPECT_EQ(phd_node_value(&ectx, static_cast<uint32_t>(normal->next->value)), 1u);
+    const uint32_t defaulted = node_at(&ectx, unit, D_P_CALL, 17, 3);
+    normal = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, defaulted, S_NORMARGLIST), AS_LIST);
+    ASSERT_TRUE(normal && normal->next);
+    EXPECT_EQ(phd_node_value(&ectx, static_cast<uint32_t>(normal->next->value)), 2u) << "the default fills the gap";
+}
+
+// The base unit's operators: NULL = NULL takes the VARCHAR2 "=", a NUMBER and an integer take
+// the NUMBER "+", two integers the BINARY_INTEGER one, and two QRO_INTEGERs give QRO_INTEGER.
+TEST_F(Analysis, OperatorsOfTheBaseUnitAreChosenByTheirFamilies)
+{
+    ASSERT_EQ(compile("declare\n  n number;\n  i binary_integer;\n  q qro_integer;\n  r qro_integer;\n  b boolean;\n"
+                      "begin\n"
+                      "  b := null = null;\n"  // 8
+                      "  n := n + i;\n"        // 9
+                      "  i := i + 1;\n"        // 10
+                      "  q := q + r;\n"        // 11
+                      "  b := n < 3;\n"        // 12
+                      "end;"),
+              0)
+        << listing();
+    const inspection open(&ectx, unit);
+    const uint32_t equal = node_at(&ectx, unit, D_F_CALL, 8, 8);
+    const uint32_t op = phd_final_designator(&ectx, ptg_nd(&ectx, &pl_diana, equal, A_NAME));
+    const uint32_t header = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, op, S_DEFN), S_SPEC);
+    const uint32_t formal = static_cast<uint32_t>(ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, header, AS_P_), AS_LIST)->value);
+    const uint32_t formal_id = static_cast<uint32_t>(ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, formal, AS_ID), AS_LIST)->value);
+    EXPECT_EQ(family(&ectx, ptg_nd(&ectx, &pl_diana, formal_id, S_OBJ_TY)), VC2);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, equal)), BOOL);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 9, 8))), NUM);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 10, 8))), BINT);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 11, 8))), QINT);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 12, 8))), BOOL);
+}
+
+// Membership and ranges unify their values' types; SQL-only names stay out of procedural code.
+TEST_F(Analysis, ComparisonsAndSqlOnlyNamesGiveTheirMessages)
+{
+    struct Case {
+        const char *statement;
+        int32_t number;
+        int column;
+    } cases[] = {
+        {"b := n in (1, 2, null);", 0, 0},
+        {"b := s between 'a' and 'b';", 0, 0},
+        {"b := b in (sysdate);", 383, 8},
+        {"b := b between sysdate and sysdate;", 392, 8},
+        {"n := rownum;", 204, 8},
+        {"n := level;", 204, 8},
+        {"n := sum(n);", 204, 8},
+        {"n := decode(n, 1, 2);", 204, 8},
+        {"n := sqlcode;", 0, 0},
+    };
+    for (const Case &c : cases) {
+        const std::string source = std::string("declare\n  n number;\n  s varchar2(3);\n  b boolean;\nbegin\n  ") +
+                                   c.statement + "\nend;";
+        compile(source);
+        if (!c.number) {
+            EXPECT_TRUE(seen.empty()) << source << "\n" << listing();
+            continue;
+        }
+        ASSERT_FALSE(seen.empty()) << source;
+        EXPECT_EQ(seen[0].number, c.number) << source << "\n" << listing();
+        EXPECT_EQ(seen[0].line, 6) << source;
+        EXPECT_EQ(seen[0].column, c.column) << source << "\n" << listing();
+    }
+}
+
+// Twenty-five actuals and nine candidates are more than the fixed arrays hold.
+TEST_F(Analysis, LongCallsAndManyCandidatesResolve)
+{
+    std::string source = "declare\n  procedure wide (";
+    std::string call = "  wide(";
+    for (int k = 1; k <= 25; ++k) {
+        source += (k > 1 ? ", a" : "a") + std::to_string(k) + " number";
+        call += (k > 1 ? ", " : "") + std::to_string(k);
+    }
+    source += ") is begin null; end;\n";
+    for (int n = 1; n <= 9; ++n) {
+        source += "  procedure many (";
+        for (int k = 1; k <= n; ++k)
+            source += (k > 1 ? ", b" : "b") + std::to_string(k) + " number";
+        source += ") is begin null; end;\n";
+    }
+    source += "begin\n" + call + ");\n  many(1, 2, 3, 4, 5, 6, 7, 8, 9);\n  many(1);\nend;";
+    ASSERT_EQ(compile(source), 0) << listing();
+    const inspection open(&ectx, unit);
+    for (uint32_t c : nodes_of(&ectx, unit, D_P_CALL)) {
+        const lis_cell *normal = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, c, S_NORMARGLIST), AS_LIST);
+        const lis_cell *actual = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, c, AS_P_ASS), AS_LIST);
+        int counted = 0;
+        for (; normal && actual; normal = normal->next, actual = actual->next, ++counted)
+            EXPECT_EQ(normal->value, actual->value);
+        EXPECT_TRUE(!normal && !actual);
+        EXPECT_GT(counted, 0);
+    }
+}
+
+// Overload lookups by name: a name past 49 characters is resolved only by a declaration of
+// that whole name, never by another that shares its first 49.
+TEST_F(Analysis, ALongNameNeverResolvesToAnotherThatSharesItsStart)
+{
+    ASSERT_EQ(compile("create package k is\n  procedure p (a number);\nend;"), 0) << listing();
+    const inspection open(&ectx, unit);
+    const uint32_t procedure = nodes_of(&ectx, unit, DI_PROC).at(0);
+    const uint8_t codes[2] = {2, 0};
+    const uint32_t flags[1] = {1};
+    uint32_t chosen = 0;
+    uint16_t positions[1] = {}, sql[1] = {}, formals = 0;
+    uint32_t passing[1] = {};
+    int32_t relation = 0;
+    EXPECT_EQ(pciovl_lookup_name(&ectx, "P", 1, 2, &procedure, 1, 1, codes, nullptr, nullptr, flags, &chosen, positions,
+                                 sql, passing, &formals, &relation),
+              -1)
+        << listing();
+    EXPECT_EQ(chosen, procedure);
+    EXPECT_EQ(formals, 1);
+    // Sixty characters whose first 49 are another's: reported, not resolved.
+    const std::string long_name = std::string(49, 'P') + std::string(11, 'Q');
+    chosen = 0;
+    seen.clear();
+    EXPECT_EQ(pciovl_lookup_name(&ectx, long_name.c_str(), 60, 2, &procedure, 1, 1, codes, nullptr, nullptr, flags,
+                                 &chosen, positions, sql, passing, &formals, &relation),
+              3);
+    EXPECT_EQ(chosen, 0u);
+    EXPECT_FALSE(seen.empty());
+}
+
+// Every literal, call and operator of the correct corpus carries its type for the code
+// generator.
+TEST_F(Analysis, EveryExpressionOfTheCorpusIsTyped)
+{
+    load("ACCOUNTS", "create package accounts is\n  subtype code is varchar2(4);\n  limit_value number;\nend;");
+    each_unit(std::string(PH2_STDPKG_DIR) + "/../semantic/tests/corpus/correct.qro",
+              [&](const std::string &title, const std::string &source) {
+                  ASSERT_EQ(compile(source), 0) << title;
+                  const inspection open(&ectx, unit);
+                  for (uint32_t kind : {D_NUMERI, D_STRING, D_F_CALL})
+                      for (uint32_t n : nodes_of(&ectx, unit, kind)) {
+                          // A type's own constraint literals are the declarations' business, a
+                          // pragma's arguments are no expressions, and embedded SQL is typed by
+                          // the SQL analysis.
+                          bool skipped = false;
+                          for (uint32_t up = ptg_nd(&ectx, &pl_diana, n, A_UP); up && !skipped;
+                               up = ptg_nd(&ectx, &pl_diana, up, A_UP)) {
+                              const uint32_t k = trekin(&ectx, up);
+                              skipped = k == D_RANGE || k == D_CONSTR || k == D_PRAGMA || k == Q_SQL_ST;
+                          }
+                          if (skipped)
+                              continue;
+                          EXPECT_NE(expr_type(&ectx, n), 0u) << title << " at " << phdgln(&ectx, n) << ":" << phdgco(&ectx, n);
+                      }
+              });
+}
