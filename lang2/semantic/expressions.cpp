@@ -151,6 +151,19 @@ void name_analysis(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t at
                    uint32_t *analysed)
 {
     psi_engine_context *ectx = ctx->ectx;
+    // Inside a query a name is first a column of its tables.
+    uint32_t column = 0;
+    if (ctx->query_scope && trekin(ectx, node) == DI_U_NAM && (column = ph2_lookup_column(ctx, node)) != 0)
+        pip_store_nd(ectx, &pl_diana, node, S_DEFN, column);
+    if (ctx->query_scope && trekin(ectx, node) == D_S_ED) {
+        const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
+        const uint32_t selector = ptg_nd(ectx, &pl_diana, node, A_D_CHAR);
+        if (prefix && trekin(ectx, prefix) == DI_U_NAM &&
+            (column = ph2_lookup_qualified_column(ctx, prefix, selector)) != 0)
+            pip_store_nd(ectx, &pl_diana, selector, S_DEFN, column);
+    }
+    if (column)
+        return;
     ph2_resolve_name(ctx, node);
     const uint32_t kind = trekin(ectx, node);
     const uint32_t defn = ph2_held_nd(ectx, node, S_DEFN);
@@ -350,6 +363,8 @@ void ph2_analyse_expr_node(ph2_context *ctx, uint32_t node, uint32_t parent, uin
         const uint32_t name = ph2_resolved_attr(ctx, node, A_NAME);
         if (!ctx->sql_clause && ph2_is_sql_only_name(ctx, name))
             ph2_error_image(ctx, 204, 3, name, 0, name);
+        if (ctx->sql_clause && ph2_analyse_group_function(ctx, node))
+            tail_only = true;
         break;
     }
     case D_BINARY:
@@ -699,6 +714,37 @@ int ph2_fold_unary_sign(ph2_context *ctx, uint32_t node, uint32_t parent, uint32
         pip_store_u2(ectx, &pl_diana, folded, S_VALUE, pid_encode_value(ectx, folded, index));
     }
     put_at(ectx, parent, attribute, cell, folded);
+    return 1;
+}
+
+int ph2_analyse_group_function(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t name = ptg_nd(ectx, &pl_diana, node, A_NAME);
+    if (!name || trekin(ectx, name) != DI_U_NAM)
+        return 0;
+    static const char *const numeric[] = {"COUNT", "SUM", "AVG", "STDDEV", "VARIANCE"};
+    const char *text = text_of(ectx, name);
+    bool is_numeric = false;
+    for (const char *n : numeric)
+        is_numeric = is_numeric || strcasecmp(n, text) == 0;
+    const bool extreme = strcasecmp(text, "MIN") == 0 || strcasecmp(text, "MAX") == 0;
+    if (!is_numeric && !extreme)
+        return 0;
+    // A group function over the rows: its argument (a star for COUNT) is an expression of the
+    // query; MIN and MAX keep their argument's type, the others are numbers.
+    const uint32_t actuals = ptg_nd(ectx, &pl_diana, node, AS_P_ASS);
+    lis_cell *list = actuals ? ptglnd(ectx, &pl_diana, actuals, AS_LIST) : nullptr;
+    if (!list || list->next)
+        ph2_error_image(ctx, 306, 3, node, 0, name);
+    if (trekin(ectx, static_cast<uint32_t>(list->value)) != D_ALL)
+        ph2_analyse_expr(ctx, static_cast<uint32_t>(list->value), actuals, AS_LIST, 0, nullptr, list);
+    else if (strcasecmp(text, "COUNT") != 0)
+        ph2_error_image(ctx, 306, 3, node, 0, name);
+    pip_store_ls(ectx, &pl_diana, actuals, AS_LIST, list);
+    const uint32_t argument = static_cast<uint32_t>(list->value);
+    const uint32_t type = extreme ? ph2_name_type(ctx, argument) : predefined(ctx, PH2_TC_NUMBER);
+    store_type(ectx, node, type);
     return 1;
 }
 

@@ -39,6 +39,7 @@ typedef struct ph2_context {
     void *call_candidates;
     uint32_t current_node;           // the element under analysis: the position of internal errors
     pl_library_unit *table_methods_unit;
+    void *query_scope;               // the FROM tables of the query levels under analysis
 } ph2_context;
 
 // Messages of the driver, passed to the host as plain text (message number 0).
@@ -299,6 +300,20 @@ void ph2_set_normal_args(ph2_context *ctx, uint32_t call, uint32_t chosen, uint1
                          const uint32_t *passing, uint16_t formal_count, int32_t relation);
 void ph2_check_comparison(ph2_context *ctx, uint32_t node);
 uint32_t ph2_unify_types(psi_engine_context *ectx, const uint32_t *types, uint32_t count, uint32_t *flags);
+
+// ---- Embedded SQL. A statement under a frame of its own ("SQL Statement ignored" after an
+// error; 1 then, else 0); its analysis; a query's row (its select items, a star expanded into
+// the FROM tables' columns in order); a set operation's row, its branches paired (398, 399); a
+// column name looked up in the FROM tables of the query levels from the innermost out (358
+// when two tables of one level have it), and one qualified by its table's name (414).
+int ph2_analyse_sql_guarded(ph2_context *ctx, uint32_t stmt);
+// COUNT, SUM, AVG, STDDEV, VARIANCE, MIN or MAX applied in a query: typed (1), else 0.
+int ph2_analyse_group_function(ph2_context *ctx, uint32_t node);
+void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt);
+lis_cell *ph2_analyse_query(ph2_context *ctx, uint32_t query);
+lis_cell *ph2_analyse_set_op(ph2_context *ctx, uint32_t node);
+uint32_t ph2_lookup_column(ph2_context *ctx, uint32_t name);
+uint32_t ph2_lookup_qualified_column(ph2_context *ctx, uint32_t prefix, uint32_t selector);
 
 #ifdef __cplusplus
 }

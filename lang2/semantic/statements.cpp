@@ -266,12 +266,9 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
     case Q_FETCH_:
         into_list(ctx, stmt);
         break;
-    case Q_SQL_ST: {
-        const uint32_t inner = ptg_nd(ectx, &pl_diana, stmt, A_STM);
-        if (inner && trekin(ectx, inner) == Q_SELECT)
-            into_list(ctx, inner);
+    case Q_SQL_ST:
+        ph2_analyse_sql_guarded(ctx, stmt);
         break;
-    }
     case D_EXIT:
         exit_stmt(ctx, stmt);
         break;

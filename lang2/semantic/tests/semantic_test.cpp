@@ -7,6 +7,11 @@
 #include "library_cache.h"
 #include "numdate.h"
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -35,6 +40,9 @@ struct Analysis : EngineFixture {
         standard_compiled = pcicmp(&ectx, standard, text.data(), static_cast<uint32_t>(text.size()));
         standard_messages = seen;
         plitblm = load("PLITBLM", read_source(std::string(PH2_STDPKG_DIR) + "/plitblm.qro"));
+        // The tables the sources' embedded SQL names.
+        load("EMP", "create table emp (empno number(4) not null, ename varchar2(10), sal number(7, 2));");
+        load("ACCOUNTS_LIST", "create table accounts_list (id number, title varchar2(30), opened date);");
     }
     // A stored unit of the host's, compiled under its name and owner.
     pl_library_unit *load(const char *name, const std::string &text, const char *owner = "SYS")
@@ -1281,4 +1289,167 @@ TEST_F(Analysis, EveryExpressionOfTheCorpusIsTyped)
                           EXPECT_NE(expr_type(&ectx, n), 0u) << title << " at " << phdgln(&ectx, n) << ":" << phdgco(&ectx, n);
                       }
               });
+}
+
+namespace {
+
+// A column as a database's dictionary describes it, in the dictionary's order.
+struct dictionary_column {
+    std::string name, type;
+};
+
+// The language's spelling of a database column type.
+std::string quarro_type(std::string type, int length)
+{
+    for (char &c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (type.find("char") != std::string::npos || type.find("text") != std::string::npos)
+        return "varchar2(" + std::to_string(length > 0 ? length : 2000) + ")";
+    if (type.find("date") != std::string::npos || type.find("time") != std::string::npos)
+        return "date";
+    return "number";
+}
+
+// The columns of a PostgreSQL table from its information schema; the table's name travels as
+// a bound parameter, so no name can change what the dictionary query does.
+std::vector<dictionary_column> postgres_columns(PGconn *db, const std::string &table)
+{
+    const char *values[1] = {table.c_str()};
+    PGresult *r = PQexecParams(db,
+                               "SELECT column_name, data_type, coalesce(character_maximum_length, 0) "
+                               "FROM information_schema.columns WHERE table_name = $1 ORDER BY ordinal_position",
+                               1, nullptr, values, nullptr, nullptr, 0);
+    std::vector<dictionary_column> out;
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+        out.push_back({PQgetvalue(r, i, 0), quarro_type(PQgetvalue(r, i, 1), std::atoi(PQgetvalue(r, i, 2)))});
+    PQclear(r);
+    return out;
+}
+
+// The columns of a SQLite table from its table_info, the name bound in the same way.
+std::vector<dictionary_column> sqlite_columns(sqlite3 *db, const std::string &table)
+{
+    sqlite3_stmt *st = nullptr;
+    std::vector<dictionary_column> out;
+    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const std::string type = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+        const size_t open = type.find('(');
+        const int length = open == std::string::npos ? 0 : std::atoi(type.c_str() + open + 1);
+        out.push_back({reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), quarro_type(type, length)});
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::string table_source(const std::string &table, const std::vector<dictionary_column> &columns)
+{
+    std::string source = "create table " + table + " (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        source += (i ? ", " : "") + columns[i].name + " " + columns[i].type;
+    return source + ");";
+}
+
+} // namespace
+
+// Embedded SQL against tables a real database describes: PostgreSQL's information schema and
+// SQLite's table_info give the stored table units the host loads, and each statement's checks
+// follow the tables' columns in the databases' own order.
+TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
+{
+    const std::string tag = std::to_string(getpid());
+    // The unit names outlive the test body: the fixture's units keep pointing at them.
+    static std::string names[4];
+    names[0] = "PGA" + tag, names[1] = "PGB" + tag, names[2] = "LTA" + tag, names[3] = "LTB" + tag;
+    const auto create = [](const std::string &first, const std::string &second) {
+        return std::vector<std::string>{"CREATE TABLE " + first + " (id numeric(6), opened date, title varchar(20))",
+                                        "CREATE TABLE " + second + " (code varchar(4), id numeric(6))"};
+    };
+
+    const char *connect = std::getenv("QUENDAL_PG");
+    ASSERT_NE(connect, nullptr) << "QUENDAL_PG names the test server";
+    PGconn *pg = PQconnectdb(connect);
+    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    // PostgreSQL keeps unquoted names in lower case.
+    const auto lower = [](std::string t) {
+        for (char &c : t)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    const std::string hostile = "x'; drop table " + lower(names[0]) + "; --";
+    for (const std::string &sql : create(names[0], names[1]))
+        PQclear(PQexec(pg, sql.c_str()));
+    PQclear(PQexec(pg, ("CREATE TABLE \"" + hostile + "\" (a numeric)").c_str()));
+    const std::vector<std::vector<dictionary_column>> from_postgres = {postgres_columns(pg, lower(names[0])),
+                                                                      postgres_columns(pg, lower(names[1]))};
+    // Reading the dictionary under that name only reads: the first table is still there.
+    EXPECT_EQ(postgres_columns(pg, hostile).size(), 1u);
+    EXPECT_EQ(postgres_columns(pg, lower(names[0])).size(), 3u);
+    for (const std::string &table : {lower(names[0]), lower(names[1]), "\"" + hostile + "\""})
+        PQclear(PQexec(pg, ("DROP TABLE " + table).c_str()));
+    PQfinish(pg);
+
+    sqlite3 *lite = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &lite), SQLITE_OK);
+    for (const std::string &sql : create(names[2], names[3]))
+        ASSERT_EQ(sqlite3_exec(lite, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::vector<std::vector<dictionary_column>> from_sqlite = {sqlite_columns(lite, names[2]),
+                                                                    sqlite_columns(lite, names[3])};
+    sqlite3_close(lite);
+
+    const std::string declare = "declare\n  n number;\n  d date;\n  s varchar2(20);\n  c varchar2(4);\n"
+                                "  type r is record (a number, b date);\n  v r;\nbegin\n";
+    struct Case {
+        std::string statement;
+        int32_t number;  // the first message, 0 for none
+    };
+    const auto cases = [](const std::string &first, const std::string &second) {
+        return std::vector<Case>{
+            // The star lists the first table's columns, then the second's, in the dictionary's order.
+            {"select * into n, d, s, c, n from " + first + ", " + second + " where " + first + ".id = 1;", 0},
+            {"select * into d, n, s, c, n from " + first + ", " + second + ";", 385},
+            {"select * into n, d, s, c from " + first + ", " + second + ";", 393},
+            {"select id into n from " + first + ", " + second + ";", 358},
+            {"select title into s from " + first + ", " + second + " where code = 'a';", 0},
+            {"update " + first + " set nothing = 1;", 417},
+            {"update " + first + " set title = 'a', title = 'b';", 408},
+            {"insert into " + first + " values (1, sysdate);", 395},
+            {"insert into " + first + " values (1, sysdate, 'a');", 0},
+            {"insert into " + first + " select code, id from " + second + ";", 396},
+            {"insert into " + second + " (code, id) select title, id from " + first + ";", 0},
+            {"select id into n from " + first + " union select code, id from " + second + ";", 398},
+            {"select id, opened into v, n from " + first + ";", 385},
+            {"select id, opened into v from " + first + ";", 0},
+            {"delete from " + first + " where title = 'a';", 0},
+        };
+    };
+    const struct {
+        const char *database;
+        const std::vector<std::vector<dictionary_column>> &columns;
+        const std::string &first, &second;
+    } databases[] = {{"postgres", from_postgres, names[0], names[1]}, {"sqlite", from_sqlite, names[2], names[3]}};
+    for (const auto &db : databases) {
+        ASSERT_EQ(db.columns.size(), 2u);
+        ASSERT_EQ(db.columns[0].size(), 3u) << db.database;
+        load(db.first.c_str(), table_source(db.first, db.columns[0]));
+        load(db.second.c_str(), table_source(db.second, db.columns[1]));
+        for (const Case &c : cases(db.first, db.second)) {
+            const std::string source = declare + "  " + c.statement + "\n  n := 1;\nend;";
+            compile(source);
+            if (!c.number) {
+                EXPECT_TRUE(seen.empty()) << db.database << ": " << c.statement << "\n" << listing();
+                continue;
+            }
+            ASSERT_FALSE(seen.empty()) << db.database << ": " << c.statement;
+            EXPECT_EQ(seen[0].number, c.number) << db.database << ": " << c.statement << "\n" << listing();
+            // A fault abandons its statement only, and the statements after it are analysed; a
+            // warning leaves the statement standing.
+            const bool ignored = std::any_of(seen.begin(), seen.end(), [](const reported_message &m) {
+                return m.number == 0 && m.text == "SQL Statement ignored";
+            });
+            EXPECT_EQ(ignored, c.number != 408) << db.database << ": " << c.statement << "\n" << listing();
+        }
+    }
 }
