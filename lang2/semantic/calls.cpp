@@ -66,6 +66,20 @@ lis_cell *overloads_of(ph2_context *ctx, uint32_t name, uint32_t designator)
     }
     if (!out)
         add(first);
+    // A body completing a declaration in view is that declaration, not a second candidate.
+    for (lis_cell **at = &out; *at;) {
+        const auto id = static_cast<uint32_t>((*at)->value);
+        const uint32_t body = ph2_held_nd(ectx, id, A_UP);
+        bool completes = false;
+        for (lis_cell *c = out; c && !completes && body && trekin(ectx, body) == D_S_BODY; c = c->next) {
+            const uint32_t other = ph2_held_nd(ectx, static_cast<uint32_t>(c->value), A_UP);
+            completes = c->value != id && other && trekin(ectx, other) == D_S_DECL && ph2_same_subprogram(ctx, other, body);
+        }
+        if (completes)
+            *at = (*at)->next;
+        else
+            at = &(*at)->next;
+    }
     return out;
 }
 

@@ -315,6 +315,24 @@ lis_cell *ph2_analyse_set_op(ph2_context *ctx, uint32_t node);
 uint32_t ph2_lookup_column(ph2_context *ctx, uint32_t name);
 uint32_t ph2_lookup_qualified_column(ph2_context *ctx, uint32_t prefix, uint32_t selector);
 
+// ---- Purity: five flags (0x1 reads package state, 0x2 writes it, 0x4 reads the database,
+// 0x8 writes it, 0x10 has an OUT or IN OUT formal). What a RESTRICT_REFERENCES pragma allows
+// (0x0F less its restrictions); the pragma naming a subprogram, or 0; what a subprogram may
+// do (the visited list ends recursion); the walk merging what a subtree does into the flags;
+// what a package's own pragma allows its initialisation.
+uint32_t ph2_pragma_purity(psi_engine_context *ectx, uint32_t pragma);
+uint32_t ph2_find_purity_pragma(psi_engine_context *ectx, uint32_t subprogram);
+uint32_t ph2_purity_of(psi_engine_context *ectx, uint32_t subprogram, lis_cell *visited);
+uint32_t ph2_purity_flags(psi_engine_context *ectx, uint32_t subprogram);
+void ph2_purity_walk(psi_engine_context *ectx, uint32_t node, uint32_t *flags, int reading, int writing,
+                     lis_cell *visited, int own);
+uint32_t ph2_package_asserted_purity(psi_engine_context *ectx, uint32_t root);
+// A package body against its specification's RESTRICT_REFERENCES pragmas (452); the purity
+// of its variables' initial values and initialisation part; a packaged cursor's declaration.
+void ph2_check_restrict_refs(ph2_context *ctx, uint32_t specification, uint32_t block);
+uint32_t ph2_package_init_purity(ph2_context *ctx, uint32_t specification, uint32_t block);
+uint32_t ph2_cursor_decl_of(ph2_context *ctx, uint32_t cursor);
+
 #ifdef __cplusplus
 }
 #endif

@@ -147,8 +147,10 @@ void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
     ph2_leave_region(ctx);
     // Each subprogram the specification declares needs its body here.
     const uint32_t declared = spec ? ptg_nd(ectx, &pl_diana, spec, A_UP) : 0;
-    if (block && declared && trekin(ectx, declared) == D_P_DECL)
+    if (block && declared && trekin(ectx, declared) == D_P_DECL) {
         ph2_check_spec_bodies(ctx, ptg_nd(ectx, &pl_diana, declared, A_PACKAG), block);
+        ph2_check_restrict_refs(ctx, ptg_nd(ectx, &pl_diana, declared, A_PACKAG), block);
+    }
     ctx->frame_owner = saved_owner;
     ctx->nesting_level = saved_level;
 }

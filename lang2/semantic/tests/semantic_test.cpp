@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -1452,4 +1453,52 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
             EXPECT_EQ(ignored, c.number != 408) << db.database << ": " << c.statement << "\n" << listing();
         }
     }
+}
+
+// Purity: what a pragma allows, what a body does through what it calls, and a package body
+// checked against its specification's assertions.
+TEST_F(Analysis, PurityIsComputedAndCheckedAgainstTheAssertions)
+{
+    load("PURE", "create package pure is\n  function f return number;\n  pragma restrict_references(f, wnds, rnps);\n"
+                 "  function g return date;\n  function h return number;\n  function loose return number;\n  n number;\nend;");
+    struct Case {
+        const char *function;
+        uint32_t flags;
+    } cases[] = {{"G", 0x4}, {"H", 0xC}, {"F", 0x1}};
+    ASSERT_EQ(compile("create package body pure is\n"
+                      "  function f return number is begin return n; end;\n"
+                      "  function g return date is begin return sysdate; end;\n"
+                      "  function h return number is begin commit; return h + g - g; end;\n"
+                      "  function loose return number is begin return 1; end;\n"
+                      "end;"),
+              1)
+        << "f reads the package's own state against its RNPS\n" << listing();
+    EXPECT_EQ(seen.at(0).number, 452) << listing();
+    {
+        const inspection open(&ectx, unit);
+        for (const Case &c : cases)
+            for (uint32_t body : nodes_of(&ectx, unit, D_S_BODY)) {
+                const uint32_t id = ptg_nd(&ectx, &pl_diana, body, A_D_);
+                if (strcasecmp(ptg_tx(&ectx, &pl_diana, id, L_SYMREP), c.function) == 0) {
+                    EXPECT_EQ(ph2_purity_flags(&ectx, id), c.flags) << c.function;
+                }
+            }
+    }
+    // The specification's own view: the pragma allows 0x0F less 0x8 and 0x1, and a function
+    // without a body may do anything.
+    compile("create package pure2 is\n  function f return number;\n  pragma restrict_references(f, wnds, rnps);\nend;");
+    {
+        const inspection open(&ectx, unit);
+        EXPECT_EQ(ph2_pragma_purity(&ectx, nodes_of(&ectx, unit, D_PRAGMA).at(0)), 0x06u);
+        EXPECT_EQ(ph2_purity_flags(&ectx, nodes_of(&ectx, unit, DI_FUNCT).at(0)), 0x1Fu);
+    }
+    // A function within its assertion passes, until the package's initialisation breaks it.
+    load("CLEAN", "create package clean is\n  function f return number;\n  pragma restrict_references(f, wnds);\nend;");
+    EXPECT_EQ(compile("create package body clean is\n  function f return number is begin return 1; end;\nend;"), 0)
+        << listing();
+    compile("create package body clean is\n  function f return number is begin return 1; end;\n"
+            "begin\n  delete from emp;\nend;");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 452);
+    EXPECT_EQ(seen[0].line, 2) << "at the function's body";
 }
