@@ -69,11 +69,53 @@ uint32_t builtin_purity(psi_engine_context *ectx, uint32_t id)
     return 0;
 }
 
+bool is_own_specification(psi_engine_context *ectx, pl_library_unit *unit);
+
+// The body designator that completes a subprogram of the specification of the package body
+// being compiled: same name and as many formals; 0 for none.
+uint32_t completing_body(psi_engine_context *ectx, uint32_t id)
+{
+    if (!is_own_specification(ectx, pk_unit_of_node(ectx, id)))
+        return 0;
+    const auto formals = [&](uint32_t designator) {
+        const uint32_t header = header_of(ectx, designator);
+        int n = 0;
+        for (const lis_cell *p = header && ph2_holds(ectx, header, AS_P_) ? ptglnd(ectx, &pl_diana, header, AS_P_) : nullptr;
+             p; p = p->next)
+            ++n;
+        return n;
+    };
+    const uint32_t root = pl_udp(ectx, ectx->unit);
+    const uint32_t block = ph2_held_nd(ectx, ph2_held_nd(ectx, root, A_UNIT_B), A_BLOCK_);
+    const uint32_t items = ph2_held_nd(ectx, block, AS_ITEM);
+    for (const lis_cell *c = items ? ptglnd(ectx, &pl_diana, items, AS_LIST) : nullptr; c; c = c->next) {
+        const auto item = static_cast<uint32_t>(c->value);
+        const uint32_t designator = trekin(ectx, item) == D_S_BODY ? ph2_held_nd(ectx, item, A_D_) : 0;
+        if (designator && trekin(ectx, designator) == trekin(ectx, id) &&
+            strcasecmp(text_of(ectx, designator), text_of(ectx, id)) == 0 && formals(designator) == formals(id))
+            return designator;
+    }
+    return 0;
+}
+
 void walk(psi_engine_context *ectx, uint32_t node, uint32_t *flags, int reading, int writing, lis_cell *visited, int own);
 
 void walk_read(psi_engine_context *ectx, uint32_t node, uint32_t *flags, lis_cell *visited, int own)
 {
     walk(ectx, node, flags, 1, 0, visited, own);
+}
+
+// Whether a unit is the specification of the package body being compiled.
+bool is_own_specification(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    if (!ectx->unit || !unit || unit->kind != 9)
+        return false;
+    if (unit == ectx->unit->specification)
+        return true;
+    const uint32_t root = pl_udp(ectx, ectx->unit);
+    const uint32_t body = root ? ph2_held_nd(ectx, root, A_UNIT_B) : 0;
+    const uint32_t id = body && trekin(ectx, body) == D_P_BODY ? ph2_held_nd(ectx, body, A_ID) : 0;
+    return id && unit->name && strcasecmp(text_of(ectx, id), unit->name) == 0;
 }
 
 // A name's definition lies in a unit whose state says what a read or write of it touches.
@@ -115,18 +157,14 @@ void name_rule(psi_engine_context *ectx, uint32_t name, uint32_t *flags, int rea
         if (own && unit == ectx->unit)
             return;
     }
-    if (own && (unit == ectx->unit || (ectx->unit && unit == ectx->unit->specification) ||
-                (state == 9 && ectx->unit && ectx->unit->kind == 11 && unit->name && ectx->unit->name &&
-                 strcasecmp(unit->name, ectx->unit->name) == 0)))
+    if (own && (unit == ectx->unit || is_own_specification(ectx, unit)))
         return;
     if ((definition >> 16) == ectx->base_unit_slot)
         return;
     if (trekin(ectx, definition) != DI_VAR && trekin(ectx, definition) != DI_CONST)
         return;
     // The specification of the body being compiled asserts nothing over its own body.
-    const bool own_specification = ectx->unit && (unit == ectx->unit->specification ||
-                                                  (ectx->unit->kind == 11 && unit->name && ectx->unit->name &&
-                                                   strcasecmp(unit->name, ectx->unit->name) == 0));
+    const bool own_specification = is_own_specification(ectx, unit);
     if (state == 9 && unit != ectx->unit && !own_specification)
         *flags |= ph2_package_asserted_purity(ectx, pl_udp(ectx, unit));
     if (reading)
@@ -186,6 +224,31 @@ void walk(psi_engine_context *ectx, uint32_t node, uint32_t *flags, int reading,
         call_rule(ectx, node, flags, visited, own);
         return;
     case D_RAISE:
+        return;
+    case D_FOR:
+    case D_REVERS:
+        walk_read(ectx, ph2_held_nd(ectx, node, A_D_R_), flags, visited, own);
+        return;
+    case D_GOTO:
+        walk_read(ectx, ph2_held_nd(ectx, node, A_NAME), flags, visited, own);
+        return;
+    case D_INDEXE:
+        walk(ectx, ph2_held_nd(ectx, node, A_NAME), flags, reading, writing, visited, own);
+        walk_read(ectx, ph2_held_nd(ectx, node, AS_EXP), flags, visited, own);
+        walk_read(ectx, ph2_held_nd(ectx, node, AS_P_ASS), flags, visited, own);
+        return;
+    case D_RETURN:
+        walk_read(ectx, ph2_held_nd(ectx, node, A_EXP_VO), flags, visited, own);
+        return;
+    case D_VAR:
+        walk_read(ectx, ph2_held_nd(ectx, node, A_OBJECT), flags, visited, own);
+        return;
+    case D_WHILE:
+    case Q_SET_CL:
+        walk_read(ectx, ph2_held_nd(ectx, node, A_EXP), flags, visited, own);
+        return;
+    case Q_ALIAS_:
+        walk(ectx, ph2_held_nd(ectx, node, A_NAME), flags, reading, writing, visited, own);
         return;
     case D_S_ED:
     case DI_U_NAM:
@@ -291,7 +354,7 @@ uint32_t ph2_find_purity_pragma(psi_engine_context *ectx, uint32_t subprogram)
     const uint32_t decls = ph2_held_nd(ectx, spec, AS_DECL1);
     for (const lis_cell *c = decls ? ptglnd(ectx, &pl_diana, decls, AS_LIST) : nullptr; c; c = c->next) {
         const auto d = static_cast<uint32_t>(c->value);
-        if (trekin(ectx, d) != D_PRAGMA || std::strcmp(text_of(ectx, ptg_nd(ectx, &pl_diana, d, A_ID)), "RESTRICT_REFERENCES") != 0)
+        if (trekin(ectx, d) != D_PRAGMA || strcasecmp(text_of(ectx, ptg_nd(ectx, &pl_diana, d, A_ID)), "RESTRICT_REFERENCES") != 0)
             continue;
         const lis_cell *arguments = ptglnd(ectx, &pl_diana, d, AS_P_ASS);
         const uint32_t first = arguments ? static_cast<uint32_t>(arguments->value) : 0;
@@ -321,7 +384,12 @@ uint32_t ph2_purity_of(psi_engine_context *ectx, uint32_t subprogram, lis_cell *
     const bool located = ph2_held_u4(ectx, node, S_LOCATI) != 0;
     if ((node >> 16) == ectx->base_unit_slot || (spec && (spec >> 16) == ectx->base_unit_slot))
         return builtin_purity(ectx, node);
-    const uint32_t body = ph2_held_nd(ectx, node, S_BODY);
+    uint32_t body = ph2_held_nd(ectx, node, S_BODY);
+    if (!body) {
+        // A subprogram of the specification whose body is being compiled has its body here.
+        if (const uint32_t completion = completing_body(ectx, node))
+            body = ph2_held_nd(ectx, completion, A_UP);
+    }
     const uint32_t block = body && trekin(ectx, body) == D_BLOCK ? body : ph2_held_nd(ectx, body, A_BLOCK_);
     if (!block || trekin(ectx, block) != D_BLOCK) {
         const uint32_t pragma = (spec || located) && k != D_DEF_OP ? ph2_find_purity_pragma(ectx, node) : 0;
@@ -357,7 +425,7 @@ uint32_t ph2_package_asserted_purity(psi_engine_context *ectx, uint32_t root)
     const uint32_t decls = ph2_held_nd(ectx, spec, AS_DECL1);
     for (const lis_cell *c = decls ? ptglnd(ectx, &pl_diana, decls, AS_LIST) : nullptr; c; c = c->next) {
         const auto d = static_cast<uint32_t>(c->value);
-        if (trekin(ectx, d) != D_PRAGMA || std::strcmp(text_of(ectx, ptg_nd(ectx, &pl_diana, d, A_ID)), "RESTRICT_REFERENCES") != 0)
+        if (trekin(ectx, d) != D_PRAGMA || strcasecmp(text_of(ectx, ptg_nd(ectx, &pl_diana, d, A_ID)), "RESTRICT_REFERENCES") != 0)
             continue;
         const lis_cell *arguments = ptglnd(ectx, &pl_diana, d, AS_P_ASS);
         const uint32_t first = arguments ? static_cast<uint32_t>(arguments->value) : 0;
@@ -420,14 +488,28 @@ void ph2_check_restrict_refs(ph2_context *ctx, uint32_t specification, uint32_t 
     for (const lis_cell *c = decls ? ptglnd(ectx, &pl_diana, decls, AS_LIST) : nullptr; c; c = c->next) {
         const auto pragma = static_cast<uint32_t>(c->value);
         if (trekin(ectx, pragma) != D_PRAGMA ||
-            std::strcmp(text_of(ectx, ptg_nd(ectx, &pl_diana, pragma, A_ID)), "RESTRICT_REFERENCES") != 0)
+            strcasecmp(text_of(ectx, ptg_nd(ectx, &pl_diana, pragma, A_ID)), "RESTRICT_REFERENCES") != 0)
             continue;
         const lis_cell *arguments = ptglnd(ectx, &pl_diana, pragma, AS_P_ASS);
         const uint32_t first = arguments ? static_cast<uint32_t>(arguments->value) : 0;
         if (!first || trekin(ectx, first) != DI_U_NAM)
             pppjmp(ectx, 20701, pragma, 0);
+        uint32_t named = ph2_held_nd(ectx, first, S_DEFN);
+        if (!named) {
+            // The specification's analysis leaves the name as written: it names the package
+            // or the latest subprogram or cursor of that name declared before the pragma.
+            const uint32_t package = ph2_held_nd(ectx, ph2_held_nd(ectx, specification, A_UP), A_ID);
+            const bool package_named = package && strcasecmp(text_of(ectx, package), text_of(ectx, first)) == 0;
+            if (package_named)
+                named = package;
+            for (const lis_cell *e = decls ? ptglnd(ectx, &pl_diana, decls, AS_LIST) : nullptr; e && e != c && !package_named;
+                 e = e->next) {
+                const uint32_t designator = ph2_held_nd(ectx, static_cast<uint32_t>(e->value), A_D_);
+                if (designator && strcasecmp(text_of(ectx, designator), text_of(ectx, first)) == 0)
+                    named = designator;
+            }
+        }
         const uint32_t allowed = ph2_pragma_purity(ectx, pragma);
-        const uint32_t named = ph2_held_nd(ectx, first, S_DEFN);
         if (named && trekin(ectx, named) == DI_PACKA) {
             if (package_flags() & ~allowed)
                 ph2_error_image(ctx, 452, 3, pragma, 0, first);

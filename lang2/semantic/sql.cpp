@@ -109,9 +109,11 @@ pl_library_unit *resolve_table(ph2_context *ctx, uint32_t name)
         abandon(ctx);
     if (!table_of(ectx, unit))
         ph2_error_image(ctx, 356, 3, name, 0, name);
-    // The name denotes the stored table, as a name of any other stored unit does.
-    if (ph2_holds(ectx, last, S_DEFN))
-        pip_store_nd(ectx, &pl_diana, last, S_DEFN, hsh_decode_unit_ids(ectx, unit));
+    // The name denotes the stored table (its identifier, else the created table itself).
+    if (ph2_holds(ectx, last, S_DEFN)) {
+        const uint32_t id = hsh_decode_unit_ids(ectx, unit);
+        pip_store_nd(ectx, &pl_diana, last, S_DEFN, id ? id : table_of(ectx, unit));
+    }
     ph2_note_dependency(ctx, ectx->unit, unit);
     return unit;
 }

@@ -1468,7 +1468,7 @@ TEST_F(Analysis, PurityIsComputedAndCheckedAgainstTheAssertions)
     ASSERT_EQ(compile("create package body pure is\n"
                       "  function f return number is begin return n; end;\n"
                       "  function g return date is begin return sysdate; end;\n"
-                      "  function h return number is begin commit; return h + g - g; end;\n"
+                      "  function h return number is d date := g; begin commit; return h; end;\n"
                       "  function loose return number is begin return 1; end;\n"
                       "end;"),
               1)
