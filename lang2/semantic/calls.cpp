@@ -8,17 +8,6 @@
 
 namespace {
 
-void *call_alloc(psi_engine_context *ectx, size_t size, const char *tag)
-{
-    return kghalp(ectx->kctx, ectx->call_heap, static_cast<uint32_t>(size ? size : 1), 1, nullptr, tag);
-}
-
-const char *text_of(psi_engine_context *ectx, uint32_t node)
-{
-    const char *t = node && ph2_holds(ectx, node, L_SYMREP) ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
-    return t ? t : "";
-}
-
 bool overloadable(uint32_t kind)
 {
     return kind == D_DEF_OP || kind == DI_FUNCT || kind == DI_PROC || kind == QI_CURSO;
@@ -159,7 +148,7 @@ uint16_t ph2_call_candidates(ph2_context *ctx, uint32_t name, uint32_t **candida
         ++count;
     if (!count)
         return 0;
-    *candidates = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * count, count > 8 ? "ph2ogc:cands" : "ph2ogc"));
+    *candidates = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * count, count > 8 ? "ph2ogc:cands" : "ph2ogc"));
     uint16_t i = 0;
     for (const lis_cell *c = list; c; c = c->next)
         (*candidates)[i++] = static_cast<uint32_t>(c->value);
@@ -188,7 +177,7 @@ void ph2_set_normal_args(ph2_context *ctx, uint32_t call, uint32_t chosen, uint1
         phd_copy_attrs(ectx, &pl_diana, designator, kind == DI_U_NAM ? DI_U_BLT : D_USED_B);
         used_builtin = trekin(ectx, designator) == D_USED_B;
     }
-    auto *normal = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * formal_count, formal_count > 20 ? "ph2oss:snor" : "ph2oss"));
+    auto *normal = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * formal_count, formal_count > 20 ? "ph2oss:snor" : "ph2oss"));
     uint16_t i = 0;
     for (const lis_cell *c = ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, call, AS_P_ASS), AS_LIST);
          c && i < actual_count; c = c->next, ++i) {
@@ -223,7 +212,7 @@ void ph2_set_normal_args(ph2_context *ctx, uint32_t call, uint32_t chosen, uint1
             const uint32_t dk = trekin(ectx, def);
             result = dk == DI_TYPE || dk == DI_SUBTY ? ph2_held_nd(ectx, def, S_T_SPEC) : ph2_held_nd(ectx, def, S_BASE_T);
         }
-        const std::string optext = text_of(ectx, designator);
+        const std::string optext = ph2_text_of(ectx, designator);
             if (used_builtin && result && trekin(ectx, result) == Q_NUMBER && formal_count <= 2 && formal_count > 0 &&
             (optext == "+" || optext == "-" || optext == "*")) {
             const uint32_t qro = predefined(ctx, PH2_TC_QRO_INTEGER), bin = predefined(ctx, PH2_TC_BINARY_INTEGER);
@@ -249,19 +238,19 @@ void ph2_resolve_call(ph2_context *ctx, uint32_t call, uint32_t context_flags)
     for (const lis_cell *c = actuals; c; c = c->next)
         ++n;
     const bool big = n > 20;
-    auto *types = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * n, big ? "ph2orc:diana_types" : "ph2orc"));
-    auto *names = static_cast<const char **>(call_alloc(ectx, sizeof(char *) * n, big ? "ph2orc:assoc_names" : "ph2orc"));
-    auto *lengths = static_cast<int32_t *>(call_alloc(ectx, sizeof(int32_t) * n, big ? "ph2orc:assoc_lengths" : "ph2orc"));
-    auto *flags = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * n, big ? "ph2orc:arg_flags" : "ph2orc"));
-    auto *positions = static_cast<uint16_t *>(call_alloc(ectx, sizeof(uint16_t) * n, big ? "ph2orc:out_ords" : "ph2orc"));
-    auto *passing = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * n, big ? "ph2orc:out_arg_flags" : "ph2orc"));
+    auto *types = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * n, big ? "ph2orc:diana_types" : "ph2orc"));
+    auto *names = static_cast<const char **>(ph2_call_alloc(ectx, sizeof(char *) * n, big ? "ph2orc:assoc_names" : "ph2orc"));
+    auto *lengths = static_cast<int32_t *>(ph2_call_alloc(ectx, sizeof(int32_t) * n, big ? "ph2orc:assoc_lengths" : "ph2orc"));
+    auto *flags = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * n, big ? "ph2orc:arg_flags" : "ph2orc"));
+    auto *positions = static_cast<uint16_t *>(ph2_call_alloc(ectx, sizeof(uint16_t) * n, big ? "ph2orc:out_ords" : "ph2orc"));
+    auto *passing = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * n, big ? "ph2orc:out_arg_flags" : "ph2orc"));
     uint16_t i = 0;
     for (const lis_cell *c = actuals; c; c = c->next, ++i) {
         uint32_t actual = static_cast<uint32_t>(c->value);
         names[i] = "";
         lengths[i] = 0;
         if (trekin(ectx, actual) == D_ASSOC) {
-            names[i] = text_of(ectx, ptg_nd(ectx, &pl_diana, actual, A_D_));
+            names[i] = ph2_text_of(ectx, ptg_nd(ectx, &pl_diana, actual, A_D_));
             lengths[i] = static_cast<int32_t>(std::strlen(names[i]));
             actual = ptg_nd(ectx, &pl_diana, actual, A_ACTUAL);
         }
@@ -286,7 +275,7 @@ void ph2_resolve_call(ph2_context *ctx, uint32_t call, uint32_t context_flags)
     }
     if (n > formals_room)
         formals_room = n;
-    auto *sql_types = static_cast<uint16_t *>(call_alloc(ectx, sizeof(uint16_t) * formals_room, big ? "ph2orc:out_sqlts" : "ph2orc"));
+    auto *sql_types = static_cast<uint16_t *>(ph2_call_alloc(ectx, sizeof(uint16_t) * formals_room, big ? "ph2orc:out_sqlts" : "ph2orc"));
     const int32_t result = ph2ovl_resolve(ectx, &ctx->call_candidates, call, nullptr, context_flags, candidates,
                                           candidate_count, n, types, nullptr, names, lengths, flags, &chosen,
                                           positions, sql_types, passing, &formal_count, &relation);
@@ -421,7 +410,7 @@ void ph2_check_comparison(ph2_context *ctx, uint32_t node)
     };
     if (kind == D_F_CALL) {
         pip_store_nd(ectx, &pl_diana, node, S_EXP_TY, boolean);
-        const char *op = text_of(ectx, phd_final_designator(ectx, ph2_resolved_attr(ctx, node, A_NAME)));
+        const char *op = ph2_text_of(ectx, phd_final_designator(ectx, ph2_resolved_attr(ctx, node, A_NAME)));
         static const char *const ops[] = {"=", "!=", "<", ">", "<=", ">=", "=ALL", "!=ALL", "<ALL", ">ALL", "<=ALL",
                                           ">=ALL", "ANY", "=ANY", "!=ANY", ">ANY", "<ANY", ">=ANY", "<=ANY", "SOME",
                                           "=SOME", "!=SOME", ">SOME", "<SOME", ">=SOME", "<=SOME"};
@@ -461,7 +450,7 @@ void ph2_check_comparison(ph2_context *ctx, uint32_t node)
             uint32_t count = 1;
             for (const lis_cell *c = elements; c; c = c->next)
                 ++count;
-            auto *types = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * count, count > 20 ? "ph2odd:unify" : "ph2odd"));
+            auto *types = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * count, count > 20 ? "ph2odd:unify" : "ph2odd"));
             types[0] = type_of(left);
             uint32_t i = 1;
             for (const lis_cell *c = elements; c; c = c->next)
@@ -490,7 +479,7 @@ void ph2_check_comparison(ph2_context *ctx, uint32_t node)
             ++rows;
         }
         uint32_t unified = 0;
-        auto *types = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * (rows + 1), rows + 1 > 20 ? "ph2odd:unify" : "ph2odd"));
+        auto *types = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * (rows + 1), rows + 1 > 20 ? "ph2odd:unify" : "ph2odd"));
         uint32_t column = 0;
         for (const lis_cell *c = columns; c; c = c->next, ++column) {
             types[0] = type_of(static_cast<uint32_t>(c->value));

@@ -16,12 +16,6 @@ uint32_t predefined(ph2_context *ctx, int entry)
     return ph2_predef_spec(ctx->ectx, entry);
 }
 
-const char *text_of(psi_engine_context *ectx, uint32_t node)
-{
-    const char *t = node && ph2_holds(ectx, node, L_SYMREP) ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
-    return t ? t : "";
-}
-
 uint32_t node_at(psi_engine_context *ectx, uint32_t parent, uint32_t attribute, lis_cell *cell)
 {
     return cell ? static_cast<uint32_t>(cell->value) : parent ? ptg_nd(ectx, &pl_diana, parent, attribute) : 0;
@@ -78,7 +72,7 @@ uint32_t new_literal(psi_engine_context *ectx, uint32_t like, const char *text)
 void string_literal(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
-    const char *text = text_of(ectx, node);
+    const char *text = ph2_text_of(ectx, node);
     pl_library_unit *unit = pk_unit_of_node(ectx, node);
     pl_part_ref *texts = unit ? pkdlrf(ectx, unit, PK_SET_DIANA, PL_STR) : nullptr;
     if (texts && ph2_holds(ectx, node, S_VALUE))
@@ -185,7 +179,7 @@ void name_analysis(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t at
         const uint32_t d = ph2_held_nd(ectx, designator, S_DEFN);
         const uint32_t dk = d ? trekin(ectx, d) : 0;
         if (designator && trekin(ectx, designator) == DI_U_NAM &&
-            (dk == DI_TYPE || (dk == DI_SUBTY && strcmp(text_of(ectx, d), "ROWID") != 0)))
+            (dk == DI_TYPE || (dk == DI_SUBTY && strcmp(ph2_text_of(ectx, d), "ROWID") != 0)))
             ph2_error(ctx, 330, 3, designator, 0);
     }
     const uint32_t h = ph2_held_nd(ectx, designator, S_DEFN);
@@ -456,7 +450,7 @@ void ph2_analyse_call(ph2_context *ctx, uint32_t node)
     const uint32_t name = ptg_nd(ectx, &pl_diana, node, A_NAME);
     const lis_cell *actuals = ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, node, AS_P_ASS), AS_LIST);
     const uint32_t operator_name = name && trekin(ectx, name) == D_USED_O ? name : 0;
-    const char *op = text_of(ectx, operator_name);
+    const char *op = ph2_text_of(ectx, operator_name);
     if (operator_name && strcasecmp(op, "EXISTS") == 0) {
         if (!actuals || trekin(ectx, static_cast<uint32_t>(actuals->value)) != Q_SUBQUE)
             ph2_error(ctx, 326, 3, node, 0);
@@ -464,7 +458,7 @@ void ph2_analyse_call(ph2_context *ctx, uint32_t node)
     } else {
         uint32_t g = name && trekin(ectx, name) == Q_LINK ? ptg_nd(ectx, &pl_diana, name, A_NAME) : name;
         g = phd_final_designator(ectx, g);
-        const char *gt = text_of(ectx, g);
+        const char *gt = ph2_text_of(ectx, g);
         const uint32_t gd = ph2_held_nd(ectx, g, S_DEFN);
         pl_library_unit *gu = gd ? pk_unit_of_node(ectx, gd) : nullptr;
         if ((strcasecmp(gt, "CURRVAL") == 0 || strcasecmp(gt, "NEXTVAL") == 0) && gu && gu->kind == 6) {
@@ -526,7 +520,7 @@ void ph2_start_resolution(ph2_context *ctx, uint32_t node, uint32_t flag)
     }
     if (kind == D_F_CALL) {
         const uint32_t designator = phd_final_designator(ectx, ptg_nd(ectx, &pl_diana, node, A_NAME));
-        if (ph2_held_nd(ectx, designator, S_DEFN) && strcasecmp(text_of(ectx, designator), "ROWID") == 0) {
+        if (ph2_held_nd(ectx, designator, S_DEFN) && strcasecmp(ph2_text_of(ectx, designator), "ROWID") == 0) {
             pip_store_nd(ectx, &pl_diana, node, S_EXP_TY, phd_expr_type(ectx, designator));
             const uint32_t list = pid_alloc_node(ectx, &pl_diana, DS_EXP, static_cast<uint16_t>(node >> 16));
             pip_store_nd(ectx, &pl_diana, node, S_NORMARGLIST, list);
@@ -724,7 +718,7 @@ int ph2_analyse_group_function(ph2_context *ctx, uint32_t node)
     if (!name || trekin(ectx, name) != DI_U_NAM)
         return 0;
     static const char *const numeric[] = {"COUNT", "SUM", "AVG", "STDDEV", "VARIANCE"};
-    const char *text = text_of(ectx, name);
+    const char *text = ph2_text_of(ectx, name);
     bool is_numeric = false;
     for (const char *n : numeric)
         is_numeric = is_numeric || strcasecmp(n, text) == 0;
@@ -778,7 +772,7 @@ int ph2_is_sql_only_name(ph2_context *ctx, uint32_t node)
     static const char *const names[] = {"DECODE", "EXISTS", "DUMP", "=ANY", "!=ANY", "<ANY", ">ANY", ">=ANY",
                                         "<=ANY", "VSIZE", "LEVEL", "ROWID", "ROWLABEL", "ROWNUM", "MIN", "MAX",
                                         "AVG", "STDDEV", "VARIANCE", "SUM", "COUNT"};
-    const char *text = text_of(ectx, node);
+    const char *text = ph2_text_of(ectx, node);
     for (const char *n : names)
         if (strcasecmp(n, text) == 0)
             return 1;
@@ -796,7 +790,7 @@ int ph2_is_sql_banned_call(ph2_context *ctx, uint32_t node)
         definition = ph2_held_nd(ectx, node, S_DEFN);
     else
         return 0;
-    const char *text = text_of(ectx, node);
+    const char *text = ph2_text_of(ectx, node);
     if (definition && (definition >> 16) == ectx->base_unit_slot)
         return strcasecmp(text, "SQLERRM") == 0 || strcasecmp(text, "SQLCODE") == 0;
     if (strcasecmp(text, "NEXTVAL") == 0 || strcasecmp(text, "CURRVAL") == 0)

@@ -104,17 +104,6 @@ struct ovl_record {
     uint8_t conversion_pass;
 };
 
-void *call_alloc(psi_engine_context *ectx, size_t size, const char *tag)
-{
-    return kghalp(ectx->kctx, ectx->call_heap, static_cast<uint32_t>(size ? size : 1), 1, nullptr, tag);
-}
-
-const char *text_of(psi_engine_context *ectx, uint32_t node)
-{
-    const char *t = node && ph2_holds(ectx, node, L_SYMREP) ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
-    return t ? t : "";
-}
-
 // The header of a subprogram identifier: its S_SPEC, else the header of its declaration.
 uint32_t header_of(psi_engine_context *ectx, uint32_t id)
 {
@@ -206,7 +195,7 @@ void formals_of(psi_engine_context *ectx, candidate_slot &c, uint16_t count_want
         ++declared;
     c.formal_count = variadic ? count_wanted : declared;
     c.formals = static_cast<formal_slot *>(
-        call_alloc(ectx, sizeof(formal_slot) * (c.formal_count > declared ? c.formal_count : declared), "ph2os:PH2OALLOC"));
+        ph2_call_alloc(ectx, sizeof(formal_slot) * (c.formal_count > declared ? c.formal_count : declared), "ph2os:PH2OALLOC"));
     uint16_t k = 0;
     for (const lis_cell *p = params; p && k < (variadic && c.formal_count < declared ? c.formal_count : declared);
          p = p->next, ++k) {
@@ -217,7 +206,7 @@ void formals_of(psi_engine_context *ectx, candidate_slot &c, uint16_t count_want
         c.formals[k].mode = trekin(ectx, decl);
     }
     if (variadic && declared && c.formal_count > declared) {
-        const bool decode = strcasecmp(text_of(ectx, c.node), "DECODE") == 0;
+        const bool decode = strcasecmp(ph2_text_of(ectx, c.node), "DECODE") == 0;
         const uint16_t group = decode ? 2 : 1;
         for (uint16_t s = declared; s < c.formal_count; ++s)
             c.formals[s] = c.formals[declared - group + (s - declared) % group];
@@ -253,7 +242,7 @@ void match_ordinary(psi_engine_context *ectx, ovl_record &r, candidate_slot &c)
         for (; k < c.formal_count; ++k) {
             const uint32_t id = static_cast<uint32_t>(lis_first_value(
                 ectx, ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, c.formals[k].formal, AS_ID), AS_LIST)));
-            const char *t = text_of(ectx, id);
+            const char *t = ph2_text_of(ectx, id);
             if (strlen(t) == static_cast<size_t>(r.name_lengths[i]) && strncasecmp(t, r.actual_names[i], strlen(t)) == 0)
                 break;
         }
@@ -669,7 +658,7 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
         pppjmp(ectx, 22701, call, 0);
     ovl_record *r = record_slot && *record_slot ? static_cast<ovl_record *>(*record_slot) : nullptr;
     if (!r) {
-        r = static_cast<ovl_record *>(call_alloc(ectx, sizeof(ovl_record), "ph2ovldf"));
+        r = static_cast<ovl_record *>(ph2_call_alloc(ectx, sizeof(ovl_record), "ph2ovldf"));
         if (record_slot)
             *record_slot = r;
     }
@@ -681,11 +670,11 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
     if (name)
         r->name = name;
     else if (call)
-        r->name = text_of(ectx, phd_final_designator(ectx, ptg_nd(ectx, &pl_diana, call, A_NAME)));
+        r->name = ph2_text_of(ectx, phd_final_designator(ectx, ptg_nd(ectx, &pl_diana, call, A_NAME)));
     else
-        r->name = candidate_count ? text_of(ectx, candidates[0]) : "";
-    auto *nodes = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * actual_count, "ph2os:PH2OALLOC"));
-    auto *types = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * actual_count, "ph2os:PH2OALLOC"));
+        r->name = candidate_count ? ph2_text_of(ectx, candidates[0]) : "";
+    auto *nodes = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * actual_count, "ph2os:PH2OALLOC"));
+    auto *types = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * actual_count, "ph2os:PH2OALLOC"));
     uint16_t i = 0;
     for (const lis_cell *c = call ? ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, call, AS_P_ASS), AS_LIST) : nullptr;
          c && i < actual_count; c = c->next)
@@ -707,8 +696,8 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
     r->actual_names = actual_names ? actual_names : nullptr;
     r->name_lengths = name_lengths;
     r->actual_flags = actual_flags;
-    auto *names = static_cast<const char **>(call_alloc(ectx, sizeof(char *) * actual_count, "ph2os:PH2OALLOC"));
-    auto *lengths = static_cast<int32_t *>(call_alloc(ectx, sizeof(int32_t) * actual_count, "ph2os:PH2OALLOC"));
+    auto *names = static_cast<const char **>(ph2_call_alloc(ectx, sizeof(char *) * actual_count, "ph2os:PH2OALLOC"));
+    auto *lengths = static_cast<int32_t *>(ph2_call_alloc(ectx, sizeof(int32_t) * actual_count, "ph2os:PH2OALLOC"));
     for (i = 0; i < actual_count; ++i) {
         names[i] = actual_names && actual_names[i] ? actual_names[i] : no_name;
         lengths[i] = name_lengths ? name_lengths[i] : no_length;
@@ -716,7 +705,7 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
     r->actual_names = names;
     r->name_lengths = lengths;
     r->candidates = static_cast<candidate_slot *>(
-        call_alloc(ectx, sizeof(candidate_slot) * candidate_count, "ph2os:PH2OALLOC"));
+        ph2_call_alloc(ectx, sizeof(candidate_slot) * candidate_count, "ph2os:PH2OALLOC"));
     for (uint16_t n = 0; n < candidate_count; ++n) {
         candidate_slot &c = r->candidates[n];
         c.node = candidates[n];
@@ -724,7 +713,7 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
         if (kind != D_DEF_OP && kind != D_USED_B && kind != DI_FUNCT && kind != DI_PROC && kind != QI_CURSO)
             c.status |= ST_NOT_CALLABLE;
         if (c.status & ST_OUT) {
-            c.formals = static_cast<formal_slot *>(call_alloc(ectx, sizeof(formal_slot), "ph2os:PH2OALLOC"));
+            c.formals = static_cast<formal_slot *>(ph2_call_alloc(ectx, sizeof(formal_slot), "ph2os:PH2OALLOC"));
             continue;
         }
         const bool variadic = phd_special_builtin(ectx, c.node, call) != 0;
@@ -788,10 +777,10 @@ int32_t pciovl_lookup_name(psi_engine_context *ectx, const char *name, uint32_t 
     const uint32_t n = length < 49 ? length : 49;
     std::memcpy(buffer, name ? name : "", n);
     buffer[n] = 0;
-    uint32_t *kept = static_cast<uint32_t *>(call_alloc(ectx, sizeof(uint32_t) * candidate_count, "ph2os:PH2OALLOC"));
+    uint32_t *kept = static_cast<uint32_t *>(ph2_call_alloc(ectx, sizeof(uint32_t) * candidate_count, "ph2os:PH2OALLOC"));
     uint16_t count = 0;
     for (uint16_t k = 0; k < candidate_count; ++k) {
-        const char *t = text_of(ectx, candidates[k]);
+        const char *t = ph2_text_of(ectx, candidates[k]);
         if (length <= 49 || (strlen(t) == length && strncasecmp(t, name, length) == 0))
             kept[count++] = candidates[k];
     }

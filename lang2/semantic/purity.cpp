@@ -12,12 +12,6 @@ namespace {
 
 constexpr uint32_t READS_PACKAGE = 0x1, WRITES_PACKAGE = 0x2, READS_DATABASE = 0x4, WRITES_DATABASE = 0x8, OUT_FORMAL = 0x10;
 
-const char *text_of(psi_engine_context *ectx, uint32_t node)
-{
-    const char *t = node && ph2_holds(ectx, node, L_SYMREP) ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
-    return t ? t : "";
-}
-
 uint8_t unit_state(psi_engine_context *ectx, uint32_t node)
 {
     pl_library_unit *unit = node ? pk_unit_of_node(ectx, node) : nullptr;
@@ -57,7 +51,7 @@ bool has_out_formal(psi_engine_context *ectx, uint32_t id)
 
 uint32_t builtin_purity(psi_engine_context *ectx, uint32_t id)
 {
-    const char *name = text_of(ectx, id);
+    const char *name = ph2_text_of(ectx, id);
     for (const char *n : {"USERENV", "USER", "UID", "SYSDATE"})
         if (std::strcmp(n, name) == 0)
             return READS_DATABASE;
@@ -92,7 +86,7 @@ uint32_t completing_body(psi_engine_context *ectx, uint32_t id)
         const auto item = static_cast<uint32_t>(c->value);
         const uint32_t designator = trekin(ectx, item) == D_S_BODY ? ph2_held_nd(ectx, item, A_D_) : 0;
         if (designator && trekin(ectx, designator) == trekin(ectx, id) &&
-            strcasecmp(text_of(ectx, designator), text_of(ectx, id)) == 0 && formals(designator) == formals(id))
+            strcasecmp(ph2_text_of(ectx, designator), ph2_text_of(ectx, id)) == 0 && formals(designator) == formals(id))
             return designator;
     }
     return 0;
@@ -115,7 +109,7 @@ bool is_own_specification(psi_engine_context *ectx, pl_library_unit *unit)
     const uint32_t root = pl_udp(ectx, ectx->unit);
     const uint32_t body = root ? ph2_held_nd(ectx, root, A_UNIT_B) : 0;
     const uint32_t id = body && trekin(ectx, body) == D_P_BODY ? ph2_held_nd(ectx, body, A_ID) : 0;
-    return id && unit->name && strcasecmp(text_of(ectx, id), unit->name) == 0;
+    return id && unit->name && strcasecmp(ph2_text_of(ectx, id), unit->name) == 0;
 }
 
 // A name's definition lies in a unit whose state says what a read or write of it touches.
@@ -178,7 +172,7 @@ void call_rule(psi_engine_context *ectx, uint32_t call, uint32_t *flags, lis_cel
     const uint32_t name = ptg_nd(ectx, &pl_diana, call, A_NAME);
     const uint32_t designator = name ? phd_final_designator(ectx, name) : 0;
     const uint32_t callee = ph2_held_nd(ectx, designator, S_DEFN);
-    const char *text = text_of(ectx, designator);
+    const char *text = ph2_text_of(ectx, designator);
     if (name && trekin(ectx, name) == D_S_ED && (!std::strcmp(text, "NEXTVAL") || !std::strcmp(text, "CURRVAL"))) {
         walk_read(ectx, ptg_nd(ectx, &pl_diana, name, A_NAME), flags, visited, own);
         return;
@@ -327,7 +321,7 @@ uint32_t ph2_pragma_purity(psi_engine_context *ectx, uint32_t pragma)
     uint32_t flags = 0x0F;
     for (const lis_cell *a = arguments->next; a; a = a->next) {
         // A restriction is written as a name or as a string.
-        const char *text = text_of(ectx, static_cast<uint32_t>(a->value));
+        const char *text = ph2_text_of(ectx, static_cast<uint32_t>(a->value));
         if (!strcasecmp(text, "WNDS"))
             flags &= ~WRITES_DATABASE;
         else if (!strcasecmp(text, "WNPS"))
@@ -354,7 +348,7 @@ uint32_t ph2_find_purity_pragma(psi_engine_context *ectx, uint32_t subprogram)
     const uint32_t decls = ph2_held_nd(ectx, spec, AS_DECL1);
     for (const lis_cell *c = decls ? ptglnd(ectx, &pl_diana, decls, AS_LIST) : nullptr; c; c = c->next) {
         const auto d = static_cast<uint32_t>(c->value);
-        if (trekin(ectx, d) != D_PRAGMA || strcasecmp(text_of(ectx, ptg_nd(ectx, &pl_diana, d, A_ID)), "RESTRICT_REFERENCES") != 0)
+        if (trekin(ectx, d) != D_PRAGMA || strcasecmp(ph2_text_of(ectx, ptg_nd(ectx, &pl_diana, d, A_ID)), "RESTRICT_REFERENCES") != 0)
             continue;
         const lis_cell *arguments = ptglnd(ectx, &pl_diana, d, AS_P_ASS);
         const uint32_t first = arguments ? static_cast<uint32_t>(arguments->value) : 0;
@@ -425,7 +419,7 @@ uint32_t ph2_package_asserted_purity(psi_engine_context *ectx, uint32_t root)
     const uint32_t decls = ph2_held_nd(ectx, spec, AS_DECL1);
     for (const lis_cell *c = decls ? ptglnd(ectx, &pl_diana, decls, AS_LIST) : nullptr; c; c = c->next) {
         const auto d = static_cast<uint32_t>(c->value);
-        if (trekin(ectx, d) != D_PRAGMA || strcasecmp(text_of(ectx, ptg_nd(ectx, &pl_diana, d, A_ID)), "RESTRICT_REFERENCES") != 0)
+        if (trekin(ectx, d) != D_PRAGMA || strcasecmp(ph2_text_of(ectx, ptg_nd(ectx, &pl_diana, d, A_ID)), "RESTRICT_REFERENCES") != 0)
             continue;
         const lis_cell *arguments = ptglnd(ectx, &pl_diana, d, AS_P_ASS);
         const uint32_t first = arguments ? static_cast<uint32_t>(arguments->value) : 0;
@@ -488,7 +482,7 @@ void ph2_check_restrict_refs(ph2_context *ctx, uint32_t specification, uint32_t 
     for (const lis_cell *c = decls ? ptglnd(ectx, &pl_diana, decls, AS_LIST) : nullptr; c; c = c->next) {
         const auto pragma = static_cast<uint32_t>(c->value);
         if (trekin(ectx, pragma) != D_PRAGMA ||
-            strcasecmp(text_of(ectx, ptg_nd(ectx, &pl_diana, pragma, A_ID)), "RESTRICT_REFERENCES") != 0)
+            strcasecmp(ph2_text_of(ectx, ptg_nd(ectx, &pl_diana, pragma, A_ID)), "RESTRICT_REFERENCES") != 0)
             continue;
         const lis_cell *arguments = ptglnd(ectx, &pl_diana, pragma, AS_P_ASS);
         const uint32_t first = arguments ? static_cast<uint32_t>(arguments->value) : 0;
@@ -499,13 +493,13 @@ void ph2_check_restrict_refs(ph2_context *ctx, uint32_t specification, uint32_t 
             // The specification's analysis leaves the name as written: it names the package
             // or the latest subprogram or cursor of that name declared before the pragma.
             const uint32_t package = ph2_held_nd(ectx, ph2_held_nd(ectx, specification, A_UP), A_ID);
-            const bool package_named = package && strcasecmp(text_of(ectx, package), text_of(ectx, first)) == 0;
+            const bool package_named = package && strcasecmp(ph2_text_of(ectx, package), ph2_text_of(ectx, first)) == 0;
             if (package_named)
                 named = package;
             for (const lis_cell *e = decls ? ptglnd(ectx, &pl_diana, decls, AS_LIST) : nullptr; e && e != c && !package_named;
                  e = e->next) {
                 const uint32_t designator = ph2_held_nd(ectx, static_cast<uint32_t>(e->value), A_D_);
-                if (designator && strcasecmp(text_of(ectx, designator), text_of(ectx, first)) == 0)
+                if (designator && strcasecmp(ph2_text_of(ectx, designator), ph2_text_of(ectx, first)) == 0)
                     named = designator;
             }
         }

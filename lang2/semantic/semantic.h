@@ -312,6 +312,15 @@ int ph2_analyse_group_function(ph2_context *ctx, uint32_t node);
 void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt);
 lis_cell *ph2_analyse_query(ph2_context *ctx, uint32_t query);
 lis_cell *ph2_analyse_set_op(ph2_context *ctx, uint32_t node);
+// One SELECT's query expression (Q_EXPR_S): its FROM scope, WHERE and select items.
+lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression);
+// A SELECT's INTO list against its row; the INTO check itself (393 count, 385 a target the
+// item cannot reach or a record among several, 428 none; targets analysed unless resolved);
+// an UPDATE's SET clauses against its table (417, 408); two names of one column (408).
+void ph2_analyse_select_into(ph2_context *ctx, uint32_t select, lis_cell *row);
+void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, int resolved, uint32_t statement);
+void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql);
+void ph2_check_dup_columns(ph2_context *ctx, lis_cell *columns);
 uint32_t ph2_lookup_column(ph2_context *ctx, uint32_t name);
 uint32_t ph2_lookup_qualified_column(ph2_context *ctx, uint32_t prefix, uint32_t selector);
 

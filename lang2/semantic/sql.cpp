@@ -17,12 +17,6 @@ struct query_scope {
     uint32_t names[32];
 };
 
-const char *text_of(psi_engine_context *ectx, uint32_t node)
-{
-    const char *t = node && ph2_holds(ectx, node, L_SYMREP) ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
-    return t ? t : "";
-}
-
 lis_cell *cell(psi_engine_context *ectx, uint32_t value, lis_cell *next)
 {
     return lis_new_value_cell(ectx, static_cast<lis_cell_store *>(ectx->list_cells), value, next);
@@ -162,8 +156,9 @@ lis_cell *star_columns(ph2_context *ctx, const query_scope *scope)
 
 lis_cell *select_list(ph2_context *ctx, uint32_t query);
 
-// One SELECT's query expression: its FROM scope, WHERE, and select items (a star expanded).
-lis_cell *query_expression(ph2_context *ctx, uint32_t expression)
+} // namespace
+
+extern "C" lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t table_expression = ph2_held_nd(ectx, expression, A_EXP);
@@ -197,6 +192,8 @@ lis_cell *query_expression(ph2_context *ctx, uint32_t expression)
     return result;
 }
 
+namespace {
+
 lis_cell *select_list(ph2_context *ctx, uint32_t query)
 {
     psi_engine_context *ectx = ctx->ectx;
@@ -204,7 +201,7 @@ lis_cell *select_list(ph2_context *ctx, uint32_t query)
     if (kind == Q_SUBQUE || kind == Q_SELECT)
         return select_list(ctx, ph2_held_nd(ectx, query, A_EXP));
     if (kind == Q_EXPR_S)
-        return query_expression(ctx, query);
+        return ph2_analyse_select(ctx, query);
     if (kind == Q_BINARY)
         return ph2_analyse_set_op(ctx, query);
     return nullptr;
@@ -220,7 +217,9 @@ uint32_t count_of(const lis_cell *list)
 
 // The INTO targets against the row: a single record takes the row's fields; otherwise one
 // target for each item, each reachable from its item.
-void check_into(ph2_context *ctx, lis_cell *row, uint32_t into, uint32_t statement)
+} // namespace
+
+extern "C" void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, int resolved, uint32_t statement)
 {
     psi_engine_context *ectx = ctx->ectx;
     lis_cell *targets = into ? ptglnd(ectx, &pl_diana, into, AS_LIST) : nullptr;
@@ -228,7 +227,7 @@ void check_into(ph2_context *ctx, lis_cell *row, uint32_t into, uint32_t stateme
         ph2_error(ctx, 428, 3, statement, 0);
     const uint8_t saved = ctx->in_into_list;
     ctx->in_into_list = 1;
-    for (lis_cell *t = targets; t; t = t->next)
+    for (lis_cell *t = targets; t && !resolved; t = t->next)
         ph2_analyse_into_target(ctx, static_cast<uint32_t>(t->value), nullptr);
     ctx->in_into_list = saved;
     const uint32_t count = count_of(targets);
@@ -254,6 +253,8 @@ void check_into(ph2_context *ctx, lis_cell *row, uint32_t into, uint32_t stateme
     if (r)
         ph2_error(ctx, 393, 3, statement, 0);
 }
+
+namespace {
 
 pl_library_unit *target_table(ph2_context *ctx, uint32_t name)
 {
@@ -281,13 +282,11 @@ void insert_stmt(ph2_context *ctx, uint32_t stmt)
             if (!column)
                 ph2_error_image(ctx, 390, 3, name, 0, name);
             pip_store_nd(ectx, &pl_diana, name, S_DEFN, column);
-            for (lis_cell *e = columns; e; e = e->next)
-                if (e->value == column)
-                    ph2_error_image(ctx, 408, 2, name, 0, name);
             lis_cell *n = cell(ectx, column, nullptr);
             (tail ? tail->next : columns) = n;
             tail = n;
         }
+        ph2_check_dup_columns(ctx, ptglnd(ectx, &pl_diana, named, AS_LIST));
     } else {
         each_column(ectx, table_of(ectx, unit), [&](uint32_t id) {
             lis_cell *n = cell(ectx, id, nullptr);
@@ -324,9 +323,12 @@ void insert_stmt(ph2_context *ctx, uint32_t stmt)
     }
 }
 
-void update_stmt(ph2_context *ctx, uint32_t stmt)
+} // namespace
+
+extern "C" void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql)
 {
     psi_engine_context *ectx = ctx->ectx;
+    const uint32_t stmt = ptg_nd(ectx, &pl_diana, sql, A_STM);
     pl_library_unit *unit = target_table(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
     query_scope *scope = static_cast<query_scope *>(ctx->query_scope);
     const uint32_t clauses = ph2_held_nd(ectx, stmt, AS_SET_C);
@@ -352,6 +354,8 @@ void update_stmt(ph2_context *ctx, uint32_t stmt)
         ph2_analyse_condition(ctx, stmt, A_EXP_VO, 2);
     ctx->query_scope = scope->parent;
 }
+
+namespace {
 
 void delete_stmt(ph2_context *ctx, uint32_t stmt)
 {
@@ -400,7 +404,7 @@ uint32_t ph2_lookup_column(ph2_context *ctx, uint32_t name)
         uint32_t found = 0;
         for (uint16_t t = 0; t < scope->count; ++t) {
             const uint32_t column = column_named(ctx, scope->tables[t], name);
-            if (column && found && strcasecmp(text_of(ectx, name), "ROWLABEL") != 0)
+            if (column && found && strcasecmp(ph2_text_of(ectx, name), "ROWLABEL") != 0)
                 ph2_error_image(ctx, 358, 3, name, 0, name);
             if (column && !found)
                 found = column;
@@ -437,17 +441,14 @@ void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt)
     const uint32_t saved_block = ctx->innermost_block;
     ctx->sql_clause = 1;
     switch (inner ? trekin(ectx, inner) : 0) {
-    case Q_SELECT: {
-        lis_cell *row = select_list(ctx, inner);
-        if (ph2_held_nd(ectx, inner, AS_INTO_))
-            check_into(ctx, row, ptg_nd(ectx, &pl_diana, inner, AS_INTO_), stmt);
+    case Q_SELECT:
+        ph2_analyse_select_into(ctx, inner, select_list(ctx, inner));
         break;
-    }
     case Q_INSERT:
         insert_stmt(ctx, inner);
         break;
     case Q_UPDATE:
-        update_stmt(ctx, inner);
+        ph2_analyse_update_set(ctx, stmt);
         break;
     case Q_DELETE:
         delete_stmt(ctx, inner);
@@ -457,6 +458,24 @@ void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt)
     }
     ctx->sql_clause = 0;
     ctx->innermost_block = saved_block;
+}
+
+void ph2_analyse_select_into(ph2_context *ctx, uint32_t select, lis_cell *row)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (ph2_held_nd(ectx, select, AS_INTO_))
+        ph2_check_into(ctx, row, ptg_nd(ectx, &pl_diana, select, AS_INTO_), 0, ptg_nd(ectx, &pl_diana, select, A_UP));
+}
+
+void ph2_check_dup_columns(ph2_context *ctx, lis_cell *columns)
+{
+    for (const lis_cell *a = columns; a; a = a->next)
+        for (const lis_cell *b = a->next; b; b = b->next) {
+            const auto later = static_cast<uint32_t>(b->value);
+            const uint32_t entity = ph2_name_attr_of(ctx, later);
+            if (entity && entity == ph2_name_attr_of(ctx, static_cast<uint32_t>(a->value)))
+                ph2_error_image(ctx, 408, 2, later, 0, later);
+        }
 }
 
 int ph2_analyse_sql_guarded(ph2_context *ctx, uint32_t stmt)

@@ -1082,6 +1082,23 @@ TEST_F(Analysis, LiteralsAreTypedAndFolded)
     }
 }
 
+// A NUMBER literal of 95 digits: its pool entry is its number form as the number library
+// makes it, copied by the form's own length, never past the conversion area.
+TEST_F(Analysis, ALongNumberLiteralKeepsItsFormOnly)
+{
+    const std::string digits(95, '7');
+    ASSERT_EQ(compile("declare\n  a number;\nbegin\n  a := " + digits + ";\nend;"), 0) << listing();
+    const inspection open(&ectx, unit);
+    const uint32_t literal = node_at(&ectx, unit, D_NUMERI, 4, 8);
+    par_array *pool = static_cast<par_array *>(pkdlrf(&ectx, unit, PK_SET_DIANA, PL_NUM)->data);
+    const auto *form = *static_cast<unsigned char **>(bam_get_ptr(&ectx, pool, phd_node_value(&ectx, literal)));
+    uint8_t expected[48] = {};
+    numdate::evnchn(digits.c_str(), expected, sizeof expected);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form[0], expected[0]);
+    EXPECT_EQ(numdate::evncmp(form, expected), 0);
+}
+
 // Calls resolve among the visible declarations: the exact pass, the conversion pass, the
 // base unit's tie-breaks, and the reports of a named association or mode gone wrong.
 TEST_F(Analysis, CallsResolveToTheOneSubprogramTheyMean)
