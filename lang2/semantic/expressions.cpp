@@ -413,7 +413,7 @@ void ph2_analyse_expr_node(ph2_context *ctx, uint32_t node, uint32_t parent, uin
             application(ctx, node);
         switch (trekin(ectx, node)) {
         case D_ATTRIB:
-            store_type(ectx, node, ph2_name_type(ctx, node));
+            ph2_analyse_attribute(ctx, node);
             break;
         case D_INDEXE:
             break;
@@ -709,6 +709,56 @@ int ph2_fold_unary_sign(ph2_context *ctx, uint32_t node, uint32_t parent, uint32
     }
     put_at(ectx, parent, attribute, cell, folded);
     return 1;
+}
+
+void ph2_analyse_attribute(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!node || trekin(ectx, node) != D_ATTRIB)
+        pppjmp(ectx, 20801, node, 0);
+    const uint32_t attribute = ptg_nd(ectx, &pl_diana, node, A_ID);
+    const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
+    if (ctx->sql_clause)
+        ph2_error(ctx, 229, 3, attribute, 0);
+    const char *text = ph2_text_of(ectx, attribute);
+    const bool cursor_attribute = !strcasecmp(text, "NOTFOUND") || !strcasecmp(text, "FOUND") ||
+                                  !strcasecmp(text, "ISOPEN") || !strcasecmp(text, "ROWCOUNT");
+    // SQL% is the implicit cursor of the last SQL statement, which no declaration names.
+    const bool implicit = prefix && trekin(ectx, prefix) == DI_U_NAM && !strcasecmp(ph2_text_of(ectx, prefix), "SQL") &&
+                          !ptg_nd(ectx, &pl_diana, prefix, S_DEFN);
+    if (implicit && !cursor_attribute)
+        ph2_error_image(ctx, 207, 3, attribute, 0, attribute);
+    uint32_t designator = 0;
+    if (!implicit && prefix) {
+        ph2_resolve_name(ctx, prefix);
+        designator = trekin(ectx, prefix) == D_S_ED ? ptg_nd(ectx, &pl_diana, prefix, A_D_CHAR) : prefix;
+    }
+    const uint32_t definition = ph2_held_nd(ectx, designator, S_DEFN);
+    const uint32_t kind = definition ? trekin(ectx, definition) : 0;
+    if (!strcasecmp(text, "LAST")) {
+        if (kind != DI_TYPE && kind != DI_SUBTY)
+            ph2_error_image(ctx, 309, 3, designator, 0, designator);
+        const uint32_t spec = ph2_held_nd(ectx, definition, S_T_SPEC);
+        const uint32_t range = spec && trekin(ectx, spec) == D_CONSTR ? ph2_held_nd(ectx, spec, S_CONSTR)
+                               : spec && trekin(ectx, spec) == D_INTEGE ? ph2_held_nd(ectx, spec, A_RANGE)
+                                                                        : 0;
+        if (!range || trekin(ectx, range) != D_RANGE)
+            ph2_error_image(ctx, 311, 3, designator, 0, designator);
+        store_type(ectx, node, ph2_held_nd(ectx, range, S_BASE_T));
+        if (const uint32_t upper = ph2_held_nd(ectx, range, A_EXP2))
+            if (ph2_holds(ectx, node, S_VALUE) && ph2_holds(ectx, upper, S_VALUE))
+                pip_store_u2(ectx, &pl_diana, node, S_VALUE, ptg_u2(ectx, &pl_diana, upper, S_VALUE));
+        return;
+    }
+    if (!cursor_attribute)
+        ph2_error_image(ctx, 208, 3, attribute, 0, attribute);
+    if (!implicit) {
+        const uint32_t type = kind == QI_CURSO ? 0 : ph2_held_nd(ectx, definition, S_OBJ_TY);
+        const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
+        if (kind != QI_CURSO && !(root && trekin(ectx, root) == Q_CURSOR))
+            ph2_error_image(ctx, 324, 3, designator ? designator : node, 0, designator ? designator : node);
+    }
+    store_type(ectx, node, predefined(ctx, !strcasecmp(text, "ROWCOUNT") ? PH2_TC_BINARY_INTEGER : PH2_TC_BOOLEAN));
 }
 
 int ph2_analyse_group_function(ph2_context *ctx, uint32_t node)

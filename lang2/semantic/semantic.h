@@ -307,6 +307,10 @@ uint32_t ph2_unify_types(psi_engine_context *ectx, const uint32_t *types, uint32
 // column name looked up in the FROM tables of the query levels from the innermost out (358
 // when two tables of one level have it), and one qualified by its table's name (414).
 int ph2_analyse_sql_guarded(ph2_context *ctx, uint32_t stmt);
+// An attribute in an expression: LAST of a type with a range, a cursor's or the implicit
+// cursor's FOUND, NOTFOUND, ISOPEN (BOOLEAN) and ROWCOUNT (BINARY_INTEGER); 229 inside SQL,
+// 207, 208, 309, 311, 324.
+void ph2_analyse_attribute(ph2_context *ctx, uint32_t node);
 // COUNT, SUM, AVG, STDDEV, VARIANCE, MIN or MAX applied in a query: typed (1), else 0.
 int ph2_analyse_group_function(ph2_context *ctx, uint32_t node);
 void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt);

@@ -1519,3 +1519,37 @@ TEST_F(Analysis, PurityIsComputedAndCheckedAgainstTheAssertions)
     EXPECT_EQ(seen[0].number, 452);
     EXPECT_EQ(seen[0].line, 2) << "at the function's body";
 }
+
+// Attributes in expressions: the implicit cursor's ROWCOUNT is BINARY_INTEGER and a declared
+// cursor's FOUND is BOOLEAN; FOUND of a procedure is 324 and any attribute inside SQL is 229.
+TEST_F(Analysis, AttributesAreTypedAndCheckedByTheirPrefixes)
+{
+    const char *declare = "declare\n  n number;\n  b boolean;\n  cursor c is select empno from emp;\n"
+                          "  procedure p is begin null; end;\nbegin\n  ";
+    struct Case {
+        const char *statement;
+        int32_t number;
+        int entry;  // the attribute's type, for a clean case
+    } cases[] = {
+        {"n := sql%rowcount;", 0, BINT},
+        {"b := c%found;", 0, BOOL},
+        {"b := sql%notfound;", 0, BOOL},
+        {"b := p%found;", 324, 0},
+        {"b := sql%last;", 207, 0},
+        {"b := c%nothing;", 208, 0},
+        {"select count(*) into n from emp where c%isopen;", 229, 0},
+    };
+    for (const Case &c : cases) {
+        compile(std::string(declare) + c.statement + "\nend;");
+        if (c.number) {
+            ASSERT_FALSE(seen.empty()) << c.statement;
+            EXPECT_EQ(seen[0].number, c.number) << c.statement << "\n" << listing();
+            continue;
+        }
+        EXPECT_TRUE(seen.empty()) << c.statement << "\n" << listing();
+        const inspection open(&ectx, unit);
+        const std::vector<uint32_t> attributes = nodes_of(&ectx, unit, D_ATTRIB);
+        ASSERT_EQ(attributes.size(), 1u) << c.statement;
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, attributes[0])), c.entry) << c.statement;
+    }
+}
