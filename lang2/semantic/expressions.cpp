@@ -761,6 +761,43 @@ void ph2_analyse_attribute(ph2_context *ctx, uint32_t node)
     store_type(ectx, node, predefined(ctx, !strcasecmp(text, "ROWCOUNT") ? PH2_TC_BINARY_INTEGER : PH2_TC_BOOLEAN));
 }
 
+uint32_t ph2_percent_type(ph2_context *ctx, uint32_t prefix)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (ctx->sql_clause)
+        pppjmp(ectx, 20815, prefix, 0);
+    const uint32_t saved_link = ctx->database_link;
+    ctx->sql_clause = 8;
+    if (prefix && trekin(ectx, prefix) == Q_LINK) {
+        ctx->database_link = ptg_nd(ectx, &pl_diana, prefix, A_ID);
+        prefix = ptg_nd(ectx, &pl_diana, prefix, A_NAME);
+    }
+    ph2_resolve_name(ctx, prefix);
+    ctx->database_link = saved_link;
+    ctx->sql_clause = 0;
+    const uint32_t definition = ph2_held_nd(ectx, phd_final_designator(ectx, prefix), S_DEFN);
+    if (!definition || trekin(ectx, definition) != DI_VAR)
+        ph2_error_image(ctx, 206, 3, prefix, 0, prefix);
+    return ph2_expr_type(ctx, definition, prefix);
+}
+
+uint32_t ph2_attribute_type(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!node || trekin(ectx, node) != D_ATTRIB)
+        pppjmp(ectx, 20802, node, 0);
+    const uint32_t attribute = ptg_nd(ectx, &pl_diana, node, A_ID);
+    const char *text = ph2_text_of(ectx, attribute);
+    uint32_t type = 0;
+    if (!strcasecmp(text, "TYPE"))
+        type = ph2_percent_type(ctx, ptg_nd(ectx, &pl_diana, node, A_NAME));
+    // A row type is the declaration analysis's, which builds it from its table or cursor.
+    else if (strcasecmp(text, "ROWTYPE") != 0)
+        ph2_error_image(ctx, 208, 3, attribute, 0, attribute);
+    store_type(ectx, node, type);
+    return type;
+}
+
 int ph2_analyse_group_function(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;

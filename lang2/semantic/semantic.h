@@ -311,6 +311,10 @@ int ph2_analyse_sql_guarded(ph2_context *ctx, uint32_t stmt);
 // cursor's FOUND, NOTFOUND, ISOPEN (BOOLEAN) and ROWCOUNT (BINARY_INTEGER); 229 inside SQL,
 // 207, 208, 309, 311, 324.
 void ph2_analyse_attribute(ph2_context *ctx, uint32_t node);
+// A type attribute: %TYPE of a variable (206 for anything else) gives its type; %ROWTYPE
+// gives 0 here (208 for any other attribute).
+uint32_t ph2_attribute_type(ph2_context *ctx, uint32_t node);
+uint32_t ph2_percent_type(ph2_context *ctx, uint32_t prefix);
 // COUNT, SUM, AVG, STDDEV, VARIANCE, MIN or MAX applied in a query: typed (1), else 0.
 int ph2_analyse_group_function(ph2_context *ctx, uint32_t node);
 void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt);

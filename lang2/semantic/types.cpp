@@ -163,6 +163,8 @@ void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec)
         pppjmp(ectx, 21005, spec, 0);
     const uint32_t mark = ptg_nd(ectx, &pl_diana, spec, A_NAME);
     // The TYPE and ROWTYPE attributes are typed by the attribute analysis.
+    if (mark && trekin(ectx, mark) == D_ATTRIB)
+        ph2_attribute_type(ctx, mark);
     if (!mark || trekin(ectx, mark) == D_ATTRIB)
         return;
     const uint32_t decl = ph2_resolve_type_mark(ctx, mark, 3);

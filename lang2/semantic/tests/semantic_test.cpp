@@ -1539,6 +1539,11 @@ TEST_F(Analysis, AttributesAreTypedAndCheckedByTheirPrefixes)
         {"b := c%nothing;", 208, 0},
         {"select count(*) into n from emp where c%isopen;", 229, 0},
     };
+    // %TYPE takes a variable's type; a constant's is refused.
+    compile("declare\n  k constant number := 1;\n  v k%type;\nbegin null; end;");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 206) << listing();
+    EXPECT_EQ(compile("declare\n  k number := 1;\n  v k%type;\nbegin null; end;"), 0) << listing();
     for (const Case &c : cases) {
         compile(std::string(declare) + c.statement + "\nend;");
         if (c.number) {
