@@ -178,7 +178,11 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body)
         // A subprogram unit is its own specification.
         const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_D_);
         ph2_link_spec_body(ctx, id, id, ptg_nd(ectx, &pl_diana, body, A_HEADER), ptg_nd(ectx, &pl_diana, body, A_BLOCK_));
+        // The unit's own name is seen inside it, so that it may call itself.
+        ph2_enter_region(ctx);
+        ph2_declare_name(ctx, id);
         ph2_analyse_subprog_body(ctx, body);
+        ph2_leave_region(ctx);
         break;
     }
     case D_P_DECL:
