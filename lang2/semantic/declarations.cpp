@@ -43,6 +43,13 @@ void object_decl(ph2_context *ctx, uint32_t decl)
         ph2_error(ctx, 994, 3, decl, 0);
     if (!constant && !value && is_not_null(ectx, type_mark) && !(up && trekin(ectx, up) == Q_TABLE))
         ph2_error(ctx, 218, 2, decl, 0);
+    // The value is seen before the names it initialises are declared.
+    if (value) {
+        const bool typed = type_mark && trekin(ectx, type_mark) != Q_TABLE;
+        lis_cell *expected =
+            typed ? lis_new_value_cell(ectx, static_cast<lis_cell_store *>(ectx->list_cells), type_mark, nullptr) : nullptr;
+        ph2_analyse_expr(ctx, value, decl, A_OBJECT, typed, expected, nullptr);
+    }
     for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {
         const uint32_t id = static_cast<uint32_t>(c->value);
         const uint32_t kind = trekin(ectx, id);
@@ -396,7 +403,11 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
         }
         break;
     case D_PRAGMA:
-        ph2_analyse_pragma(ctx, decl);
+        // STANDARD's own pragmas describe its built-in subprograms.
+        if (ectx->unit && ectx->unit->name && strcasecmp(ectx->unit->name, "STANDARD") == 0)
+            ph2_analyse_base_pragma(ctx, decl);
+        else
+            ph2_analyse_pragma(ctx, decl);
         break;
     case D_S_DECL:
         ph2_analyse_subprog_decl(ctx, decl);
@@ -514,6 +525,15 @@ uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header)
             const uint32_t declared = declaration ? trekin(ectx, declaration) : 0;
             const uint32_t type =
                 declared == DI_TYPE || declared == DI_SUBTY ? ptg_nd(ectx, &pl_diana, declaration, S_T_SPEC) : 0;
+            if (ptg_nd(ectx, &pl_diana, parameter, A_EXP_VO)) {
+                // A default is seen from where the subprogram is declared, as its mark is.
+                lis_cell *expected =
+                    type ? lis_new_value_cell(ectx, static_cast<lis_cell_store *>(ectx->list_cells), type, nullptr) : nullptr;
+                ctx->current_region = ctx->symbols->parents[inside] ? ctx->symbols->parents[inside] : inside;
+                ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, parameter, A_EXP_VO), parameter, A_EXP_VO, type != 0,
+                                 expected, nullptr);
+                ctx->current_region = inside;
+            }
             const uint32_t value = ptg_nd(ectx, &pl_diana, parameter, A_EXP_VO);
             const uint32_t mode = trekin(ectx, parameter);
             for (lis_cell *c = ptglnd(ectx, &pl_diana, parameter, AS_ID); c; c = c->next) {

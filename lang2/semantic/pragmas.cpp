@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -126,6 +127,58 @@ void ph2_analyse_pragma(ph2_context *ctx, uint32_t pragma)
     } else if (named(ectx, id, "INTERFACE")) {
         interface_pragma(ctx, pragma, arguments);
     }
+}
+
+void ph2_analyse_base_pragma(ph2_context *ctx, uint32_t pragma)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t id = ptg_nd(ectx, &pl_diana, pragma, A_ID);
+    if (!id || trekin(ectx, id) != DI_U_NAM)
+        pppjmp(ectx, 22101, pragma, 0);
+    const bool builtin = named(ectx, id, "BUILTIN"), fipsflag = named(ectx, id, "FIPSFLAG");
+    if (!builtin && !fipsflag) {
+        ph2_analyse_pragma(ctx, pragma);
+        return;
+    }
+    lis_cell *arguments = ptg_nd(ectx, &pl_diana, pragma, AS_P_ASS) ? ptglnd(ectx, &pl_diana, pragma, AS_P_ASS) : nullptr;
+    const auto argument = [&](int n) {
+        lis_cell *c = arguments;
+        for (int k = 1; c && k < n; ++k)
+            c = c->next;
+        return c ? static_cast<uint32_t>(c->value) : 0u;
+    };
+    const uint32_t subprogram = argument(1);
+    const uint32_t first_kind = subprogram ? trekin(ectx, subprogram) : 0;
+    if (first_kind != DI_U_NAM && first_kind != D_USED_O && first_kind != D_STRING)
+        pppjmp(ectx, builtin ? 22105 : 22109, pragma, 0);
+    // The pragma follows the declaration it describes: the latest one of that name before it.
+    const char *text = ptg_tx(ectx, &pl_diana, subprogram, L_SYMREP);
+    const uint32_t list = ptg_nd(ectx, &pl_diana, pragma, A_UP);
+    uint32_t target = 0;
+    for (lis_cell *c = list ? ptglnd(ectx, &pl_diana, list, AS_LIST) : nullptr; c; c = c->next) {
+        const auto decl = static_cast<uint32_t>(c->value);
+        if (decl == pragma)
+            break;
+        const uint32_t designator = ph2_holds(ectx, decl, A_D_) ? ptg_nd(ectx, &pl_diana, decl, A_D_) : 0;
+        if (designator && text && named(ectx, designator, text) && ph2_holds(ectx, decl, A_HEADER))
+            target = ptg_nd(ectx, &pl_diana, decl, A_HEADER);
+    }
+    if (!target || !ph2_holds(ectx, target, S_OPERAT))
+        return;
+    if (builtin) {
+        for (int n = 2; n <= 4; ++n)
+            if (!argument(n) || trekin(ectx, argument(n)) != D_NUMERI)
+                pppjmp(ectx, 22104 + n, pragma, 0);
+        const auto code = static_cast<uint32_t>(ph2_small_literal_value(ctx, argument(3)));
+        const auto group = static_cast<uint32_t>(ph2_small_literal_value(ctx, argument(4)));
+        pip_merge_flags(ectx, &pl_diana, target, S_OPERAT, ((group & 0xFF) << 24) | ((code & 0xFF) << 16));
+        return;
+    }
+    const uint32_t flag = argument(2);
+    const char *digits = flag ? ptg_tx(ectx, &pl_diana, flag, L_NUMREP) : nullptr;
+    if (!digits || std::strlen(digits) < 4 || digits[3] < '0' || digits[3] > '5')
+        pppjmp(ectx, 22110, pragma, 0);
+    pip_merge_flags(ectx, &pl_diana, target, S_OPERAT, static_cast<uint32_t>(digits[3] - '0' + 1) << 12);
 }
 
 void ph2_analyse_alternatives(ph2_context *ctx, uint32_t list)

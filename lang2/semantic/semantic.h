@@ -39,6 +39,7 @@ typedef struct ph2_context {
     void *call_candidates;
     uint32_t current_node;           // the element under analysis: the position of internal errors
     pl_library_unit *table_methods_unit;
+    void *query_scope;               // the FROM tables of the query levels under analysis
 } ph2_context;
 
 // Messages of the driver, passed to the host as plain text (message number 0).
@@ -144,6 +145,9 @@ void ph2_leave_region(ph2_context *ctx);
 // A pragma; the alternatives (handlers) of a block; the ordering of a block's handled
 // exceptions by error number (errors 483 and 484).
 void ph2_analyse_pragma(ph2_context *ctx, uint32_t pragma);
+// A pragma of STANDARD: BUILTIN and FIPSFLAG merge their codes into the operator word of the
+// subprogram they follow; any other goes to the ordinary analysis.
+void ph2_analyse_base_pragma(ph2_context *ctx, uint32_t pragma);
 void ph2_analyse_alternatives(ph2_context *ctx, uint32_t list);
 void ph2_sort_handlers(ph2_context *ctx, uint32_t block, kg_heap *heap);
 
@@ -220,6 +224,131 @@ void ph2_error_image_only(ph2_context *ctx, int32_t number, int32_t severity, ui
 
 // The source image of a node: a name's own text, or a compound name built on the call heap.
 const char *tre_image_text(psi_engine_context *ectx, uint32_t node);
+
+// ---- Expressions. Each analyses the expression in a parent's attribute, or in a cell of the
+// parent's list when one is given (the cell wins), and may replace the node there. With the
+// check flag the expected list holds one type, which the expression must reach (382).
+void ph2_analyse_expr(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t attribute, int check,
+                      lis_cell *expected, lis_cell *cell);
+void ph2_analyse_operand(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t attribute, uint32_t usage);
+// The expression in the node's attribute checked against BOOLEAN (2) or BINARY_INTEGER (1).
+void ph2_analyse_condition(ph2_context *ctx, uint32_t node, uint32_t attribute, int expectation);
+void ph2_analyse_expr_node(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t attribute, lis_cell *cell);
+// A function call or operator; a procedure call statement; a call's actuals; the hand-over to
+// resolution (flag 1 a function is wanted, 2 a procedure).
+void ph2_analyse_call(ph2_context *ctx, uint32_t node);
+void ph2_analyse_proc_call(ph2_context *ctx, uint32_t call);
+void ph2_analyse_actuals(ph2_context *ctx, uint32_t call);
+void ph2_start_resolution(ph2_context *ctx, uint32_t node, uint32_t flag);
+// An application turned into a call or an indexed component in place; an index's check.
+uint32_t ph2_reclassify_apply(ph2_context *ctx, uint32_t node, uint32_t kind);
+void ph2_check_index(ph2_context *ctx, uint32_t node);
+// Literals: a numeric literal's type by its text; its value as a 32-bit integer (325 when it
+// is none); its number form appended to the unit's number pool (the pool index); a text's
+// number form (the first n bytes); a short literal's value; a sign folded into a literal
+// (1 when it folded).
+uint32_t ph2_numeric_literal_type(ph2_context *ctx, uint32_t node);
+int32_t ph2_literal_to_int(ph2_context *ctx, uint32_t node);
+uint32_t ph2_literal_to_number(ph2_context *ctx, uint32_t node);
+void ph2_text_to_number(const char *text, unsigned char *destination, uint32_t n);
+int32_t ph2_small_literal_value(ph2_context *ctx, uint32_t node);
+int ph2_fold_unary_sign(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t attribute, lis_cell *cell);
+// Compatibility of a source type with a target; pairwise over two lists (381).
+int ph2_types_compatible(ph2_context *ctx, uint32_t node, uint32_t source, uint32_t target);
+void ph2_check_list_types(ph2_context *ctx, lis_cell *expressions, lis_cell *targets);
+// Names only SQL may use; calls SQL may not make; the entity a name denotes; the refusal of a
+// table, view, synonym or sequence entity in procedural code (357).
+int ph2_is_sql_only_name(ph2_context *ctx, uint32_t node);
+int ph2_is_sql_banned_call(ph2_context *ctx, uint32_t node);
+uint32_t ph2_name_attr_of(ph2_context *ctx, uint32_t node);
+void ph2_check_unit_ref(ph2_context *ctx, uint32_t name);
+// Cell lists: the count (21701 for a cell holding 0), the n-th value from 1, the n-th cell
+// unlinked and given back to the cell store (the list without it).
+uint32_t ph2_list_count(ph2_context *ctx, const lis_cell *list);
+uint32_t ph2_list_nth(ph2_context *ctx, const lis_cell *list, uint32_t n);
+lis_cell *ph2_list_release_cell(ph2_context *ctx, lis_cell *list, uint32_t n);
+
+// ---- Types and overloads. The level a value of one type reaches a target: 2 the same group,
+// 1 by implicit conversion (conversion code = target family + 1), 0 not at all; the flags
+// word gathers the conversion's kinds. The compatible form is 0 for NULL into a composite or
+// NOT NULL target.
+int ph2_type_match(psi_engine_context *ectx, uint32_t value, uint32_t target, uint8_t *group, int32_t *conversion,
+                   uint32_t *flags);
+int ph2_type_compatible(psi_engine_context *ectx, uint32_t value, uint32_t target);
+// Chooses the candidate a call means: -1, or 3 after its messages were reported. Actual
+// types are given as nodes or as external type codes (one every second byte).
+int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t call, const char *name,
+                       uint32_t context_flags, const uint32_t *candidates, uint16_t candidate_count,
+                       uint16_t actual_count, const uint32_t *actual_types, const uint8_t *external_codes,
+                       const char *const *actual_names, const int32_t *name_lengths, const uint32_t *actual_flags,
+                       uint32_t *chosen, uint16_t *positions, uint16_t *sql_types, uint32_t *passing,
+                       uint16_t *formal_count, int32_t *relation);
+// The compile interface's form, by a name text and external type codes.
+int32_t pciovl_lookup_name(psi_engine_context *ectx, const char *name, uint32_t length, uint32_t context_flags,
+                           const uint32_t *candidates, uint16_t candidate_count, uint16_t actual_count,
+                           const uint8_t *external_codes, const char *const *actual_names,
+                           const int32_t *name_lengths, const uint32_t *actual_flags, uint32_t *chosen,
+                           uint16_t *positions, uint16_t *sql_types, uint32_t *passing, uint16_t *formal_count,
+                           int32_t *relation);
+// Calls: the candidates of a called name (their count); the resolution of a call; its rewrite
+// (S_DEFN, S_NORMARGLIST in formal order with defaults, S_EXP_TY); a comparison against a
+// list, range or subquery; the common type of n types (0 for none).
+uint16_t ph2_call_candidates(ph2_context *ctx, uint32_t name, uint32_t **candidates);
+void ph2_resolve_call(ph2_context *ctx, uint32_t call, uint32_t context_flags);
+void ph2_set_normal_args(ph2_context *ctx, uint32_t call, uint32_t chosen, uint16_t actual_count,
+                         const uint32_t *flags, const uint16_t *positions, const uint16_t *sql_types,
+                         const uint32_t *passing, uint16_t formal_count, int32_t relation);
+void ph2_check_comparison(ph2_context *ctx, uint32_t node);
+uint32_t ph2_unify_types(psi_engine_context *ectx, const uint32_t *types, uint32_t count, uint32_t *flags);
+
+// ---- Embedded SQL. A statement under a frame of its own ("SQL Statement ignored" after an
+// error; 1 then, else 0); its analysis; a query's row (its select items, a star expanded into
+// the FROM tables' columns in order); a set operation's row, its branches paired (398, 399); a
+// column name looked up in the FROM tables of the query levels from the innermost out (358
+// when two tables of one level have it), and one qualified by its table's name (414).
+int ph2_analyse_sql_guarded(ph2_context *ctx, uint32_t stmt);
+// An attribute in an expression: LAST of a type with a range, a cursor's or the implicit
+// cursor's FOUND, NOTFOUND, ISOPEN (BOOLEAN) and ROWCOUNT (BINARY_INTEGER); 229 inside SQL,
+// 207, 208, 309, 311, 324.
+void ph2_analyse_attribute(ph2_context *ctx, uint32_t node);
+// A type attribute: %TYPE of a variable (206 for anything else) gives its type; %ROWTYPE
+// gives 0 here (208 for any other attribute).
+uint32_t ph2_attribute_type(ph2_context *ctx, uint32_t node);
+uint32_t ph2_percent_type(ph2_context *ctx, uint32_t prefix);
+// COUNT, SUM, AVG, STDDEV, VARIANCE, MIN or MAX applied in a query: typed (1), else 0.
+int ph2_analyse_group_function(ph2_context *ctx, uint32_t node);
+void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt);
+lis_cell *ph2_analyse_query(ph2_context *ctx, uint32_t query);
+lis_cell *ph2_analyse_set_op(ph2_context *ctx, uint32_t node);
+// One SELECT's query expression (Q_EXPR_S): its FROM scope, WHERE and select items.
+lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression);
+// A SELECT's INTO list against its row; the INTO check itself (393 count, 385 a target the
+// item cannot reach or a record among several, 428 none; targets analysed unless resolved);
+// an UPDATE's SET clauses against its table (417, 408); two names of one column (408).
+void ph2_analyse_select_into(ph2_context *ctx, uint32_t select, lis_cell *row);
+void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, int resolved, uint32_t statement);
+void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql);
+void ph2_check_dup_columns(ph2_context *ctx, lis_cell *columns);
+uint32_t ph2_lookup_column(ph2_context *ctx, uint32_t name);
+uint32_t ph2_lookup_qualified_column(ph2_context *ctx, uint32_t prefix, uint32_t selector);
+
+// ---- Purity: five flags (0x1 reads package state, 0x2 writes it, 0x4 reads the database,
+// 0x8 writes it, 0x10 has an OUT or IN OUT formal). What a RESTRICT_REFERENCES pragma allows
+// (0x0F less its restrictions); the pragma naming a subprogram, or 0; what a subprogram may
+// do (the visited list ends recursion); the walk merging what a subtree does into the flags;
+// what a package's own pragma allows its initialisation.
+uint32_t ph2_pragma_purity(psi_engine_context *ectx, uint32_t pragma);
+uint32_t ph2_find_purity_pragma(psi_engine_context *ectx, uint32_t subprogram);
+uint32_t ph2_purity_of(psi_engine_context *ectx, uint32_t subprogram, lis_cell *visited);
+uint32_t ph2_purity_flags(psi_engine_context *ectx, uint32_t subprogram);
+void ph2_purity_walk(psi_engine_context *ectx, uint32_t node, uint32_t *flags, int reading, int writing,
+                     lis_cell *visited, int own);
+uint32_t ph2_package_asserted_purity(psi_engine_context *ectx, uint32_t root);
+// A package body against its specification's RESTRICT_REFERENCES pragmas (452); the purity
+// of its variables' initial values and initialisation part; a packaged cursor's declaration.
+void ph2_check_restrict_refs(ph2_context *ctx, uint32_t specification, uint32_t block);
+uint32_t ph2_package_init_purity(ph2_context *ctx, uint32_t specification, uint32_t block);
+uint32_t ph2_cursor_decl_of(ph2_context *ctx, uint32_t cursor);
 
 #ifdef __cplusplus
 }

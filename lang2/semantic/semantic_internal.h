@@ -68,5 +68,18 @@ inline const char *ph2_host_letters(psi_engine_context *ectx)
     return slot ? reinterpret_cast<const char *>(slot(ectx, ectx->host_handle)) : nullptr;
 }
 
+// A node's own text (L_SYMREP), "" for a kind that holds none.
+inline const char *ph2_text_of(psi_engine_context *ectx, uint32_t node)
+{
+    const char *t = node && ph2_holds(ectx, node, L_SYMREP) ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    return t ? t : "";
+}
+
+// Work memory of one compile step, from the call heap and freed with it.
+inline void *ph2_call_alloc(psi_engine_context *ectx, size_t size, const char *tag)
+{
+    return kghalp(ectx->kctx, ectx->call_heap, static_cast<uint32_t>(size ? size : 1), 1, nullptr, tag);
+}
+
 // The text a name is looked up by: its own in upper case.
 std::string ph2_name_key(psi_engine_context *ectx, uint32_t node);

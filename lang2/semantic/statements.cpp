@@ -12,6 +12,8 @@ void arms(ph2_context *ctx, uint32_t arm_list)
     psi_engine_context *ectx = ctx->ectx;
     for (lis_cell *c = ptglnd(ectx, &pl_diana, arm_list, AS_LIST); c; c = c->next) {
         const uint32_t arm = static_cast<uint32_t>(c->value);
+        if (ph2_held_nd(ectx, arm, A_EXP_VO))
+            ph2_analyse_condition(ctx, arm, A_EXP_VO, 2);
         const uint32_t saved = ctx->statement_scope;
         ctx->statement_scope = arm;
         if (ptg_nd(ectx, &pl_diana, arm, AS_STM))
@@ -83,6 +85,11 @@ void goto_stmt(ph2_context *ctx, uint32_t stmt)
     ph2_error_image(ctx, 201, 3, name, 0, name);
 }
 
+uint32_t predefined_boolean(ph2_context *ctx)
+{
+    return ph2_predef_spec(ctx->ectx, PH2_TC_BOOLEAN);
+}
+
 // CASE needs a host whose option letters, when it gives them, hold "{".
 void case_stmt(ph2_context *ctx, uint32_t stmt)
 {
@@ -90,6 +97,25 @@ void case_stmt(ph2_context *ctx, uint32_t stmt)
     const char *letters = ph2_host_letters(ectx);
     if (letters && !std::strchr(letters, '{'))
         ph2_error(ctx, 379, 3, stmt, 50);
+    // A selector's choices are values of its type; without one each choice is a condition.
+    const uint32_t selector = ptg_nd(ectx, &pl_diana, stmt, A_EXP);
+    uint32_t wanted = predefined_boolean(ctx);
+    if (selector) {
+        ph2_analyse_expr(ctx, selector, stmt, A_EXP, 0, nullptr, nullptr);
+        wanted = ph2_name_type(ctx, ptg_nd(ectx, &pl_diana, stmt, A_EXP));
+    }
+    const uint32_t arms = ptg_nd(ectx, &pl_diana, stmt, AS_ALTER);
+    for (lis_cell *a = arms ? ptglnd(ectx, &pl_diana, arms, AS_LIST) : nullptr; a; a = a->next) {
+        const uint32_t choices = ph2_held_nd(ectx, static_cast<uint32_t>(a->value), AS_CHOIC);
+        for (lis_cell *c = choices ? ptglnd(ectx, &pl_diana, choices, AS_LIST) : nullptr; c; c = c->next) {
+            const auto choice = static_cast<uint32_t>(c->value);
+            if (!choice || trekin(ectx, choice) == D_OTHERS)
+                continue;
+            lis_cell *expected =
+                wanted ? lis_new_value_cell(ectx, static_cast<lis_cell_store *>(ectx->list_cells), wanted, nullptr) : nullptr;
+            ph2_analyse_expr(ctx, choice, choices, AS_LIST, wanted != 0, expected, c);
+        }
+    }
     const uint32_t saved = ctx->statement_scope;
     const uint32_t alternatives = ptg_nd(ectx, &pl_diana, stmt, AS_ALTER);
     if (alternatives) {
@@ -102,6 +128,8 @@ void case_stmt(ph2_context *ctx, uint32_t stmt)
 void exit_stmt(ph2_context *ctx, uint32_t stmt)
 {
     psi_engine_context *ectx = ctx->ectx;
+    if (ptg_nd(ectx, &pl_diana, stmt, A_EXP_VO))
+        ph2_analyse_condition(ctx, stmt, A_EXP_VO, 2);
     const uint32_t name = ptg_nd(ectx, &pl_diana, stmt, A_NAME_V);
     if (name) {
         const char *text = ptg_tx(ectx, &pl_diana, name, L_SYMREP);
@@ -131,8 +159,34 @@ void return_stmt(ph2_context *ctx, uint32_t stmt)
         pppjmp(ectx, 20426, stmt, 0);
     if (!value && ctx->function_result_type)
         ph2_error(ctx, 503, 2, stmt, 0);
-    if (value)
-        ph2_check_not_out_formal(ctx, value);
+    if (value) {
+        // The function's result is held as its type mark or subtype indication.
+        const uint32_t mark = ctx->function_result_type;
+        // A %TYPE or %ROWTYPE result is the attribute analysis's to type.
+        const uint32_t mark_kind = mark ? trekin(ectx, mark) : 0;
+        const uint32_t type = mark_kind == D_CONSTR                             ? mark
+                              : mark_kind == DI_U_NAM || mark_kind == D_S_ED ? ph2_name_type(ctx, mark)
+                                                                              : 0;
+        lis_cell *expected =
+            type ? lis_new_value_cell(ectx, static_cast<lis_cell_store *>(ectx->list_cells), type, nullptr) : nullptr;
+        ph2_analyse_expr(ctx, value, stmt, A_EXP_VO, type != 0, expected, nullptr);
+        ph2_check_not_out_formal(ctx, ptg_nd(ectx, &pl_diana, stmt, A_EXP_VO));
+    }
+}
+
+// The value of an assignment reaches its target's type.
+void assignment(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t target = ph2_resolved_attr(ctx, stmt, A_NAME);
+    if (target && trekin(ectx, target) == D_APPLY)
+        ph2_analyse_expr(ctx, target, stmt, A_NAME, 0, nullptr, nullptr);
+    ph2_check_target(ctx, ph2_resolved_attr(ctx, stmt, A_NAME), 0);
+    const uint32_t type = ph2_name_type(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
+    lis_cell *expected =
+        type ? lis_new_value_cell(ectx, static_cast<lis_cell_store *>(ectx->list_cells), type, nullptr) : nullptr;
+    ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, stmt, A_EXP), stmt, A_EXP, type != 0, expected, nullptr);
+    ph2_check_not_out_formal(ctx, ph2_resolved_attr(ctx, stmt, A_EXP));
 }
 
 // The targets of a FETCH or of a SELECT's INTO list.
@@ -169,15 +223,22 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
         // A FOR loop's index is declared in a region of the loop's own.
         const uint32_t head = ptg_nd(ectx, &pl_diana, stmt, A_ITERAT);
         const bool counted = head && (trekin(ectx, head) == D_FOR || trekin(ectx, head) == D_REVERS);
+        if (head && trekin(ectx, head) == D_WHILE)
+            ph2_analyse_condition(ctx, head, A_EXP, 2);
         if (counted) {
             // The range is seen from outside the loop, before its index is declared; a query's
             // rows are the SQL analysis's.
             const uint32_t range = ptg_nd(ectx, &pl_diana, head, A_D_R_);
             const uint32_t range_kind = range ? trekin(ectx, range) : 0;
+            uint32_t range_type = 0;
             if (range_kind != Q_SELECT && range_kind != Q_BINARY)
-                ph2_analyse_discrete(ctx, range, head, A_D_R_);
+                range_type = ph2_analyse_discrete(ctx, range, head, A_D_R_);
             ph2_enter_region(ctx);
-            ph2_declare_name(ctx, ptg_nd(ectx, &pl_diana, head, A_ID));
+            // The index takes the family of its range's bounds.
+            const uint32_t index = ptg_nd(ectx, &pl_diana, head, A_ID);
+            if (range_type && index && ph2_holds(ectx, index, S_OBJ_TY))
+                pip_store_nd(ectx, &pl_diana, index, S_OBJ_TY, range_type);
+            ph2_declare_name(ctx, index);
         }
         if (ptg_nd(ectx, &pl_diana, stmt, AS_STM))
             ph2_analyse_stmts(ctx, ptg_nd(ectx, &pl_diana, stmt, AS_STM));
@@ -197,18 +258,17 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
         goto_stmt(ctx, stmt);
         break;
     case D_ASSIGN:
-        ph2_check_target(ctx, ph2_resolved_attr(ctx, stmt, A_NAME), 0);
-        ph2_check_not_out_formal(ctx, ph2_resolved_attr(ctx, stmt, A_EXP));
+        assignment(ctx, stmt);
+        break;
+    case D_P_CALL:
+        ph2_analyse_proc_call(ctx, stmt);
         break;
     case Q_FETCH_:
         into_list(ctx, stmt);
         break;
-    case Q_SQL_ST: {
-        const uint32_t inner = ptg_nd(ectx, &pl_diana, stmt, A_STM);
-        if (inner && trekin(ectx, inner) == Q_SELECT)
-            into_list(ctx, inner);
+    case Q_SQL_ST:
+        ph2_analyse_sql_guarded(ctx, stmt);
         break;
-    }
     case D_EXIT:
         exit_stmt(ctx, stmt);
         break;

@@ -147,8 +147,10 @@ void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
     ph2_leave_region(ctx);
     // Each subprogram the specification declares needs its body here.
     const uint32_t declared = spec ? ptg_nd(ectx, &pl_diana, spec, A_UP) : 0;
-    if (block && declared && trekin(ectx, declared) == D_P_DECL)
+    if (block && declared && trekin(ectx, declared) == D_P_DECL) {
         ph2_check_spec_bodies(ctx, ptg_nd(ectx, &pl_diana, declared, A_PACKAG), block);
+        ph2_check_restrict_refs(ctx, ptg_nd(ectx, &pl_diana, declared, A_PACKAG), block);
+    }
     ctx->frame_owner = saved_owner;
     ctx->nesting_level = saved_level;
 }
@@ -176,7 +178,11 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body)
         // A subprogram unit is its own specification.
         const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_D_);
         ph2_link_spec_body(ctx, id, id, ptg_nd(ectx, &pl_diana, body, A_HEADER), ptg_nd(ectx, &pl_diana, body, A_BLOCK_));
+        // The unit's own name is seen inside it, so that it may call itself.
+        ph2_enter_region(ctx);
+        ph2_declare_name(ctx, id);
         ph2_analyse_subprog_body(ctx, body);
+        ph2_leave_region(ctx);
         break;
     }
     case D_P_DECL:

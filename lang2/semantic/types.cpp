@@ -163,7 +163,15 @@ void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec)
         pppjmp(ectx, 21005, spec, 0);
     const uint32_t mark = ptg_nd(ectx, &pl_diana, spec, A_NAME);
     // The TYPE and ROWTYPE attributes are typed by the attribute analysis.
-    if (!mark || trekin(ectx, mark) == D_ATTRIB)
+    if (mark && trekin(ectx, mark) == D_ATTRIB) {
+        // The indication stands for the type the attribute gives, as a mark's would.
+        if (const uint32_t type = ph2_attribute_type(ctx, mark)) {
+            pip_store_nd(ectx, &pl_diana, spec, S_BASE_T, phd_predef_ancestor(ectx, type));
+            pip_store_nd(ectx, &pl_diana, spec, S_T_STRU, phd_predef_family_spec(ectx, type));
+        }
+        return;
+    }
+    if (!mark)
         return;
     const uint32_t decl = ph2_resolve_type_mark(ctx, mark, 3);
     const uint32_t written = ptg_nd(ectx, &pl_diana, spec, A_CONSTT);

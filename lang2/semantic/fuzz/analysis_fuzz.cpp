@@ -1,6 +1,6 @@
 // Source text from anywhere through the compile interface: the parse, and for a clean parse
-// the semantic analysis of its tree, in a session that holds STANDARD and PLITBLM as a host
-// loads them. Whatever the text, the compile ends in its result and its messages: no kernel
+// the semantic analysis of its tree, in a session that holds STANDARD, PLITBLM and a fixed
+// dictionary of two tables as a host loads them. Whatever the text, the compile ends in its result and its messages: no kernel
 // error may escape, and an analysed unit's stored result is -1 or -101.
 #include "semantic.h"
 
@@ -67,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (pcicmp(&ectx, new_unit(ectx, packages[i]), text.data(), static_cast<uint32_t>(text.size())) != 0)
             std::abort();
     }
+    // The tables embedded SQL in the input may name.
+    static const char *const tables[2][2] = {
+        {"EMP", "create table emp (empno number(4) not null, ename varchar2(10), sal number(7, 2), deptno number(2));"},
+        {"DEPT", "create table dept (deptno number(2), dname varchar2(14), opened date);"}};
+    for (const auto &table : tables)
+        if (pcicmp(&ectx, new_unit(ectx, table[0]), table[1], static_cast<uint32_t>(std::strlen(table[1]))) != 0)
+            std::abort();
     pl_library_unit *unit = new_unit(ectx, nullptr);
     const int32_t compiled = pcicmp(&ectx, unit, reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
     if (compiled == 0) {

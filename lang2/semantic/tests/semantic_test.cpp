@@ -5,11 +5,18 @@
 
 #include "../../base/tests/engine_fixture.h"
 #include "library_cache.h"
+#include "numdate.h"
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -34,6 +41,9 @@ struct Analysis : EngineFixture {
         standard_compiled = pcicmp(&ectx, standard, text.data(), static_cast<uint32_t>(text.size()));
         standard_messages = seen;
         plitblm = load("PLITBLM", read_source(std::string(PH2_STDPKG_DIR) + "/plitblm.qro"));
+        // The tables the sources' embedded SQL names.
+        load("EMP", "create table emp (empno number(4) not null, ename varchar2(10), sal number(7, 2));");
+        load("ACCOUNTS_LIST", "create table accounts_list (id number, title varchar2(30), opened date);");
     }
     // A stored unit of the host's, compiled under its name and owner.
     pl_library_unit *load(const char *name, const std::string &text, const char *owner = "SYS")
@@ -960,3 +970,591 @@ TEST_F(Analysis, TheFrontEndsCorpusEndsInReports)
 }
 
 } // namespace
+
+namespace {
+
+// Reading lists and walking a tree take cells and state from a call heap: a compile step on
+// the unit holds one while a test looks at the analysed tree.
+struct inspection {
+    psi_engine_context *ectx;
+    pl_library_unit *unit;
+    char *name = nullptr;
+    int32_t status = 0;
+    inspection(psi_engine_context *e, pl_library_unit *u) : ectx(e), unit(u) { pcpcas(ectx, unit, &name, &status, 0); }
+    ~inspection() { pcpcac(ectx, unit, 0, name, status); }
+};
+
+// The nodes of the unit's tree of one kind, in walk order.
+std::vector<uint32_t> nodes_of(psi_engine_context *ectx, pl_library_unit *unit, uint32_t kind)
+{
+    std::vector<uint32_t> out;
+    ptf_state *walk = ptf_state_new(ectx);
+    ptf_state_set(ectx, walk, pl_udp(ectx, unit));
+    for (uint32_t n = ptf_state_next(ectx, walk); n; n = ptf_state_next(ectx, walk))
+        if (trekin(ectx, n) == kind)
+            out.push_back(n);
+    ptf_state_free(ectx, walk);
+    return out;
+}
+
+// The node of the kind that starts at the line and column, 0 for none.
+uint32_t node_at(psi_engine_context *ectx, pl_library_unit *unit, uint32_t kind, int line, int column)
+{
+    for (uint32_t n : nodes_of(ectx, unit, kind))
+        if (phdgln(ectx, n) == line && phdgco(ectx, n) == column)
+            return n;
+    return 0;
+}
+
+// The standard-type-cache entry of a type's family, -1 for none.
+int family(psi_engine_context *ectx, uint32_t type)
+{
+    int32_t f = -1;
+    uint8_t has = 0;
+    if (type)
+        phd_type_family(ectx, type, &f, &has);
+    return has ? f : -1;
+}
+
+uint32_t expr_type(psi_engine_context *ectx, uint32_t node)
+{
+    return node ? ptg_nd(ectx, &pl_diana, node, S_EXP_TY) : 0;
+}
+
+enum { BOOL = 0, DATE = 1, NUM = 2, BINT = 3, VC2 = 4, QINT = 10 };
+
+} // namespace
+
+// Numeric literals are BINARY_INTEGER up to 2147483647 (leading zeros skipped) and NUMBER past
+// it or with a point or exponent; a sign folds into one literal; NUMBER literals take the
+// unit's number pool slots in order, each a number form the numeric library reads back.
+TEST_F(Analysis, LiteralsAreTypedAndFolded)
+{
+    ASSERT_EQ(compile("declare\n  a number;\nbegin\n"
+                      "  a := 2147483647;\n"        // 4
+                      "  a := 000002147483647;\n"   // 5
+                      "  a := 2147483648;\n"        // 6
+                      "  a := 12345678901;\n"       // 7
+                      "  a := 1.0;\n"               // 8
+                      "  a := 1E3;\n"               // 9
+                      "  a := 00;\n"                // 10
+                      "  a := -5;\n"                // 11
+                      "  a := +5;\n"                // 12
+                      "  a := -2147483648;\n"       // 13
+                      "end;"),
+              0)
+        << listing();
+    const inspection open(&ectx, unit);
+    const struct {
+        int line, entry;
+    } typed[] = {{4, BINT}, {5, BINT}, {6, NUM}, {7, NUM}, {8, NUM}, {9, NUM}, {10, BINT}};
+    for (const auto &t : typed) {
+        const uint32_t literal = node_at(&ectx, unit, D_NUMERI, t.line, 8);
+        ASSERT_NE(literal, 0u) << t.line;
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, literal)), t.entry) << "line " << t.line;
+    }
+    EXPECT_EQ(static_cast<int32_t>(phd_node_value(&ectx, node_at(&ectx, unit, D_NUMERI, 4, 8))), 2147483647);
+    // Each sign became a literal of its own in the assignment's place.
+    const struct {
+        int line;
+        const char *text;
+        int entry;
+    } folded[] = {{11, "-5", BINT}, {12, "5", BINT}, {13, "-2147483648", NUM}};
+    for (const auto &f : folded) {
+        const uint32_t assign = node_at(&ectx, unit, D_ASSIGN, f.line, 3);
+        const uint32_t value = ptg_nd(&ectx, &pl_diana, assign, A_EXP);
+        ASSERT_EQ(trekin(&ectx, value), static_cast<uint32_t>(D_NUMERI)) << f.line;
+        EXPECT_STREQ(ptg_tx(&ectx, &pl_diana, value, L_NUMREP), f.text);
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, value)), f.entry) << f.line;
+    }
+    EXPECT_EQ(static_cast<int32_t>(phd_node_value(&ectx, ptg_nd(&ectx, &pl_diana, node_at(&ectx, unit, D_ASSIGN, 11, 3), A_EXP))), -5);
+    // Pool slots in analysis order: 2147483648, 12345678901, 1.0, 1E3, 2147483648 again for the
+    // operand of the sign, and the folded -2147483648.
+    const char *pooled[] = {"2147483648", "12345678901", "1.0", "1E3", "2147483648", "-2147483648"};
+    par_array *pool = static_cast<par_array *>(pkdlrf(&ectx, unit, PK_SET_DIANA, PL_NUM)->data);
+    const uint32_t first = static_cast<uint32_t>(phd_node_value(&ectx, node_at(&ectx, unit, D_NUMERI, 6, 8)));
+    for (uint32_t k = 0; k < 6; ++k) {
+        const auto *form = *static_cast<unsigned char **>(bam_get_ptr(&ectx, pool, first + k));
+        ASSERT_NE(form, nullptr) << k;
+        uint8_t expected[48] = {};
+        numdate::evnchn(pooled[k], expected, sizeof expected);
+        EXPECT_EQ(numdate::evncmp(form, expected), 0) << pooled[k];
+    }
+}
+
+// A NUMBER literal of 95 digits: its pool entry is its number form as the number library
+// makes it, copied by the form's own length, never past the conversion area.
+TEST_F(Analysis, ALongNumberLiteralKeepsItsFormOnly)
+{
+    const std::string digits(95, '7');
+    ASSERT_EQ(compile("declare\n  a number;\nbegin\n  a := " + digits + ";\nend;"), 0) << listing();
+    const inspection open(&ectx, unit);
+    const uint32_t literal = node_at(&ectx, unit, D_NUMERI, 4, 8);
+    par_array *pool = static_cast<par_array *>(pkdlrf(&ectx, unit, PK_SET_DIANA, PL_NUM)->data);
+    const auto *form = *static_cast<unsigned char **>(bam_get_ptr(&ectx, pool, phd_node_value(&ectx, literal)));
+    uint8_t expected[48] = {};
+    numdate::evnchn(digits.c_str(), expected, sizeof expected);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form[0], expected[0]);
+    EXPECT_EQ(numdate::evncmp(form, expected), 0);
+}
+
+// Calls resolve among the visible declarations: the exact pass, the conversion pass, the
+// base unit's tie-breaks, and the reports of a named association or mode gone wrong.
+TEST_F(Analysis, CallsResolveToTheOneSubprogramTheyMean)
+{
+    const char *overloads = "declare\n  n number;\n  d date;\n  s varchar2(10);\n  b boolean;\n  c constant number := 1;\n"
+                            "  function f (x number) return number is begin return 1; end;\n"
+                            "  function f (x varchar2) return varchar2 is begin return 'a'; end;\n"
+                            "  procedure p (a number, b number := 2) is begin null; end;\n"
+                            "  procedure g (x varchar2) is begin null; end;\n"
+                            "  procedure g (x char) is begin null; end;\n"
+                            "  procedure q (x out number) is begin x := 1; end;\n";
+    struct Case {
+        const char *statements;
+        int16_t result;
+        std::vector<Expected> messages;
+    } cases[] = {
+        {"  n := f(n);\n  s := f(d);\n  n := f(1) + 1;\n  p(1);\n  p(b => 1, a => 2);\n  q(n);\n", -1, {}},
+        {"  p(a => 1, 2);\n", -101, {{312, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  p(a => 1, a => 2);\n", -101, {{703, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  p(z => 1);\n", -101, {{306, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  p;\n", -101, {{306, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  g(1);\n", -101, {{307, 1, 14, 3}, {0, 1, 14, 3}}},
+        {"  q(c);\n", -101, {{363, 1, 14, 5}, {0, 1, 14, 3}}},
+        {"  s := f(b);\n", -101, {{306, 1, 14, 8}, {0, 1, 14, 3}}},
+        {"  n := nothing(1);\n", -101, {{201, 1, 14, 8}, {0, 1, 14, 3}}},
+        {"  b := n;\n", -101, {{382, 1, 14, 8}, {0, 1, 14, 3}}},
+        {"  if n then null; end if;\n", -101, {{382, 1, 14, 6}, {0, 1, 14, 3}}},
+    };
+    for (const Case &c : cases) {
+        const std::string source = std::string(overloads) + "begin\n" + c.statements + "end;";
+        compile(source);
+        EXPECT_EQ(stored_result(), c.result) << source << "\n" << listing();
+        ASSERT_EQ(seen.size(), c.messages.size()) << source << "\n" << listing();
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].number, c.messages[i].number) << source << "\n" << listing();
+            EXPECT_EQ(seen[i].line, c.messages[i].line) << source << "\n" << listing();
+            EXPECT_EQ(seen[i].column, c.messages[i].column) << source << "\n" << listing();
+        }
+    }
+    // The first case: which f each call chose, and the arguments in formal order.
+    compile(std::string(overloads) + "begin\n" + cases[0].statements + "end;");
+    const inspection open(&ectx, unit);
+    const struct {
+        int line, column, result;
+    } chosen[] = {{14, 8, NUM}, {15, 8, VC2}, {16, 8, NUM}};
+    for (const auto &c : chosen) {
+        const uint32_t call = node_at(&ectx, unit, D_F_CALL, c.line, c.column);
+        ASSERT_NE(call, 0u) << c.line;
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, call)), c.result) << c.line;
+        EXPECT_NE(ptg_nd(&ectx, &pl_diana, call, S_NORMARGLIST), 0u);
+    }
+    const uint32_t named = node_at(&ectx, unit, D_P_CALL, 18, 3);
+    const lis_cell *normal = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, named, S_NORMARGLIST), AS_LIST);
+    ASSERT_TRUE(normal && normal->next);
+    EXPECT_EQ(phd_node_value(&ectx, static_cast<uint32_t>(normal->value)), 2u);
+    EXPECT_EQ(phd_node_value(&ectx, static_cast<uint32_t>(normal->next->value)), 1u);
+    const uint32_t defaulted = node_at(&ectx, unit, D_P_CALL, 17, 3);
+    normal = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, defaulted, S_NORMARGLIST), AS_LIST);
+    ASSERT_TRUE(normal && normal->next);
+    EXPECT_EQ(phd_node_value(&ectx, static_cast<uint32_t>(normal->next->value)), 2u) << "the default fills the gap";
+}
+
+// The base unit's operators: NULL = NULL takes the VARCHAR2 "=", a NUMBER and an integer take
+// the NUMBER "+", two integers the BINARY_INTEGER one, and two QRO_INTEGERs give QRO_INTEGER.
+TEST_F(Analysis, OperatorsOfTheBaseUnitAreChosenByTheirFamilies)
+{
+    ASSERT_EQ(compile("declare\n  n number;\n  i binary_integer;\n  q qro_integer;\n  r qro_integer;\n  b boolean;\n"
+                      "begin\n"
+                      "  b := null = null;\n"  // 8
+                      "  n := n + i;\n"        // 9
+                      "  i := i + 1;\n"        // 10
+                      "  q := q + r;\n"        // 11
+                      "  b := n < 3;\n"        // 12
+                      "end;"),
+              0)
+        << listing();
+    const inspection open(&ectx, unit);
+    const uint32_t equal = node_at(&ectx, unit, D_F_CALL, 8, 8);
+    const uint32_t op = phd_final_designator(&ectx, ptg_nd(&ectx, &pl_diana, equal, A_NAME));
+    const uint32_t header = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, op, S_DEFN), S_SPEC);
+    const uint32_t formal = static_cast<uint32_t>(ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, header, AS_P_), AS_LIST)->value);
+    const uint32_t formal_id = static_cast<uint32_t>(ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, formal, AS_ID), AS_LIST)->value);
+    EXPECT_EQ(family(&ectx, ptg_nd(&ectx, &pl_diana, formal_id, S_OBJ_TY)), VC2);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, equal)), BOOL);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 9, 8))), NUM);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 10, 8))), BINT);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 11, 8))), QINT);
+    EXPECT_EQ(family(&ectx, expr_type(&ectx, node_at(&ectx, unit, D_F_CALL, 12, 8))), BOOL);
+}
+
+// Membership and ranges unify their values' types; SQL-only names stay out of procedural code.
+TEST_F(Analysis, ComparisonsAndSqlOnlyNamesGiveTheirMessages)
+{
+    struct Case {
+        const char *statement;
+        int32_t number;
+        int column;
+    } cases[] = {
+        {"b := n in (1, 2, null);", 0, 0},
+        {"b := s between 'a' and 'b';", 0, 0},
+        {"b := b in (sysdate);", 383, 8},
+        {"b := b between sysdate and sysdate;", 392, 8},
+        {"n := rownum;", 204, 8},
+        {"n := level;", 204, 8},
+        {"n := sum(n);", 204, 8},
+        {"n := decode(n, 1, 2);", 204, 8},
+        {"n := sqlcode;", 0, 0},
+    };
+    for (const Case &c : cases) {
+        const std::string source = std::string("declare\n  n number;\n  s varchar2(3);\n  b boolean;\nbegin\n  ") +
+                                   c.statement + "\nend;";
+        compile(source);
+        if (!c.number) {
+            EXPECT_TRUE(seen.empty()) << source << "\n" << listing();
+            continue;
+        }
+        ASSERT_FALSE(seen.empty()) << source;
+        EXPECT_EQ(seen[0].number, c.number) << source << "\n" << listing();
+        EXPECT_EQ(seen[0].line, 6) << source;
+        EXPECT_EQ(seen[0].column, c.column) << source << "\n" << listing();
+    }
+}
+
+// Twenty-five actuals and nine candidates are more than the fixed arrays hold.
+TEST_F(Analysis, LongCallsAndManyCandidatesResolve)
+{
+    std::string source = "declare\n  procedure wide (";
+    std::string call = "  wide(";
+    for (int k = 1; k <= 25; ++k) {
+        source += (k > 1 ? ", a" : "a") + std::to_string(k) + " number";
+        call += (k > 1 ? ", " : "") + std::to_string(k);
+    }
+    source += ") is begin null; end;\n";
+    for (int n = 1; n <= 9; ++n) {
+        source += "  procedure many (";
+        for (int k = 1; k <= n; ++k)
+            source += (k > 1 ? ", b" : "b") + std::to_string(k) + " number";
+        source += ") is begin null; end;\n";
+    }
+    source += "begin\n" + call + ");\n  many(1, 2, 3, 4, 5, 6, 7, 8, 9);\n  many(1);\nend;";
+    ASSERT_EQ(compile(source), 0) << listing();
+    const inspection open(&ectx, unit);
+    for (uint32_t c : nodes_of(&ectx, unit, D_P_CALL)) {
+        const lis_cell *normal = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, c, S_NORMARGLIST), AS_LIST);
+        const lis_cell *actual = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, c, AS_P_ASS), AS_LIST);
+        int counted = 0;
+        for (; normal && actual; normal = normal->next, actual = actual->next, ++counted)
+            EXPECT_EQ(normal->value, actual->value);
+        EXPECT_TRUE(!normal && !actual);
+        EXPECT_GT(counted, 0);
+    }
+}
+
+// Overload lookups by name: a name past 49 characters is resolved only by a declaration of
+// that whole name, never by another that shares its first 49.
+TEST_F(Analysis, ALongNameNeverResolvesToAnotherThatSharesItsStart)
+{
+    ASSERT_EQ(compile("create package k is\n  procedure p (a number);\nend;"), 0) << listing();
+    const inspection open(&ectx, unit);
+    const uint32_t procedure = nodes_of(&ectx, unit, DI_PROC).at(0);
+    const uint8_t codes[2] = {2, 0};
+    const uint32_t flags[1] = {1};
+    uint32_t chosen = 0;
+    uint16_t positions[1] = {}, sql[1] = {}, formals = 0;
+    uint32_t passing[1] = {};
+    int32_t relation = 0;
+    EXPECT_EQ(pciovl_lookup_name(&ectx, "P", 1, 2, &procedure, 1, 1, codes, nullptr, nullptr, flags, &chosen, positions,
+                                 sql, passing, &formals, &relation),
+              -1)
+        << listing();
+    EXPECT_EQ(chosen, procedure);
+    EXPECT_EQ(formals, 1);
+    // Sixty characters whose first 49 are another's: reported, not resolved.
+    const std::string long_name = std::string(49, 'P') + std::string(11, 'Q');
+    chosen = 0;
+    seen.clear();
+    EXPECT_EQ(pciovl_lookup_name(&ectx, long_name.c_str(), 60, 2, &procedure, 1, 1, codes, nullptr, nullptr, flags,
+                                 &chosen, positions, sql, passing, &formals, &relation),
+              3);
+    EXPECT_EQ(chosen, 0u);
+    EXPECT_FALSE(seen.empty());
+}
+
+// Every literal, call and operator of the correct corpus carries its type for the code
+// generator.
+TEST_F(Analysis, EveryExpressionOfTheCorpusIsTyped)
+{
+    load("ACCOUNTS", "create package accounts is\n  subtype code is varchar2(4);\n  limit_value number;\nend;");
+    each_unit(std::string(PH2_STDPKG_DIR) + "/../semantic/tests/corpus/correct.qro",
+              [&](const std::string &title, const std::string &source) {
+                  ASSERT_EQ(compile(source), 0) << title;
+                  const inspection open(&ectx, unit);
+                  for (uint32_t kind : {D_NUMERI, D_STRING, D_F_CALL})
+                      for (uint32_t n : nodes_of(&ectx, unit, kind)) {
+                          // A type's own constraint literals are the declarations' business, a
+                          // pragma's arguments are no expressions, and embedded SQL is typed by
+                          // the SQL analysis.
+                          bool skipped = false;
+                          for (uint32_t up = ptg_nd(&ectx, &pl_diana, n, A_UP); up && !skipped;
+                               up = ptg_nd(&ectx, &pl_diana, up, A_UP)) {
+                              const uint32_t k = trekin(&ectx, up);
+                              skipped = k == D_RANGE || k == D_CONSTR || k == D_PRAGMA || k == Q_SQL_ST;
+                          }
+                          if (skipped)
+                              continue;
+                          EXPECT_NE(expr_type(&ectx, n), 0u) << title << " at " << phdgln(&ectx, n) << ":" << phdgco(&ectx, n);
+                      }
+              });
+}
+
+namespace {
+
+// A column as a database's dictionary describes it, in the dictionary's order.
+struct dictionary_column {
+    std::string name, type;
+};
+
+// The language's spelling of a database column type.
+std::string quarro_type(std::string type, int length)
+{
+    for (char &c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (type.find("char") != std::string::npos || type.find("text") != std::string::npos)
+        return "varchar2(" + std::to_string(length > 0 ? length : 2000) + ")";
+    if (type.find("date") != std::string::npos || type.find("time") != std::string::npos)
+        return "date";
+    return "number";
+}
+
+// The columns of a PostgreSQL table from its information schema; the table's name travels as
+// a bound parameter, so no name can change what the dictionary query does.
+std::vector<dictionary_column> postgres_columns(PGconn *db, const std::string &table)
+{
+    const char *values[1] = {table.c_str()};
+    PGresult *r = PQexecParams(db,
+                               "SELECT column_name, data_type, coalesce(character_maximum_length, 0) "
+                               "FROM information_schema.columns WHERE table_name = $1 ORDER BY ordinal_position",
+                               1, nullptr, values, nullptr, nullptr, 0);
+    std::vector<dictionary_column> out;
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+        out.push_back({PQgetvalue(r, i, 0), quarro_type(PQgetvalue(r, i, 1), std::atoi(PQgetvalue(r, i, 2)))});
+    PQclear(r);
+    return out;
+}
+
+// The columns of a SQLite table from its table_info, the name bound in the same way.
+std::vector<dictionary_column> sqlite_columns(sqlite3 *db, const std::string &table)
+{
+    sqlite3_stmt *st = nullptr;
+    std::vector<dictionary_column> out;
+    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const std::string type = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+        const size_t open = type.find('(');
+        const int length = open == std::string::npos ? 0 : std::atoi(type.c_str() + open + 1);
+        out.push_back({reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), quarro_type(type, length)});
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::string table_source(const std::string &table, const std::vector<dictionary_column> &columns)
+{
+    std::string source = "create table " + table + " (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        source += (i ? ", " : "") + columns[i].name + " " + columns[i].type;
+    return source + ");";
+}
+
+} // namespace
+
+// Embedded SQL against tables a real database describes: PostgreSQL's information schema and
+// SQLite's table_info give the stored table units the host loads, and each statement's checks
+// follow the tables' columns in the databases' own order.
+TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
+{
+    const std::string tag = std::to_string(getpid());
+    // The unit names outlive the test body: the fixture's units keep pointing at them.
+    static std::string names[4];
+    names[0] = "PGA" + tag, names[1] = "PGB" + tag, names[2] = "LTA" + tag, names[3] = "LTB" + tag;
+    const auto create = [](const std::string &first, const std::string &second) {
+        return std::vector<std::string>{"CREATE TABLE " + first + " (id numeric(6), opened date, title varchar(20))",
+                                        "CREATE TABLE " + second + " (code varchar(4), id numeric(6))"};
+    };
+
+    const char *connect = std::getenv("QUENDAL_PG");
+    ASSERT_NE(connect, nullptr) << "QUENDAL_PG names the test server";
+    PGconn *pg = PQconnectdb(connect);
+    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    // PostgreSQL keeps unquoted names in lower case.
+    const auto lower = [](std::string t) {
+        for (char &c : t)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    const std::string hostile = "x'; drop table " + lower(names[0]) + "; --";
+    for (const std::string &sql : create(names[0], names[1]))
+        PQclear(PQexec(pg, sql.c_str()));
+    PQclear(PQexec(pg, ("CREATE TABLE \"" + hostile + "\" (a numeric)").c_str()));
+    const std::vector<std::vector<dictionary_column>> from_postgres = {postgres_columns(pg, lower(names[0])),
+                                                                      postgres_columns(pg, lower(names[1]))};
+    // Reading the dictionary under that name only reads: the first table is still there.
+    EXPECT_EQ(postgres_columns(pg, hostile).size(), 1u);
+    EXPECT_EQ(postgres_columns(pg, lower(names[0])).size(), 3u);
+    for (const std::string &table : {lower(names[0]), lower(names[1]), "\"" + hostile + "\""})
+        PQclear(PQexec(pg, ("DROP TABLE " + table).c_str()));
+    PQfinish(pg);
+
+    sqlite3 *lite = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &lite), SQLITE_OK);
+    for (const std::string &sql : create(names[2], names[3]))
+        ASSERT_EQ(sqlite3_exec(lite, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::vector<std::vector<dictionary_column>> from_sqlite = {sqlite_columns(lite, names[2]),
+                                                                    sqlite_columns(lite, names[3])};
+    sqlite3_close(lite);
+
+    const std::string declare = "declare\n  n number;\n  d date;\n  s varchar2(20);\n  c varchar2(4);\n"
+                                "  type r is record (a number, b date);\n  v r;\nbegin\n";
+    struct Case {
+        std::string statement;
+        int32_t number;  // the first message, 0 for none
+    };
+    const auto cases = [](const std::string &first, const std::string &second) {
+        return std::vector<Case>{
+            // The star lists the first table's columns, then the second's, in the dictionary's order.
+            {"select * into n, d, s, c, n from " + first + ", " + second + " where " + first + ".id = 1;", 0},
+            {"select * into d, n, s, c, n from " + first + ", " + second + ";", 385},
+            {"select * into n, d, s, c from " + first + ", " + second + ";", 393},
+            {"select id into n from " + first + ", " + second + ";", 358},
+            {"select title into s from " + first + ", " + second + " where code = 'a';", 0},
+            {"update " + first + " set nothing = 1;", 417},
+            {"update " + first + " set title = 'a', title = 'b';", 408},
+            {"insert into " + first + " values (1, sysdate);", 395},
+            {"insert into " + first + " values (1, sysdate, 'a');", 0},
+            {"insert into " + first + " select code, id from " + second + ";", 396},
+            {"insert into " + second + " (code, id) select title, id from " + first + ";", 0},
+            {"select id into n from " + first + " union select code, id from " + second + ";", 398},
+            {"select id, opened into v, n from " + first + ";", 385},
+            {"select id, opened into v from " + first + ";", 0},
+            {"delete from " + first + " where title = 'a';", 0},
+        };
+    };
+    const struct {
+        const char *database;
+        const std::vector<std::vector<dictionary_column>> &columns;
+        const std::string &first, &second;
+    } databases[] = {{"postgres", from_postgres, names[0], names[1]}, {"sqlite", from_sqlite, names[2], names[3]}};
+    for (const auto &db : databases) {
+        ASSERT_EQ(db.columns.size(), 2u);
+        ASSERT_EQ(db.columns[0].size(), 3u) << db.database;
+        load(db.first.c_str(), table_source(db.first, db.columns[0]));
+        load(db.second.c_str(), table_source(db.second, db.columns[1]));
+        for (const Case &c : cases(db.first, db.second)) {
+            const std::string source = declare + "  " + c.statement + "\n  n := 1;\nend;";
+            compile(source);
+            if (!c.number) {
+                EXPECT_TRUE(seen.empty()) << db.database << ": " << c.statement << "\n" << listing();
+                continue;
+            }
+            ASSERT_FALSE(seen.empty()) << db.database << ": " << c.statement;
+            EXPECT_EQ(seen[0].number, c.number) << db.database << ": " << c.statement << "\n" << listing();
+            // A fault abandons its statement only, and the statements after it are analysed; a
+            // warning leaves the statement standing.
+            const bool ignored = std::any_of(seen.begin(), seen.end(), [](const reported_message &m) {
+                return m.number == 0 && m.text == "SQL Statement ignored";
+            });
+            EXPECT_EQ(ignored, c.number != 408) << db.database << ": " << c.statement << "\n" << listing();
+        }
+    }
+}
+
+// Purity: what a pragma allows, what a body does through what it calls, and a package body
+// checked against its specification's assertions.
+TEST_F(Analysis, PurityIsComputedAndCheckedAgainstTheAssertions)
+{
+    load("PURE", "create package pure is\n  function f return number;\n  pragma restrict_references(f, wnds, rnps);\n"
+                 "  function g return date;\n  function h return number;\n  function loose return number;\n  n number;\nend;");
+    struct Case {
+        const char *function;
+        uint32_t flags;
+    } cases[] = {{"G", 0x4}, {"H", 0xC}, {"F", 0x1}};
+    ASSERT_EQ(compile("create package body pure is\n"
+                      "  function f return number is begin return n; end;\n"
+                      "  function g return date is begin return sysdate; end;\n"
+                      "  function h return number is d date := g; begin commit; return h; end;\n"
+                      "  function loose return number is begin return 1; end;\n"
+                      "end;"),
+              1)
+        << "f reads the package's own state against its RNPS\n" << listing();
+    EXPECT_EQ(seen.at(0).number, 452) << listing();
+    {
+        const inspection open(&ectx, unit);
+        for (const Case &c : cases)
+            for (uint32_t body : nodes_of(&ectx, unit, D_S_BODY)) {
+                const uint32_t id = ptg_nd(&ectx, &pl_diana, body, A_D_);
+                if (strcasecmp(ptg_tx(&ectx, &pl_diana, id, L_SYMREP), c.function) == 0) {
+                    EXPECT_EQ(ph2_purity_flags(&ectx, id), c.flags) << c.function;
+                }
+            }
+    }
+    // The specification's own view: the pragma allows 0x0F less 0x8 and 0x1, and a function
+    // without a body may do anything.
+    compile("create package pure2 is\n  function f return number;\n  pragma restrict_references(f, wnds, rnps);\nend;");
+    {
+        const inspection open(&ectx, unit);
+        EXPECT_EQ(ph2_pragma_purity(&ectx, nodes_of(&ectx, unit, D_PRAGMA).at(0)), 0x06u);
+        EXPECT_EQ(ph2_purity_flags(&ectx, nodes_of(&ectx, unit, DI_FUNCT).at(0)), 0x1Fu);
+    }
+    // A function within its assertion passes, until the package's initialisation breaks it.
+    load("CLEAN", "create package clean is\n  function f return number;\n  pragma restrict_references(f, wnds);\nend;");
+    EXPECT_EQ(compile("create package body clean is\n  function f return number is begin return 1; end;\nend;"), 0)
+        << listing();
+    compile("create package body clean is\n  function f return number is begin return 1; end;\n"
+            "begin\n  delete from emp;\nend;");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 452);
+    EXPECT_EQ(seen[0].line, 2) << "at the function's body";
+}
+
+// Attributes in expressions: the implicit cursor's ROWCOUNT is BINARY_INTEGER and a declared
+// cursor's FOUND is BOOLEAN; FOUND of a procedure is 324 and any attribute inside SQL is 229.
+TEST_F(Analysis, AttributesAreTypedAndCheckedByTheirPrefixes)
+{
+    const char *declare = "declare\n  n number;\n  b boolean;\n  cursor c is select empno from emp;\n"
+                          "  procedure p is begin null; end;\nbegin\n  ";
+    struct Case {
+        const char *statement;
+        int32_t number;
+        int entry;  // the attribute's type, for a clean case
+    } cases[] = {
+        {"n := sql%rowcount;", 0, BINT},
+        {"b := c%found;", 0, BOOL},
+        {"b := sql%notfound;", 0, BOOL},
+        {"b := p%found;", 324, 0},
+        {"b := sql%last;", 207, 0},
+        {"b := c%nothing;", 208, 0},
+        {"select count(*) into n from emp where c%isopen;", 229, 0},
+    };
+    // %TYPE takes a variable's type; a constant's is refused.
+    compile("declare\n  k constant number := 1;\n  v k%type;\nbegin null; end;");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 206) << listing();
+    EXPECT_EQ(compile("declare\n  k number := 1;\n  v k%type;\nbegin null; end;"), 0) << listing();
+    for (const Case &c : cases) {
+        compile(std::string(declare) + c.statement + "\nend;");
+        if (c.number) {
+            ASSERT_FALSE(seen.empty()) << c.statement;
+            EXPECT_EQ(seen[0].number, c.number) << c.statement << "\n" << listing();
+            continue;
+        }
+        EXPECT_TRUE(seen.empty()) << c.statement << "\n" << listing();
+        const inspection open(&ectx, unit);
+        const std::vector<uint32_t> attributes = nodes_of(&ectx, unit, D_ATTRIB);
+        ASSERT_EQ(attributes.size(), 1u) << c.statement;
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, attributes[0])), c.entry) << c.statement;
+    }
+}

@@ -1,0 +1,505 @@
+// Embedded SQL: each statement runs under a frame of its own that turns an error into "SQL
+// Statement ignored"; queries resolve their FROM tables to stored table units, look column
+// names up in them, expand a star into the tables' columns in order, and pair set operations;
+// INTO lists, INSERT values and UPDATE columns are checked against what the tables hold.
+#include "semantic_internal.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// The FROM tables of one query level, its enclosing level's scope as parent.
+struct query_scope {
+    query_scope *parent;
+    uint16_t count;
+    pl_library_unit *tables[32];
+    uint32_t names[32];
+};
+
+lis_cell *cell(psi_engine_context *ectx, uint32_t value, lis_cell *next)
+{
+    return lis_new_value_cell(ectx, static_cast<lis_cell_store *>(ectx->list_cells), value, next);
+}
+
+void abandon(ph2_context *ctx)
+{
+    ctx->status = -101;
+    ctx->ectx->compile_failed = 1;
+    kgesec0(ctx->ectx->kctx, nullptr, 6540);
+}
+
+// The created table of a stored unit, 0 for a unit that holds none.
+uint32_t table_of(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    const uint32_t root = unit ? pl_udp(ectx, unit) : 0;
+    const uint32_t body = root ? ph2_held_nd(ectx, root, A_UNIT_B) : 0;
+    const uint32_t object = body && trekin(ectx, body) == Q_CREATE ? ph2_held_nd(ectx, body, A_EXP) : 0;
+    return object && trekin(ectx, object) == Q_TABLE ? object : 0;
+}
+
+// The column identifiers of a table in declaration order.
+template <class Each>
+void each_column(psi_engine_context *ectx, uint32_t table, Each each)
+{
+    for (const lis_cell *c = table ? ptglnd(ectx, &pl_diana, table, AS_LIST) : nullptr; c; c = c->next)
+        for (const lis_cell *i = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(c->value), AS_ID); i; i = i->next)
+            each(static_cast<uint32_t>(i->value));
+}
+
+uint32_t column_named(ph2_context *ctx, pl_library_unit *unit, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const std::string key = ph2_name_key(ectx, name);
+    uint32_t found = 0;
+    each_column(ectx, table_of(ectx, unit), [&](uint32_t id) {
+        if (!found && ph2_name_key(ectx, id) == key)
+            found = id;
+    });
+    return found;
+}
+
+uint32_t column_type(ph2_context *ctx, uint32_t column)
+{
+    return ph2_held_nd(ctx->ectx, column, S_OBJ_TY);
+}
+
+uint32_t item_type(ph2_context *ctx, uint32_t item)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = item ? trekin(ectx, item) : 0;
+    if (kind == DI_VAR)
+        return column_type(ctx, item);
+    const uint32_t t = ph2_name_type(ctx, item);
+    return t ? t : kind == D_NULL_A ? item : 0;
+}
+
+// The stored table a FROM or target name (TABLE or OWNER.TABLE) denotes; the statement is
+// abandoned when there is none (the lookup reported it).
+pl_library_unit *resolve_table(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    // A table over a database link is never loaded here: the lookup reports it.
+    uint32_t link = 0;
+    if (trekin(ectx, name) == Q_LINK) {
+        link = ptg_nd(ectx, &pl_diana, name, A_ID);
+        name = ptg_nd(ectx, &pl_diana, name, A_NAME);
+    }
+    const bool qualified = name && trekin(ectx, name) == D_S_ED;
+    const uint32_t last = qualified ? ptg_nd(ectx, &pl_diana, name, A_D_CHAR) : name;
+    const uint32_t first = qualified ? ptg_nd(ectx, &pl_diana, name, A_NAME) : 0;
+    if (!last || (qualified && (!first || trekin(ectx, first) != DI_U_NAM)))
+        ph2_error_image(ctx, 356, 3, name, 0, name);
+    const std::string table = ph2_name_key(ectx, last), owner = ph2_name_key(ectx, first);
+    const pk_name_part part = {table.c_str(), phdgln(ectx, last), phdgco(ectx, last)};
+    const pk_name_part schema = {owner.c_str(), first ? phdgln(ectx, first) : 0, first ? phdgco(ectx, first) : 0};
+    const std::string link_text = ph2_name_key(ectx, link);
+    const pk_name_part remote = {link_text.c_str(), link ? phdgln(ectx, link) : 0, link ? phdgco(ectx, link) : 0};
+    int32_t used = 0;
+    pl_library_unit *unit =
+        first ? pk_resolve_name_parts(ectx, &schema, &part, link ? &remote : nullptr, 0, 0, 0, 0, &used, 0, 1)
+              : pk_resolve_name_parts(ectx, &part, nullptr, link ? &remote : nullptr, 0, 0, 0, 0, &used, 0, 0);
+    if (!unit)
+        abandon(ctx);
+    if (!table_of(ectx, unit))
+        ph2_error_image(ctx, 356, 3, name, 0, name);
+    // The name denotes the stored table (its identifier, else the created table itself).
+    if (ph2_holds(ectx, last, S_DEFN)) {
+        const uint32_t id = hsh_decode_unit_ids(ectx, unit);
+        pip_store_nd(ectx, &pl_diana, last, S_DEFN, id ? id : table_of(ectx, unit));
+    }
+    ph2_note_dependency(ctx, ectx->unit, unit);
+    return unit;
+}
+
+// The FROM items of a table expression, each a stored table.
+query_scope *open_scope(ph2_context *ctx, uint32_t table_expression)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    auto *scope = static_cast<query_scope *>(
+        kghalp(ectx->kctx, ectx->call_heap, sizeof(query_scope), 1, nullptr, "ph2sql:scope"));
+    scope->parent = static_cast<query_scope *>(ctx->query_scope);
+    const uint32_t from = ph2_held_nd(ectx, table_expression, AS_FROM);
+    for (const lis_cell *c = from ? ptglnd(ectx, &pl_diana, from, AS_LIST) : nullptr; c; c = c->next) {
+        const auto name = static_cast<uint32_t>(c->value);
+        const uint32_t kind = trekin(ectx, name);
+        if (kind != DI_U_NAM && kind != D_S_ED && kind != Q_LINK)
+            continue;
+        pl_library_unit *unit = resolve_table(ctx, name);
+        if (scope->count < 32) {
+            scope->tables[scope->count] = unit;
+            scope->names[scope->count++] = name;
+        }
+    }
+    ctx->query_scope = scope;
+    return scope;
+}
+
+void close_scope(ph2_context *ctx, query_scope *scope)
+{
+    ctx->query_scope = scope->parent;
+}
+
+// The columns of every FROM table in order: what a star stands for.
+lis_cell *star_columns(ph2_context *ctx, const query_scope *scope)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    lis_cell *head = nullptr, *tail = nullptr;
+    for (uint16_t t = 0; t < scope->count; ++t)
+        each_column(ectx, table_of(ectx, scope->tables[t]), [&](uint32_t id) {
+            lis_cell *c = cell(ectx, id, nullptr);
+            (tail ? tail->next : head) = c;
+            tail = c;
+        });
+    return head;
+}
+
+lis_cell *select_list(ph2_context *ctx, uint32_t query);
+
+} // namespace
+
+extern "C" lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t table_expression = ph2_held_nd(ectx, expression, A_EXP);
+    const uint32_t saved_query = ctx->query_table_expression;
+    query_scope *scope = open_scope(ctx, table_expression);
+    ctx->query_table_expression = table_expression;
+    if (ph2_held_nd(ectx, table_expression, A_WHERE))
+        ph2_analyse_condition(ctx, table_expression, A_WHERE, 2);
+    const uint32_t items = ph2_held_nd(ectx, expression, AS_EXP);
+    lis_cell *list = items ? ptglnd(ectx, &pl_diana, items, AS_LIST) : nullptr;
+    lis_cell *result = nullptr, *tail = nullptr;
+    for (lis_cell *c = list; c; c = c->next) {
+        const auto item = static_cast<uint32_t>(c->value);
+        lis_cell *expanded = nullptr;
+        if (trekin(ectx, item) == D_ALL) {
+            expanded = star_columns(ctx, scope);
+        } else {
+            ph2_analyse_expr(ctx, item, items, AS_LIST, 0, nullptr, c);
+            expanded = cell(ectx, static_cast<uint32_t>(c->value), nullptr);
+        }
+        for (lis_cell *e = expanded; e; e = e->next) {
+            lis_cell *n = cell(ectx, static_cast<uint32_t>(e->value), nullptr);
+            (tail ? tail->next : result) = n;
+            tail = n;
+        }
+    }
+    if (items)
+        pip_store_ls(ectx, &pl_diana, items, AS_LIST, list);
+    close_scope(ctx, scope);
+    ctx->query_table_expression = saved_query;
+    return result;
+}
+
+namespace {
+
+lis_cell *select_list(ph2_context *ctx, uint32_t query)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = query ? trekin(ectx, query) : 0;
+    if (kind == Q_SUBQUE || kind == Q_SELECT)
+        return select_list(ctx, ph2_held_nd(ectx, query, A_EXP));
+    if (kind == Q_EXPR_S)
+        return ph2_analyse_select(ctx, query);
+    if (kind == Q_BINARY)
+        return ph2_analyse_set_op(ctx, query);
+    return nullptr;
+}
+
+uint32_t count_of(const lis_cell *list)
+{
+    uint32_t n = 0;
+    for (; list; list = list->next)
+        ++n;
+    return n;
+}
+
+// The INTO targets against the row: a single record takes the row's fields; otherwise one
+// target for each item, each reachable from its item.
+} // namespace
+
+extern "C" void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, int resolved, uint32_t statement)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    lis_cell *targets = into ? ptglnd(ectx, &pl_diana, into, AS_LIST) : nullptr;
+    if (!targets)
+        ph2_error(ctx, 428, 3, statement, 0);
+    const uint8_t saved = ctx->in_into_list;
+    ctx->in_into_list = 1;
+    for (lis_cell *t = targets; t && !resolved; t = t->next)
+        ph2_analyse_into_target(ctx, static_cast<uint32_t>(t->value), nullptr);
+    ctx->in_into_list = saved;
+    const uint32_t count = count_of(targets);
+    lis_cell *r = row;
+    for (lis_cell *t = targets; t; t = t->next) {
+        const auto target = static_cast<uint32_t>(t->value);
+        const uint32_t type = ph2_name_type(ctx, target);
+        const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
+        const bool record = root && (trekin(ectx, root) == D_RECORD || trekin(ectx, root) == Q_TABLE);
+        if (record && count > 1)
+            ph2_error_image(ctx, 385, 3, target, 0, target);
+        if (record)
+            return;
+        if (!r) {
+            ph2_error(ctx, 393, 3, statement, 0);
+            return;
+        }
+        const uint32_t source = item_type(ctx, static_cast<uint32_t>(r->value));
+        if (source && type && !ph2_types_compatible(ctx, target, source, type))
+            ph2_error_image(ctx, 385, 3, target, 0, target);
+        r = r->next;
+    }
+    if (r)
+        ph2_error(ctx, 393, 3, statement, 0);
+}
+
+namespace {
+
+pl_library_unit *target_table(ph2_context *ctx, uint32_t name)
+{
+    // The target is the statement's one FROM item.
+    query_scope *scope = open_scope(ctx, 0);
+    pl_library_unit *unit = resolve_table(ctx, name);
+    scope->tables[0] = unit;
+    scope->names[0] = name;
+    scope->count = 1;
+    return unit;
+}
+
+void insert_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    pl_library_unit *unit = target_table(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
+    query_scope *scope = static_cast<query_scope *>(ctx->query_scope);
+    // The columns named, or every column of the table in order.
+    lis_cell *columns = nullptr, *tail = nullptr;
+    const uint32_t named = ph2_held_nd(ectx, stmt, AS_NAME);
+    if (named) {
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, named, AS_LIST); c; c = c->next) {
+            const auto name = static_cast<uint32_t>(c->value);
+            const uint32_t column = column_named(ctx, unit, name);
+            if (!column)
+                ph2_error_image(ctx, 390, 3, name, 0, name);
+            pip_store_nd(ectx, &pl_diana, name, S_DEFN, column);
+            lis_cell *n = cell(ectx, column, nullptr);
+            (tail ? tail->next : columns) = n;
+            tail = n;
+        }
+        ph2_check_dup_columns(ctx, ptglnd(ectx, &pl_diana, named, AS_LIST));
+    } else {
+        each_column(ectx, table_of(ectx, unit), [&](uint32_t id) {
+            lis_cell *n = cell(ectx, id, nullptr);
+            (tail ? tail->next : columns) = n;
+            tail = n;
+        });
+    }
+    // The values are seen outside the target's scope.
+    ctx->query_scope = scope->parent;
+    const uint32_t values = ph2_held_nd(ectx, stmt, AS_EXP);
+    const uint32_t query = ph2_held_nd(ectx, stmt, A_EXP);
+    if (values) {
+        lis_cell *list = ptglnd(ectx, &pl_diana, values, AS_LIST);
+        lis_cell *column = columns;
+        for (lis_cell *v = list; v && column; v = v->next, column = column->next) {
+            const uint32_t type = column_type(ctx, static_cast<uint32_t>(column->value));
+            lis_cell *expected = type ? cell(ectx, type, nullptr) : nullptr;
+            ph2_analyse_expr(ctx, static_cast<uint32_t>(v->value), values, AS_LIST, type != 0, expected, v);
+        }
+        pip_store_ls(ectx, &pl_diana, values, AS_LIST, list);
+        if (count_of(list) != count_of(columns))
+            ph2_error(ctx, 395, 3, stmt, 0);
+    } else if (query) {
+        lis_cell *row = select_list(ctx, query);
+        if (count_of(row) != count_of(columns))
+            ph2_error(ctx, 396, 3, stmt, 0);
+        lis_cell *column = columns;
+        for (lis_cell *r = row; r && column; r = r->next, column = column->next) {
+            const uint32_t source = item_type(ctx, static_cast<uint32_t>(r->value));
+            const uint32_t target = column_type(ctx, static_cast<uint32_t>(column->value));
+            if (source && target && !ph2_types_compatible(ctx, static_cast<uint32_t>(r->value), source, target))
+                ph2_error_image(ctx, 385, 3, static_cast<uint32_t>(r->value), 0, static_cast<uint32_t>(r->value));
+        }
+    }
+}
+
+} // namespace
+
+extern "C" void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t stmt = ptg_nd(ectx, &pl_diana, sql, A_STM);
+    pl_library_unit *unit = target_table(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
+    query_scope *scope = static_cast<query_scope *>(ctx->query_scope);
+    const uint32_t clauses = ph2_held_nd(ectx, stmt, AS_SET_C);
+    lis_cell *seen = nullptr;
+    for (lis_cell *c = clauses ? ptglnd(ectx, &pl_diana, clauses, AS_LIST) : nullptr; c; c = c->next) {
+        const auto clause = static_cast<uint32_t>(c->value);
+        if (trekin(ectx, clause) != Q_SET_CL)
+            pppjmp(ectx, 22001, clause, 0);
+        const uint32_t name = ptg_nd(ectx, &pl_diana, clause, A_NAME);
+        const uint32_t column = column_named(ctx, unit, name);
+        if (!column)
+            ph2_error(ctx, 417, 3, stmt, 0);
+        pip_store_nd(ectx, &pl_diana, name, S_DEFN, column);
+        for (lis_cell *e = seen; e; e = e->next)
+            if (e->value == column)
+                ph2_error_image(ctx, 408, 2, name, 0, name);
+        seen = cell(ectx, column, seen);
+        const uint32_t type = column_type(ctx, column);
+        lis_cell *expected = type ? cell(ectx, type, nullptr) : nullptr;
+        ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, clause, A_EXP), clause, A_EXP, type != 0, expected, nullptr);
+    }
+    if (ph2_held_nd(ectx, stmt, A_EXP_VO))
+        ph2_analyse_condition(ctx, stmt, A_EXP_VO, 2);
+    ctx->query_scope = scope->parent;
+}
+
+namespace {
+
+void delete_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    target_table(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
+    query_scope *scope = static_cast<query_scope *>(ctx->query_scope);
+    if (ph2_held_nd(ectx, stmt, A_EXP_VO))
+        ph2_analyse_condition(ctx, stmt, A_EXP_VO, 2);
+    ctx->query_scope = scope->parent;
+}
+
+} // namespace
+
+extern "C" {
+
+lis_cell *ph2_analyse_query(ph2_context *ctx, uint32_t query)
+{
+    const uint8_t saved = ctx->sql_clause;
+    ctx->sql_clause = 1;
+    lis_cell *row = select_list(ctx, query);
+    ctx->sql_clause = saved;
+    return row;
+}
+
+lis_cell *ph2_analyse_set_op(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    lis_cell *left = select_list(ctx, ph2_held_nd(ectx, node, A_EXP1));
+    lis_cell *right = select_list(ctx, ph2_held_nd(ectx, node, A_EXP2));
+    lis_cell *l = left, *r = right;
+    for (; l && r; l = l->next, r = r->next) {
+        const uint32_t a = item_type(ctx, static_cast<uint32_t>(l->value)),
+                       b = item_type(ctx, static_cast<uint32_t>(r->value));
+        if (a && b && !ph2_type_compatible(ectx, b, a) && !ph2_type_compatible(ectx, a, b))
+            ph2_error(ctx, 399, 3, static_cast<uint32_t>(r->value), 0);
+    }
+    if (l || r)
+        ph2_error(ctx, 398, 3, static_cast<uint32_t>((l ? l : r)->value), 0);
+    return left;
+}
+
+uint32_t ph2_lookup_column(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    for (const query_scope *scope = static_cast<const query_scope *>(ctx->query_scope); scope; scope = scope->parent) {
+        uint32_t found = 0;
+        for (uint16_t t = 0; t < scope->count; ++t) {
+            const uint32_t column = column_named(ctx, scope->tables[t], name);
+            if (column && found && strcasecmp(ph2_text_of(ectx, name), "ROWLABEL") != 0)
+                ph2_error_image(ctx, 358, 3, name, 0, name);
+            if (column && !found)
+                found = column;
+        }
+        if (found)
+            return found;
+    }
+    return 0;
+}
+
+uint32_t ph2_lookup_qualified_column(ph2_context *ctx, uint32_t prefix, uint32_t selector)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const std::string key = ph2_name_key(ectx, prefix);
+    for (const query_scope *scope = static_cast<const query_scope *>(ctx->query_scope); scope; scope = scope->parent)
+        for (uint16_t t = 0; t < scope->count; ++t) {
+            uint32_t table_name = scope->names[t];
+            if (trekin(ectx, table_name) == D_S_ED)
+                table_name = ptg_nd(ectx, &pl_diana, table_name, A_D_CHAR);
+            if (ph2_name_key(ectx, table_name) != key)
+                continue;
+            const uint32_t column = column_named(ctx, scope->tables[t], selector);
+            if (!column)
+                ph2_error_image(ctx, 414, 3, selector, 0, selector);
+            return column;
+        }
+    return 0;
+}
+
+void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t inner = ph2_held_nd(ectx, stmt, A_STM);
+    const uint32_t saved_block = ctx->innermost_block;
+    ctx->sql_clause = 1;
+    switch (inner ? trekin(ectx, inner) : 0) {
+    case Q_SELECT:
+        ph2_analyse_select_into(ctx, inner, select_list(ctx, inner));
+        break;
+    case Q_INSERT:
+        insert_stmt(ctx, inner);
+        break;
+    case Q_UPDATE:
+        ph2_analyse_update_set(ctx, stmt);
+        break;
+    case Q_DELETE:
+        delete_stmt(ctx, inner);
+        break;
+    default:
+        break;
+    }
+    ctx->sql_clause = 0;
+    ctx->innermost_block = saved_block;
+}
+
+void ph2_analyse_select_into(ph2_context *ctx, uint32_t select, lis_cell *row)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (ph2_held_nd(ectx, select, AS_INTO_))
+        ph2_check_into(ctx, row, ptg_nd(ectx, &pl_diana, select, AS_INTO_), 0, ptg_nd(ectx, &pl_diana, select, A_UP));
+}
+
+void ph2_check_dup_columns(ph2_context *ctx, lis_cell *columns)
+{
+    for (const lis_cell *a = columns; a; a = a->next)
+        for (const lis_cell *b = a->next; b; b = b->next) {
+            const auto later = static_cast<uint32_t>(b->value);
+            const uint32_t entity = ph2_name_attr_of(ctx, later);
+            if (entity && entity == ph2_name_attr_of(ctx, static_cast<uint32_t>(a->value)))
+                ph2_error_image(ctx, 408, 2, later, 0, later);
+        }
+}
+
+int ph2_analyse_sql_guarded(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t saved_block = ctx->innermost_block;
+    void *saved_scope = ctx->query_scope;
+    const int code = kge_protected(ectx->kctx, [&] { ph2_analyse_sql_stmt(ctx, stmt); }, [](int) {});
+    if (code == 0)
+        return 0;
+    ctx->status = -101;
+    ectx->compile_failed = 1;
+    if (code != 6540 && code != 6544)
+        kgerse(ectx->kctx);
+    kgeres(ectx->kctx);
+    ectx->pending_error = 0;
+    pcm_emit_message(ectx, 0, 3, phdgln(ectx, stmt), phdgco(ectx, stmt), 0, "SQL Statement ignored", nullptr, nullptr,
+                     nullptr);
+    ctx->sql_clause = 0;
+    ctx->collecting_candidates = 0;
+    ctx->query_table_expression = 0;
+    ctx->query_scope = saved_scope;
+    ctx->innermost_block = saved_block;
+    return 1;
+}
+
+} // extern "C"
