@@ -59,6 +59,9 @@ uint32_t pdt_sqltext_copy(pdt_sqltext *builder, char *buffer, uint32_t room);
 // The bind expressions (tree nodes) in bind order and the INTO targets.
 uint32_t pdt_sqltext_binds(pdt_sqltext *builder, const uint32_t **nodes);
 uint32_t pdt_sqltext_into(pdt_sqltext *builder, const uint32_t **nodes);
+// How many program values stood where a table's name belongs: such a statement is refused
+// (950), since a value must never choose what a statement works on.
+uint32_t pdt_sqltext_table_binds(pdt_sqltext *builder);
 void pdt_sqltext_free(pdt_sqltext *builder);
 
 #ifdef __cplusplus

@@ -31,6 +31,7 @@ struct item {
     uint32_t max_length = 0;      // character maximum
     int32_t precision = 0, scale = -127;   // a number's constraint; 0 / -127 none
     uint8_t mode = 1;             // a parameter's mode bits: 1 IN, 2 OUT
+    bool not_null = false;
     std::vector<uint8_t> bytes;   // a constant's cell
     uint32_t cursor = 0;          // a cursor descriptor's number, from 1
     int32_t offset = -1;          // laid out by the lowering
@@ -53,6 +54,15 @@ struct statement {
     uint32_t block = 0, line = 0;
 };
 
+// An exception-table entry: the choice it takes (error number, unit, exception number, as the
+// machine's table holds them) over the code from block `first` up to block `end`, and the
+// handler's block.
+struct handler {
+    uint32_t number = 0;          // the whole error number, 0 for a user exception
+    uint16_t error = 0, unit = 0, exception = 0;
+    uint32_t first = 0, end = 0, code = 0;
+};
+
 struct subprogram;
 
 struct frame {
@@ -64,6 +74,8 @@ struct frame {
     std::vector<item *> parameters;
     std::vector<statement> statements;
     uint32_t outgoing = 0;        // bytes of the largest argument block its calls fill
+    std::vector<handler> handlers;   // innermost first
+    item *result = nullptr;       // a function's result, in the caller's argument block
     bool has_code = false;
     bool main = false;
 };
@@ -71,6 +83,7 @@ struct frame {
 struct subprogram {
     uint32_t frame = 0;
     std::vector<item *> formals;
+    item *result = nullptr;       // a function's
 };
 
 // A cursor descriptor of the code descriptor: the statement's text and its column counts.
@@ -85,6 +98,9 @@ struct binding {
     item *it = nullptr;
     subprogram *sub = nullptr;
     uint32_t bind = 0;            // a host bind's number
+    int32_t error = 0;            // an exception's error number (EXCEPTION_INIT)
+    uint16_t exception = 0;       // a user exception's number, from 3
+    bool is_exception = false;
 };
 
 } // namespace pdt
@@ -103,6 +119,8 @@ struct pdt_generation_state {
     std::vector<uint32_t> binds;  // host bind names by number - 1 (their L_SYMREP keys)
     std::vector<std::string> bind_names;
     uint32_t next_block = 1;
+    std::map<std::string, int32_t> standard_exceptions;   // STANDARD's names and numbers
+    bool in_handler = false;
     uint32_t current = 0;         // the frame being generated
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
     int16_t depth = 0;

@@ -84,6 +84,14 @@ uint32_t layout_frame(emit_t *e, frame &f)
     return offset;
 }
 
+uint32_t block_offset(emit_t *e, uint32_t block)
+{
+    auto found = e->block_offsets.find(block);
+    if (found == e->block_offsets.end())
+        fail(e, UNBOUND_JUMP);
+    return found->second;
+}
+
 opnd_t address(emit_t *e, const frame &f, const operand &o)
 {
     opnd_t a;
@@ -285,10 +293,7 @@ uint32_t pdt_encode_instructions(psi_engine_context *, pdt_emission_state *e)
         }
     }
     for (const fixup &f : fixups) {
-        auto found = e->block_offsets.find(f.block);
-        if (found == e->block_offsets.end())
-            fail(e, UNBOUND_JUMP);
-        const uint32_t d = found->second - f.instruction;
+        const uint32_t d = block_offset(e, f.block) - f.instruction;
         for (int i = 0; i < 4; ++i)
             code[f.displacement + i] = static_cast<uint8_t>(d >> (8 * i));
     }
@@ -307,11 +312,26 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
         put_le(d, 0, 2);
     }
     const uint32_t handlers_at = static_cast<uint32_t>(d.size());
+    uint32_t handler_count = 0;
+    for (const auto &f : e->gen->frames)
+        for (const handler &h : f->handlers) {
+            const uint32_t first = block_offset(e, h.first), end = block_offset(e, h.end);
+            if (end <= first)
+                continue;   // statements that made no code protect nothing
+            put_le(d, h.error, 2);
+            put_le(d, h.unit, 2);
+            put_le(d, h.exception, 2);
+            put_le(d, 0, 2);
+            put_le(d, first, 4);
+            put_le(d, end - 1, 4);
+            put_le(d, block_offset(e, h.code), 4);
+            ++handler_count;
+        }
     set_le(d, 0, PMC_DESCRIPTOR_VERSION, 4);
     set_le(d, 4, 4u * (e->scope_count + 2u), 4);
     set_le(d, 8, 1, 2);
     set_le(d, 10, e->scope_count, 2);
-    set_le(d, 12, 0, 4);
+    set_le(d, 12, handler_count, 4);
     set_le(d, 16, handlers_at, 4);
     set_le(d, 20, e->lines.size(), 4);
     set_le(d, 24, lines_at, 4);

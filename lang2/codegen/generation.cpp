@@ -242,6 +242,7 @@ struct type_info {
     ty type = ty::none;
     uint32_t max_length = 0;
     int32_t precision = 0, scale = -127;
+    bool not_null = false;
 };
 
 // A literal's integer value when the literal is a whole number of 32 bits.
@@ -266,6 +267,7 @@ type_info type_of_mark(gen_t *g, uint32_t spec)
     std::vector<uint32_t> bounds;
     if (kind(g, spec) == D_CONSTR) {
         name = at(g, spec, A_NAME);
+        t.not_null = holds(g, spec, A_NOT_NU) && pig_fetch_u1(g->ectx, &pl_diana, spec, A_NOT_NU) != 0;
         // (n) holds n as its range's second bound, (p, s) both.
         const uint32_t constraint = at(g, spec, A_CONSTT);
         if (kind(g, constraint) == D_RANGE) {
@@ -356,6 +358,15 @@ bool relational(const std::string &op)
            op == ">=" || op == "IS NULL" || op == "IS NOT NULL" || op == "NOT";
 }
 
+// The unit's own function a name calls, or null.
+subprogram *function_named(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    return b && b->sub && b->sub->result ? b->sub : nullptr;
+}
+
+item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals);
+
 ty expr_type(gen_t *g, uint32_t node)
 {
     switch (kind(g, node)) {
@@ -371,8 +382,14 @@ ty expr_type(gen_t *g, uint32_t node)
         const std::string k = key(g, node);
         if (k == "TRUE" || k == "FALSE")
             return ty::boolean;
+        if (subprogram *f = function_named(g, node))
+            return f->result->type;
         return variable(g, node)->type;
     }
+    case D_APPLY:
+        if (subprogram *f = function_named(g, at(g, node, A_NAME)))
+            return f->result->type;
+        fail(g, EXPRESSION_KIND, node);
     case Q_BIND:
         return ty::number;
     case D_PARENT:
@@ -380,6 +397,8 @@ ty expr_type(gen_t *g, uint32_t node)
     case D_BINARY:
         return ty::boolean;
     case D_F_CALL: {
+        if (subprogram *f = function_named(g, at(g, node, A_NAME)))
+            return f->result->type;
         const std::string op = operator_name(g, node);
         if (relational(op))
             return ty::boolean;
@@ -403,9 +422,19 @@ ty expr_type(gen_t *g, uint32_t node)
 
 item *gen_expr(gen_t *g, uint32_t node, ty want);
 
-// Moves a value into a target of its type, under the target's constraint.
+void start(gen_t *g, uint32_t block);
+uint32_t new_block(gen_t *g);
+
+// Moves a value into a target of its type, under the target's constraint; a NOT NULL target
+// refuses a null with 6502 before anything is moved.
 void move(gen_t *g, item *source, item *target)
 {
+    if (target->not_null) {
+        const uint32_t present = new_block(g);
+        emit(g, PMC_TSTN, {val(source), num(1), to(present)});   // flag 1: jump when present
+        emit(g, PMC_RASIX, {num(6502)});
+        start(g, present);
+    }
     switch (target->type) {
     case ty::integer:
     case ty::boolean:
@@ -536,8 +565,17 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         const std::string k = key(g, node);
         if (k == "TRUE" || k == "FALSE")
             v = int_constant(g, k == "TRUE");
+        else if (subprogram *f = function_named(g, node))
+            v = call_subprogram(g, node, f, {});
         else
             v = variable(g, node);
+        break;
+    }
+    case D_APPLY: {
+        subprogram *f = function_named(g, at(g, node, A_NAME));
+        if (!f)
+            fail(g, EXPRESSION_KIND, node);
+        v = call_subprogram(g, node, f, elements(g, node, AS_P_ASS));
         break;
     }
     case Q_BIND: {
@@ -551,6 +589,10 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         v = gen_bool(g, node);
         break;
     case D_F_CALL: {
+        if (subprogram *f = function_named(g, at(g, node, A_NAME))) {
+            v = call_subprogram(g, node, f, elements(g, node, AS_P_ASS));
+            break;
+        }
         const std::string op = operator_name(g, node);
         v = relational(op) ? gen_bool(g, node) : gen_arith(g, node, op);
         break;
@@ -575,6 +617,77 @@ void initialise(gen_t *g, item *it)
 
 void gen_subprogram(gen_t *g, uint32_t body);
 
+// PRAGMA EXCEPTION_INIT (name, number): the exception's name and error number, an error of
+// 100 being the machine's 1403.
+template <class Bind>
+void exception_init(gen_t *g, uint32_t pragma, Bind &&bind)
+{
+    if (key(g, at(g, pragma, A_ID)) != "EXCEPTION_INIT")
+        return;
+    const std::vector<uint32_t> args = elements(g, pragma, AS_P_ASS);
+    if (args.size() != 2)
+        fail(g, STATEMENT_KIND, pragma);
+    uint32_t number = args[1];
+    bool negative = false;
+    if (kind(g, number) == D_F_CALL && operator_name(g, number) == std::string("-")) {
+        negative = true;
+        number = elements(g, number, AS_P_ASS).at(0);
+    }
+    std::string digits = numeral(g, number);
+    if (!digits.empty() && digits[0] == '-') {
+        negative = true;
+        digits = digits.substr(1);
+    }
+    int32_t n;
+    if (!whole_literal(digits, &n))
+        fail(g, STATEMENT_KIND, pragma);
+    bind(key(g, args[0]), n == 100 && !negative ? 1403 : n);
+}
+
+// STANDARD's exceptions by name, read once from its tree.
+void load_standard_exceptions(gen_t *g)
+{
+    if (!g->standard_exceptions.empty())
+        return;
+    g->standard_exceptions[""] = 0;
+    pl_library_unit *standard = nullptr;
+    uint32_t a = 0, b = 0;
+    if (!pk_find_standard(g->ectx, &standard, &a, &b) || !standard)
+        return;
+    const uint32_t root = pl_udp(g->ectx, standard);
+    const uint32_t spec = at(g, at(g, root, A_UNIT_B), A_PACKAG);
+    for (uint32_t d : elements(g, spec, AS_DECL1))
+        if (kind(g, d) == D_PRAGMA)
+            exception_init(g, d, [&](const std::string &name, int32_t error) { g->standard_exceptions[name] = error; });
+}
+
+// The choice an exception name stands for: an error number, or this unit's exception.
+handler exception_choice(gen_t *g, uint32_t name)
+{
+    handler h;
+    int32_t error = 0;
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    if (b && b->is_exception) {
+        error = b->error;
+        h.exception = b->exception;
+    } else {
+        load_standard_exceptions(g);
+        auto found = g->standard_exceptions.find(key(g, name));
+        if (kind(g, name) != DI_U_NAM || found == g->standard_exceptions.end() || found->first.empty())
+            fail(g, UNKNOWN_NAME, name);
+        error = found->second;
+    }
+    if (error) {
+        // A number beyond 16 bits is written as 665 with its halves.
+        const uint32_t e = static_cast<uint32_t>(error);
+        h.number = e;
+        h.error = static_cast<uint16_t>(e > 65534 ? 665 : e);
+        h.unit = static_cast<uint16_t>(e > 65534 ? e >> 16 : 0);
+        h.exception = static_cast<uint16_t>(e > 65534 ? e & 0xffff : 0);
+    }
+    return h;
+}
+
 void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
 {
     std::vector<uint32_t> bodies;
@@ -591,14 +704,34 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
                     move(g, gen_expr(g, value, t.type), it);
                 else
                     initialise(g, it);
-                declare(g, it->name, {it, nullptr, 0});
+                // Set after its value, which the analysis made sure of.
+                it->not_null = t.not_null;
+                binding b;
+                b.it = it;
+                declare(g, it->name, b);
             }
+        } else if (k == D_EXCEPT) {
+            for (uint32_t id : elements(g, d, AS_ID)) {
+                binding b;
+                b.is_exception = true;
+                b.exception = g->next_exception++;
+                declare(g, key(g, id), b);
+            }
+        } else if (k == D_PRAGMA) {
+            exception_init(g, d, [&](const std::string &name, int32_t error) {
+                binding *b = lookup(g, name);
+                if (!b || !b->is_exception)
+                    fail(g, STATEMENT_KIND, d);
+                b->error = error;
+            });
         } else if (k == D_S_BODY) {
             bodies.push_back(d);
             // Declared before the bodies are generated, so that they may call each other.
             g->subprograms.push_back(std::make_unique<subprogram>());
-            declare(g, key(g, at(g, d, A_D_)), {nullptr, g->subprograms.back().get(), 0});
-        } else if (k == D_S_DECL || k == D_PRAGMA) {
+            binding b;
+            b.sub = g->subprograms.back().get();
+            declare(g, key(g, at(g, d, A_D_)), b);
+        } else if (k == D_S_DECL) {
             continue;
         } else {
             fail(g, STATEMENT_KIND, d);
@@ -631,13 +764,41 @@ void open_frame(gen_t *g, uint32_t index)
     start(g, f.entry_block);
 }
 
+// A block: its declarations, then its statements under its handlers, each handler's code
+// behind the statements and joining after them.
 void gen_block_body(gen_t *g, uint32_t block)
 {
     g->scopes.emplace_back();
     gen_declarations(g, elements(g, block, AS_ITEM));
+    const std::vector<uint32_t> handlers = elements(g, block, AS_ALTER);
+    const uint32_t first = new_block(g), end = new_block(g), join = new_block(g);
+    start(g, first);
     pdt_gen_statements(g, block);
-    if (!elements(g, block, AS_ALTER).empty())
-        fail(g, STATEMENT_KIND, block);
+    start(g, end);
+    if (!handlers.empty()) {
+        emit(g, PMC_BRNCH, {to(join)});
+        const bool outer = g->in_handler;
+        for (uint32_t h : handlers) {
+            const uint32_t code = new_block(g);
+            for (uint32_t choice : elements(g, h, AS_CHOIC)) {
+                handler entry;
+                if (kind(g, choice) == D_OTHERS)
+                    entry.exception = 1;
+                else
+                    entry = exception_choice(g, choice);
+                entry.first = first;
+                entry.end = end;
+                entry.code = code;
+                cur(g).handlers.push_back(entry);
+            }
+            start(g, code);
+            g->in_handler = true;
+            pdt_gen_statements(g, h);
+            g->in_handler = outer;
+            emit(g, PMC_BRNCH, {to(join)});
+        }
+    }
+    start(g, join);
     g->scopes.pop_back();
 }
 
@@ -664,11 +825,27 @@ void gen_subprogram(gen_t *g, uint32_t body)
             offset += (it->size + 3) & ~3u;
             f.parameters.push_back(it);
             sub->formals.push_back(it);
-            declare(g, it->name, {it, nullptr, 0});
+            binding b;
+            b.it = it;
+            declare(g, it->name, b);
         }
     }
+    const uint32_t header = at(g, body, A_HEADER);
+    if (kind(g, header) == D_F_) {
+        // A function's result goes behind its parameters in the caller's argument block.
+        const type_info t = type_of_mark(g, at(g, header, A_NAME_V));
+        item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
+        r->precision = t.precision;
+        r->scale = t.scale;
+        r->mode = 2;
+        r->offset = static_cast<int32_t>(offset);
+        f.result = sub->result = r;
+    }
     gen_block_body(g, at(g, body, A_BLOCK_));
-    emit(g, PMC_RET, {});
+    if (f.result)
+        emit(g, PMC_RASIX, {num(6503)});   // the end of a function reached without RETURN
+    else
+        emit(g, PMC_RET, {});
     g->scopes.pop_back();
     --g->depth;
     g->current = outer;
@@ -740,10 +917,27 @@ void gen_statement(gen_t *g, uint32_t s)
         pdt_gen_call(g, s);
         return;
     case D_RETURN:
-        if (at(g, s, A_EXP_VO))
-            fail(g, STATEMENT_KIND, s);
+        if (const uint32_t value = at(g, s, A_EXP_VO)) {
+            item *r = cur(g).result;
+            if (!r)
+                fail(g, STATEMENT_KIND, s);
+            move(g, gen_expr(g, value, r->type), r);
+        }
         emit(g, PMC_RET, {});
         return;
+    case D_RAISE: {
+        const uint32_t name = at(g, s, A_NAME_V);
+        if (!name) {
+            emit(g, PMC_RASRX, {});
+            return;
+        }
+        const handler h = exception_choice(g, name);
+        if (h.number)
+            emit(g, PMC_RASIX, {num(h.number)});
+        else
+            emit(g, PMC_RASUX, {num(0), num(h.exception)});
+        return;
+    }
     case D_BLOCK:
         gen_block_body(g, s);
         return;
@@ -769,6 +963,52 @@ uint8_t branch_of(const std::string &op)
     if (op == ">=")
         return PMC_BRGE;
     return PMC_BRNE;
+}
+
+// A call of the unit's own subprogram. Each actual goes to the formal's place in this frame's
+// argument block, where the callee finds it through AP; OUT values come back from there after
+// the CALL, and so does a function's result, which is answered.
+item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals)
+{
+    if (actuals.size() != sub->formals.size())
+        fail(g, CALL_SHAPE, call);
+    std::vector<std::pair<item *, item *>> copy_back;
+    uint32_t block_size = 0;
+    auto slot_for = [&](item *formal) {
+        item *slot = new_item(g, formal->name, formal->type, home::outgoing, formal->max_length);
+        slot->offset = formal->offset;
+        slot->precision = formal->precision;
+        slot->scale = formal->scale;
+        block_size = std::max(block_size, static_cast<uint32_t>(formal->offset) + ((formal->size + 3) & ~3u));
+        return slot;
+    };
+    for (size_t i = 0; i < actuals.size(); ++i) {
+        uint32_t actual = actuals[i];
+        if (kind(g, actual) == D_ASSOC)
+            fail(g, CALL_SHAPE, actual);
+        item *formal = sub->formals[i];
+        item *slot = slot_for(formal);
+        if (formal->mode & 1)
+            move(g, gen_expr(g, actual, formal->type), slot);
+        else
+            initialise(g, slot);
+        if (formal->mode & 2) {
+            if (kind(g, actual) != DI_U_NAM)
+                fail(g, CALL_SHAPE, actual);
+            copy_back.push_back({slot, variable(g, actual)});
+        }
+    }
+    item *result = sub->result ? slot_for(sub->result) : nullptr;
+    cur(g).outgoing = std::max(cur(g).outgoing, block_size);
+    emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
+    for (auto &c : copy_back)
+        move(g, convert(g, c.first, c.second->type, call), c.second);
+    if (!result)
+        return nullptr;
+    // The result is taken out before another call can fill the argument block again.
+    item *value = temp(g, result->type, result->max_length);
+    move(g, result, value);
+    return value;
 }
 
 } // namespace
@@ -817,7 +1057,7 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
         if (op == "IS NULL" || op == "IS NOT NULL") {
             const ty t = expr_type(g, args.at(0));
             item *v = gen_expr(g, args[0], t == ty::none ? ty::integer : t);
-            emit(g, PMC_TSTN, {val(v), num(1), to(op == "IS NULL" ? yes : no)});
+            emit(g, PMC_TSTN, {val(v), num(0), to(op == "IS NULL" ? yes : no)});   // flag 0: jump when null
             emit(g, PMC_BRNCH, {to(op == "IS NULL" ? no : yes)});
             return;
         }
@@ -866,7 +1106,9 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         item *final = new_item(g, "<final index>", ty::integer, home::local);
         move(g, gen_expr(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
         move(g, gen_expr(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
-        declare(g, index->name, {index, nullptr, 0});
+        binding b;
+        b.it = index;
+        declare(g, index->name, b);
         const uint32_t null_bound = new_block(g), body = new_block(g);
         // A null bound is found by the first test, before the index could have been stepped.
         emit(g, PMC_CMP3I, {val(index), val(final), to(null_bound)});
@@ -905,37 +1147,9 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
 {
     const uint32_t name = at(g, call, A_NAME);
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    if (!b || !b->sub)
+    if (!b || !b->sub || b->sub->result)
         fail(g, CALL_SHAPE, call);
-    subprogram *sub = b->sub;
-    const std::vector<uint32_t> actuals = elements(g, call, AS_P_ASS);
-    if (actuals.size() != sub->formals.size())
-        fail(g, CALL_SHAPE, call);
-    // Each actual goes to the formal's place in this frame's argument block, where the callee
-    // finds it through AP; OUT values come back from there after the call.
-    std::vector<std::pair<item *, item *>> copy_back;
-    uint32_t block_size = 0;
-    for (size_t i = 0; i < actuals.size(); ++i) {
-        item *formal = sub->formals[i];
-        item *slot = new_item(g, formal->name, formal->type, home::outgoing, formal->max_length);
-        slot->offset = formal->offset;
-        slot->precision = formal->precision;
-        slot->scale = formal->scale;
-        block_size = std::max(block_size, static_cast<uint32_t>(formal->offset) + ((formal->size + 3) & ~3u));
-        if (formal->mode & 1)
-            move(g, gen_expr(g, actuals[i], formal->type), slot);
-        else
-            initialise(g, slot);
-        if (formal->mode & 2) {
-            if (kind(g, actuals[i]) != DI_U_NAM)
-                fail(g, CALL_SHAPE, actuals[i]);
-            copy_back.push_back({slot, variable(g, actuals[i])});
-        }
-    }
-    cur(g).outgoing = std::max(cur(g).outgoing, block_size);
-    emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
-    for (auto &c : copy_back)
-        move(g, convert(g, c.first, c.second->type, call), c.second);
+    call_subprogram(g, call, b->sub, elements(g, call, AS_P_ASS));
 }
 
 void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
@@ -950,6 +1164,10 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         return b && b->it ? 1 : 0;
     };
     pdt_sqltext_build(builder.get(), query, is_variable, g);
+    if (pdt_sqltext_table_binds(builder.get())) {
+        pcm_error_at_node(g->ectx, 950, 2, statement, nullptr, nullptr, nullptr, nullptr);
+        fail(g, SQL_SHAPE, statement);
+    }
     cursor_text c;
     c.text.resize(pdt_sqltext_copy(builder.get(), nullptr, 0));
     std::vector<char> copy(c.text.size() + 1);
@@ -1016,10 +1234,14 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         gen_block_body(g, body);
         emit(g, PMC_RET, {});
     } else if (k == D_S_BODY) {
-        if (!elements(g, at(g, body, A_HEADER), AS_P_).empty())
+        // The host runs the unit's entry with no arguments.
+        const uint32_t header = at(g, body, A_HEADER);
+        if (kind(g, header) != D_P_ || !elements(g, header, AS_P_).empty())
             fail(g, UNIT_KIND, body);
         g->subprograms.push_back(std::make_unique<subprogram>());
-        declare(g, key(g, at(g, body, A_D_)), {nullptr, g->subprograms.back().get(), 0});
+        binding b;
+        b.sub = g->subprograms.back().get();
+        declare(g, key(g, at(g, body, A_D_)), b);
         g->depth = -1;
         gen_subprogram(g, body);
         g->frames[g->subprograms.front()->frame]->main = true;

@@ -11,6 +11,7 @@ struct pdt_sqltext {
     std::vector<uint32_t> binds, into;
     std::vector<std::string> bind_keys;
     std::vector<uint32_t> bind_numbers;   // the :bN of each bind position
+    uint32_t table_binds = 0;     // program values met where a table's name belongs
     int (*is_variable)(void *, uint32_t) = nullptr;
     void *data = nullptr;
 };
@@ -183,6 +184,8 @@ void from(pdt_sqltext *b, const std::vector<uint32_t> &tables)
         if (i)
             b->text += ", ";
         const uint32_t t = tables[i];
+        if (kind(b, t) == DI_U_NAM && b->is_variable && b->is_variable(b->data, t))
+            ++b->table_binds;
         if (kind(b, t) == DI_U_NAM)
             b->text += name_text(b, t);
         else if (kind(b, t) == D_S_ED)
@@ -210,6 +213,7 @@ void pdt_sqltext_build(pdt_sqltext *b, uint32_t statement, int (*is_variable)(vo
     b->bind_keys.clear();
     b->bind_numbers.clear();
     b->into.clear();
+    b->table_binds = 0;
     b->is_variable = is_variable;
     b->data = data;
     if (kind(b, statement) != Q_SELECT)
@@ -254,6 +258,11 @@ uint32_t pdt_sqltext_into(pdt_sqltext *b, const uint32_t **nodes)
 {
     *nodes = b->into.data();
     return static_cast<uint32_t>(b->into.size());
+}
+
+uint32_t pdt_sqltext_table_binds(pdt_sqltext *b)
+{
+    return b->table_binds;
 }
 
 void pdt_sqltext_free(pdt_sqltext *b)

@@ -125,8 +125,14 @@ int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *sour
             std::memcpy(pkdlrf(ectx, unit, PK_SET_DIANA, PL_SEMRC)->data, &analysed, sizeof analysed);
             if (analysed == -101)
                 result = -1;
-            else if (generates_code(ectx, unit) && pdt_generate_unit(ectx, unit, 0) > 1)
-                pppjmp(ectx, 55006, 0, 0);
+            else if (generates_code(ectx, unit)) {
+                const int32_t failed_before = ectx->compile_failed;
+                if (pdt_generate_unit(ectx, unit, 0) > 1)
+                    pppjmp(ectx, 55006, 0, 0);
+                // The generator's own errors (950) fail the compile as the analysis's do.
+                if (ectx->compile_failed && !failed_before)
+                    result = -1;
+            }
         }
     });
     if (code != 0 && !ectx->compile_failed)

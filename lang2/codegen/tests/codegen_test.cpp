@@ -8,6 +8,10 @@
 #include "cursor_host.h"
 #include "temporary_folder.h"
 #include "core.h"
+#include "postgres_connection.h"
+#include "codegen_internal.h"
+
+#include <sqlite3.h>
 
 #include "../../base/tests/engine_fixture.h"
 
@@ -102,6 +106,18 @@ struct Codegen : EngineFixture {
         peidcs(&ectx, ictx);
         return binds;
     }
+    // Compiles and runs a block: its first bind's value, or "error N" for the error that ended
+    // the run.
+    std::string result_of(const std::string &source)
+    {
+        pl_library_unit *unit = compile(source);
+        const auto got = run(unit, 2);
+        if (status == PEI_UNHANDLED)
+            return "error " + std::to_string(pending);
+        if (status != PEI_FINISHED)
+            return "state " + std::to_string(status) + " internal " + std::to_string(ectx.internal_error);
+        return got.empty() ? "nothing" : got[0].second;
+    }
     std::string listing(pl_library_unit *unit)
     {
         std::string out;
@@ -167,6 +183,141 @@ TEST_F(Codegen, AProcedureWithALoopACallAndAQueryRunsToItsResult)
         EXPECT_EQ(h->executes, 1) << kind;
         EXPECT_TRUE(h->cursors.empty()) << kind;
         h->run("drop table " + table);
+    }
+}
+
+// What PL/pgSQL answers for the same body: a function returning its result.
+std::string plpgsql(PGconn *pg, const std::string &declarations, const std::string &body)
+{
+    // The same types under PostgreSQL's names.
+    std::string declared = declarations;
+    for (const auto &[ours, theirs] : {std::pair<std::string, std::string>{"binary_integer", "integer"}, {"number", "numeric"}})
+        for (size_t at = declared.find(ours); at != std::string::npos; at = declared.find(ours, at + theirs.size()))
+            declared.replace(at, ours.size(), theirs);
+    const std::string make = "create or replace function pg_temp.cg_case() returns numeric language plpgsql as $f$ "
+                             "declare " + declared + " begin " + body + " end $f$";
+    PGresult *r = PQexec(pg, make.c_str());
+    std::string out = PQresultStatus(r) == PGRES_COMMAND_OK ? "" : std::string("error ") + PQerrorMessage(pg);
+    PQclear(r);
+    if (!out.empty())
+        return out;
+    r = PQexec(pg, "select pg_temp.cg_case()::int");
+    out = PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : std::string("error ") + PQerrorMessage(pg);
+    PQclear(r);
+    return out;
+}
+
+TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
+{
+    struct Case {
+        const char *declarations, *body;
+        const char *want;
+        const char *pg_body;   // the same in PL/pgSQL, or null where the languages differ
+    } cases[] = {
+        {"t number := 0;", "for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
+                           "else t := t + 1; end if; end loop; :r := t;", "122",
+         "t := 0; for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
+         "else t := t + 1; end if; end loop; return t;"},
+        // REVERSE counts down; an empty range runs nothing and leaves the bound alone.
+        {"t number := 0;", "for i in 1..t loop t := 5; end loop; for j in reverse 1..3 loop t := t * 10 + j; "
+                           "end loop; :r := t;", "321",
+         // PL/pgSQL writes a REVERSE range from its upper bound.
+         "for i in 1..t loop t := 5; end loop; for j in reverse 3..1 loop t := t * 10 + j; end loop; return t;"},
+        {"k binary_integer := 0; t number := 0;", "while k < 10 loop k := k + 1; exit when k * k > 20; "
+                                                   "t := t + k; end loop; :r := t * 100 + k;", "1005",
+         "while k < 10 loop k := k + 1; exit when k * k > 20; t := t + k; end loop; return t * 100 + k;"},
+        // Three-valued conditions: a null operand makes a compare null, AND and OR follow it.
+        {"n number; t number := 0;", "if n = 1 or 1 = 1 then t := t + 1; end if; if n = 1 and 1 = 1 then "
+                                     "t := t + 10; end if; if not (n = 1) then t := t + 100; end if; "
+                                     "if n is null and not (n is not null) then t := t + 1000; end if; :r := t;",
+         "1001",
+         "if n = 1 or 1 = 1 then t := t + 1; end if; if n = 1 and 1 = 1 then t := t + 10; end if; "
+         "if not (n = 1) then t := t + 100; end if; if n is null and not (n is not null) then t := t + 1000; "
+         "end if; return t;"},
+        {"t number(6,2) := 2;", "t := t / 3 * 3; :r := t * 100;", "200",
+         "t := t / 3 * 3; return t * 100;"},
+        // Nested procedures reach the block's variables through the display, IN OUT both ways.
+        {"t number := 1; procedure add(x in number, y in out number) is begin y := y + x; t := t * 2; end;",
+         "add(5, t); add(t, t); :r := t;", "12", nullptr},
+        {"function fact(n binary_integer) return number is begin if n <= 1 then return 1; end if; "
+         "return n * fact(n - 1); end;", ":r := fact(10);", "3628800",
+         nullptr},
+        {"function f return number is begin null; end;", ":r := f;", "error 6503", nullptr},
+        {"", "for i in 1..null loop null; end loop;", "error 6502", nullptr},
+        {"t number not null := 1; u number;", "t := u; :r := t;", "error 6502", nullptr},
+        {"t number := 0; e exception; procedure p is begin raise e; end;",
+         "begin p; t := 1; exception when e then t := 2; end; :r := t;", "2", nullptr},
+        {"t number := 0;", "begin raise no_data_found; exception when too_many_rows then t := 1; "
+                           "when no_data_found then t := 3; end; :r := t;", "3", nullptr},
+        {"t number := 0;", "begin begin raise value_error; exception when zero_divide then t := 1; end; "
+                           "exception when others then t := t + 9; end; :r := t;", "9", nullptr},
+        // An error number beyond 16 bits is raised and taken in full.
+        {"e exception; pragma exception_init(e, -20001); t number := 0;",
+         "begin raise e; exception when e then t := 7; end; :r := t;", "7", nullptr},
+        {"t number := 0;", "begin raise zero_divide; exception when zero_divide then t := 1; raise; end;",
+         "error 1476", nullptr},
+        {"e exception;", "raise e;", "error 0", nullptr},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const Case &c : cases) {
+        const std::string source = std::string("declare ") + c.declarations + " begin " + c.body + " end;";
+        EXPECT_EQ(result_of(source), c.want) << source << "\n" << messages();
+        if (c.pg_body) {
+            EXPECT_EQ(plpgsql(pg.get(), c.declarations, c.pg_body), c.want) << c.pg_body;
+        }
+    }
+}
+
+// A unit's listing as its lines.
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("U: ", 0) == 0)
+            out.push_back(line.substr(3));
+    return out;
+}
+
+TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
+{
+    struct Case {
+        const char *source;
+        std::vector<std::string> want;   // instructions as listed, after the block's ENTER
+    } cases[] = {
+        // A FOR loop takes its bounds once and leaves when the index passes "<final index>".
+        {"begin for i in 1..3 loop null; end loop; end;",
+         {"MOVI     DS+32 =1=, FP+68", "MOVI     DS+40 =3=, FP+76", "CMP3I    FP+68, FP+76, PC+33 =00066:=",
+          "BRGT     PC+95 =00147:=", "BRNCH    PC+36 =00095:=", "RASIX    6502", "CMP3I    FP+68, FP+76, PC+78 =00147:=",
+          "BRGT     PC+59 =00147:=", "CMP3I    FP+68, FP+76, PC+52 =00147:=", "BRZER    PC+33 =00147:=",
+          "ADDI     FP+68, DS+32 =1=, FP+68", "BRNCH    PC-71 =00069:=", "RET    "}},
+        {"begin for i in reverse 1..3 loop null; end loop; end;",
+         {"MOVI     DS+32 =3=, FP+68", "MOVI     DS+40 =1=, FP+76", "CMP3I    FP+68, FP+76, PC+33 =00066:=",
+          "BRNEG    PC+95 =00147:=", "BRNCH    PC+36 =00095:=", "RASIX    6502", "CMP3I    FP+68, FP+76, PC+78 =00147:=",
+          "BRNEG    PC+59 =00147:=", "CMP3I    FP+68, FP+76, PC+52 =00147:=", "BRZER    PC+33 =00147:=",
+          "SUBI     FP+68, DS+40 =1=, FP+68", "BRNCH    PC-71 =00069:=", "RET    "}},
+        // A compare with NULL is one branch to the null outcome; equal literals share a constant;
+        // a compare and its branch are two instructions.
+        {"declare a binary_integer; begin if a = null then a := 7; end if; if a < 7 then a := 7; end if; end;",
+         {"MOVI     DS+32 =NULL=, FP+68", "BRNCH    PC+27 =00047:=", "MOVI     DS+40 =7=, FP+68",
+          "BRNCH    PC+7 =00047:=", "CMP3I    FP+68, DS+40 =7=, PC+53 =00100:=", "BRNEG    PC+14 =00080:=",
+          "BRNCH    PC+27 =00100:=", "MOVI     DS+40 =7=, FP+68", "BRNCH    PC+7 =00100:=", "RET    "}},
+        {"declare e exception; begin begin raise e; exception when e then raise; end; raise value_error; end;",
+         {"RASUX    0, 3", "BRNCH    PC+15 =00027:=", "RASRX  ", "BRNCH    PC+7 =00027:=", "RASIX    6502", "RET    "}},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = compile(c.source);
+        std::vector<std::string> got = lines_of(listing(unit));
+        // Byte 0 is a BREAK; the block's frame starts at 1 with its ENTER.
+        ASSERT_GE(got.size(), 2u) << c.source;
+        EXPECT_EQ(got[0], "00000: BREAK  ") << c.source;
+        EXPECT_EQ(got[1].substr(0, 14), "00001: ENTER  ") << c.source;
+        std::vector<std::string> body;
+        for (size_t i = 2; i < got.size(); ++i)
+            body.push_back(got[i].substr(7));
+        EXPECT_EQ(body, c.want) << c.source << "\n" << listing(unit);
     }
 }
 
