@@ -199,7 +199,8 @@ pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state
     emit_t *e = *out = new emit_t();
     e->ectx = ectx;
     e->gen = g;
-    if (g->frames.size() + 1 > 65535)
+    // Entry numbers are 16-bit: 65535 frames at most.
+    if (g->frames.size() > 65535)
         fail(e, TOO_MANY_FRAMES);
     write_constants(e);
     e->frames.resize(g->frames.size());

@@ -554,9 +554,14 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         v = whole_literal(t, &n) ? int_constant(g, n) : number_constant(g, t, node);
         break;
     }
-    case D_STRING:
-        v = char_constant(g, text(g, node));
+    case D_STRING: {
+        // The tree keeps a literal as the source wrote it, its quotes doubled.
+        std::string value = text(g, node);
+        for (size_t at = value.find("''"); at != std::string::npos; at = value.find("''", at + 1))
+            value.erase(at, 1);
+        v = char_constant(g, value);
         break;
+    }
     case D_NULL_A:
         return null_constant(g, want == ty::none ? ty::integer : want);
     case D_PARENT:

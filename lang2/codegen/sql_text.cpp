@@ -114,16 +114,10 @@ void expr(pdt_sqltext *b, uint32_t node)
     case D_NUMERI:
         b->text += text(b, node, L_NUMREP);
         return;
-    case D_STRING: {
-        b->text += "'";
-        for (char c : text(b, node)) {
-            if (c == '\'')
-                b->text += "'";
-            b->text += c;
-        }
-        b->text += "'";
+    case D_STRING:
+        // The tree keeps the literal's quotes doubled, as SQL wants them.
+        b->text += "'" + text(b, node) + "'";
         return;
-    }
     case D_NULL_A:
         b->text += "NULL";
         return;

@@ -15,6 +15,7 @@
 
 #include "../../base/tests/engine_fixture.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +267,152 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         if (c.pg_body) {
             EXPECT_EQ(plpgsql(pg.get(), c.declarations, c.pg_body), c.want) << c.pg_body;
         }
+    }
+}
+
+// The unit's SQL texts, in the order its statements hold them.
+std::vector<std::string> sql_texts(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    std::vector<std::string> out;
+    const pl_part_ref *part = pmc_part(ectx, unit, PMC_PART_SQL);
+    const uint8_t *p = part ? static_cast<const uint8_t *>(part->data) : nullptr;
+    for (uint32_t at = 0; p && at + 2 <= part->size;) {
+        const uint32_t n = p[at] | p[at + 1] << 8;
+        out.emplace_back(reinterpret_cast<const char *>(p + at + 2), n);
+        at += 2 + n;
+    }
+    return out;
+}
+
+TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
+{
+    struct Case {
+        const char *query;
+        const char *text;
+    } cases[] = {
+        {"select a into x from t where c = y", "SELECT a FROM t WHERE c = :b1"},
+        // A repeated variable keeps its number; the next takes its position's.
+        {"select a into x from t where c = y and d = y and e = z", "SELECT a FROM t WHERE c = :b1 AND d = :b1 AND e = :b3"},
+        {"select a into x from t where q = 'it''s'", "SELECT a FROM t WHERE q = 'it''s'"},
+        {"select max(a mod 3), count(*) into x, z from t where c is not null and (d > 1.5 or e <= -y)",
+         "SELECT MAX(MOD(a, 3)), COUNT(*) FROM t WHERE c IS NOT NULL AND (d > 1.5 OR e <= -:b1)"},
+        {"select \"Mixed Case\" into x from t where c = y", "SELECT \"Mixed Case\" FROM t WHERE c = :b1"},
+    };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "create table t (a integer, c integer, d integer, e integer, q text, \"Mixed Case\" integer)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    PGresult *made = PQexec(pg.get(), "create temporary table t (a integer, c integer, d integer, e integer, "
+                                      "q text, \"Mixed Case\" integer)");
+    ASSERT_EQ(PQresultStatus(made), PGRES_COMMAND_OK) << PQerrorMessage(pg.get());
+    PQclear(made);
+    int statement = 0;
+    for (const Case &c : cases) {
+        const std::string source = std::string("declare x number; y number; z number; begin ") + c.query + "; end;";
+        pl_library_unit *unit = compile(source);
+        const std::vector<std::string> texts = sql_texts(&ectx, unit);
+        ASSERT_EQ(texts.size(), 1u) << source << "\n" << messages();
+        EXPECT_EQ(texts[0], c.text);
+        // The database's own parsers take each text: SQLite with the binds as they stand,
+        // PostgreSQL with :bN written $N.
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, texts[0].c_str(), -1, &st, nullptr), SQLITE_OK) << texts[0] << " "
+                                                                                          << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        // Every bind is a number (type 1700), the one that a gap in the numbers leaves too.
+        std::string numbered = texts[0];
+        int highest = 0;
+        for (size_t at = numbered.find(":b"); at != std::string::npos; at = numbered.find(":b", at)) {
+            numbered.replace(at, 2, "$");
+            highest = std::max(highest, std::atoi(numbered.c_str() + at + 1));
+        }
+        const std::vector<Oid> types(static_cast<size_t>(highest), 1700);
+        PGresult *r = PQprepare(pg.get(), ("cg" + std::to_string(statement++)).c_str(), numbered.c_str(), highest,
+                                types.data());
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << numbered << " " << PQerrorMessage(pg.get());
+        PQclear(r);
+    }
+    sqlite3_close(db);
+}
+
+TEST_F(Codegen, AProgramValueNeverNamesATable)
+{
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string source = "declare x number; t number; begin select a into x from t; end;";
+    seen.clear();
+    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().number, 950) << messages();
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+}
+
+TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateKeepsItsTreeOnly)
+{
+    // A cursor declaration is not translated: the compile succeeds with no m-code, and the
+    // machine refuses the unit.
+    pl_library_unit *unit = compile("declare cursor c is select a from t; begin null; end;");
+    EXPECT_TRUE(seen.empty()) << messages();
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
+    EXPECT_EQ(ectx.internal_error, 77113);
+    ectx.internal_error = 0;
+    ectx.pending_error = 0;
+    kgeres(&host.ctx);
+}
+
+TEST_F(Codegen, PagesCloseWithABranchToTheNextPage)
+{
+    // Enough statements for three pages: every page but the last ends in a 7-byte BRNCH to the
+    // next page's first byte, and the code runs across them.
+    std::string source = "declare t number := 0; begin ";
+    for (int i = 0; i < 300; ++i)
+        source += "t := t + 1; ";
+    source += ":r := t; end;";
+    pl_library_unit *unit = compile(source);
+    const pl_part_ref *code = pmc_part(&ectx, unit, PMC_PART_CODE);
+    ASSERT_NE(code, nullptr);
+    ASSERT_GT(code->size, 2u * PMC_PAGE_SIZE);
+    EXPECT_EQ(pmc_check(&ectx, unit, nullptr), 0u);
+    std::vector<uint8_t> starts(code->size);
+    ASSERT_EQ(pmc_check(&ectx, unit, starts.data()), 0u);
+    const uint8_t *bytes = static_cast<const uint8_t *>(code->data);
+    for (uint32_t page = PMC_PAGE_SIZE; page < code->size; page += PMC_PAGE_SIZE) {
+        // The zero bytes that fill the page behind the BRNCH read as BREAKs.
+        uint32_t last = page - 1;
+        while (!starts[last] || bytes[last] == PMC_BREAK)
+            --last;
+        EXPECT_EQ(bytes[last], PMC_BRNCH) << page;
+        EXPECT_LE(last + 7, page) << page;
+        int32_t d = 0;
+        std::memcpy(&d, bytes + last + 2, 4);
+        EXPECT_EQ(last + static_cast<uint32_t>(d), page);
+        for (uint32_t i = last + 7; i < page; ++i)
+            EXPECT_EQ(bytes[i], 0) << i;
+    }
+    EXPECT_EQ(result_of(source), "300");
+}
+
+TEST_F(Codegen, AUnitHoldsAtMost65535Frames)
+{
+    for (const uint32_t frames : {65535u, 65536u}) {
+        pdt_generation_state gen;
+        gen.ectx = &ectx;
+        for (uint32_t i = 0; i < frames; ++i) {
+            gen.frames.push_back(std::make_unique<pdt::frame>());
+            gen.frames.back()->number = i;
+        }
+        pdt_emission_state *emit = nullptr;
+        ectx.internal_error = 0;
+        const int code = raised([&] { pdt_gen_block(&ectx, &gen, &emit); });
+        EXPECT_EQ(ectx.internal_error, frames == 65535 ? 0 : 76121) << frames;
+        EXPECT_EQ(code != 0, frames == 65536) << frames;
+        pdt_free_states(nullptr, emit);
+        ectx.internal_error = 0;
+        ectx.pending_error = 0;
+        seen.clear();
     }
 }
 
