@@ -152,7 +152,8 @@ void pdt_lower_statement(pdt_emission_state *e, uint32_t frame_index, uint32_t i
         out.push_back(n);
         if (s.block == f.entry_block) {
             node_t enter;
-            enter.opcode = PMC_ENTER;
+            // The host variable frame has no lexical level of its own.
+            enter.opcode = f.depth < 0 ? PMC_ENTHF : PMC_ENTER;
             opnd_t size, depth;
             size.n = e->frame_sizes[frame_index];
             depth.n = f.depth < 0 ? 0 : f.depth;

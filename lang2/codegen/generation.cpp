@@ -1016,6 +1016,35 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     return value;
 }
 
+// A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
+// made before it move up by one), which calls the unit's main frame.
+void add_host_variable_frame(gen_t *g)
+{
+    if (g->bind_names.empty())
+        return;
+    auto made = std::make_unique<frame>();
+    made->name = "<host variable frame>";
+    made->depth = -1;
+    made->entry_block = new_block(g);
+    g->frames.insert(g->frames.begin() + 1, std::move(made));
+    for (uint32_t i = 0; i < g->frames.size(); ++i)
+        g->frames[i]->number = i;
+    for (auto &it : g->items)
+        if (it->frame >= 1)
+            ++it->frame;
+    for (auto &sub : g->subprograms)
+        ++sub->frame;
+    frame *main = nullptr;
+    for (auto &f : g->frames)
+        if (f->main)
+            main = f.get();
+    main->main = false;
+    g->frames[1]->main = true;
+    open_frame(g, 1);
+    emit(g, PMC_CALL, {to(main->entry_block)});
+    emit(g, PMC_RET, {});
+}
+
 } // namespace
 
 extern "C" {
@@ -1253,6 +1282,7 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
     } else {
         fail(g, UNIT_KIND, body);
     }
+    add_host_variable_frame(g);
     return g;
 }
 

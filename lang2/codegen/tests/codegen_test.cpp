@@ -416,6 +416,38 @@ TEST_F(Codegen, AUnitHoldsAtMost65535Frames)
     }
 }
 
+TEST_F(Codegen, AnAnonymousBlockIsEnteredThroughTheHostVariableFrameWhenItHasBinds)
+{
+    struct Case {
+        const char *source;
+        std::vector<std::string> frames;
+        const char *result;
+    } cases[] = {
+        {"begin null; end;", {"PKG INIT", "<anonymous>"}, "nothing"},
+        {"declare procedure p is begin null; end; begin :x := 1; p; end;",
+         {"PKG INIT", "<host variable frame>", "<anonymous>", "p"}, "1"},
+        {"create procedure q is begin :x := 2; end;", {"PKG INIT", "<host variable frame>", "q"}, "2"},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = compile(c.source);
+        pcpcas(&ectx, unit, nullptr, nullptr, 0);
+        pdt_generation_state *gen = nullptr;
+        EXPECT_EQ(raised([&] { pdt_gen_comp_unit(&ectx, pl_udp(&ectx, unit), &gen); }), 0) << c.source;
+        std::vector<std::string> names;
+        for (uint32_t i = 0; gen && i < gen->frames.size(); ++i) {
+            names.push_back(gen->frames[i]->name);
+            EXPECT_EQ(gen->frames[i]->number, i) << c.source;
+        }
+        pdt_free_states(gen, nullptr);
+        pcpcac(&ectx, unit, 0, nullptr, 0);
+        EXPECT_EQ(names, c.frames) << c.source;
+        // The unit's entry is frame 1's, whichever frame that is.
+        const auto got = run(unit, 2);
+        EXPECT_EQ(got.empty() ? std::string("nothing") : got[0].second, c.result) << c.source << "\n" << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << c.source;
+    }
+}
+
 // A unit's listing as its lines.
 std::vector<std::string> lines_of(const std::string &text)
 {
@@ -453,6 +485,8 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
           "BRNCH    PC+27 =00100:=", "MOVI     DS+40 =7=, FP+68", "BRNCH    PC+7 =00100:=", "RET    "}},
         {"declare e exception; begin begin raise e; exception when e then raise; end; raise value_error; end;",
          {"RASUX    0, 3", "BRNCH    PC+15 =00027:=", "RASRX  ", "BRNCH    PC+7 =00027:=", "RASIX    6502", "RET    "}},
+        // Exceptions are numbered from 3, in the order they are declared.
+        {"declare a exception; b exception; begin raise b; end;", {"RASUX    0, 4", "RET    "}},
     };
     for (const Case &c : cases) {
         pl_library_unit *unit = compile(c.source);
