@@ -32,6 +32,8 @@ struct item {
     int32_t precision = 0, scale = -127;   // a number's constraint; 0 / -127 none
     uint8_t mode = 1;             // a parameter's mode bits: 1 IN, 2 OUT
     bool not_null = false;
+    bool padded = false;          // CHAR: compares blank-padded
+    bool indirect = false;        // its slot holds the address of its cell (a text result)
     std::vector<uint8_t> bytes;   // a constant's cell
     uint32_t cursor = 0;          // a cursor descriptor's number, from 1
     int32_t offset = -1;          // laid out by the lowering
@@ -44,6 +46,7 @@ struct operand {
     uint32_t block = 0;           // a target's block number
     int64_t n = 0;
     int32_t plus = 0;             // bytes past the item's start
+    bool slot = false;            // an indirect item's slot itself, where its address is stored
 };
 
 // A generated statement: an instruction over items, a block start, or a line marker.

@@ -100,6 +100,7 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
     if (!it)
         fail(e, NOT_AN_ADDRESS);
     const int32_t plus = o.plus;
+    const uint8_t through = it->indirect && !o.slot;
     const frame &owner = *e->gen->frames[it->frame];
     const int32_t display = owner.depth * 4;
     switch (it->where) {
@@ -113,13 +114,14 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
         break;
     case home::local:
     case home::cursor:
+        // A text result's slot holds its cell's address.
         if (it->frame == f.number) {
             a.reg = PMC_FP;
-            a.links = {{it->offset + plus, 0}};
+            a.links = {{it->offset + plus, through}};
         } else {
             // An outer frame's slot through the display, which holds each level's newest frame.
             a.reg = PMC_DPF;
-            a.links = {{display, 3}, {it->offset + plus, 0}};
+            a.links = {{display, 3}, {it->offset + plus, through}};
         }
         break;
     case home::parameter:

@@ -122,6 +122,16 @@ item *temp(gen_t *g, ty type, uint32_t max_length = 0)
     return new_item(g, "<temporary>", type, home::local, max_length);
 }
 
+// The destination of an instruction that makes a text on the temporary stack and stores the
+// text cell's address.
+item *text_result(gen_t *g, uint32_t max_length)
+{
+    item *it = temp(g, ty::character, max_length);
+    it->indirect = true;
+    it->size = 4;
+    return it;
+}
+
 item *constant(gen_t *g, const std::string &k, ty type, std::vector<uint8_t> bytes)
 {
     auto found = g->shared_constants.find(k);
@@ -191,6 +201,14 @@ operand val(item *it)
     return o;
 }
 
+// Where an instruction that makes a text stores the text's address.
+operand slot_of(item *it)
+{
+    operand o = val(it);
+    o.slot = true;
+    return o;
+}
+
 operand to(uint32_t block)
 {
     operand o;
@@ -243,6 +261,7 @@ struct type_info {
     uint32_t max_length = 0;
     int32_t precision = 0, scale = -127;
     bool not_null = false;
+    bool padded = false;
 };
 
 // A literal's integer value when the literal is a whole number of 32 bits.
@@ -305,7 +324,8 @@ type_info type_of_mark(gen_t *g, uint32_t spec)
         }
     } else if (k == "VARCHAR2" || k == "VARCHAR" || k == "STRING" || k == "CHAR" || k == "CHARACTER") {
         t.type = ty::character;
-        t.max_length = static_cast<uint32_t>(bound(0, k == "CHAR" || k == "CHARACTER" ? 1 : 0));
+        t.padded = k == "CHAR" || k == "CHARACTER";
+        t.max_length = static_cast<uint32_t>(bound(0, t.padded ? 1 : 0));
         if (t.max_length == 0)
             fail(g, TYPE_KIND, spec);
     } else if (k == "BOOLEAN") {
@@ -344,12 +364,10 @@ uint32_t bind_number(gen_t *g, uint32_t bind)
     return static_cast<uint32_t>(g->bind_names.size());
 }
 
-const char *operator_name(gen_t *g, uint32_t call)
+std::string operator_name(gen_t *g, uint32_t call)
 {
-    static thread_local std::string op;
     const uint32_t name = at(g, call, A_NAME);
-    op = kind(g, name) == D_USED_O ? key(g, name) : std::string();
-    return op.c_str();
+    return kind(g, name) == D_USED_O ? key(g, name) : std::string();
 }
 
 bool relational(const std::string &op)
@@ -445,8 +463,9 @@ void move(gen_t *g, item *source, item *target)
                            val(int_constant(g, target->precision ? target->scale : -127)), val(target)});
         return;
     case ty::character:
-        emit(g, PMC_MOVC, {val(source), val(int_constant(g, static_cast<int32_t>(target->max_length))), num(0),
-                           val(target)});
+        // A CHAR target is filled with blanks to its length.
+        emit(g, PMC_MOVC, {val(source), val(int_constant(g, static_cast<int32_t>(target->max_length))),
+                           num(target->padded), val(target)});
         return;
     default:
         fail(g, TYPE_KIND, 0);
@@ -470,13 +489,13 @@ item *convert(gen_t *g, item *v, ty want, uint32_t node)
         return t;
     }
     if (v->type == ty::integer && want == ty::character) {
-        item *t = temp(g, ty::character, 11);
-        emit(g, PMC_CVTIC, {val(v), val(t)});
+        item *t = text_result(g, 11);
+        emit(g, PMC_CVTIC, {val(v), slot_of(t)});
         return t;
     }
     if (v->type == ty::number && want == ty::character) {
-        item *t = temp(g, ty::character, 64);
-        emit(g, PMC_CVTNFC, {val(v), val(null_constant(g, ty::character)), val(t)});
+        item *t = text_result(g, 64);
+        emit(g, PMC_CVTNFC, {val(v), val(null_constant(g, ty::character)), slot_of(t)});
         return t;
     }
     fail(g, TYPE_KIND, node);
@@ -505,8 +524,8 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
     const ty t = expr_type(g, node);
     if (op == "||") {
         item *a = gen_expr(g, args.at(0), ty::character), *b = gen_expr(g, args.at(1), ty::character);
-        item *r = temp(g, ty::character, a->max_length + b->max_length);
-        emit(g, PMC_CONC3, {val(a), val(b), val(r)});
+        item *r = text_result(g, a->max_length + b->max_length);
+        emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
         return r;
     }
     if (args.size() == 1) {
@@ -634,7 +653,7 @@ void exception_init(gen_t *g, uint32_t pragma, Bind &&bind)
         fail(g, STATEMENT_KIND, pragma);
     uint32_t number = args[1];
     bool negative = false;
-    if (kind(g, number) == D_F_CALL && operator_name(g, number) == std::string("-")) {
+    if (kind(g, number) == D_F_CALL && operator_name(g, number) == "-") {
         negative = true;
         number = elements(g, number, AS_P_ASS).at(0);
     }
@@ -711,6 +730,7 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
                     initialise(g, it);
                 // Set after its value, which the analysis made sure of.
                 it->not_null = t.not_null;
+                it->padded = t.padded;
                 binding b;
                 b.it = it;
                 declare(g, it->name, b);
@@ -1066,7 +1086,7 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
         const uint32_t second = new_block(g);
         // AND: a false or null first operand decides; OR: a true one does. A null first
         // operand still needs the second to tell false from null.
-        const uint32_t first_null = new_block(g), after_null = new_block(g);
+        const uint32_t first_null = new_block(g);
         if (conjunction)
             pdt_gen_condition(g, at(g, c, A_EXP1), second, no, first_null);
         else
@@ -1078,7 +1098,6 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
             pdt_gen_condition(g, at(g, c, A_EXP2), null, no, null);
         else
             pdt_gen_condition(g, at(g, c, A_EXP2), yes, null, null);
-        start(g, after_null);
         return;
     }
     case D_F_CALL: {
@@ -1105,8 +1124,10 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
         }
         ty t = a == ty::number || b == ty::number ? ty::number : a == ty::character ? ty::character : ty::integer;
         item *x = gen_expr(g, args[0], t), *y = gen_expr(g, args[1], t);
+        // Texts compare blank-padded when neither is a VARCHAR2 variable, else as they stand.
+        auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
         if (t == ty::character)
-            emit(g, PMC_CMP4C, {val(x), val(y), num(0), to(null)});
+            emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(null)});
         else
             emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(null)});
         emit(g, branch_of(op), {to(yes)});

@@ -16,6 +16,7 @@
 #include "../../base/tests/engine_fixture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +44,14 @@ std::vector<std::pair<uint32_t, std::string>> *stored;
 intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *data, uint32_t length,
                     const int16_t *indicator)
 {
+    // Texts are told from numbers by their printable bytes: a number's first byte never is.
     std::string v = "null";
-    if (!*indicator) {
+    bool text = length > 0;
+    for (uint32_t i = 0; i < length; ++i)
+        text = text && std::isprint(data[i]);
+    if (*indicator == 0 && text) {
+        v = "'" + std::string(reinterpret_cast<const char *>(data), length) + "'";
+    } else if (*indicator == 0) {
         int32_t n = 0;
         v = core_number_to_int(data, length, &n, 4, 1) == 0 ? std::to_string(n) : std::string("?");
     }
@@ -192,7 +199,7 @@ std::string plpgsql(PGconn *pg, const std::string &declarations, const std::stri
 {
     // The same types under PostgreSQL's names.
     std::string declared = declarations;
-    for (const auto &[ours, theirs] : {std::pair<std::string, std::string>{"binary_integer", "integer"}, {"number", "numeric"}})
+    for (const auto &[ours, theirs] : {std::pair<std::string, std::string>{"binary_integer", "integer"}, {"number", "numeric"}, {"varchar2", "varchar"}})
         for (size_t at = declared.find(ours); at != std::string::npos; at = declared.find(ours, at + theirs.size()))
             declared.replace(at, ours.size(), theirs);
     const std::string make = "create or replace function pg_temp.cg_case() returns numeric language plpgsql as $f$ "
@@ -258,6 +265,17 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         {"t number := 0;", "begin raise zero_divide; exception when zero_divide then t := 1; raise; end;",
          "error 1476", nullptr},
         {"e exception;", "raise e;", "error 0", nullptr},
+        // Texts: concatenation with conversions, a CHAR padded and compared blank-padded, a
+        // VARCHAR2 as it stands, and a text too long for its target.
+        {"c varchar2(10); n number := 12; k binary_integer := 3;", "c := 'x' || n || k || 'it''s'; :r := c;",
+         "'x123it's'", nullptr},
+        {"a char(3) := 'ab'; b varchar2(3) := 'ab'; t number := 0;",
+         "if a = 'ab' then t := t + 1; end if; if b = 'ab ' then t := t + 10; end if; "
+         "if a = 'ab ' then t := t + 100; end if; :r := t;", "101",
+         "if a = 'ab' then t := t + 1; end if; if b = 'ab ' then t := t + 10; end if; "
+         "if a = 'ab ' then t := t + 100; end if; return t;"},
+        {"c char(4);", "c := 'ab'; :r := c || 'x';", "'ab  x'", nullptr},
+        {"c varchar2(3);", "c := 'abcd';", "error 6502", nullptr},
     };
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
