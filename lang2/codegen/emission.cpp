@@ -385,6 +385,14 @@ int32_t pdt_generate_unit(psi_engine_context *ectx, pl_library_unit *unit, int d
     const uint32_t body = root ? ptg_nd(ectx, &pl_diana, root, A_UNIT_B) : 0;
     if (!body || trekin(ectx, body) == Q_CREATE)
         return 0;
+    // A unit compiled again must not keep the code of its earlier text, whatever becomes of
+    // this compile.
+    if (unit->sets[PK_SET_MPCODE].parts)
+        for (uint32_t part = PMC_PART_CODE; part <= PMC_PART_VERSION; ++part) {
+            pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_MPCODE, part);
+            ref->data = nullptr;
+            ref->size = 0;
+        }
     // The states die with this frame, also when an internal error unwinds through it.
     struct owner {
         pdt_generation_state *g = nullptr;

@@ -381,6 +381,17 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateKeepsItsTreeOnly)
     kgeres(&host.ctx);
 }
 
+TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
+{
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string first = "begin :x := 1; end;", second = "declare cursor c is select a from t; begin null; end;";
+    ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
+    ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 0) << messages();
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_DESCRIPTOR), nullptr);
+}
+
 TEST_F(Codegen, PagesCloseWithABranchToTheNextPage)
 {
     // Enough statements for three pages: every page but the last ends in a 7-byte BRNCH to the
