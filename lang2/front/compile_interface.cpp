@@ -2,9 +2,11 @@
 // cleared status), the phase-1 driver that parses the engine context's source into the unit's
 // tree and answers the unit's statement code, the semantic analysis of the parsed tree, and the
 // entries that run their work in their own kernel error frame, among them a synonym's resolution
-// into the name of what it stands for and a dotted name's lookup. Code generation is not run.
+// into the name of what it stands for and a dotted name's lookup; code generation follows a
+// clean analysis of the units it translates.
 #include "front.h"
 #include "semantic_internal.h"
+#include "codegen.h"
 
 #include "diana.h"
 
@@ -25,6 +27,17 @@ int in_compile_step(psi_engine_context *ectx, pl_library_unit *unit, Work &&work
     kge_protected(ectx->kctx, [&] { pcpcac(ectx, unit, 0, nullptr, 0); }, [](int) {});
     kgeres(ectx->kctx);
     return code;
+}
+
+// The units whose m-code the generator makes: anonymous blocks and stand-alone subprograms,
+// in a session that holds STANDARD; the others keep their analysed trees only.
+bool generates_code(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    if (!ectx->base_unit_slot)
+        return false;
+    const uint32_t root = pl_udp(ectx, unit);
+    const uint32_t kind = root ? trekin(ectx, ptg_nd(ectx, &pl_diana, root, A_UNIT_B)) : 0;
+    return kind == D_BLOCK || kind == D_LABELE || kind == D_S_BODY;
 }
 
 } // namespace
@@ -112,6 +125,14 @@ int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *sour
             std::memcpy(pkdlrf(ectx, unit, PK_SET_DIANA, PL_SEMRC)->data, &analysed, sizeof analysed);
             if (analysed == -101)
                 result = -1;
+            else if (generates_code(ectx, unit)) {
+                const int32_t failed_before = ectx->compile_failed;
+                if (pdt_generate_unit(ectx, unit, 0) > 1)
+                    pppjmp(ectx, 55006, 0, 0);
+                // The generator's own errors (950) fail the compile as the analysis's do.
+                if (ectx->compile_failed && !failed_before)
+                    result = -1;
+            }
         }
     });
     if (code != 0 && !ectx->compile_failed)

@@ -1,0 +1,179 @@
+// The code generator's private forms: the items (values with a type and a home), the
+// statements the generation pass makes over them, and the instruction nodes the lowering
+// makes for the encoder. They live in the generator's states for one compile step.
+#pragma once
+
+#include "codegen.h"
+#include "diana.h"
+#include "mcode.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pdt {
+
+// Value types by the cell the machine keeps them in: an integer cell (8 bytes, also BOOLEAN
+// as 0 and 1), a number cell (26 bytes), a character cell (its maximum plus 4).
+enum class ty { none, integer, number, character, boolean };
+
+// Where an item lives: a slot of its frame, a parameter in the caller's argument block, a
+// constant of the code descriptor, a slot of the argument block a call fills, a cursor record.
+enum class home { local, parameter, constant, outgoing, cursor };
+
+struct item {
+    std::string name;
+    ty type = ty::none;
+    home where = home::local;
+    uint32_t frame = 0;           // owning frame's index
+    uint32_t size = 0;            // bytes of its cell
+    uint32_t max_length = 0;      // character maximum
+    int32_t precision = 0, scale = -127;   // a number's constraint; 0 / -127 none
+    uint8_t mode = 1;             // a parameter's mode bits: 1 IN, 2 OUT
+    bool not_null = false;
+    bool padded = false;          // CHAR: compares blank-padded
+    bool indirect = false;        // its slot holds the address of its cell (a text result)
+    std::vector<uint8_t> bytes;   // a constant's cell
+    uint32_t cursor = 0;          // a cursor descriptor's number, from 1
+    int32_t offset = -1;          // laid out by the lowering
+};
+
+// An operand of a generated statement.
+struct operand {
+    enum kind_t { none, value, target, number } kind = none;
+    item *it = nullptr;
+    uint32_t block = 0;           // a target's block number
+    int64_t n = 0;
+    int32_t plus = 0;             // bytes past the item's start
+    bool slot = false;            // an indirect item's slot itself, where its address is stored
+};
+
+// A generated statement: an instruction over items, a block start, or a line marker.
+struct statement {
+    enum kind_t { instruction, block_start, line_marker } kind = instruction;
+    uint8_t opcode = 0;
+    std::vector<operand> ops;
+    uint32_t block = 0, line = 0;
+};
+
+// An exception-table entry: the choice it takes (error number, unit, exception number, as the
+// machine's table holds them) over the code from block `first` up to block `end`, and the
+// handler's block.
+struct handler {
+    uint32_t number = 0;          // the whole error number, 0 for a user exception
+    uint16_t error = 0, unit = 0, exception = 0;
+    uint32_t first = 0, end = 0, code = 0;
+};
+
+struct subprogram;
+
+struct frame {
+    std::string name;
+    uint32_t number = 0;
+    int16_t depth = 0;
+    uint32_t entry_block = 0;     // the block that starts with its ENTER
+    std::vector<item *> items;    // locals, temporaries and cursor records
+    std::vector<item *> parameters;
+    std::vector<statement> statements;
+    uint32_t outgoing = 0;        // bytes of the largest argument block its calls fill
+    std::vector<handler> handlers;   // innermost first
+    item *result = nullptr;       // a function's result, in the caller's argument block
+    bool has_code = false;
+    bool main = false;
+};
+
+struct subprogram {
+    uint32_t frame = 0;
+    std::vector<item *> formals;
+    item *result = nullptr;       // a function's
+};
+
+// A cursor descriptor of the code descriptor: the statement's text and its column counts.
+struct cursor_text {
+    std::string text;
+    uint32_t binds = 0, defines = 0;
+    int32_t offset = -1;
+};
+
+// A name's meaning in a scope: an item (a variable, parameter, loop index) or a subprogram.
+struct binding {
+    item *it = nullptr;
+    subprogram *sub = nullptr;
+    uint32_t bind = 0;            // a host bind's number
+    int32_t error = 0;            // an exception's error number (EXCEPTION_INIT)
+    uint16_t exception = 0;       // a user exception's number, from 3
+    bool is_exception = false;
+};
+
+} // namespace pdt
+
+struct pdt_generation_state {
+    psi_engine_context *ectx = nullptr;
+    uint16_t unit_slot = 0;
+    uint16_t next_exception = 3;
+    std::vector<std::unique_ptr<pdt::frame>> frames;
+    std::vector<std::unique_ptr<pdt::item>> items;
+    std::vector<std::unique_ptr<pdt::subprogram>> subprograms;
+    std::vector<pdt::item *> constants;
+    std::vector<pdt::cursor_text> cursors;
+    std::map<std::string, pdt::item *> shared_constants;   // equal literals share one
+    std::vector<std::map<std::string, pdt::binding>> scopes;
+    std::vector<uint32_t> binds;  // host bind names by number - 1 (their L_SYMREP keys)
+    std::vector<std::string> bind_names;
+    uint32_t next_block = 1;
+    std::map<std::string, int32_t> standard_exceptions;   // STANDARD's names and numbers
+    bool in_handler = false;
+    uint32_t current = 0;         // the frame being generated
+    std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
+    int16_t depth = 0;
+};
+
+struct pdt_emission_state {
+    psi_engine_context *ectx = nullptr;
+    pdt_generation_state *gen = nullptr;
+    // An encoder's instruction node: opcode and operands, laid out per the opcode's kinds.
+    struct link {
+        int32_t displacement;
+        uint8_t flag;
+    };
+    struct node_operand {
+        enum kind_t { address, target, number } kind = number;
+        uint8_t reg = 0;
+        std::vector<link> links;
+        uint32_t block = 0;
+        int64_t n = 0;
+    };
+    struct node {
+        uint8_t opcode = 0;
+        bool line = false, block = false;
+        uint32_t line_number = 0, block_number = 0;
+        std::vector<node_operand> ops;
+    };
+    std::vector<std::vector<node>> frames;   // instruction nodes by frame
+    std::vector<uint32_t> frame_sizes;
+    std::vector<uint8_t> descriptor;
+    std::vector<uint8_t> code;
+    std::map<uint32_t, uint32_t> block_offsets;
+    std::vector<std::pair<uint32_t, uint16_t>> lines;
+    std::vector<uint32_t> entry_offsets;
+    uint16_t scope_count = 1;
+};
+
+namespace pdt {
+
+// A construct the generator does not translate: the unit keeps its tree and gets no m-code.
+// Thrown and caught inside the generator's driver only.
+struct untranslated {
+    int32_t reason;
+    uint32_t node;
+};
+
+// The argument block a frame's calls fill starts behind the saved AP and the built-in call
+// vector at FP[4].
+enum { ARGUMENT_BASE = 68, FRAME_FIRST_SLOT = 68 };
+
+// The byte size of a value cell of the type.
+uint32_t cell_size(ty type, uint32_t max_length);
+
+} // namespace pdt

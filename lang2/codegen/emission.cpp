@@ -1,0 +1,415 @@
+// The lowering and the encoder: each frame's items get their slots and each constant its place
+// in the code descriptor; the statements become instruction nodes with register and
+// displacement operands; the encoder lays them into 4096-byte pages, binds the jumps and
+// writes the unit's m-code part set.
+#include "codegen_internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace pdt;
+using emit_t = pdt_emission_state;
+using node_t = pdt_emission_state::node;
+using opnd_t = pdt_emission_state::node_operand;
+
+namespace {
+
+enum {
+    OPERAND_SHAPE = 75101, NOT_AN_ADDRESS = 76103, INSTRUCTION_TOO_LONG = 76108, ITEM_TOO_LARGE = 76120,
+    TOO_MANY_FRAMES = 76121, UNBOUND_JUMP = 76130
+};
+
+[[noreturn]] void fail(emit_t *e, int32_t number)
+{
+    pppjmp(e->ectx, number, 0, 0);
+    std::abort();
+}
+
+void put_le(std::vector<uint8_t> &out, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void set_le(std::vector<uint8_t> &out, size_t at, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void align(std::vector<uint8_t> &out)
+{
+    while (out.size() % 4)
+        out.push_back(0);
+}
+
+// The constants and cursor descriptors, each on a 4-byte boundary behind the header.
+void write_constants(emit_t *e)
+{
+    pdt_generation_state *g = e->gen;
+    e->descriptor.assign(PMC_DESCRIPTOR_HEADER, 0);
+    for (item *c : g->constants) {
+        align(e->descriptor);
+        const uint32_t at = static_cast<uint32_t>(e->descriptor.size());
+        if (c->cursor) {
+            // A cursor descriptor: bind and define counts, its 20-byte header behind the seven
+            // words, the statement's text behind the header.
+            cursor_text &t = g->cursors[c->cursor - 1];
+            put_le(e->descriptor, t.binds, 4);
+            put_le(e->descriptor, t.defines, 4);
+            e->descriptor.insert(e->descriptor.end(), 16, 0);
+            put_le(e->descriptor, at + 28, 4);
+            e->descriptor.insert(e->descriptor.end(), 12, 0);
+            put_le(e->descriptor, t.text.size(), 4);
+            put_le(e->descriptor, at + 48, 4);
+            e->descriptor.insert(e->descriptor.end(), t.text.begin(), t.text.end());
+            t.offset = static_cast<int32_t>(at);
+        } else {
+            e->descriptor.insert(e->descriptor.end(), c->bytes.begin(), c->bytes.end());
+        }
+        c->offset = static_cast<int32_t>(at);
+    }
+    align(e->descriptor);
+}
+
+uint32_t layout_frame(emit_t *e, frame &f)
+{
+    uint32_t offset = FRAME_FIRST_SLOT + ((f.outgoing + 3) & ~3u);
+    for (item *it : f.items) {
+        if (it->size > 65535)
+            fail(e, ITEM_TOO_LARGE);
+        it->offset = static_cast<int32_t>(offset);
+        offset += (it->size + 3) & ~3u;
+    }
+    return offset;
+}
+
+uint32_t block_offset(emit_t *e, uint32_t block)
+{
+    auto found = e->block_offsets.find(block);
+    if (found == e->block_offsets.end())
+        fail(e, UNBOUND_JUMP);
+    return found->second;
+}
+
+opnd_t address(emit_t *e, const frame &f, const operand &o)
+{
+    opnd_t a;
+    a.kind = opnd_t::address;
+    const item *it = o.it;
+    if (!it)
+        fail(e, NOT_AN_ADDRESS);
+    const int32_t plus = o.plus;
+    const uint8_t through = it->indirect && !o.slot;
+    const frame &owner = *e->gen->frames[it->frame];
+    const int32_t display = owner.depth * 4;
+    switch (it->where) {
+    case home::constant:
+        a.reg = PMC_DS;
+        a.links = {{it->offset + plus, 0}};
+        break;
+    case home::outgoing:
+        a.reg = PMC_FP;
+        a.links = {{ARGUMENT_BASE + it->offset + plus, 0}};
+        break;
+    case home::local:
+    case home::cursor:
+        // A text result's slot holds its cell's address.
+        if (it->frame == f.number) {
+            a.reg = PMC_FP;
+            a.links = {{it->offset + plus, through}};
+        } else {
+            // An outer frame's slot through the display, which holds each level's newest frame.
+            a.reg = PMC_DPF;
+            a.links = {{display, 3}, {it->offset + plus, through}};
+        }
+        break;
+    case home::parameter:
+        if (it->frame == f.number) {
+            a.reg = PMC_AP;
+            a.links = {{ARGUMENT_BASE + it->offset + plus, 0}};
+        } else {
+            // An outer frame keeps its AP in its first word.
+            a.reg = PMC_DPF;
+            a.links = {{display, 3}, {0, 3}, {ARGUMENT_BASE + it->offset + plus, 0}};
+        }
+        break;
+    }
+    return a;
+}
+
+} // namespace
+
+extern "C" {
+
+void pdt_lower_statement(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
+{
+    frame &f = *e->gen->frames[frame_index];
+    const statement &s = f.statements[index];
+    std::vector<node_t> &out = e->frames[frame_index];
+    node_t n;
+    if (s.kind == statement::block_start) {
+        n.block = true;
+        n.block_number = s.block;
+        out.push_back(n);
+        if (s.block == f.entry_block) {
+            node_t enter;
+            // The host variable frame has no lexical level of its own.
+            enter.opcode = f.depth < 0 ? PMC_ENTHF : PMC_ENTER;
+            opnd_t size, depth;
+            size.n = e->frame_sizes[frame_index];
+            depth.n = f.depth < 0 ? 0 : f.depth;
+            enter.ops = {size, depth};
+            out.push_back(enter);
+        }
+        return;
+    }
+    if (s.kind == statement::line_marker) {
+        n.line = true;
+        n.line_number = s.line;
+        out.push_back(n);
+        return;
+    }
+    n.opcode = s.opcode;
+    const char *kinds = pmc_opcode_table[s.opcode].kinds;
+    if (std::strlen(kinds) != s.ops.size())
+        fail(e, OPERAND_SHAPE);
+    for (size_t i = 0; i < s.ops.size(); ++i) {
+        const operand &o = s.ops[i];
+        const char k = kinds[i];
+        opnd_t x;
+        if (o.kind == operand::target) {
+            if (k != 'P' && k != 'A')
+                fail(e, OPERAND_SHAPE);
+            x.kind = opnd_t::target;
+            x.block = o.block;
+        } else if (o.kind == operand::value) {
+            if (!(k >= 'A' && k <= 'Z') || k == 'P')
+                fail(e, OPERAND_SHAPE);
+            x = address(e, f, o);
+        } else {
+            if (k >= 'A' && k <= 'Z')
+                fail(e, OPERAND_SHAPE);
+            x.n = o.n;
+        }
+        n.ops.push_back(x);
+    }
+    out.push_back(n);
+}
+
+pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state *g, pdt_emission_state **out)
+{
+    emit_t *e = *out = new emit_t();
+    e->ectx = ectx;
+    e->gen = g;
+    // Entry numbers are 16-bit: 65535 frames at most.
+    if (g->frames.size() > 65535)
+        fail(e, TOO_MANY_FRAMES);
+    write_constants(e);
+    e->frames.resize(g->frames.size());
+    for (auto &f : g->frames) {
+        e->frame_sizes.push_back(layout_frame(e, *f));
+        if (f->depth + 1 > e->scope_count)
+            e->scope_count = static_cast<uint16_t>(f->depth + 1);
+    }
+    for (uint32_t i = 0; i < g->frames.size(); ++i)
+        for (uint32_t s = 0; s < g->frames[i]->statements.size(); ++s)
+            pdt_lower_statement(e, i, s);
+    return e;
+}
+
+uint32_t pdt_encode_instructions(psi_engine_context *, pdt_emission_state *e)
+{
+    struct fixup {
+        uint32_t instruction, displacement, block;
+    };
+    std::vector<fixup> fixups;
+    std::vector<uint32_t> pending_blocks;
+    std::vector<uint32_t> pending_lines;
+    std::vector<uint8_t> &code = e->code;
+    // Byte 0 is a BREAK, so that no entry or return lands on offset 0 by accident.
+    code.assign(1, PMC_BREAK);
+    e->entry_offsets.assign(e->frames.size(), 0);
+    for (size_t fi = 0; fi < e->frames.size(); ++fi) {
+        bool first = true;
+        for (const node_t &n : e->frames[fi]) {
+            if (n.block) {
+                pending_blocks.push_back(n.block_number);
+                continue;
+            }
+            if (n.line) {
+                pending_lines.push_back(n.line_number);
+                continue;
+            }
+            const char *kinds = pmc_opcode_table[n.opcode].kinds;
+            std::vector<uint8_t> bytes;
+            std::vector<std::pair<uint32_t, uint32_t>> targets;   // displacement position, block
+            bytes.push_back(n.opcode);
+            for (size_t i = 0; kinds[i]; ++i) {
+                const opnd_t &o = n.ops[i];
+                const char k = kinds[i];
+                if (o.kind == opnd_t::target) {
+                    bytes.push_back(PMC_PC);
+                    targets.push_back({static_cast<uint32_t>(bytes.size()), o.block});
+                    put_le(bytes, 0, 4);
+                    bytes.push_back(0);
+                } else if (o.kind == opnd_t::address) {
+                    bytes.push_back(o.reg);
+                    for (const auto &l : o.links) {
+                        put_le(bytes, static_cast<uint32_t>(l.displacement), 4);
+                        bytes.push_back(l.flag);
+                    }
+                } else if (n.opcode == PMC_RASIX && (o.n > 0xfffe || o.n <= 0)) {
+                    // A number beyond 16 bits follows a 16-bit 0 in full.
+                    put_le(bytes, 0, 2);
+                    put_le(bytes, static_cast<uint32_t>(o.n), 4);
+                } else {
+                    put_le(bytes, static_cast<uint64_t>(o.n), k == 'l' ? 4 : k == 'w' || k == 'x' ? 2 : 1);
+                }
+            }
+            if (bytes.size() + 7 > PMC_PAGE_SIZE)
+                fail(e, INSTRUCTION_TOO_LONG);
+            const size_t in_page = code.size() % PMC_PAGE_SIZE;
+            if (in_page + bytes.size() + 7 > PMC_PAGE_SIZE) {
+                // The page ends in a BRNCH to the next page's first byte.
+                const size_t next_page = code.size() - in_page + PMC_PAGE_SIZE;
+                const uint32_t d = static_cast<uint32_t>(next_page - code.size());
+                code.push_back(PMC_BRNCH);
+                code.push_back(PMC_PC);
+                put_le(code, d, 4);
+                code.push_back(0);
+                code.resize(next_page, 0);
+            }
+            const uint32_t at = static_cast<uint32_t>(code.size());
+            if (first) {
+                e->entry_offsets[fi] = at;
+                first = false;
+            }
+            for (uint32_t b : pending_blocks)
+                e->block_offsets[b] = at;
+            pending_blocks.clear();
+            for (uint32_t l : pending_lines)
+                e->lines.push_back({at, static_cast<uint16_t>(l)});
+            pending_lines.clear();
+            for (const auto &t : targets)
+                fixups.push_back({at, at + t.first, t.second});
+            code.insert(code.end(), bytes.begin(), bytes.end());
+        }
+    }
+    for (const fixup &f : fixups) {
+        const uint32_t d = block_offset(e, f.block) - f.instruction;
+        for (int i = 0; i < 4; ++i)
+            code[f.displacement + i] = static_cast<uint8_t>(d >> (8 * i));
+    }
+    return static_cast<uint32_t>(code.size());
+}
+
+void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt_emission_state *e)
+{
+    std::vector<uint8_t> &d = e->descriptor;
+    // The tables behind the constants: lines, then exceptions.
+    align(d);
+    const uint32_t lines_at = static_cast<uint32_t>(d.size());
+    for (const auto &l : e->lines) {
+        put_le(d, l.first, 4);
+        put_le(d, l.second, 2);
+        put_le(d, 0, 2);
+    }
+    const uint32_t handlers_at = static_cast<uint32_t>(d.size());
+    uint32_t handler_count = 0;
+    for (const auto &f : e->gen->frames)
+        for (const handler &h : f->handlers) {
+            const uint32_t first = block_offset(e, h.first), end = block_offset(e, h.end);
+            if (end <= first)
+                continue;   // statements that made no code protect nothing
+            put_le(d, h.error, 2);
+            put_le(d, h.unit, 2);
+            put_le(d, h.exception, 2);
+            put_le(d, 0, 2);
+            put_le(d, first, 4);
+            put_le(d, end - 1, 4);
+            put_le(d, block_offset(e, h.code), 4);
+            ++handler_count;
+        }
+    set_le(d, 0, PMC_DESCRIPTOR_VERSION, 4);
+    set_le(d, 4, 4u * (e->scope_count + 2u), 4);
+    set_le(d, 8, 1, 2);
+    set_le(d, 10, e->scope_count, 2);
+    set_le(d, 12, handler_count, 4);
+    set_le(d, 16, handlers_at, 4);
+    set_le(d, 20, e->lines.size(), 4);
+    set_le(d, 24, lines_at, 4);
+    set_le(d, 28, 0, 2);
+    if (!unit->sets[PK_SET_MPCODE].parts)
+        pkamh2(ectx, unit, 1u << PK_SET_MPCODE, 0, 0);
+    auto part = [&](uint32_t number, const void *data, size_t n) {
+        pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_MPCODE, number);
+        void *bytes = kghalp(ectx->kctx, unit->sets[PK_SET_MPCODE].heap, static_cast<uint32_t>(n ? n : 4), 1, nullptr,
+                             "PDTMPR: m-code part");
+        if (n)
+            std::memcpy(bytes, data, n);
+        ref->data = bytes;
+        ref->size = static_cast<uint32_t>(n);
+    };
+    std::vector<uint8_t> entries, count, version, texts;
+    for (uint32_t offset : e->entry_offsets) {
+        put_le(entries, offset, 4);
+        put_le(entries, 0, 8);
+    }
+    put_le(count, e->entry_offsets.size(), 4);
+    put_le(version, 2, 4);
+    for (const cursor_text &t : e->gen->cursors) {
+        put_le(texts, t.text.size(), 2);
+        texts.insert(texts.end(), t.text.begin(), t.text.end());
+    }
+    part(PMC_PART_CODE, e->code.data(), e->code.size());
+    part(PMC_PART_ENTRIES, entries.data(), entries.size());
+    part(PMC_PART_RECORDS, count.data(), 4);
+    part(PMC_PART_ENTRY_COUNT, count.data(), 4);
+    part(PMC_PART_DESCRIPTOR, d.data(), d.size());
+    part(PMC_PART_SQL, texts.data(), texts.size());
+    part(PMC_PART_VERSION, version.data(), 4);
+}
+
+void pdt_free_states(pdt_generation_state *g, pdt_emission_state *e)
+{
+    delete e;
+    delete g;
+}
+
+int32_t pdt_generate_unit(psi_engine_context *ectx, pl_library_unit *unit, int declarations_only)
+{
+    if (!ectx->base_unit_slot)
+        return 2;
+    const uint32_t root = pl_udp(ectx, unit);
+    const uint32_t body = root ? ptg_nd(ectx, &pl_diana, root, A_UNIT_B) : 0;
+    if (!body || trekin(ectx, body) == Q_CREATE)
+        return 0;
+    // A unit compiled again must not keep the code of its earlier text, whatever becomes of
+    // this compile.
+    if (unit->sets[PK_SET_MPCODE].parts)
+        for (uint32_t part = PMC_PART_CODE; part <= PMC_PART_VERSION; ++part) {
+            pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_MPCODE, part);
+            ref->data = nullptr;
+            ref->size = 0;
+        }
+    // The states die with this frame, also when an internal error unwinds through it.
+    struct owner {
+        pdt_generation_state *g = nullptr;
+        pdt_emission_state *e = nullptr;
+        ~owner() { pdt_free_states(g, e); }
+    } states;
+    try {
+        pdt_gen_comp_unit(ectx, root, &states.g);
+    } catch (const untranslated &) {
+        return 1;
+    }
+    if (declarations_only)
+        return 0;
+    pdt_gen_block(ectx, states.g, &states.e);
+    pdt_encode_instructions(ectx, states.e);
+    pdt_produce_unit_mcode(ectx, unit, states.e);
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,1310 @@
+// The generation pass: the analysed tree of an anonymous block or a stand-alone procedure
+// becomes frames ("PKG INIT", then one per subprogram), their items and their statements:
+// declarations, assignments, IF, loops, calls, RETURN, host binds and SELECT INTO.
+#include "codegen_internal.h"
+
+#include "core.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace pdt {
+
+uint32_t cell_size(ty type, uint32_t max_length)
+{
+    switch (type) {
+    case ty::integer:
+    case ty::boolean:
+        return 8;
+    case ty::number:
+        return 4 + CORE_NUMBER_SIZE;
+    case ty::character:
+        return 4 + max_length;
+    default:
+        return 0;
+    }
+}
+
+} // namespace pdt
+
+using namespace pdt;
+using gen_t = pdt_generation_state;
+
+namespace {
+
+// Internal errors of the generation pass.
+enum {
+    NOT_A_UNIT = 74101, UNIT_KIND = 74102, STATEMENT_KIND = 74104, EXPRESSION_KIND = 74105, UNKNOWN_NAME = 74106,
+    TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, TOO_MANY_FRAMES = 76121
+};
+
+// An impossible state ends the compile; a construct not translated ends only the generation.
+[[noreturn]] void fail(gen_t *g, int32_t number, uint32_t node)
+{
+    if (number == NOT_A_UNIT || number == TOO_MANY_FRAMES) {
+        pppjmp(g->ectx, number, node, 0);
+        std::abort();
+    }
+    throw untranslated{number, node};
+}
+
+uint32_t kind(gen_t *g, uint32_t node)
+{
+    return node ? trekin(g->ectx, node) : 0;
+}
+
+// Whether the node's kind has the attribute: the generator reads only what a node holds, so
+// that a shape it does not know is a construct it does not translate, not a tree error.
+bool holds(gen_t *g, uint32_t node, uint32_t attribute)
+{
+    return node && (pid_attr_slot(g->ectx, &pl_diana, node, attribute) & 0xFF) == 1;
+}
+
+uint32_t at(gen_t *g, uint32_t node, uint32_t attribute)
+{
+    return holds(g, node, attribute) ? ptg_nd(g->ectx, &pl_diana, node, attribute) : 0;
+}
+
+std::string text(gen_t *g, uint32_t node)
+{
+    const char *t = holds(g, node, L_SYMREP) ? ptg_tx(g->ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    return t ? t : "";
+}
+
+std::string numeral(gen_t *g, uint32_t node)
+{
+    const char *t = holds(g, node, L_NUMREP) ? ptg_tx(g->ectx, &pl_diana, node, L_NUMREP) : nullptr;
+    return t ? t : "";
+}
+
+std::string key(gen_t *g, uint32_t node)
+{
+    std::string k = text(g, node);
+    for (char &c : k)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return k;
+}
+
+std::vector<uint32_t> elements(gen_t *g, uint32_t node, uint32_t attribute)
+{
+    std::vector<uint32_t> out;
+    if (!holds(g, node, attribute))
+        return out;
+    for (lis_cell *c = ptglnd(g->ectx, &pl_diana, node, attribute); c; c = c->next)
+        out.push_back(static_cast<uint32_t>(c->value));
+    return out;
+}
+
+frame &cur(gen_t *g)
+{
+    return *g->frames[g->current];
+}
+
+item *new_item(gen_t *g, const std::string &name, ty type, home where, uint32_t max_length = 0)
+{
+    g->items.push_back(std::make_unique<item>());
+    item *it = g->items.back().get();
+    it->name = name;
+    it->type = type;
+    it->where = where;
+    it->frame = g->current;
+    it->max_length = max_length;
+    it->size = where == home::cursor ? PMC_CURSOR_RECORD + 8 : cell_size(type, max_length);
+    if (where == home::local || where == home::cursor)
+        cur(g).items.push_back(it);
+    return it;
+}
+
+item *temp(gen_t *g, ty type, uint32_t max_length = 0)
+{
+    return new_item(g, "<temporary>", type, home::local, max_length);
+}
+
+// The destination of an instruction that makes a text on the temporary stack and stores the
+// text cell's address.
+item *text_result(gen_t *g, uint32_t max_length)
+{
+    item *it = temp(g, ty::character, max_length);
+    it->indirect = true;
+    it->size = 4;
+    return it;
+}
+
+item *constant(gen_t *g, const std::string &k, ty type, std::vector<uint8_t> bytes)
+{
+    auto found = g->shared_constants.find(k);
+    if (found != g->shared_constants.end())
+        return found->second;
+    item *it = new_item(g, k, type, home::constant);
+    it->bytes = std::move(bytes);
+    it->size = static_cast<uint32_t>(it->bytes.size());
+    g->constants.push_back(it);
+    g->shared_constants[k] = it;
+    return it;
+}
+
+void put_le(std::vector<uint8_t> &out, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+item *int_constant(gen_t *g, int32_t v)
+{
+    std::vector<uint8_t> b;
+    put_le(b, 0, 4);
+    put_le(b, static_cast<uint32_t>(v), 4);
+    return constant(g, "i" + std::to_string(v), ty::integer, b);
+}
+
+item *null_constant(gen_t *g, ty type)
+{
+    std::vector<uint8_t> b;
+    put_le(b, 0xffff, 2);
+    b.resize(type == ty::number ? 4 + CORE_NUMBER_SIZE : 8, 0);
+    return constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : "inull", type, b);
+}
+
+item *number_constant(gen_t *g, const std::string &literal, uint32_t node)
+{
+    uint8_t bytes[CORE_NUMBER_SIZE];
+    size_t n = 0, consumed = 0;
+    if (core_text_to_number(literal.data(), literal.size(), bytes, &n, &consumed) != CORE_OK ||
+        consumed != literal.size())
+        fail(g, EXPRESSION_KIND, node);
+    std::vector<uint8_t> b;
+    put_le(b, 0, 2);
+    put_le(b, n, 2);
+    b.insert(b.end(), bytes, bytes + n);
+    b.resize(4 + CORE_NUMBER_SIZE, 0);
+    return constant(g, "n" + literal, ty::number, b);
+}
+
+item *char_constant(gen_t *g, const std::string &value)
+{
+    std::vector<uint8_t> b;
+    put_le(b, 0, 2);
+    put_le(b, value.size(), 2);
+    b.insert(b.end(), value.begin(), value.end());
+    item *it = constant(g, "c" + value, ty::character, b);
+    it->max_length = static_cast<uint32_t>(value.size());
+    return it;
+}
+
+operand val(item *it)
+{
+    operand o;
+    o.kind = operand::value;
+    o.it = it;
+    return o;
+}
+
+// Where an instruction that makes a text stores the text's address.
+operand slot_of(item *it)
+{
+    operand o = val(it);
+    o.slot = true;
+    return o;
+}
+
+operand to(uint32_t block)
+{
+    operand o;
+    o.kind = operand::target;
+    o.block = block;
+    return o;
+}
+
+operand num(int64_t n)
+{
+    operand o;
+    o.kind = operand::number;
+    o.n = n;
+    return o;
+}
+
+void emit(gen_t *g, uint8_t opcode, std::vector<operand> ops)
+{
+    statement s;
+    s.opcode = opcode;
+    s.ops = std::move(ops);
+    cur(g).statements.push_back(std::move(s));
+}
+
+uint32_t new_block(gen_t *g)
+{
+    return g->next_block++;
+}
+
+void start(gen_t *g, uint32_t block)
+{
+    statement s;
+    s.kind = statement::block_start;
+    s.block = block;
+    cur(g).statements.push_back(s);
+}
+
+void line_marker(gen_t *g, uint32_t node)
+{
+    statement s;
+    s.kind = statement::line_marker;
+    s.line = phdgln(g->ectx, node);
+    cur(g).statements.push_back(s);
+}
+
+// ---- Types of declarations and expressions.
+
+struct type_info {
+    ty type = ty::none;
+    uint32_t max_length = 0;
+    int32_t precision = 0, scale = -127;
+    bool not_null = false;
+    bool padded = false;
+};
+
+// A literal's integer value when the literal is a whole number of 32 bits.
+bool whole_literal(const std::string &s, int32_t *v)
+{
+    if (s.empty() || s.size() > 10)
+        return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    const long long n = std::stoll(s);
+    if (n > 0x7fffffff)
+        return false;
+    *v = static_cast<int32_t>(n);
+    return true;
+}
+
+type_info type_of_mark(gen_t *g, uint32_t spec)
+{
+    type_info t;
+    uint32_t name = spec;
+    std::vector<uint32_t> bounds;
+    if (kind(g, spec) == D_CONSTR) {
+        name = at(g, spec, A_NAME);
+        t.not_null = holds(g, spec, A_NOT_NU) && pig_fetch_u1(g->ectx, &pl_diana, spec, A_NOT_NU) != 0;
+        // (n) holds n as its range's second bound, (p, s) both.
+        const uint32_t constraint = at(g, spec, A_CONSTT);
+        if (kind(g, constraint) == D_RANGE) {
+            if (const uint32_t first = at(g, constraint, A_EXP1))
+                bounds.push_back(first);
+            if (const uint32_t second = at(g, constraint, A_EXP2))
+                bounds.push_back(second);
+        } else if (constraint) {
+            fail(g, TYPE_KIND, constraint);
+        }
+    }
+    const std::string k = key(g, name);
+    auto bound = [&](size_t i, int32_t dflt) {
+        int32_t v = dflt;
+        if (i < bounds.size()) {
+            const std::string s = numeral(g, bounds[i]);
+            const bool negative = !s.empty() && s[0] == '-';
+            int32_t n;
+            if (whole_literal(negative ? s.substr(1) : s, &n))
+                v = negative ? -n : n;
+        }
+        return v;
+    };
+    if (k == "BINARY_INTEGER" || k == "PLS_INTEGER" || k == "NATURAL" || k == "POSITIVE") {
+        t.type = ty::integer;
+    } else if (k == "NUMBER" || k == "NUMERIC" || k == "DECIMAL" || k == "DEC" || k == "FLOAT" || k == "REAL" ||
+               k == "INTEGER" || k == "INT" || k == "SMALLINT") {
+        t.type = ty::number;
+        if (k == "INTEGER" || k == "INT" || k == "SMALLINT") {
+            t.precision = 38;
+            t.scale = 0;
+        } else if (!bounds.empty() && k != "FLOAT" && k != "REAL") {
+            t.precision = bound(0, 0);
+            t.scale = bound(1, 0);
+        }
+    } else if (k == "VARCHAR2" || k == "VARCHAR" || k == "STRING" || k == "CHAR" || k == "CHARACTER") {
+        t.type = ty::character;
+        t.padded = k == "CHAR" || k == "CHARACTER";
+        t.max_length = static_cast<uint32_t>(bound(0, t.padded ? 1 : 0));
+        if (t.max_length == 0)
+            fail(g, TYPE_KIND, spec);
+    } else if (k == "BOOLEAN") {
+        t.type = ty::boolean;
+    } else {
+        fail(g, TYPE_KIND, spec);
+    }
+    return t;
+}
+
+binding *lookup(gen_t *g, const std::string &name)
+{
+    for (size_t i = g->scopes.size(); i-- > 0;) {
+        auto found = g->scopes[i].find(name);
+        if (found != g->scopes[i].end())
+            return &found->second;
+    }
+    return nullptr;
+}
+
+item *variable(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    if (!b || !b->it)
+        fail(g, UNKNOWN_NAME, name);
+    return b->it;
+}
+
+uint32_t bind_number(gen_t *g, uint32_t bind)
+{
+    const std::string k = key(g, bind);
+    auto found = std::find(g->bind_names.begin(), g->bind_names.end(), k);
+    if (found != g->bind_names.end())
+        return static_cast<uint32_t>(found - g->bind_names.begin()) + 1;
+    g->bind_names.push_back(k);
+    return static_cast<uint32_t>(g->bind_names.size());
+}
+
+std::string operator_name(gen_t *g, uint32_t call)
+{
+    const uint32_t name = at(g, call, A_NAME);
+    return kind(g, name) == D_USED_O ? key(g, name) : std::string();
+}
+
+bool relational(const std::string &op)
+{
+    return op == "=" || op == "!=" || op == "<>" || op == "~=" || op == "^=" || op == "<" || op == "<=" || op == ">" ||
+           op == ">=" || op == "IS NULL" || op == "IS NOT NULL" || op == "NOT";
+}
+
+// The unit's own function a name calls, or null.
+subprogram *function_named(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    return b && b->sub && b->sub->result ? b->sub : nullptr;
+}
+
+item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals);
+
+ty expr_type(gen_t *g, uint32_t node)
+{
+    switch (kind(g, node)) {
+    case D_NUMERI: {
+        int32_t v;
+        return whole_literal(numeral(g, node), &v) ? ty::integer : ty::number;
+    }
+    case D_STRING:
+        return ty::character;
+    case D_NULL_A:
+        return ty::none;
+    case DI_U_NAM: {
+        const std::string k = key(g, node);
+        if (k == "TRUE" || k == "FALSE")
+            return ty::boolean;
+        if (subprogram *f = function_named(g, node))
+            return f->result->type;
+        return variable(g, node)->type;
+    }
+    case D_APPLY:
+        if (subprogram *f = function_named(g, at(g, node, A_NAME)))
+            return f->result->type;
+        fail(g, EXPRESSION_KIND, node);
+    case Q_BIND:
+        return ty::number;
+    case D_PARENT:
+        return expr_type(g, at(g, node, A_EXP));
+    case D_BINARY:
+        return ty::boolean;
+    case D_F_CALL: {
+        if (subprogram *f = function_named(g, at(g, node, A_NAME)))
+            return f->result->type;
+        const std::string op = operator_name(g, node);
+        if (relational(op))
+            return ty::boolean;
+        if (op == "||")
+            return ty::character;
+        const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
+        if (op == "/")
+            return ty::number;
+        ty t = ty::integer;
+        for (uint32_t a : args) {
+            const ty at_ = expr_type(g, a);
+            if (at_ == ty::number || at_ == ty::none)
+                t = ty::number;
+        }
+        return t;
+    }
+    default:
+        fail(g, EXPRESSION_KIND, node);
+    }
+}
+
+item *gen_expr(gen_t *g, uint32_t node, ty want);
+
+void start(gen_t *g, uint32_t block);
+uint32_t new_block(gen_t *g);
+
+// Moves a value into a target of its type, under the target's constraint; a NOT NULL target
+// refuses a null with 6502 before anything is moved.
+void move(gen_t *g, item *source, item *target)
+{
+    if (target->not_null) {
+        const uint32_t present = new_block(g);
+        emit(g, PMC_TSTN, {val(source), num(1), to(present)});   // flag 1: jump when present
+        emit(g, PMC_RASIX, {num(6502)});
+        start(g, present);
+    }
+    switch (target->type) {
+    case ty::integer:
+    case ty::boolean:
+        emit(g, PMC_MOVI, {val(source), val(target)});
+        return;
+    case ty::number:
+        emit(g, PMC_MOVN, {val(source), val(int_constant(g, target->precision ? target->precision : 126)),
+                           val(int_constant(g, target->precision ? target->scale : -127)), val(target)});
+        return;
+    case ty::character:
+        // A CHAR target is filled with blanks to its length.
+        emit(g, PMC_MOVC, {val(source), val(int_constant(g, static_cast<int32_t>(target->max_length))),
+                           num(target->padded), val(target)});
+        return;
+    default:
+        fail(g, TYPE_KIND, 0);
+    }
+}
+
+// A value of one type as another: integers widen to numbers, numbers round to integers.
+item *convert(gen_t *g, item *v, ty want, uint32_t node)
+{
+    if (want == ty::none || v->type == want || (want == ty::integer && v->type == ty::boolean) ||
+        (want == ty::boolean && v->type == ty::integer))
+        return v;
+    if (v->type == ty::integer && want == ty::number) {
+        item *t = temp(g, ty::number);
+        emit(g, PMC_CVTIN, {val(v), val(t)});
+        return t;
+    }
+    if (v->type == ty::number && want == ty::integer) {
+        item *t = temp(g, ty::integer);
+        emit(g, PMC_CVTNI, {val(v), val(t)});
+        return t;
+    }
+    if (v->type == ty::integer && want == ty::character) {
+        item *t = text_result(g, 11);
+        emit(g, PMC_CVTIC, {val(v), slot_of(t)});
+        return t;
+    }
+    if (v->type == ty::number && want == ty::character) {
+        item *t = text_result(g, 64);
+        emit(g, PMC_CVTNFC, {val(v), val(null_constant(g, ty::character)), slot_of(t)});
+        return t;
+    }
+    fail(g, TYPE_KIND, node);
+}
+
+item *gen_bool(gen_t *g, uint32_t node)
+{
+    item *t = temp(g, ty::boolean);
+    const uint32_t yes = new_block(g), no = new_block(g), null = new_block(g), join = new_block(g);
+    pdt_gen_condition(g, node, yes, no, null);
+    start(g, yes);
+    emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
+    emit(g, PMC_BRNCH, {to(join)});
+    start(g, no);
+    emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
+    emit(g, PMC_BRNCH, {to(join)});
+    start(g, null);
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
+    start(g, join);
+    return t;
+}
+
+item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
+{
+    const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
+    const ty t = expr_type(g, node);
+    if (op == "||") {
+        item *a = gen_expr(g, args.at(0), ty::character), *b = gen_expr(g, args.at(1), ty::character);
+        item *r = text_result(g, a->max_length + b->max_length);
+        emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
+        return r;
+    }
+    if (args.size() == 1) {
+        item *a = gen_expr(g, args[0], t);
+        if (op == "+")
+            return a;
+        if (op != "-")
+            fail(g, EXPRESSION_KIND, node);
+        item *r = temp(g, t);
+        emit(g, t == ty::integer ? PMC_NEGI : PMC_NEGN, {val(a), val(r)});
+        return r;
+    }
+    if (args.size() != 2)
+        fail(g, EXPRESSION_KIND, node);
+    if (op == "MOD") {
+        item *a = gen_expr(g, args[0], ty::integer), *b = gen_expr(g, args[1], ty::integer);
+        item *r = temp(g, ty::integer);
+        emit(g, PMC_REMI, {val(a), val(b), val(r)});
+        return convert(g, r, t, node);
+    }
+    item *a = gen_expr(g, args[0], t), *b = gen_expr(g, args[1], t);
+    item *r = temp(g, t);
+    uint8_t opcode;
+    if (op == "+")
+        opcode = t == ty::integer ? PMC_ADDI : PMC_ADDN;
+    else if (op == "-")
+        opcode = t == ty::integer ? PMC_SUBI : PMC_SUBN;
+    else if (op == "*")
+        opcode = t == ty::integer ? PMC_MULI : PMC_MULN;
+    else if (op == "/")
+        opcode = PMC_DIVN;
+    else
+        fail(g, EXPRESSION_KIND, node);
+    emit(g, opcode, {val(a), val(b), val(r)});
+    return r;
+}
+
+item *gen_expr(gen_t *g, uint32_t node, ty want)
+{
+    item *v = nullptr;
+    switch (kind(g, node)) {
+    case D_NUMERI: {
+        const std::string t = numeral(g, node);
+        int32_t n;
+        v = whole_literal(t, &n) ? int_constant(g, n) : number_constant(g, t, node);
+        break;
+    }
+    case D_STRING: {
+        // The tree keeps a literal as the source wrote it, its quotes doubled.
+        std::string value = text(g, node);
+        for (size_t at = value.find("''"); at != std::string::npos; at = value.find("''", at + 1))
+            value.erase(at, 1);
+        v = char_constant(g, value);
+        break;
+    }
+    case D_NULL_A:
+        return null_constant(g, want == ty::none ? ty::integer : want);
+    case D_PARENT:
+        return gen_expr(g, at(g, node, A_EXP), want);
+    case DI_U_NAM: {
+        const std::string k = key(g, node);
+        if (k == "TRUE" || k == "FALSE")
+            v = int_constant(g, k == "TRUE");
+        else if (subprogram *f = function_named(g, node))
+            v = call_subprogram(g, node, f, {});
+        else
+            v = variable(g, node);
+        break;
+    }
+    case D_APPLY: {
+        subprogram *f = function_named(g, at(g, node, A_NAME));
+        if (!f)
+            fail(g, EXPRESSION_KIND, node);
+        v = call_subprogram(g, node, f, elements(g, node, AS_P_ASS));
+        break;
+    }
+    case Q_BIND: {
+        item *t = temp(g, ty::number);
+        emit(g, PMC_GBAS, {num(bind_number(g, node))});
+        emit(g, PMC_GBAN, {val(t)});
+        v = t;
+        break;
+    }
+    case D_BINARY:
+        v = gen_bool(g, node);
+        break;
+    case D_F_CALL: {
+        if (subprogram *f = function_named(g, at(g, node, A_NAME))) {
+            v = call_subprogram(g, node, f, elements(g, node, AS_P_ASS));
+            break;
+        }
+        const std::string op = operator_name(g, node);
+        v = relational(op) ? gen_bool(g, node) : gen_arith(g, node, op);
+        break;
+    }
+    default:
+        fail(g, EXPRESSION_KIND, node);
+    }
+    return convert(g, v, want, node);
+}
+
+// ---- Declarations.
+
+void declare(gen_t *g, const std::string &name, binding b)
+{
+    g->scopes.back()[name] = b;
+}
+
+void initialise(gen_t *g, item *it)
+{
+    move(g, null_constant(g, it->type == ty::boolean ? ty::integer : it->type), it);
+}
+
+void gen_subprogram(gen_t *g, uint32_t body);
+
+// PRAGMA EXCEPTION_INIT (name, number): the exception's name and error number, an error of
+// 100 being the machine's 1403.
+template <class Bind>
+void exception_init(gen_t *g, uint32_t pragma, Bind &&bind)
+{
+    if (key(g, at(g, pragma, A_ID)) != "EXCEPTION_INIT")
+        return;
+    const std::vector<uint32_t> args = elements(g, pragma, AS_P_ASS);
+    if (args.size() != 2)
+        fail(g, STATEMENT_KIND, pragma);
+    uint32_t number = args[1];
+    bool negative = false;
+    if (kind(g, number) == D_F_CALL && operator_name(g, number) == "-") {
+        negative = true;
+        number = elements(g, number, AS_P_ASS).at(0);
+    }
+    std::string digits = numeral(g, number);
+    if (!digits.empty() && digits[0] == '-') {
+        negative = true;
+        digits = digits.substr(1);
+    }
+    int32_t n;
+    if (!whole_literal(digits, &n))
+        fail(g, STATEMENT_KIND, pragma);
+    bind(key(g, args[0]), n == 100 && !negative ? 1403 : n);
+}
+
+// STANDARD's exceptions by name, read once from its tree.
+void load_standard_exceptions(gen_t *g)
+{
+    if (!g->standard_exceptions.empty())
+        return;
+    g->standard_exceptions[""] = 0;
+    pl_library_unit *standard = nullptr;
+    uint32_t a = 0, b = 0;
+    if (!pk_find_standard(g->ectx, &standard, &a, &b) || !standard)
+        return;
+    const uint32_t root = pl_udp(g->ectx, standard);
+    const uint32_t spec = at(g, at(g, root, A_UNIT_B), A_PACKAG);
+    for (uint32_t d : elements(g, spec, AS_DECL1))
+        if (kind(g, d) == D_PRAGMA)
+            exception_init(g, d, [&](const std::string &name, int32_t error) { g->standard_exceptions[name] = error; });
+}
+
+// The choice an exception name stands for: an error number, or this unit's exception.
+handler exception_choice(gen_t *g, uint32_t name)
+{
+    handler h;
+    int32_t error = 0;
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    if (b && b->is_exception) {
+        error = b->error;
+        h.exception = b->exception;
+    } else {
+        load_standard_exceptions(g);
+        auto found = g->standard_exceptions.find(key(g, name));
+        if (kind(g, name) != DI_U_NAM || found == g->standard_exceptions.end() || found->first.empty())
+            fail(g, UNKNOWN_NAME, name);
+        error = found->second;
+    }
+    if (error) {
+        // A number beyond 16 bits is written as 665 with its halves.
+        const uint32_t e = static_cast<uint32_t>(error);
+        h.number = e;
+        h.error = static_cast<uint16_t>(e > 65534 ? 665 : e);
+        h.unit = static_cast<uint16_t>(e > 65534 ? e >> 16 : 0);
+        h.exception = static_cast<uint16_t>(e > 65534 ? e & 0xffff : 0);
+    }
+    return h;
+}
+
+void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
+{
+    std::vector<uint32_t> bodies;
+    for (uint32_t d : decls) {
+        const uint32_t k = kind(g, d);
+        if (k == D_VAR || k == D_CONSTA) {
+            const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+            for (uint32_t id : elements(g, d, AS_ID)) {
+                item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
+                it->precision = t.precision;
+                it->scale = t.scale;
+                const uint32_t value = at(g, d, A_OBJECT);
+                if (value)
+                    move(g, gen_expr(g, value, t.type), it);
+                else
+                    initialise(g, it);
+                // Set after its value, which the analysis made sure of.
+                it->not_null = t.not_null;
+                it->padded = t.padded;
+                binding b;
+                b.it = it;
+                declare(g, it->name, b);
+            }
+        } else if (k == D_EXCEPT) {
+            for (uint32_t id : elements(g, d, AS_ID)) {
+                binding b;
+                b.is_exception = true;
+                b.exception = g->next_exception++;
+                declare(g, key(g, id), b);
+            }
+        } else if (k == D_PRAGMA) {
+            exception_init(g, d, [&](const std::string &name, int32_t error) {
+                binding *b = lookup(g, name);
+                if (!b || !b->is_exception)
+                    fail(g, STATEMENT_KIND, d);
+                b->error = error;
+            });
+        } else if (k == D_S_BODY) {
+            bodies.push_back(d);
+            // Declared before the bodies are generated, so that they may call each other.
+            g->subprograms.push_back(std::make_unique<subprogram>());
+            binding b;
+            b.sub = g->subprograms.back().get();
+            declare(g, key(g, at(g, d, A_D_)), b);
+        } else if (k == D_S_DECL) {
+            continue;
+        } else {
+            fail(g, STATEMENT_KIND, d);
+        }
+    }
+    for (uint32_t body : bodies)
+        gen_subprogram(g, body);
+}
+
+frame &new_frame(gen_t *g, const std::string &name, int16_t depth)
+{
+    if (g->frames.size() >= 65535)
+        fail(g, TOO_MANY_FRAMES, 0);
+    g->frames.push_back(std::make_unique<frame>());
+    frame &f = *g->frames.back();
+    f.name = name;
+    f.depth = depth;
+    f.number = static_cast<uint32_t>(g->frames.size() - 1);
+    f.entry_block = new_block(g);
+    return f;
+}
+
+// Opens a frame's code: its entry block; the ENTER itself is made by the lowering, which
+// knows the frame's size.
+void open_frame(gen_t *g, uint32_t index)
+{
+    g->current = index;
+    frame &f = cur(g);
+    f.has_code = true;
+    start(g, f.entry_block);
+}
+
+// A block: its declarations, then its statements under its handlers, each handler's code
+// behind the statements and joining after them.
+void gen_block_body(gen_t *g, uint32_t block)
+{
+    g->scopes.emplace_back();
+    gen_declarations(g, elements(g, block, AS_ITEM));
+    const std::vector<uint32_t> handlers = elements(g, block, AS_ALTER);
+    const uint32_t first = new_block(g), end = new_block(g), join = new_block(g);
+    start(g, first);
+    pdt_gen_statements(g, block);
+    start(g, end);
+    if (!handlers.empty()) {
+        emit(g, PMC_BRNCH, {to(join)});
+        const bool outer = g->in_handler;
+        for (uint32_t h : handlers) {
+            const uint32_t code = new_block(g);
+            for (uint32_t choice : elements(g, h, AS_CHOIC)) {
+                handler entry;
+                if (kind(g, choice) == D_OTHERS)
+                    entry.exception = 1;
+                else
+                    entry = exception_choice(g, choice);
+                entry.first = first;
+                entry.end = end;
+                entry.code = code;
+                cur(g).handlers.push_back(entry);
+            }
+            start(g, code);
+            g->in_handler = true;
+            pdt_gen_statements(g, h);
+            g->in_handler = outer;
+            emit(g, PMC_BRNCH, {to(join)});
+        }
+    }
+    start(g, join);
+    g->scopes.pop_back();
+}
+
+void gen_subprogram(gen_t *g, uint32_t body)
+{
+    binding *b = lookup(g, key(g, at(g, body, A_D_)));
+    subprogram *sub = b->sub;
+    const uint32_t outer = g->current;
+    const int16_t depth = ++g->depth;
+    frame &f = new_frame(g, text(g, at(g, body, A_D_)), depth);
+    sub->frame = f.number;
+    open_frame(g, f.number);
+    g->scopes.emplace_back();
+    uint32_t offset = 0;
+    for (uint32_t p : elements(g, at(g, body, A_HEADER), AS_P_)) {
+        const uint32_t k = kind(g, p);
+        const type_info t = type_of_mark(g, at(g, p, A_NAME));
+        for (uint32_t id : elements(g, p, AS_ID)) {
+            item *it = new_item(g, key(g, id), t.type, home::parameter, t.max_length);
+            it->precision = t.precision;
+            it->scale = t.scale;
+            it->mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
+            it->offset = static_cast<int32_t>(offset);
+            offset += (it->size + 3) & ~3u;
+            f.parameters.push_back(it);
+            sub->formals.push_back(it);
+            binding b;
+            b.it = it;
+            declare(g, it->name, b);
+        }
+    }
+    const uint32_t header = at(g, body, A_HEADER);
+    if (kind(g, header) == D_F_) {
+        // A function's result goes behind its parameters in the caller's argument block.
+        const type_info t = type_of_mark(g, at(g, header, A_NAME_V));
+        item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
+        r->precision = t.precision;
+        r->scale = t.scale;
+        r->mode = 2;
+        r->offset = static_cast<int32_t>(offset);
+        f.result = sub->result = r;
+    }
+    gen_block_body(g, at(g, body, A_BLOCK_));
+    if (f.result)
+        emit(g, PMC_RASIX, {num(6503)});   // the end of a function reached without RETURN
+    else
+        emit(g, PMC_RET, {});
+    g->scopes.pop_back();
+    --g->depth;
+    g->current = outer;
+}
+
+// A host bind as an assignment's target.
+void store_bind(gen_t *g, uint32_t bind, uint32_t value)
+{
+    // A bind takes numbers and texts; integers go to it as numbers.
+    const ty t = expr_type(g, value);
+    item *v = gen_expr(g, value, t == ty::character ? ty::character : ty::number);
+    emit(g, v->type == ty::character ? PMC_SBAC : PMC_SBAN, {val(v)});
+    emit(g, PMC_SBAS, {num(bind_number(g, bind))});
+}
+
+void gen_statement(gen_t *g, uint32_t s)
+{
+    line_marker(g, s);
+    switch (kind(g, s)) {
+    case D_NULL_S:
+        return;
+    case D_ASSIGN: {
+        const uint32_t target = at(g, s, A_NAME);
+        if (kind(g, target) == Q_BIND) {
+            store_bind(g, target, at(g, s, A_EXP));
+            return;
+        }
+        item *t = variable(g, target);
+        move(g, gen_expr(g, at(g, s, A_EXP), t->type), t);
+        return;
+    }
+    case D_IF: {
+        const uint32_t end = new_block(g);
+        for (uint32_t arm : elements(g, s, AS_LIST)) {
+            const uint32_t condition = at(g, arm, A_EXP_VO);
+            uint32_t next = 0;
+            if (condition) {
+                const uint32_t then = new_block(g);
+                next = new_block(g);
+                pdt_gen_condition(g, condition, then, next, next);
+                start(g, then);
+            }
+            pdt_gen_statements(g, arm);
+            emit(g, PMC_BRNCH, {to(end)});
+            if (next)
+                start(g, next);
+        }
+        start(g, end);
+        return;
+    }
+    case D_LOOP:
+        pdt_gen_loop(g, s);
+        return;
+    case D_EXIT: {
+        if (g->loop_exits.empty())
+            fail(g, STATEMENT_KIND, s);
+        const uint32_t exit = g->loop_exits.back();
+        const uint32_t condition = at(g, s, A_EXP_VO);
+        if (!condition) {
+            emit(g, PMC_BRNCH, {to(exit)});
+            return;
+        }
+        const uint32_t stay = new_block(g);
+        pdt_gen_condition(g, condition, exit, stay, stay);
+        start(g, stay);
+        return;
+    }
+    case D_P_CALL:
+        pdt_gen_call(g, s);
+        return;
+    case D_RETURN:
+        if (const uint32_t value = at(g, s, A_EXP_VO)) {
+            item *r = cur(g).result;
+            if (!r)
+                fail(g, STATEMENT_KIND, s);
+            move(g, gen_expr(g, value, r->type), r);
+        }
+        emit(g, PMC_RET, {});
+        return;
+    case D_RAISE: {
+        const uint32_t name = at(g, s, A_NAME_V);
+        if (!name) {
+            emit(g, PMC_RASRX, {});
+            return;
+        }
+        const handler h = exception_choice(g, name);
+        if (h.number)
+            emit(g, PMC_RASIX, {num(h.number)});
+        else
+            emit(g, PMC_RASUX, {num(0), num(h.exception)});
+        return;
+    }
+    case D_BLOCK:
+        gen_block_body(g, s);
+        return;
+    case Q_SQL_ST:
+        pdt_gen_sql_statement(g, s);
+        return;
+    default:
+        fail(g, STATEMENT_KIND, s);
+    }
+}
+
+// The relational operators' branches on the condition register.
+uint8_t branch_of(const std::string &op)
+{
+    if (op == "=")
+        return PMC_BRZER;
+    if (op == "<")
+        return PMC_BRNEG;
+    if (op == "<=")
+        return PMC_BRLE;
+    if (op == ">")
+        return PMC_BRGT;
+    if (op == ">=")
+        return PMC_BRGE;
+    return PMC_BRNE;
+}
+
+// A call of the unit's own subprogram. Each actual goes to the formal's place in this frame's
+// argument block, where the callee finds it through AP; OUT values come back from there after
+// the CALL, and so does a function's result, which is answered.
+item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals)
+{
+    if (actuals.size() != sub->formals.size())
+        fail(g, CALL_SHAPE, call);
+    std::vector<std::pair<item *, item *>> copy_back;
+    uint32_t block_size = 0;
+    auto slot_for = [&](item *formal) {
+        item *slot = new_item(g, formal->name, formal->type, home::outgoing, formal->max_length);
+        slot->offset = formal->offset;
+        slot->precision = formal->precision;
+        slot->scale = formal->scale;
+        block_size = std::max(block_size, static_cast<uint32_t>(formal->offset) + ((formal->size + 3) & ~3u));
+        return slot;
+    };
+    for (size_t i = 0; i < actuals.size(); ++i) {
+        uint32_t actual = actuals[i];
+        if (kind(g, actual) == D_ASSOC)
+            fail(g, CALL_SHAPE, actual);
+        item *formal = sub->formals[i];
+        item *slot = slot_for(formal);
+        if (formal->mode & 1)
+            move(g, gen_expr(g, actual, formal->type), slot);
+        else
+            initialise(g, slot);
+        if (formal->mode & 2) {
+            if (kind(g, actual) != DI_U_NAM)
+                fail(g, CALL_SHAPE, actual);
+            copy_back.push_back({slot, variable(g, actual)});
+        }
+    }
+    item *result = sub->result ? slot_for(sub->result) : nullptr;
+    cur(g).outgoing = std::max(cur(g).outgoing, block_size);
+    emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
+    for (auto &c : copy_back)
+        move(g, convert(g, c.first, c.second->type, call), c.second);
+    if (!result)
+        return nullptr;
+    // The result is taken out before another call can fill the argument block again.
+    item *value = temp(g, result->type, result->max_length);
+    move(g, result, value);
+    return value;
+}
+
+// A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
+// made before it move up by one), which calls the unit's main frame.
+void add_host_variable_frame(gen_t *g)
+{
+    if (g->bind_names.empty())
+        return;
+    auto made = std::make_unique<frame>();
+    made->name = "<host variable frame>";
+    made->depth = -1;
+    made->entry_block = new_block(g);
+    g->frames.insert(g->frames.begin() + 1, std::move(made));
+    for (uint32_t i = 0; i < g->frames.size(); ++i)
+        g->frames[i]->number = i;
+    for (auto &it : g->items)
+        if (it->frame >= 1)
+            ++it->frame;
+    for (auto &sub : g->subprograms)
+        ++sub->frame;
+    frame *main = nullptr;
+    for (auto &f : g->frames)
+        if (f->main)
+            main = f.get();
+    main->main = false;
+    g->frames[1]->main = true;
+    open_frame(g, 1);
+    emit(g, PMC_CALL, {to(main->entry_block)});
+    emit(g, PMC_RET, {});
+}
+
+} // namespace
+
+extern "C" {
+
+void pdt_gen_statements(pdt_generation_state *g, uint32_t list_owner)
+{
+    for (uint32_t s : elements(g, list_owner, AS_STM))
+        gen_statement(g, s);
+}
+
+void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no, uint32_t null)
+{
+    switch (kind(g, c)) {
+    case D_PARENT:
+        pdt_gen_condition(g, at(g, c, A_EXP), yes, no, null);
+        return;
+    case D_BINARY: {
+        const bool conjunction = kind(g, at(g, c, A_BINARY)) == D_AND_TH;
+        const uint32_t second = new_block(g);
+        // AND: a false or null first operand decides; OR: a true one does. A null first
+        // operand still needs the second to tell false from null.
+        const uint32_t first_null = new_block(g);
+        if (conjunction)
+            pdt_gen_condition(g, at(g, c, A_EXP1), second, no, first_null);
+        else
+            pdt_gen_condition(g, at(g, c, A_EXP1), yes, second, first_null);
+        start(g, second);
+        pdt_gen_condition(g, at(g, c, A_EXP2), yes, no, null);
+        start(g, first_null);
+        if (conjunction)
+            pdt_gen_condition(g, at(g, c, A_EXP2), null, no, null);
+        else
+            pdt_gen_condition(g, at(g, c, A_EXP2), yes, null, null);
+        return;
+    }
+    case D_F_CALL: {
+        const std::string op = operator_name(g, c);
+        const std::vector<uint32_t> args = elements(g, c, AS_P_ASS);
+        if (op == "NOT") {
+            pdt_gen_condition(g, args.at(0), no, yes, null);
+            return;
+        }
+        if (op == "IS NULL" || op == "IS NOT NULL") {
+            const ty t = expr_type(g, args.at(0));
+            item *v = gen_expr(g, args[0], t == ty::none ? ty::integer : t);
+            emit(g, PMC_TSTN, {val(v), num(0), to(op == "IS NULL" ? yes : no)});   // flag 0: jump when null
+            emit(g, PMC_BRNCH, {to(op == "IS NULL" ? no : yes)});
+            return;
+        }
+        if (!relational(op) || args.size() != 2)
+            break;
+        const ty a = expr_type(g, args[0]), b = expr_type(g, args[1]);
+        if (a == ty::none || b == ty::none) {
+            // A comparison with NULL is null whatever the other operand holds.
+            emit(g, PMC_BRNCH, {to(null)});
+            return;
+        }
+        ty t = a == ty::number || b == ty::number ? ty::number : a == ty::character ? ty::character : ty::integer;
+        item *x = gen_expr(g, args[0], t), *y = gen_expr(g, args[1], t);
+        // Texts compare blank-padded when neither is a VARCHAR2 variable, else as they stand.
+        auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
+        if (t == ty::character)
+            emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(null)});
+        else
+            emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(null)});
+        emit(g, branch_of(op), {to(yes)});
+        emit(g, PMC_BRNCH, {to(no)});
+        return;
+    }
+    default:
+        break;
+    }
+    // A BOOLEAN value: 1 true, 0 false.
+    item *v = gen_expr(g, c, ty::integer);
+    emit(g, PMC_CMP3I, {val(v), val(int_constant(g, 1)), to(null)});
+    emit(g, PMC_BRZER, {to(yes)});
+    emit(g, PMC_BRNCH, {to(no)});
+}
+
+void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
+{
+    const uint32_t scheme = at(g, loop, A_ITERAT);
+    const uint32_t top = new_block(g), exit = new_block(g);
+    g->loop_exits.push_back(exit);
+    const uint32_t k = kind(g, scheme);
+    if (k == D_FOR || k == D_REVERS) {
+        // The bounds are taken once; the index and "<final index>" are the loop's own.
+        const uint32_t range = at(g, scheme, A_D_R_);
+        if (kind(g, range) != D_RANGE)
+            fail(g, STATEMENT_KIND, range);
+        const bool reverse = k == D_REVERS;
+        g->scopes.emplace_back();
+        item *index = new_item(g, key(g, at(g, scheme, A_ID)), ty::integer, home::local);
+        item *final = new_item(g, "<final index>", ty::integer, home::local);
+        move(g, gen_expr(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
+        move(g, gen_expr(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
+        binding b;
+        b.it = index;
+        declare(g, index->name, b);
+        const uint32_t null_bound = new_block(g), body = new_block(g);
+        // A null bound is found by the first test, before the index could have been stepped.
+        emit(g, PMC_CMP3I, {val(index), val(final), to(null_bound)});
+        emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
+        emit(g, PMC_BRNCH, {to(body)});
+        start(g, null_bound);
+        emit(g, PMC_RASIX, {num(6502)});
+        start(g, top);
+        emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
+        emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
+        start(g, body);
+        pdt_gen_statements(g, loop);
+        // The last round ends the loop without stepping past the final index.
+        emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
+        emit(g, PMC_BRZER, {to(exit)});
+        emit(g, reverse ? PMC_SUBI : PMC_ADDI, {val(index), val(int_constant(g, 1)), val(index)});
+        emit(g, PMC_BRNCH, {to(top)});
+        g->scopes.pop_back();
+    } else {
+        start(g, top);
+        if (k == D_WHILE) {
+            const uint32_t body = new_block(g);
+            pdt_gen_condition(g, at(g, scheme, A_EXP), body, exit, exit);
+            start(g, body);
+        } else if (scheme) {
+            fail(g, STATEMENT_KIND, scheme);
+        }
+        pdt_gen_statements(g, loop);
+        emit(g, PMC_BRNCH, {to(top)});
+    }
+    start(g, exit);
+    g->loop_exits.pop_back();
+}
+
+void pdt_gen_call(pdt_generation_state *g, uint32_t call)
+{
+    const uint32_t name = at(g, call, A_NAME);
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    if (!b || !b->sub || b->sub->result)
+        fail(g, CALL_SHAPE, call);
+    call_subprogram(g, call, b->sub, elements(g, call, AS_P_ASS));
+}
+
+void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
+{
+    const uint32_t query = at(g, statement, A_STM);
+    if (kind(g, query) != Q_SELECT || elements(g, query, AS_INTO_).empty())
+        fail(g, SQL_SHAPE, statement);
+    std::unique_ptr<pdt_sqltext, void (*)(pdt_sqltext *)> builder(pdt_sqltext_init(g->ectx), pdt_sqltext_free);
+    auto is_variable = [](void *data, uint32_t name) {
+        gen_t *gen = static_cast<gen_t *>(data);
+        binding *b = lookup(gen, key(gen, name));
+        return b && b->it ? 1 : 0;
+    };
+    pdt_sqltext_build(builder.get(), query, is_variable, g);
+    if (pdt_sqltext_table_binds(builder.get())) {
+        pcm_error_at_node(g->ectx, 950, 2, statement, nullptr, nullptr, nullptr, nullptr);
+        fail(g, SQL_SHAPE, statement);
+    }
+    cursor_text c;
+    c.text.resize(pdt_sqltext_copy(builder.get(), nullptr, 0));
+    std::vector<char> copy(c.text.size() + 1);
+    pdt_sqltext_copy(builder.get(), copy.data(), static_cast<uint32_t>(copy.size()));
+    c.text.assign(copy.data(), c.text.size());
+    const uint32_t *binds = nullptr, *into = nullptr;
+    c.binds = pdt_sqltext_binds(builder.get(), &binds);
+    c.defines = pdt_sqltext_into(builder.get(), &into);
+    std::vector<item *> bind_values, targets;
+    for (uint32_t i = 0; i < c.binds; ++i)
+        bind_values.push_back(variable(g, binds[i]));
+    for (uint32_t i = 0; i < c.defines; ++i)
+        targets.push_back(variable(g, into[i]));
+    g->cursors.push_back(c);
+    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    text->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(text);
+    item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
+    auto type_code = [](const item *it) { return it->type == ty::number ? 2 : it->type == ty::character ? 1 : 3; };
+    operand words[2] = {val(record), val(record)};
+    words[0].plus = PMC_CURSOR_RECORD;
+    words[1].plus = PMC_CURSOR_RECORD + 4;
+    // A frame's slots are not cleared when it is entered: the record is marked closed first.
+    emit(g, PMC_CLRC, {val(record)});
+    emit(g, PMC_INSTC3, {val(record), val(text), words[0], words[1]});
+    for (uint32_t i = 0; i < c.binds; ++i)
+        emit(g, PMC_BINDC, {val(record), num(i), num(type_code(bind_values[i])), val(bind_values[i])});
+    emit(g, PMC_EXECC, {val(record), num(0)});
+    for (uint32_t i = 0; i < c.defines; ++i)
+        emit(g, PMC_DEFNC, {val(record), num(i), num(type_code(targets[i])), val(targets[i]),
+                            val(int_constant(g, static_cast<int32_t>(targets[i]->max_length)))});
+    // One row and no more: none is 1403, a second one 1422; the cursor is closed either way.
+    const uint32_t none = new_block(g), one = new_block(g);
+    emit(g, PMC_FTCHC, {val(record), to(none)});
+    emit(g, PMC_FTCHC, {val(record), to(one)});
+    emit(g, PMC_CLOSC, {words[0], num(1)});
+    emit(g, PMC_RASIX, {num(1422)});
+    start(g, none);
+    emit(g, PMC_CLOSC, {words[0], num(1)});
+    emit(g, PMC_RASIX, {num(1403)});
+    start(g, one);
+    emit(g, PMC_CLOSC, {words[0], num(1)});
+}
+
+pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_unit, pdt_generation_state **out)
+{
+    gen_t *g = *out = new gen_t();
+    g->ectx = ectx;
+    if (kind(g, comp_unit) != D_COMP_U)
+        fail(g, NOT_A_UNIT, comp_unit);
+    g->unit_slot = static_cast<uint16_t>(comp_unit >> 16);
+    g->scopes.emplace_back();
+    new_frame(g, "PKG INIT", 0);
+    uint32_t body = at(g, comp_unit, A_UNIT_B);
+    uint32_t k = kind(g, body);
+    if (k == D_LABELE) {
+        body = at(g, body, A_STM);
+        k = kind(g, body);
+    }
+    if (k == D_BLOCK) {
+        frame &f = new_frame(g, "<anonymous>", 0);
+        f.main = true;
+        open_frame(g, f.number);
+        gen_block_body(g, body);
+        emit(g, PMC_RET, {});
+    } else if (k == D_S_BODY) {
+        // The host runs the unit's entry with no arguments.
+        const uint32_t header = at(g, body, A_HEADER);
+        if (kind(g, header) != D_P_ || !elements(g, header, AS_P_).empty())
+            fail(g, UNIT_KIND, body);
+        g->subprograms.push_back(std::make_unique<subprogram>());
+        binding b;
+        b.sub = g->subprograms.back().get();
+        declare(g, key(g, at(g, body, A_D_)), b);
+        g->depth = -1;
+        gen_subprogram(g, body);
+        g->frames[g->subprograms.front()->frame]->main = true;
+    } else {
+        fail(g, UNIT_KIND, body);
+    }
+    add_host_variable_frame(g);
+    return g;
+}
+
+} // extern "C"

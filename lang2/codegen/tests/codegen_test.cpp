@@ -1,0 +1,534 @@
+// The code generator end to end: units compiled through the compile interface, their m-code
+// part set run by the machine against SQLite and PostgreSQL, and listed by the disassembler.
+#include "codegen.h"
+#include "disassembler.h"
+#include "front.h"
+#include "mcode.h"
+#include "semantic.h"
+#include "cursor_host.h"
+#include "temporary_folder.h"
+#include "core.h"
+#include "postgres_connection.h"
+#include "codegen_internal.h"
+
+#include <sqlite3.h>
+
+#include "../../base/tests/engine_fixture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string read_source(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the machine stored into the host's binds, by number: the value as text or "null".
+std::vector<std::pair<uint32_t, std::string>> *stored;
+
+intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *data, uint32_t length,
+                    const int16_t *indicator)
+{
+    // Texts are told from numbers by their printable bytes: a number's first byte never is.
+    std::string v = "null";
+    bool text = length > 0;
+    for (uint32_t i = 0; i < length; ++i)
+        text = text && std::isprint(data[i]);
+    if (*indicator == 0 && text) {
+        v = "'" + std::string(reinterpret_cast<const char *>(data), length) + "'";
+    } else if (*indicator == 0) {
+        int32_t n = 0;
+        v = core_number_to_int(data, length, &n, 4, 1) == 0 ? std::to_string(n) : std::string("?");
+    }
+    stored->push_back({w, v});
+    return 0;
+}
+
+void collect(void *data, const char *format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    *static_cast<std::string *>(data) += line;
+}
+
+struct Codegen : EngineFixture {
+    pl_library_unit *standard = nullptr;
+    std::vector<std::pair<uint32_t, std::string>> binds;
+    uint32_t status = 99, pending = 0;
+    std::optional<TemporaryFolder> folder;
+    std::string table = "cg_rows_" + std::to_string(getpid());
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        hepcac(&ectx, 0);
+        standard = new_unit("STANDARD", 9);
+        standard->owner = const_cast<char *>("SYS");
+        const std::string text = read_source(std::string(PH2_STDPKG_DIR) + "/standard.qro");
+        ASSERT_EQ(pcicmp(&ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+        stored = &binds;
+        callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+    }
+    std::string messages() const
+    {
+        std::string out;
+        for (const reported_message &m : seen)
+            out += std::to_string(m.number) + " " + m.text + "\n";
+        return out + "internal error " + std::to_string(ectx.internal_error);
+    }
+    pl_library_unit *compile(const std::string &source)
+    {
+        seen.clear();
+        pl_library_unit *unit = new_unit("U", 0);
+        EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 0) << messages();
+        return unit;
+    }
+    // Runs entry `entry` of the unit: the binds it stored.
+    std::vector<std::pair<uint32_t, std::string>> run(pl_library_unit *unit, uint16_t entry)
+    {
+        binds.clear();
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, entry, PEI_KIND_INDEPENDENT, 0);
+        EXPECT_NE(ictx, nullptr);
+        if (!ictx)
+            return {};
+        status = peicnt(&ectx, ictx);
+        pending = ictx->pending_error;
+        peidcs(&ectx, ictx);
+        return binds;
+    }
+    // Compiles and runs a block: its first bind's value, or "error N" for the error that ended
+    // the run.
+    std::string result_of(const std::string &source)
+    {
+        pl_library_unit *unit = compile(source);
+        const auto got = run(unit, 2);
+        if (status == PEI_UNHANDLED)
+            return "error " + std::to_string(pending);
+        if (status != PEI_FINISHED)
+            return "state " + std::to_string(status) + " internal " + std::to_string(ectx.internal_error);
+        return got.empty() ? "nothing" : got[0].second;
+    }
+    std::string listing(pl_library_unit *unit)
+    {
+        std::string out;
+        pfrdisall(&ectx, unit, collect, &out);
+        return out;
+    }
+    // A host over a database whose table holds the rows 1, 2 and 3 in its column a.
+    std::unique_ptr<mcasm::CursorHost> host_for(const std::string &kind)
+    {
+        auto h = std::make_unique<mcasm::CursorHost>();
+        std::string connect;
+        if (kind == "sqlite") {
+            folder.emplace("codegen_rows");
+            connect = "sqlite:" + (folder->path() / "rows.db").string();
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg)
+                return nullptr;
+            connect = std::string("pg:") + pg;
+        }
+        if (!h->logon(connect))
+            return nullptr;
+        EXPECT_EQ(h->run("create table " + table + " (a integer)"), 0);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(h->run("insert into " + table + " values (" + std::to_string(n) + ")"), 0);
+        h->run("commit");
+        h->install(callbacks);
+        return h;
+    }
+};
+
+TEST_F(Codegen, AProcedureWithALoopACallAndAQueryRunsToItsResult)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        const std::string source = "declare\n"
+                                   "  n number := 4;\n"
+                                   "  total number := 0;\n"
+                                   "  k binary_integer := 0;\n"
+                                   "  v number;\n"
+                                   "  procedure bump(x in number, y in out number) is\n"
+                                   "  begin\n"
+                                   "    y := y + x;\n"
+                                   "  end;\n"
+                                   "begin\n"
+                                   "  for i in 1..n loop\n"
+                                   "    if i = 2 or i = 4 then bump(i * 10, total);\n"
+                                   "    elsif i = 3 then total := total + 100;\n"
+                                   "    else total := total + 1;\n"
+                                   "    end if;\n"
+                                   "  end loop;\n"
+                                   "  while k < 3 loop k := k + 1; end loop;\n"
+                                   "  select count(*) into v from " + table + " where a > k - 2;\n"
+                                   "  :result := total + v + k;\n"
+                                   "end;\n";
+        pl_library_unit *unit = compile(source);
+        EXPECT_EQ(pmc_check(&ectx, unit, nullptr), 0u) << kind;
+        // Frame 0 is "PKG INIT", frame 1 the block: entry 2.
+        EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{1, "166"}})) << kind << "\n"
+                                                                                             << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error;
+        EXPECT_EQ(h->executes, 1) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+}
+
+// What PL/pgSQL answers for the same body: a function returning its result.
+std::string plpgsql(PGconn *pg, const std::string &declarations, const std::string &body)
+{
+    // The same types under PostgreSQL's names.
+    std::string declared = declarations;
+    for (const auto &[ours, theirs] : {std::pair<std::string, std::string>{"binary_integer", "integer"}, {"number", "numeric"}, {"varchar2", "varchar"}})
+        for (size_t at = declared.find(ours); at != std::string::npos; at = declared.find(ours, at + theirs.size()))
+            declared.replace(at, ours.size(), theirs);
+    const std::string make = "create or replace function pg_temp.cg_case() returns numeric language plpgsql as $f$ "
+                             "declare " + declared + " begin " + body + " end $f$";
+    PGresult *r = PQexec(pg, make.c_str());
+    std::string out = PQresultStatus(r) == PGRES_COMMAND_OK ? "" : std::string("error ") + PQerrorMessage(pg);
+    PQclear(r);
+    if (!out.empty())
+        return out;
+    r = PQexec(pg, "select pg_temp.cg_case()::int");
+    out = PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : std::string("error ") + PQerrorMessage(pg);
+    PQclear(r);
+    return out;
+}
+
+TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
+{
+    struct Case {
+        const char *declarations, *body;
+        const char *want;
+        const char *pg_body;   // the same in PL/pgSQL, or null where the languages differ
+    } cases[] = {
+        {"t number := 0;", "for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
+                           "else t := t + 1; end if; end loop; :r := t;", "122",
+         "t := 0; for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
+         "else t := t + 1; end if; end loop; return t;"},
+        // REVERSE counts down; an empty range runs nothing and leaves the bound alone.
+        {"t number := 0;", "for i in 1..t loop t := 5; end loop; for j in reverse 1..3 loop t := t * 10 + j; "
+                           "end loop; :r := t;", "321",
+         // PL/pgSQL writes a REVERSE range from its upper bound.
+         "for i in 1..t loop t := 5; end loop; for j in reverse 3..1 loop t := t * 10 + j; end loop; return t;"},
+        {"k binary_integer := 0; t number := 0;", "while k < 10 loop k := k + 1; exit when k * k > 20; "
+                                                   "t := t + k; end loop; :r := t * 100 + k;", "1005",
+         "while k < 10 loop k := k + 1; exit when k * k > 20; t := t + k; end loop; return t * 100 + k;"},
+        // Three-valued conditions: a null operand makes a compare null, AND and OR follow it.
+        {"n number; t number := 0;", "if n = 1 or 1 = 1 then t := t + 1; end if; if n = 1 and 1 = 1 then "
+                                     "t := t + 10; end if; if not (n = 1) then t := t + 100; end if; "
+                                     "if n is null and not (n is not null) then t := t + 1000; end if; :r := t;",
+         "1001",
+         "if n = 1 or 1 = 1 then t := t + 1; end if; if n = 1 and 1 = 1 then t := t + 10; end if; "
+         "if not (n = 1) then t := t + 100; end if; if n is null and not (n is not null) then t := t + 1000; "
+         "end if; return t;"},
+        {"t number(6,2) := 2;", "t := t / 3 * 3; :r := t * 100;", "200",
+         "t := t / 3 * 3; return t * 100;"},
+        // Nested procedures reach the block's variables through the display, IN OUT both ways.
+        {"t number := 1; procedure add(x in number, y in out number) is begin y := y + x; t := t * 2; end;",
+         "add(5, t); add(t, t); :r := t;", "12", nullptr},
+        {"function fact(n binary_integer) return number is begin if n <= 1 then return 1; end if; "
+         "return n * fact(n - 1); end;", ":r := fact(10);", "3628800",
+         nullptr},
+        {"function f return number is begin null; end;", ":r := f;", "error 6503", nullptr},
+        {"", "for i in 1..null loop null; end loop;", "error 6502", nullptr},
+        {"t number not null := 1; u number;", "t := u; :r := t;", "error 6502", nullptr},
+        {"t number := 0; e exception; procedure p is begin raise e; end;",
+         "begin p; t := 1; exception when e then t := 2; end; :r := t;", "2", nullptr},
+        {"t number := 0;", "begin raise no_data_found; exception when too_many_rows then t := 1; "
+                           "when no_data_found then t := 3; end; :r := t;", "3", nullptr},
+        {"t number := 0;", "begin begin raise value_error; exception when zero_divide then t := 1; end; "
+                           "exception when others then t := t + 9; end; :r := t;", "9", nullptr},
+        // An error number beyond 16 bits is raised and taken in full.
+        {"e exception; pragma exception_init(e, -20001); t number := 0;",
+         "begin raise e; exception when e then t := 7; end; :r := t;", "7", nullptr},
+        {"t number := 0;", "begin raise zero_divide; exception when zero_divide then t := 1; raise; end;",
+         "error 1476", nullptr},
+        {"e exception;", "raise e;", "error 0", nullptr},
+        // Texts: concatenation with conversions, a CHAR padded and compared blank-padded, a
+        // VARCHAR2 as it stands, and a text too long for its target.
+        {"c varchar2(10); n number := 12; k binary_integer := 3;", "c := 'x' || n || k || 'it''s'; :r := c;",
+         "'x123it's'", nullptr},
+        {"a char(3) := 'ab'; b varchar2(3) := 'ab'; t number := 0;",
+         "if a = 'ab' then t := t + 1; end if; if b = 'ab ' then t := t + 10; end if; "
+         "if a = 'ab ' then t := t + 100; end if; :r := t;", "101",
+         "if a = 'ab' then t := t + 1; end if; if b = 'ab ' then t := t + 10; end if; "
+         "if a = 'ab ' then t := t + 100; end if; return t;"},
+        {"c char(4);", "c := 'ab'; :r := c || 'x';", "'ab  x'", nullptr},
+        {"c varchar2(3);", "c := 'abcd';", "error 6502", nullptr},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const Case &c : cases) {
+        const std::string source = std::string("declare ") + c.declarations + " begin " + c.body + " end;";
+        EXPECT_EQ(result_of(source), c.want) << source << "\n" << messages();
+        if (c.pg_body) {
+            EXPECT_EQ(plpgsql(pg.get(), c.declarations, c.pg_body), c.want) << c.pg_body;
+        }
+    }
+}
+
+// The unit's SQL texts, in the order its statements hold them.
+std::vector<std::string> sql_texts(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    std::vector<std::string> out;
+    const pl_part_ref *part = pmc_part(ectx, unit, PMC_PART_SQL);
+    const uint8_t *p = part ? static_cast<const uint8_t *>(part->data) : nullptr;
+    for (uint32_t at = 0; p && at + 2 <= part->size;) {
+        const uint32_t n = p[at] | p[at + 1] << 8;
+        out.emplace_back(reinterpret_cast<const char *>(p + at + 2), n);
+        at += 2 + n;
+    }
+    return out;
+}
+
+TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
+{
+    struct Case {
+        const char *query;
+        const char *text;
+    } cases[] = {
+        {"select a into x from t where c = y", "SELECT a FROM t WHERE c = :b1"},
+        // A repeated variable keeps its number; the next takes its position's.
+        {"select a into x from t where c = y and d = y and e = z", "SELECT a FROM t WHERE c = :b1 AND d = :b1 AND e = :b3"},
+        {"select a into x from t where q = 'it''s'", "SELECT a FROM t WHERE q = 'it''s'"},
+        {"select max(a mod 3), count(*) into x, z from t where c is not null and (d > 1.5 or e <= -y)",
+         "SELECT MAX(MOD(a, 3)), COUNT(*) FROM t WHERE c IS NOT NULL AND (d > 1.5 OR e <= -:b1)"},
+        {"select \"Mixed Case\" into x from t where c = y", "SELECT \"Mixed Case\" FROM t WHERE c = :b1"},
+    };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "create table t (a integer, c integer, d integer, e integer, q text, \"Mixed Case\" integer)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    PGresult *made = PQexec(pg.get(), "create temporary table t (a integer, c integer, d integer, e integer, "
+                                      "q text, \"Mixed Case\" integer)");
+    ASSERT_EQ(PQresultStatus(made), PGRES_COMMAND_OK) << PQerrorMessage(pg.get());
+    PQclear(made);
+    int statement = 0;
+    for (const Case &c : cases) {
+        const std::string source = std::string("declare x number; y number; z number; begin ") + c.query + "; end;";
+        pl_library_unit *unit = compile(source);
+        const std::vector<std::string> texts = sql_texts(&ectx, unit);
+        ASSERT_EQ(texts.size(), 1u) << source << "\n" << messages();
+        EXPECT_EQ(texts[0], c.text);
+        // The database's own parsers take each text: SQLite with the binds as they stand,
+        // PostgreSQL with :bN written $N.
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, texts[0].c_str(), -1, &st, nullptr), SQLITE_OK) << texts[0] << " "
+                                                                                          << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        // Every bind is a number (type 1700), the one that a gap in the numbers leaves too.
+        std::string numbered = texts[0];
+        int highest = 0;
+        for (size_t at = numbered.find(":b"); at != std::string::npos; at = numbered.find(":b", at)) {
+            numbered.replace(at, 2, "$");
+            highest = std::max(highest, std::atoi(numbered.c_str() + at + 1));
+        }
+        const std::vector<Oid> types(static_cast<size_t>(highest), 1700);
+        PGresult *r = PQprepare(pg.get(), ("cg" + std::to_string(statement++)).c_str(), numbered.c_str(), highest,
+                                types.data());
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << numbered << " " << PQerrorMessage(pg.get());
+        PQclear(r);
+    }
+    sqlite3_close(db);
+}
+
+TEST_F(Codegen, AProgramValueNeverNamesATable)
+{
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string source = "declare x number; t number; begin select a into x from t; end;";
+    seen.clear();
+    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().number, 950) << messages();
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+}
+
+TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateKeepsItsTreeOnly)
+{
+    // A cursor declaration is not translated: the compile succeeds with no m-code, and the
+    // machine refuses the unit.
+    pl_library_unit *unit = compile("declare cursor c is select a from t; begin null; end;");
+    EXPECT_TRUE(seen.empty()) << messages();
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
+    EXPECT_EQ(ectx.internal_error, 77113);
+    ectx.internal_error = 0;
+    ectx.pending_error = 0;
+    kgeres(&host.ctx);
+}
+
+TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
+{
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string first = "begin :x := 1; end;", second = "declare cursor c is select a from t; begin null; end;";
+    ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
+    ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 0) << messages();
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_DESCRIPTOR), nullptr);
+}
+
+TEST_F(Codegen, PagesCloseWithABranchToTheNextPage)
+{
+    // Enough statements for three pages: every page but the last ends in a 7-byte BRNCH to the
+    // next page's first byte, and the code runs across them.
+    std::string source = "declare t number := 0; begin ";
+    for (int i = 0; i < 300; ++i)
+        source += "t := t + 1; ";
+    source += ":r := t; end;";
+    pl_library_unit *unit = compile(source);
+    const pl_part_ref *code = pmc_part(&ectx, unit, PMC_PART_CODE);
+    ASSERT_NE(code, nullptr);
+    ASSERT_GT(code->size, 2u * PMC_PAGE_SIZE);
+    EXPECT_EQ(pmc_check(&ectx, unit, nullptr), 0u);
+    std::vector<uint8_t> starts(code->size);
+    ASSERT_EQ(pmc_check(&ectx, unit, starts.data()), 0u);
+    const uint8_t *bytes = static_cast<const uint8_t *>(code->data);
+    for (uint32_t page = PMC_PAGE_SIZE; page < code->size; page += PMC_PAGE_SIZE) {
+        // The zero bytes that fill the page behind the BRNCH read as BREAKs.
+        uint32_t last = page - 1;
+        while (!starts[last] || bytes[last] == PMC_BREAK)
+            --last;
+        EXPECT_EQ(bytes[last], PMC_BRNCH) << page;
+        EXPECT_LE(last + 7, page) << page;
+        int32_t d = 0;
+        std::memcpy(&d, bytes + last + 2, 4);
+        EXPECT_EQ(last + static_cast<uint32_t>(d), page);
+        for (uint32_t i = last + 7; i < page; ++i)
+            EXPECT_EQ(bytes[i], 0) << i;
+    }
+    EXPECT_EQ(result_of(source), "300");
+}
+
+TEST_F(Codegen, AUnitHoldsAtMost65535Frames)
+{
+    for (const uint32_t frames : {65535u, 65536u}) {
+        pdt_generation_state gen;
+        gen.ectx = &ectx;
+        for (uint32_t i = 0; i < frames; ++i) {
+            gen.frames.push_back(std::make_unique<pdt::frame>());
+            gen.frames.back()->number = i;
+        }
+        pdt_emission_state *emit = nullptr;
+        ectx.internal_error = 0;
+        const int code = raised([&] { pdt_gen_block(&ectx, &gen, &emit); });
+        EXPECT_EQ(ectx.internal_error, frames == 65535 ? 0 : 76121) << frames;
+        EXPECT_EQ(code != 0, frames == 65536) << frames;
+        pdt_free_states(nullptr, emit);
+        ectx.internal_error = 0;
+        ectx.pending_error = 0;
+        seen.clear();
+    }
+}
+
+TEST_F(Codegen, AnAnonymousBlockIsEnteredThroughTheHostVariableFrameWhenItHasBinds)
+{
+    struct Case {
+        const char *source;
+        std::vector<std::string> frames;
+        const char *result;
+    } cases[] = {
+        {"begin null; end;", {"PKG INIT", "<anonymous>"}, "nothing"},
+        {"declare procedure p is begin null; end; begin :x := 1; p; end;",
+         {"PKG INIT", "<host variable frame>", "<anonymous>", "p"}, "1"},
+        {"create procedure q is begin :x := 2; end;", {"PKG INIT", "<host variable frame>", "q"}, "2"},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = compile(c.source);
+        pcpcas(&ectx, unit, nullptr, nullptr, 0);
+        pdt_generation_state *gen = nullptr;
+        EXPECT_EQ(raised([&] { pdt_gen_comp_unit(&ectx, pl_udp(&ectx, unit), &gen); }), 0) << c.source;
+        std::vector<std::string> names;
+        for (uint32_t i = 0; gen && i < gen->frames.size(); ++i) {
+            names.push_back(gen->frames[i]->name);
+            EXPECT_EQ(gen->frames[i]->number, i) << c.source;
+        }
+        pdt_free_states(gen, nullptr);
+        pcpcac(&ectx, unit, 0, nullptr, 0);
+        EXPECT_EQ(names, c.frames) << c.source;
+        // The unit's entry is frame 1's, whichever frame that is.
+        const auto got = run(unit, 2);
+        EXPECT_EQ(got.empty() ? std::string("nothing") : got[0].second, c.result) << c.source << "\n" << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << c.source;
+    }
+}
+
+// A unit's listing as its lines.
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("U: ", 0) == 0)
+            out.push_back(line.substr(3));
+    return out;
+}
+
+TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
+{
+    struct Case {
+        const char *source;
+        std::vector<std::string> want;   // instructions as listed, after the block's ENTER
+    } cases[] = {
+        // A FOR loop takes its bounds once and leaves when the index passes "<final index>".
+        {"begin for i in 1..3 loop null; end loop; end;",
+         {"MOVI     DS+32 =1=, FP+68", "MOVI     DS+40 =3=, FP+76", "CMP3I    FP+68, FP+76, PC+33 =00066:=",
+          "BRGT     PC+95 =00147:=", "BRNCH    PC+36 =00095:=", "RASIX    6502", "CMP3I    FP+68, FP+76, PC+78 =00147:=",
+          "BRGT     PC+59 =00147:=", "CMP3I    FP+68, FP+76, PC+52 =00147:=", "BRZER    PC+33 =00147:=",
+          "ADDI     FP+68, DS+32 =1=, FP+68", "BRNCH    PC-71 =00069:=", "RET    "}},
+        {"begin for i in reverse 1..3 loop null; end loop; end;",
+         {"MOVI     DS+32 =3=, FP+68", "MOVI     DS+40 =1=, FP+76", "CMP3I    FP+68, FP+76, PC+33 =00066:=",
+          "BRNEG    PC+95 =00147:=", "BRNCH    PC+36 =00095:=", "RASIX    6502", "CMP3I    FP+68, FP+76, PC+78 =00147:=",
+          "BRNEG    PC+59 =00147:=", "CMP3I    FP+68, FP+76, PC+52 =00147:=", "BRZER    PC+33 =00147:=",
+          "SUBI     FP+68, DS+40 =1=, FP+68", "BRNCH    PC-71 =00069:=", "RET    "}},
+        // A compare with NULL is one branch to the null outcome; equal literals share a constant;
+        // a compare and its branch are two instructions.
+        {"declare a binary_integer; begin if a = null then a := 7; end if; if a < 7 then a := 7; end if; end;",
+         {"MOVI     DS+32 =NULL=, FP+68", "BRNCH    PC+27 =00047:=", "MOVI     DS+40 =7=, FP+68",
+          "BRNCH    PC+7 =00047:=", "CMP3I    FP+68, DS+40 =7=, PC+53 =00100:=", "BRNEG    PC+14 =00080:=",
+          "BRNCH    PC+27 =00100:=", "MOVI     DS+40 =7=, FP+68", "BRNCH    PC+7 =00100:=", "RET    "}},
+        {"declare e exception; begin begin raise e; exception when e then raise; end; raise value_error; end;",
+         {"RASUX    0, 3", "BRNCH    PC+15 =00027:=", "RASRX  ", "BRNCH    PC+7 =00027:=", "RASIX    6502", "RET    "}},
+        // Exceptions are numbered from 3, in the order they are declared.
+        {"declare a exception; b exception; begin raise b; end;", {"RASUX    0, 4", "RET    "}},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = compile(c.source);
+        std::vector<std::string> got = lines_of(listing(unit));
+        // Byte 0 is a BREAK; the block's frame starts at 1 with its ENTER.
+        ASSERT_GE(got.size(), 2u) << c.source;
+        EXPECT_EQ(got[0], "00000: BREAK  ") << c.source;
+        EXPECT_EQ(got[1].substr(0, 14), "00001: ENTER  ") << c.source;
+        std::vector<std::string> body;
+        for (size_t i = 2; i < got.size(); ++i)
+            body.push_back(got[i].substr(7));
+        EXPECT_EQ(body, c.want) << c.source << "\n" << listing(unit);
+    }
+}
+
+} // namespace
