@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,48 @@ TEST_F(LibraryFile, AScriptBecomesALibraryThatIsSavedClosedAndAttachedAgain)
     // Revert of two names stops at the one that is not open.
     EXPECT_EQ(q.line(".revert library tools, nothing"), 1u);
     EXPECT_EQ(q.top(), "19051a82 NOTHING");
+}
+
+// A library file is named by the path as given, its own extension kept (the report programs
+// keep theirs), and opened again by that path, relative or full; the library takes the file's
+// base name, and is found by it to be saved and closed.
+TEST_F(LibraryFile, CreateAndOpenNameTheSameFileByItsPathAsGiven)
+{
+    write("make.qrd", kScript);
+    fs::create_directory("sub");
+    const std::string full = (fs::current_path() / "sub" / "Tally.doz").string();
+    Prompt p;
+    ASSERT_EQ(p.line(".create library \"sub/Tally.doz\" filesystem source make noconfirm nocompile"), 0u) << p.top();
+    ASSERT_EQ(p.line(".save library \"Tally\""), 0u) << p.top();
+    EXPECT_TRUE(fs::exists("sub/Tally.doz"));
+    EXPECT_FALSE(fs::exists("Tally.qrl") || fs::exists("TALLY.qrl") || fs::exists("sub/Tally.doz.qrl"));
+    ASSERT_EQ(p.line(".close library \"Tally\" discard"), 0u) << p.top();
+    for (const std::string &name : {std::string("sub/Tally.doz"), full}) {
+        ASSERT_EQ(p.line(".open library \"" + name + "\" filesystem namespace /"), 0u) << name << " " << p.top();
+        EXPECT_TRUE(p.said("Opening library file " + name)) << testing::PrintToString(p.shown());
+        dep_open_library *o = depcx04ollfind(p.session, "Tally");
+        ASSERT_NE(o, nullptr) << name;
+        EXPECT_EQ(dei_count(p.context, o->ns->units), 2) << name;
+        // Listing the open libraries leaves their names with them.
+        for (int listing = 0; listing < 2; ++listing) {
+            ASSERT_EQ(p.line(".show libraries"), 0u) << p.top();
+            EXPECT_TRUE(p.said("  Tally")) << testing::PrintToString(p.shown());
+        }
+        // A second open of the same library is refused and leaves the first one open.
+        EXPECT_EQ(p.line(".open library \"" + name + "\" filesystem namespace /"), 1u) << name;
+        caxerclear(p.context);
+        ASSERT_EQ(p.line(".close library \"Tally\" discard"), 0u) << name << " " << p.top();
+        EXPECT_EQ(depcx04ollfind(p.session, "Tally"), nullptr) << name;
+    }
+    // An untitled library is listed under the name it was given, as often as asked.
+    ASSERT_EQ(p.line(".create library \"\""), 0u) << p.top();
+    for (int listing = 0; listing < 2; ++listing)
+        ASSERT_EQ(p.line(".show libraries"), 0u) << p.top();
+    const std::vector<std::string> lines = p.shown();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), lines.back()), 2) << testing::PrintToString(lines);
+    // Without its extension the name gets the library files' own, which this file has not.
+    EXPECT_EQ(p.line(".open library \"sub/Tally\" filesystem namespace /"), 1u);
+    EXPECT_EQ(p.top().substr(0, 8), "1904e782") << p.top();
 }
 
 TEST_F(LibraryFile, CommandsRefuseWhatTheyCannotDo)

@@ -146,6 +146,34 @@ TEST_P(ConverterRoundTrip, DatabaseSourceWithoutUseridConvertsNothing)
     EXPECT_EQ(read_all(dir + "/tarvex.log").find("s3cret"), std::string::npos);
 }
 
+// A library goes from its text into a library file under the destination's own name and
+// folder, from that file into the database and back into a file, and each step says it
+// converted only when the destination is there.
+TEST_P(ConverterRoundTrip, ALibraryGoesFromTextToAFileTheDatabaseAndBack)
+{
+    const std::string dir = folder.str();
+    std::ofstream(dir + "/tally.txt") << "CREATE OR REPLACE FUNCTION seven RETURN NUMBER IS\nBEGIN\n  RETURN 7;\nEND;\n";
+    mkdir((dir + "/sub").c_str(), 0700);
+    std::string out;
+    ASSERT_EQ(dunmarr(dir, "STYPE=LibraryText SOURCE=tally.txt DTYPE=LibraryFile DEST=sub/tally.doz BATCH=YES", &out), 0)
+        << out;
+    EXPECT_EQ(access((dir + "/sub/tally.doz").c_str(), F_OK), 0) << out;
+    EXPECT_NE(access((dir + "/TALLY.qrl").c_str(), F_OK), 0) << out;
+
+    // The language environment's table of attached libraries, as its installation makes it.
+    tool("create table DE_ATTACHED_LIBS (MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, "
+         "LOCATION varchar(30))");
+    const std::string userid = "USERID='" + logon + "'";
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=LibraryFile SOURCE=sub/tally.doz DTYPE=LibraryDatabase DEST=TALLY BATCH=YES",
+                      &out), 0)
+        << out;
+    EXPECT_EQ(tool("select count(*) from TOOL_MODULE where MODNAME = 'TALLY'"), "1") << out;
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=LibraryDatabase SOURCE=TALLY DTYPE=LibraryFile DEST=back.doz BATCH=YES", &out),
+              0)
+        << out;
+    EXPECT_EQ(access((dir + "/back.doz").c_str(), F_OK), 0) << out;
+}
+
 // The definition store keeps nothing on an ODBC data source: the logon through the data
 // source succeeds, the store refuses the connection and the converter says so; a password,
 // in the user part or in a DSN-less text, is in no output of the run.

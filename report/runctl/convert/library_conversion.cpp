@@ -258,13 +258,15 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
         if (answer != CONV_CONVERTED) return answer;
         dep_session *fresh = fresh_language_context(rc, saved);
         if (!fresh) return CONV_NOT_CONVERTED;
-        const std::string name = database_kind(destination_kind) ? "\"" + destination_base + "\""
-                                                                 : conv_upper(rc, destination_base.c_str());
+        // A file library is created under the destination's own path: given only its base
+        // name, the interpreter would write that name with its own extension in the current
+        // folder, and the destination would never appear while the conversion said it had.
+        const std::string name = "\"" + destination_base + "\"";
         bool fits = database_kind(destination_kind)
                         ? conv_library_command(command, ".CREATE LIBRARY \"%s\" DB SOURCE %s NOCOMPILE NOCONFIRM",
                                                destination_base.c_str(), source)
-                        : conv_library_command(command, ".CREATE LIBRARY %s FILESYSTEM SOURCE %s NOCONFIRM NOCOMPILE",
-                                               name.c_str(), source);
+                        : conv_library_command(command, ".CREATE LIBRARY \"%s\" FILESYSTEM SOURCE %s NOCONFIRM NOCOMPILE",
+                                               *destination, source);
         if (!fits || interpret(rc, fresh, command) != 0) {
             report_failed(rc, source, *destination);
             caxerclear(rc->ca);
