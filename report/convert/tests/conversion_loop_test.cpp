@@ -152,7 +152,7 @@ TEST_P(ConverterRoundTrip, DatabaseSourceWithoutUseridConvertsNothing)
 TEST_P(ConverterRoundTrip, ALibraryGoesFromTextToAFileTheDatabaseAndBack)
 {
     const std::string dir = folder.str();
-    std::ofstream(dir + "/tally.txt") << "CREATE OR REPLACE FUNCTION seven RETURN NUMBER IS\nBEGIN\n  RETURN 7;\nEND;\n";
+    std::ofstream(dir + "/tally.txt") << "FUNCTION seven RETURN NUMBER IS\nBEGIN\n  RETURN 7;\nEND;\n";
     mkdir((dir + "/sub").c_str(), 0700);
     std::string out;
     ASSERT_EQ(dunmarr(dir, "STYPE=LibraryText SOURCE=tally.txt DTYPE=LibraryFile DEST=sub/tally.doz BATCH=YES", &out), 0)
@@ -172,6 +172,15 @@ TEST_P(ConverterRoundTrip, ALibraryGoesFromTextToAFileTheDatabaseAndBack)
               0)
         << out;
     EXPECT_EQ(access((dir + "/back.doz").c_str(), F_OK), 0) << out;
+    // The first file and the one back from the database write the same text.
+    ASSERT_EQ(dunmarr(dir, "STYPE=LibraryFile SOURCE=sub/tally.doz DTYPE=LibraryText DEST=first.txt BATCH=YES", &out), 0)
+        << out;
+    ASSERT_EQ(dunmarr(dir, "STYPE=LibraryFile SOURCE=back.doz DTYPE=LibraryText DEST=last.txt BATCH=YES", &out), 0) << out;
+    // A library text's destination takes the kind's own extension.
+    int status = -1;
+    EXPECT_NE(read_all(dir + "/first.pld").find("RETURN 7;"), std::string::npos) << read_all(dir + "/first.pld");
+    const std::string diff = run_command("cmp '" + dir + "/first.pld' '" + dir + "/last.pld'", &status);
+    EXPECT_EQ(status, 0) << diff;
 }
 
 // The definition store keeps nothing on an ODBC data source: the logon through the data
