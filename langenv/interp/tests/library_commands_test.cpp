@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -414,6 +415,29 @@ TEST_F(LibraryFile, DescribeShowsAUnitALibraryAnActionAndTheSearchPath)
                                         "    note OUT VARCHAR2", "  Returns NUMBER", "  Location: unknown",
                                         "  compiled", "  not being edited", "  Uses:", "  Used by:",
                                         "    Procedure Body USES"}));
+    // Sizes come before the rest: the source text, and the code and tree as encoded.
+    const std::vector<std::string> sized = after(".describe function half sizecheck");
+    ASSERT_GE(sized.size(), 5u) << testing::PrintToString(sized);
+    int source = -1, beyond = -1, code = -1, total = -1;
+    EXPECT_EQ(std::sscanf(sized[0].c_str(), "  Source: %d bytes", &source), 1) << sized[0];
+    EXPECT_EQ(std::sscanf(sized[1].c_str(), "  Tree beyond the code: %d bytes", &beyond), 1) << sized[1];
+    EXPECT_EQ(std::sscanf(sized[2].c_str(), "  Code: %d bytes", &code), 1) << sized[2];
+    EXPECT_EQ(std::sscanf(sized[3].c_str(), "  Tree and source: %d bytes", &total), 1) << sized[3];
+    EXPECT_EQ(sized[4], "Function Body HALF");
+    EXPECT_GT(source, 60);
+    EXPECT_GT(code, 0);
+    EXPECT_EQ(total, source + beyond + code);
+    // A unit without code counts its source only.
+    ASSERT_EQ(p.line(".create library raw source make nocompile"), 0u) << p.top();
+    const std::vector<std::string> uncompiled = after(".describe function \"raw\"/twice sizecheck");
+    ASSERT_GE(uncompiled.size(), 4u) << testing::PrintToString(uncompiled);
+    int raw_source = -1, raw_total = -1;
+    EXPECT_EQ(std::sscanf(uncompiled[0].c_str(), "  Source: %d bytes", &raw_source), 1) << uncompiled[0];
+    EXPECT_EQ(uncompiled[1], "  Tree beyond the code: 0 bytes");
+    EXPECT_EQ(uncompiled[2], "  Code: 0 bytes");
+    EXPECT_EQ(std::sscanf(uncompiled[3].c_str(), "  Tree and source: %d bytes", &raw_total), 1) << uncompiled[3];
+    EXPECT_GT(raw_source, 60);
+    EXPECT_EQ(raw_total, raw_source);
     EXPECT_EQ(p.line(".describe function nothing"), 1u);
     EXPECT_EQ(p.top(), "19043205 Function NOTHING");
     caxerclear(p.context);
@@ -468,6 +492,23 @@ TEST_F(LibraryFile, GenerateWritesACImageThatGccCompilesAndARunTimeLibrary)
     EXPECT_FALSE(fs::exists("runtime.qrl"));
     EXPECT_EQ(p.line(".generate library nothing"), 1u);
     EXPECT_EQ(p.top(), "19046208 nothing");
+    caxerclear(p.context);
+
+    // The run-time library is refused where units are edited, and attaches and runs where
+    // they only run.
+    EXPECT_EQ(p.line(".attach library \"runtime.qrx\" filesystem"), 1u);
+    EXPECT_EQ(p.top().substr(0, 8), "191e058f") << p.top();
+    caxerclear(p.context);
+    Prompt runner;
+    depcx_request only{};
+    only.mask0 = DEPCX_MASK1_PRESENT;
+    only.mask1 = 1u << 11;
+    only.mode_value = 0;
+    ASSERT_EQ(depcxset(runner.session, &only), 0u);
+    ASSERT_EQ(runner.line(".attach library runtime filesystem"), 0u) << runner.top();
+    EXPECT_TRUE(runner.said("Attaching library file runtime.qrx (BEFORE the other libraries)")) << testing::PrintToString(runner.shown());
+    ASSERT_EQ(runner.line(kCall), 0u) << runner.top();
+    EXPECT_TRUE(runner.said("got 45")) << testing::PrintToString(runner.shown());
 }
 
 class LibraryDatabase : public DbTest {
