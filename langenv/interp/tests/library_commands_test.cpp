@@ -588,6 +588,51 @@ TEST_P(LibraryDatabase, ALibrarySavedIntoTheDatabaseIsOpenedAttachedRenamedAndGr
     }
 }
 
+// A procedure summing salaries through a cursor loop over 25 rows, debugged on the database:
+// the breakpoint inside the loop shows the running total of the rows fetched so far, and the
+// run let go gives the database's own sum.
+TEST_P(LibraryDatabase, ACursorLoopIsDebuggedStepByStepOverTheRowsItFetches)
+{
+    db.exec("create table staff (id integer, salary integer)");
+    for (int i = 1; i <= 25; ++i)
+        db.exec("insert into staff values (" + std::to_string(i) + ", " + std::to_string(100 + (i * 37) % 400) + ")");
+    db.exec("commit");
+    Prompt p(&db.lda, true);
+    ASSERT_EQ(p.line("PROCEDURE payroll(total OUT NUMBER) IS\n"
+                     "  CURSOR c IS SELECT id, salary FROM staff ORDER BY id;\n"
+                     "  v_id NUMBER;\n"
+                     "  v_sal NUMBER;\n"
+                     "BEGIN\n"
+                     "  total := 0;\n"
+                     "  OPEN c;\n"
+                     "  LOOP\n"
+                     "    FETCH c INTO v_id, v_sal;\n"
+                     "    EXIT WHEN c%NOTFOUND;\n"
+                     "    total := total + v_sal;\n"
+                     "  END LOOP;\n"
+                     "  CLOSE c;\n"
+                     "END;"),
+              0u)
+        << p.top();
+    ASSERT_EQ(p.line(".break procedure payroll line 11"), 0u) << p.top();
+    ASSERT_EQ(p.line("DECLARE t NUMBER; BEGIN payroll(t); TEXT_IO.PUT_LINE('sum ' || TO_CHAR(t)); END;"), 0u)
+        << p.top();
+    EXPECT_TRUE(p.said("Breakpoint 1: line 11 of PAYROLL")) << testing::PrintToString(p.shown());
+    EXPECT_EQ(dei_prompt(static_cast<dei_instance *>(dep_cx(p.session)->interpreter)), "(debug 1)Quarro> ");
+    // Stopped at the third row: the row just fetched, and the total of the two before it.
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    ASSERT_EQ(p.line(".show items"), 0u) << p.top();
+    EXPECT_TRUE(p.said("TOTAL = " + tool("select sum(salary) from staff where id <= 2"))) << testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("V_ID = 3\n")) << testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("V_SAL = " + tool("select salary from staff where id = 3"))) << testing::PrintToString(p.shown());
+    ASSERT_EQ(p.line(".disable breakpoint 1"), 0u) << p.top();
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    std::string all = tool("select sum(salary) from staff");
+    all.pop_back();
+    EXPECT_TRUE(p.said("sum " + all)) << all << testing::PrintToString(p.shown());
+}
+
 TEST_P(LibraryDatabase, ConnectShowsTheDatabaseWithoutItsPasswordAndDisconnectDropsIt)
 {
     Prompt p(nullptr, true);
