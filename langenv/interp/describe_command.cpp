@@ -53,6 +53,10 @@ enum : uint32_t {
     NAMESPACE = 0x1904322Fu,
     NOT_MODIFIED = 0x19043230u,
     MODIFIED = 0x19043231u,
+    BUILT_IN = 0x1904322Bu,
+    NOT_BUILT_IN = 0x1904322Cu,
+    BUILT_IN_CODE = 0x1904322Du,
+    OWN_CODE = 0x1904322Eu,
     SOURCE_SIZE = 0x19043238u,
     TREE_BEYOND_CODE = 0x19043239u,
     CODE_SIZE = 0x1904323Au,
@@ -140,7 +144,7 @@ uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, dei_cons
     }
     deppu_request r{};
     r.mask1 = 0x1 | 0x4 | 0x10 | 0x400000 | 0x800000 | 0x80000000u;
-    r.mask2 = 0x8;
+    r.mask2 = 0x8 | 0x200 | 0x8000;
     if (deppuget(c, u, &r))
         return 1;
     const std::string source = r.main_text ? std::string(r.main_text, r.main_length) : std::string();
@@ -173,6 +177,9 @@ uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, dei_cons
         result = dei_show(c, in, r.compiled ? COMPILED : NOT_COMPILED, {});
     if (!result)
         result = dei_show(c, in, r.copy_count ? OPEN_COPIES : NO_OPEN_COPIES, {});
+    if (!result && (unit_kind & 0xC))
+        result = dei_show(c, in, r.builtin ? BUILT_IN : NOT_BUILT_IN, {}) ||
+                 dei_show(c, in, r.builtin_library_unit ? BUILT_IN_CODE : OWN_CODE, {});
     if (!result)
         result = dei_show(c, in, DEPENDS_ON, {}) || unit_lines(c, s, in, r.depends_on);
     if (!result)

@@ -438,6 +438,11 @@ TEST_F(LibraryFile, DescribeShowsAUnitALibraryAnActionAndTheSearchPath)
     EXPECT_EQ(std::sscanf(uncompiled[3].c_str(), "  Tree and source: %d bytes", &raw_total), 1) << uncompiled[3];
     EXPECT_GT(raw_source, 60);
     EXPECT_EQ(raw_total, raw_source);
+    // A package says whether it and its code are built in.
+    ASSERT_EQ(p.line("PACKAGE mine IS n NUMBER; END;"), 0u) << p.top();
+    const std::vector<std::string> own = after(".describe package mine spec");
+    EXPECT_NE(std::find(own.begin(), own.end(), "  not built in"), own.end()) << testing::PrintToString(own);
+    EXPECT_NE(std::find(own.begin(), own.end(), "  code of its own"), own.end());
     EXPECT_EQ(p.line(".describe function nothing"), 1u);
     EXPECT_EQ(p.top(), "19043205 Function NOTHING");
     caxerclear(p.context);
