@@ -105,6 +105,10 @@ struct system_operations_table {
     // A reader of variable `number` (0), or nonzero when it has none; either way the reader's
     // generation says how long the answer holds (null: ask again next time).
     int32_t (*number_reader)(runtime_session *, void *host, int32_t number, qro_number_reader *reader);  // 42
+    // The lines statement_hook is called at: bit (line & 7) of byte line / 8, none at or past
+    // statement_line_count; null: every line. A run stays on its fast path between them.
+    const uint8_t *statement_lines;
+    uint32_t statement_line_count;
 };
 
 // ---- Pools and mark heaps

@@ -601,11 +601,21 @@ qrt_next machine::call_builtin(int32_t number)
     return er->state != PEI_FINISHED ? qrt_next::host : qrt_next::dispatch;
 }
 
+// Whether the host's statement hook wants to be called at the line.
+[[gnu::always_inline]] inline bool hook_wanted(const system_operations_table *ops, int32_t line)
+{
+    if (!ops->statement_hook)
+        return false;
+    const uint8_t *lines = ops->statement_lines;
+    const uint32_t at = static_cast<uint32_t>(line);
+    return !lines || (at < ops->statement_line_count && (lines[at >> 3] >> (at & 7) & 1));
+}
+
 qrt_next machine::line_instruction()
 {
     line = static_cast<int32_t>(code16());
     er->report->call_line = line;
-    if (!ops->statement_hook)
+    if (!hook_wanted(ops, line))
         return qrt_next::dispatch;
     save();
     ops->statement_hook(s, s->host, er);
@@ -2187,7 +2197,7 @@ count_step:
     }
     QRT_LOOP_NEXT();
 line_step:
-    if (mc.ops->statement_hook)
+    if (hook_wanted(mc.ops, o->literal))
         goto stop;
     *mc.line = o->literal;
     *mc.call_line = o->literal;
@@ -3540,12 +3550,14 @@ jump8: {
     q = code_at + to;
     goto *shape_handlers[shapes[to]];
 }
-line_number:
-    // A statement's line; with a statement hook to call, the general path does it.
-    if (ops->statement_hook)
+line_number: {
+    // A statement's line; with a statement hook to call there, the general path does it.
+    const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(q[1]) << 8 | q[2]);
+    if (hook_wanted(ops, at))
         goto out;
-    line = static_cast<int32_t>(static_cast<uint32_t>(q[1]) << 8 | q[2]);
+    line = at;
     er->report->call_line = line;
+    }
     QRT_FAST_NEXT(3);
 call_local: {
     // Calls are done by the general path's own calls, from the registers the general path

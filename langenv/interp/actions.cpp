@@ -184,6 +184,13 @@ void deacxdestroy(ca_context *c, void *context)
     depcx_request r{};
     r.mask0 = 1u << 22;
     depcxset(ac->session, &r);
+    depcx_request ops{};
+    ops.mask0 = 1u << 1;
+    if (depcxget(ac->session, &ops) == 0 && ops.sysops && ops.sysops->statement_lines == ac->lines) {
+        ops.sysops->statement_lines = nullptr;
+        ops.sysops->statement_line_count = 0;
+    }
+    dep_free(c, ac->lines);
     dep_free(c, ac);
 }
 
@@ -212,15 +219,47 @@ uint32_t deacxupdate(ca_context *c, dea_context *ac)
 {
     if (!ac->actions)
         return 0;
-    bool wanted = ac->step && ac->step->enabled;
-    for (int32_t i = 0; !wanted && i < calpnitems(c, ac->actions); ++i) {
+    // A step, or a trigger before every line, needs every line; breakpoints and triggers at a
+    // line need theirs only, so that a run keeps to its fast path between them.
+    bool wanted = ac->step && ac->step->enabled, every_line = wanted;
+    int32_t last = -1;
+    for (int32_t i = 0; i < calpnitems(c, ac->actions); ++i) {
         auto *a = reinterpret_cast<dea_action *>(calpitem(c, ac->actions, i));
-        wanted = a->enabled && (a->kind == 0 || a->kind == 1);
+        if (!a->enabled || (a->kind != 0 && a->kind != 1))
+            continue;
+        wanted = true;
+        if (a->kind == 1 && a->location_kind == 0)
+            every_line = true;
+        else if (a->kind == 0 || a->location_kind == 2)
+            last = std::max(last, a->line);
+    }
+    uint8_t *lines = nullptr;
+    if (wanted && !every_line) {
+        const size_t bytes = static_cast<size_t>(last < 0 ? 0 : last) / 8 + 1;
+        if (!(lines = static_cast<uint8_t *>(dep_alloc(c, bytes))))
+            return caxercode(c);
+        std::memset(lines, 0, bytes);
+        for (int32_t i = 0; i < calpnitems(c, ac->actions); ++i) {
+            auto *a = reinterpret_cast<dea_action *>(calpitem(c, ac->actions, i));
+            if (a->enabled && a->line >= 0 && (a->kind == 0 || (a->kind == 1 && a->location_kind == 2)))
+                lines[a->line >> 3] |= static_cast<uint8_t>(1u << (a->line & 7));
+        }
     }
     depcx_request r{};
     r.mask0 = 1u << 22;
     r.line_hook = wanted ? line_hook : nullptr;
-    return depcxset(ac->session, &r);
+    depcx_request ops{};
+    ops.mask0 = 1u << 1;
+    const uint32_t status = depcxset(ac->session, &r);
+    if (status || depcxget(ac->session, &ops) || !ops.sysops) {
+        dep_free(c, lines);
+        return status ? status : caxercode(c);
+    }
+    ops.sysops->statement_lines = lines;
+    ops.sysops->statement_line_count = lines ? static_cast<uint32_t>(last + 1) : 0;
+    dep_free(c, ac->lines);
+    ac->lines = lines;
+    return 0;
 }
 
 uint32_t deacxsuspend(ca_context *c, dea_context *ac, ca_list *hits)
@@ -393,6 +432,9 @@ dea_action *deaacfind(ca_context *c, dea_context *ac, int32_t number)
 
 uint32_t deaaccnotify(ca_context *c, dea_action *a)
 {
+    // The action is whole now, its line too: the runtime's lines follow.
+    if (const uint32_t status = deacxupdate(c, a->context))
+        return status;
     return caoblnotify(c, a->context->observers, reinterpret_cast<uintptr_t>(a), 1);
 }
 

@@ -35,6 +35,9 @@ struct dea_context {
     dep_session *session;
     ca_list *observers;
     dea_action *reason;  // why the last run stopped, or none
+    // The lines the runtime calls the line hook at (the runtime's statement_lines), when the
+    // enabled actions stop at given lines only; null when every line needs the hook.
+    uint8_t *lines;
 };
 
 struct deaac_request {

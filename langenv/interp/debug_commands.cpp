@@ -556,8 +556,8 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
             r.mask = 0x20;
             if (depolget(c, reinterpret_cast<dep_open_library *>(calpitem(c, ns->open_libraries, i)), &r))
                 return 1;
+            // The name is the library's namespace's own, lent, not a copy.
             const std::string name = r.name ? r.name : "";
-            dep_free(c, r.name);
             if (dei_show(c, in, LIBRARY_LINE, {name.c_str()}, {}))
                 return 1;
         }

@@ -53,6 +53,14 @@ enum : uint32_t {
     NAMESPACE = 0x1904322Fu,
     NOT_MODIFIED = 0x19043230u,
     MODIFIED = 0x19043231u,
+    BUILT_IN = 0x1904322Bu,
+    NOT_BUILT_IN = 0x1904322Cu,
+    BUILT_IN_CODE = 0x1904322Du,
+    OWN_CODE = 0x1904322Eu,
+    SOURCE_SIZE = 0x19043238u,
+    TREE_BEYOND_CODE = 0x19043239u,
+    CODE_SIZE = 0x1904323Au,
+    TREE_AND_SOURCE = 0x1904323Bu,
 };
 
 constexpr uint32_t kUnitKeywords[] = {37, 28, 46, 35, 18};
@@ -92,6 +100,29 @@ uint32_t unit_lines(ca_context *c, dep_session *s, dei_instance *in, ca_list *un
     return 0;
 }
 
+// The bytes a compiled unit takes encoded with one of the encoder's parts.
+uint32_t encoded_size(ca_context *c, dep_session *s, library_unit *compiled, uint32_t part, int32_t *size)
+{
+    uint8_t *image = nullptr;
+    uint32_t length = 0;
+    if (depluencode(c, s, compiled, part, &image, &length))
+        return 1;
+    depluefree(c, s, image);
+    *size = static_cast<int32_t>(length);
+    return 0;
+}
+
+// Source, code and tree sizes of a unit; a unit without code counts zero for both parts.
+uint32_t show_sizes(ca_context *c, dep_session *s, dei_instance *in, library_unit *compiled, size_t source_length)
+{
+    int32_t code = 0, tree = 0;
+    if (compiled && (encoded_size(c, s, compiled, 0x20000000u, &code) || encoded_size(c, s, compiled, 0x10000000u, &tree)))
+        return 1;
+    const int32_t source = static_cast<int32_t>(source_length);
+    return dei_show(c, in, SOURCE_SIZE, {}, {source}) || dei_show(c, in, TREE_BEYOND_CODE, {}, {tree - code}) ||
+           dei_show(c, in, CODE_SIZE, {}, {code}) || dei_show(c, in, TREE_AND_SOURCE, {}, {tree + source});
+}
+
 uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, dei_consumed &k, dei_kwparam *kind)
 {
     int32_t specification = 0, body = 0;
@@ -103,7 +134,7 @@ uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, dei_cons
         caxer0push(c, NOTHING);
         return 1;
     }
-    k.take(108);
+    const bool sizes = k.take(108) != nullptr;
     const std::string leaf = dei_name_text(c, name, 0x4 | 0x80);
     dep_namespace *ns = dei_path_namespace(c, s, name);
     dep_progunit *u = ns ? depns05pufind(s, ns, leaf.c_str(), kinds) : nullptr;
@@ -113,11 +144,13 @@ uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, dei_cons
     }
     deppu_request r{};
     r.mask1 = 0x1 | 0x4 | 0x10 | 0x400000 | 0x800000 | 0x80000000u;
-    r.mask2 = 0x8;
+    r.mask2 = 0x8 | 0x200 | 0x8000;
     if (deppuget(c, u, &r))
         return 1;
     const std::string source = r.main_text ? std::string(r.main_text, r.main_length) : std::string();
     dep_free(c, r.main_text);
+    if (sizes && show_sizes(c, s, in, r.compiled, source.size()))
+        return 1;
     const uint32_t unit_kind = dep_unit_kind(u);
     uint32_t result = dei_show(c, in, UNIT_HEAD, {dei_kind_name(c, s, unit_kind).c_str(), dea_unit_name(c, u, 29).c_str()});
     if (!result && unit_kind > 15 && !source.empty()) {
@@ -144,6 +177,9 @@ uint32_t describe_unit(ca_context *c, dep_session *s, dei_instance *in, dei_cons
         result = dei_show(c, in, r.compiled ? COMPILED : NOT_COMPILED, {});
     if (!result)
         result = dei_show(c, in, r.copy_count ? OPEN_COPIES : NO_OPEN_COPIES, {});
+    if (!result && (unit_kind & 0xC))
+        result = dei_show(c, in, r.builtin ? BUILT_IN : NOT_BUILT_IN, {}) ||
+                 dei_show(c, in, r.builtin_library_unit ? BUILT_IN_CODE : OWN_CODE, {});
     if (!result)
         result = dei_show(c, in, DEPENDS_ON, {}) || unit_lines(c, s, in, r.depends_on);
     if (!result)

@@ -755,8 +755,8 @@ uint32_t deccrexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                 g.mask = 0x20;
                 if (depolget(c, o, &g))
                     return 1;
+                // Lent by the library's namespace: not freed here.
                 const std::string made = g.name ? g.name : "";
-                dep_free(c, g.name);
                 if (dei_show(c, in, CREATED_UNTITLED, {made.c_str()}))
                     return 1;
             }

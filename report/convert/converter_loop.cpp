@@ -17,6 +17,7 @@
 #include "converter.h"
 #include "db.h"
 #include "definition_store.h"
+#include "dep.h"
 #include "kolvane.h"
 #include "kolvane_dialogs.h"
 #include "rem.h"
@@ -151,6 +152,24 @@ void stop_owned_toolkit(run_context *rc, owned_toolkit &t)
     t = owned_toolkit{};
 }
 
+// A library conversion's command line in its language context's interpreter. The library
+// commands keep their files through the definition store's toolkit, which the common area
+// holds only for the length of the line.
+int32_t interpret_line(run_context *rc, runtime_session *context, const char *command)
+{
+    if (!context)
+        return 1;
+    depcx_request query{};
+    query.mask0 = 1u << 12;
+    if (depcxget(context, &query) != 0 || !query.interpreter)
+        return 1;
+    void *lent = rc->ca->rem_context;
+    rc->ca->rem_context = rc->store_context;
+    const uint32_t status = deiininterpret(rc->ca, query.interpreter, command, 1);
+    rc->ca->rem_context = lent;
+    return status == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int32_t conv_read_request(run_context *rc, conv_request *r)
@@ -278,6 +297,10 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
         std::fprintf(stderr, "KVX-0001: Unable to initialize message subsystem.\n");
         return 1;
     }
+    // Only the interpreter: the overwrite question keeps to the terminal or the dialog.
+    run_dialog_services services{};
+    services.interpret = interpret_line;
+    rc->dialogs = &services;
     conv_request request{};
     int32_t result = 1;
     if (ready && conv_read_request(rc, &request)) {
@@ -294,6 +317,7 @@ int32_t conv_service_entry(void *host, void *host_data, int32_t toolkit_owner, i
     else if (result != 0)
         for (int32_t i = 0; rc->message_list && i < calpnitems(rc->ca, rc->message_list); ++i)
             std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
+    rc->dialogs = nullptr;
     run_cleanup(rc, nullptr, ready ? uint32_t{0} : uint32_t{RUN_LOG_ALWAYS});
     return result;
 }

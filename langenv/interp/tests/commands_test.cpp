@@ -536,6 +536,28 @@ TEST(Debugger, StepsCountLinesAndAStepOverACallStopsAtABreakpointInside)
     EXPECT_EQ(dea_of(d.session)->step->enabled, 0);
 }
 
+// The runtime calls the hook only at lines an action waits for: an action made or enabled
+// while a run is stopped is waited for from there on, and one disabled is passed.
+TEST(Debugger, ABreakpointSetWhileStoppedIsReachedAndADisabledOneIsPassed)
+{
+    Debugging d;
+    ASSERT_EQ(d.line(".break procedure sum_to line 6"), 0u) << d.top();
+    ASSERT_EQ(d.line("BEGIN sum_to(3); END;"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    ASSERT_EQ(d.line(".break procedure sum_to line 9"), 0u) << d.top();
+    ASSERT_EQ(d.line(".disable breakpoint 1"), 0u) << d.top();
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 9));
+    EXPECT_FALSE(d.said("total 6"));
+    ASSERT_EQ(d.line(".enable breakpoint 1"), 0u) << d.top();
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    EXPECT_TRUE(d.said("total 6"));
+    // A second run stops at the line enabled again.
+    ASSERT_EQ(d.line("BEGIN sum_to(2); END;"), 0u) << d.top();
+    EXPECT_EQ(d.stopped(), std::make_pair(std::string("SUM_TO"), 6));
+    ASSERT_EQ(d.line(".reset"), 0u) << d.top();
+}
+
 TEST(Debugger, ResetKeepsTheOldestRunsItIsTold)
 {
     Debugging d;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +155,48 @@ TEST_F(LibraryFile, AScriptBecomesALibraryThatIsSavedClosedAndAttachedAgain)
     // Revert of two names stops at the one that is not open.
     EXPECT_EQ(q.line(".revert library tools, nothing"), 1u);
     EXPECT_EQ(q.top(), "19051a82 NOTHING");
+}
+
+// A library file is named by the path as given, its own extension kept (the report programs
+// keep theirs), and opened again by that path, relative or full; the library takes the file's
+// base name, and is found by it to be saved and closed.
+TEST_F(LibraryFile, CreateAndOpenNameTheSameFileByItsPathAsGiven)
+{
+    write("make.qrd", kScript);
+    fs::create_directory("sub");
+    const std::string full = (fs::current_path() / "sub" / "Tally.doz").string();
+    Prompt p;
+    ASSERT_EQ(p.line(".create library \"sub/Tally.doz\" filesystem source make noconfirm nocompile"), 0u) << p.top();
+    ASSERT_EQ(p.line(".save library \"Tally\""), 0u) << p.top();
+    EXPECT_TRUE(fs::exists("sub/Tally.doz"));
+    EXPECT_FALSE(fs::exists("Tally.qrl") || fs::exists("TALLY.qrl") || fs::exists("sub/Tally.doz.qrl"));
+    ASSERT_EQ(p.line(".close library \"Tally\" discard"), 0u) << p.top();
+    for (const std::string &name : {std::string("sub/Tally.doz"), full}) {
+        ASSERT_EQ(p.line(".open library \"" + name + "\" filesystem namespace /"), 0u) << name << " " << p.top();
+        EXPECT_TRUE(p.said("Opening library file " + name)) << testing::PrintToString(p.shown());
+        dep_open_library *o = depcx04ollfind(p.session, "Tally");
+        ASSERT_NE(o, nullptr) << name;
+        EXPECT_EQ(dei_count(p.context, o->ns->units), 2) << name;
+        // Listing the open libraries leaves their names with them.
+        for (int listing = 0; listing < 2; ++listing) {
+            ASSERT_EQ(p.line(".show libraries"), 0u) << p.top();
+            EXPECT_TRUE(p.said("  Tally")) << testing::PrintToString(p.shown());
+        }
+        // A second open of the same library is refused and leaves the first one open.
+        EXPECT_EQ(p.line(".open library \"" + name + "\" filesystem namespace /"), 1u) << name;
+        caxerclear(p.context);
+        ASSERT_EQ(p.line(".close library \"Tally\" discard"), 0u) << name << " " << p.top();
+        EXPECT_EQ(depcx04ollfind(p.session, "Tally"), nullptr) << name;
+    }
+    // An untitled library is listed under the name it was given, as often as asked.
+    ASSERT_EQ(p.line(".create library \"\""), 0u) << p.top();
+    for (int listing = 0; listing < 2; ++listing)
+        ASSERT_EQ(p.line(".show libraries"), 0u) << p.top();
+    const std::vector<std::string> lines = p.shown();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), lines.back()), 2) << testing::PrintToString(lines);
+    // Without its extension the name gets the library files' own, which this file has not.
+    EXPECT_EQ(p.line(".open library \"sub/Tally\" filesystem namespace /"), 1u);
+    EXPECT_EQ(p.top().substr(0, 8), "1904e782") << p.top();
 }
 
 TEST_F(LibraryFile, CommandsRefuseWhatTheyCannotDo)
@@ -371,6 +415,34 @@ TEST_F(LibraryFile, DescribeShowsAUnitALibraryAnActionAndTheSearchPath)
                                         "    note OUT VARCHAR2", "  Returns NUMBER", "  Location: unknown",
                                         "  compiled", "  not being edited", "  Uses:", "  Used by:",
                                         "    Procedure Body USES"}));
+    // Sizes come before the rest: the source text, and the code and tree as encoded.
+    const std::vector<std::string> sized = after(".describe function half sizecheck");
+    ASSERT_GE(sized.size(), 5u) << testing::PrintToString(sized);
+    int source = -1, beyond = -1, code = -1, total = -1;
+    EXPECT_EQ(std::sscanf(sized[0].c_str(), "  Source: %d bytes", &source), 1) << sized[0];
+    EXPECT_EQ(std::sscanf(sized[1].c_str(), "  Tree beyond the code: %d bytes", &beyond), 1) << sized[1];
+    EXPECT_EQ(std::sscanf(sized[2].c_str(), "  Code: %d bytes", &code), 1) << sized[2];
+    EXPECT_EQ(std::sscanf(sized[3].c_str(), "  Tree and source: %d bytes", &total), 1) << sized[3];
+    EXPECT_EQ(sized[4], "Function Body HALF");
+    EXPECT_GT(source, 60);
+    EXPECT_GT(code, 0);
+    EXPECT_EQ(total, source + beyond + code);
+    // A unit without code counts its source only.
+    ASSERT_EQ(p.line(".create library raw source make nocompile"), 0u) << p.top();
+    const std::vector<std::string> uncompiled = after(".describe function \"raw\"/twice sizecheck");
+    ASSERT_GE(uncompiled.size(), 4u) << testing::PrintToString(uncompiled);
+    int raw_source = -1, raw_total = -1;
+    EXPECT_EQ(std::sscanf(uncompiled[0].c_str(), "  Source: %d bytes", &raw_source), 1) << uncompiled[0];
+    EXPECT_EQ(uncompiled[1], "  Tree beyond the code: 0 bytes");
+    EXPECT_EQ(uncompiled[2], "  Code: 0 bytes");
+    EXPECT_EQ(std::sscanf(uncompiled[3].c_str(), "  Tree and source: %d bytes", &raw_total), 1) << uncompiled[3];
+    EXPECT_GT(raw_source, 60);
+    EXPECT_EQ(raw_total, raw_source);
+    // A package says whether it and its code are built in.
+    ASSERT_EQ(p.line("PACKAGE mine IS n NUMBER; END;"), 0u) << p.top();
+    const std::vector<std::string> own = after(".describe package mine spec");
+    EXPECT_NE(std::find(own.begin(), own.end(), "  not built in"), own.end()) << testing::PrintToString(own);
+    EXPECT_NE(std::find(own.begin(), own.end(), "  code of its own"), own.end());
     EXPECT_EQ(p.line(".describe function nothing"), 1u);
     EXPECT_EQ(p.top(), "19043205 Function NOTHING");
     caxerclear(p.context);
@@ -425,6 +497,23 @@ TEST_F(LibraryFile, GenerateWritesACImageThatGccCompilesAndARunTimeLibrary)
     EXPECT_FALSE(fs::exists("runtime.qrl"));
     EXPECT_EQ(p.line(".generate library nothing"), 1u);
     EXPECT_EQ(p.top(), "19046208 nothing");
+    caxerclear(p.context);
+
+    // The run-time library is refused where units are edited, and attaches and runs where
+    // they only run.
+    EXPECT_EQ(p.line(".attach library \"runtime.qrx\" filesystem"), 1u);
+    EXPECT_EQ(p.top().substr(0, 8), "191e058f") << p.top();
+    caxerclear(p.context);
+    Prompt runner;
+    depcx_request only{};
+    only.mask0 = DEPCX_MASK1_PRESENT;
+    only.mask1 = 1u << 11;
+    only.mode_value = 0;
+    ASSERT_EQ(depcxset(runner.session, &only), 0u);
+    ASSERT_EQ(runner.line(".attach library runtime filesystem"), 0u) << runner.top();
+    EXPECT_TRUE(runner.said("Attaching library file runtime.qrx (BEFORE the other libraries)")) << testing::PrintToString(runner.shown());
+    ASSERT_EQ(runner.line(kCall), 0u) << runner.top();
+    EXPECT_TRUE(runner.said("got 45")) << testing::PrintToString(runner.shown());
 }
 
 class LibraryDatabase : public DbTest {
@@ -502,6 +591,51 @@ TEST_P(LibraryDatabase, ALibrarySavedIntoTheDatabaseIsOpenedAttachedRenamedAndGr
         ASSERT_EQ(upicom(&db.lda), 0);
         EXPECT_EQ(tool("SELECT upper(MODNAME) FROM TOOL_MODULE"), "NEWTOOLS\n");
     }
+}
+
+// A procedure summing salaries through a cursor loop over 25 rows, debugged on the database:
+// the breakpoint inside the loop shows the running total of the rows fetched so far, and the
+// run let go gives the database's own sum.
+TEST_P(LibraryDatabase, ACursorLoopIsDebuggedStepByStepOverTheRowsItFetches)
+{
+    db.exec("create table staff (id integer, salary integer)");
+    for (int i = 1; i <= 25; ++i)
+        db.exec("insert into staff values (" + std::to_string(i) + ", " + std::to_string(100 + (i * 37) % 400) + ")");
+    db.exec("commit");
+    Prompt p(&db.lda, true);
+    ASSERT_EQ(p.line("PROCEDURE payroll(total OUT NUMBER) IS\n"
+                     "  CURSOR c IS SELECT id, salary FROM staff ORDER BY id;\n"
+                     "  v_id NUMBER;\n"
+                     "  v_sal NUMBER;\n"
+                     "BEGIN\n"
+                     "  total := 0;\n"
+                     "  OPEN c;\n"
+                     "  LOOP\n"
+                     "    FETCH c INTO v_id, v_sal;\n"
+                     "    EXIT WHEN c%NOTFOUND;\n"
+                     "    total := total + v_sal;\n"
+                     "  END LOOP;\n"
+                     "  CLOSE c;\n"
+                     "END;"),
+              0u)
+        << p.top();
+    ASSERT_EQ(p.line(".break procedure payroll line 11"), 0u) << p.top();
+    ASSERT_EQ(p.line("DECLARE t NUMBER; BEGIN payroll(t); TEXT_IO.PUT_LINE('sum ' || TO_CHAR(t)); END;"), 0u)
+        << p.top();
+    EXPECT_TRUE(p.said("Breakpoint 1: line 11 of PAYROLL")) << testing::PrintToString(p.shown());
+    EXPECT_EQ(dei_prompt(static_cast<dei_instance *>(dep_cx(p.session)->interpreter)), "(debug 1)Quarro> ");
+    // Stopped at the third row: the row just fetched, and the total of the two before it.
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    ASSERT_EQ(p.line(".show items"), 0u) << p.top();
+    EXPECT_TRUE(p.said("TOTAL = " + tool("select sum(salary) from staff where id <= 2"))) << testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("V_ID = 3\n")) << testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("V_SAL = " + tool("select salary from staff where id = 3"))) << testing::PrintToString(p.shown());
+    ASSERT_EQ(p.line(".disable breakpoint 1"), 0u) << p.top();
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    std::string all = tool("select sum(salary) from staff");
+    all.pop_back();
+    EXPECT_TRUE(p.said("sum " + all)) << all << testing::PrintToString(p.shown());
 }
 
 TEST_P(LibraryDatabase, ConnectShowsTheDatabaseWithoutItsPasswordAndDisconnectDropsIt)

@@ -146,6 +146,43 @@ TEST_P(ConverterRoundTrip, DatabaseSourceWithoutUseridConvertsNothing)
     EXPECT_EQ(read_all(dir + "/tarvex.log").find("s3cret"), std::string::npos);
 }
 
+// A library goes from its text into a library file under the destination's own name and
+// folder, from that file into the database and back into a file, and each step says it
+// converted only when the destination is there.
+TEST_P(ConverterRoundTrip, ALibraryGoesFromTextToAFileTheDatabaseAndBack)
+{
+    const std::string dir = folder.str();
+    std::ofstream(dir + "/tally.txt") << "FUNCTION seven RETURN NUMBER IS\nBEGIN\n  RETURN 7;\nEND;\n";
+    mkdir((dir + "/sub").c_str(), 0700);
+    std::string out;
+    ASSERT_EQ(dunmarr(dir, "STYPE=LibraryText SOURCE=tally.txt DTYPE=LibraryFile DEST=sub/tally.doz BATCH=YES", &out), 0)
+        << out;
+    EXPECT_EQ(access((dir + "/sub/tally.doz").c_str(), F_OK), 0) << out;
+    EXPECT_NE(access((dir + "/TALLY.qrl").c_str(), F_OK), 0) << out;
+
+    // The language environment's table of attached libraries, as its installation makes it.
+    tool("create table DE_ATTACHED_LIBS (MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, "
+         "LOCATION varchar(30))");
+    const std::string userid = "USERID='" + logon + "'";
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=LibraryFile SOURCE=sub/tally.doz DTYPE=LibraryDatabase DEST=TALLY BATCH=YES",
+                      &out), 0)
+        << out;
+    EXPECT_EQ(tool("select count(*) from TOOL_MODULE where MODNAME = 'TALLY'"), "1") << out;
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=LibraryDatabase SOURCE=TALLY DTYPE=LibraryFile DEST=back.doz BATCH=YES", &out),
+              0)
+        << out;
+    EXPECT_EQ(access((dir + "/back.doz").c_str(), F_OK), 0) << out;
+    // The first file and the one back from the database write the same text.
+    ASSERT_EQ(dunmarr(dir, "STYPE=LibraryFile SOURCE=sub/tally.doz DTYPE=LibraryText DEST=first.txt BATCH=YES", &out), 0)
+        << out;
+    ASSERT_EQ(dunmarr(dir, "STYPE=LibraryFile SOURCE=back.doz DTYPE=LibraryText DEST=last.txt BATCH=YES", &out), 0) << out;
+    // A library text's destination takes the kind's own extension.
+    int status = -1;
+    EXPECT_NE(read_all(dir + "/first.pld").find("RETURN 7;"), std::string::npos) << read_all(dir + "/first.pld");
+    const std::string diff = run_command("cmp '" + dir + "/first.pld' '" + dir + "/last.pld'", &status);
+    EXPECT_EQ(status, 0) << diff;
+}
+
 // The definition store keeps nothing on an ODBC data source: the logon through the data
 // source succeeds, the store refuses the connection and the converter says so; a password,
 // in the user part or in a DSN-less text, is in no output of the run.

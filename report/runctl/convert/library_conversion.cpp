@@ -138,6 +138,45 @@ bool conv_library_command(char *buffer, const char *form, const char *a, const c
     return n >= 0 && n < CONV_NAME_MAX;
 }
 
+namespace {
+
+// A stored library written out as text by the export command.
+int32_t export_library(run_context *rc, int32_t source_kind, const char *source, const std::string &source_base,
+                       char **destination, int32_t overwrite, conv_question_fn question)
+{
+    char command[CONV_NAME_MAX];
+    // The library is opened along the search path first, so that one that cannot be had
+    // is said as such (756, 753) instead of as a failed export command.
+    const std::string reference = (database_kind(source_kind) ? "DB:" : "") + std::string(source);
+    bool newer = false;
+    uintptr_t opened = 0;
+    if (qrolib_open_file(rc, nullptr, reference.c_str(), &newer, &opened) != 0) {
+        if (rc->pending_kind == ERR_KIND_REPORT) {
+            rc->pending_kind = ERR_KIND_NONE;
+            rc->pending_flags = 0;
+            err_free_saved_stack(rc, &rc->saved_error);
+            caxerclear(rc->ca);
+        }
+        return CONV_NOT_CONVERTED;
+    }
+    int32_t answer = conv_check_destination(rc, destination, CONV_LIBRARY_TEXT, overwrite, question);
+    if (answer == CONV_CONVERTED) {
+        bool fits = database_kind(source_kind)
+                        ? conv_library_command(command, ".EXPORT LIBRARY /\"%s\" FILE %s", source_base.c_str(), *destination)
+                        : conv_library_command(command, ".EXPORT LIBRARY /%s FILE %s",
+                                               conv_upper(rc, source_base.c_str()).c_str(), *destination);
+        if (!fits || interpret(rc, rc->bridge ? rc->bridge->session : nullptr, command) != 0) {
+            caxerclear(rc->ca);
+            report_failed(rc, source, *destination);
+            answer = CONV_NOT_CONVERTED;
+        }
+    }
+    if (opened && rc->libraries && rc->libraries->detach) rc->libraries->detach(rc, opened);
+    return answer;
+}
+
+}  // namespace
+
 ca_error_entry *conv_copy_text_file(run_context *rc, const char *source, const char *destination)
 {
     ca_context *ca = rc->ca;
@@ -210,33 +249,27 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
     }
 
     if (from_store && destination_kind == CONV_LIBRARY_TEXT) {
-        // The library is opened along the search path first, so that one that cannot be had
-        // is said as such (756, 753) instead of as a failed export command.
-        const std::string reference = (database_kind(source_kind) ? "DB:" : "") + std::string(source);
-        bool newer = false;
-        uintptr_t opened = 0;
-        if (qrolib_open_file(rc, nullptr, reference.c_str(), &newer, &opened) != 0) {
-            if (rc->pending_kind == ERR_KIND_REPORT) {
-                rc->pending_kind = ERR_KIND_NONE;
-                rc->pending_flags = 0;
-                err_free_saved_stack(rc, &rc->saved_error);
-                caxerclear(rc->ca);
-            }
+        // The library is opened in the run's own language context; a run that has none yet
+        // (the converter's) gets one for the export and loses it again after. The library
+        // calls find the store's toolkit through the memory context, lent them meanwhile.
+        const bool had_bridge = rc->bridge != nullptr, had_context = had_bridge && rc->bridge->session;
+        auto drop_context = [&] {
+            if (!had_bridge)
+                qro_bridge_destroy(rc);
+            else if (!had_context)
+                qroenv_destroy_context(rc);
+        };
+        if (!had_context && qroenv_init_runtime(rc) != 0) {
+            drop_context();
+            err_report_message(rc, 1408, nullptr);
+            rc->pending_flags |= ERR_PENDING_SHOWN;
             return CONV_NOT_CONVERTED;
         }
-        int32_t answer = conv_check_destination(rc, destination, destination_kind, overwrite, question);
-        if (answer == CONV_CONVERTED) {
-            bool fits = database_kind(source_kind)
-                            ? conv_library_command(command, ".EXPORT LIBRARY /\"%s\" FILE %s", source_base.c_str(), *destination)
-                            : conv_library_command(command, ".EXPORT LIBRARY /%s FILE %s",
-                                                   conv_upper(rc, source_base.c_str()).c_str(), *destination);
-            if (!fits || interpret(rc, rc->bridge ? rc->bridge->session : nullptr, command) != 0) {
-                caxerclear(rc->ca);
-                report_failed(rc, source, *destination);
-                answer = CONV_NOT_CONVERTED;
-            }
-        }
-        if (opened && rc->libraries && rc->libraries->detach) rc->libraries->detach(rc, opened);
+        void *lent = rc->ca->rem_context;
+        rc->ca->rem_context = rc->store_context;
+        const int32_t answer = export_library(rc, source_kind, source, source_base, destination, overwrite, question);
+        rc->ca->rem_context = lent;
+        drop_context();
         return answer;
     }
 
@@ -258,13 +291,15 @@ int32_t conv_convert_library(run_context *rc, int32_t source_kind, const char *s
         if (answer != CONV_CONVERTED) return answer;
         dep_session *fresh = fresh_language_context(rc, saved);
         if (!fresh) return CONV_NOT_CONVERTED;
-        const std::string name = database_kind(destination_kind) ? "\"" + destination_base + "\""
-                                                                 : conv_upper(rc, destination_base.c_str());
+        // A file library is created under the destination's own path: given only its base
+        // name, the interpreter would write that name with its own extension in the current
+        // folder, and the destination would never appear while the conversion said it had.
+        const std::string name = "\"" + destination_base + "\"";
         bool fits = database_kind(destination_kind)
                         ? conv_library_command(command, ".CREATE LIBRARY \"%s\" DB SOURCE %s NOCOMPILE NOCONFIRM",
                                                destination_base.c_str(), source)
-                        : conv_library_command(command, ".CREATE LIBRARY %s FILESYSTEM SOURCE %s NOCONFIRM NOCOMPILE",
-                                               name.c_str(), source);
+                        : conv_library_command(command, ".CREATE LIBRARY \"%s\" FILESYSTEM SOURCE %s NOCONFIRM NOCOMPILE",
+                                               *destination, source);
         if (!fits || interpret(rc, fresh, command) != 0) {
             report_failed(rc, source, *destination);
             caxerclear(rc->ca);
