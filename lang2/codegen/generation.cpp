@@ -366,8 +366,11 @@ uint32_t bind_number(gen_t *g, uint32_t bind)
 
 std::string operator_name(gen_t *g, uint32_t call)
 {
+    // The analysis marks an operator it resolved to one of STANDARD's built-ins as a used
+    // built-in; its text is the operator's all the same.
     const uint32_t name = at(g, call, A_NAME);
-    return kind(g, name) == D_USED_O ? key(g, name) : std::string();
+    const uint32_t k = kind(g, name);
+    return k == D_USED_O || k == D_USED_B ? key(g, name) : std::string();
 }
 
 bool relational(const std::string &op)

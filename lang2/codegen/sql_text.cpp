@@ -138,7 +138,8 @@ void expr(pdt_sqltext *b, uint32_t node)
     case D_F_CALL: {
         const uint32_t name = at(b, node, A_NAME);
         const std::vector<uint32_t> args = elements(b, node, AS_P_ASS);
-        if (kind(b, name) == D_USED_O) {
+        // An operator the analysis resolved to a built-in of STANDARD is a used built-in.
+        if (kind(b, name) == D_USED_O || kind(b, name) == D_USED_B) {
             const std::string op = upper(text(b, name));
             if (op == "IS NULL" || op == "IS NOT NULL") {
                 expr(b, args.at(0));

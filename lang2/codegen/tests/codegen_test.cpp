@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -84,9 +85,27 @@ struct Codegen : EngineFixture {
         standard->owner = const_cast<char *>("SYS");
         const std::string text = read_source(std::string(PH2_STDPKG_DIR) + "/standard.qro");
         ASSERT_EQ(pcicmp(&ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+        // The analysis checks embedded SQL against the stored table units the host loaded:
+        // those of the tables the tests' statements name.
+        load_table(upper(table), "create table " + table + " (a number);");
+        load_table("T", "create table t (a number, c number, d number, e number, q varchar2(30), \"Mixed Case\" number);");
         stored = &binds;
         callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
     }
+    static std::string upper(std::string text)
+    {
+        for (char &c : text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
+    void load_table(const std::string &name, const std::string &source)
+    {
+        table_names.push_back(name);
+        pl_library_unit *unit = new_unit(table_names.back().c_str(), 9);
+        unit->owner = const_cast<char *>("SYS");
+        EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 0) << name << "\n" << messages();
+    }
+    std::list<std::string> table_names;
     std::string messages() const
     {
         std::string out;
