@@ -140,7 +140,7 @@ void run_mcode(benchmark::State &state, const char *program, int32_t expect)
     for (auto _ : state) {
         reported = 0;
         pei_context *ictx = peicrc(&engine.ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
-        const uint32_t status = ictx ? peicnt(&engine.ectx, ictx) : PEI_FAILED;
+        const uint32_t status = ictx ? peicnt(&engine.ectx, ictx) : static_cast<uint32_t>(PEI_FAILED);
         if (ictx)
             peidcs(&engine.ectx, ictx);
         if (status != PEI_FINISHED || reported != expect)

@@ -35,8 +35,7 @@ int32_t maker_value(const char *platform, const char *name, char *out)
     char buffer[1025] = {};
     int32_t status = yvsdtgsv(nullptr, kMachine, kMaker, name, buffer);
     if (status == 0) {
-        std::strncpy(out, buffer, 1023);
-        out[1023] = '\0';
+        std::snprintf(out, 1024, "%.1023s", buffer);
     }
     return status;
 }

@@ -34,7 +34,7 @@ constexpr hint_row kHints[] = {
 void set_hint(hicgc common, const char *text)
 {
     // The hint line holds 78 characters.
-    std::snprintf(common->console.hint, 79, "%s", text ? text : "");
+    std::snprintf(common->console.hint, 79, "%.78s", text ? text : "");
 }
 
 }  // namespace
