@@ -9,7 +9,11 @@
 #include "langsupport.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 
 struct fuzz_engine {
     std::unique_ptr<kg_test_host> host = std::make_unique<kg_test_host>();
@@ -55,3 +59,36 @@ struct fuzz_engine {
     fuzz_engine(const fuzz_engine &) = delete;
     fuzz_engine &operator=(const fuzz_engine &) = delete;
 };
+
+// The whole text of the file at `path` (a package source the targets compile first), read once
+// for the process; an empty or missing file ends the run.
+inline const std::string &fuzz_source_file(const std::string &path)
+{
+    static std::map<std::string, std::string> read;
+    std::string &text = read[path];
+    if (text.empty()) {
+        std::ifstream in(path);
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+        if (text.empty())
+            std::abort();
+    }
+    return text;
+}
+
+// A unit of the engine's session; a named one is owned by SYS.
+inline pl_library_unit *fuzz_new_unit(psi_engine_context &ectx, const char *name)
+{
+    pl_library_unit *unit = nullptr;
+    const int made = kge_protected(ectx.kctx, [&] {
+        unit = pkalu(&ectx, nullptr);
+        unit->name = const_cast<char *>(name);
+        unit->owner = const_cast<char *>(name ? "SYS" : nullptr);
+        pkamh2(&ectx, unit, 1u << PK_SET_DIANA, 0, 0);
+    }, [](int) {});
+    kgeres(ectx.kctx);
+    if (made != 0)
+        std::abort();
+    return unit;
+}

@@ -7,43 +7,11 @@
 
 #include "../../base/fuzz/fuzz_engine.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 intptr_t ignore_message(psi_engine_context *, uint32_t, ...) { return 0; }
-
-const std::string &standard_source()
-{
-    static std::string text;
-    if (text.empty()) {
-        std::ifstream in(std::string(PH2_STDPKG_DIR) + "/standard.qro");
-        std::stringstream all;
-        all << in.rdbuf();
-        text = all.str();
-        if (text.empty())
-            std::abort();
-    }
-    return text;
-}
-
-pl_library_unit *new_unit(psi_engine_context &ectx, const char *name)
-{
-    pl_library_unit *unit = nullptr;
-    const int made = kge_protected(ectx.kctx, [&] {
-        unit = pkalu(&ectx, nullptr);
-        unit->name = const_cast<char *>(name);
-        unit->owner = const_cast<char *>(name ? "SYS" : nullptr);
-        pkamh2(&ectx, unit, 1u << PK_SET_DIANA, 0, 0);
-    }, [](int) {});
-    kgeres(ectx.kctx);
-    if (made != 0)
-        std::abort();
-    return unit;
-}
 
 } // namespace
 
@@ -57,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     psi_engine_context &ectx = engine.ectx;
     if (ectx.call_heap)
         hepcac(&ectx, 0);
-    const std::string &standard = standard_source();
-    if (pcicmp(&ectx, new_unit(ectx, "STANDARD"), standard.data(), static_cast<uint32_t>(standard.size())) != 0)
+    const std::string &standard = fuzz_source_file(std::string(PH2_STDPKG_DIR) + "/standard.qro");
+    if (pcicmp(&ectx, fuzz_new_unit(ectx, "STANDARD"), standard.data(), static_cast<uint32_t>(standard.size())) != 0)
         std::abort();
-    pl_library_unit *unit = new_unit(ectx, nullptr);
+    pl_library_unit *unit = fuzz_new_unit(ectx, nullptr);
     const int32_t compiled = pcicmp(&ectx, unit, reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
     if (ectx.call_heap)
         std::abort();

@@ -8,46 +8,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 intptr_t ignore_message(psi_engine_context *, uint32_t, ...) { return 0; }
-
-// The text of a package source, read once.
-const std::string &package_source(int which)
-{
-    static const char *const files[2] = {"standard.qro", "plitblm.qro"};
-    static std::string sources[2];
-    std::string &text = sources[which];
-    if (text.empty()) {
-        std::ifstream in(std::string(PH2_STDPKG_DIR) + "/" + files[which]);
-        std::stringstream all;
-        all << in.rdbuf();
-        text = all.str();
-        if (text.empty())
-            std::abort();
-    }
-    return text;
-}
-
-// A unit of the session; a named one is owned by SYS.
-pl_library_unit *new_unit(psi_engine_context &ectx, const char *name)
-{
-    pl_library_unit *unit = nullptr;
-    const int made = kge_protected(ectx.kctx, [&] {
-        unit = pkalu(&ectx, nullptr);
-        unit->name = const_cast<char *>(name);
-        unit->owner = const_cast<char *>(name ? "SYS" : nullptr);
-        pkamh2(&ectx, unit, 1u << PK_SET_DIANA, 0, 0);
-    }, [](int) {});
-    kgeres(ectx.kctx);
-    if (made != 0)
-        std::abort();
-    return unit;
-}
 
 } // namespace
 
@@ -61,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     psi_engine_context &ectx = engine.ectx;
     if (ectx.call_heap)
         hepcac(&ectx, 0);
-    const char *const packages[2] = {"STANDARD", "PLITBLM"};
-    for (int i = 0; i < 2; ++i) {
-        const std::string &text = package_source(i);
-        if (pcicmp(&ectx, new_unit(ectx, packages[i]), text.data(), static_cast<uint32_t>(text.size())) != 0)
+    static const char *const packages[2][2] = {{"STANDARD", "/standard.qro"}, {"PLITBLM", "/plitblm.qro"}};
+    for (const auto &package : packages) {
+        const std::string &text = fuzz_source_file(std::string(PH2_STDPKG_DIR) + package[1]);
+        if (pcicmp(&ectx, fuzz_new_unit(ectx, package[0]), text.data(), static_cast<uint32_t>(text.size())) != 0)
             std::abort();
     }
     // The tables embedded SQL in the input may name.
@@ -72,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {"EMP", "create table emp (empno number(4) not null, ename varchar2(10), sal number(7, 2), deptno number(2));"},
         {"DEPT", "create table dept (deptno number(2), dname varchar2(14), opened date);"}};
     for (const auto &table : tables)
-        if (pcicmp(&ectx, new_unit(ectx, table[0]), table[1], static_cast<uint32_t>(std::strlen(table[1]))) != 0)
+        if (pcicmp(&ectx, fuzz_new_unit(ectx, table[0]), table[1], static_cast<uint32_t>(std::strlen(table[1]))) != 0)
             std::abort();
-    pl_library_unit *unit = new_unit(ectx, nullptr);
+    pl_library_unit *unit = fuzz_new_unit(ectx, nullptr);
     const int32_t compiled = pcicmp(&ectx, unit, reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
     if (compiled == 0) {
         int16_t result = 0;
