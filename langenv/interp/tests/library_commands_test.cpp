@@ -631,11 +631,26 @@ TEST_P(LibraryDatabase, ACursorLoopIsDebuggedStepByStepOverTheRowsItFetches)
     EXPECT_TRUE(p.said("TOTAL = " + tool("select sum(salary) from staff where id <= 2"))) << testing::PrintToString(p.shown());
     EXPECT_TRUE(p.said("V_ID = 3\n")) << testing::PrintToString(p.shown());
     EXPECT_TRUE(p.said("V_SAL = " + tool("select salary from staff where id = 3"))) << testing::PrintToString(p.shown());
+    // Three lines on (the fetch, the exit test, the sum) the fourth row is fetched and the third
+    // added. The step ends on the breakpoint's line, and the breakpoint, hit first, is the reason.
+    ASSERT_EQ(p.line(".step count 3"), 0u) << p.top();
+    EXPECT_EQ(p.shown().back(), "Breakpoint 1: line 11 of PAYROLL");
+    ASSERT_EQ(p.line(".show items"), 0u) << p.top();
+    EXPECT_TRUE(p.said("TOTAL = " + tool("select sum(salary) from staff where id <= 3"))) << testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("V_ID = 4\n")) << testing::PrintToString(p.shown());
     ASSERT_EQ(p.line(".disable breakpoint 1"), 0u) << p.top();
     ASSERT_EQ(p.line(".go"), 0u) << p.top();
     std::string all = tool("select sum(salary) from staff");
     all.pop_back();
     EXPECT_TRUE(p.said("sum " + all)) << all << testing::PrintToString(p.shown());
+    // Three runs stopped at the breakpoint; a reset with -1 keeps the two oldest.
+    ASSERT_EQ(p.line(".enable breakpoint 1"), 0u) << p.top();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(p.line("DECLARE t NUMBER; BEGIN payroll(t); END;"), 0u) << p.top();
+    EXPECT_EQ(dei_prompt(static_cast<dei_instance *>(dep_cx(p.session)->interpreter)), "(debug 3)Quarro> ");
+    ASSERT_EQ(p.line(".reset keep -1"), 0u) << p.top();
+    EXPECT_EQ(p.shown().back(), "Stopped runs kept: 2");
+    ASSERT_EQ(p.line(".reset"), 0u) << p.top();
 }
 
 TEST_P(LibraryDatabase, ConnectShowsTheDatabaseWithoutItsPasswordAndDisconnectDropsIt)
