@@ -380,15 +380,15 @@ enum : int32_t { TOOL_ERROR = 302000, LIST_FAIL = 300500, NO_DATA_FOUND = 1403, 
 enum : uint32_t { DEDIO_ERR_MODE = 0x19068701u, DEDIO_ERR_NO_FILE = 0x19068702u, DEDIO_ERR_OPEN = 0x19068703u,
                   DEDLI_ERR_NO_ITEM = 0x1906B401u };
 
-enum host_kind : int32_t { HOST_FILE = 1, HOST_LIST = 2 };
-
 struct host_object {
-    host_kind kind;
+    int32_t kind;
     void *object;
 };
 
+} // namespace
+
 // A new handle for `object`; 0 when the table cannot grow.
-int32_t new_handle(dep_session_context *cx, host_kind kind, void *object)
+int32_t dep_host_handle_new(dep_session_context *cx, int32_t kind, void *object)
 {
     ca_context *c = cx->context;
     if (!cx->host_objects && !(cx->host_objects = calpcreate(c, 0, nullptr)))
@@ -405,7 +405,7 @@ int32_t new_handle(dep_session_context *cx, host_kind kind, void *object)
 }
 
 // The object of a handle of the given kind; null for 0, a stale handle or another kind.
-void *object_of(dep_session_context *cx, host_kind kind, int32_t handle)
+void *dep_host_handle_object(dep_session_context *cx, int32_t kind, int32_t handle)
 {
     ca_context *c = cx->context;
     if (!cx->host_objects || handle <= 0 || handle > calpnitems(c, cx->host_objects))
@@ -415,13 +415,38 @@ void *object_of(dep_session_context *cx, host_kind kind, int32_t handle)
 }
 
 // Forgets a handle; its slot stays, empty, so that other handles keep their numbers.
-void forget_handle(dep_session_context *cx, int32_t handle)
+void dep_host_handle_forget(dep_session_context *cx, int32_t handle)
 {
     ca_context *c = cx->context;
+    if (!cx->host_objects || handle <= 0 || handle > calpnitems(c, cx->host_objects))
+        return;
     auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, handle - 1));
     dep_free(c, h);
     calpreplace(c, cx->host_objects, handle - 1, 0);
 }
+
+// The handle of an object already given one, or 0.
+int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *object)
+{
+    ca_context *c = cx->context;
+    for (int32_t i = 0; cx->host_objects && i < calpnitems(c, cx->host_objects); ++i) {
+        auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, i));
+        if (h && h->kind == kind && h->object == object)
+            return i + 1;
+    }
+    return 0;
+}
+
+namespace {
+
+enum host_kind : int32_t { HOST_FILE = DEP_HOST_FILE, HOST_LIST = DEP_HOST_LIST };
+
+int32_t new_handle(dep_session_context *cx, host_kind kind, void *object) { return dep_host_handle_new(cx, kind, object); }
+void *object_of(dep_session_context *cx, host_kind kind, int32_t handle)
+{
+    return dep_host_handle_object(cx, kind, handle);
+}
+void forget_handle(dep_session_context *cx, int32_t handle) { dep_host_handle_forget(cx, handle); }
 
 dep_session_context *session_of(void *call, ca_context **c)
 {
@@ -472,9 +497,10 @@ void dep_host_objects_free(dep_session_context *cx)
         auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, i));
         if (!h)
             continue;
+        // The foreign-function records a handle names belong to the session's registry.
         if (h->kind == HOST_FILE)
             std::fclose(static_cast<std::FILE *>(h->object));
-        else
+        else if (h->kind == HOST_LIST)
             dep_free_texts(c, static_cast<ca_list *>(h->object));
         dep_free(c, h);
     }
@@ -885,7 +911,7 @@ struct package_name {
 };
 constexpr package_name kPackages[] = {
     {"TOOL_ENV", PACKAGE_TOOL_ENV}, {"TOOL_ERR", PACKAGE_TOOL_ERR}, {"TEXT_IO", PACKAGE_TEXT_IO}, {"LIST", PACKAGE_LIST},
-    {"ZQN_NLS", PACKAGE_ZQN_NLS}};
+    {"ZQN_NLS", PACKAGE_ZQN_NLS}, {"ZQN_FFI", DEP_PACKAGE_ZQN_FFI}};
 
 // Whether the source names the package: its name as a whole word, in any case. A name in a
 // comment or a string also counts, which costs only a compile the unit did not need.
@@ -1045,4 +1071,10 @@ const depcd_row zqn_nls_table[10] = {
 int32_t dedtnregistericds(dep_session *session)
 {
     return register_package(session, PACKAGE_ZQN_NLS, 9, zqn_nls_table, 10);
+}
+
+int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
+                                     int32_t rows)
+{
+    return register_package(session, bit, index, table, rows);
 }

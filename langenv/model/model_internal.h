@@ -290,6 +290,21 @@ const char *dep_package_source(const char *name, bool body);
 uint32_t dep_compile_named_packages(dep_session *session, const std::string *source);
 // Closes the files and frees the lists that the built-in packages left in the session.
 void dep_host_objects_free(dep_session_context *cx);
+// The session's handle numbers of host objects, one table for every built-in package: a
+// handle is its index + 1, checked against the kind on every use, and a forgotten one stays
+// an empty slot, so that a stale or forged number names nothing.
+enum : int32_t { DEP_HOST_FILE = 1, DEP_HOST_LIST = 2, DEP_HOST_FF_LIBRARY = 3, DEP_HOST_FF_FUNCTION = 4,
+                 DEP_HOST_FF_POINTER = 5 };
+int32_t dep_host_handle_new(dep_session_context *cx, int32_t kind, void *object);
+void *dep_host_handle_object(dep_session_context *cx, int32_t kind, int32_t handle);
+void dep_host_handle_forget(dep_session_context *cx, int32_t handle);
+int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *object);
+// A built-in package's interface table, its source compiled when code first names it.
+enum : uint32_t { DEP_PACKAGE_ZQN_FFI = 0x20 };
+int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
+                                     int32_t rows);
+// The session's foreign libraries and their functions, destroyed with it.
+void dep_ff_libraries_free(dep_session_context *cx);
 // The specification source of a package the host compiled into the session, or null; and the
 // end of those sources with the session.
 const char *dep_host_package_source(dep_session_context *cx, const char *name);

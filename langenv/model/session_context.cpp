@@ -704,6 +704,7 @@ void depcxfree(dep_session_context *cx)
     if (cx->debugger)
         deacxdestroy(c, cx->debugger);
     destroy_list(c, cx->suspended);
+    dep_ff_libraries_free(cx);
     destroy_list(c, cx->ff_libraries);
     destroy_list(c, cx->all_units);
     destroy_list(c, cx->all_attached);

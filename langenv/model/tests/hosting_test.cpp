@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -1028,6 +1031,134 @@ TEST(BuiltinPackages, ListKeepsOrderedStrings)
                         " BEGIN notei(LIST.NITEMS(nothing)); EXCEPTION WHEN LIST.FAIL THEN note('no list'); END;\n"
                         " LIST.DESTROY(l);\n"),
               "0 a b a mid b end before after past below 4 5 empty slot 5 no list");
+}
+
+// ZQN_FFI: C functions of libm, libc and a test library called with every C type; pointers
+// in and out, results through returned addresses, and the registration limits and refusals.
+TEST(BuiltinPackages, ForeignFunctionsAreCalledWithCsTypesAndResults)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedffregistericds(h.session), 0);
+    ASSERT_EQ(dedteregistericds(h.session), 0);
+    const std::string calls =
+        " m ZQN_FFI.LIBHANDLETYPE; t ZQN_FFI.LIBHANDLETYPE; f ZQN_FFI.FUNCHANDLETYPE; g ZQN_FFI.FUNCHANDLETYPE;\n"
+        " p ZQN_FFI.POINTERTYPE; s VARCHAR2(40); k QRO_INTEGER; x NUMBER;\n"
+        " FUNCTION n_n(h ZQN_FFI.FUNCHANDLETYPE, a NUMBER) RETURN NUMBER; PRAGMA INTERFACE (C, n_n, 11265);\n"
+        " FUNCTION s_i(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT VARCHAR2) RETURN QRO_INTEGER; PRAGMA INTERFACE (C, s_i, 11265);\n"
+        " FUNCTION c_c(h ZQN_FFI.FUNCHANDLETYPE, a VARCHAR2) RETURN VARCHAR2; PRAGMA INTERFACE (C, c_c, 11265);\n"
+        " FUNCTION i_i(h ZQN_FFI.FUNCHANDLETYPE, a QRO_INTEGER) RETURN QRO_INTEGER; PRAGMA INTERFACE (C, i_i, 11265);\n"
+        " FUNCTION ii_i(h ZQN_FFI.FUNCHANDLETYPE, a QRO_INTEGER, b QRO_INTEGER) RETURN QRO_INTEGER;\n"
+        " PRAGMA INTERFACE (C, ii_i, 11265);\n"
+        " PROCEDURE s_(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT VARCHAR2); PRAGMA INTERFACE (C, s_, 11265);\n"
+        " PROCEDURE ip_(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT QRO_INTEGER); PRAGMA INTERFACE (C, ip_, 11265);\n"
+        " PROCEDURE np_(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT NUMBER); PRAGMA INTERFACE (C, np_, 11265);\n"
+        " FUNCTION v_s(h ZQN_FFI.FUNCHANDLETYPE) RETURN VARCHAR2; PRAGMA INTERFACE (C, v_s, 11265);\n"
+        " FUNCTION v_i(h ZQN_FFI.FUNCHANDLETYPE) RETURN QRO_INTEGER; PRAGMA INTERFACE (C, v_i, 11265);\n"
+        " FUNCTION v_p(h ZQN_FFI.FUNCHANDLETYPE) RETURN ZQN_FFI.POINTERTYPE; PRAGMA INTERFACE (C, v_p, 11265);\n"
+        " FUNCTION p_i(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT ZQN_FFI.POINTERTYPE) RETURN QRO_INTEGER;\n"
+        " PRAGMA INTERFACE (C, p_i, 11265);\n"
+        "";
+    // Registers a function of the test library as f: its result and its one parameter.
+    auto fn = [](const char *name, const char *result, const char *parameter = nullptr) {
+        std::string text = std::string(" f := ZQN_FFI.REGISTER_FUNCTION(t, '") + name + "');";
+        if (parameter)
+            text += std::string(" ZQN_FFI.REGISTER_PARAMETER(f, ") + parameter + ");";
+        return text + " ZQN_FFI.REGISTER_RETURN(f, " + result + ");\n";
+    };
+    const std::string body =
+        " m := ZQN_FFI.REGISTER_LIBRARY(NULL, 'libm.so.6');\n"
+        " f := ZQN_FFI.REGISTER_FUNCTION(m, 'cos');\n"
+        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_DOUBLE);\n"
+        " ZQN_FFI.REGISTER_RETURN(f, ZQN_FFI.C_DOUBLE);\n"
+        " noten(n_n(f, 0));\n noten(n_n(f, 1));\n"
+        " m := ZQN_FFI.REGISTER_LIBRARY(NULL, 'libc.so.6');\n"
+        " f := ZQN_FFI.REGISTER_FUNCTION(m, 'strlen');\n"
+        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_CHAR_PTR);\n"
+        " ZQN_FFI.REGISTER_RETURN(f, ZQN_FFI.C_INT);\n"
+        " s := 'hello world';\n notei(s_i(f, s));\n"
+        " t := ZQN_FFI.REGISTER_LIBRARY('" FFI_TEST_LIBRARY_DIR "', '" FFI_TEST_LIBRARY_NAME "');\n" +
+        fn("ffi_next_char", "ZQN_FFI.C_CHAR", "ZQN_FFI.C_CHAR") + " note(c_c(f, 'a'));\n" +
+        fn("ffi_negate_short", "ZQN_FFI.C_SHORT", "ZQN_FFI.C_SHORT") + " notei(i_i(f, 70000));\n" +
+        fn("ffi_add_ints", "ZQN_FFI.C_INT", "ZQN_FFI.C_INT") + " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT);\n"
+        " notei(ii_i(f, 40, 2));\n" +
+        fn("ffi_times_long", "ZQN_FFI.C_LONG", "ZQN_FFI.C_LONG") + " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_LONG);\n"
+        " notei(ii_i(f, -6, 7));\n" +
+        fn("ffi_third", "ZQN_FFI.C_FLOAT", "ZQN_FFI.C_FLOAT") + " noten(n_n(f, 1));\n" +
+        fn("ffi_half", "ZQN_FFI.C_DOUBLE", "ZQN_FFI.C_DOUBLE") + " noten(n_n(f, 5));\n" +
+        fn("ffi_upcase", "ZQN_FFI.C_VOID", "ZQN_FFI.C_CHAR_PTR") + " s := 'shout'; s_(f, s); note(s);\n" +
+        fn("ffi_bump_short", "ZQN_FFI.C_VOID", "ZQN_FFI.C_SHORT_PTR") + " k := 3; ip_(f, k); notei(k);\n" +
+        fn("ffi_bump", "ZQN_FFI.C_VOID", "ZQN_FFI.C_INT_PTR") + " k := 3; ip_(f, k); notei(k);\n" +
+        fn("ffi_scale_float", "ZQN_FFI.C_VOID", "ZQN_FFI.C_FLOAT_PTR") + " x := 3; np_(f, x); noten(x);\n" +
+        fn("ffi_scale", "ZQN_FFI.C_VOID", "ZQN_FFI.C_DOUBLE_PTR") + " x := 3; np_(f, x); noten(x);\n" +
+        fn("ffi_greeting", "ZQN_FFI.C_CHAR_PTR") + " note(v_s(f));\n" +
+        // A null address returned for a pointer type reads as NULL.
+        fn("ffi_no_int", "ZQN_FFI.C_INT_PTR") + " k := v_i(f); IF k IS NULL THEN note('null'); END IF;\n" +
+        fn("ffi_box", "ZQN_FFI.C_DVOID_PTR") + " p := v_p(f);\n" +
+        fn("ffi_unbox", "ZQN_FFI.C_INT", "ZQN_FFI.C_DVOID_PTR") +
+        " IF NOT ZQN_FFI.IS_NULL_PTR(p) THEN notei(p_i(f, p)); END IF;\n" +
+        fn("ffi_upcase", "ZQN_FFI.C_VOID", "ZQN_FFI.C_CHAR_PTR") +
+        " s := NULL; s_(f, s); IF s IS NULL THEN note('null'); END IF;\n"
+        // 59 words take 236 bytes: one more int fits, a double then does not.
+        " f := ZQN_FFI.REGISTER_FUNCTION(t, 'ffi_sum60');\n"
+        " FOR i IN 1 .. 60 LOOP ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT); END LOOP;\n"
+        " BEGIN ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_DOUBLE);\n"
+        " EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n"
+        " BEGIN ZQN_FFI.REGISTER_PARAMETER(f, 7); EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n" +
+        fn("ffi_add_ints", "9", "ZQN_FFI.C_INT") +
+        " BEGIN notei(i_i(f, 1)); EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n"
+        " BEGIN f := ZQN_FFI.REGISTER_FUNCTION(t, 'ffi_nowhere');\n"
+        " EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n"
+        " BEGIN m := ZQN_FFI.REGISTER_LIBRARY(NULL, 'libnowhere.so');\n"
+        " EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n"
+        // A handle that names no function, and a function whose library was unloaded.
+        " g.HANDLE := 12345;\n BEGIN notei(i_i(g, 1)); EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN note('forged'); END;\n" +
+        fn("ffi_negate_short", "ZQN_FFI.C_SHORT", "ZQN_FFI.C_SHORT") +
+        " g := ZQN_FFI.FIND_FUNCTION('" FFI_TEST_LIBRARY_NAME "', 'FFI_NEGATE_SHORT'); notei(i_i(g, 5));\n"
+        " ZQN_FFI.UNLOAD_LIBRARY(t);\n"
+        " BEGIN notei(i_i(g, 1)); EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN note('unloaded'); END;\n"
+        " BEGIN m := ZQN_FFI.FIND_LIBRARY(RPAD('x', 2000, 'x'));\n"
+        " EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN note('long'); END;\n";
+    // NUMBER shows a fraction without its leading zero.
+    char cos1[64];
+    std::snprintf(cos1, sizeof cos1, "%.17g", std::cos(1.0));
+    ASSERT_EQ(cos1[0], '0');
+    EXPECT_EQ(noted_run(h, calls, body),
+              "1 " + std::string(cos1 + 1) + " 11 b -4464 42 -42 .333333343 2.5 SHOUT -4 8 4.5 6 hello null 42 null " +
+                  std::to_string(0x19065287u) + " " + std::to_string(0x19065281u) + " " + std::to_string(0x19065282u) +
+                  " " + std::to_string(0x19065284u) + " " + std::to_string(0x19065283u) + " forged -5 unloaded long");
+}
+
+
+// GENERATE_FOREIGN writes a package wrapping a library's registered functions; the package
+// registers them again in its initialisation and calls them by their own names.
+TEST(BuiltinPackages, AGeneratedForeignPackageCallsItsLibrarysFunctions)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedffregistericds(h.session), 0);
+    EXPECT_EQ(noted_run(h, " m ZQN_FFI.LIBHANDLETYPE; f ZQN_FFI.FUNCHANDLETYPE;\n",
+                        " m := ZQN_FFI.REGISTER_LIBRARY(NULL, 'libm.so.6');\n"
+                        " f := ZQN_FFI.REGISTER_FUNCTION(m, 'cos');\n"
+                        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_DOUBLE);\n"
+                        " ZQN_FFI.REGISTER_RETURN(f, ZQN_FFI.C_DOUBLE);\n"
+                        " f := ZQN_FFI.REGISTER_FUNCTION(m, 'frexp');\n"
+                        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_DOUBLE);\n"
+                        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT_PTR);\n"
+                        " ZQN_FFI.REGISTER_RETURN(f, ZQN_FFI.C_DOUBLE);\n"
+                        " ZQN_FFI.GENERATE_FOREIGN(m);\n"),
+              "")
+        << h.stack();
+    EXPECT_EQ(noted_run(h, " e QRO_INTEGER;\n", " noten(LIBM_FFI.cos(0));\n noten(LIBM_FFI.frexp(12, e));\n notei(e);\n"),
+              "1 .75 4");
+    // A function without a result becomes a procedure; a package name of 40 characters keeps 31.
+    EXPECT_EQ(noted_run(h, " t ZQN_FFI.LIBHANDLETYPE; f ZQN_FFI.FUNCHANDLETYPE;\n",
+                        " t := ZQN_FFI.REGISTER_LIBRARY('" FFI_TEST_LIBRARY_DIR "', '" FFI_TEST_LIBRARY_NAME "');\n"
+                        " f := ZQN_FFI.REGISTER_FUNCTION(t, 'ffi_bump', ZQN_FFI.PASCAL_STD);\n"
+                        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT_PTR);\n"
+                        " ZQN_FFI.GENERATE_FOREIGN(t, RPAD('P', 40, 'Q'));\n"),
+              "")
+        << h.stack();
+    const std::string package = "P" + std::string(30, 'Q');
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 1;\n", " " + package + ".ffi_bump(k);\n notei(k);\n"), "6");
 }
 
 // A host's own package compiles into the session: units use its subprograms, its state and
