@@ -1300,6 +1300,22 @@ void dedffrparameter(void *call, uint32_t arguments);
 void dedffrreturn(void *call, uint32_t arguments);
 void dedffunloadlibrary(void *call, uint32_t arguments);
 
+// DDE (interface index 18, 10 rows): other programs started; the session's data-exchange
+// client, made and ended with the session (sdeddinit, sdeddterminate).
+int32_t sdeddregistericds(dep_session *);
+int32_t sdeddinit(dep_session *);
+void sdeddterminate(dep_session *);
+void sdeddbebegin(void *call, uint32_t arguments);
+void sdeddenend(void *call, uint32_t arguments);
+void sdeddfofocus(void *call, uint32_t arguments);
+void sdeddininitiate(void *call, uint32_t arguments);
+void sdeddteterminate(void *call, uint32_t arguments);
+void sdeddxeexecute(void *call, uint32_t arguments);
+void sdeddpopoke(void *call, uint32_t arguments);
+void sdeddrerequest(void *call, uint32_t arguments);
+void sdeddnaname(void *call, uint32_t arguments);
+void sdeddststring(void *call, uint32_t arguments);
+
 // ---- Foreign-function registry: the session's library records (its list of mask1 bit 4)
 // and each library's function records.
 typedef struct dep_ff_library dep_ff_library;

@@ -87,6 +87,7 @@ struct dep_session_context {
     // first names it, so that a session whose code uses none of them never compiles them.
     uint32_t waiting_packages;
     ca_list *host_objects;  // files and lists the built-in packages made; a handle is index + 1
+    struct dep_dde_instance *dde;  // the session's data-exchange client, made with the session
     ca_list *host_packages;  // the host's own packages: name, specification, waiting body
     int32_t waiting_host_packages;  // those of them not yet compiled
     dep_code_cache *code_cache;      // the host's kept code, or null
@@ -300,7 +301,7 @@ void *dep_host_handle_object(dep_session_context *cx, int32_t kind, int32_t hand
 void dep_host_handle_forget(dep_session_context *cx, int32_t handle);
 int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *object);
 // A built-in package's interface table, its source compiled when code first names it.
-enum : uint32_t { DEP_PACKAGE_ZQN_FFI = 0x20 };
+enum : uint32_t { DEP_PACKAGE_ZQN_FFI = 0x20, DEP_PACKAGE_DDE = 0x40 };
 int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
                                      int32_t rows);
 // The session's foreign libraries and their functions, destroyed with it.

@@ -705,6 +705,7 @@ void depcxfree(dep_session_context *cx)
         deacxdestroy(c, cx->debugger);
     destroy_list(c, cx->suspended);
     dep_ff_libraries_free(cx);
+    sdeddterminate(cx->handle);
     destroy_list(c, cx->ff_libraries);
     destroy_list(c, cx->all_units);
     destroy_list(c, cx->all_attached);
@@ -880,6 +881,9 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     cx->id_counter = 1;
     if (!make_list(c, cx->ff_libraries))
         return false;
+    // The data-exchange client; a session whose client cannot be made raises DDE_INIT_FAILED on
+    // every DDE call instead.
+    sdeddinit(cx->handle);
 
     std::string path;
     if (m1 & (1u << 10)) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <cstdio>
 
 #include <algorithm>
@@ -1159,6 +1160,38 @@ TEST(BuiltinPackages, AGeneratedForeignPackageCallsItsLibrarysFunctions)
         << h.stack();
     const std::string package = "P" + std::string(30, 'Q');
     EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 1;\n", " " + package + ".ffi_bump(k);\n notei(k);\n"), "6");
+}
+
+// DDE without data-exchange servers: programs start as processes of their own and never
+// through a shell; no conversation opens; formats come from the standard table and the names
+// the session registers.
+TEST(BuiltinPackages, DdeStartsProgramsAndKnowsTheFormatsButOpensNoConversation)
+{
+    TemporaryFolder dir("dde");
+    const std::string marker = (dir.path() / "x").string();
+    HostSession h(nullptr);
+    ASSERT_EQ(sdeddregistericds(h.session), 0);
+    const std::string catching = " EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n";
+    EXPECT_EQ(noted_run(h, " id QRO_INTEGER; s VARCHAR2(10);\n",
+                        " notei(DDE.GETFORMATNUM('cf_text'));\n note(DDE.GETFORMATSTR(131));\n"
+                        " notei(DDE.GETFORMATNUM('Quendal Rows'));\n notei(DDE.GETFORMATNUM('QUENDAL ROWS'));\n"
+                        " note(DDE.GETFORMATSTR(49152));\n"
+                        " BEGIN note(DDE.GETFORMATSTR(49153));" + catching +
+                        " BEGIN id := DDE.APP_BEGIN('true', 0);" + catching +
+                        " BEGIN id := DDE.APP_BEGIN('/bin/true.x', 3);" + catching +
+                        // The text is one program's words: the ";" is an argument, no second command.
+                        " id := DDE.APP_BEGIN('/bin/echo a.b ; touch " + marker + "', 0);\n"
+                        " DDE.APP_END(id);\n DDE.APP_FOCUS(id);\n"
+                        " id := DDE.APP_BEGIN('/usr/bin/env true.x', 0);\n IF id > 0 THEN note('started'); END IF;\n"
+                        " BEGIN id := DDE.INITIATE('Excel', 'Sheet1');" + catching +
+                        " BEGIN DDE.EXECUTE(0, 'x', 0);" + catching +
+                        " BEGIN DDE.EXECUTE(5, 'x', 0);" + catching +
+                        " BEGIN DDE.POKE(5, 'r1c1', NULL, 1, 0);" + catching +
+                        " BEGIN DDE.REQUEST(5, 'r1c1', s, 1, 0);" + catching +
+                        " BEGIN DDE.TERMINATE(5);" + catching),
+              "1 CF_DSPMETAFILEPICT 49152 49152 Quendal Rows -106502 -106500 -106500 started -106556 -106504 -106553 "
+              "-302000 -106553 -106553");
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
 }
 
 // A host's own package compiles into the session: units use its subprograms, its state and
