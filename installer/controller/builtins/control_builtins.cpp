@@ -25,6 +25,13 @@ yvvl signal_of(const Call &call, void *atom, yvvl value)
     return signal ? signal : yvvlmf(call.context);
 }
 
+// The name of an ATOM value ("" for anything else).
+const char *atom_text(yvmmctx *context, yvvl value)
+{
+    const char *text = yvvltp(value) == YVVL_ATOM ? yvsgrd(context, yvvlgd(context, value)) : nullptr;
+    return text ? text : "";
+}
+
 yvvl no_sequencer(const Call &call) { return call.raise("OS_ERROR", 2200); }
 
 VANTREL_ENTRY(operating_system_version)
@@ -183,7 +190,7 @@ uint32_t scope_named(const Call &call, int32_t index, uint32_t base, yvnsspace *
     if (call.atom_is(index, "LOCAL") || call.atom_is(index, "local"))
         return 0;
     char name[1024] = "";
-    yvvltn(call.context, call.argument(index), name);
+    yvtxcp(name, atom_text(call.context, call.argument(index)), sizeof name - 1);
     std::string text = name;
     if (!text.empty() && text[0] == '\'')
         text.erase(0, 1);
@@ -217,7 +224,7 @@ VANTREL_ENTRY(evaluate)
     if (call.is(0, YVVL_STRING))
         yvtxcp(name, call.text(0).c_str(), sizeof name - 1);
     else
-        yvvltn(context, call.argument(0), name);
+        yvtxcp(name, atom_text(context, call.argument(0)), sizeof name - 1);
     const char *bare = name[0] == '\'' ? name + 1 : name;
     void *variable = yvvrmk(context, chosen, bare);
     if (yvvl value = yvnslu(context, chosen, variable))
@@ -242,7 +249,7 @@ VANTREL_ENTRY(set)
     if (call.is(0, YVVL_STRING))
         yvtxcp(name, call.text(0).c_str(), sizeof name - 1);
     else
-        yvvltn(context, call.argument(0), name);
+        yvtxcp(name, atom_text(context, call.argument(0)), sizeof name - 1);
     const char *bare = name[0] == '\'' ? name + 1 : name;
     void *variable = yvvrmk(context, chosen, bare);
     if (yvpsga(context, parser) & 1)

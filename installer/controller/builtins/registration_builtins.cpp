@@ -196,7 +196,8 @@ VANTREL_ENTRY(all_registrations)
         return call.list(registrations_in(call, interpreter_space(call)));
     // A named file: read into a scratch namespace with the mode the atom names.
     char mode_name[1024] = "";
-    yvvltn(context, call.argument(1), mode_name);
+    if (const char *atom = yvsgrd(context, datum(call, 1)))
+        yvtxcp(mode_name, atom, sizeof mode_name - 1);
     const char *bare = mode_name[0] == '\'' ? mode_name + 1 : mode_name;
     uint32_t number = yvtxsm(bare, "configuration", 20) ? 2 : yvtxsm(bare, "shared", 20) ? 1 : 0;
     yvnsspace *scratch = yvnsmk(context, nullptr, 57);
@@ -262,10 +263,9 @@ VANTREL_ENTRY(make_registry)
     yvnmds(context, mode);
     if (!made)
         return yvvlmf(context);
+    // The registration owns its references list and the cells of it.
     yvvl value = call.anchor(registration_value(call, made));
-    call.anchor(yvvlml(context, references));
-    if (void *end = yvlsad(context, value, references))
-        call.anchor(yvvlml(context, end));
+    yvlsad(context, value, references);
     return value;
 }
 
@@ -559,9 +559,7 @@ VANTREL_ENTRY(register_builtin)
     void *references = yvlsmk(context);
     if (replacing)
         for (void *cell = yvrdge(context, existing); cell && !yvlsmt(context, cell); cell = yvlscd(context, cell))
-            if (void *end = yvlsad(context, yvlsca(context, cell), references))
-                yvnsao(context, target, yvvlml(context, end));
-    yvnsao(context, target, yvvlml(context, references));
+            yvlsad(context, yvlsca(context, cell), references);
     bool visible = true;
     yvvl invisible = yvnslu(context, space, yvvrmk(context, space, "permit_invisible_registrations"));
     if (yvvltp(invisible) == YVVL_BOOLEAN && yvblit(context, uintptr_t(yvvlgd(context, invisible)))) {
@@ -614,15 +612,13 @@ yvvl stored_in(const Call &call, yvnsspace *from, const std::string &name)
     return yvvltp(found) == YVVL_REGISTRY ? found : nullptr;
 }
 
-// Appends the registration to the list unless it holds it: true when it was appended.
-bool reference_once(const Call &call, void *list, yvvl item, yvnsspace *anchor)
+// Appends the registration to the references (owned by their registration) unless they hold it:
+// true when it was appended.
+bool reference_once(const Call &call, void *list, yvvl item)
 {
     if (!list || has_member(call.context, list, item))
         return false;
-    void *end = yvlsad(call.context, item, list);
-    if (end)
-        yvnsao(call.context, anchor, yvvlml(call.context, end));
-    return end != nullptr;
+    return yvlsad(call.context, item, list) != nullptr;
 }
 
 VANTREL_ENTRY(reference)
@@ -667,8 +663,8 @@ VANTREL_ENTRY(reference)
             return call.raise("UNREGISTERED_PRODUCT", 1709);
     }
     if (yvvltp(referenced) == YVVL_REGISTRY)
-        reference_once(call, yvrdge(context, referenced), referencing, space);
-    if (reference_once(call, yvrdge(context, stored), referencing, holder))
+        reference_once(call, yvrdge(context, referenced), referencing);
+    if (reference_once(call, yvrdge(context, stored), referencing))
         if (int32_t status = write_registrations(call, number))
             return call.fail(status, 1733);
     return nullptr;

@@ -49,7 +49,11 @@ bool split(const std::string &path, Parts &parts)
 {
     if (path.size() > 259)
         return false;
-    yvsdup(path.c_str(), parts.drive, parts.directory, parts.name, parts.extension);
+    std::string separated = path;
+    for (char &c : separated)
+        if (c == '/')
+            c = '\\';
+    yvsdup(separated.c_str(), parts.drive, parts.directory, parts.name, parts.extension);
     return true;
 }
 

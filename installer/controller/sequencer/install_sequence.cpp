@@ -367,7 +367,8 @@ void set_scope_variables(yvsqrecord *sequencer, ScopeState *state, yvvl owner, b
     yvinrecord *record = record_of(sequencer);
     yvnsspace *space = state->space;
     bool product = yvvltp(owner) == YVVL_PRODUCT;
-    yvvl value = product ? owner : yvrdcp(context, space, owner);
+    void *copy = product ? nullptr : yvrdcp(context, space, owner);
+    yvvl value = product ? owner : copy ? yvvlmr(context, copy) : owner;
     yvnsbn(context, space, yvvrmk(context, space, product ? "current_product" : "current_registry"), value);
     yvinsbv(context, record, space, "internally_called", internally);
     yvinsbv(context, record, space, "in_control", control);
@@ -449,7 +450,7 @@ std::vector<yvvl> ordered(yvsqrecord *sequencer, yvnsspace *space, const char *n
     std::vector<yvvl> values;
     char **array = nullptr;
     uint16_t count = 0;
-    if (!space || !names || yvtxsa(names, ',', &count, &array, 1) != 0)
+    if (!space || !names || !yvtxsa(names, ',', &count, &array, 1) || !array)
         return values;
     for (uint16_t i = 0; i < count; ++i) {
         yvvl value = yvnslu(context, space, yvvrmk(context, space, array[i]));

@@ -82,6 +82,18 @@ bool read_home(const char *name, char *field)
     return true;
 }
 
+void destroy_model_value(yvmmctx *context, void *value)
+{
+    if (yvvlir(context, value))
+        yvrdds(context, value);
+    else if (yvvlip(context, value))
+        yvpdds(context, value);
+    else if (yvvlig(context, value))
+        yvgpds(context, value);
+    else
+        yvvlds(context, value);
+}
+
 void destroy_record(yvsqrecord *sequencer)
 {
     for (char **text : {&sequencer->products_directory, &sequencer->install_list, &sequencer->deinstall_list,
@@ -110,7 +122,7 @@ void set_name_list(yvsqrecord *sequencer, yvnsspace *space, const char *name, co
     yvnsao(context, space, list);
     char **array = nullptr;
     uint16_t count = 0;
-    if (names && yvtxsa(names, ',', &count, &array, 1) == 0) {
+    if (names && yvtxsa(names, ',', &count, &array, 1) && array) {
         for (uint16_t i = 0; i < count; ++i) {
             yvvl item = yvvlms(context, yvsgmk(context, array[i]));
             yvnsao(context, space, item);
@@ -192,8 +204,10 @@ void load_registrations_and_products(yvsqrecord *sequencer)
     int32_t number = -1;
     if (yvvltp(mode) == YVVL_ATOM) {
         char text[1024] = "";
-        yvvltn(context, mode, text);
-        std::string name(text, strnlen(text, 20));
+        if (const char *atom = yvsgrd(context, yvvlgd(context, mode)))
+            yvtxcp(text, atom, sizeof text - 1);
+        const char *bare = text[0] == '\'' ? text + 1 : text;
+        std::string name(bare, strnlen(bare, 20));
         number = yvtxsm(name.c_str(), "stand_alone", 65535) ? 0
                  : yvtxsm(name.c_str(), "local", 65535)     ? 1
                  : yvtxsm(name.c_str(), "configuration", 65535) ? 2
@@ -248,7 +262,8 @@ int32_t decide_run(yvsqrecord *sequencer, int32_t *mode, char **list)
     yvvl bootstrap = global_value(sequencer, "bootstrap");
     if (!(yvvltp(bootstrap) == YVVL_BOOLEAN && yvblit(context, uintptr_t(yvvlgd(context, bootstrap)))))
         return 0;
-    yvinrp(context, record);
+    yvnsds(context, record->product, [](yvmmctx *c, void *v) { yvsgds(c, v); }, destroy_model_value);
+    record->product = yvnsmk(context, record->global, 683);
     std::string products = session->product_home && *session->product_home ? session->product_home
                                                                              : working_directory();
     int32_t line = 0, result = 0, listed = 0;
@@ -277,8 +292,10 @@ int32_t decide_run(yvsqrecord *sequencer, int32_t *mode, char **list)
             yvvl element = yvlsca(context, cell);
             if (yvvltp(element) == YVVL_STRING)
                 yvtxcp(text, yvsgrd(context, yvvlgd(context, element)), sizeof text - 1);
-            else
-                yvvltn(context, element, text);
+            else if (yvvltp(element) == YVVL_PRODUCT)
+                yvtxcp(text, yvsgrd(context, yvpdgn(context, element)), sizeof text - 1);
+            else if (yvvltp(element) == YVVL_REGISTRY)
+                yvtxcp(text, yvsgrd(context, yvrdgn(context, element)), sizeof text - 1);
             names += (names.empty() ? "" : ",") + std::string(text);
         }
     }
@@ -413,6 +430,8 @@ int32_t yvsqin(void *dialog_context, const char *program_path, const char *langu
     if (!read_home("QUENDAL_HOME", sequencer->home_directory) ||
         !read_home("SHARED_QUENDAL_HOME", sequencer->shared_home_directory)) {
         *error = block("OS Failure:A home directory is longer than 259 characters");
+        if (chdir(initial.c_str()) != 0)
+            std::fprintf(stderr, "vantrel: cannot return to %s\n", initial.c_str());
         yvmmds(context);
         end_message_state(sequencer);
         std::free(sequencer);
@@ -574,6 +593,15 @@ int32_t yvsqds(yvsqrecord *sequencer)
     if (context && context->state == 1)
         return 5;
     end_sequence(sequencer);
+    if (yvinrecord *record = sequencer->session.record) {
+        // The model's values in the record's namespaces go with the model's destroyer.
+        for (yvnsspace **space : {&record->product, &record->local_mode, &record->configuration_mode,
+                                  &record->shared_mode})
+            if (*space) {
+                yvnsds(context, *space, [](yvmmctx *c, void *v) { yvsgds(c, v); }, destroy_model_value);
+                *space = nullptr;
+            }
+    }
     yvinds(context, sequencer->session.record);
     yvmmds(context);
     end_message_state(sequencer);
