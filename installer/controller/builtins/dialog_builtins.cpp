@@ -65,6 +65,11 @@ int32_t record_answer(const Call &call, const Prompt &p, yvvl answer, bool secre
     char path[260] = {};
     if (!yvrfgpr(call.context, call.parser, path) || !path[0])
         return 111;
+    // An answer of a kind no entry holds is refused before the prompt and help lines are
+    // written, so no half-written entry stays in the response file.
+    uint32_t kind = yvvltp(answer);
+    if (!secret && kind != YVVL_BOOLEAN && kind != YVVL_STRING && kind != YVVL_LIST)
+        return 113;
     char *made = nullptr;
     std::string file_name;
     {

@@ -90,6 +90,8 @@ void destroy_model_value(yvmmctx *context, void *value)
         yvpdds(context, value);
     else if (yvvlig(context, value))
         yvgpds(context, value);
+    else if (yvvlim(context, value))
+        yvvmds(context, value);
     else
         yvvlds(context, value);
 }
