@@ -309,6 +309,12 @@ int32_t expand(yvmmctx *context, yvnsspace *space, void **list, const std::strin
         if (entry.empty() || entry == "." || entry == ".." || !yvtxma(pattern.c_str(), entry.c_str()))
             continue;
         std::string joined = directory.empty() ? entry : directory + (directory.back() == '\\' ? "" : "\\") + entry;
+        if (rest.empty()) {
+            // The listing already knows the entry's kind: no second look at the file.
+            if ((yvdrsd(context, entries) != 0) == (wanted != 0))
+                prepend(context, space, list, joined);
+            continue;
+        }
         status = expand(context, space, list, joined + rest, wanted, depth + 1);
         if (status)
             break;
