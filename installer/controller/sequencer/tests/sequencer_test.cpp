@@ -86,6 +86,7 @@ void product(const std::string &dist, const std::string &file, const std::string
 {
     std::string p = dist + "/" + file + "/";
     write(p + "bin/" + file + ".dll", std::string(size_t(3000 + std::stoi(number)), 'x'));
+    chmod((p + "bin/" + file + ".dll").c_str(), 0755);
     write(p + "doc/readme.txt", "read me " + file + "\n");
     write(p + file + ".vrf", vrf);
     write(p + file + ".ins", "{\n  add(order, \"" + number + "\");\n  copy(binaries);\n  copy(registry_files);\n"
@@ -272,6 +273,9 @@ TEST_F(Sequencer, InstallsAndRemovesTheDistributionIntoThePrefix)
 
     std::string home = g_machine->prefix + "/quendal";
     EXPECT_EQ(slurp(home + "/p5/bin/p5.dll"), std::string(3005, 'x'));
+    struct stat installed {};
+    ASSERT_EQ(stat((home + "/p5/bin/p5.dll").c_str(), &installed), 0);
+    EXPECT_EQ(installed.st_mode & 0777, 0755u) << "a new file keeps the source's permission bits";
     EXPECT_EQ(slurp(home + "/p3/readme.txt"), "read me p3\n");
     // The registration file's rows, the time of registration masked.
     std::string rows = output_of("sed -E 's/\"[0-9]{2}\\/[0-9]{2}\\/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [AP]M\"/\"DATE\"/' '" +
