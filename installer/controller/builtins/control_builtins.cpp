@@ -58,7 +58,7 @@ VANTREL_ENTRY(platform)
 
 yvvl calling_owner(const Call &call) { return yvpsgr(call.context, call.parser); }
 
-VANTREL_ENTRY(verify_builtin)
+VANTREL_ENTRY(verify)
 {
     VANTREL_CALL;
     if (yvvl stop = call.stopped())
@@ -72,7 +72,7 @@ VANTREL_ENTRY(verify_builtin)
     return nested_outcome(call, outcome);
 }
 
-VANTREL_ENTRY(install_builtin)
+VANTREL_ENTRY(install)
 {
     VANTREL_CALL;
     if (yvvl stop = call.stopped())
@@ -83,7 +83,7 @@ VANTREL_ENTRY(install_builtin)
     return nested_outcome(call, install_product(sequencer, call.argument(0), yvpsga(context, parser)));
 }
 
-VANTREL_ENTRY(deinstall_builtin)
+VANTREL_ENTRY(deinstall)
 {
     VANTREL_CALL;
     yvsqrecord *sequencer = sequencer_of(call);
@@ -312,9 +312,9 @@ void control_entries(Entries &entries)
 {
     entries["operating_system_version"] = operating_system_version;
     entries["platform"] = platform;
-    entries["verify"] = verify_builtin;
-    entries["install"] = install_builtin;
-    entries["deinstall"] = deinstall_builtin;
+    entries["verify"] = verify;
+    entries["install"] = install;
+    entries["deinstall"] = deinstall;
     entries["execute"] = execute;
     entries["return"] = return_builtin;
     entries["restart_installer"] = restart_installer;

@@ -35,6 +35,6 @@ int32_t expand_wildcards(yvmmctx *context, yvnsspace *space, void *list, const s
 // The overwrite mode of the scope: 1 always (or unset), 2 update, 3 never, 0 other.
 int32_t overwrite_mode(const Call &call);
 // Whether user_action of the global namespace is the atom.
-bool user_action_is(const Call &call, const char *atom);
+bool user_action(const Call &call, const char *atom);
 
 }  // namespace vantrel

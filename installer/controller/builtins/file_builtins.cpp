@@ -43,7 +43,7 @@ yvvl copy_form(const Call &call, int32_t instantiate, int32_t append, uint32_t m
     Permissions p = permissions(call);
     bool plain = !instantiate && !append;
     int32_t mode = plain ? overwrite_mode(call) : 1;
-    int32_t progress = progress_flag && call.count > 2 && call.truth(2) && user_action_is(call, "install");
+    int32_t progress = progress_flag && call.count > 2 && call.truth(2) && user_action(call, "install");
     int32_t status = yvsicf(context, call.session(), call.space, source, destination, instantiate, append, 0,
                             p.no_prompt, p.ignore, p.process, progress, mode);
     return result(call, status, message, call.text(0));
@@ -99,7 +99,7 @@ VANTREL_ENTRY(remove_file)
         return stop;
     void *path = path_of(call, 0);
     Permissions p = permissions(call);
-    int32_t progress = count > 1 && call.truth(1) && user_action_is(call, "deinstall");
+    int32_t progress = count > 1 && call.truth(1) && user_action(call, "deinstall");
     int32_t status = yvsirf(context, call.session(), stream, path, p.no_prompt, p.ignore, p.process, progress);
     return result(call, status, 2506, call.text(0));
 }

@@ -142,7 +142,7 @@ yvvl run_actions(const Call &call, Action action)
         yvgprf(context, group);
     Permissions allowed = permissions(call);
     int32_t mode = overwrite_mode(call);
-    int32_t installing = user_action_is(call, "install"), removing = user_action_is(call, "deinstall");
+    int32_t installing = user_action(call, "install"), removing = user_action(call, "deinstall");
     void *source_directory = yvgpgb(context, group), *location = yvgpgo(context, group);
     yvvl product = yvgpgr(context, group);
     yvinsession *session = call.session();
@@ -450,7 +450,7 @@ int32_t overwrite_mode(const Call &call)
     return 0;
 }
 
-bool user_action_is(const Call &call, const char *atom)
+bool user_action(const Call &call, const char *atom)
 {
     yvinrecord *record = call.record();
     if (!record)

@@ -77,6 +77,12 @@ VANTREL_ENTRY(product_filename)
     return product_text(call, yvpdgf);
 }
 
+// The second name of the same built-in.
+VANTREL_ENTRY(product_file_name)
+{
+    return product_filename(context, parser, space, stream, line, nullptr, count, arguments);
+}
+
 VANTREL_ENTRY(product_interface_label)
 {
     VANTREL_CALL;
@@ -730,7 +736,7 @@ void product_entries(Entries &entries)
     entries["product_name"] = product_name;
     entries["product_number"] = product_number;
     entries["product_filename"] = product_filename;
-    entries["product_file_name"] = product_filename;
+    entries["product_file_name"] = product_file_name;
     entries["product_interface_label"] = product_interface_label;
     entries["product_version"] = product_version;
     entries["product_location"] = product_location;
