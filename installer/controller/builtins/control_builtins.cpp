@@ -4,6 +4,7 @@
 #include "controller_builtins.h"
 
 #include "sequencer_internal.h"
+#include "pendrax_model.h"
 
 #include <cstdio>
 #include <cstring>
@@ -130,7 +131,14 @@ VANTREL_ENTRY(return_builtin)
     case YVVL_REGISTRY: return call.raise("TYPE_MISMATCH", 2103);
     default: break;
     }
-    return signal_of(call, yvammr(context, call.record()->atoms), yvvlcp(context, nullptr, call.argument(0)));
+    // The signal carries a copy of its own: a volume map is copied whole, as the list and the
+    // plain values are by the language's copy.
+    yvvl value = call.argument(0);
+    if (yvvltp(value) == YVVL_VOLUMEMAP) {
+        void *copy = yvvmcp(context, yvvlgd(context, value));
+        return copy ? signal_of(call, yvammr(context, call.record()->atoms), yvvlmm(context, copy)) : yvvlmf(context);
+    }
+    return signal_of(call, yvammr(context, call.record()->atoms), yvvlcp(context, nullptr, value));
 }
 
 VANTREL_ENTRY(signal_builtin)

@@ -383,9 +383,21 @@ bool is_return(yvsqrecord *sequencer, yvvl value)
            yvamir(context_of(sequencer), record_of(sequencer)->atoms, yvsnga(context_of(sequencer), value));
 }
 
+// A signal's own value: the copies of plain values and volume maps that `return` and `signal`
+// make; lists and the model's objects stay with the namespaces that hold them.
+void destroy_carried(yvmmctx *context, void *value)
+{
+    switch (yvvltp(value)) {
+    case YVVL_VOLUMEMAP: yvvmds(context, value); break;
+    case YVVL_NUMBER:
+    case YVVL_STRING: yvvlds(context, value); break;
+    default: break;
+    }
+}
+
 void destroy_signal(yvsqrecord *sequencer, yvvl signal)
 {
-    yvsnds(context_of(sequencer), signal, destroy_value);
+    yvsnds(context_of(sequencer), signal, destroy_carried);
 }
 
 // A {FAILURE} signal "TAIL 'FILE.EXT' TEXT" naming the script of the product.

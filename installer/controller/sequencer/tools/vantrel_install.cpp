@@ -5,12 +5,17 @@
 #include "vantrel_sequencer.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
     yvsqrecord *sequencer = nullptr;
     char *error = nullptr;
-    if (int32_t made = yvsqin(nullptr, argv[0], nullptr, &sequencer, &error)) {
+    // The language of the message files: the one the environment names, else American English.
+    const char *language = std::getenv("NLS_LANG");
+    if (!language || !*language)
+        language = "AMERICAN_AMERICA.US7ASCII";
+    if (int32_t made = yvsqin(nullptr, argv[0], language, &sequencer, &error)) {
         std::fprintf(stderr, "vantrel_install: %s\n", error ? error : "the sequencer cannot be made");
         yvsdfm(error);
         return made < 0 ? 1 : made;
