@@ -356,12 +356,17 @@ TEST_F(Sequencer, SecondVerifyAddsNoSpaceAndScopesKeepTheirParents)
           "#### Product Parent Filename Version Interface Label Location Size Visible? Selected? Open? Description Volume\n"
           "5 five three \"p5\" \"1.0\" \"Five\" \"p5\" 4120 true false false \"\" \"\"\n"
           "3 three root \"p3\" \"1.2a\" \"Three\" \"p3\" 4120 true false false \"\" \"\"\n");
+    // three's scope outlives its installation while five's, made under it, is alive: the hook
+    // after the installation installs five, whose script reads what three's script left.
+    write(dist + "/p3/p3.ins", "{\n  marker = \"kept by three\";\n  add(order, \"3\");\n}\n");
+    write(dist + "/p5/p5.ins", "{\n  add(order, marker);\n}\n");
+    write(dist + "/user.pin", "{\n  install(five);\n}\n");
     ASSERT_EQ(start({"/install", "three", "/prd", dist, "/silent"}), 0);
     char *error = nullptr;
     EXPECT_EQ(yvsqip(sequencer, "three", 0, &error), 0) << (error ? error : "");
     keep(error);
-    EXPECT_EQ(order(), (std::vector<std::string>{"first 1000", "second 0", "3"}))
-        << "the second verify adds zero space";
+    EXPECT_EQ(order(), (std::vector<std::string>{"first 1000", "second 0", "3", "kept by three"}))
+        << "the second verify adds zero space; a sub-product's scope keeps its parent's";
     finish();
 }
 
