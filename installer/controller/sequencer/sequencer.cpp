@@ -96,6 +96,14 @@ void destroy_model_value(yvmmctx *context, void *value)
         yvvlds(context, value);
 }
 
+void release_listed(yvsqrecord *sequencer)
+{
+    if (sequencer->listed)
+        yvnsds(sequencer->session.context, static_cast<yvnsspace *>(sequencer->listed),
+               [](yvmmctx *c, void *v) { yvsgds(c, v); }, destroy_model_value);
+    sequencer->listed = nullptr;
+}
+
 void destroy_record(yvsqrecord *sequencer)
 {
     for (char **text : {&sequencer->products_directory, &sequencer->install_list, &sequencer->deinstall_list,
@@ -595,6 +603,7 @@ int32_t yvsqds(yvsqrecord *sequencer)
     if (context && context->state == 1)
         return 5;
     end_sequence(sequencer);
+    release_listed(sequencer);
     if (yvinrecord *record = sequencer->session.record) {
         // The model's values in the record's namespaces go with the model's destroyer.
         for (yvnsspace **space : {&record->product, &record->local_mode, &record->configuration_mode,
@@ -657,23 +666,26 @@ void *yvsqgap(yvsqrecord *sequencer, const char *list_file)
     if (!list_file)
         return yvuppl(session, session->record->product, 0);
     char drive[260], directory[260], name[260], extension[260];
-    std::vector<char> path(list_file, list_file + std::strlen(list_file) + 1);
+    std::vector<char> path(list_file, list_file + strnlen(list_file, 259) + 1);
+    path.back() = '\0';
     yvsdpt(path.data());
     yvsdup(path.data(), drive, directory, name, extension);
-    char file[520];
+    char file[1100];
     if (!extension[0])
         yvsdcm(file, "", path.data(), yvsdgos() ? yvsdgos() : "nt", "prd");
     else
         yvsdcm(file, drive, directory, name, extension);
+    // The entries refer to the products read: they stay until the next list or the end.
+    release_listed(sequencer);
     yvnsspace *scratch = yvnsmk(context, session->record->global, 683);
     int32_t line = 0;
-    void *list = yvindp(session, scratch, file, &line) == 1 ? yvuppl(session, scratch, 0) : nullptr;
-    (void)list;
-    // The entries refer to the products of the scratch namespace: they are listed by name.
-    std::string names = product_names(sequencer, scratch, 0);
-    yvnsds(context, scratch, [](yvmmctx *c, void *v) { yvsgds(c, v); },
-           [](yvmmctx *c, void *v) { if (yvvlip(c, v)) yvpdds(c, v); else yvvlds(c, v); });
-    return block(names);
+    if (!scratch || yvindp(session, scratch, file, &line) != 1) {
+        if (scratch)
+            yvnsds(context, scratch, [](yvmmctx *c, void *v) { yvsgds(c, v); }, destroy_model_value);
+        return nullptr;
+    }
+    sequencer->listed = scratch;
+    return yvuppl(session, scratch, 0);
 }
 
 void *yvsqgip(yvsqrecord *sequencer, const char *list_file)

@@ -50,6 +50,7 @@ typedef struct yvsqrecord {
     char default_directory[260];  // of change_directory without an argument
     uint32_t space_counter;
     void *scopes;                 // the scope table of the installation sequence
+    void *listed;                 // the namespace of the products yvsqgap read from a file
 } yvsqrecord;
 
 // The language callback: the dialog context to use from now on, or 0 when it cannot switch.

@@ -4,6 +4,8 @@
 // the faults the sequencer refuses soundly.
 #include "vantrel_sequencer.h"
 
+#include "pendrax_model.h"
+
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +248,14 @@ TEST_F(Sequencer, CommandLineSwitchesAndTheirErrors)
     finish();
     ASSERT_EQ(start({"/prd", windows(dist) + "\\"}), 0) << error_text;
     EXPECT_EQ(std::string(sequencer->products_directory), windows(dist));
+    finish();
+
+    // The product dialog's list from a product file: the visible products of that file.
+    ASSERT_EQ(start({}), 0);
+    std::vector<std::string> listed;
+    for (void *entry = yvsqgap(sequencer, windows(dist).c_str()); entry; entry = yvupgs(entry))
+        listed.push_back(yvsgrd(sequencer->session.context, yvpdgn(sequencer->session.context, yvupgo(entry))));
+    EXPECT_EQ(listed, (std::vector<std::string>{"five", "three"}));
     finish();
 
     // /install followed by /prd installs every product of that directory.
