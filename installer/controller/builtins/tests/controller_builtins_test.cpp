@@ -4,6 +4,7 @@
 // map files read back, versions and registration files.
 #include "vantrel_builtins.h"
 
+#include "builtin_support.h"
 #include "pendrax_model.h"
 
 #include "temporary_folder.h"
@@ -51,6 +52,24 @@ std::string lower(std::string text)
     return text;
 }
 
+// A dialog's answer recorded as the dialog built-ins record theirs, for the kinds of answers no
+// bound dialog gives; its result is the routine's code.
+yvvl record_number(yvmmctx *context, yvpsparser *parser, yvnsspace *space, yvflstream *stream, int32_t line,
+                   yvfnfunction *, int32_t count, yvvl *arguments)
+{
+    vantrel::Call call{context, parser, space, stream, line, count, arguments};
+    return call.number_value(uint32_t(vantrel::record_answer(call, "Answer", "Pick\none", nullptr, arguments[0], false)));
+}
+
+yvnsspace *table_with_recorder(yvmmctx *context)
+{
+    yvnsspace *table = vantrel_builtin_table(context);
+    yvfnfunction *function = yvfnmk(context, record_number, "record_answer_of");
+    yvfnaa(context, function, yvvlmy(context));
+    yvnsbn(context, table, yvvrmk(context, table, "record_answer_of"), function);
+    return table;
+}
+
 class Table : public ::testing::Test {
 protected:
     void SetUp() override { start(); }
@@ -60,7 +79,7 @@ protected:
         session = yvinsession{};
         session.context = yvmmst();
         std::strcpy(session.language, "AMERICAN_AMERICA.US7ASCII");
-        ASSERT_EQ(yvininit(&session, vantrel_builtin_table), 0);
+        ASSERT_EQ(yvininit(&session, recorder ? table_with_recorder : vantrel_builtin_table), 0);
         context = session.context;
     }
     void stop()
@@ -145,6 +164,7 @@ protected:
     }
 
     TemporaryFolder folder{"vantrel-controller"};
+    bool recorder = false;
     yvinsession session{};
     yvmmctx *context = nullptr;
     std::vector<yvvl> outcomes;
@@ -324,6 +344,25 @@ TEST_F(Table, VersionsAndRegistrationFiles)
     yvvl empty = run("write_registry(list(), \"" + folder.file("x.rgs") + "\");");
     EXPECT_EQ(signal_name(empty), "EMPTY_REGISTRY");
     EXPECT_EQ(yvsngm(context, empty), 1714u);
+}
+
+TEST_F(Table, ANumberAnswerIsRefusedBeforeAnythingIsWritten)
+{
+    stop();
+    recorder = true;
+    start();
+    std::string answers = folder.file("answers.rsp");
+    std::snprintf(session.response_destination, sizeof session.response_destination, "%s", answers.c_str());
+    session.recording = 1;
+    ASSERT_EQ(yvvltp(run("n = record_answer_of(5);")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(number("n"), 113u);
+    EXPECT_EQ(slurp(answers), "") << "no prompt or help line of a half-written entry";
+    ASSERT_EQ(yvvltp(run("s = record_answer_of(\"five\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(number("s"), 0u);
+    std::string written = slurp(answers);
+    EXPECT_NE(written.find("#Prompt_for_"), std::string::npos) << written;
+    EXPECT_NE(written.find("Pick one"), std::string::npos) << "line ends become blanks: " << written;
+    EXPECT_NE(written.find("Not Available"), std::string::npos) << written;
 }
 
 }  // namespace
