@@ -385,6 +385,7 @@ typedef struct yvinsession {
     // The response files the command line named, to which a script's choice can return.
     char default_response_source[260];
     char default_response_destination[260];
+    void *controller;               // the controller's own record of the run, none without one
 } yvinsession;
 
 // The per-run state shared by the scripts of one session.

@@ -57,56 +57,6 @@ yvvl replay_refused(const Call &call, int32_t status)
     return yvsmhrc(call.context, call.parser, call.space, call.stream, call.line, status);
 }
 
-// The record-answer routine: the prompt and help lines, then the answer under the caption's key.
-int32_t record_answer(const Call &call, const Prompt &p, yvvl answer, bool secret)
-{
-    if (p.caption.empty())
-        return 0;
-    char path[260] = {};
-    if (!yvrfgpr(call.context, call.parser, path) || !path[0])
-        return 111;
-    char *made = nullptr;
-    std::string file_name;
-    {
-        char copy[260], drive[260], directory[260], name[260], extension[260];
-        yvtxcp(copy, path, sizeof copy - 1);
-        yvsdpt(copy);
-        yvsdup(copy, drive, directory, name, extension);
-        file_name = name;
-    }
-    if (!yvrfcmk(file_name.c_str(), p.caption.c_str(), &made) || !made)
-        return 5;
-    std::string key = made;
-    yvsdfm(made);
-    const char *destination = call.session()->response_destination;
-    for (const std::string &cleared : {key, "#Prompt_for_" + key, "#Help_for_" + key})
-        yvsdmy(cleared.c_str(), "", destination, " =", 0);
-    auto one_line = [](std::string text) {
-        for (char &c : text)
-            c = (c == '\n' || c == '\r') ? ' ' : c;
-        return text;
-    };
-    std::string help = p.has_help ? p.help : "Not Available";
-    if (int32_t status = yvrfretx_RecordTEXT(call.context, call.parser, destination, ("#Prompt_for_" + key).c_str(),
-                                             one_line(p.prompt).c_str(), " ="))
-        return status;
-    if (int32_t status = yvrfretx_RecordTEXT(call.context, call.parser, destination, ("#Help_for_" + key).c_str(),
-                                             one_line(help).c_str(), " ="))
-        return status;
-    if (secret)
-        return yvsdmy(key.c_str(), kPasswordMarker, destination, " =", 0);
-    switch (yvvltp(answer)) {
-    case YVVL_BOOLEAN:
-        return yvrfrebl_RecordBoolean(call.context, call.parser, destination, key.c_str(),
-                                      yvblit(call.context, uintptr_t(yvvlgd(call.context, answer))), " =");
-    case YVVL_STRING:
-        return yvrfresg_RecordYVSG(call.context, call.parser, destination, key.c_str(),
-                                   yvvlgd(call.context, answer), " =");
-    case YVVL_LIST: return yvrfrels_RecordYVLS(call.context, call.parser, destination, key.c_str(), answer, " =");
-    default: return 113;
-    }
-}
-
 // Step 6 of every asking dialog: the answer recorded when recording is on.
 yvvl recorded(const Call &call, const Prompt &p, yvvl answer, bool secret = false)
 {
@@ -115,7 +65,7 @@ yvvl recorded(const Call &call, const Prompt &p, yvvl answer, bool secret = fals
         return answer;
     if (!session->response_destination[0])
         return call.raise("FILE_NOT_FOUND", 1640);
-    if (int32_t status = record_answer(call, p, answer, secret))
+    if (int32_t status = record_answer(call, p.caption, p.prompt, p.has_help ? &p.help : nullptr, answer, secret))
         return yvrfhrde(call.context, call.parser, call.space, status, call.stream, call.line, p.caption.c_str());
     return answer;
 }
@@ -263,6 +213,66 @@ void add_dialog_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
     add(context, table, "ui_product", ui_product, {t.string});
     add(context, table, "ui_action", ui_action, {t.string});
     add(context, table, "get_UI_value", get_UI_value, {t.list, t.number, t.atom});
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// The record-answer routine: the prompt and help lines, then the answer under the caption's key.
+int32_t record_answer(const Call &call, const std::string &caption, const std::string &prompt, const std::string *help,
+                      yvvl answer, bool secret)
+{
+    if (caption.empty())
+        return 0;
+    char path[260] = {};
+    if (!yvrfgpr(call.context, call.parser, path) || !path[0])
+        return 111;
+    // An answer of a kind no entry holds is refused before the prompt and help lines are
+    // written, so no half-written entry stays in the response file.
+    uint32_t kind = yvvltp(answer);
+    if (!secret && kind != YVVL_BOOLEAN && kind != YVVL_STRING && kind != YVVL_LIST)
+        return 113;
+    char *made = nullptr;
+    std::string file_name;
+    {
+        char copy[260], drive[260], directory[260], name[260], extension[260];
+        yvtxcp(copy, path, sizeof copy - 1);
+        yvsdpt(copy);
+        yvsdup(copy, drive, directory, name, extension);
+        file_name = name;
+    }
+    if (!yvrfcmk(file_name.c_str(), caption.c_str(), &made) || !made)
+        return 5;
+    std::string key = made;
+    yvsdfm(made);
+    const char *destination = call.session()->response_destination;
+    for (const std::string &cleared : {key, "#Prompt_for_" + key, "#Help_for_" + key})
+        yvsdmy(cleared.c_str(), "", destination, " =", 0);
+    auto one_line = [](std::string text) {
+        for (char &c : text)
+            c = (c == '\n' || c == '\r') ? ' ' : c;
+        return text;
+    };
+    std::string shown_help = help ? *help : "Not Available";
+    if (int32_t status = yvrfretx_RecordTEXT(call.context, call.parser, destination, ("#Prompt_for_" + key).c_str(),
+                                             one_line(prompt).c_str(), " ="))
+        return status;
+    if (int32_t status = yvrfretx_RecordTEXT(call.context, call.parser, destination, ("#Help_for_" + key).c_str(),
+                                             one_line(shown_help).c_str(), " ="))
+        return status;
+    if (secret)
+        return yvsdmy(key.c_str(), kPasswordMarker, destination, " =", 0);
+    switch (yvvltp(answer)) {
+    case YVVL_BOOLEAN:
+        return yvrfrebl_RecordBoolean(call.context, call.parser, destination, key.c_str(),
+                                      yvblit(call.context, uintptr_t(yvvlgd(call.context, answer))), " =");
+    case YVVL_STRING:
+        return yvrfresg_RecordYVSG(call.context, call.parser, destination, key.c_str(),
+                                   yvvlgd(call.context, answer), " =");
+    case YVVL_LIST: return yvrfrels_RecordYVLS(call.context, call.parser, destination, key.c_str(), answer, " =");
+    default: return 113;
+    }
 }
 
 }  // namespace vantrel
