@@ -11,6 +11,7 @@
 #include "model_internal.h"
 
 #include "core.h"
+#include "db.h"
 #include "numdate.h"
 #include "sulvane.h"
 
@@ -708,6 +709,46 @@ int32_t dedioregistericds(dep_session *session)
     return register_package(session, PACKAGE_TEXT_IO, 5, text_io_table, 6);
 }
 
+// ---- TOOL_SQL
+
+void dedtsdosql(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[1] = {{DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[1] = {};
+    std::string statement;
+    auto *lda = cx ? static_cast<upi_logon_area *>(cx->connection) : nullptr;
+    if (!cx || depcrload(call, arguments, params, 1, w, 1) != 0 || !text_argument(c, w, 0, &statement) || !lda ||
+        !(upilgn(lda) & 0xFF)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    // On the connection itself, not through the host's execute callback: nothing is bound and
+    // nothing fetched.
+    int cursor = 0;
+    const bool failed = upiopn(lda, &cursor, -1) != 0 ||
+                        upiosq(lda, cursor, statement.c_str(), static_cast<int>(statement.size())) != 0 ||
+                        upiexe(lda, cursor) != 0;
+    if (failed) {
+        depupierpush(c, lda);
+        depcrraise(call, TOOL_ERROR);
+    }
+    if (cursor)
+        upicls(lda, cursor);
+}
+
+namespace {
+
+const depcd_row tool_sql_table[1] = {{dedtsdosql, 0}};
+
+} // namespace
+
+int32_t dedtsregistericds(dep_session *session)
+{
+    return register_package(session, DEP_PACKAGE_TOOL_SQL, 13, tool_sql_table, 1);
+}
+
 // ---- LIST
 
 namespace {
@@ -911,7 +952,7 @@ struct package_name {
 };
 constexpr package_name kPackages[] = {
     {"TOOL_ENV", PACKAGE_TOOL_ENV}, {"TOOL_ERR", PACKAGE_TOOL_ERR}, {"TEXT_IO", PACKAGE_TEXT_IO}, {"LIST", PACKAGE_LIST},
-    {"ZQN_NLS", PACKAGE_ZQN_NLS}, {"ZQN_FFI", DEP_PACKAGE_ZQN_FFI}, {"DDE", DEP_PACKAGE_DDE}};
+    {"ZQN_NLS", PACKAGE_ZQN_NLS}, {"ZQN_FFI", DEP_PACKAGE_ZQN_FFI}, {"DDE", DEP_PACKAGE_DDE}, {"TOOL_SQL", DEP_PACKAGE_TOOL_SQL}};
 
 // Whether the source names the package: its name as a whole word, in any case. A name in a
 // comment or a string also counts, which costs only a compile the unit did not need.

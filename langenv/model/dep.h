@@ -1300,6 +1300,10 @@ void dedffrparameter(void *call, uint32_t arguments);
 void dedffrreturn(void *call, uint32_t arguments);
 void dedffunloadlibrary(void *call, uint32_t arguments);
 
+// TOOL_SQL (interface index 13, 1 row): DO_SQL runs one statement on the session's connection;
+// no host registers it of itself.
+int32_t dedtsregistericds(dep_session *);
+void dedtsdosql(void *call, uint32_t arguments);
 // DDE (interface index 18, 10 rows): other programs started; the session's data-exchange
 // client, made and ended with the session (sdeddinit, sdeddterminate).
 int32_t sdeddregistericds(dep_session *);

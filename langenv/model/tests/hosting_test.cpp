@@ -879,6 +879,30 @@ TEST_P(Hosting, UnitsCommitRollBackAndReadErrorTextsOnTheSessionsConnection)
     EXPECT_EQ(tool("SELECT id FROM dst"), "1\n");
 }
 
+// TOOL_SQL runs a statement on the session's connection as it is; a failure raises TOOL_ERROR
+// with the database's own message on top of the error stack, and without a connection nothing
+// is sent.
+TEST_P(Hosting, ToolSqlRunsOneStatementOnTheSessionsConnection)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedtsregistericds(h.session), 0);
+    ASSERT_EQ(dedteregistericds(h.session), 0);
+    const std::string got = noted_run(h, "",
+                        " TOOL_SQL.DO_SQL('create table tool_sql_made (id integer)');\n"
+                        " TOOL_SQL.DO_SQL('insert into tool_sql_made values (7)');\n COMMIT;\n"
+                        " BEGIN TOOL_SQL.DO_SQL('selec 1');\n"
+                        " EXCEPTION WHEN TOOL_ERR.TOOL_ERROR THEN note(TOOL_ERR.MESSAGE(TOOL_ERR.TOPERROR)); END;\n"
+                        " BEGIN TOOL_SQL.DO_SQL('insert into tool_sql_made values (:x)');\n"
+                        " EXCEPTION WHEN TOOL_ERR.TOOL_ERROR THEN note('unbound'); END;\n");
+    EXPECT_NE(got.find("syntax error"), std::string::npos) << got;
+    EXPECT_EQ(got.substr(got.size() - 8), " unbound") << got;
+    EXPECT_EQ(tool("SELECT id FROM tool_sql_made"), "7\n");
+
+    HostSession alone(nullptr);
+    ASSERT_EQ(dedtsregistericds(alone.session), 0);
+    EXPECT_EQ(noted_run(alone, "", " TOOL_SQL.DO_SQL('create table nowhere (id integer)');\n"), " exception 302000");
+}
+
 // GETVAR reads a variable of the process environment; an undefined one leaves a null variable
 // null, and a value longer than the variable raises VALUE_ERROR.
 TEST(BuiltinPackages, ToolEnvReadsTheProcessEnvironment)
