@@ -1304,6 +1304,13 @@ void dedffunloadlibrary(void *call, uint32_t arguments);
 // no host registers it of itself.
 int32_t dedtsregistericds(dep_session *);
 void dedtsdosql(void *call, uint32_t arguments);
+// TOOL_RES (interface index 7, 3 rows): string resources of the resource manager's files,
+// through the common area's resource-manager context; open files are handle numbers of the
+// session, closed with it at the latest.
+int32_t dedtrregistericds(dep_session *);
+void dedtrfread(void *call, uint32_t arguments);
+void dedtropen(void *call, uint32_t arguments);
+void dedtrclose(void *call, uint32_t arguments);
 // DDE (interface index 18, 10 rows): other programs started; the session's data-exchange
 // client, made and ended with the session (sdeddinit, sdeddterminate).
 int32_t sdeddregistericds(dep_session *);

@@ -34,7 +34,6 @@ QRO_IMAGE(sdebols, "OLE2 specification")
 
 QRO_ICDS(deddbregistericds)
 QRO_ICDS(dedstregistericds)
-QRO_ICDS(dedtrregistericds)
 QRO_ICDS(dedderegistericds)
 QRO_ICDS(dedopregistericds)
 QRO_ICDS(sdeoleregistericds)

@@ -4,6 +4,8 @@
 #include "db_fixture.h"
 #include "host_session.h"
 #include "quarro_engine.h"
+#include "rem.h"
+#include "ut_context.h"
 #include "numdate.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -1216,6 +1218,51 @@ TEST(BuiltinPackages, DdeStartsProgramsAndKnowsTheFormatsButOpensNoConversation)
               "1 CF_DSPMETAFILEPICT 49152 49152 Quendal Rows -106502 -106500 -106500 started -106556 -106504 -106553 "
               "-302000 -106553 -106553");
     EXPECT_NE(access(marker.c_str(), F_OK), 0);
+}
+
+// TOOL_RES reads the string resources a resource file holds, from the file a handle names or
+// from whichever open file holds them; a closed handle and another resource type are refused.
+TEST(BuiltinPackages, ToolResReadsStringResourcesTheResourceManagerWrote)
+{
+    TemporaryFolder dir("tool-res");
+    const std::string path = (dir.path() / "texts.res").string();
+    ut_context *toolkit = utcnc();
+    rem_startup start{};
+    ASSERT_EQ(remsu(toolkit, &start), 0);
+    {
+        rem_file_request q{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+        rem_resource_file *f = remfcr(toolkit, &q);
+        ASSERT_NE(f, nullptr);
+        for (const auto &[name, text] : {std::pair<const char *, const char *>{"greeting", "Good morning, reader"},
+                                         {"hi", "hey"}}) {
+            rem_node *node = remncr(toolkit);
+            remnss(toolkit, node, "string", text, -1, 0);
+            ASSERT_EQ(remrcr(toolkit, f, name, "string"), 0);
+            ASSERT_EQ(remrsc(toolkit, f, name, "string", node, nullptr), 0);
+            remndy(toolkit, node, nullptr);
+        }
+        ASSERT_EQ(remfco(toolkit, f), 0);
+        ASSERT_EQ(remfcl(toolkit, f), 0);
+    }
+    {
+        HostSession h(nullptr);
+        h.context->rem_context = toolkit;
+        ASSERT_EQ(dedtrregistericds(h.session), 0);
+        const std::string catching = " EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n";
+        EXPECT_EQ(noted_run(h, " f TOOL_RES.RFHANDLE; g TOOL_RES.RFHANDLE;\n",
+                            " BEGIN f := TOOL_RES.RFOPEN('" + path + ".none');" + catching +
+                                " f := TOOL_RES.RFOPEN('" + path + "');\n"
+                                " note(TOOL_RES.RFREAD(f, 'greeting'));\n note(TOOL_RES.RFREAD('hi'));\n"
+                                " BEGIN note(TOOL_RES.RFREAD(f, 'hi', 'menu'));" + catching +
+                                " BEGIN note(TOOL_RES.RFREAD('nothing'));" + catching +
+                                " g := f;\n TOOL_RES.RFCLOSE(f);\n IF f.HANDLE IS NULL THEN note('closed'); END IF;\n"
+                                " BEGIN TOOL_RES.RFCLOSE(f);" + catching +
+                                " BEGIN note(TOOL_RES.RFREAD(g, 'hi'));" + catching),
+                  "-105001 Good morning, reader hey -105003 -105003 closed -105002 -105002");
+        h.context->rem_context = nullptr;
+    }
+    remsd(toolkit);
+    EXPECT_EQ(utcnd(toolkit), 0);
 }
 
 // A host's own package compiles into the session: units use its subprograms, its state and
