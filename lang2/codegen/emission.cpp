@@ -369,6 +369,9 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     part(PMC_PART_DESCRIPTOR, d.data(), d.size());
     part(PMC_PART_SQL, texts.data(), texts.size());
     part(PMC_PART_VERSION, version.data(), 4);
+    const std::vector<uint8_t> debug = pdt_debug_unit(e);
+    if (!debug.empty())
+        part(PMC_PART_DEBUG, debug.data(), debug.size());
 }
 
 void pdt_free_states(pdt_generation_state *g, pdt_emission_state *e)
@@ -388,7 +391,7 @@ int32_t pdt_generate_unit(psi_engine_context *ectx, pl_library_unit *unit, int d
     // A unit compiled again must not keep the code of its earlier text, whatever becomes of
     // this compile.
     if (unit->sets[PK_SET_MPCODE].parts)
-        for (uint32_t part = PMC_PART_CODE; part <= PMC_PART_VERSION; ++part) {
+        for (uint32_t part = PMC_PART_CODE; part <= PMC_PART_DEBUG; ++part) {
             pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_MPCODE, part);
             ref->data = nullptr;
             ref->size = 0;

@@ -4,6 +4,8 @@
 // memory, and every access is checked against it, so crafted m-code cannot reach host memory.
 #include "mcode.h"
 
+#include "debugger.h"
+
 #include "core.h"
 
 #include <cstdio>
@@ -27,6 +29,7 @@ struct machine {
     uint32_t pos = 0;    // next byte to decode
     uint8_t cond = 0;
     exit_way way = KEEP_GOING;
+    bool debugger = false;    // a debugger is attached: events are reported through slot 24
 
     [[noreturn]] void fault() { pppjmp(ectx, 77110, 0, 0); __builtin_unreachable(); }
 
@@ -925,6 +928,9 @@ void machine::enter(int32_t locals, int16_t level)
         ++ictx->active_calls;
     st(record + 18 * 4, ictx->version);
     ictx->state &= static_cast<uint16_t>(~CALL_PENDING);
+    // Stepping into a call: the callee's first line is the next stop.
+    if (debugger && previous && (ictx->flags & PBB_STEP_INTO))
+        pbb_frame_step(ictx, 0, record);
 }
 
 void machine::ret()
@@ -939,6 +945,7 @@ void machine::ret()
         way = END_OF_RUN;
         return;
     }
+    const bool stepping = debugger && (ld(record + PMC_FRAME_STEP_FLAGS) & 1);
     release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
     for (int r = 0; r < 8; ++r)
@@ -952,6 +959,12 @@ void machine::ret()
     const uint32_t base = page_entry(page, 0), length = page_entry(page, 3);
     if (pos < base || pos - base >= length || !mem[ictx->memory.starts + code_offset(pos)])
         fault();
+    if (stepping) {
+        // Stepping out of a frame stops at the caller's next line.
+        st(previous + PMC_FRAME_STEP_FLAGS, ld(previous + PMC_FRAME_STEP_FLAGS) | 1);
+        reg[PMC_PC] = pos;
+        pbb_set_step_window(ictx, reg, page);
+    }
 }
 
 void machine::illegal()
@@ -2381,6 +2394,39 @@ struct fast_path {
     }
 };
 
+bool is_call(uint8_t opcode)
+{
+    return opcode == PMC_CALL || opcode == PMC_XCAL || opcode == PMC_RCAL || opcode == PMC_ICAL ||
+           opcode == PMC_INSTS || opcode == PMC_INSTB;
+}
+
+// The reporting step: a break request turns the event into a break; the debugger callback
+// gets every event but the interpreter's own event 1; afterwards the frames' step flags are
+// cleared and, while the debugger steps by lines, the current frame steps from this line.
+void report(machine &m, psi_host_callback callback, uint32_t event)
+{
+    pei_context *ictx = m.ictx;
+    if (ictx->debug_state == 0)
+        pbzchk(m.ectx, ictx);
+    if (ictx->debug_state != 1)
+        return;
+    ictx->page = m.page;
+    if (ictx->flags & PBB_BREAK) {
+        ictx->flags &= ~static_cast<uint32_t>(PBB_BREAK | 0x30 | PBB_STEP_INTO);
+        event = (ictx->flags & PBB_BREAK_AS_20) ? PBB_EVENT_BREAK_20 : PBB_EVENT_BREAK;
+    }
+    if (event != PBB_EVENT_ENTER && callback(m.ectx, m.ectx->host_handle, ictx, event))
+        ictx->requests |= 2;
+    if (event == PBB_EVENT_END)
+        return;
+    for (uint32_t record = m.reg[PMC_ST]; record; record = m.ld(record + PMC_FRAME_PREVIOUS))
+        m.st(record + PMC_FRAME_STEP_FLAGS, m.ld(record + PMC_FRAME_STEP_FLAGS) & ~5u);
+    if ((ictx->flags & PBB_STEP_LINES) && !(ictx->requests & 2) && m.reg[PMC_ST]) {
+        m.st(m.reg[PMC_ST] + PMC_FRAME_STEP_FLAGS, m.ld(m.reg[PMC_ST] + PMC_FRAME_STEP_FLAGS) | 1);
+        pbb_set_step_window(ictx, m.reg, m.page);
+    }
+}
+
 // Releases every frame from ST outward, cutting the frame stack back to the first one.
 void release_frames(machine &m)
 {
@@ -2515,36 +2561,112 @@ uint32_t pmc_run(pei_context *ictx)
     ictx->live_registers = regs;
     ictx->live_page = &m.page;
     psi_host_callback interrupt = m.slot(22);
+    psi_host_callback debugger = m.slot(24);
+    m.debugger = debugger && (ictx->kind == PEI_KIND_INDEPENDENT ||
+                              (m.ectx->session && m.ectx->session->session_mode == 2));
+    if (m.debugger)
+        pbb_run_started(ictx);
     kg_context *kctx = m.ectx->kctx;
     int countdown = COUNTDOWN;
     fast_path fast{m.mem, m.size, ictx->memory.writable, regs};
 
     const int code = kge_protected(kctx, [&] {
+        uint32_t pending = 0;
+        bool delivered = false;
         for (;;) {
             if (--countdown == 0) {
                 countdown = COUNTDOWN;
                 if (!(ictx->state & CALL_PENDING) && interrupt) {
                     char scratch[64] = {};
                     if (interrupt(m.ectx, m.ectx->host_handle, scratch)) {
-                        ictx->state = PEI_ABORTED;
-                        kgerse(kctx);
+                        if (m.debugger) {
+                            pending = PBB_EVENT_INTERRUPT;
+                        } else {
+                            ictx->state = PEI_ABORTED;
+                            kgerse(kctx);
+                        }
                     }
                 }
             }
             const uint32_t at = m.pos;
-            if (uint32_t next = fast.step(m, at, countdown)) {
-                // Further plain instructions run here, each counted, until one is not plain or
-                // the interrupt check is due.
-                for (uint32_t after; countdown > 1 && (after = fast.step(m, next, countdown)) != 0; --countdown)
-                    next = after;
-                m.pos = next;
+            if (!m.debugger) {
+                if (uint32_t next = fast.step(m, at, countdown)) {
+                    // Further plain instructions run here, each counted, until one is not plain
+                    // or the interrupt check is due.
+                    for (uint32_t after; countdown > 1 && (after = fast.step(m, next, countdown)) != 0; --countdown)
+                        next = after;
+                    m.pos = next;
+                    continue;
+                }
+                regs[PMC_PC] = at;
+                m.pos = at + 1;
+                uint8_t opcode = m.mem[at];
+                // A breakpoint byte a debugger left stands for the stored instruction.
+                if (opcode == PMC_BREAKPOINT)
+                    opcode = static_cast<uint8_t>(pbb_original_byte(ictx, m.code_offset(at)));
+                m.step(at, opcode);
+                if (m.way != KEEP_GOING)
+                    return;
                 continue;
             }
             regs[PMC_PC] = at;
+            uint8_t opcode = m.mem[at];
+            if (ictx->flags & PBB_ABORT) {
+                ictx->state = PEI_ABORTED;
+                kgerec0(kctx, nullptr, 6543);
+                m.way = UNWIND;
+                return;
+            }
+            if (const uint32_t record = regs[PMC_ST]; record && !pending && !delivered) {
+                const uint32_t flags = m.ld(record + PMC_FRAME_STEP_FLAGS);
+                if ((flags & 4) && is_call(opcode)) {
+                    pending = PBB_EVENT_CALL;
+                } else if ((flags & 1) && opcode != PMC_ENTER && opcode != PMC_ENTHF && opcode != PMC_BREAKPOINT) {
+                    const uint32_t offset = m.code_offset(at);
+                    if ((offset < ictx->step_start || offset >= ictx->step_end) && --ictx->step_count <= 0) {
+                        if (flags & 4) {
+                            pending = PBB_EVENT_CALL;
+                        } else if (flags & 2) {
+                            pending = PBB_EVENT_STEP_ONCE;
+                            m.st(record + PMC_FRAME_STEP_FLAGS, flags & ~2u);
+                        } else {
+                            pending = PBB_EVENT_LINE;
+                        }
+                    }
+                }
+            }
+            if (opcode == PMC_BREAKPOINT && !delivered && !pending)
+                pending = PBB_EVENT_BREAKPOINT;
+            if (pending && opcode != PMC_ENTER && opcode != PMC_ENTHF) {
+                const uint32_t event = pending;
+                pending = 0;
+                delivered = true;
+                report(m, debugger, event);
+                if (event == PBB_EVENT_INTERRUPT && !(ictx->flags & 0x100)) {
+                    ictx->state = PEI_ABORTED;
+                    m.way = UNWIND;
+                    return;
+                }
+                // The debugger may have moved the run or patched its code: decode again.
+                m.pos = regs[PMC_PC];
+                continue;
+            }
+            delivered = false;
             m.pos = at + 1;
-            m.step(at, m.mem[at]);
+            if (opcode == PMC_BREAKPOINT)
+                opcode = static_cast<uint8_t>(pbb_original_byte(ictx, m.code_offset(at)));
+            m.step(at, opcode);
+            if (m.way == END_OF_RUN || m.way == UNHANDLED) {
+                report(m, debugger, PBB_EVENT_END);
+                return;
+            }
             if (m.way != KEEP_GOING)
                 return;
+            if ((opcode == PMC_ENTER || opcode == PMC_ENTHF) && regs[PMC_ST] && !m.ld(regs[PMC_ST] + PMC_FRAME_PREVIOUS)) {
+                // A run's first frame: the debugger gets the run before its first instruction.
+                report(m, debugger, PBB_EVENT_ENTER);
+                delivered = true;
+            }
         }
     }, [&](int) {});
 
@@ -2564,6 +2686,8 @@ uint32_t pmc_run(pei_context *ictx)
     ictx->live_page = nullptr;
     if (ictx->active_calls)
         --ictx->active_calls;
+    if (m.debugger)
+        pbb_run_ended(ictx);
     regs[PMC_ST] = 0;
     // The stacks stand at their bases again, and what they grew into goes back to the area.
     for (const int r : {PMC_SP, PMC_TP}) {
