@@ -540,3 +540,63 @@ TEST_F(Debugger, AScriptedSessionGivesTheReviewedTranscript)
     EXPECT_EQ(pbbptv(&ectx, "1 zz", 4, collect, &unreadable), PBV_UNREADABLE);
     EXPECT_EQ(unreadable, "\n<<<------ Couldnt read ICD parameter  ----->>>\n");
 }
+
+TEST_F(Debugger, TheGeneratorLeavesDebugObjectsOnlyInDebugInformationMode)
+{
+    pl_library_unit *plain = compile("P", program, false);
+    EXPECT_EQ(pmc_part(&ectx, plain, PMC_PART_DEBUG), nullptr);
+    pdt_debug_tree tree;
+    EXPECT_FALSE(pbv::load_tree(&ectx, plain, tree));
+
+    unit = compile("U", program);
+    ASSERT_TRUE(pbv::load_tree(&ectx, unit, tree));
+    EXPECT_EQ(tree.text(1, H_SYMREP), "U");
+    std::vector<std::string> entries;
+    uint32_t block = 0, function = 0;
+    for (uint32_t e : tree.list(1, HS_ENTRIES)) {
+        entries.push_back(tree.text(e, H_SYMREP));
+        if (tree.text(e, H_SYMREP) == "<anonymous>")
+            block = e;
+        if (tree.text(e, H_SYMREP) == "twice")
+            function = e;
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"PKG INIT", "<host variable frame>", "<anonymous>", "bump", "twice"}));
+    // NAME VARCHAR2(30): an HT_VARB whose actual type is VARCHAR2 and whose length is 30;
+    // the locals are numbered from 0 in their order.
+    std::vector<std::string> names;
+    uint32_t name = 0;
+    for (uint32_t o : tree.list(block, HS_OBJS)) {
+        names.push_back(tree.text(o, H_SYMREP));
+        EXPECT_EQ(tree.number(o, H_INDEX), static_cast<int64_t>(names.size() - 1));
+        if (tree.text(o, H_SYMREP) == "NAME")
+            name = o;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"N", "TOTAL", "FLAG", "NAME", "K", "I"}));
+    const uint32_t type = static_cast<uint32_t>(tree.number(name, H_TYPEINFO));
+    EXPECT_EQ(tree.kind(type), HT_VARB);
+    EXPECT_EQ(tree.kind(static_cast<uint32_t>(tree.number(type, H_ACTDTY))), HT_VARCHAR2);
+    const uint32_t length = static_cast<uint32_t>(tree.number(type, H_MAXLEN));
+    EXPECT_EQ(tree.kind(length), HV_VAL);
+    EXPECT_EQ(tree.number(length, H_VALUE), 30);
+    // A function's parameters from 1, its result unnamed and marked as the result.
+    const std::vector<uint32_t> formals = tree.list(function, HS_HDIN);
+    ASSERT_EQ(formals.size(), 2u);
+    EXPECT_EQ(tree.text(formals[0], H_SYMREP), "V");
+    EXPECT_EQ(tree.number(formals[0], H_INDEX), 1);
+    EXPECT_EQ(tree.text(formals[1], H_SYMREP), "");
+    EXPECT_EQ(tree.number(formals[1], H_FLAGS) & 0xff, PDT_RESULT_FLAGS);
+    std::string shown;
+    script.push_back([&](pei_context *ictx, uint32_t) {
+        uint32_t n = 0;
+        ASSERT_EQ(pbbline(&ectx, unit, 13, &n), PBB_OK);
+        pbbfset(ictx, 0);
+    });
+    script.push_back([&](pei_context *ictx, uint32_t) {
+        peibpstack_info(ictx, collect, &shown);
+        pbbdelete(&ectx, 1);
+        pbbfset(ictx, 0);
+    });
+    EXPECT_EQ(run(unit), PEI_FINISHED);
+    EXPECT_EQ(shown.substr(0, shown.find("U.<anonymous>")),
+              "U.twice  [Depth 3.  Lexical depth 1.]\n V: number 6\n ReturnValue: number unknown\n");
+}
