@@ -5,6 +5,7 @@
 #include "mcode.h"
 
 #include "debugger.h"
+#include "remote.h"
 
 #include "core.h"
 
@@ -30,6 +31,7 @@ struct machine {
     uint8_t cond = 0;
     exit_way way = KEEP_GOING;
     bool debugger = false;    // a debugger is attached: events are reported through slot 24
+    uint32_t asked_event = 0; // an event an instruction asks for before it runs again
 
     [[noreturn]] void fault() { pppjmp(ectx, 77110, 0, 0); __builtin_unreachable(); }
 
@@ -366,6 +368,7 @@ struct machine {
     void integer_op(int opcode);
     void character_to_integer(uint32_t c, uint32_t i);
     void enter(int32_t locals, int16_t level);
+    void remote_call(uint32_t at, uint32_t descriptor);
     void ret();
     void illegal();
     void step(uint32_t at, int opcode);
@@ -965,6 +968,46 @@ void machine::ret()
         reg[PMC_PC] = pos;
         pbb_set_step_window(ictx, reg, page);
     }
+}
+
+// RCAL: the call goes to the host's remote-execution routine through the marshalling; the
+// arguments are the cells whose addresses the frame's call vector holds. A run that serves a
+// debugger-driven call reports event 18 first and makes the call when RCAL runs again.
+void machine::remote_call(uint32_t at, uint32_t descriptor)
+{
+    if ((ictx->flags & PBB_REMOTE_SERVING) && !ictx->in_remote_call) {
+        ictx->in_remote_call = 1;
+        if (debugger && !ictx->pending_error) {
+            asked_event = PBB_EVENT_REMOTE;
+            pos = at;
+            return;
+        }
+    }
+    ictx->in_remote_call = 1;
+    // The descriptor: its 20-byte head and names, then its signature words.
+    const uint8_t *head = rd(descriptor, 24);
+    uint32_t names = 0;
+    for (int i = 0; i < 4; ++i)
+        names += static_cast<uint32_t>(head[8 + 2 * i] | head[9 + 2 * i] << 8);
+    const uint32_t signature = descriptor + ((names + 3) & ~3u) + 24;
+    const uint32_t words = ld(signature + 4);
+    if (words > 0x10000)
+        fault();
+    const uint8_t *whole = rd(descriptor, signature - descriptor + 4 * words);
+    reg[PMC_PC] = pos;
+    std::memcpy(ictx->registers, reg, sizeof ictx->registers);
+    ictx->registers[PMC_AP] = reg[PMC_FP];
+    ictx->page = page;
+    per_remote_state record;
+    per_init_remote_state(&record);
+    uint32_t pairs[20] = {};
+    record.ref_cursors = pairs;
+    record.ref_capacity = 10;
+    const int32_t error = prirpc(ictx, whole, &record);
+    reg[PMC_TP] = ictx->registers[PMC_TP];
+    ictx->in_remote_call = 0;
+    if (error)
+        raise(static_cast<uint32_t>(error));
 }
 
 void machine::illegal()
@@ -2001,6 +2044,9 @@ void machine::step(uint32_t at, int opcode)
         compare(a < b ? -1 : a > b ? 1 : 0, at, d, null);
         return;
     }
+    case PMC_RCAL:
+        remote_call(at, addr());
+        return;
     case PMC_ENTER:
     case PMC_ENTHF: {
         const int32_t locals = static_cast<int32_t>(full());
@@ -2656,6 +2702,14 @@ uint32_t pmc_run(pei_context *ictx)
             if (opcode == PMC_BREAKPOINT)
                 opcode = static_cast<uint8_t>(pbb_original_byte(ictx, m.code_offset(at)));
             m.step(at, opcode);
+            if (m.asked_event) {
+                const uint32_t event = m.asked_event;
+                m.asked_event = 0;
+                report(m, debugger, event);
+                delivered = true;
+                m.pos = regs[PMC_PC];
+                continue;
+            }
             if (m.way == END_OF_RUN || m.way == UNHANDLED) {
                 report(m, debugger, PBB_EVENT_END);
                 return;
