@@ -525,3 +525,350 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+namespace {
+
+uint32_t host_sets_carried_out = 1;
+int64_t heap_growth = 0;
+psi_engine_context *measured = nullptr;
+int32_t host_answer = 0;
+
+// A host that carries nothing out but what the test asks: the call heap's use while it runs.
+intptr_t counting_host(psi_engine_context *, uint32_t zero, ...)
+{
+    va_list ap;
+    va_start(ap, zero);
+    const execution e = read_execution(ap);
+    va_end(ap);
+    heap_growth = static_cast<int64_t>(kghnsp(measured->kctx, measured->call_heap));
+    *e.carried_out = host_sets_carried_out;
+    return host_answer;
+}
+
+// The host's piece-wise exchange (slot 9): the modes it was called with.
+std::vector<uint32_t> exchange;
+intptr_t piecewise(psi_engine_context *, uint32_t, ...);
+
+} // namespace
+
+TEST_F(Remote, ALongSignatureUsesAnAllocatedArrayFreedAfterSuccessAndAfterErrors)
+{
+    callbacks[23] = counting_host;
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    hepcas(&ectx);
+    measured = &ectx;
+    for (const uint32_t words : {186u, 187u}) {
+        std::vector<uint32_t> signature(words, 0);
+        signature[1] = words;
+        signature[2] = words - 3;
+        const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", "add", 1, signature);
+        for (const int32_t answer : {0, 1234}) {
+            host_answer = answer;
+            const int64_t before = static_cast<int64_t>(kghnsp(ectx.kctx, ectx.call_heap));
+            per_remote_state record;
+            per_init_remote_state(&record);
+            EXPECT_EQ(prirpc(ictx, d.data(), &record), answer);
+            const int64_t during = heap_growth - before;
+            if (words == 186)
+                EXPECT_EQ(during, 0) << answer;
+            else
+                EXPECT_GE(during, 4 * (187 + 13)) << answer;
+            EXPECT_EQ(static_cast<int64_t>(kghnsp(ectx.kctx, ectx.call_heap)), before) << words << " " << answer;
+            kgeres(ectx.kctx);
+        }
+    }
+    // A host that returns without carrying the call out: 6514 on the calling context.
+    host_answer = 0;
+    host_sets_carried_out = 0;
+    std::vector<uint32_t> signature = {0, 3, 0};
+    const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", "nothing", 6, signature);
+    per_remote_state record;
+    per_init_remote_state(&record);
+    ictx->pending_error = 0;
+    EXPECT_EQ(prirpc(ictx, d.data(), &record), 6514);
+    EXPECT_EQ(ictx->pending_error, 6514u);
+    host_sets_carried_out = 1;
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
+{
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    hepcas(&ectx);
+    std::vector<uint8_t> bytes(4096);
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    per_remote_state s;
+    per_init_remote_state(&s);
+    s.ectx = &ectx;
+    s.ictx = ictx;
+    s.stream = &stream;
+    // A NULL character value arrives with indicator -1 and length 0.
+    const uint32_t null_cell = pmc_reserve(ictx, 8);
+    const int16_t null = -1;
+    std::memcpy(pmc_at(ictx, null_cell, 2), &null, 2);
+    ASSERT_EQ(pri_send_value(&s, PRI_WORD(PRI_CHAR, 0, PRI_IN), null_cell), 0);
+    // A fixed-character value of 3 bytes into a field of 10: blank-padded; 12 bytes: 6502.
+    const uint32_t text = pmc_reserve(ictx, 20);
+    uint8_t *t = pmc_at(ictx, text, 20);
+    std::memset(t, 0, 20);
+    t[2] = 3;
+    std::memcpy(t + 4, "abc", 3);
+    ASSERT_EQ(pri_send_value(&s, PRI_WORD(PRI_FIXED, 0, PRI_IN), text), 0);
+    t[2] = 12;
+    std::memcpy(t + 4, "abcdefghijkl", 12);
+    ASSERT_EQ(pri_send_value(&s, PRI_WORD(PRI_FIXED, 0, PRI_IN), text), 0);
+    const int32_t handles[2] = {-1, 77};
+    for (int32_t h : handles)
+        ASSERT_EQ(kptrput(&stream, &h, 4, 102), 0);
+
+    uint32_t cell = 0;
+    ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_CHAR, 0, PRI_OUT), &cell), 0);
+    const uint8_t *c = pmc_at(ictx, cell, 4);
+    EXPECT_EQ(c[0] | c[1] << 8, 0xffff);
+    EXPECT_EQ(c[2] | c[3] << 8, 0);
+    const uint32_t field = pmc_reserve(ictx, 16);
+    cell = field;
+    ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_FIXED, 14, PRI_OUT), &cell), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(pmc_at(ictx, field + 4, 10)), 10), "abc       ");
+    EXPECT_EQ(pmc_at(ictx, field, 4)[2], 10);
+    EXPECT_EQ(pri_recv_value(&s, PRI_WORD(PRI_FIXED, 14, PRI_OUT), &cell), 6502);
+    // An incoming cursor handle -1 is a cursor variable of value 0; one never sent is 77814.
+    cell = 0;
+    ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell), 0);
+    EXPECT_EQ(le32(pmc_at(ictx, cell + 4, 4)), 0u);
+    cell = 0;
+    EXPECT_EQ(internal([&] { pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell); }), 77814);
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Remote, TheServingEntriesKeepTheirRules)
+{
+    per_remote_state s;
+    per_init_remote_state(&s);
+    s.unit = callee_unit.unit;
+    uint32_t status = 0;
+    // Protocol level 3: 10, and the caller's status stays 2.
+    EXPECT_EQ(per_run_remote_call(&ectx, &s, 3, &status, nullptr), 10);
+    EXPECT_EQ(status, 2u);
+    // A unit that lives elsewhere is refused by the suspendable entry.
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    pl_library_unit *remote = new_unit("ELSEWHERE", 0);
+    remote->flags = 2;
+    per_request request{};
+    EXPECT_EQ(internal([&] { peirep_suspendable(&ectx, ictx, remote, &request, 1); }), 78002);
+    peidcs(&ectx, ictx);
+
+    // One IN number and one OUT record of three fields: five argument slots, one value taken
+    // before the call and three returned after it.
+    ictx = caller();
+    hepcas(&ectx);
+    const std::vector<uint32_t> words = {0, 8, 2, PRI_WORD(PRI_NUMBER, 28, PRI_IN), PRI_WORD(PRI_GROUP, 3, PRI_OUT),
+                                         PRI_WORD(PRI_INTEGER, 8, PRI_OUT), PRI_WORD(PRI_INTEGER, 8, PRI_OUT),
+                                         PRI_WORD(PRI_INTEGER, 8, PRI_OUT)};
+    Call call(ictx, words, {{PRI_NUMBER, "42"}, {0, "null"}, {PRI_INTEGER, "1"}, {PRI_INTEGER, "2"}, {PRI_INTEGER, "3"}});
+    std::vector<uint8_t> bytes(1024);
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    per_remote_state sender;
+    per_init_remote_state(&sender);
+    sender.ectx = &ectx;
+    sender.ictx = ictx;
+    sender.stream = &stream;
+    ASSERT_EQ(pri_send_value(&sender, words[3], call.cells[0]), 0);
+    const size_t sent = stream.length;
+    per_remote_state served;
+    per_init_remote_state(&served);
+    served.ectx = &ectx;
+    served.ictx = ictx;
+    served.stream = &stream;
+    served.signature = words.data();
+    served.signature_flags = 1;
+    served.argument_vector = call.vector;
+    ASSERT_EQ(per_take_arguments(&served), 0);
+    EXPECT_EQ(stream.position, sent);
+    EXPECT_EQ(served.out_count, 1u);
+    EXPECT_EQ(served.progress, 2u);
+    stream.length = stream.position = 0;
+    ASSERT_EQ(per_return_arguments(&served), 0);
+    uint32_t got[3] = {};
+    for (uint32_t &g : got) {
+        int32_t length = 0;
+        ASSERT_EQ(kptrgetv(&stream, &g, 4, PRI_INTEGER, &length), 0);
+    }
+    EXPECT_EQ(got[0], 1u);
+    EXPECT_EQ(got[2], 3u);
+    EXPECT_EQ(stream.position, stream.length);
+    peidcs(&ectx, ictx);
+}
+
+namespace {
+intptr_t signature_answer = 2;
+intptr_t signatures_host(psi_engine_context *, uint32_t, ...) { return signature_answer; }
+}
+
+TEST_F(Remote, AUnitFoundByNameIsAcceptedOnlyWhenTheHostLetsTheSignatureDecideAndTheWordsAgree)
+{
+    callbacks[49] = signatures_host;
+    const Loaded::entry &add = callee_unit.of("add");
+    per_remote_state s;
+    per_init_remote_state(&s);
+    s.ectx = &ectx;
+    s.entry = add.number;
+    s.signature = add.words.data();
+    s.qualifier = "add";
+    s.qualifier_length = 3;
+    EXPECT_EQ(per_name_check(&s, callee_unit.unit), 0);
+    signature_answer = 0;
+    EXPECT_EQ(per_name_check(&s, callee_unit.unit), 1);
+    signature_answer = 2;
+    std::vector<uint32_t> other = add.words;
+    other[4] = PRI_WORD(PRI_INTEGER, 8, PRI_IN);
+    s.signature = other.data();
+    EXPECT_EQ(per_name_check(&s, callee_unit.unit), 2);
+    s.signature = add.words.data();
+    s.qualifier = "bump";
+    s.qualifier_length = 4;
+    EXPECT_EQ(per_name_check(&s, callee_unit.unit), 2);
+}
+
+namespace {
+intptr_t piecewise(psi_engine_context *, uint32_t connection, ...)
+{
+    va_list ap;
+    va_start(ap, connection);
+    exchange.push_back(va_arg(ap, uint32_t));
+    va_end(ap);
+    return 0;
+}
+}
+
+TEST_F(Remote, TheTransferKeepsItsPlaceAcrossCallbacks)
+{
+    callbacks[9] = piecewise;
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    hepcas(&ectx);
+    std::vector<uint8_t> bytes(1024);
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    auto state = [&](const std::vector<uint32_t> &words, const Call &call) {
+        per_remote_state s;
+        per_init_remote_state(&s);
+        s.ectx = &ectx;
+        s.ictx = ictx;
+        s.signature = words.data();
+        s.signature_flags = 1;
+        s.argument_vector = call.vector;
+        s.stream = &stream;
+        return s;
+    };
+    // Without parameters nothing is sent or received: the exchange is only begun and ended.
+    {
+        const std::vector<uint32_t> words = {0, 3, 0};
+        Call call(ictx, words, {});
+        per_remote_state s = state(words, call);
+        s.stream = nullptr;
+        s.connection_state = 1;
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.connection_state, 2);
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.connection_state, 3);
+        EXPECT_EQ(exchange, (std::vector<uint32_t>{2, 1}));
+    }
+    // IN values only, piece-wise: 4 after the first callback, 0 after the next.
+    {
+        const std::vector<uint32_t> words = {0, 4, 1, PRI_WORD(PRI_INTEGER, 8, PRI_IN)};
+        Call call(ictx, words, {{PRI_INTEGER, "9"}});
+        per_remote_state s = state(words, call);
+        s.connection_state = 1;
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.transfer_state, 4u);
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.transfer_state, 0u);
+        EXPECT_EQ(s.connection_state, 3);
+    }
+    // A group without its direction flag is passed over with its members and their slots.
+    {
+        stream.length = stream.position = 0;
+        const std::vector<uint32_t> words = {0, 7, 3, PRI_WORD(PRI_GROUP, 2, PRI_OUT), PRI_WORD(PRI_INTEGER, 8, PRI_IN),
+                                             PRI_WORD(PRI_INTEGER, 8, PRI_IN), PRI_WORD(PRI_INTEGER, 8, PRI_IN)};
+        Call call(ictx, words, {{0, "null"}, {PRI_INTEGER, "1"}, {PRI_INTEGER, "2"}, {PRI_INTEGER, "3"}});
+        per_remote_state s = state(words, call);
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        int32_t v = 0, length = 0;
+        ASSERT_EQ(kptrgetv(&stream, &v, 4, PRI_INTEGER, &length), 0);
+        EXPECT_EQ(v, 3);
+        EXPECT_EQ(stream.position, stream.length);
+    }
+    // A receive the stream interrupts (3123) resumes at the same argument on the next callback.
+    {
+        stream.length = stream.position = 0;
+        const int32_t a = 11, b = 22;
+        int32_t four = 4;
+        kptrputv(&stream, &a, 4, PRI_INTEGER, &four);
+        kptrputv(&stream, &b, 4, PRI_INTEGER, &four);
+        const size_t whole = stream.length;
+        stream.length = whole - 8;
+        const std::vector<uint32_t> words = {0, 5, 2, PRI_WORD(PRI_INTEGER, 8, PRI_OUT), PRI_WORD(PRI_INTEGER, 8, PRI_OUT)};
+        Call call(ictx, words, {});
+        per_remote_state s = state(words, call);
+        EXPECT_EQ(pri_transfer(5, &s), 3123);
+        EXPECT_EQ(s.transfer_state, 4u);
+        EXPECT_EQ(s.descriptor_index, 1u);
+        EXPECT_EQ(call.text(0, PRI_INTEGER), "11");
+        stream.length = whole;
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.transfer_state, 0u);
+        EXPECT_EQ(call.text(1, PRI_INTEGER), "22");
+    }
+    peidcs(&ectx, ictx);
+}
+
+namespace {
+std::vector<uint32_t> events;
+intptr_t record_event(psi_engine_context *, uint32_t handle, ...)
+{
+    va_list ap;
+    va_start(ap, handle);
+    va_arg(ap, pei_context *);
+    events.push_back(va_arg(ap, uint32_t));
+    va_end(ap);
+    return 0;
+}
+}
+
+// RCAL in a run that serves a debugger-driven call reports event 18, and makes the call when
+// it runs again.
+TEST_F(Remote, RcalReportsEighteenFirstWhenItServesADebuggerDrivenCall)
+{
+    const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", "nothing", 6, {0, 3, 0});
+    std::string hex;
+    for (uint8_t b : d) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", b);
+        hex += h;
+    }
+    std::string error;
+    pl_library_unit *unit = nullptr;
+    EXPECT_EQ(raised([&] {
+                  unit = mcasm::assemble(&ectx, ".raw desc " + hex + "\nmain:\nENTER 64, 0\nRCAL DS[36]\nRET\n.entry main\n",
+                                         error);
+              }),
+              0);
+    ASSERT_NE(unit, nullptr) << error;
+    // The constant is a raw value cell behind the descriptor's 32-byte header: its bytes, the
+    // RCAL descriptor, begin 4 bytes into it.
+    callbacks[23] = counting_host;
+    callbacks[24] = record_event;
+    hepcas(&ectx);
+    measured = &ectx;
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    ictx->flags |= PBB_REMOTE_SERVING;
+    heap_growth = -1;
+    EXPECT_EQ(peicnt(&ectx, ictx), PEI_FINISHED) << ectx.internal_error << " " << ictx->pending_error;
+    EXPECT_EQ(events, (std::vector<uint32_t>{PBB_EVENT_BREAK, PBB_EVENT_REMOTE, PBB_EVENT_END}));
+    EXPECT_GE(heap_growth, 0);   // the host was called, after the event
+    peidcs(&ectx, ictx);
+}
