@@ -103,12 +103,12 @@ uint32_t pbzchk(psi_engine_context *ectx, pei_context *ictx);
 // The lines around the current one: "%s%2d. %.*s\n" each ("->" on the current line when
 // marking), at most min(limit, 1000) bytes; *first_left the first line that did not fit (0:
 // all fit), *last the last line number.
-int32_t pbbpsl(pei_context *ictx, uint32_t first, uint32_t last, uint32_t around, int mark, uint32_t limit,
+int32_t pbb_source_lines(pei_context *ictx, uint32_t first, uint32_t last, uint32_t around, int mark, uint32_t limit,
                char *text, uint32_t capacity, uint32_t *first_left, uint32_t *last_line);
 // The backtrace of the context and those after it in the debugged list.
-uint32_t pbbpbt(pei_context *ictx, char *text, uint32_t capacity);
+uint32_t pbb_backtrace(pei_context *ictx, char *text, uint32_t capacity);
 // "%.*s\n" through the kernel's print.
-void pbbwdm(psi_engine_context *ectx, const char *text, uint32_t length);
+void pbb_message_line(psi_engine_context *ectx, const char *text, uint32_t length);
 
 // ---- Value access. Statuses: 0 done, 1 no such frame, 2 no debug information there, 3 name
 // not found, 4 type not supported, 5 value text does not convert, 6 NULL into NOT NULL, 7
@@ -132,14 +132,32 @@ int32_t pbv_parse_assignment(const char *text, uint32_t length, pbv_assignment *
 void pbv_assignment_free(pbv_assignment *a);
 
 // ---- Stack snapshots: the frames of a stopped run with their values, as IDM text.
+typedef struct pbv_snapshot pbv_snapshot;
+// The snapshot of `count` frames from depth `top` (0 and 0: every frame); the heap
+// descriptor, the words for the host and the buffer for remote frames are the remote
+// debugger's, which this engine does not drive. A status; *out freed with pbvdrp.
+int32_t pbvfval(pei_context *ictx, uint32_t top, uint32_t count, uint32_t word, void *heap, uint32_t host1,
+                uint32_t host2, char *buffer, uint32_t size, pbv_snapshot **out);
+int32_t pbvsval(pei_context *ictx, uint32_t word, void *heap, char *buffer, uint32_t size, pbv_snapshot **out);
+void pbvdrp(pei_context *ictx, void *heap, pbv_snapshot *snapshot);
+// The field reader of the text form: a number in hexadecimal and its blank, and for a text
+// (type 2) its length with the NUL and the characters (the text from the call heap, "IDM
+// Text"); 16-bit types 4 and 7, 8-bit 5, 32-bit 3, 6, 8, 10; type 9 internal error 80302, a
+// position at the end 80304, no number there 80303; other types answer the type less 2.
+typedef struct pbs_reader {
+    const char *buffer;
+    uint32_t size, position;
+} pbs_reader;
+void pbsinib(pbs_reader *reader, const char *buffer, uint32_t size);
+int32_t pbstdr(psi_engine_context *ectx, pbs_reader *reader, void *out, uint32_t type);
 // Writes the snapshot of `count` frames from depth `top` (0 and 0: all, from the current
 // frame) into text; the status.
-int32_t pbbgtf(pei_context *ictx, uint32_t top, uint32_t count, char *text, uint32_t capacity, uint32_t *length);
+int32_t pbb_snapshot_text(pei_context *ictx, uint32_t top, uint32_t count, char *text, uint32_t capacity, uint32_t *length);
 // Prints the snapshot of every frame of the context and those after it.
 int32_t peibpstack_info(pei_context *ictx, pbb_print print, void *data);
 // Prints a snapshot given as text: its frames, parameters and locals; 8 when the text does not
 // read back.
-int32_t pbbptv(psi_engine_context *ectx, const char *text, uint32_t length, pbb_print print, void *data);
+int32_t pbb_print_snapshot_text(psi_engine_context *ectx, const char *text, uint32_t length, pbb_print print, void *data);
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,8 @@
 // length with the NUL and then the characters) carries it to a debugger in another process,
 // which prints it against the unit's debug information tree.
 //
-// Entry points: pbbpsl, pbbpbt, pbbwdm, pbbgtf, pbbptv, peibpstack_info.
+// Entry points: pbb_source_lines, pbb_backtrace, pbb_message_line, pbb_snapshot_text,
+// pbb_print_snapshot_text, peibpstack_info, pbvfval, pbvsval, pbvdrp, pbsinib, pbstdr.
 #include "debug_internal.h"
 #include "disassembler.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 namespace {
@@ -93,20 +95,19 @@ struct writer {
 
 struct reader {
     const char *p, *end;
+    psi_engine_context *ectx = nullptr;
     bool ok = true;
+    // Numbers are read by the field reader, which raises its internal errors at a text that
+    // holds no number there; the caller reads under an error frame.
     uint64_t number()
     {
-        uint64_t v = 0;
-        int digits = 0;
-        while (p < end && std::isxdigit(static_cast<unsigned char>(*p)) && digits < 16) {
-            v = v * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (*p | 32) - 'a' + 10);
-            ++p;
-            ++digits;
-        }
-        if (!digits || p == end || *p != ' ')
-            ok = false;
-        else
-            ++p;
+        if (!ok)
+            return 0;
+        pbs_reader r;
+        pbsinib(&r, p, static_cast<uint32_t>(end - p));
+        uint32_t v = 0;
+        pbstdr(ectx, &r, &v, 3);
+        p += r.position;
         return v;
     }
     std::string text()
@@ -188,9 +189,21 @@ std::string write_snapshot(const snapshot &s)
     return w.out;
 }
 
-bool read_snapshot(const char *text, uint32_t length, snapshot &s)
+bool read_fields(psi_engine_context *ectx, const char *text, uint32_t length, snapshot &s);
+
+bool read_snapshot(psi_engine_context *ectx, const char *text, uint32_t length, snapshot &s)
 {
-    reader r{text, text + length};
+    bool done = false;
+    if (kge_protected(ectx->kctx, [&] { done = read_fields(ectx, text, length, s); }, [&](int) {})) {
+        kgeres(ectx->kctx);
+        return false;
+    }
+    return done;
+}
+
+bool read_fields(psi_engine_context *ectx, const char *text, uint32_t length, snapshot &s)
+{
+    reader r{text, text + length, ectx};
     if (r.number() != I_STACK || !r.ok)
         return false;
     const uint64_t frames = r.number();
@@ -532,9 +545,97 @@ struct builder {
 
 } // namespace
 
+struct pbv_snapshot {
+    snapshot s;
+};
+
 extern "C" {
 
-int32_t pbbpsl(pei_context *ictx, uint32_t first, uint32_t last, uint32_t around, int mark, uint32_t limit,
+void pbsinib(pbs_reader *r, const char *buffer, uint32_t size)
+{
+    r->buffer = buffer;
+    r->size = size;
+    r->position = 0;
+}
+
+int32_t pbstdr(psi_engine_context *ectx, pbs_reader *r, void *out, uint32_t type)
+{
+    if (type < 2 || type > 10)
+        return static_cast<int32_t>(type) - 2;
+    if (type == 9)
+        pppjmp(ectx, 80302, 0, 0);
+    if (r->position >= r->size)
+        pppjmp(ectx, 80304, 0, 0);
+    uint64_t v = 0;
+    uint32_t digits = 0;
+    while (r->position < r->size && std::isxdigit(static_cast<unsigned char>(r->buffer[r->position])) && digits < 9) {
+        const char c = r->buffer[r->position++];
+        v = v * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 32) - 'a' + 10);
+        ++digits;
+    }
+    if (!digits || v > 0xffffffffu)
+        pppjmp(ectx, 80303, 0, 0);
+    // Past the blank that ends the number.
+    if (r->position < r->size && r->buffer[r->position] == ' ')
+        ++r->position;
+    else
+        pppjmp(ectx, 80303, 0, 0);
+    switch (type) {
+    case 2: {
+        // A text: its length with the NUL, then the characters.
+        char **text = static_cast<char **>(out);
+        *text = nullptr;
+        if (v == 0)
+            return 0;
+        if (v - 1 > r->size - r->position)
+            pppjmp(ectx, 80303, 0, 0);
+        *text = static_cast<char *>(kghalf(ectx->kctx, ectx->call_heap, static_cast<uint32_t>(v), 0, nullptr, "IDM Text"));
+        std::memcpy(*text, r->buffer + r->position, v - 1);
+        (*text)[v - 1] = 0;
+        r->position += static_cast<uint32_t>(v - 1);
+        return 0;
+    }
+    case 4: case 7: {
+        const uint16_t h = v > 65535 ? 0 : static_cast<uint16_t>(v);
+        std::memcpy(out, &h, 2);
+        return 0;
+    }
+    case 5: {
+        const uint8_t b = v > 255 ? 0 : static_cast<uint8_t>(v);
+        std::memcpy(out, &b, 1);
+        return 0;
+    }
+    default: {
+        const uint32_t w = static_cast<uint32_t>(v);
+        std::memcpy(out, &w, 4);
+        return 0;
+    }
+    }
+}
+
+int32_t pbvfval(pei_context *ictx, uint32_t top, uint32_t count, uint32_t, void *, uint32_t, uint32_t, char *,
+                uint32_t, pbv_snapshot **out)
+{
+    *out = nullptr;
+    auto made = std::make_unique<pbv_snapshot>();
+    int32_t status = PBV_UNREADABLE;
+    if (kge_protected(ictx->ectx->kctx, [&] { status = take_snapshot(ictx, top, count, made->s); }, [&](int) {})) {
+        kgeres(ictx->ectx->kctx);
+        return PBV_UNREADABLE;
+    }
+    if (status == PBV_OK)
+        *out = made.release();
+    return status;
+}
+
+int32_t pbvsval(pei_context *ictx, uint32_t word, void *heap, char *buffer, uint32_t size, pbv_snapshot **out)
+{
+    return pbvfval(ictx, 0, 0, word, heap, 0, 0, buffer, size, out);
+}
+
+void pbvdrp(pei_context *, void *, pbv_snapshot *snapshot) { delete snapshot; }
+
+int32_t pbb_source_lines(pei_context *ictx, uint32_t first, uint32_t last, uint32_t around, int mark, uint32_t limit,
                char *text, uint32_t capacity, uint32_t *first_left, uint32_t *last_line)
 {
     psi_engine_context *ectx = ictx->ectx;
@@ -564,7 +665,7 @@ int32_t pbbpsl(pei_context *ictx, uint32_t first, uint32_t last, uint32_t around
     return status;
 }
 
-uint32_t pbbpbt(pei_context *ictx, char *text, uint32_t capacity)
+uint32_t pbb_backtrace(pei_context *ictx, char *text, uint32_t capacity)
 {
     psi_engine_context *ectx = ictx->ectx;
     if (!text || capacity == 0)
@@ -587,23 +688,21 @@ uint32_t pbbpbt(pei_context *ictx, char *text, uint32_t capacity)
     return b.length;
 }
 
-void pbbwdm(psi_engine_context *ectx, const char *text, uint32_t length)
+void pbb_message_line(psi_engine_context *ectx, const char *text, uint32_t length)
 {
     kg_context *k = ectx->kctx;
     k->vector->print(k, "%.*s\n", static_cast<int>(length), text);
 }
 
-int32_t pbbgtf(pei_context *ictx, uint32_t top, uint32_t count, char *text, uint32_t capacity, uint32_t *length)
+int32_t pbb_snapshot_text(pei_context *ictx, uint32_t top, uint32_t count, char *text, uint32_t capacity,
+                          uint32_t *length)
 {
-    snapshot s;
-    int32_t status = PBV_UNREADABLE;
-    if (kge_protected(ictx->ectx->kctx, [&] { status = take_snapshot(ictx, top, count, s); }, [&](int) {})) {
-        kgeres(ictx->ectx->kctx);
-        return PBV_UNREADABLE;
-    }
+    pbv_snapshot *snap = nullptr;
+    const int32_t status = pbvfval(ictx, top, count, 0, nullptr, 0, 0, nullptr, 0, &snap);
     if (status != PBV_OK)
         return status;
-    const std::string t = write_snapshot(s);
+    const std::string t = write_snapshot(snap->s);
+    pbvdrp(ictx, nullptr, snap);
     const size_t n = std::min(std::min(t.size(), size_t{TEXT_LIMIT}), size_t{capacity ? capacity - 1 : 0});
     if (text && capacity) {
         std::memcpy(text, t.data(), n);
@@ -614,10 +713,10 @@ int32_t pbbgtf(pei_context *ictx, uint32_t top, uint32_t count, char *text, uint
     return n < t.size() ? PBV_TOO_LONG : PBV_OK;
 }
 
-int32_t pbbptv(psi_engine_context *ectx, const char *text, uint32_t length, pbb_print print, void *data)
+int32_t pbb_print_snapshot_text(psi_engine_context *ectx, const char *text, uint32_t length, pbb_print print, void *data)
 {
     snapshot s;
-    if (!text || !read_snapshot(text, length, s)) {
+    if (!text || !read_snapshot(ectx, text, length, s)) {
         print(data, "\n<<<------ Couldnt read ICD parameter  ----->>>\n");
         return PBV_UNREADABLE;
     }

@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     fuzz_engine engine;
-    pbbptv(&engine.ectx, text, length, discard, nullptr);
+    pbb_print_snapshot_text(&engine.ectx, text, length, discard, nullptr);
     return 0;
 }

@@ -412,7 +412,7 @@ TEST_F(Debugger, SourceLinesStopAtAThousandBytesAndWrappedFramesHideTheirSource)
     script.push_back([&](pei_context *ictx, uint32_t) {
         char text[6000];
         uint32_t left = 0, last = 0;
-        EXPECT_EQ(pbbpsl(ictx, 1, 0, 100, 1, 5000, text, sizeof text, &left, &last), PBB_OK);
+        EXPECT_EQ(pbb_source_lines(ictx, 1, 0, 100, 1, 5000, text, sizeof text, &left, &last), PBB_OK);
         EXPECT_LE(std::strlen(text), 1000u);
         EXPECT_GT(std::strlen(text), 900u);
         EXPECT_GT(left, 1u);
@@ -437,7 +437,7 @@ TEST_F(Debugger, SourceLinesStopAtAThousandBytesAndWrappedFramesHideTheirSource)
     });
     script.push_back([&](pei_context *ictx, uint32_t) {
         char text[1001];
-        pbbpbt(ictx, text, sizeof text);
+        pbb_backtrace(ictx, text, sizeof text);
         trace = text;
         pbbdelete(&ectx, 1);
         pbbfset(ictx, 0);
@@ -459,7 +459,7 @@ TEST_F(Debugger, AScriptedSessionGivesTheReviewedTranscript)
     auto source = [&](pei_context *ictx) {
         char text[1001];
         uint32_t left = 0, last = 0;
-        pbbpsl(ictx, 0, 0, 1, 1, 1000, text, sizeof text, &left, &last);
+        pbb_source_lines(ictx, 0, 0, 1, 1, 1000, text, sizeof text, &left, &last);
         say(text);
     };
     std::string snapshot_text, printed_here;
@@ -493,7 +493,7 @@ TEST_F(Debugger, AScriptedSessionGivesTheReviewedTranscript)
         [&](pei_context *ictx, uint32_t event) {
             where(ictx, event);
             char text[1001];
-            pbbpbt(ictx, text, sizeof text);
+            pbb_backtrace(ictx, text, sizeof text);
             say("backtrace:\n" + std::string(text));
             say("x = " + get(ictx, "x") + ", y = " + get(ictx, "y") + ", outer total = " + get(ictx, "total", 2) +
                 "\n");
@@ -501,7 +501,7 @@ TEST_F(Debugger, AScriptedSessionGivesTheReviewedTranscript)
             say(printed_here);
             uint32_t length = 0;
             char snap[32768];
-            pbbgtf(ictx, 0, 0, snap, sizeof snap, &length);
+            pbb_snapshot_text(ictx, 0, 0, snap, sizeof snap, &length);
             snapshot_text.assign(snap, length);
             say("assign y := 100: " + std::to_string(pbvset(ictx, 0, "y := 100;", 9)) + "\n");
             say("delete 1: " + std::to_string(pbbdelete(&ectx, 1)) + "\ncontinue\n");
@@ -521,7 +521,7 @@ TEST_F(Debugger, AScriptedSessionGivesTheReviewedTranscript)
     if (child == 0) {
         close(pipe_ends[0]);
         std::string there;
-        const int32_t r = pbbptv(&ectx, snapshot_text.data(), static_cast<uint32_t>(snapshot_text.size()), collect, &there);
+        const int32_t r = pbb_print_snapshot_text(&ectx, snapshot_text.data(), static_cast<uint32_t>(snapshot_text.size()), collect, &there);
         there = std::to_string(r) + "\n" + there;
         (void)!write(pipe_ends[1], there.data(), there.size());
         close(pipe_ends[1]);
@@ -537,7 +537,7 @@ TEST_F(Debugger, AScriptedSessionGivesTheReviewedTranscript)
     waitpid(child, &status, 0);
     EXPECT_EQ(there, "0\n(Asking KGL for procedure/package SCOTT.U...)\n" + printed_here);
     std::string unreadable;
-    EXPECT_EQ(pbbptv(&ectx, "1 zz", 4, collect, &unreadable), PBV_UNREADABLE);
+    EXPECT_EQ(pbb_print_snapshot_text(&ectx, "1 zz", 4, collect, &unreadable), PBV_UNREADABLE);
     EXPECT_EQ(unreadable, "\n<<<------ Couldnt read ICD parameter  ----->>>\n");
 }
 
