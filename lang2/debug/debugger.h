@@ -159,6 +159,34 @@ int32_t peibpstack_info(pei_context *ictx, pbb_print print, void *data);
 // read back.
 int32_t pbb_print_snapshot_text(psi_engine_context *ectx, const char *text, uint32_t length, pbb_print print, void *data);
 
+// ---- The built-ins of a debugger package (the built-in calling form: arguments read from
+// the cells of their slots, results written into new cells, by position; a wrong argument
+// count is the internal error named). A context or a unit is a 4-byte handle: pbb_handle
+// gives a pointer's (0 for null), pbb_pointer the pointer of one.
+uint32_t pbb_handle(psi_engine_context *ectx, void *pointer);
+void *pbb_pointer(psi_engine_context *ectx, uint32_t handle);
+void pbbbe(pei_context *ictx, uint16_t count, uint32_t *slots);            // unit, entry -> number, status (80121)
+void pbbbl(pei_context *ictx, uint16_t count, uint32_t *slots);            // unit, line -> number, status (80122)
+void pbbrb(pei_context *ictx, uint16_t count, uint32_t *slots);            // number -> status (80126)
+void pbbeb(pei_context *ictx, uint16_t count, uint32_t *slots);            // (80123)
+void pbbdb(pei_context *ictx, uint16_t count, uint32_t *slots);            // (80124)
+void pbbpbs(pei_context *ictx, uint16_t count, uint32_t *slots);           // -> the listing (80112)
+void pbbspf(pei_context *ictx, uint16_t count, uint32_t *slots);           // context, flags -> flags set (80119)
+void pbbgpf(pei_context *ictx, uint16_t count, uint32_t *slots);           // context -> flags (80120)
+void pbbgln(pei_context *ictx, uint16_t count, uint32_t *slots);           // context, bits -> depth ... status (80114)
+void pbbsd(pei_context *ictx, uint16_t count, uint32_t *slots);            // session mode 0 to 2 (80117)
+void pbbcd(pei_context *ictx, uint16_t count, uint32_t *slots);            // always 80101
+void pbbpfp(pei_context *ictx, uint16_t count, uint32_t *slots);           // always 80125
+void pbbhs(pei_context *ictx, uint16_t count, uint32_t *slots);            // namespace, name, owner -> slot 4 unit
+void pbbpsr(pei_context *ictx, uint16_t count, uint32_t *slots);           // a named unit's source to stdout (80023)
+void pbbpsl(pei_context *ictx, uint16_t count, uint32_t *slots);           // (80113)
+void pbbpbt(pei_context *ictx, uint16_t count, uint32_t *slots);           // (80116)
+void pbbwdm(pei_context *ictx, uint16_t count, uint32_t *slots);           // (80115)
+void pbbptv(pei_context *ictx, uint16_t count, uint32_t *slots);           // (80022)
+void pbbgtf(pei_context *ictx, uint16_t count, uint32_t *slots);           // (80110)
+void pbb_set_value(pei_context *ictx, uint16_t count, uint32_t *slots);    // (80111)
+void pbb_get_scalar(pei_context *ictx, uint16_t count, uint32_t *slots);   // (80127)
+
 #ifdef __cplusplus
 }
 #endif

@@ -600,3 +600,125 @@ TEST_F(Debugger, TheGeneratorLeavesDebugObjectsOnlyInDebugInformationMode)
     EXPECT_EQ(shown.substr(0, shown.find("U.<anonymous>")),
               "U.twice  [Depth 3.  Lexical depth 1.]\n V: number 6\n ReturnValue: number unknown\n");
 }
+
+namespace {
+
+// Slots in the context's memory for a built-in call: integer and text argument cells, and
+// the slots the results go into.
+struct Slots {
+    pei_context *ictx;
+    uint32_t *slots;
+    Slots(pei_context *c, uint16_t n) : ictx(c)
+    {
+        const uint32_t at = pmc_reserve(ictx, 4u * n);
+        slots = reinterpret_cast<uint32_t *>(pmc_at(ictx, at, 4u * n));
+        std::memset(slots, 0, 4u * n);
+    }
+    void integer(uint32_t i, int32_t v)
+    {
+        const uint32_t cell = pmc_reserve(ictx, 8);
+        uint8_t *p = pmc_at(ictx, cell, 8);
+        std::memset(p, 0, 8);
+        std::memcpy(p + 4, &v, 4);
+        slots[i] = cell;
+    }
+    void text(uint32_t i, const std::string &t)
+    {
+        const uint32_t cell = pmc_reserve(ictx, 4 + static_cast<uint32_t>(t.size()));
+        uint8_t *p = pmc_at(ictx, cell, 4 + static_cast<uint32_t>(t.size()));
+        const uint16_t l = static_cast<uint16_t>(t.size());
+        std::memset(p, 0, 2);
+        std::memcpy(p + 2, &l, 2);
+        std::memcpy(p + 4, t.data(), t.size());
+        slots[i] = cell;
+    }
+    int32_t integer_at(uint32_t i) const
+    {
+        int32_t v = 0;
+        return pegisc(ictx, slots[i], &v) == 0 ? v : -999;
+    }
+    std::string text_at(uint32_t i) const
+    {
+        const uint8_t *b = nullptr;
+        uint32_t l = 0;
+        return pegich(ictx, slots[i], &b, &l) == 0 ? std::string(reinterpret_cast<const char *>(b), l) : "null";
+    }
+};
+
+} // namespace
+
+TEST_F(Debugger, ThePackageBuiltInsReadTheirSlotsAndWriteTheirResults)
+{
+    unit = compile("U", program);
+    script.push_back([&](pei_context *ictx, uint32_t) {
+        const int32_t u = static_cast<int32_t>(pbb_handle(&ectx, unit));
+        const int32_t me = static_cast<int32_t>(pbb_handle(&ectx, ictx));
+        Slots set(ictx, 4);
+        set.integer(0, u);
+        set.integer(1, 19);
+        pbbbl(ictx, 4, set.slots);
+        EXPECT_EQ(set.integer_at(2), 1);
+        EXPECT_EQ(set.integer_at(3), PBB_OK);
+        Slots listing(ictx, 1);
+        pbbpbs(ictx, 1, listing.slots);
+        EXPECT_EQ(listing.text_at(0).substr(0, 19), " 1.  U,  Line 19  [");
+        Slots bad(ictx, 4);
+        bad.integer(0, 0);
+        bad.integer(1, 19);
+        pbbbl(ictx, 4, bad.slots);
+        EXPECT_EQ(bad.integer_at(3), PBB_NULL_ARGUMENT);
+        EXPECT_EQ(internal([&] { pbbbl(ictx, 3, bad.slots); }), 80122);
+        EXPECT_EQ(internal([&] { pbbcd(ictx, 0, bad.slots); }), 80101);
+        Slots unit_by_name(ictx, 5);
+        unit_by_name.integer(0, 1);
+        unit_by_name.text(1, "U");
+        unit_by_name.text(2, "SCOTT");
+        pbbhs(ictx, 5, unit_by_name.slots);
+        EXPECT_EQ(unit_by_name.integer_at(4), u);
+        Slots flags(ictx, 3);
+        flags.integer(0, me);
+        flags.integer(1, 0);
+        pbbspf(ictx, 3, flags.slots);
+        EXPECT_EQ(flags.integer_at(2), PBB_FLAGS_SET);
+        pbbfset(ictx, 0);
+    });
+    script.push_back([&](pei_context *ictx, uint32_t) {
+        const int32_t me = static_cast<int32_t>(pbb_handle(&ectx, ictx));
+        Slots where(ictx, 10);
+        where.integer(0, me);
+        where.integer(1, 2 | 4 | 8);
+        pbbgln(ictx, 10, where.slots);
+        EXPECT_EQ(where.integer_at(2), 2);   // the block, and the host variable frame that called it
+        EXPECT_EQ(where.integer_at(3), 1);
+        EXPECT_EQ(where.integer_at(4), 19);
+        EXPECT_EQ(where.text_at(6), "U");
+        EXPECT_EQ(where.text_at(7), "SCOTT");
+        EXPECT_EQ(where.integer_at(9), 0);
+        Slots get(ictx, 6);
+        get.integer(0, me);
+        get.text(1, "total");
+        get.integer(3, 0);
+        pbb_get_scalar(ictx, 6, get.slots);
+        EXPECT_EQ(get.integer_at(5), PBV_OK);
+        EXPECT_EQ(get.text_at(2), "6");
+        Slots assign(ictx, 4);
+        assign.integer(0, me);
+        assign.integer(1, 0);
+        assign.text(2, "total := 1;");
+        pbb_set_value(ictx, 4, assign.slots);
+        EXPECT_EQ(assign.integer_at(3), PBV_OK);
+        Slots snap(ictx, 10);
+        snap.integer(0, me);
+        snap.integer(1, 0);
+        snap.integer(2, 0);
+        snap.integer(6, 1);
+        pbbgtf(ictx, 10, snap.slots);
+        EXPECT_EQ(snap.integer_at(9), PBV_OK);
+        EXPECT_EQ(snap.integer_at(8), 1);
+        EXPECT_EQ(snap.text_at(7).substr(0, 4), "1 2 ");
+        pbbdelete(&ectx, 1);
+        pbbfset(ictx, 0);
+    });
+    EXPECT_EQ(run(unit), PEI_FINISHED);
+    EXPECT_EQ(next, 2u);
+}
