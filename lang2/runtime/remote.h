@@ -72,8 +72,22 @@ typedef struct per_remote_state {
 
 // The request record a host hands the serving entries: word 6 the caller's time stamp of
 // the unit; the stream carries the values.
+// An argument of a request that brings its values as nodes instead of a stream: the data
+// and its length (for an OUT value the data's room is `capacity`), NULL in flags bit 2.
+typedef struct pri_argument_node {
+    struct pri_argument_node *next;
+    uint32_t kind;
+    uint32_t words[2];
+    void *data;
+    uint32_t capacity;
+    uint32_t length;
+    uint8_t flags;
+} pri_argument_node;
+enum { PRI_NODE_NULL = 4 };
+
 typedef struct per_request {
     uint32_t words[7];
+    pri_argument_node *arguments;   // the request-driven form, or null
     kptr_stream *stream;            // IN values in; the OUT values replace them
     const uint32_t *signature;      // prient: the caller's signature words, for the name check
     uint32_t error;                 // out: the error that ended the served run, 0 for none
@@ -105,6 +119,12 @@ typedef struct pri_name_record {
 } pri_name_record;
 int32_t pri2nm(uint32_t ignored, const char *first, uint32_t first_length, const char *second, uint32_t second_length,
                const char *third, uint32_t third_length, uint32_t time_stamp, pri_name_record *record);
+// The request-driven transfer: the arguments taken from the request's nodes, the entry run,
+// the OUT values put back into them; node to cell and cell to node.
+int32_t pri_request_transfer(psi_engine_context *ectx, per_remote_state *state, const uint32_t *signature,
+                             per_request *request);
+int32_t prireck(per_remote_state *state, uint32_t word, uint32_t cell, pri_argument_node *node);
+int32_t prisenk(per_remote_state *state, uint32_t word, uint32_t cell, pri_argument_node *node);
 // Runs the served entry in the state's context: the interpreter's status.
 int32_t pricar(psi_engine_context *ectx, per_remote_state *state);
 

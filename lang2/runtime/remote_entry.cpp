@@ -229,10 +229,164 @@ int32_t per_return_arguments(per_remote_state *s)
     return 0;
 }
 
+int32_t prireck(per_remote_state *s, uint32_t word, uint32_t cell, pri_argument_node *node)
+{
+    const uint32_t type = type_of(word);
+    if (type == PRI_GROUP)
+        return 0;
+    if (!node)
+        fail(s->ectx, 77802);
+    if (type == PRI_CURSOR)
+        fail(s->ectx, 77816);
+    if (type == PRI_TABLE)
+        fail(s->ectx, 77804);
+    const bool null = (node->flags & PRI_NODE_NULL) != 0;
+    const uint32_t room = count_of(word) >= 4 ? count_of(word) - 4 : 0;
+    uint8_t *c = at(s, cell, 4 + room);
+    const int16_t indicator = null ? -1 : 0;
+    std::memcpy(c, &indicator, 2);
+    switch (type) {
+    case PRI_CHAR: case PRI_RAW: case PRI_FIXED: case PRI_NUMBER: {
+        const uint32_t n = null ? 0 : node->length;
+        if (n > room || (type == PRI_NUMBER && n > 22))
+            fail(s->ectx, 77802);
+        const uint16_t l = static_cast<uint16_t>(n);
+        std::memcpy(c + 2, &l, 2);
+        if (n)
+            std::memcpy(c + 4, node->data, n);
+        return 0;
+    }
+    case PRI_INTEGER:
+        if (!null) {
+            if (node->length != 4)
+                fail(s->ectx, 77802);
+            std::memcpy(c + 4, node->data, 4);
+        }
+        return 0;
+    default:
+        fail(s->ectx, 77805);
+    }
+}
+
+int32_t prisenk(per_remote_state *s, uint32_t word, uint32_t cell, pri_argument_node *node)
+{
+    const uint32_t type = type_of(word);
+    if (type == PRI_NONE || type == PRI_GROUP)
+        return 0;
+    if (type == PRI_TABLE)
+        fail(s->ectx, 77808);
+    const uint8_t *c = at(s, cell, 4);
+    int16_t indicator;
+    std::memcpy(&indicator, c, 2);
+    uint16_t length;
+    std::memcpy(&length, c + 2, 2);
+    if (indicator) {
+        node->flags |= PRI_NODE_NULL;
+        node->length = 0;
+        return 0;
+    }
+    uint32_t n = 0;
+    const uint8_t *bytes = nullptr;
+    switch (type) {
+    case PRI_CHAR: case PRI_RAW: case PRI_FIXED: case PRI_NUMBER:
+        n = length;
+        bytes = at(s, cell + 4, n);
+        break;
+    case PRI_INTEGER: case PRI_CURSOR:
+        n = 4;
+        bytes = at(s, cell + 4, 4);
+        break;
+    default:
+        fail(s->ectx, 77809);
+    }
+    if (n > node->capacity || !node->data)
+        return 6502;
+    std::memcpy(node->data, bytes, n);
+    node->length = n;
+    node->flags &= static_cast<uint8_t>(~PRI_NODE_NULL);
+    return 0;
+}
+
+int32_t pri_request_transfer(psi_engine_context *ectx, per_remote_state *s, const uint32_t *words, per_request *request)
+{
+    if (!request)
+        fail(ectx, 82304);
+    const uint32_t total = words ? words[1] : 3;
+    if (s->progress != 2) {
+        // An OUT text gets a node of its own behind the request's, which holds its room.
+        pri_argument_node *node = request->arguments, *last = nullptr;
+        for (pri_argument_node *n = request->arguments; n; n = n->next)
+            last = n;
+        for (uint32_t i = 3; i < total; ++i) {
+            const uint32_t word = words[i], type = type_of(word);
+            if (type == PRI_TABLE || (type == PRI_CURSOR && (word & PRI_IN)))
+                fail(ectx, 82301);
+            if (type == PRI_GROUP)
+                continue;
+            if ((type == PRI_CHAR || type == PRI_RAW || type == PRI_FIXED) && (word & PRI_OUT) && !(word & PRI_IN)) {
+                auto *extra = static_cast<pri_argument_node *>(
+                    kghalf(ectx->kctx, ectx->call_heap, sizeof(pri_argument_node), 1, nullptr, "QRO-non-RPC arg"));
+                auto *room = static_cast<uint32_t *>(kghalf(ectx->kctx, ectx->call_heap, 4, 1, nullptr, "QRO-non-RPC buf"));
+                *room = count_of(word) >= 4 ? count_of(word) - 4 : 0;
+                extra->kind = 3;
+                extra->data = room;
+                extra->capacity = 4;
+                extra->length = 4;
+                if (last)
+                    last->next = extra;
+                else
+                    request->arguments = extra;
+                last = extra;
+            }
+            if (node)
+                node = node->next;
+        }
+        if ((words[2] & 0xffff) != 0) {
+            s->progress = 1;
+            pri_argument_node *n = request->arguments;
+            for (uint32_t i = 3, slot = 0; i < total; ++i, ++slot) {
+                const uint32_t word = words[i];
+                if (word > 0xffffff) {
+                    if (type_of(word) == PRI_TABLE)
+                        fail(ectx, 82305);
+                    if (word & PRI_IN)
+                        prireck(s, word, slot_cell(s, slot), n);
+                    if (n)
+                        n = n->next;
+                }
+            }
+            s->progress = 2;
+            s->descriptor_index = s->argument_index = 0;
+        }
+    }
+    if (const int32_t e = pricar(ectx, s); e != PEI_FINISHED)
+        return e;
+    if ((words[2] & 0xffff) != 0) {
+        pri_argument_node *n = request->arguments;
+        for (uint32_t i = 3, slot = 0; i < total; ++i, ++slot) {
+            const uint32_t word = words[i];
+            if (word > 0xffffff) {
+                if (type_of(word) == PRI_TABLE)
+                    fail(ectx, 82306);
+                if (word & PRI_OUT)
+                    if (const int32_t e = prisenk(s, word, slot_cell(s, slot), n))
+                        return e;
+                if (n)
+                    n = n->next;
+            }
+        }
+    }
+    s->descriptor_index = s->argument_index = 0;
+    s->progress = 0;
+    return 0;
+}
+
 int32_t per_remote_entry(psi_engine_context *ectx, per_remote_state *s, per_request *request)
 {
     if (s->protocol_level > 2)
         fail(ectx, BAD_LEVEL);
+    if (request && request->arguments)
+        return pri_request_transfer(ectx, s, s->signature, request);
     if (request && request->stream)
         s->stream = request->stream;
     if (!s->stream)

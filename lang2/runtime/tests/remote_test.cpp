@@ -872,3 +872,62 @@ TEST_F(Remote, RcalReportsEighteenFirstWhenItServesADebuggerDrivenCall)
     EXPECT_GE(heap_growth, 0);   // the host was called, after the event
     peidcs(&ectx, ictx);
 }
+
+TEST_F(Remote, ARequestOfArgumentNodesIsServedWithoutAStream)
+{
+    const Loaded::entry &add = callee_unit.of("add");
+    uint8_t a[22], b[22], c[22] = {};
+    size_t na = 0, nb = 0, used = 0;
+    core_text_to_number("4", 1, a, &na, &used);
+    core_text_to_number("5.5", 3, b, &nb, &used);
+    pri_argument_node nodes[3] = {};
+    nodes[0] = {&nodes[1], 0, {0, 0}, a, 22, static_cast<uint32_t>(na), 0};
+    nodes[1] = {&nodes[2], 0, {0, 0}, b, 22, static_cast<uint32_t>(nb), 0};
+    nodes[2] = {nullptr, 0, {0, 0}, c, 22, 0, PRI_NODE_NULL};
+    per_request request{};
+    request.arguments = nodes;
+    hepcas(&ectx);
+    EXPECT_EQ(peirep(&ectx, callee_unit.unit, &request, add.number), 0u);
+    EXPECT_FALSE(nodes[2].flags & PRI_NODE_NULL);
+    char text[100];
+    const int n = core_number_to_text(c, nodes[2].length, text);
+    EXPECT_EQ(std::string(text + 100 - n, static_cast<size_t>(n)), "9.5");
+}
+
+TEST_F(Remote, AnIndexTableCrossesTheStreamElementByElement)
+{
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    hepcas(&ectx);
+    const uint32_t table = pmc_reserve(ictx, PMC_INDEX_VARIABLE);
+    std::memset(pmc_at(ictx, table, PMC_INDEX_VARIABLE), 0, PMC_INDEX_VARIABLE);
+    ASSERT_EQ(pfritc(ictx, 0, table, 8, 0), 0u);
+    for (const int32_t key : {-5, 2, 40}) {
+        const uint32_t block = pmc_itab_put(ictx, table, key);
+        const int32_t v = key * 10;
+        std::memcpy(pmc_at(ictx, block + 8 + 4, 4), &v, 4);
+    }
+    const std::vector<uint32_t> words = {0, 5, 1, PRI_WORD(PRI_TABLE, 28, PRI_IN | PRI_OUT), PRI_WORD(PRI_INTEGER, 8, 0)};
+    std::vector<uint8_t> bytes(1024);
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    per_remote_state s;
+    per_init_remote_state(&s);
+    s.ectx = &ectx;
+    s.ictx = ictx;
+    s.stream = &stream;
+    s.signature = words.data();
+    s.signature_flags = 1;
+    ASSERT_EQ(pri_send_value(&s, words[3], table), 0);
+    uint32_t copy = 0;
+    ASSERT_EQ(pri_recv_value(&s, words[3], &copy), 0);
+    ASSERT_NE(copy, 0u);
+    EXPECT_EQ(pmc_itab_count(ictx, copy), 3);
+    for (const int32_t key : {-5, 2, 40}) {
+        const uint32_t block = pmc_itab_get(ictx, copy, key);
+        ASSERT_NE(block, 0u) << key;
+        EXPECT_EQ(static_cast<int32_t>(le32(pmc_at(ictx, block + 8 + 4, 4))), key * 10);
+    }
+    pfritd(ictx, copy);
+    pfritd(ictx, table);
+    peidcs(&ectx, ictx);
+}
