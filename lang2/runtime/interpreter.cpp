@@ -2729,6 +2729,10 @@ uint32_t pmc_run(pei_context *ictx)
         ictx->page = m.page;
         ictx->live_registers = nullptr;
         ictx->live_page = nullptr;
+        // The run leaves the debugged list however it ends: a context destroyed after an error
+        // must not stay on it.
+        if (m.debugger)
+            pbb_run_ended(ictx);
         kgerse(kctx);
     }
     if (m.way == END_OF_RUN)

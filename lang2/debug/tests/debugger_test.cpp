@@ -722,3 +722,14 @@ TEST_F(Debugger, ThePackageBuiltInsReadTheirSlotsAndWriteTheirResults)
     EXPECT_EQ(run(unit), PEI_FINISHED);
     EXPECT_EQ(next, 2u);
 }
+
+TEST_F(Debugger, ARunEndedByAnErrorLeavesTheDebuggedList)
+{
+    unit = compile("U", program);
+    script.push_back([&](pei_context *, uint32_t) {
+        EXPECT_NE(ectx.process->debugged_contexts, nullptr);
+        pppjmp(&ectx, 79001, 0, 0);
+    });
+    EXPECT_NE(run(unit), PEI_FINISHED);
+    EXPECT_EQ(ectx.process->debugged_contexts, nullptr);
+}
