@@ -20,6 +20,7 @@
 #include "run_context.h"
 #include "runctl.h"
 #include "win.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -251,6 +252,10 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     w.height = static_cast<int16_t>(height);
     w.title = ui_string{const_cast<char *>(title.c_str()), -1, 0};
     w.resizable = 1;
+    // The colours of the shell's main window, through the document's display palette when
+    // its displays made one.
+    if (rc->ui_shell && rc->ui_shell->current && rc->ui_shell->current->palette)
+        disp_window_colors(rc, &w, rc->ui_shell->current->palette);
     p->window = uiwnc(tk, &w);
     if (!p->window) {
         err_set_pending(rc, ERR_KIND_TOOLKIT, 1);
