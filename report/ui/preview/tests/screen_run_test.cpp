@@ -9,8 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "postgres_server.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "xvfb_server.h"
@@ -142,6 +147,302 @@ TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
     EXPECT_EQ(status, 0);
     const std::string check = run_command("qpdf --check " + dir + "/parts/report.lis 2>&1", &status);
     EXPECT_EQ(status, 0) << check;
+}
+
+// A run of the runner not in batch on the test display, driven by xdotool from the test: the
+// run goes on in the background while the test clicks, types and captures its windows.
+class LiveRun {
+public:
+    LiveRun(const std::string &dir, const std::string &command) : dir_(dir)
+    {
+        // The run in a process group of its own, so that a run the test could not end is
+        // stopped whole, and nothing else.
+        std::ofstream(dir_ + "/run.sh") << "export WIN_DISPLAY=x11\n" << command << " > run.out 2>&1\necho $? > run.status\n";
+        run_command("cd " + dir_ + "; rm -f run.status; setsid sh run.sh > /dev/null 2>&1 < /dev/null & echo $! > run.pid");
+    }
+    ~LiveRun()
+    {
+        const int group = std::atoi(slurp(dir_ + "/run.pid").c_str());
+        if (!ended() && group > 1)
+            run_command("kill -TERM -" + std::to_string(group) + " 2>/dev/null; true");
+    }
+    // The newest window of that title, once it is on the screen (empty when none came).
+    std::string window(const std::string &title, int seconds = 60) const
+    {
+        return trim(run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" +
+                                title + "$' 2>/dev/null | sort -n | tail -1"));
+    }
+    std::vector<std::string> windows(const std::string &title) const
+    {
+        std::vector<std::string> ids;
+        std::istringstream lines(run_command("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | sort -n"));
+        for (std::string id; std::getline(lines, id);)
+            ids.push_back(id);
+        return ids;
+    }
+    // Waits until `count` windows of that title are shown; the count reached.
+    size_t wait_windows(const std::string &title, size_t count) const
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (windows(title).size() == count)
+                return count;
+            run_command("sleep 0.05");
+        }
+        return windows(title).size();
+    }
+    void click(const std::string &window, int x, int y) const
+    {
+        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1");
+    }
+    // Clicks into the field at (x, y) of the window, empties it and types the text and Enter.
+    void type_into(const std::string &window, int x, int y, const std::string &text) const
+    {
+        const std::string origin = run_command("xdotool getwindowgeometry --shell " + window +
+                                               " | sed -n 's/^[XY]=//p' | tr '\\n' ' '");
+        int wx = 0, wy = 0;
+        std::istringstream(origin) >> wx >> wy;
+        run_command("xdotool mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y) +
+                    " click 1 key End BackSpace BackSpace BackSpace type '" + text + "'");
+        run_command("xdotool key Return");
+    }
+    void key(const std::string &keys) const { run_command("xdotool key " + keys); }
+    void move(const std::string &window, int x, int y) const
+    {
+        run_command("xdotool windowmove --sync " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    // Waits until no window of that title is shown.
+    bool gone(const std::string &title) const
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (windows(title).empty())
+                return true;
+            run_command("sleep 0.05");
+        }
+        return false;
+    }
+    std::string capture(const std::string &window, const std::string &name) const
+    {
+        const std::string file = dir_ + "/" + name + ".png";
+        run_command("import -window " + window + " " + file);
+        return file;
+    }
+    // The run's exit status once it ended, -1 when it did not end in time.
+    int status()
+    {
+        for (int i = 0; i < 300 && !ended(); ++i)
+            run_command("sleep 0.05");
+        return ended() ? std::atoi(slurp(dir_ + "/run.status").c_str()) : -1;
+    }
+    std::string said() const { return slurp(dir_ + "/run.out"); }
+
+private:
+    bool ended() const { return std::filesystem::exists(dir_ + "/run.status") && !slurp(dir_ + "/run.status").empty(); }
+    static std::string trim(std::string s)
+    {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+            s.pop_back();
+        return s;
+    }
+    std::string dir_;
+};
+
+// The darkest grey level (0 black, 1 white) of a rectangle of a capture: a label or text drawn
+// in black has 0, one drawn greyed stays well above.
+double darkest(const std::string &png, int x, int y, int width, int height)
+{
+    const std::string v = run_command("convert " + png + " -crop " + std::to_string(width) + "x" + std::to_string(height) +
+                                      "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                      " +repage -colorspace Gray -format '%[fx:minima]' info:");
+    return std::atof(v.c_str());
+}
+
+// The root-mean-square difference of the page area of a previewer's capture against
+// poppler's rendering of a page of the PDF at the screen's resolution (normalised, 0 equal).
+double page_difference(const std::string &dir, const std::string &capture, const std::string &pdf, int page)
+{
+    const std::string paper = dir + "/paper-" + std::to_string(page);
+    run_command("pdftoppm -r 96 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile -png " +
+                pdf + " " + paper);
+    run_command("convert " + capture + " -crop 660x600+0+48 +repage " + capture + ".page.png");
+    run_command("convert " + paper + ".png -crop 660x600+0+0 +repage " + paper + ".page.png");
+    const std::string rmse = run_command("compare -metric RMSE " + capture + ".page.png " + paper +
+                                         ".page.png null: 2>&1");
+    const size_t open = rmse.find('(');
+    return open == std::string::npos ? 1.0 : std::atof(rmse.c_str() + open + 1);
+}
+
+// The bar of the previewer (700 pixels wide: two rows of 24): controls 1 to 4 in the first
+// row, 5 to 10 in the second, each 86 pixels wide; the inside of a control, clear of its frame.
+struct Control {
+    int x, y;
+};
+Control control_inside(int control)
+{
+    const int row = control <= 4 ? 0 : 1;
+    const int column = control <= 4 ? control - 1 : control - 5;
+    return {column * 86 + 6, row * 24 + 5};
+}
+bool looks_enabled(const std::string &capture, int control)
+{
+    const Control c = control_inside(control);
+    return darkest(capture, c.x, c.y, 74, 14) < 0.2;
+}
+
+// The page field of the real previewer: 0 is message 509 and empties the field; a page past
+// the end shows the last page, whose Next and Last grey, with message 590 naming the count.
+TEST_F(ScreenRun, TheTypedPageOfTheRealPreviewerIsCheckedAndAPagePastTheEndShowsTheLast)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const std::string pdf = batch_pdf();
+    const std::string pages = run_command("pdfinfo " + pdf + " | sed -n 's/^Pages: *//p' | tr -d '\\n'");
+    ASSERT_GT(std::atoi(pages.c_str()), 1);
+    LiveRun run(dir, runner("destype=screen batch=no tracefile=" + dir + "/run.trc traceopts=TRACE_ERR"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string first = run.capture(w, "first");
+    // On page 1, Previous and First are greyed, the rest of the bar is not.
+    EXPECT_FALSE(looks_enabled(first, 1));
+    EXPECT_FALSE(looks_enabled(first, 3));
+    for (int control : {2, 4, 5, 6, 7, 8, 9, 10})
+        EXPECT_TRUE(looks_enabled(first, control)) << control;
+
+    run.type_into(w, 127, 36, "0");
+    ASSERT_FALSE(run.window("Tarvex", 20).empty()) << "no alert for page 0";
+    run.key("Return");
+    ASSERT_TRUE(run.gone("Tarvex"));
+    const std::string emptied = run.capture(w, "emptied");
+    EXPECT_GT(darkest(emptied, 88, 27, 80, 16), 0.9) << "the field still shows a text";
+
+    run.type_into(w, 127, 36, "99");
+    ASSERT_FALSE(run.window("Tarvex", 60).empty()) << "no alert for a page past the end";
+    run.key("Return");
+    ASSERT_TRUE(run.gone("Tarvex"));
+    const std::string last = run.capture(w, "last");
+    EXPECT_LT(page_difference(dir, last, pdf, std::atoi(pages.c_str())), 0.22);
+    EXPECT_FALSE(looks_enabled(last, 2));
+    EXPECT_FALSE(looks_enabled(last, 4));
+    EXPECT_TRUE(looks_enabled(last, 1));
+    EXPECT_LT(darkest(last, 88, 27, 80, 16), 0.2) << "the field shows the last page's number";
+
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+    const std::string trace = slurp(dir + "/run.trc");
+    EXPECT_NE(trace.find("KVX-0509"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("KVX-0590: The report has only " + pages + " pages."), std::string::npos) << trace;
+}
+
+// A report of one page: First, Previous, Next, Last, Go to and the page field are greyed, and
+// the page field takes no typing.
+TEST_F(ScreenRun, AOnePageReportGreysTheWholeNavigationOfTheRealPreviewer)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    int status = 0;
+    run_command("sqlite3 " + dir + "/demo.db 'delete from emp where dept_id <> 10 or rowid % 3 <> 0; "
+                "delete from dept where dept_id <> 10'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("pdfinfo " + batch_pdf() + " | sed -n 's/^Pages: *//p'"), "1\n");
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string bar = run.capture(w, "bar");
+    for (int control : {1, 2, 3, 4, 5})
+        EXPECT_FALSE(looks_enabled(bar, control)) << control;
+    EXPECT_GT(darkest(bar, 88, 27, 80, 16), 0.2) << "the page field is not greyed";
+    for (int control : {7, 8, 9, 10})
+        EXPECT_TRUE(looks_enabled(bar, control)) << control;
+    // A greyed field takes no typing: the 2 typed does not turn into message 509 or a page.
+    run.type_into(w, 127, 36, "2");
+    EXPECT_TRUE(run.gone("Tarvex"));
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
+// New (control 10) on PostgreSQL with every statement logged: the second previewer shows page
+// 1 as the first does, no query of the report runs again, closing the first leaves the second
+// working on the same run, and closing that one ends the run.
+TEST_F(ScreenRun, ASecondPreviewerOnPostgresRunsNoQueryAgainAndTheLastToCloseEndsTheRun)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string database = "quendal_previewers_" + std::to_string(getpid());
+    const std::string psql = std::string("psql -X -q -A -t -v ON_ERROR_STOP=1 \"") + pg + "\" ";
+    int status = 0;
+    run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string connect = std::string(pg) + " dbname=" + database;
+    run_command("psql -X -q -v ON_ERROR_STOP=1 \"" + connect + "\" -f " QUENDAL_SOURCE_DIR "/samples/demo.sql > /dev/null",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string command = "cd " + dir + " && PGOPTIONS='-c log_statement=all' QUENDAL_HOME=" QUENDAL_TEST_HOME
+                                " " BRISOLT " report=" QUENDAL_SOURCE_DIR "/samples/demo.rex 'userid=quendal/tiger@pg:" +
+                                connect + "' paramform=no destype=screen batch=no";
+    // The statements the run's own session sent that read the report's tables: cursors
+    // declared and rows copied, found in the server's log by the session's process id.
+    const auto queries = [&](const std::string &backend) {
+        const std::string log = run_command(
+            psql + "-c \"select pg_read_file(current_setting('data_directory') || '/../server.log')\"");
+        const std::regex statement("\\[" + backend + "\\] LOG:  (statement|execute [^:]*): [^\\n]*(DECLARE|COPY \\()",
+                                   std::regex::icase);
+        return std::distance(std::sregex_iterator(log.begin(), log.end(), statement), std::sregex_iterator());
+    };
+    {
+        LiveRun run(dir, command);
+        const std::string first = run.window("Previewer");
+        ASSERT_FALSE(first.empty()) << run.said();
+        std::string backend;
+        for (int i = 0; i < 100 && backend.empty(); ++i) {
+            backend = run_command(psql + "-c \"select pid from pg_stat_activity where datname = '" + database + "'\"");
+            while (!backend.empty() && backend.back() == '\n')
+                backend.pop_back();
+        }
+        ASSERT_FALSE(backend.empty());
+        ASSERT_EQ(backend.find('\n'), std::string::npos) << "one session: " << backend;
+        const auto before = queries(backend);
+        EXPECT_GT(before, 0);
+
+        run.click(first, 470, 36);
+        ASSERT_EQ(run.wait_windows("Previewer", 2), 2u);
+        const std::string second = run.windows("Previewer").back();
+        ASSERT_NE(second, first);
+        // Side by side, so that each is clicked and captured where the other does not lie
+        // over it: the first at the left edge, the second from x = 580 (the left 560 pixels of
+        // each page view are compared).
+        run.move(first, 0, 0);
+        run.move(second, 580, 300);
+        const auto page_area = [&](const std::string &window, const std::string &name) {
+            const std::string png = run.capture(window, name);
+            run_command("convert " + png + " -crop 560x600+0+48 +repage " + png + ".page.png");
+            return png + ".page.png";
+        };
+        const auto same = [&](const std::string &a, const std::string &b) {
+            return run_command("compare -metric AE " + a + " " + b + " null: 2>&1") == "0";
+        };
+        // Each is drawn once it is shown; the captures are retaken until they settle.
+        std::string one = page_area(first, "one"), two = page_area(second, "two");
+        for (int i = 0; i < 50 && !same(one, two); ++i) {
+            run_command("sleep 0.1");
+            one = page_area(first, "one");
+            two = page_area(second, "two");
+        }
+        EXPECT_TRUE(same(one, two)) << "the second previewer is not on page 1";
+
+        run.click(first, 385, 36);
+        ASSERT_EQ(run.wait_windows("Previewer", 1), 1u);
+        ASSERT_EQ(run.windows("Previewer").front(), second);
+        run.click(second, 128, 12);
+        std::string moved = page_area(second, "moved");
+        for (int i = 0; i < 50 && same(one, moved); ++i) {
+            run_command("sleep 0.1");
+            moved = page_area(second, "moved");
+        }
+        EXPECT_FALSE(same(one, moved)) << "the second previewer no longer turns its pages";
+        EXPECT_EQ(queries(backend), before) << "a query ran again";
+        run.click(second, 385, 36);
+        EXPECT_EQ(run.status(), 0) << run.said();
+    }
+    run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + " WITH (FORCE)'");
 }
 
 TEST_F(ScreenRun, AFileRunNotInBatchIsNamedAfterTheModuleAndEqualsTheBatchRun)
