@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,14 @@ public:
         run_command("xdotool key Return");
     }
     void key(const std::string &keys) const { run_command("xdotool key " + keys); }
+    // Presses at (x, y) of the window, moves to (to_x, y) on the way, and releases there.
+    void drag(const std::string &window, int x, int y, int to_x) const
+    {
+        const std::string at = "xdotool mousemove --window " + window + " ";
+        run_command(at + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove --window " + window + " " +
+                    std::to_string((x + to_x) / 2) + " " + std::to_string(y) + " mousemove --window " + window + " " +
+                    std::to_string(to_x) + " " + std::to_string(y) + " mouseup 1");
+    }
     void move(const std::string &window, int x, int y) const
     {
         run_command("xdotool windowmove --sync " + window + " " + std::to_string(x) + " " + std::to_string(y));
@@ -443,6 +452,132 @@ TEST_F(ScreenRun, ASecondPreviewerOnPostgresRunsNoQueryAgainAndTheLastToCloseEnd
         EXPECT_EQ(run.status(), 0) << run.said();
     }
     run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + " WITH (FORCE)'");
+}
+
+// Where the page's first ink lies in a previewer's capture, from the page's top left corner
+// (the page view starts below the bar, at y = 48): the title's first letter.
+std::pair<int, int> first_ink(const std::string &capture)
+{
+    // Clear of the view's frame: from (4, 52), 640 by 580.
+    const std::string box = run_command("convert " + capture + " -crop 640x580+4+52 +repage -colorspace Gray " +
+                                        "-threshold 50% -format '%@' info:");
+    int w = 0, h = 0, x = -1, y = -1;
+    if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4)
+        return {-1, -1};
+    return {x + 4, y + 4};
+}
+
+// How wide the page is at the top of the view, where no text is: its white run from the left.
+int page_width_on_screen(const std::string &capture)
+{
+    const std::string row = run_command("convert " + capture + " -crop 684x1+0+50 +repage -colorspace Gray " +
+                                        "-threshold 90% txt:- | grep -c 'gray(255)\\|#FFFFFF'");
+    return std::atoi(row.c_str());
+}
+
+// The zoom boxes of the real previewer: five zoom-outs from 0 stop at -3, where the page is an
+// eighth of its width at zoom 0 (816 pixels at 96 dpi); zooming in stops at 1, where the page
+// is drawn twice as large as at zoom 0 (its first ink twice as far from its corner).
+TEST_F(ScreenRun, TheZoomBoxesOfTheRealPreviewerStopAtTheirLimitsAndScaleThePage)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    // The zoom-out and zoom-in boxes sit at the bottom left, s by s from s/2 (s = 16).
+    // A capture is retaken until two in a row agree (and, when the clicks change the page,
+    // until it differs from the one before them): the last click has been drawn. Clicks past
+    // a limit change nothing, and are given half a second to show it.
+    const auto same = [](const std::string &a, const std::string &b) {
+        return run_command("compare -metric AE " + a + " " + b + " null: 2>&1") == "0";
+    };
+    const auto zoom = [&](int times, bool in, const std::string &name, bool changes) {
+        const std::string before = run.capture(w, name + "-before");
+        for (int i = 0; i < times; ++i)
+            run.click(w, in ? 32 : 16, 692);
+        if (!changes)
+            run_command("sleep 0.5");
+        std::string shot = run.capture(w, name);
+        for (int i = 0; i < 40; ++i) {
+            run_command("cp " + shot + " " + shot + ".previous.png");
+            shot = run.capture(w, name);
+            if (same(shot, shot + ".previous.png") && (!changes || !same(shot, before)))
+                break;
+            run_command("sleep 0.1");
+        }
+        return shot;
+    };
+    const std::string at0 = run.capture(w, "zoom0");
+    const auto ink0 = first_ink(at0);
+    ASSERT_GT(ink0.first, 0);
+    const std::string out3 = zoom(3, false, "zoom-3", true);
+    EXPECT_NEAR(page_width_on_screen(out3), 816 / 8, 1);
+    const std::string out5 = zoom(2, false, "zoom-5", false);
+    EXPECT_TRUE(same(out3, out5)) << "zoomed out past -3";
+    const std::string in1 = zoom(4, true, "zoom1", true);
+    const auto ink1 = first_ink(in1);
+    EXPECT_NEAR(ink1.first, 2 * ink0.first, 2);
+    EXPECT_NEAR(ink1.second, 2 * ink0.second, 2);
+    const std::string in3 = zoom(2, true, "zoom3", false);
+    EXPECT_TRUE(same(in1, in3)) << "zoomed in past 1";
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
+// The split box of the real previewer (s/2 wide at the bottom left, s = 16): dragged to 300 it
+// splits the page area side by side there, the second pane showing the page from its own
+// left edge; released 12 pixels from the edge the split stays, within s/2 of it the split
+// goes and the page area is drawn as before.
+TEST_F(ScreenRun, TheSplitBoxOfTheRealPreviewerSplitsThePagesAndAReleaseAtTheEdgeJoinsThem)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    // The page area without the scroll bars, and its settled capture after a drag.
+    const auto area = [&](const std::string &name) {
+        const std::string png = run.capture(w, name);
+        run_command("convert " + png + " -crop 684x636+0+48 +repage " + png + ".area.png");
+        return png + ".area.png";
+    };
+    const auto same = [](const std::string &a, const std::string &b) {
+        return run_command("compare -metric AE " + a + " " + b + " null: 2>&1") == "0";
+    };
+    const auto settled = [&](const std::string &name, const std::string &before) {
+        std::string shot = area(name);
+        for (int i = 0; i < 40 && same(shot, before); ++i) {
+            run_command("sleep 0.1");
+            shot = area(name);
+        }
+        return shot;
+    };
+    const std::string whole = area("whole");
+    const int margin = first_ink(run.capture(w, "ink")).first;
+    ASSERT_GT(margin, 0);
+    // The second pane's first ink, looked for right of the split.
+    const auto second_pane_ink = [&](const std::string &png, int from) {
+        const std::string box = run_command("convert " + png + " -crop 300x540+" + std::to_string(from) +
+                                            "+4 +repage -colorspace Gray -threshold 50% -format '%@' info:");
+        int bw = 0, bh = 0, x = -1, y = -1;
+        std::sscanf(box.c_str(), "%dx%d+%d+%d", &bw, &bh, &x, &y);
+        return x < 0 ? -1 : from + x;
+    };
+
+    run.drag(w, 4, 692, 300);
+    const std::string split = settled("split", whole);
+    ASSERT_FALSE(same(split, whole)) << "no split";
+    EXPECT_NEAR(second_pane_ink(split, 302), 300 + margin, 2);
+
+    run.drag(w, 304, 692, 12);
+    const std::string near_edge = settled("near-edge", split);
+    EXPECT_FALSE(same(near_edge, whole)) << "a release s/2 or more from the edge took the split away";
+    EXPECT_NEAR(second_pane_ink(near_edge, 14), 12 + margin, 2);
+
+    run.drag(w, 16, 692, 3);
+    const std::string joined = settled("joined", near_edge);
+    EXPECT_TRUE(same(joined, whole)) << "a release within s/2 of the edge kept the split";
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
 }
 
 TEST_F(ScreenRun, AFileRunNotInBatchIsNamedAfterTheModuleAndEqualsTheBatchRun)
