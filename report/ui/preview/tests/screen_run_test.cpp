@@ -57,99 +57,6 @@ protected:
     std::string dir;
 };
 
-TEST_F(ScreenRun, PageOneOnTheScreenMatchesThePdfAndClosingTheLastPreviewerEndsTheRun)
-{
-    const TestDisplay &display = test_display();
-    ASSERT_TRUE(display.error.empty()) << display.error;
-    const std::string pdf = batch_pdf();
-    int status = 0;
-    run_command("pdftoppm -r 96 -f 1 -l 1 -png " + pdf + " " + dir + "/paper", &status);
-    ASSERT_EQ(status, 0);
-    // The run in the background; the window is found by its title, captured, and a second
-    // previewer opened (control 10) and both closed (control 9) with the mouse.
-    const std::string script =
-        "cd " + dir + "; (WIN_DISPLAY=x11 " + runner("destype=screen batch=no") +
-        " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
-        "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
-        "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
-        "import -window $W " + dir + "/screen.png; "
-        "xdotool mousemove --window $W 470 36 click 1; sleep 2; "
-        "echo $(xdotool search --onlyvisible --name '^Previewer$' | wc -l) > windows.count; "
-        "for i in 1 2 3 4; do w=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
-        "[ -n \"$w\" ] || break; xdotool mousemove --window $w 385 36 click 1; sleep 1; done; "
-        "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
-        "[ -s run.status ] || kill $RUN; cat run.status";
-    const std::string ended = run_command(script);
-    EXPECT_EQ(ended, "0\n") << slurp(dir + "/run.out");
-    EXPECT_EQ(slurp(dir + "/windows.count"), "2\n");
-    // The page view lies below the two rows of the bar (48 pixels), left of the scroll bar.
-    const std::string crop = "-crop 660x600+0+0 +repage";
-    run_command("convert " + dir + "/screen.png -crop 660x600+0+48 +repage " + dir + "/screen-page.png");
-    run_command("convert " + dir + "/paper-1.png " + crop + " " + dir + "/paper-page.png");
-    const std::string rmse = run_command("compare -metric RMSE " + dir + "/screen-page.png " + dir +
-                                         "/paper-page.png null: 2>&1");
-    double normalised = 1;
-    const size_t open = rmse.find('(');
-    ASSERT_NE(open, std::string::npos) << rmse;
-    normalised = std::atof(rmse.c_str() + open + 1);
-    // What differs is the glyphs' drawing (the screen's hinted raster against poppler's) and
-    // the baselines, a few pixels lower in the PDF; a page drawn elsewhere or at another
-    // scale is far above this.
-    EXPECT_LT(normalised, 0.22) << rmse;
-    if (const char *keep = std::getenv("QUENDAL_KEEP_SCREEN"))
-        run_command("cp " + dir + "/screen-page.png " + dir + "/paper-page.png " + keep);
-}
-
-TEST_F(ScreenRun, TheLastPageAndThenThePreviousOneKeepThePreviewerOpen)
-{
-    const TestDisplay &display = test_display();
-    ASSERT_TRUE(display.error.empty()) << display.error;
-    // Last (control 4), then Previous (control 1): the page before the last is made after it.
-    const std::string script =
-        "cd " + dir + "; (WIN_DISPLAY=x11 " + runner("destype=screen batch=no") +
-        " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
-        "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
-        "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
-        "xdotool mousemove --window $W 272 12 click 1; sleep 2; "
-        "xdotool mousemove --window $W 38 12 click 1; sleep 2; "
-        "xdotool search --onlyvisible --name '^Previewer$' | wc -l; "
-        "xdotool mousemove --window $W 385 36 click 1; "
-        "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
-        "[ -s run.status ] || kill $RUN; cat run.status";
-    EXPECT_EQ(run_command(script), "1\n0\n") << slurp(dir + "/run.out");
-}
-
-// Mail (control 8) from the previewer of a run not in batch: one message in the mail
-// library's outbox to DESNAME, whose attachment munpack takes out and qpdf checks. The run's
-// default format goes through the printer, which writes its file as PDF.
-TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
-{
-    const TestDisplay &display = test_display();
-    ASSERT_TRUE(display.error.empty()) << display.error;
-    const std::string script =
-        "cd " + dir + "; (export WIN_DISPLAY=x11 LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR " QUENDAL_MAIL_OUTBOX=" + dir + "/outbox; " +
-        runner("destype=screen batch=no desname=reader@example.org") +
-        " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
-        "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
-        "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
-        "xdotool mousemove --window $W 300 36 click 1; "
-        "for i in $(seq 1 100); do [ -n \"$(ls outbox 2>/dev/null)\" ] && break; sleep 0.2; done; sleep 1;"
-        "xdotool mousemove --window $W 385 36 click 1; "
-        "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
-        "[ -s run.status ] || kill $RUN; cat run.status";
-    EXPECT_EQ(run_command(script), "0\n") << slurp(dir + "/run.out");
-    EXPECT_EQ(slurp(dir + "/run.out").find("KVX-"), std::string::npos) << slurp(dir + "/run.out");
-    const std::string messages = run_command("ls " + dir + "/outbox 2>/dev/null | wc -l");
-    ASSERT_EQ(messages, "1\n") << "no mail was sent";
-    int status = 0;
-    const std::string to = run_command("grep -ih '^To:' " + dir + "/outbox/*");
-    EXPECT_NE(to.find("reader@example.org"), std::string::npos) << to;
-    run_command("mkdir -p " + dir + "/parts && cd " + dir + "/parts && munpack -q " + dir + "/outbox/* 2>&1", &status);
-    EXPECT_EQ(status, 0);
-    const std::string check = run_command("qpdf --check " + dir + "/parts/report.lis 2>&1", &status);
-    EXPECT_EQ(status, 0) << check;
-}
-
 // A run of the runner not in batch on the test display, driven by xdotool from the test: the
 // run goes on in the background while the test clicks, types and captures its windows.
 class LiveRun {
@@ -203,7 +110,7 @@ public:
                                                " | sed -n 's/^[XY]=//p' | tr '\\n' ' '");
         int wx = 0, wy = 0;
         std::istringstream(origin) >> wx >> wy;
-        run_command("xdotool mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y) +
+        run_command("xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y) +
                     " click 1 key End BackSpace BackSpace BackSpace type '" + text + "'");
         run_command("xdotool key Return");
     }
@@ -235,6 +142,22 @@ public:
         const std::string file = dir_ + "/" + name + ".png";
         run_command("import -window " + window + " " + file);
         return file;
+    }
+    // A capture of the window taken again until two in a row agree and it differs from
+    // `before` (when given): what the last click asked for has been drawn.
+    std::string settled(const std::string &window, const std::string &name, const std::string &before = "") const
+    {
+        std::string shot = capture(window, name);
+        for (int i = 0; i < 50; ++i) {
+            run_command("cp " + shot + " " + shot + ".previous.png");
+            run_command("sleep 0.1");
+            shot = capture(window, name);
+            const bool still = run_command("compare -metric AE " + shot + " " + shot + ".previous.png null: 2>&1") == "0";
+            if (still && (before.empty() ||
+                          run_command("compare -metric AE " + shot + " " + before + " null: 2>&1") != "0"))
+                break;
+        }
+        return shot;
     }
     // The run's exit status once it ended, -1 when it did not end in time.
     int status()
@@ -296,6 +219,106 @@ bool looks_enabled(const std::string &capture, int control)
 {
     const Control c = control_inside(control);
     return darkest(capture, c.x, c.y, 74, 14) < 0.2;
+}
+
+// Where the page's first ink lies in a previewer's capture, from the page's top left corner
+// (the page view starts below the bar, at y = 48): the title's first letter.
+std::pair<int, int> first_ink(const std::string &capture)
+{
+    // Clear of the view's frame: from (4, 52), 640 by 580.
+    const std::string box = run_command("convert " + capture + " -crop 640x580+4+52 +repage -colorspace Gray " +
+                                        "-threshold 50% -format '%@' info:");
+    int w = 0, h = 0, x = -1, y = -1;
+    if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4)
+        return {-1, -1};
+    return {x + 4, y + 4};
+}
+
+// How wide the page is at the top of the view, where no text is: its white run from the left.
+int page_width_on_screen(const std::string &capture)
+{
+    const std::string row = run_command("convert " + capture + " -crop 684x1+0+50 +repage -colorspace Gray " +
+                                        "-threshold 90% txt:- | grep -c 'gray(255)\\|#FFFFFF'");
+    return std::atoi(row.c_str());
+}
+
+TEST_F(ScreenRun, PageOneOnTheScreenMatchesThePdfAndClosingTheLastPreviewerEndsTheRun)
+{
+    const TestDisplay &display = test_display();
+    ASSERT_TRUE(display.error.empty()) << display.error;
+    const std::string pdf = batch_pdf();
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string screen = run.settled(w, "screen");
+    // What differs is the glyphs' drawing (the screen's hinted raster against poppler's) and
+    // the baselines, a few pixels lower in the PDF; a page drawn elsewhere or at another
+    // scale is far above this.
+    const double normalised = page_difference(dir, screen, pdf, 1);
+    EXPECT_LT(normalised, 0.22);
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SCREEN"))
+        run_command("cp " + screen + ".page.png " + keep);
+    // A second previewer (control 10), then each closed (control 9) with the mouse: the one
+    // on top takes the click.
+    run.click(w, 470, 36);
+    EXPECT_EQ(run.wait_windows("Previewer", 2), 2u);
+    for (size_t open = 2; open > 0; --open) {
+        const std::vector<std::string> shown = run.windows("Previewer");
+        if (shown.empty())
+            break;
+        run.click(shown.back(), 385, 36);
+        run.wait_windows("Previewer", open - 1);
+    }
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
+TEST_F(ScreenRun, TheLastPageAndThenThePreviousOneKeepThePreviewerOpen)
+{
+    const TestDisplay &display = test_display();
+    ASSERT_TRUE(display.error.empty()) << display.error;
+    // Last (control 4), then Previous (control 1): the page before the last is made after it.
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string first = run.settled(w, "first");
+    run.click(w, 272, 12);
+    const std::string last = run.settled(w, "last", first);
+    run.click(w, 38, 12);
+    run.settled(w, "previous", last);
+    EXPECT_EQ(run.windows("Previewer").size(), 1u);
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
+// Mail (control 8) from the previewer of a run not in batch: one message in the mail
+// library's outbox to DESNAME, whose attachment munpack takes out and qpdf checks. The run's
+// default format goes through the printer, which writes its file as PDF.
+TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
+{
+    const TestDisplay &display = test_display();
+    ASSERT_TRUE(display.error.empty()) << display.error;
+    const std::string script =
+        "cd " + dir + "; (export WIN_DISPLAY=x11 LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR " QUENDAL_MAIL_OUTBOX=" + dir + "/outbox; " +
+        runner("destype=screen batch=no desname=reader@example.org") +
+        " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
+        "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
+        "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
+        "xdotool mousemove --window $W 300 36 click 1; "
+        "for i in $(seq 1 100); do [ -n \"$(ls outbox 2>/dev/null)\" ] && break; sleep 0.2; done; sleep 1;"
+        "xdotool mousemove --window $W 385 36 click 1; "
+        "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
+        "[ -s run.status ] || kill $RUN; cat run.status";
+    EXPECT_EQ(run_command(script), "0\n") << slurp(dir + "/run.out");
+    EXPECT_EQ(slurp(dir + "/run.out").find("KVX-"), std::string::npos) << slurp(dir + "/run.out");
+    const std::string messages = run_command("ls " + dir + "/outbox 2>/dev/null | wc -l");
+    ASSERT_EQ(messages, "1\n") << "no mail was sent";
+    int status = 0;
+    const std::string to = run_command("grep -ih '^To:' " + dir + "/outbox/*");
+    EXPECT_NE(to.find("reader@example.org"), std::string::npos) << to;
+    run_command("mkdir -p " + dir + "/parts && cd " + dir + "/parts && munpack -q " + dir + "/outbox/* 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    const std::string check = run_command("qpdf --check " + dir + "/parts/report.lis 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
 }
 
 // The page field of the real previewer: 0 is message 509 and empties the field; a page past
@@ -454,27 +477,6 @@ TEST_F(ScreenRun, ASecondPreviewerOnPostgresRunsNoQueryAgainAndTheLastToCloseEnd
     run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + " WITH (FORCE)'");
 }
 
-// Where the page's first ink lies in a previewer's capture, from the page's top left corner
-// (the page view starts below the bar, at y = 48): the title's first letter.
-std::pair<int, int> first_ink(const std::string &capture)
-{
-    // Clear of the view's frame: from (4, 52), 640 by 580.
-    const std::string box = run_command("convert " + capture + " -crop 640x580+4+52 +repage -colorspace Gray " +
-                                        "-threshold 50% -format '%@' info:");
-    int w = 0, h = 0, x = -1, y = -1;
-    if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4)
-        return {-1, -1};
-    return {x + 4, y + 4};
-}
-
-// How wide the page is at the top of the view, where no text is: its white run from the left.
-int page_width_on_screen(const std::string &capture)
-{
-    const std::string row = run_command("convert " + capture + " -crop 684x1+0+50 +repage -colorspace Gray " +
-                                        "-threshold 90% txt:- | grep -c 'gray(255)\\|#FFFFFF'");
-    return std::atoi(row.c_str());
-}
-
 // The zoom boxes of the real previewer: five zoom-outs from 0 stop at -3, where the page is an
 // eighth of its width at zoom 0 (816 pixels at 96 dpi); zooming in stops at 1, where the page
 // is drawn twice as large as at zoom 0 (its first ink twice as far from its corner).
@@ -610,8 +612,10 @@ TEST_F(ScreenRun, APrinterRunNotInBatchPrintsEveryPageCopiesTimesWithoutADialog)
         job = entry.path().string();
     ASSERT_FALSE(job.empty()) << said;
     const std::string pages = run_command("pdfinfo " + batch_pdf() + " | sed -n 's/^Pages: *//p'");
+    // The pages are counted, not measured: at 72 dpi the bbox device takes a tenth of a second,
+    // at its own 4000 dpi most of a minute.
     const std::string boxes =
-        run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=bbox '" + job + "' 2>&1 | grep -c '^%%BoundingBox'");
+        run_command("gs -q -r72 -dNOPAUSE -dBATCH -sDEVICE=bbox '" + job + "' 2>&1 | grep -c '^%%BoundingBox'");
     EXPECT_EQ(std::atoi(boxes.c_str()), 3 * std::atoi(pages.c_str())) << job;
 }
 
