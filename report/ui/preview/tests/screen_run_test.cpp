@@ -582,6 +582,39 @@ TEST_F(ScreenRun, TheSplitBoxOfTheRealPreviewerSplitsThePagesAndAReleaseAtTheEdg
     EXPECT_EQ(run.status(), 0) << run.said();
 }
 
+// The status window of a file run not in batch, on sixty times the sample's employees: Cancel
+// pressed and released on it stops the run, which leaves no file; pressed, moved off and
+// released elsewhere it does nothing, and the run writes its file.
+TEST_F(ScreenRun, CancelOnTheStatusWindowStopsTheRunWithoutAFileAndAPressMovedOffDoesNot)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    int status = 0;
+    run_command("sqlite3 " + dir + "/demo.db 'with recursive n(i) as (select 1 union all select i + 1 from n where i < 60) "
+                "insert into emp (name, job, dept_id, salary, bonus) select e.name, e.job, e.dept_id, e.salary, "
+                "e.bonus from emp e, n'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string file = dir + "/demo.pdf";
+    {
+        LiveRun run(dir, runner("destype=file desformat=PDF batch=no"));
+        const std::string w = run.window("Report Status", 30);
+        ASSERT_FALSE(w.empty()) << run.said();
+        run_command("xdotool mousemove --window " + w + " 119 124 mousedown 1 mousemove --window " + w +
+                    " 119 40 mouseup 1");
+        EXPECT_EQ(run.status(), 0) << run.said();
+        EXPECT_TRUE(std::filesystem::exists(file)) << "a press moved off Cancel stopped the run";
+    }
+    std::filesystem::remove(file);
+    {
+        LiveRun run(dir, runner("destype=file desformat=PDF batch=no"));
+        const std::string w = run.window("Report Status", 30);
+        ASSERT_FALSE(w.empty()) << run.said();
+        run.click(w, 119, 124);
+        run.status();
+        EXPECT_TRUE(run.gone("Report Status"));
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the cancelled run left its file";
+    }
+}
+
 TEST_F(ScreenRun, AFileRunNotInBatchIsNamedAfterTheModuleAndEqualsTheBatchRun)
 {
     const std::string pdf = batch_pdf();
