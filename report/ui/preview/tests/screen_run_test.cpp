@@ -615,6 +615,57 @@ TEST_F(ScreenRun, CancelOnTheStatusWindowStopsTheRunWithoutAFileAndAPressMovedOf
     }
 }
 
+// The ink of a capture's page view, clear of its frame: left, top, right and bottom edges in
+// the window's pixels (all -1 without ink).
+struct InkBox {
+    int left = -1, top = -1, right = -1, bottom = -1;
+};
+InkBox ink_box(const std::string &capture)
+{
+    const std::string box = run_command("convert " + capture + " -crop 670x630+4+52 +repage -colorspace Gray " +
+                                        "-threshold 50% -format '%@' info:");
+    int w = 0, h = 0, x = -1, y = -1;
+    if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4)
+        return {};
+    return {x + 4, y + 52, x + 4 + w, y + 52 + h};
+}
+
+// The scroll bars of the real previewer reach the whole page at zoom 0: the page (816 by 1056
+// pixels at 96 dpi) is wider and taller than its view (684 by 636), and clicks in the bars'
+// tracks scroll it by what does not fit, 132 pixels across and 420 down, so that its bottom
+// ink stands where poppler draws it less those 420.
+TEST_F(ScreenRun, TheScrollBarsOfTheRealPreviewerReachTheWholePage)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const std::string pdf = batch_pdf();
+    run_command("pdftoppm -r 96 -f 1 -l 1 -singlefile -png " + pdf + " " + dir + "/paper");
+    const std::string box = run_command("convert " + dir + "/paper.png -colorspace Gray -threshold 50% -format '%@' info:");
+    int pw = 0, ph = 0, px = 0, py = 0;
+    ASSERT_EQ(std::sscanf(box.c_str(), "%dx%d+%d+%d", &pw, &ph, &px, &py), 4) << box;
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string top = run.settled(w, "top");
+    const InkBox before = ink_box(top);
+    ASSERT_GT(before.right, 0);
+    // The horizontal track right of its thumb, twice: a page each, as far as the page goes.
+    run.click(w, 660, 692);
+    const std::string across = run.settled(w, "across", top);
+    run.click(w, 660, 692);
+    run_command("sleep 0.3");
+    const InkBox right = ink_box(run.settled(w, "across-again"));
+    EXPECT_NEAR(before.right - right.right, 816 - 684, 1);
+    // The vertical track below its thumb, twice.
+    run.click(w, 692, 600);
+    const std::string down = run.settled(w, "down", across);
+    run.click(w, 692, 600);
+    run_command("sleep 0.3");
+    const InkBox bottom = ink_box(run.settled(w, "down-again"));
+    EXPECT_NEAR(bottom.bottom, 48 + (py + ph) - (1056 - 636), 4);
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
 TEST_F(ScreenRun, AFileRunNotInBatchIsNamedAfterTheModuleAndEqualsTheBatchRun)
 {
     const std::string pdf = batch_pdf();
