@@ -4,12 +4,14 @@
 // checked by qpdf and pdftotext against the batch run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -343,7 +345,11 @@ TEST_F(ScreenRun, TheTypedPageOfTheRealPreviewerIsCheckedAndAPagePastTheEndShows
     ASSERT_FALSE(run.window("Tarvex", 20).empty()) << "no alert for page 0";
     run.key("Return");
     ASSERT_TRUE(run.gone("Tarvex"));
-    const std::string emptied = run.capture(w, "emptied");
+    std::string emptied = run.capture(w, "emptied");
+    for (int i = 0; i < 30 && darkest(emptied, 88, 27, 80, 16) <= 0.9; ++i) {
+        run_command("sleep 0.1");
+        emptied = run.capture(w, "emptied");
+    }
     EXPECT_GT(darkest(emptied, 88, 27, 80, 16), 0.9) << "the field still shows a text";
 
     run.type_into(w, 127, 36, "99");
@@ -512,11 +518,16 @@ TEST_F(ScreenRun, TheZoomBoxesOfTheRealPreviewerStopAtTheirLimitsAndScaleThePage
     const std::string at0 = run.capture(w, "zoom0");
     const auto ink0 = first_ink(at0);
     ASSERT_GT(ink0.first, 0);
-    const std::string out3 = zoom(3, false, "zoom-3", true);
+    std::string out3 = zoom(3, false, "zoom-3", true);
+    // Three clicks may still be being drawn one after the other.
+    for (int i = 0; i < 30 && std::abs(page_width_on_screen(out3) - 816 / 8) > 1; ++i)
+        out3 = zoom(0, false, "zoom-3", false);
     EXPECT_NEAR(page_width_on_screen(out3), 816 / 8, 1);
     const std::string out5 = zoom(2, false, "zoom-5", false);
     EXPECT_TRUE(same(out3, out5)) << "zoomed out past -3";
-    const std::string in1 = zoom(4, true, "zoom1", true);
+    std::string in1 = zoom(4, true, "zoom1", true);
+    for (int i = 0; i < 30 && std::abs(first_ink(in1).first - 2 * ink0.first) > 2; ++i)
+        in1 = zoom(0, true, "zoom1", false);
     const auto ink1 = first_ink(in1);
     EXPECT_NEAR(ink1.first, 2 * ink0.first, 2);
     EXPECT_NEAR(ink1.second, 2 * ink0.second, 2);
@@ -545,14 +556,6 @@ TEST_F(ScreenRun, TheSplitBoxOfTheRealPreviewerSplitsThePagesAndAReleaseAtTheEdg
     const auto same = [](const std::string &a, const std::string &b) {
         return run_command("compare -metric AE " + a + " " + b + " null: 2>&1") == "0";
     };
-    const auto settled = [&](const std::string &name, const std::string &before) {
-        std::string shot = area(name);
-        for (int i = 0; i < 40 && same(shot, before); ++i) {
-            run_command("sleep 0.1");
-            shot = area(name);
-        }
-        return shot;
-    };
     const std::string whole = area("whole");
     const int margin = first_ink(run.capture(w, "ink")).first;
     ASSERT_GT(margin, 0);
@@ -565,18 +568,28 @@ TEST_F(ScreenRun, TheSplitBoxOfTheRealPreviewerSplitsThePagesAndAReleaseAtTheEdg
         return x < 0 ? -1 : from + x;
     };
 
+    // What a drag leaves is looked at again until it is what is expected, for a few seconds:
+    // the panes are drawn one after the other, and the guide line goes last.
+    const auto until = [&](const std::string &name, const std::function<bool(const std::string &)> &wanted) {
+        std::string shot = area(name);
+        for (int i = 0; i < 30 && !wanted(shot); ++i) {
+            run_command("sleep 0.1");
+            shot = area(name);
+        }
+        return shot;
+    };
     run.drag(w, 4, 692, 300);
-    const std::string split = settled("split", whole);
-    ASSERT_FALSE(same(split, whole)) << "no split";
-    EXPECT_NEAR(second_pane_ink(split, 302), 300 + margin, 2);
+    const std::string split =
+        until("split", [&](const std::string &png) { return std::abs(second_pane_ink(png, 302) - (300 + margin)) <= 2; });
+    EXPECT_NEAR(second_pane_ink(split, 302), 300 + margin, 2) << "no split at 300";
 
     run.drag(w, 304, 692, 12);
-    const std::string near_edge = settled("near-edge", split);
-    EXPECT_FALSE(same(near_edge, whole)) << "a release s/2 or more from the edge took the split away";
-    EXPECT_NEAR(second_pane_ink(near_edge, 14), 12 + margin, 2);
+    const std::string near_edge =
+        until("near-edge", [&](const std::string &png) { return std::abs(second_pane_ink(png, 14) - (12 + margin)) <= 2; });
+    EXPECT_NEAR(second_pane_ink(near_edge, 14), 12 + margin, 2) << "a release s/2 or more from the edge took the split away";
 
     run.drag(w, 16, 692, 3);
-    const std::string joined = settled("joined", near_edge);
+    const std::string joined = until("joined", [&](const std::string &png) { return same(png, whole); });
     EXPECT_TRUE(same(joined, whole)) << "a release within s/2 of the edge kept the split";
     run.click(w, 385, 36);
     EXPECT_EQ(run.status(), 0) << run.said();
