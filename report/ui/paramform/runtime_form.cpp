@@ -492,6 +492,14 @@ int32_t build_window(pform_record *f, defhandle *form_h)
     const int32_t window_width = std::min(width + f->scroll_bar, 1024);
     const int32_t window_height = std::min(height + f->scroll_bar + f->button_height, 768);
     f->window = uiwnzCreateDialog(tk, msg_text(rc, 10045), window_width, window_height);
+    // The colours of the shell's main window, through the document's display palette when
+    // its displays made one.
+    if (f->window && rc->ui_shell && rc->ui_shell->current && rc->ui_shell->current->palette) {
+        ui_window_attrs colours{};
+        disp_window_colors(rc, &colours, rc->ui_shell->current->palette);
+        if (colours.mask)
+            uiwns(tk, f->window, &colours);
+    }
     if (!f->window)
         return item_failure(rc);
     f->content = uiwnzContentView(f->window);
