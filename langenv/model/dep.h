@@ -1311,6 +1311,11 @@ int32_t dedtrregistericds(dep_session *);
 void dedtrfread(void *call, uint32_t arguments);
 void dedtropen(void *call, uint32_t arguments);
 void dedtrclose(void *call, uint32_t arguments);
+// ZQN_PROF (interface index 19, 2 rows): the session's named stopwatches.
+int32_t dedopregistericds(dep_session *);
+depcx_timer *dedopfindtimer(ca_context *, void *call, ca_property_list *timers, const char *name);
+void dedoptop(void *call, uint32_t arguments);
+void dedoptetime(void *call, uint32_t arguments);
 // DDE (interface index 18, 10 rows): other programs started; the session's data-exchange
 // client, made and ended with the session (sdeddinit, sdeddterminate).
 int32_t sdeddregistericds(dep_session *);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <unistd.h>
 #include <cstdio>
@@ -1263,6 +1264,37 @@ TEST(BuiltinPackages, ToolResReadsStringResourcesTheResourceManagerWrote)
     }
     remsd(toolkit);
     EXPECT_EQ(utcnd(toolkit), 0);
+}
+
+// ZQN_PROF: a timer counts the milliseconds its session's run spends between its start and
+// its stop, as a steady clock measures the same stretch; never started it reads 0, reset 0 again.
+TEST(BuiltinPackages, ProfileTimersMeasureTheRunBetweenStartAndStop)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedopregistericds(h.session), 0);
+    const auto before = std::chrono::steady_clock::now();
+    const std::string got = noted_run(
+        h, " n NUMBER := 0;\n",
+        " ZQN_PROF.CREATE_TIMER('idle');\n notei(ZQN_PROF.ELAPSED_TIME('idle'));\n"
+        " ZQN_PROF.CREATE_TIMER('loop');\n ZQN_PROF.START_TIMER('loop');\n"
+        " FOR i IN 1 .. 300000 LOOP n := n + i; END LOOP;\n"
+        " ZQN_PROF.STOP_TIMER('loop');\n notei(ZQN_PROF.ELAPSED_TIME('loop'));\n"
+        " FOR i IN 1 .. 300000 LOOP n := n + i; END LOOP;\n notei(ZQN_PROF.ELAPSED_TIME('loop'));\n"
+        " ZQN_PROF.RESET_TIMER('loop');\n notei(ZQN_PROF.ELAPSED_TIME('loop'));\n"
+        " ZQN_PROF.DESTROY_TIMER('loop');\n"
+        " BEGIN ZQN_PROF.START_TIMER('loop'); EXCEPTION WHEN ZQN_PROF.BAD_TIMER THEN note('gone'); END;\n"
+        " BEGIN notei(ZQN_PROF.ELAPSED_TIME(NULL)); EXCEPTION WHEN ZQN_PROF.BAD_TIMER THEN note('no name'); END;\n");
+    const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+    int idle = -1, loop = -1, later = -1, reset = -1;
+    char tail[32] = {};
+    ASSERT_EQ(std::sscanf(got.c_str(), "%d %d %d %d %31[a-z ]", &idle, &loop, &later, &reset, tail), 5) << got;
+    EXPECT_EQ(idle, 0);
+    EXPECT_GT(loop, 0) << got;
+    EXPECT_LE(loop, whole.count());
+    // Stopped, the timer no longer counts the second loop.
+    EXPECT_EQ(later, loop);
+    EXPECT_EQ(reset, 0);
+    EXPECT_STREQ(tail, "gone no name");
 }
 
 // A host's own package compiles into the session: units use its subprograms, its state and
