@@ -117,7 +117,8 @@ namespace mmcodec::jpeg {
 
 // The inverse DCT of one block of dequantised coefficients (natural order, 16-byte aligned)
 // into eight rows of out, by the vector form or the scalar one; false when the vector form
-// is not there or left the block (values beyond 16 bits) and wrote nothing.
-bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector);
+// is not there or left the block (values beyond 16 bits) and wrote nothing. The vector form
+// is the widest the processor has, or (widest false) the 128-bit one.
+bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector, bool widest = true);
 
 } // namespace mmcodec::jpeg

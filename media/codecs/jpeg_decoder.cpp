@@ -383,7 +383,16 @@ inline void idct_1d(const __m128i v[8], Wide out[8])
     out[4] = tmp13 - o0;
 }
 
-bool idct(const int32_t *in, uint8_t *out, size_t stride)
+bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride);
+
+bool have_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// The 128-bit form, for processors without the 256-bit one.
+bool idct_sse2(const int32_t *in, uint8_t *out, size_t stride)
 {
     __m128i fits = _mm_set1_epi32(-1);
     __m128i v[8];
@@ -416,6 +425,91 @@ bool idct(const int32_t *in, uint8_t *out, size_t stride)
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
     }
     return true;
+}
+
+// The same transform with each row of eight 32-bit values in one 256-bit register (AVX2):
+// the same 16-bit pairs, multiply-adds and 32-bit sums as idct_sse2, half as many
+// instructions, and so the same samples; the same blocks are left to the scalar version.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+
+inline __m256i pair(__m128i a, __m128i b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)), _mm_unpackhi_epi16(a, b), 1);
+}
+inline __m256i madd(__m256i ab, int ca, int cb)
+{
+    return _mm256_madd_epi16(ab, _mm256_set1_epi32(int(uint32_t(uint16_t(cb)) << 16 | uint16_t(ca))));
+}
+inline __m256i shift(__m256i w, int add, int n) { return _mm256_srai_epi32(_mm256_add_epi32(w, _mm256_set1_epi32(add)), n); }
+inline __m128i narrow(__m256i w, __m256i &fits)
+{
+    const __m128i p = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+    fits = _mm256_and_si256(fits, _mm256_cmpeq_epi32(_mm256_cvtepi16_epi32(p), w));
+    return p;
+}
+
+inline void idct_1d(const __m128i v[8], __m256i out[8])
+{
+    const __m256i p04 = pair(v[0], v[4]), p26 = pair(v[2], v[6]), p13 = pair(v[1], v[3]), p57 = pair(v[5], v[7]);
+    const __m256i tmp0 = madd(p04, 8192, 8192), tmp1 = madd(p04, 8192, -8192);
+    const __m256i tmp2 = madd(p26, 4433, 4433 - 15137), tmp3 = madd(p26, 4433 + 6270, 4433);
+    const __m256i tmp10 = _mm256_add_epi32(tmp0, tmp3), tmp13 = _mm256_sub_epi32(tmp0, tmp3);
+    const __m256i tmp11 = _mm256_add_epi32(tmp1, tmp2), tmp12 = _mm256_sub_epi32(tmp1, tmp2);
+    const __m256i o0 = _mm256_add_epi32(madd(p13, 2260, -6436), madd(p57, 9633, -11363));
+    const __m256i o1 = _mm256_add_epi32(madd(p13, 6437, -11362), madd(p57, 2261, 9633));
+    const __m256i o2 = _mm256_add_epi32(madd(p13, 9633, -2259), madd(p57, -11362, -6436));
+    const __m256i o3 = _mm256_add_epi32(madd(p13, 11363, 9633), madd(p57, 6437, 2260));
+    out[0] = _mm256_add_epi32(tmp10, o3);
+    out[7] = _mm256_sub_epi32(tmp10, o3);
+    out[1] = _mm256_add_epi32(tmp11, o2);
+    out[6] = _mm256_sub_epi32(tmp11, o2);
+    out[2] = _mm256_add_epi32(tmp12, o1);
+    out[5] = _mm256_sub_epi32(tmp12, o1);
+    out[3] = _mm256_add_epi32(tmp13, o0);
+    out[4] = _mm256_sub_epi32(tmp13, o0);
+}
+
+} // namespace wide
+
+bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride)
+{
+    __m256i fits = _mm256_set1_epi32(-1);
+    __m128i v[8];
+    for (int r = 0; r < 8; ++r)
+        v[r] = wide::narrow(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 8 * r)), fits);
+    __m256i w[8];
+    wide::idct_1d(v, w); // the columns, one per lane
+    constexpr int s1 = kConstBits - kPass1Bits;
+    for (int k = 0; k < 8; ++k)
+        v[k] = wide::narrow(wide::shift(w[k], 1 << (s1 - 1), s1), fits);
+    if (_mm256_movemask_epi8(fits) != -1)
+        return false;
+    transpose(v);
+    wide::idct_1d(v, w); // the rows, one per lane
+    constexpr int s2 = kConstBits + kPass1Bits + 3;
+    // As the table does: the level-shifted sample wrapped into [-384, 639], then clamped.
+    const __m256i wrap_add = _mm256_set1_epi32(384), wrap_mask = _mm256_set1_epi32(1023);
+    for (int k = 0; k < 8; ++k) {
+        __m256i x = wide::shift(w[k], (1 << (s2 - 1)) + (128 << s2), s2);
+        x = _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(x, wrap_add), wrap_mask), wrap_add);
+        v[k] = _mm_packs_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+    }
+    transpose(v);
+    for (int r = 0; r < 8; r += 2) {
+        const __m128i bytes = _mm_packus_epi16(v[r], v[r + 1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r) * stride), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+    }
+    return true;
+}
+#pragma GCC pop_options
+
+// The widest form the processor has.
+inline bool idct(const int32_t *in, uint8_t *out, size_t stride)
+{
+    return have_avx2() ? idct_avx2(in, out, stride) : idct_sse2(in, out, stride);
 }
 
 } // namespace vec
@@ -949,11 +1043,11 @@ int decompress(ut_context *context, mmcm_codec_request *request, mmmm_segment *d
 
 } // namespace
 
-bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector)
+bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector, bool widest)
 {
 #if defined(__x86_64__)
     if (vector)
-        return vec::idct(coef, out, stride);
+        return widest ? vec::idct(coef, out, stride) : vec::idct_sse2(coef, out, stride);
 #endif
     if (vector)
         return false;

@@ -249,13 +249,19 @@ TEST_F(Jpeg, RefusedStreams)
     EXPECT_EQ(decode(restart, out), MM_BAD_DATA);
 }
 
-// The vector transform must give the scalar transform's samples bit for bit wherever it takes
-// a block, take every block of real data, and leave blocks whose values pass 16 bits.
-TEST(JpegTransform, TheVectorFormGivesTheScalarSamplesAndLeavesWideBlocks)
+// The vector transforms (the widest the processor has and the 128-bit one) must give the
+// scalar transform's samples bit for bit wherever they take a block, take every block of
+// real data, and leave blocks whose values pass 16 bits.
+class JpegTransform : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Forms, JpegTransform, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &i) { return i.param ? "Widest" : "Sse2"; });
+
+TEST_P(JpegTransform, TheVectorFormGivesTheScalarSamplesAndLeavesWideBlocks)
 {
+    const bool widest = GetParam();
     alignas(16) int32_t coef[64] = {};
     uint8_t vector_out[8 * 11], scalar_out[8 * 11];
-    if (!mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true))
+    if (!mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true, widest))
         GTEST_SKIP() << "no vector form on this processor";
     std::mt19937 rng(7);
     const struct {
@@ -282,7 +288,7 @@ TEST(JpegTransform, TheVectorFormGivesTheScalarSamplesAndLeavesWideBlocks)
             bool wide = false;
             for (int32_t v : coef)
                 wide = wide || v > 32767 || v < -32768;
-            if (mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true)) {
+            if (mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true, widest)) {
                 ++taken;
                 EXPECT_FALSE(wide) << c.reach;
                 for (int r = 0; r < 8; ++r)
