@@ -607,7 +607,109 @@ bool have_ssse3()
     static const bool yes = __builtin_cpu_supports("ssse3");
     return yes;
 }
+
+// One channel of 32 pixels: each chroma difference added to the two luma values it covers.
+__attribute__((target("avx2"))) inline __m256i add_chroma(__m256i ylo, __m256i yhi, __m256i d)
+{
+    return _mm256_packus_epi16(_mm256_add_epi16(ylo, _mm256_unpacklo_epi16(d, d)),
+                               _mm256_add_epi16(yhi, _mm256_unpackhi_epi16(d, d)));
+}
+
+// The same conversion of 32 pixels at a time (AVX2): the arithmetic on sixteen 16-bit
+// chroma values per register, each 128-bit half unpacked and packed on its own so that the
+// values keep their order; the interleaving by the same byte shuffles, one half at a time.
+__attribute__((target("avx2"))) uint32_t convert_h2_avx2(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs,
+                                                         uint8_t *o, uint32_t width)
+{
+    const __m256i k128 = _mm256_set1_epi16(128);
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i k_r = _mm256_set1_epi32(int(uint32_t(16384) << 16 | uint16_t(26345)));
+    const __m256i k_b = _mm256_set1_epi32(int(uint32_t(16384) << 16 | uint16_t(-14942)));
+    const __m256i k_g = _mm256_set1_epi32(int(uint32_t(18734) << 16 | uint16_t(-22554)));
+    const __m256i zero = _mm256_setzero_si256();
+    __m128i masks[3][3];
+    for (int part = 0; part < 3; ++part)
+        for (int ch = 0; ch < 3; ++ch) {
+            alignas(16) int8_t m[16];
+            for (int j = 0; j < 16; ++j) {
+                int byte = part * 16 + j;
+                m[j] = byte % 3 == ch ? int8_t(byte / 3) : int8_t(-128);
+            }
+            masks[part][ch] = _mm_load_si128(reinterpret_cast<const __m128i *>(m));
+        }
+    uint32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        // Chroma pairs 0 to 7 in the low half and 8 to 15 in the high half: pixels 0 to 15
+        // and 16 to 31.
+        const __m256i cb = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bs + x / 2))), k128);
+        const __m256i cr = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(rs + x / 2))), k128);
+        const __m256i dr = _mm256_add_epi16(
+            _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cr, two), k_r), 16),
+                               _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cr, two), k_r), 16)),
+            cr);
+        const __m256i db = _mm256_add_epi16(
+            _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cb, two), k_b), 16),
+                               _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cb, two), k_b), 16)),
+            _mm256_add_epi16(cb, cb));
+        const __m256i dg = _mm256_sub_epi16(
+            _mm256_packs_epi32(
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cb, cr), k_g), half), 16),
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cb, cr), k_g), half), 16)),
+            cr);
+        // Luma 0 to 15 in the low half, 16 to 31 in the high one, as the chroma halves.
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(ys + x));
+        const __m256i ylo = _mm256_unpacklo_epi8(y, zero), yhi = _mm256_unpackhi_epi8(y, zero);
+        const __m256i r = add_chroma(ylo, yhi, dr), g = add_chroma(ylo, yhi, dg), b = add_chroma(ylo, yhi, db);
+        for (int side = 0; side < 2; ++side) {
+            const __m128i rh = side ? _mm256_extracti128_si256(r, 1) : _mm256_castsi256_si128(r);
+            const __m128i gh = side ? _mm256_extracti128_si256(g, 1) : _mm256_castsi256_si128(g);
+            const __m128i bh = side ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b);
+            for (int part = 0; part < 3; ++part) {
+                const __m128i v = _mm_or_si128(
+                    _mm_or_si128(_mm_shuffle_epi8(rh, masks[part][0]), _mm_shuffle_epi8(gh, masks[part][1])),
+                    _mm_shuffle_epi8(bh, masks[part][2]));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 3 * x + 48 * side + 16 * part), v);
+            }
+        }
+    }
+    return x;
+}
 #endif
+
+// One row of chroma halved across, by the vector forms up to the given one (0 none, 1 the
+// 128-bit one, 2 the widest) as far as the processor has them, the rest pixel by pixel.
+void convert_h2(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs, uint8_t *o, uint32_t width, int form)
+{
+    const ColourTables &ct = colour_tables();
+    const uint8_t *limit = clamp_table().table + 384;
+    uint32_t x = 0;
+#if defined(__x86_64__)
+    if (form >= 2 && vec::have_avx2())
+        x = convert_h2_avx2(ys, bs, rs, o, width);
+    if (form >= 1 && have_ssse3())
+        x += convert_h2_ssse3(ys + x, bs + x / 2, rs + x / 2, o + 3 * x, width - x);
+    o += 3 * x;
+#endif
+    for (; x + 2 <= width; x += 2, o += 6) {
+        int b = bs[x >> 1], r = rs[x >> 1];
+        int dr = ct.cr_r[r], dg = (ct.cb_g[b] + ct.cr_g[r]) >> 16, db = ct.cb_b[b];
+        int y0 = ys[x], y1 = ys[x + 1];
+        uint32_t lo = uint32_t(limit[y0 + dr]) | uint32_t(limit[y0 + dg]) << 8 | uint32_t(limit[y0 + db]) << 16 |
+                      uint32_t(limit[y1 + dr]) << 24;
+        uint16_t hi = uint16_t(limit[y1 + dg] | limit[y1 + db] << 8);
+        std::memcpy(o, &lo, 4);
+        std::memcpy(o + 4, &hi, 2);
+    }
+    if (x < width) {
+        int yv = ys[x], b = bs[x >> 1], r = rs[x >> 1];
+        o[0] = limit[yv + ct.cr_r[r]];
+        o[1] = limit[yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16)];
+        o[2] = limit[yv + ct.cb_b[b]];
+    }
+}
 
 struct Component {
     int id = 0;
@@ -947,29 +1049,7 @@ int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_s
                 uint8_t *o = row;
                 if (cy.h == hmax && cb.h * 2 == hmax && cr.h * 2 == hmax) {
                     // Two pixels share each chroma pair: work it out once, store six bytes.
-                    uint32_t x = 0;
-#if defined(__x86_64__)
-                    if (have_ssse3()) {
-                        x = convert_h2_ssse3(ys, bs, rs, o, d.width);
-                        o += 3 * x;
-                    }
-#endif
-                    for (; x + 2 <= d.width; x += 2, o += 6) {
-                        int b = bs[x >> 1], r = rs[x >> 1];
-                        int dr = ct.cr_r[r], dg = (ct.cb_g[b] + ct.cr_g[r]) >> 16, db = ct.cb_b[b];
-                        int y0 = ys[x], y1 = ys[x + 1];
-                        uint32_t lo = uint32_t(limit[y0 + dr]) | uint32_t(limit[y0 + dg]) << 8 |
-                                      uint32_t(limit[y0 + db]) << 16 | uint32_t(limit[y1 + dr]) << 24;
-                        uint16_t hi = uint16_t(limit[y1 + dg] | limit[y1 + db] << 8);
-                        std::memcpy(o, &lo, 4);
-                        std::memcpy(o + 4, &hi, 2);
-                    }
-                    if (x < d.width) {
-                        int yv = ys[x], b = bs[x >> 1], r = rs[x >> 1];
-                        o[0] = limit[yv + ct.cr_r[r]];
-                        o[1] = limit[yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16)];
-                        o[2] = limit[yv + ct.cb_b[b]];
-                    }
+                    convert_h2(ys, bs, rs, o, d.width, 2);
                 } else {
                     for (uint32_t x = 0; x < d.width; ++x, o += 3) {
                         int yv = ys[xy[x]], b = bs[xb[x]], r = rs[xr[x]];
@@ -1042,6 +1122,11 @@ int decompress(ut_context *context, mmcm_codec_request *request, mmmm_segment *d
 }
 
 } // namespace
+
+void colour_row_h2(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs, uint8_t *out, uint32_t width, int form)
+{
+    convert_h2(ys, bs, rs, out, width, form);
+}
 
 bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector, bool widest)
 {

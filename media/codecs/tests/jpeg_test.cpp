@@ -308,3 +308,28 @@ TEST_P(JpegTransform, TheVectorFormGivesTheScalarSamplesAndLeavesWideBlocks)
 }
 
 } // namespace
+
+// The colour conversion of chroma halved across gives the same bytes by every form, over
+// widths that leave each form a different remainder and over every chroma value.
+TEST(JpegColour, EveryFormOfTheHalvedChromaRowGivesTheSameBytes)
+{
+    std::mt19937 rng(11);
+    for (uint32_t width : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 97u, 256u, 301u}) {
+        std::vector<uint8_t> ys(width), bs((width + 1) / 2), rs((width + 1) / 2);
+        for (int round = 0; round < 40; ++round) {
+            for (auto &v : ys)
+                v = uint8_t(rng());
+            for (size_t i = 0; i < bs.size(); ++i) {
+                // The first rounds walk every chroma value; the rest are random.
+                bs[i] = uint8_t(round < 2 ? i * 7 + round * 128 : rng());
+                rs[i] = uint8_t(round < 2 ? 255 - i * 5 : rng());
+            }
+            std::vector<uint8_t> plain(3 * width, 0xA5), narrow(3 * width, 0x5A), widest(3 * width, 0x3C);
+            mmcodec::jpeg::colour_row_h2(ys.data(), bs.data(), rs.data(), plain.data(), width, 0);
+            mmcodec::jpeg::colour_row_h2(ys.data(), bs.data(), rs.data(), narrow.data(), width, 1);
+            mmcodec::jpeg::colour_row_h2(ys.data(), bs.data(), rs.data(), widest.data(), width, 2);
+            ASSERT_EQ(narrow, plain) << "width " << width << " round " << round;
+            ASSERT_EQ(widest, plain) << "width " << width << " round " << round;
+        }
+    }
+}
