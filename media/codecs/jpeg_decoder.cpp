@@ -831,8 +831,8 @@ int read_quant(Decoder &d, uint32_t at, uint32_t n)
 
 // Decodes one block's coefficients (natural order, dequantised) into coef, which is zero
 // on entry; returns false on a bad code. set lists the AC positions written, nset counts them.
-inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
-                         int32_t *coef, uint8_t *set, int *nset)
+inline bool decode_block_bits(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
+                              int32_t *coef, uint8_t *set, int *nset)
 {
     b.ensure(32);
     int s = decode_symbol(b, dc);
@@ -875,6 +875,18 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
     }
     *nset = n;
     return true;
+}
+
+[[gnu::noinline]] bool decode_block(Bits &bits, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
+                                    int32_t *coef, uint8_t *set, int *nset)
+{
+    // The bits in hand stay in registers while the block is read: a copy of them cannot be
+    // reached by the byte stores into set, and the block's own registers are free of the
+    // scan loop's.
+    Bits b = bits;
+    const bool ok = decode_block_bits(b, c, dc, ac, q, coef, set, nset);
+    bits = b;
+    return ok;
 }
 
 // The scalar transform for the part of the block the coefficients reach.
