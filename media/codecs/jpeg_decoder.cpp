@@ -830,9 +830,10 @@ int read_quant(Decoder &d, uint32_t at, uint32_t n)
 }
 
 // Decodes one block's coefficients (natural order, dequantised) into coef, which is zero
-// on entry; returns false on a bad code. set lists the AC positions written, nset counts them.
+// on entry; returns false on a bad code. extent is the OR of the AC positions written (0 for
+// none, as no AC position is 0).
 inline bool decode_block_bits(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
-                              int32_t *coef, uint8_t *set, int *nset)
+                              int32_t *coef, int *extent)
 {
     b.ensure(32);
     int s = decode_symbol(b, dc);
@@ -841,7 +842,7 @@ inline bool decode_block_bits(Bits &b, Component &c, const Huffman &dc, const Hu
     int diff = s ? receive_extend(b, s) : 0;
     c.pred = std::clamp(c.pred + diff, -(1 << 20), 1 << 20);
     coef[0] = c.pred * q[0];
-    int n = 0;
+    int reach = 0; // the OR of the positions written
     for (int k = 1; k < 64;) {
         b.ensure(32);
         int32_t fast = ac.fast_ac[b.peek(kLookBits)];
@@ -851,7 +852,7 @@ inline bool decode_block_bits(Bits &b, Component &c, const Huffman &dc, const Hu
             if (k > 63)
                 break;
             coef[kZigzag[k]] = (fast >> 8) * q[k];
-            set[n++] = kZigzag[k];
+            reach |= kZigzag[k];
             ++k;
             continue;
         }
@@ -865,7 +866,7 @@ inline bool decode_block_bits(Bits &b, Component &c, const Huffman &dc, const Hu
             if (k > 63)
                 break;
             coef[kZigzag[k]] = v * q[k];
-            set[n++] = kZigzag[k];
+            reach |= kZigzag[k];
             ++k;
         } else if (r == 15) {
             k += 16;
@@ -873,28 +874,25 @@ inline bool decode_block_bits(Bits &b, Component &c, const Huffman &dc, const Hu
             break;
         }
     }
-    *nset = n;
+    *extent = reach;
     return true;
 }
 
 [[gnu::noinline]] bool decode_block(Bits &bits, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
-                                    int32_t *coef, uint8_t *set, int *nset)
+                                    int32_t *coef, int *extent)
 {
     // The bits in hand stay in registers while the block is read: a copy of them cannot be
-    // reached by the byte stores into set, and the block's own registers are free of the
-    // scan loop's.
+    // reached by the stores into coef, and the block's own registers are free of the scan
+    // loop's.
     Bits b = bits;
-    const bool ok = decode_block_bits(b, c, dc, ac, q, coef, set, nset);
+    const bool ok = decode_block_bits(b, c, dc, ac, q, coef, extent);
     bits = b;
     return ok;
 }
 
 // The scalar transform for the part of the block the coefficients reach.
-void idct_reaching(const int32_t *coef, uint8_t *out, size_t stride, const uint8_t *set, int nset)
+void idct_reaching(const int32_t *coef, uint8_t *out, size_t stride, int extent)
 {
-    int extent = 0;
-    for (int i = 0; i < nset; ++i)
-        extent |= set[i];
     // The OR of the natural indexes tells how far the coefficients reach: bits 0 to 2 the
     // column, bits 3 to 5 the row.
     bool narrow = (extent & 0x04) == 0, short_ = (extent & 0x20) == 0;
@@ -913,13 +911,12 @@ void idct_reaching(const int32_t *coef, uint8_t *out, size_t stride, const uint8
 inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q, int32_t *coef,
                       uint8_t *out, size_t stride, bool &ok)
 {
-    uint8_t set[64];
-    int nset;
-    if (!decode_block(b, c, dc, ac, q, coef, set, &nset)) {
+    int extent;
+    if (!decode_block(b, c, dc, ac, q, coef, &extent)) {
         ok = false;
         return;
     }
-    if (nset == 0) {
+    if (extent == 0) {
         uint8_t v = clamp_table()(((int64_t(coef[0]) + 4) >> 3) + 128);
         for (int r = 0; r < 8; ++r)
             std::memset(out + size_t(r) * stride, v, 8);
@@ -929,10 +926,8 @@ inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &a
 #if defined(__x86_64__)
     if (!vec::idct(coef, out, stride))
 #endif
-        idct_reaching(coef, out, stride, set, nset);
-    coef[0] = 0;
-    for (int i = 0; i < nset; ++i)
-        coef[set[i]] = 0;
+        idct_reaching(coef, out, stride, extent);
+    std::memset(coef, 0, 64 * sizeof *coef);
 }
 
 // Writes rows [y0, y1) of the image from the component planes into the destination.
