@@ -356,8 +356,9 @@ TEST(CharacterFunctions, LikeOfBytesAgreesWithCharactersAndPostgres)
         const std::optional<bool> ours = blt_like(b, text, pattern, {}, false, &status);
         ASSERT_TRUE(ours.has_value());
         EXPECT_EQ(ours, blt_like(c, text, pattern, {}, false, &status));
-        if (round % 4 == 0)
+        if (round % 4 == 0) {
             EXPECT_EQ(pg.ask("select ($1 like $2 escape '')::text", {text, pattern}),
                       as_text(ours));
+        }
     }
 }
