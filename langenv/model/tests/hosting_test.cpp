@@ -1297,6 +1297,40 @@ TEST(BuiltinPackages, ProfileTimersMeasureTheRunBetweenStartAndStop)
     EXPECT_STREQ(tail, "gone no name");
 }
 
+// The QA table, with the test host's own declarations: internal objects by handle, the
+// identifier counter, the connection, and files copied and removed without raising.
+TEST(BuiltinPackages, TheQaTableLooksIntoTheSession)
+{
+    TemporaryFolder dir("qa");
+    const std::string from = (dir.path() / "from.txt").string(), to = (dir.path() / "to.txt").string();
+    { std::ofstream(from) << "copied\n"; }
+    HostSession h(nullptr);
+    ASSERT_EQ(dedqaregistericds(h.session), 0);
+    const std::string qa =
+        " FUNCTION gethandle(n VARCHAR2) RETURN QRO_INTEGER; PRAGMA INTERFACE (C, gethandle, 12801);\n"
+        " FUNCTION idcount RETURN NUMBER; PRAGMA INTERFACE (C, idcount, 12802);\n"
+        " PROCEDURE nop; PRAGMA INTERFACE (C, nop, 12803);\n"
+        " FUNCTION connected RETURN BOOLEAN; PRAGMA INTERFACE (C, connected, 12804);\n"
+        " PROCEDURE removefile(n VARCHAR2); PRAGMA INTERFACE (C, removefile, 12805);\n"
+        " PROCEDURE copyfile(a VARCHAR2, b VARCHAR2); PRAGMA INTERFACE (C, copyfile, 12806);\n"
+        " PROCEDURE setidcount(n QRO_INTEGER); PRAGMA INTERFACE (C, setidcount, 12807);\n";
+    EXPECT_EQ(noted_run(h, qa,
+                        " IF gethandle('CAX') > 0 AND gethandle('depcxh') > 0 THEN note('handles'); END IF;\n"
+                        " IF gethandle('cax') = gethandle('CAX') THEN note('same'); END IF;\n"
+                        " IF gethandle('other') IS NULL THEN note('null'); END IF;\n"
+                        " nop;\n IF NOT connected THEN note('alone'); END IF;\n"
+                        " setidcount(5);\n noten(idcount);\n"
+                        " copyfile('" + from + "', '" + to + "');\n removefile('" + from + "');\n"
+                        " removefile('" + from + "');\n copyfile(NULL, 'x');\n"),
+              "handles same null alone 3");
+    EXPECT_EQ(depcxidgen(h.session), 5);
+    EXPECT_FALSE(std::filesystem::exists(from));
+    std::ifstream copied(to);
+    std::string line;
+    std::getline(copied, line);
+    EXPECT_EQ(line, "copied");
+}
+
 // A host's own package compiles into the session: units use its subprograms, its state and
 // the interface subprograms the host registered for it; a name can be taken once.
 TEST(BuiltinPackages, HostPackagesCompileIntoTheSession)
