@@ -179,6 +179,7 @@ struct iffm {
     const char *const *visual_attributes;
     int32_t visual_attribute_count;
     struct ifkupd_definitions *definitions;  // the blocks, items and canvases read from the module
+    struct icrg_group *groups;               // the form's record groups, run-time ones appended
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame

@@ -1,0 +1,23 @@
+// One argument or result of a built-in call as the dispatcher hands it to an action: the
+// integer of an object id, mode or integer; a text with, for results, the receiving
+// variable's declared length; a language number's bytes; a date's seven bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ib.h"
+#include "ifgc.h"
+
+struct ibfrun_value {
+    int32_t null = 0;
+    int32_t integer = 0;
+    std::string text;
+    int32_t maximum = 0;
+    uint8_t number[22] = {};
+    uint32_t number_length = 0;
+    uint8_t date[7] = {};
+};
+
+// The record-group built-ins: 2 when the code is not one of them, else 0 or the failure.
+int32_t ibrg_run_group_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
