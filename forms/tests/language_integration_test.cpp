@@ -20,6 +20,9 @@
 #include "ict.h"
 #include "ifkzqn.h"
 #include "ifkupd_records.h"
+#include "ifksql.h"
+#include "icrg.h"
+#include "ifpfu_groups.h"
 #include "ip.h"
 #include "sif.h"
 #include "forms/test_host.h"
@@ -788,6 +791,105 @@ TEST_F(TriggerCode, AQueuedCommandMakesTheCodeWaitForTheEngine)
     EXPECT_EQ(last_message(), "after");
     while (head.next) ifmi_free_first(f.engine, &head.next);
     f.run.frames = nullptr;
+}
+
+// Record groups from form code: made, filled, read, searched and deleted through the
+// built-ins, with the failures the Part's messages name, over a SQLite table.
+TEST_F(TriggerCode, RecordGroupBuiltinsWorkOnTheFormsGroups)
+{
+    forms_scratch scratch;
+    const std::string db = scratch.path("g.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table emp (id integer, ename varchar(40));"
+                          " insert into emp values (1, 'SMITH'), (2, 'ALLEN'), (3, null);\""),
+              "");
+    upi_logon_area lda{};
+    const std::string user = "quendal@sqlite:" + db;
+    ASSERT_EQ(upilon(&lda, user.c_str(), -1, "", 0, 0), 0);
+    f.engine->common->connection = &lda;
+    icgc_set_flags(f.engine->common, ICGC_CONNECTED);
+    f.engine->common->connection_identity = 1;
+    iffm form{};
+    f.engine->ifgc_cfm = &form;
+    // A group the form module defines has a positive id.
+    icrg_group *module_group = nullptr;
+    ASSERT_EQ(icrg_create(f.common, "DEPTS", 5, &module_group), 0);
+    icrg_set_id(f.common, module_group, 3);
+    form.groups = module_group;
+
+    EXPECT_EQ(run("DECLARE g QRO_INTEGER; n QRO_INTEGER; col QRO_INTEGER; t VARCHAR2(40);\nBEGIN\n"
+                  "g := MERROW40.CREATE_GROUP_FROM_QUERY('emps', 'select id, ename from emp order by id');\n"
+                  "n := MERROW40.POPULATE_GROUP(g);\n"
+                  "col := MERROW40.FIND_COLUMN('EMPS.ENAME');\n"
+                  "t := MERROW40.GET_GROUP_CHAR_CELL(col, 2);\n"
+                  "MERROW40.MESSAGE(TO_CHAR(n) || ' ' || TO_CHAR(MERROW40.GET_GROUP_ROW_COUNT(g)) || ' ' || t || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_NUMBER_CELL(MERROW40.FIND_COLUMN('emps.id'), 3) + 1) || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_RECORD_NUMBER(col, 'ALLEN')) || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_RECORD_NUMBER(MERROW40.FIND_COLUMN('EMPS.ID'), 3)) ||\n"
+                  "  NVL(MERROW40.GET_GROUP_CHAR_CELL(col, 3), '-'));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "0 3 ALLEN 4 2 3-");
+
+    EXPECT_EQ(run("DECLARE g QRO_INTEGER; n QRO_INTEGER;\nBEGIN\n"
+                  "g := MERROW40.FIND_GROUP('EMPS');\n"
+                  "n := MERROW40.POPULATE_GROUP_WITH_QUERY(g, 'select id, ename from emp where id > 10');\n"
+                  "MERROW40.MESSAGE(TO_CHAR(n) || ' ' || TO_CHAR(MERROW40.GET_GROUP_ROW_COUNT(g)));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "1403 0") << "no rows: the no-data number and success";
+
+    // A group made by hand: columns, rows, cells, the selection.
+    EXPECT_EQ(run("DECLARE g QRO_INTEGER; c1 QRO_INTEGER; c2 QRO_INTEGER; short VARCHAR2(30);\nBEGIN\n"
+                  "g := MERROW40.CREATE_GROUP('hand');\n"
+                  "c1 := MERROW40.ADD_GROUP_COLUMN(g, MERROW40.CHAR_COLUMN, 'LABEL', 40);\n"
+                  "c2 := MERROW40.ADD_GROUP_COLUMN(g, MERROW40.NUMBER_COLUMN, 'AMOUNT', NULL);\n"
+                  "MERROW40.ADD_GROUP_ROW(g, MERROW40.END_OF_GROUP);\n"
+                  "MERROW40.ADD_GROUP_ROW(g, MERROW40.END_OF_GROUP);\n"
+                  "MERROW40.SET_GROUP_CHAR_CELL(c1, 1, RPAD('x', 40, 'y'));\n"
+                  "MERROW40.SET_GROUP_NUMBER_CELL(c2, 2, 12.5);\n"
+                  "MERROW40.SET_GROUP_SELECTION(g, 2);\n"
+                  "MERROW40.MESSAGE(TO_CHAR(MERROW40.GET_GROUP_SELECTION_COUNT(g)) || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_SELECTION(g, 1)) || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_NUMBER_CELL(c2, 2) * 2));\n"
+                  "BEGIN short := MERROW40.GET_GROUP_CHAR_CELL(c1, 1);\n"
+                  "EXCEPTION WHEN VALUE_ERROR THEN MERROW40.MESSAGE(NVL(short, 'null') || ' and VALUE_ERROR'); END;\n"
+                  "END;"),
+              0);
+    EXPECT_EQ(last_message(), "null and VALUE_ERROR");
+
+    // Refusals with their messages.
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"g := MERROW40.CREATE_GROUP('g'); g := MERROW40.CREATE_GROUP('G');", 245},
+        {"MERROW40.DELETE_GROUP(MERROW40.FIND_GROUP('DEPTS'));", 248},
+        {"g := MERROW40.ADD_GROUP_COLUMN(MERROW40.FIND_GROUP('HAND'), MERROW40.CHAR_COLUMN, 'MORE', 10);", 252},
+        {"g := MERROW40.CREATE_GROUP('A_NAME_LONGER_THAN_THIRTY_CHARS');", 245},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE g QRO_INTEGER;\nBEGIN ") + r.code +
+                      " IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+                  0)
+            << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+        EXPECT_EQ(last_message(), "failed") << r.code;
+    }
+    icrg_group *depts = nullptr;
+    EXPECT_EQ(ic_find_group_by_name(f.common, "DEPTS", 5, form.groups, &depts), 0) << "a module group stays";
+    f.engine->last_issued = -1;
+    EXPECT_EQ(run("DECLARE g QRO_INTEGER;\nBEGIN g := MERROW40.FIND_COLUMN('NODOT');\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('not found'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "not found");
+    EXPECT_EQ(f.engine->last_issued, -1) << "without a message";
+    EXPECT_EQ(run("BEGIN MERROW40.DELETE_GROUP(MERROW40.FIND_GROUP('HAND')); END;"), 0);
+    EXPECT_NE(ic_find_group_by_name(f.common, "HAND", 4, form.groups, &depts), 0);
+
+    ifpfu_delete_groups(f.engine, form.groups);
+    f.engine->ifgc_cfm = nullptr;
+    ifkdb_free_state(f.engine);
+    upilof(&lda);
+    f.engine->common->connection = nullptr;
 }
 
 TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)
