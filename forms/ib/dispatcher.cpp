@@ -250,8 +250,10 @@ int32_t act(call_state &s, int32_t code)
     return kNoAction;
 }
 
+} // namespace
+
 // The integration context the session carries as its host data, and the running context.
-ipgch integration_of(void *call, ca_context **ca, void **execution)
+static ipgch integration_of(void *call, ca_context **ca, void **execution)
 {
     depcr_request r{};
     r.mask = 0x1 | 0x2;
@@ -266,7 +268,6 @@ ipgch integration_of(void *call, ca_context **ca, void **execution)
     return icci(host) ? static_cast<ipgch>(host) : nullptr;
 }
 
-} // namespace
 
 int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code)
 {
@@ -323,5 +324,8 @@ int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code)
     return 1;
 }
 
-// The menu runtime is not part of this library: a menu built-in ends its code as fatal.
-void ibm_menu_builtin(void *call, uint32_t, int32_t) { depcrraise(call, kFatal); }
+ipgch ibfrun_integration_of(void *call, void **execution)
+{
+    ca_context *ca = nullptr;
+    return integration_of(call, &ca, execution);
+}

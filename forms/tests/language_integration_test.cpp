@@ -892,6 +892,59 @@ TEST_F(TriggerCode, RecordGroupBuiltinsWorkOnTheFormsGroups)
     f.engine->common->connection = nullptr;
 }
 
+// Menu built-ins hand the menu runtime a macro command text; what they hand it is all they do.
+TEST_F(TriggerCode, MenuBuiltinsWriteOneMacroCommandEach)
+{
+    struct fake_menu {
+        std::vector<std::string> now, queued;
+        int32_t answer = 1;
+    } menu_log;
+    static fake_menu *seen;
+    seen = &menu_log;
+    const ibm_menu_runtime runtime{
+        [](void *, const char *text) { seen->now.push_back(text); return seen->answer; },
+        [](void *, const char *text) { seen->queued.push_back(text); return seen->answer; },
+        nullptr, nullptr, nullptr, nullptr};
+    // Without a menu nothing happens and the status stays.
+    c->menu_status = 0;
+    ibm_run_macro(c, nullptr, 0, "APLMENU", 0);
+    int32_t flag = -1;
+    ibm_status_success(c, &flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(ibm_menu_ready(c), 0);
+
+    imgc_context *menu = nullptr;
+    ASSERT_EQ(imgc_new_menu_context(&menu, nullptr), 0);
+    c->menu = menu;
+    c->menu_runtime = &runtime;
+    ibm_run_macro(c, nullptr, 0, "EXIT", 0);
+    ibm_run_macro(c, nullptr, 0, "TRMNATE", 1);
+    ASSERT_EQ(menu_log.now.size(), 1u);
+    EXPECT_EQ(menu_log.now[0], "EXIT ;") << "a word without argument: a blank and a semicolon";
+    EXPECT_EQ(menu_log.queued, std::vector<std::string>{"TRMNATE ;"});
+    // A semicolon inside an argument stays inside it.
+    const std::string command = "ls; rm -rf /tmp/x";
+    char *text = ibm_macro_text(c, "OSCMD", command.data(), command.size());
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "OSCMD ls;; rm -rf /tmp/x;") << "one argument, never a second command";
+    ibm_submit_macro(c, text, 0);
+    EXPECT_EQ(menu_log.now.back(), "OSCMD ls;; rm -rf /tmp/x;");
+    menu_log.answer = 0;
+    ibm_run_macro(c, nullptr, 0, "UP", 0);
+    ibm_status_failure(c, &flag);
+    EXPECT_EQ(flag, 1) << "a command the runtime refuses fails";
+    // A menu bound to a form acts only once it has started.
+    imgc_mode_set(menu, IBM_MENU_FOR_FORM);
+    c->menu_status = 0;
+    EXPECT_EQ(ibm_menu_ready(c), 0);
+    EXPECT_EQ(c->menu_status, 1);
+    imgc_mode_set(menu, IBM_MENU_STARTED);
+    EXPECT_EQ(ibm_menu_ready(c), 1);
+    c->menu = nullptr;
+    c->menu_runtime = nullptr;
+    sif_free(menu);
+}
+
 TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)
 {
     EXPECT_EQ(run("BEGIN\n"
