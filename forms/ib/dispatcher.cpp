@@ -9,6 +9,7 @@
 // last-message readers, and MESSAGE. Any other code fails as a code without an action.
 #include "ib.h"
 #include "builtin_values.h"
+#include "parameter_lists.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -239,6 +240,7 @@ int32_t act(call_state &s, int32_t code)
     }
     default:
         if (const int32_t r = ibrg_run_group_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
+        if (const int32_t r = ibpl_run_list_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
         break;
     }
     // A built-in that only runs its engine command queues it.

@@ -23,6 +23,8 @@
 #include "ifksql.h"
 #include "icrg.h"
 #include "ifpfu_groups.h"
+#include "parameter_lists.h"
+#include "jorvane.h"
 #include "ip.h"
 #include "sif.h"
 #include "forms/test_host.h"
@@ -943,6 +945,116 @@ TEST_F(TriggerCode, MenuBuiltinsWriteOneMacroCommandEach)
     c->menu = nullptr;
     c->menu_runtime = nullptr;
     sif_free(menu);
+}
+
+// Parameter lists from form code and the argument vector RUN_PRODUCT hands the launcher.
+TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
+{
+    iffm form{};
+    f.engine->ifgc_cfm = &form;
+    icrg_group *g = nullptr;
+    ASSERT_EQ(icrg_create(f.common, "EMPS", 4, &g), 0);
+    form.groups = g;
+    struct launched {
+        std::vector<std::string> arguments;
+        int32_t base = 0, synchronous = -1, batch = -1, calls = 0;
+    } seen;
+    f.engine->product_launcher = [](ifgc *, const iigc_launch_request *r, void *data) -> int32_t {
+        auto *s = static_cast<launched *>(data);
+        ++s->calls;
+        s->arguments.assign(r->arguments, r->arguments + r->argument_count);
+        s->base = r->base_code;
+        s->synchronous = r->synchronous;
+        s->batch = r->batch;
+        return r->presence == 127 && r->arguments[r->argument_count] == nullptr ? 0 : 1;
+    };
+    f.engine->product_launcher_data = &seen;
+    const std::string make =
+        "DECLARE l QRO_INTEGER; t QRO_INTEGER; v VARCHAR2(80);\nBEGIN\n"
+        "l := MERROW40.CREATE_PARAMETER_LIST('p1');\n"
+        "MERROW40.ADD_PARAMETER(l, 'DESTYPE', MERROW40.TEXT_PARAMETER, 'FILE');\n"
+        "MERROW40.ADD_PARAMETER(l, 'desname', MERROW40.TEXT_PARAMETER, '  out.pdf');\n"
+        "MERROW40.GET_PARAMETER_ATTR(MERROW40.GET_PARAMETER_LIST('p1'), 'DESTYPE', t, v);\n"
+        "MERROW40.MESSAGE(TO_CHAR(t) || ' ' || v);\nEND;";
+    ASSERT_EQ(run(make), 0);
+    EXPECT_EQ(last_message(), "1 FILE");
+    // The connect argument follows what the form is connected with.
+    struct connect_case {
+        const char *strings, *argument;
+    } connects[] = {{"u/p@db", "USERID=u/p@db"}, {"/@db", "USERID=/@db"}, {"u/p", "USERID=u/p"}, {"/", "USERID=/"}};
+    f.common->icgc_flg |= ICGC_CONNECTED;
+    for (const connect_case &k : connects) {
+        ASSERT_EQ(icgc_set_connect_strings(f.common, k.strings, nullptr), 0);
+        ASSERT_EQ(run("BEGIN MERROW40.RUN_PRODUCT(MERROW40.TARVEX, 'samples/demo.rex', MERROW40.SYNCHRONOUS,\n"
+                      "MERROW40.BATCH, MERROW40.FILESYSTEM, MERROW40.GET_PARAMETER_LIST('p1'), NULL); END;"),
+                  0);
+        EXPECT_EQ(seen.arguments, (std::vector<std::string>{"REPORT=samples/demo.rex", k.argument, "DESTYPE=FILE",
+                                                             "DESNAME=out.pdf", "BATCH=YES"}))
+            << k.strings;
+        EXPECT_EQ(seen.base, 300);
+        EXPECT_EQ(seen.synchronous, 1);
+        EXPECT_EQ(seen.batch, 1);
+    }
+    // LOGON=no drops the connect argument and itself; a data parameter names its group.
+    ASSERT_EQ(run("DECLARE l QRO_INTEGER := MERROW40.GET_PARAMETER_LIST('p1');\nBEGIN\n"
+                  "MERROW40.ADD_PARAMETER(l, 'LOGON', MERROW40.TEXT_PARAMETER, 'no');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'Q_EMP', MERROW40.DATA_PARAMETER, 'emps');\n"
+                  "MERROW40.RUN_PRODUCT(MERROW40.TARVEX, 'r', MERROW40.SYNCHRONOUS, MERROW40.RUNTIME,\n"
+                  "  MERROW40.FILESYSTEM, l, NULL); END;"),
+              0);
+    EXPECT_EQ(seen.arguments, (std::vector<std::string>{"REPORT=r", "DESTYPE=FILE", "DESNAME=out.pdf",
+                                                         "QUENDAL_QUERIES=(Q_EMP,emps)"}));
+    // Refusals with their messages.
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"MERROW40.RUN_PRODUCT(MERROW40.TARVEX, 'r', MERROW40.ASYNCHRONOUS, MERROW40.RUNTIME, MERROW40.FILESYSTEM,"
+         " MERROW40.GET_PARAMETER_LIST('p1'), NULL);", 350},
+        {"MERROW40.RUN_PRODUCT(7, 'r', MERROW40.SYNCHRONOUS, MERROW40.BATCH, MERROW40.FILESYSTEM, NULL, NULL);", 217},
+        {"l := MERROW40.CREATE_PARAMETER_LIST('p1');", 189},
+        {"MERROW40.ADD_PARAMETER(MERROW40.GET_PARAMETER_LIST('p1'), 'G', MERROW40.DATA_PARAMETER, 'no_such_group');",
+         302},
+        {"MERROW40.RUN_PRODUCT(MERROW40.TARVEX, 'r', 3, MERROW40.BATCH, MERROW40.FILESYSTEM, NULL, NULL);", 226},
+        {"MERROW40.DESTROY_PARAMETER_LIST(99);", 192},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        const int32_t calls = seen.calls;
+        EXPECT_EQ(run(std::string("DECLARE l QRO_INTEGER;\nBEGIN ") + r.code + " END;"), 0) << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+        EXPECT_EQ(seen.calls, calls) << "nothing was started: " << r.code;
+    }
+    // The started product reads the group through the callbacks.
+    ASSERT_EQ(icrg_add_column(f.common, g, ICRG_CHAR, "ENAME", 5, 10, 0), 0);
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "E" + std::to_string(i + 1);
+        const char *values[] = {name.c_str()};
+        ASSERT_EQ(icrg_add_row_values(f.common, g, 0, 1, values), 0);
+    }
+    iigc_context context{7, f.engine, nullptr, nullptr, nullptr};
+    int32_t width = 0, type = 0, length = 16, first = -1, second = -1;
+    char name[16];
+    EXPECT_EQ(ifzgch_product_describe_column(&context, "emps", 0, &width, &type, name, &length, &first, &second),
+              int32_t(0x6B51300C));
+    ASSERT_EQ(ifzgch_product_describe_column(&context, "emps", 1, &width, &type, name, &length, &first, &second), 0);
+    EXPECT_EQ(std::string(name, size_t(length)), "ENAME");
+    EXPECT_EQ(type, 1);
+    char cells[10][4];
+    void *buffers[10];
+    int32_t capacities[10], types[10], lengths[10], nulls[10];
+    for (int i = 0; i < 10; ++i) buffers[i] = cells[i], capacities[i] = 2;
+    int32_t rows = 10;
+    ASSERT_EQ(ifzgch_product_fetch_rows(&context, "EMPS", 5, 1, &rows, capacities, types, buffers, lengths, nulls), 0);
+    EXPECT_EQ(rows, 4) << "rows 5 to 14 of 8";
+    EXPECT_EQ(std::string(cells[0], size_t(lengths[0])), "E5") << "cut to the cell's capacity";
+    EXPECT_EQ(ifzgch_product_fetch_rows(&context, "NONE", 1, 1, &rows, capacities, types, buffers, lengths, nulls),
+              int32_t(0x6B51300B));
+    f.engine->product_launcher = nullptr;
+    f.common->icgc_flg &= ~uint32_t(ICGC_CONNECTED);
+    ifpfu_delete_groups(f.engine, form.groups);
+    nnpmlls(f.common->common_area, form.parameter_lists);
+    f.engine->ifgc_cfm = nullptr;
 }
 
 TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)

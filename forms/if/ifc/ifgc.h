@@ -180,6 +180,8 @@ struct iffm {
     int32_t visual_attribute_count;
     struct ifkupd_definitions *definitions;  // the blocks, items and canvases read from the module
     struct icrg_group *groups;               // the form's record groups, run-time ones appended
+    struct ca_list *parameter_lists;         // the parameter lists form code made (none until the first)
+    uint32_t next_list_handle;               // the handle the next list takes
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
@@ -331,6 +333,9 @@ struct ifgc {
     int32_t logon_required;
     int32_t (*logon_dialog)(ifgc *, char *, size_t, char *, size_t, void *);
     void *logon_dialog_data;
+    // The product launcher RUN_PRODUCT hands its request to: 0 when the product ran.
+    int32_t (*product_launcher)(ifgc *, const struct iigc_launch_request *, void *);
+    void *product_launcher_data;
     // The steps the navigation engine is handed and does not carry out yet; and a loaded form
     // given to the block layer before it runs.
     int32_t (*navigation_step)(ifgc *, ifmi *step, void *data);
