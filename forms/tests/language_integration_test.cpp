@@ -1057,6 +1057,61 @@ TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
     f.engine->ifgc_cfm = nullptr;
 }
 
+// Block properties, CALL_FORM's modes and HOST from form code, with their refusals.
+TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
+{
+    iffm form{};
+    ifbk_runtime rt;
+    rt.table = "EMP";
+    iffi_item ename{"ENAME", 0, nullptr};
+    ename.next = &ename;
+    ifbk block{"EMP", 3, 0, &ename, nullptr};
+    block.next = &block;
+    block.runtime = &rt;
+    form.blocks = &block;
+    f.engine->ifgc_cfm = &form;
+    ASSERT_EQ(run("DECLARE b QRO_INTEGER := MERROW40.FIND_BLOCK('EMP');\nBEGIN\n"
+                  "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.ORDER_BY, 'ORDER BY   name');\n"
+                  "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.DELETE_ALLOWED, MERROW40.PROPERTY_OFF);\n"
+                  "MERROW40.MESSAGE(MERROW40.GET_BLOCK_PROPERTY(b, MERROW40.BASE_TABLE) || ' ' ||\n"
+                  "  MERROW40.GET_BLOCK_PROPERTY(b, MERROW40.ORDER_BY) || ' ' ||\n"
+                  "  MERROW40.GET_BLOCK_PROPERTY(b, MERROW40.DELETE_ALLOWED) || ' ' ||\n"
+                  "  MERROW40.GET_BLOCK_PROPERTY(b, MERROW40.KEY_MODE));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "EMP name FALSE UNIQUE_KEY");
+    EXPECT_STREQ(rt.order_by, "name") << "kept without its keywords, in its own letters";
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"t := MERROW40.GET_BLOCK_PROPERTY(0, MERROW40.BASE_TABLE);", 228},
+        {"MERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('EMP'), MERROW40.INSERT_ALLOWED, 7);", 332},
+        {"MERROW40.CALL_FORM('f', MERROW40.HIDE, MERROW40.DO_REPLACE, 7, NULL);", 340},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE t VARCHAR2(80);\nBEGIN ") + r.code +
+                      " IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+                  0)
+            << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+        EXPECT_EQ(last_message(), "failed") << r.code;
+    }
+    f.engine->last_issued = -1;
+    EXPECT_EQ(run("BEGIN MERROW40.HOST('exit 1');\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('host failed'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "host failed");
+    EXPECT_EQ(f.engine->last_issued, -1) << "quietly";
+    EXPECT_EQ(run("BEGIN MERROW40.HOST('exit 0', MERROW40.NO_SCREEN);\n"
+                  "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('host ran'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "host ran");
+    sif_free(const_cast<char *>(rt.order_by));
+    rt.order_by = nullptr;
+    f.engine->ifgc_cfm = nullptr;
+}
+
 TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)
 {
     EXPECT_EQ(run("BEGIN\n"

@@ -1,0 +1,150 @@
+// Built-in actions that the dispatcher runs through the engine's operations: HOST, CALL_FORM's
+// checked modes, FIND_BLOCK, and the block properties by their public constants.
+#include <cstring>
+#include <string>
+
+#include "builtin_values.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "ifzgch_properties.h"
+#include "sif.h"
+
+namespace {
+
+enum : int32_t { kNoAction = 2, kBadValue = 2016, kNoScreen = 3, kNoPrompt = 60 };
+
+// The block at a position of the current form's ring (1 the first).
+ifbk *block_at(pifgc e, int32_t id)
+{
+    ifbk *first = e->ifgc_cfm ? e->ifgc_cfm->blocks : nullptr;
+    ifbk *b = first;
+    for (int32_t n = 1; b && id >= 1; ++n) {
+        if (n == id) return b;
+        b = b->next;
+        if (b == first) break;
+    }
+    return nullptr;
+}
+
+int32_t block_id(pifgc e, const ifbk *block)
+{
+    ifbk *first = e->ifgc_cfm ? e->ifgc_cfm->blocks : nullptr;
+    ifbk *b = first;
+    for (int32_t n = 1; b; ++n) {
+        if (b == block) return n;
+        b = b->next;
+        if (b == first) break;
+    }
+    return 0;
+}
+
+int32_t block_selector(int32_t property)
+{
+    static const int32_t map[][2] = {
+        {14, 1}, {19, 2}, {34, 3}, {35, 4}, {40, 5}, {41, 6}, {54, 7}, {42, 8}, {63, 9}, {64, 10}, {85, 11},
+        {86, 12}, {87, 13}, {100, 14}, {142, 15}, {160, 16}, {164, 17}, {181, 18}, {182, 19}, {183, 20},
+        {184, 21}, {25, 24}, {185, 25}, {186, 31}, {187, 32}, {188, 33}, {189, 34}, {190, 35}, {191, 36},
+        {195, 37}, {88, 38}, {508, 39}, {531, 40}, {532, 41}, {533, 42},
+    };
+    for (const auto &m : map)
+        if (m[0] == property) return m[1];
+    return 0;
+}
+
+// A public value constant as the block setter's value code; -1 for none.
+int32_t block_value(int32_t value)
+{
+    switch (value) {
+    case 4: return 22;
+    case 5: return 23;
+    case 66: return 26;
+    case 67: return 27;
+    case 65: return 28;
+    case 77: return 29;
+    case 78: return 30;
+    case 161: case 193: return 1;
+    case 163: case 194: return 2;
+    case 192: return 0;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+int32_t iftbf_host_command(pifgc, const char *text, size_t length, int32_t screen, int32_t prompt)
+{
+    (void)screen;
+    (void)prompt;
+    // The command runs under the shell, as an operator's host command does: running it is the
+    // job. Its text comes in a block of its own, one byte longer and zero-filled.
+    auto *command = static_cast<char *>(sif_alloc(length + 1));
+    if (!command) return 1;
+    std::memset(command, 0, length + 1);
+    if (length) std::memcpy(command, text, length);
+    int32_t shown = 0;
+    const int32_t status = sif_host_command(command, &shown);
+    sif_free(command);
+    return status;
+}
+
+int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
+{
+    switch (code) {
+    case 65: case 92: {  // HOST
+        int32_t screen = 1, prompt = 1;
+        if (code == 92 && in[1].integer == kNoScreen) screen = prompt = 0;
+        else if (code == 92 && in[1].integer == kNoPrompt) prompt = 0;
+        return iftbf_host_command(e, in[0].text.data(), in[0].null ? 0 : in[0].text.size(), screen, prompt) ? 1 : 0;
+    }
+    case 169: {  // CALL_FORM
+        auto on_off = [](int32_t v, int32_t on, int32_t off) { return v == on ? 1 : v == off ? 0 : -1; };
+        const int32_t hide = on_off(in[1].integer, 6, 7), replace = on_off(in[2].integer, 38, 39),
+                      query = on_off(in[3].integer, 501, 502);
+        if (hide < 0 || replace < 0 || query < 0) return kBadValue;
+        const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, hide, nullptr, 0},
+            s2{0, replace, nullptr, 0}, s3{0, query, nullptr, 0}, s4{in[4].null, in[4].integer, nullptr, 0};
+        if (ibf_push_command5(c, ibfrun_descriptors[169].key_code, 4, &name, 1, &s1, 1, &s2, 1, &s3, 3, &s4)) return 1;
+        return 2014;
+    }
+    case 99: {  // FIND_BLOCK
+        ifbk *block = nullptr;
+        int32_t at = 0;
+        if (!e->ifgc_cfm ||
+            iffi_find_block_by_name(e, e->ifgc_cfm, in[0].text.c_str(), in[0].text.size(), &block, &at) != 0) {
+            out[0].null = 1;
+            return 1;
+        }
+        out[0].integer = block_id(e, block);
+        return 0;
+    }
+    case 128: {  // GET_BLOCK_PROPERTY
+        ifbk *block = block_at(e, in[0].integer);
+        if (!block) return ifzmsg_issue(e, 228), 1;
+        const int32_t selector = block_selector(in[1].integer);
+        if (!selector) return ifzmsg_issue(e, 22), 1;
+        char text[2048];
+        size_t length = 0;
+        const int32_t s = ifzgch_block_property(e, block, selector, sizeof text, text, &length);
+        if (s == 1) return 1;
+        out[0].text.assign(text, length);
+        out[0].null = length == 0;
+        return 0;
+    }
+    case 160: case 193: {  // SET_BLOCK_PROPERTY with a value, with a text
+        ifbk *block = block_at(e, in[0].integer);
+        if (!block) return ifzmsg_issue(e, 228), 1;
+        const int32_t selector = block_selector(in[1].integer);
+        if (!selector) return ifzmsg_issue(e, 22), 1;
+        if (code == 160) {
+            const bool counted = selector == 11;
+            const int32_t value = counted ? in[2].integer : block_value(in[2].integer);
+            if (!counted && value < 0) return ifzmsg_issue(e, 332), 1;
+            return ifzgch_set_block_property(e, block, selector, value, nullptr, 0);
+        }
+        return ifzgch_set_block_property(e, block, selector, 0, in[2].null ? nullptr : in[2].text.data(),
+                                         in[2].null ? 0 : in[2].text.size());
+    }
+    default:
+        return kNoAction;
+    }
+}
