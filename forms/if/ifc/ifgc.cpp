@@ -6,6 +6,7 @@
 #include "ifz.h"
 #include "ickds.h"
 #include "ifksql.h"
+#include "iftm.h"
 #include "ifzmac.h"
 #include "jorvane.h"
 
@@ -51,6 +52,7 @@ void ifgc_destroy(pifgc c)
     sif_free(c->system_value);
     ifksql_free_statements(c);
     ifkdb_free_state(c);
+    ittl_free_list(c);
     ipgc_destroy(c->language);
     if (c->parameters) nnpmlde(c->common->common_area, c->parameters);
     if (c->common && c->common->engine == c) c->common->engine = nullptr;

@@ -179,6 +179,7 @@ struct iffm {
     const char *const *visual_attributes;
     int32_t visual_attribute_count;
     struct ifkupd_definitions *definitions;  // the blocks, items and canvases read from the module
+    struct iwed_alert *alerts;               // the form's alerts, a chain in definition order
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
