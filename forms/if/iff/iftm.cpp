@@ -20,6 +20,7 @@
 #include "iftm.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "iq.h"
 #include "kolvane.h"
 
 namespace {
@@ -332,6 +333,7 @@ void iftm_timer_expired(ittl_timer *timer)
     c->pending_code = 0;
     ut_context *toolkit = c->common ? c->common->application : nullptr;
     if (toolkit && !(c->common->icgc_flg & 0x20)) uiwsqu(toolkit);
+    if (c->ifgc_flg & IFGC_RECORDING) iqfint_record_timer(c, timer);
 }
 
 namespace {

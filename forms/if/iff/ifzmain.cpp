@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ifz.h"
+#include "iq.h"
 #include "jorvane.h"
 #include "kolvane.h"
 
@@ -247,6 +248,16 @@ int32_t run_invocation(void *argument)
         if (ifkprg_read_parameters(e, count, vector, r.ui_first, &module, &user, &flags, &first, &second) != 0) return 3;
         e->parameters = first;
         e->ifgc_flg = flags;
+        {
+            // The record, play and state-log files; the modes whose files opened are on.
+            int32_t present = 0, missing = 0;
+            auto path = [&](uint32_t keyword) {
+                const char *v = ifkprg_keyword_value(common, first, keyword, &present, &missing);
+                return present && v && *v ? v : nullptr;
+            };
+            const char *record = path(1051), *play = path(1052), *log = path(1053);
+            iq_open_recorder(e, record, play, log);
+        }
         if (icgc_set_connect_strings(common, user, nullptr) != IC_OK) {
             reason(r, fmc(common, 1103));
             if (second) nnpmlde(common->common_area, second);
@@ -265,6 +276,7 @@ int32_t run_invocation(void *argument)
         const std::string name = module;
         const int32_t run = ifzexe_run_named_form(e, name.c_str(), name.size(), second);
         if (second) nnpmlde(common->common_area, second);
+        iq_close_recorder(e);
         if (run != 0) {
             ifzmac_run_failure_message(e, run, name.c_str());
             return 2;

@@ -10,6 +10,7 @@
 
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "iq.h"
 #include "iwed.h"
 #include "kolvane.h"
 
@@ -155,7 +156,19 @@ int32_t iwed_show_alert(pifgc c, iwed_alert *a)
         attrs.title = terminated(title);
     }
     int32_t answer = 0;
-    if (c->common->application) {
+    const char *labels[3] = {};
+    std::string label_texts[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        if (a->definition.runtime.labels[i])
+            labels[i] = a->definition.runtime.labels[i];
+        else if (a->labels[i].text && a->labels[i].length)
+            labels[i] = (label_texts[i] = std::string(a->labels[i].text, a->labels[i].length)).c_str();
+    }
+    const bool played = c->recorder && (c->ifgc_flg & IFGC_PLAYING);
+    if (played) {
+        // During play the alert is not shown: the play file's ALERT statement names the button.
+        answer = answer_of(c->recorder->replay_alert(c, labels));
+    } else if (c->common->application) {
         if (ui_alert *alert = uialc(c->common->application, &attrs)) {
             itcn_clear_busy(c->common);
             int32_t button = 0;
@@ -167,7 +180,9 @@ int32_t iwed_show_alert(pifgc c, iwed_alert *a)
         std::string message(attrs.message.text ? attrs.message.text : "", size_t(attrs.message.length));
         answer = headless_answer(c, message.c_str(), attrs.icon, attrs.default_button);
     }
-    if (motif) answer = answer == 9002 ? 9003 : answer == 9003 ? 9002 : answer;
+    if (motif && !played) answer = answer == 9002 ? 9003 : answer == 9003 ? 9002 : answer;
+    if (c->recorder && (c->ifgc_flg & (IFGC_RECORDING | IFGC_STATE_LOG)))
+        c->recorder->record_alert(c, answer >= 9001 && answer <= 9003 ? labels[answer - 9001] : nullptr);
     return answer;
 }
 
