@@ -113,3 +113,16 @@ TEST_F(Play, RecordingThePlayedEventsWritesTheSameScript)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Play, StatisticsOfARunGoToTheTemporaryFolder)
+{
+    const std::string command = "TMP=" + scratch.folder + " " + std::string(AMBERVIK_PATH) + " " + module +
+                                " STATISTICS=SUMMARY >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The form's entry and the begin and end of its run.
+    EXPECT_EQ(read_file(scratch.path("orders.fmx.dat")).size(), 240u);
+}
+
+}  // namespace

@@ -3,11 +3,13 @@
 // run, and the teardown in reverse order with the invocation status (0 ran, 2 the form's run
 // failed, 3 the start failed). Also the child-runtime entries and the user-exit error entry.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "ifz.h"
 #include "iq.h"
+#include "istat.h"
 #include "jorvane.h"
 #include "kolvane.h"
 
@@ -274,9 +276,23 @@ int32_t run_invocation(void *argument)
         ran = true;
         if (common->application) ifmc_show_working(e, nullptr);
         const std::string name = module;
+        int32_t form_entry = 0, form_sequence = 0;
+        if (flags & IFGC_STATISTICS) {
+            const istat_caller caller{common, [](void *, size_t size) { return std::calloc(1, size); },
+                                      [](void *, void *block) { std::free(block); },
+                                      (common->icgc_flg & ICGC_TIMED_STATISTICS) ? 1u : 0u};
+            e->statistics = istat_create(&caller);
+            if (istat_declare_entry(e->statistics, ISTAT_OBJECT, name.c_str(), nullptr, nullptr, 0, 0, &form_entry))
+                istat_record_event(e->statistics, ISTAT_BEGIN, form_entry, 1, name.c_str(), &form_sequence, 0, 0);
+        }
         const int32_t run = ifzexe_run_named_form(e, name.c_str(), name.size(), second);
         if (second) nnpmlde(common->common_area, second);
         iq_close_recorder(e);
+        if (e->statistics) {
+            istat_record_event(e->statistics, ISTAT_END, form_entry, 1, name.c_str(), &form_sequence, 0, 0);
+            istat_close(e->statistics);
+            e->statistics = nullptr;
+        }
         if (run != 0) {
             ifzmac_run_failure_message(e, run, name.c_str());
             return 2;
