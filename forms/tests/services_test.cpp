@@ -288,3 +288,85 @@ TEST_F(Services, ACompoundDocumentOnLockBytesOpensInOlefile)
 }
 
 }  // namespace
+
+#include "iftbf_exits.h"
+
+namespace {
+
+// The steps an exit put after the cursor: code and flags.
+std::vector<std::pair<int32_t, uint32_t>> steps_after(ifmi *head)
+{
+    std::vector<std::pair<int32_t, uint32_t>> out;
+    for (ifmi *s = head->next; s; s = s->next) out.emplace_back(s->ifmi_ccd, s->ifmi_flg & 0x10040000u);
+    return out;
+}
+
+TEST_F(Services, BuiltInExitsQueueTheirSteps)
+{
+    ifmc *frame = f.run.frames;
+    ASSERT_NE(frame, nullptr);
+    struct row {
+        std::string command;
+        int32_t result, error;
+        std::vector<std::pair<int32_t, uint32_t>> steps;
+    } rows[] = {
+        {"host 'ls -l' noScreen", 0, 0, {{-5, 0}, {-34, 0x10000000}}},
+        {"host 'date'", 0, 0, {{-5, 0}, {-34, 0}}},
+        {"copy 'A'||:B INTO global.X", 0, 0, {{-5, 0}, {-17, 0}, {-32, 0}}},
+        {"copy 'A'", 1, 804, {{-5, 0}}},
+        {"erase global.X extra", 1, 728, {}},
+        {"erase", 1, 805, {}},
+        {"exemacro NOFAIL nxtfld; prvfld;", 0, 0, {{1, 0x40000}, {2, 0x40000}}},
+        {"ez-gorec LAST", 0, 0, {{-39, 0}}},
+        {"ez-gorec MIDDLE", 2, 806, {}},
+        {"ez-chkrec MIDDLE", 1, 802, {}},
+    };
+    for (const row &r : rows) {
+        ifmi_free_chain(c, &frame->hifmi_head->next);
+        f.run.error_number = 0;
+        ifmi *cursor = frame->hifmi_head;
+        int32_t result = -1;
+        ASSERT_EQ(iftbf_builtin_exit(c, r.command.c_str(), &cursor, &result), 1) << r.command;
+        EXPECT_EQ(result, r.result) << r.command;
+        EXPECT_EQ(f.run.error_number, r.error) << r.command;
+        EXPECT_EQ(steps_after(frame->hifmi_head), r.steps) << r.command;
+    }
+    ifmi_free_chain(c, &frame->hifmi_head->next);
+    int32_t result = 0;
+    ifmi *cursor = frame->hifmi_head;
+    EXPECT_EQ(iftbf_builtin_exit(c, "copyall x", &cursor, &result), 0);  // the whole first word must match
+}
+
+TEST_F(Services, RecordExitsAnswerWhereTheCursorIs)
+{
+    ifbk_runtime runtime;
+    ifrc_record first{}, second{};
+    runtime.records = {&first, &second};
+    runtime.current = &first;
+    block.runtime = &runtime;
+    ifmi *cursor = f.run.frames->hifmi_head;
+    int32_t result = -1;
+    iftbf_builtin_exit(c, "ez-chkrec FIRST", &cursor, &result);
+    EXPECT_EQ(result, 0);
+    runtime.current = &second;
+    iftbf_builtin_exit(c, "ez-chkrec FIRST", &cursor, &result);
+    EXPECT_EQ(result, 1);
+    iftbf_builtin_exit(c, "ez-chkrec LAST", &cursor, &result);
+    EXPECT_EQ(result, 0);
+    block.runtime = nullptr;
+}
+
+TEST_F(Services, HostRunsTheTextOnceThroughTheShell)
+{
+    forms_scratch scratch;
+    const std::string out = scratch.path("out");
+    // Quotes, a glob and doubled blanks reach the shell as typed: one reading, no second one.
+    const std::string command = "printf '%s\\n' 'a  b' \"*\" '$(id)' > " + out;
+    EXPECT_EQ(iftbf_host_command(c, nullptr, command.c_str(), 0, 0), 0);
+    EXPECT_EQ(forms_shell("cat " + out), "a  b\n*\n$(id)");
+    EXPECT_EQ(iftbf_host_command(c, nullptr, "exit 3", 0, 0), 1);
+    EXPECT_EQ(c->host_status, 1);
+    EXPECT_EQ(iftbf_host_command(nullptr, nullptr, "exit 3", 0, 0), 0);
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "ic_check.h"
 #include "iffix.h"
 #include "ifkzqn.h"
+#include "iftbf_exits.h"
 #include "ifz.h"
 #include "ifzmac.h"
 #include "sif.h"
@@ -387,6 +388,16 @@ int32_t ifsy_user_exit(pifgc c, const char *command, const char *error, int32_t 
     for (const char *p = command; *p && !std::isspace(static_cast<unsigned char>(*p)); ++p) name += *p;
     if (!name.empty() && name[0] == '#') name.erase(0, 1);
     const char *text = command[0] == '#' ? command + 1 : command;
+    int32_t builtin = 0;
+    if (ifxc *run = c->current_run; run && run->frames) {
+        // The engine's own exits put their steps after those already queued on the frame.
+        ifmi *cursor = run->frames->hifmi_head;
+        while (cursor->next) cursor = cursor->next;
+        if (iftbf_builtin_exit(c, text, &cursor, &builtin)) {
+            ifz_set_result(c, builtin);
+            return builtin;
+        }
+    }
     const uintptr_t exit = name.empty() ? 0 : sif_locate_user_exit(c->common, name.c_str(), name.size());
     int32_t result = 0;
     if (!exit) {

@@ -14,6 +14,7 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "iftbf_exits.h"
 #include "iftm.h"
 
 namespace {
@@ -126,6 +127,7 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         return 1;
     }
     case -72: iftm_take_expired(c); return 1;
+    case -34: f->status = c->result = iftbf_run_host_step(c, f, step); return 1;
     case -33:
         if (const char *name = text_argument(step)) ickds_erase_global(c, name, std::strlen(name));
         return 1;
