@@ -370,3 +370,43 @@ TEST_F(Services, HostRunsTheTextOnceThroughTheShell)
 }
 
 }  // namespace
+
+#include "ickds.h"
+#include "sif.h"
+
+namespace {
+
+TEST_F(Services, AnExitLibraryReachesTheFormThroughTheCInterface)
+{
+    iffi_item id{"ID", 0, nullptr}, note{"NOTE", 0, &id};
+    note.slot = 0, id.slot = 1;
+    ifbk control{"CONTROL", 0, 0x100, &note, nullptr}, last{"LAST", 0, 0x100, nullptr, nullptr};
+    control.next = &last, last.next = &control;
+    ifbk_runtime runtime;
+    ifrc_record row{};
+    row.values.resize(2);
+    row.values[0] = {"fifteen chars!!", true};
+    row.values[1] = {"42", true};
+    runtime.records = {&row};
+    runtime.current = &row;
+    control.runtime = &runtime;
+    form.blocks = &control;
+    form.name = "ORDERS";
+    f.run.block = &control;
+    f.run.item = &note;
+    ASSERT_EQ(itbt_bind_key(c, 0x71, 0, ITBT_FUNCTION, 93, "F2"), 0);
+    ASSERT_EQ(itbt_bind_key(c, 0x72, 0, ITBT_FUNCTION, 8, "F3"), 0);
+    setenv("MERROW45_USEREXITS", FORMS_TEST_EXITS, 1);
+    EXPECT_EQ(ifsy_user_exit(c, "checks", nullptr, IFMC_INTERACTIVE), 0);
+    unsetenv("MERROW45_USEREXITS");
+    EXPECT_EQ(forms_global(c, "RESULT"),
+              "get10=fifteen c/9/1 length=15 get20=15 key93=191 key8=3 last=LAST/next=/previous=CONTROL nobody=1 "
+              "host=fifteen chars!!/0 put=0");
+    EXPECT_FALSE(row.values[1].present && !row.values[1].text.empty()) << row.values[1].text;
+    sif_unload_user_exits(c->common);
+    itbt_free_bindings(c);
+    control.runtime = nullptr;
+    form.blocks = &block;
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "ickds.h"
 #include "ifksql.h"
 #include "iftm.h"
+#include "iwed.h"
 #include "ifzmac.h"
 #include "jorvane.h"
 
@@ -24,7 +25,7 @@ int32_t ifgc_create(pifgc *out, hicgc common)
         sif_free(c);
         return status;
     }
-    common->last_failure = 0;
+    iwed_clear_failure_code(common);
     c->next_cursor = 1000;
     c->message_buffer = static_cast<char *>(sif_alloc(1024));
     c->windows = static_cast<ifgc_window_entry *>(sif_alloc(15 * sizeof(ifgc_window_entry)));

@@ -366,7 +366,11 @@ struct ifgc {
     void *clock_data;
     // The user exit of a library as it answers (0 success, 535 fatal), called with the
     // exit's handle, the command and the error text; none: the library's own entry.
-    int32_t host_status;               // of the last HOST built-in: 1 the command failed
+    int32_t host_status;
+    int32_t lamp;                      // the status line's indicator of user exits
+    intptr_t user_word;                // the word exits keep in the engine context
+    void (*session_callback)();        // after each logon and change of connection
+    void (*third_callback)();               // of the last HOST built-in: 1 the command failed
     struct istat_context *statistics;  // the statistics file's context (none: statistics off)
     struct iq_recorder *recorder;  // event recording, play and the state log (none: all off)
     int32_t (*user_exit_execute)(uintptr_t exit, const char *command, size_t length, const char *error,
