@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ifz.h"
+#include "iigc.h"
 #include "iq.h"
 #include "istat.h"
 #include "jorvane.h"
@@ -307,6 +308,7 @@ int32_t run_invocation(void *argument)
         common->application = nullptr;
     }
     if (e) {
+        if (e->integration) iigc_end_integration(static_cast<iigc_context *>(e->integration));
         if (e->exit_callback) e->exit_callback();
         ipfbv_end_form_session(e->language, 1);
         ifz_end_user_interface(e, 1);
