@@ -20,6 +20,7 @@
 #include "iffix.h"
 #include "iffrf_values.h"
 #include "iftm.h"
+#include "iftmnu_menus.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -672,9 +673,17 @@ int32_t iqfint_record_timer(pifgc c, ittl_timer *timer)
 
 int32_t iqmint_record_menu_event(pifgc c, int32_t code)
 {
-    const char *entry = code == 32770 ? "ABOUT" : code == 32779 ? "QUIT" : code == 32784 ? "UNDO" : nullptr;
-    if (!entry) return 0;
-    const intptr_t a[3] = {intptr_t("MAGIC"), intptr_t("MAGIC"), intptr_t(entry)};
+    if (code >= 32769 && code <= 32784) {
+        const char *entry = code == 32770 ? "ABOUT" : code == 32779 ? "QUIT" : code == 32784 ? "UNDO" : nullptr;
+        if (!entry) return 0;
+        const intptr_t a[3] = {intptr_t("MAGIC"), intptr_t("MAGIC"), intptr_t(entry)};
+        return iqffi_write_event(c, IQ_MENU, 3, a);
+    }
+    // Entries of menu modules need the menu runtime, which this system does not have.
+    if (code > 11049) return 0;
+    char menu[256], entry[256];
+    if (iftmnu_menu_labels(c, code, menu, sizeof menu, entry, sizeof entry) != 0) return 0;
+    const intptr_t a[3] = {intptr_t("DEFAULT"), intptr_t(menu), intptr_t(entry)};
     return iqffi_write_event(c, IQ_MENU, 3, a);
 }
 
@@ -789,8 +798,17 @@ int32_t iqfint_replay_timer(pifgc c, const char *form, const char *timer)
     return ittl_replay_timer_event(ittl_list_of(c), run->form_identifier, timer) == 0 ? IQ_OK : IQ_LOCATION;
 }
 
-int32_t iqmint_replay_menu_event(pifgc c, const char *kind, const char *, const char *entry)
+int32_t iqmint_replay_menu_event(pifgc c, const char *kind, const char *menu, const char *entry)
 {
+    if (same(c->common, kind, "DEFAULT")) {
+        int32_t code = 0;
+        if (iftmnu_menu_command(c, &code, menu, entry) != 0) return IQ_LOCATION;
+        itcn_set_message_text(c->common, "", 0, 0);
+        if (c->ifgc_flg & IFGC_RECORDING) iqmint_record_menu_event(c, code);
+        c->pending_kind = 3;
+        c->pending_code = code == 1000 ? 32 : code;
+        return IQ_OK;
+    }
     if (!same(c->common, kind, "MAGIC")) return IQ_INVALID;
     const int32_t code = same(c->common, entry, "ABOUT") ? 32770
                          : same(c->common, entry, "QUIT") ? 32779

@@ -126,3 +126,26 @@ TEST_F(Play, StatisticsOfARunGoToTheTemporaryFolder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Play, ADefaultMenuCommandIsReplayedAndRecordedByItsLabels)
+{
+    form_spec spec;
+    spec.name = "ORDERS";
+    spec.menu_module = "default";
+    form_block_spec block;
+    block.name = "CONTROL";
+    form_item_spec id, note;
+    id.name = "ID";
+    note.name = "NOTE";
+    block.items = {id, note};
+    spec.blocks = {block};
+    module = module_writer().form(spec).write(scratch.path("menu.fmx"));
+    EXPECT_EQ(run("MENU DEFAULT &Field &Next\nKEY Exit\n", " RECORD=" + scratch.path("rec.play")), 0) << output();
+    EXPECT_NE(log().find("# 1 - ORDERS:CONTROL.NOTE - KEY\n"), std::string::npos) << log();
+    EXPECT_NE(read_file(scratch.path("rec.play")).find("\nMENU DEFAULT &Field &Next\n"), std::string::npos)
+        << read_file(scratch.path("rec.play"));
+}
+
+}  // namespace

@@ -410,3 +410,56 @@ TEST_F(Services, AnExitLibraryReachesTheFormThroughTheCInterface)
 }
 
 }  // namespace
+
+#include "iftmnu_menus.h"
+
+namespace {
+
+TEST_F(Services, TheDefaultMenuFollowsEnterQueryMode)
+{
+    char module[] = "default";
+    f.run.menu_texts[0] = module;
+    ASSERT_EQ(iftmnu_start_form_menu(c, &f.run, nullptr, 0, 1, 0), 1);
+    EXPECT_EQ(c->menu_mode, IFTMNU_DEFAULT);
+    ASSERT_NE(c->menu_bar, nullptr);
+    EXPECT_EQ(c->menu_bar->count, 7);
+    EXPECT_EQ(c->menu_bar->entries[6].code, 32769);
+    EXPECT_STREQ(c->menu_bar->entries[5].label, "Query");
+    EXPECT_EQ(c->menu_bar->entries[5].access_key, 'Q');
+    const int32_t normal[] = {32, 36, 72, 71, 68, 67, 12, 13, 65, 64, 81, 76};
+    for (int32_t code : normal) EXPECT_EQ(iftmnu_find_entry(c, code)->enabled, 1) << code;
+    EXPECT_EQ(iftmnu_find_entry(c, 1000)->enabled, 0);
+    f.run.query_state = 1;
+    iftmnu_update_default_entries(c, &f.run);
+    for (int32_t code : normal) EXPECT_EQ(iftmnu_find_entry(c, code)->enabled, 0) << code;
+    EXPECT_EQ(iftmnu_find_entry(c, 1000)->enabled, 1);
+    f.run.query_state = 0;
+    // Event recording names a command by its first entry's labels, and play finds it again.
+    char menu[64], entry[64];
+    ASSERT_EQ(iftmnu_menu_labels(c, 76, menu, sizeof menu, entry, sizeof entry), 0);
+    EXPECT_STREQ(menu, "&Query");
+    EXPECT_STREQ(entry, "&Enter");
+    int32_t code = 0;
+    EXPECT_EQ(iftmnu_menu_command(c, &code, "&query", "E&xecute"), 0);
+    EXPECT_EQ(code, 77);
+    EXPECT_EQ(iftmnu_menu_command(c, &code, "&Query", "Nothing"), 1);
+    EXPECT_EQ(iftmnu_menu_labels(c, 4242, menu, sizeof menu, entry, sizeof entry), 1);
+    iftmnu_clear_menu(c);
+    EXPECT_EQ(c->menu_bar, nullptr);
+    f.run.menu_texts[0] = nullptr;
+}
+
+TEST_F(Services, FormModesTakeOnlyTheirValues)
+{
+    EXPECT_STREQ(iftmnu_cursor_mode(c, &f.run), "OPEN_AT_COMMIT");
+    EXPECT_EQ(iftmnu_set_mode_property(c, &f.run, 21), 0);
+    EXPECT_STREQ(iftmnu_cursor_mode(c, &f.run), "CLOSE_AT_COMMIT");
+    c->last_issued = -1;
+    iftmnu_set_mode_property(c, &f.run, 22);
+    EXPECT_EQ(c->last_issued, 28);
+    EXPECT_STREQ(iftmnu_cursor_mode(c, &f.run), "CLOSE_AT_COMMIT");
+    EXPECT_EQ(iftmnu_set_mode_property(c, &f.run, 19), 0);
+    EXPECT_STREQ(iftmnu_form_switch(c, &f.run), "PROPERTY_OFF");
+}
+
+}  // namespace

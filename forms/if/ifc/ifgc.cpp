@@ -7,6 +7,7 @@
 #include "ickds.h"
 #include "ifksql.h"
 #include "iftm.h"
+#include "iftmnu_menus.h"
 #include "iwed.h"
 #include "ifzmac.h"
 #include "jorvane.h"
@@ -54,6 +55,7 @@ void ifgc_destroy(pifgc c)
     ifksql_free_statements(c);
     ifkdb_free_state(c);
     ittl_free_list(c);
+    iftmnu_free_default_menu(c);
     ipgc_destroy(c->language);
     if (c->parameters) nnpmlde(c->common->common_area, c->parameters);
     if (c->common && c->common->engine == c) c->common->engine = nullptr;

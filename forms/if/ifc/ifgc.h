@@ -274,6 +274,9 @@ struct ifxc {
     // The menu the run shows: its module, starting menu and group texts (owned), and its type.
     char *menu_texts[3];
     int32_t menu_type;
+    void *menu_state;       // the menu state kept while another form runs (owned)
+    int32_t cursor_mode;    // 4 OPEN_AT_COMMIT, 5 CLOSE_AT_COMMIT (0: open)
+    int32_t savepoint_mode; // 6 PROPERTY_ON, 7 PROPERTY_OFF (0: on)
 };
 using hifxc = ifxc *;
 
@@ -367,6 +370,15 @@ struct ifgc {
     // The user exit of a library as it answers (0 success, 535 fatal), called with the
     // exit's handle, the command and the error text; none: the library's own entry.
     int32_t host_status;
+    // Form menus: the menu mode (0 none, 1 a menu module, 2 the default menu), whether the
+    // menu runtime was started, the default menu tree, the menu bar shown, the enter-query
+    // state the default entries were last set for (-1 none) and the hidden mark.
+    int32_t menu_mode;
+    int32_t menu_started;
+    struct iftmnu_menu *default_menu;
+    const struct iftmnu_menu *menu_bar;
+    int32_t menu_cached_query;
+    int32_t menu_hidden;
     int32_t lamp;                      // the status line's indicator of user exits
     intptr_t user_word;                // the word exits keep in the engine context
     void (*session_callback)();        // after each logon and change of connection
