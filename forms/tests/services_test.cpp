@@ -463,3 +463,59 @@ TEST_F(Services, FormModesTakeOnlyTheirValues)
 }
 
 }  // namespace
+
+#include "iftbf_status.h"
+#include "ifkprg_scroll.h"
+
+namespace {
+
+TEST_F(Services, TheStatusLineShowsTheIndicatorBlocksRecords)
+{
+    ifbk_runtime runtime;
+    ifrc_record rows[3]{};
+    runtime.records = {&rows[0], &rows[1], &rows[2]};
+    runtime.current = &rows[1];
+    runtime.current_number = 2;
+    runtime.fetched = 3;
+    block.runtime = &runtime;
+    f.run.start_block = &block;
+    f.run.record_number = 2;
+    ASSERT_EQ(iftbf_attach_console(c, &form), 0);
+    struct row {
+        int32_t platform;
+        uint32_t persistent;
+        std::string field0;
+    } rows_[] = {{3, 0, "Record: 2/3"}, {3, 1, "Record: 2"}, {6, 1, "Count:  3"}, {6, 0, "Count: *3"}};
+    for (const row &r : rows_) {
+        c->common->platform_kind = r.platform;
+        runtime.persistent = r.persistent;
+        iftbf_request_status_update(c, IFTBF_RECORD);
+        iftbf_update_status_line(c);
+        const int32_t width = r.platform == 6 ? 13 : 19;
+        EXPECT_EQ(std::string(c->status_line, size_t(width)), r.field0 + std::string(size_t(width) - r.field0.size(), ' '))
+            << r.platform << " " << r.persistent;
+        EXPECT_EQ(c->pending_display, 0u);
+    }
+    f.run.query_state = 1;
+    iftbf_request_status_update(c, IFTBF_QUERY);
+    iftbf_update_status_line(c);
+    EXPECT_EQ(std::string(c->status_line + 34, 11), "Enter Query");
+    f.run.query_state = 0;
+    // Scroll bars: a block without records has maximum 0, visible size 1, position 0.
+    ifkprg_scroll_bar bar{c, &block, nullptr, 1, 1, 1, 1};
+    block.scroll_bar = &bar;
+    block.window = {2, 2};
+    iftbf_update_scroll_bars(c, &block);
+    EXPECT_EQ(std::vector<int32_t>({bar.minimum, bar.maximum, bar.visible, bar.position}), std::vector<int32_t>({0, 3, 2, 1}));
+    runtime.records.clear();
+    runtime.current = nullptr;
+    iftbf_update_scroll_bars(c, &block);
+    EXPECT_EQ(std::vector<int32_t>({bar.minimum, bar.maximum, bar.visible, bar.position}), std::vector<int32_t>({0, 0, 1, 0}));
+    EXPECT_EQ(iftbf_scroll_bar_off(c, &block), 1);  // no view headless
+    block.scroll_bar = nullptr;
+    block.runtime = nullptr;
+    f.run.start_block = nullptr;
+    c->common->platform_kind = 6;
+}
+
+}  // namespace

@@ -370,6 +370,13 @@ struct ifgc {
     // The user exit of a library as it answers (0 success, 535 fatal), called with the
     // exit's handle, the command and the error text; none: the library's own entry.
     int32_t host_status;
+    // The status line: its 80 characters, whether a console is attached and shown, the fields
+    // to recompute (IFTBF_* bits) and the indicator flags (0x1, 0x2, 0x4 the menu indicators,
+    // 0x8 the item has a list of values, 0x10 a list of values is shown).
+    char status_line[81];
+    int32_t console_attached, console_shown;
+    uint32_t pending_display;
+    uint8_t indicators;
     // Form menus: the menu mode (0 none, 1 a menu module, 2 the default menu), whether the
     // menu runtime was started, the default menu tree, the menu bar shown, the enter-query
     // state the default entries were last set for (-1 none) and the hidden mark.

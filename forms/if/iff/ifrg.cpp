@@ -14,6 +14,7 @@
 #include "iffix.h"
 #include "ifkzqn.h"
 #include "iftbf.h"
+#include "iftbf_status.h"
 #include "ickds.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -224,7 +225,11 @@ int32_t ifz_post_command(pifgc c, int32_t code)
     return 0;
 }
 
-int32_t ifkint_sync_screen(pifgc, int32_t) { return 0; }
+int32_t ifkint_sync_screen(pifgc c, int32_t)
+{
+    if (c->pending_display) iftbf_update_status_line(c);
+    return 0;
+}
 
 void ifz_sync_window_system(pifgc c)
 {
