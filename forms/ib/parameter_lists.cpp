@@ -15,6 +15,7 @@
 #include "icrg.h"
 #include "ict.h"
 #include "ifz.h"
+#include "iwed.h"
 #include "jorvane.h"
 #include "session_services.h"
 
@@ -248,6 +249,11 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
     if (communication != IBPL_SYNCHRONOUS && communication != IBPL_ASYNCHRONOUS) return fail(e, 226), 4003;
     if (execution != IBPL_BATCH && execution != IBPL_RUNTIME) return fail(e, 306);
     if (location != IBPL_FILESYSTEM && location != IBPL_DB) return fail(e, 307);
+    // The product's service: none known is a failure without a message.
+    auto *integration = static_cast<iigc_context *>(e->integration);
+    if (!integration || integration->type_code != 7) return fail(e, 344);
+    int32_t separate = 0;
+    if (iwed_product_service_name(p.base, execution == IBPL_BATCH, &separate) != 0) return 4002;
     const char *document_keyword = product >= 4 && location == IBPL_DB ? "DOCUMENT:DB" : p.document;
     const bool sync = communication == IBPL_SYNCHRONOUS, batch = execution == IBPL_BATCH;
 
@@ -312,6 +318,7 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
     if (product == IBPL_OSTREL) {
         if (sync) arguments.push_back(display ? "QUENDAL_RETURN_HFK=YES" : "QUENDAL_RETURN_HFK=NO");
         if (sync && batch) arguments.push_back("USE_DISPLAY=YES");
+        if (separate) arguments.push_back("QUENDAL_SHUTDOWN=NO");
     }
     if (product == IBPL_TARVEX && batch) arguments.push_back("BATCH=YES");
     if (display) {
@@ -340,17 +347,16 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
         std::fill(arguments[i].begin(), arguments[i].end(), '\0');
     }
     vector[arguments.size()] = nullptr;
-    iigc_context context{7, e, nullptr, nullptr, nullptr};
-    iigc_launch_request request{};
-    request.presence = 127;
-    request.base_code = p.base;
-    request.arguments = vector;
-    request.argument_count = int32_t(arguments.size());
+    iigc_run_request request;
+    request.flags = IIGC_VALID | IIGC_PARAMETERS | IIGC_SYNCHRONOUS | IIGC_BATCH | IIGC_APPLICATION | IIGC_DATABASE |
+                    IIGC_START_VALUES;
+    request.product = p.base;
+    request.parameters = vector;
+    request.count = int32_t(arguments.size());
     request.synchronous = sync;
     request.batch = batch;
-    request.toolkit = c->application;
-    request.connection = c->connection;
-    request.context = &context;
+    request.application = c->application;
+    request.database = c->connection;
     void *const callbacks[8] = {reinterpret_cast<void *>(&ifzgch_product_describe_column),
                                 reinterpret_cast<void *>(&ifzgch_product_describe_columns),
                                 reinterpret_cast<void *>(&ifzgch_product_fetch_row),
@@ -359,9 +365,10 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
                                 reinterpret_cast<void *>(&ifzgch_product_noop),
                                 reinterpret_cast<void *>(&ifzgch_product_show_messages),
                                 reinterpret_cast<void *>(&ifzgch_product_deliver_chart)};
-    std::memcpy(request.callbacks, callbacks, sizeof callbacks);
+    std::memcpy(request.start_values, callbacks, sizeof callbacks);
     ifmc_show_working(e, nullptr);
-    const int32_t launched = e->product_launcher ? e->product_launcher(e, &request, e->product_launcher_data) : 1;
+    integration->engine = e;
+    const int32_t launched = iigc_run_product(integration, &request);
     ifmc_clear_busy(e);
     // The connect argument holds the password: overwritten before the block goes back.
     std::memset(block, 0, bytes);

@@ -1,6 +1,8 @@
 // Parameter lists of form code and RUN_PRODUCT, which turns a list into the arguments of
-// another product of the suite and hands them to the engine's product launcher; and the
-// callbacks through which the started product reads the form's record groups.
+// another product of the suite and runs it through the engine's tools-integration context;
+// and the callbacks through which the started product reads the form's record groups. The
+// callbacks take that context first (type code 7): its engine, its chart item (object 2)
+// and the chart item's record (object 9).
 #pragma once
 
 #include <cstddef>
@@ -8,33 +10,12 @@
 
 #include "builtin_values.h"
 #include "ifgc.h"
+#include "iigc.h"
 
 enum : int32_t {
     IBPL_MERROW = 1, IBPL_TARVEX = 2, IBPL_OSTREL = 3, IBPL_SABRIN = 4, IBPL_SABRIN20 = 5,
     IBPL_SYNCHRONOUS = 1, IBPL_ASYNCHRONOUS = 2, IBPL_BATCH = 21, IBPL_RUNTIME = 22, IBPL_FILESYSTEM = 11,
     IBPL_DB = 12, IBPL_TEXT_PARAMETER = 1, IBPL_DATA_PARAMETER = 6,
-};
-
-// The tool-integration context the started product's callbacks get first (type code 7).
-struct iigc_context {
-    uint8_t type_code;  // 7
-    pifgc engine;
-    void *chart_item;
-    void *record;
-    void *block_record;
-};
-
-struct iigc_launch_request {
-    uint32_t presence;  // 127
-    int32_t base_code;
-    char **arguments;
-    int32_t argument_count;
-    int32_t synchronous;
-    int32_t batch;
-    void *toolkit;
-    void *connection;
-    iigc_context *context;
-    void *callbacks[8];
 };
 
 int32_t ibfrun_create_parameter_list(ipgch c, pifgc e, ibfrun_value *in, ibfrun_value *out);

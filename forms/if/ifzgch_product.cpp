@@ -179,11 +179,11 @@ int32_t ifzgch_product_deliver_chart(iigc_context *context, const void *, const 
 {
     if (!context_ok(context)) return IFZGCH_FAILED;
     // Chart items come with the item widgets: until then no form has one to draw into.
-    if (!context->chart_item) {
+    if (!context->object_a) {
         ifzmsg_issue(context->engine, 320);
         return IFZGCH_FAILED;
     }
-    if (!context->record) {
+    if (!context->object_b) {
         ifzmsg_issue(context->engine, 265, "");
         return IFZGCH_FAILED;
     }

@@ -955,20 +955,41 @@ TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
     icrg_group *g = nullptr;
     ASSERT_EQ(icrg_create(f.common, "EMPS", 4, &g), 0);
     form.groups = g;
+    // The integration service a host would offer, recording what each run hands it.
     struct launched {
         std::vector<std::string> arguments;
-        int32_t base = 0, synchronous = -1, batch = -1, calls = 0;
+        std::string service;
+        int32_t synchronous = -1, calls = 0;
+        void *start[10] = {};
+        iigc_service entries{};
+        iigc_host host{};
+        iigc_environment environment{};
     } seen;
-    f.engine->product_launcher = [](ifgc *, const iigc_launch_request *r, void *data) -> int32_t {
-        auto *s = static_cast<launched *>(data);
-        ++s->calls;
-        s->arguments.assign(r->arguments, r->arguments + r->argument_count);
-        s->base = r->base_code;
-        s->synchronous = r->synchronous;
-        s->batch = r->batch;
-        return r->presence == 127 && r->arguments[r->argument_count] == nullptr ? 0 : 1;
+    seen.entries.handle = &seen;
+    seen.entries.open_session = [](void *h, iigc_environment *, iigc_context *, int32_t, int32_t) -> void * { return h; };
+    seen.entries.start = [](void *h, void *descriptor, int32_t) {
+        std::memcpy(static_cast<launched *>(h)->start, descriptor, sizeof(void *) * 10);
+        return int32_t(0);
     };
-    f.engine->product_launcher_data = &seen;
+    seen.entries.run = [](void *h, const char *service, int32_t count, char **vector, int32_t, void *,
+                          int32_t asynchronous) {
+        auto *s = static_cast<launched *>(h);
+        ++s->calls;
+        s->service = service;
+        s->arguments.assign(vector, vector + count);
+        s->synchronous = !asynchronous;
+        return int32_t(0);
+    };
+    seen.host.user = &seen;
+    seen.host.find_service = [](void *u, const char *name) -> const iigc_service * {
+        return std::string(name) == "nnitini" ? &static_cast<launched *>(u)->entries : nullptr;
+    };
+    seen.host.register_value = [](void *, const char *, void *) { return int32_t(0); };
+    seen.environment.host = &seen.host;
+    iigc_context storage{};
+    iigc_context *integration = nullptr;
+    ASSERT_EQ(iigc_create_integration_context(&seen.environment, &storage, &integration), 0);
+    f.engine->integration = integration;
     const std::string make =
         "DECLARE l QRO_INTEGER; t QRO_INTEGER; v VARCHAR2(80);\nBEGIN\n"
         "l := MERROW40.CREATE_PARAMETER_LIST('p1');\n"
@@ -991,9 +1012,8 @@ TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
         EXPECT_EQ(seen.arguments, (std::vector<std::string>{"REPORT=samples/demo.rex", k.argument, "DESTYPE=FILE",
                                                              "DESNAME=out.pdf", "BATCH=YES"}))
             << k.strings;
-        EXPECT_EQ(seen.base, 300);
+        EXPECT_EQ(seen.service.rfind("zqn_ym20_", 0), 0u) << "a report server service: " << seen.service;
         EXPECT_EQ(seen.synchronous, 1);
-        EXPECT_EQ(seen.batch, 1);
     }
     // LOGON=no drops the connect argument and itself; a data parameter names its group.
     ASSERT_EQ(run("DECLARE l QRO_INTEGER := MERROW40.GET_PARAMETER_LIST('p1');\nBEGIN\n"
@@ -1032,7 +1052,9 @@ TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
         const char *values[] = {name.c_str()};
         ASSERT_EQ(icrg_add_row_values(f.common, g, 0, 1, values), 0);
     }
-    iigc_context context{7, f.engine, nullptr, nullptr, nullptr};
+    EXPECT_EQ(seen.start[2], reinterpret_cast<void *>(&ifzgch_product_describe_column))
+        << "the started product gets the callbacks";
+    iigc_context &context = *integration;
     int32_t width = 0, type = 0, length = 16, first = -1, second = -1;
     char name[16];
     EXPECT_EQ(ifzgch_product_describe_column(&context, "emps", 0, &width, &type, name, &length, &first, &second),
@@ -1050,7 +1072,7 @@ TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
     EXPECT_EQ(std::string(cells[0], size_t(lengths[0])), "E5") << "cut to the cell's capacity";
     EXPECT_EQ(ifzgch_product_fetch_rows(&context, "NONE", 1, 1, &rows, capacities, types, buffers, lengths, nulls),
               int32_t(0x6B51300B));
-    f.engine->product_launcher = nullptr;
+    f.engine->integration = nullptr;
     f.common->icgc_flg &= ~uint32_t(ICGC_CONNECTED);
     ifpfu_delete_groups(f.engine, form.groups);
     nnpmlls(f.common->common_area, form.parameter_lists);

@@ -72,7 +72,6 @@ int32_t itcn_insert_mode(hicgc context, int32_t *mode)
 int32_t itcn_create_console(hicgc) { return 0; }
 
 // The tool-integration glue keeps no engine context yet.
-int32_t iigc_set_context_part(void *, int32_t, void *) { return 0; }
 
 // The first block the cursor may enter.
 ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)
