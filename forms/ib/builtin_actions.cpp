@@ -6,6 +6,7 @@
 #include "builtin_values.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "iftbf_exits.h"
 #include "ifzgch_properties.h"
 #include "sif.h"
 
@@ -71,22 +72,6 @@ int32_t block_value(int32_t value)
 
 }  // namespace
 
-int32_t iftbf_host_command(pifgc, const char *text, size_t length, int32_t screen, int32_t prompt)
-{
-    (void)screen;
-    (void)prompt;
-    // The command runs under the shell, as an operator's host command does: running it is the
-    // job. Its text comes in a block of its own, one byte longer and zero-filled.
-    auto *command = static_cast<char *>(sif_alloc(length + 1));
-    if (!command) return 1;
-    std::memset(command, 0, length + 1);
-    if (length) std::memcpy(command, text, length);
-    int32_t shown = 0;
-    const int32_t status = sif_host_command(command, &shown);
-    sif_free(command);
-    return status;
-}
-
 int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
 {
     switch (code) {
@@ -94,7 +79,16 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         int32_t screen = 1, prompt = 1;
         if (code == 92 && in[1].integer == kNoScreen) screen = prompt = 0;
         else if (code == 92 && in[1].integer == kNoPrompt) prompt = 0;
-        return iftbf_host_command(e, in[0].text.data(), in[0].null ? 0 : in[0].text.size(), screen, prompt) ? 1 : 0;
+        // The command text goes in a zero-filled block one byte longer than the text; running
+        // the operator's command under the shell is the job.
+        const size_t length = in[0].null ? 0 : in[0].text.size();
+        auto *command = static_cast<char *>(sif_alloc(length + 1));
+        if (!command) return 1;
+        std::memset(command, 0, length + 1);
+        std::memcpy(command, in[0].text.data(), length);
+        const int32_t status = iftbf_host_command(e, nullptr, command, screen, prompt);
+        sif_free(command);
+        return status ? 1 : 0;
     }
     case 169: {  // CALL_FORM
         auto on_off = [](int32_t v, int32_t on, int32_t off) { return v == on ? 1 : v == off ? 0 : -1; };

@@ -23,5 +23,3 @@ struct ibfrun_value {
 int32_t ibrg_run_group_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
 // HOST, CALL_FORM, FIND_BLOCK and the block properties: 2 when the code is not one of them.
 int32_t ibact_run_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
-// The engine's host command: 0, or 1 when it could not start or ended with a nonzero status.
-int32_t iftbf_host_command(pifgc engine, const char *text, size_t length, int32_t screen, int32_t prompt);
