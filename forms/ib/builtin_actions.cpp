@@ -7,6 +7,7 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "iftbf_exits.h"
+#include "iftm.h"
 #include "ifzgch_properties.h"
 #include "sif.h"
 
@@ -138,6 +139,24 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         return ifzgch_set_block_property(e, block, selector, 0, in[2].null ? nullptr : in[2].text.data(),
                                          in[2].null ? 0 : in[2].text.size());
     }
+    case 276: {  // CREATE_TIMER (name, interval, repeat)
+        const std::string &name = in[0].text;
+        if (name.size() > 30) return ifzmsg_issue(e, 182, name.substr(0, 30).c_str()), 1;
+        if (ics_valid_name_length(e->common, name.c_str(), name.size(), 0) != name.size())
+            return ifzmsg_issue(e, 276, name.c_str()), 1;
+        const char repeat = in[2].null || in[2].integer == 82 ? 'R' : in[2].integer == 83 ? 'S' : '?';
+        int32_t id = 0;
+        if (iftm_create_timer(e, name.c_str(), name.size(), in[1].integer, repeat, &id)) return 1;
+        out[0].integer = id;
+        return 0;
+    }
+    case 212:  // SET_TIMER (id, interval, repeat): -1 leaves either as it is
+        return iftm_set_timer(e, in[0].integer, in[1].integer != -1, in[1].integer, in[2].integer != -1,
+                              in[2].integer == 82 ? 1 : 0)
+                   ? 1
+                   : 0;
+    case 166:  // DELETE_TIMER
+        return iftm_delete_timer(e, in[0].integer) ? 1 : 0;
     default:
         return kNoAction;
     }

@@ -1109,10 +1109,12 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
         {"t := MERROW40.GET_BLOCK_PROPERTY(0, MERROW40.BASE_TABLE);", 228},
         {"MERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('EMP'), MERROW40.INSERT_ALLOWED, 7);", 332},
         {"MERROW40.CALL_FORM('f', MERROW40.HIDE, MERROW40.DO_REPLACE, 7, NULL);", 340},
+        {"n := MERROW40.CREATE_TIMER('T23456789012345678901234567890X', 1000, MERROW40.REPEAT);", 182},
+        {"n := MERROW40.CREATE_TIMER('1T', 1000, MERROW40.REPEAT);", 276},
     };
     for (const refusal &r : refusals) {
         f.engine->last_issued = -1;
-        EXPECT_EQ(run(std::string("DECLARE t VARCHAR2(80);\nBEGIN ") + r.code +
+        EXPECT_EQ(run(std::string("DECLARE t VARCHAR2(80); n QRO_INTEGER;\nBEGIN ") + r.code +
                       " IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
                   0)
             << r.code;
