@@ -139,6 +139,22 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         return ifzgch_set_block_property(e, block, selector, 0, in[2].null ? nullptr : in[2].text.data(),
                                          in[2].null ? 0 : in[2].text.size());
     }
+    case 142: case 167: {  // GET_FORM_PROPERTY by name, by id (the current form)
+        static const int32_t map[][2] = {{45, 7}, {46, 8}, {68, 9}, {69, 10}, {306, 12}, {307, 26},
+                                         {308, 29}, {309, 30}, {508, 51}};
+        int32_t selector = 0;
+        for (const auto &m : map)
+            if (m[0] == in[1].integer) selector = m[1];
+        char text[512];
+        size_t length = 0;
+        const int32_t s = code == 142 ? ifzgch_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(),
+                                                                     selector, text, &length)
+                                      : ifzgch_form_property(e, e->ifgc_cfm, selector, text, &length);
+        if (s) return 1;
+        out[0].text.assign(text, length);
+        out[0].null = length == 0;
+        return 0;
+    }
     case 276: {  // CREATE_TIMER (name, interval, repeat)
         const std::string &name = in[0].text;
         if (name.size() > 30) return ifzmsg_issue(e, 182, name.substr(0, 30).c_str()), 1;

@@ -212,3 +212,106 @@ int32_t ifzgch_set_block_property_by_name(pifgc c, const char *name, size_t name
     }
     return ifzgch_set_block_property(c, block, selector, value, text, length);
 }
+
+// ---- form properties
+
+int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, size_t *length)
+{
+    *length = 0;
+    if (!form) return 1;
+    std::string answer_text;
+    auto block_end = [&](bool last) -> std::string {
+        ifbk *first = form->blocks;
+        if (!first) return "";
+        ifbk *b = first;
+        if (last)
+            while (b->next && b->next != first) b = b->next;
+        return b->name ? b->name : "";
+    };
+    switch (selector) {
+    case 7: answer_text = block_end(false); break;
+    case 8: answer_text = block_end(true); break;
+    case 12:
+        switch (form->validation_unit) {
+        case 1: answer_text = "ITEM_SCOPE"; break;
+        case 2: answer_text = "RECORD_SCOPE"; break;
+        case 3: answer_text = "BLOCK_SCOPE"; break;
+        case 4: answer_text = "FORM_SCOPE"; break;
+        default: return 1;
+        }
+        break;
+    case 26: answer_text = form->first_navigation && form->first_navigation->name ? form->first_navigation->name : ""; break;
+    case 29: answer_text = form->name ? form->name : ""; break;
+    case 30:
+        answer_text = form->runtime && form->runtime->module_name ? form->runtime->module_name : "";
+        break;
+    // A form without a current-record attribute of its own shows the default one.
+    case 51: answer_text = "DEFAULT"; break;
+    default: return 1;
+    }
+    (void)c;
+    std::memcpy(text, answer_text.data(), answer_text.size());
+    *length = answer_text.size();
+    return 0;
+}
+
+int32_t ifzgch_form_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector, char *text,
+                                     size_t *length)
+{
+    iffm *form = c->ifgc_cfm;
+    if (!form || !form->name || std::strlen(form->name) != name_length ||
+        ics_compare(c->common, form->name, name_length, name, name_length, 1) != 0)
+        return 1;
+    return ifzgch_form_property(c, form, selector, text, length);
+}
+
+int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t value, const char *text,
+                                 size_t length)
+{
+    switch (selector) {
+    case 12:
+        switch (value) {
+        case 17: form->validation_unit = 1; return 0;
+        case 16: form->validation_unit = 2; return 0;
+        case 15: form->validation_unit = 3; return 0;
+        case 14: form->validation_unit = 4; return 0;
+        case 13: form->validation_unit = c->common->platform_kind == 6 ? 3 : 1; return 0;
+        default: return ifzmsg_issue(c, 28), 1;
+        }
+    case 26: {
+        if (!text || length == 0) {
+            form->first_navigation = nullptr;
+            return 0;
+        }
+        ifbk *block = nullptr;
+        int32_t at = 0;
+        if (iffi_find_block_by_name(c, form, text, length, &block, &at) != 0) return ifzmsg_issue(c, 28), 1;
+        form->first_navigation = block;
+        return 0;
+    }
+    default:
+        return ifzmsg_issue(c, 22), 1;
+    }
+}
+
+int32_t ifzgch_set_form_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector,
+                                         int32_t value, const char *text, size_t length)
+{
+    iffm *form = c->ifgc_cfm;
+    if (!name || !form || !form->name || std::strlen(form->name) != name_length ||
+        ics_compare(c->common, form->name, name_length, name, name_length, 1) != 0) {
+        const std::string shown(name ? name : "", name ? name_length : 0);
+        return ifzmsg_issue(c, 14, shown.c_str()), 1;
+    }
+    return ifzgch_set_form_property(c, form, selector, value, text, length);
+}
+
+int32_t ifzgch_item_property_by_name(pifgc c, const char *name, size_t name_length, int32_t, char *, size_t *length)
+{
+    *length = 0;
+    iffih item = nullptr;
+    int32_t at = 0;
+    if (!c->ifgc_cfm || iffi_find_item(c, c->ifgc_cfm, name, name_length, &item, &at, 0) != 0) return 1;
+    // The item types' own property readers come with the item widgets.
+    return 9005;
+}

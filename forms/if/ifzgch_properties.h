@@ -19,3 +19,12 @@ int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_
                                   size_t length);
 int32_t ifzgch_set_block_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector,
                                           int32_t value, const char *text, size_t length);
+int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, size_t *length);
+int32_t ifzgch_form_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector, char *text,
+                                     size_t *length);
+int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t value, const char *text,
+                                 size_t length);
+int32_t ifzgch_set_form_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector,
+                                         int32_t value, const char *text, size_t length);
+int32_t ifzgch_item_property_by_name(pifgc c, const char *name, size_t name_length, int32_t property, char *text,
+                                     size_t *length);

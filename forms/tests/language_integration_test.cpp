@@ -1091,7 +1091,14 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
     block.next = &block;
     block.runtime = &rt;
     form.blocks = &block;
+    form.name = "ORDERS";
+    form.validation_unit = 2;
     f.engine->ifgc_cfm = &form;
+    ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_FORM_PROPERTY('orders', MERROW40.FIRST_BLOCK) || ' ' ||\n"
+                  "MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.VALIDATION_UNIT) || ' ' ||\n"
+                  "MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.CURRENT_RECORD_ATTRIBUTE)); END;"),
+              0);
+    EXPECT_EQ(last_message(), "EMP RECORD_SCOPE DEFAULT");
     ASSERT_EQ(run("DECLARE b QRO_INTEGER := MERROW40.FIND_BLOCK('EMP');\nBEGIN\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.ORDER_BY, 'ORDER BY   name');\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.DELETE_ALLOWED, MERROW40.PROPERTY_OFF);\n"
