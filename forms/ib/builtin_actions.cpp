@@ -8,6 +8,7 @@
 #include "ifz.h"
 #include "iftbf_exits.h"
 #include "iftm.h"
+#include "iffix.h"
 #include "ifzgch_properties.h"
 #include "sif.h"
 
@@ -155,6 +156,31 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         out[0].null = length == 0;
         return 0;
     }
+    case 108: {  // FIND_ITEM (block.item)
+        iffih item = nullptr;
+        int32_t at = 0;
+        if (!e->ifgc_cfm || iffi_find_item(e, e->ifgc_cfm, in[0].text.c_str(), in[0].text.size(), &item, &at, 0)) {
+            out[0].null = 1;
+            return 1;
+        }
+        ifbk *block = iffix_item_block(e, item);
+        int32_t ordinal = 1;
+        for (iffi_item *i = block ? block->items : nullptr; i && i != item; i = i->next) {
+            ++ordinal;
+            if (i->next == block->items) return 1;
+        }
+        out[0].integer = int32_t(uint32_t(block_id(e, block)) << 16) + ordinal;
+        return 0;
+    }
+    case 144:  // GET_ITEM_PROPERTY
+        if (ibm_get_item_property(c, in[0].integer, in[1].integer, &out[0].text)) return 1;
+        out[0].null = out[0].text.empty();
+        return 0;
+    case 153:  // SET_ITEM_PROPERTY (id, property, text, first, second)
+        return ibm_set_item_property(c, in[0].integer, in[1].integer, in[2].null ? nullptr : in[2].text.data(),
+                                     in[2].null ? 0 : in[2].text.size(), in[3].real, in[4].real)
+                   ? 1
+                   : 0;
     case 276: {  // CREATE_TIMER (name, interval, repeat)
         const std::string &name = in[0].text;
         if (name.size() > 30) return ifzmsg_issue(e, 182, name.substr(0, 30).c_str()), 1;

@@ -17,9 +17,16 @@ struct ibfrun_value {
     uint8_t number[22] = {};
     uint32_t number_length = 0;
     uint8_t date[7] = {};
+    double real = 0;  // a double argument
 };
 
 // The record-group built-ins: 2 when the code is not one of them, else 0 or the failure.
 int32_t ibrg_run_group_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
 // HOST, CALL_FORM, FIND_BLOCK and the block properties: 2 when the code is not one of them.
 int32_t ibact_run_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
+// The item built-ins' helpers: an item by its id, its properties by public constant.
+struct iffi_item;
+iffi_item *ibm_item_from_id(ipgch context, int32_t id);
+int32_t ibm_get_item_property(ipgch context, int32_t id, int32_t constant, std::string *text);
+int32_t ibm_set_item_property(ipgch context, int32_t id, int32_t constant, const char *text, size_t length,
+                              double first, double second);

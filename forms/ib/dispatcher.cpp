@@ -121,8 +121,14 @@ bool read_arguments(call_state &s, int32_t *null_position)
             q.date = v.date;
             if (depdaget(s.ca, s.words, at, DEP_MODE_IN, &q)) q.null_flag = 1;
             v.null = q.null_flag;
+        } else if (s.params[i].type == DEP_ARG_NUMBER && (a[i] | 0x20) == 'f') {
+            const uint8_t *block = dep_value_block(s.words, at, DEP_MODE_IN);
+            char digits[64];
+            v.null = !block || (block[0] == 0xFF && block[1] == 0xFF) || block[2] == 0 ||
+                     depcrnum2char(s.ca, nullptr, block + 2, digits, 60) != 0;
+            v.real = v.null ? 0 : std::strtod(digits, nullptr);
         } else {
-            v.null = 1;  // doubles reach no action kept here
+            v.null = 1;
         }
         if (v.null && a[i] >= 'A' && a[i] <= 'Z') {
             *null_position = i + 1;

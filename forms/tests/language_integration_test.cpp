@@ -1099,6 +1099,11 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
                   "MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.CURRENT_RECORD_ATTRIBUTE)); END;"),
               0);
     EXPECT_EQ(last_message(), "EMP RECORD_SCOPE DEFAULT");
+    ename.iffi_own = &block;
+    ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_ITEM_PROPERTY(MERROW40.FIND_ITEM('EMP.ENAME'),\n"
+                  "MERROW40.ITEM_NAME)); END;"),
+              0);
+    EXPECT_EQ(last_message(), "ENAME");
     ASSERT_EQ(run("DECLARE b QRO_INTEGER := MERROW40.FIND_BLOCK('EMP');\nBEGIN\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.ORDER_BY, 'ORDER BY   name');\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.DELETE_ALLOWED, MERROW40.PROPERTY_OFF);\n"
@@ -1118,6 +1123,8 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
         {"MERROW40.CALL_FORM('f', MERROW40.HIDE, MERROW40.DO_REPLACE, 7, NULL);", 340},
         {"n := MERROW40.CREATE_TIMER('T23456789012345678901234567890X', 1000, MERROW40.REPEAT);", 182},
         {"n := MERROW40.CREATE_TIMER('1T', 1000, MERROW40.REPEAT);", 276},
+        {"MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('EMP.ENAME'), MERROW40.DISPLAYED, NULL, 3, 0);", 280},
+        {"t := MERROW40.GET_ITEM_PROPERTY(MERROW40.FIND_ITEM('EMP.ENAME'), MERROW40.POSITION);", 230},
     };
     for (const refusal &r : refusals) {
         f.engine->last_issued = -1;
