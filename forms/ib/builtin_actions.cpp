@@ -1,9 +1,11 @@
 // Built-in actions that the dispatcher runs through the engine's operations: HOST, CALL_FORM's
 // checked modes, FIND_BLOCK, and the block properties by their public constants.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "builtin_values.h"
+#include "ic_units.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "iftbf_exits.h"
@@ -70,6 +72,29 @@ int32_t block_value(int32_t value)
     case 192: return 0;
     default: return -1;
     }
+}
+
+// A canvas (also a view) by its 1-based position in the current form's canvas list.
+iffm_canvas *canvas_at(pifgc e, int32_t id)
+{
+    iffm *form = e->ifgc_cfm;
+    if (!form || !form->canvases || id < 1 || id > form->canvas_count) return nullptr;
+    return &form->canvases[id - 1];
+}
+
+// A coordinate as the language reads it: form units in a character-cell form, else the value
+// in the form's unit with three decimals.
+std::string coordinate_text(pifgc e, int32_t value)
+{
+    const iffm *form = e->ifgc_cfm;
+    char text[64];
+    if (form->instance.character_cells) {
+        std::snprintf(text, sizeof text, "%d", int(value));
+    } else {
+        ic_coord_system system{0, form->instance.unit, form->instance.scale, 1, 1, 0, 96, 96};
+        std::snprintf(text, sizeof text, "%.3f", ic_units_to_real(e->common, &system, value));
+    }
+    return text;
 }
 
 }  // namespace
@@ -181,6 +206,39 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
                                      in[2].null ? 0 : in[2].text.size(), in[3].real, in[4].real)
                    ? 1
                    : 0;
+    case 104: case 152: {  // FIND_CANVAS, FIND_VIEW
+        iffm *form = e->ifgc_cfm;
+        for (int32_t i = 0; form && form->canvases && i < form->canvas_count; ++i) {
+            const char *name = form->canvases[i].name;
+            if (name && std::strlen(name) == in[0].text.size() &&
+                ics_compare(e->common, name, in[0].text.size(), in[0].text.c_str(), in[0].text.size(), 1) == 0) {
+                out[0].integer = i + 1;
+                return 0;
+            }
+        }
+        out[0].null = 1;
+        return 1;
+    }
+    case 159: case 170: {  // GET_CANVAS_PROPERTY, GET_VIEW_PROPERTY: the sizes
+        iffm_canvas *canvas = canvas_at(e, in[0].integer);
+        if (!canvas) return ifzmsg_issue(e, 225), 1;
+        if (in[1].integer == 1508) out[0].text = coordinate_text(e, canvas->width);
+        else if (in[1].integer == 1509) out[0].text = coordinate_text(e, canvas->height);
+        else return ifzmsg_issue(e, code == 159 ? 295 : 294), 1;
+        return 0;
+    }
+    case 71: {  // SET_WINDOW_PROPERTY (id, property, text, x, y): the frame window's geometry
+        const int32_t property = in[1].integer;
+        const bool geometry = property == 32 || property == 33 || property == 1402 || property == 1403 ||
+                              property == 1508 || property == 1509 || (property >= 1416 && property <= 1420);
+        if (geometry && !in[2].null) return ifzmsg_issue(e, 331), 1;
+        if (in[0].integer != -1) return ifzmsg_issue(e, 224), 1;
+        // The frame window takes positions and sizes from 0 to 32767 before conversion.
+        const bool out_of_range = (!in[3].null && (in[3].real < 0 || in[3].real > 32767)) ||
+                                  (!in[4].null && (in[4].real < 0 || in[4].real > 32767));
+        if (geometry && out_of_range) return ifzmsg_issue(e, 427, "Quendal Merrow 4.5"), 1;
+        return 0;
+    }
     case 276: {  // CREATE_TIMER (name, interval, repeat)
         const std::string &name = in[0].text;
         if (name.size() > 30) return ifzmsg_issue(e, 182, name.substr(0, 30).c_str()), 1;

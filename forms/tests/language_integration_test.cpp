@@ -1093,6 +1093,11 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
     form.blocks = &block;
     form.name = "ORDERS";
     form.validation_unit = 2;
+    iffm_canvas canvas{"MAIN", 0, 1500, 800, 1, 0, 0, 0, nullptr};
+    form.canvases = &canvas;
+    form.canvas_count = 1;
+    form.instance.unit = 3;  // inches, in thousandths
+    form.instance.scale = 1000;
     f.engine->ifgc_cfm = &form;
     ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_FORM_PROPERTY('orders', MERROW40.FIRST_BLOCK) || ' ' ||\n"
                   "MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.VALIDATION_UNIT) || ' ' ||\n"
@@ -1104,6 +1109,10 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
                   "MERROW40.ITEM_NAME)); END;"),
               0);
     EXPECT_EQ(last_message(), "ENAME");
+    ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_VIEW_PROPERTY(MERROW40.FIND_VIEW('main'), MERROW40.WIDTH));\n"
+                  "END;"),
+              0);
+    EXPECT_EQ(last_message(), "1.500");
     ASSERT_EQ(run("DECLARE b QRO_INTEGER := MERROW40.FIND_BLOCK('EMP');\nBEGIN\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.ORDER_BY, 'ORDER BY   name');\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.DELETE_ALLOWED, MERROW40.PROPERTY_OFF);\n"
@@ -1125,6 +1134,7 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
         {"n := MERROW40.CREATE_TIMER('1T', 1000, MERROW40.REPEAT);", 276},
         {"MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('EMP.ENAME'), MERROW40.DISPLAYED, NULL, 3, 0);", 280},
         {"t := MERROW40.GET_ITEM_PROPERTY(MERROW40.FIND_ITEM('EMP.ENAME'), MERROW40.POSITION);", 230},
+        {"MERROW40.SET_WINDOW_PROPERTY(-1, MERROW40.X_POS, NULL, -5, 0);", 427},
     };
     for (const refusal &r : refusals) {
         f.engine->last_issued = -1;
