@@ -99,6 +99,8 @@ std::string coordinate_text(pifgc e, int32_t value)
 
 }  // namespace
 
+int32_t ibfrun_noop_builtin() { return 0; }
+
 int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
 {
     switch (code) {
@@ -238,6 +240,35 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
                                   (!in[4].null && (in[4].real < 0 || in[4].real > 32767));
         if (geometry && out_of_range) return ifzmsg_issue(e, 427, "Quendal Merrow 4.5"), 1;
         return 0;
+    }
+    case 221: return ibfrun_noop_builtin();  // SHOW_DOCUMENT
+    case 118: itcn_clear_message(e->common); return 0;  // CLEAR_MESSAGE
+    case 119: {  // GET_MESSAGE
+        char text[256];
+        out[0].text.assign(text, itcn_message_text(e->common, text, sizeof text));
+        out[0].null = out[0].text.empty();
+        return 0;
+    }
+    case 4: {  // GET_RECORD_PROPERTY (record, block, property)
+        char text[64];
+        size_t length = 0;
+        if (ifdff_get_record_property(e, in[1].text.c_str(), in[0].integer, in[2].integer == 100 ? IFDFF_STATUS : 0,
+                                      text, sizeof text, &length))
+            return 1;
+        out[0].text.assign(text, length);
+        return 0;
+    }
+    case 60: {  // SET_RECORD_PROPERTY (record, block, property, value)
+        const int32_t status = in[2].integer != 100 ? 0
+                               : in[3].integer == 104 ? IFDFF_NEW
+                               : in[3].integer == 103 ? IFDFF_QUERY
+                               : in[3].integer == 101 ? IFDFF_INSERT
+                               : in[3].integer == 102 ? IFDFF_CHANGED
+                                                      : 0;
+        return ifdff_set_record_property(e, in[1].text.c_str(), in[0].integer, in[2].integer == 100 ? IFDFF_STATUS : 0,
+                                         status)
+                   ? 1
+                   : 0;
     }
     case 276: {  // CREATE_TIMER (name, interval, repeat)
         const std::string &name = in[0].text;

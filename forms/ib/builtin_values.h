@@ -30,3 +30,17 @@ iffi_item *ibm_item_from_id(ipgch context, int32_t id);
 int32_t ibm_get_item_property(ipgch context, int32_t id, int32_t constant, std::string *text);
 int32_t ibm_set_item_property(ipgch context, int32_t id, int32_t constant, const char *text, size_t length,
                               double first, double second);
+// A built-in that succeeds without effect.
+int32_t ibfrun_noop_builtin();
+// The event-collection built-ins: 2 when the code is not one of them.
+int32_t ibev_run_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
+namespace zizo {
+int32_t collect(pifgc engine, int32_t on);
+int32_t add_class(pifgc engine, int32_t kind, const std::string &name, int32_t *handle);
+int32_t add_event(pifgc engine, int32_t kind, int32_t event, const std::string &name, int32_t *handle);
+int32_t enable_class(pifgc engine, int32_t kind, int32_t position);
+int32_t disable_class(pifgc engine, int32_t kind, int32_t position);
+int32_t start_event(pifgc engine, int32_t kind, int32_t event, const std::string &comment, int32_t *handle);
+int32_t end_event(pifgc engine, int32_t kind, int32_t event, int32_t handle);
+int32_t point_event(pifgc engine, int32_t kind, int32_t event, const std::string &comment);
+}  // namespace zizo

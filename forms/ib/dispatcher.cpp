@@ -248,6 +248,7 @@ int32_t act(call_state &s, int32_t code)
         if (const int32_t r = ibrg_run_group_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
         if (const int32_t r = ibpl_run_list_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
         if (const int32_t r = ibact_run_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
+        if (const int32_t r = ibev_run_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
         break;
     }
     // A built-in that only runs its engine command queues it.

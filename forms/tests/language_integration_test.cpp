@@ -24,6 +24,7 @@
 #include "icrg.h"
 #include "ifpfu_groups.h"
 #include "parameter_lists.h"
+#include "builtin_values.h"
 #include "jorvane.h"
 #include "ip.h"
 #include "sif.h"
@@ -1113,6 +1114,10 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
                   "END;"),
               0);
     EXPECT_EQ(last_message(), "1.500");
+    ASSERT_EQ(run("DECLARE t VARCHAR2(80);\nBEGIN MERROW40.MESSAGE('shown'); t := MERROW40.GET_MESSAGE;\n"
+                  "MERROW40.CLEAR_MESSAGE; MERROW40.MESSAGE(t || '/' || NVL(MERROW40.GET_MESSAGE, 'cleared')); END;"),
+              0);
+    EXPECT_EQ(last_message(), "shown/cleared");
     ASSERT_EQ(run("DECLARE b QRO_INTEGER := MERROW40.FIND_BLOCK('EMP');\nBEGIN\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.ORDER_BY, 'ORDER BY   name');\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.DELETE_ALLOWED, MERROW40.PROPERTY_OFF);\n"
@@ -1158,6 +1163,23 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
     sif_free(const_cast<char *>(rt.order_by));
     rt.order_by = nullptr;
     f.engine->ifgc_cfm = nullptr;
+}
+
+// Event collection records nothing while it is off, and a class needs the statistics buffer.
+TEST_F(TriggerCode, EventCollectionIsSwitchedByCollect)
+{
+    int32_t handle = -1;
+    EXPECT_EQ(zizo::start_event(f.engine, -3, 6, "load", &handle), 0);
+    EXPECT_EQ(handle, 0) << "collection off: no event";
+    zizo::collect(f.engine, 1);
+    EXPECT_EQ(f.engine->collecting, 1);
+    EXPECT_EQ(zizo::start_event(f.engine, -3, 6, "load", &handle), 0);
+    EXPECT_EQ(handle, 0) << "no statistics buffer: nothing recorded";
+    f.engine->last_issued = -1;
+    EXPECT_EQ(zizo::add_class(f.engine, -3, "ORDERS", &handle), 1);
+    EXPECT_EQ(f.engine->last_issued, 369);
+    zizo::collect(f.engine, 7);
+    EXPECT_EQ(f.engine->collecting, 0) << "any value but 1 switches it off";
 }
 
 TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)

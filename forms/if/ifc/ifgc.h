@@ -394,6 +394,7 @@ struct ifgc {
     void (*session_callback)();        // after each logon and change of connection
     void (*third_callback)();               // of the last HOST built-in: 1 the command failed
     struct istat_context *statistics;  // the statistics file's context (none: statistics off)
+    int32_t collecting;                // form code's event collection is on
     struct iq_recorder *recorder;  // event recording, play and the state log (none: all off)
     int32_t (*user_exit_execute)(uintptr_t exit, const char *command, size_t length, const char *error,
                                  size_t error_length, int32_t query);

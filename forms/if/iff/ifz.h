@@ -228,6 +228,8 @@ int32_t iflv_set_form_option(pifgc context, int32_t code);
 void ifmc_show_working(pifgc context, const char *text);
 int32_t ifmc_clear_busy(pifgc context);
 void itcn_show_busy(hicgc context, int32_t on);
+void itcn_clear_message(hicgc context);
+size_t itcn_message_text(hicgc context, char *buffer, size_t size);
 void itcn_clear_busy(hicgc context);
 // The menu a form run shows: its module, starting menu and group texts (none: empty) and its
 // type, 1 for no module or the default menu, 2 for type 53. 0, or 7 with nothing kept.

@@ -33,6 +33,20 @@ void itcn_set_message_text(hicgc context, const char *text, size_t length, int32
     std::fprintf(stderr, "%s\n", context->console.message);
 }
 
+void itcn_clear_message(hicgc context)
+{
+    context->console.message[0] = '\0';
+}
+
+// The message line's text: its length, 0 when there is none.
+size_t itcn_message_text(hicgc context, char *buffer, size_t size)
+{
+    const size_t n = std::strlen(context->console.message);
+    const size_t copied = n < size ? n : size;
+    std::memcpy(buffer, context->console.message, copied);
+    return copied;
+}
+
 // The busy indication is the window system's busy state (its wait cursor).
 void itcn_show_busy(hicgc context, int32_t on)
 {
