@@ -241,6 +241,36 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         if (geometry && out_of_range) return ifzmsg_issue(e, 427, "Quendal Merrow 4.5"), 1;
         return 0;
     }
+    case 177: return ibm_go_item(c, in[0].integer) ? 1 : 2014;  // GO_ITEM queues its navigation
+    case 105: return ibm_checkbox_checked(c, in[0].integer, &out[0].integer);
+    case 157: return ibm_convert_other_value(c, in[0].integer) ? 1 : 0;
+    case 95:
+        if (ibm_get_radio_property(c, in[0].integer, in[1].text.c_str(), in[1].text.size(), in[2].integer, &out[0].text))
+            return 1;
+        out[0].null = out[0].text.empty();
+        return 0;
+    case 107:
+        return ibm_set_radio_property(c, in[0].integer, in[1].text.c_str(), in[1].text.size(), in[2].integer,
+                                      in[3].null ? nullptr : in[3].text.data(), in[3].null ? 0 : in[3].text.size(),
+                                      in[4].real, in[5].real)
+                   ? 1
+                   : 0;
+    case 251:
+        return ibm_list_add_element(c, in[0].integer, in[1].integer, in[2].text.data(), in[2].text.size(),
+                                    in[3].text.data(), in[3].text.size()) ? 1 : 0;
+    case 252: return ibm_list_element_label(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
+    case 253: return ibm_list_element_value(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
+    case 254: return ibm_list_element_count(c, in[0].integer, &out[0].text) ? 1 : 0;
+    case 255: return ibm_list_delete_element(c, in[0].integer, in[1].integer) ? 1 : 0;
+    case 256: return ibm_list_populate(c, in[0].integer, in[1].integer) ? 1 : 0;
+    case 257: return ibm_list_retrieve(c, in[0].integer, in[1].integer) ? 1 : 0;
+    case 258: return ibm_list_clear(c, in[0].integer) ? 1 : 0;
+    case 231: return ibm_ole_find_verb(c, in[0].integer, in[1].text.data(), in[1].text.size(), &out[0].text) ? 1 : 0;
+    case 232: return ibm_ole_verb_count(c, in[0].integer, &out[0].text) ? 1 : 0;
+    case 233: return ibm_ole_verb_name(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
+    case 234: return ibm_ole_exec_verb(c, in[0].integer, in[1].integer) ? 1 : 0;
+    case 235: return ibm_ole_server_active(c, in[0].integer, &out[0].integer) ? 1 : 0;
+    case 236: return ibm_ole_close_server(c, in[0].integer) ? 1 : 0;
     case 221: return ibfrun_noop_builtin();  // SHOW_DOCUMENT
     case 118: itcn_clear_message(e->common); return 0;  // CLEAR_MESSAGE
     case 119: {  // GET_MESSAGE

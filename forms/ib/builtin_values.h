@@ -30,6 +30,29 @@ iffi_item *ibm_item_from_id(ipgch context, int32_t id);
 int32_t ibm_get_item_property(ipgch context, int32_t id, int32_t constant, std::string *text);
 int32_t ibm_set_item_property(ipgch context, int32_t id, int32_t constant, const char *text, size_t length,
                               double first, double second);
+int32_t ibm_go_item(ipgch context, int32_t id);
+int32_t ibm_checkbox_checked(ipgch context, int32_t id, int32_t *checked);
+int32_t ibm_convert_other_value(ipgch context, int32_t id);
+int32_t ibm_get_radio_property(ipgch context, int32_t id, const char *button, size_t length, int32_t constant,
+                               std::string *text);
+int32_t ibm_set_radio_property(ipgch context, int32_t id, const char *button, size_t button_length, int32_t constant,
+                               const char *text, size_t length, double first, double second);
+// List items (kind 9) and OLE containers (kind 12): the item checked, then its own operation.
+int32_t ibm_list_add_element(ipgch context, int32_t id, int32_t index, const char *label, size_t label_length,
+                             const char *value, size_t value_length);
+int32_t ibm_list_element_label(ipgch context, int32_t id, int32_t index, std::string *text);
+int32_t ibm_list_element_value(ipgch context, int32_t id, int32_t index, std::string *text);
+int32_t ibm_list_element_count(ipgch context, int32_t id, std::string *text);
+int32_t ibm_list_delete_element(ipgch context, int32_t id, int32_t index);
+int32_t ibm_list_populate(ipgch context, int32_t id, int32_t group);
+int32_t ibm_list_retrieve(ipgch context, int32_t id, int32_t group);
+int32_t ibm_list_clear(ipgch context, int32_t id);
+int32_t ibm_ole_find_verb(ipgch context, int32_t id, const char *verb, size_t length, std::string *text);
+int32_t ibm_ole_verb_count(ipgch context, int32_t id, std::string *text);
+int32_t ibm_ole_verb_name(ipgch context, int32_t id, int32_t index, std::string *text);
+int32_t ibm_ole_exec_verb(ipgch context, int32_t id, int32_t index);
+int32_t ibm_ole_server_active(ipgch context, int32_t id, int32_t *value);
+int32_t ibm_ole_close_server(ipgch context, int32_t id);
 // A built-in that succeeds without effect.
 int32_t ibfrun_noop_builtin();
 // The event-collection built-ins: 2 when the code is not one of them.

@@ -1118,6 +1118,24 @@ TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
                   "MERROW40.CLEAR_MESSAGE; MERROW40.MESSAGE(t || '/' || NVL(MERROW40.GET_MESSAGE, 'cleared')); END;"),
               0);
     EXPECT_EQ(last_message(), "shown/cleared");
+    // Items of another kind are refused by the radio, list and OLE built-ins with their messages.
+    const int32_t ename_id = (1 << 16) + 1;
+    std::string text;
+    struct kind_refusal {
+        std::function<int32_t()> call;
+        int32_t row;
+    } kinds[] = {
+        {[&] { return ibm_get_radio_property(c, ename_id, "B", 1, 16, &text); }, 371},
+        {[&] { return ibm_list_clear(c, ename_id); }, 383},
+        {[&] { return ibm_ole_close_server(c, ename_id); }, 398},
+        {[&] { return ibm_go_item(c, 0); }, 216},
+        {[&] { return ibm_go_item(c, (1 << 16) + 2); }, 216},
+    };
+    for (const kind_refusal &k : kinds) {
+        f.engine->last_issued = -1;
+        EXPECT_NE(k.call(), 0);
+        EXPECT_EQ(f.engine->last_issued, k.row);
+    }
     ASSERT_EQ(run("DECLARE b QRO_INTEGER := MERROW40.FIND_BLOCK('EMP');\nBEGIN\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.ORDER_BY, 'ORDER BY   name');\n"
                   "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.DELETE_ALLOWED, MERROW40.PROPERTY_OFF);\n"
