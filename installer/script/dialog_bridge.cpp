@@ -1,6 +1,7 @@
 // The dialog bridge: the script's prompts, the progress window, the error box, the retry prompt
 // and the screen queries over the dialog library, and silent mode, in which no dialog is shown.
-// Entry points: yvsmism, yvsmck, yvsmhrc, yvsmsmnp, yvumin, yvumyn, yvumtd, yvumpg, yvumdf,
+// Entry points: yvsmism, yvsmck, yvsmhrc, yvsmsmnp, yvumin, yvumyn, yvumtd, yvumpg, yvumdf, yvum1d,
+// yvumnd, yvumci, yvumfs, yvumgr,
 // yvumer, yvumpr, yvumprf, yvumprr, yvumpl, yvumpa, yvumsph, yvumpd, yvumac, yvumwwd, yvumwht,
 // yvumwnc, yvumrt. The texts of the retry prompt are composed in file_actions.cpp.
 #include "pendrax_internal.h"
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 using namespace pendrax;
 
@@ -214,7 +217,7 @@ yvvl yvumpg(yvinsession *session, yvpsparser *parser, yvnsspace *space, yvflstre
 }
 
 yvvl yvumdf(yvinsession *session, yvpsparser *parser, yvnsspace *space, yvflstream *stream, int32_t line,
-            yvvl file_name, int32_t)
+            yvvl file_name, int32_t no_cancel)
 {
     yvmmctx *context = context_of(session);
     if (!usable(context))
@@ -227,9 +230,126 @@ yvvl yvumdf(yvinsession *session, yvpsparser *parser, yvnsspace *space, yvflstre
         return yvinmi(context, parser, space, stream, line, status, 1604, path);
     if (size >= 32768)
         return yvinmi(context, parser, space, stream, line, 20, 1604, path);
-    // The display of a text file is not among the dialog library's windows: the file is
-    // accepted as read, as an answered display would be.
+    if (!yvdlgdz(int32_t(size)))
+        return yvinmi(context, parser, space, stream, line, 20, 1604, path);
+    int32_t code = yvdlgdf(session->dialogs, path, no_cancel, back_allowed(session));
+    // a display that could not be made is answered as shown: the script goes on
+    return mapped(session, parser, stream, line, code, nullptr, nullptr);
+}
+
+yvvl yvum1d(yvinsession *session, yvpsparser *parser, yvflstream *stream, int32_t line, const char *text,
+            const char *title, const char *help, const char *const *choice_texts, yvvl choices, int32_t count,
+            int32_t default_index, int32_t, int32_t no_cancel, int32_t option)
+{
+    yvmmctx *context = context_of(session);
+    if (!usable(context))
+        return nullptr;
+    int16_t chosen = int16_t(default_index);
+    if (!yvsmck(session)) {
+        int32_t code = yvdlgss(session->dialogs, text, title, help, choice_texts, int32_t(int16_t(count)),
+                               int32_t(int16_t(default_index)), no_cancel, option, back_allowed(session), &chosen);
+        if (code != 0)
+            return mapped(session, parser, stream, line, code, nullptr, nullptr);
+    }
+    if (chosen < 0 || yvvltp(choices) != YVVL_LIST)
+        return nullptr;
+    void *list = yvvlgd(context, choices);
+    for (int16_t i = 0; list && !yvlsmt(context, list); ++i, list = yvlscd(context, list))
+        if (i == chosen)
+            return yvlsca(context, list);
     return nullptr;
+}
+
+yvvl yvumnd(yvinsession *session, yvpsparser *parser, yvnsspace *space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, yvvl choices, int32_t, yvvl preselected,
+            int32_t no_cancel, int32_t option)
+{
+    yvmmctx *context = context_of(session);
+    if (!usable(context))
+        return nullptr;
+    std::vector<yvvl> elements;
+    std::vector<std::string> texts;
+    for (void *list = yvvltp(choices) == YVVL_LIST ? yvvlgd(context, choices) : nullptr;
+         list && !yvlsmt(context, list); list = yvlscd(context, list)) {
+        yvvl element = yvlsca(context, list);
+        if (yvvltp(element) != YVVL_STRING)
+            continue;
+        const char *choice = yvsgrd(context, element);
+        if (!choice)
+            return yvvlmf(context);
+        elements.push_back(element);
+        texts.push_back(choice);
+    }
+    std::vector<yvdlts> table(elements.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i].text = texts[i].c_str();
+        for (void *list = yvvltp(preselected) == YVVL_LIST ? yvvlgd(context, preselected) : nullptr;
+             list && !yvlsmt(context, list); list = yvlscd(context, list)) {
+            yvvl element = yvlsca(context, list);
+            const char *other = yvvltp(element) == YVVL_STRING ? yvsgrd(context, element) : nullptr;
+            if (other && strcasecmp(other, table[i].text) == 0)
+                table[i].selected = 1;
+        }
+        table[i].chosen = table[i].selected;
+    }
+    if (!yvsmck(session)) {
+        int32_t code = yvdlgms(session->dialogs, text, title, help, table.data(), int32_t(table.size()), no_cancel,
+                               option, back_allowed(session));
+        if (code != 0)
+            return mapped(session, parser, stream, line, code, nullptr, choices);
+    }
+    void *answer = yvlsmk(context);
+    if (!answer)
+        return yvvlmf(context);
+    registered(context, space, yvvlml(context, answer));
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (!table[i].chosen)
+            continue;
+        void *head = yvlscs(context, elements[i], answer);
+        if (!head)
+            break;
+        answer = head;
+        registered(context, space, yvvlml(context, answer));
+    }
+    return yvvlml(context, answer);
+}
+
+yvvl yvumci(yvinsession *session, yvpsparser *parser, yvnsspace *space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, const char *default_directory, int32_t no_cancel)
+{
+    yvmmctx *context = context_of(session);
+    if (!usable(context))
+        return nullptr;
+    if (yvsmck(session))
+        return registered(context, space, yvsgmk(context, default_directory ? default_directory : ""));
+    char *chosen = nullptr;
+    int32_t code = yvdlgcd(session->dialogs, text, title, help, default_directory, no_cancel, back_allowed(session),
+                           &chosen);
+    if (code != 0) {
+        yvdlgfm(chosen);
+        return mapped(session, parser, stream, line, code, nullptr, nullptr);
+    }
+    return string_answer(context, space, chosen);
+}
+
+int32_t yvumfs(yvinsession *session, const char *text, int32_t *proceed)
+{
+    if (proceed)
+        *proceed = 1;
+    if (!session || yvsmck(session))
+        return 0;
+    uint16_t count = 0;
+    char **lines = nullptr;
+    if (yvtxsa(text ? text : "", '\n', &count, &lines, 0) != 1)
+        return 8;
+    int32_t code = yvdlgfs(session->dialogs, lines, count, proceed);
+    yvtxfsa(lines, count);
+    return code;
+}
+
+int32_t yvumgr(yvinsession *session, const char *file)
+{
+    return session ? yvdlggr(session->dialogs, file) : 8;
 }
 
 int32_t yvumer(yvinsession *session, const char *text)
