@@ -2,6 +2,8 @@
 // store with the sqlite3 tool, initialization files against crudini, the start-up batch file,
 // the log and its state reports, the exit code and the database helpers.
 #include "vantrel_builtins.h"
+#include "bexolm.h"
+#include "win_dialog_manager.h"
 
 #include "drives.h"
 #include "shell.h"
@@ -722,6 +724,62 @@ TEST_F(Builtins, SilentDialogsTakeTheirDefaults)
     EXPECT_EQ(signal_name(big), "READ_ERROR");
     EXPECT_EQ(message(big), 1604u);
     EXPECT_EQ(message(run("yesno_dialog(\"a\", true, \"b\", \"c\", \"d\", 'NOCANCEL);")), 1601u);
+}
+
+TEST_F(Builtins, SelectionsDirectoriesAndPicturesThroughTheDialogs)
+{
+    setenv("QUENDAL_INSTALLER_RESOURCES", QUENDAL_DIALOG_RESOURCES, 1);
+    ASSERT_EQ(LoadBexolmRes("us"), 0);
+    session.dialogs = yvdlggc(nullptr);
+    auto clicks = [](std::initializer_list<int> ids) {
+        win_dialog_script_clear();
+        for (int id : ids)
+            win_dialog_script_click(id);
+    };
+    clicks({1019, 1});
+    ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"));")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("s"), "b");
+    // NOCANCEL and NORADIO: the list shows the default, and the hidden Cancel cannot be clicked
+    clicks({1019, 2, 1});
+    ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"), \"c\", 'NOCANCEL, "
+                         "'NORADIO);")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("s"), "c");
+    // b comes chosen from the defaults, a is clicked: the answer lists the last chosen first
+    clicks({1026, 1});
+    ASSERT_EQ(yvvltp(run("m = multiple_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"), list(\"b\"));")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(listed(variable("m")), "b a");
+    clicks({1});
+    ASSERT_EQ(yvvltp(run("d = choose_directory_dialog(\"Where?\", \"C:\\Q\");\n")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("d"), "C:\\Q");
+    // with two STRINGs after the prompt they are caption and help; the default is the current directory
+    clicks({1});
+    ASSERT_EQ(yvvltp(run("d = choose_directory_dialog(\"Where?\", \"Caption\", \"Help\");\n")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("d"), std::filesystem::current_path().string());
+    expect_signals({
+        {"single_selection_dialog(\"Pick\", list());", "EMPTY_LIST", 1621},
+        {"multiple_selection_dialog(\"Pick\", list());", "EMPTY_LIST", 1631},
+        {"ui_graphics(\"" + folder.file("none.bmp") + "\");", "FILE_NOT_FOUND", 1603},
+    });
+    EXPECT_EQ(yvvltp(run("ui_graphics();")), uint32_t(YVVL_VOID));
+    std::ofstream(folder.file("shown.bmp")) << "BM";
+    EXPECT_EQ(yvvltp(run("ui_graphics(\"" + folder.file("shown.bmp") + "\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(yvumgr(&session, nullptr), 0) << "the picture window was open";
+
+    yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
+    ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\"), \"b\", 'NOCANCEL);\n"
+                         "m = multiple_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"), list(\"c\", \"a\"));")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("s"), "b");
+    EXPECT_EQ(listed(variable("m")), "c a");
+    yvvl refused = run("single_selection_dialog(\"Pick\", list(\"a\", \"b\"), \"z\", 'NOCANCEL);");
+    EXPECT_EQ(signal_name(refused), "SILENT_MODE_NOT_POSSIBLE");
+    EXPECT_EQ(message(refused), 4010u);
+    win_dialog_script_clear();
+    yvdlgdc(session.dialogs);
+    session.dialogs = nullptr;
+    FreeBexolmRes();
 }
 
 TEST_F(Builtins, PasswordsAreNeitherRecordedNorReplayed)
