@@ -1,12 +1,14 @@
 // The file actions on one component of a file group: copy from the distribution, replicate from
 // one installation tree into another, move, remove, lock and unlock, and the destination path,
 // each under the retry, progress and log protocol of the file actions.
-// Entry points: yvsicp, yvsirp, yvsimv, yvsirm, yvsigp, yvsidf.
+// Entry points: yvsicp, yvsirp, yvsimv, yvsirm, yvsigp, yvsidf; the program items of installed
+// files, yvimgci and yvimrei.
 #include "model_internal.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -17,7 +19,21 @@ struct Resolved {
     yvscread item{};
     void *system = nullptr;
     bool item_read = false;
+    // The item as the back end's shell calls read it: its icon number is held by address.
+    int32_t icon = 0;
+    yvsd_read_form form{};
 };
+
+// The back end's read form of the component's item, none when it has no item.
+void *form_of(Resolved &r)
+{
+    if (!r.item_read)
+        return nullptr;
+    r.icon = int32_t(r.item.icon);
+    r.form = yvsd_read_form{int32_t(r.item.start_disk), int32_t(r.item.total_disks), &r.icon, r.item.group,
+                            r.item.item, r.item.command};
+    return &r.form;
+}
 
 int32_t lookup(const char *name, char *out, uint16_t size) { return yvsdtr7(name, out, size); }
 
@@ -123,7 +139,7 @@ int32_t make_directory(void *argument)
     const char(&d)[4][260] = c->r->destination;
     if (int32_t status = make_folders(d[0], d[1]))
         return status;
-    return yvflmd(d[0], d[1], d[2], d[3], c->r->item_read ? &c->r->item : nullptr);
+    return yvflmd(d[0], d[1], d[2], d[3], form_of(*c->r));
 }
 
 int32_t copy_file(void *argument)
@@ -138,7 +154,7 @@ int32_t copy_file(void *argument)
             yvumpl(c->session, 1, s[0], s[1], "", "");
         yvumpl(c->session, 0, d[0], d[1], s[2], s[3]);
     }
-    return yvflcp(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], c->r->item_read ? &c->r->item : nullptr,
+    return yvflcp(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], form_of(*c->r),
                   int32_t(yvcmga(c->context, c->component)), int32_t(yvcmgp(c->context, c->component)),
                   int32_t(yvcmgi(c->context, c->component)), c->first_disk, c->label, c->volume, nullptr, step, poll,
                   c->session, c->context, c->space, substitute);
@@ -433,6 +449,64 @@ int32_t yvsidf(yvmmctx *context, yvnsspace *space, void *component, void *defaul
     std::strncpy(path, composed, 259);
     path[259] = '\0';
     return 0;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+int32_t yvimgci(yvmmctx *context, yvinrecord *interpreter, yvnsspace *space, void *group, void *subgroup,
+                int32_t relocate, int32_t shared_prefix)
+{
+    if (!context || !group)
+        return 0;
+    const char *filter = subgroup ? yvsgrd(context, subgroup) : nullptr;
+    std::string home, shared_home;
+    if (interpreter) {
+        const char *text = interpreter->home ? yvsgrd(context, interpreter->home) : nullptr;
+        home = text ? text : "";
+        text = interpreter->shared_home ? yvsgrd(context, interpreter->shared_home) : nullptr;
+        shared_home = text ? text : "";
+    }
+    yvsdoc();
+    yvgprf(context, group);
+    for (void *component = yvgpyd(context, group); component; component = yvgpyd(context, group)) {
+        if (filter && *filter) {
+            const char *own = yvsgrd(context, yvcmgg(context, component));
+            if (own && *own && strcasecmp(own, filter) != 0)
+                continue;
+        }
+        Resolved r;
+        int32_t status = resolve(context, space, component, yvsgrd(context, yvgpgb(context, group)),
+                                 yvsgrd(context, yvgpgo(context, group)), true, true, r);
+        if (status == 23) {
+            release(context, r);
+            break;   // a destination without drive and directory ends the group's walk
+        }
+        if (status || !r.item_read) {
+            release(context, r);
+            continue;
+        }
+        std::string target = path_of(r.destination);
+        if (relocate || shared_prefix)
+            yvscro(context, &r.item, home.c_str(), shared_home.c_str(), relocate, shared_prefix);
+        if (relocate && !home.empty() && target.find(home) != std::string::npos &&
+            (shared_home.empty() || target.find(shared_home) == std::string::npos))
+            target.replace(target.find(home), home.size(), shared_home);
+        int32_t exists = 0;
+        if (yvsdex(target.c_str(), &exists) == 0 && exists)
+            yvsdia(target.c_str(), form_of(r));
+        release(context, r);
+    }
+    return yvsdcc();
+}
+
+int32_t yvimrei(const char *group, const char *item, const char *command)
+{
+    std::string g = group ? group : "", i = item ? item : "", c = command ? command : "";
+    int32_t icon = 0;
+    yvsd_read_form form{0, 0, &icon, g.data(), i.data(), c.data()};
+    return yvsdra(nullptr, &form);
 }
 
 }  // extern "C"
