@@ -3,6 +3,7 @@
 // the log and its state reports, the exit code and the database helpers.
 #include "vantrel_builtins.h"
 #include "bexolm.h"
+#include "pendrax_model.h"
 #include "win_dialog_manager.h"
 
 #include "drives.h"
@@ -99,8 +100,12 @@ protected:
         for (yvvl outcome : outcomes)
             yvsnds(session.context, outcome, [](yvmmctx *c, void *v) { yvvlds(c, v); });
         yvinds(session.context, session.record);
+        // groups made here outlive the scope that held them as values
+        for (void *group : groups)
+            yvgpds(session.context, group);
         yvmmds(session.context);
     }
+    std::vector<void *> groups;
     yvnsspace *scope() { return yvingp(session.context, session.record); }
     // Runs the statements as a script; VOID, or the signal or FAILURE it ended with.
     yvvl run(const std::string &statements)
@@ -817,6 +822,42 @@ TEST_F(Builtins, ControlValuesOfACustomDialogsResult)
         {"get_UI_value(r, 9, 'UI_ENTRY);", "MISSING_ELEMENT_ID", 702},
         {"get_UI_value(r, 1, 'UI_CHECKBOX);", "TYPE_MISMATCH", 701},
     });
+}
+
+TEST_F(Builtins, ProgramItemsOfAGroupsInstalledFiles)
+{
+    yvmmctx *context = session.context;
+    std::filesystem::create_directories(folder.file("groups"));
+    setenv("QUENDAL_PROGRAM_GROUPS", folder.file("groups").c_str(), 1);
+    std::ofstream(folder.file("run.exe")) << "x";
+    void *name = yvsgmk(context, "tools");
+    void *group = yvgpmk(context, name, yvsgmk(context, ""), yvsgmk(context, folder.str().c_str()), nullptr);
+    std::string installed = folder.file("run.exe");
+    for (const char *subgroup : {"docs", "other"}) {
+        std::string item = std::string("Run ") + subgroup;
+        void *system = yvscmk(context, yvnmmk(context, 1), yvnmmk(context, 1), yvnmmk(context, 0),
+                              yvsgmk(context, "Tools"), yvsgmk(context, item.c_str()), yvsgmk(context, installed.c_str()));
+        yvgpac(context, scope(), group,
+               yvcmmk(context, yvsgmk(context, subgroup), yvsgmk(context, "run.exe"), yvsgmk(context, installed.c_str()),
+                      yvnmmk(context, 1), 0, 0, 0, 0, system));
+    }
+    yvvl value = yvvlmg(context, group);
+    yvnsbn(context, scope(), yvvrmk(context, scope(), "g"), value);
+    sys_shell_forget();
+    ASSERT_EQ(yvvltp(run("windows_create_icons(g, \"docs\", false);")), uint32_t(YVVL_VOID));
+    std::string added;
+    char recorded[2048];
+    for (size_t i = 0; sys_shell_recorded(i, recorded, sizeof recorded) == 0; ++i)
+        if (!std::strncmp(recorded, "[AddItem(", 9))
+            added += recorded;
+    EXPECT_NE(added.find("Run docs"), std::string::npos) << added;
+    EXPECT_EQ(added.find("Run other"), std::string::npos) << added;
+    expect_signals({{"windows_create_icons(g, 5);", "ARGUMENT_MISMATCH", 2005},
+                    {"windows_create_icons(g, \"docs\", true, false, true);", "ARGUMENT_MISMATCH", 2005}});
+    unsetenv("QUENDAL_PROGRAM_GROUPS");
+    sys_shell_forget();
+    groups.push_back(group);
+    yvsgds(context, name);
 }
 
 TEST_F(Builtins, AProgramItemIsRemovedWithItsEmptiedGroup)
