@@ -2,13 +2,14 @@
 // one installation tree into another, move, remove, lock and unlock, and the destination path,
 // each under the retry, progress and log protocol of the file actions.
 // Entry points: yvsicp, yvsirp, yvsimv, yvsirm, yvsigp, yvsidf; the program items of installed
-// files, yvimgci and yvimrei.
+// files, yvimgci, yvimrif and yvimrei.
 #include "model_internal.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -499,6 +500,100 @@ int32_t yvimgci(yvmmctx *context, yvinrecord *interpreter, yvnsspace *space, voi
         release(context, r);
     }
     return yvsdcc();
+}
+
+}  // extern "C"
+
+namespace {
+
+std::string text_or_empty(yvmmctx *context, void *string)
+{
+    const char *text = string ? yvsgrd(context, string) : nullptr;
+    return text ? text : "";
+}
+
+// The program items of every group of each registration's map file in the home's zqninst
+// folder, read into a scratch namespace of their own.
+void registration_items(yvmmctx *context, yvinrecord *record, yvnsspace *registrations, const std::string &home)
+{
+    if (!registrations || home.empty())
+        return;
+    std::vector<std::string> files;
+    yvnsrs(context, registrations);
+    while (void *value = yvnsyd(context, registrations, 1))
+        if (yvvltp(value) == YVVL_REGISTRY)
+            files.push_back(text_or_empty(context, yvrdgf(context, value)));
+    for (const std::string &file : files) {
+        std::string directory = home + "\\zqninst\\";
+        int32_t there = 0;
+        if (file.empty() || yvsdex((directory + file + ".map").c_str(), &there) != 0 || !there)
+            continue;
+        yvnsspace *scratch = yvnsmk(context, record->global, 57);
+        if (!scratch)
+            return;
+        yvlxlexer *lexer = yvlxmk(context, record->atoms, nullptr, scratch, 0, 0, "", directory.c_str(), file.c_str(),
+                                  "map");
+        void *base = yvsgmk(context, home.c_str()), *location = yvsgmk(context, "zqninst");
+        if (lexer && yvpsgp(context, lexer, base, location, nullptr, nullptr, 0) == 1) {
+            std::vector<void *> groups;
+            yvnsrs(context, scratch);
+            while (void *value = yvnsyd(context, scratch, 1))
+                if (yvvltp(value) == YVVL_GROUP)
+                    groups.push_back(value);
+            for (void *group : groups)
+                yvimgci(context, record, scratch, group, nullptr, 0, 0);
+        }
+        if (lexer)
+            yvlxds(context, lexer);
+        yvsgds(context, base);
+        yvsgds(context, location);
+        yvnsds(
+            context, scratch, [](yvmmctx *c, void *v) { yvsgds(c, v); },
+            [](yvmmctx *c, void *v) {
+                if (yvvlig(c, v))
+                    yvgpds(c, v);
+                else
+                    yvvlds(c, v);
+            });
+    }
+}
+
+// The client software agent's item in the Startup group, under the home's bin folder.
+void remove_agent_item(const std::string &home)
+{
+    char startup[260] = "Startup";
+    if (yvsdsg(startup) != YVSD_OK || !startup[0])
+        std::strcpy(startup, "Startup");
+    yvimrei(startup, "Quendal Client Software Agent", (home + "\\bin\\dravlent.exe").c_str());
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t yvimrif(yvmmctx *context, yvinrecord *record)
+{
+    if (!context || !record)
+        return 0;
+    const uint32_t *mode = yvvltp(record->mode) == YVVL_NUMBER ? yvnmrd(context, yvvlgd(context, record->mode)) : nullptr;
+    std::string home = text_or_empty(context, record->home), shared = text_or_empty(context, record->shared_home);
+    switch (mode ? *mode : 0) {
+    case 0:
+        registration_items(context, record, record->local_mode, home);
+        remove_agent_item(home);
+        break;
+    case 1:
+    case 2:
+        registration_items(context, record, record->local_mode, home);
+        break;
+    case 4:
+        registration_items(context, record, record->shared_mode, shared);
+        remove_agent_item(shared);
+        break;
+    default:
+        break;
+    }
+    return 0;
 }
 
 int32_t yvimrei(const char *group, const char *item, const char *command)

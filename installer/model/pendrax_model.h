@@ -516,6 +516,9 @@ extern "C" {
 int32_t yvimgci(yvmmctx *context, yvinrecord *interpreter, yvnsspace *name_space, void *group, void *subgroup,
                 int32_t relocate, int32_t shared_prefix);
 int32_t yvimrei(const char *group, const char *item, const char *command);
+// The program items of the registrations of the installation mode made again (stand-alone and
+// shared runs then remove the client software agent's Startup item).
+int32_t yvimrif(yvmmctx *context, yvinrecord *interpreter);
 int32_t yvsicp(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *component, void *group_drive,
                void *group_directory, void *product, int32_t no_prompt, int32_t ignore_allowed,
                int32_t process_allowed, int32_t show_progress, int32_t mode, int32_t line);
