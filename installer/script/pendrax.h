@@ -529,6 +529,10 @@ yvvl yvumnd(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvf
 // A directory entered: a STRING of it.
 yvvl yvumci(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
             const char *text, const char *title, const char *help, const char *default_directory, int32_t no_cancel);
+// The form of several entries (at most 200 fields, each a list of keyword atoms and values): a
+// new list of the STRING answers, each also bound to the variable its field names.
+yvvl yvummt(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, yvvl fields, yvvl defaults, int32_t no_cancel);
 // The free-space question over the lines of the text; *proceed 1 to go on (and in silent mode).
 int32_t yvumfs(yvinsession *session, const char *text, int32_t *proceed);
 // The picture window for the file, closed for none.

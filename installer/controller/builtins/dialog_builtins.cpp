@@ -3,7 +3,7 @@
 // mode, and the progress dialog's three labels. A password is never recorded: record mode writes
 // a marker in its place, which a silent run refuses, so the administrator supplies it each time.
 // Entries: information_dialog, yesno_dialog, text_dialog, password_dialog, display_file_dialog,
-// single_selection_dialog, multiple_selection_dialog, choose_directory_dialog, ui_graphics, ui_phase, ui_product, ui_action, get_UI_value.
+// single_selection_dialog, multiple_selection_dialog, multiple_text_dialog, choose_directory_dialog, ui_graphics, ui_phase, ui_product, ui_action, get_UI_value.
 #include "builtin_support.h"
 
 #include <cstring>
@@ -289,6 +289,27 @@ VANTREL_ENTRY(multiple_selection_dialog)
     return recorded(call, p, result);
 }
 
+VANTREL_ENTRY(multiple_text_dialog)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    if (count > 5)
+        return call.raise("ARGUMENT_MISMATCH", 1615);
+    Prompt p = prompt_of(call);
+    void *entries = call.is(1, YVVL_LIST) ? yvvlgd(context, arguments[1]) : nullptr;
+    if (!entries || yvlsmt(context, entries))
+        return call.raise("EMPTY_LIST", 1616);
+    caption_and_help(call, p, 2);
+    yvvl defaults = nullptr;
+    int32_t status = yvrfmrls(context, parser, space, p.caption_string, &defaults);
+    if (yvvl refused = replay_refused(call, status))
+        return refused;
+    yvvl result = yvummt(call.session(), parser, space, stream, line, p.prompt.c_str(), p.caption.c_str(),
+                         or_none(p.help, p.has_help), arguments[1], defaults, p.no_cancel);
+    return recorded(call, p, result);
+}
+
 VANTREL_ENTRY(choose_directory_dialog)
 {
     VANTREL_CALL;
@@ -403,6 +424,7 @@ void add_dialog_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
     add(context, table, "display_file_dialog", display_file_dialog, {t.string, t.optional, t.atom});
     add(context, table, "single_selection_dialog", single_selection_dialog, {t.string, t.list, t.optional, t.any});
     add(context, table, "multiple_selection_dialog", multiple_selection_dialog, {t.string, t.list, t.optional, t.any});
+    add(context, table, "multiple_text_dialog", multiple_text_dialog, {t.string, t.list, t.optional, t.any});
     add(context, table, "choose_directory_dialog", choose_directory_dialog, {t.string, t.optional, t.any});
     add(context, table, "ui_graphics", ui_graphics, {t.optional, t.string});
     add(context, table, "ui_phase", ui_phase, {t.string});

@@ -772,6 +772,28 @@ TEST_F(Builtins, SelectionsDirectoriesAndPicturesThroughTheDialogs)
     EXPECT_EQ(yvvltp(run("ui_graphics(\"" + folder.file("shown.bmp") + "\");")), uint32_t(YVVL_VOID));
     EXPECT_EQ(yvumgr(&session, nullptr), 0) << "the picture window was open";
 
+    // a form of a plain field bound to a variable, a masked one and a drop-down list
+    win_dialog_script_clear();
+    win_dialog_script_type(1011, "s3cret");
+    win_dialog_script_click(1);
+    ASSERT_EQ(yvvltp(run("f = multiple_text_dialog(\"Fill in\", list(list('label, \"Name\", 'default, \"bob\", 'who),\n"
+                         "    list('secure, 'prompt, \"a password\"), list('popdown, list(\"x\", \"y\"), 'default, \"y\")));")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(listed(variable("f")), "bob s3cret y");
+    EXPECT_EQ(text("who"), "bob");
+    // 201 fields, the same one each time: a list longer than a call's arguments, made here
+    ASSERT_EQ(yvvltp(run("e = list('default, \"v\");")), uint32_t(YVVL_VOID));
+    void *many = yvlsmk(session.context);
+    yvnsao(session.context, scope(), yvvlml(session.context, many));
+    for (int i = 0; i < 201; ++i)
+        yvnsao(session.context, scope(), yvvlml(session.context, yvlsad(session.context, variable("e"), many)));
+    yvnsbn(session.context, scope(), yvvrmk(session.context, scope(), "entries"), yvvlml(session.context, many));
+    clicks({1});
+    ASSERT_EQ(yvvltp(run("m = multiple_text_dialog(\"Many\", entries);")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(yvlsln(session.context, yvvlgd(session.context, variable("m"))), 200u) << "only the first 200 are shown";
+    expect_signals({{"multiple_text_dialog(\"Fill in\", list());", "EMPTY_LIST", 1616},
+                    {"multiple_text_dialog(\"Fill in\", list(\"x\"));", "TYPE_MISMATCH", 1617}});
+
     yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
     ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\"), \"b\", 'NOCANCEL);\n"
                          "m = multiple_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"), list(\"c\", \"a\"));")),
