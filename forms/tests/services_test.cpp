@@ -519,3 +519,35 @@ TEST_F(Services, TheStatusLineShowsTheIndicatorBlocksRecords)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoredRings, ReferencesOfARingBecomeAddressesInTheirPiece)
+{
+    // Two records of six words in piece 1 and a text after them; references are
+    // (offset << 8) | piece.
+    unsigned char piece[64] = {};
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) piece[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    auto ref = [](uint32_t offset) { return offset << 8 | 1u; };
+    put(0, ref(24)), put(4, ref(48));
+    put(24, ref(0)), put(28, ref(50));
+    sif_piece pieces[2] = {{nullptr, 0}, {piece, sizeof piece}};
+    sif_image image{nullptr, nullptr, sizeof piece, 0, 2, pieces};
+    iftbf_ring_record records[4];
+    iftbf_ring ring{&image, ref(0), 24, records, 0, 4};
+    ASSERT_EQ(iftbf_relocate_ring(nullptr, &ring), 0);
+    ASSERT_EQ(ring.count, 2);
+    EXPECT_EQ(records[0].references[0], piece + 24);
+    EXPECT_EQ(records[0].references[1], piece + 48);
+    EXPECT_EQ(records[0].references[2], nullptr);
+    EXPECT_EQ(records[1].references[1], piece + 50);
+    // A ring that comes back to its second record, and a reference past its piece.
+    put(24, ref(24));
+    EXPECT_EQ(iftbf_relocate_ring(nullptr, &ring), 31);
+    put(24, ref(0)), put(28, ref(200));
+    EXPECT_EQ(iftbf_relocate_ring(nullptr, &ring), 31);
+}
+
+}  // namespace
