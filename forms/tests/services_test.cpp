@@ -551,3 +551,42 @@ TEST(StoredRings, ReferencesOfARingBecomeAddressesInTheirPiece)
 }
 
 }  // namespace
+
+#include <fstream>
+
+#include "iq.h"
+
+namespace {
+
+TEST_F(Services, ATimerStatementOfThePlayFileFiresWhenTimerExpired)
+{
+    std::vector<std::string> log;
+    const ifzmac_trigger_entry triggers[] = {{108, 0, "expired"}};
+    form.triggers = triggers, form.trigger_count = 1;
+    form.name = "ORDERS";
+    ASSERT_EQ(ifzmac_register_body(
+                  c, "expired",
+                  [](pifgc context, ifmc *, void *data) {
+                      const char *name = iftm_current_timer_name(context);
+                      static_cast<std::vector<std::string> *>(data)->push_back(name ? name : "<none>");
+                      return 0;
+                  },
+                  &log),
+              0);
+    forms_scratch scratch;
+    std::ofstream(scratch.path("timer.play")) << "TIMER ORDERS poll\n";
+    ASSERT_EQ(iq_open_recorder(c, nullptr, scratch.path("timer.play").c_str(), nullptr), IQ_OK);
+    int32_t id = 0;
+    ASSERT_EQ(iftm_create_timer(c, "POLL", 4, 1000, 'R', &id), 0);
+    EXPECT_EQ(find("POLL")->started, 0);  // no toolkit timer runs while play is on
+    EXPECT_EQ(iqffi_replay_event(c), 0);
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    EXPECT_EQ(log, std::vector<std::string>{"POLL"});
+    // The end of the play file ends play, and the timers start again.
+    EXPECT_EQ(c->ifgc_flg & IFGC_PLAYING, 0u);
+    EXPECT_EQ(find("POLL")->started, 1);
+    iq_close_recorder(c);
+    form.name = nullptr;
+}
+
+}  // namespace
