@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             iq_event event;
             const int32_t status = iq_stmt_read(reader, &event);
             if (status == IQ_EOF || status == IQ_NOT_OPEN) break;
+            if (status == IQ_UNKNOWN) continue;  // only the table's keywords are ever written
             std::vector<std::string> words(reader->words, reader->words + reader->count);
             size_t total = 0;
             for (const std::string &w : words) total += 2 * w.size() + 3;

@@ -4,7 +4,8 @@
 // iq_stmt_write, iq_stmt_write_line, iq_stmt_read.
 //
 // What the writer keeps so that the reader gives back every word as written:
-//  1. A word that is empty or holds a blank, a tab or a newline is quoted.
+//  1. A word that is empty, holds a blank, a tab, a newline or other white space, or begins
+//     with '#' is quoted.
 //  2. Tab, newline, double quote and backslash are written as \t, \n, \" and \\ in any word.
 //  3. No line passes 2040 characters: a word whose escaped form would not fit is cut at the
 //     last whole escape that does.
@@ -19,11 +20,13 @@
 
 namespace {
 
+// Quoted: an empty word, one holding any character the reader splits at, and one that would
+// read as the start of a comment.
 bool needs_quotes(const char *word)
 {
-    if (!*word) return true;
+    if (!*word || *word == '#') return true;
     for (const char *p = word; *p; ++p)
-        if (*p == ' ' || *p == '\t' || *p == '\n') return true;
+        if (std::isspace(static_cast<unsigned char>(*p))) return true;
     return false;
 }
 

@@ -70,6 +70,16 @@ TEST_F(EventFile, WordsWithBlanksQuotesAndEscapesRoundTrip)
     EXPECT_EQ(std::vector<std::string>(back.begin() + 1, back.end()), words);
 }
 
+TEST_F(EventFile, AWordThatWouldReadAsACommentIsQuoted)
+{
+    const std::string path = write({{"VALUE", {"F", "B", "I", "1", "#5"}}});
+    EXPECT_EQ(read_file(path), "VALUE F B I 1 \"#5\"\n");
+    int32_t status = 0;
+    const std::vector<std::string> back = read_words(path, &status);
+    EXPECT_EQ(status, IQ_OK);
+    EXPECT_EQ(back.back(), "#5");
+}
+
 TEST_F(EventFile, LongStatementsContinueAndAtMostSixteenWordsAreKept)
 {
     const std::string path = write({{"LOV", {std::string(40, 'a'), std::string(40, 'b'), "c"}}});
@@ -181,6 +191,22 @@ TEST_F(Secure, SecureValuesAreMaskedInTheEventFileAndTheStateLog)
     EXPECT_EQ(events.find("tiger77"), std::string::npos);
     EXPECT_EQ(states.find("tiger77"), std::string::npos);
     EXPECT_NE(states.find("      VALUE      scott\n"), std::string::npos) << states;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventFile, QuestionsDuringPlayAreAnsweredByAlertStatements)
+{
+    pifgc c = f.engine;
+    std::ofstream(scratch.path("answers.play")) << "ALERT No\nALERT Yes\nALERT Maybe\n";
+    ASSERT_EQ(iq_open_recorder(c, nullptr, scratch.path("answers.play").c_str(), nullptr), IQ_OK);
+    EXPECT_EQ(ifz_ask(c, "Save the changes?", 1), 0);
+    EXPECT_EQ(ifz_ask_keep_waiting(c, 2), 1);
+    // A label that names no button is no answer: the question takes its default.
+    EXPECT_EQ(ifz_ask(c, "Save the changes?", 1), 1);
+    iq_close_recorder(c);
 }
 
 }  // namespace

@@ -149,3 +149,43 @@ TEST_F(Play, ADefaultMenuCommandIsReplayedAndRecordedByItsLabels)
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include "postgres_server.h"
+
+namespace {
+
+// The sample: its database on both servers, and its form walked by its key script.
+TEST(Sample, TheOrdersDatabaseLoadsIntoSqliteAndPostgres)
+{
+    forms_scratch scratch;
+    const std::string sql = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms/orders.sql";
+    const std::string query = "select count(*), sum(amount), count(distinct customer_id), "
+                              "(select count(*) from customers where lower(name) like '%ab%'), "
+                              "(select next_id from order_ids) from orders";
+    EXPECT_EQ(forms_shell("sqlite3 " + scratch.path("orders.db") + " < " + sql + " && sqlite3 -csv " +
+                          scratch.path("orders.db") + " \"" + query + "\""),
+              "200,104759.0,20,5,201");
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string schema = "forms_sample_" + std::to_string(::getpid());
+    const std::string psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1";
+    forms_shell(psql + " -c 'create schema " + schema + "'");
+    EXPECT_EQ(forms_shell("PGOPTIONS='-c search_path=" + schema + "' " + psql + " -f " + sql + " && PGOPTIONS='-c search_path=" +
+                          schema + "' " + psql + " -At -F, -c \"" + query + "\""),
+              "200,104759.00,20,5,201");
+    forms_shell(psql + " -c 'drop schema " + schema + " cascade'");
+}
+
+TEST(Sample, TheWalkScriptGivesTheGoldenStateLog)
+{
+    forms_scratch scratch;
+    const std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    const std::string command = std::string(AMBERVIK_PATH) + " " + dir + "/orders.fmx PLAY=" + dir +
+                                "/walk.play LOG=" + scratch.path("state.log") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(without_dates(read_file(scratch.path("state.log"))), read_file(dir + "/walk.log"));
+}
+
+}  // namespace

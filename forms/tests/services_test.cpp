@@ -519,3 +519,74 @@ TEST_F(Services, TheStatusLineShowsTheIndicatorBlocksRecords)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoredRings, ReferencesOfARingBecomeAddressesInTheirPiece)
+{
+    // Two records of six words in piece 1 and a text after them; references are
+    // (offset << 8) | piece.
+    unsigned char piece[64] = {};
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) piece[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    auto ref = [](uint32_t offset) { return offset << 8 | 1u; };
+    put(0, ref(24)), put(4, ref(48));
+    put(24, ref(0)), put(28, ref(50));
+    sif_piece pieces[2] = {{nullptr, 0}, {piece, sizeof piece}};
+    sif_image image{nullptr, nullptr, sizeof piece, 0, 2, pieces};
+    iftbf_ring_record records[4];
+    iftbf_ring ring{&image, ref(0), 24, records, 0, 4};
+    ASSERT_EQ(iftbf_relocate_ring(nullptr, &ring), 0);
+    ASSERT_EQ(ring.count, 2);
+    EXPECT_EQ(records[0].references[0], piece + 24);
+    EXPECT_EQ(records[0].references[1], piece + 48);
+    EXPECT_EQ(records[0].references[2], nullptr);
+    EXPECT_EQ(records[1].references[1], piece + 50);
+    // A ring that comes back to its second record, and a reference past its piece.
+    put(24, ref(24));
+    EXPECT_EQ(iftbf_relocate_ring(nullptr, &ring), 31);
+    put(24, ref(0)), put(28, ref(200));
+    EXPECT_EQ(iftbf_relocate_ring(nullptr, &ring), 31);
+}
+
+}  // namespace
+
+#include <fstream>
+
+#include "iq.h"
+
+namespace {
+
+TEST_F(Services, ATimerStatementOfThePlayFileFiresWhenTimerExpired)
+{
+    std::vector<std::string> log;
+    const ifzmac_trigger_entry triggers[] = {{108, 0, "expired"}};
+    form.triggers = triggers, form.trigger_count = 1;
+    form.name = "ORDERS";
+    ASSERT_EQ(ifzmac_register_body(
+                  c, "expired",
+                  [](pifgc context, ifmc *, void *data) {
+                      const char *name = iftm_current_timer_name(context);
+                      static_cast<std::vector<std::string> *>(data)->push_back(name ? name : "<none>");
+                      return 0;
+                  },
+                  &log),
+              0);
+    forms_scratch scratch;
+    std::ofstream(scratch.path("timer.play")) << "TIMER ORDERS poll\n";
+    ASSERT_EQ(iq_open_recorder(c, nullptr, scratch.path("timer.play").c_str(), nullptr), IQ_OK);
+    int32_t id = 0;
+    ASSERT_EQ(iftm_create_timer(c, "POLL", 4, 1000, 'R', &id), 0);
+    EXPECT_EQ(find("POLL")->started, 0);  // no toolkit timer runs while play is on
+    EXPECT_EQ(iqffi_replay_event(c), 0);
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    EXPECT_EQ(log, std::vector<std::string>{"POLL"});
+    // The end of the play file ends play, and the timers start again.
+    EXPECT_EQ(c->ifgc_flg & IFGC_PLAYING, 0u);
+    EXPECT_EQ(find("POLL")->started, 1);
+    iq_close_recorder(c);
+    form.name = nullptr;
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "ickds.h"
 #include "ifksql.h"
 #include "iftm.h"
+#include "iq.h"
 #include "iftmnu_menus.h"
 #include "iwed.h"
 #include "ifzmac.h"
@@ -54,6 +55,7 @@ void ifgc_destroy(pifgc c)
     sif_free(c->system_value);
     ifksql_free_statements(c);
     ifkdb_free_state(c);
+    iq_close_recorder(c);
     ittl_free_list(c);
     iftmnu_free_default_menu(c);
     ipgc_destroy(c->language);

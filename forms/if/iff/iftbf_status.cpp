@@ -1,6 +1,6 @@
 // The status line and block scroll bars. Entry points: iftbf_request_status_update,
 // iftbf_update_status_line, iftbf_attach_console, iftbf_show_console_window,
-// iftbf_update_scroll_bars, iftbf_scroll_bar_off, iftbf_scroll_bar_on.
+// iftbf_update_scroll_bars, iftbf_scroll_bar_off, iftbf_scroll_bar_on, iftbf_relocate_ring.
 //
 // Indicators are recomputed only for the bits asked for since the last update. Headless the
 // console is the engine context's status line text, which the window system would draw.
@@ -155,5 +155,30 @@ int32_t iftbf_scroll_bar_on(pifgc, ifbk *block)
     ifkprg_scroll_bar *bar = block ? block->scroll_bar : nullptr;
     if (!bar || !bar->view) return 1;
     bar->hidden = 0;
+    return 0;
+}
+
+int32_t iftbf_relocate_ring(pifgc, iftbf_ring *ring)
+{
+    ring->count = 0;
+    const uint32_t size = ring->record_size < 24 ? 24 : ring->record_size;
+    for (uint32_t at = ring->first; !iffix_names_nothing(ring->image, at);) {
+        if (ring->count >= ring->capacity) return 31;
+        const unsigned char *record = iffix_resolve(ring->image, at, size);
+        if (!record) return 31;
+        for (int32_t i = 0; i < ring->count; ++i)
+            if (ring->records[i].record == record) return 31;  // back to a record that is not the first
+        iftbf_ring_record &out = ring->records[ring->count++];
+        out.record = record;
+        for (int32_t w = 0; w < 6; ++w) {
+            const uint32_t reference = iffix_word(record + 4 * w);
+            out.references[w] = iffix_names_nothing(ring->image, reference) ? nullptr
+                                                                             : iffix_resolve(ring->image, reference, 1);
+            if (!out.references[w] && !iffix_names_nothing(ring->image, reference)) return 31;
+        }
+        const uint32_t next = iffix_word(record);
+        if (next == ring->first) break;
+        at = next;
+    }
     return 0;
 }

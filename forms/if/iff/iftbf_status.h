@@ -25,3 +25,20 @@ int32_t iftbf_show_console_window(pifgc context, iffm *form, int32_t show);
 void iftbf_update_scroll_bars(pifgc context, ifbk *block);
 int32_t iftbf_scroll_bar_off(pifgc context, ifbk *block);
 int32_t iftbf_scroll_bar_on(pifgc context, ifbk *block);
+
+// A ring of records read from a form file: six reference words each (the next-record link
+// first), turned into addresses of the file image (none for a word that names nothing).
+struct iftbf_ring_record {
+    const unsigned char *record;
+    const unsigned char *references[6];
+};
+struct iftbf_ring {
+    const struct sif_image *image;
+    uint32_t first;        // the reference of the ring's first record
+    uint32_t record_size;  // at least the six words
+    iftbf_ring_record *records;
+    int32_t count, capacity;
+};
+// 0, or 31 when a reference does not resolve inside its piece, the ring loops back anywhere but
+// its first record, or it holds more records than there is room for.
+int32_t iftbf_relocate_ring(pifgc context, iftbf_ring *ring);
