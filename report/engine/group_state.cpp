@@ -342,6 +342,7 @@ int32_t rgcol_get_descriptor(run_context *, rge_cache_field *f, rge_value_descri
 int32_t rgcol_load_cached_value(run_context *, const rge_value_descriptor &d)
 {
     rge_cache_field *f = d.field;
+    f->evaluated_for = nullptr;
     f->buffer = d.buffer;
     f->binding.value = f->buffer.data();
     f->binding.value_length = d.length;

@@ -1699,10 +1699,14 @@ void rdqi_free_cursor_records(run_context *, rge_query_instance *q)
     if (q->cursor && q->query)
         cadcffrcurs(q->query->report->cache, q->cursor);
     q->cursor = nullptr;
+    delete q->part_states;
+    q->part_states = nullptr;
 }
 
 int32_t rdqi_duplicate_cursor_records(run_context *, rge_query_instance *q)
 {
+    if (q->part_states)
+        q->part_states = new std::vector<uint8_t>(*q->part_states);
     if (!q->cursor || !q->query)
         return 0;
     cadc_cursor *own = nullptr;
@@ -1741,6 +1745,11 @@ int32_t rdqi_restore_cursors(run_context *rc, rge_query_instance *q, cadc_cursor
     rdqi_free_cursor_records(rc, q);
     q->cursor = own;
     q->pending = pending;
+    // The parts stand as the snapshot left them: on a record, the records' part to be read
+    // again while the record a break group loaded is pending; nothing to do without a cursor.
+    q->part_states = new std::vector<uint8_t>(static_cast<size_t>(rdqi_part_count(q)), own ? 0 : 2);
+    if (own && pending)
+        q->part_states->back() = 1;
     return 0;
 }
 
@@ -1835,6 +1844,26 @@ int32_t rdqi_open_cursor_records(run_context *rc, rge_query_instance *q)
     rdqi_free_cursor_records(rc, q);
     q->pending = 0;
     q->cursor_state = 0;
+    q->part_states = new std::vector<uint8_t>(static_cast<size_t>(rdqi_part_count(q)), 2);
+    return 0;
+}
+
+int16_t rdqi_part_count(const rge_query_instance *q)
+{
+    return static_cast<int16_t>(q->query && q->query->levels ? q->record_level + 2 : 1);
+}
+
+int32_t rdqi_set_part_states(run_context *, rge_query_instance *q, int16_t first, int16_t last, uint8_t value)
+{
+    const int16_t parts = rdqi_part_count(q);
+    if (last < 0)
+        last = static_cast<int16_t>(parts - 1);
+    if (first < 0 || first > last || last >= parts)
+        return -1;
+    if (!q->part_states)
+        q->part_states = new std::vector<uint8_t>(static_cast<size_t>(parts), 2);
+    q->part_states->resize(static_cast<size_t>(parts), 2);
+    std::fill(q->part_states->begin() + first, q->part_states->begin() + last + 1, value);
     return 0;
 }
 
