@@ -263,6 +263,9 @@ struct rge_group : ru_tree {
     // record of it (rge_save_field).
     std::vector<uint16_t> *aggregated, *deferred, *evaluated, *resets, *saved;
     uint8_t last_step;          // the highest step of its formulas and summaries
+    // Message 709: an instance's first record after a release stamps the record numbers of the
+    // instances below it (703), which its next release puts back.
+    uint32_t first_record_message;
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -535,7 +538,9 @@ rge_saved_values *rggi_dup_column_values(const rge_saved_values *values);
 int32_t rggi_reload_saved_summaries(run_context *rc, rge_instance *instance);
 // Record stamps: copy, put back, free.
 std::vector<rge_stamp> *rggi_copy_stamps(const std::vector<rge_stamp> *stamps);
-void rggi_apply_stamps(const std::vector<rge_stamp> *stamps);
+// Putting stamps back for a release keeps the total record numbers: the per-record stores
+// key saved summaries by them, so they never count back.
+void rggi_apply_stamps(const std::vector<rge_stamp> *stamps, bool keep_totals = false);
 void rggi_free_stamps(std::vector<rge_stamp> *&stamps);
 // Around a whole-record assignment (70): which fields of the group's columns (list kind 0),
 // resetting summaries (1) or saved summaries (2) hold the instance's record, and, after it,

@@ -300,12 +300,13 @@ std::vector<rge_stamp> *rggi_copy_stamps(const std::vector<rge_stamp> *stamps)
     return stamps ? new std::vector<rge_stamp>(*stamps) : nullptr;
 }
 
-void rggi_apply_stamps(const std::vector<rge_stamp> *stamps)
+void rggi_apply_stamps(const std::vector<rge_stamp> *stamps, bool keep_totals)
 {
     if (stamps)
         for (const rge_stamp &s : *stamps) {
             s.instance->record_number = s.record_number;
-            s.instance->total_records = s.total_records;
+            if (!keep_totals)
+                s.instance->total_records = s.total_records;
         }
 }
 

@@ -446,6 +446,11 @@ int32_t advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     i->record_number++;
     i->total_records++;
     i->records_since_release++;
+    if (i->records_since_release == 1 && g->first_record_message) {
+        ru_message stamp{};
+        if (int32_t e = ru_send(rc, i, &stamp, 703))
+            return e;
+    }
     if (i->record_number > g->records_kept)
         g->records_kept = i->record_number;
     if (int32_t e = release_children(rc, i))
@@ -575,7 +580,11 @@ int32_t rggrp_release_records(run_context *rc, rge_instance *i)
     i->record_number -= i->records_since_release;
     i->records_since_release = 0;
     i->state = 0;
-    return release_children(rc, i);
+    if (int32_t e = release_children(rc, i))
+        return e;
+    // The instances below read from where they stood at this instance's first record (703).
+    rggi_apply_stamps(i->stamps, true);
+    return 0;
 }
 
 int32_t rggrp_find_fetch_ancestor(run_context *, rge_instance *i, rge_instance **ancestor)

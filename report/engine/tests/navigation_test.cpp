@@ -561,18 +561,32 @@ TEST_P(MasterDetail, CopiesOfAnInstanceWithSavedValuesAreDroppedInEitherOrder)
         }
         return c;
     };
+    // A deep copy goes with the copies of everything below it and of the query instances it moves.
     auto drop = [&](rge_instance *i) {
         ru_message destroy{};
-        EXPECT_EQ(ru_send(rc, i, &destroy, 30), 0);
+        EXPECT_EQ(ru_send(rc, i, &destroy, 20), 0);
     };
     for (int order = 0; order < 2; ++order) {
         SCOPED_TRACE(order);
         rge_instance *a = copy_of(n.job);
         rge_instance *b = copy_of(a);
-        // The walk moves on: the fields hold the next job's values.
+        // Each copy walks on its own: its employees under it, over cursors of their own.
+        for (rge_instance *c : {a, b}) {
+            auto *below = static_cast<rge_instance *>(c->first_child);
+            ASSERT_NE(below, nullptr);
+            EXPECT_EQ(below->parent_instance, c);
+            EXPECT_NE(c->query_instance, n.job->query_instance);
+            EXPECT_EQ(below->query_instance, c->query_instance);
+            EXPECT_NE(c->query_instance->cursor, n.job->query_instance->cursor);
+        }
+        ASSERT_EQ(rgnext(rc, a, &more), 0);
+        ASSERT_TRUE(more);
+        const std::string next_job = text(r.get(), "job", a);
+        ASSERT_NE(next_job, job);
+        // The walk moves on as the copy did: the fields hold the next job's values.
         ASSERT_EQ(rgnext(rc, n.job, &more), 0);
         ASSERT_TRUE(more);
-        ASSERT_NE(text(r.get(), "job", n.job), job);
+        ASSERT_EQ(text(r.get(), "job", n.job), next_job);
         rge_instance *first = order == 0 ? a : b, *second = order == 0 ? b : a;
         drop(first);
         ru_message restore{};
@@ -842,7 +856,13 @@ TEST_P(MasterDetail, PartStatesSubstituteValuesEvaluatedMarksAndReloadedSummarie
     // The first department read to its end stores its total; read again, the record shows it.
     {
         Instances walked = make_instances(r.get());
+        // Asked to, a department's first record stamps the instances below it.
+        ru_message first_record{};
+        ASSERT_EQ(ru_send(rc, walked.dept, &first_record, 709), 0);
+        EXPECT_EQ(walked.dept->group->first_record_message, 1u);
         ASSERT_EQ(rgnext(rc, walked.dept, &more), 0) << run.shown();
+        ASSERT_NE(walked.dept->stamps, nullptr);
+        EXPECT_EQ(walked.dept->stamps->size(), 2u);
         for (;;) {
             ASSERT_EQ(rgnext(rc, walked.job, &more), 0);
             if (!more)
