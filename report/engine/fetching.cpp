@@ -264,7 +264,8 @@ int32_t rdqi_swap_substitute_values(run_context *, rge_query *q, uint8_t mode)
             return -1;
         cadc_column &to = column->binding;
         if (mode == 0) {
-            link.saved.assign(column->buffer.begin(), column->buffer.end());
+            const size_t kept = to.indicator == 0 ? std::min<size_t>(to.value_length, column->buffer.size()) : 0;
+            link.saved.assign(column->buffer.begin(), column->buffer.begin() + static_cast<std::ptrdiff_t>(kept));
             link.saved_length = to.value_length;
             link.saved_indicator = to.indicator;
             const cadc_column &from = link.parent->binding;

@@ -373,11 +373,18 @@ int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *qi, int16_t level,
         // The parts down to the group's stand on the record; those below read it next.
         const int16_t parts = rdqi_part_count(qi);
         const int16_t at = g->lowest ? static_cast<int16_t>(parts - 1) : std::min<int16_t>(level, parts - 1);
-        if (int32_t e = rdqi_set_part_states(rc, qi, 0, at, 0))
-            return e;
-        if (at + 1 < parts)
-            if (int32_t e = rdqi_set_part_states(rc, qi, static_cast<int16_t>(at + 1), -1, 1))
+        std::vector<uint8_t> *states = qi->part_states;
+        if (states && states->size() == static_cast<size_t>(parts)) {
+            uint8_t *p = states->data();
+            for (int16_t k = 0; k < parts; ++k)
+                p[k] = k <= at ? 0 : 1;
+        } else {
+            if (int32_t e = rdqi_set_part_states(rc, qi, 0, at, 0))
                 return e;
+            if (at + 1 < parts)
+                if (int32_t e = rdqi_set_part_states(rc, qi, static_cast<int16_t>(at + 1), -1, 1))
+                    return e;
+        }
     }
     return 0;
 }
