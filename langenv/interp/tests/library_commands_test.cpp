@@ -3,6 +3,7 @@
 // revert, rename and grant against the library tables of SQLite and PostgreSQL (the rows read
 // back with sqlite3 and psql), and connect and disconnect of a stand-alone session.
 #include "db_fixture.h"
+#include "dea.h"
 #include "dei.h"
 #include "../../model/tests/model_fixture.h"
 #include "model_internal.h"
@@ -651,6 +652,58 @@ TEST_P(LibraryDatabase, ACursorLoopIsDebuggedStepByStepOverTheRowsItFetches)
     ASSERT_EQ(p.line(".reset keep -1"), 0u) << p.top();
     EXPECT_EQ(p.shown().back(), "Stopped runs kept: 2");
     ASSERT_EQ(p.line(".reset"), 0u) << p.top();
+}
+
+// The same loop adding each row through a call: a step over the call stops at a breakpoint
+// inside it, with the callee's parameters as the row gives them.
+TEST_P(LibraryDatabase, AStepOverACallInTheCursorLoopStopsAtABreakpointInsideIt)
+{
+    db.exec("create table staff (id integer, salary integer)");
+    for (int i = 1; i <= 5; ++i)
+        db.exec("insert into staff values (" + std::to_string(i) + ", " + std::to_string(100 + (i * 37) % 400) + ")");
+    db.exec("commit");
+    Prompt p(&db.lda, true);
+    ASSERT_EQ(p.line("PROCEDURE add_pay(total IN OUT NUMBER, s NUMBER) IS\n"
+                     "BEGIN\n"
+                     "  total := total + s;\n"
+                     "END;"),
+              0u)
+        << p.top();
+    ASSERT_EQ(p.line("PROCEDURE payroll(total OUT NUMBER) IS\n"
+                     "  CURSOR c IS SELECT id, salary FROM staff ORDER BY id;\n"
+                     "  v_id NUMBER;\n"
+                     "  v_sal NUMBER;\n"
+                     "BEGIN\n"
+                     "  total := 0;\n"
+                     "  OPEN c;\n"
+                     "  LOOP\n"
+                     "    FETCH c INTO v_id, v_sal;\n"
+                     "    EXIT WHEN c%NOTFOUND;\n"
+                     "    add_pay(total, v_sal);\n"
+                     "  END LOOP;\n"
+                     "  CLOSE c;\n"
+                     "END;"),
+              0u)
+        << p.top();
+    ASSERT_EQ(p.line(".break procedure payroll line 11"), 0u) << p.top();
+    ASSERT_EQ(p.line("DECLARE t NUMBER; BEGIN payroll(t); TEXT_IO.PUT_LINE('sum ' || TO_CHAR(t)); END;"), 0u)
+        << p.top();
+    EXPECT_EQ(p.shown().back(), "Breakpoint 1: line 11 of PAYROLL");
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    ASSERT_EQ(p.line(".break procedure add_pay line 3"), 0u) << p.top();
+    ASSERT_EQ(p.line(".step over"), 0u) << p.top();
+    EXPECT_EQ(p.shown().back(), "Breakpoint 2: line 3 of ADD_PAY");
+    ASSERT_EQ(p.line(".show items"), 0u) << p.top();
+    EXPECT_TRUE(p.said("TOTAL = " + tool("select salary from staff where id = 1"))) << testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("S = " + tool("select salary from staff where id = 2"))) << testing::PrintToString(p.shown());
+    EXPECT_EQ(dea_of(p.session)->step->enabled, 0);
+    ASSERT_EQ(p.line(".disable breakpoint 1"), 0u) << p.top();
+    ASSERT_EQ(p.line(".disable breakpoint 2"), 0u) << p.top();
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    std::string all = tool("select sum(salary) from staff");
+    all.pop_back();
+    EXPECT_TRUE(p.said("sum " + all)) << all << testing::PrintToString(p.shown());
+    EXPECT_EQ(dei_prompt(static_cast<dei_instance *>(dep_cx(p.session)->interpreter)), "Quarro> ");
 }
 
 TEST_P(LibraryDatabase, ConnectShowsTheDatabaseWithoutItsPasswordAndDisconnectDropsIt)
