@@ -159,6 +159,10 @@ TEST_P(ConverterRoundTrip, ALibraryGoesFromTextToAFileTheDatabaseAndBack)
         << out;
     EXPECT_EQ(access((dir + "/sub/tally.doz").c_str(), F_OK), 0) << out;
     EXPECT_NE(access((dir + "/TALLY.qrl").c_str(), F_OK), 0) << out;
+    // The interpreter's messages are lines of the batch output, each of its own.
+    EXPECT_EQ(count_lines_starting(out, "Creating library tally in file "), 1) << out;
+    for (const char *line : {"Inserted SEVEN into library tally", "Saving library tally", "Closing library tally"})
+        EXPECT_NE(("\n" + out).find("\n" + std::string(line) + "\n"), std::string::npos) << line << out;
 
     // The language environment's table of attached libraries, as its installation makes it.
     tool("create table DE_ATTACHED_LIBS (MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, "
