@@ -185,6 +185,13 @@ TEST_P(ConverterRoundTrip, ALibraryGoesFromTextToAFileTheDatabaseAndBack)
     EXPECT_NE(read_all(dir + "/first.pld").find("RETURN 7;"), std::string::npos) << read_all(dir + "/first.pld");
     const std::string diff = run_command("cmp '" + dir + "/first.pld' '" + dir + "/last.pld'", &status);
     EXPECT_EQ(status, 0) << diff;
+    // The database's library goes to text in one step, the same text again.
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=LibraryDatabase SOURCE=TALLY DTYPE=LibraryText DEST=direct.txt BATCH=YES",
+                      &out),
+              0)
+        << out;
+    const std::string direct = run_command("cmp '" + dir + "/first.pld' '" + dir + "/direct.pld'", &status);
+    EXPECT_EQ(status, 0) << direct << out;
 }
 
 // The definition store keeps nothing on an ODBC data source: the logon through the data
