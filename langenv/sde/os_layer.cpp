@@ -100,13 +100,13 @@ ca_list *sdefiparsepath(ca_context *c, const char *paths)
     return list;
 }
 
-// No file types or dialog filters on this platform.
-int32_t sdefitypecreator(void) { return 0; }
-int32_t sdefirostypecreator(void) { return 0; }
-int32_t sdefidlogfilter(void) { return 0; }
-int32_t sdefitypefilter(void) { return 0; }
-int32_t sdefisavefilter(void) { return 0; }
-int32_t sdefiqrlfilter(void) { return 0; }
+// Files here carry no type or creator, and file dialogs no filters: nothing to set.
+uint32_t sdefitypecreator(ca_context *, const char *) { return 0; }
+uint32_t sdefirostypecreator(ca_context *, const char *) { return 0; }
+uint32_t sdefidlogfilter(ca_context *, const char *) { return 0; }
+uint32_t sdefitypefilter(ca_context *, const char *) { return 0; }
+uint32_t sdefisavefilter(ca_context *, const char *) { return 0; }
+uint32_t sdefiqrlfilter(ca_context *, const char *) { return 0; }
 int32_t sdevwup(void) { return 0; }
 void sdetruncate(void) {}
 void sderfreg(void) {}

@@ -58,12 +58,12 @@ char *sdefibasename(ca_context *context, const char *path);   // that part witho
 char *sdefiextension(ca_context *context, const char *path);  // the part after the last "."
 // Directory location elements, one per ";"-separated piece (empty ones and the last included).
 ca_list *sdefiparsepath(ca_context *context, const char *paths);
-int32_t sdefitypecreator(void);
-int32_t sdefirostypecreator(void);
-int32_t sdefidlogfilter(void);
-int32_t sdefitypefilter(void);
-int32_t sdefisavefilter(void);
-int32_t sdefiqrlfilter(void);
+uint32_t sdefitypecreator(ca_context *context, const char *path);
+uint32_t sdefirostypecreator(ca_context *context, const char *path);
+uint32_t sdefidlogfilter(ca_context *context, const char *path);
+uint32_t sdefitypefilter(ca_context *context, const char *path);
+uint32_t sdefisavefilter(ca_context *context, const char *path);
+uint32_t sdefiqrlfilter(ca_context *context, const char *path);
 int32_t sdevwup(void);
 void sdetruncate(void);
 void sderfreg(void);
