@@ -2624,7 +2624,10 @@ void take_event(thread_queue *queue, const win_display_event &e)
         break;
     case WIN_DISPLAY_CONFIGURE: {
         int width = std::clamp(e.width, 1, largest_raster), height = std::clamp(e.height, 1, largest_raster);
+        const bool resized = width != e.window->width || height != e.window->height;
         win_move(e.window, e.x, e.y, width, height);
+        if (resized && live(e.window))
+            invalidate(e.window, {rect{0, 0, width, height}}, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
         // and the X window is held to it too
         if ((width != e.width || height != e.height) && live(e.window) && e.window->display)
             display()->move(e.window->display, e.x, e.y, width, height, strip_rows(e.window));

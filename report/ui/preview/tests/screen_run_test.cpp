@@ -633,6 +633,9 @@ TEST_F(ScreenRun, AResizeFromOutsideLaysThePreviewerOutAgainAndTheSplitKeepsItsP
                                               "-format '%[fx:mean]' info:");
         EXPECT_GT(std::atof(white.c_str()), 0.6) << "pane at " << x;
     }
+    // The controls that kept their place are drawn again too: "Next Page" and "Last" in black.
+    EXPECT_LT(darkest(resized, 86 + 4, 4, 86 - 8, 16), 0.3);
+    EXPECT_LT(darkest(resized, 3 * 86 + 4, 4, 86 - 8, 16), 0.3);
     run.click(w, 900 - 2 * 86 + 41, 12);   // Close, control 9, in the one row
     EXPECT_EQ(run.status(), 0) << run.said();
 }
