@@ -759,7 +759,11 @@ void win_move(win_window *window, int x, int y, int width, int height)
     window->height = height;
     // What a resize uncovers needs painting, to be erased; what was invalid stays so, as far
     // as it is still inside the window.
-    if (resized) {
+    // A child's pixels are not carried along when it moves: what its parent drew over its new
+    // place is all there is, so the whole child is painted again.
+    if (moved && window->parent)
+        invalidate(window, {rect{0, 0, width, height}}, WIN_INVALIDATE_ERASE);
+    else if (resized) {
         window->update = win_internal::combine_rects(window->update, {rect{0, 0, width, height}}, WIN_RGN_AND);
         invalidate(window, win_internal::combine_rects({rect{0, 0, width, height}},
                                                        {rect{0, 0, old_width, old_height}}, WIN_RGN_DIFF),
@@ -2620,7 +2624,10 @@ void take_event(thread_queue *queue, const win_display_event &e)
         break;
     case WIN_DISPLAY_CONFIGURE: {
         int width = std::clamp(e.width, 1, largest_raster), height = std::clamp(e.height, 1, largest_raster);
+        const bool resized = width != e.window->width || height != e.window->height;
         win_move(e.window, e.x, e.y, width, height);
+        if (resized && live(e.window))
+            invalidate(e.window, {rect{0, 0, width, height}}, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
         // and the X window is held to it too
         if ((width != e.width || height != e.height) && live(e.window) && e.window->display)
             display()->move(e.window->display, e.x, e.y, width, height, strip_rows(e.window));

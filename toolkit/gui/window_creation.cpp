@@ -141,6 +141,9 @@ bool uiwnzCreateContent(ut_context *context, ui_window *window, const ui_window_
         window->content = gui::uivwzNew(context, window, window->top, &content, uidnvc());
     if (!window->content)
         return false;
+    // A drawn content made here, past the class's creation, takes events as one made through
+    // it would: without that its resize, keys and presses never reach its callback.
+    window->content->flags |= VW_TAKES_EVENTS;
     window->content->role = 1;
     window->content->flags |= VW_SHOWN;
     if (window->content->view_class == uidnvc())

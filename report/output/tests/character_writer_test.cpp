@@ -241,7 +241,7 @@ TEST_F(CharacterWriter, PostScriptPagesAreReadBackByGhostscript)
     ASSERT_NE(second, std::string::npos) << text;
     EXPECT_LT(text.find("Total 10"), second);
     EXPECT_GT(text.find("Total 20"), second);
-    std::string pages = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox " + ps);
+    std::string pages = run("gs -q -dSAFER -dNOPAUSE -dBATCH -r72 -sDEVICE=bbox " + ps);
     size_t count = 0;
     for (size_t at = pages.find("%%BoundingBox"); at != std::string::npos; at = pages.find("%%BoundingBox", at + 1))
         ++count;

@@ -838,7 +838,7 @@ TEST_F(OutputRun, PostScriptPanelsAreSheetsReadBackByGhostscript)
     ASSERT_NE(next, std::string::npos) << back;
     EXPECT_LT(left, right);
     EXPECT_LT(right, next);
-    const std::string sheets = run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + ps + "'");
+    const std::string sheets = run("gs -q -dSAFER -dNOPAUSE -dBATCH -r72 -sDEVICE=bbox '" + ps + "'");
     size_t count = 0;
     for (size_t at = sheets.find("%%BoundingBox"); at != std::string::npos; at = sheets.find("%%BoundingBox", at + 1))
         ++count;

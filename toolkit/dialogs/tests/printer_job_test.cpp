@@ -143,7 +143,7 @@ TEST_F(Printing, PostScriptPrinterWritesWhatGhostscriptReads)
     ASSERT_NE(printer, nullptr);
     three_pages(printer);
     uiprd(context, printer);
-    std::string pages = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + path + "' 2>&1");
+    std::string pages = run("gs -q -dNOPAUSE -dBATCH -dSAFER -r72 -sDEVICE=bbox '" + path + "' 2>&1");
     size_t count = 0;
     for (size_t at = pages.find("%%BoundingBox"); at != std::string::npos; at = pages.find("%%BoundingBox", at + 1))
         ++count;

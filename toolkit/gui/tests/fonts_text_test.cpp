@@ -728,7 +728,7 @@ TEST_F(Fonts, TwoPagePrintJobWritesPdfAndPostScript)
             EXPECT_NE(words.find("Second page body"), std::string::npos) << words;
             EXPECT_NE(words.find("Rotated margin note"), std::string::npos) << words;
         } else {
-            std::string pages = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + path + "' 2>&1");
+            std::string pages = run("gs -q -dNOPAUSE -dBATCH -dSAFER -r72 -sDEVICE=bbox '" + path + "' 2>&1");
             size_t count = 0;
             for (size_t at = pages.find("%%BoundingBox"); at != std::string::npos;
                  at = pages.find("%%BoundingBox", at + 1))

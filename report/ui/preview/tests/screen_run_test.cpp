@@ -595,6 +595,51 @@ TEST_F(ScreenRun, TheSplitBoxOfTheRealPreviewerSplitsThePagesAndAReleaseAtTheEdg
     EXPECT_EQ(run.status(), 0) << run.said();
 }
 
+// A resize from outside (as a window manager does it): split side by side at 300 first, the
+// window made 900 by 800 is drawn again at that size with its bar in one row (ten controls
+// fit), and the split keeps its proportion: the first pane takes 300/684 of the new page
+// area's width, the second pane showing the page from its own left edge.
+TEST_F(ScreenRun, AResizeFromOutsideLaysThePreviewerOutAgainAndTheSplitKeepsItsProportion)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string before = run.settled(w, "before");
+    const int margin = first_ink(before).first;
+    ASSERT_GT(margin, 0);
+    run.drag(w, 4, 692, 300);
+    const std::string split = run.settled(w, "split", before);
+    run_command("xdotool windowsize --sync " + w + " 900 800");
+    const std::string resized = run.settled(w, "resized", split);
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + resized), "900x800");
+    // The page area now starts below one row of the bar (24 high) and is 900 - 16 wide.
+    const int first_width = (900 - 16) * 300 / (700 - 16);
+    const auto ink_from = [&](int from, int width) {
+        const std::string box = run_command("convert " + resized + " -crop " + std::to_string(width) + "x600+" +
+                                            std::to_string(from) + "+28 +repage -colorspace Gray -threshold 50% "
+                                            "-format '%@' info:");
+        int bw = 0, bh = 0, x = -1, y = -1;
+        std::sscanf(box.c_str(), "%dx%d+%d+%d", &bw, &bh, &x, &y);
+        return x < 0 ? -1 : from + x;
+    };
+    EXPECT_NEAR(ink_from(4, first_width - 8), margin, 2) << "the first pane is not drawn";
+    EXPECT_NEAR(ink_from(first_width + 2, 300), first_width + margin, 2) << "the split lost its proportion";
+    // Both panes show the page's white over most of what they hold, the grown part included:
+    // no pane is left grey, black or with its old picture.
+    for (const auto &[x, width] : {std::pair<int, int>{0, first_width}, {first_width + 8, 884 - first_width - 8}}) {
+        const std::string white = run_command("convert " + resized + " -crop " + std::to_string(width) + "x740+" +
+                                              std::to_string(x) + "+24 +repage -colorspace Gray -threshold 99% "
+                                              "-format '%[fx:mean]' info:");
+        EXPECT_GT(std::atof(white.c_str()), 0.6) << "pane at " << x;
+    }
+    // The controls that kept their place are drawn again too: "Next Page" and "Last" in black.
+    EXPECT_LT(darkest(resized, 86 + 4, 4, 86 - 8, 16), 0.3);
+    EXPECT_LT(darkest(resized, 3 * 86 + 4, 4, 86 - 8, 16), 0.3);
+    run.click(w, 900 - 2 * 86 + 41, 12);   // Close, control 9, in the one row
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
 // The status window of a file run not in batch, on sixty times the sample's employees: Cancel
 // pressed and released on it stops the run, which leaves no file; pressed, moved off and
 // released elsewhere it does nothing, and the run writes its file.
