@@ -752,6 +752,31 @@ int32_t peiatn(execution_record *er, uint32_t index, const uint8_t *number)
     });
 }
 
+int32_t peisvc(execution_record *er, uint32_t slot, int32_t null_flag, uint32_t length, const uint8_t *characters)
+{
+    uint32_t cells[2];
+    if (!slot || peiarg(er, slot, 2, cells) != 0 || peiapt(er, slot, 2, cells) != 0)
+        return 1;
+    if (length > 0xFFFF)
+        return QRO_VALUE_ERROR;
+    return qro_guarded(er->session, int32_t{1}, [&] {
+        return evcstu(er, static_cast<int16_t>(null_flag ? -1 : 0), static_cast<uint16_t>(length), characters, slot);
+    });
+}
+
+int32_t peisvn(execution_record *er, uint32_t slot, const uint8_t *number)
+{
+    uint32_t cells[2];
+    if (!slot || peiarg(er, slot, 2, cells) != 0 || peiapt(er, slot, 2, cells) != 0)
+        return 1;
+    if (number && (number[0] < 1 || number[0] > 21))
+        return QRO_VALUE_ERROR;
+    return qro_guarded(er->session, int32_t{1}, [&] {
+        return evnstu(er, number ? number[0] : 0, number ? number + 1 : nullptr, slot,
+                      static_cast<int16_t>(number ? 0 : -1), 1);
+    });
+}
+
 int32_t pepcbr(execution_record *er, uint8_t *state, int32_t *exception)
 {
     switch (*state) {

@@ -141,6 +141,11 @@ const uint8_t *peiavb(execution_record *, uint32_t address, int32_t number);
 const uint8_t *peiavs(execution_record *, uint32_t index, int32_t number);
 int32_t peiats(execution_record *, uint32_t index, int32_t null_flag, uint32_t length, const uint8_t *characters);
 int32_t peiatn(execution_record *, uint32_t index, const uint8_t *number);
+// The same stores into the CHAR or NUMBER slot {constraint, storage} at machine address
+// `slot` of a stopped run, for a debugger that sets a variable: 0, the store's exception, or
+// 1 when the slot lies outside the run's memory.
+int32_t peisvc(execution_record *, uint32_t slot, int32_t null_flag, uint32_t length, const uint8_t *characters);
+int32_t peisvn(execution_record *, uint32_t slot, const uint8_t *number);
 
 // The arguments of a host's call of a unit's entry: real memory that the host keeps while
 // the call runs (the argument vector and the value blocks it points at), mapped writable for

@@ -1308,6 +1308,19 @@ void dedtsdosql(void *call, uint32_t arguments);
 // through the common area's resource-manager context; open files are handle numbers of the
 // session, closed with it at the latest.
 int32_t dedtrregistericds(dep_session *);
+// DEBUG (interface index 2, 10 rows): code under the debugger suspends itself, runs
+// interpreter commands, and reads or sets the suspended run's variables by dotted name.
+int32_t deddbregistericds(dep_session *);
+void deddbsuspend(void *call, uint32_t arguments);
+void deddbinterpret(void *call, uint32_t arguments);
+void deddbcget(void *call, uint32_t arguments);
+void deddbcset(void *call, uint32_t arguments);
+void deddbnget(void *call, uint32_t arguments);
+void deddbnset(void *call, uint32_t arguments);
+void deddbdget(void *call, uint32_t arguments);
+void deddbdset(void *call, uint32_t arguments);
+void deddbiget(void *call, uint32_t arguments);
+void deddbiset(void *call, uint32_t arguments);
 void dedtrfread(void *call, uint32_t arguments);
 void dedtropen(void *call, uint32_t arguments);
 void dedtrclose(void *call, uint32_t arguments);
@@ -1882,3 +1895,9 @@ uint32_t deplvsize(ca_context *context, dep_session *session, uint32_t type, uin
 // `stop_at` start at its level).
 uint32_t deplvprint(ca_context *context, dep_execution *exec, const deplv_variable *variable, void *frame,
                     int32_t level, const deplv_variable *stop_at);
+// DEBUG's lookup (langenv/interp/debug_package.cpp): the variable a dotted name gives where the
+// suspended run stands, whether it is a record's field, and the machine address of its slot;
+// deddbmatchvar is its visitor of deplvtraverse.
+uint32_t deddbmatchvar(ca_context *context, dep_session *session, deplv_variable *variable, void *data);
+uint32_t deddbfindvar(ca_context *context, dep_session *session, const char *name, deplv_variable *descriptor,
+                      int32_t *record_field, uint32_t *storage, dep_execution **exec);

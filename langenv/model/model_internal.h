@@ -303,7 +303,8 @@ void dep_host_handle_forget(dep_session_context *cx, int32_t handle);
 int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *object);
 // A built-in package's interface table, its source compiled when code first names it.
 enum : uint32_t { DEP_PACKAGE_ZQN_FFI = 0x20, DEP_PACKAGE_DDE = 0x40, DEP_PACKAGE_TOOL_SQL = 0x80,
-                 DEP_PACKAGE_TOOL_RES = 0x100, DEP_PACKAGE_ZQN_PROF = 0x200 };
+                 DEP_PACKAGE_TOOL_RES = 0x100, DEP_PACKAGE_ZQN_PROF = 0x200,
+                 DEP_PACKAGE_DEBUG = 0x400 };
 int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
                                      int32_t rows);
 // The session's foreign libraries and their functions, destroyed with it.

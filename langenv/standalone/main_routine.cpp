@@ -165,7 +165,8 @@ struct program {
             return false;
         // The packages the environment carries itself.
         for (int32_t (*reg)(dep_session *) :
-             {dedenregistericds, dedteregistericds, dedioregistericds, dedliregistericds, dedtnregistericds})
+             {dedenregistericds, dedteregistericds, dedioregistericds, dedliregistericds, dedtnregistericds,
+              deddbregistericds})
             if (reg(session))
                 return false;
         in = static_cast<dei_instance *>(dep_cx(session)->interpreter);

@@ -421,6 +421,86 @@ TEST(Debugger, ABreakpointStopsTheRunWhichGoesOnUntilItIsDisabled)
     EXPECT_EQ(d.top(), "191e2b82");
 }
 
+// DEBUG, from statements typed while a run is stopped: its variables read and set by name, by
+// type, the new values taken by the run when it goes on; a wrong name or type, an IN
+// parameter and a record's field are refused.
+TEST(Debugger, TheDebugPackageReadsAndSetsTheStoppedRunsVariablesByName)
+{
+    Debugging d;
+    ASSERT_EQ(deddbregistericds(d.session), 0);
+    ASSERT_EQ(d.line("PROCEDURE probe(n NUMBER, k OUT QRO_INTEGER) IS\n"
+                     "  total NUMBER := 2.5;\n"
+                     "  word VARCHAR2(6) := 'ab';\n"
+                     "  day DATE := TO_DATE('2026-12-30', 'YYYY-MM-DD');\n"
+                     "  cnt QRO_INTEGER := 7;\n"
+                     "  TYPE pair IS RECORD (a NUMBER, b VARCHAR2(4));\n"
+                     "  p pair;\n"
+                     "BEGIN\n"
+                     "  k := cnt; p.a := 1;\n"
+                     "  TEXT_IO.PUT_LINE(TO_CHAR(total) || ' ' || word || ' ' || TO_CHAR(day, 'YYYY-MM-DD') || ' ' ||\n"
+                     "                   TO_CHAR(cnt) || ' ' || TO_CHAR(n));\n"
+                     "  TEXT_IO.PUT_LINE('p.a ' || TO_CHAR(p.a) || ' p.b ' || p.b);\n"
+                     "END;\n"),
+              0u) << d.top();
+    ASSERT_EQ(d.line(".break procedure probe line 10"), 0u) << d.top();
+    ASSERT_EQ(d.line("DECLARE k QRO_INTEGER; BEGIN probe(40, k); TEXT_IO.PUT_LINE('k ' || TO_CHAR(k)); END;"), 0u)
+        << d.top();
+    ASSERT_EQ(d.stopped(), std::make_pair(std::string("PROBE"), 10));
+    ASSERT_EQ(d.line("BEGIN TEXT_IO.PUT_LINE(TO_CHAR(DEBUG.GETN('total')) || '/' || DEBUG.GETC('WORD') || '/' || "
+                     "TO_CHAR(DEBUG.GETD('day'), 'DD.MM.YYYY') || '/' || TO_CHAR(DEBUG.GETI('cnt')) || '/' || "
+                     "TO_CHAR(DEBUG.GETN('n')) || '/' || TO_CHAR(DEBUG.GETN('P.A')) || '/' || "
+                     "NVL(DEBUG.GETC('p.b'), 'null')); END;"),
+              0u) << d.top();
+    EXPECT_TRUE(d.said("2.5/ab/30.12.2026/7/40/1/null"));
+    ASSERT_EQ(d.line("BEGIN DEBUG.SETN('TOTAL', 12.75); DEBUG.SETC('word', 'wxyz'); "
+                     "DEBUG.SETD('day', TO_DATE('1999-01-02', 'YYYY-MM-DD')); DEBUG.SETI('cnt', -3); END;"),
+              0u) << d.top();
+    // Refused: no such variable, another type, an IN parameter, a text past the declared length.
+    const std::pair<const char *, const char *> wrong[] = {{"DEBUG.SETN('nothing', 1)", "-302000"},
+                                                            {"DEBUG.SETC('total', 'x')", "-302000"},
+                                                            {"DEBUG.SETN('n', 1)", "-302000"},
+                                                            {"DEBUG.SETN('p.a', 1)", "-302000"},
+                                                            {"DEBUG.SETC('word', 'seven!!')", "-6502"}};
+    for (const auto &[call, code] : wrong) {
+        const size_t before = d.shown().size();
+        d.line(std::string("BEGIN ") + call + "; EXCEPTION WHEN OTHERS THEN TEXT_IO.PUT_LINE('refused ' || "
+                                                 "TO_CHAR(SQLCODE)); END;");
+        const std::vector<std::string> now = d.shown();
+        EXPECT_NE(std::find(now.begin() + before, now.end(), std::string("refused ") + code), now.end()) << call;
+    }
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    EXPECT_TRUE(d.said("12.75 wxyz 1999-01-02 -3 40")) << d.shown().back();
+    EXPECT_TRUE(d.said("k 7"));
+    EXPECT_TRUE(d.said("p.a 1 p.b "));
+}
+
+// DEBUG.SUSPEND stops the run that calls it, where it stands, as a breakpoint would; INTERPRET
+// hands its text to the interpreter as a command line.
+TEST(Debugger, DebugSuspendStopsItsOwnRunAndInterpretRunsACommand)
+{
+    Debugging d;
+    ASSERT_EQ(deddbregistericds(d.session), 0);
+    ASSERT_EQ(d.line("PROCEDURE halts IS\n  x NUMBER := 1;\nBEGIN\n  DEBUG.SUSPEND;\n  x := x + 1;\n"
+                     "  DEBUG.INTERPRET('.break procedure halts line 7');\n  TEXT_IO.PUT_LINE('x ' || TO_CHAR(x));\nEND;\n"),
+              0u) << d.top();
+    ASSERT_EQ(d.line("BEGIN halts; END;"), 0u) << d.top();
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 1)Quarro> ");
+    EXPECT_EQ(d.stopped().first, "HALTS");
+    ASSERT_EQ(d.line("BEGIN DEBUG.SETN('x', 41); END;"), 0u) << d.top();
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    // The breakpoint the run's own command set stops it on the next line.
+    EXPECT_EQ(d.shown().back(), "Breakpoint 1: line 7 of HALTS");
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    EXPECT_TRUE(d.said("x 42"));
+    EXPECT_EQ(dei_prompt(d.in()), "Quarro> ");
+    // A typed block is a run of its own: it stops too, and goes on to its end.
+    ASSERT_EQ(d.line("BEGIN DEBUG.SUSPEND; TEXT_IO.PUT_LINE('after'); END;"), 0u) << d.top();
+    EXPECT_EQ(dei_prompt(d.in()), "(debug 1)Quarro> ");
+    EXPECT_FALSE(d.said("after"));
+    ASSERT_EQ(d.line(".go"), 0u) << d.top();
+    EXPECT_TRUE(d.said("after"));
+}
+
 TEST(Debugger, DebugTriggersRunTheirCodeAndStopTheRunOnlyWhenItRaisesTheBreak)
 {
     Debugging d;
