@@ -1308,6 +1308,9 @@ void dedtsdosql(void *call, uint32_t arguments);
 // through the common area's resource-manager context; open files are handle numbers of the
 // session, closed with it at the latest.
 int32_t dedtrregistericds(dep_session *);
+// DEPTI (interface index 4, 11 rows): the self-test of argument passing between C and Quarro,
+// both ways, printed in the session's interpreter window; the Quarro side is the test host's.
+int32_t deptiregistericds(dep_session *);
 // DEBUG (interface index 2, 10 rows): code under the debugger suspends itself, runs
 // interpreter commands, and reads or sets the suspended run's variables by dotted name.
 int32_t deddbregistericds(dep_session *);

@@ -501,6 +501,93 @@ TEST(Debugger, DebugSuspendStopsItsOwnRunAndInterpretRunsACommand)
     EXPECT_TRUE(d.said("after"));
 }
 
+// DEPTI's self-test against the test host's Quarro side: C runs each procedure with IN, IN OUT
+// and OUT arguments of every scalar type and prints what comes back, and Quarro calls the C side
+// with the same; the transcript is what both sides did.
+const char *kDeptiSpec = "PACKAGE DEPTI IS\n"
+                         "  PROCEDURE TESTC2QRO;\n  PRAGMA INTERFACE (C, TESTC2QRO, 2049);\n"
+                         "  PROCEDURE TESTQRO2C0 (ARG0 VARCHAR2, ARG1 IN OUT VARCHAR2, ARG2 OUT VARCHAR2);\n"
+                         "  PRAGMA INTERFACE (C, TESTQRO2C0, 2050);\n"
+                         "  PROCEDURE TESTQRO2C1 (ARG0 NUMBER, ARG1 IN OUT NUMBER, ARG2 OUT NUMBER);\n"
+                         "  PRAGMA INTERFACE (C, TESTQRO2C1, 2051);\n"
+                         "  PROCEDURE TESTQRO2C2 (ARG0 DATE, ARG1 IN OUT DATE, ARG2 OUT DATE);\n"
+                         "  PRAGMA INTERFACE (C, TESTQRO2C2, 2052);\n"
+                         "  PROCEDURE TESTQRO2C3 (ARG0 BOOLEAN, ARG1 IN OUT BOOLEAN, ARG2 OUT BOOLEAN);\n"
+                         "  PRAGMA INTERFACE (C, TESTQRO2C3, 2053);\n"
+                         "  PROCEDURE TESTQRO2C4 (ARG0 QRO_INTEGER, ARG1 IN OUT QRO_INTEGER, ARG2 OUT QRO_INTEGER);\n"
+                         "  PRAGMA INTERFACE (C, TESTQRO2C4, 2054);\n"
+                         "  PROCEDURE TESTQRO2C6 (ARG0 OUT VARCHAR2);\n  PRAGMA INTERFACE (C, TESTQRO2C6, 2056);\n"
+                         "  PROCEDURE TESTQRO2C7 (ARG0 OUT NUMBER);\n  PRAGMA INTERFACE (C, TESTQRO2C7, 2057);\n"
+                         "  PROCEDURE GETCHAR10 (ARG0 OUT VARCHAR2);\n  PRAGMA INTERFACE (C, GETCHAR10, 2058);\n"
+                         "  PROCEDURE TESTC2ENTRYPOINT;\n"
+                         "END;\n";
+
+TEST(Depti, ArgumentsPassBothWaysBetweenCAndQuarroAsTheTranscriptShows)
+{
+    Session d(true);
+    ASSERT_EQ(deptiregistericds(d.session), 0);
+    for (const char *unit :
+         {kDeptiSpec, "PACKAGE BODY DEPTI IS\n  PROCEDURE TESTC2ENTRYPOINT IS BEGIN TEXT_IO.PUT_LINE('entry'); END;\nEND;\n",
+          "PROCEDURE TESTC2QRO0 (A0 VARCHAR2, A1 IN OUT VARCHAR2, A2 OUT VARCHAR2) IS\n"
+          "BEGIN A1 := NVL(A0, 'was null') || '+'; IF A0 IS NOT NULL THEN A2 := 'ARG2 OUT'; END IF; END;\n",
+          "PROCEDURE TESTC2QRO1 (A0 NUMBER, A1 IN OUT NUMBER, A2 OUT NUMBER) IS\n"
+          "BEGIN A1 := NVL(A0, -1) + NVL(A1, 0); IF A0 IS NOT NULL THEN A2 := A0 * 2; END IF; END;\n",
+          "PROCEDURE TESTC2QRO2 (A0 DATE, A1 IN OUT DATE, A2 OUT DATE) IS\n"
+          "BEGIN A1 := NVL(A1, TO_DATE('31-12-99', 'DD-MM-YY')) + 1; IF A0 IS NOT NULL THEN A2 := A0 + 3; END IF; END;\n",
+          "PROCEDURE TESTC2QRO3 (A0 BOOLEAN, A1 IN OUT BOOLEAN, A2 OUT BOOLEAN) IS\n"
+          "BEGIN A1 := A0 IS NULL; IF A0 IS NOT NULL THEN A2 := NOT A0; END IF; END;\n",
+          "PROCEDURE TESTC2QRO4 (A0 QRO_INTEGER, A1 IN OUT QRO_INTEGER, A2 OUT QRO_INTEGER) IS\n"
+          "BEGIN A1 := NVL(A1, 7) * 3; IF A0 IS NOT NULL THEN A2 := A0 - 1; END IF; END;\n"})
+        ASSERT_EQ(d.line(unit), 0u) << unit << d.top();
+    const size_t before = d.shown().size();
+    ASSERT_EQ(d.line("BEGIN DEPTI.TESTC2QRO; END;"), 0u) << d.top();
+    std::string c2qro;
+    for (size_t i = before; i < d.shown().size(); ++i)
+        c2qro += d.shown()[i];
+    // The record step fails in the open: its header, the failure line, then the stack.
+    EXPECT_EQ(c2qro.substr(0, c2qro.find("\nDEPTI.TESTC2QRO Failed!\n")),
+              "Test passing CHARs when calling Quarro from C\n<- Arg1: ARG0 IN+\n<- Arg2: ARG2 OUT\n"
+              "Test passing null CHARs when calling Quarro from C\n<- Arg1: was null+\n<- Arg2:\n"
+              "Test passing NUMBERs when calling Quarro from C\n<- Arg1: 201\n<- Arg2: 200\n"
+              "Test passing null NUMBERs when calling Quarro from C\n<- Arg1: -1\n<- Arg2: NULL\n"
+              "Test passing DATEs when calling Quarro from C\n<- Arg1: 12-DEC-91\n<- Arg2: 04-DEC-91\n"
+              "Test passing null DATEs when calling Quarro from C\n<- Arg1: 01-JAN-00\n<- Arg2: NULL\n"
+              "Test passing BOOLEANs when calling Quarro from C\n<- Arg1: FALSE\n<- Arg2: FALSE\n"
+              "Test passing null BOOLEANs when calling Quarro from C\n<- Arg1: TRUE\n<- Arg2: NULL\n"
+              "Test passing QRO_INTEGERs when calling Quarro from C\n<- Arg1: 303\n<- Arg2: 99\n"
+              "Test passing null QRO_INTEGERs when calling Quarro from C\n<- Arg1: 21\n<- Arg2: NULL\n"
+              "Test passing record when calling Quarro from C\n");
+    EXPECT_NE(c2qro.find("\nDEPTI.TESTC2QRO Failed!\n"), std::string::npos) << c2qro;
+
+    ASSERT_EQ(d.line("DECLARE c1 VARCHAR2(20) := 'ARG1 IN'; c2 VARCHAR2(20); n1 NUMBER := 5; n2 NUMBER;\n"
+                     "  d1 DATE := TO_DATE('02-01-91', 'DD-MM-YY'); d2 DATE; b1 BOOLEAN := TRUE; b2 BOOLEAN;\n"
+                     "  i1 QRO_INTEGER; i2 QRO_INTEGER := 4; h VARCHAR2(20); t VARCHAR2(10); n NUMBER;\n"
+                     "BEGIN\n"
+                     "  DEPTI.TESTQRO2C0('ARG0 IN', c1, c2); TEXT_IO.PUT_LINE('c ' || c1 || '/' || c2);\n"
+                     "  c1 := NULL; DEPTI.TESTQRO2C0(NULL, c1, c2); TEXT_IO.PUT_LINE('c ' || c1 || '/' || NVL(c2, 'null'));\n"
+                     "  DEPTI.TESTQRO2C1(-7, n1, n2); TEXT_IO.PUT_LINE('n ' || TO_CHAR(n1) || '/' || TO_CHAR(n2));\n"
+                     "  DEPTI.TESTQRO2C2(NULL, d1, d2);\n"
+                     "  TEXT_IO.PUT_LINE('d ' || TO_CHAR(d1, 'DD-MM-YY') || '/' || TO_CHAR(d2, 'DD-MM-YY'));\n"
+                     "  DEPTI.TESTQRO2C3(FALSE, b1, b2); IF NOT b1 AND NOT b2 THEN TEXT_IO.PUT_LINE('b ok'); END IF;\n"
+                     "  DEPTI.TESTQRO2C4(3, i1, i2);\n"
+                     "  TEXT_IO.PUT_LINE('i ' || TO_CHAR(i1) || '/' || NVL(TO_CHAR(i2), 'null'));\n"
+                     "  DEPTI.TESTQRO2C6(h); DEPTI.GETCHAR10(t); DEPTI.TESTQRO2C7(n);\n"
+                     "  TEXT_IO.PUT_LINE(h || '/' || t || '/' || TO_CHAR(n));\n"
+                     "END;\n"),
+              0u) << d.top();
+    const std::vector<std::string> all = d.shown();
+    for (const char *line : {"-> Arg0: ARG0 IN", "-> Arg1: ARG1 IN", "c ARG1 OUT/ARG2 OUT", "-> Arg0: ",
+                             "c ARG1 OUT/null", "-> Arg0: -7", "-> Arg1: 5", "n 111/112", "-> Arg0: NULL",
+                             "-> Arg1: 02-JAN-91", "d 15-12-91/25-12-91", "-> Arg0: FALSE", "-> Arg1: TRUE",
+                             "b ok", "-> Arg0: 3", "-> Arg1: NULL", "i 111/null", "Hello World/0123456789/69"}) {
+        std::string wanted = line;
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](std::string s) {
+            s.erase(s.find_last_not_of('\n') + 1);
+            return s == wanted;
+        })) << line;
+    }
+}
+
 TEST(Debugger, DebugTriggersRunTheirCodeAndStopTheRunOnlyWhenItRaisesTheBreak)
 {
     Debugging d;
