@@ -22,10 +22,10 @@
 namespace {
 
 struct node_place {
-    pl_library_unit *unit;
-    pl_part_ref *parts;
-    uint32_t id;
-    uint32_t number;
+    pl_library_unit *unit = nullptr;
+    pl_part_ref *parts = nullptr;
+    uint32_t id = 0;
+    uint32_t number = 0;
 };
 
 uint32_t count_of(pl_part_ref *parts, int part)
