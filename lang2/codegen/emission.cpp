@@ -110,11 +110,11 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
         break;
     case home::outgoing:
         a.reg = PMC_FP;
-        a.links = {{ARGUMENT_BASE + it->offset + plus, 0}};
+        a.links = {{ARGUMENT_BASE + it->offset + plus, through}};
         break;
     case home::local:
     case home::cursor:
-        // A text result's slot holds its cell's address.
+        // A text result's slot holds its cell's address (so does a text without a maximum's).
         if (it->frame == f.number) {
             a.reg = PMC_FP;
             a.links = {{it->offset + plus, through}};
@@ -127,11 +127,11 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
     case home::parameter:
         if (it->frame == f.number) {
             a.reg = PMC_AP;
-            a.links = {{ARGUMENT_BASE + it->offset + plus, 0}};
+            a.links = {{ARGUMENT_BASE + it->offset + plus, through}};
         } else {
             // An outer frame keeps its AP in its first word.
             a.reg = PMC_DPF;
-            a.links = {{display, 3}, {0, 3}, {ARGUMENT_BASE + it->offset + plus, 0}};
+            a.links = {{display, 3}, {0, 3}, {ARGUMENT_BASE + it->offset + plus, through}};
         }
         break;
     }

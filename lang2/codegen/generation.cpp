@@ -112,6 +112,13 @@ item *new_item(gen_t *g, const std::string &name, ty type, home where, uint32_t 
     it->frame = g->current;
     it->max_length = max_length;
     it->size = where == home::cursor ? PMC_CURSOR_RECORD + 8 : cell_size(type, max_length);
+    // A character value without a maximum (a formal of an unconstrained type, a function's
+    // result of one) takes its length from the value it is given at run time: its slot holds
+    // the address of a text on the temporary stack.
+    if (type == ty::character && max_length == 0 && where != home::constant && where != home::cursor) {
+        it->indirect = true;
+        it->size = 4;
+    }
     if (where == home::local || where == home::cursor)
         cur(g).items.push_back(it);
     return it;
@@ -279,7 +286,9 @@ bool whole_literal(const std::string &s, int32_t *v)
     return true;
 }
 
-type_info type_of_mark(gen_t *g, uint32_t spec)
+// A formal (and a function's result) of an unconstrained character type gets no length; a
+// variable of one gets the default maximum 2000.
+type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
 {
     type_info t;
     uint32_t name = spec;
@@ -325,8 +334,11 @@ type_info type_of_mark(gen_t *g, uint32_t spec)
     } else if (k == "VARCHAR2" || k == "VARCHAR" || k == "STRING" || k == "CHAR" || k == "CHARACTER") {
         t.type = ty::character;
         t.padded = k == "CHAR" || k == "CHARACTER";
-        t.max_length = static_cast<uint32_t>(bound(0, t.padded ? 1 : 0));
-        if (t.max_length == 0)
+        const bool constrained = !bounds.empty();
+        t.max_length = static_cast<uint32_t>(bound(0, t.padded && !formal ? 1 : 0));
+        if (!constrained && !formal)
+            t.max_length = t.padded ? 1 : 2000;
+        if (t.max_length == 0 && (constrained || !formal))
             fail(g, TYPE_KIND, spec);
     } else if (k == "BOOLEAN") {
         t.type = ty::boolean;
@@ -466,6 +478,11 @@ void move(gen_t *g, item *source, item *target)
                            val(int_constant(g, target->precision ? target->scale : -127)), val(target)});
         return;
     case ty::character:
+        // A target without a maximum gets a copy of the text whatever its length.
+        if (target->indirect) {
+            emit(g, PMC_MOVCT, {val(source), slot_of(target)});
+            return;
+        }
         // A CHAR target is filled with blanks to its length.
         emit(g, PMC_MOVC, {val(source), val(int_constant(g, static_cast<int32_t>(target->max_length))),
                            num(target->padded), val(target)});
@@ -843,7 +860,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
     uint32_t offset = 0;
     for (uint32_t p : elements(g, at(g, body, A_HEADER), AS_P_)) {
         const uint32_t k = kind(g, p);
-        const type_info t = type_of_mark(g, at(g, p, A_NAME));
+        const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
         for (uint32_t id : elements(g, p, AS_ID)) {
             item *it = new_item(g, key(g, id), t.type, home::parameter, t.max_length);
             it->precision = t.precision;
@@ -861,7 +878,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
     const uint32_t header = at(g, body, A_HEADER);
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
-        const type_info t = type_of_mark(g, at(g, header, A_NAME_V));
+        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
@@ -1237,8 +1254,18 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     std::vector<item *> bind_values, targets;
     for (uint32_t i = 0; i < c.binds; ++i)
         bind_values.push_back(variable(g, binds[i]));
-    for (uint32_t i = 0; i < c.defines; ++i)
-        targets.push_back(variable(g, into[i]));
+    // A character target without a maximum is fetched into a text of the default length 2000
+    // and copied to it once the row is there.
+    std::vector<std::pair<item *, item *>> fetched;
+    for (uint32_t i = 0; i < c.defines; ++i) {
+        item *target = variable(g, into[i]);
+        if (target->indirect) {
+            item *define = temp(g, ty::character, 2000);
+            fetched.push_back({define, target});
+            target = define;
+        }
+        targets.push_back(target);
+    }
     g->cursors.push_back(c);
     item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -1269,6 +1296,8 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     emit(g, PMC_RASIX, {num(1403)});
     start(g, one);
     emit(g, PMC_CLOSC, {words[0], num(1)});
+    for (auto &f : fetched)
+        move(g, f.first, f.second);
 }
 
 pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_unit, pdt_generation_state **out)

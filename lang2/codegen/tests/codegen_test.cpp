@@ -295,6 +295,21 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "if a = 'ab ' then t := t + 100; end if; return t;"},
         {"c char(4);", "c := 'ab'; :r := c || 'x';", "'ab  x'", nullptr},
         {"c varchar2(3);", "c := 'abcd';", "error 6502", nullptr},
+        // A formal of an unconstrained character type takes whatever length its value has;
+        // an OUT value too long for its actual fails when it is copied back.
+        {"c varchar2(20) := 'ab'; procedure app(s in out varchar2, x in varchar2) is begin s := s || x; end;",
+         "app(c, 'cd'); app(c, c); :r := c;", "'abcdabcd'", nullptr},
+        {"function rep(s varchar2, n binary_integer) return varchar2 is r varchar2(100) := ''; begin "
+         "for i in 1..n loop r := r || s; end loop; return r; end;", ":r := rep('xy', 3) || rep('z', 1);",
+         "'xyxyxyz'", nullptr},
+        {"c varchar2(3); procedure f(s out varchar2) is begin s := 'abcdef'; end;", "f(c);", "error 6502", nullptr},
+        {"c varchar2(3) := 'x'; procedure f(s out varchar2) is begin null; end;",
+         "f(c); if c is null then :r := 1; else :r := 2; end if;", "1", nullptr},
+        {"a char(4) := 'ab'; t number := 0; procedure f(s in char) is begin if s = 'ab' then t := 1; end if; "
+         "end;", "f(a); :r := t;", "1", nullptr},
+        {"c varchar2(5) := 'abc'; procedure f(s in out varchar2) is "
+         "procedure g(u in out varchar2) is begin u := u || '!'; end; begin g(s); end;",
+         "f(c); f(c); :r := c;", "'abc!!'", nullptr},
     };
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
