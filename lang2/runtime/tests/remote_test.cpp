@@ -50,6 +50,14 @@ const char *const callee =
     "  begin\n"
     "    return n > 0;\n"
     "  end;\n"
+    "  procedure greet(name in varchar2, said out varchar2) is\n"
+    "  begin\n"
+    "    said := 'hello ' || name;\n"
+    "  end;\n"
+    "  procedure twice(s in out varchar2) is\n"
+    "  begin\n"
+    "    s := s || s;\n"
+    "  end;\n"
     "  procedure nothing is\n"
     "  begin\n"
     "    null;\n"
@@ -892,6 +900,44 @@ TEST_F(Remote, ARequestOfArgumentNodesIsServedWithoutAStream)
     char text[100];
     const int n = core_number_to_text(c, nodes[2].length, text);
     EXPECT_EQ(std::string(text + 100 - n, static_cast<size_t>(n)), "9.5");
+}
+
+// Formals of an unconstrained text type take the length of the caller's values, however long.
+TEST_F(Remote, UnconstrainedTextFormalsTakeTheLengthOfTheValuesTheyAreGiven)
+{
+    struct Case {
+        const char *entry;
+        std::string in;
+        std::string want;
+    } cases[] = {
+        {"greet", "world", "hello world"},
+        {"greet", std::string(300, 'x'), "hello " + std::string(300, 'x')},
+        {"twice", "ab", "abab"},
+        {"twice", std::string(1000, 'q'), std::string(2000, 'q')},
+    };
+    hepcas(&ectx);
+    for (const Case &c : cases) {
+        const Loaded::entry &e = callee_unit.of(c.entry);
+        std::string in = c.in;
+        std::vector<char> out(4000);
+        pri_argument_node nodes[2] = {};
+        const bool greet = std::string(c.entry) == "greet";
+        if (greet) {
+            nodes[0] = {&nodes[1], 0, {0, 0}, in.data(), static_cast<uint32_t>(in.size()),
+                        static_cast<uint32_t>(in.size()), 0};
+            nodes[1] = {nullptr, 0, {0, 0}, out.data(), static_cast<uint32_t>(out.size()), 0, PRI_NODE_NULL};
+        } else {
+            std::copy(in.begin(), in.end(), out.begin());
+            nodes[0] = {nullptr, 0, {0, 0}, out.data(), static_cast<uint32_t>(out.size()),
+                        static_cast<uint32_t>(in.size()), 0};
+        }
+        pri_argument_node &result = greet ? nodes[1] : nodes[0];
+        per_request request{};
+        request.arguments = nodes;
+        EXPECT_EQ(peirep(&ectx, callee_unit.unit, &request, e.number), 0u) << c.entry;
+        EXPECT_FALSE(result.flags & PRI_NODE_NULL) << c.entry;
+        EXPECT_EQ(std::string(out.data(), result.length), c.want) << c.entry;
+    }
 }
 
 TEST_F(Remote, AnIndexTableCrossesTheStreamElementByElement)
