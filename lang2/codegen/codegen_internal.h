@@ -86,9 +86,30 @@ struct frame {
     uint32_t debug_entry = 0;     // its entry in the debug information tree
 };
 
+// A declared record type: its fields' names, types and default values, in order.
+struct record_field {
+    std::string name;
+    ty type = ty::none;
+    uint32_t max_length = 0;
+    int32_t precision = 0, scale = -127;
+    bool not_null = false, padded = false;
+    uint32_t default_value = 0;   // the field's default expression, or 0
+};
+struct record_type {
+    std::string name;
+    std::vector<record_field> fields;
+};
+
+// A record variable or parameter: one item per field.
+struct record_value {
+    const record_type *type = nullptr;
+    std::vector<item *> fields;
+};
+
 struct subprogram {
     uint32_t frame = 0;
-    std::vector<item *> formals;
+    std::vector<item *> formals;  // null where the formal is a record
+    std::vector<record_value *> records;   // by formal: the record formal's fields, else null
     item *result = nullptr;       // a function's
 };
 
@@ -103,6 +124,8 @@ struct cursor_text {
 struct binding {
     item *it = nullptr;
     subprogram *sub = nullptr;
+    record_value *rec = nullptr;   // a record variable or parameter
+    const record_type *type = nullptr;   // a declared record type
     uint32_t bind = 0;            // a host bind's number
     int32_t error = 0;            // an exception's error number (EXCEPTION_INIT)
     uint16_t exception = 0;       // a user exception's number, from 3
@@ -118,6 +141,8 @@ struct pdt_generation_state {
     std::vector<std::unique_ptr<pdt::frame>> frames;
     std::vector<std::unique_ptr<pdt::item>> items;
     std::vector<std::unique_ptr<pdt::subprogram>> subprograms;
+    std::vector<std::unique_ptr<pdt::record_type>> record_types;
+    std::vector<std::unique_ptr<pdt::record_value>> records;
     std::vector<pdt::item *> constants;
     std::vector<pdt::cursor_text> cursors;
     std::map<std::string, pdt::item *> shared_constants;   // equal literals share one

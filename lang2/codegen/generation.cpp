@@ -269,7 +269,10 @@ struct type_info {
     int32_t precision = 0, scale = -127;
     bool not_null = false;
     bool padded = false;
+    const record_type *record = nullptr;   // a declared record type's
 };
+
+binding *lookup(gen_t *g, const std::string &name);
 
 // A literal's integer value when the literal is a whole number of 32 bits.
 bool whole_literal(const std::string &s, int32_t *v)
@@ -308,6 +311,12 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
         }
     }
     const std::string k = key(g, name);
+    if (kind(g, name) == DI_U_NAM) {
+        if (binding *b = lookup(g, k); b && b->type) {
+            t.record = b->type;
+            return t;
+        }
+    }
     auto bound = [&](size_t i, int32_t dflt) {
         int32_t v = dflt;
         if (i < bounds.size()) {
@@ -358,8 +367,24 @@ binding *lookup(gen_t *g, const std::string &name)
     return nullptr;
 }
 
+record_value *record_named(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    return b ? b->rec : nullptr;
+}
+
 item *variable(gen_t *g, uint32_t name)
 {
+    if (kind(g, name) == D_S_ED) {
+        // A record's field.
+        if (record_value *r = record_named(g, at(g, name, A_NAME))) {
+            const std::string field = key(g, at(g, name, A_D_CHAR));
+            for (size_t i = 0; i < r->fields.size(); ++i)
+                if (r->type->fields[i].name == field)
+                    return r->fields[i];
+        }
+        fail(g, UNKNOWN_NAME, name);
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->it)
         fail(g, UNKNOWN_NAME, name);
@@ -425,6 +450,8 @@ ty expr_type(gen_t *g, uint32_t node)
         fail(g, EXPRESSION_KIND, node);
     case Q_BIND:
         return ty::number;
+    case D_S_ED:
+        return variable(g, node)->type;
     case D_PARENT:
         return expr_type(g, at(g, node, A_EXP));
     case D_BINARY:
@@ -603,6 +630,9 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
     }
     case D_NULL_A:
         return null_constant(g, want == ty::none ? ty::integer : want);
+    case D_S_ED:
+        v = variable(g, node);
+        break;
     case D_PARENT:
         return gen_expr(g, at(g, node, A_EXP), want);
     case DI_U_NAM: {
@@ -657,6 +687,32 @@ void declare(gen_t *g, const std::string &name, binding b)
 void initialise(gen_t *g, item *it)
 {
     move(g, null_constant(g, it->type == ty::boolean ? ty::integer : it->type), it);
+}
+
+// A record of the type: an item per field, named by the record and the field.
+record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where)
+{
+    g->records.push_back(std::make_unique<record_value>());
+    record_value *r = g->records.back().get();
+    r->type = type;
+    for (const record_field &f : type->fields) {
+        item *it = new_item(g, name + "." + f.name, f.type, where, f.max_length);
+        it->precision = f.precision;
+        it->scale = f.scale;
+        it->padded = f.padded;
+        r->fields.push_back(it);
+    }
+    return r;
+}
+
+// A whole record assigned to another of its type, field by field.
+void assign_record(gen_t *g, uint32_t source, record_value *target)
+{
+    record_value *from = record_named(g, source);
+    if (!from || from->fields.size() != target->fields.size())
+        fail(g, TYPE_KIND, source);
+    for (size_t i = 0; i < from->fields.size(); ++i)
+        move(g, convert(g, from->fields[i], target->fields[i]->type, source), target->fields[i]);
 }
 
 void gen_subprogram(gen_t *g, uint32_t body);
@@ -737,8 +793,55 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
     std::vector<uint32_t> bodies;
     for (uint32_t d : decls) {
         const uint32_t k = kind(g, d);
+        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_RECORD) {
+            g->record_types.push_back(std::make_unique<record_type>());
+            record_type *r = g->record_types.back().get();
+            r->name = key(g, at(g, d, A_ID));
+            for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
+                const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
+                if (t.record)
+                    fail(g, TYPE_KIND, component);
+                for (uint32_t id : elements(g, component, AS_ID)) {
+                    record_field f;
+                    f.name = key(g, id);
+                    f.type = t.type;
+                    f.max_length = t.max_length;
+                    f.precision = t.precision;
+                    f.scale = t.scale;
+                    f.not_null = t.not_null;
+                    f.padded = t.padded;
+                    f.default_value = at(g, component, A_OBJECT);
+                    r->fields.push_back(f);
+                }
+            }
+            binding b;
+            b.type = r;
+            declare(g, r->name, b);
+            continue;
+        }
         if (k == D_VAR || k == D_CONSTA) {
             const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+            if (t.record) {
+                // A record is initialised field by field: each to its default, else to null.
+                for (uint32_t id : elements(g, d, AS_ID)) {
+                    record_value *r = new_record(g, key(g, id), t.record, home::local);
+                    const uint32_t value = at(g, d, A_OBJECT);
+                    if (value)
+                        assign_record(g, value, r);
+                    for (size_t i = 0; !value && i < r->fields.size(); ++i) {
+                        if (const uint32_t dflt = t.record->fields[i].default_value)
+                            move(g, gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
+                        else
+                            initialise(g, r->fields[i]);
+                    }
+                    for (size_t i = 0; i < r->fields.size(); ++i)
+                        r->fields[i]->not_null = t.record->fields[i].not_null;
+                    binding b;
+                    b.rec = r;
+                    declare(g, key(g, id), b);
+                }
+                continue;
+            }
             for (uint32_t id : elements(g, d, AS_ID)) {
                 item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
                 it->precision = t.precision;
@@ -861,6 +964,25 @@ void gen_subprogram(gen_t *g, uint32_t body)
     for (uint32_t p : elements(g, at(g, body, A_HEADER), AS_P_)) {
         const uint32_t k = kind(g, p);
         const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        const uint8_t mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
+        if (t.record) {
+            // A record formal is one parameter per field, each in its place of the argument block.
+            for (uint32_t id : elements(g, p, AS_ID)) {
+                record_value *r = new_record(g, key(g, id), t.record, home::parameter);
+                for (item *it : r->fields) {
+                    it->mode = mode;
+                    it->offset = static_cast<int32_t>(offset);
+                    offset += (it->size + 3) & ~3u;
+                    f.parameters.push_back(it);
+                }
+                sub->formals.push_back(nullptr);
+                sub->records.push_back(r);
+                binding b;
+                b.rec = r;
+                declare(g, key(g, id), b);
+            }
+            continue;
+        }
         for (uint32_t id : elements(g, p, AS_ID)) {
             item *it = new_item(g, key(g, id), t.type, home::parameter, t.max_length);
             it->precision = t.precision;
@@ -870,6 +992,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
             offset += (it->size + 3) & ~3u;
             f.parameters.push_back(it);
             sub->formals.push_back(it);
+            sub->records.push_back(nullptr);
             binding b;
             b.it = it;
             declare(g, it->name, b);
@@ -879,6 +1002,8 @@ void gen_subprogram(gen_t *g, uint32_t body)
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
         const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        if (t.record)
+            fail(g, TYPE_KIND, header);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
@@ -916,6 +1041,10 @@ void gen_statement(gen_t *g, uint32_t s)
         const uint32_t target = at(g, s, A_NAME);
         if (kind(g, target) == Q_BIND) {
             store_bind(g, target, at(g, s, A_EXP));
+            return;
+        }
+        if (record_value *r = record_named(g, target)) {
+            assign_record(g, at(g, s, A_EXP), r);
             return;
         }
         item *t = variable(g, target);
@@ -1024,6 +1153,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         slot->offset = formal->offset;
         slot->precision = formal->precision;
         slot->scale = formal->scale;
+        slot->padded = formal->padded;
         block_size = std::max(block_size, static_cast<uint32_t>(formal->offset) + ((formal->size + 3) & ~3u));
         return slot;
     };
@@ -1031,6 +1161,21 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         uint32_t actual = actuals[i];
         if (kind(g, actual) == D_ASSOC)
             fail(g, CALL_SHAPE, actual);
+        if (record_value *formal = sub->records[i]) {
+            record_value *from = record_named(g, actual);
+            if (!from || from->fields.size() != formal->fields.size())
+                fail(g, CALL_SHAPE, actual);
+            for (size_t j = 0; j < formal->fields.size(); ++j) {
+                item *slot = slot_for(formal->fields[j]);
+                if (formal->fields[j]->mode & 1)
+                    move(g, convert(g, from->fields[j], slot->type, actual), slot);
+                else
+                    initialise(g, slot);
+                if (formal->fields[j]->mode & 2)
+                    copy_back.push_back({slot, from->fields[j]});
+            }
+            continue;
+        }
         item *formal = sub->formals[i];
         item *slot = slot_for(formal);
         if (formal->mode & 1)

@@ -310,6 +310,20 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         {"c varchar2(5) := 'abc'; procedure f(s in out varchar2) is "
          "procedure g(u in out varchar2) is begin u := u || '!'; end; begin g(s); end;",
          "f(c); f(c); :r := c;", "'abc!!'", nullptr},
+        // Records: fields read and written, defaults, a whole record copied, records passed
+        // IN, OUT and IN OUT, each field in its own place.
+        {"type pair is record (a number := 5, b varchar2(10), c binary_integer not null := 1); p pair; q pair;",
+         "p.b := 'x'; q := p; q.a := q.a + q.c; p.b := p.b || 'y'; :r := q.a * 10 + p.a;", "65", nullptr},
+        {"type pair is record (a number, b varchar2(10)); p pair; q pair; "
+         "procedure swap(x in pair, y out pair) is begin y.a := x.a * 2; y.b := x.b || x.b; end; "
+         "procedure grow(x in out pair) is begin x.a := x.a + 1; x.b := x.b || '!'; end;",
+         "p.a := 4; p.b := 'ab'; swap(p, q); grow(q); grow(q); :r := q.b || q.a;", "'abab!!10'", nullptr},
+        {"type pair is record (a number, b varchar2(3)); p pair; "
+         "procedure f(x out pair) is begin x.b := 'long'; end;", "f(p);", "error 6502", nullptr},
+        {"type pair is record (a number, b varchar2(3)); p pair; "
+         "procedure f(x out pair) is begin null; end;", "p.a := 1; f(p); if p.a is null and p.b is null then "
+         ":r := 1; end if;", "1", nullptr},
+        {"type flags is record (n number not null := 0); f flags; v number;", "f.n := v;", "error 6502", nullptr},
     };
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
