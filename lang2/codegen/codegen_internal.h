@@ -120,11 +120,22 @@ struct cursor_text {
     int32_t offset = -1;
 };
 
+// An explicit cursor: its statement's descriptor constant, its record, the values its binds
+// take when it is opened, and whether its last fetch found a row (null before the first).
+struct explicit_cursor {
+    item *text = nullptr;
+    item *record = nullptr;
+    item *found = nullptr;
+    std::vector<item *> binds;
+    uint32_t index = 0;           // its descriptor's position in the generation state, from 0
+};
+
 // A name's meaning in a scope: an item (a variable, parameter, loop index) or a subprogram.
 struct binding {
     item *it = nullptr;
     subprogram *sub = nullptr;
     record_value *rec = nullptr;   // a record variable or parameter
+    explicit_cursor *cursor = nullptr;
     const record_type *type = nullptr;   // a declared record type
     uint32_t bind = 0;            // a host bind's number
     int32_t error = 0;            // an exception's error number (EXCEPTION_INIT)
@@ -143,6 +154,7 @@ struct pdt_generation_state {
     std::vector<std::unique_ptr<pdt::subprogram>> subprograms;
     std::vector<std::unique_ptr<pdt::record_type>> record_types;
     std::vector<std::unique_ptr<pdt::record_value>> records;
+    std::vector<std::unique_ptr<pdt::explicit_cursor>> explicit_cursors;
     std::vector<pdt::item *> constants;
     std::vector<pdt::cursor_text> cursors;
     std::map<std::string, pdt::item *> shared_constants;   // equal literals share one

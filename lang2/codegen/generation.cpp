@@ -452,6 +452,8 @@ ty expr_type(gen_t *g, uint32_t node)
         return ty::number;
     case D_S_ED:
         return variable(g, node)->type;
+    case D_ATTRIB:
+        return ty::boolean;
     case D_PARENT:
         return expr_type(g, at(g, node, A_EXP));
     case D_BINARY:
@@ -481,6 +483,11 @@ ty expr_type(gen_t *g, uint32_t node)
 }
 
 item *gen_expr(gen_t *g, uint32_t node, ty want);
+item *cursor_attribute(gen_t *g, uint32_t node);
+void gen_open(gen_t *g, uint32_t statement);
+void gen_fetch(gen_t *g, uint32_t statement);
+void gen_close(gen_t *g, uint32_t statement);
+void declare_cursor(gen_t *g, uint32_t d);
 
 void start(gen_t *g, uint32_t block);
 uint32_t new_block(gen_t *g);
@@ -632,6 +639,9 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         return null_constant(g, want == ty::none ? ty::integer : want);
     case D_S_ED:
         v = variable(g, node);
+        break;
+    case D_ATTRIB:
+        v = cursor_attribute(g, node);
         break;
     case D_PARENT:
         return gen_expr(g, at(g, node, A_EXP), want);
@@ -793,6 +803,10 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
     std::vector<uint32_t> bodies;
     for (uint32_t d : decls) {
         const uint32_t k = kind(g, d);
+        if (k == Q_C_BODY) {
+            declare_cursor(g, d);
+            continue;
+        }
         if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_RECORD) {
             g->record_types.push_back(std::make_unique<record_type>());
             record_type *r = g->record_types.back().get();
@@ -1115,6 +1129,15 @@ void gen_statement(gen_t *g, uint32_t s)
     case D_BLOCK:
         gen_block_body(g, s);
         return;
+    case Q_OPEN_S:
+        gen_open(g, s);
+        return;
+    case Q_FETCH_:
+        gen_fetch(g, s);
+        return;
+    case Q_CLOSE_:
+        gen_close(g, s);
+        return;
     case Q_SQL_ST:
         pdt_gen_sql_statement(g, s);
         return;
@@ -1372,11 +1395,14 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
     call_subprogram(g, call, b->sub, elements(g, call, AS_P_ASS));
 }
 
-void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
+} // extern "C"
+
+namespace {
+
+// The statement's text, rebuilt with its program values as binds; the bind and INTO names.
+cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vector<uint32_t> *bind_names,
+                        std::vector<uint32_t> *into_names)
 {
-    const uint32_t query = at(g, statement, A_STM);
-    if (kind(g, query) != Q_SELECT || elements(g, query, AS_INTO_).empty())
-        fail(g, SQL_SHAPE, statement);
     std::unique_ptr<pdt_sqltext, void (*)(pdt_sqltext *)> builder(pdt_sqltext_init(g->ectx), pdt_sqltext_free);
     auto is_variable = [](void *data, uint32_t name) {
         gen_t *gen = static_cast<gen_t *>(data);
@@ -1396,6 +1422,158 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     const uint32_t *binds = nullptr, *into = nullptr;
     c.binds = pdt_sqltext_binds(builder.get(), &binds);
     c.defines = pdt_sqltext_into(builder.get(), &into);
+    bind_names->assign(binds, binds + c.binds);
+    into_names->assign(into, into + c.defines);
+    return c;
+}
+
+// The value-type code a bind or define of the item names.
+uint32_t sql_type_code(const item *it)
+{
+    return it->type == ty::number ? 2 : it->type == ty::character ? 1 : 3;
+}
+
+// An explicit cursor's declaration: its text is made once, its record marked closed.
+void declare_cursor(gen_t *g, uint32_t d)
+{
+    const std::vector<uint32_t> parameters = elements(g, at(g, d, A_HEADER), AS_P_);
+    const std::vector<uint32_t> statements = elements(g, at(g, d, A_BLOCK_), AS_STM);
+    if (!parameters.empty() || statements.size() != 1)
+        fail(g, STATEMENT_KIND, d);
+    const uint32_t query = at(g, statements[0], A_STM);
+    if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
+        fail(g, SQL_SHAPE, d);
+    std::vector<uint32_t> binds, into;
+    cursor_text c = sql_text_of(g, d, query, &binds, &into);
+    g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
+    explicit_cursor *x = g->explicit_cursors.back().get();
+    for (uint32_t b : binds)
+        x->binds.push_back(variable(g, b));
+    g->cursors.push_back(c);
+    x->index = static_cast<uint32_t>(g->cursors.size() - 1);
+    x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    x->text->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(x->text);
+    x->record = new_item(g, key(g, at(g, d, A_D_)), ty::none, home::cursor);
+    x->record->cursor = x->text->cursor;
+    x->found = temp(g, ty::boolean);
+    operand word = val(x->record);
+    word.plus = PMC_CURSOR_RECORD;
+    // A frame's slots are not cleared when it is entered: the record is marked closed, and
+    // the word an open cursor's record address goes to is cleared, so that closing a cursor
+    // never opened is 1001.
+    emit(g, PMC_CLRC, {val(x->record)});
+    emit(g, PMC_CLRC, {word});
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
+    binding b;
+    b.cursor = x;
+    declare(g, key(g, at(g, d, A_D_)), b);
+}
+
+explicit_cursor *cursor_named(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    if (!b || !b->cursor)
+        fail(g, UNKNOWN_NAME, name);
+    return b->cursor;
+}
+
+void gen_open(gen_t *g, uint32_t statement)
+{
+    if (!elements(g, statement, AS_P_ASS).empty())
+        fail(g, STATEMENT_KIND, statement);
+    explicit_cursor *x = cursor_named(g, at(g, statement, A_NAME));
+    operand words[2] = {val(x->record), val(x->record)};
+    words[0].plus = PMC_CURSOR_RECORD;
+    words[1].plus = PMC_CURSOR_RECORD + 4;
+    // An open cursor is opened again with 6511, by the machine.
+    emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
+    for (uint32_t i = 0; i < x->binds.size(); ++i)
+        emit(g, PMC_BINDC, {val(x->record), num(i), num(sql_type_code(x->binds[i])), val(x->binds[i])});
+    emit(g, PMC_EXECC, {val(x->record), num(0)});
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
+}
+
+// FETCH: each target (a record's fields, in order) defined, the row fetched; no row leaves
+// the targets as they were and the cursor not found.
+void gen_fetch(gen_t *g, uint32_t statement)
+{
+    explicit_cursor *x = cursor_named(g, at(g, statement, A_ID));
+    std::vector<item *> targets;
+    for (uint32_t name : elements(g, statement, AS_INTO_)) {
+        if (record_value *r = record_named(g, name))
+            targets.insert(targets.end(), r->fields.begin(), r->fields.end());
+        else
+            targets.push_back(variable(g, name));
+    }
+    cursor_text &c = g->cursors[x->index];
+    c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
+    std::vector<std::pair<item *, item *>> fetched;
+    for (uint32_t i = 0; i < targets.size(); ++i) {
+        item *target = targets[i];
+        // Fetched into a value of its own first: a target without a maximum, or one under a
+        // constraint the row's value must pass.
+        if (target->indirect || target->not_null || target->padded) {
+            item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
+            fetched.push_back({define, target});
+            target = define;
+        }
+        emit(g, PMC_DEFNC, {val(x->record), num(i), num(sql_type_code(target)), val(target),
+                            val(int_constant(g, static_cast<int32_t>(target->max_length)))});
+    }
+    const uint32_t none = new_block(g), join = new_block(g);
+    emit(g, PMC_FTCHC, {val(x->record), to(none)});
+    emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
+    for (auto &f : fetched)
+        move(g, f.first, f.second);
+    emit(g, PMC_BRNCH, {to(join)});
+    start(g, none);
+    emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
+    start(g, join);
+}
+
+void gen_close(gen_t *g, uint32_t statement)
+{
+    explicit_cursor *x = cursor_named(g, at(g, statement, A_ID));
+    operand word = val(x->record);
+    word.plus = PMC_CURSOR_RECORD;
+    emit(g, PMC_CLOSC, {word, num(0)});
+}
+
+// c%FOUND and c%NOTFOUND: null before the first fetch.
+item *cursor_attribute(gen_t *g, uint32_t node)
+{
+    explicit_cursor *x = cursor_named(g, at(g, node, A_NAME));
+    const std::string k = key(g, at(g, node, A_ID));
+    if (k == "FOUND")
+        return x->found;
+    if (k != "NOTFOUND")
+        fail(g, EXPRESSION_KIND, node);
+    item *t = temp(g, ty::boolean);
+    const uint32_t yes = new_block(g), no = new_block(g), join = new_block(g);
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
+    emit(g, PMC_TSTB, {val(x->found), to(join)});
+    emit(g, PMC_BRZER, {to(yes)});
+    start(g, no);
+    emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
+    emit(g, PMC_BRNCH, {to(join)});
+    start(g, yes);
+    emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
+    start(g, join);
+    return t;
+}
+
+} // namespace
+
+extern "C" {
+
+void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
+{
+    const uint32_t query = at(g, statement, A_STM);
+    if (kind(g, query) != Q_SELECT || elements(g, query, AS_INTO_).empty())
+        fail(g, SQL_SHAPE, statement);
+    std::vector<uint32_t> binds, into;
+    cursor_text c = sql_text_of(g, statement, query, &binds, &into);
     std::vector<item *> bind_values, targets;
     for (uint32_t i = 0; i < c.binds; ++i)
         bind_values.push_back(variable(g, binds[i]));

@@ -213,6 +213,44 @@ TEST_F(Codegen, AProcedureWithALoopACallAndAQueryRunsToItsResult)
     }
 }
 
+TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        // The bind takes its value when the cursor is opened; a fetch past the last row keeps
+        // the target and sets %NOTFOUND; a closed cursor opens again from its first row.
+        const std::string source = "declare\n"
+                                   "  lo number := 0;\n"
+                                   "  cursor c is select a from " + table + " where a >= lo order by a;\n"
+                                   "  x number; total number := 0; state number := 0;\n"
+                                   "begin\n"
+                                   "  if c%found then state := 5; elsif not c%found then state := 6; else state := 1; end if;\n"
+                                   "  lo := 2;\n"
+                                   "  open c;\n"
+                                   "  lo := 3;\n"
+                                   "  loop fetch c into x; exit when c%notfound; total := total * 10 + x; end loop;\n"
+                                   "  if not c%found then state := state + 10; end if;\n"
+                                   "  close c;\n"
+                                   "  open c; fetch c into x; close c;\n"
+                                   "  :result := state * 10000 + total * 100 + x;\n"
+                                   "end;\n";
+        pl_library_unit *unit = compile(source);
+        EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{1, "112303"}})) << kind << "\n"
+                                                                                                << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    const std::string cursor = "declare cursor c is select a from " + table + "; x number; begin ";
+    EXPECT_EQ(result_of(cursor + "close c; end;"), "error 1001");
+    EXPECT_EQ(result_of(cursor + "open c; open c; end;"), "error 6511");
+    EXPECT_EQ(result_of(cursor + "open c; close c; fetch c into x; end;"), "error 1001");
+    h->run("drop table " + table);
+}
+
 // What PL/pgSQL answers for the same body: a function returning its result.
 std::string plpgsql(PGconn *pg, const std::string &declarations, const std::string &body)
 {
@@ -417,9 +455,10 @@ TEST_F(Codegen, AProgramValueNeverNamesATable)
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateKeepsItsTreeOnly)
 {
-    // A cursor declaration is not translated: the compile succeeds with no m-code, and the
-    // machine refuses the unit.
-    pl_library_unit *unit = compile("declare cursor c is select a from t; begin null; end;");
+    // An index table is not translated: the compile succeeds with no m-code, and the machine
+    // refuses the unit.
+    pl_library_unit *unit = compile("declare type list is table of number index by binary_integer; v list; "
+                                    "begin null; end;");
     EXPECT_TRUE(seen.empty()) << messages();
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
@@ -432,7 +471,7 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateKeepsItsTreeOnly)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare cursor c is select a from t; begin null; end;";
+    const std::string first = "begin :x := 1; end;", second = "declare type list is table of number index by binary_integer; v list; begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 0) << messages();
