@@ -166,6 +166,7 @@ struct pdt_generation_state {
     bool in_handler = false;
     uint32_t current = 0;         // the frame being generated
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
+    std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts
     int16_t depth = 0;
     // The debug information tree of a unit compiled in debug-information mode, and the
     // objects each entry owns, in the order they were listed.

@@ -487,6 +487,8 @@ item *cursor_attribute(gen_t *g, uint32_t node);
 void gen_open(gen_t *g, uint32_t statement);
 void gen_fetch(gen_t *g, uint32_t statement);
 void gen_close(gen_t *g, uint32_t statement);
+uint32_t label_block(gen_t *g, uint32_t label);
+void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
 
 void start(gen_t *g, uint32_t block);
@@ -1132,6 +1134,24 @@ void gen_statement(gen_t *g, uint32_t s)
     case Q_OPEN_S:
         gen_open(g, s);
         return;
+    case D_CASE:
+        gen_case(g, s);
+        return;
+    case D_GOTO: {
+        emit(g, PMC_BRNCH, {to(label_block(g, at(g, s, A_NAME)))});
+        return;
+    }
+    case D_LABELE: {
+        const uint32_t labelled = at(g, s, A_STM);
+        const uint32_t k = kind(g, labelled);
+        // A labelled loop or block keeps its own meaning of the label (EXIT by name).
+        if (k == D_LOOP || k == D_BLOCK)
+            fail(g, STATEMENT_KIND, s);
+        for (uint32_t label : elements(g, s, AS_ID))
+            start(g, label_block(g, label));
+        gen_statement(g, labelled);
+        return;
+    }
     case Q_FETCH_:
         gen_fetch(g, s);
         return;
@@ -1251,6 +1271,79 @@ void add_host_variable_frame(gen_t *g)
     open_frame(g, 1);
     emit(g, PMC_CALL, {to(main->entry_block)});
     emit(g, PMC_RET, {});
+}
+
+} // namespace
+
+extern "C" {
+
+} // extern "C"
+
+namespace {
+
+// The block a label starts, made at its first use, by a GOTO before it or by the label.
+uint32_t label_block(gen_t *g, uint32_t label)
+{
+    const std::string k = std::to_string(g->current) + " " + key(g, label);
+    auto found = g->label_blocks.find(k);
+    if (found != g->label_blocks.end())
+        return found->second;
+    return g->label_blocks[k] = new_block(g);
+}
+
+// CASE: the selector taken once, the choices tried in order; with no choice taken and no
+// ELSE, 6592.
+void gen_case(gen_t *g, uint32_t s)
+{
+    const uint32_t selector = at(g, s, A_EXP);
+    item *sel = nullptr;
+    ty st = ty::none;
+    if (selector) {
+        st = expr_type(g, selector);
+        if (st == ty::none || st == ty::boolean)
+            st = ty::integer;
+        item *v = gen_expr(g, selector, st);
+        sel = temp(g, st, st == ty::character ? v->max_length : 0);
+        sel->padded = v->padded;
+        move(g, v, sel);
+    }
+    const uint32_t end = new_block(g);
+    bool others = false;
+    for (uint32_t alternative : elements(g, s, AS_ALTER)) {
+        const uint32_t yes = new_block(g), next = new_block(g);
+        for (uint32_t choice : elements(g, alternative, AS_CHOIC)) {
+            if (kind(g, choice) == D_OTHERS) {
+                others = true;
+                emit(g, PMC_BRNCH, {to(yes)});
+            } else if (!sel) {
+                const uint32_t other = new_block(g);
+                pdt_gen_condition(g, choice, yes, other, other);
+                start(g, other);
+            } else {
+                const ty ct = expr_type(g, choice);
+                if (ct == ty::none)
+                    continue;   // a NULL choice matches nothing
+                const ty t = st == ty::number || ct == ty::number ? ty::number : st;
+                item *x = convert(g, sel, t, choice), *y = gen_expr(g, choice, t);
+                const uint32_t other = new_block(g);
+                auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
+                if (t == ty::character)
+                    emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(other)});
+                else
+                    emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(other)});
+                emit(g, PMC_BRZER, {to(yes)});
+                start(g, other);
+            }
+        }
+        emit(g, PMC_BRNCH, {to(next)});
+        start(g, yes);
+        pdt_gen_statements(g, alternative);
+        emit(g, PMC_BRNCH, {to(end)});
+        start(g, next);
+    }
+    if (!others)
+        emit(g, PMC_RASIX, {num(6592)});
+    start(g, end);
 }
 
 } // namespace

@@ -362,6 +362,22 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "procedure f(x out pair) is begin null; end;", "p.a := 1; f(p); if p.a is null and p.b is null then "
          ":r := 1; end if;", "1", nullptr},
         {"type flags is record (n number not null := 0); f flags; v number;", "f.n := v;", "error 6502", nullptr},
+        // CASE with a selector taken once, searched CASE, and no choice taken without ELSE.
+        {"t number := 0; k binary_integer := 2;",
+         "for i in 1..4 loop case i when 1 then t := t + 1; when k then t := t + 10; k := 3; "
+         "else t := t + 100; end case; end loop; :r := t;", "121",
+         "for i in 1..4 loop case i when 1 then t := t + 1; when k then t := t + 10; k := 3; "
+         "else t := t + 100; end case; end loop; return t;"},
+        {"t number := 0; c varchar2(5) := 'b';",
+         "case when t > 0 then t := 1; when c = 'b' then t := 2; end case; "
+         "case c when 'a' then t := t * 10; when 'b' then t := t * 100; end case; :r := t;", "200",
+         "case when t > 0 then t := 1; when c = 'b' then t := 2; end case; "
+         "case c when 'a' then t := t * 10; when 'b' then t := t * 100; end case; return t;"},
+        {"t number := 5;", "case t when 1 then t := 0; when 2 then t := 0; end case;", "error 6592", nullptr},
+        // GOTO forward, backward, and out of a loop.
+        {"t number := 0;", "<<again>> t := t + 1; if t < 3 then goto again; end if; goto done; t := 100; "
+                           "<<done>> :r := t;", "3", nullptr},
+        {"t number := 0;", "loop t := t + 1; if t = 4 then goto done; end if; end loop; <<done>> :r := t;", "4", nullptr},
     };
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
