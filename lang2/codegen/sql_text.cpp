@@ -111,6 +111,11 @@ void expr(pdt_sqltext *b, uint32_t node)
         b->text += ".";
         b->text += name_text(b, at(b, node, A_D_CHAR));
         return;
+    case Q_ALIAS_:
+        // A select-list item under its alias.
+        expr(b, at(b, node, A_NAME));
+        b->text += " " + text(b, node);
+        return;
     case D_NUMERI:
         b->text += text(b, node, L_NUMREP);
         return;

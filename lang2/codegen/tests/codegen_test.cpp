@@ -248,6 +248,9 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     EXPECT_EQ(result_of(cursor + "close c; end;"), "error 1001");
     EXPECT_EQ(result_of(cursor + "open c; open c; end;"), "error 6511");
     EXPECT_EQ(result_of(cursor + "open c; close c; fetch c into x; end;"), "error 1001");
+    // A select-list item keeps its alias in the cursor's text.
+    EXPECT_EQ(result_of("declare cursor c is select a + 1 total from " + table + " order by a; x number; "
+                        "begin open c; fetch c into x; close c; :r := x; end;"), "2");
     h->run("drop table " + table);
 }
 
