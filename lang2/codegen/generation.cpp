@@ -1673,8 +1673,16 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     // A character target without a maximum is fetched into a text of the default length 2000
     // and copied to it once the row is there.
     std::vector<std::pair<item *, item *>> fetched;
+    // A record target takes a column per field, in order.
+    std::vector<item *> named;
     for (uint32_t i = 0; i < c.defines; ++i) {
-        item *target = variable(g, into[i]);
+        if (record_value *r = record_named(g, into[i]))
+            named.insert(named.end(), r->fields.begin(), r->fields.end());
+        else
+            named.push_back(variable(g, into[i]));
+    }
+    c.defines = static_cast<uint32_t>(named.size());
+    for (item *target : named) {
         if (target->indirect) {
             item *define = temp(g, ty::character, 2000);
             fetched.push_back({define, target});

@@ -248,6 +248,11 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     EXPECT_EQ(result_of(cursor + "close c; end;"), "error 1001");
     EXPECT_EQ(result_of(cursor + "open c; open c; end;"), "error 6511");
     EXPECT_EQ(result_of(cursor + "open c; close c; fetch c into x; end;"), "error 1001");
+    // A record takes a row's columns field by field, from a query and from a cursor.
+    EXPECT_EQ(result_of("declare type pair is record (a number, b number); p pair; q pair; cursor c is select a, a * 3 "
+                        "from " + table + " where a = 2; begin select a, a * 2 into p from " + table +
+                        " where a = 3; open c; fetch c into q; close c; :r := p.a * 1000 + p.b * 100 + q.a * 10 + q.b; end;"),
+              "3626");
     // A select-list item keeps its alias in the cursor's text.
     EXPECT_EQ(result_of("declare cursor c is select a + 1 total from " + table + " order by a; x number; "
                         "begin open c; fetch c into x; close c; :r := x; end;"), "2");
