@@ -1137,10 +1137,9 @@ void gen_statement(gen_t *g, uint32_t s)
     case D_CASE:
         gen_case(g, s);
         return;
-    case D_GOTO: {
-        emit(g, PMC_BRNCH, {to(label_block(g, at(g, s, A_NAME)))});
+    case D_GOTO:
+        pdt_gen_goto(g, s);
         return;
-    }
     case D_LABELE: {
         const uint32_t labelled = at(g, s, A_STM);
         const uint32_t k = kind(g, labelled);
@@ -1349,6 +1348,11 @@ void gen_case(gen_t *g, uint32_t s)
 } // namespace
 
 extern "C" {
+
+void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
+{
+    emit(g, PMC_BRNCH, {to(label_block(g, at(g, goto_statement, A_NAME)))});
+}
 
 void pdt_gen_statements(pdt_generation_state *g, uint32_t list_owner)
 {
