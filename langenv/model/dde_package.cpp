@@ -363,7 +363,7 @@ int32_t sdeddinit(dep_session *session)
 {
     if (session) {
         dep_session_context *cx = dep_cx(session);
-        cx->dde = new (std::nothrow) dep_dde_instance{1, {}};
+        cx->dde = new (std::nothrow) dep_dde_instance{1, {}, {}};
     }
     return OleInitialize(nullptr);
 }

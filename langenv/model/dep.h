@@ -1311,6 +1311,22 @@ int32_t dedtrregistericds(dep_session *);
 void dedtrfread(void *call, uint32_t arguments);
 void dedtropen(void *call, uint32_t arguments);
 void dedtrclose(void *call, uint32_t arguments);
+// ZQN_PROF (interface index 19, 2 rows): the session's named stopwatches.
+int32_t dedopregistericds(dep_session *);
+depcx_timer *dedopfindtimer(ca_context *, void *call, ca_property_list *timers, const char *name);
+void dedoptop(void *call, uint32_t arguments);
+void dedoptetime(void *call, uint32_t arguments);
+// The QA table (interface index 25, 7 rows) for test hosts, which bring its specification.
+typedef struct ls_env ls_env;
+int32_t dedqaregistericds(dep_session *);
+uint32_t dedqagetctx(void *call, dep_session **session, ca_context **context, void **interpreter, ls_env **language);
+void dedqagethandle(void *call, uint32_t arguments);
+void dedqagetidcount(void *call, uint32_t arguments);
+void dedqanop(void *call, uint32_t arguments);
+void dedqaisconnected(void *call, uint32_t arguments);
+void dedqaremovefile(void *call, uint32_t arguments);
+void dedqacopyfile(void *call, uint32_t arguments);
+void dedqasetidcount(void *call, uint32_t arguments);
 // DDE (interface index 18, 10 rows): other programs started; the session's data-exchange
 // client, made and ended with the session (sdeddinit, sdeddterminate).
 int32_t sdeddregistericds(dep_session *);

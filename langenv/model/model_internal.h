@@ -295,14 +295,15 @@ void dep_host_objects_free(dep_session_context *cx);
 // handle is its index + 1, checked against the kind on every use, and a forgotten one stays
 // an empty slot, so that a stale or forged number names nothing.
 enum : int32_t { DEP_HOST_FILE = 1, DEP_HOST_LIST = 2, DEP_HOST_FF_LIBRARY = 3, DEP_HOST_FF_FUNCTION = 4,
-                 DEP_HOST_FF_POINTER = 5, DEP_HOST_RESOURCE_FILE = 6 };
+                 DEP_HOST_FF_POINTER = 5, DEP_HOST_RESOURCE_FILE = 6,
+                 DEP_HOST_QA_OBJECT = 7 };
 int32_t dep_host_handle_new(dep_session_context *cx, int32_t kind, void *object);
 void *dep_host_handle_object(dep_session_context *cx, int32_t kind, int32_t handle);
 void dep_host_handle_forget(dep_session_context *cx, int32_t handle);
 int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *object);
 // A built-in package's interface table, its source compiled when code first names it.
 enum : uint32_t { DEP_PACKAGE_ZQN_FFI = 0x20, DEP_PACKAGE_DDE = 0x40, DEP_PACKAGE_TOOL_SQL = 0x80,
-                 DEP_PACKAGE_TOOL_RES = 0x100 };
+                 DEP_PACKAGE_TOOL_RES = 0x100, DEP_PACKAGE_ZQN_PROF = 0x200 };
 int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
                                      int32_t rows);
 // The session's foreign libraries and their functions, destroyed with it.

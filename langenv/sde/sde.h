@@ -46,3 +46,34 @@ int32_t sdeffcloselibrary(void *module);
 // an argument's type is no C type (nothing is called then).
 uint32_t sdeffcall(ca_context *context, void *entry, const sdeff_argument *arguments, int32_t count, int32_t words,
                    int32_t result_kind, int32_t convention, uint8_t result[8]);
+
+// ---- File names, the search path, the clock, the media player and the platform's hooks
+
+constexpr uint32_t SDEQT_ERR_NO_PLAYER = 0x90C90981u, SDEQT_ERR_NOT_STARTED = 0x90C90982u;
+
+struct ca_list;
+// Copies from the common-area allocator; null for a null or empty path.
+char *sdefifilename(ca_context *context, const char *path);   // the part after the last separator
+char *sdefibasename(ca_context *context, const char *path);   // that part without its extension
+char *sdefiextension(ca_context *context, const char *path);  // the part after the last "."
+// Directory location elements, one per ";"-separated piece (empty ones and the last included).
+ca_list *sdefiparsepath(ca_context *context, const char *paths);
+uint32_t sdefitypecreator(ca_context *context, const char *path);
+uint32_t sdefirostypecreator(ca_context *context, const char *path);
+uint32_t sdefidlogfilter(ca_context *context, const char *path);
+uint32_t sdefitypefilter(ca_context *context, const char *path);
+uint32_t sdefisavefilter(ca_context *context, const char *path);
+uint32_t sdefiqrlfilter(ca_context *context, const char *path);
+int32_t sdevwup(void);
+void sdetruncate(void);
+void sderfreg(void);
+void sderfunreg(void);
+int32_t sdescinit(void);
+int32_t sdescprocess(void);
+int32_t sdescclose(void);
+int32_t sdespcreate(void);
+void sdespdestroy(void);
+// Milliseconds of the current time, wrapping every 10,000 seconds.
+uint32_t sdetmgtm(void);
+// Starts the program the setting QT_PLAYER names, if any.
+uint32_t sdeqtcreate(ca_context *context);

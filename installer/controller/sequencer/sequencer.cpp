@@ -710,7 +710,11 @@ const char *yvsqugpl(yvsqrecord *sequencer)
 
 const char *yvsqugoh(yvsqrecord *sequencer) { return sequencer->home_directory; }
 
-int32_t yvsquri(yvsqrecord *) { return 0; }
+int32_t yvsquri(yvsqrecord *sequencer)
+{
+    // the program items of every registration of the run's mode, made again after a change
+    return sequencer ? yvimrif(sequencer->session.context, sequencer->session.record) : 0;
+}
 
 int32_t yvsqgcn(void *, char **company) { return yvsalc(company); }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <unistd.h>
 #include <cstdio>
@@ -1263,6 +1264,71 @@ TEST(BuiltinPackages, ToolResReadsStringResourcesTheResourceManagerWrote)
     }
     remsd(toolkit);
     EXPECT_EQ(utcnd(toolkit), 0);
+}
+
+// ZQN_PROF: a timer counts the milliseconds its session's run spends between its start and
+// its stop, as a steady clock measures the same stretch; never started it reads 0, reset 0 again.
+TEST(BuiltinPackages, ProfileTimersMeasureTheRunBetweenStartAndStop)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedopregistericds(h.session), 0);
+    const auto before = std::chrono::steady_clock::now();
+    const std::string got = noted_run(
+        h, " n NUMBER := 0;\n",
+        " ZQN_PROF.CREATE_TIMER('idle');\n notei(ZQN_PROF.ELAPSED_TIME('idle'));\n"
+        " ZQN_PROF.CREATE_TIMER('loop');\n ZQN_PROF.START_TIMER('loop');\n"
+        " FOR i IN 1 .. 300000 LOOP n := n + i; END LOOP;\n"
+        " ZQN_PROF.STOP_TIMER('loop');\n notei(ZQN_PROF.ELAPSED_TIME('loop'));\n"
+        " FOR i IN 1 .. 300000 LOOP n := n + i; END LOOP;\n notei(ZQN_PROF.ELAPSED_TIME('loop'));\n"
+        " ZQN_PROF.RESET_TIMER('loop');\n notei(ZQN_PROF.ELAPSED_TIME('loop'));\n"
+        " ZQN_PROF.DESTROY_TIMER('loop');\n"
+        " BEGIN ZQN_PROF.START_TIMER('loop'); EXCEPTION WHEN ZQN_PROF.BAD_TIMER THEN note('gone'); END;\n"
+        " BEGIN notei(ZQN_PROF.ELAPSED_TIME(NULL)); EXCEPTION WHEN ZQN_PROF.BAD_TIMER THEN note('no name'); END;\n");
+    const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+    int idle = -1, loop = -1, later = -1, reset = -1;
+    char tail[32] = {};
+    ASSERT_EQ(std::sscanf(got.c_str(), "%d %d %d %d %31[a-z ]", &idle, &loop, &later, &reset, tail), 5) << got;
+    EXPECT_EQ(idle, 0);
+    EXPECT_GT(loop, 0) << got;
+    EXPECT_LE(loop, whole.count());
+    // Stopped, the timer no longer counts the second loop.
+    EXPECT_EQ(later, loop);
+    EXPECT_EQ(reset, 0);
+    EXPECT_STREQ(tail, "gone no name");
+}
+
+// The QA table, with the test host's own declarations: internal objects by handle, the
+// identifier counter, the connection, and files copied and removed without raising.
+TEST(BuiltinPackages, TheQaTableLooksIntoTheSession)
+{
+    TemporaryFolder dir("qa");
+    const std::string from = (dir.path() / "from.txt").string(), to = (dir.path() / "to.txt").string();
+    { std::ofstream(from) << "copied\n"; }
+    HostSession h(nullptr);
+    ASSERT_EQ(dedqaregistericds(h.session), 0);
+    const std::string qa =
+        " FUNCTION gethandle(n VARCHAR2) RETURN QRO_INTEGER; PRAGMA INTERFACE (C, gethandle, 12801);\n"
+        " FUNCTION idcount RETURN NUMBER; PRAGMA INTERFACE (C, idcount, 12802);\n"
+        " PROCEDURE nop; PRAGMA INTERFACE (C, nop, 12803);\n"
+        " FUNCTION connected RETURN BOOLEAN; PRAGMA INTERFACE (C, connected, 12804);\n"
+        " PROCEDURE removefile(n VARCHAR2); PRAGMA INTERFACE (C, removefile, 12805);\n"
+        " PROCEDURE copyfile(a VARCHAR2, b VARCHAR2); PRAGMA INTERFACE (C, copyfile, 12806);\n"
+        " PROCEDURE setidcount(n QRO_INTEGER); PRAGMA INTERFACE (C, setidcount, 12807);\n";
+    EXPECT_EQ(noted_run(h, qa,
+                        " IF gethandle('CAX') > 0 AND gethandle('depcxh') > 0 THEN note('handles'); END IF;\n"
+                        " IF gethandle('cax') = gethandle('CAX') THEN note('same'); END IF;\n"
+                        " IF gethandle('other') IS NULL THEN note('null'); END IF;\n"
+                        " nop;\n IF NOT connected THEN note('alone'); END IF;\n"
+                        " setidcount(5);\n noten(idcount);\n"
+                        " copyfile('" + from + "', '" + to + "');\n removefile('" + from + "');\n"
+                        " removefile('" + from + "');\n copyfile(NULL, 'x');\n"),
+              "handles same null alone 3");
+    EXPECT_EQ(depcxidgen(h.session), 5);
+    EXPECT_FALSE(std::filesystem::exists(from));
+    std::ifstream copied(to);
+    std::string line;
+    std::getline(copied, line);
+    EXPECT_EQ(line, "copied");
 }
 
 // A host's own package compiles into the session: units use its subprograms, its state and

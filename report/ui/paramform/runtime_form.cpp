@@ -751,6 +751,10 @@ pform_record *pform_run(run_context *rc, int32_t modal)
     int32_t status = 0;
     if (destype && *destype && fe_match_message_choice(rc, destype, kChoices[0].messages, 1) != 0 && !printer_name(f))
         status = MSG_NO_PRINTER;
+    // Every field shows one live parameter, or the form is not shown.
+    if (status == 0)
+        if ((status = pform_validate_fields(rc, rc->current_module)))
+            err_report_message(rc, status, nullptr);
     if (status == 0)
         status = has_objects(rc, form_h) ? 0 : generate(f, form_h);
     if (status == 0)

@@ -177,9 +177,9 @@ TEST_F(Table, RegistersTheWholeVocabulary)
     ASSERT_EQ(yvvltp(run("p = PLATFORM();")), uint32_t(YVVL_VOID));
     EXPECT_EQ(text("p"), "nt");
     // A family this installer does not carry raises a signal that names the built-in.
-    yvvl missing = run("ui_graphics(\"x.bmp\");");
+    yvvl missing = run("custom_dialog(list(), list());");
     EXPECT_EQ(signal_name(missing), "NOT_AVAILABLE");
-    EXPECT_NE(signal_text(missing).find("'ui_graphics'"), std::string::npos);
+    EXPECT_NE(signal_text(missing).find("'custom_dialog'"), std::string::npos);
 
     stop();
     setenv("QUENDAL_SYSTEM_VERSION", "win95 4.0", 1);

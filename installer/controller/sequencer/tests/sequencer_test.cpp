@@ -8,6 +8,8 @@
 
 #include "temporary_folder.h"
 
+#include "shell.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -315,6 +317,40 @@ TEST_F(Sequencer, InstallsAndRemovesTheDistributionIntoThePrefix)
     EXPECT_EQ(after, expected);
     EXPECT_EQ(dump(), registry_before);
     EXPECT_EQ(output_of("find '" + g_machine->groups + "' -mindepth 1 | wc -l"), "0\n") << "no program-group entry";
+}
+
+TEST_F(Sequencer, ProgramItemsOfTheRegistrationsAreMadeAgain)
+{
+    ASSERT_EQ(start({"/install", "five", "/prd", dist, "/silent"}), 0) << error_text;
+    char *error = nullptr;
+    ASSERT_EQ(yvsqip(sequencer, list.c_str(), 0, &error), 0) << (error ? error : "");
+    keep(error);
+    std::string home = g_machine->prefix + "/quendal";
+    std::string map = slurp(home + "/zqninst/p5.map");
+    ASSERT_FALSE(map.empty());
+    // the library's line gains a program item; the installed file is there to point at
+    std::string plain = "0 \"\"    \"\"   \"\"";
+    size_t at = map.find(plain);
+    ASSERT_NE(at, std::string::npos) << map;
+    map.replace(at, plain.size(), "0 \"Five\" \"Five Library\" \"%QUENDAL_HOME%\\p5\\bin\\p5.dll\"");
+    write(home + "/zqninst/p5.map", map);
+    sys_shell_forget();
+    EXPECT_EQ(yvsquri(sequencer), 0);
+    std::string sent;
+    char command[2048];
+    for (size_t i = 0; sys_shell_recorded(i, command, sizeof command) == 0; ++i)
+        sent += std::string(command) + "\n";
+    EXPECT_NE(sent.find("[AddItem(C:\\quendal\\p5\\bin\\p5.dll,Five Library,"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("[DeleteItem(Quendal Client Software Agent)]"), std::string::npos) << sent;
+    EXPECT_EQ(yvimrei("Five", "Five Library", "C:\\quendal\\p5\\bin\\p5.dll"), 0);
+    int32_t code = -1;
+    yvsqpxt(sequencer, &code);
+    finish();
+    ASSERT_EQ(start({"/deinstall", "five", "/silent"}), 0) << error_text;
+    EXPECT_EQ(yvsqdp(sequencer, list.c_str(), 1, &error), 0) << (error ? error : "");
+    keep(error);
+    yvsqpxt(sequencer, &code);
+    finish();
 }
 
 TEST_F(Sequencer, OutcomeRulesOfTheScripts)
