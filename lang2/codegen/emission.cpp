@@ -4,6 +4,8 @@
 // writes the unit's m-code part set.
 #include "codegen_internal.h"
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -433,9 +435,19 @@ int32_t pdt_generate_unit(psi_engine_context *ectx, pl_library_unit *unit, int d
         pdt_emission_state *e = nullptr;
         ~owner() { pdt_free_states(g, e); }
     } states;
+    const int32_t failed_before = ectx->compile_failed;
     try {
         pdt_gen_comp_unit(ectx, root, &states.g);
-    } catch (const untranslated &) {
+    } catch (const untranslated &u) {
+        // A unit that would run without part of its code must not compile: the construct is
+        // named at its place, unless the generator already reported why it stopped (950).
+        if (ectx->compile_failed == failed_before) {
+            const uint32_t kind = u.node ? trekin(ectx, u.node) : 0;
+            char what[96];
+            std::snprintf(what, sizeof what, "%d, %s", static_cast<int>(u.reason),
+                          kind >= 1 && kind <= PL_KIND_COUNT ? pl_diana.kind_names[kind] : "unit");
+            pcm_error_at_node(ectx, 707, 2, u.node ? u.node : body, what, nullptr, nullptr, nullptr);
+        }
         return 1;
     }
     if (declarations_only)

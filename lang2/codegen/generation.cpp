@@ -3,6 +3,7 @@
 // declarations, assignments, IF, loops, calls, RETURN, host binds and SELECT INTO.
 #include "codegen_internal.h"
 
+#include "builtins.h"
 #include "core.h"
 
 #include <algorithm>
@@ -425,6 +426,62 @@ subprogram *function_named(gen_t *g, uint32_t name)
 
 item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals);
 
+ty kind_type(char k)
+{
+    return k == 'c' ? ty::character : k == 'i' ? ty::integer : ty::number;
+}
+
+// A call of one of STANDARD's functions that the machine implements in C (the analysis marks
+// its name a used built-in): its routine and the routine's number, else null.
+// Whether a name is a used built-in the analysis resolved to one of STANDARD's functions.
+bool standard_builtin(gen_t *g, uint32_t name)
+{
+    // GREATEST and LEAST keep their plain name: the analysis checks their actuals itself.
+    const uint32_t k = kind(g, name);
+    if (k != DI_U_BLT && k != D_USED_B && k != DI_U_NAM)
+        return false;
+    const uint32_t chosen = at(g, name, S_DEFN);
+    pl_library_unit *u = chosen ? pk_unit_of_node(g->ectx, chosen) : nullptr;
+    return u && u->name && std::strcmp(u->name, "STANDARD") == 0;
+}
+
+const pes_standard_routine *standard_routine(gen_t *g, uint32_t name, uint16_t *number)
+{
+    return standard_builtin(g, name) ? pes_standard_routine_named(key(g, name).c_str(), number) : nullptr;
+}
+
+// The built-ins the machine computes with instructions of their own rather than a C handler.
+bool inline_builtin(gen_t *g, uint32_t name)
+{
+    if (!standard_builtin(g, name))
+        return false;
+    const std::string k = key(g, name);
+    return k == "SQLCODE" || k == "SQLERRM" || k == "GREATEST" || k == "LEAST";
+}
+
+// A call's actuals by formal, as the analysis normalised them (named actuals in their formal's
+// place, defaults where an actual is omitted, 0 where neither is), else as written.
+std::vector<uint32_t> normal_arguments(gen_t *g, uint32_t call)
+{
+    if (const uint32_t normal = at(g, call, S_NORMARGLIST))
+        return elements(g, normal, AS_LIST);
+    return elements(g, call, AS_P_ASS);
+}
+
+item *call_standard(gen_t *g, uint32_t call, uint32_t name);
+item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
+ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name);
+
+// A built-in named without actuals (SQLCODE).
+ty expr_type_of_builtin(gen_t *g, uint32_t name)
+{
+    if (inline_builtin(g, name))
+        return inline_builtin_type(g, name, name);
+    if (const pes_standard_routine *r = standard_routine(g, name, nullptr))
+        return kind_type(r->result);
+    fail(g, EXPRESSION_KIND, name);
+}
+
 ty expr_type(gen_t *g, uint32_t node)
 {
     switch (kind(g, node)) {
@@ -442,12 +499,20 @@ ty expr_type(gen_t *g, uint32_t node)
             return ty::boolean;
         if (subprogram *f = function_named(g, node))
             return f->result->type;
+        if (!lookup(g, k) && (inline_builtin(g, node) || standard_routine(g, node, nullptr)))
+            return expr_type_of_builtin(g, node);
         return variable(g, node)->type;
     }
     case D_APPLY:
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
+        if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
+            return kind_type(r->result);
+        if (inline_builtin(g, at(g, node, A_NAME)))
+            return inline_builtin_type(g, node, at(g, node, A_NAME));
         fail(g, EXPRESSION_KIND, node);
+    case DI_U_BLT:
+        return expr_type_of_builtin(g, node);
     case Q_BIND:
         return ty::number;
     case D_S_ED:
@@ -461,6 +526,10 @@ ty expr_type(gen_t *g, uint32_t node)
     case D_F_CALL: {
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
+        if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
+            return kind_type(r->result);
+        if (inline_builtin(g, at(g, node, A_NAME)))
+            return inline_builtin_type(g, node, at(g, node, A_NAME));
         const std::string op = operator_name(g, node);
         if (relational(op))
             return ty::boolean;
@@ -652,18 +721,35 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         if (k == "TRUE" || k == "FALSE")
             v = int_constant(g, k == "TRUE");
         else if (subprogram *f = function_named(g, node))
-            v = call_subprogram(g, node, f, {});
+            v = call_subprogram(g, node, f, normal_arguments(g, node));
+        else if (!lookup(g, k) && inline_builtin(g, node))
+            v = gen_inline_builtin(g, node, node);
+        else if (!lookup(g, k) && standard_routine(g, node, nullptr))
+            v = call_standard(g, node, node);
         else
             v = variable(g, node);
         break;
     }
     case D_APPLY: {
         subprogram *f = function_named(g, at(g, node, A_NAME));
-        if (!f)
+        if (f)
+            v = call_subprogram(g, node, f, normal_arguments(g, node));
+        else if (standard_routine(g, at(g, node, A_NAME), nullptr))
+            v = call_standard(g, node, at(g, node, A_NAME));
+        else if (inline_builtin(g, at(g, node, A_NAME)))
+            v = gen_inline_builtin(g, node, at(g, node, A_NAME));
+        else
             fail(g, EXPRESSION_KIND, node);
-        v = call_subprogram(g, node, f, elements(g, node, AS_P_ASS));
         break;
     }
+    case DI_U_BLT:
+        if (inline_builtin(g, node))
+            v = gen_inline_builtin(g, node, node);
+        else if (standard_routine(g, node, nullptr))
+            v = call_standard(g, node, node);
+        else
+            fail(g, EXPRESSION_KIND, node);
+        break;
     case Q_BIND: {
         item *t = temp(g, ty::number);
         emit(g, PMC_GBAS, {num(bind_number(g, node))});
@@ -676,7 +762,15 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         break;
     case D_F_CALL: {
         if (subprogram *f = function_named(g, at(g, node, A_NAME))) {
-            v = call_subprogram(g, node, f, elements(g, node, AS_P_ASS));
+            v = call_subprogram(g, node, f, normal_arguments(g, node));
+            break;
+        }
+        if (standard_routine(g, at(g, node, A_NAME), nullptr)) {
+            v = call_standard(g, node, at(g, node, A_NAME));
+            break;
+        }
+        if (inline_builtin(g, at(g, node, A_NAME))) {
+            v = gen_inline_builtin(g, node, at(g, node, A_NAME));
             break;
         }
         const std::string op = operator_name(g, node);
@@ -1201,8 +1295,8 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     };
     for (size_t i = 0; i < actuals.size(); ++i) {
         uint32_t actual = actuals[i];
-        if (kind(g, actual) == D_ASSOC)
-            fail(g, CALL_SHAPE, actual);
+        if (!actual || kind(g, actual) == D_ASSOC)
+            fail(g, CALL_SHAPE, call);
         if (record_value *formal = sub->records[i]) {
             record_value *from = record_named(g, actual);
             if (!from || from->fields.size() != formal->fields.size())
@@ -1241,6 +1335,118 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     item *value = temp(g, result->type, result->max_length);
     move(g, result, value);
     return value;
+}
+
+// Word k of the built-in call vector at FP[4], addressed as the argument block is, from its
+// start at FP[68].
+item *vector_word(gen_t *g, uint32_t k, ty type)
+{
+    item *it = new_item(g, "<built-in argument>", type, home::outgoing);
+    it->offset = static_cast<int32_t>(4 + 4 * k) - ARGUMENT_BASE;
+    it->size = 4;
+    it->indirect = false;
+    return it;
+}
+
+// A STANDARD function through its C handler: each argument's cell address in the built-in call
+// vector, ICAL into STANDARD's routine vector (through this unit's dependency on STANDARD),
+// and the result cell whose address the handler leaves in the last word.
+item *call_standard(gen_t *g, uint32_t call, uint32_t name)
+{
+    uint16_t number = 0;
+    const pes_standard_routine *r = standard_routine(g, name, &number);
+    const std::vector<uint32_t> actuals = call == name ? std::vector<uint32_t>{} : normal_arguments(g, call);
+    const uint32_t n = static_cast<uint32_t>(std::strlen(r->arguments));
+    if (actuals.size() > n)
+        fail(g, CALL_SHAPE, call);
+    // Every argument is made before the vector is filled: an argument may call a built-in too.
+    // An actual that fills two slots is taken once.
+    std::vector<item *> values, taken(actuals.size(), nullptr);
+    for (uint32_t i = 0; i < n; ++i) {
+        const ty type = kind_type(r->arguments[i]);
+        const uint32_t a = r->actuals ? static_cast<uint32_t>(r->actuals[i] - '0') : i;
+        if (a < actuals.size() && actuals[a]) {
+            if (kind(g, actuals[a]) == D_ASSOC)
+                fail(g, CALL_SHAPE, actuals[a]);
+            if (!taken[a])
+                taken[a] = gen_expr(g, actuals[a], type);
+            values.push_back(taken[a]);
+        } else {
+            values.push_back(null_constant(g, type));
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        emit(g, PMC_MOVA, {val(values[i]), val(vector_word(g, i, ty::integer))});
+    const uint32_t dependency =
+        static_cast<uint32_t>(pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(at(g, name, S_DEFN) >> 16))) + 1;
+    emit(g, PMC_ICAL, {num(dependency), num(1), num(number), num(n + 1)});
+    item *cell = vector_word(g, n, kind_type(r->result));
+    cell->indirect = true;
+    // Taken out before another built-in call fills the vector again.
+    item *value = temp(g, cell->type);
+    move(g, cell, value);
+    return value;
+}
+
+// GREATEST and LEAST take the type their actuals share: a text when the first is one, else a
+// number unless every actual is an integer.
+ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name)
+{
+    const std::string k = key(g, name);
+    if (k == "SQLCODE")
+        return ty::number;
+    if (k == "SQLERRM")
+        return ty::character;
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    if (args.empty())
+        fail(g, CALL_SHAPE, call);
+    if (expr_type(g, args[0]) == ty::character)
+        return ty::character;
+    ty t = ty::integer;
+    for (uint32_t a : args)
+        if (expr_type(g, a) != ty::integer)
+            t = ty::number;
+    return t;
+}
+
+// SQLCODE and SQLERRM from the error being handled (EXCOD, EXMSG); GREATEST and LEAST as a
+// run of compares over the actuals in order, null as soon as one of them is.
+item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
+{
+    const std::string k = key(g, name);
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    if (k == "SQLCODE" || k == "SQLERRM") {
+        item *code = temp(g, ty::number);
+        emit(g, PMC_EXCOD, {val(code)});
+        if (k == "SQLCODE")
+            return code;
+        item *text = text_result(g, 512);
+        emit(g, PMC_EXMSG, {val(code), slot_of(text)});
+        return text;
+    }
+    const ty t = inline_builtin_type(g, call, name);
+    const bool greatest = k == "GREATEST";
+    item *r = temp(g, t);
+    const uint32_t null = new_block(g), done = new_block(g);
+    move(g, gen_expr(g, args[0], t), r);
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (kind(g, args[i]) == D_ASSOC)
+            fail(g, CALL_SHAPE, args[i]);
+        const uint32_t kept = new_block(g);
+        item *w = gen_expr(g, args[i], t);
+        if (t == ty::character)
+            emit(g, PMC_CMP4C, {val(w), val(r), num(0), to(null)});
+        else
+            emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(w), val(r), to(null)});
+        emit(g, greatest ? PMC_BRLE : PMC_BRGE, {to(kept)});
+        move(g, w, r);
+        start(g, kept);
+    }
+    emit(g, PMC_BRNCH, {to(done)});
+    start(g, null);
+    move(g, null_constant(g, t), r);
+    start(g, done);
+    return r;
 }
 
 // A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
@@ -1489,7 +1695,7 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->sub || b->sub->result)
         fail(g, CALL_SHAPE, call);
-    call_subprogram(g, call, b->sub, elements(g, call, AS_P_ASS));
+    call_subprogram(g, call, b->sub, normal_arguments(g, call));
 }
 
 } // extern "C"

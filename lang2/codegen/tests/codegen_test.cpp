@@ -1,6 +1,7 @@
 // The code generator end to end: units compiled through the compile interface, their m-code
 // part set run by the machine against SQLite and PostgreSQL, and listed by the disassembler.
 #include "codegen.h"
+#include "builtins.h"
 #include "disassembler.h"
 #include "front.h"
 #include "mcode.h"
@@ -386,6 +387,22 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         {"t number := 0;", "<<again>> t := t + 1; if t < 3 then goto again; end if; goto done; t := 100; "
                            "<<done>> :r := t;", "3", nullptr},
         {"t number := 0;", "loop t := t + 1; if t = 4 then goto done; end if; end loop; <<done>> :r := t;", "4", nullptr},
+        // GREATEST and LEAST in order over their actuals; a null actual makes them null (where
+        // PostgreSQL leaves nulls out).
+        {"a number := 3;", ":r := greatest(1, a, 2) * 10 + least(5, a, 4.5);", "33",
+         "return greatest(1, a, 2) * 10 + least(5, a, 4.5);"},
+        {"b number;", "if greatest(1, b) is null and least(b, 2) is null then :r := 1; end if;", "1", nullptr},
+        {"", ":r := greatest('apple', 'pear', 'fig') || least('b', 'a');", "'peara'", nullptr},
+        // SQLCODE and SQLERRM of the error being handled.
+        {"t number;", "begin raise no_data_found; exception when others then t := sqlcode; end; "
+                      "begin raise zero_divide; exception when others then t := t * 10000 + sqlcode; end; :r := t;",
+         "998524", nullptr},
+        {"e exception;", "begin raise e; exception when e then :r := sqlerrm; end;", "'User-Defined Exception'", nullptr},
+        // Named actuals in any order, and defaults for those left out.
+        {"t number; procedure p(a number, b number := 10, c out number) is begin c := a * 100 + b; end;",
+         "p(c => t, a => 2); :r := t;", "210", nullptr},
+        {"function f(x number := 4) return number is begin return x * 2; end;", ":r := f + f(x => 1) * 100;", "208",
+         nullptr},
     };
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
@@ -396,6 +413,61 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
             EXPECT_EQ(plpgsql(pg.get(), c.declarations, c.pg_body), c.want) << c.pg_body;
         }
     }
+}
+
+// A SQL expression's value in PostgreSQL, as the host shows a bind: a text quoted, a number
+// as its whole value.
+std::string pg_value(PGconn *pg, const std::string &expression, bool text)
+{
+    const std::string query = "select (" + expression + (text ? ")::text" : ")::int");
+    PGresult *r = PQexec(pg, query.c_str());
+    std::string out = PQresultStatus(r) != PGRES_TUPLES_OK ? std::string("error ") + PQerrorMessage(pg)
+                      : PQgetisnull(r, 0, 0)               ? "null"
+                      : text                               ? "'" + std::string(PQgetvalue(r, 0, 0)) + "'"
+                                                           : PQgetvalue(r, 0, 0);
+    PQclear(r);
+    return out;
+}
+
+TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
+{
+    static psi_interface_routine interfaces[2];
+    ectx.process->interfaces1 = interfaces;
+    ectx.process->interface_count1 = 2;
+    ASSERT_EQ(psiscp(&ectx, 1, 0, "STANDARD", "SYS", pes_standard_vector()), 0);
+    struct Case {
+        const char *ours, *postgres;
+        bool text;
+    } cases[] = {
+        {"upper('aBc1') || lower('XyZ')", "upper('aBc1') || lower('XyZ')", true},
+        {"initcap('hello wORLD')", "initcap('hello wORLD')", true},
+        {"length('hello') * 10 + length(upper(substr('abcdef', 2, 9)))", "length('hello') * 10 + length(upper(substr('abcdef', 2, 9)))", false},
+        {"substr('abcdef', 2, 3) || substr('abcdef', 5, 1)", "substr('abcdef', 2, 3) || substr('abcdef', 5, 1)", true},
+        {"instr('banana', 'an', 1, 1) * 10 + instr('banana', 'x', 1, 1)", "strpos('banana', 'an') * 10 + strpos('banana', 'x')", false},
+        {"lpad('7', 3, '0') || rpad('a', 3, '-')", "lpad('7', 3, '0') || rpad('a', 3, '-')", true},
+        {"ltrim('xxab', 'x') || rtrim('abyy', 'y')", "ltrim('xxab', 'x') || rtrim('abyy', 'y')", true},
+        {"translate('abcab', 'ab', 'xy')", "translate('abcab', 'ab', 'xy')", true},
+        {"ascii('A') * 1000 + ascii('a')", "ascii('A') * 1000 + ascii('a')", false},
+        {"ceil(2.1) * 10 + floor(2.9) * 100", "ceil(2.1) * 10 + floor(2.9) * 100", false},
+        {"round(2.567, 2) * 1000 + trunc(2.567, 1) * 10", "round(2.567, 2) * 1000 + trunc(2.567, 1) * 10", false},
+        {"power(2, 10) + sign(-3) * 100 + sqrt(16) + bitand(12, 10) * 10000", "power(2, 10) + sign(-3) * 100 + sqrt(16) + (12 & 10) * 10000", false},
+        {"to_number('12.5', '99.9') * 2", "to_number('12.5', '99.9') * 2", false},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const Case &c : cases) {
+        const std::string source = std::string("begin :r := ") + c.ours + "; end;";
+        EXPECT_EQ(result_of(source), pg_value(pg.get(), c.postgres, c.text)) << source << "\n" << messages();
+    }
+    // TO_CHAR leaves out the sign's place that PostgreSQL keeps as a blank.
+    EXPECT_EQ(result_of("begin :r := to_char(1234, '9999') || '|' || to_char(7, '09'); end;"), "'1234|07'");
+    // A value from a variable and a null argument, which makes the result null.
+    EXPECT_EQ(result_of("declare s varchar2(10) := 'Mixed'; n binary_integer; begin :r := upper(s) || substr(s, n, 2); end;"),
+              "'MIXED'");
+    pl_library_unit *unit = compile("declare s varchar2(10) := 'a'; begin :r := upper(s); end;");
+    EXPECT_NE(listing(unit).find("ICAL"), std::string::npos) << listing(unit);
+    ectx.process->interfaces1 = nullptr;
+    ectx.process->interface_count1 = 0;
 }
 
 // The unit's SQL texts, in the order its statements hold them.
@@ -477,13 +549,19 @@ TEST_F(Codegen, AProgramValueNeverNamesATable)
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
 }
 
-TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateKeepsItsTreeOnly)
+TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // An index table is not translated: the compile succeeds with no m-code, and the machine
-    // refuses the unit.
-    pl_library_unit *unit = compile("declare type list is table of number index by binary_integer; v list; "
-                                    "begin null; end;");
-    EXPECT_TRUE(seen.empty()) << messages();
+    // An index table is not translated: the compile fails with 707 naming the construct at
+    // its line, the unit gets no m-code, and the machine refuses it.
+    seen.clear();
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string source = "declare\n  type list is table of number index by binary_integer;\n  v list;\n"
+                               "begin null; end;";
+    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
+    ASSERT_EQ(seen.size(), 1u) << messages();
+    EXPECT_EQ(seen[0].number, 707);
+    EXPECT_EQ(seen[0].line, 2);
+    EXPECT_NE(seen[0].text.find("Unsupported construct"), std::string::npos) << seen[0].text;
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
     EXPECT_EQ(ectx.internal_error, 77113);
@@ -498,9 +576,26 @@ TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
     const std::string first = "begin :x := 1; end;", second = "declare type list is table of number index by binary_integer; v list; begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
-    ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 0) << messages();
+    ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_DESCRIPTOR), nullptr);
+}
+
+TEST_F(Codegen, ASessionWithoutStandardGeneratesNothing)
+{
+    // The session's STANDARD under another name is no STANDARD.
+    static char other[] = "STANDARD2";
+    char *const name = standard->name;
+    standard->name = other;
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string source = "begin null; end;";
+    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
+    EXPECT_EQ(ectx.internal_error, 55006);
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    standard->name = name;
+    ectx.internal_error = 0;
+    ectx.pending_error = 0;
+    kgeres(&host.ctx);
 }
 
 TEST_F(Codegen, PagesCloseWithABranchToTheNextPage)
