@@ -16,8 +16,18 @@
 namespace pdt {
 
 // Value types by the cell the machine keeps them in: an integer cell (8 bytes, also BOOLEAN
-// as 0 and 1), a number cell (26 bytes), a character cell (its maximum plus 4).
-enum class ty { none, integer, number, character, boolean };
+// as 0 and 1), a number cell (26 bytes), a character cell (its maximum plus 4), an index
+// table's variable (28 bytes, its elements kept by the machine).
+enum class ty { none, integer, number, character, boolean, table };
+
+// An index table type: its elements' type, each element a cell of that type.
+struct table_type {
+    std::string name;
+    ty type = ty::none;
+    uint32_t max_length = 0;
+    int32_t precision = 0, scale = -127;
+    bool padded = false;
+};
 
 // Where an item lives: a slot of its frame, a parameter in the caller's argument block, a
 // constant of the code descriptor, a slot of the argument block a call fills, a cursor record.
@@ -39,6 +49,9 @@ struct item {
     uint32_t cursor = 0;          // a cursor descriptor's number, from 1
     int32_t offset = -1;          // laid out by the lowering
     uint32_t debug_object = 0;    // its debug object's node, once made
+    const table_type *table = nullptr;   // an index table's type
+    bool element = false;         // its slot holds the address of an index-table element block,
+                                  // whose cell starts 8 bytes in
 };
 
 // An operand of a generated statement.
@@ -137,6 +150,7 @@ struct binding {
     record_value *rec = nullptr;   // a record variable or parameter
     explicit_cursor *cursor = nullptr;
     const record_type *type = nullptr;   // a declared record type
+    const table_type *table = nullptr;   // a declared index table type
     uint32_t bind = 0;            // a host bind's number
     int32_t error = 0;            // an exception's error number (EXCEPTION_INIT)
     uint16_t exception = 0;       // a user exception's number, from 3
@@ -153,6 +167,7 @@ struct pdt_generation_state {
     std::vector<std::unique_ptr<pdt::item>> items;
     std::vector<std::unique_ptr<pdt::subprogram>> subprograms;
     std::vector<std::unique_ptr<pdt::record_type>> record_types;
+    std::vector<std::unique_ptr<pdt::table_type>> table_types;
     std::vector<std::unique_ptr<pdt::record_value>> records;
     std::vector<std::unique_ptr<pdt::explicit_cursor>> explicit_cursors;
     std::vector<pdt::item *> constants;

@@ -116,6 +116,14 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
         break;
     case home::local:
     case home::cursor:
+        // An element's slot holds its block's address; the cell follows the block's header.
+        if (it->element && !o.slot) {
+            if (it->frame != f.number)
+                fail(e, NOT_AN_ADDRESS);
+            a.reg = PMC_FP;
+            a.links = {{it->offset, 3}, {8 + plus, 0}};
+            break;
+        }
         // A text result's slot holds its cell's address (so does a text without a maximum's).
         if (it->frame == f.number) {
             a.reg = PMC_FP;
@@ -353,14 +361,23 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
         put_le(d, 0, 2);
         d.insert(d.end(), f->name.begin(), f->name.end());
         align(d);
-        put_le(d, 0, 4);
-        put_le(d, 3 + arguments.size(), 4);
-        put_le(d, f->parameters.size(), 4);
+        // An index table's word (type 251) is followed by its element's word.
+        auto code_of = [](ty type, bool padded) {
+            return type == ty::character ? (padded ? 96u : 1u) : type == ty::number ? 2u : type == ty::table ? 251u : 3u;
+        };
+        std::vector<uint32_t> words;
         for (const item *a : arguments) {
-            const uint32_t code = a->type == ty::character ? (a->padded ? 96 : 1) : a->type == ty::number ? 2 : 3;
             const uint32_t mode = a == f->result ? 2 : a->mode;
-            put_le(d, code << 24 | (a->size & 0xfffff) << 4 | mode, 4);
+            words.push_back(code_of(a->type, a->padded) << 24 | (a->size & 0xfffff) << 4 | mode);
+            if (a->type == ty::table)
+                words.push_back(code_of(a->table->type, a->table->padded) << 24 |
+                                (cell_size(a->table->type, a->table->max_length) & 0xfffff) << 4);
         }
+        put_le(d, 0, 4);
+        put_le(d, 3 + words.size(), 4);
+        put_le(d, f->parameters.size(), 4);
+        for (uint32_t w : words)
+            put_le(d, w, 4);
         signatures.push_back(record);
     }
     set_le(d, 0, PMC_DESCRIPTOR_VERSION, 4);

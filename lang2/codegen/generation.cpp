@@ -23,6 +23,8 @@ uint32_t cell_size(ty type, uint32_t max_length)
         return 4 + CORE_NUMBER_SIZE;
     case ty::character:
         return 4 + max_length;
+    case ty::table:
+        return PMC_INDEX_VARIABLE;
     default:
         return 0;
     }
@@ -271,6 +273,7 @@ struct type_info {
     bool not_null = false;
     bool padded = false;
     const record_type *record = nullptr;   // a declared record type's
+    const table_type *table = nullptr;     // a declared index table type's
 };
 
 binding *lookup(gen_t *g, const std::string &name);
@@ -315,6 +318,11 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
     if (kind(g, name) == DI_U_NAM) {
         if (binding *b = lookup(g, k); b && b->type) {
             t.record = b->type;
+            return t;
+        }
+        if (binding *b = lookup(g, k); b && b->table) {
+            t.type = ty::table;
+            t.table = b->table;
             return t;
         }
     }
@@ -468,6 +476,28 @@ std::vector<uint32_t> normal_arguments(gen_t *g, uint32_t call)
     return elements(g, call, AS_P_ASS);
 }
 
+// The index-table variable a name denotes, or null.
+item *table_named(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    return b && b->it && b->it->type == ty::table ? b->it : nullptr;
+}
+
+// A method selected from an index table (v.COUNT, v.EXISTS(k), v.DELETE): its selection.
+uint32_t table_method_of(gen_t *g, uint32_t node)
+{
+    const uint32_t k = kind(g, node);
+    const uint32_t selected = k == D_S_ED ? node : k == D_F_CALL || k == D_APPLY || k == D_P_CALL ? at(g, node, A_NAME) : 0;
+    return kind(g, selected) == D_S_ED && table_named(g, at(g, selected, A_NAME)) ? selected : 0;
+}
+
+ty table_method_type(gen_t *g, uint32_t selected)
+{
+    return key(g, at(g, selected, A_D_CHAR)) == "EXISTS" ? ty::boolean : ty::integer;
+}
+
+item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure);
+item *table_element(gen_t *g, uint32_t indexed, bool write);
 item *call_standard(gen_t *g, uint32_t call, uint32_t name);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
 ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name);
@@ -503,7 +533,15 @@ ty expr_type(gen_t *g, uint32_t node)
             return expr_type_of_builtin(g, node);
         return variable(g, node)->type;
     }
+    case D_INDEXE: {
+        item *t = table_named(g, at(g, node, A_NAME));
+        if (!t)
+            fail(g, EXPRESSION_KIND, node);
+        return t->table->type;
+    }
     case D_APPLY:
+        if (const uint32_t m = table_method_of(g, node))
+            return table_method_type(g, m);
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
         if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
@@ -516,6 +554,8 @@ ty expr_type(gen_t *g, uint32_t node)
     case Q_BIND:
         return ty::number;
     case D_S_ED:
+        if (const uint32_t m = table_method_of(g, node))
+            return table_method_type(g, m);
         return variable(g, node)->type;
     case D_ATTRIB:
         return ty::boolean;
@@ -524,6 +564,8 @@ ty expr_type(gen_t *g, uint32_t node)
     case D_BINARY:
         return ty::boolean;
     case D_F_CALL: {
+        if (const uint32_t m = table_method_of(g, node))
+            return table_method_type(g, m);
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
         if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
@@ -581,6 +623,10 @@ void move(gen_t *g, item *source, item *target)
     case ty::number:
         emit(g, PMC_MOVN, {val(source), val(int_constant(g, target->precision ? target->precision : 126)),
                            val(int_constant(g, target->precision ? target->scale : -127)), val(target)});
+        return;
+    case ty::table:
+        // The target gets a copy of the source's elements.
+        emit(g, PMC_MOVX, {val(source), val(target)});
         return;
     case ty::character:
         // A target without a maximum gets a copy of the text whatever its length.
@@ -709,8 +755,21 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
     case D_NULL_A:
         return null_constant(g, want == ty::none ? ty::integer : want);
     case D_S_ED:
-        v = variable(g, node);
+        if (const uint32_t m = table_method_of(g, node))
+            v = table_method(g, node, m, false);
+        else
+            v = variable(g, node);
         break;
+    case D_INDEXE: {
+        // The element's value, taken out of the table.
+        item *e = table_element(g, node, false);
+        v = temp(g, e->type, e->max_length);
+        v->precision = e->precision;
+        v->scale = e->scale;
+        v->padded = e->padded;
+        move(g, e, v);
+        break;
+    }
     case D_ATTRIB:
         v = cursor_attribute(g, node);
         break;
@@ -732,7 +791,9 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
     }
     case D_APPLY: {
         subprogram *f = function_named(g, at(g, node, A_NAME));
-        if (f)
+        if (const uint32_t m = table_method_of(g, node))
+            v = table_method(g, node, m, false);
+        else if (f)
             v = call_subprogram(g, node, f, normal_arguments(g, node));
         else if (standard_routine(g, at(g, node, A_NAME), nullptr))
             v = call_standard(g, node, at(g, node, A_NAME));
@@ -761,6 +822,10 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         v = gen_bool(g, node);
         break;
     case D_F_CALL: {
+        if (const uint32_t m = table_method_of(g, node)) {
+            v = table_method(g, node, m, false);
+            break;
+        }
         if (subprogram *f = function_named(g, at(g, node, A_NAME))) {
             v = call_subprogram(g, node, f, normal_arguments(g, node));
             break;
@@ -792,6 +857,12 @@ void declare(gen_t *g, const std::string &name, binding b)
 
 void initialise(gen_t *g, item *it)
 {
+    if (it->type == ty::table) {
+        // An empty table of elements of its type; no signature (the same address twice).
+        const uint32_t size = cell_size(it->table->type, it->table->max_length);
+        emit(g, PMC_CRTX, {val(it), val(int_constant(g, static_cast<int32_t>(size))), val(it), val(it)});
+        return;
+    }
     move(g, null_constant(g, it->type == ty::boolean ? ty::integer : it->type), it);
 }
 
@@ -929,6 +1000,23 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
             declare(g, r->name, b);
             continue;
         }
+        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
+            const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
+            if (e.record || e.table || e.type == ty::none || (e.type == ty::character && !e.max_length))
+                fail(g, TYPE_KIND, d);
+            g->table_types.push_back(std::make_unique<table_type>());
+            table_type *tt = g->table_types.back().get();
+            tt->name = key(g, at(g, d, A_ID));
+            tt->type = e.type;
+            tt->max_length = e.max_length;
+            tt->precision = e.precision;
+            tt->scale = e.scale;
+            tt->padded = e.padded;
+            binding b;
+            b.table = tt;
+            declare(g, tt->name, b);
+            continue;
+        }
         if (k == D_VAR || k == D_CONSTA) {
             const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
             if (t.record) {
@@ -956,7 +1044,10 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
                 item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
                 it->precision = t.precision;
                 it->scale = t.scale;
+                it->table = t.table;
                 const uint32_t value = at(g, d, A_OBJECT);
+                if (value && t.table)
+                    initialise(g, it);
                 if (value)
                     move(g, gen_expr(g, value, t.type), it);
                 else
@@ -1097,6 +1188,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
             item *it = new_item(g, key(g, id), t.type, home::parameter, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
+            it->table = t.table;
             it->mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
             it->offset = static_cast<int32_t>(offset);
             offset += (it->size + 3) & ~3u;
@@ -1112,7 +1204,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
         const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
-        if (t.record)
+        if (t.record || t.table)
             fail(g, TYPE_KIND, header);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
@@ -1155,6 +1247,15 @@ void gen_statement(gen_t *g, uint32_t s)
         }
         if (record_value *r = record_named(g, target)) {
             assign_record(g, at(g, s, A_EXP), r);
+            return;
+        }
+        if (kind(g, target) == D_INDEXE) {
+            // The value first: it may read the table itself.
+            item *table = table_named(g, at(g, target, A_NAME));
+            if (!table)
+                fail(g, STATEMENT_KIND, s);
+            item *value = gen_expr(g, at(g, s, A_EXP), table->table->type);
+            move(g, value, table_element(g, target, true));
             return;
         }
         item *t = variable(g, target);
@@ -1286,6 +1387,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     uint32_t block_size = 0;
     auto slot_for = [&](item *formal) {
         item *slot = new_item(g, formal->name, formal->type, home::outgoing, formal->max_length);
+        slot->table = formal->table;
         slot->offset = formal->offset;
         slot->precision = formal->precision;
         slot->scale = formal->scale;
@@ -1384,6 +1486,78 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name)
     cell->indirect = true;
     // Taken out before another built-in call fills the vector again.
     item *value = temp(g, cell->type);
+    move(g, cell, value);
+    return value;
+}
+
+// An element of an index table, found (GETX: 1403 when the table has none at the index) or
+// made (PUTX) at a null-checked integer index: a temporary whose slot holds the element's
+// block, the cell behind its header.
+item *table_element(gen_t *g, uint32_t indexed, bool write)
+{
+    item *table = table_named(g, at(g, indexed, A_NAME));
+    const std::vector<uint32_t> keys = elements(g, indexed, AS_EXP);
+    if (!table || keys.size() != 1)
+        fail(g, EXPRESSION_KIND, indexed);
+    item *index = gen_expr(g, keys[0], ty::integer);
+    const table_type *tt = table->table;
+    item *e = new_item(g, "<element>", tt->type, home::local, tt->max_length);
+    e->indirect = false;
+    e->element = true;
+    e->size = 4;
+    e->precision = tt->precision;
+    e->scale = tt->scale;
+    e->padded = tt->padded;
+    emit(g, write ? PMC_PUTX : PMC_GETX, {val(table), val(index), slot_of(e)});
+    return e;
+}
+
+// An index table's method through PLITBLM's routine vector (its routines numbered by their
+// interface pragmas: COUNT 1, FIRST 2, LAST 3, EXISTS 4, PRIOR 5, NEXT 6, DELETE 7 to 9 by
+// its key count): the variable's address in slot 0, the keys from slot 2, a function's result
+// in the last slot.
+item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure)
+{
+    item *table = table_named(g, at(g, selected, A_NAME));
+    const std::string m = key(g, at(g, selected, A_D_CHAR));
+    const std::vector<uint32_t> keys = call == selected ? std::vector<uint32_t>{} : elements(g, call, AS_P_ASS);
+    static const char *const methods[] = {"COUNT", "FIRST", "LAST", "EXISTS", "PRIOR", "NEXT"};
+    uint16_t routine = 0;
+    for (uint16_t i = 0; i < 6; ++i)
+        if (m == methods[i])
+            routine = static_cast<uint16_t>(i + 1);
+    const bool deletes = m == "DELETE";
+    if (deletes)
+        routine = static_cast<uint16_t>(7 + keys.size());
+    if (!routine || procedure != deletes || (deletes ? keys.size() > 2 : keys.size() != (routine >= 4 ? 1u : 0u)))
+        fail(g, CALL_SHAPE, call);
+    std::vector<item *> values;
+    for (uint32_t k : keys) {
+        if (kind(g, k) == D_ASSOC)
+            fail(g, CALL_SHAPE, k);
+        values.push_back(gen_expr(g, k, ty::integer));
+    }
+    emit(g, PMC_MOVA, {val(table), val(vector_word(g, 0, ty::integer))});
+    for (size_t i = 0; i < values.size(); ++i)
+        emit(g, PMC_MOVA, {val(values[i]), val(vector_word(g, static_cast<uint32_t>(2 + i), ty::integer))});
+    // The methods live in PLITBLM, on which the analysis made this unit depend.
+    pl_library_unit *unit = g->ectx->unit, *methods_unit = nullptr;
+    uint32_t dependency = 0;
+    for (uint16_t i = 0; unit && i < unit->dependency_count; ++i)
+        if (unit->dependencies[i] && unit->dependencies[i]->name &&
+            std::strcmp(unit->dependencies[i]->name, "PLITBLM") == 0) {
+            methods_unit = unit->dependencies[i];
+            dependency = i + 1u;
+        }
+    if (!methods_unit)
+        fail(g, CALL_SHAPE, call);
+    const uint32_t count = 2 + static_cast<uint32_t>(values.size()) + (procedure ? 0 : 1);
+    emit(g, PMC_ICAL, {num(dependency), num(1), num(routine), num(count)});
+    if (procedure)
+        return nullptr;
+    item *cell = vector_word(g, count - 1, ty::integer);
+    cell->indirect = true;
+    item *value = temp(g, table_method_type(g, selected));
     move(g, cell, value);
     return value;
 }
@@ -1691,6 +1865,10 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
 
 void pdt_gen_call(pdt_generation_state *g, uint32_t call)
 {
+    if (const uint32_t m = table_method_of(g, call)) {
+        table_method(g, call, m, true);
+        return;
+    }
     const uint32_t name = at(g, call, A_NAME);
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->sub || b->sub->result)

@@ -112,6 +112,9 @@ typedef struct pes_standard_routine {
 // The routine of that name (any case) and its number from 1; null when STANDARD has none.
 const pes_standard_routine *pes_standard_routine_named(const char *name, uint16_t *number);
 void **pes_standard_vector(void);
+// PLITBLM's routine vector, registered as STANDARD's is for the unit PLITBLM of SYS: the
+// index-table methods in the order of their interface numbers (petico ... petid3).
+void **pet_plitblm_vector(void);
 
 #ifdef __cplusplus
 }

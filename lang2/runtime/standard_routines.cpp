@@ -1,4 +1,4 @@
-// STANDARD's routine vector: the C handlers of its functions in the order of their interface
+// STANDARD's and PLITBLM's routine vectors: the C handlers of their functions in the order of their interface
 // numbers, as a host registers them for the unit STANDARD of SYS (psiscp, kind 1), with the
 // value kinds of their arguments and results by which the code generator calls them (ICAL).
 #include "builtins.h"
@@ -29,6 +29,13 @@ struct vector_t {
 };
 const vector_t vector;
 
+// PLITBLM's methods, numbered by their interface pragmas.
+void *const table_methods[] = {reinterpret_cast<void *>(petico), reinterpret_cast<void *>(petifi),
+                               reinterpret_cast<void *>(petili), reinterpret_cast<void *>(petiex),
+                               reinterpret_cast<void *>(petipr), reinterpret_cast<void *>(petinx),
+                               reinterpret_cast<void *>(petid1), reinterpret_cast<void *>(petid2),
+                               reinterpret_cast<void *>(petid3), nullptr};
+
 } // namespace
 
 extern "C" {
@@ -51,6 +58,11 @@ const pes_standard_routine *pes_standard_routine_named(const char *name, uint16_
 void **pes_standard_vector(void)
 {
     return const_cast<void **>(vector.at);
+}
+
+void **pet_plitblm_vector(void)
+{
+    return const_cast<void **>(table_methods);
 }
 
 }

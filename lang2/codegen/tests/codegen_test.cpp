@@ -72,7 +72,8 @@ void collect(void *data, const char *format, ...)
 }
 
 struct Codegen : EngineFixture {
-    pl_library_unit *standard = nullptr;
+    pl_library_unit *standard = nullptr, *plitblm = nullptr;
+    psi_interface_routine interfaces[4] = {};
     std::vector<std::pair<uint32_t, std::string>> binds;
     uint32_t status = 99, pending = 0;
     std::optional<TemporaryFolder> folder;
@@ -86,12 +87,27 @@ struct Codegen : EngineFixture {
         standard->owner = const_cast<char *>("SYS");
         const std::string text = read_source(std::string(PH2_STDPKG_DIR) + "/standard.qro");
         ASSERT_EQ(pcicmp(&ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+        plitblm = new_unit("PLITBLM", 9);
+        plitblm->owner = const_cast<char *>("SYS");
+        const std::string methods = read_source(std::string(PH2_STDPKG_DIR) + "/plitblm.qro");
+        ASSERT_EQ(pcicmp(&ectx, plitblm, methods.data(), static_cast<uint32_t>(methods.size())), 0);
+        // The routine vectors a host registers for the units whose functions are built in.
+        ectx.process->interfaces1 = interfaces;
+        ectx.process->interface_count1 = 4;
+        ASSERT_EQ(psiscp(&ectx, 1, 0, "STANDARD", "SYS", pes_standard_vector()), 0);
+        ASSERT_EQ(psiscp(&ectx, 1, 0, "PLITBLM", "SYS", pet_plitblm_vector()), 1);
         // The analysis checks embedded SQL against the stored table units the host loaded:
         // those of the tables the tests' statements name.
         load_table(upper(table), "create table " + table + " (a number);");
         load_table("T", "create table t (a number, c number, d number, e number, q varchar2(30), \"Mixed Case\" number);");
         stored = &binds;
         callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+    }
+    void TearDown() override
+    {
+        ectx.process->interfaces1 = nullptr;
+        ectx.process->interface_count1 = 0;
+        EngineFixture::TearDown();
     }
     static std::string upper(std::string text)
     {
@@ -387,6 +403,20 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         {"t number := 0;", "<<again>> t := t + 1; if t < 3 then goto again; end if; goto done; t := 100; "
                            "<<done>> :r := t;", "3", nullptr},
         {"t number := 0;", "loop t := t + 1; if t = 4 then goto done; end if; end loop; <<done>> :r := t;", "4", nullptr},
+        // Index tables: elements made by assignment and found by key, the methods through
+        // PLITBLM's routines, whole tables copied and passed by copy.
+        {"type list is table of number index by binary_integer; v list;",
+         "for i in 1..5 loop v(i * 2) := i * 10; end loop; :r := v.count * 1000 + v.first * 100 + v.last + v(4);",
+         "5230", nullptr},
+        {"type list is table of varchar2(5) index by binary_integer; v list; k binary_integer; s varchar2(50) := '';",
+         "v(3) := 'c'; v(1) := 'a'; v(7) := 'g'; v(3) := 'C'; k := v.first; "
+         "while k is not null loop s := s || v(k); k := v.next(k); end loop; :r := s || v.next(7);", "'aCg'", nullptr},
+        {"type list is table of number index by binary_integer; v list;", ":r := v(1);", "error 1403", nullptr},
+        {"type list is table of number index by binary_integer; a list; b list; "
+         "procedure fill(x in out list, n number) is begin x(n) := n * n; end; "
+         "function total(x list) return number is s number := 0; k binary_integer; begin k := x.first; "
+         "while k is not null loop s := s + x(k); k := x.next(k); end loop; return s; end;",
+         "a(1) := 1; b := a; fill(b, 3); fill(b, 2); a(1) := 100; :r := total(b) * 1000 + total(a);", "14100", nullptr},
         // GREATEST and LEAST in order over their actuals; a null actual makes them null (where
         // PostgreSQL leaves nulls out).
         {"a number := 3;", ":r := greatest(1, a, 2) * 10 + least(5, a, 4.5);", "33",
@@ -431,10 +461,6 @@ std::string pg_value(PGconn *pg, const std::string &expression, bool text)
 
 TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
 {
-    static psi_interface_routine interfaces[2];
-    ectx.process->interfaces1 = interfaces;
-    ectx.process->interface_count1 = 2;
-    ASSERT_EQ(psiscp(&ectx, 1, 0, "STANDARD", "SYS", pes_standard_vector()), 0);
     struct Case {
         const char *ours, *postgres;
         bool text;
@@ -466,8 +492,6 @@ TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
               "'MIXED'");
     pl_library_unit *unit = compile("declare s varchar2(10) := 'a'; begin :r := upper(s); end;");
     EXPECT_NE(listing(unit).find("ICAL"), std::string::npos) << listing(unit);
-    ectx.process->interfaces1 = nullptr;
-    ectx.process->interface_count1 = 0;
 }
 
 // The unit's SQL texts, in the order its statements hold them.
@@ -551,12 +575,11 @@ TEST_F(Codegen, AProgramValueNeverNamesATable)
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // An index table is not translated: the compile fails with 707 naming the construct at
-    // its line, the unit gets no m-code, and the machine refuses it.
+    // A date is not translated: the compile fails with 707 naming the construct at its
+    // line, the unit gets no m-code, and the machine refuses it.
     seen.clear();
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "declare\n  type list is table of number index by binary_integer;\n  v list;\n"
-                               "begin null; end;";
+    const std::string source = "declare\n  d date;\n  n number;\nbegin null; end;";
     EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
     ASSERT_EQ(seen.size(), 1u) << messages();
     EXPECT_EQ(seen[0].number, 707);
@@ -573,7 +596,7 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare type list is table of number index by binary_integer; v list; begin null; end;";
+    const std::string first = "begin :x := 1; end;", second = "declare d date; begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();
