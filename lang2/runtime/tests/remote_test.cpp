@@ -96,16 +96,18 @@ struct Loaded {
     }
 };
 
-Loaded load(EngineFixture &f, const char *name, const std::string &source)
+Loaded load(EngineFixture &f, const char *name, const std::string &source, bool with_standard = true)
 {
     Loaded l;
     // A compile makes its own call heap.
     if (f.ectx.call_heap)
         hepcac(&f.ectx, 0);
-    pl_library_unit *standard = f.new_unit("STANDARD", 9);
-    standard->owner = const_cast<char *>("SYS");
-    const std::string text = read_file(std::string(PH2_STDPKG_DIR) + "/standard.qro");
-    EXPECT_EQ(pcicmp(&f.ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+    if (with_standard) {
+        pl_library_unit *standard = f.new_unit("STANDARD", 9);
+        standard->owner = const_cast<char *>("SYS");
+        const std::string text = read_file(std::string(PH2_STDPKG_DIR) + "/standard.qro");
+        EXPECT_EQ(pcicmp(&f.ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+    }
     l.unit = f.new_unit(name, 0);
     l.unit->owner = const_cast<char *>("SCOTT");
     EXPECT_EQ(pcicmp(&f.ectx, l.unit, source.data(), static_cast<uint32_t>(source.size())), 0);
@@ -976,4 +978,22 @@ TEST_F(Remote, AnIndexTableCrossesTheStreamElementByElement)
     pfritd(ictx, copy);
     pfritd(ictx, table);
     peidcs(&ectx, ictx);
+}
+
+// A served entry's index-table formal is described as a table whose element word follows it,
+// as the stream's table transfer reads it, and a record formal as one word per field.
+TEST_F(Remote, TableAndRecordFormalsAreDescribedAsTheStreamReadsThem)
+{
+    const Loaded l = load(*this, "SHAPES",
+                          "declare\n"
+                          "  type list is table of binary_integer index by binary_integer;\n"
+                          "  type pair is record (a number, b varchar2(5));\n"
+                          "  procedure fill(t in out list, n binary_integer) is begin t(n) := n * 2; end;\n"
+                          "  procedure take(p in pair) is begin null; end;\n"
+                          "begin null; end;\n",
+                          false);
+    EXPECT_EQ(l.of("fill").words, (std::vector<uint32_t>{0, 6, 2, PRI_WORD(PRI_TABLE, PMC_INDEX_VARIABLE, PRI_IN | PRI_OUT),
+                                                         PRI_WORD(PRI_INTEGER, 8, 0), PRI_WORD(PRI_INTEGER, 8, PRI_IN)}));
+    EXPECT_EQ(l.of("take").words, (std::vector<uint32_t>{0, 5, 2, PRI_WORD(PRI_NUMBER, 26, PRI_IN),
+                                                         PRI_WORD(PRI_CHAR, 9, PRI_IN)}));
 }
