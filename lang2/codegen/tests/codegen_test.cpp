@@ -412,6 +412,13 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "v(3) := 'c'; v(1) := 'a'; v(7) := 'g'; v(3) := 'C'; k := v.first; "
          "while k is not null loop s := s || v(k); k := v.next(k); end loop; :r := s || v.next(7);", "'aCg'", nullptr},
         {"type list is table of number index by binary_integer; v list;", ":r := v(1);", "error 1403", nullptr},
+        {"type list is table of varchar2(5) index by binary_integer; v list; k binary_integer; s varchar2(50) := '';",
+         "v(3) := 'c'; v(1) := 'a'; v(7) := 'g'; v.delete(3); k := v.last; "
+         "while k is not null loop s := s || v(k); k := v.prior(k); end loop; "
+         "if v.exists(7) and not v.exists(3) then s := s || '!'; end if; :r := s || v.count;", "'ga!2'", nullptr},
+        {"type list is table of number index by binary_integer; v list; t number;",
+         "v(1) := 1; v(2) := 2; v(5) := 5; v(9) := 9; v.delete(2, 5); t := v.count; v.delete; :r := t * 10 + v.count;",
+         "20", nullptr},
         {"type list is table of number index by binary_integer; a list; b list; "
          "procedure fill(x in out list, n number) is begin x(n) := n * n; end; "
          "function total(x list) return number is s number := 0; k binary_integer; begin k := x.first; "
