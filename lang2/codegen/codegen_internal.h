@@ -17,8 +17,9 @@ namespace pdt {
 
 // Value types by the cell the machine keeps them in: an integer cell (8 bytes, also BOOLEAN
 // as 0 and 1), a number cell (26 bytes), a character cell (its maximum plus 4), an index
-// table's variable (28 bytes, its elements kept by the machine).
-enum class ty { none, integer, number, character, boolean, table };
+// table's variable (28 bytes, its elements kept by the machine), a date cell (10 bytes: the
+// indicator and the date).
+enum class ty { none, integer, number, character, boolean, table, date };
 
 // An index table type: its elements' type, each element a cell of that type.
 struct table_type {

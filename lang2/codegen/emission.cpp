@@ -363,7 +363,11 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
         align(d);
         // An index table's word (type 251) is followed by its element's word.
         auto code_of = [](ty type, bool padded) {
-            return type == ty::character ? (padded ? 96u : 1u) : type == ty::number ? 2u : type == ty::table ? 251u : 3u;
+            return type == ty::character ? (padded ? 96u : 1u)
+                   : type == ty::number  ? 2u
+                   : type == ty::table   ? 251u
+                   : type == ty::date    ? 12u
+                                         : 3u;
         };
         std::vector<uint32_t> words;
         for (const item *a : arguments) {

@@ -25,6 +25,8 @@ uint32_t cell_size(ty type, uint32_t max_length)
         return 4 + max_length;
     case ty::table:
         return PMC_INDEX_VARIABLE;
+    case ty::date:
+        return 10;
     default:
         return 0;
     }
@@ -173,8 +175,9 @@ item *null_constant(gen_t *g, ty type)
 {
     std::vector<uint8_t> b;
     put_le(b, 0xffff, 2);
-    b.resize(type == ty::number ? 4 + CORE_NUMBER_SIZE : 8, 0);
-    return constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : "inull", type, b);
+    b.resize(type == ty::number ? 4 + CORE_NUMBER_SIZE : type == ty::date ? 10 : 8, 0);
+    return constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : type == ty::date ? "dnull" : "inull",
+                    type, b);
 }
 
 item *number_constant(gen_t *g, const std::string &literal, uint32_t node)
@@ -360,6 +363,8 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
             fail(g, TYPE_KIND, spec);
     } else if (k == "BOOLEAN") {
         t.type = ty::boolean;
+    } else if (k == "DATE") {
+        t.type = ty::date;
     } else {
         fail(g, TYPE_KIND, spec);
     }
@@ -436,7 +441,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
 
 ty kind_type(char k)
 {
-    return k == 'c' ? ty::character : k == 'i' ? ty::integer : ty::number;
+    return k == 'c' ? ty::character : k == 'i' ? ty::integer : k == 'd' ? ty::date : ty::number;
 }
 
 // A call of one of STANDARD's functions that the machine implements in C (the analysis marks
@@ -464,7 +469,8 @@ bool inline_builtin(gen_t *g, uint32_t name)
     if (!standard_builtin(g, name))
         return false;
     const std::string k = key(g, name);
-    return k == "SQLCODE" || k == "SQLERRM" || k == "GREATEST" || k == "LEAST";
+    return k == "SQLCODE" || k == "SQLERRM" || k == "GREATEST" || k == "LEAST" || k == "ADD_MONTHS" ||
+           k == "LAST_DAY" || k == "MONTHS_BETWEEN";
 }
 
 // A call's actuals by formal, as the analysis normalised them (named actuals in their formal's
@@ -580,6 +586,12 @@ ty expr_type(gen_t *g, uint32_t node)
         const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
         if (op == "/")
             return ty::number;
+        // A date plus or minus days is a date; the days between two dates a number.
+        if ((op == "+" || op == "-") && args.size() == 2) {
+            const ty a = expr_type(g, args[0]), b = expr_type(g, args[1]);
+            if (a == ty::date || b == ty::date)
+                return a == ty::date && b == ty::date ? ty::number : ty::date;
+        }
         ty t = ty::integer;
         for (uint32_t a : args) {
             const ty at_ = expr_type(g, a);
@@ -623,6 +635,9 @@ void move(gen_t *g, item *source, item *target)
     case ty::number:
         emit(g, PMC_MOVN, {val(source), val(int_constant(g, target->precision ? target->precision : 126)),
                            val(int_constant(g, target->precision ? target->scale : -127)), val(target)});
+        return;
+    case ty::date:
+        emit(g, PMC_MOVD, {val(source), val(target)});
         return;
     case ty::table:
         // The target gets a copy of the source's elements.
@@ -711,6 +726,24 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
     }
     if (args.size() != 2)
         fail(g, EXPRESSION_KIND, node);
+    const ty at0 = expr_type(g, args[0]), at1 = expr_type(g, args[1]);
+    if ((op == "+" || op == "-") && (at0 == ty::date || at1 == ty::date)) {
+        item *r = temp(g, t);
+        if (at0 == ty::date && at1 == ty::date) {
+            if (op != "-")
+                fail(g, EXPRESSION_KIND, node);
+            emit(g, PMC_SUBDD, {val(gen_expr(g, args[0], ty::date)), val(gen_expr(g, args[1], ty::date)), val(r)});
+        } else if (at0 == ty::date) {
+            emit(g, op == "+" ? PMC_ADDDN : PMC_SUBDN,
+                 {val(gen_expr(g, args[0], ty::date)), val(gen_expr(g, args[1], ty::number)), val(r)});
+        } else {
+            // Days plus a date: the date first.
+            if (op != "+")
+                fail(g, EXPRESSION_KIND, node);
+            emit(g, PMC_ADDDN, {val(gen_expr(g, args[1], ty::date)), val(gen_expr(g, args[0], ty::number)), val(r)});
+        }
+        return r;
+    }
     if (op == "MOD") {
         item *a = gen_expr(g, args[0], ty::integer), *b = gen_expr(g, args[1], ty::integer);
         item *r = temp(g, ty::integer);
@@ -1571,11 +1604,15 @@ ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name)
         return ty::number;
     if (k == "SQLERRM")
         return ty::character;
+    if (k == "ADD_MONTHS" || k == "LAST_DAY")
+        return ty::date;
+    if (k == "MONTHS_BETWEEN")
+        return ty::number;
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     if (args.empty())
         fail(g, CALL_SHAPE, call);
-    if (expr_type(g, args[0]) == ty::character)
-        return ty::character;
+    if (expr_type(g, args[0]) == ty::character || expr_type(g, args[0]) == ty::date)
+        return expr_type(g, args[0]);
     ty t = ty::integer;
     for (uint32_t a : args)
         if (expr_type(g, a) != ty::integer)
@@ -1598,6 +1635,22 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         emit(g, PMC_EXMSG, {val(code), slot_of(text)});
         return text;
     }
+    // The date functions are instructions of their own.
+    if (k == "ADD_MONTHS" || k == "LAST_DAY" || k == "MONTHS_BETWEEN") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        const size_t n = k == "LAST_DAY" ? 1 : 2;
+        if (actuals.size() != n || !actuals[0] || (n == 2 && !actuals[1]))
+            fail(g, CALL_SHAPE, call);
+        item *d = gen_expr(g, actuals[0], ty::date);
+        item *r = temp(g, inline_builtin_type(g, call, name));
+        if (k == "LAST_DAY")
+            emit(g, PMC_LSTD, {val(d), val(r)});
+        else if (k == "ADD_MONTHS")
+            emit(g, PMC_ADDMDN, {val(d), val(gen_expr(g, actuals[1], ty::number)), val(r)});
+        else
+            emit(g, PMC_MBTD, {val(d), val(gen_expr(g, actuals[1], ty::date)), val(r)});
+        return r;
+    }
     const ty t = inline_builtin_type(g, call, name);
     const bool greatest = k == "GREATEST";
     item *r = temp(g, t);
@@ -1611,7 +1664,7 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         if (t == ty::character)
             emit(g, PMC_CMP4C, {val(w), val(r), num(0), to(null)});
         else
-            emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(w), val(r), to(null)});
+            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(w), val(r), to(null)});
         emit(g, greatest ? PMC_BRLE : PMC_BRGE, {to(kept)});
         move(g, w, r);
         start(g, kept);
@@ -1787,14 +1840,17 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
             emit(g, PMC_BRNCH, {to(null)});
             return;
         }
-        ty t = a == ty::number || b == ty::number ? ty::number : a == ty::character ? ty::character : ty::integer;
+        ty t = a == ty::date || b == ty::date         ? ty::date
+               : a == ty::number || b == ty::number   ? ty::number
+               : a == ty::character                   ? ty::character
+                                                      : ty::integer;
         item *x = gen_expr(g, args[0], t), *y = gen_expr(g, args[1], t);
         // Texts compare blank-padded when neither is a VARCHAR2 variable, else as they stand.
         auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
         if (t == ty::character)
             emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(null)});
         else
-            emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(null)});
+            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(null)});
         emit(g, branch_of(op), {to(yes)});
         emit(g, PMC_BRNCH, {to(no)});
         return;

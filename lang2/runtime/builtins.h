@@ -104,7 +104,7 @@ void piftrm(kg_context *kctx, psi_session_record *session);
 typedef struct pes_standard_routine {
     const char *name;
     pmc_builtin routine;
-    const char *arguments;    // the value kind of each argument slot: 'c' character, 'i' integer, 'n' number
+    const char *arguments;    // the value kind of each argument slot: 'c' character, 'i' integer, 'n' number, 'd' date
     char result;              // the result's kind
     const char *actuals;      // by slot, the digit of the actual it takes (TRANSLATE reads its
                               // text twice); null: slot k takes actual k

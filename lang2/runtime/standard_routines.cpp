@@ -5,7 +5,8 @@
 
 namespace {
 
-// By interface number - 1. Argument slots and results: 'c' character, 'i' integer, 'n' number.
+// By interface number - 1. Argument slots and results: 'c' character, 'i' integer, 'n' number,
+// 'd' date.
 const pes_standard_routine routines[] = {
     {"UPPER", pesupp, "c", 'c', nullptr},       {"LOWER", peslow, "c", 'c', nullptr},       {"INITCAP", pesicp, "c", 'c', nullptr},
     {"LENGTH", peslen, "c", 'i', nullptr},      {"SUBSTR", pessub, "cii", 'c', nullptr},    {"INSTR", pesist, "ccii", 'i', nullptr},
@@ -14,7 +15,8 @@ const pes_standard_routine routines[] = {
     {"CEIL", pescei, "n", 'n', nullptr},        {"FLOOR", pesflo, "n", 'n', nullptr},       {"TRUNC", pestru, "ni", 'n', nullptr},
     {"ROUND", pesrnd, "ni", 'n', nullptr},      {"POWER", pespow, "nn", 'n', nullptr},      {"SIGN", pessgn, "n", 'i', nullptr},
     {"SQRT", pessqt, "n", 'n', nullptr},        {"BITAND", pesbtd, "ii", 'i', nullptr},     {"TO_CHAR", pesn2c, "nc", 'c', nullptr},
-    {"TO_NUMBER", pesc2n, "cc", 'n', nullptr},
+    {"TO_NUMBER", pesc2n, "cc", 'n', nullptr}, {"TO_DATE", pesc2d, "cc", 'd', nullptr},
+    {"SYSDATE", pessdt, "", 'd', nullptr},
 };
 constexpr uint16_t count = sizeof routines / sizeof routines[0];
 

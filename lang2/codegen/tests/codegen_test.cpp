@@ -424,6 +424,21 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "function total(x list) return number is s number := 0; k binary_integer; begin k := x.first; "
          "while k is not null loop s := s + x(k); k := x.next(k); end loop; return s; end;",
          "a(1) := 1; b := a; fill(b, 3); fill(b, 2); a(1) := 100; :r := total(b) * 1000 + total(a);", "14100", nullptr},
+        // Dates: days added and taken, the days between two dates, compares, the month
+        // functions, and a null date making its sum null.
+        {"a date := to_date('2024-01-01', 'YYYY-MM-DD'); b date;",
+         "b := a + 74; :r := b - a + (to_date('2024-03-15', 'YYYY-MM-DD') - a) * 1000 + (b - 4 - a) * 1000000;",
+         "70074074",
+         "b := a + 74; return b - a + (to_date('2024-03-15', 'YYYY-MM-DD') - a) * 1000 + (b - 4 - a) * 1000000;"},
+        {"d date := to_date('2024-01-31', 'YYYY-MM-DD'); t number := 0;",
+         "if add_months(d, 1) = to_date('2024-02-29', 'YYYY-MM-DD') then t := t + 1; end if; "
+         "if last_day(to_date('2023-02-10', 'YYYY-MM-DD')) = to_date('2023-02-28', 'YYYY-MM-DD') then t := t + 10; end if; "
+         "if d > d - 1 and not (d < d - 1) then t := t + 100; end if; "
+         ":r := t + months_between(to_date('2024-03-31', 'YYYY-MM-DD'), d) * 1000;", "2111", nullptr},
+        {"d date;", "if d + 1 is null and d - d is null then :r := 1; end if;", "1", nullptr},
+        {"", ":r := to_date('2024-05-01', 'YYYY-MM-DD') - to_date('2024-01-01', 'YYYY-MM-DD');", "121",
+         "return to_date('2024-05-01', 'YYYY-MM-DD') - to_date('2024-01-01', 'YYYY-MM-DD');"},
+        {"d date;", "d := sysdate; if d > to_date('2020-01-01', 'YYYY-MM-DD') then :r := 1; end if;", "1", nullptr},
         // GREATEST and LEAST in order over their actuals; a null actual makes them null (where
         // PostgreSQL leaves nulls out).
         {"a number := 3;", ":r := greatest(1, a, 2) * 10 + least(5, a, 4.5);", "33",
@@ -582,15 +597,16 @@ TEST_F(Codegen, AProgramValueNeverNamesATable)
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // A date is not translated: the compile fails with 707 naming the construct at its
-    // line, the unit gets no m-code, and the machine refuses it.
+    // A record of records is not translated: the compile fails with 707 naming the
+    // construct at its line, the unit gets no m-code, and the machine refuses it.
     seen.clear();
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "declare\n  d date;\n  n number;\nbegin null; end;";
+    const std::string source = "declare\n  type pair is record (a number);\n  type outer is record (p pair);\n"
+                               "begin null; end;";
     EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
     ASSERT_EQ(seen.size(), 1u) << messages();
     EXPECT_EQ(seen[0].number, 707);
-    EXPECT_EQ(seen[0].line, 2);
+    EXPECT_EQ(seen[0].line, 3);
     EXPECT_NE(seen[0].text.find("Unsupported construct"), std::string::npos) << seen[0].text;
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
@@ -603,7 +619,7 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare d date; begin null; end;";
+    const std::string first = "begin :x := 1; end;", second = "declare type pair is record (a number); type outer is record (p pair); begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();
