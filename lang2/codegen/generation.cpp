@@ -564,7 +564,7 @@ ty expr_type(gen_t *g, uint32_t node)
             return table_method_type(g, m);
         return variable(g, node)->type;
     case D_ATTRIB:
-        return ty::boolean;
+        return key(g, at(g, node, A_ID)) == "ROWCOUNT" ? ty::integer : ty::boolean;
     case D_PARENT:
         return expr_type(g, at(g, node, A_EXP));
     case D_BINARY:
@@ -2080,8 +2080,24 @@ void gen_close(gen_t *g, uint32_t statement)
 // c%FOUND and c%NOTFOUND: null before the first fetch.
 item *cursor_attribute(gen_t *g, uint32_t node)
 {
-    explicit_cursor *x = cursor_named(g, at(g, node, A_NAME));
     const std::string k = key(g, at(g, node, A_ID));
+    // The implicit cursor's: the rows the last statement run once touched (null before one).
+    if (key(g, at(g, node, A_NAME)) == "SQL" && !lookup(g, "SQL")) {
+        if (k != "ROWCOUNT")
+            fail(g, EXPRESSION_KIND, node);
+        item *t = temp(g, ty::integer);
+        emit(g, PMC_CSRWC, {val(t)});
+        return t;
+    }
+    explicit_cursor *x = cursor_named(g, at(g, node, A_NAME));
+    if (k == "ROWCOUNT") {
+        // The rows fetched so far; a cursor not open is 1001.
+        operand word = val(x->record);
+        word.plus = PMC_CURSOR_RECORD;
+        item *t = temp(g, ty::integer);
+        emit(g, PMC_CRWC, {word, val(t)});
+        return t;
+    }
     if (k == "FOUND")
         return x->found;
     if (k != "NOTFOUND")
@@ -2107,7 +2123,33 @@ extern "C" {
 void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
 {
     const uint32_t query = at(g, statement, A_STM);
-    if (kind(g, query) != Q_SELECT || elements(g, query, AS_INTO_).empty())
+    const uint32_t k = kind(g, query);
+    if (k == Q_INSERT || k == Q_UPDATE || k == Q_DELETE) {
+        // Run once: its program values bound, executed, closed; the rows it touched stay
+        // behind for SQL%ROWCOUNT.
+        std::vector<uint32_t> binds, into;
+        cursor_text c = sql_text_of(g, statement, query, &binds, &into);
+        std::vector<item *> values;
+        for (uint32_t i = 0; i < c.binds; ++i)
+            values.push_back(variable(g, binds[i]));
+        g->cursors.push_back(c);
+        item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+        text->cursor = static_cast<uint32_t>(g->cursors.size());
+        g->constants.push_back(text);
+        item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
+        record->cursor = text->cursor;
+        operand words[2] = {val(record), val(record)};
+        words[0].plus = PMC_CURSOR_RECORD;
+        words[1].plus = PMC_CURSOR_RECORD + 4;
+        emit(g, PMC_CLRC, {val(record)});
+        emit(g, PMC_INSTC2, {val(record), val(text), words[0], words[1]});
+        for (uint32_t i = 0; i < c.binds; ++i)
+            emit(g, PMC_BINDC, {val(record), num(i), num(sql_type_code(values[i])), val(values[i])});
+        emit(g, PMC_EXECC, {val(record), num(0)});
+        emit(g, PMC_CLOSC, {words[0], num(1)});
+        return;
+    }
+    if (k != Q_SELECT || elements(g, query, AS_INTO_).empty())
         fail(g, SQL_SHAPE, statement);
     std::vector<uint32_t> binds, into;
     cursor_text c = sql_text_of(g, statement, query, &binds, &into);

@@ -230,6 +230,52 @@ TEST_F(Codegen, AProcedureWithALoopACallAndAQueryRunsToItsResult)
     }
 }
 
+TEST_F(Codegen, InsertUpdateAndDeleteRunWithTheirValuesBoundAndCountTheirRows)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        // The table starts with the rows 1, 2 and 3.
+        const std::string source = "declare\n"
+                                   "  n number := 10; k number; s number; c number;\n"
+                                   "  cursor rows is select a from " + table + " order by a;\n"
+                                   "begin\n"
+                                   "  insert into " + table + " values (n);\n"
+                                   "  insert into " + table + " (a) values (n + 1);\n"
+                                   "  k := sql%rowcount;\n"
+                                   "  update " + table + " set a = a * 100 where a < n;\n"
+                                   "  k := k * 10 + sql%rowcount;\n"
+                                   "  delete from " + table + " where a > n * 10;\n"
+                                   "  k := k * 10 + sql%rowcount;\n"
+                                   "  select sum(a), count(*) into s, c from " + table + ";\n"
+                                   "  open rows; fetch rows into n; fetch rows into n;\n"
+                                   "  k := k * 10 + rows%rowcount; close rows;\n"
+                                   "  :result := k * 100000 + s * 10 + c;\n"
+                                   "end;\n";
+        pl_library_unit *unit = compile(source);
+        // 1 row inserted, 3 updated, 2 (200 and 300) deleted; 100 + 10 + 11 = 121 over 3 rows; 2
+        // rows fetched.
+        EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{1, "132201213"}})) << kind << "\n"
+                                                                                                  << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error << "\n" << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    // A statement's texts, its values as binds.
+    pl_library_unit *unit = compile("declare n number := 4; begin update " + table + " set a = n where a = n - 1; "
+                                    "delete from " + table + " where a = n; insert into " + table + " values (n); end;");
+    EXPECT_NE(listing(unit).find("INSTC2"), std::string::npos);
+    const pl_part_ref *part = pmc_part(&ectx, unit, PMC_PART_SQL);
+    ASSERT_NE(part, nullptr);
+    const std::string texts(static_cast<const char *>(part->data), part->size);
+    for (const std::string &want : {"UPDATE " + table + " SET a = :b1 WHERE a = :b1 - 1", "DELETE FROM " + table + " WHERE a = :b1",
+                                    "INSERT INTO " + table + " VALUES (:b1)"})
+        EXPECT_NE(texts.find(want), std::string::npos) << want << " in " << texts;
+    h->run("drop table " + table);
+}
+
 TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
 {
     for (const std::string kind : {"sqlite", "postgres"}) {
