@@ -2233,9 +2233,10 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         gen_block_body(g, body);
         emit(g, PMC_RET, {});
     } else if (k == D_S_BODY) {
-        // The host runs the unit's entry with no arguments.
+        // A stand-alone procedure or function: the host enters it with the arguments its
+        // signature record describes, in the argument block its AP points at.
         const uint32_t header = at(g, body, A_HEADER);
-        if (kind(g, header) != D_P_ || !elements(g, header, AS_P_).empty())
+        if (kind(g, header) != D_P_ && kind(g, header) != D_F_)
             fail(g, UNIT_KIND, body);
         g->subprograms.push_back(std::make_unique<subprogram>());
         binding b;
@@ -2244,6 +2245,10 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         g->depth = -1;
         gen_subprogram(g, body);
         g->frames[g->subprograms.front()->frame]->main = true;
+        // The host variable frame calls the unit's frame without arguments.
+        const frame &f = *g->frames[g->subprograms.front()->frame];
+        if (!g->bind_names.empty() && (!f.parameters.empty() || f.result))
+            fail(g, UNIT_KIND, body);
     } else {
         fail(g, UNIT_KIND, body);
     }

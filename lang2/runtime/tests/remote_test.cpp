@@ -997,3 +997,37 @@ TEST_F(Remote, TableAndRecordFormalsAreDescribedAsTheStreamReadsThem)
     EXPECT_EQ(l.of("take").words, (std::vector<uint32_t>{0, 5, 2, PRI_WORD(PRI_NUMBER, 26, PRI_IN),
                                                          PRI_WORD(PRI_CHAR, 9, PRI_IN)}));
 }
+
+// A stand-alone procedure and a stand-alone function with parameters are units of their own,
+// entered by a serving host with their arguments.
+TEST_F(Remote, AStandAloneSubprogramIsEnteredWithItsArguments)
+{
+    const Loaded twice = load(*this, "TWICE", "create procedure twice(s in out varchar2) is begin s := s || s; end;", false);
+    const Loaded greet = load(*this, "GREET", "create function greet(name in varchar2) return varchar2 is begin "
+                                             "return 'hello ' || name || '!'; end;", false);
+    ASSERT_FALSE(twice.entries.empty());
+    ASSERT_FALSE(greet.entries.empty());
+    hepcas(&ectx);
+    {
+        std::vector<char> out(100);
+        const std::string in = "ab";
+        std::copy(in.begin(), in.end(), out.begin());
+        pri_argument_node node = {nullptr, 0, {0, 0}, out.data(), static_cast<uint32_t>(out.size()),
+                                  static_cast<uint32_t>(in.size()), 0};
+        per_request request{};
+        request.arguments = &node;
+        EXPECT_EQ(peirep(&ectx, twice.unit, &request, twice.of("twice").number), 0u);
+        EXPECT_EQ(std::string(out.data(), node.length), "abab");
+    }
+    {
+        std::string in = "world";
+        std::vector<char> out(100);
+        pri_argument_node nodes[2] = {};
+        nodes[0] = {&nodes[1], 0, {0, 0}, in.data(), static_cast<uint32_t>(in.size()), static_cast<uint32_t>(in.size()), 0};
+        nodes[1] = {nullptr, 0, {0, 0}, out.data(), static_cast<uint32_t>(out.size()), 0, PRI_NODE_NULL};
+        per_request request{};
+        request.arguments = nodes;
+        EXPECT_EQ(peirep(&ectx, greet.unit, &request, greet.of("greet").number), 0u);
+        EXPECT_EQ(std::string(out.data(), nodes[1].length), "hello world!");
+    }
+}
