@@ -42,6 +42,8 @@ void pdt_gen_statements(pdt_generation_state *gen, uint32_t statement_list);
 void pdt_gen_condition(pdt_generation_state *gen, uint32_t condition, uint32_t true_block, uint32_t false_block,
                        uint32_t null_block);
 void pdt_gen_loop(pdt_generation_state *gen, uint32_t loop);
+// A GOTO: the branch to its label's block, made at the first of the label and its GOTOs.
+void pdt_gen_goto(pdt_generation_state *gen, uint32_t goto_statement);
 void pdt_gen_call(pdt_generation_state *gen, uint32_t call);
 void pdt_gen_sql_statement(pdt_generation_state *gen, uint32_t statement);
 // Lowers statement `index` of frame `frame` into instruction nodes.

@@ -16,8 +16,19 @@
 namespace pdt {
 
 // Value types by the cell the machine keeps them in: an integer cell (8 bytes, also BOOLEAN
-// as 0 and 1), a number cell (26 bytes), a character cell (its maximum plus 4).
-enum class ty { none, integer, number, character, boolean };
+// as 0 and 1), a number cell (26 bytes), a character cell (its maximum plus 4), an index
+// table's variable (28 bytes, its elements kept by the machine), a date cell (10 bytes: the
+// indicator and the date).
+enum class ty { none, integer, number, character, boolean, table, date };
+
+// An index table type: its elements' type, each element a cell of that type.
+struct table_type {
+    std::string name;
+    ty type = ty::none;
+    uint32_t max_length = 0;
+    int32_t precision = 0, scale = -127;
+    bool padded = false;
+};
 
 // Where an item lives: a slot of its frame, a parameter in the caller's argument block, a
 // constant of the code descriptor, a slot of the argument block a call fills, a cursor record.
@@ -39,6 +50,9 @@ struct item {
     uint32_t cursor = 0;          // a cursor descriptor's number, from 1
     int32_t offset = -1;          // laid out by the lowering
     uint32_t debug_object = 0;    // its debug object's node, once made
+    const table_type *table = nullptr;   // an index table's type
+    bool element = false;         // its slot holds the address of an index-table element block,
+                                  // whose cell starts 8 bytes in
 };
 
 // An operand of a generated statement.
@@ -86,9 +100,30 @@ struct frame {
     uint32_t debug_entry = 0;     // its entry in the debug information tree
 };
 
+// A declared record type: its fields' names, types and default values, in order.
+struct record_field {
+    std::string name;
+    ty type = ty::none;
+    uint32_t max_length = 0;
+    int32_t precision = 0, scale = -127;
+    bool not_null = false, padded = false;
+    uint32_t default_value = 0;   // the field's default expression, or 0
+};
+struct record_type {
+    std::string name;
+    std::vector<record_field> fields;
+};
+
+// A record variable or parameter: one item per field.
+struct record_value {
+    const record_type *type = nullptr;
+    std::vector<item *> fields;
+};
+
 struct subprogram {
     uint32_t frame = 0;
-    std::vector<item *> formals;
+    std::vector<item *> formals;  // null where the formal is a record
+    std::vector<record_value *> records;   // by formal: the record formal's fields, else null
     item *result = nullptr;       // a function's
 };
 
@@ -99,10 +134,24 @@ struct cursor_text {
     int32_t offset = -1;
 };
 
+// An explicit cursor: its statement's descriptor constant, its record, the values its binds
+// take when it is opened, and whether its last fetch found a row (null before the first).
+struct explicit_cursor {
+    item *text = nullptr;
+    item *record = nullptr;
+    item *found = nullptr;
+    std::vector<item *> binds;
+    uint32_t index = 0;           // its descriptor's position in the generation state, from 0
+};
+
 // A name's meaning in a scope: an item (a variable, parameter, loop index) or a subprogram.
 struct binding {
     item *it = nullptr;
     subprogram *sub = nullptr;
+    record_value *rec = nullptr;   // a record variable or parameter
+    explicit_cursor *cursor = nullptr;
+    const record_type *type = nullptr;   // a declared record type
+    const table_type *table = nullptr;   // a declared index table type
     uint32_t bind = 0;            // a host bind's number
     int32_t error = 0;            // an exception's error number (EXCEPTION_INIT)
     uint16_t exception = 0;       // a user exception's number, from 3
@@ -118,6 +167,10 @@ struct pdt_generation_state {
     std::vector<std::unique_ptr<pdt::frame>> frames;
     std::vector<std::unique_ptr<pdt::item>> items;
     std::vector<std::unique_ptr<pdt::subprogram>> subprograms;
+    std::vector<std::unique_ptr<pdt::record_type>> record_types;
+    std::vector<std::unique_ptr<pdt::table_type>> table_types;
+    std::vector<std::unique_ptr<pdt::record_value>> records;
+    std::vector<std::unique_ptr<pdt::explicit_cursor>> explicit_cursors;
     std::vector<pdt::item *> constants;
     std::vector<pdt::cursor_text> cursors;
     std::map<std::string, pdt::item *> shared_constants;   // equal literals share one
@@ -129,6 +182,7 @@ struct pdt_generation_state {
     bool in_handler = false;
     uint32_t current = 0;         // the frame being generated
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
+    std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts
     int16_t depth = 0;
     // The debug information tree of a unit compiled in debug-information mode, and the
     // objects each entry owns, in the order they were listed.

@@ -161,6 +161,11 @@ uint32_t pdt_debug_type(gen_t *g, const item *it)
         t.at(node)->numbers[H_MAXLEN] = length;
         break;
     }
+    case ty::date:
+        node = t.make(HT_DAT);
+        break;
+    case ty::table:
+        fail(g, NO_DEBUG_FORM);
     case ty::none:
         if (it->where == home::cursor) {
             node = t.make(HT_CURSOR);

@@ -4,6 +4,8 @@
 // writes the unit's m-code part set.
 #include "codegen_internal.h"
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -110,11 +112,19 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
         break;
     case home::outgoing:
         a.reg = PMC_FP;
-        a.links = {{ARGUMENT_BASE + it->offset + plus, 0}};
+        a.links = {{ARGUMENT_BASE + it->offset + plus, through}};
         break;
     case home::local:
     case home::cursor:
-        // A text result's slot holds its cell's address.
+        // An element's slot holds its block's address; the cell follows the block's header.
+        if (it->element && !o.slot) {
+            if (it->frame != f.number)
+                fail(e, NOT_AN_ADDRESS);
+            a.reg = PMC_FP;
+            a.links = {{it->offset, 3}, {8 + plus, 0}};
+            break;
+        }
+        // A text result's slot holds its cell's address (so does a text without a maximum's).
         if (it->frame == f.number) {
             a.reg = PMC_FP;
             a.links = {{it->offset + plus, through}};
@@ -127,11 +137,11 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
     case home::parameter:
         if (it->frame == f.number) {
             a.reg = PMC_AP;
-            a.links = {{ARGUMENT_BASE + it->offset + plus, 0}};
+            a.links = {{ARGUMENT_BASE + it->offset + plus, through}};
         } else {
             // An outer frame keeps its AP in its first word.
             a.reg = PMC_DPF;
-            a.links = {{display, 3}, {0, 3}, {ARGUMENT_BASE + it->offset + plus, 0}};
+            a.links = {{display, 3}, {0, 3}, {ARGUMENT_BASE + it->offset + plus, through}};
         }
         break;
     }
@@ -351,14 +361,27 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
         put_le(d, 0, 2);
         d.insert(d.end(), f->name.begin(), f->name.end());
         align(d);
-        put_le(d, 0, 4);
-        put_le(d, 3 + arguments.size(), 4);
-        put_le(d, f->parameters.size(), 4);
+        // An index table's word (type 251) is followed by its element's word.
+        auto code_of = [](ty type, bool padded) {
+            return type == ty::character ? (padded ? 96u : 1u)
+                   : type == ty::number  ? 2u
+                   : type == ty::table   ? 251u
+                   : type == ty::date    ? 12u
+                                         : 3u;
+        };
+        std::vector<uint32_t> words;
         for (const item *a : arguments) {
-            const uint32_t code = a->type == ty::character ? (a->padded ? 96 : 1) : a->type == ty::number ? 2 : 3;
             const uint32_t mode = a == f->result ? 2 : a->mode;
-            put_le(d, code << 24 | (a->size & 0xfffff) << 4 | mode, 4);
+            words.push_back(code_of(a->type, a->padded) << 24 | (a->size & 0xfffff) << 4 | mode);
+            if (a->type == ty::table)
+                words.push_back(code_of(a->table->type, a->table->padded) << 24 |
+                                (cell_size(a->table->type, a->table->max_length) & 0xfffff) << 4);
         }
+        put_le(d, 0, 4);
+        put_le(d, 3 + words.size(), 4);
+        put_le(d, f->parameters.size(), 4);
+        for (uint32_t w : words)
+            put_le(d, w, 4);
         signatures.push_back(record);
     }
     set_le(d, 0, PMC_DESCRIPTOR_VERSION, 4);
@@ -433,9 +456,19 @@ int32_t pdt_generate_unit(psi_engine_context *ectx, pl_library_unit *unit, int d
         pdt_emission_state *e = nullptr;
         ~owner() { pdt_free_states(g, e); }
     } states;
+    const int32_t failed_before = ectx->compile_failed;
     try {
         pdt_gen_comp_unit(ectx, root, &states.g);
-    } catch (const untranslated &) {
+    } catch (const untranslated &u) {
+        // A unit that would run without part of its code must not compile: the construct is
+        // named at its place, unless the generator already reported why it stopped (950).
+        if (ectx->compile_failed == failed_before) {
+            const uint32_t kind = u.node ? trekin(ectx, u.node) : 0;
+            char what[96];
+            std::snprintf(what, sizeof what, "%d, %s", static_cast<int>(u.reason),
+                          kind >= 1 && kind <= PL_KIND_COUNT ? pl_diana.kind_names[kind] : "unit");
+            pcm_error_at_node(ectx, 707, 2, u.node ? u.node : body, what, nullptr, nullptr, nullptr);
+        }
         return 1;
     }
     if (declarations_only)

@@ -3,6 +3,7 @@
 // declarations, assignments, IF, loops, calls, RETURN, host binds and SELECT INTO.
 #include "codegen_internal.h"
 
+#include "builtins.h"
 #include "core.h"
 
 #include <algorithm>
@@ -22,6 +23,10 @@ uint32_t cell_size(ty type, uint32_t max_length)
         return 4 + CORE_NUMBER_SIZE;
     case ty::character:
         return 4 + max_length;
+    case ty::table:
+        return PMC_INDEX_VARIABLE;
+    case ty::date:
+        return 10;
     default:
         return 0;
     }
@@ -112,6 +117,13 @@ item *new_item(gen_t *g, const std::string &name, ty type, home where, uint32_t 
     it->frame = g->current;
     it->max_length = max_length;
     it->size = where == home::cursor ? PMC_CURSOR_RECORD + 8 : cell_size(type, max_length);
+    // A character value without a maximum (a formal of an unconstrained type, a function's
+    // result of one) takes its length from the value it is given at run time: its slot holds
+    // the address of a text on the temporary stack.
+    if (type == ty::character && max_length == 0 && where != home::constant && where != home::cursor) {
+        it->indirect = true;
+        it->size = 4;
+    }
     if (where == home::local || where == home::cursor)
         cur(g).items.push_back(it);
     return it;
@@ -163,8 +175,9 @@ item *null_constant(gen_t *g, ty type)
 {
     std::vector<uint8_t> b;
     put_le(b, 0xffff, 2);
-    b.resize(type == ty::number ? 4 + CORE_NUMBER_SIZE : 8, 0);
-    return constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : "inull", type, b);
+    b.resize(type == ty::number ? 4 + CORE_NUMBER_SIZE : type == ty::date ? 10 : 8, 0);
+    return constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : type == ty::date ? "dnull" : "inull",
+                    type, b);
 }
 
 item *number_constant(gen_t *g, const std::string &literal, uint32_t node)
@@ -262,7 +275,11 @@ struct type_info {
     int32_t precision = 0, scale = -127;
     bool not_null = false;
     bool padded = false;
+    const record_type *record = nullptr;   // a declared record type's
+    const table_type *table = nullptr;     // a declared index table type's
 };
+
+binding *lookup(gen_t *g, const std::string &name);
 
 // A literal's integer value when the literal is a whole number of 32 bits.
 bool whole_literal(const std::string &s, int32_t *v)
@@ -279,7 +296,9 @@ bool whole_literal(const std::string &s, int32_t *v)
     return true;
 }
 
-type_info type_of_mark(gen_t *g, uint32_t spec)
+// A formal (and a function's result) of an unconstrained character type gets no length; a
+// variable of one gets the default maximum 2000.
+type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
 {
     type_info t;
     uint32_t name = spec;
@@ -299,6 +318,17 @@ type_info type_of_mark(gen_t *g, uint32_t spec)
         }
     }
     const std::string k = key(g, name);
+    if (kind(g, name) == DI_U_NAM) {
+        if (binding *b = lookup(g, k); b && b->type) {
+            t.record = b->type;
+            return t;
+        }
+        if (binding *b = lookup(g, k); b && b->table) {
+            t.type = ty::table;
+            t.table = b->table;
+            return t;
+        }
+    }
     auto bound = [&](size_t i, int32_t dflt) {
         int32_t v = dflt;
         if (i < bounds.size()) {
@@ -325,11 +355,16 @@ type_info type_of_mark(gen_t *g, uint32_t spec)
     } else if (k == "VARCHAR2" || k == "VARCHAR" || k == "STRING" || k == "CHAR" || k == "CHARACTER") {
         t.type = ty::character;
         t.padded = k == "CHAR" || k == "CHARACTER";
-        t.max_length = static_cast<uint32_t>(bound(0, t.padded ? 1 : 0));
-        if (t.max_length == 0)
+        const bool constrained = !bounds.empty();
+        t.max_length = static_cast<uint32_t>(bound(0, t.padded && !formal ? 1 : 0));
+        if (!constrained && !formal)
+            t.max_length = t.padded ? 1 : 2000;
+        if (t.max_length == 0 && (constrained || !formal))
             fail(g, TYPE_KIND, spec);
     } else if (k == "BOOLEAN") {
         t.type = ty::boolean;
+    } else if (k == "DATE") {
+        t.type = ty::date;
     } else {
         fail(g, TYPE_KIND, spec);
     }
@@ -346,8 +381,24 @@ binding *lookup(gen_t *g, const std::string &name)
     return nullptr;
 }
 
+record_value *record_named(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    return b ? b->rec : nullptr;
+}
+
 item *variable(gen_t *g, uint32_t name)
 {
+    if (kind(g, name) == D_S_ED) {
+        // A record's field.
+        if (record_value *r = record_named(g, at(g, name, A_NAME))) {
+            const std::string field = key(g, at(g, name, A_D_CHAR));
+            for (size_t i = 0; i < r->fields.size(); ++i)
+                if (r->type->fields[i].name == field)
+                    return r->fields[i];
+        }
+        fail(g, UNKNOWN_NAME, name);
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->it)
         fail(g, UNKNOWN_NAME, name);
@@ -388,6 +439,85 @@ subprogram *function_named(gen_t *g, uint32_t name)
 
 item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals);
 
+ty kind_type(char k)
+{
+    return k == 'c' ? ty::character : k == 'i' ? ty::integer : k == 'd' ? ty::date : ty::number;
+}
+
+// A call of one of STANDARD's functions that the machine implements in C (the analysis marks
+// its name a used built-in): its routine and the routine's number, else null.
+// Whether a name is a used built-in the analysis resolved to one of STANDARD's functions.
+bool standard_builtin(gen_t *g, uint32_t name)
+{
+    // GREATEST and LEAST keep their plain name: the analysis checks their actuals itself.
+    const uint32_t k = kind(g, name);
+    if (k != DI_U_BLT && k != D_USED_B && k != DI_U_NAM)
+        return false;
+    const uint32_t chosen = at(g, name, S_DEFN);
+    pl_library_unit *u = chosen ? pk_unit_of_node(g->ectx, chosen) : nullptr;
+    return u && u->name && std::strcmp(u->name, "STANDARD") == 0;
+}
+
+const pes_standard_routine *standard_routine(gen_t *g, uint32_t name, uint16_t *number)
+{
+    return standard_builtin(g, name) ? pes_standard_routine_named(key(g, name).c_str(), number) : nullptr;
+}
+
+// The built-ins the machine computes with instructions of their own rather than a C handler.
+bool inline_builtin(gen_t *g, uint32_t name)
+{
+    if (!standard_builtin(g, name))
+        return false;
+    const std::string k = key(g, name);
+    return k == "SQLCODE" || k == "SQLERRM" || k == "GREATEST" || k == "LEAST" || k == "ADD_MONTHS" ||
+           k == "LAST_DAY" || k == "MONTHS_BETWEEN";
+}
+
+// A call's actuals by formal, as the analysis normalised them (named actuals in their formal's
+// place, defaults where an actual is omitted, 0 where neither is), else as written.
+std::vector<uint32_t> normal_arguments(gen_t *g, uint32_t call)
+{
+    if (const uint32_t normal = at(g, call, S_NORMARGLIST))
+        return elements(g, normal, AS_LIST);
+    return elements(g, call, AS_P_ASS);
+}
+
+// The index-table variable a name denotes, or null.
+item *table_named(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    return b && b->it && b->it->type == ty::table ? b->it : nullptr;
+}
+
+// A method selected from an index table (v.COUNT, v.EXISTS(k), v.DELETE): its selection.
+uint32_t table_method_of(gen_t *g, uint32_t node)
+{
+    const uint32_t k = kind(g, node);
+    const uint32_t selected = k == D_S_ED ? node : k == D_F_CALL || k == D_APPLY || k == D_P_CALL ? at(g, node, A_NAME) : 0;
+    return kind(g, selected) == D_S_ED && table_named(g, at(g, selected, A_NAME)) ? selected : 0;
+}
+
+ty table_method_type(gen_t *g, uint32_t selected)
+{
+    return key(g, at(g, selected, A_D_CHAR)) == "EXISTS" ? ty::boolean : ty::integer;
+}
+
+item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure);
+item *table_element(gen_t *g, uint32_t indexed, bool write);
+item *call_standard(gen_t *g, uint32_t call, uint32_t name);
+item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
+ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name);
+
+// A built-in named without actuals (SQLCODE).
+ty expr_type_of_builtin(gen_t *g, uint32_t name)
+{
+    if (inline_builtin(g, name))
+        return inline_builtin_type(g, name, name);
+    if (const pes_standard_routine *r = standard_routine(g, name, nullptr))
+        return kind_type(r->result);
+    fail(g, EXPRESSION_KIND, name);
+}
+
 ty expr_type(gen_t *g, uint32_t node)
 {
     switch (kind(g, node)) {
@@ -405,21 +535,49 @@ ty expr_type(gen_t *g, uint32_t node)
             return ty::boolean;
         if (subprogram *f = function_named(g, node))
             return f->result->type;
+        if (!lookup(g, k) && (inline_builtin(g, node) || standard_routine(g, node, nullptr)))
+            return expr_type_of_builtin(g, node);
         return variable(g, node)->type;
     }
+    case D_INDEXE: {
+        item *t = table_named(g, at(g, node, A_NAME));
+        if (!t)
+            fail(g, EXPRESSION_KIND, node);
+        return t->table->type;
+    }
     case D_APPLY:
+        if (const uint32_t m = table_method_of(g, node))
+            return table_method_type(g, m);
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
+        if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
+            return kind_type(r->result);
+        if (inline_builtin(g, at(g, node, A_NAME)))
+            return inline_builtin_type(g, node, at(g, node, A_NAME));
         fail(g, EXPRESSION_KIND, node);
+    case DI_U_BLT:
+        return expr_type_of_builtin(g, node);
     case Q_BIND:
         return ty::number;
+    case D_S_ED:
+        if (const uint32_t m = table_method_of(g, node))
+            return table_method_type(g, m);
+        return variable(g, node)->type;
+    case D_ATTRIB:
+        return key(g, at(g, node, A_ID)) == "ROWCOUNT" ? ty::integer : ty::boolean;
     case D_PARENT:
         return expr_type(g, at(g, node, A_EXP));
     case D_BINARY:
         return ty::boolean;
     case D_F_CALL: {
+        if (const uint32_t m = table_method_of(g, node))
+            return table_method_type(g, m);
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
+        if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
+            return kind_type(r->result);
+        if (inline_builtin(g, at(g, node, A_NAME)))
+            return inline_builtin_type(g, node, at(g, node, A_NAME));
         const std::string op = operator_name(g, node);
         if (relational(op))
             return ty::boolean;
@@ -428,6 +586,12 @@ ty expr_type(gen_t *g, uint32_t node)
         const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
         if (op == "/")
             return ty::number;
+        // A date plus or minus days is a date; the days between two dates a number.
+        if ((op == "+" || op == "-") && args.size() == 2) {
+            const ty a = expr_type(g, args[0]), b = expr_type(g, args[1]);
+            if (a == ty::date || b == ty::date)
+                return a == ty::date && b == ty::date ? ty::number : ty::date;
+        }
         ty t = ty::integer;
         for (uint32_t a : args) {
             const ty at_ = expr_type(g, a);
@@ -442,6 +606,13 @@ ty expr_type(gen_t *g, uint32_t node)
 }
 
 item *gen_expr(gen_t *g, uint32_t node, ty want);
+item *cursor_attribute(gen_t *g, uint32_t node);
+void gen_open(gen_t *g, uint32_t statement);
+void gen_fetch(gen_t *g, uint32_t statement);
+void gen_close(gen_t *g, uint32_t statement);
+uint32_t label_block(gen_t *g, uint32_t label);
+void gen_case(gen_t *g, uint32_t s);
+void declare_cursor(gen_t *g, uint32_t d);
 
 void start(gen_t *g, uint32_t block);
 uint32_t new_block(gen_t *g);
@@ -465,7 +636,19 @@ void move(gen_t *g, item *source, item *target)
         emit(g, PMC_MOVN, {val(source), val(int_constant(g, target->precision ? target->precision : 126)),
                            val(int_constant(g, target->precision ? target->scale : -127)), val(target)});
         return;
+    case ty::date:
+        emit(g, PMC_MOVD, {val(source), val(target)});
+        return;
+    case ty::table:
+        // The target gets a copy of the source's elements.
+        emit(g, PMC_MOVX, {val(source), val(target)});
+        return;
     case ty::character:
+        // A target without a maximum gets a copy of the text whatever its length.
+        if (target->indirect) {
+            emit(g, PMC_MOVCT, {val(source), slot_of(target)});
+            return;
+        }
         // A CHAR target is filled with blanks to its length.
         emit(g, PMC_MOVC, {val(source), val(int_constant(g, static_cast<int32_t>(target->max_length))),
                            num(target->padded), val(target)});
@@ -543,6 +726,24 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
     }
     if (args.size() != 2)
         fail(g, EXPRESSION_KIND, node);
+    const ty at0 = expr_type(g, args[0]), at1 = expr_type(g, args[1]);
+    if ((op == "+" || op == "-") && (at0 == ty::date || at1 == ty::date)) {
+        item *r = temp(g, t);
+        if (at0 == ty::date && at1 == ty::date) {
+            if (op != "-")
+                fail(g, EXPRESSION_KIND, node);
+            emit(g, PMC_SUBDD, {val(gen_expr(g, args[0], ty::date)), val(gen_expr(g, args[1], ty::date)), val(r)});
+        } else if (at0 == ty::date) {
+            emit(g, op == "+" ? PMC_ADDDN : PMC_SUBDN,
+                 {val(gen_expr(g, args[0], ty::date)), val(gen_expr(g, args[1], ty::number)), val(r)});
+        } else {
+            // Days plus a date: the date first.
+            if (op != "+")
+                fail(g, EXPRESSION_KIND, node);
+            emit(g, PMC_ADDDN, {val(gen_expr(g, args[1], ty::date)), val(gen_expr(g, args[0], ty::number)), val(r)});
+        }
+        return r;
+    }
     if (op == "MOD") {
         item *a = gen_expr(g, args[0], ty::integer), *b = gen_expr(g, args[1], ty::integer);
         item *r = temp(g, ty::integer);
@@ -586,6 +787,25 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
     }
     case D_NULL_A:
         return null_constant(g, want == ty::none ? ty::integer : want);
+    case D_S_ED:
+        if (const uint32_t m = table_method_of(g, node))
+            v = table_method(g, node, m, false);
+        else
+            v = variable(g, node);
+        break;
+    case D_INDEXE: {
+        // The element's value, taken out of the table.
+        item *e = table_element(g, node, false);
+        v = temp(g, e->type, e->max_length);
+        v->precision = e->precision;
+        v->scale = e->scale;
+        v->padded = e->padded;
+        move(g, e, v);
+        break;
+    }
+    case D_ATTRIB:
+        v = cursor_attribute(g, node);
+        break;
     case D_PARENT:
         return gen_expr(g, at(g, node, A_EXP), want);
     case DI_U_NAM: {
@@ -593,18 +813,37 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         if (k == "TRUE" || k == "FALSE")
             v = int_constant(g, k == "TRUE");
         else if (subprogram *f = function_named(g, node))
-            v = call_subprogram(g, node, f, {});
+            v = call_subprogram(g, node, f, normal_arguments(g, node));
+        else if (!lookup(g, k) && inline_builtin(g, node))
+            v = gen_inline_builtin(g, node, node);
+        else if (!lookup(g, k) && standard_routine(g, node, nullptr))
+            v = call_standard(g, node, node);
         else
             v = variable(g, node);
         break;
     }
     case D_APPLY: {
         subprogram *f = function_named(g, at(g, node, A_NAME));
-        if (!f)
+        if (const uint32_t m = table_method_of(g, node))
+            v = table_method(g, node, m, false);
+        else if (f)
+            v = call_subprogram(g, node, f, normal_arguments(g, node));
+        else if (standard_routine(g, at(g, node, A_NAME), nullptr))
+            v = call_standard(g, node, at(g, node, A_NAME));
+        else if (inline_builtin(g, at(g, node, A_NAME)))
+            v = gen_inline_builtin(g, node, at(g, node, A_NAME));
+        else
             fail(g, EXPRESSION_KIND, node);
-        v = call_subprogram(g, node, f, elements(g, node, AS_P_ASS));
         break;
     }
+    case DI_U_BLT:
+        if (inline_builtin(g, node))
+            v = gen_inline_builtin(g, node, node);
+        else if (standard_routine(g, node, nullptr))
+            v = call_standard(g, node, node);
+        else
+            fail(g, EXPRESSION_KIND, node);
+        break;
     case Q_BIND: {
         item *t = temp(g, ty::number);
         emit(g, PMC_GBAS, {num(bind_number(g, node))});
@@ -616,8 +855,20 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         v = gen_bool(g, node);
         break;
     case D_F_CALL: {
+        if (const uint32_t m = table_method_of(g, node)) {
+            v = table_method(g, node, m, false);
+            break;
+        }
         if (subprogram *f = function_named(g, at(g, node, A_NAME))) {
-            v = call_subprogram(g, node, f, elements(g, node, AS_P_ASS));
+            v = call_subprogram(g, node, f, normal_arguments(g, node));
+            break;
+        }
+        if (standard_routine(g, at(g, node, A_NAME), nullptr)) {
+            v = call_standard(g, node, at(g, node, A_NAME));
+            break;
+        }
+        if (inline_builtin(g, at(g, node, A_NAME))) {
+            v = gen_inline_builtin(g, node, at(g, node, A_NAME));
             break;
         }
         const std::string op = operator_name(g, node);
@@ -639,7 +890,39 @@ void declare(gen_t *g, const std::string &name, binding b)
 
 void initialise(gen_t *g, item *it)
 {
+    if (it->type == ty::table) {
+        // An empty table of elements of its type; no signature (the same address twice).
+        const uint32_t size = cell_size(it->table->type, it->table->max_length);
+        emit(g, PMC_CRTX, {val(it), val(int_constant(g, static_cast<int32_t>(size))), val(it), val(it)});
+        return;
+    }
     move(g, null_constant(g, it->type == ty::boolean ? ty::integer : it->type), it);
+}
+
+// A record of the type: an item per field, named by the record and the field.
+record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where)
+{
+    g->records.push_back(std::make_unique<record_value>());
+    record_value *r = g->records.back().get();
+    r->type = type;
+    for (const record_field &f : type->fields) {
+        item *it = new_item(g, name + "." + f.name, f.type, where, f.max_length);
+        it->precision = f.precision;
+        it->scale = f.scale;
+        it->padded = f.padded;
+        r->fields.push_back(it);
+    }
+    return r;
+}
+
+// A whole record assigned to another of its type, field by field.
+void assign_record(gen_t *g, uint32_t source, record_value *target)
+{
+    record_value *from = record_named(g, source);
+    if (!from || from->fields.size() != target->fields.size())
+        fail(g, TYPE_KIND, source);
+    for (size_t i = 0; i < from->fields.size(); ++i)
+        move(g, convert(g, from->fields[i], target->fields[i]->type, source), target->fields[i]);
 }
 
 void gen_subprogram(gen_t *g, uint32_t body);
@@ -720,13 +1003,84 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
     std::vector<uint32_t> bodies;
     for (uint32_t d : decls) {
         const uint32_t k = kind(g, d);
+        if (k == Q_C_BODY) {
+            declare_cursor(g, d);
+            continue;
+        }
+        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_RECORD) {
+            g->record_types.push_back(std::make_unique<record_type>());
+            record_type *r = g->record_types.back().get();
+            r->name = key(g, at(g, d, A_ID));
+            for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
+                const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
+                if (t.record)
+                    fail(g, TYPE_KIND, component);
+                for (uint32_t id : elements(g, component, AS_ID)) {
+                    record_field f;
+                    f.name = key(g, id);
+                    f.type = t.type;
+                    f.max_length = t.max_length;
+                    f.precision = t.precision;
+                    f.scale = t.scale;
+                    f.not_null = t.not_null;
+                    f.padded = t.padded;
+                    f.default_value = at(g, component, A_OBJECT);
+                    r->fields.push_back(f);
+                }
+            }
+            binding b;
+            b.type = r;
+            declare(g, r->name, b);
+            continue;
+        }
+        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
+            const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
+            if (e.record || e.table || e.type == ty::none || (e.type == ty::character && !e.max_length))
+                fail(g, TYPE_KIND, d);
+            g->table_types.push_back(std::make_unique<table_type>());
+            table_type *tt = g->table_types.back().get();
+            tt->name = key(g, at(g, d, A_ID));
+            tt->type = e.type;
+            tt->max_length = e.max_length;
+            tt->precision = e.precision;
+            tt->scale = e.scale;
+            tt->padded = e.padded;
+            binding b;
+            b.table = tt;
+            declare(g, tt->name, b);
+            continue;
+        }
         if (k == D_VAR || k == D_CONSTA) {
             const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+            if (t.record) {
+                // A record is initialised field by field: each to its default, else to null.
+                for (uint32_t id : elements(g, d, AS_ID)) {
+                    record_value *r = new_record(g, key(g, id), t.record, home::local);
+                    const uint32_t value = at(g, d, A_OBJECT);
+                    if (value)
+                        assign_record(g, value, r);
+                    for (size_t i = 0; !value && i < r->fields.size(); ++i) {
+                        if (const uint32_t dflt = t.record->fields[i].default_value)
+                            move(g, gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
+                        else
+                            initialise(g, r->fields[i]);
+                    }
+                    for (size_t i = 0; i < r->fields.size(); ++i)
+                        r->fields[i]->not_null = t.record->fields[i].not_null;
+                    binding b;
+                    b.rec = r;
+                    declare(g, key(g, id), b);
+                }
+                continue;
+            }
             for (uint32_t id : elements(g, d, AS_ID)) {
                 item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
                 it->precision = t.precision;
                 it->scale = t.scale;
+                it->table = t.table;
                 const uint32_t value = at(g, d, A_OBJECT);
+                if (value && t.table)
+                    initialise(g, it);
                 if (value)
                     move(g, gen_expr(g, value, t.type), it);
                 else
@@ -843,16 +1197,37 @@ void gen_subprogram(gen_t *g, uint32_t body)
     uint32_t offset = 0;
     for (uint32_t p : elements(g, at(g, body, A_HEADER), AS_P_)) {
         const uint32_t k = kind(g, p);
-        const type_info t = type_of_mark(g, at(g, p, A_NAME));
+        const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        const uint8_t mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
+        if (t.record) {
+            // A record formal is one parameter per field, each in its place of the argument block.
+            for (uint32_t id : elements(g, p, AS_ID)) {
+                record_value *r = new_record(g, key(g, id), t.record, home::parameter);
+                for (item *it : r->fields) {
+                    it->mode = mode;
+                    it->offset = static_cast<int32_t>(offset);
+                    offset += (it->size + 3) & ~3u;
+                    f.parameters.push_back(it);
+                }
+                sub->formals.push_back(nullptr);
+                sub->records.push_back(r);
+                binding b;
+                b.rec = r;
+                declare(g, key(g, id), b);
+            }
+            continue;
+        }
         for (uint32_t id : elements(g, p, AS_ID)) {
             item *it = new_item(g, key(g, id), t.type, home::parameter, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
+            it->table = t.table;
             it->mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
             it->offset = static_cast<int32_t>(offset);
             offset += (it->size + 3) & ~3u;
             f.parameters.push_back(it);
             sub->formals.push_back(it);
+            sub->records.push_back(nullptr);
             binding b;
             b.it = it;
             declare(g, it->name, b);
@@ -861,7 +1236,9 @@ void gen_subprogram(gen_t *g, uint32_t body)
     const uint32_t header = at(g, body, A_HEADER);
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
-        const type_info t = type_of_mark(g, at(g, header, A_NAME_V));
+        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        if (t.record || t.table)
+            fail(g, TYPE_KIND, header);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
@@ -899,6 +1276,19 @@ void gen_statement(gen_t *g, uint32_t s)
         const uint32_t target = at(g, s, A_NAME);
         if (kind(g, target) == Q_BIND) {
             store_bind(g, target, at(g, s, A_EXP));
+            return;
+        }
+        if (record_value *r = record_named(g, target)) {
+            assign_record(g, at(g, s, A_EXP), r);
+            return;
+        }
+        if (kind(g, target) == D_INDEXE) {
+            // The value first: it may read the table itself.
+            item *table = table_named(g, at(g, target, A_NAME));
+            if (!table)
+                fail(g, STATEMENT_KIND, s);
+            item *value = gen_expr(g, at(g, s, A_EXP), table->table->type);
+            move(g, value, table_element(g, target, true));
             return;
         }
         item *t = variable(g, target);
@@ -969,6 +1359,32 @@ void gen_statement(gen_t *g, uint32_t s)
     case D_BLOCK:
         gen_block_body(g, s);
         return;
+    case Q_OPEN_S:
+        gen_open(g, s);
+        return;
+    case D_CASE:
+        gen_case(g, s);
+        return;
+    case D_GOTO:
+        pdt_gen_goto(g, s);
+        return;
+    case D_LABELE: {
+        const uint32_t labelled = at(g, s, A_STM);
+        const uint32_t k = kind(g, labelled);
+        // A labelled loop or block keeps its own meaning of the label (EXIT by name).
+        if (k == D_LOOP || k == D_BLOCK)
+            fail(g, STATEMENT_KIND, s);
+        for (uint32_t label : elements(g, s, AS_ID))
+            start(g, label_block(g, label));
+        gen_statement(g, labelled);
+        return;
+    }
+    case Q_FETCH_:
+        gen_fetch(g, s);
+        return;
+    case Q_CLOSE_:
+        gen_close(g, s);
+        return;
     case Q_SQL_ST:
         pdt_gen_sql_statement(g, s);
         return;
@@ -1004,16 +1420,33 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     uint32_t block_size = 0;
     auto slot_for = [&](item *formal) {
         item *slot = new_item(g, formal->name, formal->type, home::outgoing, formal->max_length);
+        slot->table = formal->table;
         slot->offset = formal->offset;
         slot->precision = formal->precision;
         slot->scale = formal->scale;
+        slot->padded = formal->padded;
         block_size = std::max(block_size, static_cast<uint32_t>(formal->offset) + ((formal->size + 3) & ~3u));
         return slot;
     };
     for (size_t i = 0; i < actuals.size(); ++i) {
         uint32_t actual = actuals[i];
-        if (kind(g, actual) == D_ASSOC)
-            fail(g, CALL_SHAPE, actual);
+        if (!actual || kind(g, actual) == D_ASSOC)
+            fail(g, CALL_SHAPE, call);
+        if (record_value *formal = sub->records[i]) {
+            record_value *from = record_named(g, actual);
+            if (!from || from->fields.size() != formal->fields.size())
+                fail(g, CALL_SHAPE, actual);
+            for (size_t j = 0; j < formal->fields.size(); ++j) {
+                item *slot = slot_for(formal->fields[j]);
+                if (formal->fields[j]->mode & 1)
+                    move(g, convert(g, from->fields[j], slot->type, actual), slot);
+                else
+                    initialise(g, slot);
+                if (formal->fields[j]->mode & 2)
+                    copy_back.push_back({slot, from->fields[j]});
+            }
+            continue;
+        }
         item *formal = sub->formals[i];
         item *slot = slot_for(formal);
         if (formal->mode & 1)
@@ -1037,6 +1470,210 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     item *value = temp(g, result->type, result->max_length);
     move(g, result, value);
     return value;
+}
+
+// Word k of the built-in call vector at FP[4], addressed as the argument block is, from its
+// start at FP[68].
+item *vector_word(gen_t *g, uint32_t k, ty type)
+{
+    item *it = new_item(g, "<built-in argument>", type, home::outgoing);
+    it->offset = static_cast<int32_t>(4 + 4 * k) - ARGUMENT_BASE;
+    it->size = 4;
+    it->indirect = false;
+    return it;
+}
+
+// A STANDARD function through its C handler: each argument's cell address in the built-in call
+// vector, ICAL into STANDARD's routine vector (through this unit's dependency on STANDARD),
+// and the result cell whose address the handler leaves in the last word.
+item *call_standard(gen_t *g, uint32_t call, uint32_t name)
+{
+    uint16_t number = 0;
+    const pes_standard_routine *r = standard_routine(g, name, &number);
+    const std::vector<uint32_t> actuals = call == name ? std::vector<uint32_t>{} : normal_arguments(g, call);
+    const uint32_t n = static_cast<uint32_t>(std::strlen(r->arguments));
+    if (actuals.size() > n)
+        fail(g, CALL_SHAPE, call);
+    // Every argument is made before the vector is filled: an argument may call a built-in too.
+    // An actual that fills two slots is taken once.
+    std::vector<item *> values, taken(actuals.size(), nullptr);
+    for (uint32_t i = 0; i < n; ++i) {
+        const ty type = kind_type(r->arguments[i]);
+        const uint32_t a = r->actuals ? static_cast<uint32_t>(r->actuals[i] - '0') : i;
+        if (a < actuals.size() && actuals[a]) {
+            if (kind(g, actuals[a]) == D_ASSOC)
+                fail(g, CALL_SHAPE, actuals[a]);
+            if (!taken[a])
+                taken[a] = gen_expr(g, actuals[a], type);
+            values.push_back(taken[a]);
+        } else {
+            values.push_back(null_constant(g, type));
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        emit(g, PMC_MOVA, {val(values[i]), val(vector_word(g, i, ty::integer))});
+    const uint32_t dependency =
+        static_cast<uint32_t>(pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(at(g, name, S_DEFN) >> 16))) + 1;
+    emit(g, PMC_ICAL, {num(dependency), num(1), num(number), num(n + 1)});
+    item *cell = vector_word(g, n, kind_type(r->result));
+    cell->indirect = true;
+    // Taken out before another built-in call fills the vector again.
+    item *value = temp(g, cell->type);
+    move(g, cell, value);
+    return value;
+}
+
+// An element of an index table, found (GETX: 1403 when the table has none at the index) or
+// made (PUTX) at a null-checked integer index: a temporary whose slot holds the element's
+// block, the cell behind its header.
+item *table_element(gen_t *g, uint32_t indexed, bool write)
+{
+    item *table = table_named(g, at(g, indexed, A_NAME));
+    const std::vector<uint32_t> keys = elements(g, indexed, AS_EXP);
+    if (!table || keys.size() != 1)
+        fail(g, EXPRESSION_KIND, indexed);
+    item *index = gen_expr(g, keys[0], ty::integer);
+    const table_type *tt = table->table;
+    item *e = new_item(g, "<element>", tt->type, home::local, tt->max_length);
+    e->indirect = false;
+    e->element = true;
+    e->size = 4;
+    e->precision = tt->precision;
+    e->scale = tt->scale;
+    e->padded = tt->padded;
+    emit(g, write ? PMC_PUTX : PMC_GETX, {val(table), val(index), slot_of(e)});
+    return e;
+}
+
+// An index table's method through PLITBLM's routine vector (its routines numbered by their
+// interface pragmas: COUNT 1, FIRST 2, LAST 3, EXISTS 4, PRIOR 5, NEXT 6, DELETE 7 to 9 by
+// its key count): the variable's address in slot 0, the keys from slot 2, a function's result
+// in the last slot.
+item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure)
+{
+    item *table = table_named(g, at(g, selected, A_NAME));
+    const std::string m = key(g, at(g, selected, A_D_CHAR));
+    const std::vector<uint32_t> keys = call == selected ? std::vector<uint32_t>{} : elements(g, call, AS_P_ASS);
+    static const char *const methods[] = {"COUNT", "FIRST", "LAST", "EXISTS", "PRIOR", "NEXT"};
+    uint16_t routine = 0;
+    for (uint16_t i = 0; i < 6; ++i)
+        if (m == methods[i])
+            routine = static_cast<uint16_t>(i + 1);
+    const bool deletes = m == "DELETE";
+    if (deletes)
+        routine = static_cast<uint16_t>(7 + keys.size());
+    if (!routine || procedure != deletes || (deletes ? keys.size() > 2 : keys.size() != (routine >= 4 ? 1u : 0u)))
+        fail(g, CALL_SHAPE, call);
+    std::vector<item *> values;
+    for (uint32_t k : keys) {
+        if (kind(g, k) == D_ASSOC)
+            fail(g, CALL_SHAPE, k);
+        values.push_back(gen_expr(g, k, ty::integer));
+    }
+    emit(g, PMC_MOVA, {val(table), val(vector_word(g, 0, ty::integer))});
+    for (size_t i = 0; i < values.size(); ++i)
+        emit(g, PMC_MOVA, {val(values[i]), val(vector_word(g, static_cast<uint32_t>(2 + i), ty::integer))});
+    // The methods live in PLITBLM, on which the analysis made this unit depend.
+    pl_library_unit *unit = g->ectx->unit, *methods_unit = nullptr;
+    uint32_t dependency = 0;
+    for (uint16_t i = 0; unit && i < unit->dependency_count; ++i)
+        if (unit->dependencies[i] && unit->dependencies[i]->name &&
+            std::strcmp(unit->dependencies[i]->name, "PLITBLM") == 0) {
+            methods_unit = unit->dependencies[i];
+            dependency = i + 1u;
+        }
+    if (!methods_unit)
+        fail(g, CALL_SHAPE, call);
+    const uint32_t count = 2 + static_cast<uint32_t>(values.size()) + (procedure ? 0 : 1);
+    emit(g, PMC_ICAL, {num(dependency), num(1), num(routine), num(count)});
+    if (procedure)
+        return nullptr;
+    item *cell = vector_word(g, count - 1, ty::integer);
+    cell->indirect = true;
+    item *value = temp(g, table_method_type(g, selected));
+    move(g, cell, value);
+    return value;
+}
+
+// GREATEST and LEAST take the type their actuals share: a text when the first is one, else a
+// number unless every actual is an integer.
+ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name)
+{
+    const std::string k = key(g, name);
+    if (k == "SQLCODE")
+        return ty::number;
+    if (k == "SQLERRM")
+        return ty::character;
+    if (k == "ADD_MONTHS" || k == "LAST_DAY")
+        return ty::date;
+    if (k == "MONTHS_BETWEEN")
+        return ty::number;
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    if (args.empty())
+        fail(g, CALL_SHAPE, call);
+    if (expr_type(g, args[0]) == ty::character || expr_type(g, args[0]) == ty::date)
+        return expr_type(g, args[0]);
+    ty t = ty::integer;
+    for (uint32_t a : args)
+        if (expr_type(g, a) != ty::integer)
+            t = ty::number;
+    return t;
+}
+
+// SQLCODE and SQLERRM from the error being handled (EXCOD, EXMSG); GREATEST and LEAST as a
+// run of compares over the actuals in order, null as soon as one of them is.
+item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
+{
+    const std::string k = key(g, name);
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    if (k == "SQLCODE" || k == "SQLERRM") {
+        item *code = temp(g, ty::number);
+        emit(g, PMC_EXCOD, {val(code)});
+        if (k == "SQLCODE")
+            return code;
+        item *text = text_result(g, 512);
+        emit(g, PMC_EXMSG, {val(code), slot_of(text)});
+        return text;
+    }
+    // The date functions are instructions of their own.
+    if (k == "ADD_MONTHS" || k == "LAST_DAY" || k == "MONTHS_BETWEEN") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        const size_t n = k == "LAST_DAY" ? 1 : 2;
+        if (actuals.size() != n || !actuals[0] || (n == 2 && !actuals[1]))
+            fail(g, CALL_SHAPE, call);
+        item *d = gen_expr(g, actuals[0], ty::date);
+        item *r = temp(g, inline_builtin_type(g, call, name));
+        if (k == "LAST_DAY")
+            emit(g, PMC_LSTD, {val(d), val(r)});
+        else if (k == "ADD_MONTHS")
+            emit(g, PMC_ADDMDN, {val(d), val(gen_expr(g, actuals[1], ty::number)), val(r)});
+        else
+            emit(g, PMC_MBTD, {val(d), val(gen_expr(g, actuals[1], ty::date)), val(r)});
+        return r;
+    }
+    const ty t = inline_builtin_type(g, call, name);
+    const bool greatest = k == "GREATEST";
+    item *r = temp(g, t);
+    const uint32_t null = new_block(g), done = new_block(g);
+    move(g, gen_expr(g, args[0], t), r);
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (kind(g, args[i]) == D_ASSOC)
+            fail(g, CALL_SHAPE, args[i]);
+        const uint32_t kept = new_block(g);
+        item *w = gen_expr(g, args[i], t);
+        if (t == ty::character)
+            emit(g, PMC_CMP4C, {val(w), val(r), num(0), to(null)});
+        else
+            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(w), val(r), to(null)});
+        emit(g, greatest ? PMC_BRLE : PMC_BRGE, {to(kept)});
+        move(g, w, r);
+        start(g, kept);
+    }
+    emit(g, PMC_BRNCH, {to(done)});
+    start(g, null);
+    move(g, null_constant(g, t), r);
+    start(g, done);
+    return r;
 }
 
 // A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
@@ -1071,6 +1708,84 @@ void add_host_variable_frame(gen_t *g)
 } // namespace
 
 extern "C" {
+
+} // extern "C"
+
+namespace {
+
+// The block a label starts, made at its first use, by a GOTO before it or by the label.
+uint32_t label_block(gen_t *g, uint32_t label)
+{
+    const std::string k = std::to_string(g->current) + " " + key(g, label);
+    auto found = g->label_blocks.find(k);
+    if (found != g->label_blocks.end())
+        return found->second;
+    return g->label_blocks[k] = new_block(g);
+}
+
+// CASE: the selector taken once, the choices tried in order; with no choice taken and no
+// ELSE, 6592.
+void gen_case(gen_t *g, uint32_t s)
+{
+    const uint32_t selector = at(g, s, A_EXP);
+    item *sel = nullptr;
+    ty st = ty::none;
+    if (selector) {
+        st = expr_type(g, selector);
+        if (st == ty::none || st == ty::boolean)
+            st = ty::integer;
+        item *v = gen_expr(g, selector, st);
+        sel = temp(g, st, st == ty::character ? v->max_length : 0);
+        sel->padded = v->padded;
+        move(g, v, sel);
+    }
+    const uint32_t end = new_block(g);
+    bool others = false;
+    for (uint32_t alternative : elements(g, s, AS_ALTER)) {
+        const uint32_t yes = new_block(g), next = new_block(g);
+        for (uint32_t choice : elements(g, alternative, AS_CHOIC)) {
+            if (kind(g, choice) == D_OTHERS) {
+                others = true;
+                emit(g, PMC_BRNCH, {to(yes)});
+            } else if (!sel) {
+                const uint32_t other = new_block(g);
+                pdt_gen_condition(g, choice, yes, other, other);
+                start(g, other);
+            } else {
+                const ty ct = expr_type(g, choice);
+                if (ct == ty::none)
+                    continue;   // a NULL choice matches nothing
+                const ty t = st == ty::number || ct == ty::number ? ty::number : st;
+                item *x = convert(g, sel, t, choice), *y = gen_expr(g, choice, t);
+                const uint32_t other = new_block(g);
+                auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
+                if (t == ty::character)
+                    emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(other)});
+                else
+                    emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(other)});
+                emit(g, PMC_BRZER, {to(yes)});
+                start(g, other);
+            }
+        }
+        emit(g, PMC_BRNCH, {to(next)});
+        start(g, yes);
+        pdt_gen_statements(g, alternative);
+        emit(g, PMC_BRNCH, {to(end)});
+        start(g, next);
+    }
+    if (!others)
+        emit(g, PMC_RASIX, {num(6592)});
+    start(g, end);
+}
+
+} // namespace
+
+extern "C" {
+
+void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
+{
+    emit(g, PMC_BRNCH, {to(label_block(g, at(g, goto_statement, A_NAME)))});
+}
 
 void pdt_gen_statements(pdt_generation_state *g, uint32_t list_owner)
 {
@@ -1125,14 +1840,17 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
             emit(g, PMC_BRNCH, {to(null)});
             return;
         }
-        ty t = a == ty::number || b == ty::number ? ty::number : a == ty::character ? ty::character : ty::integer;
+        ty t = a == ty::date || b == ty::date         ? ty::date
+               : a == ty::number || b == ty::number   ? ty::number
+               : a == ty::character                   ? ty::character
+                                                      : ty::integer;
         item *x = gen_expr(g, args[0], t), *y = gen_expr(g, args[1], t);
         // Texts compare blank-padded when neither is a VARCHAR2 variable, else as they stand.
         auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
         if (t == ty::character)
             emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(null)});
         else
-            emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(null)});
+            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(null)});
         emit(g, branch_of(op), {to(yes)});
         emit(g, PMC_BRNCH, {to(no)});
         return;
@@ -1203,18 +1921,25 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
 
 void pdt_gen_call(pdt_generation_state *g, uint32_t call)
 {
+    if (const uint32_t m = table_method_of(g, call)) {
+        table_method(g, call, m, true);
+        return;
+    }
     const uint32_t name = at(g, call, A_NAME);
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->sub || b->sub->result)
         fail(g, CALL_SHAPE, call);
-    call_subprogram(g, call, b->sub, elements(g, call, AS_P_ASS));
+    call_subprogram(g, call, b->sub, normal_arguments(g, call));
 }
 
-void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
+} // extern "C"
+
+namespace {
+
+// The statement's text, rebuilt with its program values as binds; the bind and INTO names.
+cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vector<uint32_t> *bind_names,
+                        std::vector<uint32_t> *into_names)
 {
-    const uint32_t query = at(g, statement, A_STM);
-    if (kind(g, query) != Q_SELECT || elements(g, query, AS_INTO_).empty())
-        fail(g, SQL_SHAPE, statement);
     std::unique_ptr<pdt_sqltext, void (*)(pdt_sqltext *)> builder(pdt_sqltext_init(g->ectx), pdt_sqltext_free);
     auto is_variable = [](void *data, uint32_t name) {
         gen_t *gen = static_cast<gen_t *>(data);
@@ -1234,11 +1959,223 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     const uint32_t *binds = nullptr, *into = nullptr;
     c.binds = pdt_sqltext_binds(builder.get(), &binds);
     c.defines = pdt_sqltext_into(builder.get(), &into);
+    bind_names->assign(binds, binds + c.binds);
+    into_names->assign(into, into + c.defines);
+    return c;
+}
+
+// The value-type code a bind or define of the item names.
+uint32_t sql_type_code(const item *it)
+{
+    return it->type == ty::number ? 2 : it->type == ty::character ? 1 : 3;
+}
+
+// An explicit cursor's declaration: its text is made once, its record marked closed.
+void declare_cursor(gen_t *g, uint32_t d)
+{
+    const std::vector<uint32_t> parameters = elements(g, at(g, d, A_HEADER), AS_P_);
+    const std::vector<uint32_t> statements = elements(g, at(g, d, A_BLOCK_), AS_STM);
+    if (!parameters.empty() || statements.size() != 1)
+        fail(g, STATEMENT_KIND, d);
+    const uint32_t query = at(g, statements[0], A_STM);
+    if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
+        fail(g, SQL_SHAPE, d);
+    std::vector<uint32_t> binds, into;
+    cursor_text c = sql_text_of(g, d, query, &binds, &into);
+    g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
+    explicit_cursor *x = g->explicit_cursors.back().get();
+    for (uint32_t b : binds)
+        x->binds.push_back(variable(g, b));
+    g->cursors.push_back(c);
+    x->index = static_cast<uint32_t>(g->cursors.size() - 1);
+    x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    x->text->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(x->text);
+    x->record = new_item(g, key(g, at(g, d, A_D_)), ty::none, home::cursor);
+    x->record->cursor = x->text->cursor;
+    x->found = temp(g, ty::boolean);
+    operand word = val(x->record);
+    word.plus = PMC_CURSOR_RECORD;
+    // A frame's slots are not cleared when it is entered: the record is marked closed, and
+    // the word an open cursor's record address goes to is cleared, so that closing a cursor
+    // never opened is 1001.
+    emit(g, PMC_CLRC, {val(x->record)});
+    emit(g, PMC_CLRC, {word});
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
+    binding b;
+    b.cursor = x;
+    declare(g, key(g, at(g, d, A_D_)), b);
+}
+
+explicit_cursor *cursor_named(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    if (!b || !b->cursor)
+        fail(g, UNKNOWN_NAME, name);
+    return b->cursor;
+}
+
+void gen_open(gen_t *g, uint32_t statement)
+{
+    if (!elements(g, statement, AS_P_ASS).empty())
+        fail(g, STATEMENT_KIND, statement);
+    explicit_cursor *x = cursor_named(g, at(g, statement, A_NAME));
+    operand words[2] = {val(x->record), val(x->record)};
+    words[0].plus = PMC_CURSOR_RECORD;
+    words[1].plus = PMC_CURSOR_RECORD + 4;
+    // An open cursor is opened again with 6511, by the machine.
+    emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
+    for (uint32_t i = 0; i < x->binds.size(); ++i)
+        emit(g, PMC_BINDC, {val(x->record), num(i), num(sql_type_code(x->binds[i])), val(x->binds[i])});
+    emit(g, PMC_EXECC, {val(x->record), num(0)});
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
+}
+
+// FETCH: each target (a record's fields, in order) defined, the row fetched; no row leaves
+// the targets as they were and the cursor not found.
+void gen_fetch(gen_t *g, uint32_t statement)
+{
+    explicit_cursor *x = cursor_named(g, at(g, statement, A_ID));
+    std::vector<item *> targets;
+    for (uint32_t name : elements(g, statement, AS_INTO_)) {
+        if (record_value *r = record_named(g, name))
+            targets.insert(targets.end(), r->fields.begin(), r->fields.end());
+        else
+            targets.push_back(variable(g, name));
+    }
+    cursor_text &c = g->cursors[x->index];
+    c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
+    std::vector<std::pair<item *, item *>> fetched;
+    for (uint32_t i = 0; i < targets.size(); ++i) {
+        item *target = targets[i];
+        // Fetched into a value of its own first: a target without a maximum, or one under a
+        // constraint the row's value must pass.
+        if (target->indirect || target->not_null || target->padded) {
+            item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
+            fetched.push_back({define, target});
+            target = define;
+        }
+        emit(g, PMC_DEFNC, {val(x->record), num(i), num(sql_type_code(target)), val(target),
+                            val(int_constant(g, static_cast<int32_t>(target->max_length)))});
+    }
+    const uint32_t none = new_block(g), join = new_block(g);
+    emit(g, PMC_FTCHC, {val(x->record), to(none)});
+    emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
+    for (auto &f : fetched)
+        move(g, f.first, f.second);
+    emit(g, PMC_BRNCH, {to(join)});
+    start(g, none);
+    emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
+    start(g, join);
+}
+
+void gen_close(gen_t *g, uint32_t statement)
+{
+    explicit_cursor *x = cursor_named(g, at(g, statement, A_ID));
+    operand word = val(x->record);
+    word.plus = PMC_CURSOR_RECORD;
+    emit(g, PMC_CLOSC, {word, num(0)});
+}
+
+// c%FOUND and c%NOTFOUND: null before the first fetch.
+item *cursor_attribute(gen_t *g, uint32_t node)
+{
+    const std::string k = key(g, at(g, node, A_ID));
+    // The implicit cursor's: the rows the last statement run once touched (null before one).
+    if (key(g, at(g, node, A_NAME)) == "SQL" && !lookup(g, "SQL")) {
+        if (k != "ROWCOUNT")
+            fail(g, EXPRESSION_KIND, node);
+        item *t = temp(g, ty::integer);
+        emit(g, PMC_CSRWC, {val(t)});
+        return t;
+    }
+    explicit_cursor *x = cursor_named(g, at(g, node, A_NAME));
+    if (k == "ROWCOUNT") {
+        // The rows fetched so far; a cursor not open is 1001.
+        operand word = val(x->record);
+        word.plus = PMC_CURSOR_RECORD;
+        item *t = temp(g, ty::integer);
+        emit(g, PMC_CRWC, {word, val(t)});
+        return t;
+    }
+    if (k == "FOUND")
+        return x->found;
+    if (k != "NOTFOUND")
+        fail(g, EXPRESSION_KIND, node);
+    item *t = temp(g, ty::boolean);
+    const uint32_t yes = new_block(g), no = new_block(g), join = new_block(g);
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
+    emit(g, PMC_TSTB, {val(x->found), to(join)});
+    emit(g, PMC_BRZER, {to(yes)});
+    start(g, no);
+    emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
+    emit(g, PMC_BRNCH, {to(join)});
+    start(g, yes);
+    emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
+    start(g, join);
+    return t;
+}
+
+} // namespace
+
+extern "C" {
+
+void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
+{
+    const uint32_t query = at(g, statement, A_STM);
+    const uint32_t k = kind(g, query);
+    if (k == Q_INSERT || k == Q_UPDATE || k == Q_DELETE) {
+        // Run once: its program values bound, executed, closed; the rows it touched stay
+        // behind for SQL%ROWCOUNT.
+        std::vector<uint32_t> binds, into;
+        cursor_text c = sql_text_of(g, statement, query, &binds, &into);
+        std::vector<item *> values;
+        for (uint32_t i = 0; i < c.binds; ++i)
+            values.push_back(variable(g, binds[i]));
+        g->cursors.push_back(c);
+        item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+        text->cursor = static_cast<uint32_t>(g->cursors.size());
+        g->constants.push_back(text);
+        item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
+        record->cursor = text->cursor;
+        operand words[2] = {val(record), val(record)};
+        words[0].plus = PMC_CURSOR_RECORD;
+        words[1].plus = PMC_CURSOR_RECORD + 4;
+        emit(g, PMC_CLRC, {val(record)});
+        emit(g, PMC_INSTC2, {val(record), val(text), words[0], words[1]});
+        for (uint32_t i = 0; i < c.binds; ++i)
+            emit(g, PMC_BINDC, {val(record), num(i), num(sql_type_code(values[i])), val(values[i])});
+        emit(g, PMC_EXECC, {val(record), num(0)});
+        emit(g, PMC_CLOSC, {words[0], num(1)});
+        return;
+    }
+    if (k != Q_SELECT || elements(g, query, AS_INTO_).empty())
+        fail(g, SQL_SHAPE, statement);
+    std::vector<uint32_t> binds, into;
+    cursor_text c = sql_text_of(g, statement, query, &binds, &into);
     std::vector<item *> bind_values, targets;
     for (uint32_t i = 0; i < c.binds; ++i)
         bind_values.push_back(variable(g, binds[i]));
-    for (uint32_t i = 0; i < c.defines; ++i)
-        targets.push_back(variable(g, into[i]));
+    // A character target without a maximum is fetched into a text of the default length 2000
+    // and copied to it once the row is there.
+    std::vector<std::pair<item *, item *>> fetched;
+    // A record target takes a column per field, in order.
+    std::vector<item *> named;
+    for (uint32_t i = 0; i < c.defines; ++i) {
+        if (record_value *r = record_named(g, into[i]))
+            named.insert(named.end(), r->fields.begin(), r->fields.end());
+        else
+            named.push_back(variable(g, into[i]));
+    }
+    c.defines = static_cast<uint32_t>(named.size());
+    for (item *target : named) {
+        if (target->indirect) {
+            item *define = temp(g, ty::character, 2000);
+            fetched.push_back({define, target});
+            target = define;
+        }
+        targets.push_back(target);
+    }
     g->cursors.push_back(c);
     item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -1269,6 +2206,8 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     emit(g, PMC_RASIX, {num(1403)});
     start(g, one);
     emit(g, PMC_CLOSC, {words[0], num(1)});
+    for (auto &f : fetched)
+        move(g, f.first, f.second);
 }
 
 pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_unit, pdt_generation_state **out)
@@ -1294,9 +2233,10 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         gen_block_body(g, body);
         emit(g, PMC_RET, {});
     } else if (k == D_S_BODY) {
-        // The host runs the unit's entry with no arguments.
+        // A stand-alone procedure or function: the host enters it with the arguments its
+        // signature record describes, in the argument block its AP points at.
         const uint32_t header = at(g, body, A_HEADER);
-        if (kind(g, header) != D_P_ || !elements(g, header, AS_P_).empty())
+        if (kind(g, header) != D_P_ && kind(g, header) != D_F_)
             fail(g, UNIT_KIND, body);
         g->subprograms.push_back(std::make_unique<subprogram>());
         binding b;
@@ -1305,6 +2245,10 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         g->depth = -1;
         gen_subprogram(g, body);
         g->frames[g->subprograms.front()->frame]->main = true;
+        // The host variable frame calls the unit's frame without arguments.
+        const frame &f = *g->frames[g->subprograms.front()->frame];
+        if (!g->bind_names.empty() && (!f.parameters.empty() || f.result))
+            fail(g, UNIT_KIND, body);
     } else {
         fail(g, UNIT_KIND, body);
     }

@@ -111,6 +111,11 @@ void expr(pdt_sqltext *b, uint32_t node)
         b->text += ".";
         b->text += name_text(b, at(b, node, A_D_CHAR));
         return;
+    case Q_ALIAS_:
+        // A select-list item under its alias.
+        expr(b, at(b, node, A_NAME));
+        b->text += " " + text(b, node);
+        return;
     case D_NUMERI:
         b->text += text(b, node, L_NUMREP);
         return;
@@ -211,8 +216,60 @@ void pdt_sqltext_build(pdt_sqltext *b, uint32_t statement, int (*is_variable)(vo
     b->table_binds = 0;
     b->is_variable = is_variable;
     b->data = data;
-    if (kind(b, statement) != Q_SELECT)
+    switch (kind(b, statement)) {
+    case Q_INSERT: {
+        // INSERT INTO t [(columns)] VALUES (values).
+        b->text = "INSERT INTO ";
+        from(b, {at(b, statement, A_NAME)});
+        const std::vector<uint32_t> columns = elements(b, statement, AS_NAME), values = elements(b, statement, AS_EXP);
+        if (values.empty())
+            fail(b, statement);
+        if (!columns.empty()) {
+            b->text += " (";
+            list(b, columns);
+            b->text += ")";
+        }
+        b->text += " VALUES (";
+        list(b, values);
+        b->text += ")";
+        return;
+    }
+    case Q_UPDATE: {
+        // UPDATE t SET column = value, ... [WHERE condition].
+        b->text = "UPDATE ";
+        from(b, {at(b, statement, A_NAME)});
+        b->text += " SET ";
+        const std::vector<uint32_t> sets = elements(b, statement, AS_SET_C);
+        if (sets.empty())
+            fail(b, statement);
+        for (size_t i = 0; i < sets.size(); ++i) {
+            if (kind(b, sets[i]) != Q_SET_CL)
+                fail(b, sets[i]);
+            b->text += i ? ", " : "";
+            b->text += name_text(b, at(b, sets[i], A_NAME));
+            b->text += " = ";
+            expr(b, at(b, sets[i], A_EXP));
+        }
+        if (const uint32_t where = at(b, statement, A_EXP_VO)) {
+            b->text += " WHERE ";
+            expr(b, where);
+        }
+        return;
+    }
+    case Q_DELETE:
+        // DELETE FROM t [WHERE condition].
+        b->text = "DELETE FROM ";
+        from(b, {at(b, statement, A_NAME)});
+        if (const uint32_t where = at(b, statement, A_EXP_VO)) {
+            b->text += " WHERE ";
+            expr(b, where);
+        }
+        return;
+    case Q_SELECT:
+        break;
+    default:
         fail(b, statement);
+    }
     b->into = elements(b, statement, AS_INTO_);
     const uint32_t select = at(b, statement, A_EXP);
     if (kind(b, select) != Q_EXPR_S)

@@ -33,8 +33,6 @@ int in_compile_step(psi_engine_context *ectx, pl_library_unit *unit, Work &&work
 // in a session that holds STANDARD; the others keep their analysed trees only.
 bool generates_code(psi_engine_context *ectx, pl_library_unit *unit)
 {
-    if (!ectx->base_unit_slot)
-        return false;
     const uint32_t root = pl_udp(ectx, unit);
     const uint32_t kind = root ? trekin(ectx, ptg_nd(ectx, &pl_diana, root, A_UNIT_B)) : 0;
     return kind == D_BLOCK || kind == D_LABELE || kind == D_S_BODY;
@@ -113,7 +111,13 @@ int32_t ph1drv(psi_engine_context *ectx, ph1_source_reader reader, pl_library_un
     return code;
 }
 
-int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length)
+} // extern "C"
+
+namespace {
+
+// Syntax, analysis and, when asked for, code generation of a unit's source.
+int32_t compile_source(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length,
+                       bool generate)
 {
     int32_t result = -1;
     const int code = in_compile_step(ectx, unit, [&] {
@@ -125,11 +129,14 @@ int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *sour
             std::memcpy(pkdlrf(ectx, unit, PK_SET_DIANA, PL_SEMRC)->data, &analysed, sizeof analysed);
             if (analysed == -101)
                 result = -1;
-            else if (generates_code(ectx, unit)) {
+            else if (generate && generates_code(ectx, unit)) {
                 const int32_t failed_before = ectx->compile_failed;
+                // Without STANDARD in the session (generation answers 2) nothing can be
+                // generated.
                 if (pdt_generate_unit(ectx, unit, 0) > 1)
                     pppjmp(ectx, 55006, 0, 0);
-                // The generator's own errors (950) fail the compile as the analysis's do.
+                // The generator's own errors (950, 707 for a construct it does not translate)
+                // fail the compile as the analysis's do.
                 if (ectx->compile_failed && !failed_before)
                     result = -1;
             }
@@ -140,6 +147,20 @@ int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *sour
     ectx->source_position = nullptr;
     ectx->source_remaining = 0;
     return code == 0 && result >= 0 ? 0 : 1;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length)
+{
+    return compile_source(ectx, unit, source, length, true);
+}
+
+int32_t pci_analyse(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length)
+{
+    return compile_source(ectx, unit, source, length, false);
 }
 
 int32_t pcimpr(psi_engine_context *ectx, pl_library_unit *)

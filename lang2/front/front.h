@@ -174,9 +174,14 @@ uint32_t plpsca(void *state, char *into, uint32_t room);
 // 8 function, 9 package specification, 11 package body, 0 other); answers the code, or -1
 // with compile-failed set (6540 when no tree was built).
 int32_t ph1drv(psi_engine_context *ectx, ph1_source_reader reader, pl_library_unit *unit, int32_t);
-// Compiles the source into the unit, as far as phase 1 goes, inside its own kernel error frame;
-// the engine context is left without a call heap whatever happened. 0 when compiled.
+// Compiles the source into the unit (syntax, analysis, and code generation for a block or a
+// stand-alone subprogram) inside its own kernel error frame; the engine context is left
+// without a call heap whatever happened. 0 when compiled; a construct the generator does not
+// translate fails the compile with 707, and a session without STANDARD ends in internal
+// error 55006.
 int32_t pcicmp(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length);
+// The same without code generation: the unit's tree as the analysis leaves it.
+int32_t pci_analyse(psi_engine_context *ectx, pl_library_unit *unit, const char *source, uint32_t length);
 // The m-code request: not served here, internal error 55009.
 int32_t pcimpr(psi_engine_context *ectx, pl_library_unit *unit);
 // The tree request: 0 when the unit has its tree.

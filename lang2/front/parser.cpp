@@ -260,7 +260,16 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
         } else if (quiet > 0) {
             --quiet;
         }
+        const bool after_dot = t.kind == PXN_T_DOT;
         ph1_next_token(&lx, &t);
+        // An index table's methods EXISTS, PRIOR and DELETE are reserved words elsewhere; after
+        // a dot they are the methods' names.
+        if (after_dot && t.kind >= PXN_T_KEYWORDS) {
+            const int32_t exists = pxn_word_kind("EXISTS", 6), prior = pxn_word_kind("PRIOR", 5),
+                          remove = pxn_word_kind("DELETE", 6);
+            if (t.kind == exists || t.kind == prior || t.kind == remove)
+                t.kind = PXN_T_IDENTIFIER;
+        }
         if (p.builder)
             p.token_value = pxn_token_value(&builder, t);
     }

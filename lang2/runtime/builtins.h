@@ -98,6 +98,24 @@ void pifflu(pei_context *ictx, uint16_t count, uint32_t *slots);   // status, ha
 void pifsus(psi_engine_context *ectx);
 void piftrm(kg_context *kctx, psi_session_record *session);
 
+// STANDARD's routine vector, as a host registers it for the unit STANDARD of SYS (psiscp,
+// kind 1): the handlers below in the order of their interface numbers, ended by a null. A
+// generated unit calls a STANDARD function through ICAL with the function's number here.
+typedef struct pes_standard_routine {
+    const char *name;
+    pmc_builtin routine;
+    const char *arguments;    // the value kind of each argument slot: 'c' character, 'i' integer, 'n' number, 'd' date
+    char result;              // the result's kind
+    const char *actuals;      // by slot, the digit of the actual it takes (TRANSLATE reads its
+                              // text twice); null: slot k takes actual k
+} pes_standard_routine;
+// The routine of that name (any case) and its number from 1; null when STANDARD has none.
+const pes_standard_routine *pes_standard_routine_named(const char *name, uint16_t *number);
+void **pes_standard_vector(void);
+// PLITBLM's routine vector, registered as STANDARD's is for the unit PLITBLM of SYS: the
+// index-table methods in the order of their interface numbers (petico ... petid3).
+void **pet_plitblm_vector(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -51,6 +51,20 @@ uint8_t *at(per_remote_state *s, uint32_t address, uint32_t n)
 
 uint32_t slot_cell(per_remote_state *s, uint32_t i) { return get32(at(s, s->argument_vector + 4 + 4 * i, 4)); }
 
+// A text argument whose cell is 4 bytes is a formal without a maximum length: its cell holds
+// the address of the text, which takes whatever length the caller's value has.
+bool by_address(uint32_t word)
+{
+    const uint32_t type = type_of(word);
+    return (type == PRI_CHAR || type == PRI_RAW || type == PRI_FIXED) && count_of(word) == 4;
+}
+
+// The text cell an argument's value lives in.
+uint32_t value_cell(per_remote_state *s, uint32_t word, uint32_t cell)
+{
+    return by_address(word) ? get32(at(s, cell, 4)) : cell;
+}
+
 // The signature record of an entry of a unit: its words (slot count, flags, 0, offset of its
 // descriptor from the code descriptor), or null.
 const uint8_t *signature_record(psi_engine_context *ectx, pl_library_unit *unit, uint32_t entry,
@@ -145,6 +159,15 @@ void per_setup_remote_entry(psi_engine_context *ectx, per_remote_state *s)
         const uint32_t cell = vector + offset;
         std::memcpy(pmc_at(ictx, vector + 4 + 4 * i, 4), &cell, 4);
         offset += (count_of(words[3 + i]) + 3) & ~3u;
+        if (by_address(words[3 + i])) {
+            // Until a value comes, the text is null.
+            const uint32_t text = pmc_reserve(ictx, 4);
+            if (!text)
+                fail(ectx, 6500);
+            const uint8_t null[4] = {0xff, 0xff, 0, 0};
+            std::memcpy(pmc_at(ictx, text, 4), null, 4);
+            std::memcpy(pmc_at(ictx, cell, 4), &text, 4);
+        }
     }
     s->argument_vector = vector;
     s->argument_cells = vector + ARGUMENT_BLOCK;
@@ -181,9 +204,12 @@ int32_t per_take_arguments(per_remote_state *s)
                 slots = 2;
             }
             if (word & PRI_IN) {
-                uint32_t cell = slot_cell(s, s->argument_index);
+                const uint32_t slot = slot_cell(s, s->argument_index);
+                uint32_t cell = by_address(word) ? 0 : slot;
                 if (int32_t e = pri_recv_value(s, word, &cell))
                     return e;
+                if (by_address(word))
+                    std::memcpy(at(s, slot, 4), &cell, 4);
                 if (type == PRI_CURSOR)
                     ++s->cursor_count;
             }
@@ -218,7 +244,7 @@ int32_t per_return_arguments(per_remote_state *s)
                 slots = 2;
             }
             if (word & PRI_OUT)
-                if (int32_t e = pri_send_value(s, word, slot_cell(s, s->argument_index)))
+                if (int32_t e = pri_send_value(s, word, value_cell(s, word, slot_cell(s, s->argument_index))))
                     return e;
         }
         s->descriptor_index += words;
@@ -241,7 +267,15 @@ int32_t prireck(per_remote_state *s, uint32_t word, uint32_t cell, pri_argument_
     if (type == PRI_TABLE)
         fail(s->ectx, 77804);
     const bool null = (node->flags & PRI_NODE_NULL) != 0;
-    const uint32_t room = count_of(word) >= 4 ? count_of(word) - 4 : 0;
+    uint32_t room = count_of(word) >= 4 ? count_of(word) - 4 : 0;
+    if (by_address(word)) {
+        room = null ? 0 : node->length;
+        const uint32_t text = pmc_reserve(s->ictx, 4 + (room ? room : 1));
+        if (!text)
+            fail(s->ectx, 6500);
+        std::memcpy(at(s, cell, 4), &text, 4);
+        cell = text;
+    }
     uint8_t *c = at(s, cell, 4 + room);
     const int16_t indicator = null ? -1 : 0;
     std::memcpy(c, &indicator, 2);
@@ -275,6 +309,7 @@ int32_t prisenk(per_remote_state *s, uint32_t word, uint32_t cell, pri_argument_
         return 0;
     if (type == PRI_TABLE)
         fail(s->ectx, 77808);
+    cell = value_cell(s, word, cell);
     const uint8_t *c = at(s, cell, 4);
     int16_t indicator;
     std::memcpy(&indicator, c, 2);

@@ -42,6 +42,10 @@ lis_cell *overloads_of(ph2_context *ctx, uint32_t name, uint32_t designator)
         const uint32_t decl = ph2_held_nd(ectx, first, A_UP);
         const uint32_t list = ph2_held_nd(ectx, decl, A_UP);
         for (const lis_cell *c = list ? ptglnd(ectx, &pl_diana, list, AS_LIST) : nullptr; c; c = c->next) {
+            // Only subprograms overload: the region's types, variables and pragmas are passed over.
+            const uint32_t k = trekin(ectx, static_cast<uint32_t>(c->value));
+            if (k != D_S_DECL && k != D_S_BODY)
+                continue;
             const uint32_t id = ph2_decl_id(ectx, static_cast<uint32_t>(c->value));
             if (id && overloadable(trekin(ectx, id)) && ph2_name_key(ectx, id) == key)
                 add(id);

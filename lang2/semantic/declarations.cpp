@@ -53,8 +53,12 @@ void object_decl(ph2_context *ctx, uint32_t decl)
     for (lis_cell *c = ptglnd(ectx, &pl_diana, decl, AS_ID); c; c = c->next) {
         const uint32_t id = static_cast<uint32_t>(c->value);
         const uint32_t kind = trekin(ectx, id);
-        if (kind == DI_COMP_ && up && trekin(ectx, up) == D_RECORD)
+        if (kind == DI_COMP_ && up && trekin(ectx, up) == D_RECORD) {
+            // A field is no name of the region, but its selections take its type.
+            if (type_mark && trekin(ectx, type_mark) != Q_TABLE)
+                pip_store_nd(ectx, &pl_diana, id, S_OBJ_TY, type_mark);
             continue;
+        }
         if (kind != DI_VAR && kind != DI_CONST)
             pppjmp(ectx, 20430, id, 0);
         pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);

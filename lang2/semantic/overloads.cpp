@@ -190,6 +190,11 @@ void formals_of(psi_engine_context *ectx, candidate_slot &c, uint16_t count_want
 {
     const uint32_t header = header_of(ectx, c.node);
     const lis_cell *params = header ? ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, header, AS_P_), AS_LIST) : nullptr;
+    // An index table's method takes its table from the selection's prefix: its first formal
+    // is not matched by an actual.
+    const pl_library_unit *owner = pk_unit_of_node(ectx, c.node);
+    if (params && owner && owner->name && strcasecmp(owner->name, "PLITBLM") == 0)
+        params = params->next;
     uint16_t declared = 0;
     for (const lis_cell *p = params; p; p = p->next)
         ++declared;

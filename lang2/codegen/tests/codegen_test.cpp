@@ -1,6 +1,7 @@
 // The code generator end to end: units compiled through the compile interface, their m-code
 // part set run by the machine against SQLite and PostgreSQL, and listed by the disassembler.
 #include "codegen.h"
+#include "builtins.h"
 #include "disassembler.h"
 #include "front.h"
 #include "mcode.h"
@@ -71,7 +72,8 @@ void collect(void *data, const char *format, ...)
 }
 
 struct Codegen : EngineFixture {
-    pl_library_unit *standard = nullptr;
+    pl_library_unit *standard = nullptr, *plitblm = nullptr;
+    psi_interface_routine interfaces[4] = {};
     std::vector<std::pair<uint32_t, std::string>> binds;
     uint32_t status = 99, pending = 0;
     std::optional<TemporaryFolder> folder;
@@ -85,12 +87,27 @@ struct Codegen : EngineFixture {
         standard->owner = const_cast<char *>("SYS");
         const std::string text = read_source(std::string(PH2_STDPKG_DIR) + "/standard.qro");
         ASSERT_EQ(pcicmp(&ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+        plitblm = new_unit("PLITBLM", 9);
+        plitblm->owner = const_cast<char *>("SYS");
+        const std::string methods = read_source(std::string(PH2_STDPKG_DIR) + "/plitblm.qro");
+        ASSERT_EQ(pcicmp(&ectx, plitblm, methods.data(), static_cast<uint32_t>(methods.size())), 0);
+        // The routine vectors a host registers for the units whose functions are built in.
+        ectx.process->interfaces1 = interfaces;
+        ectx.process->interface_count1 = 4;
+        ASSERT_EQ(psiscp(&ectx, 1, 0, "STANDARD", "SYS", pes_standard_vector()), 0);
+        ASSERT_EQ(psiscp(&ectx, 1, 0, "PLITBLM", "SYS", pet_plitblm_vector()), 1);
         // The analysis checks embedded SQL against the stored table units the host loaded:
         // those of the tables the tests' statements name.
         load_table(upper(table), "create table " + table + " (a number);");
         load_table("T", "create table t (a number, c number, d number, e number, q varchar2(30), \"Mixed Case\" number);");
         stored = &binds;
         callbacks[42] = reinterpret_cast<psi_host_callback>(store_bind);
+    }
+    void TearDown() override
+    {
+        ectx.process->interfaces1 = nullptr;
+        ectx.process->interface_count1 = 0;
+        EngineFixture::TearDown();
     }
     static std::string upper(std::string text)
     {
@@ -213,6 +230,98 @@ TEST_F(Codegen, AProcedureWithALoopACallAndAQueryRunsToItsResult)
     }
 }
 
+TEST_F(Codegen, InsertUpdateAndDeleteRunWithTheirValuesBoundAndCountTheirRows)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        // The table starts with the rows 1, 2 and 3.
+        const std::string source = "declare\n"
+                                   "  n number := 10; k number; s number; c number;\n"
+                                   "  cursor rows is select a from " + table + " order by a;\n"
+                                   "begin\n"
+                                   "  insert into " + table + " values (n);\n"
+                                   "  insert into " + table + " (a) values (n + 1);\n"
+                                   "  k := sql%rowcount;\n"
+                                   "  update " + table + " set a = a * 100 where a < n;\n"
+                                   "  k := k * 10 + sql%rowcount;\n"
+                                   "  delete from " + table + " where a > n * 10;\n"
+                                   "  k := k * 10 + sql%rowcount;\n"
+                                   "  select sum(a), count(*) into s, c from " + table + ";\n"
+                                   "  open rows; fetch rows into n; fetch rows into n;\n"
+                                   "  k := k * 10 + rows%rowcount; close rows;\n"
+                                   "  :result := k * 100000 + s * 10 + c;\n"
+                                   "end;\n";
+        pl_library_unit *unit = compile(source);
+        // 1 row inserted, 3 updated, 2 (200 and 300) deleted; 100 + 10 + 11 = 121 over 3 rows; 2
+        // rows fetched.
+        EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{1, "132201213"}})) << kind << "\n"
+                                                                                                  << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error << "\n" << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    // A statement's texts, its values as binds.
+    pl_library_unit *unit = compile("declare n number := 4; begin update " + table + " set a = n where a = n - 1; "
+                                    "delete from " + table + " where a = n; insert into " + table + " values (n); end;");
+    EXPECT_NE(listing(unit).find("INSTC2"), std::string::npos);
+    const pl_part_ref *part = pmc_part(&ectx, unit, PMC_PART_SQL);
+    ASSERT_NE(part, nullptr);
+    const std::string texts(static_cast<const char *>(part->data), part->size);
+    for (const std::string &want : {"UPDATE " + table + " SET a = :b1 WHERE a = :b1 - 1", "DELETE FROM " + table + " WHERE a = :b1",
+                                    "INSERT INTO " + table + " VALUES (:b1)"})
+        EXPECT_NE(texts.find(want), std::string::npos) << want << " in " << texts;
+    h->run("drop table " + table);
+}
+
+TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        // The bind takes its value when the cursor is opened; a fetch past the last row keeps
+        // the target and sets %NOTFOUND; a closed cursor opens again from its first row.
+        const std::string source = "declare\n"
+                                   "  lo number := 0;\n"
+                                   "  cursor c is select a from " + table + " where a >= lo order by a;\n"
+                                   "  x number; total number := 0; state number := 0;\n"
+                                   "begin\n"
+                                   "  if c%found then state := 5; elsif not c%found then state := 6; else state := 1; end if;\n"
+                                   "  lo := 2;\n"
+                                   "  open c;\n"
+                                   "  lo := 3;\n"
+                                   "  loop fetch c into x; exit when c%notfound; total := total * 10 + x; end loop;\n"
+                                   "  if not c%found then state := state + 10; end if;\n"
+                                   "  close c;\n"
+                                   "  open c; fetch c into x; close c;\n"
+                                   "  :result := state * 10000 + total * 100 + x;\n"
+                                   "end;\n";
+        pl_library_unit *unit = compile(source);
+        EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{1, "112303"}})) << kind << "\n"
+                                                                                                << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    const std::string cursor = "declare cursor c is select a from " + table + "; x number; begin ";
+    EXPECT_EQ(result_of(cursor + "close c; end;"), "error 1001");
+    EXPECT_EQ(result_of(cursor + "open c; open c; end;"), "error 6511");
+    EXPECT_EQ(result_of(cursor + "open c; close c; fetch c into x; end;"), "error 1001");
+    // A record takes a row's columns field by field, from a query and from a cursor.
+    EXPECT_EQ(result_of("declare type pair is record (a number, b number); p pair; q pair; cursor c is select a, a * 3 "
+                        "from " + table + " where a = 2; begin select a, a * 2 into p from " + table +
+                        " where a = 3; open c; fetch c into q; close c; :r := p.a * 1000 + p.b * 100 + q.a * 10 + q.b; end;"),
+              "3626");
+    // A select-list item keeps its alias in the cursor's text.
+    EXPECT_EQ(result_of("declare cursor c is select a + 1 total from " + table + " order by a; x number; "
+                        "begin open c; fetch c into x; close c; :r := x; end;"), "2");
+    h->run("drop table " + table);
+}
+
 // What PL/pgSQL answers for the same body: a function returning its result.
 std::string plpgsql(PGconn *pg, const std::string &declarations, const std::string &body)
 {
@@ -295,6 +404,103 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "if a = 'ab ' then t := t + 100; end if; return t;"},
         {"c char(4);", "c := 'ab'; :r := c || 'x';", "'ab  x'", nullptr},
         {"c varchar2(3);", "c := 'abcd';", "error 6502", nullptr},
+        // A formal of an unconstrained character type takes whatever length its value has;
+        // an OUT value too long for its actual fails when it is copied back.
+        {"c varchar2(20) := 'ab'; procedure app(s in out varchar2, x in varchar2) is begin s := s || x; end;",
+         "app(c, 'cd'); app(c, c); :r := c;", "'abcdabcd'", nullptr},
+        {"function rep(s varchar2, n binary_integer) return varchar2 is r varchar2(100) := ''; begin "
+         "for i in 1..n loop r := r || s; end loop; return r; end;", ":r := rep('xy', 3) || rep('z', 1);",
+         "'xyxyxyz'", nullptr},
+        {"c varchar2(3); procedure f(s out varchar2) is begin s := 'abcdef'; end;", "f(c);", "error 6502", nullptr},
+        {"c varchar2(3) := 'x'; procedure f(s out varchar2) is begin null; end;",
+         "f(c); if c is null then :r := 1; else :r := 2; end if;", "1", nullptr},
+        {"a char(4) := 'ab'; t number := 0; procedure f(s in char) is begin if s = 'ab' then t := 1; end if; "
+         "end;", "f(a); :r := t;", "1", nullptr},
+        {"c varchar2(5) := 'abc'; procedure f(s in out varchar2) is "
+         "procedure g(u in out varchar2) is begin u := u || '!'; end; begin g(s); end;",
+         "f(c); f(c); :r := c;", "'abc!!'", nullptr},
+        // Records: fields read and written, defaults, a whole record copied, records passed
+        // IN, OUT and IN OUT, each field in its own place.
+        {"type pair is record (a number := 5, b varchar2(10), c binary_integer not null := 1); p pair; q pair;",
+         "p.b := 'x'; q := p; q.a := q.a + q.c; p.b := p.b || 'y'; :r := q.a * 10 + p.a;", "65", nullptr},
+        {"type pair is record (a number, b varchar2(10)); p pair; q pair; "
+         "procedure swap(x in pair, y out pair) is begin y.a := x.a * 2; y.b := x.b || x.b; end; "
+         "procedure grow(x in out pair) is begin x.a := x.a + 1; x.b := x.b || '!'; end;",
+         "p.a := 4; p.b := 'ab'; swap(p, q); grow(q); grow(q); :r := q.b || q.a;", "'abab!!10'", nullptr},
+        {"type pair is record (a number, b varchar2(3)); p pair; "
+         "procedure f(x out pair) is begin x.b := 'long'; end;", "f(p);", "error 6502", nullptr},
+        {"type pair is record (a number, b varchar2(3)); p pair; "
+         "procedure f(x out pair) is begin null; end;", "p.a := 1; f(p); if p.a is null and p.b is null then "
+         ":r := 1; end if;", "1", nullptr},
+        {"type flags is record (n number not null := 0); f flags; v number;", "f.n := v;", "error 6502", nullptr},
+        // CASE with a selector taken once, searched CASE, and no choice taken without ELSE.
+        {"t number := 0; k binary_integer := 2;",
+         "for i in 1..4 loop case i when 1 then t := t + 1; when k then t := t + 10; k := 3; "
+         "else t := t + 100; end case; end loop; :r := t;", "121",
+         "for i in 1..4 loop case i when 1 then t := t + 1; when k then t := t + 10; k := 3; "
+         "else t := t + 100; end case; end loop; return t;"},
+        {"t number := 0; c varchar2(5) := 'b';",
+         "case when t > 0 then t := 1; when c = 'b' then t := 2; end case; "
+         "case c when 'a' then t := t * 10; when 'b' then t := t * 100; end case; :r := t;", "200",
+         "case when t > 0 then t := 1; when c = 'b' then t := 2; end case; "
+         "case c when 'a' then t := t * 10; when 'b' then t := t * 100; end case; return t;"},
+        {"t number := 5;", "case t when 1 then t := 0; when 2 then t := 0; end case;", "error 6592", nullptr},
+        // GOTO forward, backward, and out of a loop.
+        {"t number := 0;", "<<again>> t := t + 1; if t < 3 then goto again; end if; goto done; t := 100; "
+                           "<<done>> :r := t;", "3", nullptr},
+        {"t number := 0;", "loop t := t + 1; if t = 4 then goto done; end if; end loop; <<done>> :r := t;", "4", nullptr},
+        // Index tables: elements made by assignment and found by key, the methods through
+        // PLITBLM's routines, whole tables copied and passed by copy.
+        {"type list is table of number index by binary_integer; v list;",
+         "for i in 1..5 loop v(i * 2) := i * 10; end loop; :r := v.count * 1000 + v.first * 100 + v.last + v(4);",
+         "5230", nullptr},
+        {"type list is table of varchar2(5) index by binary_integer; v list; k binary_integer; s varchar2(50) := '';",
+         "v(3) := 'c'; v(1) := 'a'; v(7) := 'g'; v(3) := 'C'; k := v.first; "
+         "while k is not null loop s := s || v(k); k := v.next(k); end loop; :r := s || v.next(7);", "'aCg'", nullptr},
+        {"type list is table of number index by binary_integer; v list;", ":r := v(1);", "error 1403", nullptr},
+        {"type list is table of varchar2(5) index by binary_integer; v list; k binary_integer; s varchar2(50) := '';",
+         "v(3) := 'c'; v(1) := 'a'; v(7) := 'g'; v.delete(3); k := v.last; "
+         "while k is not null loop s := s || v(k); k := v.prior(k); end loop; "
+         "if v.exists(7) and not v.exists(3) then s := s || '!'; end if; :r := s || v.count;", "'ga!2'", nullptr},
+        {"type list is table of number index by binary_integer; v list; t number;",
+         "v(1) := 1; v(2) := 2; v(5) := 5; v(9) := 9; v.delete(2, 5); t := v.count; v.delete; :r := t * 10 + v.count;",
+         "20", nullptr},
+        {"type list is table of number index by binary_integer; a list; b list; "
+         "procedure fill(x in out list, n number) is begin x(n) := n * n; end; "
+         "function total(x list) return number is s number := 0; k binary_integer; begin k := x.first; "
+         "while k is not null loop s := s + x(k); k := x.next(k); end loop; return s; end;",
+         "a(1) := 1; b := a; fill(b, 3); fill(b, 2); a(1) := 100; :r := total(b) * 1000 + total(a);", "14100", nullptr},
+        // Dates: days added and taken, the days between two dates, compares, the month
+        // functions, and a null date making its sum null.
+        {"a date := to_date('2024-01-01', 'YYYY-MM-DD'); b date;",
+         "b := a + 74; :r := b - a + (to_date('2024-03-15', 'YYYY-MM-DD') - a) * 1000 + (b - 4 - a) * 1000000;",
+         "70074074",
+         "b := a + 74; return b - a + (to_date('2024-03-15', 'YYYY-MM-DD') - a) * 1000 + (b - 4 - a) * 1000000;"},
+        {"d date := to_date('2024-01-31', 'YYYY-MM-DD'); t number := 0;",
+         "if add_months(d, 1) = to_date('2024-02-29', 'YYYY-MM-DD') then t := t + 1; end if; "
+         "if last_day(to_date('2023-02-10', 'YYYY-MM-DD')) = to_date('2023-02-28', 'YYYY-MM-DD') then t := t + 10; end if; "
+         "if d > d - 1 and not (d < d - 1) then t := t + 100; end if; "
+         ":r := t + months_between(to_date('2024-03-31', 'YYYY-MM-DD'), d) * 1000;", "2111", nullptr},
+        {"d date;", "if d + 1 is null and d - d is null then :r := 1; end if;", "1", nullptr},
+        {"", ":r := to_date('2024-05-01', 'YYYY-MM-DD') - to_date('2024-01-01', 'YYYY-MM-DD');", "121",
+         "return to_date('2024-05-01', 'YYYY-MM-DD') - to_date('2024-01-01', 'YYYY-MM-DD');"},
+        {"d date;", "d := sysdate; if d > to_date('2020-01-01', 'YYYY-MM-DD') then :r := 1; end if;", "1", nullptr},
+        // GREATEST and LEAST in order over their actuals; a null actual makes them null (where
+        // PostgreSQL leaves nulls out).
+        {"a number := 3;", ":r := greatest(1, a, 2) * 10 + least(5, a, 4.5);", "33",
+         "return greatest(1, a, 2) * 10 + least(5, a, 4.5);"},
+        {"b number;", "if greatest(1, b) is null and least(b, 2) is null then :r := 1; end if;", "1", nullptr},
+        {"", ":r := greatest('apple', 'pear', 'fig') || least('b', 'a');", "'peara'", nullptr},
+        // SQLCODE and SQLERRM of the error being handled.
+        {"t number;", "begin raise no_data_found; exception when others then t := sqlcode; end; "
+                      "begin raise zero_divide; exception when others then t := t * 10000 + sqlcode; end; :r := t;",
+         "998524", nullptr},
+        {"e exception;", "begin raise e; exception when e then :r := sqlerrm; end;", "'User-Defined Exception'", nullptr},
+        // Named actuals in any order, and defaults for those left out.
+        {"t number; procedure p(a number, b number := 10, c out number) is begin c := a * 100 + b; end;",
+         "p(c => t, a => 2); :r := t;", "210", nullptr},
+        {"function f(x number := 4) return number is begin return x * 2; end;", ":r := f + f(x => 1) * 100;", "208",
+         nullptr},
     };
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
@@ -305,6 +511,55 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
             EXPECT_EQ(plpgsql(pg.get(), c.declarations, c.pg_body), c.want) << c.pg_body;
         }
     }
+}
+
+// A SQL expression's value in PostgreSQL, as the host shows a bind: a text quoted, a number
+// as its whole value.
+std::string pg_value(PGconn *pg, const std::string &expression, bool text)
+{
+    const std::string query = "select (" + expression + (text ? ")::text" : ")::int");
+    PGresult *r = PQexec(pg, query.c_str());
+    std::string out = PQresultStatus(r) != PGRES_TUPLES_OK ? std::string("error ") + PQerrorMessage(pg)
+                      : PQgetisnull(r, 0, 0)               ? "null"
+                      : text                               ? "'" + std::string(PQgetvalue(r, 0, 0)) + "'"
+                                                           : PQgetvalue(r, 0, 0);
+    PQclear(r);
+    return out;
+}
+
+TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
+{
+    struct Case {
+        const char *ours, *postgres;
+        bool text;
+    } cases[] = {
+        {"upper('aBc1') || lower('XyZ')", "upper('aBc1') || lower('XyZ')", true},
+        {"initcap('hello wORLD')", "initcap('hello wORLD')", true},
+        {"length('hello') * 10 + length(upper(substr('abcdef', 2, 9)))", "length('hello') * 10 + length(upper(substr('abcdef', 2, 9)))", false},
+        {"substr('abcdef', 2, 3) || substr('abcdef', 5, 1)", "substr('abcdef', 2, 3) || substr('abcdef', 5, 1)", true},
+        {"instr('banana', 'an', 1, 1) * 10 + instr('banana', 'x', 1, 1)", "strpos('banana', 'an') * 10 + strpos('banana', 'x')", false},
+        {"lpad('7', 3, '0') || rpad('a', 3, '-')", "lpad('7', 3, '0') || rpad('a', 3, '-')", true},
+        {"ltrim('xxab', 'x') || rtrim('abyy', 'y')", "ltrim('xxab', 'x') || rtrim('abyy', 'y')", true},
+        {"translate('abcab', 'ab', 'xy')", "translate('abcab', 'ab', 'xy')", true},
+        {"ascii('A') * 1000 + ascii('a')", "ascii('A') * 1000 + ascii('a')", false},
+        {"ceil(2.1) * 10 + floor(2.9) * 100", "ceil(2.1) * 10 + floor(2.9) * 100", false},
+        {"round(2.567, 2) * 1000 + trunc(2.567, 1) * 10", "round(2.567, 2) * 1000 + trunc(2.567, 1) * 10", false},
+        {"power(2, 10) + sign(-3) * 100 + sqrt(16) + bitand(12, 10) * 10000", "power(2, 10) + sign(-3) * 100 + sqrt(16) + (12 & 10) * 10000", false},
+        {"to_number('12.5', '99.9') * 2", "to_number('12.5', '99.9') * 2", false},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const Case &c : cases) {
+        const std::string source = std::string("begin :r := ") + c.ours + "; end;";
+        EXPECT_EQ(result_of(source), pg_value(pg.get(), c.postgres, c.text)) << source << "\n" << messages();
+    }
+    // TO_CHAR leaves out the sign's place that PostgreSQL keeps as a blank.
+    EXPECT_EQ(result_of("begin :r := to_char(1234, '9999') || '|' || to_char(7, '09'); end;"), "'1234|07'");
+    // A value from a variable and a null argument, which makes the result null.
+    EXPECT_EQ(result_of("declare s varchar2(10) := 'Mixed'; n binary_integer; begin :r := upper(s) || substr(s, n, 2); end;"),
+              "'MIXED'");
+    pl_library_unit *unit = compile("declare s varchar2(10) := 'a'; begin :r := upper(s); end;");
+    EXPECT_NE(listing(unit).find("ICAL"), std::string::npos) << listing(unit);
 }
 
 // The unit's SQL texts, in the order its statements hold them.
@@ -386,12 +641,19 @@ TEST_F(Codegen, AProgramValueNeverNamesATable)
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
 }
 
-TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateKeepsItsTreeOnly)
+TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // A cursor declaration is not translated: the compile succeeds with no m-code, and the
-    // machine refuses the unit.
-    pl_library_unit *unit = compile("declare cursor c is select a from t; begin null; end;");
-    EXPECT_TRUE(seen.empty()) << messages();
+    // A record of records is not translated: the compile fails with 707 naming the
+    // construct at its line, the unit gets no m-code, and the machine refuses it.
+    seen.clear();
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string source = "declare\n  type pair is record (a number);\n  type outer is record (p pair);\n"
+                               "begin null; end;";
+    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
+    ASSERT_EQ(seen.size(), 1u) << messages();
+    EXPECT_EQ(seen[0].number, 707);
+    EXPECT_EQ(seen[0].line, 3);
+    EXPECT_NE(seen[0].text.find("Unsupported construct"), std::string::npos) << seen[0].text;
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
     EXPECT_EQ(ectx.internal_error, 77113);
@@ -403,12 +665,29 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateKeepsItsTreeOnly)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare cursor c is select a from t; begin null; end;";
+    const std::string first = "begin :x := 1; end;", second = "declare type pair is record (a number); type outer is record (p pair); begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
-    ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 0) << messages();
+    ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_DESCRIPTOR), nullptr);
+}
+
+TEST_F(Codegen, ASessionWithoutStandardGeneratesNothing)
+{
+    // The session's STANDARD under another name is no STANDARD.
+    static char other[] = "STANDARD2";
+    char *const name = standard->name;
+    standard->name = other;
+    pl_library_unit *unit = new_unit("U", 0);
+    const std::string source = "begin null; end;";
+    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
+    EXPECT_EQ(ectx.internal_error, 55006);
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    standard->name = name;
+    ectx.internal_error = 0;
+    ectx.pending_error = 0;
+    kgeres(&host.ctx);
 }
 
 TEST_F(Codegen, PagesCloseWithABranchToTheNextPage)

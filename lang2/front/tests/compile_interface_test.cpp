@@ -20,7 +20,7 @@ struct CompileInterface : EngineFixture {
     int32_t compile(pl_library_unit *unit, const std::string &text)
     {
         seen.clear();
-        return pcicmp(&ectx, unit, text.data(), static_cast<uint32_t>(text.size()));
+        return pci_analyse(&ectx, unit, text.data(), static_cast<uint32_t>(text.size()));
     }
     uint16_t stored_code(pl_library_unit *unit)
     {

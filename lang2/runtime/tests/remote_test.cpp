@@ -50,6 +50,14 @@ const char *const callee =
     "  begin\n"
     "    return n > 0;\n"
     "  end;\n"
+    "  procedure greet(name in varchar2, said out varchar2) is\n"
+    "  begin\n"
+    "    said := 'hello ' || name;\n"
+    "  end;\n"
+    "  procedure twice(s in out varchar2) is\n"
+    "  begin\n"
+    "    s := s || s;\n"
+    "  end;\n"
     "  procedure nothing is\n"
     "  begin\n"
     "    null;\n"
@@ -88,16 +96,18 @@ struct Loaded {
     }
 };
 
-Loaded load(EngineFixture &f, const char *name, const std::string &source)
+Loaded load(EngineFixture &f, const char *name, const std::string &source, bool with_standard = true)
 {
     Loaded l;
     // A compile makes its own call heap.
     if (f.ectx.call_heap)
         hepcac(&f.ectx, 0);
-    pl_library_unit *standard = f.new_unit("STANDARD", 9);
-    standard->owner = const_cast<char *>("SYS");
-    const std::string text = read_file(std::string(PH2_STDPKG_DIR) + "/standard.qro");
-    EXPECT_EQ(pcicmp(&f.ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+    if (with_standard) {
+        pl_library_unit *standard = f.new_unit("STANDARD", 9);
+        standard->owner = const_cast<char *>("SYS");
+        const std::string text = read_file(std::string(PH2_STDPKG_DIR) + "/standard.qro");
+        EXPECT_EQ(pcicmp(&f.ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+    }
     l.unit = f.new_unit(name, 0);
     l.unit->owner = const_cast<char *>("SCOTT");
     EXPECT_EQ(pcicmp(&f.ectx, l.unit, source.data(), static_cast<uint32_t>(source.size())), 0);
@@ -894,6 +904,44 @@ TEST_F(Remote, ARequestOfArgumentNodesIsServedWithoutAStream)
     EXPECT_EQ(std::string(text + 100 - n, static_cast<size_t>(n)), "9.5");
 }
 
+// Formals of an unconstrained text type take the length of the caller's values, however long.
+TEST_F(Remote, UnconstrainedTextFormalsTakeTheLengthOfTheValuesTheyAreGiven)
+{
+    struct Case {
+        const char *entry;
+        std::string in;
+        std::string want;
+    } cases[] = {
+        {"greet", "world", "hello world"},
+        {"greet", std::string(300, 'x'), "hello " + std::string(300, 'x')},
+        {"twice", "ab", "abab"},
+        {"twice", std::string(1000, 'q'), std::string(2000, 'q')},
+    };
+    hepcas(&ectx);
+    for (const Case &c : cases) {
+        const Loaded::entry &e = callee_unit.of(c.entry);
+        std::string in = c.in;
+        std::vector<char> out(4000);
+        pri_argument_node nodes[2] = {};
+        const bool greet = std::string(c.entry) == "greet";
+        if (greet) {
+            nodes[0] = {&nodes[1], 0, {0, 0}, in.data(), static_cast<uint32_t>(in.size()),
+                        static_cast<uint32_t>(in.size()), 0};
+            nodes[1] = {nullptr, 0, {0, 0}, out.data(), static_cast<uint32_t>(out.size()), 0, PRI_NODE_NULL};
+        } else {
+            std::copy(in.begin(), in.end(), out.begin());
+            nodes[0] = {nullptr, 0, {0, 0}, out.data(), static_cast<uint32_t>(out.size()),
+                        static_cast<uint32_t>(in.size()), 0};
+        }
+        pri_argument_node &result = greet ? nodes[1] : nodes[0];
+        per_request request{};
+        request.arguments = nodes;
+        EXPECT_EQ(peirep(&ectx, callee_unit.unit, &request, e.number), 0u) << c.entry;
+        EXPECT_FALSE(result.flags & PRI_NODE_NULL) << c.entry;
+        EXPECT_EQ(std::string(out.data(), result.length), c.want) << c.entry;
+    }
+}
+
 TEST_F(Remote, AnIndexTableCrossesTheStreamElementByElement)
 {
     pei_context *ictx = caller();
@@ -930,4 +978,56 @@ TEST_F(Remote, AnIndexTableCrossesTheStreamElementByElement)
     pfritd(ictx, copy);
     pfritd(ictx, table);
     peidcs(&ectx, ictx);
+}
+
+// A served entry's index-table formal is described as a table whose element word follows it,
+// as the stream's table transfer reads it, and a record formal as one word per field.
+TEST_F(Remote, TableAndRecordFormalsAreDescribedAsTheStreamReadsThem)
+{
+    const Loaded l = load(*this, "SHAPES",
+                          "declare\n"
+                          "  type list is table of binary_integer index by binary_integer;\n"
+                          "  type pair is record (a number, b varchar2(5));\n"
+                          "  procedure fill(t in out list, n binary_integer) is begin t(n) := n * 2; end;\n"
+                          "  procedure take(p in pair) is begin null; end;\n"
+                          "begin null; end;\n",
+                          false);
+    EXPECT_EQ(l.of("fill").words, (std::vector<uint32_t>{0, 6, 2, PRI_WORD(PRI_TABLE, PMC_INDEX_VARIABLE, PRI_IN | PRI_OUT),
+                                                         PRI_WORD(PRI_INTEGER, 8, 0), PRI_WORD(PRI_INTEGER, 8, PRI_IN)}));
+    EXPECT_EQ(l.of("take").words, (std::vector<uint32_t>{0, 5, 2, PRI_WORD(PRI_NUMBER, 26, PRI_IN),
+                                                         PRI_WORD(PRI_CHAR, 9, PRI_IN)}));
+}
+
+// A stand-alone procedure and a stand-alone function with parameters are units of their own,
+// entered by a serving host with their arguments.
+TEST_F(Remote, AStandAloneSubprogramIsEnteredWithItsArguments)
+{
+    const Loaded twice = load(*this, "TWICE", "create procedure twice(s in out varchar2) is begin s := s || s; end;", false);
+    const Loaded greet = load(*this, "GREET", "create function greet(name in varchar2) return varchar2 is begin "
+                                             "return 'hello ' || name || '!'; end;", false);
+    ASSERT_FALSE(twice.entries.empty());
+    ASSERT_FALSE(greet.entries.empty());
+    hepcas(&ectx);
+    {
+        std::vector<char> out(100);
+        const std::string in = "ab";
+        std::copy(in.begin(), in.end(), out.begin());
+        pri_argument_node node = {nullptr, 0, {0, 0}, out.data(), static_cast<uint32_t>(out.size()),
+                                  static_cast<uint32_t>(in.size()), 0};
+        per_request request{};
+        request.arguments = &node;
+        EXPECT_EQ(peirep(&ectx, twice.unit, &request, twice.of("twice").number), 0u);
+        EXPECT_EQ(std::string(out.data(), node.length), "abab");
+    }
+    {
+        std::string in = "world";
+        std::vector<char> out(100);
+        pri_argument_node nodes[2] = {};
+        nodes[0] = {&nodes[1], 0, {0, 0}, in.data(), static_cast<uint32_t>(in.size()), static_cast<uint32_t>(in.size()), 0};
+        nodes[1] = {nullptr, 0, {0, 0}, out.data(), static_cast<uint32_t>(out.size()), 0, PRI_NODE_NULL};
+        per_request request{};
+        request.arguments = nodes;
+        EXPECT_EQ(peirep(&ectx, greet.unit, &request, greet.of("greet").number), 0u);
+        EXPECT_EQ(std::string(out.data(), nodes[1].length), "hello world!");
+    }
 }

@@ -62,7 +62,7 @@ struct Analysis : EngineFixture {
     {
         seen.clear();
         unit = new_unit("U", 0);
-        return pcicmp(&ectx, unit, text.data(), static_cast<uint32_t>(text.size()));
+        return pci_analyse(&ectx, unit, text.data(), static_cast<uint32_t>(text.size()));
     }
     int16_t stored_result()
     {

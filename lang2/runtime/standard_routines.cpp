@@ -1,0 +1,70 @@
+// STANDARD's and PLITBLM's routine vectors: the C handlers of their functions in the order of their interface
+// numbers, as a host registers them for the unit STANDARD of SYS (psiscp, kind 1), with the
+// value kinds of their arguments and results by which the code generator calls them (ICAL).
+#include "builtins.h"
+
+namespace {
+
+// By interface number - 1. Argument slots and results: 'c' character, 'i' integer, 'n' number,
+// 'd' date.
+const pes_standard_routine routines[] = {
+    {"UPPER", pesupp, "c", 'c', nullptr},       {"LOWER", peslow, "c", 'c', nullptr},       {"INITCAP", pesicp, "c", 'c', nullptr},
+    {"LENGTH", peslen, "c", 'i', nullptr},      {"SUBSTR", pessub, "cii", 'c', nullptr},    {"INSTR", pesist, "ccii", 'i', nullptr},
+    {"LPAD", peslpd, "cic", 'c', nullptr},      {"RPAD", pesrpd, "cic", 'c', nullptr},      {"LTRIM", pesltr, "cc", 'c', nullptr},
+    {"RTRIM", pesrtr, "cc", 'c', nullptr},      {"TRANSLATE", pesxlt, "cccc", 'c', "0012"}, {"ASCII", pesasc, "c", 'i', nullptr},
+    {"CEIL", pescei, "n", 'n', nullptr},        {"FLOOR", pesflo, "n", 'n', nullptr},       {"TRUNC", pestru, "ni", 'n', nullptr},
+    {"ROUND", pesrnd, "ni", 'n', nullptr},      {"POWER", pespow, "nn", 'n', nullptr},      {"SIGN", pessgn, "n", 'i', nullptr},
+    {"SQRT", pessqt, "n", 'n', nullptr},        {"BITAND", pesbtd, "ii", 'i', nullptr},     {"TO_CHAR", pesn2c, "nc", 'c', nullptr},
+    {"TO_NUMBER", pesc2n, "cc", 'n', nullptr}, {"TO_DATE", pesc2d, "cc", 'd', nullptr},
+    {"SYSDATE", pessdt, "", 'd', nullptr},
+};
+constexpr uint16_t count = sizeof routines / sizeof routines[0];
+
+struct vector_t {
+    void *at[count + 1];
+    vector_t()
+    {
+        for (uint16_t i = 0; i < count; ++i)
+            at[i] = reinterpret_cast<void *>(routines[i].routine);
+        at[count] = nullptr;
+    }
+};
+const vector_t vector;
+
+// PLITBLM's methods, numbered by their interface pragmas.
+void *const table_methods[] = {reinterpret_cast<void *>(petico), reinterpret_cast<void *>(petifi),
+                               reinterpret_cast<void *>(petili), reinterpret_cast<void *>(petiex),
+                               reinterpret_cast<void *>(petipr), reinterpret_cast<void *>(petinx),
+                               reinterpret_cast<void *>(petid1), reinterpret_cast<void *>(petid2),
+                               reinterpret_cast<void *>(petid3), nullptr};
+
+} // namespace
+
+extern "C" {
+
+const pes_standard_routine *pes_standard_routine_named(const char *name, uint16_t *number)
+{
+    for (uint16_t i = 0; name && i < count; ++i) {
+        const char *a = routines[i].name, *b = name;
+        while (*a && (*b == *a || *b == *a + ('a' - 'A')))
+            ++a, ++b;
+        if (!*a && !*b) {
+            if (number)
+                *number = static_cast<uint16_t>(i + 1);
+            return &routines[i];
+        }
+    }
+    return nullptr;
+}
+
+void **pes_standard_vector(void)
+{
+    return const_cast<void **>(vector.at);
+}
+
+void **pet_plitblm_vector(void)
+{
+    return const_cast<void **>(table_methods);
+}
+
+}
