@@ -1,0 +1,467 @@
+// The creation and marquee tools driven by pointer events through their handlers, as a pane
+// hands them over: what each tool makes with a click and with a drag, the constraint key, the
+// polygon tool's clicks and double clicks, the vertex limit, a release without a press, and the
+// commands they end in (undone in one step). The feedback goes through the document view back
+// to the handler, as with a real pane, and is drawn inverted on the headless raster.
+#include <array>
+#include <vector>
+
+#include "object_fixture.h"
+#include "vgi_editor.h"
+#include "win_dc.h"
+
+static bool operator==(const vg_point &a, const vg_point &b) { return a.x == b.x && a.y == b.y; }
+static bool operator==(const vg_rect &a, const vg_rect &b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+namespace {
+
+struct Tools;
+Tools *g_tools = nullptr;
+std::vector<uint32_t> g_feedback;
+
+int document_event(ut_context *, ui_view *, void *, ui_event *event);
+
+constexpr int32_t upi = 8192, dpi = 96;
+constexpr uint32_t shift = 1;
+
+int32_t units(int px) { return int32_t((int64_t(px) * upi * 2 + (px < 0 ? -dpi : dpi)) / (2 * dpi)); }
+
+struct Tools : public ObjectModel {
+    using ObjectModel::ctx;
+    ui_view_class *document_class = nullptr, *layout_class = nullptr, *content_class = nullptr;
+    ui_window *window = nullptr;
+    ui_view *document = nullptr, *layout = nullptr, *content = nullptr;
+    vgi_pane pane{};
+    vgi_document record{};
+    vgi_layout_view layout_record{};
+    vg_object *root = nullptr;
+    vg_view_transform transform{dpi, upi, dpi, upi, 0, 0, 0};
+    vg_tool_event te{};
+    vg_readout readout{};
+    uint8_t mode = VG_MODE_RECTANGLE;
+    bool started = false;
+    std::vector<uint32_t> done; // command-done events seen
+    vg_status tracker_status = 0;
+
+    ui_view_class *view_class(const char *name, decltype(ui_class_attrs{}.event) event) {
+        ui_class_attrs attrs{};
+        attrs.mask = 0x1 | (event ? 0x40 : 0);
+        attrs.name = ui_string{const_cast<char *>(name), -1, 0};
+        attrs.event = event;
+        return uivcc(toolkit, &attrs);
+    }
+
+    void SetUp() override {
+        ObjectModel::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_tools = this;
+        g_feedback.clear();
+        document_class = view_class("vgid_tools", document_event);
+        layout_class = view_class("vgil_tools", nullptr);
+        content_class = view_class("vgic_tools", nullptr);
+        ASSERT_TRUE(document_class && layout_class && content_class);
+        ui_ws_attrs ws{};
+        ASSERT_EQ(uiwsst(toolkit, &ws), 0);
+        started = true;
+        window = uiwnc(toolkit, nullptr);
+        ASSERT_NE(window, nullptr);
+        ui_view_attrs va{};
+        va.mask = 0x10;
+        va.width = 400;
+        va.height = 300;
+        document = uivwc(toolkit, document_class, uiwngc(toolkit, window), &va, &record);
+        layout = uivwc(toolkit, layout_class, uiwngc(toolkit, window), &va, &layout_record);
+        content = uivwc(toolkit, content_class, layout, &va, nullptr);
+        ASSERT_TRUE(document && layout && content);
+        for (ui_view *v : {document, layout, content})
+            uivwmp(toolkit, v);
+        uiwnsh(toolkit, window);
+        layout_record.layout = layout;
+        layout_record.content = content;
+        layout_record.document_view = document;
+        auto r = record_of<vgog_record>(VG_CLASS_GROUP);
+        root = make(&r);
+        pane.active_layer = root;
+        record.current_pane = &pane;
+        ctx.commands = hfkcst;
+        ctx.command_count = VG_COMMAND_ROWS;
+        ctx.modes = hfkmls;
+        ctx.mode_count = VG_MODE_ROWS;
+        ctx.palette_slot_count = VG_PALETTE_SLOTS;
+        ctx.extend_mask = shift;
+        te.content_view = content;
+        te.transform = &transform;
+        te.x_step_numerator = te.x_step_denominator = te.y_step_numerator = te.y_step_denominator = 1;
+        te.tolerance = {units(3), units(3)};
+        te.page_width = 8 * upi;
+        te.page_height = 10 * upi;
+    }
+    void TearDown() override {
+        EXPECT_EQ(ctx.active_tool, nullptr) << "a gesture was left behind";
+        EXPECT_EQ(tracker_status, 0u);
+        vgcfoh(&ctx);
+        if (root)
+            vg_destroy(&ctx, root);
+        if (window)
+            uiwnd(toolkit, window);
+        for (ui_view_class *c : {document_class, layout_class, content_class})
+            if (c)
+                uivcd(toolkit, c);
+        if (started) {
+            EXPECT_EQ(uiwssh(toolkit), 0);
+        }
+        g_tools = nullptr;
+        ObjectModel::TearDown();
+    }
+
+    // One toolkit pointer event in the content view, handed to the current mode's handler.
+    vg_status send(uint32_t code, int x, int y, uint32_t modifiers = 0, uint32_t clicks = 1) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(content);
+        e.word[2] = uintptr_t(uint16_t(int16_t(x)));
+        e.word[3] = uintptr_t(uint16_t(int16_t(y)));
+        if (code == 4122) {
+            e.word[4] = 1;
+            e.word[5] = clicks;
+            e.word[6] = modifiers;
+            e.word[7] = 1;
+        } else if (code == 4123) {
+            e.word[4] = 1;
+            e.word[5] = modifiers;
+        } else {
+            e.word[4] = modifiers;
+            e.word[5] = 1;
+        }
+        te.constrained = te.converted = 0;
+        return hfkmls[mode].handler(&ctx, root, &te, &e, mode, nullptr, &readout);
+    }
+    vg_status drag(int x0, int y0, int x1, int y1, uint32_t modifiers = 0) {
+        vg_status s = send(4122, x0, y0);
+        if (s)
+            return s;
+        s = send(4124, (x0 + x1) / 2, (y0 + y1) / 2, modifiers);
+        if (s)
+            return s;
+        return send(4123, x1, y1, modifiers);
+    }
+    vg_status click(int x, int y, uint32_t clicks = 1) {
+        vg_status s = send(4122, x, y, 0, clicks);
+        vgehfk(&s, send(4123, x, y));
+        return s;
+    }
+
+    std::vector<vg_object *> members() {
+        auto *g = reinterpret_cast<vg_group *>(root);
+        std::vector<vg_object *> v;
+        for (int32_t i = 0; i < g->count; ++i)
+            if (!(g->members[i]->flags & VG_FLAG_HIDDEN))
+                v.push_back(g->members[i]);
+        return v;
+    }
+    vg_object *only() {
+        auto v = members();
+        EXPECT_EQ(v.size(), 1u);
+        return v.empty() ? nullptr : v[0];
+    }
+    std::vector<vg_point> polygon_points() {
+        vg_object *o = only();
+        std::vector<vg_point> v;
+        if (!o || o->cls != VG_CLASS_POLYGON)
+            return v;
+        auto *p = reinterpret_cast<vg_polygon_object *>(o);
+        for (uint32_t i = 0; i < p->count; ++i)
+            v.push_back(p->points[i]);
+        return v;
+    }
+    uint32_t closed() {
+        vg_object *o = only();
+        return o ? reinterpret_cast<vg_polygon_object *>(o)->closed : 99;
+    }
+};
+
+// The document hands the feedback events to the pane, which hands them back to the handler of
+// the current mode; it also sees the command-done event.
+int document_event(ut_context *, ui_view *, void *, ui_event *event) {
+    const uint32_t code = uint32_t(event->word[0]);
+    if (!g_tools)
+        return 0;
+    if (code == VGI_EVENT_COMMAND_DONE)
+        g_tools->done.push_back(code);
+    if (code == 32771 || code == 32772 || code == 32792) {
+        g_feedback.push_back(code);
+        Tools &t = *g_tools;
+        vgehfk(&t.tracker_status, hfkmls[t.mode].handler(&t.ctx, t.root, &t.te, event, t.mode, nullptr, &t.readout));
+    }
+    return 0;
+}
+
+
+} // namespace
+
+// A click makes the tool's default figure at the press point.
+TEST_F(Tools, ClickGivesTheDefaultFigure) {
+    const vg_point at{units(120), units(60)};
+    struct row { uint8_t mode; uint8_t cls; };
+    for (const row &c : {row{VG_MODE_RECTANGLE, VG_CLASS_RECTANGLE}, row{VG_MODE_ELLIPSE, VG_CLASS_ARC},
+                         row{VG_MODE_OVAL, VG_CLASS_OVAL}, row{VG_MODE_LINE, VG_CLASS_LINE},
+                         row{VG_MODE_ARC, VG_CLASS_ARC}}) {
+        SCOPED_TRACE(int(c.mode));
+        mode = c.mode;
+        ASSERT_EQ(click(120, 60), 0u);
+        vg_object *o = only();
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->cls, c.cls);
+        EXPECT_TRUE(o->flags & VG_FLAG_SELECTED) << "a new object is selected";
+        if (c.mode == VG_MODE_RECTANGLE) {
+            EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(o)->box, (vg_rect{at.x, at.y, 1024, 1024}));
+        }
+        if (c.mode == VG_MODE_OVAL) {
+            EXPECT_EQ(reinterpret_cast<vg_oval_object *>(o)->box, (vg_rect{at.x, at.y, 1024, 1024}));
+        }
+        if (c.mode == VG_MODE_ELLIPSE) {
+            auto *a = reinterpret_cast<vg_arc_object *>(o);
+            EXPECT_EQ(a->rect, (vg_rect{at.x, at.y, 1024, 1024}));
+            EXPECT_EQ(a->start, a->end) << "a whole ellipse";
+        }
+        if (c.mode == VG_MODE_LINE) {
+            auto *l = reinterpret_cast<vg_line_object *>(o);
+            EXPECT_EQ(l->p1, at);
+            EXPECT_EQ(l->p2, (vg_point{at.x + 1024, at.y + 1024}));
+        }
+        if (c.mode == VG_MODE_ARC) {
+            auto *a = reinterpret_cast<vg_arc_object *>(o);
+            EXPECT_EQ(a->rect, (vg_rect{at.x - 1024, at.y, 2048, 2048}));
+            EXPECT_EQ(a->start, 17280);
+            EXPECT_EQ(a->end % 23040, 0) << "to 360 degrees";
+        }
+        // The figure is one command: undo takes it away again.
+        ASSERT_NE(ctx.pending_command, nullptr);
+        EXPECT_EQ(ctx.pending_command->row, 19);
+        ASSERT_EQ(vgichd(&ctx, root, 19, VGI_UNDO, nullptr, document), 0u);
+        EXPECT_TRUE(members().empty());
+        ASSERT_EQ(vgichd(&ctx, root, 19, VGI_REDO, nullptr, document), 0u);
+        EXPECT_EQ(members().size(), 1u);
+        vgcfoh(&ctx);
+        vg_destroy(&ctx, root);
+        auto r = record_of<vgog_record>(VG_CLASS_GROUP);
+        root = make(&r);
+        pane.active_layer = root;
+    }
+    EXPECT_EQ(done.size(), 5u) << "each command tells the palette a one-shot tool is done";
+}
+
+TEST_F(Tools, DragSpansTheRectangleInDrawingUnits) {
+    ASSERT_EQ(drag(10, 20, 10 + 192, 20 + 96), 0u);
+    auto *r = reinterpret_cast<vg_rectangle_object *>(only());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->box.width, 16384);
+    EXPECT_EQ(r->box.height, 8192);
+    // Dragged up and to the left, the same rectangle.
+    vgcfoh(&ctx);
+    ASSERT_EQ(drag(10 + 192, 20 + 96, 10, 20), 0u);
+    auto all = members();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(all[0])->box, r->box);
+    EXPECT_EQ(readout.count, 4);
+    EXPECT_STREQ(readout.entries[2].label, "<hasquel>vgmwid");
+    EXPECT_EQ(readout.entries[2].value, 16384);
+}
+
+// The constraint key held at the release turns a line to the nearest of eight directions and
+// a rectangle into a square of its shorter side.
+TEST_F(Tools, ConstraintKeySnapsLinesAndSquares) {
+    struct row { int dx, dy, ex, ey; };
+    mode = VG_MODE_LINE;
+    for (const row &c : {row{100, 20, 1, 0}, row{20, 100, 0, 1}, row{100, 60, 1, 1}, row{100, -60, 1, -1}}) {
+        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+        ASSERT_EQ(drag(50, 150, 50 + c.dx, 150 + c.dy, shift), 0u);
+        auto *l = reinterpret_cast<vg_line_object *>(members().back());
+        const int32_t dx = units(50 + c.dx) - units(50);
+        const int32_t dy = units(150 + c.dy) - units(150);
+        const int32_t ex = c.ex ? dx : 0;
+        const int32_t ey = c.ey == 0 ? 0 : c.ex ? c.ey * dx : dy;
+        EXPECT_EQ(l->p2.x - l->p1.x, ex);
+        EXPECT_EQ(l->p2.y - l->p1.y, ey);
+    }
+    mode = VG_MODE_RECTANGLE;
+    ASSERT_EQ(drag(50, 50, 150, 90, shift), 0u);
+    auto *r = reinterpret_cast<vg_rectangle_object *>(members().back());
+    EXPECT_EQ(r->box.width, r->box.height);
+    EXPECT_EQ(r->box.height, units(90) - units(50));
+}
+
+TEST_F(Tools, MarqueeSelectsTheSameWhicheverWayItIsDragged) {
+    mode = VG_MODE_RECTANGLE;
+    ASSERT_EQ(drag(20, 20, 40, 40), 0u);
+    ASSERT_EQ(drag(100, 100, 120, 130), 0u);
+    for (const std::array<int, 4> &d : {std::array<int, 4>{10, 10, 60, 60}, std::array<int, 4>{60, 60, 10, 10}}) {
+        mode = VG_MODE_MARQUEE;
+        ASSERT_EQ(drag(d[0], d[1], d[2], d[3]), 0u);
+        ASSERT_EQ(ctx.pending_command->row, 12);
+        auto all = members();
+        EXPECT_TRUE(all[0]->flags & VG_FLAG_SELECTED);
+        EXPECT_FALSE(all[1]->flags & VG_FLAG_SELECTED);
+    }
+    // The adding marquee toggles what it encloses against the selection.
+    mode = VG_MODE_MARQUEE_ADD;
+    ASSERT_EQ(drag(90, 90, 140, 140), 0u);
+    EXPECT_EQ(ctx.pending_command->row, 3);
+    auto all = members();
+    EXPECT_TRUE(all[0]->flags & VG_FLAG_SELECTED);
+    EXPECT_TRUE(all[1]->flags & VG_FLAG_SELECTED);
+}
+
+TEST_F(Tools, ArcDragsAQuarterOfTheEllipseAboutTheCornerPoint) {
+    mode = VG_MODE_ARC;
+    // Down and to the right: the quarter from 90 to 180 degrees of the ellipse centred below
+    // the start.
+    ASSERT_EQ(drag(100, 100, 148, 124), 0u);
+    auto *a = reinterpret_cast<vg_arc_object *>(only());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->start, 5760);
+    EXPECT_EQ(a->end, 11520);
+    EXPECT_EQ(a->rect, (vg_rect{units(100), units(124) - 2 * (units(124) - units(100)), 2 * (units(148) - units(100)),
+                                2 * (units(124) - units(100))}));
+}
+
+TEST_F(Tools, ReleaseWithoutPressIssuesNoCommand) {
+    EXPECT_EQ(send(4123, 30, 30), 0x7FFF0001u) << "the warning of no gesture, merged";
+    EXPECT_EQ(ctx.pending_command, nullptr);
+    EXPECT_TRUE(members().empty());
+    EXPECT_EQ(vgtrcg(&ctx, root, &te, nullptr, &readout), VG_NO_GESTURE);
+    EXPECT_EQ(vgtrto(&ctx, &te), VG_NO_GESTURE);
+    EXPECT_EQ(vgtlto(&ctx, &te), VG_NO_GESTURE);
+    EXPECT_EQ(vgtpdr(&ctx, &te), VG_NO_GESTURE);
+}
+
+TEST_F(Tools, PolygonClicksAndDoubleClicks) {
+    const int A[2] = {20, 20}, B[2] = {120, 20}, C[2] = {120, 90}, D[2] = {20, 90};
+    auto pt = [](const int p[2]) { return vg_point{units(p[0]), units(p[1])}; };
+    auto place = [&](const int p[2]) {
+        ASSERT_EQ(send(4124, p[0] - 5, p[1] - 5), 0u);
+        ASSERT_EQ(click(p[0], p[1]), 0u);
+    };
+    mode = VG_MODE_POLYGON;
+    place(A), place(B), place(C);
+    ASSERT_EQ(send(4124, D[0], D[1]), 0u);
+    ASSERT_EQ(click(D[0], D[1]), 0u);
+    ASSERT_EQ(click(D[0], D[1], 2), 0u);
+    EXPECT_EQ(polygon_points(), (std::vector<vg_point>{pt(A), pt(B), pt(C), pt(D)}));
+    EXPECT_EQ(closed(), 1u);
+    ASSERT_EQ(vgichd(&ctx, root, 19, VGI_UNDO, nullptr, document), 0u);
+    EXPECT_TRUE(members().empty()) << "the whole polygon is one command";
+
+    // A double click back on the first vertex closes on it without repeating it, also in the
+    // polyline tool.
+    for (uint8_t m : {uint8_t(VG_MODE_POLYGON), uint8_t(VG_MODE_POLYLINE)}) {
+        vgcfoh(&ctx);
+        vg_destroy(&ctx, root);
+        auto r = record_of<vgog_record>(VG_CLASS_GROUP);
+        root = make(&r);
+        mode = m;
+        place(A), place(B), place(C);
+        ASSERT_EQ(send(4124, A[0] + 1, A[1] + 1), 0u);
+        ASSERT_EQ(click(A[0] + 1, A[1] + 1), 0u);
+        ASSERT_EQ(click(A[0] + 1, A[1] + 1, 2), 0u);
+        EXPECT_EQ(polygon_points(), (std::vector<vg_point>{pt(A), pt(B), pt(C)}));
+        EXPECT_EQ(closed(), 1u);
+    }
+
+    // A polyline ended elsewhere stays open; two clicks at one place store the point once.
+    vgcfoh(&ctx);
+    vg_destroy(&ctx, root);
+    auto r = record_of<vgog_record>(VG_CLASS_GROUP);
+    root = make(&r);
+    mode = VG_MODE_POLYLINE;
+    place(A), place(B);
+    ASSERT_EQ(click(B[0], B[1]), 0u);
+    ASSERT_EQ(send(4124, C[0], C[1]), 0u);
+    ASSERT_EQ(click(C[0], C[1]), 0u);
+    ASSERT_EQ(click(C[0], C[1], 2), 0u);
+    EXPECT_EQ(polygon_points(), (std::vector<vg_point>{pt(A), pt(B), pt(C)}));
+    EXPECT_EQ(closed(), 0u);
+}
+
+TEST_F(Tools, DoubleClickWithoutMotionGivesOnePoint) {
+    mode = VG_MODE_POLYGON;
+    ASSERT_EQ(click(30, 40), 0u);
+    ASSERT_EQ(click(30, 40, 2), 0u);
+    EXPECT_EQ(polygon_points(), (std::vector<vg_point>{{units(30), units(40)}}));
+    EXPECT_EQ(closed(), 1u);
+}
+
+TEST_F(Tools, TheVertexPastTheLimitIsRefused) {
+    te.page_width = te.page_height = 0x7FFFFFF;
+    te.converted = 1;
+    te.drawing = {0, 0};
+    ASSERT_EQ(vgtpit(&ctx, root, &te, VG_MODE_POLYGON, nullptr, nullptr, &readout), 0u);
+    auto *s = static_cast<vg_polygon_state *>(ctx.active_tool);
+    vg_status status = 0;
+    int32_t i = 0;
+    for (; i < 40000 && status == 0; ++i) {
+        s->point_added = 1;
+        te.drawing = {i, i};
+        status = vgtpcg(&ctx, root, &te, nullptr, &readout);
+    }
+    EXPECT_EQ(status, VG_VERTEX_LIMIT);
+    EXPECT_EQ(s->count, VG_MAX_VERTICES);
+    EXPECT_EQ(vgtpcg(&ctx, root, &te, nullptr, &readout), VG_VERTEX_LIMIT) << "the gesture goes on";
+    uint8_t command = 0;
+    void *argument = nullptr;
+    ASSERT_EQ(vgtpfn(&ctx, root, &te, nullptr, &readout, &command, &argument), 0u);
+    EXPECT_EQ(command, 19);
+    EXPECT_EQ(reinterpret_cast<vgop_record *>(argument)->count, uint32_t(VG_MAX_VERTICES - 1));
+    EXPECT_EQ(vgmcdf(&ctx, argument), 0u);
+}
+
+TEST_F(Tools, FreehandFollowsTheDrag) {
+    mode = VG_MODE_FREEHAND;
+    ASSERT_EQ(send(4122, 10, 10), 0u);
+    for (int x : {20, 30, 30, 40})
+        ASSERT_EQ(send(4124, x, 10 + x / 2, shift), 0u);
+    ASSERT_EQ(send(4123, 40, 30, shift), 0u);
+    std::vector<vg_point> expect;
+    for (int x : {10, 20, 30, 40})
+        expect.push_back({units(x), units(x == 10 ? 10 : 10 + x / 2)});
+    EXPECT_EQ(polygon_points(), expect) << "runs of one point once; the constraint key does nothing";
+    EXPECT_EQ(closed(), 0u);
+    // A drag that stays on one point gives a polygon of that point.
+    vgcfoh(&ctx);
+    vg_destroy(&ctx, root);
+    auto r = record_of<vgog_record>(VG_CLASS_GROUP);
+    root = make(&r);
+    ASSERT_EQ(drag(50, 50, 50, 50), 0u);
+    EXPECT_EQ(polygon_points(), (std::vector<vg_point>{{units(50), units(50)}}));
+}
+
+// The rubber band is drawn in inverting mode through the feedback events: shown after the
+// press and each motion, hidden before each change; after the release nothing of it is left.
+TEST_F(Tools, FeedbackGoesThroughTheDocumentAndLeavesNoTrace) {
+    mode = VG_MODE_RECTANGLE;
+    ASSERT_EQ(send(4122, 10, 10), 0u);
+    ASSERT_EQ(send(4124, 60, 50), 0u);
+    ASSERT_EQ(send(4123, 80, 70), 0u);
+    EXPECT_EQ(g_feedback, (std::vector<uint32_t>{32771, 32772, 32771, 32772, 32792}));
+}
+
+TEST_F(Tools, ModeListRowsAndReshapeModes) {
+    EXPECT_EQ(hfkmls[VG_MODE_RECTANGLE].flags >> 24, 6u);
+    EXPECT_STREQ(hfkmls[VG_MODE_RECTANGLE].cursor, "crosshair");
+    EXPECT_EQ(hfkmls[12].sticky, 1u);
+    EXPECT_EQ(hfkmls[13].sticky, 1u);
+    EXPECT_EQ(hfkmls[36].flags, (255u << 24) | 0x100u);
+    uint8_t m = 0;
+    for (uint8_t cls = 0; cls < VG_CLASS_COUNT; ++cls) {
+        ASSERT_NE(vg_reshape_row(&ctx, cls, &m), nullptr);
+        EXPECT_EQ(m, cls) << "rows 0 to 10 serve the classes in order";
+    }
+    EXPECT_EQ(vg_reshape_row(&ctx, VG_CLASS_COUNT, &m), nullptr);
+    // The edit mode's enter and exit swap the handle forms.
+    g_feedback.clear();
+    EXPECT_EQ(vgmeer(&ctx, document, nullptr), 0u);
+    EXPECT_EQ(vgmexr(&ctx, document, nullptr), 0u);
+}
