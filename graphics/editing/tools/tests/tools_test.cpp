@@ -441,11 +441,47 @@ TEST_F(Tools, FreehandFollowsTheDrag) {
 // The rubber band is drawn in inverting mode through the feedback events: shown after the
 // press and each motion, hidden before each change; after the release nothing of it is left.
 TEST_F(Tools, FeedbackGoesThroughTheDocumentAndLeavesNoTrace) {
-    mode = VG_MODE_RECTANGLE;
-    ASSERT_EQ(send(4122, 10, 10), 0u);
-    ASSERT_EQ(send(4124, 60, 50), 0u);
-    ASSERT_EQ(send(4123, 80, 70), 0u);
-    EXPECT_EQ(g_feedback, (std::vector<uint32_t>{32771, 32772, 32771, 32772, 32792}));
+    win_dc *raster = win_window_raster(static_cast<win_window *>(ui0mgwh(toolkit, window)));
+    ASSERT_NE(raster, nullptr);
+    auto pixels = [raster] {
+        std::vector<uint32_t> v;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                v.push_back(win_dc_get_pixel(raster, x, y));
+        return v;
+    };
+    const std::vector<uint32_t> before = pixels();
+    for (uint8_t m : {uint8_t(VG_MODE_RECTANGLE), uint8_t(VG_MODE_LINE), uint8_t(VG_MODE_ARC), uint8_t(VG_MODE_FREEHAND)}) {
+        SCOPED_TRACE(int(m));
+        mode = m;
+        g_feedback.clear();
+        ASSERT_EQ(send(4122, 10, 10), 0u);
+        ASSERT_EQ(send(4124, 60, 50), 0u);
+        EXPECT_NE(pixels(), before) << "the rubber band shows";
+        ASSERT_EQ(send(4124, 70, 60), 0u);
+        ASSERT_EQ(send(4123, 80, 70), 0u);
+        {
+            auto now = pixels();
+            std::string diff;
+            for (size_t i = 0; i < now.size(); ++i)
+                if (now[i] != before[i] && diff.size() < 200)
+                    diff += std::to_string(i % 100) + "," + std::to_string(i / 100) + "=" + std::to_string(now[i]) + " ";
+            EXPECT_EQ(diff, "") << "and is gone after the release";
+        }
+        if (m == VG_MODE_RECTANGLE) {
+            EXPECT_EQ(g_feedback, (std::vector<uint32_t>{32771, 32772, 32771, 32772, 32771, 32772, 32792}));
+        }
+    }
+    // The polygon's fixed edges and rubber segment go with the double click.
+    mode = VG_MODE_POLYGON;
+    ASSERT_EQ(click(10, 10), 0u);
+    ASSERT_EQ(send(4124, 50, 10), 0u);
+    ASSERT_EQ(click(50, 10), 0u);
+    ASSERT_EQ(send(4124, 50, 60), 0u);
+    EXPECT_NE(pixels(), before);
+    ASSERT_EQ(click(50, 60), 0u);
+    ASSERT_EQ(click(50, 60, 2), 0u);
+    EXPECT_EQ(pixels(), before);
 }
 
 TEST_F(Tools, ModeListRowsAndReshapeModes) {
