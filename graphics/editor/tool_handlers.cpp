@@ -126,7 +126,8 @@ extern "C" vg_status vgiesh(vg_context *ctx, vg_object *layer, vg_tool_event *te
         if (!row)
             return 0;
         take_point(te, event);
-        te->constrained = extend_held(ctx, event->word[5]);
+        // The toolkit's release keeps the press's layout: mask, click count 0, modifiers, held.
+        te->constrained = extend_held(ctx, event->word[6]);
         feedback(ctx, layer, te, VGI_EVENT_HIDE_TRACKER);
         feedback(ctx, layer, te, VGI_EVENT_HIDE_ALL_TRACKERS);
         vg_status last = 0;

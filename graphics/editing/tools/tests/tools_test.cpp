@@ -131,7 +131,7 @@ struct Tools : public ObjectModel {
             e.word[7] = 1;
         } else if (code == 4123) {
             e.word[4] = 1;
-            e.word[5] = modifiers;
+            e.word[6] = modifiers;
         } else {
             e.word[4] = modifiers;
             e.word[5] = 1;
@@ -194,7 +194,9 @@ int document_event(ut_context *, ui_view *, void *, ui_event *event) {
     if (code == 32771 || code == 32772 || code == 32792) {
         g_feedback.push_back(code);
         Tools &t = *g_tools;
-        vgehfk(&t.tracker_status, hfkmls[t.mode].handler(&t.ctx, t.root, &t.te, event, t.mode, nullptr, &t.readout));
+        vg_tool_event te = t.te;
+        te.constrained = te.converted = 0;
+        vgehfk(&t.tracker_status, hfkmls[t.mode].handler(&t.ctx, t.root, &te, event, t.mode, nullptr, &t.readout));
     }
     return 0;
 }
