@@ -11,6 +11,8 @@
 // hands them back here, so the rubber band appears in all of them. Trackers come from the row
 // of the gesture (the mode state record's first byte), the other callbacks from the row of
 // the mode the event was given for.
+#include <initializer_list>
+
 #include "kolvane.h"
 #include "vgi_editor.h"
 
@@ -262,4 +264,205 @@ extern "C" vg_status vgieph(vg_context *ctx, vg_object *layer, vg_tool_event *te
         vgtpcl(ctx, static_cast<vg_polygon_state *>(ctx->active_tool));
     }
     return status;
+}
+
+// ---- Selection and rotation modes ------------------------------------------------------------------
+namespace {
+
+constexpr vg_status selection_elsewhere = 0x5FFF00CDu; // the selection lies on another level
+
+vg_status run_select(vg_context *ctx, vg_object *layer, const vg_tool_event *te, uint8_t command, vg_object *o,
+                     int32_t level) {
+    vg_point_argument a{o, level};
+    return vgichd(ctx, layer, command, VGI_DO, &a, document_view(ctx, te));
+}
+
+vg_status mode_handler(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                       vg_object *pressed, vg_readout *readout) {
+    const vg_mode_row *row = row_of(ctx, mode);
+    return row && row->handler ? row->handler(ctx, layer, te, event, mode, pressed, readout) : 0;
+}
+
+// The gesture's own handler; a rotation's feedback and gesture run under the standard handler.
+vg_status to_gesture(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_readout *readout,
+                     int rotate) {
+    const uint8_t m = gesture_mode(ctx);
+    if (rotate && m == VG_MODE_OBJECT_ROTATION)
+        return vgiesh(ctx, layer, te, event, m, nullptr, readout);
+    return mode_handler(ctx, layer, te, event, m, nullptr, readout);
+}
+
+// The hit of a press: the handle test of the layer's class first, then the inside and near tests.
+vg_status press_hit(vg_context *ctx, vg_object *layer, const vg_point &p, const vg_tolerance &t, int reshape,
+                    vg_object **hit, bool *handle) {
+    *hit = nullptr;
+    *handle = false;
+    const vg_class *c = vg_class_of(ctx, layer);
+    if (!c)
+        return 0;
+    vg_status status = 0;
+    if (c->ch) {
+        vgehfk(&status, c->ch(ctx, layer, &p, &t, reshape, hit));
+        if (vg_is_fatal(status))
+            return status;
+        *handle = *hit != nullptr;
+    }
+    for (auto slot : {c->pi, c->pn}) {
+        if (*hit || !slot)
+            continue;
+        const vg_status s = slot(ctx, layer, &p, &t, hit);
+        if (uint16_t(s) != 101)
+            vgehfk(&status, s);
+        if (vg_is_fatal(status))
+            return status;
+    }
+    return status;
+}
+
+vg_status selection_event(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_readout *readout,
+                          int rotate, int group) {
+    switch (uint32_t(event->word[0])) {
+    case press:
+        return vgieumd(ctx, layer, te, event, nullptr, readout, rotate, group, 0);
+    case release:
+        return vgieumu(ctx, layer, te, event, nullptr, readout, rotate, group);
+    case motion:
+        return vgieumm(ctx, layer, te, event, nullptr, readout, rotate);
+    case VGI_EVENT_SHOW_TRACKER:
+    case VGI_EVENT_HIDE_TRACKER:
+    case VGI_EVENT_HIDE_ALL_TRACKERS:
+    case VGI_EVENT_REDRAW_TRACKER:
+        return vgiesh(ctx, layer, te, event, 0, nullptr, readout);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+extern "C" vg_status vgieumd(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *,
+                             vg_readout *readout, int rotate, int group, int prefer_selected) {
+    take_point(te, event);
+    vg_point p{};
+    vg_status status = vg_tool_point(te, &p, 1);
+    if (vg_is_fatal(status))
+        return status;
+    if (const vg_mode_row *hook = row_of(ctx, 35); hook && hook->handler)
+        if (stop(&status, hook->handler(ctx, layer, te, event, 35, nullptr, readout)))
+            return status;
+    vg_object *hit = nullptr;
+    bool on_handle = false;
+    if (stop(&status, press_hit(ctx, layer, p, te->tolerance, 0, &hit, &on_handle)))
+        return status;
+    const bool extend = extend_held(ctx, event->word[6]);
+    const int32_t level = group ? 3 : -1;
+    if (!hit) {
+        const uint8_t marquee = extend ? (group ? VG_MODE_MARQUEE_ADD_GROUPS : VG_MODE_MARQUEE_ADD)
+                                       : (group ? VG_MODE_MARQUEE_GROUPS : VG_MODE_MARQUEE);
+        vgehfk(&status, mode_handler(ctx, layer, te, event, marquee, nullptr, readout));
+        return status;
+    }
+    vg_object *selected = nullptr;
+    for (vg_object *o = hit; o && o != layer; o = o->parent)
+        if (o->flags & VG_FLAG_SELECTED) {
+            selected = o;
+            break;
+        }
+    if (prefer_selected && selected)
+        hit = selected;
+    if (selected) {
+        if (on_handle) {
+            if (rotate)
+                vgehfk(&status, vgiesh(ctx, layer, te, event, VG_MODE_OBJECT_ROTATION, selected, readout));
+            else
+                vgehfk(&status, mode_handler(ctx, layer, te, event, VG_MODE_SCALE, nullptr, readout));
+            return status;
+        }
+        if (extend) {
+            vgehfk(&status, run_select(ctx, layer, te, 10, selected, level));
+            return status;
+        }
+        if (status != selection_elsewhere && event->word[5] < 2) {
+            if (stop(&status, mode_handler(ctx, layer, te, event, VG_MODE_MOVE, nullptr, readout)))
+                return status;
+            if (auto *s = static_cast<vg_move_state *>(ctx->active_tool)) {
+                vgi_press_record *r = nullptr;
+                void *block = nullptr;
+                const vg_status a = vg_alloc(ctx, &block, sizeof *r);
+                vgehfk(&status, a);
+                if (block) {
+                    r = static_cast<vgi_press_record *>(block);
+                    *r = vgi_press_record{hit, 0};
+                    s->press = r;
+                }
+            }
+        }
+        return status;
+    }
+    const vg_status chosen = run_select(ctx, layer, te, extend ? 10 : 11, hit, level);
+    if (chosen == VG_NOTHING_QUALIFIES) {
+        const uint8_t marquee = extend ? (group ? VG_MODE_MARQUEE_ADD_GROUPS : VG_MODE_MARQUEE_ADD)
+                                       : (group ? VG_MODE_MARQUEE_GROUPS : VG_MODE_MARQUEE);
+        vgehfk(&status, mode_handler(ctx, layer, te, event, marquee, nullptr, readout));
+        return status;
+    }
+    if (stop(&status, chosen))
+        return status;
+    if (!extend && status != selection_elsewhere)
+        vgehfk(&status, mode_handler(ctx, layer, te, event, VG_MODE_MOVE, nullptr, readout));
+    return status;
+}
+
+extern "C" vg_status vgieumm(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *,
+                             vg_readout *readout, int rotate) {
+    if (!ctx->active_tool)
+        return 0;
+    if (gesture_mode(ctx) == VG_MODE_MOVE)
+        if (auto *r = static_cast<vgi_press_record *>(static_cast<vg_move_state *>(ctx->active_tool)->press))
+            r->moved = 1;
+    return to_gesture(ctx, layer, te, event, readout, rotate);
+}
+
+extern "C" vg_status vgieumu(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *,
+                             vg_readout *readout, int rotate, int group) {
+    if (!ctx->active_tool)
+        return 0;
+    bool moved = true;
+    vg_object *pressed = nullptr;
+    if (gesture_mode(ctx) == VG_MODE_MOVE) {
+        auto *s = static_cast<vg_move_state *>(ctx->active_tool);
+        if (auto *r = static_cast<vgi_press_record *>(s->press)) {
+            moved = r->moved;
+            pressed = r->pressed;
+            vg_free(ctx, r);
+            s->press = nullptr;
+        }
+    }
+    vg_status status = to_gesture(ctx, layer, te, event, readout, rotate);
+    if (vg_is_fatal(status))
+        return status;
+    // A click on a selected object without dragging selects it alone.
+    if (!moved && pressed)
+        vgehfk(&status, run_select(ctx, layer, te, 11, pressed, group ? 3 : -1));
+    return status;
+}
+
+extern "C" vg_status vgielh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t,
+                            vg_object *, vg_readout *readout) {
+    return selection_event(ctx, layer, te, event, readout, 0, 0);
+}
+
+extern "C" vg_status vgiegh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t,
+                            vg_object *, vg_readout *readout) {
+    return selection_event(ctx, layer, te, event, readout, 0, 1);
+}
+
+extern "C" vg_status vgieoh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t,
+                            vg_object *, vg_readout *readout) {
+    return selection_event(ctx, layer, te, event, readout, 1, 0);
+}
+
+extern "C" vg_status vgierh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t,
+                            vg_object *, vg_readout *readout) {
+    return selection_event(ctx, layer, te, event, readout, 1, 1);
 }

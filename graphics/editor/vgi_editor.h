@@ -62,6 +62,31 @@ vg_status vgiesh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event 
 vg_status vgieph(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
                  vg_object *pressed, vg_readout *readout);
 
+// The selection and rotation modes: object selection, group selection, object rotation and
+// group rotation, on the shared press, motion and release routines. A press on a selected
+// object starts the move tool, on one of its handles the scaling tool (the rotation tool in
+// the rotation modes), on another object selects it, on empty space starts the marquee.
+vg_status vgielh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgiegh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgieoh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgierh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgieumd(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *pressed,
+                  vg_readout *readout, int rotate, int group, int prefer_selected);
+vg_status vgieumm(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *pressed,
+                  vg_readout *readout, int rotate);
+vg_status vgieumu(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *pressed,
+                  vg_readout *readout, int rotate, int group);
+// The record a selection press hangs on the move gesture: the pressed object and whether the
+// pointer moved before the release.
+typedef struct vgi_press_record {
+    vg_object *pressed;
+    uint8_t moved;
+} vgi_press_record;
+
 // What the dispatcher hands each observer of a row: the notification service's event (reason 3,
 // the rest filled by the service per observer), then the command's argument.
 enum { VGI_NOTE_COMMAND_RAN = 3 };

@@ -123,6 +123,36 @@ typedef struct vg_freehand_state {
     int32_t count;
 } vg_freehand_state;
 
+typedef struct vg_move_state {
+    uint8_t mode, state;
+    void *press; // the record the selection press hangs on the gesture
+    vg_rect pressed, bounds, moved_pressed, moved_bounds;
+    vg_point start;
+    vg_view_point start_view;
+    uint8_t dragged;
+} vg_move_state;
+typedef struct vg_rotation_state {
+    uint8_t mode, state;
+    vg_point *outline;
+    int16_t outline_count;
+    vg_point corners[4];
+    vg_point *rotated;
+    vg_point rotated_corners[4];
+    vg_point centre;
+    uint8_t several;
+    vg_point current;
+    int16_t rotation;
+    int16_t start_angle;
+} vg_rotation_state;
+typedef struct vg_scale_state {
+    uint8_t mode, state;
+    vg_rect box, bounds, scaled_box, scaled_bounds;
+    vg_point fixed, moving;
+    uint8_t proportional;
+} vg_scale_state;
+enum { VG_NO_HANDLE = 0x5FFF006Fu }; // 111: the press lies on none of the eight handles
+enum { VG_MODE_OBJECT_ROTATION = 16, VG_MODE_GROUP_ROTATION = 17 };
+
 // ---- Tool protocol ---------------------------------------------------------------------------
 // Releases of a command argument: vgmndf frees it; vgmcdf frees a create record's class part
 // through its class's free-attributes slot first.
@@ -174,6 +204,29 @@ vg_status vgtlfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scr
 // The oval create record of a rectangle gesture ending at `point`.
 vg_status tool_oval_fill_create(vg_context *ctx, vg_rectangle_state *state, const vg_point *point, vgoo_record *record,
                                 const vg_tool_event *te);
+
+// ---- Move, rotation and scaling tools --------------------------------------------------------
+vg_status vgtmit(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                 void *scratch, vg_readout *readout);
+vg_status vgtmcg(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout);
+vg_status vgtmcn(vg_context *ctx, vg_object *layer, vg_tool_event *te);
+vg_status vgtmto(vg_context *ctx, vg_tool_event *te);
+vg_status vgtmfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgtoit(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                 void *scratch, vg_readout *readout);
+vg_status vgtocg(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout);
+vg_status vgtocn(vg_context *ctx, vg_object *layer, vg_tool_event *te);
+vg_status vgtoto(vg_context *ctx, vg_tool_event *te);
+vg_status vgtofn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgtsit(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                 void *scratch, vg_readout *readout);
+vg_status vgtscg(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout);
+vg_status vgtscn(vg_context *ctx, vg_object *layer, vg_tool_event *te);
+vg_status vgtsto(vg_context *ctx, vg_tool_event *te);
+vg_status vgtsfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
 
 // ---- Polygon, polyline and freehand tools ----------------------------------------------------
 vg_status vgtpit(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,

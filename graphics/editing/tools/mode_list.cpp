@@ -7,9 +7,9 @@
 //   vg_rubber_band_pen  the inverting pen of all feedback
 //   vg_tool_point       the pointer of a tool event in drawing units
 //
-// Rows whose callbacks this library does not hold yet (the reshape modes, move, scale and
-// rotation, the selection and text handlers) keep their flags, icons and cursors, so the
-// palettes and the edit mode find them; a row without a handler ignores every event.
+// Rows whose callbacks this library does not hold yet (the reshape modes, the magnify, symbol
+// and text modes) keep their flags, icons and cursors, so the palettes and the edit mode find
+// them; a row without a handler ignores every event.
 #include <initializer_list>
 
 #include "hfk_tools.h"
@@ -53,6 +53,18 @@ vg_mode_row palette_only(const char *icon, uint32_t s, uint32_t sticky = 0, cons
     vg_mode_row r = empty(slot(s) | flags, cursor);
     r.icon = icon;
     r.sticky = sticky;
+    return r;
+}
+
+vg_mode_row selection(vg_mode_handler handler, const char *icon, uint32_t s, uint32_t sticky) {
+    vg_mode_row r = palette_only(icon, s, sticky);
+    r.handler = handler;
+    return r;
+}
+
+vg_mode_row rotation(vg_mode_handler handler, const char *icon, uint32_t s) {
+    vg_mode_row r = drag(vgtoit, vgtocg, vgtofn, vgtoto, vgtocn, vgmndf, icon, slot(s), "default");
+    r.handler = handler;
     return r;
 }
 
@@ -105,12 +117,12 @@ extern "C" const vg_mode_row hfkmls[VG_MODE_ROWS] = {
     empty(no_slot | class_reshape),                   // 9 text reshape
     empty(no_slot | class_reshape),                   // 10 symbol reshape
     empty(no_slot),                                   // 11 whole-ellipse reshape
-    palette_only("<hasquel>vgmiss", 1, 1),            // 12 object selection
-    palette_only("<hasquel>vgmigs", 0, 1),            // 13 group selection
-    empty(no_slot),                                   // 14 move
-    empty(no_slot),                                   // 15 scale
-    palette_only("<hasquel>vgmisr", 3),               // 16 object rotation
-    palette_only("<hasquel>vgmigr", 2),               // 17 group rotation
+    selection(vgielh, "<hasquel>vgmiss", 1, 1),       // 12 object selection
+    selection(vgiegh, "<hasquel>vgmigs", 0, 1),       // 13 group selection
+    drag(vgtmit, vgtmcg, vgtmfn, vgtmto, vgtmcn, vgmndf, nullptr, no_slot, "default"), // 14 move
+    drag(vgtsit, vgtscg, vgtsfn, vgtsto, vgtscn, vgmndf, nullptr, no_slot, "default"), // 15 scale
+    rotation(vgieoh, "<hasquel>vgmisr", 3),           // 16 object rotation
+    rotation(vgierh, "<hasquel>vgmigr", 2),           // 17 group rotation
     palette_only("<hasquel>vgmimg", 4, 0, "magnify"), // 18 magnify
     marquee(),                                        // 19 select objects
     marquee(),                                        // 20 add objects

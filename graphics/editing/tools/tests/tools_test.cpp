@@ -503,3 +503,82 @@ TEST_F(Tools, ModeListRowsAndReshapeModes) {
     EXPECT_EQ(vgmeer(&ctx, document, nullptr), 0u);
     EXPECT_EQ(vgmexr(&ctx, document, nullptr), 0u);
 }
+
+// ---- Selection, move, scaling and rotation ----------------------------------------------------------
+namespace {
+
+vg_rect box_of(vg_object *o) { return reinterpret_cast<vg_rectangle_object *>(o)->box; }
+
+} // namespace
+
+TEST_F(Tools, SelectionPressSelectsMovesAndConstrains) {
+    ASSERT_EQ(drag(100, 100, 200, 150), 0u); // a rectangle, selected
+    vg_object *r = only();
+    const vg_rect start = box_of(r);
+    mode = VG_MODE_OBJECT_SELECTION;
+    // A click on empty space is a marquee that selects nothing.
+    ASSERT_EQ(click(20, 20), 0u);
+    EXPECT_FALSE(r->flags & VG_FLAG_SELECTED);
+    // A click on the rectangle selects it; a drag of it moves it, one command.
+    ASSERT_EQ(click(150, 120), 0u);
+    EXPECT_TRUE(r->flags & VG_FLAG_SELECTED);
+    ASSERT_EQ(drag(150, 120, 250, 150, shift), 0u) << "(100, 30) with the constraint key";
+    EXPECT_EQ(ctx.pending_command->row, 9);
+    EXPECT_EQ(box_of(r).x, start.x + units(250) - units(150));
+    EXPECT_EQ(box_of(r).y, start.y) << "moved along the x axis only";
+    const vg_rect moved = box_of(r);
+    ASSERT_EQ(drag(250, 120, 350, 180, shift), 0u) << "(100, 60): the diagonal of the shorter side";
+    EXPECT_EQ(box_of(r).x - moved.x, box_of(r).y - moved.y);
+    EXPECT_EQ(box_of(r).y - moved.y, units(180) - units(120));
+    ASSERT_EQ(vgichd(&ctx, root, 9, VGI_UNDO, nullptr, document), 0u);
+    EXPECT_EQ(box_of(r), moved) << "one undo takes back one move";
+    // A drag within 4 pixels moves nothing; a click without motion selects the object alone.
+    vgcfoh(&ctx);
+    ASSERT_EQ(drag(250, 120, 252, 121), 0u);
+    EXPECT_EQ(box_of(r), moved);
+    EXPECT_EQ(ctx.pending_command, nullptr);
+    ASSERT_EQ(click(250, 120), 0u);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 11) << "the release selects the pressed object alone";
+    // Dragged against the page's left edge, the selection stops there.
+    ASSERT_EQ(drag(250, 120, -400, 120), 0u);
+    EXPECT_EQ(box_of(r).x, 0);
+}
+
+TEST_F(Tools, HandlesScaleOneAxisOrBothAndFlipOnThePage) {
+    ASSERT_EQ(drag(100, 100, 200, 150), 0u);
+    vg_object *r = only();
+    const vg_rect start = box_of(r);
+    mode = VG_MODE_OBJECT_SELECTION;
+    // The right middle handle: only the width changes.
+    ASSERT_EQ(drag(200, 125, 250, 170), 0u);
+    EXPECT_EQ(ctx.pending_command->row, 25);
+    EXPECT_EQ(box_of(r).x, start.x);
+    EXPECT_EQ(box_of(r).y, start.y);
+    EXPECT_EQ(box_of(r).height, start.height);
+    EXPECT_EQ(box_of(r).width, units(250) - units(100));
+    // The bottom right corner dragged past the top left one flips the rectangle, which stays
+    // on the page.
+    ASSERT_EQ(drag(250, 150, -300, -300), 0u);
+    const vg_rect flipped = box_of(r);
+    EXPECT_GE(flipped.x, 0);
+    EXPECT_GE(flipped.y, 0);
+    EXPECT_LE(flipped.x + flipped.width, start.x);
+    EXPECT_LE(flipped.y + flipped.height, start.y);
+    EXPECT_GT(flipped.width, 0);
+}
+
+TEST_F(Tools, RotationWithTheConstraintKeyEndsOnAMultipleOf45Degrees) {
+    ASSERT_EQ(drag(100, 100, 200, 150), 0u);
+    vg_object *r = only();
+    mode = VG_MODE_OBJECT_ROTATION;
+    // The top right handle turned towards the top: with the constraint key the rotation snaps.
+    ASSERT_EQ(send(4122, 200, 100), 0u);
+    ASSERT_EQ(send(4124, 190, 60, shift), 0u);
+    ASSERT_EQ(send(4123, 180, 40, shift), 0u);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 24);
+    const int16_t angle = reinterpret_cast<vg_shape *>(r)->angle;
+    EXPECT_NE(angle, 0);
+    EXPECT_EQ(angle % 2880, 0) << angle;
+}
