@@ -466,3 +466,59 @@ extern "C" vg_status vgierh(vg_context *ctx, vg_object *layer, vg_tool_event *te
                             vg_object *, vg_readout *readout) {
     return selection_event(ctx, layer, te, event, readout, 1, 1);
 }
+
+// ---- Edit mode -------------------------------------------------------------------------------------
+extern "C" vg_status vgieeh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                            vg_object *, vg_readout *readout) {
+    const uint32_t code = uint32_t(event->word[0]);
+    switch (code) {
+    case press: {
+        take_point(te, event);
+        vg_point p{};
+        vg_status status = vg_tool_point(te, &p, 1);
+        if (vg_is_fatal(status))
+            return status;
+        if (ctx->active_tool)
+            return to_gesture(ctx, layer, te, event, readout, 0);
+        vg_object *hit = nullptr;
+        bool on_handle = false;
+        if (stop(&status, press_hit(ctx, layer, p, te->tolerance, 1, &hit, &on_handle)))
+            return status;
+        if (!hit) {
+            vg_rect_argument a{{p.x, p.y, 0, 0}, -1};
+            vgehfk(&status, vgichd(ctx, layer, 12, VGI_DO, &a, document_view(ctx, te)));
+            return status;
+        }
+        if (!on_handle) {
+            vgehfk(&status, run_select(ctx, layer, te, 11, hit, -1));
+            return status;
+        }
+        int32_t selected = 0;
+        vgehfk(&status, vgutsc(&ctx->util, layer, &selected, 0));
+        if (selected > 1) {
+            vgehfk(&status, VG_SEVERAL_SELECTED);
+            return status;
+        }
+        if (!(uint32_t(hit->user_number) & VG_ALLOW_RESHAPE))
+            return status;
+        uint8_t reshape = 0;
+        const vg_mode_row *row = vg_reshape_row(ctx, hit->cls, &reshape);
+        if (!row || !row->handler) {
+            vgehfk(&status, VG_NO_RESHAPE_HANDLER);
+            return status;
+        }
+        vgehfk(&status, row->handler(ctx, layer, te, event, reshape, nullptr, readout));
+        return status;
+    }
+    case release:
+    case motion:
+        return ctx->active_tool ? to_gesture(ctx, layer, te, event, readout, 0) : 0;
+    case VGI_EVENT_SHOW_TRACKER:
+    case VGI_EVENT_HIDE_TRACKER:
+    case VGI_EVENT_HIDE_ALL_TRACKERS:
+    case VGI_EVENT_REDRAW_TRACKER:
+        return vgiesh(ctx, layer, te, event, mode, nullptr, readout);
+    default:
+        return ctx->active_tool && gesture_mode(ctx) != VG_MODE_EDIT ? to_gesture(ctx, layer, te, event, readout, 0) : 0;
+    }
+}

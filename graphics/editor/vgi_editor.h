@@ -80,6 +80,11 @@ vg_status vgieumm(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event
                   vg_readout *readout, int rotate);
 vg_status vgieumu(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *pressed,
                   vg_readout *readout, int rotate, int group);
+// The edit mode: a press on a handle of the one selected object hands the gesture to the
+// reshape mode of its class; elsewhere it selects what it hits, or nothing.
+vg_status vgieeh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+
 // The record a selection press hangs on the move gesture: the pressed object and whether the
 // pointer moved before the release.
 typedef struct vgi_press_record {

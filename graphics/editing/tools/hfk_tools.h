@@ -153,6 +153,31 @@ typedef struct vg_scale_state {
 enum { VG_NO_HANDLE = 0x5FFF006Fu }; // 111: the press lies on none of the eight handles
 enum { VG_MODE_OBJECT_ROTATION = 16, VG_MODE_GROUP_ROTATION = 17 };
 
+// Reshape states: a polygon's dragged vertex with its neighbours; an arc's dragged end; the
+// rectangle state serves boxes (ovals, rectangles, whole ellipses) with the fixed corner as its
+// anchor, the line state lines with the fixed end as its start.
+typedef struct vg_vertex_state {
+    uint8_t mode, state;
+    vg_point first_neighbour, second_neighbour, dragged;
+    int32_t dragged_index, first_index, second_index;
+    uint8_t neighbours;
+} vg_vertex_state;
+typedef struct vg_arc_reshape_state {
+    uint8_t mode, state;
+    uint8_t end_dragged;
+    int16_t fixed_angle, dragged_angle;
+    vg_point centre;
+    int16_t rotation;
+    vg_point *outline;
+    int16_t sweep;
+    uint16_t dragged_index, fixed_index, outline_count;
+    vg_point *feedback;
+    int16_t feedback_count;
+    vg_point fixed_point;
+} vg_arc_reshape_state;
+enum { VG_NOTHING_SELECTED_TO_RESHAPE = 0x5FFF0002u, VG_SEVERAL_SELECTED = 0x5FFF00CEu };
+enum { VG_ALLOW_RESHAPE = 0x20000 };
+
 // ---- Tool protocol ---------------------------------------------------------------------------
 // Releases of a command argument: vgmndf frees it; vgmcdf frees a create record's class part
 // through its class's free-attributes slot first.
@@ -226,6 +251,43 @@ vg_status vgtscg(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scr
 vg_status vgtscn(vg_context *ctx, vg_object *layer, vg_tool_event *te);
 vg_status vgtsto(vg_context *ctx, vg_tool_event *te);
 vg_status vgtsfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+
+// ---- Reshape by handles ---------------------------------------------------------------------------
+// Every reshape ends in command 13 (set attributes) with a vg_attribute_argument; vgmsdf frees it
+// with its record, vgmhdf frees the argument of the pending command's row (13 or 19).
+vg_status vgmsdf(vg_context *ctx, void *argument);
+vg_status vgmhdf(vg_context *ctx, void *argument);
+vg_status vgmnit(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                 void *scratch, vg_readout *readout);
+vg_status vgmnfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgmpit(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                 void *scratch, vg_readout *readout);
+vg_status vgmpcg(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout);
+vg_status vgmpcn(vg_context *ctx, vg_object *layer, vg_tool_event *te);
+vg_status vgmpto(vg_context *ctx, vg_tool_event *te);
+vg_status vgmpfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgmrit(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                 void *scratch, vg_readout *readout);
+vg_status vgmoit(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                 void *scratch, vg_readout *readout);
+vg_status vgmrfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgmofn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgmsfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgmmcn(vg_context *ctx, vg_object *layer, vg_tool_event *te);
+vg_status vgmmfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgmait(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                 void *scratch, vg_readout *readout);
+vg_status vgmacg(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout);
+vg_status vgmacn(vg_context *ctx, vg_object *layer, vg_tool_event *te);
+vg_status vgmato(vg_context *ctx, vg_tool_event *te);
+vg_status vgmafn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
                  uint8_t *command, void **argument);
 
 // ---- Polygon, polyline and freehand tools ----------------------------------------------------

@@ -7,8 +7,8 @@
 //   vg_rubber_band_pen  the inverting pen of all feedback
 //   vg_tool_point       the pointer of a tool event in drawing units
 //
-// Rows whose callbacks this library does not hold yet (the reshape modes, the magnify, symbol
-// and text modes) keep their flags, icons and cursors, so the palettes and the edit mode find
+// Rows whose callbacks this library does not hold yet (text and symbol reshape, the magnify,
+// symbol and text modes) keep their flags, icons and cursors, so the palettes and the edit mode find
 // them; a row without a handler ignores every event.
 #include <initializer_list>
 
@@ -87,6 +87,7 @@ vg_mode_row polygon_row(vg_mode_finish finish, const char *icon, uint32_t s) {
 
 vg_mode_row edit_row() {
     vg_mode_row r = palette_only("<hasquel>vgmied", 5);
+    r.handler = vgieeh;
     r.enter = vgmeer;
     r.exit = vgmexr;
     return r;
@@ -100,6 +101,19 @@ vg_mode_row freehand_row() {
     return r;
 }
 
+vg_mode_row reshape_polygon() {
+    vg_mode_row r = drag(vgmpit, vgmpcg, vgmpfn, vgmpto, vgmpcn, vgmsdf, nullptr, no_slot | class_reshape, "default");
+    return r;
+}
+
+// The in-place text editing row: its release tells the two commands a text edit can end in
+// apart; its handler and finish come with the text tool.
+vg_mode_row text_editing() {
+    vg_mode_row r = empty(no_slot | palette_input, "crosshair");
+    r.release = vgmhdf;
+    return r;
+}
+
 vg_mode_row marquee() { return drag(vgtrit, vgtrcs, vgtcfn, vgtrto, nullptr, vgmndf, nullptr, no_slot, "default"); }
 
 } // namespace
@@ -108,15 +122,15 @@ extern "C" const vg_mode_row hfkmls[VG_MODE_ROWS] = {
     empty(no_slot | class_reshape),                   // 0 base
     empty(no_slot | class_reshape),                   // 1 graphic attributes
     empty(no_slot | class_reshape),                   // 2 group
-    empty(no_slot | class_reshape),                   // 3 arc reshape
-    empty(no_slot | class_reshape),                   // 4 image reshape
-    empty(no_slot | class_reshape),                   // 5 line reshape
-    empty(no_slot | class_reshape),                   // 6 oval reshape
-    empty(no_slot | class_reshape),                   // 7 polygon reshape
-    empty(no_slot | class_reshape),                   // 8 rectangle reshape
+    drag(vgmait, vgmacg, vgmafn, vgmato, vgmacn, vgmsdf, nullptr, no_slot | class_reshape, "default"), // 3 arc
+    drag(vgtsit, vgtscg, vgmmfn, vgtsto, vgmmcn, vgmsdf, nullptr, no_slot | class_reshape, "default"), // 4 image
+    drag(vgmnit, vgtlcg, vgmnfn, vgtlto, vgtlcn, vgmsdf, nullptr, no_slot | class_reshape, "default"), // 5 line
+    drag(vgmoit, vgtrcs, vgmofn, vgtrto, vgtrcn, vgmsdf, nullptr, no_slot | class_reshape, "default"), // 6 oval
+    reshape_polygon(),                                // 7 polygon reshape
+    drag(vgmrit, vgtrcs, vgmrfn, vgtrto, vgtrcn, vgmsdf, nullptr, no_slot | class_reshape, "default"), // 8 rectangle
     empty(no_slot | class_reshape),                   // 9 text reshape
     empty(no_slot | class_reshape),                   // 10 symbol reshape
-    empty(no_slot),                                   // 11 whole-ellipse reshape
+    drag(nullptr, vgtrcs, vgmsfn, vgtrto, vgtrcn, vgmsdf, nullptr, no_slot, "default"), // 11 whole ellipse
     selection(vgielh, "<hasquel>vgmiss", 1, 1),       // 12 object selection
     selection(vgiegh, "<hasquel>vgmigs", 0, 1),       // 13 group selection
     drag(vgtmit, vgtmcg, vgtmfn, vgtmto, vgtmcn, vgmndf, nullptr, no_slot, "default"), // 14 move
@@ -141,9 +155,10 @@ extern "C" const vg_mode_row hfkmls[VG_MODE_ROWS] = {
     palette_only("<hasquel>vgmitx", 14, 0, "crosshair", constrain_press), // 33 text
     palette_only("<hasquel>vgmisy", 15, 0, "crosshair", constrain_press), // 34 symbol
     empty(no_slot),                                   // 35 selection press hook
-    empty(no_slot | palette_input, "crosshair"),      // 36 text editing
+    text_editing(),                                   // 36 text editing
 };
 
+// (vgmsdf and vgmhdf, the reshapes' releases, are in reshape_tools.cpp.)
 extern "C" vg_status vgmndf(vg_context *ctx, void *argument) {
     if (argument)
         vg_free(ctx, argument);

@@ -3,9 +3,12 @@
 //   hasquel_draw [MODE [lock]]
 //
 // MODE is a tool: rectangle, line, ellipse, arc, polygon, polyline, oval, freehand or marquee
-// (default rectangle). Without "lock" the tool draws one object and the window returns to the
-// object selection mode (as the palette does after a one-shot tool), in which a press starts
-// the selection marquee; with it the tool stays. Every command the tools run is printed on
+// (default rectangle), or select or rotate. Without "lock" a drawing tool draws one object and
+// the window returns to the object selection mode (as the palette does after a one-shot tool);
+// with it the tool stays. In the selection mode a press on an object selects it, a drag moves
+// the selection (with Shift along 8 directions), a handle scales it and a press on empty space
+// starts the marquee; in the rotation mode a handle of a selected object turns it (with Shift
+// by multiples of 45 degrees). Every command the tools run is printed on
 // standard output as one line "command ROW" followed by a line per object of the drawing:
 // "CLASS x y width height [selected]" (its geometric extent in drawing units, 8192 an inch).
 // The program runs until it is interrupted.
@@ -86,24 +89,9 @@ int content_event(ut_context *, ui_view *view, void *, ui_event *event) {
         return 0;
     }
     case UIEV_BUTTON_DOWN:
-        // A press in the selection mode starts the marquee, as the selection handler does on
-        // empty space.
-        if (g.document.current_mode == VG_MODE_OBJECT_SELECTION) {
-            const uint8_t saved = g.document.current_mode;
-            g.document.current_mode = VG_MODE_MARQUEE;
-            tool_event(event);
-            if (!g.ctx.active_tool)
-                g.document.current_mode = saved;
-            return 0;
-        }
-        tool_event(event);
-        return 0;
     case UIEV_BUTTON_UP:
     case UIEV_MOTION:
         tool_event(event);
-        if (uint32_t(event->word[0]) == UIEV_BUTTON_UP && g.document.current_mode == VG_MODE_MARQUEE &&
-            !g.ctx.active_tool)
-            g.document.current_mode = VG_MODE_OBJECT_SELECTION;
         return 0;
     default:
         return 0;
@@ -124,7 +112,7 @@ int document_event(ut_context *toolkit, ui_view *, void *, ui_event *event) {
         print_drawing(g.ctx.pending_command ? g.ctx.pending_command->row : 0);
         return 0;
     case VGI_EVENT_COMMAND_DONE:
-        if (!g.lock && g.document.current_mode != VG_MODE_MARQUEE)
+        if (!g.lock && !hfkmls[g.document.current_mode].sticky)
             g.document.current_mode = VG_MODE_OBJECT_SELECTION;
         return 0;
     default:
@@ -146,7 +134,8 @@ uint8_t mode_named(const char *name) {
                                   {"ellipse", VG_MODE_ELLIPSE},     {"arc", VG_MODE_ARC},
                                   {"polygon", VG_MODE_POLYGON},     {"polyline", VG_MODE_POLYLINE},
                                   {"oval", VG_MODE_OVAL},           {"freehand", VG_MODE_FREEHAND},
-                                  {"marquee", VG_MODE_MARQUEE}};
+                                  {"marquee", VG_MODE_MARQUEE},     {"select", VG_MODE_OBJECT_SELECTION},
+                                  {"rotate", VG_MODE_OBJECT_ROTATION}};
     for (const entry &e : modes)
         if (std::strcmp(e.name, name) == 0)
             return e.mode;
@@ -157,8 +146,8 @@ uint8_t mode_named(const char *name) {
 
 int main(int argc, char **argv) {
     if (argc > 1 && !(g.tool = mode_named(argv[1]))) {
-        std::fprintf(stderr, "usage: hasquel_draw [rectangle|line|ellipse|arc|polygon|polyline|oval|freehand|marquee "
-                             "[lock]]\n");
+        std::fprintf(stderr, "usage: hasquel_draw [rectangle|line|ellipse|arc|polygon|polyline|oval|freehand|marquee|"
+                             "select|rotate [lock]]\n");
         return 2;
     }
     g.lock = argc > 2 && std::strcmp(argv[2], "lock") == 0;

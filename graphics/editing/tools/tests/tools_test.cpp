@@ -4,6 +4,7 @@
 // commands they end in (undone in one step). The feedback goes through the document view back
 // to the handler, as with a real pane, and is drawn inverted on the headless raster.
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "object_fixture.h"
@@ -99,10 +100,16 @@ struct Tools : public ObjectModel {
         te.page_width = 8 * upi;
         te.page_height = 10 * upi;
     }
+    // Commits the pending command as the next do would.
+    void commit() {
+        if (ctx.pending_command && hfkcst[ctx.pending_command->row].commit)
+            hfkcst[ctx.pending_command->row].commit(&ctx, root);
+        vgcfoh(&ctx);
+    }
     void TearDown() override {
         EXPECT_EQ(ctx.active_tool, nullptr) << "a gesture was left behind";
         EXPECT_EQ(tracker_status, 0u);
-        vgcfoh(&ctx);
+        commit();
         if (root)
             vg_destroy(&ctx, root);
         if (window)
@@ -581,4 +588,172 @@ TEST_F(Tools, RotationWithTheConstraintKeyEndsOnAMultipleOf45Degrees) {
     const int16_t angle = reinterpret_cast<vg_shape *>(r)->angle;
     EXPECT_NE(angle, 0);
     EXPECT_EQ(angle % 2880, 0) << angle;
+}
+
+// ---- Reshape by handles ------------------------------------------------------------------------------
+namespace {
+
+int px(int32_t u) { return int((int64_t(u) * dpi * 2 + upi) / (2 * upi)); }
+
+} // namespace
+
+struct Reshape : Tools {
+    template <typename R> vg_object *selected(R &r, int16_t angle = 0) {
+        auto *base = reinterpret_cast<vgob_record *>(&r);
+        base->mask |= 0x200;
+        base->flag[1] = 1;
+        r.header.mask |= 2;
+        r.header.angle = angle;
+        vg_object *o = make(&r);
+        EXPECT_EQ(vgogsa(&ctx, root, &o, 1, 0) & 0xC0000000u, 0u);
+        return o;
+    }
+    vg_status drag_units(const vg_point &from, const vg_point &to) { return drag(px(from.x), px(from.y), px(to.x), px(to.y)); }
+};
+
+TEST_F(Reshape, ArcStartDraggedToAnotherAngle) {
+    auto r = record_of<vgoa_record>(VG_CLASS_ARC);
+    r.mask = 1;
+    r.rect = {41808, 41808, 16384, 16384};
+    r.start = 0;
+    r.end = 5760;
+    vg_object *o = selected(r);
+    auto *arc = reinterpret_cast<vg_arc_object *>(o);
+    vg_point start{}, end{};
+    const vg_arc a{arc->rect, arc->start, arc->end};
+    ASSERT_EQ(vgucep(&a, &start, &end), 0u);
+    const vg_point centre{50000, 50000};
+    // The pointer at 45 degrees, on the side of the arc's end.
+    const vg_point to{centre.x + 5120, centre.y + (end.y > centre.y ? 5120 : -5120)};
+    mode = VG_MODE_EDIT;
+    ASSERT_EQ(drag_units(start, to), 0u);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 13);
+    EXPECT_EQ(arc->start, 2880);
+    EXPECT_EQ(arc->end, 5760);
+    ASSERT_EQ(vgichd(&ctx, root, 13, VGI_UNDO, nullptr, document), 0u);
+    EXPECT_EQ(arc->start, 0) << "the reshape is one command";
+}
+
+TEST_F(Reshape, ArcConstraintSnapsToTheNearest45DegreeRay) {
+    // One view unit a drawing unit, so that the snap keeps the pointer's direction exactly.
+    transform = vg_view_transform{1, 1, 1, 1, 0, 0, 0};
+    auto r = record_of<vgoa_record>(VG_CLASS_ARC);
+    r.mask = 1;
+    r.rect = {1808, 1808, 16384, 16384};
+    r.start = 0;
+    r.end = 5760;
+    vg_object *o = selected(r);
+    auto *arc = reinterpret_cast<vg_arc_object *>(o);
+    vg_point start{}, end{};
+    const vg_arc a{arc->rect, arc->start, arc->end};
+    ASSERT_EQ(vgucep(&a, &start, &end), 0u);
+    const double sense = end.y > 10000 ? 1 : -1;
+    struct row { int angle; int32_t dx, dy; };
+    for (const row &c : {row{1400, 10000, 0}, row{1410, 10000, 10000}}) {
+        SCOPED_TRACE(c.angle);
+        te.converted = 1;
+        te.drawing = start;
+        ASSERT_EQ(vgmait(&ctx, root, &te, 3, nullptr, nullptr, &readout), 0u);
+        const double rad = c.angle / 64.0 * M_PI / 180.0;
+        te.drawing = {10000 + int32_t(std::lround(12000 * std::cos(rad))),
+                      10000 + int32_t(std::lround(sense * 12000 * std::sin(rad)))};
+        te.converted = 1;
+        te.constrained = 1;
+        ASSERT_EQ(vgmacn(&ctx, root, &te), 0u);
+        EXPECT_EQ(te.drawing.x, 10000 + c.dx);
+        EXPECT_EQ(te.drawing.y, 10000 + int32_t(sense) * c.dy);
+        uint8_t command = 0;
+        void *argument = nullptr;
+        ASSERT_EQ(vgmafn(&ctx, root, &te, nullptr, &readout, &command, &argument), 0u);
+        EXPECT_EQ(vgmsdf(&ctx, argument), 0u);
+    }
+}
+
+TEST_F(Reshape, RotatedRectangleKeepsItsRotationAboutTheMovedCorners) {
+    auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    r.mask = 1;
+    r.box = {40000, 40000, 16384, 8192};
+    vg_object *o = selected(r, 2880);
+    auto *rect = reinterpret_cast<vg_rectangle_object *>(o);
+    const vg_point corner = rect->corners[2], fixed = rect->corners[0];
+    const vg_point to{corner.x + 2000, corner.y + 1000};
+    mode = VG_MODE_EDIT;
+    ASSERT_EQ(drag_units(corner, to), 0u);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 13);
+    EXPECT_EQ(rect->shape.angle, 2880);
+    const vg_point released{units(px(to.x)), units(px(to.y))};
+    const vg_point centre{rect->box.x + rect->box.width / 2, rect->box.y + rect->box.height / 2};
+    EXPECT_NEAR(centre.x, (int64_t(fixed.x) + released.x) / 2, 3);
+    EXPECT_NEAR(centre.y, (int64_t(fixed.y) + released.y) / 2, 3);
+    EXPECT_NE(rect->box.width, 16384);
+}
+
+TEST_F(Reshape, RotatedLineEndsUnrotatedWithItsShownEnds) {
+    auto r = record_of<vgol_record>(VG_CLASS_LINE);
+    r.mask = 3;
+    r.p1 = {40000, 40000};
+    r.p2 = {56384, 40000};
+    vg_object *o = selected(r, 5760);
+    auto *line = reinterpret_cast<vg_line_object *>(o);
+    const vg_point fixed = line->r1, moving = line->r2;
+    const vg_point to{moving.x + 3000, moving.y + 2000};
+    mode = VG_MODE_EDIT;
+    ASSERT_EQ(drag_units(moving, to), 0u);
+    EXPECT_EQ(line->shape.angle, 0);
+    EXPECT_EQ(line->p1.x, fixed.x);
+    EXPECT_EQ(line->p1.y, fixed.y);
+    EXPECT_EQ(line->p2.x, units(px(to.x)));
+    EXPECT_EQ(line->p2.y, units(px(to.y)));
+}
+
+TEST_F(Reshape, SideHandleOfAnUnrotatedRectangleIsRefused) {
+    auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    r.mask = 1;
+    r.box = {40000, 40000, 16384, 8192};
+    selected(r);
+    te.converted = 1;
+    te.drawing = {40000 + 16384, 40000 + 4096};
+    EXPECT_EQ(vgmrit(&ctx, root, &te, 8, nullptr, nullptr, &readout), VG_NO_HANDLE);
+    EXPECT_EQ(ctx.active_tool, nullptr);
+}
+
+TEST_F(Reshape, VertexNeighboursByShape) {
+    struct row { std::vector<vg_point> points; uint32_t closed; int dragged; uint8_t n; int32_t first, second; };
+    const vg_point A{40000, 40000}, B{60000, 40000}, C{60000, 60000};
+    for (const row &c : {row{{A, B}, 0, 0, 1, 1, 0}, row{{A, B, C}, 1, 0, 2, 2, 1}, row{{A, B, C}, 0, 2, 1, 1, 0},
+                         row{{A, B, C}, 0, 1, 2, 0, 2}}) {
+        commit();
+        vg_destroy(&ctx, root);
+        auto g = record_of<vgog_record>(VG_CLASS_GROUP);
+        root = make(&g);
+        auto r = record_of<vgop_record>(VG_CLASS_POLYGON);
+        r.mask = 7;
+        std::vector<vg_point> points = c.points;
+        r.points = points.data();
+        r.count = uint32_t(points.size());
+        r.closed = c.closed;
+        selected(r);
+        te.converted = 1;
+        te.drawing = c.points[size_t(c.dragged)];
+        ASSERT_EQ(vgmpit(&ctx, root, &te, 7, nullptr, nullptr, &readout), 0u);
+        auto *s = static_cast<vg_vertex_state *>(ctx.active_tool);
+        EXPECT_EQ(s->neighbours, c.n);
+        EXPECT_EQ(s->first_index, c.first);
+        if (c.n == 2) {
+            EXPECT_EQ(s->second_index, c.second);
+        }
+        // Dragged elsewhere, the polygon takes the new vertex in one command.
+        te.drawing = {50000, 50000};
+        ASSERT_EQ(vgmpcg(&ctx, root, &te, nullptr, &readout), 0u);
+        uint8_t command = 0;
+        void *argument = nullptr;
+        ASSERT_EQ(vgmpfn(&ctx, root, &te, nullptr, &readout, &command, &argument), 0u);
+        ASSERT_EQ(vgichd(&ctx, root, command, VGI_DO, argument, document), 0u);
+        EXPECT_EQ(vgmsdf(&ctx, argument), 0u);
+        auto *p = reinterpret_cast<vg_polygon_object *>(only());
+        EXPECT_EQ(p->points[c.dragged], (vg_point{50000, 50000}));
+        EXPECT_EQ(p->count, c.points.size());
+    }
 }
