@@ -8,7 +8,7 @@
 // with it the tool stays. In the selection mode a press on an object selects it, a drag moves
 // the selection (with Shift along 8 directions), a handle scales it and a press on empty space
 // starts the marquee; in the rotation mode a handle of a selected object turns it (with Shift
-// by multiples of 45 degrees). Every command the tools run is printed on
+// by multiples of 45 degrees); in the edit mode a handle of the selected object reshapes it. Every command the tools run is printed on
 // standard output as one line "command ROW" followed by a line per object of the drawing:
 // "CLASS x y width height [selected]" (its geometric extent in drawing units, 8192 an inch).
 // The program runs until it is interrupted.
@@ -135,7 +135,7 @@ uint8_t mode_named(const char *name) {
                                   {"polygon", VG_MODE_POLYGON},     {"polyline", VG_MODE_POLYLINE},
                                   {"oval", VG_MODE_OVAL},           {"freehand", VG_MODE_FREEHAND},
                                   {"marquee", VG_MODE_MARQUEE},     {"select", VG_MODE_OBJECT_SELECTION},
-                                  {"rotate", VG_MODE_OBJECT_ROTATION}};
+                                  {"rotate", VG_MODE_OBJECT_ROTATION}, {"edit", VG_MODE_EDIT}};
     for (const entry &e : modes)
         if (std::strcmp(e.name, name) == 0)
             return e.mode;
@@ -147,7 +147,7 @@ uint8_t mode_named(const char *name) {
 int main(int argc, char **argv) {
     if (argc > 1 && !(g.tool = mode_named(argv[1]))) {
         std::fprintf(stderr, "usage: hasquel_draw [rectangle|line|ellipse|arc|polygon|polyline|oval|freehand|marquee|"
-                             "select|rotate [lock]]\n");
+                             "select|rotate|edit [lock]]\n");
         return 2;
     }
     g.lock = argc > 2 && std::strcmp(argv[2], "lock") == 0;
