@@ -108,6 +108,13 @@ TEST_F(DrawWindowTest, ConstraintKeyMakesALineHorizontal) {
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     // From (50, 200) px: 4267, 17067 units; a horizontal line has no height.
     EXPECT_NE(w.output().find("line 4267 17067 8533 0"), std::string::npos) << w.output();
+    // A locked tool stays: the next drag draws a second line.
+    w.xdotool(w.at(50, 300) + " mousedown 1 " + w.at(80, 310) + " sleep 0.1 " + w.at(100, 320) + " sleep 0.1 mouseup 1");
+    for (int i = 0; i < 100 && w.output().find("line 4267 25600") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string text = w.output();
+    EXPECT_NE(text.find("command 19", text.find("command 19") + 1), std::string::npos) << text;
+    EXPECT_NE(text.find("line 4267 25600 "), std::string::npos) << text;
 }
 
 TEST_F(DrawWindowTest, ClicksAndADoubleClickMakeOnePolygon) {
@@ -119,4 +126,22 @@ TEST_F(DrawWindowTest, ClicksAndADoubleClickMakeOnePolygon) {
     const std::string text = w.output();
     EXPECT_NE(text.find("polygon "), std::string::npos) << text;
     EXPECT_EQ(text.find("command 19"), text.rfind("command 19")) << "one command for the whole polygon";
+}
+
+TEST_F(DrawWindowTest, TheSelectionIsMovedAndScaledByThePointer) {
+    DrawWindow w("rectangle");
+    ASSERT_FALSE(w.window.empty());
+    w.xdotool(w.at(96, 96) + " mousedown 1 " + w.at(150, 140) + " sleep 0.1 " + w.at(192, 192) +
+              " sleep 0.1 mouseup 1");
+    ASSERT_TRUE(w.wait_for("rectangle 8192 8192 8192 8192 selected")) << w.output();
+    // Back in the selection mode: dragged by its inside, with Shift, it moves along the x axis.
+    w.xdotool(w.at(140, 140) + " mousedown 1 " + w.at(170, 150) + " sleep 0.1 keydown shift " + w.at(236, 160) +
+              " sleep 0.1 mouseup 1 keyup shift");
+    ASSERT_TRUE(w.wait_for("command 9")) << w.output();
+    EXPECT_NE(w.output().find("rectangle 16384 8192 8192 8192 selected"), std::string::npos) << w.output();
+    // Its bottom right handle doubles it.
+    w.xdotool(w.at(288, 192) + " mousedown 1 " + w.at(330, 240) + " sleep 0.1 " + w.at(384, 288) +
+              " sleep 0.1 mouseup 1");
+    ASSERT_TRUE(w.wait_for("command 25")) << w.output();
+    EXPECT_NE(w.output().find("rectangle 16384 8192 16384 16384 selected"), std::string::npos) << w.output();
 }

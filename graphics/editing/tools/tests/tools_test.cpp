@@ -757,3 +757,37 @@ TEST_F(Reshape, VertexNeighboursByShape) {
         EXPECT_EQ(p->count, c.points.size());
     }
 }
+
+TEST_F(Reshape, ImageCroppedBySideHandles) {
+    transform = vg_view_transform{1, 1, 1, 1, 0, 0, 0};
+    struct row { int32_t from_x, to_x; int32_t x, width; };
+    for (const row &c : {row{4000, 4100, 100, 8092}, row{4000 + 8192, 4000 + 8092, 0, 8092}}) {
+        SCOPED_TRACE(c.from_x);
+        commit();
+        vg_destroy(&ctx, root);
+        auto g = record_of<vgog_record>(VG_CLASS_GROUP);
+        root = make(&g);
+        auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+        r.mask = 0x2 | 0x4 | 0x8;
+        r.window = {0, 0, 8192, 4096};
+        r.origin = {4000, 4000};
+        r.width = 8192;
+        r.height = 4096;
+        // Made as the create command makes it, selected and with its bounds.
+        r.base.mask |= 0x1A00;
+        r.base.flag[1] = r.base.flag[3] = r.base.flag[4] = 1;
+        ASSERT_EQ(vgichd(&ctx, root, 19, VGI_DO, &r, document), 0u);
+        commit();
+        vg_object *o = only();
+        ASSERT_NE(o, nullptr);
+        ASSERT_TRUE(o->flags & VG_FLAG_SELECTED);
+        mode = 4; // the image's reshape mode, as the edit mode finds it
+        ASSERT_EQ(drag(c.from_x, 6048, c.to_x, 6048), 0u);
+        ASSERT_NE(ctx.pending_command, nullptr);
+        EXPECT_EQ(ctx.pending_command->row, 13);
+        auto *image = reinterpret_cast<vg_image_object *>(o);
+        EXPECT_EQ(image->window.x, c.x);
+        EXPECT_EQ(image->window.width, c.width);
+        EXPECT_EQ(image->window.height, 4096);
+    }
+}
