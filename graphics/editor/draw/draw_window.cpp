@@ -82,6 +82,14 @@ int content_event(ut_context *, ui_view *view, void *, ui_event *event) {
         for (int32_t i = 0; i < group->count; ++i)
             if (!(group->members[i]->flags & VG_FLAG_HIDDEN))
                 vg_draw(&g.ctx, group->members[i], nullptr, &g.transform);
+        // The selected objects' handles, in their reshape form in the edit mode.
+        const vg_point half{2 * upi / dpi, 2 * upi / dpi};
+        for (int32_t i = 0; i < group->count; ++i) {
+            vg_object *o = group->members[i];
+            const vg_class *c = vg_class_of(&g.ctx, o);
+            if ((o->flags & VG_FLAG_SELECTED) && !(o->flags & VG_FLAG_HIDDEN) && c && c->hl)
+                c->hl(&g.ctx, o, &half, g.document.current_mode == VG_MODE_EDIT ? 1 : 0, &g.transform);
+        }
         ui_event redraw{};
         redraw.word[0] = VGI_EVENT_REDRAW_TRACKER;
         redraw.word[1] = reinterpret_cast<uintptr_t>(view);
