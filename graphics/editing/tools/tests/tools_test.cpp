@@ -791,3 +791,43 @@ TEST_F(Reshape, ImageCroppedBySideHandles) {
         EXPECT_EQ(image->window.height, 4096);
     }
 }
+
+TEST_F(Reshape, WholeEllipseByACornerKeepsItsRotation) {
+    auto r = record_of<vgoa_record>(VG_CLASS_ARC);
+    r.mask = 1;
+    r.rect = {40000, 40000, 16384, 8192};
+    r.start = r.end = 0;
+    vg_object *o = selected(r, 5760);
+    auto *arc = reinterpret_cast<vg_arc_object *>(o);
+    // Turned by 90 degrees about its centre, the box's first corner lies elsewhere: the reshape
+    // takes the corners as shown.
+    const vg_point centre{40000 + 8192, 40000 + 4096};
+    vg_point corner{};
+    const vg_point first{40000, 40000};
+    ASSERT_EQ(vgucrp(&centre, 5760, &first, &corner), 0u);
+    te.converted = 1;
+    te.drawing = corner;
+    ASSERT_EQ(vgmait(&ctx, root, &te, 3, nullptr, nullptr, &readout), 0u);
+    ASSERT_NE(ctx.active_tool, nullptr);
+    EXPECT_EQ(static_cast<vg_rectangle_state *>(ctx.active_tool)->mode, 11) << "the whole-ellipse mode draws it";
+    const vg_point to{corner.x - 1000, corner.y - 1000};
+    te.drawing = to;
+    ASSERT_EQ(vgtrcs(&ctx, root, &te, nullptr, &readout), 0u);
+    uint8_t command = 0;
+    void *argument = nullptr;
+    ASSERT_EQ(vgmsfn(&ctx, root, &te, nullptr, &readout, &command, &argument), 0u);
+    ASSERT_EQ(command, 13);
+    ASSERT_EQ(vgichd(&ctx, root, command, VGI_DO, argument, document), 0u);
+    EXPECT_EQ(vgmsdf(&ctx, argument), 0u);
+    EXPECT_EQ(arc->shape.angle, 5760) << "the rotation is kept";
+    EXPECT_EQ(arc->start, arc->end) << "still a whole ellipse";
+    // The box, unturned, changes by the drag taken into its own frame (1000 along each axis),
+    // about the centre between the fixed corner and the dragged one.
+    EXPECT_NEAR(std::abs(arc->rect.width - 16384), 1000, 4);
+    EXPECT_NEAR(std::abs(arc->rect.height - 8192), 1000, 4);
+    vg_point fixed{};
+    const vg_point opposite{40000 + 16384, 40000 + 8192};
+    ASSERT_EQ(vgucrp(&centre, 5760, &opposite, &fixed), 0u);
+    EXPECT_NEAR(arc->rect.x + arc->rect.width / 2, (int64_t(fixed.x) + to.x) / 2, 3);
+    EXPECT_NEAR(arc->rect.y + arc->rect.height / 2, (int64_t(fixed.y) + to.y) / 2, 3);
+}
