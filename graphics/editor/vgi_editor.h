@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "hfk_commands.h"
+#include "hfk_tools.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -37,6 +38,59 @@ typedef struct vgi_document {
     uint8_t current_mode;
     uint8_t tool_lock;
 } vgi_document;
+
+// The start of a pane's layout view record as far as the tool handlers read it: the layout
+// view, its content view, rulers and scroll bars, then the document view that takes the
+// editor's events. The content view's parent is the layout view, whose record this is.
+typedef struct vgi_layout_view {
+    ui_view *layout, *content, *horizontal_ruler, *vertical_ruler, *horizontal_scroll, *vertical_scroll;
+    ui_view *document_view;
+} vgi_layout_view;
+
+// The tool feedback events: show, hide, hide all (sent by the handlers to the document view,
+// which hands them to every pane showing the layer) and redraw after a paint.
+enum {
+    VGI_EVENT_SHOW_TRACKER = 32771, VGI_EVENT_HIDE_TRACKER = 32772, VGI_EVENT_REDRAW_TRACKER = 32791,
+    VGI_EVENT_HIDE_ALL_TRACKERS = 32792,
+};
+
+// The tool event handlers (word 0 of a mode list row): the standard handler of the drag tools
+// and the click-by-click handler of the polygon and polyline tools. Events are the toolkit's
+// press (4122), release (4123) and motion (4124) and the feedback events above.
+vg_status vgiesh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgieph(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+
+// The selection and rotation modes: object selection, group selection, object rotation and
+// group rotation, on the shared press, motion and release routines. A press on a selected
+// object starts the move tool, on one of its handles the scaling tool (the rotation tool in
+// the rotation modes), on another object selects it, on empty space starts the marquee.
+vg_status vgielh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgiegh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgieoh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgierh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgieumd(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *pressed,
+                  vg_readout *readout, int rotate, int group, int prefer_selected);
+vg_status vgieumm(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *pressed,
+                  vg_readout *readout, int rotate);
+vg_status vgieumu(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *pressed,
+                  vg_readout *readout, int rotate, int group);
+// The edit mode: a press on a handle of the one selected object hands the gesture to the
+// reshape mode of its class; elsewhere it selects what it hits, or nothing.
+vg_status vgieeh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+
+// The record a selection press hangs on the move gesture: the pressed object and whether the
+// pointer moved before the release.
+typedef struct vgi_press_record {
+    vg_object *pressed;
+    uint8_t moved;
+} vgi_press_record;
 
 // What the dispatcher hands each observer of a row: the notification service's event (reason 3,
 // the rest filled by the service per observer), then the command's argument.

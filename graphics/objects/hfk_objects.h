@@ -255,6 +255,13 @@ struct vg_context {
     void *active_tool;
     uint8_t changed;
     uint8_t align_modes[2]; // horizontal and vertical, as the align dialog sets them
+    // The tool modes: the host's mode list with its row and palette-slot counts (the gesture in
+    // progress is `active_tool`), the modifier bits of the constraint key, and the
+    // draw-from-centre option (bit 0).
+    const struct vg_mode_row *modes;
+    uint8_t mode_count, palette_slot_count;
+    uint32_t extend_mask;
+    uint32_t draw_options;
 };
 
 // Fills a context with the stock defaults of the object model over the toolkit handle and

@@ -353,10 +353,26 @@ void uiopzStyledLine(ut_context *context, win_dc *dc, int32_t x, int32_t y)
     gui::realize(context);
 }
 
+namespace {
+
+// A point in the current drawing mode: set outright when copying, else as a line of one pixel,
+// so that an inverting point drawn twice leaves the picture as it was, like every other figure.
+void point_in_mode(win_dc *dc, int x, int y)
+{
+    if (win_dc_rop2(dc) == WIN_R2_COPYPEN) {
+        win_dc_set_pixel(dc, x, y, win_dc_text_colour(dc));
+        return;
+    }
+    win_dc_move_to(dc, x, y);
+    win_dc_line_to(dc, x + 1, y);
+}
+
+} // namespace
+
 void uiopnt(ut_context *context, int16_t x, int16_t y)
 {
     if (win_dc *dc = ready(context))
-        win_dc_set_pixel(dc, x, y, win_dc_text_colour(dc));
+        point_in_mode(dc, x, y);
 }
 
 void uiopts(ut_context *context, const ui_point *points, int32_t count)
@@ -365,7 +381,7 @@ void uiopts(ut_context *context, const ui_point *points, int32_t count)
     if (!dc || !points)
         return;
     for (int32_t i = 0; i < count; ++i)
-        win_dc_set_pixel(dc, points[i].x, points[i].y, win_dc_text_colour(dc));
+        point_in_mode(dc, points[i].x, points[i].y);
 }
 
 void uiolin(ut_context *context, int16_t x1, int16_t y1, int16_t x2, int16_t y2)

@@ -1,0 +1,225 @@
+// hasquel_draw: a drawing window in which the drawing tools are used with the pointer.
+//
+//   hasquel_draw [MODE [lock]]
+//
+// MODE is a tool: rectangle, line, ellipse, arc, polygon, polyline, oval, freehand or marquee
+// (default rectangle), or select or rotate. Without "lock" a drawing tool draws one object and
+// the window returns to the object selection mode (as the palette does after a one-shot tool);
+// with it the tool stays. In the selection mode a press on an object selects it, a drag moves
+// the selection (with Shift along 8 directions), a handle scales it and a press on empty space
+// starts the marquee; in the rotation mode a handle of a selected object turns it (with Shift
+// by multiples of 45 degrees); in the edit mode a handle of the selected object reshapes it. Every command the tools run is printed on
+// standard output as one line "command ROW" followed by a line per object of the drawing:
+// "CLASS x y width height [selected]" (its geometric extent in drawing units, 8192 an inch).
+// The program runs until it is interrupted.
+//
+// The window is one pane: a layout view holding the content view, beside the document view
+// that takes the editor's events and hands the tools' feedback events back to the pane. The
+// drawing is painted through the classes' draw slots at 96 pixels per inch, zoom 0.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kolvane.h"
+#include "vgi_editor.h"
+
+namespace {
+
+constexpr int32_t upi = 8192, dpi = 96, width = 640, height = 480;
+
+struct host {
+    ut_context *toolkit = nullptr;
+    vg_context ctx{};
+    vg_object *root = nullptr;
+    vgi_pane pane{};
+    vgi_document document{};
+    vgi_layout_view layout{};
+    ui_view *document_view = nullptr;
+    vg_view_transform transform{dpi, upi, dpi, upi, 0, 0, 0};
+    vg_tool_event te{};
+    vg_readout readout{};
+    uint8_t tool = VG_MODE_RECTANGLE;
+    bool lock = false;
+} g;
+
+const char *class_name(uint8_t cls) {
+    static const char *const names[] = {"base", "header", "group", "arc", "image", "line",
+                                        "oval", "polygon", "rectangle", "text", "symbol"};
+    return cls < VG_CLASS_COUNT ? names[cls] : "?";
+}
+
+void print_drawing(uint32_t row) {
+    std::printf("command %u\n", row);
+    auto *group = reinterpret_cast<vg_group *>(g.root);
+    for (int32_t i = 0; i < group->count; ++i) {
+        vg_object *o = group->members[i];
+        if (o->flags & VG_FLAG_HIDDEN)
+            continue;
+        std::printf("%s %d %d %d %d%s\n", class_name(o->cls), o->geometric.x, o->geometric.y, o->geometric.width,
+                    o->geometric.height, (o->flags & VG_FLAG_SELECTED) ? " selected" : "");
+    }
+    std::fflush(stdout);
+}
+
+vg_status tool_event(ui_event *event) {
+    const vg_mode_row &row = hfkmls[g.document.current_mode];
+    if (!row.handler)
+        return 0;
+    // Each event gets a record of its own: the feedback events a handler sends arrive while it
+    // still works with the record of the pointer event.
+    vg_tool_event te = g.te;
+    const vg_status status = row.handler(&g.ctx, g.root, &te, event, g.document.current_mode, nullptr, &g.readout);
+    if (vg_is_fatal(status))
+        std::fprintf(stderr, "hasquel_draw: status %08X\n", status);
+    return status;
+}
+
+// The content view: paints the drawing and hands the pointer to the current tool mode.
+int content_event(ut_context *, ui_view *view, void *, ui_event *event) {
+    switch (uint32_t(event->word[0])) {
+    case UIEV_EXPOSE: {
+        auto *group = reinterpret_cast<vg_group *>(g.root);
+        for (int32_t i = 0; i < group->count; ++i)
+            if (!(group->members[i]->flags & VG_FLAG_HIDDEN))
+                vg_draw(&g.ctx, group->members[i], nullptr, &g.transform);
+        // The selected objects' handles, in their reshape form in the edit mode.
+        const vg_point half{2 * upi / dpi, 2 * upi / dpi};
+        for (int32_t i = 0; i < group->count; ++i) {
+            vg_object *o = group->members[i];
+            const vg_class *c = vg_class_of(&g.ctx, o);
+            if ((o->flags & VG_FLAG_SELECTED) && !(o->flags & VG_FLAG_HIDDEN) && c && c->hl)
+                c->hl(&g.ctx, o, &half, g.document.current_mode == VG_MODE_EDIT ? 1 : 0, &g.transform);
+        }
+        ui_event redraw{};
+        redraw.word[0] = VGI_EVENT_REDRAW_TRACKER;
+        redraw.word[1] = reinterpret_cast<uintptr_t>(view);
+        tool_event(&redraw);
+        return 0;
+    }
+    case UIEV_BUTTON_DOWN:
+    case UIEV_BUTTON_UP:
+    case UIEV_MOTION:
+        tool_event(event);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// The document view: the tools' feedback goes to the pane; a command repaints it; the end of a
+// one-shot tool's command returns to the selection mode.
+int document_event(ut_context *toolkit, ui_view *, void *, ui_event *event) {
+    switch (uint32_t(event->word[0])) {
+    case VGI_EVENT_SHOW_TRACKER:
+    case VGI_EVENT_HIDE_TRACKER:
+    case VGI_EVENT_HIDE_ALL_TRACKERS:
+        tool_event(event);
+        return 0;
+    case VGI_EVENT_COMMAND_UPDATE:
+        uivwad(toolkit, g.layout.content, nullptr);
+        print_drawing(g.ctx.pending_command ? g.ctx.pending_command->row : 0);
+        return 0;
+    case VGI_EVENT_COMMAND_DONE:
+        if (!g.lock && !hfkmls[g.document.current_mode].sticky)
+            g.document.current_mode = VG_MODE_OBJECT_SELECTION;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+ui_view_class *view_class(ut_context *toolkit, const char *name, ui_class_event_fn event) {
+    ui_class_attrs attrs{};
+    attrs.mask = 0x1 | 0x40;
+    attrs.name = ui_string{const_cast<char *>(name), int32_t(std::strlen(name)), 0};
+    attrs.event = event;
+    return uivcc(toolkit, &attrs);
+}
+
+uint8_t mode_named(const char *name) {
+    struct entry { const char *name; uint8_t mode; };
+    static const entry modes[] = {{"rectangle", VG_MODE_RECTANGLE}, {"line", VG_MODE_LINE},
+                                  {"ellipse", VG_MODE_ELLIPSE},     {"arc", VG_MODE_ARC},
+                                  {"polygon", VG_MODE_POLYGON},     {"polyline", VG_MODE_POLYLINE},
+                                  {"oval", VG_MODE_OVAL},           {"freehand", VG_MODE_FREEHAND},
+                                  {"marquee", VG_MODE_MARQUEE},     {"select", VG_MODE_OBJECT_SELECTION},
+                                  {"rotate", VG_MODE_OBJECT_ROTATION}, {"edit", VG_MODE_EDIT}};
+    for (const entry &e : modes)
+        if (std::strcmp(e.name, name) == 0)
+            return e.mode;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 1 && !(g.tool = mode_named(argv[1]))) {
+        std::fprintf(stderr, "usage: hasquel_draw [rectangle|line|ellipse|arc|polygon|polyline|oval|freehand|marquee|"
+                             "select|rotate|edit [lock]]\n");
+        return 2;
+    }
+    g.lock = argc > 2 && std::strcmp(argv[2], "lock") == 0;
+    ut_context *toolkit = g.toolkit = utcnc();
+    if (!toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0 || uiwsst(toolkit, nullptr) != 0) {
+        std::fprintf(stderr, "hasquel_draw: the window system did not start\n");
+        return 1;
+    }
+    vg_context_over_toolkit(&g.ctx, toolkit);
+    g.ctx.commands = hfkcst;
+    g.ctx.command_count = VG_COMMAND_ROWS;
+    g.ctx.modes = hfkmls;
+    g.ctx.mode_count = VG_MODE_ROWS;
+    g.ctx.palette_slot_count = VG_PALETTE_SLOTS;
+    g.ctx.extend_mask = 1; // shift
+    vgog_record group{};
+    group.base.mask = 0x80;
+    group.base.cls = VG_CLASS_GROUP;
+    if (vg_is_fatal(vg_create(&g.ctx, &g.root, &group)) || !g.root)
+        return 1;
+
+    ui_view_class *document_class = view_class(toolkit, "vgid_draw", document_event);
+    ui_view_class *layout_class = view_class(toolkit, "vgil_draw", nullptr);
+    ui_view_class *content_class = view_class(toolkit, "vgic_draw", content_event);
+    ui_window *window = uiwnzCreateDialog(toolkit, "hasquel_draw", width, height);
+    if (!document_class || !layout_class || !content_class || !window)
+        return 1;
+    ui_view_attrs va{};
+    va.mask = 0x10 | 0x40000000;
+    va.width = width;
+    va.height = height;
+    va.event_mask = 0x1 | 0x2 | 0x8;
+    g.document_view = uivwc(toolkit, document_class, uiwngc(toolkit, window), &va, &g.document);
+    ui_view *layout = uivwc(toolkit, layout_class, uiwngc(toolkit, window), &va, &g.layout);
+    ui_view *content = uivwc(toolkit, content_class, layout, &va, nullptr);
+    if (!g.document_view || !layout || !content)
+        return 1;
+    for (ui_view *v : {g.document_view, layout, content})
+        uivwmp(toolkit, v);
+    uiwnsh(toolkit, window);
+    g.layout.layout = layout;
+    g.layout.content = content;
+    g.layout.document_view = g.document_view;
+    g.pane.active_layer = g.root;
+    g.document.current_pane = &g.pane;
+    g.document.current_mode = g.tool;
+    g.document.tool_lock = g.lock ? 2 : 1;
+    g.te.content_view = content;
+    g.te.transform = &g.transform;
+    g.te.x_step_numerator = g.te.x_step_denominator = g.te.y_step_numerator = g.te.y_step_denominator = 1;
+    g.te.tolerance = {3 * upi / dpi, 3 * upi / dpi};
+    g.te.page_width = width * upi / dpi;
+    g.te.page_height = height * upi / dpi;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    uiwsru(toolkit);
+
+    vgcfoh(&g.ctx);
+    vg_destroy(&g.ctx, g.root);
+    uiwnd(toolkit, window);
+    for (ui_view_class *c : {document_class, layout_class, content_class})
+        uivcd(toolkit, c);
+    uiwssh(toolkit);
+    uiapsh(toolkit);
+    utcnd(toolkit);
+    return 0;
+}

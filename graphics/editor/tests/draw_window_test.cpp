@@ -1,0 +1,147 @@
+// The drawing window on an X display (a private Xvfb at 96 dots per inch), used with the
+// pointer through xdotool: a drag in the rectangle tool makes one selected rectangle of the
+// dragged size and the window then marquee-selects; the constraint key held through a line
+// drag makes it horizontal; clicks and a double click in the polygon tool make one polygon;
+// what the window shows is read back with ImageMagick's import.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+namespace {
+
+struct DrawWindow {
+    TemporaryFolder folder{"hasquel-draw"};
+    std::string out = folder.file("out.txt");
+    std::string window;
+    int pid = -1;
+
+    explicit DrawWindow(const std::string &args) {
+        const std::string line = run_command("WIN_DISPLAY=x11 " HASQUEL_DRAW " " + args + " >" + out +
+                                             " 2>&1 & echo $!");
+        pid = std::stoi(line);
+        window = run_command("xdotool search --sync --onlyvisible --name hasquel_draw 2>/dev/null | head -1");
+        while (!window.empty() && window.back() == '\n')
+            window.pop_back();
+        wait_for("ready");
+    }
+    ~DrawWindow() {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        // The next window must not be confused with this one's, still on the display.
+        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        run_command("xdotool search --sync --onlyvisible --name hasquel_draw >/dev/null 2>&1 & p=$!; sleep 0.3; "
+                    "kill $p 2>/dev/null");
+    }
+    std::string output() const {
+        std::ifstream in(out);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool wait_for(const std::string &text) const {
+        for (int i = 0; i < 100; ++i) {
+            if (output().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void xdotool(const std::string &steps) const {
+        int status = 0;
+        run_command("xdotool " + steps, &status);
+        EXPECT_EQ(status, 0) << steps;
+    }
+    std::string at(int x, int y) const {
+        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
+    }
+    // The colour of one pixel of the window, as ImageMagick reads it.
+    std::string pixel(int x, int y) const {
+        return run_command("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                           " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info: 2>/dev/null");
+    }
+};
+
+class DrawWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(test_display().error, ""); }
+};
+
+} // namespace
+
+TEST_F(DrawWindowTest, DragMakesOneRectangleThenTheWindowSelects) {
+    DrawWindow w("rectangle");
+    ASSERT_FALSE(w.window.empty());
+    const std::string white = w.pixel(100, 80);
+    w.xdotool(w.at(50, 50) + " mousedown 1 " + w.at(150, 100) + " sleep 0.1 " + w.at(242, 146) +
+              " sleep 0.1 mouseup 1");
+    ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+    EXPECT_NE(w.output().find("rectangle 4267 4267 16384 8192 selected\n"), std::string::npos) << w.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(w.pixel(100, 80), white) << "the rectangle is painted";
+    EXPECT_EQ(w.pixel(300, 300), white);
+    // The tool was used once: a drag around the rectangle now selects it with the marquee.
+    w.xdotool(w.at(20, 20) + " mousedown 1 " + w.at(200, 150) + " sleep 0.1 " + w.at(300, 200) +
+              " sleep 0.1 mouseup 1");
+    ASSERT_TRUE(w.wait_for("command 12")) << w.output();
+    const std::string text = w.output();
+    EXPECT_NE(text.find("rectangle 4267 4267 16384 8192 selected\n", text.find("command 12")), std::string::npos)
+        << text;
+}
+
+TEST_F(DrawWindowTest, ConstraintKeyMakesALineHorizontal) {
+    DrawWindow w("line lock");
+    ASSERT_FALSE(w.window.empty());
+    w.xdotool("windowfocus --sync " + w.window + " " + w.at(50, 200) + " mousedown 1 " + w.at(100, 205) +
+              " sleep 0.1 keydown shift " + w.at(150, 220) +
+              " sleep 0.1 mouseup 1 keyup shift");
+    ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+    // From (50, 200) px: 4267, 17067 units; a horizontal line has no height.
+    EXPECT_NE(w.output().find("line 4267 17067 8533 0"), std::string::npos) << w.output();
+    // A locked tool stays: the next drag draws a second line.
+    w.xdotool(w.at(50, 300) + " mousedown 1 " + w.at(80, 310) + " sleep 0.1 " + w.at(100, 320) + " sleep 0.1 mouseup 1");
+    for (int i = 0; i < 100 && w.output().find("line 4267 25600") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string text = w.output();
+    EXPECT_NE(text.find("command 19", text.find("command 19") + 1), std::string::npos) << text;
+    EXPECT_NE(text.find("line 4267 25600 "), std::string::npos) << text;
+}
+
+TEST_F(DrawWindowTest, ClicksAndADoubleClickMakeOnePolygon) {
+    DrawWindow w("polygon");
+    ASSERT_FALSE(w.window.empty());
+    w.xdotool(w.at(60, 60) + " click 1 sleep 0.6 " + w.at(160, 60) + " click 1 sleep 0.6 " + w.at(160, 120) +
+              " click 1 sleep 0.6 " + w.at(60, 120) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+    const std::string text = w.output();
+    EXPECT_NE(text.find("polygon "), std::string::npos) << text;
+    EXPECT_EQ(text.find("command 19"), text.rfind("command 19")) << "one command for the whole polygon";
+}
+
+TEST_F(DrawWindowTest, TheSelectionIsMovedAndScaledByThePointer) {
+    DrawWindow w("rectangle");
+    ASSERT_FALSE(w.window.empty());
+    w.xdotool(w.at(96, 96) + " mousedown 1 " + w.at(150, 140) + " sleep 0.1 " + w.at(192, 192) +
+              " sleep 0.1 mouseup 1");
+    ASSERT_TRUE(w.wait_for("rectangle 8192 8192 8192 8192 selected")) << w.output();
+    // Back in the selection mode: dragged by its inside, with Shift, it moves along the x axis.
+    w.xdotool(w.at(140, 140) + " mousedown 1 " + w.at(170, 150) + " sleep 0.1 keydown shift " + w.at(236, 160) +
+              " sleep 0.1 mouseup 1 keyup shift");
+    ASSERT_TRUE(w.wait_for("command 9")) << w.output();
+    EXPECT_NE(w.output().find("rectangle 16384 8192 8192 8192 selected"), std::string::npos) << w.output();
+    // Its bottom right handle doubles it.
+    w.xdotool(w.at(288, 192) + " mousedown 1 " + w.at(330, 240) + " sleep 0.1 " + w.at(384, 288) +
+              " sleep 0.1 mouseup 1");
+    ASSERT_TRUE(w.wait_for("command 25")) << w.output();
+    EXPECT_NE(w.output().find("rectangle 16384 8192 16384 16384 selected"), std::string::npos) << w.output();
+}
