@@ -15,6 +15,21 @@ namespace {
 
 ui_string text_of(const char *text) { return ui_string{const_cast<char *>(text), static_cast<int32_t>(std::strlen(text)), 0}; }
 
+// The format's name as the toolkit keeps the names it registers (its own character set).
+struct format_name {
+    ut_context *t;
+    ui_string name{nullptr, 0, 0};
+    explicit format_name(ut_context *toolkit) : t(toolkit)
+    {
+        const ui_string given = text_of("vusk_object");
+        if (uizutStringImport(t, &name, &given) == 0)
+            name.length = given.length;
+    }
+    ~format_name() { uizutStringFreeInternal(t, &name); }
+    format_name(const format_name &) = delete;
+    format_name &operator=(const format_name &) = delete;
+};
+
 uint32_t toolkit_failed(ca_context *c, int status)
 {
     deucxepush(c, DEUCX_ERR_TOOLKIT, status);
@@ -99,7 +114,9 @@ uint32_t read_item(ca_context *c, ut_context *t, uint8_t **bytes, int32_t *lengt
 
 uint32_t deoclopen(ca_context *c, ut_context *t, int32_t mode, int32_t *total, int32_t *count, uint32_t tag)
 {
-    const ui_string name = text_of("vusk_object"), type = text_of("VUSK");
+    const ui_string type = text_of("VUSK");
+    const format_name format(t);
+    const ui_string &name = format.name;
     if (int status = uiclrg(t, &name, &type, 8))
         return toolkit_failed(c, status);
     if (int status = uiclop(t, reinterpret_cast<void *>(5)))

@@ -323,9 +323,10 @@ uint32_t unit_observer(ca_context *c, uintptr_t key, uint32_t events, uintptr_t,
     }
     if (events & 0x4) {
         if (compiled(d->unit)) {
-            if (!vuskngn(t, outliner, node, kFirstChild))
-                if (uint32_t status = add_headings(ui, outliner, node, d->unit))
-                    return status;
+            // Built again on each compile, so that the users are those of the new code.
+            deogndchildren(t, outliner, node);
+            if (uint32_t status = add_headings(ui, outliner, node, d->unit))
+                return status;
             vusknsn(t, outliner, node, 0x8, 1);
         } else {
             deogndchildren(t, outliner, node);

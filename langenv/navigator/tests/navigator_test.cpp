@@ -54,10 +54,29 @@ vusk_node *child(ut_context *t, ui_view *o, vusk_node *n, const std::string &tex
     return nullptr;
 }
 
+// The error report of the UI context: the codes on the stack, kept for the test, then cleared.
+uint32_t keep_errors(ca_context *c, deu_context *, uintptr_t data, int32_t clear)
+{
+    auto *codes = reinterpret_cast<std::vector<uint32_t> *>(data);
+    for (int32_t i = 0; i < caxernerrors(c); ++i)
+        codes->push_back(caxerget(c, i)->code);
+    if (clear)
+        caxerclear(c);
+    return 0;
+}
+
 class Navigator : public testing::Test {
 protected:
+    std::vector<uint32_t> reported;
     depcx_request session_request = stand_alone();
-    UiHost host{&session_request};
+    deucx_request ui_request = [this] {
+        deucx_request r{};
+        r.mask = 0x800;
+        r.perrors = keep_errors;
+        r.perrors_data = reinterpret_cast<uintptr_t>(&reported);
+        return r;
+    }();
+    UiHost host{&session_request, &ui_request};
     ut_context *t = host.toolkit;
     ca_context *c = host.c;
     ui_window *window = nullptr;
@@ -112,6 +131,244 @@ TEST_F(Navigator, UnitsAppearSortedSpecificationBeforeBody)
     auto *second = reinterpret_cast<dep_progunit *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, body)));
     EXPECT_EQ(dep_unit_kind(first), uint32_t(DEP_KIND_PACKAGE_SPEC));
     EXPECT_EQ(dep_unit_kind(second), uint32_t(DEP_KIND_PACKAGE_BODY));
+}
+
+dep_progunit *unit_of(ut_context *t, ui_view *o, vusk_node *n)
+{
+    return reinterpret_cast<dep_progunit *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, o, n)));
+}
+
+TEST_F(Navigator, RenamedUnitMovesToItsSortedPlaceAsTheSameNode)
+{
+    run("PROCEDURE BRAVO IS BEGIN NULL; END;\n");
+    run("PROCEDURE CHARLIE IS BEGIN NULL; END;\n");
+    run("PROCEDURE DELTA IS BEGIN NULL; END;\n");
+    vusk_node *last = child(t, outliner, units(), "DELTA");
+    ASSERT_NE(last, nullptr);
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = const_cast<char *>("PROCEDURE BRAVISSIMO IS BEGIN NULL; END;");
+    ASSERT_EQ(deppuset(c, unit_of(t, outliner, last), &r), 0u);
+    EXPECT_EQ(children(t, outliner, units()), (std::vector<std::string>{"BRAVISSIMO", "BRAVO", "CHARLIE"}));
+    EXPECT_EQ(vuskngn(t, outliner, units(), 0), last);
+}
+
+TEST_F(Navigator, DeleteWithItsQuestionSuppressedRunsAtOnceAndTheNodeGoes)
+{
+    run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
+    run("PROCEDURE OMEGA IS BEGIN NULL; END;\n");
+    depsusuppress(host.model->session, 0, DEPSU_ANY_CODE);
+    ASSERT_EQ(deopudelete(host.ui, outliner, child(t, outliner, units(), "ALPHA"), 1), 0u);
+    EXPECT_EQ(children(t, outliner, units()), (std::vector<std::string>{"OMEGA"}));
+    EXPECT_EQ(deppufind(host.model->session, "ALPHA", DEP_KIND_ANY), nullptr);
+}
+
+TEST_F(Navigator, ACompiledUnitOffersItsReferencesAndUsers)
+{
+    run("PROCEDURE LEAF IS BEGIN NULL; END;\n");
+    run("PROCEDURE CALLER IS BEGIN LEAF; END;\n");
+    vusk_node *leaf = child(t, outliner, units(), "LEAF");
+    EXPECT_EQ(children(t, outliner, leaf), (std::vector<std::string>{"References"}));
+    // Its users are read when it compiles: compiled again, it shows them.
+    ASSERT_EQ(deopuicompile(host.ui, outliner, leaf, 1), 0u);
+    EXPECT_EQ(children(t, outliner, leaf), (std::vector<std::string>{"References", "Referenced By"}));
+    vusk_node *users = child(t, outliner, leaf, "Referenced By");
+    vuskese(t, outliner, users, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, users), (std::vector<std::string>{"CALLER (Procedure Body)"}));
+    vusk_node *caller = child(t, outliner, units(), "CALLER");
+    vusk_node *references = child(t, outliner, caller, "References");
+    ASSERT_NE(references, nullptr);
+    vuskese(t, outliner, references, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, references), (std::vector<std::string>{"LEAF (Procedure Body)"}));
+}
+
+TEST_F(Navigator, CutAndCopyOfMixedClassesAreRefused)
+{
+    run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
+    vusk_node *unit = child(t, outliner, units(), "ALPHA");
+    vusk_node *mixed[3] = {unit, units(), nullptr};
+    vusk_node *alike[2] = {unit, nullptr};
+    for (uint32_t command : {0x8039u, 0x803Au, 0x802Eu}) {
+        for (vusk_node **selection : {mixed, alike}) {
+            reported.clear();
+            vusk_event e{};
+            e.code = VUSK_BEFORE_COMMAND;
+            e.param[0] = command;
+            e.selection = selection;
+            vusksde(t, outliner, vusksfd(t, outliner, "DE"), &e);
+            const bool refused = selection == mixed && command != 0x802Eu;
+            EXPECT_EQ(e.flags & 0x5, refused ? 0x5 : 0) << std::hex << command;
+            EXPECT_EQ(reported, refused ? std::vector<uint32_t>{deoid("sc", 2)} : std::vector<uint32_t>{});
+        }
+    }
+}
+
+TEST_F(Navigator, TheSuperclassIsMadeOncePerOutliner)
+{
+    vusk_superclass *first = deoscclasscreate(host.ui, outliner);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(deoscclasscreate(host.ui, outliner), first);
+    EXPECT_EQ(vuskcgs(t, outliner, vuskcfd(t, outliner, "deops")), first);
+}
+
+TEST_F(Navigator, RelativePositionsOfAnIndex)
+{
+    uint8_t position = 9;
+    EXPECT_EQ(deognrelnodepos(t, outliner, units(), 0, &position), units());
+    EXPECT_EQ(position, 0);
+    run("PROCEDURE A1 IS BEGIN NULL; END;\n");
+    run("PROCEDURE A2 IS BEGIN NULL; END;\n");
+    EXPECT_EQ(deognrelnodepos(t, outliner, units(), 2, &position), child(t, outliner, units(), "A2"));
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(deognrelnodepos(t, outliner, units(), 3, &position), nullptr);
+    EXPECT_EQ(deognisexpanded(t, outliner, units()), 0);
+}
+
+// ---- The clipboard
+
+// The format's name in the toolkit's own character set, as it keeps registered names.
+ui_string format_name(ut_context *t)
+{
+    ui_string given{const_cast<char *>("vusk_object"), 11, 0}, name{nullptr, 0, 0};
+    uizutStringImport(t, &name, &given);
+    name.length = 11;
+    return name;
+}
+
+std::vector<uint8_t> clipboard_bytes(ut_context *t)
+{
+    ui_string name = format_name(t);
+    std::vector<uint8_t> out;
+    int32_t size = 0;
+    if (uiclop(t, nullptr) != 0)
+        return out;
+    if (uiclrb(t, &name, &size) == 0) {
+        out.resize(size_t(size));
+        int32_t got = 0;
+        uiclrf(t, out.data(), size, &got);
+        out.resize(size_t(got));
+        uiclre(t);
+    }
+    uiclcl(t);
+    uizutStringFreeInternal(t, &name);
+    return out;
+}
+
+void put_clipboard(ut_context *t, const std::vector<uint8_t> &bytes)
+{
+    ui_string name = format_name(t), type{const_cast<char *>("VUSK"), 4, 0};
+    ASSERT_EQ(uiclrg(t, &name, &type, 8), 0);
+    ASSERT_EQ(uiclop(t, nullptr), 0);
+    uiclcr(t);
+    ASSERT_EQ(uiclwb(t, &name, int32_t(bytes.size())), 0);
+    ASSERT_EQ(uiclwo(t, bytes.data(), int32_t(bytes.size())), 0);
+    uiclwe(t);
+    uiclcl(t);
+    uizutStringFreeInternal(t, &name);
+}
+
+uint32_t word_at(const std::vector<uint8_t> &b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void add_word(std::vector<uint8_t> &b, uint32_t w)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(w >> (8 * i)));
+}
+
+TEST_F(Navigator, CopiedUnitsGoToTheClipboardTaggedCountedAndLengthPrefixedAndPasteInOrder)
+{
+    run("PROCEDURE ONE IS BEGIN NULL; END;\n");
+    run("PROCEDURE TWO IS BEGIN NULL; END;\n");
+    run("PROCEDURE THREE IS BEGIN NULL; END;\n");
+    vusk_node *picked[4] = {child(t, outliner, units(), "TWO"), child(t, outliner, units(), "THREE"),
+                            child(t, outliner, units(), "ONE"), nullptr};
+    ASSERT_EQ(deopucopyselected(c, t, outliner, picked), 0u);
+    EXPECT_EQ(deoclmatch(c, t, DEOPU_KIND), 1);
+    EXPECT_EQ(deoclmatch(c, t, DEOPU_KIND + 1), 0);
+    const std::vector<uint8_t> bytes = clipboard_bytes(t);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(word_at(bytes, 0), 0x191EFA00u);
+    EXPECT_EQ(word_at(bytes, 4), 3u);
+    size_t at = 8;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_LE(at + 4, bytes.size());
+        at += 4 + word_at(bytes, at);
+    }
+    EXPECT_EQ(at, bytes.size());
+
+    run(".create namespace OTHER\n");
+    dep_namespace *other = nullptr;
+    ca_list *all = dep_cx(host.model->session)->namespaces;
+    for (int32_t i = 0; i < calpnitems(c, all); ++i) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, all, i));
+        if (ns->name && std::strcmp(ns->name, "OTHER") == 0)
+            other = ns;
+    }
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(deopupaste(c, host.ui, other), 0u);
+    std::vector<std::string> pasted;
+    for (int32_t i = 0; i < calpnitems(c, other->units); ++i)
+        pasted.push_back(dep_unit_name(c, reinterpret_cast<dep_progunit *>(calpitem(c, other->units, i))));
+    EXPECT_EQ(pasted, (std::vector<std::string>{"TWO", "THREE", "ONE"}));
+}
+
+// Any process may write the format: what it wrote is refused whole, and nothing is made.
+TEST_F(Navigator, ForeignClipboardDataIsRefusedWithoutMakingUnits)
+{
+    run("PROCEDURE ONE IS BEGIN NULL; END;\n");
+    vusk_node *one[2] = {child(t, outliner, units(), "ONE"), nullptr};
+    ASSERT_EQ(deopucopyselected(c, t, outliner, one), 0u);
+    const std::vector<uint8_t> good = clipboard_bytes(t);
+    const uint32_t item = word_at(good, 8);
+    std::vector<uint8_t> body(good.begin() + 12, good.end());
+
+    auto blob = [&](uint32_t tag, uint32_t count, uint32_t length, const std::vector<uint8_t> &bytes) {
+        std::vector<uint8_t> b;
+        add_word(b, tag);
+        add_word(b, count);
+        add_word(b, length);
+        b.insert(b.end(), bytes.begin(), bytes.end());
+        return b;
+    };
+    std::vector<uint8_t> corrupt = body;
+    for (size_t i = 0; i < corrupt.size(); i += 3)
+        corrupt[i] ^= 0xA5;
+    struct {
+        const char *what;
+        std::vector<uint8_t> data;
+        bool clipboard_error;
+    } cases[] = {
+        {"another tag", blob(0x191EFA01u, 1, item, body), true},
+        {"a count past the data", blob(0x191EFA00u, 2, item, body), true},
+        {"a count of 4 G", blob(0x191EFA00u, 0xFFFFFFFFu, item, body), true},
+        {"a length past the data", blob(0x191EFA00u, 1, item + 100, body), true},
+        {"a length of 4 GB", blob(0x191EFA00u, 1, 0xFFFFFFFFu, body), true},
+        {"the tag cut short", std::vector<uint8_t>{0x00, 0xFA}, true},
+        {"a corrupt unit", blob(0x191EFA00u, 1, item, corrupt), false},
+    };
+    dep_namespace *ns = dep_cx(host.model->session)->current;
+    for (const auto &k : cases) {
+        put_clipboard(t, k.data);
+        const int32_t before = calpnitems(c, ns->units);
+        caxerclear(c);
+        EXPECT_NE(deopupaste(c, host.ui, ns), 0u) << k.what;
+        if (k.clipboard_error)
+            EXPECT_EQ(caxercode(c), deoid("cl", 1)) << k.what;
+        EXPECT_EQ(calpnitems(c, ns->units), before) << k.what;
+        caxerclear(c);
+    }
+}
+
+TEST_F(Navigator, AnEmptyClipboardItemListPastesNothingAndMatchesNothing)
+{
+    std::vector<uint8_t> b;
+    add_word(b, 0x191EFA00u);
+    add_word(b, 0);
+    put_clipboard(t, b);
+    EXPECT_EQ(deoclmatch(c, t, DEOPU_KIND), 0);
+    EXPECT_EQ(deopupaste(c, host.ui, dep_cx(host.model->session)->current), 0u);
 }
 
 } // namespace
