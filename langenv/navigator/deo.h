@@ -14,6 +14,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 #include "deu.h"
 #include "dostrim.h"
 
@@ -36,6 +39,21 @@ typedef struct deo_argument {
     uintptr_t second;
     uintptr_t third;
 } deo_argument;
+
+// A subprogram of a unit: its declaration's tree node, its unit and its name.
+typedef struct deo_subprogram {
+    uint32_t node;
+    dep_progunit *unit;
+    std::string name;
+} deo_subprogram;
+// A filter of gathered subprograms: (unit name, declaration name, designator mark 48 operator
+// or function, 192 procedure, else 1, datum); nonzero takes the declaration.
+typedef int32_t (*deo_subprogram_filter_fn)(ca_context *c, const char *unit, const char *name, int32_t mark,
+                                           uintptr_t data);
+// Appends the unit's subprograms to a list sorted by name (overloads: every declaration, else
+// one a name).
+uint32_t deosbappend(ca_context *c, dep_session *s, std::vector<deo_subprogram> &list, dep_progunit *unit,
+                     int32_t overloads, deo_subprogram_filter_fn filter, uintptr_t filter_data);
 
 // A filter of listed program units: nonzero lists the unit.
 typedef int32_t (*deo_filter_fn)(ca_context *c, dep_progunit *unit, uintptr_t data);
@@ -71,6 +89,17 @@ vusk_node *deobhcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, 
 vusk_node *deofhcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deofncreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 uint32_t deofnreferences(deu_context *ui, ui_view *outliner, vusk_node *node, dep_progunit *unit);
+
+// ---- Subprograms of a unit and the users of a unit
+
+vusk_node *deoshcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deosbcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deorbcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+// One node per subprogram of the unit under the parent, by name; with_texts makes the call
+// texts at once.
+uint32_t deosbsubprograms(deu_context *ui, ui_view *outliner, vusk_node *parent, dep_progunit *unit,
+                          int32_t with_texts);
+uint32_t deorbreferences(deu_context *ui, ui_view *outliner, vusk_node *parent, dep_progunit *unit);
 
 // ---- Program units
 

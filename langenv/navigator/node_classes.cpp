@@ -269,7 +269,8 @@ void deo_forget(deu_context *ui, ui_view *outliner)
         vusknd(t, outliner, root);
     }
     static const char *const kClasses[] = {"deocx", "deops", "deopu", "deoal", "deoli", "deols", "deobs", "deobu",
-                                           "deoex", "deobh", "deofh", "deofn", "deodb", "deoda", "deoms"};
+                                           "deoex", "deobh", "deofh", "deofn", "deodb", "deoda", "deoms",
+                                           "deosh", "deosb", "deorb"};
     for (const char *name : kClasses)
         if (vusk_class *cls = vuskcfd(t, outliner, name))
             vuskcd(t, outliner, cls);

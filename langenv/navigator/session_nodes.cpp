@@ -365,6 +365,8 @@ int package_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
         d->pending = 0;
         vusknsn(t, outliner, e->node, 0x10, 0);
         vuskrf(t, outliner, 0);
+        deosbsubprograms(ui, outliner, e->node, d->unit, 1);
+        vuskrf(t, outliner, 0);
     }
     deucxperrors(ui, 1);
     return 0;
@@ -462,6 +464,17 @@ int extensions_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_even
         d->pending = 0;
         vusknsn(t, outliner, e->node, 0x10, 0);
         vuskrf(t, outliner, 0);
+        std::vector<deo_subprogram> all;
+        uint32_t status = 0;
+        for (int32_t i = 0, n = calpnitems(c, d->packages); i < n && !status; ++i)
+            status = deosbappend(c, d->session, all, reinterpret_cast<dep_progunit *>(calpitem(c, d->packages, i)), 1,
+                                 nullptr, 0);
+        for (size_t i = 0; i < all.size() && !status; ++i) {
+            deo_argument a{0x7, reinterpret_cast<uintptr_t>(all[i].unit), all[i].node, 1};
+            if (!deosbcreate(ui, outliner, e->node, DEO_LAST, &a))
+                status = caxercode(c);
+        }
+        vuskrf(t, outliner, 0);
     } else if ((e->code == VUSK_CLOSE || e->code == 0x8032) && d && !d->pending) {
         deogndchildren(t, outliner, e->node);
         e->flags |= 0x1;
@@ -516,26 +529,6 @@ int refers_to_accept(ut_context *t, ui_view *o, vusk_class *cls, vusk_node *n, v
     return references_accept(t, o, cls, n, a, u, attrs, "fh");
 }
 
-// The users of a unit, one text leaf each: name and kind.
-uint32_t referenced_by(deu_context *ui, ui_view *outliner, vusk_node *node, dep_progunit *unit)
-{
-    ca_context *c = deucxsyscontext(ui);
-    deppu_request r{};
-    r.mask1 = 0x800000;
-    if (deppuget(c, unit, &r))
-        return caxercode(c);
-    for (int32_t i = 0, n = r.dependants ? calpnitems(c, r.dependants) : 0; i < n; ++i) {
-        auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, r.dependants, i));
-        const char *name = dep_unit_name(c, u);
-        char line[160];
-        std::snprintf(line, sizeof line, "%s (%s)", name ? name : "", depputname(c, u->session, dep_unit_kind(u)));
-        deo_argument a{0x1, reinterpret_cast<uintptr_t>(line), 0, 0};
-        if (!deofncreate(ui, outliner, node, DEO_LAST, &a))
-            return caxercode(c);
-    }
-    return 0;
-}
-
 int references_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user, bool users)
 {
     auto *ui = reinterpret_cast<deu_context *>(user);
@@ -550,7 +543,7 @@ int references_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_even
         d->pending = 0;
         vuskrf(t, outliner, 0);
         if (users)
-            referenced_by(ui, outliner, e->node, d->unit);
+            deorbreferences(ui, outliner, e->node, d->unit);
         else
             deofnreferences(ui, outliner, e->node, d->unit);
         vuskrf(t, outliner, 0);

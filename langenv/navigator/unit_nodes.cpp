@@ -280,7 +280,8 @@ uint32_t add_headings(deu_context *ui, ui_view *outliner, vusk_node *node, dep_p
         return caxercode(c);
     deo_argument a{0x1, reinterpret_cast<uintptr_t>(u), 0, 0};
     vuskuss(t, outliner, 0x10, 1);
-    bool ok = deofhcreate(ui, outliner, node, DEO_LAST, &a) != nullptr;
+    bool ok = deoshcreate(ui, outliner, node, DEO_LAST, &a) != nullptr &&
+              deofhcreate(ui, outliner, node, DEO_LAST, &a) != nullptr;
     if (ok && r.dependants && calpnitems(c, r.dependants) > 0)
         ok = deobhcreate(ui, outliner, node, DEO_LAST, &a) != nullptr;
     vuskuss(t, outliner, 0x10, 0);

@@ -4,12 +4,14 @@
 // clipboard format read back byte for byte, with the faults a foreign writer can put there.
 #include "deo.h"
 #include "dei.h"
+#include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "model_internal.h"
 #include "../../ui/tests/ui_host.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,18 +170,66 @@ TEST_F(Navigator, ACompiledUnitOffersItsReferencesAndUsers)
     run("PROCEDURE LEAF IS BEGIN NULL; END;\n");
     run("PROCEDURE CALLER IS BEGIN LEAF; END;\n");
     vusk_node *leaf = child(t, outliner, units(), "LEAF");
-    EXPECT_EQ(children(t, outliner, leaf), (std::vector<std::string>{"References"}));
+    EXPECT_EQ(children(t, outliner, leaf), (std::vector<std::string>{"Declaration", "References"}));
     // Its users are read when it compiles: compiled again, it shows them.
     ASSERT_EQ(deopuicompile(host.ui, outliner, leaf, 1), 0u);
-    EXPECT_EQ(children(t, outliner, leaf), (std::vector<std::string>{"References", "Referenced By"}));
+    EXPECT_EQ(children(t, outliner, leaf), (std::vector<std::string>{"Declaration", "References", "Referenced By"}));
     vusk_node *users = child(t, outliner, leaf, "Referenced By");
     vuskese(t, outliner, users, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
-    EXPECT_EQ(children(t, outliner, users), (std::vector<std::string>{"CALLER (Procedure Body)"}));
+    EXPECT_EQ(children(t, outliner, users), (std::vector<std::string>{"CALLER"}));
     vusk_node *caller = child(t, outliner, units(), "CALLER");
     vusk_node *references = child(t, outliner, caller, "References");
     ASSERT_NE(references, nullptr);
     vuskese(t, outliner, references, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
     EXPECT_EQ(children(t, outliner, references), (std::vector<std::string>{"LEAF (Procedure Body)"}));
+}
+
+TEST_F(Navigator, APackagesSubprogramsAreLabelledWithTheirDeclarationsAndPasteTheirCalls)
+{
+    run("PACKAGE PKG IS PROCEDURE P (X NUMBER, Y OUT CHAR); FUNCTION F RETURN NUMBER; PROCEDURE NOTHING; END;\n");
+    vusk_node *pkg = child(t, outliner, units(), "PKG");
+    vusk_node *heading = child(t, outliner, pkg, "Subprograms");
+    ASSERT_NE(heading, nullptr);
+    vuskese(t, outliner, heading, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, heading),
+              (std::vector<std::string>{"F RETURN NUMBER;", "NOTHING;", "P (X IN NUMBER, Y OUT CHAR);"}));
+
+    ui_window *w = host.window(300, 100);
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    va.width = 280;
+    va.height = 60;
+    ui_tedit_attrs ta{};
+    ta.mask = 0x8;
+    ta.editable = 1;
+    ui_view *editor = uitec(t, uiwngc(t, w), &va, &ta);
+    ASSERT_NE(editor, nullptr);
+    deucx_request focus{};
+    focus.mask = 0x40000;
+    focus.current_field = editor;
+    deucxset(host.ui, &focus);
+    vusk_node *p = child(t, outliner, heading, "P (X IN NUMBER, Y OUT CHAR);");
+    vusk_node *f = child(t, outliner, heading, "F RETURN NUMBER;");
+    struct {
+        vusk_node *node;
+        uint32_t command;
+        const char *text;
+    } pastes[] = {{p, 0x808A, "PKG.P(X, Y);"}, {p, 0x8089, "PKG.P();"}, {f, 0x808A, "PKG.F"}};
+    for (const auto &k : pastes) {
+        ui_string empty{const_cast<char *>(""), 0, 0};
+        ui_tedit_attrs clear{};
+        clear.mask = 0x20;
+        clear.value = empty;
+        uites(t, editor, &clear);
+        vuskese(t, outliner, k.node, k.command, 0, 0, 0, nullptr, 0, nullptr);
+        ui_tedit_attrs got{};
+        got.mask = 0x20;
+        ASSERT_EQ(uiteg(t, editor, &got), 0);
+        EXPECT_EQ(std::string(got.value.text ? got.value.text : "", size_t(std::max(got.value.length, 0))), k.text);
+        uitef(t, &got);
+    }
+    focus.current_field = nullptr;
+    deucxset(host.ui, &focus);
 }
 
 TEST_F(Navigator, CutAndCopyOfMixedClassesAreRefused)
@@ -354,8 +404,9 @@ TEST_F(Navigator, ForeignClipboardDataIsRefusedWithoutMakingUnits)
         const int32_t before = calpnitems(c, ns->units);
         caxerclear(c);
         EXPECT_NE(deopupaste(c, host.ui, ns), 0u) << k.what;
-        if (k.clipboard_error)
+        if (k.clipboard_error) {
             EXPECT_EQ(caxercode(c), deoid("cl", 1)) << k.what;
+        }
         EXPECT_EQ(calpnitems(c, ns->units), before) << k.what;
         caxerclear(c);
     }
