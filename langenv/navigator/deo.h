@@ -6,7 +6,9 @@
 //
 // Entry points: deoscclasscreate, deogn* (node_classes.cpp); deocx*, deobs*, deobu*, deoex*,
 // deobh*, deofh*, deofn* (session_nodes.cpp); deops*, deopu* (unit_nodes.cpp); deoal*, deoli*,
-// deols*, deodb*, deoda*, deoac*, deoms* (heading_nodes.cpp); deocl* (clipboard.cpp).
+// deols*, deodb* (heading_nodes.cpp); deosh*, deosb*, deorb* (subprogram_nodes.cpp); deoda*,
+// deoac*, deoms*, deofr*, deovs* (debugger_nodes.cpp); deocl* (clipboard.cpp); deuow*
+// (navigator_window.cpp).
 // Navigator calls take the UI context (or the common-area context) first and answer 0 or the
 // code on top of the common area's error stack; class creators answer the new node or null.
 #pragma once
@@ -134,8 +136,20 @@ vusk_node *deoalcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, 
 vusk_node *deolicreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deolscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deodbcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+
+// ---- The debugger: debug actions, the stack of the stopped runs and its frames
+
 vusk_node *deodacreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deoaccreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deomscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deofrcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deovscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+// The delete command of the node's debug action, typed into the interpreter.
+uint32_t deoacdelete(deu_context *ui, ui_view *outliner, vusk_node *node);
+// The child of parent standing for the frame, or null.
+vusk_node *deofrfind(ut_context *t, ui_view *outliner, vusk_node *parent, void *frame);
+// Makes the node's frame the debugger's scope through the interpreter.
+uint32_t deofrscope(deu_context *ui, ui_view *outliner, vusk_node *node);
 
 // ---- The clipboard ("vusk_object": tag, count, then count length-prefixed items, all words
 // 32-bit little-endian)

@@ -1,9 +1,9 @@
 // The fixed headings below the session root beside the program units: the attached libraries
 // of a namespace with a node per library (in the namespace's search order, following attach
-// and detach), the open libraries with a node per library, the database heading (navy), the
-// debug actions and the stack of a stopped run (red).
+// and detach), the open libraries with a node per library and the database heading (navy).
+
 //
-// Entry points: deoalcreate, deolicreate, deolscreate, deodbcreate, deodacreate, deomscreate.
+// Entry points: deoalcreate, deolicreate, deolscreate, deodbcreate.
 #include "navigator_internal.h"
 
 using namespace deo;
@@ -209,16 +209,6 @@ int db_accept(ut_context *t, ui_view *o, vusk_class *cls, vusk_node *n, void *a,
 {
     return plain_accept(t, o, cls, n, a, u, attrs, "db", 0x8 | 0x80);
 }
-int actions_accept(ut_context *t, ui_view *o, vusk_class *cls, vusk_node *n, void *a, intptr_t u,
-                   vusk_node_attrs *attrs)
-{
-    return plain_accept(t, o, cls, n, a, u, attrs, "da", 0x8 | 0x100);
-}
-int stack_accept(ut_context *t, ui_view *o, vusk_class *cls, vusk_node *n, void *a, intptr_t u,
-                 vusk_node_attrs *attrs)
-{
-    return plain_accept(t, o, cls, n, a, u, attrs, "ms", 0x8 | 0x100);
-}
 
 int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
 {
@@ -252,12 +242,4 @@ vusk_node *deolscreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo
 vusk_node *deodbcreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
 {
     return create_node(ui, o, "deodb", db_accept, heading_handler, r, p, a);
-}
-vusk_node *deodacreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
-{
-    return create_node(ui, o, "deoda", actions_accept, heading_handler, r, p, a);
-}
-vusk_node *deomscreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
-{
-    return create_node(ui, o, "deoms", stack_accept, heading_handler, r, p, a);
 }

@@ -274,6 +274,39 @@ TEST_F(Navigator, RelativePositionsOfAnIndex)
     EXPECT_EQ(deognisexpanded(t, outliner, units()), 0);
 }
 
+TEST_F(Navigator, DebugActionsFollowTheirBreakpointsThroughTheInterpretersCommands)
+{
+    run("PROCEDURE HELLO IS\n  X NUMBER;\nBEGIN\n  X := 1;\nEND;\n");
+    vusk_node *actions = child(t, outliner, root(), "Debug Actions");
+    run(".break procedure HELLO line 4\n");
+    ASSERT_EQ(children(t, outliner, actions), (std::vector<std::string>{"1: breakpoint at Procedure Body HELLO, line 4"}));
+    vusk_node *action = vuskngn(t, outliner, actions, 0);
+    vuskese(t, outliner, action, 0x8084, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, actions), (std::vector<std::string>{"*1: breakpoint at Procedure Body HELLO, line 4"}));
+    EXPECT_EQ(vuskngn(t, outliner, actions, 0), action);
+    vuskese(t, outliner, action, 0x8085, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, actions), (std::vector<std::string>{"1: breakpoint at Procedure Body HELLO, line 4"}));
+    ASSERT_EQ(deoacdelete(host.ui, outliner, action), 0u);
+    EXPECT_EQ(children(t, outliner, actions), std::vector<std::string>{});
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+TEST_F(Navigator, TheStackHeadingListsTheFramesOfAStoppedRunAndEmptiesWhenItEnds)
+{
+    run("PROCEDURE INNER IS\n  X NUMBER;\nBEGIN\n  X := 1;\nEND;\n");
+    run("PROCEDURE OUTER IS\nBEGIN\n  INNER;\nEND;\n");
+    run(".break procedure INNER line 4\n");
+    vusk_node *stack = child(t, outliner, root(), "Stack");
+    EXPECT_EQ(children(t, outliner, stack), std::vector<std::string>{});
+    deucxinterpret(host.ui, "BEGIN OUTER; END;\n");
+    std::vector<std::string> frames = children(t, outliner, stack);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_NE(frames.back().find("INNER, line 4"), std::string::npos) << frames.back();
+    EXPECT_EQ(vusknis(t, outliner, vuskngn(t, outliner, stack, 1)), 1);
+    run(".reset\n");
+    EXPECT_EQ(children(t, outliner, stack), std::vector<std::string>{});
+}
+
 // ---- The clipboard
 
 // The format's name in the toolkit's own character set, as it keeps registered names.
