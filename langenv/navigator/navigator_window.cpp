@@ -49,6 +49,11 @@ int window_events(ut_context *t, ui_event *event, void *data)
         }
         break;
     }
+    case DEU_EV_TITLES: {
+        const std::string title = deo::message_text(ui, deoid("cx", 3));
+        deucxwsettitle(ui, window, nullptr, title.c_str(), nullptr);
+        break;
+    }
     case UIEV_WIN_CLOSED:
     case DEU_EV_CLOSE:
         if (d->common.flags & DEUWN_SHOWN)
@@ -147,6 +152,7 @@ ui_window *deuowload(deu_context *ui, const deuow_request *request)
     apply(d, request);
     deucxwinit(ui, window, kModule, 1);
     deucxwappend(ui, "deuow", window);
+    deucxwsettitle(ui, window, nullptr, title.c_str(), nullptr);
     return window;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ca_cmdline.h"
 #include "ut_context.h"
+#include "win.h"
 #include "standalone.h"
 
 #include <cstdio>
@@ -242,8 +243,19 @@ struct program {
     uint32_t windows(ca_list *files)
     {
         ssuiapst(0x400000, 0, 1);
-        if (uiapst(toolkit, nullptr) || uiwsst(toolkit, nullptr)) {
+        if (uiapst(toolkit, nullptr)) {
             caxer0push(c, NO_WINDOWS);
+            return 3;
+        }
+        // The navigator is a top-level window of its own, as the environment's other windows.
+        ui_ws_attrs ws{};
+        ws.mask = 0x10;
+        ws.single_document = 1;
+        // Without a display nobody could see the window or close it.
+        if (uiwsst(toolkit, &ws) || !win_on_display()) {
+            caxer0push(c, NO_WINDOWS);
+            uiwssh(toolkit);
+            uiapsh(toolkit);
             return 3;
         }
         deucx_request r{};
