@@ -6,7 +6,7 @@
 //
 // Entry points: deoscclasscreate, deogn* (node_classes.cpp); deocx*, deobs*, deobu*, deoex*,
 // deobh*, deofh*, deofn* (session_nodes.cpp); deops*, deopu* (unit_nodes.cpp); deoal*, deoli*,
-// deols*, deodb* (heading_nodes.cpp); deosh*, deosb*, deorb* (subprogram_nodes.cpp); deoda*,
+// deols* (heading_nodes.cpp); deodb*, deoow*, deolh*, deolb* (database_nodes.cpp); deosh*, deosb*, deorb* (subprogram_nodes.cpp); deoda*,
 // deoac*, deoms*, deofr*, deovs* (debugger_nodes.cpp); deocl* (clipboard.cpp); deuow*
 // (navigator_window.cpp).
 // Navigator calls take the UI context (or the common-area context) first and answer 0 or the
@@ -135,7 +135,15 @@ uint32_t deopuopeneditor(deu_context *ui, dep_progunit *unit, int32_t new_window
 vusk_node *deoalcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deolicreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deolscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+
+// ---- The database: the connection's heading, owners, their libraries
+
 vusk_node *deodbcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deoowcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deolhcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deolbcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+// The observer of a stored library's node: its library gone, the node goes.
+uint32_t deolbsnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t client);
 
 // ---- The debugger: debug actions, the stack of the stopped runs and its frames
 

@@ -1,9 +1,9 @@
 // The fixed headings below the session root beside the program units: the attached libraries
 // of a namespace with a node per library (in the namespace's search order, following attach
-// and detach), the open libraries with a node per library and the database heading (navy).
+// and detach) and the open libraries with a node per library.
 
 //
-// Entry points: deoalcreate, deolicreate, deolscreate, deodbcreate.
+// Entry points: deoalcreate, deolicreate, deolscreate.
 #include "navigator_internal.h"
 
 using namespace deo;
@@ -205,10 +205,6 @@ int open_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node *no
     return 0;
 }
 
-int db_accept(ut_context *t, ui_view *o, vusk_class *cls, vusk_node *n, void *a, intptr_t u, vusk_node_attrs *attrs)
-{
-    return plain_accept(t, o, cls, n, a, u, attrs, "db", 0x8 | 0x80);
-}
 
 int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
 {
@@ -238,8 +234,4 @@ vusk_node *deolicreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo
 vusk_node *deolscreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
 {
     return create_node(ui, o, "deols", open_accept, heading_handler, r, p, a);
-}
-vusk_node *deodbcreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
-{
-    return create_node(ui, o, "deodb", db_accept, heading_handler, r, p, a);
 }

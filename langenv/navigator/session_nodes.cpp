@@ -164,8 +164,8 @@ int root_accept(ut_context *t, ui_view *outliner, vusk_class *, vusk_node *node,
     }
     d->session = s;
     depcx_request r{};
-    r.mask0 = 0x4000000u;
-    r.mask1 = DEPCX_MASK1_PRESENT | 0x8;
+    r.mask0 = 0x4000000u | DEPCX_MASK1_PRESENT;
+    r.mask1 = 0x8;
     depcxget(s, &r);
     dep_namespace *main_ns = r.root_namespace ? r.root_namespace : dep_cx(s)->current;
     deo_argument ns_arg{0x1, reinterpret_cast<uintptr_t>(main_ns), 0, 0};

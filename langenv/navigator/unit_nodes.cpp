@@ -405,7 +405,8 @@ int unit_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
     case VUSK_SELECTED:
         if (d) {
             depcx_request r{};
-            r.mask1 = DEPCX_MASK1_PRESENT | 0x80;
+            r.mask0 = DEPCX_MASK1_PRESENT;
+            r.mask1 = 0x80;
             r.current_unit = d->unit;
             depcxset(session(ui), &r);
         }

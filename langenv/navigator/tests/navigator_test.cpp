@@ -8,10 +8,12 @@
 #include "kolvane_drawing.h"
 #include "model_internal.h"
 #include "../../ui/tests/ui_host.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,6 +135,13 @@ TEST_F(Navigator, UnitsAppearSortedSpecificationBeforeBody)
     auto *second = reinterpret_cast<dep_progunit *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, body)));
     EXPECT_EQ(dep_unit_kind(first), uint32_t(DEP_KIND_PACKAGE_SPEC));
     EXPECT_EQ(dep_unit_kind(second), uint32_t(DEP_KIND_PACKAGE_BODY));
+}
+
+bool same_name_nocase(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
 }
 
 dep_progunit *unit_of(ut_context *t, ui_view *o, vusk_node *n)
@@ -305,6 +314,31 @@ TEST_F(Navigator, TheStackHeadingListsTheFramesOfAStoppedRunAndEmptiesWhenItEnds
     EXPECT_EQ(vusknis(t, outliner, vuskngn(t, outliner, stack, 1)), 1);
     run(".reset\n");
     EXPECT_EQ(children(t, outliner, stack), std::vector<std::string>{});
+}
+
+TEST_F(Navigator, TheDatabaseHeadingReadsTheOwnersWhenOpenedAndEmptiesAtADisconnect)
+{
+    TemporaryFolder folder("navigator_db");
+    vusk_node *db = child(t, outliner, root(), "Database Objects");
+    ASSERT_NE(db, nullptr);
+    vusk_node_attrs a{};
+    a.mask = 0x8;
+    vusknga(t, outliner, db, &a);
+    EXPECT_EQ(a.state & 0x10, 0u);  // nothing to read without a connection
+    const std::string connect = ".connect db \"navi/secret@sqlite:" + folder.file("d.db") + "\"\n";
+    run(connect.c_str());
+    vusknga(t, outliner, db, &a);
+    EXPECT_EQ(a.state & 0x10, 0x10u);  // armed, not read
+    EXPECT_EQ(children(t, outliner, db), std::vector<std::string>{});
+    vuskese(t, outliner, db, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    const std::vector<std::string> owners = children(t, outliner, db);
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_TRUE(same_name_nocase(owners[0], "navi")) << owners[0];
+    EXPECT_EQ(children(t, outliner, vuskngn(t, outliner, db, 0)), std::vector<std::string>{"Libraries"});
+    run(".disconnect\n");
+    EXPECT_EQ(children(t, outliner, db), std::vector<std::string>{});
+    vusknga(t, outliner, db, &a);
+    EXPECT_EQ(a.state & 0x10, 0u);
 }
 
 // ---- The clipboard
