@@ -164,6 +164,34 @@ TEST_F(Navigator, RenamedUnitMovesToItsSortedPlaceAsTheSameNode)
     EXPECT_EQ(vuskngn(t, outliner, units(), 0), last);
 }
 
+// A namespace destroyed under an opened list of its units takes the list along, and nothing
+// tells a node that is gone (AddressSanitizer watches).
+TEST_F(Navigator, DestroyingANamespaceRemovesItsOpenedListWithoutNotifyingFreedNodes)
+{
+    run(".create namespace OTHER\n");
+    dep_namespace *other = nullptr;
+    ca_list *all = dep_cx(host.model->session)->namespaces;
+    for (int32_t i = 0; i < calpnitems(c, all); ++i) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, all, i));
+        if (ns->name && std::strcmp(ns->name, "OTHER") == 0)
+            other = ns;
+    }
+    ASSERT_NE(other, nullptr);
+    deo_argument a{0x1, reinterpret_cast<uintptr_t>(other), 0, 0};
+    vusk_node *list = deopscreate(host.ui, outliner, root(), DEO_LAST, &a);
+    ASSERT_NE(list, nullptr);
+    dep_progunit *made = nullptr;
+    int32_t done = 0;
+    depnscurrent(c, other);
+    ASSERT_EQ(depspeval(c, host.model->session, "PROCEDURE INSIDE IS BEGIN NULL; END;", &made, &done), 0u);
+    depnscurrent(c, dep_cx(host.model->session)->root);
+    EXPECT_EQ(children(t, outliner, list), std::vector<std::string>{"INSIDE"});
+    vuskne(t, outliner, list, 1);
+    const size_t before = children(t, outliner, root()).size();
+    ASSERT_EQ(depnsdestroy(c, other), 0u);
+    EXPECT_EQ(children(t, outliner, root()).size(), before - 1);
+}
+
 TEST_F(Navigator, DeleteWithItsQuestionSuppressedRunsAtOnceAndTheNodeGoes)
 {
     run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
