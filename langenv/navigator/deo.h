@@ -135,6 +135,7 @@ uint32_t deopuopeneditor(deu_context *ui, dep_progunit *unit, int32_t new_window
 vusk_node *deoalcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deolicreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deolscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deoolcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 
 // ---- The database: the connection's heading, owners, their libraries
 

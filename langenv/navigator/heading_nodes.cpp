@@ -1,9 +1,10 @@
 // The fixed headings below the session root beside the program units: the attached libraries
 // of a namespace with a node per library (in the namespace's search order, following attach
-// and detach) and the open libraries with a node per library.
+// and detach) and the open libraries with a node per library, showing its units and attached
+// libraries.
 
 //
-// Entry points: deoalcreate, deolicreate, deolscreate.
+// Entry points: deoalcreate, deolicreate, deolscreate, deoolcreate.
 #include "navigator_internal.h"
 
 using namespace deo;
@@ -157,24 +158,114 @@ int plain_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node *,
     return 0;
 }
 
+// ---- An open library: its units and attached libraries, following its namespace
+
+struct open_data {
+    dep_open_library *library;
+    char *name;
+    dep_namespace *ns;
+};
+
+uint32_t open_library_observer(ca_context *c, uintptr_t key, uint32_t events, uintptr_t, uintptr_t client)
+{
+    auto *node = reinterpret_cast<vusk_node *>(key);
+    auto *outliner = reinterpret_cast<ui_view *>(client);
+    ut_context *t = toolkit_of(c);
+    auto *d = data_of<open_data>(t, outliner, node);
+    if (!d)
+        return 0;
+    if (events & 0x4) {
+        vusknd(t, outliner, node);
+        vuskrf(t, outliner, 0);
+        return 0;
+    }
+    if (events & 0x10) {
+        char *copy = deo::strdup(c, d->ns->name ? d->ns->name : "");
+        if (!copy)
+            return caxercode(c);
+        vusk_node_attrs a{};
+        a.mask = 0x10;
+        vusknga(t, outliner, node, &a);
+        a.items[2].text = ui_string{copy, -1, 0};
+        a.items[2].value = static_cast<int32_t>(std::strlen(copy));
+        a.mask = 0x10;
+        vusknsa(t, outliner, node, &a);
+        release(c, d->name);
+        d->name = copy;
+        vuskrf(t, outliner, 0);
+    }
+    return 0;
+}
+
+int open_library_accept(ut_context *t, ui_view *outliner, vusk_class *, vusk_node *node, void *argument,
+                        intptr_t user, vusk_node_attrs *attrs)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ca_context *c = deucxsyscontext(ui);
+    auto *a = static_cast<deo_argument *>(argument);
+    if (!(a->mask & 0x1) || !a->object) {
+        caxer0push(c, deoid("ol", 2));
+        return 1;
+    }
+    auto *o = reinterpret_cast<dep_open_library *>(a->object);
+    auto *d = static_cast<open_data *>(alloc(c, sizeof(open_data)));
+    if (!d || !o->ns || !(d->name = deo::strdup(c, o->ns->name ? o->ns->name : ""))) {
+        release(c, d);
+        caxer0push(c, deoid("ol", 1));
+        return 1;
+    }
+    d->library = o;
+    d->ns = o->ns;
+    deo_argument ns{0x1, reinterpret_cast<uintptr_t>(o->ns), 0, 0};
+    vuskuss(t, outliner, 0x10, 1);
+    bool ok = deopscreate(ui, outliner, node, DEO_LAST, &ns) && deoalcreate(ui, outliner, node, DEO_LAST, &ns);
+    vuskuss(t, outliner, 0x10, 0);
+    if (!ok || observe(c, o->ns->observers, 0x4 | 0x10, open_library_observer, node, outliner)) {
+        deogndchildren(t, outliner, node);
+        release(c, d->name);
+        release(c, d);
+        return 1;
+    }
+    attrs->mask |= 0x1 | 0x8;
+    attrs->user_data = reinterpret_cast<intptr_t>(d);
+    attrs->state = 0x2E68;
+    object_items(attrs, 6, d->name);
+    attrs->items[1].flags = 33;
+    attrs->items[2].flags = 131;
+    return 0;
+}
+
+int open_library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ca_context *c = deucxsyscontext(ui);
+    auto *d = data_of<open_data>(t, outliner, e->node);
+    if (e->code == VUSK_FREED) {
+        if (d) {
+            unobserve(c, d->ns->observers, e->node);
+            release(c, d->name);
+        }
+        release(c, d);
+        return 0;
+    }
+    deucxperrors(ui, 1);
+    return 0;
+}
+
+// ---- The open libraries of the session
+
 uint32_t open_observer(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t client)
 {
     auto *node = reinterpret_cast<vusk_node *>(key);
     auto *outliner = reinterpret_cast<ui_view *>(client);
     ut_context *t = toolkit_of(c);
-    auto *o = reinterpret_cast<dep_open_library *>(argument);
     if (events & 0x10000) {
-        const std::string name = library_name(o->library);
-        deo_argument a{0x1, reinterpret_cast<uintptr_t>(name.c_str()), 0, 0};
-        if (!deofncreate(deognuicontext(t, outliner, node), outliner, node, DEO_LAST, &a))
+        deo_argument a{0x1, argument, 0, 0};
+        vuskuss(t, outliner, 0x4, 1);
+        vusk_node *made = deoolcreate(deognuicontext(t, outliner, node), outliner, node, DEO_LAST, &a);
+        vuskuss(t, outliner, 0x4, 0);
+        if (!made)
             return caxercode(c);
-    } else if (events & 0x20000) {
-        const std::string name = library_name(o->library);
-        for (vusk_node *n = vuskngn(t, outliner, node, kFirstChild); n; n = vuskngn(t, outliner, n, kNextSibling))
-            if (name == reinterpret_cast<const char *>(vuskngd(t, outliner, n))) {
-                vusknd(t, outliner, n);
-                break;
-            }
     }
     vuskrf(t, outliner, 0);
     return 0;
@@ -185,18 +276,21 @@ int open_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node *no
 {
     auto *ui = reinterpret_cast<deu_context *>(user);
     ca_context *c = deucxsyscontext(ui);
-    if (plain_accept(t, outliner, cls, node, a, user, attrs, "ls", 0x8))
+    if (plain_accept(t, outliner, cls, node, a, user, attrs, "ls", 520))
         return 1;
     dep_session *s = session(ui);
-    ca_list *open = dep_cx(s)->all_open;
+    depcx_request r{};
+    r.mask0 = DEPCX_MASK1_PRESENT;
+    r.mask1 = 1u << 5;
+    depcxget(s, &r);
+    ca_list *open = r.open_libraries;
     bool ok = true;
     for (int32_t i = 0, n = open ? calpnitems(c, open) : 0; ok && i < n; ++i) {
-        const std::string name = library_name(reinterpret_cast<dep_open_library *>(calpitem(c, open, i))->library);
-        deo_argument la{0x1, reinterpret_cast<uintptr_t>(name.c_str()), 0, 0};
-        ok = deofncreate(ui, outliner, node, DEO_LAST, &la) != nullptr;
+        deo_argument la{0x1, calpitem(c, open, i), 0, 0};
+        ok = deoolcreate(ui, outliner, node, DEO_LAST, &la) != nullptr;
     }
     if (ok)
-        ok = observe(c, dep_cx(s)->observers, 0x10000 | 0x20000, open_observer, node, outliner) == 0;
+        ok = observe(c, dep_cx(s)->observers, 0x10000 | 0x1000, open_observer, node, outliner) == 0;
     if (!ok) {
         deogndchildren(t, outliner, node);
         release(c, reinterpret_cast<void *>(attrs->user_data));
@@ -204,7 +298,6 @@ int open_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node *no
     }
     return 0;
 }
-
 
 int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
 {
@@ -230,6 +323,10 @@ vusk_node *deoalcreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo
 vusk_node *deolicreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
 {
     return create_node(ui, o, "deoli", library_accept, library_handler, r, p, a);
+}
+vusk_node *deoolcreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
+{
+    return create_node(ui, o, "deool", open_library_accept, open_library_handler, r, p, a);
 }
 vusk_node *deolscreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
 {

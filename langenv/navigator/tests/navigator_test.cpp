@@ -192,6 +192,22 @@ TEST_F(Navigator, DestroyingANamespaceRemovesItsOpenedListWithoutNotifyingFreedN
     EXPECT_EQ(children(t, outliner, root()).size(), before - 1);
 }
 
+TEST_F(Navigator, AnOpenedLibraryShowsItsUnitsAndGoesWhenItCloses)
+{
+    vusk_node *libraries = child(t, outliner, root(), "Libraries");
+    ASSERT_NE(libraries, nullptr);
+    run(".create library \"\"\n");
+    ASSERT_EQ(children(t, outliner, libraries).size(), 1u);
+    vusk_node *library = vuskngn(t, outliner, libraries, 0);
+    EXPECT_EQ(children(t, outliner, library), (std::vector<std::string>{"Program Units", "Attached Libraries"}));
+    const std::string name = children(t, outliner, libraries)[0];
+    ASSERT_NE(depcx04ollfind(host.model->session, name.c_str()), nullptr) << name;
+    vuskne(t, outliner, library, 1);
+    const std::string close = ".close library \"" + name + "\" discard\n";
+    run(close.c_str());
+    EXPECT_EQ(children(t, outliner, libraries), std::vector<std::string>{});
+}
+
 TEST_F(Navigator, DeleteWithItsQuestionSuppressedRunsAtOnceAndTheNodeGoes)
 {
     run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
