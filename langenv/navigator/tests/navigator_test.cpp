@@ -208,6 +208,34 @@ TEST_F(Navigator, AnOpenedLibraryShowsItsUnitsAndGoesWhenItCloses)
     EXPECT_EQ(children(t, outliner, libraries), std::vector<std::string>{});
 }
 
+TEST_F(Navigator, AUnitDroppedOnAnotherNamespacesListIsInsertedThereAndOnItsOwnListStays)
+{
+    run("PROCEDURE TRAVELLER IS BEGIN NULL; END;\n");
+    run(".create namespace ELSEWHERE\n");
+    dep_namespace *other = nullptr;
+    ca_list *all = dep_cx(host.model->session)->namespaces;
+    for (int32_t i = 0; i < calpnitems(c, all); ++i) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, all, i));
+        if (ns->name && std::strcmp(ns->name, "ELSEWHERE") == 0)
+            other = ns;
+    }
+    ASSERT_NE(other, nullptr);
+    deo_argument a{0x1, reinterpret_cast<uintptr_t>(other), 0, 0};
+    vusk_node *there = deopscreate(host.ui, outliner, root(), DEO_LAST, &a);
+    ASSERT_NE(there, nullptr);
+    vusk_node *unit = child(t, outliner, units(), "TRAVELLER");
+    vusk_node *dragged[2] = {unit, nullptr};
+    EXPECT_EQ(deopucandrop(t, outliner, dragged), 1);
+    vusk_node *foreign[3] = {unit, child(t, outliner, root(), "Stack"), nullptr};
+    EXPECT_EQ(deopucandrop(t, outliner, foreign), 0);
+    // On its own list without the copy key: nothing happens.
+    ASSERT_EQ(deopudrop(host.ui, outliner, dragged, dep_cx(host.model->session)->root, units(), 0), 0u);
+    EXPECT_EQ(children(t, outliner, units()), std::vector<std::string>{"TRAVELLER"});
+    ASSERT_EQ(deopudrop(host.ui, outliner, dragged, other, there, 0), 0u) << std::hex << caxercode(c);
+    EXPECT_EQ(children(t, outliner, there), std::vector<std::string>{"TRAVELLER"});
+    EXPECT_EQ(children(t, outliner, units()), std::vector<std::string>{"TRAVELLER"});
+}
+
 TEST_F(Navigator, DeleteWithItsQuestionSuppressedRunsAtOnceAndTheNodeGoes)
 {
     run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
