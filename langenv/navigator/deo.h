@@ -134,6 +134,20 @@ uint32_t deopuopeneditor(deu_context *ui, dep_progunit *unit, int32_t new_window
 
 vusk_node *deoalcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deolicreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+// A unit stored in an attached library: word 1 the attached library, word 2 its item.
+vusk_node *deolccreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deolifind(ut_context *t, ui_view *outliner, vusk_node *parent, dep_attached *library);
+int32_t deolicandrop(ut_context *t, ui_view *outliner, vusk_node **nodes);
+// Detaches the node's library through the interpreter.
+uint32_t deolidetach(deu_context *ui, ui_view *outliner, vusk_node *node);
+// Attaches the node's library to the namespace before the anchor (at the end without one),
+// detaching it first when it moves within its own list.
+uint32_t deolimove(deu_context *ui, ui_view *outliner, vusk_node *node, dep_namespace *ns, dep_attached *anchor,
+                   int32_t other_heading);
+uint32_t deolidrop(deu_context *ui, ui_view *outliner, vusk_node **nodes, dep_namespace *ns, vusk_node *parent,
+                   dep_attached *anchor);
+// Loads a stored unit of an attached library into the namespace through the interpreter.
+uint32_t deolcload(deu_context *ui, ui_view *outliner, vusk_node *node, dep_namespace *ns);
 vusk_node *deolscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deoolcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 

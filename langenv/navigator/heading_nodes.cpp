@@ -4,8 +4,12 @@
 // libraries.
 
 //
-// Entry points: deoalcreate, deolicreate, deolscreate, deoolcreate.
+// Entry points: deoalcreate, deolicreate, deolccreate, deolifind, deolicandrop, deolidetach,
+// deolimove, deolidrop, deolcload, deolscreate, deoolcreate.
 #include "navigator_internal.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace deo;
 
@@ -23,18 +27,82 @@ std::string library_name(dep_library *l)
     return name ? name : "";
 }
 
-// ---- One attached library
+// ---- One attached library and the units stored in it
 
 struct library_data {
     dep_attached *attached;
     char *name;
 };
 
-int library_accept(ut_context *, ui_view *, vusk_class *, vusk_node *, void *argument, intptr_t user,
+std::string attached_name(dep_attached *l)
+{
+    return l->text ? std::string(l->text) : library_name(l->library);
+}
+
+struct item_data {
+    dep_attached *attached;
+    depli_entry *item;
+    char *label;
+    int32_t pending;
+};
+
+int item_accept(ut_context *, ui_view *, vusk_class *, vusk_node *, void *argument, intptr_t user,
+                vusk_node_attrs *attrs)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ca_context *c = deucxsyscontext(ui);
+    auto *a = static_cast<deo_argument *>(argument);
+    if (!(a->mask & 0x1) || !a->object || !a->second) {
+        caxer0push(c, deoid("lc", 2));
+        return 1;
+    }
+    auto *item = reinterpret_cast<depli_entry *>(a->second);
+    const std::string name = item->name ? std::string(item->name).substr(0, 30) : "";
+    const char *texts[2] = {name.c_str(), depputname(c, session(ui), item->type)};
+    char label[81];
+    label[0] = '\0';
+    const int32_t before = caxernerrors(c);
+    dexstprintf(c, label, sizeof label, message_text(ui, deoid("lc", 2)).c_str(), texts, 2, nullptr, 0);
+    while (caxernerrors(c) > before)
+        caxerpop(c);
+    auto *d = static_cast<item_data *>(alloc(c, sizeof(item_data)));
+    if (!d || !(d->label = deo::strdup(c, label))) {
+        release(c, d);
+        caxer0push(c, deoid("lc", 1));
+        return 1;
+    }
+    d->attached = reinterpret_cast<dep_attached *>(a->object);
+    d->item = item;
+    d->pending = 1;
+    attrs->mask |= 0x1 | 0x8;
+    attrs->user_data = reinterpret_cast<intptr_t>(d);
+    attrs->state = 24;
+    leaf_items(attrs, d->label);
+    attrs->items[1].flags = 131;
+    return 0;
+}
+
+int item_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ca_context *c = deucxsyscontext(ui);
+    auto *d = data_of<item_data>(t, outliner, e->node);
+    if (e->code == VUSK_FREED) {
+        if (d)
+            release(c, d->label);
+        release(c, d);
+        return 0;
+    }
+    deucxperrors(ui, 1);
+    return 0;
+}
+
+int library_accept(ut_context *t, ui_view *outliner, vusk_class *, vusk_node *node, void *argument, intptr_t user,
                    vusk_node_attrs *attrs)
 {
     auto *ui = reinterpret_cast<deu_context *>(user);
     ca_context *c = deucxsyscontext(ui);
+    dep_session *s = session(ui);
     auto *a = static_cast<deo_argument *>(argument);
     if (!(a->mask & 0x1) || !a->object) {
         caxer0push(c, deoid("li", 2));
@@ -42,17 +110,44 @@ int library_accept(ut_context *, ui_view *, vusk_class *, vusk_node *, void *arg
     }
     auto *l = reinterpret_cast<dep_attached *>(a->object);
     auto *d = static_cast<library_data *>(alloc(c, sizeof(library_data)));
-    const std::string name = l->text ? std::string(l->text) : library_name(l->library);
-    if (!d || !(d->name = deo::strdup(c, name.c_str()))) {
+    if (!d || !(d->name = deo::strdup(c, attached_name(l).c_str()))) {
         release(c, d);
         caxer0push(c, deoid("li", 1));
         return 1;
     }
     d->attached = l;
+    // The stored units by name, then the smaller kind first.
+    std::vector<depli_entry *> items;
+    ca_list *contents = l->library ? l->library->contents : nullptr;
+    for (int32_t i = 0, n = contents ? calpnitems(c, contents) : 0; i < n; ++i)
+        items.push_back(reinterpret_cast<depli_entry *>(calpitem(c, contents, i)));
+    std::stable_sort(items.begin(), items.end(), [&](const depli_entry *x, const depli_entry *y) {
+        const int by_name = dep_casecmp(dep_cx(s), x->name ? x->name : "", y->name ? y->name : "");
+        return by_name != 0 ? by_name < 0 : x->type < y->type;
+    });
+    vuskuss(t, outliner, 0x10, 1);
+    bool ok = true;
+    for (size_t i = 0; ok && i < items.size(); ++i) {
+        deo_argument one{0x1, a->object, reinterpret_cast<uintptr_t>(items[i]), 0};
+        ok = deolccreate(ui, outliner, node, DEO_LAST, &one) != nullptr;
+    }
+    vuskuss(t, outliner, 0x10, 0);
+    if (!ok) {
+        deogndchildren(t, outliner, node);
+        release(c, d->name);
+        release(c, d);
+        return 1;
+    }
     attrs->mask |= 0x1 | 0x8;
     attrs->user_data = reinterpret_cast<intptr_t>(d);
-    attrs->state = 0;
+    attrs->state = 1544;
     object_items(attrs, 4, d->name);
+    attrs->items[2].flags = 131;
+    attrs->items[3] = vusk_item{};
+    attrs->items[3].kind = 2;
+    attrs->items[3].value = 15;
+    attrs->items[3].flags = 0x8 | 0x10;
+    attrs->item_count = 4;
     return 0;
 }
 
@@ -61,11 +156,28 @@ int library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
     auto *ui = reinterpret_cast<deu_context *>(user);
     ca_context *c = deucxsyscontext(ui);
     auto *d = data_of<library_data>(t, outliner, e->node);
-    if (e->code == VUSK_FREED) {
+    switch (e->code) {
+    case VUSK_FREED:
         if (d)
             release(c, d->name);
         release(c, d);
         return 0;
+    case 0x802E:
+    case 0x803B:
+        if (deolidetach(ui, outliner, e->node) == 0)
+            e->flags |= 0x1;
+        break;
+    case 0x8002:
+        e->answer = deolicandrop(t, outliner, e->selection) ? 2 : 0;
+        break;
+    case 0x8004:
+        if (!e->selection || !d)
+            e->flags |= 0x1;
+        else if (deolidrop(ui, outliner, e->selection, d->attached->ns, vuskngp(t, outliner, e->node), d->attached) == 0)
+            e->flags |= 0x1;
+        break;
+    default:
+        break;
     }
     deucxperrors(ui, 1);
     return 0;
@@ -136,6 +248,8 @@ int attached_accept(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_node
     heading_items(attrs, class_label(t, outliner, cls));
     return 0;
 }
+
+int attached_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_event *e, intptr_t user);
 
 // ---- Headings whose entries come from the session as they open
 
@@ -314,11 +428,176 @@ int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
     return 0;
 }
 
+int attached_handler(ut_context *t, ui_view *outliner, vusk_class *cls, vusk_event *e, intptr_t user)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    auto *d = data_of<heading_data>(t, outliner, e->node);
+    switch (e->code) {
+    case 0x802E:
+    case 0x803B: {
+        std::vector<vusk_node *> libraries;
+        for (vusk_node *l = vusknhn(t, outliner, e->node, kFirstChild); l; l = vusknhn(t, outliner, l, kNextSibling))
+            libraries.push_back(l);
+        bool all = true;
+        for (vusk_node *l : libraries)
+            if (!(all = deolidetach(ui, outliner, l) == 0))
+                break;
+        if (all)
+            e->flags |= 0x1;
+        break;
+    }
+    case 0x8002:
+        e->answer = deolicandrop(t, outliner, e->selection) ? 2 : 0;
+        break;
+    case 0x8004:
+        if (!e->selection || !d ||
+            deolidrop(ui, outliner, e->selection, reinterpret_cast<dep_namespace *>(d->object), e->node, nullptr) == 0)
+            e->flags |= 0x1;
+        break;
+    default:
+        return heading_handler(t, outliner, cls, e, user);
+    }
+    deucxperrors(ui, 1);
+    return 0;
+}
+
 } // namespace
 
 vusk_node *deoalcreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
 {
-    return create_node(ui, o, "deoal", attached_accept, heading_handler, r, p, a);
+    return create_node(ui, o, "deoal", attached_accept, attached_handler, r, p, a);
+}
+vusk_node *deolccreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
+{
+    return create_node(ui, o, "deolc", item_accept, item_handler, r, p, a);
+}
+
+vusk_node *deolifind(ut_context *t, ui_view *outliner, vusk_node *parent, dep_attached *library)
+{
+    for (vusk_node *n = vuskngn(t, outliner, parent, kFirstChild); n; n = vuskngn(t, outliner, n, kNextSibling))
+        if (object_of(t, outliner, n) == reinterpret_cast<uintptr_t>(library))
+            return n;
+    return nullptr;
+}
+
+int32_t deolicandrop(ut_context *t, ui_view *outliner, vusk_node **nodes)
+{
+    int32_t accepted = 0;
+    for (vusk_node **n = nodes; n && *n; ++n) {
+        vusk_class *cls = vuskngc(t, outliner, *n);
+        vusk_class_attrs a{};
+        a.mask = 0x1;
+        if (!cls || vuskcg(t, outliner, cls, &a) != 0 || !a.name)
+            break;
+        if (std::strcmp(a.name, "deoli") != 0 && std::strcmp(a.name, "deoal") != 0)
+            return 0;
+        ++accepted;
+    }
+    return accepted ? 1 : 0;
+}
+
+uint32_t deolidetach(deu_context *ui, ui_view *outliner, vusk_node *node)
+{
+    auto *d = data_of<library_data>(deucxtoolkit(ui), outliner, node);
+    if (!d) {
+        caxer0push(deucxsyscontext(ui), deoid("li", 2));
+        return caxercode(deucxsyscontext(ui));
+    }
+    const std::string name = d->name;
+    return run_command(ui, caxidencode("decdt", 1), caxidencode("deikw", 22), name.c_str());
+}
+
+uint32_t deolimove(deu_context *ui, ui_view *outliner, vusk_node *node, dep_namespace *ns, dep_attached *anchor,
+                   int32_t other_heading)
+{
+    ca_context *c = deucxsyscontext(ui);
+    auto *d = data_of<library_data>(deucxtoolkit(ui), outliner, node);
+    if (!d || !ns) {
+        caxer0push(c, deoid("li", 2));
+        return caxercode(c);
+    }
+    if (anchor == d->attached)
+        return 0;
+    const std::string name = d->name;
+    if (!other_heading)
+        if (uint32_t status = run_command(ui, caxidencode("decdt", 1), caxidencode("deikw", 22), name.c_str()))
+            return status;
+    // Attached again where it goes: before the anchor, else at the end, from where it was stored.
+    const bool in_database = d->attached->library && d->attached->library->location &&
+                             dep_element_kind(c, d->attached->library->location) == CAELD_DATABASE;
+    const std::string before = anchor ? attached_name(anchor) : std::string();
+    depns_request r{};
+    r.mask = 0x800;
+    if (depnsget(c, ns, &r))
+        return caxercode(c);
+    const std::string path = r.path ? r.path : "/";
+    release(c, r.path);
+    const char *const library[1] = {name.c_str()};
+    const char *const anchor_name[1] = {before.c_str()};
+    const char *const where[1] = {path.c_str()};
+    deukd_argument args[4] = {{caxidencode("deikw", 22), library, 1, 0},
+                              {caxidencode("deikw", in_database ? 15 : 73), nullptr, 0, 0},
+                              {caxidencode("deikw", 5), anchor_name, 1, 0},
+                              {caxidencode("deikw", 93), where, 1, 0}};
+    if (!anchor)
+        args[2] = args[3];
+    char line[256];
+    if (deukdformatcmd(c, ui, line, sizeof line, caxidencode("decat", 1), args, anchor ? 4 : 3))
+        return caxercode(c);
+    return deucxinterpret(ui, line);
+}
+
+uint32_t deolidrop(deu_context *ui, ui_view *outliner, vusk_node **nodes, dep_namespace *ns, vusk_node *parent,
+                   dep_attached *anchor)
+{
+    ut_context *t = deucxtoolkit(ui);
+    ca_context *c = deucxsyscontext(ui);
+    for (vusk_node **n = nodes; n && *n; ++n) {
+        vusk_class *cls = vuskngc(t, outliner, *n);
+        vusk_class_attrs a{};
+        a.mask = 0x1;
+        if (!cls || vuskcg(t, outliner, cls, &a) != 0 || !a.name)
+            break;
+        if (std::strcmp(a.name, "deoli") == 0) {
+            if (uint32_t status = deolimove(ui, outliner, *n, ns, anchor, vuskngp(t, outliner, *n) != parent))
+                return status;
+        } else if (std::strcmp(a.name, "deoal") == 0) {
+            std::vector<vusk_node *> libraries;
+            for (vusk_node *l = vusknhn(t, outliner, *n, kFirstChild); l; l = vusknhn(t, outliner, l, kNextSibling))
+                libraries.push_back(l);
+            for (vusk_node *l : libraries)
+                if (uint32_t status = deolimove(ui, outliner, l, ns, anchor, *n != parent))
+                    return status;
+        } else {
+            break;
+        }
+    }
+    return caxernerrors(c) ? caxercode(c) : 0;
+}
+
+uint32_t deolcload(deu_context *ui, ui_view *outliner, vusk_node *node, dep_namespace *ns)
+{
+    ca_context *c = deucxsyscontext(ui);
+    auto *d = data_of<item_data>(deucxtoolkit(ui), outliner, node);
+    if (!d || !ns) {
+        caxer0push(c, deoid("lc", 2));
+        return caxercode(c);
+    }
+    const std::string item = d->item->name ? d->item->name : "", library = attached_name(d->attached);
+    const std::string space = ns->name ? ns->name : "";
+    const uint32_t kind = d->item->type;
+    const char *const v1[1] = {item.c_str()}, *const v2[1] = {library.c_str()}, *const v3[1] = {space.c_str()};
+    std::vector<deukd_argument> args = {{caxidencode("deikw", 37), v1, 1, 0}, {caxidencode("deikw", 22), v2, 1, 0}};
+    if (!space.empty())
+        args.push_back({caxidencode("deikw", 93), v3, 1, 0});
+    if ((kind & 0x54) && !(kind & 0xAA))
+        args.push_back({caxidencode("deikw", 44), nullptr, 0, 0});
+    else if ((kind & 0xAA) && !(kind & 0x54))
+        args.push_back({caxidencode("deikw", 7), nullptr, 0, 0});
+    char line[256];
+    if (deukdformatcmd(c, ui, line, sizeof line, caxidencode("declo", 1), args.data(), uint32_t(args.size())))
+        return caxercode(c);
+    return deucxinterpret(ui, line);
 }
 vusk_node *deolicreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
 {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -234,6 +236,34 @@ TEST_F(Navigator, AUnitDroppedOnAnotherNamespacesListIsInsertedThereAndOnItsOwnL
     ASSERT_EQ(deopudrop(host.ui, outliner, dragged, other, there, 0), 0u) << std::hex << caxercode(c);
     EXPECT_EQ(children(t, outliner, there), std::vector<std::string>{"TRAVELLER"});
     EXPECT_EQ(children(t, outliner, units()), std::vector<std::string>{"TRAVELLER"});
+}
+
+TEST_F(Navigator, AnAttachedLibraryShowsItsStoredUnitsSortedAndGoesWhenDetached)
+{
+    TemporaryFolder folder("navigator_lib");
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    {
+        FILE *f = std::fopen("make.qrd", "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("PROCEDURE ZETA IS BEGIN NULL; END;\nFUNCTION ALPHA RETURN NUMBER IS BEGIN RETURN 1; END;\n", f);
+        std::fclose(f);
+    }
+    run(".create library tools source make\n");
+    run(".save library tools\n");
+    run(".close library tools\n");
+    run(".attach library tools filesystem\n");
+    vusk_node *attached = child(t, outliner, root(), "Attached Libraries");
+    const std::vector<std::string> libraries = children(t, outliner, attached);
+    ASSERT_EQ(libraries.size(), 1u);
+    vusk_node *library = vuskngn(t, outliner, attached, 0);
+    const std::vector<std::string> items = children(t, outliner, library);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].substr(0, 6), "ALPHA ") << items[0];
+    EXPECT_EQ(items[1].substr(0, 5), "ZETA ") << items[1];
+    ASSERT_EQ(deolidetach(host.ui, outliner, library), 0u) << std::hex << caxercode(c);
+    EXPECT_EQ(children(t, outliner, attached), std::vector<std::string>{});
+    std::filesystem::current_path(was);
 }
 
 TEST_F(Navigator, DeleteWithItsQuestionSuppressedRunsAtOnceAndTheNodeGoes)
