@@ -8,7 +8,7 @@
 // deobh*, deofh*, deofn* (session_nodes.cpp); deops*, deopu* (unit_nodes.cpp); deoal*, deoli*,
 // deols* (heading_nodes.cpp); deodb*, deoow*, deolh*, deolb* (database_nodes.cpp); deosh*, deosb*, deorb* (subprogram_nodes.cpp); deoda*,
 // deoac*, deoms*, deofr*, deovs* (debugger_nodes.cpp); deocl* (clipboard.cpp); deuow*
-// (navigator_window.cpp).
+// (navigator_window.cpp); deons*, deona*, deool operations, deopustore (namespace_nodes.cpp).
 // Navigator calls take the UI context (or the common-area context) first and answer 0 or the
 // code on top of the common area's error stack; class creators answer the new node or null.
 #pragma once
@@ -121,6 +121,8 @@ uint32_t deopucopyselected(ca_context *c, ut_context *t, ui_view *outliner, vusk
 // The clipboard's program units decoded into a namespace, in their order.
 uint32_t deopupaste(ca_context *c, deu_context *ui, dep_namespace *target);
 int32_t deopucandrop(ut_context *t, ui_view *outliner, vusk_node **nodes);
+// Stores the node's unit into the database under the owner (none: the connected user's).
+uint32_t deopustore(deu_context *ui, ui_view *outliner, vusk_node *node, dep_owner *owner);
 uint32_t deopudrop(deu_context *ui, ui_view *outliner, vusk_node **nodes, dep_namespace *target,
                    vusk_node *target_list, int32_t copy);
 
@@ -150,6 +152,17 @@ uint32_t deolidrop(deu_context *ui, ui_view *outliner, vusk_node **nodes, dep_na
 uint32_t deolcload(deu_context *ui, ui_view *outliner, vusk_node *node, dep_namespace *ns);
 vusk_node *deolscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deoolcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deoolfind(ut_context *t, ui_view *outliner, vusk_node *parent, dep_open_library *library);
+// Closes the node's open library through the interpreter, asking to save it when modified.
+uint32_t deooldelete(ca_context *c, deu_context *ui, ui_view *outliner, vusk_node *node);
+uint32_t deoolcompile(ca_context *c, deu_context *ui, ui_view *outliner, vusk_node *node, int32_t changed_only);
+
+// ---- Namespaces: a namespace with its units, attached libraries and nested namespaces
+
+vusk_node *deonscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deonacreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+// Deletes the node's namespace through the interpreter (asking first with confirm).
+uint32_t deonsdelete(deu_context *ui, ui_view *outliner, vusk_node *node, int32_t confirm);
 
 // ---- The database: the connection's heading, owners, their libraries
 

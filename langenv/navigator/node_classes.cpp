@@ -271,7 +271,8 @@ void deo_forget(deu_context *ui, ui_view *outliner)
     static const char *const kClasses[] = {"deocx", "deops", "deopu", "deoal", "deoli", "deols", "deobs", "deobu",
                                            "deoex", "deobh", "deofh", "deofn", "deodb", "deoda", "deoms",
                                            "deosh", "deosb", "deorb", "deoac", "deofr", "deovs", "deoow",
-                                           "deolh", "deolb", "deool", "deolc"};
+                                           "deolh", "deolb", "deool", "deolc", "deons",
+                                           "deona"};
     for (const char *name : kClasses)
         if (vusk_class *cls = vuskcfd(t, outliner, name))
             vuskcd(t, outliner, cls);

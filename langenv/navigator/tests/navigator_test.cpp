@@ -266,6 +266,34 @@ TEST_F(Navigator, AnAttachedLibraryShowsItsStoredUnitsSortedAndGoesWhenDetached)
     std::filesystem::current_path(was);
 }
 
+TEST_F(Navigator, ANamespaceNodeShowsItsNestedNamespacesAsTheyComeAndGo)
+{
+    deo_argument a{0x1, reinterpret_cast<uintptr_t>(dep_cx(host.model->session)->root), 0, 0};
+    vusk_node *top = deonscreate(host.ui, outliner, root(), DEO_LAST, &a);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(children(t, outliner, top), (std::vector<std::string>{"Program Units", "Attached Libraries", "Namespaces"}));
+    vusk_node *nested = child(t, outliner, top, "Namespaces");
+    run(".create namespace INNER\n");
+    ASSERT_EQ(children(t, outliner, nested), std::vector<std::string>{"INNER"});
+    depsusuppress(host.model->session, 0, DEPSU_ANY_CODE);
+    ASSERT_EQ(deonsdelete(host.ui, outliner, vuskngn(t, outliner, nested, 0), 1), 0u) << std::hex << caxercode(c);
+    EXPECT_EQ(children(t, outliner, nested), std::vector<std::string>{});
+}
+
+TEST_F(Navigator, ClosingAnOpenLibrarysNodeClosesTheLibrary)
+{
+    vusk_node *libraries = child(t, outliner, root(), "Libraries");
+    run(".create library \"\"\n");
+    ASSERT_EQ(children(t, outliner, libraries).size(), 1u);
+    vusk_node *library = vuskngn(t, outliner, libraries, 0);
+    auto *open = reinterpret_cast<dep_open_library *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, library)));
+    EXPECT_EQ(deoolfind(t, outliner, libraries, open), library);
+    depsusuppress(host.model->session, 0, DEPSU_ANY_CODE);
+    open->state &= static_cast<uint16_t>(~DEPOL_MODIFIED);
+    ASSERT_EQ(deooldelete(c, host.ui, outliner, library), 0u) << std::hex << caxercode(c);
+    EXPECT_EQ(children(t, outliner, libraries), std::vector<std::string>{});
+}
+
 TEST_F(Navigator, DeleteWithItsQuestionSuppressedRunsAtOnceAndTheNodeGoes)
 {
     run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
