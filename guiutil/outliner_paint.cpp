@@ -221,7 +221,8 @@ void default_paint(ut_context *context, vusk_outliner *o, vusk_event *e)
         } else if (it.kind == 1 && it.text.text) {
             const int32_t length = it.text.length >= 0 ? it.text.length : int32_t(std::strlen(it.text.text));
             uigrsf(context, rows && hl ? o->background : o->foreground);
-            uiotx(context, it.text.text, length, font.font, int16_t(x), int16_t(y + font.ascent), 0);
+            // -1: the text as measured; a width would justify it, and 0 would close its blanks up
+            uiotx(context, it.text.text, length, font.font, int16_t(x), int16_t(y + font.ascent), -1);
         }
         if (it.flags & 0x100) {
             uigrsf(context, grey);

@@ -171,6 +171,28 @@ TEST_F(OutlinerPaint, TheSelectionColourCoversTheSelectedNodesHighlightItem)
     EXPECT_EQ(box_of("black"), expected_box(text.x - 2, got.bounds.y, text.width + 4, got.bounds.height));
 }
 
+// A text's blanks keep their width: its ink reaches the end of the text item as measured.
+TEST_F(OutlinerPaint, ATextIsDrawnAsWideAsItWasMeasuredBlanksIncluded)
+{
+    vusk_node *p = tree();
+    vusk_node *child = p->first_child;  // "first child"
+    drain();
+    vusk_node_attrs got{};
+    got.mask = 0x10;
+    ASSERT_EQ(vusknga(context, view, child, &got), 0);
+    const vusk_item &text = got.items[1];
+    int ox = 0, oy = 0;
+    content_origin(&ox, &oy);
+    const vusk_pane &pane = record()->panes[0];
+    const int x0 = text.x + ox + pane.base_x + pane.origin_x, y0 = text.y + oy + pane.base_y + pane.origin_y;
+    int right = -1;
+    for (int i = 0; i < text.width + 4; ++i)
+        if (count(0xFFFFFF, x0 + i, y0, 1, text.height) < text.height)
+            right = i;
+    ASSERT_GE(right, 0);
+    EXPECT_GE(right, text.width - 3) << "ink ends at " << right << " of " << text.width;
+}
+
 TEST_F(OutlinerPaint, WithRecursiveHighlightTheWholeVisibleSubtreeIsHighlighted)
 {
     vusk_attrs a{};

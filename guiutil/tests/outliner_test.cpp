@@ -514,6 +514,38 @@ TEST_F(Outliner, ExpandBoxStatesAndCollapsingASubtreeMovesTheSelectionUp)
     EXPECT_EQ(vusknis(context, view, p), 1);
 }
 
+// A press on a pane: on the expand box the node opens and closes, on its text it is selected,
+// and a double click there opens it too.
+TEST_F(Outliner, PressesOnAPaneOpenCloseAndSelectTheNodeUnderThem)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *p = node("parent", r), *c = node("child", p);
+    (void)c;
+    vuskrf(context, view, 1);
+    const vusk_pane &pane = record()->panes[0];
+    auto press = [&](const vusk_item &it, int clicks) {
+        ui_event e{};
+        e.word[0] = UIEV_BUTTON_DOWN;
+        e.word[1] = reinterpret_cast<uintptr_t>(pane.content);
+        e.word[2] = uintptr_t(uint16_t(it.x + it.width / 2 + pane.base_x + pane.origin_x));
+        e.word[3] = uintptr_t(uint16_t(it.y + it.height / 2 + pane.base_y + pane.origin_y));
+        e.word[4] = 1;
+        e.word[5] = uintptr_t(clicks);
+        uiedvw(context, pane.content, &e);
+    };
+    ASSERT_EQ(vuskngs(context, view, p), 2);
+    press(p->items[0], 1);
+    EXPECT_EQ(vuskngs(context, view, p), 1);
+    press(p->items[0], 1);
+    EXPECT_EQ(vuskngs(context, view, p), 2);
+    press(p->items[1], 1);
+    EXPECT_EQ(vusknis(context, view, p), 1);
+    EXPECT_EQ(vuskngs(context, view, p), 2);
+    press(p->items[1], 2);
+    EXPECT_EQ(vuskngs(context, view, p), 1);
+}
+
 // ---- Layout ----------------------------------------------------------------------------------
 
 TEST_F(Outliner, ContentHeightOf65024GivesVerticalScaleOneHalf)

@@ -2,10 +2,12 @@
 // commands, the command files named on the command line, then the line-mode loop reading
 // commands from standard input, or nothing more in batch mode.
 #include "dei.h"
+#include "deo.h"
 #include "model_internal.h"
 
 #include "ca_cmdline.h"
 #include "ut_context.h"
+#include "win.h"
 #include "standalone.h"
 
 #include <cstdio>
@@ -229,6 +231,59 @@ struct program {
         }
     }
 
+    // The graphical environment: the toolkit's application and window system on the
+    // program's toolkit context, the UI context, and the object navigator as the main window;
+    // closing it ends the event loop.
+    static int main_window_events(ut_context *t, ui_event *event, void *)
+    {
+        if (event->word[0] == UIEV_WIN_CLOSED)
+            uiwsqu(t);
+        return 0;
+    }
+
+    uint32_t windows(ca_list *files)
+    {
+        ssuiapst(0x400000, 0, 1);
+        if (uiapst(toolkit, nullptr)) {
+            caxer0push(c, NO_WINDOWS);
+            return 3;
+        }
+        // The navigator is a top-level window of its own, as the environment's other windows.
+        ui_ws_attrs ws{};
+        ws.mask = 0x10;
+        ws.single_document = 1;
+        // Without a display nobody could see the window or close it.
+        if (uiwsst(toolkit, &ws) || !win_on_display()) {
+            caxer0push(c, NO_WINDOWS);
+            uiwssh(toolkit);
+            uiapsh(toolkit);
+            return 3;
+        }
+        deucx_request r{};
+        r.mask = 0x1 | 0x2;
+        r.session = session;
+        r.toolkit = toolkit;
+        uint32_t result = 0;
+        if (deu_context *ui = deucxcreate(c, &r)) {
+            run_files(files);
+            deperperrors(c, session, 1);
+            deuow_request w{};
+            w.mask = 0x1;
+            w.chained = main_window_events;
+            if (deuowopen(ui, &w))
+                uiwsru(toolkit);
+            else
+                result = 3;
+            deucxperrors(ui, 1);
+            deucxdestroy(ui);
+        } else {
+            result = 3;
+        }
+        uiwssh(toolkit);
+        uiapsh(toolkit);
+        return result;
+    }
+
     void failed()
     {
         if (session)
@@ -305,8 +360,7 @@ uint32_t demain(int argc, char **argv)
             p.loop();
         return 0;
     }
-    // The graphical environment needs the windows of the environment's user interface.
-    caxer0push(p.c, NO_WINDOWS);
+    const uint32_t result = p.windows(names);
     p.failed();
-    return 3;
+    return result;
 }

@@ -1,0 +1,276 @@
+// The object navigator window: the environment's main window, one outliner filling its content
+// with the session root "deocx", below which the navigator's classes build the tree. Showing
+// builds the root, hiding destroys it, so the outline starts collapsed again.
+//
+// Entry points: deuowload, deuowfind, deuowinstantiate, deuowopen, deuowshow, deuowhide,
+// deuowset, deuowget, deuowoutliner, deuowselectedunit.
+#include "navigator_internal.h"
+
+namespace {
+
+constexpr uint32_t kModule = 0x1928EB00u;  // "deuow" 0
+constexpr uint32_t kNoMemory = 0x1928EB01u;
+constexpr int16_t kWidth = 360, kHeight = 480;
+
+struct ow_descriptor {
+    deuwn_descriptor common;
+    ui_view *outliner;
+};
+
+ow_descriptor *descriptor_of(ut_context *t, ui_window *window)
+{
+    return reinterpret_cast<ow_descriptor *>(deuwnearg(t, window));
+}
+
+ui_view *content_of(ut_context *t, ui_window *window) { return uiwngc(t, window); }
+
+int window_events(ut_context *t, ui_event *event, void *data)
+{
+    auto *d = static_cast<ow_descriptor *>(data);
+    if (!d)
+        return 0;
+    deu_context *ui = d->common.ui;
+    auto *window = reinterpret_cast<ui_window *>(event->word[1]);
+    int answer = 0;
+    if (d->common.chained)
+        answer = d->common.chained(t, event, reinterpret_cast<void *>(d->common.chained_data));
+    switch (event->word[0]) {
+    case UIEV_RESIZE: {
+        ui_view_attrs size{};
+        size.mask = 0x8;
+        ui_view *content = d->outliner ? uivwgp(t, d->outliner) : nullptr;
+        if (content && uivwg(t, content, &size) == 0) {
+            ui_view_attrs to{};
+            to.mask = 0x10;
+            to.width = static_cast<int16_t>(size.inner_width);
+            to.height = static_cast<int16_t>(size.inner_height);
+            if (int status = uivws(t, d->outliner, &to))
+                deucxepush(deucxsyscontext(ui), DEUCX_ERR_TOOLKIT, status);
+        }
+        break;
+    }
+    case DEU_EV_TITLES: {
+        const std::string title = deo::message_text(ui, deoid("cx", 3));
+        deucxwsettitle(ui, window, nullptr, title.c_str(), nullptr);
+        break;
+    }
+    case UIEV_WIN_CLOSED:
+    case DEU_EV_CLOSE:
+        if (d->common.flags & DEUWN_SHOWN)
+            deuowhide(t, window);
+        break;
+    case UIEV_WIN_DESTROY:
+    case DEU_EV_DESTROY: {
+        // The toolkit destroys a window later: the navigator's nodes and classes go now, while
+        // the UI context they hold is still there.
+        if (d->outliner)
+            deo_forget(ui, d->outliner);
+        d->outliner = nullptr;
+        ui_window_attrs a{};
+        a.mask = 0x2;
+        uiwns(t, window, &a);
+        deuwnfree(deucxsyscontext(ui), &d->common);
+        return answer;
+    }
+    default:
+        break;
+    }
+    deucxperrors(ui, 1);
+    return answer;
+}
+
+void apply(ow_descriptor *d, const deuow_request *r)
+{
+    if (!r)
+        return;
+    if (r->mask & 0x1) {
+        d->common.chained = r->chained;
+        d->common.chained_data = r->chained_data;
+    }
+    if (r->mask & 0x2)
+        d->common.client = r->client;
+}
+
+} // namespace
+
+ui_window *deuowload(deu_context *ui, const deuow_request *request)
+{
+    ca_context *c = deucxsyscontext(ui);
+    ut_context *t = deucxtoolkit(ui);
+    auto *d = static_cast<ow_descriptor *>(deo::alloc(c, sizeof(ow_descriptor)));
+    if (!d) {
+        caxer0push(c, kNoMemory);
+        return nullptr;
+    }
+    std::memset(d, 0, sizeof *d);
+    d->common.ui = ui;
+    d->common.module = kModule;
+    const std::string title = deo::message_text(ui, deoid("cx", 3));
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x2 | 0x20 | 0x200 | 0x400;
+    w.kind = 2;
+    w.callback = window_events;
+    w.user_data = d;
+    w.width = kWidth;
+    w.height = kHeight;
+    w.title = ui_string{const_cast<char *>(title.c_str()), static_cast<int32_t>(title.size()), 0};
+    w.resizable = 1;
+    ui_window *window = uiwnc(t, &w);
+    if (!window) {
+        deo::release(c, d);
+        deucxepush(c, DEUCX_ERR_TOOLKIT, 1);
+        return nullptr;
+    }
+    ui_view *content = content_of(t, window);
+    ui_view_attrs inner{};
+    inner.mask = 0x8;
+    uivwg(t, content, &inner);
+    ui_view_attrs base{};
+    base.mask = 0x4 | 0x10;
+    base.width = static_cast<int16_t>(inner.inner_width ? inner.inner_width : kWidth);
+    base.height = static_cast<int16_t>(inner.inner_height ? inner.inner_height : kHeight);
+    vusk_attrs attrs{};
+    attrs.mask = 0x1 | 0x40 | 0x200 | 0x4000 | 0x8000 | 0x40000;
+    attrs.direction = 4;
+    attrs.xordrag = 2;
+    attrs.splitmode = 1;
+    attrs.ascend = 1;
+    attrs.mbase = 25600;
+    attrs.mlast = 25708;
+    d->outliner = vuskc(t, content, &base, &attrs);
+    if (!d->outliner) {
+        ui_window_attrs a{};
+        a.mask = 0x2;
+        uiwns(t, window, &a);
+        uiwnd(t, window);
+        deo::release(c, d);
+        deucxepush(c, DEUCX_ERR_TOOLKIT, 1);
+        return nullptr;
+    }
+    vuskuss(t, d->outliner, 0x2000, 1);
+    uivwmp(t, d->outliner);
+    apply(d, request);
+    deucxwinit(ui, window, kModule, 1);
+    deucxwappend(ui, "deuow", window);
+    deucxwsettitle(ui, window, nullptr, title.c_str(), nullptr);
+    return window;
+}
+
+ui_window *deuowfind(deu_context *ui) { return deucxwfind(ui, "deuow", nullptr, 0); }
+
+ui_window *deuowinstantiate(deu_context *ui, const deuow_request *request)
+{
+    if (ui_window *found = deuowfind(ui)) {
+        apply(descriptor_of(deucxtoolkit(ui), found), request);
+        deucxwinit(ui, found, kModule, 0);
+        return found;
+    }
+    return deuowload(ui, request);
+}
+
+ui_window *deuowopen(deu_context *ui, const deuow_request *request)
+{
+    ui_window *window = deuowinstantiate(ui, request);
+    if (window && deuowshow(deucxtoolkit(ui), window))
+        return nullptr;
+    return window;
+}
+
+uint32_t deuowshow(ut_context *t, ui_window *window)
+{
+    ow_descriptor *d = descriptor_of(t, window);
+    if (!d)
+        return DEUCX_ERR_NO_SESSION;
+    deu_context *ui = d->common.ui;
+    ca_context *c = deucxsyscontext(ui);
+    if (d->common.flags & DEUWN_SHOWN) {
+        uiwnsh(t, window);
+        return 0;
+    }
+    if (!deoscclasscreate(ui, d->outliner))
+        return caxernerrors(c) ? caxercode(c) : DEUCX_ERR_TOOLKIT;
+    deo_argument none{};
+    vuskuss(t, d->outliner, 0x2, 1);
+    vusk_node *root = deocxcreate(ui, d->outliner, nullptr, 0, &none);
+    vuskuss(t, d->outliner, 0x2, 0);
+    if (!root)
+        return caxernerrors(c) ? caxercode(c) : DEUCX_ERR_TOOLKIT;
+    vusk_attrs r{};
+    r.mask = 0x10;
+    r.root = root;
+    if (int status = vusks(t, d->outliner, &r)) {
+        vusknd(t, d->outliner, root);
+        deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+        return caxercode(c);
+    }
+    vuskrf(t, d->outliner, 1);
+    d->common.flags |= DEUWN_SHOWN;
+    if (int status = uiwnsh(t, window)) {
+        deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+        return caxercode(c);
+    }
+    return deucxwopen(ui, window);
+}
+
+uint32_t deuowhide(ut_context *t, ui_window *window)
+{
+    ow_descriptor *d = descriptor_of(t, window);
+    if (!d)
+        return DEUCX_ERR_NO_SESSION;
+    deu_context *ui = d->common.ui;
+    if (vusk_node *root = vuskgr(t, d->outliner)) {
+        vusk_attrs r{};
+        r.mask = 0x10;
+        r.root = nullptr;
+        vusks(t, d->outliner, &r);
+        vusknd(t, d->outliner, root);
+    }
+    d->common.flags &= static_cast<uint8_t>(~DEUWN_SHOWN);
+    if (int status = uiwnhi(t, window)) {
+        deucxepush(deucxsyscontext(ui), DEUCX_ERR_TOOLKIT, status);
+        return caxercode(deucxsyscontext(ui));
+    }
+    return deucxwclose(ui, window);
+}
+
+uint32_t deuowset(ut_context *t, ui_window *window, const deuow_request *request)
+{
+    ow_descriptor *d = descriptor_of(t, window);
+    if (!d)
+        return DEUCX_ERR_NO_SESSION;
+    apply(d, request);
+    return 0;
+}
+
+uint32_t deuowget(ut_context *t, ui_window *window, deuow_request *r)
+{
+    ow_descriptor *d = descriptor_of(t, window);
+    if (!d)
+        return DEUCX_ERR_NO_SESSION;
+    if (r->mask & 0x1) {
+        r->chained = d->common.chained;
+        r->chained_data = d->common.chained_data;
+    }
+    if (r->mask & 0x2)
+        r->client = d->common.client;
+    if (r->mask & 0x4)
+        r->ui = d->common.ui;
+    if (r->mask & 0x8)
+        r->shown = (d->common.flags & DEUWN_SHOWN) ? 1 : 0;
+    return 0;
+}
+
+ui_view *deuowoutliner(ut_context *t, ui_window *window)
+{
+    ow_descriptor *d = descriptor_of(t, window);
+    return d ? d->outliner : nullptr;
+}
+
+dep_progunit *deuowselectedunit(deu_context *ui, ui_view *outliner)
+{
+    ut_context *t = deucxtoolkit(ui);
+    vusk_node *current = vuskgs(t, outliner, nullptr);
+    if (!current || vuskngc(t, outliner, current) != vuskcfd(t, outliner, "deopu"))
+        return nullptr;
+    return reinterpret_cast<dep_progunit *>(deo::object_of(t, outliner, current));
+}

@@ -1,0 +1,622 @@
+// The object navigator on a headless outliner over a real session: the root's headings in
+// their order, program units listed sorted and following the interpreter's commands (created,
+// renamed, deleted), the commands the nodes type, the mixed-selection refusal, and the
+// clipboard format read back byte for byte, with the faults a foreign writer can put there.
+#include "deo.h"
+#include "dei.h"
+#include "kolvane_controls.h"
+#include "kolvane_drawing.h"
+#include "model_internal.h"
+#include "../../ui/tests/ui_host.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+depcx_request stand_alone()
+{
+    depcx_request r{};
+    r.mask0 = 1u << 26;
+    r.host_lookup = 1;
+    return r;
+}
+
+std::string item_text(ut_context *t, ui_view *o, vusk_node *n)
+{
+    vusk_item items[VUSK_ITEMS];
+    vusk_node_attrs a{};
+    a.mask = 0x10;
+    a.items = items;
+    if (vusknga(t, o, n, &a) != 0)
+        return "?";
+    for (int32_t i = a.item_count - 1; i >= 0; --i)
+        if (a.items[i].kind == 1)
+            return a.items[i].text.text ? std::string(a.items[i].text.text) : "";
+    return "";
+}
+
+std::vector<std::string> children(ut_context *t, ui_view *o, vusk_node *n)
+{
+    std::vector<std::string> out;
+    for (vusk_node *c = vuskngn(t, o, n, 0); c; c = vuskngn(t, o, c, 3))
+        out.push_back(item_text(t, o, c));
+    return out;
+}
+
+vusk_node *child(ut_context *t, ui_view *o, vusk_node *n, const std::string &text)
+{
+    for (vusk_node *c = vuskngn(t, o, n, 0); c; c = vuskngn(t, o, c, 3))
+        if (item_text(t, o, c) == text)
+            return c;
+    return nullptr;
+}
+
+// The error report of the UI context: the codes on the stack, kept for the test, then cleared.
+uint32_t keep_errors(ca_context *c, deu_context *, uintptr_t data, int32_t clear)
+{
+    auto *codes = reinterpret_cast<std::vector<uint32_t> *>(data);
+    for (int32_t i = 0; i < caxernerrors(c); ++i)
+        codes->push_back(caxerget(c, i)->code);
+    if (clear)
+        caxerclear(c);
+    return 0;
+}
+
+class Navigator : public testing::Test {
+protected:
+    std::vector<uint32_t> reported;
+    depcx_request session_request = stand_alone();
+    deucx_request ui_request = [this] {
+        deucx_request r{};
+        r.mask = 0x800;
+        r.perrors = keep_errors;
+        r.perrors_data = reinterpret_cast<uintptr_t>(&reported);
+        return r;
+    }();
+    UiHost host{&session_request, &ui_request};
+    ut_context *t = host.toolkit;
+    ca_context *c = host.c;
+    ui_window *window = nullptr;
+    ui_view *outliner = nullptr;
+    std::vector<std::string> typed;
+
+    static uint32_t record_message(ca_context *, deu_context *, uintptr_t data, const char *text)
+    {
+        reinterpret_cast<std::vector<std::string> *>(data)->push_back(text);
+        return 0;
+    }
+
+    void SetUp() override
+    {
+        window = deuowopen(host.ui, nullptr);
+        ASSERT_NE(window, nullptr);
+        outliner = deuowoutliner(t, window);
+        ASSERT_NE(outliner, nullptr);
+    }
+    void TearDown() override
+    {
+        if (window)
+            deuowhide(t, window);
+    }
+
+    vusk_node *root() { return vuskgr(t, outliner); }
+    vusk_node *units() { return child(t, outliner, root(), "Program Units"); }
+    void run(const char *line)
+    {
+        ASSERT_EQ(deucxinterpret(host.ui, line), 0u) << line;
+    }
+};
+
+TEST_F(Navigator, RootShowsItsHeadingsInOrder)
+{
+    EXPECT_EQ(children(t, outliner, root()),
+              (std::vector<std::string>{"Program Units", "Libraries", "Attached Libraries", "Built-in Packages",
+                                        "Debug Actions", "Stack", "Database Objects"}));
+}
+
+TEST_F(Navigator, UnitsAppearSortedSpecificationBeforeBody)
+{
+    run("PACKAGE ZED IS X NUMBER; END;\n");
+    run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
+    run("PACKAGE BODY ZED IS END;\n");
+    run("PROCEDURE MIDDLE IS BEGIN NULL; END;\n");
+    std::vector<std::string> listed = children(t, outliner, units());
+    ASSERT_EQ(listed, (std::vector<std::string>{"ALPHA", "MIDDLE", "ZED", "ZED"}));
+    vusk_node *spec = child(t, outliner, units(), "ZED");
+    vusk_node *body = vuskngn(t, outliner, spec, 3);
+    auto *first = reinterpret_cast<dep_progunit *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, spec)));
+    auto *second = reinterpret_cast<dep_progunit *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, body)));
+    EXPECT_EQ(dep_unit_kind(first), uint32_t(DEP_KIND_PACKAGE_SPEC));
+    EXPECT_EQ(dep_unit_kind(second), uint32_t(DEP_KIND_PACKAGE_BODY));
+}
+
+bool same_name_nocase(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+dep_progunit *unit_of(ut_context *t, ui_view *o, vusk_node *n)
+{
+    return reinterpret_cast<dep_progunit *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, o, n)));
+}
+
+TEST_F(Navigator, RenamedUnitMovesToItsSortedPlaceAsTheSameNode)
+{
+    run("PROCEDURE BRAVO IS BEGIN NULL; END;\n");
+    run("PROCEDURE CHARLIE IS BEGIN NULL; END;\n");
+    run("PROCEDURE DELTA IS BEGIN NULL; END;\n");
+    vusk_node *last = child(t, outliner, units(), "DELTA");
+    ASSERT_NE(last, nullptr);
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = const_cast<char *>("PROCEDURE BRAVISSIMO IS BEGIN NULL; END;");
+    ASSERT_EQ(deppuset(c, unit_of(t, outliner, last), &r), 0u);
+    EXPECT_EQ(children(t, outliner, units()), (std::vector<std::string>{"BRAVISSIMO", "BRAVO", "CHARLIE"}));
+    EXPECT_EQ(vuskngn(t, outliner, units(), 0), last);
+}
+
+// A namespace destroyed under an opened list of its units takes the list along, and nothing
+// tells a node that is gone (AddressSanitizer watches).
+TEST_F(Navigator, DestroyingANamespaceRemovesItsOpenedListWithoutNotifyingFreedNodes)
+{
+    run(".create namespace OTHER\n");
+    dep_namespace *other = nullptr;
+    ca_list *all = dep_cx(host.model->session)->namespaces;
+    for (int32_t i = 0; i < calpnitems(c, all); ++i) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, all, i));
+        if (ns->name && std::strcmp(ns->name, "OTHER") == 0)
+            other = ns;
+    }
+    ASSERT_NE(other, nullptr);
+    deo_argument a{0x1, reinterpret_cast<uintptr_t>(other), 0, 0};
+    vusk_node *list = deopscreate(host.ui, outliner, root(), DEO_LAST, &a);
+    ASSERT_NE(list, nullptr);
+    dep_progunit *made = nullptr;
+    int32_t done = 0;
+    depnscurrent(c, other);
+    ASSERT_EQ(depspeval(c, host.model->session, "PROCEDURE INSIDE IS BEGIN NULL; END;", &made, &done), 0u);
+    depnscurrent(c, dep_cx(host.model->session)->root);
+    EXPECT_EQ(children(t, outliner, list), std::vector<std::string>{"INSIDE"});
+    vuskne(t, outliner, list, 1);
+    const size_t before = children(t, outliner, root()).size();
+    ASSERT_EQ(depnsdestroy(c, other), 0u);
+    EXPECT_EQ(children(t, outliner, root()).size(), before - 1);
+}
+
+TEST_F(Navigator, AnOpenedLibraryShowsItsUnitsAndGoesWhenItCloses)
+{
+    vusk_node *libraries = child(t, outliner, root(), "Libraries");
+    ASSERT_NE(libraries, nullptr);
+    run(".create library \"\"\n");
+    ASSERT_EQ(children(t, outliner, libraries).size(), 1u);
+    vusk_node *library = vuskngn(t, outliner, libraries, 0);
+    EXPECT_EQ(children(t, outliner, library), (std::vector<std::string>{"Program Units", "Attached Libraries"}));
+    const std::string name = children(t, outliner, libraries)[0];
+    ASSERT_NE(depcx04ollfind(host.model->session, name.c_str()), nullptr) << name;
+    vuskne(t, outliner, library, 1);
+    const std::string close = ".close library \"" + name + "\" discard\n";
+    run(close.c_str());
+    EXPECT_EQ(children(t, outliner, libraries), std::vector<std::string>{});
+}
+
+TEST_F(Navigator, AUnitDroppedOnAnotherNamespacesListIsInsertedThereAndOnItsOwnListStays)
+{
+    run("PROCEDURE TRAVELLER IS BEGIN NULL; END;\n");
+    run(".create namespace ELSEWHERE\n");
+    dep_namespace *other = nullptr;
+    ca_list *all = dep_cx(host.model->session)->namespaces;
+    for (int32_t i = 0; i < calpnitems(c, all); ++i) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, all, i));
+        if (ns->name && std::strcmp(ns->name, "ELSEWHERE") == 0)
+            other = ns;
+    }
+    ASSERT_NE(other, nullptr);
+    deo_argument a{0x1, reinterpret_cast<uintptr_t>(other), 0, 0};
+    vusk_node *there = deopscreate(host.ui, outliner, root(), DEO_LAST, &a);
+    ASSERT_NE(there, nullptr);
+    vusk_node *unit = child(t, outliner, units(), "TRAVELLER");
+    vusk_node *dragged[2] = {unit, nullptr};
+    EXPECT_EQ(deopucandrop(t, outliner, dragged), 1);
+    vusk_node *foreign[3] = {unit, child(t, outliner, root(), "Stack"), nullptr};
+    EXPECT_EQ(deopucandrop(t, outliner, foreign), 0);
+    // On its own list without the copy key: nothing happens.
+    ASSERT_EQ(deopudrop(host.ui, outliner, dragged, dep_cx(host.model->session)->root, units(), 0), 0u);
+    EXPECT_EQ(children(t, outliner, units()), std::vector<std::string>{"TRAVELLER"});
+    ASSERT_EQ(deopudrop(host.ui, outliner, dragged, other, there, 0), 0u) << std::hex << caxercode(c);
+    EXPECT_EQ(children(t, outliner, there), std::vector<std::string>{"TRAVELLER"});
+    EXPECT_EQ(children(t, outliner, units()), std::vector<std::string>{"TRAVELLER"});
+}
+
+TEST_F(Navigator, AnAttachedLibraryShowsItsStoredUnitsSortedAndGoesWhenDetached)
+{
+    TemporaryFolder folder("navigator_lib");
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    {
+        FILE *f = std::fopen("make.qrd", "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("PROCEDURE ZETA IS BEGIN NULL; END;\nFUNCTION ALPHA RETURN NUMBER IS BEGIN RETURN 1; END;\n", f);
+        std::fclose(f);
+    }
+    run(".create library tools source make\n");
+    run(".save library tools\n");
+    run(".close library tools\n");
+    run(".attach library tools filesystem\n");
+    vusk_node *attached = child(t, outliner, root(), "Attached Libraries");
+    const std::vector<std::string> libraries = children(t, outliner, attached);
+    ASSERT_EQ(libraries.size(), 1u);
+    vusk_node *library = vuskngn(t, outliner, attached, 0);
+    const std::vector<std::string> items = children(t, outliner, library);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].substr(0, 6), "ALPHA ") << items[0];
+    EXPECT_EQ(items[1].substr(0, 5), "ZETA ") << items[1];
+    ASSERT_EQ(deolidetach(host.ui, outliner, library), 0u) << std::hex << caxercode(c);
+    EXPECT_EQ(children(t, outliner, attached), std::vector<std::string>{});
+    std::filesystem::current_path(was);
+}
+
+TEST_F(Navigator, ANamespaceNodeShowsItsNestedNamespacesAsTheyComeAndGo)
+{
+    deo_argument a{0x1, reinterpret_cast<uintptr_t>(dep_cx(host.model->session)->root), 0, 0};
+    vusk_node *top = deonscreate(host.ui, outliner, root(), DEO_LAST, &a);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(children(t, outliner, top), (std::vector<std::string>{"Program Units", "Attached Libraries", "Namespaces"}));
+    vusk_node *nested = child(t, outliner, top, "Namespaces");
+    run(".create namespace INNER\n");
+    ASSERT_EQ(children(t, outliner, nested), std::vector<std::string>{"INNER"});
+    depsusuppress(host.model->session, 0, DEPSU_ANY_CODE);
+    ASSERT_EQ(deonsdelete(host.ui, outliner, vuskngn(t, outliner, nested, 0), 1), 0u) << std::hex << caxercode(c);
+    EXPECT_EQ(children(t, outliner, nested), std::vector<std::string>{});
+}
+
+TEST_F(Navigator, ClosingAnOpenLibrarysNodeClosesTheLibrary)
+{
+    vusk_node *libraries = child(t, outliner, root(), "Libraries");
+    run(".create library \"\"\n");
+    ASSERT_EQ(children(t, outliner, libraries).size(), 1u);
+    vusk_node *library = vuskngn(t, outliner, libraries, 0);
+    auto *open = reinterpret_cast<dep_open_library *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, library)));
+    EXPECT_EQ(deoolfind(t, outliner, libraries, open), library);
+    depsusuppress(host.model->session, 0, DEPSU_ANY_CODE);
+    open->state &= static_cast<uint16_t>(~DEPOL_MODIFIED);
+    ASSERT_EQ(deooldelete(c, host.ui, outliner, library), 0u) << std::hex << caxercode(c);
+    EXPECT_EQ(children(t, outliner, libraries), std::vector<std::string>{});
+}
+
+TEST_F(Navigator, DeleteWithItsQuestionSuppressedRunsAtOnceAndTheNodeGoes)
+{
+    run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
+    run("PROCEDURE OMEGA IS BEGIN NULL; END;\n");
+    depsusuppress(host.model->session, 0, DEPSU_ANY_CODE);
+    ASSERT_EQ(deopudelete(host.ui, outliner, child(t, outliner, units(), "ALPHA"), 1), 0u);
+    EXPECT_EQ(children(t, outliner, units()), (std::vector<std::string>{"OMEGA"}));
+    EXPECT_EQ(deppufind(host.model->session, "ALPHA", DEP_KIND_ANY), nullptr);
+}
+
+TEST_F(Navigator, ACompiledUnitOffersItsReferencesAndUsers)
+{
+    run("PROCEDURE LEAF IS BEGIN NULL; END;\n");
+    run("PROCEDURE CALLER IS BEGIN LEAF; END;\n");
+    vusk_node *leaf = child(t, outliner, units(), "LEAF");
+    EXPECT_EQ(children(t, outliner, leaf), (std::vector<std::string>{"Declaration", "References"}));
+    // Its users are read when it compiles: compiled again, it shows them.
+    ASSERT_EQ(deopuicompile(host.ui, outliner, leaf, 1), 0u);
+    EXPECT_EQ(children(t, outliner, leaf), (std::vector<std::string>{"Declaration", "References", "Referenced By"}));
+    vusk_node *users = child(t, outliner, leaf, "Referenced By");
+    vuskese(t, outliner, users, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, users), (std::vector<std::string>{"CALLER"}));
+    vusk_node *caller = child(t, outliner, units(), "CALLER");
+    vusk_node *references = child(t, outliner, caller, "References");
+    ASSERT_NE(references, nullptr);
+    vuskese(t, outliner, references, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, references), (std::vector<std::string>{"LEAF (Procedure Body)"}));
+}
+
+TEST_F(Navigator, APackagesSubprogramsAreLabelledWithTheirDeclarationsAndPasteTheirCalls)
+{
+    run("PACKAGE PKG IS PROCEDURE P (X NUMBER, Y OUT CHAR); FUNCTION F RETURN NUMBER; PROCEDURE NOTHING; END;\n");
+    vusk_node *pkg = child(t, outliner, units(), "PKG");
+    vusk_node *heading = child(t, outliner, pkg, "Subprograms");
+    ASSERT_NE(heading, nullptr);
+    vuskese(t, outliner, heading, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, heading),
+              (std::vector<std::string>{"F RETURN NUMBER;", "NOTHING;", "P (X IN NUMBER, Y OUT CHAR);"}));
+
+    ui_window *w = host.window(300, 100);
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    va.width = 280;
+    va.height = 60;
+    ui_tedit_attrs ta{};
+    ta.mask = 0x8;
+    ta.editable = 1;
+    ui_view *editor = uitec(t, uiwngc(t, w), &va, &ta);
+    ASSERT_NE(editor, nullptr);
+    deucx_request focus{};
+    focus.mask = 0x40000;
+    focus.current_field = editor;
+    deucxset(host.ui, &focus);
+    vusk_node *p = child(t, outliner, heading, "P (X IN NUMBER, Y OUT CHAR);");
+    vusk_node *f = child(t, outliner, heading, "F RETURN NUMBER;");
+    struct {
+        vusk_node *node;
+        uint32_t command;
+        const char *text;
+    } pastes[] = {{p, 0x808A, "PKG.P(X, Y);"}, {p, 0x8089, "PKG.P();"}, {f, 0x808A, "PKG.F"}};
+    for (const auto &k : pastes) {
+        ui_string empty{const_cast<char *>(""), 0, 0};
+        ui_tedit_attrs clear{};
+        clear.mask = 0x20;
+        clear.value = empty;
+        uites(t, editor, &clear);
+        vuskese(t, outliner, k.node, k.command, 0, 0, 0, nullptr, 0, nullptr);
+        ui_tedit_attrs got{};
+        got.mask = 0x20;
+        ASSERT_EQ(uiteg(t, editor, &got), 0);
+        EXPECT_EQ(std::string(got.value.text ? got.value.text : "", size_t(std::max(got.value.length, 0))), k.text);
+        uitef(t, &got);
+    }
+    focus.current_field = nullptr;
+    deucxset(host.ui, &focus);
+}
+
+TEST_F(Navigator, CutAndCopyOfMixedClassesAreRefused)
+{
+    run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
+    vusk_node *unit = child(t, outliner, units(), "ALPHA");
+    vusk_node *mixed[3] = {unit, units(), nullptr};
+    vusk_node *alike[2] = {unit, nullptr};
+    for (uint32_t command : {0x8039u, 0x803Au, 0x802Eu}) {
+        for (vusk_node **selection : {mixed, alike}) {
+            reported.clear();
+            vusk_event e{};
+            e.code = VUSK_BEFORE_COMMAND;
+            e.param[0] = command;
+            e.selection = selection;
+            vusksde(t, outliner, vusksfd(t, outliner, "DE"), &e);
+            const bool refused = selection == mixed && command != 0x802Eu;
+            EXPECT_EQ(e.flags & 0x5, refused ? 0x5 : 0) << std::hex << command;
+            EXPECT_EQ(reported, refused ? std::vector<uint32_t>{deoid("sc", 2)} : std::vector<uint32_t>{});
+        }
+    }
+}
+
+TEST_F(Navigator, TheSuperclassIsMadeOncePerOutliner)
+{
+    vusk_superclass *first = deoscclasscreate(host.ui, outliner);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(deoscclasscreate(host.ui, outliner), first);
+    EXPECT_EQ(vuskcgs(t, outliner, vuskcfd(t, outliner, "deops")), first);
+}
+
+TEST_F(Navigator, RelativePositionsOfAnIndex)
+{
+    uint8_t position = 9;
+    EXPECT_EQ(deognrelnodepos(t, outliner, units(), 0, &position), units());
+    EXPECT_EQ(position, 0);
+    run("PROCEDURE A1 IS BEGIN NULL; END;\n");
+    run("PROCEDURE A2 IS BEGIN NULL; END;\n");
+    EXPECT_EQ(deognrelnodepos(t, outliner, units(), 2, &position), child(t, outliner, units(), "A2"));
+    EXPECT_EQ(position, 3);
+    EXPECT_EQ(deognrelnodepos(t, outliner, units(), 3, &position), nullptr);
+    EXPECT_EQ(deognisexpanded(t, outliner, units()), 0);
+}
+
+TEST_F(Navigator, DebugActionsFollowTheirBreakpointsThroughTheInterpretersCommands)
+{
+    run("PROCEDURE HELLO IS\n  X NUMBER;\nBEGIN\n  X := 1;\nEND;\n");
+    vusk_node *actions = child(t, outliner, root(), "Debug Actions");
+    run(".break procedure HELLO line 4\n");
+    ASSERT_EQ(children(t, outliner, actions), (std::vector<std::string>{"1: breakpoint at Procedure Body HELLO, line 4"}));
+    vusk_node *action = vuskngn(t, outliner, actions, 0);
+    vuskese(t, outliner, action, 0x8084, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, actions), (std::vector<std::string>{"*1: breakpoint at Procedure Body HELLO, line 4"}));
+    EXPECT_EQ(vuskngn(t, outliner, actions, 0), action);
+    vuskese(t, outliner, action, 0x8085, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(children(t, outliner, actions), (std::vector<std::string>{"1: breakpoint at Procedure Body HELLO, line 4"}));
+    ASSERT_EQ(deoacdelete(host.ui, outliner, action), 0u);
+    EXPECT_EQ(children(t, outliner, actions), std::vector<std::string>{});
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+TEST_F(Navigator, TheStackHeadingListsTheFramesOfAStoppedRunAndEmptiesWhenItEnds)
+{
+    run("PROCEDURE INNER IS\n  X NUMBER;\nBEGIN\n  X := 1;\nEND;\n");
+    run("PROCEDURE OUTER IS\nBEGIN\n  INNER;\nEND;\n");
+    run(".break procedure INNER line 4\n");
+    vusk_node *stack = child(t, outliner, root(), "Stack");
+    EXPECT_EQ(children(t, outliner, stack), std::vector<std::string>{});
+    deucxinterpret(host.ui, "BEGIN OUTER; END;\n");
+    std::vector<std::string> frames = children(t, outliner, stack);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_NE(frames.back().find("INNER, line 4"), std::string::npos) << frames.back();
+    EXPECT_EQ(vusknis(t, outliner, vuskngn(t, outliner, stack, 1)), 1);
+    run(".reset\n");
+    EXPECT_EQ(children(t, outliner, stack), std::vector<std::string>{});
+}
+
+TEST_F(Navigator, TheDatabaseHeadingReadsTheOwnersWhenOpenedAndEmptiesAtADisconnect)
+{
+    TemporaryFolder folder("navigator_db");
+    vusk_node *db = child(t, outliner, root(), "Database Objects");
+    ASSERT_NE(db, nullptr);
+    vusk_node_attrs a{};
+    a.mask = 0x8;
+    vusknga(t, outliner, db, &a);
+    EXPECT_EQ(a.state & 0x10, 0u);  // nothing to read without a connection
+    const std::string connect = ".connect db \"navi/secret@sqlite:" + folder.file("d.db") + "\"\n";
+    run(connect.c_str());
+    vusknga(t, outliner, db, &a);
+    EXPECT_EQ(a.state & 0x10, 0x10u);  // armed, not read
+    EXPECT_EQ(children(t, outliner, db), std::vector<std::string>{});
+    vuskese(t, outliner, db, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    const std::vector<std::string> owners = children(t, outliner, db);
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_TRUE(same_name_nocase(owners[0], "navi")) << owners[0];
+    EXPECT_EQ(children(t, outliner, vuskngn(t, outliner, db, 0)), std::vector<std::string>{"Libraries"});
+    run(".disconnect\n");
+    EXPECT_EQ(children(t, outliner, db), std::vector<std::string>{});
+    vusknga(t, outliner, db, &a);
+    EXPECT_EQ(a.state & 0x10, 0u);
+}
+
+// ---- The clipboard
+
+// The format's name in the toolkit's own character set, as it keeps registered names.
+ui_string format_name(ut_context *t)
+{
+    ui_string given{const_cast<char *>("vusk_object"), 11, 0}, name{nullptr, 0, 0};
+    uizutStringImport(t, &name, &given);
+    name.length = 11;
+    return name;
+}
+
+std::vector<uint8_t> clipboard_bytes(ut_context *t)
+{
+    ui_string name = format_name(t);
+    std::vector<uint8_t> out;
+    int32_t size = 0;
+    if (uiclop(t, nullptr) != 0)
+        return out;
+    if (uiclrb(t, &name, &size) == 0) {
+        out.resize(size_t(size));
+        int32_t got = 0;
+        uiclrf(t, out.data(), size, &got);
+        out.resize(size_t(got));
+        uiclre(t);
+    }
+    uiclcl(t);
+    uizutStringFreeInternal(t, &name);
+    return out;
+}
+
+void put_clipboard(ut_context *t, const std::vector<uint8_t> &bytes)
+{
+    ui_string name = format_name(t), type{const_cast<char *>("VUSK"), 4, 0};
+    ASSERT_EQ(uiclrg(t, &name, &type, 8), 0);
+    ASSERT_EQ(uiclop(t, nullptr), 0);
+    uiclcr(t);
+    ASSERT_EQ(uiclwb(t, &name, int32_t(bytes.size())), 0);
+    ASSERT_EQ(uiclwo(t, bytes.data(), int32_t(bytes.size())), 0);
+    uiclwe(t);
+    uiclcl(t);
+    uizutStringFreeInternal(t, &name);
+}
+
+uint32_t word_at(const std::vector<uint8_t> &b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void add_word(std::vector<uint8_t> &b, uint32_t w)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(w >> (8 * i)));
+}
+
+TEST_F(Navigator, CopiedUnitsGoToTheClipboardTaggedCountedAndLengthPrefixedAndPasteInOrder)
+{
+    run("PROCEDURE ONE IS BEGIN NULL; END;\n");
+    run("PROCEDURE TWO IS BEGIN NULL; END;\n");
+    run("PROCEDURE THREE IS BEGIN NULL; END;\n");
+    vusk_node *picked[4] = {child(t, outliner, units(), "TWO"), child(t, outliner, units(), "THREE"),
+                            child(t, outliner, units(), "ONE"), nullptr};
+    ASSERT_EQ(deopucopyselected(c, t, outliner, picked), 0u);
+    EXPECT_EQ(deoclmatch(c, t, DEOPU_KIND), 1);
+    EXPECT_EQ(deoclmatch(c, t, DEOPU_KIND + 1), 0);
+    const std::vector<uint8_t> bytes = clipboard_bytes(t);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(word_at(bytes, 0), 0x191EFA00u);
+    EXPECT_EQ(word_at(bytes, 4), 3u);
+    size_t at = 8;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_LE(at + 4, bytes.size());
+        at += 4 + word_at(bytes, at);
+    }
+    EXPECT_EQ(at, bytes.size());
+
+    run(".create namespace OTHER\n");
+    dep_namespace *other = nullptr;
+    ca_list *all = dep_cx(host.model->session)->namespaces;
+    for (int32_t i = 0; i < calpnitems(c, all); ++i) {
+        auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, all, i));
+        if (ns->name && std::strcmp(ns->name, "OTHER") == 0)
+            other = ns;
+    }
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(deopupaste(c, host.ui, other), 0u);
+    std::vector<std::string> pasted;
+    for (int32_t i = 0; i < calpnitems(c, other->units); ++i)
+        pasted.push_back(dep_unit_name(c, reinterpret_cast<dep_progunit *>(calpitem(c, other->units, i))));
+    EXPECT_EQ(pasted, (std::vector<std::string>{"TWO", "THREE", "ONE"}));
+}
+
+// Any process may write the format: what it wrote is refused whole, and nothing is made.
+TEST_F(Navigator, ForeignClipboardDataIsRefusedWithoutMakingUnits)
+{
+    run("PROCEDURE ONE IS BEGIN NULL; END;\n");
+    vusk_node *one[2] = {child(t, outliner, units(), "ONE"), nullptr};
+    ASSERT_EQ(deopucopyselected(c, t, outliner, one), 0u);
+    const std::vector<uint8_t> good = clipboard_bytes(t);
+    const uint32_t item = word_at(good, 8);
+    std::vector<uint8_t> body(good.begin() + 12, good.end());
+
+    auto blob = [&](uint32_t tag, uint32_t count, uint32_t length, const std::vector<uint8_t> &bytes) {
+        std::vector<uint8_t> b;
+        add_word(b, tag);
+        add_word(b, count);
+        add_word(b, length);
+        b.insert(b.end(), bytes.begin(), bytes.end());
+        return b;
+    };
+    std::vector<uint8_t> corrupt = body;
+    for (size_t i = 0; i < corrupt.size(); i += 3)
+        corrupt[i] ^= 0xA5;
+    struct {
+        const char *what;
+        std::vector<uint8_t> data;
+        bool clipboard_error;
+    } cases[] = {
+        {"another tag", blob(0x191EFA01u, 1, item, body), true},
+        {"a count past the data", blob(0x191EFA00u, 2, item, body), true},
+        {"a count of 4 G", blob(0x191EFA00u, 0xFFFFFFFFu, item, body), true},
+        {"a length past the data", blob(0x191EFA00u, 1, item + 100, body), true},
+        {"a length of 4 GB", blob(0x191EFA00u, 1, 0xFFFFFFFFu, body), true},
+        {"the tag cut short", std::vector<uint8_t>{0x00, 0xFA}, true},
+        {"a corrupt unit", blob(0x191EFA00u, 1, item, corrupt), false},
+    };
+    dep_namespace *ns = dep_cx(host.model->session)->current;
+    for (const auto &k : cases) {
+        put_clipboard(t, k.data);
+        const int32_t before = calpnitems(c, ns->units);
+        caxerclear(c);
+        EXPECT_NE(deopupaste(c, host.ui, ns), 0u) << k.what;
+        if (k.clipboard_error) {
+            EXPECT_EQ(caxercode(c), deoid("cl", 1)) << k.what;
+        }
+        EXPECT_EQ(calpnitems(c, ns->units), before) << k.what;
+        caxerclear(c);
+    }
+}
+
+TEST_F(Navigator, AnEmptyClipboardItemListPastesNothingAndMatchesNothing)
+{
+    std::vector<uint8_t> b;
+    add_word(b, 0x191EFA00u);
+    add_word(b, 0);
+    put_clipboard(t, b);
+    EXPECT_EQ(deoclmatch(c, t, DEOPU_KIND), 0);
+    EXPECT_EQ(deopupaste(c, host.ui, dep_cx(host.model->session)->current), 0u);
+}
+
+} // namespace
