@@ -25,6 +25,8 @@
 //   TO_CHAR(x), TO_NUMBER(x)   PostgreSQL pg_temp.to_char(x), pg_temp.to_number(x)
 //   dictionary views     PostgreSQL: flagged; in a definition read from upi_dictionary where
 //                        a table is named (and the functions above called from there)
+//   ROWNUM < N, <= N     a top-level condition of a query: 1 = 1, and LIMIT N - 1 (N) at the end
+//   INSTR(a, b)          PostgreSQL strpos(a, b)
 //   ORDER BY terms       SQLite: NULLS LAST after an ascending term, NULLS FIRST after a
 //                        descending one, so nulls sort as on the server; NULLS as written stays
 #include "sql_rewrite.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -131,6 +134,14 @@ public:
         if (alter_add_list()) return std::move(r_);
         if (d_ == Dialect::sqlite) mark_null_order();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
+        if (row_limit_ >= 0) {
+            // The row limit closes the statement, before a final ";".
+            size_t end = r_.sql.find_last_not_of(" \t\r\n");
+            const bool semicolon = end != std::string::npos && r_.sql[end] == ';';
+            if (semicolon) r_.sql.erase(end);
+            r_.sql += " LIMIT " + std::to_string(row_limit_);
+            if (semicolon) r_.sql += ';';
+        }
         return std::move(r_);
     }
 
@@ -517,6 +528,31 @@ private:
                     return i;
                 }
             }
+            if (!after_dot && is(i, "ROWNUM") && r_.kind == StatementKind::query && row_limit_ < 0 &&
+                paren_depth(i) == 0) {
+                // ROWNUM < N (or <= N) as a condition of the whole query: the rows it lets
+                // through are the first ones, which is what a LIMIT gives.
+                int op = n, number = next(n);
+                bool inclusive = false;
+                if (is(op, "<") && is(number, "=")) {
+                    inclusive = true;
+                    number = next(number);
+                } else if (is(op, "<=")) {
+                    inclusive = true;
+                }
+                if ((is(op, "<") || is(op, "<=")) && number < size() && t_[number].kind == Tok::number) {
+                    const long limit = std::strtol(std::string(text(number)).c_str(), nullptr, 10);
+                    row_limit_ = std::max(0L, inclusive ? limit : limit - 1);
+                    piece(out, tk.start, false, top);
+                    out += "1 = 1";
+                    return number;
+                }
+            }
+            if (d_ == Dialect::postgres && is(i, "INSTR") && is(n, "(") && !one_argument(n)) {
+                piece(out, tk.start, false, top);
+                out += "strpos";
+                return i;
+            }
             if (is(i, "NVL") && is(n, "(")) {
                 piece(out, tk.start, false, top);
                 out += "COALESCE";
@@ -701,11 +737,22 @@ private:
 
     static constexpr int UPI_LOCK_MODE_CODE = 1737;
 
+    // How many "(" are open before token i.
+    int paren_depth(int i) const {
+        int depth = 0;
+        for (int k = 0; k < i; ++k) {
+            if (is(k, "(")) ++depth;
+            else if (is(k, ")")) --depth;
+        }
+        return depth;
+    }
+
     std::string_view s_;
     Dialect d_;
     std::vector<Token> t_;
     std::vector<const char *> null_order_;  // text to put after a token, by token index
     Rewritten r_;
+    long row_limit_ = -1;
 };
 
 }  // namespace
