@@ -16,6 +16,7 @@
 //                       imsm_assign_argument, imsm_ask_argument, the menu stack list
 //   command_loop.cpp    imsm_find_function, imsm_call_function, imlc_run_command,
 //                       imma_execute_entry, imma_accept, imad_dispatch_code
+//   menu_start.cpp      imad_start_menu_runtime, imad_load_menu_module, imad_form_event
 //   menu_display.cpp    imad_build_menus, imad_show_menu, imad_set_menu_bar,
 //                       imtofs_make_entry and the full-screen list, imad_attach_menu_bar
 #pragma once
@@ -27,6 +28,9 @@
 
 struct icgc;
 using hicgc = icgc *;
+struct ifgc;
+using pifgc = ifgc *;
+struct ibm_menu_runtime;
 struct ic_msgfile;
 struct sif_image;
 struct ut_context;
@@ -450,6 +454,22 @@ int32_t imad_enter_menu(pimgc context, imme *menu);
 int32_t imad_back_to_application_list(pimgc context);
 int32_t imzlts_logon_loop(pimgc context, int32_t (*logon)(void *data, const char *user, const char *password),
                           void *data);
+
+// ---- start, load and form events (menu_start.cpp)
+
+int32_t imad_start_menu_runtime(pifgc form, imad_message_callback message, imad_state_callback state, char *login,
+                                const char *module);
+int32_t imad_stop_menu_runtime(pimgc context);
+// Style 1 pull-down, 2 full-screen, 3 bar (any other value pull-down).
+int32_t imad_load_menu_module(pimgc context, const char *module, const char *start, const char *role, int32_t style,
+                              int32_t keep_stack);
+int32_t imad_clear_menu_flag22(pimgc context);
+int32_t imad_form_event(pimgc context, pifgc form, int32_t code);
+int32_t imad_run_pending_menus(pimgc context);
+int32_t imad_menu_state_flags(pimgc context, int32_t *has_parameters, int32_t *entries, int32_t *full_screen,
+                              int32_t *at_base, int32_t *host_commands);
+// What the menu built-ins call: macro commands run now or queued, messages, entry states.
+const ibm_menu_runtime *imad_builtin_services();
 
 // ---- display (menu_display.cpp)
 

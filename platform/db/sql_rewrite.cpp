@@ -134,14 +134,6 @@ public:
         if (alter_add_list()) return std::move(r_);
         if (d_ == Dialect::sqlite) mark_null_order();
         emit_range(0, static_cast<int>(t_.size()), r_.sql, true);
-        if (row_limit_ >= 0) {
-            // The row limit closes the statement, before a final ";".
-            size_t end = r_.sql.find_last_not_of(" \t\r\n");
-            const bool semicolon = end != std::string::npos && r_.sql[end] == ';';
-            if (semicolon) r_.sql.erase(end);
-            r_.sql += " LIMIT " + std::to_string(row_limit_);
-            if (semicolon) r_.sql += ';';
-        }
         return std::move(r_);
     }
 
@@ -438,10 +430,16 @@ private:
     // mark_null_order put after it.
     void emit_range(int from, int to, std::string &out, bool top) {
         const bool ddl_types = in_ddl_types();
+        // The row limit closes the statement: after its last token, before a final ";" and
+        // any comment behind it.
+        int closing_token = prev(size());
+        if (is(closing_token, ";")) closing_token = prev(closing_token);
         for (int i = from; i < to;) {
             const int last = emit_token(i, to, out, top, ddl_types);
             for (int k = i; k <= last && k < static_cast<int>(null_order_.size()); ++k)
                 if (null_order_[k] != nullptr) out += null_order_[k];
+            if (top && row_limit_ >= 0 && i <= closing_token && closing_token <= last)
+                out += " LIMIT " + std::to_string(row_limit_);
             i = last + 1;
         }
     }
