@@ -153,6 +153,10 @@ int32_t imad_make_item(pimgc c, imen *node, int32_t position, const char *label,
         item->startgroup = 1;
     }
     if (node->kind() == 3) item->type = 3;
+    if (node->access_key > 0 && node->access_key < 0x110000) {
+        item->mask |= 0x20;
+        item->mnemonic = node->access_key;
+    }
     item->enabled = allowed && node->enabled;
     node->state.item = item;
     return 1;

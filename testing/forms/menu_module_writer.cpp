@@ -76,6 +76,7 @@ module_writer menu_module(const menu_module_spec &spec)
             w.put_word(rec, n + 216, uint32_t(e + 1));
             w.put_word(rec, n + 220, node + 1);
             w.put_word(rec, n + 228, s.kind);
+            w.put_word(rec, n + 232, s.access_key);
         }
     }
     // Parameters.

@@ -18,6 +18,7 @@ struct menu_entry_spec {
     std::string submenu;       // the menu a pull-down entry opens
     std::vector<uint8_t> roles;  // 1-based indexes into the module's role names
     bool shown_without_privilege = false;
+    uint32_t access_key = 0;  // the label's access-key character
 };
 struct menu_spec {
     std::string name, title, params;
