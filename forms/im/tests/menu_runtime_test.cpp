@@ -12,6 +12,11 @@
 
 #include "forms/menu_module_writer.h"
 #include "forms/test_host.h"
+#include "ifgc.h"
+#include "iffix.h"
+#include "iftmnu_menus.h"
+#include "ifz.h"
+#include "ifzmac.h"
 #include "im.h"
 #include "kolvane.h"
 #include "precomp.h"
@@ -302,6 +307,24 @@ TEST_F(MenuTest, FullScreenListsNumberAndWrap)
 
     imfs *top = c->imgc_mdi->element_store[0].idy->mnu;
     EXPECT_EQ(std::string(top->imfs_ent[0].label), "  1. Query");
+    EXPECT_EQ(imtofs_lines(c, top, "Orders"),
+              (std::vector<std::string>{"Orders", "  1. Query", "  2. Stock", text(113) + " 1"}));
+
+    // The number typed at the prompt chooses among the visible entries; "menu-n" names the menu.
+    std::vector<int32_t> ran;
+    static std::vector<int32_t> *seen;
+    seen = &ran;
+    c->host.engine_command = [](void *, int32_t code) {
+        seen->push_back(code);
+        return 0;
+    };
+    ASSERT_EQ(imad_enter_menu(c, &c->imgc_mdi->element_store[2]), 1);
+    c->imgc_mdi->node_store[5].hidden = 1;  // TWO, hidden above in the list
+    EXPECT_EQ(imtofs_accept_text(c, r, "2"), 1);
+    EXPECT_EQ(imtofs_accept_text(c, r, "STOCKM-1"), 1);
+    EXPECT_EQ(imtofs_accept_text(c, r, "4"), 0);
+    EXPECT_EQ(last(), text(203));
+    EXPECT_EQ(ran, (std::vector<int32_t>{3, 1}));
 }
 
 TEST_F(MenuTest, MenuLevelsAndBackgroundEntries)
@@ -516,5 +539,60 @@ TEST_P(ApplicationList, MissingTableGivesItsMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ApplicationList, testing::Values("sqlite", "postgres"));
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, StartSplitsTheLoginAndLeavesNothingBehindTheSlash)
+{
+    char login[] = "scott/tiger";
+    ASSERT_EQ(imad_start_menu_runtime(f.engine, nullptr, nullptr, login, "ORDERS"), 1);
+    auto *menu = static_cast<pimgc>(f.engine->menu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(menu->imgc_un, "scott");
+    EXPECT_STREQ(menu->imgc_pw, "tiger");
+    EXPECT_STREQ(login, "scott/");
+    EXPECT_TRUE(menu->imgc_flg & IMGC_EMBEDDED);
+    EXPECT_EQ(imad_form_event(menu, f.engine, 11001), 0);
+    EXPECT_EQ(imad_form_event(menu, f.engine, 11004), 0);
+    EXPECT_EQ(imad_stop_menu_runtime(menu), 1);
+    EXPECT_EQ(f.engine->menu, nullptr);
+}
+
+TEST_F(MenuTest, AFormThatNamesAMenuModuleGetsItsMenu)
+{
+    const std::string db = scratch.path("objects.db");
+    forms_shell("sqlite3 " + db + " \"create table BVN45_OBJECT (NAME varchar(30), OBJECTTYPE integer, MODID integer, "
+                "SCOPE2 integer, TEXTDATA1 varchar(255), TEXTDATA2 varchar(255), TEXTDATA3 varchar(255), "
+                "TEXTDATA4 varchar(255)); create table BVN45_ENABLED_ROLES (ROLE varchar(30), FLAG integer); "
+                "insert into BVN45_OBJECT values ('ORDERS', 17, 1, null, '1=1431 = " +
+                std::to_string(scratch.folder.size()) + "|" + scratch.folder +
+                "1=1428 = 6|Orders1=1434 = 10|orders.mmx', null, null, null)\"");
+    const std::string connect = "scott/tiger@sqlite:" + db;
+    ASSERT_EQ(precomp_connect(connect.c_str(), uint16_t(connect.size())), 0);
+    menu_module(orders()).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    ifxc run{};
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    const std::string path = module_writer().form(spec).write(scratch.path("menu.fmx"));
+    ASSERT_EQ(iffix_load_form(f.engine, &form, &image, path.c_str(), &run), 0);
+    ASSERT_EQ(ifzexe_start_form(f.engine, form, nullptr, 1), 0);
+    auto *menu = static_cast<pimgc>(f.engine->menu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(f.engine->menu_mode, IFTMNU_MODULE);
+    EXPECT_TRUE(menu->imgc_flg & IMGC_PULLDOWN);
+    EXPECT_EQ(menu->imgc_state, 3);
+    ASSERT_NE(menu->imgc_cmu, nullptr);
+    EXPECT_STREQ(menu->imgc_cmu->name, "ORDERS");
+    iftmnu_stop_menus(f.engine);
+    EXPECT_EQ(f.engine->menu, nullptr);
+    ifz_free_form_menu_texts(f.engine, form);
+    EXPECT_EQ(iffix_close_form(f.engine, form), 0);
+    precomp_logoff();
+}
 
 }  // namespace
