@@ -277,10 +277,9 @@ int32_t imad_load_application_list(pimgc c, int32_t by_name)
             c->imgc_flg &= ~IMGC_ALL_APPS;
         else
             c->imgc_flg |= IMGC_ALL_APPS;
-        c->imgc_state = 2;
-        c->imgc_dep = 0;
+        const int32_t started = imsl_start_session(c);
         imad_clear_busy(c);
-        return 1;
+        return started;
     }
     if (by_name) {
         imad_set_message(c, 249, c->imgc_mod);
@@ -341,9 +340,7 @@ int32_t imad_load_application_by_role(pimgc c)
     c->imgc_apr->first = e;
     c->imgc_apr->count = 1;
     c->imgc_flg &= ~(IMGC_ALL_APPS | IMGC_NEW_USER | IMGC_NAMED);
-    c->imgc_state = 2;
-    c->imgc_dep = 0;
-    return 1;
+    return imsl_start_session(c);
 }
 
 void imad_free_role_list(pimgc c)

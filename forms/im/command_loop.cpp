@@ -157,6 +157,24 @@ int32_t imlc_run_command(pimgc c)
     }
 }
 
+int32_t imsm_run_menu_loop(pimgc c)
+{
+    c->imgc_flg |= IMGC_LOOP;
+    int32_t ok = 1;
+    while (ok && !(c->imgc_flg & IMGC_LEAVE) && c->imgc_que) ok = imlc_run_command(c);
+    c->imgc_flg &= ~IMGC_LOOP;
+    return ok;
+}
+
+int32_t imsl_start_session(pimgc c)
+{
+    c->imgc_state = 2;
+    c->imgc_dep = 0;
+    c->imgc_cmu = nullptr;
+    c->imgc_cif = c->imgc_prm[IMPRM_SO];
+    return imad_build_application_display(c);
+}
+
 int32_t imma_execute_entry(pimgc c, imce *entry)
 {
     if (!entry) return 0;

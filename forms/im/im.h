@@ -447,6 +447,10 @@ const imsm_function *imsm_find_function(pimgc context, int32_t state, int32_t co
 int32_t imsm_call_function(pimgc context, const imsm_function *function);
 // Drains the command queue: 1 when every command ran, 0 when one was refused or failed.
 int32_t imlc_run_command(pimgc context);
+// Runs the command loop while commands are queued and the loop is not to be left.
+int32_t imsm_run_menu_loop(pimgc context);
+// Starts the application list screen (state 2, depth 0).
+int32_t imsl_start_session(pimgc context);
 int32_t imma_execute_entry(pimgc context, imce *entry);
 int32_t imma_accept(pimgc context);
 void imad_dispatch_code(pimgc context, int32_t code);
@@ -466,6 +470,10 @@ int32_t imad_load_menu_module(pimgc context, const char *module, const char *sta
 int32_t imad_clear_menu_flag22(pimgc context);
 int32_t imad_form_event(pimgc context, pifgc form, int32_t code);
 int32_t imad_run_pending_menus(pimgc context);
+int32_t imad_rebind_sessions(pimgc context, pifgc form);
+int32_t imad_load_menu_module2(pimgc context, const char *module, const char *start, const char *role, int32_t style,
+                               int32_t keep_stack);
+void imad_menu_help_key(pimgc context);
 int32_t imad_menu_state_flags(pimgc context, int32_t *has_parameters, int32_t *entries, int32_t *full_screen,
                               int32_t *at_base, int32_t *host_commands);
 // What the menu built-ins call: macro commands run now or queued, messages, entry states.
@@ -484,7 +492,37 @@ void imad_free_display(pimgc context);
 // The seam for the form's window: the menu bar of the running menu module goes on the window
 // (null: the application's bar) of the toolkit context; 0, or the toolkit's result.
 int32_t imad_attach_menu_bar(pimgc context, ut_context *toolkit, ui_window *window);
+ui_window *imad_main_window(pimgc context);
+void imad_show_window(pimgc context, ui_window *window);
+void imad_hide_window(pimgc context, ui_window *window);
+// A window's title: the text with a blank before and after it.
+void imad_set_title_text(pimgc context, hicgc services, ui_window *window, const char *text);
+void imad_set_title_text2(pimgc context, hicgc services, ui_window *window, const char *text);
+// The main window's title: the text, or the current menu's title when none is given.
+void imad_set_main_title(pimgc context, hicgc services, const char *text);
+void imad_set_window_title(pimgc context);
+void imad_sync_display(pimgc context);
+int32_t imad_quit_event_loop(pimgc context);
+int32_t imad_build_menus2(pimgc context);
+int32_t imad_install_menu_bar(pimgc context, imme *menu);
+int32_t imad_new_display_record(pimgc context, imme *menu);
+int32_t imad_has_enabled_item(pimgc context, imme_display *display);
+int32_t imad_set_menu_item(pimgc context, int32_t number, ui_menu_item_record *item);
+void imad_free_item_tree(pimgc context, imme_display *display);
+void *imad_close_menus(pimgc context);
+void *imad_close_menus2(pimgc context);
+imme *imad_enter_menu_by_name(pimgc context, const char *name);
 // Full-screen records.
+void *imtofs_get_pointer(pimgc context, imfs *record, int32_t code);
+int32_t imtofs_get_int(pimgc context, imfs *record, int32_t code);
+void imtofs_set_int(pimgc context, imfs *record, int32_t code, int32_t value);
+int32_t imtofs_free_label(pimgc context, imfs_entry *entries, int32_t index);
+void imtofs_mark(pimgc context, imfs_entry *entry, int32_t on);
+// Ticks or clears a check entry; a radio entry becomes the chosen one of its group.
+void imtofs_toggle(pimgc context, imfs *record, int32_t index);
+int32_t imtofs_entry_state(pimgc context, imfs_entry *entry);
+int32_t imtofs_entry_visible(imfs_entry *entry);
+int32_t imtofs_item_value(hicgc services, imfs *record, int32_t n);
 int32_t imtofs_new_record(pimgc context, imfs **out);
 imfs *imtofs_build_record(pimgc context, imme *menu);
 void imtofs_free_record(pimgc context, imfs *record);

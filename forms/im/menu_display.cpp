@@ -3,6 +3,7 @@
 // open the submenus they name), the numbered full-screen lists, and the seam by which a
 // form's window takes its menu bar (imad_attach_menu_bar).
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -226,7 +227,7 @@ int32_t imad_build_menus(pimgc c)
     return 0;
 }
 
-int32_t imad_show_menu(pimgc c, imme *menu, int32_t)
+int32_t imad_show_menu(pimgc c, imme *menu, int32_t set_title)
 {
     if (!menu) return 0;
     bool enabled = false;
@@ -239,9 +240,16 @@ int32_t imad_show_menu(pimgc c, imme *menu, int32_t)
         imad_show_message(c, c->imgc_msg);
         return 0;
     }
-    if (c->imgc_flg & IMGC_FULLSCREEN) return 1;
+    if (c->imgc_flg & IMGC_FULLSCREEN) {
+        imad_set_window_title(c);
+        return 1;
+    }
     if (c->imgc_flg & IMGC_NO_BAR) return 1;
-    return imad_set_menu_bar(c, menu) == 0 ? 1 : 0;
+    if (imad_set_menu_bar(c, menu) != 0) return 0;
+    if (set_title && c->toolkit && menu->commands && !menu->commands->title.empty())
+        imad_set_main_title(c, c->imgc_icc, menu->commands->title.c_str());
+    imad_update_display(c);
+    return 1;
 }
 
 int32_t imad_set_menu_bar(pimgc c, imme *menu)
@@ -455,4 +463,192 @@ std::vector<std::string> imtofs_lines(pimgc c, imfs *r, const char *title)
     std::snprintf(prompt, sizeof prompt, "%s %d", imad_message_text(c, 113), imtofs_current_number(c, r));
     lines.emplace_back(prompt);
     return lines;
+}
+
+// ---- windows and titles
+
+ui_window *imad_main_window(pimgc c)
+{
+    ui_window *root = nullptr;
+    if (c->toolkit) uiwsgr(c->toolkit, &root);
+    return root;
+}
+
+void imad_show_window(pimgc c, ui_window *window)
+{
+    if (c->toolkit && window) uiwnsh(c->toolkit, window);
+}
+
+void imad_hide_window(pimgc c, ui_window *window)
+{
+    if (c->toolkit && window) uiwnhi(c->toolkit, window);
+}
+
+void imad_set_title_text(pimgc c, hicgc, ui_window *window, const char *text)
+{
+    if (!c->toolkit || !window) return;
+    char title[80];
+    std::snprintf(title, sizeof title, " %.76s ", text ? text : "");
+    ui_window_attrs attrs{};
+    attrs.mask = 0x200;
+    attrs.title.text = title;
+    attrs.title.length = -1;
+    uiwns(c->toolkit, window, &attrs);
+}
+
+void imad_set_title_text2(pimgc c, hicgc services, ui_window *window, const char *text)
+{
+    imad_set_title_text(c, services, window, text);
+}
+
+void imad_set_main_title(pimgc c, hicgc services, const char *text)
+{
+    const char *title = text;
+    if (!title && c->imgc_cmu && c->imgc_cmu->commands) title = c->imgc_cmu->commands->title.c_str();
+    imad_set_title_text(c, services, c->bar_window ? c->bar_window : imad_main_window(c), title);
+}
+
+void imad_set_window_title(pimgc c)
+{
+    if (!(c->imgc_flg & IMGC_FULLSCREEN)) return;
+    ui_window *window = c->bar_window ? c->bar_window : c->imgc_win;
+    imad_show_window(c, window);
+    if (c->toolkit && window) uiwnra(c->toolkit, window);
+}
+
+void imad_sync_display(pimgc c)
+{
+    if (c->toolkit) uiwssy(c->toolkit);
+}
+
+int32_t imad_quit_event_loop(pimgc c) { return c->toolkit ? uiwsqu(c->toolkit) : 0; }
+
+// ---- menus shown and closed
+
+int32_t imad_build_menus2(pimgc c) { return imad_build_menus(c); }
+int32_t imad_install_menu_bar(pimgc c, imme *menu) { return imad_set_menu_bar(c, menu); }
+
+int32_t imad_new_display_record(pimgc, imme *menu)
+{
+    if (!menu) return 1;
+    if (!menu->idy) menu->idy = new (std::nothrow) imme_display{};
+    return menu->idy ? 0 : 7;
+}
+
+int32_t imad_has_enabled_item(pimgc c, imme_display *display)
+{
+    if (c->imgc_flg & IMGC_FULLSCREEN) return 1;
+    if (!display) return 0;
+    for (ui_menu_item_record *item : display->items)
+        if (item && item->enabled && item->type != 3) return 1;
+    return 0;
+}
+
+int32_t imad_set_menu_item(pimgc c, int32_t number, ui_menu_item_record *item)
+{
+    if (!c->toolkit || !item) return 0;
+    return c->bar_window ? uiwnsi(c->toolkit, c->bar_window, uint16_t(number), item)
+                         : uiwssi(c->toolkit, uint16_t(number), item);
+}
+
+void imad_free_item_tree(pimgc, imme_display *display)
+{
+    if (!display) return;
+    display->items.clear();
+    display->count = 0;
+}
+
+void *imad_close_menus(pimgc c)
+{
+    imad_free_display(c);
+    return nullptr;
+}
+
+void *imad_close_menus2(pimgc c) { return imad_close_menus(c); }
+
+imme *imad_enter_menu_by_name(pimgc c, const char *name)
+{
+    imme *menu = imad_find_menu_by_name(c, nullptr, name, 1);
+    if (!menu) {
+        imad_set_message(c, 260, name ? name : "");
+        return nullptr;
+    }
+    return imad_enter_menu(c, menu) ? menu : nullptr;
+}
+
+// ---- full-screen records by attribute code
+
+void *imtofs_get_pointer(pimgc, imfs *r, int32_t code)
+{
+    switch (code) {
+    case 2: return r->imfs_ent;
+    case 3: return r->imfs_mem;
+    case 7: return r->imfs_xtr;
+    default: assert(!"imtofs: no such pointer attribute"); return nullptr;
+    }
+}
+
+int32_t imtofs_get_int(pimgc, imfs *r, int32_t code)
+{
+    switch (code) {
+    case 1: return r->imfs_cnt;
+    case 4: return r->imfs_cur;
+    case 5: return r->imfs_fst;
+    case 6: return r->imfs_wid;
+    case 8: return r->imfs_chg;
+    case 9: return r->imfs_lst;
+    case 10: return r->imfs_sep;
+    default: assert(!"imtofs: no such integer attribute"); return 0;
+    }
+}
+
+void imtofs_set_int(pimgc, imfs *r, int32_t code, int32_t value)
+{
+    switch (code) {
+    case 1: r->imfs_cnt = value; break;
+    case 4: r->imfs_cur = value; break;
+    case 5: r->imfs_fst = value; break;
+    case 6: r->imfs_wid = value; break;
+    case 8: r->imfs_chg = value; break;
+    case 9: r->imfs_lst = value; break;
+    case 10: r->imfs_sep = value; break;
+    default: assert(!"imtofs: no such integer attribute");
+    }
+}
+
+int32_t imtofs_free_label(pimgc, imfs_entry *entries, int32_t index)
+{
+    delete[] entries[index].label;
+    entries[index].label = nullptr;
+    return 0;
+}
+
+void imtofs_mark(pimgc, imfs_entry *e, int32_t on)
+{
+    if (e->kind != 1 && e->kind != 2) return;
+    e->checked = on ? 1 : 0;
+    set_label(*e, 0);
+}
+
+void imtofs_toggle(pimgc c, imfs *r, int32_t index)
+{
+    if (!r || index < 0 || index >= r->imfs_cnt) return;
+    imfs_entry *entries = r->imfs_ent;
+    imfs_entry &e = entries[index];
+    if (e.kind == 1) imtofs_mark(c, &e, !e.checked);
+    if (e.kind != 2 || e.checked) return;
+    // The radio group runs from its start entry to the next start or the next other kind.
+    int32_t first = index;
+    while (first > 0 && !entries[first].group_start && entries[first - 1].kind == 2) --first;
+    for (int32_t i = first; i < r->imfs_cnt && (i == first || (entries[i].kind == 2 && !entries[i].group_start)); ++i)
+        if (entries[i].checked) imtofs_mark(c, &entries[i], 0);
+    imtofs_mark(c, &e, 1);
+}
+
+int32_t imtofs_entry_state(pimgc, imfs_entry *e) { return e->kind == 1 || e->kind == 2 ? e->checked : 1; }
+int32_t imtofs_entry_visible(imfs_entry *e) { return e->hidden ? 0 : 1; }
+int32_t imtofs_item_value(hicgc, imfs *r, int32_t n)
+{
+    imfs_entry *e = r ? visible_at(r, n) : nullptr;
+    return e ? e->enabled : 0;
 }

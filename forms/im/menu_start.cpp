@@ -209,9 +209,32 @@ int32_t imad_form_event(pimgc c, pifgc, int32_t code)
 int32_t imad_run_pending_menus(pimgc c)
 {
     if (!c || !c->imgc_que) return 0;
-    while (!(c->imgc_flg & IMGC_LEAVE) && c->imgc_que)
-        if (!imlc_run_command(c)) break;
+    imsm_run_menu_loop(c);
     return 1;
+}
+
+int32_t imad_rebind_sessions(pimgc c, pifgc)
+{
+    imad_run_pending_menus(c);
+    return 1;
+}
+
+int32_t imad_load_menu_module2(pimgc c, const char *module, const char *start, const char *role, int32_t style,
+                               int32_t keep_stack)
+{
+    return imad_load_menu_module(c, module, start, role, style, keep_stack);
+}
+
+void imad_menu_help_key(pimgc c)
+{
+    const imce *entry = c->imgc_cmu && c->imgc_cmu->commands ? imlc_entry_at(c, c->imgc_cmu->commands, c->imgc_chn)
+                                                            : nullptr;
+    if (entry && entry->has_help && !entry->help.empty()) {
+        imad_show_message(c, entry->help.c_str());
+        return;
+    }
+    imad_set_message(c, 215);
+    imad_show_message(c, c->imgc_msg);
 }
 
 int32_t imad_menu_state_flags(pimgc c, int32_t *has_parameters, int32_t *entries, int32_t *full_screen,

@@ -295,6 +295,10 @@ TEST_F(MenuTest, FullScreenListsNumberAndWrap)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(std::string(r->imfs_ent[0].label), " (o)   1. One");
     EXPECT_EQ(std::string(r->imfs_ent[1].label), " ( )   2. Two");
+    imtofs_toggle(c, r, 1);
+    EXPECT_EQ(std::string(r->imfs_ent[0].label), " ( )   1. One");
+    EXPECT_EQ(std::string(r->imfs_ent[1].label), " (o)   2. Two");
+    imtofs_toggle(c, r, 0);
     imtofs_set_hidden(c, &r->imfs_ent[1], 0, r);
     EXPECT_EQ(imtofs_item_count(r), 3);
     EXPECT_EQ(r->imfs_ent[2].number, 2);
