@@ -421,8 +421,9 @@ int32_t imsc_menu_flag19(pimgc context);
 void imsc_set_menu_flag19(pimgc context, int32_t on);
 impr *imsc_find_param_record(pimgc context, const char *name);
 void imsc_find_menu_param(pimgc context, const char *name, const char **value, int32_t *length);
-// Substitutes "&XY" references. With `quote` each value goes in as one shell word; the result
-// is 0 when it would not fit the buffer (the text is then not to be run), else the buffer.
+// Substitutes "&XY" references. With `quote` 1 each value goes in as one shell word and the
+// result is 0 when it would not fit the buffer (the text is then not to be run); with 2 the
+// values of parameters that are not echoed show as asterisks. Else the buffer.
 char *imlc_substitute_params(pimgc context, const char *text, char *buffer, size_t size, int32_t quote = 0);
 int32_t imlc_name_in_list(pimgc context, const char *name, const char *list);
 int32_t imlc_check_param(pimgc context, impr *parameter);

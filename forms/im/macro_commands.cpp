@@ -209,6 +209,15 @@ int32_t imad_run_next_command(pimgc c, imad_command_list *list)
         delete[] text;
         return 1;
     }
+    if (c->imgc_flg & IMGC_SHOW_COMMANDS) {
+        // Echo mode shows each command before it runs, its hidden values as asterisks.
+        char shown[160];
+        char argument[120];
+        imlc_substitute_params(c, text ? text : "", argument, sizeof argument, 2);
+        std::snprintf(shown, sizeof shown, "%s %s", row->long_name, argument);
+        imad_show_message(c, shown);
+        c->imgc_msg[0] = 0;
+    }
     if (row->routine) {
         imad_freeze_queue(c);
         const int32_t accepted = row->routine(c, text, length);

@@ -115,7 +115,9 @@ char *imlc_substitute_params(pimgc c, const char *text, char *buffer, size_t siz
             continue;
         }
         std::string value = trimmed(param->value);
-        if (quote) {
+        if (quote == 2 && param->flags[0] == 'N') {
+            value.assign(value.size(), '*');
+        } else if (quote == 1) {
             std::string word = "'";
             for (char ch : value) word += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
             value = word + "'";
@@ -132,7 +134,7 @@ char *imlc_substitute_params(pimgc c, const char *text, char *buffer, size_t siz
     }
     if (out.size() >= size) {
         // A host command that would be cut runs something nobody wrote: it is refused.
-        if (quote) return nullptr;
+        if (quote == 1) return nullptr;
         out.resize(size - 1);
     }
     std::memcpy(buffer, out.c_str(), out.size() + 1);

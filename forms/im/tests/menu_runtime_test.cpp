@@ -261,6 +261,12 @@ TEST_F(MenuTest, AssignChecksNamesAndValues)
     EXPECT_EQ(imsm_assign_argument(c, "QQ=1", 4), 0);
     std::snprintf(c->imgc_pw, sizeof c->imgc_pw, "%s", "tiger");
     EXPECT_EQ(imlc_param_display(c, c->imgc_prm[IMPRM_PW]), "*****");
+    // Echo mode shows each command before it runs, the password as asterisks.
+    ASSERT_EQ(imad_parse_macro_text(c, "DEBUG; ASSIGN XX=&PW;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(last(), text(238).substr(0, text(238).find('%')) + "ASSIGN failed.");
+    EXPECT_EQ(messages[messages.size() - 2], "ASSIGN XX=*****");
+    for (const std::string &m : messages) EXPECT_EQ(m.find("tiger"), std::string::npos) << m;
 }
 
 TEST_F(MenuTest, HostCommandsNeedThePrivilegeAndQuoteValues)
