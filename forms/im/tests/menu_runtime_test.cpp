@@ -12,6 +12,7 @@
 
 #include "forms/menu_module_writer.h"
 #include "forms/test_host.h"
+#include "ib.h"
 #include "ifgc.h"
 #include "iffix.h"
 #include "iftmnu_menus.h"
@@ -603,6 +604,34 @@ TEST_F(MenuTest, AFormThatNamesAMenuModuleGetsItsMenu)
     ifz_free_form_menu_texts(f.engine, form);
     EXPECT_EQ(iffix_close_form(f.engine, form), 0);
     precomp_logoff();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, MenuBuiltinsReachTheModulesEntries)
+{
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(load(orders()), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    const ibm_menu_runtime *services = imad_builtin_services();
+    imen &run = c->imgc_mdi->node_store[2];
+    ASSERT_STREQ(run.name, "RUN");
+    EXPECT_EQ(services->entry_enabled(c, "QUERYM", "RUN"), 1);
+    EXPECT_EQ(services->entry_off(c, "QUERYM", "RUN"), 1);
+    EXPECT_EQ(services->entry_enabled(c, "QUERYM", "run"), 0);
+    EXPECT_EQ(run.state.item->enabled, 0);
+    EXPECT_EQ(services->entry_on(c, "QUERYM", "RUN"), 1);
+    EXPECT_EQ(run.state.item->enabled, 1);
+    EXPECT_EQ(services->entry_off(c, "QUERYM", "NOSUCH"), 0);
+    // A built-in's command text, with its argument's ";" doubled, runs as one command.
+    EXPECT_EQ(services->run_now(c, "WHERE ;"), 1);
+    EXPECT_TRUE(c->imgc_flg & IMGC_WHERE);
+    EXPECT_EQ(services->queue(c, "WHERE ;"), 1);
+    EXPECT_EQ(imad_run_pending_menus(c), 1);
+    EXPECT_FALSE(c->imgc_flg & IMGC_WHERE);
+    EXPECT_EQ(services->mode(c) & IMGC_LOADED, IMGC_LOADED);
 }
 
 }  // namespace
