@@ -166,7 +166,39 @@ int32_t imad_make_item(pimgc c, imen *node, int32_t position, const char *label,
 int32_t imad_build_application_display(pimgc c)
 {
     c->imgc_state = 2;
-    return c->imgc_apr && c->imgc_apr->count > 0 ? 1 : 0;
+    if (!c->imgc_apr || c->imgc_apr->count <= 0) return 0;
+    if (!(c->imgc_flg & IMGC_FULLSCREEN)) return 1;
+    // The application list as a numbered list: one enabled entry per application.
+    if (!c->imgc_alm) {
+        c->imgc_alm = new (std::nothrow) imme{};
+        if (!c->imgc_alm) return 0;
+        std::snprintf(c->imgc_alm->name, sizeof c->imgc_alm->name, "%s", "apl$");
+    }
+    if (!c->imgc_alm->idy) c->imgc_alm->idy = new (std::nothrow) imme_display{};
+    if (!c->imgc_alm->idy) return 0;
+    imtofs_free_record(c, c->imgc_alm->idy->mnu);
+    c->imgc_alm->idy->mnu = nullptr;
+    imfs *r = nullptr;
+    if (imtofs_new_record(c, &r) != 0) return 0;
+    r->imfs_ent = new (std::nothrow) imfs_entry[size_t(c->imgc_apr->count)]{};
+    if (!r->imfs_ent) {
+        delete r;
+        return 0;
+    }
+    r->imfs_mem = c->imgc_icc;
+    r->imfs_chg = 1;
+    int32_t i = 0, widest = 0;
+    for (imapl_entry *e = c->imgc_apr->first; e && i < c->imgc_apr->count; e = e->next, ++i) {
+        imtofs_make_entry(c, e->label.c_str(), IMAD_ENTRY_BASE + i, 1, i, i + 1, r->imfs_ent, 0, 1, 0, i);
+        widest = std::max(widest, int32_t(e->label.size()));
+    }
+    r->imfs_cnt = i;
+    r->imfs_fst = r->imfs_cur = i ? 1 : 0;
+    r->imfs_lst = i;
+    r->imfs_wid = widest + 6;
+    c->imgc_alm->idy->mnu = r;
+    c->imgc_alm->idy->flags |= 1;
+    return 1;
 }
 
 int32_t imad_build_menus(pimgc c)
@@ -283,6 +315,12 @@ int32_t imad_attach_menu_bar(pimgc c, ut_context *toolkit, ui_window *window)
 
 void imad_free_display(pimgc c)
 {
+    if (c->imgc_alm) {
+        if (c->imgc_alm->idy) imtofs_free_record(c, c->imgc_alm->idy->mnu);
+        delete c->imgc_alm->idy;
+        delete c->imgc_alm;
+        c->imgc_alm = nullptr;
+    }
     if (c->bar) {
         if (c->toolkit && c->imgc_lmb == c->bar) {
             const ui_menu_description none{};

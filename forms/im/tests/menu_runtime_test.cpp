@@ -514,6 +514,13 @@ TEST_P(ApplicationList, ReadsOpenModulesAndThoseARoleGrants)
     std::sort(got.begin(), got.end() - 1);
     EXPECT_EQ(got, (std::vector<std::string>{"Orders|Stock", "Payroll", text(115)}));
     EXPECT_TRUE(c->imgc_flg & IMGC_ALL_APPS);
+    // In the full-screen style the list is numbered.
+    c->imgc_flg |= IMGC_FULLSCREEN;
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "orders");
+    ASSERT_EQ(imad_load_application_list(c, 1), 1) << c->imgc_msg;
+    ASSERT_NE(c->imgc_alm, nullptr);
+    EXPECT_EQ(imtofs_lines(c, c->imgc_alm->idy->mnu, c->imgc_apr->title),
+              (std::vector<std::string>{text(108), "  1. Orders|Stock", "  2. " + text(115), text(113) + " 1"}));
 }
 
 TEST_P(ApplicationList, RolesGrantPrivilegesOrRefuse)
