@@ -303,6 +303,7 @@ struct imgc {
     ut_context *toolkit;
     ui_window *bar_window;
     ui_menu_description *bar;
+    struct ui_view *choice_field;  // the full-screen window's choice field
     char ln_value[41];
 };
 
@@ -542,5 +543,10 @@ int32_t imtofs_current_number(pimgc context, imfs *record);
 void imtofs_move(pimgc context, imfs *record, int32_t code);
 // Takes a typed choice: a number, a menu name, or "menu-number".
 int32_t imtofs_accept_text(pimgc context, imfs *record, const char *text);
+// The full-screen window of a menu's record in the menu runtime's own window (on the toolkit
+// the menu was attached to): its subtitle, numbered entries, bottom text, prompt and choice
+// field; Return in the field takes the choice. 0, or 1 when there is no record.
+int32_t imtofs_build_window(pimgc context, imfs *record, const char *title, const char *subtitle, const char *bottom);
+void imtofs_destroy_window(pimgc context);
 // The full-screen lines: title, numbered entries and the prompt, as the window shows them.
 std::vector<std::string> imtofs_lines(pimgc context, imfs *record, const char *title);

@@ -10,6 +10,7 @@
 
 #include "im.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
 
 namespace {
 
@@ -273,6 +274,12 @@ int32_t imad_show_menu(pimgc c, imme *menu, int32_t set_title)
         return 0;
     }
     if (c->imgc_flg & IMGC_FULLSCREEN) {
+        if (c->toolkit && menu->idy && menu->idy->mnu) {
+            const imcm *commands = menu->commands;
+            const std::string title = commands && !commands->title.empty() ? commands->title : std::string(menu->name);
+            imtofs_build_window(c, menu->idy->mnu, title.c_str(), commands ? commands->subtitle.c_str() : "",
+                                commands ? commands->bottom.c_str() : "");
+        }
         imad_set_window_title(c);
         return 1;
     }
@@ -315,6 +322,7 @@ int32_t imad_attach_menu_bar(pimgc c, ut_context *toolkit, ui_window *window)
 
 void imad_free_display(pimgc c)
 {
+    imtofs_destroy_window(c);
     if (c->imgc_alm) {
         if (c->imgc_alm->idy) imtofs_free_record(c, c->imgc_alm->idy->mnu);
         delete c->imgc_alm->idy;
@@ -689,4 +697,104 @@ int32_t imtofs_item_value(hicgc, imfs *r, int32_t n)
 {
     imfs_entry *e = r ? visible_at(r, n) : nullptr;
     return e ? e->enabled : 0;
+}
+
+// ---- the full-screen window
+
+namespace {
+
+// The window's keys that no view took: Return takes the choice field's text as the choice.
+int fullscreen_event(ut_context *tk, ui_event *event, void *user)
+{
+    auto *c = static_cast<pimgc>(user);
+    if (event->word[0] != 8203 || event->word[2] != 13 || !c->choice_field) return 0;
+    ui_field_attrs f{};
+    f.mask = 0x20;
+    if (uifig(tk, c->choice_field, &f) != 0) return 0;
+    std::string typed(f.value.text ? f.value.text : "", f.value.text && f.value.length >= 0 ? size_t(f.value.length)
+                                                      : f.value.text ? std::strlen(f.value.text) : 0);
+    uifif(tk, &f);
+    imme *menu = c->imgc_cmu;
+    imtofs_accept_text(c, menu && menu->idy ? menu->idy->mnu : nullptr, typed.c_str());
+    return 1;
+}
+
+ui_view *label_at(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width)
+{
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.x = x;
+    v.y = y;
+    v.width = width;
+    v.height = 18;
+    v.mask2 = 0x1;
+    v.mapped = 1;
+    ui_label_attrs a{};
+    a.mask = 0x1 | 0x2;
+    a.alignment = 1;
+    a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
+    return uilbc(tk, content, &v, &a);
+}
+
+}  // namespace
+
+void imtofs_destroy_window(pimgc c)
+{
+    if (c->toolkit && c->imgc_win) uiwnd(c->toolkit, c->imgc_win);
+    c->imgc_win = nullptr;
+    c->choice_field = nullptr;
+    c->imgc_flg &= ~IMGC_OWN_WINDOW;
+}
+
+int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *subtitle, const char *bottom)
+{
+    if (!r) return 1;
+    if (!c->toolkit) return 0;
+    imtofs_destroy_window(c);
+    std::vector<std::string> lines = imtofs_lines(c, r, nullptr);
+    const std::string prompt = lines.back();
+    lines.pop_back();
+    ui_window_attrs a{};
+    a.mask = 0x1 | 0x20 | 0x200;
+    a.kind = 5;
+    a.width = 480;
+    a.height = int16_t(24 * (int(lines.size()) + 5));
+    const std::string window_title = title ? title : "";
+    a.title = ui_string{const_cast<char *>(window_title.c_str()), -1, 0};
+    ui_window *w = uiwnc(c->toolkit, &a);
+    ui_view *content = w ? uiwnzContentView(w) : nullptr;
+    if (!content) return 7;
+    int16_t y = 4;
+    if (subtitle && *subtitle) label_at(c->toolkit, content, subtitle, 40, y, 400);
+    y = 28;
+    for (const std::string &line : lines) {
+        label_at(c->toolkit, content, line, 40, y, 400);
+        y = int16_t(y + 20);
+    }
+    if (bottom && *bottom) label_at(c->toolkit, content, bottom, 40, y, 400);
+    y = int16_t(y + 24);
+    const std::string prompt_text = imad_message_text(c, 113);
+    label_at(c->toolkit, content, prompt_text, 40, y, 200);
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, r));
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.x = 250;
+    v.y = y;
+    v.width = 80;
+    v.height = 22;
+    v.mask2 = 0x1;
+    v.mapped = 1;
+    ui_field_attrs f{};
+    f.mask = 0x8 | 0x10 | 0x20;
+    f.editable = 1;
+    f.maxlen = 40;
+    f.value = ui_string{number, -1, 0};
+    c->choice_field = uific(c->toolkit, content, &v, &f);
+    uiwnzSetCallback(w, fullscreen_event, c);
+    c->imgc_win = w;
+    c->imgc_flg |= IMGC_OWN_WINDOW;
+    uiwnsh(c->toolkit, w);
+    if (c->choice_field) uifst(c->toolkit, c->choice_field);
+    return 0;
 }

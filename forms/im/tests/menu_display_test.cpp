@@ -1,7 +1,8 @@
-// A menu module's pull-down bar on a private X server, as a person uses it: below the bar the
-// window shows the headless raster, the bar and the open pull-down are the reviewed pictures,
-// and Query opened with the pointer, Down, Down and Return typed by xdotool choose the entry
-// that runs the engine's query command.
+// A menu module's menus on a private X server, as a person uses them: below the pull-down bar
+// the window shows the headless raster, the bar and the open pull-down are the reviewed
+// pictures, and Query opened with the pointer, Down, Down and Return typed by xdotool choose
+// the entry that runs the engine's query command; the full-screen style shows the numbered
+// list its raster holds, and "2" typed at the prompt with Return chooses the second entry.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -154,6 +155,79 @@ TEST(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
     run_command("convert " + open + " -crop 160x80+" + origin + " +repage " + pull_down);
     EXPECT_EQ(run_command("compare -metric AE " + pull_down + " " REFERENCES "/orders_pulldown.png null: 2>&1"), "0");
 
+    imad_destroy_context(p.menu, 1);
+    uiwssh(tk);
+    uiapsh(tk);
+    utcnd(tk);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_contexts f;
+    ASSERT_TRUE(f.ready());
+    forms_scratch scratch;
+    program p;
+    ut_context *tk = utcnc();
+    ASSERT_NE(tk, nullptr);
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(tk, nullptr), 0);
+    ui_ws_attrs ws{};
+    ws.mask = 0x1;
+    ws.callback = on_event;
+    ws.user_data = &p;
+    ASSERT_EQ(uiwsst(tk, &ws), 0);
+
+    menu_module_spec s;
+    menu_spec stock;
+    stock.name = "STOCK";
+    stock.entries = {entry("ONE", "Count stock", "1013", 1), entry("TWO", "Query stock", "1012", 1),
+                     entry("THREE", "Leave", "1002", 1)};
+    s.menus = {stock};
+    const std::string path = scratch.path("stock.mmx");
+    menu_module(s).write(path, SIF_MENU);
+    p.menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(p.menu, nullptr);
+    p.menu->host.data = &p;
+    p.menu->host.engine_command = engine_command;
+    p.menu->imgc_flg |= IMGC_FULLSCREEN;
+    p.menu->toolkit = tk;
+    ASSERT_EQ(imlc_open_module(p.menu, path.c_str(), nullptr), 0);
+    ASSERT_EQ(imad_build_menus(p.menu), 1);
+    ASSERT_EQ(imad_enter_menu(p.menu, p.menu->imgc_tmu), 1);
+    ASSERT_NE(p.menu->imgc_win, nullptr);
+    int quit = 0;
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^STOCK$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    for (int i = 0; i < 20; ++i) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The numbered list as the window shows it is the headless raster of the window.
+    TemporaryFolder folder("fmenu-fullscreen");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgwh(tk, p.menu->imgc_win))),
+                               raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    std::thread person([id] {
+        run_command("xdotool windowactivate --sync " + id +
+                    " 2>/dev/null; sleep 0.3; xdotool key BackSpace; xdotool type 2; sleep 0.2; xdotool key Return");
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (p.engine_commands.empty() && std::chrono::steady_clock::now() < until) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    person.join();
+    EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
     imad_destroy_context(p.menu, 1);
     uiwssh(tk);
     uiapsh(tk);
