@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "im.h"
+#include "kolvane.h"
 #include "sif.h"
 
 namespace {
@@ -259,6 +260,10 @@ int32_t open_application(pimgc c, imapl_entry *e)
         if (imlc_open_module(c, file, app->directory[0] ? app->directory : nullptr) != 0) return 0;
     }
     if (!imad_build_menus(c)) return 0;
+    // The roles that allowed entries granted their privileges to the application.
+    for (uint32_t i = 0; i < 3; ++i)
+        if (app->privilege[i]) c->imgc_flg |= 1u << i;
+    imad_update_display(c);
     imme *start = c->imgc_tmu;
     if (!start) return refuse(c, 247);
     c->imgc_dep = 0;
@@ -339,11 +344,24 @@ void imad_dispatch_code(pimgc c, int32_t code)
     } else {
         if (!c->imgc_mdi || index >= c->imgc_mdi->node_count) return;
         imen *node = &c->imgc_mdi->node_store[size_t(index)];
-        if (node->kind() == 1 && !(c->imgc_flg & IMGC_FULLSCREEN)) node->checked = !node->checked;
+        // Check and radio entries change their marks in the bar's items too.
+        auto redraw = [&](imen &n) {
+            if (!n.state.item) return;
+            n.state.item->state = n.checked;
+            imad_set_menu_item(c, n.state.item->id, n.state.item);
+        };
+        if (node->kind() == 1 && !(c->imgc_flg & IMGC_FULLSCREEN)) {
+            node->checked = !node->checked;
+            redraw(*node);
+        }
         if (node->kind() == 2 && !(c->imgc_flg & IMGC_FULLSCREEN) && !node->checked) {
             for (imen &other : c->imgc_mdi->node_store)
-                if (other.menu == node->menu && other.kind() == 2 && other.group == node->group) other.checked = 0;
+                if (other.menu == node->menu && other.kind() == 2 && other.group == node->group && other.checked) {
+                    other.checked = 0;
+                    redraw(other);
+                }
             node->checked = 1;
+            redraw(*node);
         }
         int32_t visible = 0;
         for (imen *n = node->menu ? node->menu->first : nullptr; n && n != node; n = n->next)

@@ -642,3 +642,43 @@ TEST_F(MenuTest, MenuBuiltinsReachTheModulesEntries)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, TheUsersRolesGrantTheChosenApplicationsPrivileges)
+{
+    menu_module_spec s = orders();
+    s.roles = {"CLERK"};
+    s.role_security = 1;
+    for (menu_spec &m : s.menus)
+        for (menu_entry_spec &e : m.entries) e.roles = {1};
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    auto *clerk = new imrole{};
+    std::snprintf(clerk->name, sizeof clerk->name, "%s", "CLERK");
+    clerk->flags = 2;  // host commands
+    c->imgc_rol = clerk;
+    auto *app = new imapp{};
+    std::snprintf(app->name, sizeof app->name, "%s", "ORDERS");
+    std::snprintf(app->file, sizeof app->file, "%s", "orders");
+    std::snprintf(app->directory, sizeof app->directory, "%s", scratch.folder.c_str());
+    auto *e = new imapl_entry{};
+    e->kind = 1;
+    e->label = "Orders";
+    e->module = app;
+    c->imgc_apr->first = e;
+    c->imgc_apr->count = 1;
+    c->imgc_state = 2;
+    c->imgc_flg |= IMGC_PULLDOWN;
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "orders");
+    ASSERT_EQ(imad_choose_application(c), 1) << last();
+    EXPECT_EQ(c->imgc_flg & 0x7, IMGC_OSCMD);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_STREQ(c->imgc_cmu->name, "ORDERS");
+    // A check entry's mark follows the choice.
+    imen &query = c->imgc_mdi->node_store[0];
+    query.kind_word = 1;
+    imad_dispatch_code(c, IMAD_ENTRY_BASE + 0);
+    EXPECT_EQ(query.checked, 1);
+}
+
+}  // namespace
