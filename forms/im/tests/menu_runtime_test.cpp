@@ -606,6 +606,15 @@ TEST_F(MenuTest, AFormThatNamesAMenuModuleGetsItsMenu)
     EXPECT_EQ(menu->imgc_state, 3);
     ASSERT_NE(menu->imgc_cmu, nullptr);
     EXPECT_STREQ(menu->imgc_cmu->name, "ORDERS");
+    // The bar's "Run query" entry (the third of the module, command 1012) chosen in the
+    // toolkit reaches the engine as its command.
+    ui_event chosen{};
+    chosen.word[0] = 7;
+    chosen.word[2] = IMAD_ENTRY_BASE + 2;
+    menu->imgc_dep = 1;
+    ifrg_dispatch_view_event(nullptr, &chosen, f.engine);
+    EXPECT_EQ(f.engine->pending_kind, 3);
+    EXPECT_EQ(f.engine->pending_code, 1012);
     iftmnu_stop_menus(f.engine);
     EXPECT_EQ(f.engine->menu, nullptr);
     ifz_free_form_menu_texts(f.engine, form);
