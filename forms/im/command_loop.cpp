@@ -120,7 +120,8 @@ const imsm_function kMenuTable[] = {
     {11010, background_menu}, {11011, background_menu}, {11012, background_menu}, {11013, background_menu},
     {11014, background_menu}, {11015, background_menu}, {11016, background_menu}, {11017, background_menu},
     {11018, background_menu}, {11019, background_menu}, {21, move_item},       {22, move_item},
-    {-6, nothing},           {27, nothing},          {16, nothing},           {25, nothing},
+    {-6, nothing},           {27, imlc_ask_queued_params}, {11021, imlc_ask_menu_params},
+    {11020, imlc_ask_application_params}, {16, nothing},  {25, nothing},
     {26, nothing},           {-4, nothing},          {-9, nothing},           {11001, nothing},
     {-8, nothing},           {18, exit_menu},        {-99, nullptr},
 };

@@ -435,6 +435,12 @@ int32_t imsm_exit_argument(pimgc context, const char *text, int32_t length);
 int32_t imsm_oscmd_argument(pimgc context, const char *text, int32_t length);
 int32_t imsm_newuser_argument(pimgc context, const char *text, int32_t length);
 int32_t imsm_newapl_argument(pimgc context, const char *text, int32_t length);
+// The dispatch routines of ASK, MENUPARM and APLPARM: the dialog's field list made from the
+// parameters to ask, the menu's parameter string or every user parameter, then the dialog
+// (headless: accepted with the values as they stand, each checked).
+int32_t imlc_ask_queued_params(pimgc context);
+int32_t imlc_ask_menu_params(pimgc context);
+int32_t imlc_ask_application_params(pimgc context);
 // The value a parameter's dialog field shows: asterisks for a value that is not echoed.
 std::string imlc_param_display(pimgc context, impr *parameter);
 

@@ -273,6 +273,96 @@ int32_t imsm_newapl_argument(pimgc c, const char *text, int32_t length)
     return 1;
 }
 
+// ---- the parameter dialogs' field lists
+
+namespace {
+
+// The dialog over the field list: headless (no dialog on this system) it ends accepted with
+// the values as they stand, each checked.
+int32_t run_dialog(pimgc c)
+{
+    for (int32_t i = 0; i < c->imgc_pr1; ++i)
+        if (c->imgc_lpa[i] && !imlc_check_param(c, c->imgc_lpa[i])) {
+            imad_show_message(c, c->imgc_msg);
+            return 0;
+        }
+    return 1;
+}
+
+void set_fields(pimgc c, impr *const *fields, int32_t count)
+{
+    for (int32_t i = 0; i < 63; ++i) c->imgc_lpa[i] = i < count ? fields[i] : nullptr;
+    c->imgc_lpa[63] = nullptr;
+    c->imgc_pr1 = count;
+    c->imgc_pr3 = 0;
+    c->imgc_cif = count ? c->imgc_lpa[0] : nullptr;
+}
+
+}  // namespace
+
+int32_t imlc_ask_queued_params(pimgc c)
+{
+    int32_t count = 0;
+    while (count < 63 && c->imgc_spa[count]) ++count;
+    if (count == 0) return 0;
+    set_fields(c, c->imgc_spa, count);
+    c->imgc_state = 7;
+    const int32_t accepted = run_dialog(c);
+    c->imgc_state = 3;
+    return accepted;
+}
+
+int32_t imlc_ask_menu_params(pimgc c)
+{
+    if (!c->imgc_cmu || (c->imgc_flg & IMGC_PULLDOWN)) {
+        imad_set_message(c, 200);
+        imad_show_message(c, c->imgc_msg);
+        return 0;
+    }
+    const std::string list = c->imgc_cmu->commands ? c->imgc_cmu->commands->params : std::string();
+    if (list.empty()) {
+        imad_set_message(c, 201);
+        imad_show_message(c, c->imgc_msg);
+        return 0;
+    }
+    impr *fields[63] = {};
+    int32_t count = 0;
+    for (size_t i = 0; i + 1 < list.size() + 1 && i < list.size(); i += 2) {
+        const std::string name = list.substr(i, 2);
+        impr *found = nullptr;
+        for (impr *p = c->imgc_mdi ? c->imgc_mdi->params : nullptr; p && !found; p = p->next)
+            if (p->name == name) found = p;
+        if (!found) {
+            imad_set_message(c, 208, name.c_str());
+            imad_show_message(c, c->imgc_msg);
+            return 0;
+        }
+        if (count < 63) fields[count++] = found;
+    }
+    set_fields(c, fields, count);
+    if (c->imgc_state != 7) c->imgc_state = 4;
+    const int32_t accepted = run_dialog(c);
+    c->imgc_state = 3;
+    return accepted;
+}
+
+int32_t imlc_ask_application_params(pimgc c)
+{
+    impr *fields[63] = {};
+    int32_t count = 0;
+    for (impr *p = c->imgc_mdi ? c->imgc_mdi->params : nullptr; p && count < 63; p = p->next) fields[count++] = p;
+    if (count == 0) {
+        imad_set_message(c, 201);
+        imad_show_message(c, c->imgc_msg);
+        return 0;
+    }
+    set_fields(c, fields, count);
+    c->imgc_state = 5;
+    const int32_t accepted = run_dialog(c);
+    c->imgc_state = 3;
+    return accepted;
+}
+
 // ---- the menu stack list
 
 int32_t imsc_has_menu_stack(pimgc c) { return c->imgc_mst ? 1 : 0; }

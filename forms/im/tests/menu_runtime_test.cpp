@@ -270,6 +270,35 @@ TEST_F(MenuTest, AssignChecksNamesAndValues)
     for (const std::string &m : messages) EXPECT_EQ(m.find("tiger"), std::string::npos) << m;
 }
 
+TEST_F(MenuTest, ParameterCommandsCollectTheirFields)
+{
+    menu_module_spec s = orders();
+    s.params.push_back({"AA", "", "", "one", "YNNNN", 10});
+    s.params.push_back({"BB", "", "", "", "YYNNN", 10});
+    s.menus[2].params = "AAZZ";
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, &c->imgc_mdi->element_store[2]), 1);
+    ASSERT_EQ(imad_parse_macro_text(c, "MENUPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    char expected[80];
+    EXPECT_EQ(last(), imad_format_message(c, 208, expected, sizeof expected, "ZZ"));
+    ASSERT_EQ(imad_parse_macro_text(c, "ASSIGN SO=2; ASK &AA &SO &UN;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    EXPECT_EQ(c->imgc_pr1, 2);  // AA and SO; UN is never asked
+    EXPECT_EQ(c->imgc_lpa[0]->name, "AA");
+    EXPECT_EQ(c->imgc_lpa[1]->name, "SO");
+    // Every user parameter: BB is required and empty, so the dialog does not end accepted.
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(c->imgc_pr1, 2);
+    EXPECT_EQ(last(), imad_format_message(c, 210, expected, sizeof expected, "BB"));
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(imad_parse_macro_text(c, "MENUPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(last(), text(200));
+}
+
 TEST_F(MenuTest, HostCommandsNeedThePrivilegeAndQuoteValues)
 {
     menu_module_spec s = orders();
