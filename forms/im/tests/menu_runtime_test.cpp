@@ -585,6 +585,20 @@ TEST_P(ApplicationList, MissingTableGivesItsMessage)
     EXPECT_EQ(std::string(c->imgc_msg), text(256).substr(0, 79));
 }
 
+TEST_P(ApplicationList, OtherDatabaseErrorsGiveTheirFirstLine)
+{
+    shell("drop view BVN45_ENABLED_ROLES");
+    shell("drop table BVN45_OBJECT");
+    shell("create table BVN45_OBJECT (NAME varchar(30), OBJECTTYPE integer, MODID integer, SCOPE2 integer)");
+    shell("create view BVN45_ENABLED_ROLES as select ROLE, FLAG from BVN45_ROLES");
+    EXPECT_EQ(imad_load_application_list(c, 0), 0);
+    const std::string message = c->imgc_msg;
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_LE(message.size(), 78u);
+    EXPECT_NE(message, text(256).substr(0, 79));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ApplicationList, testing::Values("sqlite", "postgres"));
 
 }  // namespace
