@@ -137,6 +137,44 @@ const imsm_function *imsm_find_function(pimgc, int32_t, int32_t code)
 
 int32_t imsm_call_function(pimgc c, const imsm_function *f) { return f && f->routine ? f->routine(c) : 0; }
 
+int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
+{
+    // Engine key functions typed in a menu window stand for the menu's own commands.
+    if (code < 11000 || code > 11049 || (code == 11004 && (c->imgc_flg & IMGC_NO_BAR))) {
+        if (code == 1000) code = 36;
+        else if (code == 1002) code = 24;
+        else if (code == 1004) code = 30;
+        else return 0;
+    }
+    if (c->imgc_vst && (code == 24 || code == 36)) {
+        imad_hide_window(c, c->imgc_win);
+        c->imgc_vst = 0;
+        return 1;
+    }
+    const int32_t kept = c->imgc_code;
+    c->imgc_code = code;
+    const imsm_function *f = imsm_find_function(c, c->imgc_state, code);
+    if (!f) {
+        c->imgc_code = kept;
+        return 0;
+    }
+    return imsm_call_function(c, f);
+}
+
+int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
+{
+    const imce *entry = imlc_entry_at(c, menu, n);
+    if (!entry || !entry->has_help || entry->help.empty()) {
+        imad_set_message(c, entry ? 215 : 220);
+        imad_show_message(c, c->imgc_msg);
+        c->imgc_flg |= IMGC_NO_COMMAND;
+        return 0;
+    }
+    imad_show_message(c, entry->help.c_str());
+    c->imgc_vst = 3;
+    return 1;
+}
+
 int32_t imlc_run_command(pimgc c)
 {
     for (;;) {

@@ -455,6 +455,13 @@ const imsm_function *imsm_find_function(pimgc context, int32_t state, int32_t co
 int32_t imsm_call_function(pimgc context, const imsm_function *function);
 // Drains the command queue: 1 when every command ran, 0 when one was refused or failed.
 int32_t imlc_run_command(pimgc context);
+struct ui_event;
+// A function code from a key in a menu window: 1000 Enter, 1002 Exit and 1004 Help become the
+// menu's 36, 24 and 30, other engine codes are ignored; 1 when a routine ran and did its work.
+int32_t imte_run_window_code(pimgc context, int32_t code, ui_event *event);
+// The help of the n-th entry of a menu on the message line: 0 with message 215 (no help) or
+// 220 (no such entry).
+int32_t imlc_show_entry_help(pimgc context, imcm *menu, int32_t n);
 // Runs the command loop while commands are queued and the loop is not to be left.
 int32_t imsm_run_menu_loop(pimgc context);
 // Starts the application list screen (state 2, depth 0).

@@ -415,6 +415,23 @@ TEST_F(MenuTest, EntriesFollowTheUsersRoles)
     EXPECT_EQ(d->items[2]->enabled, 1);
 }
 
+TEST_F(MenuTest, KeysOfMenuWindowsBecomeMenuCommands)
+{
+    ASSERT_EQ(load(orders()), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, &c->imgc_mdi->element_store[2]), 1);
+    c->imgc_flg &= ~IMGC_WHERE;
+    EXPECT_EQ(imte_run_window_code(c, 11002, nullptr), 1);  // WHERE
+    EXPECT_TRUE(c->imgc_flg & IMGC_WHERE);
+    EXPECT_EQ(imte_run_window_code(c, 77, nullptr), 0);     // an engine key function: ignored
+    EXPECT_EQ(imte_run_window_code(c, 1002, nullptr), 1);   // Exit: the menu's EXIT
+    EXPECT_TRUE(c->imgc_flg & IMGC_LEAVE);
+    EXPECT_EQ(imlc_show_entry_help(c, c->imgc_mdi->element_store[2].commands, 1), 0);
+    EXPECT_EQ(last(), text(215));
+    EXPECT_EQ(imlc_show_entry_help(c, c->imgc_mdi->element_store[2].commands, 9), 0);
+    EXPECT_EQ(last(), text(220));
+}
+
 TEST_F(MenuTest, ThreeFailedLogonsEndTheMenu)
 {
     int calls = 0;
