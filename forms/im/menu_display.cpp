@@ -704,18 +704,12 @@ int32_t imtofs_item_value(hicgc, imfs *r, int32_t n)
 namespace {
 
 // The window's keys that no view took: Return takes the choice field's text as the choice.
-int fullscreen_event(ut_context *tk, ui_event *event, void *user)
+int fullscreen_event(ut_context *, ui_event *event, void *user)
 {
     auto *c = static_cast<pimgc>(user);
     if (event->word[0] != 8203 || event->word[2] != 13 || !c->choice_field) return 0;
-    ui_field_attrs f{};
-    f.mask = 0x20;
-    if (uifig(tk, c->choice_field, &f) != 0) return 0;
-    std::string typed(f.value.text ? f.value.text : "", f.value.text && f.value.length >= 0 ? size_t(f.value.length)
-                                                      : f.value.text ? std::strlen(f.value.text) : 0);
-    uifif(tk, &f);
     imme *menu = c->imgc_cmu;
-    imtofs_accept_text(c, menu && menu->idy ? menu->idy->mnu : nullptr, typed.c_str());
+    imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
     return 1;
 }
 
@@ -737,6 +731,19 @@ ui_view *label_at(ut_context *tk, ui_view *content, const std::string &text, int
 }
 
 }  // namespace
+
+int32_t imtofs_accept_choice(pimgc c, imfs *r, ui_view *choice, ui_view *)
+{
+    if (!choice || !c->toolkit) return 0;
+    ui_field_attrs f{};
+    f.mask = 0x20;
+    if (uifig(c->toolkit, choice, &f) != 0) return 0;
+    const size_t length = !f.value.text ? 0 : f.value.length >= 0 ? size_t(f.value.length) : std::strlen(f.value.text);
+    std::string typed(f.value.text ? f.value.text : "", length);
+    uifif(c->toolkit, &f);
+    while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+    return imtofs_accept_text(c, r, typed.c_str());
+}
 
 void imtofs_destroy_window(pimgc c)
 {
