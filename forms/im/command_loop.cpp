@@ -338,21 +338,25 @@ int32_t imma_accept(pimgc c)
         }
         return open_application(c, e);
     }
-    // In a menu: "n" or "menu-n" chooses an entry of the current menu or of the named one.
+    // In a menu: "n" or "menu-n" chooses an entry of the current menu or of the named one; a
+    // menu's name alone enters that menu.
     imme *menu = c->imgc_cmu;
     std::string number = text;
     const size_t dash = text.rfind('-');
-    if (dash != std::string::npos) {
+    const bool numeric = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!numeric) {
+        if (c->imgc_smn[0] && !(c->imgc_flg & IMGC_START_FROM_MODULE)) return refuse(c, 248);
+        c->imgc_cif = c->imgc_prm[IMPRM_SO];
+        if (dash == std::string::npos) {
+            imme *named = imad_find_menu_by_name(c, nullptr, text.c_str(), 0);
+            return named ? imad_enter_menu(c, named) : refuse(c, 203);
+        }
         menu = imad_find_menu_by_name(c, nullptr, text.substr(0, dash).c_str(), 0);
         number = text.substr(dash + 1);
     }
     char *end = nullptr;
     const long n = std::strtol(number.c_str(), &end, 10);
-    if (!menu || number.empty() || *end) {
-        if (!menu && dash == std::string::npos) menu = imad_find_menu_by_name(c, nullptr, text.c_str(), 0);
-        if (menu && number.empty() == false && dash == std::string::npos) return imad_enter_menu(c, menu);
-        return refuse(c, 203);
-    }
+    if (!menu || number.empty() || *end) return refuse(c, 203);
     int32_t k = 0;
     for (imen *node = menu->first; node && node->menu == menu && node->name[0]; node = node->next) {
         if (node->hidden || node->kind() == 3) continue;

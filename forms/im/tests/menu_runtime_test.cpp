@@ -365,6 +365,13 @@ TEST_F(MenuTest, FullScreenListsNumberAndWrap)
     EXPECT_EQ(imtofs_accept_text(c, r, "4"), 0);
     EXPECT_EQ(last(), text(203));
     EXPECT_EQ(ran, (std::vector<int32_t>{3, 1}));
+    // A menu's name enters it; with a starting menu named by the form, names are refused.
+    EXPECT_EQ(imtofs_accept_text(c, r, "queryM"), 1);
+    EXPECT_STREQ(c->imgc_cmu->name, "QUERYM");
+    std::snprintf(c->imgc_smn, sizeof c->imgc_smn, "%s", "ORDERS");
+    c->imgc_flg &= ~IMGC_START_FROM_MODULE;
+    EXPECT_EQ(imtofs_accept_text(c, r, "STOCKM"), 0);
+    EXPECT_EQ(last(), text(248));
 }
 
 TEST_F(MenuTest, MenuLevelsAndBackgroundEntries)
