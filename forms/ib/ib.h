@@ -73,6 +73,7 @@ struct ibm_menu_runtime {
     int32_t (*entry_on)(void *menu, const char *menu_name, const char *entry);
     int32_t (*entry_off)(void *menu, const char *menu_name, const char *entry);
     int32_t (*entry_enabled)(void *menu, const char *menu_name, const char *entry);
+    uint32_t (*mode)(const void *menu);  // the menu context's mode bits; none: a bare context record
 };
 // Mode bits of the menu context that decide whether a menu built-in may act.
 enum : uint32_t { IBM_MENU_FOR_FORM = 1u << 17, IBM_MENU_STARTING = 1u << 18, IBM_MENU_STARTED = 1u << 22 };

@@ -40,10 +40,11 @@ ca_context *area_of(void *call)
 
 int32_t ibm_menu_ready(ipgch c)
 {
-    const auto *menu = static_cast<const imgc_context *>(c->menu);
-    if (!menu) return 0;
-    if (!imgc_mode_test(menu, IBM_MENU_FOR_FORM | IBM_MENU_STARTING)) return 1;
-    if (imgc_mode_test(menu, IBM_MENU_STARTED)) return 1;
+    if (!c->menu) return 0;
+    const ibm_menu_runtime *m = c->menu_runtime;
+    const uint32_t bits = m && m->mode ? m->mode(c->menu) : static_cast<const imgc_context *>(c->menu)->mode;
+    if (!(bits & (IBM_MENU_FOR_FORM | IBM_MENU_STARTING))) return 1;
+    if (bits & IBM_MENU_STARTED) return 1;
     c->menu_status = 1;
     return 0;
 }

@@ -907,7 +907,7 @@ TEST_F(TriggerCode, MenuBuiltinsWriteOneMacroCommandEach)
     const ibm_menu_runtime runtime{
         [](void *, const char *text) { seen->now.push_back(text); return seen->answer; },
         [](void *, const char *text) { seen->queued.push_back(text); return seen->answer; },
-        nullptr, nullptr, nullptr, nullptr};
+        nullptr, nullptr, nullptr, nullptr, nullptr};
     // Without a menu nothing happens and the status stays.
     c->menu_status = 0;
     ibm_run_macro(c, nullptr, 0, "APLMENU", 0);

@@ -25,6 +25,8 @@
 //   TO_CHAR(x), TO_NUMBER(x)   PostgreSQL pg_temp.to_char(x), pg_temp.to_number(x)
 //   dictionary views     PostgreSQL: flagged; in a definition read from upi_dictionary where
 //                        a table is named (and the functions above called from there)
+//   ROWNUM < N, <= N     a top-level condition of a query: 1 = 1, and LIMIT N - 1 (N) at the end
+//   INSTR(a, b)          PostgreSQL strpos(a, b)
 //   ORDER BY terms       SQLite: NULLS LAST after an ascending term, NULLS FIRST after a
 //                        descending one, so nulls sort as on the server; NULLS as written stays
 #include "sql_rewrite.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -427,10 +430,16 @@ private:
     // mark_null_order put after it.
     void emit_range(int from, int to, std::string &out, bool top) {
         const bool ddl_types = in_ddl_types();
+        // The row limit closes the statement: after its last token, before a final ";" and
+        // any comment behind it.
+        int closing_token = prev(size());
+        if (is(closing_token, ";")) closing_token = prev(closing_token);
         for (int i = from; i < to;) {
             const int last = emit_token(i, to, out, top, ddl_types);
             for (int k = i; k <= last && k < static_cast<int>(null_order_.size()); ++k)
                 if (null_order_[k] != nullptr) out += null_order_[k];
+            if (top && row_limit_ >= 0 && i <= closing_token && closing_token <= last)
+                out += " LIMIT " + std::to_string(row_limit_);
             i = last + 1;
         }
     }
@@ -516,6 +525,31 @@ private:
                     out.append(w);
                     return i;
                 }
+            }
+            if (!after_dot && is(i, "ROWNUM") && r_.kind == StatementKind::query && row_limit_ < 0 &&
+                paren_depth(i) == 0) {
+                // ROWNUM < N (or <= N) as a condition of the whole query: the rows it lets
+                // through are the first ones, which is what a LIMIT gives.
+                int op = n, number = next(n);
+                bool inclusive = false;
+                if (is(op, "<") && is(number, "=")) {
+                    inclusive = true;
+                    number = next(number);
+                } else if (is(op, "<=")) {
+                    inclusive = true;
+                }
+                if ((is(op, "<") || is(op, "<=")) && number < size() && t_[number].kind == Tok::number) {
+                    const long limit = std::strtol(std::string(text(number)).c_str(), nullptr, 10);
+                    row_limit_ = std::max(0L, inclusive ? limit : limit - 1);
+                    piece(out, tk.start, false, top);
+                    out += "1 = 1";
+                    return number;
+                }
+            }
+            if (d_ == Dialect::postgres && is(i, "INSTR") && is(n, "(") && !one_argument(n)) {
+                piece(out, tk.start, false, top);
+                out += "strpos";
+                return i;
             }
             if (is(i, "NVL") && is(n, "(")) {
                 piece(out, tk.start, false, top);
@@ -701,11 +735,22 @@ private:
 
     static constexpr int UPI_LOCK_MODE_CODE = 1737;
 
+    // How many "(" are open before token i.
+    int paren_depth(int i) const {
+        int depth = 0;
+        for (int k = 0; k < i; ++k) {
+            if (is(k, "(")) ++depth;
+            else if (is(k, ")")) --depth;
+        }
+        return depth;
+    }
+
     std::string_view s_;
     Dialect d_;
     std::vector<Token> t_;
     std::vector<const char *> null_order_;  // text to put after a token, by token index
     Rewritten r_;
+    long row_limit_ = -1;
 };
 
 }  // namespace

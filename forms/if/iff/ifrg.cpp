@@ -17,6 +17,7 @@
 #include "iftbf_status.h"
 #include "ickds.h"
 #include "ifz.h"
+#include "iftmnu_menus.h"
 #include "ifzmac.h"
 #include "irm.h"
 #include "kolvane.h"
@@ -122,6 +123,12 @@ void command_event(pifgc c, int32_t code)
     itcn_set_message_text(c->common, "", 0, 0);
     c->pending_kind = 3;
     c->pending_code = code == 1000 ? 32 : code;
+    // An entry of the form's menu module: the menu runtime carries it out and posts what it
+    // hands the engine itself.
+    if (iftmnu_is_menu_command(c, code)) {
+        c->pending_code = -3;
+        iftmnu_form_event(c, code);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Form menus and form modes. Entry points: see iftmnu_menus.h.
 //
-// The menu runtime that loads menu modules belongs to the runtime user interface, which this
-// system does not have yet: a form that names a menu module is told it cannot be started and
-// runs without a menu. The default menu is the engine's own and works headless; its menu bar
-// is the one the engine context keeps.
+// A form that names a menu module runs it in the menu runtime (forms/im), which puts the
+// module's menu bar on the form's toolkit and takes its command numbers back. The default
+// menu is the engine's own and works headless; its menu bar is the one the engine context
+// keeps.
 #include "iftmnu_menus.h"
+#include "im.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -146,15 +147,34 @@ int32_t iftmnu_start_form_menu(pifgc c, ifxc *run, ifxc *, int32_t menu_flag, in
         c->ifgc_flg |= 0x80000;
     else
         c->ifgc_flg &= ~0x80000u;
-    // The menu runtime that loads menu modules is not part of this system.
-    if (c->current_run) ifzmsg_issue(c, 110, module);
-    c->menu_mode = IFTMNU_NONE;
-    iftmnu_clear_menu(c);
-    return 0;
+    // A named menu module runs in the menu runtime, beside the form.
+    auto *menu = static_cast<pimgc>(c->menu);
+    if (!menu) {
+        if (!imad_start_menu_runtime(c, nullptr, nullptr, nullptr, module)) {
+            if (c->current_run) ifzmsg_issue(c, 110, module);
+            c->menu_mode = IFTMNU_NONE;
+            iftmnu_clear_menu(c);
+            return 0;
+        }
+        menu = static_cast<pimgc>(c->menu);
+        c->menu_started = 1;
+    }
+    const int32_t kind = run->menu_type;
+    const int32_t style = kind == 1 || kind == 52 ? 3 : kind == 2 || kind == 53 ? 2 : 1;
+    if (!imad_load_menu_module(menu, module, run->menu_texts[1], nullptr, style, 0)) {
+        if (c->current_run) ifzmsg_issue(c, 111, module);
+        c->menu_mode = IFTMNU_NONE;
+        iftmnu_clear_menu(c);
+        return 0;
+    }
+    c->menu_mode = IFTMNU_MODULE;
+    if (c->common && c->common->application && !menu->toolkit) imad_attach_menu_bar(menu, c->common->application, nullptr);
+    return 1;
 }
 
 int32_t iftmnu_stop_menus(pifgc c)
 {
+    if (c->menu) imad_stop_menu_runtime(static_cast<pimgc>(c->menu));
     if (c->menu_mode == IFTMNU_DEFAULT || c->menu_mode == IFTMNU_OTHER) iftmnu_clear_menu(c);
     if (c->current_run) iftmnu_release_menu_state(c, c->current_run);
     c->menu_started = 0;
@@ -259,7 +279,10 @@ int32_t iftmnu_is_menu_command(pifgc c, int32_t code)
     return c->menu_mode == IFTMNU_MODULE && (code == 28 || code >= 11000);
 }
 
-int32_t iftmnu_form_event(pifgc, int32_t) { return 0; }
+int32_t iftmnu_form_event(pifgc c, int32_t code)
+{
+    return c->menu_mode == IFTMNU_MODULE ? imad_form_event(static_cast<pimgc>(c->menu), c, code) : 0;
+}
 
 void iftmnu_refresh_menu_title(pifgc) {}
 

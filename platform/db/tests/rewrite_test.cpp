@@ -80,6 +80,13 @@ TEST(Rewrite, ConstructsForEachDatabase) {
         {"SELECT a FROM t ORDER BY DECODE(a, 1, 2, 3) -- last", "SELECT a FROM t ORDER BY (CASE WHEN (a) IS ( 1) THEN  2 "
          "ELSE  3 END) NULLS LAST -- last", "SELECT a FROM t ORDER BY (CASE WHEN (a) IS NOT DISTINCT FROM ( 1) THEN  2 "
          "ELSE  3 END) -- last"},
+        {"select NAME from T where NAME = :n and ROWNUM < 2", "select NAME from T where NAME = ?1 and 1 = 1 LIMIT 1",
+         "select NAME from T where NAME = $1 and 1 = 1 LIMIT 1"},
+        {"SELECT a FROM t WHERE rownum <= 3 AND b IN (SELECT c FROM u WHERE ROWNUM < 9); -- first",
+         "SELECT a FROM t WHERE 1 = 1 AND b IN (SELECT c FROM u WHERE ROWNUM < 9) LIMIT 3; -- first",
+         "SELECT a FROM t WHERE 1 = 1 AND b IN (SELECT c FROM u WHERE ROWNUM < 9) LIMIT 3; -- first"},
+        {"SELECT INSTR(a, '1=1383'), INSTR(b) FROM t", "SELECT INSTR(a, '1=1383'), INSTR(b) FROM t",
+         "SELECT strpos(a, '1=1383'), INSTR(b) FROM t"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(rewrite_sql(c.in, Dialect::sqlite).sql, c.sqlite) << c.in;

@@ -1,0 +1,433 @@
+// The command loop: function codes bound to routines per screen state, the queue drained
+// command by command, a chosen entry carried out by its command kind (engine command, form
+// run, host command, submenu, macro, menu code), the accept step of the application list and
+// of a menu, and the logon loop. Host commands from a macro need the host-command privilege
+// like those typed at the prompt, and the values substituted into them go in quoted.
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "im.h"
+#include "kolvane.h"
+#include "sif.h"
+
+namespace {
+
+int32_t refuse(pimgc c, int32_t number)
+{
+    imad_set_message(c, number);
+    imad_show_message(c, c->imgc_msg);
+    return 0;
+}
+
+int32_t exit_menu(pimgc c)
+{
+    c->imgc_flg |= IMGC_LEAVE;
+    return 1;
+}
+
+int32_t previous_menu(pimgc c)
+{
+    if (c->imgc_state == 3 && c->imgc_dep >= 2 && !(c->imgc_flg & IMGC_PULLDOWN)) {
+        --c->imgc_dep;
+        return imad_enter_menu(c, nullptr);
+    }
+    if (c->imgc_dep <= 1 && !(c->imgc_flg & IMGC_EMBEDDED)) return imad_back_to_application_list(c);
+    return refuse(c, 200);
+}
+
+int32_t main_menu(pimgc c)
+{
+    if (c->imgc_state == 2 || c->imgc_dep <= 1) {
+        c->imgc_dep = c->imgc_state == 2 ? 0 : 1;
+        return refuse(c, 200);
+    }
+    c->imgc_dep = 1;
+    return imad_enter_menu(c, nullptr);
+}
+
+int32_t application_menu(pimgc c) { return imad_back_to_application_list(c); }
+
+int32_t toggle_where(pimgc c)
+{
+    c->imgc_flg ^= IMGC_WHERE;
+    return 1;
+}
+
+int32_t toggle_debug(pimgc c)
+{
+    if (!(c->imgc_flg & IMGC_DEBUG) && !c->imgc_cdn) {
+        c->imgc_flg &= ~IMGC_SHOW_COMMANDS;
+        return refuse(c, 200);
+    }
+    c->imgc_flg ^= IMGC_SHOW_COMMANDS;
+    imad_set_message(c, (c->imgc_flg & IMGC_SHOW_COMMANDS) ? 111 : 112);
+    imad_show_message(c, c->imgc_msg);
+    return 1;
+}
+
+// Runs a host command whose "&XY" references are substituted as quoted shell words.
+int32_t run_host_text(pimgc c, const char *text)
+{
+    char command[513];
+    if (!imlc_substitute_params(c, text, command, sizeof command, 1)) return refuse(c, 263);
+    const int32_t status = c->host.host_command ? c->host.host_command(c->host.data, command)
+                                                : sif_run_and_wait(command, 1);
+    return status == 0 ? 1 : 0;
+}
+
+int32_t os_command(pimgc c)
+{
+    if (!(c->imgc_flg & IMGC_OSCMD) || !c->imgc_otx) return refuse(c, 200);
+    const int32_t ok = run_host_text(c, c->imgc_otx);
+    delete[] c->imgc_otx;
+    c->imgc_otx = nullptr;
+    return ok;
+}
+
+int32_t background_menu(pimgc c)
+{
+    if (!(c->imgc_flg & IMGC_BGM) && !c->imgc_cdn) return refuse(c, 200);
+    const int32_t n = c->imgc_code - 11010 + 1;
+    imme *bgm = imad_find_menu_by_name(c, nullptr, "BGM", 0);
+    if (!bgm) return refuse(c, 204);
+    const bool secured = c->imgc_mdi && c->imgc_mdi->role_security;
+    int32_t counted = 0;
+    imen *node = bgm->first;
+    for (; node && node->menu == bgm && node->name[0]; node = node->next) {
+        if (!secured || (node->state.word & 0x3)) ++counted;
+        if (counted == n) break;
+    }
+    if (counted != n || !node) return refuse(c, 204);
+    if (secured && !(node->state.word & 0x2)) return refuse(c, 257);
+    if (node->kind() == 1) return refuse(c, 209);
+    return node->command ? imma_execute_entry(c, node->command) : 1;
+}
+
+int32_t nothing(pimgc) { return 1; }
+
+int32_t move_item(pimgc c)
+{
+    if (!(c->imgc_flg & IMGC_FULLSCREEN)) return refuse(c, 233);
+    imme *menu = c->imgc_dep ? c->imgc_stk[c->imgc_dep] : nullptr;
+    if (menu && menu->idy && menu->idy->mnu) imtofs_move(c, menu->idy->mnu, c->imgc_code == 21 ? 6 : 7);
+    return 1;
+}
+
+const imsm_function kMenuTable[] = {
+    {24, exit_menu},         {11005, previous_menu}, {11006, main_menu},      {11004, application_menu},
+    {11002, toggle_where},   {11003, toggle_debug},  {11007, os_command},     {11008, os_command},
+    {11010, background_menu}, {11011, background_menu}, {11012, background_menu}, {11013, background_menu},
+    {11014, background_menu}, {11015, background_menu}, {11016, background_menu}, {11017, background_menu},
+    {11018, background_menu}, {11019, background_menu}, {21, move_item},       {22, move_item},
+    {-6, nothing},           {27, imlc_ask_queued_params}, {11021, imlc_ask_menu_params},
+    {11020, imlc_ask_application_params}, {16, nothing},  {25, nothing},
+    {26, nothing},           {-4, nothing},          {-9, nothing},           {11001, nothing},
+    {-8, nothing},           {18, exit_menu},        {-99, nullptr},
+};
+
+}  // namespace
+
+const imsm_function *imsm_find_function(pimgc, int32_t, int32_t code)
+{
+    for (const imsm_function *f = kMenuTable; f->code != -99; ++f)
+        if (f->code == code) return f;
+    return nullptr;
+}
+
+int32_t imsm_call_function(pimgc c, const imsm_function *f) { return f && f->routine ? f->routine(c) : 0; }
+
+int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
+{
+    // Engine key functions typed in a menu window stand for the menu's own commands.
+    if (code < 11000 || code > 11049 || (code == 11004 && (c->imgc_flg & IMGC_NO_BAR))) {
+        if (code == 1000) code = 36;
+        else if (code == 1002) code = 24;
+        else if (code == 1004) code = 30;
+        else return 0;
+    }
+    if (c->imgc_vst && (code == 24 || code == 36)) {
+        imad_hide_window(c, c->imgc_win);
+        c->imgc_vst = 0;
+        return 1;
+    }
+    const int32_t kept = c->imgc_code;
+    c->imgc_code = code;
+    const imsm_function *f = imsm_find_function(c, c->imgc_state, code);
+    if (!f) {
+        c->imgc_code = kept;
+        return 0;
+    }
+    return imsm_call_function(c, f);
+}
+
+int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
+{
+    const imce *entry = imlc_entry_at(c, menu, n);
+    if (!entry || !entry->has_help || entry->help.empty()) {
+        imad_set_message(c, entry ? 215 : 220);
+        imad_show_message(c, c->imgc_msg);
+        c->imgc_flg |= IMGC_NO_COMMAND;
+        return 0;
+    }
+    imad_show_message(c, entry->help.c_str());
+    c->imgc_vst = 3;
+    return 1;
+}
+
+int32_t imlc_run_command(pimgc c)
+{
+    for (;;) {
+        if (!c->imgc_que) return 1;
+        if (!imad_run_next_command(c, c->imgc_que)) {
+            if (c->imgc_flg & IMGC_FROZEN) return 1;
+            imad_drop_command_list(c, &c->imgc_que);
+            continue;
+        }
+        if (c->imgc_code == IMAD_REFUSED) {
+            imad_free_command_lists(c, &c->imgc_que);
+            return 0;
+        }
+        const imsm_function *f = imsm_find_function(c, c->imgc_state, c->imgc_code);
+        if (!f || !imsm_call_function(c, f)) {
+            imad_free_command_lists(c, &c->imgc_que);
+            return 0;
+        }
+        if (c->imgc_flg & IMGC_LEAVE) return 1;
+    }
+}
+
+int32_t imsm_run_menu_loop(pimgc c)
+{
+    c->imgc_flg |= IMGC_LOOP;
+    int32_t ok = 1;
+    while (ok && !(c->imgc_flg & IMGC_LEAVE) && c->imgc_que) ok = imlc_run_command(c);
+    c->imgc_flg &= ~IMGC_LOOP;
+    return ok;
+}
+
+int32_t imsl_start_session(pimgc c)
+{
+    c->imgc_state = 2;
+    c->imgc_dep = 0;
+    c->imgc_cmu = nullptr;
+    c->imgc_cif = c->imgc_prm[IMPRM_SO];
+    return imad_build_application_display(c);
+}
+
+int32_t imma_execute_entry(pimgc c, imce *entry)
+{
+    if (!entry) return 0;
+    if (entry->command.empty()) {
+        c->imgc_flg |= IMGC_NO_COMMAND;
+        return 1;
+    }
+    c->imgc_flg &= ~IMGC_NO_COMMAND;
+    char text[513];
+    switch (entry->kind) {
+    case IMCK_ENGINE: {
+        char *end = nullptr;
+        const long code = std::strtol(entry->command.c_str(), &end, 10);
+        if (!c->host.engine_command || end == entry->command.c_str()) return 0;
+        return c->host.engine_command(c->host.data, int32_t(code)) == 0 ? 1 : 0;
+    }
+    case IMCK_FORM:
+        imlc_substitute_params(c, entry->command.c_str(), text, sizeof text);
+        if (!c->host.run_form) return 0;
+        c->imgc_flg |= IMGC_FORM_RUNS | IMGC_READING;
+        {
+            const int32_t status = c->host.run_form(c->host.data, text);
+            c->imgc_flg &= ~(IMGC_FORM_RUNS | IMGC_READING);
+            return status == 0 ? 1 : 0;
+        }
+    case IMCK_HOST:
+        return run_host_text(c, entry->command.c_str());
+    case IMCK_MENU: {
+        imme *menu = imad_find_menu_by_name(c, nullptr, entry->command.c_str(), 0);
+        if (!menu) {
+            imad_set_message(c, 260, entry->command.c_str());
+            imad_show_message(c, c->imgc_msg);
+            return 0;
+        }
+        return imad_enter_menu(c, menu);
+    }
+    case IMCK_MACRO:
+        if (!imad_parse_macro_text(c, entry->command.c_str())) return 0;
+        return imlc_run_command(c);
+    case IMCK_CODE:
+        imlc_substitute_params(c, entry->command.c_str(), text, sizeof text);
+        return c->host.run_code && c->host.run_code(c->host.data, text) == 0 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t imad_enter_menu(pimgc c, imme *menu)
+{
+    if (menu) {
+        if (c->imgc_dep + 1 > IMAD_MAX_DEPTH) return refuse(c, 202);
+        c->imgc_stk[++c->imgc_dep] = menu;
+    }
+    if (c->imgc_dep < 1 || !c->imgc_stk[c->imgc_dep]) return 0;
+    c->imgc_cmu = c->imgc_stk[c->imgc_dep];
+    c->imgc_state = 3;
+    return imad_show_menu(c, c->imgc_cmu, 1);
+}
+
+int32_t imad_back_to_application_list(pimgc c)
+{
+    c->imgc_dep = 0;
+    c->imgc_cmu = nullptr;
+    c->imgc_state = 2;
+    return 1;
+}
+
+namespace {
+
+// Opens the chosen application: its privileges become the context's, its module is loaded
+// and its starting menu entered.
+int32_t open_application(pimgc c, imapl_entry *e)
+{
+    imapp *app = e->module;
+    c->imgc_cap = app;
+    c->imgc_flg &= ~0x7u;
+    for (uint32_t i = 0; i < 3; ++i)
+        if (app->privilege[i]) c->imgc_flg |= 1u << i;
+    c->imgc_prm[IMPRM_AD]->value = app->directory;
+    if (!(c->imgc_flg & IMGC_HANDED_OVER) || !c->imgc_mdi) {
+        const char *file = app->file[0] ? app->file : app->name;
+        if (imlc_open_module(c, file, app->directory[0] ? app->directory : nullptr) != 0) return 0;
+    }
+    if (!imad_build_menus(c)) return 0;
+    // The roles that allowed entries granted their privileges to the application.
+    for (uint32_t i = 0; i < 3; ++i)
+        if (app->privilege[i]) c->imgc_flg |= 1u << i;
+    imad_update_display(c);
+    imme *start = c->imgc_tmu;
+    if (!start) return refuse(c, 247);
+    c->imgc_dep = 0;
+    c->imgc_pmu = start;
+    return imad_enter_menu(c, start);
+}
+
+}  // namespace
+
+int32_t imma_accept(pimgc c)
+{
+    const std::string choice(c->imgc_so);
+    const size_t first = choice.find_first_not_of(' ');
+    const std::string text = first == std::string::npos ? "" : choice.substr(first, choice.find_last_not_of(' ') - first + 1);
+    if (c->imgc_state == 2) {
+        char *end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end) {
+            imad_set_message(c, 205, text.c_str());
+            imad_show_message(c, c->imgc_msg);
+            return 0;
+        }
+        imapl_entry *e = c->imgc_apr->first;
+        for (long i = 1; e && i < n; ++i) e = e->next;
+        if (n < 1 || !e) {
+            c->imgc_chn = -1;
+            return refuse(c, 203);
+        }
+        c->imgc_chn = int32_t(n);
+        if (e->kind == 6) {
+            if (!imad_parse_macro_text(c, e->command.c_str())) return 0;
+            return imlc_run_command(c);
+        }
+        return open_application(c, e);
+    }
+    // In a menu: "n" or "menu-n" chooses an entry of the current menu or of the named one; a
+    // menu's name alone enters that menu.
+    imme *menu = c->imgc_cmu;
+    std::string number = text;
+    const size_t dash = text.rfind('-');
+    const bool numeric = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!numeric) {
+        if (c->imgc_smn[0] && !(c->imgc_flg & IMGC_START_FROM_MODULE)) return refuse(c, 248);
+        c->imgc_cif = c->imgc_prm[IMPRM_SO];
+        if (dash == std::string::npos) {
+            imme *named = imad_find_menu_by_name(c, nullptr, text.c_str(), 0);
+            return named ? imad_enter_menu(c, named) : refuse(c, 203);
+        }
+        menu = imad_find_menu_by_name(c, nullptr, text.substr(0, dash).c_str(), 0);
+        number = text.substr(dash + 1);
+    }
+    char *end = nullptr;
+    const long n = std::strtol(number.c_str(), &end, 10);
+    if (!menu || number.empty() || *end) return refuse(c, 203);
+    int32_t k = 0;
+    for (imen *node = menu->first; node && node->menu == menu && node->name[0]; node = node->next) {
+        if (node->hidden || node->kind() == 3) continue;
+        if (++k != n) continue;
+        if (!(node->state.word & 0x2) || !node->enabled) return refuse(c, 257);
+        c->imgc_chn = int32_t(n);
+        return imma_execute_entry(c, node->command);
+    }
+    return refuse(c, 203);
+}
+
+void imad_dispatch_code(pimgc c, int32_t code)
+{
+    if (c->imgc_mdi && c->imgc_mdi->module) {
+        if (code == 32784 && c->imgc_mdi->module->special4) code = c->imgc_mdi->module->special4;
+        if (code == 32770 && c->imgc_mdi->module->special6) code = c->imgc_mdi->module->special6;
+    }
+    if (code < IMAD_ENTRY_BASE) {
+        if (code < 11000 || code > 11049) return;
+        c->imgc_code = code;
+        imsm_call_function(c, imsm_find_function(c, c->imgc_state, code));
+        return;
+    }
+    c->imgc_cif = c->imgc_prm[IMPRM_SO];
+    const int32_t index = code - IMAD_ENTRY_BASE;
+    if (c->imgc_state == 2) {
+        std::snprintf(c->imgc_so, sizeof c->imgc_so, "%d", index + 1);
+    } else {
+        if (!c->imgc_mdi || index >= c->imgc_mdi->node_count) return;
+        imen *node = &c->imgc_mdi->node_store[size_t(index)];
+        // Check and radio entries change their marks in the bar's items too.
+        auto redraw = [&](imen &n) {
+            if (!n.state.item) return;
+            n.state.item->state = n.checked;
+            imad_set_menu_item(c, n.state.item->id, n.state.item);
+        };
+        if (node->kind() == 1 && !(c->imgc_flg & IMGC_FULLSCREEN)) {
+            node->checked = !node->checked;
+            redraw(*node);
+        }
+        if (node->kind() == 2 && !(c->imgc_flg & IMGC_FULLSCREEN) && !node->checked) {
+            for (imen &other : c->imgc_mdi->node_store)
+                if (other.menu == node->menu && other.kind() == 2 && other.group == node->group && other.checked) {
+                    other.checked = 0;
+                    redraw(other);
+                }
+            node->checked = 1;
+            redraw(*node);
+        }
+        int32_t visible = 0;
+        for (imen *n = node->menu ? node->menu->first : nullptr; n && n != node; n = n->next)
+            if (!n->hidden && n->kind() != 3) ++visible;
+        std::snprintf(c->imgc_so, sizeof c->imgc_so, "%.28s-%d", node->menu ? node->menu->name : "", visible % 1000 + 1);
+    }
+    imma_accept(c);
+}
+
+int32_t imzlts_logon_loop(pimgc c, int32_t (*logon)(void *, const char *, const char *), void *data)
+{
+    for (c->imgc_lgn = 1; c->imgc_lgn <= 3; ++c->imgc_lgn) {
+        if (logon && logon(data, c->imgc_un, c->imgc_pw) == 0) {
+            imad_wipe(c->imgc_pw, sizeof c->imgc_pw);
+            return 1;
+        }
+        imad_wipe(c->imgc_pw, sizeof c->imgc_pw);
+        c->imgc_cif = c->imgc_prm[IMPRM_UN];
+    }
+    const char *text = imad_message_text(c, 213);
+    imsm_exit_argument(c, text, int32_t(std::strlen(text)));
+    imad_show_message(c, text);
+    c->imgc_code = 24;
+    c->imgc_flg |= IMGC_LEAVE;
+    return 0;
+}

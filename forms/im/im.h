@@ -1,0 +1,567 @@
+// The menu runtime: the context `imgc` of one started menu runtime, the loaded menu module
+// (instance, module record, menu elements, entry nodes, command menus and entries, user
+// parameters) read from its file image with every reference checked, the application list
+// and the role list from the database, macro commands and their queue, the six fixed menu
+// parameters with substitution, the command loop with its dispatch tables, and the menus as
+// the toolkit shows them (menu bar, bar menu, full-screen numbered list).
+//
+// Entry points by file:
+//   menu_context.cpp    imad_create_context, imad_destroy_context, messages, hints, flags
+//   menu_module.cpp     imzlts_load_module_image, imzlts_relocate_image, imlc_open_module,
+//                       imlc_entry_at, imzlts_relocate_word
+//   application_list.cpp imad_load_application_list, imad_load_application_by_role,
+//                       imad_choose_application, imlc_load_roles, imad_decode_attribute
+//   macro_commands.cpp  imad_parse_macro_text, imad_run_next_command and the queue
+//   menu_parameters.cpp imsc_find_menu_param, imlc_substitute_params, imlc_check_param,
+//                       imsm_assign_argument, imsm_ask_argument, the menu stack list
+//   command_loop.cpp    imsm_find_function, imsm_call_function, imlc_run_command,
+//                       imma_execute_entry, imma_accept, imad_dispatch_code
+//   menu_start.cpp      imad_start_menu_runtime, imad_load_menu_module, imad_form_event
+//   menu_display.cpp    imad_build_menus, imad_show_menu, imad_set_menu_bar,
+//                       imtofs_make_entry and the full-screen list, imad_attach_menu_bar
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct icgc;
+using hicgc = icgc *;
+struct ifgc;
+using pifgc = ifgc *;
+struct ibm_menu_runtime;
+struct ic_msgfile;
+struct sif_image;
+struct ut_context;
+struct ui_window;
+struct ui_menu_item_record;
+struct ui_menu_description;
+
+// ---- the loaded module ------------------------------------------------------------------
+
+struct imme;
+struct imen;
+
+// A command entry (48 bytes stored): label, command text, help, a further text, its kind.
+struct imce {
+    void *cell;  // for an application entry: its application module record
+    imce *next;
+    std::string label, command, help, extra;
+    uint32_t unit;  // program-unit reference of kind-7 entries (kept as stored)
+    int32_t kind;
+    int32_t has_help;
+};
+// A command menu (40 bytes stored).
+struct imcm {
+    imcm *next;
+    imce *first;
+    std::string name, title, subtitle, bottom, params;
+    int32_t count;
+    uint32_t flags;
+};
+// A parameter record (32 bytes stored); the fixed ones keep their value in the context.
+struct impr {
+    char *value;      // cell word 0: value text
+    int32_t allocated;  // cell word 2
+    impr *next;
+    std::string name, hint, prompt;
+    char flags[5];  // echo, required, full length, keep case, case mode
+    int32_t length;
+};
+// The state cell of an entry node: the toolkit item record and the state word.
+struct imen_state {
+    ui_menu_item_record *item;
+    uint32_t word;  // 0x1 shown without privilege, 0x2 allowed, 0x4 full-screen built, 0x8 enabled
+};
+// An entry node (236 bytes stored).
+struct imen {
+    imen_state state;
+    imen *next, *prev;
+    imme *menu;
+    imme *submenu;
+    imce *command;
+    std::string accelerator, group, key_name;
+    std::vector<uint8_t> roles;  // 1-based indexes into the module's role names, ascending
+    char name[51], label[51], long_label[74];
+    int32_t number, position, level;
+    uint32_t kind_word;
+    int32_t access_key;
+    int32_t hidden;   // hidden by a built-in
+    int32_t enabled;  // enabled by a built-in (1 unless changed)
+    int32_t checked;
+    int kind() const { return int(kind_word & 7); }
+};
+struct imfs;
+// The display record of a menu element.
+struct imme_display {
+    uint16_t flags;  // 0x1 built, 0x2 stop
+    imfs *mnu;       // full-screen record
+    int32_t count;   // pull-down and bar: the items that were made
+    std::vector<ui_menu_item_record *> items;
+};
+// A menu element (84 bytes stored).
+struct imme {
+    imme_display *idy;
+    imme *next;
+    imen *first;
+    imcm *commands;  // word 3: the command menu of the same name
+    char name[68];
+};
+// The module record (60 bytes stored).
+struct immr {
+    void *heap_cell;
+    imme *menus;
+    imen *nodes;
+    std::vector<std::string> role_names;
+    int32_t old_version;
+    uint16_t special4, special6;
+};
+// The module instance (64 bytes stored).
+struct imin {
+    immr *module;
+    imcm *menus;
+    impr *params;
+    int32_t menu_count, node_count;
+    std::string start_menu;
+    uint32_t sharing;        // 0x80808 shareable, 0x808080 using a shared instance's menus
+    uint32_t role_security;  // nonzero: entries are checked against the user's roles
+    // What the records were read into.
+    std::vector<imme> element_store;
+    std::vector<imen> node_store;
+    std::vector<imcm *> menu_store;
+    std::vector<imce *> entry_store;
+    std::vector<impr *> param_store;
+    std::string name;
+};
+
+// A role record.
+struct imrole {
+    char name[32];
+    uint32_t flags;
+    imrole *next;
+};
+// The application module record (1096 bytes as the runtime keeps it).
+struct imapp {
+    char name[513];
+    char directory[51];
+    char file[513];
+    char short_name[16];
+    uint8_t privilege[3];  // attributes 5, 6, 7
+};
+// An application entry of the application list.
+struct imapl_entry {
+    std::string label, command;
+    int32_t kind;  // 1 application, 6 macro entry
+    imapp *module;
+    imapl_entry *next;
+};
+// The application list root.
+struct imapl {
+    char name[61], title[41], subtitle[41], text1[73], text2[81];
+    int32_t count;
+    imapl_entry *first;
+};
+
+// ---- commands --------------------------------------------------------------------------
+
+struct imgc;
+using pimgc = imgc *;
+using imad_argument_routine = int32_t (*)(pimgc, const char *text, int32_t length);
+struct imad_macro_row {
+    const char *short_name, *long_name;
+    int32_t code;
+    int32_t takes_argument;
+    imad_argument_routine routine;
+};
+struct imad_command {
+    int32_t code;
+    int32_t length;
+    char *text;
+    const imad_macro_row *row;
+    imad_command *next;
+};
+struct imad_command_list {
+    imad_command *chain;
+    imad_command_list *next;
+};
+// A saved menu state.
+struct imad_saved_state {
+    imad_command_list *queue;
+    struct imsc_stack *stack;
+    int32_t leave;
+    imad_saved_state *next;
+};
+struct imsc_stack {
+    void *value;
+    imsc_stack *next;
+};
+
+// ---- full-screen menu -----------------------------------------------------------------
+
+struct imfs_entry {
+    char *label;
+    char *text;  // the entry's text, from which the label is made again when numbers move
+    int32_t enabled, command, item, checked, kind, group_start, number, hidden;
+};
+struct imfs {
+    hicgc imfs_mem;
+    imfs_entry *imfs_ent;
+    int32_t imfs_cnt, imfs_cur, imfs_fst, imfs_wid;
+    void *imfs_xtr;
+    int32_t imfs_chg, imfs_lst, imfs_sep, imfs_hid, imfs_hsp;
+};
+
+// ---- the context -----------------------------------------------------------------------
+
+using imad_message_callback = void (*)(void *host, const char *text);
+using imad_state_callback = void (*)(void *host, int32_t privilege, int32_t on);
+// What the host form does for the menu: form runs, engine commands, host commands, menu code.
+struct imad_host {
+    void *data;
+    imad_message_callback message;
+    imad_state_callback state;
+    int32_t (*engine_command)(void *data, int32_t code);
+    int32_t (*run_form)(void *data, const char *name);
+    int32_t (*run_code)(void *data, const char *text);
+    int32_t (*host_command)(void *data, const char *command);  // null: the shell
+};
+
+struct imgc {
+    int32_t imgc_typ;
+    void *imgc_ipc;
+    hicgc imgc_icc;
+    void *imgc_ifc;
+    imen *imgc_aln;
+    imme *imgc_alm;
+    imme *imgc_tmu;
+    int32_t imgc_rsv;
+    char imgc_apl[513];
+    char imgc_mod[513];
+    char imgc_smn[61];
+    imapp *imgc_cap;
+    void *imgc_rs2;
+    imrole *imgc_rol;
+    int32_t imgc_state;
+    int32_t imgc_code;
+    int32_t imgc_dep;
+    imme *imgc_stk[11];
+    imme *imgc_bgm;
+    imme *imgc_cmu;
+    imapl *imgc_apr;
+    imme *imgc_pmu;
+    char *imgc_wrk;  // choice record: 64 bytes of text, then the chosen number
+    imapl_entry *imgc_ent;
+    int32_t imgc_fl2;
+    impr *imgc_lpa[64];
+    impr *imgc_spa[64];
+    char imgc_un[101];
+    char imgc_pw[101];
+    char imgc_so[41];
+    char imgc_tt[21];
+    impr *imgc_cif;
+    impr *imgc_prm[6];
+    int32_t imgc_pr1, imgc_pr2, imgc_pr3;
+    int32_t imgc_chn;
+    uint32_t imgc_flg;
+    imad_command_list *imgc_que;
+    int32_t imgc_cdn;
+    char imgc_msg[80];
+    int32_t imgc_lgn;
+    char *imgc_xtx;
+    char *imgc_otx;
+    int32_t imgc_oty;
+    char *imgc_ptx;
+    int32_t imgc_pty;
+    char imgc_ftx[516];
+    ic_msgfile *imgc_mfl;
+    imad_message_callback imgc_mcb;
+    imad_state_callback imgc_scb;
+    imsc_stack *imgc_mst;
+    void *imgc_nsp;
+    imgc *imgc_prv;
+    ui_window *imgc_win;
+    imad_saved_state *imgc_sav;
+    int32_t imgc_r75;
+    void *imgc_vw2;
+    imin *imgc_mdi;
+    sif_image *imgc_hp;
+    int32_t imgc_vst;
+    int32_t imgc_fst[11];
+    int32_t imgc_fsp;
+    void *imgc_frm;
+    imen *imgc_r66;
+    int32_t imgc_dst;
+    imin *imgc_kfm;
+    int32_t imgc_ow1, imgc_ow2;
+    int32_t imgc_r18;
+    void *imgc_shr;
+    void *imgc_mvl;
+    const ui_menu_description *imgc_lmb;
+    // Beside the record: the host form's services, the toolkit and the bar handed to it.
+    imad_host host;
+    ut_context *toolkit;
+    ui_window *bar_window;
+    ui_menu_description *bar;
+    struct ui_view *choice_field;  // the full-screen window's choice field
+    char ln_value[41];
+};
+
+// Flag bits of imgc_flg.
+enum : uint32_t {
+    IMGC_DEBUG = 0x1, IMGC_OSCMD = 0x2, IMGC_BGM = 0x4, IMGC_WHERE = 0x8, IMGC_READING = 0x10,
+    IMGC_SHOW_COMMANDS = 0x20, IMGC_NO_UPDATE = 0x40, IMGC_FROZEN = 0x80, IMGC_ALL_APPS = 0x100,
+    IMGC_NEW_USER = 0x200, IMGC_NAMED = 0x400, IMGC_LOOP = 0x1000, IMGC_PULLDOWN = 0x4000,
+    IMGC_BAR = 0x8000, IMGC_FULLSCREEN = 0x10000, IMGC_EMBEDDED = 0x20000, IMGC_FORM_RUNS = 0x40000,
+    IMGC_LEAVE = 0x80000, IMGC_NO_PASSWORD = 0x100000, IMGC_LOADED = 0x400000,
+    IMGC_OWN_WINDOW = 0x800000, IMGC_NO_BAR = 0x1000000, IMGC_OPENED_DB = 0x2000000,
+    IMGC_NO_ROLES = 0x4000000, IMGC_HINT = 0x8000000, IMGC_NO_COMMAND = 0x10000000,
+    IMGC_START_FROM_MODULE = 0x20000000, IMGC_HANDED_OVER = 0x40000000,
+};
+// Parameter indexes of imgc_prm.
+enum { IMPRM_UN = 0, IMPRM_SO = 1, IMPRM_LN = 2, IMPRM_TT = 3, IMPRM_AD = 4, IMPRM_PW = 5 };
+// Command kinds of entries.
+enum { IMCK_ENGINE = 1, IMCK_FORM = 2, IMCK_HOST = 3, IMCK_MENU = 4, IMCK_MACRO = 6, IMCK_CODE = 7 };
+inline constexpr int32_t IMAD_REFUSED = -7, IMAD_ENTRY_BASE = 11050, IMAD_MAX_DEPTH = 9;
+
+// ---- context life and output (menu_context.cpp)
+
+pimgc imad_current_context();
+pimgc imad_create_context(pimgc previous, hicgc services, int32_t make_language_context);
+int32_t imad_destroy_context(pimgc context, int32_t end);
+int32_t imad_runs_alone(pimgc context);
+void imad_freeze_queue(pimgc context);
+void imad_thaw_queue(pimgc context);
+int32_t imad_all_menus_built(pimgc context, imin *module);
+void imad_show_message(pimgc context, const char *text);
+void imad_show_hint(pimgc context, int32_t number, const char *text);
+void imad_update_display(pimgc context);
+void imad_show_busy(pimgc context);
+void imad_clear_busy(pimgc context);
+int32_t imad_open_message_file(pimgc context);
+int32_t imad_close_message_file(pimgc context);
+const char *imad_message_text(pimgc context, int32_t number);
+// Formats message N with the arguments into the buffer (at most size - 1 characters).
+const char *imad_format_message(pimgc context, int32_t number, char *buffer, size_t size, ...);
+// Message N with its arguments into imgc_msg (79 characters).
+void imad_set_message(pimgc context, int32_t number, ...);
+void imad_init_menu_params(pimgc context);
+// Zeroes a text's bytes in a way the compiler keeps.
+void imad_wipe(void *bytes, size_t size);
+
+// ---- accessors by attribute code (menu_context.cpp)
+
+int32_t imgc_get_int(pimgc context, int32_t code);
+void imgc_set_int(pimgc context, int32_t code, int32_t value);
+void *imgc_get_address(pimgc context, int32_t code);
+int32_t imad_get_module_int(imin *module, int32_t code);
+int32_t imme_test_flag(imme *element, uint16_t bits);
+void imme_set_flag(imme *element, uint16_t bits);
+void imme_clear_flag(imme *element, uint16_t bits);
+void imme_put_flag(imme *element, uint16_t bits, int32_t on);
+int32_t imme_element_index(pimgc context, imme *element);
+const char *imad_role_name(pimgc context, imin *module, uint8_t index);
+
+// ---- the module image (menu_module.cpp)
+
+// The address a stored reference names: segment (low 8 bits) and offset (upper 24) checked
+// against the image, so that `size` bytes from it lie inside the segment; null when they
+// do not (or for the word 0, which names nothing).
+const unsigned char *imzlts_relocate_word(const sif_image *image, uint32_t word, size_t size);
+// Reads the module whose instance is at the start of segment 1 of the image: 0, 7 out of
+// memory, 31 a damaged image (a reference outside its segment, a chain that loops, a count
+// the records do not hold).
+int32_t imzlts_relocate_image(pimgc context, const sif_image *image, uint32_t version, imin **out);
+int32_t imzlts_load_module_image(pimgc context, imin **out, const char *name, const char *directory);
+int32_t imlc_open_module(pimgc context, const char *name, const char *directory);
+void imzlts_free_module(imin *module);
+imce *imlc_entry_at(pimgc context, imcm *menu, int32_t n);
+imme *imad_find_menu_by_name(pimgc context, imme *first, const char *name, int32_t built_only);
+imcm *imsl_find_command_menu(pimgc context, const char *name);
+
+// ---- application list and roles (application_list.cpp)
+
+// The text value of attribute `key` ("1=1431") in a coded attribute text: 1 and the value,
+// 0 when the text has no such key or its length field is not a number that fits.
+int32_t imad_decode_attribute(const char *text, size_t length, const char *key, std::string *value);
+// The flag value of a key: its one character, or 0 when the key is absent.
+char imad_decode_flag(const char *text, size_t length, const char *key);
+int32_t imad_load_application_list(pimgc context, int32_t by_name);
+int32_t imad_load_application_by_role(pimgc context);
+void imad_free_role_list(pimgc context);
+void imad_free_application_list(pimgc context);
+int32_t imad_choose_application(pimgc context);
+int32_t imlc_load_roles(pimgc context);
+// Cuts a database error text at its first line end and at 78 characters, into imgc_msg.
+void imad_database_error(pimgc context, const char *text);
+
+// ---- macro commands (macro_commands.cpp)
+
+const imad_macro_row *imad_macro_table();
+const imad_macro_row *imad_find_macro(int32_t code);
+int32_t imad_parse_macro_text(pimgc context, const char *text);
+void imad_append_command(pimgc context, imad_command **chain, imad_command *command);
+void imad_queue_command_list(pimgc context, imad_command *chain);
+int32_t imad_run_next_command(pimgc context, imad_command_list *list);
+void imad_free_command_chain(pimgc context, imad_command *chain);
+void imad_drop_command_list(pimgc context, imad_command_list **queue);
+void imad_free_command_lists(pimgc context, imad_command_list **queue);
+void imad_push_menu(pimgc context);
+void imad_pop_menu(pimgc context);
+
+// ---- parameters and the menu stack list (menu_parameters.cpp)
+
+int32_t imsc_has_menu_stack(pimgc context);
+void imsc_push_exec_context(pimgc context, void *value);
+void *imsc_pop_exec_context(pimgc context);
+void *imsc_top_exec_context(pimgc context);
+void imsc_clear_menu_stack(pimgc context);
+void imsc_unwind_menu_stack(pimgc context);
+void imsc_free_menu_history(pimgc context);
+int32_t imsc_menu_flag19(pimgc context);
+void imsc_set_menu_flag19(pimgc context, int32_t on);
+impr *imsc_find_param_record(pimgc context, const char *name);
+void imsc_find_menu_param(pimgc context, const char *name, const char **value, int32_t *length);
+// Substitutes "&XY" references. With `quote` 1 each value goes in as one shell word and the
+// result is 0 when it would not fit the buffer (the text is then not to be run); with 2 the
+// values of parameters that are not echoed show as asterisks. Else the buffer.
+char *imlc_substitute_params(pimgc context, const char *text, char *buffer, size_t size, int32_t quote = 0);
+int32_t imlc_name_in_list(pimgc context, const char *name, const char *list);
+int32_t imlc_check_param(pimgc context, impr *parameter);
+int32_t imsl_capture_logon(pimgc context, int32_t *done);
+int32_t imsm_assign_argument(pimgc context, const char *text, int32_t length);
+int32_t imsm_ask_argument(pimgc context, const char *text, int32_t length);
+int32_t imsm_exit_argument(pimgc context, const char *text, int32_t length);
+int32_t imsm_oscmd_argument(pimgc context, const char *text, int32_t length);
+int32_t imsm_newuser_argument(pimgc context, const char *text, int32_t length);
+int32_t imsm_newapl_argument(pimgc context, const char *text, int32_t length);
+// The dispatch routines of ASK, MENUPARM and APLPARM: the dialog's field list made from the
+// parameters to ask, the menu's parameter string or every user parameter, then the dialog
+// (headless: accepted with the values as they stand, each checked).
+int32_t imlc_ask_queued_params(pimgc context);
+int32_t imlc_ask_menu_params(pimgc context);
+int32_t imlc_ask_application_params(pimgc context);
+// The value a parameter's dialog field shows: asterisks for a value that is not echoed.
+std::string imlc_param_display(pimgc context, impr *parameter);
+
+// ---- the command loop (command_loop.cpp)
+
+using imsm_routine = int32_t (*)(pimgc);
+struct imsm_function {
+    int32_t code;
+    imsm_routine routine;
+};
+const imsm_function *imsm_find_function(pimgc context, int32_t state, int32_t code);
+int32_t imsm_call_function(pimgc context, const imsm_function *function);
+// Drains the command queue: 1 when every command ran, 0 when one was refused or failed.
+int32_t imlc_run_command(pimgc context);
+struct ui_event;
+// A function code from a key in a menu window: 1000 Enter, 1002 Exit and 1004 Help become the
+// menu's 36, 24 and 30, other engine codes are ignored; 1 when a routine ran and did its work.
+int32_t imte_run_window_code(pimgc context, int32_t code, ui_event *event);
+// The help of the n-th entry of a menu on the message line: 0 with message 215 (no help) or
+// 220 (no such entry).
+int32_t imlc_show_entry_help(pimgc context, imcm *menu, int32_t n);
+// Runs the command loop while commands are queued and the loop is not to be left.
+int32_t imsm_run_menu_loop(pimgc context);
+// Starts the application list screen (state 2, depth 0).
+int32_t imsl_start_session(pimgc context);
+int32_t imma_execute_entry(pimgc context, imce *entry);
+int32_t imma_accept(pimgc context);
+void imad_dispatch_code(pimgc context, int32_t code);
+int32_t imad_enter_menu(pimgc context, imme *menu);
+int32_t imad_back_to_application_list(pimgc context);
+int32_t imzlts_logon_loop(pimgc context, int32_t (*logon)(void *data, const char *user, const char *password),
+                          void *data);
+
+// ---- start, load and form events (menu_start.cpp)
+
+int32_t imad_start_menu_runtime(pifgc form, imad_message_callback message, imad_state_callback state, char *login,
+                                const char *module);
+int32_t imad_stop_menu_runtime(pimgc context);
+// Style 1 pull-down, 2 full-screen, 3 bar (any other value pull-down).
+int32_t imad_load_menu_module(pimgc context, const char *module, const char *start, const char *role, int32_t style,
+                              int32_t keep_stack);
+int32_t imad_clear_menu_flag22(pimgc context);
+int32_t imad_form_event(pimgc context, pifgc form, int32_t code);
+int32_t imad_run_pending_menus(pimgc context);
+int32_t imad_rebind_sessions(pimgc context, pifgc form);
+int32_t imad_load_menu_module2(pimgc context, const char *module, const char *start, const char *role, int32_t style,
+                               int32_t keep_stack);
+void imad_menu_help_key(pimgc context);
+int32_t imad_menu_state_flags(pimgc context, int32_t *has_parameters, int32_t *entries, int32_t *full_screen,
+                              int32_t *at_base, int32_t *host_commands);
+// What the menu built-ins call: macro commands run now or queued, messages, entry states.
+const ibm_menu_runtime *imad_builtin_services();
+
+// ---- display (menu_display.cpp)
+
+int32_t imad_build_application_display(pimgc context);
+int32_t imad_build_menus(pimgc context);
+int32_t imad_make_item(pimgc context, imen *node, int32_t position, const char *label, int32_t group_start,
+                       int32_t skip_role_check);
+int32_t imad_role_allows(pimgc context, imen *node);
+int32_t imad_show_menu(pimgc context, imme *menu, int32_t set_title);
+int32_t imad_set_menu_bar(pimgc context, imme *menu);
+void imad_free_display(pimgc context);
+// The seam for the form's window: the menu bar of the running menu module goes on the window
+// (null: the application's bar) of the toolkit context; 0, or the toolkit's result.
+int32_t imad_attach_menu_bar(pimgc context, ut_context *toolkit, ui_window *window);
+ui_window *imad_main_window(pimgc context);
+void imad_show_window(pimgc context, ui_window *window);
+void imad_hide_window(pimgc context, ui_window *window);
+// A window's title: the text with a blank before and after it.
+void imad_set_title_text(pimgc context, hicgc services, ui_window *window, const char *text);
+void imad_set_title_text2(pimgc context, hicgc services, ui_window *window, const char *text);
+// The main window's title: the text, or the current menu's title when none is given.
+void imad_set_main_title(pimgc context, hicgc services, const char *text);
+void imad_set_window_title(pimgc context);
+void imad_sync_display(pimgc context);
+int32_t imad_quit_event_loop(pimgc context);
+int32_t imad_build_menus2(pimgc context);
+int32_t imad_install_menu_bar(pimgc context, imme *menu);
+int32_t imad_new_display_record(pimgc context, imme *menu);
+int32_t imad_has_enabled_item(pimgc context, imme_display *display);
+int32_t imad_set_menu_item(pimgc context, int32_t number, ui_menu_item_record *item);
+void imad_free_item_tree(pimgc context, imme_display *display);
+void *imad_close_menus(pimgc context);
+void *imad_close_menus2(pimgc context);
+imme *imad_enter_menu_by_name(pimgc context, const char *name);
+// Full-screen records.
+void *imtofs_get_pointer(pimgc context, imfs *record, int32_t code);
+int32_t imtofs_get_int(pimgc context, imfs *record, int32_t code);
+void imtofs_set_int(pimgc context, imfs *record, int32_t code, int32_t value);
+int32_t imtofs_free_label(pimgc context, imfs_entry *entries, int32_t index);
+void imtofs_mark(pimgc context, imfs_entry *entry, int32_t on);
+// Ticks or clears a check entry; a radio entry becomes the chosen one of its group.
+void imtofs_toggle(pimgc context, imfs *record, int32_t index);
+int32_t imtofs_entry_state(pimgc context, imfs_entry *entry);
+int32_t imtofs_entry_visible(imfs_entry *entry);
+int32_t imtofs_item_value(hicgc services, imfs *record, int32_t n);
+int32_t imtofs_new_record(pimgc context, imfs **out);
+imfs *imtofs_build_record(pimgc context, imme *menu);
+void imtofs_free_record(pimgc context, imfs *record);
+imfs_entry *imtofs_make_entry(pimgc context, const char *text, int32_t command, int32_t enabled, int32_t index,
+                              int32_t item, imfs_entry *entries, int32_t kind, int32_t plain, int32_t group_start,
+                              int32_t count);
+int32_t imtofs_entry_size();
+int32_t imtofs_record_size();
+void imtofs_set_hidden(pimgc context, imfs_entry *entry, int32_t show, imfs *record);
+void imtofs_set_enabled(pimgc context, imfs_entry *entry, int32_t on, imfs *record);
+int32_t imtofs_item_count(imfs *record);
+// The label of the n-th visible entry (1-based), a copy to free with delete[]; null outside.
+char *imtofs_item_text(hicgc services, imfs *record, int32_t n, int32_t kind, int32_t *flag);
+int32_t imtofs_current_number(pimgc context, imfs *record);
+// Moves the current entry one up (code 6) or down (7), wrapping over the enabled ones.
+void imtofs_move(pimgc context, imfs *record, int32_t code);
+// Takes a typed choice: a number, a menu name, or "menu-number".
+int32_t imtofs_accept_text(pimgc context, imfs *record, const char *text);
+// The full-screen window of a menu's record in the menu runtime's own window (on the toolkit
+// the menu was attached to): its subtitle, numbered entries, bottom text, prompt and choice
+// field; Return in the field takes the choice. 0, or 1 when there is no record.
+int32_t imtofs_build_window(pimgc context, imfs *record, const char *title, const char *subtitle, const char *bottom);
+void imtofs_destroy_window(pimgc context);
+// The choice field's text taken as the choice (trailing blanks dropped).
+int32_t imtofs_accept_choice(pimgc context, imfs *record, struct ui_view *choice, struct ui_view *list);
+// The full-screen lines: title, numbered entries and the prompt, as the window shows them.
+std::vector<std::string> imtofs_lines(pimgc context, imfs *record, const char *title);

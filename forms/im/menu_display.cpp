@@ -1,0 +1,807 @@
+// What the toolkit shows of a menu module: each entry checked against the user's roles, the
+// toolkit's menu item records made for the pull-down and bar styles (a menu bar whose items
+// open the submenus they name), the numbered full-screen lists, and the seam by which a
+// form's window takes its menu bar (imad_attach_menu_bar).
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "im.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
+
+namespace {
+
+ui_menu_item_record *new_item(const char *label, uint16_t id)
+{
+    auto *item = new (std::nothrow) ui_menu_item_record{};
+    if (!item) return nullptr;
+    item->mask = 0x1 | 0x2 | 0x8 | 0x100;
+    item->id = id;
+    const size_t n = std::strlen(label);
+    item->label.text = new (std::nothrow) char[n + 1];
+    if (item->label.text) std::memcpy(item->label.text, label, n + 1);
+    item->label.length = -1;
+    item->enabled = 1;
+    return item;
+}
+
+void free_item(ui_menu_item_record *item)
+{
+    if (!item) return;
+    delete[] item->label.text;
+    delete[] item->submenu.items;
+    delete item;
+}
+
+bool in_menu(const imen *n, const imme *menu) { return n && n->menu == menu && n->name[0]; }
+
+void set_label(imfs_entry &e, int32_t plain)
+{
+    delete[] e.label;
+    e.label = nullptr;
+    if (e.kind == 3) return;
+    char buffer[160];
+    if (plain) {
+        std::snprintf(buffer, sizeof buffer, "%3d. %s", e.number, e.text ? e.text : "");
+    } else {
+        char mark[5] = "    ";
+        if (e.kind == 1) std::memcpy(mark, e.checked ? " [X]" : " [ ]", 5);
+        if (e.kind == 2) std::memcpy(mark, e.checked ? " (o)" : " ( )", 5);
+        std::snprintf(buffer, sizeof buffer, "%s %3d. %s", mark, e.number, e.text ? e.text : "");
+    }
+    const size_t n = std::strlen(buffer);
+    e.label = new (std::nothrow) char[n + 1];
+    if (e.label) std::memcpy(e.label, buffer, n + 1);
+}
+
+bool has_marks(const imfs *r)
+{
+    for (int32_t i = 0; i < r->imfs_cnt; ++i)
+        if (r->imfs_ent[i].kind == 1 || r->imfs_ent[i].kind == 2) return true;
+    return false;
+}
+
+// Numbers the visible entries again, 1-based over the non-separators.
+void renumber(imfs *r)
+{
+    const int32_t plain = has_marks(r) ? 0 : 1;
+    int32_t number = 0;
+    for (int32_t i = 0; i < r->imfs_cnt; ++i) {
+        imfs_entry &e = r->imfs_ent[i];
+        if (e.kind == 3 || e.hidden) continue;
+        e.number = ++number;
+        set_label(e, plain);
+    }
+}
+
+// Positions are 1-based over the visible entries, separators included.
+imfs_entry *visible_at(imfs *r, int32_t position)
+{
+    int32_t k = 0;
+    for (int32_t i = 0; i < r->imfs_cnt; ++i) {
+        if (r->imfs_ent[i].hidden) continue;
+        if (++k == position) return &r->imfs_ent[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t imad_role_allows(pimgc c, imen *node)
+{
+    imin *m = c->imgc_mdi;
+    imapp *app = c->imgc_cap;
+    if (m && !m->role_security) {
+        if (app) std::fill(app->privilege, app->privilege + 3, uint8_t(1));
+        return 1;
+    }
+    bool allowed = false;
+    size_t i = 0;
+    imrole *role = c->imgc_rol;
+    while (i < node->roles.size() && role) {
+        const int order = strcasecmp(imad_role_name(c, m, node->roles[i]), role->name);
+        if (order == 0) {
+            allowed = true;
+            if (app)
+                for (int b = 0; b < 3; ++b)
+                    if (role->flags & (1u << b)) app->privilege[b] = 1;
+            if (!app || (app->privilege[0] && app->privilege[1] && app->privilege[2])) break;
+            ++i;
+            role = role->next;
+        } else if (order < 0) {
+            ++i;
+        } else {
+            role = role->next;
+        }
+    }
+    return allowed ? 1 : 0;
+}
+
+int32_t imad_make_item(pimgc c, imen *node, int32_t position, const char *label, int32_t group_start,
+                       int32_t skip_role_check)
+{
+    const int32_t allowed = skip_role_check ? 1 : imad_role_allows(c, node);
+    if (allowed)
+        node->state.word |= 0x2;
+    else
+        node->state.word &= ~0x2u;
+    if (!allowed && !(node->state.word & 0x1)) return 0;
+    if (c->imgc_flg & IMGC_FULLSCREEN) {
+        node->state.word = allowed ? (node->state.word | 0x8) : (node->state.word & ~0x8u);
+        node->state.word |= 0x4;
+        return allowed;
+    }
+    if (!node->menu || !node->menu->idy) return 0;
+    free_item(node->state.item);
+    int32_t id = IMAD_ENTRY_BASE + position;
+    if (node->kind() == 4) {
+        static const int32_t special[] = {32771, 32772, 32773, 32774, 32784, 32769, 32770, 32779, 32783};
+        const uint32_t index = node->kind_word >> 3;
+        if (c->imgc_flg & IMGC_PULLDOWN) id = index <= 8 ? special[index] : 0;
+    }
+    ui_menu_item_record *item = new_item(label ? label : node->label, uint16_t(id));
+    if (!item) return 0;
+    if (node->kind() == 1 || node->kind() == 2) {
+        item->mask |= 0x200;
+        item->type = node->kind();
+        item->state = node->kind() == 2 ? group_start : 0;
+        node->checked = item->state;
+    }
+    if (node->kind() == 2 && group_start) {
+        item->mask |= 0x400;
+        item->startgroup = 1;
+    }
+    if (node->kind() == 3) item->type = 3;
+    if (node->access_key > 0 && node->access_key < 0x110000) {
+        item->mask |= 0x20;
+        item->mnemonic = node->access_key;
+    }
+    item->enabled = allowed && node->enabled;
+    node->state.item = item;
+    return 1;
+}
+
+int32_t imad_build_application_display(pimgc c)
+{
+    c->imgc_state = 2;
+    if (!c->imgc_apr || c->imgc_apr->count <= 0) return 0;
+    if (!(c->imgc_flg & IMGC_FULLSCREEN)) return 1;
+    // The application list as a numbered list: one enabled entry per application.
+    if (!c->imgc_alm) {
+        c->imgc_alm = new (std::nothrow) imme{};
+        if (!c->imgc_alm) return 0;
+        std::snprintf(c->imgc_alm->name, sizeof c->imgc_alm->name, "%s", "apl$");
+    }
+    if (!c->imgc_alm->idy) c->imgc_alm->idy = new (std::nothrow) imme_display{};
+    if (!c->imgc_alm->idy) return 0;
+    imtofs_free_record(c, c->imgc_alm->idy->mnu);
+    c->imgc_alm->idy->mnu = nullptr;
+    imfs *r = nullptr;
+    if (imtofs_new_record(c, &r) != 0) return 0;
+    r->imfs_ent = new (std::nothrow) imfs_entry[size_t(c->imgc_apr->count)]{};
+    if (!r->imfs_ent) {
+        delete r;
+        return 0;
+    }
+    r->imfs_mem = c->imgc_icc;
+    r->imfs_chg = 1;
+    int32_t i = 0, widest = 0;
+    for (imapl_entry *e = c->imgc_apr->first; e && i < c->imgc_apr->count; e = e->next, ++i) {
+        imtofs_make_entry(c, e->label.c_str(), IMAD_ENTRY_BASE + i, 1, i, i + 1, r->imfs_ent, 0, 1, 0, i);
+        widest = std::max(widest, int32_t(e->label.size()));
+    }
+    r->imfs_cnt = i;
+    r->imfs_fst = r->imfs_cur = i ? 1 : 0;
+    r->imfs_lst = i;
+    r->imfs_wid = widest + 6;
+    c->imgc_alm->idy->mnu = r;
+    c->imgc_alm->idy->flags |= 1;
+    return 1;
+}
+
+int32_t imad_build_menus(pimgc c)
+{
+    imin *m = c->imgc_mdi;
+    if (!m || m->menu_count == 0) return 0;
+    imme *start = nullptr;
+    if (c->imgc_smn[0]) start = imad_find_menu_by_name(c, nullptr, c->imgc_smn, 0);
+    if (!start && m->name.size()) start = imad_find_menu_by_name(c, nullptr, m->name.c_str(), 0);
+    if (!start) start = &m->element_store[0];
+    c->imgc_tmu = start;
+    bool some_allowed = false, kind_in_start = false;
+    for (int32_t k = 0; k < m->menu_count && m->element_store[size_t(k)].name[0]; ++k) {
+        imme *e = &m->element_store[size_t(k)];
+        e->idy->flags |= 1;
+        e->idy->items.clear();
+        std::string group;
+        for (imen *n = e->first; in_menu(n, e); n = n->next) {
+            if (e == start && (c->imgc_flg & IMGC_PULLDOWN) && n->kind() >= 1 && n->kind() <= 3) kind_in_start = true;
+            const int32_t starts = n->kind() == 2 && strcasecmp(group.c_str(), n->group.c_str()) != 0 ? 1 : 0;
+            if (n->kind() == 2) group = n->group;
+            const int32_t position = int32_t(n - m->node_store.data());
+            if (imad_make_item(c, n, position, nullptr, starts, 0) && !(c->imgc_flg & IMGC_FULLSCREEN))
+                e->idy->items.push_back(n->state.item);
+            if (n->state.word & 0x2) some_allowed = true;
+        }
+        e->idy->count = int32_t(e->idy->items.size());
+        if (c->imgc_flg & IMGC_FULLSCREEN) {
+            imtofs_free_record(c, e->idy->mnu);
+            e->idy->mnu = imtofs_build_record(c, e);
+        }
+    }
+    // Cascades: an entry that names a submenu opens its items.
+    if (c->imgc_flg & IMGC_PULLDOWN)
+        for (imen &n : m->node_store) {
+            if (!n.state.item || !n.submenu || !n.submenu->idy || n.submenu->idy->items.empty()) continue;
+            ui_menu_item_record *item = n.state.item;
+            delete[] item->submenu.items;
+            const size_t count = n.submenu->idy->items.size();
+            item->submenu.items = new (std::nothrow) ui_menu_item_record *[count];
+            if (!item->submenu.items) continue;
+            std::copy(n.submenu->idy->items.begin(), n.submenu->idy->items.end(), item->submenu.items);
+            item->submenu.nitems = int32_t(count);
+            item->mask |= 0x1000;
+        }
+    c->imgc_bgm = imad_find_menu_by_name(c, nullptr, "BGM", 0);
+    if (kind_in_start) {
+        imad_set_message(c, 262);
+        imad_show_message(c, c->imgc_msg);
+        return 0;
+    }
+    bool start_enabled = false;
+    for (imen *n = start->first; in_menu(n, start); n = n->next)
+        if ((n->state.word & 0x2) && n->enabled) start_enabled = true;
+    if (some_allowed && start_enabled) return 1;
+    imad_set_message(c, 247);
+    imad_show_message(c, c->imgc_msg);
+    return 0;
+}
+
+int32_t imad_show_menu(pimgc c, imme *menu, int32_t set_title)
+{
+    if (!menu) return 0;
+    bool enabled = false;
+    for (imen *n = menu->first; in_menu(n, menu); n = n->next)
+        if ((n->state.word & 0x2) && n->enabled && n->kind() != 3) enabled = true;
+    if (!enabled) {
+        const bool starting = c->imgc_smn[0] ? strcasecmp(menu->name, c->imgc_smn) == 0
+                                             : c->imgc_mdi && strcasecmp(menu->name, c->imgc_mdi->name.c_str()) == 0;
+        imad_set_message(c, starting ? 247 : 260, menu->name);
+        imad_show_message(c, c->imgc_msg);
+        return 0;
+    }
+    if (c->imgc_flg & IMGC_FULLSCREEN) {
+        if (c->toolkit && menu->idy && menu->idy->mnu) {
+            const imcm *commands = menu->commands;
+            const std::string title = commands && !commands->title.empty() ? commands->title : std::string(menu->name);
+            imtofs_build_window(c, menu->idy->mnu, title.c_str(), commands ? commands->subtitle.c_str() : "",
+                                commands ? commands->bottom.c_str() : "");
+        }
+        imad_set_window_title(c);
+        return 1;
+    }
+    if (c->imgc_flg & IMGC_NO_BAR) return 1;
+    if (imad_set_menu_bar(c, menu) != 0) return 0;
+    if (set_title && c->toolkit && menu->commands && !menu->commands->title.empty())
+        imad_set_main_title(c, c->imgc_icc, menu->commands->title.c_str());
+    imad_update_display(c);
+    return 1;
+}
+
+int32_t imad_set_menu_bar(pimgc c, imme *menu)
+{
+    if (c->imgc_flg & IMGC_NO_UPDATE) return 0;
+    if (!menu || !menu->idy) return 0;
+    // The bar of the pull-down style is the starting menu, whatever level is current.
+    imme *bar_menu = (c->imgc_flg & IMGC_PULLDOWN) && c->imgc_tmu ? c->imgc_tmu : menu;
+    if (!c->bar) c->bar = new (std::nothrow) ui_menu_description{};
+    if (!c->bar) return 7;
+    delete[] c->bar->items;
+    const size_t count = bar_menu->idy->items.size();
+    c->bar->items = count ? new (std::nothrow) ui_menu_item_record *[count] : nullptr;
+    c->bar->nitems = c->bar->items ? int32_t(count) : 0;
+    if (c->bar->items) std::copy(bar_menu->idy->items.begin(), bar_menu->idy->items.end(), c->bar->items);
+    if (c->imgc_lmb == c->bar && !c->toolkit) return 0;
+    c->imgc_lmb = c->bar;
+    if (!c->toolkit) return 0;
+    return c->bar_window ? uiwnsm(c->toolkit, c->bar_window, c->bar) : uiwssm(c->toolkit, c->bar);
+}
+
+int32_t imad_attach_menu_bar(pimgc c, ut_context *toolkit, ui_window *window)
+{
+    if (!c) return 0;
+    c->toolkit = toolkit;
+    c->bar_window = window;
+    c->imgc_lmb = nullptr;
+    imme *menu = c->imgc_tmu ? c->imgc_tmu : c->imgc_cmu;
+    return menu ? imad_set_menu_bar(c, menu) : 0;
+}
+
+void imad_free_display(pimgc c)
+{
+    imtofs_destroy_window(c);
+    if (c->imgc_alm) {
+        if (c->imgc_alm->idy) imtofs_free_record(c, c->imgc_alm->idy->mnu);
+        delete c->imgc_alm->idy;
+        delete c->imgc_alm;
+        c->imgc_alm = nullptr;
+    }
+    if (c->bar) {
+        if (c->toolkit && c->imgc_lmb == c->bar) {
+            const ui_menu_description none{};
+            c->bar_window ? uiwnsm(c->toolkit, c->bar_window, &none) : uiwssm(c->toolkit, &none);
+        }
+        delete[] c->bar->items;
+        delete c->bar;
+        c->bar = nullptr;
+        c->imgc_lmb = nullptr;
+    }
+    if (!c->imgc_mdi) return;
+    for (imen &n : c->imgc_mdi->node_store) {
+        free_item(n.state.item);
+        n.state.item = nullptr;
+    }
+    for (imme &e : c->imgc_mdi->element_store)
+        if (e.idy) {
+            e.idy->items.clear();
+            e.idy->flags &= uint16_t(~1u);
+            imtofs_free_record(c, e.idy->mnu);
+            e.idy->mnu = nullptr;
+        }
+}
+
+// ---- full-screen records
+
+int32_t imtofs_entry_size() { return 36; }
+int32_t imtofs_record_size() { return 48; }
+
+int32_t imtofs_new_record(pimgc, imfs **out)
+{
+    *out = new (std::nothrow) imfs{};
+    return *out ? 0 : 7;
+}
+
+imfs_entry *imtofs_make_entry(pimgc, const char *text, int32_t command, int32_t enabled, int32_t index, int32_t item,
+                              imfs_entry *entries, int32_t kind, int32_t plain, int32_t group_start, int32_t count)
+{
+    imfs_entry &e = entries[index];
+    e.kind = kind == 4 ? 0 : kind;
+    e.command = command;
+    e.item = item;
+    e.number = count + 1;
+    e.group_start = group_start;
+    e.enabled = e.kind == 3 ? 0 : enabled;
+    e.checked = e.kind == 2 && group_start ? 1 : 0;
+    const size_t n = text ? std::strlen(text) : 0;
+    e.text = new (std::nothrow) char[n + 1];
+    if (!e.text) return nullptr;
+    if (n) std::memcpy(e.text, text, n);
+    e.text[n] = 0;
+    set_label(e, plain);
+    return &e;
+}
+
+imfs *imtofs_build_record(pimgc c, imme *menu)
+{
+    std::vector<imen *> shown;
+    for (imen *n = menu->first; in_menu(n, menu); n = n->next)
+        if (n->state.word & 0x3) shown.push_back(n);
+    if (shown.empty()) return nullptr;
+    imfs *r = nullptr;
+    if (imtofs_new_record(c, &r) != 0) return nullptr;
+    r->imfs_ent = new (std::nothrow) imfs_entry[shown.size()]{};
+    if (!r->imfs_ent) {
+        delete r;
+        return nullptr;
+    }
+    r->imfs_cnt = int32_t(shown.size());
+    r->imfs_mem = c->imgc_icc;
+    r->imfs_chg = 1;
+    bool marks = false;
+    for (imen *n : shown) marks = marks || n->kind() == 1 || n->kind() == 2;
+    int32_t count = 0, widest = 0;
+    std::string group;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        imen *n = shown[i];
+        const int32_t starts = n->kind() == 2 && strcasecmp(group.c_str(), n->group.c_str()) != 0 ? 1 : 0;
+        if (n->kind() == 2) group = n->group;
+        const int32_t enabled = (n->state.word & 0x2) && n->kind() != 3 && n->enabled ? 1 : 0;
+        const char *text = n->long_label[0] ? n->long_label : n->label;
+        const int32_t position = int32_t(n - c->imgc_mdi->node_store.data());
+        imtofs_make_entry(c, text, IMAD_ENTRY_BASE + position, enabled, int32_t(i), n->number, r->imfs_ent, n->kind(),
+                          marks ? 0 : 1, starts, count);
+        if (n->kind() == 3)
+            ++r->imfs_sep;
+        else
+            ++count;
+        if (enabled) {
+            if (!r->imfs_fst) r->imfs_fst = r->imfs_cur = int32_t(i) + 1;
+            r->imfs_lst = int32_t(i) + 1;
+        }
+        widest = std::max(widest, int32_t(std::strlen(text)));
+    }
+    r->imfs_wid = widest + 6 + (marks ? 5 : 0);
+    return r;
+}
+
+void imtofs_free_record(pimgc, imfs *r)
+{
+    if (!r) return;
+    for (int32_t i = 0; i < r->imfs_cnt; ++i) {
+        delete[] r->imfs_ent[i].label;
+        delete[] r->imfs_ent[i].text;
+    }
+    delete[] r->imfs_ent;
+    delete r;
+}
+
+void imtofs_set_hidden(pimgc, imfs_entry *e, int32_t show, imfs *r)
+{
+    const int32_t hidden = show ? 0 : 1;
+    if (e->hidden == hidden) return;
+    e->hidden = hidden;
+    r->imfs_hid += hidden ? 1 : -1;
+    if (e->kind == 3) r->imfs_hsp += hidden ? 1 : -1;
+    renumber(r);
+}
+
+void imtofs_set_enabled(pimgc, imfs_entry *e, int32_t on, imfs *)
+{
+    if (e->kind != 3) e->enabled = on ? 1 : 0;
+}
+
+int32_t imtofs_item_count(imfs *r) { return r ? r->imfs_cnt - r->imfs_hid : 0; }
+
+char *imtofs_item_text(hicgc, imfs *r, int32_t n, int32_t kind, int32_t *flag)
+{
+    if (flag) *flag = 0;
+    if (!r || kind != 1 || n <= 0 || n > imtofs_item_count(r)) return nullptr;
+    imfs_entry *e = visible_at(r, n);
+    const std::string text = e->kind == 3 ? std::string(size_t(r->imfs_wid), '-') : std::string(e->label ? e->label : "");
+    auto *copy = new (std::nothrow) char[text.size() + 1];
+    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+int32_t imtofs_current_number(pimgc, imfs *r)
+{
+    imfs_entry *e = r ? visible_at(r, r->imfs_cur) : nullptr;
+    return e ? e->number : 0;
+}
+
+void imtofs_move(pimgc, imfs *r, int32_t code)
+{
+    const int32_t count = imtofs_item_count(r);
+    if (!r || count == 0 || !r->imfs_fst) return;
+    const int32_t step = code == 6 ? -1 : 1;
+    for (int32_t tries = 0, p = r->imfs_cur; tries < count; ++tries) {
+        p += step;
+        if (p < 1) p = count;
+        if (p > count) p = 1;
+        imfs_entry *e = visible_at(r, p);
+        if (e && e->enabled) {
+            r->imfs_cur = p;
+            return;
+        }
+    }
+}
+
+int32_t imtofs_accept_text(pimgc c, imfs *, const char *text)
+{
+    std::snprintf(c->imgc_so, sizeof c->imgc_so, "%s", text ? text : "");
+    c->imgc_cif = c->imgc_prm[IMPRM_SO];
+    return imma_accept(c);
+}
+
+std::vector<std::string> imtofs_lines(pimgc c, imfs *r, const char *title)
+{
+    std::vector<std::string> lines;
+    if (title) lines.emplace_back(title);
+    for (int32_t n = 1; r && n <= imtofs_item_count(r); ++n) {
+        char *text = imtofs_item_text(c->imgc_icc, r, n, 1, nullptr);
+        lines.emplace_back(text ? text : "");
+        delete[] text;
+    }
+    char prompt[120];
+    std::snprintf(prompt, sizeof prompt, "%s %d", imad_message_text(c, 113), imtofs_current_number(c, r));
+    lines.emplace_back(prompt);
+    return lines;
+}
+
+// ---- windows and titles
+
+ui_window *imad_main_window(pimgc c)
+{
+    ui_window *root = nullptr;
+    if (c->toolkit) uiwsgr(c->toolkit, &root);
+    return root;
+}
+
+void imad_show_window(pimgc c, ui_window *window)
+{
+    if (c->toolkit && window) uiwnsh(c->toolkit, window);
+}
+
+void imad_hide_window(pimgc c, ui_window *window)
+{
+    if (c->toolkit && window) uiwnhi(c->toolkit, window);
+}
+
+void imad_set_title_text(pimgc c, hicgc, ui_window *window, const char *text)
+{
+    if (!c->toolkit || !window) return;
+    char title[80];
+    std::snprintf(title, sizeof title, " %.76s ", text ? text : "");
+    ui_window_attrs attrs{};
+    attrs.mask = 0x200;
+    attrs.title.text = title;
+    attrs.title.length = -1;
+    uiwns(c->toolkit, window, &attrs);
+}
+
+void imad_set_title_text2(pimgc c, hicgc services, ui_window *window, const char *text)
+{
+    imad_set_title_text(c, services, window, text);
+}
+
+void imad_set_main_title(pimgc c, hicgc services, const char *text)
+{
+    const char *title = text;
+    if (!title && c->imgc_cmu && c->imgc_cmu->commands) title = c->imgc_cmu->commands->title.c_str();
+    imad_set_title_text(c, services, c->bar_window ? c->bar_window : imad_main_window(c), title);
+}
+
+void imad_set_window_title(pimgc c)
+{
+    if (!(c->imgc_flg & IMGC_FULLSCREEN)) return;
+    ui_window *window = c->bar_window ? c->bar_window : c->imgc_win;
+    imad_show_window(c, window);
+    if (c->toolkit && window) uiwnra(c->toolkit, window);
+}
+
+void imad_sync_display(pimgc c)
+{
+    if (c->toolkit) uiwssy(c->toolkit);
+}
+
+int32_t imad_quit_event_loop(pimgc c) { return c->toolkit ? uiwsqu(c->toolkit) : 0; }
+
+// ---- menus shown and closed
+
+int32_t imad_build_menus2(pimgc c) { return imad_build_menus(c); }
+int32_t imad_install_menu_bar(pimgc c, imme *menu) { return imad_set_menu_bar(c, menu); }
+
+int32_t imad_new_display_record(pimgc, imme *menu)
+{
+    if (!menu) return 1;
+    if (!menu->idy) menu->idy = new (std::nothrow) imme_display{};
+    return menu->idy ? 0 : 7;
+}
+
+int32_t imad_has_enabled_item(pimgc c, imme_display *display)
+{
+    if (c->imgc_flg & IMGC_FULLSCREEN) return 1;
+    if (!display) return 0;
+    for (ui_menu_item_record *item : display->items)
+        if (item && item->enabled && item->type != 3) return 1;
+    return 0;
+}
+
+int32_t imad_set_menu_item(pimgc c, int32_t number, ui_menu_item_record *item)
+{
+    if (!c->toolkit || !item) return 0;
+    return c->bar_window ? uiwnsi(c->toolkit, c->bar_window, uint16_t(number), item)
+                         : uiwssi(c->toolkit, uint16_t(number), item);
+}
+
+void imad_free_item_tree(pimgc, imme_display *display)
+{
+    if (!display) return;
+    display->items.clear();
+    display->count = 0;
+}
+
+void *imad_close_menus(pimgc c)
+{
+    imad_free_display(c);
+    return nullptr;
+}
+
+void *imad_close_menus2(pimgc c) { return imad_close_menus(c); }
+
+imme *imad_enter_menu_by_name(pimgc c, const char *name)
+{
+    imme *menu = imad_find_menu_by_name(c, nullptr, name, 1);
+    if (!menu) {
+        imad_set_message(c, 260, name ? name : "");
+        return nullptr;
+    }
+    return imad_enter_menu(c, menu) ? menu : nullptr;
+}
+
+// ---- full-screen records by attribute code
+
+void *imtofs_get_pointer(pimgc, imfs *r, int32_t code)
+{
+    switch (code) {
+    case 2: return r->imfs_ent;
+    case 3: return r->imfs_mem;
+    case 7: return r->imfs_xtr;
+    default: assert(!"imtofs: no such pointer attribute"); return nullptr;
+    }
+}
+
+int32_t imtofs_get_int(pimgc, imfs *r, int32_t code)
+{
+    switch (code) {
+    case 1: return r->imfs_cnt;
+    case 4: return r->imfs_cur;
+    case 5: return r->imfs_fst;
+    case 6: return r->imfs_wid;
+    case 8: return r->imfs_chg;
+    case 9: return r->imfs_lst;
+    case 10: return r->imfs_sep;
+    default: assert(!"imtofs: no such integer attribute"); return 0;
+    }
+}
+
+void imtofs_set_int(pimgc, imfs *r, int32_t code, int32_t value)
+{
+    switch (code) {
+    case 1: r->imfs_cnt = value; break;
+    case 4: r->imfs_cur = value; break;
+    case 5: r->imfs_fst = value; break;
+    case 6: r->imfs_wid = value; break;
+    case 8: r->imfs_chg = value; break;
+    case 9: r->imfs_lst = value; break;
+    case 10: r->imfs_sep = value; break;
+    default: assert(!"imtofs: no such integer attribute");
+    }
+}
+
+int32_t imtofs_free_label(pimgc, imfs_entry *entries, int32_t index)
+{
+    delete[] entries[index].label;
+    entries[index].label = nullptr;
+    return 0;
+}
+
+void imtofs_mark(pimgc, imfs_entry *e, int32_t on)
+{
+    if (e->kind != 1 && e->kind != 2) return;
+    e->checked = on ? 1 : 0;
+    set_label(*e, 0);
+}
+
+void imtofs_toggle(pimgc c, imfs *r, int32_t index)
+{
+    if (!r || index < 0 || index >= r->imfs_cnt) return;
+    imfs_entry *entries = r->imfs_ent;
+    imfs_entry &e = entries[index];
+    if (e.kind == 1) imtofs_mark(c, &e, !e.checked);
+    if (e.kind != 2 || e.checked) return;
+    // The radio group runs from its start entry to the next start or the next other kind.
+    int32_t first = index;
+    while (first > 0 && !entries[first].group_start && entries[first - 1].kind == 2) --first;
+    for (int32_t i = first; i < r->imfs_cnt && (i == first || (entries[i].kind == 2 && !entries[i].group_start)); ++i)
+        if (entries[i].checked) imtofs_mark(c, &entries[i], 0);
+    imtofs_mark(c, &e, 1);
+}
+
+int32_t imtofs_entry_state(pimgc, imfs_entry *e) { return e->kind == 1 || e->kind == 2 ? e->checked : 1; }
+int32_t imtofs_entry_visible(imfs_entry *e) { return e->hidden ? 0 : 1; }
+int32_t imtofs_item_value(hicgc, imfs *r, int32_t n)
+{
+    imfs_entry *e = r ? visible_at(r, n) : nullptr;
+    return e ? e->enabled : 0;
+}
+
+// ---- the full-screen window
+
+namespace {
+
+// The window's keys that no view took: Return takes the choice field's text as the choice.
+int fullscreen_event(ut_context *, ui_event *event, void *user)
+{
+    auto *c = static_cast<pimgc>(user);
+    if (event->word[0] != 8203 || event->word[2] != 13 || !c->choice_field) return 0;
+    imme *menu = c->imgc_cmu;
+    imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
+    return 1;
+}
+
+ui_view *label_at(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width)
+{
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.x = x;
+    v.y = y;
+    v.width = width;
+    v.height = 18;
+    v.mask2 = 0x1;
+    v.mapped = 1;
+    ui_label_attrs a{};
+    a.mask = 0x1 | 0x2;
+    a.alignment = 1;
+    a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
+    return uilbc(tk, content, &v, &a);
+}
+
+}  // namespace
+
+int32_t imtofs_accept_choice(pimgc c, imfs *r, ui_view *choice, ui_view *)
+{
+    if (!choice || !c->toolkit) return 0;
+    ui_field_attrs f{};
+    f.mask = 0x20;
+    if (uifig(c->toolkit, choice, &f) != 0) return 0;
+    const size_t length = !f.value.text ? 0 : f.value.length >= 0 ? size_t(f.value.length) : std::strlen(f.value.text);
+    std::string typed(f.value.text ? f.value.text : "", length);
+    uifif(c->toolkit, &f);
+    while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+    return imtofs_accept_text(c, r, typed.c_str());
+}
+
+void imtofs_destroy_window(pimgc c)
+{
+    if (c->toolkit && c->imgc_win) uiwnd(c->toolkit, c->imgc_win);
+    c->imgc_win = nullptr;
+    c->choice_field = nullptr;
+    c->imgc_flg &= ~IMGC_OWN_WINDOW;
+}
+
+int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *subtitle, const char *bottom)
+{
+    if (!r) return 1;
+    if (!c->toolkit) return 0;
+    imtofs_destroy_window(c);
+    std::vector<std::string> lines = imtofs_lines(c, r, nullptr);
+    const std::string prompt = lines.back();
+    lines.pop_back();
+    ui_window_attrs a{};
+    a.mask = 0x1 | 0x20 | 0x200;
+    a.kind = 5;
+    a.width = 480;
+    a.height = int16_t(24 * (int(lines.size()) + 5));
+    const std::string window_title = title ? title : "";
+    a.title = ui_string{const_cast<char *>(window_title.c_str()), -1, 0};
+    ui_window *w = uiwnc(c->toolkit, &a);
+    ui_view *content = w ? uiwnzContentView(w) : nullptr;
+    if (!content) return 7;
+    int16_t y = 4;
+    if (subtitle && *subtitle) label_at(c->toolkit, content, subtitle, 40, y, 400);
+    y = 28;
+    for (const std::string &line : lines) {
+        label_at(c->toolkit, content, line, 40, y, 400);
+        y = int16_t(y + 20);
+    }
+    if (bottom && *bottom) label_at(c->toolkit, content, bottom, 40, y, 400);
+    y = int16_t(y + 24);
+    const std::string prompt_text = imad_message_text(c, 113);
+    label_at(c->toolkit, content, prompt_text, 40, y, 200);
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, r));
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.x = 250;
+    v.y = y;
+    v.width = 80;
+    v.height = 22;
+    v.mask2 = 0x1;
+    v.mapped = 1;
+    ui_field_attrs f{};
+    f.mask = 0x8 | 0x10 | 0x20;
+    f.editable = 1;
+    f.maxlen = 40;
+    f.value = ui_string{number, -1, 0};
+    c->choice_field = uific(c->toolkit, content, &v, &f);
+    uiwnzSetCallback(w, fullscreen_event, c);
+    c->imgc_win = w;
+    c->imgc_flg |= IMGC_OWN_WINDOW;
+    uiwnsh(c->toolkit, w);
+    if (c->choice_field) uifst(c->toolkit, c->choice_field);
+    return 0;
+}

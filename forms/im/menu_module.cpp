@@ -1,0 +1,393 @@
+// Menu modules: the file image of a compiled menu module read into the runtime's records.
+// A stored reference is a 32-bit word, segment number in its low 8 bits and offset in the
+// upper 24; the image keeps its 32-bit layout, so every reference becomes a pointer into a
+// record of ours, never a stored word overwritten in place.
+//
+// Invariants the reader keeps:
+//   1. A reference is taken only after its segment exists and the whole record it names lies
+//      inside that segment; a text must end inside its segment.
+//   2. A reference to a menu element or an entry node must fall on a record boundary of the
+//      module's element or node array.
+//   3. Chains (command menus, entries, parameters) are walked with the records already seen,
+//      so one that loops is refused; an entry count must be what the chain holds.
+// Anything else is a damaged image (31), refused whole, with nothing kept.
+#include <cstring>
+#include <map>
+#include <new>
+#include <set>
+
+#include "ic.h"
+#include "im.h"
+#include "sif.h"
+
+namespace {
+
+constexpr uint32_t kInstanceSize = 64, kModuleSize = 60, kElementSize = 84, kNodeSize = 236, kMenuSize = 40,
+                   kEntrySize = 48, kParamSize = 32, kMaxMenus = 1000, kMaxNodes = 10000, kMaxEntries = 250,
+                   kMaxParams = 255, kMaxLength = 512;
+
+uint32_t word_at(const unsigned char *p, uint32_t index)
+{
+    p += index * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+struct reader {
+    const sif_image *image;
+    bool bad = false;
+
+    const unsigned char *record(uint32_t word, size_t size)
+    {
+        if (word == 0) return nullptr;
+        const unsigned char *p = imzlts_relocate_word(image, word, size);
+        if (!p) bad = true;
+        return p;
+    }
+    std::string text(uint32_t word)
+    {
+        if (word == 0) return {};
+        const unsigned char *p = imzlts_relocate_word(image, word, 1);
+        if (!p) {
+            bad = true;
+            return {};
+        }
+        const sif_piece &piece = image->pieces[word & 0xFF];
+        const size_t room = piece.size - (word >> 8);
+        const void *end = std::memchr(p, 0, room);
+        if (!end) {
+            bad = true;
+            return {};
+        }
+        return std::string(reinterpret_cast<const char *>(p), static_cast<const unsigned char *>(end) - p);
+    }
+    // An inline text of at most `room` bytes, which must hold its end.
+    void inline_text(const unsigned char *p, size_t room, char *out)
+    {
+        const void *end = std::memchr(p, 0, room);
+        if (!end) {
+            bad = true;
+            out[0] = 0;
+            return;
+        }
+        std::memcpy(out, p, static_cast<const unsigned char *>(end) - p + 1);
+    }
+};
+
+// The index of the record a reference names in an array of `count` records of `size` bytes
+// starting at `base`; -1 for the word 0, -2 for anything that is not such a record.
+int64_t index_in(reader &r, uint32_t word, const unsigned char *base, uint32_t size, uint32_t count)
+{
+    if (word == 0) return -1;
+    const unsigned char *p = r.record(word, size);
+    if (!p || !base || p < base) return -2;
+    const size_t distance = size_t(p - base);
+    if (distance % size || distance / size >= count) return -2;
+    return int64_t(distance / size);
+}
+
+}  // namespace
+
+const unsigned char *imzlts_relocate_word(const sif_image *image, uint32_t word, size_t size)
+{
+    if (!image || word == 0) return nullptr;
+    const uint32_t segment = word & 0xFF, offset = word >> 8;
+    if (segment >= image->piece_count) return nullptr;
+    const sif_piece &piece = image->pieces[segment];
+    if (!piece.base || offset > piece.size || size > piece.size - offset) return nullptr;
+    return piece.base + offset;
+}
+
+void imzlts_free_module(imin *m)
+{
+    if (!m) return;
+    for (imcm *menu : m->menu_store) delete menu;
+    for (imce *entry : m->entry_store) delete entry;
+    for (impr *param : m->param_store) {
+        delete[] param->value;
+        delete param;
+    }
+    for (imme &e : m->element_store) delete e.idy;
+    delete m->module;
+    delete m;
+}
+
+int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version, imin **out)
+{
+    *out = nullptr;
+    reader r{image};
+    if (!image || image->piece_count < 2) return SIF_WRONG_FILE;
+    const unsigned char *root = imzlts_relocate_word(image, 1, kInstanceSize);
+    if (!root) return SIF_WRONG_FILE;
+    auto *m = new (std::nothrow) imin{};
+    if (!m) return SIF_NO_MEMORY;
+    m->module = new (std::nothrow) immr{};
+    if (!m->module) {
+        delete m;
+        return SIF_NO_MEMORY;
+    }
+    auto refuse = [&](int32_t status) {
+        imzlts_free_module(m);
+        return status;
+    };
+    const unsigned char *module = r.record(word_at(root, 0), kModuleSize);
+    const unsigned char *counts = r.record(word_at(root, 5), 8);
+    if (!module || !counts) return refuse(SIF_WRONG_FILE);
+    const uint32_t menus = word_at(counts, 0), nodes = word_at(counts, 1);
+    if (menus > kMaxMenus || nodes > kMaxNodes) return refuse(SIF_WRONG_FILE);
+    m->menu_count = int32_t(menus);
+    m->node_count = int32_t(nodes);
+    m->sharing = word_at(root, 12);
+    m->role_security = word_at(root, 13);
+    if (const unsigned char *start = r.record(word_at(root, 6), 12)) m->start_menu = r.text(word_at(start, 2));
+
+    // The role names of the module: 31 bytes each.
+    const uint32_t role_count = word_at(module, 4);
+    if (role_count > 255) return refuse(SIF_WRONG_FILE);
+    if (role_count) {
+        const unsigned char *names = r.record(word_at(module, 3), size_t(role_count) * 31);
+        if (!names) return refuse(SIF_WRONG_FILE);
+        for (uint32_t i = 0; i < role_count; ++i) {
+            char name[31];
+            r.inline_text(names + i * 31, 31, name);
+            m->module->role_names.emplace_back(name);
+        }
+    }
+    m->module->old_version = version <= 40 ? 1 : 0;
+
+    // Command menus with their entry chains, then the user parameters.
+    std::map<const unsigned char *, imcm *> menu_at;
+    std::map<const unsigned char *, imce *> entry_at;
+    std::set<const unsigned char *> seen;
+    imcm **menu_link = &m->menus;
+    for (uint32_t word = word_at(root, 1); word;) {
+        const unsigned char *p = r.record(word, kMenuSize);
+        if (!p || !seen.insert(p).second || m->menu_store.size() >= kMaxMenus) return refuse(SIF_WRONG_FILE);
+        auto *menu = new (std::nothrow) imcm{};
+        if (!menu) return refuse(SIF_NO_MEMORY);
+        m->menu_store.push_back(menu);
+        menu_at[p] = menu;
+        *menu_link = menu;
+        menu_link = &menu->next;
+        menu->name = r.text(word_at(p, 2));
+        menu->title = r.text(word_at(p, 3));
+        menu->subtitle = r.text(word_at(p, 4));
+        menu->bottom = r.text(word_at(p, 5));
+        menu->params = r.text(word_at(p, 6));
+        menu->count = int32_t(word_at(p, 7));
+        menu->flags = word_at(p, 8);
+        if (menu->count < 0 || menu->count > int32_t(kMaxEntries)) return refuse(SIF_WRONG_FILE);
+        imce **entry_link = &menu->first;
+        int32_t held = 0;
+        for (uint32_t e = word_at(p, 1); e; ++held) {
+            const unsigned char *q = r.record(e, kEntrySize);
+            if (!q || !seen.insert(q).second || held >= menu->count) return refuse(SIF_WRONG_FILE);
+            auto *entry = new (std::nothrow) imce{};
+            if (!entry) return refuse(SIF_NO_MEMORY);
+            m->entry_store.push_back(entry);
+            entry_at[q] = entry;
+            *entry_link = entry;
+            entry_link = &entry->next;
+            entry->label = r.text(word_at(q, 2));
+            entry->command = r.text(word_at(q, 3));
+            entry->help = r.text(word_at(q, 4));
+            entry->extra = r.text(word_at(q, 5));
+            entry->unit = word_at(q, 6);
+            entry->kind = int32_t(word_at(q, 9));
+            entry->has_help = word_at(q, 10) ? 1 : 0;
+            e = word_at(q, 1);
+        }
+        if (held != menu->count || r.bad) return refuse(SIF_WRONG_FILE);
+        word = word_at(p, 0);
+    }
+    impr **param_link = &m->params;
+    for (uint32_t word = word_at(root, 2); word;) {
+        const unsigned char *p = r.record(word, kParamSize);
+        if (!p || !seen.insert(p).second || m->param_store.size() >= kMaxParams) return refuse(SIF_WRONG_FILE);
+        auto *param = new (std::nothrow) impr{};
+        if (!param) return refuse(SIF_NO_MEMORY);
+        m->param_store.push_back(param);
+        *param_link = param;
+        param_link = &param->next;
+        param->name = r.text(word_at(p, 2));
+        param->hint = r.text(word_at(p, 3));
+        param->prompt = r.text(word_at(p, 4));
+        std::memcpy(param->flags, p + 20, 5);
+        param->length = int32_t(word_at(p, 7));
+        if (param->name.size() != 2 || param->length <= 0 || param->length > int32_t(kMaxLength))
+            return refuse(SIF_WRONG_FILE);
+        param->value = new (std::nothrow) char[size_t(param->length) + 1]{};
+        if (!param->value) return refuse(SIF_NO_MEMORY);
+        if (const unsigned char *cell = r.record(word_at(p, 0), 12)) {
+            const std::string value = r.text(word_at(cell, 0));
+            std::snprintf(param->value, size_t(param->length) + 1, "%s", value.c_str());
+        }
+        param->allocated = 1;
+        if (r.bad) return refuse(SIF_WRONG_FILE);
+        word = word_at(p, 1);
+    }
+
+    // Menu elements and entry nodes: arrays of count + 1 records, the last an end record.
+    const unsigned char *elements = r.record(word_at(module, 1), size_t(menus + 1) * kElementSize);
+    const unsigned char *node_base = r.record(word_at(module, 2), size_t(nodes + 1) * kNodeSize);
+    if (!elements || !node_base) return refuse(SIF_WRONG_FILE);
+    m->element_store.assign(menus + 1, imme{});
+    m->node_store.assign(nodes + 1, imen{});
+    m->module->menus = m->element_store.data();
+    m->module->nodes = m->node_store.data();
+    auto element = [&](uint32_t word, imme **target) {
+        const int64_t i = index_in(r, word, elements, kElementSize, menus + 1);
+        if (i == -2) r.bad = true;
+        *target = i >= 0 ? &m->element_store[size_t(i)] : nullptr;
+    };
+    auto node = [&](uint32_t word, imen **target) {
+        const int64_t i = index_in(r, word, node_base, kNodeSize, nodes + 1);
+        if (i == -2) r.bad = true;
+        *target = i >= 0 ? &m->node_store[size_t(i)] : nullptr;
+    };
+    for (uint32_t k = 0; k <= menus; ++k) {
+        const unsigned char *p = elements + k * kElementSize;
+        imme &e = m->element_store[k];
+        element(word_at(p, 1), &e.next);
+        node(word_at(p, 2), &e.first);
+        const uint32_t commands = word_at(p, 3);
+        if (commands) {
+            const unsigned char *q = r.record(commands, kMenuSize);
+            auto found = menu_at.find(q);
+            if (found == menu_at.end()) return refuse(SIF_WRONG_FILE);
+            e.commands = found->second;
+        }
+        r.inline_text(p + 16, sizeof e.name, e.name);
+        e.idy = new (std::nothrow) imme_display{};
+        if (!e.idy) return refuse(SIF_NO_MEMORY);
+    }
+    if (m->element_store[menus].name[0]) return refuse(SIF_WRONG_FILE);
+    for (uint32_t k = 0; k <= nodes; ++k) {
+        const unsigned char *p = node_base + k * kNodeSize;
+        imen &n = m->node_store[k];
+        node(word_at(p, 1), &n.next);
+        node(word_at(p, 2), &n.prev);
+        element(word_at(p, 3), &n.menu);
+        element(word_at(p, 4), &n.submenu);
+        if (const uint32_t command = word_at(p, 5)) {
+            auto found = entry_at.find(r.record(command, kEntrySize));
+            if (found == entry_at.end()) return refuse(SIF_WRONG_FILE);
+            n.command = found->second;
+        }
+        if (const unsigned char *cell = r.record(word_at(p, 0), 8)) n.state.word = word_at(cell, 1) & 0x1;
+        n.accelerator = r.text(word_at(p, 6));
+        n.kind_word = word_at(p, 57);
+        if (n.kind() == 2) n.group = r.text(word_at(p, 7));
+        n.key_name = r.text(word_at(p, 8));
+        for (unsigned char role : r.text(word_at(p, 9))) {
+            if (role > role_count || (!n.roles.empty() && role <= n.roles.back())) return refuse(SIF_WRONG_FILE);
+            n.roles.push_back(role);
+        }
+        r.inline_text(p + 40, sizeof n.name, n.name);
+        r.inline_text(p + 91, sizeof n.label, n.label);
+        r.inline_text(p + 142, sizeof n.long_label, n.long_label);
+        n.number = int32_t(word_at(p, 54));
+        n.position = int32_t(word_at(p, 55));
+        n.level = int32_t(word_at(p, 56));
+        n.access_key = int32_t(word_at(p, 58));
+        n.enabled = 1;
+        if (n.kind() > 4) return refuse(SIF_WRONG_FILE);
+        if (n.kind() == 4) {
+            const uint32_t special = n.kind_word >> 3;
+            if (special == 4) m->module->special4 = uint16_t(IMAD_ENTRY_BASE + int32_t(k));
+            if (special == 6) m->module->special6 = uint16_t(IMAD_ENTRY_BASE + int32_t(k));
+        }
+        if (r.bad) return refuse(SIF_WRONG_FILE);
+    }
+    if (r.bad) return refuse(SIF_WRONG_FILE);
+
+    // The starting menu the module names, unless it is the module's own name.
+    if (c) {
+        if (!c->imgc_smn[0] && !m->start_menu.empty() && strcasecmp(m->start_menu.c_str(), c->imgc_mod) != 0) {
+            std::snprintf(c->imgc_smn, sizeof c->imgc_smn, "%s", m->start_menu.c_str());
+            c->imgc_flg |= IMGC_START_FROM_MODULE;
+        } else {
+            c->imgc_flg &= ~IMGC_START_FROM_MODULE;
+        }
+    }
+    *out = m;
+    return 0;
+}
+
+int32_t imzlts_load_module_image(pimgc c, imin **out, const char *name, const char *directory)
+{
+    *out = nullptr;
+    char path[513] = {};
+    sif_image *image = nullptr;
+    uint32_t version = 0;
+    const char *dir = directory && *directory ? directory : nullptr;
+    const int32_t status = sif_load_file_image(c->imgc_icc, nullptr, &image, SIF_MENU, name, dir, path, 0xFFFF, 0,
+                                               &version);
+    std::snprintf(c->imgc_ftx, sizeof c->imgc_ftx, "%s", path[0] ? path : name);
+    if (status != 0) return status;
+    imin *m = nullptr;
+    const int32_t relocated = imzlts_relocate_image(c, image, version, &m);
+    sif_image *owner = nullptr;
+    sif_unmap_file(c->imgc_icc, image, &owner);
+    if (relocated != 0) return relocated;
+    m->name = name;
+    *out = m;
+    return 0;
+}
+
+int32_t imlc_open_module(pimgc c, const char *name, const char *directory)
+{
+    imin *m = nullptr;
+    const int32_t status = imzlts_load_module_image(c, &m, name, directory);
+    switch (status) {
+    case 0:
+        if (c->imgc_mdi) {
+            imad_free_display(c);
+            imzlts_free_module(c->imgc_mdi);
+        }
+        c->imgc_mdi = m;
+        c->imgc_flg |= IMGC_LOADED;
+        return 0;
+    case SIF_NO_MEMORY:
+        imad_show_message(c, imad_message_text(c, 206));
+        return 2;
+    case SIF_NOT_FOUND:
+    case SIF_TOO_NEW:
+    case SIF_TOO_OLD:
+    case SIF_WRONG_FILE: {
+        const int32_t number = status == SIF_NOT_FOUND ? 221 : status == SIF_TOO_NEW ? 261 : 222;
+        imad_set_message(c, number, c->imgc_ftx);
+        imad_show_message(c, c->imgc_msg);
+        return 1;
+    }
+    default:
+        return 2;
+    }
+}
+
+imce *imlc_entry_at(pimgc, imcm *menu, int32_t n)
+{
+    if (!menu || n < 1 || n > menu->count) return nullptr;
+    imce *e = menu->first;
+    for (int32_t i = 1; e && i < n; ++i) e = e->next;
+    return e;
+}
+
+imme *imad_find_menu_by_name(pimgc c, imme *first, const char *name, int32_t built_only)
+{
+    if (!c->imgc_mdi || !name) return nullptr;
+    imme *e = first ? first : c->imgc_mdi->module->menus;
+    for (int32_t i = 0; e && i < c->imgc_mdi->menu_count && e->name[0]; ++i, ++e) {
+        if (strcasecmp(e->name, name) != 0) continue;
+        if (built_only && !imme_test_flag(e, 1)) continue;
+        return e;
+    }
+    return nullptr;
+}
+
+imcm *imsl_find_command_menu(pimgc c, const char *name)
+{
+    if (!c->imgc_mdi) return nullptr;
+    for (imcm *m = c->imgc_mdi->menus; m; m = m->next)
+        if (strcasecmp(m->name.c_str(), name) == 0) return m;
+    return nullptr;
+}

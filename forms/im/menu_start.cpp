@@ -1,0 +1,253 @@
+// Starting the menu runtime for a form, loading the menu module the form names (its starting
+// menu, role and style), form events handed in, the pending commands run, and the stop.
+// The form engine reaches the menu through these entries and the menu built-ins through the
+// table imad_builtin_services.
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "ib.h"
+#include "ifgc.h"
+#include "ifz.h"
+#include "im.h"
+#include "ip.h"
+#include "kolvane.h"
+
+namespace {
+
+void engine_message(void *data, const char *text)
+{
+    auto *c = static_cast<pifgc>(data);
+    if (text && *text) itcn_set_message_text(c->common, text, std::strlen(text), 1);
+}
+
+int32_t engine_command(void *data, int32_t code) { return ifz_post_command(static_cast<pifgc>(data), code); }
+
+int32_t engine_run_form(void *data, const char *name)
+{
+    return ifzexe_run_named_form(static_cast<pifgc>(data), name, std::strlen(name), nullptr);
+}
+
+// The built-ins' side: a macro command run now or queued for the loop.
+int32_t run_now(void *menu, const char *text)
+{
+    auto *c = static_cast<pimgc>(menu);
+    if (!c || !imad_parse_macro_text(c, text)) return 0;
+    return imlc_run_command(c);
+}
+
+int32_t queue(void *menu, const char *text)
+{
+    auto *c = static_cast<pimgc>(menu);
+    return c && imad_parse_macro_text(c, text) ? 1 : 0;
+}
+
+void show(void *menu, const char *text)
+{
+    if (menu) imad_show_message(static_cast<pimgc>(menu), text);
+}
+
+imen *find_entry(pimgc c, const char *menu_name, const char *entry)
+{
+    imme *menu = imad_find_menu_by_name(c, nullptr, menu_name, 0);
+    for (imen *n = menu ? menu->first : nullptr; n && n->menu == menu && n->name[0]; n = n->next)
+        if (strcasecmp(n->name, entry) == 0) return n;
+    return nullptr;
+}
+
+int32_t entry_state(void *menu, const char *menu_name, const char *entry, int32_t on)
+{
+    auto *c = static_cast<pimgc>(menu);
+    imen *n = c ? find_entry(c, menu_name, entry) : nullptr;
+    if (!n) return 0;
+    n->enabled = on;
+    if (n->state.item) n->state.item->enabled = on && (n->state.word & 0x2);
+    if (c->toolkit && c->imgc_tmu) imad_set_menu_bar(c, c->imgc_tmu);
+    return 1;
+}
+
+int32_t entry_on(void *menu, const char *m, const char *e) { return entry_state(menu, m, e, 1); }
+int32_t entry_off(void *menu, const char *m, const char *e) { return entry_state(menu, m, e, 0); }
+int32_t entry_enabled(void *menu, const char *m, const char *e)
+{
+    auto *c = static_cast<pimgc>(menu);
+    imen *n = c ? find_entry(c, m, e) : nullptr;
+    return n && n->enabled && (n->state.word & 0x2) ? 1 : 0;
+}
+
+uint32_t mode(const void *menu) { return menu ? static_cast<const imgc *>(menu)->imgc_flg : 0; }
+
+const ibm_menu_runtime kServices = {run_now, queue, show, entry_on, entry_off, entry_enabled, mode};
+
+}  // namespace
+
+const ibm_menu_runtime *imad_builtin_services() { return &kServices; }
+
+int32_t imad_start_menu_runtime(pifgc form, imad_message_callback message, imad_state_callback state, char *login,
+                                const char *)
+{
+    pimgc c = imad_create_context(nullptr, form->common, 0);
+    if (!c) return 0;
+    form->menu = c;
+    c->imgc_flg |= IMGC_EMBEDDED;
+    c->imgc_ifc = form;
+    c->imgc_ipc = form->language;
+    if (auto *language = static_cast<ipgch>(form->language)) {
+        language->menu = c;
+        language->menu_runtime = &kServices;
+    }
+    if (!imad_open_message_file(c)) {
+        imad_destroy_context(c, 0);
+        form->menu = imad_current_context();
+        return 0;
+    }
+    if (login && *login) {
+        char *slash = std::strchr(login, '/');
+        if (slash) {
+            std::snprintf(c->imgc_pw, sizeof c->imgc_pw, "%.100s", slash + 1);
+            std::snprintf(c->imgc_un, sizeof c->imgc_un, "%.*s", int(std::min<size_t>(100, size_t(slash - login))), login);
+            imad_wipe(slash + 1, std::strlen(slash + 1));
+        } else {
+            std::snprintf(c->imgc_un, sizeof c->imgc_un, "%.100s", login);
+        }
+    } else if (form->common) {
+        std::snprintf(c->imgc_un, sizeof c->imgc_un, "%.100s", form->common->user_name ? form->common->user_name : "");
+        std::snprintf(c->imgc_pw, sizeof c->imgc_pw, "%.100s", form->common->password ? form->common->password : "");
+        if (form->common->connect_string && *form->common->connect_string) {
+            const size_t used = std::strlen(c->imgc_pw);
+            std::snprintf(c->imgc_pw + used, sizeof c->imgc_pw - used, "@%s", form->common->connect_string);
+        }
+    }
+    c->imgc_mcb = message;
+    c->imgc_scb = state;
+    c->host.data = form;
+    c->host.message = message ? message : engine_message;
+    c->host.state = state;
+    c->host.engine_command = engine_command;
+    c->host.run_form = engine_run_form;
+    c->imgc_flg &= ~IMGC_READING;
+    return 1;
+}
+
+int32_t imad_stop_menu_runtime(pimgc c)
+{
+    if (!c) return 1;
+    auto *form = static_cast<pifgc>(c->imgc_ifc);
+    if (auto *language = form ? static_cast<ipgch>(form->language) : nullptr)
+        if (language->menu == c) {
+            language->menu = nullptr;
+            language->menu_runtime = nullptr;
+        }
+    imad_free_display(c);
+    imad_destroy_context(c, 0);
+    if (form) form->menu = nullptr;
+    return 1;
+}
+
+int32_t imad_load_menu_module(pimgc c, const char *module, const char *start, const char *role, int32_t style,
+                              int32_t keep_stack)
+{
+    c->imgc_flg &= ~IMGC_READING;
+    if (!module || !*module) return 0;
+    c->imgc_dst = (c->imgc_flg & IMGC_FULLSCREEN) ? 2 : (c->imgc_flg & IMGC_BAR) ? 3 : 1;
+    c->imgc_flg &= ~(IMGC_PULLDOWN | IMGC_BAR | IMGC_FULLSCREEN);
+    c->imgc_flg |= style == 2 ? IMGC_FULLSCREEN : style == 3 ? IMGC_BAR : IMGC_PULLDOWN;
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%.512s", module);
+    c->imgc_flg |= IMGC_NAMED;
+    if (role && *role) {
+        imad_free_role_list(c);
+        auto *r = new (std::nothrow) imrole{};
+        if (!r) return 0;
+        std::snprintf(r->name, sizeof r->name, "%.30s", role);
+        c->imgc_rol = r;
+        if (!imad_load_application_by_role(c)) return 0;
+    } else {
+        imad_free_role_list(c);
+        if (!imad_load_application_list(c, 1)) {
+            imad_show_message(c, c->imgc_msg);
+            return 0;
+        }
+        // Entries follow the roles the user has enabled.
+        std::string kept(c->imgc_mod);
+        imlc_load_roles(c);
+        std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", kept.c_str());
+    }
+    std::snprintf(c->imgc_smn, sizeof c->imgc_smn, "%.60s", start ? start : "");
+    c->imgc_cmu = nullptr;
+    c->imgc_stk[0] = nullptr;
+    c->imgc_state = 2;
+    c->imgc_dep = 0;
+    if (!keep_stack) {
+        imsc_clear_menu_stack(c);
+        c->imgc_flg &= ~IMGC_LEAVE;
+        imad_free_command_lists(c, &c->imgc_que);
+    }
+    if (!imad_choose_application(c)) {
+        imad_update_display(c);
+        return 0;
+    }
+    imad_update_display(c);
+    c->imgc_flg |= IMGC_LOADED;
+    return 1;
+}
+
+int32_t imad_clear_menu_flag22(pimgc c)
+{
+    c->imgc_flg &= ~IMGC_LOADED;
+    if (c->imgc_mdi) imad_free_display(c);
+    return 1;
+}
+
+int32_t imad_form_event(pimgc c, pifgc, int32_t code)
+{
+    if (!c || code == 11001 || code == 11004) return 0;
+    if (code == 28 || code == 11032) return 1;
+    imad_dispatch_code(c, code);
+    return 1;
+}
+
+int32_t imad_run_pending_menus(pimgc c)
+{
+    if (!c || !c->imgc_que) return 0;
+    imsm_run_menu_loop(c);
+    return 1;
+}
+
+int32_t imad_rebind_sessions(pimgc c, pifgc)
+{
+    imad_run_pending_menus(c);
+    return 1;
+}
+
+int32_t imad_load_menu_module2(pimgc c, const char *module, const char *start, const char *role, int32_t style,
+                               int32_t keep_stack)
+{
+    return imad_load_menu_module(c, module, start, role, style, keep_stack);
+}
+
+void imad_menu_help_key(pimgc c)
+{
+    const imce *entry = c->imgc_cmu && c->imgc_cmu->commands ? imlc_entry_at(c, c->imgc_cmu->commands, c->imgc_chn)
+                                                            : nullptr;
+    if (entry && entry->has_help && !entry->help.empty()) {
+        imad_show_message(c, entry->help.c_str());
+        return;
+    }
+    imad_set_message(c, 215);
+    imad_show_message(c, c->imgc_msg);
+}
+
+int32_t imad_menu_state_flags(pimgc c, int32_t *has_parameters, int32_t *entries, int32_t *full_screen,
+                              int32_t *at_base, int32_t *host_commands)
+{
+    if (c->imgc_mdi && c->imgc_mdi->params) *has_parameters = 1;
+    if (c->imgc_bgm) {
+        int32_t n = 0;
+        for (imen *e = c->imgc_bgm->first; e && e->menu == c->imgc_bgm && e->name[0]; e = e->next) ++n;
+        *entries = std::min(n, 10);
+    }
+    *full_screen = (c->imgc_flg & IMGC_FULLSCREEN) ? 1 : 0;
+    *at_base = c->imgc_cmu && c->imgc_cmu == c->imgc_pmu ? 1 : 0;
+    *host_commands = (c->imgc_flg & IMGC_OSCMD) ? 1 : 0;
+    return 0;
+}

@@ -1,0 +1,237 @@
+// A menu module's menus on a private X server, as a person uses them: below the pull-down bar
+// the window shows the headless raster, the bar and the open pull-down are the reviewed
+// pictures, and Query opened with the pointer, Down, Down and Return typed by xdotool choose
+// the entry that runs the engine's query command; the full-screen style shows the numbered
+// list its raster holds, and "2" typed at the prompt with Return chooses the second entry.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forms/menu_module_writer.h"
+#include "forms/test_host.h"
+#include "im.h"
+#include "kolvane.h"
+#include "run_command.h"
+#include "sif.h"
+#include "temporary_folder.h"
+#include "win.h"
+#include "win_dc.h"
+#include "xvfb_server.h"
+
+namespace {
+
+struct program {
+    pimgc menu = nullptr;
+    std::vector<int32_t> engine_commands;
+};
+
+int on_event(ut_context *, ui_event *event, void *user)
+{
+    auto *p = static_cast<program *>(user);
+    const uint32_t code = uint32_t(event->word[0]);
+    if ((code == 7 || code == 0x200D) && p->menu) imad_dispatch_code(p->menu, int32_t(event->word[2]));
+    return 0;
+}
+
+int32_t engine_command(void *data, int32_t code)
+{
+    static_cast<program *>(data)->engine_commands.push_back(code);
+    return 0;
+}
+
+menu_entry_spec entry(const char *name, const char *label, const char *command, int32_t kind, const char *submenu = "")
+{
+    menu_entry_spec e;
+    e.name = name;
+    e.label = label;
+    e.command = command;
+    e.command_kind = kind;
+    e.submenu = submenu;
+    return e;
+}
+
+TEST(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_contexts f;
+    ASSERT_TRUE(f.ready());
+    forms_scratch scratch;
+    program p;
+    ut_context *tk = utcnc();
+    ASSERT_NE(tk, nullptr);
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(tk, nullptr), 0);
+    ui_ws_attrs ws{};
+    ws.mask = 0x1;
+    ws.callback = on_event;
+    ws.user_data = &p;
+    ASSERT_EQ(uiwsst(tk, &ws), 0);
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(tk, &root), 0);
+
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    bar.entries = {entry("QUERY", "Query", "", 6, "QUERYM"), entry("STOCK", "Stock", "", 6, "STOCKM")};
+    bar.entries[0].access_key = 'Q';
+    bar.entries[1].access_key = 'S';
+    menu_spec query;
+    query.name = "QUERYM";
+    // The second Query entry runs the engine's Execute_query (1012).
+    query.entries = {entry("COUNT", "Count", "1013", 1), entry("RUN", "Run query", "1012", 1)};
+    menu_spec stock;
+    stock.name = "STOCKM";
+    stock.entries = {entry("LIST", "List", "1012", 1)};
+    s.menus = {bar, query, stock};
+    const std::string path = scratch.path("orders.mmx");
+    menu_module(s).write(path, SIF_MENU);
+
+    p.menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(p.menu, nullptr);
+    p.menu->host.data = &p;
+    p.menu->host.engine_command = engine_command;
+    p.menu->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(imlc_open_module(p.menu, path.c_str(), nullptr), 0);
+    ASSERT_EQ(imad_build_menus(p.menu), 1);
+    ASSERT_EQ(imad_enter_menu(p.menu, p.menu->imgc_tmu), 1);
+    ASSERT_EQ(imad_attach_menu_bar(p.menu, tk, nullptr), 0);
+
+    ui_window_attrs title{};
+    title.mask = 0x200;
+    char name[] = "Orders Menu";
+    title.title.text = name;
+    title.title.length = -1;
+    ASSERT_EQ(uiwns(tk, root, &title), 0);
+    ASSERT_EQ(uiwnsh(tk, root), 0);
+    int quit = 0;
+    auto pump = [&] {
+        for (int i = 0; i < 20; ++i) {
+            uiwsrnb(tk, &quit);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Orders Menu$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    pump();
+
+    TemporaryFolder folder("fmenu-display");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png"),
+                      bar_strip = folder.file("bar.png"), open = folder.file("open.png"),
+                      pull_down = folder.file("pulldown.png");
+    auto *system = static_cast<win_window *>(ui0mgwh(tk, root));
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    // Below the bar the window shows what the headless raster holds; the bar is the reviewed one.
+    const std::string size = run_command("identify -format '%wx%h' " + raster);
+    const int bar_height = std::stoi(run_command("identify -format '%h' " + shot)) - std::stoi(size.substr(size.find('x') + 1));
+    ASSERT_GT(bar_height, 0);
+    EXPECT_EQ(run_command("convert " + shot + " -crop " + size + "+0+" + std::to_string(bar_height) +
+                          " +repage png:- | compare -metric AE " + raster + " - null: 2>&1"), "0");
+    run_command("convert " + shot + " -crop 320x" + std::to_string(bar_height) + "+0+0 +repage " + bar_strip);
+    EXPECT_EQ(run_command("compare -metric AE " + bar_strip + " " REFERENCES "/orders_bar.png null: 2>&1"), "0");
+
+    // A person opens Query with the pointer, steps down to its second entry and chooses it.
+    const std::string origin = run_command("xdotool getwindowgeometry --shell " + id +
+                                           " | sed -n 's/^[XY]=//p' | tr '\\n' '+' | sed 's/+$//'");
+    std::thread person([id, open] {
+        run_command("xdotool mousemove --window " + id + " 25 10 click 1; sleep 0.6; import -window root " + open +
+                    "; xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.2; xdotool key Return");
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (p.engine_commands.empty() && std::chrono::steady_clock::now() < until) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    person.join();
+    EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
+    run_command("convert " + open + " -crop 160x80+" + origin + " +repage " + pull_down);
+    EXPECT_EQ(run_command("compare -metric AE " + pull_down + " " REFERENCES "/orders_pulldown.png null: 2>&1"), "0");
+
+    imad_destroy_context(p.menu, 1);
+    uiwssh(tk);
+    uiapsh(tk);
+    utcnd(tk);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_contexts f;
+    ASSERT_TRUE(f.ready());
+    forms_scratch scratch;
+    program p;
+    ut_context *tk = utcnc();
+    ASSERT_NE(tk, nullptr);
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(tk, nullptr), 0);
+    ui_ws_attrs ws{};
+    ws.mask = 0x1;
+    ws.callback = on_event;
+    ws.user_data = &p;
+    ASSERT_EQ(uiwsst(tk, &ws), 0);
+
+    menu_module_spec s;
+    menu_spec stock;
+    stock.name = "STOCK";
+    stock.entries = {entry("ONE", "Count stock", "1013", 1), entry("TWO", "Query stock", "1012", 1),
+                     entry("THREE", "Leave", "1002", 1)};
+    s.menus = {stock};
+    const std::string path = scratch.path("stock.mmx");
+    menu_module(s).write(path, SIF_MENU);
+    p.menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(p.menu, nullptr);
+    p.menu->host.data = &p;
+    p.menu->host.engine_command = engine_command;
+    p.menu->imgc_flg |= IMGC_FULLSCREEN;
+    p.menu->toolkit = tk;
+    ASSERT_EQ(imlc_open_module(p.menu, path.c_str(), nullptr), 0);
+    ASSERT_EQ(imad_build_menus(p.menu), 1);
+    ASSERT_EQ(imad_enter_menu(p.menu, p.menu->imgc_tmu), 1);
+    ASSERT_NE(p.menu->imgc_win, nullptr);
+    int quit = 0;
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^STOCK$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    for (int i = 0; i < 20; ++i) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The numbered list as the window shows it is the headless raster of the window.
+    TemporaryFolder folder("fmenu-fullscreen");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgwh(tk, p.menu->imgc_win))),
+                               raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    std::thread person([id] {
+        run_command("xdotool windowactivate --sync " + id +
+                    " 2>/dev/null; sleep 0.3; xdotool key BackSpace; xdotool type 2; sleep 0.2; xdotool key Return");
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (p.engine_commands.empty() && std::chrono::steady_clock::now() < until) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    person.join();
+    EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
+    imad_destroy_context(p.menu, 1);
+    uiwssh(tk);
+    uiapsh(tk);
+    utcnd(tk);
+}
+
+}  // namespace

@@ -1,0 +1,760 @@
+// The menu runtime: module images made by the test writer read with checked references, the
+// macro commands and their queue, the menu parameters and host commands, the full-screen
+// lists, role checks and command states, the menu bar as the toolkit holds it, and the
+// application list from an object table and role view that sqlite3 and psql made.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "forms/menu_module_writer.h"
+#include "forms/test_host.h"
+#include "ib.h"
+#include "ifgc.h"
+#include "iffix.h"
+#include "iftmnu_menus.h"
+#include "ifz.h"
+#include "ifzmac.h"
+#include "im.h"
+#include "kolvane.h"
+#include "precomp.h"
+#include "sif.h"
+
+namespace {
+
+menu_entry_spec entry(const char *name, const char *label, const char *command, int32_t command_kind,
+                      const char *submenu = "")
+{
+    menu_entry_spec e;
+    e.name = name;
+    e.label = label;
+    e.command = command;
+    e.command_kind = command_kind;
+    e.submenu = submenu;
+    return e;
+}
+menu_spec menu(const char *name, std::vector<menu_entry_spec> entries)
+{
+    menu_spec m;
+    m.name = name;
+    m.title = name;
+    m.entries = std::move(entries);
+    return m;
+}
+
+struct MenuTest : testing::Test {
+    forms_contexts f;
+    forms_scratch scratch;
+    pimgc c = nullptr;
+    std::vector<std::string> messages;
+    std::vector<std::string> commands;
+
+    static void on_message(void *data, const char *text) { static_cast<MenuTest *>(data)->messages.push_back(text ? text : ""); }
+    static int32_t on_host(void *data, const char *command)
+    {
+        static_cast<MenuTest *>(data)->commands.push_back(command);
+        return sif_run_and_wait(command, 0) == 0 ? 0 : 1;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        c = imad_create_context(nullptr, f.common, 0);
+        ASSERT_NE(c, nullptr);
+        c->host.data = this;
+        c->host.message = on_message;
+        c->host.host_command = on_host;
+    }
+    void TearDown() override
+    {
+        if (c) imad_destroy_context(c, 1);
+    }
+    std::string last() const { return messages.empty() ? "" : messages.back(); }
+    std::string text(int32_t number) const { return imad_message_text(c, number); }
+    // Loads a module of the spec into the context.
+    int32_t load(const menu_module_spec &spec, const std::string &name = "ORDERS")
+    {
+        const std::string path = scratch.path(name + ".mmx");
+        menu_module(spec).write(path, SIF_MENU);
+        return imlc_open_module(c, path.c_str(), nullptr);
+    }
+    menu_module_spec orders() const
+    {
+        menu_module_spec s;
+        s.menus.push_back(menu("ORDERS", {entry("QUERY", "Query", "MAINMENU;", 6, "QUERYM"),
+                                          entry("STOCK", "Stock", "STOCKM", 4, "STOCKM")}));
+        s.menus.push_back(menu("QUERYM", {entry("RUN", "Run query", "1012", 1), entry("LIST", "List", "echo list", 3)}));
+        s.menus.push_back(menu("STOCKM", {entry("ONE", "One", "1", 1), entry("TWO", "Two", "2", 1),
+                                          entry("THREE", "Three", "3", 1), entry("FOUR", "Four", "4", 1)}));
+        return s;
+    }
+};
+
+TEST_F(MenuTest, ContextsAreCurrentLastInFirstOut)
+{
+    pimgc inner = imad_create_context(c, f.common, 0);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(imad_current_context(), inner);
+    EXPECT_EQ(imgc_get_int(inner, 79), 3);
+    EXPECT_STREQ(static_cast<char *>(imgc_get_address(inner, 19)), "$apl$");
+    EXPECT_EQ(imad_destroy_context(inner, 1), 0);
+    EXPECT_EQ(imad_current_context(), c);
+    imad_show_message(c, "hello");
+    EXPECT_EQ(last(), "hello");
+}
+
+TEST_F(MenuTest, StoredReferenceNamesSegmentBasePlusOffset)
+{
+    unsigned char bytes[6][8] = {};
+    sif_piece pieces[6];
+    for (int i = 0; i < 6; ++i) pieces[i] = {bytes[i], 8};
+    sif_image image{};
+    image.piece_count = 6;
+    image.pieces = pieces;
+    EXPECT_EQ(imzlts_relocate_word(&image, 0x00000105, 1), bytes[5] + 1);
+    EXPECT_EQ(imzlts_relocate_word(&image, 0x00000106, 1), nullptr);   // no segment 6
+    EXPECT_EQ(imzlts_relocate_word(&image, 0x00000805, 1), nullptr);   // offset 8 of 8 bytes
+    EXPECT_EQ(imzlts_relocate_word(&image, 0x00000405, 8), nullptr);   // record runs past the end
+}
+
+TEST_F(MenuTest, ModuleReadsMenusEntriesAndParameters)
+{
+    menu_module_spec s = orders();
+    s.params.push_back({"XY", "Prompt", "Hint", "abc", "YNNNN", 10});
+    ASSERT_EQ(load(s), 0);
+    imin *m = c->imgc_mdi;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->menu_count, 3);
+    EXPECT_EQ(m->node_count, 8);
+    EXPECT_STREQ(m->element_store[2].name, "STOCKM");
+    EXPECT_EQ(m->node_store[1].submenu, &m->element_store[2]);
+    imcm *stock = imsl_find_command_menu(c, "STOCKM");
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(imlc_entry_at(c, stock, 4)->label, "Four");
+    for (int32_t n : {0, -1, 5}) EXPECT_EQ(imlc_entry_at(c, stock, n), nullptr) << n;
+    ASSERT_NE(m->params, nullptr);
+    EXPECT_STREQ(m->params->value, "abc");
+    EXPECT_EQ(imme_element_index(c, &m->element_store[2]), 2);
+}
+
+TEST_F(MenuTest, StartMenuTakenFromModuleUnlessItIsTheModulesName)
+{
+    menu_module_spec s = orders();
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "ORDERS");
+    s.start_menu = "ORDERS";
+    ASSERT_EQ(load(s), 0);
+    EXPECT_STREQ(c->imgc_smn, "");
+    EXPECT_FALSE(c->imgc_flg & IMGC_START_FROM_MODULE);
+    s.start_menu = "STOCKM";
+    ASSERT_EQ(load(s), 0);
+    EXPECT_STREQ(c->imgc_smn, "STOCKM");
+    EXPECT_TRUE(c->imgc_flg & IMGC_START_FROM_MODULE);
+}
+
+TEST_F(MenuTest, DamagedImagesAreRefused)
+{
+    struct damage {
+        const char *what;
+        uint32_t piece, offset, value;
+    };
+    const damage cases[] = {
+        {"module record outside its segment", 1, 0, module_writer::reference(2, 0xFFFFF)},
+        {"reference to a missing segment", 1, 0, module_writer::reference(9, 4)},
+        {"count cell past the end", 1, 20, module_writer::reference(2, 0xFFFFF0)},
+        {"menu chain that loops", 2, 0, 0},  // filled below
+        {"entry count the chain lacks", 2, 0, 0},
+    };
+    for (const damage &d : cases) {
+        module_writer w = menu_module(orders());
+        if (std::string(d.what) == "menu chain that loops") {
+            const uint32_t first = w.pieces[1][4] | w.pieces[1][5] << 8 | w.pieces[1][6] << 16 | w.pieces[1][7] << 24;
+            w.put_word(2, first >> 8, first);  // the first menu's next is itself
+        } else if (std::string(d.what) == "entry count the chain lacks") {
+            const uint32_t first = w.pieces[1][4] | w.pieces[1][5] << 8 | w.pieces[1][6] << 16 | w.pieces[1][7] << 24;
+            w.put_word(2, (first >> 8) + 28, 7);
+        } else {
+            w.put_word(d.piece, d.offset, d.value);
+        }
+        const std::string path = scratch.path("bad.mmx");
+        w.write(path, SIF_MENU);
+        messages.clear();
+        EXPECT_EQ(imlc_open_module(c, path.c_str(), nullptr), 1) << d.what;
+        EXPECT_EQ(c->imgc_mdi, nullptr) << d.what;
+        EXPECT_NE(last().find("damaged"), std::string::npos) << d.what;
+    }
+}
+
+TEST_F(MenuTest, MacroTextsParseIntoQueuedCommands)
+{
+    ASSERT_EQ(imad_parse_macro_text(c, "EXIT;"), 1);
+    ASSERT_NE(c->imgc_que, nullptr);
+    EXPECT_EQ(c->imgc_que->chain->code, 24);
+    EXPECT_EQ(c->imgc_que->chain->text, nullptr);
+    EXPECT_EQ(c->imgc_que->chain->next, nullptr);
+    imad_free_command_lists(c, &c->imgc_que);
+
+    ASSERT_EQ(imad_parse_macro_text(c, "OSCMD echo a;;b;"), 1);
+    EXPECT_STREQ(c->imgc_que->chain->text, "echo a;b");
+    // A second text runs before the rest of the first.
+    ASSERT_EQ(imad_parse_macro_text(c, "WHERE;"), 1);
+    EXPECT_EQ(c->imgc_que->chain->code, 11002);
+    EXPECT_EQ(c->imgc_que->next->chain->code, 11007);
+
+    struct refusal {
+        const char *text;
+        int32_t message;
+        const char *argument;
+    };
+    for (const refusal &r : {refusal{"WHERE; REDISP; NOSUCH;", 235, "NOSUCH"}, refusal{"", 236, ""},
+                             refusal{"WHERE x;", 237, "WHERE_DISPLAY/WHERE"}, refusal{"OSCMD dir", 234, "OS_COMMAND/OSCMD"},
+                             refusal{"WHERE", 237, "WHERE_DISPLAY/WHERE"}}) {
+        ASSERT_EQ(imad_parse_macro_text(c, "WHERE;"), 1);
+        EXPECT_EQ(imad_parse_macro_text(c, r.text), 0) << r.text;
+        EXPECT_EQ(c->imgc_que, nullptr) << r.text;  // everything queued is gone
+        char expected[80];
+        EXPECT_STREQ(c->imgc_msg, imad_format_message(c, r.message, expected, sizeof expected, r.argument)) << r.text;
+    }
+}
+
+TEST_F(MenuTest, ExitInsideAFormIsRefused)
+{
+    c->imgc_flg |= IMGC_EMBEDDED;
+    ASSERT_EQ(imad_parse_macro_text(c, "EXIT;"), 1);
+    EXPECT_EQ(imad_run_next_command(c, c->imgc_que), 1);
+    EXPECT_EQ(c->imgc_code, -7);
+    EXPECT_EQ(last(), text(241) + " EXIT_MENU/EXIT");
+    ASSERT_EQ(imad_parse_macro_text(c, "NEWUSER u/;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(imsm_newuser_argument(c, "u/", 2), 0);
+    EXPECT_EQ(imsm_newuser_argument(c, "scott/tiger", 11), 1);
+}
+
+TEST_F(MenuTest, ReferencesAreSubstituted)
+{
+    std::snprintf(c->imgc_un, sizeof c->imgc_un, "%s", "  abc  ");
+    char out[64];
+    struct row {
+        const char *in, *out;
+    };
+    for (const row &r : {row{"run &un now", "run abc now"}, row{"&XY stays", "&XY stays"}, row{"end &", "end &"},
+                         row{"&UN&un", "abcabc"}}) {
+        EXPECT_STREQ(imlc_substitute_params(c, r.in, out, sizeof out), r.out) << r.in;
+    }
+    char small[6];
+    EXPECT_STREQ(imlc_substitute_params(c, "x &UN y", small, sizeof small), "x abc");
+    EXPECT_EQ(imlc_substitute_params(c, "x &UN y", small, sizeof small, 1), nullptr);
+}
+
+TEST_F(MenuTest, AssignChecksNamesAndValues)
+{
+    menu_module_spec s = orders();
+    s.params.push_back({"RQ", "", "", "kept", "YYNNN", 10});
+    ASSERT_EQ(load(s), 0);
+    EXPECT_EQ(imsm_assign_argument(c, "PW=secret", 9), 0);
+    const std::string long_value(50, 'x');
+    const std::string assign = "SO=" + long_value;
+    EXPECT_EQ(imsm_assign_argument(c, assign.c_str(), int32_t(assign.size())), 1);
+    EXPECT_EQ(std::string(c->imgc_so), std::string(40, 'x'));  // SO keeps the case typed
+    EXPECT_EQ(imsm_assign_argument(c, "RQ=   ", 6), 0);
+    EXPECT_STREQ(c->imgc_mdi->params->value, "kept");
+    EXPECT_EQ(imsm_assign_argument(c, "QQ=1", 4), 0);
+    std::snprintf(c->imgc_pw, sizeof c->imgc_pw, "%s", "tiger");
+    EXPECT_EQ(imlc_param_display(c, c->imgc_prm[IMPRM_PW]), "*****");
+    // Echo mode shows each command before it runs, the password as asterisks.
+    ASSERT_EQ(imad_parse_macro_text(c, "DEBUG; ASSIGN XX=&PW;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(last(), text(238).substr(0, text(238).find('%')) + "ASSIGN failed.");
+    EXPECT_EQ(messages[messages.size() - 2], "ASSIGN XX=*****");
+    for (const std::string &m : messages) EXPECT_EQ(m.find("tiger"), std::string::npos) << m;
+}
+
+TEST_F(MenuTest, ParameterCommandsCollectTheirFields)
+{
+    menu_module_spec s = orders();
+    s.params.push_back({"AA", "", "", "one", "YNNNN", 10});
+    s.params.push_back({"BB", "", "", "", "YYNNN", 10});
+    s.menus[2].params = "AAZZ";
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, &c->imgc_mdi->element_store[2]), 1);
+    ASSERT_EQ(imad_parse_macro_text(c, "MENUPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    char expected[80];
+    EXPECT_EQ(last(), imad_format_message(c, 208, expected, sizeof expected, "ZZ"));
+    ASSERT_EQ(imad_parse_macro_text(c, "ASSIGN SO=2; ASK &AA &SO &UN;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    EXPECT_EQ(c->imgc_pr1, 2);  // AA and SO; UN is never asked
+    EXPECT_EQ(c->imgc_lpa[0]->name, "AA");
+    EXPECT_EQ(c->imgc_lpa[1]->name, "SO");
+    // Every user parameter: BB is required and empty, so the dialog does not end accepted.
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(c->imgc_pr1, 2);
+    EXPECT_EQ(last(), imad_format_message(c, 210, expected, sizeof expected, "BB"));
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(imad_parse_macro_text(c, "MENUPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(last(), text(200));
+}
+
+TEST_F(MenuTest, HostCommandsNeedThePrivilegeAndQuoteValues)
+{
+    menu_module_spec s = orders();
+    s.params.push_back({"XX", "", "", "", "YNNYN", 40});
+    ASSERT_EQ(load(s), 0);
+    const std::string marker = scratch.path("marker");
+    const std::string value = "x; touch " + marker;
+    std::snprintf(c->imgc_mdi->params->value, 41, "%s", value.c_str());
+    ASSERT_EQ(imad_parse_macro_text(c, "OSCMD echo &XX;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);  // no host-command privilege
+    EXPECT_TRUE(commands.empty());
+    c->imgc_flg |= IMGC_OSCMD;
+    ASSERT_EQ(imad_parse_macro_text(c, "OSCMD echo &XX;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(access(marker.c_str(), F_OK), -1);
+}
+
+TEST_F(MenuTest, FullScreenListsNumberAndWrap)
+{
+    menu_module_spec s = orders();
+    s.menus[2].entries[0].kind = 2;
+    s.menus[2].entries[0].group = "G";
+    s.menus[2].entries[1].kind = 2;
+    s.menus[2].entries[1].group = "G";
+    c->imgc_flg |= IMGC_FULLSCREEN;
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    imfs *r = c->imgc_mdi->element_store[2].idy->mnu;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::string(r->imfs_ent[0].label), " (o)   1. One");
+    EXPECT_EQ(std::string(r->imfs_ent[1].label), " ( )   2. Two");
+    imtofs_toggle(c, r, 1);
+    EXPECT_EQ(std::string(r->imfs_ent[0].label), " ( )   1. One");
+    EXPECT_EQ(std::string(r->imfs_ent[1].label), " (o)   2. Two");
+    imtofs_toggle(c, r, 0);
+    imtofs_set_hidden(c, &r->imfs_ent[1], 0, r);
+    EXPECT_EQ(imtofs_item_count(r), 3);
+    EXPECT_EQ(r->imfs_ent[2].number, 2);
+    EXPECT_EQ(r->imfs_ent[3].number, 3);
+    r->imfs_cur = 3;
+    imtofs_move(c, r, 7);
+    EXPECT_EQ(r->imfs_cur, 1);
+    imtofs_move(c, r, 6);
+    EXPECT_EQ(r->imfs_cur, 3);
+
+    imfs *top = c->imgc_mdi->element_store[0].idy->mnu;
+    EXPECT_EQ(std::string(top->imfs_ent[0].label), "  1. Query");
+    EXPECT_EQ(imtofs_lines(c, top, "Orders"),
+              (std::vector<std::string>{"Orders", "  1. Query", "  2. Stock", text(113) + " 1"}));
+
+    // The number typed at the prompt chooses among the visible entries; "menu-n" names the menu.
+    std::vector<int32_t> ran;
+    static std::vector<int32_t> *seen;
+    seen = &ran;
+    c->host.engine_command = [](void *, int32_t code) {
+        seen->push_back(code);
+        return 0;
+    };
+    ASSERT_EQ(imad_enter_menu(c, &c->imgc_mdi->element_store[2]), 1);
+    c->imgc_mdi->node_store[5].hidden = 1;  // TWO, hidden above in the list
+    EXPECT_EQ(imtofs_accept_text(c, r, "2"), 1);
+    EXPECT_EQ(imtofs_accept_text(c, r, "STOCKM-1"), 1);
+    EXPECT_EQ(imtofs_accept_text(c, r, "4"), 0);
+    EXPECT_EQ(last(), text(203));
+    EXPECT_EQ(ran, (std::vector<int32_t>{3, 1}));
+    // A menu's name enters it; with a starting menu named by the form, names are refused.
+    EXPECT_EQ(imtofs_accept_text(c, r, "queryM"), 1);
+    EXPECT_STREQ(c->imgc_cmu->name, "QUERYM");
+    std::snprintf(c->imgc_smn, sizeof c->imgc_smn, "%s", "ORDERS");
+    c->imgc_flg &= ~IMGC_START_FROM_MODULE;
+    EXPECT_EQ(imtofs_accept_text(c, r, "STOCKM"), 0);
+    EXPECT_EQ(last(), text(248));
+}
+
+TEST_F(MenuTest, MenuLevelsAndBackgroundEntries)
+{
+    menu_module_spec s = orders();
+    s.menus.push_back(menu("BGM", {entry("B1", "B1", "WHERE;", 6), entry("B2", "B2", "WHERE;", 6)}));
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    imme *stock = &c->imgc_mdi->element_store[2];
+    for (int32_t i = 0; i < 9; ++i) ASSERT_EQ(imad_enter_menu(c, stock), 1) << i;
+    EXPECT_EQ(imad_enter_menu(c, stock), 0);
+    EXPECT_EQ(std::string(c->imgc_msg), text(202));
+    c->imgc_dep = 1;
+    ASSERT_EQ(imad_parse_macro_text(c, "PRVMENU;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    EXPECT_EQ(c->imgc_state, 2);
+    EXPECT_EQ(c->imgc_dep, 0);
+    ASSERT_EQ(imad_parse_macro_text(c, "BGM3;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(std::string(c->imgc_msg), text(204));
+    ASSERT_EQ(imad_parse_macro_text(c, "BGM2;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+}
+
+TEST_F(MenuTest, EntriesFollowTheUsersRoles)
+{
+    menu_module_spec s = orders();
+    s.roles = {"CLERK", "MANAGER"};
+    s.role_security = 1;
+    s.menus[2].entries[0].roles = {2};
+    s.menus[2].entries[1].roles = {2};
+    s.menus[2].entries[1].shown_without_privilege = true;
+    s.menus[2].entries[2].roles = {1};
+    s.menus[2].entries[3].roles = {1, 2};
+    ASSERT_EQ(load(s), 0);
+    auto *clerk = new imrole{};
+    std::snprintf(clerk->name, sizeof clerk->name, "%s", "CLERK");
+    c->imgc_rol = clerk;
+    c->imgc_flg |= IMGC_PULLDOWN;
+    for (int k = 0; k < 2; ++k)
+        for (auto &e : s.menus[static_cast<size_t>(k)].entries) e.roles = {1};
+    imad_build_menus(c);
+    imme_display *d = c->imgc_mdi->element_store[2].idy;
+    ASSERT_EQ(d->items.size(), 3u);  // ONE is not shown at all
+    EXPECT_STREQ(d->items[0]->label.text, "Two");
+    EXPECT_EQ(d->items[0]->enabled, 0);
+    EXPECT_EQ(d->items[1]->enabled, 1);
+    EXPECT_EQ(d->items[2]->enabled, 1);
+}
+
+TEST_F(MenuTest, KeysOfMenuWindowsBecomeMenuCommands)
+{
+    ASSERT_EQ(load(orders()), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, &c->imgc_mdi->element_store[2]), 1);
+    c->imgc_flg &= ~IMGC_WHERE;
+    EXPECT_EQ(imte_run_window_code(c, 11002, nullptr), 1);  // WHERE
+    EXPECT_TRUE(c->imgc_flg & IMGC_WHERE);
+    EXPECT_EQ(imte_run_window_code(c, 77, nullptr), 0);     // an engine key function: ignored
+    EXPECT_EQ(imte_run_window_code(c, 1002, nullptr), 1);   // Exit: the menu's EXIT
+    EXPECT_TRUE(c->imgc_flg & IMGC_LEAVE);
+    EXPECT_EQ(imlc_show_entry_help(c, c->imgc_mdi->element_store[2].commands, 1), 0);
+    EXPECT_EQ(last(), text(215));
+    EXPECT_EQ(imlc_show_entry_help(c, c->imgc_mdi->element_store[2].commands, 9), 0);
+    EXPECT_EQ(last(), text(220));
+}
+
+TEST_F(MenuTest, ThreeFailedLogonsEndTheMenu)
+{
+    int calls = 0;
+    auto fails = [](void *data, const char *, const char *) -> int32_t {
+        ++*static_cast<int *>(data);
+        return 1;
+    };
+    std::snprintf(c->imgc_pw, sizeof c->imgc_pw, "%s", "wrong");
+    EXPECT_EQ(imzlts_logon_loop(c, fails, &calls), 0);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(c->imgc_code, 24);
+    EXPECT_EQ(last(), text(213));
+    EXPECT_STREQ(c->imgc_pw, "");
+}
+
+TEST_F(MenuTest, DatabaseErrorsAreCutAtTheirFirstLine)
+{
+    imad_database_error(c, "ORA-00942: no such table\nsecond line");
+    EXPECT_STREQ(c->imgc_msg, "ORA-00942: no such table");
+    imad_database_error(c, std::string(100, 'e').c_str());
+    EXPECT_EQ(std::strlen(c->imgc_msg), 78u);
+}
+
+TEST_F(MenuTest, AttributesDecodeByLength)
+{
+    std::string v;
+    const std::string t = "1=1431 = 4|/app1=1428 = 12|Orders|Stock1=868 = 3|ORD";
+    EXPECT_EQ(imad_decode_attribute(t.data(), t.size(), "1=1428", &v), 1);
+    EXPECT_EQ(v, "Orders|Stock");
+    EXPECT_EQ(imad_decode_attribute(t.data(), t.size(), "1=1431", &v), 1);
+    EXPECT_EQ(v, "/app");
+    EXPECT_EQ(imad_decode_attribute(t.data(), t.size(), "1=1434", &v), 0);
+    EXPECT_EQ(imad_decode_flag(t.data(), t.size(), "1=1383"), 0);
+}
+
+TEST_F(MenuTest, PullDownBarReachesTheToolkit)
+{
+    forms_toolkit tk(f.engine);
+    ASSERT_NE(tk.context, nullptr);
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(load(orders()), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_attach_menu_bar(c, tk.context, nullptr), 0);
+    ui_menu_description bar{};
+    ASSERT_EQ(uiwsgm(tk.context, &bar), 0);
+    ASSERT_EQ(bar.nitems & 0xFFFF, 2);
+    EXPECT_STREQ(bar.items[0]->label.text, "Query");
+    ASSERT_EQ(bar.items[0]->submenu.nitems & 0xFFFF, 2);
+    EXPECT_STREQ(bar.items[0]->submenu.items[0]->label.text, "Run query");
+    EXPECT_EQ(bar.items[0]->submenu.items[0]->id, 11052);
+    uimnf(tk.context, &bar);
+    imad_free_display(c);
+}
+
+// ---- the application list from real databases
+
+class ApplicationList : public MenuTest, public testing::WithParamInterface<std::string> {
+protected:
+    std::string file, pg;
+    std::string shell(const std::string &sql)
+    {
+        if (GetParam() == "sqlite") return forms_shell("sqlite3 " + file + " \"" + sql + "\"");
+        return forms_shell("psql \"" + pg + "\" -qAt -v ON_ERROR_STOP=1 -c \"" + sql + "\"");
+    }
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        file = scratch.path("objects.db");
+        if (GetParam() == "postgres") {
+            const char *server = std::getenv("QUENDAL_PG");
+            if (!server) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+            pg = server;
+        }
+        shell("drop view if exists BVN45_ENABLED_ROLES");
+        shell("drop table if exists BVN45_ROLES");
+        shell("drop table if exists BVN45_OBJECT");
+        shell("create table BVN45_OBJECT (NAME varchar(30), OBJECTTYPE integer, MODID integer, SCOPE2 integer, "
+              "TEXTDATA1 varchar(255), TEXTDATA2 varchar(255), TEXTDATA3 varchar(255), TEXTDATA4 varchar(255))");
+        shell("create table BVN45_ROLES (ROLE varchar(30), FLAG integer)");
+        shell("create view BVN45_ENABLED_ROLES as select ROLE, FLAG from BVN45_ROLES");
+        shell("insert into BVN45_OBJECT values "
+              "('ORDERS', 17, 1, null, '1=1431 = 4|/app1=1428 = 12|Orders|Stock', '1=868 = 3|ORD1=1434 = 10|orders.mmx', "
+              "'1=1383 = 0', null), "
+              "('PAYROLL', 17, 2, null, '1=1428 = 7|Payroll1=1383 = 1', null, null, null), "
+              "('MANAGER', 22, 2, null, null, null, null, null), "
+              "('SECRET', 17, 3, null, '1=1428 = 6|Secret1=1383 = 1', null, null, null), "
+              "('AUDIT', 22, 3, null, null, null, null, null)");
+        shell("insert into BVN45_ROLES values ('MANAGER', 6)");
+        const std::string connect = GetParam() == "sqlite" ? "scott/tiger@sqlite:" + file : "quendal@pg:" + pg;
+        ASSERT_EQ(precomp_connect(connect.c_str(), uint16_t(connect.size())), 0);
+    }
+    void TearDown() override
+    {
+        precomp_logoff();
+        MenuTest::TearDown();
+    }
+    std::vector<std::string> labels() const
+    {
+        std::vector<std::string> out;
+        for (imapl_entry *e = c->imgc_apr->first; e; e = e->next) out.push_back(e->label);
+        return out;
+    }
+};
+
+TEST_P(ApplicationList, ReadsOneModuleByName)
+{
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "orders");
+    ASSERT_EQ(imad_load_application_list(c, 1), 1) << c->imgc_msg;
+    EXPECT_EQ(c->imgc_apr->count, 2);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Orders|Stock", text(115)}));
+    imapp *app = c->imgc_apr->first->module;
+    EXPECT_STREQ(app->name, "ORDERS");
+    EXPECT_STREQ(app->directory, "/app");
+    EXPECT_STREQ(app->short_name, "ORD");
+    EXPECT_STREQ(app->file, "orders");
+    EXPECT_EQ(c->imgc_apr->first->next->command, "EXIT;");
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "NOSUCH");
+    EXPECT_EQ(imad_load_application_list(c, 1), 0);
+    EXPECT_EQ(std::string(c->imgc_msg), text(249).substr(0, text(249).find('%')) + "NOSUCH is not available.");
+}
+
+TEST_P(ApplicationList, ReadsOpenModulesAndThoseARoleGrants)
+{
+    ASSERT_EQ(imad_load_application_list(c, 0), 1) << c->imgc_msg;
+    std::vector<std::string> got = labels();
+    std::sort(got.begin(), got.end() - 1);
+    EXPECT_EQ(got, (std::vector<std::string>{"Orders|Stock", "Payroll", text(115)}));
+    EXPECT_TRUE(c->imgc_flg & IMGC_ALL_APPS);
+    // In the full-screen style the list is numbered.
+    c->imgc_flg |= IMGC_FULLSCREEN;
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "orders");
+    ASSERT_EQ(imad_load_application_list(c, 1), 1) << c->imgc_msg;
+    ASSERT_NE(c->imgc_alm, nullptr);
+    EXPECT_EQ(imtofs_lines(c, c->imgc_alm->idy->mnu, c->imgc_apr->title),
+              (std::vector<std::string>{text(108), "  1. Orders|Stock", "  2. " + text(115), text(113) + " 1"}));
+}
+
+TEST_P(ApplicationList, RolesGrantPrivilegesOrRefuse)
+{
+    ASSERT_EQ(imlc_load_roles(c), 0) << c->imgc_msg;
+    ASSERT_NE(c->imgc_rol, nullptr);
+    EXPECT_STREQ(c->imgc_rol->name, "MANAGER");
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "PAYROLL");
+    ASSERT_EQ(imad_load_application_by_role(c), 1) << c->imgc_msg;
+    const uint8_t *p = c->imgc_apr->first->module->privilege;
+    EXPECT_EQ(std::vector<int>(p, p + 3), (std::vector<int>{0, 1, 1}));
+
+    auto *role = new imrole{};
+    std::snprintf(role->name, sizeof role->name, "%s", "AUDIT");
+    imad_free_role_list(c);
+    c->imgc_rol = role;
+    EXPECT_EQ(imad_load_application_by_role(c), 0);
+    EXPECT_EQ(last(), text(214));
+    EXPECT_EQ(c->imgc_rol, nullptr);
+
+    shell("delete from BVN45_ROLES");
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "PAYROLL");
+    EXPECT_EQ(imlc_load_roles(c), 1);
+    EXPECT_TRUE(c->imgc_flg & IMGC_NO_ROLES);
+    EXPECT_EQ(std::string(c->imgc_msg).find("PAYROLL"), text(249).find('%'));
+}
+
+TEST_P(ApplicationList, MissingTableGivesItsMessage)
+{
+    shell("drop view BVN45_ENABLED_ROLES");
+    shell("drop table BVN45_OBJECT");
+    EXPECT_EQ(imad_load_application_list(c, 0), 0);
+    EXPECT_EQ(std::string(c->imgc_msg), text(256).substr(0, 79));
+}
+
+TEST_P(ApplicationList, OtherDatabaseErrorsGiveTheirFirstLine)
+{
+    shell("drop view BVN45_ENABLED_ROLES");
+    shell("drop table BVN45_OBJECT");
+    shell("create table BVN45_OBJECT (NAME varchar(30), OBJECTTYPE integer, MODID integer, SCOPE2 integer)");
+    shell("create view BVN45_ENABLED_ROLES as select ROLE, FLAG from BVN45_ROLES");
+    EXPECT_EQ(imad_load_application_list(c, 0), 0);
+    const std::string message = c->imgc_msg;
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_LE(message.size(), 78u);
+    EXPECT_NE(message, text(256).substr(0, 79));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ApplicationList, testing::Values("sqlite", "postgres"));
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, StartSplitsTheLoginAndLeavesNothingBehindTheSlash)
+{
+    char login[] = "scott/tiger";
+    ASSERT_EQ(imad_start_menu_runtime(f.engine, nullptr, nullptr, login, "ORDERS"), 1);
+    auto *menu = static_cast<pimgc>(f.engine->menu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(menu->imgc_un, "scott");
+    EXPECT_STREQ(menu->imgc_pw, "tiger");
+    EXPECT_STREQ(login, "scott/");
+    EXPECT_TRUE(menu->imgc_flg & IMGC_EMBEDDED);
+    EXPECT_EQ(imad_form_event(menu, f.engine, 11001), 0);
+    EXPECT_EQ(imad_form_event(menu, f.engine, 11004), 0);
+    EXPECT_EQ(imad_stop_menu_runtime(menu), 1);
+    EXPECT_EQ(f.engine->menu, nullptr);
+}
+
+TEST_F(MenuTest, AFormThatNamesAMenuModuleGetsItsMenu)
+{
+    const std::string db = scratch.path("objects.db");
+    forms_shell("sqlite3 " + db + " \"create table BVN45_OBJECT (NAME varchar(30), OBJECTTYPE integer, MODID integer, "
+                "SCOPE2 integer, TEXTDATA1 varchar(255), TEXTDATA2 varchar(255), TEXTDATA3 varchar(255), "
+                "TEXTDATA4 varchar(255)); create table BVN45_ENABLED_ROLES (ROLE varchar(30), FLAG integer); "
+                "insert into BVN45_OBJECT values ('ORDERS', 17, 1, null, '1=1431 = " +
+                std::to_string(scratch.folder.size()) + "|" + scratch.folder +
+                "1=1428 = 6|Orders1=1434 = 10|orders.mmx', null, null, null)\"");
+    const std::string connect = "scott/tiger@sqlite:" + db;
+    ASSERT_EQ(precomp_connect(connect.c_str(), uint16_t(connect.size())), 0);
+    menu_module(orders()).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    ifxc run{};
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    const std::string path = module_writer().form(spec).write(scratch.path("menu.fmx"));
+    ASSERT_EQ(iffix_load_form(f.engine, &form, &image, path.c_str(), &run), 0);
+    ASSERT_EQ(ifzexe_start_form(f.engine, form, nullptr, 1), 0);
+    auto *menu = static_cast<pimgc>(f.engine->menu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(f.engine->menu_mode, IFTMNU_MODULE);
+    EXPECT_TRUE(menu->imgc_flg & IMGC_PULLDOWN);
+    EXPECT_EQ(menu->imgc_state, 3);
+    ASSERT_NE(menu->imgc_cmu, nullptr);
+    EXPECT_STREQ(menu->imgc_cmu->name, "ORDERS");
+    // The bar's "Run query" entry (the third of the module, command 1012) chosen in the
+    // toolkit reaches the engine as its command.
+    ui_event chosen{};
+    chosen.word[0] = 7;
+    chosen.word[2] = IMAD_ENTRY_BASE + 2;
+    menu->imgc_dep = 1;
+    ifrg_dispatch_view_event(nullptr, &chosen, f.engine);
+    EXPECT_EQ(f.engine->pending_kind, 3);
+    EXPECT_EQ(f.engine->pending_code, 1012);
+    iftmnu_stop_menus(f.engine);
+    EXPECT_EQ(f.engine->menu, nullptr);
+    ifz_free_form_menu_texts(f.engine, form);
+    EXPECT_EQ(iffix_close_form(f.engine, form), 0);
+    precomp_logoff();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, MenuBuiltinsReachTheModulesEntries)
+{
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(load(orders()), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    const ibm_menu_runtime *services = imad_builtin_services();
+    imen &run = c->imgc_mdi->node_store[2];
+    ASSERT_STREQ(run.name, "RUN");
+    EXPECT_EQ(services->entry_enabled(c, "QUERYM", "RUN"), 1);
+    EXPECT_EQ(services->entry_off(c, "QUERYM", "RUN"), 1);
+    EXPECT_EQ(services->entry_enabled(c, "QUERYM", "run"), 0);
+    EXPECT_EQ(run.state.item->enabled, 0);
+    EXPECT_EQ(services->entry_on(c, "QUERYM", "RUN"), 1);
+    EXPECT_EQ(run.state.item->enabled, 1);
+    EXPECT_EQ(services->entry_off(c, "QUERYM", "NOSUCH"), 0);
+    // A built-in's command text, with its argument's ";" doubled, runs as one command.
+    EXPECT_EQ(services->run_now(c, "WHERE ;"), 1);
+    EXPECT_TRUE(c->imgc_flg & IMGC_WHERE);
+    EXPECT_EQ(services->queue(c, "WHERE ;"), 1);
+    EXPECT_EQ(imad_run_pending_menus(c), 1);
+    EXPECT_FALSE(c->imgc_flg & IMGC_WHERE);
+    EXPECT_EQ(services->mode(c) & IMGC_LOADED, IMGC_LOADED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, TheUsersRolesGrantTheChosenApplicationsPrivileges)
+{
+    menu_module_spec s = orders();
+    s.roles = {"CLERK"};
+    s.role_security = 1;
+    for (menu_spec &m : s.menus)
+        for (menu_entry_spec &e : m.entries) e.roles = {1};
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    auto *clerk = new imrole{};
+    std::snprintf(clerk->name, sizeof clerk->name, "%s", "CLERK");
+    clerk->flags = 2;  // host commands
+    c->imgc_rol = clerk;
+    auto *app = new imapp{};
+    std::snprintf(app->name, sizeof app->name, "%s", "ORDERS");
+    std::snprintf(app->file, sizeof app->file, "%s", "orders");
+    std::snprintf(app->directory, sizeof app->directory, "%s", scratch.folder.c_str());
+    auto *e = new imapl_entry{};
+    e->kind = 1;
+    e->label = "Orders";
+    e->module = app;
+    c->imgc_apr->first = e;
+    c->imgc_apr->count = 1;
+    c->imgc_state = 2;
+    c->imgc_flg |= IMGC_PULLDOWN;
+    std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "orders");
+    ASSERT_EQ(imad_choose_application(c), 1) << last();
+    EXPECT_EQ(c->imgc_flg & 0x7, IMGC_OSCMD);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_STREQ(c->imgc_cmu->name, "ORDERS");
+    // A check entry's mark follows the choice.
+    imen &query = c->imgc_mdi->node_store[0];
+    query.kind_word = 1;
+    imad_dispatch_code(c, IMAD_ENTRY_BASE + 0);
+    EXPECT_EQ(query.checked, 1);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Menu module files for tests, laid out as menu_module_writer.h says.
+#include "forms/menu_module_writer.h"
+
+#include <map>
+
+module_writer menu_module(const menu_module_spec &spec)
+{
+    module_writer w;
+    const uint32_t root = w.add_piece(), rec = w.add_piece(), txt = w.add_piece();
+    auto ref = [](uint32_t piece, uint32_t offset) { return module_writer::reference(piece, offset); };
+    auto text = [&](const std::string &t) { return t.empty() ? 0u : ref(txt, w.append_text(txt, t)); };
+    w.append_zeros(txt, 4);  // no text at offset 0
+    w.append_zeros(root, 64);
+    w.append_zeros(rec, 4);  // no record at offset 0
+    const uint32_t module = w.append_zeros(rec, 60);
+    const uint32_t counts = w.append_zeros(rec, 8);
+    const uint32_t start = w.append_zeros(rec, 12);
+    uint32_t nodes = 0;
+    for (const menu_spec &m : spec.menus) nodes += uint32_t(m.entries.size());
+    w.put_word(rec, counts, uint32_t(spec.menus.size()));
+    w.put_word(rec, counts + 4, nodes);
+    w.put_word(rec, start + 8, text(spec.start_menu));
+    const uint32_t roles = w.append_zeros(rec, spec.roles.size() * 31 + 1);
+    for (size_t i = 0; i < spec.roles.size(); ++i)
+        for (size_t k = 0; k < spec.roles[i].size() && k < 30; ++k) w.pieces[rec][roles + i * 31 + k] = uint8_t(spec.roles[i][k]);
+    const uint32_t elements = w.append_zeros(rec, (spec.menus.size() + 1) * 84);
+    const uint32_t node_base = w.append_zeros(rec, (nodes + 1) * 236);
+    w.put_word(rec, module + 4, ref(rec, elements));
+    w.put_word(rec, module + 8, ref(rec, node_base));
+    w.put_word(rec, module + 12, spec.roles.empty() ? 0 : ref(rec, roles));
+    w.put_word(rec, module + 16, uint32_t(spec.roles.size()));
+    std::map<std::string, uint32_t> element_of;
+    for (size_t k = 0; k < spec.menus.size(); ++k) element_of[spec.menus[k].name] = elements + uint32_t(k) * 84;
+
+    // Command menus and their entries.
+    uint32_t previous_menu = 0, first_menu = 0, node = 0;
+    for (size_t k = 0; k < spec.menus.size(); ++k) {
+        const menu_spec &m = spec.menus[k];
+        const uint32_t cm = w.append_zeros(rec, 40);
+        if (previous_menu) w.put_word(rec, previous_menu, ref(rec, cm));
+        else first_menu = cm;
+        previous_menu = cm;
+        w.put_word(rec, cm + 8, text(m.name));
+        w.put_word(rec, cm + 12, text(m.title));
+        w.put_word(rec, cm + 24, text(m.params));
+        w.put_word(rec, cm + 28, uint32_t(m.entries.size()));
+        const uint32_t element = elements + uint32_t(k) * 84;
+        if (k + 1 < spec.menus.size()) w.put_word(rec, element + 4, ref(rec, element + 84));
+        if (!m.entries.empty()) w.put_word(rec, element + 8, ref(rec, node_base + node * 236));
+        w.put_word(rec, element + 12, ref(rec, cm));
+        for (size_t c = 0; c < m.name.size() && c < 60; ++c) w.pieces[rec][element + 16 + c] = uint8_t(m.name[c]);
+        uint32_t previous_entry = 0;
+        for (size_t e = 0; e < m.entries.size(); ++e, ++node) {
+            const menu_entry_spec &s = m.entries[e];
+            const uint32_t ce = w.append_zeros(rec, 48);
+            w.put_word(rec, previous_entry ? previous_entry + 4 : cm + 4, ref(rec, ce));
+            previous_entry = ce;
+            w.put_word(rec, ce + 8, text(s.label));
+            w.put_word(rec, ce + 12, text(s.command));
+            w.put_word(rec, ce + 36, uint32_t(s.command_kind));
+            const uint32_t n = node_base + node * 236;
+            if (s.shown_without_privilege) {
+                const uint32_t cell = w.append_zeros(rec, 8);
+                w.put_word(rec, cell + 4, 1);
+                w.put_word(rec, n, ref(rec, cell));
+            }
+            if (e + 1 < m.entries.size()) w.put_word(rec, n + 4, ref(rec, n + 236));
+            if (e > 0) w.put_word(rec, n + 8, ref(rec, n - 236));
+            w.put_word(rec, n + 12, ref(rec, element));
+            if (!s.submenu.empty()) w.put_word(rec, n + 16, ref(rec, element_of.at(s.submenu)));
+            w.put_word(rec, n + 20, ref(rec, ce));
+            if (s.kind == 2) w.put_word(rec, n + 28, text(s.group));
+            if (!s.roles.empty()) w.put_word(rec, n + 36, text(std::string(s.roles.begin(), s.roles.end())));
+            for (size_t c = 0; c < s.name.size() && c < 50; ++c) w.pieces[rec][n + 40 + c] = uint8_t(s.name[c]);
+            for (size_t c = 0; c < s.label.size() && c < 50; ++c) w.pieces[rec][n + 91 + c] = uint8_t(s.label[c]);
+            w.put_word(rec, n + 216, uint32_t(e + 1));
+            w.put_word(rec, n + 220, node + 1);
+            w.put_word(rec, n + 228, s.kind);
+            w.put_word(rec, n + 232, s.access_key);
+        }
+    }
+    // Parameters.
+    uint32_t previous_param = 0, first_param = 0;
+    for (const menu_param_spec &p : spec.params) {
+        const uint32_t pr = w.append_zeros(rec, 32);
+        const uint32_t cell = w.append_zeros(rec, 12);
+        if (previous_param) w.put_word(rec, previous_param + 4, ref(rec, pr));
+        else first_param = pr;
+        previous_param = pr;
+        w.put_word(rec, cell, text(p.value));
+        w.put_word(rec, pr, ref(rec, cell));
+        w.put_word(rec, pr + 8, text(p.name));
+        w.put_word(rec, pr + 12, text(p.hint));
+        w.put_word(rec, pr + 16, text(p.prompt));
+        for (size_t i = 0; i < 5 && i < p.flags.size(); ++i) w.pieces[rec][pr + 20 + i] = uint8_t(p.flags[i]);
+        w.put_word(rec, pr + 28, p.length);
+    }
+    w.put_word(root, 0, ref(rec, module));
+    w.put_word(root, 4, first_menu ? ref(rec, first_menu) : 0);
+    w.put_word(root, 8, first_param ? ref(rec, first_param) : 0);
+    w.put_word(root, 20, ref(rec, counts));
+    w.put_word(root, 24, ref(rec, start));
+    w.put_word(root, 48, spec.sharing);
+    w.put_word(root, 52, spec.role_security);
+    return w;
+}

@@ -1,0 +1,41 @@
+// A writer of compiled menu module files for the menu runtime's tests: the module instance at
+// the start of segment 1, its records (module record, count cell, start-menu record, role
+// names, menu elements, entry nodes, command menus and entries, parameters) in segment 2 and
+// their texts in segment 3, every reference (offset << 8) | segment as the runtime reads them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "forms/module_writer.h"
+
+struct menu_entry_spec {
+    std::string name, label, command;
+    int32_t command_kind = 6;  // 1 engine, 2 form, 3 host, 4 submenu, 6 macro, 7 code
+    uint32_t kind = 0;         // 0 plain, 1 check, 2 radio, 3 separator, 4 special (index << 3)
+    std::string group;         // radio group
+    std::string submenu;       // the menu a pull-down entry opens
+    std::vector<uint8_t> roles;  // 1-based indexes into the module's role names
+    bool shown_without_privilege = false;
+    uint32_t access_key = 0;  // the label's access-key character
+};
+struct menu_spec {
+    std::string name, title, params;
+    std::vector<menu_entry_spec> entries;
+};
+struct menu_param_spec {
+    std::string name, prompt, hint, value;
+    std::string flags = "YNNNN";
+    uint32_t length = 10;
+};
+struct menu_module_spec {
+    std::string start_menu;
+    std::vector<menu_spec> menus;
+    std::vector<menu_param_spec> params;
+    std::vector<std::string> roles;
+    uint32_t role_security = 0, sharing = 0;
+};
+
+// The module's file image as a module writer (pieces 0 empty, 1 instance, 2 records, 3 texts).
+module_writer menu_module(const menu_module_spec &spec);
