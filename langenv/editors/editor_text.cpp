@@ -30,21 +30,20 @@ bool view_text(ca_context *c, ut_context *t, ui_view *view, std::string *text)
     return true;
 }
 
-int32_t char_count(const char *text, size_t bytes)
+bool multibyte(ut_context *t)
 {
-    int32_t n = 0;
-    for (size_t k = 0; k < bytes; ++k)
-        n += continuation(text[k]) ? 0 : 1;
-    return n;
+    ui_application_attrs a{};
+    a.mask = 0x40;
+    return uiapg(t, &a) == 0 && (a.charset == 870 || a.charset == 871);
 }
 
-int32_t locate(const std::string &s, int32_t line, int32_t column)
+int32_t locate(bool utf8, const std::string &s, int32_t line, int32_t column)
 {
     size_t k = 0;
     int32_t chars = 0;
     for (int32_t l = 1; l < line && k < s.size(); ++l) {
         while (k < s.size() && s[k] != '\n') {
-            k = next_char(s, k);
+            k = next_char(utf8, s, k);
             ++chars;
         }
         if (k < s.size()) {
@@ -53,7 +52,7 @@ int32_t locate(const std::string &s, int32_t line, int32_t column)
         }
     }
     for (int32_t n = 1; n < column && k < s.size(); ++n) {
-        k = next_char(s, k);
+        k = next_char(utf8, s, k);
         ++chars;
     }
     return chars;

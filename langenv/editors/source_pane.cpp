@@ -87,7 +87,7 @@ uint32_t deupfgoto(ca_context *c, ut_context *t, ui_view *view, int32_t line, in
         return caxercode(c);
     ui_tedit_attrs a{};
     a.mask = 0x04;
-    a.cursorpos = deue::locate(text, line, column);
+    a.cursorpos = deue::locate(deue::multibyte(t), text, line, column);
     if (int status = uites(t, view, &a))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     return 0;
@@ -104,8 +104,9 @@ uint32_t deupfcaretpos(ca_context *c, ut_context *t, ui_view *view, int32_t *lin
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     *line = 1;
     *column = 1;
-    const size_t end = deue::byte_offset(text, a.cursorpos);
-    for (size_t k = 0; k < end; k = deue::next_char(text, k)) {
+    const bool utf8 = deue::multibyte(t);
+    const size_t end = deue::byte_offset(utf8, text, a.cursorpos);
+    for (size_t k = 0; k < end; k = deue::next_char(utf8, text, k)) {
         if (text[k] == '\n') {
             ++*line;
             *column = 1;

@@ -145,8 +145,9 @@ uint32_t deuteexportfile(deu_context *ui, ui_view *view, const char *file_name)
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     size_t from = 0, to = text.size();
     if (a.fselect < a.lselect) {
-        from = deue::byte_offset(text, a.fselect);
-        to = deue::byte_offset(text, a.lselect);
+        const bool utf8 = deue::multibyte(t);
+        from = deue::byte_offset(utf8, text, a.fselect);
+        to = deue::byte_offset(utf8, text, a.lselect);
     }
     std::FILE *f = std::fopen(name.c_str(), "w");
     if (!f)

@@ -373,7 +373,8 @@ uint32_t deuplupdate(ut_context *t, ui_view *view, ca_list *given)
     ca_list *units = given;
     if (!units) {
         depcx_request s{};
-        s.mask1 = DEPCX_MASK1_PRESENT | (1u << 1);
+        s.mask0 = DEPCX_MASK1_PRESENT;
+        s.mask1 = 1u << 1;
         if (depcxget(p->ui->session, &s) != 0)
             return caxercode(c);
         depns_request n{};

@@ -2,7 +2,7 @@
 // through the edit copy, apply writes the committed unit, revert reloads, the caret reads and
 // moves by line and column in characters; and the unit list pane shows a unit created later.
 #include "deue.h"
-#include "../../ui/tests/ui_host.h"
+#include "editor_host.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@ uint32_t count_first_changes(ca_context *, uintptr_t, uint32_t events, uintptr_t
 
 class SourcePane : public testing::Test {
 protected:
+    Utf8Language utf8;
     UiHost host;
     ut_context *t = host.toolkit;
     ca_context *c = host.c;

@@ -4,7 +4,7 @@
 #include "deue.h"
 #include "run_command.h"
 #include "temporary_folder.h"
-#include "../../ui/tests/ui_host.h"
+#include "editor_host.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace {
 
 class TextTransfer : public testing::Test {
 protected:
+    Utf8Language utf8;
     UiHost host;
     ut_context *t = host.toolkit;
     ca_context *c = host.c;
