@@ -876,7 +876,13 @@ ui_window *deupwload(deu_context *ui, deupw_request *r)
             }
         }
     }
+    // The toolbar and the status bar hold subviews as well: their trees are mapped with the
+    // content's.
     uivwmt(t, uiwngc(t, window));
+    if (tools)
+        uivwmt(t, tools);
+    if (status_bar)
+        uivwmt(t, status_bar);
     deupw_request none{};
     deupw_request first = r ? *r : none;
     first.mask &= ~0x80u;

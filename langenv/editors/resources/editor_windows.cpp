@@ -140,7 +140,7 @@ int main(int argc, char **argv)
     const rem_file_request open{0x1 | 0x2, argv[1], 1, nullptr, nullptr, 0};
     rem_resource_file *f = remfop(t, &open);
     int status = 0;
-    if (!f || !add_window(t, f, "deupw", 2) || !add_window(t, f, "deupw_modal", 2) || remfco(t, f) != 0) {
+    if (!f || !add_window(t, f, "deupw", 3) || !add_window(t, f, "deupw_modal", 3) || remfco(t, f) != 0) {
         std::fprintf(stderr, "deures_windows: cannot add the editor's windows to %s\n", argv[1]);
         status = 1;
     }
