@@ -133,6 +133,9 @@ ui_window *deupwfind(deu_context *ui, int32_t modal, dep_progunit *unit);
 ui_window *deupwinstantiate(deu_context *ui, deupw_request *request);
 ui_window *deupwopen(deu_context *ui, deupw_request *request);
 ui_window *deupw1open(deu_context *ui, deupw_request *request);
+// The editor a navigator node or another window opens on a unit: with new_window a window of
+// its own (deupwopen), else the one shared editor window (deupw1open); 0 or the error code.
+uint32_t deupwopenunit(deu_context *ui, dep_progunit *unit, int32_t new_window);
 ca_context *deupwsyscontext(ut_context *t, ui_window *window);
 uint32_t deupwset(ut_context *t, ui_window *window, const deupw_request *request);
 uint32_t deupwget(ut_context *t, ui_window *window, deupw_request *request);

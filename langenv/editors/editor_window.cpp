@@ -4,7 +4,7 @@
 // content view (4110); the window refreshes once per update, however many changes came.
 //
 // Entry points: deupwload, deupwfind, deupwinstantiate, deupwopen, deupw1open, deupwsyscontext,
-// deupwset, deupwget, deupwdestroy, deupwshow, and the operations deupwcompile, deupwsave,
+// deupwopenunit, deupwset, deupwget, deupwdestroy, deupwshow, and the operations deupwcompile, deupwsave,
 // deupwtosave, deupwclose, deupwaccept, deupwcancel, deupwapply, deupwrvert, deupwnextmsg,
 // deupwprevmsg, deupwcurrentmsg, deupwrefresh, deupwimport, deupwexport, deupwhstore,
 // deupwhrestore, deupwnw, deupwdlete.
@@ -987,6 +987,18 @@ ui_window *deupw1open(deu_context *ui, deupw_request *r)
         }
     }
     return deupwshow(t, w) == 0 ? w : nullptr;
+}
+
+uint32_t deupwopenunit(deu_context *ui, dep_progunit *unit, int32_t new_window)
+{
+    ca_context *c = ui->context;
+    deupw_request r{};
+    r.mask = 0x80;
+    r.set_unit = unit;
+    if (new_window ? deupwopen(ui, &r) : deupw1open(ui, &r))
+        return 0;
+    // A user who cancelled the shared window's question leaves nothing to report.
+    return caxernerrors(c) ? caxercode(c) : 0;
 }
 
 ca_context *deupwsyscontext(ut_context *t, ui_window *window)

@@ -152,4 +152,22 @@ TEST_F(EditorWindow, APlacementSplitOutOfRangeIsNotRestored)
     deupwclose(t, w);
 }
 
+TEST_F(EditorWindow, OpeningAUnitReusesTheSharedWindowOrMakesANewOne)
+{
+    dep_progunit *a = unit("PROCEDURE A IS BEGIN NULL; END;");
+    dep_progunit *b = unit("PROCEDURE B IS BEGIN NULL; END;");
+    ASSERT_EQ(deupwopenunit(ui, a, 0), 0u);
+    pump();
+    ui_window *shared = deupwfind(ui, 0, a);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(deupwopenunit(ui, b, 0), 0u) << "a clean unit is left without a question";
+    pump();
+    EXPECT_EQ(deupwfind(ui, 0, b), shared) << "the shared window now shows B";
+    ASSERT_EQ(deupwopenunit(ui, a, 1), 0u);
+    pump();
+    ui_window *own = deupwfind(ui, 0, a);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared) << "a window of its own";
+}
+
 }  // namespace
