@@ -31,6 +31,13 @@ enum : uint32_t {
     DEUTE_ERR_DIALOG = 0x19293202u,
     DEUTE_ERR_OPEN = 0x19293203u,
     DEUOB_TEXT_NONE = 0x1928E081u,  // the label of the unit list's null entry
+    DEUSR_MODULE = 0x19292880u,
+    DEUSR_ERR_NOMEM = 0x19292881u,     // also the title text of the current-unit scope
+    DEUSR_ERR_NO_FIELD = 0x19292882u,  // also the title text of the all-units scope
+    DEUSR_ERR_KIND = 0x19292883u,
+    DEUSR_ERR_ENGINE = 0x19292884u,
+    DEUSR_ERR_EMPTY = 0x19292885u,
+    DEUSR_ERR_REGEX = 0x19292886u,
 };
 
 // Events of the panes.
@@ -160,6 +167,36 @@ uint32_t deupwhstore(ut_context *t, ui_window *window);
 uint32_t deupwhrestore(ut_context *t, ui_window *window);
 uint32_t deupwnw(ut_context *t, ui_window *window);
 uint32_t deupwdlete(ut_context *t, ui_window *window);
+
+// ---- Search and replace
+typedef struct deusr_descriptor deusr_descriptor;
+// Gives the first unit of an all-units search (*unit null) or the one after *unit; null when
+// there is none.
+typedef uint32_t (*deusr_next_fn)(deu_context *ui, dep_progunit **unit, uintptr_t data);
+typedef struct deusr_request {
+    uint32_t mask;
+    ui_event_callback chained; uintptr_t chained_data;  // 0x01
+    uintptr_t client;                                  // 0x02
+    deu_context *ui;                                   // 0x04 (get)
+    int32_t shown;                                     // 0x08 (get)
+    int32_t modal;                                     // 0x10
+    deusr_next_fn next; uintptr_t next_data;           // 0x20
+    int32_t all_units;                                 // 0x40
+} deusr_request;
+
+ui_window *deusrload(deu_context *ui, deusr_request *request);
+ui_window *deusrfind(deu_context *ui, int32_t modal);
+ui_window *deusrinstantiate(deu_context *ui, deusr_request *request);
+ui_window *deusropen(deu_context *ui, deusr_request *request);
+ca_context *deusrsyscontext(ut_context *t, ui_window *window);
+uint32_t deusrset(ut_context *t, ui_window *window, const deusr_request *request);
+uint32_t deusrget(ut_context *t, ui_window *window, deusr_request *request);
+uint32_t deusrshow(ut_context *t, ui_window *window);
+uint32_t deusrcancel(ut_context *t, ui_window *window);
+uint32_t deusrdestroy(ut_context *t, ui_window *window);
+// One Find (1), Replace (2) or Replace All (3) with the dialog's texts and check boxes.
+uint32_t deusrexecute(ut_context *t, ui_window *window, int32_t operation);
+uint32_t deusrdgetpu(deu_context *ui, dep_progunit **unit, deusr_descriptor *descriptor);
 
 // ---- Text import and export
 uint32_t deuteimport(deu_context *ui, ui_view *view);

@@ -28,6 +28,8 @@ enum : uint8_t {
     UNIT_LIST = 0x20,
     LIST_REFRESH = 0x40,
 };
+// The window's menu command event (8205), its command number in the event's third word.
+constexpr uint32_t UIEV_MENU_COMMAND = 8205;
 enum { V_COMPILE = 0, V_APPLY = 1, V_REVERT = 2, V_NEW = 3, V_DELETE = 4, V_CLOSE = 5, V_HELP = 6,
        V_LIST = 13, V_SOURCE = 14, V_SPLIT = 15, V_MESSAGES = 16, V_MODIFIED = 17, V_STATUS = 18 };
 enum { T_MODIFIED, T_NOTMODIFIED, T_SUCCCOMPILED, T_NOTCOMPILED, T_ERRORCOMPILED };
@@ -649,6 +651,25 @@ int deupweventproc(ut_context *t, ui_event *event, void *data)
     case DEU_EV_TITLES:
         if (e->common.flags & SHOWN)
             deupwtitle(t, e);
+        break;
+    case UIEV_MENU_COMMAND:
+        // Import and export work on the source pane; the search commands open the search
+        // dialog on it, in the current unit (24658) or through the namespace (24659).
+        if (event->word[2] == 24656) {
+            deupwimport(t, e->window);
+        } else if (event->word[2] == 24657) {
+            deupwexport(t, e->window);
+        } else if (event->word[2] == 24658 || event->word[2] == 24659) {
+            deucx_request f{};
+            f.mask = 0x40000;
+            f.current_field = e->source;
+            deucxset(ui, &f);
+            deusr_request r{};
+            r.mask = 0x40;
+            r.all_units = event->word[2] == 24659;
+            deusropen(ui, &r);
+        }
+        deucxperrors(ui, 1);
         break;
     default:
         break;

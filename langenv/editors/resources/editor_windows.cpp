@@ -1,5 +1,6 @@
-// deures_windows FILE: adds the program-unit editor's windows "deupw" and "deupw_modal" to the
-// environment's resource file FILE (made before from its text form). The windows are laid out
+// deures_windows FILE: adds the program-unit editor's windows "deupw" and "deupw_modal" and
+// the search dialog's "deusr" and "deusr_modal" to the environment's resource file FILE (made
+// before from its text form). The windows are laid out
 // with the toolkit and saved as the resource manager saves any window, so that loading one
 // gives the views the editor finds by name: the buttons and the unit list in the toolbar,
 // source pane, split bar and message pane in the content, the two status texts in the status
@@ -120,6 +121,62 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, uint32_t 
     return ok;
 }
 
+// The search dialog "deusr": the search and replacement fields (v1, v3) with their labels
+// (v0, v2), the two check boxes (v4 regular expression, v5 match case) and the buttons Find,
+// Replace, Replace All, Cancel and Help (v6 to v10).
+bool add_search(ut_context *t, rem_resource_file *f, const char *name)
+{
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x20 | 0x200;
+    w.kind = 3;
+    w.width = 420;
+    w.height = 150;
+    w.title = text("Find");
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        return false;
+    ui_view *content = uiwngc(t, window);
+    auto name_of = [](int i) { return "deusrv" + std::to_string(i); };
+    bool ok = true;
+    const char *labels[] = {"Find:", "Replace with:"};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs l = place(name_of(2 * i), 10, int16_t(12 + 32 * i), 100, 22);
+        ui_label_attrs la{};
+        la.mask = 0x1 | 0x2;
+        la.alignment = 1;
+        la.label = text(labels[i]);
+        ok &= uilbc(t, content, &l, &la) != nullptr;
+        ui_view_attrs fv = place(name_of(2 * i + 1), 115, int16_t(10 + 32 * i), 295, 24);
+        ui_field_attrs fa{};
+        ok &= uific(t, content, &fv, &fa) != nullptr;
+    }
+    const char *boxes[] = {"Regular expression", "Match case"};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs b = place(name_of(4 + i), int16_t(115 + 150 * i), 76, 145, 22);
+        ui_checkbox_attrs ca{};
+        ca.mask = 0x1;
+        ca.label = text(boxes[i]);
+        ok &= uicbc(t, content, &b, &ca) != nullptr;
+    }
+    const char *buttons[] = {"Find", "Replace", "Replace All", "Cancel", "Help"};
+    for (int i = 0; i < 5; ++i) {
+        ui_view_attrs b = place(name_of(6 + i), int16_t(10 + 81 * i), 112, 76, 28);
+        ui_pushb_attrs pa{};
+        pa.mask = 0x1;
+        pa.label = text(buttons[i]);
+        ok &= uipbc(t, content, &b, &pa) != nullptr;
+    }
+    rem_node *root = ok ? remncr(t) : nullptr;
+    ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&
+         remrsc(t, f, name, "window", root, "w") == 0;
+    if (root)
+        remndy(t, root, nullptr);
+    uiwnd(t, window);
+    if (!ok)
+        std::fprintf(stderr, "deures_windows: %s cannot be made\n", name);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -140,7 +197,8 @@ int main(int argc, char **argv)
     const rem_file_request open{0x1 | 0x2, argv[1], 1, nullptr, nullptr, 0};
     rem_resource_file *f = remfop(t, &open);
     int status = 0;
-    if (!f || !add_window(t, f, "deupw", 3) || !add_window(t, f, "deupw_modal", 3) || remfco(t, f) != 0) {
+    if (!f || !add_window(t, f, "deupw", 3) || !add_window(t, f, "deupw_modal", 3) || !add_search(t, f, "deusr") ||
+        !add_search(t, f, "deusr_modal") || remfco(t, f) != 0) {
         std::fprintf(stderr, "deures_windows: cannot add the editor's windows to %s\n", argv[1]);
         status = 1;
     }
