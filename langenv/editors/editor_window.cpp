@@ -173,7 +173,7 @@ std::string name_of(ca_context *c, dep_progunit *u)
 }
 
 // The label of a listed unit: its one-line description; the null entry's text without one.
-std::string label_of(editor *e, ca_context *c, dep_progunit *u)
+std::string deupwlistlabel(editor *e, ca_context *c, dep_progunit *u)
 {
     char label[256] = {};
     if (!u) {
@@ -190,7 +190,7 @@ std::string label_of(editor *e, ca_context *c, dep_progunit *u)
     return label;
 }
 
-int compare_units(ca_context *c, dep_progunit *a, dep_progunit *b)
+int deupwlistcompare(ca_context *c, dep_progunit *a, dep_progunit *b)
 {
     deppu_request x{}, y{};
     char na[32] = {}, nb[32] = {};
@@ -232,7 +232,7 @@ uint32_t deupwlistfill(ut_context *t, editor *e)
             int32_t lo = 0, hi = calpnitems(c, e->listed);
             while (lo < hi) {
                 const int32_t mid = (lo + hi) / 2;
-                if (compare_units(c, reinterpret_cast<dep_progunit *>(calpitem(c, e->listed, mid)), u) <= 0)
+                if (deupwlistcompare(c, reinterpret_cast<dep_progunit *>(calpitem(c, e->listed, mid)), u) <= 0)
                     lo = mid + 1;
                 else
                     hi = mid;
@@ -246,7 +246,7 @@ uint32_t deupwlistfill(ut_context *t, editor *e)
     ui_view *list = sub(e, V_LIST);
     std::vector<std::string> labels;
     for (int32_t i = 0, k = calpnitems(c, e->listed); i < k; ++i)
-        labels.push_back(label_of(e, c, reinterpret_cast<dep_progunit *>(calpitem(c, e->listed, i))));
+        labels.push_back(deupwlistlabel(e, c, reinterpret_cast<dep_progunit *>(calpitem(c, e->listed, i))));
     std::vector<ui_string> items;
     for (std::string &s : labels)
         items.push_back(ui_string{s.data(), int32_t(s.size()), 0});
@@ -777,7 +777,7 @@ void destroy_failed_load(deu_context *ui, ui_window *window, editor *e)
 
 bool is_modal(const deupw_request *r) { return r && (r->mask & 0x100000) && r->modal; }
 
-uint32_t match_unit(ca_context *c, ui_window *window, uintptr_t argument)
+uint32_t deupwmatch(ca_context *c, ui_window *window, uintptr_t argument)
 {
     ut_context *t = deue::toolkit_of(c);
     editor *e = nullptr;
@@ -943,7 +943,7 @@ ui_window *deupwload(deu_context *ui, deupw_request *r)
 
 ui_window *deupwfind(deu_context *ui, int32_t modal, dep_progunit *unit)
 {
-    return deucxwfind(ui, modal ? "deupw_modal" : "deupw", match_unit, reinterpret_cast<uintptr_t>(unit));
+    return deucxwfind(ui, modal ? "deupw_modal" : "deupw", deupwmatch, reinterpret_cast<uintptr_t>(unit));
 }
 
 ui_window *deupwinstantiate(deu_context *ui, deupw_request *r)

@@ -115,21 +115,46 @@ void deuplremove(ca_context *c, unit_list *p, dep_progunit *u)
     calpfdelete(c, p->units, reinterpret_cast<uintptr_t>(u));
 }
 
+// A unit's label: its one-line description; false with the model's error.
+bool deupllabel(ca_context *c, dep_progunit *u, std::string *out)
+{
+    char label[256] = {};
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x200000 | 0x400000;
+    r.description = label;
+    r.description_length = sizeof label - 1;
+    if (deppuget(c, u, &r) != 0)
+        return false;
+    *out = label;
+    return true;
+}
+
+// A new list of the units at the list box's selected items, in their order; null with the
+// error pushed.
+ca_list *deuplselected(ca_context *c, ut_context *t, unit_list *p)
+{
+    ui_tlist_attrs a{};
+    a.mask = 0x4;
+    if (int status = uitlg(t, p->view, &a)) {
+        deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+        return nullptr;
+    }
+    ca_list *selected = calpcreate(c, 0, nullptr);
+    for (int32_t k = 0; selected && k < a.selectioncnt; ++k)
+        calpinsert(c, selected, calpnitems(c, selected), calpitem(c, p->units, a.selections[k]));
+    uitlf(t, &a);
+    return selected;
+}
+
 uint32_t deuplshowitems(ca_context *c, ut_context *t, unit_list *p)
 {
     const int32_t n = calpnitems(c, p->units);
     std::vector<std::string> labels(size_t(n > 0 ? n : 0));
     std::vector<ui_string> items(labels.size());
     for (int32_t i = 0; i < n; ++i) {
-        char label[256] = {};
-        deppu_request r{};
-        r.mask1 = 0x80000000u;
-        r.mask2 = 0x200000 | 0x400000;
-        r.description = label;
-        r.description_length = sizeof label - 1;
-        if (deppuget(c, reinterpret_cast<dep_progunit *>(calpitem(c, p->units, i)), &r) != 0)
+        if (!deupllabel(c, reinterpret_cast<dep_progunit *>(calpitem(c, p->units, i)), &labels[size_t(i)]))
             return caxercode(c);
-        labels[size_t(i)] = label;
         items[size_t(i)] = ui_string{labels[size_t(i)].data(), static_cast<int32_t>(labels[size_t(i)].size()), 0};
     }
     return deutlupdate(c, t, p->view, items.data(), n);
@@ -307,15 +332,7 @@ uint32_t deuplget(ut_context *t, ui_view *view, deupl_request *r)
     if (r->mask & 0x01)
         r->units = p->units;
     if (r->mask & 0x02) {
-        ui_tlist_attrs a{};
-        a.mask = 0x4;
-        if (int status = uitlg(t, view, &a))
-            return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
-        r->selected = calpcreate(c, 0, nullptr);
-        for (int32_t k = 0; r->selected && k < a.selectioncnt; ++k)
-            calpinsert(c, r->selected, calpnitems(c, r->selected), calpitem(c, p->units, a.selections[k]));
-        uitlf(t, &a);
-        if (!r->selected)
+        if (!(r->selected = deuplselected(c, t, p)))
             return caxercode(c);
     }
     if (r->mask & 0x08) {
