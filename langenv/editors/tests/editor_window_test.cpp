@@ -152,6 +152,28 @@ TEST_F(EditorWindow, APlacementSplitOutOfRangeIsNotRestored)
     deupwclose(t, w);
 }
 
+TEST_F(EditorWindow, StepsThroughCompileMessagesWithTheCaretAtEachOnesPlace)
+{
+    dep_progunit *u = unit("PROCEDURE P IS\nBEGIN\n  X := ;\nEND;");
+    ui_window *w = open(u);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(press(w, 0), 2u);
+    pump();
+    EXPECT_EQ(label(V(18)), "Compiled with Errors");
+    deusl_request s{};
+    s.mask = 0x8;
+    ASSERT_EQ(deuslget(t, V(15), &s), 0u);
+    EXPECT_GT(s.second_extent, 0) << "the messages get their share of the split";
+    ASSERT_EQ(deupwnextmsg(t, w), 0u) << std::hex << caxercode(c);
+    pump();
+    deupf_request where{};
+    where.mask = 0x40;
+    ASSERT_EQ(deupfget(t, pane(w), &where), 0u);
+    EXPECT_EQ(where.line, 3) << "the caret at the message's line";
+    EXPECT_GT(where.column, 1);
+    caxerclear(c);
+}
+
 TEST_F(EditorWindow, OpeningAUnitReusesTheSharedWindowOrMakesANewOne)
 {
     dep_progunit *a = unit("PROCEDURE A IS BEGIN NULL; END;");
