@@ -86,6 +86,20 @@ uint32_t deupfshow(ut_context *t, ui_view *view, dep_message *message);
 uint32_t deupfimport(ut_context *t, ui_view *view);
 uint32_t deupfexport(ut_context *t, ui_view *view);
 
+// ---- Gauge pane
+typedef struct deupg_request {
+    uint32_t mask;
+    int32_t orientation;                               // 0x01: 1 standing (filled from the bottom)
+    int32_t percentage;                                // 0x02: 0 to 100; a set repaints the view
+    uintptr_t client;                                  // 0x04
+    ui_event_callback chained; uintptr_t chained_data;  // 0x08
+} deupg_request;
+
+uint32_t deupginit(deu_context *ui, ui_view *view, deupg_request *request);
+uint32_t deupgset(ut_context *t, ui_view *view, const deupg_request *request);
+uint32_t deupgget(ut_context *t, ui_view *view, deupg_request *request);
+int deupgeventproc(ut_context *t, ui_event *event, void *data);
+
 // ---- Unit list pane
 typedef int32_t (*deupl_filter_fn)(ca_context *c, dep_progunit *unit, uintptr_t data);
 typedef struct deupl_request {
