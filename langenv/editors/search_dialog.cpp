@@ -39,6 +39,7 @@ struct search_dialog {
     int32_t operation;
     deusr_next_fn next;
     uintptr_t next_data;
+    std::vector<std::pair<int32_t, int32_t>> pending;  // Replace All's hits, first and length
     ca_list *units;
     dep_progunit *current;
 };
@@ -190,8 +191,9 @@ bool handle_hit(ut_context *t, search_dialog *d, int32_t first, int32_t length)
             d->outcome = HANDLED;
         }
     } else {
+        // Replace All gathers its hits and changes the view once at the end of the pass.
         if (editable(t, d->pane)) {
-            status = replace();
+            d->pending.emplace_back(d->start + first, length);
             d->delta += replaced_length - length;
         }
         d->outcome = HANDLED;
@@ -226,8 +228,60 @@ uint32_t regex_hit(ca_context *, uint32_t code, uintptr_t argument, uint32_t fir
     return CARF_STOP;
 }
 
-// Runs the engine over the pane text from the pass's start: the outcome.
+// The gathered hits of a Replace All put in the view as one change from the first hit to the
+// end of the last: 0 or the toolkit's status.
+int replace_pending(ut_context *t, search_dialog *d)
+{
+    if (d->pending.empty())
+        return 0;
+    const bool utf8 = deue::multibyte(t);
+    // Byte offsets of the hits' edges, found in one walk over the text.
+    std::vector<size_t> edges;
+    edges.reserve(d->pending.size() * 2);
+    size_t byte = 0;
+    int32_t chars = 0;
+    for (const auto &hit : d->pending)
+        for (int32_t edge : {hit.first, hit.first + hit.second}) {
+            while (chars < edge && byte < d->text.size()) {
+                byte = deue::next_char(utf8, d->text, byte);
+                ++chars;
+            }
+            edges.push_back(byte);
+        }
+    std::string changed;
+    changed.reserve(edges.back() - edges.front() + d->pending.size() * d->replacement.size());
+    for (size_t i = 0; i < d->pending.size(); ++i) {
+        if (i > 0)
+            changed.append(d->text, edges[2 * i - 1], edges[2 * i] - edges[2 * i - 1]);
+        changed += d->replacement;
+    }
+    const int32_t from = d->pending.front().first, to = d->pending.back().first + d->pending.back().second;
+    d->pending.clear();
+    ui_string s{changed.data(), -1, 0};
+    const bool text_view = is_text_view(t, d->pane);
+    int status = text_view ? uitere(t, d->pane, from, to, &s) : uifire(t, d->pane, from, to, &s);
+    if (!status)
+        status = text_view ? uiteno(t, d->pane) : uifino(t, d->pane);
+    return status;
+}
+
+int32_t search_pass(ut_context *t, search_dialog *d);
+
+// Runs the engine over the pane text from the pass's start: the outcome; Replace All's
+// replacements are in the view when it returns.
 int32_t run_engine(ut_context *t, search_dialog *d)
+{
+    d->pending.clear();
+    const int32_t outcome = search_pass(t, d);
+    if (int status = replace_pending(t, d)) {
+        failed_toolkit(d->common.ui->context, status);
+        d->outcome = FAILED;
+        return FAILED;
+    }
+    return outcome;
+}
+
+int32_t search_pass(ut_context *t, search_dialog *d)
 {
     ca_context *c = d->common.ui->context;
     d->outcome = NO_HIT;

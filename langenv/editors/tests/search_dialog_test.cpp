@@ -15,6 +15,13 @@
 
 namespace {
 
+int count_changes(ut_context *, ui_event *event, void *data)
+{
+    if (event->word[0] == 4202)
+        ++*static_cast<int *>(data);
+    return 0;
+}
+
 class SearchDialog : public EditorHost, public testing::Test {
 protected:
     ui_window *window = nullptr;  // a plain window holding the searched text view
@@ -180,8 +187,19 @@ TEST_F(SearchDialog, HitsNeverOverlapAndReplaceAllMovesTheLaterOnes)
     EXPECT_EQ(all_hits(), (std::vector<int32_t>{0, 2}));
     put("a-b-a-\xE2\x82\xAC-a");
     ask("a", "xyz");
+    int changes = 0;
+    ui_view_attrs counting{};
+    counting.mask = 0x1;
+    counting.callback = count_changes;
+    counting.user_data = &changes;
+    ASSERT_EQ(uivws(t, view, &counting), 0);
     ASSERT_EQ(deusrexecute(t, dialog, 3), 0u);
+    pump();
     EXPECT_EQ(text(), "xyz-b-xyz-\xE2\x82\xAC-xyz");
+    EXPECT_EQ(changes, 1) << "the view changes once for all the hits";
+    counting.callback = nullptr;
+    counting.user_data = nullptr;
+    uivws(t, view, &counting);
     put("one two one");
     ask("one", "1");
     ASSERT_EQ(deusrexecute(t, dialog, 1), 0u);
