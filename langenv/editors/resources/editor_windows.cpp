@@ -1,0 +1,213 @@
+// deures_windows FILE: adds the program-unit editor's windows "deupw" and "deupw_modal" and
+// the search dialog's "deusr" and "deusr_modal" to the environment's resource file FILE (made
+// before from its text form). The windows are laid out
+// with the toolkit and saved as the resource manager saves any window, so that loading one
+// gives the views the editor finds by name: the buttons and the unit list in the toolbar,
+// source pane, split bar and message pane in the content, the two status texts in the status
+// bar.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kolvane.h"
+#include "kolvane_controls.h"
+#include "rem.h"
+#include "rem_ui.h"
+#include "ut_context.h"
+#include "ut_quark.h"
+
+namespace {
+
+constexpr int16_t kWidth = 640, kHeight = 420, kBar = 34, kStatus = 24;
+
+ui_string text(const char *s) { return ui_string{const_cast<char *>(s), -1, 0}; }
+
+ui_view_attrs place(const std::string &name, int16_t x, int16_t y, int16_t w, int16_t h)
+{
+    static std::string names[32];
+    static int next = 0;
+    std::string &kept = names[next++ % 32];
+    kept = name;
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10 | 0x80000000u;
+    a.mask2 = 0x40;
+    a.name = text(kept.c_str());
+    a.x = x;
+    a.y = y;
+    a.width = w;
+    a.height = h;
+    return a;
+}
+
+std::string subview(int i) { return "deupwv" + std::to_string(i); }
+
+bool add_window(ut_context *t, rem_resource_file *f, const char *name, uint32_t kind)
+{
+    ui_view_attrs bar{};
+    bar.mask = 0x10;
+    bar.width = kWidth;
+    bar.height = kBar;
+    ui_view_attrs status{};
+    status.mask = 0x10;
+    status.width = kWidth;
+    status.height = kStatus;
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.kind = kind;
+    w.width = kWidth;
+    w.height = kHeight;
+    w.title = text("Program Unit Editor");
+    w.resizable = 1;
+    w.mask2 = 0x8 | 0x10 | 0x40 | 0x80;
+    w.horizontal_toolbar_kind = 2;
+    w.horizontal_toolbar = {nullptr, &bar, nullptr};
+    w.status_bar_kind = 2;
+    w.status_bar = {nullptr, &status, nullptr};
+    ui_window *window = uiwnc(t, &w);
+    if (!window) {
+        std::fprintf(stderr, "deures_windows: the window %s cannot be made\n", name);
+        return false;
+    }
+    bool ok = true;
+    ui_view *tools = uiwnght(t, window), *content = uiwngc(t, window), *strip = uiwngst(t, window);
+    const char *labels[] = {"Compile", "Apply", "Revert", "New", "Delete", "Close", "Help"};
+    for (int i = 0; i < 7 && tools; ++i) {
+        ui_view_attrs a = place(subview(i), int16_t(4 + 68 * i), 4, 64, 26);
+        ui_pushb_attrs b{};
+        b.mask = 0x1;
+        b.label = text(labels[i]);
+        ok &= uipbc(t, tools, &a, &b) != nullptr;
+    }
+    if (tools) {
+        ui_view_attrs a = place(subview(13), 486, 4, 150, 26);
+        ui_poplist_attrs p{};
+        ok &= uiplc(t, tools, &a, &p) != nullptr;
+    }
+    const int16_t source = int16_t(kHeight * 6 / 10), grip = 6;
+    ui_view_attrs te = place(subview(14), 0, 0, kWidth, source);
+    ui_tedit_attrs e{};
+    e.mask = 0x200;
+    e.wrapstyle = 1;
+    ok &= uitec(t, content, &te, &e) != nullptr;
+    ui_drawn_attrs d{};
+    ui_view_attrs sp = place(subview(15), 0, source, kWidth, grip);
+    ok &= uidnc(t, content, &sp, &d) != nullptr;
+    ui_view_attrs mp = place(subview(16), 0, int16_t(source + grip), kWidth, int16_t(kHeight - source - grip));
+    ok &= uidnc(t, content, &mp, &d) != nullptr;
+    for (int i = 0; i < 2 && strip; ++i) {
+        ui_view_attrs a = place(subview(17 + i), int16_t(6 + 220 * i), 3, 210, 18);
+        ui_label_attrs l{};
+        l.mask = 0x1 | 0x2;
+        l.alignment = 1;
+        l.label = text("");
+        ok &= uilbc(t, strip, &a, &l) != nullptr;
+    }
+    if (!ok)
+        std::fprintf(stderr, "deures_windows: the views of %s cannot be made\n", name);
+    rem_node *root = ok ? remncr(t) : nullptr;
+    if (root) {
+        int32_t r = remuwsv(t, window, root, "w");
+        if (r == 0)
+            r = remrcr(t, f, name, "window");
+        if (r == 0)
+            r = remrsc(t, f, name, "window", root, "w");
+        if (r != 0)
+            std::fprintf(stderr, "deures_windows: %s cannot be saved (status %d)\n", name, int(r));
+        ok = r == 0;
+    }
+    if (root)
+        remndy(t, root, nullptr);
+    uiwnd(t, window);
+    return ok;
+}
+
+// The search dialog "deusr": the search and replacement fields (v1, v3) with their labels
+// (v0, v2), the two check boxes (v4 regular expression, v5 match case) and the buttons Find,
+// Replace, Replace All, Cancel and Help (v6 to v10).
+bool add_search(ut_context *t, rem_resource_file *f, const char *name)
+{
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x20 | 0x200;
+    w.kind = 3;
+    w.width = 420;
+    w.height = 150;
+    w.title = text("Find");
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        return false;
+    ui_view *content = uiwngc(t, window);
+    auto name_of = [](int i) { return "deusrv" + std::to_string(i); };
+    bool ok = true;
+    const char *labels[] = {"Find:", "Replace with:"};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs l = place(name_of(2 * i), 10, int16_t(12 + 32 * i), 100, 22);
+        ui_label_attrs la{};
+        la.mask = 0x1 | 0x2;
+        la.alignment = 1;
+        la.label = text(labels[i]);
+        ok &= uilbc(t, content, &l, &la) != nullptr;
+        ui_view_attrs fv = place(name_of(2 * i + 1), 115, int16_t(10 + 32 * i), 295, 24);
+        ui_field_attrs fa{};
+        ok &= uific(t, content, &fv, &fa) != nullptr;
+    }
+    const char *boxes[] = {"Regular expression", "Match case"};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs b = place(name_of(4 + i), int16_t(115 + 150 * i), 76, 145, 22);
+        ui_checkbox_attrs ca{};
+        ca.mask = 0x1;
+        ca.label = text(boxes[i]);
+        ok &= uicbc(t, content, &b, &ca) != nullptr;
+    }
+    const char *buttons[] = {"Find", "Replace", "Replace All", "Cancel", "Help"};
+    for (int i = 0; i < 5; ++i) {
+        ui_view_attrs b = place(name_of(6 + i), int16_t(10 + 81 * i), 112, 76, 28);
+        ui_pushb_attrs pa{};
+        pa.mask = 0x1;
+        pa.label = text(buttons[i]);
+        ok &= uipbc(t, content, &b, &pa) != nullptr;
+    }
+    rem_node *root = ok ? remncr(t) : nullptr;
+    ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&
+         remrsc(t, f, name, "window", root, "w") == 0;
+    if (root)
+        remndy(t, root, nullptr);
+    uiwnd(t, window);
+    if (!ok)
+        std::fprintf(stderr, "deures_windows: %s cannot be made\n", name);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: deures_windows FILE\n");
+        return 2;
+    }
+    setenv("WIN_DISPLAY", "headless", 1);
+    ut_context *t = utcnc();
+    rem_startup start{};
+    // The control classes' savers come with the resource manager's UI utilities.
+    if (!t || ssuiapst(0x400000, 0, 1) != 0 || uiapst(t, nullptr) != 0 || uiwsst(t, nullptr) != 0 ||
+        utqkst(t, nullptr) != 0 || remsu(t, &start) != 0 || remusu(t) != 0 || remucsi(t) != 0) {
+        std::fprintf(stderr, "deures_windows: the toolkit cannot start\n");
+        return 1;
+    }
+    const rem_file_request open{0x1 | 0x2, argv[1], 1, nullptr, nullptr, 0};
+    rem_resource_file *f = remfop(t, &open);
+    int status = 0;
+    if (!f || !add_window(t, f, "deupw", 3) || !add_window(t, f, "deupw_modal", 3) || !add_search(t, f, "deusr") ||
+        !add_search(t, f, "deusr_modal") || remfco(t, f) != 0) {
+        std::fprintf(stderr, "deures_windows: cannot add the editor's windows to %s\n", argv[1]);
+        status = 1;
+    }
+    if (f)
+        remfcl(t, f);
+    remusd(t);
+    remsd(t);
+    uiwssh(t);
+    uiapsh(t);
+    utcnd(t);
+    return status;
+}

@@ -1,0 +1,113 @@
+// The program-unit editor as a person uses it, on a private X server: text typed by xdotool
+// reaches the edit copy, Compile sees it, the status texts follow, and the screen shows
+// exactly the window's raster (ImageMagick's import and compare). The text already holds
+// characters of more than one byte, so the caret the typing moves counts characters.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "editor_host.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "win.h"
+#include "win_dc.h"
+#include "xvfb_server.h"
+
+namespace {
+
+// The display before the toolkit starts, so that its windows go to the X server.
+struct OnDisplay {
+    std::string error = test_display().error;
+};
+
+struct DisplayedEditor : OnDisplay, EditorHost {
+    void settle(int milliseconds)
+    {
+        for (int i = 0; i < milliseconds / 10; ++i) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    template <typename F> bool until(F done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+};
+
+TEST(EditorOnADisplay, TypedTextCompilesAndTheScreenShowsTheWindow)
+{
+    DisplayedEditor p;
+    ASSERT_EQ(p.error, "");
+    dep_progunit *u = p.unit("PROCEDURE HELLO IS -- Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\nBEGIN\n  NULL;\nEND;");
+    ui_window *w = p.open(u);
+    ASSERT_NE(w, nullptr);
+    ui_window_attrs title{};
+    title.mask = 0x200;
+    uiwng(p.t, w, &title);
+    const std::string name(title.title.text ? title.title.text : "", title.title.text ? size_t(title.title.length) : 0);
+    uiwnf(p.t, &title);
+    EXPECT_NE(name.find("Program Unit Editor (HELLO)"), std::string::npos) << name;
+    p.pump();
+    const std::string id = run_command(
+        "timeout 10 xdotool search --sync --name 'Program Unit Editor' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    ui_view *pane = p.pane(w);
+    // The person clicks into the source pane; the caret is then put after the first line's
+    // text, where the typing goes.
+    std::thread click([id] { run_command("xdotool mousemove --window " + id + " 200 120 click 1"); });
+    click.join();
+    p.settle(400);
+    ui_tedit_attrs end{};
+    end.mask = 0x04;
+    end.cursorpos = 29;  // after the first line's text
+    ASSERT_EQ(uites(p.t, pane, &end), 0);
+    ASSERT_EQ(uifst(p.t, pane), 0);
+    p.pump();
+    std::thread typing([] { run_command("xdotool type --delay 30 ' and more'"); });
+    const std::string wanted =
+        "PROCEDURE HELLO IS -- Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC and more\nBEGIN\n  NULL;\nEND;";
+    EXPECT_TRUE(p.until([&] { return p.pane_text(w) == wanted; })) << p.pane_text(w);
+    typing.join();
+    ui_tedit_attrs caret{};
+    caret.mask = 0x04;
+    uiteg(p.t, pane, &caret);
+    EXPECT_EQ(caret.cursorpos, 29 + 9) << "the caret counts characters";
+    EXPECT_EQ(p.label(p.V(17)), "Modified");
+    ASSERT_EQ(p.press(w, 0), 0u);
+    EXPECT_TRUE(p.until([&] { return p.label(p.V(18)) == "Successfully Compiled"; })) << p.label(p.V(18));
+    deupw_request g{};
+    g.mask = 0x100;
+    ASSERT_EQ(deupwget(p.t, w, &g), 0u);
+    EXPECT_EQ(p.source(g.unit), wanted) << "the compile saw the typed text";
+
+    TemporaryFolder folder("editorshot");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    auto *system = static_cast<win_window *>(ui0mgwh(p.t, w));
+    p.pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    p.pump();
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command(std::string("cp ") + shot + " " + keep);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    // Applied first, the close has nothing to ask (an alert on the display would wait for a person).
+    EXPECT_EQ(deupwapply(p.t, w), 0u);
+    p.pump();
+    EXPECT_EQ(p.source(u), wanted);
+    EXPECT_EQ(deupwclose(p.t, w), 0u);
+}
+
+}  // namespace
