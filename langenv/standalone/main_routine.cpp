@@ -3,6 +3,7 @@
 // commands from standard input, or nothing more in batch mode.
 #include "dei.h"
 #include "deo.h"
+#include "deue.h"
 #include "model_internal.h"
 
 #include "ca_cmdline.h"
@@ -267,6 +268,8 @@ struct program {
         if (deu_context *ui = deucxcreate(c, &r)) {
             run_files(files);
             deperperrors(c, session, 1);
+            // A unit opened from the navigator goes to the program-unit editor.
+            deoseteditor(deupwopenunit);
             deuow_request w{};
             w.mask = 0x1;
             w.chained = main_window_events;

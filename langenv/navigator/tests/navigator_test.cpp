@@ -3,6 +3,7 @@
 // renamed, deleted), the commands the nodes type, the mixed-selection refusal, and the
 // clipboard format read back byte for byte, with the faults a foreign writer can put there.
 #include "deo.h"
+#include "deue.h"
 #include "dei.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
@@ -302,6 +303,22 @@ TEST_F(Navigator, DeleteWithItsQuestionSuppressedRunsAtOnceAndTheNodeGoes)
     ASSERT_EQ(deopudelete(host.ui, outliner, child(t, outliner, units(), "ALPHA"), 1), 0u);
     EXPECT_EQ(children(t, outliner, units()), (std::vector<std::string>{"OMEGA"}));
     EXPECT_EQ(deppufind(host.model->session, "ALPHA", DEP_KIND_ANY), nullptr);
+}
+
+// The environment hands the navigator the program-unit editor: a unit opened from its node
+// shows in the shared editor window, or in one of its own.
+TEST_F(Navigator, AUnitOpenedFromItsNodeShowsInTheProgramUnitEditor)
+{
+    // The editor's window comes from the environment's resource file, found as qdenv finds it.
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    deoseteditor(deupwopenunit);
+    run("PROCEDURE SHOWN IS BEGIN NULL; END;\n");
+    dep_progunit *unit = deppufind(host.model->session, "SHOWN", DEP_KIND_ANY);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(deopuopeneditor(host.ui, unit, 0), 0u) << caxercode(c);
+    EXPECT_NE(deupwfind(host.ui, 0, unit), nullptr);
+    deoseteditor(nullptr);
+    unsetenv("ZQNDERESDIR");
 }
 
 TEST_F(Navigator, ACompiledUnitOffersItsReferencesAndUsers)
