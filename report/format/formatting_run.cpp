@@ -2325,41 +2325,69 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
     return 0;
 }
 
-// A written-out page's bytes: little-endian numbers, and pointers into this run's own layout
-// and looks, which outlive the file.
+// A written-out page's bytes. Numbers are variable-length (seven bits a byte, low first, signed
+// ones zigzagged), and pointers into this run's own layout and looks, which outlive the file,
+// are kept as their distance from the one before in the same place: a page's texts mostly
+// repeat their objects, frames and looks, so each of them takes a byte or two where the
+// fixed-size form took eight, and the file a page goes to is several times shorter.
 struct page_writer {
     std::string bytes;
-    void number(uint64_t v, int size)
+    uint64_t last[8] = {};  // the previous pointer or serial of each place
+    void number(uint64_t v)
     {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(static_cast<char>(v >> (8 * i)));
+        char b[10];
+        int n = 0;
+        do {
+            b[n++] = static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+            v >>= 7;
+        } while (v);
+        bytes.append(b, static_cast<size_t>(n));
     }
-    void pointer(const void *p) { number(reinterpret_cast<uintptr_t>(p), 8); }
+    void signed_number(int64_t v) { number((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
+    // A value told by its difference from the last one of its place.
+    void relative(uint64_t v, int place)
+    {
+        signed_number(static_cast<int64_t>(v - last[place]));
+        last[place] = v;
+    }
+    void pointer(const void *p, int place) { relative(reinterpret_cast<uintptr_t>(p), place); }
     void text(const std::string &t)
     {
-        number(t.size(), 4);
+        number(t.size());
         bytes += t;
     }
 };
 struct page_reader {
     const std::string &bytes;
     size_t at = 0;
-    uint64_t number(int size)
+    uint64_t last[8] = {};
+    uint64_t number()
     {
         uint64_t v = 0;
-        for (int i = 0; i < size; ++i)
-            v |= uint64_t(static_cast<unsigned char>(bytes[at++])) << (8 * i);
+        for (int shift = 0; at < bytes.size(); shift += 7) {
+            const auto b = static_cast<unsigned char>(bytes[at++]);
+            v |= uint64_t(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                break;
+        }
         return v;
     }
-    template <typename T> T *pointer() { return reinterpret_cast<T *>(static_cast<uintptr_t>(number(8))); }
-    std::string text()
+    int64_t signed_number()
     {
-        const size_t n = number(4);
-        std::string t = bytes.substr(at, n);
+        const uint64_t v = number();
+        return static_cast<int64_t>((v >> 1) ^ (~(v & 1) + 1));
+    }
+    uint64_t relative(int place) { return last[place] += static_cast<uint64_t>(signed_number()); }
+    template <typename T> T *pointer(int place) { return reinterpret_cast<T *>(static_cast<uintptr_t>(relative(place))); }
+    void text(std::string &t)
+    {
+        const size_t n = std::min<size_t>(number(), bytes.size() - at);
+        t.assign(bytes, at, n);
         at += n;
-        return t;
     }
 };
+// The places of a written-out text's pointers and serials.
+enum : int { kAtObject, kAtLook, kAtLayout, kAtFrame, kAtSerial };
 
 // Blocks of the virtual-memory file stay well inside its pages: a character run's are a little
 // over 4 kilobytes, a bitmap run's 64. Fewer, larger blocks keep the file's purges short.
@@ -2367,16 +2395,16 @@ uint32_t page_chunk(const fmt_run_data *run)
 {
     return run->bitmap ? 60000 : 4000;
 }
-// Packed pages kept in memory before further ones go to the file: a report of a few hundred
-// pages makes no file larger than its output.
-constexpr size_t kPackedInMemory = size_t(8) << 20;
+// Packed pages kept in memory before further ones go to the file: a report of a hundred pages
+// or so makes no file, and a longer one keeps no more than this in memory.
+constexpr size_t kPackedInMemory = size_t(1) << 20;
 
 // Writes a held page's placed texts to the virtual-memory file; the entries that take a value
 // later stay in memory, where the value goes.
 uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
 {
     page_writer w;
-    w.bytes.reserve(run->page.size() * 96);
+    w.bytes.reserve(run->page.size() * 32);
     for (size_t i = 0; i < run->page.size(); ++i) {
         const pending_text &p = run->page[i];
         if (p.output) {
@@ -2384,27 +2412,27 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
             entry = fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), 0, 0, 0, nullptr, 0,
                                nullptr, 0, nullptr, {}, 1};
         }
-        w.pointer(p.object);
-        w.number(uint32_t(p.x), 4);
-        w.number(uint32_t(p.y), 4);
+        w.pointer(p.object, kAtObject);
+        w.signed_number(p.x);
+        w.signed_number(p.y);
         w.text(p.text);
-        w.number(uint16_t(p.angle), 2);
-        w.number(uint32_t(p.centre_x), 4);
-        w.number(uint32_t(p.centre_y), 4);
-        w.pointer(p.look);
-        w.number(uint32_t(p.width), 4);
-        w.number(p.codes.size(), 2);
+        w.signed_number(p.angle);
+        w.signed_number(p.centre_x);
+        w.signed_number(p.centre_y);
+        w.pointer(p.look, kAtLook);
+        w.signed_number(p.width);
+        w.number(p.codes.size());
         for (const fmt_placed_code &c : p.codes) {
-            w.number(uint32_t(c.column), 4);
-            w.number(c.number, 2);
+            w.signed_number(c.column);
+            w.number(c.number);
         }
-        w.number(p.path.size(), 2);
+        w.number(p.path.size());
         for (const auto &[frame, serial] : p.path) {
-            w.pointer(frame);
-            w.number(serial, 8);
+            w.pointer(frame, kAtFrame);
+            w.relative(serial, kAtSerial);
         }
-        w.pointer(p.layout);
-        w.number(uint8_t((p.drawn ? 1 : 0) | (p.in_margin ? 2 : 0)), 1);
+        w.pointer(p.layout, kAtLayout);
+        w.number((p.drawn ? 1 : 0) | (p.in_margin ? 2 : 0));
         for (const std::string &link : p.links)
             w.text(link);
     }
@@ -2445,31 +2473,31 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     page_reader r{bytes};
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
-        p.object = r.pointer<const char>();
-        p.x = int32_t(r.number(4));
-        p.y = int32_t(r.number(4));
-        p.text = r.text();
-        p.angle = int16_t(r.number(2));
-        p.centre_x = int32_t(r.number(4));
-        p.centre_y = int32_t(r.number(4));
-        p.look = r.pointer<const fmt_look>();
-        p.width = int32_t(r.number(4));
-        p.codes.resize(r.number(2));
+        p.object = r.pointer<const char>(kAtObject);
+        p.x = int32_t(r.signed_number());
+        p.y = int32_t(r.signed_number());
+        r.text(p.text);
+        p.angle = int16_t(r.signed_number());
+        p.centre_x = int32_t(r.signed_number());
+        p.centre_y = int32_t(r.signed_number());
+        p.look = r.pointer<const fmt_look>(kAtLook);
+        p.width = int32_t(r.signed_number());
+        p.codes.resize(static_cast<size_t>(r.number()));
         for (fmt_placed_code &c : p.codes) {
-            c.column = int32_t(r.number(4));
-            c.number = uint16_t(r.number(2));
+            c.column = int32_t(r.signed_number());
+            c.number = uint16_t(r.number());
         }
-        p.path.resize(r.number(2));
+        p.path.resize(static_cast<size_t>(r.number()));
         for (auto &[frame, serial] : p.path) {
-            frame = r.pointer<const fmt_lobj>();
-            serial = r.number(8);
+            frame = r.pointer<const fmt_lobj>(kAtFrame);
+            serial = r.relative(kAtSerial);
         }
-        p.layout = r.pointer<const fmt_lobj>();
-        const uint64_t flags = r.number(1);
+        p.layout = r.pointer<const fmt_lobj>(kAtLayout);
+        const uint64_t flags = r.number();
         p.drawn = flags & 1;
         p.in_margin = flags & 2;
         for (std::string &link : p.links)
-            link = r.text();
+            r.text(link);
         auto waiting = kept.waiting.find(kept.first + i);
         if (waiting != kept.waiting.end())
             p.text = waiting->second.text;
