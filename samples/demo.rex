@@ -522,11 +522,11 @@ BEGIN
    NEXT_ITEMID      = 157
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"2026.12.30 01:47:56">>
+   CREATE_DATE      = <<"2026.12.30 02:04:28">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"2026.12.30 01:47:56">>
+   MOD_DATE         = <<"2026.12.30 02:04:28">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -2097,7 +2097,7 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 36044
+   X                = 31948
    Y                = 86835
    WD               = 14745
    HT               = 1638
@@ -2128,7 +2128,7 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 56524
+   X                = 52428
    Y                = 86835
    WD               = 4096
    HT               = 1638
@@ -2159,7 +2159,7 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 63897
+   X                = 60620
    Y                = 86835
    WD               = 4096
    HT               = 1638
@@ -2244,9 +2244,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 52428
+   X                = 47513
    Y                = 86835
-   WD               = 4096
+   WD               = 4915
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2281,9 +2281,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 61440
+   X                = 57344
    Y                = 86835
-   WD               = 2457
+   WD               = 3276
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2503,7 +2503,7 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 27033
+   X                = 22937
    Y                = 86835
    WD               = 9011
    HT               = 1638

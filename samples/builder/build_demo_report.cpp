@@ -257,13 +257,14 @@ struct Builder {
         // At the foot of every page its total, under the amounts, and "page n of m".
         // Each word and number keeps a blank's width from the next, so that the line reads
         // "page 1 of 4" in character cells too, where a word fills its box.
-        // "page 10000 of 21000" still fits: the page numbers' fields hold five digits.
+        // "page 10000 of 21000" still fits: the page numbers' fields hold five digits, and
+        // the line ends inside the eighty columns of a character-mode page.
         const uint32_t margin = DEF_PLACE_ALL;
-        field("F_PAGE_PAY", page_pay, 440, 1060, 180, total, margin);
-        words("B_PAGE", "page", 640, 1060, 50, margin);
-        field("F_PAGE_NUMBER", 10, 690, 1060, 50, nullptr, margin);
-        words("B_OF", "of", 750, 1060, 30, margin);
-        field("F_TOTAL_PAGES", 12, 780, 1060, 50, nullptr, margin);
+        field("F_PAGE_PAY", page_pay, 390, 1060, 180, total, margin);
+        words("B_PAGE", "page", 580, 1060, 60, margin);
+        field("F_PAGE_NUMBER", 10, 640, 1060, 50, nullptr, margin);
+        words("B_OF", "of", 700, 1060, 40, margin);
+        field("F_TOTAL_PAGES", 12, 740, 1060, 50, nullptr, margin);
 
         // The margin of every page, placed on the page where the body starts half an inch in:
         // the title and the column headings above the departments, each heading ending where
@@ -274,7 +275,7 @@ struct Builder {
         words("B_SALARY", "Salary", 280, 80, 70, margin);
         words("B_BONUS", "Bonus", 420, 80, 60, margin);
         words("B_PAY", "Pay", 570, 80, 40, margin);
-        words("B_PAGE_PAY", "page total", 330, 1060, 110, margin);
+        words("B_PAGE_PAY", "page total", 280, 1060, 110, margin);
         // Each total has its label before it.
         words("B_JOB_PAY", "job total", 290, 170, 100, 0);
         words("B_DEPT_PAY", "department total", 220, 220, 170, 0);
