@@ -308,6 +308,7 @@ ca_memory_handle *cavalloc(ca_virtual_memory *vm, uint32_t size)
         h->state |= 1;
         uint32_t rc = cavpscramble(vm);
         h->state &= 0x80;
+        purgeable(vm, h);
         if (rc) {
             vm->scramble = 0;
             return nullptr;
@@ -360,6 +361,7 @@ ca_memory_handle *cavrealloc(ca_virtual_memory *vm, ca_memory_handle *h, uint32_
         cav_block *b = cavpgetmem(vm, r);
         if (!b) {
             h->state = static_cast<uint8_t>(h->state - 1);
+            purgeable(vm, h);
             return static_cast<ca_memory_handle *>(fail(vm, CAV_ERR_MEMORY));
         }
         std::memcpy(b + 1, old + 1, present < r ? h->capacity : r - 8);
