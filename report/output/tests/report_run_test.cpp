@@ -492,7 +492,7 @@ TEST_P(SampleReport, CharacterRunsInTheJapaneseSetsWriteTheirTextsInThem)
         const std::string text = run_command("iconv -f " + std::string(c.iconv_name) + " -t UTF-8 '" + out + "'", &status);
         ASSERT_EQ(status, 0) << c.iconv_name;
         const std::string pages = std::to_string(std::count(text.begin(), text.end(), '\f'));
-        EXPECT_TRUE(std::regex_search(text, std::regex(page + " 1\\s+of\\s+" + pages))) << c.iconv_name;
+        EXPECT_TRUE(std::regex_search(text, std::regex(page + "\\s+1\\s+of\\s+" + pages))) << c.iconv_name;
         if (GetParam() != Kind::sqlite)
             continue;
         EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + department + "\\s*\\r?\\n"))) << c.iconv_name;
