@@ -39,7 +39,6 @@
 #include "format.h"
 #include "format_internal.h"
 #include "bridge.h"
-#include "quendal_limits.h"
 #include "run_model.h"
 
 namespace {
@@ -2440,7 +2439,7 @@ uint32_t page_chunk(const fmt_run_data *run)
 }
 // Packed pages kept in memory before further ones go to the file: a report of a hundred pages
 // or so makes no file, and a longer one keeps no more than this in memory.
-constexpr size_t kPackedInMemory = quendal_limits::held_pages_in_memory;
+constexpr size_t kPackedInMemory = size_t(1) << 20;
 
 // Writes a held page's placed texts to the virtual-memory file; the entries that take a value
 // later stay in memory, where the value goes.

@@ -23,8 +23,5 @@ constexpr int store_pool_slots = QUENDAL_LIMIT(37, 4);
 constexpr uint16_t cache_pool_buffers = QUENDAL_LIMIT(25, 2);
 // States a regular expression's lazily built automaton remembers before it starts again.
 constexpr size_t regex_states = QUENDAL_LIMIT(2048, 3);
-// Bytes of a report's held pages the formatter keeps in memory before the rest go to its
-// virtual-memory file (the test size sends every held page there).
-constexpr size_t held_pages_in_memory = QUENDAL_LIMIT(size_t(1) << 20, 0);
 
 }  // namespace quendal_limits
