@@ -268,7 +268,7 @@ bool start(Context &c, int argc, char **argv) {
 
 bool new_handle(Context &c) {
     char language[4] = {};
-    std::strncpy(language, c.parameters[kLanguage], 3);
+    std::snprintf(language, sizeof language, "%.3s", c.parameters[kLanguage]);
     if (mrv_create(&c.data, 1, language, 0) != 0) {
         show(c, 18);
         return false;
@@ -405,7 +405,7 @@ bool insert(Context &c) {
     rem_file_request open{0x3, c.parameters[kDataFile], 1, nullptr, nullptr, 0};
     rem_resource_file *file = remsu(c.util, &defaults) == 0 ? remfop(c.util, &open) : nullptr;
     char language[4] = {};
-    std::strncpy(language, c.parameters[kLanguage], 3);
+    std::snprintf(language, sizeof language, "%.3s", c.parameters[kLanguage]);
     int32_t table = file != nullptr ? remycr(c.util, file, language) : -1;
     InsertTarget target{&c, file, table};
     bool ok = table > 0 && mrv_set_put_callback(c.data, put_translation, &target) == 0 && mrv_insert(c.data, c.found_id) == 0;

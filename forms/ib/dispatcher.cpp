@@ -8,6 +8,8 @@
 // engine command (with the modes of the query and clear built-ins), the outcome and
 // last-message readers, and MESSAGE. Any other code fails as a code without an action.
 #include "ib.h"
+#include "builtin_values.h"
+#include "parameter_lists.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +26,7 @@ namespace {
 enum : int32_t { kFatal = 100500, kFailure = 100501, kInactive = 100502, kNullArgument = 100503, kValueError = 6502 };
 enum : int32_t { kNoAction = 2, kQueued = 2014, kTruncated = 3 };
 
-// One argument or result of the call.
-struct slot {
-    int32_t null = 0;
-    int32_t integer = 0;
-    std::string text;
-    int32_t maximum = 0;  // text results: the receiving variable's declared length
-};
+using slot = ibfrun_value;
 
 struct call_state {
     void *call;
@@ -111,8 +107,28 @@ bool read_arguments(call_state &s, int32_t *null_position)
             v.integer = v.null ? 0 : q.value;
         } else if (s.params[i].type == DEP_ARG_NUMBER && (a[i] | 0x20) == 'n') {
             v.null = !integer_of(s.ca, s.words, at, &v.integer);
+        } else if (s.params[i].type == DEP_ARG_NUMBER && (a[i] | 0x20) == 'o') {
+            const uint8_t *bytes = nullptr;
+            uint32_t length = 0;
+            int32_t null = 1;
+            if (depnuview(s.ca, s.words, at, DEP_MODE_IN, &bytes, &length, &null)) null = 1;
+            v.null = null || length == 0;
+            v.number_length = v.null ? 0 : (length < 21 ? length : 21);
+            if (!v.null) std::memcpy(v.number, bytes, v.number_length);
+        } else if (s.params[i].type == DEP_ARG_DATE) {
+            depda_request q{};
+            q.mask = 0x1 | 0x2 | 0x4;
+            q.date = v.date;
+            if (depdaget(s.ca, s.words, at, DEP_MODE_IN, &q)) q.null_flag = 1;
+            v.null = q.null_flag;
+        } else if (s.params[i].type == DEP_ARG_NUMBER && (a[i] | 0x20) == 'f') {
+            const uint8_t *block = dep_value_block(s.words, at, DEP_MODE_IN);
+            char digits[64];
+            v.null = !block || (block[0] == 0xFF && block[1] == 0xFF) || block[2] == 0 ||
+                     depcrnum2char(s.ca, nullptr, block + 2, digits, 60) != 0;
+            v.real = v.null ? 0 : std::strtod(digits, nullptr);
         } else {
-            v.null = 1;  // raw numbers, doubles and dates reach no action kept here
+            v.null = 1;
         }
         if (v.null && a[i] >= 'A' && a[i] <= 'Z') {
             *null_position = i + 1;
@@ -159,6 +175,20 @@ void write_results(call_state &s, bool all_null)
             q.null_flag = null;
             q.value = null ? 0 : v.integer;
             (s.params[n].type == DEP_ARG_BOOLEAN ? depboset : depbiset)(s.ca, s.words, at, DEP_MODE_OUT, &q);
+        } else if (s.params[n].type == DEP_ARG_NUMBER && (r[i] | 0x20) == 'o') {
+            depnu_request q{};
+            q.mask = 0x1 | 0x2 | 0x20 | 0x40;
+            q.frame = s.call;
+            q.null_flag = null || v.number_length == 0;
+            q.value = v.number;
+            q.length = q.null_flag ? 0 : v.number_length;
+            depnuset(s.ca, s.words, at, DEP_MODE_OUT, &q);
+        } else if (s.params[n].type == DEP_ARG_DATE) {
+            depda_request q{};
+            q.mask = 0x1 | 0x2;
+            q.null_flag = null;
+            q.date = null ? nullptr : v.date;
+            depdaset(s.ca, s.words, at, DEP_MODE_OUT, &q);
         }
     }
     depcrstore(s.call, s.arguments, s.params, s.count, s.words);
@@ -215,6 +245,10 @@ int32_t act(call_state &s, int32_t code)
         return 0;
     }
     default:
+        if (const int32_t r = ibrg_run_group_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
+        if (const int32_t r = ibpl_run_list_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
+        if (const int32_t r = ibact_run_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
+        if (const int32_t r = ibev_run_builtin(c, s.engine, code, s.in, s.out); r != kNoAction) return r;
         break;
     }
     // A built-in that only runs its engine command queues it.
@@ -226,8 +260,10 @@ int32_t act(call_state &s, int32_t code)
     return kNoAction;
 }
 
+} // namespace
+
 // The integration context the session carries as its host data, and the running context.
-ipgch integration_of(void *call, ca_context **ca, void **execution)
+static ipgch integration_of(void *call, ca_context **ca, void **execution)
 {
     depcr_request r{};
     r.mask = 0x1 | 0x2;
@@ -242,7 +278,6 @@ ipgch integration_of(void *call, ca_context **ca, void **execution)
     return icci(host) ? static_cast<ipgch>(host) : nullptr;
 }
 
-} // namespace
 
 int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code)
 {
@@ -299,5 +334,8 @@ int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code)
     return 1;
 }
 
-// The menu runtime is not part of this library: a menu built-in ends its code as fatal.
-void ibm_menu_builtin(void *call, uint32_t, int32_t) { depcrraise(call, kFatal); }
+ipgch ibfrun_integration_of(void *call, void **execution)
+{
+    ca_context *ca = nullptr;
+    return integration_of(call, &ca, execution);
+}

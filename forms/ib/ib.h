@@ -61,6 +61,37 @@ int32_t ibfrun_run_builtin(void *call, uint32_t arguments, int32_t code);
 // A menu built-in by its row of the menu slice.
 void ibm_menu_builtin(void *call, uint32_t arguments, int32_t row);
 
+// ---- the menu built-ins' helpers
+
+// What the menu runtime offers the menu built-ins: running a macro command text now or
+// queueing it for its menu loop (nonzero when taken), its message line, and its entries by
+// menu and entry name (nonzero when found).
+struct ibm_menu_runtime {
+    int32_t (*run_now)(void *menu, const char *text);
+    int32_t (*queue)(void *menu, const char *text);
+    void (*show_message)(void *menu, const char *text);
+    int32_t (*entry_on)(void *menu, const char *menu_name, const char *entry);
+    int32_t (*entry_off)(void *menu, const char *menu_name, const char *entry);
+    int32_t (*entry_enabled)(void *menu, const char *menu_name, const char *entry);
+};
+// Mode bits of the menu context that decide whether a menu built-in may act.
+enum : uint32_t { IBM_MENU_FOR_FORM = 1u << 17, IBM_MENU_STARTING = 1u << 18, IBM_MENU_STARTED = 1u << 22 };
+
+int32_t ibm_menu_ready(ipgch context);
+// The command text "WORD ARGUMENT;" (or "WORD ;"): a semicolon inside the argument is
+// doubled, so that the menu runtime reads it as one character of the argument and never as
+// the end of the command. Allocated with sif_alloc; none when memory is short.
+char *ibm_macro_text(ipgch context, const char *word, const char *argument, size_t length);
+void ibm_submit_macro(ipgch context, char *text, int32_t mode);
+int32_t ibm_fetch_text_arg(ipgch context, void *call, uint32_t arguments, int32_t slot, int32_t count, char **text);
+void ibm_run_macro(ipgch context, void *call, uint32_t arguments, const char *word, int32_t mode);
+void ibm_run_macro_arg(ipgch context, void *call, uint32_t arguments, const char *word, int32_t mode);
+void ibm_set_boolean_result(ipgch context, void *call, uint32_t arguments, int32_t slot, int32_t value);
+void ibm_status_success(ipgch context, int32_t *out);
+void ibm_status_failure(ipgch context, int32_t *out);
+// The integration context a call's session carries, and the session's current execution.
+ipgch ibfrun_integration_of(void *call, void **execution);
+
 // ---- engine command helpers
 
 // One argument slot of the dispatcher as the command helpers read it.

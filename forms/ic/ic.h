@@ -151,6 +151,9 @@ struct icgc {
     int32_t slot69, slot47;
     void *slot74, *slot76, *slot84;
     void *console_record;              // the console (status-line) record in force
+    uint32_t server_version;           // packed, of the session
+    uint8_t session_record[8];         // the first 8 bytes of the call interface's session record
+    struct icv_error_record *db_error; // the last database error's text and number
 };
 using icgch = icgc;
 using hicgc = icgc *;

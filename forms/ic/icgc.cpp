@@ -12,6 +12,7 @@
 #include "core.h"
 #include "precomp.h"
 #include "ic.h"
+#include "session_services.h"
 #include "ict.h"
 #include "iccd.h"
 #include "ic_check.h"
@@ -61,6 +62,13 @@ void free_text(char *&text)
 {
     sif_free(text);
     text = nullptr;
+}
+
+// A password's copy is overwritten before its memory goes back.
+void free_secret(char *&text)
+{
+    ic_wipe_secret(text);
+    free_text(text);
 }
 
 char *copy_part(const char *text, size_t length)
@@ -178,8 +186,9 @@ void icgc_destroy(hicgc c)
     for (char *&name : c->reserved_names) free_text(name);
     ic_msgfile_close(c, c->message_file);
     free_text(c->user_name);
-    free_text(c->password);
+    free_secret(c->password);
     free_text(c->connect_string);
+    icv_free_error_record(c);
     for (char *&mask : c->format_masks) free_text(mask);
     free_text(c->resource_path);
     if (c->common_area) caxdestroy(c->common_area);
@@ -315,7 +324,7 @@ const char *icgc_message_text(hicgc c, uint32_t number, char *buffer, size_t siz
 icstat icgc_set_connect_strings(hicgc c, const char *user, const char *password)
 {
     free_text(c->user_name);
-    free_text(c->password);
+    free_secret(c->password);
     free_text(c->connect_string);
     if (!user) return IC_OK;
     // user[/password][@database], split as the call interface splits it: the database is all

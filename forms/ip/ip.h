@@ -56,6 +56,8 @@ struct ipgc_context {
     char **application_libraries;  // owned names ended by none, or none
     ipfbv_form_code *form_code;    // the current form's code record
     const char *builtin;           // the built-in running or run last (messages name it)
+    int32_t menu_status;           // 0 when the last menu built-in succeeded, 1 when it failed
+    const struct ibm_menu_runtime *menu_runtime;  // the menu runtime's entries, none before it starts
 };
 using ipgch = ipgc_context *;
 

@@ -20,6 +20,12 @@
 #include "ict.h"
 #include "ifkzqn.h"
 #include "ifkupd_records.h"
+#include "ifksql.h"
+#include "icrg.h"
+#include "ifpfu_groups.h"
+#include "parameter_lists.h"
+#include "builtin_values.h"
+#include "jorvane.h"
 #include "ip.h"
 #include "sif.h"
 #include "forms/test_host.h"
@@ -788,6 +794,410 @@ TEST_F(TriggerCode, AQueuedCommandMakesTheCodeWaitForTheEngine)
     EXPECT_EQ(last_message(), "after");
     while (head.next) ifmi_free_first(f.engine, &head.next);
     f.run.frames = nullptr;
+}
+
+// Record groups from form code: made, filled, read, searched and deleted through the
+// built-ins, with the failures the Part's messages name, over a SQLite table.
+TEST_F(TriggerCode, RecordGroupBuiltinsWorkOnTheFormsGroups)
+{
+    forms_scratch scratch;
+    const std::string db = scratch.path("g.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table emp (id integer, ename varchar(40));"
+                          " insert into emp values (1, 'SMITH'), (2, 'ALLEN'), (3, null);\""),
+              "");
+    upi_logon_area lda{};
+    const std::string user = "quendal@sqlite:" + db;
+    ASSERT_EQ(upilon(&lda, user.c_str(), -1, "", 0, 0), 0);
+    f.engine->common->connection = &lda;
+    icgc_set_flags(f.engine->common, ICGC_CONNECTED);
+    f.engine->common->connection_identity = 1;
+    iffm form{};
+    f.engine->ifgc_cfm = &form;
+    // A group the form module defines has a positive id.
+    icrg_group *module_group = nullptr;
+    ASSERT_EQ(icrg_create(f.common, "DEPTS", 5, &module_group), 0);
+    icrg_set_id(f.common, module_group, 3);
+    form.groups = module_group;
+
+    EXPECT_EQ(run("DECLARE g QRO_INTEGER; n QRO_INTEGER; col QRO_INTEGER; t VARCHAR2(40);\nBEGIN\n"
+                  "g := MERROW40.CREATE_GROUP_FROM_QUERY('emps', 'select id, ename from emp order by id');\n"
+                  "n := MERROW40.POPULATE_GROUP(g);\n"
+                  "col := MERROW40.FIND_COLUMN('EMPS.ENAME');\n"
+                  "t := MERROW40.GET_GROUP_CHAR_CELL(col, 2);\n"
+                  "MERROW40.MESSAGE(TO_CHAR(n) || ' ' || TO_CHAR(MERROW40.GET_GROUP_ROW_COUNT(g)) || ' ' || t || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_NUMBER_CELL(MERROW40.FIND_COLUMN('emps.id'), 3) + 1) || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_RECORD_NUMBER(col, 'ALLEN')) || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_RECORD_NUMBER(MERROW40.FIND_COLUMN('EMPS.ID'), 3)) ||\n"
+                  "  NVL(MERROW40.GET_GROUP_CHAR_CELL(col, 3), '-'));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "0 3 ALLEN 4 2 3-");
+
+    EXPECT_EQ(run("DECLARE g QRO_INTEGER; n QRO_INTEGER;\nBEGIN\n"
+                  "g := MERROW40.FIND_GROUP('EMPS');\n"
+                  "n := MERROW40.POPULATE_GROUP_WITH_QUERY(g, 'select id, ename from emp where id > 10');\n"
+                  "MERROW40.MESSAGE(TO_CHAR(n) || ' ' || TO_CHAR(MERROW40.GET_GROUP_ROW_COUNT(g)));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "1403 0") << "no rows: the no-data number and success";
+
+    // A group made by hand: columns, rows, cells, the selection.
+    EXPECT_EQ(run("DECLARE g QRO_INTEGER; c1 QRO_INTEGER; c2 QRO_INTEGER; short VARCHAR2(30);\nBEGIN\n"
+                  "g := MERROW40.CREATE_GROUP('hand');\n"
+                  "c1 := MERROW40.ADD_GROUP_COLUMN(g, MERROW40.CHAR_COLUMN, 'LABEL', 40);\n"
+                  "c2 := MERROW40.ADD_GROUP_COLUMN(g, MERROW40.NUMBER_COLUMN, 'AMOUNT', NULL);\n"
+                  "MERROW40.ADD_GROUP_ROW(g, MERROW40.END_OF_GROUP);\n"
+                  "MERROW40.ADD_GROUP_ROW(g, MERROW40.END_OF_GROUP);\n"
+                  "MERROW40.SET_GROUP_CHAR_CELL(c1, 1, RPAD('x', 40, 'y'));\n"
+                  "MERROW40.SET_GROUP_NUMBER_CELL(c2, 2, 12.5);\n"
+                  "MERROW40.SET_GROUP_SELECTION(g, 2);\n"
+                  "MERROW40.MESSAGE(TO_CHAR(MERROW40.GET_GROUP_SELECTION_COUNT(g)) || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_SELECTION(g, 1)) || ' ' ||\n"
+                  "  TO_CHAR(MERROW40.GET_GROUP_NUMBER_CELL(c2, 2) * 2));\n"
+                  "BEGIN short := MERROW40.GET_GROUP_CHAR_CELL(c1, 1);\n"
+                  "EXCEPTION WHEN VALUE_ERROR THEN MERROW40.MESSAGE(NVL(short, 'null') || ' and VALUE_ERROR'); END;\n"
+                  "END;"),
+              0);
+    EXPECT_EQ(last_message(), "null and VALUE_ERROR");
+
+    // Refusals with their messages.
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"g := MERROW40.CREATE_GROUP('g'); g := MERROW40.CREATE_GROUP('G');", 245},
+        {"MERROW40.DELETE_GROUP(MERROW40.FIND_GROUP('DEPTS'));", 248},
+        {"g := MERROW40.ADD_GROUP_COLUMN(MERROW40.FIND_GROUP('HAND'), MERROW40.CHAR_COLUMN, 'MORE', 10);", 252},
+        {"g := MERROW40.CREATE_GROUP('A_NAME_LONGER_THAN_THIRTY_CHARS');", 245},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE g QRO_INTEGER;\nBEGIN ") + r.code +
+                      " IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+                  0)
+            << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+        EXPECT_EQ(last_message(), "failed") << r.code;
+    }
+    icrg_group *depts = nullptr;
+    EXPECT_EQ(ic_find_group_by_name(f.common, "DEPTS", 5, form.groups, &depts), 0) << "a module group stays";
+    f.engine->last_issued = -1;
+    EXPECT_EQ(run("DECLARE g QRO_INTEGER;\nBEGIN g := MERROW40.FIND_COLUMN('NODOT');\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('not found'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "not found");
+    EXPECT_EQ(f.engine->last_issued, -1) << "without a message";
+    EXPECT_EQ(run("BEGIN MERROW40.DELETE_GROUP(MERROW40.FIND_GROUP('HAND')); END;"), 0);
+    EXPECT_NE(ic_find_group_by_name(f.common, "HAND", 4, form.groups, &depts), 0);
+
+    ifpfu_delete_groups(f.engine, form.groups);
+    f.engine->ifgc_cfm = nullptr;
+    ifkdb_free_state(f.engine);
+    upilof(&lda);
+    f.engine->common->connection = nullptr;
+}
+
+// Menu built-ins hand the menu runtime a macro command text; what they hand it is all they do.
+TEST_F(TriggerCode, MenuBuiltinsWriteOneMacroCommandEach)
+{
+    struct fake_menu {
+        std::vector<std::string> now, queued;
+        int32_t answer = 1;
+    } menu_log;
+    static fake_menu *seen;
+    seen = &menu_log;
+    const ibm_menu_runtime runtime{
+        [](void *, const char *text) { seen->now.push_back(text); return seen->answer; },
+        [](void *, const char *text) { seen->queued.push_back(text); return seen->answer; },
+        nullptr, nullptr, nullptr, nullptr};
+    // Without a menu nothing happens and the status stays.
+    c->menu_status = 0;
+    ibm_run_macro(c, nullptr, 0, "APLMENU", 0);
+    int32_t flag = -1;
+    ibm_status_success(c, &flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(ibm_menu_ready(c), 0);
+
+    imgc_context *menu = nullptr;
+    ASSERT_EQ(imgc_new_menu_context(&menu, nullptr), 0);
+    c->menu = menu;
+    c->menu_runtime = &runtime;
+    ibm_run_macro(c, nullptr, 0, "EXIT", 0);
+    ibm_run_macro(c, nullptr, 0, "TRMNATE", 1);
+    ASSERT_EQ(menu_log.now.size(), 1u);
+    EXPECT_EQ(menu_log.now[0], "EXIT ;") << "a word without argument: a blank and a semicolon";
+    EXPECT_EQ(menu_log.queued, std::vector<std::string>{"TRMNATE ;"});
+    // A semicolon inside an argument stays inside it.
+    const std::string command = "ls; rm -rf /tmp/x";
+    char *text = ibm_macro_text(c, "OSCMD", command.data(), command.size());
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "OSCMD ls;; rm -rf /tmp/x;") << "one argument, never a second command";
+    ibm_submit_macro(c, text, 0);
+    EXPECT_EQ(menu_log.now.back(), "OSCMD ls;; rm -rf /tmp/x;");
+    menu_log.answer = 0;
+    ibm_run_macro(c, nullptr, 0, "UP", 0);
+    ibm_status_failure(c, &flag);
+    EXPECT_EQ(flag, 1) << "a command the runtime refuses fails";
+    // A menu bound to a form acts only once it has started.
+    imgc_mode_set(menu, IBM_MENU_FOR_FORM);
+    c->menu_status = 0;
+    EXPECT_EQ(ibm_menu_ready(c), 0);
+    EXPECT_EQ(c->menu_status, 1);
+    imgc_mode_set(menu, IBM_MENU_STARTED);
+    EXPECT_EQ(ibm_menu_ready(c), 1);
+    c->menu = nullptr;
+    c->menu_runtime = nullptr;
+    sif_free(menu);
+}
+
+// Parameter lists from form code and the argument vector RUN_PRODUCT hands the launcher.
+TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
+{
+    iffm form{};
+    f.engine->ifgc_cfm = &form;
+    icrg_group *g = nullptr;
+    ASSERT_EQ(icrg_create(f.common, "EMPS", 4, &g), 0);
+    form.groups = g;
+    // The integration service a host would offer, recording what each run hands it.
+    struct launched {
+        std::vector<std::string> arguments;
+        std::string service;
+        int32_t synchronous = -1, calls = 0;
+        void *start[10] = {};
+        iigc_service entries{};
+        iigc_host host{};
+        iigc_environment environment{};
+    } seen;
+    seen.entries.handle = &seen;
+    seen.entries.open_session = [](void *h, iigc_environment *, iigc_context *, int32_t, int32_t) -> void * { return h; };
+    seen.entries.start = [](void *h, void *descriptor, int32_t) {
+        std::memcpy(static_cast<launched *>(h)->start, descriptor, sizeof(void *) * 10);
+        return int32_t(0);
+    };
+    seen.entries.run = [](void *h, const char *service, int32_t count, char **vector, int32_t, void *,
+                          int32_t asynchronous) {
+        auto *s = static_cast<launched *>(h);
+        ++s->calls;
+        s->service = service;
+        s->arguments.assign(vector, vector + count);
+        s->synchronous = !asynchronous;
+        return int32_t(0);
+    };
+    seen.host.user = &seen;
+    seen.host.find_service = [](void *u, const char *name) -> const iigc_service * {
+        return std::string(name) == "nnitini" ? &static_cast<launched *>(u)->entries : nullptr;
+    };
+    seen.host.register_value = [](void *, const char *, void *) { return int32_t(0); };
+    seen.environment.host = &seen.host;
+    iigc_context storage{};
+    iigc_context *integration = nullptr;
+    ASSERT_EQ(iigc_create_integration_context(&seen.environment, &storage, &integration), 0);
+    f.engine->integration = integration;
+    const std::string make =
+        "DECLARE l QRO_INTEGER; t QRO_INTEGER; v VARCHAR2(80);\nBEGIN\n"
+        "l := MERROW40.CREATE_PARAMETER_LIST('p1');\n"
+        "MERROW40.ADD_PARAMETER(l, 'DESTYPE', MERROW40.TEXT_PARAMETER, 'FILE');\n"
+        "MERROW40.ADD_PARAMETER(l, 'desname', MERROW40.TEXT_PARAMETER, '  out.pdf');\n"
+        "MERROW40.GET_PARAMETER_ATTR(MERROW40.GET_PARAMETER_LIST('p1'), 'DESTYPE', t, v);\n"
+        "MERROW40.MESSAGE(TO_CHAR(t) || ' ' || v);\nEND;";
+    ASSERT_EQ(run(make), 0);
+    EXPECT_EQ(last_message(), "1 FILE");
+    // The connect argument follows what the form is connected with.
+    struct connect_case {
+        const char *strings, *argument;
+    } connects[] = {{"u/p@db", "USERID=u/p@db"}, {"/@db", "USERID=/@db"}, {"u/p", "USERID=u/p"}, {"/", "USERID=/"}};
+    f.common->icgc_flg |= ICGC_CONNECTED;
+    for (const connect_case &k : connects) {
+        ASSERT_EQ(icgc_set_connect_strings(f.common, k.strings, nullptr), 0);
+        ASSERT_EQ(run("BEGIN MERROW40.RUN_PRODUCT(MERROW40.TARVEX, 'samples/demo.rex', MERROW40.SYNCHRONOUS,\n"
+                      "MERROW40.BATCH, MERROW40.FILESYSTEM, MERROW40.GET_PARAMETER_LIST('p1'), NULL); END;"),
+                  0);
+        EXPECT_EQ(seen.arguments, (std::vector<std::string>{"REPORT=samples/demo.rex", k.argument, "DESTYPE=FILE",
+                                                             "DESNAME=out.pdf", "BATCH=YES"}))
+            << k.strings;
+        EXPECT_EQ(seen.service.rfind("zqn_ym20_", 0), 0u) << "a report server service: " << seen.service;
+        EXPECT_EQ(seen.synchronous, 1);
+    }
+    // LOGON=no drops the connect argument and itself; a data parameter names its group.
+    ASSERT_EQ(run("DECLARE l QRO_INTEGER := MERROW40.GET_PARAMETER_LIST('p1');\nBEGIN\n"
+                  "MERROW40.ADD_PARAMETER(l, 'LOGON', MERROW40.TEXT_PARAMETER, 'no');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'Q_EMP', MERROW40.DATA_PARAMETER, 'emps');\n"
+                  "MERROW40.RUN_PRODUCT(MERROW40.TARVEX, 'r', MERROW40.SYNCHRONOUS, MERROW40.RUNTIME,\n"
+                  "  MERROW40.FILESYSTEM, l, NULL); END;"),
+              0);
+    EXPECT_EQ(seen.arguments, (std::vector<std::string>{"REPORT=r", "DESTYPE=FILE", "DESNAME=out.pdf",
+                                                         "QUENDAL_QUERIES=(Q_EMP,emps)"}));
+    // Refusals with their messages.
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"MERROW40.RUN_PRODUCT(MERROW40.TARVEX, 'r', MERROW40.ASYNCHRONOUS, MERROW40.RUNTIME, MERROW40.FILESYSTEM,"
+         " MERROW40.GET_PARAMETER_LIST('p1'), NULL);", 350},
+        {"MERROW40.RUN_PRODUCT(7, 'r', MERROW40.SYNCHRONOUS, MERROW40.BATCH, MERROW40.FILESYSTEM, NULL, NULL);", 217},
+        {"l := MERROW40.CREATE_PARAMETER_LIST('p1');", 189},
+        {"MERROW40.ADD_PARAMETER(MERROW40.GET_PARAMETER_LIST('p1'), 'G', MERROW40.DATA_PARAMETER, 'no_such_group');",
+         302},
+        {"MERROW40.RUN_PRODUCT(MERROW40.TARVEX, 'r', 3, MERROW40.BATCH, MERROW40.FILESYSTEM, NULL, NULL);", 226},
+        {"MERROW40.DESTROY_PARAMETER_LIST(99);", 192},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        const int32_t calls = seen.calls;
+        EXPECT_EQ(run(std::string("DECLARE l QRO_INTEGER;\nBEGIN ") + r.code + " END;"), 0) << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+        EXPECT_EQ(seen.calls, calls) << "nothing was started: " << r.code;
+    }
+    // The started product reads the group through the callbacks.
+    ASSERT_EQ(icrg_add_column(f.common, g, ICRG_CHAR, "ENAME", 5, 10, 0), 0);
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "E" + std::to_string(i + 1);
+        const char *values[] = {name.c_str()};
+        ASSERT_EQ(icrg_add_row_values(f.common, g, 0, 1, values), 0);
+    }
+    EXPECT_EQ(seen.start[2], reinterpret_cast<void *>(&ifzgch_product_describe_column))
+        << "the started product gets the callbacks";
+    iigc_context &context = *integration;
+    int32_t width = 0, type = 0, length = 16, first = -1, second = -1;
+    char name[16];
+    EXPECT_EQ(ifzgch_product_describe_column(&context, "emps", 0, &width, &type, name, &length, &first, &second),
+              int32_t(0x6B51300C));
+    ASSERT_EQ(ifzgch_product_describe_column(&context, "emps", 1, &width, &type, name, &length, &first, &second), 0);
+    EXPECT_EQ(std::string(name, size_t(length)), "ENAME");
+    EXPECT_EQ(type, 1);
+    char cells[10][4];
+    void *buffers[10];
+    int32_t capacities[10], types[10], lengths[10], nulls[10];
+    for (int i = 0; i < 10; ++i) buffers[i] = cells[i], capacities[i] = 2;
+    int32_t rows = 10;
+    ASSERT_EQ(ifzgch_product_fetch_rows(&context, "EMPS", 5, 1, &rows, capacities, types, buffers, lengths, nulls), 0);
+    EXPECT_EQ(rows, 4) << "rows 5 to 14 of 8";
+    EXPECT_EQ(std::string(cells[0], size_t(lengths[0])), "E5") << "cut to the cell's capacity";
+    EXPECT_EQ(ifzgch_product_fetch_rows(&context, "NONE", 1, 1, &rows, capacities, types, buffers, lengths, nulls),
+              int32_t(0x6B51300B));
+    f.engine->integration = nullptr;
+    f.common->icgc_flg &= ~uint32_t(ICGC_CONNECTED);
+    ifpfu_delete_groups(f.engine, form.groups);
+    nnpmlls(f.common->common_area, form.parameter_lists);
+    f.engine->ifgc_cfm = nullptr;
+}
+
+// Block properties, CALL_FORM's modes and HOST from form code, with their refusals.
+TEST_F(TriggerCode, BlockPropertiesModesAndHostCommands)
+{
+    iffm form{};
+    ifbk_runtime rt;
+    rt.table = "EMP";
+    iffi_item ename{"ENAME", 0, nullptr};
+    ename.next = &ename;
+    ifbk block{"EMP", 3, 0, &ename, nullptr};
+    block.next = &block;
+    block.runtime = &rt;
+    form.blocks = &block;
+    form.name = "ORDERS";
+    form.validation_unit = 2;
+    iffm_canvas canvas{"MAIN", 0, 1500, 800, 1, 0, 0, 0, nullptr};
+    form.canvases = &canvas;
+    form.canvas_count = 1;
+    form.instance.unit = 3;  // inches, in thousandths
+    form.instance.scale = 1000;
+    f.engine->ifgc_cfm = &form;
+    ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_FORM_PROPERTY('orders', MERROW40.FIRST_BLOCK) || ' ' ||\n"
+                  "MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.VALIDATION_UNIT) || ' ' ||\n"
+                  "MERROW40.GET_FORM_PROPERTY('ORDERS', MERROW40.CURRENT_RECORD_ATTRIBUTE)); END;"),
+              0);
+    EXPECT_EQ(last_message(), "EMP RECORD_SCOPE DEFAULT");
+    ename.iffi_own = &block;
+    ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_ITEM_PROPERTY(MERROW40.FIND_ITEM('EMP.ENAME'),\n"
+                  "MERROW40.ITEM_NAME)); END;"),
+              0);
+    EXPECT_EQ(last_message(), "ENAME");
+    ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_VIEW_PROPERTY(MERROW40.FIND_VIEW('main'), MERROW40.WIDTH));\n"
+                  "END;"),
+              0);
+    EXPECT_EQ(last_message(), "1.500");
+    ASSERT_EQ(run("DECLARE t VARCHAR2(80);\nBEGIN MERROW40.MESSAGE('shown'); t := MERROW40.GET_MESSAGE;\n"
+                  "MERROW40.CLEAR_MESSAGE; MERROW40.MESSAGE(t || '/' || NVL(MERROW40.GET_MESSAGE, 'cleared')); END;"),
+              0);
+    EXPECT_EQ(last_message(), "shown/cleared");
+    // Items of another kind are refused by the radio, list and OLE built-ins with their messages.
+    const int32_t ename_id = (1 << 16) + 1;
+    std::string text;
+    struct kind_refusal {
+        std::function<int32_t()> call;
+        int32_t row;
+    } kinds[] = {
+        {[&] { return ibm_get_radio_property(c, ename_id, "B", 1, 16, &text); }, 371},
+        {[&] { return ibm_list_clear(c, ename_id); }, 383},
+        {[&] { return ibm_ole_close_server(c, ename_id); }, 398},
+        {[&] { return ibm_go_item(c, 0); }, 216},
+        {[&] { return ibm_go_item(c, (1 << 16) + 2); }, 216},
+    };
+    for (const kind_refusal &k : kinds) {
+        f.engine->last_issued = -1;
+        EXPECT_NE(k.call(), 0);
+        EXPECT_EQ(f.engine->last_issued, k.row);
+    }
+    ASSERT_EQ(run("DECLARE b QRO_INTEGER := MERROW40.FIND_BLOCK('EMP');\nBEGIN\n"
+                  "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.ORDER_BY, 'ORDER BY   name');\n"
+                  "MERROW40.SET_BLOCK_PROPERTY(b, MERROW40.DELETE_ALLOWED, MERROW40.PROPERTY_OFF);\n"
+                  "MERROW40.MESSAGE(MERROW40.GET_BLOCK_PROPERTY(b, MERROW40.BASE_TABLE) || ' ' ||\n"
+                  "  MERROW40.GET_BLOCK_PROPERTY(b, MERROW40.ORDER_BY) || ' ' ||\n"
+                  "  MERROW40.GET_BLOCK_PROPERTY(b, MERROW40.DELETE_ALLOWED) || ' ' ||\n"
+                  "  MERROW40.GET_BLOCK_PROPERTY(b, MERROW40.KEY_MODE));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "EMP name FALSE UNIQUE_KEY");
+    EXPECT_STREQ(rt.order_by, "name") << "kept without its keywords, in its own letters";
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"t := MERROW40.GET_BLOCK_PROPERTY(0, MERROW40.BASE_TABLE);", 228},
+        {"MERROW40.SET_BLOCK_PROPERTY(MERROW40.FIND_BLOCK('EMP'), MERROW40.INSERT_ALLOWED, 7);", 332},
+        {"MERROW40.CALL_FORM('f', MERROW40.HIDE, MERROW40.DO_REPLACE, 7, NULL);", 340},
+        {"n := MERROW40.CREATE_TIMER('T23456789012345678901234567890X', 1000, MERROW40.REPEAT);", 182},
+        {"n := MERROW40.CREATE_TIMER('1T', 1000, MERROW40.REPEAT);", 276},
+        {"MERROW40.SET_ITEM_PROPERTY(MERROW40.FIND_ITEM('EMP.ENAME'), MERROW40.DISPLAYED, NULL, 3, 0);", 280},
+        {"t := MERROW40.GET_ITEM_PROPERTY(MERROW40.FIND_ITEM('EMP.ENAME'), MERROW40.POSITION);", 230},
+        {"MERROW40.SET_WINDOW_PROPERTY(-1, MERROW40.X_POS, NULL, -5, 0);", 427},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE t VARCHAR2(80); n QRO_INTEGER;\nBEGIN ") + r.code +
+                      " IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+                  0)
+            << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+        EXPECT_EQ(last_message(), "failed") << r.code;
+    }
+    f.engine->last_issued = -1;
+    EXPECT_EQ(run("BEGIN MERROW40.HOST('exit 1');\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('host failed'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "host failed");
+    EXPECT_EQ(f.engine->last_issued, -1) << "quietly";
+    EXPECT_EQ(run("BEGIN MERROW40.HOST('exit 0', MERROW40.NO_SCREEN);\n"
+                  "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('host ran'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "host ran");
+    sif_free(const_cast<char *>(rt.order_by));
+    rt.order_by = nullptr;
+    f.engine->ifgc_cfm = nullptr;
+}
+
+// Event collection records nothing while it is off, and a class needs the statistics buffer.
+TEST_F(TriggerCode, EventCollectionIsSwitchedByCollect)
+{
+    int32_t handle = -1;
+    EXPECT_EQ(zizo::start_event(f.engine, -3, 6, "load", &handle), 0);
+    EXPECT_EQ(handle, 0) << "collection off: no event";
+    zizo::collect(f.engine, 1);
+    EXPECT_EQ(f.engine->collecting, 1);
+    EXPECT_EQ(zizo::start_event(f.engine, -3, 6, "load", &handle), 0);
+    EXPECT_EQ(handle, 0) << "no statistics buffer: nothing recorded";
+    f.engine->last_issued = -1;
+    EXPECT_EQ(zizo::add_class(f.engine, -3, "ORDERS", &handle), 1);
+    EXPECT_EQ(f.engine->last_issued, 369);
+    zizo::collect(f.engine, 7);
+    EXPECT_EQ(f.engine->collecting, 0) << "any value but 1 switches it off";
 }
 
 TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)

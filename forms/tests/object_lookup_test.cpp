@@ -8,6 +8,7 @@
 
 #include "forms/test_host.h"
 #include "iccd.h"
+#include "icrg.h"
 #include "ict.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
@@ -295,11 +296,14 @@ TEST_F(Lookups, ColumnsToolbarsAndVisualAttributes)
 TEST_F(Lookups, RecordGroupFetchBuffers)
 {
     pifgc c = f.engine;
-    icrg_column text{nullptr, "A", 1, 10}, date{nullptr, "B", 2, 7}, number{nullptr, "C", 3, 22}, lng{nullptr, "D", 4, 100};
-    text.next = &date;
-    date.next = &number;
-    number.next = &lng;
-    icrg_group group{&text, 20};
+    icrg_group *made = nullptr;
+    ASSERT_EQ(icrg_create(c->common, "G", 1, &made), 0);
+    icrg_group &group = *made;
+    ASSERT_EQ(icrg_add_column(c->common, made, ICRG_CHAR, "A", 1, 10, 0), 0);
+    ASSERT_EQ(icrg_add_column(c->common, made, ICRG_DATE, "B", 1, 7, 0), 0);
+    ASSERT_EQ(icrg_add_column(c->common, made, ICRG_NUMBER, "C", 1, 22, 0), 0);
+    ASSERT_EQ(icrg_add_column(c->common, made, ICRG_LONG, "D", 1, 100, 0), 0);
+    group.fetch_size = 20;
     for (const bool wide : {false, true}) {
         ic_dbkind_set(c->common, nullptr, 0, wide ? 0 : IC_DBKIND_QUENDAL);
         ASSERT_EQ(!!(ickds_db_capabilities(c->common) & 0x80), wide);
@@ -308,7 +312,7 @@ TEST_F(Lookups, RecordGroupFetchBuffers)
         std::vector<std::pair<int32_t, uint32_t>> got;
         for (ifkprg_column_buffer *b = buffers; b; b = b->next) {
             got.emplace_back(b->type, b->length);
-            EXPECT_EQ(b->size, size_t(20) * b->length);
+            EXPECT_EQ(b->size, size_t(20) * (b->length + 4)) << "indicators, lengths, then the values";
             EXPECT_EQ(b->buffer[b->size - 1], 0);
         }
         const std::vector<std::pair<int32_t, uint32_t>> expected = {
@@ -317,9 +321,11 @@ TEST_F(Lookups, RecordGroupFetchBuffers)
         ifkprg_free_column_buffers(c, &buffers);
         EXPECT_EQ(buffers, nullptr);
     }
-    lng.kind = 9;
+    group.columns->previous->datatype = 9;
     ifkprg_column_buffer *buffers = nullptr;
     EXPECT_DEATH(ifkprg_make_column_buffers(c, &buffers, &group), "record-group column kind");
+    group.columns->previous->datatype = ICRG_LONG;
+    icrg_delete(c->common, made);
     ic_dbkind_set(c->common, nullptr, 0, IC_DBKIND_QUENDAL);
 }
 

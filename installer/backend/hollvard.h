@@ -191,6 +191,8 @@ int32_t yvflmd(const char *drive, const char *directory, const char *name, const
 int32_t yvflrd(const char *drive, const char *directory, const char *name, const char *extension, void *read_form);
 int32_t yvflfp(const char *drive, const char *directory, const char *name, const char *extension, char *mode);
 
+// The directory listing. A null size asks for none: the entry's kind then comes from the
+// directory itself where the file system keeps it, without a look at each file.
 int32_t yvsdod(void **search, const char *directory, int32_t *first_pending, int32_t *at_end, char *name,
                uint32_t *size, int32_t *is_directory);
 int32_t yvsdnx(void *search, const void *unused, int32_t *first_pending, char *name, uint32_t *size,

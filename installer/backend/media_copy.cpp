@@ -57,7 +57,12 @@ uint32_t rounded_up(uint64_t size, uint32_t cluster)
 // The target being written: a temporary file in the target's folder.
 class PendingTarget {
 public:
-    explicit PendingTarget(std::string target) : target_(std::move(target)) {}
+    // A new target takes the permission bits of `like` (a program stays runnable), an existing
+    // one keeps its own.
+    explicit PendingTarget(std::string target, std::string like = "")
+        : target_(std::move(target)), like_(std::move(like))
+    {
+    }
     ~PendingTarget()
     {
         if (file_)
@@ -78,7 +83,10 @@ public:
         struct stat old {};
         mode_t mask = umask(0);
         umask(mask);
-        mode_t mode = stat(target_.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IWUSR) : (0666 & ~mask);
+        struct stat source {};
+        mode_t fresh = !like_.empty() && stat(like_.c_str(), &source) == 0 ? ((source.st_mode & 0777) | S_IWUSR) & ~mask
+                                                                             : (0666 & ~mask);
+        mode_t mode = stat(target_.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IWUSR) : fresh;
         fchmod(fd, mode);
         file_ = fdopen(fd, "wb");
         if (!file_) {
@@ -120,7 +128,7 @@ public:
     uint64_t written() const { return written_; }
 
 private:
-    std::string target_;
+    std::string target_, like_;
     std::string temporary_;
     std::FILE *file_ = nullptr;
     uint64_t written_ = 0;
@@ -428,7 +436,7 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
     }
     std::string times_from = from;
     std::string to = hollvard_local(target);
-    PendingTarget out(to);
+    PendingTarget out(to, from);
     int32_t status = out.open(append != 0);
     uint64_t before = out.written();
     Substitution substituted(substitution_context, substitution_user, substitution);

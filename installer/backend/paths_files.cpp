@@ -71,10 +71,17 @@ bool next_entry(Listing *listing, char *name, uint32_t *size, int32_t *is_direct
         if (skip_dots && (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")))
             continue;
         yvtxcp(name, entry->d_name, kPathLimit);
+        // A caller that wants no size learns the kind from the directory entry itself where the
+        // file system records it; a link is followed, as a look at the file would follow it.
+        if (!size && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+            *is_directory = entry->d_type == DT_DIR ? 1 : 0;
+            return true;
+        }
         struct stat st {};
         if (fstatat(dirfd(listing->dir), entry->d_name, &st, 0) != 0)
             st = {};
-        *size = uint32_t(st.st_size);
+        if (size)
+            *size = uint32_t(st.st_size);
         *is_directory = S_ISDIR(st.st_mode) ? 1 : 0;
         return true;
     }
@@ -442,7 +449,8 @@ int32_t yvsdod(void **search, const char *directory, int32_t *first_pending, int
 {
     *search = nullptr;
     name[0] = '\0';
-    *size = 0;
+    if (size)
+        *size = 0;
     *is_directory = 0;
     std::string folder = hollvard_local(directory);
     DIR *dir = opendir(folder.empty() ? "." : folder.c_str());

@@ -1,12 +1,15 @@
 // The file actions on one component of a file group: copy from the distribution, replicate from
 // one installation tree into another, move, remove, lock and unlock, and the destination path,
 // each under the retry, progress and log protocol of the file actions.
-// Entry points: yvsicp, yvsirp, yvsimv, yvsirm, yvsigp, yvsidf.
+// Entry points: yvsicp, yvsirp, yvsimv, yvsirm, yvsigp, yvsidf; the program items of installed
+// files, yvimgci, yvimrif and yvimrei.
 #include "model_internal.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -17,7 +20,21 @@ struct Resolved {
     yvscread item{};
     void *system = nullptr;
     bool item_read = false;
+    // The item as the back end's shell calls read it: its icon number is held by address.
+    int32_t icon = 0;
+    yvsd_read_form form{};
 };
+
+// The back end's read form of the component's item, none when it has no item.
+void *form_of(Resolved &r)
+{
+    if (!r.item_read)
+        return nullptr;
+    r.icon = int32_t(r.item.icon);
+    r.form = yvsd_read_form{int32_t(r.item.start_disk), int32_t(r.item.total_disks), &r.icon, r.item.group,
+                            r.item.item, r.item.command};
+    return &r.form;
+}
 
 int32_t lookup(const char *name, char *out, uint16_t size) { return yvsdtr7(name, out, size); }
 
@@ -123,7 +140,7 @@ int32_t make_directory(void *argument)
     const char(&d)[4][260] = c->r->destination;
     if (int32_t status = make_folders(d[0], d[1]))
         return status;
-    return yvflmd(d[0], d[1], d[2], d[3], c->r->item_read ? &c->r->item : nullptr);
+    return yvflmd(d[0], d[1], d[2], d[3], form_of(*c->r));
 }
 
 int32_t copy_file(void *argument)
@@ -138,7 +155,7 @@ int32_t copy_file(void *argument)
             yvumpl(c->session, 1, s[0], s[1], "", "");
         yvumpl(c->session, 0, d[0], d[1], s[2], s[3]);
     }
-    return yvflcp(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], c->r->item_read ? &c->r->item : nullptr,
+    return yvflcp(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], form_of(*c->r),
                   int32_t(yvcmga(c->context, c->component)), int32_t(yvcmgp(c->context, c->component)),
                   int32_t(yvcmgi(c->context, c->component)), c->first_disk, c->label, c->volume, nullptr, step, poll,
                   c->session, c->context, c->space, substitute);
@@ -433,6 +450,158 @@ int32_t yvsidf(yvmmctx *context, yvnsspace *space, void *component, void *defaul
     std::strncpy(path, composed, 259);
     path[259] = '\0';
     return 0;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+int32_t yvimgci(yvmmctx *context, yvinrecord *interpreter, yvnsspace *space, void *group, void *subgroup,
+                int32_t relocate, int32_t shared_prefix)
+{
+    if (!context || !group)
+        return 0;
+    const char *filter = subgroup ? yvsgrd(context, subgroup) : nullptr;
+    std::string home, shared_home;
+    if (interpreter) {
+        const char *text = interpreter->home ? yvsgrd(context, interpreter->home) : nullptr;
+        home = text ? text : "";
+        text = interpreter->shared_home ? yvsgrd(context, interpreter->shared_home) : nullptr;
+        shared_home = text ? text : "";
+    }
+    yvsdoc();
+    yvgprf(context, group);
+    for (void *component = yvgpyd(context, group); component; component = yvgpyd(context, group)) {
+        if (filter && *filter) {
+            const char *own = yvsgrd(context, yvcmgg(context, component));
+            if (own && *own && strcasecmp(own, filter) != 0)
+                continue;
+        }
+        Resolved r;
+        int32_t status = resolve(context, space, component, yvsgrd(context, yvgpgb(context, group)),
+                                 yvsgrd(context, yvgpgo(context, group)), true, true, r);
+        if (status == 23) {
+            release(context, r);
+            break;   // a destination without drive and directory ends the group's walk
+        }
+        if (status || !r.item_read) {
+            release(context, r);
+            continue;
+        }
+        std::string target = path_of(r.destination);
+        if (relocate || shared_prefix)
+            yvscro(context, &r.item, home.c_str(), shared_home.c_str(), relocate, shared_prefix);
+        if (relocate && !home.empty() && target.find(home) != std::string::npos &&
+            (shared_home.empty() || target.find(shared_home) == std::string::npos))
+            target.replace(target.find(home), home.size(), shared_home);
+        int32_t exists = 0;
+        if (yvsdex(target.c_str(), &exists) == 0 && exists)
+            yvsdia(target.c_str(), form_of(r));
+        release(context, r);
+    }
+    return yvsdcc();
+}
+
+}  // extern "C"
+
+namespace {
+
+std::string text_or_empty(yvmmctx *context, void *string)
+{
+    const char *text = string ? yvsgrd(context, string) : nullptr;
+    return text ? text : "";
+}
+
+// The program items of every group of each registration's map file in the home's zqninst
+// folder, read into a scratch namespace of their own.
+void registration_items(yvmmctx *context, yvinrecord *record, yvnsspace *registrations, const std::string &home)
+{
+    if (!registrations || home.empty())
+        return;
+    std::vector<std::string> files;
+    yvnsrs(context, registrations);
+    while (void *value = yvnsyd(context, registrations, 1))
+        if (yvvltp(value) == YVVL_REGISTRY)
+            files.push_back(text_or_empty(context, yvrdgf(context, value)));
+    for (const std::string &file : files) {
+        std::string directory = home + "\\zqninst\\";
+        int32_t there = 0;
+        if (file.empty() || yvsdex((directory + file + ".map").c_str(), &there) != 0 || !there)
+            continue;
+        yvnsspace *scratch = yvnsmk(context, record->global, 57);
+        if (!scratch)
+            return;
+        yvlxlexer *lexer = yvlxmk(context, record->atoms, nullptr, scratch, 0, 0, "", directory.c_str(), file.c_str(),
+                                  "map");
+        void *base = yvsgmk(context, home.c_str()), *location = yvsgmk(context, "zqninst");
+        if (lexer && yvpsgp(context, lexer, base, location, nullptr, nullptr, 0) == 1) {
+            std::vector<void *> groups;
+            yvnsrs(context, scratch);
+            while (void *value = yvnsyd(context, scratch, 1))
+                if (yvvltp(value) == YVVL_GROUP)
+                    groups.push_back(value);
+            for (void *group : groups)
+                yvimgci(context, record, scratch, group, nullptr, 0, 0);
+        }
+        if (lexer)
+            yvlxds(context, lexer);
+        yvsgds(context, base);
+        yvsgds(context, location);
+        yvnsds(
+            context, scratch, [](yvmmctx *c, void *v) { yvsgds(c, v); },
+            [](yvmmctx *c, void *v) {
+                if (yvvlig(c, v))
+                    yvgpds(c, v);
+                else
+                    yvvlds(c, v);
+            });
+    }
+}
+
+// The client software agent's item in the Startup group, under the home's bin folder.
+void remove_agent_item(const std::string &home)
+{
+    char startup[260] = "Startup";
+    if (yvsdsg(startup) != YVSD_OK || !startup[0])
+        std::strcpy(startup, "Startup");
+    yvimrei(startup, "Quendal Client Software Agent", (home + "\\bin\\dravlent.exe").c_str());
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t yvimrif(yvmmctx *context, yvinrecord *record)
+{
+    if (!context || !record)
+        return 0;
+    const uint32_t *mode = yvvltp(record->mode) == YVVL_NUMBER ? yvnmrd(context, yvvlgd(context, record->mode)) : nullptr;
+    std::string home = text_or_empty(context, record->home), shared = text_or_empty(context, record->shared_home);
+    switch (mode ? *mode : 0) {
+    case 0:
+        registration_items(context, record, record->local_mode, home);
+        remove_agent_item(home);
+        break;
+    case 1:
+    case 2:
+        registration_items(context, record, record->local_mode, home);
+        break;
+    case 4:
+        registration_items(context, record, record->shared_mode, shared);
+        remove_agent_item(shared);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int32_t yvimrei(const char *group, const char *item, const char *command)
+{
+    std::string g = group ? group : "", i = item ? item : "", c = command ? command : "";
+    int32_t icon = 0;
+    yvsd_read_form form{0, 0, &icon, g.data(), i.data(), c.data()};
+    return yvsdra(nullptr, &form);
 }
 
 }  // extern "C"

@@ -510,6 +510,15 @@ yvvl yvrfhrde(yvmmctx *context, yvpsparser *parser, yvnsspace *name_space, int32
 // 23, 5 or a back-end status). Overwrite modes: 1 always, 2 by version, 3 never. The guard is
 // the back end's record of the file in use, which a removal only marks ----
 extern "C" {
+// The program items of a group's installed files (components of the subgroup and those of
+// none; relocated from the home to the shared home and marked "Shared " as asked); and the
+// removal of one item, whose group goes too unless it is the Startup group.
+int32_t yvimgci(yvmmctx *context, yvinrecord *interpreter, yvnsspace *name_space, void *group, void *subgroup,
+                int32_t relocate, int32_t shared_prefix);
+int32_t yvimrei(const char *group, const char *item, const char *command);
+// The program items of the registrations of the installation mode made again (stand-alone and
+// shared runs then remove the client software agent's Startup item).
+int32_t yvimrif(yvmmctx *context, yvinrecord *interpreter);
 int32_t yvsicp(yvmmctx *context, yvinsession *session, yvnsspace *name_space, void *component, void *group_drive,
                void *group_directory, void *product, int32_t no_prompt, int32_t ignore_allowed,
                int32_t process_allowed, int32_t show_progress, int32_t mode, int32_t line);

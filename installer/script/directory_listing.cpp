@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 using namespace pendrax;
 
@@ -15,6 +16,7 @@ struct Directory {
     void *name;
     void *size;
     int32_t is_directory;
+    bool size_taken;  // the size is looked up when first asked for: a listing seldom needs it
     int32_t first_pending;
     int32_t finished;
     void *search;
@@ -31,10 +33,11 @@ Directory *fields(yvmmctx *context, void *directory)
     return d;
 }
 
-void take_entry(yvmmctx *context, Directory *d, uint32_t size, int32_t is_directory)
+void take_entry(yvmmctx *context, Directory *d, int32_t is_directory)
 {
     d->name = yvsgmk(context, d->entry);
-    d->size = yvnmmk(context, size);
+    d->size = nullptr;
+    d->size_taken = false;
     d->is_directory = is_directory;
 }
 
@@ -53,16 +56,15 @@ void *yvdrmk(yvmmctx *context, const char *path)
         return nullptr;
     }
     std::memcpy(cell, &d, sizeof d);
-    uint32_t size = 0;
     int32_t is_directory = 0;
     d->path = yvsgmk(context, path);
-    if (!d->path || yvsdod(&d->search, path, &d->first_pending, &d->finished, d->entry, &size, &is_directory) != 0) {
+    if (!d->path || yvsdod(&d->search, path, &d->first_pending, &d->finished, d->entry, nullptr, &is_directory) != 0) {
         yvsgds(context, d->path);
         delete d;
         yvmhfr(context, cell);
         return nullptr;
     }
-    take_entry(context, d, size, is_directory);
+    take_entry(context, d, is_directory);
     return cell;
 }
 
@@ -77,19 +79,19 @@ int32_t yvdrnx(yvmmctx *context, void *directory)
         return 0;
     }
     yvsgds(context, d->name);
-    yvnmds(context, d->size);
+    if (d->size)
+        yvnmds(context, d->size);
     d->name = d->size = nullptr;
     d->first_pending = 0;
-    uint32_t size = 0;
     int32_t is_directory = 0, pending = 0;
-    int32_t status = yvsdnx(d->search, nullptr, &pending, d->entry, &size, &is_directory);
+    int32_t status = yvsdnx(d->search, nullptr, &pending, d->entry, nullptr, &is_directory);
     if (status == YVSD_NO_SUCH_FILE) {
         d->entry[0] = '\0';
         return 23;
     }
     if (status)
         return 29;
-    take_entry(context, d, size, is_directory);
+    take_entry(context, d, is_directory);
     return 0;
 }
 
@@ -102,7 +104,20 @@ void *yvdrgn(yvmmctx *context, void *directory)
 void *yvdrgs(yvmmctx *context, void *directory)
 {
     Directory *d = fields(context, directory);
-    return d ? d->size : nullptr;
+    if (!d)
+        return nullptr;
+    if (!d->size_taken && d->name) {
+        d->size_taken = true;
+        const char *folder = yvsgrd(context, d->path);
+        std::string path = folder ? folder : "";
+        if (!path.empty() && path.back() != '\\' && path.back() != '/')
+            path += '\\';
+        uint32_t size = 0;
+        if (yvsdfz((path + d->entry).c_str(), &size) != 0)
+            size = 0;
+        d->size = yvnmmk(context, size);
+    }
+    return d->size;
 }
 
 int32_t yvdrsd(yvmmctx *context, void *directory)
@@ -118,7 +133,8 @@ void yvdrds(yvmmctx *context, void *directory)
         return;
     yvsgds(context, d->path);
     yvsgds(context, d->name);
-    yvnmds(context, d->size);
+    if (d->size)
+        yvnmds(context, d->size);
     yvsdcd(d->search);
     delete d;
     yvmhfr(context, directory);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 using namespace pendrax;
 
@@ -20,10 +23,19 @@ struct yvnschild {
     yvnschild *next;
 };
 
+// The values a namespace owns, in the order they were registered, with an index by identity:
+// a script that registers tens of thousands of values (a wildcard listing) asks "owned here
+// or above?" once for each, which a fixed number of buckets would answer by long chain walks.
+struct owned_values {
+    std::vector<void *> order;   // a disowned value leaves none in its place, taken again
+    std::vector<size_t> free;    // by the next value, so that a loop's values keep one size
+    std::unordered_map<void *, size_t> at;
+};
+
 struct yvnsspace {
     yvsytable *bindings;
     yvsytable *names;
-    yvsytable *owned;
+    owned_values *owned;
     yvnsspace *parent;
     yvnschild *children;
     uint32_t destroyed;
@@ -130,7 +142,19 @@ void *pendrax::own_binding(yvmmctx *context, yvnsspace *space, void *variable, b
 
 bool pendrax::disown(yvmmctx *context, yvnsspace *space, yvvl value)
 {
-    return live(space) && unbind(context, space->owned, value, identity_hash, identity_equal);
+    if (!usable(context) || !live(space) || !space->owned || !value)
+        return false;
+    auto found = space->owned->at.find(value);
+    if (found == space->owned->at.end())
+        return false;
+    space->owned->order[found->second] = nullptr;
+    try {
+        space->owned->free.push_back(found->second);
+    } catch (const std::bad_alloc &) {
+        // the slot stays empty for good
+    }
+    space->owned->at.erase(found);
+    return true;
 }
 
 extern "C" {
@@ -191,13 +215,13 @@ yvnsspace *yvnsmk(yvmmctx *context, yvnsspace *parent, uint32_t buckets)
         return nullptr;
     space->bindings = yvsymk(context, buckets);
     space->names = yvsymk(context, buckets);
-    space->owned = yvsymk(context, buckets);
+    space->owned = new (std::nothrow) owned_values;
     auto *child = parent ? static_cast<yvnschild *>(std::malloc(sizeof(yvnschild))) : nullptr;
     if (!space->bindings || !space->names || !space->owned || (parent && !child)) {
         std::free(child);
         yvsyds(context, space->bindings, nullptr, nullptr);
         yvsyds(context, space->names, nullptr, nullptr);
-        yvsyds(context, space->owned, nullptr, nullptr);
+        delete space->owned;
         std::free(space);
         return nullptr;
     }
@@ -215,8 +239,16 @@ void yvnspg(yvmmctx *context, yvnsspace *space, yvsy_destroy destroy_name, yvsy_
         return;
     yvsyds(context, space->bindings, nullptr, nullptr);
     yvsyds(context, space->names, destroy_name, nullptr);
-    yvsyds(context, space->owned, destroy_value, nullptr);
-    space->bindings = space->names = space->owned = nullptr;
+    if (owned_values *owned = space->owned) {
+        // the values go in the order they came, the oldest first
+        space->owned = nullptr;
+        if (destroy_value)
+            for (void *value : owned->order)
+                if (value)
+                    destroy_value(context, value);
+        delete owned;
+    }
+    space->bindings = space->names = nullptr;
     if (space->parent) {
         for (yvnschild **link = &space->parent->children; *link; link = &(*link)->next) {
             if ((*link)->space == space) {
@@ -275,14 +307,33 @@ int32_t yvnsao(yvmmctx *context, yvnsspace *space, yvvl value)
         return 0;
     if (yvnswh(context, space, value))
         return 1;
-    yvsybn(context, space->owned, value, value, identity_hash, identity_equal);
+    if (!space->owned)
+        return 0;
+    owned_values &owned = *space->owned;
+    try {
+        if (!owned.free.empty()) {
+            size_t slot = owned.free.back();
+            owned.at.emplace(value, slot);
+            owned.free.pop_back();
+            owned.order[slot] = value;
+        } else {
+            owned.order.push_back(value);
+            try {
+                owned.at.emplace(value, owned.order.size() - 1);
+            } catch (const std::bad_alloc &) {
+                owned.order.pop_back();
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        // not registered: the value stays its maker's
+    }
     return 0;
 }
 
-yvnsspace *yvnswh(yvmmctx *context, yvnsspace *space, yvvl value)
+yvnsspace *yvnswh(yvmmctx *, yvnsspace *space, yvvl value)
 {
     for (; live(space); space = space->parent)
-        if (find_key(context, space->owned, value, identity_hash, identity_equal))
+        if (space->owned && value && space->owned->at.count(value))
             return space;
     return nullptr;
 }

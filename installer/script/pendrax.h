@@ -385,6 +385,7 @@ typedef struct yvinsession {
     // The response files the command line named, to which a script's choice can return.
     char default_response_source[260];
     char default_response_destination[260];
+    void *controller;               // the controller's own record of the run, none without one
 } yvinsession;
 
 // The per-run state shared by the scripts of one session.
@@ -517,6 +518,25 @@ yvvl yvumpg(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvf
 // (message 1604) when its size cannot be read, with result code 20 from 32768 bytes on.
 yvvl yvumdf(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
             yvvl file_name, int32_t no_cancel);
+// One choice of several: the element of the choices list at the chosen index (none for none).
+yvvl yvum1d(yvinsession *session, yvpsparser *parser, yvflstream *stream, int32_t line, const char *text,
+            const char *title, const char *help, const char *const *choice_texts, yvvl choices, int32_t count,
+            int32_t default_index, int32_t unused, int32_t no_cancel, int32_t option);
+// Any number of choices: a new list of the chosen STRINGs, the last chosen first.
+yvvl yvumnd(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, yvvl choices, int32_t count, yvvl preselected,
+            int32_t no_cancel, int32_t option);
+// A directory entered: a STRING of it.
+yvvl yvumci(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, const char *default_directory, int32_t no_cancel);
+// The form of several entries (at most 200 fields, each a list of keyword atoms and values): a
+// new list of the STRING answers, each also bound to the variable its field names.
+yvvl yvummt(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            const char *text, const char *title, const char *help, yvvl fields, yvvl defaults, int32_t no_cancel);
+// The free-space question over the lines of the text; *proceed 1 to go on (and in silent mode).
+int32_t yvumfs(yvinsession *session, const char *text, int32_t *proceed);
+// The picture window for the file, closed for none.
+int32_t yvumgr(yvinsession *session, const char *file);
 
 // ---- Progress window, error box, retry prompt and screen ----
 int32_t yvumer(yvinsession *session, const char *text);

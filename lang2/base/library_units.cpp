@@ -34,7 +34,7 @@ const int make_order[PL_IDL_PARTS] = {PL_NTS, PL_AT1, PL_ATT, PL_SEQ, PL_XAT, PL
                                       PL_SYNRC, PL_SEMRC, PL_DKP, PL_STR, PL_NUM, PL_RAW, PL_CHR, PL_INF, PL_PTR};
 // Parts of the source and m-code sets: the source text, and the m-code set's page table,
 // entry table, entry-record count, entry count, code descriptor, SQL texts and version.
-const uint32_t other_part_counts[5] = {0, 1, 0, 0, 7};
+const uint32_t other_part_counts[5] = {0, 1, 0, 0, 8};   // MPCODE: the machine's seven parts and the debug tree
 
 const uint32_t bucket_sizes[4] = {0, 64, 256, 1024};
 const uint32_t bucket_kinds[4] = {KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE, KGH_KIND_FREEABLE};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "codegen.h"
+#include "debug_objects.h"
 #include "diana.h"
 #include "mcode.h"
 
@@ -37,6 +38,7 @@ struct item {
     std::vector<uint8_t> bytes;   // a constant's cell
     uint32_t cursor = 0;          // a cursor descriptor's number, from 1
     int32_t offset = -1;          // laid out by the lowering
+    uint32_t debug_object = 0;    // its debug object's node, once made
 };
 
 // An operand of a generated statement.
@@ -81,6 +83,7 @@ struct frame {
     item *result = nullptr;       // a function's result, in the caller's argument block
     bool has_code = false;
     bool main = false;
+    uint32_t debug_entry = 0;     // its entry in the debug information tree
 };
 
 struct subprogram {
@@ -127,6 +130,15 @@ struct pdt_generation_state {
     uint32_t current = 0;         // the frame being generated
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
     int16_t depth = 0;
+    // The debug information tree of a unit compiled in debug-information mode, and the
+    // objects each entry owns, in the order they were listed.
+    bool debug_mode = false;
+    pdt_debug_tree debug;
+    struct scope_objects {
+        uint32_t entry;
+        std::vector<uint32_t> objects;
+    };
+    std::vector<scope_objects> debug_lists;
 };
 
 struct pdt_emission_state {
@@ -177,3 +189,28 @@ enum { ARGUMENT_BASE = 68, FRAME_FIRST_SLOT = 68 };
 uint32_t cell_size(ty type, uint32_t max_length);
 
 } // namespace pdt
+
+// ---- Debug objects (debug_objects.cpp). Outside debug-information mode they make no nodes.
+// A data item's HI_OBJ, made on first use; outside debug-information mode the item is only
+// marked seen and 0 is answered.
+uint32_t pdt_debug_object(pdt_generation_state *gen, pdt::item *it);
+// The debug type node of an item's type.
+uint32_t pdt_debug_type(pdt_generation_state *gen, const pdt::item *it);
+// An HV_VAL of a constraint's value (0 when there is none).
+uint32_t pdt_debug_bound(pdt_generation_state *gen, bool present, int64_t value);
+// The objects of an item list, positions from 1.
+std::vector<uint32_t> pdt_debug_object_list(pdt_generation_state *gen, const std::vector<pdt::item *> &items);
+// The object-list records of the entries.
+pdt_generation_state::scope_objects *pdt_scope_object_list(pdt_generation_state *gen, uint32_t entry);
+pdt_generation_state::scope_objects *pdt_new_scope_object_list(pdt_generation_state *gen, uint32_t entry);
+uint32_t pdt_add_scope_object(pdt_generation_state *gen, uint32_t entry, uint32_t object);
+// A declared item's object, listed in its frame's entry: null without an entry or outside
+// debug-information mode.
+uint32_t pdtdobl(pdt_generation_state *gen, pdt::item *it);
+// A cursor's object under the name given, its type holding the statement's text.
+uint32_t pdtdobc(pdt_generation_state *gen, pdt::item *cursor, const char *name);
+// The parameters of a subprogram's frame (and a function's result) as its entry's HS_HDIN.
+void pdtdoba(pdt_generation_state *gen, const std::vector<pdt::item *> &parameters, pdt::frame &subprogram);
+// The whole tree of an encoded unit: the root, an entry per frame over its code range, the
+// objects of its items; the stored bytes, empty outside debug-information mode.
+std::vector<uint8_t> pdt_debug_unit(pdt_emission_state *emit);

@@ -331,6 +331,36 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
             put_le(d, block_offset(e, h.code), 4);
             ++handler_count;
         }
+    // Each frame's signature record, for callers from another engine: the slot count, the
+    // flags (compact form), 0, and where its descriptor lies: the frame's name, then the
+    // argument words (word 1 their number, word 2 the parameter count, then per argument
+    // its type code, its cell's size and its mode).
+    std::vector<uint32_t> signatures;
+    for (const auto &f : e->gen->frames) {
+        align(d);
+        std::vector<item *> arguments = f->parameters;
+        if (f->result)
+            arguments.push_back(f->result);
+        const uint32_t record = static_cast<uint32_t>(d.size());
+        put_le(d, arguments.size(), 4);
+        put_le(d, 1u << 24, 4);
+        put_le(d, 0, 4);
+        put_le(d, record + 16, 4);
+        put_le(d, 0, 4);
+        put_le(d, f->name.size(), 2);
+        put_le(d, 0, 2);
+        d.insert(d.end(), f->name.begin(), f->name.end());
+        align(d);
+        put_le(d, 0, 4);
+        put_le(d, 3 + arguments.size(), 4);
+        put_le(d, f->parameters.size(), 4);
+        for (const item *a : arguments) {
+            const uint32_t code = a->type == ty::character ? (a->padded ? 96 : 1) : a->type == ty::number ? 2 : 3;
+            const uint32_t mode = a == f->result ? 2 : a->mode;
+            put_le(d, code << 24 | (a->size & 0xfffff) << 4 | mode, 4);
+        }
+        signatures.push_back(record);
+    }
     set_le(d, 0, PMC_DESCRIPTOR_VERSION, 4);
     set_le(d, 4, 4u * (e->scope_count + 2u), 4);
     set_le(d, 8, 1, 2);
@@ -352,9 +382,10 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
         ref->size = static_cast<uint32_t>(n);
     };
     std::vector<uint8_t> entries, count, version, texts;
-    for (uint32_t offset : e->entry_offsets) {
-        put_le(entries, offset, 4);
-        put_le(entries, 0, 8);
+    for (size_t n = 0; n < e->entry_offsets.size(); ++n) {
+        put_le(entries, e->entry_offsets[n], 4);
+        put_le(entries, 0, 4);
+        put_le(entries, n < signatures.size() ? signatures[n] : 0, 4);
     }
     put_le(count, e->entry_offsets.size(), 4);
     put_le(version, 2, 4);
@@ -369,6 +400,9 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     part(PMC_PART_DESCRIPTOR, d.data(), d.size());
     part(PMC_PART_SQL, texts.data(), texts.size());
     part(PMC_PART_VERSION, version.data(), 4);
+    const std::vector<uint8_t> debug = pdt_debug_unit(e);
+    if (!debug.empty())
+        part(PMC_PART_DEBUG, debug.data(), debug.size());
 }
 
 void pdt_free_states(pdt_generation_state *g, pdt_emission_state *e)
@@ -388,7 +422,7 @@ int32_t pdt_generate_unit(psi_engine_context *ectx, pl_library_unit *unit, int d
     // A unit compiled again must not keep the code of its earlier text, whatever becomes of
     // this compile.
     if (unit->sets[PK_SET_MPCODE].parts)
-        for (uint32_t part = PMC_PART_CODE; part <= PMC_PART_VERSION; ++part) {
+        for (uint32_t part = PMC_PART_CODE; part <= PMC_PART_DEBUG; ++part) {
             pl_part_ref *ref = pkdlrf(ectx, unit, PK_SET_MPCODE, part);
             ref->data = nullptr;
             ref->size = 0;

@@ -1244,6 +1244,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     text->cursor = static_cast<uint32_t>(g->cursors.size());
     g->constants.push_back(text);
     item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
+    record->cursor = text->cursor;   // the debugger shows the statement a record runs
     auto type_code = [](const item *it) { return it->type == ty::number ? 2 : it->type == ty::character ? 1 : 3; };
     operand words[2] = {val(record), val(record)};
     words[0].plus = PMC_CURSOR_RECORD;
@@ -1277,6 +1278,7 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
     if (kind(g, comp_unit) != D_COMP_U)
         fail(g, NOT_A_UNIT, comp_unit);
     g->unit_slot = static_cast<uint16_t>(comp_unit >> 16);
+    g->debug_mode = ectx->session && (ectx->session->debug_flags & 1);
     g->scopes.emplace_back();
     new_frame(g, "PKG INIT", 0);
     uint32_t body = at(g, comp_unit, A_UNIT_B);

@@ -4,6 +4,9 @@
 // memory, and every access is checked against it, so crafted m-code cannot reach host memory.
 #include "mcode.h"
 
+#include "debugger.h"
+#include "remote.h"
+
 #include "core.h"
 
 #include <cstdio>
@@ -27,6 +30,8 @@ struct machine {
     uint32_t pos = 0;    // next byte to decode
     uint8_t cond = 0;
     exit_way way = KEEP_GOING;
+    bool debugger = false;    // a debugger is attached: events are reported through slot 24
+    uint32_t asked_event = 0; // an event an instruction asks for before it runs again
 
     [[noreturn]] void fault() { pppjmp(ectx, 77110, 0, 0); __builtin_unreachable(); }
 
@@ -363,6 +368,7 @@ struct machine {
     void integer_op(int opcode);
     void character_to_integer(uint32_t c, uint32_t i);
     void enter(int32_t locals, int16_t level);
+    void remote_call(uint32_t at, uint32_t descriptor);
     void ret();
     void illegal();
     void step(uint32_t at, int opcode);
@@ -925,6 +931,9 @@ void machine::enter(int32_t locals, int16_t level)
         ++ictx->active_calls;
     st(record + 18 * 4, ictx->version);
     ictx->state &= static_cast<uint16_t>(~CALL_PENDING);
+    // Stepping into a call: the callee's first line is the next stop.
+    if (debugger && previous && (ictx->flags & PBB_STEP_INTO))
+        pbb_frame_step(ictx, 0, record);
 }
 
 void machine::ret()
@@ -939,6 +948,7 @@ void machine::ret()
         way = END_OF_RUN;
         return;
     }
+    const bool stepping = debugger && (ld(record + PMC_FRAME_STEP_FLAGS) & 1);
     release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
     for (int r = 0; r < 8; ++r)
@@ -952,6 +962,52 @@ void machine::ret()
     const uint32_t base = page_entry(page, 0), length = page_entry(page, 3);
     if (pos < base || pos - base >= length || !mem[ictx->memory.starts + code_offset(pos)])
         fault();
+    if (stepping) {
+        // Stepping out of a frame stops at the caller's next line.
+        st(previous + PMC_FRAME_STEP_FLAGS, ld(previous + PMC_FRAME_STEP_FLAGS) | 1);
+        reg[PMC_PC] = pos;
+        pbb_set_step_window(ictx, reg, page);
+    }
+}
+
+// RCAL: the call goes to the host's remote-execution routine through the marshalling; the
+// arguments are the cells whose addresses the frame's call vector holds. A run that serves a
+// debugger-driven call reports event 18 first and makes the call when RCAL runs again.
+void machine::remote_call(uint32_t at, uint32_t descriptor)
+{
+    if ((ictx->flags & PBB_REMOTE_SERVING) && !ictx->in_remote_call) {
+        ictx->in_remote_call = 1;
+        if (debugger && !ictx->pending_error) {
+            asked_event = PBB_EVENT_REMOTE;
+            pos = at;
+            return;
+        }
+    }
+    ictx->in_remote_call = 1;
+    // The descriptor: its 20-byte head and names, then its signature words.
+    const uint8_t *head = rd(descriptor, 24);
+    uint32_t names = 0;
+    for (int i = 0; i < 4; ++i)
+        names += static_cast<uint32_t>(head[8 + 2 * i] | head[9 + 2 * i] << 8);
+    const uint32_t signature = descriptor + ((names + 3) & ~3u) + 24;
+    const uint32_t words = ld(signature + 4);
+    if (words > 0x10000)
+        fault();
+    const uint8_t *whole = rd(descriptor, signature - descriptor + 4 * words);
+    reg[PMC_PC] = pos;
+    std::memcpy(ictx->registers, reg, sizeof ictx->registers);
+    ictx->registers[PMC_AP] = reg[PMC_FP];
+    ictx->page = page;
+    per_remote_state record;
+    per_init_remote_state(&record);
+    uint32_t pairs[20] = {};
+    record.ref_cursors = pairs;
+    record.ref_capacity = 10;
+    const int32_t error = prirpc(ictx, whole, &record);
+    reg[PMC_TP] = ictx->registers[PMC_TP];
+    ictx->in_remote_call = 0;
+    if (error)
+        raise(static_cast<uint32_t>(error));
 }
 
 void machine::illegal()
@@ -1988,6 +2044,9 @@ void machine::step(uint32_t at, int opcode)
         compare(a < b ? -1 : a > b ? 1 : 0, at, d, null);
         return;
     }
+    case PMC_RCAL:
+        remote_call(at, addr());
+        return;
     case PMC_ENTER:
     case PMC_ENTHF: {
         const int32_t locals = static_cast<int32_t>(full());
@@ -2381,6 +2440,39 @@ struct fast_path {
     }
 };
 
+bool is_call(uint8_t opcode)
+{
+    return opcode == PMC_CALL || opcode == PMC_XCAL || opcode == PMC_RCAL || opcode == PMC_ICAL ||
+           opcode == PMC_INSTS || opcode == PMC_INSTB;
+}
+
+// The reporting step: a break request turns the event into a break; the debugger callback
+// gets every event but the interpreter's own event 1; afterwards the frames' step flags are
+// cleared and, while the debugger steps by lines, the current frame steps from this line.
+void report(machine &m, psi_host_callback callback, uint32_t event)
+{
+    pei_context *ictx = m.ictx;
+    if (ictx->debug_state == 0)
+        pbzchk(m.ectx, ictx);
+    if (ictx->debug_state != 1)
+        return;
+    ictx->page = m.page;
+    if (ictx->flags & PBB_BREAK) {
+        ictx->flags &= ~static_cast<uint32_t>(PBB_BREAK | 0x30 | PBB_STEP_INTO);
+        event = (ictx->flags & PBB_BREAK_AS_20) ? PBB_EVENT_BREAK_20 : PBB_EVENT_BREAK;
+    }
+    if (event != PBB_EVENT_ENTER && callback(m.ectx, m.ectx->host_handle, ictx, event))
+        ictx->requests |= 2;
+    if (event == PBB_EVENT_END)
+        return;
+    for (uint32_t record = m.reg[PMC_ST]; record; record = m.ld(record + PMC_FRAME_PREVIOUS))
+        m.st(record + PMC_FRAME_STEP_FLAGS, m.ld(record + PMC_FRAME_STEP_FLAGS) & ~5u);
+    if ((ictx->flags & PBB_STEP_LINES) && !(ictx->requests & 2) && m.reg[PMC_ST]) {
+        m.st(m.reg[PMC_ST] + PMC_FRAME_STEP_FLAGS, m.ld(m.reg[PMC_ST] + PMC_FRAME_STEP_FLAGS) | 1);
+        pbb_set_step_window(ictx, m.reg, m.page);
+    }
+}
+
 // Releases every frame from ST outward, cutting the frame stack back to the first one.
 void release_frames(machine &m)
 {
@@ -2515,36 +2607,120 @@ uint32_t pmc_run(pei_context *ictx)
     ictx->live_registers = regs;
     ictx->live_page = &m.page;
     psi_host_callback interrupt = m.slot(22);
+    psi_host_callback debugger = m.slot(24);
+    m.debugger = debugger && (ictx->kind == PEI_KIND_INDEPENDENT ||
+                              (m.ectx->session && m.ectx->session->session_mode == 2));
+    if (m.debugger)
+        pbb_run_started(ictx);
     kg_context *kctx = m.ectx->kctx;
     int countdown = COUNTDOWN;
     fast_path fast{m.mem, m.size, ictx->memory.writable, regs};
 
     const int code = kge_protected(kctx, [&] {
+        uint32_t pending = 0;
+        bool delivered = false;
         for (;;) {
             if (--countdown == 0) {
                 countdown = COUNTDOWN;
                 if (!(ictx->state & CALL_PENDING) && interrupt) {
                     char scratch[64] = {};
                     if (interrupt(m.ectx, m.ectx->host_handle, scratch)) {
-                        ictx->state = PEI_ABORTED;
-                        kgerse(kctx);
+                        if (m.debugger) {
+                            pending = PBB_EVENT_INTERRUPT;
+                        } else {
+                            ictx->state = PEI_ABORTED;
+                            kgerse(kctx);
+                        }
                     }
                 }
             }
             const uint32_t at = m.pos;
-            if (uint32_t next = fast.step(m, at, countdown)) {
-                // Further plain instructions run here, each counted, until one is not plain or
-                // the interrupt check is due.
-                for (uint32_t after; countdown > 1 && (after = fast.step(m, next, countdown)) != 0; --countdown)
-                    next = after;
-                m.pos = next;
+            if (!m.debugger) {
+                if (uint32_t next = fast.step(m, at, countdown)) {
+                    // Further plain instructions run here, each counted, until one is not plain
+                    // or the interrupt check is due.
+                    for (uint32_t after; countdown > 1 && (after = fast.step(m, next, countdown)) != 0; --countdown)
+                        next = after;
+                    m.pos = next;
+                    continue;
+                }
+                regs[PMC_PC] = at;
+                m.pos = at + 1;
+                uint8_t opcode = m.mem[at];
+                // A breakpoint byte a debugger left stands for the stored instruction.
+                if (opcode == PMC_BREAKPOINT)
+                    opcode = static_cast<uint8_t>(pbb_original_byte(ictx, m.code_offset(at)));
+                m.step(at, opcode);
+                if (m.way != KEEP_GOING)
+                    return;
                 continue;
             }
             regs[PMC_PC] = at;
+            uint8_t opcode = m.mem[at];
+            if (ictx->flags & PBB_ABORT) {
+                ictx->state = PEI_ABORTED;
+                kgerec0(kctx, nullptr, 6543);
+                m.way = UNWIND;
+                return;
+            }
+            if (const uint32_t record = regs[PMC_ST]; record && !pending && !delivered) {
+                const uint32_t flags = m.ld(record + PMC_FRAME_STEP_FLAGS);
+                if ((flags & 4) && is_call(opcode)) {
+                    pending = PBB_EVENT_CALL;
+                } else if ((flags & 1) && opcode != PMC_ENTER && opcode != PMC_ENTHF && opcode != PMC_BREAKPOINT) {
+                    const uint32_t offset = m.code_offset(at);
+                    if ((offset < ictx->step_start || offset >= ictx->step_end) && --ictx->step_count <= 0) {
+                        if (flags & 4) {
+                            pending = PBB_EVENT_CALL;
+                        } else if (flags & 2) {
+                            pending = PBB_EVENT_STEP_ONCE;
+                            m.st(record + PMC_FRAME_STEP_FLAGS, flags & ~2u);
+                        } else {
+                            pending = PBB_EVENT_LINE;
+                        }
+                    }
+                }
+            }
+            if (opcode == PMC_BREAKPOINT && !delivered && !pending)
+                pending = PBB_EVENT_BREAKPOINT;
+            if (pending && opcode != PMC_ENTER && opcode != PMC_ENTHF) {
+                const uint32_t event = pending;
+                pending = 0;
+                delivered = true;
+                report(m, debugger, event);
+                if (event == PBB_EVENT_INTERRUPT && !(ictx->flags & 0x100)) {
+                    ictx->state = PEI_ABORTED;
+                    m.way = UNWIND;
+                    return;
+                }
+                // The debugger may have moved the run or patched its code: decode again.
+                m.pos = regs[PMC_PC];
+                continue;
+            }
+            delivered = false;
             m.pos = at + 1;
-            m.step(at, m.mem[at]);
+            if (opcode == PMC_BREAKPOINT)
+                opcode = static_cast<uint8_t>(pbb_original_byte(ictx, m.code_offset(at)));
+            m.step(at, opcode);
+            if (m.asked_event) {
+                const uint32_t event = m.asked_event;
+                m.asked_event = 0;
+                report(m, debugger, event);
+                delivered = true;
+                m.pos = regs[PMC_PC];
+                continue;
+            }
+            if (m.way == END_OF_RUN || m.way == UNHANDLED) {
+                report(m, debugger, PBB_EVENT_END);
+                return;
+            }
             if (m.way != KEEP_GOING)
                 return;
+            if ((opcode == PMC_ENTER || opcode == PMC_ENTHF) && regs[PMC_ST] && !m.ld(regs[PMC_ST] + PMC_FRAME_PREVIOUS)) {
+                // A run's first frame: the debugger gets the run before its first instruction.
+                report(m, debugger, PBB_EVENT_ENTER);
+                delivered = true;
+            }
         }
     }, [&](int) {});
 
@@ -2553,6 +2729,10 @@ uint32_t pmc_run(pei_context *ictx)
         ictx->page = m.page;
         ictx->live_registers = nullptr;
         ictx->live_page = nullptr;
+        // The run leaves the debugged list however it ends: a context destroyed after an error
+        // must not stay on it.
+        if (m.debugger)
+            pbb_run_ended(ictx);
         kgerse(kctx);
     }
     if (m.way == END_OF_RUN)
@@ -2564,6 +2744,8 @@ uint32_t pmc_run(pei_context *ictx)
     ictx->live_page = nullptr;
     if (ictx->active_calls)
         --ictx->active_calls;
+    if (m.debugger)
+        pbb_run_ended(ictx);
     regs[PMC_ST] = 0;
     // The stacks stand at their bases again, and what they grew into goes back to the area.
     for (const int r : {PMC_SP, PMC_TP}) {

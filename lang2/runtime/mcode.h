@@ -193,7 +193,7 @@ typedef struct pei_context {
     uint32_t pending_error;
     uint16_t exception_unit;
     uint16_t exception_id;
-    uint32_t flags;
+    uint32_t flags;              // bit 0 break at the next event; the debugger's switches (debugger.h)
     kg_heap *call_heap;
     kg_heap *stack_heap;
     uint32_t registers[PMC_REGISTERS];
@@ -220,6 +220,15 @@ typedef struct pei_context {
     uint32_t version;
     uint32_t active_calls;
     pmc_memory memory;
+    // The debugger's stepping: while the code offset stays inside [step_start, step_end) the
+    // count is not decremented; when it runs out a line event is reported.
+    uint32_t step_start, step_end;
+    int32_t step_count;
+    uint8_t debug_state;         // 0 not yet checked, 1 debuggable, 2 not
+    uint8_t debug_call_depth;    // 1 or 2 while a debugger drives a remote call
+    uint8_t in_remote_call;
+    void *remote_state;          // an independent context's remote-call state (remote.h)
+    void *debug_remote_record;   // the remote-call record of a debugger-driven call
     // What the string built-ins last learned of the session's language handle, kept while
     // the handle stays the same.
     struct {
@@ -250,8 +259,14 @@ pei_context *peirai(psi_engine_context *ectx, pei_context *ictx, uint32_t error)
 pei_context *peipro(psi_engine_context *ectx, pei_context *ictx, uint32_t error);
 
 // The interpreter: runs the context from its registers until it ends, suspends or fails, and
-// returns its state.
+// returns its state. A debugger is attached when the host has a debugger callback (slot 24:
+// engine context, host handle, invocation context, event) and the context is independent or
+// the session's mode is 2; events are then reported through it.
 uint32_t pmc_run(pei_context *ictx);
+// A frame record's debugger step flags word (bit 0 step by line, bit 1 report the next
+// instruction once, bit 2 step into calls, bit 3 return reported), and its saved registers.
+enum { PMC_FRAME_STEP_FLAGS = 15 * 4, PMC_FRAME_SAVED_REGISTERS = 3 * 4, PMC_FRAME_SAVED_PAGE = 11 * 4,
+       PMC_FRAME_PREVIOUS = 4, PMC_FRAME_LEVEL = 8 };
 
 // ---- Routine registration. A lookup answers the index of the entry found, else the
 // complement of the last used index (of 0x7ffffffe when none is used).

@@ -374,10 +374,6 @@ uint32_t decshstack(ca_context *c, dei_instance *in, int32_t selector, bool newe
 
 // ---- Library, connect and disconnect commands
 
-// The base name of a path: its last part without the extension (a leading dot stays).
-char *sdefibasename(ca_context *context, const char *path);
-// Files here carry no type or creator: nothing to set.
-uint32_t sdefitypecreator(ca_context *context, const char *path);
 // A database location from kw+15's connect text (a new connection, the session's dropped
 // first) or, with option 4, on the session's connection; option 1 takes kw+15 out of the list.
 uint32_t deikpdb(ca_context *c, dep_session *session, ca_list *list, cael_attributes *request, ca_element **element,

@@ -2,6 +2,7 @@
 // rename, grant and revoke, and the connect and disconnect commands that change the session's
 // database connection. Names come from the line as parsed names, never as command text.
 #include "dei.h"
+#include "sde.h"
 #include "model_internal.h"
 #include "db.h"
 
@@ -215,21 +216,6 @@ std::string base_name(ca_context *c, const std::string &path)
 
 // ---- Shared pieces
 
-char *sdefibasename(ca_context *c, const char *path)
-{
-    if (!path || !*path)
-        return nullptr;
-    std::string name = path;
-    const size_t slash = name.find_last_of("\\/");
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return dep_strdup(c, name.c_str());
-}
-
-uint32_t sdefitypecreator(ca_context *, const char *) { return 0; }
 
 uint32_t deikpdb(ca_context *c, dep_session *s, ca_list *list, cael_attributes *request, ca_element **out,
                  uint32_t options)

@@ -11,14 +11,18 @@
 #include "model_internal.h"
 
 #include "core.h"
+#include "db.h"
+#include "rem.h"
 #include "numdate.h"
 #include "sulvane.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -380,15 +384,15 @@ enum : int32_t { TOOL_ERROR = 302000, LIST_FAIL = 300500, NO_DATA_FOUND = 1403, 
 enum : uint32_t { DEDIO_ERR_MODE = 0x19068701u, DEDIO_ERR_NO_FILE = 0x19068702u, DEDIO_ERR_OPEN = 0x19068703u,
                   DEDLI_ERR_NO_ITEM = 0x1906B401u };
 
-enum host_kind : int32_t { HOST_FILE = 1, HOST_LIST = 2 };
-
 struct host_object {
-    host_kind kind;
+    int32_t kind;
     void *object;
 };
 
+} // namespace
+
 // A new handle for `object`; 0 when the table cannot grow.
-int32_t new_handle(dep_session_context *cx, host_kind kind, void *object)
+int32_t dep_host_handle_new(dep_session_context *cx, int32_t kind, void *object)
 {
     ca_context *c = cx->context;
     if (!cx->host_objects && !(cx->host_objects = calpcreate(c, 0, nullptr)))
@@ -405,7 +409,7 @@ int32_t new_handle(dep_session_context *cx, host_kind kind, void *object)
 }
 
 // The object of a handle of the given kind; null for 0, a stale handle or another kind.
-void *object_of(dep_session_context *cx, host_kind kind, int32_t handle)
+void *dep_host_handle_object(dep_session_context *cx, int32_t kind, int32_t handle)
 {
     ca_context *c = cx->context;
     if (!cx->host_objects || handle <= 0 || handle > calpnitems(c, cx->host_objects))
@@ -415,13 +419,38 @@ void *object_of(dep_session_context *cx, host_kind kind, int32_t handle)
 }
 
 // Forgets a handle; its slot stays, empty, so that other handles keep their numbers.
-void forget_handle(dep_session_context *cx, int32_t handle)
+void dep_host_handle_forget(dep_session_context *cx, int32_t handle)
 {
     ca_context *c = cx->context;
+    if (!cx->host_objects || handle <= 0 || handle > calpnitems(c, cx->host_objects))
+        return;
     auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, handle - 1));
     dep_free(c, h);
     calpreplace(c, cx->host_objects, handle - 1, 0);
 }
+
+// The handle of an object already given one, or 0.
+int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *object)
+{
+    ca_context *c = cx->context;
+    for (int32_t i = 0; cx->host_objects && i < calpnitems(c, cx->host_objects); ++i) {
+        auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, i));
+        if (h && h->kind == kind && h->object == object)
+            return i + 1;
+    }
+    return 0;
+}
+
+namespace {
+
+enum host_kind : int32_t { HOST_FILE = DEP_HOST_FILE, HOST_LIST = DEP_HOST_LIST, HOST_RESOURCE_FILE = DEP_HOST_RESOURCE_FILE };
+
+int32_t new_handle(dep_session_context *cx, host_kind kind, void *object) { return dep_host_handle_new(cx, kind, object); }
+void *object_of(dep_session_context *cx, host_kind kind, int32_t handle)
+{
+    return dep_host_handle_object(cx, kind, handle);
+}
+void forget_handle(dep_session_context *cx, int32_t handle) { dep_host_handle_forget(cx, handle); }
 
 dep_session_context *session_of(void *call, ca_context **c)
 {
@@ -472,10 +501,13 @@ void dep_host_objects_free(dep_session_context *cx)
         auto *h = reinterpret_cast<host_object *>(calpitem(c, cx->host_objects, i));
         if (!h)
             continue;
+        // The foreign-function records a handle names belong to the session's registry.
         if (h->kind == HOST_FILE)
             std::fclose(static_cast<std::FILE *>(h->object));
-        else
+        else if (h->kind == HOST_LIST)
             dep_free_texts(c, static_cast<ca_list *>(h->object));
+        else if (h->kind == HOST_RESOURCE_FILE && c->rem_context)
+            remfcl(static_cast<ut_context *>(c->rem_context), static_cast<rem_resource_file *>(h->object));
         dep_free(c, h);
     }
     calpdestroy(c, cx->host_objects);
@@ -682,6 +714,198 @@ int32_t dedioregistericds(dep_session *session)
     return register_package(session, PACKAGE_TEXT_IO, 5, text_io_table, 6);
 }
 
+// ---- TOOL_SQL
+
+void dedtsdosql(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[1] = {{DEP_ARG_CHAR, DEP_MODE_IN}};
+    dep_argword w[1] = {};
+    std::string statement;
+    auto *lda = cx ? static_cast<upi_logon_area *>(cx->connection) : nullptr;
+    if (!cx || depcrload(call, arguments, params, 1, w, 1) != 0 || !text_argument(c, w, 0, &statement) || !lda ||
+        !(upilgn(lda) & 0xFF)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    // On the connection itself, not through the host's execute callback: nothing is bound and
+    // nothing fetched.
+    int cursor = 0;
+    const bool failed = upiopn(lda, &cursor, -1) != 0 ||
+                        upiosq(lda, cursor, statement.c_str(), static_cast<int>(statement.size())) != 0 ||
+                        upiexe(lda, cursor) != 0;
+    if (failed) {
+        depupierpush(c, lda);
+        depcrraise(call, TOOL_ERROR);
+    }
+    if (cursor)
+        upicls(lda, cursor);
+}
+
+namespace {
+
+const depcd_row tool_sql_table[1] = {{dedtsdosql, 0}};
+
+} // namespace
+
+int32_t dedtsregistericds(dep_session *session)
+{
+    return register_package(session, DEP_PACKAGE_TOOL_SQL, 13, tool_sql_table, 1);
+}
+
+// ---- TOOL_RES
+
+namespace {
+
+enum : int32_t { RES_FILE_NOT_FOUND = 105001, RES_BAD_FILE_HANDLE = 105002, RES_NO_RESOURCE = 105003,
+                 RES_BUFFER_OVERFLOW = 105004 };
+
+ut_context *resource_manager(ca_context *c) { return c ? static_cast<ut_context *>(c->rem_context) : nullptr; }
+
+} // namespace
+
+void dedtropen(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[2] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
+    dep_argword w[3] = {};
+    if (!cx || depcrload(call, arguments, params, 2, w, 3) != 0) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    std::string spec;
+    ut_context *rm = resource_manager(c);
+    if (!text_argument(c, w, 0, &spec) || !rm) {
+        depcrraise(call, RES_FILE_NOT_FOUND);
+        return;
+    }
+    rem_file_request r{};
+    r.mask = 0x1 | 0x2;
+    r.path = spec.c_str();
+    rem_resource_file *file = remfop(rm, &r);
+    if (!file) {
+        depcrraise(call, RES_FILE_NOT_FOUND);
+        return;
+    }
+    // The file is held by a handle number of the session: a 32-bit value cannot hold its
+    // address, and a closed file's number names nothing any more.
+    depbi_request out{};
+    out.mask = 0x2;
+    if (!(out.value = new_handle(cx, HOST_RESOURCE_FILE, file))) {
+        remfcl(rm, file);
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    depbiset(c, w, 1, DEP_MODE_OUT, &out);
+    depcrstore(call, arguments, params, 2, w);
+}
+
+void dedtrclose(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[1] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN_OUT}};
+    dep_argword w[2] = {};
+    if (!cx || depcrload(call, arguments, params, 1, w, 2) != 0) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    bool null = false;
+    const int32_t handle = integer_argument(c, w, 0, &null);
+    auto *file = null ? nullptr : static_cast<rem_resource_file *>(object_of(cx, HOST_RESOURCE_FILE, handle));
+    if (!file) {
+        depcrraise(call, RES_BAD_FILE_HANDLE);
+        return;
+    }
+    remfcl(resource_manager(c), file);
+    forget_handle(cx, handle);
+    depbi_request out{};
+    out.mask = 0x1;
+    out.null_flag = 1;
+    depbiset(c, w, 0, DEP_MODE_IN_OUT, &out);
+    depcrstore(call, arguments, params, 1, w);
+}
+
+void dedtrfread(void *call, uint32_t arguments)
+{
+    ca_context *c = nullptr;
+    dep_session_context *cx = session_of(call, &c);
+    const depcr_param params[4] = {{DEP_ARG_BINARY_INTEGER, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN},
+                                   {DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
+    dep_argword w[6] = {};
+    ut_context *rm = resource_manager(c);
+    if (!cx || !rm || depcrload(call, arguments, params, 4, w, 6) != 0) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    bool null = false;
+    const int32_t handle = integer_argument(c, w, 0, &null);
+    std::string name, type;
+    if (!text_argument(c, w, 2, &name) || !text_argument(c, w, 3, &type)) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    rem_resource_file *file = nullptr;
+    if (null || handle == 0) {
+        file = remrff(rm, name.c_str(), type.c_str());
+    } else if (!(file = static_cast<rem_resource_file *>(object_of(cx, HOST_RESOURCE_FILE, handle)))) {
+        depcrraise(call, RES_BAD_FILE_HANDLE);
+        return;
+    }
+    if (!file) {
+        depcrraise(call, RES_NO_RESOURCE);
+        return;
+    }
+    rem_node *root = remncr(rm);
+    if (!root) {
+        depcrraise(call, TOOL_ERROR);
+        return;
+    }
+    int32_t length = 0;
+    rem_node *node = nullptr;
+    int32_t raised = 0;
+    if (remrgc(rm, file, name.c_str(), type.c_str(), root, "DEDTR_ROOT") != 0 || !(node = remnfd(rm, root, "DEDTR_ROOT")))
+        raised = RES_NO_RESOURCE;
+    else if (remngsl(rm, node, type.c_str(), &length) != 0 || length <= 0)
+        raised = TOOL_ERROR;
+    std::string text;
+    if (!raised) {
+        // Short strings need no allocation of their own.
+        char small[5];
+        std::vector<char> large(length > 4 ? static_cast<size_t>(length) + 1 : 0);
+        ut_tkstring t{length > 4 ? large.data() : small, 0, 0};
+        if (remnls(rm, node, type.c_str(), length, &t) != 0)
+            raised = TOOL_ERROR;
+        else
+            text.assign(t.text, static_cast<size_t>(std::min(t.length, length)));
+    }
+    remndy(rm, root, nullptr);
+    if (raised) {
+        depcrraise(call, raised);
+        return;
+    }
+    depch_request r{};
+    r.mask = 0x2 | 0x4 | 0x20;
+    r.text = text.data();
+    r.length = static_cast<uint32_t>(text.size());
+    r.frame = call;
+    if (depchset(c, w, 4, DEP_MODE_OUT, &r) != 0)
+        depcrraise(call, RES_BUFFER_OVERFLOW);
+}
+
+namespace {
+
+const depcd_row tool_res_table[3] = {{dedtrfread, 0}, {dedtropen, 0}, {dedtrclose, 0}};
+
+} // namespace
+
+int32_t dedtrregistericds(dep_session *session)
+{
+    return register_package(session, DEP_PACKAGE_TOOL_RES, 7, tool_res_table, 3);
+}
+
 // ---- LIST
 
 namespace {
@@ -885,7 +1109,7 @@ struct package_name {
 };
 constexpr package_name kPackages[] = {
     {"TOOL_ENV", PACKAGE_TOOL_ENV}, {"TOOL_ERR", PACKAGE_TOOL_ERR}, {"TEXT_IO", PACKAGE_TEXT_IO}, {"LIST", PACKAGE_LIST},
-    {"ZQN_NLS", PACKAGE_ZQN_NLS}};
+    {"ZQN_NLS", PACKAGE_ZQN_NLS}, {"ZQN_FFI", DEP_PACKAGE_ZQN_FFI}, {"DDE", DEP_PACKAGE_DDE}, {"TOOL_SQL", DEP_PACKAGE_TOOL_SQL}, {"TOOL_RES", DEP_PACKAGE_TOOL_RES}, {"ZQN_PROF", DEP_PACKAGE_ZQN_PROF}};
 
 // Whether the source names the package: its name as a whole word, in any case. A name in a
 // comment or a string also counts, which costs only a compile the unit did not need.
@@ -1045,4 +1269,10 @@ const depcd_row zqn_nls_table[10] = {
 int32_t dedtnregistericds(dep_session *session)
 {
     return register_package(session, PACKAGE_ZQN_NLS, 9, zqn_nls_table, 10);
+}
+
+int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
+                                     int32_t rows)
+{
+    return register_package(session, bit, index, table, rows);
 }

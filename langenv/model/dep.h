@@ -1286,6 +1286,105 @@ int32_t dedioregistericds(dep_session *);
 int32_t dedliregistericds(dep_session *);
 // ZQN_NLS: the session's language settings (interface index 9).
 int32_t dedtnregistericds(dep_session *);
+// ZQN_FFI: C functions of shared libraries called from Quarro (interface index 22, 9 rows).
+// The libraries and functions registered are records of the session, which Quarro code holds
+// by handle numbers checked on every call.
+int32_t dedffregistericds(dep_session *);
+void dedffcallforeign(void *call, uint32_t arguments);
+void dedffgenforeign(void *call, uint32_t arguments);
+void dedffrfunction(void *call, uint32_t arguments);
+void dedffrlibrary(void *call, uint32_t arguments);
+void dedffflibrary(void *call, uint32_t arguments);
+void dedffffunction(void *call, uint32_t arguments);
+void dedffrparameter(void *call, uint32_t arguments);
+void dedffrreturn(void *call, uint32_t arguments);
+void dedffunloadlibrary(void *call, uint32_t arguments);
+
+// TOOL_SQL (interface index 13, 1 row): DO_SQL runs one statement on the session's connection;
+// no host registers it of itself.
+int32_t dedtsregistericds(dep_session *);
+void dedtsdosql(void *call, uint32_t arguments);
+// TOOL_RES (interface index 7, 3 rows): string resources of the resource manager's files,
+// through the common area's resource-manager context; open files are handle numbers of the
+// session, closed with it at the latest.
+int32_t dedtrregistericds(dep_session *);
+void dedtrfread(void *call, uint32_t arguments);
+void dedtropen(void *call, uint32_t arguments);
+void dedtrclose(void *call, uint32_t arguments);
+// ZQN_PROF (interface index 19, 2 rows): the session's named stopwatches.
+int32_t dedopregistericds(dep_session *);
+depcx_timer *dedopfindtimer(ca_context *, void *call, ca_property_list *timers, const char *name);
+void dedoptop(void *call, uint32_t arguments);
+void dedoptetime(void *call, uint32_t arguments);
+// The QA table (interface index 25, 7 rows) for test hosts, which bring its specification.
+typedef struct ls_env ls_env;
+int32_t dedqaregistericds(dep_session *);
+uint32_t dedqagetctx(void *call, dep_session **session, ca_context **context, void **interpreter, ls_env **language);
+void dedqagethandle(void *call, uint32_t arguments);
+void dedqagetidcount(void *call, uint32_t arguments);
+void dedqanop(void *call, uint32_t arguments);
+void dedqaisconnected(void *call, uint32_t arguments);
+void dedqaremovefile(void *call, uint32_t arguments);
+void dedqacopyfile(void *call, uint32_t arguments);
+void dedqasetidcount(void *call, uint32_t arguments);
+// DDE (interface index 18, 10 rows): other programs started; the session's data-exchange
+// client, made and ended with the session (sdeddinit, sdeddterminate).
+int32_t sdeddregistericds(dep_session *);
+int32_t sdeddinit(dep_session *);
+void sdeddterminate(dep_session *);
+void sdeddbebegin(void *call, uint32_t arguments);
+void sdeddenend(void *call, uint32_t arguments);
+void sdeddfofocus(void *call, uint32_t arguments);
+void sdeddininitiate(void *call, uint32_t arguments);
+void sdeddteterminate(void *call, uint32_t arguments);
+void sdeddxeexecute(void *call, uint32_t arguments);
+void sdeddpopoke(void *call, uint32_t arguments);
+void sdeddrerequest(void *call, uint32_t arguments);
+void sdeddnaname(void *call, uint32_t arguments);
+void sdeddststring(void *call, uint32_t arguments);
+
+// ---- Foreign-function registry: the session's library records (its list of mask1 bit 4)
+// and each library's function records.
+typedef struct dep_ff_library dep_ff_library;
+typedef struct dep_ff_function dep_ff_function;
+// Library request: 0x01 directory (0x02 its length given on create and set, a caller's
+// buffer on get, alone on get the length only), 0x04 file name (0x08 likewise), 0x10 the
+// function list (get).
+typedef struct depfg_request {
+    uint32_t mask;
+    char *directory;
+    uint32_t directory_length;
+    char *file_name;
+    uint32_t file_name_length;
+    ca_list *functions;
+} depfg_request;
+// Function request: 0x001 name (0x002 as for the library's texts), 0x004 return mode (the
+// Quarro return type), 0x008 return type (the C one), 0x010 modes list (Quarro parameter
+// types), 0x020 types list (C parameter types), 0x040 library record (get), 0x080 calling
+// option, 0x100 sizes list.
+typedef struct depff_request {
+    uint32_t mask;
+    dep_ff_library *library;
+    char *name;
+    uint32_t name_length;
+    int32_t return_mode;
+    int32_t return_type;
+    ca_list *modes;
+    ca_list *types;
+    ca_list *sizes;
+    int32_t calling_option;
+} depff_request;
+dep_ff_library *depfgcreate(ca_context *, dep_session *, depfg_request *);
+uint32_t depfgdestroy(ca_context *, dep_session *, dep_ff_library *);
+dep_ff_library *depfgfind(ca_context *, dep_session *, const char *file_name);
+uint32_t depfgget(ca_context *, dep_ff_library *, depfg_request *);
+uint32_t depfgset(ca_context *, dep_ff_library *, depfg_request *);
+dep_ff_function *depffcreate(ca_context *, dep_ff_library *, depff_request *);
+uint32_t depffdestroy(ca_context *, dep_ff_function *);
+uint32_t depffclear(ca_context *, dep_ff_function *);
+dep_ff_function *depfffind(dep_session *, dep_ff_library *, const char *name);
+uint32_t depffget(ca_context *, dep_ff_function *, depff_request *);
+uint32_t depffset(ca_context *, dep_ff_function *, depff_request *);
 void dedioopen(void *call, uint32_t arguments);
 void dedioclose(void *call, uint32_t arguments);
 void dediosget(void *call, uint32_t arguments);

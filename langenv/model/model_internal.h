@@ -87,6 +87,7 @@ struct dep_session_context {
     // first names it, so that a session whose code uses none of them never compiles them.
     uint32_t waiting_packages;
     ca_list *host_objects;  // files and lists the built-in packages made; a handle is index + 1
+    struct dep_dde_instance *dde;  // the session's data-exchange client, made with the session
     ca_list *host_packages;  // the host's own packages: name, specification, waiting body
     int32_t waiting_host_packages;  // those of them not yet compiled
     dep_code_cache *code_cache;      // the host's kept code, or null
@@ -290,6 +291,23 @@ const char *dep_package_source(const char *name, bool body);
 uint32_t dep_compile_named_packages(dep_session *session, const std::string *source);
 // Closes the files and frees the lists that the built-in packages left in the session.
 void dep_host_objects_free(dep_session_context *cx);
+// The session's handle numbers of host objects, one table for every built-in package: a
+// handle is its index + 1, checked against the kind on every use, and a forgotten one stays
+// an empty slot, so that a stale or forged number names nothing.
+enum : int32_t { DEP_HOST_FILE = 1, DEP_HOST_LIST = 2, DEP_HOST_FF_LIBRARY = 3, DEP_HOST_FF_FUNCTION = 4,
+                 DEP_HOST_FF_POINTER = 5, DEP_HOST_RESOURCE_FILE = 6,
+                 DEP_HOST_QA_OBJECT = 7 };
+int32_t dep_host_handle_new(dep_session_context *cx, int32_t kind, void *object);
+void *dep_host_handle_object(dep_session_context *cx, int32_t kind, int32_t handle);
+void dep_host_handle_forget(dep_session_context *cx, int32_t handle);
+int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *object);
+// A built-in package's interface table, its source compiled when code first names it.
+enum : uint32_t { DEP_PACKAGE_ZQN_FFI = 0x20, DEP_PACKAGE_DDE = 0x40, DEP_PACKAGE_TOOL_SQL = 0x80,
+                 DEP_PACKAGE_TOOL_RES = 0x100, DEP_PACKAGE_ZQN_PROF = 0x200 };
+int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
+                                     int32_t rows);
+// The session's foreign libraries and their functions, destroyed with it.
+void dep_ff_libraries_free(dep_session_context *cx);
 // The specification source of a package the host compiled into the session, or null; and the
 // end of those sources with the session.
 const char *dep_host_package_source(dep_session_context *cx, const char *name);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 // ---- Small helpers shared by the model's sources
 
@@ -704,6 +705,8 @@ void depcxfree(dep_session_context *cx)
     if (cx->debugger)
         deacxdestroy(c, cx->debugger);
     destroy_list(c, cx->suspended);
+    dep_ff_libraries_free(cx);
+    sdeddterminate(cx->handle);
     destroy_list(c, cx->ff_libraries);
     destroy_list(c, cx->all_units);
     destroy_list(c, cx->all_attached);
@@ -879,6 +882,9 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     cx->id_counter = 1;
     if (!make_list(c, cx->ff_libraries))
         return false;
+    // The data-exchange client; a session whose client cannot be made raises DDE_INIT_FAILED on
+    // every DDE call instead.
+    sdeddinit(cx->handle);
 
     std::string path;
     if (m1 & (1u << 10)) {
@@ -1131,6 +1137,34 @@ bool disconnect(dep_session_context *cx, uint32_t &remembered)
                 }
             }
         }
+        // Libraries kept in the database leave with its connection: attached ones are
+        // detached, then open ones closed (a close takes the library's own namespace along, so
+        // each list is made before anything goes).
+        std::vector<dep_attached *> attached;
+        for (int32_t i = 0; i < calpnitems(c, cx->namespaces); ++i) {
+            auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, cx->namespaces, i));
+            for (int32_t k = 0; ns->attached && k < calpnitems(c, ns->attached); ++k) {
+                auto *a = reinterpret_cast<dep_attached *>(calpitem(c, ns->attached, k));
+                if (a->library && dep_element_kind(c, a->library->location) == CAELD_DATABASE)
+                    attached.push_back(a);
+            }
+        }
+        for (dep_attached *a : attached)
+            if (depaldestroy(c, a))
+                remembered = top(c);
+        std::vector<dep_open_library *> open;
+        for (int32_t i = 0; i < calpnitems(c, cx->namespaces); ++i) {
+            auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, cx->namespaces, i));
+            for (int32_t k = 0; ns->open_libraries && k < calpnitems(c, ns->open_libraries); ++k) {
+                auto *o = reinterpret_cast<dep_open_library *>(calpitem(c, ns->open_libraries, k));
+                if (o->library && dep_element_kind(c, o->library->location) == CAELD_DATABASE &&
+                    std::find(open.begin(), open.end(), o) == open.end())
+                    open.push_back(o);
+            }
+        }
+        for (dep_open_library *o : open)
+            if (depoldestroy(c, o, 2))
+                remembered = top(c);
         // Units that depend on others were made against the old connection's objects.
         for (int32_t i = 0; i < calpnitems(c, cx->namespaces); ++i) {
             auto *ns = reinterpret_cast<dep_namespace *>(calpitem(c, cx->namespaces, i));

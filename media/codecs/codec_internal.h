@@ -117,7 +117,12 @@ namespace mmcodec::jpeg {
 
 // The inverse DCT of one block of dequantised coefficients (natural order, 16-byte aligned)
 // into eight rows of out, by the vector form or the scalar one; false when the vector form
-// is not there or left the block (values beyond 16 bits) and wrote nothing.
-bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector);
+// is not there or left the block (values beyond 16 bits) and wrote nothing. The vector form
+// is the widest the processor has, or (widest false) the 128-bit one.
+bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector, bool widest = true);
+
+// One row of RGB from luma and chroma halved across (width pixels, chroma for every two), by
+// the vector forms up to form (0 none, 1 the 128-bit one, 2 the widest) that the processor has.
+void colour_row_h2(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs, uint8_t *out, uint32_t width, int form);
 
 } // namespace mmcodec::jpeg

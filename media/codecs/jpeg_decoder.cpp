@@ -383,7 +383,16 @@ inline void idct_1d(const __m128i v[8], Wide out[8])
     out[4] = tmp13 - o0;
 }
 
-bool idct(const int32_t *in, uint8_t *out, size_t stride)
+bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride);
+
+bool have_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// The 128-bit form, for processors without the 256-bit one.
+bool idct_sse2(const int32_t *in, uint8_t *out, size_t stride)
 {
     __m128i fits = _mm_set1_epi32(-1);
     __m128i v[8];
@@ -416,6 +425,91 @@ bool idct(const int32_t *in, uint8_t *out, size_t stride)
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
     }
     return true;
+}
+
+// The same transform with each row of eight 32-bit values in one 256-bit register (AVX2):
+// the same 16-bit pairs, multiply-adds and 32-bit sums as idct_sse2, half as many
+// instructions, and so the same samples; the same blocks are left to the scalar version.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+
+inline __m256i pair(__m128i a, __m128i b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)), _mm_unpackhi_epi16(a, b), 1);
+}
+inline __m256i madd(__m256i ab, int ca, int cb)
+{
+    return _mm256_madd_epi16(ab, _mm256_set1_epi32(int(uint32_t(uint16_t(cb)) << 16 | uint16_t(ca))));
+}
+inline __m256i shift(__m256i w, int add, int n) { return _mm256_srai_epi32(_mm256_add_epi32(w, _mm256_set1_epi32(add)), n); }
+inline __m128i narrow(__m256i w, __m256i &fits)
+{
+    const __m128i p = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+    fits = _mm256_and_si256(fits, _mm256_cmpeq_epi32(_mm256_cvtepi16_epi32(p), w));
+    return p;
+}
+
+inline void idct_1d(const __m128i v[8], __m256i out[8])
+{
+    const __m256i p04 = pair(v[0], v[4]), p26 = pair(v[2], v[6]), p13 = pair(v[1], v[3]), p57 = pair(v[5], v[7]);
+    const __m256i tmp0 = madd(p04, 8192, 8192), tmp1 = madd(p04, 8192, -8192);
+    const __m256i tmp2 = madd(p26, 4433, 4433 - 15137), tmp3 = madd(p26, 4433 + 6270, 4433);
+    const __m256i tmp10 = _mm256_add_epi32(tmp0, tmp3), tmp13 = _mm256_sub_epi32(tmp0, tmp3);
+    const __m256i tmp11 = _mm256_add_epi32(tmp1, tmp2), tmp12 = _mm256_sub_epi32(tmp1, tmp2);
+    const __m256i o0 = _mm256_add_epi32(madd(p13, 2260, -6436), madd(p57, 9633, -11363));
+    const __m256i o1 = _mm256_add_epi32(madd(p13, 6437, -11362), madd(p57, 2261, 9633));
+    const __m256i o2 = _mm256_add_epi32(madd(p13, 9633, -2259), madd(p57, -11362, -6436));
+    const __m256i o3 = _mm256_add_epi32(madd(p13, 11363, 9633), madd(p57, 6437, 2260));
+    out[0] = _mm256_add_epi32(tmp10, o3);
+    out[7] = _mm256_sub_epi32(tmp10, o3);
+    out[1] = _mm256_add_epi32(tmp11, o2);
+    out[6] = _mm256_sub_epi32(tmp11, o2);
+    out[2] = _mm256_add_epi32(tmp12, o1);
+    out[5] = _mm256_sub_epi32(tmp12, o1);
+    out[3] = _mm256_add_epi32(tmp13, o0);
+    out[4] = _mm256_sub_epi32(tmp13, o0);
+}
+
+} // namespace wide
+
+bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride)
+{
+    __m256i fits = _mm256_set1_epi32(-1);
+    __m128i v[8];
+    for (int r = 0; r < 8; ++r)
+        v[r] = wide::narrow(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 8 * r)), fits);
+    __m256i w[8];
+    wide::idct_1d(v, w); // the columns, one per lane
+    constexpr int s1 = kConstBits - kPass1Bits;
+    for (int k = 0; k < 8; ++k)
+        v[k] = wide::narrow(wide::shift(w[k], 1 << (s1 - 1), s1), fits);
+    if (_mm256_movemask_epi8(fits) != -1)
+        return false;
+    transpose(v);
+    wide::idct_1d(v, w); // the rows, one per lane
+    constexpr int s2 = kConstBits + kPass1Bits + 3;
+    // As the table does: the level-shifted sample wrapped into [-384, 639], then clamped.
+    const __m256i wrap_add = _mm256_set1_epi32(384), wrap_mask = _mm256_set1_epi32(1023);
+    for (int k = 0; k < 8; ++k) {
+        __m256i x = wide::shift(w[k], (1 << (s2 - 1)) + (128 << s2), s2);
+        x = _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(x, wrap_add), wrap_mask), wrap_add);
+        v[k] = _mm_packs_epi32(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+    }
+    transpose(v);
+    for (int r = 0; r < 8; r += 2) {
+        const __m128i bytes = _mm_packus_epi16(v[r], v[r + 1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r) * stride), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + size_t(r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+    }
+    return true;
+}
+#pragma GCC pop_options
+
+// The widest form the processor has.
+inline bool idct(const int32_t *in, uint8_t *out, size_t stride)
+{
+    return have_avx2() ? idct_avx2(in, out, stride) : idct_sse2(in, out, stride);
 }
 
 } // namespace vec
@@ -513,7 +607,109 @@ bool have_ssse3()
     static const bool yes = __builtin_cpu_supports("ssse3");
     return yes;
 }
+
+// One channel of 32 pixels: each chroma difference added to the two luma values it covers.
+__attribute__((target("avx2"))) inline __m256i add_chroma(__m256i ylo, __m256i yhi, __m256i d)
+{
+    return _mm256_packus_epi16(_mm256_add_epi16(ylo, _mm256_unpacklo_epi16(d, d)),
+                               _mm256_add_epi16(yhi, _mm256_unpackhi_epi16(d, d)));
+}
+
+// The same conversion of 32 pixels at a time (AVX2): the arithmetic on sixteen 16-bit
+// chroma values per register, each 128-bit half unpacked and packed on its own so that the
+// values keep their order; the interleaving by the same byte shuffles, one half at a time.
+__attribute__((target("avx2"))) uint32_t convert_h2_avx2(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs,
+                                                         uint8_t *o, uint32_t width)
+{
+    const __m256i k128 = _mm256_set1_epi16(128);
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i k_r = _mm256_set1_epi32(int(uint32_t(16384) << 16 | uint16_t(26345)));
+    const __m256i k_b = _mm256_set1_epi32(int(uint32_t(16384) << 16 | uint16_t(-14942)));
+    const __m256i k_g = _mm256_set1_epi32(int(uint32_t(18734) << 16 | uint16_t(-22554)));
+    const __m256i zero = _mm256_setzero_si256();
+    __m128i masks[3][3];
+    for (int part = 0; part < 3; ++part)
+        for (int ch = 0; ch < 3; ++ch) {
+            alignas(16) int8_t m[16];
+            for (int j = 0; j < 16; ++j) {
+                int byte = part * 16 + j;
+                m[j] = byte % 3 == ch ? int8_t(byte / 3) : int8_t(-128);
+            }
+            masks[part][ch] = _mm_load_si128(reinterpret_cast<const __m128i *>(m));
+        }
+    uint32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        // Chroma pairs 0 to 7 in the low half and 8 to 15 in the high half: pixels 0 to 15
+        // and 16 to 31.
+        const __m256i cb = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bs + x / 2))), k128);
+        const __m256i cr = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(rs + x / 2))), k128);
+        const __m256i dr = _mm256_add_epi16(
+            _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cr, two), k_r), 16),
+                               _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cr, two), k_r), 16)),
+            cr);
+        const __m256i db = _mm256_add_epi16(
+            _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cb, two), k_b), 16),
+                               _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cb, two), k_b), 16)),
+            _mm256_add_epi16(cb, cb));
+        const __m256i dg = _mm256_sub_epi16(
+            _mm256_packs_epi32(
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cb, cr), k_g), half), 16),
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cb, cr), k_g), half), 16)),
+            cr);
+        // Luma 0 to 15 in the low half, 16 to 31 in the high one, as the chroma halves.
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(ys + x));
+        const __m256i ylo = _mm256_unpacklo_epi8(y, zero), yhi = _mm256_unpackhi_epi8(y, zero);
+        const __m256i r = add_chroma(ylo, yhi, dr), g = add_chroma(ylo, yhi, dg), b = add_chroma(ylo, yhi, db);
+        for (int side = 0; side < 2; ++side) {
+            const __m128i rh = side ? _mm256_extracti128_si256(r, 1) : _mm256_castsi256_si128(r);
+            const __m128i gh = side ? _mm256_extracti128_si256(g, 1) : _mm256_castsi256_si128(g);
+            const __m128i bh = side ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b);
+            for (int part = 0; part < 3; ++part) {
+                const __m128i v = _mm_or_si128(
+                    _mm_or_si128(_mm_shuffle_epi8(rh, masks[part][0]), _mm_shuffle_epi8(gh, masks[part][1])),
+                    _mm_shuffle_epi8(bh, masks[part][2]));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 3 * x + 48 * side + 16 * part), v);
+            }
+        }
+    }
+    return x;
+}
 #endif
+
+// One row of chroma halved across, by the vector forms up to the given one (0 none, 1 the
+// 128-bit one, 2 the widest) as far as the processor has them, the rest pixel by pixel.
+void convert_h2(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs, uint8_t *o, uint32_t width, int form)
+{
+    const ColourTables &ct = colour_tables();
+    const uint8_t *limit = clamp_table().table + 384;
+    uint32_t x = 0;
+#if defined(__x86_64__)
+    if (form >= 2 && vec::have_avx2())
+        x = convert_h2_avx2(ys, bs, rs, o, width);
+    if (form >= 1 && have_ssse3())
+        x += convert_h2_ssse3(ys + x, bs + x / 2, rs + x / 2, o + 3 * x, width - x);
+    o += 3 * x;
+#endif
+    for (; x + 2 <= width; x += 2, o += 6) {
+        int b = bs[x >> 1], r = rs[x >> 1];
+        int dr = ct.cr_r[r], dg = (ct.cb_g[b] + ct.cr_g[r]) >> 16, db = ct.cb_b[b];
+        int y0 = ys[x], y1 = ys[x + 1];
+        uint32_t lo = uint32_t(limit[y0 + dr]) | uint32_t(limit[y0 + dg]) << 8 | uint32_t(limit[y0 + db]) << 16 |
+                      uint32_t(limit[y1 + dr]) << 24;
+        uint16_t hi = uint16_t(limit[y1 + dg] | limit[y1 + db] << 8);
+        std::memcpy(o, &lo, 4);
+        std::memcpy(o + 4, &hi, 2);
+    }
+    if (x < width) {
+        int yv = ys[x], b = bs[x >> 1], r = rs[x >> 1];
+        o[0] = limit[yv + ct.cr_r[r]];
+        o[1] = limit[yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16)];
+        o[2] = limit[yv + ct.cb_b[b]];
+    }
+}
 
 struct Component {
     int id = 0;
@@ -634,9 +830,10 @@ int read_quant(Decoder &d, uint32_t at, uint32_t n)
 }
 
 // Decodes one block's coefficients (natural order, dequantised) into coef, which is zero
-// on entry; returns false on a bad code. set lists the AC positions written, nset counts them.
-inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
-                         int32_t *coef, uint8_t *set, int *nset)
+// on entry; returns false on a bad code. extent is the OR of the AC positions written (0 for
+// none, as no AC position is 0).
+inline bool decode_block_bits(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
+                              int32_t *coef, int *extent)
 {
     b.ensure(32);
     int s = decode_symbol(b, dc);
@@ -645,7 +842,7 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
     int diff = s ? receive_extend(b, s) : 0;
     c.pred = std::clamp(c.pred + diff, -(1 << 20), 1 << 20);
     coef[0] = c.pred * q[0];
-    int n = 0;
+    int reach = 0; // the OR of the positions written
     for (int k = 1; k < 64;) {
         b.ensure(32);
         int32_t fast = ac.fast_ac[b.peek(kLookBits)];
@@ -655,7 +852,7 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
             if (k > 63)
                 break;
             coef[kZigzag[k]] = (fast >> 8) * q[k];
-            set[n++] = kZigzag[k];
+            reach |= kZigzag[k];
             ++k;
             continue;
         }
@@ -669,7 +866,7 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
             if (k > 63)
                 break;
             coef[kZigzag[k]] = v * q[k];
-            set[n++] = kZigzag[k];
+            reach |= kZigzag[k];
             ++k;
         } else if (r == 15) {
             k += 16;
@@ -677,16 +874,25 @@ inline bool decode_block(Bits &b, Component &c, const Huffman &dc, const Huffman
             break;
         }
     }
-    *nset = n;
+    *extent = reach;
     return true;
 }
 
-// The scalar transform for the part of the block the coefficients reach.
-void idct_reaching(const int32_t *coef, uint8_t *out, size_t stride, const uint8_t *set, int nset)
+[[gnu::noinline]] bool decode_block(Bits &bits, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q,
+                                    int32_t *coef, int *extent)
 {
-    int extent = 0;
-    for (int i = 0; i < nset; ++i)
-        extent |= set[i];
+    // The bits in hand stay in registers while the block is read: a copy of them cannot be
+    // reached by the stores into coef, and the block's own registers are free of the scan
+    // loop's.
+    Bits b = bits;
+    const bool ok = decode_block_bits(b, c, dc, ac, q, coef, extent);
+    bits = b;
+    return ok;
+}
+
+// The scalar transform for the part of the block the coefficients reach.
+void idct_reaching(const int32_t *coef, uint8_t *out, size_t stride, int extent)
+{
     // The OR of the natural indexes tells how far the coefficients reach: bits 0 to 2 the
     // column, bits 3 to 5 the row.
     bool narrow = (extent & 0x04) == 0, short_ = (extent & 0x20) == 0;
@@ -705,13 +911,12 @@ void idct_reaching(const int32_t *coef, uint8_t *out, size_t stride, const uint8
 inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &ac, const uint16_t *q, int32_t *coef,
                       uint8_t *out, size_t stride, bool &ok)
 {
-    uint8_t set[64];
-    int nset;
-    if (!decode_block(b, c, dc, ac, q, coef, set, &nset)) {
+    int extent;
+    if (!decode_block(b, c, dc, ac, q, coef, &extent)) {
         ok = false;
         return;
     }
-    if (nset == 0) {
+    if (extent == 0) {
         uint8_t v = clamp_table()(((int64_t(coef[0]) + 4) >> 3) + 128);
         for (int r = 0; r < 8; ++r)
             std::memset(out + size_t(r) * stride, v, 8);
@@ -721,10 +926,8 @@ inline void put_block(Bits &b, Component &c, const Huffman &dc, const Huffman &a
 #if defined(__x86_64__)
     if (!vec::idct(coef, out, stride))
 #endif
-        idct_reaching(coef, out, stride, set, nset);
-    coef[0] = 0;
-    for (int i = 0; i < nset; ++i)
-        coef[set[i]] = 0;
+        idct_reaching(coef, out, stride, extent);
+    std::memset(coef, 0, 64 * sizeof *coef);
 }
 
 // Writes rows [y0, y1) of the image from the component planes into the destination.
@@ -853,29 +1056,7 @@ int decode_scan(Decoder &d, uint32_t at, uint32_t n, ut_context *context, mmmm_s
                 uint8_t *o = row;
                 if (cy.h == hmax && cb.h * 2 == hmax && cr.h * 2 == hmax) {
                     // Two pixels share each chroma pair: work it out once, store six bytes.
-                    uint32_t x = 0;
-#if defined(__x86_64__)
-                    if (have_ssse3()) {
-                        x = convert_h2_ssse3(ys, bs, rs, o, d.width);
-                        o += 3 * x;
-                    }
-#endif
-                    for (; x + 2 <= d.width; x += 2, o += 6) {
-                        int b = bs[x >> 1], r = rs[x >> 1];
-                        int dr = ct.cr_r[r], dg = (ct.cb_g[b] + ct.cr_g[r]) >> 16, db = ct.cb_b[b];
-                        int y0 = ys[x], y1 = ys[x + 1];
-                        uint32_t lo = uint32_t(limit[y0 + dr]) | uint32_t(limit[y0 + dg]) << 8 |
-                                      uint32_t(limit[y0 + db]) << 16 | uint32_t(limit[y1 + dr]) << 24;
-                        uint16_t hi = uint16_t(limit[y1 + dg] | limit[y1 + db] << 8);
-                        std::memcpy(o, &lo, 4);
-                        std::memcpy(o + 4, &hi, 2);
-                    }
-                    if (x < d.width) {
-                        int yv = ys[x], b = bs[x >> 1], r = rs[x >> 1];
-                        o[0] = limit[yv + ct.cr_r[r]];
-                        o[1] = limit[yv + ((ct.cb_g[b] + ct.cr_g[r]) >> 16)];
-                        o[2] = limit[yv + ct.cb_b[b]];
-                    }
+                    convert_h2(ys, bs, rs, o, d.width, 2);
                 } else {
                     for (uint32_t x = 0; x < d.width; ++x, o += 3) {
                         int yv = ys[xy[x]], b = bs[xb[x]], r = rs[xr[x]];
@@ -949,11 +1130,16 @@ int decompress(ut_context *context, mmcm_codec_request *request, mmmm_segment *d
 
 } // namespace
 
-bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector)
+void colour_row_h2(const uint8_t *ys, const uint8_t *bs, const uint8_t *rs, uint8_t *out, uint32_t width, int form)
+{
+    convert_h2(ys, bs, rs, out, width, form);
+}
+
+bool inverse_dct(const int32_t *coef, uint8_t *out, size_t stride, bool vector, bool widest)
 {
 #if defined(__x86_64__)
     if (vector)
-        return vec::idct(coef, out, stride);
+        return widest ? vec::idct(coef, out, stride) : vec::idct_sse2(coef, out, stride);
 #endif
     if (vector)
         return false;

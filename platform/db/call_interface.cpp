@@ -71,6 +71,9 @@ struct Cursor {
     std::vector<Cell> cells;  // the row being delivered
 };
 
+// A server version tests ask sessions to report (0: this interface's own).
+uint32_t g_test_version = 0;
+
 struct Connection {
     std::unique_ptr<Backend> backend;
     ConnectSpec spec;
@@ -78,6 +81,9 @@ struct Connection {
     int message_code = 0;
     std::string message;
     bool nonblocking = false;
+    uint32_t test_version = 0;   // a server version a test asked for (0: this interface's)
+    int session_settings = 0;    // ALTER SESSION statements taken and dropped
+    uint64_t serial = 0;         // the session record's identity
 };
 
 Connection *connection_of(const upi_logon_area *lda) {
@@ -246,6 +252,11 @@ int execute_row(upi_logon_area *lda, int function, Connection *c, Cursor *cur, i
         DbError e;
         return c->backend->rollback(e) != 0 ? fail_db(lda, function, e) : 0;
     }
+    case StatementKind::session_setting:
+        // Session settings of the other server kind (statement trace and the like) mean
+        // nothing to either database: taken, counted and dropped.
+        ++c->session_settings;
+        return 0;
     case StatementKind::lock_table:
     case StatementKind::savepoint:
     case StatementKind::set_transaction: {
@@ -438,6 +449,7 @@ int upilon(upi_logon_area *lda, const char *user, int user_length, const char *p
     std::string_view u = user == nullptr ? "" : std::string_view(user, user_length < 0 ? std::strlen(user) : static_cast<size_t>(user_length));
     std::string_view p = password == nullptr ? "" : std::string_view(password, password_length < 0 ? std::strlen(password) : static_cast<size_t>(password_length));
     auto c = std::make_unique<Connection>();
+    c->test_version = g_test_version;
     std::string message;
     if (int r = parse_connect(u, p, c->spec, message)) return fail(lda, kLogon, r, message);
     DbError e;
@@ -510,11 +522,42 @@ int upivsn(upi_logon_area *lda, char *banner, int size) {
         finish(lda, kVersion, 0);
         return 0;
     }
+    if (c->test_version) {
+        const uint32_t v = c->test_version;
+        std::snprintf(text, sizeof text, "%s Release %u.%u.%u.%u.%u - Production (%s)", kBannerName, v >> 24,
+                      (v >> 20) & 0xF, (v >> 12) & 0xFF, (v >> 8) & 0xF, v & 0xFF, c->backend->product().c_str());
+        copy_text(text, banner, size);
+        finish(lda, kVersion, 0);
+        return int(v);
+    }
     std::snprintf(text, sizeof text, "%s Release %d.%d.0.0.0 - Production (%s)", kBannerName, kMajor, kMinor,
                   c->backend->product().c_str());
     copy_text(text, banner, size);
     finish(lda, kVersion, 0);
     return (kMajor << 24) | (kMinor << 20);
+}
+
+void upi_test_server_version(uint32_t version) { g_test_version = version; }
+
+int upi_session_settings_taken(const upi_logon_area *lda) {
+    const Connection *c = connection_of(lda);
+    return c ? c->session_settings : 0;
+}
+
+int upi_session_record(upi_logon_area *lda, unsigned char record[16]) {
+    std::memset(record, 0, 16);
+    Connection *c = connection_of(lda);
+    if (c == nullptr) return UPI_NOT_LOGGED_ON;
+    // A session under a test's server version stands for a server without session records.
+    if (c->test_version) return 1010;
+    static uint64_t next_serial = 0;
+    if (c->serial == 0) c->serial = ++next_serial;
+    for (int i = 0; i < 8; ++i) record[i] = static_cast<unsigned char>(c->serial >> (8 * i));
+    return 0;
+}
+
+int upi_use_session_record(upi_logon_area *lda, const unsigned char *) {
+    return connection_of(lda) ? 0 : UPI_NOT_LOGGED_ON;
 }
 
 uint32_t upicvr(uint16_t *status) {
@@ -608,7 +651,7 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     if (cur->rw->error != 0) return fail(lda, kParse, cur->rw->error, own_text(cur->rw->error), cur->rw->error_position);
     if (cur->kind != StatementKind::commit && cur->kind != StatementKind::rollback &&
         cur->kind != StatementKind::lock_table && cur->kind != StatementKind::savepoint &&
-        cur->kind != StatementKind::set_transaction) {
+        cur->kind != StatementKind::set_transaction && cur->kind != StatementKind::session_setting) {
         DbError e;
         if (c->backend->prepare(*cur->rw, cur->statement, e) != 0) {
             if (e.position < 0) e.position = 0;

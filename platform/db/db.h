@@ -101,6 +101,17 @@ upi_logon_area *upiera(upi_logon_area *lda);
 // packed as 8.4.8.4.8 bits (major version in bits 24 to 31); 0 when not logged on. An ODBC
 // data source's banner is "ODBC " and the database and driver behind it, its version 0.
 int upivsn(upi_logon_area *lda, char *banner, int size);
+// Tests only: sessions logged on from now on report this packed server version (0: the
+// interface's own) and answer the session-record request with 1010 (no session records), as
+// an older server does.
+void upi_test_server_version(uint32_t version);
+// ALTER SESSION statements the session took and dropped (neither database has them).
+int upi_session_settings_taken(const upi_logon_area *lda);
+// The session's 16-byte session record (the first 8 bytes name the session); 1010 from a
+// server without session records, the record then zeroed. upi_use_session_record tells the
+// interface to use a record for the session.
+int upi_session_record(upi_logon_area *lda, unsigned char record[16]);
+int upi_use_session_record(upi_logon_area *lda, const unsigned char *record);
 // The client library's own version word, packed as upivsn's, and its release status
 // (5 production); no logon needed.
 uint32_t upicvr(uint16_t *status);

@@ -265,6 +265,7 @@ private:
         if (i >= size()) return;
         if (is(i, "SELECT") || is(i, "WITH")) r_.kind = StatementKind::query;
         else if (is(i, "INSERT") || is(i, "UPDATE") || is(i, "DELETE") || is(i, "MERGE")) r_.kind = StatementKind::dml;
+        else if (is(i, "ALTER") && is(next(i), "SESSION")) r_.kind = StatementKind::session_setting;
         else if (is(i, "CREATE") || is(i, "ALTER") || is(i, "DROP") || is(i, "TRUNCATE") ||
                  is(i, "COMMENT") || is(i, "GRANT") || is(i, "REVOKE") || is(i, "RENAME"))
             r_.kind = StatementKind::ddl;

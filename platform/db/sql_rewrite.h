@@ -22,6 +22,7 @@ enum class StatementKind {
     lock_table, // LOCK TABLE name IN mode MODE [NOWAIT]
     savepoint,  // SAVEPOINT name, ROLLBACK TO [SAVEPOINT] name, RELEASE [SAVEPOINT] name
     set_transaction, // SET TRANSACTION READ ONLY (or another mode)
+    session_setting, // ALTER SESSION SET ...: the server kind's session settings, which neither database has
     other,      // anything else
 };
 

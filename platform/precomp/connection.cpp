@@ -21,6 +21,16 @@ int32_t precomp_connect(const char *text, uint16_t length)
     return rc ? -rc : 0;
 }
 
+int32_t precomp_connect_user(const char *user, uint16_t user_length, const char *password,
+                             uint16_t password_length)
+{
+    if (upilgn(&g_connection) & 0xFF)
+        upilof(&g_connection);
+    std::memset(&g_connection, 0, sizeof g_connection);
+    int rc = upilon(&g_connection, user, user_length, password, password_length, 0);
+    return rc ? -rc : 0;
+}
+
 int32_t precomp_logoff(void)
 {
     int rc = upilof(&g_connection);

@@ -21,6 +21,10 @@ extern "C" {
 
 // A CONNECT while connected ends the earlier connection first: the new one replaces it.
 int32_t precomp_connect(const char *text, uint16_t length);
+// The same CONNECT with the user text (user[@database]) and the password apart, so that the
+// password is never part of a connect text.
+int32_t precomp_connect_user(const char *user, uint16_t user_length, const char *password,
+                             uint16_t password_length);
 int32_t precomp_logoff(void);
 upi_logon_area *precomp_current_connection(void);
 // The current connection's handle as callers that take a connection over ask for it; the two

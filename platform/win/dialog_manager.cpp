@@ -310,7 +310,11 @@ int win_dialog_run_modal(win_window *dialog)
     dialog_state *state = state_of(dialog);
     if (!state)
         return -1;
-    state->ended = false;
+    // a dialog that ended while it was being made (its initialisation gave up) is never shown
+    if (state->ended) {
+        state->ended = false;
+        return state->code;
+    }
     bool owner_enabled = state->owner && win_is_window(state->owner) && win_is_enabled(state->owner);
     if (owner_enabled)
         win_enable(state->owner, 0);
@@ -350,6 +354,7 @@ int win_dialog_run_modal(win_window *dialog)
     if (owner_enabled && win_is_window(state->owner))
         win_enable(state->owner, 1);
     win_show(dialog, 0);
+    state->ended = false;
     return state->code;
 }
 

@@ -152,6 +152,23 @@ void stop_owned_toolkit(run_context *rc, owned_toolkit &t)
     t = owned_toolkit{};
 }
 
+// A message of the interpreter that does not start with a line end begins a line of its own
+// (a Quarro put's new line comes as a message of its own and ends the line before it).
+struct batch_lines {
+    bool open = false;
+};
+
+uint32_t write_batch_line(ca_context *c, dep_session *, uintptr_t data, const char *text)
+{
+    auto *lines = reinterpret_cast<batch_lines *>(data);
+    if (lines->open && text[0] != '\n')
+        if (const uint32_t status = caxiomessage(c, "\n"))
+            return status;
+    const size_t n = std::strlen(text);
+    lines->open = n > 0 && text[n - 1] != '\n';
+    return caxiomessage(c, n ? text : "\n");
+}
+
 // A library conversion's command line in its language context's interpreter. The library
 // commands keep their files through the definition store's toolkit, which the common area
 // holds only for the length of the line.
@@ -163,10 +180,28 @@ int32_t interpret_line(run_context *rc, runtime_session *context, const char *co
     query.mask0 = 1u << 12;
     if (depcxget(context, &query) != 0 || !query.interpreter)
         return 1;
+    // The interpreter's messages are pieces of lines; the batch output gets them as whole
+    // lines, the last one ended when the command is done.
+    depcx_request hook{};
+    hook.mask0 = 1u << 25;
+    if (depcxget(context, &hook) != 0)
+        return 1;
+    batch_lines lines{};
+    depcx_request ours{};
+    ours.mask0 = 1u << 25;
+    ours.message = write_batch_line;
+    ours.message_data = reinterpret_cast<uintptr_t>(&lines);
+    if (!hook.message && depcxset(context, &ours) != 0)
+        return 1;
     void *lent = rc->ca->rem_context;
     rc->ca->rem_context = rc->store_context;
     const uint32_t status = deiininterpret(rc->ca, query.interpreter, command, 1);
     rc->ca->rem_context = lent;
+    if (!hook.message) {
+        if (lines.open)
+            caxiomessage(rc->ca, "\n");
+        depcxset(context, &hook);
+    }
     return status == 0 ? 0 : 1;
 }
 

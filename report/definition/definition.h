@@ -334,6 +334,13 @@ defhandle *defmod_new_system_parameter(run_context *rc, defhandle *module, uint3
 // Frees an object with its texts and lists; it must be in no list any more.
 void defobj_free(run_context *rc, defhandle *object);
 defhandle *defobj_find_by_id(run_context *rc, defhandle *module, uint32_t item_id);
+// The parameter form's fields before the form is shown (form_field_checks.cpp): 0, or 773
+// (a live field shows no live parameter; argument 0 the field) or 772 (two live fields show
+// one parameter; arguments 0 and 1 the fields) for the first invalid field in list order. The
+// caller reports the message. pform_check_field_source checks one field.
+int32_t pform_validate_fields(run_context *rc, defhandle *module);
+int32_t pform_check_field_source(run_context *rc, defhandle *module, defhandle *field, const char *name,
+                                 uint32_t source);
 defhandle *defobj_get_name_handle(run_context *rc, defhandle *module, uint32_t item_id);
 defhandle *defobj_find_by_name(run_context *rc, defhandle *module, int32_t kind, const char *name);
 void *defobj_lock_parts(run_context *rc, defhandle *object);

@@ -68,7 +68,9 @@ int32_t defdb_install_tables(ut_context *ctx, ros_store *st, upi_logon_area *lda
         statements.push_back("create sequence " + lf + "_ID maxvalue 1073741824 cache 40");
     }
     statements.push_back("create sequence tool_modid");
-    const std::string type = "case MODTYPE when 'REPORT' then 1 when 'QUERY' then 2 when 'LIBRARY' then 4 else 5 end";
+    // The language environment keeps its libraries under a type name of its own.
+    const std::string type = "case MODTYPE when 'REPORT' then 1 when 'QUERY' then 2 when 'LIBRARY' then 4 "
+                             "when 'Quarro Library' then 4 else 5 end";
     statements.push_back("create view GUQ2_MODULE as select MODNAME, " + type +
                          " as MODTYPE, 0 as GENERIC, MODID, OWNER from TOOL_MODULE union all select OWNER || '.' || "
                          "MODNAME, " + type + ", 0, MODID, OWNER from TOOL_MODULE");

@@ -11,7 +11,7 @@ extern const uint8_t sdebsds[], sdebsdb[], sdebdbs[], sdeblis[], sdebsts[], sdeb
 // The report package's Quarro specification and body (guq_package.cpp, made from the sources).
 extern const char guq_specification_text[], guq_body_text[];
 
-// TEXT_IO, LIST, TOOL_ERR, TOOL_ENV and ZQN_NLS register through the language environment (dep.h).
-int32_t deddbregistericds(dep_session *), dedstregistericds(dep_session *), dedtrregistericds(dep_session *),
-    dedderegistericds(dep_session *), dedopregistericds(dep_session *),
-    dedffregistericds(dep_session *), sdeddregistericds(dep_session *), sdeoleregistericds(dep_session *);
+// TEXT_IO, LIST, TOOL_ERR, TOOL_ENV, ZQN_NLS, ZQN_FFI, DDE, TOOL_RES and ZQN_PROF register through the language environment (dep.h).
+int32_t deddbregistericds(dep_session *), dedstregistericds(dep_session *),
+    dedderegistericds(dep_session *),
+    sdeoleregistericds(dep_session *);

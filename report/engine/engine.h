@@ -146,6 +146,9 @@ struct rge_cache_field {
     cadc_column binding{};                 // its place in its query's cache thread
     std::vector<uint8_t> buffer;           // the value the cache loads and stores
     int32_t accumulated_up_to = 0;
+    // A formula's evaluated mark: the instance it was last evaluated for (its record's total
+    // record number is the accumulated-up-to mark). Any other write of the column clears it.
+    const rge_instance *evaluated_for = nullptr;
     // Deferred results: the level whose completion stores the field's value (0 none, 1 report,
     // 2 page, 3 group) and the field's reset record at that level.
     uint8_t reset_kind = 0;
@@ -260,6 +263,9 @@ struct rge_group : ru_tree {
     // record of it (rge_save_field).
     std::vector<uint16_t> *aggregated, *deferred, *evaluated, *resets, *saved;
     uint8_t last_step;          // the highest step of its formulas and summaries
+    // Message 709: an instance's first record after a release stamps the record numbers of the
+    // instances below it (703), which its next release puts back.
+    uint32_t first_record_message;
 };
 
 // A query instance: the cursor its group instances move over the cache.
@@ -267,6 +273,12 @@ struct rge_query_instance : ru_tree {
     rge_query *query;
     cadc_cursor *cursor;
     uint8_t pending;            // a record is loaded that the lowest group has not taken yet
+    // One byte per part of the index its cursor walks (its key levels, then the records under
+    // the deepest key): 0 the part stands on a record and moves on from it, 1 the part's
+    // record is to be read again or searched, 2 nothing to do there. All 2 once the cursor
+    // record is opened (no cursor yet), all 1 on a new cursor; a move at a part sets the
+    // parts up to it to 0 and those below it to 1 (rdqi_set_part_states).
+    std::vector<uint8_t> *part_states;
     uint8_t cursor_state;       // 0 opened, 1 to be read again, 2 positioned (rdqi_set_cursor_states)
     int16_t index;              // the cache index its cursor walks
     uint8_t record_level;       // the index level at which it reads records one by one
@@ -413,11 +425,16 @@ struct rge_report {
     std::vector<rge_group *> groups;
     std::vector<rge_group *> top_groups;
     std::vector<std::unique_ptr<rt_group>> group_names;
-    // Per query: the link columns that carry the parent's key into its cache thread, and the
-    // values bound to its statement's parameters.
+    // Per query: the link columns that carry the parent's key into its cache thread (the
+    // key columns of level 0 whose holder is the parent's column: rdqi_swap_substitute_values
+    // puts the holder's value in while a row is stored, and the column's own value back
+    // after), and the values bound to its statement's parameters.
     struct link_copy {
         rge_cache_field *parent = nullptr;
         std::unique_ptr<rge_cache_field> copy;
+        std::vector<uint8_t> saved;
+        uint32_t saved_length = 0;
+        int8_t saved_indicator = -1;
     };
     struct bound_value {
         rge_cache_field *field = nullptr;
@@ -497,6 +514,13 @@ void rdqi_free_snapshot_cursors(cadc_cursor *cursor);
 int32_t rdqi_open_cursor_records(run_context *rc, rge_query_instance *instance);
 // The cursor state the fetch reads: 2 only where a cursor is open, 1 elsewhere.
 int32_t rdqi_set_cursor_states(run_context *rc, rge_query_instance *instance, uint8_t state);
+// Sets the part states of parts first to last (-1: the last part) of the instance's cursor
+// record; a range outside its parts gives -1. A part in state 2 does not move
+// (rdqi_advance_level answers no record there).
+int32_t rdqi_set_part_states(run_context *rc, rge_query_instance *instance, int16_t first, int16_t last,
+                             uint8_t value);
+// The number of parts of the index the instance's cursor walks.
+int16_t rdqi_part_count(const rge_query_instance *instance);
 
 // Copies of a summary's running state (the instance's saved values and snapshots hold them).
 rge_summary_value *rggi_copy_summary_value(const rge_cache_field *field);
@@ -514,7 +538,9 @@ rge_saved_values *rggi_dup_column_values(const rge_saved_values *values);
 int32_t rggi_reload_saved_summaries(run_context *rc, rge_instance *instance);
 // Record stamps: copy, put back, free.
 std::vector<rge_stamp> *rggi_copy_stamps(const std::vector<rge_stamp> *stamps);
-void rggi_apply_stamps(const std::vector<rge_stamp> *stamps);
+// Putting stamps back for a release keeps the total record numbers: the per-record stores
+// key saved summaries by them, so they never count back.
+void rggi_apply_stamps(const std::vector<rge_stamp> *stamps, bool keep_totals = false);
 void rggi_free_stamps(std::vector<rge_stamp> *&stamps);
 // Around a whole-record assignment (70): which fields of the group's columns (list kind 0),
 // resetting summaries (1) or saved summaries (2) hold the instance's record, and, after it,
@@ -573,6 +599,11 @@ int32_t rgqry_keep_statement(run_context *rc, rge_query_instance *query_instance
 // key, and our walks read every record there, so a row marked short of all of them is
 // stored at none of that index's levels; nothing is stored when that leaves no index.
 int32_t rgqry_store_rows(run_context *rc, rge_query *query);
+// A linked query's substitute values (its query carries some when it has link columns):
+// mode 0 keeps each link column's own value and puts its holder's (the parent's current
+// value) in its place, mode 1 puts the kept value back. The fetch stores a row between the
+// two; a mode 1 alone restores what was kept last.
+int32_t rdqi_swap_substitute_values(run_context *rc, rge_query *query, uint8_t mode);
 // Break marks: all cleared (0x7FFF); lowered to a level, each listed index's mark that is
 // clear or above it; cleared from a level, each listed mark that is set and not below it.
 int32_t rdq_reset_break_marks(run_context *rc, rge_query *query);
@@ -617,7 +648,9 @@ int32_t rgendg(run_context *rc, rge_instance *instance, uint8_t top);
 int32_t rggrp_notify_child_queries(run_context *rc, rge_instance *instance, uint8_t value);
 // Loads the instance's current record into its query's cache fields again (another instance
 // of the query may have loaded another record since): the query instance's current record
-// read again (none when it has no cursor).
+// read again (none when it has no cursor), and each saved summary of its group whose state
+// for the record is stored shows that state's value in its column (the running
+// accumulators stay as the walk left them).
 int32_t rggrp_reload_record(run_context *rc, rge_instance *instance);
 int32_t rgcol_read_current_row(run_context *rc, rge_query_instance *query_instance);
 // Before a column of the instance's own query is read: its record read again when the cache
@@ -651,8 +684,14 @@ int32_t rgsum_accumulate(run_context *rc, rge_report *report, rge_group *group, 
 // current values of their sources.
 int32_t rgcaag(run_context *rc, rge_report *report, const std::vector<uint16_t> *fields);
 // Evaluates the formula columns of the instance's group for its current record: those of
-// one step of the group's move, or all of them (step -1).
+// one step of the group's move (the move itself: every one of them), or, asked from outside a
+// move (step -1), each whose evaluated mark is below the instance's record. Every formula
+// evaluated takes the record as its mark.
 int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance, int16_t step = -1);
+// Lowers the evaluated mark of each formula of the instance's group that it last evaluated
+// by one: the next evaluation asked for the record runs the formula again (the formatter,
+// once a record going on on the next page has its values shown).
+int32_t rggrp_lower_evaluated_marks(run_context *rc, rge_instance *instance);
 int32_t rgsum_reset(run_context *rc, rge_report *report, rge_group *group);
 // Restarts one summary: no values accumulated.
 void rgsum_restart(rge_cache_field *field);
@@ -707,6 +746,12 @@ int32_t rgacc_update(run_context *rc, rge_accumulator &a, int32_t source_type, c
 int32_t rgacc_result(const rge_accumulator &a, std::vector<uint8_t> *out, uint8_t *null);
 // The length of the accumulator's result (0 when null).
 uint32_t rgacc_value_length(const rge_accumulator &a);
+// The accumulator holds the field's column's current value as the state of that one value
+// (none when the column is null): a value copy or a formula answers it, a summary starts from
+// it. rgcol_capture_value does it for the field's own accumulator (before a formula's value
+// is kept per record: its accumulator is what the stores keep).
+void rgacc_set_from_column(rge_accumulator &a, const rge_cache_field &field);
+int32_t rgcol_capture_value(run_context *rc, rge_cache_field *field);
 // The field's column given its accumulator's result.
 int32_t rgsum_write_column(run_context *rc, rge_cache_field *field);
 
@@ -913,6 +958,10 @@ int32_t rgcsav(run_context *rc, rge_instance *instance, rge_cache_field *field, 
 int32_t rgclod(run_context *rc, rge_instance *instance, rge_cache_field *field, uint8_t *loaded,
                std::vector<uint8_t> *value = nullptr, uint8_t *null = nullptr);
 int32_t rggrp_save_all_summaries(run_context *rc, rge_instance *instance);
+// The value of a saved summary's state stored for the instance's current record: *found 0
+// when none is stored yet (nothing is read ahead).
+int32_t rge_stored_value(run_context *rc, rge_instance *instance, rge_cache_field *field, std::vector<uint8_t> *value,
+                         uint8_t *null, uint8_t *found);
 // A saved summary's value for the instance's current record (the instance of the summary's
 // group, or one below it).
 int32_t rgcagt(run_context *rc, rge_instance *instance, rge_cache_field *field, std::vector<uint8_t> *value,

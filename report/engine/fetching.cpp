@@ -40,13 +40,6 @@ void take_row(rge_report *r, rge_query *q)
         f->binding.value_length = n;
         f->binding.indicator = 0;
     }
-    for (auto &link : r->links[q->thread]) {
-        cadc_column &to = link.copy->binding;
-        const cadc_column &from = link.parent->binding;
-        std::memcpy(link.copy->buffer.data(), link.parent->buffer.data(), from.value_length);
-        to.value_length = from.value_length;
-        to.indicator = from.indicator;
-    }
 }
 
 bool traces(const run_context *rc, uint8_t option) { return trc_active(rc) && (rc->trace->options & option); }
@@ -251,11 +244,42 @@ int32_t rgqry_store_rows(run_context *rc, rge_query *q)
             return 0;
         words = marked.data();
     }
-    if (uint32_t e = cadcmrstr(q->report->cache, q->thread, words, 1, nullptr)) {
+    if (int32_t e = rdqi_swap_substitute_values(rc, q, 0))
+        return e;
+    const uint32_t e = cadcmrstr(q->report->cache, q->thread, words, 1, nullptr);
+    rdqi_swap_substitute_values(rc, q, 1);
+    if (e) {
         err_set_pending(rc, ERR_KIND_COMMON, e);
         return static_cast<int32_t>(e);
     }
     q->stored = 1;
+    return 0;
+}
+
+int32_t rdqi_swap_substitute_values(run_context *, rge_query *q, uint8_t mode)
+{
+    for (auto &link : q->report->links[q->thread]) {
+        rge_cache_field *column = link.copy.get();
+        if (!column || !link.parent)
+            return -1;
+        cadc_column &to = column->binding;
+        if (mode == 0) {
+            const size_t kept = to.indicator == 0 ? std::min<size_t>(to.value_length, column->buffer.size()) : 0;
+            link.saved.assign(column->buffer.begin(), column->buffer.begin() + static_cast<std::ptrdiff_t>(kept));
+            link.saved_length = to.value_length;
+            link.saved_indicator = to.indicator;
+            const cadc_column &from = link.parent->binding;
+            const uint32_t n = from.indicator == 0 ? std::min<uint32_t>(from.value_length, to.max_length) : 0;
+            std::memcpy(column->buffer.data(), link.parent->buffer.data(), n);
+            to.value_length = n;
+            to.indicator = from.indicator;
+        } else {
+            std::copy(link.saved.begin(), link.saved.begin() + std::min(link.saved.size(), column->buffer.size()),
+                      column->buffer.begin());
+            to.value_length = link.saved_length;
+            to.indicator = link.saved_indicator;
+        }
+    }
     return 0;
 }
 

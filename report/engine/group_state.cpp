@@ -300,12 +300,13 @@ std::vector<rge_stamp> *rggi_copy_stamps(const std::vector<rge_stamp> *stamps)
     return stamps ? new std::vector<rge_stamp>(*stamps) : nullptr;
 }
 
-void rggi_apply_stamps(const std::vector<rge_stamp> *stamps)
+void rggi_apply_stamps(const std::vector<rge_stamp> *stamps, bool keep_totals)
 {
     if (stamps)
         for (const rge_stamp &s : *stamps) {
             s.instance->record_number = s.record_number;
-            s.instance->total_records = s.total_records;
+            if (!keep_totals)
+                s.instance->total_records = s.total_records;
         }
 }
 
@@ -342,6 +343,7 @@ int32_t rgcol_get_descriptor(run_context *, rge_cache_field *f, rge_value_descri
 int32_t rgcol_load_cached_value(run_context *, const rge_value_descriptor &d)
 {
     rge_cache_field *f = d.field;
+    f->evaluated_for = nullptr;
     f->buffer = d.buffer;
     f->binding.value = f->buffer.data();
     f->binding.value_length = d.length;

@@ -11,6 +11,7 @@
 //   fresh      made on the thread's index, at the first key of every level
 //   pending    a record is loaded that the lowest group has not handed out yet
 //   walking    the lowest group has handed out the loaded record
+#include <algorithm>
 #include <cstring>
 
 #include "engine.h"
@@ -203,7 +204,7 @@ int32_t rdqi_reopen_cursors(run_context *rc, rge_query_instance *qi)
     const int16_t index = qi->query->levels ? qi->index : -1;
     if (uint32_t e = cadcfnwcurs(r->cache, nullptr, qi->query->thread, index, 0, -1, &qi->cursor))
         return rge_cache_fail(rc, e);
-    return 0;
+    return rdqi_set_part_states(rc, qi, 0, -1, 1);
 }
 
 // The parent's key values are the level-0 key of the query's index: copies of the parent's
@@ -260,7 +261,19 @@ int32_t rggrp_reload_record(run_context *rc, rge_instance *i)
     rge_query_instance *qi = i->query_instance;
     if (i->state != 1 || !qi || !qi->cursor)
         return 0;
-    return rgcol_read_current_row(rc, qi);
+    if (int32_t e = rgcol_read_current_row(rc, qi))
+        return e;
+    if (const std::vector<uint16_t> *saved = i->group->saved)
+        for (uint16_t k : *saved) {
+            rge_cache_field *f = i->group->report->fields[k].get();
+            std::vector<uint8_t> value;
+            uint8_t null = 1, found = 0;
+            if (int32_t e = rge_stored_value(rc, i, f, &value, &null, &found))
+                return e;
+            if (found)
+                rgcol_set_value(f, value, null);
+        }
+    return 0;
 }
 
 namespace {
@@ -293,6 +306,10 @@ int32_t rdqi_advance_level(run_context *rc, rge_query_instance *qi, int16_t leve
     *result = 1;
     if (!qi->cursor)
         return -1;
+    // A part its caller set to nothing-to-do stays where it is.
+    const int16_t part = std::min<int16_t>(level, static_cast<int16_t>(rdqi_part_count(qi) - 1));
+    if (qi->part_states && part >= 0 && (*qi->part_states)[static_cast<size_t>(part)] == 2)
+        return 0;
     bool record = false;
     if (level > qi->record_level) {
         // A record a break group loaded is the current one: it is read, not passed over.
@@ -351,8 +368,24 @@ int32_t rgqry_fetch_step(run_context *rc, rge_query_instance *qi, int16_t level,
             return e;
         record = result == 0;
     }
-    if (record)
+    if (record) {
         *outcome = OUTCOME_RECORD;
+        // The parts down to the group's stand on the record; those below read it next.
+        const int16_t parts = rdqi_part_count(qi);
+        const int16_t at = g->lowest ? static_cast<int16_t>(parts - 1) : std::min<int16_t>(level, parts - 1);
+        std::vector<uint8_t> *states = qi->part_states;
+        if (states && states->size() == static_cast<size_t>(parts)) {
+            uint8_t *p = states->data();
+            for (int16_t k = 0; k < parts; ++k)
+                p[k] = k <= at ? 0 : 1;
+        } else {
+            if (int32_t e = rdqi_set_part_states(rc, qi, 0, at, 0))
+                return e;
+            if (at + 1 < parts)
+                if (int32_t e = rdqi_set_part_states(rc, qi, static_cast<int16_t>(at + 1), -1, 1))
+                    return e;
+        }
+    }
     return 0;
 }
 
@@ -420,6 +453,11 @@ int32_t advance(run_context *rc, rge_instance *i, uint8_t *outcome)
     i->record_number++;
     i->total_records++;
     i->records_since_release++;
+    if (i->records_since_release == 1 && g->first_record_message) {
+        ru_message stamp{};
+        if (int32_t e = ru_send(rc, i, &stamp, 703))
+            return e;
+    }
     if (i->record_number > g->records_kept)
         g->records_kept = i->record_number;
     if (int32_t e = release_children(rc, i))
@@ -549,7 +587,11 @@ int32_t rggrp_release_records(run_context *rc, rge_instance *i)
     i->record_number -= i->records_since_release;
     i->records_since_release = 0;
     i->state = 0;
-    return release_children(rc, i);
+    if (int32_t e = release_children(rc, i))
+        return e;
+    // The instances below read from where they stood at this instance's first record (703).
+    rggi_apply_stamps(i->stamps, true);
+    return 0;
 }
 
 int32_t rggrp_find_fetch_ancestor(run_context *, rge_instance *i, rge_instance **ancestor)

@@ -405,6 +405,47 @@ int32_t walk_message(run_context *rc, ru_tree *t, ru_message *m)
     return walk(rc, t, order, kind < 200, m->with_peers != 0, m);
 }
 
+// Deep copy (messages 40 and 200) of a node into a parent copy, after a previous peer copy:
+// the node's clone (50), its children and, for a nested copy, its following siblings; with
+// peers, its later peers (each through its class's 40) as the copy's peers. The top call does
+// not copy its node's siblings.
+int32_t deep_copy(run_context *rc, ru_tree *n, ru_tree *parent, ru_tree *previous_peer, bool peers, bool nested,
+                  ru_tree *previous_sibling, ru_tree **out)
+{
+    *out = nullptr;
+    ru_message clone{};
+    ru_reply made{};
+    if (int32_t r = ru_send(rc, n, &clone, 50, &made))
+        return r;
+    auto *c = reinterpret_cast<ru_tree *>(made.value);
+    c->parent = parent;
+    c->previous_peer = previous_peer;
+    c->first_child = c->next_sibling = c->next_peer = nullptr;
+    if (previous_peer)
+        previous_peer->next_peer = c;
+    else if (previous_sibling)
+        previous_sibling->next_sibling = c;
+    else if (parent)
+        parent->first_child = c;
+    *out = c;
+    ru_tree *below = nullptr;
+    if (nested && n->next_sibling && !previous_peer)
+        if (int32_t r = deep_copy(rc, n->next_sibling, parent, nullptr, peers, true, c, &below))
+            return r;
+    if (n->first_child)
+        if (int32_t r = deep_copy(rc, n->first_child, c, nullptr, peers, true, nullptr, &below))
+            return r;
+    if (peers && n->next_peer) {
+        ru_message copy{};
+        copy.object = parent;
+        copy.second_object = c;
+        copy.with_peers = 1;
+        if (int32_t r = ru_send(rc, n->next_peer, &copy, 40))
+            return r;
+    }
+    return 0;
+}
+
 void free_subtree_snapshot(run_context *rc, ru_subtree_snapshot *list)
 {
     if (!list)
@@ -476,6 +517,14 @@ int32_t rutree(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         }
         ru_message destroy{};
         return ruobje(rc, o, &destroy, 30, reply);
+    }
+    case 40:
+    case 200: {
+        ru_tree *copy = nullptr;
+        if (int32_t r = deep_copy(rc, t, static_cast<ru_tree *>(m->object), static_cast<ru_tree *>(m->second_object),
+                                  m->with_peers != 0, false, nullptr, &copy))
+            return r;
+        return object_reply(copy);
     }
     case 70: {
         ru_tree keep = *t;
@@ -1366,6 +1415,98 @@ int32_t rggi_record_from_history(run_context *rc, rge_instance *i)
     return 0;
 }
 
+// The group instances of a subtree (480), in walk order; the caller owns the list.
+int32_t collect(run_context *rc, ru_tree *t, uint8_t peers, std::unique_ptr<std::vector<ru_object *>> *out)
+{
+    ru_message m{};
+    m.with_peers = peers;
+    ru_reply list{};
+    if (int32_t r = ru_send(rc, t, &m, 480, &list))
+        return r;
+    out->reset(reinterpret_cast<std::vector<ru_object *> *>(list.value));
+    return 0;
+}
+
+// The query instances a deep copy's subtree made for itself (not registered: no query made
+// them), each once.
+int32_t copied_query_instances(run_context *rc, rge_instance *i, std::vector<ru_object *> *owned)
+{
+    std::unique_ptr<std::vector<ru_object *>> below;
+    if (int32_t r = collect(rc, i, 0, &below))
+        return r;
+    for (ru_object *o : *below) {
+        if (!is_group_instance(o))
+            continue;
+        auto *g = static_cast<rge_instance *>(o);
+        std::vector<rge_query_instance *> moved;
+        if (g->query_instances)
+            moved = *g->query_instances;
+        moved.push_back(g->query_instance);
+        for (rge_query_instance *q : moved)
+            if (q && !q->registry && std::find(owned->begin(), owned->end(), q) == owned->end())
+                owned->push_back(q);
+    }
+    return 0;
+}
+
+// A deep copy of group instances walks on its own: every query instance the originals move is
+// copied once (a cursor of its own at the same place), and each copy moves the copies of its
+// original's query instances, under the copies of its original's parent instances and driving
+// child where those were copied too.
+int32_t rggi_rebind_copy(run_context *rc, rge_instance *from, rge_instance *copy, uint8_t peers)
+{
+    std::unique_ptr<std::vector<ru_object *>> old_list, new_list;
+    if (int32_t r = collect(rc, from, peers, &old_list))
+        return r;
+    if (int32_t r = collect(rc, copy, peers, &new_list))
+        return r;
+    if (old_list->size() != new_list->size())
+        return -1;
+    std::map<const void *, void *> copied;
+    for (size_t k = 0; k < old_list->size(); ++k)
+        copied[(*old_list)[k]] = (*new_list)[k];
+    auto query_copy = [&](rge_query_instance *q, rge_query_instance **out) -> int32_t {
+        *out = q;
+        if (!q)
+            return 0;
+        auto found = copied.find(q);
+        if (found != copied.end()) {
+            *out = static_cast<rge_query_instance *>(found->second);
+            return 0;
+        }
+        ru_message clone{};
+        ru_reply made{};
+        if (int32_t r = ru_send(rc, q, &clone, 50, &made))
+            return r;
+        auto *c = reinterpret_cast<rge_query_instance *>(made.value);
+        c->parent = c->first_child = c->next_sibling = c->next_peer = c->previous_peer = nullptr;
+        copied[q] = c;
+        *out = c;
+        return 0;
+    };
+    auto mapped = [&](rge_instance *p) {
+        auto found = copied.find(p);
+        return found != copied.end() ? static_cast<rge_instance *>(found->second) : p;
+    };
+    // Last first, as the copies of the parents are corrected by their children's query instances.
+    for (size_t k = old_list->size(); k-- > 0;) {
+        if (!is_group_instance((*old_list)[k]))
+            continue;
+        auto *was = static_cast<rge_instance *>((*old_list)[k]);
+        auto *now = static_cast<rge_instance *>((*new_list)[k]);
+        if (int32_t r = query_copy(was->query_instance, &now->query_instance))
+            return r;
+        if (now->query_instances)
+            for (rge_query_instance *&q : *now->query_instances)
+                if (int32_t r = query_copy(q, &q))
+                    return r;
+        now->parent_instance = mapped(was->parent_instance);
+        now->driving_child = mapped(was->driving_child);
+        now->cross_instance = mapped(was->cross_instance);
+    }
+    return 0;
+}
+
 // The group instance (classes 5, 10 and 12): its query instances, its state and counters.
 int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_reply *reply)
 {
@@ -1390,6 +1531,26 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
         rggi_free_stamps(i->stamps);
         forget_instance(i->group ? i->group->report : nullptr, i);
         return rutree(rc, i, m, code, reply);
+    case 20: {
+        // A deep copy owns the copies of the query instances it moves: they go with it.
+        std::vector<ru_object *> owned;
+        if (int32_t r = copied_query_instances(rc, i, &owned))
+            return r;
+        if (int32_t r = rutree(rc, i, m, code, reply))
+            return r;
+        for (ru_object *q : owned) {
+            ru_message destroy{};
+            if (int32_t r = ru_send(rc, q, &destroy, 30))
+                return r;
+        }
+        return 0;
+    }
+    case 40: {
+        if (int32_t r = rutree(rc, i, m, code, reply))
+            return r;
+        auto *copy = reinterpret_cast<rge_instance *>(reply->value);
+        return copy && !copy->previous_peer ? rggi_rebind_copy(rc, i, copy, m->with_peers) : 0;
+    }
     case 100:
         // A copy lists the same query instances in a list of its own, holds its own copies
         // of the saved values and record stamps, and finds its own fetch ancestor (the
@@ -1466,6 +1627,15 @@ int32_t rggctr(run_context *rc, ru_object *o, ru_message *m, uint16_t code, ru_r
     case 705:
         rggi_free_stamps(i->stamps);
         return 0;
+    case 709: {
+        // Stamps matter where the records below are read again under this instance: none
+        // without child groups, nor for an instance under no parent or cross product.
+        const rge_instance *d = i->driving_child ? i->driving_child : i;
+        if (i->group)
+            i->group->first_record_message =
+                i->group->first_child || d->parent_instance || d->cross_instance || i->cross_instance ? 1 : 0;
+        return 0;
+    }
     case 707:
         return rggi_reset_for_pass(rc, i);
     case 708: {
@@ -1699,10 +1869,14 @@ void rdqi_free_cursor_records(run_context *, rge_query_instance *q)
     if (q->cursor && q->query)
         cadcffrcurs(q->query->report->cache, q->cursor);
     q->cursor = nullptr;
+    delete q->part_states;
+    q->part_states = nullptr;
 }
 
 int32_t rdqi_duplicate_cursor_records(run_context *, rge_query_instance *q)
 {
+    if (q->part_states)
+        q->part_states = new std::vector<uint8_t>(*q->part_states);
     if (!q->cursor || !q->query)
         return 0;
     cadc_cursor *own = nullptr;
@@ -1741,6 +1915,11 @@ int32_t rdqi_restore_cursors(run_context *rc, rge_query_instance *q, cadc_cursor
     rdqi_free_cursor_records(rc, q);
     q->cursor = own;
     q->pending = pending;
+    // The parts stand as the snapshot left them: on a record, the records' part to be read
+    // again while the record a break group loaded is pending; nothing to do without a cursor.
+    q->part_states = new std::vector<uint8_t>(static_cast<size_t>(rdqi_part_count(q)), own ? 0 : 2);
+    if (own && pending)
+        q->part_states->back() = 1;
     return 0;
 }
 
@@ -1835,6 +2014,26 @@ int32_t rdqi_open_cursor_records(run_context *rc, rge_query_instance *q)
     rdqi_free_cursor_records(rc, q);
     q->pending = 0;
     q->cursor_state = 0;
+    q->part_states = new std::vector<uint8_t>(static_cast<size_t>(rdqi_part_count(q)), 2);
+    return 0;
+}
+
+int16_t rdqi_part_count(const rge_query_instance *q)
+{
+    return static_cast<int16_t>(q->query && q->query->levels ? q->record_level + 2 : 1);
+}
+
+int32_t rdqi_set_part_states(run_context *, rge_query_instance *q, int16_t first, int16_t last, uint8_t value)
+{
+    const int16_t parts = rdqi_part_count(q);
+    if (last < 0)
+        last = static_cast<int16_t>(parts - 1);
+    if (first < 0 || first > last || last >= parts)
+        return -1;
+    if (!q->part_states)
+        q->part_states = new std::vector<uint8_t>(static_cast<size_t>(parts), 2);
+    q->part_states->resize(static_cast<size_t>(parts), 2);
+    std::fill(q->part_states->begin() + first, q->part_states->begin() + last + 1, value);
     return 0;
 }
 

@@ -322,6 +322,8 @@ int32_t rgacc_load(rge_accumulator &a, const uint8_t *p, uint32_t n, uint8_t *nu
     case RGO_MAXIMUM:
         a.high = value;
         break;
+    case RGO_COPY:
+    case RGO_FORMULA:
     case RGO_FIRST:
         a.first = value;
         break;
@@ -452,6 +454,10 @@ int32_t rgcsav(run_context *rc, rge_instance *i, rge_cache_field *f, uint8_t *sa
     *saved = 0;
     rge_report *r = i->group->report;
     bytes packed;
+    // A formula's value is its column's: the stores keep its accumulator, which takes it first.
+    if (f->op == RGO_FORMULA || f->op == RGO_COPY)
+        if (int32_t e = rgcol_capture_value(rc, f))
+            return e;
     if (f->storage_kind == 1) {
         if (int32_t e = rgacc_pack(f->acc, &packed))
             return e;
@@ -547,6 +553,33 @@ int32_t rggrp_save_all_summaries(run_context *rc, rge_instance *i)
     return 0;
 }
 
+int32_t rge_stored_value(run_context *rc, rge_instance *i, rge_cache_field *f, bytes *value, uint8_t *null,
+                         uint8_t *found)
+{
+    *found = 0;
+    *null = 1;
+    value->clear();
+    if (i->record_number < 1)
+        return 0;
+    if (f->storage_kind == 3) {
+        if (i->total_records > f->stored_up_to)
+            return 0;
+        return rgclod(rc, i, f, found, value, null);
+    }
+    if (f->storage_kind != 1)
+        return rge_routine_fail(rc, i->group, "rgclod", 1);
+    bytes packed;
+    if (int32_t e = stored_state(rc, i, f, &packed, found))
+        return e;
+    if (!*found)
+        return 0;
+    rge_accumulator stored = rgacc_create(f->acc.op, f->acc.datatype);
+    uint8_t packed_null = 1;
+    if (rgacc_load(stored, packed.data(), static_cast<uint32_t>(packed.size()), &packed_null))
+        return rge_missing_value(rc, f);
+    return rgacc_result(stored, value, null);
+}
+
 // The instance leaves its record: its children are drained so that the summaries of its
 // group are complete, then each is loaded where a state was stored for the record before
 // (by a read-ahead, or an earlier pass) and stored where none was.
@@ -588,19 +621,10 @@ int32_t rgcagt(run_context *rc, rge_instance *instance, rge_cache_field *f, byte
         return rgacc_result(f->acc, value, null);
     if (f->storage_kind == 1) {
         // A stored state answers for its record; the running accumulator stays as the walk left it.
-        bytes packed;
         uint8_t found = 0;
-        if (int32_t e = stored_state(rc, i, f, &packed, &found))
+        if (int32_t e = rge_stored_value(rc, i, f, value, null, &found))
             return e;
-        if (!found)
-            return rgacc_result(f->acc, value, null);
-        rge_accumulator stored;
-        stored.op = f->acc.op;
-        stored.datatype = f->acc.datatype;
-        uint8_t packed_null = 1;
-        if (rgacc_load(stored, packed.data(), static_cast<uint32_t>(packed.size()), &packed_null))
-            return rge_missing_value(rc, f);
-        return rgacc_result(stored, value, null);
+        return found ? 0 : rgacc_result(f->acc, value, null);
     }
     uint8_t loaded = 0;
     if (int32_t e = rgclod(rc, i, f, &loaded, value, null))

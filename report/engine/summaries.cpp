@@ -79,9 +79,17 @@ rge_accumulator rgacc_create(int32_t op, int32_t datatype)
 // the sum for the arithmetic operators.
 int32_t rgacc_update(run_context *rc, rge_accumulator &a, int32_t source_type, const uint8_t *v, uint32_t n, bool null)
 {
+    // A value copy takes a null as it takes a value; every other operator passes it over.
+    if (null && (a.op == RGO_COPY || a.op == RGO_FORMULA))
+        rgacc_reset(a);
     if (null)
         return 0;
     switch (a.op) {
+    case RGO_COPY:
+    case RGO_FORMULA:
+        a.first.assign(v, v + n);
+        a.count = 1;
+        return 0;
     case RGO_FIRST:
         if (a.count == 0)
             a.first.assign(v, v + n);
@@ -166,6 +174,8 @@ int32_t rgacc_result(const rge_accumulator &a, bytes *out, uint8_t *null)
             break;
         *out = a.high;
         return 0;
+    case RGO_COPY:
+    case RGO_FORMULA:
     case RGO_FIRST:
         if (a.count == 0)
             break;
@@ -463,6 +473,7 @@ void rgcol_set_null(rge_cache_field *field)
 
 void rgcol_set_value(rge_cache_field *field, const std::vector<uint8_t> &value, uint8_t null)
 {
+    field->evaluated_for = nullptr;
     const size_t n = null ? 0 : std::min(value.size(), field->buffer.size());
     std::copy(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(n), field->buffer.begin());
     field->binding.value_length = static_cast<uint32_t>(n);
@@ -521,6 +532,29 @@ int32_t rgsum_write_column(run_context *rc, rge_cache_field *field)
         return e;
     }
     rgcol_set_value(field, value, null);
+    return 0;
+}
+
+void rgacc_set_from_column(rge_accumulator &a, const rge_cache_field &field)
+{
+    rgacc_reset(a);
+    if (field.binding.indicator != 0)
+        return;
+    const uint8_t *v = field.buffer.data();
+    const bytes value(v, v + std::min<size_t>(field.binding.value_length, field.buffer.size()));
+    a.count = 1;
+    a.first = a.last = a.low = a.high = value;
+    if (a.op == RGO_COPY || a.op == RGO_FORMULA || is_text(a.datatype) || a.datatype == 12)
+        return;
+    a.sum = a.mean = value;
+    a.deviations = from_int(0);
+}
+
+int32_t rgcol_capture_value(run_context *, rge_cache_field *field)
+{
+    if (!field)
+        return -1;
+    rgacc_set_from_column(field->acc, *field);
     return 0;
 }
 
@@ -634,11 +668,29 @@ int32_t rggrp_evaluate_columns(run_context *rc, rge_instance *instance, int16_t 
         for (rge_cache_field *s : f->summaries_read)
             if (int32_t e = rgcol_make_current(rc, r, s, instance))
                 return e;
+        // Asked from outside the move: a formula already evaluated for this record keeps its value.
+        if (step < 0 && f->evaluated_for == instance && f->accumulated_up_to >= instance->total_records)
+            continue;
         rgcol_set_null(f);
         if (r->formula)
             if (int32_t e = r->formula(rc, r, f, r->formula_data))
                 return e;
+        f->evaluated_for = instance;
+        f->accumulated_up_to = instance->total_records;
     }
+    return 0;
+}
+
+int32_t rggrp_lower_evaluated_marks(run_context *, rge_instance *instance)
+{
+    if (!instance || !instance->group)
+        return -1;
+    if (const std::vector<uint16_t> *evaluated = instance->group->evaluated)
+        for (uint16_t k : *evaluated) {
+            rge_cache_field *f = instance->group->report->fields[k].get();
+            if (f->evaluated_for == instance)
+                f->accumulated_up_to--;
+        }
     return 0;
 }
 

@@ -68,13 +68,16 @@ void release_state(run_context *rc, void *user, int64_t state)
 }
 
 // The engine evaluates a group's formulas on every move, so a record left current across a page
-// needs nothing kept back: its computed columns are evaluated once more and shown again.
+// needs nothing kept back: its computed columns are evaluated once more and shown again, and
+// their marks lowered so that the record is evaluated again when it is left.
 int32_t evaluate_group(run_context *rc, void *user)
 {
     auto *self = static_cast<fmt_engine_records *>(user);
     if (int32_t e = rggrp_evaluate_columns(rc, self->instance))
         return e;
-    return copy_values(rc, self, self->fields);
+    if (int32_t e = copy_values(rc, self, self->fields))
+        return e;
+    return rggrp_lower_evaluated_marks(rc, self->instance);
 }
 
 } // namespace

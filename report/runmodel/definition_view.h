@@ -349,11 +349,3 @@ int32_t layout_is_descendant(const rtm_definition &def, uint32_t object, uint32_
 // Takes the objects made for the run (state 0x08) out of the definition again.
 void defmod_purge_marked_objects(rtm_definition &def);
 
-// ---- Parameter form -----------------------------------------------------------------------
-
-// Checks the parameter form's fields: 0, or 773 (a field shows no live parameter; argument 0
-// the field) or 772 (two fields show one parameter; arguments 0 and 1 the fields). The caller
-// reports the message.
-int32_t pform_validate_fields(run_context *rc, const rtm_definition &def);
-// The same check of one field.
-int32_t pform_check_field_source(run_context *rc, const rtm_definition &def, const rtm_defobj &field);

@@ -28,6 +28,13 @@ int32_t check_value(pifgc c, iffih item, ifrc_record *record, int32_t)
 
 int32_t get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label, size_t *label_size)
 {
+    if (code == 306) {
+        bool on = false;
+        for (const std::string &name : self(c)->secure) on = on || name == item->name;
+        std::snprintf(text, *length, "%s", on ? "TRUE" : "FALSE");
+        *length = std::strlen(text);
+        return 0;
+    }
     if (code == 29) {
         std::snprintf(text, *length, "%s", "TEXT ITEM");
         *length = std::strlen(text);

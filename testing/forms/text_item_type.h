@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "iffix.h"
 
@@ -16,6 +17,7 @@ struct forms_text_item_type {
     pifgc c;
     int32_t checks = 0;       // value checks run
     std::string last_checked; // the item checked last
+    std::vector<std::string> secure;  // items whose SECURE property is set
     iffix_item_type methods{};
 };
 

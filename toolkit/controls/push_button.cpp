@@ -126,7 +126,14 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             find_default(window, 2);
         return result;
     }
-    case UIEV_SHOWN: case UIEV_HIDDEN: case UIEV_ENABLED: case UIEV_DISABLED:
+    case UIEV_ENABLED: case UIEV_DISABLED:
+        // The system button greys its label and takes no click while the view is disabled.
+        if (view->system)
+            win_enable(view->system, code == UIEV_ENABLED ? 1 : 0);
+        find_default(window, 1);
+        find_default(window, 2);
+        return 0;
+    case UIEV_SHOWN: case UIEV_HIDDEN:
         find_default(window, 1);
         find_default(window, 2);
         return 0;

@@ -390,6 +390,12 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         if (data)
             uifizFreeDropMark(data);
         return ctl::destroy_event(context, view, event, data, nullptr);
+    case UIEV_ENABLED: case UIEV_DISABLED:
+        // A field of its own system control greys and takes no typing while disabled; a
+        // rendered field draws itself from the view's flag.
+        if (!rendered(view) && view->system)
+            win_enable(view->system, code == UIEV_ENABLED ? 1 : 0);
+        return ctl::family_event(context, view, event);
     case UIEV_FOCUS_PATH_IN:   // 0x1008: the field takes the keyboard focus
         return focus_in(context, view, data, event);
     case UIEV_FOCUS_PATH_OUT:

@@ -6,6 +6,10 @@
 #include "ifz.h"
 #include "ickds.h"
 #include "ifksql.h"
+#include "iftm.h"
+#include "iq.h"
+#include "iftmnu_menus.h"
+#include "iwed.h"
 #include "ifzmac.h"
 #include "jorvane.h"
 
@@ -23,7 +27,7 @@ int32_t ifgc_create(pifgc *out, hicgc common)
         sif_free(c);
         return status;
     }
-    common->last_failure = 0;
+    iwed_clear_failure_code(common);
     c->next_cursor = 1000;
     c->message_buffer = static_cast<char *>(sif_alloc(1024));
     c->windows = static_cast<ifgc_window_entry *>(sif_alloc(15 * sizeof(ifgc_window_entry)));
@@ -51,6 +55,9 @@ void ifgc_destroy(pifgc c)
     sif_free(c->system_value);
     ifksql_free_statements(c);
     ifkdb_free_state(c);
+    iq_close_recorder(c);
+    ittl_free_list(c);
+    iftmnu_free_default_menu(c);
     ipgc_destroy(c->language);
     if (c->parameters) nnpmlde(c->common->common_area, c->parameters);
     if (c->common && c->common->engine == c) c->common->engine = nullptr;

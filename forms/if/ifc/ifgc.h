@@ -179,6 +179,10 @@ struct iffm {
     const char *const *visual_attributes;
     int32_t visual_attribute_count;
     struct ifkupd_definitions *definitions;  // the blocks, items and canvases read from the module
+    struct icrg_group *groups;               // the form's record groups, run-time ones appended
+    struct ca_list *parameter_lists;         // the parameter lists form code made (none until the first)
+    uint32_t next_list_handle;               // the handle the next list takes
+    struct iwed_alert *alerts;               // the form's alerts, a chain in definition order
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
@@ -273,6 +277,9 @@ struct ifxc {
     // The menu the run shows: its module, starting menu and group texts (owned), and its type.
     char *menu_texts[3];
     int32_t menu_type;
+    void *menu_state;       // the menu state kept while another form runs (owned)
+    int32_t cursor_mode;    // 4 OPEN_AT_COMMIT, 5 CLOSE_AT_COMMIT (0: open)
+    int32_t savepoint_mode; // 6 PROPERTY_ON, 7 PROPERTY_OFF (0: on)
 };
 using hifxc = ifxc *;
 
@@ -365,6 +372,30 @@ struct ifgc {
     void *clock_data;
     // The user exit of a library as it answers (0 success, 535 fatal), called with the
     // exit's handle, the command and the error text; none: the library's own entry.
+    int32_t host_status;
+    // The status line: its 80 characters, whether a console is attached and shown, the fields
+    // to recompute (IFTBF_* bits) and the indicator flags (0x1, 0x2, 0x4 the menu indicators,
+    // 0x8 the item has a list of values, 0x10 a list of values is shown).
+    char status_line[81];
+    int32_t console_attached, console_shown;
+    uint32_t pending_display;
+    uint8_t indicators;
+    // Form menus: the menu mode (0 none, 1 a menu module, 2 the default menu), whether the
+    // menu runtime was started, the default menu tree, the menu bar shown, the enter-query
+    // state the default entries were last set for (-1 none) and the hidden mark.
+    int32_t menu_mode;
+    int32_t menu_started;
+    struct iftmnu_menu *default_menu;
+    const struct iftmnu_menu *menu_bar;
+    int32_t menu_cached_query;
+    int32_t menu_hidden;
+    int32_t lamp;                      // the status line's indicator of user exits
+    intptr_t user_word;                // the word exits keep in the engine context
+    void (*session_callback)();        // after each logon and change of connection
+    void (*third_callback)();               // of the last HOST built-in: 1 the command failed
+    struct istat_context *statistics;  // the statistics file's context (none: statistics off)
+    int32_t collecting;                // form code's event collection is on
+    struct iq_recorder *recorder;  // event recording, play and the state log (none: all off)
     int32_t (*user_exit_execute)(uintptr_t exit, const char *command, size_t length, const char *error,
                                  size_t error_length, int32_t query);
 };

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ifpfu_groups.h"
+#include "jorvane.h"
 #include "ifkupd_records.h"
 #include "ifkupd_relocate.h"
 #include "iftbf.h"
@@ -212,6 +214,11 @@ int32_t iffix_close_form(pifgc c, iffm *form)
         sif_free(form->runtime);
     }
     free_parameters(form->parameters);
+    // The form's record groups and the parameter lists its code made go with it.
+    ifpfu_delete_groups(c, form->groups);
+    form->groups = nullptr;
+    if (form->parameter_lists) nnpmlls(c->common->common_area, form->parameter_lists);
+    form->parameter_lists = nullptr;
     ifzmac_release_trigger_lists(c, form);
     ifkupd_free_definitions(c, form);
     sif_free(form);

@@ -10,6 +10,7 @@
 #include "ca_list.h"
 #include "ic_check.h"
 #include "iccd.h"
+#include "icrg.h"
 #include "ifz.h"
 #include "jorvane.h"
 
@@ -363,12 +364,6 @@ int32_t ifkprg_set_parameter_value(pifgc c, const char *name, size_t name_length
     return ifkprg_put_parameter_value(c, found, value, value_length, &ignored);
 }
 
-size_t icrg_fetch_buffer_size(hicgc, const icrg_group *group, uint32_t length)
-{
-    const int32_t rows = group->rows_per_fetch > 0 ? group->rows_per_fetch : 1;
-    return static_cast<size_t>(rows) * length;
-}
-
 void ifkprg_free_column_buffers(pifgc, ifkprg_column_buffer **holder)
 {
     for (ifkprg_column_buffer *b = *holder; b;) {
@@ -380,11 +375,12 @@ void ifkprg_free_column_buffers(pifgc, ifkprg_column_buffer **holder)
     *holder = nullptr;
 }
 
-int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, const icrg_group *group)
+int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, icrg_group *group)
 {
     // Every node is made first, so that a failure leaves nothing half made.
     ifkprg_column_buffer **tail = holder;
-    for (const icrg_column *column = group->columns; column; column = column->next) {
+    const icrg_column *column = group->columns;
+    for (int32_t k = 0; k < group->icrg_col; ++k, column = column->next) {
         auto *node = static_cast<ifkprg_column_buffer *>(sif_alloc(sizeof(ifkprg_column_buffer)));
         if (!node) return ifkprg_free_column_buffers(c, holder), 7;
         node->column = column;
@@ -395,7 +391,7 @@ int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, const
     for (ifkprg_column_buffer *node = *holder; node; node = node->next) {
         const icrg_column *column = node->column;
         uint32_t length = column->width;
-        switch (column->kind) {
+        switch (column->datatype) {
         case 1: node->type = UPI_VARCHAR2; length += wide_characters ? 1 : 0; break;
         case 2: node->type = UPI_DATE; break;
         case 3: node->type = UPI_NUMBER; break;
@@ -403,9 +399,10 @@ int32_t ifkprg_make_column_buffers(pifgc c, ifkprg_column_buffer **holder, const
         default: IFZ_CHECK(!"record-group column kind", "if/iff/ifkprg"); break;
         }
         node->length = length;
-        node->size = icrg_fetch_buffer_size(c->common, group, length);
+        node->size = icrgf_row_size(c->common, group, length);
         node->buffer = static_cast<unsigned char *>(sif_alloc(node->size));
         if (!node->buffer) return ifkprg_free_column_buffers(c, holder), 7;
+        std::memset(node->buffer, 0, node->size);
     }
     return 0;
 }

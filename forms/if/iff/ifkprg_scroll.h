@@ -16,6 +16,7 @@ struct ifkprg_scroll_bar {
     ifbk *block;
     void *view;  // none without a window system
     int32_t minimum, maximum, visible, position;
+    int32_t hidden = 0;  // switched off while another product runs
 };
 
 // 0, or 1 when memory runs out; a block whose definition asks for no bar gets none.

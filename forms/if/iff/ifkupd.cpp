@@ -10,6 +10,7 @@
 #include "ifmi.h"
 #include "ifrff.h"
 #include "ifz.h"
+#include "iq.h"
 
 namespace {
 
@@ -44,6 +45,12 @@ int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts)
     char format[256], question[300];
     const char *text = ifgc_message_text(c, 658, format, sizeof format, nullptr);
     std::snprintf(question, sizeof question, text && *text ? text : "%d", attempts);
+    if (c->recorder && (c->ifgc_flg & IFGC_PLAYING)) {
+        // During play the play file's ALERT statement says whether to keep waiting.
+        static const char *const labels[3] = {"Yes", "No", nullptr};
+        const int32_t pressed = iqfint_replay_alert(c, labels);
+        if (pressed) return pressed == 1 ? 1 : 2;
+    }
     return ifz_operator_answers.keep_waiting ? ifz_operator_answers.keep_waiting(c, question, ifz_operator_answers.data)
                                              : 2;
 }

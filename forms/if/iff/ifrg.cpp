@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "ic_check.h"
+#include "iq.h"
 #include "iffix.h"
 #include "ifkzqn.h"
 #include "iftbf.h"
+#include "iftbf_status.h"
 #include "ickds.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -97,6 +99,11 @@ int32_t ifrg_translate_key(pifgc c, ui_event *event, int32_t from_item)
     c->pending_kind = 3;
     c->pending_code = code;
     if (from_item && consumed) event->word[7] = 1;
+    if ((c->ifgc_flg & IFGC_RECORDING) && code > 0) {
+        char *name = nullptr;
+        if (ifkint_key_name(c, code, &name) == 0) ifkint_record_key(c, name);
+        ifzmsg_free(c, name);
+    }
     return result;
 }
 
@@ -191,6 +198,15 @@ int ifrg_view_event_callback(ut_context *, ui_event *event, void *data)
 
 void iftbf_refresh_and_poll(pifgc c, void *)
 {
+    // While a play file is read the operator's next action is its next statement.
+    if (c->ifgc_flg & IFGC_PLAYING) {
+        iqffi_replay_event(c);
+        if (c->ifgc_flg & IFGC_PLAYING) {
+            // A replayed event that hands nothing on ends this wait; the engine looks again.
+            if (c->pending_kind == 0 || c->pending_kind == 2) c->pending_kind = 3, c->pending_code = -3;
+            return;
+        }
+    }
     ut_context *toolkit = c->common->application;
     if (toolkit) uiwsru(toolkit);
 }
@@ -209,7 +225,11 @@ int32_t ifz_post_command(pifgc c, int32_t code)
     return 0;
 }
 
-int32_t ifkint_sync_screen(pifgc, int32_t) { return 0; }
+int32_t ifkint_sync_screen(pifgc c, int32_t)
+{
+    if (c->pending_display) iftbf_update_status_line(c);
+    return 0;
+}
 
 void ifz_sync_window_system(pifgc c)
 {

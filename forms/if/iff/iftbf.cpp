@@ -11,6 +11,7 @@
 
 #include "iffix.h"
 #include "iftbf.h"
+#include "iftbf_status.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
@@ -46,6 +47,7 @@ ifrc_record *iftbf_set_record(pifgc c, ifrc_record *node, int32_t number)
             rt->current = node;
         }
         rt->current_number = number;
+        iftbf_request_status_update(c, IFTBF_RECORD);
     }
     run->record = node;
     run->record_number = node || number ? number : 0;

@@ -131,21 +131,9 @@ int32_t ifkprg_relocate_parameters(pifgc context, const sif_image *image, uint32
 
 // ---- record-group fetch buffers
 
-// A record group as its query fetches read it: its columns (kind 1 character, 2 date,
-// 3 number, 4 long) and the rows fetched at a time.
-struct icrg_column {
-    icrg_column *next;
-    const char *name;
-    int32_t kind;
-    uint32_t width;
-};
-struct icrg_group {
-    icrg_column *columns;
-    int32_t rows_per_fetch;
-};
-// The bytes a column's fetch buffer takes for values of a length: a value per fetched row.
-size_t icrg_fetch_buffer_size(hicgc context, const icrg_group *group, uint32_t length);
+struct icrg_group;
 // One column's fetch buffer: the external type and length handed to the database.
+struct icrg_column;
 struct ifkprg_column_buffer {
     ifkprg_column_buffer *next;
     const icrg_column *column;
@@ -154,7 +142,9 @@ struct ifkprg_column_buffer {
     unsigned char *buffer;
     size_t size;
 };
-int32_t ifkprg_make_column_buffers(pifgc context, ifkprg_column_buffer **holder, const icrg_group *group);
+// The fetch buffers of a group's columns, each of icrgf_row_size bytes: indicators, lengths,
+// then the values.
+int32_t ifkprg_make_column_buffers(pifgc context, ifkprg_column_buffer **holder, icrg_group *group);
 void ifkprg_free_column_buffers(pifgc context, ifkprg_column_buffer **holder);
 
 // ---- module loading
@@ -238,6 +228,8 @@ int32_t iflv_set_form_option(pifgc context, int32_t code);
 void ifmc_show_working(pifgc context, const char *text);
 int32_t ifmc_clear_busy(pifgc context);
 void itcn_show_busy(hicgc context, int32_t on);
+void itcn_clear_message(hicgc context);
+size_t itcn_message_text(hicgc context, char *buffer, size_t size);
 void itcn_clear_busy(hicgc context);
 // The menu a form run shows: its module, starting menu and group texts (none: empty) and its
 // type, 1 for no module or the default menu, 2 for type 53. 0, or 7 with nothing kept.

@@ -14,6 +14,7 @@
 #include "iftbf.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "iq.h"
 #include "ifzmac.h"
 
 namespace {
@@ -89,12 +90,23 @@ int32_t ifmc_clear_busy(pifgc c)
     return 0;
 }
 
+// The buttons of the engine's questions, as event files name them.
+const char *const kQuestionLabels[3] = {"Yes", "No", "Cancel"};
+
 int32_t ifz_ask(pifgc c, const char *question, int32_t default_answer)
 {
     const int32_t style = default_answer == -1 ? 4 : default_answer == 1 ? 1 : 2;
     ifz_operator &o = ifz_operator_answers;
     ifmc_show_hint(c, 11);
-    const int32_t button = o.ask ? o.ask(c, question, style, o.data) : default_answer == 1 ? 9001 : 9002;
+    int32_t button = 0;
+    if (c->recorder && (c->ifgc_flg & IFGC_PLAYING)) {
+        // During play the question is answered by the play file's ALERT statement.
+        const int32_t pressed = iqfint_replay_alert(c, kQuestionLabels);
+        button = pressed == 1 ? 9001 : pressed == 2 ? 9002 : pressed == 4 ? 9003 : 0;
+    }
+    if (!button) button = o.ask ? o.ask(c, question, style, o.data) : default_answer == 1 ? 9001 : 9002;
+    if (c->recorder && (c->ifgc_flg & (IFGC_RECORDING | IFGC_STATE_LOG)))
+        iqfint_record_alert(c, button >= 9001 && button <= 9003 ? kQuestionLabels[button - 9001] : nullptr);
     ifmc_show_hint(c, 0);
     return button == 9001 ? 1 : button == 9003 ? -1 : 0;
 }

@@ -33,6 +33,20 @@ void itcn_set_message_text(hicgc context, const char *text, size_t length, int32
     std::fprintf(stderr, "%s\n", context->console.message);
 }
 
+void itcn_clear_message(hicgc context)
+{
+    context->console.message[0] = '\0';
+}
+
+// The message line's text: its length, 0 when there is none.
+size_t itcn_message_text(hicgc context, char *buffer, size_t size)
+{
+    const size_t n = std::strlen(context->console.message);
+    const size_t copied = n < size ? n : size;
+    std::memcpy(buffer, context->console.message, copied);
+    return copied;
+}
+
 // The busy indication is the window system's busy state (its wait cursor).
 void itcn_show_busy(hicgc context, int32_t on)
 {
@@ -72,7 +86,6 @@ int32_t itcn_insert_mode(hicgc context, int32_t *mode)
 int32_t itcn_create_console(hicgc) { return 0; }
 
 // The tool-integration glue keeps no engine context yet.
-int32_t iigc_set_context_part(void *, int32_t, void *) { return 0; }
 
 // The first block the cursor may enter.
 ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)

@@ -10,6 +10,8 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "iftbf_status.h"
+#include "iftmnu_menus.h"
 
 namespace {
 
@@ -65,6 +67,7 @@ void ifzexe_free_context(pifgc c, int32_t *leave, ifxc **reference)
     if (!run) return;
     if (c->current_run == run) c->current_run = run->parent;
     ifzmsg_free(c, run->pending_name);
+    iftmnu_release_menu_state(c, run);
     ifxc_reset_cursor_lists(c, run);
     for (ifztma_event *e = run->pending_events; e;) {
         ifztma_event *next = e->next;
@@ -111,6 +114,8 @@ int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
         for (uint32_t i = 0; i < 3; ++i) iffix_resolve_text(image, iffix_word(form->record + 0x14 + 8 * i), &names[i]);
         if (const int32_t status = ifz_set_form_menu_texts(c, form, names[0], names[1], names[2], form->menu_type))
             return status;
+        iftmnu_start_form_menu(c, form->runtime->run, nullptr, 0, 1, 0);
+        iftbf_attach_console(c, form);
     }
     return ifkprg_apply_parameter_list(c, form->parameters, list, 1) ? 1 : 0;
 }
@@ -484,6 +489,9 @@ int32_t ifztma_next_action(pifgc c)
         return -3;
     }
     if (c->pending_kind == 0 || c->pending_kind == 2) {
+        // The default menu's entries follow the mode the operator acts in.
+        if (c->menu_mode == IFTMNU_DEFAULT) iftmnu_update_default_entries(c, run);
+        iftbf_request_status_update(c, IFTBF_QUERY);
         ifkint_sync_screen(c, 0);
         iftbf_refresh_and_poll(c, nullptr);
         // Window events reported meanwhile come before the action that ended the wait.

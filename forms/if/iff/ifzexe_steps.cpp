@@ -18,6 +18,8 @@
 #include "ic_check.h"
 #include "iffix.h"
 #include "ifkzqn.h"
+#include "iftbf_exits.h"
+#include "iif.h"
 #include "ifz.h"
 #include "ifzmac.h"
 #include "sif.h"
@@ -387,6 +389,16 @@ int32_t ifsy_user_exit(pifgc c, const char *command, const char *error, int32_t 
     for (const char *p = command; *p && !std::isspace(static_cast<unsigned char>(*p)); ++p) name += *p;
     if (!name.empty() && name[0] == '#') name.erase(0, 1);
     const char *text = command[0] == '#' ? command + 1 : command;
+    int32_t builtin = 0;
+    if (ifxc *run = c->current_run; run && run->frames) {
+        // The engine's own exits put their steps after those already queued on the frame.
+        ifmi *cursor = run->frames->hifmi_head;
+        while (cursor->next) cursor = cursor->next;
+        if (iftbf_builtin_exit(c, text, &cursor, &builtin)) {
+            ifz_set_result(c, builtin);
+            return builtin;
+        }
+    }
     const uintptr_t exit = name.empty() ? 0 : sif_locate_user_exit(c->common, name.c_str(), name.size());
     int32_t result = 0;
     if (!exit) {
@@ -396,8 +408,23 @@ int32_t ifsy_user_exit(pifgc c, const char *command, const char *error, int32_t 
         const auto execute = c->user_exit_execute ? c->user_exit_execute
                                                   : reinterpret_cast<execute_fn>(c->common->user_exit_execute);
         const char *e = error ? error : "";
-        const int32_t answer = execute ? int16_t(execute(exit, text, std::strlen(text), e, std::strlen(e), mode == 4))
-                                       : 1;
+        // The exit's embedded SQL reads and writes the form's values while it runs.
+        struct call {
+            execute_fn execute;
+            uintptr_t exit;
+            const char *text, *error;
+            int32_t query;
+        } request{execute, exit, text, e, mode == 4};
+        const int32_t answer =
+            execute ? int16_t(iif_call_user_exit(
+                          c,
+                          [](void *data) {
+                              const auto *r = static_cast<const call *>(data);
+                              return r->execute(r->exit, r->text, std::strlen(r->text), r->error, std::strlen(r->error),
+                                                r->query);
+                          },
+                          &request))
+                    : 1;
         result = answer == 0 ? 0 : answer == 535 ? 2 : 1;
     }
     ifz_set_result(c, result);

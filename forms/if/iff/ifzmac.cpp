@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ic_check.h"
+#include "iftm.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifz.h"
@@ -722,6 +723,9 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                     continue;
                 }
             }
+            // An expired timer is work of its own before the operator is asked for more.
+            int32_t timer_handled = 0;
+            if (iftm_process_expired(c, c->ifgc_cfm, &timer_handled) != ITTL_NONE_EXPIRED && timer_handled) continue;
             int32_t action = ifzexe_next_action(c);
             if (action == -60) {
                 f->hifmi_cmi->ifmi_ccd = -60;

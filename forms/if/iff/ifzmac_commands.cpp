@@ -14,6 +14,8 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "iftbf_exits.h"
+#include "iftm.h"
 
 namespace {
 
@@ -118,6 +120,14 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         ifzmsg_show_text(c, text ? text : "", mode && mode->ifma_typ == IFMA_NUMBER && mode->number == 122 ? 0 : 1);
         return 1;
     }
+    case -71: {
+        // A repeating timer whose trigger has run: its toolkit timer starts again.
+        const char *name = text_argument(step);
+        iftm_restart_current(c, name ? name : "", name ? std::strlen(name) : 0);
+        return 1;
+    }
+    case -72: iftm_take_expired(c); return 1;
+    case -34: f->status = c->result = iftbf_run_host_step(c, f, step); return 1;
     case -33:
         if (const char *name = text_argument(step)) ickds_erase_global(c, name, std::strlen(name));
         return 1;

@@ -3,10 +3,14 @@
 // run, and the teardown in reverse order with the invocation status (0 ran, 2 the form's run
 // failed, 3 the start failed). Also the child-runtime entries and the user-exit error entry.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "ifz.h"
+#include "iigc.h"
+#include "iq.h"
+#include "istat.h"
 #include "jorvane.h"
 #include "kolvane.h"
 
@@ -247,6 +251,16 @@ int32_t run_invocation(void *argument)
         if (ifkprg_read_parameters(e, count, vector, r.ui_first, &module, &user, &flags, &first, &second) != 0) return 3;
         e->parameters = first;
         e->ifgc_flg = flags;
+        {
+            // The record, play and state-log files; the modes whose files opened are on.
+            int32_t present = 0, missing = 0;
+            auto path = [&](uint32_t keyword) {
+                const char *v = ifkprg_keyword_value(common, first, keyword, &present, &missing);
+                return present && v && *v ? v : nullptr;
+            };
+            const char *record = path(1051), *play = path(1052), *log = path(1053);
+            iq_open_recorder(e, record, play, log);
+        }
         if (icgc_set_connect_strings(common, user, nullptr) != IC_OK) {
             reason(r, fmc(common, 1103));
             if (second) nnpmlde(common->common_area, second);
@@ -263,8 +277,23 @@ int32_t run_invocation(void *argument)
         ran = true;
         if (common->application) ifmc_show_working(e, nullptr);
         const std::string name = module;
+        int32_t form_entry = 0, form_sequence = 0;
+        if (flags & IFGC_STATISTICS) {
+            const istat_caller caller{common, [](void *, size_t size) { return std::calloc(1, size); },
+                                      [](void *, void *block) { std::free(block); },
+                                      (common->icgc_flg & ICGC_TIMED_STATISTICS) ? 1u : 0u};
+            e->statistics = istat_create(&caller);
+            if (istat_declare_entry(e->statistics, ISTAT_OBJECT, name.c_str(), nullptr, nullptr, 0, 0, &form_entry))
+                istat_record_event(e->statistics, ISTAT_BEGIN, form_entry, 1, name.c_str(), &form_sequence, 0, 0);
+        }
         const int32_t run = ifzexe_run_named_form(e, name.c_str(), name.size(), second);
         if (second) nnpmlde(common->common_area, second);
+        iq_close_recorder(e);
+        if (e->statistics) {
+            istat_record_event(e->statistics, ISTAT_END, form_entry, 1, name.c_str(), &form_sequence, 0, 0);
+            istat_close(e->statistics);
+            e->statistics = nullptr;
+        }
         if (run != 0) {
             ifzmac_run_failure_message(e, run, name.c_str());
             return 2;
@@ -279,6 +308,7 @@ int32_t run_invocation(void *argument)
         common->application = nullptr;
     }
     if (e) {
+        if (e->integration) iigc_end_integration(static_cast<iigc_context *>(e->integration));
         if (e->exit_callback) e->exit_callback();
         ipfbv_end_form_session(e->language, 1);
         ifz_end_user_interface(e, 1);

@@ -77,6 +77,12 @@ void log_file(const Call &call, const std::string &file, const char *opening, co
 // True when a variable of that name holds a secret and its value must not reach the log.
 bool secret_name(const std::string &name);
 
+// A dialog's answer recorded in the response file under the caption's key, with its prompt and
+// help lines (help none: "Not Available"): 0, 110, 111, 113 for an answer of a kind no entry
+// holds (refused before anything is written), or the first failing write's code.
+int32_t record_answer(const Call &call, const std::string &caption, const std::string &prompt, const std::string *help,
+                      yvvl answer, bool secret);
+
 // The registering of one family: each adds its built-ins to the table.
 struct Types {
     yvvl any, boolean, atom, number, string, group, product, registry, list, optional;

@@ -3,7 +3,7 @@
 // Entries: windows_screen_width, windows_screen_height, windows_screen_colors, windows_directory,
 // windows_system_directory, windows_file_version, windows_earlier_version, win32_compressed_path,
 // windows_initialization_file_sections, windows_translate_section, windows_modify_section,
-// windows_delete_icon and the seven windows_autoexec_* built-ins.
+// windows_delete_icon, windows_create_icons and the seven windows_autoexec_* built-ins.
 #include "builtin_support.h"
 
 #include <cstring>
@@ -112,6 +112,29 @@ VANTREL_ENTRY(windows_delete_icon)
     yvsdoc();
     yvsdra(nullptr, &form);
     yvsdcc();
+    return nullptr;
+}
+
+// The program items of a group's installed files: a filter of the subgroup, then the relocate
+// and shared-prefix flags, missing flags false.
+VANTREL_ENTRY(windows_create_icons)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    if (!call.is(0, YVVL_GROUP))
+        return call.raise("TYPE_MISMATCH", 2001);
+    int32_t at = 1;
+    void *filter = nullptr;
+    if (call.is(1, YVVL_STRING))
+        filter = yvvlgd(context, arguments[at++]);
+    int32_t flags[2] = {0, 0};
+    for (int32_t i = 0; at < count; ++at, ++i) {
+        if (i > 1 || !call.is(at, YVVL_BOOLEAN))
+            return call.raise("ARGUMENT_MISMATCH", 2005);
+        flags[i] = call.truth(at) ? 1 : 0;
+    }
+    yvimgci(context, call.record(), space, yvvlgd(context, arguments[0]), filter, flags[0], flags[1]);
     return nullptr;
 }
 
@@ -367,6 +390,7 @@ void add_settings_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
         {t.string, t.string, t.optional, t.string});
     add(context, table, "win32_compressed_path", win32_compressed_path, {t.string});
     add(context, table, "windows_delete_icon", windows_delete_icon, {t.string, t.string, t.string});
+    add(context, table, "windows_create_icons", windows_create_icons, {t.group, t.optional, t.any});
 }
 
 }  // namespace vantrel

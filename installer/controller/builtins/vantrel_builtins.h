@@ -10,4 +10,7 @@ extern "C" {
 // that the registration routine given to yvininit is making.
 void vantrel_add_system_builtins(yvmmctx *context, yvnsspace *table);
 
+// The registration routine given to yvininit: the built-in namespace with all 260 names.
+yvnsspace *vantrel_builtin_table(yvmmctx *context);
+
 }  // extern "C"

@@ -3,6 +3,7 @@
 // destinations, log lines, silent failures, replication roots, the file in use and removal.
 #include "pendrax_model.h"
 #include "temporary_folder.h"
+#include "shell.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,57 @@ TEST_F(GroupActions, ReplicationRootsPathsAndTheFileInUse)
     Entry nowhere{"g0\\x.dll", "%UNSET_EMPTY%", ""};
     yvinssv(context, session.record, scope, "UNSET_EMPTY", "");
     EXPECT_EQ(yvsigp(context, &session, nullptr, scope, component(nowhere), 1, 1, 0, 0), 23);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupActions, ProgramItemsOfInstalledFilesFollowTheSubgroup)
+{
+    for (const char *name : {"a.txt", "b.exe", "c.exe"})
+        std::ofstream(home + "/" + name) << "x";
+    struct Row {
+        const char *subgroup, *file, *item;
+    } rows[] = {{"docs", "a.txt", "Doc A"}, {"", "b.exe", "Tool B"}, {"other", "c.exe", "Other C"},
+                {"DOCS", "d.txt", "Missing D"}};
+    void *name = yvsgmk(context, "tools");
+    void *group = yvgpmk(context, name, yvsgmk(context, ""), yvsgmk(context, dist.c_str()), nullptr);
+    ASSERT_NE(group, nullptr);
+    for (const Row &row : rows) {
+        std::string installed = std::string("%QUENDAL_HOME%\\") + row.file;
+        void *system = yvscmk(context, yvnmmk(context, 1), yvnmmk(context, 1), yvnmmk(context, 2),
+                              yvsgmk(context, "Quendal Tools"), yvsgmk(context, row.item),
+                              yvsgmk(context, installed.c_str()));
+        yvgpac(context, scope, group,
+               yvcmmk(context, yvsgmk(context, row.subgroup), yvsgmk(context, row.file),
+                      yvsgmk(context, installed.c_str()), yvnmmk(context, 10), 0, 0, 0, 0, system));
+    }
+    fs::create_directories(folder.file("groups"));
+    setenv("QUENDAL_PROGRAM_GROUPS", folder.file("groups").c_str(), 1);
+    sys_shell_forget();
+    void *filter = yvsgmk(context, "docs");
+    EXPECT_EQ(yvimgci(context, session.record, scope, group, filter, 0, 0), 0);
+    std::string added;
+    char command[2048];
+    for (size_t i = 0; sys_shell_recorded(i, command, sizeof command) == 0; ++i)
+        if (std::strncmp(command, "[AddItem(", 9) == 0)
+            added += std::string(command) + "\n";
+    EXPECT_NE(added.find("Doc A"), std::string::npos) << added;
+    EXPECT_NE(added.find("Tool B"), std::string::npos) << "a component without subgroup is taken too";
+    EXPECT_EQ(added.find("Other C"), std::string::npos);
+    EXPECT_EQ(added.find("Missing D"), std::string::npos) << "no item for a file that is not installed";
+    EXPECT_NE(added.find(",2,"), std::string::npos) << "the icon number reaches the shell: " << added;
+
+    sys_shell_forget();
+    EXPECT_EQ(yvimrei("Quendal Tools", "Tool B", "b.exe"), 0);
+    ASSERT_EQ(sys_shell_recorded(1, command, sizeof command), 0);
+    EXPECT_STREQ(command, "[DeleteItem(Tool B)]");
+    unsetenv("QUENDAL_PROGRAM_GROUPS");
+    sys_shell_forget();
+    yvsgds(context, filter);
+    yvgpds(context, group);
+    yvsgds(context, name);
 }
 
 }  // namespace

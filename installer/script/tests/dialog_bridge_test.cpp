@@ -257,6 +257,80 @@ TEST_F(Bridge, ShownFilesAreSmallEnough)
     yvvlds(context, empty);
 }
 
+TEST_F(Bridge, ChoicesDirectoriesAndTheFreeSpaceQuestion)
+{
+    yvmmctx *context = session.context;
+    yvnsspace *space = yvingp(context, session.record);
+    void *list = yvlsmk(context);
+    std::vector<yvvl> strings;
+    for (const char *text : {"a", "b", "c"}) {
+        strings.push_back(yvsgmk(context, text));
+        yvnsao(context, space, strings.back());
+        yvnsao(context, space, yvvlml(context, yvlsad(context, strings.back(), list)));
+    }
+    yvvl choices = yvvlml(context, list);
+    yvnsao(context, space, choices);
+    void *pre = yvlsmk(context);
+    yvvl b_upper = yvsgmk(context, "B");
+    yvnsao(context, space, b_upper);
+    yvnsao(context, space, yvvlml(context, yvlsad(context, b_upper, pre)));
+    yvvl preselected = yvvlml(context, pre);
+    yvnsao(context, space, preselected);
+
+    // b starts chosen; a click on c adds it: the answer lists c first
+    clicks({1028, kOK});
+    yvvl answer = yvumnd(&session, parser, space, nullptr, 4, "Which?", "", "", choices, 3, preselected, 0, 0);
+    ASSERT_EQ(yvvltp(answer), uint32_t(YVVL_LIST));
+    void *cell = yvvlgd(context, answer);
+    ASSERT_EQ(yvlsln(context, cell), 2u);
+    EXPECT_EQ(text_of(yvlsca(context, cell)), "c");
+    EXPECT_EQ(text_of(yvlsca(context, yvlscd(context, cell))), "b");
+    clicks({kCancel});
+    yvvl cancelled = yvumnd(&session, parser, space, nullptr, 4, "Which?", "", "", choices, 3, preselected, 0, 0);
+    ASSERT_EQ(yvvltp(cancelled), uint32_t(YVVL_SIGNAL));
+    EXPECT_EQ(name_of(cancelled), "cancel");
+    drop(cancelled);
+
+    const char *texts[] = {"a", "b", "c"};
+    clicks({1019, kOK});
+    EXPECT_EQ(text_of(yvum1d(&session, parser, nullptr, 4, "One?", "", "", texts, choices, 3, 0, 0, 0, 0)), "b");
+    clicks({kOK});
+    EXPECT_EQ(yvum1d(&session, parser, nullptr, 4, "One?", "", "", texts, choices, 3, -1, 0, 0, 0), nullptr);
+
+    win_dialog_script_clear();
+    win_dialog_script_type(1010, "C:\\TOOLS");
+    win_dialog_script_click(kOK);
+    EXPECT_EQ(text_of(yvumci(&session, parser, space, nullptr, 4, "Where?", "", "", "C:\\Q", 0)), "C:\\TOOLS");
+
+    int32_t proceed = 5;
+    clicks({kCancel});
+    EXPECT_EQ(yvumfs(&session, "C: 10 MB\nD: 4 MB", &proceed), 1);
+    EXPECT_EQ(proceed, 0);
+    silent(true);
+    win_refuse_creations(1000);
+    EXPECT_EQ(yvumfs(&session, "C: 10 MB", &proceed), 0);
+    EXPECT_EQ(proceed, 1);
+    EXPECT_EQ(text_of(yvumci(&session, parser, space, nullptr, 4, "Where?", "", "", "C:\\Q", 0)), "C:\\Q");
+    // silent: the pre-selected choices are the answer
+    answer = yvumnd(&session, parser, space, nullptr, 4, "Which?", "", "", choices, 3, preselected, 0, 0);
+    ASSERT_EQ(yvvltp(answer), uint32_t(YVVL_LIST));
+    EXPECT_EQ(yvlsln(context, yvvlgd(context, answer)), 1u);
+    silent(false);
+    win_refuse_creations(0);
+
+    EXPECT_EQ(yvumgr(&session, nullptr), 8);
+
+    std::ofstream(folder.file("small.txt"), std::ios::binary) << "hello";
+    yvvl small = yvsgmk(context, folder.file("small.txt").c_str());
+    clicks({kOK});
+    EXPECT_EQ(yvumdf(&session, parser, nullptr, nullptr, 8, small, 0), nullptr);
+    clicks({kCancel});
+    yvvl shown = yvumdf(&session, parser, nullptr, nullptr, 8, small, 0);
+    ASSERT_EQ(yvvltp(shown), uint32_t(YVVL_SIGNAL));
+    drop(shown);
+    yvvlds(context, small);
+}
+
 TEST_F(Bridge, ProgressPercentages)
 {
     ASSERT_EQ(yvumpr(&session, 1, nullptr, nullptr), 0);

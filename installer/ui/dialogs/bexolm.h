@@ -68,6 +68,56 @@ int32_t yvdlgrt(void *context, const char *message, int32_t defaultCode, int32_t
                 int32_t noProcess);
 void yvdlger(void *context, const char *message);
 
+// One choice of a multiple selection: its text, whether it starts selected, and after OK
+// whether it was chosen (1) or not (0).
+typedef struct yvdlts {
+    const char *text;
+    int32_t selected;
+    int32_t chosen;
+} yvdlts;
+
+// One row of the multiple-text dialog: an optional label, the prompt shown while its field has
+// the focus, the default text, a masked field, the caller's browse text (not read), a browse
+// button, and fixed choices that make the field a drop-down list.
+typedef struct yvdlmt {
+    const char *label;
+    const char *prompt;
+    const char *defaultText;
+    int32_t secure;
+    const char *browseText;
+    int32_t browse;
+    const char *const *choices;
+    uint16_t choiceCount;
+} yvdlmt;
+
+// The one-line value prompt: 0 with the entered text (null when empty), 1 Cancel, else 8.
+int32_t yvdlgvl(void *context, const char *prompt, const char *text, int32_t hideCancel, char **result);
+// A notice showing one text; 0 whatever the user does.
+int32_t yvdlgnf(void *context, const char *text);
+// Whether a file of that size can be displayed: 1 below 32768 bytes, else 0.
+int32_t yvdlgdz(int32_t size);
+// Shows a text file read-only: 0 OK, 1 Cancel (also for a missing file), 2 Back.
+int32_t yvdlgdf(void *context, const char *fileName, int32_t noCancel, int32_t back);
+// Single selection: on OK the chosen index (-1 for none) goes to *choice and 0 is returned.
+int32_t yvdlgss(void *context, const char *prompt, const char *title, const char *help, const char *const *items,
+                int32_t count, int32_t selection, int32_t noCancel, int32_t forceList, int32_t back,
+                int16_t *choice);
+// Multiple selection: on OK every entry's chosen field is written and 0 returned.
+int32_t yvdlgms(void *context, const char *prompt, const char *title, const char *help, yvdlts *entries,
+                int32_t count, int32_t noCancel, int32_t forceList, int32_t back);
+// The free-space dialog: *proceed 1 and 0 after OK, 0 and 1 after Cancel, else 8.
+int32_t yvdlgfs(void *context, const char *const *lines, int32_t count, int32_t *proceed);
+// The directory entry: on OK a new copy of the entered directory and 0; 1 Cancel, 2 Back, 8.
+int32_t yvdlgcd(void *context, const char *prompt, const char *caption, const char *help,
+                const char *initialDirectory, int32_t noCancel, int32_t back, char **result);
+// Multiple text entry: on OK *result is a new array of count new texts; 1 Cancel, 2 Back; any
+// other result is the dialog's own, with an array of nulls.
+int32_t yvdlgmt(void *context, const char *prompt, const char *caption, const char *help, const yvdlmt *entries,
+                uint32_t count, int32_t noCancel, int32_t back, char ***result);
+// The modeless picture window: a file opens it (closing the one before), null closes it (8 when
+// none is open).
+int32_t yvdlggr(void *context, const char *file);
+
 // Frees a block that a dialog call returned; 1.
 int32_t yvdlgfm(void *block);
 

@@ -446,6 +446,66 @@ static bool like_match(const Seq &t, const Seq &p, const Ch *escape)
     return pi == pn;
 }
 
+// A piece of a pattern between runs against as many bytes of the text: '_' takes any byte.
+static bool piece_at(const char *t, const char *p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != t[i] && p[i] != '_')
+            return false;
+    return true;
+}
+
+// The matcher of byte texts without an escape. The runs cut the pattern into pieces: the
+// first is held to the start of the text and the last to its end, and each piece between
+// them matches at the first place after the one before it where it can. An earlier place
+// never costs a match, as it leaves more text to the pieces after it, so no place is ever
+// tried twice; each search jumps to the next byte that the piece's first literal matches.
+static bool like_bytes(std::string_view t, std::string_view p)
+{
+    const size_t first = p.find('%');
+    if (first == std::string_view::npos)
+        return t.size() == p.size() && piece_at(t.data(), p.data(), p.size());
+    const size_t last = p.rfind('%');
+    const size_t tail = p.size() - last - 1;
+    if (t.size() < first + tail || !piece_at(t.data(), p.data(), first) ||
+        !piece_at(t.data() + t.size() - tail, p.data() + last + 1, tail))
+        return false;
+    // The pieces between the runs go into t[at, end).
+    size_t at = first;
+    const size_t end = t.size() - tail;
+    for (size_t pi = first; pi < last;) {
+        while (p[pi] == '%')
+            if (++pi == last)
+                return true;
+        const size_t n = p.find('%', pi) - pi;
+        const char *piece = p.data() + pi;
+        pi += n;
+        if (end - at < n)
+            return false;
+        size_t lead = 0;
+        while (lead < n && piece[lead] == '_')
+            ++lead;
+        if (lead == n) {
+            at += n;
+            continue;
+        }
+        // Places s from at to end - n, found by the byte that piece[lead] must meet.
+        const char *from = t.data() + at + lead, *stop = t.data() + end - n + lead + 1;
+        for (;;) {
+            const auto *hit = static_cast<const char *>(std::memchr(from, piece[lead], static_cast<size_t>(stop - from)));
+            if (!hit)
+                return false;
+            const char *s = hit - lead;
+            if (piece_at(s + lead + 1, piece + lead + 1, n - lead - 1)) {
+                at = static_cast<size_t>(s - t.data()) + n;
+                break;
+            }
+            from = hit + 1;
+        }
+    }
+    return true;
+}
+
 std::optional<bool> blt_like(const text_context &c, std::optional<std::string_view> t,
                              std::optional<std::string_view> pattern,
                              std::optional<std::string_view> escape, bool with_escape,
@@ -457,9 +517,11 @@ std::optional<bool> blt_like(const text_context &c, std::optional<std::string_vi
         *status = numdate::EVN_VALUE_ERROR;
         return std::nullopt;
     }
+    if (c.bytewise && !with_escape)
+        return like_bytes(*t, *pattern);
     if (c.bytewise) {
-        const char e = with_escape ? (*escape)[0] : 0;
-        return like_match(*t, *pattern, with_escape ? &e : nullptr);
+        const char e = (*escape)[0];
+        return like_match(*t, *pattern, &e);
     }
     auto ts = characters(c, *t), ps = characters(c, *pattern);
     const std::string_view e = with_escape ? *escape : std::string_view();

@@ -3,6 +3,7 @@
 // revert, rename and grant against the library tables of SQLite and PostgreSQL (the rows read
 // back with sqlite3 and psql), and connect and disconnect of a stand-alone session.
 #include "db_fixture.h"
+#include "dea.h"
 #include "dei.h"
 #include "../../model/tests/model_fixture.h"
 #include "model_internal.h"
@@ -593,6 +594,66 @@ TEST_P(LibraryDatabase, ALibrarySavedIntoTheDatabaseIsOpenedAttachedRenamedAndGr
     }
 }
 
+// A module keeps the libraries attached when it was saved in DE_ATTACHED_LIBS: restored, the
+// interpreter attaches them again (one from the database, one from its file) and a block calls
+// both; a disconnect detaches the database's library and keeps the file's.
+TEST_P(LibraryDatabase, LibrariesRestoredForAModuleAreCalledAndTheDatabaseOnesGoWithTheConnection)
+{
+    InFolder here("libcmdsaved");
+    write("make.qrd", kScript);
+    write("more.qrd", "FUNCTION nine RETURN NUMBER IS\nBEGIN\n  RETURN 9;\nEND;\n");
+    Prompt p(&db.lda, true);
+    ASSERT_EQ(p.line(".create library tools filesystem source make"), 0u) << p.top();
+    ASSERT_EQ(p.line(".save library tools as dbtools db noconfirm"), 0u) << p.top();
+    ASSERT_EQ(p.line(".close library dbtools"), 0u) << p.top();
+    ASSERT_EQ(p.line(".create library more filesystem source more"), 0u) << p.top();
+    ASSERT_EQ(p.line(".save library more"), 0u) << p.top();
+    ASSERT_EQ(p.line(".close library more"), 0u) << p.top();
+    ASSERT_EQ(p.line(".attach library dbtools db"), 0u) << p.top();
+    ASSERT_EQ(p.line(".attach library more filesystem"), 0u) << p.top();
+
+    // The module: a database element of the definition store, module number 77.
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_CONNECTION;
+    o.flags = rosBE_DATABASE;
+    o.connection = &db.lda;
+    ASSERT_EQ(rosini(p.ut, &o), 1);
+    ros_store *st = rosopn(p.ut, &o);
+    ASSERT_NE(st, nullptr);
+    cael_attributes a{};
+    a.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLIENT_A | CAEL_ATTR_CLIENT_B;
+    a.kind = CAELD_DATABASE;
+    a.client_a = reinterpret_cast<uintptr_t>(st);
+    a.client_b = 77;
+    ca_element *module = caelcreate(p.context, &a);
+    depcx_request all{};
+    all.mask0 = 1u << 14;
+    ASSERT_EQ(depcxssave(p.session, &all, module), 0u) << p.top();
+    ASSERT_EQ(roscmt(p.ut, st), 1);
+    EXPECT_EQ(tool("select upper(LIBNAME) from DE_ATTACHED_LIBS order by ITEMID"), "DBTOOLS\nMORE\n");
+
+    ASSERT_EQ(p.line(".detach library dbtools"), 0u) << p.top();
+    ASSERT_EQ(p.line(".detach library more"), 0u) << p.top();
+    const char call[] = "BEGIN TEXT_IO.PUT_LINE('got ' || TO_CHAR(twice(21) + nine)); END;";
+    EXPECT_NE(p.line(call), 0u);
+    caxerclear(p.context);
+    ASSERT_EQ(depcxsrestore(p.session, &all, module), 0u) << p.top();
+    ASSERT_EQ(p.line(call), 0u) << p.top();
+    EXPECT_TRUE(p.said("got 51")) << testing::PrintToString(p.shown());
+
+    ASSERT_EQ(p.line(".disconnect"), 0u) << p.top();
+    EXPECT_EQ(dep_cx(p.session)->connection, nullptr);
+    EXPECT_EQ(depallfind(p.session, "DBTOOLS"), nullptr);
+    EXPECT_NE(depallfind(p.session, "MORE"), nullptr);
+    ASSERT_EQ(p.line("BEGIN TEXT_IO.PUT_LINE('nine ' || TO_CHAR(nine)); END;"), 0u) << p.top();
+    EXPECT_TRUE(p.said("nine 9")) << testing::PrintToString(p.shown());
+    EXPECT_NE(p.line("BEGIN TEXT_IO.PUT_LINE(TO_CHAR(twice(1))); END;"), 0u);
+    caxerclear(p.context);
+    caeldestroy(p.context, module);
+    roscls(p.ut, st);
+    rostrm(p.ut);
+}
+
 // A procedure summing salaries through a cursor loop over 25 rows, debugged on the database:
 // the breakpoint inside the loop shows the running total of the rows fetched so far, and the
 // run let go gives the database's own sum.
@@ -631,11 +692,78 @@ TEST_P(LibraryDatabase, ACursorLoopIsDebuggedStepByStepOverTheRowsItFetches)
     EXPECT_TRUE(p.said("TOTAL = " + tool("select sum(salary) from staff where id <= 2"))) << testing::PrintToString(p.shown());
     EXPECT_TRUE(p.said("V_ID = 3\n")) << testing::PrintToString(p.shown());
     EXPECT_TRUE(p.said("V_SAL = " + tool("select salary from staff where id = 3"))) << testing::PrintToString(p.shown());
+    // Three lines on (the fetch, the exit test, the sum) the fourth row is fetched and the third
+    // added. The step ends on the breakpoint's line, and the breakpoint, hit first, is the reason.
+    ASSERT_EQ(p.line(".step count 3"), 0u) << p.top();
+    EXPECT_EQ(p.shown().back(), "Breakpoint 1: line 11 of PAYROLL");
+    ASSERT_EQ(p.line(".show items"), 0u) << p.top();
+    EXPECT_TRUE(p.said("TOTAL = " + tool("select sum(salary) from staff where id <= 3"))) << testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("V_ID = 4\n")) << testing::PrintToString(p.shown());
     ASSERT_EQ(p.line(".disable breakpoint 1"), 0u) << p.top();
     ASSERT_EQ(p.line(".go"), 0u) << p.top();
     std::string all = tool("select sum(salary) from staff");
     all.pop_back();
     EXPECT_TRUE(p.said("sum " + all)) << all << testing::PrintToString(p.shown());
+    // Three runs stopped at the breakpoint; a reset with -1 keeps the two oldest.
+    ASSERT_EQ(p.line(".enable breakpoint 1"), 0u) << p.top();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(p.line("DECLARE t NUMBER; BEGIN payroll(t); END;"), 0u) << p.top();
+    EXPECT_EQ(dei_prompt(static_cast<dei_instance *>(dep_cx(p.session)->interpreter)), "(debug 3)Quarro> ");
+    ASSERT_EQ(p.line(".reset keep -1"), 0u) << p.top();
+    EXPECT_EQ(p.shown().back(), "Stopped runs kept: 2");
+    ASSERT_EQ(p.line(".reset"), 0u) << p.top();
+}
+
+// The same loop adding each row through a call: a step over the call stops at a breakpoint
+// inside it, with the callee's parameters as the row gives them.
+TEST_P(LibraryDatabase, AStepOverACallInTheCursorLoopStopsAtABreakpointInsideIt)
+{
+    db.exec("create table staff (id integer, salary integer)");
+    for (int i = 1; i <= 5; ++i)
+        db.exec("insert into staff values (" + std::to_string(i) + ", " + std::to_string(100 + (i * 37) % 400) + ")");
+    db.exec("commit");
+    Prompt p(&db.lda, true);
+    ASSERT_EQ(p.line("PROCEDURE add_pay(total IN OUT NUMBER, s NUMBER) IS\n"
+                     "BEGIN\n"
+                     "  total := total + s;\n"
+                     "END;"),
+              0u)
+        << p.top();
+    ASSERT_EQ(p.line("PROCEDURE payroll(total OUT NUMBER) IS\n"
+                     "  CURSOR c IS SELECT id, salary FROM staff ORDER BY id;\n"
+                     "  v_id NUMBER;\n"
+                     "  v_sal NUMBER;\n"
+                     "BEGIN\n"
+                     "  total := 0;\n"
+                     "  OPEN c;\n"
+                     "  LOOP\n"
+                     "    FETCH c INTO v_id, v_sal;\n"
+                     "    EXIT WHEN c%NOTFOUND;\n"
+                     "    add_pay(total, v_sal);\n"
+                     "  END LOOP;\n"
+                     "  CLOSE c;\n"
+                     "END;"),
+              0u)
+        << p.top();
+    ASSERT_EQ(p.line(".break procedure payroll line 11"), 0u) << p.top();
+    ASSERT_EQ(p.line("DECLARE t NUMBER; BEGIN payroll(t); TEXT_IO.PUT_LINE('sum ' || TO_CHAR(t)); END;"), 0u)
+        << p.top();
+    EXPECT_EQ(p.shown().back(), "Breakpoint 1: line 11 of PAYROLL");
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    ASSERT_EQ(p.line(".break procedure add_pay line 3"), 0u) << p.top();
+    ASSERT_EQ(p.line(".step over"), 0u) << p.top();
+    EXPECT_EQ(p.shown().back(), "Breakpoint 2: line 3 of ADD_PAY");
+    ASSERT_EQ(p.line(".show items"), 0u) << p.top();
+    EXPECT_TRUE(p.said("TOTAL = " + tool("select salary from staff where id = 1"))) << testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("S = " + tool("select salary from staff where id = 2"))) << testing::PrintToString(p.shown());
+    EXPECT_EQ(dea_of(p.session)->step->enabled, 0);
+    ASSERT_EQ(p.line(".disable breakpoint 1"), 0u) << p.top();
+    ASSERT_EQ(p.line(".disable breakpoint 2"), 0u) << p.top();
+    ASSERT_EQ(p.line(".go"), 0u) << p.top();
+    std::string all = tool("select sum(salary) from staff");
+    all.pop_back();
+    EXPECT_TRUE(p.said("sum " + all)) << all << testing::PrintToString(p.shown());
+    EXPECT_EQ(dei_prompt(static_cast<dei_instance *>(dep_cx(p.session)->interpreter)), "Quarro> ");
 }
 
 TEST_P(LibraryDatabase, ConnectShowsTheDatabaseWithoutItsPasswordAndDisconnectDropsIt)

@@ -4,11 +4,18 @@
 #include "db_fixture.h"
 #include "host_session.h"
 #include "quarro_engine.h"
+#include "rem.h"
+#include "ut_context.h"
 #include "numdate.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <unistd.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <cctype>
@@ -875,6 +882,30 @@ TEST_P(Hosting, UnitsCommitRollBackAndReadErrorTextsOnTheSessionsConnection)
     EXPECT_EQ(tool("SELECT id FROM dst"), "1\n");
 }
 
+// TOOL_SQL runs a statement on the session's connection as it is; a failure raises TOOL_ERROR
+// with the database's own message on top of the error stack, and without a connection nothing
+// is sent.
+TEST_P(Hosting, ToolSqlRunsOneStatementOnTheSessionsConnection)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedtsregistericds(h.session), 0);
+    ASSERT_EQ(dedteregistericds(h.session), 0);
+    const std::string got = noted_run(h, "",
+                        " TOOL_SQL.DO_SQL('create table tool_sql_made (id integer)');\n"
+                        " TOOL_SQL.DO_SQL('insert into tool_sql_made values (7)');\n COMMIT;\n"
+                        " BEGIN TOOL_SQL.DO_SQL('selec 1');\n"
+                        " EXCEPTION WHEN TOOL_ERR.TOOL_ERROR THEN note(TOOL_ERR.MESSAGE(TOOL_ERR.TOPERROR)); END;\n"
+                        " BEGIN TOOL_SQL.DO_SQL('insert into tool_sql_made values (:x)');\n"
+                        " EXCEPTION WHEN TOOL_ERR.TOOL_ERROR THEN note('unbound'); END;\n");
+    EXPECT_NE(got.find("syntax error"), std::string::npos) << got;
+    EXPECT_EQ(got.substr(got.size() - 8), " unbound") << got;
+    EXPECT_EQ(tool("SELECT id FROM tool_sql_made"), "7\n");
+
+    HostSession alone(nullptr);
+    ASSERT_EQ(dedtsregistericds(alone.session), 0);
+    EXPECT_EQ(noted_run(alone, "", " TOOL_SQL.DO_SQL('create table nowhere (id integer)');\n"), " exception 302000");
+}
+
 // GETVAR reads a variable of the process environment; an undefined one leaves a null variable
 // null, and a value longer than the variable raises VALUE_ERROR.
 TEST(BuiltinPackages, ToolEnvReadsTheProcessEnvironment)
@@ -1028,6 +1059,276 @@ TEST(BuiltinPackages, ListKeepsOrderedStrings)
                         " BEGIN notei(LIST.NITEMS(nothing)); EXCEPTION WHEN LIST.FAIL THEN note('no list'); END;\n"
                         " LIST.DESTROY(l);\n"),
               "0 a b a mid b end before after past below 4 5 empty slot 5 no list");
+}
+
+// ZQN_FFI: C functions of libm, libc and a test library called with every C type; pointers
+// in and out, results through returned addresses, and the registration limits and refusals.
+TEST(BuiltinPackages, ForeignFunctionsAreCalledWithCsTypesAndResults)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedffregistericds(h.session), 0);
+    ASSERT_EQ(dedteregistericds(h.session), 0);
+    const std::string calls =
+        " m ZQN_FFI.LIBHANDLETYPE; t ZQN_FFI.LIBHANDLETYPE; f ZQN_FFI.FUNCHANDLETYPE; g ZQN_FFI.FUNCHANDLETYPE;\n"
+        " p ZQN_FFI.POINTERTYPE; s VARCHAR2(40); k QRO_INTEGER; x NUMBER;\n"
+        " FUNCTION n_n(h ZQN_FFI.FUNCHANDLETYPE, a NUMBER) RETURN NUMBER; PRAGMA INTERFACE (C, n_n, 11265);\n"
+        " FUNCTION s_i(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT VARCHAR2) RETURN QRO_INTEGER; PRAGMA INTERFACE (C, s_i, 11265);\n"
+        " FUNCTION c_c(h ZQN_FFI.FUNCHANDLETYPE, a VARCHAR2) RETURN VARCHAR2; PRAGMA INTERFACE (C, c_c, 11265);\n"
+        " FUNCTION i_i(h ZQN_FFI.FUNCHANDLETYPE, a QRO_INTEGER) RETURN QRO_INTEGER; PRAGMA INTERFACE (C, i_i, 11265);\n"
+        " FUNCTION ii_i(h ZQN_FFI.FUNCHANDLETYPE, a QRO_INTEGER, b QRO_INTEGER) RETURN QRO_INTEGER;\n"
+        " PRAGMA INTERFACE (C, ii_i, 11265);\n"
+        " PROCEDURE s_(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT VARCHAR2); PRAGMA INTERFACE (C, s_, 11265);\n"
+        " PROCEDURE ip_(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT QRO_INTEGER); PRAGMA INTERFACE (C, ip_, 11265);\n"
+        " PROCEDURE np_(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT NUMBER); PRAGMA INTERFACE (C, np_, 11265);\n"
+        " FUNCTION v_s(h ZQN_FFI.FUNCHANDLETYPE) RETURN VARCHAR2; PRAGMA INTERFACE (C, v_s, 11265);\n"
+        " FUNCTION v_i(h ZQN_FFI.FUNCHANDLETYPE) RETURN QRO_INTEGER; PRAGMA INTERFACE (C, v_i, 11265);\n"
+        " FUNCTION v_p(h ZQN_FFI.FUNCHANDLETYPE) RETURN ZQN_FFI.POINTERTYPE; PRAGMA INTERFACE (C, v_p, 11265);\n"
+        " FUNCTION p_i(h ZQN_FFI.FUNCHANDLETYPE, a IN OUT ZQN_FFI.POINTERTYPE) RETURN QRO_INTEGER;\n"
+        " PRAGMA INTERFACE (C, p_i, 11265);\n"
+        "";
+    // Registers a function of the test library as f: its result and its one parameter.
+    auto fn = [](const char *name, const char *result, const char *parameter = nullptr) {
+        std::string text = std::string(" f := ZQN_FFI.REGISTER_FUNCTION(t, '") + name + "');";
+        if (parameter)
+            text += std::string(" ZQN_FFI.REGISTER_PARAMETER(f, ") + parameter + ");";
+        return text + " ZQN_FFI.REGISTER_RETURN(f, " + result + ");\n";
+    };
+    const std::string body =
+        " m := ZQN_FFI.REGISTER_LIBRARY(NULL, 'libm.so.6');\n"
+        " f := ZQN_FFI.REGISTER_FUNCTION(m, 'cos');\n"
+        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_DOUBLE);\n"
+        " ZQN_FFI.REGISTER_RETURN(f, ZQN_FFI.C_DOUBLE);\n"
+        " noten(n_n(f, 0));\n noten(n_n(f, 1));\n"
+        " m := ZQN_FFI.REGISTER_LIBRARY(NULL, 'libc.so.6');\n"
+        " f := ZQN_FFI.REGISTER_FUNCTION(m, 'strlen');\n"
+        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_CHAR_PTR);\n"
+        " ZQN_FFI.REGISTER_RETURN(f, ZQN_FFI.C_INT);\n"
+        " s := 'hello world';\n notei(s_i(f, s));\n"
+        " t := ZQN_FFI.REGISTER_LIBRARY('" FFI_TEST_LIBRARY_DIR "', '" FFI_TEST_LIBRARY_NAME "');\n" +
+        fn("ffi_next_char", "ZQN_FFI.C_CHAR", "ZQN_FFI.C_CHAR") + " note(c_c(f, 'a'));\n" +
+        fn("ffi_negate_short", "ZQN_FFI.C_SHORT", "ZQN_FFI.C_SHORT") + " notei(i_i(f, 70000));\n" +
+        fn("ffi_add_ints", "ZQN_FFI.C_INT", "ZQN_FFI.C_INT") + " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT);\n"
+        " notei(ii_i(f, 40, 2));\n" +
+        fn("ffi_times_long", "ZQN_FFI.C_LONG", "ZQN_FFI.C_LONG") + " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_LONG);\n"
+        " notei(ii_i(f, -6, 7));\n" +
+        fn("ffi_third", "ZQN_FFI.C_FLOAT", "ZQN_FFI.C_FLOAT") + " noten(n_n(f, 1));\n" +
+        fn("ffi_half", "ZQN_FFI.C_DOUBLE", "ZQN_FFI.C_DOUBLE") + " noten(n_n(f, 5));\n" +
+        fn("ffi_upcase", "ZQN_FFI.C_VOID", "ZQN_FFI.C_CHAR_PTR") + " s := 'shout'; s_(f, s); note(s);\n" +
+        fn("ffi_bump_short", "ZQN_FFI.C_VOID", "ZQN_FFI.C_SHORT_PTR") + " k := 3; ip_(f, k); notei(k);\n" +
+        fn("ffi_bump", "ZQN_FFI.C_VOID", "ZQN_FFI.C_INT_PTR") + " k := 3; ip_(f, k); notei(k);\n" +
+        fn("ffi_scale_float", "ZQN_FFI.C_VOID", "ZQN_FFI.C_FLOAT_PTR") + " x := 3; np_(f, x); noten(x);\n" +
+        fn("ffi_scale", "ZQN_FFI.C_VOID", "ZQN_FFI.C_DOUBLE_PTR") + " x := 3; np_(f, x); noten(x);\n" +
+        fn("ffi_greeting", "ZQN_FFI.C_CHAR_PTR") + " note(v_s(f));\n" +
+        // A null address returned for a pointer type reads as NULL.
+        fn("ffi_no_int", "ZQN_FFI.C_INT_PTR") + " k := v_i(f); IF k IS NULL THEN note('null'); END IF;\n" +
+        fn("ffi_box", "ZQN_FFI.C_DVOID_PTR") + " p := v_p(f);\n" +
+        fn("ffi_unbox", "ZQN_FFI.C_INT", "ZQN_FFI.C_DVOID_PTR") +
+        " IF NOT ZQN_FFI.IS_NULL_PTR(p) THEN notei(p_i(f, p)); END IF;\n" +
+        fn("ffi_upcase", "ZQN_FFI.C_VOID", "ZQN_FFI.C_CHAR_PTR") +
+        " s := NULL; s_(f, s); IF s IS NULL THEN note('null'); END IF;\n"
+        // 59 words take 236 bytes: one more int fits, a double then does not.
+        " f := ZQN_FFI.REGISTER_FUNCTION(t, 'ffi_sum60');\n"
+        " FOR i IN 1 .. 60 LOOP ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT); END LOOP;\n"
+        " BEGIN ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_DOUBLE);\n"
+        " EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n"
+        " BEGIN ZQN_FFI.REGISTER_PARAMETER(f, 7); EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n" +
+        fn("ffi_add_ints", "9", "ZQN_FFI.C_INT") +
+        " BEGIN notei(i_i(f, 1)); EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n"
+        " BEGIN f := ZQN_FFI.REGISTER_FUNCTION(t, 'ffi_nowhere');\n"
+        " EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n"
+        " BEGIN m := ZQN_FFI.REGISTER_LIBRARY(NULL, 'libnowhere.so');\n"
+        " EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN noten(TOOL_ERR.CODE); END;\n"
+        // A handle that names no function, and a function whose library was unloaded.
+        " g.HANDLE := 12345;\n BEGIN notei(i_i(g, 1)); EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN note('forged'); END;\n" +
+        fn("ffi_negate_short", "ZQN_FFI.C_SHORT", "ZQN_FFI.C_SHORT") +
+        " g := ZQN_FFI.FIND_FUNCTION('" FFI_TEST_LIBRARY_NAME "', 'FFI_NEGATE_SHORT'); notei(i_i(g, 5));\n"
+        " ZQN_FFI.UNLOAD_LIBRARY(t);\n"
+        " BEGIN notei(i_i(g, 1)); EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN note('unloaded'); END;\n"
+        " BEGIN m := ZQN_FFI.FIND_LIBRARY(RPAD('x', 2000, 'x'));\n"
+        " EXCEPTION WHEN ZQN_FFI.FFI_ERROR THEN note('long'); END;\n";
+    // NUMBER shows a fraction without its leading zero.
+    char cos1[64];
+    std::snprintf(cos1, sizeof cos1, "%.17g", std::cos(1.0));
+    ASSERT_EQ(cos1[0], '0');
+    EXPECT_EQ(noted_run(h, calls, body),
+              "1 " + std::string(cos1 + 1) + " 11 b -4464 42 -42 .333333343 2.5 SHOUT -4 8 4.5 6 hello null 42 null " +
+                  std::to_string(0x19065287u) + " " + std::to_string(0x19065281u) + " " + std::to_string(0x19065282u) +
+                  " " + std::to_string(0x19065284u) + " " + std::to_string(0x19065283u) + " forged -5 unloaded long");
+}
+
+
+// GENERATE_FOREIGN writes a package wrapping a library's registered functions; the package
+// registers them again in its initialisation and calls them by their own names.
+TEST(BuiltinPackages, AGeneratedForeignPackageCallsItsLibrarysFunctions)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedffregistericds(h.session), 0);
+    EXPECT_EQ(noted_run(h, " m ZQN_FFI.LIBHANDLETYPE; f ZQN_FFI.FUNCHANDLETYPE;\n",
+                        " m := ZQN_FFI.REGISTER_LIBRARY(NULL, 'libm.so.6');\n"
+                        " f := ZQN_FFI.REGISTER_FUNCTION(m, 'cos');\n"
+                        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_DOUBLE);\n"
+                        " ZQN_FFI.REGISTER_RETURN(f, ZQN_FFI.C_DOUBLE);\n"
+                        " f := ZQN_FFI.REGISTER_FUNCTION(m, 'frexp');\n"
+                        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_DOUBLE);\n"
+                        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT_PTR);\n"
+                        " ZQN_FFI.REGISTER_RETURN(f, ZQN_FFI.C_DOUBLE);\n"
+                        " ZQN_FFI.GENERATE_FOREIGN(m);\n"),
+              "")
+        << h.stack();
+    EXPECT_EQ(noted_run(h, " e QRO_INTEGER;\n", " noten(LIBM_FFI.cos(0));\n noten(LIBM_FFI.frexp(12, e));\n notei(e);\n"),
+              "1 .75 4");
+    // A function without a result becomes a procedure; a package name of 40 characters keeps 31.
+    EXPECT_EQ(noted_run(h, " t ZQN_FFI.LIBHANDLETYPE; f ZQN_FFI.FUNCHANDLETYPE;\n",
+                        " t := ZQN_FFI.REGISTER_LIBRARY('" FFI_TEST_LIBRARY_DIR "', '" FFI_TEST_LIBRARY_NAME "');\n"
+                        " f := ZQN_FFI.REGISTER_FUNCTION(t, 'ffi_bump', ZQN_FFI.PASCAL_STD);\n"
+                        " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT_PTR);\n"
+                        " ZQN_FFI.GENERATE_FOREIGN(t, RPAD('P', 40, 'Q'));\n"),
+              "")
+        << h.stack();
+    const std::string package = "P" + std::string(30, 'Q');
+    EXPECT_EQ(noted_run(h, " k QRO_INTEGER := 1;\n", " " + package + ".ffi_bump(k);\n notei(k);\n"), "6");
+}
+
+// DDE without data-exchange servers: programs start as processes of their own and never
+// through a shell; no conversation opens; formats come from the standard table and the names
+// the session registers.
+TEST(BuiltinPackages, DdeStartsProgramsAndKnowsTheFormatsButOpensNoConversation)
+{
+    TemporaryFolder dir("dde");
+    const std::string marker = (dir.path() / "x").string();
+    HostSession h(nullptr);
+    ASSERT_EQ(sdeddregistericds(h.session), 0);
+    const std::string catching = " EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n";
+    EXPECT_EQ(noted_run(h, " id QRO_INTEGER; s VARCHAR2(10);\n",
+                        " notei(DDE.GETFORMATNUM('cf_text'));\n note(DDE.GETFORMATSTR(131));\n"
+                        " notei(DDE.GETFORMATNUM('Quendal Rows'));\n notei(DDE.GETFORMATNUM('QUENDAL ROWS'));\n"
+                        " note(DDE.GETFORMATSTR(49152));\n"
+                        " BEGIN note(DDE.GETFORMATSTR(49153));" + catching +
+                        " BEGIN id := DDE.APP_BEGIN('true', 0);" + catching +
+                        " BEGIN id := DDE.APP_BEGIN('/bin/true.x', 3);" + catching +
+                        // The text is one program's words: the ";" is an argument, no second command.
+                        " id := DDE.APP_BEGIN('/bin/echo a.b ; touch " + marker + "', 0);\n"
+                        " DDE.APP_END(id);\n DDE.APP_FOCUS(id);\n"
+                        " id := DDE.APP_BEGIN('/usr/bin/env true.x', 0);\n IF id > 0 THEN note('started'); END IF;\n"
+                        " BEGIN id := DDE.INITIATE('Excel', 'Sheet1');" + catching +
+                        " BEGIN DDE.EXECUTE(0, 'x', 0);" + catching +
+                        " BEGIN DDE.EXECUTE(5, 'x', 0);" + catching +
+                        " BEGIN DDE.POKE(5, 'r1c1', NULL, 1, 0);" + catching +
+                        " BEGIN DDE.REQUEST(5, 'r1c1', s, 1, 0);" + catching +
+                        " BEGIN DDE.TERMINATE(5);" + catching),
+              "1 CF_DSPMETAFILEPICT 49152 49152 Quendal Rows -106502 -106500 -106500 started -106556 -106504 -106553 "
+              "-302000 -106553 -106553");
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
+}
+
+// TOOL_RES reads the string resources a resource file holds, from the file a handle names or
+// from whichever open file holds them; a closed handle and another resource type are refused.
+TEST(BuiltinPackages, ToolResReadsStringResourcesTheResourceManagerWrote)
+{
+    TemporaryFolder dir("tool-res");
+    const std::string path = (dir.path() / "texts.res").string();
+    ut_context *toolkit = utcnc();
+    rem_startup start{};
+    ASSERT_EQ(remsu(toolkit, &start), 0);
+    {
+        rem_file_request q{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+        rem_resource_file *f = remfcr(toolkit, &q);
+        ASSERT_NE(f, nullptr);
+        for (const auto &[name, text] : {std::pair<const char *, const char *>{"greeting", "Good morning, reader"},
+                                         {"hi", "hey"}}) {
+            rem_node *node = remncr(toolkit);
+            remnss(toolkit, node, "string", text, -1, 0);
+            ASSERT_EQ(remrcr(toolkit, f, name, "string"), 0);
+            ASSERT_EQ(remrsc(toolkit, f, name, "string", node, nullptr), 0);
+            remndy(toolkit, node, nullptr);
+        }
+        ASSERT_EQ(remfco(toolkit, f), 0);
+        ASSERT_EQ(remfcl(toolkit, f), 0);
+    }
+    {
+        HostSession h(nullptr);
+        h.context->rem_context = toolkit;
+        ASSERT_EQ(dedtrregistericds(h.session), 0);
+        const std::string catching = " EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n";
+        EXPECT_EQ(noted_run(h, " f TOOL_RES.RFHANDLE; g TOOL_RES.RFHANDLE;\n",
+                            " BEGIN f := TOOL_RES.RFOPEN('" + path + ".none');" + catching +
+                                " f := TOOL_RES.RFOPEN('" + path + "');\n"
+                                " note(TOOL_RES.RFREAD(f, 'greeting'));\n note(TOOL_RES.RFREAD('hi'));\n"
+                                " BEGIN note(TOOL_RES.RFREAD(f, 'hi', 'menu'));" + catching +
+                                " BEGIN note(TOOL_RES.RFREAD('nothing'));" + catching +
+                                " g := f;\n TOOL_RES.RFCLOSE(f);\n IF f.HANDLE IS NULL THEN note('closed'); END IF;\n"
+                                " BEGIN TOOL_RES.RFCLOSE(f);" + catching +
+                                " BEGIN note(TOOL_RES.RFREAD(g, 'hi'));" + catching),
+                  "-105001 Good morning, reader hey -105003 -105003 closed -105002 -105002");
+        h.context->rem_context = nullptr;
+    }
+    remsd(toolkit);
+    EXPECT_EQ(utcnd(toolkit), 0);
+}
+
+// ZQN_PROF: a timer counts the milliseconds its session's run spends between its start and
+// its stop, as a steady clock measures the same stretch; never started it reads 0, reset 0 again.
+TEST(BuiltinPackages, ProfileTimersMeasureTheRunBetweenStartAndStop)
+{
+    HostSession h(nullptr);
+    ASSERT_EQ(dedopregistericds(h.session), 0);
+    const auto before = std::chrono::steady_clock::now();
+    const std::string got = noted_run(
+        h, " n NUMBER := 0;\n",
+        " ZQN_PROF.CREATE_TIMER('idle');\n notei(ZQN_PROF.ELAPSED_TIME('idle'));\n"
+        " ZQN_PROF.CREATE_TIMER('loop');\n ZQN_PROF.START_TIMER('loop');\n"
+        " FOR i IN 1 .. 300000 LOOP n := n + i; END LOOP;\n"
+        " ZQN_PROF.STOP_TIMER('loop');\n notei(ZQN_PROF.ELAPSED_TIME('loop'));\n"
+        " FOR i IN 1 .. 300000 LOOP n := n + i; END LOOP;\n notei(ZQN_PROF.ELAPSED_TIME('loop'));\n"
+        " ZQN_PROF.RESET_TIMER('loop');\n notei(ZQN_PROF.ELAPSED_TIME('loop'));\n"
+        " ZQN_PROF.DESTROY_TIMER('loop');\n"
+        " BEGIN ZQN_PROF.START_TIMER('loop'); EXCEPTION WHEN ZQN_PROF.BAD_TIMER THEN note('gone'); END;\n"
+        " BEGIN notei(ZQN_PROF.ELAPSED_TIME(NULL)); EXCEPTION WHEN ZQN_PROF.BAD_TIMER THEN note('no name'); END;\n");
+    const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+    int idle = -1, loop = -1, later = -1, reset = -1;
+    char tail[32] = {};
+    ASSERT_EQ(std::sscanf(got.c_str(), "%d %d %d %d %31[a-z ]", &idle, &loop, &later, &reset, tail), 5) << got;
+    EXPECT_EQ(idle, 0);
+    EXPECT_GT(loop, 0) << got;
+    EXPECT_LE(loop, whole.count());
+    // Stopped, the timer no longer counts the second loop.
+    EXPECT_EQ(later, loop);
+    EXPECT_EQ(reset, 0);
+    EXPECT_STREQ(tail, "gone no name");
+}
+
+// The QA table, with the test host's own declarations: internal objects by handle, the
+// identifier counter, the connection, and files copied and removed without raising.
+TEST(BuiltinPackages, TheQaTableLooksIntoTheSession)
+{
+    TemporaryFolder dir("qa");
+    const std::string from = (dir.path() / "from.txt").string(), to = (dir.path() / "to.txt").string();
+    { std::ofstream(from) << "copied\n"; }
+    HostSession h(nullptr);
+    ASSERT_EQ(dedqaregistericds(h.session), 0);
+    const std::string qa =
+        " FUNCTION gethandle(n VARCHAR2) RETURN QRO_INTEGER; PRAGMA INTERFACE (C, gethandle, 12801);\n"
+        " FUNCTION idcount RETURN NUMBER; PRAGMA INTERFACE (C, idcount, 12802);\n"
+        " PROCEDURE nop; PRAGMA INTERFACE (C, nop, 12803);\n"
+        " FUNCTION connected RETURN BOOLEAN; PRAGMA INTERFACE (C, connected, 12804);\n"
+        " PROCEDURE removefile(n VARCHAR2); PRAGMA INTERFACE (C, removefile, 12805);\n"
+        " PROCEDURE copyfile(a VARCHAR2, b VARCHAR2); PRAGMA INTERFACE (C, copyfile, 12806);\n"
+        " PROCEDURE setidcount(n QRO_INTEGER); PRAGMA INTERFACE (C, setidcount, 12807);\n";
+    EXPECT_EQ(noted_run(h, qa,
+                        " IF gethandle('CAX') > 0 AND gethandle('depcxh') > 0 THEN note('handles'); END IF;\n"
+                        " IF gethandle('cax') = gethandle('CAX') THEN note('same'); END IF;\n"
+                        " IF gethandle('other') IS NULL THEN note('null'); END IF;\n"
+                        " nop;\n IF NOT connected THEN note('alone'); END IF;\n"
+                        " setidcount(5);\n noten(idcount);\n"
+                        " copyfile('" + from + "', '" + to + "');\n removefile('" + from + "');\n"
+                        " removefile('" + from + "');\n copyfile(NULL, 'x');\n"),
+              "handles same null alone 3");
+    EXPECT_EQ(depcxidgen(h.session), 5);
+    EXPECT_FALSE(std::filesystem::exists(from));
+    std::ifstream copied(to);
+    std::string line;
+    std::getline(copied, line);
+    EXPECT_EQ(line, "copied");
 }
 
 // A host's own package compiles into the session: units use its subprograms, its state and

@@ -249,13 +249,19 @@ TEST_F(Jpeg, RefusedStreams)
     EXPECT_EQ(decode(restart, out), MM_BAD_DATA);
 }
 
-// The vector transform must give the scalar transform's samples bit for bit wherever it takes
-// a block, take every block of real data, and leave blocks whose values pass 16 bits.
-TEST(JpegTransform, TheVectorFormGivesTheScalarSamplesAndLeavesWideBlocks)
+// The vector transforms (the widest the processor has and the 128-bit one) must give the
+// scalar transform's samples bit for bit wherever they take a block, take every block of
+// real data, and leave blocks whose values pass 16 bits.
+class JpegTransform : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Forms, JpegTransform, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &i) { return i.param ? "Widest" : "Sse2"; });
+
+TEST_P(JpegTransform, TheVectorFormGivesTheScalarSamplesAndLeavesWideBlocks)
 {
+    const bool widest = GetParam();
     alignas(16) int32_t coef[64] = {};
     uint8_t vector_out[8 * 11], scalar_out[8 * 11];
-    if (!mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true))
+    if (!mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true, widest))
         GTEST_SKIP() << "no vector form on this processor";
     std::mt19937 rng(7);
     const struct {
@@ -282,7 +288,7 @@ TEST(JpegTransform, TheVectorFormGivesTheScalarSamplesAndLeavesWideBlocks)
             bool wide = false;
             for (int32_t v : coef)
                 wide = wide || v > 32767 || v < -32768;
-            if (mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true)) {
+            if (mmcodec::jpeg::inverse_dct(coef, vector_out, 11, true, widest)) {
                 ++taken;
                 EXPECT_FALSE(wide) << c.reach;
                 for (int r = 0; r < 8; ++r)
@@ -302,3 +308,28 @@ TEST(JpegTransform, TheVectorFormGivesTheScalarSamplesAndLeavesWideBlocks)
 }
 
 } // namespace
+
+// The colour conversion of chroma halved across gives the same bytes by every form, over
+// widths that leave each form a different remainder and over every chroma value.
+TEST(JpegColour, EveryFormOfTheHalvedChromaRowGivesTheSameBytes)
+{
+    std::mt19937 rng(11);
+    for (uint32_t width : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 97u, 256u, 301u}) {
+        std::vector<uint8_t> ys(width), bs((width + 1) / 2), rs((width + 1) / 2);
+        for (int round = 0; round < 40; ++round) {
+            for (auto &v : ys)
+                v = uint8_t(rng());
+            for (size_t i = 0; i < bs.size(); ++i) {
+                // The first rounds walk every chroma value; the rest are random.
+                bs[i] = uint8_t(round < 2 ? i * 7 + round * 128 : rng());
+                rs[i] = uint8_t(round < 2 ? 255 - i * 5 : rng());
+            }
+            std::vector<uint8_t> plain(3 * width, 0xA5), narrow(3 * width, 0x5A), widest(3 * width, 0x3C);
+            mmcodec::jpeg::colour_row_h2(ys.data(), bs.data(), rs.data(), plain.data(), width, 0);
+            mmcodec::jpeg::colour_row_h2(ys.data(), bs.data(), rs.data(), narrow.data(), width, 1);
+            mmcodec::jpeg::colour_row_h2(ys.data(), bs.data(), rs.data(), widest.data(), width, 2);
+            ASSERT_EQ(narrow, plain) << "width " << width << " round " << round;
+            ASSERT_EQ(widest, plain) << "width " << width << " round " << round;
+        }
+    }
+}

@@ -159,6 +159,10 @@ TEST_P(ConverterRoundTrip, ALibraryGoesFromTextToAFileTheDatabaseAndBack)
         << out;
     EXPECT_EQ(access((dir + "/sub/tally.doz").c_str(), F_OK), 0) << out;
     EXPECT_NE(access((dir + "/TALLY.qrl").c_str(), F_OK), 0) << out;
+    // The interpreter's messages are lines of the batch output, each of its own.
+    EXPECT_EQ(count_lines_starting(out, "Creating library tally in file "), 1) << out;
+    for (const char *line : {"Inserted SEVEN into library tally", "Saving library tally", "Closing library tally"})
+        EXPECT_NE(("\n" + out).find("\n" + std::string(line) + "\n"), std::string::npos) << line << out;
 
     // The language environment's table of attached libraries, as its installation makes it.
     tool("create table DE_ATTACHED_LIBS (MODID integer, OWNER varchar(30), LIBNAME varchar(255), ITEMID integer, "
@@ -181,6 +185,13 @@ TEST_P(ConverterRoundTrip, ALibraryGoesFromTextToAFileTheDatabaseAndBack)
     EXPECT_NE(read_all(dir + "/first.pld").find("RETURN 7;"), std::string::npos) << read_all(dir + "/first.pld");
     const std::string diff = run_command("cmp '" + dir + "/first.pld' '" + dir + "/last.pld'", &status);
     EXPECT_EQ(status, 0) << diff;
+    // The database's library goes to text in one step, the same text again.
+    ASSERT_EQ(dunmarr(dir, userid + " STYPE=LibraryDatabase SOURCE=TALLY DTYPE=LibraryText DEST=direct.txt BATCH=YES",
+                      &out),
+              0)
+        << out;
+    const std::string direct = run_command("cmp '" + dir + "/first.pld' '" + dir + "/direct.pld'", &status);
+    EXPECT_EQ(status, 0) << direct << out;
 }
 
 // The definition store keeps nothing on an ODBC data source: the logon through the data

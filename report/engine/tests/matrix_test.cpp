@@ -163,8 +163,9 @@ void walk(rge_report *r, Walk &w)
                     ru_reply made{};
                     ASSERT_EQ(ru_send(rc, cell, &push, 140, &made), 0);
                     ASSERT_EQ(made.kind, RUR_OBJECT);
-                    // A copy made meanwhile does not take the subtree snapshot: dropping both in
-                    // either order frees each clone once.
+                    // A deep copy made meanwhile does not take the subtree snapshot: dropping both
+                    // in either order frees each clone once, the copy with the copies of its
+                    // query instances.
                     ru_message copy{};
                     ru_reply copied{};
                     ASSERT_EQ(ru_send(rc, cell, &copy, 40, &copied), 0);
@@ -175,7 +176,7 @@ void walk(rge_report *r, Walk &w)
                     ASSERT_EQ(ru_send(rc, cell, &apply, 141), 0);
                     EXPECT_EQ(cell->state, 1);
                     EXPECT_EQ(cell->record_number, 1);
-                    ASSERT_EQ(ru_send(rc, reinterpret_cast<ru_object *>(copied.value), &destroy, 30), 0);
+                    ASSERT_EQ(ru_send(rc, reinterpret_cast<ru_object *>(copied.value), &destroy, 20), 0);
                     ASSERT_EQ(ru_send(rc, cell, &drop, 142), 0);
                     EXPECT_TRUE(cell->snapshots->empty());
                 }

@@ -561,18 +561,32 @@ TEST_P(MasterDetail, CopiesOfAnInstanceWithSavedValuesAreDroppedInEitherOrder)
         }
         return c;
     };
+    // A deep copy goes with the copies of everything below it and of the query instances it moves.
     auto drop = [&](rge_instance *i) {
         ru_message destroy{};
-        EXPECT_EQ(ru_send(rc, i, &destroy, 30), 0);
+        EXPECT_EQ(ru_send(rc, i, &destroy, 20), 0);
     };
     for (int order = 0; order < 2; ++order) {
         SCOPED_TRACE(order);
         rge_instance *a = copy_of(n.job);
         rge_instance *b = copy_of(a);
-        // The walk moves on: the fields hold the next job's values.
+        // Each copy walks on its own: its employees under it, over cursors of their own.
+        for (rge_instance *c : {a, b}) {
+            auto *below = static_cast<rge_instance *>(c->first_child);
+            ASSERT_NE(below, nullptr);
+            EXPECT_EQ(below->parent_instance, c);
+            EXPECT_NE(c->query_instance, n.job->query_instance);
+            EXPECT_EQ(below->query_instance, c->query_instance);
+            EXPECT_NE(c->query_instance->cursor, n.job->query_instance->cursor);
+        }
+        ASSERT_EQ(rgnext(rc, a, &more), 0);
+        ASSERT_TRUE(more);
+        const std::string next_job = text(r.get(), "job", a);
+        ASSERT_NE(next_job, job);
+        // The walk moves on as the copy did: the fields hold the next job's values.
         ASSERT_EQ(rgnext(rc, n.job, &more), 0);
         ASSERT_TRUE(more);
-        ASSERT_NE(text(r.get(), "job", n.job), job);
+        ASSERT_EQ(text(r.get(), "job", n.job), next_job);
         rge_instance *first = order == 0 ? a : b, *second = order == 0 ? b : a;
         drop(first);
         ru_message restore{};
@@ -806,6 +820,127 @@ TEST_P(MasterDetail, TwoInstancesOfOneGroupEachShowTheirOwnRecord)
     EXPECT_NE(next, first);
     EXPECT_EQ(shown(b), second);
     EXPECT_EQ(shown(a), next);
+}
+
+// What a walk leaves in its cursor and columns for a caller to send and see: the parts of the
+// index a move stands on (0) and those it reads next (1), a part set to nothing-to-do that
+// does not move; a linked row's parent key put into its link column only while the row is
+// stored; a formula evaluated once per record until its mark is lowered; a saved summary's
+// stored value shown when its record is read again.
+TEST_P(MasterDetail, PartStatesSubstituteValuesEvaluatedMarksAndReloadedSummariesFollowTheWalk)
+{
+    EngineRun run;
+    QueryManager qm;
+    ASSERT_TRUE(qm.logon(connect()));
+    Report report(dept, emp);
+    run.rc->connect_string = "unused";
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(rtm_build_runtime_model(run.rc, report.d.def, qm.build_settings(), model), 0) << run.shown();
+    TemporaryFolder folder("engine-part-states");
+    std::unique_ptr<rge_report> r;
+    ASSERT_EQ(rge_report_create(run.rc, model.get(), folder.path().c_str(), r), 0) << run.shown();
+    struct Counted {
+        PayFormula pay{"sal", "bonus"};
+        int runs = 0;
+    } counted;
+    r->formula = [](run_context *rc, rge_report *rr, rge_cache_field *f, void *data) {
+        auto *c = static_cast<Counted *>(data);
+        c->runs += f->column->name == "CF_PAY";
+        return pay_formula(rc, rr, f, &c->pay);
+    };
+    r->formula_data = &counted;
+    rge_cache_field *dept_sal = rge_find_field(r.get(), "CS_DEPT_SAL");
+    ASSERT_EQ(rge_save_field(r.get(), dept_sal, 3, 0), 0);
+    run_context *rc = run.rc;
+    uint8_t more = 0;
+    // The first department read to its end stores its total; read again, the record shows it.
+    {
+        Instances walked = make_instances(r.get());
+        // Asked to, a department's first record stamps the instances below it.
+        ru_message first_record{};
+        ASSERT_EQ(ru_send(rc, walked.dept, &first_record, 709), 0);
+        EXPECT_EQ(walked.dept->group->first_record_message, 1u);
+        ASSERT_EQ(rgnext(rc, walked.dept, &more), 0) << run.shown();
+        ASSERT_NE(walked.dept->stamps, nullptr);
+        EXPECT_EQ(walked.dept->stamps->size(), 2u);
+        for (;;) {
+            ASSERT_EQ(rgnext(rc, walked.job, &more), 0);
+            if (!more)
+                break;
+            for (uint8_t e = 1; e;) {
+                ASSERT_EQ(rgnext(rc, walked.emp, &e), 0);
+            }
+        }
+        ASSERT_EQ(rgnext(rc, walked.dept, &more), 0);
+        ASSERT_TRUE(more);
+        ASSERT_GE(dept_sal->stored_up_to, 1);
+        rge_instance *again = nullptr;
+        ASSERT_EQ(rge_instance_create(r.get(), walked.dept->group, nullptr, &again), 0);
+        ASSERT_EQ(rgnext(rc, again, &more), 0);
+        ASSERT_TRUE(more);
+        rgcol_set_null(dept_sal);
+        ASSERT_EQ(rggrp_reload_record(rc, again), 0);
+        const std::string first_total = canonical(db.one("select " + money("sum(sal)") + " from " + emp +
+                                                         " where deptno = (select min(deptno) from " + emp + ")"));
+        EXPECT_EQ(rge_value_text(dept_sal,
+                                 std::vector<uint8_t>(dept_sal->buffer.begin(),
+                                                      dept_sal->buffer.begin() + dept_sal->binding.value_length),
+                                 dept_sal->binding.indicator != 0),
+                  first_total);
+    }
+
+    // Another walk stands on its first employee: every part of the index stands on its record.
+    Instances n = make_instances(r.get());
+    for (rge_instance *i : {n.dept, n.job, n.emp}) {
+        ASSERT_EQ(rgnext(rc, i, &more), 0) << run.shown();
+        ASSERT_TRUE(more);
+    }
+    rge_query_instance *qi = n.emp->query_instance;
+    ASSERT_NE(qi->part_states, nullptr);
+    const int16_t parts = rdqi_part_count(qi);
+    ASSERT_GT(parts, n.job->group->level + 1);
+    EXPECT_EQ(*qi->part_states, std::vector<uint8_t>(static_cast<size_t>(parts), 0));
+    // The job moves on to its next key: the parts below it are to be read next.
+    ASSERT_EQ(rgnext(rc, n.job, &more), 0);
+    ASSERT_TRUE(more);
+    for (int16_t p = 0; p < parts; ++p)
+        EXPECT_EQ((*qi->part_states)[p], p <= n.job->group->level ? 0 : 1) << p;
+    ASSERT_EQ(rgnext(rc, n.emp, &more), 0);
+    ASSERT_TRUE(more);
+
+    // The parent's deptno goes into the employees' link column for a store and comes out after.
+    rge_query *qe = qi->query;
+    ASSERT_FALSE(r->links[qe->thread].empty());
+    rge_cache_field *link = r->links[qe->thread][0].copy.get();
+    rgcol_set_null(link);
+    ASSERT_EQ(rdqi_swap_substitute_values(rc, qe, 0), 0);
+    EXPECT_EQ(rge_value_text(link, std::vector<uint8_t>(link->buffer.begin(), link->buffer.begin() +
+                                                                                 link->binding.value_length),
+                             link->binding.indicator != 0),
+              text(r.get(), "G_DEPT.deptno", n.dept));
+    ASSERT_EQ(rdqi_swap_substitute_values(rc, qe, 1), 0);
+    EXPECT_NE(link->binding.indicator, 0);
+
+    // Evaluated once at the move; asked again for the same record, not run until its mark is lowered.
+    const int runs = counted.runs;
+    const std::string pay = text(r.get(), "CF_PAY", n.emp);
+    ASSERT_EQ(rggrp_evaluate_columns(rc, n.emp), 0);
+    EXPECT_EQ(counted.runs, runs);
+    ASSERT_EQ(rggrp_lower_evaluated_marks(rc, n.emp), 0);
+    ASSERT_EQ(rggrp_evaluate_columns(rc, n.emp), 0);
+    EXPECT_EQ(counted.runs, runs + 1);
+    EXPECT_EQ(text(r.get(), "CF_PAY", n.emp), pay);
+
+    // A part set to nothing-to-do does not move; the walk's record stays.
+    const int32_t at = n.emp->record_number;
+    ASSERT_EQ(rdqi_set_part_states(rc, qi, static_cast<int16_t>(parts - 1), -1, 2), 0);
+    EXPECT_NE(rdqi_set_part_states(rc, qi, parts, -1, 2), 0);
+    uint8_t result = 0;
+    ASSERT_EQ(rdqi_advance_level(rc, qi, static_cast<int16_t>(parts - 1), &result), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(n.emp->record_number, at);
+    ASSERT_EQ(rdqi_set_part_states(rc, qi, 0, -1, 0), 0);
+
 }
 
 // A linked detail moves only under a parent that stands on a record: asked before its

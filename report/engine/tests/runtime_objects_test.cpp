@@ -514,7 +514,7 @@ TEST(RuntimeObjects, GroupInstancesAttributesAndRelease)
         caxerclear(run.rc->ca);
     }
     // A clone lists the query instances in a list of its own.
-    auto *clone = reinterpret_cast<rge_instance *>(send(first, 40, 0).second);
+    auto *clone = reinterpret_cast<rge_instance *>(send(first, 50, 0).second);
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(clone->query_instances, first->query_instances);
     EXPECT_EQ(*clone->query_instances, *first->query_instances);

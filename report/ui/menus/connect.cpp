@@ -134,6 +134,8 @@ void dlg_connect(run_context *rc)
         return;
     ut_context *tk = toolkit(rc);
     item_view_set_callback(rc, uiwnzContentView(state.window), connect_event, &state);
+    // The loaded items are unmapped until asked: without this the dialog shows an empty box.
+    uivwmt(tk, uiwnzContentView(state.window));
     uiwnsh(tk, state.window);
     if (rc->ui_shell)
         rc->ui_shell->help_kind_override = 2;

@@ -492,6 +492,14 @@ int32_t build_window(pform_record *f, defhandle *form_h)
     const int32_t window_width = std::min(width + f->scroll_bar, 1024);
     const int32_t window_height = std::min(height + f->scroll_bar + f->button_height, 768);
     f->window = uiwnzCreateDialog(tk, msg_text(rc, 10045), window_width, window_height);
+    // The colours of the shell's main window, through the document's display palette when
+    // its displays made one.
+    if (f->window && rc->ui_shell && rc->ui_shell->current && rc->ui_shell->current->palette) {
+        ui_window_attrs colours{};
+        disp_window_colors(rc, &colours, rc->ui_shell->current->palette);
+        if (colours.mask)
+            uiwns(tk, f->window, &colours);
+    }
     if (!f->window)
         return item_failure(rc);
     f->content = uiwnzContentView(f->window);
@@ -743,6 +751,10 @@ pform_record *pform_run(run_context *rc, int32_t modal)
     int32_t status = 0;
     if (destype && *destype && fe_match_message_choice(rc, destype, kChoices[0].messages, 1) != 0 && !printer_name(f))
         status = MSG_NO_PRINTER;
+    // Every field shows one live parameter, or the form is not shown.
+    if (status == 0)
+        if ((status = pform_validate_fields(rc, rc->current_module)))
+            err_report_message(rc, status, nullptr);
     if (status == 0)
         status = has_objects(rc, form_h) ? 0 : generate(f, form_h);
     if (status == 0)

@@ -20,6 +20,7 @@
 #include "run_context.h"
 #include "runctl.h"
 #include "win.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -100,7 +101,10 @@ bool open_previewer(const prev_record *p)
     return std::find(open.begin(), open.end(), p) != open.end();
 }
 
-// The scroll bars follow the page's size in each view: the range is what does not fit.
+// The scroll bars follow the page's size in each view: the range is the page and the thumb
+// the part of it in view, so that the position runs over what does not fit. (A range of only
+// what does not fit is smaller than the thumb whenever the page is less than twice the view,
+// and the bar then takes no click.)
 void update_scroll_bars(ut_context *tk, prev_record *p)
 {
     for (int v = 0; v < 2; ++v) {
@@ -118,7 +122,7 @@ void update_scroll_bars(ut_context *tk, prev_record *p)
             ui_scrollbar_attrs b{};
             b.mask = 0x1 | 0x2 | 0x4 | 0x40;
             b.minimum = 0;
-            b.maximum = static_cast<int16_t>(k == 0 ? over_x : over_y);
+            b.maximum = static_cast<int16_t>(p->view_rects[v][2 + k] + (k == 0 ? over_x : over_y));
             b.thumbvalue = static_cast<int16_t>(k == 0 ? p->scroll_x[v] : p->scroll_y[v]);
             b.thumbsize = static_cast<uint16_t>(std::max<int32_t>(1, p->view_rects[v][2 + k]));
             b.pageincrement = static_cast<int16_t>(std::max<int32_t>(1, p->view_rects[v][2 + k] - 16));
@@ -251,6 +255,10 @@ int32_t prev_build_window(run_context *rc, prev_record *p)
     w.height = static_cast<int16_t>(height);
     w.title = ui_string{const_cast<char *>(title.c_str()), -1, 0};
     w.resizable = 1;
+    // The colours of the shell's main window, through the document's display palette when
+    // its displays made one.
+    if (rc->ui_shell && rc->ui_shell->current && rc->ui_shell->current->palette)
+        disp_window_colors(rc, &w, rc->ui_shell->current->palette);
     p->window = uiwnc(tk, &w);
     if (!p->window) {
         err_set_pending(rc, ERR_KIND_TOOLKIT, 1);

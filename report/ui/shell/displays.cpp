@@ -9,6 +9,7 @@
 #include "definition.h"
 #include "editor_classes.h"
 #include "graphics_context.h"
+#include "hfk_commands.h"
 #include "hfk_objects.h"
 #include "shell_internal.h"
 
@@ -153,8 +154,8 @@ struct layout_editor_table {
 }  // namespace
 
 disp_context *disp_create(run_context *rc, ut_context *tk, ui_event_callback, void *, const void *, uint8_t,
-                          uint8_t, const void *, uint8_t, const vg_class *class_table, uint8_t class_count,
-                          ui_surface *surface)
+                          uint8_t, const void *command_table, uint8_t command_count, const vg_class *class_table,
+                          uint8_t class_count, ui_surface *surface)
 {
     shell_document_record *doc = current_document(rc);
     auto *display = static_cast<disp_context *>(rmem_alloc(rc, sizeof(disp_context)));
@@ -168,6 +169,9 @@ disp_context *disp_create(run_context *rc, ut_context *tk, ui_event_callback, vo
     g.util.toolkit = tk ? tk : toolkit(rc);
     g.util.classes = class_table;
     g.class_count = class_count;
+    // The editor's commands run through the graphics system's dispatcher from this table.
+    g.commands = static_cast<const vg_command_row *>(command_table);
+    g.command_count = command_table ? command_count : 0;
     g.util.units_per_inch_x = g.util.units_per_inch_y = 8192;
     g.current_surface = surface;
     ui_surface_info info{};
@@ -382,4 +386,58 @@ int32_t disp_get_method_table_b(const vg_class **table)
     static const layout_editor_table editor;
     *table = editor.rows;
     return GOB_EDITOR_CLASS_COUNT;
+}
+
+void shell_call_object_handler(disp_context *display, vg_object *object)
+{
+    // The command last done is committed before the editor acts on the drawing again, so that
+    // what it changed can no longer be undone by the next command's undo.
+    vg_context *g = display ? &display->graphics : nullptr;
+    if (!g || !g->pending_command || !g->commands)
+        return;
+    const uint8_t row = g->pending_command->row;
+    if (row < g->command_count && g->commands[row].commit)
+        g->commands[row].commit(g, object);
+}
+
+void disp_window_colors(run_context *rc, ui_window_attrs *attrs, disp_surface *palette)
+{
+    ut_context *tk = toolkit(rc);
+    if (!tk || !attrs || !palette || !palette->colour_list)
+        return;
+    // The colours are the main window's; without one open, those a window made from the same
+    // attributes would get, which is made for the question and destroyed again.
+    ui_window *source = shell_find_window_by_number(rc, 201);
+    ui_window *temporary = nullptr;
+    if (!source) {
+        temporary = uiwnc(tk, attrs);
+        if (!temporary) {
+            err_set_pending(rc, 4, 3379);
+            return;
+        }
+        source = temporary;
+    }
+    ui_window_attrs colours{};
+    colours.mask = 0x10000000 | 0x20000000;
+    const bool read = uiwng(tk, source, &colours) == 0;
+    ui_palette *map = uiwngp(tk, source);
+    const uint32_t masks[2] = {0x10000000, 0x20000000};
+    uint32_t *const slots[2] = {&colours.foreground, &colours.background};
+    uint32_t *const targets[2] = {&attrs->foreground, &attrs->background};
+    for (int i = 0; read && map && i < 2; ++i) {
+        ui_colour colour{};
+        colour.mask = 0x2;
+        if (uicofi(tk, map, static_cast<int32_t>(*slots[i]), &colour) != 0)
+            continue;
+        colour.mask = 0x2;
+        int32_t index = -1;
+        if (uicoad(tk, palette->colour_list, &colour, &index) == 0 && index >= 0) {
+            *targets[i] = static_cast<uint32_t>(index);
+            attrs->mask |= masks[i];
+        }
+    }
+    if (temporary)
+        uiwnd(tk, temporary);
+    attrs->colour_map = palette->colour_list;
+    attrs->mask |= 0x100000;
 }

@@ -25,7 +25,8 @@
 //                         disp_default_geometry, disp_initial_geometry, disp_create_graphics_object,
 //                         pform_lp_name_font, pform_pf_name_font, disp_object_attr_set,
 //                         disp_graphics_message, disp_choose_zoom_font, disp_point_in,
-//                         disp_point_near, disp_get_method_table_b
+//                         disp_point_near, disp_get_method_table_b, shell_call_object_handler,
+//                         disp_window_colors
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
 //   text_operations.cpp   shell_text_* (the language-support operations)
@@ -282,6 +283,13 @@ ui_font *pform_lp_name_font(disp_context *display, void *ignored, int32_t power)
 ui_font *pform_pf_name_font(disp_context *display, void *ignored, int32_t power);
 void disp_object_attr_set(disp_context *display, vg_object *object, uint32_t value, int32_t *changed);
 void disp_graphics_message(uint32_t status, run_context *rc);
+// Commits the display's pending command (the command table's commit entry of its row) on the
+// object given, the drawing's root; nothing when no command is pending.
+void shell_call_object_handler(disp_context *display, vg_object *object);
+// The main window's foreground and background (of window 201, else of a window made from
+// the attributes for the question) allocated in the palette's colour map, which becomes the
+// attributes' colour map; nothing without a palette. A window that cannot be made is 3379.
+void disp_window_colors(run_context *rc, ui_window_attrs *attrs, struct disp_surface *palette);
 // The graphics system's point-in or point-near test of an arc, line, oval, polygon, rectangle,
 // text or symbol at (x, y) in drawing units, with its edge and fill counted as drawn for the
 // test (a transparent part still picks the shape); 1 when it is hit, 0 otherwise and for

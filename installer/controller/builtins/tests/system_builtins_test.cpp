@@ -2,6 +2,9 @@
 // store with the sqlite3 tool, initialization files against crudini, the start-up batch file,
 // the log and its state reports, the exit code and the database helpers.
 #include "vantrel_builtins.h"
+#include "bexolm.h"
+#include "pendrax_model.h"
+#include "win_dialog_manager.h"
 
 #include "drives.h"
 #include "shell.h"
@@ -97,8 +100,12 @@ protected:
         for (yvvl outcome : outcomes)
             yvsnds(session.context, outcome, [](yvmmctx *c, void *v) { yvvlds(c, v); });
         yvinds(session.context, session.record);
+        // groups made here outlive the scope that held them as values
+        for (void *group : groups)
+            yvgpds(session.context, group);
         yvmmds(session.context);
     }
+    std::vector<void *> groups;
     yvnsspace *scope() { return yvingp(session.context, session.record); }
     // Runs the statements as a script; VOID, or the signal or FAILURE it ended with.
     yvvl run(const std::string &statements)
@@ -724,6 +731,84 @@ TEST_F(Builtins, SilentDialogsTakeTheirDefaults)
     EXPECT_EQ(message(run("yesno_dialog(\"a\", true, \"b\", \"c\", \"d\", 'NOCANCEL);")), 1601u);
 }
 
+TEST_F(Builtins, SelectionsDirectoriesAndPicturesThroughTheDialogs)
+{
+    setenv("QUENDAL_INSTALLER_RESOURCES", QUENDAL_DIALOG_RESOURCES, 1);
+    ASSERT_EQ(LoadBexolmRes("us"), 0);
+    session.dialogs = yvdlggc(nullptr);
+    auto clicks = [](std::initializer_list<int> ids) {
+        win_dialog_script_clear();
+        for (int id : ids)
+            win_dialog_script_click(id);
+    };
+    clicks({1019, 1});
+    ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"));")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("s"), "b");
+    // NOCANCEL and NORADIO: the list shows the default, and the hidden Cancel cannot be clicked
+    clicks({1019, 2, 1});
+    ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"), \"c\", 'NOCANCEL, "
+                         "'NORADIO);")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("s"), "c");
+    // b comes chosen from the defaults, a is clicked: the answer lists the last chosen first
+    clicks({1026, 1});
+    ASSERT_EQ(yvvltp(run("m = multiple_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"), list(\"b\"));")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(listed(variable("m")), "b a");
+    clicks({1});
+    ASSERT_EQ(yvvltp(run("d = choose_directory_dialog(\"Where?\", \"C:\\Q\");\n")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("d"), "C:\\Q");
+    // with two STRINGs after the prompt they are caption and help; the default is the current directory
+    clicks({1});
+    ASSERT_EQ(yvvltp(run("d = choose_directory_dialog(\"Where?\", \"Caption\", \"Help\");\n")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("d"), std::filesystem::current_path().string());
+    expect_signals({
+        {"single_selection_dialog(\"Pick\", list());", "EMPTY_LIST", 1621},
+        {"multiple_selection_dialog(\"Pick\", list());", "EMPTY_LIST", 1631},
+        {"ui_graphics(\"" + folder.file("none.bmp") + "\");", "FILE_NOT_FOUND", 1603},
+    });
+    EXPECT_EQ(yvvltp(run("ui_graphics();")), uint32_t(YVVL_VOID));
+    std::ofstream(folder.file("shown.bmp")) << "BM";
+    EXPECT_EQ(yvvltp(run("ui_graphics(\"" + folder.file("shown.bmp") + "\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(yvumgr(&session, nullptr), 0) << "the picture window was open";
+
+    // a form of a plain field bound to a variable, a masked one and a drop-down list
+    win_dialog_script_clear();
+    win_dialog_script_type(1011, "s3cret");
+    win_dialog_script_click(1);
+    ASSERT_EQ(yvvltp(run("f = multiple_text_dialog(\"Fill in\", list(list('label, \"Name\", 'default, \"bob\", 'who),\n"
+                         "    list('secure, 'prompt, \"a password\"), list('popdown, list(\"x\", \"y\"), 'default, \"y\")));")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(listed(variable("f")), "bob s3cret y");
+    EXPECT_EQ(text("who"), "bob");
+    // 201 fields, the same one each time: a list longer than a call's arguments, made here
+    ASSERT_EQ(yvvltp(run("e = list('default, \"v\");")), uint32_t(YVVL_VOID));
+    void *many = yvlsmk(session.context);
+    yvnsao(session.context, scope(), yvvlml(session.context, many));
+    for (int i = 0; i < 201; ++i)
+        yvnsao(session.context, scope(), yvvlml(session.context, yvlsad(session.context, variable("e"), many)));
+    yvnsbn(session.context, scope(), yvvrmk(session.context, scope(), "entries"), yvvlml(session.context, many));
+    clicks({1});
+    ASSERT_EQ(yvvltp(run("m = multiple_text_dialog(\"Many\", entries);")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(yvlsln(session.context, yvvlgd(session.context, variable("m"))), 200u) << "only the first 200 are shown";
+    expect_signals({{"multiple_text_dialog(\"Fill in\", list());", "EMPTY_LIST", 1616},
+                    {"multiple_text_dialog(\"Fill in\", list(\"x\"));", "TYPE_MISMATCH", 1617}});
+
+    yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
+    ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\"), \"b\", 'NOCANCEL);\n"
+                         "m = multiple_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"), list(\"c\", \"a\"));")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("s"), "b");
+    EXPECT_EQ(listed(variable("m")), "c a");
+    yvvl refused = run("single_selection_dialog(\"Pick\", list(\"a\", \"b\"), \"z\", 'NOCANCEL);");
+    EXPECT_EQ(signal_name(refused), "SILENT_MODE_NOT_POSSIBLE");
+    EXPECT_EQ(message(refused), 4010u);
+    win_dialog_script_clear();
+    yvdlgdc(session.dialogs);
+    session.dialogs = nullptr;
+    FreeBexolmRes();
+}
+
 TEST_F(Builtins, PasswordsAreNeitherRecordedNorReplayed)
 {
     std::string destination = folder.file("answers.rsp");
@@ -759,6 +844,42 @@ TEST_F(Builtins, ControlValuesOfACustomDialogsResult)
         {"get_UI_value(r, 9, 'UI_ENTRY);", "MISSING_ELEMENT_ID", 702},
         {"get_UI_value(r, 1, 'UI_CHECKBOX);", "TYPE_MISMATCH", 701},
     });
+}
+
+TEST_F(Builtins, ProgramItemsOfAGroupsInstalledFiles)
+{
+    yvmmctx *context = session.context;
+    std::filesystem::create_directories(folder.file("groups"));
+    setenv("QUENDAL_PROGRAM_GROUPS", folder.file("groups").c_str(), 1);
+    std::ofstream(folder.file("run.exe")) << "x";
+    void *name = yvsgmk(context, "tools");
+    void *group = yvgpmk(context, name, yvsgmk(context, ""), yvsgmk(context, folder.str().c_str()), nullptr);
+    std::string installed = folder.file("run.exe");
+    for (const char *subgroup : {"docs", "other"}) {
+        std::string item = std::string("Run ") + subgroup;
+        void *system = yvscmk(context, yvnmmk(context, 1), yvnmmk(context, 1), yvnmmk(context, 0),
+                              yvsgmk(context, "Tools"), yvsgmk(context, item.c_str()), yvsgmk(context, installed.c_str()));
+        yvgpac(context, scope(), group,
+               yvcmmk(context, yvsgmk(context, subgroup), yvsgmk(context, "run.exe"), yvsgmk(context, installed.c_str()),
+                      yvnmmk(context, 1), 0, 0, 0, 0, system));
+    }
+    yvvl value = yvvlmg(context, group);
+    yvnsbn(context, scope(), yvvrmk(context, scope(), "g"), value);
+    sys_shell_forget();
+    ASSERT_EQ(yvvltp(run("windows_create_icons(g, \"docs\", false);")), uint32_t(YVVL_VOID));
+    std::string added;
+    char recorded[2048];
+    for (size_t i = 0; sys_shell_recorded(i, recorded, sizeof recorded) == 0; ++i)
+        if (!std::strncmp(recorded, "[AddItem(", 9))
+            added += recorded;
+    EXPECT_NE(added.find("Run docs"), std::string::npos) << added;
+    EXPECT_EQ(added.find("Run other"), std::string::npos) << added;
+    expect_signals({{"windows_create_icons(g, 5);", "ARGUMENT_MISMATCH", 2005},
+                    {"windows_create_icons(g, \"docs\", true, false, true);", "ARGUMENT_MISMATCH", 2005}});
+    unsetenv("QUENDAL_PROGRAM_GROUPS");
+    sys_shell_forget();
+    groups.push_back(group);
+    yvsgds(context, name);
 }
 
 TEST_F(Builtins, AProgramItemIsRemovedWithItsEmptiedGroup)

@@ -540,3 +540,152 @@ TEST(DialogManager, DialogUnitsFollowTheFontsAverageCharacter)
 }
 
 } // namespace
+
+TEST_F(Dialogs, SingleSelectionButtonsListAndDoubleClick)
+{
+    const char *five[] = {"a", "b", "c", "d", "e"};
+    const char *six[] = {"a", "b", "c", "d", "e", "f"};
+    int16_t choice = 99;
+    script({{Step::click, 1020}, {Step::click, kOK}});
+    EXPECT_EQ(yvdlgss(context_, "Pick", "", "", five, 5, 0, 0, 0, 0, &choice), 0);
+    EXPECT_EQ(choice, 2);
+    // six choices use the list, where a click on a radio button does nothing
+    script({{Step::click, 1020}, {Step::click, kOK}});
+    EXPECT_EQ(yvdlgss(context_, "Pick", "", "", six, 6, 4, 0, 0, 0, &choice), 0);
+    EXPECT_EQ(choice, 4);
+    script({{Step::click, kOK}});
+    EXPECT_EQ(yvdlgss(context_, "Pick", "", "", five, 3, -1, 0, 0, 0, &choice), 0);
+    EXPECT_EQ(choice, -1);
+    choice = 7;
+    script({{Step::click, kCancel}});
+    EXPECT_EQ(yvdlgss(context_, "Pick", "", "", five, 3, 1, 0, 0, 0, &choice), 1);
+    script({{Step::click, kBack}});
+    EXPECT_EQ(yvdlgss(context_, "Pick", "", "", five, 3, 1, 0, 0, 1, &choice), 2);
+    EXPECT_EQ(choice, 7);
+}
+
+TEST_F(Dialogs, MultipleSelectionWritesEveryChosenField)
+{
+    yvdlts entries[3] = {{"a", 1, 9}, {"b", 0, 9}, {"c", 0, 9}};
+    script({{Step::click, 1026}, {Step::click, 1028}, {Step::click, kOK}});
+    EXPECT_EQ(yvdlgms(context_, "Pick", "", "", entries, 3, 0, 0, 0), 0);
+    EXPECT_EQ(entries[0].chosen, 0);
+    EXPECT_EQ(entries[1].chosen, 0);
+    EXPECT_EQ(entries[2].chosen, 1);
+    yvdlts listed[7] = {{"a", 0, 9}, {"b", 1, 9}, {"c", 0, 9}, {"d", 0, 9}, {"e", 0, 9}, {"f", 1, 9}, {"g", 0, 9}};
+    script({{Step::click, kOK}});
+    EXPECT_EQ(yvdlgms(context_, "Pick", "", "", listed, 7, 0, 0, 0), 0);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(listed[i].chosen, i == 1 || i == 5 ? 1 : 0) << i;
+    yvdlts none[2] = {{"a", 0, 9}, {"b", 0, 9}};
+    script({{Step::click, kOK}});
+    EXPECT_EQ(yvdlgms(context_, "Pick", "", "", none, 2, 0, 0, 0), 0);
+    EXPECT_EQ(none[0].chosen + none[1].chosen, 0);
+    script({{Step::click, kCancel}});
+    EXPECT_EQ(yvdlgms(context_, "Pick", "", "", none, 2, 0, 0, 0), 1);
+}
+
+TEST_F(Dialogs, ValueNoticeAndDirectoryEntries)
+{
+    char *text = reinterpret_cast<char *>(1);
+    script({{Step::click, kOK}});
+    EXPECT_EQ(yvdlgvl(context_, "Path", "unused", 0, &text), 0);
+    EXPECT_EQ(text, nullptr);
+    script({{Step::type, 1010, "D:\\disk2"}, {Step::click, kOK}});
+    EXPECT_EQ(yvdlgvl(context_, "Path", "", 1, &text), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "D:\\disk2");
+    yvdlgfm(text);
+    script({{Step::click, kCancel}});
+    EXPECT_EQ(yvdlgvl(context_, "Path", "", 0, &text), 1);
+    script({{Step::click, kCancel}});   // hidden: nobody answers, and Escape still cancels
+    EXPECT_EQ(yvdlgvl(context_, "Path", "", 1, &text), 1);
+
+    script({{Step::click, kOK}});
+    EXPECT_EQ(yvdlgnf(context_, "Done"), 0);
+    script({});
+    EXPECT_EQ(yvdlgnf(context_, "Done"), 0);
+
+    char *directory = nullptr;
+    script({{Step::click, kOK}});
+    EXPECT_EQ(yvdlgcd(context_, "Where", "", "", "", 0, 0, &directory), 0);
+    ASSERT_NE(directory, nullptr);
+    EXPECT_STREQ(directory, "");
+    yvdlgfm(directory);
+    script({{Step::type, 1010, "C:\\Q"}, {Step::click, kOK}});
+    EXPECT_EQ(yvdlgcd(context_, "Where", "", "", "C:\\P", 0, 0, &directory), 0);
+    EXPECT_STREQ(directory, "C:\\Q");
+    yvdlgfm(directory);
+    script({{Step::click, kBack}});
+    EXPECT_EQ(yvdlgcd(context_, "Where", "", "", "C:\\P", 0, 1, &directory), 2);
+    EXPECT_EQ(directory, nullptr);
+}
+
+TEST_F(Dialogs, DisplayFileAndItsSizeBound)
+{
+    EXPECT_EQ(yvdlgdz(32767), 1);
+    EXPECT_EQ(yvdlgdz(32768), 0);
+    std::string path = "/tmp/instdlg-readme.txt";
+    FILE *file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("hello\n", file);
+    std::fclose(file);
+    script({{Step::click, kOK}});
+    EXPECT_EQ(yvdlgdf(context_, path.c_str(), 0, 0), 0);
+    script({{Step::click, kBack}});
+    EXPECT_EQ(yvdlgdf(context_, path.c_str(), 0, 1), 2);
+    std::remove(path.c_str());
+    size_t boxes = win_message_box_count();
+    script({{Step::click, kOK}});
+    EXPECT_EQ(yvdlgdf(context_, path.c_str(), 0, 0), 1);
+    EXPECT_EQ(win_message_box_count(), boxes + 1);
+}
+
+TEST_F(Dialogs, FreeSpaceAnswer)
+{
+    const char *lines[] = {"C: needs 10 MB"};
+    int32_t proceed = 7;
+    script({{Step::click, kOK}});
+    EXPECT_EQ(yvdlgfs(context_, lines, 1, &proceed), 0);
+    EXPECT_EQ(proceed, 1);
+    script({{Step::key, WIN_VK_RETURN}});   // Cancel is the default
+    EXPECT_EQ(yvdlgfs(context_, nullptr, 0, &proceed), 1);
+    EXPECT_EQ(proceed, 0);
+}
+
+TEST_F(Dialogs, MultipleTextAnswersEveryRow)
+{
+    const char *choices[] = {"one", "two"};
+    yvdlmt rows[3] = {{"Name", "your name", "bob", 0, nullptr, 0, nullptr, 0},
+                      {"Secret", "a password", "", 1, nullptr, 0, nullptr, 0},
+                      {"Kind", "pick", "two", 0, nullptr, 0, choices, 2}};
+    char **answers = nullptr;
+    script({{Step::type, 1011, "pw"}, {Step::click, kOK}});
+    ASSERT_EQ(yvdlgmt(context_, "Fill in", "", "", rows, 3, 0, 0, &answers), 0);
+    ASSERT_NE(answers, nullptr);
+    EXPECT_STREQ(answers[0], "bob");
+    EXPECT_STREQ(answers[1], "pw");
+    EXPECT_STREQ(answers[2], "two");
+    for (int i = 0; i < 3; ++i)
+        yvdlgfm(answers[i]);
+    yvdlgfm(answers);
+    answers = nullptr;
+    script({{Step::click, kCancel}});
+    EXPECT_EQ(yvdlgmt(context_, "Fill in", "", "", rows, 3, 0, 0, &answers), 1);
+    EXPECT_EQ(answers, nullptr);
+    script({{Step::click, kBack}});
+    EXPECT_EQ(yvdlgmt(context_, "Fill in", "", "", rows, 3, 0, 1, &answers), 2);
+    EXPECT_EQ(answers, nullptr);
+}
+
+TEST_F(Dialogs, PictureWindowOpensReplacesAndCloses)
+{
+    EXPECT_EQ(yvdlggr(context_, nullptr), 8);
+    EXPECT_NE(yvdlggr(context_, "/tmp/instdlg-none.bmp"), 0);
+    auto *state = static_cast<bexolm::DialogContext *>(context_)->state;
+    EXPECT_NE(state->picture, nullptr);
+    EXPECT_NE(yvdlggr(context_, "/tmp/instdlg-none.bmp"), 0);
+    EXPECT_EQ(yvdlggr(context_, nullptr), 0);
+    EXPECT_EQ(state->picture, nullptr);
+    EXPECT_EQ(yvdlggr(context_, nullptr), 8);
+}

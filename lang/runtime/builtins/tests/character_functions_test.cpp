@@ -327,3 +327,38 @@ TEST(CharacterFunctions, RandomCasesAgreeWithPostgres)
         EXPECT_EQ(blt_translate(c, t, "ab", pad.substr(0, 1)), pg.ask("select translate($1, 'ab', $2)", {t, pad.substr(0, 1)}));
     }
 }
+
+// Byte texts without an escape take the matcher of pieces between runs; the same texts as
+// characters of a multi-byte set take the general matcher. Random patterns of literals,
+// '_' and runs over a two-letter alphabet, where the pieces overlap and repeat, must get
+// the same answer from both and from PostgreSQL.
+TEST(CharacterFunctions, LikeOfBytesAgreesWithCharactersAndPostgres)
+{
+    Env bytes("AMERICAN_AMERICA.US7ASCII"), chars("AMERICAN_AMERICA.UTF8");
+    const text_context b = bytes.context(), c = chars.context();
+    ASSERT_TRUE(b.bytewise);
+    ASSERT_FALSE(c.bytewise);
+    Pg pg;
+    ASSERT_NE(pg.conn, nullptr) << "the PostgreSQL test server did not answer";
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text, pattern;
+        for (uint32_t i = 0, n = 1 + next(9); i < n; ++i)
+            text += "ab"[next(2)];
+        for (uint32_t i = 0, n = 1 + next(7); i < n; ++i)
+            pattern += "ab%_"[next(4)];
+        SCOPED_TRACE(text + " LIKE " + pattern);
+        int32_t status = 0;
+        const std::optional<bool> ours = blt_like(b, text, pattern, {}, false, &status);
+        ASSERT_TRUE(ours.has_value());
+        EXPECT_EQ(ours, blt_like(c, text, pattern, {}, false, &status));
+        if (round % 4 == 0) {
+            EXPECT_EQ(pg.ask("select ($1 like $2 escape '')::text", {text, pattern}),
+                      as_text(ours));
+        }
+    }
+}

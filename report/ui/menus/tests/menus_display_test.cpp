@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "png_pixels.h"
+#include "postgres_server.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "xvfb_server.h"
@@ -79,6 +83,108 @@ TEST(MenusOnADisplay, TheMainWindowsBarGreysDisconnectAndItsExitEndsTheProgram)
     ASSERT_TRUE(ended(child, &exit_status)) << "Exit did not end the program";
     ASSERT_TRUE(WIFEXITED(exit_status));
     EXPECT_EQ(WEXITSTATUS(exit_status), 0);
+}
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Clicks at (x, y) of a window and types the text there, as a person fills in a field.
+void type_at(const std::string &window, int x, int y, const std::string &text)
+{
+    const std::string origin = run_command("xdotool getwindowgeometry --shell " + window +
+                                           " | sed -n 's/^[XY]=//p' | tr '\\n' ' '");
+    int wx = 0, wy = 0;
+    std::istringstream(origin) >> wx >> wy;
+    run_command("xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y) + " click 1 type '" +
+                text + "'");
+}
+
+// The Connect dialog of the main window, typed into as a person does, logs on to SQLite and
+// to PostgreSQL: the run's trace then names the database and the user, and Disconnect is live
+// in the File menu. The password item shows only as many marks as characters, whatever they
+// are (a capture with another password of the same length is the same), and the password
+// reaches neither the trace nor what the program says.
+TEST(MenusOnADisplay, TheConnectDialogLogsOnWithWhatIsTypedAndShowsNoPassword)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    TemporaryFolder dir("ymbmenu-connect");
+    int status = 0;
+    run_command("sqlite3 " + dir.str() + "/demo.db < " SAMPLES "/demo.sql", &status);
+    ASSERT_EQ(status, 0);
+    setenv("WIN_DISPLAY", "x11", 1);
+    const struct {
+        std::string user, password, database;
+    } cases[] = {
+        {"scott", "tiger-Secret-42", dir.str() + "/demo.db"},
+        {"quendal", "Pg-Secret-4711", std::string("pg:") + pg},
+    };
+    for (const auto &c : cases) {
+        const std::string trace = dir.str() + "/run.trc", said = dir.str() + "/said.txt";
+        std::filesystem::remove(trace);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir.str().c_str()) != 0 || !freopen(said.c_str(), "w", stdout) || dup2(1, 2) < 0)
+                _exit(126);
+            const std::string tracefile = "tracefile=" + trace;
+            execl(BRISOLT, BRISOLT, "batch=no", tracefile.c_str(), "traceopts=TRACE_ALL", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        const std::string main = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Runtime$' "
+                                             "2>/dev/null | head -1 | tr -d '\\n'");
+        ASSERT_FALSE(main.empty()) << "no main window appeared";
+        usleep(1000000);
+        // File, then Connect, its fourth row.
+        run_command("xdotool mousemove --window " + main + " 20 10 click 1");
+        usleep(500000);
+        run_command("xdotool mousemove --window " + main + " 30 92 click 1");
+        const std::string dialog = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Connect$' "
+                                               "2>/dev/null | head -1 | tr -d '\\n'");
+        ASSERT_FALSE(dialog.empty()) << "no Connect dialog";
+        usleep(300000);
+        // User name, password and database fields, one under the other, then Connect.
+        type_at(dialog, 195, 21, c.user);
+        std::string other(c.password.size(), 'x');
+        type_at(dialog, 195, 53, other);
+        const std::string with_other = dir.str() + "/other.png", with_password = dir.str() + "/password.png";
+        run_command("import -window " + dialog + " -crop 180x20+105+43 +repage " + with_other);
+        run_command("xdotool key End " + [&] {
+            std::string keys;
+            for (size_t i = 0; i < other.size(); ++i)
+                keys += " BackSpace";
+            return keys;
+        }());
+        type_at(dialog, 195, 53, c.password);
+        run_command("import -window " + dialog + " -crop 180x20+105+43 +repage " + with_password);
+        EXPECT_EQ(run_command("compare -metric AE " + with_other + " " + with_password + " null: 2>&1"), "0")
+            << "the password item shows what was typed";
+        EXPECT_LT(darkest(with_password, "180x20+0+0"), 100) << "the password item shows nothing at all";
+        type_at(dialog, 195, 85, c.database);
+        run_command("xdotool mousemove --window " + dialog + " 147 131 click 1");
+        for (int i = 0; i < 100 && !run_command("xdotool search --onlyvisible --name '^Connect$' 2>/dev/null").empty(); ++i)
+            usleep(100000);
+        // Disconnect, the row under Connect, is live once connected.
+        run_command("xdotool mousemove --window " + main + " 20 10 click 1");
+        usleep(700000);
+        const std::string shot = dir.str() + "/file.png";
+        run_command("import -window root " + shot);
+        EXPECT_LT(darkest(shot, "90x12+20+104"), 60) << "Disconnect is greyed after the logon to " << c.database;
+        run_command("xdotool mousemove --window " + main + " 30 162 click 1");
+        int exit_status = -1;
+        ASSERT_TRUE(ended(child, &exit_status)) << "Exit did not end the program";
+        const std::string traced = slurp(trace), output = slurp(said);
+        EXPECT_NE(traced.find("Database: " + c.database), std::string::npos) << traced;
+        EXPECT_NE(traced.find("User: " + c.user), std::string::npos) << traced;
+        EXPECT_EQ(traced.find(c.password), std::string::npos) << "the password is in the trace";
+        EXPECT_EQ(output.find(c.password), std::string::npos) << output;
+    }
 }
 
 }  // namespace

@@ -137,6 +137,15 @@ TEST(FormOnADisplay, PageDownTurnsToTheNextPage)
     form->form_wid = 8192 * 4;
     form->form_hgt = 8192;
     form->page_tot = 2;
+    // The second page's field shows a parameter of its own: no two fields may show one.
+    defhandle *note = nullptr;
+    defobj_create(rc, module, DEFK_COLUMN, &note);
+    auto *column = static_cast<defobj_column *>(defmem_lock(rc, note));
+    column->source = 3;
+    column->h.name = defmem_strdup(rc, "P_NOTE");
+    column->width = 20;
+    const uint32_t note_id = column->h.item_id;
+    defmem_unlock(rc, note);
     for (int32_t y : {1000, 8192 + 1000}) {
         defhandle *field = nullptr;
         defobj_create(rc, module, DEFK_FIELD, &field);
@@ -145,7 +154,7 @@ TEST(FormOnADisplay, PageDownTurnsToTheNextPage)
         o->y = y;
         o->wd = 16384;
         o->ht = 2165;
-        defobj_stored_int_set(rc, o, "SOURCE_ID", 98);  // DESNAME
+        defobj_stored_int_set(rc, o, "SOURCE_ID", y == 1000 ? 98 : note_id);  // DESNAME, then P_NOTE
         defmem_unlock(rc, field);
         calpinsert(rc->ca, form->lists[DEFFORM_FIELDS], -2, reinterpret_cast<uintptr_t>(field));
         calpinsert(rc->ca, form->lists[DEFFORM_ALL], -2, reinterpret_cast<uintptr_t>(field));

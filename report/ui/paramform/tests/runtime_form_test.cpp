@@ -171,6 +171,17 @@ TEST_F(RuntimeForm, RunButtonStoresValuesAndStopsAtTheFirstBadOne)
     pform_close(rc, f);
 }
 
+// A form whose two fields show one parameter is not shown: the check's message says which.
+TEST_F(RuntimeForm, TwoFieldsOfOneParameterKeepTheFormFromOpening)
+{
+    defhandle *number = user_parameter("P_NUMBER", 1, 6);
+    field(id_of(number), 2000, 1000);
+    field(id_of(number), 2000, 4000);
+    run_param_build_list(rc, module);
+    EXPECT_EQ(pform_run(rc, 0), nullptr);
+    EXPECT_NE(joined().find("0772"), std::string::npos) << joined();
+}
+
 TEST_F(RuntimeForm, ChoosingPrinterNamesThePrinterInDesname)
 {
     field(99, 2000, 1000);  // DESTYPE

@@ -341,8 +341,10 @@ TEST_F(Previewer, PrintingAfterTheFormattingStoppedEarlyPrintsThePagesItReached)
     for (const auto &entry : std::filesystem::directory_iterator(spool.str()))
         job = entry.path().string();
     ASSERT_FALSE(job.empty()) << "nothing was printed";
+    // The pages are counted, not measured: at 72 dpi the bbox device takes a tenth of a second,
+    // at its own 4000 dpi most of a minute.
     const std::string boxes =
-        run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=bbox '" + job + "' 2>&1 | grep -c '^%%BoundingBox'");
+        run_command("gs -q -r72 -dNOPAUSE -dBATCH -sDEVICE=bbox '" + job + "' 2>&1 | grep -c '^%%BoundingBox'");
     EXPECT_EQ(std::atoi(boxes.c_str()), 2) << job;
 }
 

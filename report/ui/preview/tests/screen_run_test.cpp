@@ -4,13 +4,21 @@
 // checked by qpdf and pdftotext against the batch run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <functional>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "postgres_server.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "xvfb_server.h"
@@ -51,47 +59,219 @@ protected:
     std::string dir;
 };
 
+// A run of the runner not in batch on the test display, driven by xdotool from the test: the
+// run goes on in the background while the test clicks, types and captures its windows.
+class LiveRun {
+public:
+    LiveRun(const std::string &dir, const std::string &command) : dir_(dir)
+    {
+        // The run in a process group of its own, so that a run the test could not end is
+        // stopped whole, and nothing else.
+        std::ofstream(dir_ + "/run.sh") << "export WIN_DISPLAY=x11\n" << command << " > run.out 2>&1\necho $? > run.status\n";
+        run_command("cd " + dir_ + "; rm -f run.status; setsid sh run.sh > /dev/null 2>&1 < /dev/null & echo $! > run.pid");
+    }
+    ~LiveRun()
+    {
+        const int group = std::atoi(slurp(dir_ + "/run.pid").c_str());
+        if (!ended() && group > 1)
+            run_command("kill -TERM -" + std::to_string(group) + " 2>/dev/null; true");
+    }
+    // The newest window of that title, once it is on the screen (empty when none came).
+    std::string window(const std::string &title, int seconds = 60) const
+    {
+        return trim(run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" +
+                                title + "$' 2>/dev/null | sort -n | tail -1"));
+    }
+    std::vector<std::string> windows(const std::string &title) const
+    {
+        std::vector<std::string> ids;
+        std::istringstream lines(run_command("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | sort -n"));
+        for (std::string id; std::getline(lines, id);)
+            ids.push_back(id);
+        return ids;
+    }
+    // Waits until `count` windows of that title are shown; the count reached.
+    size_t wait_windows(const std::string &title, size_t count) const
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (windows(title).size() == count)
+                return count;
+            run_command("sleep 0.05");
+        }
+        return windows(title).size();
+    }
+    void click(const std::string &window, int x, int y) const
+    {
+        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1");
+    }
+    // Clicks into the field at (x, y) of the window, empties it and types the text and Enter.
+    void type_into(const std::string &window, int x, int y, const std::string &text) const
+    {
+        const std::string origin = run_command("xdotool getwindowgeometry --shell " + window +
+                                               " | sed -n 's/^[XY]=//p' | tr '\\n' ' '");
+        int wx = 0, wy = 0;
+        std::istringstream(origin) >> wx >> wy;
+        run_command("xdotool mousemove " + std::to_string(wx + x) + " " + std::to_string(wy + y) +
+                    " click 1 key End BackSpace BackSpace BackSpace type '" + text + "'");
+        run_command("xdotool key Return");
+    }
+    void key(const std::string &keys) const { run_command("xdotool key " + keys); }
+    // Presses at (x, y) of the window, moves to (to_x, y) on the way, and releases there.
+    void drag(const std::string &window, int x, int y, int to_x) const
+    {
+        const std::string at = "xdotool mousemove --window " + window + " ";
+        run_command(at + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 mousemove --window " + window + " " +
+                    std::to_string((x + to_x) / 2) + " " + std::to_string(y) + " mousemove --window " + window + " " +
+                    std::to_string(to_x) + " " + std::to_string(y) + " mouseup 1");
+    }
+    void move(const std::string &window, int x, int y) const
+    {
+        run_command("xdotool windowmove --sync " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    // Waits until no window of that title is shown.
+    bool gone(const std::string &title) const
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (windows(title).empty())
+                return true;
+            run_command("sleep 0.05");
+        }
+        return false;
+    }
+    std::string capture(const std::string &window, const std::string &name) const
+    {
+        const std::string file = dir_ + "/" + name + ".png";
+        run_command("import -window " + window + " " + file);
+        return file;
+    }
+    // A capture of the window taken again until two in a row agree and it differs from
+    // `before` (when given): what the last click asked for has been drawn.
+    std::string settled(const std::string &window, const std::string &name, const std::string &before = "") const
+    {
+        std::string shot = capture(window, name);
+        for (int i = 0; i < 50; ++i) {
+            run_command("cp " + shot + " " + shot + ".previous.png");
+            run_command("sleep 0.1");
+            shot = capture(window, name);
+            const bool still = run_command("compare -metric AE " + shot + " " + shot + ".previous.png null: 2>&1") == "0";
+            if (still && (before.empty() ||
+                          run_command("compare -metric AE " + shot + " " + before + " null: 2>&1") != "0"))
+                break;
+        }
+        return shot;
+    }
+    // The run's exit status once it ended, -1 when it did not end in time.
+    int status()
+    {
+        for (int i = 0; i < 300 && !ended(); ++i)
+            run_command("sleep 0.05");
+        return ended() ? std::atoi(slurp(dir_ + "/run.status").c_str()) : -1;
+    }
+    std::string said() const { return slurp(dir_ + "/run.out"); }
+
+private:
+    bool ended() const { return std::filesystem::exists(dir_ + "/run.status") && !slurp(dir_ + "/run.status").empty(); }
+    static std::string trim(std::string s)
+    {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+            s.pop_back();
+        return s;
+    }
+    std::string dir_;
+};
+
+// The darkest grey level (0 black, 1 white) of a rectangle of a capture: a label or text drawn
+// in black has 0, one drawn greyed stays well above.
+double darkest(const std::string &png, int x, int y, int width, int height)
+{
+    const std::string v = run_command("convert " + png + " -crop " + std::to_string(width) + "x" + std::to_string(height) +
+                                      "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                      " +repage -colorspace Gray -format '%[fx:minima]' info:");
+    return std::atof(v.c_str());
+}
+
+// The root-mean-square difference of the page area of a previewer's capture against
+// poppler's rendering of a page of the PDF at the screen's resolution (normalised, 0 equal).
+double page_difference(const std::string &dir, const std::string &capture, const std::string &pdf, int page)
+{
+    const std::string paper = dir + "/paper-" + std::to_string(page);
+    run_command("pdftoppm -r 96 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile -png " +
+                pdf + " " + paper);
+    run_command("convert " + capture + " -crop 660x600+0+48 +repage " + capture + ".page.png");
+    run_command("convert " + paper + ".png -crop 660x600+0+0 +repage " + paper + ".page.png");
+    const std::string rmse = run_command("compare -metric RMSE " + capture + ".page.png " + paper +
+                                         ".page.png null: 2>&1");
+    const size_t open = rmse.find('(');
+    return open == std::string::npos ? 1.0 : std::atof(rmse.c_str() + open + 1);
+}
+
+// The bar of the previewer (700 pixels wide: two rows of 24): controls 1 to 4 in the first
+// row, 5 to 10 in the second, each 86 pixels wide; the inside of a control, clear of its frame.
+struct Control {
+    int x, y;
+};
+Control control_inside(int control)
+{
+    const int row = control <= 4 ? 0 : 1;
+    const int column = control <= 4 ? control - 1 : control - 5;
+    return {column * 86 + 6, row * 24 + 5};
+}
+bool looks_enabled(const std::string &capture, int control)
+{
+    const Control c = control_inside(control);
+    return darkest(capture, c.x, c.y, 74, 14) < 0.2;
+}
+
+// Where the page's first ink lies in a previewer's capture, from the page's top left corner
+// (the page view starts below the bar, at y = 48): the title's first letter.
+std::pair<int, int> first_ink(const std::string &capture)
+{
+    // Clear of the view's frame: from (4, 52), 640 by 580.
+    const std::string box = run_command("convert " + capture + " -crop 640x580+4+52 +repage -colorspace Gray " +
+                                        "-threshold 50% -format '%@' info:");
+    int w = 0, h = 0, x = -1, y = -1;
+    if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4)
+        return {-1, -1};
+    return {x + 4, y + 4};
+}
+
+// How wide the page is at the top of the view, where no text is: its white run from the left.
+int page_width_on_screen(const std::string &capture)
+{
+    const std::string row = run_command("convert " + capture + " -crop 684x1+0+50 +repage -colorspace Gray " +
+                                        "-threshold 90% txt:- | grep -c 'gray(255)\\|#FFFFFF'");
+    return std::atoi(row.c_str());
+}
+
 TEST_F(ScreenRun, PageOneOnTheScreenMatchesThePdfAndClosingTheLastPreviewerEndsTheRun)
 {
     const TestDisplay &display = test_display();
     ASSERT_TRUE(display.error.empty()) << display.error;
     const std::string pdf = batch_pdf();
-    int status = 0;
-    run_command("pdftoppm -r 96 -f 1 -l 1 -png " + pdf + " " + dir + "/paper", &status);
-    ASSERT_EQ(status, 0);
-    // The run in the background; the window is found by its title, captured, and a second
-    // previewer opened (control 10) and both closed (control 9) with the mouse.
-    const std::string script =
-        "cd " + dir + "; (WIN_DISPLAY=x11 " + runner("destype=screen batch=no") +
-        " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
-        "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
-        "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
-        "import -window $W " + dir + "/screen.png; "
-        "xdotool mousemove --window $W 470 36 click 1; sleep 2; "
-        "echo $(xdotool search --onlyvisible --name '^Previewer$' | wc -l) > windows.count; "
-        "for i in 1 2 3 4; do w=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
-        "[ -n \"$w\" ] || break; xdotool mousemove --window $w 385 36 click 1; sleep 1; done; "
-        "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
-        "[ -s run.status ] || kill $RUN; cat run.status";
-    const std::string ended = run_command(script);
-    EXPECT_EQ(ended, "0\n") << slurp(dir + "/run.out");
-    EXPECT_EQ(slurp(dir + "/windows.count"), "2\n");
-    // The page view lies below the two rows of the bar (48 pixels), left of the scroll bar.
-    const std::string crop = "-crop 660x600+0+0 +repage";
-    run_command("convert " + dir + "/screen.png -crop 660x600+0+48 +repage " + dir + "/screen-page.png");
-    run_command("convert " + dir + "/paper-1.png " + crop + " " + dir + "/paper-page.png");
-    const std::string rmse = run_command("compare -metric RMSE " + dir + "/screen-page.png " + dir +
-                                         "/paper-page.png null: 2>&1");
-    double normalised = 1;
-    const size_t open = rmse.find('(');
-    ASSERT_NE(open, std::string::npos) << rmse;
-    normalised = std::atof(rmse.c_str() + open + 1);
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string screen = run.settled(w, "screen");
     // What differs is the glyphs' drawing (the screen's hinted raster against poppler's) and
     // the baselines, a few pixels lower in the PDF; a page drawn elsewhere or at another
     // scale is far above this.
-    EXPECT_LT(normalised, 0.22) << rmse;
+    const double normalised = page_difference(dir, screen, pdf, 1);
+    EXPECT_LT(normalised, 0.22);
     if (const char *keep = std::getenv("QUENDAL_KEEP_SCREEN"))
-        run_command("cp " + dir + "/screen-page.png " + dir + "/paper-page.png " + keep);
+        run_command("cp " + screen + ".page.png " + keep);
+    // A second previewer (control 10), then each closed (control 9) with the mouse: the one
+    // on top takes the click.
+    run.click(w, 470, 36);
+    EXPECT_EQ(run.wait_windows("Previewer", 2), 2u);
+    for (size_t open = 2; open > 0; --open) {
+        const std::vector<std::string> shown = run.windows("Previewer");
+        if (shown.empty())
+            break;
+        run.click(shown.back(), 385, 36);
+        run.wait_windows("Previewer", open - 1);
+    }
+    EXPECT_EQ(run.status(), 0) << run.said();
 }
 
 TEST_F(ScreenRun, TheLastPageAndThenThePreviousOneKeepThePreviewerOpen)
@@ -99,18 +279,17 @@ TEST_F(ScreenRun, TheLastPageAndThenThePreviousOneKeepThePreviewerOpen)
     const TestDisplay &display = test_display();
     ASSERT_TRUE(display.error.empty()) << display.error;
     // Last (control 4), then Previous (control 1): the page before the last is made after it.
-    const std::string script =
-        "cd " + dir + "; (WIN_DISPLAY=x11 " + runner("destype=screen batch=no") +
-        " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
-        "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
-        "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
-        "xdotool mousemove --window $W 272 12 click 1; sleep 2; "
-        "xdotool mousemove --window $W 38 12 click 1; sleep 2; "
-        "xdotool search --onlyvisible --name '^Previewer$' | wc -l; "
-        "xdotool mousemove --window $W 385 36 click 1; "
-        "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
-        "[ -s run.status ] || kill $RUN; cat run.status";
-    EXPECT_EQ(run_command(script), "1\n0\n") << slurp(dir + "/run.out");
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string first = run.settled(w, "first");
+    run.click(w, 272, 12);
+    const std::string last = run.settled(w, "last", first);
+    run.click(w, 38, 12);
+    run.settled(w, "previous", last);
+    EXPECT_EQ(run.windows("Previewer").size(), 1u);
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
 }
 
 // Mail (control 8) from the previewer of a run not in batch: one message in the mail
@@ -144,6 +323,362 @@ TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
     EXPECT_EQ(status, 0) << check;
 }
 
+// The page field of the real previewer: 0 is message 509 and empties the field; a page past
+// the end shows the last page, whose Next and Last grey, with message 590 naming the count.
+TEST_F(ScreenRun, TheTypedPageOfTheRealPreviewerIsCheckedAndAPagePastTheEndShowsTheLast)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const std::string pdf = batch_pdf();
+    const std::string pages = run_command("pdfinfo " + pdf + " | sed -n 's/^Pages: *//p' | tr -d '\\n'");
+    ASSERT_GT(std::atoi(pages.c_str()), 1);
+    LiveRun run(dir, runner("destype=screen batch=no tracefile=" + dir + "/run.trc traceopts=TRACE_ERR"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string first = run.capture(w, "first");
+    // On page 1, Previous and First are greyed, the rest of the bar is not.
+    EXPECT_FALSE(looks_enabled(first, 1));
+    EXPECT_FALSE(looks_enabled(first, 3));
+    for (int control : {2, 4, 5, 6, 7, 8, 9, 10})
+        EXPECT_TRUE(looks_enabled(first, control)) << control;
+
+    run.type_into(w, 127, 36, "0");
+    ASSERT_FALSE(run.window("Tarvex", 20).empty()) << "no alert for page 0";
+    run.key("Return");
+    ASSERT_TRUE(run.gone("Tarvex"));
+    std::string emptied = run.capture(w, "emptied");
+    for (int i = 0; i < 30 && darkest(emptied, 88, 27, 80, 16) <= 0.9; ++i) {
+        run_command("sleep 0.1");
+        emptied = run.capture(w, "emptied");
+    }
+    EXPECT_GT(darkest(emptied, 88, 27, 80, 16), 0.9) << "the field still shows a text";
+
+    run.type_into(w, 127, 36, "99");
+    ASSERT_FALSE(run.window("Tarvex", 60).empty()) << "no alert for a page past the end";
+    run.key("Return");
+    ASSERT_TRUE(run.gone("Tarvex"));
+    const std::string last = run.capture(w, "last");
+    EXPECT_LT(page_difference(dir, last, pdf, std::atoi(pages.c_str())), 0.22);
+    EXPECT_FALSE(looks_enabled(last, 2));
+    EXPECT_FALSE(looks_enabled(last, 4));
+    EXPECT_TRUE(looks_enabled(last, 1));
+    EXPECT_LT(darkest(last, 88, 27, 80, 16), 0.2) << "the field shows the last page's number";
+
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+    const std::string trace = slurp(dir + "/run.trc");
+    EXPECT_NE(trace.find("KVX-0509"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("KVX-0590: The report has only " + pages + " pages."), std::string::npos) << trace;
+}
+
+// A report of one page: First, Previous, Next, Last, Go to and the page field are greyed, and
+// the page field takes no typing.
+TEST_F(ScreenRun, AOnePageReportGreysTheWholeNavigationOfTheRealPreviewer)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    int status = 0;
+    run_command("sqlite3 " + dir + "/demo.db 'delete from emp where dept_id <> 10 or rowid % 3 <> 0; "
+                "delete from dept where dept_id <> 10'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("pdfinfo " + batch_pdf() + " | sed -n 's/^Pages: *//p'"), "1\n");
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string bar = run.capture(w, "bar");
+    for (int control : {1, 2, 3, 4, 5})
+        EXPECT_FALSE(looks_enabled(bar, control)) << control;
+    EXPECT_GT(darkest(bar, 88, 27, 80, 16), 0.2) << "the page field is not greyed";
+    for (int control : {7, 8, 9, 10})
+        EXPECT_TRUE(looks_enabled(bar, control)) << control;
+    // A greyed field takes no typing: the 2 typed does not turn into message 509 or a page.
+    run.type_into(w, 127, 36, "2");
+    EXPECT_TRUE(run.gone("Tarvex"));
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
+// New (control 10) on PostgreSQL with every statement logged: the second previewer shows page
+// 1 as the first does, no query of the report runs again, closing the first leaves the second
+// working on the same run, and closing that one ends the run.
+TEST_F(ScreenRun, ASecondPreviewerOnPostgresRunsNoQueryAgainAndTheLastToCloseEndsTheRun)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string database = "quendal_previewers_" + std::to_string(getpid());
+    const std::string psql = std::string("psql -X -q -A -t -v ON_ERROR_STOP=1 \"") + pg + "\" ";
+    int status = 0;
+    run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string connect = std::string(pg) + " dbname=" + database;
+    run_command("psql -X -q -v ON_ERROR_STOP=1 \"" + connect + "\" -f " QUENDAL_SOURCE_DIR "/samples/demo.sql > /dev/null",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string command = "cd " + dir + " && PGOPTIONS='-c log_statement=all' QUENDAL_HOME=" QUENDAL_TEST_HOME
+                                " " BRISOLT " report=" QUENDAL_SOURCE_DIR "/samples/demo.rex 'userid=quendal/tiger@pg:" +
+                                connect + "' paramform=no destype=screen batch=no";
+    // The statements the run's own session sent that read the report's tables: cursors
+    // declared and rows copied, found in the server's log by the session's process id.
+    const auto queries = [&](const std::string &backend) {
+        const std::string log = run_command(
+            psql + "-c \"select pg_read_file(current_setting('data_directory') || '/../server.log')\"");
+        const std::regex statement("\\[" + backend + "\\] LOG:  (statement|execute [^:]*): [^\\n]*(DECLARE|COPY \\()",
+                                   std::regex::icase);
+        return std::distance(std::sregex_iterator(log.begin(), log.end(), statement), std::sregex_iterator());
+    };
+    {
+        LiveRun run(dir, command);
+        const std::string first = run.window("Previewer");
+        ASSERT_FALSE(first.empty()) << run.said();
+        std::string backend;
+        for (int i = 0; i < 100 && backend.empty(); ++i) {
+            backend = run_command(psql + "-c \"select pid from pg_stat_activity where datname = '" + database + "'\"");
+            while (!backend.empty() && backend.back() == '\n')
+                backend.pop_back();
+        }
+        ASSERT_FALSE(backend.empty());
+        ASSERT_EQ(backend.find('\n'), std::string::npos) << "one session: " << backend;
+        const auto before = queries(backend);
+        EXPECT_GT(before, 0);
+
+        run.click(first, 470, 36);
+        ASSERT_EQ(run.wait_windows("Previewer", 2), 2u);
+        const std::string second = run.windows("Previewer").back();
+        ASSERT_NE(second, first);
+        // Side by side, so that each is clicked and captured where the other does not lie
+        // over it: the first at the left edge, the second from x = 580 (the left 560 pixels of
+        // each page view are compared).
+        run.move(first, 0, 0);
+        run.move(second, 580, 300);
+        const auto page_area = [&](const std::string &window, const std::string &name) {
+            const std::string png = run.capture(window, name);
+            run_command("convert " + png + " -crop 560x600+0+48 +repage " + png + ".page.png");
+            return png + ".page.png";
+        };
+        const auto same = [&](const std::string &a, const std::string &b) {
+            return run_command("compare -metric AE " + a + " " + b + " null: 2>&1") == "0";
+        };
+        // Each is drawn once it is shown; the captures are retaken until they settle.
+        std::string one = page_area(first, "one"), two = page_area(second, "two");
+        for (int i = 0; i < 50 && !same(one, two); ++i) {
+            run_command("sleep 0.1");
+            one = page_area(first, "one");
+            two = page_area(second, "two");
+        }
+        EXPECT_TRUE(same(one, two)) << "the second previewer is not on page 1";
+
+        run.click(first, 385, 36);
+        ASSERT_EQ(run.wait_windows("Previewer", 1), 1u);
+        ASSERT_EQ(run.windows("Previewer").front(), second);
+        run.click(second, 128, 12);
+        std::string moved = page_area(second, "moved");
+        for (int i = 0; i < 50 && same(one, moved); ++i) {
+            run_command("sleep 0.1");
+            moved = page_area(second, "moved");
+        }
+        EXPECT_FALSE(same(one, moved)) << "the second previewer no longer turns its pages";
+        EXPECT_EQ(queries(backend), before) << "a query ran again";
+        run.click(second, 385, 36);
+        EXPECT_EQ(run.status(), 0) << run.said();
+    }
+    run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + " WITH (FORCE)'");
+}
+
+// The zoom boxes of the real previewer: five zoom-outs from 0 stop at -3, where the page is an
+// eighth of its width at zoom 0 (816 pixels at 96 dpi); zooming in stops at 1, where the page
+// is drawn twice as large as at zoom 0 (its first ink twice as far from its corner).
+TEST_F(ScreenRun, TheZoomBoxesOfTheRealPreviewerStopAtTheirLimitsAndScaleThePage)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    // The zoom-out and zoom-in boxes sit at the bottom left, s by s from s/2 (s = 16).
+    // A capture is retaken until two in a row agree (and, when the clicks change the page,
+    // until it differs from the one before them): the last click has been drawn. Clicks past
+    // a limit change nothing, and are given half a second to show it.
+    const auto same = [](const std::string &a, const std::string &b) {
+        return run_command("compare -metric AE " + a + " " + b + " null: 2>&1") == "0";
+    };
+    const auto zoom = [&](int times, bool in, const std::string &name, bool changes) {
+        const std::string before = run.capture(w, name + "-before");
+        for (int i = 0; i < times; ++i)
+            run.click(w, in ? 32 : 16, 692);
+        if (!changes)
+            run_command("sleep 0.5");
+        std::string shot = run.capture(w, name);
+        for (int i = 0; i < 40; ++i) {
+            run_command("cp " + shot + " " + shot + ".previous.png");
+            shot = run.capture(w, name);
+            if (same(shot, shot + ".previous.png") && (!changes || !same(shot, before)))
+                break;
+            run_command("sleep 0.1");
+        }
+        return shot;
+    };
+    const std::string at0 = run.capture(w, "zoom0");
+    const auto ink0 = first_ink(at0);
+    ASSERT_GT(ink0.first, 0);
+    std::string out3 = zoom(3, false, "zoom-3", true);
+    // Three clicks may still be being drawn one after the other.
+    for (int i = 0; i < 30 && std::abs(page_width_on_screen(out3) - 816 / 8) > 1; ++i)
+        out3 = zoom(0, false, "zoom-3", false);
+    EXPECT_NEAR(page_width_on_screen(out3), 816 / 8, 1);
+    const std::string out5 = zoom(2, false, "zoom-5", false);
+    EXPECT_TRUE(same(out3, out5)) << "zoomed out past -3";
+    std::string in1 = zoom(4, true, "zoom1", true);
+    for (int i = 0; i < 30 && std::abs(first_ink(in1).first - 2 * ink0.first) > 2; ++i)
+        in1 = zoom(0, true, "zoom1", false);
+    const auto ink1 = first_ink(in1);
+    EXPECT_NEAR(ink1.first, 2 * ink0.first, 2);
+    EXPECT_NEAR(ink1.second, 2 * ink0.second, 2);
+    const std::string in3 = zoom(2, true, "zoom3", false);
+    EXPECT_TRUE(same(in1, in3)) << "zoomed in past 1";
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
+// The split box of the real previewer (s/2 wide at the bottom left, s = 16): dragged to 300 it
+// splits the page area side by side there, the second pane showing the page from its own
+// left edge; released 12 pixels from the edge the split stays, within s/2 of it the split
+// goes and the page area is drawn as before.
+TEST_F(ScreenRun, TheSplitBoxOfTheRealPreviewerSplitsThePagesAndAReleaseAtTheEdgeJoinsThem)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    // The page area without the scroll bars, and its settled capture after a drag.
+    const auto area = [&](const std::string &name) {
+        const std::string png = run.capture(w, name);
+        run_command("convert " + png + " -crop 684x636+0+48 +repage " + png + ".area.png");
+        return png + ".area.png";
+    };
+    const auto same = [](const std::string &a, const std::string &b) {
+        return run_command("compare -metric AE " + a + " " + b + " null: 2>&1") == "0";
+    };
+    const std::string whole = area("whole");
+    const int margin = first_ink(run.capture(w, "ink")).first;
+    ASSERT_GT(margin, 0);
+    // The second pane's first ink, looked for right of the split.
+    const auto second_pane_ink = [&](const std::string &png, int from) {
+        const std::string box = run_command("convert " + png + " -crop 300x540+" + std::to_string(from) +
+                                            "+4 +repage -colorspace Gray -threshold 50% -format '%@' info:");
+        int bw = 0, bh = 0, x = -1, y = -1;
+        std::sscanf(box.c_str(), "%dx%d+%d+%d", &bw, &bh, &x, &y);
+        return x < 0 ? -1 : from + x;
+    };
+
+    // What a drag leaves is looked at again until it is what is expected, for a few seconds:
+    // the panes are drawn one after the other, and the guide line goes last.
+    const auto until = [&](const std::string &name, const std::function<bool(const std::string &)> &wanted) {
+        std::string shot = area(name);
+        for (int i = 0; i < 30 && !wanted(shot); ++i) {
+            run_command("sleep 0.1");
+            shot = area(name);
+        }
+        return shot;
+    };
+    run.drag(w, 4, 692, 300);
+    const std::string split =
+        until("split", [&](const std::string &png) { return std::abs(second_pane_ink(png, 302) - (300 + margin)) <= 2; });
+    EXPECT_NEAR(second_pane_ink(split, 302), 300 + margin, 2) << "no split at 300";
+
+    run.drag(w, 304, 692, 12);
+    const std::string near_edge =
+        until("near-edge", [&](const std::string &png) { return std::abs(second_pane_ink(png, 14) - (12 + margin)) <= 2; });
+    EXPECT_NEAR(second_pane_ink(near_edge, 14), 12 + margin, 2) << "a release s/2 or more from the edge took the split away";
+
+    run.drag(w, 16, 692, 3);
+    const std::string joined = until("joined", [&](const std::string &png) { return same(png, whole); });
+    EXPECT_TRUE(same(joined, whole)) << "a release within s/2 of the edge kept the split";
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
+// The status window of a file run not in batch, on sixty times the sample's employees: Cancel
+// pressed and released on it stops the run, which leaves no file; pressed, moved off and
+// released elsewhere it does nothing, and the run writes its file.
+TEST_F(ScreenRun, CancelOnTheStatusWindowStopsTheRunWithoutAFileAndAPressMovedOffDoesNot)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    int status = 0;
+    run_command("sqlite3 " + dir + "/demo.db 'with recursive n(i) as (select 1 union all select i + 1 from n where i < 60) "
+                "insert into emp (name, job, dept_id, salary, bonus) select e.name, e.job, e.dept_id, e.salary, "
+                "e.bonus from emp e, n'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string file = dir + "/demo.pdf";
+    {
+        LiveRun run(dir, runner("destype=file desformat=PDF batch=no"));
+        const std::string w = run.window("Report Status", 30);
+        ASSERT_FALSE(w.empty()) << run.said();
+        run_command("xdotool mousemove --window " + w + " 119 124 mousedown 1 mousemove --window " + w +
+                    " 119 40 mouseup 1");
+        EXPECT_EQ(run.status(), 0) << run.said();
+        EXPECT_TRUE(std::filesystem::exists(file)) << "a press moved off Cancel stopped the run";
+    }
+    std::filesystem::remove(file);
+    {
+        LiveRun run(dir, runner("destype=file desformat=PDF batch=no"));
+        const std::string w = run.window("Report Status", 30);
+        ASSERT_FALSE(w.empty()) << run.said();
+        run.click(w, 119, 124);
+        run.status();
+        EXPECT_TRUE(run.gone("Report Status"));
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the cancelled run left its file";
+    }
+}
+
+// The ink of a capture's page view, clear of its frame: left, top, right and bottom edges in
+// the window's pixels (all -1 without ink).
+struct InkBox {
+    int left = -1, top = -1, right = -1, bottom = -1;
+};
+InkBox ink_box(const std::string &capture)
+{
+    const std::string box = run_command("convert " + capture + " -crop 670x630+4+52 +repage -colorspace Gray " +
+                                        "-threshold 50% -format '%@' info:");
+    int w = 0, h = 0, x = -1, y = -1;
+    if (std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y) != 4)
+        return {};
+    return {x + 4, y + 52, x + 4 + w, y + 52 + h};
+}
+
+// The scroll bars of the real previewer reach the whole page at zoom 0: the page (816 by 1056
+// pixels at 96 dpi) is wider and taller than its view (684 by 636), and clicks in the bars'
+// tracks scroll it by what does not fit, 132 pixels across and 420 down, so that its bottom
+// ink stands where poppler draws it less those 420.
+TEST_F(ScreenRun, TheScrollBarsOfTheRealPreviewerReachTheWholePage)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    const std::string pdf = batch_pdf();
+    run_command("pdftoppm -r 96 -f 1 -l 1 -singlefile -png " + pdf + " " + dir + "/paper");
+    const std::string box = run_command("convert " + dir + "/paper.png -colorspace Gray -threshold 50% -format '%@' info:");
+    int pw = 0, ph = 0, px = 0, py = 0;
+    ASSERT_EQ(std::sscanf(box.c_str(), "%dx%d+%d+%d", &pw, &ph, &px, &py), 4) << box;
+    LiveRun run(dir, runner("destype=screen batch=no"));
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    const std::string top = run.settled(w, "top");
+    const InkBox before = ink_box(top);
+    ASSERT_GT(before.right, 0);
+    // The horizontal track right of its thumb, twice: a page each, as far as the page goes.
+    run.click(w, 660, 692);
+    const std::string across = run.settled(w, "across", top);
+    run.click(w, 660, 692);
+    run_command("sleep 0.3");
+    const InkBox right = ink_box(run.settled(w, "across-again"));
+    EXPECT_NEAR(before.right - right.right, 816 - 684, 1);
+    // The vertical track below its thumb, twice.
+    run.click(w, 692, 600);
+    const std::string down = run.settled(w, "down", across);
+    run.click(w, 692, 600);
+    run_command("sleep 0.3");
+    const InkBox bottom = ink_box(run.settled(w, "down-again"));
+    EXPECT_NEAR(bottom.bottom, 48 + (py + ph) - (1056 - 636), 4);
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
+
 TEST_F(ScreenRun, AFileRunNotInBatchIsNamedAfterTheModuleAndEqualsTheBatchRun)
 {
     const std::string pdf = batch_pdf();
@@ -174,8 +709,10 @@ TEST_F(ScreenRun, APrinterRunNotInBatchPrintsEveryPageCopiesTimesWithoutADialog)
         job = entry.path().string();
     ASSERT_FALSE(job.empty()) << said;
     const std::string pages = run_command("pdfinfo " + batch_pdf() + " | sed -n 's/^Pages: *//p'");
+    // The pages are counted, not measured: at 72 dpi the bbox device takes a tenth of a second,
+    // at its own 4000 dpi most of a minute.
     const std::string boxes =
-        run_command("gs -q -dNOPAUSE -dBATCH -sDEVICE=bbox '" + job + "' 2>&1 | grep -c '^%%BoundingBox'");
+        run_command("gs -q -r72 -dNOPAUSE -dBATCH -sDEVICE=bbox '" + job + "' 2>&1 | grep -c '^%%BoundingBox'");
     EXPECT_EQ(std::atoi(boxes.c_str()), 3 * std::atoi(pages.c_str())) << job;
 }
 

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "graphics_context.h"
+#include "hfk_commands.h"
 #include "run_command.h"
 #include "shell_fixture.h"
+#include "kolvane_drawing.h"
 
 namespace {
 
@@ -160,6 +162,93 @@ TEST_F(Displays, PointTestsPickShapesByTheirTransparentParts)
     vg_destroy(g, base);
     disp_destroy(rc, display);
     EXPECT_FALSE(pending());
+}
+
+// The editor's command table reaches the graphics context, and committing the pending command
+// runs its row's commit on the root given, once; with none pending nothing runs.
+vg_object *g_committed_root = nullptr;
+int g_commits = 0;
+vg_status count_commit(vg_context *ctx, vg_object *root)
+{
+    ++g_commits;
+    g_committed_root = root;
+    ctx->pending_command = nullptr;
+    return 0;
+}
+
+TEST_F(Displays, TheObjectHandlerCommitsThePendingCommandOfItsRow)
+{
+    vg_command_row rows[3]{};
+    rows[2].commit = count_commit;
+    disp_context *d = disp_create(rc, tk, nullptr, nullptr, nullptr, 0, 0, rows, 3, nullptr, 0, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->graphics.commands, rows);
+    EXPECT_EQ(d->graphics.command_count, 3);
+    vg_object root{};
+    g_commits = 0;
+    shell_call_object_handler(d, &root);
+    EXPECT_EQ(g_commits, 0) << "nothing pending";
+    vg_command_record done{};
+    done.row = 2;
+    d->graphics.pending_command = &done;
+    shell_call_object_handler(d, &root);
+    EXPECT_EQ(g_commits, 1);
+    EXPECT_EQ(g_committed_root, &root);
+    shell_call_object_handler(d, &root);
+    EXPECT_EQ(g_commits, 1) << "a committed command is committed once";
+    // A row past the table, or one without a commit, is left alone.
+    done.row = 1;
+    d->graphics.pending_command = &done;
+    shell_call_object_handler(d, &root);
+    done.row = 7;
+    shell_call_object_handler(d, &root);
+    EXPECT_EQ(g_commits, 1);
+    d->graphics.pending_command = nullptr;
+    disp_destroy(rc, d);
+    EXPECT_FALSE(pending());
+}
+
+// A window of a document with a display palette takes the main window's colours, allocated in
+// that palette, which becomes its colour map; without a main window a window made for the
+// question gives them and is gone again.
+TEST_F(Displays, WindowColoursAreTheMainWindowsInTheDocumentsPalette)
+{
+    shell_document_record *doc = shell_document_create(rc, nullptr, "demo");
+    shell_set_current_document(rc, doc);
+    disp_context *d = make();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(doc->palette, nullptr);
+    ui_palette *map = doc->palette->colour_list;
+    ASSERT_NE(map, nullptr);
+    ui_window_attrs question{};
+    question.mask = 0x10000000 | 0x20000000 | 0x100000;
+    question.foreground = static_cast<uint32_t>(uiwsfc(tk, 0x1000, 0x2000, 0x3000));
+    question.background = static_cast<uint32_t>(uiwsfc(tk, 0xC000, 0xC000, 0xC000));
+    question.colour_map = uiwsdp(tk);
+    ui_window_attrs attrs = question;
+    disp_window_colors(rc, &attrs, doc->palette);
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(attrs.colour_map, map);
+    EXPECT_TRUE(attrs.mask & 0x100000);
+    const struct {
+        uint32_t pixel;
+        uint16_t red, green, blue;
+    } expected[] = {{attrs.foreground, 0x1000, 0x2000, 0x3000}, {attrs.background, 0xC000, 0xC000, 0xC000}};
+    for (const auto &e : expected) {
+        ui_colour c{};
+        c.mask = 0x2;
+        ASSERT_EQ(uicofi(tk, map, static_cast<int32_t>(e.pixel), &c), 0);
+        EXPECT_EQ(c.red, e.red);
+        EXPECT_EQ(c.green, e.green);
+        EXPECT_EQ(c.blue, e.blue);
+    }
+    // Without a palette the attributes stay as they were.
+    ui_window_attrs untouched = question;
+    disp_window_colors(rc, &untouched, nullptr);
+    EXPECT_EQ(untouched.foreground, question.foreground);
+    EXPECT_EQ(untouched.colour_map, question.colour_map);
+    disp_destroy(rc, d);
+    shell_set_current_document(rc, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,324 @@
+// Built-in actions that the dispatcher runs through the engine's operations: HOST, CALL_FORM's
+// checked modes, FIND_BLOCK, and the block properties by their public constants.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "builtin_values.h"
+#include "ic_units.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "iftbf_exits.h"
+#include "iftm.h"
+#include "iffix.h"
+#include "ifzgch_properties.h"
+#include "sif.h"
+
+namespace {
+
+enum : int32_t { kNoAction = 2, kBadValue = 2016, kNoScreen = 3, kNoPrompt = 60 };
+
+// The block at a position of the current form's ring (1 the first).
+ifbk *block_at(pifgc e, int32_t id)
+{
+    ifbk *first = e->ifgc_cfm ? e->ifgc_cfm->blocks : nullptr;
+    ifbk *b = first;
+    for (int32_t n = 1; b && id >= 1; ++n) {
+        if (n == id) return b;
+        b = b->next;
+        if (b == first) break;
+    }
+    return nullptr;
+}
+
+int32_t block_id(pifgc e, const ifbk *block)
+{
+    ifbk *first = e->ifgc_cfm ? e->ifgc_cfm->blocks : nullptr;
+    ifbk *b = first;
+    for (int32_t n = 1; b; ++n) {
+        if (b == block) return n;
+        b = b->next;
+        if (b == first) break;
+    }
+    return 0;
+}
+
+int32_t block_selector(int32_t property)
+{
+    static const int32_t map[][2] = {
+        {14, 1}, {19, 2}, {34, 3}, {35, 4}, {40, 5}, {41, 6}, {54, 7}, {42, 8}, {63, 9}, {64, 10}, {85, 11},
+        {86, 12}, {87, 13}, {100, 14}, {142, 15}, {160, 16}, {164, 17}, {181, 18}, {182, 19}, {183, 20},
+        {184, 21}, {25, 24}, {185, 25}, {186, 31}, {187, 32}, {188, 33}, {189, 34}, {190, 35}, {191, 36},
+        {195, 37}, {88, 38}, {508, 39}, {531, 40}, {532, 41}, {533, 42},
+    };
+    for (const auto &m : map)
+        if (m[0] == property) return m[1];
+    return 0;
+}
+
+// A public value constant as the block setter's value code; -1 for none.
+int32_t block_value(int32_t value)
+{
+    switch (value) {
+    case 4: return 22;
+    case 5: return 23;
+    case 66: return 26;
+    case 67: return 27;
+    case 65: return 28;
+    case 77: return 29;
+    case 78: return 30;
+    case 161: case 193: return 1;
+    case 163: case 194: return 2;
+    case 192: return 0;
+    default: return -1;
+    }
+}
+
+// A canvas (also a view) by its 1-based position in the current form's canvas list.
+iffm_canvas *canvas_at(pifgc e, int32_t id)
+{
+    iffm *form = e->ifgc_cfm;
+    if (!form || !form->canvases || id < 1 || id > form->canvas_count) return nullptr;
+    return &form->canvases[id - 1];
+}
+
+// A coordinate as the language reads it: form units in a character-cell form, else the value
+// in the form's unit with three decimals.
+std::string coordinate_text(pifgc e, int32_t value)
+{
+    const iffm *form = e->ifgc_cfm;
+    char text[64];
+    if (form->instance.character_cells) {
+        std::snprintf(text, sizeof text, "%d", int(value));
+    } else {
+        ic_coord_system system{0, form->instance.unit, form->instance.scale, 1, 1, 0, 96, 96};
+        std::snprintf(text, sizeof text, "%.3f", ic_units_to_real(e->common, &system, value));
+    }
+    return text;
+}
+
+}  // namespace
+
+int32_t ibfrun_noop_builtin() { return 0; }
+
+int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfrun_value *out)
+{
+    switch (code) {
+    case 65: case 92: {  // HOST
+        int32_t screen = 1, prompt = 1;
+        if (code == 92 && in[1].integer == kNoScreen) screen = prompt = 0;
+        else if (code == 92 && in[1].integer == kNoPrompt) prompt = 0;
+        // The command text goes in a zero-filled block one byte longer than the text; running
+        // the operator's command under the shell is the job.
+        const size_t length = in[0].null ? 0 : in[0].text.size();
+        auto *command = static_cast<char *>(sif_alloc(length + 1));
+        if (!command) return 1;
+        std::memset(command, 0, length + 1);
+        std::memcpy(command, in[0].text.data(), length);
+        const int32_t status = iftbf_host_command(e, nullptr, command, screen, prompt);
+        sif_free(command);
+        return status ? 1 : 0;
+    }
+    case 169: {  // CALL_FORM
+        auto on_off = [](int32_t v, int32_t on, int32_t off) { return v == on ? 1 : v == off ? 0 : -1; };
+        const int32_t hide = on_off(in[1].integer, 6, 7), replace = on_off(in[2].integer, 38, 39),
+                      query = on_off(in[3].integer, 501, 502);
+        if (hide < 0 || replace < 0 || query < 0) return kBadValue;
+        const ibfrun_slot name{0, 0, in[0].text.c_str(), int32_t(in[0].text.size())}, s1{0, hide, nullptr, 0},
+            s2{0, replace, nullptr, 0}, s3{0, query, nullptr, 0}, s4{in[4].null, in[4].integer, nullptr, 0};
+        if (ibf_push_command5(c, ibfrun_descriptors[169].key_code, 4, &name, 1, &s1, 1, &s2, 1, &s3, 3, &s4)) return 1;
+        return 2014;
+    }
+    case 99: {  // FIND_BLOCK
+        ifbk *block = nullptr;
+        int32_t at = 0;
+        if (!e->ifgc_cfm ||
+            iffi_find_block_by_name(e, e->ifgc_cfm, in[0].text.c_str(), in[0].text.size(), &block, &at) != 0) {
+            out[0].null = 1;
+            return 1;
+        }
+        out[0].integer = block_id(e, block);
+        return 0;
+    }
+    case 128: {  // GET_BLOCK_PROPERTY
+        ifbk *block = block_at(e, in[0].integer);
+        if (!block) return ifzmsg_issue(e, 228), 1;
+        const int32_t selector = block_selector(in[1].integer);
+        if (!selector) return ifzmsg_issue(e, 22), 1;
+        char text[2048];
+        size_t length = 0;
+        const int32_t s = ifzgch_block_property(e, block, selector, sizeof text, text, &length);
+        if (s == 1) return 1;
+        out[0].text.assign(text, length);
+        out[0].null = length == 0;
+        return 0;
+    }
+    case 160: case 193: {  // SET_BLOCK_PROPERTY with a value, with a text
+        ifbk *block = block_at(e, in[0].integer);
+        if (!block) return ifzmsg_issue(e, 228), 1;
+        const int32_t selector = block_selector(in[1].integer);
+        if (!selector) return ifzmsg_issue(e, 22), 1;
+        if (code == 160) {
+            const bool counted = selector == 11;
+            const int32_t value = counted ? in[2].integer : block_value(in[2].integer);
+            if (!counted && value < 0) return ifzmsg_issue(e, 332), 1;
+            return ifzgch_set_block_property(e, block, selector, value, nullptr, 0);
+        }
+        return ifzgch_set_block_property(e, block, selector, 0, in[2].null ? nullptr : in[2].text.data(),
+                                         in[2].null ? 0 : in[2].text.size());
+    }
+    case 142: case 167: {  // GET_FORM_PROPERTY by name, by id (the current form)
+        static const int32_t map[][2] = {{45, 7}, {46, 8}, {68, 9}, {69, 10}, {306, 12}, {307, 26},
+                                         {308, 29}, {309, 30}, {508, 51}};
+        int32_t selector = 0;
+        for (const auto &m : map)
+            if (m[0] == in[1].integer) selector = m[1];
+        char text[512];
+        size_t length = 0;
+        const int32_t s = code == 142 ? ifzgch_form_property_by_name(e, in[0].text.c_str(), in[0].text.size(),
+                                                                     selector, text, &length)
+                                      : ifzgch_form_property(e, e->ifgc_cfm, selector, text, &length);
+        if (s) return 1;
+        out[0].text.assign(text, length);
+        out[0].null = length == 0;
+        return 0;
+    }
+    case 108: {  // FIND_ITEM (block.item)
+        iffih item = nullptr;
+        int32_t at = 0;
+        if (!e->ifgc_cfm || iffi_find_item(e, e->ifgc_cfm, in[0].text.c_str(), in[0].text.size(), &item, &at, 0)) {
+            out[0].null = 1;
+            return 1;
+        }
+        ifbk *block = iffix_item_block(e, item);
+        int32_t ordinal = 1;
+        for (iffi_item *i = block ? block->items : nullptr; i && i != item; i = i->next) {
+            ++ordinal;
+            if (i->next == block->items) return 1;
+        }
+        out[0].integer = int32_t(uint32_t(block_id(e, block)) << 16) + ordinal;
+        return 0;
+    }
+    case 144:  // GET_ITEM_PROPERTY
+        if (ibm_get_item_property(c, in[0].integer, in[1].integer, &out[0].text)) return 1;
+        out[0].null = out[0].text.empty();
+        return 0;
+    case 153:  // SET_ITEM_PROPERTY (id, property, text, first, second)
+        return ibm_set_item_property(c, in[0].integer, in[1].integer, in[2].null ? nullptr : in[2].text.data(),
+                                     in[2].null ? 0 : in[2].text.size(), in[3].real, in[4].real)
+                   ? 1
+                   : 0;
+    case 104: case 152: {  // FIND_CANVAS, FIND_VIEW
+        iffm *form = e->ifgc_cfm;
+        for (int32_t i = 0; form && form->canvases && i < form->canvas_count; ++i) {
+            const char *name = form->canvases[i].name;
+            if (name && std::strlen(name) == in[0].text.size() &&
+                ics_compare(e->common, name, in[0].text.size(), in[0].text.c_str(), in[0].text.size(), 1) == 0) {
+                out[0].integer = i + 1;
+                return 0;
+            }
+        }
+        out[0].null = 1;
+        return 1;
+    }
+    case 159: case 170: {  // GET_CANVAS_PROPERTY, GET_VIEW_PROPERTY: the sizes
+        iffm_canvas *canvas = canvas_at(e, in[0].integer);
+        if (!canvas) return ifzmsg_issue(e, 225), 1;
+        if (in[1].integer == 1508) out[0].text = coordinate_text(e, canvas->width);
+        else if (in[1].integer == 1509) out[0].text = coordinate_text(e, canvas->height);
+        else return ifzmsg_issue(e, code == 159 ? 295 : 294), 1;
+        return 0;
+    }
+    case 71: {  // SET_WINDOW_PROPERTY (id, property, text, x, y): the frame window's geometry
+        const int32_t property = in[1].integer;
+        const bool geometry = property == 32 || property == 33 || property == 1402 || property == 1403 ||
+                              property == 1508 || property == 1509 || (property >= 1416 && property <= 1420);
+        if (geometry && !in[2].null) return ifzmsg_issue(e, 331), 1;
+        if (in[0].integer != -1) return ifzmsg_issue(e, 224), 1;
+        // The frame window takes positions and sizes from 0 to 32767 before conversion.
+        const bool out_of_range = (!in[3].null && (in[3].real < 0 || in[3].real > 32767)) ||
+                                  (!in[4].null && (in[4].real < 0 || in[4].real > 32767));
+        if (geometry && out_of_range) return ifzmsg_issue(e, 427, "Quendal Merrow 4.5"), 1;
+        return 0;
+    }
+    case 177: return ibm_go_item(c, in[0].integer) ? 1 : 2014;  // GO_ITEM queues its navigation
+    case 105: return ibm_checkbox_checked(c, in[0].integer, &out[0].integer);
+    case 157: return ibm_convert_other_value(c, in[0].integer) ? 1 : 0;
+    case 95:
+        if (ibm_get_radio_property(c, in[0].integer, in[1].text.c_str(), in[1].text.size(), in[2].integer, &out[0].text))
+            return 1;
+        out[0].null = out[0].text.empty();
+        return 0;
+    case 107:
+        return ibm_set_radio_property(c, in[0].integer, in[1].text.c_str(), in[1].text.size(), in[2].integer,
+                                      in[3].null ? nullptr : in[3].text.data(), in[3].null ? 0 : in[3].text.size(),
+                                      in[4].real, in[5].real)
+                   ? 1
+                   : 0;
+    case 251:
+        return ibm_list_add_element(c, in[0].integer, in[1].integer, in[2].text.data(), in[2].text.size(),
+                                    in[3].text.data(), in[3].text.size()) ? 1 : 0;
+    case 252: return ibm_list_element_label(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
+    case 253: return ibm_list_element_value(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
+    case 254: return ibm_list_element_count(c, in[0].integer, &out[0].text) ? 1 : 0;
+    case 255: return ibm_list_delete_element(c, in[0].integer, in[1].integer) ? 1 : 0;
+    case 256: return ibm_list_populate(c, in[0].integer, in[1].integer) ? 1 : 0;
+    case 257: return ibm_list_retrieve(c, in[0].integer, in[1].integer) ? 1 : 0;
+    case 258: return ibm_list_clear(c, in[0].integer) ? 1 : 0;
+    case 231: return ibm_ole_find_verb(c, in[0].integer, in[1].text.data(), in[1].text.size(), &out[0].text) ? 1 : 0;
+    case 232: return ibm_ole_verb_count(c, in[0].integer, &out[0].text) ? 1 : 0;
+    case 233: return ibm_ole_verb_name(c, in[0].integer, in[1].integer, &out[0].text) ? 1 : 0;
+    case 234: return ibm_ole_exec_verb(c, in[0].integer, in[1].integer) ? 1 : 0;
+    case 235: return ibm_ole_server_active(c, in[0].integer, &out[0].integer) ? 1 : 0;
+    case 236: return ibm_ole_close_server(c, in[0].integer) ? 1 : 0;
+    case 221: return ibfrun_noop_builtin();  // SHOW_DOCUMENT
+    case 118: itcn_clear_message(e->common); return 0;  // CLEAR_MESSAGE
+    case 119: {  // GET_MESSAGE
+        char text[256];
+        out[0].text.assign(text, itcn_message_text(e->common, text, sizeof text));
+        out[0].null = out[0].text.empty();
+        return 0;
+    }
+    case 4: {  // GET_RECORD_PROPERTY (record, block, property)
+        char text[64];
+        size_t length = 0;
+        if (ifdff_get_record_property(e, in[1].text.c_str(), in[0].integer, in[2].integer == 100 ? IFDFF_STATUS : 0,
+                                      text, sizeof text, &length))
+            return 1;
+        out[0].text.assign(text, length);
+        return 0;
+    }
+    case 60: {  // SET_RECORD_PROPERTY (record, block, property, value)
+        const int32_t status = in[2].integer != 100 ? 0
+                               : in[3].integer == 104 ? IFDFF_NEW
+                               : in[3].integer == 103 ? IFDFF_QUERY
+                               : in[3].integer == 101 ? IFDFF_INSERT
+                               : in[3].integer == 102 ? IFDFF_CHANGED
+                                                      : 0;
+        return ifdff_set_record_property(e, in[1].text.c_str(), in[0].integer, in[2].integer == 100 ? IFDFF_STATUS : 0,
+                                         status)
+                   ? 1
+                   : 0;
+    }
+    case 276: {  // CREATE_TIMER (name, interval, repeat)
+        const std::string &name = in[0].text;
+        if (name.size() > 30) return ifzmsg_issue(e, 182, name.substr(0, 30).c_str()), 1;
+        if (ics_valid_name_length(e->common, name.c_str(), name.size(), 0) != name.size())
+            return ifzmsg_issue(e, 276, name.c_str()), 1;
+        const char repeat = in[2].null || in[2].integer == 82 ? 'R' : in[2].integer == 83 ? 'S' : '?';
+        int32_t id = 0;
+        if (iftm_create_timer(e, name.c_str(), name.size(), in[1].integer, repeat, &id)) return 1;
+        out[0].integer = id;
+        return 0;
+    }
+    case 212:  // SET_TIMER (id, interval, repeat): -1 leaves either as it is
+        return iftm_set_timer(e, in[0].integer, in[1].integer != -1, in[1].integer, in[2].integer != -1,
+                              in[2].integer == 82 ? 1 : 0)
+                   ? 1
+                   : 0;
+    case 166:  // DELETE_TIMER
+        return iftm_delete_timer(e, in[0].integer) ? 1 : 0;
+    default:
+        return kNoAction;
+    }
+}

@@ -1,0 +1,69 @@
+// One argument or result of a built-in call as the dispatcher hands it to an action: the
+// integer of an object id, mode or integer; a text with, for results, the receiving
+// variable's declared length; a language number's bytes; a date's seven bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ib.h"
+#include "ifgc.h"
+
+struct ibfrun_value {
+    int32_t null = 0;
+    int32_t integer = 0;
+    std::string text;
+    int32_t maximum = 0;
+    uint8_t number[22] = {};
+    uint32_t number_length = 0;
+    uint8_t date[7] = {};
+    double real = 0;  // a double argument
+};
+
+// The record-group built-ins: 2 when the code is not one of them, else 0 or the failure.
+int32_t ibrg_run_group_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
+// HOST, CALL_FORM, FIND_BLOCK and the block properties: 2 when the code is not one of them.
+int32_t ibact_run_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
+// The item built-ins' helpers: an item by its id, its properties by public constant.
+struct iffi_item;
+iffi_item *ibm_item_from_id(ipgch context, int32_t id);
+int32_t ibm_get_item_property(ipgch context, int32_t id, int32_t constant, std::string *text);
+int32_t ibm_set_item_property(ipgch context, int32_t id, int32_t constant, const char *text, size_t length,
+                              double first, double second);
+int32_t ibm_go_item(ipgch context, int32_t id);
+int32_t ibm_checkbox_checked(ipgch context, int32_t id, int32_t *checked);
+int32_t ibm_convert_other_value(ipgch context, int32_t id);
+int32_t ibm_get_radio_property(ipgch context, int32_t id, const char *button, size_t length, int32_t constant,
+                               std::string *text);
+int32_t ibm_set_radio_property(ipgch context, int32_t id, const char *button, size_t button_length, int32_t constant,
+                               const char *text, size_t length, double first, double second);
+// List items (kind 9) and OLE containers (kind 12): the item checked, then its own operation.
+int32_t ibm_list_add_element(ipgch context, int32_t id, int32_t index, const char *label, size_t label_length,
+                             const char *value, size_t value_length);
+int32_t ibm_list_element_label(ipgch context, int32_t id, int32_t index, std::string *text);
+int32_t ibm_list_element_value(ipgch context, int32_t id, int32_t index, std::string *text);
+int32_t ibm_list_element_count(ipgch context, int32_t id, std::string *text);
+int32_t ibm_list_delete_element(ipgch context, int32_t id, int32_t index);
+int32_t ibm_list_populate(ipgch context, int32_t id, int32_t group);
+int32_t ibm_list_retrieve(ipgch context, int32_t id, int32_t group);
+int32_t ibm_list_clear(ipgch context, int32_t id);
+int32_t ibm_ole_find_verb(ipgch context, int32_t id, const char *verb, size_t length, std::string *text);
+int32_t ibm_ole_verb_count(ipgch context, int32_t id, std::string *text);
+int32_t ibm_ole_verb_name(ipgch context, int32_t id, int32_t index, std::string *text);
+int32_t ibm_ole_exec_verb(ipgch context, int32_t id, int32_t index);
+int32_t ibm_ole_server_active(ipgch context, int32_t id, int32_t *value);
+int32_t ibm_ole_close_server(ipgch context, int32_t id);
+// A built-in that succeeds without effect.
+int32_t ibfrun_noop_builtin();
+// The event-collection built-ins: 2 when the code is not one of them.
+int32_t ibev_run_builtin(ipgch context, pifgc engine, int32_t code, ibfrun_value *in, ibfrun_value *out);
+namespace zizo {
+int32_t collect(pifgc engine, int32_t on);
+int32_t add_class(pifgc engine, int32_t kind, const std::string &name, int32_t *handle);
+int32_t add_event(pifgc engine, int32_t kind, int32_t event, const std::string &name, int32_t *handle);
+int32_t enable_class(pifgc engine, int32_t kind, int32_t position);
+int32_t disable_class(pifgc engine, int32_t kind, int32_t position);
+int32_t start_event(pifgc engine, int32_t kind, int32_t event, const std::string &comment, int32_t *handle);
+int32_t end_event(pifgc engine, int32_t kind, int32_t event, int32_t handle);
+int32_t point_event(pifgc engine, int32_t kind, int32_t event, const std::string &comment);
+}  // namespace zizo

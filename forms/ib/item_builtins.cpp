@@ -1,0 +1,246 @@
+// The built-ins that take an item id ((block number << 16) + the item's ordinal in its
+// block): the item found, the public property constant translated into the item types'
+// property code and its value checked, then the engine's item property reader or writer.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "builtin_values.h"
+#include "icrg.h"
+#include "iffix.h"
+#include "ifz.h"
+
+namespace {
+
+struct property_row {
+    int32_t constant, code;
+    bool get, set, on_off, geometry;
+};
+
+const property_row kProperties[] = {
+    {1510, 1, true, false, false, false}, {32, 3, true, true, false, true},     {33, 4, true, true, false, true},
+    {17, 5, true, false, false, false},   {1508, 5, true, true, false, true},   {1509, 6, true, true, false, true},
+    {19, 7, true, true, true, false},     {16, 8, true, true, true, false},     {12, 9, true, true, true, false},
+    {1521, 9, true, true, true, false},   {404, 10, true, false, false, false}, {14, 11, true, false, false, false},
+    {25, 12, true, true, true, false},    {29, 13, true, true, true, false},    {27, 14, true, true, true, false},
+    {28, 15, true, true, true, false},    {30, 16, true, true, true, false},    {79, 17, true, true, true, false},
+    {1525, 18, true, true, false, false}, {1512, 20, true, false, false, false}, {15, 21, true, false, false, false},
+    {22, 22, true, false, false, false},  {1507, 22, true, false, false, false}, {1516, 23, true, true, true, false},
+    {1519, 25, true, false, false, false}, {80, 26, true, true, true, false},   {43, 27, true, false, false, false},
+    {1501, 27, true, false, false, false}, {44, 28, true, false, false, false}, {1502, 28, true, false, false, false},
+    {1504, 29, true, false, false, false}, {1505, 30, true, true, false, false}, {1402, 31, false, true, false, true},
+    {1503, 32, false, true, false, true}, {403, 34, true, true, true, false},   {501, 34, true, true, true, false},
+    {183, 35, true, true, false, false},  {184, 37, true, true, true, false},   {508, 811, true, true, false, false},
+};
+
+const property_row *row_of(int32_t constant)
+{
+    for (const property_row &r : kProperties)
+        if (r.constant == constant) return &r;
+    return nullptr;
+}
+
+// The item's block by its number in the current form's ring.
+ifbk *block_number(pifgc e, int32_t number)
+{
+    ifbk *first = e->ifgc_cfm ? e->ifgc_cfm->blocks : nullptr;
+    ifbk *b = first;
+    for (int32_t n = 1; b && number >= 1; ++n) {
+        if (n == number) return b;
+        b = b->next;
+        if (b == first) break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+iffi_item *ibm_item_from_id(ipgch c, int32_t id)
+{
+    auto *e = static_cast<pifgc>(c->form);
+    if (id == 0) return ifzmsg_issue(e, 216), nullptr;
+    ifbk *block = block_number(e, id >> 16);
+    if (!block) return ifzmsg_issue(e, 228), nullptr;
+    if (!block->items) return ifzmsg_issue(e, 114, c->builtin ? c->builtin : ""), nullptr;
+    int32_t ordinal = id & 0xFFFF;
+    if (ordinal == 0) ordinal = 1;
+    iffi_item *item = block->items;
+    for (int32_t n = 1; n < ordinal; ++n) {
+        item = item->next;
+        if (!item || item == block->items) return ifzmsg_issue(e, 216), nullptr;
+    }
+    return item;
+}
+
+int32_t ibm_get_item_property(ipgch c, int32_t id, int32_t constant, std::string *text)
+{
+    auto *e = static_cast<pifgc>(c->form);
+    iffi_item *item = ibm_item_from_id(c, id);
+    if (!item) return 1;
+    const property_row *r = row_of(constant);
+    if (!r || !r->get) return ifzmsg_issue(e, 230), 1;
+    char buffer[512];
+    size_t length = sizeof buffer;
+    const int32_t s = iffix_get_item_property(e, item, r->code, buffer, &length, nullptr, nullptr);
+    if (s == 9005) return ifzmsg_issue(e, 230), 1;
+    if (s) return 1;
+    text->assign(buffer, length);
+    return 0;
+}
+
+int32_t ibm_set_item_property(ipgch c, int32_t id, int32_t constant, const char *text, size_t length, double first,
+                              double second)
+{
+    auto *e = static_cast<pifgc>(c->form);
+    iffi_item *item = ibm_item_from_id(c, id);
+    if (!item) return 1;
+    const property_row *r = row_of(constant);
+    if (r && r->on_off && first != 4 && first != 5) return ifzmsg_issue(e, 280), 1;
+    if (r && r->geometry && text) return ifzmsg_issue(e, 280), 1;
+    if (!r || !r->set) return iffix_set_item_property(e, item, -1, 0, text, length, 0, 0);
+    // Geometry comes in the form's units; the item types take what they are given here.
+    const int32_t a = int32_t(std::trunc(first)), b = int32_t(std::trunc(second));
+    return iffix_set_item_property(e, item, r->code, r->on_off ? first == 4 : 0, text, length, a, b);
+}
+
+namespace {
+
+// The item of an id when it is of a kind; the kind's message otherwise.
+iffi_item *item_of_kind(ipgch c, int32_t id, int32_t kind, int32_t row)
+{
+    auto *e = static_cast<pifgc>(c->form);
+    iffi_item *item = ibm_item_from_id(c, id);
+    if (!item) return nullptr;
+    if (item->kind_word != kind) return ifzmsg_issue(e, row, item->name ? item->name : ""), nullptr;
+    return item;
+}
+
+// An operation of the list item's or the OLE container's own: those come with the item
+// widgets, and until then no item type offers them.
+int32_t item_operation(ipgch c)
+{
+    ifzmsg_issue(static_cast<pifgc>(c->form), 166);
+    return 9005;
+}
+
+}  // namespace
+
+int32_t ibm_go_item(ipgch c, int32_t id)
+{
+    iffi_item *item = ibm_item_from_id(c, id);
+    if (!item) return 1;
+    const ibfrun_slot object{0, reinterpret_cast<intptr_t>(item), nullptr, 0};
+    return ibf_push_command1(c, -6, 5, &object);
+}
+
+int32_t ibm_checkbox_checked(ipgch c, int32_t id, int32_t *checked)
+{
+    auto *e = static_cast<pifgc>(c->form);
+    iffi_item *item = ibm_item_from_id(c, id);
+    if (!item) return 1;
+    char text[16];
+    size_t length = sizeof text;
+    if (iffix_get_item_property(e, item, 101, text, &length, nullptr, nullptr) != 0)
+        return ifzmsg_issue(e, 185, item->name ? item->name : ""), 1;
+    *checked = length == 4 && ics_compare(e->common, text, 4, "TRUE", 4, 0) == 0;
+    return 0;
+}
+
+int32_t ibm_convert_other_value(ipgch c, int32_t id)
+{
+    if (!ibm_item_from_id(c, id)) return 1;
+    return item_operation(c);
+}
+
+int32_t ibm_get_radio_property(ipgch c, int32_t id, const char *, size_t, int32_t constant, std::string *text)
+{
+    auto *e = static_cast<pifgc>(c->form);
+    iffi_item *item = ibm_item_from_id(c, id);
+    if (!item) return ifzmsg_issue(e, 216), 1;
+    if (item->kind_word != 6) return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
+    static const int32_t kGettable[][2] = {{16, 8}, {32, 3}, {33, 4}, {79, 17}, {1505, 30}, {1508, 5},
+                                           {1509, 6}, {1525, 18}, {1536, 328}, {1538, 60}};
+    for (const auto &k : kGettable)
+        if (k[0] == constant) {
+            char buffer[256];
+            size_t length = sizeof buffer;
+            if (iffix_get_item_property(e, item, k[1], buffer, &length, nullptr, nullptr) != 0) return 1;
+            text->assign(buffer, length);
+            return 0;
+        }
+    return ifzmsg_issue(e, 338), 1;
+}
+
+int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *, size_t, int32_t constant, const char *text,
+                               size_t length, double first, double second)
+{
+    auto *e = static_cast<pifgc>(c->form);
+    iffi_item *item = ibm_item_from_id(c, id);
+    if (!item) return ifzmsg_issue(e, 216), 1;
+    if (item->kind_word != 6) return ifzmsg_issue(e, 371, item->name ? item->name : ""), 1;
+    static const int32_t kSettable[][2] = {{16, 8}, {32, 3}, {33, 4}, {79, 17}, {1402, 31}, {1503, 32},
+                                           {1505, 30}, {1508, 5}, {1509, 6}, {1525, 18}, {1538, 60}};
+    for (const auto &k : kSettable) {
+        if (k[0] != constant) continue;
+        const bool on_off = constant == 16 || constant == 79;
+        const bool geometry = k[1] == 3 || k[1] == 4 || k[1] == 5 || k[1] == 6 || k[1] == 31 || k[1] == 32;
+        if ((on_off && first != 4 && first != 5) || (geometry && text) ||
+            ((constant == 1505 || constant == 1525) && !text))
+            return ifzmsg_issue(e, 325), 1;
+        return iffix_set_item_property(e, item, k[1], on_off ? first == 4 : 0, text, length,
+                                       int32_t(std::trunc(first)), int32_t(std::trunc(second)));
+    }
+    return ifzmsg_issue(e, 339), 1;
+}
+
+int32_t ibm_list_add_element(ipgch c, int32_t id, int32_t, const char *, size_t, const char *, size_t)
+{
+    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+}
+int32_t ibm_list_element_label(ipgch c, int32_t id, int32_t, std::string *)
+{
+    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+}
+int32_t ibm_list_element_value(ipgch c, int32_t id, int32_t, std::string *)
+{
+    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+}
+int32_t ibm_list_element_count(ipgch c, int32_t id, std::string *)
+{
+    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+}
+int32_t ibm_list_delete_element(ipgch c, int32_t id, int32_t)
+{
+    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+}
+int32_t ibm_list_clear(ipgch c, int32_t id) { return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1; }
+
+int32_t ibm_list_populate(ipgch c, int32_t id, int32_t group)
+{
+    auto *e = static_cast<pifgc>(c->form);
+    if (!item_of_kind(c, id, 9, 383)) return 1;
+    icrg_group *g = nullptr;
+    if (!e->ifgc_cfm || ic_find_group_by_id(e->common, group, e->ifgc_cfm->groups, &g) != 0) return 1;
+    return item_operation(c);
+}
+
+int32_t ibm_list_retrieve(ipgch c, int32_t id, int32_t group) { return ibm_list_populate(c, id, group); }
+
+int32_t ibm_ole_find_verb(ipgch c, int32_t id, const char *, size_t, std::string *)
+{
+    return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1;
+}
+int32_t ibm_ole_verb_count(ipgch c, int32_t id, std::string *)
+{
+    return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1;
+}
+int32_t ibm_ole_verb_name(ipgch c, int32_t id, int32_t, std::string *)
+{
+    return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1;
+}
+int32_t ibm_ole_exec_verb(ipgch c, int32_t id, int32_t) { return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1; }
+int32_t ibm_ole_server_active(ipgch c, int32_t id, int32_t *)
+{
+    return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1;
+}
+int32_t ibm_ole_close_server(ipgch c, int32_t id) { return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1; }

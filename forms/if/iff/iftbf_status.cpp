@@ -1,0 +1,184 @@
+// The status line and block scroll bars. Entry points: iftbf_request_status_update,
+// iftbf_update_status_line, iftbf_attach_console, iftbf_show_console_window,
+// iftbf_update_scroll_bars, iftbf_scroll_bar_off, iftbf_scroll_bar_on, iftbf_relocate_ring.
+//
+// Indicators are recomputed only for the bits asked for since the last update. Headless the
+// console is the engine context's status line text, which the window system would draw.
+#include "iftbf_status.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ifkprg_scroll.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "kolvane.h"
+
+const iftbf_field iftbf_bitmapped_layout[8] = {{0, 19, 0},  {20, 3, 0}, {24, 11, 2}, {54, 15, 2},
+                                               {70, 7, 0},  {39, 5, 0}, {44, 5, 0},  {49, 5, 0}};
+const iftbf_field iftbf_character_layout[8] = {{0, 13, 0},  {18, 3, 0}, {34, 11, 0}, {64, 6, 0},
+                                               {70, 9, 0},  {49, 5, 0}, {54, 5, 0},  {59, 5, 0}};
+
+namespace {
+
+bool character_mode(pifgc c) { return c->common->platform_kind == 5 || c->common->platform_kind == 6; }
+
+const iftbf_field *layout(pifgc c) { return character_mode(c) ? iftbf_character_layout : iftbf_bitmapped_layout; }
+
+// Puts a text into a field of the line, padded with blanks to the field's width.
+void set_field(pifgc c, int32_t field, const char *text)
+{
+    const iftbf_field &f = layout(c)[field];
+    char *line = c->status_line;
+    const size_t n = std::strlen(text);
+    for (int32_t i = 0; i < f.width && f.column + i < 80; ++i) line[f.column + i] = size_t(i) < n ? text[i] : ' ';
+}
+
+// A message's format cut to 30 characters.
+std::string format_of(pifgc c, uint32_t number)
+{
+    char text[256];
+    const char *t = ifgc_message_text(c, number, text, sizeof text, nullptr);
+    return std::string(t ? t : "").substr(0, 30);
+}
+
+bool can_fetch(const ifbk *block) { return block && block->runtime && (block->runtime->persistent & 0x1); }
+
+}  // namespace
+
+int32_t iftbf_request_status_update(pifgc c, uint32_t mask)
+{
+    c->pending_display |= mask;
+    return 0;
+}
+
+void iftbf_update_status_line(pifgc c)
+{
+    if (!c->console_attached) {
+        c->pending_display = 0;
+        return;
+    }
+    const uint32_t pending = c->pending_display;
+    const ifxc *run = c->current_run;
+    const ifbk *block = run ? run->start_block : nullptr;
+    char text[128];
+    if (pending & IFTBF_RECORD) {
+        const ifbk_runtime *rt = block ? block->runtime : nullptr;
+        if (character_mode(c)) {
+            std::snprintf(text, sizeof text, format_of(c, 2205).c_str(), block && can_fetch(block) ? ' ' : '*',
+                          rt ? rt->fetched : 0);
+        } else if (block && !can_fetch(block)) {
+            std::snprintf(text, sizeof text, format_of(c, 2216).c_str(), run->record_number,
+                          rt ? int32_t(rt->records.size()) : 0);
+        } else {
+            std::snprintf(text, sizeof text, format_of(c, 2217).c_str(), block && rt ? rt->current_number : 0);
+        }
+        set_field(c, 0, text);
+    }
+    if ((pending & IFTBF_SCROLL) && character_mode(c)) {
+        const ifbk_runtime *rt = block ? block->runtime : nullptr;
+        const int32_t first = block ? block->window.first : 0;
+        const int32_t last = block ? first + block->window.count - 1 : 0;
+        const bool up = block && first >= 2;
+        const bool down = block && rt && (last < int32_t(rt->records.size()) || can_fetch(block));
+        set_field(c, 1, up && down ? "^ v" : down ? "  v" : up ? "^  " : "");
+    }
+    if (pending & IFTBF_QUERY)
+        set_field(c, 2, run && (run->query_state & 1) ? format_of(c, character_mode(c) ? 2200 : 2214).c_str() : "");
+    if (pending & IFTBF_MENU)
+        for (int32_t i = 0; i < 3; ++i)
+            set_field(c, 5 + i, (c->indicators & (1u << i)) ? format_of(c, uint32_t(2207 + i)).c_str() : "");
+    if (pending & IFTBF_LIST)
+        set_field(c, 3, (c->indicators & 0x08) ? format_of(c, character_mode(c) ? 2206 : 2215).c_str() : "");
+    if (pending & IFTBF_INSERT) {
+        // Only platforms whose window system keeps an insert mode show it.
+        const int32_t kind = c->common->platform_kind;
+        set_field(c, 4, "");
+        ui_ws_attrs attrs{};
+        attrs.mask = 0x80;
+        if ((kind == 1 || kind == 5) && c->common->application && uiwsg(c->common->application, &attrs) == 0) {
+            const bool insert = attrs.flag80 != 0;
+            set_field(c, 4, format_of(c, insert ? (kind == 5 ? 2202 : 2212) : (kind == 5 ? 2203 : 2213)).c_str());
+        }
+    }
+    c->pending_display = 0;
+}
+
+int32_t iftbf_attach_console(pifgc c, iffm *form)
+{
+    if (!form) return 1;
+    std::memset(c->status_line, ' ', 80);
+    c->status_line[80] = '\0';
+    c->console_attached = 1;
+    iftbf_request_status_update(c, IFTBF_ALL);
+    return 0;
+}
+
+int32_t iftbf_show_console_window(pifgc c, iffm *form, int32_t show)
+{
+    if (!form) return 1;
+    c->console_shown = show ? 1 : 0;
+    return 0;
+}
+
+void iftbf_update_scroll_bars(pifgc, ifbk *block)
+{
+    ifkprg_scroll_bar *bar = block ? block->scroll_bar : nullptr;
+    if (!bar) return;
+    const ifbk_runtime *rt = block->runtime;
+    const int32_t displayed = block->window.count > 0 ? block->window.count : 1;
+    const int32_t range = (rt ? int32_t(rt->records.size()) : 0) + (can_fetch(block) ? displayed : 0);
+    const int32_t visible = displayed > range ? range : displayed;
+    bar->minimum = 0;
+    if (range > 0) {
+        bar->maximum = range;
+        bar->visible = visible;
+        bar->position = block->window.first > 0 ? block->window.first - 1 : 0;
+    } else {
+        bar->maximum = 0;
+        bar->visible = 1;
+        bar->position = 0;
+    }
+}
+
+int32_t iftbf_scroll_bar_off(pifgc, ifbk *block)
+{
+    ifkprg_scroll_bar *bar = block ? block->scroll_bar : nullptr;
+    if (!bar || !bar->view) return 1;
+    bar->hidden = 1;
+    return 0;
+}
+
+int32_t iftbf_scroll_bar_on(pifgc, ifbk *block)
+{
+    ifkprg_scroll_bar *bar = block ? block->scroll_bar : nullptr;
+    if (!bar || !bar->view) return 1;
+    bar->hidden = 0;
+    return 0;
+}
+
+int32_t iftbf_relocate_ring(pifgc, iftbf_ring *ring)
+{
+    ring->count = 0;
+    const uint32_t size = ring->record_size < 24 ? 24 : ring->record_size;
+    for (uint32_t at = ring->first; !iffix_names_nothing(ring->image, at);) {
+        if (ring->count >= ring->capacity) return 31;
+        const unsigned char *record = iffix_resolve(ring->image, at, size);
+        if (!record) return 31;
+        for (int32_t i = 0; i < ring->count; ++i)
+            if (ring->records[i].record == record) return 31;  // back to a record that is not the first
+        iftbf_ring_record &out = ring->records[ring->count++];
+        out.record = record;
+        for (int32_t w = 0; w < 6; ++w) {
+            const uint32_t reference = iffix_word(record + 4 * w);
+            out.references[w] = iffix_names_nothing(ring->image, reference) ? nullptr
+                                                                             : iffix_resolve(ring->image, reference, 1);
+            if (!out.references[w] && !iffix_names_nothing(ring->image, reference)) return 31;
+        }
+        const uint32_t next = iffix_word(record);
+        if (next == ring->first) break;
+        at = next;
+    }
+    return 0;
+}

@@ -1,0 +1,349 @@
+// Form menus and form modes. Entry points: see iftmnu_menus.h.
+//
+// The menu runtime that loads menu modules belongs to the runtime user interface, which this
+// system does not have yet: a form that names a menu module is told it cannot be started and
+// runs without a menu. The default menu is the engine's own and works headless; its menu bar
+// is the one the engine context keeps.
+#include "iftmnu_menus.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "ifz.h"
+#include "ifzmac.h"
+#include "ifzsys.h"
+
+namespace {
+
+struct table_entry {
+    int32_t label;
+    int32_t code;
+};
+struct table_menu {
+    int32_t label;
+    int32_t code;
+    const table_entry *entries;
+    int32_t count;
+};
+const table_entry kAction[] = {{2301, 74}, {2302, 36}, {2303, 31}, {2304, 79}, {2305, 32}};
+const table_entry kEdit[] = {{2371, 32771}, {2372, 32772}, {2373, 32773}, {2374, 22}};
+const table_entry kBlock[] = {{2311, 72}, {2312, 71}, {2313, 69}};
+const table_entry kField[] = {{2321, 2}, {2322, 1}, {2323, 3}, {2324, 73}};
+const table_entry kRecord[] = {{2331, 68}, {2332, 67}, {2335, 12}, {2336, 13}, {2337, 62},
+                               {2338, 63}, {2339, 65}, {2340, 64}, {2341, 81}};
+const table_entry kQuery[] = {{2351, 76}, {2352, 77}, {2353, 76}, {2354, 1000}, {2355, 80}, {2356, 66}};
+const table_entry kHelp[] = {{2361, 30}, {2362, 35}, {2363, 29}, {2364, 78}, {2365, 93}};
+const table_menu kMenus[] = {
+    {2300, 0, kAction, 5}, {2370, 0, kEdit, 4},  {2310, 0, kBlock, 3},         {2320, 0, kField, 4},
+    {2330, 0, kRecord, 9}, {2350, 0, kQuery, 6}, {2360, 32769, kHelp, 5},
+};
+const int32_t kDisabledInQuery[] = {32, 36, 72, 71, 68, 67, 12, 13, 65, 64, 81, 76};
+
+bool character_mode(pifgc c) { return c->common->platform_kind == 5 || c->common->platform_kind == 6; }
+
+// A label message's text: the platform's own number first, the character-mode one else.
+std::string label_text(pifgc c, int32_t number)
+{
+    char text[256];
+    if (!character_mode(c))
+        if (const char *t = ifgc_message_text(c, uint32_t(number + 1000), text, sizeof text, nullptr); t && *t) return t;
+    const char *t = ifgc_message_text(c, uint32_t(number), text, sizeof text, nullptr);
+    return t ? t : "";
+}
+
+// The label as shown: a single '&' marks the access key and goes, a doubled one shows as one.
+void set_label(iftmnu_entry &e, const std::string &text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
+            shown += '&';
+            ++i;
+        } else if (text[i] == '&' && i + 1 < text.size()) {
+            if (!e.access_key) {
+                e.access_key = text[i + 1];
+                e.flags |= IFTMNU_ACCESS_KEY;
+            }
+        } else {
+            shown += text[i];
+        }
+    }
+    e.label = strdup(shown.c_str());
+}
+
+void free_menu(iftmnu_menu &m)
+{
+    for (int32_t i = 0; i < m.count; ++i) {
+        std::free(m.entries[i].label);
+        free_menu(m.entries[i].submenu);
+    }
+    delete[] m.entries;
+    m = iftmnu_menu{};
+}
+
+iftmnu_menu *build(pifgc c)
+{
+    auto *top = new (std::nothrow) iftmnu_menu{};
+    if (!top) return nullptr;
+    top->count = int32_t(std::size(kMenus));
+    top->entries = new (std::nothrow) iftmnu_entry[size_t(top->count)]{};
+    if (!top->entries) return delete top, nullptr;
+    for (int32_t m = 0; m < top->count; ++m) {
+        iftmnu_entry &menu = top->entries[m];
+        menu.code = kMenus[m].code;
+        menu.flags = 10 | IFTMNU_SUBMENU;
+        menu.marker = -1;
+        menu.enabled = 1;
+        set_label(menu, label_text(c, kMenus[m].label));
+        menu.submenu.count = kMenus[m].count;
+        menu.submenu.entries = new (std::nothrow) iftmnu_entry[size_t(kMenus[m].count)]{};
+        if (!menu.submenu.entries) {
+            menu.submenu.count = 0;
+            continue;
+        }
+        for (int32_t i = 0; i < kMenus[m].count; ++i) {
+            iftmnu_entry &e = menu.submenu.entries[i];
+            e.code = kMenus[m].entries[i].code;
+            e.flags = 10;
+            e.marker = -1;
+            e.enabled = 1;
+            set_label(e, label_text(c, kMenus[m].entries[i].label));
+        }
+    }
+    return top;
+}
+
+iftmnu_entry *find_in(const iftmnu_menu *m, int32_t code)
+{
+    for (int32_t i = 0; m && i < m->count; ++i) {
+        if (!(m->entries[i].flags & IFTMNU_SUBMENU) && m->entries[i].code == code) return &m->entries[i];
+        if (iftmnu_entry *e = find_in(&m->entries[i].submenu, code)) return e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const iftmnu_entry *iftmnu_find_entry(pifgc c, int32_t code) { return find_in(c->default_menu, code); }
+
+int32_t iftmnu_start_form_menu(pifgc c, ifxc *run, ifxc *, int32_t menu_flag, int32_t new_form, int32_t resume)
+{
+    const char *module = run ? run->menu_texts[0] : nullptr;
+    if (!module || !*module) {
+        iftmnu_clear_menu(c);
+        return 1;
+    }
+    if (strcasecmp(module, "default") == 0) {
+        if (new_form || resume || !c->menu_bar) iftmnu_default_menu(c, run);
+        iftmnu_update_default_entries(c, run);
+        c->menu_mode = IFTMNU_DEFAULT;
+        return 1;
+    }
+    if (menu_flag)
+        c->ifgc_flg |= 0x80000;
+    else
+        c->ifgc_flg &= ~0x80000u;
+    // The menu runtime that loads menu modules is not part of this system.
+    if (c->current_run) ifzmsg_issue(c, 110, module);
+    c->menu_mode = IFTMNU_NONE;
+    iftmnu_clear_menu(c);
+    return 0;
+}
+
+int32_t iftmnu_stop_menus(pifgc c)
+{
+    if (c->menu_mode == IFTMNU_DEFAULT || c->menu_mode == IFTMNU_OTHER) iftmnu_clear_menu(c);
+    if (c->current_run) iftmnu_release_menu_state(c, c->current_run);
+    c->menu_started = 0;
+    return 1;
+}
+
+void iftmnu_clear_menu(pifgc c)
+{
+    c->menu_mode = IFTMNU_NONE;
+    iftmnu_set_menu_bar(c, nullptr);
+}
+
+void iftmnu_default_menu(pifgc c, ifxc *)
+{
+    if (!c->default_menu) c->default_menu = build(c);
+    c->menu_cached_query = -1;
+    iftmnu_set_menu_bar(c, c->default_menu);
+}
+
+void iftmnu_free_default_menu(pifgc c)
+{
+    if (!c->default_menu) return;
+    if (c->menu_bar == c->default_menu) c->menu_bar = nullptr;
+    free_menu(*c->default_menu);
+    delete c->default_menu;
+    c->default_menu = nullptr;
+}
+
+void iftmnu_update_default_entries(pifgc c, ifxc *run)
+{
+    const int32_t query = run && (run->query_state & 1) ? 1 : 0;
+    if (c->menu_cached_query == query) return;
+    c->menu_cached_query = query;
+    iftmnu_entry_attrs attrs{256, 0, !query};
+    for (int32_t code : kDisabledInQuery) iftmnu_set_entry_state(c, code, &attrs);
+    attrs.enabled = query;
+    iftmnu_set_entry_state(c, 1000, &attrs);
+    attrs.enabled = (c->ifgc_flg & 0x200) ? 1 : 0;
+    iftmnu_set_entry_state(c, 93, &attrs);
+    if (!character_mode(c)) {
+        const iftmnu_entry_attrs checked{128, 1, 0};
+        iftmnu_set_entry_state(c, 31, &checked);
+    }
+}
+
+void iftmnu_set_menu_bar(pifgc c, const iftmnu_menu *menu)
+{
+    // Headless the application's single menu bar is the engine's record of it.
+    if (c->menu_bar != menu) c->menu_bar = menu;
+}
+
+void iftmnu_set_entry_state(pifgc c, int32_t code, const iftmnu_entry_attrs *attrs)
+{
+    // Every entry that carries the code (a command may sit in two places, as Enter Query does).
+    std::function<void(iftmnu_menu *)> walk = [&](iftmnu_menu *m) {
+        for (int32_t i = 0; m && i < m->count; ++i) {
+            iftmnu_entry &e = m->entries[i];
+            if (!(e.flags & IFTMNU_SUBMENU) && e.code == code) {
+                if (attrs->mask & 256) e.enabled = attrs->enabled;
+                if (attrs->mask & 128) e.checked = attrs->checked;
+            }
+            walk(&e.submenu);
+        }
+    };
+    walk(const_cast<iftmnu_menu *>(c->menu_bar ? c->menu_bar : c->default_menu));
+}
+
+void iftmnu_save_menu_state(pifgc c, ifxc *run)
+{
+    if (!run) return;
+    auto *state = static_cast<iftmnu_menu_state *>(run->menu_state);
+    if (!state) state = new (std::nothrow) iftmnu_menu_state{};
+    if (!state) return;
+    state->bar = c->menu_bar;
+    state->mode = c->menu_mode;
+    run->menu_state = state;
+    c->menu_bar = nullptr;
+}
+
+void iftmnu_restore_menu_state(pifgc c, ifxc *run)
+{
+    const auto *state = run ? static_cast<const iftmnu_menu_state *>(run->menu_state) : nullptr;
+    c->menu_bar = state ? state->bar : nullptr;
+    c->menu_mode = state ? state->mode : IFTMNU_NONE;
+    c->menu_cached_query = -1;
+}
+
+void iftmnu_release_menu_state(pifgc c, ifxc *run)
+{
+    if (!run || !run->menu_state) return;
+    iftmnu_restore_menu_state(c, run);
+    delete static_cast<iftmnu_menu_state *>(run->menu_state);
+    run->menu_state = nullptr;
+}
+
+void iftmnu_end_menu_session(pifgc) {}
+
+void iftmnu_run_menu_startup(pifgc) {}
+
+int32_t iftmnu_is_menu_command(pifgc c, int32_t code)
+{
+    return c->menu_mode == IFTMNU_MODULE && (code == 28 || code >= 11000);
+}
+
+int32_t iftmnu_form_event(pifgc, int32_t) { return 0; }
+
+void iftmnu_refresh_menu_title(pifgc) {}
+
+void iftmnu_flag_current_form()
+{
+    pifgc c = ifz_current_context();
+    if (c && c->current_run) c->current_run->flags |= 0x80;
+}
+
+void iftmnu_hide_menu(pifgc c)
+{
+    if (character_mode(c)) c->menu_hidden = 1;
+}
+
+void iftmnu_show_menu(pifgc c)
+{
+    if (character_mode(c)) c->menu_hidden = 0;
+    else iftmnu_refresh_menu_title(c);
+}
+
+int32_t iftmnu_menu_labels(pifgc c, int32_t code, char *menu_label, size_t menu_size, char *entry_label,
+                           size_t entry_size)
+{
+    for (const table_menu &m : kMenus)
+        for (int32_t i = 0; i < m.count; ++i) {
+            if (m.entries[i].code != code) continue;
+            char text[256];
+            const char *menu = ifgc_message_text(c, uint32_t(m.label), text, sizeof text, nullptr);
+            std::snprintf(menu_label, menu_size, "%s", menu ? menu : "");
+            const char *entry = ifgc_message_text(c, uint32_t(m.entries[i].label), text, sizeof text, nullptr);
+            std::snprintf(entry_label, entry_size, "%s", entry ? entry : "");
+            return 0;
+        }
+    return 1;
+}
+
+int32_t iftmnu_menu_command(pifgc c, int32_t *code, const char *menu_label, const char *entry_label)
+{
+    *code = 0;
+    for (const table_menu &m : kMenus) {
+        char text[256];
+        const char *menu = ifgc_message_text(c, uint32_t(m.label), text, sizeof text, nullptr);
+        if (!menu || ics_compare(c->common, menu, std::strlen(menu), menu_label, std::strlen(menu_label), 1) != 0)
+            continue;
+        for (int32_t i = 0; i < m.count; ++i) {
+            const char *entry = ifgc_message_text(c, uint32_t(m.entries[i].label), text, sizeof text, nullptr);
+            if (entry && ics_compare(c->common, entry, std::strlen(entry), entry_label, std::strlen(entry_label), 1) == 0) {
+                *code = m.entries[i].code;
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+void iftmnu_help(pifgc c)
+{
+    const ifxc *run = c->current_run;
+    if (run && run->item && run->item->hint && c->hint_state == 0) ifzsys_show_item_hint(c, run->item);
+}
+
+void iftmnu_print(pifgc c) { c->common->icgc_flg |= 0x40; }
+
+int32_t iftmnu_cursor_mode_open(pifgc, ifxc *run) { return run->cursor_mode = 4, 0; }
+int32_t iftmnu_cursor_mode_close(pifgc, ifxc *run) { return run->cursor_mode = 5, 0; }
+const char *iftmnu_cursor_mode(pifgc, const ifxc *run)
+{
+    return run->cursor_mode == 5 ? "CLOSE_AT_COMMIT" : "OPEN_AT_COMMIT";
+}
+int32_t iftmnu_form_switch_on(pifgc, ifxc *run) { return run->savepoint_mode = 6, 0; }
+int32_t iftmnu_form_switch_off(pifgc, ifxc *run) { return run->savepoint_mode = 7, 0; }
+const char *iftmnu_form_switch(pifgc, const ifxc *run) { return run->savepoint_mode == 7 ? "PROPERTY_OFF" : "PROPERTY_ON"; }
+
+int32_t iftmnu_set_mode_property(pifgc c, ifxc *run, int32_t value)
+{
+    switch (value) {
+    case 20: return iftmnu_cursor_mode_open(c, run);
+    case 21: return iftmnu_cursor_mode_close(c, run);
+    case 18: return iftmnu_form_switch_on(c, run);
+    case 19: return iftmnu_form_switch_off(c, run);
+    default: return ifzmsg_issue(c, 28);
+    }
+}
+
+int32_t iftmnu_key_map_has(const int32_t *, int32_t count, int32_t code) { return code >= 0 && code < count; }
+
+int32_t iftmnu_key_map_kind(const int32_t *map, int32_t code) { return map[code]; }

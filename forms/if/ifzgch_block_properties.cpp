@@ -1,0 +1,317 @@
+// Block properties of a running form read and written by selector for the property
+// built-ins: names, TRUE/FALSE, mode words and numbers as text; the setters take the
+// dispatcher's value codes. Clauses (ORDER BY, WHERE) are kept without their keywords.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "ifzgch_properties.h"
+#include "sif.h"
+
+namespace {
+
+int32_t answer(const std::string &text, size_t size, char *buffer, size_t *length)
+{
+    const size_t n = text.size() < size ? text.size() : size;
+    std::memcpy(buffer, text.data(), n);
+    *length = n;
+    return text.size() > size ? 3 : 0;
+}
+
+const char *truth(bool on) { return on ? "TRUE" : "FALSE"; }
+
+// A clause's text as kept: trimmed and folded, without its leading keywords.
+int32_t replace_clause(pifgc c, const char *&clause, const char *text, size_t length, const char *keyword)
+{
+    sif_free(const_cast<char *>(clause));
+    clause = nullptr;
+    if (!text || length == 0) return 0;
+    std::string work(text, length);
+    std::string folded(length + 1, '\0');
+    // The clause keeps its own letters; only the keywords are matched in any case.
+    const size_t n = ics_trim_fold(c->common, folded.data(), work.data(), length, 1 | 2 | 4);
+    folded.resize(n);
+    const size_t k = std::strlen(keyword);
+    if (folded.size() > k && ics_compare(c->common, folded.data(), k, keyword, k, 1) == 0) folded.erase(0, k);
+    if (folded.empty()) return 0;
+    auto *kept = static_cast<char *>(sif_alloc(folded.size() + 1));
+    if (!kept) return ifzmsg_issue(c, 61), 2;
+    std::memcpy(kept, folded.c_str(), folded.size() + 1);
+    clause = kept;
+    return 0;
+}
+
+ifbk *block_named(pifgc c, const char *name, size_t length)
+{
+    ifbk *block = nullptr;
+    int32_t at = 0;
+    if (!c->ifgc_cfm || !name || iffi_find_block_by_name(c, c->ifgc_cfm, name, length, &block, &at) != 0) return nullptr;
+    return block;
+}
+
+}  // namespace
+
+int32_t ifzgch_key_mode_text(int32_t mode, std::string *text)
+{
+    switch (mode) {
+    case 0: *text = "UNIQUE_KEY"; return 0;
+    case 1: *text = "UPDATEABLE_PRIMARY_KEY"; return 0;
+    case 8: *text = "NON_UPDATEABLE_PRIMARY_KEY"; return 0;
+    default: return 1;
+    }
+}
+
+int32_t ifzgch_locking_mode_text(int32_t mode, std::string *text)
+{
+    switch (mode) {
+    case 2: *text = "IMMEDIATE"; return 0;
+    case 3: *text = "DELAYED"; return 0;
+    default: return 1;
+    }
+}
+
+int32_t ifzgch_cursor_mode_text(int32_t mode, std::string *text)
+{
+    switch (mode) {
+    case 4: *text = "OPEN_AT_COMMIT"; return 0;
+    case 5: *text = "CLOSE_AT_COMMIT"; return 0;
+    default: return 1;
+    }
+}
+
+int32_t ifzgch_savepoint_mode_text(int32_t mode, std::string *text)
+{
+    switch (mode) {
+    case 6: *text = "PROPERTY_ON"; return 0;
+    case 7: *text = "PROPERTY_OFF"; return 0;
+    default: return 1;
+    }
+}
+
+int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t size, char *buffer, size_t *length)
+{
+    *length = 0;
+    if (!block) return 1;
+    ifbk_runtime *rt = block->runtime;
+    std::string text;
+    auto items_end = [&](bool last) -> std::string {
+        iffi_item *first = block->items;
+        if (!first) return "";
+        iffi_item *i = first;
+        if (last)
+            while (i->next && i->next != first) i = i->next;
+        return i->name ? i->name : "";
+    };
+    switch (selector) {
+    case 1: text = rt && rt->table ? rt->table : ""; break;
+    case 2: text = truth(block->marks & 0x100); break;
+    case 3: text = items_end(false); break;
+    case 4: text = items_end(true); break;
+    case 5: text = block->next && block->next != c->ifgc_cfm->blocks ? block->next->name : ""; break;
+    case 9: if (!rt || ifzgch_key_mode_text(rt->key_mode, &text)) return 1; break;
+    case 10: if (!rt || ifzgch_locking_mode_text(rt->delayed ? 3 : 2, &text)) return 1; break;
+    case 11: if (!rt) return 1; text = std::to_string(rt->query_hits ? rt->query_hits : rt->fetched); break;
+    case 15: if (!rt) return 1; text = std::to_string(rt->current_number); break;
+    case 8: if (!rt) return 1; text = std::to_string(rt->top_record); break;
+    case 18: text = rt && rt->order_by ? rt->order_by : ""; break;
+    case 19: text = truth(!(rt && (rt->permissions & 0x4))); break;
+    case 20: text = truth(!(rt && (rt->permissions & 0x2))); break;
+    case 21: text = truth(!(rt && (rt->permissions & 0x1))); break;
+    case 25: text = truth(rt && rt->column_security); break;
+    case 31: text = rt && rt->hint ? rt->hint : ""; break;
+    case 33: text = block->next_navigation ? block->next_navigation->name : ""; break;
+    case 34: text = block->previous_navigation ? block->previous_navigation->name : ""; break;
+    case 35: text = rt && rt->default_where ? rt->default_where : ""; break;
+    case 36:
+        text = block->navigation_style == 1 ? "CHANGE_RECORD" : block->navigation_style == 2 ? "CHANGE_BLOCK" : "SAME_RECORD";
+        break;
+    case 38: text = truth(rt && rt->update_changed_columns); break;
+    case 40: if (!rt) return 1; text = std::to_string(rt->inserts.size()); break;
+    case 41: if (!rt) return 1; text = std::to_string(rt->updates.size()); break;
+    case 42: if (!rt) return 1; text = std::to_string(rt->deletes.size()); break;
+    default: return 1;
+    }
+    return answer(text, size, buffer, length);
+}
+
+int32_t ifzgch_block_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector, size_t size,
+                                      char *buffer, size_t *length)
+{
+    ifbk *block = block_named(c, name, name_length);
+    if (!block) return 1;
+    return ifzgch_block_property(c, block, selector, size, buffer, length);
+}
+
+int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_t value, const char *text,
+                                  size_t length)
+{
+    ifbk_runtime *rt = block->runtime;
+    auto bad_value = [&]() { return ifzmsg_issue(c, 28), 1; };
+    auto permission = [&](uint8_t bit) {
+        if (!rt) return 1;
+        if (value == 22) rt->permissions &= uint8_t(~bit);
+        else if (value == 23) rt->permissions |= bit;
+        else return bad_value();
+        return 0;
+    };
+    switch (selector) {
+    case 9:
+        if (!rt) return 1;
+        if (value == 28) rt->key_mode = IFBK_UNIQUE_KEY;
+        else if (value == 29) rt->key_mode = IFBK_PRIMARY_KEY;
+        else if (value == 30) rt->key_mode = 8;
+        else return bad_value();
+        return 0;
+    case 10:
+        if (!rt) return 1;
+        if (value == 26) rt->delayed = 0;
+        else if (value == 27) rt->delayed = 1;
+        else return bad_value();
+        return 0;
+    case 11: if (!rt) return 1; rt->query_hits = value; return 0;
+    case 18: return rt ? replace_clause(c, rt->order_by, text, length, "ORDER BY ") : 1;
+    case 35: return rt ? replace_clause(c, rt->default_where, text, length, "WHERE ") : 1;
+    case 19: return permission(0x4);
+    case 20: return permission(0x2);
+    case 21: return permission(0x1);
+    case 33: case 34: {
+        ifbk *&target = selector == 33 ? block->next_navigation : block->previous_navigation;
+        if (!text || length == 0) {
+            target = nullptr;
+            return 0;
+        }
+        ifbk *named = block_named(c, text, length);
+        if (!named) return ifzmsg_issue(c, 228), 1;
+        target = named;
+        return 0;
+    }
+    case 36:
+        if (value < 0 || value > 2) return bad_value();
+        block->navigation_style = value;
+        return 0;
+    case 38:
+        if (!rt) return 1;
+        if (value == 22) rt->update_changed_columns = 1;
+        else if (value == 23) rt->update_changed_columns = 0;
+        else return bad_value();
+        return 0;
+    default:
+        return ifzmsg_issue(c, 22), 1;
+    }
+}
+
+int32_t ifzgch_set_block_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector,
+                                          int32_t value, const char *text, size_t length)
+{
+    ifbk *block = block_named(c, name, name_length);
+    if (!block) {
+        const std::string shown(name ? name : "", name ? name_length : 0);
+        return ifzmsg_issue(c, 54, shown.c_str()), 1;
+    }
+    return ifzgch_set_block_property(c, block, selector, value, text, length);
+}
+
+// ---- form properties
+
+int32_t ifzgch_form_property(pifgc c, iffm *form, int32_t selector, char *text, size_t *length)
+{
+    *length = 0;
+    if (!form) return 1;
+    std::string answer_text;
+    auto block_end = [&](bool last) -> std::string {
+        ifbk *first = form->blocks;
+        if (!first) return "";
+        ifbk *b = first;
+        if (last)
+            while (b->next && b->next != first) b = b->next;
+        return b->name ? b->name : "";
+    };
+    switch (selector) {
+    case 7: answer_text = block_end(false); break;
+    case 8: answer_text = block_end(true); break;
+    case 12:
+        switch (form->validation_unit) {
+        case 1: answer_text = "ITEM_SCOPE"; break;
+        case 2: answer_text = "RECORD_SCOPE"; break;
+        case 3: answer_text = "BLOCK_SCOPE"; break;
+        case 4: answer_text = "FORM_SCOPE"; break;
+        default: return 1;
+        }
+        break;
+    case 26: answer_text = form->first_navigation && form->first_navigation->name ? form->first_navigation->name : ""; break;
+    case 29: answer_text = form->name ? form->name : ""; break;
+    case 30:
+        answer_text = form->runtime && form->runtime->module_name ? form->runtime->module_name : "";
+        break;
+    // A form without a current-record attribute of its own shows the default one.
+    case 51: answer_text = "DEFAULT"; break;
+    default: return 1;
+    }
+    (void)c;
+    std::memcpy(text, answer_text.data(), answer_text.size());
+    *length = answer_text.size();
+    return 0;
+}
+
+int32_t ifzgch_form_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector, char *text,
+                                     size_t *length)
+{
+    iffm *form = c->ifgc_cfm;
+    if (!form || !form->name || std::strlen(form->name) != name_length ||
+        ics_compare(c->common, form->name, name_length, name, name_length, 1) != 0)
+        return 1;
+    return ifzgch_form_property(c, form, selector, text, length);
+}
+
+int32_t ifzgch_set_form_property(pifgc c, iffm *form, int32_t selector, int32_t value, const char *text,
+                                 size_t length)
+{
+    switch (selector) {
+    case 12:
+        switch (value) {
+        case 17: form->validation_unit = 1; return 0;
+        case 16: form->validation_unit = 2; return 0;
+        case 15: form->validation_unit = 3; return 0;
+        case 14: form->validation_unit = 4; return 0;
+        case 13: form->validation_unit = c->common->platform_kind == 6 ? 3 : 1; return 0;
+        default: return ifzmsg_issue(c, 28), 1;
+        }
+    case 26: {
+        if (!text || length == 0) {
+            form->first_navigation = nullptr;
+            return 0;
+        }
+        ifbk *block = nullptr;
+        int32_t at = 0;
+        if (iffi_find_block_by_name(c, form, text, length, &block, &at) != 0) return ifzmsg_issue(c, 28), 1;
+        form->first_navigation = block;
+        return 0;
+    }
+    default:
+        return ifzmsg_issue(c, 22), 1;
+    }
+}
+
+int32_t ifzgch_set_form_property_by_name(pifgc c, const char *name, size_t name_length, int32_t selector,
+                                         int32_t value, const char *text, size_t length)
+{
+    iffm *form = c->ifgc_cfm;
+    if (!name || !form || !form->name || std::strlen(form->name) != name_length ||
+        ics_compare(c->common, form->name, name_length, name, name_length, 1) != 0) {
+        const std::string shown(name ? name : "", name ? name_length : 0);
+        return ifzmsg_issue(c, 14, shown.c_str()), 1;
+    }
+    return ifzgch_set_form_property(c, form, selector, value, text, length);
+}
+
+int32_t ifzgch_item_property_by_name(pifgc c, const char *name, size_t name_length, int32_t, char *, size_t *length)
+{
+    *length = 0;
+    iffih item = nullptr;
+    int32_t at = 0;
+    if (!c->ifgc_cfm || iffi_find_item(c, c->ifgc_cfm, name, name_length, &item, &at, 0) != 0) return 1;
+    // The item types' own property readers come with the item widgets.
+    return 9005;
+}

@@ -1,0 +1,191 @@
+// Play files driving the runtime from a shell: the events of a play file are replayed as if
+// typed and the state log says what changed after each; play errors end play with their
+// ERROR statement; recording the same events again writes the same script.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The file without the lines that carry the date and time of the run.
+std::string without_dates(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind("SYSDATE", 0) != 0 && line.rfind("# Created: ", 0) != 0) out += line + "\n";
+    return out;
+}
+
+struct Play : ::testing::Test {
+    forms_scratch scratch;
+    std::string module;
+    void SetUp() override
+    {
+        form_spec spec;
+        spec.name = "ORDERS";
+        form_block_spec block;
+        block.name = "CONTROL";
+        form_item_spec id, note;
+        id.name = "ID";
+        note.name = "NOTE";
+        block.items = {id, note};
+        spec.blocks = {block};
+        module = module_writer().form(spec).write(scratch.path("orders.fmx"));
+    }
+    int run(const std::string &script, const std::string &extra = "")
+    {
+        std::ofstream(scratch.path("in.play")) << script;
+        const std::string command = std::string(AMBERVIK_PATH) + " " + module + " PLAY=" + scratch.path("in.play") +
+                                    " LOG=" + scratch.path("state.log") + extra + " >" + scratch.path("out") + " 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string log() { return read_file(scratch.path("state.log")); }
+    std::string output() { return read_file(scratch.path("out")); }
+};
+
+TEST_F(Play, APlayFileTypesIntoTheFormAndTheStateLogFollows)
+{
+    EXPECT_EQ(run("# two values and a key\n"
+                  "VALUE ORDERS CONTROL ID 1 \"four two\"\n"
+                  "KEY Next_item\n"
+                  "VALUE ORDERS CONTROL NOTE 1 \"a \\\"quoted\\\" note\" AUTO-SKIP\n"
+                  "KEY Exit\n"),
+              0)
+        << output();
+    EXPECT_EQ(without_dates(log()), read_file(std::string(QUENDAL_TEST_DIR) + "/tests/play_state.log")) << output();
+}
+}  // namespace
+
+namespace {
+
+TEST_F(Play, ErrorsInThePlayFileEndPlayWithTheirStatement)
+{
+    struct row {
+        std::string script, error;
+    } rows[] = {
+        {"KEY Next_item\nPRESS Next_item\n", "ERROR CMD_UNKNOWN \"Play event 'PRESS' unknown, line 2\""},
+        {"VALUE ORDERS CONTROL ID 1 x SKIP\n", "ERROR CMD_SYNTAX \"Play event 'VALUE' syntax error, line 1\""},
+        {"WINDOW ORDERS WINDOW1 RESIZE 10\n", "ERROR CMD_SYNTAX \"Play event 'WINDOW' syntax error, line 1\""},
+        {"VALUE ORDERS CONTROL NOTE 1 x\n", "ERROR EOF \"Premature EOF\""},
+        {"VALUE ORDERS NOBLOCK NOTE 1 x\n",
+         "ERROR LOC_INVALID \"Play event 'VALUE' has invalid location,  line 1\""},
+    };
+    for (const row &r : rows) {
+        EXPECT_EQ(run(r.script), 0) << output();
+        const std::string text = log();
+        EXPECT_NE(text.find("\n" + r.error + "\n"), std::string::npos) << r.script << text;
+    }
+}
+
+TEST_F(Play, RecordingThePlayedEventsWritesTheSameScript)
+{
+    const std::string script = "VALUE ORDERS CONTROL ID 1 \"with\ttab\"\nKEY Next_item\n"
+                               "VALUE ORDERS CONTROL NOTE 1 \"back\\\\slash and \\\"quote\\\"\" AUTO-SKIP\nNOOP\nKEY Exit\n";
+    ASSERT_EQ(run(script, " RECORD=" + scratch.path("first.play")), 0) << output();
+    const std::string first = read_file(scratch.path("first.play"));
+    EXPECT_EQ(first.rfind("# Merrow 4.5 Event File\n# Created: ", 0), 0u) << first;
+    EXPECT_NE(first.find("\nVALUE ORDERS CONTROL ID 1 \"with\\ttab\"\n\n# 1 - ORDERS:CONTROL.ID\nKEY Next_item\n"),
+              std::string::npos)
+        << first;
+    std::ofstream(scratch.path("again.play")) << first;
+    const std::string command = std::string(AMBERVIK_PATH) + " " + module + " PLAY=" + scratch.path("again.play") +
+                                " RECORD=" + scratch.path("second.play") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(without_dates(read_file(scratch.path("second.play"))), without_dates(first));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Play, StatisticsOfARunGoToTheTemporaryFolder)
+{
+    const std::string command = "TMP=" + scratch.folder + " " + std::string(AMBERVIK_PATH) + " " + module +
+                                " STATISTICS=SUMMARY >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The form's entry and the begin and end of its run.
+    EXPECT_EQ(read_file(scratch.path("orders.fmx.dat")).size(), 240u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Play, ADefaultMenuCommandIsReplayedAndRecordedByItsLabels)
+{
+    form_spec spec;
+    spec.name = "ORDERS";
+    spec.menu_module = "default";
+    form_block_spec block;
+    block.name = "CONTROL";
+    form_item_spec id, note;
+    id.name = "ID";
+    note.name = "NOTE";
+    block.items = {id, note};
+    spec.blocks = {block};
+    module = module_writer().form(spec).write(scratch.path("menu.fmx"));
+    EXPECT_EQ(run("MENU DEFAULT &Field &Next\nKEY Exit\n", " RECORD=" + scratch.path("rec.play")), 0) << output();
+    EXPECT_NE(log().find("# 1 - ORDERS:CONTROL.NOTE - KEY\n"), std::string::npos) << log();
+    EXPECT_NE(read_file(scratch.path("rec.play")).find("\nMENU DEFAULT &Field &Next\n"), std::string::npos)
+        << read_file(scratch.path("rec.play"));
+}
+
+}  // namespace
+
+#include <unistd.h>
+
+#include "postgres_server.h"
+
+namespace {
+
+// The sample: its database on both servers, and its form walked by its key script.
+TEST(Sample, TheOrdersDatabaseLoadsIntoSqliteAndPostgres)
+{
+    forms_scratch scratch;
+    const std::string sql = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms/orders.sql";
+    const std::string query = "select count(*), sum(amount), count(distinct customer_id), "
+                              "(select count(*) from customers where lower(name) like '%ab%'), "
+                              "(select next_id from order_ids) from orders";
+    EXPECT_EQ(forms_shell("sqlite3 " + scratch.path("orders.db") + " < " + sql + " && sqlite3 -csv " +
+                          scratch.path("orders.db") + " \"" + query + "\""),
+              "200,104759.0,20,5,201");
+    const char *pg = test_postgres();
+    ASSERT_NE(pg, nullptr);
+    const std::string schema = "forms_sample_" + std::to_string(::getpid());
+    const std::string psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1";
+    forms_shell(psql + " -c 'create schema " + schema + "'");
+    EXPECT_EQ(forms_shell("PGOPTIONS='-c search_path=" + schema + "' " + psql + " -f " + sql + " && PGOPTIONS='-c search_path=" +
+                          schema + "' " + psql + " -At -F, -c \"" + query + "\""),
+              "200,104759.00,20,5,201");
+    forms_shell(psql + " -c 'drop schema " + schema + " cascade'");
+}
+
+TEST(Sample, TheWalkScriptGivesTheGoldenStateLog)
+{
+    forms_scratch scratch;
+    const std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    const std::string command = std::string(AMBERVIK_PATH) + " " + dir + "/orders.fmx PLAY=" + dir +
+                                "/walk.play LOG=" + scratch.path("state.log") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(without_dates(read_file(scratch.path("state.log"))), read_file(dir + "/walk.log"));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// vantrel_install: the installer's command-line run, in the calling order the installer
+// application follows: create the sequencer, start it with the command line, install or
+// de-install by the mode it decides, write the result and end. A run that the command line
+// leaves to the user (interactive mode) needs the installer application and is not made here.
+#include "vantrel_sequencer.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    yvsqrecord *sequencer = nullptr;
+    char *error = nullptr;
+    // The language of the message files: the one the environment names, else American English.
+    const char *language = std::getenv("NLS_LANG");
+    if (!language || !*language)
+        language = "AMERICAN_AMERICA.US7ASCII";
+    if (int32_t made = yvsqin(nullptr, argv[0], language, &sequencer, &error)) {
+        std::fprintf(stderr, "vantrel_install: %s\n", error ? error : "the sequencer cannot be made");
+        yvsdfm(error);
+        return made < 0 ? 1 : made;
+    }
+    int32_t mode = 2, status = 0, result = 0;
+    char *list = nullptr;
+    status = yvsqsi(sequencer, argc, argv, nullptr, &mode, &list, &error);
+    if (status == 0 && mode == 2) {
+        std::fprintf(stderr, "vantrel_install: give /install or /deinstall; choosing products needs the installer\n");
+        status = 2;
+    } else if (status == 0) {
+        status = mode == 0 ? yvsqip(sequencer, list ? list : "", 0, &error)
+                           : yvsqdp(sequencer, list ? list : "", 1, &error);
+    }
+    if (status != 0 && error)
+        std::fprintf(stderr, "vantrel_install: %s\n", error);
+    else if (status != 0 && sequencer->error_message)
+        std::fprintf(stderr, "vantrel_install: %s%s\n", sequencer->error_message,
+                     sequencer->error_detail ? sequencer->error_detail : "");
+    yvsdfm(error);
+    yvsdfm(list);
+    int32_t finished = yvsqpxt(sequencer, &result);
+    yvsqds(sequencer);
+    return status ? 1 : finished ? 1 : 0;
+}

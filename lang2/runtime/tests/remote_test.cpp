@@ -1,0 +1,933 @@
+// Remote calls: values through the typed request stream, the transfer callback's states, the
+// serving entries over compiled units, the RCAL instruction, and a caller and a server in
+// two processes joined by a socketpair, each with its own kernel and engine.
+#include "debugger.h"
+#include "front.h"
+#include "mcode.h"
+#include "mcode_assembler.h"
+#include "remote.h"
+
+#include "core.h"
+
+#include "../../base/tests/engine_fixture.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The served unit: procedures and functions over the types the generator translates.
+const char *const callee =
+    "declare\n"
+    "  procedure add(a in number, b in number, c out number) is\n"
+    "  begin\n"
+    "    c := a + b;\n"
+    "  end;\n"
+    "  procedure bump(n in out binary_integer) is\n"
+    "  begin\n"
+    "    n := n + 1;\n"
+    "  end;\n"
+    "  function divide(a in number, b in number) return number is\n"
+    "  begin\n"
+    "    return a / b;\n"
+    "  end;\n"
+    "  function positive(n in binary_integer) return boolean is\n"
+    "  begin\n"
+    "    return n > 0;\n"
+    "  end;\n"
+    "  procedure nothing is\n"
+    "  begin\n"
+    "    null;\n"
+    "  end;\n"
+    "begin\n"
+    "  null;\n"
+    "end;\n";
+
+uint32_t le32(const uint8_t *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// An engine of its own: the fixture's set-up outside a test, for the server process.
+struct Engine : EngineFixture {
+    void TestBody() override {}
+};
+
+struct Loaded {
+    pl_library_unit *unit = nullptr;
+    // Entry numbers and signature words by subprogram name, as the unit's records hold them.
+    struct entry {
+        uint32_t number;
+        std::vector<uint32_t> words;
+    };
+    std::vector<std::pair<std::string, entry>> entries;
+    const entry &of(const std::string &name) const
+    {
+        for (const auto &e : entries)
+            if (e.first == name)
+                return e.second;
+        static entry none{};
+        return none;
+    }
+};
+
+Loaded load(EngineFixture &f, const char *name, const std::string &source)
+{
+    Loaded l;
+    // A compile makes its own call heap.
+    if (f.ectx.call_heap)
+        hepcac(&f.ectx, 0);
+    pl_library_unit *standard = f.new_unit("STANDARD", 9);
+    standard->owner = const_cast<char *>("SYS");
+    const std::string text = read_file(std::string(PH2_STDPKG_DIR) + "/standard.qro");
+    EXPECT_EQ(pcicmp(&f.ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+    l.unit = f.new_unit(name, 0);
+    l.unit->owner = const_cast<char *>("SCOTT");
+    EXPECT_EQ(pcicmp(&f.ectx, l.unit, source.data(), static_cast<uint32_t>(source.size())), 0);
+    for (const reported_message &m : f.seen)
+        ADD_FAILURE() << m.number << " " << m.text;
+    const pl_part_ref *entries = pmc_part(&f.ectx, l.unit, PMC_PART_ENTRIES);
+    const pl_part_ref *desc = pmc_part(&f.ectx, l.unit, PMC_PART_DESCRIPTOR);
+    EXPECT_NE(entries, nullptr);
+    if (!entries || !desc)
+        return l;
+    const uint8_t *d = static_cast<const uint8_t *>(desc->data);
+    for (uint32_t n = 1; 12 * n <= entries->size; ++n) {
+        const uint32_t record = le32(static_cast<const uint8_t *>(entries->data) + 12 * (n - 1) + 8);
+        if (!record)
+            continue;
+        const uint32_t compact = le32(d + record + 12);
+        const uint32_t length = static_cast<uint32_t>(d[compact + 4] | d[compact + 5] << 8);
+        const std::string entry_name(reinterpret_cast<const char *>(d + compact + 8), length);
+        const uint8_t *words = d + compact + 8 + ((length + 3) & ~3u);
+        Loaded::entry e{n, {}};
+        for (uint32_t i = 0; i < le32(words + 4); ++i)
+            e.words.push_back(le32(words + 4 * i));
+        l.entries.push_back({entry_name, e});
+    }
+    return l;
+}
+
+// A value as text: "null", a number's or an integer's digits.
+struct value {
+    uint32_t type;
+    std::string text;   // "null" for NULL
+};
+
+// Cells for a call's arguments on the caller context's temporary stack, and its argument
+// vector; the OUT values read back afterwards.
+struct Call {
+    pei_context *ictx;
+    std::vector<uint32_t> cells;
+    uint32_t vector = 0;
+
+    Call(pei_context *c, const std::vector<uint32_t> &words, const std::vector<value> &in) : ictx(c)
+    {
+        vector = pmc_reserve(ictx, 4 + 4 * static_cast<uint32_t>(words.size()));
+        for (size_t i = 3; i < words.size(); ++i) {
+            const uint32_t type = words[i] >> 24;
+            const uint32_t size = (words[i] >> 4) & 0xfffff;
+            const uint32_t cell = pmc_reserve(ictx, size < 8 ? 8 : size);
+            uint8_t *p = pmc_at(ictx, cell, size < 8 ? 8 : size);
+            std::memset(p, 0, size < 8 ? 8 : size);
+            const size_t k = i - 3;
+            const std::string t = k < in.size() ? in[k].text : "null";
+            if (t == "null") {
+                const int16_t null = -1;
+                std::memcpy(p, &null, 2);
+            } else if (type == PRI_NUMBER) {
+                size_t n = 0, used = 0;
+                core_text_to_number(t.data(), t.size(), p + 4, &n, &used);
+                const uint16_t l = static_cast<uint16_t>(n);
+                std::memcpy(p + 2, &l, 2);
+            } else if (type == PRI_INTEGER) {
+                const int32_t v = std::stoi(t);
+                std::memcpy(p + 4, &v, 4);
+            } else {
+                const uint16_t l = static_cast<uint16_t>(t.size());
+                std::memcpy(p + 2, &l, 2);
+                std::memcpy(p + 4, t.data(), t.size());
+            }
+            cells.push_back(cell);
+            std::memcpy(pmc_at(ictx, vector + 4 + 4 * k, 4), &cell, 4);
+        }
+        ictx->registers[PMC_AP] = vector;
+    }
+    std::string text(size_t k, uint32_t type) const
+    {
+        const uint8_t *p = pmc_at(ictx, cells[k], 8);
+        int16_t ind;
+        std::memcpy(&ind, p, 2);
+        if (ind)
+            return "null";
+        uint16_t l;
+        std::memcpy(&l, p + 2, 2);
+        if (type == PRI_INTEGER)
+            return std::to_string(static_cast<int32_t>(le32(p + 4)));
+        if (type == PRI_NUMBER) {
+            char t[100];
+            const int n = core_number_to_text(pmc_at(ictx, cells[k] + 4, l), l, t);
+            return std::string(t + 100 - n, static_cast<size_t>(n));
+        }
+        return std::string(reinterpret_cast<const char *>(pmc_at(ictx, cells[k] + 4, l)), l);
+    }
+};
+
+// The RCAL descriptor of a call of `entry_name` (entry `entry`) in OWNER.UNIT: head, names,
+// then the signature words with the entry's number in word 0.
+std::vector<uint8_t> descriptor(const std::string &owner, const std::string &unit, const std::string &entry_name,
+                                uint32_t entry, std::vector<uint32_t> words)
+{
+    std::vector<uint8_t> d(20, 0);
+    d[0] = 1;
+    d[7] = 1;
+    const uint16_t lengths[4] = {static_cast<uint16_t>(owner.size()), static_cast<uint16_t>(unit.size()),
+                                 static_cast<uint16_t>(entry_name.size()), 0};
+    std::memcpy(d.data() + 8, lengths, 8);
+    const std::string names = owner + unit + entry_name;
+    d.insert(d.end(), names.begin(), names.end());
+    d.resize(((names.size() + 3) & ~size_t{3}) + 24, 0);
+    words[0] = entry;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i)
+            d.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    return d;
+}
+
+} // namespace
+
+namespace {
+
+// What the remote-execution slot gets, in order.
+struct execution {
+    uint32_t handle;
+    const char *names;
+    uint32_t names_length, third_length, third_position;
+    const uint32_t *signature;
+    uint32_t words;
+    int32_t (*transfer)(uint32_t, per_remote_state *);
+    per_remote_state *state;
+    uint32_t *carried_out;
+};
+
+execution read_execution(va_list ap)
+{
+    execution e{};
+    e.handle = va_arg(ap, uint32_t);
+    e.names = va_arg(ap, const char *);
+    e.names_length = va_arg(ap, uint32_t);
+    e.third_length = va_arg(ap, uint32_t);
+    e.third_position = va_arg(ap, uint32_t);
+    e.signature = va_arg(ap, const uint32_t *);
+    e.words = va_arg(ap, uint32_t);
+    e.transfer = va_arg(ap, int32_t (*)(uint32_t, per_remote_state *));
+    e.state = va_arg(ap, per_remote_state *);
+    va_arg(ap, uint32_t *);
+    va_arg(ap, char *);
+    va_arg(ap, uint32_t *);
+    va_arg(ap, uint32_t);
+    va_arg(ap, uint32_t);
+    va_arg(ap, uint32_t *);
+    e.carried_out = va_arg(ap, uint32_t *);
+    return e;
+}
+
+// The message a caller's host sends for one call and the answer it gets.
+void put(std::string &out, uint32_t v) { out.append(reinterpret_cast<const char *>(&v), 4); }
+bool get(int fd, void *buffer, size_t n)
+{
+    auto *p = static_cast<char *>(buffer);
+    while (n) {
+        const ssize_t r = read(fd, p, n);
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+bool send_all(int fd, const std::string &s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t w = write(fd, s.data() + done, s.size() - done);
+        if (w <= 0)
+            return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+int caller_socket = -1;
+std::vector<uint8_t> stream_buffer(1 << 16);
+
+// The caller's host: the transfer callback writes the IN values, the request goes over the
+// socket (the remote name as the serving side reads it, the signature, the values), and the
+// answer's values are handed to the transfer callback again.
+intptr_t socket_host(psi_engine_context *, uint32_t zero, ...)
+{
+    va_list ap;
+    va_start(ap, zero);
+    const execution e = read_execution(ap);
+    va_end(ap);
+    kptr_stream out{stream_buffer.data(), stream_buffer.size(), 0, 0, 0, 0};
+    e.state->stream = &out;
+    if (const int32_t r = e.transfer(e.handle, e.state))
+        return r;
+    // The encoded names: unit, owner, a fourth text and the qualifier, each closed by '"'.
+    std::vector<std::string> parts;
+    std::string part;
+    for (uint32_t i = 0; i < e.third_position; ++i) {
+        if (e.names[i] == '\'' && i + 1 < e.third_position) {
+            part += '\'';
+            part += e.names[++i];
+        } else if (e.names[i] == '"') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += e.names[i];
+        }
+    }
+    const std::string third(e.names + e.third_position, e.third_length);
+    const std::string name = parts.at(1) + "\"" + parts.at(0) + "\"" + third + "\"";
+    std::string message;
+    put(message, static_cast<uint32_t>(name.size()));
+    message += name;
+    put(message, e.signature[1]);
+    message.append(reinterpret_cast<const char *>(e.signature), 4 * e.signature[1]);
+    put(message, static_cast<uint32_t>(out.length));
+    message.append(reinterpret_cast<const char *>(out.data), out.length);
+    uint32_t total = static_cast<uint32_t>(message.size());
+    if (!send_all(caller_socket, std::string(reinterpret_cast<const char *>(&total), 4) + message))
+        return 3114;
+    uint32_t answer[3];
+    if (!get(caller_socket, answer, sizeof answer) || answer[2] > stream_buffer.size() ||
+        !get(caller_socket, stream_buffer.data(), answer[2]))
+        return 3113;
+    *e.carried_out = 1;
+    if (answer[1])
+        return static_cast<intptr_t>(answer[1]);
+    if (answer[0])
+        return static_cast<intptr_t>(answer[0]);
+    kptr_stream in{stream_buffer.data(), stream_buffer.size(), answer[2], 0, 0, 0};
+    e.state->stream = &in;
+    return e.transfer(e.handle, e.state);
+}
+
+intptr_t allow_signatures(psi_engine_context *, uint32_t, ...) { return 2; }
+
+// The server process: its own kernel and engine, the served unit compiled there, and a loop
+// that serves each request through the remote entry by name until the socket closes.
+[[noreturn]] void serve(int fd)
+{
+    {
+        Engine server;
+        server.SetUp();
+        server.callbacks[49] = allow_signatures;
+        Loaded l = load(server, "CALLEE", callee);
+        std::vector<uint8_t> buffer(1 << 16);
+        for (;;) {
+            uint32_t total = 0;
+            if (!get(fd, &total, 4) || total > (1u << 20))
+                break;
+            std::string m(total, '\0');
+            if (!get(fd, m.data(), total))
+                break;
+            size_t at = 0;
+            auto word = [&] {
+                uint32_t v = 0;
+                if (at + 4 <= m.size())
+                    std::memcpy(&v, m.data() + at, 4);
+                at += 4;
+                return v;
+            };
+            const uint32_t name_length = word();
+            std::string name = m.substr(at, name_length);
+            at += name_length;
+            const uint32_t words = word();
+            std::vector<uint32_t> signature(words);
+            std::memcpy(signature.data(), m.data() + at, 4 * words);
+            at += 4 * words;
+            const uint32_t length = word();
+            std::memcpy(buffer.data(), m.data() + at, length);
+            kptr_stream stream{buffer.data(), buffer.size(), length, 0, 0, 0};
+            per_request request{};
+            request.stream = &stream;
+            request.signature = signature.data();
+            const uint32_t call_record[16] = {signature[0]};
+            uint32_t status = 0;
+            uint32_t answer[3] = {};
+            answer[0] = prient(&server.ectx, 0, name.data(), static_cast<uint32_t>(name.size()), nullptr, 0,
+                               call_record, 0, 1, &status, &request);
+            answer[1] = request.error;
+            answer[2] = static_cast<uint32_t>(stream.length);
+            std::string reply(reinterpret_cast<const char *>(answer), sizeof answer);
+            reply.append(reinterpret_cast<const char *>(buffer.data()), stream.length);
+            if (!send_all(fd, reply))
+                break;
+        }
+        server.TearDown();
+    }
+    _exit(0);
+}
+
+} // namespace
+
+namespace {
+
+struct Remote : EngineFixture {
+    Loaded callee_unit;
+    static std::string bound;
+    static intptr_t store_bind(psi_engine_context *, uint32_t handle, ...)
+    {
+        va_list ap;
+        va_start(ap, handle);
+        va_arg(ap, uint32_t);
+        const uint8_t *data = va_arg(ap, const uint8_t *);
+        const uint32_t length = va_arg(ap, uint32_t);
+        const int16_t *indicator = va_arg(ap, const int16_t *);
+        va_end(ap);
+        char t[100];
+        const int n = *indicator ? 0 : core_number_to_text(data, length, t);
+        bound = n > 0 ? std::string(t + 100 - n, static_cast<size_t>(n)) : "null";
+        return 0;
+    }
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        hepcac(&ectx, 0);
+        callee_unit = load(*this, "CALLEE", callee);
+        callbacks[42] = store_bind;
+    }
+    // A context over the unit whose memory holds the caller's cells.
+    pei_context *caller()
+    {
+        pei_context *ictx = peicrc(&ectx, callee_unit.unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+        EXPECT_NE(ictx, nullptr);
+        return ictx;
+    }
+    // The same call run here, in a block of the callee's declarations: :r's value or the error.
+    std::string local(const std::string &declarations, const std::string &body)
+    {
+        std::string source = callee;
+        source = source.substr(0, source.find("begin\n  null;\nend;\n"));
+        source += declarations + "begin\n" + body + "end;\n";
+        pl_library_unit *u = new_unit("LOCAL", 0);
+        EXPECT_EQ(pcicmp(&ectx, u, source.data(), static_cast<uint32_t>(source.size())), 0) << source;
+        pei_context *ictx = peicrc(&ectx, u, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+        if (!ictx)
+            return "no context";
+        bound = "nothing";
+        const uint32_t status = peicnt(&ectx, ictx);
+        const uint32_t pending = ictx->pending_error;
+        peidcs(&ectx, ictx);
+        return status == PEI_UNHANDLED ? "error " + std::to_string(pending) : bound;
+    }
+};
+
+std::string Remote::bound;
+
+} // namespace
+
+TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
+{
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        serve(ends[1]);
+    }
+    close(ends[1]);
+    caller_socket = ends[0];
+    callbacks[23] = socket_host;
+    struct one_call {
+        std::string entry;
+        std::vector<value> in;
+        size_t out;                // the argument whose value is the answer
+        std::string declarations, body;
+    };
+    auto number = [](const std::string &t) { return value{PRI_NUMBER, t}; };
+    auto integer = [](const std::string &t) { return value{PRI_INTEGER, t}; };
+    const std::vector<one_call> calls = {
+        {"add", {number("1"), number("2")}, 2, "  r number;\n", "  add(1, 2, r);\n  :r := r;\n"},
+        {"add", {number("-5.5"), number("2.25")}, 2, "  r number;\n", "  add(-5.5, 2.25, r);\n  :r := r;\n"},
+        {"add", {number("null"), number("1")}, 2, "  r number;\n", "  add(null, 1, r);\n  :r := r;\n"},
+        {"add", {number("12345678901234567890"), number("1")}, 2, "  r number;\n",
+         "  add(12345678901234567890, 1, r);\n  :r := r;\n"},
+        {"add", {number("0.001"), number("-0.001")}, 2, "  r number;\n", "  add(0.001, -0.001, r);\n  :r := r;\n"},
+        {"bump", {integer("7")}, 0, "  r binary_integer := 7;\n", "  bump(r);\n  :r := r;\n"},
+        {"bump", {integer("-1")}, 0, "  r binary_integer := -1;\n", "  bump(r);\n  :r := r;\n"},
+        {"bump", {integer("null")}, 0, "  r binary_integer;\n", "  bump(r);\n  :r := r;\n"},
+        {"bump", {integer("2147483646")}, 0, "  r binary_integer := 2147483646;\n", "  bump(r);\n  :r := r;\n"},
+        {"divide", {number("10"), number("4")}, 2, "", "  :r := divide(10, 4);\n"},
+        {"divide", {number("1"), number("3")}, 2, "", "  :r := divide(1, 3);\n"},
+        {"divide", {number("1"), number("0")}, 2, "", "  :r := divide(1, 0);\n"},
+        {"divide", {number("null"), number("2")}, 2, "", "  :r := divide(null, 2);\n"},
+        {"divide", {number("-7"), number("2")}, 2, "", "  :r := divide(-7, 2);\n"},
+        {"positive", {integer("3")}, 1, "", "  if positive(3) then :r := 1; else :r := 0; end if;\n"},
+        {"positive", {integer("0")}, 1, "", "  if positive(0) then :r := 1; else :r := 0; end if;\n"},
+        {"positive", {integer("-3")}, 1, "", "  if positive(-3) then :r := 1; else :r := 0; end if;\n"},
+        {"add", {number("99999999999999999999999999999999999999"), number("1")}, 2, "  r number;\n",
+         "  add(99999999999999999999999999999999999999, 1, r);\n  :r := r;\n"},
+        {"bump", {integer("0")}, 0, "  r binary_integer := 0;\n", "  bump(r);\n  :r := r;\n"},
+        {"nothing", {}, 0, "", "  nothing;\n  :r := 5;\n"},
+    };
+    ASSERT_EQ(calls.size(), 20u);
+    int index = 0;
+    std::vector<std::string> answers;
+    for (const one_call &c : calls) {
+        const Loaded::entry &e = callee_unit.of(c.entry);
+        ASSERT_FALSE(e.words.empty()) << c.entry;
+        pei_context *ictx = caller();
+        ASSERT_NE(ictx, nullptr);
+        Call call(ictx, e.words, c.in);
+        const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", c.entry, e.number, e.words);
+        per_remote_state record;
+        per_init_remote_state(&record);
+        const int32_t r = prirpc(ictx, d.data(), &record);
+        std::string remote;
+        if (r)
+            remote = "error " + std::to_string(r);
+        else if (c.entry == "nothing")
+            remote = "5";
+        else
+            remote = call.text(c.out, e.words[3 + c.out] >> 24);
+        peidcs(&ectx, ictx);
+        EXPECT_EQ(remote, local(c.declarations, c.body)) << "call " << index << ": " << c.entry;
+        answers.push_back(remote);
+        ++index;
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"3", "-3.25", "null", "12345678901234567891", "0", "8", "0", "null",
+                                                  "2147483647", "2.5", ".33333333333333333333333333333333333333",
+                                                  "error 1476", "null", "-3.5", "1", "0", "0",
+                                                  "100000000000000000000000000000000000000", "1", "5"}));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+namespace {
+
+uint32_t host_sets_carried_out = 1;
+int64_t heap_growth = 0;
+psi_engine_context *measured = nullptr;
+int32_t host_answer = 0;
+
+// A host that carries nothing out but what the test asks: the call heap's use while it runs.
+intptr_t counting_host(psi_engine_context *, uint32_t zero, ...)
+{
+    va_list ap;
+    va_start(ap, zero);
+    const execution e = read_execution(ap);
+    va_end(ap);
+    heap_growth = static_cast<int64_t>(kghnsp(measured->kctx, measured->call_heap));
+    *e.carried_out = host_sets_carried_out;
+    return host_answer;
+}
+
+// The host's piece-wise exchange (slot 9): the modes it was called with.
+std::vector<uint32_t> exchange;
+intptr_t piecewise(psi_engine_context *, uint32_t, ...);
+
+} // namespace
+
+TEST_F(Remote, ALongSignatureUsesAnAllocatedArrayFreedAfterSuccessAndAfterErrors)
+{
+    callbacks[23] = counting_host;
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    hepcas(&ectx);
+    measured = &ectx;
+    for (const uint32_t words : {186u, 187u}) {
+        std::vector<uint32_t> signature(words, 0);
+        signature[1] = words;
+        signature[2] = words - 3;
+        const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", "add", 1, signature);
+        for (const int32_t answer : {0, 1234}) {
+            host_answer = answer;
+            const int64_t before = static_cast<int64_t>(kghnsp(ectx.kctx, ectx.call_heap));
+            per_remote_state record;
+            per_init_remote_state(&record);
+            EXPECT_EQ(prirpc(ictx, d.data(), &record), answer);
+            const int64_t during = heap_growth - before;
+            if (words == 186)
+                EXPECT_EQ(during, 0) << answer;
+            else
+                EXPECT_GE(during, 4 * (187 + 13)) << answer;
+            EXPECT_EQ(static_cast<int64_t>(kghnsp(ectx.kctx, ectx.call_heap)), before) << words << " " << answer;
+            kgeres(ectx.kctx);
+        }
+    }
+    // A host that returns without carrying the call out: 6514 on the calling context.
+    host_answer = 0;
+    host_sets_carried_out = 0;
+    std::vector<uint32_t> signature = {0, 3, 0};
+    const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", "nothing", 6, signature);
+    per_remote_state record;
+    per_init_remote_state(&record);
+    ictx->pending_error = 0;
+    EXPECT_EQ(prirpc(ictx, d.data(), &record), 6514);
+    EXPECT_EQ(ictx->pending_error, 6514u);
+    host_sets_carried_out = 1;
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
+{
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    hepcas(&ectx);
+    std::vector<uint8_t> bytes(4096);
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    per_remote_state s;
+    per_init_remote_state(&s);
+    s.ectx = &ectx;
+    s.ictx = ictx;
+    s.stream = &stream;
+    // A NULL character value arrives with indicator -1 and length 0.
+    const uint32_t null_cell = pmc_reserve(ictx, 8);
+    const int16_t null = -1;
+    std::memcpy(pmc_at(ictx, null_cell, 2), &null, 2);
+    ASSERT_EQ(pri_send_value(&s, PRI_WORD(PRI_CHAR, 0, PRI_IN), null_cell), 0);
+    // A fixed-character value of 3 bytes into a field of 10: blank-padded; 12 bytes: 6502.
+    const uint32_t text = pmc_reserve(ictx, 20);
+    uint8_t *t = pmc_at(ictx, text, 20);
+    std::memset(t, 0, 20);
+    t[2] = 3;
+    std::memcpy(t + 4, "abc", 3);
+    ASSERT_EQ(pri_send_value(&s, PRI_WORD(PRI_FIXED, 0, PRI_IN), text), 0);
+    t[2] = 12;
+    std::memcpy(t + 4, "abcdefghijkl", 12);
+    ASSERT_EQ(pri_send_value(&s, PRI_WORD(PRI_FIXED, 0, PRI_IN), text), 0);
+    const int32_t handles[2] = {-1, 77};
+    for (int32_t h : handles)
+        ASSERT_EQ(kptrput(&stream, &h, 4, 102), 0);
+
+    uint32_t cell = 0;
+    ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_CHAR, 0, PRI_OUT), &cell), 0);
+    const uint8_t *c = pmc_at(ictx, cell, 4);
+    EXPECT_EQ(c[0] | c[1] << 8, 0xffff);
+    EXPECT_EQ(c[2] | c[3] << 8, 0);
+    const uint32_t field = pmc_reserve(ictx, 16);
+    cell = field;
+    ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_FIXED, 14, PRI_OUT), &cell), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(pmc_at(ictx, field + 4, 10)), 10), "abc       ");
+    EXPECT_EQ(pmc_at(ictx, field, 4)[2], 10);
+    EXPECT_EQ(pri_recv_value(&s, PRI_WORD(PRI_FIXED, 14, PRI_OUT), &cell), 6502);
+    // An incoming cursor handle -1 is a cursor variable of value 0; one never sent is 77814.
+    cell = 0;
+    ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell), 0);
+    EXPECT_EQ(le32(pmc_at(ictx, cell + 4, 4)), 0u);
+    cell = 0;
+    EXPECT_EQ(internal([&] { pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell); }), 77814);
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Remote, TheServingEntriesKeepTheirRules)
+{
+    per_remote_state s;
+    per_init_remote_state(&s);
+    s.unit = callee_unit.unit;
+    uint32_t status = 0;
+    // Protocol level 3: 10, and the caller's status stays 2.
+    EXPECT_EQ(per_run_remote_call(&ectx, &s, 3, &status, nullptr), 10);
+    EXPECT_EQ(status, 2u);
+    // A unit that lives elsewhere is refused by the suspendable entry.
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    pl_library_unit *remote = new_unit("ELSEWHERE", 0);
+    remote->flags = 2;
+    per_request request{};
+    EXPECT_EQ(internal([&] { peirep_suspendable(&ectx, ictx, remote, &request, 1); }), 78002);
+    peidcs(&ectx, ictx);
+
+    // One IN number and one OUT record of three fields: five argument slots, one value taken
+    // before the call and three returned after it.
+    ictx = caller();
+    hepcas(&ectx);
+    const std::vector<uint32_t> words = {0, 8, 2, PRI_WORD(PRI_NUMBER, 28, PRI_IN), PRI_WORD(PRI_GROUP, 3, PRI_OUT),
+                                         PRI_WORD(PRI_INTEGER, 8, PRI_OUT), PRI_WORD(PRI_INTEGER, 8, PRI_OUT),
+                                         PRI_WORD(PRI_INTEGER, 8, PRI_OUT)};
+    Call call(ictx, words, {{PRI_NUMBER, "42"}, {0, "null"}, {PRI_INTEGER, "1"}, {PRI_INTEGER, "2"}, {PRI_INTEGER, "3"}});
+    std::vector<uint8_t> bytes(1024);
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    per_remote_state sender;
+    per_init_remote_state(&sender);
+    sender.ectx = &ectx;
+    sender.ictx = ictx;
+    sender.stream = &stream;
+    ASSERT_EQ(pri_send_value(&sender, words[3], call.cells[0]), 0);
+    const size_t sent = stream.length;
+    per_remote_state served;
+    per_init_remote_state(&served);
+    served.ectx = &ectx;
+    served.ictx = ictx;
+    served.stream = &stream;
+    served.signature = words.data();
+    served.signature_flags = 1;
+    served.argument_vector = call.vector;
+    ASSERT_EQ(per_take_arguments(&served), 0);
+    EXPECT_EQ(stream.position, sent);
+    EXPECT_EQ(served.out_count, 1u);
+    EXPECT_EQ(served.progress, 2u);
+    stream.length = stream.position = 0;
+    ASSERT_EQ(per_return_arguments(&served), 0);
+    uint32_t got[3] = {};
+    for (uint32_t &g : got) {
+        int32_t length = 0;
+        ASSERT_EQ(kptrgetv(&stream, &g, 4, PRI_INTEGER, &length), 0);
+    }
+    EXPECT_EQ(got[0], 1u);
+    EXPECT_EQ(got[2], 3u);
+    EXPECT_EQ(stream.position, stream.length);
+    peidcs(&ectx, ictx);
+}
+
+namespace {
+intptr_t signature_answer = 2;
+intptr_t signatures_host(psi_engine_context *, uint32_t, ...) { return signature_answer; }
+}
+
+TEST_F(Remote, AUnitFoundByNameIsAcceptedOnlyWhenTheHostLetsTheSignatureDecideAndTheWordsAgree)
+{
+    callbacks[49] = signatures_host;
+    const Loaded::entry &add = callee_unit.of("add");
+    per_remote_state s;
+    per_init_remote_state(&s);
+    s.ectx = &ectx;
+    s.entry = add.number;
+    s.signature = add.words.data();
+    s.qualifier = "add";
+    s.qualifier_length = 3;
+    EXPECT_EQ(per_name_check(&s, callee_unit.unit), 0);
+    signature_answer = 0;
+    EXPECT_EQ(per_name_check(&s, callee_unit.unit), 1);
+    signature_answer = 2;
+    std::vector<uint32_t> other = add.words;
+    other[4] = PRI_WORD(PRI_INTEGER, 8, PRI_IN);
+    s.signature = other.data();
+    EXPECT_EQ(per_name_check(&s, callee_unit.unit), 2);
+    s.signature = add.words.data();
+    s.qualifier = "bump";
+    s.qualifier_length = 4;
+    EXPECT_EQ(per_name_check(&s, callee_unit.unit), 2);
+}
+
+namespace {
+intptr_t piecewise(psi_engine_context *, uint32_t connection, ...)
+{
+    va_list ap;
+    va_start(ap, connection);
+    exchange.push_back(va_arg(ap, uint32_t));
+    va_end(ap);
+    return 0;
+}
+}
+
+TEST_F(Remote, TheTransferKeepsItsPlaceAcrossCallbacks)
+{
+    callbacks[9] = piecewise;
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    hepcas(&ectx);
+    std::vector<uint8_t> bytes(1024);
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    auto state = [&](const std::vector<uint32_t> &words, const Call &call) {
+        per_remote_state s;
+        per_init_remote_state(&s);
+        s.ectx = &ectx;
+        s.ictx = ictx;
+        s.signature = words.data();
+        s.signature_flags = 1;
+        s.argument_vector = call.vector;
+        s.stream = &stream;
+        return s;
+    };
+    // Without parameters nothing is sent or received: the exchange is only begun and ended.
+    {
+        const std::vector<uint32_t> words = {0, 3, 0};
+        Call call(ictx, words, {});
+        per_remote_state s = state(words, call);
+        s.stream = nullptr;
+        s.connection_state = 1;
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.connection_state, 2);
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.connection_state, 3);
+        EXPECT_EQ(exchange, (std::vector<uint32_t>{2, 1}));
+    }
+    // IN values only, piece-wise: 4 after the first callback, 0 after the next.
+    {
+        const std::vector<uint32_t> words = {0, 4, 1, PRI_WORD(PRI_INTEGER, 8, PRI_IN)};
+        Call call(ictx, words, {{PRI_INTEGER, "9"}});
+        per_remote_state s = state(words, call);
+        s.connection_state = 1;
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.transfer_state, 4u);
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.transfer_state, 0u);
+        EXPECT_EQ(s.connection_state, 3);
+    }
+    // A group without its direction flag is passed over with its members and their slots.
+    {
+        stream.length = stream.position = 0;
+        const std::vector<uint32_t> words = {0, 7, 3, PRI_WORD(PRI_GROUP, 2, PRI_OUT), PRI_WORD(PRI_INTEGER, 8, PRI_IN),
+                                             PRI_WORD(PRI_INTEGER, 8, PRI_IN), PRI_WORD(PRI_INTEGER, 8, PRI_IN)};
+        Call call(ictx, words, {{0, "null"}, {PRI_INTEGER, "1"}, {PRI_INTEGER, "2"}, {PRI_INTEGER, "3"}});
+        per_remote_state s = state(words, call);
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        int32_t v = 0, length = 0;
+        ASSERT_EQ(kptrgetv(&stream, &v, 4, PRI_INTEGER, &length), 0);
+        EXPECT_EQ(v, 3);
+        EXPECT_EQ(stream.position, stream.length);
+    }
+    // A receive the stream interrupts (3123) resumes at the same argument on the next callback.
+    {
+        stream.length = stream.position = 0;
+        const int32_t a = 11, b = 22;
+        int32_t four = 4;
+        kptrputv(&stream, &a, 4, PRI_INTEGER, &four);
+        kptrputv(&stream, &b, 4, PRI_INTEGER, &four);
+        const size_t whole = stream.length;
+        stream.length = whole - 8;
+        const std::vector<uint32_t> words = {0, 5, 2, PRI_WORD(PRI_INTEGER, 8, PRI_OUT), PRI_WORD(PRI_INTEGER, 8, PRI_OUT)};
+        Call call(ictx, words, {});
+        per_remote_state s = state(words, call);
+        EXPECT_EQ(pri_transfer(5, &s), 3123);
+        EXPECT_EQ(s.transfer_state, 4u);
+        EXPECT_EQ(s.descriptor_index, 1u);
+        EXPECT_EQ(call.text(0, PRI_INTEGER), "11");
+        stream.length = whole;
+        EXPECT_EQ(pri_transfer(5, &s), 0);
+        EXPECT_EQ(s.transfer_state, 0u);
+        EXPECT_EQ(call.text(1, PRI_INTEGER), "22");
+    }
+    peidcs(&ectx, ictx);
+}
+
+namespace {
+std::vector<uint32_t> events;
+intptr_t record_event(psi_engine_context *, uint32_t handle, ...)
+{
+    va_list ap;
+    va_start(ap, handle);
+    va_arg(ap, pei_context *);
+    events.push_back(va_arg(ap, uint32_t));
+    va_end(ap);
+    return 0;
+}
+}
+
+// RCAL in a run that serves a debugger-driven call reports event 18, and makes the call when
+// it runs again.
+TEST_F(Remote, RcalReportsEighteenFirstWhenItServesADebuggerDrivenCall)
+{
+    const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", "nothing", 6, {0, 3, 0});
+    std::string hex;
+    for (uint8_t b : d) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", b);
+        hex += h;
+    }
+    std::string error;
+    pl_library_unit *unit = nullptr;
+    EXPECT_EQ(raised([&] {
+                  unit = mcasm::assemble(&ectx, ".raw desc " + hex + "\nmain:\nENTER 64, 0\nRCAL DS[36]\nRET\n.entry main\n",
+                                         error);
+              }),
+              0);
+    ASSERT_NE(unit, nullptr) << error;
+    // The constant is a raw value cell behind the descriptor's 32-byte header: its bytes, the
+    // RCAL descriptor, begin 4 bytes into it.
+    callbacks[23] = counting_host;
+    callbacks[24] = record_event;
+    hepcas(&ectx);
+    measured = &ectx;
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    ictx->flags |= PBB_REMOTE_SERVING;
+    heap_growth = -1;
+    EXPECT_EQ(peicnt(&ectx, ictx), PEI_FINISHED) << ectx.internal_error << " " << ictx->pending_error;
+    EXPECT_EQ(events, (std::vector<uint32_t>{PBB_EVENT_BREAK, PBB_EVENT_REMOTE, PBB_EVENT_END}));
+    EXPECT_GE(heap_growth, 0);   // the host was called, after the event
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Remote, ARequestOfArgumentNodesIsServedWithoutAStream)
+{
+    const Loaded::entry &add = callee_unit.of("add");
+    uint8_t a[22], b[22], c[22] = {};
+    size_t na = 0, nb = 0, used = 0;
+    core_text_to_number("4", 1, a, &na, &used);
+    core_text_to_number("5.5", 3, b, &nb, &used);
+    pri_argument_node nodes[3] = {};
+    nodes[0] = {&nodes[1], 0, {0, 0}, a, 22, static_cast<uint32_t>(na), 0};
+    nodes[1] = {&nodes[2], 0, {0, 0}, b, 22, static_cast<uint32_t>(nb), 0};
+    nodes[2] = {nullptr, 0, {0, 0}, c, 22, 0, PRI_NODE_NULL};
+    per_request request{};
+    request.arguments = nodes;
+    hepcas(&ectx);
+    EXPECT_EQ(peirep(&ectx, callee_unit.unit, &request, add.number), 0u);
+    EXPECT_FALSE(nodes[2].flags & PRI_NODE_NULL);
+    char text[100];
+    const int n = core_number_to_text(c, nodes[2].length, text);
+    EXPECT_EQ(std::string(text + 100 - n, static_cast<size_t>(n)), "9.5");
+}
+
+TEST_F(Remote, AnIndexTableCrossesTheStreamElementByElement)
+{
+    pei_context *ictx = caller();
+    ASSERT_NE(ictx, nullptr);
+    hepcas(&ectx);
+    const uint32_t table = pmc_reserve(ictx, PMC_INDEX_VARIABLE);
+    std::memset(pmc_at(ictx, table, PMC_INDEX_VARIABLE), 0, PMC_INDEX_VARIABLE);
+    ASSERT_EQ(pfritc(ictx, 0, table, 8, 0), 0u);
+    for (const int32_t key : {-5, 2, 40}) {
+        const uint32_t block = pmc_itab_put(ictx, table, key);
+        const int32_t v = key * 10;
+        std::memcpy(pmc_at(ictx, block + 8 + 4, 4), &v, 4);
+    }
+    const std::vector<uint32_t> words = {0, 5, 1, PRI_WORD(PRI_TABLE, 28, PRI_IN | PRI_OUT), PRI_WORD(PRI_INTEGER, 8, 0)};
+    std::vector<uint8_t> bytes(1024);
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    per_remote_state s;
+    per_init_remote_state(&s);
+    s.ectx = &ectx;
+    s.ictx = ictx;
+    s.stream = &stream;
+    s.signature = words.data();
+    s.signature_flags = 1;
+    ASSERT_EQ(pri_send_value(&s, words[3], table), 0);
+    uint32_t copy = 0;
+    ASSERT_EQ(pri_recv_value(&s, words[3], &copy), 0);
+    ASSERT_NE(copy, 0u);
+    EXPECT_EQ(pmc_itab_count(ictx, copy), 3);
+    for (const int32_t key : {-5, 2, 40}) {
+        const uint32_t block = pmc_itab_get(ictx, copy, key);
+        ASSERT_NE(block, 0u) << key;
+        EXPECT_EQ(static_cast<int32_t>(le32(pmc_at(ictx, block + 8 + 4, 4))), key * 10);
+    }
+    pfritd(ictx, copy);
+    pfritd(ictx, table);
+    peidcs(&ectx, ictx);
+}

@@ -1,0 +1,62 @@
+// Writes the sample orders form module with the module writer: CUSTOMERS (the name found in any
+// letter case) as master of ORDERS (five records shown), dates under 'DD-MM-YYYY' and amounts
+// under '999,990.00', amount and status required, WHEN-VALIDATE-ITEM on the status and
+// PRE-INSERT on the orders. Usage: build_orders_form PATH
+#include <cstdio>
+
+#include "ict.h"
+#include "iffix.h"
+#include "ifkzqn.h"
+#include "forms/module_writer.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: build_orders_form PATH\n");
+        return 2;
+    }
+    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
+    auto item = [](const char *name, uint32_t datatype, uint32_t flags, uint32_t width, const char *column,
+                   const char *mask = "") {
+        form_item_spec i;
+        i.name = name, i.datatype = datatype, i.flags = flags, i.width = width, i.column = column, i.mask = mask;
+        return i;
+    };
+    form_spec spec;
+    spec.name = "ORDERS";
+    spec.validation_unit = 1;
+    form_block_spec customers;
+    customers.name = "CUSTOMERS";
+    customers.table = "customers";
+    customers.key_mode = 1;
+    const form_item_spec id = item("CUSTOMER_ID", ICT_NUMBER, base | IFFI_PRIMARY_KEY, 6, "customer_id");
+    const form_item_spec name = item("NAME", ICT_CHAR, base | IFFI_CASE_INSENSITIVE, 30, "name");
+    const form_item_spec city = item("CITY", ICT_CHAR, base, 20, "city");
+    customers.items = {id, name, city};
+    form_relation_spec detail;
+    detail.name = "CUSTOMERS_ORDERS";
+    detail.detail = "ORDERS";
+    customers.relations = {detail};
+    form_block_spec orders;
+    orders.name = "ORDERS";
+    orders.table = "orders";
+    orders.records_displayed = 5;
+    orders.key_mode = 1;
+    orders.default_where = "customer_id = :CUSTOMERS.CUSTOMER_ID";
+    orders.order_by = "order_id";
+    const form_item_spec order_id = item("ORDER_ID", ICT_NUMBER, base | IFFI_PRIMARY_KEY, 6, "order_id");
+    const form_item_spec customer = item("CUSTOMER_ID", ICT_NUMBER, base, 6, "customer_id");
+    const form_item_spec date = item("ORDER_DATE", ICT_DATE4, base, 10, "order_date", "DD-MM-YYYY");
+    const form_item_spec amount = item("AMOUNT", ICT_NUMBER, base | IFFI_REQUIRED, 10, "amount", "999,990.00");
+    const form_item_spec status = item("STATUS", ICT_CHAR, base | IFFI_REQUIRED, 1, "status");
+    orders.items = {order_id, customer, date, amount, status};
+    spec.blocks = {customers, orders};
+    spec.trigger_lists = {{"ORDERS", "STATUS", {{110, 0x02, "orders_check_status"}}},
+                          {"ORDERS", "", {{82, 0x02, "orders_next_id"}}}};
+    const std::string written = module_writer().form(spec).write(argv[1]);
+    if (written.empty()) {
+        std::fprintf(stderr, "build_orders_form: %s cannot be written\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
