@@ -522,11 +522,11 @@ BEGIN
    NEXT_ITEMID      = 157
    CREATOR          = 0
      <<"">>
-   CREATE_DATE      = <<"2026.12.29 06:56:12">>
+   CREATE_DATE      = <<"2026.12.30 02:04:28">>
    CREATE_VER       = 50331648
    MODIFIER         = 0
      <<"">>
-   MOD_DATE         = <<"2026.12.29 06:56:12">>
+   MOD_DATE         = <<"2026.12.30 02:04:28">>
    MOD_VER          = 50331648
    COPYRIGHT        = 0
      <<"">>
@@ -2004,9 +2004,9 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 33587
+   X                = 31948
    Y                = 13926
-   WD               = 13107
+   WD               = 14745
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2020,7 +2020,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"999,999,990.00">>
+   MASK             = <<"9,999,999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -2035,9 +2035,9 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 33587
+   X                = 31948
    Y                = 18022
-   WD               = 13107
+   WD               = 14745
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2051,7 +2051,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"999,999,990.00">>
+   MASK             = <<"9,999,999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -2066,9 +2066,9 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 33587
+   X                = 31948
    Y                = 22118
-   WD               = 13107
+   WD               = 14745
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2082,7 +2082,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"999,999,990.00">>
+   MASK             = <<"9,999,999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -2097,9 +2097,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 37683
+   X                = 31948
    Y                = 86835
-   WD               = 13107
+   WD               = 14745
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2113,7 +2113,7 @@ BEGIN
    MIN_WIDOWS       = 1
    MIN_ORPHAN       = 0
    MAX_LINES        = -1
-   MASK             = <<"999,999,990.00">>
+   MASK             = <<"9,999,999,990.00">>
    NULL_VALUE       = NULLP
    SPACING          = 0
    BIDI_DIR         = 0
@@ -2128,9 +2128,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 56524
+   X                = 52428
    Y                = 86835
-   WD               = 3276
+   WD               = 4096
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2159,9 +2159,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 63078
+   X                = 60620
    Y                = 86835
-   WD               = 3276
+   WD               = 4096
    HT               = 1638
    PAGE             = 0
    PGN_FLAGS        = 7
@@ -2244,9 +2244,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 52428
+   X                = 47513
    Y                = 86835
-   WD               = 4096
+   WD               = 4915
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2281,9 +2281,9 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 60620
+   X                = 57344
    Y                = 86835
-   WD               = 2457
+   WD               = 3276
    HT               = 1638
    PAGE             = 0
    TYPE             = 0
@@ -2503,7 +2503,7 @@ BEGIN
    FORMATFLAG       = 32768
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 28672
+   X                = 22937
    Y                = 86835
    WD               = 9011
    HT               = 1638
@@ -2540,7 +2540,7 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 25395
+   X                = 23756
    Y                = 13926
    WD               = 8192
    HT               = 1638
@@ -2577,7 +2577,7 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 19660
+   X                = 18022
    Y                = 18022
    WD               = 13926
    HT               = 1638
@@ -2614,7 +2614,7 @@ BEGIN
    FORMATFLAG       = 0
    PRE_CODE         = NULLP
    POST_CODE        = NULLP
-   X                = 22937
+   X                = 21299
    Y                = 22118
    WD               = 10649
    HT               = 1638

@@ -111,6 +111,10 @@ typedef struct ca_virtual_memory {
     // Handle blocks by number, so that a header's handle number finds its handle.
     cav_handle_block **block_table;
     uint32_t block_count;
+    // The number of the first handle a purge could write out: none before it is in use, in
+    // memory and unlocked. A purge starts its walk there, so that handles written out long
+    // ago do not make every purge longer.
+    uint32_t purge_from;
     cav_arena arenas[1];
 } ca_virtual_memory;
 

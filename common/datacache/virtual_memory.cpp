@@ -17,6 +17,13 @@ void *fail(ca_virtual_memory *vm, uint32_t code)
     return nullptr;
 }
 
+// The handle may be written out by the next purge: its walk starts no later than here.
+void purgeable(ca_virtual_memory *vm, const ca_memory_handle *h)
+{
+    if (h->number < vm->purge_from)
+        vm->purge_from = h->number;
+}
+
 cav_block *block_of(ca_memory_handle *h)
 {
     return reinterpret_cast<cav_block *>(h->location - sizeof(cav_block));
@@ -105,6 +112,7 @@ void *bring_back(ca_virtual_memory *vm, ca_memory_handle *h)
     h->state |= 0x80;
     h->arena = static_cast<uint8_t>(vm->current_arena);
     b->word = h->number;
+    purgeable(vm, h);
     return b + 1;
 }
 
@@ -291,6 +299,7 @@ ca_memory_handle *cavalloc(ca_virtual_memory *vm, uint32_t size)
     }
     h->use_count = 1;
     h->state = 0x80;
+    purgeable(vm, h);
     h->capacity = s - 8;
     h->arena = static_cast<uint8_t>(vm->current_arena);
     b->word = h->number;
@@ -299,6 +308,7 @@ ca_memory_handle *cavalloc(ca_virtual_memory *vm, uint32_t size)
         h->state |= 1;
         uint32_t rc = cavpscramble(vm);
         h->state &= 0x80;
+        purgeable(vm, h);
         if (rc) {
             vm->scramble = 0;
             return nullptr;
@@ -332,6 +342,7 @@ uint32_t cavunlock(ca_virtual_memory *vm, ca_memory_handle *h)
         return CAV_ERR_NOT_LOCKED;
     }
     h->state = static_cast<uint8_t>(h->state - 1);
+    purgeable(vm, h);
     return 0;
 }
 
@@ -350,6 +361,7 @@ ca_memory_handle *cavrealloc(ca_virtual_memory *vm, ca_memory_handle *h, uint32_
         cav_block *b = cavpgetmem(vm, r);
         if (!b) {
             h->state = static_cast<uint8_t>(h->state - 1);
+            purgeable(vm, h);
             return static_cast<ca_memory_handle *>(fail(vm, CAV_ERR_MEMORY));
         }
         std::memcpy(b + 1, old + 1, present < r ? h->capacity : r - 8);
@@ -367,6 +379,7 @@ ca_memory_handle *cavrealloc(ca_virtual_memory *vm, ca_memory_handle *h, uint32_
     }
     h->capacity = r - 8;
     h->state = static_cast<uint8_t>(h->state - 1);
+    purgeable(vm, h);
     return h;
 }
 

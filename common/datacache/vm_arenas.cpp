@@ -16,6 +16,7 @@
 #include "datacache/vm_engine.h"
 #include "sosd/sca_leftovers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -323,23 +324,35 @@ cav_block *cavpsync(ca_virtual_memory *vm, uint32_t size, void *, int)
 uint32_t cavplpurge(ca_virtual_memory *vm)
 {
     int64_t budget = int64_t(vm->purge_percentage) * ((int64_t(vm->arena_count) * vm->arena_size) / 100);
-    uint32_t rc = 0;
-    for_each_handle(vm, [&](ca_memory_handle *h) {
-        if (budget <= 0)
-            return false;
-        if (h->use_count && (h->state & 0x80) && !locked(h)) {
-            uint32_t capacity = h->capacity;
-            int32_t before = caxernerrors(vm->context);
-            cavhpurge(vm, h);
-            if (caxernerrors(vm->context) != before) {
-                rc = caxercode(vm->context);
-                return false;
+    // The walk goes in table order as always, but from the first handle that may be
+    // purgeable: every one before it is free, written out or locked (an unlock, an allocation
+    // or a read back moves the mark down again).
+    const uint32_t first = vm->purge_from ? vm->purge_from - 1 : 0;
+    const auto per_block = static_cast<uint32_t>(vm->handles_per_block);
+    uint32_t next = vm->block_count * per_block + 1;  // past the last handle: nothing left
+    // Whatever becomes purgeable while the walk writes handles out lowers the mark again.
+    vm->purge_from = UINT32_MAX;
+    for (uint32_t b = first / per_block; b < vm->block_count && next > vm->block_count * per_block; ++b)
+        for (uint32_t i = b == first / per_block ? first % per_block : 0; i < per_block; ++i) {
+            ca_memory_handle *h = &vm->block_table[b]->handles[i];
+            if (budget <= 0) {
+                next = h->number;
+                break;
             }
-            budget -= capacity;
+            if (h->use_count && (h->state & 0x80) && !locked(h)) {
+                uint32_t capacity = h->capacity;
+                int32_t before = caxernerrors(vm->context);
+                cavhpurge(vm, h);
+                if (caxernerrors(vm->context) != before) {
+                    // The failed handle is still in memory: the next purge looks at it again.
+                    vm->purge_from = std::min(vm->purge_from, h->number);
+                    return caxercode(vm->context);
+                }
+                budget -= capacity;
+            }
         }
-        return true;
-    });
-    return rc;
+    vm->purge_from = std::min(vm->purge_from, next);
+    return 0;
 }
 
 cav_block *cavpwrite(ca_virtual_memory *vm, ca_memory_handle *h)

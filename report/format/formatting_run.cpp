@@ -157,7 +157,54 @@ struct kept_page {
     std::string bytes{};                        // packed in memory
     std::vector<ca_memory_handle *> chunks{};   // packed in the file, in blocks
     size_t written = 0;
-    std::map<size_t, fmt_placed> waiting{};     // packed: entries that take a value later
+    // Packed: the entries that take a value later, by their index, in order.
+    std::vector<std::pair<size_t, fmt_placed>> waiting{};
+
+    fmt_placed *waiting_entry(size_t index)
+    {
+        auto at = std::lower_bound(waiting.begin(), waiting.end(), index,
+                                   [](const std::pair<size_t, fmt_placed> &w, size_t i) { return w.first < i; });
+        return at == waiting.end() || at->first != index ? nullptr : &at->second;
+    }
+};
+
+// The kept pages in page order from the oldest not yet given up. Pages come at the end and are
+// given up from the front, so a deque holds them without a tree node each: a long report's
+// held pages cost the heap no more than their count of blocks.
+struct kept_page_list {
+    std::deque<kept_page> pages;
+    int32_t first_number = 1;
+
+    kept_page *find(int32_t number)
+    {
+        if (number < first_number || int64_t(number) - first_number >= int64_t(pages.size()))
+            return nullptr;
+        return &pages[static_cast<size_t>(number - first_number)];
+    }
+    // The next page's place (numbers follow one another).
+    kept_page &add(int32_t number)
+    {
+        if (pages.empty())
+            first_number = number;
+        return pages.emplace_back();
+    }
+    // The page whose entries hold recorder entry `index` (the last one starting at or before
+    // it), and its number; null when none does.
+    kept_page *holding(size_t index, int32_t *number)
+    {
+        auto at = std::upper_bound(pages.begin(), pages.end(), index,
+                                   [](size_t i, const kept_page &k) { return i < k.first; });
+        if (at == pages.begin())
+            return nullptr;
+        --at;
+        *number = first_number + static_cast<int32_t>(at - pages.begin());
+        return &*at;
+    }
+    void pop_front()
+    {
+        pages.pop_front();
+        ++first_number;
+    }
 };
 
 } // namespace
@@ -185,8 +232,7 @@ struct fmt_run_data {
     pgnum_layout panels{};
     // The recorder and output-instance trees by page; pages the output run has drawn are
     // given up, so what a run keeps does not grow with the report.
-    std::map<int32_t, kept_page> kept_pages;
-    std::map<size_t, int32_t> page_of_entry;   // each kept page by its first recorder entry
+    kept_page_list kept_pages;
     size_t placed_total = 0;                   // recorder entries made so far
     size_t packed_in_memory = 0;               // bytes of packed pages kept in memory
     std::vector<const fmt_lobj *> frames;    // the frames being placed, outermost first
@@ -640,16 +686,13 @@ pending_text *page_text(fmt_run_data *run, int64_t output)
 // value later; null otherwise.
 fmt_placed *entry_in_memory(fmt_run_data *run, size_t index)
 {
-    auto at = run->page_of_entry.upper_bound(index);
-    if (at == run->page_of_entry.begin())
+    int32_t number = 0;
+    kept_page *page = run->kept_pages.holding(index, &number);
+    if (!page || index - page->first >= page->count)
         return nullptr;
-    kept_page &page = run->kept_pages[std::prev(at)->second];
-    if (index - page.first >= page.count)
-        return nullptr;
-    if (!page.packed)
-        return &page.entries[index - page.first];
-    auto waiting = page.waiting.find(index);
-    return waiting == page.waiting.end() ? nullptr : &waiting->second;
+    if (!page->packed)
+        return &page->entries[index - page->first];
+    return page->waiting_entry(index);
 }
 
 // Puts a value into the text a deferred entry fills: on the page being formatted or in the
@@ -2272,10 +2315,9 @@ uint32_t fmt_format_page(run_context *rc, fmt_run_data *run, bool check)
             waits = true;
         }
     }
-    kept_page &kept = run->kept_pages[number];
+    kept_page &kept = run->kept_pages.add(number);
     kept.first = run->placed_total;
     kept.count = run->page.size();
-    run->page_of_entry[kept.first] = number;
     run->placed_total += kept.count;
     // A page that waits, or waits behind one, is held: it is packed.
     const bool held = waits || !run->held.empty();
@@ -2325,41 +2367,69 @@ uint32_t keep_page(run_context *rc, int32_t number, const std::vector<pending_te
     return 0;
 }
 
-// A written-out page's bytes: little-endian numbers, and pointers into this run's own layout
-// and looks, which outlive the file.
+// A written-out page's bytes. Numbers are variable-length (seven bits a byte, low first, signed
+// ones zigzagged), and pointers into this run's own layout and looks, which outlive the file,
+// are kept as their distance from the one before in the same place: a page's texts mostly
+// repeat their objects, frames and looks, so each of them takes a byte or two where the
+// fixed-size form took eight, and the file a page goes to is several times shorter.
 struct page_writer {
     std::string bytes;
-    void number(uint64_t v, int size)
+    uint64_t last[8] = {};  // the previous pointer or serial of each place
+    void number(uint64_t v)
     {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(static_cast<char>(v >> (8 * i)));
+        char b[10];
+        int n = 0;
+        do {
+            b[n++] = static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+            v >>= 7;
+        } while (v);
+        bytes.append(b, static_cast<size_t>(n));
     }
-    void pointer(const void *p) { number(reinterpret_cast<uintptr_t>(p), 8); }
+    void signed_number(int64_t v) { number((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
+    // A value told by its difference from the last one of its place.
+    void relative(uint64_t v, int place)
+    {
+        signed_number(static_cast<int64_t>(v - last[place]));
+        last[place] = v;
+    }
+    void pointer(const void *p, int place) { relative(reinterpret_cast<uintptr_t>(p), place); }
     void text(const std::string &t)
     {
-        number(t.size(), 4);
+        number(t.size());
         bytes += t;
     }
 };
 struct page_reader {
     const std::string &bytes;
     size_t at = 0;
-    uint64_t number(int size)
+    uint64_t last[8] = {};
+    uint64_t number()
     {
         uint64_t v = 0;
-        for (int i = 0; i < size; ++i)
-            v |= uint64_t(static_cast<unsigned char>(bytes[at++])) << (8 * i);
+        for (int shift = 0; at < bytes.size(); shift += 7) {
+            const auto b = static_cast<unsigned char>(bytes[at++]);
+            v |= uint64_t(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                break;
+        }
         return v;
     }
-    template <typename T> T *pointer() { return reinterpret_cast<T *>(static_cast<uintptr_t>(number(8))); }
-    std::string text()
+    int64_t signed_number()
     {
-        const size_t n = number(4);
-        std::string t = bytes.substr(at, n);
+        const uint64_t v = number();
+        return static_cast<int64_t>((v >> 1) ^ (~(v & 1) + 1));
+    }
+    uint64_t relative(int place) { return last[place] += static_cast<uint64_t>(signed_number()); }
+    template <typename T> T *pointer(int place) { return reinterpret_cast<T *>(static_cast<uintptr_t>(relative(place))); }
+    void text(std::string &t)
+    {
+        const size_t n = std::min<size_t>(number(), bytes.size() - at);
+        t.assign(bytes, at, n);
         at += n;
-        return t;
     }
 };
+// The places of a written-out text's pointers and serials.
+enum : int { kAtObject, kAtLook, kAtLayout, kAtFrame, kAtSerial };
 
 // Blocks of the virtual-memory file stay well inside its pages: a character run's are a little
 // over 4 kilobytes, a bitmap run's 64. Fewer, larger blocks keep the file's purges short.
@@ -2367,44 +2437,44 @@ uint32_t page_chunk(const fmt_run_data *run)
 {
     return run->bitmap ? 60000 : 4000;
 }
-// Packed pages kept in memory before further ones go to the file: a report of a few hundred
-// pages makes no file larger than its output.
-constexpr size_t kPackedInMemory = size_t(8) << 20;
+// Packed pages kept in memory before further ones go to the file: a report of a hundred pages
+// or so makes no file, and a longer one keeps no more than this in memory.
+constexpr size_t kPackedInMemory = size_t(1) << 20;
 
 // Writes a held page's placed texts to the virtual-memory file; the entries that take a value
 // later stay in memory, where the value goes.
 uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
 {
     page_writer w;
-    w.bytes.reserve(run->page.size() * 96);
+    w.bytes.reserve(run->page.size() * 32);
     for (size_t i = 0; i < run->page.size(); ++i) {
         const pending_text &p = run->page[i];
         if (p.output) {
-            fmt_placed &entry = kept.waiting[kept.first + i];
+            fmt_placed &entry = kept.waiting.emplace_back(kept.first + i, fmt_placed{}).second;
             entry = fmt_placed{number, p.object, p.x, p.y, strdup(p.text.c_str()), 0, 0, 0, nullptr, 0,
                                nullptr, 0, nullptr, {}, 1};
         }
-        w.pointer(p.object);
-        w.number(uint32_t(p.x), 4);
-        w.number(uint32_t(p.y), 4);
+        w.pointer(p.object, kAtObject);
+        w.signed_number(p.x);
+        w.signed_number(p.y);
         w.text(p.text);
-        w.number(uint16_t(p.angle), 2);
-        w.number(uint32_t(p.centre_x), 4);
-        w.number(uint32_t(p.centre_y), 4);
-        w.pointer(p.look);
-        w.number(uint32_t(p.width), 4);
-        w.number(p.codes.size(), 2);
+        w.signed_number(p.angle);
+        w.signed_number(p.centre_x);
+        w.signed_number(p.centre_y);
+        w.pointer(p.look, kAtLook);
+        w.signed_number(p.width);
+        w.number(p.codes.size());
         for (const fmt_placed_code &c : p.codes) {
-            w.number(uint32_t(c.column), 4);
-            w.number(c.number, 2);
+            w.signed_number(c.column);
+            w.number(c.number);
         }
-        w.number(p.path.size(), 2);
+        w.number(p.path.size());
         for (const auto &[frame, serial] : p.path) {
-            w.pointer(frame);
-            w.number(serial, 8);
+            w.pointer(frame, kAtFrame);
+            w.relative(serial, kAtSerial);
         }
-        w.pointer(p.layout);
-        w.number(uint8_t((p.drawn ? 1 : 0) | (p.in_margin ? 2 : 0)), 1);
+        w.pointer(p.layout, kAtLayout);
+        w.number((p.drawn ? 1 : 0) | (p.in_margin ? 2 : 0));
         for (const std::string &link : p.links)
             w.text(link);
     }
@@ -2417,6 +2487,7 @@ uint32_t write_out_page(fmt_run_data *run, int32_t number, kept_page &kept)
         return 0;
     }
     const uint32_t chunk = page_chunk(run);
+    kept.chunks.reserve((w.bytes.size() + chunk - 1) / chunk);
     for (size_t at = 0; at < w.bytes.size(); at += chunk) {
         const uint32_t size = static_cast<uint32_t>(std::min<size_t>(chunk, w.bytes.size() - at));
         ca_memory_handle *h = cavmdup(run->vm->vm, w.bytes.data() + at, size);
@@ -2445,34 +2516,33 @@ uint32_t read_in_page(run_context *rc, fmt_run_data *run, int32_t number, kept_p
     page_reader r{bytes};
     for (size_t i = 0; i < kept.count; ++i) {
         pending_text &p = texts[i];
-        p.object = r.pointer<const char>();
-        p.x = int32_t(r.number(4));
-        p.y = int32_t(r.number(4));
-        p.text = r.text();
-        p.angle = int16_t(r.number(2));
-        p.centre_x = int32_t(r.number(4));
-        p.centre_y = int32_t(r.number(4));
-        p.look = r.pointer<const fmt_look>();
-        p.width = int32_t(r.number(4));
-        p.codes.resize(r.number(2));
+        p.object = r.pointer<const char>(kAtObject);
+        p.x = int32_t(r.signed_number());
+        p.y = int32_t(r.signed_number());
+        r.text(p.text);
+        p.angle = int16_t(r.signed_number());
+        p.centre_x = int32_t(r.signed_number());
+        p.centre_y = int32_t(r.signed_number());
+        p.look = r.pointer<const fmt_look>(kAtLook);
+        p.width = int32_t(r.signed_number());
+        p.codes.resize(static_cast<size_t>(r.number()));
         for (fmt_placed_code &c : p.codes) {
-            c.column = int32_t(r.number(4));
-            c.number = uint16_t(r.number(2));
+            c.column = int32_t(r.signed_number());
+            c.number = uint16_t(r.number());
         }
-        p.path.resize(r.number(2));
+        p.path.resize(static_cast<size_t>(r.number()));
         for (auto &[frame, serial] : p.path) {
-            frame = r.pointer<const fmt_lobj>();
-            serial = r.number(8);
+            frame = r.pointer<const fmt_lobj>(kAtFrame);
+            serial = r.relative(kAtSerial);
         }
-        p.layout = r.pointer<const fmt_lobj>();
-        const uint64_t flags = r.number(1);
+        p.layout = r.pointer<const fmt_lobj>(kAtLayout);
+        const uint64_t flags = r.number();
         p.drawn = flags & 1;
         p.in_margin = flags & 2;
         for (std::string &link : p.links)
-            link = r.text();
-        auto waiting = kept.waiting.find(kept.first + i);
-        if (waiting != kept.waiting.end())
-            p.text = waiting->second.text;
+            r.text(link);
+        if (const fmt_placed *waiting = kept.waiting_entry(kept.first + i))
+            p.text = waiting->text;
     }
     for (ca_memory_handle *h : kept.chunks)
         cavfree(run->vm->vm, h);
@@ -2501,10 +2571,9 @@ void free_kept_page(run_context *rc, fmt_run_data *run, kept_page &kept)
 
 void fmt_free_state(run_context *rc, fmt_run_data *run)
 {
-    for (auto &[number, page] : run->kept_pages)
+    for (kept_page &page : run->kept_pages.pages)
         free_kept_page(rc, run, page);
-    run->kept_pages.clear();
-    run->page_of_entry.clear();
+    run->kept_pages.pages.clear();
     for (auto &[object, inst] : run->instances)
         free_instance(rc, inst);
     run->instances.clear();
@@ -2935,13 +3004,13 @@ uint32_t fmt_page_outputs(run_context *rc, int32_t page, const lout_instance **m
 {
     fmt_run_data *run = run_of(rc);
     *margin = *body = nullptr;
-    auto kept = run ? run->kept_pages.find(page) : std::map<int32_t, kept_page>::iterator{};
-    if (!run || kept == run->kept_pages.end())
+    kept_page *kept = run ? run->kept_pages.find(page) : nullptr;
+    if (!kept)
         return 0;
-    if (uint32_t status = read_in_page(rc, run, kept->first, kept->second))
+    if (uint32_t status = read_in_page(rc, run, page, *kept))
         return push(rc, status);
-    *margin = kept->second.trees[0];
-    *body = kept->second.trees[1];
+    *margin = kept->trees[0];
+    *body = kept->trees[1];
     return 0;
 }
 
@@ -2952,11 +3021,9 @@ void fmt_release_pages(run_context *rc, int32_t page)
         return;
     // A held page may still take values into its recorder entries.
     page = std::min(page, fmt_count_complete_pages(run));
-    while (!run->kept_pages.empty() && run->kept_pages.begin()->first <= page) {
-        kept_page &kept = run->kept_pages.begin()->second;
-        run->page_of_entry.erase(kept.first);
-        free_kept_page(rc, run, kept);
-        run->kept_pages.erase(run->kept_pages.begin());
+    while (!run->kept_pages.pages.empty() && run->kept_pages.first_number <= page) {
+        free_kept_page(rc, run, run->kept_pages.pages.front());
+        run->kept_pages.pop_front();
     }
 }
 
@@ -2969,14 +3036,11 @@ uint32_t fmt_placed_count(run_context *rc)
 const fmt_placed *fmt_placed_at(run_context *rc, uint32_t index)
 {
     fmt_run_data *run = run_of(rc);
-    auto at = run ? run->page_of_entry.upper_bound(index) : std::map<size_t, int32_t>::iterator{};
-    if (!run || at == run->page_of_entry.begin())
+    int32_t number = 0;
+    kept_page *page = run ? run->kept_pages.holding(index, &number) : nullptr;
+    if (!page || index - page->first >= page->count || read_in_page(rc, run, number, *page))
         return nullptr;
-    const int32_t number = std::prev(at)->second;
-    kept_page &page = run->kept_pages[number];
-    if (index - page.first >= page.count || read_in_page(rc, run, number, page))
-        return nullptr;
-    return &page.entries[index - page.first];
+    return &page->entries[index - page->first];
 }
 
 ca_virtual_memory *fmt_vm_file(run_context *rc, int32_t *uses)

@@ -257,6 +257,8 @@ void prepare_formulas(rtm_definition &def)
 class KeptValues {
 public:
     static constexpr uint64_t kNone = ~uint64_t{0};
+    // A kept record's values begin with their count and their bytes' length.
+    static constexpr size_t kRecordHeader = 2 * sizeof(uint32_t);
 
     KeptValues()
     {
@@ -281,6 +283,15 @@ public:
         const uint64_t at = tail_start_ + tail_.size();
         tail_.insert(tail_.end(), packed.begin(), packed.end());
         return at;
+    }
+    // Where the values after those that begin at `at` begin.
+    uint64_t after(uint64_t at)
+    {
+        const uint8_t *p = this->at(at);
+        uint32_t size = 0;
+        if (p)
+            std::memcpy(&size, p + sizeof(uint32_t), sizeof size);
+        return at + kRecordHeader + size;
     }
     // The kept bytes of the record that begins at `at`, valid until the next call.
     const uint8_t *at(uint64_t at)
@@ -389,7 +400,21 @@ private:
 };
 
 struct Node;
-using Children = std::map<rge_group *, std::vector<Node>>;
+// A group's records under one record of its parent. Most of a report's records are of its
+// innermost groups: those have no records below them and their values were kept one after
+// the other, so such a list is only where its first record's values begin and how many
+// there are (each next one begins where the one before ends), and a report's records take
+// no memory of their own.
+struct Records {
+    std::vector<Node> nodes;
+    uint64_t first = KeptValues::kNone;  // the place of a run's first values
+    size_t run = 0;                      // the records of a run; 0: they are nodes
+
+    size_t size() const { return run ? run : nodes.size(); }
+    void close(bool in_order);
+};
+
+using Children = std::map<rge_group *, Records>;
 struct Node {
     uint64_t values = KeptValues::kNone;  // where the run's KeptValues holds them
     // Most records are of the innermost group and have none: those have no map.
@@ -401,7 +426,7 @@ struct Node {
             kids = std::make_unique<Children>();
         return *kids;
     }
-    const std::vector<Node> *children_of(rge_group *g) const
+    const Records *children_of(rge_group *g) const
     {
         if (!kids)
             return nullptr;
@@ -409,27 +434,45 @@ struct Node {
         return it == kids->end() ? nullptr : &it->second;
     }
     // The same values, and a copy of each record below.
-    Node copy(bool with_children) const
-    {
-        Node out;
-        out.values = values;
-        if (with_children && kids) {
-            out.kids = std::make_unique<Children>();
-            for (const auto &[group, list] : *kids) {
-                std::vector<Node> &copies = (*out.kids)[group];
-                copies.reserve(list.size());
-                for (const Node &n : list)
-                    copies.push_back(n.copy(true));
-            }
-        }
-        return out;
-    }
+    Node copy(bool with_children) const;
 };
+
+// A list whose records have none below them and values kept one after the other (each where
+// the one before ended, or none at all) becomes a run.
+void Records::close(bool in_order)
+{
+    if (nodes.empty() || !in_order)
+        return;
+    for (const Node &n : nodes)
+        if (n.kids || (n.values == KeptValues::kNone) != (nodes.front().values == KeptValues::kNone))
+            return;
+    first = nodes.front().values;
+    run = nodes.size();
+    std::vector<Node>().swap(nodes);
+}
+
+Node Node::copy(bool with_children) const
+{
+    Node out;
+    out.values = values;
+    if (with_children && kids) {
+        out.kids = std::make_unique<Children>();
+        for (const auto &[group, list] : *kids) {
+            Records &copies = (*out.kids)[group];
+            copies.first = list.first;
+            copies.run = list.run;
+            copies.nodes.reserve(list.nodes.size());
+            for (const Node &n : list.nodes)
+                copies.nodes.push_back(n.copy(true));
+        }
+    }
+    return out;
+}
 
 // A record's values as they are being read, kept once complete: their count and bytes come
 // first, so that a record needs only its place.
 struct Pending {
-    static constexpr size_t kHeader = 2 * sizeof(uint32_t);
+    static constexpr size_t kHeader = KeptValues::kRecordHeader;
     std::vector<uint8_t> packed = std::vector<uint8_t>(kHeader);
     uint32_t count = 0;
     void keep(KeptValues &kept, Node &node)
@@ -484,7 +527,7 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
                    Children &out);
 
 int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *g, rge_instance *parent,
-                   std::vector<Node> &out)
+                   Records &out)
 {
     rge_instance *instance = nullptr;
     if (int32_t e = rge_instance_create(r, g, parent, &instance))
@@ -493,12 +536,15 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
     for (rge_group *c : r->groups)
         if (c->model && c->model->parent == g->model)
             children.push_back(c);
+    bool in_order = true;
+    uint64_t next = KeptValues::kNone;  // where the next record's values begin when in order
     for (;;) {
         uint8_t more = 0;
         if (int32_t e = rgnext(rc, instance, &more))
             return e;
         if (!more) {
-            out.shrink_to_fit();
+            out.nodes.shrink_to_fit();
+            out.close(in_order);
             return 0;
         }
         Node node;
@@ -512,8 +558,14 @@ int32_t walk_group(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
         Pending record;
         if (int32_t e = take_values(rc, r, g, instance, record))
             return e;
+        const uint64_t bytes = record.count ? record.packed.size() : 0;
         record.keep(kept, node);
-        out.push_back(std::move(node));
+        if (node.values != KeptValues::kNone) {
+            if (!out.nodes.empty() && node.values != next)
+                in_order = false;
+            next = node.values + bytes;
+        }
+        out.nodes.push_back(std::move(node));
     }
 }
 
@@ -544,8 +596,8 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
     }
     // One dimension's records under the record each dimension before it is on; a node of the
     // last dimension is a crossing of them all, with the cells' records.
-    std::vector<std::vector<Node> *> firsts(components.size(), nullptr);
-    std::function<int32_t(size_t, std::vector<Node> &)> walk = [&](size_t d, std::vector<Node> &list) -> int32_t {
+    std::vector<Records *> firsts(components.size(), nullptr);
+    std::function<int32_t(size_t, Records &)> walk = [&](size_t d, Records &list) -> int32_t {
         rge_instance *instance = rge_dimension_instance(r, x, d);
         if (!instance)
             return 0;
@@ -580,13 +632,13 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
                             return e;
                         Node record;
                         values.keep(kept, record);
-                        node.children()[cells[c]].push_back(std::move(record));
+                        node.children()[cells[c]].nodes.push_back(std::move(record));
                     }
             }
-            list.push_back(std::move(node));
+            list.nodes.push_back(std::move(node));
         }
     };
-    std::vector<Node> &first = out[components.empty() ? g : components[0]];
+    Records &first = out[components.empty() ? g : components[0]];
     if (components.empty())
         return 0;
     if (int32_t e = walk(0, first))
@@ -595,15 +647,15 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
         return 0;
     // The second dimension's records, as the first pass met them, each over the crossings
     // with the first's records.
-    std::vector<Node> &second = out[components[1]];
-    for (size_t k = 0; k < firsts[1]->size(); ++k) {
-        Node node = (*firsts[1])[k].copy(false);
-        std::vector<Node> &crossings = node.children()[components[0]];
-        for (const Node &row : first) {
-            const std::vector<Node> *below = row.children_of(components[1]);
-            if (!below || k >= below->size())
+    Records &second = out[components[1]];
+    for (size_t k = 0; k < firsts[1]->nodes.size(); ++k) {
+        Node node = firsts[1]->nodes[k].copy(false);
+        std::vector<Node> &crossings = node.children()[components[0]].nodes;
+        for (const Node &row : first.nodes) {
+            const Records *below = row.children_of(components[1]);
+            if (!below || k >= below->nodes.size())
                 continue;
-            Node crossing = (*below)[k].copy(true);
+            Node crossing = below->nodes[k].copy(true);
             // The row's values first, then the crossing's own.
             Pending values;
             values.add(kept, row.values);
@@ -611,7 +663,7 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
             values.keep(kept, crossing);
             crossings.push_back(std::move(crossing));
         }
-        second.push_back(std::move(node));
+        second.nodes.push_back(std::move(node));
     }
     return 0;
 }
@@ -770,18 +822,20 @@ struct Source {
     PageSums *sums = nullptr;
     KeptValues *kept = nullptr;
     int32_t key = 0;  // the current record's read, which its shares of the page wait with
-    const std::vector<Node> *top = nullptr;
-    const std::vector<Node> *list = nullptr;
+    const Records *top = nullptr;
+    const Records *list = nullptr;
     const Node *current = nullptr;
     size_t index = 0;
+    Node of_run;  // the current record of a run, which has no node of its own
     // Every read counts, so that an inner source starts its list over when its parent's record
     // is read again (given back when it did not fit, then read on the next page).
     uint64_t reads = 0;
     uint64_t parent_reads = ~uint64_t{0};
     struct Position {
-        const std::vector<Node> *list;
+        const Records *list;
         const Node *current;
         size_t index;
+        uint64_t values;
         uint64_t parent_reads;
         int32_t page;
         std::vector<std::vector<uint8_t>> sums;
@@ -792,7 +846,7 @@ struct Source {
     std::vector<Position> saved;
     std::vector<size_t> unused;
 
-    const std::vector<Node> *records_now() const
+    const Records *records_now() const
     {
         if (!parent)
             return top;
@@ -803,7 +857,7 @@ struct Source {
     static int32_t next(run_context *, void *user)
     {
         auto *self = static_cast<Source *>(user);
-        const std::vector<Node> *now = self->records_now();
+        const Records *now = self->records_now();
         const uint64_t parent_reads = self->parent ? self->parent->reads : 0;
         if (now != self->list || parent_reads != self->parent_reads) {
             self->list = now;
@@ -812,7 +866,17 @@ struct Source {
         }
         if (!self->list || self->index >= self->list->size())
             return 0;
-        self->current = &(*self->list)[self->index++];
+        if (self->list->run) {
+            // A run's next record begins where the one before ended.
+            uint64_t at = self->list->first;
+            if (self->index > 0 && at != KeptValues::kNone)
+                at = self->kept->after(self->of_run.values);
+            self->of_run.values = at;
+            self->current = &self->of_run;
+            ++self->index;
+        } else {
+            self->current = &self->list->nodes[self->index++];
+        }
         ++self->reads;
         self->show();
         if (self->sums)
@@ -849,7 +913,7 @@ struct Source {
     static int64_t save(run_context *, void *user)
     {
         auto *self = static_cast<Source *>(user);
-        Position p{self->list, self->current, self->index, self->parent_reads, self->sums ? self->sums->page : 0,
+        Position p{self->list, self->current, self->index, self->of_run.values, self->parent_reads, self->sums ? self->sums->page : 0,
                    self->sums ? self->sums->state() : std::vector<std::vector<uint8_t>>{}, self->key};
         if (self->unused.empty()) {
             self->saved.push_back(std::move(p));
@@ -873,6 +937,7 @@ struct Source {
         self->list = p.list;
         self->current = p.current;
         self->index = p.index;
+        self->of_run.values = p.values;
         self->parent_reads = p.parent_reads;
         self->key = p.key;
         // Put back under its parent's record (a record walked again on the next page, its parent
@@ -906,7 +971,7 @@ struct Layout {
     run_context *rc;
     rge_report *report;
     const rtm_definition *def;
-    const std::map<rge_group *, std::vector<Node>> &top;
+    const std::map<rge_group *, Records> &top;
     KeptValues *kept;
     const std::vector<rti_page_number> &page_numbers;
     PageSums *sums;
@@ -2272,7 +2337,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
         KeptValues kept;
-        std::map<rge_group *, std::vector<Node>> records;
+        std::map<rge_group *, Records> records;
         // The model's run-debug warnings are the formatter's to show.
         rc->warn_or_ask_cancel = fmt_warn_or_ask_cancel;
         const bool bitmap = request->mode != kCharacterMode;

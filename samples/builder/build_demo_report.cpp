@@ -236,9 +236,9 @@ struct Builder {
 
         // The body: a department frame holding its jobs, each holding its employees.
         const char *money = "9,990.00";
-        // Totals run to hundreds of millions in the scaled copies of the database the
-        // benchmarks use: a wider mask keeps them readable.
-        const char *total = "999,999,990.00";
+        // Totals run to billions in the scaled copies of the database the benchmarks use
+        // (ten thousand copies of its employees): a wider mask keeps them readable.
+        const char *total = "9,999,999,990.00";
         frame("R_DEPT", g_dept, 0, 50, 750, 200);
         field("F_DEPT_NAME", dept_name, 10, 60, 200);
         frame("R_JOB", g_job, 20, 90, 710, 120);
@@ -248,22 +248,23 @@ struct Builder {
         field("F_SALARY", salary, 210, 132, 120, money);
         field("F_BONUS", bonus, 340, 132, 120, money);
         field("F_PAY", pay, 470, 132, 120, money);
-        // A total's mask is six characters longer than the amounts': it starts six characters
-        // to their left, so that both end in one column.
-        field("F_JOB_PAY", job_pay, 410, 170, 160, total);
-        field("F_DEPT_PAY", dept_pay, 410, 220, 160, total);
-        field("F_REPORT_PAY", report_pay, 410, 270, 160, total);
+        // A total's mask is eight characters longer than the amounts': it starts eight
+        // characters to their left, so that both end in one column.
+        field("F_JOB_PAY", job_pay, 390, 170, 180, total);
+        field("F_DEPT_PAY", dept_pay, 390, 220, 180, total);
+        field("F_REPORT_PAY", report_pay, 390, 270, 180, total);
 
         // At the foot of every page its total, under the amounts, and "page n of m".
         // Each word and number keeps a blank's width from the next, so that the line reads
         // "page 1 of 4" in character cells too, where a word fills its box.
-        // "page 100 of 216" still fits: the page numbers' fields hold four digits.
+        // "page 10000 of 21000" still fits: the page numbers' fields hold five digits, and
+        // the line ends inside the eighty columns of a character-mode page.
         const uint32_t margin = DEF_PLACE_ALL;
-        field("F_PAGE_PAY", page_pay, 460, 1060, 160, total, margin);
-        words("B_PAGE", "page", 640, 1060, 50, margin);
-        field("F_PAGE_NUMBER", 10, 690, 1060, 40, nullptr, margin);
-        words("B_OF", "of", 740, 1060, 30, margin);
-        field("F_TOTAL_PAGES", 12, 770, 1060, 40, nullptr, margin);
+        field("F_PAGE_PAY", page_pay, 390, 1060, 180, total, margin);
+        words("B_PAGE", "page", 580, 1060, 60, margin);
+        field("F_PAGE_NUMBER", 10, 640, 1060, 50, nullptr, margin);
+        words("B_OF", "of", 700, 1060, 40, margin);
+        field("F_TOTAL_PAGES", 12, 740, 1060, 50, nullptr, margin);
 
         // The margin of every page, placed on the page where the body starts half an inch in:
         // the title and the column headings above the departments, each heading ending where
@@ -274,11 +275,11 @@ struct Builder {
         words("B_SALARY", "Salary", 280, 80, 70, margin);
         words("B_BONUS", "Bonus", 420, 80, 60, margin);
         words("B_PAY", "Pay", 570, 80, 40, margin);
-        words("B_PAGE_PAY", "page total", 350, 1060, 110, margin);
+        words("B_PAGE_PAY", "page total", 280, 1060, 110, margin);
         // Each total has its label before it.
-        words("B_JOB_PAY", "job total", 310, 170, 100, 0);
-        words("B_DEPT_PAY", "department total", 240, 220, 170, 0);
-        words("B_REPORT_PAY", "report total", 280, 270, 130, 0);
+        words("B_JOB_PAY", "job total", 290, 170, 100, 0);
+        words("B_DEPT_PAY", "department total", 220, 220, 170, 0);
+        words("B_REPORT_PAY", "report total", 260, 270, 130, 0);
 
         defhandle *layout_handle = lock<defobj_module>(module)->layout;
         unlock(module);

@@ -3,6 +3,7 @@
 // unlock, purge, reallocate and free checked against a reference map with paging on.
 #include "ca_context.h"
 #include "datacache/ca_vm.h"
+#include "datacache/vm_engine.h"
 #include "sosd/sca_leftovers.h"
 #include "temporary_folder.h"
 
@@ -11,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -483,6 +484,79 @@ TEST_F(VirtualMemory, RandomisedRunMatchesAReferenceMap)
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(std::string(p, m.bytes.size()), m.bytes);
         cavfree(vm, m.handle);
+    }
+    EXPECT_EQ(cavdestroy(vm), 0u);
+}
+
+// A purge of a share writes out what a walk of every handle from the table's start would,
+// however the handles came back into memory or were unlocked since the last one.
+TEST_F(VirtualMemory, PurgeOfAShareMatchesAWalkFromTheStart)
+{
+    cav_attributes extra{};
+    extra.arena_count = 1;
+    extra.arena_size = 16384 - 8;
+    extra.handles_per_block = 8;
+    ca_virtual_memory *vm = make(true, CAV_ATTR_ARENA_COUNT | CAV_ATTR_ARENA_SIZE | CAV_ATTR_HANDLES, extra);
+    ASSERT_NE(vm, nullptr);
+    std::vector<ca_memory_handle *> handles;
+    std::vector<int> locks;
+    std::mt19937 rng(20261230);
+    for (int i = 0; i < 40; ++i) {
+        handles.push_back(cavalloc(vm, 8 + rng() % 120));
+        ASSERT_NE(handles.back(), nullptr);
+        locks.push_back(0);
+    }
+    auto in_memory = [](const ca_memory_handle *h) { return (h->state & 0x80) != 0; };
+    for (int step = 0; step < 3000; ++step) {
+        const size_t k = rng() % handles.size();
+        switch (rng() % 5) {
+        case 0:
+            ASSERT_NE(cavderef(vm, handles[k]), nullptr);
+            break;
+        case 1:
+            if (locks[k] < 2 && cavlock(vm, handles[k]))
+                ++locks[k];
+            break;
+        case 2:
+            if (locks[k]) {
+                cavunlock(vm, handles[k]);
+                --locks[k];
+            }
+            break;
+        case 3:
+            if (!locks[k]) {
+                ASSERT_NE(cavrealloc(vm, handles[k], 8 + rng() % 120), nullptr);
+            }
+            break;
+        default: {
+            // The handles the walk from the first one purges, in table order, until the budget
+            // of 10 percent of the arena is spent.
+            std::vector<bool> expected(handles.size());
+            int64_t budget = 10 * ((int64_t(1) * vm->arena_size) / 100);
+            std::vector<ca_memory_handle *> order = handles;
+            std::sort(order.begin(), order.end(),
+                      [](const ca_memory_handle *a, const ca_memory_handle *b) { return a->number < b->number; });
+            for (ca_memory_handle *h : order) {
+                if (budget <= 0)
+                    break;
+                if (in_memory(h) && !(h->state & 0x7f)) {
+                    budget -= h->capacity;
+                    expected[std::find(handles.begin(), handles.end(), h) - handles.begin()] = true;
+                }
+            }
+            std::vector<bool> before(handles.size());
+            for (size_t i = 0; i < handles.size(); ++i)
+                before[i] = in_memory(handles[i]);
+            ASSERT_EQ(cavplpurge(vm), 0u);
+            for (size_t i = 0; i < handles.size(); ++i)
+                ASSERT_EQ(before[i] && !in_memory(handles[i]), bool(expected[i])) << "step " << step << " handle " << i;
+        }
+        }
+    }
+    for (size_t i = 0; i < handles.size(); ++i) {
+        while (locks[i]--)
+            cavunlock(vm, handles[i]);
+        cavfree(vm, handles[i]);
     }
     EXPECT_EQ(cavdestroy(vm), 0u);
 }

@@ -161,15 +161,15 @@ TEST_P(DemoReport, DriverInTheFormattersPlaceGivesTheDatabasesRecordsBreaksAndTo
                     "      F_SALARY <SALARY> '9,990.00'\n"
                     "      F_BONUS <BONUS> '9,990.00'\n"
                     "      F_PAY <CF_PAY> '9,990.00'\n"
-                    "    F_JOB_PAY <CS_JOB_PAY> '999,999,990.00'\n"
+                    "    F_JOB_PAY <CS_JOB_PAY> '9,999,999,990.00'\n"
                     "    B_JOB_PAY\n"
                     "    F_JOB <JOB>\n"
-                    "  F_DEPT_PAY <CS_DEPT_PAY> '999,999,990.00'\n"
+                    "  F_DEPT_PAY <CS_DEPT_PAY> '9,999,999,990.00'\n"
                     "  B_DEPT_PAY\n"
                     "  F_DEPT_NAME <DEPT_NAME>\n"
-                    "F_REPORT_PAY <CS_REPORT_PAY> '999,999,990.00'\n"
+                    "F_REPORT_PAY <CS_REPORT_PAY> '9,999,999,990.00'\n"
                     "B_REPORT_PAY\n");
-    EXPECT_EQ(margin, "F_PAGE_PAY <CS_PAGE_PAY> '999,999,990.00'\nF_PAGE_NUMBER\nF_TOTAL_PAGES\nB_PAGE\nB_OF\nB_TITLE\n"
+    EXPECT_EQ(margin, "F_PAGE_PAY <CS_PAGE_PAY> '9,999,999,990.00'\nF_PAGE_NUMBER\nF_TOTAL_PAGES\nB_PAGE\nB_OF\nB_TITLE\n"
                       "B_EMPLOYEE\nB_SALARY\nB_BONUS\nB_PAY\nB_PAGE_PAY\n");
     ASSERT_EQ(model->layout.page_numbers.size(), 2u);
     EXPECT_EQ(model->layout.page_numbers[0].field + "/" + std::to_string(model->layout.page_numbers[0].total) + " " +

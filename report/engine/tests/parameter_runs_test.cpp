@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 
 #include "run_command.h"
@@ -203,7 +204,7 @@ TEST(ParameterRuns, TheBuiltInExitsReadAndWriteTheParameters)
     ASSERT_EQ(status, 0) << shown;
     const std::string pdf = run_command("pdftotext -layout '" + folder + "/exits.pdf' -");
     // ADAMS1 earns 3,000.00 with no bonus, LEWIS1 3,881.47 with one: both get 7 more.
-    EXPECT_NE(pdf.find("3,000.00                        3,007.00"), std::string::npos) << pdf;
+    EXPECT_TRUE(std::regex_search(pdf, std::regex("3,000\\.00 +3,007\\.00"))) << pdf;
     EXPECT_NE(pdf.find("3,888.47"), std::string::npos) << pdf;
     // A batch run's messages go to its log.
     const std::string log = slurp(folder + "/tarvex.log");
@@ -238,8 +239,7 @@ TEST(ParameterRuns, AFormulasSqlRunsOnTheRunsConnection)
         ASSERT_EQ(status, 0) << statement << "\n" << shown;
         const std::string pdf = run_command("pdftotext -layout '" + folder + "/select.pdf' -");
         // ADAMS1 earns 3,000.00 with no bonus.
-        EXPECT_NE(pdf.find("3,000.00                        3,0" + std::to_string(std::stoi(count)) + ".00"),
-                  std::string::npos)
+        EXPECT_TRUE(std::regex_search(pdf, std::regex("3,000\\.00 +3,0" + std::to_string(std::stoi(count)) + "\\.00")))
             << statement << "\n" << count << pdf;
     }
 }

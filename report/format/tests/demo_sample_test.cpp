@@ -493,7 +493,7 @@ TEST_P(DemoSample, CharacterModePlacementEqualsTheReviewedListAndPageTotalsTheDa
             in += (in.empty() ? "'" : ", '") + n + "'";
         const std::string sum = db.one("select sum(salary + coalesce(bonus, 0)) from emp where name in (" + in + ")");
         EXPECT_TRUE(same_amount(totals[page], sum)) << "page " << page << ": " << totals[page] << " against " << sum;
-        EXPECT_EQ(page_totals[page], masked(masks.rc, totals[page], "999,999,990.00", 15)) << page;
+        EXPECT_EQ(page_totals[page], masked(masks.rc, totals[page], "9,999,999,990.00", 17)) << page;
         EXPECT_EQ(total_pages[page], std::to_string(pages));
     }
     EXPECT_EQ(shown, 124u);

@@ -492,7 +492,7 @@ TEST_P(SampleReport, CharacterRunsInTheJapaneseSetsWriteTheirTextsInThem)
         const std::string text = run_command("iconv -f " + std::string(c.iconv_name) + " -t UTF-8 '" + out + "'", &status);
         ASSERT_EQ(status, 0) << c.iconv_name;
         const std::string pages = std::to_string(std::count(text.begin(), text.end(), '\f'));
-        EXPECT_TRUE(std::regex_search(text, std::regex(page + " 1\\s+of\\s+" + pages))) << c.iconv_name;
+        EXPECT_TRUE(std::regex_search(text, std::regex(page + "\\s+1\\s+of\\s+" + pages))) << c.iconv_name;
         if (GetParam() != Kind::sqlite)
             continue;
         EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\s*" + department + "\\s*\\r?\\n"))) << c.iconv_name;
@@ -774,9 +774,9 @@ TEST_P(SampleReport, ATurnedTextIsDrawnTurned)
     for (const Case &c : {Case{"0", false}, Case{"5760", true}, Case{"17280", true}}) {
         std::string text = definition.substr(at, end - at);
         for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
-                 {"X                = 52428", "X                = 65536"},
+                 {"X                = 47513", "X                = 65536"},
                  {"Y                = 86835", "Y                = 16384"},
-                 {"WD               = 4096", "WD               = 1638"},
+                 {"WD               = 4915", "WD               = 1638"},
                  {"HT               = 1638", "HT               = 8192"},
                  {"NUM_POINTS       = 0\n   POINTS           = (BINARY) NULLP",
                   "NUM_POINTS       = 16\n   POINTS           = (BINARY) <<\"\n00010000 00004000 00002000 00001aab\n\">>"},
