@@ -9,6 +9,7 @@
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "iw.h"
 #include "ifzmac.h"
 #include "iftbf_status.h"
 #include "iftmnu_menus.h"
@@ -530,12 +531,15 @@ void ifxc_list_block(pifgc c, ifbk *block, uint32_t reason)
     block->pending_state |= 0x20000 | reason;
 }
 
-int32_t ifxc_sync_blocks(pifgc, ifbk *first, int32_t all_blocks)
+int32_t ifxc_sync_blocks(pifgc c, ifbk *first, int32_t all_blocks)
 {
     for (ifbk *b = first; b;) {
         if (all_blocks) b->pending_state |= 0x28000;
-        // The items of the block are brought in line with its records by the block layer.
+        // The items of the block are brought in line with its records by the block layer, and
+        // their widgets with their state by their item types.
         ++b->refreshed;
+        for (iffi_item *item = b->items; item; item = item->next == b->items ? nullptr : item->next)
+            iwwn_set_widget(c, item);
         b->pending_state &= ~0x10438000u;
         if (all_blocks) {
             b = b->next == first ? nullptr : b->next;

@@ -90,7 +90,6 @@ void emergency_shutdown(void *argument)
     if (r.common && r.common->engine) {
         pifgc e = r.common->engine;
         icgc_sql_unregister(r.common);
-        if (!r.ui_started && r.common->application) uiapsh(r.common->application);
         if (e->exit_callback) e->exit_callback();
         ipfbv_end_form_session(e->language, 1);
         icvbaf_shutdown_ui(r.common);
@@ -304,8 +303,7 @@ int32_t run_invocation(void *argument)
     if (e && common->application) ifmc_clear_busy(e);
     if (!r.ui_started && common->application) {
         // The interface started for the keyword reading but the run never began.
-        uiapsh(common->application);
-        common->application = nullptr;
+        icvbaf_shutdown_ui(common);
     }
     if (e) {
         if (e->integration) iigc_end_integration(static_cast<iigc_context *>(e->integration));

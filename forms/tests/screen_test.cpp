@@ -1,0 +1,269 @@
+// The forms runtime on the screen: the user interface's start and shut-down with the
+// character cell, the graphics context's tables, a form's windows and canvases built in the
+// headless toolkit (sizes, stacking and the VISIBLE test, canvases waiting for their window),
+// item rows tiled over their span, versions and the command-line text services.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "icv.h"
+#include "icvbaf.h"
+#include "iw.h"
+#include "kolvane.h"
+
+namespace {
+
+TEST(CharacterCell, FollowsThePlatformsRule)
+{
+    const struct {
+        int32_t kind, multibyte, average, maximum, line, width, height;
+    } cases[] = {
+        {3, 0, 8, 8, 16, 9, 23},   // fixed pitch: 8 x 1.2, 16 x 1.45
+        {3, 0, 6, 14, 16, 8, 23},  // 6 + (14 - 6) / 4
+        {1, 0, 8, 8, 16, 4, 25},   // 8 x 0.6, 16 x 1.6
+        {1, 0, 6, 12, 10, 8, 16},  // 6 + 6 / 3
+        {1, 1, 8, 8, 10, 9, 14},   // multi-byte: the general rule
+        {7, 0, 7, 13, 20, 9, 28},
+    };
+    for (const auto &k : cases) {
+        int16_t w = 0, h = 0;
+        icvbaf_character_cell(k.kind, k.multibyte, k.average, k.maximum, k.line, &w, &h);
+        EXPECT_EQ(w, k.width) << k.kind << " " << k.average;
+        EXPECT_EQ(h, k.height) << k.kind << " " << k.average;
+    }
+}
+
+TEST(PatternNames, TransparentForNoneAndTheLastBeyondTheTable)
+{
+    EXPECT_STREQ(icvbaf_pattern_name(255), "transparent");
+    EXPECT_STREQ(icvbaf_pattern_name(0), "transparent");
+    EXPECT_STREQ(icvbaf_pattern_name(1), "solid");
+    EXPECT_STREQ(icvbaf_pattern_name(17), "gray50");
+    EXPECT_STREQ(icvbaf_pattern_name(120), "weave3");
+    EXPECT_STREQ(icvbaf_pattern_name(200), "weave3");
+}
+
+struct Screen : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Orders", nullptr, nullptr, 1), 0)
+            << f.common->last_failure;
+    }
+    void TearDown() override
+    {
+        if (form) iffix_close_form(f.engine, form);
+        icvbaf_shutdown_ui(f.common);
+        EXPECT_EQ(f.common->application, nullptr);
+    }
+    int32_t load(const form_spec &spec)
+    {
+        const std::string path = module_writer().form(spec).write(scratch.path("screen.fmx"));
+        return iffix_load_form(f.engine, &form, &image, path.c_str(), &run);
+    }
+    forms_contexts f;
+    forms_scratch scratch;
+    ifxc run{};
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+};
+
+TEST_F(Screen, StartRecordsWhatItMadeAndTheGraphicsContext)
+{
+    hicgc c = f.common;
+    ASSERT_NE(c->application, nullptr);
+    EXPECT_EQ(c->platform_kind, 3);
+    EXPECT_GT(c->cell_width, 0);
+    EXPECT_GT(c->cell_height, c->cell_width);
+    EXPECT_NE(c->main_window, nullptr);
+    ASSERT_NE(c->graphics, nullptr);
+    EXPECT_EQ(c->graphics->pattern_count, 121);
+    EXPECT_STREQ(c->graphics->pattern_names[120], "weave3");
+    EXPECT_EQ(c->graphics->symbol_count, 24);
+    EXPECT_STREQ(c->graphics->symbol_names[23], "hfk23");
+    EXPECT_EQ(c->graphics->field_a, 8192);
+    EXPECT_EQ(c->graphics->triple_height, 3 * c->graphics->screen_height);
+    ASSERT_NE(c->graphics->session, nullptr);
+    EXPECT_EQ(c->graphics->session->database_session, nullptr);
+    EXPECT_EQ(ifkr_property_supported(c, 0x2000, 0), 1);  // 32-bit Windows: 0x3DDF
+    EXPECT_EQ(ifkr_property_supported(c, 0x2000, 1), 0);
+    EXPECT_EQ(ifkr_property_supported(c, 0x4000, 0), 0);
+}
+
+TEST_F(Screen, AMissingResourceFileStopsTheStartAndReleasesIt)
+{
+    icvbaf_shutdown_ui(f.common);
+    EXPECT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, nullptr, scratch.path("none.res").c_str(), "zuvan", 1), 14);
+    EXPECT_EQ(f.common->last_failure, 0);  // 1110 was shown at once
+    EXPECT_EQ(f.common->application, nullptr);
+    EXPECT_EQ(f.common->ui_started, 0u);
+    ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, nullptr, nullptr, nullptr, 1), 0);
+}
+
+form_spec two_windows()
+{
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
+                    {"DETAIL", "", 0x2000, 40, 40, 0, 200}};
+    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+                     {"COVER", 0x4, 0, 0, 1, 10, 10, 200, 100},
+                     {"ABOVE", 0x4, 0, 0, 1, 0, 0, 300, 150},
+                     {"TOOLS", 0x2002, 400, 30, 1},
+                     {"LINES", 0x2, 300, 200, 2}};
+    return spec;
+}
+
+TEST_F(Screen, WindowsAndCanvasesAreBuiltAtLoad)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    ASSERT_NE(form->screen, nullptr);
+    iw_screen &s = *form->screen;
+    ASSERT_EQ(s.windows.size(), 2u);
+    ASSERT_NE(s.windows[0].window, nullptr);
+    ASSERT_EQ(form->window_view_count, 2);
+    // A stored width of 0 is 80 cells wide.
+    ui_window_attrs a{};
+    a.mask = 0x20;
+    ASSERT_EQ(uiwng(f.common->application, s.windows[1].window, &a), 0);
+    EXPECT_EQ(a.width, 80 * f.common->cell_width);
+    EXPECT_EQ(a.height, 200);
+    // The content canvases are their windows' current ones, the toolbar sits in the toolbar.
+    EXPECT_EQ(s.windows[0].current, &s.canvases[0]);
+    EXPECT_EQ(s.windows[1].current, &s.canvases[4]);
+    EXPECT_TRUE(s.canvases[3].flags & IWVC_DISPLAYED);
+    EXPECT_EQ(uivwgp(f.common->application, s.canvases[3].view), uiwnght(f.common->application, s.windows[0].window));
+    // The canvas defined last is on top; a fully covered one reads not visible, a partly
+    // covered one visible.
+    EXPECT_EQ(s.windows[0].stack_head, &s.canvases[2]);
+    const auto visible = [&](iwvch &v) {
+        const int16_t r[4] = {iw_scale(f.engine, form, v.display_x, 0), iw_scale(f.engine, form, v.display_y, 1),
+                              iw_scale(f.engine, form, v.view_width, 0), iw_scale(f.engine, form, v.view_height, 1)};
+        return iwwn_view_obscured(f.engine, &v, r, 0, 1) == 0;
+    };
+    EXPECT_FALSE(visible(s.canvases[1]));
+    iwwn_raise_view(f.engine, &s.canvases[1], nullptr, 1);
+    EXPECT_TRUE(visible(s.canvases[1]));
+    EXPECT_EQ(s.windows[0].stack_head, &s.canvases[1]);
+    EXPECT_TRUE(visible(s.canvases[2]));  // now only partly covered by COVER
+    iwwn_hide_view(f.engine, &s.canvases[2]);
+    EXPECT_EQ(iwwn_view_obscured(f.engine, &s.canvases[2], nullptr, 0, 1), 9011);
+}
+
+TEST_F(Screen, ACanvasShownBeforeItsWindowAppearsWithIt)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iw_screen &s = *form->screen;
+    iwwn &detail = s.windows[1];
+    iwwnx_hide_window(f.engine, &detail);
+    EXPECT_FALSE(s.canvases[4].flags & IWVC_DISPLAYED);
+    iwwn_show_view(f.engine, &s.canvases[4], 0);
+    EXPECT_FALSE(s.canvases[4].flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(s.canvases[4].flags & IWVC_DEFERRED);
+    iwwnx_show_window(f.engine, &detail, 1);
+    EXPECT_TRUE(s.canvases[4].flags & IWVC_DISPLAYED);
+    EXPECT_FALSE(s.canvases[4].flags & IWVC_DEFERRED);
+    iwwnx_show_pending_windows(f.engine);
+    EXPECT_TRUE(detail.flags & IWWN_ON_SCREEN);
+}
+
+TEST_F(Screen, RootWindowCanvasesAreRememberedAndGivenBack)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iw_screen &s = *form->screen;
+    iwwn_hide_form_views(f.engine, form);
+    EXPECT_FALSE(s.canvases[3].flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(s.canvases[3].flags & IWVC_REMEMBERED);
+    EXPECT_TRUE(s.canvases[0].flags & IWVC_DISPLAYED);  // content canvases stay
+    iwwn_show_form_views(f.engine, form);
+    EXPECT_TRUE(s.canvases[3].flags & IWVC_DISPLAYED);
+    EXPECT_FALSE(s.canvases[3].flags & IWVC_REMEMBERED);
+}
+
+TEST(ItemRows, TileTheSpanExactly)
+{
+    // Rows over a span that does not divide evenly: they differ by at most one unit, none
+    // overlaps the one before, and the last ends at the span's end less the gap.
+    const struct {
+        double start, span;
+        int32_t gap, rows;
+    } cases[] = {{0, 32, 1, 3}, {5, 100, 2, 7}, {0, 10, 0, 4}, {3, 33, 0, 3}};
+    for (const auto &k : cases) {
+        std::vector<int16_t> extents;
+        int16_t p = 0, e = 0, last_end = 0;
+        for (int32_t i = 0; i < k.rows; ++i) {
+            iwwn_tile_row(k.start, k.span, k.gap, k.rows, i, &p, &e);
+            extents.push_back(e);
+            if (i > 0) {
+                EXPECT_GE(p, last_end) << i;
+            }
+            last_end = int16_t(p + e);
+        }
+        const auto [lo, hi] = std::minmax_element(extents.begin(), extents.end());
+        EXPECT_LE(*hi - *lo, 1) << k.span;
+        EXPECT_EQ(last_end, int16_t(k.start + (k.rows / 2 + k.span * k.rows) / k.rows - k.gap)) << k.span;
+    }
+}
+
+TEST(Versions, FormattedAndParsed)
+{
+    char text[64];
+    icv_format_version(72390400, text, sizeof text, 1);
+    EXPECT_STREQ(text, "4.5.9.7.0");
+    icv_format_version(20102, text, sizeof text, 0);
+    EXPECT_STREQ(text, "2.1.2");
+    icv_format_version(0x04509703, text, sizeof text, 0);
+    EXPECT_STREQ(text, "4.5.9.7.3");
+    icv_format_version(0x04509700, text, sizeof text, 0);
+    EXPECT_STREQ(text, "4.5.9.7");
+    uint32_t packed = 0;
+    icv_parse_version("6.0.27.0.0", &packed, 1);
+    EXPECT_EQ(packed, 0x0601B000u);
+    EXPECT_EQ(packed, 100773887u + 1);
+    icv_parse_version("1.2.3", &packed, 0);
+    EXPECT_EQ(packed, 10203u);
+    EXPECT_EQ(icv_engine_version(), 72390400u);
+}
+
+TEST(CommandLine, SplitsAtBlanksAndTabs)
+{
+    const struct {
+        const char *text;
+        std::vector<std::string> words;
+    } cases[] = {{"  -r\tx.res  prog ", {"-r", "x.res", "prog"}}, {"", {}}, {" \t ", {}}, {"one", {"one"}}};
+    for (const auto &k : cases) {
+        int32_t count = -1;
+        char **words = nullptr;
+        ASSERT_EQ(iczmcv_split_words(k.text, &count, &words), 0);
+        ASSERT_EQ(count, int32_t(k.words.size())) << k.text;
+        for (int32_t i = 0; i < count; ++i) EXPECT_EQ(words[i], k.words[size_t(i)]);
+        if (!count) {
+            EXPECT_EQ(words, nullptr);
+        }
+        iczmcv_free_words(words, count);
+    }
+}
+
+TEST(BindReferences, OutsideLiteralsAndComments)
+{
+    std::vector<std::string> seen;
+    const auto collect = [](void *data, const char *name, size_t length) {
+        static_cast<std::vector<std::string> *>(data)->emplace_back(name, length);
+        return int32_t(0);
+    };
+    int32_t count = 0;
+    EXPECT_EQ(icv_scan_bind_references("select :a, ':b' from t where x = &c.d /* :e */", &count, collect, &seen), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "c.d"}));
+    EXPECT_EQ(icv_scan_bind_references("select 'open", &count, collect, &seen), 117);
+    EXPECT_EQ(icv_scan_bind_references("select :a..b", &count, collect, &seen), 1);
+    const auto stop = [](void *, const char *, size_t) { return int32_t(42); };
+    EXPECT_EQ(icv_scan_bind_references("x :a :b", &count, stop, nullptr), 42);
+}
+
+}  // namespace
