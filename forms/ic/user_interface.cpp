@@ -17,6 +17,7 @@
 #include "rem_ui.h"
 #include "sif.h"
 #include "utt.h"
+#include "win.h"
 
 namespace {
 
@@ -170,6 +171,12 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
     ws.mask = (options & 0x200) ? 0x40C8 : 0x40C0 | (c->platform_kind == 3 ? 0x8 : 0);
     ws.root_attrs = &root;
     ws.three_d = 1;
+    // On a display every runtime window is a window of its own there, as a person expects of
+    // the X server's windows; headless the documents live in the main window's frame.
+    if (win_on_display()) {
+        ws.mask |= 0x10;
+        ws.single_document = 1;
+    }
     if (options & 0x8) {
         ws.mask |= 0x1;
         ws.callback = ifrg_view_event_callback;

@@ -159,10 +159,13 @@ int32_t iwvcf_load_view(pifgc c, iffm *form)
         a.height = area.height > 0 ? area.height : 1;
         a.mask2 = 0x1;
         a.mapped = 0;
+        // A bevelled canvas is framed raised (its bevel value is not stored: raised is the
+        // default bevel).
         if ((v.flags & IWVC_BEVEL) && c->common->platform_kind == 3) {
-            a.mask |= 0x40000 | 0x80000;
+            a.mask |= 0x40000 | 0x80000 | 0x100000;
             a.bordered = 1;
-            a.border_width = 1;
+            a.border_width = 2;
+            a.border_style = 2;
         }
         v.view = uivwc(tk, uidnvc(), parent, &a, nullptr);
         if (!v.view) return 1;

@@ -12,6 +12,7 @@
 #include "ifzmac.h"
 #include "iw.h"
 #include "kolvane.h"
+#include "win.h"
 
 namespace {
 
@@ -244,8 +245,9 @@ void iwwnx_show_pending_windows(pifgc c)
     if (!s || !tk || s->display_queue.empty()) return;
     std::vector<iwwn *> queue;
     queue.swap(s->display_queue);
-    // Windows inside the main window need it on the screen first.
-    if (c->common->main_window) uiwnsh(tk, static_cast<ui_window *>(c->common->main_window));
+    // Documents inside the main window's frame need it on the screen first; on a display they
+    // are windows of their own.
+    if (c->common->main_window && !win_on_display()) uiwnsh(tk, static_cast<ui_window *>(c->common->main_window));
     for (iwwn *w : queue) {
         if (!w->window || !(w->flags & IWWN_SHOWN)) continue;
         uiwnsh(tk, w->window);

@@ -267,3 +267,15 @@ TEST(BindReferences, OutsideLiteralsAndComments)
 }
 
 }  // namespace
+
+namespace {
+TEST(ScreenFixture, Write)
+{
+    if (!std::getenv("FORMS_FIXTURE")) GTEST_SKIP();
+    form_spec spec = two_windows();
+    spec.blocks = {{"ORDERS", ""}};
+    spec.blocks[0].items = {{"CUSTOMER"}};
+    spec.blocks[0].items[0].canvas = "MAIN";
+    module_writer().form(spec).write(std::getenv("FORMS_FIXTURE"));
+}
+}  // namespace
