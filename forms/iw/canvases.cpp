@@ -16,8 +16,6 @@
 
 namespace {
 
-int canvas_event(ut_context *toolkit, ui_event *event, void *data) { return ifrg_view_event_callback(toolkit, event, data); }
-
 uint16_t kind_of(const iwvch *v) { return uint16_t(v->flags & IWVC_KIND); }
 bool is_toolbar(const iwvch *v) { return (v->flags & 0x2000) != 0; }
 
@@ -151,8 +149,8 @@ int32_t iwvcf_load_view(pifgc c, iffm *form)
         const iwwn_rect area = area_of(c, &v);
         ui_view_attrs a{};
         a.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
-        a.callback = canvas_event;
-        a.user_data = c;
+        a.callback = iwvceh_canvas_event;
+        a.user_data = &v;
         a.x = area.x;
         a.y = area.y;
         a.width = area.width > 0 ? area.width : 1;

@@ -22,6 +22,8 @@ struct sif_image;
 struct ui_window;
 struct ui_view;
 struct iwvch;
+struct ut_context;
+struct ui_event;
 
 // Window flags of the definition (iwwn_flg).
 enum : uint32_t {
@@ -76,13 +78,28 @@ struct iwvch {
     int16_t last_width;
 };
 
-// What a form shows: its windows and canvases in definition order, the display queue and the
-// toolkit views the engine's window lookups read (form->window_views).
+// The mouse context the MOUSE_ system values read (item or canvas, button, shift state, place,
+// record number and offset) and the state of clicks, entries and moves.
+struct iw_mouse {
+    iffi_item *item = nullptr;
+    iwvch *canvas = nullptr;
+    int32_t button = 0, shift = 0, x = 0, y = 0, record = 0, offset = 0;
+    int32_t pressed = 0, pressed_button = 0, clicks = 0;
+    ui_view *entered = nullptr, *left = nullptr, *move_view = nullptr;
+    int16_t move_x = -1, move_y = -1;
+};
+
+// What a form shows: its windows and canvases in definition order, the display queue, the
+// toolkit views the engine's window lookups read (form->window_views), the window last
+// activated, the mouse context and the engine whose events they are.
 struct iw_screen {
     std::vector<iwwn> windows;
     std::vector<iwvch> canvases;
     std::vector<iwwn *> display_queue;
     std::vector<void *> window_views;
+    iwwn *current_window = nullptr;
+    iw_mouse mouse;
+    pifgc engine = nullptr;
     bool built = false;
 };
 
@@ -137,6 +154,18 @@ void iwwn_hide_form_views(pifgc c, iffm *form);
 void iwwn_show_form_views(pifgc c, iffm *form);
 // The canvas an item lies on, none for an item on no canvas.
 iwvch *iwwn_item_canvas(pifgc c, const iffi_item *item);
+
+// ---- events
+// The event procedures of a window, its content view and a canvas view.
+int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *window);
+int iwwneh_content_event(ut_context *toolkit, ui_event *event, void *window);
+int iwvceh_canvas_event(ut_context *toolkit, ui_event *event, void *canvas);
+// One mouse event of an item's row widget (item) or a canvas (no item): 1 when a trigger was
+// queued and the toolkit's loop asked to hand back, else 0.
+int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_event *event, int32_t row);
+void iwutme_click_state(pifgc c, const ui_event *event, iffi_item *item, iwvch *canvas, iw_mouse *mouse);
+void iwutme_event_context(pifgc c, iffi_item *item, iwvch *canvas, const ui_event *event, int32_t row,
+                          iw_mouse *mouse);
 
 // ---- item rows
 // A row's rectangle in screen units.

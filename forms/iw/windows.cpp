@@ -18,10 +18,6 @@ namespace {
 
 iw_screen *screen_of(const iffm *form) { return form ? form->screen : nullptr; }
 
-// The toolkit's event procedure of the runtime's windows: keys, commands and the close box
-// reach the engine through its event procedure.
-int window_event(ut_context *toolkit, ui_event *event, void *data) { return ifrg_view_event_callback(toolkit, event, data); }
-
 int32_t cells(int32_t count, int16_t cell) { return count * (cell > 0 ? cell : 1); }
 
 }  // namespace
@@ -153,11 +149,11 @@ int32_t iwwnf_load_window(pifgc c, iffm *form, int32_t *took_main)
         }
         w.window = uiwnc(tk, &a);
         if (!w.window) return 1;
-        uiwnzSetCallback(w.window, window_event, c);
+        uiwnzSetCallback(w.window, iwwneh_window_event, &w);
         ui_view_attrs events{};
         events.mask = 0x1;
-        events.callback = window_event;
-        events.user_data = c;
+        events.callback = iwwneh_content_event;
+        events.user_data = &w;
         uivws(tk, uiwnzContentView(w.window), &events);
         s->window_views.push_back(uiwnzContentView(w.window));
     }
@@ -304,6 +300,7 @@ int32_t iw_build_form_screen(pifgc c, iffm *form)
     auto *s = new (std::nothrow) iw_screen;
     if (!s) return 7;
     form->screen = s;
+    s->engine = c;
     s->windows.resize(size_t(form->window_count));
     for (int32_t i = 0; i < form->window_count; ++i) {
         const iffm_window &d = form->window_definitions[i];

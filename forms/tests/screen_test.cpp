@@ -15,6 +15,7 @@
 #include "icv.h"
 #include "icvbaf.h"
 #include "iw.h"
+#include "ifzmac.h"
 #include "kolvane.h"
 
 namespace {
@@ -185,6 +186,54 @@ TEST_F(Screen, RootWindowCanvasesAreRememberedAndGivenBack)
     EXPECT_FALSE(s.canvases[3].flags & IWVC_REMEMBERED);
 }
 
+// Mouse events of a canvas: a press and a release on the same view is a click, a release that
+// the pressed view hears outside itself is none; two identical moves are one.
+TEST_F(Screen, ClicksAndMovesBecomeTheirTriggers)
+{
+    form_spec spec = two_windows();
+    spec.trigger_lists = {{"", "", {{106, 0, "click"}, {118, 0, "move"}}}};
+    ASSERT_EQ(load(spec), 0);
+    f.engine->current_run = &run;
+    iw_screen &s = *form->screen;
+    const auto count = [&](int32_t kind) {
+        int32_t n = 0;
+        for (const ifztma_event *e = run.pending_events; e; e = e->next) n += e->trigger_kind == kind;
+        return n;
+    };
+    const auto mouse = [&](iwvch &v, uintptr_t kind, int16_t x, int16_t y) {
+        ui_event e{};
+        e.word[0] = kind;
+        e.word[1] = reinterpret_cast<uintptr_t>(v.view);
+        e.word[2] = uint16_t(x);
+        e.word[3] = uint16_t(y);
+        e.word[4] = 1;
+        e.word[5] = kind == UIEV_BUTTON_DOWN ? 1 : 0;
+        return iwutme_mouse_event(f.engine, nullptr, &v, &e, 0);
+    };
+    iwvch &above = s.canvases[2];
+    EXPECT_EQ(mouse(above, UIEV_BUTTON_DOWN, 5, 5), 0);
+    EXPECT_EQ(mouse(above, UIEV_BUTTON_UP, 6, 5), 1);
+    EXPECT_EQ(count(106), 1);
+    EXPECT_EQ(s.mouse.x, 6);
+    // Pressed here, released over another view: the pressed view hears it outside itself.
+    mouse(above, UIEV_BUTTON_DOWN, 5, 5);
+    EXPECT_EQ(mouse(above, UIEV_BUTTON_UP, 500, 5), 0);
+    EXPECT_EQ(count(106), 1);
+    EXPECT_EQ(mouse(above, UIEV_MOTION, 30, 40), 1);
+    EXPECT_EQ(mouse(above, UIEV_MOTION, 30, 40), 0);
+    EXPECT_EQ(mouse(above, UIEV_MOTION, 31, 40), 1);
+    EXPECT_EQ(count(118), 2);
+    // While a play file is read real events fire nothing.
+    f.engine->ifgc_flg |= IFGC_PLAYING;
+    EXPECT_EQ(mouse(above, UIEV_MOTION, 50, 40), 0);
+    f.engine->ifgc_flg &= ~uint32_t(IFGC_PLAYING);
+    while (ifztma_event *e = run.pending_events) {
+        run.pending_events = e->next;
+        ifzmsg_free(f.engine, e);
+    }
+    f.engine->current_run = nullptr;
+}
+
 TEST(ItemRows, TileTheSpanExactly)
 {
     // Rows over a span that does not divide evenly: they differ by at most one unit, none
@@ -268,14 +317,3 @@ TEST(BindReferences, OutsideLiteralsAndComments)
 
 }  // namespace
 
-namespace {
-TEST(ScreenFixture, Write)
-{
-    if (!std::getenv("FORMS_FIXTURE")) GTEST_SKIP();
-    form_spec spec = two_windows();
-    spec.blocks = {{"ORDERS", ""}};
-    spec.blocks[0].items = {{"CUSTOMER"}};
-    spec.blocks[0].items[0].canvas = "MAIN";
-    module_writer().form(spec).write(std::getenv("FORMS_FIXTURE"));
-}
-}  // namespace

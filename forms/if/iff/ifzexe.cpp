@@ -9,6 +9,7 @@
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "iffix.h"
 #include "iw.h"
 #include "ifzmac.h"
 #include "iftbf_status.h"
@@ -468,7 +469,15 @@ void ifztma_run_pending_events(pifgc c, ifztma_event **list)
         default: break;
         }
         const ifzmac_trigger_entry *t = nullptr;
-        if (kind == 66 && e->item)
+        if (e->trigger_kind) {
+            // Mouse triggers: the item's, its block's, else the form's.
+            const int32_t query = run ? run->query_state : 0;
+            const ifbk *block = e->item ? iffix_item_block(c, e->item) : nullptr;
+            if (e->item) t = iffm_find_trigger_entry(c, e->item->triggers, e->item->trigger_count, e->trigger_kind, query);
+            if (!t && block) t = iffm_find_trigger_entry(c, block->triggers, block->trigger_count, e->trigger_kind, query);
+            if (!t && run && run->form)
+                t = iffm_find_trigger_entry(c, run->form->triggers, run->form->trigger_count, e->trigger_kind, query);
+        } else if (kind == 66 && e->item)
             t = iffm_find_trigger_entry(c, e->item->triggers, e->item->trigger_count, 66, run->query_state);
         else if (kind >= 0)
             t = run->form ? iffm_find_trigger_entry(c, run->form->triggers, run->form->trigger_count, kind, 0) : nullptr;
