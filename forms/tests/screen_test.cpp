@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "icv.h"
+#include "ifkr_scan.h"
 #include "icvbaf.h"
 #include "iw.h"
 #include "ifzmac.h"
@@ -317,3 +319,117 @@ TEST(BindReferences, OutsideLiteralsAndComments)
 
 }  // namespace
 
+
+namespace {
+
+// A list window's elements for the type-ahead: live ones handed out in order.
+struct names_list {
+    std::vector<std::string> names;
+    std::vector<bool> live;
+    size_t at = 0, last = 0;
+    size_t alive() const { return size_t(std::count(live.begin(), live.end(), true)); }
+};
+
+bool next_name(void *data, const char **text, size_t *length, const uint32_t *pattern, int32_t position, int32_t whole)
+{
+    auto &l = *static_cast<names_list *>(data);
+    const auto matches = [&](const std::string &name) {
+        if (!pattern) return true;
+        for (int32_t i = whole ? 0 : position; i <= (whole ? position - 1 : position); ++i) {
+            if (size_t(i) >= name.size()) return false;
+            if (pattern[i] != '_' && std::toupper(pattern[i]) != std::toupper(name[size_t(i)])) return false;
+        }
+        return true;
+    };
+    for (; l.at < l.names.size(); ++l.at) {
+        if (!l.live[l.at]) continue;
+        if (!matches(l.names[l.at])) {
+            l.live[l.at] = false;
+            continue;
+        }
+        l.last = l.at;
+        *text = l.names[l.at].c_str();
+        *length = l.names[l.at].size();
+        ++l.at;
+        return true;
+    }
+    l.at = 0;
+    return false;
+}
+void reset_names(void *data)
+{
+    auto &l = *static_cast<names_list *>(data);
+    l.live.assign(l.names.size(), true);
+    l.at = 0;
+}
+void drop_name(void *data) { static_cast<names_list *>(data)->live[static_cast<names_list *>(data)->last] = false; }
+
+TEST(ListSearch, TypingNarrowsAndCompletes)
+{
+    names_list l{{"SMITH", "SMYTHE", "JONES"}, {true, true, true}};
+    ifkr_pattern *p = ifkr_new_pattern();
+    ASSERT_NE(p, nullptr);
+    int32_t length = 0;
+    const auto type = [&](uint32_t ch) { return ifkr_list_search_step(p, ch, &length, next_name, reset_names, drop_name, &l); };
+    EXPECT_EQ(type(0), 29);
+    EXPECT_EQ(type('s'), 0);
+    EXPECT_EQ(length, 2);  // the shared M
+    EXPECT_EQ(l.alive(), 2u);
+    EXPECT_EQ(type('x'), 8002);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(l.alive(), 2u);
+    EXPECT_EQ(type('_'), 0);
+    EXPECT_EQ(l.alive(), 2u);
+    EXPECT_EQ(type(0), 0);
+    EXPECT_EQ(type('i'), 0);
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(l.alive(), 1u);
+    EXPECT_EQ(type(0), 0);
+    EXPECT_EQ(type(0), 0);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(l.alive(), 3u);
+    // Many steps grow the arrays.
+    names_list one{{std::string(300, 'A')}, {true}};
+    int32_t long_length = 0;
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(ifkr_list_search_step(p, 'a', &long_length, next_name, reset_names, drop_name, &one), i < 1 ? 0 : 8002);
+    ifkr_free_pattern(p);
+}
+
+TEST(TextScanners, LexemesOperatorsAndNames)
+{
+    char name[32];
+    int32_t number = -1;
+    EXPECT_EQ(ifkr_next_lexeme(nullptr, "MAIN - 3", name, sizeof name, &number), 1);
+    EXPECT_STREQ(name, "MAIN");
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(ifkr_next_lexeme(nullptr, "MAIN X", name, sizeof name, &number), 0);
+    EXPECT_EQ(ifkr_next_lexeme(nullptr, "  42 ", name, sizeof name, &number), 1);
+    EXPECT_EQ(number, 42);
+    const char *text = "  <> 5";
+    EXPECT_EQ(ic_parse_relop(nullptr, text, 1), text + 5);
+    const char *abc = "abc";
+    EXPECT_EQ(ic_parse_relop(nullptr, abc, 1), abc);
+    const char *cursor = "  CUSTOMER_NAME_LONG rest";
+    char small[8];
+    ifkr_scan_name(nullptr, &cursor, small, sizeof small, "_");
+    EXPECT_STREQ(small, "CUSTOM");
+    EXPECT_STREQ(cursor, " rest");
+    char label[32];
+    ic_label_to_name(nullptr, label, "Order  date!", 30);
+    EXPECT_STREQ(label, "Order_date");
+    ic_strip_trailing_digits(nullptr, label, "ITEM_12", 30);
+    EXPECT_STREQ(label, "ITEM");
+    const struct {
+        const char *in, *out;
+    } numbers[] = {{"007.500", "7.5"}, {"-000", "0"}, {"12.000", "12."}, {"0.25", ".25"}, {"  +0100", "  +100"}};
+    for (const auto &k : numbers) {
+        char buffer[32];
+        std::strcpy(buffer, k.in);
+        size_t n = std::strlen(buffer);
+        ic_normalise_number(nullptr, buffer, &n);
+        EXPECT_EQ(std::string(buffer, n), k.out) << k.in;
+    }
+}
+
+}  // namespace
