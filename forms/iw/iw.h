@@ -167,6 +167,20 @@ void iwutme_click_state(pifgc c, const ui_event *event, iffi_item *item, iwvch *
 void iwutme_event_context(pifgc c, iffi_item *item, iwvch *canvas, const ui_event *event, int32_t row,
                           iw_mouse *mouse);
 
+// ---- alerts
+struct iwed_alert;
+void iwvc_alloc_alert_data(iwed_alert *chain);
+void iwvc_free_alert_data(iwed_alert *chain);
+const char *iwvc_alert_name(const iwed_alert *alert);
+int32_t iwvc_alert_id(const iwed_alert *alert);
+int32_t iwvc_alert_has_flag(const iwed_alert *alert, uint32_t mask);
+// At most 200 bytes, cut on a character boundary; 7 out of memory.
+int32_t iwvc_set_alert_message(hicgc c, iwed_alert *alert, const char *text, size_t length);
+// A missing text or length 0 clears the changed title (the stored one shows again).
+void iwvc_set_alert_title(iwed_alert *alert, const char *text, size_t length);
+// Button 1 to 3; a missing text clears the changed label.
+void iwvc_set_alert_button_label(iwed_alert *alert, int32_t button, const char *text, size_t length);
+
 // ---- item rows
 // A row's rectangle in screen units.
 struct iwwn_rect {

@@ -15,6 +15,7 @@
 #include "forms/test_host.h"
 #include "icv.h"
 #include "ifkr_scan.h"
+#include "iwed.h"
 #include "icvbaf.h"
 #include "iw.h"
 #include "ifzmac.h"
@@ -430,6 +431,44 @@ TEST(TextScanners, LexemesOperatorsAndNames)
         ic_normalise_number(nullptr, buffer, &n);
         EXPECT_EQ(std::string(buffer, n), k.out) << k.in;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Alerts, ChangedTextsAndTheMessageLimit)
+{
+    ::setenv("USER_NLS_LANG", "AMERICAN_AMERICA.UTF8", 1);
+    hicgc c = nullptr;
+    ASSERT_EQ(icgc_create(nullptr, &c, 1), IC_OK);
+    ::unsetenv("USER_NLS_LANG");
+    iwed_alert a{nullptr, "ASK", 3, 7, nullptr};
+    iwvc_alloc_alert_data(&a);
+    const std::string plain(250, 'x');
+    ASSERT_EQ(iwvc_set_alert_message(c, &a, plain.c_str(), plain.size()), 0);
+    EXPECT_EQ(a.definition.message_length, 200u);
+    // 199 bytes and then a two-byte character: the character is not split.
+    const std::string accented = std::string(199, 'y') + "é" + "zz";
+    ASSERT_EQ(iwvc_set_alert_message(c, &a, accented.c_str(), accented.size()), 0);
+    EXPECT_EQ(a.definition.message_length, 199u);
+    EXPECT_EQ(std::string(a.definition.message), std::string(199, 'y'));
+    iwvc_set_alert_title(&a, "Careful", 7);
+    EXPECT_STREQ(a.definition.runtime.title, "Careful");
+    iwvc_set_alert_title(&a, "", 0);
+    EXPECT_EQ(a.definition.runtime.title, nullptr);
+    iwvc_set_alert_button_label(&a, 2, "Later", 5);
+    EXPECT_STREQ(a.definition.runtime.labels[1], "Later");
+    iwvc_set_alert_button_label(&a, 2, nullptr, 0);
+    EXPECT_EQ(a.definition.runtime.labels[1], nullptr);
+    iwvc_set_alert_button_label(&a, 4, "No", 2);
+    EXPECT_EQ(iwvc_alert_id(&a), 7);
+    EXPECT_STREQ(iwvc_alert_name(&a), "ASK");
+    a.flags = 0x8;
+    EXPECT_EQ(iwvc_alert_has_flag(&a, 0x18), 1);
+    EXPECT_EQ(iwvc_alert_has_flag(&a, 0x20), 0);
+    iwvc_free_alert_data(&a);
+    icgc_destroy(c);
 }
 
 }  // namespace

@@ -242,6 +242,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     if (form->parameter_lists) nnpmlls(c->common->common_area, form->parameter_lists);
     form->parameter_lists = nullptr;
     ifzmac_release_trigger_lists(c, form);
+    iwvc_free_alert_data(form->alerts);
     iw_free_form_screen(c, form);
     ifkupd_free_definitions(c, form);
     sif_free(form);
