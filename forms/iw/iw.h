@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ifgc.h"
@@ -180,6 +181,19 @@ int32_t iwvc_set_alert_message(hicgc c, iwed_alert *alert, const char *text, siz
 void iwvc_set_alert_title(iwed_alert *alert, const char *text, size_t length);
 // Button 1 to 3; a missing text clears the changed label.
 void iwvc_set_alert_button_label(iwed_alert *alert, int32_t button, const char *text, size_t length);
+
+// ---- lists of values
+struct icrg_group;
+// The condition a criterion adds on the filter column (its quotes doubled).
+std::string iweil_reduction_condition(const char *column, const char *criterion, size_t length);
+// The defined query with the condition combined ahead of its tail clause (where and tail are
+// the query's condition and tail offsets, 0 when absent).
+std::string iweil_reduced_query(const char *query, int32_t where, int32_t tail, const std::string &condition);
+// Populates the group from its query reduced by the criterion on the column at the position
+// (from 1), then gives the group its defined query back: the populate status, 1 when the
+// group has no query or no such column.
+int32_t iweil_reduce_query(pifgc c, icrg_group *g, int32_t column, const char *criterion, size_t length,
+                           int32_t *database_error);
 
 // ---- item rows
 // A row's rectangle in screen units.

@@ -472,3 +472,39 @@ TEST(Alerts, ChangedTextsAndTheMessageLimit)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListReduction, ConditionsByCriterion)
+{
+    const struct {
+        const char *criterion, *condition;
+    } cases[] = {
+        {"ab", " UPPER(NAME) LIKE 'AB%' AND (NAME LIKE 'ab%' OR NAME LIKE 'aB%' OR NAME LIKE 'Ab%' OR NAME LIKE 'AB%')"},
+        {"a", " UPPER(NAME) LIKE 'A%' AND (NAME LIKE 'a%' OR NAME LIKE 'A%')"},
+        {"12", "NAME LIKE '12%'"},
+        {"", "NAME LIKE '%'"},
+        {"a'b", " UPPER(NAME) LIKE 'A''B%' AND (NAME LIKE 'a''%' OR NAME LIKE 'A''%')"},
+        {"1b", " UPPER(NAME) LIKE '1B%' AND (NAME LIKE '1b%' OR NAME LIKE '1B%')"},
+        {"a%", " UPPER(NAME) LIKE 'A%%' AND (NAME LIKE 'a%' OR NAME LIKE 'A%')"},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(iweil_reduction_condition("NAME", k.criterion, std::strlen(k.criterion)), k.condition) << k.criterion;
+}
+
+TEST(ListReduction, TheConditionGoesAheadOfTheTail)
+{
+    const std::string c = "NAME LIKE '1%'";
+    EXPECT_EQ(iweil_reduced_query("select name from t", 0, 0, c), "select name from t WHERE NAME LIKE '1%'");
+    const std::string ordered = "select name from t order by name";
+    EXPECT_EQ(iweil_reduced_query(ordered.c_str(), 0, int32_t(ordered.find("order")), c),
+              "select name from t WHERE NAME LIKE '1%' order by name");
+    const std::string both = "select name from t where id > 3 order by name";
+    EXPECT_EQ(iweil_reduced_query(both.c_str(), int32_t(both.find("id")), int32_t(both.find("order")), c),
+              "select name from t where  (NAME LIKE '1%') AND (id > 3) order by name");
+    const std::string open = "select name from t where id > 3";
+    EXPECT_EQ(iweil_reduced_query(open.c_str(), int32_t(open.find("id")), 0, c),
+              "select name from t where  (NAME LIKE '1%') AND (id > 3)");
+}
+
+}  // namespace
