@@ -20,6 +20,7 @@
 #include "iw.h"
 #include "ifzmac.h"
 #include "kolvane.h"
+#include "kolvane_drawing.h"
 
 namespace {
 
@@ -505,6 +506,39 @@ TEST(ListReduction, TheConditionGoesAheadOfTheTail)
     const std::string open = "select name from t where id > 3";
     EXPECT_EQ(iweil_reduced_query(open.c_str(), int32_t(open.find("id")), 0, c),
               "select name from t where  (NAME LIKE '1%') AND (id > 3)");
+}
+
+}  // namespace
+
+namespace {
+
+// The default font's metrics, as the toolkit reads them, agree with Pillow's reading of the
+// same font file at the same pixel size, and the character cell follows from them.
+TEST(CharacterCell, FollowsTheDefaultFontsMetrics)
+{
+    for (const char *size : {"10", "14"}) {
+        ::setenv("MERROW45_DEFAULTFONT", (std::string("DejaVu Sans Mono.") + size).c_str(), 1);
+        forms_contexts f;
+        ASSERT_TRUE(f.ready());
+        ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, nullptr, nullptr, nullptr, 1), 0);
+        auto *font = static_cast<ui_font *>(f.common->fonts[0]);
+        ASSERT_NE(font, nullptr);
+        const std::string file = uifnzFontFile(font);
+        EXPECT_NE(file.find("DejaVuSansMono"), std::string::npos) << file;
+        ui_font_metrics m{};
+        m.mask = 0x1 | 0x2 | 0x40 | 0x80 | 0x100;
+        ASSERT_EQ(uifngm(f.common->application, font, &m), 0);
+        const std::string pil = forms_shell("/usr/bin/python3 -c \"from PIL import ImageFont; a, d = ImageFont.truetype('" +
+                                            file + "', " + std::to_string(uifnzPixelSize(font)) +
+                                            ").getmetrics(); print(a, d)\"");
+        EXPECT_EQ(pil, std::to_string(m.ascent) + " " + std::to_string(m.descent)) << size;
+        int16_t w = 0, h = 0;
+        icvbaf_character_cell(3, 0, m.average_width, m.maximum_width, m.line_spacing, &w, &h);
+        EXPECT_EQ(f.common->cell_width, w);
+        EXPECT_EQ(f.common->cell_height, h);
+        icvbaf_shutdown_ui(f.common);
+    }
+    ::unsetenv("MERROW45_DEFAULTFONT");
 }
 
 }  // namespace
