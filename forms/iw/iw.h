@@ -122,6 +122,12 @@ int32_t iwwn_window_geometry(pifgc c, iwwn *window, int32_t kind);
 int32_t iwwn_window_attr(const iwwn *window, int32_t kind);
 int32_t iwwnx_set_window_title(pifgc c, iwwn *window, const char *text, size_t length);
 void iwwnx_mark_window_changed(iwwn *window);
+// Moving and resizing (form units), kept on the screen on every platform but Windows and on
+// Windows for root windows; the rules alone, in screen units, for one axis.
+int32_t iwwnx_set_window_geometry(pifgc c, iwwn *window, int32_t x, int32_t y);
+int32_t iwwnx_set_window_size(pifgc c, iwwn *window, int32_t width, int32_t height);
+void iwwn_keep_move_on_screen(int32_t character, int32_t screen, int32_t extent, int32_t *position);
+void iwwn_keep_size_on_screen(int32_t character, int32_t screen, int32_t *position, int32_t *size);
 void iwwnx_show_window(pifgc c, iwwn *window, int32_t from_program);
 void iwwnx_hide_window(pifgc c, iwwn *window);
 void iwwnx_show_pending_windows(pifgc c);

@@ -355,3 +355,105 @@ void iw_free_form_screen(pifgc c, iffm *form)
     delete s;
     form->screen = nullptr;
 }
+
+// ---- moving and resizing
+
+void iwwn_keep_move_on_screen(int32_t character, int32_t screen, int32_t extent, int32_t *position)
+{
+    if (character) {
+        if (*position + extent > screen) *position = screen - extent - 1;
+        if (*position < 0) *position = 1;
+        return;
+    }
+    if (*position >= screen) *position = screen - 1;
+    if (*position + extent < 0) *position = 1 - extent;
+}
+
+void iwwn_keep_size_on_screen(int32_t character, int32_t screen, int32_t *position, int32_t *size)
+{
+    if (*size < 0) *size = 0;
+    if (*size > screen) {
+        *size = screen;
+        if (character) *position = 0;
+    } else if (*position + *size > screen) {
+        *position = screen - *size;
+    } else if (*position + *size <= 0) {
+        *size = 1 - *position;
+    }
+}
+
+namespace {
+
+// The window's place and size in screen units: the stored ones when they are newer than the
+// toolkit's.
+void current_rect(pifgc c, iwwn *w, int32_t *x, int32_t *y, int32_t *width, int32_t *height)
+{
+    const iffm *form = w->iwwn_par;
+    *x = iw_scale(c, form, w->x, 0);
+    *y = iw_scale(c, form, w->y, 1);
+    *width = iw_scale(c, form, w->width, 0);
+    *height = iw_scale(c, form, w->height, 1);
+    if ((w->flags & IWWN_CHANGED) || !w->window) return;
+    ui_window_attrs a{};
+    a.mask = 0x10 | 0x20;
+    if (uiwng(c->common->application, w->window, &a) != 0) return;
+    *x = a.x, *y = a.y, *width = a.width, *height = a.height;
+}
+
+bool kept_on_screen(pifgc c, const iwwn *w)
+{
+    return c->common->platform_kind != 3 || (w->iwwn_flg & IWWN_ROOT);
+}
+
+}  // namespace
+
+int32_t iwwnx_set_window_geometry(pifgc c, iwwn *w, int32_t form_x, int32_t form_y)
+{
+    int32_t x = iw_scale(c, w->iwwn_par, form_x, 0), y = iw_scale(c, w->iwwn_par, form_y, 1);
+    int32_t cx, cy, width, height;
+    current_rect(c, w, &cx, &cy, &width, &height);
+    if (kept_on_screen(c, w)) {
+        const int32_t character = w->iwwn_par->instance.character_platform;
+        iwwn_keep_move_on_screen(character, c->common->display_metrics[0], width, &x);
+        iwwn_keep_move_on_screen(character, c->common->display_metrics[1], height, &y);
+    }
+    if (w->window && !(w->flags & IWWN_CHANGED)) {
+        ui_window_attrs a{};
+        a.mask = 0x10;
+        a.x = int16_t(x);
+        a.y = int16_t(y);
+        uiwns(c->common->application, w->window, &a);
+    }
+    w->x = iw_unscale(c, w->iwwn_par, int16_t(x), 0);
+    w->y = iw_unscale(c, w->iwwn_par, int16_t(y), 1);
+    return 0;
+}
+
+int32_t iwwnx_set_window_size(pifgc c, iwwn *w, int32_t form_width, int32_t form_height)
+{
+    int32_t width = iw_scale(c, w->iwwn_par, form_width, 0), height = iw_scale(c, w->iwwn_par, form_height, 1);
+    int32_t x, y, cw, ch;
+    current_rect(c, w, &x, &y, &cw, &ch);
+    const int32_t ox = x, oy = y;
+    if (kept_on_screen(c, w)) {
+        const int32_t character = w->iwwn_par->instance.character_platform;
+        iwwn_keep_size_on_screen(character, c->common->display_metrics[0], &x, &width);
+        iwwn_keep_size_on_screen(character, c->common->display_metrics[1], &y, &height);
+    }
+    if (w->window && !(w->flags & IWWN_CHANGED)) {
+        ui_window_attrs a{};
+        a.mask = 0x20 | ((x != ox || y != oy) ? 0x10 : 0);
+        a.x = int16_t(x);
+        a.y = int16_t(y);
+        a.width = int16_t(width);
+        a.height = int16_t(height);
+        uiwns(c->common->application, w->window, &a);
+    }
+    if (x != ox || y != oy) {
+        w->x = iw_unscale(c, w->iwwn_par, int16_t(x), 0);
+        w->y = iw_unscale(c, w->iwwn_par, int16_t(y), 1);
+    }
+    w->width = iw_unscale(c, w->iwwn_par, int16_t(width), 0);
+    w->height = iw_unscale(c, w->iwwn_par, int16_t(height), 1);
+    return 0;
+}

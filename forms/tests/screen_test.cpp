@@ -542,3 +542,50 @@ TEST(CharacterCell, FollowsTheDefaultFontsMetrics)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowGeometry, KeptOnTheScreen)
+{
+    const struct {
+        int32_t character, screen, extent, position, expected;
+    } moves[] = {
+        {1, 80, 20, -5, 1},      // character platform: a negative x is column 1
+        {1, 80, 20, 70, 59},     // ends one column before the edge
+        {0, 1280, 400, -2000, -399},  // one unit stays visible
+        {0, 1280, 400, 1300, 1279},
+        {0, 1280, 400, 100, 100},
+    };
+    for (const auto &k : moves) {
+        int32_t p = k.position;
+        iwwn_keep_move_on_screen(k.character, k.screen, k.extent, &p);
+        EXPECT_EQ(p, k.expected) << k.character << " " << k.position;
+    }
+    const struct {
+        int32_t character, screen, position, size, position_after, size_after;
+    } sizes[] = {
+        {0, 1280, 100, -5, 100, 0},    {0, 1280, 100, 2000, 100, 1280}, {1, 80, 10, 100, 0, 80},
+        {0, 1280, 1000, 500, 780, 500}, {0, 1280, -600, 500, -600, 601}, {0, 1280, 10, 20, 10, 20},
+    };
+    for (const auto &k : sizes) {
+        int32_t p = k.position, s = k.size;
+        iwwn_keep_size_on_screen(k.character, k.screen, &p, &s);
+        EXPECT_EQ(p, k.position_after) << k.position << " " << k.size;
+        EXPECT_EQ(s, k.size_after) << k.position << " " << k.size;
+    }
+}
+
+TEST_F(Screen, ARootWindowMovedFarLeftKeepsOneUnitOnTheScreen)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iwwn &root = form->screen->windows[0];
+    ASSERT_EQ(iwwnx_set_window_geometry(f.engine, &root, -5000, 10), 0);
+    EXPECT_EQ(root.x, 1 - 400);
+    EXPECT_EQ(iwwn_window_geometry(f.engine, &root, 1), 1 - 400);
+    // Any other window moves where it is asked on this platform.
+    iwwn &detail = form->screen->windows[1];
+    ASSERT_EQ(iwwnx_set_window_geometry(f.engine, &detail, -5000, 10), 0);
+    EXPECT_EQ(detail.x, -5000);
+}
+
+}  // namespace
