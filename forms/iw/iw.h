@@ -201,6 +201,15 @@ std::string iweil_reduced_query(const char *query, int32_t where, int32_t tail, 
 int32_t iweil_reduce_query(pifgc c, icrg_group *g, int32_t column, const char *criterion, size_t length,
                            int32_t *database_error);
 
+// ---- operations shared by item types
+// Takes part in the query's WHERE clause: 0.
+int32_t iwit_answer_zero(pifgc c, iffi_item *item);
+// The copy-value-from source's value of its block's current record into the new record: 0, or
+// the value store's answer.
+int32_t iwit_copy_source_value(pifgc c, struct ifrc_record *record, iffi_item *item, int32_t position);
+// The keyboard focus to the content view of the item's canvas's window: 0.
+int32_t iwit_leave_focus(pifgc c, iffi_item *item, int32_t flag);
+
 // ---- item rows
 // A row's rectangle in screen units.
 struct iwwn_rect {

@@ -18,6 +18,7 @@
 #include "iwed.h"
 #include "icvbaf.h"
 #include "iw.h"
+#include "ifkzqn.h"
 #include "ifzmac.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
@@ -586,6 +587,33 @@ TEST_F(Screen, ARootWindowMovedFarLeftKeepsOneUnitOnTheScreen)
     iwwn &detail = form->screen->windows[1];
     ASSERT_EQ(iwwnx_set_window_geometry(f.engine, &detail, -5000, 10), 0);
     EXPECT_EQ(detail.x, -5000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Screen, LeavingTheFocusGoesToTheCanvasWindow)
+{
+    form_spec spec = two_windows();
+    spec.blocks = {form_block_spec{}};
+    spec.blocks[0].name = "ORDERS";
+    form_item_spec on_canvas;
+    on_canvas.name = "CUSTOMER";
+    on_canvas.canvas = "LINES";
+    form_item_spec nowhere;
+    nowhere.name = "NOTE";
+    spec.blocks[0].items = {on_canvas, nowhere};
+    ASSERT_EQ(load(spec), 0);
+    ASSERT_NE(form->blocks, nullptr);
+    iffi_item *customer = form->blocks->items, *note = customer->next;
+    EXPECT_EQ(iwit_leave_focus(f.engine, note, 0), 0);
+    EXPECT_EQ(iwit_leave_focus(f.engine, customer, 0), 0);
+    ui_window *lines = form->screen->windows[1].window;
+    EXPECT_EQ(uifso(f.common->application, lines), uiwngc(f.common->application, lines));
+    EXPECT_EQ(iwit_answer_zero(f.engine, customer), 0);
+    ifrc_record record{};
+    EXPECT_EQ(iwit_copy_source_value(f.engine, &record, customer, 0), 0);  // no source: nothing
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ struct iffi_item {
     const char *current_record_attribute = nullptr;
     iffi_item *next_with_attribute = nullptr;
     iffi_item *const *mirrors = nullptr;  // items that show this item's value, ended by none
+    iffi_item *copy_source = nullptr;     // the item its copy-value-from setting names, or none
     int32_t border_bevel = 0, direction = 0, alignment = 3, records_displayed = 0;
 };
 // The buffered records a block (or an item with its own window) keeps: the first one's number
