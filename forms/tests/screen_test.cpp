@@ -13,6 +13,7 @@
 
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
+#include "icdlg.h"
 #include "icv.h"
 #include "ifkr_scan.h"
 #include "iwed.h"
@@ -21,6 +22,7 @@
 #include "ifkzqn.h"
 #include "ifzmac.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 
 namespace {
@@ -614,6 +616,47 @@ TEST_F(Screen, LeavingTheFocusGoesToTheCanvasWindow)
     EXPECT_EQ(iwit_answer_zero(f.engine, customer), 0);
     ifrc_record record{};
     EXPECT_EQ(iwit_copy_source_value(f.engine, &record, customer, 0), 0);  // no source: nothing
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
+{
+    hicgc c = f.common;
+    const char *captions[3] = {"User Name:", "Password:", "Database:"};
+    icdlg_logon_request request{};
+    request.title = "Logon";
+    for (int i = 0; i < 3; ++i) request.captions[i] = captions[i];
+    icdlg_logon *d = nullptr;
+    ASSERT_EQ(icdlg_logon_create(c, &request, &d), 0);
+    const auto put = [&](ui_view *field, const char *text) {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        a.value = ui_string{const_cast<char *>(text), -1, 0};
+        ASSERT_EQ(uifis(c->application, field, &a), 0);
+    };
+    put(d->user, "scott");
+    put(d->password, "TiGer");
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_PRESSED;
+    press.word[1] = reinterpret_cast<uintptr_t>(d->accept);
+    ASSERT_EQ(uiezEnqueueDerived(c->application, &press), 0);
+    EXPECT_EQ(icdlg_logon_run(c, d), 0);
+    EXPECT_EQ(icdlg_logon_result(c, d), 1);
+    EXPECT_STREQ(icdlg_logon_user(c, d), "scott");
+    EXPECT_STREQ(icdlg_logon_password(c, d), "TiGer");
+    EXPECT_EQ(icdlg_logon_database(c, d), nullptr);  // an empty field is a null database
+    EXPECT_EQ(icdlg_logon_destroy(c, d), 0);
+    // Nobody answers headless: cancelled, nothing kept.
+    ASSERT_EQ(icdlg_logon_create(c, &request, &d), 0);
+    put(d->user, "scott");
+    EXPECT_EQ(icdlg_logon_run(c, d), 0);
+    EXPECT_EQ(icdlg_logon_result(c, d), 2);
+    EXPECT_EQ(icdlg_logon_user(c, d), nullptr);
+    icdlg_logon_destroy(c, d);
+    EXPECT_EQ(icdlg_logon_result(c, nullptr), 2);
 }
 
 }  // namespace

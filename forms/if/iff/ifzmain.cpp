@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "icdlg.h"
 #include "ifz.h"
+#include "win.h"
 #include "iigc.h"
 #include "iq.h"
 #include "istat.h"
@@ -274,6 +276,11 @@ int32_t run_invocation(void *argument)
         }
         r.ui_started = true;
         ran = true;
+        // On a display the person there answers the logon dialog; headless nobody would.
+        if (common->application && !e->logon_dialog && win_on_display()) {
+            e->logon_dialog = icdlg_engine_logon;
+            e->logon_dialog_data = common;
+        }
         if (common->application) ifmc_show_working(e, nullptr);
         const std::string name = module;
         int32_t form_entry = 0, form_sequence = 0;
