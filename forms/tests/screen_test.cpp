@@ -660,3 +660,49 @@ TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Window events become the form's pending window events (run before the next key is read): a
+// real resize fires nothing while a play file is read, the play file's own resize does, and a
+// close request always queues its trigger.
+TEST_F(Screen, WindowEventsQueueTheirTriggers)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    f.engine->current_run = &run;
+    iwwn &detail = form->screen->windows[1];
+    const auto send = [&](int (*procedure)(ut_context *, ui_event *, void *), uintptr_t code) {
+        ui_event e{};
+        e.word[0] = code;
+        return procedure(f.common->application, &e, &detail);
+    };
+    const auto pending = [&] {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const ifztma_event *e = run.pending_events; e; e = e->next) out.emplace_back(e->code, e->window);
+        while (ifztma_event *e = run.pending_events) {
+            run.pending_events = e->next;
+            ifzmsg_free(f.engine, e);
+        }
+        return out;
+    };
+    send(iwwneh_content_event, UIEV_RESIZE);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_RESIZE, 2}}));
+    f.engine->ifgc_flg |= IFGC_PLAYING;
+    send(iwwneh_content_event, UIEV_RESIZE);
+    EXPECT_TRUE(pending().empty());
+    send(iwwneh_content_event, 33172);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_RESIZE, 2}}));
+    send(iwwneh_window_event, UIEV_WIN_CLOSED);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_CLOSED, 2}}));
+    f.engine->ifgc_flg &= ~uint32_t(IFGC_PLAYING);
+    send(iwwneh_window_event, UIEV_WIN_ACTIVATED);
+    send(iwwneh_window_event, UIEV_WIN_ACTIVATED);  // already the current window
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_ACTIVATED, 2}}));
+    send(iwwneh_window_event, UIEV_WIN_MINIMISED);
+    EXPECT_TRUE(detail.flags & IWWN_MINIMISED);
+    send(iwwneh_window_event, UIEV_WIN_RESTORED);
+    EXPECT_FALSE(detail.flags & IWWN_MINIMISED);
+    f.engine->current_run = nullptr;
+}
+
+}  // namespace
