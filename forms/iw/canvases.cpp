@@ -380,3 +380,114 @@ void iwwn_set_widget(pifgc c, iffi_item *item)
     if (const iffix_item_type *t = iffix_item_type_of(c, item); t && t->set_widget) t->set_widget(c, item);
     item->iffi_flg &= ~uint32_t(0x200 | 0x800 | 0x2000 | 0x08000000);
 }
+
+// ---- canvas geometry set by the program (form units)
+
+namespace {
+
+ut_context *toolkit_of(pifgc c) { return c->common->application; }
+
+void move_view(pifgc c, ui_view *view, int16_t x, int16_t y)
+{
+    if (!view || !toolkit_of(c)) return;
+    ui_view_attrs a{};
+    a.mask = 0x4;
+    a.x = x;
+    a.y = y;
+    uivws(toolkit_of(c), view, &a);
+}
+
+void size_view(pifgc c, ui_view *view, int16_t width, int16_t height)
+{
+    if (!view || !toolkit_of(c)) return;
+    ui_view_attrs a{};
+    a.mask = 0x10;
+    a.width = width > 0 ? width : 1;
+    a.height = height > 0 ? height : 1;
+    uivws(toolkit_of(c), view, &a);
+}
+
+const iffm *form_of(const iwvch *v) { return v->iwvc_wnd ? v->iwvc_wnd->iwwn_par : nullptr; }
+
+}  // namespace
+
+void iwwn_scroll_content(pifgc c, iwvch *v)
+{
+    const iffm *form = form_of(v);
+    if (!form || kind_of(v) != IWVC_CONTENT || !v->view) return;
+    move_view(c, v->view, int16_t(-iw_scale(c, form, v->x_on_canvas, 0)), int16_t(-iw_scale(c, form, v->y_on_canvas, 1)));
+}
+
+void iwwn_view_fit_window(pifgc c, iwvch *v)
+{
+    const iffm *form = form_of(v);
+    if (!form || !(v->flags & IWVC_DISPLAYED) || kind_of(v) == IWVC_STACKED || !v->view || !v->iwvc_wnd->window) return;
+    // A content canvas or toolbar is at least as large as its window's view.
+    ui_window_attrs w{};
+    w.mask = 0x20;
+    if (uiwng(toolkit_of(c), v->iwvc_wnd->window, &w) != 0) return;
+    const int16_t width = std::max<int16_t>(iw_scale(c, form, v->canvas_width, 0), w.width);
+    const int16_t height = kind_of(v) == IWVC_CONTENT ? std::max<int16_t>(iw_scale(c, form, v->canvas_height, 1), w.height)
+                                                      : iw_scale(c, form, v->canvas_height, 1);
+    size_view(c, v->view, width, height);
+    v->last_width = w.width;
+}
+
+int32_t iwwn_set_position_on_canvas(pifgc c, iwvch *v, int32_t x, int32_t y)
+{
+    v->x_on_canvas = x;
+    v->y_on_canvas = y;
+    if (const iffm *form = form_of(v))
+        move_view(c, v->view, int16_t(-iw_scale(c, form, x, 0)), int16_t(-iw_scale(c, form, y, 1)));
+    iwwn_view_fit_window(c, v);
+    return 0;
+}
+
+int32_t iwwn_set_view_position(pifgc c, iwvch *v, int32_t x, int32_t y)
+{
+    if (kind_of(v) != IWVC_STACKED) return ifzmsg_issue(c, 50), 1;
+    const iffm *form = form_of(v);
+    const int16_t sx = form ? iw_scale(c, form, x, 0) : 0, sy = form ? iw_scale(c, form, y, 1) : 0;
+    if (x < 0 || y < 0 || sx < 0 || sy < 0) return ifzmsg_issue(c, 299), 1;
+    v->display_x = x;
+    v->display_y = y;
+    move_view(c, v->view, sx, sy);
+    return 0;
+}
+
+int32_t iwwn_set_view_size(pifgc c, iwvch *v, int32_t width, int32_t height)
+{
+    if (kind_of(v) == IWVC_CONTENT) return ifzmsg_issue(c, 98), 1;
+    if (width < 0 || height < 0) return ifzmsg_issue(c, 300), 1;
+    // A horizontal toolbar keeps its width, a vertical one its height.
+    if (kind_of(v) == IWVC_HORIZONTAL_TOOLBAR) width = v->view_width ? v->view_width : v->canvas_width;
+    if (kind_of(v) == IWVC_VERTICAL_TOOLBAR) height = v->view_height ? v->view_height : v->canvas_height;
+    v->view_width = width;
+    v->view_height = height;
+    if (const iffm *form = form_of(v)) size_view(c, v->view, iw_scale(c, form, width, 0), iw_scale(c, form, height, 1));
+    return 0;
+}
+
+int32_t iwwn_set_canvas_size(pifgc c, iwvch *v, int32_t width, int32_t height)
+{
+    if (is_toolbar(v)) return 1;
+    if (width < 0 || height < 0) return ifzmsg_issue(c, 301), 1;
+    v->canvas_width = width;
+    v->canvas_height = height;
+    if (kind_of(v) == IWVC_CONTENT)
+        if (const iffm *form = form_of(v)) size_view(c, v->view, iw_scale(c, form, width, 0), iw_scale(c, form, height, 1));
+    return 0;
+}
+
+int32_t iwwn_item_in_view(const iwvch *v, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return x >= 0 && y >= 0 && width >= 0 && height >= 0 && (v->canvas_width == 0 || x + width <= v->canvas_width) &&
+                   (v->canvas_height == 0 || y + height <= v->canvas_height)
+               ? 1
+               : 0;
+}
+
+iffi_item *iwwn_view_item_at(const iwvch *v, int32_t index)
+{
+    return index >= 0 && size_t(index) < v->items.size() ? v->items[size_t(index)] : nullptr;
+}

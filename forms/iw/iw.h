@@ -159,6 +159,18 @@ int32_t iwwn_view_obscured(pifgc c, const iwvch *canvas, const int16_t *rectangl
 int32_t iwwn_create_item_widgets(pifgc c, iwvch *canvas);
 void iwwn_hide_form_views(pifgc c, iffm *form);
 void iwwn_show_form_views(pifgc c, iffm *form);
+// Geometry set by the program, in form units: 0, or 1 after the engine's message (50 a view
+// position for a canvas not stacked, 98 a view size for a content canvas, 299, 300 and 301
+// negative values; a toolbar's canvas size is refused without one).
+int32_t iwwn_set_position_on_canvas(pifgc c, iwvch *canvas, int32_t x, int32_t y);
+int32_t iwwn_set_view_position(pifgc c, iwvch *canvas, int32_t x, int32_t y);
+int32_t iwwn_set_view_size(pifgc c, iwvch *canvas, int32_t width, int32_t height);
+int32_t iwwn_set_canvas_size(pifgc c, iwvch *canvas, int32_t width, int32_t height);
+void iwwn_scroll_content(pifgc c, iwvch *canvas);
+void iwwn_view_fit_window(pifgc c, iwvch *canvas);
+// Whether a rectangle (form units) lies within the canvas (a side of 0 is unbounded).
+int32_t iwwn_item_in_view(const iwvch *canvas, int32_t x, int32_t y, int32_t width, int32_t height);
+iffi_item *iwwn_view_item_at(const iwvch *canvas, int32_t index);
 // The canvas an item lies on, none for an item on no canvas.
 iwvch *iwwn_item_canvas(pifgc c, const iffi_item *item);
 

@@ -706,3 +706,37 @@ TEST_F(Screen, WindowEventsQueueTheirTriggers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Screen, CanvasGeometryByKind)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iw_screen &s = *form->screen;
+    iwvch &main = s.canvases[0], &cover = s.canvases[1], &tools = s.canvases[3];
+    EXPECT_EQ(iwwn_set_view_position(f.engine, &main, 5, 5), 1);  // not stacked
+    EXPECT_EQ(iwwn_set_view_position(f.engine, &cover, -1, 5), 1);
+    EXPECT_EQ(iwwn_set_view_position(f.engine, &cover, 30, 40), 0);
+    EXPECT_EQ(iwvc_view_geometry(f.engine, &cover, 5), 30);
+    EXPECT_EQ(iwvc_view_geometry(f.engine, &cover, 6), 40);
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(f.common->application, cover.view, &a), 0);
+    EXPECT_EQ(a.x, 30);
+    EXPECT_EQ(a.y, 40);
+    EXPECT_EQ(iwwn_set_view_size(f.engine, &main, 10, 10), 1);  // a content canvas
+    EXPECT_EQ(iwwn_set_view_size(f.engine, &cover, 120, -1), 1);
+    EXPECT_EQ(iwwn_set_view_size(f.engine, &cover, 120, 60), 0);
+    EXPECT_EQ(iwvc_view_geometry(f.engine, &cover, 8), 120);
+    EXPECT_EQ(iwwn_set_view_size(f.engine, &tools, 10, 44), 0);  // a horizontal toolbar keeps its width
+    EXPECT_EQ(tools.view_width, 400);
+    EXPECT_EQ(tools.view_height, 44);
+    EXPECT_EQ(iwwn_set_canvas_size(f.engine, &tools, 10, 10), 1);
+    EXPECT_EQ(iwwn_set_canvas_size(f.engine, &main, 500, 400), 0);
+    EXPECT_EQ(iwvc_view_geometry(f.engine, &main, 4), 500);
+    EXPECT_EQ(iwwn_item_in_view(&main, 450, 10, 50, 20), 1);
+    EXPECT_EQ(iwwn_item_in_view(&main, 451, 10, 50, 20), 0);
+    EXPECT_EQ(iwwn_view_item_at(&main, 0), nullptr);
+}
+
+}  // namespace
