@@ -2,7 +2,8 @@
 // (versions.cpp): packed version numbers formatted and parsed, about lines, command lines split
 // into words, and the bind references of a statement text.
 //
-// Entry points: icv_engine_version, icv_engine_status, icv_format_version, icv_parse_version,
+// Entry points: icv_engine_version, icv_engine_status, icv_value_2, icv_product_identity,
+// icv_product_code, icv_format_version, icv_parse_version,
 // icv_status_text, ic_append_text, ic_about_line, iczmcv_split_words, iczmcv_free_words,
 // icv_scan_bind_references, ic_is_true_value.
 #pragma once
@@ -14,6 +15,13 @@
 
 uint32_t icv_engine_version();
 int32_t icv_engine_status();
+// A start-up constant of the main runtime: 2.
+int32_t icv_value_2();
+// The product's name (the text of the message, at most size - 1 bytes), version 4.5.9.7.0
+// and status 0; the product code "MERROW" with its release 4.5.0.0.0.
+void icv_product_identity(hicgc context, uint32_t name_message, char *buffer, size_t size, int32_t parts[5],
+                          int32_t *status);
+const char *icv_product_code(int32_t parts[5], int32_t *status);
 // Five parts "%d.%d.%d.%d.%d" in long form; in short form three parts when the fourth and
 // fifth are 0, four when only the fifth is. Packed values up to 999,999 are decimal
 // (major * 10000 + minor * 100 + patch), larger ones bit fields.

@@ -59,6 +59,27 @@ bool valid_name(const char *name, size_t length)
 
 uint32_t icv_engine_version() { return 0x04509700u; }
 int32_t icv_engine_status() { return 0; }
+int32_t icv_value_2() { return 2; }
+
+void icv_product_identity(hicgc c, uint32_t name_message, char *buffer, size_t size, int32_t parts[5], int32_t *status)
+{
+    if (size) {
+        char text[256];
+        const char *name = icgc_message_text(c, name_message, text, sizeof text, nullptr);
+        std::snprintf(buffer, size, "%s", name ? name : "");
+    }
+    static const int32_t kParts[5] = {4, 5, 9, 7, 0};
+    std::memcpy(parts, kParts, sizeof kParts);
+    *status = 0;
+}
+
+const char *icv_product_code(int32_t parts[5], int32_t *status)
+{
+    static const int32_t kParts[5] = {4, 5, 0, 0, 0};
+    std::memcpy(parts, kParts, sizeof kParts);
+    *status = 0;
+    return "MERROW";
+}
 
 void icv_format_version(uint32_t packed, char *buffer, size_t size, int32_t long_form)
 {

@@ -284,6 +284,11 @@ TEST(Versions, FormattedAndParsed)
     icv_parse_version("1.2.3", &packed, 0);
     EXPECT_EQ(packed, 10203u);
     EXPECT_EQ(icv_engine_version(), 72390400u);
+    int32_t parts[5] = {}, status = -1;
+    EXPECT_STREQ(icv_product_code(parts, &status), "MERROW");
+    EXPECT_EQ(parts[0] * 10 + parts[1], 45);
+    EXPECT_EQ(parts[2], 0);
+    EXPECT_EQ(status, 0);
 }
 
 TEST(CommandLine, SplitsAtBlanksAndTabs)
