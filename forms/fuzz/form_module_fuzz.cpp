@@ -33,13 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const ifzmac_trigger_list *l = form->trigger_lists; l; l = l->next)
             for (int32_t i = 0; i < l->count; ++i)
                 if (l->entries[i].body) (void)std::strlen(l->entries[i].body);
-        // Blocks, their items and relations, canvases: every name ends, every ring closes.
+        // Blocks, their items and relations, canvases, windows: every name ends, every ring closes.
         for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) {
             (void)std::strlen(b->name);
             for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next) (void)std::strlen(i->name);
             for (ifrl *r = b->relations; r; r = r->next) (void)std::strlen(r->detail->name);
         }
         for (int32_t i = 0; i < form->canvas_count; ++i) (void)std::strlen(form->canvas_names[i]);
+        for (int32_t i = 0; i < form->window_count; ++i) {
+            (void)std::strlen(form->window_definitions[i].name);
+            if (form->window_definitions[i].title) (void)std::strlen(form->window_definitions[i].title);
+        }
         // A chain of stored bind reference descriptions at the start of piece 3.
         ifrff_reference *head = nullptr, *tail = nullptr;
         f->engine->ifgc_cfm = form;

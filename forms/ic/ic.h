@@ -154,6 +154,12 @@ struct icgc {
     uint32_t server_version;           // packed, of the session
     uint8_t session_record[8];         // the first 8 bytes of the call interface's session record
     struct icv_error_record *db_error; // the last database error's text and number
+    // What the user-interface start made (icvbaf.h): its record of started parts, the open
+    // resource file, the terminal name and the runtime graphics context.
+    uint32_t ui_started;
+    void *resource_file;
+    char *terminal_name;
+    struct icvbaf_graphics *graphics;
 };
 using icgch = icgc;
 using hicgc = icgc *;

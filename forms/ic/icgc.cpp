@@ -191,6 +191,7 @@ void icgc_destroy(hicgc c)
     icv_free_error_record(c);
     for (char *&mask : c->format_masks) free_text(mask);
     free_text(c->resource_path);
+    free_text(c->terminal_name);
     if (c->common_area) caxdestroy(c->common_area);
     sif_unload_user_exits(c);
     if (c->language_area) ls_env_end(c->language_area);

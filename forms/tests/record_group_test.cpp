@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "ict.h"
 #include "ifksql.h"
 #include "ifpfu_groups.h"
+#include "iw.h"
 
 namespace {
 
@@ -412,6 +414,7 @@ struct Populate : ::testing::TestWithParam<std::string> {
         }
         c->common->connection = nullptr;
         sql("drop table if exists " + table);
+        sql("drop table if exists " + table + "_names");
     }
     std::string sql(const std::string &text) { return shell(check + "\"" + text + "\""); }
     icrg_group *from_query(const std::string &query)
@@ -502,6 +505,48 @@ TEST_P(Populate, QueriesThatCannotFillAGroupAreRefused)
     ASSERT_NE(twice, nullptr);
     ASSERT_EQ(twice->icrg_col, 2);
     EXPECT_EQ(icrg_column_at(c->common, twice, 2)->name, std::string("ICRGGQ_0"));
+}
+
+// A list's automatic reduction against the database: the rows of the reduced query are the
+// names Python finds starting with the criterion in any letter case, in the query's order, and
+// the group keeps its defined query afterwards.
+TEST_P(Populate, AListReducedByACriterionHoldsTheMatchingRows)
+{
+    const std::string names = table + "_names";
+    sql("drop table if exists " + names);
+    sql("create table " + names + " (id integer, name varchar(20))");
+    const std::vector<std::string> all = {"abc", "ABD", "Abe", "aBf", "xab", "a'b", "A'C", "12x", "123", "1b2", "zz", "b"};
+    std::string insert = "insert into " + names + " values ";
+    for (size_t i = 0; i < all.size(); ++i) {
+        std::string quoted;
+        for (char ch : all[i]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        insert += (i ? ", (" : "(") + std::to_string(i + 1) + ", '" + quoted + "')";
+    }
+    EXPECT_EQ(sql(insert), "");
+    const std::string query = "select name from " + names + " where id > 0 order by name";
+    icrg_group *g = from_query(query);
+    ASSERT_NE(g, nullptr);
+    for (const std::string criterion : {"ab", "a", "12", "a'", "AB", "q"}) {
+        int32_t error = 0;
+        const int32_t status = iweil_reduce_query(c, g, 1, criterion.c_str(), criterion.size(), &error);
+        ASSERT_TRUE(status == 0 || status == 100 || status == 112 || status == 113) << criterion << " " << status;
+        std::vector<std::string> got;
+        for (int32_t row = 1; row <= icrg_row_count(c->common, g); ++row) got.push_back(cell(g, 1, row));
+        std::string script = "import sys\nnames = " ;
+        script += "[";
+        for (const std::string &n : all) {
+            std::string escaped;
+            for (char ch : n) escaped += ch == '\'' ? std::string("\\'") : std::string(1, ch);
+            script += "'" + escaped + "',";
+        }
+        script += "]\nc = sys.argv[1]\nprint('\\n'.join(sorted(n for n in names if n.upper().startswith(c.upper()))))";
+        std::ofstream(scratch.path("lov.py")) << script;
+        const std::vector<std::string> expected = lines(shell("LC_ALL=C python3 " + scratch.path("lov.py") + " \"" +
+                                                              criterion + "\""));
+        // Both databases sort these names byte-wise under the C collation the tests use.
+        EXPECT_EQ(got, expected) << criterion;
+        EXPECT_EQ(std::string(g->query), query) << "the defined query comes back";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Populate, ::testing::Values("sqlite", "postgresql"));

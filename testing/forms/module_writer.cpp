@@ -90,7 +90,8 @@ module_writer &module_writer::form(const form_spec &spec)
         put_word(1, holders[i], reference(1, holders[(i + 1) % holders.size()]));
     if (!holders.empty()) put_word(1, record + 0xA4, reference(1, holders[0]));
     // Blocks in a ring of 16-word records, each with its ring of 12-word item records and its
-    // chain of 5-word relation records; canvases in a chain of 6-word records.
+    // chain of 5-word relation records; canvases in a chain of 10-word records, windows in a chain
+    // of 8-word records.
     const auto text_or_nothing = [&](const std::string &t) { return t.empty() ? 0u : reference(2, append_text(2, t)); };
     std::vector<uint32_t> blocks;
     for (const form_block_spec &b : spec.blocks) {
@@ -105,6 +106,8 @@ module_writer &module_writer::form(const form_spec &spec)
             put_word(1, at + 0x18, text_or_nothing(i.canvas));
             put_word(1, at + 0x1C, text_or_nothing(i.mask));
             put_word(1, at + 0x20, text_or_nothing(i.hint));
+            put_word(1, at + 0x24, (i.x & 0xFFFF) | i.y << 16);
+            put_word(1, at + 0x28, (i.display_width & 0xFFFF) | i.display_height << 16);
             items.push_back(at);
         }
         for (size_t k = 0; k < items.size(); ++k) put_word(1, items[k], reference(1, items[(k + 1) % items.size()]));
@@ -148,14 +151,32 @@ module_writer &module_writer::form(const form_spec &spec)
     if (!blocks.empty()) put_word(1, record + 0x38, reference(1, blocks[0]));
     std::vector<uint32_t> canvases;
     for (const form_canvas_spec &v : spec.canvases) {
-        const uint32_t at = append_zeros(1, 0x18);
+        const uint32_t at = append_zeros(1, 0x28);
         put_word(1, at + 0x04, text_or_nothing(v.name));
         put_word(1, at + 0x08, v.flags);
         put_word(1, at + 0x0C, v.width);
         put_word(1, at + 0x10, v.height);
         put_word(1, at + 0x14, v.window);
+        put_word(1, at + 0x18, v.x);
+        put_word(1, at + 0x1C, v.y);
+        put_word(1, at + 0x20, v.view_width);
+        put_word(1, at + 0x24, v.view_height);
         canvases.push_back(at);
     }
+    std::vector<uint32_t> windows;
+    for (const form_window_spec &w : spec.windows) {
+        const uint32_t at = append_zeros(1, 0x20);
+        put_word(1, at + 0x04, text_or_nothing(w.name));
+        put_word(1, at + 0x08, text_or_nothing(w.title));
+        put_word(1, at + 0x0C, w.flags);
+        put_word(1, at + 0x10, w.x);
+        put_word(1, at + 0x14, w.y);
+        put_word(1, at + 0x18, w.width);
+        put_word(1, at + 0x1C, w.height);
+        windows.push_back(at);
+    }
+    for (size_t k = 0; k + 1 < windows.size(); ++k) put_word(1, windows[k], reference(1, windows[k + 1]));
+    if (!windows.empty()) put_word(1, record + 0x3C, reference(1, windows[0]));
     for (size_t k = 0; k + 1 < canvases.size(); ++k) put_word(1, canvases[k], reference(1, canvases[k + 1]));
     if (!canvases.empty()) put_word(1, record + 0x40, reference(1, canvases[0]));
     // Parameters: name, name length, datatype, maximum, default value, next, set cell.

@@ -33,6 +33,7 @@ struct form_item_spec {
     uint32_t flags = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x4000000;  // a new item's properties
     uint32_t width = 30;
     std::string column, canvas, mask, hint;
+    uint32_t x = 0, y = 0, display_width = 0, display_height = 0;  // on its canvas, form units
 };
 struct form_relation_spec {
     std::string name, detail;
@@ -53,8 +54,14 @@ struct form_block_spec {
 };
 struct form_canvas_spec {
     std::string name;
-    uint32_t flags = 0;
+    uint32_t flags = 0;  // 0x2 content canvas, 0x2002 horizontal toolbar, 0x4 shown at load, ...
     uint32_t width = 0, height = 0, window = 0;
+    uint32_t x = 0, y = 0, view_width = 0, view_height = 0;  // a stacked canvas's view in its window
+};
+struct form_window_spec {
+    std::string name, title;
+    uint32_t flags = 0x2000;  // 0x800 root window, 0x2000 a stored size
+    uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
 struct form_spec {
@@ -66,6 +73,7 @@ struct form_spec {
     std::vector<form_trigger_list_spec> trigger_lists;
     std::vector<form_block_spec> blocks;
     std::vector<form_canvas_spec> canvases;
+    std::vector<form_window_spec> windows;
     std::string menu_module, menu_start, menu_group;
     uint32_t menu_type = 0;
 };

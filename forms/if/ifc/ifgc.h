@@ -74,6 +74,7 @@ struct iffi_item {
     const char *current_record_attribute = nullptr;
     iffi_item *next_with_attribute = nullptr;
     iffi_item *const *mirrors = nullptr;  // items that show this item's value, ended by none
+    iffi_item *copy_source = nullptr;     // the item its copy-value-from setting names, or none
     int32_t border_bevel = 0, direction = 0, alignment = 3, records_displayed = 0;
 };
 // The buffered records a block (or an item with its own window) keeps: the first one's number
@@ -139,15 +140,25 @@ struct iffm_runtime {
     char *module_name;
     uint32_t version;
 };
-// A canvas as its definition gives it: its size in rows and columns (0: unbounded), its kind
-// (0x4000 stacked) and the form window it lies on (from 1; 0 none); and what the page commands
-// set: shown, its top row and left column, its visual attribute (none: its own).
+// A canvas as its definition gives it: its size (0: unbounded), its flags (kind, shown at
+// load, ...; see iw.h) and the form window it lies on (from 1; 0 none); what the page commands
+// set: shown, its top row and left column, its visual attribute (none: its own); and its place
+// in its window and its view's size.
 struct iffm_canvas {
     const char *name;
     uint32_t flags;
     int32_t width, height, window;
     int32_t shown, top_row, left_column;
     const char *attribute;
+    int32_t display_x = 0, display_y = 0, view_width = 0, view_height = 0;
+};
+// A window as its definition gives it: name, title (none: the name), flags (iwwn_flg), place
+// and size in form units.
+struct iffm_window {
+    const char *name;
+    const char *title;
+    uint32_t flags;
+    int32_t x, y, width, height;
 };
 struct iffm {
     const unsigned char *record;  // the stored form record (piece 1, offset 0)
@@ -173,6 +184,9 @@ struct iffm {
     const char *const *canvas_names;
     int32_t canvas_count;
     iffm_canvas *canvases;  // beside the names, when the module gives them
+    const iffm_window *window_definitions;
+    int32_t window_count;
+    struct iw_screen *screen;  // the windows and canvases on the screen, when a toolkit runs
     struct ifzmac_trigger_list *trigger_lists;  // the stored lists as loaded (owned)
     ifbk *pending_blocks;                       // blocks waiting for synchronisation
     // The names of the form's visual attributes.

@@ -10,6 +10,7 @@
 #include "jorvane.h"
 #include "ifkupd_records.h"
 #include "ifkupd_relocate.h"
+#include "iw.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -76,6 +77,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     // The owners of the chains relocate them; the window layer's chain walks nothing yet.
     if (const int32_t status = ifzmac_relocate_trigger_lists(c, form, image, le32(record + 0xA4))) return status;
     if (const int32_t status = ifkupd_relocate_block_records(c, form, image, le32(record + 0x38))) return status;
+    if (const int32_t status = ifkupd_relocate_window_records(c, form, image, le32(record + 0x3C))) return status;
     if (const int32_t status = iwvcf_relocate_views(c, form, image, le32(record + 0x40))) return status;
     if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
@@ -189,6 +191,26 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
         return status;
     }
     form->parameters = parameters;
+    // On a screen the form's windows and canvases are built at once; a window that cannot be
+    // made ends the load like any other failure.
+    if (c->common->application && form->window_count) {
+        if (const int32_t built = iw_build_form_screen(c, form)) {
+            form->parameters = nullptr;
+            iw_free_form_screen(c, form);
+            ifzmac_release_trigger_lists(c, form);
+            ifkupd_free_definitions(c, form);
+            sif_free(form->runtime->module_name);
+            sif_free(form->runtime);
+            free_parameters(parameters);
+            sif_free(form);
+            sif_unmap_file(c->common, image, nullptr);
+            ifz_set_current_image(c->common, remembered);
+            c->ifgc_cfm = previous_form;
+            run->form = nullptr;
+            run->image = nullptr;
+            return built;
+        }
+    }
     run->ordinal = c->forms_opened + 1;
     *out = form;
     if (image_out) *image_out = image;
@@ -220,6 +242,8 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     if (form->parameter_lists) nnpmlls(c->common->common_area, form->parameter_lists);
     form->parameter_lists = nullptr;
     ifzmac_release_trigger_lists(c, form);
+    iwvc_free_alert_data(form->alerts);
+    iw_free_form_screen(c, form);
     ifkupd_free_definitions(c, form);
     sif_free(form);
     ifzmsg_note(c, 0, nullptr, "form processing");

@@ -64,6 +64,16 @@ struct iffix_item_type {
     int32_t (*default_value)(pifgc, iffih item, ifrc_record *record);
     void (*copy_value)(pifgc, iffih item, ifrc_record *record, int32_t flag);
     void *data;  // the type's own
+    // The widgets of the item's displayed rows: made inside the item's canvas view when the
+    // canvas is shown (0, or a failure that hides the canvas), destroyed when it is hidden,
+    // brought in step with the item's state bits, the toolkit view of a row (none without one),
+    // the caret given to a row (1 without a widget) and taken back to the canvas.
+    int32_t (*create_widgets)(pifgc, iffih item);
+    int32_t (*destroy_widgets)(pifgc, iffih item);
+    void (*set_widget)(pifgc, iffih item);
+    struct ui_view *(*row_widget)(pifgc, ifrc_record *record, iffih item, int32_t position);
+    int32_t (*take_focus)(pifgc, ifrc_record *record, iffih item, int32_t position);
+    int32_t (*leave_focus)(pifgc, iffih item, int32_t flag);
 };
 // The method table of the engine context, by item type code (none: no type registered).
 const iffix_item_type *iffix_item_type_of(pifgc c, const iffi_item *item);

@@ -27,6 +27,7 @@ struct ifkupd_definitions {
     std::vector<std::unique_ptr<ifbk_scroll_bar_definition>> scroll_bars;
     std::vector<const char *> canvas_names;
     std::vector<iffm_canvas> canvases;
+    std::vector<iffm_window> windows;
     // Navigation and detail block names, resolved once every block is there.
     struct pending_name {
         ifbk **cell;
@@ -97,6 +98,12 @@ int32_t ifkupd_relocate_item_records(pifgc, iffm *form, ifbk *block, const sif_i
         if (!text(image, record, 0x14, &item->column) || !text(image, record, 0x18, &item->canvas) ||
             !text(image, record, 0x1C, &item->mask) || !text(image, record, 0x20, &item->hint))
             return false;
+        // The item's place and size on its canvas, 16 bits each.
+        const uint32_t place = word(record, 0x24), size = word(record, 0x28);
+        item->x_position = int32_t(place & 0xFFFF);
+        item->y_position = int32_t(place >> 16);
+        item->display_width = int32_t(size & 0xFFFF);
+        item->display_height = int32_t(size >> 16);
         item->slot = slot++;
         item->iffi_own = block;
         iffi_item *raw = item.get();
@@ -237,14 +244,41 @@ int32_t iwvcf_relocate_views(pifgc, iffm *form, const sif_image *image, uint32_t
         const int32_t width = int32_t(word(record, 0x0C)), height = int32_t(word(record, 0x10)),
                       window = int32_t(word(record, 0x14));
         if (width < 0 || height < 0 || window < 0) return false;
+        const int32_t x = int32_t(word(record, 0x18)), y = int32_t(word(record, 0x1C)),
+                      view_width = int32_t(word(record, 0x20)), view_height = int32_t(word(record, 0x24));
+        if (x < 0 || y < 0 || view_width < 0 || view_height < 0) return false;
         d->canvas_names.push_back(name);
-        d->canvases.push_back({name, word(record, 0x08), width, height, window, 0, 1, 1, nullptr});
+        d->canvases.push_back({name, word(record, 0x08), width, height, window, 0, 1, 1, nullptr, x, y, view_width,
+                               view_height});
         return true;
     });
     if (!whole) return SIF_WRONG_FILE;
     form->canvases = d->canvases.data();
     form->canvas_names = d->canvas_names.data();
     form->canvas_count = int32_t(d->canvas_names.size());
+    return 0;
+}
+
+int32_t ifkupd_relocate_window_records(pifgc, iffm *form, const sif_image *image, uint32_t first)
+{
+    if (iffix_names_nothing(image, first)) return 0;
+    ifkupd_definitions *d = definitions_of(form);
+    if (!d) return SIF_NO_MEMORY;
+    const bool whole = walk_chain(image, first, IFKUPD_WINDOW_RECORD, 0, [&](const unsigned char *record) {
+        iffm_window w{};
+        if (!text(image, record, 0x04, &w.name) || !w.name || !text(image, record, 0x08, &w.title)) return false;
+        w.flags = word(record, 0x0C);
+        w.x = int32_t(word(record, 0x10));
+        w.y = int32_t(word(record, 0x14));
+        w.width = int32_t(word(record, 0x18));
+        w.height = int32_t(word(record, 0x1C));
+        if (w.x < 0 || w.y < 0 || w.width < 0 || w.height < 0 || w.width > 32767 || w.height > 32767) return false;
+        d->windows.push_back(w);
+        return d->windows.size() <= 255;
+    });
+    if (!whole) return SIF_WRONG_FILE;
+    form->window_definitions = d->windows.data();
+    form->window_count = int32_t(d->windows.size());
     return 0;
 }
 
@@ -260,4 +294,6 @@ void ifkupd_free_definitions(pifgc c, iffm *form)
     form->canvas_names = nullptr;
     form->canvases = nullptr;
     form->canvas_count = 0;
+    form->window_definitions = nullptr;
+    form->window_count = 0;
 }

@@ -9,10 +9,15 @@
 // block or nothing. Stored scroll bar record, 6 words: window (from 1), x, y, width, height,
 // horizontal.
 // Stored item record, 12 words: next item, name, datatype, property bits, maximum length,
-// column, canvas, format mask, hint, 0, 0, 0.
+// column, canvas, format mask, hint, x | y << 16 and width | height << 16 on the canvas (form
+// units), 0.
 // Stored relation record, 5 words: next relation of the master, name, detail block name,
 // deletion mode, flags (0x1 deferred, 0x2 auto-query, 0x4 prevent masterless operation).
-// Stored canvas record, 6 words: next canvas, name, flags, width, height, window (from 1).
+// Stored canvas record, 10 words: next canvas, name, flags (the canvas flags of iw.h: kind,
+// shown at load, ...), canvas width, height, window (from 1), display x, y, view width,
+// height (form units).
+// Stored window record (form word 0x3C), 8 words: next window, name, title, flags (iwwn_flg),
+// x, y, width, height (form units).
 #pragma once
 
 #include <cstdint>
@@ -22,11 +27,13 @@
 struct sif_image;
 
 inline constexpr uint32_t IFKUPD_BLOCK_RECORD = 0x40, IFKUPD_ITEM_RECORD = 0x30, IFKUPD_RELATION_RECORD = 0x14,
-                          IFKUPD_CANVAS_RECORD = 0x18, IFKUPD_SCROLL_BAR_RECORD = 0x18;
+                          IFKUPD_CANVAS_RECORD = 0x28, IFKUPD_SCROLL_BAR_RECORD = 0x18,
+                          IFKUPD_WINDOW_RECORD = 0x20;
 
 // 0, 31 when a record, text or name does not hold, 7 when memory runs out (nothing kept).
 int32_t ifkupd_relocate_block_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 int32_t ifkupd_relocate_item_records(pifgc context, iffm *form, ifbk *block, const sif_image *image, uint32_t first);
+int32_t ifkupd_relocate_window_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 int32_t iwvcf_relocate_views(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 // Frees what the three above made.
 void ifkupd_free_definitions(pifgc context, iffm *form);

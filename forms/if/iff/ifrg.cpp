@@ -19,8 +19,11 @@
 #include "ifz.h"
 #include "iftmnu_menus.h"
 #include "ifzmac.h"
+#include "icvbaf.h"
+#include "iw.h"
 #include "irm.h"
 #include "kolvane.h"
+#include "win.h"
 
 // ---- key bindings of group 4
 
@@ -215,7 +218,17 @@ void iftbf_refresh_and_poll(pifgc c, void *)
         }
     }
     ut_context *toolkit = c->common->application;
-    if (toolkit) uiwsru(toolkit);
+    // The windows queued for display come on the screen before the operator is waited for.
+    // The loop waits when someone can answer: a person on a display, or the host whose toolkit
+    // the runtime runs in; in the runtime's own headless toolkit only what is queued is there.
+    iwwnx_show_pending_windows(c);
+    if (!toolkit) return;
+    if (win_on_display() || !(c->common->ui_started & ICVBAF_OWN_TOOLKIT)) {
+        uiwsru(toolkit);
+    } else {
+        int quit = 0;
+        uiwsrnb(toolkit, &quit);
+    }
 }
 
 int32_t ifz_post_command(pifgc c, int32_t code)
@@ -235,6 +248,7 @@ int32_t ifz_post_command(pifgc c, int32_t code)
 int32_t ifkint_sync_screen(pifgc c, int32_t)
 {
     if (c->pending_display) iftbf_update_status_line(c);
+    iwwnx_show_pending_windows(c);
     return 0;
 }
 

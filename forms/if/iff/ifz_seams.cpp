@@ -1,7 +1,6 @@
 // Where later parts of the forms runtime join the engine spine. Each function answers what a
-// caller sees while its part is absent: the user interface starts headless with no toolkit
-// application, the language binding has nothing to bind or end, item widgets relocate
-// nothing and the console is the common context's console line.
+// caller sees while its part is absent: the language binding has nothing to bind or end, item
+// widgets relocate nothing and the console is the common context's console line.
 #include <cstdio>
 #include <cstring>
 
@@ -9,15 +8,6 @@
 #include "ifkprg_scroll.h"
 #include "ifz.h"
 #include "kolvane.h"
-
-int32_t icvbaf_start_ui(hicgc context, int32_t, int32_t, char **, const char *, const char *, const char *, int32_t)
-{
-    context->application = nullptr;
-    context->platform_kind = 6;
-    return 0;
-}
-
-void icvbaf_shutdown_ui(hicgc context) { context->application = nullptr; }
 
 int32_t iwwn_relocate_chain(pifgc, iffm *, const unsigned char *) { return 0; }
 

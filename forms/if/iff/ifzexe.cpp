@@ -9,6 +9,8 @@
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "iffix.h"
+#include "iw.h"
 #include "ifzmac.h"
 #include "iftbf_status.h"
 #include "iftmnu_menus.h"
@@ -467,7 +469,15 @@ void ifztma_run_pending_events(pifgc c, ifztma_event **list)
         default: break;
         }
         const ifzmac_trigger_entry *t = nullptr;
-        if (kind == 66 && e->item)
+        if (e->trigger_kind) {
+            // Mouse triggers: the item's, its block's, else the form's.
+            const int32_t query = run ? run->query_state : 0;
+            const ifbk *block = e->item ? iffix_item_block(c, e->item) : nullptr;
+            if (e->item) t = iffm_find_trigger_entry(c, e->item->triggers, e->item->trigger_count, e->trigger_kind, query);
+            if (!t && block) t = iffm_find_trigger_entry(c, block->triggers, block->trigger_count, e->trigger_kind, query);
+            if (!t && run && run->form)
+                t = iffm_find_trigger_entry(c, run->form->triggers, run->form->trigger_count, e->trigger_kind, query);
+        } else if (kind == 66 && e->item)
             t = iffm_find_trigger_entry(c, e->item->triggers, e->item->trigger_count, 66, run->query_state);
         else if (kind >= 0)
             t = run->form ? iffm_find_trigger_entry(c, run->form->triggers, run->form->trigger_count, kind, 0) : nullptr;
@@ -530,12 +540,15 @@ void ifxc_list_block(pifgc c, ifbk *block, uint32_t reason)
     block->pending_state |= 0x20000 | reason;
 }
 
-int32_t ifxc_sync_blocks(pifgc, ifbk *first, int32_t all_blocks)
+int32_t ifxc_sync_blocks(pifgc c, ifbk *first, int32_t all_blocks)
 {
     for (ifbk *b = first; b;) {
         if (all_blocks) b->pending_state |= 0x28000;
-        // The items of the block are brought in line with its records by the block layer.
+        // The items of the block are brought in line with its records by the block layer, and
+        // their widgets with their state by their item types.
         ++b->refreshed;
+        for (iffi_item *item = b->items; item; item = item->next == b->items ? nullptr : item->next)
+            iwwn_set_widget(c, item);
         b->pending_state &= ~0x10438000u;
         if (all_blocks) {
             b = b->next == first ? nullptr : b->next;

@@ -190,8 +190,9 @@ struct ifztma_event {
     ifztma_event *next;
     int32_t code;      // 4120, 8197, 8198, 8199, 4208
     int32_t window;    // the window's identifier
-    iffi_item *item;   // 4208
+    iffi_item *item;   // 4208, and the item of a trigger kind
     int32_t values[2];
+    int32_t trigger_kind;  // a trigger to run at the item, block or form (0: by the code)
 };
 int32_t ifztma_next_action(pifgc context);
 void ifztma_run_pending_events(pifgc context, ifztma_event **list);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "icdlg.h"
 #include "ifz.h"
+#include "win.h"
 #include "iigc.h"
 #include "iq.h"
 #include "istat.h"
@@ -90,7 +92,6 @@ void emergency_shutdown(void *argument)
     if (r.common && r.common->engine) {
         pifgc e = r.common->engine;
         icgc_sql_unregister(r.common);
-        if (!r.ui_started && r.common->application) uiapsh(r.common->application);
         if (e->exit_callback) e->exit_callback();
         ipfbv_end_form_session(e->language, 1);
         icvbaf_shutdown_ui(r.common);
@@ -275,6 +276,11 @@ int32_t run_invocation(void *argument)
         }
         r.ui_started = true;
         ran = true;
+        // On a display the person there answers the logon dialog; headless nobody would.
+        if (common->application && !e->logon_dialog && win_on_display()) {
+            e->logon_dialog = icdlg_engine_logon;
+            e->logon_dialog_data = common;
+        }
         if (common->application) ifmc_show_working(e, nullptr);
         const std::string name = module;
         int32_t form_entry = 0, form_sequence = 0;
@@ -304,8 +310,7 @@ int32_t run_invocation(void *argument)
     if (e && common->application) ifmc_clear_busy(e);
     if (!r.ui_started && common->application) {
         // The interface started for the keyword reading but the run never began.
-        uiapsh(common->application);
-        common->application = nullptr;
+        icvbaf_shutdown_ui(common);
     }
     if (e) {
         if (e->integration) iigc_end_integration(static_cast<iigc_context *>(e->integration));

@@ -1,0 +1,46 @@
+// Versions, release statuses and the command-line text services of the forms runtime
+// (versions.cpp): packed version numbers formatted and parsed, about lines, command lines split
+// into words, and the bind references of a statement text.
+//
+// Entry points: icv_engine_version, icv_engine_status, icv_value_2, icv_product_identity,
+// icv_product_code, icv_format_version, icv_parse_version,
+// icv_status_text, ic_append_text, ic_about_line, iczmcv_split_words, iczmcv_free_words,
+// icv_scan_bind_references, ic_is_true_value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ic.h"
+
+uint32_t icv_engine_version();
+int32_t icv_engine_status();
+// A start-up constant of the main runtime: 2.
+int32_t icv_value_2();
+// The product's name (the text of the message, at most size - 1 bytes), version 4.5.9.7.0
+// and status 0; the product code "MERROW" with its release 4.5.0.0.0.
+void icv_product_identity(hicgc context, uint32_t name_message, char *buffer, size_t size, int32_t parts[5],
+                          int32_t *status);
+const char *icv_product_code(int32_t parts[5], int32_t *status);
+// Five parts "%d.%d.%d.%d.%d" in long form; in short form three parts when the fourth and
+// fifth are 0, four when only the fifth is. Packed values up to 999,999 are decimal
+// (major * 10000 + minor * 100 + patch), larger ones bit fields.
+void icv_format_version(uint32_t packed, char *buffer, size_t size, int32_t long_form);
+// The dotted text read back, missing parts 0: bit fields in bit form, else decimal.
+int32_t icv_parse_version(const char *text, uint32_t *packed, int32_t bit_form);
+// The release status's text (messages 53, 52, 51, 50, 54 for 0 to 4; empty otherwise).
+void icv_status_text(hicgc context, int32_t status, char *buffer, size_t size);
+// Appends at most the room left, keeping the text terminated; the length grows by what went in.
+void ic_append_text(char *buffer, size_t size, size_t *length, const char *text);
+void ic_about_line(hicgc context, char *buffer, size_t size, size_t *length, const char *name, const int32_t parts[5],
+                   int32_t status);
+// Words separated by blanks and tabs: 0 with the count and an array of copies (none for no
+// word), 1 when memory runs out.
+int32_t iczmcv_split_words(const char *text, int32_t *count, char ***words);
+void iczmcv_free_words(char **words, int32_t count);
+// Calls back for each ":" or "&" reference outside quoted literals and comments; the count of
+// references, 1 for an invalid name, 117 for an open literal, or the callback's own status.
+using icv_reference_callback = int32_t (*)(void *data, const char *name, size_t length);
+int32_t icv_scan_bind_references(const char *statement, int32_t *count, icv_reference_callback callback, void *data);
+// Whether the text is one of the yes words (messages 900, 902, 904), compared ignoring case.
+int32_t ic_is_true_value(hicgc context, const char *text);

@@ -1,0 +1,275 @@
+// The event procedures of a form's windows, their content views and canvases, and the mouse
+// events of items and canvases: window events become the form's WHEN-WINDOW-... triggers, run
+// before the next key is read; mouse events become WHEN-MOUSE-... triggers found at item,
+// block and form level, with presses and releases told apart from clicks (a release outside
+// the pressed view, or over a view above it, completes no click) and repeated moves dropped.
+// While a play file is read, real window and mouse events fire nothing: the play file's own
+// events do.
+#include <cstring>
+
+#include "icvbaf.h"
+#include "iffix.h"
+#include "ifz.h"
+#include "ifzmac.h"
+#include "iw.h"
+#include "kolvane.h"
+
+namespace {
+
+// Trigger kinds of the mouse.
+enum : int32_t {
+    WHEN_MOUSE_DOWN = 80, WHEN_MOUSE_UP = 93, WHEN_MOUSE_CLICK = 106, WHEN_MOUSE_DOUBLECLICK = 107,
+    WHEN_MOUSE_ENTER = 116, WHEN_MOUSE_LEAVE = 117, WHEN_MOUSE_MOVE = 118,
+};
+
+int32_t window_number(const iwwn *w)
+{
+    const iw_screen *s = w->iwwn_par ? w->iwwn_par->screen : nullptr;
+    return s ? int32_t(w - s->windows.data()) + 1 : 0;
+}
+
+// The trigger of a kind for an item, its block, else its form (none for no trigger).
+const ifzmac_trigger_entry *find_mouse_trigger(pifgc c, const iffi_item *item, const iffm *form, int32_t kind)
+{
+    const int32_t query = c->current_run ? c->current_run->query_state : 0;
+    if (item)
+        if (const ifzmac_trigger_entry *t = iffm_find_trigger_entry(c, item->triggers, item->trigger_count, kind, query))
+            return t;
+    if (const ifbk *block = item ? iffix_item_block(c, item) : nullptr)
+        if (const ifzmac_trigger_entry *t = iffm_find_trigger_entry(c, block->triggers, block->trigger_count, kind, query))
+            return t;
+    return form ? iffm_find_trigger_entry(c, form->triggers, form->trigger_count, kind, query) : nullptr;
+}
+
+bool contains(const ui_view_attrs &a, int32_t x, int32_t y)
+{
+    return x >= a.x && y >= a.y && x <= a.x + a.width && y <= a.y + a.height;
+}
+
+// Whether a visible child of the view holds the point (view coordinates), tried top first.
+bool over_child(ut_context *tk, ui_view *view, int32_t x, int32_t y)
+{
+    for (ui_view *child = uivwgz(tk, view); child; child = uivwga(tk, child)) {
+        ui_view_attrs a{};
+        a.mask = 0x4 | 0x10 | 0x800000;
+        if (uivwg(tk, child, &a) == 0 && a.shown && contains(a, x, y)) return true;
+    }
+    return false;
+}
+
+int32_t queue_trigger(pifgc c, int32_t kind, iffi_item *item, int32_t window)
+{
+    ifxc *run = c->current_run;
+    if (!run) return 0;
+    auto *e = static_cast<ifztma_event *>(ifzmsg_calloc(c, sizeof(ifztma_event)));
+    if (!e) return ifzmsg_issue(c, 61), 0;
+    e->code = kind;
+    e->trigger_kind = kind;
+    e->item = item;
+    e->window = window;
+    ifztma_event **at = &run->pending_events;
+    while (*at) at = &(*at)->next;
+    *at = e;
+    return 1;
+}
+
+}  // namespace
+
+void iwutme_click_state(pifgc c, const ui_event *event, iffi_item *, iwvch *canvas, iw_mouse *m)
+{
+    ut_context *tk = c->common->application;
+    const uintptr_t kind = event->word[0];
+    if (kind == UIEV_BUTTON_DOWN) {
+        m->pressed = 1;
+        m->pressed_button = int32_t(event->word[4]);
+        m->clicks = int32_t(event->word[5]);
+        return;
+    }
+    if (kind != UIEV_BUTTON_UP) return;
+    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+    if (!m->pressed || int32_t(event->word[4]) != m->pressed_button || !view) {
+        m->pressed = 0;
+        return;
+    }
+    // The release completes the click only inside the released view's rectangle (edges
+    // included), over none of a canvas's item widgets and under no sibling above the view.
+    const int32_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10;
+    if (uivwg(tk, view, &a) != 0 || x < 0 || y < 0 || x > a.width || y > a.height) {
+        m->pressed = 0;
+        return;
+    }
+    if (canvas && over_child(tk, view, x, y)) {
+        m->pressed = 0;
+        return;
+    }
+    const int32_t px = x + a.x, py = y + a.y;
+    if (ui_view *parent = uivwgp(tk, view))
+        for (ui_view *sibling = uivwgz(tk, parent); sibling && sibling != view; sibling = uivwga(tk, sibling)) {
+            ui_view_attrs s{};
+            s.mask = 0x4 | 0x10 | 0x800000;
+            if (uivwg(tk, sibling, &s) == 0 && s.shown && contains(s, px, py)) {
+                m->pressed = 0;
+                return;
+            }
+        }
+}
+
+void iwutme_event_context(pifgc, iffi_item *item, iwvch *canvas, const ui_event *event, int32_t row, iw_mouse *m)
+{
+    m->item = item;
+    m->canvas = item ? nullptr : canvas;
+    m->record = 0;
+    m->offset = 0;
+    if (item) {
+        const ifbk_window *w = item->window ? item->window : item->iffi_own ? &item->iffi_own->window : nullptr;
+        m->record = row + (w ? w->first : 0) + 1;
+        m->offset = row + 1;
+    }
+    const uintptr_t kind = event->word[0];
+    m->x = int16_t(event->word[2]);
+    m->y = int16_t(event->word[3]);
+    if (kind == UIEV_BUTTON_DOWN) {
+        m->button = int32_t(event->word[4]);
+        m->shift = int32_t(event->word[6]);
+    } else if (kind == UIEV_BUTTON_UP) {
+        m->button = int32_t(event->word[4]);
+        m->shift = int32_t(event->word[5]);
+    } else if (kind == UIEV_MOTION) {
+        m->button = int32_t(event->word[5]);
+        m->shift = int32_t(event->word[4]);
+    } else {
+        m->button = m->shift = m->x = m->y = 0;
+    }
+}
+
+int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_event *event, int32_t row)
+{
+    iffm *form = canvas && canvas->iwvc_wnd ? canvas->iwvc_wnd->iwwn_par : c->ifgc_cfm;
+    if (!form || !form->screen) return 0;
+    iw_mouse &m = form->screen->mouse;
+    const uintptr_t kind = event->word[0];
+    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+    // Real events fire nothing while a play file is read.
+    if (c->ifgc_flg & IFGC_PLAYING) return 0;
+    if (find_mouse_trigger(c, item, form, WHEN_MOUSE_CLICK) || find_mouse_trigger(c, item, form, WHEN_MOUSE_DOUBLECLICK))
+        iwutme_click_state(c, event, item, canvas, &m);
+    if (kind == UIEV_MOTION) {
+        const int16_t x = int16_t(event->word[2]), y = int16_t(event->word[3]);
+        if (m.move_view == view && m.move_x == x && m.move_y == y) return 0;
+        m.move_view = view;
+        m.move_x = x;
+        m.move_y = y;
+    }
+    int32_t trigger = 0;
+    switch (kind) {
+    case UIEV_FOCUS_IN:
+        if (m.entered == view) return 0;
+        m.entered = view;
+        m.left = nullptr;
+        trigger = WHEN_MOUSE_ENTER;
+        break;
+    case UIEV_FOCUS_OUT:
+        if (m.left == view) return 0;
+        m.left = view;
+        m.entered = nullptr;
+        trigger = WHEN_MOUSE_LEAVE;
+        break;
+    case UIEV_BUTTON_DOWN: trigger = WHEN_MOUSE_DOWN; break;
+    case UIEV_BUTTON_UP: trigger = WHEN_MOUSE_UP; break;
+    case UIEV_MOTION: trigger = WHEN_MOUSE_MOVE; break;
+    default: return 0;
+    }
+    const int32_t window = canvas && canvas->iwvc_wnd ? window_number(canvas->iwvc_wnd) : 0;
+    int32_t queued = 0;
+    if (kind == UIEV_BUTTON_UP && m.pressed) {
+        m.pressed = 0;
+        const int32_t click = m.clicks == 2 ? WHEN_MOUSE_DOUBLECLICK : WHEN_MOUSE_CLICK;
+        if (find_mouse_trigger(c, item, form, click)) {
+            iwutme_event_context(c, item, canvas, event, row, &m);
+            queued = queue_trigger(c, click, item, window);
+        }
+    }
+    if (find_mouse_trigger(c, item, form, trigger)) {
+        if (!queued) iwutme_event_context(c, item, canvas, event, row, &m);
+        queued |= queue_trigger(c, trigger, item, window);
+    }
+    if (!queued) return 0;
+    // The engine runs the queued triggers once the toolkit's loop hands back.
+    if (c->common->application) uiwsqu(c->common->application);
+    return 1;
+}
+
+int iwvceh_canvas_event(ut_context *toolkit, ui_event *event, void *data)
+{
+    auto *canvas = static_cast<iwvch *>(data);
+    pifgc c = canvas && canvas->iwvc_wnd && canvas->iwvc_wnd->iwwn_par && canvas->iwvc_wnd->iwwn_par->screen
+                  ? canvas->iwvc_wnd->iwwn_par->screen->engine
+                  : nullptr;
+    if (!c) return 0;
+    switch (event->word[0]) {
+    case UIEV_BUTTON_DOWN:
+    case UIEV_BUTTON_UP:
+    case UIEV_MOTION:
+        iwutme_mouse_event(c, nullptr, canvas, event, 0);
+        return 0;
+    default:
+        // Keys and commands go the engine's way.
+        return ifrg_view_event_callback(toolkit, event, c);
+    }
+}
+
+int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
+{
+    auto *w = static_cast<iwwn *>(data);
+    pifgc c = w && w->iwwn_par && w->iwwn_par->screen ? w->iwwn_par->screen->engine : nullptr;
+    if (!c) return 0;
+    const bool playing = (c->ifgc_flg & IFGC_PLAYING) != 0;
+    const int32_t number = window_number(w);
+    const auto note = [&](int32_t code) {
+        ifztma_note_window_event(c, code, number);
+        if (toolkit) uiwsqu(toolkit);
+    };
+    switch (event->word[0]) {
+    case UIEV_WIN_MINIMISED: w->flags |= IWWN_MINIMISED; return 1;
+    case UIEV_WIN_RESTORED: w->flags &= uint16_t(~IWWN_MINIMISED); return 1;
+    case UIEV_WIN_ACTIVATED:
+    case 33173:
+        if (w->iwwn_par->screen->current_window == w) return 1;
+        w->iwwn_par->screen->current_window = w;
+        if (!playing || event->word[0] == 33173) note(UIEV_WIN_ACTIVATED);
+        return 1;
+    case UIEV_WIN_DEACTIVATED:
+    case 33174:
+        if (!playing || event->word[0] == 33174) note(UIEV_WIN_DEACTIVATED);
+        return 1;
+    case UIEV_WIN_CLOSED:
+    case 33175:
+        // A close request always queues its trigger.
+        itcn_clear_message(c->common);
+        note(UIEV_WIN_CLOSED);
+        return 1;
+    case UIEV_WIN_SHOWN:
+        if (w->flags & IWWN_SHOWN) w->flags |= IWWN_ON_SCREEN;
+        if (w->primary && w->current != w->primary) iweil_view_activate(c, w, w->primary);
+        return 1;
+    case UIEV_WIN_HIDDEN: w->flags &= uint16_t(~IWWN_ON_SCREEN); return 1;
+    default: return ifrg_view_event_callback(toolkit, event, c);
+    }
+}
+
+int iwwneh_content_event(ut_context *toolkit, ui_event *event, void *data)
+{
+    auto *w = static_cast<iwwn *>(data);
+    pifgc c = w && w->iwwn_par && w->iwwn_par->screen ? w->iwwn_par->screen->engine : nullptr;
+    if (!c) return 0;
+    if (event->word[0] == UIEV_RESIZE || event->word[0] == 33172) {
+        // A real resize fires nothing while a play file is read; the play file's does.
+        if ((c->ifgc_flg & IFGC_PLAYING) && event->word[0] != 33172) return 1;
+        ifztma_note_window_event(c, UIEV_RESIZE, window_number(w));
+        if (toolkit) uiwsqu(toolkit);
+        return 1;
+    }
+    return ifrg_view_event_callback(toolkit, event, c);
+}

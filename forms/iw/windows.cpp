@@ -1,0 +1,459 @@
+// A form's runtime windows: their records read from the module's definitions, the toolkit
+// windows built at load (a window of stored width 0 is 80 cells wide, of height 0 24 cells
+// high), shown and hidden through the display queue that the engine flushes when it brings the
+// screen in step, their current content canvas, title and geometry, and their release at
+// unload. The canvases inside them are canvases.cpp's.
+#include <cstring>
+#include <new>
+
+#include "ic_units.h"
+#include "icvbaf.h"
+#include "ifz.h"
+#include "ifzmac.h"
+#include "iw.h"
+#include "kolvane.h"
+#include "win.h"
+
+namespace {
+
+iw_screen *screen_of(const iffm *form) { return form ? form->screen : nullptr; }
+
+int32_t cells(int32_t count, int16_t cell) { return count * (cell > 0 ? cell : 1); }
+
+}  // namespace
+
+int16_t iw_scale(pifgc c, const iffm *form, int32_t value, int32_t vertical)
+{
+    const ic_coord_system system{form->instance.character_cells, form->instance.unit, form->instance.scale, 1, 1, 0,
+                                 96, 96};
+    hicgc common = c->common;
+    return ic_scale_coord(common, &system, value, vertical ? common->cell_height : common->cell_width, 1, 96);
+}
+
+int32_t iw_unscale(pifgc c, const iffm *form, int16_t value, int32_t vertical)
+{
+    const ic_coord_system system{form->instance.character_cells, form->instance.unit, form->instance.scale, 1, 1, 0,
+                                 96, 96};
+    hicgc common = c->common;
+    return ic_unscale_coord(common, &system, value, vertical ? common->cell_height : common->cell_width, 1, 96);
+}
+
+// ---- window records
+
+const char *iwwnf_window_name(const iwwn *window) { return window->name; }
+int32_t iwwn_window_flags_test(const iwwn *window, uint16_t mask) { return (window->flags & mask) ? 1 : 0; }
+void iwwn_window_flags_set(iwwn *window, uint16_t mask) { window->flags |= mask; }
+void iwwn_window_flags_clear(iwwn *window, uint16_t mask) { window->flags &= uint16_t(~mask); }
+void iwwn_set_hide_on_exit(iwwn *window, int32_t on)
+{
+    if (on) window->flags |= IWWN_HIDE_ON_EXIT;
+    else window->flags &= uint16_t(~IWWN_HIDE_ON_EXIT);
+}
+int32_t iwwn_hide_on_exit(const iwwn *window) { return iwwn_window_flags_test(window, IWWN_HIDE_ON_EXIT); }
+void iwwnx_mark_window_changed(iwwn *window) { window->flags |= IWWN_CHANGED; }
+
+int32_t iwwn_window_attr(const iwwn *, int32_t) { return 0; }
+
+int32_t iwwn_window_geometry(pifgc c, iwwn *window, int32_t kind)
+{
+    switch (kind) {
+    case 1:
+    case 2:
+        // Read back from the toolkit unless the stored values are newer.
+        if (window->window && !(window->flags & IWWN_CHANGED)) {
+            ui_window_attrs a{};
+            a.mask = 0x10;
+            if (uiwng(c->common->application, window->window, &a) == 0) {
+                window->x = iw_unscale(c, window->iwwn_par, a.x, 0);
+                window->y = iw_unscale(c, window->iwwn_par, a.y, 1);
+            }
+        }
+        return kind == 1 ? window->x : window->y;
+    case 3: return window->width;
+    case 4: return window->height;
+    case 10: return int32_t(std::strlen(window->changed_title ? window->changed_title : window->title ? window->title : ""));
+    case 19: return iwwn_window_attr(window, 19);
+    default: return 0;
+    }
+}
+
+int32_t iwwnx_set_window_title(pifgc c, iwwn *window, const char *text, size_t length)
+{
+    auto *copy = static_cast<char *>(icgc_alloc(c->common, length + 1));
+    if (!copy) return 7;
+    if (text && length) std::memcpy(copy, text, length);
+    copy[text ? length : 0] = '\0';
+    icgc_free(c->common, window->changed_title);
+    window->changed_title = copy;
+    window->flags |= IWWN_TITLE_CHANGED;
+    if (window->window) {
+        ui_window_attrs a{};
+        a.mask = 0x200;
+        a.title = ui_string{copy, -1, 0};
+        uiwns(c->common->application, window->window, &a);
+    }
+    return 0;
+}
+
+// ---- building at load
+
+int32_t iwwnf_load_window(pifgc c, iffm *form, int32_t *took_main)
+{
+    if (took_main) *took_main = 0;
+    iw_screen *s = screen_of(form);
+    if (!s || s->windows.empty()) return 2;
+    hicgc common = c->common;
+    ut_context *tk = common->application;
+    for (iwwn &w : s->windows) {
+        if (w.iwwn_flg & IWWN_REMOVE_ON_EXIT) w.flags |= IWWN_HIDE_ON_EXIT;
+        ui_window_attrs a{};
+        a.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
+        a.kind = 2;
+        a.resizable = a.closable = a.movable = a.minimisable = a.maximisable = 1;
+        // Position: the stored one, for a root window only when it keeps it.
+        if (!(w.iwwn_flg & IWWN_ROOT) || (w.iwwn_flg & IWWN_KEEPS_POSITION)) {
+            a.mask |= 0x10;
+            a.x = iw_scale(c, form, w.x, 0);
+            a.y = iw_scale(c, form, w.y, 1);
+        }
+        // Size: the stored one; a zero side, or no stored size, is 80 by 24 cells.
+        int32_t width = cells(80, common->cell_width), height = cells(24, common->cell_height);
+        if (w.iwwn_flg & IWWN_HAS_SIZE) {
+            if (w.width) width = iw_scale(c, form, w.width, 0);
+            if (w.height) height = iw_scale(c, form, w.height, 1);
+        }
+        a.width = int16_t(width);
+        a.height = int16_t(height);
+        // Title: the changed one, the defined one, else the window's name (the root window's
+        // is the runtime's title).
+        char root_title[256];
+        const char *title = w.changed_title ? w.changed_title : w.title;
+        if (!title || !*title)
+            title = (w.iwwn_flg & IWWN_ROOT) ? icgc_message_text(common, 226, root_title, sizeof root_title, nullptr)
+                                             : w.name;
+        a.title = ui_string{const_cast<char *>(title ? title : ""), -1, 0};
+        // The toolbar parts the window's canvases need.
+        for (const iwvch &v : s->canvases) {
+            if (v.iwvc_wnd != &w || (v.flags & IWVC_IN_ROOT)) continue;
+            if (iwvc_view_has_flags(&v, IWVC_HORIZONTAL_TOOLBAR)) {
+                a.mask |= 0x80000000u;
+                a.mask2 |= 0x8 | 0x40;
+                a.horizontal_toolbar_kind = 2;
+                a.horizontal_toolbar.view_class = uidnvc();
+            } else if (iwvc_view_has_flags(&v, IWVC_VERTICAL_TOOLBAR)) {
+                a.mask |= 0x80000000u;
+                a.mask2 |= 0x4 | 0x20;
+                a.vertical_toolbar_kind = 2;
+                a.vertical_toolbar.view_class = uidnvc();
+            }
+        }
+        w.window = uiwnc(tk, &a);
+        if (!w.window) return 1;
+        uiwnzSetCallback(w.window, iwwneh_window_event, &w);
+        ui_view_attrs events{};
+        events.mask = 0x1;
+        events.callback = iwwneh_content_event;
+        events.user_data = &w;
+        uivws(tk, uiwnzContentView(w.window), &events);
+        s->window_views.push_back(uiwnzContentView(w.window));
+    }
+    form->window_views = s->window_views.data();
+    form->window_view_count = int32_t(s->window_views.size());
+    return 0;
+}
+
+int32_t iwwnf_free_windows(pifgc c, iffm *form, int32_t)
+{
+    iw_screen *s = screen_of(form);
+    if (!s || s->windows.empty()) return 2;
+    ut_context *tk = c->common->application;
+    for (iwwn &w : s->windows) {
+        if (w.window && tk) {
+            uiwnzSetCallback(w.window, nullptr, nullptr);
+            uiwnzCloseWindow(tk, w.window);
+        }
+        w.window = nullptr;
+        icgc_free(c->common, w.changed_title);
+        w.changed_title = nullptr;
+    }
+    s->display_queue.clear();
+    form->window_views = nullptr;
+    form->window_view_count = 0;
+    return 0;
+}
+
+// ---- showing and hiding
+
+void iwwnx_show_window(pifgc c, iwwn *w, int32_t from_program)
+{
+    iw_screen *s = screen_of(w->iwwn_par);
+    if (!s) return;
+    if (!(w->flags & IWWN_SHOWN)) {
+        w->flags |= IWWN_SHOWN;
+        w->flags &= uint16_t(~0x20);
+        // The canvases that waited for this window come with it.
+        for (iwvch &v : s->canvases)
+            if (v.iwvc_wnd == w && (v.flags & IWVC_DEFERRED) && !(v.flags & IWVC_DISPLAYED) && !(v.flags & IWVC_IN_ROOT)) {
+                v.flags &= uint16_t(~IWVC_DEFERRED);
+                iwwn_show_view(c, &v, 0);
+            }
+        if (!w->current) iwwnx_show_current_view(c, w);
+        s->display_queue.push_back(w);
+        return;
+    }
+    if (from_program && !(w->flags & IWWN_MINIMISED)) {
+        if (w->flags & IWWN_ON_SCREEN) {
+            if (w->window) uiwnra(c->common->application, w->window);
+            return;
+        }
+        for (auto it = s->display_queue.begin(); it != s->display_queue.end(); ++it)
+            if (*it == w) {
+                s->display_queue.erase(it);
+                break;
+            }
+        s->display_queue.push_back(w);
+    }
+}
+
+void iwwnx_hide_window(pifgc c, iwwn *w)
+{
+    iw_screen *s = screen_of(w->iwwn_par);
+    if (!s || !(w->flags & IWWN_SHOWN)) return;
+    w->flags &= uint16_t(~(IWWN_SHOWN | IWWN_ON_SCREEN));
+    for (iwvch &v : s->canvases)
+        if (v.iwvc_wnd == w && (v.flags & IWVC_DISPLAYED) && !(v.flags & IWVC_IN_ROOT)) {
+            iwwn_hide_view(c, &v);
+            v.flags |= IWVC_DEFERRED;
+        }
+    w->current = nullptr;
+    for (auto it = s->display_queue.begin(); it != s->display_queue.end(); ++it)
+        if (*it == w) {
+            s->display_queue.erase(it);
+            break;
+        }
+    if (w->window) uiwnhi(c->common->application, w->window);
+}
+
+void iwwnx_show_pending_windows(pifgc c)
+{
+    iw_screen *s = screen_of(c->ifgc_cfm);
+    ut_context *tk = c->common->application;
+    if (!s || !tk || s->display_queue.empty()) return;
+    std::vector<iwwn *> queue;
+    queue.swap(s->display_queue);
+    // Documents inside the main window's frame need it on the screen first; on a display they
+    // are windows of their own.
+    if (c->common->main_window && !win_on_display()) uiwnsh(tk, static_cast<ui_window *>(c->common->main_window));
+    for (iwwn *w : queue) {
+        if (!w->window || !(w->flags & IWWN_SHOWN)) continue;
+        uiwnsh(tk, w->window);
+        w->flags |= IWWN_ON_SCREEN;
+    }
+}
+
+void iwwnx_show_current_view(pifgc c, iwwn *w)
+{
+    if (((w->flags & IWWN_SHOWN) && (w->flags & 0x20)) || (w->flags & IWWN_KEPT_HIDDEN) || w->current) return;
+    iwvch *canvas = w->primary;
+    if (!canvas) return;
+    w->current = canvas;
+    iwwn_show_view(c, canvas, 0);
+}
+
+void iwwnx_hide_current_view(pifgc c, iwwn *w)
+{
+    if (!w->current) return;
+    iwvch *canvas = w->current;
+    w->current = nullptr;
+    iwwn_hide_view(c, canvas);
+}
+
+void iweil_view_activate(pifgc c, iwwn *w, iwvch *canvas)
+{
+    if (w->flags & IWWN_HIDDEN_WITH_FORM) return;
+    if ((w->flags & IWWN_ON_SCREEN) || (w->iwwn_flg & IWWN_ROOT)) {
+        if (canvas && canvas == w->current) {
+            w->primary = canvas;
+            return;
+        }
+        if (!(w->flags & IWWN_SHOWN)) {
+            w->primary = canvas;
+            return;
+        }
+        iwvch *previous = w->current;
+        if (previous) iwwnx_hide_current_view(c, w);
+        w->primary = canvas;
+        if (canvas) {
+            w->current = canvas;
+            iwwn_show_view(c, canvas, 0);
+            if (!(canvas->flags & IWVC_NOT_RAISED)) iwwn_raise_view(c, canvas, nullptr, 1);
+        }
+        return;
+    }
+    w->primary = canvas;
+}
+
+// ---- the form's screen as a whole
+
+int32_t iw_build_form_screen(pifgc c, iffm *form)
+{
+    auto *s = new (std::nothrow) iw_screen;
+    if (!s) return 7;
+    form->screen = s;
+    s->engine = c;
+    s->windows.resize(size_t(form->window_count));
+    for (int32_t i = 0; i < form->window_count; ++i) {
+        const iffm_window &d = form->window_definitions[i];
+        iwwn &w = s->windows[size_t(i)];
+        w = iwwn{};
+        w.next = i + 1 < form->window_count ? &s->windows[size_t(i) + 1] : nullptr;
+        w.iwwn_par = form;
+        w.name = d.name;
+        w.title = d.title;
+        w.iwwn_flg = d.flags;
+        w.x = d.x;
+        w.y = d.y;
+        w.width = d.width;
+        w.height = d.height;
+    }
+    s->canvases.resize(size_t(form->canvas_count));
+    for (int32_t i = 0; form->canvases && i < form->canvas_count; ++i) {
+        iffm_canvas &d = form->canvases[i];
+        iwvch &v = s->canvases[size_t(i)];
+        v.definition = &d;
+        v.next = i + 1 < form->canvas_count ? &s->canvases[size_t(i) + 1] : nullptr;
+        v.name = d.name;
+        v.iwvc_wnd = d.window >= 1 && d.window <= form->window_count ? &s->windows[size_t(d.window) - 1] : nullptr;
+        v.display_x = d.display_x;
+        v.display_y = d.display_y;
+        v.view_width = d.view_width;
+        v.view_height = d.view_height;
+        v.canvas_width = d.width;
+        v.canvas_height = d.height;
+        v.flags = uint16_t(d.flags & ~uint32_t(IWVC_DISPLAYED | IWVC_WIDGETS | IWVC_DEFERRED | IWVC_REMEMBERED));
+        for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
+            for (iffi_item *item = b->items; item; item = item->next == b->items ? nullptr : item->next)
+                if (item->canvas && std::strcmp(item->canvas, d.name) == 0) v.items.push_back(item);
+    }
+    int32_t took_main = 0;
+    if (const int32_t status = iwwnf_load_window(c, form, &took_main); status == 1) return 1;
+    if (iwvcf_load_view(c, form) != 0) return 1;
+    iwvcf_place_views(c, form);
+    // Every window that has a canvas to show comes on the screen with the form.
+    for (iwwn &w : s->windows)
+        if (w.primary || w.stack_head) iwwnx_show_window(c, &w, 0);
+    s->built = true;
+    return 0;
+}
+
+void iw_free_form_screen(pifgc c, iffm *form)
+{
+    iw_screen *s = screen_of(form);
+    if (!s) return;
+    iwvcf_free_views(c, form);
+    iwwnf_free_windows(c, form, 0);
+    delete s;
+    form->screen = nullptr;
+}
+
+// ---- moving and resizing
+
+void iwwn_keep_move_on_screen(int32_t character, int32_t screen, int32_t extent, int32_t *position)
+{
+    if (character) {
+        if (*position + extent > screen) *position = screen - extent - 1;
+        if (*position < 0) *position = 1;
+        return;
+    }
+    if (*position >= screen) *position = screen - 1;
+    if (*position + extent < 0) *position = 1 - extent;
+}
+
+void iwwn_keep_size_on_screen(int32_t character, int32_t screen, int32_t *position, int32_t *size)
+{
+    if (*size < 0) *size = 0;
+    if (*size > screen) {
+        *size = screen;
+        if (character) *position = 0;
+    } else if (*position + *size > screen) {
+        *position = screen - *size;
+    } else if (*position + *size <= 0) {
+        *size = 1 - *position;
+    }
+}
+
+namespace {
+
+// The window's place and size in screen units: the stored ones when they are newer than the
+// toolkit's.
+void current_rect(pifgc c, iwwn *w, int32_t *x, int32_t *y, int32_t *width, int32_t *height)
+{
+    const iffm *form = w->iwwn_par;
+    *x = iw_scale(c, form, w->x, 0);
+    *y = iw_scale(c, form, w->y, 1);
+    *width = iw_scale(c, form, w->width, 0);
+    *height = iw_scale(c, form, w->height, 1);
+    if ((w->flags & IWWN_CHANGED) || !w->window) return;
+    ui_window_attrs a{};
+    a.mask = 0x10 | 0x20;
+    if (uiwng(c->common->application, w->window, &a) != 0) return;
+    *x = a.x, *y = a.y, *width = a.width, *height = a.height;
+}
+
+bool kept_on_screen(pifgc c, const iwwn *w)
+{
+    return c->common->platform_kind != 3 || (w->iwwn_flg & IWWN_ROOT);
+}
+
+}  // namespace
+
+int32_t iwwnx_set_window_geometry(pifgc c, iwwn *w, int32_t form_x, int32_t form_y)
+{
+    int32_t x = iw_scale(c, w->iwwn_par, form_x, 0), y = iw_scale(c, w->iwwn_par, form_y, 1);
+    int32_t cx, cy, width, height;
+    current_rect(c, w, &cx, &cy, &width, &height);
+    if (kept_on_screen(c, w)) {
+        const int32_t character = w->iwwn_par->instance.character_platform;
+        iwwn_keep_move_on_screen(character, c->common->display_metrics[0], width, &x);
+        iwwn_keep_move_on_screen(character, c->common->display_metrics[1], height, &y);
+    }
+    if (w->window && !(w->flags & IWWN_CHANGED)) {
+        ui_window_attrs a{};
+        a.mask = 0x10;
+        a.x = int16_t(x);
+        a.y = int16_t(y);
+        uiwns(c->common->application, w->window, &a);
+    }
+    w->x = iw_unscale(c, w->iwwn_par, int16_t(x), 0);
+    w->y = iw_unscale(c, w->iwwn_par, int16_t(y), 1);
+    return 0;
+}
+
+int32_t iwwnx_set_window_size(pifgc c, iwwn *w, int32_t form_width, int32_t form_height)
+{
+    int32_t width = iw_scale(c, w->iwwn_par, form_width, 0), height = iw_scale(c, w->iwwn_par, form_height, 1);
+    int32_t x, y, cw, ch;
+    current_rect(c, w, &x, &y, &cw, &ch);
+    const int32_t ox = x, oy = y;
+    if (kept_on_screen(c, w)) {
+        const int32_t character = w->iwwn_par->instance.character_platform;
+        iwwn_keep_size_on_screen(character, c->common->display_metrics[0], &x, &width);
+        iwwn_keep_size_on_screen(character, c->common->display_metrics[1], &y, &height);
+    }
+    if (w->window && !(w->flags & IWWN_CHANGED)) {
+        ui_window_attrs a{};
+        a.mask = 0x20 | ((x != ox || y != oy) ? 0x10 : 0);
+        a.x = int16_t(x);
+        a.y = int16_t(y);
+        a.width = int16_t(width);
+        a.height = int16_t(height);
+        uiwns(c->common->application, w->window, &a);
+    }
+    if (x != ox || y != oy) {
+        w->x = iw_unscale(c, w->iwwn_par, int16_t(x), 0);
+        w->y = iw_unscale(c, w->iwwn_par, int16_t(y), 1);
+    }
+    w->width = iw_unscale(c, w->iwwn_par, int16_t(width), 0);
+    w->height = iw_unscale(c, w->iwwn_par, int16_t(height), 1);
+    return 0;
+}

@@ -1,0 +1,76 @@
+// A form on an X display (a private Xvfb): ambervik puts the form's windows on the server as
+// windows of their own, titled and sized as the module defines them (a stored width of 0 is 80
+// character cells), with the canvases drawn inside.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "xvfb_server.h"
+
+extern char **environ;
+
+namespace {
+
+std::string window_named(const std::string &name)
+{
+    for (int tries = 0; tries < 200; ++tries) {
+        const std::string id = forms_shell("xdotool search --name '^" + name + "$' 2>/dev/null | head -1");
+        if (!id.empty()) return id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+// "width height" of a window.
+std::string window_size(const std::string &id)
+{
+    return forms_shell("xwininfo -id " + id + " | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \" \" h}'");
+}
+
+}  // namespace
+
+TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
+                    {"DETAIL", "", 0x2000, 440, 40, 0, 200}};
+    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+                     {"COVER", 0x4 | 0x10, 0, 0, 1, 20, 20, 200, 100},
+                     {"LINES", 0x2, 300, 200, 2}};
+    const std::string module = module_writer().form(spec).write(scratch.path("screen.fmx"));
+    std::string program = AMBERVIK_PATH;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string orders = window_named("Orders"), detail = window_named("DETAIL");
+    ASSERT_FALSE(orders.empty());
+    ASSERT_FALSE(detail.empty());
+    EXPECT_EQ(window_size(orders), "400 300");
+    const std::string detail_size = window_size(detail);
+    const int width = std::stoi(detail_size);
+    EXPECT_EQ(width % 80, 0) << detail_size;
+    EXPECT_GT(width, 80 * 4) << detail_size;
+    // The bevelled stacked canvas is drawn over the content canvas: its frame shows.
+    forms_shell("sleep 0.5");
+    const std::string shot = scratch.path("orders.png");
+    forms_shell("import -window " + orders + " " + shot);
+    const std::string colours = forms_shell("convert " + shot + " -format %k info:");
+    EXPECT_GT(std::atoi(colours.c_str()), 1) << colours;
+    const std::string frame = forms_shell("convert " + shot + " -crop 1x1+20+60 -format '%[pixel:p{0,0}]' info:");
+    const std::string inside = forms_shell("convert " + shot + " -crop 1x1+100+60 -format '%[pixel:p{0,0}]' info:");
+    EXPECT_NE(frame, inside);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}

@@ -1,0 +1,747 @@
+// The forms runtime on the screen: the user interface's start and shut-down with the
+// character cell, the graphics context's tables, a form's windows and canvases built in the
+// headless toolkit (sizes, stacking and the VISIBLE test, canvases waiting for their window),
+// item rows tiled over their span, versions and the command-line text services.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "icdlg.h"
+#include "icv.h"
+#include "ifkr_scan.h"
+#include "iwed.h"
+#include "icvbaf.h"
+#include "iw.h"
+#include "ifkzqn.h"
+#include "ifzmac.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
+#include "kolvane_drawing.h"
+
+namespace {
+
+TEST(CharacterCell, FollowsThePlatformsRule)
+{
+    const struct {
+        int32_t kind, multibyte, average, maximum, line, width, height;
+    } cases[] = {
+        {3, 0, 8, 8, 16, 9, 23},   // fixed pitch: 8 x 1.2, 16 x 1.45
+        {3, 0, 6, 14, 16, 8, 23},  // 6 + (14 - 6) / 4
+        {1, 0, 8, 8, 16, 4, 25},   // 8 x 0.6, 16 x 1.6
+        {1, 0, 6, 12, 10, 8, 16},  // 6 + 6 / 3
+        {1, 1, 8, 8, 10, 9, 14},   // multi-byte: the general rule
+        {7, 0, 7, 13, 20, 9, 28},
+    };
+    for (const auto &k : cases) {
+        int16_t w = 0, h = 0;
+        icvbaf_character_cell(k.kind, k.multibyte, k.average, k.maximum, k.line, &w, &h);
+        EXPECT_EQ(w, k.width) << k.kind << " " << k.average;
+        EXPECT_EQ(h, k.height) << k.kind << " " << k.average;
+    }
+}
+
+TEST(PatternNames, TransparentForNoneAndTheLastBeyondTheTable)
+{
+    EXPECT_STREQ(icvbaf_pattern_name(255), "transparent");
+    EXPECT_STREQ(icvbaf_pattern_name(0), "transparent");
+    EXPECT_STREQ(icvbaf_pattern_name(1), "solid");
+    EXPECT_STREQ(icvbaf_pattern_name(17), "gray50");
+    EXPECT_STREQ(icvbaf_pattern_name(120), "weave3");
+    EXPECT_STREQ(icvbaf_pattern_name(200), "weave3");
+}
+
+struct Screen : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Orders", nullptr, nullptr, 1), 0)
+            << f.common->last_failure;
+    }
+    void TearDown() override
+    {
+        if (form) iffix_close_form(f.engine, form);
+        icvbaf_shutdown_ui(f.common);
+        EXPECT_EQ(f.common->application, nullptr);
+    }
+    int32_t load(const form_spec &spec)
+    {
+        const std::string path = module_writer().form(spec).write(scratch.path("screen.fmx"));
+        return iffix_load_form(f.engine, &form, &image, path.c_str(), &run);
+    }
+    forms_contexts f;
+    forms_scratch scratch;
+    ifxc run{};
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+};
+
+TEST_F(Screen, StartRecordsWhatItMadeAndTheGraphicsContext)
+{
+    hicgc c = f.common;
+    ASSERT_NE(c->application, nullptr);
+    EXPECT_EQ(c->platform_kind, 3);
+    EXPECT_GT(c->cell_width, 0);
+    EXPECT_GT(c->cell_height, c->cell_width);
+    EXPECT_NE(c->main_window, nullptr);
+    ASSERT_NE(c->graphics, nullptr);
+    EXPECT_EQ(c->graphics->pattern_count, 121);
+    EXPECT_STREQ(c->graphics->pattern_names[120], "weave3");
+    EXPECT_EQ(c->graphics->symbol_count, 24);
+    EXPECT_STREQ(c->graphics->symbol_names[23], "hfk23");
+    EXPECT_EQ(c->graphics->field_a, 8192);
+    EXPECT_EQ(c->graphics->triple_height, 3 * c->graphics->screen_height);
+    ASSERT_NE(c->graphics->session, nullptr);
+    EXPECT_EQ(c->graphics->session->database_session, nullptr);
+    EXPECT_EQ(ifkr_property_supported(c, 0x2000, 0), 1);  // 32-bit Windows: 0x3DDF
+    EXPECT_EQ(ifkr_property_supported(c, 0x2000, 1), 0);
+    EXPECT_EQ(ifkr_property_supported(c, 0x4000, 0), 0);
+}
+
+TEST_F(Screen, AMissingResourceFileStopsTheStartAndReleasesIt)
+{
+    icvbaf_shutdown_ui(f.common);
+    EXPECT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, nullptr, scratch.path("none.res").c_str(), "zuvan", 1), 14);
+    EXPECT_EQ(f.common->last_failure, 0);  // 1110 was shown at once
+    EXPECT_EQ(f.common->application, nullptr);
+    EXPECT_EQ(f.common->ui_started, 0u);
+    ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, nullptr, nullptr, nullptr, 1), 0);
+}
+
+form_spec two_windows()
+{
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
+                    {"DETAIL", "", 0x2000, 40, 40, 0, 200}};
+    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+                     {"COVER", 0x4, 0, 0, 1, 10, 10, 200, 100},
+                     {"ABOVE", 0x4, 0, 0, 1, 0, 0, 300, 150},
+                     {"TOOLS", 0x2002, 400, 30, 1},
+                     {"LINES", 0x2, 300, 200, 2}};
+    return spec;
+}
+
+TEST_F(Screen, WindowsAndCanvasesAreBuiltAtLoad)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    ASSERT_NE(form->screen, nullptr);
+    iw_screen &s = *form->screen;
+    ASSERT_EQ(s.windows.size(), 2u);
+    ASSERT_NE(s.windows[0].window, nullptr);
+    ASSERT_EQ(form->window_view_count, 2);
+    // A stored width of 0 is 80 cells wide.
+    ui_window_attrs a{};
+    a.mask = 0x20;
+    ASSERT_EQ(uiwng(f.common->application, s.windows[1].window, &a), 0);
+    EXPECT_EQ(a.width, 80 * f.common->cell_width);
+    EXPECT_EQ(a.height, 200);
+    // The content canvases are their windows' current ones, the toolbar sits in the toolbar.
+    EXPECT_EQ(s.windows[0].current, &s.canvases[0]);
+    EXPECT_EQ(s.windows[1].current, &s.canvases[4]);
+    EXPECT_TRUE(s.canvases[3].flags & IWVC_DISPLAYED);
+    EXPECT_EQ(uivwgp(f.common->application, s.canvases[3].view), uiwnght(f.common->application, s.windows[0].window));
+    // The canvas defined last is on top; a fully covered one reads not visible, a partly
+    // covered one visible.
+    EXPECT_EQ(s.windows[0].stack_head, &s.canvases[2]);
+    const auto visible = [&](iwvch &v) {
+        const int16_t r[4] = {iw_scale(f.engine, form, v.display_x, 0), iw_scale(f.engine, form, v.display_y, 1),
+                              iw_scale(f.engine, form, v.view_width, 0), iw_scale(f.engine, form, v.view_height, 1)};
+        return iwwn_view_obscured(f.engine, &v, r, 0, 1) == 0;
+    };
+    EXPECT_FALSE(visible(s.canvases[1]));
+    iwwn_raise_view(f.engine, &s.canvases[1], nullptr, 1);
+    EXPECT_TRUE(visible(s.canvases[1]));
+    EXPECT_EQ(s.windows[0].stack_head, &s.canvases[1]);
+    EXPECT_TRUE(visible(s.canvases[2]));  // now only partly covered by COVER
+    iwwn_hide_view(f.engine, &s.canvases[2]);
+    EXPECT_EQ(iwwn_view_obscured(f.engine, &s.canvases[2], nullptr, 0, 1), 9011);
+}
+
+TEST_F(Screen, ACanvasShownBeforeItsWindowAppearsWithIt)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iw_screen &s = *form->screen;
+    iwwn &detail = s.windows[1];
+    iwwnx_hide_window(f.engine, &detail);
+    EXPECT_FALSE(s.canvases[4].flags & IWVC_DISPLAYED);
+    iwwn_show_view(f.engine, &s.canvases[4], 0);
+    EXPECT_FALSE(s.canvases[4].flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(s.canvases[4].flags & IWVC_DEFERRED);
+    iwwnx_show_window(f.engine, &detail, 1);
+    EXPECT_TRUE(s.canvases[4].flags & IWVC_DISPLAYED);
+    EXPECT_FALSE(s.canvases[4].flags & IWVC_DEFERRED);
+    iwwnx_show_pending_windows(f.engine);
+    EXPECT_TRUE(detail.flags & IWWN_ON_SCREEN);
+}
+
+TEST_F(Screen, RootWindowCanvasesAreRememberedAndGivenBack)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iw_screen &s = *form->screen;
+    iwwn_hide_form_views(f.engine, form);
+    EXPECT_FALSE(s.canvases[3].flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(s.canvases[3].flags & IWVC_REMEMBERED);
+    EXPECT_TRUE(s.canvases[0].flags & IWVC_DISPLAYED);  // content canvases stay
+    iwwn_show_form_views(f.engine, form);
+    EXPECT_TRUE(s.canvases[3].flags & IWVC_DISPLAYED);
+    EXPECT_FALSE(s.canvases[3].flags & IWVC_REMEMBERED);
+}
+
+// Mouse events of a canvas: a press and a release on the same view is a click, a release that
+// the pressed view hears outside itself is none; two identical moves are one.
+TEST_F(Screen, ClicksAndMovesBecomeTheirTriggers)
+{
+    form_spec spec = two_windows();
+    spec.trigger_lists = {{"", "", {{106, 0, "click"}, {118, 0, "move"}}}};
+    ASSERT_EQ(load(spec), 0);
+    f.engine->current_run = &run;
+    iw_screen &s = *form->screen;
+    const auto count = [&](int32_t kind) {
+        int32_t n = 0;
+        for (const ifztma_event *e = run.pending_events; e; e = e->next) n += e->trigger_kind == kind;
+        return n;
+    };
+    const auto mouse = [&](iwvch &v, uintptr_t kind, int16_t x, int16_t y) {
+        ui_event e{};
+        e.word[0] = kind;
+        e.word[1] = reinterpret_cast<uintptr_t>(v.view);
+        e.word[2] = uint16_t(x);
+        e.word[3] = uint16_t(y);
+        e.word[4] = 1;
+        e.word[5] = kind == UIEV_BUTTON_DOWN ? 1 : 0;
+        return iwutme_mouse_event(f.engine, nullptr, &v, &e, 0);
+    };
+    iwvch &above = s.canvases[2];
+    EXPECT_EQ(mouse(above, UIEV_BUTTON_DOWN, 5, 5), 0);
+    EXPECT_EQ(mouse(above, UIEV_BUTTON_UP, 6, 5), 1);
+    EXPECT_EQ(count(106), 1);
+    EXPECT_EQ(s.mouse.x, 6);
+    // Pressed here, released over another view: the pressed view hears it outside itself.
+    mouse(above, UIEV_BUTTON_DOWN, 5, 5);
+    EXPECT_EQ(mouse(above, UIEV_BUTTON_UP, 500, 5), 0);
+    EXPECT_EQ(count(106), 1);
+    EXPECT_EQ(mouse(above, UIEV_MOTION, 30, 40), 1);
+    EXPECT_EQ(mouse(above, UIEV_MOTION, 30, 40), 0);
+    EXPECT_EQ(mouse(above, UIEV_MOTION, 31, 40), 1);
+    EXPECT_EQ(count(118), 2);
+    // While a play file is read real events fire nothing.
+    f.engine->ifgc_flg |= IFGC_PLAYING;
+    EXPECT_EQ(mouse(above, UIEV_MOTION, 50, 40), 0);
+    f.engine->ifgc_flg &= ~uint32_t(IFGC_PLAYING);
+    while (ifztma_event *e = run.pending_events) {
+        run.pending_events = e->next;
+        ifzmsg_free(f.engine, e);
+    }
+    f.engine->current_run = nullptr;
+}
+
+TEST(ItemRows, TileTheSpanExactly)
+{
+    // Rows over a span that does not divide evenly: they differ by at most one unit, none
+    // overlaps the one before, and the last ends at the span's end less the gap.
+    const struct {
+        double start, span;
+        int32_t gap, rows;
+    } cases[] = {{0, 32, 1, 3}, {5, 100, 2, 7}, {0, 10, 0, 4}, {3, 33, 0, 3}};
+    for (const auto &k : cases) {
+        std::vector<int16_t> extents;
+        int16_t p = 0, e = 0, last_end = 0;
+        for (int32_t i = 0; i < k.rows; ++i) {
+            iwwn_tile_row(k.start, k.span, k.gap, k.rows, i, &p, &e);
+            extents.push_back(e);
+            if (i > 0) {
+                EXPECT_GE(p, last_end) << i;
+            }
+            last_end = int16_t(p + e);
+        }
+        const auto [lo, hi] = std::minmax_element(extents.begin(), extents.end());
+        EXPECT_LE(*hi - *lo, 1) << k.span;
+        EXPECT_EQ(last_end, int16_t(k.start + (k.rows / 2 + k.span * k.rows) / k.rows - k.gap)) << k.span;
+    }
+}
+
+TEST(Versions, FormattedAndParsed)
+{
+    char text[64];
+    icv_format_version(72390400, text, sizeof text, 1);
+    EXPECT_STREQ(text, "4.5.9.7.0");
+    icv_format_version(20102, text, sizeof text, 0);
+    EXPECT_STREQ(text, "2.1.2");
+    icv_format_version(0x04509703, text, sizeof text, 0);
+    EXPECT_STREQ(text, "4.5.9.7.3");
+    icv_format_version(0x04509700, text, sizeof text, 0);
+    EXPECT_STREQ(text, "4.5.9.7");
+    uint32_t packed = 0;
+    icv_parse_version("6.0.27.0.0", &packed, 1);
+    EXPECT_EQ(packed, 0x0601B000u);
+    EXPECT_EQ(packed, 100773887u + 1);
+    icv_parse_version("1.2.3", &packed, 0);
+    EXPECT_EQ(packed, 10203u);
+    EXPECT_EQ(icv_engine_version(), 72390400u);
+    int32_t parts[5] = {}, status = -1;
+    EXPECT_STREQ(icv_product_code(parts, &status), "MERROW");
+    EXPECT_EQ(parts[0] * 10 + parts[1], 45);
+    EXPECT_EQ(parts[2], 0);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(CommandLine, SplitsAtBlanksAndTabs)
+{
+    const struct {
+        const char *text;
+        std::vector<std::string> words;
+    } cases[] = {{"  -r\tx.res  prog ", {"-r", "x.res", "prog"}}, {"", {}}, {" \t ", {}}, {"one", {"one"}}};
+    for (const auto &k : cases) {
+        int32_t count = -1;
+        char **words = nullptr;
+        ASSERT_EQ(iczmcv_split_words(k.text, &count, &words), 0);
+        ASSERT_EQ(count, int32_t(k.words.size())) << k.text;
+        for (int32_t i = 0; i < count; ++i) EXPECT_EQ(words[i], k.words[size_t(i)]);
+        if (!count) {
+            EXPECT_EQ(words, nullptr);
+        }
+        iczmcv_free_words(words, count);
+    }
+}
+
+TEST(BindReferences, OutsideLiteralsAndComments)
+{
+    std::vector<std::string> seen;
+    const auto collect = [](void *data, const char *name, size_t length) {
+        static_cast<std::vector<std::string> *>(data)->emplace_back(name, length);
+        return int32_t(0);
+    };
+    int32_t count = 0;
+    EXPECT_EQ(icv_scan_bind_references("select :a, ':b' from t where x = &c.d /* :e */", &count, collect, &seen), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "c.d"}));
+    EXPECT_EQ(icv_scan_bind_references("select 'open", &count, collect, &seen), 117);
+    EXPECT_EQ(icv_scan_bind_references("select :a..b", &count, collect, &seen), 1);
+    const auto stop = [](void *, const char *, size_t) { return int32_t(42); };
+    EXPECT_EQ(icv_scan_bind_references("x :a :b", &count, stop, nullptr), 42);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A list window's elements for the type-ahead: live ones handed out in order.
+struct names_list {
+    std::vector<std::string> names;
+    std::vector<bool> live;
+    size_t at = 0, last = 0;
+    size_t alive() const { return size_t(std::count(live.begin(), live.end(), true)); }
+};
+
+bool next_name(void *data, const char **text, size_t *length, const uint32_t *pattern, int32_t position, int32_t whole)
+{
+    auto &l = *static_cast<names_list *>(data);
+    const auto matches = [&](const std::string &name) {
+        if (!pattern) return true;
+        for (int32_t i = whole ? 0 : position; i <= (whole ? position - 1 : position); ++i) {
+            if (size_t(i) >= name.size()) return false;
+            if (pattern[i] != '_' && std::toupper(pattern[i]) != std::toupper(name[size_t(i)])) return false;
+        }
+        return true;
+    };
+    for (; l.at < l.names.size(); ++l.at) {
+        if (!l.live[l.at]) continue;
+        if (!matches(l.names[l.at])) {
+            l.live[l.at] = false;
+            continue;
+        }
+        l.last = l.at;
+        *text = l.names[l.at].c_str();
+        *length = l.names[l.at].size();
+        ++l.at;
+        return true;
+    }
+    l.at = 0;
+    return false;
+}
+void reset_names(void *data)
+{
+    auto &l = *static_cast<names_list *>(data);
+    l.live.assign(l.names.size(), true);
+    l.at = 0;
+}
+void drop_name(void *data) { static_cast<names_list *>(data)->live[static_cast<names_list *>(data)->last] = false; }
+
+TEST(ListSearch, TypingNarrowsAndCompletes)
+{
+    names_list l{{"SMITH", "SMYTHE", "JONES"}, {true, true, true}};
+    ifkr_pattern *p = ifkr_new_pattern();
+    ASSERT_NE(p, nullptr);
+    int32_t length = 0;
+    const auto type = [&](uint32_t ch) { return ifkr_list_search_step(p, ch, &length, next_name, reset_names, drop_name, &l); };
+    EXPECT_EQ(type(0), 29);
+    EXPECT_EQ(type('s'), 0);
+    EXPECT_EQ(length, 2);  // the shared M
+    EXPECT_EQ(l.alive(), 2u);
+    EXPECT_EQ(type('x'), 8002);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(l.alive(), 2u);
+    EXPECT_EQ(type('_'), 0);
+    EXPECT_EQ(l.alive(), 2u);
+    EXPECT_EQ(type(0), 0);
+    EXPECT_EQ(type('i'), 0);
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(l.alive(), 1u);
+    EXPECT_EQ(type(0), 0);
+    EXPECT_EQ(type(0), 0);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(l.alive(), 3u);
+    // Many steps grow the arrays.
+    names_list one{{std::string(300, 'A')}, {true}};
+    int32_t long_length = 0;
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(ifkr_list_search_step(p, 'a', &long_length, next_name, reset_names, drop_name, &one), i < 1 ? 0 : 8002);
+    ifkr_free_pattern(p);
+}
+
+TEST(TextScanners, LexemesOperatorsAndNames)
+{
+    char name[32];
+    int32_t number = -1;
+    EXPECT_EQ(ifkr_next_lexeme(nullptr, "MAIN - 3", name, sizeof name, &number), 1);
+    EXPECT_STREQ(name, "MAIN");
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(ifkr_next_lexeme(nullptr, "MAIN X", name, sizeof name, &number), 0);
+    EXPECT_EQ(ifkr_next_lexeme(nullptr, "  42 ", name, sizeof name, &number), 1);
+    EXPECT_EQ(number, 42);
+    const char *text = "  <> 5";
+    EXPECT_EQ(ic_parse_relop(nullptr, text, 1), text + 5);
+    const char *abc = "abc";
+    EXPECT_EQ(ic_parse_relop(nullptr, abc, 1), abc);
+    const char *cursor = "  CUSTOMER_NAME_LONG rest";
+    char small[8];
+    ifkr_scan_name(nullptr, &cursor, small, sizeof small, "_");
+    EXPECT_STREQ(small, "CUSTOM");
+    EXPECT_STREQ(cursor, " rest");
+    char label[32];
+    ic_label_to_name(nullptr, label, "Order  date!", 30);
+    EXPECT_STREQ(label, "Order_date");
+    ic_strip_trailing_digits(nullptr, label, "ITEM_12", 30);
+    EXPECT_STREQ(label, "ITEM");
+    const struct {
+        const char *in, *out;
+    } numbers[] = {{"007.500", "7.5"}, {"-000", "0"}, {"12.000", "12."}, {"0.25", ".25"}, {"  +0100", "  +100"}};
+    for (const auto &k : numbers) {
+        char buffer[32];
+        std::strcpy(buffer, k.in);
+        size_t n = std::strlen(buffer);
+        ic_normalise_number(nullptr, buffer, &n);
+        EXPECT_EQ(std::string(buffer, n), k.out) << k.in;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Alerts, ChangedTextsAndTheMessageLimit)
+{
+    ::setenv("USER_NLS_LANG", "AMERICAN_AMERICA.UTF8", 1);
+    hicgc c = nullptr;
+    ASSERT_EQ(icgc_create(nullptr, &c, 1), IC_OK);
+    ::unsetenv("USER_NLS_LANG");
+    iwed_alert a{nullptr, "ASK", 3, 7, nullptr};
+    iwvc_alloc_alert_data(&a);
+    const std::string plain(250, 'x');
+    ASSERT_EQ(iwvc_set_alert_message(c, &a, plain.c_str(), plain.size()), 0);
+    EXPECT_EQ(a.definition.message_length, 200u);
+    // 199 bytes and then a two-byte character: the character is not split.
+    const std::string accented = std::string(199, 'y') + "é" + "zz";
+    ASSERT_EQ(iwvc_set_alert_message(c, &a, accented.c_str(), accented.size()), 0);
+    EXPECT_EQ(a.definition.message_length, 199u);
+    EXPECT_EQ(std::string(a.definition.message), std::string(199, 'y'));
+    iwvc_set_alert_title(&a, "Careful", 7);
+    EXPECT_STREQ(a.definition.runtime.title, "Careful");
+    iwvc_set_alert_title(&a, "", 0);
+    EXPECT_EQ(a.definition.runtime.title, nullptr);
+    iwvc_set_alert_button_label(&a, 2, "Later", 5);
+    EXPECT_STREQ(a.definition.runtime.labels[1], "Later");
+    iwvc_set_alert_button_label(&a, 2, nullptr, 0);
+    EXPECT_EQ(a.definition.runtime.labels[1], nullptr);
+    iwvc_set_alert_button_label(&a, 4, "No", 2);
+    EXPECT_EQ(iwvc_alert_id(&a), 7);
+    EXPECT_STREQ(iwvc_alert_name(&a), "ASK");
+    a.flags = 0x8;
+    EXPECT_EQ(iwvc_alert_has_flag(&a, 0x18), 1);
+    EXPECT_EQ(iwvc_alert_has_flag(&a, 0x20), 0);
+    iwvc_free_alert_data(&a);
+    icgc_destroy(c);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListReduction, ConditionsByCriterion)
+{
+    const struct {
+        const char *criterion, *condition;
+    } cases[] = {
+        {"ab", " UPPER(NAME) LIKE 'AB%' AND (NAME LIKE 'ab%' OR NAME LIKE 'aB%' OR NAME LIKE 'Ab%' OR NAME LIKE 'AB%')"},
+        {"a", " UPPER(NAME) LIKE 'A%' AND (NAME LIKE 'a%' OR NAME LIKE 'A%')"},
+        {"12", "NAME LIKE '12%'"},
+        {"", "NAME LIKE '%'"},
+        {"a'b", " UPPER(NAME) LIKE 'A''B%' AND (NAME LIKE 'a''%' OR NAME LIKE 'A''%')"},
+        {"1b", " UPPER(NAME) LIKE '1B%' AND (NAME LIKE '1b%' OR NAME LIKE '1B%')"},
+        {"a%", " UPPER(NAME) LIKE 'A%%' AND (NAME LIKE 'a%' OR NAME LIKE 'A%')"},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(iweil_reduction_condition("NAME", k.criterion, std::strlen(k.criterion)), k.condition) << k.criterion;
+}
+
+TEST(ListReduction, TheConditionGoesAheadOfTheTail)
+{
+    const std::string c = "NAME LIKE '1%'";
+    EXPECT_EQ(iweil_reduced_query("select name from t", 0, 0, c), "select name from t WHERE NAME LIKE '1%'");
+    const std::string ordered = "select name from t order by name";
+    EXPECT_EQ(iweil_reduced_query(ordered.c_str(), 0, int32_t(ordered.find("order")), c),
+              "select name from t WHERE NAME LIKE '1%' order by name");
+    const std::string both = "select name from t where id > 3 order by name";
+    EXPECT_EQ(iweil_reduced_query(both.c_str(), int32_t(both.find("id")), int32_t(both.find("order")), c),
+              "select name from t where  (NAME LIKE '1%') AND (id > 3) order by name");
+    const std::string open = "select name from t where id > 3";
+    EXPECT_EQ(iweil_reduced_query(open.c_str(), int32_t(open.find("id")), 0, c),
+              "select name from t where  (NAME LIKE '1%') AND (id > 3)");
+}
+
+}  // namespace
+
+namespace {
+
+// The default font's metrics, as the toolkit reads them, agree with Pillow's reading of the
+// same font file at the same pixel size, and the character cell follows from them.
+TEST(CharacterCell, FollowsTheDefaultFontsMetrics)
+{
+    for (const char *size : {"10", "14"}) {
+        ::setenv("MERROW45_DEFAULTFONT", (std::string("DejaVu Sans Mono.") + size).c_str(), 1);
+        forms_contexts f;
+        ASSERT_TRUE(f.ready());
+        ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, nullptr, nullptr, nullptr, 1), 0);
+        auto *font = static_cast<ui_font *>(f.common->fonts[0]);
+        ASSERT_NE(font, nullptr);
+        const std::string file = uifnzFontFile(font);
+        EXPECT_NE(file.find("DejaVuSansMono"), std::string::npos) << file;
+        ui_font_metrics m{};
+        m.mask = 0x1 | 0x2 | 0x40 | 0x80 | 0x100;
+        ASSERT_EQ(uifngm(f.common->application, font, &m), 0);
+        const std::string pil = forms_shell("/usr/bin/python3 -c \"from PIL import ImageFont; a, d = ImageFont.truetype('" +
+                                            file + "', " + std::to_string(uifnzPixelSize(font)) +
+                                            ").getmetrics(); print(a, d)\"");
+        EXPECT_EQ(pil, std::to_string(m.ascent) + " " + std::to_string(m.descent)) << size;
+        int16_t w = 0, h = 0;
+        icvbaf_character_cell(3, 0, m.average_width, m.maximum_width, m.line_spacing, &w, &h);
+        EXPECT_EQ(f.common->cell_width, w);
+        EXPECT_EQ(f.common->cell_height, h);
+        icvbaf_shutdown_ui(f.common);
+    }
+    ::unsetenv("MERROW45_DEFAULTFONT");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowGeometry, KeptOnTheScreen)
+{
+    const struct {
+        int32_t character, screen, extent, position, expected;
+    } moves[] = {
+        {1, 80, 20, -5, 1},      // character platform: a negative x is column 1
+        {1, 80, 20, 70, 59},     // ends one column before the edge
+        {0, 1280, 400, -2000, -399},  // one unit stays visible
+        {0, 1280, 400, 1300, 1279},
+        {0, 1280, 400, 100, 100},
+    };
+    for (const auto &k : moves) {
+        int32_t p = k.position;
+        iwwn_keep_move_on_screen(k.character, k.screen, k.extent, &p);
+        EXPECT_EQ(p, k.expected) << k.character << " " << k.position;
+    }
+    const struct {
+        int32_t character, screen, position, size, position_after, size_after;
+    } sizes[] = {
+        {0, 1280, 100, -5, 100, 0},    {0, 1280, 100, 2000, 100, 1280}, {1, 80, 10, 100, 0, 80},
+        {0, 1280, 1000, 500, 780, 500}, {0, 1280, -600, 500, -600, 601}, {0, 1280, 10, 20, 10, 20},
+    };
+    for (const auto &k : sizes) {
+        int32_t p = k.position, s = k.size;
+        iwwn_keep_size_on_screen(k.character, k.screen, &p, &s);
+        EXPECT_EQ(p, k.position_after) << k.position << " " << k.size;
+        EXPECT_EQ(s, k.size_after) << k.position << " " << k.size;
+    }
+}
+
+TEST_F(Screen, ARootWindowMovedFarLeftKeepsOneUnitOnTheScreen)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iwwn &root = form->screen->windows[0];
+    ASSERT_EQ(iwwnx_set_window_geometry(f.engine, &root, -5000, 10), 0);
+    EXPECT_EQ(root.x, 1 - 400);
+    EXPECT_EQ(iwwn_window_geometry(f.engine, &root, 1), 1 - 400);
+    // Any other window moves where it is asked on this platform.
+    iwwn &detail = form->screen->windows[1];
+    ASSERT_EQ(iwwnx_set_window_geometry(f.engine, &detail, -5000, 10), 0);
+    EXPECT_EQ(detail.x, -5000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Screen, LeavingTheFocusGoesToTheCanvasWindow)
+{
+    form_spec spec = two_windows();
+    spec.blocks = {form_block_spec{}};
+    spec.blocks[0].name = "ORDERS";
+    form_item_spec on_canvas;
+    on_canvas.name = "CUSTOMER";
+    on_canvas.canvas = "LINES";
+    form_item_spec nowhere;
+    nowhere.name = "NOTE";
+    spec.blocks[0].items = {on_canvas, nowhere};
+    ASSERT_EQ(load(spec), 0);
+    ASSERT_NE(form->blocks, nullptr);
+    iffi_item *customer = form->blocks->items, *note = customer->next;
+    EXPECT_EQ(iwit_leave_focus(f.engine, note, 0), 0);
+    EXPECT_EQ(iwit_leave_focus(f.engine, customer, 0), 0);
+    ui_window *lines = form->screen->windows[1].window;
+    EXPECT_EQ(uifso(f.common->application, lines), uiwngc(f.common->application, lines));
+    EXPECT_EQ(iwit_answer_zero(f.engine, customer), 0);
+    ifrc_record record{};
+    EXPECT_EQ(iwit_copy_source_value(f.engine, &record, customer, 0), 0);  // no source: nothing
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
+{
+    hicgc c = f.common;
+    const char *captions[3] = {"User Name:", "Password:", "Database:"};
+    icdlg_logon_request request{};
+    request.title = "Logon";
+    for (int i = 0; i < 3; ++i) request.captions[i] = captions[i];
+    icdlg_logon *d = nullptr;
+    ASSERT_EQ(icdlg_logon_create(c, &request, &d), 0);
+    const auto put = [&](ui_view *field, const char *text) {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        a.value = ui_string{const_cast<char *>(text), -1, 0};
+        ASSERT_EQ(uifis(c->application, field, &a), 0);
+    };
+    put(d->user, "scott");
+    put(d->password, "TiGer");
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_PRESSED;
+    press.word[1] = reinterpret_cast<uintptr_t>(d->accept);
+    ASSERT_EQ(uiezEnqueueDerived(c->application, &press), 0);
+    EXPECT_EQ(icdlg_logon_run(c, d), 0);
+    EXPECT_EQ(icdlg_logon_result(c, d), 1);
+    EXPECT_STREQ(icdlg_logon_user(c, d), "scott");
+    EXPECT_STREQ(icdlg_logon_password(c, d), "TiGer");
+    EXPECT_EQ(icdlg_logon_database(c, d), nullptr);  // an empty field is a null database
+    EXPECT_EQ(icdlg_logon_destroy(c, d), 0);
+    // Nobody answers headless: cancelled, nothing kept.
+    ASSERT_EQ(icdlg_logon_create(c, &request, &d), 0);
+    put(d->user, "scott");
+    EXPECT_EQ(icdlg_logon_run(c, d), 0);
+    EXPECT_EQ(icdlg_logon_result(c, d), 2);
+    EXPECT_EQ(icdlg_logon_user(c, d), nullptr);
+    icdlg_logon_destroy(c, d);
+    EXPECT_EQ(icdlg_logon_result(c, nullptr), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Window events become the form's pending window events (run before the next key is read): a
+// real resize fires nothing while a play file is read, the play file's own resize does, and a
+// close request always queues its trigger.
+TEST_F(Screen, WindowEventsQueueTheirTriggers)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    f.engine->current_run = &run;
+    iwwn &detail = form->screen->windows[1];
+    const auto send = [&](int (*procedure)(ut_context *, ui_event *, void *), uintptr_t code) {
+        ui_event e{};
+        e.word[0] = code;
+        return procedure(f.common->application, &e, &detail);
+    };
+    const auto pending = [&] {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const ifztma_event *e = run.pending_events; e; e = e->next) out.emplace_back(e->code, e->window);
+        while (ifztma_event *e = run.pending_events) {
+            run.pending_events = e->next;
+            ifzmsg_free(f.engine, e);
+        }
+        return out;
+    };
+    send(iwwneh_content_event, UIEV_RESIZE);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_RESIZE, 2}}));
+    f.engine->ifgc_flg |= IFGC_PLAYING;
+    send(iwwneh_content_event, UIEV_RESIZE);
+    EXPECT_TRUE(pending().empty());
+    send(iwwneh_content_event, 33172);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_RESIZE, 2}}));
+    send(iwwneh_window_event, UIEV_WIN_CLOSED);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_CLOSED, 2}}));
+    f.engine->ifgc_flg &= ~uint32_t(IFGC_PLAYING);
+    send(iwwneh_window_event, UIEV_WIN_ACTIVATED);
+    send(iwwneh_window_event, UIEV_WIN_ACTIVATED);  // already the current window
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_ACTIVATED, 2}}));
+    send(iwwneh_window_event, UIEV_WIN_MINIMISED);
+    EXPECT_TRUE(detail.flags & IWWN_MINIMISED);
+    send(iwwneh_window_event, UIEV_WIN_RESTORED);
+    EXPECT_FALSE(detail.flags & IWWN_MINIMISED);
+    f.engine->current_run = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Screen, CanvasGeometryByKind)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iw_screen &s = *form->screen;
+    iwvch &main = s.canvases[0], &cover = s.canvases[1], &tools = s.canvases[3];
+    EXPECT_EQ(iwwn_set_view_position(f.engine, &main, 5, 5), 1);  // not stacked
+    EXPECT_EQ(iwwn_set_view_position(f.engine, &cover, -1, 5), 1);
+    EXPECT_EQ(iwwn_set_view_position(f.engine, &cover, 30, 40), 0);
+    EXPECT_EQ(iwvc_view_geometry(f.engine, &cover, 5), 30);
+    EXPECT_EQ(iwvc_view_geometry(f.engine, &cover, 6), 40);
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(f.common->application, cover.view, &a), 0);
+    EXPECT_EQ(a.x, 30);
+    EXPECT_EQ(a.y, 40);
+    EXPECT_EQ(iwwn_set_view_size(f.engine, &main, 10, 10), 1);  // a content canvas
+    EXPECT_EQ(iwwn_set_view_size(f.engine, &cover, 120, -1), 1);
+    EXPECT_EQ(iwwn_set_view_size(f.engine, &cover, 120, 60), 0);
+    EXPECT_EQ(iwvc_view_geometry(f.engine, &cover, 8), 120);
+    EXPECT_EQ(iwwn_set_view_size(f.engine, &tools, 10, 44), 0);  // a horizontal toolbar keeps its width
+    EXPECT_EQ(tools.view_width, 400);
+    EXPECT_EQ(tools.view_height, 44);
+    EXPECT_EQ(iwwn_set_canvas_size(f.engine, &tools, 10, 10), 1);
+    EXPECT_EQ(iwwn_set_canvas_size(f.engine, &main, 500, 400), 0);
+    EXPECT_EQ(iwvc_view_geometry(f.engine, &main, 4), 500);
+    EXPECT_EQ(iwwn_item_in_view(&main, 450, 10, 50, 20), 1);
+    EXPECT_EQ(iwwn_item_in_view(&main, 451, 10, 50, 20), 0);
+    EXPECT_EQ(iwwn_view_item_at(&main, 0), nullptr);
+}
+
+}  // namespace
