@@ -1,0 +1,216 @@
+// The data-model editor's diagram: the report's data model drawn as query boxes, group boxes
+// listing their columns, boxes of report-level columns and parameters, cross-product groups
+// framing their member groups, and data-link arrows from a parent group to the query of its
+// child group. Each diagram object carries a client record tying it to its definition.
+//
+// Entry points by file:
+//   diagram_objects.cpp  dme_*_create, dme_*_move, dme_*_scale, dme_*_bounds, picks, highlight,
+//                        dme_find_diagram_object, dme_find_box_by_item_id, the geometry store-back
+//                        and dme_store_diagram, dme_set_line_height, dme_add_diagram_object,
+//                        dme_add_report_column_object, dme_collect_groups_in_rect, dme_build_diagram
+//   diagram_links.cpp    link lists, link rows, link routing and group connectors
+//   diagram_drawing.cpp  dme_*_draw with their steps, dmd_set_default_fonts
+//   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+struct run_context;
+struct defhandle;
+struct ui_font;
+struct ui_window;
+struct ui_view;
+struct ui_surface;
+struct shell_document_record;
+
+// Diagram classes: rows of the data-model class table.
+enum { DME_QUERY = 12, DME_GROUP = 13, DME_COLUMN = 14, DME_PARAMETER = 15, DME_RECTANGLE = 16, DME_LINK = 17 };
+
+// Lengths of the diagram, in drawing units (8192 to the inch).
+enum {
+    DME_DEFAULT_LINE = 1228,      // one row of a group box in batch runs and before any font
+    DME_QUERY_MIN_WIDTH = 5734,
+    DME_QUERY_MIN_HEIGHT = 1638,
+    DME_COLUMN_MIN_WIDTH = 6553,
+    DME_COLUMN_MIN_HEIGHT = 1638,
+    DME_GROUP_MIN_WIDTH = 4505,
+    DME_COLUMNS_PER_ROW = 20,
+};
+
+struct dme_point {
+    int32_t x, y;
+};
+struct dme_rect {
+    int32_t x, y, w, h;
+};
+
+struct dme_object {
+    int32_t cls = 0;
+    dme_rect rect{};        // the rectangle of a box (classes 12 to 16)
+    dme_rect bounds{};      // the extent drawing touches
+    dme_point points[4]{};  // the polyline of a link (class 17)
+    int32_t fill = 0;       // fill pattern: 255 a cross-product group, 0 otherwise
+    int32_t radius_x = 0, radius_y = 0;
+    int32_t highlighted = 0;
+    void *record = nullptr; // the client record of the class
+};
+
+struct dme_link_record {
+    defhandle *definition = nullptr;
+    uint32_t removed = 0;
+    dme_object *parent_group = nullptr;
+    dme_object *child_group = nullptr;
+    dme_object *query = nullptr;
+    uint32_t p_column = 0, c_column = 0;
+    uint32_t parent_group_id = 0, child_group_id = 0;
+};
+
+struct dme_query_record {
+    defhandle *definition = nullptr;
+    uint32_t removed = 0;
+    ui_font *font = nullptr;
+    std::vector<dme_object *> incoming;   // links whose child group is of this query
+    std::vector<defhandle *> link_rows;   // one per distinct child column (or child group)
+    dme_rect saved{};
+};
+
+struct dme_column_record {
+    defhandle *definition = nullptr;
+    uint32_t removed = 0;
+    ui_font *font = nullptr;
+};
+
+struct dme_group_record {
+    defhandle *definition = nullptr;
+    uint32_t removed = 0;
+    dme_point connector[4]{};
+    int32_t connector_count = 4;
+    dme_rect connector_refresh{};
+    uint32_t child_group = 0;
+    int32_t first_visible = 0;
+    int32_t visible_rows = 6;
+    int32_t column_count = 0;
+    ui_font *group_font = nullptr, *column_font = nullptr, *emphasised_font = nullptr;
+    std::vector<dme_object *> outgoing;   // links whose parent group is this group
+    std::vector<defhandle *> link_rows;   // parent columns (or the group) links leave from
+    std::vector<uint8_t> selection;       // one byte per column; empty when nothing is selected
+    int32_t hit_column = -1;
+    uint32_t cross_product = 0;
+    std::vector<dme_object *> members;    // cross-product groups only
+    dme_rect saved{};
+    int32_t thumb_top = 0, thumb_bottom = 0;
+};
+
+// The view a diagram is drawn in: drawing units to view pixels as num / den, after the origin.
+struct dme_view {
+    int32_t num = 96, den = 8192;
+    int32_t origin_x = 0, origin_y = 0;
+};
+
+// The data-model editor state: its module, diagram (the root group's members in order), window,
+// fonts and the counters its commands share.
+struct dme_state {
+    run_context *rc = nullptr;
+    defhandle *module = nullptr;
+    std::vector<std::unique_ptr<dme_object>> objects;
+    shell_document_record *document = nullptr;
+    ui_window *window = nullptr;
+    ui_view *view = nullptr;
+    dme_view transform;
+    int32_t pixels[2] = {0, 1};             // the view's black and white
+    dme_object *selection_group = nullptr;  // the group that holds the current column selection
+    int32_t placement = 0;                  // the next grid place of a report-level column
+    ui_font *query_font = nullptr, *group_font = nullptr, *column_font = nullptr, *summary_font = nullptr,
+            *formula_font = nullptr, *parameter_font = nullptr, *emphasised_font = nullptr;
+    int32_t font_zoom = -1;                 // the zoom power the fonts were looked up for (-1 none)
+    int32_t zoom = 0;
+    dme_object *autoscroll = nullptr;
+    int32_t line_height = 0;
+    int32_t changed = 0;                    // a move changed the diagram since it was stored
+    int32_t undone = 0;                     // the current command record stands undone
+};
+
+// A creation request: the class, the definition as client data, the creation rectangle.
+struct dme_create_request {
+    int32_t cls = 0;
+    defhandle *definition = nullptr;
+    dme_rect rect{};
+};
+
+// ---- Diagram objects (diagram_objects.cpp) ------------------------------------------------
+// Each returns 0 or the run's pending error code.
+int32_t dme_query_create(dme_state *state, dme_object **out, const dme_create_request *request);
+int32_t dme_group_create(dme_state *state, dme_object **out, const dme_create_request *request);
+int32_t dme_column_create(dme_state *state, dme_object **out, const dme_create_request *request);
+int32_t dme_link_create(dme_state *state, dme_object **out, const dme_create_request *request);
+int32_t dme_group_move(dme_state *state, dme_object *group, dme_point offset, const std::vector<dme_object *> *selected = nullptr);
+int32_t dme_query_move(dme_state *state, dme_object *query, dme_point offset);
+// Scales to the rectangle given (the library's fixed point and drag reduced to their result).
+int32_t dme_group_scale(dme_state *state, dme_object *group, dme_rect to);
+int32_t dme_query_scale(dme_state *state, dme_object *query, dme_rect to);
+int32_t dme_group_bounds(dme_state *state, dme_object *group, int32_t mode);
+int32_t dme_link_bounds(dme_state *state, dme_object *link, int32_t mode);
+int32_t dme_box_bounds(dme_state *state, dme_object *box, int32_t mode);
+int32_t dme_group_pick_inside(dme_state *state, dme_object *group, dme_point p, int32_t tolerance, dme_object **hit);
+int32_t dme_group_pick_near(dme_state *state, dme_object *group, dme_point p, int32_t tolerance, dme_object **hit);
+int32_t dme_link_pick(dme_state *state, dme_object *link, dme_point p, int32_t tolerance, dme_object **hit);
+int32_t dme_group_highlight(dme_state *state, dme_object *group, int32_t on);
+int32_t dme_link_highlight(dme_state *state, dme_object *link, int32_t on);
+dme_object *dme_find_diagram_object(dme_state *state, uint32_t item_id);
+dme_object *dme_find_box_by_item_id(dme_state *state, uint32_t item_id);
+defhandle *dme_store_query_geometry(run_context *rc, dme_object *query);
+defhandle *dme_store_group_geometry(run_context *rc, dme_object *group);
+defhandle *dme_store_column_geometry(run_context *rc, dme_object *column);
+defhandle *dme_store_link_geometry(run_context *rc, dme_object *link);
+int32_t dme_store_diagram(dme_state *state);
+void dme_set_line_height(run_context *rc, ui_font *font, dme_state *state);
+int32_t dme_line_height(const dme_state *state);
+// Creates the object of the request's class, computes its bounds and appends it to the diagram.
+int32_t dme_add_diagram_object(dme_state *state, const dme_create_request *request, dme_object **out);
+int32_t dme_add_report_column_object(dme_state *state, defhandle *column);
+// Definition handles of the group boxes wholly inside the rectangle.
+std::vector<defhandle *> dme_collect_groups_in_rect(dme_state *state, dme_rect rect);
+// The whole diagram of the state's module: queries with their groups, cross products, links,
+// report-level columns and parameters. Boxes without a stored size are laid out side by side.
+int32_t dme_build_diagram(dme_state *state);
+// The item id and a stored integer column of a definition object.
+uint32_t dme_item_id(run_context *rc, defhandle *object);
+uint32_t dme_stored(run_context *rc, defhandle *object, const char *column);
+
+// ---- Links, link rows, connectors (diagram_links.cpp) ---------------------------------------
+int32_t dme_group_add_link(dme_state *state, dme_object *link, dme_object *group);
+int32_t dme_group_remove_link(dme_state *state, dme_object *link, dme_object *group);
+int32_t dme_group_add_link_row(dme_state *state, dme_object *group, dme_object *link);
+int32_t dme_group_remove_link_row(dme_state *state, dme_object *group, dme_object *link);
+int32_t dme_link_route_from_group(dme_state *state, dme_object *link, dme_object *group);
+int32_t dme_query_add_link(dme_state *state, dme_object *link, dme_object *query);
+int32_t dme_query_remove_link(dme_state *state, dme_object *link, dme_object *query);
+int32_t dme_query_add_link_row(dme_state *state, dme_object *query, dme_object *link);
+int32_t dme_query_remove_link_row(dme_state *state, dme_object *query, dme_object *link);
+int32_t dme_link_route_to_query(dme_state *state, dme_object *link, dme_object *query);
+int32_t dme_group_set_connector(dme_state *state, dme_object *group, dme_object *parent);
+int32_t dme_query_attach_top_group(dme_state *state, dme_object *query);
+int32_t dme_link_follow_columns(dme_state *state, dme_object *link);
+int32_t dme_repaint_rect(dme_state *state, dme_rect rect);
+int32_t dme_repaint_box_of_item(dme_state *state, uint32_t item_id);
+
+// ---- Drawing (diagram_drawing.cpp) ---------------------------------------------------------
+// Draw on the toolkit's current surface (the run's store_context) through the state's view.
+// Pen colour index 0 is black, 1 white.
+int32_t dme_group_draw(dme_state *state, dme_object *group);
+int32_t dme_query_draw(dme_state *state, dme_object *query);
+int32_t dme_column_draw(dme_state *state, dme_object *column);
+int32_t dme_link_draw(dme_state *state, dme_object *link);
+int32_t dme_draw_diagram(dme_state *state);
+void dmd_set_default_fonts(run_context *rc, dme_state *state, int32_t zoom);
+
+// ---- The editor window (data_model_editor.cpp) ----------------------------------------------
+// Opens the document's data-model editor: the diagram of its module in the window "ymbm",
+// entered in the document's window list as kind 101. 0 or the pending error code.
+int32_t dme_open_editor(run_context *rc, shell_document_record *document);
+void dme_close_editor(run_context *rc, dme_state *state);
+// The shell's hook for the designer's editor commands (306 the data model): opens the editor.
+int32_t dme_editor_opener(run_context *rc, shell_document_record *document, int32_t command);

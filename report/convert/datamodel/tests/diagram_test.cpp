@@ -1,0 +1,247 @@
+// The data-model diagram of the shipped sample report: its boxes, connectors and link rows as
+// the editor builds them, the sizes boxes keep, the geometry written back into the definition
+// and read again from a saved text file, and the diagram painted on a pixmap.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "../../tests/dunmarr_fixture.h"
+#include "datamodel.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
+#include "png_pixels.h"
+#include "temporary_folder.h"
+#include "win_dc.h"
+
+namespace {
+
+class Diagram : public ::testing::Test {
+protected:
+    ConverterRun run;
+    TemporaryFolder folder{"dme-diagram"};
+    defhandle *module = nullptr;
+    dme_state *state = nullptr;
+
+    void SetUp() override
+    {
+        module = defmod_read_text_file(run.rc, run.ctx, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        ASSERT_NE(module, nullptr) << run.all();
+        run.rc->current_module = module;
+        state = new dme_state;
+        state->rc = run.rc;
+        state->module = module;
+    }
+    void TearDown() override
+    {
+        dme_close_editor(run.rc, state);
+        run.rc->current_module = nullptr;
+        if (module)
+            defmod_free(run.rc, module);
+    }
+    std::map<std::string, dme_object *> boxes()
+    {
+        std::map<std::string, dme_object *> out;
+        for (auto &o : state->objects) {
+            defhandle *h = *static_cast<defhandle **>(o->record);
+            auto *head = static_cast<defobj_header *>(defmem_lock(run.rc, h));
+            std::string name = defmem_text(run.rc, head->name);
+            defmem_unlock(run.rc, h);
+            out[o->cls == DME_LINK ? "link" + std::to_string(dme_item_id(run.rc, h)) : name] = o.get();
+        }
+        return out;
+    }
+};
+
+TEST_F(Diagram, TheSampleReportShowsItsQueriesGroupsAndLink)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0) << run.all();
+    auto b = boxes();
+    ASSERT_TRUE(b.count("Q_DEPT") && b.count("Q_EMP") && b.count("G_DEPT") && b.count("G_JOB") && b.count("G_EMP"));
+    ASSERT_TRUE(b.count("link128"));
+    EXPECT_EQ(b["Q_DEPT"]->cls, DME_QUERY);
+    EXPECT_EQ(b["G_EMP"]->cls, DME_GROUP);
+    // Boxes keep their least sizes.
+    EXPECT_GE(b["Q_DEPT"]->rect.w, DME_QUERY_MIN_WIDTH);
+    EXPECT_GE(b["Q_DEPT"]->rect.h, DME_QUERY_MIN_HEIGHT);
+    // G_JOB hangs from its query's bottom centre, G_EMP from G_JOB's.
+    auto *job = static_cast<dme_group_record *>(b["G_JOB"]->record);
+    auto *emp = static_cast<dme_group_record *>(b["G_EMP"]->record);
+    const dme_rect &q = b["Q_EMP"]->rect, &j = b["G_JOB"]->rect;
+    EXPECT_EQ(job->connector[0].x, q.x + q.w / 2);
+    EXPECT_EQ(job->connector[0].y, q.y + q.h);
+    EXPECT_EQ(job->connector[1].y, q.y + q.h + 1638);
+    EXPECT_EQ(emp->connector[0].x, j.x + j.w / 2);
+    EXPECT_EQ(emp->connector[0].y, j.y + j.h);
+    EXPECT_EQ(emp->connector[3].y, b["G_EMP"]->rect.y - 655);
+    EXPECT_EQ(job->child_group, 117u);
+    // The link leaves G_DEPT at its one link row and enters Q_EMP at its first row.
+    auto *dept = static_cast<dme_group_record *>(b["G_DEPT"]->record);
+    ASSERT_EQ(dept->link_rows.size(), 1u);
+    EXPECT_EQ(dme_item_id(run.rc, dept->link_rows[0]), 107u);
+    const dme_rect &d = b["G_DEPT"]->rect;
+    const int32_t lh = DME_DEFAULT_LINE;
+    EXPECT_EQ(d.h, lh * (1 + dept->visible_rows) + 1882);
+    dme_object *link = b["link128"];
+    EXPECT_EQ(link->points[0].x, d.x + d.w);
+    EXPECT_EQ(link->points[0].y, d.y + d.h - lh + lh / 2);
+    EXPECT_EQ(link->points[3].x, q.x);
+    EXPECT_EQ(link->points[3].y, q.y + 1842);
+    EXPECT_EQ(static_cast<dme_query_record *>(b["Q_EMP"]->record)->link_rows.size(), 1u);
+}
+
+TEST_F(Diagram, BoxesKeepTheirLeastSizesAndGroupsStayInThePositiveQuarter)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    auto b = boxes();
+    dme_query_scale(state, b["Q_DEPT"], {100, 100, 10, 10});
+    EXPECT_EQ(b["Q_DEPT"]->rect.w, 5734);
+    EXPECT_EQ(b["Q_DEPT"]->rect.h, 1638);
+    dme_object *g = b["G_DEPT"];
+    dme_group_move(state, g, {-g->rect.x - 5000, -g->rect.y - 7000});
+    EXPECT_EQ(g->rect.x, 0);
+    EXPECT_EQ(g->rect.y, 0);
+    // A group scaled below three rows keeps min(columns, 3) and its width at least 4505.
+    auto *gr = static_cast<dme_group_record *>(g->record);
+    dme_group_scale(state, g, {0, 0, 100, 100});
+    EXPECT_EQ(gr->visible_rows, std::min(gr->column_count, 3));
+    EXPECT_EQ(g->rect.w, 4505);
+    EXPECT_EQ(g->rect.h, DME_DEFAULT_LINE * (3 + std::min(gr->column_count, 3) - 2) + 1882 -
+                             DME_DEFAULT_LINE * (1 - static_cast<int32_t>(gr->link_rows.size())));
+}
+
+TEST_F(Diagram, ReportLevelColumnsWithoutSizeFillRowsOfTwenty)
+{
+    struct Case {
+        int32_t n, x, y;
+    } cases[] = {{0, 0, 0}, {1, 6553, 0}, {19, 19 * 6553, 0}, {20, 0, 1638}, {21, 6553, 1638}, {45, 5 * 6553, 2 * 1638}};
+    for (const Case &c : cases) {
+        state->placement = c.n;
+        defhandle *column = nullptr;
+        defobj_create(run.rc, module, DEFK_COLUMN, &column);
+        ASSERT_NE(column, nullptr);
+        ASSERT_EQ(dme_add_report_column_object(state, column), 0);
+        const dme_object *o = state->objects.back().get();
+        EXPECT_EQ(o->cls, DME_COLUMN);
+        EXPECT_EQ(o->rect.x, c.x) << c.n;
+        EXPECT_EQ(o->rect.y, c.y) << c.n;
+        EXPECT_EQ(o->rect.w, 6553);
+        EXPECT_EQ(o->rect.h, 1638);
+        EXPECT_EQ(state->placement, c.n + 1);
+    }
+}
+
+// The geometry stored back and saved goes into the text file the runner reads; opened again,
+// the diagram stands where it was left.
+TEST_F(Diagram, StoredGeometryComesBackFromTheSavedFile)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    auto b = boxes();
+    dme_query_move(state, b["Q_EMP"], {4096, 8192});
+    dme_group_move(state, b["G_DEPT"], {1000, 2000});
+    std::map<std::string, dme_rect> before;
+    for (auto &[name, o] : b)
+        if (o->cls != DME_LINK)
+            before[name] = o->rect;
+    ASSERT_EQ(dme_store_diagram(state), 0) << run.all();
+    const std::string saved = folder.str() + "/saved.rex";
+    ASSERT_EQ(defmod_write_text_file(run.rc, run.ctx, module, saved.c_str(), folder.str().c_str()), 1) << run.all();
+    std::ifstream in(saved);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Q_EMP"), std::string::npos);
+
+    dme_close_editor(run.rc, state);
+    run.rc->current_module = nullptr;
+    defmod_free(run.rc, module);
+    module = defmod_read_text_file(run.rc, run.ctx, saved.c_str(), folder.str().c_str());
+    ASSERT_NE(module, nullptr) << run.all();
+    run.rc->current_module = module;
+    state = new dme_state;
+    state->rc = run.rc;
+    state->module = module;
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    for (auto &[name, o] : boxes()) {
+        if (o->cls == DME_LINK || !before.count(name))
+            continue;
+        EXPECT_EQ(o->rect.x, before[name].x) << name;
+        EXPECT_EQ(o->rect.y, before[name].y) << name;
+        EXPECT_EQ(o->rect.w, before[name].w) << name;
+        EXPECT_EQ(o->rect.h, before[name].h) << name;
+    }
+}
+
+TEST_F(Diagram, LinksFromOneColumnShareARowThatGoesWithTheLast)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    auto b = boxes();
+    dme_object *dept = b["G_DEPT"];
+    auto *g = static_cast<dme_group_record *>(dept->record);
+    const int32_t height = dept->rect.h;
+    dme_object *link = b["link128"];
+    // A second link object from the same parent column.
+    auto twin = std::make_unique<dme_object>(*link);
+    twin->record = new dme_link_record(*static_cast<dme_link_record *>(link->record));
+    dme_group_add_link(state, twin.get(), dept);
+    EXPECT_EQ(g->link_rows.size(), 1u);
+    EXPECT_EQ(dept->rect.h, height);
+    dme_group_remove_link(state, twin.get(), dept);
+    EXPECT_EQ(g->link_rows.size(), 1u);
+    dme_group_remove_link(state, link, dept);
+    EXPECT_EQ(g->link_rows.size(), 0u);
+    EXPECT_EQ(dept->rect.h, height - DME_DEFAULT_LINE);
+    delete static_cast<dme_link_record *>(twin->record);
+}
+
+// Painted on a pixmap (black on white), each box's outline is black and each group's header
+// holds the dark pixels of its name.
+TEST_F(Diagram, TheDiagramIsPaintedOnAPixmap)
+{
+    // The drawing toolkit is the run's for the paint, as in the designer.
+    ut_context *tk = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(tk, nullptr), 0);
+    ut_context *store = run.ctx;
+    ui_colour colours[2]{};
+    ui_colour *list[2] = {&colours[0], &colours[1]};
+    colours[0].mask = colours[1].mask = 0x2;
+    colours[1].red = colours[1].green = colours[1].blue = 65535;
+    ui_palette_request request{0x1, list, 2};
+    ui_palette *palette = uicpc(tk, &request);
+    ASSERT_NE(palette, nullptr);
+    ui_pixmap_request pm{0x3, 700, 500, palette, nullptr};
+    ui_surface *pixmap = uipmc(tk, &pm);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(tk, pixmap), 0);
+    uigrsf(tk, 1);
+    const ui_rect all{0, 0, 700, 500};
+    uiofrt(tk, &all);
+    run.rc->store_context = tk;
+    dmd_set_default_fonts(run.rc, state, 0);
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    EXPECT_EQ(dme_draw_diagram(state), 0) << run.all();
+    run.rc->store_context = store;
+    const std::string png = folder.str() + "/diagram.png";
+    ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
+    const auto pixels = read_png(png);
+    auto px = [&](int32_t u) { return static_cast<int>(int64_t(u) * 96 / 8192); };
+    auto b = boxes();
+    for (const char *name : {"G_DEPT", "G_JOB", "G_EMP"}) {
+        const dme_rect &r = b[name]->rect;
+        EXPECT_EQ(pixels.at({px(r.x), px(r.y + r.h / 2)}), 0x000000u) << name;
+        int dark = 0;
+        for (int x = px(r.x + 1146); x < px(r.x + r.w - 654); ++x)
+            for (int y = px(r.y + 327) + 1; y < px(r.y + 1555) - 1; ++y)
+                dark += pixels.at({x, y}) == 0x000000u;
+        EXPECT_GT(dark, 10) << name;
+    }
+    EXPECT_EQ(uisfde(tk), 0);
+    EXPECT_EQ(uipmd(tk, pixmap), 0);
+    EXPECT_EQ(uicpd(tk, palette), 0);
+    EXPECT_EQ(uiapsh(tk), 0);
+    EXPECT_EQ(utcnd(tk), 0);
+}
+
+}  // namespace
