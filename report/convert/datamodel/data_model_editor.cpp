@@ -2,12 +2,14 @@
 // document's module in the resource window "ymbm", whose drawn view "diagram" paints it on
 // every exposure. The window is the document's editor of kind 101; its state lives in the
 // document's first editor slot until the window goes.
+#include <algorithm>
 #include <new>
 
 #include "datamodel.h"
 
 #include "definition.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "run_context.h"
 #include "ymbsh.h"
@@ -15,6 +17,24 @@
 namespace {
 
 ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
+
+// The diagram's view covers the window's content, whatever size the user gives the window.
+int content_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *state = static_cast<dme_state *>(data);
+    if (event->word[0] != UIEV_RESIZE || !state->view)
+        return 0;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (uivwg(tk, reinterpret_cast<ui_view *>(event->word[1]), &size) != 0)
+        return 0;
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.width = size.width;
+    place.height = size.height;
+    uivws(tk, state->view, &place);
+    return 1;
+}
 
 int diagram_event(ut_context *tk, ui_event *event, void *data)
 {
@@ -24,6 +44,9 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
     ui_view_attrs size{};
     size.mask = 0x10;
     uivwg(tk, state->view, &size);
+    const ui_string solid{const_cast<char *>("solid"), -1, 0};
+    uigrsp(tk, &solid);
+    uigrst(tk, 1);
     uigrsf(tk, state->pixels[1]);
     const ui_rect all{0, 0, size.width, size.height};
     uiofrt(tk, &all);
@@ -31,14 +54,26 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
     return 1;
 }
 
-void editor_closed(run_context *rc, void *data)
+// The window's own events: the close box closes it through the shell, and the window's end
+// frees the editor.
+int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *state = static_cast<dme_state *>(data);
-    if (state->document && state->document->editor_state[0] == state->window)
-        state->document->editor_state[0] = nullptr;
-    if (state->document && state->document->editor_words[0] == state)
-        state->document->editor_words[0] = nullptr;
-    dme_close_editor(rc, state);
+    if (event->word[0] == UIEV_WIN_CLOSED) {
+        shell_document_record *document = state->document;
+        if (document->editor_state[0] == state->window)
+            document->editor_state[0] = nullptr;
+        if (document->editor_words[0] == state)
+            document->editor_words[0] = nullptr;
+        shell_close_window(state->rc, state->window, document, 0);
+        return 1;
+    }
+    // The window goes with its document or after its close: the document may be gone already.
+    if (event->word[0] == UIEV_WIN_DESTROY) {
+        dme_close_editor(state->rc, state);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -74,8 +109,30 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
     state->module = document->module;
     state->document = document;
     ui_window *window = shell_load_resource_window(rc, "ymbm");
-    const ui_string name{const_cast<char *>("diagram"), -1, 0};
-    ui_view *view = window ? uivwfn(tk, uiwnzContentView(window), &name) : nullptr;
+    ui_view *view = nullptr;
+    if (window) {
+        // The diagram's view fills the window's content and paints the diagram on exposure.
+        ui_view *content = uiwnzContentView(window);
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        uivwg(tk, content, &size);
+        ui_view_attrs a{};
+        a.mask = 0x1 | 0x10 | 0x8000;
+        a.callback = diagram_event;
+        a.user_data = state;
+        a.width = size.width;
+        a.height = size.height;
+        a.background = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
+        a.width = std::max<int16_t>(a.width, 16);
+        a.height = std::max<int16_t>(a.height, 16);
+        view = uivwc(tk, uidnvc(), content, &a, nullptr);
+        uivwmp(tk, view);
+        ui_view_attrs c{};
+        c.mask = 0x1;
+        c.callback = content_event;
+        c.user_data = state;
+        uivws(tk, content, &c);
+    }
     if (!window || !view) {
         if (window)
             uiwnd(tk, window);
@@ -94,19 +151,15 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
         dme_close_editor(rc, state);
         return status;
     }
-    item_view_set_event_proc(rc, view, diagram_event, state);
-    defhandle *data_model = nullptr;
-    if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, document->module))) {
-        data_model = m->data_model;
-        defmem_unlock(rc, document->module);
-    }
-    if (int32_t status = shell_open_window(rc, window, 101, document, data_model, 0, editor_closed, state, nullptr, nullptr)) {
+    // The editor is the document's: its window record names no object of its own.
+    if (int32_t status = shell_open_window(rc, window, 101, document, nullptr, 0, nullptr, nullptr, nullptr, nullptr)) {
         uiwnd(tk, window);
         dme_close_editor(rc, state);
         return status;
     }
     document->editor_state[0] = window;
     document->editor_words[0] = state;
+    uiwnzSetCallback(window, window_event, state);
     uiwnsh(tk, window);
     return 0;
 }

@@ -284,10 +284,10 @@ int32_t dme_query_draw(dme_state *state, dme_object *query)
     ensure_fonts(state);
     q->font = state->query_font;
     const std::string name = name_of(rc, q->definition);
-    p.pen(1, 1, 0);
+    // The name in the dark pen on the light box.
     p.pen(1, 0, 1);
     const int32_t m = p.ascent(q->font);
-    p.text(name, q->font, r.x + r.w / 2 - p.text_width(name, q->font) / 2, r.y + m + 246, r.x + r.w, r.y + r.h, r.y);
+    p.text(name, q->font, r.x + r.w / 2 - p.text_width(name, q->font) / 2, r.y + m, r.x + r.w, r.y + r.h, r.y);
     for (size_t j = 0; j < q->link_rows.size(); ++j)
         p.text(name_of(rc, q->link_rows[j]), q->font, r.x + 1000, r.y + 2149 + 1228 * static_cast<int32_t>(j), r.x + r.w,
                r.y + r.h, r.y + 1228 + 1228 * static_cast<int32_t>(j));

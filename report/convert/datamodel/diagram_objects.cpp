@@ -641,7 +641,7 @@ int32_t dme_build_diagram(dme_state *state)
     const int32_t top = grid_bottom + ((parameters + DME_COLUMNS_PER_ROW - 1) / DME_COLUMNS_PER_ROW) * DME_COLUMN_MIN_HEIGHT + 2048;
 
     // Queries side by side where they have no stored size, each with its groups hung below it.
-    int32_t next_x = 1024;
+    int32_t next_x = 2048;
     for (defhandle *q : items(rc, queries)) {
         auto *qo = lock<defobj_query>(rc, q);
         dme_rect r{qo->h.x, qo->h.y, qo->h.wd, qo->h.ht};
@@ -655,14 +655,14 @@ int32_t dme_build_diagram(dme_state *state)
         if (int32_t status = dme_add_diagram_object(state, &request, &query))
             return status;
         const dme_rect *above = &query->rect;
-        int32_t right = query->rect.x + query->rect.w;
+        int32_t right = query->rect.x + query->rect.w + 1638;
         for (defhandle *g : items(rc, groups)) {
             auto *go = lock<defobj_group>(rc, g);
             dme_rect gr{go->h.x, go->h.y, go->h.wd, go->h.ht};
             defmem_unlock(rc, g);
             if (gr.w == 0) {
-                gr.w = above->w;
-                gr.x = above->x + above->w / 2 - gr.w / 2;
+                gr.w = 9830;
+                gr.x = std::max(0, above->x + above->w / 2 - gr.w / 2);
                 gr.y = above->y + above->h + 2293;
                 gr.h = 0;
             }

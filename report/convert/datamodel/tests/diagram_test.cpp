@@ -211,12 +211,12 @@ TEST_F(Diagram, TheDiagramIsPaintedOnAPixmap)
     ui_palette_request request{0x1, list, 2};
     ui_palette *palette = uicpc(tk, &request);
     ASSERT_NE(palette, nullptr);
-    ui_pixmap_request pm{0x3, 700, 500, palette, nullptr};
+    ui_pixmap_request pm{0x3, 1000, 700, palette, nullptr};
     ui_surface *pixmap = uipmc(tk, &pm);
     ASSERT_NE(pixmap, nullptr);
     ASSERT_EQ(uisfdb(tk, pixmap), 0);
     uigrsf(tk, 1);
-    const ui_rect all{0, 0, 700, 500};
+    const ui_rect all{0, 0, 1000, 700};
     uiofrt(tk, &all);
     run.rc->store_context = tk;
     dmd_set_default_fonts(run.rc, state, 0);
@@ -226,6 +226,7 @@ TEST_F(Diagram, TheDiagramIsPaintedOnAPixmap)
     const std::string png = folder.str() + "/diagram.png";
     ASSERT_EQ(win_dc_write_png(uipmzDeviceContext(pixmap), png.c_str()), 0);
     const auto pixels = read_png(png);
+    ASSERT_EQ(pixels.size(), 700000u);
     auto px = [&](int32_t u) { return static_cast<int>(int64_t(u) * 96 / 8192); };
     auto b = boxes();
     for (const char *name : {"G_DEPT", "G_JOB", "G_EMP"}) {
