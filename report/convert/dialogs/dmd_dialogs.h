@@ -1,0 +1,26 @@
+// The data-model editor's object dialogs: the checks their fields go through before a change
+// reaches the definition (the column width parser, the counts of the group and query dialogs).
+//
+// Entry points by file:
+//   dialog_fields.cpp  dmd_parse_width, dmd_parse_group_count, dmd_parse_max_rows
+#pragma once
+
+#include <stdint.h>
+
+struct run_context;
+
+// Datatype codes of a column as the dialogs give them.
+enum { DMD_TYPE_CHAR = 0, DMD_TYPE_NUMBER = 1, DMD_TYPE_DATE = 2, DMD_TYPE_LONG = 4, DMD_TYPE_LONG_RAW = 6 };
+
+// The "width" text of a column: "n" or, for a Number, "precision,scale". 1 with the display
+// width, precision and scale; 0 after message 505 (no number, 0, text after the number, a
+// scale on another datatype, or a width over 65535 or scale outside -32767..32767 on any
+// datatype but Long and Long Raw).
+int32_t dmd_parse_width(run_context *rc, const char *text, int32_t datatype, int32_t *display_width,
+                        uint16_t *precision, int16_t *scale);
+// The group dialog's count: a whole number from 0 to 65535. 1 with the count; 0 after
+// message 509 (not a number) or 500 (out of range).
+int32_t dmd_parse_group_count(run_context *rc, const char *text, uint16_t *count);
+// The query dialog's maximum rows: empty (after trimming) for no limit (0), else a whole
+// number from 1 to 32767. 1 with the value; 0 after message 509 or 500.
+int32_t dmd_parse_max_rows(run_context *rc, const char *text, int32_t *max_rows);
