@@ -10,12 +10,14 @@
 //                        dme_add_report_column_object, dme_collect_groups_in_rect, dme_build_diagram
 //   diagram_links.cpp    link lists, link rows, link routing and group connectors
 //   diagram_drawing.cpp  dme_*_draw with their steps, dmd_set_default_fonts
+//   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
 #pragma once
 
 #include <stdint.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct run_context;
@@ -25,6 +27,7 @@ struct ui_window;
 struct ui_view;
 struct ui_surface;
 struct shell_document_record;
+struct qexec_description;
 
 // Diagram classes: rows of the data-model class table.
 enum { DME_QUERY = 12, DME_GROUP = 13, DME_COLUMN = 14, DME_PARAMETER = 15, DME_RECTANGLE = 16, DME_LINK = 17 };
@@ -176,6 +179,8 @@ std::vector<defhandle *> dme_collect_groups_in_rect(dme_state *state, dme_rect r
 // The whole diagram of the state's module: queries with their groups, cross products, links,
 // report-level columns and parameters. Boxes without a stored size are laid out side by side.
 int32_t dme_build_diagram(dme_state *state);
+// Whether the object is held by a delete that has not been committed.
+bool dme_is_removed(const dme_object *object);
 // The item id and a stored integer column of a definition object.
 uint32_t dme_item_id(run_context *rc, defhandle *object);
 uint32_t dme_stored(run_context *rc, defhandle *object, const char *column);
@@ -195,7 +200,28 @@ int32_t dme_group_set_connector(dme_state *state, dme_object *group, dme_object 
 int32_t dme_query_attach_top_group(dme_state *state, dme_object *query);
 int32_t dme_link_follow_columns(dme_state *state, dme_object *link);
 int32_t dme_repaint_rect(dme_state *state, dme_rect rect);
+// A data link taken out of the diagram and its definition detached (the removed mark set), and
+// put back: both keep the link's rows at its group and query.
+int32_t dme_remove_link(dme_state *state, dme_object *link);
+int32_t dme_restore_link(dme_state *state, dme_object *link);
 int32_t dme_repaint_box_of_item(dme_state *state, uint32_t item_id);
+
+// ---- Select-list reconciliation (select_list.cpp) -----------------------------------------
+// A copy of the text in a new definition text handle (empty for none); null after an error.
+defhandle *dmd_text_handle(run_context *rc, const char *text);
+// Names a query's new first group: message 24001's text and the query's name without its
+// leading message-24000 text, made unique among the groups.
+void dmd_default_group_name(run_context *rc, defhandle *query, defhandle *group);
+void dmd_element_operator_list(run_context *rc, const std::vector<std::string> &operators, defhandle *element);
+// Brings the query's elements, columns, first group and bind parameters in line with the
+// description of its SELECT text; with a diagram the boxes follow. 0 or the pending error code.
+int32_t dmd_query_sync_columns(run_context *rc, defhandle *query, qexec_description *description,
+                               const std::vector<std::string> *lexical, const char *select_text, dme_state *diagram,
+                               dme_object *query_box);
+// The query tool's end: a new query of the SELECT text, described on the run's connection,
+// with its box at the rectangle, its first group and columns. 0 or the pending error code
+// (504 without a connection, 583 for a text that expands to nothing, the describe's error).
+int32_t dme_create_query_from_text(dme_state *state, const char *select_text, dme_rect rect, dme_object **out);
 
 // ---- Drawing (diagram_drawing.cpp) ---------------------------------------------------------
 // Draw on the toolkit's current surface (the run's store_context) through the state's view.

@@ -104,6 +104,18 @@ void reconnect(dme_state *state, dme_object *group)
 
 }  // namespace
 
+bool dme_is_removed(const dme_object *o)
+{
+    switch (o->cls) {
+    case DME_QUERY: return static_cast<dme_query_record *>(o->record)->removed != 0;
+    case DME_GROUP: return static_cast<dme_group_record *>(o->record)->removed != 0;
+    case DME_COLUMN:
+    case DME_PARAMETER: return static_cast<dme_column_record *>(o->record)->removed != 0;
+    case DME_LINK: return static_cast<dme_link_record *>(o->record)->removed != 0;
+    default: return false;
+    }
+}
+
 uint32_t dme_item_id(run_context *rc, defhandle *object)
 {
     if (!object)
@@ -505,6 +517,8 @@ int32_t dme_store_diagram(dme_state *state)
     run_context *rc = state->rc;
     const int32_t lh = dme_line_height(state);
     for (const auto &o : state->objects) {
+        if (dme_is_removed(o.get()))
+            continue;
         switch (o->cls) {
         case DME_QUERY: dme_store_query_geometry(rc, o.get()); break;
         case DME_GROUP: {

@@ -1,0 +1,192 @@
+// A query made from its SELECT text on SQLite and PostgreSQL: the described select list gives
+// one group and one column per item in select-list order, typed from the description; edits
+// of the text keep, rename or remove columns; bind references make user parameters.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../tests/dunmarr_fixture.h"
+#include "datamodel.h"
+#include "db.h"
+#include "db_fixture.h"
+#include "query_description.h"
+
+namespace {
+
+class SelectList : public DbTest {
+protected:
+    Session db;
+    ConverterRun run;
+    defhandle *module = nullptr;
+    dme_state *state = nullptr;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_EQ(db.logon(connect()), 0) << db.error();
+        db.exec("CREATE TABLE dept (dept_id integer, name varchar(20))");
+        db.exec("CREATE TABLE emp (emp_id integer, name varchar(30), job varchar(12), salary numeric, dept_id integer, "
+                "hired date)");
+        db.exec("CREATE VIEW orders_v AS SELECT emp_id id, name, hired placed_on FROM emp");
+        ASSERT_EQ(upicom(&db.lda), 0);
+        run.rc->database = &db.lda;
+        ASSERT_EQ(msg_init(run.rc), 1);
+        module = defmod_new(run.rc, "NEWREP", 1);
+        ASSERT_NE(module, nullptr);
+        run.rc->current_module = module;
+        state = new dme_state;
+        state->rc = run.rc;
+        state->module = module;
+    }
+    void TearDown() override
+    {
+        dme_close_editor(run.rc, state);
+        run.rc->current_module = nullptr;
+        run.rc->database = nullptr;
+        defmod_free(run.rc, module);
+        DbTest::TearDown();
+    }
+    std::string name(defhandle *h)
+    {
+        auto *o = static_cast<defobj_header *>(defmem_lock(run.rc, h));
+        std::string s = defmem_text(run.rc, o->name);
+        defmem_unlock(run.rc, h);
+        return s;
+    }
+    std::vector<defhandle *> list(ca_list *l)
+    {
+        std::vector<defhandle *> out;
+        for (int32_t i = 0; l && i < calpnitems(run.rc->ca, l); ++i)
+            out.push_back(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, l, i)));
+        return out;
+    }
+    std::vector<defhandle *> groups(defhandle *query)
+    {
+        auto *q = static_cast<defobj_query *>(defmem_lock(run.rc, query));
+        ca_list *l = q->groups;
+        defmem_unlock(run.rc, query);
+        return list(l);
+    }
+    std::vector<defhandle *> columns(defhandle *group)
+    {
+        auto *g = static_cast<defobj_group *>(defmem_lock(run.rc, group));
+        ca_list *l = g->columns;
+        defmem_unlock(run.rc, group);
+        return list(l);
+    }
+    std::vector<std::string> names(const std::vector<defhandle *> &objects)
+    {
+        std::vector<std::string> out;
+        for (defhandle *h : objects)
+            out.push_back(name(h));
+        return out;
+    }
+    defhandle *definition(dme_object *box) { return static_cast<dme_query_record *>(box->record)->definition; }
+    int32_t apply(defhandle *query, const std::string &text)
+    {
+        std::unique_ptr<qexec_description> d;
+        const uint32_t status = qexec_scan_query_text(run.rc, text.c_str(), &db.lda, &d);
+        EXPECT_EQ(status, 0u) << text;
+        return d ? dmd_query_sync_columns(run.rc, query, d.get(), nullptr, text.c_str(), state,
+                                          dme_find_box_by_item_id(state, dme_item_id(run.rc, query)))
+                 : -1;
+    }
+};
+
+TEST_P(SelectList, TheFirstSelectMakesOneGroupWithAColumnPerItemInOrder)
+{
+    dme_object *box = nullptr;
+    ASSERT_EQ(dme_create_query_from_text(state,
+                                         "select d.name dname, e.job, e.name ename, e.salary from dept d, emp e "
+                                         "where e.dept_id = d.dept_id",
+                                         {2048, 8192, 0, 0}, &box),
+              0)
+        << run.all();
+    ASSERT_NE(box, nullptr);
+    defhandle *query = definition(box);
+    EXPECT_EQ(name(query), "Q_1");
+    const auto g = groups(query);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(name(g[0]), "G_1");
+    EXPECT_EQ(names(columns(g[0])), (std::vector<std::string>{"DNAME", "JOB", "ENAME", "SALARY"}));
+    for (defhandle *c : columns(g[0])) {
+        EXPECT_EQ(dme_stored(run.rc, c, "SOURCE"), 0u);
+        EXPECT_NE(defobj_find_by_id(run.rc, module, dme_stored(run.rc, c, "SOURCE_ID")), nullptr);
+    }
+    // A NUMBER without precision and scale gets 38.
+    EXPECT_EQ(dme_stored(run.rc, columns(g[0])[3], "PRECISION"), 38u);
+    // The diagram shows the query and its group hung below it.
+    dme_object *group_box = dme_find_box_by_item_id(state, dme_item_id(run.rc, g[0]));
+    ASSERT_NE(group_box, nullptr);
+    EXPECT_EQ(group_box->rect.y, box->rect.y + box->rect.h + 4096);
+    EXPECT_EQ(static_cast<dme_group_record *>(group_box->record)->column_count, 4);
+}
+
+TEST_P(SelectList, EditsKeepRenameAndRemoveColumns)
+{
+    dme_object *box = nullptr;
+    ASSERT_EQ(dme_create_query_from_text(state, "select id, name, placed_on from orders_v", {0, 0, 0, 0}, &box), 0)
+        << run.all();
+    defhandle *query = definition(box);
+    defhandle *group = groups(query)[0];
+    auto before = columns(group);
+    ASSERT_EQ(names(before), (std::vector<std::string>{"ID", "NAME", "PLACED_ON"}));
+    // A DATE item is 9 wide.
+    EXPECT_EQ(static_cast<defobj_column *>(defmem_lock(run.rc, before[2]))->width, 9u);
+    defmem_unlock(run.rc, before[2]);
+    // A new alias keeps the column, found by its expression, under the new name.
+    ASSERT_EQ(apply(query, "select id, name customer, placed_on from orders_v"), 0) << run.all();
+    auto after = columns(group);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(name(after[1]), "CUSTOMER");
+    // An item taken out takes its column with it.
+    ASSERT_EQ(apply(query, "select id, placed_on from orders_v"), 0) << run.all();
+    EXPECT_EQ(names(columns(group)), (std::vector<std::string>{"ID", "PLACED_ON"}));
+    EXPECT_EQ(groups(query).size(), 1u);
+}
+
+TEST_P(SelectList, BindReferencesMakeUserParameters8192Apart)
+{
+    // A report-level column already standing at the first place pushes the first parameter on.
+    defhandle *existing = nullptr;
+    defobj_create(run.rc, module, DEFK_COLUMN, &existing);
+    ASSERT_NE(existing, nullptr);
+    auto *c = static_cast<defobj_column *>(defmem_lock(run.rc, existing));
+    c->group_id = 1;
+    c->h.x = 40960;
+    c->h.y = 8192;
+    defmem_unlock(run.rc, existing);
+    auto *m = static_cast<defobj_module *>(defmem_lock(run.rc, module));
+    auto *dm = static_cast<defobj_data_model *>(defmem_lock(run.rc, m->data_model));
+    calpinsert(run.rc->ca, dm->lists[3], -2, reinterpret_cast<uintptr_t>(existing));
+    defmem_unlock(run.rc, m->data_model);
+    defmem_unlock(run.rc, module);
+
+    ASSERT_EQ(dme_create_query_from_text(state, "select name from emp where dept_id = :p_dept and salary > :p_min",
+                                         {0, 0, 0, 0}, nullptr),
+              0)
+        << run.all();
+    defhandle *dept = defobj_find_by_name(run.rc, module, DEFK_COLUMN, "P_DEPT");
+    defhandle *min = defobj_find_by_name(run.rc, module, DEFK_COLUMN, "P_MIN");
+    ASSERT_NE(dept, nullptr);
+    ASSERT_NE(min, nullptr);
+    auto geometry = [&](defhandle *h) {
+        auto *o = static_cast<defobj_column *>(defmem_lock(run.rc, h));
+        std::vector<int64_t> g{o->source, o->group_id, o->h.x, o->h.y, o->h.wd, o->h.ht};
+        defmem_unlock(run.rc, h);
+        return g;
+    };
+    EXPECT_EQ(geometry(dept), (std::vector<int64_t>{3, 1, 40960, 16384, 6553, 1638}));
+    EXPECT_EQ(geometry(min), (std::vector<int64_t>{3, 1, 40960, 24576, 6553, 1638}));
+    int parameter_boxes = 0;
+    for (auto &o : state->objects)
+        parameter_boxes += o->cls == DME_PARAMETER;
+    EXPECT_EQ(parameter_boxes, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SelectList, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
