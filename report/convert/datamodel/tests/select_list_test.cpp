@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,5 +189,76 @@ TEST_P(SelectList, BindReferencesMakeUserParameters8192Apart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SelectList, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
+
+namespace {
+
+// A report made from nothing: a query typed as SELECT text, the default tabular layout, saved
+// as a text definition; the batch runner runs the file to PDF and every employee's row is there.
+class NewReportRun : public SelectList {};
+
+TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
+{
+    db.exec("insert into dept values (10, 'SALES')");
+    db.exec("insert into dept values (20, 'RESEARCH')");
+    db.exec("insert into emp values (1, 'ADAMS', 'CLERK', 1100.5, 20, null)");
+    db.exec("insert into emp values (2, 'BLAKE', 'MANAGER', 2850, 10, null)");
+    db.exec("insert into emp values (3, 'CLARK', 'CLERK', 1300.25, 10, null)");
+    db.exec("commit");
+    ASSERT_EQ(dme_create_query_from_text(state,
+                                         "select d.name dname, e.job, e.name ename, e.salary from dept d, emp e "
+                                         "where e.dept_id = d.dept_id order by e.name",
+                                         {2048, 8192, 0, 0}, nullptr),
+              0)
+        << run.all();
+    // The default-layout dialog's choice: the group, down the page, with all its columns under
+    // their names as labels, each as wide as its values.
+    defhandle *query = defobj_find_by_name(run.rc, module, DEFK_QUERY, "Q_1");
+    ASSERT_NE(query, nullptr);
+    for (defhandle *g : groups(query)) {
+        static_cast<defobj_group *>(defmem_lock(run.rc, g))->dflt_dir = 0x8001;
+        defmem_unlock(run.rc, g);
+        for (defhandle *c : columns(g)) {
+            auto *co = static_cast<defobj_column *>(defmem_lock(run.rc, c));
+            co->flags |= 0x20;
+            std::string label = defmem_text(run.rc, co->h.name);
+            for (size_t i = 1; i < label.size(); ++i)
+                label[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(label[i])));
+            co->dflt_lbl = defmem_strdup(run.rc, label.c_str());
+            const uint32_t width = std::max<uint32_t>(std::min<uint32_t>(co->width ? co->width : 10, 20), 8);
+            defobj_stored_int_set(run.rc, &co->h, "DFLT_WID", width * 10000);
+            defobj_stored_int_set(run.rc, &co->h, "DFLT_HGT", 10000);
+            defmem_unlock(run.rc, c);
+        }
+    }
+    dflt_rect rect{0, 0, DFLT_OPEN, DFLT_OPEN};
+    run.rc->display = 1;
+    defhandle *tag = defobj_default_display_tag(run.rc, module, DEFK_FRAME);
+    ASSERT_EQ(dflt_generate(run.rc, DFLT_TABULAR, &rect, 0, tag, 819, 1365, nullptr, nullptr), 1) << run.all();
+    ASSERT_EQ(dme_store_diagram(state), 0);
+    TemporaryFolder folder("dme-new-report");
+    const std::string dir = folder.path().string();
+    ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/new.rex").c_str()), 1) << run.all();
+    int status = -1;
+    const std::string log = run_command("cd '" + dir + "' && '" BRISOLT "' report=new.rex 'userid=" + connect() +
+                                            "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string text = run_command("pdftotext -layout '" + dir + "/out.pdf' - 2>&1", &status);
+    ASSERT_EQ(status, 0) << text;
+    if (const char *keep = std::getenv("DME_KEEP"))
+        run_command("cp -r '" + dir + "' " + keep);
+    size_t at = text.find("Dname");
+    ASSERT_NE(at, std::string::npos) << text;
+    for (auto &row : db.rows("select d.name, e.job, e.name from dept d, emp e where e.dept_id = d.dept_id order by e.name")) {
+        std::smatch m;
+        const std::string rest = text.substr(at);
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex(row[0] + "\\s+" + row[1] + "\\s+" + row[2]))) << text;
+        at += static_cast<size_t>(m.position(0)) + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, NewReportRun, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
