@@ -10,6 +10,7 @@
 //                        dme_add_report_column_object, dme_collect_groups_in_rect, dme_build_diagram
 //   diagram_links.cpp    link lists, link rows, link routing and group connectors
 //   diagram_drawing.cpp  dme_*_draw with their steps, dmd_set_default_fonts
+//   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
 #pragma once
@@ -200,11 +201,42 @@ int32_t dme_group_set_connector(dme_state *state, dme_object *group, dme_object 
 int32_t dme_query_attach_top_group(dme_state *state, dme_object *query);
 int32_t dme_link_follow_columns(dme_state *state, dme_object *link);
 int32_t dme_repaint_rect(dme_state *state, dme_rect rect);
-// A data link taken out of the diagram and its definition detached (the removed mark set), and
-// put back: both keep the link's rows at its group and query.
-int32_t dme_remove_link(dme_state *state, dme_object *link);
-int32_t dme_restore_link(dme_state *state, dme_object *link);
+
 int32_t dme_repaint_box_of_item(dme_state *state, uint32_t item_id);
+
+// ---- Removing and restoring (removal.cpp) ----------------------------------------------------
+// What the delete command keeps of a removed group: how its columns went (1 to the parent
+// group, 2 to the child group, 3 with its query, being the query's only group), the receiving
+// group's columns and rows before the merge, the query's groups and (case 3) elements before.
+struct dme_removal_record {
+    dme_object *group = nullptr;
+    int32_t removal_case = 0;
+    dme_object *receiving = nullptr;
+    std::vector<defhandle *> receiving_columns;
+    std::vector<defhandle *> query_groups;
+    std::vector<defhandle *> query_elements;
+    int32_t first_visible = 0, visible_rows = 0, column_count = 0;
+};
+struct dme_removal_entry {
+    dme_object *object = nullptr;
+    std::unique_ptr<dme_removal_record> group;  // groups only
+};
+// The delete command's entries in removal order.
+struct dme_delete_command {
+    std::vector<dme_removal_entry> entries;
+};
+// Each takes the command (null: nothing recorded) and returns 0 or the pending error code.
+int32_t dme_remove_query(dme_state *state, dme_delete_command *command, dme_object *query);
+int32_t dme_restore_query(dme_state *state, dme_delete_command *command, dme_object *query);
+int32_t dme_remove_group(dme_state *state, dme_delete_command *command, dme_object *group);
+int32_t dme_restore_group(dme_state *state, dme_delete_command *command, dme_removal_record *removal);
+int32_t dme_remove_link(dme_state *state, dme_delete_command *command, dme_object *link);
+int32_t dme_restore_link(dme_state *state, dme_delete_command *command, dme_object *link);
+int32_t dme_remove_report_column(dme_state *state, dme_delete_command *command, dme_object *column);
+int32_t dme_restore_report_column(dme_state *state, dme_delete_command *command, dme_object *column);
+// The delete command's do over the selected objects, and its undo (last entry first).
+int32_t dme_delete_do(dme_state *state, dme_delete_command *command, const std::vector<dme_object *> &objects);
+int32_t dme_delete_undo(dme_state *state, dme_delete_command *command);
 
 // ---- Select-list reconciliation (select_list.cpp) -----------------------------------------
 // A copy of the text in a new definition text handle (empty for none); null after an error.

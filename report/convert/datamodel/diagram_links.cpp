@@ -278,32 +278,3 @@ int32_t dme_link_follow_columns(dme_state *state, dme_object *link)
     }
     return pending_code(rc);
 }
-
-int32_t dme_remove_link(dme_state *state, dme_object *link)
-{
-    dme_link_record *l = link_of(link);
-    if (l->removed)
-        return 0;
-    l->removed = 1;
-    if (l->parent_group)
-        dme_group_remove_link(state, link, l->parent_group);
-    if (l->query)
-        dme_query_remove_link(state, link, l->query);
-    defobj_attach(state->rc, state->module, l->definition, 1);
-    dme_repaint_rect(state, link->bounds);
-    return pending_code(state->rc);
-}
-
-int32_t dme_restore_link(dme_state *state, dme_object *link)
-{
-    dme_link_record *l = link_of(link);
-    if (!l->removed)
-        return 0;
-    l->removed = 0;
-    defobj_attach(state->rc, state->module, l->definition, 0);
-    if (l->parent_group)
-        dme_group_add_link(state, link, l->parent_group);
-    if (l->query)
-        dme_query_add_link(state, link, l->query);
-    return pending_code(state->rc);
-}

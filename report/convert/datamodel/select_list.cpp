@@ -481,7 +481,7 @@ int32_t dmd_query_sync_columns(run_context *rc, defhandle *query, qexec_descript
                         links.push_back(o.get());
                 }
             for (dme_object *link : links)
-                dme_remove_link(diagram, link);
+                dme_remove_link(diagram, nullptr, link);
         }
     }
 

@@ -246,3 +246,113 @@ TEST_F(Diagram, TheDiagramIsPaintedOnAPixmap)
 }
 
 }  // namespace
+
+namespace {
+
+bool detached(run_context *rc, defhandle *h)
+{
+    const bool d = (static_cast<defobj_header *>(defmem_lock(rc, h))->state & DEFS_DETACHED) != 0;
+    defmem_unlock(rc, h);
+    return d;
+}
+
+defhandle *definition_of(dme_object *o) { return *static_cast<defhandle **>(o->record); }
+
+// Deleting a query's only group takes the query and the link into the other query along; the
+// undo brings back the query, the group, its columns and the link.
+TEST_F(Diagram, DeletingAQuerysOnlyGroupRemovesTheQueryAndUndoBringsAllBack)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    auto b = boxes();
+    auto saved = [&](const char *file) {
+        const std::string path = folder.str() + "/" + file;
+        EXPECT_EQ(defmod_write_text_file(run.rc, run.ctx, module, path.c_str(), folder.str().c_str()), 1) << run.all();
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string before = saved("before.rex");
+    dme_delete_command command;
+    ASSERT_EQ(dme_delete_do(state, &command, {b["G_DEPT"]}), 0) << run.all();
+    EXPECT_EQ(saved("deleted.rex").find("Q_DEPT"), std::string::npos);
+    EXPECT_TRUE(detached(run.rc, definition_of(b["G_DEPT"])));
+    EXPECT_TRUE(detached(run.rc, definition_of(b["Q_DEPT"])));
+    EXPECT_TRUE(detached(run.rc, definition_of(b["link128"])));
+    EXPECT_TRUE(dme_is_removed(b["Q_DEPT"]));
+    EXPECT_TRUE(dme_is_removed(b["link128"]));
+    defhandle *dept_id = defobj_find_by_id(run.rc, module, 107);
+    ASSERT_NE(dept_id, nullptr);
+    EXPECT_TRUE(detached(run.rc, dept_id));
+    EXPECT_TRUE(static_cast<dme_query_record *>(b["Q_EMP"]->record)->link_rows.empty());
+
+    ASSERT_EQ(dme_delete_undo(state, &command), 0) << run.all();
+    for (const char *name : {"G_DEPT", "Q_DEPT", "link128"}) {
+        EXPECT_FALSE(detached(run.rc, definition_of(b[name]))) << name;
+        EXPECT_FALSE(dme_is_removed(b[name])) << name;
+    }
+    EXPECT_FALSE(detached(run.rc, dept_id));
+    auto *q = static_cast<defobj_query *>(defmem_lock(run.rc, definition_of(b["Q_DEPT"])));
+    EXPECT_EQ(calpnitems(run.rc->ca, q->groups), 1);
+    EXPECT_GT(calpnitems(run.rc->ca, q->elements), 0);
+    defmem_unlock(run.rc, definition_of(b["Q_DEPT"]));
+    EXPECT_EQ(static_cast<dme_group_record *>(b["G_DEPT"]->record)->link_rows.size(), 1u);
+    EXPECT_EQ(static_cast<dme_query_record *>(b["Q_EMP"]->record)->link_rows.size(), 1u);
+    // The definition saved after the undo is the one saved before the delete.
+    EXPECT_EQ(saved("restored.rex"), before);
+}
+
+// Deleting a break group moves its columns up into its parent, and the link into one of them
+// follows; the undo puts the columns and the link back where they were.
+TEST_F(Diagram, DeletingABreakGroupMovesItsColumnsIntoTheParent)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    auto b = boxes();
+    auto count = [&](const char *g) {
+        auto *d = static_cast<defobj_group *>(defmem_lock(run.rc, definition_of(b[g])));
+        const int32_t n = calpnitems(run.rc->ca, d->columns);
+        defmem_unlock(run.rc, definition_of(b[g]));
+        return n;
+    };
+    const int32_t job = count("G_JOB"), emp = count("G_EMP");
+    const int32_t height = b["G_JOB"]->rect.h;
+    dme_delete_command command;
+    ASSERT_EQ(dme_delete_do(state, &command, {b["G_EMP"]}), 0) << run.all();
+    EXPECT_EQ(count("G_JOB"), job + emp);
+    auto *r = static_cast<dme_group_record *>(b["G_JOB"]->record);
+    EXPECT_EQ(r->column_count, job + emp);
+    EXPECT_GE(r->visible_rows, std::min(3, job + emp));
+    EXPECT_GE(b["G_JOB"]->rect.h, height);
+    EXPECT_EQ(dme_stored(run.rc, definition_of(b["link128"]), "CHILD_ID"), 115u);
+    ASSERT_EQ(dme_delete_undo(state, &command), 0) << run.all();
+    EXPECT_EQ(count("G_JOB"), job);
+    EXPECT_EQ(count("G_EMP"), emp);
+    EXPECT_EQ(r->column_count, job);
+    EXPECT_EQ(dme_stored(run.rc, definition_of(b["link128"]), "CHILD_ID"), 117u);
+    auto *e = static_cast<defobj_group *>(defmem_lock(run.rc, definition_of(b["G_EMP"])));
+    EXPECT_EQ(e->parent_id, 115u);
+    defmem_unlock(run.rc, definition_of(b["G_EMP"]));
+}
+
+TEST_F(Diagram, ASystemParameterSurvivesTheDelete)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    dme_object *parameter = nullptr;
+    for (auto &o : state->objects) {
+        if (o->cls != DME_PARAMETER)
+            continue;
+        const bool system = static_cast<defobj_column *>(defmem_lock(run.rc, definition_of(o.get())))->source == 2;
+        defmem_unlock(run.rc, definition_of(o.get()));
+        if (system)
+            parameter = o.get();
+    }
+    ASSERT_NE(parameter, nullptr);
+    parameter->highlighted = 1;
+    dme_delete_command command;
+    ASSERT_EQ(dme_delete_do(state, &command, {parameter, parameter}), 0);
+    EXPECT_TRUE(command.entries.empty());
+    EXPECT_FALSE(dme_is_removed(parameter));
+    EXPECT_EQ(parameter->highlighted, 0);
+}
+
+}  // namespace
