@@ -82,6 +82,7 @@ void dme_close_editor(run_context *, dme_state *state)
 {
     if (!state)
         return;
+    dme_stop_autoscroll(state);
     for (auto &o : state->objects) {
         switch (o->cls) {
         case DME_QUERY: delete static_cast<dme_query_record *>(o->record); break;

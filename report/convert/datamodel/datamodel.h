@@ -10,6 +10,7 @@
 //                        dme_add_report_column_object, dme_collect_groups_in_rect, dme_build_diagram
 //   diagram_links.cpp    link lists, link rows, link routing and group connectors
 //   diagram_drawing.cpp  dme_*_draw with their steps, dmd_set_default_fonts
+//   column_selection.cpp  the group hit test, column selection, auto-scroll, data-link tool
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
@@ -29,6 +30,8 @@ struct ui_view;
 struct ui_surface;
 struct shell_document_record;
 struct qexec_description;
+struct ut_context;
+struct ui_event;
 
 // Diagram classes: rows of the data-model class table.
 enum { DME_QUERY = 12, DME_GROUP = 13, DME_COLUMN = 14, DME_PARAMETER = 15, DME_RECTANGLE = 16, DME_LINK = 17 };
@@ -114,6 +117,17 @@ struct dme_view {
     int32_t origin_x = 0, origin_y = 0;
 };
 
+// The data-link tool's drag: where it started (1 a group, 0 a query), whether a link may be
+// made, the source and target groups and column indexes (-1 none), the source query.
+struct dme_link_drag_state {
+    int16_t start_kind = 0;
+    int32_t allowed = 0;
+    dme_object *source = nullptr, *target = nullptr;
+    int32_t source_column = -1, target_column = -1;
+    dme_object *source_query = nullptr;
+    bool active = false;
+};
+
 // The data-model editor state: its module, diagram (the root group's members in order), window,
 // fonts and the counters its commands share.
 struct dme_state {
@@ -131,7 +145,10 @@ struct dme_state {
             *formula_font = nullptr, *parameter_font = nullptr, *emphasised_font = nullptr;
     int32_t font_zoom = -1;                 // the zoom power the fonts were looked up for (-1 none)
     int32_t zoom = 0;
-    dme_object *autoscroll = nullptr;
+    dme_object *autoscroll = nullptr;       // the group being auto-scrolled
+    void *scroll_request = nullptr;         // its pending timer's request
+    int32_t scroll_delay = 0;               // the delay of the step last started, in ms
+    dme_link_drag_state link_drag;
     int32_t line_height = 0;
     int32_t changed = 0;                    // a move changed the diagram since it was stored
     int32_t undone = 0;                     // the current command record stands undone
@@ -203,6 +220,25 @@ int32_t dme_link_follow_columns(dme_state *state, dme_object *link);
 int32_t dme_repaint_rect(dme_state *state, dme_rect rect);
 
 int32_t dme_repaint_box_of_item(dme_state *state, uint32_t item_id);
+
+// ---- Column selection, scrolling, the data-link tool (column_selection.cpp) -------------------
+// The column row under a point (drawing units): its index, -2 on the scroll bar, -1 elsewhere.
+// Kind 1 also works the scroll bar: an arrow steps one row and starts the auto-repeat, the track
+// pages; kind 0 only locates. A point outside the rows clears the column selection.
+int32_t dme_group_hit_column(dme_state *state, dme_object *group, dme_point point, int32_t kind, int32_t extra);
+// Selects a row (counted from the first visible row); with toggle, flips it in the selection.
+void dme_select_column_row(dme_state *state, dme_object *group, int32_t row, int32_t toggle);
+void dme_clear_column_selection(dme_state *state, dme_object *group);
+void dme_clear_selection_marks(dme_state *state);
+// The auto-repeat timer's callback, and the end of the repeat when the button is released.
+int dme_scroll_repeat(ut_context *toolkit, ui_event *event, void *request);
+void dme_stop_autoscroll(dme_state *state);
+// The topmost box under a point: a member of a cross product before the cross product.
+dme_object *dme_object_at(dme_state *state, dme_point point);
+// The data-link tool's press and release (UIEV_BUTTON_DOWN, UIEV_BUTTON_UP): a drag from a
+// group or one of its columns to a group of another query makes a data link.
+int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point point);
+int32_t dme_run_create_link_command(run_context *rc, dme_state *state, defhandle *link);
 
 // ---- Removing and restoring (removal.cpp) ----------------------------------------------------
 // What the delete command keeps of a removed group: how its columns went (1 to the parent

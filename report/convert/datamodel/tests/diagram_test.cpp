@@ -41,6 +41,16 @@ protected:
         if (module)
             defmod_free(run.rc, module);
     }
+    std::string name_of_id(uint32_t id)
+    {
+        defhandle *h = defobj_find_by_id(run.rc, module, id);
+        if (!h)
+            return "";
+        auto *head = static_cast<defobj_header *>(defmem_lock(run.rc, h));
+        std::string name = defmem_text(run.rc, head->name);
+        defmem_unlock(run.rc, h);
+        return name;
+    }
     std::map<std::string, dme_object *> boxes()
     {
         std::map<std::string, dme_object *> out;
@@ -353,6 +363,101 @@ TEST_F(Diagram, ASystemParameterSurvivesTheDelete)
     EXPECT_TRUE(command.entries.empty());
     EXPECT_FALSE(dme_is_removed(parameter));
     EXPECT_EQ(parameter->highlighted, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The middle of a group's column row i (from the first visible row), and of its scroll arrows.
+dme_point row_point(const dme_object *g, int32_t i)
+{
+    return {g->rect.x + 2000, g->rect.y + 1555 + DME_DEFAULT_LINE * i + DME_DEFAULT_LINE / 2};
+}
+dme_point bar_point(const dme_object *g, int32_t y) { return {g->rect.x + g->rect.w - 327 - DME_DEFAULT_LINE / 2, y}; }
+
+TEST_F(Diagram, TheScrollBarStepsPagesAndRepeatsAfter350ThenEvery100Milliseconds)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    dme_object *g = boxes()["G_EMP"];
+    auto *r = static_cast<dme_group_record *>(g->record);
+    ASSERT_EQ(r->column_count, 5);
+    dme_group_scale(state, g, {g->rect.x, g->rect.y, g->rect.w, 100});
+    ASSERT_EQ(r->visible_rows, 3);
+    const int32_t lh = DME_DEFAULT_LINE, top = g->rect.y + 1555;
+    const dme_point up = bar_point(g, top + lh / 2), down = bar_point(g, top + lh * 3 - lh / 2);
+    // The up arrow with the first row shown changes nothing and starts nothing.
+    EXPECT_EQ(dme_group_hit_column(state, g, up, 1, 0), -2);
+    EXPECT_EQ(r->first_visible, 0);
+    EXPECT_EQ(state->scroll_delay, 0);
+    // The down arrow steps one row; held, the first repeat comes after 350 ms, then every 100.
+    EXPECT_EQ(dme_group_hit_column(state, g, down, 1, 0), -2);
+    EXPECT_EQ(r->first_visible, 1);
+    EXPECT_EQ(state->scroll_delay, 350);
+    EXPECT_EQ(dme_group_hit_column(state, g, down, 1, 0), -2);
+    EXPECT_EQ(r->first_visible, 2);
+    EXPECT_EQ(state->scroll_delay, 100);
+    // At the end the arrow stops the repeat.
+    EXPECT_EQ(dme_group_hit_column(state, g, down, 1, 0), -2);
+    EXPECT_EQ(r->first_visible, 2);
+    EXPECT_EQ(state->autoscroll, nullptr);
+    // Paging up never goes above the first row; paging down never past the last full page.
+    r->thumb_top = top + lh + 100;
+    r->thumb_bottom = top + lh + 200;
+    EXPECT_EQ(dme_group_hit_column(state, g, bar_point(g, top + lh + 50), 1, 0), -2);
+    EXPECT_EQ(r->first_visible, 0);
+    EXPECT_EQ(dme_group_hit_column(state, g, bar_point(g, top + lh + 300), 1, 0), -2);
+    EXPECT_EQ(r->first_visible, 2);
+    // Kind 0 only locates: the bar counts as row space, a row gives its index.
+    EXPECT_EQ(dme_group_hit_column(state, g, row_point(g, 1), 0, 0), 3);
+    EXPECT_EQ(dme_group_hit_column(state, g, {g->rect.x + 10, g->rect.y + 10}, 0, 0), -1);
+}
+
+TEST_F(Diagram, ToggleSelectingTheOnlySelectedRowLeavesAnAllClearSelection)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    dme_object *g = boxes()["G_EMP"];
+    auto *r = static_cast<dme_group_record *>(g->record);
+    dme_select_column_row(state, g, 1, 0);
+    EXPECT_EQ(state->selection_group, g);
+    EXPECT_EQ(r->selection, (std::vector<uint8_t>{0, 1, 0, 0, 0}));
+    dme_select_column_row(state, g, 1, 1);
+    EXPECT_EQ(r->selection, (std::vector<uint8_t>{0, 0, 0, 0, 0}));
+    // A click outside the rows clears the selection.
+    EXPECT_EQ(dme_group_hit_column(state, g, {g->rect.x + 10, g->rect.y + 10}, 1, 0), -1);
+    EXPECT_EQ(state->selection_group, nullptr);
+    EXPECT_TRUE(r->selection.empty());
+}
+
+TEST_F(Diagram, TheLinkToolJoinsGroupsOfTwoQueriesOnly)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    auto b = boxes();
+    const size_t objects = state->objects.size();
+    // Within one query: no link.
+    dme_link_tool_event(state, UIEV_BUTTON_DOWN, row_point(b["G_JOB"], 0));
+    EXPECT_EQ(dme_link_tool_event(state, UIEV_BUTTON_UP, row_point(b["G_EMP"], 0)), 0);
+    EXPECT_EQ(state->objects.size(), objects);
+    // From DEPT_NAME of G_DEPT to EMP_NAME of G_EMP: a link between the two columns.
+    dme_link_tool_event(state, UIEV_BUTTON_DOWN, row_point(b["G_DEPT"], 1));
+    ASSERT_EQ(dme_link_tool_event(state, UIEV_BUTTON_UP, row_point(b["G_EMP"], 1)), 0) << run.all();
+    ASSERT_EQ(state->objects.size(), objects + 1);
+    dme_object *link = state->objects.back().get();
+    ASSERT_EQ(link->cls, DME_LINK);
+    auto *l = static_cast<dme_link_record *>(link->record);
+    EXPECT_EQ(l->parent_group, b["G_DEPT"]);
+    EXPECT_EQ(l->child_group, b["G_EMP"]);
+    EXPECT_EQ(l->query, b["Q_EMP"]);
+    EXPECT_EQ(name_of_id(l->p_column), "DEPT_NAME");
+    EXPECT_EQ(name_of_id(l->c_column), "EMP_NAME");
+    EXPECT_EQ(static_cast<dme_group_record *>(b["G_DEPT"]->record)->link_rows.size(), 2u);
+    // A drag from a column to a spot of a group outside its rows links the groups alone.
+    dme_link_tool_event(state, UIEV_BUTTON_DOWN, row_point(b["G_DEPT"], 0));
+    const dme_rect &e = b["G_EMP"]->rect;
+    ASSERT_EQ(dme_link_tool_event(state, UIEV_BUTTON_UP, {e.x + 600, e.y + 600}), 0);
+    auto *group_link = static_cast<dme_link_record *>(state->objects.back()->record);
+    EXPECT_EQ(group_link->p_column, 0u);
+    EXPECT_EQ(group_link->c_column, 0u);
 }
 
 }  // namespace
