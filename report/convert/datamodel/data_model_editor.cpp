@@ -36,9 +36,44 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     return 1;
 }
 
+// A view pixel of the diagram's view in drawing units.
+dme_point drawing_point(const dme_state *state, const ui_event *event)
+{
+    const dme_view &v = state->transform;
+    const int32_t x = static_cast<int16_t>(event->word[2]), y = static_cast<int16_t>(event->word[3]);
+    return {static_cast<int32_t>(int64_t(x) * v.den / v.num) + v.origin_x,
+            static_cast<int32_t>(int64_t(y) * v.den / v.num) + v.origin_y};
+}
+
+// The select mode's presses: a column row is selected, the scroll bar scrolls (and repeats
+// while the button is held), anywhere else the column selection goes.
+int pointer_event(dme_state *state, ui_event *event)
+{
+    if (event->word[0] == UIEV_BUTTON_UP) {
+        dme_stop_autoscroll(state);
+        return 1;
+    }
+    const dme_point p = drawing_point(state, event);
+    dme_object *hit = dme_object_at(state, p);
+    if (hit && hit->cls == DME_GROUP) {
+        const int32_t row = dme_group_hit_column(state, hit, p, 1, 0);
+        if (row >= 0)
+            dme_select_column_row(state, hit, row - static_cast<dme_group_record *>(hit->record)->first_visible, 0);
+    } else {
+        if (state->selection_group)
+            dme_clear_column_selection(state, state->selection_group);
+        dme_clear_selection_marks(state);
+        if (hit)
+            hit->highlighted = 1;
+    }
+    return 1;
+}
+
 int diagram_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *state = static_cast<dme_state *>(data);
+    if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP)
+        return pointer_event(state, event);
     if (event->word[0] != UIEV_EXPOSE)
         return 0;
     ui_view_attrs size{};

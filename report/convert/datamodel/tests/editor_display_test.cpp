@@ -102,6 +102,21 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         }
         EXPECT_GT(dark, 2000);
         EXPECT_GT(light, 50000);
+        // A click on the row DEPT_NAME of G_DEPT selects it: the row turns dark.
+        auto row_darkness = [&](const std::string &png) {
+            int n = 0;
+            for (const auto &[at, rgb] : read_png(png))
+                n += at.second >= 142 && at.second < 155 && at.first >= 12 && at.first < 120 && (rgb & 0xFF) < 64;
+            return n;
+        };
+        const int before = row_darkness(shot);
+        run_command("xdotool mousemove --window " + id + " 60 148 click 1");
+        usleep(500000);
+        const std::string clicked = dir.str() + "/clicked.png";
+        run_command("import -window " + id + " " + clicked, &status);
+        EXPECT_GT(row_darkness(clicked), before + 200);
+        if (const char *keep = std::getenv("DME_SHOTS"))
+            run_command("cp " + clicked + " " + keep + ".clicked.png");
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
