@@ -11,6 +11,7 @@
 //   diagram_links.cpp    link lists, link rows, link routing and group connectors
 //   diagram_drawing.cpp  dme_*_draw with their steps, dmd_set_default_fonts
 //   column_selection.cpp  the group hit test, column selection, auto-scroll, data-link tool
+//   dictionary_lists.cpp  dbb_*: objects, columns and constraints from the database dictionary
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
@@ -239,6 +240,29 @@ dme_object *dme_object_at(dme_state *state, dme_point point);
 // group or one of its columns to a group of another query makes a data link.
 int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point point);
 int32_t dme_run_create_link_command(run_context *rc, dme_state *state, defhandle *link);
+
+// ---- Dictionary lists (dictionary_lists.cpp) --------------------------------------------------
+// A table's constraint column (the table as the caller named it) and constraint.
+struct dbb_constraint_column {
+    std::string table, column, constraint;
+};
+struct dbb_constraint {
+    std::string constraint, table, type, referenced;
+};
+// The object filter's condition for the flags: 1 tables, 2 views, 4 synonyms (none: tables),
+// 8 own objects, 0x10 other users' objects, 0x20 system objects; own objects sort first.
+std::string dbb_object_filter(uint32_t flags);
+// The objects the flags ask for, own objects bare and others as OWNER.NAME, on the run's store
+// connection; a synonym only when it names a table or view. 1, or 0 with the error pending.
+int32_t dbb_list_objects(run_context *rc, uint32_t flags, std::vector<std::string> *out);
+// The columns of a table, view or synonym in their order; 0 after message 603 when none.
+int32_t dbb_list_table_columns(run_context *rc, const char *object, std::vector<std::string> *out);
+bool dbb_resolve_synonym(run_context *rc, const std::string &name, std::string *owner, std::string *table);
+// A table's constraint columns and constraints (the name in upper case); empty when none.
+int32_t dbb_list_constraint_columns(run_context *rc, const char *table, std::vector<dbb_constraint_column> *out);
+int32_t dbb_list_constraints(run_context *rc, const char *table, std::vector<dbb_constraint> *out);
+void dbb_free_constraint_columns(run_context *rc, std::vector<dbb_constraint_column> *list);
+void dbb_free_constraints(run_context *rc, std::vector<dbb_constraint> *list);
 
 // ---- Removing and restoring (removal.cpp) ----------------------------------------------------
 // What the delete command keeps of a removed group: how its columns went (1 to the parent

@@ -3,7 +3,9 @@
 // of the text keep, rename or remove columns; bind references make user parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -48,6 +50,12 @@ protected:
         run.rc->database = nullptr;
         defmod_free(run.rc, module);
         DbTest::TearDown();
+    }
+    static std::string upper_of(std::string s)
+    {
+        for (char &c : s)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
     }
     std::string name(defhandle *h)
     {
@@ -260,5 +268,104 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, NewReportRun, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
+
+namespace {
+
+// The dictionary lists on the store connection, against what the databases' own tools show.
+class Dictionary : public SelectList {
+protected:
+    ros_store *st = nullptr;
+    void SetUp() override
+    {
+        SelectList::SetUp();
+        db.exec("CREATE TABLE \"o'brien\" (a integer, b varchar(10))");
+        ASSERT_EQ(upicom(&db.lda), 0);
+        logon = connect();
+        ros_options o{};
+        o.mask = rosOPT_FLAGS | rosOPT_LOGON;
+        o.flags = rosBE_DATABASE;
+        o.logon = logon.c_str();
+        o.password = "";
+        st = rosopn(run.ctx, &o);
+        ASSERT_NE(st, nullptr);
+        run.rc->store = st;
+        run.rc->connect_string = logon.c_str();
+    }
+    void TearDown() override
+    {
+        run.rc->store = nullptr;
+        run.rc->connect_string = nullptr;
+        if (st)
+            roscls(run.ctx, st);
+        SelectList::TearDown();
+    }
+    std::string logon;
+    // What the database's own tool lists as the user's tables and views, upper case.
+    std::vector<std::string> tool_objects()
+    {
+        std::string out;
+        if (GetParam() == Kind::sqlite) {
+            out = run_command("sqlite3 -batch '" + (dir_ / "test.db").string() +
+                              "' \"select name from sqlite_master where type in ('table','view') order by name\"");
+        } else {
+            const std::string conn = base_ + " dbname=" + pgdb_;
+            out = run_command("psql '" + conn + "' -At -F '|' -c '\\dt' | cut -d'|' -f2; psql '" + conn +
+                              "' -At -F '|' -c '\\dv' | cut -d'|' -f2");
+        }
+        std::vector<std::string> names;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) {
+                for (char &c : line)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                names.push_back(line);
+            }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_P(Dictionary, TheObjectListIsWhatTheDatabasesToolShows)
+{
+    std::vector<std::string> objects;
+    ASSERT_EQ(dbb_list_objects(run.rc, 0x0B, &objects), 1) << run.all();
+    for (std::string &o : objects)
+        for (char &c : o)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::sort(objects.begin(), objects.end());
+    EXPECT_EQ(objects, tool_objects());
+}
+
+TEST_P(Dictionary, NamesAreBoundValuesSoQuotesListColumnsAndInjectionsNothing)
+{
+    std::vector<std::string> objects;
+    ASSERT_EQ(dbb_list_objects(run.rc, 0x0B, &objects), 1) << run.all();
+    std::string obrien;
+    for (const std::string &o : objects)
+        if (o.find('\'') != std::string::npos)
+            obrien = o;
+    ASSERT_FALSE(obrien.empty());
+    std::vector<std::string> columns;
+    ASSERT_EQ(dbb_list_table_columns(run.rc, obrien.c_str(), &columns), 1) << run.all();
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(upper_of(columns[0]), "A");
+    EXPECT_EQ(upper_of(columns[1]), "B");
+    run.clear_messages();
+    EXPECT_EQ(dbb_list_table_columns(run.rc, "x' or '1'='1", &columns), 0);
+    EXPECT_TRUE(columns.empty());
+    EXPECT_EQ(run.rc->pending_code, 603u);
+    run.rc->pending_flags = 0;
+    // A table's columns in their order.
+    std::string emp;
+    for (const std::string &o : objects)
+        if (upper_of(o) == "EMP")
+            emp = o;
+    ASSERT_EQ(dbb_list_table_columns(run.rc, emp.c_str(), &columns), 1) << run.all();
+    EXPECT_EQ(columns.size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Dictionary, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
