@@ -3,6 +3,8 @@
 // tool that joins a group (or one of its columns) to a group of another query.
 #include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "datamodel.h"
 
@@ -208,6 +210,32 @@ dme_object *dme_object_at(dme_state *state, dme_point p)
     return nullptr;
 }
 
+defhandle *dme_new_link_definition(run_context *rc, defhandle *module, uint32_t parent_group, uint32_t p_column,
+                                   uint32_t child_group, uint32_t c_column)
+{
+    defhandle *link = nullptr;
+    defobj_create(rc, module, DEFK_LINK, &link);
+    if (!link) {
+        if (!pending_code(rc))
+            err_set_pending(rc, ERR_KIND_COMMON, 0);
+        return nullptr;
+    }
+    ca_list *names = defobj_get_child_list(rc, module, 1);
+    defhandle *normal = names ? defobj_rename_in_list(rc, names, defmem_strdup(rc, "L_1")) : nullptr;
+    defhandle *entry = normal ? deflist_new_entry(rc, nullptr, normal) : nullptr;
+    if (entry) {
+        deflist_insert_sorted(rc, names, entry);
+        defobj_move_attachment(rc, entry, link);
+    }
+    auto *h = lock<defobj_header>(rc, link);
+    for (const auto &[column, value] : std::vector<std::pair<const char *, uint32_t>>{
+             {"P_COLUMN", p_column}, {"PARENT_ID", parent_group}, {"CLAUSE", 1}, {"OPERATOR", 2},
+             {"C_COLUMN", c_column}, {"CHILD_ID", child_group}})
+        defobj_stored_int_set(rc, h, column, value);
+    defmem_unlock(rc, link);
+    return link;
+}
+
 int32_t dme_run_create_link_command(run_context *rc, dme_state *state, defhandle *link)
 {
     dme_create_request request{DME_LINK, link, {0, 0, 0, 0}};
@@ -241,6 +269,32 @@ int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point p)
     const dme_link_drag_state started = drag;
     drag = dme_link_drag_state{};
     dme_object *hit = dme_object_at(state, p);
+    if (hit && hit->cls == DME_QUERY && started.start_kind == 0 && started.source_query && hit != started.source_query) {
+        // From one query to another: the links the database's foreign keys imply.
+        defhandle *parent = static_cast<dme_query_record *>(started.source_query->record)->definition;
+        defhandle *child = static_cast<dme_query_record *>(hit->record)->definition;
+        std::vector<defhandle *> links;
+        if (int32_t status = dme_links_from_foreign_keys(rc, parent, child, &links))
+            return status;
+        if (links.empty()) {
+            auto name = [&](defhandle *h) {
+                const std::string n = defmem_text(rc, lock<defobj_header>(rc, h)->name);
+                defmem_unlock(rc, h);
+                return n;
+            };
+            err_set_message_arg(rc, 0, name(child).c_str(), 1);
+            err_set_message_arg(rc, 1, name(parent).c_str(), 1);
+            err_set_pending(rc, ERR_KIND_REPORT, 556);
+            return pending_code(rc);
+        }
+        for (defhandle *link : links) {
+            if (rc->ui_shell && rc->ui_shell->listeners)
+                shell_listeners_fire(rc, rc->ui_shell->listeners, 8, link);
+            if (int32_t status = dme_run_create_link_command(rc, state, link))
+                return status;
+        }
+        return 0;
+    }
     if (!hit || hit->cls != DME_GROUP || started.start_kind != 1 || !started.allowed)
         return 0;
     const int32_t t = dme_group_hit_column(state, hit, p, 1, 0);
@@ -265,31 +319,12 @@ int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point p)
             return 0;
         return dme_item_id(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, index)));
     };
-    defhandle *link = nullptr;
-    defobj_create(rc, state->module, DEFK_LINK, &link);
-    if (!link) {
-        if (!pending_code(rc))
-            err_set_pending(rc, ERR_KIND_COMMON, 0);
-        return pending_code(rc);
-    }
-    ca_list *names = defobj_get_child_list(rc, state->module, 1);
-    defhandle *normal = names ? defobj_rename_in_list(rc, names, defmem_strdup(rc, "L_1")) : nullptr;
-    defhandle *entry = normal ? deflist_new_entry(rc, nullptr, normal) : nullptr;
-    if (entry) {
-        deflist_insert_sorted(rc, names, entry);
-        defobj_move_attachment(rc, entry, link);
-    }
     const uint32_t product = dme_stored(rc, source, "PRODUCT_ID");
-    auto *h = lock<defobj_header>(rc, link);
-    for (const auto &[column, value] : std::vector<std::pair<const char *, uint32_t>>{
-             {"P_COLUMN", column_id(source, source_column)},
-             {"PARENT_ID", product ? product : dme_item_id(rc, source)},
-             {"CLAUSE", 1},
-             {"OPERATOR", 2},
-             {"C_COLUMN", column_id(target, target_column)},
-             {"CHILD_ID", dme_item_id(rc, target)}})
-        defobj_stored_int_set(rc, h, column, value);
-    defmem_unlock(rc, link);
+    defhandle *link = dme_new_link_definition(rc, state->module, product ? product : dme_item_id(rc, source),
+                                              column_id(source, source_column), dme_item_id(rc, target),
+                                              column_id(target, target_column));
+    if (!link)
+        return pending_code(rc);
     if (rc->ui_shell && rc->ui_shell->listeners)
         shell_listeners_fire(rc, rc->ui_shell->listeners, 8, link);
     return dme_run_create_link_command(rc, state, link);

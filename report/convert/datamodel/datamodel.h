@@ -12,6 +12,7 @@
 //   diagram_drawing.cpp  dme_*_draw with their steps, dmd_set_default_fonts
 //   column_selection.cpp  the group hit test, column selection, auto-scroll, data-link tool
 //   dictionary_lists.cpp  dbb_*: objects, columns and constraints from the database dictionary
+//   foreign_key_links.cpp  dme_links_from_foreign_keys and its column and constraint readers
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
@@ -222,29 +223,12 @@ int32_t dme_repaint_rect(dme_state *state, dme_rect rect);
 
 int32_t dme_repaint_box_of_item(dme_state *state, uint32_t item_id);
 
-// ---- Column selection, scrolling, the data-link tool (column_selection.cpp) -------------------
-// The column row under a point (drawing units): its index, -2 on the scroll bar, -1 elsewhere.
-// Kind 1 also works the scroll bar: an arrow steps one row and starts the auto-repeat, the track
-// pages; kind 0 only locates. A point outside the rows clears the column selection.
-int32_t dme_group_hit_column(dme_state *state, dme_object *group, dme_point point, int32_t kind, int32_t extra);
-// Selects a row (counted from the first visible row); with toggle, flips it in the selection.
-void dme_select_column_row(dme_state *state, dme_object *group, int32_t row, int32_t toggle);
-void dme_clear_column_selection(dme_state *state, dme_object *group);
-void dme_clear_selection_marks(dme_state *state);
-// The auto-repeat timer's callback, and the end of the repeat when the button is released.
-int dme_scroll_repeat(ut_context *toolkit, ui_event *event, void *request);
-void dme_stop_autoscroll(dme_state *state);
-// The topmost box under a point: a member of a cross product before the cross product.
-dme_object *dme_object_at(dme_state *state, dme_point point);
-// The data-link tool's press and release (UIEV_BUTTON_DOWN, UIEV_BUTTON_UP): a drag from a
-// group or one of its columns to a group of another query makes a data link.
-int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point point);
-int32_t dme_run_create_link_command(run_context *rc, dme_state *state, defhandle *link);
-
 // ---- Dictionary lists (dictionary_lists.cpp) --------------------------------------------------
-// A table's constraint column (the table as the caller named it) and constraint.
+// A table's constraint column (the table as the caller named it, its place in the key) and
+// constraint.
 struct dbb_constraint_column {
     std::string table, column, constraint;
+    int32_t position = 0;
 };
 struct dbb_constraint {
     std::string constraint, table, type, referenced;
@@ -263,6 +247,57 @@ int32_t dbb_list_constraint_columns(run_context *rc, const char *table, std::vec
 int32_t dbb_list_constraints(run_context *rc, const char *table, std::vector<dbb_constraint> *out);
 void dbb_free_constraint_columns(run_context *rc, std::vector<dbb_constraint_column> *list);
 void dbb_free_constraints(run_context *rc, std::vector<dbb_constraint> *list);
+
+// ---- Column selection, scrolling, the data-link tool (column_selection.cpp) -------------------
+// The column row under a point (drawing units): its index, -2 on the scroll bar, -1 elsewhere.
+// Kind 1 also works the scroll bar: an arrow steps one row and starts the auto-repeat, the track
+// pages; kind 0 only locates. A point outside the rows clears the column selection.
+int32_t dme_group_hit_column(dme_state *state, dme_object *group, dme_point point, int32_t kind, int32_t extra);
+// Selects a row (counted from the first visible row); with toggle, flips it in the selection.
+void dme_select_column_row(dme_state *state, dme_object *group, int32_t row, int32_t toggle);
+void dme_clear_column_selection(dme_state *state, dme_object *group);
+void dme_clear_selection_marks(dme_state *state);
+// The auto-repeat timer's callback, and the end of the repeat when the button is released.
+int dme_scroll_repeat(ut_context *toolkit, ui_event *event, void *request);
+void dme_stop_autoscroll(dme_state *state);
+// The topmost box under a point: a member of a cross product before the cross product.
+dme_object *dme_object_at(dme_state *state, dme_point point);
+// The data-link tool's press and release (UIEV_BUTTON_DOWN, UIEV_BUTTON_UP): a drag from a
+// group or one of its columns to a group of another query makes a data link.
+int32_t dme_link_tool_event(dme_state *state, int32_t event, dme_point point);
+int32_t dme_run_create_link_command(run_context *rc, dme_state *state, defhandle *link);
+// A new data link definition named "L_n" from a parent group (and column, 0 none) to a child
+// group (and column): CLAUSE 1, OPERATOR 2. Null with the error pending.
+defhandle *dme_new_link_definition(run_context *rc, defhandle *module, uint32_t parent_group, uint32_t p_column,
+                                   uint32_t child_group, uint32_t c_column);
+
+// ---- Links from foreign keys (foreign_key_links.cpp) --------------------------------------------
+// A database column of a query: its report column, place in its group, group, and the table
+// column the description ties it to (upper case).
+struct dme_query_column_entry {
+    defhandle *column = nullptr;
+    int32_t index = 0;
+    defhandle *group = nullptr;
+    std::string column_name, table_name;
+};
+struct dme_table_constraints {
+    std::string table_name;
+    std::vector<dbb_constraint_column> columns;
+    std::vector<dbb_constraint> constraints;
+};
+// The database columns of a query, by describing its SELECT text on the run's connection: the
+// scanner's status (0 also when the query has no text).
+int32_t dme_query_columns(run_context *rc, defhandle *query, std::vector<dme_query_column_entry> *out);
+void dme_column_entries_from_scan(run_context *rc, defhandle *query, const qexec_description *description,
+                                  std::vector<dme_query_column_entry> *out);
+void dme_table_constraints_of(run_context *rc, const std::vector<dme_query_column_entry> &entries,
+                              std::vector<dme_table_constraints> *out);
+void dme_free_column_entries(run_context *rc, std::vector<dme_query_column_entry> *entries);
+void dme_free_table_constraints(run_context *rc, std::vector<dme_table_constraints> *list);
+// The data links the database's foreign keys imply from the parent query's columns to the
+// child query's: one per key column pair, none into a cross-product group, none that a link
+// already makes. 0, or the pending error code.
+int32_t dme_links_from_foreign_keys(run_context *rc, defhandle *parent, defhandle *child, std::vector<defhandle *> *out);
 
 // ---- Removing and restoring (removal.cpp) ----------------------------------------------------
 // What the delete command keeps of a removed group: how its columns went (1 to the parent

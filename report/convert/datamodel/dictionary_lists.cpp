@@ -33,6 +33,7 @@ struct ColumnRow {
 };
 struct ConstraintColumnRow {
     char *table, *column, *constraint;
+    int32_t position;
 };
 struct ConstraintRow {
     char *constraint, *table, *type, *referenced;
@@ -49,8 +50,9 @@ rosFldD column_fields[] = {FIELD("COLUMN_NAME", ColumnRow, column, 129)};
 rosStrcD own_server_columns = {"ALL_TAB_COLUMNS", 1, sizeof(ColumnRow), column_fields};
 rosFldD constraint_column_fields[] = {FIELD("TABLE_NAME", ConstraintColumnRow, table, 129),
                                       FIELD("COLUMN_NAME", ConstraintColumnRow, column, 129),
-                                      FIELD("CONSTRAINT_NAME", ConstraintColumnRow, constraint, 129)};
-rosStrcD constraint_columns = {"ALL_CONS_COLUMNS", 3, sizeof(ConstraintColumnRow), constraint_column_fields};
+                                      FIELD("CONSTRAINT_NAME", ConstraintColumnRow, constraint, 129),
+                                      {"POSITION", (int32_t)offsetof(ConstraintColumnRow, position), rosTYPE_SB4, 0, 4, 0, 0}};
+rosStrcD constraint_columns = {"ALL_CONS_COLUMNS", 4, sizeof(ConstraintColumnRow), constraint_column_fields};
 rosFldD constraint_fields[] = {FIELD("CONSTRAINT_NAME", ConstraintRow, constraint, 129),
                                FIELD("TABLE_NAME", ConstraintRow, table, 129),
                                FIELD("CONSTRAINT_TYPE", ConstraintRow, type, 31),
@@ -240,7 +242,7 @@ int32_t dbb_list_constraint_columns(run_context *rc, const char *table, std::vec
     rosQDesc qd{1, 0, p};
     rosqds(store_context(rc), &qd, 1, "UPPER(table_name)", 1, table, rosTYPE_TEXTP, 0);
     fetch_rows<ConstraintColumnRow>(rc, &constraint_columns, &qd, 0, table, [&](const ConstraintColumnRow &row) {
-        out->push_back({table, upper(trimmed(row.column)), trimmed(row.constraint)});
+        out->push_back({table, upper(trimmed(row.column)), trimmed(row.constraint), row.position});
     });
     return 1;
 }

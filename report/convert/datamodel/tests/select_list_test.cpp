@@ -369,3 +369,39 @@ TEST_P(Dictionary, NamesAreBoundValuesSoQuotesListColumnsAndInjectionsNothing)
 INSTANTIATE_TEST_SUITE_P(Databases, Dictionary, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 }  // namespace
+
+namespace {
+
+// Links from the database's foreign keys: a two-column key joins two column pairs; asked
+// again, the links already there are not made twice.
+TEST_P(Dictionary, ATwoColumnForeignKeyGivesTwoLinksOnceOnly)
+{
+    db.exec("CREATE TABLE parent_t (a integer, b integer, label varchar(10), PRIMARY KEY (a, b))");
+    db.exec("CREATE TABLE child_t (x integer, y integer, z integer, FOREIGN KEY (x, y) REFERENCES parent_t (a, b))");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    dme_object *parent_box = nullptr, *child_box = nullptr;
+    ASSERT_EQ(dme_create_query_from_text(state, "select a, b, label from parent_t", {0, 0, 0, 0}, &parent_box), 0)
+        << run.all();
+    ASSERT_EQ(dme_create_query_from_text(state, "select x, y, z from child_t", {20000, 0, 0, 0}, &child_box), 0)
+        << run.all();
+    defhandle *parent = definition(parent_box), *child = definition(child_box);
+    std::vector<defhandle *> links;
+    ASSERT_EQ(dme_links_from_foreign_keys(run.rc, parent, child, &links), 0) << run.all();
+    ASSERT_EQ(links.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (defhandle *l : links)
+        pairs.emplace_back(name(defobj_find_by_id(run.rc, module, dme_stored(run.rc, l, "P_COLUMN"))),
+                           name(defobj_find_by_id(run.rc, module, dme_stored(run.rc, l, "C_COLUMN"))));
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(pairs, (std::vector<std::pair<std::string, std::string>>{{"A", "X"}, {"B", "Y"}}));
+    EXPECT_EQ(dme_stored(run.rc, links[0], "CHILD_ID"), dme_item_id(run.rc, groups(child)[0]));
+    EXPECT_EQ(dme_stored(run.rc, links[0], "PARENT_ID"), dme_item_id(run.rc, groups(parent)[0]));
+    std::vector<defhandle *> again;
+    ASSERT_EQ(dme_links_from_foreign_keys(run.rc, parent, child, &again), 0);
+    EXPECT_TRUE(again.empty());
+    // The other way round no key leads.
+    ASSERT_EQ(dme_links_from_foreign_keys(run.rc, child, parent, &again), 0);
+    EXPECT_TRUE(again.empty());
+}
+
+}  // namespace
