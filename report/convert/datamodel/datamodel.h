@@ -13,6 +13,7 @@
 //   column_selection.cpp  the group hit test, column selection, auto-scroll, data-link tool
 //   dictionary_lists.cpp  dbb_*: objects, columns and constraints from the database dictionary
 //   foreign_key_links.cpp  dme_links_from_foreign_keys and its column and constraint readers
+//   column_move.cpp      command 33: columns dragged into another group or a new break group
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
@@ -298,6 +299,35 @@ void dme_free_table_constraints(run_context *rc, std::vector<dme_table_constrain
 // child query's: one per key column pair, none into a cross-product group, none that a link
 // already makes. 0, or the pending error code.
 int32_t dme_links_from_foreign_keys(run_context *rc, defhandle *parent, defhandle *child, std::vector<defhandle *> *out);
+
+// ---- Moving columns (column_move.cpp) -------------------------------------------------------
+// Command 33: the selected columns of a source group into a target group of the same query
+// (direction 0), or into a new group below (1, its child) or above (2, its parent) the source;
+// with what its undo needs.
+struct dme_move_columns_command {
+    int32_t code = 33;
+    int32_t direction = 0;
+    dme_object *source = nullptr, *target = nullptr;
+    dme_point drop{};
+    std::vector<defhandle *> query_groups, source_columns, target_columns;
+    std::vector<uint8_t> source_selection;
+    uint32_t source_parent = 0, source_child = 0;
+    defhandle *group = nullptr;  // the new group (directions 1 and 2)
+    dme_object *box = nullptr;   // its box
+    int32_t moved = 0;
+};
+// Moves the columns whose selection byte is set from the source group to the destination at the
+// position (within one group: before the first unselected column at or after it, the position
+// then being where the block starts). The number moved.
+int32_t dme_move_group_columns(run_context *rc, defhandle *source, defhandle *destination,
+                               const std::vector<uint8_t> &selection, int32_t *position);
+int32_t dme_cmd_move_columns_do(dme_state *state, dme_move_columns_command *command);
+int32_t dme_cmd_move_columns_undo(dme_state *state, dme_move_columns_command *command);
+// The end of a drag of the source box's selected rows from start to drop: under 200 units no
+// command; onto a group of the same query into it; elsewhere into a new group below (drop lower)
+// or above. 33 when the command ran, else 0.
+int32_t dme_colmove_finish(dme_state *state, dme_object *source, dme_point start, dme_point drop,
+                           dme_move_columns_command *command);
 
 // ---- Removing and restoring (removal.cpp) ----------------------------------------------------
 // What the delete command keeps of a removed group: how its columns went (1 to the parent

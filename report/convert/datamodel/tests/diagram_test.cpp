@@ -461,3 +461,79 @@ TEST_F(Diagram, TheLinkToolJoinsGroupsOfTwoQueriesOnly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Diagram, MovingColumnsWithinAGroupKeepsTheirOrderBeforeTheAnchor)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    auto b = boxes();
+    defhandle *g = definition_of(b["G_EMP"]);
+    auto names = [&] {
+        std::vector<std::string> out;
+        auto *d = static_cast<defobj_group *>(defmem_lock(run.rc, g));
+        for (int32_t i = 0; i < calpnitems(run.rc->ca, d->columns); ++i)
+            out.push_back(name_of_id(dme_item_id(run.rc, reinterpret_cast<defhandle *>(calpitem(run.rc->ca, d->columns, i)))));
+        defmem_unlock(run.rc, g);
+        return out;
+    };
+    const auto before = names();
+    int32_t position = 0;
+    EXPECT_EQ(dme_move_group_columns(run.rc, g, g, {0, 1, 0, 1, 0}, &position), 2);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{before[1], before[3], before[0], before[2], before[4]}));
+}
+
+// A drag of a selected row above its group makes a new parent group holding it; the undo takes
+// the new group away and gives a definition that saves as before.
+TEST_F(Diagram, AColumnDraggedAboveItsGroupMakesABreakGroupAndUndoTakesItAway)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    auto b = boxes();
+    auto saved = [&](const char *file) {
+        const std::string path = folder.str() + "/" + file;
+        EXPECT_EQ(defmod_write_text_file(run.rc, run.ctx, module, path.c_str(), folder.str().c_str()), 1) << run.all();
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string before = saved("before.rex");
+    dme_object *emp = b["G_EMP"];
+    dme_select_column_row(state, emp, 1, 0);
+    const dme_point start = row_point(emp, 1);
+    dme_move_columns_command small, command;
+    // Under 200 units either way: no command.
+    EXPECT_EQ(dme_colmove_finish(state, emp, start, {start.x + 150, start.y - 199}, &small), 0);
+    EXPECT_EQ(small.group, nullptr);
+    // Up into empty space: a new group between G_JOB and G_EMP.
+    ASSERT_EQ(dme_colmove_finish(state, emp, start, {start.x + 30000, 200}, &command), 33) << run.all();
+    ASSERT_NE(command.group, nullptr);
+    auto *made = static_cast<defobj_group *>(defmem_lock(run.rc, command.group));
+    EXPECT_EQ(made->parent_id, 115u);
+    EXPECT_EQ(calpnitems(run.rc->ca, made->columns), 1);
+    const uint32_t made_id = made->h.item_id;
+    defmem_unlock(run.rc, command.group);
+    auto *e = static_cast<defobj_group *>(defmem_lock(run.rc, definition_of(emp)));
+    EXPECT_EQ(e->parent_id, made_id);
+    EXPECT_EQ(calpnitems(run.rc->ca, e->columns), 4);
+    defmem_unlock(run.rc, definition_of(emp));
+    ASSERT_NE(command.box, nullptr);
+    EXPECT_EQ(static_cast<dme_group_record *>(command.box->record)->selection, (std::vector<uint8_t>{1}));
+    EXPECT_NE(saved("moved.rex"), before);
+
+    ASSERT_EQ(dme_cmd_move_columns_undo(state, &command), 0) << run.all();
+    // Item ids only grow: the new group's id stays spent, the rest is as before.
+    auto without_next_id = [](std::string text) {
+        const size_t at = text.find("   NEXT_ITEMID      =");
+        return at == std::string::npos ? text : text.erase(at, text.find('\n', at) - at);
+    };
+    e = static_cast<defobj_group *>(defmem_lock(run.rc, definition_of(emp)));
+    EXPECT_EQ(e->parent_id, 115u);
+    EXPECT_EQ(calpnitems(run.rc->ca, e->columns), 5);
+    defmem_unlock(run.rc, definition_of(emp));
+    EXPECT_TRUE(dme_is_removed(command.box));
+    EXPECT_EQ(without_next_id(saved("restored.rex")), without_next_id(before));
+}
+
+}  // namespace
