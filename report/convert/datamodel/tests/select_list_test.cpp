@@ -202,8 +202,9 @@ INSTANTIATE_TEST_SUITE_P(Databases, SelectList, testing::Values(Kind::sqlite, Ki
 
 namespace {
 
-// A report made from nothing: a query typed as SELECT text, the default tabular layout, saved
-// as a text definition; the batch runner runs the file to PDF and every employee's row is there.
+// A report made from nothing: a query typed as SELECT text, its department column dragged out
+// into a break group, the default tabular layout, saved as a text definition; the batch runner
+// runs the file to PDF with each department once and its employees below it.
 class NewReportRun : public SelectList {};
 
 TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
@@ -220,6 +221,19 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
                                          {2048, 8192, 0, 0}, nullptr),
               0)
         << run.all();
+    // DNAME dragged above its group makes a break group of the departments.
+    {
+        defhandle *q1 = defobj_find_by_name(run.rc, module, DEFK_QUERY, "Q_1");
+        dme_object *g1 = dme_find_box_by_item_id(state, dme_item_id(run.rc, groups(q1)[0]));
+        ASSERT_NE(g1, nullptr);
+        dme_select_column_row(state, g1, 0, 0);
+        const dme_point start{g1->rect.x + 2000, g1->rect.y + 1555 + DME_DEFAULT_LINE / 2};
+        dme_move_columns_command move;
+        ASSERT_EQ(dme_colmove_finish(state, g1, start, {g1->rect.x + 30000, 1000}, &move), 33) << run.all();
+        ASSERT_EQ(groups(q1).size(), 2u);
+        EXPECT_EQ(names(columns(groups(q1)[0])), (std::vector<std::string>{"DNAME"}));
+        EXPECT_EQ(names(columns(groups(q1)[1])), (std::vector<std::string>{"JOB", "ENAME", "SALARY"}));
+    }
     // The default-layout dialog's choice: the group, down the page, with all its columns under
     // their names as labels, each as wide as its values.
     defhandle *query = defobj_find_by_name(run.rc, module, DEFK_QUERY, "Q_1");
@@ -257,12 +271,22 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
     ASSERT_EQ(status, 0) << text;
     if (const char *keep = std::getenv("DME_KEEP"))
         run_command("cp -r '" + dir + "' " + keep);
+    // Each department once, its employees below it, departments in the order of their first
+    // employee.
     size_t at = text.find("Dname");
     ASSERT_NE(at, std::string::npos) << text;
-    for (auto &row : db.rows("select d.name, e.job, e.name from dept d, emp e where e.dept_id = d.dept_id order by e.name")) {
+    std::string department;
+    for (auto &row : db.rows("select d.name, e.job, e.name from dept d, emp e where e.dept_id = d.dept_id "
+                             "order by (select min(e2.name) from emp e2 where e2.dept_id = d.dept_id), e.name")) {
         std::smatch m;
         const std::string rest = text.substr(at);
-        ASSERT_TRUE(std::regex_search(rest, m, std::regex(row[0] + "\\s+" + row[1] + "\\s+" + row[2]))) << text;
+        if (row[0] != department) {
+            ASSERT_TRUE(std::regex_search(rest, m, std::regex(row[0]))) << text;
+            at += static_cast<size_t>(m.position(0)) + row[0].size();
+            department = row[0];
+        }
+        const std::string after = text.substr(at);
+        ASSERT_TRUE(std::regex_search(after, m, std::regex(row[1] + "\\s+" + row[2]))) << text;
         at += static_cast<size_t>(m.position(0)) + 1;
     }
 }
