@@ -14,6 +14,7 @@
 //   dictionary_lists.cpp  dbb_*: objects, columns and constraints from the database dictionary
 //   foreign_key_links.cpp  dme_links_from_foreign_keys and its column and constraint readers
 //   column_move.cpp      command 33: columns dragged into another group or a new break group
+//   new_columns.cpp      commands 32, 35, 36: summary, formula and placeholder columns
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
@@ -328,6 +329,26 @@ int32_t dme_cmd_move_columns_undo(dme_state *state, dme_move_columns_command *co
 // or above. 33 when the command ran, else 0.
 int32_t dme_colmove_finish(dme_state *state, dme_object *source, dme_point start, dme_point drop,
                            dme_move_columns_command *command);
+
+// ---- New columns in a group (new_columns.cpp) ------------------------------------------------
+// Commands 32, 35 and 36: the command code, state (0 done, 1 undone, 2 redone), the group box,
+// the new column, and the row to select again after an undo (-1 none).
+struct dme_new_column_record {
+    int32_t code = 0;
+    int32_t state = 0;
+    dme_object *group = nullptr;
+    defhandle *column = nullptr;
+    int32_t reselect = -1;
+};
+// A new summary (32: "CS_n", SOURCE 1, FLAGS 40), formula (35: "CF_n", SOURCE 1, FLAGS 48) or
+// placeholder (36: "CP_n", SOURCE 4, FLAGS 48) column at the group box's last hit row.
+int32_t dme_new_group_column(dme_state *state, int32_t code, dme_object *group, dme_new_column_record *record);
+int32_t dme_cmd_new_summary_do(dme_state *state, dme_object *group, dme_new_column_record *record);
+int32_t dme_cmd_new_formula_do(dme_state *state, dme_object *group, dme_new_column_record *record);
+int32_t dme_cmd_new_placeholder_do(dme_state *state, dme_object *group, dme_new_column_record *record);
+int32_t dme_cmd_new_column_undo(dme_state *state, dme_new_column_record *record);
+int32_t dme_cmd_new_column_redo(dme_state *state, dme_new_column_record *record);
+int32_t dme_cmd_new_column_commit(dme_state *state, dme_new_column_record *record);
 
 // ---- Removing and restoring (removal.cpp) ----------------------------------------------------
 // What the delete command keeps of a removed group: how its columns went (1 to the parent

@@ -537,3 +537,54 @@ TEST_F(Diagram, AColumnDraggedAboveItsGroupMakesABreakGroupAndUndoTakesItAway)
 }
 
 }  // namespace
+
+namespace {
+
+// The column tools' new columns: named by their kind, placed at the row clicked, typed as the
+// table gives; the undo takes the column out and leaves the box as it was drawn.
+TEST_F(Diagram, NewSummaryFormulaAndPlaceholderColumnsAndTheirUndo)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    dme_object *g = boxes()["G_EMP"];
+    auto *r = static_cast<dme_group_record *>(g->record);
+    const int32_t count = r->column_count;
+    const struct {
+        int32_t code;
+        const char *name;
+        uint16_t source, flags;
+    } cases[] = {{32, "CS_1", 1, 40}, {35, "CF_1", 1, 48}, {36, "CP_1", 4, 48}};
+    int32_t added = 0;
+    for (const auto &c : cases) {
+        r->hit_column = 1;
+        dme_new_column_record record;
+        ASSERT_EQ(dme_new_group_column(state, c.code, g, &record), 0) << run.all();
+        ++added;
+        ASSERT_NE(record.column, nullptr);
+        EXPECT_EQ(name_of_id(dme_item_id(run.rc, record.column)), c.name);
+        auto *co = static_cast<defobj_column *>(defmem_lock(run.rc, record.column));
+        EXPECT_EQ(co->source, c.source);
+        EXPECT_EQ(co->flags, c.flags);
+        EXPECT_EQ(co->group_id, 117u);
+        defmem_unlock(run.rc, record.column);
+        EXPECT_EQ(dme_stored(run.rc, record.column, "PRECISION"), 10u);
+        EXPECT_EQ(dme_stored(run.rc, record.column, "COMPUTE_ID"), c.code == 32 ? 1u : 0u);
+        auto *d = static_cast<defobj_group *>(defmem_lock(run.rc, definition_of(g)));
+        EXPECT_EQ(reinterpret_cast<defhandle *>(calpitem(run.rc->ca, d->columns, 1)), record.column);
+        defmem_unlock(run.rc, definition_of(g));
+        EXPECT_EQ(r->column_count, count + added);
+        EXPECT_EQ(r->selection.at(1), 1);
+        if (c.code == 32) {
+            const int32_t height = g->rect.h;
+            ASSERT_EQ(dme_cmd_new_column_undo(state, &record), 0);
+            EXPECT_EQ(r->column_count, count);
+            EXPECT_EQ(g->rect.h, height);
+            EXPECT_TRUE(detached(run.rc, record.column));
+            ASSERT_EQ(dme_cmd_new_column_redo(state, &record), 0);
+            EXPECT_EQ(r->column_count, count + 1);
+            EXPECT_FALSE(detached(run.rc, record.column));
+        }
+        dme_cmd_new_column_commit(state, &record);
+    }
+}
+
+}  // namespace
