@@ -3,11 +3,15 @@
 //
 // Entry points by file:
 //   dialog_fields.cpp  dmd_parse_width, dmd_parse_group_count, dmd_parse_max_rows
+//   group_dialog.cpp   the group dialog's fields, check and apply
 #pragma once
 
 #include <stdint.h>
 
+#include <string>
+
 struct run_context;
+struct defhandle;
 
 // Datatype codes of a column as the dialogs give them.
 enum { DMD_TYPE_CHAR = 0, DMD_TYPE_NUMBER = 1, DMD_TYPE_DATE = 2, DMD_TYPE_LONG = 4, DMD_TYPE_LONG_RAW = 6 };
@@ -24,3 +28,18 @@ int32_t dmd_parse_group_count(run_context *rc, const char *text, uint16_t *count
 // The query dialog's maximum rows: empty (after trimming) for no limit (0), else a whole
 // number from 1 to 32767. 1 with the value; 0 after message 509 or 500.
 int32_t dmd_parse_max_rows(run_context *rc, const char *text, int32_t *max_rows);
+
+// The group dialog's items: the name, the filter choice (0 none, 1 first, 2 last, 3 condition;
+// -1 when the stored filter shows no button on) and the two count fields.
+struct dmd_group_fields {
+    std::string name;
+    int32_t choice = 0;
+    std::string first, last;
+};
+// The fields as the dialog opens on the group.
+void dmd_group_filter_open(run_context *rc, defhandle *group, dmd_group_fields *fields);
+// Check (check 1) or apply (0) the fields to the group: a valid name unique among the groups, a
+// count from 0 to 65535 for first and last, a filter program unit for a condition (else 1207).
+// Applying sets GLF_TYPE 0, 2, 4 or 1 and GLF_ARG. 1 acceptable, 0 with the message pending.
+int32_t dmd_group_apply(run_context *rc, defhandle *group, const dmd_group_fields *fields, defhandle *filter_unit,
+                        int32_t check);

@@ -588,3 +588,61 @@ TEST_F(Diagram, NewSummaryFormulaAndPlaceholderColumnsAndTheirUndo)
 }
 
 }  // namespace
+
+#include "dmd_dialogs.h"
+
+namespace {
+
+// The group dialog's check and apply on G_EMP: "first" 0 stores type 2 and count 0, 65536 and an
+// empty count are refused, a condition without a filter unit is refused with 1207, a name
+// another group has is refused.
+TEST_F(Diagram, TheGroupDialogChecksItsFieldsBeforeTheGroupChanges)
+{
+    defhandle *g = defobj_find_by_id(run.rc, module, 117);
+    ASSERT_NE(g, nullptr);
+    dmd_group_fields fields;
+    dmd_group_filter_open(run.rc, g, &fields);
+    EXPECT_EQ(fields.name, "G_EMP");
+    EXPECT_EQ(fields.choice, 0);
+    auto pending = [&] {
+        const uint32_t code = (run.rc->pending_flags & ERR_PENDING_SET) ? run.rc->pending_code : 0;
+        run.rc->pending_flags = 0;
+        run.clear_messages();
+        return code;
+    };
+    const struct {
+        int32_t choice;
+        const char *first, *last;
+        int32_t ok;
+        uint32_t message;
+    } cases[] = {{1, "65536", "", 0, 500}, {1, "", "", 0, 509}, {2, "", "x", 0, 509}, {3, "", "", 0, 1207},
+                 {1, "0", "", 1, 0}};
+    for (const auto &c : cases) {
+        fields.choice = c.choice;
+        fields.first = c.first;
+        fields.last = c.last;
+        EXPECT_EQ(dmd_group_apply(run.rc, g, &fields, nullptr, 1), c.ok) << c.choice << c.first << c.last;
+        EXPECT_EQ(pending(), c.message) << c.choice << c.first << c.last;
+        EXPECT_EQ(dme_stored(run.rc, g, "GLF_TYPE"), 0u);
+    }
+    ASSERT_EQ(dmd_group_apply(run.rc, g, &fields, nullptr, 0), 1) << run.all();
+    EXPECT_EQ(dme_stored(run.rc, g, "GLF_TYPE"), 2u);
+    EXPECT_EQ(dme_stored(run.rc, g, "GLF_ARG"), 0u);
+    fields.name = "G_JOB";
+    EXPECT_EQ(dmd_group_apply(run.rc, g, &fields, nullptr, 1), 0);
+    const bool told = !run.messages().empty();
+    EXPECT_TRUE(pending() != 0 || told) << "the refusal is told";
+    fields.name = "G_STAFF";
+    fields.choice = 2;
+    fields.last = "7";
+    ASSERT_EQ(dmd_group_apply(run.rc, g, &fields, nullptr, 1), 1);
+    ASSERT_EQ(dmd_group_apply(run.rc, g, &fields, nullptr, 0), 1);
+    EXPECT_EQ(name_of_id(117), "G_STAFF");
+    EXPECT_EQ(dme_stored(run.rc, g, "GLF_TYPE"), 4u);
+    EXPECT_EQ(dme_stored(run.rc, g, "GLF_ARG"), 7u);
+    dmd_group_filter_open(run.rc, g, &fields);
+    EXPECT_EQ(fields.choice, 2);
+    EXPECT_EQ(fields.last, "7");
+}
+
+}  // namespace
