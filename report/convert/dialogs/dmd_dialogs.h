@@ -4,14 +4,19 @@
 // Entry points by file:
 //   dialog_fields.cpp  dmd_parse_width, dmd_parse_group_count, dmd_parse_max_rows
 //   group_dialog.cpp   the group dialog's fields, check and apply
+//   query_dialog.cpp   the query dialog's fields, check and apply
 #pragma once
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 struct run_context;
 struct defhandle;
+struct dme_state;
+struct qexec_description;
 
 // Datatype codes of a column as the dialogs give them.
 enum { DMD_TYPE_CHAR = 0, DMD_TYPE_NUMBER = 1, DMD_TYPE_DATE = 2, DMD_TYPE_LONG = 4, DMD_TYPE_LONG_RAW = 6 };
@@ -43,3 +48,19 @@ void dmd_group_filter_open(run_context *rc, defhandle *group, dmd_group_fields *
 // Applying sets GLF_TYPE 0, 2, 4 or 1 and GLF_ARG. 1 acceptable, 0 with the message pending.
 int32_t dmd_group_apply(run_context *rc, defhandle *group, const dmd_group_fields *fields, defhandle *filter_unit,
                         int32_t check);
+
+// The query dialog's items, with the description its last check made of a changed SELECT text
+// and the lexical references found in it.
+struct dmd_query_fields {
+    std::string name, max_rows, ext_query, select;
+    bool select_changed = false;
+    std::unique_ptr<qexec_description> description;
+    std::vector<std::string> references;
+    ~dmd_query_fields();
+};
+void dmd_query_dialog_open(run_context *rc, defhandle *query, dmd_query_fields *fields);
+// Check (1) or apply (0): a valid, unique name; maximum rows empty or 1 to 32767; an external
+// query that is found; a changed SELECT text that expands (else 583) and that the database
+// describes. The apply stores them and brings the query's columns in line (with the diagram when
+// given). 1 acceptable, 0 with the message pending.
+int32_t dmd_query_apply(run_context *rc, defhandle *query, dmd_query_fields *fields, dme_state *diagram, int32_t check);

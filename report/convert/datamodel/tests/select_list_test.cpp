@@ -429,3 +429,49 @@ TEST_P(Dictionary, ATwoColumnForeignKeyGivesTwoLinksOnceOnly)
 }
 
 }  // namespace
+
+#include "dmd_dialogs.h"
+
+namespace {
+
+TEST_P(SelectList, TheQueryDialogChecksRowsAndDescribesAChangedSelect)
+{
+    dme_object *box = nullptr;
+    ASSERT_EQ(dme_create_query_from_text(state, "select id, name from orders_v", {0, 0, 0, 0}, &box), 0) << run.all();
+    defhandle *query = definition(box);
+    dmd_query_fields fields;
+    dmd_query_dialog_open(run.rc, query, &fields);
+    EXPECT_EQ(fields.name, "Q_1");
+    EXPECT_EQ(fields.max_rows, "");
+    EXPECT_EQ(fields.select, "select id, name from orders_v");
+    auto code = [&] {
+        const uint32_t c = (run.rc->pending_flags & ERR_PENDING_SET) ? run.rc->pending_code : 0;
+        run.rc->pending_flags = 0;
+        return c;
+    };
+    for (const char *rows : {"0", "32768"}) {
+        fields.max_rows = rows;
+        EXPECT_EQ(dmd_query_apply(run.rc, query, &fields, state, 1), 0) << rows;
+        EXPECT_EQ(code(), 500u) << rows;
+    }
+    fields.max_rows = "250";
+    fields.select = "select id, name, placed_on from orders_v";
+    fields.select_changed = true;
+    ASSERT_EQ(dmd_query_apply(run.rc, query, &fields, state, 1), 1) << run.all();
+    ASSERT_EQ(dmd_query_apply(run.rc, query, &fields, state, 0), 1) << run.all();
+    EXPECT_EQ(dme_stored(run.rc, query, "MAX_ROWS"), 250u);
+    EXPECT_EQ(names(columns(groups(query)[0])), (std::vector<std::string>{"ID", "NAME", "PLACED_ON"}));
+    // A lexical reference that is no valid name: 306 from the expansion, then 583.
+    run.clear_messages();
+    fields.select = "select id from orders_v &A_LEXICAL_REFERENCE_FAR_TOO_LONG_TO_NAME";
+    EXPECT_EQ(dmd_query_apply(run.rc, query, &fields, state, 1), 0);
+    EXPECT_EQ(code(), 583u);
+    EXPECT_NE(run.all().find("306"), std::string::npos) << run.all();
+    // Empty maximum rows is no limit.
+    fields.max_rows = "";
+    fields.select_changed = false;
+    ASSERT_EQ(dmd_query_apply(run.rc, query, &fields, state, 0), 1) << run.all();
+    EXPECT_EQ(dme_stored(run.rc, query, "MAX_ROWS"), 0u);
+}
+
+}  // namespace
