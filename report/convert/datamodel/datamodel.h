@@ -409,6 +409,15 @@ int32_t dme_query_draw(dme_state *state, dme_object *query);
 int32_t dme_column_draw(dme_state *state, dme_object *column);
 int32_t dme_link_draw(dme_state *state, dme_object *link);
 int32_t dme_draw_diagram(dme_state *state);
+// Their steps: a group's name, column row (counted in the column list), link row j and scroll
+// bar; a query's name and link row j; a report-level column's or parameter's name.
+void dme_group_draw_name(dme_state *state, dme_object *group);
+void dme_group_draw_column_row(dme_state *state, dme_object *group, int32_t row);
+void dme_group_draw_link_row(dme_state *state, dme_object *group, int32_t j);
+void dme_group_draw_scroll_bar(dme_state *state, dme_object *group);
+void dme_query_draw_name(dme_state *state, dme_object *query);
+void dme_query_draw_link_row(dme_state *state, dme_object *query, int32_t j);
+void dme_column_draw_name(dme_state *state, dme_object *column, const std::string &name);
 void dmd_set_default_fonts(run_context *rc, dme_state *state, int32_t zoom);
 
 // ---- The editor window (data_model_editor.cpp) ----------------------------------------------

@@ -143,6 +143,99 @@ void dmd_set_default_fonts(run_context *rc, dme_state *state, int32_t zoom)
         dme_set_line_height(rc, state->column_font, state);
 }
 
+void dme_group_draw_name(dme_state *state, dme_object *group)
+{
+    painter p{state, static_cast<ut_context *>(state->rc->store_context)};
+    auto *g = static_cast<dme_group_record *>(group->record);
+    const dme_rect &r = group->rect;
+    p.pen(1, 0, 1);
+    p.text(name_of(state->rc, g->definition), g->group_font, r.x + 1146, r.y + 1248, r.x + r.w - 654, r.y + r.h - 654,
+           r.y + 327);
+}
+
+void dme_group_draw_column_row(dme_state *state, dme_object *group, int32_t row)
+{
+    run_context *rc = state->rc;
+    painter p{state, static_cast<ut_context *>(rc->store_context)};
+    auto *g = static_cast<dme_group_record *>(group->record);
+    const dme_rect &r = group->rect;
+    const int32_t lh = dme_line_height(state);
+    auto *d = static_cast<defobj_group *>(defmem_lock(rc, g->definition));
+    ca_list *columns = d ? d->columns : nullptr;
+    defmem_unlock(rc, g->definition);
+    if (!columns || row >= calpnitems(rc->ca, columns))
+        return;
+    const int32_t s = g->visible_rows < g->column_count && !g->cross_product ? lh : 0;
+    const int32_t i = row - g->first_visible;
+    auto *c = reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, row));
+    auto *co = static_cast<defobj_column *>(defmem_lock(rc, c));
+    const uint32_t source = co ? co->source : 0, flags = co ? co->flags : 0;
+    const std::string name = co ? defmem_text(rc, co->h.name) : std::string();
+    defmem_unlock(rc, c);
+    const int32_t top = r.y + 1555 + lh * i;
+    const bool selected = row < static_cast<int32_t>(g->selection.size()) && g->selection[row];
+    if (selected) {
+        p.pen(1, 0, 1);
+        p.fill(r.x + 327, top, r.w - 654 - s, lh);
+        p.pen(1, 1, 1);
+    } else {
+        p.pen(1, 0, 0);
+    }
+    p.text(name, source ? g->emphasised_font : g->column_font, r.x + 1965, top + lh * 3 / 4, r.x + r.w - 327 - s,
+           top + lh, top);
+    if (flags & 1) {
+        // The break-order mark: down for bit 1, up otherwise.
+        const int32_t mid = top + lh / 2;
+        const int32_t apex = (flags & 2) ? mid + 409 : mid - 409;
+        const int32_t base = (flags & 2) ? mid - 409 : mid + 409;
+        p.triangle({r.x + 736, base}, {r.x + 1555, base}, {r.x + 1146, apex});
+    }
+}
+
+void dme_group_draw_link_row(dme_state *state, dme_object *group, int32_t j)
+{
+    painter p{state, static_cast<ut_context *>(state->rc->store_context)};
+    auto *g = static_cast<dme_group_record *>(group->record);
+    const dme_rect &r = group->rect;
+    const int32_t lh = dme_line_height(state);
+    const int32_t top = r.y + 1555 + lh * (j + g->visible_rows);
+    p.pen(1, 0, 1);
+    p.fill(r.x + 327, top, r.w - 654, lh);
+    p.pen(1, 1, 0);
+    p.text(name_of(state->rc, g->link_rows[static_cast<size_t>(j)]), g->column_font, r.x + 1146, top + lh * 3 / 4,
+           r.x + r.w - 327, r.y + r.h - 327, top);
+}
+
+void dme_group_draw_scroll_bar(dme_state *state, dme_object *group)
+{
+    painter p{state, static_cast<ut_context *>(state->rc->store_context)};
+    auto *g = static_cast<dme_group_record *>(group->record);
+    const dme_rect &r = group->rect;
+    const int32_t lh = dme_line_height(state);
+    const int32_t bx = r.x + r.w - lh - 327, by = r.y + 1555, t = lh * g->visible_rows - 2 * lh;
+    p.pen(1, 1, 0);
+    p.fill(bx, by, lh, lh * g->visible_rows - 654);
+    p.pen(9, 1, 0);
+    p.fill(bx, by + lh, lh, t);
+    const int32_t length = g->column_count ? t * g->visible_rows / g->column_count : t;
+    const int32_t spare = g->column_count - g->visible_rows;
+    const int32_t thumb = by + lh + (spare > 0 ? (t - length) * g->first_visible / spare : 0);
+    // The thumb is inset by one view unit; the hit test reads its ends.
+    const int32_t unit = std::max(1, state->transform.den / std::max(1, state->transform.num));
+    g->thumb_top = thumb + unit;
+    g->thumb_bottom = thumb + length - unit;
+    p.pen(1, 1, 0);
+    p.fill(bx + unit, g->thumb_top, lh - 2 * unit, g->thumb_bottom - g->thumb_top);
+    p.pen(1, 0, 1);
+    p.frame(bx + unit, g->thumb_top, lh - 2 * unit, g->thumb_bottom - g->thumb_top);
+    p.frame(bx, by, lh, lh);
+    p.triangle({bx + 204, by + lh - 204}, {bx + lh - 204, by + lh - 204}, {bx + lh / 2, by + 286});
+    const int32_t dy = by + lh * (g->visible_rows - 1);
+    p.frame(bx, dy, lh, lh);
+    p.triangle({bx + 204, dy + 204}, {bx + lh - 204, dy + 204}, {bx + lh / 2, dy + lh - 286});
+    p.frame(bx, by, lh, lh * g->visible_rows);
+}
+
 int32_t dme_group_draw(dme_state *state, dme_object *group)
 {
     run_context *rc = state->rc;
@@ -150,7 +243,6 @@ int32_t dme_group_draw(dme_state *state, dme_object *group)
     auto *g = static_cast<dme_group_record *>(group->record);
     if (g->removed)
         return 0;
-    const int32_t lh = dme_line_height(state);
     const dme_rect &r = group->rect;
     const bool member = dme_stored(rc, g->definition, "PRODUCT_ID") != 0;
     // 1. The connector.
@@ -186,73 +278,17 @@ int32_t dme_group_draw(dme_state *state, dme_object *group)
     g->group_font = state->group_font;
     g->column_font = state->column_font;
     g->emphasised_font = state->emphasised_font;
-    p.pen(1, 0, 1);
-    p.text(name_of(rc, g->definition), g->group_font, r.x + 1146, r.y + 1248, r.x + r.w - 654, r.y + r.h - 654, r.y + 327);
+    dme_group_draw_name(state, group);
     // 5. Column rows.
-    auto *d = static_cast<defobj_group *>(defmem_lock(rc, g->definition));
-    ca_list *columns = d ? d->columns : nullptr;
-    defmem_unlock(rc, g->definition);
-    const bool bar = g->visible_rows < g->column_count && !g->cross_product;
-    const int32_t s = bar ? lh : 0;
     const int32_t last = std::min(g->first_visible + g->visible_rows, g->column_count);
-    for (int32_t row = g->first_visible; row < last && columns; ++row) {
-        const int32_t i = row - g->first_visible;
-        auto *c = reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, row));
-        auto *co = static_cast<defobj_column *>(defmem_lock(rc, c));
-        const uint32_t source = co ? co->source : 0, flags = co ? co->flags : 0;
-        const std::string name = co ? defmem_text(rc, co->h.name) : std::string();
-        defmem_unlock(rc, c);
-        const int32_t top = r.y + 1555 + lh * i;
-        const bool selected = row < static_cast<int32_t>(g->selection.size()) && g->selection[row];
-        if (selected) {
-            p.pen(1, 0, 1);
-            p.fill(r.x + 327, top, r.w - 654 - s, lh);
-            p.pen(1, 1, 1);
-        } else {
-            p.pen(1, 0, 0);
-        }
-        p.text(name, source ? g->emphasised_font : g->column_font, r.x + 1965, top + lh * 3 / 4, r.x + r.w - 327 - s,
-               top + lh, top);
-        if (flags & 1) {
-            const int32_t mid = top + lh / 2;
-            const int32_t apex = (flags & 2) ? mid + 409 : mid - 409;
-            const int32_t base = (flags & 2) ? mid - 409 : mid + 409;
-            p.triangle({r.x + 736, base}, {r.x + 1555, base}, {r.x + 1146, apex});
-        }
-    }
+    for (int32_t row = g->first_visible; row < last; ++row)
+        dme_group_draw_column_row(state, group, row);
     // 6. Link rows.
-    for (size_t j = 0; j < g->link_rows.size(); ++j) {
-        const int32_t top = r.y + 1555 + lh * (static_cast<int32_t>(j) + g->visible_rows);
-        p.pen(1, 0, 1);
-        p.fill(r.x + 327, top, r.w - 654, lh);
-        p.pen(1, 1, 0);
-        p.text(name_of(rc, g->link_rows[j]), g->column_font, r.x + 1146, top + lh * 3 / 4, r.x + r.w - 327,
-               r.y + r.h - 327, top);
-    }
+    for (size_t j = 0; j < g->link_rows.size(); ++j)
+        dme_group_draw_link_row(state, group, static_cast<int32_t>(j));
     // 7. The scroll bar.
-    if (bar) {
-        const int32_t bx = r.x + r.w - lh - 327, by = r.y + 1555, t = lh * g->visible_rows - 2 * lh;
-        p.pen(1, 1, 0);
-        p.fill(bx, by, lh, lh * g->visible_rows - 654);
-        p.pen(9, 1, 0);
-        p.fill(bx, by + lh, lh, t);
-        const int32_t length = g->column_count ? t * g->visible_rows / g->column_count : t;
-        const int32_t spare = g->column_count - g->visible_rows;
-        const int32_t thumb = by + lh + (spare > 0 ? (t - length) * g->first_visible / spare : 0);
-        const int32_t unit = std::max(1, state->transform.den / std::max(1, state->transform.num));
-        g->thumb_top = thumb + unit;
-        g->thumb_bottom = thumb + length - unit;
-        p.pen(1, 1, 0);
-        p.fill(bx + unit, g->thumb_top, lh - 2 * unit, g->thumb_bottom - g->thumb_top);
-        p.pen(1, 0, 1);
-        p.frame(bx + unit, g->thumb_top, lh - 2 * unit, g->thumb_bottom - g->thumb_top);
-        p.frame(bx, by, lh, lh);
-        p.triangle({bx + 204, by + lh - 204}, {bx + lh - 204, by + lh - 204}, {bx + lh / 2, by + 286});
-        const int32_t dy = by + lh * (g->visible_rows - 1);
-        p.frame(bx, dy, lh, lh);
-        p.triangle({bx + 204, dy + 204}, {bx + lh - 204, dy + 204}, {bx + lh / 2, dy + lh - 286});
-        p.frame(bx, by, lh, lh * g->visible_rows);
-    }
+    if (g->visible_rows < g->column_count && !g->cross_product)
+        dme_group_draw_scroll_bar(state, group);
     // 8. Outlines.
     p.pen(1, 0, 1);
     p.frame(r.x, r.y, r.w, r.h);
@@ -262,6 +298,27 @@ int32_t dme_group_draw(dme_state *state, dme_object *group)
     for (auto it = g->members.rbegin(); it != g->members.rend(); ++it)
         dme_group_draw(state, *it);
     return pending_code(rc);
+}
+
+void dme_query_draw_name(dme_state *state, dme_object *query)
+{
+    painter p{state, static_cast<ut_context *>(state->rc->store_context)};
+    auto *q = static_cast<dme_query_record *>(query->record);
+    const dme_rect &r = query->rect;
+    const std::string name = name_of(state->rc, q->definition);
+    // The name in the dark pen on the light box.
+    p.pen(1, 0, 1);
+    const int32_t m = p.ascent(q->font);
+    p.text(name, q->font, r.x + r.w / 2 - p.text_width(name, q->font) / 2, r.y + m, r.x + r.w, r.y + r.h, r.y);
+}
+
+void dme_query_draw_link_row(dme_state *state, dme_object *query, int32_t j)
+{
+    painter p{state, static_cast<ut_context *>(state->rc->store_context)};
+    auto *q = static_cast<dme_query_record *>(query->record);
+    const dme_rect &r = query->rect;
+    p.text(name_of(state->rc, q->link_rows[static_cast<size_t>(j)]), q->font, r.x + 1000, r.y + 2149 + 1228 * j, r.x + r.w,
+           r.y + r.h, r.y + 1228 + 1228 * j);
 }
 
 int32_t dme_query_draw(dme_state *state, dme_object *query)
@@ -283,15 +340,19 @@ int32_t dme_query_draw(dme_state *state, dme_object *query)
     uiorfr(p.tk, &inner, &corner);
     ensure_fonts(state);
     q->font = state->query_font;
-    const std::string name = name_of(rc, q->definition);
-    // The name in the dark pen on the light box.
-    p.pen(1, 0, 1);
-    const int32_t m = p.ascent(q->font);
-    p.text(name, q->font, r.x + r.w / 2 - p.text_width(name, q->font) / 2, r.y + m, r.x + r.w, r.y + r.h, r.y);
+    dme_query_draw_name(state, query);
     for (size_t j = 0; j < q->link_rows.size(); ++j)
-        p.text(name_of(rc, q->link_rows[j]), q->font, r.x + 1000, r.y + 2149 + 1228 * static_cast<int32_t>(j), r.x + r.w,
-               r.y + r.h, r.y + 1228 + 1228 * static_cast<int32_t>(j));
+        dme_query_draw_link_row(state, query, static_cast<int32_t>(j));
     return pending_code(rc);
+}
+
+void dme_column_draw_name(dme_state *state, dme_object *column, const std::string &name)
+{
+    painter p{state, static_cast<ut_context *>(state->rc->store_context)};
+    auto *c = static_cast<dme_column_record *>(column->record);
+    const dme_rect &r = column->rect;
+    const int32_t m = p.ascent(c->font);
+    p.text(name, c->font, r.x + r.w / 2 - p.text_width(name, c->font) / 2, r.y + m * 4 / 3, r.x + r.w, r.y + r.h, r.y);
 }
 
 int32_t dme_column_draw(dme_state *state, dme_object *column)
@@ -312,8 +373,7 @@ int32_t dme_column_draw(dme_state *state, dme_object *column)
     const std::string name = co ? defmem_text(rc, co->h.name) : std::string();
     defmem_unlock(rc, c->definition);
     c->font = (source == 2 || source == 3) ? state->parameter_font : state->summary_font;
-    const int32_t m = p.ascent(c->font);
-    p.text(name, c->font, r.x + r.w / 2 - p.text_width(name, c->font) / 2, r.y + m * 4 / 3, r.x + r.w, r.y + r.h, r.y);
+    dme_column_draw_name(state, column, name);
     return pending_code(rc);
 }
 
