@@ -15,6 +15,7 @@
 //   foreign_key_links.cpp  dme_links_from_foreign_keys and its column and constraint readers
 //   column_move.cpp      command 33: columns dragged into another group or a new break group
 //   new_columns.cpp      commands 32, 35, 36: summary, formula and placeholder columns
+//   cross_products.cpp   command 34: drawn objects' boxes, cross products and their members
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
@@ -349,6 +350,24 @@ int32_t dme_cmd_new_placeholder_do(dme_state *state, dme_object *group, dme_new_
 int32_t dme_cmd_new_column_undo(dme_state *state, dme_new_column_record *record);
 int32_t dme_cmd_new_column_redo(dme_state *state, dme_new_column_record *record);
 int32_t dme_cmd_new_column_commit(dme_state *state, dme_new_column_record *record);
+
+// ---- Creating drawn objects and cross products (cross_products.cpp) ----------------------------
+// Command 34's record: state (0 done, 1 undone, 2 redone), the new definition and its box (none
+// when nothing was made), whether it is a cross-product group.
+struct dme_cross_product_record {
+    int32_t state = 0;
+    defhandle *definition = nullptr;
+    dme_object *box = nullptr;
+    int32_t cross_product = 0;
+};
+// The box of the request's definition; a cross-product group (CROSS_PROD 1) takes the groups wholly
+// inside the request's rectangle as members, and is refused (its definition detached, nothing
+// recorded) when there are none or one is a cross product or a member of one.
+int32_t dme_cmd_create_cross_product_do(dme_state *state, const dme_create_request *request,
+                                        dme_cross_product_record *record);
+int32_t dme_cmd_create_cross_product_undo(dme_state *state, dme_cross_product_record *record);
+int32_t dme_cmd_create_cross_product_redo(dme_state *state, dme_cross_product_record *record);
+int32_t dme_cmd_create_cross_product_commit(dme_state *state, dme_cross_product_record *record);
 
 // ---- Removing and restoring (removal.cpp) ----------------------------------------------------
 // What the delete command keeps of a removed group: how its columns went (1 to the parent

@@ -646,3 +646,44 @@ TEST_F(Diagram, TheGroupDialogChecksItsFieldsBeforeTheGroupChanges)
 }
 
 }  // namespace
+
+namespace {
+
+// A cross product drawn around G_DEPT takes it as its member; one drawn again around it is
+// refused and leaves nothing attached; the undo frees the member again.
+TEST_F(Diagram, ACrossProductTakesTheGroupsInsideItAndRefusesMembersOfAnother)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    dme_object *dept = boxes()["G_DEPT"];
+    const dme_rect around{dept->bounds.x - 2000, dept->bounds.y - 2000, dept->bounds.w + 4000, dept->bounds.h + 4000};
+    auto new_cross = [&] {
+        defhandle *g = nullptr;
+        defobj_create(run.rc, module, DEFK_GROUP, &g);
+        defobj_stored_int_set(run.rc, static_cast<defobj_header *>(defmem_lock(run.rc, g)), "CROSS_PROD", 1);
+        defmem_unlock(run.rc, g);
+        return g;
+    };
+    defhandle *first = new_cross();
+    dme_create_request request{DME_GROUP, first, around};
+    dme_cross_product_record record;
+    ASSERT_EQ(dme_cmd_create_cross_product_do(state, &request, &record), 0) << run.all();
+    ASSERT_NE(record.box, nullptr);
+    EXPECT_EQ(dme_stored(run.rc, definition_of(dept), "PRODUCT_ID"), dme_item_id(run.rc, first));
+    EXPECT_EQ(static_cast<dme_group_record *>(record.box->record)->members, (std::vector<dme_object *>{dept}));
+
+    defhandle *second = new_cross();
+    dme_create_request again{DME_GROUP, second, around};
+    dme_cross_product_record refused;
+    ASSERT_EQ(dme_cmd_create_cross_product_do(state, &again, &refused), 0);
+    EXPECT_EQ(refused.box, nullptr);
+    EXPECT_TRUE(detached(run.rc, second));
+
+    ASSERT_EQ(dme_cmd_create_cross_product_undo(state, &record), 0);
+    EXPECT_EQ(dme_stored(run.rc, definition_of(dept), "PRODUCT_ID"), 0u);
+    EXPECT_TRUE(detached(run.rc, first));
+    ASSERT_EQ(dme_cmd_create_cross_product_redo(state, &record), 0);
+    EXPECT_EQ(dme_stored(run.rc, definition_of(dept), "PRODUCT_ID"), dme_item_id(run.rc, first));
+    dme_cmd_create_cross_product_commit(state, &record);
+}
+
+}  // namespace
