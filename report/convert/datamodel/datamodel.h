@@ -16,6 +16,7 @@
 //   column_move.cpp      command 33: columns dragged into another group or a new break group
 //   new_columns.cpp      commands 32, 35, 36: summary, formula and placeholder columns
 //   cross_products.cpp   command 34: drawn objects' boxes, cross products and their members
+//   creation_tool.cpp    the creation tools' finish, report-level columns, command 19 for links
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
@@ -368,6 +369,24 @@ int32_t dme_cmd_create_cross_product_do(dme_state *state, const dme_create_reque
 int32_t dme_cmd_create_cross_product_undo(dme_state *state, dme_cross_product_record *record);
 int32_t dme_cmd_create_cross_product_redo(dme_state *state, dme_cross_product_record *record);
 int32_t dme_cmd_create_cross_product_commit(dme_state *state, dme_cross_product_record *record);
+
+// ---- The creation tools and command 19 (creation_tool.cpp) -----------------------------------
+// A new report-level column of a column tool (38 summary "CS_n", 41 formula "CF_n", 42
+// placeholder "CP_n"), appended to the data model's report-level columns; and its removal.
+int32_t dme_new_report_column(run_context *rc, defhandle *module, int32_t tool, defhandle **out);
+int32_t dme_drop_report_column(run_context *rc, defhandle *module, defhandle *column);
+// The finish of a creation tool over the rectangle drawn: 36 a query "Q_n", 40 a cross-product
+// group (command 34's rules), 38, 41, 42 a report-level column; the new box, none for other modes.
+int32_t dme_create_tool_finish(dme_state *state, int32_t mode, dme_rect rect, dme_object **out);
+// Command 19 for a data link: its box made from the definition, taken out and put back.
+struct dme_link_command {
+    int32_t state = 0;
+    dme_object *link = nullptr;
+};
+int32_t dme_link_command_do(dme_state *state, defhandle *link, dme_link_command *command);
+int32_t dme_link_command_undo(dme_state *state, dme_link_command *command);
+int32_t dme_link_command_redo(dme_state *state, dme_link_command *command);
+int32_t dme_link_command_commit(dme_state *state, dme_link_command *command);
 
 // ---- Removing and restoring (removal.cpp) ----------------------------------------------------
 // What the delete command keeps of a removed group: how its columns went (1 to the parent

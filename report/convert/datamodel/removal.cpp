@@ -149,9 +149,7 @@ int32_t dme_remove_report_column(dme_state *state, dme_delete_command *command, 
     record(command, column);
     c->removed = 1;
     column->highlighted = 1;
-    defobj_attach(rc, state->module, c->definition, 1);
-    calpfdelete(rc->ca, data_model_list(rc, state->module, 3), reinterpret_cast<uintptr_t>(c->definition));
-    fire(rc, 7, c->definition);
+    dme_drop_report_column(rc, state->module, c->definition);
     dme_repaint_rect(state, column->bounds);
     return pending_code(rc);
 }

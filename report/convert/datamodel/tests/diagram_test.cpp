@@ -687,3 +687,43 @@ TEST_F(Diagram, ACrossProductTakesTheGroupsInsideItAndRefusesMembersOfAnother)
 }
 
 }  // namespace
+
+namespace {
+
+// The creation tools over a drawn rectangle: a query "Q_n" box, report-level columns of the
+// three kinds at the rectangle (never smaller than 6553 by 1638); nothing for another mode.
+TEST_F(Diagram, TheCreationToolsMakeAQueryAndReportLevelColumns)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    dme_object *query = nullptr;
+    ASSERT_EQ(dme_create_tool_finish(state, 36, {90000, 40000, 100, 100}, &query), 0) << run.all();
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->cls, DME_QUERY);
+    EXPECT_EQ(query->rect.w, 5734);
+    EXPECT_EQ(query->rect.h, 1638);
+    EXPECT_EQ(name_of_id(dme_item_id(run.rc, definition_of(query))).substr(0, 2), "Q_");
+    const struct {
+        int32_t mode;
+        uint16_t source, flags;
+        const char *prefix;
+    } tools[] = {{38, 1, 40, "CS_"}, {41, 1, 48, "CF_"}, {42, 4, 48, "CP_"}};
+    for (const auto &t : tools) {
+        dme_object *column = nullptr;
+        ASSERT_EQ(dme_create_tool_finish(state, t.mode, {1000, 60000, 10, 10}, &column), 0) << run.all();
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->cls, DME_COLUMN);
+        EXPECT_EQ(column->rect.w, 6553);
+        auto *c = static_cast<defobj_column *>(defmem_lock(run.rc, definition_of(column)));
+        EXPECT_EQ(c->group_id, 1u);
+        EXPECT_EQ(c->source, t.source);
+        EXPECT_EQ(c->flags, t.flags);
+        EXPECT_EQ(c->width, 20u);
+        defmem_unlock(run.rc, definition_of(column));
+        EXPECT_EQ(name_of_id(dme_item_id(run.rc, definition_of(column))).substr(0, 3), t.prefix);
+    }
+    dme_object *none = nullptr;
+    EXPECT_EQ(dme_create_tool_finish(state, 37, {0, 0, 10, 10}, &none), 0);
+    EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
