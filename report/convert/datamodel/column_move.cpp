@@ -307,7 +307,7 @@ int32_t dme_cmd_move_columns_undo(dme_state *state, dme_move_columns_command *co
     return pending_code(rc);
 }
 
-int32_t dme_colmove_finish(dme_state *state, dme_object *source, dme_point start, dme_point drop,
+int32_t dme_colmove_drop(dme_state *state, dme_object *source, dme_point start, dme_point drop,
                            dme_move_columns_command *command)
 {
     run_context *rc = state->rc;

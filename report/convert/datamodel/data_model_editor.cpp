@@ -45,20 +45,60 @@ dme_point drawing_point(const dme_state *state, const ui_event *event)
             static_cast<int32_t>(int64_t(y) * v.den / v.num) + v.origin_y};
 }
 
+// What the window's pointer modes keep between a press and its release.
+struct editor_modes {
+    dme_colmove_record colmove;
+    dme_move_columns_command last_move;
+};
+
+editor_modes *modes_of(dme_state *state)
+{
+    if (!state->mode_state)
+        state->mode_state = new (std::nothrow) editor_modes;
+    return static_cast<editor_modes *>(state->mode_state);
+}
+
+void repaint_all(dme_state *state)
+{
+    if (state->view && state->rc->store_context)
+        uivwad(static_cast<ut_context *>(state->rc->store_context), state->view, nullptr);
+}
+
 // The select mode's presses: a column row is selected, the scroll bar scrolls (and repeats
-// while the button is held), anywhere else the column selection goes.
+// while the button is held), anywhere else the column selection goes. A press on a row already
+// selected drags the selected rows (the column-move mode) until the button is released.
 int pointer_event(dme_state *state, ui_event *event)
 {
-    if (event->word[0] == UIEV_BUTTON_UP) {
-        dme_stop_autoscroll(state);
+    editor_modes *modes = modes_of(state);
+    const dme_point p = drawing_point(state, event);
+    if (event->word[0] == UIEV_MOTION) {
+        if (modes && modes->colmove.box) {
+            dme_colmove_track(state, &modes->colmove);
+            dme_colmove_change(state, p, 0, &modes->colmove);
+            dme_colmove_track(state, &modes->colmove);
+        }
         return 1;
     }
-    const dme_point p = drawing_point(state, event);
+    if (event->word[0] == UIEV_BUTTON_UP) {
+        dme_stop_autoscroll(state);
+        if (modes && modes->colmove.box) {
+            if (modes->colmove.state == 2)
+                dme_colmove_track(state, &modes->colmove);
+            dme_colmove_finish(state, p, 0, &modes->colmove, &modes->last_move);
+            repaint_all(state);
+        }
+        return 1;
+    }
     dme_object *hit = dme_object_at(state, p);
     if (hit && hit->cls == DME_GROUP) {
+        auto *g = static_cast<dme_group_record *>(hit->record);
         const int32_t row = dme_group_hit_column(state, hit, p, 1, 0);
+        if (row >= 0 && modes && row < static_cast<int32_t>(g->selection.size()) && g->selection[row]) {
+            dme_colmove_init(state, p, 0, &modes->colmove);
+            return 1;
+        }
         if (row >= 0)
-            dme_select_column_row(state, hit, row - static_cast<dme_group_record *>(hit->record)->first_visible, 0);
+            dme_select_column_row(state, hit, row - g->first_visible, 0);
     } else {
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
@@ -72,7 +112,7 @@ int pointer_event(dme_state *state, ui_event *event)
 int diagram_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *state = static_cast<dme_state *>(data);
-    if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP)
+    if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
         return pointer_event(state, event);
     if (event->word[0] != UIEV_EXPOSE)
         return 0;
@@ -118,6 +158,7 @@ void dme_close_editor(run_context *, dme_state *state)
     if (!state)
         return;
     dme_stop_autoscroll(state);
+    delete static_cast<editor_modes *>(state->mode_state);
     for (auto &o : state->objects) {
         switch (o->cls) {
         case DME_QUERY: delete static_cast<dme_query_record *>(o->record); break;

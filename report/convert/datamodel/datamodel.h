@@ -13,6 +13,7 @@
 //   column_selection.cpp  the group hit test, column selection, auto-scroll, data-link tool
 //   dictionary_lists.cpp  dbb_*: objects, columns and constraints from the database dictionary
 //   foreign_key_links.cpp  dme_links_from_foreign_keys and its column and constraint readers
+//   column_move_mode.cpp the column-move mode: press, drag, track and drop of selected rows
 //   column_move.cpp      command 33: columns dragged into another group or a new break group
 //   new_columns.cpp      commands 32, 35, 36: summary, formula and placeholder columns
 //   cross_products.cpp   command 34: drawn objects' boxes, cross products and their members
@@ -155,6 +156,7 @@ struct dme_state {
     void *scroll_request = nullptr;         // its pending timer's request
     int32_t scroll_delay = 0;               // the delay of the step last started, in ms
     dme_link_drag_state link_drag;
+    void *mode_state = nullptr;             // the editor window's pointer modes (its own record)
     int32_t line_height = 0;
     int32_t changed = 0;                    // a move changed the diagram since it was stored
     int32_t undone = 0;                     // the current command record stands undone
@@ -329,7 +331,24 @@ int32_t dme_cmd_move_columns_undo(dme_state *state, dme_move_columns_command *co
 // The end of a drag of the source box's selected rows from start to drop: under 200 units no
 // command; onto a group of the same query into it; elsewhere into a new group below (drop lower)
 // or above. 33 when the command ran, else 0.
-int32_t dme_colmove_finish(dme_state *state, dme_object *source, dme_point start, dme_point drop,
+int32_t dme_colmove_drop(dme_state *state, dme_object *source, dme_point start, dme_point drop,
+                         dme_move_columns_command *command);
+// The column-move mode's record: state (1 started, 2 moved, 3 finished), the box pressed, the
+// start point, the rectangle of the dragged rows at the start and now.
+struct dme_colmove_record {
+    int32_t state = 0;
+    dme_object *box = nullptr;
+    dme_point start{};
+    dme_rect start_rect{}, current{};
+};
+// The mode's steps: a press on a group box with selected rows starts (false elsewhere), a move
+// drags the rows' rectangle, the track draws it, the release drops the rows (command 33: 33,
+// else 0). A constrained point keeps to the nearest of horizontal, vertical and 45 degrees.
+dme_point dme_colmove_constrain(dme_point start, dme_point point, int32_t constrained);
+bool dme_colmove_init(dme_state *state, dme_point point, int32_t constrained, dme_colmove_record *record);
+void dme_colmove_change(dme_state *state, dme_point point, int32_t constrained, dme_colmove_record *record);
+int32_t dme_colmove_track(dme_state *state, const dme_colmove_record *record);
+int32_t dme_colmove_finish(dme_state *state, dme_point point, int32_t constrained, dme_colmove_record *record,
                            dme_move_columns_command *command);
 
 // ---- New columns in a group (new_columns.cpp) ------------------------------------------------

@@ -504,10 +504,10 @@ TEST_F(Diagram, AColumnDraggedAboveItsGroupMakesABreakGroupAndUndoTakesItAway)
     const dme_point start = row_point(emp, 1);
     dme_move_columns_command small, command;
     // Under 200 units either way: no command.
-    EXPECT_EQ(dme_colmove_finish(state, emp, start, {start.x + 150, start.y - 199}, &small), 0);
+    EXPECT_EQ(dme_colmove_drop(state, emp, start, {start.x + 150, start.y - 199}, &small), 0);
     EXPECT_EQ(small.group, nullptr);
     // Up into empty space: a new group between G_JOB and G_EMP.
-    ASSERT_EQ(dme_colmove_finish(state, emp, start, {start.x + 30000, 200}, &command), 33) << run.all();
+    ASSERT_EQ(dme_colmove_drop(state, emp, start, {start.x + 30000, 200}, &command), 33) << run.all();
     ASSERT_NE(command.group, nullptr);
     auto *made = static_cast<defobj_group *>(defmem_lock(run.rc, command.group));
     EXPECT_EQ(made->parent_id, 115u);
@@ -724,6 +724,50 @@ TEST_F(Diagram, TheCreationToolsMakeAQueryAndReportLevelColumns)
     dme_object *none = nullptr;
     EXPECT_EQ(dme_create_tool_finish(state, 37, {0, 0, 10, 10}, &none), 0);
     EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColumnMoveMode, AConstrainedDragKeepsToTheNearestOfThreeDirections)
+{
+    const struct {
+        dme_point point, want;
+    } cases[] = {{{1000, 300}, {1000, 0}},   {{300, 1000}, {0, 1000}},     {{1000, 900}, {1000, 1000}},
+                 {{-1000, 900}, {-1000, 1000}}, {{1000, -800}, {1000, -1000}}, {{1000, 414}, {1000, 0}}, {{1000, 415}, {1000, 1000}}};
+    for (const auto &c : cases) {
+        const dme_point got = dme_colmove_constrain({0, 0}, c.point, 1);
+        EXPECT_EQ(got.x, c.want.x) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(got.y, c.want.y) << c.point.x << "," << c.point.y;
+    }
+    const dme_point free = dme_colmove_constrain({0, 0}, {17, 5}, 0);
+    EXPECT_EQ(free.x, 17);
+    EXPECT_EQ(free.y, 5);
+}
+
+// The mode's press on a selected row starts a rectangle over the selected rows; the move drags
+// it; the release upward into empty space makes the break group.
+TEST_F(Diagram, TheColumnMoveModeDragsSelectedRowsIntoABreakGroup)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    dme_object *emp = boxes()["G_EMP"];
+    dme_colmove_record record;
+    EXPECT_FALSE(dme_colmove_init(state, row_point(emp, 1), 0, &record)) << "no row is selected";
+    dme_select_column_row(state, emp, 1, 0);
+    dme_select_column_row(state, emp, 2, 1);
+    ASSERT_TRUE(dme_colmove_init(state, row_point(emp, 1), 0, &record));
+    EXPECT_EQ(record.start_rect.y, emp->rect.y + 1555 + DME_DEFAULT_LINE);
+    EXPECT_EQ(record.start_rect.h, 2 * DME_DEFAULT_LINE);
+    dme_colmove_change(state, {row_point(emp, 1).x + 500, 700}, 0, &record);
+    EXPECT_EQ(record.current.x, record.start_rect.x + 500);
+    dme_move_columns_command command;
+    ASSERT_EQ(dme_colmove_finish(state, {row_point(emp, 1).x + 30000, 700}, 0, &record, &command), 33) << run.all();
+    ASSERT_NE(command.group, nullptr);
+    auto *made = static_cast<defobj_group *>(defmem_lock(run.rc, command.group));
+    EXPECT_EQ(calpnitems(run.rc->ca, made->columns), 2);
+    defmem_unlock(run.rc, command.group);
+    EXPECT_EQ(record.box, nullptr);
 }
 
 }  // namespace

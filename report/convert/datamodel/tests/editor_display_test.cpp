@@ -117,6 +117,21 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         EXPECT_GT(row_darkness(clicked), before + 200);
         if (const char *keep = std::getenv("DME_SHOTS"))
             run_command("cp " + clicked + " " + keep + ".clicked.png");
+        // The selected row dragged up into empty space becomes a new group box there.
+        auto box_darkness = [&](const std::string &png) {
+            int n = 0;
+            for (const auto &[at, rgb] : read_png(png))
+                n += at.first >= 590 && at.first < 760 && at.second >= 40 && at.second < 140 && (rgb & 0xFF) < 64;
+            return n;
+        };
+        run_command("xdotool mousemove --window " + id + " 60 148 mousedown 1 sleep 0.2 mousemove --window " + id +
+                    " 300 100 sleep 0.2 mousemove --window " + id + " 600 60 sleep 0.2 mouseup 1");
+        usleep(700000);
+        const std::string dragged = dir.str() + "/dragged.png";
+        run_command("import -window " + id + " " + dragged, &status);
+        EXPECT_GT(box_darkness(dragged), box_darkness(clicked) + 300);
+        if (const char *keep = std::getenv("DME_SHOTS"))
+            run_command("cp " + dragged + " " + keep + ".dragged.png");
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

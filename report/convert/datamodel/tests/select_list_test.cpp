@@ -229,7 +229,7 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
         dme_select_column_row(state, g1, 0, 0);
         const dme_point start{g1->rect.x + 2000, g1->rect.y + 1555 + DME_DEFAULT_LINE / 2};
         dme_move_columns_command move;
-        ASSERT_EQ(dme_colmove_finish(state, g1, start, {g1->rect.x + 30000, 1000}, &move), 33) << run.all();
+        ASSERT_EQ(dme_colmove_drop(state, g1, start, {g1->rect.x + 30000, 1000}, &move), 33) << run.all();
         ASSERT_EQ(groups(q1).size(), 2u);
         EXPECT_EQ(names(columns(groups(q1)[0])), (std::vector<std::string>{"DNAME"}));
         EXPECT_EQ(names(columns(groups(q1)[1])), (std::vector<std::string>{"JOB", "ENAME", "SALARY"}));
