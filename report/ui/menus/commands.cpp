@@ -175,11 +175,14 @@ void menu_toggle_editor_window(run_context *rc, int32_t command, int32_t mode)
     const bool shown = document->editor_state[slot] != nullptr;
     if (mode == 0)
         mode = shown ? 2 : 1;
-    // The editors are made by the designer's own editor code, which this program does not
-    // hold: only a window that is already open is shown or hidden.
+    // The editors are made by the designer's own editor code where the program holds it;
+    // otherwise only a window that is already open is shown or hidden.
     ui_window *window = shell_find_window(rc, kind, nullptr);
-    if (!window)
+    if (!window) {
+        if (mode != 2 && shell->editor_opener && shell->editor_opener(rc, document, command) != 1)
+            show_and_clear(rc);
         return;
+    }
     ut_context *tk = static_cast<ut_context *>(rc->store_context);
     int status = 0;
     if (mode == 1 && !shown) {

@@ -128,6 +128,9 @@ struct shell_record {
     struct shell_tree_table *tree_table;  // designer type only
     shell_menu_command_fn menu_command;
     shell_window_menu_fn window_menu;
+    // The designer's editor maker for Data Model, Layout and Parameter Form (306 to 308): 1
+    // when it opened the editor; none in a program without the designer's editors.
+    int32_t (*editor_opener)(run_context *rc, shell_document_record *document, int32_t command);
     void (*document_start)(run_context *rc, shell_document_record *document);
     void (*document_close)(run_context *rc, shell_document_record *document);
     shell_window_title_fn window_title;

@@ -1,0 +1,140 @@
+// The data-model editor as a person sees it: a shell on a private X server holds the sample
+// report as its document, Data Model (306) opens the editor, and ImageMagick's import shows the
+// diagram drawn: dark query and group outlines and names on the white view.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datamodel.h"
+#include "definition.h"
+#include "definition_store.h"
+#include "png_pixels.h"
+#include "run_command.h"
+#include "runctl.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+#include "ymbmenu.h"
+#include "ymbsh.h"
+#include "kolvane.h"
+
+namespace {
+
+const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
+
+void open_data_model(run_context *rc)
+{
+    char dir[] = "/tmp/dme-display-XXXXXX";
+    if (!mkdtemp(dir))
+        return;
+    defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context),
+                                              QUENDAL_SAMPLES "/demo.rex", dir);
+    if (!module)
+        return;
+    rc->current_module = module;
+    shell_document_record *document = shell_document_create(rc, module, "demo");
+    if (!document)
+        return;
+    shell_set_current_document(rc, document);
+    rc->ui_shell->editor_opener = dme_editor_opener;
+    // The main window stands first, as when a person picks Data Model from its menu.
+    ut_context *tk = static_cast<ut_context *>(rc->store_context);
+    ui_window *root = nullptr;
+    if (uiwsgr(tk, &root) == 0 && root)
+        uiwnsh(tk, root);
+    menu_toggle_editor_window(rc, 306, 0);
+}
+
+void nothing(run_context *) {}
+
+[[noreturn]] void run_shell()
+{
+    std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    run_context *rc = nullptr;
+    int code = 3;
+    if (run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc) == 1) {
+        const shell_menu_services services{open_data_model, nothing, nullptr, nullptr, nullptr, nullptr};
+        shell_main_with(rc, &services);
+        code = 0;
+    }
+    _exit(code);
+}
+
+TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("dme-display");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell();
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Data Model' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the data-model window did not appear";
+    if (!id.empty()) {
+        usleep(500000);
+        const std::string shot = dir.str() + "/diagram.png";
+        int status = 0;
+        run_command("import -window " + id + " " + shot, &status);
+        EXPECT_EQ(status, 0);
+        if (const char *keep = std::getenv("DME_SHOTS")) {
+            run_command("cp " + shot + " " + keep);
+            run_command(std::string("import -window root ") + keep + ".root.png");
+            run_command(std::string("xwininfo -root -tree > ") + keep + ".tree");
+        }
+        int dark = 0, light = 0;
+        for (const auto &[at, rgb] : read_png(shot)) {
+            const int grey = (int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF)) / 3;
+            (grey < 64 ? dark : light) += grey < 64 || grey > 192;
+        }
+        EXPECT_GT(dark, 2000);
+        EXPECT_GT(light, 50000);
+        // A click on the row DEPT_NAME of G_DEPT selects it: the row turns dark.
+        auto row_darkness = [&](const std::string &png) {
+            int n = 0;
+            for (const auto &[at, rgb] : read_png(png))
+                n += at.second >= 142 && at.second < 155 && at.first >= 12 && at.first < 120 && (rgb & 0xFF) < 64;
+            return n;
+        };
+        const int before = row_darkness(shot);
+        run_command("xdotool mousemove --window " + id + " 60 148 click 1");
+        usleep(500000);
+        const std::string clicked = dir.str() + "/clicked.png";
+        run_command("import -window " + id + " " + clicked, &status);
+        EXPECT_GT(row_darkness(clicked), before + 200);
+        if (const char *keep = std::getenv("DME_SHOTS"))
+            run_command("cp " + clicked + " " + keep + ".clicked.png");
+        // The selected row dragged up into empty space becomes a new group box there.
+        auto box_darkness = [&](const std::string &png) {
+            int n = 0;
+            for (const auto &[at, rgb] : read_png(png))
+                n += at.first >= 590 && at.first < 760 && at.second >= 40 && at.second < 140 && (rgb & 0xFF) < 64;
+            return n;
+        };
+        run_command("xdotool mousemove --window " + id + " 60 148 mousedown 1 sleep 0.2 mousemove --window " + id +
+                    " 300 100 sleep 0.2 mousemove --window " + id + " 600 60 sleep 0.2 mouseup 1");
+        usleep(700000);
+        const std::string dragged = dir.str() + "/dragged.png";
+        run_command("import -window " + id + " " + dragged, &status);
+        EXPECT_GT(box_darkness(dragged), box_darkness(clicked) + 300);
+        if (const char *keep = std::getenv("DME_SHOTS"))
+            run_command("cp " + dragged + " " + keep + ".dragged.png");
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The data-model editor's object dialogs: the checks their fields go through before a change
+// reaches the definition (the column width parser, the counts of the group and query dialogs).
+//
+// Entry points by file:
+//   dialog_fields.cpp  dmd_parse_width, dmd_parse_group_count, dmd_parse_max_rows
+//   group_dialog.cpp   the group dialog's fields, check and apply
+//   query_dialog.cpp   the query dialog's fields, check and apply
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct run_context;
+struct defhandle;
+struct dme_state;
+struct qexec_description;
+
+// Datatype codes of a column as the dialogs give them.
+enum { DMD_TYPE_CHAR = 0, DMD_TYPE_NUMBER = 1, DMD_TYPE_DATE = 2, DMD_TYPE_LONG = 4, DMD_TYPE_LONG_RAW = 6 };
+
+// The "width" text of a column: "n" or, for a Number, "precision,scale". 1 with the display
+// width, precision and scale; 0 after message 505 (no number, 0, text after the number, a
+// scale on another datatype, or a width over 65535 or scale outside -32767..32767 on any
+// datatype but Long and Long Raw).
+int32_t dmd_parse_width(run_context *rc, const char *text, int32_t datatype, int32_t *display_width,
+                        uint16_t *precision, int16_t *scale);
+// The group dialog's count: a whole number from 0 to 65535. 1 with the count; 0 after
+// message 509 (not a number) or 500 (out of range).
+int32_t dmd_parse_group_count(run_context *rc, const char *text, uint16_t *count);
+// The query dialog's maximum rows: empty (after trimming) for no limit (0), else a whole
+// number from 1 to 32767. 1 with the value; 0 after message 509 or 500.
+int32_t dmd_parse_max_rows(run_context *rc, const char *text, int32_t *max_rows);
+
+// The group dialog's items: the name, the filter choice (0 none, 1 first, 2 last, 3 condition;
+// -1 when the stored filter shows no button on) and the two count fields.
+struct dmd_group_fields {
+    std::string name;
+    int32_t choice = 0;
+    std::string first, last;
+};
+// The fields as the dialog opens on the group.
+void dmd_group_filter_open(run_context *rc, defhandle *group, dmd_group_fields *fields);
+// Check (check 1) or apply (0) the fields to the group: a valid name unique among the groups, a
+// count from 0 to 65535 for first and last, a filter program unit for a condition (else 1207).
+// Applying sets GLF_TYPE 0, 2, 4 or 1 and GLF_ARG. 1 acceptable, 0 with the message pending.
+int32_t dmd_group_apply(run_context *rc, defhandle *group, const dmd_group_fields *fields, defhandle *filter_unit,
+                        int32_t check);
+
+// The query dialog's items, with the description its last check made of a changed SELECT text
+// and the lexical references found in it.
+struct dmd_query_fields {
+    std::string name, max_rows, ext_query, select;
+    bool select_changed = false;
+    std::unique_ptr<qexec_description> description;
+    std::vector<std::string> references;
+    ~dmd_query_fields();
+};
+void dmd_query_dialog_open(run_context *rc, defhandle *query, dmd_query_fields *fields);
+// Check (1) or apply (0): a valid, unique name; maximum rows empty or 1 to 32767; an external
+// query that is found; a changed SELECT text that expands (else 583) and that the database
+// describes. The apply stores them and brings the query's columns in line (with the diagram when
+// given). 1 acceptable, 0 with the message pending.
+int32_t dmd_query_apply(run_context *rc, defhandle *query, dmd_query_fields *fields, dme_state *diagram, int32_t check);
