@@ -667,7 +667,8 @@ TEST_F(ScreenRun, CancelOnTheStatusWindowStopsTheRunWithoutAFileAndAPressMovedOf
         const std::string w = run.window("Report Status", 30);
         ASSERT_FALSE(w.empty()) << run.said();
         run.click(w, 119, 124);
-        run.status();
+        // A run the user stopped did not make its report: a script calling it must see that.
+        EXPECT_NE(run.status(), 0) << run.said();
         EXPECT_TRUE(run.gone("Report Status"));
         EXPECT_FALSE(std::filesystem::exists(file)) << "the cancelled run left its file";
     }
