@@ -18,6 +18,7 @@
 #include "ifzgch.h"
 #include "ifzmac.h"
 #include "ict.h"
+#include "ickds.h"
 #include "ifkzqn.h"
 #include "ifkupd_records.h"
 #include "ifksql.h"
@@ -1244,6 +1245,76 @@ TEST_F(TriggerCode, BindsReadAndAssignItemsOfTheCurrentRecord)
     rt.records.clear();
     f.engine->ifgc_cfm = nullptr;
     f.run.form = nullptr;
+}
+
+// Globals, system variables and the form's parameters are bound by their prefixed names:
+// a global with an empty value reads null, a new one is made by assigning it, MESSAGE_LEVEL
+// is assignable and LAST_QUERY read only, and a parameter is read and set in the form's list.
+TEST_F(TriggerCode, BindsReachGlobalsSystemVariablesAndParameters)
+{
+    ca_context *ca = f.common->common_area;
+    ASSERT_EQ(ickds_set_global(f.engine, "EMPTY", 5, "", 0), 0);
+    ASSERT_EQ(ickds_set_global(f.engine, "CITY", 4, "Oslo", 4), 0);
+    nnpm_list *list = nullptr;
+    ASSERT_EQ(nnpmlcr(ca, "FORM_PARAMETERS", 15, nullptr, 2, &list), 0u);
+    nnpm_parameter *p = nullptr;
+    nnpmcr(ca, "REGION", 6, 1, "north", 5, &p);
+    calpinsert(ca, nnpmlp(list), -2, reinterpret_cast<uintptr_t>(p));
+    nnpm_list *kept = f.engine->parameters;
+    f.engine->parameters = list;
+    f.engine->current_run = &f.run;
+    f.run.message_level = 0;
+
+    EXPECT_EQ(run("BEGIN IF :GLOBAL.EMPTY IS NULL THEN MERROW40.MESSAGE('null'); "
+                  "ELSE MERROW40.MESSAGE('[' || :GLOBAL.EMPTY || ']'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "null");
+    EXPECT_EQ(run("BEGIN :global.city := :GLOBAL.CITY || '!'; :GLOBAL.MADE := 'new';\n"
+                  ":SYSTEM.MESSAGE_LEVEL := '10';\n"
+                  ":PARAMETER.REGION := UPPER(:PARAMETER.REGION) || '-' || :SYSTEM.MESSAGE_LEVEL; END;"),
+              0);
+    EXPECT_EQ(forms_global(f.engine, "CITY"), "Oslo!");
+    EXPECT_EQ(forms_global(f.engine, "MADE"), "new");
+    EXPECT_EQ(f.run.message_level, 10);
+    ASSERT_EQ(nnpmfn(ca, nnpmlp(list), "REGION", 6, &p), 0u);
+    EXPECT_EQ(std::string(nnpmgv(p), nnpmgvl(p)), "NORTH-10");
+
+    // Each name is one row, whichever case the code wrote it in; read only rows say so.
+    EXPECT_EQ(run("DECLARE t VARCHAR2(100);\nBEGIN t := :SYSTEM.LAST_QUERY; END;"), 0);
+    struct access_case {
+        int32_t kind;
+        const char *name;
+        int32_t maximum, mode;
+    };
+    for (const access_case &k : std::vector<access_case>{{IPFBV_BIND_GLOBAL, "CITY", 255, 2},
+                                                        {IPFBV_BIND_SYSTEM, "MESSAGE_LEVEL", 255, 2},
+                                                        {IPFBV_BIND_SYSTEM, "LAST_QUERY", 32767, 0},
+                                                        {IPFBV_BIND_PARAMETER, "REGION", 255, 2}}) {
+        int found = 0;
+        for (int32_t i = 0; i < code.runtime_table->cumulative; ++i) {
+            const ipfbv_bind_row &row = code.runtime_table->rows[i];
+            if (row.kind != k.kind || std::strcmp(row.value.buffer, k.name) != 0) continue;
+            ++found;
+            int32_t type = 0, zero = 0;
+            uint32_t maximum = 0, mode = 9;
+            EXPECT_EQ(ipfbv_describe_bind(area(), session(), reinterpret_cast<uintptr_t>(c), row.number, &type,
+                                          &maximum, &mode, &zero),
+                      0);
+            EXPECT_EQ(int32_t(maximum), k.maximum) << k.name;
+            EXPECT_EQ(int32_t(mode), k.mode) << k.name;
+            if (k.mode == 0)
+                EXPECT_NE(ipfsba_assign_bind(area(), session(), reinterpret_cast<uintptr_t>(c), row.number,
+                                             reinterpret_cast<const uint8_t *>("x"), 1, nullptr),
+                          0)
+                    << k.name;
+        }
+        EXPECT_EQ(found, 1) << k.name;
+    }
+    caxerclear(area());
+
+    f.engine->parameters = kept;
+    nnpmlde(ca, list);
+    ickds_erase_all_globals(f.engine);
 }
 
 // The engine fires a trigger whose body is Quarro code: the BELL it queues runs as an engine
