@@ -210,8 +210,30 @@ void ipfbv_drop_menu_namespace(ipgch c)
     pop_errors(c);
 }
 
+namespace {
+
+// SQL in trigger code runs on the form's database session: the language session follows the
+// engine's connection whenever it changed since the last run (a logon, a logoff, a form on a
+// session of its own).
+void follow_engine_connection(ipgch c)
+{
+    auto *engine = static_cast<pifgc>(c->form);
+    upi_logon_area *now = engine && engine->common ? engine->common->connection : nullptr;
+    depcx_request got{};
+    got.mask0 = 1u << 10;
+    depcxget(session_of(c), &got);
+    if (got.connection == now) return;
+    depcx_request set{};
+    set.mask0 = 1u << 10;
+    set.connection = now;
+    if (depcxset(session_of(c), &set)) pop_errors(c);
+}
+
+} // namespace
+
 void ipfbv_set_current_namespace(ipgch c)
 {
+    if (c->session_context) follow_engine_connection(c);
     dep_namespace *ns = c->form_code && c->form_code->ns ? c->form_code->ns
                                                          : static_cast<dep_namespace *>(c->form_namespace);
     if (ns && depnscurrent(area(c), ns)) pop_errors(c);
@@ -248,6 +270,7 @@ dep_progunit *ipfbv_decode_trigger_code(ipgch c, void *, ipfbv_trigger *t)
 
 void ipfbv_destroy_exec_context(ipgch c, dep_execution *e) { destroy_execution(c, e); }
 
+
 int32_t ipfbv_run_trigger_code(ipgch c, dep_execution *resume, ipfbv_trigger *t)
 {
     ipfbv_form_code *code = t->owner ? t->owner : c->form_code;
@@ -281,6 +304,7 @@ int32_t ipfbv_run_trigger_code(ipgch c, dep_execution *resume, ipfbv_trigger *t)
             return 1;
         }
     }
+    follow_engine_connection(c);
     const uint32_t answer = depxcrun(area(c), e);
     if (answer == 0) {
         pop_errors(c);

@@ -11,7 +11,9 @@
 #include <list>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
+#include "db.h"
 #include "dep.h"
 #include "ib.h"
 #include "ifmi.h"
@@ -1302,11 +1304,12 @@ TEST_F(TriggerCode, BindsReachGlobalsSystemVariablesAndParameters)
                       0);
             EXPECT_EQ(int32_t(maximum), k.maximum) << k.name;
             EXPECT_EQ(int32_t(mode), k.mode) << k.name;
-            if (k.mode == 0)
+            if (k.mode == 0) {
                 EXPECT_NE(ipfsba_assign_bind(area(), session(), reinterpret_cast<uintptr_t>(c), row.number,
                                              reinterpret_cast<const uint8_t *>("x"), 1, nullptr),
                           0)
                     << k.name;
+            }
         }
         EXPECT_EQ(found, 1) << k.name;
     }
@@ -1507,5 +1510,78 @@ TEST(LastMessage, PartsOfAnEngineMessage)
     ipfbv_message_code(f.engine, &code);
     EXPECT_EQ(code, 40350);
 }
+
+} // namespace
+
+namespace {
+
+// Trigger code whose SQL runs on the form's own database session, on tables the database's
+// command-line tool made.
+struct TriggerSql : TriggerCode, ::testing::WithParamInterface<std::string> {
+    forms_scratch scratch;
+    upi_logon_area lda{};
+    std::string check, table;
+    void SetUp() override
+    {
+        TriggerCode::SetUp();
+        std::string database;
+        if (GetParam() == "sqlite") {
+            const std::string file = scratch.path("orders.db");
+            database = "sqlite:" + file;
+            check = "sqlite3 " + file + " ";
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+            database = std::string("pg:") + pg;
+            check = std::string("psql \"") + pg + "\" -qAt -c ";
+        }
+        table = "orders_t" + std::to_string(getpid());
+        sql("drop table if exists " + table);
+        ASSERT_EQ(sql("create table " + table + " (id integer, customer varchar(20), amount integer)"), "");
+        ASSERT_EQ(sql("insert into " + table + " values (1, 'north', 10), (2, 'north', 20), (3, 'south', 35)"), "");
+        const std::string user = "quendal@" + database;
+        ASSERT_EQ(upilon(&lda, user.c_str(), -1, "", 0, 0), 0);
+        f.engine->common->connection = &lda;
+        ipfbv_set_current_namespace(c);
+    }
+    void TearDown() override
+    {
+        if (lda.connection) {
+            upirol(&lda);
+            upilof(&lda);
+        }
+        f.engine->common->connection = nullptr;
+        if (!check.empty()) sql("drop table if exists " + table);
+        TriggerCode::TearDown();
+    }
+    std::string sql(const std::string &text) { return forms_shell(check + "\"" + text + "\""); }
+    std::string with_table(std::string source)
+    {
+        for (size_t at; (at = source.find("ORDERS_T")) != std::string::npos;) source.replace(at, 8, table);
+        return source;
+    }
+};
+
+// A SELECT INTO of two rows fails with the fetch's error and assigns nothing; of one row it
+// assigns every variable; what the code inserted the database's tool reads back.
+TEST_P(TriggerSql, SelectIntoAssignsOnlyFromExactlyOneRow)
+{
+    EXPECT_EQ(run(with_table("DECLARE c VARCHAR2(20) := 'none'; a NUMBER := -1;\n"
+                             "BEGIN SELECT customer, amount INTO c, a FROM ORDERS_T WHERE customer = 'north';\n"
+                             "EXCEPTION WHEN OTHERS THEN MERROW40.MESSAGE(TO_CHAR(SQLCODE) || ' ' || c || ' ' "
+                             "|| TO_CHAR(a)); END;")),
+              0);
+    EXPECT_EQ(last_message(), "-1427 none -1") << "the first row stays out of the variables";
+    EXPECT_EQ(run(with_table("DECLARE c VARCHAR2(20); a NUMBER;\n"
+                             "BEGIN SELECT customer, amount INTO c, a FROM ORDERS_T WHERE id = 3;\n"
+                             "MERROW40.MESSAGE(c || ' ' || TO_CHAR(a));\n"
+                             "INSERT INTO ORDERS_T VALUES (4, c, a * 2); END;")),
+              0);
+    EXPECT_EQ(last_message(), "south 35");
+    ASSERT_EQ(upicom(&lda), 0);
+    EXPECT_EQ(sql("select customer || ' ' || amount from " + table + " where id = 4"), "south 70");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, TriggerSql, ::testing::Values("sqlite", "postgresql"));
 
 } // namespace
