@@ -22,6 +22,7 @@
 #include "ifzmac.h"
 #include "ip.h"
 #include "sif.h"
+#include "ut_context.h"
 
 extern const char ipfbv_package_texts_merrow40_spec[];
 
@@ -61,6 +62,8 @@ int32_t create_language_context(ipgch c)
 {
     ca_context *ca = caxcreate(nullptr);
     if (!ca) return 1;
+    // Library files are stores: the session reads them through a store context of its own.
+    ca->rem_context = utcnc();
     static const uint8_t no_image[4] = {};
     const depbu_descriptor standard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, no_image, 0, 0, 0};
     depcx_request create{};
@@ -71,6 +74,7 @@ int32_t create_language_context(ipgch c)
     dep_session *s = depcccreate(ca, &create);
     if (!s || caxernerrors(ca) > 0) {
         if (s) depcxdestroy(s);
+        if (ca->rem_context) utcnd(static_cast<ut_context *>(ca->rem_context));
         caxdestroy(ca);
         return 1;
     }
@@ -82,7 +86,11 @@ int32_t create_language_context(ipgch c)
 void destroy_language_context(ipgch c)
 {
     if (c->session_context) depcxdestroy(session_of(c));
-    if (c->common_area) caxdestroy(area(c));
+    if (c->common_area) {
+        auto *store = static_cast<ut_context *>(area(c)->rem_context);
+        caxdestroy(area(c));
+        if (store) utcnd(store);
+    }
     c->session_context = nullptr;
     c->common_area = nullptr;
 }
@@ -250,7 +258,7 @@ int32_t ipfbv_new_trigger_namespace(ipgch c, char *error)
     if (!ns) return 1;
     code->ns = ns;
     ipfbv_set_current_namespace(c);
-    return 0;
+    return code->libraries ? iprl_attach_libraries(c, code->libraries, ns, error) : 0;
 }
 
 dep_progunit *ipfbv_decode_trigger_code(ipgch c, void *, ipfbv_trigger *t)

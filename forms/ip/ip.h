@@ -136,6 +136,20 @@ int32_t iprl_is_shared_library(ipgch context, const char *name);
 // Keeps owned copies of up to 10 names of a ";"-separated list (MERROW45_APPSLIBS).
 int32_t iprl_set_application_libraries(ipgch context, const char *list);
 
+// Attaches the libraries of a module's chain in order: one the application libraries name to
+// the session's root namespace (once for every module), the others to the module's namespace.
+// 0, or 35 at the first that fails (those before it stay attached), with the reasons in
+// `error` (at least 512 bytes, or none).
+enum : size_t { IPRL_ERROR_TEXT = 512 };
+int32_t iprl_attach_libraries(ipgch context, const iprl_library *chain, dep_namespace *ns, char *error);
+// Kind 1: a library file found by the module search, its run-only form first when asked, and
+// attached to the namespace (the one of that name already attached there is reused). None
+// when no file is found (without a text) or the attach failed (with an owned text, at most
+// 512 bytes, freed with sif_free).
+struct dep_attached;
+dep_attached *imzlts_attach_library(ipgch context, int32_t kind, const char *file_name, dep_namespace *ns,
+                                    int32_t run_only_first, char **error);
+
 // ---- paged library files
 
 struct ipdl_cache;
@@ -186,6 +200,7 @@ struct ipfbv_form_code {
     const char *module;       // the form module's name
     uint32_t debug_information;
     ipfbv_bind_block *runtime_table;  // the binds named by the form's code as it compiled
+    const iprl_library *libraries;    // the module's attached libraries, attached to each new namespace
 };
 // A trigger's code: encoded until decoded, then its program unit.
 struct ipfbv_trigger {

@@ -13,6 +13,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "ca_element.h"
 #include "db.h"
 #include "dep.h"
 #include "ib.h"
@@ -1583,5 +1584,102 @@ TEST_P(TriggerSql, SelectIntoAssignsOnlyFromExactlyOneRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, TriggerSql, ::testing::Values("sqlite", "postgresql"));
+
+} // namespace
+
+namespace {
+
+// A library file of one function, written through the form session's own library services.
+void write_library(TriggerCode &t, const std::string &path, const std::string &name, const std::string &function)
+{
+    ca_context *ca = t.area();
+    dep_progunit *u = nullptr;
+    {
+        depnscurrent(ca, static_cast<dep_namespace *>(t.c->form_namespace));
+        deppu_request r{};
+        r.mask1 = 0x1;
+        r.main_text = const_cast<char *>(function.c_str());
+        r.main_length = uint32_t(function.size());
+        u = deppucreate(ca, t.session(), &r);
+        ASSERT_NE(u, nullptr);
+        ASSERT_EQ(deppucompile(ca, u), 0u) << t.messages(u);
+    }
+    uint32_t size = 0;
+    uint8_t *bytes = depepencode(ca, u, nullptr, &size, 0, 0);
+    ASSERT_NE(bytes, nullptr);
+    std::string unit;
+    {
+        deppu_request got{};
+        got.mask1 = 0x4000;
+        deppuget(ca, u, &got);
+        unit = got.name ? std::string(got.name, got.name_length) : "";
+        if (got.name) ca->free(ca, got.name);
+    }
+    cael_attributes a{};
+    a.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS | CAEL_ATTR_TEXT | CAEL_ATTR_LENGTH;
+    a.kind = CAELD_DIRECTORY;
+    a.element_class = 1;
+    a.text = const_cast<char *>(path.c_str());
+    a.length = uint32_t(path.size());
+    ca_element *where = caelcreate(ca, &a);
+    depli_request r{};
+    r.mask = 0x1 | 0x4 | 0x20;
+    r.access = DEPLI_CREATE;
+    r.location = where;
+    r.name = const_cast<char *>(name.c_str());
+    dep_library *l = depliopen(t.session(), &r);
+    ASSERT_NE(l, nullptr) << std::hex << caxercode(ca);
+    EXPECT_EQ(depliinsert(ca, l, unit.c_str(), DEP_KIND_FUNCTION_BODY, bytes), 0u) << std::hex << caxercode(ca);
+    EXPECT_EQ(depliclose(ca, l, 1), 0u);
+    caeldestroy(ca, where);
+    depcxtfree(ca, 0, bytes);
+    deppudestroy(ca, u);
+    caxerclear(ca);
+}
+
+// A module's libraries attach in order; a missing second of three gives 35 with the first
+// attached and the third not; a library the application libraries name goes into the root
+// namespace once, and the form's code calls into it.
+TEST_F(TriggerCode, AModulesLibrariesAttachInOrderAndSharedOnesOnce)
+{
+    forms_scratch scratch;
+    write_library(*this, scratch.path("first.qrl"), "FIRST",
+                  "FUNCTION twice (n NUMBER) RETURN NUMBER IS BEGIN RETURN n * 2; END;");
+    write_library(*this, scratch.path("third.qrl"), "THIRD",
+                  "FUNCTION thrice (n NUMBER) RETURN NUMBER IS BEGIN RETURN n * 3; END;");
+    const std::string first = scratch.path("first"), second = scratch.path("second"), third = scratch.path("third");
+    iprl_library l3{nullptr, third.c_str(), "THIRD", nullptr}, l2{&l3, second.c_str(), "SECOND", nullptr},
+        l1{&l2, first.c_str(), "FIRST", nullptr};
+    auto *ns = static_cast<dep_namespace *>(code.ns);
+    char error[IPRL_ERROR_TEXT];
+    EXPECT_EQ(iprl_attach_libraries(c, &l1, ns, error), IPRL_ATTACH_FAILED);
+    EXPECT_NE(depns00allfind(area(), ns, "FIRST"), nullptr);
+    EXPECT_EQ(depns00allfind(area(), ns, "THIRD"), nullptr);
+    caxerclear(area());
+
+    // Shared: the root namespace holds THIRD once, whichever module attached it.
+    ASSERT_EQ(iprl_set_application_libraries(c, "THIRD"), 0);
+    l1.next = &l3;
+    code.libraries = &l1;
+    ASSERT_EQ(ipfbv_new_trigger_namespace(c, error), 0) << error;
+    dep_namespace *root = nullptr;
+    {
+        depcx_request r{};
+        r.mask0 = DEPCX_MASK1_PRESENT;
+        r.mask1 = 1u << 3;
+        ASSERT_EQ(depcxget(session(), &r), 0u);
+        root = r.root_namespace;
+    }
+    dep_attached *shared = depns00allfind(area(), root, "THIRD");
+    EXPECT_NE(shared, nullptr);
+    EXPECT_EQ(depns00allfind(area(), static_cast<dep_namespace *>(code.ns), "THIRD"), shared);
+    EXPECT_NE(depns00allfind(area(), static_cast<dep_namespace *>(code.ns), "FIRST"), nullptr);
+    ASSERT_EQ(ipfbv_new_trigger_namespace(c, error), 0) << error;
+    EXPECT_EQ(depns00allfind(area(), root, "THIRD"), shared);
+    caxerclear(area());
+    code.libraries = nullptr;
+    EXPECT_EQ(run("BEGIN MERROW40.MESSAGE(TO_CHAR(thrice(14))); END;"), 0);
+    EXPECT_EQ(last_message(), "42");
+}
 
 } // namespace
