@@ -292,6 +292,11 @@ TEST(Scanner, BindVariableQualifiedOnce)
     EXPECT_EQ(l.next().code, PH1_BIND_VARIABLE);
     EXPECT_STREQ(l.lx.bind_name, "B");
     EXPECT_EQ(l.next().code, '.');
+    // Two names of thirty characters each fit with their dot.
+    const std::string longest = std::string(30, 'P') + "." + std::string(30, 'Q');
+    Lexer whole(":" + longest);
+    EXPECT_EQ(whole.next().code, PH1_BIND_VARIABLE);
+    EXPECT_EQ(std::string(whole.lx.bind_name), longest);
 }
 
 TEST(SourceReader, SlashBeforeBlankStaysCurrent)
