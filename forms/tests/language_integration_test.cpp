@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -1355,6 +1356,44 @@ TEST_F(TriggerCode, TheEngineFiresATriggerThatRunsQuarroCode)
     f.run.form = nullptr;
 }
 
+// USER_EXIT runs the exit its command's first word names with the whole command: one that
+// nobody serves says so and fails the built-in.
+std::string exit_command, exit_failure;
+uintptr_t locate_exit(const char *name, size_t length, const void *)
+{
+    return std::string(name, length) == "stamp" ? 1 : 0;
+}
+int32_t execute_exit(uintptr_t, const char *command, size_t length, const char *error, size_t error_length, int32_t)
+{
+    exit_command.assign(command, length);
+    exit_failure.assign(error, error_length);
+    return 0;
+}
+
+TEST_F(TriggerCode, UserExitRunsTheExitItsFirstWordNames)
+{
+    EXPECT_EQ(run("BEGIN MERROW40.USER_EXIT('nosuch now'); END;"), 0);
+    EXPECT_EQ(last_message(), "User exit nosuch is not known.");
+    EXPECT_EQ(run("BEGIN MERROW40.USER_EXIT('nosuch now');\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "failed");
+    void *self = dlopen(nullptr, RTLD_NOW);
+    f.common->user_exit_library = self;
+    f.common->user_exit_locate = reinterpret_cast<void *>(&locate_exit);
+    f.engine->user_exit_execute = execute_exit;
+    EXPECT_EQ(run("BEGIN MERROW40.USER_EXIT('stamp here', 'it failed');\n"
+                  "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('ran'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "ran");
+    EXPECT_EQ(exit_command, "stamp here");
+    EXPECT_EQ(exit_failure, "it failed");
+    f.engine->user_exit_execute = nullptr;
+    f.common->user_exit_locate = nullptr;
+    f.common->user_exit_library = nullptr;
+    dlclose(self);
+}
+
 // Every built-in of the package, called from compiled code, reaches the dispatcher with the
 // code its interface number's row names (the dispatcher keeps the name of the one it ran).
 TEST_F(TriggerCode, EveryPackageBuiltinLandsOnItsDescriptor)
@@ -1383,6 +1422,8 @@ TEST_F(TriggerCode, EveryPackageBuiltinLandsOnItsDescriptor)
              {"MERROW40.NEXT_RECORD", "NEXT_RECORD"},
              {"MERROW40.PREVIOUS_FIELD", "PREVIOUS_FIELD"},
              {"b := MERROW40.FORM_SUCCESS", "FORM_SUCCESS"},
+             {"MERROW40.USER_EXIT('nosuch')", "USER_EXIT"},
+             {"MERROW40.USER_EXIT('nosuch', 'it failed')", "USER_EXIT"},
          }) {
         c->builtin = nullptr;
         run(std::string("DECLARE n QRO_INTEGER; t VARCHAR2(200); b BOOLEAN;\nBEGIN ") + k.call +
