@@ -1241,11 +1241,11 @@ TEST_F(TriggerCode, BindsReadAndAssignItemsOfTheCurrentRecord)
     f.run.form = &form;
     f.engine->ifgc_cfm = &form;
     EXPECT_EQ(run("DECLARE n NUMBER;\nBEGIN n := TO_NUMBER(:EMPNO) + 1;\n"
-                  ":ENAME := 'JONES';\nMERROW40.MESSAGE(:ENAME || ' ' || TO_CHAR(n)); END;"),
+                  ":ENAME := 'JONES';\nMERROW40.MESSAGE(:EMP.ENAME || ' ' || TO_CHAR(n)); END;"),
               0);
     EXPECT_EQ(last_message(), "JONES 7370");
     EXPECT_EQ(record.values[2].text, "JONES");
-    EXPECT_EQ(code.runtime_table->cumulative, 2) << "each item named twice is one bind";
+    EXPECT_EQ(code.runtime_table->cumulative, 2) << "each item named twice, with its block or without, is one bind";
     rt.records.clear();
     f.engine->ifgc_cfm = nullptr;
     f.run.form = nullptr;
