@@ -271,7 +271,7 @@ int32_t ipfbv_read_bind(ca_context *ca, dep_session *, uintptr_t data, int32_t n
     if (!text) text_length = 0;
     if (text_length > size_t(row->maximum)) text_length = size_t(row->maximum);
     // The value follows the name in the row's buffer, made once at its largest.
-    if (!row->value.indicator || row->value.indicator == 1) {
+    if (row->value.indicator == 1) {
         auto *buffer = static_cast<char *>(sif_alloc(name_length + 1 + size_t(row->maximum) + 1));
         if (!buffer) {
             caxer0push(ca, DEPCB_ERR_NUMBER);
@@ -323,6 +323,30 @@ int32_t ipfsba_assign_bind(ca_context *ca, dep_session *, uintptr_t data, int32_
     // The language cut the value to the variable's length: say so, naming the variable.
     if (cut && status == 0) ifzmsg_issue(engine, kTruncatedRow, name);
     return status;
+}
+
+int32_t ipfbv_bind_buffer(void *context, int32_t number, char **buffer, int32_t *maximum, int16_t **indicator,
+                          uint16_t **length)
+{
+    ipfbv_bind_row *row = row_of(static_cast<ipgch>(context), number);
+    if (!row || !row->value.buffer) return 1;
+    // The value's room follows the name, made at its largest on first use.
+    const size_t name_length = std::strlen(row->value.buffer);
+    if (row->value.indicator == 1) {
+        auto *made = static_cast<char *>(sif_alloc(name_length + 1 + size_t(row->maximum) + 1));
+        if (!made) return 1;
+        std::memcpy(made, row->value.buffer, name_length + 1);
+        sif_free(row->value.buffer);
+        row->value.buffer = made;
+        if (row->kind == IPFBV_BIND_GLOBAL || row->kind == IPFBV_BIND_PARAMETER) row->target = made;
+        row->value.indicator = -1;
+        row->value.length = 0;
+    }
+    *buffer = row->value.buffer + name_length + 1;
+    *maximum = row->maximum;
+    *indicator = &row->value.indicator;
+    *length = &row->value.length;
+    return 0;
 }
 
 void ipfbv_bind_callbacks(depcb_table *table)

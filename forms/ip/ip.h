@@ -263,6 +263,10 @@ int32_t ipfbv_read_bind(ca_context *area, runtime_session *session, uintptr_t co
 int32_t ipfsba_assign_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
                            const uint8_t *value, uint32_t length, const int16_t *indicator);
 void ipfbv_bind_callbacks(depcb_table *table);
+// The row's value room (maximum + 1 bytes), its indicator and length, for a fetch straight
+// into them: 0, or 1 for no such row.
+int32_t ipfbv_bind_buffer(void *context, int32_t number, char **buffer, int32_t *maximum, int16_t **indicator,
+                          uint16_t **length);
 
 // ---- the table of open library files, NAME_IN, waiting code under a pushed menu
 

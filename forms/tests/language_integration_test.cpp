@@ -1316,6 +1316,20 @@ TEST_F(TriggerCode, BindsReachGlobalsSystemVariablesAndParameters)
         EXPECT_EQ(found, 1) << k.name;
     }
     caxerclear(area());
+    // A fetch goes straight into a row's value room: the global read last still holds there.
+    for (int32_t i = 0; i < code.runtime_table->cumulative; ++i) {
+        const ipfbv_bind_row &row = code.runtime_table->rows[i];
+        if (row.kind != IPFBV_BIND_GLOBAL || std::strcmp(row.value.buffer, "CITY") != 0) continue;
+        char *room = nullptr;
+        int32_t maximum = 0;
+        int16_t *indicator = nullptr;
+        uint16_t *length = nullptr;
+        ASSERT_EQ(ipfbv_bind_buffer(c, row.number, &room, &maximum, &indicator, &length), 0);
+        EXPECT_EQ(maximum, 255);
+        EXPECT_EQ(*indicator, 0);
+        EXPECT_EQ(std::string(room, *length), "Oslo");
+    }
+    EXPECT_EQ(ipfbv_bind_buffer(c, 9999, nullptr, nullptr, nullptr, nullptr), 1);
 
     f.engine->parameters = kept;
     nnpmlde(ca, list);
