@@ -1738,3 +1738,48 @@ TEST_F(TriggerCode, AModulesLibrariesAttachInOrderAndSharedOnesOnce)
 }
 
 } // namespace
+
+namespace {
+
+// Items bound inside a statement: the WHERE clause reads the current record's item and the
+// INTO assigns another one.
+TEST_P(TriggerSql, ItemsBindIntoAndOutOfAStatement)
+{
+    iffi_item id{"ID", 0, nullptr}, customer{"CUSTOMER", 0, nullptr};
+    ifbk_runtime rt;
+    ifbk block{"ORDERS", 0, 0x100, &id, nullptr};
+    iffm form{};
+    id.next = &customer, customer.next = &id;
+    id.slot = 1, customer.slot = 2;
+    id.iffi_own = customer.iffi_own = &block;
+    id.datatype = ICT_NUMBER;
+    customer.datatype = ICT_CHAR;
+    customer.width = 20;
+    rt.item_count = 2;
+    block.runtime = &rt;
+    block.next = &block;
+    form.blocks = &block;
+    ifrc_record record;
+    record.values.resize(3);
+    record.values[1] = {"3", true, 0};
+    rt.records.push_back(&record);
+    rt.current = &record;
+    f.run.form = &form;
+    f.engine->ifgc_cfm = &form;
+    EXPECT_EQ(run(with_table("BEGIN SELECT customer INTO :ORDERS.CUSTOMER FROM ORDERS_T WHERE id = :ORDERS.ID;\n"
+                             "MERROW40.MESSAGE(:CUSTOMER); END;")),
+              0);
+    EXPECT_EQ(last_message(), "south");
+    EXPECT_EQ(record.values[2].text, "south");
+    // Two rows assign nothing to the item either.
+    EXPECT_EQ(run(with_table("BEGIN SELECT customer INTO :ORDERS.CUSTOMER FROM ORDERS_T WHERE id < 3;\n"
+                             "EXCEPTION WHEN OTHERS THEN MERROW40.MESSAGE(TO_CHAR(SQLCODE)); END;")),
+              0);
+    EXPECT_EQ(last_message(), "-1427");
+    EXPECT_EQ(record.values[2].text, "south");
+    rt.records.clear();
+    f.engine->ifgc_cfm = nullptr;
+    f.run.form = nullptr;
+}
+
+} // namespace
