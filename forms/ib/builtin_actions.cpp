@@ -119,6 +119,14 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         sif_free(command);
         return status ? 1 : 0;
     }
+    case 70: case 83: {  // USER_EXIT (command), (command, failure text)
+        const bool failure = code == 83 && !in[1].null;
+        const int32_t result = ibf_call_user_exit(c, in[0].null ? nullptr : in[0].text.data(),
+                                                  in[0].null ? 0 : int32_t(in[0].text.size()),
+                                                  failure ? in[1].text.data() : nullptr,
+                                                  failure ? int32_t(in[1].text.size()) : 0);
+        return result == 0 ? 0 : 1;
+    }
     case 169: {  // CALL_FORM
         auto on_off = [](int32_t v, int32_t on, int32_t off) { return v == on ? 1 : v == off ? 0 : -1; };
         const int32_t hide = on_off(in[1].integer, 6, 7), replace = on_off(in[2].integer, 38, 39),

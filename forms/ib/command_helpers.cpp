@@ -8,6 +8,9 @@
 #include "ifmi.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "sif.h"
+
+#include <cstring>
 
 #include <initializer_list>
 #include <utility>
@@ -178,4 +181,33 @@ int32_t ibf_push_host(ipgch context, int32_t code, const char *text, int32_t len
     if (!step) return status;
     if (screen_mode == IBF_NO_SCREEN) step->ifmi_flg |= 0x10000000;
     return ibf_push_text(context, -41, text, length);
+}
+
+int32_t ibf_call_user_exit(ipgch context, const char *command, int32_t command_length, const char *error,
+                           int32_t error_length)
+{
+    if (!command || command_length <= 0) return 0;
+    auto *engine = context ? static_cast<pifgc>(context->form) : nullptr;
+    if (!engine) return 1;
+    // The exit reads zero-ended texts; the code's texts carry their lengths.
+    auto copy = [](const char *text, int32_t length) {
+        auto *out = static_cast<char *>(sif_alloc(size_t(length) + 1));
+        if (out) {
+            std::memcpy(out, text, size_t(length));
+            out[length] = '\0';
+        }
+        return out;
+    };
+    char *text = copy(command, command_length);
+    char *failure = error && error_length > 0 ? copy(error, error_length) : nullptr;
+    if (!text || (error && error_length > 0 && !failure)) {
+        sif_free(text);
+        sif_free(failure);
+        return 2;
+    }
+    const ifmc *frame = engine->current_run ? engine->current_run->frames : nullptr;
+    const int32_t result = ifsy_user_exit(engine, text, failure, frame ? frame->kind : IFMC_INTERACTIVE);
+    sif_free(text);
+    sif_free(failure);
+    return result;
 }

@@ -131,3 +131,7 @@ int32_t ibf_push_flagged(ipgch context, int32_t code, uint32_t flags);
 int32_t ibf_push_text(ipgch context, int32_t code, const char *text, int32_t length);
 int32_t ibf_push_with_text(ipgch context, int32_t code, const char *text, int32_t length);
 int32_t ibf_push_host(ipgch context, int32_t code, const char *text, int32_t length, int32_t screen_mode);
+// A user exit by the command's first word, with the failure text when both its address and
+// length are given: no command answers 0; 2 out of memory; else the exit's result (0, 1, 2).
+int32_t ibf_call_user_exit(ipgch context, const char *command, int32_t command_length, const char *error,
+                           int32_t error_length);

@@ -65,9 +65,54 @@ void put(hicgc c, std::string &out, uint32_t code)
         out.push_back(static_cast<char>(code));
 }
 
+// The case of every byte of a single-byte character set, made once for the handle in force:
+// names are recased on every lookup, and asking the language support byte by byte costs more
+// than the lookup. A byte whose other case takes more than one byte is left to the general
+// path (-1).
+struct case_table {
+    ls_handle handle{};
+    const ls_env *area = nullptr;
+    bool ready = false;
+    int16_t upper[256], lower[256];
+};
+
+const case_table *single_byte_cases(hicgc c)
+{
+    thread_local case_table t;
+    if (t.ready && t.area == c->language_area && std::memcmp(&t.handle, &c->language, sizeof t.handle) == 0)
+        return &t;
+    if (!single_byte(c)) return nullptr;
+    auto one = [c](uint32_t code) -> int16_t {
+        char buffer[8];
+        const size_t n = ls_encode_char(code, buffer, sizeof buffer, &c->language, c->language_area);
+        if (n > 2) return -1;
+        return n == 2 ? int16_t(static_cast<unsigned char>(buffer[0])) : int16_t(code & 0xFF);
+    };
+    for (uint32_t b = 0; b < 256; ++b) {
+        t.upper[b] = one(upper(c, b));
+        t.lower[b] = one(lower(c, b));
+    }
+    t.handle = c->language;
+    t.area = c->language_area;
+    t.ready = true;
+    return &t;
+}
+
 std::string recased(hicgc c, const char *text, size_t length, bool to_upper)
 {
     std::string out;
+    if (const case_table *t = single_byte_cases(c)) {
+        const int16_t *map = to_upper ? t->upper : t->lower;
+        out.resize(length);
+        size_t i = 0;
+        for (; i < length; ++i) {
+            const int16_t m = map[static_cast<unsigned char>(text[i])];
+            if (m < 0) break;
+            out[i] = static_cast<char>(m);
+        }
+        if (i == length) return out;
+        out.clear();
+    }
     for (const ch &k : chars_of(c, text, length)) put(c, out, to_upper ? upper(c, k.code) : lower(c, k.code));
     return out;
 }

@@ -14,6 +14,9 @@
 #include "ifgc.h"
 #include "ifz.h"
 #include "ifzgch.h"
+#include "ifzsys.h"
+#include "ickds.h"
+#include "jorvane.h"
 #include "ip.h"
 #include "sif.h"
 
@@ -21,6 +24,9 @@ namespace {
 
 enum : int32_t { kNoSuchBind = int32_t(DEPCB_ERR_NUMBER), kNoSuchName = int32_t(DEPCB_ERR_NAME) };
 enum : int32_t { kRunTimeRows = IPFBV_BLOCK_ROWS, kCharacter = 1 };
+// Engine message rows: "Parameter %s is not a parameter of form %s." and "The value of item
+// %s was truncated."
+enum : int32_t { kNotAParameterRow = 255, kTruncatedRow = 121 };
 
 ipgch context_of(uintptr_t data) { return reinterpret_cast<ipgch>(data); }
 
@@ -47,24 +53,112 @@ ipfbv_bind_block *runtime_table(ipfbv_form_code *code)
     return b;
 }
 
+// The row's name is kept beside its value: the buffer holds "name\0value".
+const char *name_of(const ipfbv_bind_row *row) { return row->value.buffer; }
+
+bool has_prefix(const std::string &s, const char *prefix)
+{
+    const size_t n = std::strlen(prefix);
+    return s.size() > n && s.compare(0, n, prefix) == 0;
+}
+
+// System variables the code may assign: MESSAGE_LEVEL, SUPPRESS_WORKING, EFFECTIVE_DATE,
+// DATE_THRESHOLD and PROCEDURE_ERROR_RECORD; all others are read only.
+bool system_assignable(int32_t number) { return number == 11 || number == 17 || number == 18 || number == 19 || number == 43; }
+enum : int32_t { kLastQuery = 12, kLongText = 255, kLastQueryLength = 32767 };
+
+// What a bind name names: its kind, the name the engine knows it by (the item's, or the text
+// after "GLOBAL.", "SYSTEM.", "PARAMETER."), its target word, its length and access.
+struct bind_target {
+    int32_t kind = IPFBV_BIND_ITEM;
+    std::string name;
+    const void *target = nullptr;
+    int32_t maximum = 0;
+    int32_t access = 0;
+};
+
+bool parameter_in(ca_context *ca, nnpm_list *list, const std::string &name, nnpm_parameter **out)
+{
+    *out = nullptr;
+    return list && nnpmfn(ca, nnpmlp(list), name.data(), uint32_t(name.size()), out) == 0 && *out;
+}
+
+// The form's own parameters first, then the list the run was started with (read only there).
+nnpm_parameter *find_parameter(pifgc engine, const std::string &name, bool *own)
+{
+    ca_context *ca = engine->common ? engine->common->common_area : nullptr;
+    nnpm_parameter *p = nullptr;
+    *own = true;
+    if (parameter_in(ca, engine->parameters, name, &p)) return p;
+    *own = false;
+    if (engine->current_run && parameter_in(ca, engine->current_run->parameter_list, name, &p)) return p;
+    return nullptr;
+}
+
+bool resolve_target(pifgc engine, const std::string &wanted, bind_target *t)
+{
+    if (has_prefix(wanted, "GLOBAL.")) {
+        t->kind = IPFBV_BIND_GLOBAL;
+        t->name = wanted.substr(7);
+        t->maximum = kLongText;
+        return true;
+    }
+    if (has_prefix(wanted, "SYSTEM.")) {
+        int32_t number = -1;
+        t->name = wanted.substr(7);
+        if (icgc_system_var_index(engine->common, t->name.data(), t->name.size(), &number) != 0 || number < 0 ||
+            number > 43)
+            return false;
+        t->kind = IPFBV_BIND_SYSTEM;
+        t->target = reinterpret_cast<const void *>(uintptr_t(number));
+        t->maximum = number == kLastQuery ? kLastQueryLength : kLongText;
+        t->access = system_assignable(number) ? 0 : 2;
+        return true;
+    }
+    if (has_prefix(wanted, "PARAMETER.")) {
+        t->kind = IPFBV_BIND_PARAMETER;
+        t->name = wanted.substr(10);
+        bool own = false;
+        if (!find_parameter(engine, t->name, &own)) return false;
+        t->maximum = kLongText;
+        t->access = own ? 0 : 2;
+        return true;
+    }
+    iffih item = nullptr;
+    int32_t position = 0;
+    if (!engine->ifgc_cfm ||
+        iffi_find_item(engine, engine->ifgc_cfm, wanted.c_str(), wanted.size(), &item, &position, 0) != 0)
+        return false;
+    t->kind = IPFBV_BIND_ITEM;
+    t->name = wanted;
+    t->target = item;
+    // Values travel as text: a character item's own length, a number's or date's text in 23.
+    t->maximum = item->datatype == ICT_CHAR && item->width ? int32_t(item->width) : 23;
+    return true;
+}
+
+bool same_target(const ipfbv_bind_row &row, const bind_target &t)
+{
+    if (row.kind != t.kind) return false;
+    if (t.kind == IPFBV_BIND_ITEM || t.kind == IPFBV_BIND_SYSTEM) return row.target == t.target;
+    return row.value.buffer && t.name == name_of(&row);
+}
+
 int32_t find_name(ca_context *ca, dep_session *, uintptr_t data, const char *name, uintptr_t, int32_t *number)
 {
     *number = 0;
     ipgch c = context_of(data);
     auto *engine = c ? static_cast<pifgc>(c->form) : nullptr;
     ipfbv_form_code *code = c ? c->form_code : nullptr;
-    const std::string wanted = upper(name);
-    iffih item = nullptr;
-    int32_t position = 0;
-    if (!engine || !code || !engine->ifgc_cfm ||
-        iffi_find_item(engine, engine->ifgc_cfm, wanted.c_str(), wanted.size(), &item, &position, 0) != 0) {
+    bind_target t;
+    if (!engine || !code || !resolve_target(engine, upper(name), &t)) {
         caxer0push(ca, DEPCB_ERR_NAME);
         return kNoSuchName;
     }
     ipfbv_bind_block *table = runtime_table(code);
     if (!table) return kNoSuchName;
     for (int32_t i = 0; i < table->cumulative; ++i)
-        if (table->rows[i].target == item) {
+        if (same_target(table->rows[i], t)) {
             *number = table->rows[i].number;
             return 0;
         }
@@ -72,20 +166,20 @@ int32_t find_name(ca_context *ca, dep_session *, uintptr_t data, const char *nam
         caxer0push(ca, DEPCB_ERR_NAME);
         return kNoSuchName;
     }
-    // The name goes with the row: the resolver reads the item by it.
-    auto *copy = static_cast<char *>(sif_alloc(wanted.size() + 1));
+    // The name goes with the row: the engine reads the variable by it.
+    auto *copy = static_cast<char *>(sif_alloc(t.name.size() + 1));
     if (!copy) return kNoSuchName;
-    std::memcpy(copy, wanted.c_str(), wanted.size());
+    std::memcpy(copy, t.name.c_str(), t.name.size());
+    copy[t.name.size()] = '\0';
     ipfbv_bind_row &row = table->rows[table->cumulative++];
-    row.target = item;
-    row.kind = IPFBV_BIND_ITEM;
+    row.target = t.kind == IPFBV_BIND_ITEM || t.kind == IPFBV_BIND_SYSTEM ? t.target : copy;
+    row.kind = t.kind;
     row.datatype = kCharacter;
-    // Values travel as text: a character item's own length, a number's or date's text in 23.
-    row.maximum = item->datatype == ICT_CHAR && item->width ? int32_t(item->width) : 23;
-    row.access = 0;
+    row.maximum = t.maximum;
+    row.access = t.access;
     row.number = ++table->highest;
     row.value.buffer = copy;  // the name until the first read; reads keep their own buffer
-    row.value.length = uint16_t(wanted.size());
+    row.value.length = uint16_t(t.name.size());
     row.value.indicator = 1;
     *number = row.number;
     return 0;
@@ -96,9 +190,6 @@ ipfbv_bind_row *row_of(ipgch c, int32_t number)
     ipfbv_form_code *code = c ? c->form_code : nullptr;
     return code ? ifzgch_find_bind_row(nullptr, code->runtime_table, number) : nullptr;
 }
-
-// The row's name is kept beside its value: the buffer holds "name\0value".
-const char *name_of(const ipfbv_bind_row *row) { return row->value.buffer; }
 
 } // namespace
 
@@ -119,6 +210,49 @@ int32_t ipfbv_describe_bind(ca_context *ca, dep_session *, uintptr_t data, int32
     return 0;
 }
 
+namespace {
+
+// The variable's current text by the row's kind; none (null) when there is no value.
+void value_of(ipgch c, pifgc engine, const ipfbv_bind_row *row, const char *name, size_t name_length,
+              const char **text, size_t *length)
+{
+    *text = nullptr;
+    *length = 0;
+    switch (row->kind) {
+    case IPFBV_BIND_GLOBAL: {
+        // No global, or an empty one, reads null: the code's test for null sees both.
+        ickds_global *global = nullptr;
+        if (ickds_find_global(engine, name, name_length, &global) != 0 || !global) return;
+        *text = static_cast<const char *>(ifsy_global_part(engine, global, 3));
+        *length = *text ? std::strlen(*text) : 0;
+        return;
+    }
+    case IPFBV_BIND_SYSTEM:
+        *text = ifzsys_system_variable(engine, nullptr, 0, length, int32_t(reinterpret_cast<uintptr_t>(row->target)),
+                                       0);
+        return;
+    case IPFBV_BIND_PARAMETER: {
+        bool own = false;
+        const std::string key(name, name_length);
+        if (nnpm_parameter *p = find_parameter(engine, key, &own)) {
+            *text = p->value;
+            *length = p->value_length;
+            return;
+        }
+        const char *module = c->form_code && c->form_code->module ? c->form_code->module : "";
+        ifzmsg_issue(engine, kNotAParameterRow, key.c_str(), module);
+        return;
+    }
+    default: {
+        char *value = nullptr;
+        if (ifzprs_resolve_reference(engine, name, name_length, &value, length) == 0) *text = value;
+        return;
+    }
+    }
+}
+
+} // namespace
+
 int32_t ipfbv_read_bind(ca_context *ca, dep_session *, uintptr_t data, int32_t number, uint8_t **value,
                         uint32_t *length, int16_t **indicator)
 {
@@ -130,22 +264,24 @@ int32_t ipfbv_read_bind(ca_context *ca, dep_session *, uintptr_t data, int32_t n
     }
     const char *name = name_of(row);
     const size_t name_length = std::strlen(name);
-    char *text = nullptr;
+    const char *text = nullptr;
     size_t text_length = 0;
     auto *engine = static_cast<pifgc>(c->form);
-    const bool found = engine && ifzprs_resolve_reference(engine, name, name_length, &text, &text_length) == 0;
-    if (!found) text_length = 0;
+    if (engine) value_of(c, engine, row, name, name_length, &text, &text_length);
+    if (!text) text_length = 0;
     if (text_length > size_t(row->maximum)) text_length = size_t(row->maximum);
     // The value follows the name in the row's buffer, made once at its largest.
-    if (!row->value.indicator || row->value.indicator == 1) {
+    if (row->value.indicator == 1) {
         auto *buffer = static_cast<char *>(sif_alloc(name_length + 1 + size_t(row->maximum) + 1));
         if (!buffer) {
             caxer0push(ca, DEPCB_ERR_NUMBER);
             return kNoSuchBind;
         }
         std::memcpy(buffer, name, name_length);
+        buffer[name_length] = '\0';
         sif_free(row->value.buffer);
         row->value.buffer = buffer;
+        if (row->kind == IPFBV_BIND_GLOBAL || row->kind == IPFBV_BIND_PARAMETER) row->target = buffer;
     }
     char *slot = row->value.buffer + std::strlen(row->value.buffer) + 1;
     if (text_length) std::memcpy(slot, text, text_length);
@@ -169,11 +305,48 @@ int32_t ipfsba_assign_bind(ca_context *ca, dep_session *, uintptr_t data, int32_
         return kNoSuchBind;
     }
     const bool null = indicator && *indicator == -1;
+    const bool cut = indicator && *indicator > 0;
     const char *name = name_of(row);
-    const int32_t status = ifzprs_assign_reference(engine, name, std::strlen(name),
-                                                   null ? "" : reinterpret_cast<const char *>(value),
-                                                   null ? 0 : length, 0);
+    const size_t name_length = std::strlen(name);
+    const char *text = null ? "" : reinterpret_cast<const char *>(value);
+    const size_t text_length = null ? 0 : length;
+    int32_t status = 0;
+    switch (row->kind) {
+    case IPFBV_BIND_GLOBAL: status = ickds_set_global(engine, name, name_length, text, text_length); break;
+    case IPFBV_BIND_SYSTEM:
+        status = ifzsys_set_system_variable(engine, int32_t(reinterpret_cast<uintptr_t>(row->target)), text,
+                                            text_length);
+        break;
+    case IPFBV_BIND_PARAMETER: status = ifkprg_set_parameter_value(engine, name, name_length, text, text_length); break;
+    default: status = ifzprs_assign_reference(engine, name, name_length, text, text_length, 0); break;
+    }
+    // The language cut the value to the variable's length: say so, naming the variable.
+    if (cut && status == 0) ifzmsg_issue(engine, kTruncatedRow, name);
     return status;
+}
+
+int32_t ipfbv_bind_buffer(void *context, int32_t number, char **buffer, int32_t *maximum, int16_t **indicator,
+                          uint16_t **length)
+{
+    ipfbv_bind_row *row = row_of(static_cast<ipgch>(context), number);
+    if (!row || !row->value.buffer) return 1;
+    // The value's room follows the name, made at its largest on first use.
+    const size_t name_length = std::strlen(row->value.buffer);
+    if (row->value.indicator == 1) {
+        auto *made = static_cast<char *>(sif_alloc(name_length + 1 + size_t(row->maximum) + 1));
+        if (!made) return 1;
+        std::memcpy(made, row->value.buffer, name_length + 1);
+        sif_free(row->value.buffer);
+        row->value.buffer = made;
+        if (row->kind == IPFBV_BIND_GLOBAL || row->kind == IPFBV_BIND_PARAMETER) row->target = made;
+        row->value.indicator = -1;
+        row->value.length = 0;
+    }
+    *buffer = row->value.buffer + name_length + 1;
+    *maximum = row->maximum;
+    *indicator = &row->value.indicator;
+    *length = &row->value.length;
+    return 0;
 }
 
 void ipfbv_bind_callbacks(depcb_table *table)

@@ -22,6 +22,7 @@
 #include "ifzmac.h"
 #include "ip.h"
 #include "sif.h"
+#include "ut_context.h"
 
 extern const char ipfbv_package_texts_merrow40_spec[];
 
@@ -61,6 +62,8 @@ int32_t create_language_context(ipgch c)
 {
     ca_context *ca = caxcreate(nullptr);
     if (!ca) return 1;
+    // Library files are stores: the session reads them through a store context of its own.
+    ca->rem_context = utcnc();
     static const uint8_t no_image[4] = {};
     const depbu_descriptor standard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, no_image, 0, 0, 0};
     depcx_request create{};
@@ -71,6 +74,7 @@ int32_t create_language_context(ipgch c)
     dep_session *s = depcccreate(ca, &create);
     if (!s || caxernerrors(ca) > 0) {
         if (s) depcxdestroy(s);
+        if (ca->rem_context) utcnd(static_cast<ut_context *>(ca->rem_context));
         caxdestroy(ca);
         return 1;
     }
@@ -82,7 +86,11 @@ int32_t create_language_context(ipgch c)
 void destroy_language_context(ipgch c)
 {
     if (c->session_context) depcxdestroy(session_of(c));
-    if (c->common_area) caxdestroy(area(c));
+    if (c->common_area) {
+        auto *store = static_cast<ut_context *>(area(c)->rem_context);
+        caxdestroy(area(c));
+        if (store) utcnd(store);
+    }
     c->session_context = nullptr;
     c->common_area = nullptr;
 }
@@ -210,8 +218,30 @@ void ipfbv_drop_menu_namespace(ipgch c)
     pop_errors(c);
 }
 
+namespace {
+
+// SQL in trigger code runs on the form's database session: the language session follows the
+// engine's connection whenever it changed since the last run (a logon, a logoff, a form on a
+// session of its own).
+void follow_engine_connection(ipgch c)
+{
+    auto *engine = static_cast<pifgc>(c->form);
+    upi_logon_area *now = engine && engine->common ? engine->common->connection : nullptr;
+    depcx_request got{};
+    got.mask0 = 1u << 10;
+    depcxget(session_of(c), &got);
+    if (got.connection == now) return;
+    depcx_request set{};
+    set.mask0 = 1u << 10;
+    set.connection = now;
+    if (depcxset(session_of(c), &set)) pop_errors(c);
+}
+
+} // namespace
+
 void ipfbv_set_current_namespace(ipgch c)
 {
+    if (c->session_context) follow_engine_connection(c);
     dep_namespace *ns = c->form_code && c->form_code->ns ? c->form_code->ns
                                                          : static_cast<dep_namespace *>(c->form_namespace);
     if (ns && depnscurrent(area(c), ns)) pop_errors(c);
@@ -228,7 +258,7 @@ int32_t ipfbv_new_trigger_namespace(ipgch c, char *error)
     if (!ns) return 1;
     code->ns = ns;
     ipfbv_set_current_namespace(c);
-    return 0;
+    return code->libraries ? iprl_attach_libraries(c, code->libraries, ns, error) : 0;
 }
 
 dep_progunit *ipfbv_decode_trigger_code(ipgch c, void *, ipfbv_trigger *t)
@@ -247,6 +277,7 @@ dep_progunit *ipfbv_decode_trigger_code(ipgch c, void *, ipfbv_trigger *t)
 }
 
 void ipfbv_destroy_exec_context(ipgch c, dep_execution *e) { destroy_execution(c, e); }
+
 
 int32_t ipfbv_run_trigger_code(ipgch c, dep_execution *resume, ipfbv_trigger *t)
 {
@@ -281,6 +312,7 @@ int32_t ipfbv_run_trigger_code(ipgch c, dep_execution *resume, ipfbv_trigger *t)
             return 1;
         }
     }
+    follow_engine_connection(c);
     const uint32_t answer = depxcrun(area(c), e);
     if (answer == 0) {
         pop_errors(c);

@@ -136,6 +136,20 @@ int32_t iprl_is_shared_library(ipgch context, const char *name);
 // Keeps owned copies of up to 10 names of a ";"-separated list (MERROW45_APPSLIBS).
 int32_t iprl_set_application_libraries(ipgch context, const char *list);
 
+// Attaches the libraries of a module's chain in order: one the application libraries name to
+// the session's root namespace (once for every module), the others to the module's namespace.
+// 0, or 35 at the first that fails (those before it stay attached), with the reasons in
+// `error` (at least 512 bytes, or none).
+enum : size_t { IPRL_ERROR_TEXT = 512 };
+int32_t iprl_attach_libraries(ipgch context, const iprl_library *chain, dep_namespace *ns, char *error);
+// Kind 1: a library file found by the module search, its run-only form first when asked, and
+// attached to the namespace (the one of that name already attached there is reused). None
+// when no file is found (without a text) or the attach failed (with an owned text, at most
+// 512 bytes, freed with sif_free).
+struct dep_attached;
+dep_attached *imzlts_attach_library(ipgch context, int32_t kind, const char *file_name, dep_namespace *ns,
+                                    int32_t run_only_first, char **error);
+
 // ---- paged library files
 
 struct ipdl_cache;
@@ -186,6 +200,7 @@ struct ipfbv_form_code {
     const char *module;       // the form module's name
     uint32_t debug_information;
     ipfbv_bind_block *runtime_table;  // the binds named by the form's code as it compiled
+    const iprl_library *libraries;    // the module's attached libraries, attached to each new namespace
 };
 // A trigger's code: encoded until decoded, then its program unit.
 struct ipfbv_trigger {
@@ -248,6 +263,10 @@ int32_t ipfbv_read_bind(ca_context *area, runtime_session *session, uintptr_t co
 int32_t ipfsba_assign_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
                            const uint8_t *value, uint32_t length, const int16_t *indicator);
 void ipfbv_bind_callbacks(depcb_table *table);
+// The row's value room (maximum + 1 bytes), its indicator and length, for a fetch straight
+// into them: 0, or 1 for no such row.
+int32_t ipfbv_bind_buffer(void *context, int32_t number, char **buffer, int32_t *maximum, int16_t **indicator,
+                          uint16_t **length);
 
 // ---- the table of open library files, NAME_IN, waiting code under a pushed menu
 

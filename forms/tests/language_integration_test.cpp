@@ -5,19 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <list>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
+#include "ca_element.h"
+#include "db.h"
 #include "dep.h"
 #include "ib.h"
 #include "ifmi.h"
 #include "ifzgch.h"
 #include "ifzmac.h"
 #include "ict.h"
+#include "ickds.h"
 #include "ifkzqn.h"
 #include "ifkupd_records.h"
 #include "ifksql.h"
@@ -1236,14 +1241,99 @@ TEST_F(TriggerCode, BindsReadAndAssignItemsOfTheCurrentRecord)
     f.run.form = &form;
     f.engine->ifgc_cfm = &form;
     EXPECT_EQ(run("DECLARE n NUMBER;\nBEGIN n := TO_NUMBER(:EMPNO) + 1;\n"
-                  ":ENAME := 'JONES';\nMERROW40.MESSAGE(:ENAME || ' ' || TO_CHAR(n)); END;"),
+                  ":ENAME := 'JONES';\nMERROW40.MESSAGE(:EMP.ENAME || ' ' || TO_CHAR(n)); END;"),
               0);
     EXPECT_EQ(last_message(), "JONES 7370");
     EXPECT_EQ(record.values[2].text, "JONES");
-    EXPECT_EQ(code.runtime_table->cumulative, 2) << "each item named twice is one bind";
+    EXPECT_EQ(code.runtime_table->cumulative, 2) << "each item named twice, with its block or without, is one bind";
     rt.records.clear();
     f.engine->ifgc_cfm = nullptr;
     f.run.form = nullptr;
+}
+
+// Globals, system variables and the form's parameters are bound by their prefixed names:
+// a global with an empty value reads null, a new one is made by assigning it, MESSAGE_LEVEL
+// is assignable and LAST_QUERY read only, and a parameter is read and set in the form's list.
+TEST_F(TriggerCode, BindsReachGlobalsSystemVariablesAndParameters)
+{
+    ca_context *ca = f.common->common_area;
+    ASSERT_EQ(ickds_set_global(f.engine, "EMPTY", 5, "", 0), 0);
+    ASSERT_EQ(ickds_set_global(f.engine, "CITY", 4, "Oslo", 4), 0);
+    nnpm_list *list = nullptr;
+    ASSERT_EQ(nnpmlcr(ca, "FORM_PARAMETERS", 15, nullptr, 2, &list), 0u);
+    nnpm_parameter *p = nullptr;
+    nnpmcr(ca, "REGION", 6, 1, "north", 5, &p);
+    calpinsert(ca, nnpmlp(list), -2, reinterpret_cast<uintptr_t>(p));
+    nnpm_list *kept = f.engine->parameters;
+    f.engine->parameters = list;
+    f.engine->current_run = &f.run;
+    f.run.message_level = 0;
+
+    EXPECT_EQ(run("BEGIN IF :GLOBAL.EMPTY IS NULL THEN MERROW40.MESSAGE('null'); "
+                  "ELSE MERROW40.MESSAGE('[' || :GLOBAL.EMPTY || ']'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "null");
+    EXPECT_EQ(run("BEGIN :global.city := :GLOBAL.CITY || '!'; :GLOBAL.MADE := 'new';\n"
+                  ":SYSTEM.MESSAGE_LEVEL := '10';\n"
+                  ":PARAMETER.REGION := UPPER(:PARAMETER.REGION) || '-' || :SYSTEM.MESSAGE_LEVEL; END;"),
+              0);
+    EXPECT_EQ(forms_global(f.engine, "CITY"), "Oslo!");
+    EXPECT_EQ(forms_global(f.engine, "MADE"), "new");
+    EXPECT_EQ(f.run.message_level, 10);
+    ASSERT_EQ(nnpmfn(ca, nnpmlp(list), "REGION", 6, &p), 0u);
+    EXPECT_EQ(std::string(nnpmgv(p), nnpmgvl(p)), "NORTH-10");
+
+    // Each name is one row, whichever case the code wrote it in; read only rows say so.
+    EXPECT_EQ(run("DECLARE t VARCHAR2(100);\nBEGIN t := :SYSTEM.LAST_QUERY; END;"), 0);
+    struct access_case {
+        int32_t kind;
+        const char *name;
+        int32_t maximum, mode;
+    };
+    for (const access_case &k : std::vector<access_case>{{IPFBV_BIND_GLOBAL, "CITY", 255, 2},
+                                                        {IPFBV_BIND_SYSTEM, "MESSAGE_LEVEL", 255, 2},
+                                                        {IPFBV_BIND_SYSTEM, "LAST_QUERY", 32767, 0},
+                                                        {IPFBV_BIND_PARAMETER, "REGION", 255, 2}}) {
+        int found = 0;
+        for (int32_t i = 0; i < code.runtime_table->cumulative; ++i) {
+            const ipfbv_bind_row &row = code.runtime_table->rows[i];
+            if (row.kind != k.kind || std::strcmp(row.value.buffer, k.name) != 0) continue;
+            ++found;
+            int32_t type = 0, zero = 0;
+            uint32_t maximum = 0, mode = 9;
+            EXPECT_EQ(ipfbv_describe_bind(area(), session(), reinterpret_cast<uintptr_t>(c), row.number, &type,
+                                          &maximum, &mode, &zero),
+                      0);
+            EXPECT_EQ(int32_t(maximum), k.maximum) << k.name;
+            EXPECT_EQ(int32_t(mode), k.mode) << k.name;
+            if (k.mode == 0) {
+                EXPECT_NE(ipfsba_assign_bind(area(), session(), reinterpret_cast<uintptr_t>(c), row.number,
+                                             reinterpret_cast<const uint8_t *>("x"), 1, nullptr),
+                          0)
+                    << k.name;
+            }
+        }
+        EXPECT_EQ(found, 1) << k.name;
+    }
+    caxerclear(area());
+    // A fetch goes straight into a row's value room: the global read last still holds there.
+    for (int32_t i = 0; i < code.runtime_table->cumulative; ++i) {
+        const ipfbv_bind_row &row = code.runtime_table->rows[i];
+        if (row.kind != IPFBV_BIND_GLOBAL || std::strcmp(row.value.buffer, "CITY") != 0) continue;
+        char *room = nullptr;
+        int32_t maximum = 0;
+        int16_t *indicator = nullptr;
+        uint16_t *length = nullptr;
+        ASSERT_EQ(ipfbv_bind_buffer(c, row.number, &room, &maximum, &indicator, &length), 0);
+        EXPECT_EQ(maximum, 255);
+        EXPECT_EQ(*indicator, 0);
+        EXPECT_EQ(std::string(room, *length), "Oslo");
+    }
+    EXPECT_EQ(ipfbv_bind_buffer(c, 9999, nullptr, nullptr, nullptr, nullptr), 1);
+
+    f.engine->parameters = kept;
+    nnpmlde(ca, list);
+    ickds_erase_all_globals(f.engine);
 }
 
 // The engine fires a trigger whose body is Quarro code: the BELL it queues runs as an engine
@@ -1280,6 +1370,44 @@ TEST_F(TriggerCode, TheEngineFiresATriggerThatRunsQuarroCode)
     f.run.form = nullptr;
 }
 
+// USER_EXIT runs the exit its command's first word names with the whole command: one that
+// nobody serves says so and fails the built-in.
+std::string exit_command, exit_failure;
+uintptr_t locate_exit(const char *name, size_t length, const void *)
+{
+    return std::string(name, length) == "stamp" ? 1 : 0;
+}
+int32_t execute_exit(uintptr_t, const char *command, size_t length, const char *error, size_t error_length, int32_t)
+{
+    exit_command.assign(command, length);
+    exit_failure.assign(error, error_length);
+    return 0;
+}
+
+TEST_F(TriggerCode, UserExitRunsTheExitItsFirstWordNames)
+{
+    EXPECT_EQ(run("BEGIN MERROW40.USER_EXIT('nosuch now'); END;"), 0);
+    EXPECT_EQ(last_message(), "User exit nosuch is not known.");
+    EXPECT_EQ(run("BEGIN MERROW40.USER_EXIT('nosuch now');\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "failed");
+    void *self = dlopen(nullptr, RTLD_NOW);
+    f.common->user_exit_library = self;
+    f.common->user_exit_locate = reinterpret_cast<void *>(&locate_exit);
+    f.engine->user_exit_execute = execute_exit;
+    EXPECT_EQ(run("BEGIN MERROW40.USER_EXIT('stamp here', 'it failed');\n"
+                  "IF MERROW40.FORM_SUCCESS THEN MERROW40.MESSAGE('ran'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "ran");
+    EXPECT_EQ(exit_command, "stamp here");
+    EXPECT_EQ(exit_failure, "it failed");
+    f.engine->user_exit_execute = nullptr;
+    f.common->user_exit_locate = nullptr;
+    f.common->user_exit_library = nullptr;
+    dlclose(self);
+}
+
 // Every built-in of the package, called from compiled code, reaches the dispatcher with the
 // code its interface number's row names (the dispatcher keeps the name of the one it ran).
 TEST_F(TriggerCode, EveryPackageBuiltinLandsOnItsDescriptor)
@@ -1308,6 +1436,8 @@ TEST_F(TriggerCode, EveryPackageBuiltinLandsOnItsDescriptor)
              {"MERROW40.NEXT_RECORD", "NEXT_RECORD"},
              {"MERROW40.PREVIOUS_FIELD", "PREVIOUS_FIELD"},
              {"b := MERROW40.FORM_SUCCESS", "FORM_SUCCESS"},
+             {"MERROW40.USER_EXIT('nosuch')", "USER_EXIT"},
+             {"MERROW40.USER_EXIT('nosuch', 'it failed')", "USER_EXIT"},
          }) {
         c->builtin = nullptr;
         run(std::string("DECLARE n QRO_INTEGER; t VARCHAR2(200); b BOOLEAN;\nBEGIN ") + k.call +
@@ -1435,6 +1565,221 @@ TEST(LastMessage, PartsOfAnEngineMessage)
     EXPECT_EQ(code, 0) << "the last message was no error";
     ipfbv_message_code(f.engine, &code);
     EXPECT_EQ(code, 40350);
+}
+
+} // namespace
+
+namespace {
+
+// Trigger code whose SQL runs on the form's own database session, on tables the database's
+// command-line tool made.
+struct TriggerSql : TriggerCode, ::testing::WithParamInterface<std::string> {
+    forms_scratch scratch;
+    upi_logon_area lda{};
+    std::string check, table;
+    void SetUp() override
+    {
+        TriggerCode::SetUp();
+        std::string database;
+        if (GetParam() == "sqlite") {
+            const std::string file = scratch.path("orders.db");
+            database = "sqlite:" + file;
+            check = "sqlite3 " + file + " ";
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+            database = std::string("pg:") + pg;
+            check = std::string("psql \"") + pg + "\" -qAt -c ";
+        }
+        table = "orders_t" + std::to_string(getpid());
+        sql("drop table if exists " + table);
+        ASSERT_EQ(sql("create table " + table + " (id integer, customer varchar(20), amount integer)"), "");
+        ASSERT_EQ(sql("insert into " + table + " values (1, 'north', 10), (2, 'north', 20), (3, 'south', 35)"), "");
+        const std::string user = "quendal@" + database;
+        ASSERT_EQ(upilon(&lda, user.c_str(), -1, "", 0, 0), 0);
+        f.engine->common->connection = &lda;
+        ipfbv_set_current_namespace(c);
+    }
+    void TearDown() override
+    {
+        if (lda.connection) {
+            upirol(&lda);
+            upilof(&lda);
+        }
+        f.engine->common->connection = nullptr;
+        if (!check.empty()) sql("drop table if exists " + table);
+        TriggerCode::TearDown();
+    }
+    std::string sql(const std::string &text) { return forms_shell(check + "\"" + text + "\""); }
+    std::string with_table(std::string source)
+    {
+        for (size_t at; (at = source.find("ORDERS_T")) != std::string::npos;) source.replace(at, 8, table);
+        return source;
+    }
+};
+
+// A SELECT INTO of two rows fails with the fetch's error and assigns nothing; of one row it
+// assigns every variable; what the code inserted the database's tool reads back.
+TEST_P(TriggerSql, SelectIntoAssignsOnlyFromExactlyOneRow)
+{
+    EXPECT_EQ(run(with_table("DECLARE c VARCHAR2(20) := 'none'; a NUMBER := -1;\n"
+                             "BEGIN SELECT customer, amount INTO c, a FROM ORDERS_T WHERE customer = 'north';\n"
+                             "EXCEPTION WHEN OTHERS THEN MERROW40.MESSAGE(TO_CHAR(SQLCODE) || ' ' || c || ' ' "
+                             "|| TO_CHAR(a)); END;")),
+              0);
+    EXPECT_EQ(last_message(), "-1427 none -1") << "the first row stays out of the variables";
+    EXPECT_EQ(run(with_table("DECLARE c VARCHAR2(20); a NUMBER;\n"
+                             "BEGIN SELECT customer, amount INTO c, a FROM ORDERS_T WHERE id = 3;\n"
+                             "MERROW40.MESSAGE(c || ' ' || TO_CHAR(a));\n"
+                             "INSERT INTO ORDERS_T VALUES (4, c, a * 2); END;")),
+              0);
+    EXPECT_EQ(last_message(), "south 35");
+    ASSERT_EQ(upicom(&lda), 0);
+    EXPECT_EQ(sql("select customer || ' ' || amount from " + table + " where id = 4"), "south 70");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, TriggerSql, ::testing::Values("sqlite", "postgresql"));
+
+} // namespace
+
+namespace {
+
+// A library file of one function, written through the form session's own library services.
+void write_library(TriggerCode &t, const std::string &path, const std::string &name, const std::string &function)
+{
+    ca_context *ca = t.area();
+    dep_progunit *u = nullptr;
+    {
+        depnscurrent(ca, static_cast<dep_namespace *>(t.c->form_namespace));
+        deppu_request r{};
+        r.mask1 = 0x1;
+        r.main_text = const_cast<char *>(function.c_str());
+        r.main_length = uint32_t(function.size());
+        u = deppucreate(ca, t.session(), &r);
+        ASSERT_NE(u, nullptr);
+        ASSERT_EQ(deppucompile(ca, u), 0u) << t.messages(u);
+    }
+    uint32_t size = 0;
+    uint8_t *bytes = depepencode(ca, u, nullptr, &size, 0, 0);
+    ASSERT_NE(bytes, nullptr);
+    std::string unit;
+    {
+        deppu_request got{};
+        got.mask1 = 0x4000;
+        deppuget(ca, u, &got);
+        unit = got.name ? std::string(got.name, got.name_length) : "";
+        if (got.name) ca->free(ca, got.name);
+    }
+    cael_attributes a{};
+    a.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS | CAEL_ATTR_TEXT | CAEL_ATTR_LENGTH;
+    a.kind = CAELD_DIRECTORY;
+    a.element_class = 1;
+    a.text = const_cast<char *>(path.c_str());
+    a.length = uint32_t(path.size());
+    ca_element *where = caelcreate(ca, &a);
+    depli_request r{};
+    r.mask = 0x1 | 0x4 | 0x20;
+    r.access = DEPLI_CREATE;
+    r.location = where;
+    r.name = const_cast<char *>(name.c_str());
+    dep_library *l = depliopen(t.session(), &r);
+    ASSERT_NE(l, nullptr) << std::hex << caxercode(ca);
+    EXPECT_EQ(depliinsert(ca, l, unit.c_str(), DEP_KIND_FUNCTION_BODY, bytes), 0u) << std::hex << caxercode(ca);
+    EXPECT_EQ(depliclose(ca, l, 1), 0u);
+    caeldestroy(ca, where);
+    depcxtfree(ca, 0, bytes);
+    deppudestroy(ca, u);
+    caxerclear(ca);
+}
+
+// A module's libraries attach in order; a missing second of three gives 35 with the first
+// attached and the third not; a library the application libraries name goes into the root
+// namespace once, and the form's code calls into it.
+TEST_F(TriggerCode, AModulesLibrariesAttachInOrderAndSharedOnesOnce)
+{
+    forms_scratch scratch;
+    write_library(*this, scratch.path("first.qrl"), "FIRST",
+                  "FUNCTION twice (n NUMBER) RETURN NUMBER IS BEGIN RETURN n * 2; END;");
+    write_library(*this, scratch.path("third.qrl"), "THIRD",
+                  "FUNCTION thrice (n NUMBER) RETURN NUMBER IS BEGIN RETURN n * 3; END;");
+    const std::string first = scratch.path("first"), second = scratch.path("second"), third = scratch.path("third");
+    iprl_library l3{nullptr, third.c_str(), "THIRD", nullptr}, l2{&l3, second.c_str(), "SECOND", nullptr},
+        l1{&l2, first.c_str(), "FIRST", nullptr};
+    auto *ns = static_cast<dep_namespace *>(code.ns);
+    char error[IPRL_ERROR_TEXT];
+    EXPECT_EQ(iprl_attach_libraries(c, &l1, ns, error), IPRL_ATTACH_FAILED);
+    EXPECT_NE(depns00allfind(area(), ns, "FIRST"), nullptr);
+    EXPECT_EQ(depns00allfind(area(), ns, "THIRD"), nullptr);
+    caxerclear(area());
+
+    // Shared: the root namespace holds THIRD once, whichever module attached it.
+    ASSERT_EQ(iprl_set_application_libraries(c, "THIRD"), 0);
+    l1.next = &l3;
+    code.libraries = &l1;
+    ASSERT_EQ(ipfbv_new_trigger_namespace(c, error), 0) << error;
+    dep_namespace *root = nullptr;
+    {
+        depcx_request r{};
+        r.mask0 = DEPCX_MASK1_PRESENT;
+        r.mask1 = 1u << 3;
+        ASSERT_EQ(depcxget(session(), &r), 0u);
+        root = r.root_namespace;
+    }
+    dep_attached *shared = depns00allfind(area(), root, "THIRD");
+    EXPECT_NE(shared, nullptr);
+    EXPECT_EQ(depns00allfind(area(), static_cast<dep_namespace *>(code.ns), "THIRD"), shared);
+    EXPECT_NE(depns00allfind(area(), static_cast<dep_namespace *>(code.ns), "FIRST"), nullptr);
+    ASSERT_EQ(ipfbv_new_trigger_namespace(c, error), 0) << error;
+    EXPECT_EQ(depns00allfind(area(), root, "THIRD"), shared);
+    caxerclear(area());
+    code.libraries = nullptr;
+    EXPECT_EQ(run("BEGIN MERROW40.MESSAGE(TO_CHAR(thrice(14))); END;"), 0);
+    EXPECT_EQ(last_message(), "42");
+}
+
+} // namespace
+
+namespace {
+
+// Items bound inside a statement: the WHERE clause reads the current record's item and the
+// INTO assigns another one.
+TEST_P(TriggerSql, ItemsBindIntoAndOutOfAStatement)
+{
+    iffi_item id{"ID", 0, nullptr}, customer{"CUSTOMER", 0, nullptr};
+    ifbk_runtime rt;
+    ifbk block{"ORDERS", 0, 0x100, &id, nullptr};
+    iffm form{};
+    id.next = &customer, customer.next = &id;
+    id.slot = 1, customer.slot = 2;
+    id.iffi_own = customer.iffi_own = &block;
+    id.datatype = ICT_NUMBER;
+    customer.datatype = ICT_CHAR;
+    customer.width = 20;
+    rt.item_count = 2;
+    block.runtime = &rt;
+    block.next = &block;
+    form.blocks = &block;
+    ifrc_record record;
+    record.values.resize(3);
+    record.values[1] = {"3", true, 0};
+    rt.records.push_back(&record);
+    rt.current = &record;
+    f.run.form = &form;
+    f.engine->ifgc_cfm = &form;
+    EXPECT_EQ(run(with_table("BEGIN SELECT customer INTO :ORDERS.CUSTOMER FROM ORDERS_T WHERE id = :ORDERS.ID;\n"
+                             "MERROW40.MESSAGE(:CUSTOMER); END;")),
+              0);
+    EXPECT_EQ(last_message(), "south");
+    EXPECT_EQ(record.values[2].text, "south");
+    // Two rows assign nothing to the item either.
+    EXPECT_EQ(run(with_table("BEGIN SELECT customer INTO :ORDERS.CUSTOMER FROM ORDERS_T WHERE id < 3;\n"
+                             "EXCEPTION WHEN OTHERS THEN MERROW40.MESSAGE(TO_CHAR(SQLCODE)); END;")),
+              0);
+    EXPECT_EQ(last_message(), "-1427");
+    EXPECT_EQ(record.values[2].text, "south");
+    rt.records.clear();
+    f.engine->ifgc_cfm = nullptr;
+    f.run.form = nullptr;
 }
 
 } // namespace

@@ -55,7 +55,7 @@ enum : int32_t {
 };
 
 // Longest identifier kept, and the spelling field of a token record.
-enum : uint32_t { PH1_NAME_MAX = 30, PH1_SPELLING = 30, PH1_BIND_TEXT = 32 };
+enum : uint32_t { PH1_NAME_MAX = 30, PH1_SPELLING = 30, PH1_BIND_TEXT = 62 };
 
 // The four value kinds of a token record; a record points at one of these tag words.
 extern const int32_t ph1_kind_name_node;

@@ -15,6 +15,7 @@
 
 #include "langsupport.h"
 
+#include <cstdio>
 #include <cstring>
 
 const int32_t ph1_kind_name_node = 1;
@@ -559,6 +560,15 @@ int32_t ph1_default_bind_reader(runtime_session *s, void *, ph1_char_routine rou
     identifier_chars(lx);
     std::strncpy(*name, lx->token_buffer, PH1_BIND_TEXT - 1);
     (*name)[PH1_BIND_TEXT - 1] = '\0';
+    // A host's variables may be qualified once (":EMP.ENAME", ":GLOBAL.CITY"): the name
+    // with its one dot is the host's to resolve. Each part is read as a name of its own.
+    if (lx->current_char == '.' && is_letter(lx, ph1_peek(lx))) {
+        ph1_advance(lx);
+        clear_text(lx);
+        identifier_chars(lx);
+        const size_t used = std::strlen(*name);
+        std::snprintf(*name + used, PH1_BIND_TEXT - used, ".%s", lx->token_buffer);
+    }
     if (lx->current_char == ':') {
         if (is_letter(lx, ph1_peek(lx))) {
             clear_text(lx);

@@ -278,6 +278,27 @@ TEST(Scanner, BindVariableRecordsNameAndIndicator)
     EXPECT_EQ(l.next().code, ':');
 }
 
+// A host variable qualified once keeps its dot; a second dot, or one before no name, ends it.
+TEST(Scanner, BindVariableQualifiedOnce)
+{
+    Lexer l(":emp.ename + :global.city.x :b. c");
+    EXPECT_EQ(l.next().code, PH1_BIND_VARIABLE);
+    EXPECT_STREQ(l.lx.bind_name, "EMP.ENAME");
+    EXPECT_EQ(l.next().code, '+');
+    EXPECT_EQ(l.next().code, PH1_BIND_VARIABLE);
+    EXPECT_STREQ(l.lx.bind_name, "GLOBAL.CITY");
+    EXPECT_EQ(l.next().code, '.');
+    l.next();
+    EXPECT_EQ(l.next().code, PH1_BIND_VARIABLE);
+    EXPECT_STREQ(l.lx.bind_name, "B");
+    EXPECT_EQ(l.next().code, '.');
+    // Two names of thirty characters each fit with their dot.
+    const std::string longest = std::string(30, 'P') + "." + std::string(30, 'Q');
+    Lexer whole(":" + longest);
+    EXPECT_EQ(whole.next().code, PH1_BIND_VARIABLE);
+    EXPECT_EQ(std::string(whole.lx.bind_name), longest);
+}
+
 TEST(SourceReader, SlashBeforeBlankStaysCurrent)
 {
     Lexer l("/ x");

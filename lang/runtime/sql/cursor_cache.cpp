@@ -24,6 +24,7 @@
 #include "cursor_cache.h"
 
 #include <cstring>
+#include <vector>
 
 // A statement cursor without its cache entry; a list that has no room at all.
 enum : int32_t { CUH_CHECK_NO_ENTRY = 52501, CUH_CHECK_LIST_FULL = 52115 };
@@ -432,6 +433,47 @@ static int32_t fetch_rows(execution_record *er, statement_cursor *c, uint32_t co
     return status;
 }
 
+// The bytes of the INTO variables a fetch writes into (with the length in front of a text or
+// a number, and the indicator), kept so that a SELECT INTO that fails assigns nothing.
+struct define_snapshot {
+    std::vector<uint8_t> bytes;
+    std::vector<int16_t> indicators;
+};
+
+static size_t define_prefix(const cursor_item &item)
+{
+    return item.datatype == CUH_TEXT ? 2 : item.datatype == CUH_NUMBER ? 1 : 0;
+}
+
+static void keep_defines(const cursor_cache_entry *e, define_snapshot &kept)
+{
+    const cursor_item_list *list = e->defines;
+    for (int32_t i = 0; list && i < list->count; ++i) {
+        const cursor_item &item = list->items[i];
+        if (item.value && item.length > 0) {
+            const uint8_t *start = static_cast<const uint8_t *>(item.value) - define_prefix(item);
+            kept.bytes.insert(kept.bytes.end(), start, start + define_prefix(item) + size_t(item.length));
+        }
+        kept.indicators.push_back(item.indicator ? *item.indicator : 0);
+    }
+}
+
+static void restore_defines(cursor_cache_entry *e, const define_snapshot &kept)
+{
+    cursor_item_list *list = e->defines;
+    size_t at = 0;
+    for (int32_t i = 0; list && i < list->count; ++i) {
+        cursor_item &item = list->items[i];
+        if (item.value && item.length > 0) {
+            const size_t n = define_prefix(item) + size_t(item.length);
+            std::memcpy(static_cast<uint8_t *>(item.value) - define_prefix(item), kept.bytes.data() + at, n);
+            at += n;
+        }
+        if (item.indicator)
+            *item.indicator = kept.indicators[size_t(i)];
+    }
+}
+
 uint32_t cuh_fetch_one(execution_record *er, statement_cursor *c, uint32_t connection, int32_t *status)
 {
     runtime_session *s = er->session;
@@ -439,17 +481,22 @@ uint32_t cuh_fetch_one(execution_record *er, statement_cursor *c, uint32_t conne
     if (!e)
         pppjmp(s, CUH_CHECK_NO_ENTRY);
     e->state = CURSOR_SINGLE_FETCH;
+    define_snapshot kept;
+    keep_defines(e, kept);
     fetch_answer answer;
     *status = fetch_rows(er, c, connection, c->define_capacity, answer);
     if (*status == 0) {
         std::memcpy(e->row_id, answer.row_id, sizeof e->row_id);
         // SELECT INTO wants exactly one row: a second fetch must find none.
         int32_t second = fetch_rows(er, c, connection, 0, answer);
-        if (second == QRO_NO_DATA_FOUND)
+        if (second == QRO_NO_DATA_FOUND) {
             *status = truncation_check(e);
-        else
-            *status = second ? second : QRO_TOO_MANY_ROWS;
+            return answer.rows;
+        }
+        *status = second ? second : QRO_TOO_MANY_ROWS;
     }
+    // The first row went straight into the variables: they get their values back.
+    restore_defines(e, kept);
     return answer.rows;
 }
 

@@ -92,6 +92,20 @@ TEST_P(Hosting, SelectIntoPastTheLastRowEndsTheRunWithNoDataFound)
     EXPECT_EQ(h.top_parameter(), "1403");
 }
 
+// A SELECT INTO that finds a second row fails and leaves its variable as it was: the first
+// row is not left behind in it.
+TEST_P(Hosting, SelectIntoOfTwoRowsLeavesTheVariable)
+{
+    HostSession h(&db.lda);
+    HostSession::Outcome o = h.run("PROCEDURE main IS n QRO_INTEGER := 7;\n"
+                                   "BEGIN\n BEGIN SELECT amount INTO n FROM src; EXCEPTION WHEN OTHERS THEN NULL; END;\n"
+                                   " INSERT INTO dst VALUES (0, n);\nEND;\n");
+    ASSERT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.run, 0u);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "0|7\n");
+}
+
 // The session's connection goes after the unit compiled against it: the database entries
 // answer "not connected" and the run ends in the exception the runtime makes of that.
 TEST_P(Hosting, SqlAfterTheConnectionWentFailsTheRun)
