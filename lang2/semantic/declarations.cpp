@@ -13,9 +13,10 @@ const char *symbol(psi_engine_context *ectx, uint32_t node)
     return t ? t : "";
 }
 
+// Two fields without names (a query's unnamed items) never clash.
 bool same_name(psi_engine_context *ectx, uint32_t a, uint32_t b)
 {
-    return strcasecmp(symbol(ectx, a), symbol(ectx, b)) == 0;
+    return *symbol(ectx, a) && strcasecmp(symbol(ectx, a), symbol(ectx, b)) == 0;
 }
 
 bool is_not_null(psi_engine_context *ectx, uint32_t type_mark)
@@ -425,6 +426,13 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
         ph2_enter_region(ctx);
         ph2_analyse_formals(ctx, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
         ph2_check_cursor_return(ctx, decl);
+        // The query sees the parameters; its row is the cursor's row type.
+        if (const uint32_t block = trekin(ectx, decl) == Q_C_BODY ? ph2_held_nd(ectx, decl, A_BLOCK_) : 0) {
+            const uint32_t statements = ph2_held_nd(ectx, block, AS_STM);
+            for (lis_cell *c = statements ? ptglnd(ectx, &pl_diana, statements, AS_LIST) : nullptr; c; c = c->next)
+                if (trekin(ectx, static_cast<uint32_t>(c->value)) == Q_SQL_ST)
+                    ph2_analyse_sql_guarded(ctx, static_cast<uint32_t>(c->value));
+        }
         ph2_leave_region(ctx);
         break;
     }

@@ -1443,6 +1443,31 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
             {"delete from " + first + " where title = 'a';", 0},
         };
     };
+    struct RowCase {
+        std::string statement;
+        int32_t number;
+        std::vector<int> fields;  // the families of the selected fields' types in tree order, when clean
+    };
+    const auto row_cases = [](const std::string &first, const std::string &second) {
+        return std::vector<RowCase>{
+            {"n := v.a; d := v.b;", 0, {NUM, DATE}},
+            {"for r in (select id, title from " + first + ") loop s := r.title; n := r.id; end loop;", 0, {VC2, NUM}},
+            {"for r in (select opened when_opened from " + first + ") loop d := r.when_opened; end loop;", 0, {DATE}},
+            {"for r in (select title from " + first + ") loop n := r.id; end loop;", 302, {}},
+            {"for r in (select * from " + first + ", " + second + ") loop n := 1; end loop;", 402, {}},
+            {"for r in (select nothing from " + first + ") loop n := 1; end loop;", 201, {}},
+            {"declare\n  cursor k is select * from " + second + ";\nbegin\n  for x in k loop c := x.code; "
+             "n := x.id; end loop;\nend;", 0, {VC2, NUM}},
+            {"declare\n  cursor k is select code from " + second + ";\nbegin\n  for x in k loop n := x.id; "
+             "end loop;\nend;", 302, {}},
+            {"declare\n  cursor k is select * from " + first + ";\n  w k%rowtype;\nbegin\n  fetch k into w; "
+             "s := w.title; w.opened := d;\nend;", 0, {VC2, DATE}},
+            {"declare\n  w " + first + "%rowtype;\nbegin\n  select * into w from " + first + "; d := w.opened;"
+             "\nend;", 0, {DATE}},
+            {"declare\n  w " + first + "%rowtype;\nbegin\n  n := w.code;\nend;", 302, {}},
+            {"declare\n  w n%rowtype;\nbegin\n  null;\nend;", 310, {}},
+        };
+    };
     const struct {
         const char *database;
         const std::vector<std::vector<dictionary_column>> &columns;
@@ -1468,6 +1493,24 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
                 return m.number == 0 && m.text == "SQL Statement ignored";
             });
             EXPECT_EQ(ignored, c.number != 408) << db.database << ": " << c.statement << "\n" << listing();
+        }
+        // Rows of queries, cursors and tables are records: a cursor FOR loop's index, a
+        // cursor's or a table's %ROWTYPE; their fields take the columns' names and types.
+        for (const RowCase &c : row_cases(db.first, db.second)) {
+            compile(declare + "  " + c.statement + "\nend;");
+            if (c.number) {
+                ASSERT_FALSE(seen.empty()) << db.database << ": " << c.statement;
+                EXPECT_EQ(seen[0].number, c.number) << db.database << ": " << c.statement << "\n" << listing();
+                continue;
+            }
+            EXPECT_TRUE(seen.empty()) << db.database << ": " << c.statement << "\n" << listing();
+            const inspection open(&ectx, unit);
+            std::vector<int> fields;
+            for (uint32_t n : nodes_of(&ectx, unit, D_S_ED)) {
+                const uint32_t field = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, n, A_D_CHAR), S_DEFN);
+                fields.push_back(field ? family(&ectx, phd_type_of(&ectx, field)) : -1);
+            }
+            EXPECT_EQ(fields, c.fields) << db.database << ": " << c.statement;
         }
     }
 }
