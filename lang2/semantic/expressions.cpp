@@ -811,10 +811,18 @@ uint32_t ph2_percent_rowtype(ph2_context *ctx, uint32_t prefix)
     psi_engine_context *ectx = ctx->ectx;
     if (ctx->sql_clause)
         pppjmp(ectx, 20803, prefix, 0);
-    const uint32_t saved_link = ctx->database_link;
+    const uint32_t saved_link = ctx->database_link, written = prefix;
     if (prefix && trekin(ectx, prefix) == Q_LINK) {
         ctx->database_link = ptg_nd(ectx, &pl_diana, prefix, A_ID);
         prefix = ptg_nd(ectx, &pl_diana, prefix, A_NAME);
+    }
+    // A name the unit does not declare is a stored table, found as a FROM item is.
+    const uint32_t first = prefix && trekin(ectx, prefix) == D_S_ED ? ptg_nd(ectx, &pl_diana, prefix, A_NAME) : prefix;
+    if (first && trekin(ectx, first) == DI_U_NAM && !ph2_lookup_declared(ctx, first) && ectx->base_unit_slot) {
+        // A table over a database link is never loaded: its lookup reports it.
+        const uint32_t table = ph2_row_table(ctx, written);
+        ctx->database_link = saved_link;
+        return table;
     }
     ph2_resolve_name(ctx, prefix);
     ctx->database_link = saved_link;

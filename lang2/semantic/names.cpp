@@ -263,6 +263,11 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
 }
 
 
+uint32_t ph2_lookup_declared(ph2_context *ctx, uint32_t name)
+{
+    return lookup(ctx, name);
+}
+
 uint32_t ph2_resolve_simple(ph2_context *ctx, uint32_t name, ph2_lookup_record *record)
 {
     psi_engine_context *ectx = ctx->ectx;

@@ -320,6 +320,10 @@ uint32_t ph2_cursor_row_type(ph2_context *ctx, uint32_t cursor);
 // %ROWTYPE: a table's row (the created table), a cursor's row type (341 without one, 402 when
 // it repeats a field name), a cursor variable's return type; 310 for anything else.
 uint32_t ph2_percent_rowtype(ph2_context *ctx, uint32_t prefix);
+// The created table of the stored table a name (TABLE or OWNER.TABLE) denotes, as a FROM item's.
+uint32_t ph2_row_table(ph2_context *ctx, uint32_t name);
+// The nearest declaration of a simple name in the unit's regions, 0 for none.
+uint32_t ph2_lookup_declared(ph2_context *ctx, uint32_t name);
 // An attribute in an expression: LAST of a type with a range, a cursor's or the implicit
 // cursor's FOUND, NOTFOUND, ISOPEN (BOOLEAN) and ROWCOUNT (BINARY_INTEGER); 229 inside SQL,
 // 207, 208, 309, 311, 324.

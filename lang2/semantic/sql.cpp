@@ -454,6 +454,15 @@ lis_cell *ph2_analyse_set_op(ph2_context *ctx, uint32_t node)
     return left;
 }
 
+uint32_t ph2_row_table(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = name ? trekin(ectx, name) : 0;
+    if (kind != DI_U_NAM && kind != D_S_ED && kind != Q_LINK)
+        return 0;
+    return table_of(ectx, resolve_table(ctx, name));
+}
+
 uint32_t ph2_build_row_type(ph2_context *ctx, lis_cell *row, uint32_t owner)
 {
     psi_engine_context *ectx = ctx->ectx;
