@@ -1161,6 +1161,40 @@ TEST_F(Analysis, CallsResolveToTheOneSubprogramTheyMean)
     EXPECT_EQ(phd_node_value(&ectx, static_cast<uint32_t>(normal->next->value)), 2u) << "the default fills the gap";
 }
 
+// STANDARD's SUBSTR and INSTR fill their trailing arguments from their defaults, and GREATEST
+// and LEAST are chosen by their actuals' family.
+TEST_F(Analysis, StandardCallsTakeTheirDefaultsAndTheirActualsFamilies)
+{
+    ASSERT_EQ(compile("declare\n  s varchar2(10);\n  n number;\n  d date;\nbegin\n"
+                      "  s := substr(s, 2);\n"           // 6
+                      "  n := instr(s, 'a');\n"          // 7
+                      "  n := instr(s, 'a', 2);\n"       // 8
+                      "  s := greatest('a', s);\n"       // 9
+                      "  d := least(d, sysdate);\n"      // 10
+                      "  n := greatest(1, n, 3);\n"      // 11
+                      "  s := substrb(s, 1);\n"            // 12
+                      "end;"),
+              0)
+        << listing();
+    EXPECT_TRUE(seen.empty()) << listing();
+    const inspection open(&ectx, unit);
+    const struct {
+        int line, column, result;
+        size_t arguments;
+    } calls[] = {{6, 8, VC2, 3}, {7, 8, BINT, 4}, {8, 8, BINT, 4}, {9, 8, VC2, 2},
+                 {10, 8, DATE, 2}, {11, 8, NUM, 3}, {12, 8, VC2, 3}};
+    for (const auto &c : calls) {
+        const uint32_t call = node_at(&ectx, unit, D_F_CALL, c.line, c.column);
+        ASSERT_NE(call, 0u) << c.line;
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, call)), c.result) << c.line;
+        size_t count = 0;
+        for (const lis_cell *a = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, call, S_NORMARGLIST), AS_LIST); a;
+             a = a->next)
+            ++count;
+        EXPECT_EQ(count, c.arguments) << c.line;
+    }
+}
+
 // The base unit's operators: NULL = NULL takes the VARCHAR2 "=", a NUMBER and an integer take
 // the NUMBER "+", two integers the BINARY_INTEGER one, and two QRO_INTEGERs give QRO_INTEGER.
 TEST_F(Analysis, OperatorsOfTheBaseUnitAreChosenByTheirFamilies)
