@@ -52,13 +52,33 @@ const uint16_t conversion_table[11][11] = {
 };
 
 // The type spec of cache entry i, or 0 when the cache or the entry is empty.
-uint32_t cached_spec(psi_engine_context *ectx, int i)
+uint32_t read_spec(psi_engine_context *ectx, int i)
 {
     const psi_instance_record *inst = ectx->instance;
     if (!inst || !inst->type_cache || !inst->type_cache[i])
         return 0;
     const uint32_t decl = (static_cast<uint32_t>(ectx->base_unit_slot) << 16) | inst->type_cache[i];
     return link(ectx, decl, S_T_SPEC);
+}
+
+// The specs of the first n entries, read once per compile step where they cannot change
+// (every type walk asks for them), else read into the caller's array.
+const uint32_t *cached_specs(psi_engine_context *ectx, int n, uint32_t *local)
+{
+    if (ectx->type_specs_state == 2)
+        return ectx->type_specs;
+    const bool hold = ectx->type_specs_state == 1 && ectx->instance && ectx->instance->type_cache;
+    uint32_t *out = hold ? ectx->type_specs : local;
+    for (int i = 0; i < (hold ? 12 : n); ++i)
+        out[i] = read_spec(ectx, i);
+    if (hold)
+        ectx->type_specs_state = 2;
+    return out;
+}
+
+uint32_t cached_spec(psi_engine_context *ectx, int i)
+{
+    return ectx->type_specs_state == 2 ? ectx->type_specs[i] : read_spec(ectx, i);
 }
 
 // Climbs from the type through its parents: the first predefined family met (-1: none), the
@@ -73,9 +93,8 @@ struct chain_walk {
 chain_walk walk_chain(psi_engine_context *ectx, uint32_t type, int families)
 {
     chain_walk w;
-    uint32_t specs[12];
-    for (int i = 0; i < families; ++i)
-        specs[i] = cached_spec(ectx, i);
+    uint32_t local[12];
+    const uint32_t *specs = families ? cached_specs(ectx, families, local) : local;
     for (int steps = 0; type && steps < 1000; ++steps) {
         w.root = type;
         for (int i = 0; w.family < 0 && i < families; ++i)
