@@ -55,6 +55,9 @@ inline int pl_attribute_slot(uint32_t kind, uint32_t attribute)
     return pl_attribute_slots.slot[kind][attribute];
 }
 
+// A type's S_CONSTR, S_NOT_NU and S_BASE_T, each 0 where its kind has none.
+void pl_type_links(psi_engine_context *ectx, uint32_t node, uint32_t *constraint, uint32_t *not_null, uint32_t *base);
+
 // Interning in a texts part: the element holding the text (0 when absent and not added).
 uint32_t pl_text_lookup(psi_engine_context *ectx, pl_library_unit *unit, int set, const char *text, bool add);
 

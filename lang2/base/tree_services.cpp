@@ -16,13 +16,6 @@ uint32_t link(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
     return ptg_nd(ectx, &pl_diana, node, attribute);
 }
 
-uint32_t number_attr(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
-{
-    if (!node || pl_attribute_slot(trekin(ectx, node), attribute) < 0)
-        return 0;
-    return ptg_u4(ectx, &pl_diana, node, attribute);
-}
-
 const char *text_attr(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
 {
     if (!node || pl_attribute_slot(trekin(ectx, node), attribute) < 0)
@@ -100,11 +93,13 @@ chain_walk walk_chain(psi_engine_context *ectx, uint32_t type, int families)
         for (int i = 0; w.family < 0 && i < families; ++i)
             if (specs[i] && specs[i] == type)
                 w.family = i;
+        uint32_t constraint = 0, not_null = 0, parent = 0;
+        pl_type_links(ectx, type, &constraint, &not_null, &parent);
         if (!w.constraint)
-            w.constraint = link(ectx, type, S_CONSTR);
+            w.constraint = constraint;
         if (!w.not_null)
-            w.not_null = number_attr(ectx, type, S_NOT_NU);
-        type = phd_parent_type(ectx, type);
+            w.not_null = not_null;
+        type = parent == type ? 0 : parent;
     }
     return w;
 }
