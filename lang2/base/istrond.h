@@ -174,6 +174,9 @@ struct psi_engine_context {
     // each time, 1 read them at the next use, 2 held in type_specs.
     uint8_t type_specs_state;
     uint32_t type_specs[12];
+    // While type_specs is held, the walks up STANDARD's own types (which then cannot change)
+    // by the type they start from: type, root, constraint, NOT NULL state, family + 1.
+    uint32_t type_walks[64][5];
 };
 
 // ---- Set-up and tear-down (1 or 0 unless noted).

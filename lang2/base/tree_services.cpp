@@ -5,6 +5,7 @@
 #include "tree_internal.h"
 
 #include <cstdarg>
+#include <cstring>
 
 namespace {
 
@@ -64,8 +65,10 @@ const uint32_t *cached_specs(psi_engine_context *ectx, int n, uint32_t *local)
     uint32_t *out = hold ? ectx->type_specs : local;
     for (int i = 0; i < (hold ? 12 : n); ++i)
         out[i] = read_spec(ectx, i);
-    if (hold)
+    if (hold) {
         ectx->type_specs_state = 2;
+        std::memset(ectx->type_walks, 0, sizeof ectx->type_walks);
+    }
     return out;
 }
 
@@ -83,12 +86,33 @@ struct chain_walk {
     uint32_t root = 0;
 };
 
-chain_walk walk_chain(psi_engine_context *ectx, uint32_t type, int families)
+chain_walk walk_chain(psi_engine_context *ectx, uint32_t type, int families, bool remember = true)
 {
     chain_walk w;
     uint32_t local[12];
-    const uint32_t *specs = families ? cached_specs(ectx, families, local) : local;
+    const uint32_t *specs = cached_specs(ectx, families, local);
     for (int steps = 0; type && steps < 1000; ++steps) {
+        if (remember && families <= 11 && ectx->type_specs_state == 2 && (type >> 16) == ectx->base_unit_slot) {
+            // The rest of the chain lies in STANDARD: walked once per compile step (over the
+            // eleven families; a walk that also asks for LONG RAW's walks on).
+            uint32_t *m = ectx->type_walks[(type * 2654435761u) >> 26];
+            if (m[0] != type) {
+                const chain_walk rest = walk_chain(ectx, type, 11, false);
+                m[0] = type;
+                m[1] = rest.root;
+                m[2] = rest.constraint;
+                m[3] = rest.not_null;
+                m[4] = static_cast<uint32_t>(rest.family + 1);
+            }
+            w.root = m[1];
+            if (!w.constraint)
+                w.constraint = m[2];
+            if (!w.not_null)
+                w.not_null = m[3];
+            if (w.family < 0 && families)
+                w.family = static_cast<int>(m[4]) - 1;
+            return w;
+        }
         w.root = type;
         for (int i = 0; w.family < 0 && i < families; ++i)
             if (specs[i] && specs[i] == type)

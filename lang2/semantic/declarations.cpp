@@ -317,13 +317,17 @@ uint32_t ph2_match_spec(ph2_context *ctx, uint32_t body, uint32_t designator, ui
         list = ptg_nd(ectx, &pl_diana, list, AS_ITEM);
     if (!list || (trekin(ectx, list) != DS_ITEM && trekin(ectx, list) != DS_DECL))
         return 0;
+    // The body's own name and kind are read once: a block of many subprograms compares each
+    // body with every item before it.
+    const char *name = symbol(ectx, designator);
+    const uint32_t designator_kind = trekin(ectx, designator);
     for (lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c && c->value != body; c = c->next) {
         const uint32_t earlier = static_cast<uint32_t>(c->value);
         const uint32_t kind = trekin(ectx, earlier);
         if (kind != D_S_DECL && kind != D_S_BODY)
             continue;
         const uint32_t other = ptg_nd(ectx, &pl_diana, earlier, A_D_);
-        if (!same_name(ectx, designator, other) || trekin(ectx, other) != trekin(ectx, designator) ||
+        if (!*name || strcasecmp(name, symbol(ectx, other)) != 0 || trekin(ectx, other) != designator_kind ||
             !same_profile(ectx, ptg_nd(ectx, &pl_diana, earlier, A_HEADER), header))
             continue;
         if (kind == D_S_BODY || ptg_nd(ectx, &pl_diana, other, S_BODY))
