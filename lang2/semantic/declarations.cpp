@@ -390,6 +390,17 @@ void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl)
     ph2_leave_region(ctx);
 }
 
+void ph2_analyse_cursor_body(ph2_context *ctx, uint32_t cursor)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    // The query sees the parameters; its row is the cursor's row type.
+    const uint32_t block = ph2_held_nd(ectx, cursor, A_BLOCK_);
+    const uint32_t statements = block ? ph2_held_nd(ectx, block, AS_STM) : 0;
+    for (lis_cell *c = statements ? ptglnd(ectx, &pl_diana, statements, AS_LIST) : nullptr; c; c = c->next)
+        if (trekin(ectx, static_cast<uint32_t>(c->value)) == Q_SQL_ST)
+            ph2_analyse_sql_guarded(ctx, static_cast<uint32_t>(c->value));
+}
+
 void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
 {
     psi_engine_context *ectx = ctx->ectx;
@@ -430,13 +441,8 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
         ph2_enter_region(ctx);
         ph2_analyse_formals(ctx, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
         ph2_check_cursor_return(ctx, decl);
-        // The query sees the parameters; its row is the cursor's row type.
-        if (const uint32_t block = trekin(ectx, decl) == Q_C_BODY ? ph2_held_nd(ectx, decl, A_BLOCK_) : 0) {
-            const uint32_t statements = ph2_held_nd(ectx, block, AS_STM);
-            for (lis_cell *c = statements ? ptglnd(ectx, &pl_diana, statements, AS_LIST) : nullptr; c; c = c->next)
-                if (trekin(ectx, static_cast<uint32_t>(c->value)) == Q_SQL_ST)
-                    ph2_analyse_sql_guarded(ctx, static_cast<uint32_t>(c->value));
-        }
+        if (trekin(ectx, decl) == Q_C_BODY)
+            ph2_analyse_cursor_body(ctx, decl);
         ph2_leave_region(ctx);
         break;
     }

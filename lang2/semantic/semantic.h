@@ -315,6 +315,9 @@ uint32_t ph2_analyse_loop_query(ph2_context *ctx, uint32_t query);
 // own row type (S_OBJ_TY), built once.
 uint32_t ph2_build_row_type(ph2_context *ctx, lis_cell *row, uint32_t owner);
 uint32_t ph2_query_row_type(ph2_context *ctx, uint32_t query, lis_cell *row);
+// A cursor body's query, analysed in the cursor's region (its parameters in sight) under a
+// frame of its own; its row becomes the cursor's row type.
+void ph2_analyse_cursor_body(ph2_context *ctx, uint32_t cursor);
 // The row type of a declared cursor: its query's row, else its declared return type.
 uint32_t ph2_cursor_row_type(ph2_context *ctx, uint32_t cursor);
 // %ROWTYPE: a table's row (the created table), a cursor's row type (341 without one, 402 when
