@@ -169,6 +169,14 @@ struct psi_engine_context {
     void *private_parts;
     uint8_t private_parts_in_use;
     uint32_t library_cache_cell;
+    // The type specifications of the standard type cache's entries, read once per compile
+    // step of a unit other than STANDARD (whose types do not change under it): 0 read them
+    // each time, 1 read them at the next use, 2 held in type_specs.
+    uint8_t type_specs_state;
+    uint32_t type_specs[12];
+    // While type_specs is held, the walks up STANDARD's own types (which then cannot change)
+    // by the type they start from: type, root, constraint, NOT NULL state, family + 1.
+    uint32_t type_walks[64][5];
 };
 
 // ---- Set-up and tear-down (1 or 0 unless noted).

@@ -44,7 +44,19 @@ pl_part_ref *pl_tree_parts(psi_engine_context *ectx, uint32_t node, pl_library_u
 
 // The attribute list of a kind, ended by 0, and an attribute's slot in it (-1: none).
 const uint8_t *pl_kind_attributes(uint32_t kind);
-int pl_attribute_slot(uint32_t kind, uint32_t attribute);
+struct pl_slot_table {
+    int8_t slot[PL_KIND_COUNT + 1][PL_ATTRIBUTE_COUNT + 1];
+};
+extern const pl_slot_table pl_attribute_slots;
+inline int pl_attribute_slot(uint32_t kind, uint32_t attribute)
+{
+    if (kind < 1 || kind > PL_KIND_COUNT || attribute < 1 || attribute > PL_ATTRIBUTE_COUNT)
+        return -1;
+    return pl_attribute_slots.slot[kind][attribute];
+}
+
+// A type's S_CONSTR, S_NOT_NU and S_BASE_T, each 0 where its kind has none.
+void pl_type_links(psi_engine_context *ectx, uint32_t node, uint32_t *constraint, uint32_t *not_null, uint32_t *base);
 
 // Interning in a texts part: the element holding the text (0 when absent and not added).
 uint32_t pl_text_lookup(psi_engine_context *ectx, pl_library_unit *unit, int set, const char *text, bool add);

@@ -53,7 +53,7 @@ const char *const attribute_names[PL_ATTRIBUTE_COUNT + 1] = {
 };
 
 // Per kind, its attributes in slot order, ended by 0.
-const uint8_t kind_attributes[] = {
+constexpr uint8_t kind_attributes[] = {
     52, 0, // D_ABORT
     52, 0, // D_ACCEPT
     52, 64, 67, 78, 0, // D_ACCESS
@@ -307,7 +307,7 @@ const uint8_t kind_attributes[] = {
     92, 52, 81, 0, // D_P_
 };
 
-const uint16_t kind_offsets[PL_KIND_COUNT + 1] = {
+constexpr uint16_t kind_offsets[PL_KIND_COUNT + 1] = {
     0, 0, 2, 4, 9, 11, 16, 18, 20, 23, 27, 31, 37, 46, 50, 54, 62, 68, 78, 80, 84, 86, 90, 94, 99, 114, 117, 122, 130,
     132, 138, 140, 143, 148, 152, 159, 161, 163, 165, 167, 169, 174, 179, 184, 192, 194, 196, 198, 200, 202, 204, 206,
     209, 211, 213, 216, 224, 226, 230, 236, 238, 244, 246, 248, 250, 258, 260, 262, 264, 269, 271, 276, 281, 283, 289,
@@ -322,27 +322,27 @@ const uint16_t kind_offsets[PL_KIND_COUNT + 1] = {
     1202, 1204, 1207, 1212,
 };
 
-// Slot of every attribute in every kind, made once from the lists: -1 where the kind has none.
-struct slot_table {
-    int8_t slot[PL_KIND_COUNT + 1][PL_ATTRIBUTE_COUNT + 1];
-    slot_table()
-    {
-        std::memset(slot, -1, sizeof slot);
-        for (uint32_t k = 1; k <= PL_KIND_COUNT; ++k) {
-            const uint8_t *a = kind_attributes + kind_offsets[k];
-            for (int8_t i = 0; a[i]; ++i)
-                slot[k][a[i]] = i;
-        }
-    }
-};
-
-const slot_table &slots()
+// Slot of every attribute in every kind, made from the lists when the program is built: -1
+// where the kind has none. Every attribute read asks it, so it needs no first-use guard.
+constexpr pl_slot_table make_slots()
 {
-    static const slot_table table;
-    return table;
+    pl_slot_table t{};
+    for (auto &row : t.slot)
+        for (int8_t &s : row)
+            s = -1;
+    for (uint32_t k = 1; k <= PL_KIND_COUNT; ++k) {
+        const uint8_t *a = kind_attributes + kind_offsets[k];
+        for (int8_t i = 0; a[i]; ++i)
+            t.slot[k][a[i]] = i;
+    }
+    return t;
 }
 
 } // namespace
+
+// The table the accessors' inline lookup reads.
+constexpr pl_slot_table slot_values = make_slots();
+const pl_slot_table pl_attribute_slots = slot_values;
 
 extern "C" const pl_tree_description pl_diana = {kind_names, attribute_names, kind_attributes, kind_offsets};
 
@@ -352,9 +352,3 @@ const uint8_t *pl_kind_attributes(uint32_t kind)
     return kind >= 1 && kind <= PL_KIND_COUNT ? kind_attributes + kind_offsets[kind] : none;
 }
 
-int pl_attribute_slot(uint32_t kind, uint32_t attribute)
-{
-    if (kind < 1 || kind > PL_KIND_COUNT || attribute < 1 || attribute > PL_ATTRIBUTE_COUNT)
-        return -1;
-    return slots().slot[kind][attribute];
-}

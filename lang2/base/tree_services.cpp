@@ -5,6 +5,7 @@
 #include "tree_internal.h"
 
 #include <cstdarg>
+#include <cstring>
 
 namespace {
 
@@ -14,13 +15,6 @@ uint32_t link(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
     if (!node || pl_attribute_slot(trekin(ectx, node), attribute) < 0)
         return 0;
     return ptg_nd(ectx, &pl_diana, node, attribute);
-}
-
-uint32_t number_attr(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
-{
-    if (!node || pl_attribute_slot(trekin(ectx, node), attribute) < 0)
-        return 0;
-    return ptg_u4(ectx, &pl_diana, node, attribute);
 }
 
 const char *text_attr(psi_engine_context *ectx, uint32_t node, uint32_t attribute)
@@ -52,13 +46,35 @@ const uint16_t conversion_table[11][11] = {
 };
 
 // The type spec of cache entry i, or 0 when the cache or the entry is empty.
-uint32_t cached_spec(psi_engine_context *ectx, int i)
+uint32_t read_spec(psi_engine_context *ectx, int i)
 {
     const psi_instance_record *inst = ectx->instance;
     if (!inst || !inst->type_cache || !inst->type_cache[i])
         return 0;
     const uint32_t decl = (static_cast<uint32_t>(ectx->base_unit_slot) << 16) | inst->type_cache[i];
     return link(ectx, decl, S_T_SPEC);
+}
+
+// The specs of the first n entries, read once per compile step where they cannot change
+// (every type walk asks for them), else read into the caller's array.
+const uint32_t *cached_specs(psi_engine_context *ectx, int n, uint32_t *local)
+{
+    if (ectx->type_specs_state == 2)
+        return ectx->type_specs;
+    const bool hold = ectx->type_specs_state == 1 && ectx->instance && ectx->instance->type_cache;
+    uint32_t *out = hold ? ectx->type_specs : local;
+    for (int i = 0; i < (hold ? 12 : n); ++i)
+        out[i] = read_spec(ectx, i);
+    if (hold) {
+        ectx->type_specs_state = 2;
+        std::memset(ectx->type_walks, 0, sizeof ectx->type_walks);
+    }
+    return out;
+}
+
+uint32_t cached_spec(psi_engine_context *ectx, int i)
+{
+    return ectx->type_specs_state == 2 ? ectx->type_specs[i] : read_spec(ectx, i);
 }
 
 // Climbs from the type through its parents: the first predefined family met (-1: none), the
@@ -70,22 +86,44 @@ struct chain_walk {
     uint32_t root = 0;
 };
 
-chain_walk walk_chain(psi_engine_context *ectx, uint32_t type, int families)
+chain_walk walk_chain(psi_engine_context *ectx, uint32_t type, int families, bool remember = true)
 {
     chain_walk w;
-    uint32_t specs[12];
-    for (int i = 0; i < families; ++i)
-        specs[i] = cached_spec(ectx, i);
+    uint32_t local[12];
+    const uint32_t *specs = cached_specs(ectx, families, local);
     for (int steps = 0; type && steps < 1000; ++steps) {
+        if (remember && families <= 11 && ectx->type_specs_state == 2 && (type >> 16) == ectx->base_unit_slot) {
+            // The rest of the chain lies in STANDARD: walked once per compile step (over the
+            // eleven families; a walk that also asks for LONG RAW's walks on).
+            uint32_t *m = ectx->type_walks[(type * 2654435761u) >> 26];
+            if (m[0] != type) {
+                const chain_walk rest = walk_chain(ectx, type, 11, false);
+                m[0] = type;
+                m[1] = rest.root;
+                m[2] = rest.constraint;
+                m[3] = rest.not_null;
+                m[4] = static_cast<uint32_t>(rest.family + 1);
+            }
+            w.root = m[1];
+            if (!w.constraint)
+                w.constraint = m[2];
+            if (!w.not_null)
+                w.not_null = m[3];
+            if (w.family < 0 && families)
+                w.family = static_cast<int>(m[4]) - 1;
+            return w;
+        }
         w.root = type;
         for (int i = 0; w.family < 0 && i < families; ++i)
             if (specs[i] && specs[i] == type)
                 w.family = i;
+        uint32_t constraint = 0, not_null = 0, parent = 0;
+        pl_type_links(ectx, type, &constraint, &not_null, &parent);
         if (!w.constraint)
-            w.constraint = link(ectx, type, S_CONSTR);
+            w.constraint = constraint;
         if (!w.not_null)
-            w.not_null = number_attr(ectx, type, S_NOT_NU);
-        type = phd_parent_type(ectx, type);
+            w.not_null = not_null;
+        type = parent == type ? 0 : parent;
     }
     return w;
 }

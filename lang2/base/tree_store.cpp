@@ -199,13 +199,33 @@ uint32_t pl_append(psi_engine_context *ectx, pl_library_unit *unit, int set, int
 
 pl_part_ref *pl_tree_parts(psi_engine_context *ectx, uint32_t node, pl_library_unit **unit)
 {
-    pl_library_unit *u = pk_unit_of_node(ectx, node);
+    // The session's unit table by the node's slot, read here as pk_unit_of_node reads it:
+    // every attribute read passes through this.
+    const psi_session_record *s = ectx->session;
+    const uint32_t slot = node >> 16;
+    pl_library_unit *u = s && slot < s->unit_count ? s->units[slot] : nullptr;
     if (unit)
         *unit = u;
     if (!u)
         return nullptr;
     const pl_part_set &ps = u->sets[pl_tree_set(ectx)];
     return ps.part_count == PL_IDL_PARTS ? ps.parts : nullptr;
+}
+
+void pl_type_links(psi_engine_context *ectx, uint32_t node, uint32_t *constraint, uint32_t *not_null, uint32_t *base)
+{
+    *constraint = *not_null = *base = 0;
+    node_place at;
+    if (!node || !locate(ectx, node, at))
+        return;
+    // One look-up of the node for the three links a type walk reads at each step.
+    const uint32_t kind = kind_of(at), first = base_of(at);
+    if (const int slot = pl_attribute_slot(kind, S_CONSTR); slot >= 0)
+        *constraint = decode_node(ectx, at, word_at(at, first + static_cast<uint32_t>(slot)));
+    if (const int slot = pl_attribute_slot(kind, S_NOT_NU); slot >= 0)
+        *not_null = decode_value(at.parts, word_at(at, first + static_cast<uint32_t>(slot)));
+    if (const int slot = pl_attribute_slot(kind, S_BASE_T); slot >= 0)
+        *base = decode_node(ectx, at, word_at(at, first + static_cast<uint32_t>(slot)));
 }
 
 uint32_t pl_text_lookup(psi_engine_context *ectx, pl_library_unit *unit, int set, const char *text, bool add)

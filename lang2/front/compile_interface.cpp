@@ -54,6 +54,8 @@ int32_t pcpcas(psi_engine_context *ectx, pl_library_unit *unit, char **name, int
     pl_library_unit *standard = nullptr;
     uint32_t a = 0, b = 0;
     ectx->base_unit_slot = pk_find_standard(ectx, &standard, &a, &b) ? trel2d(ectx, standard) : 0;
+    // STANDARD's own analysis declares the types the cache names; any other unit only reads them.
+    ectx->type_specs_state = standard && standard != unit ? 1 : 0;
     // Every other unit sees STANDARD's names once STANDARD has been analysed.
     const pl_part_ref *symbols = standard && standard != unit ? pkdlrf(ectx, standard, PK_SET_DIANA, PL_SHSH) : nullptr;
     if (symbols && symbols->data && *static_cast<hsh_table *const *>(symbols->data))
@@ -70,6 +72,7 @@ void pcpcac(psi_engine_context *ectx, pl_library_unit *, int, char *, int32_t)
     if (ectx->call_heap)
         hepcac(ectx, 0);
     ectx->scope_table = nullptr;
+    ectx->type_specs_state = 0;
 }
 
 uint32_t plpsca(void *state, char *into, uint32_t room)

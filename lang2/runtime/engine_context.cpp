@@ -353,6 +353,9 @@ void psi_scope_table(psi_engine_context *ectx, pl_library_unit *unit, int refill
             static_cast<uint16_t *>(kghalp(ectx->kctx, inst->heap, 12 * sizeof(uint16_t), 1, nullptr, "qroscm->plistch"));
     for (int i = 0; i < 12; ++i)
         inst->type_cache[i] = static_cast<uint16_t>(psi_scope_first(ectx, scmfst[i + 1]) & 0xFFFF);
+    // The specifications held for the entries are read again.
+    if (ectx->type_specs_state == 2)
+        ectx->type_specs_state = 1;
 }
 
 uint32_t psi_scope_first(psi_engine_context *ectx, const char *name)

@@ -13,9 +13,10 @@ const char *symbol(psi_engine_context *ectx, uint32_t node)
     return t ? t : "";
 }
 
+// Two fields without names (a query's unnamed items) never clash.
 bool same_name(psi_engine_context *ectx, uint32_t a, uint32_t b)
 {
-    return strcasecmp(symbol(ectx, a), symbol(ectx, b)) == 0;
+    return *symbol(ectx, a) && strcasecmp(symbol(ectx, a), symbol(ectx, b)) == 0;
 }
 
 bool is_not_null(psi_engine_context *ectx, uint32_t type_mark)
@@ -316,13 +317,17 @@ uint32_t ph2_match_spec(ph2_context *ctx, uint32_t body, uint32_t designator, ui
         list = ptg_nd(ectx, &pl_diana, list, AS_ITEM);
     if (!list || (trekin(ectx, list) != DS_ITEM && trekin(ectx, list) != DS_DECL))
         return 0;
+    // The body's own name and kind are read once: a block of many subprograms compares each
+    // body with every item before it.
+    const char *name = symbol(ectx, designator);
+    const uint32_t designator_kind = trekin(ectx, designator);
     for (lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c && c->value != body; c = c->next) {
         const uint32_t earlier = static_cast<uint32_t>(c->value);
         const uint32_t kind = trekin(ectx, earlier);
         if (kind != D_S_DECL && kind != D_S_BODY)
             continue;
         const uint32_t other = ptg_nd(ectx, &pl_diana, earlier, A_D_);
-        if (!same_name(ectx, designator, other) || trekin(ectx, other) != trekin(ectx, designator) ||
+        if (!*name || strcasecmp(name, symbol(ectx, other)) != 0 || trekin(ectx, other) != designator_kind ||
             !same_profile(ectx, ptg_nd(ectx, &pl_diana, earlier, A_HEADER), header))
             continue;
         if (kind == D_S_BODY || ptg_nd(ectx, &pl_diana, other, S_BODY))
@@ -385,6 +390,17 @@ void ph2_analyse_subprog_decl(ph2_context *ctx, uint32_t decl)
     ph2_leave_region(ctx);
 }
 
+void ph2_analyse_cursor_body(ph2_context *ctx, uint32_t cursor)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    // The query sees the parameters; its row is the cursor's row type.
+    const uint32_t block = ph2_held_nd(ectx, cursor, A_BLOCK_);
+    const uint32_t statements = block ? ph2_held_nd(ectx, block, AS_STM) : 0;
+    for (lis_cell *c = statements ? ptglnd(ectx, &pl_diana, statements, AS_LIST) : nullptr; c; c = c->next)
+        if (trekin(ectx, static_cast<uint32_t>(c->value)) == Q_SQL_ST)
+            ph2_analyse_sql_guarded(ctx, static_cast<uint32_t>(c->value));
+}
+
 void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
 {
     psi_engine_context *ectx = ctx->ectx;
@@ -425,6 +441,8 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
         ph2_enter_region(ctx);
         ph2_analyse_formals(ctx, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
         ph2_check_cursor_return(ctx, decl);
+        if (trekin(ectx, decl) == Q_C_BODY)
+            ph2_analyse_cursor_body(ctx, decl);
         ph2_leave_region(ctx);
         break;
     }

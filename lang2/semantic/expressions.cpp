@@ -781,6 +781,84 @@ uint32_t ph2_percent_type(ph2_context *ctx, uint32_t prefix)
     return ph2_expr_type(ctx, definition, prefix);
 }
 
+uint32_t ph2_cursor_row_type(ph2_context *ctx, uint32_t cursor)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!cursor || trekin(ectx, cursor) != QI_CURSO)
+        pppjmp(ectx, 20805, cursor, 0);
+    // A cursor with its query has the query's row; one declared without it, its return type.
+    const uint32_t decl = ph2_held_nd(ectx, cursor, A_UP);
+    const uint32_t block = decl && trekin(ectx, decl) == Q_C_BODY ? ph2_held_nd(ectx, decl, A_BLOCK_) : 0;
+    if (block) {
+        const uint32_t statements = ph2_held_nd(ectx, block, AS_STM);
+        uint32_t first = statements ? static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, statements, AS_LIST))) : 0;
+        if (first && trekin(ectx, first) == Q_SQL_ST)
+            first = ptg_nd(ectx, &pl_diana, first, A_STM);
+        if (!first || trekin(ectx, first) != Q_SELECT)
+            pppjmp(ectx, 20806, cursor, 0);
+        return ph2_held_nd(ectx, first, S_OBJ_TY);
+    }
+    const uint32_t header = ph2_held_nd(ectx, decl, A_HEADER);
+    const uint32_t result = ph2_held_nd(ectx, header, A_NAME_V);
+    if (!result)
+        pppjmp(ectx, 20896, cursor, 0);
+    const uint32_t type = trekin(ectx, result) == D_CONSTR ? ph2_held_nd(ectx, result, S_T_STRU) : ph2_name_type(ctx, result);
+    return type ? phd_predef_ancestor(ectx, type) : 0;
+}
+
+uint32_t ph2_percent_rowtype(ph2_context *ctx, uint32_t prefix)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (ctx->sql_clause)
+        pppjmp(ectx, 20803, prefix, 0);
+    const uint32_t saved_link = ctx->database_link, written = prefix;
+    if (prefix && trekin(ectx, prefix) == Q_LINK) {
+        ctx->database_link = ptg_nd(ectx, &pl_diana, prefix, A_ID);
+        prefix = ptg_nd(ectx, &pl_diana, prefix, A_NAME);
+    }
+    // A name the unit does not declare is a stored table, found as a FROM item is.
+    const uint32_t first = prefix && trekin(ectx, prefix) == D_S_ED ? ptg_nd(ectx, &pl_diana, prefix, A_NAME) : prefix;
+    if (first && trekin(ectx, first) == DI_U_NAM && !ph2_lookup_declared(ctx, first) && ectx->base_unit_slot) {
+        // A table over a database link is never loaded: its lookup reports it.
+        const uint32_t table = ph2_row_table(ctx, written);
+        ctx->database_link = saved_link;
+        return table;
+    }
+    ph2_resolve_name(ctx, prefix);
+    ctx->database_link = saved_link;
+    const uint32_t definition = ph2_held_nd(ectx, phd_final_designator(ectx, prefix), S_DEFN);
+    // Without STANDARD a name may stay unresolved; the declaration handles the missing type.
+    if (!definition)
+        return 0;
+    const uint32_t kind = trekin(ectx, definition);
+    if (kind == QI_TABLE)
+        pppjmp(ectx, 20814, prefix, 0);
+    if (kind == QI_CURSO) {
+        const uint32_t row = ph2_cursor_row_type(ctx, definition);
+        if (!row)
+            ph2_error_image(ctx, 341, 3, prefix, 0, definition);
+        if (trekin(ectx, row) == D_RECORD && !ph2_fields_unique(ctx, row))
+            ph2_error_image(ctx, 402, 3, prefix, 0, definition);
+        return row;
+    }
+    if (tre_is_object_kind(ectx, definition) && kind != DI_EXCEP) {
+        const uint32_t object_type = ph2_held_nd(ectx, definition, S_OBJ_TY);
+        const uint32_t root = object_type ? phd_predef_ancestor(ectx, object_type) : 0;
+        const uint32_t root_kind = root ? trekin(ectx, root) : 0;
+        if (kind == DI_VAR && (root_kind == Q_SEQUE || root_kind == Q_SYNON || root_kind == Q_TABLE || root_kind == Q_VIEW))
+            return root;
+        if (root_kind == Q_CURSOR) {
+            // A cursor variable's row is its cursor type's return type; without one there is none.
+            const uint32_t result = ptg_nd(ectx, &pl_diana, root, A_NAME_V);
+            const uint32_t type = result ? ph2_name_type(ctx, result) : 0;
+            const uint32_t row = type ? phd_predef_ancestor(ectx, type) : 0;
+            return row && (trekin(ectx, row) == D_RECORD || trekin(ectx, row) == Q_TABLE) ? row : 0;
+        }
+    }
+    ph2_error_image(ctx, 310, 3, prefix, 0, prefix);
+    return 0;
+}
+
 uint32_t ph2_attribute_type(ph2_context *ctx, uint32_t node)
 {
     psi_engine_context *ectx = ctx->ectx;
@@ -791,8 +869,9 @@ uint32_t ph2_attribute_type(ph2_context *ctx, uint32_t node)
     uint32_t type = 0;
     if (!strcasecmp(text, "TYPE"))
         type = ph2_percent_type(ctx, ptg_nd(ectx, &pl_diana, node, A_NAME));
-    // A row type is the declaration analysis's, which builds it from its table or cursor.
-    else if (strcasecmp(text, "ROWTYPE") != 0)
+    else if (!strcasecmp(text, "ROWTYPE"))
+        type = ph2_percent_rowtype(ctx, ptg_nd(ectx, &pl_diana, node, A_NAME));
+    else
         ph2_error_image(ctx, 208, 3, attribute, 0, attribute);
     store_type(ectx, node, type);
     return type;
@@ -907,7 +986,7 @@ uint32_t ph2_name_attr_of(ph2_context *ctx, uint32_t node)
             node = ptg_nd(ectx, &pl_diana, node, A_NAME);
             break;
         case Q_ALIAS_:
-            node = ptg_nd(ectx, &pl_diana, node, A_NAME_V);
+            node = ptg_nd(ectx, &pl_diana, node, A_NAME);
             break;
         case D_F_CALL:
             return ph2_held_nd(ectx, node, S_EXP_TY);

@@ -186,6 +186,9 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
     if (kind == DI_EXCEP)
         ph2_error_text(ctx, 706, 3, node, 0, tre_image_text(ectx, d));
     uint32_t scope = d;
+    // A stored table's own identifier is qualified by the SQL analysis; a row object by its row.
+    const uint32_t own_type = kind == DI_VAR ? ph2_held_nd(ectx, d, S_OBJ_TY) : 0;
+    const bool table_identifier = own_type && trekin(ectx, own_type) == Q_TABLE;
     if (is_object(kind)) {
         // An object selects by its type; a type not known yet selects nothing.
         scope = phd_predef_ancestor(ectx, ph2_held_nd(ectx, d, S_OBJ_TY));
@@ -221,6 +224,20 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
         ph2_error_image(ctx, 302, 3, selector, 0, selector);
         return 0;
     }
+    case Q_TABLE: {
+        if (table_identifier)
+            return 0;
+        // A table's row selects its columns.
+        const std::string key = key_of(ectx, selector);
+        for (lis_cell *c = ptglnd(ectx, &pl_diana, scope, AS_LIST); c; c = c->next)
+            for (lis_cell *i = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(c->value), AS_ID); i; i = i->next)
+                if (key_of(ectx, static_cast<uint32_t>(i->value)) == key) {
+                    pip_store_nd(ectx, &pl_diana, selector, S_DEFN, static_cast<uint32_t>(i->value));
+                    return record->result = static_cast<uint32_t>(i->value);
+                }
+        ph2_error_image(ctx, 302, 3, selector, 0, selector);
+        return 0;
+    }
     case DI_PROC:
     case DI_FUNCT:
     case DI_LABEL: {
@@ -238,13 +255,18 @@ uint32_t ph2_resolve_compound(ph2_context *ctx, uint32_t node, ph2_lookup_record
         return record->result = select_in(ctx, selector, table, ptg_u2(ectx, &pl_diana, scope, S_LAYER));
     default:
         // The row types of tables, cursors and attributes are the SQL analysis's to select from.
-        if (kind == D_ATTRIB || kind == Q_TABLE || kind == Q_CURSOR || kind == QI_CURSO)
+        if (kind == D_ATTRIB || kind == Q_CURSOR || kind == QI_CURSO)
             return 0;
         ph2_error_image(ctx, 487, 3, node, 0, prefix);
         return 0;
     }
 }
 
+
+uint32_t ph2_lookup_declared(ph2_context *ctx, uint32_t name)
+{
+    return lookup(ctx, name);
+}
 
 uint32_t ph2_resolve_simple(ph2_context *ctx, uint32_t name, ph2_lookup_record *record)
 {

@@ -307,12 +307,32 @@ uint32_t ph2_unify_types(psi_engine_context *ectx, const uint32_t *types, uint32
 // column name looked up in the FROM tables of the query levels from the innermost out (358
 // when two tables of one level have it), and one qualified by its table's name (414).
 int ph2_analyse_sql_guarded(ph2_context *ctx, uint32_t stmt);
+// The query of a cursor FOR loop under a frame of its own: its row type, 0 when the query was
+// abandoned.
+uint32_t ph2_analyse_loop_query(ph2_context *ctx, uint32_t query);
+// A query's row as a record of the owner's unit (its A_UP the owner): a field per item, named
+// by the item's alias, selected name or called name, typed by what the item holds; a query's
+// own row type (S_OBJ_TY), built once.
+uint32_t ph2_build_row_type(ph2_context *ctx, lis_cell *row, uint32_t owner);
+uint32_t ph2_query_row_type(ph2_context *ctx, uint32_t query, lis_cell *row);
+// A cursor body's query, analysed in the cursor's region (its parameters in sight) under a
+// frame of its own; its row becomes the cursor's row type.
+void ph2_analyse_cursor_body(ph2_context *ctx, uint32_t cursor);
+// The row type of a declared cursor: its query's row, else its declared return type.
+uint32_t ph2_cursor_row_type(ph2_context *ctx, uint32_t cursor);
+// %ROWTYPE: a table's row (the created table), a cursor's row type (341 without one, 402 when
+// it repeats a field name), a cursor variable's return type; 310 for anything else.
+uint32_t ph2_percent_rowtype(ph2_context *ctx, uint32_t prefix);
+// The created table of the stored table a name (TABLE or OWNER.TABLE) denotes, as a FROM item's.
+uint32_t ph2_row_table(ph2_context *ctx, uint32_t name);
+// The nearest declaration of a simple name in the unit's regions, 0 for none.
+uint32_t ph2_lookup_declared(ph2_context *ctx, uint32_t name);
 // An attribute in an expression: LAST of a type with a range, a cursor's or the implicit
 // cursor's FOUND, NOTFOUND, ISOPEN (BOOLEAN) and ROWCOUNT (BINARY_INTEGER); 229 inside SQL,
 // 207, 208, 309, 311, 324.
 void ph2_analyse_attribute(ph2_context *ctx, uint32_t node);
-// A type attribute: %TYPE of a variable (206 for anything else) gives its type; %ROWTYPE
-// gives 0 here (208 for any other attribute).
+// A type attribute: %TYPE of a variable (206 for anything else) gives its type, %ROWTYPE its
+// row (208 for any other attribute).
 uint32_t ph2_attribute_type(ph2_context *ctx, uint32_t node);
 uint32_t ph2_percent_type(ph2_context *ctx, uint32_t prefix);
 // COUNT, SUM, AVG, STDDEV, VARIANCE, MIN or MAX applied in a query: typed (1), else 0.

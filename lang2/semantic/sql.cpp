@@ -74,6 +74,28 @@ uint32_t item_type(ph2_context *ctx, uint32_t item)
     return t ? t : kind == D_NULL_A ? item : 0;
 }
 
+void place_at(psi_engine_context *ectx, uint32_t node, uint32_t like)
+{
+    phd_set_line(ectx, node, phdgln(ectx, like));
+    phd_set_column(ectx, node, phdgco(ectx, like));
+}
+
+// The field name a select item gives: its alias, else the name it selects or calls.
+const char *item_name(psi_engine_context *ectx, uint32_t item)
+{
+    if (trekin(ectx, item) == Q_ALIAS_)
+        return ptg_tx(ectx, &pl_diana, item, L_SYMREP);
+    const uint32_t kind = trekin(ectx, item);
+    if (kind == D_F_CALL || kind == Q_F_CALL)
+        item = ptg_nd(ectx, &pl_diana, item, A_NAME);
+    while (item && trekin(ectx, item) == D_S_ED)
+        item = ptg_nd(ectx, &pl_diana, item, A_D_CHAR);
+    const uint32_t named = item ? trekin(ectx, item) : 0;
+    if (named == DI_U_NAM || named == DI_U_BLT || named == DI_VAR || named == D_USED_B || named == D_USED_O)
+        return ph2_text_of(ectx, item);
+    return nullptr;
+}
+
 // The stored table a FROM or target name (TABLE or OWNER.TABLE) denotes; the statement is
 // abandoned when there is none (the lookup reported it).
 pl_library_unit *resolve_table(ph2_context *ctx, uint32_t name)
@@ -175,6 +197,10 @@ extern "C" lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression)
         lis_cell *expanded = nullptr;
         if (trekin(ectx, item) == D_ALL) {
             expanded = star_columns(ctx, scope);
+        } else if (trekin(ectx, item) == Q_ALIAS_) {
+            // An aliased item is its expression under another name.
+            ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, item, A_NAME), item, A_NAME, 0, nullptr, nullptr);
+            expanded = cell(ectx, item, nullptr);
         } else {
             ph2_analyse_expr(ctx, item, items, AS_LIST, 0, nullptr, c);
             expanded = cell(ectx, static_cast<uint32_t>(c->value), nullptr);
@@ -369,6 +395,37 @@ void delete_stmt(ph2_context *ctx, uint32_t stmt)
 
 } // namespace
 
+namespace {
+
+// One SQL statement under a frame of its own: an error abandons it alone, "SQL Statement
+// ignored" at its place; 1 then, else 0.
+template <class Body>
+int sql_guarded(ph2_context *ctx, uint32_t stmt, Body body)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t saved_block = ctx->innermost_block;
+    void *saved_scope = ctx->query_scope;
+    const int code = kge_protected(ectx->kctx, body, [](int) {});
+    if (code == 0)
+        return 0;
+    ctx->status = -101;
+    ectx->compile_failed = 1;
+    if (code != 6540 && code != 6544)
+        kgerse(ectx->kctx);
+    kgeres(ectx->kctx);
+    ectx->pending_error = 0;
+    pcm_emit_message(ectx, 0, 3, phdgln(ectx, stmt), phdgco(ectx, stmt), 0, "SQL Statement ignored", nullptr, nullptr,
+                     nullptr);
+    ctx->sql_clause = 0;
+    ctx->collecting_candidates = 0;
+    ctx->query_table_expression = 0;
+    ctx->query_scope = saved_scope;
+    ctx->innermost_block = saved_block;
+    return 1;
+}
+
+} // namespace
+
 extern "C" {
 
 lis_cell *ph2_analyse_query(ph2_context *ctx, uint32_t query)
@@ -395,6 +452,63 @@ lis_cell *ph2_analyse_set_op(ph2_context *ctx, uint32_t node)
     if (l || r)
         ph2_error(ctx, 398, 3, static_cast<uint32_t>((l ? l : r)->value), 0);
     return left;
+}
+
+uint32_t ph2_row_table(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = name ? trekin(ectx, name) : 0;
+    if (kind != DI_U_NAM && kind != D_S_ED && kind != Q_LINK)
+        return 0;
+    return table_of(ectx, resolve_table(ctx, name));
+}
+
+uint32_t ph2_build_row_type(ph2_context *ctx, lis_cell *row, uint32_t owner)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    // The row is a record of the owner's unit: a field per item in select-list order, named
+    // by the item, typed by what the item holds. Its fields are selected as a record's are.
+    const auto slot = static_cast<uint16_t>(owner >> 16);
+    const uint32_t record = pid_alloc_node(ectx, &pl_diana, D_RECORD, slot);
+    place_at(ectx, record, owner);
+    auto *store = static_cast<lis_cell_store *>(ectx->list_cells);
+    lis_cell *fields = nullptr, **tail = &fields;
+    for (const lis_cell *c = row; c; c = c->next) {
+        uint32_t item = static_cast<uint32_t>(c->value);
+        const char *name = item_name(ectx, item);
+        if (trekin(ectx, item) == Q_ALIAS_)
+            item = ptg_nd(ectx, &pl_diana, item, A_NAME);
+        const uint32_t decl = pid_alloc_node(ectx, &pl_diana, D_VAR, slot);
+        const uint32_t ids = pid_alloc_node(ectx, &pl_diana, DS_ID, slot);
+        const uint32_t field = pid_alloc_node(ectx, &pl_diana, DI_COMP_, slot);
+        for (uint32_t n : {decl, ids, field})
+            place_at(ectx, n, item ? item : owner);
+        if (name && *name)
+            pip_store_tx(ectx, &pl_diana, field, L_SYMREP, name);
+        if (const uint32_t type = item ? item_type(ctx, item) : 0)
+            pip_store_nd(ectx, &pl_diana, field, S_OBJ_TY, type);
+        pip_store_nd(ectx, &pl_diana, field, A_UP, ids);
+        pip_store_ls(ectx, &pl_diana, ids, AS_LIST, lis_new_value_cell(ectx, store, field, nullptr));
+        pip_store_nd(ectx, &pl_diana, ids, A_UP, decl);
+        pip_store_nd(ectx, &pl_diana, decl, AS_ID, ids);
+        pip_store_nd(ectx, &pl_diana, decl, A_UP, record);
+        *tail = lis_new_value_cell(ectx, store, decl, nullptr);
+        tail = &(*tail)->next;
+    }
+    pip_store_ls(ectx, &pl_diana, record, AS_LIST, fields);
+    pip_store_nd(ectx, &pl_diana, record, A_UP, owner);
+    return record;
+}
+
+uint32_t ph2_query_row_type(ph2_context *ctx, uint32_t query, lis_cell *row)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (const uint32_t known = ph2_held_nd(ectx, query, S_OBJ_TY))
+        return known;
+    const uint32_t type = ph2_build_row_type(ctx, row, query);
+    if (ph2_holds(ectx, query, S_OBJ_TY))
+        pip_store_nd(ectx, &pl_diana, query, S_OBJ_TY, type);
+    return type;
 }
 
 uint32_t ph2_lookup_column(ph2_context *ctx, uint32_t name)
@@ -441,9 +555,12 @@ void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt)
     const uint32_t saved_block = ctx->innermost_block;
     ctx->sql_clause = 1;
     switch (inner ? trekin(ectx, inner) : 0) {
-    case Q_SELECT:
-        ph2_analyse_select_into(ctx, inner, select_list(ctx, inner));
+    case Q_SELECT: {
+        lis_cell *row = select_list(ctx, inner);
+        ph2_analyse_select_into(ctx, inner, row);
+        ph2_query_row_type(ctx, inner, row);
         break;
+    }
     case Q_INSERT:
         insert_stmt(ctx, inner);
         break;
@@ -480,26 +597,19 @@ void ph2_check_dup_columns(ph2_context *ctx, lis_cell *columns)
 
 int ph2_analyse_sql_guarded(ph2_context *ctx, uint32_t stmt)
 {
-    psi_engine_context *ectx = ctx->ectx;
-    const uint32_t saved_block = ctx->innermost_block;
-    void *saved_scope = ctx->query_scope;
-    const int code = kge_protected(ectx->kctx, [&] { ph2_analyse_sql_stmt(ctx, stmt); }, [](int) {});
-    if (code == 0)
-        return 0;
-    ctx->status = -101;
-    ectx->compile_failed = 1;
-    if (code != 6540 && code != 6544)
-        kgerse(ectx->kctx);
-    kgeres(ectx->kctx);
-    ectx->pending_error = 0;
-    pcm_emit_message(ectx, 0, 3, phdgln(ectx, stmt), phdgco(ectx, stmt), 0, "SQL Statement ignored", nullptr, nullptr,
-                     nullptr);
-    ctx->sql_clause = 0;
-    ctx->collecting_candidates = 0;
-    ctx->query_table_expression = 0;
-    ctx->query_scope = saved_scope;
-    ctx->innermost_block = saved_block;
-    return 1;
+    return sql_guarded(ctx, stmt, [&] { ph2_analyse_sql_stmt(ctx, stmt); });
+}
+
+uint32_t ph2_analyse_loop_query(ph2_context *ctx, uint32_t query)
+{
+    uint32_t type = 0;
+    const int failed = sql_guarded(ctx, query, [&] {
+        ctx->sql_clause = 1;
+        lis_cell *row = select_list(ctx, query);
+        ctx->sql_clause = 0;
+        type = ph2_query_row_type(ctx, query, row);
+    });
+    return failed ? 0 : type;
 }
 
 } // extern "C"

@@ -231,13 +231,19 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
             const uint32_t range = ptg_nd(ectx, &pl_diana, head, A_D_R_);
             const uint32_t range_kind = range ? trekin(ectx, range) : 0;
             uint32_t range_type = 0;
-            if (range_kind != Q_SELECT && range_kind != Q_BINARY)
+            if (range_kind == Q_SELECT || range_kind == Q_BINARY)
+                range_type = ph2_analyse_loop_query(ctx, range);
+            else
                 range_type = ph2_analyse_discrete(ctx, range, head, A_D_R_);
             ph2_enter_region(ctx);
-            // The index takes the family of its range's bounds.
+            // The index takes the family of its range's bounds, or a cursor's row.
             const uint32_t index = ptg_nd(ectx, &pl_diana, head, A_ID);
+            if (range_type && trekin(ectx, range_type) == D_RECORD && !ph2_fields_unique(ctx, range_type))
+                ph2_error(ctx, 402, 3, index ? index : stmt, 79);
             if (range_type && index && ph2_holds(ectx, index, S_OBJ_TY))
                 pip_store_nd(ectx, &pl_diana, index, S_OBJ_TY, range_type);
+            if (index && ph2_holds(ectx, index, S_FRAME))
+                pip_store_nd(ectx, &pl_diana, index, S_FRAME, ctx->frame_owner);
             ph2_declare_name(ctx, index);
         }
         if (ptg_nd(ectx, &pl_diana, stmt, AS_STM))

@@ -643,12 +643,7 @@ uint32_t ph2_analyse_discrete(ph2_context *ctx, uint32_t node, uint32_t parent, 
         }
         if (!call)
             pip_store_nd(ectx, &pl_diana, parent, attribute, ph2_make_call(ctx, node, QI_CURSO));
-        // The row type of a cursor without a return type is the SQL analysis's to give.
-        const uint32_t header = ph2_held_nd(ectx, ph2_held_nd(ectx, decl, A_UP), A_HEADER);
-        const uint32_t result = ph2_held_nd(ectx, header, A_NAME_V);
-        if (result && trekin(ectx, result) == D_CONSTR)
-            return ph2_held_nd(ectx, result, S_T_STRU);
-        return result ? ph2_name_type(ctx, result) : 0;
+        return ph2_cursor_row_type(ctx, decl);
     }
     default:
         return ph2_analyse_range_expr(ctx, node);

@@ -1161,6 +1161,40 @@ TEST_F(Analysis, CallsResolveToTheOneSubprogramTheyMean)
     EXPECT_EQ(phd_node_value(&ectx, static_cast<uint32_t>(normal->next->value)), 2u) << "the default fills the gap";
 }
 
+// STANDARD's SUBSTR and INSTR fill their trailing arguments from their defaults, and GREATEST
+// and LEAST are chosen by their actuals' family.
+TEST_F(Analysis, StandardCallsTakeTheirDefaultsAndTheirActualsFamilies)
+{
+    ASSERT_EQ(compile("declare\n  s varchar2(10);\n  n number;\n  d date;\nbegin\n"
+                      "  s := substr(s, 2);\n"           // 6
+                      "  n := instr(s, 'a');\n"          // 7
+                      "  n := instr(s, 'a', 2);\n"       // 8
+                      "  s := greatest('a', s);\n"       // 9
+                      "  d := least(d, sysdate);\n"      // 10
+                      "  n := greatest(1, n, 3);\n"      // 11
+                      "  s := substrb(s, 1);\n"            // 12
+                      "end;"),
+              0)
+        << listing();
+    EXPECT_TRUE(seen.empty()) << listing();
+    const inspection open(&ectx, unit);
+    const struct {
+        int line, column, result;
+        size_t arguments;
+    } calls[] = {{6, 8, VC2, 3}, {7, 8, BINT, 4}, {8, 8, BINT, 4}, {9, 8, VC2, 2},
+                 {10, 8, DATE, 2}, {11, 8, NUM, 3}, {12, 8, VC2, 3}};
+    for (const auto &c : calls) {
+        const uint32_t call = node_at(&ectx, unit, D_F_CALL, c.line, c.column);
+        ASSERT_NE(call, 0u) << c.line;
+        EXPECT_EQ(family(&ectx, expr_type(&ectx, call)), c.result) << c.line;
+        size_t count = 0;
+        for (const lis_cell *a = ptglnd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, call, S_NORMARGLIST), AS_LIST); a;
+             a = a->next)
+            ++count;
+        EXPECT_EQ(count, c.arguments) << c.line;
+    }
+}
+
 // The base unit's operators: NULL = NULL takes the VARCHAR2 "=", a NUMBER and an integer take
 // the NUMBER "+", two integers the BINARY_INTEGER one, and two QRO_INTEGERs give QRO_INTEGER.
 TEST_F(Analysis, OperatorsOfTheBaseUnitAreChosenByTheirFamilies)
@@ -1443,6 +1477,31 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
             {"delete from " + first + " where title = 'a';", 0},
         };
     };
+    struct RowCase {
+        std::string statement;
+        int32_t number;
+        std::vector<int> fields;  // the families of the selected fields' types in tree order, when clean
+    };
+    const auto row_cases = [](const std::string &first, const std::string &second) {
+        return std::vector<RowCase>{
+            {"n := v.a; d := v.b;", 0, {NUM, DATE}},
+            {"for r in (select id, title from " + first + ") loop s := r.title; n := r.id; end loop;", 0, {VC2, NUM}},
+            {"for r in (select opened when_opened from " + first + ") loop d := r.when_opened; end loop;", 0, {DATE}},
+            {"for r in (select title from " + first + ") loop n := r.id; end loop;", 302, {}},
+            {"for r in (select * from " + first + ", " + second + ") loop n := 1; end loop;", 402, {}},
+            {"for r in (select nothing from " + first + ") loop n := 1; end loop;", 201, {}},
+            {"declare\n  cursor k is select * from " + second + ";\nbegin\n  for x in k loop c := x.code; "
+             "n := x.id; end loop;\nend;", 0, {VC2, NUM}},
+            {"declare\n  cursor k is select code from " + second + ";\nbegin\n  for x in k loop n := x.id; "
+             "end loop;\nend;", 302, {}},
+            {"declare\n  cursor k is select * from " + first + ";\n  w k%rowtype;\nbegin\n  fetch k into w; "
+             "s := w.title; w.opened := d;\nend;", 0, {VC2, DATE}},
+            {"declare\n  w " + first + "%rowtype;\nbegin\n  select * into w from " + first + "; d := w.opened;"
+             "\nend;", 0, {DATE}},
+            {"declare\n  w " + first + "%rowtype;\nbegin\n  n := w.code;\nend;", 302, {}},
+            {"declare\n  w n%rowtype;\nbegin\n  null;\nend;", 310, {}},
+        };
+    };
     const struct {
         const char *database;
         const std::vector<std::vector<dictionary_column>> &columns;
@@ -1468,6 +1527,24 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
                 return m.number == 0 && m.text == "SQL Statement ignored";
             });
             EXPECT_EQ(ignored, c.number != 408) << db.database << ": " << c.statement << "\n" << listing();
+        }
+        // Rows of queries, cursors and tables are records: a cursor FOR loop's index, a
+        // cursor's or a table's %ROWTYPE; their fields take the columns' names and types.
+        for (const RowCase &c : row_cases(db.first, db.second)) {
+            compile(declare + "  " + c.statement + "\nend;");
+            if (c.number) {
+                ASSERT_FALSE(seen.empty()) << db.database << ": " << c.statement;
+                EXPECT_EQ(seen[0].number, c.number) << db.database << ": " << c.statement << "\n" << listing();
+                continue;
+            }
+            EXPECT_TRUE(seen.empty()) << db.database << ": " << c.statement << "\n" << listing();
+            const inspection open(&ectx, unit);
+            std::vector<int> fields;
+            for (uint32_t n : nodes_of(&ectx, unit, D_S_ED)) {
+                const uint32_t field = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, n, A_D_CHAR), S_DEFN);
+                fields.push_back(field ? family(&ectx, phd_type_of(&ectx, field)) : -1);
+            }
+            EXPECT_EQ(fields, c.fields) << db.database << ": " << c.statement;
         }
     }
 }
