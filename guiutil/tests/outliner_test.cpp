@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dostrim.h"
+#include "ut_keybind.h"
 #include "outliner_internal.h"
 #include "win.h"
 #include "win_dc.h"
@@ -43,6 +44,7 @@ struct Heard {
     std::map<uint32_t, uint16_t> set_flags;                  // flags a handler sets per code
     std::map<uint32_t, int32_t> answers;                     // answers a handler gives per code
     std::map<std::string, std::pair<int, int>> sizes;        // measured sizes by label
+    std::map<uint32_t, intptr_t> first_param;                // the last first parameter per code
     int frees = 0;
 };
 
@@ -71,6 +73,7 @@ int handle_node(ut_context *, ui_view *, vusk_class *, vusk_event *e, intptr_t u
         h->events.push_back({e->code, label});
     if (e->code == VUSK_FREED)
         ++h->frees;
+    h->first_param[e->code] = e->param[0];
     if (auto f = h->set_flags.find(e->code); f != h->set_flags.end())
         e->flags |= f->second;
     if (auto a = h->answers.find(e->code); a != h->answers.end())
@@ -516,7 +519,7 @@ TEST_F(Outliner, ExpandBoxStatesAndCollapsingASubtreeMovesTheSelectionUp)
 
 // A press on a pane: on the expand box the node opens and closes, on its text it is selected,
 // and a double click there opens it too.
-TEST_F(Outliner, PressesOnAPaneOpenCloseAndSelectTheNodeUnderThem)
+TEST_F(Outliner, ClicksOnAPaneOpenCloseAndSelectTheNodeUnderThem)
 {
     open();
     vusk_node *r = make_root();
@@ -532,6 +535,9 @@ TEST_F(Outliner, PressesOnAPaneOpenCloseAndSelectTheNodeUnderThem)
         e.word[3] = uintptr_t(uint16_t(it.y + it.height / 2 + pane.base_y + pane.origin_y));
         e.word[4] = 1;
         e.word[5] = uintptr_t(clicks);
+        uiedvw(context, pane.content, &e);
+        e.word[0] = UIEV_BUTTON_UP;
+        e.word[5] = 0;
         uiedvw(context, pane.content, &e);
     };
     ASSERT_EQ(vuskngs(context, view, p), 2);
@@ -1060,3 +1066,165 @@ TEST(OutlinerHelpers, ScrollOffsetsSplitBetweenBaseAndA16BitOrigin)
 }
 
 }  // namespace
+
+// ---- Keys, commands and the mouse --------------------------------------------------------------
+
+namespace {
+
+void send_key(ut_context *context, vusk_outliner *o, uint32_t code, uint32_t modifiers)
+{
+    ui_event e{};
+    e.word[0] = UIEV_KEY;
+    e.word[1] = reinterpret_cast<uintptr_t>(o->panes[0].content);
+    e.word[3] = code;
+    e.word[5] = modifiers;
+    uiedvw(context, o->panes[0].content, &e);
+}
+
+enum : uint32_t { K_ENTER = 13, K_ESC = 27, K_LEFT = 37, K_UP = 38, K_RIGHT = 39, K_DOWN = 40, K_INSERT = 45 };
+
+}  // namespace
+
+TEST_F(Outliner, InKindTwoRightGoesToTheNextSiblingAndDownOpensAndMovesIn)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    vusk_node *a1 = node("a1", a);
+    set_kind(2);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a, 1);
+    send_key(context, record(), K_RIGHT, 0);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"b"});
+    vuskoe(context, record(), a, 1);
+    send_key(context, record(), K_DOWN, 0);
+    EXPECT_EQ(vuskngs(context, view, a), 1);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a1"});
+    (void)b;
+    (void)a1;
+}
+
+TEST_F(Outliner, LeftClosesTheParentShiftLeftOnlySelectsItControlLeftClosesTheWholeBranch)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vusk_node *a1 = node("a1", a);
+    vusk_node *a1x = node("a1x", a1);
+    (void)a1x;
+    vusknsn(context, view, a, 0x1, 1);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a1, 1);
+    send_key(context, record(), K_LEFT, 0);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+    EXPECT_EQ(vuskngs(context, view, a), 2);
+
+    vusknsn(context, view, a, 0x1, 1);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a1, 1);
+    send_key(context, record(), K_LEFT, UIKY_SHIFT);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+    EXPECT_EQ(vuskngs(context, view, a), 1);
+
+    vusknsn(context, view, a1, 0x1, 1);
+    vuskrf(context, view, 1);
+    send_key(context, record(), K_LEFT, UIKY_CONTROL);
+    EXPECT_EQ(vuskngs(context, view, a), 2);
+    EXPECT_EQ(vuskngs(context, view, a1), 2);
+}
+
+TEST_F(Outliner, InsertWithTwoSelectedNodesIsRefusedWithOneBell)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a, 1);
+    record()->selection_mode = 2;
+    vuskoe(context, record(), b, 1);
+    heard.events.clear();
+    const int before = win_beep_count();
+    send_key(context, record(), K_INSERT, 0);
+    EXPECT_EQ(win_beep_count() - before, 1);
+    EXPECT_EQ(order_of_selection().size(), 2u);
+    for (auto &[code, label] : heard.events)
+        EXPECT_NE(code, 0x802Du) << label;
+}
+
+TEST_F(Outliner, ACutClearsTheSelectionForTheClassesAndGivesItBackWhenTheyLeftNothing)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *n[3] = {node("a", r), node("b", r), node("c", r)};
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), n[0], 1);
+    record()->selection_mode = 2;
+    vuskoe(context, record(), n[1], 1);
+    vuskoe(context, record(), n[2], 1);
+    static std::vector<size_t> seen;
+    seen.clear();
+    heard.set_flags[0x8039] = 0x1;
+    // a default class of its own superclass sees every node first
+    vusk_superclass_attrs sa{};
+    sa.mask = 0x1;
+    sa.name = "cutters";
+    vusk_class_attrs d{};
+    d.mask = 0x4 | 0x20;
+    d.superclass = vuskscr(context, view, &sa);
+    d.handler = [](ut_context *context, ui_view *view, vusk_class *, vusk_event *e, intptr_t) {
+        if (e->code == 0x8039) {
+            size_t count = 0;
+            for (vusk_node *s = vuskgs(context, view, nullptr); s; s = vuskgs(context, view, s))
+                ++count;
+            seen.push_back(count);
+        }
+        return 0;
+    };
+    vusk_attrs a{};
+    a.mask = 0x4000000;
+    a.default_class = vuskcc(context, view, &d);
+    vusks(context, view, &a);
+    EXPECT_EQ(vuskesv(context, record(), 0x8039, 0, 0, nullptr, 0), 1);
+    EXPECT_EQ(seen, (std::vector<size_t>{0, 0, 0}));
+    EXPECT_EQ(order_of_selection().size(), 3u);
+    EXPECT_EQ(record()->update_state & 0x1, 0u);
+}
+
+TEST_F(Outliner, MenuCommandsAndKeyFunctionsNumberTheCommandsFromTheirBases)
+{
+    vusk_attrs attrs{};
+    attrs.mask = 0x20000 | 0x40000;
+    attrs.kbase = 500;
+    attrs.mbase = 100;
+    attrs.mlast = 110;
+    open(&attrs);
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    (void)a;
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), b, 1);
+    EXPECT_EQ(vuskemh(context, view, 99, nullptr, 0), 0);
+    EXPECT_EQ(vuskemh(context, view, 111, nullptr, 0), 0);
+    EXPECT_EQ(vuskemh(context, view, 100, nullptr, 0), 1);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+
+    // a binding table whose F5 gives key function kbase + 20, past the ten commands
+    ut_key k{};
+    k.word[0] = 116;
+    ut_binding one{UTBN_KEYS | UTBN_ACTION, &k, 1, {}, 520};
+    ut_binding *list[1] = {&one};
+    ut_binding_desc desc{UTBN_BINDINGS, list, 1};
+    ut_binding_table *table = utbntc(context, &desc);
+    ASSERT_NE(table, nullptr);
+    ut_binding_state *state = utbnsc(context, table);
+    vusk_attrs kb{};
+    kb.mask = 0x80000;
+    kb.key_bindings = state;
+    vusks(context, view, &kb);
+    heard.events.clear();
+    send_key(context, record(), 116, 0);
+    ASSERT_TRUE(heard.first_param.count(0x8049));
+    EXPECT_EQ(heard.first_param[0x8049], 520);
+    utbnsd(context, state);
+    utbntd(context, table);
+}
