@@ -13,6 +13,7 @@
 
 #include "dostrim.h"
 #include "ut_keybind.h"
+#include "kolvane_drag.h"
 #include "outliner_internal.h"
 #include "win.h"
 #include "win_dc.h"
@@ -1227,4 +1228,157 @@ TEST_F(Outliner, MenuCommandsAndKeyFunctionsNumberTheCommandsFromTheirBases)
     EXPECT_EQ(heard.first_param[0x8049], 520);
     utbnsd(context, state);
     utbntd(context, table);
+}
+
+namespace {
+
+// A button event on the first pane's content at a point in outliner coordinates.
+void send_button(ut_context *context, vusk_outliner *o, uint32_t code, int32_t x, int32_t y, int clicks,
+                 uint32_t modifiers)
+{
+    const vusk_pane &p = o->panes[0];
+    ui_event e{};
+    e.word[0] = code;
+    e.word[1] = reinterpret_cast<uintptr_t>(p.content);
+    e.word[2] = uint16_t(x + p.base_x + p.origin_x);
+    e.word[3] = uint16_t(y + p.base_y + p.origin_y);
+    e.word[4] = 1;
+    e.word[5] = uintptr_t(clicks);
+    e.word[6] = modifiers;
+    uiedvw(context, p.content, &e);
+}
+
+bool heard_code(const Heard &h, uint32_t code)
+{
+    for (auto &[c, label] : h.events)
+        if (c == code)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Outliner, APressBelowTheLastRowSelectsTheLastNodeInAListAndNothingInKindOne)
+{
+    for (uint8_t kind : {uint8_t(4), uint8_t(1)}) {
+        open();
+        vusk_node *r = make_root();
+        node("a", r);
+        vusk_node *b = node("b", r);
+        set_kind(kind);
+        vuskrf(context, view, 1);
+        const int32_t below = b->bounds.y + b->bounds.height + 40;
+        send_button(context, record(), UIEV_BUTTON_DOWN, 5, below, 1, 0);
+        send_button(context, record(), UIEV_BUTTON_UP, 5, below, 0, 0);
+        if (kind == 4)
+            EXPECT_EQ(order_of_selection(), std::vector<std::string>{"b"});
+        else
+            EXPECT_TRUE(order_of_selection().empty());
+        close();
+    }
+}
+
+TEST_F(Outliner, ControlClickOnASelectedNodeDeselectsItOnlyAtTheRelease)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a, 1);
+    const int32_t x = a->items[1].x + 2, y = a->items[1].y + 2;
+    send_button(context, record(), UIEV_BUTTON_DOWN, x, y, 1, UIKY_CONTROL);
+    EXPECT_EQ(record()->selection_mode, 2);
+    EXPECT_EQ(vusknis(context, view, a), 1);
+    send_button(context, record(), UIEV_BUTTON_UP, x, y, 0, UIKY_CONTROL);
+    EXPECT_EQ(vusknis(context, view, a), 0);
+}
+
+TEST_F(Outliner, ShiftOnAnExpandBoxSelectsTheNodeAloneAndTheReleaseOpensIt)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    node("a1", a);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), b, 1);
+    const vusk_item &box = a->items[0];
+    send_button(context, record(), UIEV_BUTTON_DOWN, box.x + box.width / 2, box.y + box.height / 2, 1, UIKY_SHIFT);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+    EXPECT_EQ(vuskngs(context, view, a), 2);
+    send_button(context, record(), UIEV_BUTTON_UP, box.x + box.width / 2, box.y + box.height / 2, 0, UIKY_SHIFT);
+    EXPECT_EQ(vuskngs(context, view, a), 1);
+}
+
+TEST_F(Outliner, ADoublePressSelectsAndActivatesTheNode)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vuskrf(context, view, 1);
+    heard.events.clear();
+    send_button(context, record(), UIEV_BUTTON_DOWN, a->items[1].x + 2, a->items[1].y + 2, 2, 0);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(heard_code(heard, VUSK_ACTIVATED));
+    send_button(context, record(), UIEV_BUTTON_UP, a->items[1].x + 2, a->items[1].y + 2, 0, 0);
+}
+
+TEST_F(Outliner, WithoutXorDragNoDragStartsAndNoDropSiteIsRegistered)
+{
+    vusk_attrs attrs{};
+    attrs.mask = 0x200;
+    attrs.xordrag = 0;
+    open(&attrs);
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a, 1);
+    ui_event e{};
+    e.word[0] = UIEV_DD_BEGIN;
+    e.word[1] = reinterpret_cast<uintptr_t>(record()->panes[0].content);
+    EXPECT_EQ(vusked(context, &e, record()), 0);
+    EXPECT_EQ(e.word[2], 0u);
+    EXPECT_EQ(record()->dragging, 0);
+    e.word[0] = UIEV_DD_REGISTER;
+    vusked(context, &e, record());
+    EXPECT_EQ(record()->drop_site, nullptr);
+}
+
+TEST_F(Outliner, ADropWhereTheLastDragOverAnswerWasNoSendsCancel)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vuskrf(context, view, 1);
+    heard.answers[0x8002] = 0;
+    const vusk_pane &p = record()->panes[0];
+    ui_event e{};
+    e.word[0] = UIEV_DD_OVER;
+    e.word[1] = reinterpret_cast<uintptr_t>(p.content);
+    e.word[7] = uint16_t(a->items[1].x + 2 + p.base_x + p.origin_x);
+    e.word[8] = uint16_t(a->items[1].y + 2 + p.base_y + p.origin_y);
+    e.word[9] = 1;
+    heard.events.clear();
+    vusked(context, &e, record());
+    EXPECT_EQ(e.word[9], 0u);
+    EXPECT_TRUE(heard_code(heard, 0x8002));
+    e.word[0] = UIEV_DD_DROP;
+    e.word[9] = 2;
+    vusked(context, &e, record());
+    EXPECT_EQ(e.word[9], 3u);
+    EXPECT_TRUE(heard_code(heard, 0x802C) ||
+                std::find(owner_heard.begin(), owner_heard.end(), 0x802Cu) != owner_heard.end());
+    EXPECT_FALSE(heard_code(heard, 0x8004));
+    EXPECT_EQ(record()->dragging, 0);
+
+    // a node that takes the drop gets the move with the drop point
+    heard.answers[0x8002] = 1;
+    heard.events.clear();
+    e.word[0] = UIEV_DD_OVER;
+    vusked(context, &e, record());
+    EXPECT_EQ(e.word[9], 1u);
+    EXPECT_EQ(record()->drop_answer, 2);
+    e.word[0] = UIEV_DD_DROP;
+    vusked(context, &e, record());
+    EXPECT_EQ(e.word[9], 0u);
+    EXPECT_TRUE(heard_code(heard, 0x8004));
 }
