@@ -13,9 +13,9 @@
 
 #include "dostrim.h"
 #include "ut_keybind.h"
-#include "kolvane_drag.h"
 #include "outliner_internal.h"
 #include "win.h"
+#include "kolvane_drag.h"
 #include "win_dc.h"
 
 namespace {
