@@ -229,6 +229,18 @@ vusk_node *vuskfi(ut_context *context, ui_view *view, int32_t x, int32_t y, int 
 void vuskdx(ut_context *context, vusk_outliner *outliner, vusk_node *node, int pane, int finish);
 int vusked(ut_context *context, ui_event *event, vusk_outliner *outliner);
 
+// In-place editing of a node's text item (index 7: its first editable text item). vusksf: 0
+// started, 1 refused; vuskef: 1 when the validation refused and the end was not forced;
+// vuskval: 1 when the class refused the text. vusket is the handler of the in-place fields.
+int vuskeed(ut_context *context, ui_view *view, vusk_node *node, int32_t index);
+int vusksf(ut_context *context, ui_view *view, vusk_node *node, const vusk_rect *rect, const char *text,
+           int32_t length, ui_font *font, int32_t limit, int select_all);
+int vuskef(ut_context *context, ui_view *view, int validate, int force);
+int vuskval(ut_context *context, ui_view *view);
+int vusksev(ut_context *context, vusk_outliner *outliner);
+int vusket(ut_context *context, ui_event *event, vusk_outliner *outliner);
+void vusketm(void);
+
 // Nodes and display order.
 vusk_node *vusknc(ut_context *context, ui_view *view, vusk_class *node_class, void *create_argument,
                   vusk_node *relative, uint8_t position);

@@ -38,7 +38,7 @@ void default_handling(ut_context *context, vusk_outliner *o, vusk_event *e)
         e->flags |= 0x1;
         break;
     case 0x8057: case VUSK_SENSITIVITY:
-    case 0x8005: case 0x8006: case 0x8008: case 0x8009: case 0x800A: case 0x800B: case 0x800E:
+    case 0x8005: case 0x8008: case 0x8009: case 0x800A: case 0x800B: case 0x800E:
     case 0x8010: case 0x8012: case 0x8019:
         // events that are notifications only: nobody need claim them
         e->flags |= 0x1;

@@ -187,7 +187,25 @@ void command_default(ut_context *context, vusk_outliner *o, vusk_event *e)
         break;
     case 0x8002: case 0x8005: case 0x8008: case 0x8009: case 0x800A: case 0x800B: case 0x800E:
     case 0x8010: case 0x8012: case 0x8013: case 0x8016: case 0x8037: case 0x8038: case VUSK_SENSITIVITY:
-    case 0x8006: case 0x8019:
+    case 0x8019:
+        break;
+    case 0x8006:
+        if (!n)
+            break;
+        if (o->kind == 6) {
+            if (!(o->editing && o->edited_node == n) && !deferred(o))
+                vuskeed(context, o->view, n, 7);
+        } else if (o->event_source == 2 && o->press_selected) {
+            const int32_t i = vuskngr(context, o, n, o->press_x, o->press_y);
+            if (i >= 0 && i < n->item_count && n->items[i].kind == 1 && (n->items[i].flags & 0x4)) {
+                int32_t answer = 0;
+                dispatch(context, o, 0x8034, n, o->press_x, o->press_y, i, nullptr, 0x10, 1, &answer);
+            }
+        }
+        break;
+    case 0x8034:
+        if (n)
+            vuskeed(context, o->view, n, int32_t(e->param[2]));
         break;
     case 0x8007:
         if (!n)
@@ -215,6 +233,8 @@ void command_default(ut_context *context, vusk_outliner *o, vusk_event *e)
         }
         break;
     case 0x802C:
+        if (o->editing)
+            vuskef(context, o->view, 0, 1);
         damage_selected(context, o);
         e->flags |= 0x4;
         break;

@@ -67,6 +67,7 @@ struct vusk_pane {
     ui_view *separator;     // the bar after this pane, null for the last
     int32_t base_x, base_y;
     int16_t origin_x, origin_y;
+    ui_view *field;         // the in-place text field, made on the first edit
 };
 
 constexpr int VUSK_PANES = 8;
@@ -150,6 +151,10 @@ struct vusk_outliner {
     int16_t text_inset = 0;
     int32_t editing = 0;
     vusk_node *edited_node = nullptr;
+    uint32_t edit_kind = 0;
+    int32_t requested_item = 7, edited_item = 7, edit_length = 0, select_all = 0;
+    int32_t edit_x = 0, edit_y = 0;
+    int16_t button_width = 16;
     int32_t clipboard = 0, resize_pending = 0;
     int32_t white = -1, grey = -1;
     ui_surface *pixmap = nullptr;
@@ -184,6 +189,8 @@ void to_class(ut_context *context, vusk_outliner *o, vusk_class *c, vusk_event *
 void run_default(ut_context *context, vusk_outliner *o, vusk_event *e);
 // The default meaning of the commands, keys, mouse and edit events (outliner_commands.cpp).
 void command_default(ut_context *context, vusk_outliner *o, vusk_event *e);
+// The edit flags of the node's first item that carries any (outliner_edit.cpp).
+uint32_t edit_kind_of(const vusk_node *n);
 // Hit test in outliner coordinates, with the list kinds' fallback when asked.
 vusk_node *hit_test(vusk_outliner *o, int32_t x, int32_t y, int fallback);
 

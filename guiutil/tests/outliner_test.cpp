@@ -16,6 +16,7 @@
 #include "outliner_internal.h"
 #include "win.h"
 #include "kolvane_drag.h"
+#include "kolvane_controls.h"
 #include "win_dc.h"
 
 namespace {
@@ -1381,4 +1382,127 @@ TEST_F(Outliner, ADropWhereTheLastDragOverAnswerWasNoSendsCancel)
     vusked(context, &e, record());
     EXPECT_EQ(e.word[9], 0u);
     EXPECT_TRUE(heard_code(heard, 0x8004));
+}
+
+// ---- In-place editing --------------------------------------------------------------------------
+
+namespace {
+
+void key_to(ut_context *context, ui_view *target, uint32_t code)
+{
+    ui_event e{};
+    e.word[0] = UIEV_KEY;
+    e.word[1] = reinterpret_cast<uintptr_t>(target);
+    e.word[3] = code;
+    uiedvw(context, target, &e);
+}
+
+std::string text_of(ut_context *context, ui_view *field)
+{
+    ui_field_attrs f{};
+    f.mask = 0x20;
+    uifig(context, field, &f);
+    std::string s = f.value.text ? std::string(f.value.text, size_t(f.value.length)) : std::string();
+    uifif(context, &f);
+    return s;
+}
+
+void type_into(ut_context *context, ui_view *field, const std::string &text)
+{
+    ui_field_attrs f{};
+    f.mask = 0x20;
+    f.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+    uifis(context, field, &f);
+    ui_event changed{};
+    changed.word[0] = UIEV_FIELD_CHANGED;
+    changed.word[1] = reinterpret_cast<uintptr_t>(field);
+    uiedvw(context, field, &changed);
+}
+
+}  // namespace
+
+class OutlinerEdit : public Outliner {
+protected:
+    vusk_node *a = nullptr, *b = nullptr;
+    void make(uint8_t kind)
+    {
+        open();
+        vusk_node *r = make_root();
+        a = node("alpha", r);
+        b = node("beta", r);
+        a->items[1].flags |= 0x4;
+        b->items[1].flags |= 0x4;
+        set_kind(kind);
+        vuskrf(context, view, 1);
+    }
+    ui_view *field(int pane = 0) { return record()->panes[pane].field; }
+};
+
+TEST_F(OutlinerEdit, EscEndsTheEditWithoutValidationAndTellsTheClass)
+{
+    make(4);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(text_of(context, field()), "alpha");
+    type_into(context, field(), "gamma");
+    heard.events.clear();
+    key_to(context, field(), K_ESC);
+    EXPECT_EQ(record()->editing, 0);
+    EXPECT_FALSE(heard_code(heard, 0x8014));
+    EXPECT_TRUE(heard_code(heard, 0x8019));
+}
+
+TEST_F(OutlinerEdit, EnterValidatesAndClosesInKindFourButStaysOpenInKindSix)
+{
+    for (uint8_t kind : {uint8_t(4), uint8_t(6)}) {
+        make(kind);
+        ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+        type_into(context, field(), "gamma");
+        heard.events.clear();
+        key_to(context, field(), K_ENTER);
+        EXPECT_TRUE(heard_code(heard, 0x8014)) << int(kind);
+        EXPECT_EQ(record()->editing, kind == 6 ? 1 : 0) << int(kind);
+        vuskef(context, view, 0, 1);
+        close();
+    }
+}
+
+TEST_F(OutlinerEdit, ARefusedValidationKeepsTheFirstEditOpenWhenAnotherStarts)
+{
+    make(4);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    type_into(context, field(), "gamma");
+    heard.answers[0x8014] = 0;
+    EXPECT_EQ(vuskeed(context, view, b, 7), 1);
+    EXPECT_EQ(record()->edited_node, a);
+    EXPECT_EQ(text_of(context, field()), "gamma");
+    heard.answers.erase(0x8014);
+    EXPECT_EQ(vuskeed(context, view, b, 7), 0);
+    EXPECT_EQ(record()->edited_node, b);
+    vuskef(context, view, 0, 1);
+}
+
+TEST_F(OutlinerEdit, TypingInOnePanesFieldShowsTheTextInEveryPane)
+{
+    make(4);
+    ui_rect lower{0, 100, 300, 100};
+    ASSERT_LT(vusksc(context, record(), &lower, 0), VUSK_PANES);
+    ASSERT_EQ(record()->pane_count, 2);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ASSERT_NE(field(1), nullptr);
+    type_into(context, field(0), "delta");
+    EXPECT_EQ(text_of(context, field(1)), "delta");
+    vuskef(context, view, 0, 1);
+}
+
+TEST_F(OutlinerEdit, AClickOnTheTextOfASelectedNodeStartsTheEdit)
+{
+    make(4);
+    vuskoe(context, record(), a, 1);
+    const int32_t x = a->items[1].x + 2, y = a->items[1].y + 2;
+    send_button(context, record(), UIEV_BUTTON_DOWN, x, y, 1, 0);
+    send_button(context, record(), UIEV_BUTTON_UP, x, y, 0, 0);
+    EXPECT_EQ(record()->editing, 1);
+    EXPECT_EQ(record()->edited_node, a);
+    vuskef(context, view, 0, 1);
 }
