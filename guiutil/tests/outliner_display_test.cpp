@@ -161,3 +161,40 @@ TEST(OutlinerOnADisplay, TheScreenShowsTheRasterInEveryKindAndDraggedHandlesSpli
 }
 
 }  // namespace
+
+namespace {
+
+std::string selected_label(outliner_program &p)
+{
+    vusk_node *n = vuskgs(p.ctx, p.view, nullptr);
+    return n ? n->items[1].text.text : "";
+}
+
+}  // namespace
+
+TEST(OutlinerOnADisplay, KeysTypedOnTheScreenMoveTheSelectionAsSyntheticKeysDo)
+{
+    ASSERT_EQ(test_display().error, "");
+    outliner_program p;
+    ASSERT_NE(p.view, nullptr);
+    ASSERT_EQ(uiwnsh(p.ctx, p.window), 0);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^outlinerdialog$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    vusk_outliner *o = p.record();
+    vusk_node *first = vuskngn(p.ctx, p.view, vuskgr(p.ctx, p.view), 0);
+    ASSERT_NE(first, nullptr);
+    vuskns(p.ctx, p.view, first, 1, 1);
+    uifst(p.ctx, o->panes[0].content);
+    p.pump();
+    run_command("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id +
+                " key Down");
+    ASSERT_TRUE(p.until([&] { return selected_label(p) == "child 0.0"; })) << selected_label(p);
+    run_command("xdotool key Left");
+    ASSERT_TRUE(p.until([&] { return selected_label(p) == "parent 0"; })) << selected_label(p);
+    EXPECT_EQ(vuskngs(p.ctx, p.view, first), 2);
+    run_command("xdotool key Down");
+    ASSERT_TRUE(p.until([&] { return selected_label(p) == "parent 1"; })) << selected_label(p);
+}
