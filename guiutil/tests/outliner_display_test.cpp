@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dostrim.h"
+#include "kolvane_controls.h"
 #include "outliner_internal.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -316,4 +317,39 @@ TEST(OutlinerOnADisplay, ANodeDraggedOntoAnotherOutlinersNodeIsDraggedOverAndDro
     uiwssh(ctx);
     uiapsh(ctx);
     EXPECT_EQ(utcnd(ctx), 0);
+}
+
+TEST(OutlinerOnADisplay, TextTypedIntoOnePanesFieldShowsInEveryPanesField)
+{
+    ASSERT_EQ(test_display().error, "");
+    outliner_program p;
+    ASSERT_NE(p.view, nullptr);
+    ASSERT_EQ(uiwnsh(p.ctx, p.window), 0);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^outlinerdialog$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    vusk_outliner *o = p.record();
+    ui_rect lower{0, 150, 400, 150};
+    ASSERT_LT(vusksc(p.ctx, o, &lower, 0), VUSK_PANES);
+    ASSERT_EQ(o->pane_count, 2);
+    vusk_node *first = vuskngn(p.ctx, p.view, vuskgr(p.ctx, p.view), 0);
+    first->items[1].flags |= 0x4;
+    vuskrf(p.ctx, p.view, 0);
+    p.pump();
+    ASSERT_EQ(vuskeed(p.ctx, p.view, first, 7), 0);
+    p.pump();
+    auto text = [&](int pane) {
+        ui_field_attrs f{};
+        f.mask = 0x20;
+        uifig(p.ctx, o->panes[pane].field, &f);
+        std::string s = f.value.text ? std::string(f.value.text, size_t(f.value.length)) : std::string();
+        uifif(p.ctx, &f);
+        return s;
+    };
+    run_command("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id +
+                " type --delay 20 xyz");
+    ASSERT_TRUE(p.until([&] { return text(0) == "xyz" && text(1) == "xyz"; })) << text(0) << " / " << text(1);
+    vuskef(p.ctx, p.view, 0, 1);
 }
