@@ -16,6 +16,15 @@ constexpr uint32_t NAV_FIRST = 0x801E, NAV_LAST = 0x802B;
 
 bool hidden(const vusk_node *n) { return (n->state & 0x2) != 0; }
 
+// A node's level: the root is 0, its children 1.
+int depth(const vusk_node *n)
+{
+    int level = 0;
+    for (const vusk_node *p = n ? n->parent : nullptr; p; p = p->parent)
+        ++level;
+    return level;
+}
+
 vusk_node *visible_before(vusk_outliner *o, vusk_node *n)
 {
     for (n = next_of(n, 5); n; n = next_of(n, 5))
@@ -70,6 +79,58 @@ void open_for_child(ut_context *context, vusk_outliner *o, vusk_node *n)
     }
 }
 
+// The box chart lays the first level out as a row and the levels below as columns hanging
+// from their first child, so four commands step along that picture; false for the others.
+bool box_chart_target(ut_context *context, vusk_outliner *o, uint32_t code, vusk_node *start, vusk_node **out)
+{
+    const int level = depth(start);
+    const bool inverted = o->inverted != 0;
+    vusk_node *parent = start->parent;
+    vusk_node *t = nullptr;
+    switch (code) {
+    case 0x801E:
+        if (vusk_node *prev = start->previous) {
+            if (prev->previous)
+                t = prev;
+            else if (!(level == 2 && !inverted))
+                t = parent ? parent->last_child : nullptr;
+        } else if (level == 1 && !inverted) {
+            t = parent ? parent->last_child : nullptr;
+        }
+        break;
+    case 0x801F:
+        t = start->next;
+        if (!t) {
+            if (level == 2 && !inverted && start->previous)
+                t = parent;
+            else if (parent && parent->first_child)
+                t = parent->first_child->next;
+        }
+        break;
+    case 0x8020:
+        if (level == 1)
+            t = (start->state & 0x1) && !inverted ? start->last_child : nullptr;
+        else if (level == 2 && !inverted)
+            t = start->previous && start->previous->previous ? nullptr : parent;
+        else
+            t = parent;
+        break;
+    case 0x8021:
+    case 0x8024:
+        if (!start->previous)
+            break;
+        open_for_child(context, o, start);
+        t = code == 0x8021 ? first_shown_child(start) : visible_after(o, start);
+        if (t && t->parent && t->parent->first_child == t && t->next)
+            t = t->next;
+        break;
+    default:
+        return false;
+    }
+    *out = t;
+    return true;
+}
+
 int navigate(ut_context *context, vusk_outliner *o, vusk_event *e)
 {
     vusk_node *start = nullptr;
@@ -92,7 +153,9 @@ int navigate(ut_context *context, vusk_outliner *o, vusk_event *e)
         return 1;
     refresh_now(context, o);
     vusk_node *t = nullptr;
-    switch (e->code) {
+    if (o->kind == 5 && box_chart_target(context, o, e->code, start, &t)) {
+        // the box chart's own rules chose the target
+    } else switch (e->code) {
     case 0x801E:
         for (t = start->previous; t && hidden(t); t = t->previous) {}
         break;
@@ -461,7 +524,7 @@ int vuskeke(ut_context *context, ui_view *view, ui_event *key)
                    (symbol == 10 && start->parent && start->parent->parent == o->root && !start->previous);
             break;
         case 5: {
-            const int level = start ? start->level : 0;
+            const int level = depth(start);
             if (!control) {
                 if (level == 1 && !o->inverted)
                     turn = true;

@@ -1506,3 +1506,33 @@ TEST_F(OutlinerEdit, AClickOnTheTextOfASelectedNodeStartsTheEdit)
     EXPECT_EQ(record()->edited_node, a);
     vuskef(context, view, 0, 1);
 }
+
+TEST_F(Outliner, InABoxChartTheArrowsStepAlongTheRowAndDownTheColumns)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r), *c = node("c", r);
+    vusk_node *b1 = node("b1", b), *b2 = node("b2", b), *b3 = node("b3", b);
+    (void)a;
+    (void)b1;
+    (void)b3;
+    vusknsn(context, view, b, 0x1, 1);
+    set_kind(5);
+    vuskrf(context, view, 1);
+    struct step { vusk_node *from; uint32_t command; const char *to; };
+    const step steps[] = {
+        {a, 0x801E, "c"},     // the first box of the row wraps to the last
+        {c, 0x801E, "b"},
+        {b, 0x8020, "b3"},    // up from an open first-level box: its column's last box
+        {b2, 0x8020, "b"},    // the first box below the row climbs back to it
+        {b3, 0x8020, "b3"},   // two boxes down a column the parent is out of reach
+        {b2, 0x801F, "b3"},
+        {b3, 0x801F, "b"},    // the end of a column goes back up to the row
+    };
+    for (const step &s : steps) {
+        vuskoe(context, record(), s.from, 1);
+        vuskesv(context, record(), s.command, 0, 0, nullptr, 0);
+        EXPECT_EQ(order_of_selection(), std::vector<std::string>{s.to})
+            << label_of(s.from) << " " << std::hex << s.command;
+    }
+}
