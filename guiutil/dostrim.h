@@ -239,6 +239,10 @@ int vuskef(ut_context *context, ui_view *view, int validate, int force);
 int vuskval(ut_context *context, ui_view *view);
 int vusksev(ut_context *context, vusk_outliner *outliner);
 int vusket(ut_context *context, ui_event *event, vusk_outliner *outliner);
+// The handler of the in-place pop lists and combo boxes, and the step to the next (forward)
+// or previous entry of the pop list being edited.
+int vuskepe(ut_context *context, ui_event *event, vusk_outliner *outliner);
+int vuskepa(ut_context *context, ui_view *view, int forward);
 void vusketm(void);
 
 // Nodes and display order.

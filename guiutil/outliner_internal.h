@@ -6,6 +6,7 @@
 #include "dostrim.h"
 
 #include <cstdint>
+#include <string>
 
 struct vusk_item_rect;
 
@@ -68,6 +69,7 @@ struct vusk_pane {
     int32_t base_x, base_y;
     int16_t origin_x, origin_y;
     ui_view *field;         // the in-place text field, made on the first edit
+    ui_view *poplist, *combo;   // the in-place pop list and combo box, likewise
 };
 
 constexpr int VUSK_PANES = 8;
@@ -155,6 +157,7 @@ struct vusk_outliner {
     int32_t requested_item = 7, edited_item = 7, edit_length = 0, select_all = 0;
     int32_t edit_x = 0, edit_y = 0;
     int16_t button_width = 16;
+    std::string combo_text;   // the text last typed into the combo box (value index -1)
     int32_t clipboard = 0, resize_pending = 0;
     int32_t white = -1, grey = -1;
     ui_surface *pixmap = nullptr;

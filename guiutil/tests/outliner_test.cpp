@@ -1536,3 +1536,69 @@ TEST_F(Outliner, InABoxChartTheArrowsStepAlongTheRowAndDownTheColumns)
             << label_of(s.from) << " " << std::hex << s.command;
     }
 }
+
+TEST_F(OutlinerEdit, AComboBoxWithATypedNewTextReportsIndexMinusOneAndKeepsTheText)
+{
+    make(4);
+    a->items[1].flags = (a->items[1].flags & ~0x4u) | 0x400;
+    char red[] = "red", green[] = "green";
+    ui_string values[2] = {{red, 3, 0}, {green, 5, 0}};
+    vusk_node_attrs na{};
+    na.mask = 0x80 | 0x100;
+    na.values = values;
+    na.value_count = 2;
+    na.value_index = 1;
+    ASSERT_EQ(vusknsa(context, view, a, &na), 0);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ui_view *combo = record()->panes[0].combo;
+    ASSERT_NE(combo, nullptr);
+    int32_t index = -2;
+    ui_string shown{};
+    ASSERT_EQ(uiplci(context, combo, &index, &shown), 0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(std::string(shown.text, size_t(shown.length)), "green");
+    uiapcfr(context, shown.text);
+    // the user types a text that matches no entry
+    char purple[] = "purple";
+    ui_poplist_attrs typed{};
+    typed.mask = 0x2 | 0x10;
+    typed.valueindex = -1;
+    typed.useritem = ui_string{purple, 6, 0};
+    ASSERT_EQ(uipls(context, combo, &typed), 0);
+    ui_event e{};
+    e.word[0] = UIEV_POPLIST_USER_ITEM;
+    e.word[1] = reinterpret_cast<uintptr_t>(combo);
+    uiedvw(context, combo, &e);
+    EXPECT_EQ(record()->combo_text, "purple");
+    heard.events.clear();
+    EXPECT_EQ(vuskef(context, view, 1, 0), 0);
+    ASSERT_TRUE(heard_code(heard, 0x8014));
+    EXPECT_EQ(heard.first_param[0x8014], -1);
+    EXPECT_EQ(vusk::record_of(context, view)->combo_text, "purple");
+    EXPECT_EQ(a->value_index, -1);
+}
+
+TEST_F(OutlinerEdit, EnterInThePopListStepsToTheNextEntryAndWrapsToTheFirst)
+{
+    make(4);
+    a->items[1].flags = (a->items[1].flags & ~0x4u) | 0x200;
+    char red[] = "red", green[] = "green";
+    ui_string values[2] = {{red, 3, 0}, {green, 5, 0}};
+    vusk_node_attrs na{};
+    na.mask = 0x80 | 0x100;
+    na.values = values;
+    na.value_count = 2;
+    na.value_index = 1;
+    ASSERT_EQ(vusknsa(context, view, a, &na), 0);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ui_view *list = record()->panes[0].poplist;
+    ASSERT_NE(list, nullptr);
+    heard.events.clear();
+    key_to(context, list, K_ENTER);
+    EXPECT_EQ(a->value_index, 0);
+    ASSERT_TRUE(heard_code(heard, 0x8014));
+    EXPECT_EQ(heard.first_param[0x8014], 0);
+    key_to(context, list, K_ENTER);
+    EXPECT_EQ(a->value_index, 1);
+    vuskef(context, view, 0, 1);
+}
