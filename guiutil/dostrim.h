@@ -215,6 +215,36 @@ ui_view *vuskcgo(ut_context *context, vusk_class *node_class);
 int vuskese(ut_context *context, ui_view *view, vusk_node *node, uint32_t code, int32_t x, int32_t y,
             intptr_t value, void *extra, uint16_t flags, int32_t *out);
 
+// Commands, keys and menu commands: 1 when some handler or the default handling handled the
+// command. vuskeke also answers 1 while a key sequence of the bindings is incomplete; the
+// outliner's key bindings (attribute 0x80000) are a binding state of the utility layer.
+int vuskesv(ut_context *context, vusk_outliner *outliner, uint32_t code, intptr_t value, intptr_t data,
+            void *extra, uint16_t flags);
+int vuskeke(ut_context *context, ui_view *view, ui_event *key);
+int vuskemh(ut_context *context, ui_view *view, uint32_t menu_command, void *extra, uint32_t flags);
+
+// Mouse, drag and drop: the node at a point in outliner coordinates; drop tracking (finish:
+// remove the feedback); the event handler of the panes' content views.
+vusk_node *vuskfi(ut_context *context, ui_view *view, int32_t x, int32_t y, int any);
+void vuskdx(ut_context *context, vusk_outliner *outliner, vusk_node *node, int pane, int finish);
+int vusked(ut_context *context, ui_event *event, vusk_outliner *outliner);
+
+// In-place editing of a node's text item (index 7: its first editable text item). vusksf: 0
+// started, 1 refused; vuskef: 1 when the validation refused and the end was not forced;
+// vuskval: 1 when the class refused the text. vusket is the handler of the in-place fields.
+int vuskeed(ut_context *context, ui_view *view, vusk_node *node, int32_t index);
+int vusksf(ut_context *context, ui_view *view, vusk_node *node, const vusk_rect *rect, const char *text,
+           int32_t length, ui_font *font, int32_t limit, int select_all);
+int vuskef(ut_context *context, ui_view *view, int validate, int force);
+int vuskval(ut_context *context, ui_view *view);
+int vusksev(ut_context *context, vusk_outliner *outliner);
+int vusket(ut_context *context, ui_event *event, vusk_outliner *outliner);
+// The handler of the in-place pop lists and combo boxes, and the step to the next (forward)
+// or previous entry of the pop list being edited.
+int vuskepe(ut_context *context, ui_event *event, vusk_outliner *outliner);
+int vuskepa(ut_context *context, ui_view *view, int forward);
+void vusketm(void);
+
 // Nodes and display order.
 vusk_node *vusknc(ut_context *context, ui_view *view, vusk_class *node_class, void *create_argument,
                   vusk_node *relative, uint8_t position);

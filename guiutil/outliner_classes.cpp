@@ -37,30 +37,19 @@ void default_handling(ut_context *context, vusk_outliner *o, vusk_event *e)
         default_link(context, o, e);
         e->flags |= 0x1;
         break;
-    case VUSK_OPEN:
-    case VUSK_CLOSE:
-        if (e->node)
-            vusknsn(context, o->view, e->node, 0x1, e->code == VUSK_OPEN);
-        e->flags |= 0x1;
-        break;
-    case VUSK_TOGGLE:
-        if (e->node) {
-            int32_t answer = 0;
-            const bool open = vuskngs(context, o->view, e->node) == 1;
-            dispatch(context, o, open ? VUSK_CLOSE : VUSK_OPEN, e->node, 0, 0, 0, nullptr, 0x10, 1, &answer);
-        }
-        e->flags |= 0x1;
-        break;
-    case 0x8055: case 0x8056: case 0x8057: case VUSK_SENSITIVITY:
-    case 0x8005: case 0x8006: case 0x8008: case 0x8009: case 0x800A: case 0x800B: case 0x800E:
+    case 0x8057: case VUSK_SENSITIVITY:
+    case 0x8005: case 0x8008: case 0x8009: case 0x800A: case 0x800B: case 0x800E:
     case 0x8010: case 0x8012: case 0x8019:
         // events that are notifications only: nobody need claim them
         e->flags |= 0x1;
         break;
     default:
+        command_default(context, o, e);
         break;
     }
 }
+
+}  // namespace
 
 void fill(vusk_outliner *o, vusk_event *e, uint32_t code, vusk_node *node, uint16_t flags)
 {
@@ -87,13 +76,19 @@ void to_owner(ut_context *context, vusk_outliner *o, vusk_event *e)
     handler.callback(context, &carrier, handler.user_data);
 }
 
+int owner_handled(ut_context *context, vusk_outliner *o, vusk_event *e)
+{
+    to_owner(context, o, e);
+    return (e->flags & 0x1) != 0;
+}
+
 void to_class(ut_context *context, vusk_outliner *o, vusk_class *c, vusk_event *e)
 {
     if (c && c->handler)
         c->handler(context, o->view, c, e, c->user_data);
 }
 
-}  // namespace
+void run_default(ut_context *context, vusk_outliner *o, vusk_event *e) { default_handling(context, o, e); }
 
 uint16_t dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vusk_node *node, int32_t x, int32_t y,
                   intptr_t value, void *extra, uint16_t flags, int no_broadcast, int32_t *answer,
@@ -137,6 +132,7 @@ uint16_t dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vusk_nod
                     if (before.flags & 0x2)
                         break;
                 }
+                default_handling(context, o, &before);
                 stop_bits = before.flags & (0x4 | 0x8);
                 e.flags |= stop_bits;
             }
@@ -172,6 +168,7 @@ uint16_t dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vusk_nod
                 if (after.flags & 0x2)
                     break;
             }
+            default_handling(context, o, &after);
         }
         vuskfre(context, nullptr, built);
         o->selection_array = saved;

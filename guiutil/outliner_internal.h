@@ -6,6 +6,7 @@
 #include "dostrim.h"
 
 #include <cstdint>
+#include <string>
 
 struct vusk_item_rect;
 
@@ -67,6 +68,8 @@ struct vusk_pane {
     ui_view *separator;     // the bar after this pane, null for the last
     int32_t base_x, base_y;
     int16_t origin_x, origin_y;
+    ui_view *field;         // the in-place text field, made on the first edit
+    ui_view *poplist, *combo;   // the in-place pop list and combo box, likewise
 };
 
 constexpr int VUSK_PANES = 8;
@@ -150,9 +153,21 @@ struct vusk_outliner {
     int16_t text_inset = 0;
     int32_t editing = 0;
     vusk_node *edited_node = nullptr;
+    uint32_t edit_kind = 0;
+    int32_t requested_item = 7, edited_item = 7, edit_length = 0, select_all = 0;
+    int32_t edit_x = 0, edit_y = 0;
+    int16_t button_width = 16;
+    std::string combo_text;   // the text last typed into the combo box (value index -1)
     int32_t clipboard = 0, resize_pending = 0;
     int32_t white = -1, grey = -1;
     ui_surface *pixmap = nullptr;
+    // drag and drop
+    int32_t dragging = 0, drag_started_here = 0, press_pending = 0, press_selected = 0;
+    int32_t drop_answer = 0, drop_operation = 1, drop_pane = 0, boundary_flag = 0;
+    int32_t drop_x = 0, drop_y = 0, feedback_x = 0, feedback_y = 0;
+    vusk_node *drop_node = nullptr, *under_pointer = nullptr;
+    void *drag_context = nullptr, *drop_site = nullptr;
+    uint32_t drag_format = 0;
     uint32_t generation = 0;   // grows whenever a node is freed: walks from inside events check it
 };
 
@@ -168,6 +183,20 @@ uint16_t dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vusk_nod
                   const intptr_t *params = nullptr, int param_count = 0);
 uint16_t node_dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vusk_node *node, int in_command,
                        int32_t *answer, const intptr_t *params = nullptr, int param_count = 0);
+// The pieces of the dispatch that the command layer runs itself: the event record filled from
+// the outliner, the owner's callback (true when it handled the record), a class's handler, and
+// the default handling.
+void fill(vusk_outliner *o, vusk_event *e, uint32_t code, vusk_node *node, uint16_t flags);
+int owner_handled(ut_context *context, vusk_outliner *o, vusk_event *e);
+void to_class(ut_context *context, vusk_outliner *o, vusk_class *c, vusk_event *e);
+void run_default(ut_context *context, vusk_outliner *o, vusk_event *e);
+// The default meaning of the commands, keys, mouse and edit events (outliner_commands.cpp).
+void command_default(ut_context *context, vusk_outliner *o, vusk_event *e);
+// The edit flags of the node's first item that carries any (outliner_edit.cpp).
+uint32_t edit_kind_of(const vusk_node *n);
+// Hit test in outliner coordinates, with the list kinds' fallback when asked.
+vusk_node *hit_test(vusk_outliner *o, int32_t x, int32_t y, int fallback);
+
 void broadcast(ut_context *context, vusk_outliner *o, uint32_t code, intptr_t value, intptr_t second, void *pointer);
 
 // Node internals shared with the record's destruction.

@@ -221,35 +221,6 @@ int bar_handler(ut_context *context, ui_event *event, void *user)
     }
 }
 
-// A press on a pane's content: on a node's expand box it opens or closes the node, elsewhere
-// on the node it selects it, and a second press of a double click opens or closes it too.
-void click_node(ut_context *context, vusk_outliner *o, int pane, int32_t x, int32_t y, int32_t clicks)
-{
-    const vusk_pane &p = o->panes[pane];
-    x -= p.base_x + p.origin_x;
-    y -= p.base_y + p.origin_y;
-    for (vusk_node *n = o->root; n; n = next_of(n, 7)) {
-        if ((n->state & 0x2) || !is_visible(o, n))
-            continue;
-        const vusk_rect &b = n->bounds;
-        if (y < b.y || y >= b.y + b.height)
-            continue;
-        bool on_box = false;
-        for (int32_t i = 0; i < n->item_count; ++i) {
-            const vusk_item &it = n->items[i];
-            if (it.kind == 3 && (it.flags & 0x1) && x >= it.x && x < it.x + it.width && y >= it.y &&
-                y < it.y + it.height)
-                on_box = true;
-        }
-        if (!on_box)
-            vuskoe(context, o, n, 1);
-        if (on_box || clicks >= 2)
-            vuskese(context, o->view, n, VUSK_TOGGLE, x, y, 0, nullptr, 0, nullptr);
-        vuskrf(context, o->view, 0);
-        return;
-    }
-}
-
 int content_handler(ut_context *context, ui_event *event, void *user)
 {
     auto *o = static_cast<vusk_outliner *>(user);
@@ -275,12 +246,8 @@ int content_handler(ut_context *context, ui_event *event, void *user)
         uivwad(context, p.content, nullptr);
         return 1;
     }
-    case UIEV_BUTTON_DOWN:
-        o->current_pane = pane;
-        click_node(context, o, pane, int16_t(event->word[2]), int16_t(event->word[3]), int32_t(event->word[5]));
-        return 1;
     default:
-        return 0;
+        return vusked(context, event, o);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dostrim.h"
+#include "kolvane_controls.h"
 #include "outliner_internal.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -161,3 +162,194 @@ TEST(OutlinerOnADisplay, TheScreenShowsTheRasterInEveryKindAndDraggedHandlesSpli
 }
 
 }  // namespace
+
+namespace {
+
+std::string selected_label(outliner_program &p)
+{
+    vusk_node *n = vuskgs(p.ctx, p.view, nullptr);
+    return n ? n->items[1].text.text : "";
+}
+
+}  // namespace
+
+TEST(OutlinerOnADisplay, KeysTypedOnTheScreenMoveTheSelectionAsSyntheticKeysDo)
+{
+    ASSERT_EQ(test_display().error, "");
+    outliner_program p;
+    ASSERT_NE(p.view, nullptr);
+    ASSERT_EQ(uiwnsh(p.ctx, p.window), 0);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^outlinerdialog$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    vusk_outliner *o = p.record();
+    vusk_node *first = vuskngn(p.ctx, p.view, vuskgr(p.ctx, p.view), 0);
+    ASSERT_NE(first, nullptr);
+    vuskns(p.ctx, p.view, first, 1, 1);
+    uifst(p.ctx, o->panes[0].content);
+    p.pump();
+    run_command("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id +
+                " key Down");
+    ASSERT_TRUE(p.until([&] { return selected_label(p) == "child 0.0"; })) << selected_label(p);
+    run_command("xdotool key Left");
+    ASSERT_TRUE(p.until([&] { return selected_label(p) == "parent 0"; })) << selected_label(p);
+    EXPECT_EQ(vuskngs(p.ctx, p.view, first), 2);
+    run_command("xdotool key Down");
+    ASSERT_TRUE(p.until([&] { return selected_label(p) == "parent 1"; })) << selected_label(p);
+}
+
+namespace {
+
+std::vector<std::pair<int, uint32_t>> g_drag_heard;   // outliner (0 left, 1 right), code
+
+int drag_class(ut_context *, ui_view *, vusk_class *, vusk_event *e, intptr_t side)
+{
+    if (e->code == 0x8001 || e->code == 0x8002 || e->code == 0x8003 || e->code == 0x8004) {
+        g_drag_heard.push_back({int(side), e->code});
+        if (e->code == 0x8002)
+            e->answer = side == 1 ? 1 : 0;
+        e->flags |= 0x1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(OutlinerOnADisplay, ANodeDraggedOntoAnotherOutlinersNodeIsDraggedOverAndDropped)
+{
+    ASSERT_EQ(test_display().error, "");
+    g_drag_heard.clear();
+    ut_context *ctx = utcnc();
+    ssuiapst(0x400000, 0, 1);
+    uiapst(ctx, nullptr);
+    uiwsst(ctx, nullptr);
+    ui_window *window = uiwnzCreateDialog(ctx, "outlinerdrag", 400, 300);
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> labels;
+    labels.reserve(20);
+    ui_view *views[2] = {};
+    for (int side = 0; side < 2; ++side) {
+        ui_view_attrs base{};
+        base.mask = 0x4 | 0x10;
+        base.x = int16_t(side * 200);
+        base.width = 200;
+        base.height = 300;
+        views[side] = vuskc(ctx, uiwngc(ctx, window), &base, nullptr);
+        ASSERT_NE(views[side], nullptr);
+        uivwmp(ctx, views[side]);
+        vusk_class_attrs c{};
+        c.mask = 0x1 | 0x8 | 0x10 | 0x20;
+        c.name = "dragged";
+        c.user_data = side;
+        c.init = init_node;
+        c.handler = drag_class;
+        vusk_class *cls = vuskcc(ctx, views[side], &c);
+        labels.push_back(side ? "right root" : "left root");
+        vusk_node *root = vusknc(ctx, views[side], cls, const_cast<char *>(labels.back().c_str()), nullptr, 1);
+        vusk_attrs r{};
+        r.mask = 0x10;
+        r.root = root;
+        vusks(ctx, views[side], &r);
+        for (int i = 0; i < 3; ++i) {
+            labels.push_back((side ? "right " : "left ") + std::to_string(i));
+            vusknc(ctx, views[side], cls, const_cast<char *>(labels.back().c_str()), root, 1);
+        }
+        vuskne(ctx, views[side], root, 1);
+        vuskrf(ctx, views[side], 1);
+    }
+    ASSERT_EQ(uiwnsh(ctx, window), 0);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^outlinerdrag$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    auto pump = [&] {
+        int quit = 0;
+        uiwsrnb(ctx, &quit);
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    // the second row of each outliner, in window coordinates
+    auto row = [&](int side, int32_t *x, int32_t *y) {
+        vusk_outliner *o = vusk::record_of(ctx, views[side]);
+        vusk_node *n = vuskngn(ctx, views[side], vuskngn(ctx, views[side], vuskgr(ctx, views[side]), 0), 3);
+        const vusk_pane &p = o->panes[0];
+        *x = side * 200 + o->pane_left + p.x + n->items[1].x + 4 + p.base_x + p.origin_x;
+        *y = o->pane_top + p.y + n->items[1].y + n->items[1].height / 2 + p.base_y + p.origin_y;
+    };
+    int32_t lx = 0, ly = 0, rx = 0, ry = 0;
+    row(0, &lx, &ly);
+    row(1, &rx, &ry);
+    const std::string w = " --window " + id + " ";
+    // one xdotool chain in the background: once the drag begins, its loop holds the pointer
+    // until the release, so the test only pumps events meanwhile
+    std::string chain = "xdotool mousemove" + w + std::to_string(lx) + " " + std::to_string(ly) + " mousedown 1";
+    for (int step = 1; step <= 8; ++step)
+        chain += " sleep 0.08 mousemove" + w + std::to_string(lx + (rx - lx) * step / 8) + " " +
+                 std::to_string(ly + (ry - ly) * step / 8);
+    chain += " sleep 0.1 mousemove" + w + std::to_string(rx + 2) + " " + std::to_string(ry) + " sleep 0.1 mouseup 1";
+    run_command("(" + chain + ") >/dev/null 2>&1 &");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto dropped = [&] {
+        for (auto &[side, code] : g_drag_heard)
+            if (side == 1 && (code == 0x8003 || code == 0x8004))
+                return true;
+        return false;
+    };
+    while (!dropped() && std::chrono::steady_clock::now() < end) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(dropped());
+    // the drag started on the left, then the right heard the drag over before the drop
+    ASSERT_FALSE(g_drag_heard.empty());
+    EXPECT_EQ(g_drag_heard.front(), (std::pair<int, uint32_t>{0, 0x8001}));
+    size_t over = g_drag_heard.size(), drop = g_drag_heard.size();
+    for (size_t i = 0; i < g_drag_heard.size(); ++i) {
+        if (g_drag_heard[i] == std::pair<int, uint32_t>{1, 0x8002} && over == g_drag_heard.size())
+            over = i;
+        if (g_drag_heard[i].first == 1 && (g_drag_heard[i].second == 0x8003 || g_drag_heard[i].second == 0x8004))
+            drop = i;
+    }
+    EXPECT_LT(over, drop);
+    uiwnd(ctx, window);
+    pump();
+    uiwssh(ctx);
+    uiapsh(ctx);
+    EXPECT_EQ(utcnd(ctx), 0);
+}
+
+TEST(OutlinerOnADisplay, TextTypedIntoOnePanesFieldShowsInEveryPanesField)
+{
+    ASSERT_EQ(test_display().error, "");
+    outliner_program p;
+    ASSERT_NE(p.view, nullptr);
+    ASSERT_EQ(uiwnsh(p.ctx, p.window), 0);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^outlinerdialog$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    vusk_outliner *o = p.record();
+    ui_rect lower{0, 150, 400, 150};
+    ASSERT_LT(vusksc(p.ctx, o, &lower, 0), VUSK_PANES);
+    ASSERT_EQ(o->pane_count, 2);
+    vusk_node *first = vuskngn(p.ctx, p.view, vuskgr(p.ctx, p.view), 0);
+    first->items[1].flags |= 0x4;
+    vuskrf(p.ctx, p.view, 0);
+    p.pump();
+    ASSERT_EQ(vuskeed(p.ctx, p.view, first, 7), 0);
+    p.pump();
+    auto text = [&](int pane) {
+        ui_field_attrs f{};
+        f.mask = 0x20;
+        uifig(p.ctx, o->panes[pane].field, &f);
+        std::string s = f.value.text ? std::string(f.value.text, size_t(f.value.length)) : std::string();
+        uifif(p.ctx, &f);
+        return s;
+    };
+    run_command("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id +
+                " type --delay 20 xyz");
+    ASSERT_TRUE(p.until([&] { return text(0) == "xyz" && text(1) == "xyz"; })) << text(0) << " / " << text(1);
+    vuskef(p.ctx, p.view, 0, 1);
+}

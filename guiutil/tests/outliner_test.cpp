@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "dostrim.h"
+#include "ut_keybind.h"
 #include "outliner_internal.h"
 #include "win.h"
+#include "kolvane_drag.h"
+#include "kolvane_controls.h"
 #include "win_dc.h"
 
 namespace {
@@ -43,6 +46,7 @@ struct Heard {
     std::map<uint32_t, uint16_t> set_flags;                  // flags a handler sets per code
     std::map<uint32_t, int32_t> answers;                     // answers a handler gives per code
     std::map<std::string, std::pair<int, int>> sizes;        // measured sizes by label
+    std::map<uint32_t, intptr_t> first_param;                // the last first parameter per code
     int frees = 0;
 };
 
@@ -71,6 +75,7 @@ int handle_node(ut_context *, ui_view *, vusk_class *, vusk_event *e, intptr_t u
         h->events.push_back({e->code, label});
     if (e->code == VUSK_FREED)
         ++h->frees;
+    h->first_param[e->code] = e->param[0];
     if (auto f = h->set_flags.find(e->code); f != h->set_flags.end())
         e->flags |= f->second;
     if (auto a = h->answers.find(e->code); a != h->answers.end())
@@ -516,7 +521,7 @@ TEST_F(Outliner, ExpandBoxStatesAndCollapsingASubtreeMovesTheSelectionUp)
 
 // A press on a pane: on the expand box the node opens and closes, on its text it is selected,
 // and a double click there opens it too.
-TEST_F(Outliner, PressesOnAPaneOpenCloseAndSelectTheNodeUnderThem)
+TEST_F(Outliner, ClicksOnAPaneOpenCloseAndSelectTheNodeUnderThem)
 {
     open();
     vusk_node *r = make_root();
@@ -532,6 +537,9 @@ TEST_F(Outliner, PressesOnAPaneOpenCloseAndSelectTheNodeUnderThem)
         e.word[3] = uintptr_t(uint16_t(it.y + it.height / 2 + pane.base_y + pane.origin_y));
         e.word[4] = 1;
         e.word[5] = uintptr_t(clicks);
+        uiedvw(context, pane.content, &e);
+        e.word[0] = UIEV_BUTTON_UP;
+        e.word[5] = 0;
         uiedvw(context, pane.content, &e);
     };
     ASSERT_EQ(vuskngs(context, view, p), 2);
@@ -1060,3 +1068,537 @@ TEST(OutlinerHelpers, ScrollOffsetsSplitBetweenBaseAndA16BitOrigin)
 }
 
 }  // namespace
+
+// ---- Keys, commands and the mouse --------------------------------------------------------------
+
+namespace {
+
+void send_key(ut_context *context, vusk_outliner *o, uint32_t code, uint32_t modifiers)
+{
+    ui_event e{};
+    e.word[0] = UIEV_KEY;
+    e.word[1] = reinterpret_cast<uintptr_t>(o->panes[0].content);
+    e.word[3] = code;
+    e.word[5] = modifiers;
+    uiedvw(context, o->panes[0].content, &e);
+}
+
+enum : uint32_t { K_ENTER = 13, K_ESC = 27, K_LEFT = 37, K_UP = 38, K_RIGHT = 39, K_DOWN = 40, K_INSERT = 45 };
+
+}  // namespace
+
+TEST_F(Outliner, InKindTwoRightGoesToTheNextSiblingAndDownOpensAndMovesIn)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    vusk_node *a1 = node("a1", a);
+    set_kind(2);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a, 1);
+    send_key(context, record(), K_RIGHT, 0);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"b"});
+    vuskoe(context, record(), a, 1);
+    send_key(context, record(), K_DOWN, 0);
+    EXPECT_EQ(vuskngs(context, view, a), 1);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a1"});
+    (void)b;
+    (void)a1;
+}
+
+TEST_F(Outliner, LeftClosesTheParentShiftLeftOnlySelectsItControlLeftClosesTheWholeBranch)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vusk_node *a1 = node("a1", a);
+    vusk_node *a1x = node("a1x", a1);
+    (void)a1x;
+    vusknsn(context, view, a, 0x1, 1);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a1, 1);
+    send_key(context, record(), K_LEFT, 0);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+    EXPECT_EQ(vuskngs(context, view, a), 2);
+
+    vusknsn(context, view, a, 0x1, 1);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a1, 1);
+    send_key(context, record(), K_LEFT, UIKY_SHIFT);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+    EXPECT_EQ(vuskngs(context, view, a), 1);
+
+    vusknsn(context, view, a1, 0x1, 1);
+    vuskrf(context, view, 1);
+    send_key(context, record(), K_LEFT, UIKY_CONTROL);
+    EXPECT_EQ(vuskngs(context, view, a), 2);
+    EXPECT_EQ(vuskngs(context, view, a1), 2);
+}
+
+TEST_F(Outliner, InsertWithTwoSelectedNodesIsRefusedWithOneBell)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a, 1);
+    record()->selection_mode = 2;
+    vuskoe(context, record(), b, 1);
+    heard.events.clear();
+    const int before = win_beep_count();
+    send_key(context, record(), K_INSERT, 0);
+    EXPECT_EQ(win_beep_count() - before, 1);
+    EXPECT_EQ(order_of_selection().size(), 2u);
+    for (auto &[code, label] : heard.events)
+        EXPECT_NE(code, 0x802Du) << label;
+}
+
+TEST_F(Outliner, ACutClearsTheSelectionForTheClassesAndGivesItBackWhenTheyLeftNothing)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *n[3] = {node("a", r), node("b", r), node("c", r)};
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), n[0], 1);
+    record()->selection_mode = 2;
+    vuskoe(context, record(), n[1], 1);
+    vuskoe(context, record(), n[2], 1);
+    static std::vector<size_t> seen;
+    seen.clear();
+    heard.set_flags[0x8039] = 0x1;
+    // a default class of its own superclass sees every node first
+    vusk_superclass_attrs sa{};
+    sa.mask = 0x1;
+    sa.name = "cutters";
+    vusk_class_attrs d{};
+    d.mask = 0x4 | 0x20;
+    d.superclass = vuskscr(context, view, &sa);
+    d.handler = [](ut_context *context, ui_view *view, vusk_class *, vusk_event *e, intptr_t) {
+        if (e->code == 0x8039) {
+            size_t count = 0;
+            for (vusk_node *s = vuskgs(context, view, nullptr); s; s = vuskgs(context, view, s))
+                ++count;
+            seen.push_back(count);
+        }
+        return 0;
+    };
+    vusk_attrs a{};
+    a.mask = 0x4000000;
+    a.default_class = vuskcc(context, view, &d);
+    vusks(context, view, &a);
+    EXPECT_EQ(vuskesv(context, record(), 0x8039, 0, 0, nullptr, 0), 1);
+    EXPECT_EQ(seen, (std::vector<size_t>{0, 0, 0}));
+    EXPECT_EQ(order_of_selection().size(), 3u);
+    EXPECT_EQ(record()->update_state & 0x1, 0u);
+}
+
+TEST_F(Outliner, MenuCommandsAndKeyFunctionsNumberTheCommandsFromTheirBases)
+{
+    vusk_attrs attrs{};
+    attrs.mask = 0x20000 | 0x40000;
+    attrs.kbase = 500;
+    attrs.mbase = 100;
+    attrs.mlast = 110;
+    open(&attrs);
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    (void)a;
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), b, 1);
+    EXPECT_EQ(vuskemh(context, view, 99, nullptr, 0), 0);
+    EXPECT_EQ(vuskemh(context, view, 111, nullptr, 0), 0);
+    EXPECT_EQ(vuskemh(context, view, 100, nullptr, 0), 1);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+
+    // a binding table whose F5 gives key function kbase + 20, past the ten commands
+    ut_key k{};
+    k.word[0] = 116;
+    ut_binding one{UTBN_KEYS | UTBN_ACTION, &k, 1, {}, 520};
+    ut_binding *list[1] = {&one};
+    ut_binding_desc desc{UTBN_BINDINGS, list, 1};
+    ut_binding_table *table = utbntc(context, &desc);
+    ASSERT_NE(table, nullptr);
+    ut_binding_state *state = utbnsc(context, table);
+    vusk_attrs kb{};
+    kb.mask = 0x80000;
+    kb.key_bindings = state;
+    vusks(context, view, &kb);
+    heard.events.clear();
+    send_key(context, record(), 116, 0);
+    ASSERT_TRUE(heard.first_param.count(0x8049));
+    EXPECT_EQ(heard.first_param[0x8049], 520);
+    utbnsd(context, state);
+    utbntd(context, table);
+}
+
+namespace {
+
+// A button event on the first pane's content at a point in outliner coordinates.
+void send_button(ut_context *context, vusk_outliner *o, uint32_t code, int32_t x, int32_t y, int clicks,
+                 uint32_t modifiers)
+{
+    const vusk_pane &p = o->panes[0];
+    ui_event e{};
+    e.word[0] = code;
+    e.word[1] = reinterpret_cast<uintptr_t>(p.content);
+    e.word[2] = uint16_t(x + p.base_x + p.origin_x);
+    e.word[3] = uint16_t(y + p.base_y + p.origin_y);
+    e.word[4] = 1;
+    e.word[5] = uintptr_t(clicks);
+    e.word[6] = modifiers;
+    uiedvw(context, p.content, &e);
+}
+
+bool heard_code(const Heard &h, uint32_t code)
+{
+    for (auto &[c, label] : h.events)
+        if (c == code)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Outliner, APressBelowTheLastRowSelectsTheLastNodeInAListAndNothingInKindOne)
+{
+    for (uint8_t kind : {uint8_t(4), uint8_t(1)}) {
+        open();
+        vusk_node *r = make_root();
+        node("a", r);
+        vusk_node *b = node("b", r);
+        set_kind(kind);
+        vuskrf(context, view, 1);
+        const int32_t below = b->bounds.y + b->bounds.height + 40;
+        send_button(context, record(), UIEV_BUTTON_DOWN, 5, below, 1, 0);
+        send_button(context, record(), UIEV_BUTTON_UP, 5, below, 0, 0);
+        if (kind == 4)
+            EXPECT_EQ(order_of_selection(), std::vector<std::string>{"b"});
+        else
+            EXPECT_TRUE(order_of_selection().empty());
+        close();
+    }
+}
+
+TEST_F(Outliner, ControlClickOnASelectedNodeDeselectsItOnlyAtTheRelease)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a, 1);
+    const int32_t x = a->items[1].x + 2, y = a->items[1].y + 2;
+    send_button(context, record(), UIEV_BUTTON_DOWN, x, y, 1, UIKY_CONTROL);
+    EXPECT_EQ(record()->selection_mode, 2);
+    EXPECT_EQ(vusknis(context, view, a), 1);
+    send_button(context, record(), UIEV_BUTTON_UP, x, y, 0, UIKY_CONTROL);
+    EXPECT_EQ(vusknis(context, view, a), 0);
+}
+
+TEST_F(Outliner, ShiftOnAnExpandBoxSelectsTheNodeAloneAndTheReleaseOpensIt)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r);
+    node("a1", a);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), b, 1);
+    const vusk_item &box = a->items[0];
+    send_button(context, record(), UIEV_BUTTON_DOWN, box.x + box.width / 2, box.y + box.height / 2, 1, UIKY_SHIFT);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+    EXPECT_EQ(vuskngs(context, view, a), 2);
+    send_button(context, record(), UIEV_BUTTON_UP, box.x + box.width / 2, box.y + box.height / 2, 0, UIKY_SHIFT);
+    EXPECT_EQ(vuskngs(context, view, a), 1);
+}
+
+TEST_F(Outliner, ADoublePressSelectsAndActivatesTheNode)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vuskrf(context, view, 1);
+    heard.events.clear();
+    send_button(context, record(), UIEV_BUTTON_DOWN, a->items[1].x + 2, a->items[1].y + 2, 2, 0);
+    EXPECT_EQ(order_of_selection(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(heard_code(heard, VUSK_ACTIVATED));
+    send_button(context, record(), UIEV_BUTTON_UP, a->items[1].x + 2, a->items[1].y + 2, 0, 0);
+}
+
+TEST_F(Outliner, WithoutXorDragNoDragStartsAndNoDropSiteIsRegistered)
+{
+    vusk_attrs attrs{};
+    attrs.mask = 0x200;
+    attrs.xordrag = 0;
+    open(&attrs);
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vuskrf(context, view, 1);
+    vuskoe(context, record(), a, 1);
+    ui_event e{};
+    e.word[0] = UIEV_DD_BEGIN;
+    e.word[1] = reinterpret_cast<uintptr_t>(record()->panes[0].content);
+    EXPECT_EQ(vusked(context, &e, record()), 0);
+    EXPECT_EQ(e.word[2], 0u);
+    EXPECT_EQ(record()->dragging, 0);
+    e.word[0] = UIEV_DD_REGISTER;
+    vusked(context, &e, record());
+    EXPECT_EQ(record()->drop_site, nullptr);
+}
+
+TEST_F(Outliner, ADropWhereTheLastDragOverAnswerWasNoSendsCancel)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r);
+    vuskrf(context, view, 1);
+    heard.answers[0x8002] = 0;
+    const vusk_pane &p = record()->panes[0];
+    ui_event e{};
+    e.word[0] = UIEV_DD_OVER;
+    e.word[1] = reinterpret_cast<uintptr_t>(p.content);
+    e.word[7] = uint16_t(a->items[1].x + 2 + p.base_x + p.origin_x);
+    e.word[8] = uint16_t(a->items[1].y + 2 + p.base_y + p.origin_y);
+    e.word[9] = 1;
+    heard.events.clear();
+    vusked(context, &e, record());
+    EXPECT_EQ(e.word[9], 0u);
+    EXPECT_TRUE(heard_code(heard, 0x8002));
+    e.word[0] = UIEV_DD_DROP;
+    e.word[9] = 2;
+    vusked(context, &e, record());
+    EXPECT_EQ(e.word[9], 3u);
+    EXPECT_TRUE(heard_code(heard, 0x802C) ||
+                std::find(owner_heard.begin(), owner_heard.end(), 0x802Cu) != owner_heard.end());
+    EXPECT_FALSE(heard_code(heard, 0x8004));
+    EXPECT_EQ(record()->dragging, 0);
+
+    // a node that takes the drop gets the move with the drop point
+    heard.answers[0x8002] = 1;
+    heard.events.clear();
+    e.word[0] = UIEV_DD_OVER;
+    vusked(context, &e, record());
+    EXPECT_EQ(e.word[9], 1u);
+    EXPECT_EQ(record()->drop_answer, 2);
+    e.word[0] = UIEV_DD_DROP;
+    vusked(context, &e, record());
+    EXPECT_EQ(e.word[9], 0u);
+    EXPECT_TRUE(heard_code(heard, 0x8004));
+}
+
+// ---- In-place editing --------------------------------------------------------------------------
+
+namespace {
+
+void key_to(ut_context *context, ui_view *target, uint32_t code)
+{
+    ui_event e{};
+    e.word[0] = UIEV_KEY;
+    e.word[1] = reinterpret_cast<uintptr_t>(target);
+    e.word[3] = code;
+    uiedvw(context, target, &e);
+}
+
+std::string text_of(ut_context *context, ui_view *field)
+{
+    ui_field_attrs f{};
+    f.mask = 0x20;
+    uifig(context, field, &f);
+    std::string s = f.value.text ? std::string(f.value.text, size_t(f.value.length)) : std::string();
+    uifif(context, &f);
+    return s;
+}
+
+void type_into(ut_context *context, ui_view *field, const std::string &text)
+{
+    ui_field_attrs f{};
+    f.mask = 0x20;
+    f.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+    uifis(context, field, &f);
+    ui_event changed{};
+    changed.word[0] = UIEV_FIELD_CHANGED;
+    changed.word[1] = reinterpret_cast<uintptr_t>(field);
+    uiedvw(context, field, &changed);
+}
+
+}  // namespace
+
+class OutlinerEdit : public Outliner {
+protected:
+    vusk_node *a = nullptr, *b = nullptr;
+    void make(uint8_t kind)
+    {
+        open();
+        vusk_node *r = make_root();
+        a = node("alpha", r);
+        b = node("beta", r);
+        a->items[1].flags |= 0x4;
+        b->items[1].flags |= 0x4;
+        set_kind(kind);
+        vuskrf(context, view, 1);
+    }
+    ui_view *field(int pane = 0) { return record()->panes[pane].field; }
+};
+
+TEST_F(OutlinerEdit, EscEndsTheEditWithoutValidationAndTellsTheClass)
+{
+    make(4);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(text_of(context, field()), "alpha");
+    type_into(context, field(), "gamma");
+    heard.events.clear();
+    key_to(context, field(), K_ESC);
+    EXPECT_EQ(record()->editing, 0);
+    EXPECT_FALSE(heard_code(heard, 0x8014));
+    EXPECT_TRUE(heard_code(heard, 0x8019));
+}
+
+TEST_F(OutlinerEdit, EnterValidatesAndClosesInKindFourButStaysOpenInKindSix)
+{
+    for (uint8_t kind : {uint8_t(4), uint8_t(6)}) {
+        make(kind);
+        ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+        type_into(context, field(), "gamma");
+        heard.events.clear();
+        key_to(context, field(), K_ENTER);
+        EXPECT_TRUE(heard_code(heard, 0x8014)) << int(kind);
+        EXPECT_EQ(record()->editing, kind == 6 ? 1 : 0) << int(kind);
+        vuskef(context, view, 0, 1);
+        close();
+    }
+}
+
+TEST_F(OutlinerEdit, ARefusedValidationKeepsTheFirstEditOpenWhenAnotherStarts)
+{
+    make(4);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    type_into(context, field(), "gamma");
+    heard.answers[0x8014] = 0;
+    EXPECT_EQ(vuskeed(context, view, b, 7), 1);
+    EXPECT_EQ(record()->edited_node, a);
+    EXPECT_EQ(text_of(context, field()), "gamma");
+    heard.answers.erase(0x8014);
+    EXPECT_EQ(vuskeed(context, view, b, 7), 0);
+    EXPECT_EQ(record()->edited_node, b);
+    vuskef(context, view, 0, 1);
+}
+
+TEST_F(OutlinerEdit, TypingInOnePanesFieldShowsTheTextInEveryPane)
+{
+    make(4);
+    ui_rect lower{0, 100, 300, 100};
+    ASSERT_LT(vusksc(context, record(), &lower, 0), VUSK_PANES);
+    ASSERT_EQ(record()->pane_count, 2);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ASSERT_NE(field(1), nullptr);
+    type_into(context, field(0), "delta");
+    EXPECT_EQ(text_of(context, field(1)), "delta");
+    vuskef(context, view, 0, 1);
+}
+
+TEST_F(OutlinerEdit, AClickOnTheTextOfASelectedNodeStartsTheEdit)
+{
+    make(4);
+    vuskoe(context, record(), a, 1);
+    const int32_t x = a->items[1].x + 2, y = a->items[1].y + 2;
+    send_button(context, record(), UIEV_BUTTON_DOWN, x, y, 1, 0);
+    send_button(context, record(), UIEV_BUTTON_UP, x, y, 0, 0);
+    EXPECT_EQ(record()->editing, 1);
+    EXPECT_EQ(record()->edited_node, a);
+    vuskef(context, view, 0, 1);
+}
+
+TEST_F(Outliner, InABoxChartTheArrowsStepAlongTheRowAndDownTheColumns)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *a = node("a", r), *b = node("b", r), *c = node("c", r);
+    vusk_node *b1 = node("b1", b), *b2 = node("b2", b), *b3 = node("b3", b);
+    (void)a;
+    (void)b1;
+    (void)b3;
+    vusknsn(context, view, b, 0x1, 1);
+    set_kind(5);
+    vuskrf(context, view, 1);
+    struct step { vusk_node *from; uint32_t command; const char *to; };
+    const step steps[] = {
+        {a, 0x801E, "c"},     // the first box of the row wraps to the last
+        {c, 0x801E, "b"},
+        {b, 0x8020, "b3"},    // up from an open first-level box: its column's last box
+        {b2, 0x8020, "b"},    // the first box below the row climbs back to it
+        {b3, 0x8020, "b3"},   // two boxes down a column the parent is out of reach
+        {b2, 0x801F, "b3"},
+        {b3, 0x801F, "b"},    // the end of a column goes back up to the row
+    };
+    for (const step &s : steps) {
+        vuskoe(context, record(), s.from, 1);
+        vuskesv(context, record(), s.command, 0, 0, nullptr, 0);
+        EXPECT_EQ(order_of_selection(), std::vector<std::string>{s.to})
+            << label_of(s.from) << " " << std::hex << s.command;
+    }
+}
+
+TEST_F(OutlinerEdit, AComboBoxWithATypedNewTextReportsIndexMinusOneAndKeepsTheText)
+{
+    make(4);
+    a->items[1].flags = (a->items[1].flags & ~0x4u) | 0x400;
+    char red[] = "red", green[] = "green";
+    ui_string values[2] = {{red, 3, 0}, {green, 5, 0}};
+    vusk_node_attrs na{};
+    na.mask = 0x80 | 0x100;
+    na.values = values;
+    na.value_count = 2;
+    na.value_index = 1;
+    ASSERT_EQ(vusknsa(context, view, a, &na), 0);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ui_view *combo = record()->panes[0].combo;
+    ASSERT_NE(combo, nullptr);
+    int32_t index = -2;
+    ui_string shown{};
+    ASSERT_EQ(uiplci(context, combo, &index, &shown), 0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(std::string(shown.text, size_t(shown.length)), "green");
+    uiapcfr(context, shown.text);
+    // the user types a text that matches no entry
+    char purple[] = "purple";
+    ui_poplist_attrs typed{};
+    typed.mask = 0x2 | 0x10;
+    typed.valueindex = -1;
+    typed.useritem = ui_string{purple, 6, 0};
+    ASSERT_EQ(uipls(context, combo, &typed), 0);
+    ui_event e{};
+    e.word[0] = UIEV_POPLIST_USER_ITEM;
+    e.word[1] = reinterpret_cast<uintptr_t>(combo);
+    uiedvw(context, combo, &e);
+    EXPECT_EQ(record()->combo_text, "purple");
+    heard.events.clear();
+    EXPECT_EQ(vuskef(context, view, 1, 0), 0);
+    ASSERT_TRUE(heard_code(heard, 0x8014));
+    EXPECT_EQ(heard.first_param[0x8014], -1);
+    EXPECT_EQ(vusk::record_of(context, view)->combo_text, "purple");
+    EXPECT_EQ(a->value_index, -1);
+}
+
+TEST_F(OutlinerEdit, EnterInThePopListStepsToTheNextEntryAndWrapsToTheFirst)
+{
+    make(4);
+    a->items[1].flags = (a->items[1].flags & ~0x4u) | 0x200;
+    char red[] = "red", green[] = "green";
+    ui_string values[2] = {{red, 3, 0}, {green, 5, 0}};
+    vusk_node_attrs na{};
+    na.mask = 0x80 | 0x100;
+    na.values = values;
+    na.value_count = 2;
+    na.value_index = 1;
+    ASSERT_EQ(vusknsa(context, view, a, &na), 0);
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ui_view *list = record()->panes[0].poplist;
+    ASSERT_NE(list, nullptr);
+    heard.events.clear();
+    key_to(context, list, K_ENTER);
+    EXPECT_EQ(a->value_index, 0);
+    ASSERT_TRUE(heard_code(heard, 0x8014));
+    EXPECT_EQ(heard.first_param[0x8014], 0);
+    key_to(context, list, K_ENTER);
+    EXPECT_EQ(a->value_index, 1);
+    vuskef(context, view, 0, 1);
+}

@@ -637,3 +637,23 @@ TEST_F(Navigator, AnEmptyClipboardItemListPastesNothingAndMatchesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Navigator, TheDeleteKeyOnASelectedUnitReachesItsClassAndTheUnitGoes)
+{
+    run("PROCEDURE ALPHA IS BEGIN NULL; END;\n");
+    run("PROCEDURE OMEGA IS BEGIN NULL; END;\n");
+    depsusuppress(host.model->session, 0, DEPSU_ANY_CODE);
+    vuskns(t, outliner, child(t, outliner, units(), "ALPHA"), 1, 1);
+    ui_event key{};
+    key.word[0] = UIEV_KEY;
+    key.word[1] = reinterpret_cast<uintptr_t>(outliner);
+    key.word[3] = 46;   // Delete
+    EXPECT_EQ(vuskeke(t, outliner, &key), 1);
+    EXPECT_EQ(key.word[7], 1u);
+    EXPECT_EQ(children(t, outliner, units()), (std::vector<std::string>{"OMEGA"}));
+    EXPECT_EQ(deppufind(host.model->session, "ALPHA", DEP_KIND_ANY), nullptr);
+}
+
+}  // namespace
