@@ -334,7 +334,12 @@ TEST_F(ScreenRun, TheTypedPageOfTheRealPreviewerIsCheckedAndAPagePastTheEndShows
     LiveRun run(dir, runner("destype=screen batch=no tracefile=" + dir + "/run.trc traceopts=TRACE_ERR"));
     const std::string w = run.window("Previewer");
     ASSERT_FALSE(w.empty()) << run.said();
-    const std::string first = run.capture(w, "first");
+    // A loaded machine maps the window before its bar is drawn: wait for the bar.
+    std::string first = run.settled(w, "first");
+    for (int i = 0; i < 50 && !looks_enabled(first, 2); ++i) {
+        run_command("sleep 0.1");
+        first = run.capture(w, "first");
+    }
     // On page 1, Previous and First are greyed, the rest of the bar is not.
     EXPECT_FALSE(looks_enabled(first, 1));
     EXPECT_FALSE(looks_enabled(first, 3));
