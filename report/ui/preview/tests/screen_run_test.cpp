@@ -388,7 +388,12 @@ TEST_F(ScreenRun, AOnePageReportGreysTheWholeNavigationOfTheRealPreviewer)
     LiveRun run(dir, runner("destype=screen batch=no"));
     const std::string w = run.window("Previewer");
     ASSERT_FALSE(w.empty()) << run.said();
-    const std::string bar = run.capture(w, "bar");
+    // Wait for the bar to be drawn: Print, control 7, is enabled once it is.
+    std::string bar = run.settled(w, "bar");
+    for (int i = 0; i < 50 && !looks_enabled(bar, 7); ++i) {
+        run_command("sleep 0.1");
+        bar = run.capture(w, "bar");
+    }
     for (int control : {1, 2, 3, 4, 5})
         EXPECT_FALSE(looks_enabled(bar, control)) << control;
     EXPECT_GT(darkest(bar, 88, 27, 80, 16), 0.2) << "the page field is not greyed";
