@@ -160,6 +160,13 @@ bool settable(ca_context *c, void *call, const located &l, const std::string &na
     return false;
 }
 
+// A value that lies outside the run's memory, or cannot be written there.
+void value_lost(ca_context *c, void *call)
+{
+    caxer0push(c, DEPLV_ERR_VALUE);
+    depcrraise(call, TOOL_ERROR);
+}
+
 bool cells(execution_record *er, uint32_t address, uint32_t count, uint32_t *out)
 {
     return address && peiarg(er, address, count, out) == 0;
@@ -411,8 +418,7 @@ void deddbdget(void *call, uint32_t arguments)
         return;
     }
     if (!cells(l.er, l.at, 3, v)) {
-        caxer0push(c, DEPLV_ERR_VALUE);
-        depcrraise(call, TOOL_ERROR);
+        value_lost(c, call);
         return;
     }
     uint8_t date[8];
@@ -445,8 +451,7 @@ void deddbdset(void *call, uint32_t arguments)
     }
     // A date lies in line in its slot, parameter or not: the indicator word and seven bytes.
     if (!cells(l.er, l.at, 3, v)) {
-        caxer0push(c, DEPLV_ERR_VALUE);
-        depcrraise(call, TOOL_ERROR);
+        value_lost(c, call);
         return;
     }
     if (!settable(c, call, l, name))
@@ -455,8 +460,7 @@ void deddbdset(void *call, uint32_t arguments)
     if (!r.null_flag)
         std::memcpy(&v[1], date, 8);
     if (peiapt(l.er, l.at, 3, v)) {
-        caxer0push(c, DEPLV_ERR_VALUE);
-        depcrraise(call, TOOL_ERROR);
+        value_lost(c, call);
     }
 }
 
@@ -476,8 +480,7 @@ void deddbiget(void *call, uint32_t arguments)
         return;
     }
     if (!cells(l.er, l.at, 2, v)) {
-        caxer0push(c, DEPLV_ERR_VALUE);
-        depcrraise(call, TOOL_ERROR);
+        value_lost(c, call);
         return;
     }
     const int32_t width = integer_width(c, session, l.v);
@@ -515,8 +518,7 @@ void deddbiset(void *call, uint32_t arguments)
     if (!settable(c, call, l, name))
         return;
     if (!cells(l.er, l.at, 2, v)) {
-        caxer0push(c, DEPLV_ERR_VALUE);
-        depcrraise(call, TOOL_ERROR);
+        value_lost(c, call);
         return;
     }
     // A narrower variable keeps the bytes of its word that are not its value; a value it
@@ -533,8 +535,7 @@ void deddbiset(void *call, uint32_t arguments)
     if (!r.null_flag)
         v[1] = (v[1] & ~mask) | (static_cast<uint32_t>(r.value) & mask);
     if (peiapt(l.er, l.at, 2, v)) {
-        caxer0push(c, DEPLV_ERR_VALUE);
-        depcrraise(call, TOOL_ERROR);
+        value_lost(c, call);
     }
 }
 
