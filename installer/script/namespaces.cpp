@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 using namespace pendrax;
@@ -26,10 +25,94 @@ struct yvnschild {
 // The values a namespace owns, in the order they were registered, with an index by identity:
 // a script that registers tens of thousands of values (a wildcard listing) asks "owned here
 // or above?" once for each, which a fixed number of buckets would answer by long chain walks.
+// Value address to its slot in `order`: open addressing with linear probes, and deletion
+// by moving later entries of the probe run back, so that a loop which registers and disowns
+// a value on every pass allocates nothing and leaves no tombstones.
+class identity_index {
+public:
+    bool contains(void *key) const { return find(key) != kMissing; }
+    size_t find(void *key) const
+    {
+        if (entries_.empty())
+            return kMissing;
+        for (size_t i = home(key);; i = (i + 1) & mask()) {
+            if (entries_[i].key == key)
+                return entries_[i].slot;
+            if (!entries_[i].key)
+                return kMissing;
+        }
+    }
+    // Throws std::bad_alloc when the table cannot grow; nothing has changed then.
+    void insert(void *key, size_t slot)
+    {
+        if ((count_ + 1) * 4 > entries_.size() * 3)
+            grow();
+        size_t i = home(key);
+        while (entries_[i].key && entries_[i].key != key)
+            i = (i + 1) & mask();
+        if (!entries_[i].key)
+            ++count_;
+        entries_[i] = {key, slot};
+    }
+    void erase(void *key)
+    {
+        if (entries_.empty())
+            return;
+        size_t i = home(key);
+        while (entries_[i].key != key) {
+            if (!entries_[i].key)
+                return;
+            i = (i + 1) & mask();
+        }
+        // Backward shift: an entry further down the run moves into the hole unless its home
+        // lies cyclically between the hole and itself.
+        for (size_t j = (i + 1) & mask();; j = (j + 1) & mask()) {
+            if (!entries_[j].key)
+                break;
+            const size_t h = home(entries_[j].key);
+            if (((j - h) & mask()) >= ((j - i) & mask())) {
+                entries_[i] = entries_[j];
+                i = j;
+            }
+        }
+        entries_[i] = {};
+        --count_;
+    }
+
+    static constexpr size_t kMissing = ~size_t(0);
+
+private:
+    struct entry {
+        void *key = nullptr;
+        size_t slot = 0;
+    };
+    size_t mask() const { return entries_.size() - 1; }
+    size_t home(void *key) const
+    {
+        // Cells are at least 8-byte aligned; Fibonacci hashing spreads neighbouring addresses.
+        const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 3) * 0x9E3779B97F4A7C15ull;
+        return size_t(h >> 32) & mask();
+    }
+    void grow()
+    {
+        std::vector<entry> bigger(entries_.empty() ? 16 : entries_.size() * 2);
+        std::swap(entries_, bigger);
+        for (const entry &e : bigger)
+            if (e.key) {
+                size_t i = home(e.key);
+                while (entries_[i].key)
+                    i = (i + 1) & mask();
+                entries_[i] = e;
+            }
+    }
+    std::vector<entry> entries_;
+    size_t count_ = 0;
+};
+
 struct owned_values {
     std::vector<void *> order;   // a disowned value leaves none in its place, taken again
     std::vector<size_t> free;    // by the next value, so that a loop's values keep one size
-    std::unordered_map<void *, size_t> at;
+    identity_index at;
 };
 
 struct yvnsspace {
@@ -144,16 +227,16 @@ bool pendrax::disown(yvmmctx *context, yvnsspace *space, yvvl value)
 {
     if (!usable(context) || !live(space) || !space->owned || !value)
         return false;
-    auto found = space->owned->at.find(value);
-    if (found == space->owned->at.end())
+    const size_t slot = space->owned->at.find(value);
+    if (slot == identity_index::kMissing)
         return false;
-    space->owned->order[found->second] = nullptr;
+    space->owned->order[slot] = nullptr;
     try {
-        space->owned->free.push_back(found->second);
+        space->owned->free.push_back(slot);
     } catch (const std::bad_alloc &) {
         // the slot stays empty for good
     }
-    space->owned->at.erase(found);
+    space->owned->at.erase(value);
     return true;
 }
 
@@ -313,13 +396,13 @@ int32_t yvnsao(yvmmctx *context, yvnsspace *space, yvvl value)
     try {
         if (!owned.free.empty()) {
             size_t slot = owned.free.back();
-            owned.at.emplace(value, slot);
+            owned.at.insert(value, slot);
             owned.free.pop_back();
             owned.order[slot] = value;
         } else {
             owned.order.push_back(value);
             try {
-                owned.at.emplace(value, owned.order.size() - 1);
+                owned.at.insert(value, owned.order.size() - 1);
             } catch (const std::bad_alloc &) {
                 owned.order.pop_back();
             }
@@ -333,7 +416,7 @@ int32_t yvnsao(yvmmctx *context, yvnsspace *space, yvvl value)
 yvnsspace *yvnswh(yvmmctx *, yvnsspace *space, yvvl value)
 {
     for (; live(space); space = space->parent)
-        if (space->owned && value && space->owned->at.count(value))
+        if (space->owned && value && space->owned->at.contains(value))
             return space;
     return nullptr;
 }

@@ -1,12 +1,14 @@
 // Values, strings, numbers, namespaces and %name% references: interning and sameness, counts
 // that never wrap, their text forms, the parent chain of namespaces and the expansion limits.
 #include "pendrax.h"
+#include "pendrax_internal.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -167,6 +169,31 @@ TEST_F(Values, NamespacesSeeTheirParentsAndFoldNames)
     // Purging the child frees what it owns; the parent keeps its own.
     yvnsds(context, child, destroy_name, destroy);
     EXPECT_EQ(value_of(yvnslu(context, space, path)), 1u);
+}
+
+// A namespace answers "owned here?" for tens of thousands of values; values given up in any
+// order leave every other one still found, and none given up is found again.
+TEST_F(Values, OwnershipSurvivesValuesGivenUpInAnyOrder)
+{
+    std::vector<void *> made;
+    for (uint32_t i = 0; i < 20000; ++i)
+        made.push_back(number(i));
+    std::mt19937 rng(5);
+    std::vector<bool> given(made.size());
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < made.size(); ++i)
+            if (!given[i] && rng() % 3 == 0) {
+                ASSERT_TRUE(pendrax::disown(context, space, made[i]));
+                given[i] = true;
+            }
+        for (size_t i = 0; i < made.size(); ++i)
+            ASSERT_EQ(yvnswh(context, space, made[i]), given[i] ? nullptr : space) << i;
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+        if (given[i]) {
+            EXPECT_FALSE(pendrax::disown(context, space, made[i]));
+            yvvlds(context, made[i]);
+        }
 }
 
 TEST_F(Values, ReferencesExpandWithinTheLimit)
