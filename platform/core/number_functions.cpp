@@ -1,14 +1,14 @@
 // The NUMBER functions of the core-library stand-in beyond plain arithmetic: rounding to
 // decimal places, floor and ceiling, modulus, integer and general powers, logarithms and the
 // transcendental functions. Rounding is done on the decimal digits and is exact; the
-// transcendental functions are computed in quadruple precision (about 33 significant digits)
-// and stored rounded to the number format's 38.
+// transcendental functions are computed in binary with 200 bits (some 60 significant digits)
+// and stored rounded to the number format's 38, so every digit a number keeps is right.
 #include "core.h"
 
 #include "number_value.h"
 #include "numdate.h"
 
-#include <quadmath.h>
+#include <mpfr.h>
 
 #include <cstring>
 #include <string>
@@ -77,35 +77,64 @@ void cut_places(const uint8_t *v, int places, bool round, uint8_t *out, bool *fr
     evn_from_text(text.data(), text.size(), out, &consumed);
 }
 
-__float128 to_quad(const uint8_t *v)
-{
-    char digits[48];
-    int e = 0;
-    bool negative = false;
-    const int n = evn_to_decimal(v, digits, &e, &negative);
-    if (n < 0)
-        return negative ? -HUGE_VALQ : HUGE_VALQ;
-    if (n == 0)
-        return 0;
-    const std::string text = std::string(negative ? "-0." : "0.") + std::string(digits, static_cast<size_t>(n)) + "E" +
-                             std::to_string(e);
-    return strtoflt128(text.c_str(), nullptr);
-}
+// Enough bits that a result rounded to 45 decimal digits, then to the format's 38, has every
+// kept digit right.
+constexpr mpfr_prec_t kBits = 200;
 
-// A quadruple result stored as a number: infinity past the format's range, an error for a
+struct big {
+    mpfr_t x;
+    big() { mpfr_init2(x, kBits); }
+    explicit big(const uint8_t *v) : big() { set(v); }
+    ~big() { mpfr_clear(x); }
+    big(const big &) = delete;
+    big &operator=(const big &) = delete;
+    void set(const uint8_t *v)
+    {
+        char digits[48];
+        int e = 0;
+        bool negative = false;
+        const int n = evn_to_decimal(v, digits, &e, &negative);
+        if (n < 0) {
+            mpfr_set_inf(x, negative ? -1 : 1);
+            return;
+        }
+        if (n == 0) {
+            mpfr_set_zero(x, 1);
+            return;
+        }
+        const std::string text = std::string(negative ? "-0." : "0.") + std::string(digits, static_cast<size_t>(n)) +
+                                 "e" + std::to_string(e);
+        mpfr_set_str(x, text.c_str(), 10, MPFR_RNDN);
+    }
+    bool zero() const { return mpfr_zero_p(x); }
+};
+
+// A binary result stored as a number: infinity past the format's range, an error for a
 // result that is no number.
-int from_quad(__float128 x, uint8_t *out, size_t *out_length)
+int from_big(const big &r, uint8_t *out, size_t *out_length)
 {
-    if (isnanq(x))
+    if (mpfr_nan_p(r.x))
         return CORE_VALUE_ERROR;
-    if (isinfq(x) || fabsq(x) >= static_cast<__float128>(1e126)) {
-        Value r;
-        evn_set_infinity(r.v, x < 0);
-        put(r.v, out, out_length);
+    if (mpfr_inf_p(r.x) || mpfr_cmp_d(r.x, 1e126) >= 0 || mpfr_cmp_d(r.x, -1e126) <= 0) {
+        Value v;
+        evn_set_infinity(v.v, mpfr_sgn(r.x) < 0);
+        put(v.v, out, out_length);
         return CORE_OK;
     }
-    char text[80];
-    quadmath_snprintf(text, sizeof text, "%.33Qe", x);
+    if (mpfr_zero_p(r.x)) {
+        Value v;
+        evn_set_zero(v.v);
+        put(v.v, out, out_length);
+        return CORE_OK;
+    }
+    mpfr_exp_t e = 0;
+    char *digits = mpfr_get_str(nullptr, &e, 10, 45, r.x, MPFR_RNDN);
+    if (!digits)
+        return CORE_VALUE_ERROR;
+    const bool negative = digits[0] == '-';
+    const std::string text = std::string(negative ? "-0." : "0.") + (digits + (negative ? 1 : 0)) + "E" +
+                             std::to_string(static_cast<long>(e));
+    mpfr_free_str(digits);
     return from_text(text, out, out_length);
 }
 
@@ -193,37 +222,21 @@ int core_number_modulus(const uint8_t *m, size_t m_length, const uint8_t *n, siz
 
 int core_number_power_integer(const uint8_t *m, size_t m_length, int32_t n, uint8_t *out, size_t *out_length)
 {
-    Value base(m, m_length), r;
-    evn_from_int64(1, r.v);
-    int64_t k = n < 0 ? -int64_t{n} : n;
-    Value b = base;
-    while (k > 0) {
-        if (k & 1)
-            evnmul(r.v, b.v, r.v);
-        k >>= 1;
-        if (k)
-            evnmul(b.v, b.v, b.v);
-        // A square past the range leaves the result past it too, whatever bits remain.
-        if (evn_is_infinity(b.v) && !evn_is_zero(r.v)) {
-            evn_set_infinity(r.v, evn_is_negative(r.v));
-            break;
-        }
-        if (evn_is_infinity(r.v))
-            break;
-    }
-    if (n < 0) {
-        Value one;
-        evn_from_int64(1, one.v);
-        if (evn_is_zero(r.v)) {
+    Value base(m, m_length);
+    if (evn_is_zero(base.v)) {
+        Value r;
+        if (n < 0)
             evn_set_infinity(r.v, false);
-        } else {
-            Value q;
-            evndiv(one.v, r.v, q.v);
-            r = q;
-        }
+        else if (n == 0)
+            evn_from_int64(1, r.v);
+        put(r.v, out, out_length);
+        return CORE_OK;
     }
-    put(r.v, out, out_length);
-    return CORE_OK;
+    // One rounding at the end: a product rounded to 38 digits at every squaring drifts in its
+    // last digits.
+    big x(base.v), r;
+    mpfr_pow_si(r.x, x.x, n, MPFR_RNDN);
+    return from_big(r, out, out_length);
 }
 
 int core_number_power(const uint8_t *m, size_t m_length, const uint8_t *n, size_t n_length, uint8_t *out,
@@ -239,35 +252,41 @@ int core_number_power(const uint8_t *m, size_t m_length, const uint8_t *n, size_
         put(r.v, out, out_length);
         return CORE_OK;
     }
-    return from_quad(powq(to_quad(a.v), to_quad(b.v)), out, out_length);
+    big x(a.v), y(b.v), r;
+    mpfr_pow(r.x, x.x, y.x, MPFR_RNDN);
+    return from_big(r, out, out_length);
 }
 
 int core_number_function(int code, const uint8_t *v, size_t length, uint8_t *out, size_t *out_length)
 {
     Value x(v, length);
-    const __float128 q = to_quad(x.v);
-    __float128 r;
+    big q(x.v), r;
     switch (code) {
-    case 0: r = cosq(q); break;
-    case 1: r = sinq(q); break;
-    case 2: r = tanq(q); break;
-    case 3: r = coshq(q); break;
-    case 4: r = sinhq(q); break;
-    case 5: r = tanhq(q); break;
-    case 6: r = expq(q); break;
+    case 0: mpfr_cos(r.x, q.x, MPFR_RNDN); break;
+    case 1: mpfr_sin(r.x, q.x, MPFR_RNDN); break;
+    case 2: mpfr_tan(r.x, q.x, MPFR_RNDN); break;
+    case 3: mpfr_cosh(r.x, q.x, MPFR_RNDN); break;
+    case 4: mpfr_sinh(r.x, q.x, MPFR_RNDN); break;
+    case 5: mpfr_tanh(r.x, q.x, MPFR_RNDN); break;
+    case 6: mpfr_exp(r.x, q.x, MPFR_RNDN); break;
     default: return CORE_VALUE_ERROR;
     }
-    return from_quad(r, out, out_length);
+    return from_big(r, out, out_length);
 }
 
 int core_number_inverse_trig(int code, const uint8_t *v, size_t length, uint8_t *out, size_t *out_length)
 {
     Value x(v, length);
-    const __float128 q = to_quad(x.v);
-    if (code != 2 && (q > 1 || q < -1))
+    big q(x.v), r;
+    if (code != 2 && (mpfr_cmp_si(q.x, 1) > 0 || mpfr_cmp_si(q.x, -1) < 0))
         return -1;
-    const __float128 r = code == 0 ? asinq(q) : code == 1 ? acosq(q) : atanq(q);
-    return from_quad(r, out, out_length) == CORE_OK ? 0 : -1;
+    if (code == 0)
+        mpfr_asin(r.x, q.x, MPFR_RNDN);
+    else if (code == 1)
+        mpfr_acos(r.x, q.x, MPFR_RNDN);
+    else
+        mpfr_atan(r.x, q.x, MPFR_RNDN);
+    return from_big(r, out, out_length) == CORE_OK ? 0 : -1;
 }
 
 int core_number_atan2(const uint8_t *y, size_t y_length, const uint8_t *x, size_t x_length, uint8_t *out,
@@ -276,7 +295,9 @@ int core_number_atan2(const uint8_t *y, size_t y_length, const uint8_t *x, size_
     Value a(y, y_length), b(x, x_length);
     if (evn_is_zero(a.v) && evn_is_zero(b.v))
         return -1;
-    return from_quad(atan2q(to_quad(a.v), to_quad(b.v)), out, out_length) == CORE_OK ? 0 : -1;
+    big p(a.v), q(b.v), r;
+    mpfr_atan2(r.x, p.x, q.x, MPFR_RNDN);
+    return from_big(r, out, out_length) == CORE_OK ? 0 : -1;
 }
 
 int core_number_ln(const uint8_t *v, size_t length, uint8_t *out, size_t *out_length)
@@ -284,21 +305,26 @@ int core_number_ln(const uint8_t *v, size_t length, uint8_t *out, size_t *out_le
     Value x(v, length);
     if (evn_is_zero(x.v) || evn_is_negative(x.v))
         return CORE_VALUE_ERROR;
-    return from_quad(logq(to_quad(x.v)), out, out_length);
+    big q(x.v), r;
+    mpfr_log(r.x, q.x, MPFR_RNDN);
+    return from_big(r, out, out_length);
 }
 
 int core_number_log(const uint8_t *base, size_t base_length, const uint8_t *v, size_t length, uint8_t *out,
                     size_t *out_length)
 {
     Value b(base, base_length), x(v, length);
-    const __float128 lb = logq(to_quad(b.v)), lx = logq(to_quad(x.v));
-    if (lb == 0) {
-        Value r;
-        evn_set_infinity(r.v, lx < 0);
-        put(r.v, out, out_length);
+    big qb(b.v), qx(x.v), lb, lx, r;
+    mpfr_log(lb.x, qb.x, MPFR_RNDN);
+    mpfr_log(lx.x, qx.x, MPFR_RNDN);
+    if (lb.zero()) {
+        Value inf;
+        evn_set_infinity(inf.v, mpfr_sgn(lx.x) < 0);
+        put(inf.v, out, out_length);
         return CORE_OK;
     }
-    return from_quad(lx / lb, out, out_length);
+    mpfr_div(r.x, lx.x, lb.x, MPFR_RNDN);
+    return from_big(r, out, out_length);
 }
 
 } // extern "C"

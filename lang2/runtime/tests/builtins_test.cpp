@@ -591,7 +591,11 @@ TEST_F(Builtins, RandomArgumentsAgreeWithPostgresNumeric)
     EXPECT_EQ(pg_scalar(pg.get(), "select count(*) from (values " + values(truncs, true) +
                                       ") t(x,p,o) where trunc(x,p) <> o"),
               "0");
-    const std::string close = " abs(o - v) > abs(v) * 1e-30";
+    // PostgreSQL's value rounded to the digits a number keeps: 38, or 37 when the leading
+    // digit stands alone in its base-100 digit (an even decimal exponent).
+    const std::string close =
+        " o <> (select case when v = 0 then 0 else round(v, (case when mod(e, 2) = 0 then 37 else 38 end) - 1 - e) end"
+        " from (select case when v = 0 then 0 else floor(log(10::numeric, abs(v)))::int end e) d)";
     EXPECT_EQ(pg_scalar(pg.get(), "select count(*) from (select ln(x) v, o from (values " + values(lns, false) +
                                       ") t(x,y,o)) s where" + close),
               "0");
