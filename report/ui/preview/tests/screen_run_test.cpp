@@ -223,6 +223,18 @@ bool looks_enabled(const std::string &capture, int control)
     return darkest(capture, c.x, c.y, 74, 14) < 0.2;
 }
 
+// A capture of the previewer once its first page is drawn: the bar is drawn with it, and
+// Print, control 7, is enabled then. A loaded machine maps the window well before that.
+std::string drawn_previewer(const LiveRun &run, const std::string &w, const std::string &name)
+{
+    std::string shot = run.settled(w, name);
+    for (int i = 0; i < 50 && !looks_enabled(shot, 7); ++i) {
+        run_command("sleep 0.1");
+        shot = run.settled(w, name);
+    }
+    return shot;
+}
+
 // Where the page's first ink lies in a previewer's capture, from the page's top left corner
 // (the page view starts below the bar, at y = 48): the title's first letter.
 std::pair<int, int> first_ink(const std::string &capture)
@@ -334,12 +346,7 @@ TEST_F(ScreenRun, TheTypedPageOfTheRealPreviewerIsCheckedAndAPagePastTheEndShows
     LiveRun run(dir, runner("destype=screen batch=no tracefile=" + dir + "/run.trc traceopts=TRACE_ERR"));
     const std::string w = run.window("Previewer");
     ASSERT_FALSE(w.empty()) << run.said();
-    // A loaded machine maps the window before its bar is drawn: wait for the bar.
-    std::string first = run.settled(w, "first");
-    for (int i = 0; i < 50 && !looks_enabled(first, 2); ++i) {
-        run_command("sleep 0.1");
-        first = run.capture(w, "first");
-    }
+    std::string first = drawn_previewer(run, w, "first");
     // On page 1, Previous and First are greyed, the rest of the bar is not.
     EXPECT_FALSE(looks_enabled(first, 1));
     EXPECT_FALSE(looks_enabled(first, 3));
@@ -388,12 +395,7 @@ TEST_F(ScreenRun, AOnePageReportGreysTheWholeNavigationOfTheRealPreviewer)
     LiveRun run(dir, runner("destype=screen batch=no"));
     const std::string w = run.window("Previewer");
     ASSERT_FALSE(w.empty()) << run.said();
-    // Wait for the bar to be drawn: Print, control 7, is enabled once it is.
-    std::string bar = run.settled(w, "bar");
-    for (int i = 0; i < 50 && !looks_enabled(bar, 7); ++i) {
-        run_command("sleep 0.1");
-        bar = run.capture(w, "bar");
-    }
+    const std::string bar = drawn_previewer(run, w, "bar");
     for (int control : {1, 2, 3, 4, 5})
         EXPECT_FALSE(looks_enabled(bar, control)) << control;
     EXPECT_GT(darkest(bar, 88, 27, 80, 16), 0.2) << "the page field is not greyed";
@@ -525,7 +527,7 @@ TEST_F(ScreenRun, TheZoomBoxesOfTheRealPreviewerStopAtTheirLimitsAndScaleThePage
         }
         return shot;
     };
-    const std::string at0 = run.capture(w, "zoom0");
+    std::string at0 = drawn_previewer(run, w, "zoom0");
     const auto ink0 = first_ink(at0);
     ASSERT_GT(ink0.first, 0);
     std::string out3 = zoom(3, false, "zoom-3", true);
@@ -566,6 +568,7 @@ TEST_F(ScreenRun, TheSplitBoxOfTheRealPreviewerSplitsThePagesAndAReleaseAtTheEdg
     const auto same = [](const std::string &a, const std::string &b) {
         return run_command("compare -metric AE " + a + " " + b + " null: 2>&1") == "0";
     };
+    drawn_previewer(run, w, "drawn");
     const std::string whole = area("whole");
     const int margin = first_ink(run.capture(w, "ink")).first;
     ASSERT_GT(margin, 0);
