@@ -81,6 +81,9 @@ HRESULT uiddzSourceRender(ui_dd_source *source, uint16_t format, const FORMATETC
 // A view goes: no current view or target names it, and the drag over it ends.
 void forget_view(ut_context *context, ui_view *view);
 
+// A target's feedback drawn on entering or taken away on leaving.
+void uiddzDropFeedback(ut_context *context, ui_dd_target *target, bool entering, bool accepted);
+
 }  // namespace dd
 
 // Made with every view, freed with it.

@@ -138,6 +138,97 @@ int send_target(ut_context *context, ui_view *view, ui_event *event)
     return send(context, view, view->dnd ? view->dnd->target_route : 1, event);
 }
 
+// The window a view is drawn in: its own, or for a windowless view its nearest ancestor's.
+win_window *drawn_in(ui_view *view)
+{
+    for (; view; view = view->parent)
+        if (view->system)
+            return view->system;
+    return nullptr;
+}
+
+}  // namespace
+
+// A target's feedback: drawn on entering (kinds 2 to 4 only when the data is accepted, kind 1
+// either pixmap), taken away on leaving by repainting its area at once.
+void uiddzDropFeedback(ut_context *context, ui_dd_target *t, bool entering, bool accepted)
+{
+    ui_view *view = t ? t->view : nullptr;
+    if (!view || t->feedback == 0 || (t->feedback != 1 && !accepted))
+        return;
+    ui_rect area{t->area[0], t->area[1], t->area[2], t->area[3]};
+    if (t->area[2] == -1 && t->area[3] == -1) {
+        int border = (view->flags & VW_BORDERED) ? 2 * view->border_width : 0;
+        area = {int16_t(-view->origin_x), int16_t(-view->origin_y), int16_t(view->width - border),
+                int16_t(view->height - border)};
+    }
+    if (!entering) {
+        uivwzInvalidate(context, view, &area);
+        if (win_window *window = drawn_in(view))
+            win_send(window, WIN_PAINT, 0, 0);
+        return;
+    }
+    // a windowless view draws in its parent, clipped to its own rectangle
+    ui_view *surface = view;
+    if (!view->system && view->parent) {
+        surface = view->parent;
+        area.x = int16_t(area.x + view->x + 2);
+        area.y = int16_t(area.y + view->y + 2);
+    }
+    if (uivwdb(context, surface) != 0)
+        return;
+    ui_gc_attrs gc{};
+    gc.mask = 0x4;
+    gc.foreground = uiwsfc(context, 0, 0, 0);
+    if (surface != view) {
+        gc.mask |= 0x1;
+        gc.clip_x = view->x;
+        gc.clip_y = view->y;
+        gc.clip_width = view->width;
+        gc.clip_height = view->height;
+    }
+    switch (t->feedback) {
+    case 1:
+        if (ui_surface *pixmap = accepted ? t->accepted_pixmap : t->refused_pixmap) {
+            gc.mask |= 0x1;
+            gc.clip_x = area.x;
+            gc.clip_y = area.y;
+            gc.clip_width = area.width;
+            gc.clip_height = area.height;
+            uigrs(context, &gc);
+            ui_point corner{area.x, area.y};
+            uiopm(context, pixmap, nullptr, &corner);
+        }
+        break;
+    case 2: {
+        gc.mask |= 0x80;
+        gc.mode = 64;
+        uigrs(context, &gc);
+        ui_rect inner{area.x, area.y, int16_t(area.width - 1), int16_t(area.height - 1)};
+        uiort(context, &inner);
+        break;
+    }
+    case 3: case 4: {
+        uigrs(context, &gc);
+        ui_frame frame{};
+        frame.mask = 0x1 | 0x2 | 0x4 | 0x8;
+        frame.x = area.x;
+        frame.y = area.y;
+        frame.width = area.width;
+        frame.height = area.height;
+        frame.line_width = 2;
+        frame.style = t->feedback == 3 ? 4 : 3;
+        uiofr(context, &frame);
+        break;
+    }
+    default:
+        break;
+    }
+    uivwde(context);
+}
+
+namespace {
+
 void leave_target(ut_context *context, dd_state *s)
 {
     ui_dd_target *t = s->current_target;
@@ -151,8 +242,7 @@ void leave_target(ut_context *context, dd_state *s)
         leave.word[2] = reinterpret_cast<uintptr_t>(t);
         send_target(context, t->view, &leave);
     }
-    if (t->view && t->feedback && (s->flags & 0x1))
-        uivwzInvalidate(context, t->view, nullptr);
+    uiddzDropFeedback(context, t, false, s->flags & 0x1);
     s->flags &= ~0x1u;
 }
 
@@ -344,8 +434,10 @@ bool window_target::track(POINTL point, uint32_t keys, uint32_t allowed, bool *s
         send_target(context_, view, &e);
         accept = e.word[9] != 0;
     }
-    if (entering)
+    if (entering) {
         s->flags = accept ? s->flags | 0x1 : s->flags & ~0x1u;
+        uiddzDropFeedback(context_, target, true, accept);
+    }
     s->current_target = target;
     return accept;
 }

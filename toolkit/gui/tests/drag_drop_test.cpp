@@ -29,6 +29,7 @@ protected:
     uint32_t source_effects = 3, target_effects = 3;
     bool answer_source = true, scroll_zone = false;
     uint32_t target_format = 0;   // 0: the toolkit's text format
+    int32_t target_feedback = 0;
     std::string payload = "hello";
     std::string received;
     std::function<void(ui_view *, ui_event *)> extra;   // a test's own handling, after the rest
@@ -83,7 +84,7 @@ protected:
             break;
         case UIEV_DD_REGISTER: {
             uint32_t wanted = self->target_format ? self->target_format : text;
-            ui_dd_target *target = uiddzct_CreateTarget(context, view, &wanted, 1, 0);
+            ui_dd_target *target = uiddzct_CreateTarget(context, view, &wanted, 1, self->target_feedback);
             EXPECT_NE(target, nullptr);
             ui_dd_target_desc effects{};
             effects.mask = 0x8;
@@ -447,6 +448,58 @@ TEST_F(DragDrop, ViewsDestroyedDuringADragLeaveNothingNamingThem)
     EXPECT_EQ(next_step, script.size()) << "nothing more was asked of the loop";
     EXPECT_EQ(dd::state(context)->current_source, nullptr);
     EXPECT_EQ(dd::state(context)->press_view, nullptr);
+}
+
+
+// While the pointer is over a target its feedback shows: kind 2 an outline along the edges of
+// the view's area (drawn not-xor), kinds 3 and 4 frames two pixels wide; kind 0 nothing. When the
+// pointer leaves, the area is painted again at once.
+TEST_F(DragDrop, TheTargetsFeedbackShowsOverItAndGoesWhenThePointerLeaves)
+{
+    auto pixel = [&](int x, int y) {
+        win_dc *dc = win_get_dc(system_of(to));
+        uint32_t colour = win_dc_get_pixel(dc, x, y) & 0xFFFFFF;
+        win_release_dc(system_of(to), dc);
+        return colour;
+    };
+    const uint32_t ground = pixel(0, 0);
+    struct case_ {
+        int kind;
+        bool outlined;   // black along the area's edges
+        bool framed;     // the two-pixel edge is not the background
+    } cases[] = {{0, false, false}, {2, true, false}, {3, false, true}, {4, false, true}};
+    for (const case_ &c : cases) {
+        SCOPED_TRACE(c.kind);
+        target_feedback = c.kind;
+        std::vector<uint32_t> during, after;
+        script = {[&] { input(to, WIN_MOUSEMOVE, 10, 10); },
+                  [&] { during = {pixel(0, 0), pixel(38, 38), pixel(39, 39), pixel(1, 1), pixel(20, 20)}; },
+                  [&] { input(from, WIN_MOUSEMOVE, 10, 10); },
+                  [&] { after = {pixel(0, 0), pixel(38, 38), pixel(39, 39), pixel(1, 1), pixel(20, 20)}; },
+                  [] { win_key_input(WIN_KEYDOWN, 0x1B, 0); }};
+        next_step = 0;
+        press_and_move(3);
+        win_key_input(WIN_KEYUP, 0x1B, 0);
+        input(from, WIN_LBUTTONUP, 10, 10);
+        drain();
+        ASSERT_EQ(during.size(), 5u);
+        ASSERT_EQ(after.size(), 5u);
+        EXPECT_EQ(during[4], ground) << "the inside is left alone";
+        if (c.outlined) {
+            // an outline of a width w covers w + 1 pixels: one smaller ends on the area's last
+            EXPECT_EQ(during[0], 0u);
+            EXPECT_EQ(during[2], 0u) << "inside the area to its last pixel";
+            EXPECT_EQ(during[1], ground);
+        }
+        if (c.framed) {
+            EXPECT_NE(during[0], ground);
+            EXPECT_NE(during[1], ground) << "two pixels wide";
+            EXPECT_NE(during[3], ground);
+        }
+        if (!c.outlined && !c.framed)
+            EXPECT_EQ(during, std::vector<uint32_t>(5, ground));
+        EXPECT_EQ(after, std::vector<uint32_t>(5, ground)) << "painted again when the pointer left";
+    }
 }
 
 }  // namespace
