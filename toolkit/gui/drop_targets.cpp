@@ -5,7 +5,8 @@
 // and on a drop takes the data in pieces (4157). A right-button drop asks for the effect first.
 //
 // Entry points: uiddtc, uiddzct_CreateTarget, uiddts, uiddtg, uiddtf, uiddtd, uiddtsr, uiddtrq,
-// uiddtrf, uiddzEffectFromKeys (drag_drop.cpp), uiddzRegisterWindow, uiddzRevokeWindow.
+// uiddtrf, uiddtz1_SetIsOleContainer, uiddzEffectFromKeys (drag_drop.cpp), uiddzRegisterWindow,
+// uiddzRevokeWindow.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -26,6 +27,10 @@ struct ui_dd_target {
     int32_t events = 0;
     int32_t enabled = 1;
     ui_surface *accepted_pixmap = nullptr, *refused_pixmap = nullptr;
+    // an OLE container fetches the data itself through its callback
+    int32_t ole_container = 0;
+    ui_dd_container_fetch container_fetch = nullptr;
+    void *container_data = nullptr;
     // the transfer
     std::vector<uint32_t> fetch;
     uint32_t fetch_effect = 0;
@@ -513,12 +518,21 @@ bool uiddzFetchData(ut_context *context, dd_state *s, ui_dd_target *t, IDataObje
     for (size_t i = 0; i < t->fetch.size(); ++i) {
         uint32_t format = t->fetch[i];
         FORMATETC asked{uint16_t(format == text ? uint32_t(CF_TEXT) : format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-        STGMEDIUM medium{};
-        if (data->GetData(&asked, &medium) != S_OK) {
+        if (t->ole_container) {
+            // the container takes the object through its callback; its view gets one word
+            bool link = format == win_register_format("Link Source");
+            asked.tymed = link ? TYMED_ISTREAM : TYMED_ISTORAGE;
+            if (!t->container_fetch || t->container_fetch(t->container_data, data, &asked, link ? 1 : 0) != 0) {
+                if (i + 1 == t->fetch.size())
+                    ok = false;
+                continue;
+            }
+            t->bytes.assign(4, '\0');
+        } else if (STGMEDIUM medium{}; data->GetData(&asked, &medium) != S_OK) {
             if (i + 1 == t->fetch.size())
                 ok = false;
             continue;
-        }
+        } else {
         const char *bytes = static_cast<const char *>(win_global_lock(medium.hGlobal));
         size_t size = win_global_size(medium.hGlobal);
         if (format == CF_TEXT) {
@@ -535,6 +549,7 @@ bool uiddzFetchData(ut_context *context, dd_state *s, ui_dd_target *t, IDataObje
         }
         win_global_unlock(medium.hGlobal);
         win_release_stg_medium(&medium);
+        }
         t->offset = 0;
         s->receiving = t;
         int result = 2;
@@ -771,6 +786,15 @@ int uiddtd(ut_context *context, ui_dd_target *target)
     target->view = nullptr;
     dd::release_target(target);
     return 0;
+}
+
+void uiddtz1_SetIsOleContainer(ui_dd_target *target, int32_t flag, ui_dd_container_fetch callback, void *data)
+{
+    if (!target)
+        return;
+    target->ole_container = flag == 1;
+    target->container_fetch = callback;
+    target->container_data = data;
 }
 
 int uiddtsr(ut_context *, ui_view *view, const ui_dd_scroll_zone *zone)

@@ -496,9 +496,61 @@ TEST_F(DragDrop, TheTargetsFeedbackShowsOverItAndGoesWhenThePointerLeaves)
             EXPECT_NE(during[1], ground) << "two pixels wide";
             EXPECT_NE(during[3], ground);
         }
-        if (!c.outlined && !c.framed)
+        if (!c.outlined && !c.framed) {
             EXPECT_EQ(during, std::vector<uint32_t>(5, ground));
+        }
         EXPECT_EQ(after, std::vector<uint32_t>(5, ground)) << "painted again when the pointer left";
+    }
+}
+
+
+// An OLE container's target takes the dragged object through its callback, asked for a
+// storage (a stream for "Link Source"); its view is handed one 32-bit word. A callback that
+// fails fails the drop.
+TEST_F(DragDrop, AnOleContainersTargetTakesTheObjectThroughItsCallback)
+{
+    struct fetched {
+        int calls = 0, answer = 0;
+        uint32_t tymed = 0, format = 0;
+        int32_t link = -1;
+        bool object = false;
+    } seen;
+    auto fetch = [](void *data, IDataObject *object, const FORMATETC *description, int32_t link) {
+        auto *f = static_cast<fetched *>(data);
+        ++f->calls;
+        f->tymed = description->tymed;
+        f->format = description->cfFormat;
+        f->link = link;
+        f->object = object != nullptr;
+        return f->answer;
+    };
+    extra = [&](ui_view *view, ui_event *event) {
+        if (uint32_t(event->word[0]) == UIEV_DD_REGISTER && view == to && view->dnd && !view->dnd->targets.empty())
+            uiddtz1_SetIsOleContainer(view->dnd->targets.back(), 1, fetch, &seen);
+    };
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        seen = fetched{};
+        seen.answer = answer;
+        heard.clear();
+        script.clear();
+        next_step = 0;
+        release_over_target();
+        press_and_move(3);
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.tymed, uint32_t(TYMED_ISTORAGE));
+        EXPECT_EQ(seen.format, uint32_t(CF_TEXT)) << "the toolkit's text is asked for as plain text";
+        EXPECT_EQ(seen.link, 0);
+        EXPECT_TRUE(seen.object);
+        ASSERT_EQ(of(UIEV_DD_ENDED).size(), 1u);
+        if (answer == 0) {
+            ASSERT_EQ(of(UIEV_DD_DATA).size(), 1u);
+            EXPECT_EQ(of(UIEV_DD_DATA)[0].word[5], 4u) << "one 32-bit word";
+            EXPECT_EQ(of(UIEV_DD_ENDED)[0].word[3], uint32_t(DROPEFFECT_MOVE));
+        } else {
+            EXPECT_TRUE(of(UIEV_DD_DATA).empty());
+            EXPECT_EQ(of(UIEV_DD_ENDED)[0].word[3], 0u) << "a failed fetch reports no effect";
+        }
     }
 }
 
