@@ -86,6 +86,12 @@ void uiddzDropFeedback(ut_context *context, ui_dd_target *target, bool entering,
 
 }  // namespace dd
 
+// The drag-and-drop group of a view's attributes (extended mask 0x100 to 0x800): the routes,
+// and copies of the view's source and target lists from the application allocator (13 when
+// they cannot be had, 9 without a drag-and-drop record); the copies freed again.
+int uiddzGetViewAttrs(ut_context *context, ui_view *view, ui_view_attrs *attrs, uint32_t mask2);
+void uiddzFreeViewAttrs(ut_context *context, ui_view_attrs *attrs, uint32_t mask2);
+
 // Made with every view, freed with it.
 int uiddzViewRecordNew(ut_context *context, ui_view *view);
 void uiddzViewRecordFree(ut_context *context, ui_view *view);

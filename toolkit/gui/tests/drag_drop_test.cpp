@@ -142,7 +142,11 @@ protected:
         EXPECT_NE(view, nullptr);
         uivwmt(context, view);
         // the test's views answer drag and drop through their callbacks
-        view->dnd->source_route = view->dnd->target_route = 2;
+        ui_view_attrs routes{};
+        routes.mask = 0x80000000u;
+        routes.mask2 = 0x100 | 0x200;
+        routes.source_route = routes.target_route = 2;
+        EXPECT_EQ(uivws(context, view, &routes), 0);
         return view;
     }
 
@@ -552,6 +556,49 @@ TEST_F(DragDrop, AnOleContainersTargetTakesTheObjectThroughItsCallback)
             EXPECT_EQ(of(UIEV_DD_ENDED)[0].word[3], 0u) << "a failed fetch reports no effect";
         }
     }
+}
+
+
+// A view's drag-and-drop attributes: the two routes it was given, and copies of its sources
+// and targets while a drag runs over it; the lists are read only.
+TEST_F(DragDrop, AViewsAttributesGiveItsRoutesSourcesAndTargets)
+{
+    auto get = [&](ui_view *view, uint32_t mask2, ui_view_attrs *got) {
+        *got = ui_view_attrs{};
+        got->mask = 0x80000000u;
+        got->mask2 = mask2;
+        return uivwg(context, view, got);
+    };
+    ui_view_attrs got{};
+    ASSERT_EQ(get(from, 0x100 | 0x200 | 0x400 | 0x800, &got), 0);
+    EXPECT_EQ(got.source_route, 2);
+    EXPECT_EQ(got.target_route, 2);
+    EXPECT_EQ(got.source_count, 0);
+    EXPECT_EQ(got.target_count, 0);
+    uivwf(context, &got);
+
+    int sources = -1, targets = -1;
+    ui_dd_target *listed = nullptr;
+    release_over_target();
+    script.insert(script.begin() + 1, [&] {
+        ui_view_attrs during{};
+        ASSERT_EQ(get(from, 0x400, &during), 0);
+        sources = during.source_count;
+        uivwf(context, &during);
+        ASSERT_EQ(get(to, 0x800, &during), 0);
+        targets = during.target_count;
+        listed = targets == 1 ? during.targets[0] : nullptr;
+        EXPECT_EQ(listed, to->dnd->targets.front());
+        uivwf(context, &during);
+    });
+    press_and_move(3);
+    EXPECT_EQ(sources, 1) << "the drag's source";
+    EXPECT_EQ(targets, 1) << "the target the view made when the pointer came";
+
+    ui_view_attrs lists{};
+    lists.mask = 0x80000000u;
+    lists.mask2 = 0x400;
+    EXPECT_EQ(uivws(context, to, &lists), 4) << "the lists cannot be set";
 }
 
 }  // namespace
