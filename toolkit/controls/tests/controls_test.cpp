@@ -2948,6 +2948,38 @@ TEST_F(FieldDrags, AReadOnlyFieldOffersItsTextForCopyingOnly)
 }
 
 
+// A field the toolkit draws takes dropped text at the boundary under the pointer, where its
+// mark stands in the parent's pixels while the pointer rests there.
+TEST_F(FieldDrags, AFieldTheToolkitDrawsTakesTheTextAtItsMark)
+{
+    ui_view *from = field("hello world");
+    ui_field_attrs drawn{};
+    drawn.rendered = 1;
+    ui_view *to = field("abc", 0x1000, drawn, 40);
+    ASSERT_EQ(to->system, nullptr) << "drawn, with no control of its own";
+    select(from, 0, 5);
+    auto [lo, hi] = selected_span(from);
+    const auto *data = static_cast<const fld::field_data *>(to->instance);
+    const uint32_t a[] = {'a'};
+    int after_a = data->text_rect[0] + win_font_extent(ctl_font(to)->native, a, 1);
+    int black = 0;
+    win_mouse_input(control(from), WIN_LBUTTONDOWN, (lo + hi) / 2, 5);
+    for (int i = 1; i <= 3; ++i)
+        win_mouse_input(control(from), WIN_MOUSEMOVE, (lo + hi) / 2 + i, 5);
+    script = {[&] { win_mouse_input(panel->system, WIN_MOUSEMOVE, 10 + after_a, 40 + 12); },
+              [&] {
+                  win_dc *raster = win_window_raster(root->system);
+                  for (int y = 40 + data->text_rect[1]; y < 40 + data->text_rect[3]; ++y)
+                      black += (win_dc_get_pixel(raster, 10 + after_a, y) & 0xFFFFFF) == 0;
+              },
+              [&] { win_mouse_input(panel->system, WIN_LBUTTONUP, 10 + after_a, 40 + 12); }};
+    next_step = 0;
+    drain();
+    EXPECT_GE(black, data->text_rect[3] - data->text_rect[1] - 4) << "the mark after the a";
+    EXPECT_EQ(value_of(to), "ahellobc");
+    EXPECT_EQ(value_of(from), " world");
+}
+
 // Text dragged into, out of and within a text edit: the lines are hit line by line, the mark
 // stands on the line under the pointer, and resting near the bottom scrolls the lines under it.
 class TextEditDrags : public FieldDrags {
