@@ -92,6 +92,10 @@ intptr_t uiwnzMswRootWndProc(win_window *window, uint32_t message, uintptr_t wpa
     }
     if (message == WIN_QUERYNEWPALETTE || message == WIN_PALETTECHANGED)
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
+    if (message == WIN_GETMINMAXINFO) {
+        gui::uiwnzSizeLimits(uizutGetParamProp(window), reinterpret_cast<win_minmax_info *>(lparam));
+        return 0;
+    }
     if (message == WIN_ERASEBKGND)
         return gui::erase_window_background(uizutGetParamProp(window), reinterpret_cast<win_dc *>(wparam));
     return 0;
