@@ -38,10 +38,14 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
 {
     switch (message) {
     case WIN_ACTIVATE: case WIN_CLOSE: case WIN_NCACTIVATE: case WIN_MDIACTIVATE: case WIN_SIZE:
-        if (ui_window *own = uizutGetParamProp(window))
-            gui::uiwnzCommonMessage(own, message, message == WIN_MDIACTIVATE
-                                                  ? uintptr_t(reinterpret_cast<win_window *>(lparam) == window)
-                                                  : wparam);
+        if (ui_window *own = uizutGetParamProp(window)) {
+            const bool gaining = message == WIN_MDIACTIVATE && reinterpret_cast<win_window *>(lparam) == window;
+            gui::uiwnzCommonMessage(own, message, message == WIN_MDIACTIVATE ? uintptr_t(gaining) : wparam);
+            // a document coming to the front has the frame realise its palette first
+            if (gaining && !(own->flags & (WN_MINIMISED | WN_BEING_FREED)))
+                if (ui_application *app = gui::application(own->context); app && app->root && app->root->system)
+                    win_send(app->root->system, WIN_QUERYNEWPALETTE, 0, 0);
+        }
         return 0;
     case WIN_QUERYNEWPALETTE: case WIN_PALETTECHANGED:
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
