@@ -1155,3 +1155,18 @@ TEST_F(ShiftJisWindows, KeysAWindowHearsAreItsOwnAndAltWithNoMnemonicGoesToTheSy
         uiwnzCloseWindow(context, window);
     drain();
 }
+
+// With no document up, a key the frame hears is its own event, and Alt with no mnemonic of
+// its bar is left to the system.
+TEST_F(ShiftJisWindows, TheFramesOwnKeysAreItsEvents)
+{
+    uiwnzSetCallback(root, record_window, this);
+    window_events.clear();
+    win_send(frame(), WIN_CHAR, 'q', 0);
+    drain();
+    EXPECT_TRUE(window_saw(root, UIEV_WIN_KEY)) << "the frame that heard it";
+    window_events.clear();
+    win_send(frame(), WIN_SYSCHAR, 'z', intptr_t(1) << 29);
+    drain();
+    EXPECT_FALSE(window_saw(root, UIEV_WIN_KEY)) << "the system's";
+}
