@@ -1000,10 +1000,12 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
         int width = 0, height = 0;
         win_get_rect(window, nullptr, nullptr, &width, &height);
         if (auto *box = reinterpret_cast<int32_t *>(lparam)) {
-            box[0] = 1 + state->left_margin;
-            box[1] = 0;
-            box[2] = width - 1 - state->right_margin;
-            box[3] = height;
+            // several lines are drawn from (2, 2), the way paint_edit lays them out
+            bool lines = (style & WIN_ES_MULTILINE) && line_starts(window, state, win_get_text(window)).size() > 1;
+            box[0] = lines ? 2 : 1 + state->left_margin;
+            box[1] = lines ? 2 : 0;
+            box[2] = width - (lines ? 2 : 1 + state->right_margin);
+            box[3] = height - (lines ? 2 : 0);
         }
         return 0;
     }

@@ -46,6 +46,11 @@ enum {
     WIN_QUIT = 0x0012,
     WIN_ENABLE = 0x000A,
     WIN_SHOWWINDOW = 0x0018,
+    // A top-level or document window is asked for its size limits before it is maximised and
+    // when a display resizes it: lparam points at a win_minmax_info holding the defaults (the
+    // parent's client area or the screen, at 0, 0; tracking from 1 pixel to the screen), which
+    // the procedure may change.
+    WIN_GETMINMAXINFO = 0x0024,
     WIN_SETCURSOR = 0x0020,
     // A button is pressed in a window whose top-level window is not the active one: wparam the
     // top-level window, lparam the hit code (1, the client area) in the low and the button
@@ -385,6 +390,16 @@ void win_delete_atom(uint32_t atom);
 // length, or 0 for an unknown id.
 uint32_t win_register_format(const char *name);
 size_t win_format_name(uint32_t format, char *buffer, size_t size);
+
+// A window's size limits (WIN_GETMINMAXINFO): width and height pairs, and the place of a
+// maximised window.
+typedef struct win_minmax_info {
+    int32_t reserved[2];
+    int32_t max_size[2];
+    int32_t max_position[2];
+    int32_t min_track[2];
+    int32_t max_track[2];
+} win_minmax_info;
 
 enum { WIN_CURSOR_ARROW = 1, WIN_CURSOR_IBEAM = 2, WIN_CURSOR_CROSS = 3, WIN_CURSOR_WAIT = 4 };
 typedef struct win_cursor win_cursor;

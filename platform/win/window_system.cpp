@@ -823,6 +823,25 @@ void win_show(win_window *window, int show)
         win_invalidate(window);
 }
 
+namespace {
+
+// The window's size limits: the defaults, then what its procedure makes of them.
+win_minmax_info size_limits(win_window *window)
+{
+    const int screen_width = win_system_metric(WIN_METRIC_SCREEN_WIDTH);
+    const int screen_height = win_system_metric(WIN_METRIC_SCREEN_HEIGHT);
+    win_minmax_info info{};
+    info.max_size[0] = window->parent ? window->parent->width : screen_width;
+    info.max_size[1] = window->parent ? window->parent->height : screen_height;
+    info.min_track[0] = info.min_track[1] = 1;
+    info.max_track[0] = std::max(screen_width, info.max_size[0]);
+    info.max_track[1] = std::max(screen_height, info.max_size[1]);
+    window->procedure(window, WIN_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
+    return info;
+}
+
+}  // namespace
+
 void win_show_as(win_window *window, int command)
 {
     if (!live(window))
@@ -846,10 +865,15 @@ void win_show_as(win_window *window, int command)
         int x = window->normal_x, y = window->normal_y;
         int width = window->normal_width, height = window->normal_height;
         if (wanted == WIN_SIZE_MAXIMIZED) {
-            // A maximised window fills its parent's client area, or the screen.
-            x = y = 0;
-            width = window->parent ? window->parent->width : win_system_metric(WIN_METRIC_SCREEN_WIDTH);
-            height = window->parent ? window->parent->height : win_system_metric(WIN_METRIC_SCREEN_HEIGHT);
+            // A maximised window fills its parent's client area, or the screen, unless it
+            // limits its size itself.
+            win_minmax_info limits = size_limits(window);
+            if (!live(window))
+                return;
+            x = limits.max_position[0];
+            y = limits.max_position[1];
+            width = std::max(1, std::min(limits.max_size[0], limits.max_track[0]));
+            height = std::max(1, std::min(limits.max_size[1], limits.max_track[1]));
         }
         if (wanted != WIN_SIZE_MINIMIZED) {
             window->x = x;
@@ -2624,6 +2648,16 @@ void take_event(thread_queue *queue, const win_display_event &e)
         break;
     case WIN_DISPLAY_CONFIGURE: {
         int width = std::clamp(e.width, 1, largest_raster), height = std::clamp(e.height, 1, largest_raster);
+        if (width != e.window->width || height != e.window->height) {
+            // a size the display gives is held to the window's tracking limits
+            win_minmax_info limits = size_limits(e.window);
+            if (!live(e.window))
+                break;
+            width = std::clamp(width, std::max(1, limits.min_track[0]), std::max(limits.min_track[0], limits.max_track[0]));
+            height = std::clamp(height, std::max(1, limits.min_track[1]), std::max(limits.min_track[1], limits.max_track[1]));
+            width = std::min(width, largest_raster);
+            height = std::min(height, largest_raster);
+        }
         const bool resized = width != e.window->width || height != e.window->height;
         win_move(e.window, e.x, e.y, width, height);
         if (resized && live(e.window))

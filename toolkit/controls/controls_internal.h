@@ -237,3 +237,12 @@ int uitezRebuildControl(ut_context *context, ui_view *view, ctl::make_control ma
 // The same for a rendered field: it moves to the shared controls of its new styles.
 int uifizRebuild(ut_context *context, ui_view *view);
 
+
+// Text drags of a text edit (text_edit.cpp): the mouse hook of its window procedure (0 when a
+// press on the selection is withheld from the control, 1 for other messages) and the arrow
+// over the selection (0 when it was set).
+extern "C" {
+int uitezDragCapture(ut_context *context, ui_view *view, win_window *window, uint32_t message, uintptr_t wparam,
+                     intptr_t lparam, win_proc procedure);
+int uitezDragCursor(ut_context *context, ui_view *view, win_window *window);
+}

@@ -16,6 +16,7 @@
 // uifizAttachSharedEdit, uifizDetachSharedEdit, uifizDrawField, uifizDrawText, uifizFieldColors,
 // uifizInsetBorder, uifizClickTrack, uifizMarkClick, uifizRefresh, uifizRenderedEvent.
 #include "text_field_internal.h"
+#include "kolvane_drag.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -555,6 +556,33 @@ int uifizRebuild(ut_context *context, ui_view *view)
     return uifizRefresh(context, view);
 }
 
+// Where a drawn field's text starts (view coordinates) and the characters it shows, as
+// paint_text places them.
+int uifizDrawnTextStart(ut_context *context, ui_view *view, field_data *data, size_t *shown)
+{
+    ui_font *font = ctl::font_of(context, view);
+    std::vector<uint32_t> codes = codes_of(data);
+    int left = data->text_rect[0], right = data->text_rect[2];
+    *shown = codes.size();
+    if (!font || !font->native || codes.empty())
+        return left;
+    int alignment = drawing_alignment(context, view, data);
+    int width = win_font_extent(font->native, codes.data(), codes.size());
+    bool whole = true;
+    if (alignment != 1)
+        while (!codes.empty() && width > right - left) {
+            codes.pop_back();
+            whole = false;
+            width = codes.empty() ? 0 : win_font_extent(font->native, codes.data(), codes.size());
+        }
+    *shown = codes.size();
+    if (alignment == 2)
+        return (whole ? right : right - 1) - width;
+    if (alignment == 0)
+        return left + (right - left - width) / 2;
+    return left;
+}
+
 int uifizRenderedEvent(ut_context *context, ui_view *view, void *instance, ui_event *event)
 {
     auto *data = static_cast<field_data *>(instance);
@@ -601,6 +629,15 @@ int uifizRenderedEvent(ut_context *context, ui_view *view, void *instance, ui_ev
         return (view->flags & VW_SHOWN) ? uifizDrawField(context, view) : 0;
     case UIEV_CREATED: case UIEV_HELP: case 0x1020: case 0x1029: case 0x102A: case 0x102B: case 0x102C:
         return uiezCallVWInstance(context, event, view);
+    case UIEV_DD_BEGIN: case UIEV_DD_FEEDBACK: case UIEV_DD_ENDED: case UIEV_DD_SCROLL: case UIEV_DD_REGISTER:
+    case UIEV_DD_UNREGISTER: case UIEV_DD_ENTER: case UIEV_DD_OVER: case UIEV_DD_LEAVE: case UIEV_DD_DROP:
+    case UIEV_DD_PREPARE: case UIEV_DD_RENDER: case UIEV_DD_DATA:
+        // a drawn field takes dropped text; it is never where a drag starts
+        if (code == UIEV_DD_BEGIN)
+            return 0;
+        if (!data || (data->flags & FI_SECURE))
+            return 1;
+        return uifizDrawnDragEvent(context, view, event);
     default:
         return (code & 0x8000) ? uiezCallVWInstance(context, event, view) : 0;
     }

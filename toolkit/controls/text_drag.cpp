@@ -4,7 +4,10 @@
 // the text there; a move then takes the text out of the field it came from.
 //
 // Entry points: uifizDragHitTest, uifizDropCaret, uifizDropTarget, uiddzCaptureMouse,
-// uifizDragCursor, uifizDragEvent.
+// uifizDragCursor, uifizDragEvent, uifizDrawnDragEvent.
+//
+// A field the toolkit draws itself only takes text: its mark is drawn in its parent, clipped
+// to the field, at the boundaries where its text is painted.
 //
 // The dragged range is kept in character positions of the source field. When the drop lands
 // in the source field before that range, the range moves right by the inserted length, so that
@@ -27,6 +30,7 @@ struct drop_mark {
     std::vector<int16_t> boundaries;   // x of each character boundary, in the control
     int index = -1;                    // the boundary the mark stands at (-1: not drawn)
     int16_t height = 20;
+    int16_t y = 0;                     // the mark's top (a drawn field's text rectangle)
 };
 
 }  // namespace fld
@@ -341,6 +345,139 @@ int uifizDragEvent(ut_context *context, ui_view *view, ui_event *event)
 }
 
 }  // extern "C"
+
+namespace {
+
+// The boundaries of a drawn field's text, where it is painted (view coordinates).
+std::vector<int16_t> drawn_boundaries(ut_context *context, ui_view *view, field_data *data)
+{
+    size_t shown = 0;
+    int start = uifizDrawnTextStart(context, view, data, &shown);
+    ui_font *font = ctl::font_of(context, view);
+    std::vector<uint32_t> codes;
+    for (int32_t i = 0; data->stored && i < data->stored_bytes; ++i)
+        codes.push_back(uint8_t(data->stored[i]));
+    std::vector<int16_t> out;
+    for (size_t i = 0; i <= shown; ++i)
+        out.push_back(int16_t(start + (font && font->native && i ? win_font_extent(font->native, codes.data(), i) : 0)));
+    return out;
+}
+
+// Draws a drawn field's mark in its parent, clipped to the field (not-xor: drawn twice it is gone).
+void draw_drawn_mark(ut_context *context, ui_view *view, const fld::drop_mark &mark)
+{
+    if (mark.index < 0 || size_t(mark.index) >= mark.boundaries.size() || !view->parent)
+        return;
+    if (uivwdb(context, view->parent) != 0)
+        return;
+    ui_gc_attrs gc{};
+    gc.mask = 0x1 | 0x4 | 0x80 | 0x100;
+    gc.clip_x = view->x;
+    gc.clip_y = view->y;
+    gc.clip_width = view->width;
+    gc.clip_height = view->height;
+    gc.foreground = uiwsfc(context, 0, 0, 0);
+    gc.mode = 64;
+    gc.line_width = 2;
+    uigrs(context, &gc);
+    int16_t x = int16_t(view->x + mark.boundaries[size_t(mark.index)]);
+    ui_point line[2] = {{x, int16_t(view->y + mark.y)}, {x, int16_t(view->y + mark.y + mark.height)}};
+    uiopln(context, line, 2);
+    uivwde(context);
+}
+
+void end_drawn_mark(ut_context *context, ui_view *view, field_data *data)
+{
+    if (!data->mark)
+        return;
+    draw_drawn_mark(context, view, *data->mark);
+    delete data->mark;
+    data->mark = nullptr;
+}
+
+void follow_drawn(ut_context *context, ui_view *view, field_data *data, int x)
+{
+    if (!data->mark) {
+        data->mark = new (std::nothrow) fld::drop_mark;
+        if (!data->mark)
+            return;   // no mark; the drag goes on
+        data->mark->boundaries = drawn_boundaries(context, view, data);
+        data->mark->height = line_height(context, view);
+        data->mark->y = data->text_rect[1];
+        data->mark->height = int16_t(std::min<int>(data->mark->height, data->text_rect[3] - data->text_rect[1]));
+    }
+    int at = boundary_at(data->mark->boundaries, x);
+    if (at == data->mark->index)
+        return;
+    draw_drawn_mark(context, view, *data->mark);
+    data->mark->index = at;
+    draw_drawn_mark(context, view, *data->mark);
+}
+
+}  // namespace
+
+int uifizDrawnDragEvent(ut_context *context, ui_view *view, ui_event *event)
+{
+    auto *data = static_cast<field_data *>(view->instance);
+    if (!data)
+        return 1;
+    // laid over by the shared control, the field takes the drop as a windowed one does
+    if (view->system)
+        return uint32_t(event->word[0]) == UIEV_DD_BEGIN ? 0 : uifizDragEvent(context, view, event);
+    uint32_t text = dd::text_format(context);
+    auto *target = reinterpret_cast<ui_dd_target *>(event->word[2]);
+    switch (uint32_t(event->word[0])) {
+    case UIEV_DD_REGISTER: {
+        ui_dd_target *made = nullptr;
+        return uifizDropTarget(context, view, &made);
+    }
+    case UIEV_DD_UNREGISTER:
+        end_drawn_mark(context, view, data);
+        while (view->dnd && !view->dnd->targets.empty())
+            uiddtd(context, view->dnd->targets.back());
+        return 0;
+    case UIEV_DD_ENTER: case UIEV_DD_OVER:
+        if (event->word[9])
+            follow_drawn(context, view, data, int16_t(event->word[7]));
+        return 0;
+    case UIEV_DD_LEAVE:
+        end_drawn_mark(context, view, data);
+        return 0;
+    case UIEV_DD_DROP: {
+        int x = int16_t(event->word[7]);
+        if (!data->mark)
+            follow_drawn(context, view, data, x);
+        data->drop_index = data->mark && data->mark->index >= 0 ? data->mark->index : data->stored_bytes;
+        uiddtrq(context, target, &text, 1, uint32_t(event->word[3]), 0, 0);
+        return 0;
+    }
+    case UIEV_DD_DATA: {
+        if (uint32_t(event->word[3]) != text) {
+            event->word[8] = 1;
+            return 0;
+        }
+        std::string bytes(event->word[5] + 1, '\0');
+        if (uiddtrf(context, target, bytes.data(), uint32_t(event->word[5])) != 0) {
+            event->word[8] = 1;
+            return 0;
+        }
+        bytes.resize(std::strlen(bytes.c_str()));
+        end_drawn_mark(context, view, data);
+        int32_t at = data->drop_index;
+        replace(context, view, at, at, bytes);
+        if (event->word[4] == DROPEFFECT_MOVE) {
+            uifst(context, view);
+            select(context, view, at, at + int32_t(bytes.size()));
+            if (view->window)
+                uiwnra(context, view->window);
+        }
+        event->word[8] = 0;
+        return 0;
+    }
+    default:
+        return 1;
+    }
+}
 
 void uifizFreeDropMark(field_data *data)
 {

@@ -9,15 +9,25 @@
 // the word-break procedure uitezCharWrapProc) or not at all (style 1: the control scrolls
 // sideways). An attached horizontal bar follows the caret's column over the longest line.
 //
+// Text is dragged out of an edit from a press on its selection and dropped into it at the
+// character boundary under the pointer, where a two-pixel mark follows the pointer over the
+// lines; resting near the top or bottom scrolls one line per interval.
+//
 // Entry points: uitec, uites, uiteg, uitef, uiteu, uitere, uiteno, uitevc, uitezMswWndProc,
-// uitezCharWrapProc.
+// uitezCharWrapProc, uitezDragCapture, uitezDragCursor.
 #include "controls_internal.h"
+#include "drag_drop_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
+
+struct edit_mark;
 
 enum : uint16_t { TE_ALWAYS_HOME = 0x1, TE_EDITABLE = 0x2, TE_TOOLKIT_CHANGE = 0x4 };
 
@@ -29,6 +39,8 @@ struct edit_data {
     ui_view *horizontal_bar;
     int16_t longest_line, first_column;   // as last told to the horizontal bar
     int32_t length;           // characters, a line break counting one
+    edit_mark *mark;          // while text is dragged over the edit
+    int32_t drop_index;       // where the dropped text goes, in characters
 };
 
 constexpr int32_t kLongest = 65534;
@@ -303,6 +315,373 @@ int set_attrs(ut_context *context, ui_view *view, edit_data *data, const ui_tedi
     return 0;
 }
 
+// ---- Drag and drop ----------------------------------------------------------------------
+
+// The mark an edit shows while text is dragged over it, on the line under the pointer.
+struct edit_mark {
+    std::vector<int16_t> boundaries;   // x of each boundary of the line, then one 1000 beyond
+    int line = 0;                      // the line, counted from the first one shown
+    int left = 0, top = 0, right = 0, bottom = 0;   // the edit rectangle
+    int row = 16;                      // the control's line pitch (the font's character height)
+    int16_t height = 20;               // the mark's length: the font's line spacing
+    int index = -1;                    // the boundary the mark stands at (-1: not drawn)
+};
+
+// Wrap style 1 scrolls the text sideways, which the hit test and the mark do not follow.
+bool drags_refused(const edit_data *data)
+{
+    return data->wrapstyle == 1;
+}
+
+win_font *control_font(ui_view *view)
+{
+    return reinterpret_cast<win_font *>(view->saved_proc(view->system, WIN_GETFONT, 0, 0));
+}
+
+int character_height(ui_view *view)
+{
+    win_textmetric metrics{};
+    if (win_font *font = control_font(view))
+        win_font_metrics(font, &metrics);
+    return metrics.height > 0 ? metrics.height : 16;
+}
+
+void edit_rectangle(ui_view *view, edit_mark *mark)
+{
+    int32_t box[4] = {0, 0, view->width, view->height};
+    view->saved_proc(view->system, WIN_EM_GETRECT, 0, reinterpret_cast<intptr_t>(box));
+    mark->left = box[0];
+    mark->top = box[1];
+    mark->right = box[2];
+    mark->bottom = box[3];
+}
+
+// The bytes of one line of the control (without its line end).
+std::string line_text(ui_view *view, int line)
+{
+    intptr_t start = view->saved_proc(view->system, WIN_EM_LINEINDEX, uintptr_t(line), 0);
+    if (start < 0)
+        return {};
+    intptr_t length = view->saved_proc(view->system, WIN_EM_LINELENGTH, uintptr_t(start), 0);
+    std::string buffer(size_t(std::max<intptr_t>(length, 2)), '\0');
+    uint16_t size = uint16_t(buffer.size());
+    std::memcpy(buffer.data(), &size, sizeof size);
+    intptr_t got = view->saved_proc(view->system, WIN_EM_GETLINE, uintptr_t(line), reinterpret_cast<intptr_t>(buffer.data()));
+    buffer.resize(size_t(std::clamp<intptr_t>(got, 0, length)));
+    return buffer;
+}
+
+int32_t prefix_width(win_font *font, const std::string &text, size_t n)
+{
+    if (!font || n == 0)
+        return 0;
+    std::vector<uint32_t> codes;
+    for (size_t i = 0; i < n && i < text.size(); ++i)
+        codes.push_back(uint8_t(text[i]));
+    return win_font_extent(font, codes.data(), codes.size());
+}
+
+// Where a line of the given width starts within the edit rectangle, by the alignment.
+int line_offset(const ui_view *view, const edit_data *data, int rectangle_width, int width)
+{
+    bool right = data->alignment == 2 || (data->alignment == 3 && ctl::direction_of(view) == 2) ||
+                 (data->alignment == 4 && ctl::direction_of(view) != 2);
+    if (data->alignment == 0)
+        return (rectangle_width - width) / 2;
+    return right ? rectangle_width - width - 1 : 0;
+}
+
+// The line under y, counted from the top of the text.
+int line_under(ui_view *view, int top, int y)
+{
+    int first = int(view->saved_proc(view->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0));
+    int offset = y - top;
+    int height = character_height(view);
+    return first + (offset >= 0 ? offset / height : -((height - 1 - offset) / height));
+}
+
+// Whether (x, y) lies over the selected text, line by line.
+bool over_selection(ui_view *view, const edit_data *data, int x, int y)
+{
+    int32_t from = 0, to = 0;
+    view->saved_proc(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+    if (from == to)
+        return false;
+    edit_mark box;
+    edit_rectangle(view, &box);
+    int line = line_under(view, box.top, y);
+    int first = int(view->saved_proc(view->system, WIN_EM_LINEFROMCHAR, uintptr_t(from), 0));
+    int last = int(view->saved_proc(view->system, WIN_EM_LINEFROMCHAR, uintptr_t(to), 0));
+    if (line < first || line > last)
+        return false;
+    win_font *font = control_font(view);
+    std::string text = line_text(view, line);
+    int whole = prefix_width(font, text, text.size());
+    int offset = box.left + line_offset(view, data, box.right - box.left, whole);
+    intptr_t start = view->saved_proc(view->system, WIN_EM_LINEINDEX, uintptr_t(line), 0);
+    int low = offset, high = offset + whole;
+    if (line == first)
+        low = offset + prefix_width(font, text, size_t(from - start));
+    if (line == last)
+        high = offset + prefix_width(font, text, size_t(to - start));
+    return x >= low && x <= high;
+}
+
+int16_t mark_height(ut_context *context, ui_view *view)
+{
+    ui_font_metrics metrics{};
+    metrics.mask = 0x40;
+    if (view->font && uifngm(context, static_cast<ui_font *>(view->font), &metrics) == 0 && metrics.line_spacing > 0)
+        return int16_t(metrics.line_spacing);
+    return 20;
+}
+
+// The line under y and its boundaries; the mark itself is left where it was.
+void measure_line(ui_view *view, const edit_data *data, edit_mark *mark, int y)
+{
+    int first = int(view->saved_proc(view->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0));
+    mark->line = line_under(view, mark->top, y) - first;
+    int count = int(view->saved_proc(view->system, WIN_EM_GETLINECOUNT, 0, 0));
+    int line = std::min(first + mark->line, std::max(count - 1, 0));
+    win_font *font = control_font(view);
+    std::string text = line_text(view, line);
+    int offset = line_offset(view, data, mark->right - mark->left, prefix_width(font, text, text.size()));
+    mark->boundaries.clear();
+    for (size_t i = 0; i <= text.size(); ++i)
+        mark->boundaries.push_back(int16_t(offset + prefix_width(font, text, i)));
+    mark->boundaries.push_back(int16_t(mark->boundaries.back() + 1000));
+}
+
+int boundary_under(const edit_mark &mark, int x)
+{
+    int relative = x - mark.left, best = 0;
+    // the last value only closes the last interval: it is never a place of its own
+    for (size_t i = 0; i + 1 < mark.boundaries.size(); ++i)
+        if (std::abs(mark.boundaries[i] - relative) < std::abs(mark.boundaries[size_t(best)] - relative))
+            best = int(i);
+    return best;
+}
+
+// Draws the mark; drawn again at the same place it is gone (not-xor). Only a line inside the
+// edit rectangle shows it.
+void draw_edit_mark(ut_context *context, ui_view *view, const edit_mark &mark)
+{
+    if (mark.index < 0 || size_t(mark.index) + 1 >= mark.boundaries.size())
+        return;
+    int y = mark.top + mark.line * mark.row;
+    if (mark.line < 0 || y + mark.row > mark.bottom)
+        return;
+    if (uivwdb(context, view) != 0)
+        return;
+    ui_gc_attrs gc{};
+    gc.mask = 0x4 | 0x80 | 0x100;
+    gc.foreground = uiwsfc(context, 0, 0, 0);
+    gc.mode = 64;
+    gc.line_width = 2;
+    uigrs(context, &gc);
+    int16_t x = int16_t(mark.boundaries[size_t(mark.index)] + mark.left);
+    ui_point line[2] = {{x, int16_t(y)}, {x, int16_t(y + mark.height)}};
+    uiopln(context, line, 2);
+    uivwde(context);
+}
+
+void end_edit_mark(ut_context *context, ui_view *view, edit_data *data)
+{
+    if (!data->mark)
+        return;
+    draw_edit_mark(context, view, *data->mark);
+    delete data->mark;
+    data->mark = nullptr;
+}
+
+// Moves the mark to the boundary under (x, y), building it first when needed; memory that
+// cannot be had leaves it undrawn and the drag goes on.
+void follow_pointer(ut_context *context, ui_view *view, edit_data *data, int x, int y)
+{
+    if (!view->system)
+        return;
+    if (!data->mark) {
+        data->mark = new (std::nothrow) edit_mark;
+        if (!data->mark)
+            return;
+        edit_rectangle(view, data->mark);
+        data->mark->row = character_height(view);
+        data->mark->height = mark_height(context, view);
+        win_send(view->system, WIN_PAINT, 0, 0);
+    }
+    edit_mark moved = *data->mark;
+    measure_line(view, data, &moved, y);
+    moved.index = boundary_under(moved, x);
+    if (moved.line == data->mark->line && moved.index == data->mark->index)
+        return;
+    draw_edit_mark(context, view, *data->mark);
+    *data->mark = std::move(moved);
+    draw_edit_mark(context, view, *data->mark);
+}
+
+void select_dropped(ut_context *context, ui_view *view, int32_t start, int32_t end)
+{
+    ui_tedit_attrs range{};
+    range.mask = 0x40;
+    range.fselect = start;
+    range.lselect = end;
+    uites(context, view, &range);
+}
+
+int drag_event(ut_context *context, ui_view *view, edit_data *data, ui_event *event)
+{
+    if (!view->system || !view->saved_proc)
+        return 1;
+    uint32_t text = dd::text_format(context);
+    auto *source = reinterpret_cast<ui_dd_source *>(event->word[2]);
+    auto *target = reinterpret_cast<ui_dd_target *>(event->word[2]);
+    bool editable = (data->flags & TE_EDITABLE) && view->mode != 1;
+    switch (uint32_t(event->word[0])) {
+    case UIEV_DD_BEGIN: {
+        if (drags_refused(data) || !over_selection(view, data, int16_t(event->word[3]), int16_t(event->word[4])))
+            return 0;
+        ui_dd_source_desc d{};
+        d.mask = 0x2 | 0x4 | 0x8 | 0x100;
+        d.format_count = 1;
+        d.formats = &text;
+        d.effects = editable ? 3 : 1;
+        d.feedback = 1;
+        ui_dd_source *made = nullptr;
+        if (uiddsc(context, view, &d, &made) != 0)
+            return 0;
+        int32_t start = 0, end = 0;
+        read_selection(context, view, &start, &end);
+        uiddzSetDraggedRange(context, view, std::min(start, end), std::max(start, end));
+        event->word[2] = reinterpret_cast<uintptr_t>(made);
+        return 0;
+    }
+    case UIEV_DD_ENDED: {
+        int32_t start = 0, end = 0;
+        ui_view *dragged = uiddzDraggedRange(context, &start, &end);
+        if (dragged == view && event->word[4] == 0 && event->word[3] == DROPEFFECT_MOVE) {
+            int32_t from = 0, to = 0;
+            read_selection(context, view, &from, &to);
+            ui_string empty{const_cast<char *>(""), 0, 0};
+            uitere(context, view, start, end, &empty);
+            if (from != start || to != end) {
+                int32_t shift = from > start ? end - start : 0;
+                select_dropped(context, view, from - shift, to - shift);
+            }
+        }
+        uiddsd(context, source);
+        uiddzSetDraggedRange(context, nullptr, 0, 0);
+        return 0;
+    }
+    case UIEV_DD_SCROLL: {
+        if (!data->mark)
+            return 0;
+        draw_edit_mark(context, view, *data->mark);
+        view->saved_proc(view->system, WIN_EM_LINESCROLL, 0, int16_t(event->word[3]) > 0 ? 1 : -1);
+        // the lines are drawn in their new places before the mark goes over them
+        win_send(view->system, WIN_PAINT, 0, 0);
+        tell_vertical(context, view, data, false);
+        measure_line(view, data, data->mark, int16_t(event->word[5]));
+        data->mark->index = boundary_under(*data->mark, int16_t(event->word[4]));
+        draw_edit_mark(context, view, *data->mark);
+        return 0;
+    }
+    case UIEV_DD_REGISTER: {
+        if (!editable || drags_refused(data))
+            return 0;
+        if (!uiddzct_CreateTarget(context, view, &text, 1, 0))
+            return 1;
+        ui_dd_scroll_zone zone{};
+        zone.mask = 0x1 | 0x2 | 0x10;
+        zone.orientation = 2;
+        int inset = int(win_profile_int("windows", "DragScrollInset", 11));
+        zone.inset = int16_t(std::min(inset, (view->height - 2 * view->border_width) / 3));
+        zone.step = 1;
+        return uiddtsr(context, view, &zone);
+    }
+    case UIEV_DD_UNREGISTER:
+        end_edit_mark(context, view, data);
+        while (view->dnd && !view->dnd->targets.empty())
+            uiddtd(context, view->dnd->targets.back());
+        return 0;
+    case UIEV_DD_ENTER: case UIEV_DD_OVER:
+        if (event->word[9])
+            follow_pointer(context, view, data, int16_t(event->word[7]), int16_t(event->word[8]));
+        return 0;
+    case UIEV_DD_LEAVE:
+        end_edit_mark(context, view, data);
+        return 0;
+    case UIEV_DD_DROP: {
+        int32_t start = 0, end = 0;
+        ui_view *dragged = uiddzDraggedRange(context, &start, &end);
+        int x = int16_t(event->word[7]), y = int16_t(event->word[8]);
+        if (dragged == view && over_selection(view, data, x, y)) {
+            event->word[9] = 3;   // onto its own selection: nothing to do
+            return 0;
+        }
+        if (!data->mark)
+            follow_pointer(context, view, data, x, y);
+        if (data->mark) {
+            int first = int(view->saved_proc(view->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0));
+            int count = int(view->saved_proc(view->system, WIN_EM_GETLINECOUNT, 0, 0));
+            int line = std::clamp(first + data->mark->line, 0, std::max(count - 1, 0));
+            intptr_t at = view->saved_proc(view->system, WIN_EM_LINEINDEX, uintptr_t(line), 0);
+            data->drop_index = char_position(context, control_text(view), size_t(std::max<intptr_t>(at, 0)) +
+                                                                             size_t(std::max(data->mark->index, 0)));
+        } else {
+            data->drop_index = ctl::char_count(context, without_cr(control_text(view)));
+        }
+        if (dragged == view && data->drop_index < end)
+            uiddzSetDraggedRange(context, view, end, end + (end - start));
+        uiddtrq(context, target, &text, 1, uint32_t(event->word[3]), 0, 0);
+        return 0;
+    }
+    case UIEV_DD_PREPARE: case UIEV_DD_RENDER: {
+        bool preparing = uint32_t(event->word[0]) == UIEV_DD_PREPARE;
+        uint32_t asked = preparing ? (event->word[3] ? *reinterpret_cast<const uint32_t *>(event->word[3]) : 0)
+                                   : uint32_t(event->word[3]);
+        if (asked != text)
+            return 0;
+        // the control holds CR LF; the format carries line feeds alone
+        int32_t from = 0, to = 0;
+        view->saved_proc(view->system, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+        std::string shown = control_text(view);
+        std::string chosen = without_cr(shown.substr(std::min(size_t(from), shown.size()), size_t(std::max(to - from, 0))));
+        if (preparing)
+            return uiddtrp(context, source, text, 1, 0, uint32_t(chosen.size() + 1));
+        return uiddtrs(context, source, chosen.c_str(), uint32_t(chosen.size() + 1));
+    }
+    case UIEV_DD_DATA: {
+        if (uint32_t(event->word[3]) != text) {
+            event->word[8] = 1;
+            return 0;
+        }
+        std::string bytes(event->word[5] + 1, '\0');
+        if (uiddtrf(context, target, bytes.data(), uint32_t(event->word[5])) != 0) {
+            event->word[8] = 1;
+            return 0;
+        }
+        bytes = without_cr(bytes.substr(0, std::strlen(bytes.c_str())));
+        end_edit_mark(context, view, data);
+        int32_t at = data->drop_index;
+        ui_string inserted{bytes.data(), int32_t(bytes.size()), 0};
+        if (uitere(context, view, at, at, &inserted) != 0) {
+            event->word[8] = 1;
+            return 0;
+        }
+        if (event->word[4] == DROPEFFECT_MOVE) {
+            uifst(context, view);
+            select_dropped(context, view, at, at + ctl::char_count(context, bytes));
+            if (view->window)
+                uiwnra(context, view->window);
+        }
+        event->word[8] = 0;
+        return 0;
+    }
+    default:
+        return 1;
+    }
+}
+
 // ---- Events -----------------------------------------------------------------------------
 
 intptr_t command(ui_view *view, win_window *, uint32_t message, uintptr_t wparam, intptr_t)
@@ -369,6 +748,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     case UIEV_DESTROY: {
         int result = uiezCallVWInstance(context, event, view);
         detach_bars(context, data);
+        delete data->mark;
         ctl::free_view(context, view, data, nullptr);
         return result;
     }
@@ -446,6 +826,10 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     }
     case UIEV_TEDIT_CHANGED:
         return uiezCallVWInstance(context, event, view);
+    case UIEV_DD_BEGIN: case UIEV_DD_FEEDBACK: case UIEV_DD_ENDED: case UIEV_DD_SCROLL: case UIEV_DD_REGISTER:
+    case UIEV_DD_UNREGISTER: case UIEV_DD_ENTER: case UIEV_DD_OVER: case UIEV_DD_LEAVE: case UIEV_DD_DROP:
+    case UIEV_DD_PREPARE: case UIEV_DD_RENDER: case UIEV_DD_DATA:
+        return data ? drag_event(context, view, data, event) : 1;
     case UIEV_TEXT_REQUEST: case UIEV_NAMED_SELECTION:
         return uitezTransferText(context, view, -1, event);
     default:
@@ -526,9 +910,59 @@ intptr_t uitezCharWrapProc(const char *, int, int length, int action)
     }
 }
 
+int uitezDragCapture(ut_context *context, ui_view *view, win_window *window, uint32_t message, uintptr_t wparam,
+                     intptr_t lparam, win_proc procedure)
+{
+    auto *data = view ? static_cast<edit_data *>(view->instance) : nullptr;
+    if (!data || !view->system || !view->saved_proc)
+        return 1;
+    switch (message) {
+    case WIN_LBUTTONDOWN: case WIN_RBUTTONDOWN: {
+        int hit = !drags_refused(data) && over_selection(view, data, int16_t(lparam & 0xFFFF), int16_t(lparam >> 16));
+        if (hit)
+            win_set_capture(window);
+        return uiddzwp_WndProc(context, view, window, message, wparam, lparam, hit, procedure);
+    }
+    case WIN_MOUSEMOVE: case WIN_LBUTTONUP: case WIN_RBUTTONUP:
+        return uiddzwp_WndProc(context, view, window, message, wparam, lparam, 1, procedure);
+    default:
+        return 1;
+    }
+}
+
+int uitezDragCursor(ut_context *, ui_view *view, win_window *window)
+{
+    auto *data = view ? static_cast<edit_data *>(view->instance) : nullptr;
+    if (!data || !view->system || !view->saved_proc || drags_refused(data))
+        return 1;
+    bool held = (win_key_state(0x01) | win_key_state(0x02) | win_key_state(0x10)) & 0x8000;
+    if (held || win_get_focus() != window)
+        return 1;
+    int x = 0, y = 0;
+    win_get_cursor_pos(&x, &y);
+    win_screen_to_client(window, &x, &y);
+    if (!over_selection(view, data, x, y))
+        return 1;
+    win_set_cursor(win_system_cursor(WIN_CURSOR_ARROW));
+    return 0;
+}
+
 intptr_t uitezMswWndProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     static const ctl::family family{"edit", false};
+    // Over the selected text the arrow says it can be dragged; a press there is held back
+    // from the control while it may start a drag.
+    if (ui_view *owner = ctl::view_of(window); owner && owner->instance && owner->saved_proc) {
+        if (message == WIN_SETCURSOR && uitezDragCursor(owner->context, owner, window) == 0)
+            return 1;
+        if ((message == WIN_LBUTTONDOWN || message == WIN_RBUTTONDOWN || message == WIN_MOUSEMOVE ||
+             message == WIN_LBUTTONUP || message == WIN_RBUTTONUP) &&
+            uitezDragCapture(owner->context, owner, window, message, wparam, lparam, owner->saved_proc) == 0) {
+            int withdrawn = 0;
+            uivwzDefWndProc(owner->context, owner, window, message, wparam, lparam, &withdrawn);
+            return 0;
+        }
+    }
     intptr_t result = ctl::window_proc(family, window, message, wparam, lparam);
     // a click may have moved the selection: the menus' edit items follow it
     if (message == WIN_LBUTTONUP)

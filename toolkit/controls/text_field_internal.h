@@ -121,3 +121,8 @@ int uifizDragEvent(ut_context *context, ui_view *view, ui_event *event);
 }
 // The mark's record goes with the field.
 void uifizFreeDropMark(fld::field_data *data);
+// The target side of a field the toolkit draws (text_drag.cpp): the mark is drawn in the
+// parent, clipped to the field; and where its text starts, with the characters it shows
+// (rendered_fields.cpp).
+int uifizDrawnDragEvent(ut_context *context, ui_view *view, ui_event *event);
+int uifizDrawnTextStart(ut_context *context, ui_view *view, fld::field_data *data, size_t *shown);

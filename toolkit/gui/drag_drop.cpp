@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "drag_drop_internal.h"
 
@@ -381,6 +382,48 @@ void uiddzShutdown(ut_context *context)
         win_ole_uninitialize();
     delete s;
     app->dnd = nullptr;
+}
+
+int uiddzGetViewAttrs(ut_context *context, ui_view *view, ui_view_attrs *attrs, uint32_t mask2)
+{
+    if (mask2 & 0x400)
+        attrs->sources = nullptr;
+    if (mask2 & 0x800)
+        attrs->targets = nullptr;
+    if (!view->dnd)
+        return 9;
+    if (mask2 & 0x100)
+        attrs->source_route = view->dnd->source_route;
+    if (mask2 & 0x200)
+        attrs->target_route = view->dnd->target_route;
+    auto copy = [&](auto &list, int32_t *count, auto **out) {
+        using item = std::remove_pointer_t<std::remove_reference_t<decltype(*out)>>;
+        *count = int32_t(list.size());
+        *out = static_cast<item *>(uiapcal(context, sizeof(item) * std::max<size_t>(list.size(), 1)));
+        if (!*out)
+            return false;
+        std::copy(list.begin(), list.end(), *out);
+        return true;
+    };
+    if ((mask2 & 0x400) && !copy(view->dnd->sources, &attrs->source_count, &attrs->sources))
+        return 13;
+    if ((mask2 & 0x800) && !copy(view->dnd->targets, &attrs->target_count, &attrs->targets)) {
+        uiddzFreeViewAttrs(context, attrs, mask2 & 0x400);
+        return 13;
+    }
+    return 0;
+}
+
+void uiddzFreeViewAttrs(ut_context *context, ui_view_attrs *attrs, uint32_t mask2)
+{
+    if ((mask2 & 0x400) && attrs->sources) {
+        uiapcfr(context, attrs->sources);
+        attrs->sources = nullptr;
+    }
+    if ((mask2 & 0x800) && attrs->targets) {
+        uiapcfr(context, attrs->targets);
+        attrs->targets = nullptr;
+    }
 }
 
 extern "C" {

@@ -81,7 +81,16 @@ HRESULT uiddzSourceRender(ui_dd_source *source, uint16_t format, const FORMATETC
 // A view goes: no current view or target names it, and the drag over it ends.
 void forget_view(ut_context *context, ui_view *view);
 
+// A target's feedback drawn on entering or taken away on leaving.
+void uiddzDropFeedback(ut_context *context, ui_dd_target *target, bool entering, bool accepted);
+
 }  // namespace dd
+
+// The drag-and-drop group of a view's attributes (extended mask 0x100 to 0x800): the routes,
+// and copies of the view's source and target lists from the application allocator (13 when
+// they cannot be had, 9 without a drag-and-drop record); the copies freed again.
+int uiddzGetViewAttrs(ut_context *context, ui_view *view, ui_view_attrs *attrs, uint32_t mask2);
+void uiddzFreeViewAttrs(ut_context *context, ui_view_attrs *attrs, uint32_t mask2);
 
 // Made with every view, freed with it.
 int uiddzViewRecordNew(ut_context *context, ui_view *view);

@@ -5,7 +5,8 @@
 // and on a drop takes the data in pieces (4157). A right-button drop asks for the effect first.
 //
 // Entry points: uiddtc, uiddzct_CreateTarget, uiddts, uiddtg, uiddtf, uiddtd, uiddtsr, uiddtrq,
-// uiddtrf, uiddzEffectFromKeys (drag_drop.cpp), uiddzRegisterWindow, uiddzRevokeWindow.
+// uiddtrf, uiddtz1_SetIsOleContainer, uiddzEffectFromKeys (drag_drop.cpp), uiddzRegisterWindow,
+// uiddzRevokeWindow.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -26,6 +27,10 @@ struct ui_dd_target {
     int32_t events = 0;
     int32_t enabled = 1;
     ui_surface *accepted_pixmap = nullptr, *refused_pixmap = nullptr;
+    // an OLE container fetches the data itself through its callback
+    int32_t ole_container = 0;
+    ui_dd_container_fetch container_fetch = nullptr;
+    void *container_data = nullptr;
     // the transfer
     std::vector<uint32_t> fetch;
     uint32_t fetch_effect = 0;
@@ -138,6 +143,97 @@ int send_target(ut_context *context, ui_view *view, ui_event *event)
     return send(context, view, view->dnd ? view->dnd->target_route : 1, event);
 }
 
+// The window a view is drawn in: its own, or for a windowless view its nearest ancestor's.
+win_window *drawn_in(ui_view *view)
+{
+    for (; view; view = view->parent)
+        if (view->system)
+            return view->system;
+    return nullptr;
+}
+
+}  // namespace
+
+// A target's feedback: drawn on entering (kinds 2 to 4 only when the data is accepted, kind 1
+// either pixmap), taken away on leaving by repainting its area at once.
+void uiddzDropFeedback(ut_context *context, ui_dd_target *t, bool entering, bool accepted)
+{
+    ui_view *view = t ? t->view : nullptr;
+    if (!view || t->feedback == 0 || (t->feedback != 1 && !accepted))
+        return;
+    ui_rect area{t->area[0], t->area[1], t->area[2], t->area[3]};
+    if (t->area[2] == -1 && t->area[3] == -1) {
+        int border = (view->flags & VW_BORDERED) ? 2 * view->border_width : 0;
+        area = {int16_t(-view->origin_x), int16_t(-view->origin_y), int16_t(view->width - border),
+                int16_t(view->height - border)};
+    }
+    if (!entering) {
+        uivwzInvalidate(context, view, &area);
+        if (win_window *window = drawn_in(view))
+            win_send(window, WIN_PAINT, 0, 0);
+        return;
+    }
+    // a windowless view draws in its parent, clipped to its own rectangle
+    ui_view *surface = view;
+    if (!view->system && view->parent) {
+        surface = view->parent;
+        area.x = int16_t(area.x + view->x + 2);
+        area.y = int16_t(area.y + view->y + 2);
+    }
+    if (uivwdb(context, surface) != 0)
+        return;
+    ui_gc_attrs gc{};
+    gc.mask = 0x4;
+    gc.foreground = uiwsfc(context, 0, 0, 0);
+    if (surface != view) {
+        gc.mask |= 0x1;
+        gc.clip_x = view->x;
+        gc.clip_y = view->y;
+        gc.clip_width = view->width;
+        gc.clip_height = view->height;
+    }
+    switch (t->feedback) {
+    case 1:
+        if (ui_surface *pixmap = accepted ? t->accepted_pixmap : t->refused_pixmap) {
+            gc.mask |= 0x1;
+            gc.clip_x = area.x;
+            gc.clip_y = area.y;
+            gc.clip_width = area.width;
+            gc.clip_height = area.height;
+            uigrs(context, &gc);
+            ui_point corner{area.x, area.y};
+            uiopm(context, pixmap, nullptr, &corner);
+        }
+        break;
+    case 2: {
+        gc.mask |= 0x80;
+        gc.mode = 64;
+        uigrs(context, &gc);
+        ui_rect inner{area.x, area.y, int16_t(area.width - 1), int16_t(area.height - 1)};
+        uiort(context, &inner);
+        break;
+    }
+    case 3: case 4: {
+        uigrs(context, &gc);
+        ui_frame frame{};
+        frame.mask = 0x1 | 0x2 | 0x4 | 0x8;
+        frame.x = area.x;
+        frame.y = area.y;
+        frame.width = area.width;
+        frame.height = area.height;
+        frame.line_width = 2;
+        frame.style = t->feedback == 3 ? 4 : 3;
+        uiofr(context, &frame);
+        break;
+    }
+    default:
+        break;
+    }
+    uivwde(context);
+}
+
+namespace {
+
 void leave_target(ut_context *context, dd_state *s)
 {
     ui_dd_target *t = s->current_target;
@@ -151,8 +247,7 @@ void leave_target(ut_context *context, dd_state *s)
         leave.word[2] = reinterpret_cast<uintptr_t>(t);
         send_target(context, t->view, &leave);
     }
-    if (t->view && t->feedback && (s->flags & 0x1))
-        uivwzInvalidate(context, t->view, nullptr);
+    uiddzDropFeedback(context, t, false, s->flags & 0x1);
     s->flags &= ~0x1u;
 }
 
@@ -344,8 +439,10 @@ bool window_target::track(POINTL point, uint32_t keys, uint32_t allowed, bool *s
         send_target(context_, view, &e);
         accept = e.word[9] != 0;
     }
-    if (entering)
+    if (entering) {
         s->flags = accept ? s->flags | 0x1 : s->flags & ~0x1u;
+        uiddzDropFeedback(context_, target, true, accept);
+    }
     s->current_target = target;
     return accept;
 }
@@ -421,12 +518,21 @@ bool uiddzFetchData(ut_context *context, dd_state *s, ui_dd_target *t, IDataObje
     for (size_t i = 0; i < t->fetch.size(); ++i) {
         uint32_t format = t->fetch[i];
         FORMATETC asked{uint16_t(format == text ? uint32_t(CF_TEXT) : format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-        STGMEDIUM medium{};
-        if (data->GetData(&asked, &medium) != S_OK) {
+        if (t->ole_container) {
+            // the container takes the object through its callback; its view gets one word
+            bool link = format == win_register_format("Link Source");
+            asked.tymed = link ? TYMED_ISTREAM : TYMED_ISTORAGE;
+            if (!t->container_fetch || t->container_fetch(t->container_data, data, &asked, link ? 1 : 0) != 0) {
+                if (i + 1 == t->fetch.size())
+                    ok = false;
+                continue;
+            }
+            t->bytes.assign(4, '\0');
+        } else if (STGMEDIUM medium{}; data->GetData(&asked, &medium) != S_OK) {
             if (i + 1 == t->fetch.size())
                 ok = false;
             continue;
-        }
+        } else {
         const char *bytes = static_cast<const char *>(win_global_lock(medium.hGlobal));
         size_t size = win_global_size(medium.hGlobal);
         if (format == CF_TEXT) {
@@ -443,6 +549,7 @@ bool uiddzFetchData(ut_context *context, dd_state *s, ui_dd_target *t, IDataObje
         }
         win_global_unlock(medium.hGlobal);
         win_release_stg_medium(&medium);
+        }
         t->offset = 0;
         s->receiving = t;
         int result = 2;
@@ -679,6 +786,15 @@ int uiddtd(ut_context *context, ui_dd_target *target)
     target->view = nullptr;
     dd::release_target(target);
     return 0;
+}
+
+void uiddtz1_SetIsOleContainer(ui_dd_target *target, int32_t flag, ui_dd_container_fetch callback, void *data)
+{
+    if (!target)
+        return;
+    target->ole_container = flag == 1;
+    target->container_fetch = callback;
+    target->container_data = data;
 }
 
 int uiddtsr(ut_context *, ui_view *view, const ui_dd_scroll_zone *zone)

@@ -672,6 +672,8 @@ void process_raw_message(ut_context *context);
 // Translates a key message for a view and queues the key (or help) event that it gives.
 // Activation and the system's close request, for every toolkit window's procedure.
 void uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam);
+// The size limits a window answers the platform with (WIN_GETMINMAXINFO).
+void uiwnzSizeLimits(ui_window *window, win_minmax_info *info);
 // The owner's part in drawing its menu's owner-drawn items (WIN_MEASUREITEM, WIN_DRAWITEM):
 // 1 when handled.
 intptr_t owner_drawn_item(ui_window *window, uint32_t message, intptr_t lparam);

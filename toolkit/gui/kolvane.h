@@ -537,6 +537,15 @@ typedef struct ui_view_attrs {
     void *system_handle_request;                   // 2: 0x20
     ui_string name;                                // 2: 0x40
     int32_t dimmed;                                // 2: 0x80
+    // drag and drop: the routes its events take (1 the class, 2 the view's callback) and,
+    // read only, the view's drag sources and drop targets (arrays from the application
+    // allocator, freed by uivwf)
+    int32_t source_route;                          // 2: 0x100
+    int32_t target_route;                          // 2: 0x200
+    int32_t source_count;                          // 2: 0x400
+    struct ui_dd_source **sources;
+    int32_t target_count;                          // 2: 0x800
+    struct ui_dd_target **targets;
 } ui_view_attrs;
 
 ui_view *uivwc(ut_context *context, ui_view_class *view_class, ui_view *parent,

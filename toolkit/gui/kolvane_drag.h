@@ -79,6 +79,15 @@ int uiddtg(ut_context *context, ui_dd_target *target, ui_dd_target_desc *request
 int uiddtf(ut_context *context, ui_dd_target_desc *request);
 int uiddtd(ut_context *context, ui_dd_target *target);
 int uiddtsr(ut_context *context, ui_view *view, const ui_dd_scroll_zone *zone);
+// Marks a target as an OLE container's (flag 1) or not: the container's callback is given the
+// dragged data object and the description of the medium it is to take (a stream for "Link
+// Source", else a storage) and answers 0 when it took the object; its view is then handed one
+// 32-bit word.
+struct IDataObject;
+struct FORMATETC;
+typedef int (*ui_dd_container_fetch)(void *data, struct IDataObject *object, const struct FORMATETC *description,
+                                     int32_t link);
+void uiddtz1_SetIsOleContainer(ui_dd_target *target, int32_t flag, ui_dd_container_fetch callback, void *data);
 // Answers to events 4154 (the formats to fetch and the effect) and 4157 (the next bytes).
 int uiddtrq(ut_context *context, ui_dd_target *target, const uint32_t *formats, int32_t count, uint32_t effect,
             uint32_t, uint32_t);

@@ -38,13 +38,20 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
 {
     switch (message) {
     case WIN_ACTIVATE: case WIN_CLOSE: case WIN_NCACTIVATE: case WIN_MDIACTIVATE: case WIN_SIZE:
-        if (ui_window *own = uizutGetParamProp(window))
-            gui::uiwnzCommonMessage(own, message, message == WIN_MDIACTIVATE
-                                                  ? uintptr_t(reinterpret_cast<win_window *>(lparam) == window)
-                                                  : wparam);
+        if (ui_window *own = uizutGetParamProp(window)) {
+            const bool gaining = message == WIN_MDIACTIVATE && reinterpret_cast<win_window *>(lparam) == window;
+            gui::uiwnzCommonMessage(own, message, message == WIN_MDIACTIVATE ? uintptr_t(gaining) : wparam);
+            // a document coming to the front has the frame realise its palette first
+            if (gaining && !(own->flags & (WN_MINIMISED | WN_BEING_FREED)))
+                if (ui_application *app = gui::application(own->context); app && app->root && app->root->system)
+                    win_send(app->root->system, WIN_QUERYNEWPALETTE, 0, 0);
+        }
         return 0;
     case WIN_QUERYNEWPALETTE: case WIN_PALETTECHANGED:
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
+    case WIN_GETMINMAXINFO:
+        uiwnzSizeLimits(uizutGetParamProp(window), reinterpret_cast<win_minmax_info *>(lparam));
+        return 0;
     case WIN_ACTIVATEAPP: case WIN_NCLBUTTONDOWN:
         if (ui_window *own = uizutGetParamProp(window))
             gui::uiwnzCommonMessage(own, message, wparam);
@@ -318,6 +325,35 @@ bool map_bars(ut_context *context, ui_window *window, bool show)
 }
 
 }  // namespace
+
+// A window's size limits for the platform: its content limits with the room its bars and
+// frame take round the content. Without a maximum of its own the window keeps what the
+// platform's maximum leaves for the content.
+void gui::uiwnzSizeLimits(ui_window *window, win_minmax_info *info)
+{
+    if (!window || !info || (window->flags & WN_BEING_FREED))
+        return;
+    ui_view *vertical_bar = gui::window_part(window, 8), *horizontal_bar = gui::window_part(window, 9),
+            *status_bar = gui::window_part(window, 10);
+    // the scroll bars' room as the record keeps it (taken off the largest content size)
+    int across = window->vertical_bar_width + window->frame_width;
+    int down = window->horizontal_bar_height + window->frame_height;
+    if (part_mapped(vertical_bar))
+        across += vertical_bar->width + ((window->separators & 0x2) ? 1 : 0);
+    if (part_mapped(horizontal_bar))
+        down += horizontal_bar->height + ((window->separators & 0x1) ? 1 : 0);
+    if (part_mapped(status_bar))
+        down += status_bar->height + ((window->separators & 0x4) ? 1 : 0);
+    if (window->flags & WN_MAXIMUM_GIVEN) {
+        info->max_size[0] = info->max_track[0] = window->max_width + across;
+        info->max_size[1] = info->max_track[1] = window->max_height + down;
+    } else {
+        window->max_width = int16_t(std::max(0, info->max_size[0] - across));
+        window->max_height = int16_t(std::max(0, info->max_size[1] - down));
+    }
+    info->min_track[0] = window->min_width + across;
+    info->min_track[1] = window->min_height + down;
+}
 
 extern "C" {
 

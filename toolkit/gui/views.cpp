@@ -1209,6 +1209,16 @@ void uivwzCopyAttrSet(ut_context *, ui_view_attrs *destination, const ui_view_at
     if (mask2 & 0x20) destination->system_handle_request = source->system_handle_request;
     if (mask2 & 0x40) destination->name = source->name;
     if (mask2 & 0x80) destination->dimmed = source->dimmed;
+    if (mask2 & 0x100) destination->source_route = source->source_route;
+    if (mask2 & 0x200) destination->target_route = source->target_route;
+    if (mask2 & 0x400) {
+        destination->source_count = source->source_count;
+        destination->sources = source->sources;
+    }
+    if (mask2 & 0x800) {
+        destination->target_count = source->target_count;
+        destination->targets = source->targets;
+    }
 }
 
 int uivrcep(ut_context *context, ui_view *view, ui_event *event, int dispatch_flag)
@@ -1313,6 +1323,9 @@ int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs
     uint32_t mask = attrs->mask;
     uint32_t mask2 = (mask & 0x80000000u) ? attrs->mask2 : 0;
     uint32_t sized = mask & (0x8 | 0x10);
+    // the drag-and-drop routes live in the view's drag-and-drop record
+    if ((mask2 & (0x100 | 0x200)) && !view->dnd)
+        return 9;
     if (view->role != 4)
         mask &= ~uint32_t(0x4 | 0x8 | 0x10);
     if (mask & 0x1) {
@@ -1422,6 +1435,10 @@ int uivwzSetAttrs(ut_context *context, ui_view *view, const ui_view_attrs *attrs
         if (attrs->dimmed || !(view->state & 0x2))
             uivwzEnableTree(view, attrs->dimmed != 0 ? 1 : 0);
     }
+    if (mask2 & 0x100)
+        view->dnd->source_route = attrs->source_route;
+    if (mask2 & 0x200)
+        view->dnd->target_route = attrs->target_route;
     return 0;
 }
 
@@ -1504,11 +1521,19 @@ int uivrg(ut_context *context, ui_view *view, ui_view_attrs *attrs)
     if (mask2 & 0x8) attrs->direction_word = view->direction_word;
     if (mask2 & 0x10) attrs->keyboard_direction = view->keyboard_direction;
     if (mask2 & 0x80) attrs->dimmed = (view->state & 0x1) ? 1 : 0;
-    if ((mask & 0x10000) && uizutStringExport(context, &attrs->pattern, &view->pattern) != 0)
+    if (mask2 & (0x100 | 0x200 | 0x400 | 0x800)) {
+        int status = uiddzGetViewAttrs(context, view, attrs, mask2);
+        if (status != 0)
+            return status;
+    }
+    if ((mask & 0x10000) && uizutStringExport(context, &attrs->pattern, &view->pattern) != 0) {
+        uiddzFreeViewAttrs(context, attrs, mask2);
         return 13;
+    }
     if ((mask2 & 0x40) && uizutStringExport(context, &attrs->name, &view->name) != 0) {
         if (mask & 0x10000)
             uizutStringFreeClient(context, &attrs->pattern);
+        uiddzFreeViewAttrs(context, attrs, mask2);
         return 13;
     }
     return 0;
@@ -1522,6 +1547,8 @@ void uivwf(ut_context *context, ui_view_attrs *attrs)
         uizutStringFreeClient(context, &attrs->pattern);
     if ((attrs->mask & 0x80000000u) && (attrs->mask2 & 0x40))
         uizutStringFreeClient(context, &attrs->name);
+    if (attrs->mask & 0x80000000u)
+        uiddzFreeViewAttrs(context, attrs, attrs->mask2);
 }
 
 int uivwd(ut_context *context, ui_view *view)

@@ -83,15 +83,28 @@ intptr_t uiwnzMswRootWndProc(win_window *window, uint32_t message, uintptr_t wpa
         if (ui_window *root = uizutGetParamProp(window))
             gui::uiwnzCommonMessage(root, message, wparam);
     }
-    // Keys come to the frame while no window holds the focus; they are translated in the run
-    // loop, as the views' keys are.
+    // Keys come to the frame while no window holds the focus; with a single-byte set they are
+    // translated in the run loop, as the views' keys are; with a multi-byte set, keys
+    // forwarded by the document client and Alt+Space they are the frame's own.
     if (message >= WIN_KEYDOWN && message <= WIN_KEYLAST) {
-        if (ui_window *root = uizutGetParamProp(window))
+        ui_window *root = uizutGetParamProp(window);
+        if (!root)
+            return 0;
+        if (!gui::keys_through_key_message(root->context, message, wparam)) {
             gui::uiezQueueRawMessage(root->context, message, wparam, lparam);
-        return 0;
+            return 0;
+        }
+        intptr_t result = 0;
+        if (gui::uiwnzKeyMessage(root->context, window, message, wparam, lparam, &result) != 0)
+            return win_default_proc(window, message, wparam, lparam);
+        return result;
     }
     if (message == WIN_QUERYNEWPALETTE || message == WIN_PALETTECHANGED)
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
+    if (message == WIN_GETMINMAXINFO) {
+        gui::uiwnzSizeLimits(uizutGetParamProp(window), reinterpret_cast<win_minmax_info *>(lparam));
+        return 0;
+    }
     if (message == WIN_ERASEBKGND)
         return gui::erase_window_background(uizutGetParamProp(window), reinterpret_cast<win_dc *>(wparam));
     return 0;

@@ -2947,4 +2947,208 @@ TEST_F(FieldDrags, AReadOnlyFieldOffersItsTextForCopyingOnly)
     EXPECT_EQ(value_of(from), "fixed") << "nor a drop into one";
 }
 
+
+// A field the toolkit draws takes dropped text at the boundary under the pointer, where its
+// mark stands in the parent's pixels while the pointer rests there.
+TEST_F(FieldDrags, AFieldTheToolkitDrawsTakesTheTextAtItsMark)
+{
+    ui_view *from = field("hello world");
+    ui_field_attrs drawn{};
+    drawn.rendered = 1;
+    ui_view *to = field("abc", 0x1000, drawn, 40);
+    ASSERT_EQ(to->system, nullptr) << "drawn, with no control of its own";
+    select(from, 0, 5);
+    auto [lo, hi] = selected_span(from);
+    const auto *data = static_cast<const fld::field_data *>(to->instance);
+    const uint32_t a[] = {'a'};
+    int after_a = data->text_rect[0] + win_font_extent(ctl_font(to)->native, a, 1);
+    int black = 0;
+    win_mouse_input(control(from), WIN_LBUTTONDOWN, (lo + hi) / 2, 5);
+    for (int i = 1; i <= 3; ++i)
+        win_mouse_input(control(from), WIN_MOUSEMOVE, (lo + hi) / 2 + i, 5);
+    script = {[&] { win_mouse_input(panel->system, WIN_MOUSEMOVE, 10 + after_a, 40 + 12); },
+              [&] {
+                  win_dc *raster = win_window_raster(root->system);
+                  for (int y = 40 + data->text_rect[1]; y < 40 + data->text_rect[3]; ++y)
+                      black += (win_dc_get_pixel(raster, 10 + after_a, y) & 0xFFFFFF) == 0;
+              },
+              [&] { win_mouse_input(panel->system, WIN_LBUTTONUP, 10 + after_a, 40 + 12); }};
+    next_step = 0;
+    drain();
+    EXPECT_GE(black, data->text_rect[3] - data->text_rect[1] - 4) << "the mark after the a";
+    EXPECT_EQ(value_of(to), "ahellobc");
+    EXPECT_EQ(value_of(from), " world");
+}
+
+// Text dragged into, out of and within a text edit: the lines are hit line by line, the mark
+// stands on the line under the pointer, and resting near the bottom scrolls the lines under it.
+class TextEditDrags : public FieldDrags {
+protected:
+    ui_view *edit(const char *value, int height = 60, uint32_t extra_mask = 0, ui_tedit_attrs more = {})
+    {
+        ui_tedit_attrs attrs = more;
+        attrs.mask = extra_mask | 0x20;
+        attrs.value = text(value);
+        ui_view_attrs view = shown_at(10, 40, 160, height);
+        ui_view *made = uitec(context, panel, &view, &attrs);
+        EXPECT_NE(made, nullptr);
+        drain();
+        return made;
+    }
+
+    std::string edit_value(ui_view *view)
+    {
+        ui_tedit_attrs got{};
+        got.mask = 0x20;
+        EXPECT_EQ(uiteg(context, view, &got), 0);
+        std::string value(got.value.text, size_t(got.value.length));
+        uitef(context, &got);
+        return value;
+    }
+
+    std::pair<int32_t, int32_t> edit_selection(ui_view *view)
+    {
+        ui_tedit_attrs got{};
+        got.mask = 0x40;
+        EXPECT_EQ(uiteg(context, view, &got), 0);
+        return {got.fselect, got.lselect};
+    }
+
+    void select_in_edit(ui_view *view, int32_t start, int32_t end)
+    {
+        ui_tedit_attrs range{};
+        range.mask = 0x40;
+        range.fselect = start;
+        range.lselect = end;
+        ASSERT_EQ(uites(context, view, &range), 0);
+    }
+
+    // The control's line pitch and the x at which a prefix of a line ends, as it draws them.
+    int pitch(ui_view *view)
+    {
+        win_textmetric metrics{};
+        win_font_metrics(reinterpret_cast<win_font *>(win_send(view->system, WIN_GETFONT, 0, 0)), &metrics);
+        return metrics.height;
+    }
+    int x_after(ui_view *view, const char *prefix)
+    {
+        std::vector<uint32_t> codes(prefix, prefix + std::strlen(prefix));
+        auto *font = reinterpret_cast<win_font *>(win_send(view->system, WIN_GETFONT, 0, 0));
+        return 2 + (codes.empty() ? 0 : win_font_extent(font, codes.data(), codes.size()));
+    }
+
+    // Presses at (x, y) of from, moves 3 pixels, then runs the steps inside the drag.
+    void drag_with(ui_view *from, int x, int y, std::vector<std::function<void()>> steps)
+    {
+        win_mouse_input(from->system, WIN_LBUTTONDOWN, x, y);
+        for (int i = 1; i <= 3; ++i)
+            win_mouse_input(from->system, WIN_MOUSEMOVE, x + i, y);
+        script = std::move(steps);
+        next_step = 0;
+        drain();
+    }
+
+    // Black pixels of the window's raster in a column between two rows.
+    int black_in_column(int x, int top, int bottom)
+    {
+        win_dc *raster = win_window_raster(root->system);
+        int black = 0;
+        for (int y = top; y < bottom; ++y)
+            black += (win_dc_get_pixel(raster, x, y) & 0xFFFFFF) == 0;
+        return black;
+    }
+};
+
+TEST_F(TextEditDrags, AMoveWithinAnEditTakesTheTextOutAndSelectsItWhereItLands)
+{
+    ui_view *e = edit("one two\nthree");
+    int row = pitch(e);
+    select_in_edit(e, 4, 7);
+    int inside = (x_after(e, "one ") + x_after(e, "one two")) / 2;
+    drag_with(e, inside, 2 + row / 2, {[&] { win_mouse_input(e->system, WIN_MOUSEMOVE, inside + 1, 2 + row / 2); },
+                                       [&] { win_mouse_input(e->system, WIN_LBUTTONUP, inside + 1, 2 + row / 2); }});
+    EXPECT_EQ(edit_value(e), "one two\nthree") << "onto its own selection: nothing happens";
+
+    select_in_edit(e, 4, 7);
+    drag_with(e, inside, 2 + row / 2, {[&] { win_mouse_input(e->system, WIN_MOUSEMOVE, 150, 2 + row + row / 2); },
+                                       [&] { win_mouse_input(e->system, WIN_LBUTTONUP, 150, 2 + row + row / 2); }});
+    EXPECT_EQ(edit_value(e), "one \nthreetwo") << "to the end of the second line";
+    EXPECT_EQ(edit_selection(e), std::make_pair(10, 13)) << "the moved text stays selected";
+
+    // before the dragged text, on the first line: the deletion still takes out the original
+    drag_with(e, (x_after(e, "three") + x_after(e, "threetwo")) / 2, 2 + row + row / 2,
+              {[&] { win_mouse_input(e->system, WIN_MOUSEMOVE, x_after(e, ""), 2 + row / 2); },
+               [&] { win_mouse_input(e->system, WIN_LBUTTONUP, x_after(e, ""), 2 + row / 2); }});
+    EXPECT_EQ(edit_value(e), "twoone \nthree");
+    EXPECT_EQ(edit_selection(e), std::make_pair(0, 3));
+}
+
+TEST_F(TextEditDrags, AFieldsTextGoesToTheLineUnderThePointerAndAnEditWithoutWrapOffersNone)
+{
+    ui_view *from = field("hello world");
+    ui_view *e = edit("ab\ncd\nef");
+    int row = pitch(e);
+    select(from, 0, 5);
+    auto [lo, hi] = selected_span(from);
+    int at_c = x_after(e, "c");
+    drag_with(from, (lo + hi) / 2, 5,
+              {[&] { win_mouse_input(e->system, WIN_MOUSEMOVE, at_c, 2 + row + row / 2); },
+               [&] {
+                   // the mark: two pixels at the boundary after "c", the height of the second line
+                   EXPECT_GE(black_in_column(10 + at_c, 40 + 2 + row + 1, 40 + 2 + 2 * row - 1), row - 3);
+               },
+               [&] { win_mouse_input(e->system, WIN_LBUTTONUP, at_c, 2 + row + row / 2); }});
+    EXPECT_EQ(edit_value(e), "ab\nchellod\nef");
+    EXPECT_EQ(value_of(from), " world");
+    EXPECT_EQ(edit_selection(e), std::make_pair(4, 9));
+
+    ui_tedit_attrs unwrapped{};
+    unwrapped.wrapstyle = 1;
+    ui_view *wide = edit("ab\ncd", 60, 0x200, unwrapped);
+    select_in_edit(wide, 0, 2);
+    int inside = x_after(wide, "a");
+    drag_with(wide, inside, 2 + row / 2, {[&] { win_mouse_input(e->system, WIN_MOUSEMOVE, 5, 5); },
+                                          [&] { win_mouse_input(e->system, WIN_LBUTTONUP, 5, 5); }});
+    EXPECT_EQ(edit_value(wide), "ab\ncd") << "an edit that scrolls sideways starts no drag";
+    EXPECT_EQ(edit_value(e), "ab\nchellod\nef") << "and nothing arrives";
+}
+
+TEST_F(TextEditDrags, RestingNearTheBottomScrollsOneLinePerIntervalWithTheMarkUnderThePointer)
+{
+    ui_view *from = field("XY");
+    ui_view *probe = edit("");
+    int row = pitch(probe);
+    ASSERT_EQ(uivwd(context, probe), 0);
+    // three whole lines, the pointer on the third, inside the 11-pixel zone at the bottom
+    int height = 2 + 3 * row + 3;
+    ui_view *e = edit("l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9", height);
+    auto first = [&] { return int(win_send(e->system, WIN_EM_GETFIRSTVISIBLELINE, 0, 0)); };
+    select(from, 0, 2);
+    auto [lo, hi] = selected_span(from);
+    int y = height - 5, x = x_after(e, "l0") + 3;
+    ASSERT_GE(y, 2 + 2 * row);
+    int under = (y - 2) / row;   // the line under the pointer, counted from the first one shown
+    std::vector<int> firsts;
+    drag_with(from, (lo + hi) / 2, 5,
+              {[&] { win_mouse_input(e->system, WIN_MOUSEMOVE, x, y); },
+               [&] { firsts.push_back(first()); },
+               [] { win_advance_clock(49); },
+               [&] { firsts.push_back(first()); },
+               [] { win_advance_clock(1); },
+               [&] { firsts.push_back(first()); },
+               [] { win_advance_clock(50); },
+               [&] { firsts.push_back(first()); },
+               [&] {
+                   EXPECT_GE(black_in_column(10 + x_after(e, "l0"), 40 + 2 + under * row + 1, 40 + 2 + (under + 1) * row - 1),
+                             row - 3)
+                       << "the mark stays under the pointer";
+               },
+               [&] { win_mouse_input(e->system, WIN_LBUTTONUP, x, y); }});
+    EXPECT_EQ(firsts, (std::vector<int>{0, 0, 1, 2})) << "after the delay, then every interval";
+    std::string expected = "l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9";
+    size_t line_start = size_t(2 + under) * 3;
+    expected.insert(line_start + 2, "XY");
+    EXPECT_EQ(edit_value(e), expected) << "dropped on the line the pointer rests on after the scrolls";
+}
+
 }  // namespace

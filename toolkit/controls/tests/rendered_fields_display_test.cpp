@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -13,10 +15,12 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "run_command.h"
+#include "temporary_folder.h"
 #include "text_field_internal.h"
 #include "ut_context.h"
 #include "win.h"
 #include "win_controls.h"
+#include "win_dc.h"
 #include "win_font.h"
 #include "xvfb_server.h"
 
@@ -234,6 +238,58 @@ TEST_F(FieldDragsOnADisplay, TheWordMovesCopiesWithControlAndStaysOnEscape)
     drag("", "xdotool key Escape; sleep 0.2; ", "");
     EXPECT_EQ(value_of(from), "hello world") << "Escape cancels";
     EXPECT_EQ(value_of(to), "abchellohello");
+}
+
+
+// While the pointer rests over the other field in the middle of a drag, the screen (xwd of the
+// frame's window) shows the drop mark where the toolkit's own raster has it, pixel for pixel.
+TEST_F(FieldDragsOnADisplay, TheScreenShowsTheDropMarkWhereTheRasterHasIt)
+{
+    TemporaryFolder folder("field-drag-display");
+    const std::string screen = folder.file("screen.png"), drawn = folder.file("drawn.png");
+    win_window *frame = root->system;
+    std::string take = "id=$(timeout 20 xdotool search --onlyvisible --class '^ui23MDIroot_W32$' 2>/dev/null | head -1); "
+                       "xwd -silent -id $id | convert xwd:- png:'" + screen + "'; ";
+    // The person has the screenshot taken; the raster is written from the same resting state
+    // (nothing is drawn while the pointer stands still).
+    std::atomic<bool> written{false};
+    std::string flag = folder.file("shot");
+    std::thread watcher([&] {
+        for (int i = 0; i < 1000 && !written; ++i) {
+            if (std::filesystem::exists(flag)) {
+                win_dc_write_png(win_window_raster(frame), drawn.c_str());
+                written = true;
+                std::ofstream(flag + ".done").put('\n');
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    drag("", "sleep 0.3; " + take + "touch '" + flag + "'; "
+         "for i in $(seq 300); do [ -e '" + flag + ".done' ] && break; sleep 0.01; done; ", "");
+    written = true;
+    watcher.join();
+    EXPECT_EQ(value_of(to), "abchello") << "the drag went on to its drop";
+    int status = -1;
+    const std::string sizes = run_command("identify -format '%wx%h ' '" + screen + "' '" + drawn + "'", &status);
+    ASSERT_EQ(status, 0) << sizes;
+    const std::string differing = run_command("compare -metric AE '" + screen + "' '" + drawn + "' null: 2>&1");
+    EXPECT_EQ(differing, "0") << "the screen shows the raster with the mark: " << sizes;
+
+    // The mark itself is in the raster: two black pixels wide after "abc", the field's height.
+    win_window *target = static_cast<win_window *>(ui0mgvh(context, to));
+    int fx = 0, fy = 0;
+    win_client_to_screen(target, &fx, &fy);
+    int frame_x = 0, frame_y = 0;
+    win_get_rect(frame, &frame_x, &frame_y, nullptr, nullptr);
+    const uint32_t abc[] = {'a', 'b', 'c'};
+    auto *font = reinterpret_cast<win_font *>(win_send(target, WIN_GETFONT, 0, 0));
+    int margin = int(win_send(target, WIN_EM_GETMARGINS, 0, 0) & 0xFFFF);
+    int column = fx - frame_x + 1 + margin + win_font_extent(font, abc, 3);
+    std::string crop = "2x16+" + std::to_string(column - 1) + "+" + std::to_string(fy - frame_y + 4);
+    const std::string dark = run_command("convert '" + screen + "' -crop " + crop +
+                                         " -threshold 50% -format '%[fx:mean]' info:");
+    EXPECT_EQ(dark.substr(0, 1), "0") << "the mark at " << crop << " is black on the screen: " << dark;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ protected:
     uint32_t source_effects = 3, target_effects = 3;
     bool answer_source = true, scroll_zone = false;
     uint32_t target_format = 0;   // 0: the toolkit's text format
+    int32_t target_feedback = 0;
     std::string payload = "hello";
     std::string received;
     std::function<void(ui_view *, ui_event *)> extra;   // a test's own handling, after the rest
@@ -83,7 +84,7 @@ protected:
             break;
         case UIEV_DD_REGISTER: {
             uint32_t wanted = self->target_format ? self->target_format : text;
-            ui_dd_target *target = uiddzct_CreateTarget(context, view, &wanted, 1, 0);
+            ui_dd_target *target = uiddzct_CreateTarget(context, view, &wanted, 1, self->target_feedback);
             EXPECT_NE(target, nullptr);
             ui_dd_target_desc effects{};
             effects.mask = 0x8;
@@ -141,7 +142,11 @@ protected:
         EXPECT_NE(view, nullptr);
         uivwmt(context, view);
         // the test's views answer drag and drop through their callbacks
-        view->dnd->source_route = view->dnd->target_route = 2;
+        ui_view_attrs routes{};
+        routes.mask = 0x80000000u;
+        routes.mask2 = 0x100 | 0x200;
+        routes.source_route = routes.target_route = 2;
+        EXPECT_EQ(uivws(context, view, &routes), 0);
         return view;
     }
 
@@ -447,6 +452,153 @@ TEST_F(DragDrop, ViewsDestroyedDuringADragLeaveNothingNamingThem)
     EXPECT_EQ(next_step, script.size()) << "nothing more was asked of the loop";
     EXPECT_EQ(dd::state(context)->current_source, nullptr);
     EXPECT_EQ(dd::state(context)->press_view, nullptr);
+}
+
+
+// While the pointer is over a target its feedback shows: kind 2 an outline along the edges of
+// the view's area (drawn not-xor), kinds 3 and 4 frames two pixels wide; kind 0 nothing. When the
+// pointer leaves, the area is painted again at once.
+TEST_F(DragDrop, TheTargetsFeedbackShowsOverItAndGoesWhenThePointerLeaves)
+{
+    auto pixel = [&](int x, int y) {
+        win_dc *dc = win_get_dc(system_of(to));
+        uint32_t colour = win_dc_get_pixel(dc, x, y) & 0xFFFFFF;
+        win_release_dc(system_of(to), dc);
+        return colour;
+    };
+    const uint32_t ground = pixel(0, 0);
+    struct case_ {
+        int kind;
+        bool outlined;   // black along the area's edges
+        bool framed;     // the two-pixel edge is not the background
+    } cases[] = {{0, false, false}, {2, true, false}, {3, false, true}, {4, false, true}};
+    for (const case_ &c : cases) {
+        SCOPED_TRACE(c.kind);
+        target_feedback = c.kind;
+        std::vector<uint32_t> during, after;
+        script = {[&] { input(to, WIN_MOUSEMOVE, 10, 10); },
+                  [&] { during = {pixel(0, 0), pixel(38, 38), pixel(39, 39), pixel(1, 1), pixel(20, 20)}; },
+                  [&] { input(from, WIN_MOUSEMOVE, 10, 10); },
+                  [&] { after = {pixel(0, 0), pixel(38, 38), pixel(39, 39), pixel(1, 1), pixel(20, 20)}; },
+                  [] { win_key_input(WIN_KEYDOWN, 0x1B, 0); }};
+        next_step = 0;
+        press_and_move(3);
+        win_key_input(WIN_KEYUP, 0x1B, 0);
+        input(from, WIN_LBUTTONUP, 10, 10);
+        drain();
+        ASSERT_EQ(during.size(), 5u);
+        ASSERT_EQ(after.size(), 5u);
+        EXPECT_EQ(during[4], ground) << "the inside is left alone";
+        if (c.outlined) {
+            // an outline of a width w covers w + 1 pixels: one smaller ends on the area's last
+            EXPECT_EQ(during[0], 0u);
+            EXPECT_EQ(during[2], 0u) << "inside the area to its last pixel";
+            EXPECT_EQ(during[1], ground);
+        }
+        if (c.framed) {
+            EXPECT_NE(during[0], ground);
+            EXPECT_NE(during[1], ground) << "two pixels wide";
+            EXPECT_NE(during[3], ground);
+        }
+        if (!c.outlined && !c.framed) {
+            EXPECT_EQ(during, std::vector<uint32_t>(5, ground));
+        }
+        EXPECT_EQ(after, std::vector<uint32_t>(5, ground)) << "painted again when the pointer left";
+    }
+}
+
+
+// An OLE container's target takes the dragged object through its callback, asked for a
+// storage (a stream for "Link Source"); its view is handed one 32-bit word. A callback that
+// fails fails the drop.
+TEST_F(DragDrop, AnOleContainersTargetTakesTheObjectThroughItsCallback)
+{
+    struct fetched {
+        int calls = 0, answer = 0;
+        uint32_t tymed = 0, format = 0;
+        int32_t link = -1;
+        bool object = false;
+    } seen;
+    auto fetch = [](void *data, IDataObject *object, const FORMATETC *description, int32_t link) {
+        auto *f = static_cast<fetched *>(data);
+        ++f->calls;
+        f->tymed = description->tymed;
+        f->format = description->cfFormat;
+        f->link = link;
+        f->object = object != nullptr;
+        return f->answer;
+    };
+    extra = [&](ui_view *view, ui_event *event) {
+        if (uint32_t(event->word[0]) == UIEV_DD_REGISTER && view == to && view->dnd && !view->dnd->targets.empty())
+            uiddtz1_SetIsOleContainer(view->dnd->targets.back(), 1, fetch, &seen);
+    };
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        seen = fetched{};
+        seen.answer = answer;
+        heard.clear();
+        script.clear();
+        next_step = 0;
+        release_over_target();
+        press_and_move(3);
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.tymed, uint32_t(TYMED_ISTORAGE));
+        EXPECT_EQ(seen.format, uint32_t(CF_TEXT)) << "the toolkit's text is asked for as plain text";
+        EXPECT_EQ(seen.link, 0);
+        EXPECT_TRUE(seen.object);
+        ASSERT_EQ(of(UIEV_DD_ENDED).size(), 1u);
+        if (answer == 0) {
+            ASSERT_EQ(of(UIEV_DD_DATA).size(), 1u);
+            EXPECT_EQ(of(UIEV_DD_DATA)[0].word[5], 4u) << "one 32-bit word";
+            EXPECT_EQ(of(UIEV_DD_ENDED)[0].word[3], uint32_t(DROPEFFECT_MOVE));
+        } else {
+            EXPECT_TRUE(of(UIEV_DD_DATA).empty());
+            EXPECT_EQ(of(UIEV_DD_ENDED)[0].word[3], 0u) << "a failed fetch reports no effect";
+        }
+    }
+}
+
+
+// A view's drag-and-drop attributes: the two routes it was given, and copies of its sources
+// and targets while a drag runs over it; the lists are read only.
+TEST_F(DragDrop, AViewsAttributesGiveItsRoutesSourcesAndTargets)
+{
+    auto get = [&](ui_view *view, uint32_t mask2, ui_view_attrs *got) {
+        *got = ui_view_attrs{};
+        got->mask = 0x80000000u;
+        got->mask2 = mask2;
+        return uivwg(context, view, got);
+    };
+    ui_view_attrs got{};
+    ASSERT_EQ(get(from, 0x100 | 0x200 | 0x400 | 0x800, &got), 0);
+    EXPECT_EQ(got.source_route, 2);
+    EXPECT_EQ(got.target_route, 2);
+    EXPECT_EQ(got.source_count, 0);
+    EXPECT_EQ(got.target_count, 0);
+    uivwf(context, &got);
+
+    int sources = -1, targets = -1;
+    ui_dd_target *listed = nullptr;
+    release_over_target();
+    script.insert(script.begin() + 1, [&] {
+        ui_view_attrs during{};
+        ASSERT_EQ(get(from, 0x400, &during), 0);
+        sources = during.source_count;
+        uivwf(context, &during);
+        ASSERT_EQ(get(to, 0x800, &during), 0);
+        targets = during.target_count;
+        listed = targets == 1 ? during.targets[0] : nullptr;
+        EXPECT_EQ(listed, to->dnd->targets.front());
+        uivwf(context, &during);
+    });
+    press_and_move(3);
+    EXPECT_EQ(sources, 1) << "the drag's source";
+    EXPECT_EQ(targets, 1) << "the target the view made when the pointer came";
+
+    ui_view_attrs lists{};
+    lists.mask = 0x80000000u;
+    lists.mask2 = 0x400;
+    EXPECT_EQ(uivws(context, to, &lists), 4) << "the lists cannot be set";
 }
 
 }  // namespace

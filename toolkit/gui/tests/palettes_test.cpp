@@ -174,17 +174,24 @@ TEST_F(PaletteDisplay, APaletteChangedWhereItIsSelectedIsBuiltAndRealisedThereAg
     win_dc_destroy(dc);
 }
 
-// The frame of documents lets the active document realise its palette when it is made active,
-// and takes no notice of the changes documents make; its erase request paints its content
-// view's background in its palette's colour.
+// The frame of documents lets the active document realise its palette when it is made active
+// (a document coming to the front asks the frame), and takes no notice of the changes
+// documents make; its erase request paints its content view's background in its palette's
+// colour.
 TEST_F(PaletteDisplay, TheFrameAsksItsActiveDocumentAndErasesInItsPalette)
 {
-    ui_window *document = uiwnzCreatePopup(context, 2, "Teal", 200, 100);
-    ASSERT_NE(document, nullptr);
     ui_palette *own = uicpc(context, nullptr);
     ASSERT_NE(own, nullptr);
     add(3, 140, 160, 1, own);
-    document->palette = own;
+    ui_window_attrs made{};
+    made.mask = 0x1 | 0x20 | 0x200 | 0x100000;
+    made.kind = 2;
+    made.width = 200;
+    made.height = 100;
+    made.title = ui_string{const_cast<char *>("Teal"), -1, 0};
+    made.colour_map = own;
+    ui_window *document = uiwnc(context, &made);
+    ASSERT_NE(document, nullptr);
     ASSERT_EQ(uiwnsh(context, document), 0);
     drain();
     auto holds = [](uint8_t r, uint8_t g, uint8_t b) {
@@ -193,10 +200,16 @@ TEST_F(PaletteDisplay, TheFrameAsksItsActiveDocumentAndErasesInItsPalette)
                 return true;
         return false;
     };
+    EXPECT_TRUE(holds(3, 140, 160)) << "made active, the document had the frame realise its colours";
+    EXPECT_EQ(win_send(root->system, WIN_QUERYNEWPALETTE, 0, 0), 0) << "asked again: nothing new";
+    add(4, 150, 170, 1, own);
     EXPECT_EQ(win_send(root->system, WIN_QUERYNEWPALETTE, 0, 0), 1) << "the document's one new cell";
-    EXPECT_TRUE(holds(3, 140, 160));
+    EXPECT_TRUE(holds(4, 150, 170));
+    // The frame's repaints may have realised its colours in the background by now: a new one
+    // shows whether a document's change makes it realise them again.
+    add(210, 9, 3);
     EXPECT_EQ(win_send(root->system, WIN_PALETTECHANGED, reinterpret_cast<uintptr_t>(document->system), 0), 0);
-    EXPECT_FALSE(holds(200, 7, 1)) << "the frame's own palette stays unrealised";
+    EXPECT_FALSE(holds(210, 9, 3)) << "a document's change is not the frame's to answer";
 
     root->content->background = ochre;
     win_dc *dc = win_dc_create(10, 10);
@@ -292,6 +305,7 @@ TEST_F(PaletteDisplay, ADocumentAskedToCloseStillRealisesItsPalette)
     drain();
     ASSERT_EQ(uiwnd(context, document), 0);
     EXPECT_EQ(uiwnid(context, document), 1);
+    add(9, 180, 40, 1, own);   // a cell its activation has not realised yet
     EXPECT_EQ(win_send(document->system, WIN_QUERYNEWPALETTE, 0, 0), 1) << "destruction asked, not begun";
     win_window *system = document->system;
     document->flags |= WN_BEING_FREED;

@@ -157,6 +157,43 @@ TEST_F(WindowsOnADisplay, TheWindowManagersCloseAsksTheDocumentAndLeavesItUp)
     uiwnzCloseWindow(context, doc);
 }
 
+// A person making a document smaller than its smallest content (xdotool windowsize, as a
+// window manager's resize would) finds it held at that size on the screen.
+TEST_F(WindowsOnADisplay, AResizeOnTheScreenStopsAtTheSmallestContentSize)
+{
+    start(true);
+    ui_window_attrs made{};
+    made.mask = 0x1 | 0x20 | 0x40 | 0x200;
+    made.kind = 2;
+    made.width = 220;
+    made.height = 140;
+    made.min_width = 150;
+    made.min_height = 100;
+    made.title = ui_string{const_cast<char *>("Narrow"), -1, 0};
+    ui_window *doc = uiwnc(context, &made);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    const std::string id = std::to_string(std::stoul(x_id_of("Narrow")));
+    int width = 0, height = 0;
+    std::thread person([id] { run_command("xdotool windowsize " + id + " 40 30"); });
+    run_until(person, [&] {
+        win_get_rect(doc->system, nullptr, nullptr, &width, &height);
+        return width != 220;
+    });
+    for (int i = 0; i < 40; ++i) {
+        uiwsrnb(context, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    win_get_rect(doc->system, nullptr, nullptr, &width, &height);
+    EXPECT_EQ(width, 150) << "held at the smallest content size";
+    EXPECT_EQ(height, 100);
+    const std::string info = run_command("xwininfo -id " + id + " | sed -n 's/^ *Width: //p'");
+    EXPECT_EQ(info, "150\n") << "the screen shows it so";
+    uiwnzCloseWindow(context, doc);
+}
+
 TEST_F(WindowsOnADisplay, ControlF6ActivatesTheNextDocument)
 {
     start(false);

@@ -492,6 +492,73 @@ TEST_F(Windows, ModalWindowsStackAndDisableWhatIsBelow)
 // The platform minimises, maximises and restores a document: the window record follows with
 // its marks and events, the content view takes the new client size, and a document hidden
 // while maximised comes back maximised.
+// Asked for its size limits, a window puts the room its bars take round its content limits:
+// maximised, a document with a largest content size of its own stops there, its toolbar
+// above it; one without keeps what the platform's maximum leaves for its content.
+TEST_F(Windows, AMaximisedDocumentStopsAtItsLargestContentSize)
+{
+    ui_class_attrs plain{};
+    plain.mask = 0x1;
+    plain.name = ui_string{const_cast<char *>("limitbar"), -1, 0};
+    ui_view_class *strip = uivcc(context, &plain);
+    ui_view_attrs tall{};
+    tall.mask = 0x10;
+    tall.width = 10;
+    tall.height = 24;
+    ui_window_attrs made{};
+    made.mask = 0x1 | 0x20 | 0x40 | 0x80 | 0x200 | 0x80000000u;
+    made.kind = 2;
+    made.min_width = 50;
+    made.min_height = 40;
+    made.max_width = 200;
+    made.max_height = 120;
+    made.width = 100;
+    made.height = 60;
+    made.title = ui_string{const_cast<char *>("Limited"), -1, 0};
+    made.mask2 = 0x8;
+    made.horizontal_toolbar_kind = 2;
+    made.horizontal_toolbar = {strip, &tall, nullptr};
+    ui_window *doc = uiwnc(context, &made);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    drain();
+    ASSERT_NE(uiwnght(context, doc), nullptr);
+    const int bar = uiwnght(context, doc)->height + ((doc->separators & 0x1) ? 1 : 0);
+    ASSERT_GE(bar, 24);
+
+    win_minmax_info info{};
+    info.max_size[0] = info.max_size[1] = 1000;
+    win_send(system_of(doc), WIN_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
+    EXPECT_EQ(info.max_size[0], 200);
+    EXPECT_EQ(info.max_size[1], 120 + bar);
+    EXPECT_EQ(info.max_track[1], 120 + bar);
+    EXPECT_EQ(info.min_track[0], 50);
+    EXPECT_EQ(info.min_track[1], 40 + bar);
+
+    win_show_as(system_of(doc), WIN_SW_SHOWMAXIMIZED);
+    drain();
+    int width = 0, height = 0;
+    win_get_rect(system_of(doc), nullptr, nullptr, &width, &height);
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 120 + bar);
+    EXPECT_EQ(uiwnzContentView(doc)->width, 200) << "the content stops at its largest size";
+    EXPECT_EQ(uiwnzContentView(doc)->height, 120) << "under its toolbar";
+
+    ui_window *free_one = document("Free");
+    win_show_as(system_of(free_one), WIN_SW_SHOWMAXIMIZED);
+    drain();
+    ui_window_attrs got{};
+    got.mask = 0x80;
+    ASSERT_EQ(uiwng(context, free_one, &got), 0);
+    int client_width = 0, client_height = 0;
+    win_get_rect(win_parent(system_of(free_one)), nullptr, nullptr, &client_width, &client_height);
+    EXPECT_EQ(got.max_width, client_width) << "the platform's maximum, less no bars";
+    EXPECT_EQ(got.max_height, client_height);
+    uiwnf(context, &got);
+    uiwnzCloseWindow(context, doc);
+    uiwnzCloseWindow(context, free_one);
+}
+
 TEST_F(Windows, DocumentsFollowThePlatformsMinimiseAndMaximise)
 {
     ui_window *doc = document("Doc");
@@ -1087,4 +1154,19 @@ TEST_F(ShiftJisWindows, KeysAWindowHearsAreItsOwnAndAltWithNoMnemonicGoesToTheSy
     for (ui_window *window : {first, second})
         uiwnzCloseWindow(context, window);
     drain();
+}
+
+// With no document up, a key the frame hears is its own event, and Alt with no mnemonic of
+// its bar is left to the system.
+TEST_F(ShiftJisWindows, TheFramesOwnKeysAreItsEvents)
+{
+    uiwnzSetCallback(root, record_window, this);
+    window_events.clear();
+    win_send(frame(), WIN_CHAR, 'q', 0);
+    drain();
+    EXPECT_TRUE(window_saw(root, UIEV_WIN_KEY)) << "the frame that heard it";
+    window_events.clear();
+    win_send(frame(), WIN_SYSCHAR, 'z', intptr_t(1) << 29);
+    drain();
+    EXPECT_FALSE(window_saw(root, UIEV_WIN_KEY)) << "the system's";
 }
