@@ -834,8 +834,9 @@ win_minmax_info size_limits(win_window *window)
     info.max_size[0] = window->parent ? window->parent->width : screen_width;
     info.max_size[1] = window->parent ? window->parent->height : screen_height;
     info.min_track[0] = info.min_track[1] = 1;
-    info.max_track[0] = std::max(screen_width, info.max_size[0]);
-    info.max_track[1] = std::max(screen_height, info.max_size[1]);
+    // Tracking is not held to the screen unless the procedure says so: a window the display
+    // makes larger keeps that size, up to the largest raster.
+    info.max_track[0] = info.max_track[1] = 32767;
     window->procedure(window, WIN_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
     return info;
 }
