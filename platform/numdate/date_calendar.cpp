@@ -457,30 +457,29 @@ int evdunt(const char *unit, size_t length, int *code)
 {
     if (length < 1 || length > 9)
         return EVD_UNKNOWN_UNIT;
-    std::string u(unit, length);
-    for (char &c : u)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    auto ends_with = [&](const char *s) {
-        const size_t n = std::strlen(s);
-        return u.size() >= n && u.compare(u.size() - n, n, s) == 0;
-    };
-    if (ends_with("SPTH") || ends_with("THSP"))
-        u.resize(u.size() - 4);
-    else if (ends_with("SP") || ends_with("TH"))
-        u.resize(u.size() - 2);
+    // The word is read in a fixed buffer: ROUND and TRUNC by a unit look it up at every call.
+    char u[9];
+    size_t n = length;
+    for (size_t i = 0; i < n; ++i)
+        u[i] = unit[i] >= 'a' && unit[i] <= 'z' ? static_cast<char>(unit[i] - 'a' + 'A') : unit[i];
+    const auto ends_with = [&](const char *s, size_t k) { return n >= k && std::memcmp(u + n - k, s, k) == 0; };
+    if (ends_with("SPTH", 4) || ends_with("THSP", 4))
+        n -= 4;
+    else if (ends_with("SP", 2) || ends_with("TH", 2))
+        n -= 2;
     static const struct {
         const char *name;
+        size_t length;
         int code;
-    } units[] = {{"Y", EVD_Y},         {"Q", EVD_Q},         {"W", EVD_W},       {"D", EVD_D},
-                 {"J", EVD_J},         {"CC", EVD_CC},       {"YY", EVD_YY},     {"MM", EVD_MM},
-                 {"WW", EVD_WW},       {"DD", EVD_DD},       {"DY", EVD_DY},     {"HH", EVD_HH},
-                 {"MI", EVD_MI},       {"SCC", EVD_SCC},     {"YYY", EVD_YYY},   {"MON", EVD_MON},
-                 {"DDD", EVD_DDD},     {"YYYY", EVD_YYYY},   {"DAY", EVD_DAY},   {"YEAR", EVD_YEAR},
-                 {"HH12", EVD_HH24},   {"HH24", EVD_HH24},   {"SYYYY", EVD_SYYYY},
-                 {"SYEAR", EVD_SYEAR}, {"MONTH", EVD_MONTH}};
+    } units[] = {{"Y", 1, EVD_Y},         {"Q", 1, EVD_Q},         {"W", 1, EVD_W},       {"D", 1, EVD_D},
+                 {"J", 1, EVD_J},         {"CC", 2, EVD_CC},       {"YY", 2, EVD_YY},     {"MM", 2, EVD_MM},
+                 {"WW", 2, EVD_WW},       {"DD", 2, EVD_DD},       {"DY", 2, EVD_DY},     {"HH", 2, EVD_HH},
+                 {"MI", 2, EVD_MI},       {"SCC", 3, EVD_SCC},     {"YYY", 3, EVD_YYY},   {"MON", 3, EVD_MON},
+                 {"DDD", 3, EVD_DDD},     {"YYYY", 4, EVD_YYYY},   {"DAY", 3, EVD_DAY},   {"YEAR", 4, EVD_YEAR},
+                 {"HH12", 4, EVD_HH24},   {"HH24", 4, EVD_HH24},   {"SYYYY", 5, EVD_SYYYY},
+                 {"SYEAR", 5, EVD_SYEAR}, {"MONTH", 5, EVD_MONTH}};
     for (const auto &e : units)
-        if (u == e.name) {
+        if (n == e.length && std::memcmp(u, e.name, n) == 0) {
             *code = e.code;
             return 0;
         }
