@@ -453,11 +453,25 @@ int evdrnd(uint8_t *result, const uint8_t *date, int code, const evd_language &l
     return evdtru(result, moved, code, lang);
 }
 
+namespace {
+
+// A unit word of at most eight characters as one number, its first character lowest.
+constexpr uint64_t unit_key(const char *word)
+{
+    uint64_t key = 0;
+    for (size_t i = 0; word[i]; ++i)
+        key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    return key;
+}
+
+} // namespace
+
 int evdunt(const char *unit, size_t length, int *code)
 {
     if (length < 1 || length > 9)
         return EVD_UNKNOWN_UNIT;
-    // The word is read in a fixed buffer: ROUND and TRUNC by a unit look it up at every call.
+    // The word is read in a fixed buffer and looked up as one number: ROUND and TRUNC by a
+    // unit look it up at every call.
     char u[9];
     size_t n = length;
     for (size_t i = 0; i < n; ++i)
@@ -467,19 +481,26 @@ int evdunt(const char *unit, size_t length, int *code)
         n -= 4;
     else if (ends_with("SP", 2) || ends_with("TH", 2))
         n -= 2;
-    static const struct {
-        const char *name;
-        size_t length;
+    // No unit is longer than five characters; a NUL would pass for the end of a shorter one.
+    if (n == 0 || n > 5 || std::memchr(u, 0, n))
+        return EVD_UNKNOWN_UNIT;
+    uint64_t key = 0;
+    for (size_t i = 0; i < n; ++i)
+        key |= uint64_t{static_cast<unsigned char>(u[i])} << (8 * i);
+    static constexpr struct {
+        uint64_t key;
         int code;
-    } units[] = {{"Y", 1, EVD_Y},         {"Q", 1, EVD_Q},         {"W", 1, EVD_W},       {"D", 1, EVD_D},
-                 {"J", 1, EVD_J},         {"CC", 2, EVD_CC},       {"YY", 2, EVD_YY},     {"MM", 2, EVD_MM},
-                 {"WW", 2, EVD_WW},       {"DD", 2, EVD_DD},       {"DY", 2, EVD_DY},     {"HH", 2, EVD_HH},
-                 {"MI", 2, EVD_MI},       {"SCC", 3, EVD_SCC},     {"YYY", 3, EVD_YYY},   {"MON", 3, EVD_MON},
-                 {"DDD", 3, EVD_DDD},     {"YYYY", 4, EVD_YYYY},   {"DAY", 3, EVD_DAY},   {"YEAR", 4, EVD_YEAR},
-                 {"HH12", 4, EVD_HH24},   {"HH24", 4, EVD_HH24},   {"SYYYY", 5, EVD_SYYYY},
-                 {"SYEAR", 5, EVD_SYEAR}, {"MONTH", 5, EVD_MONTH}};
+    } units[] = {{unit_key("Y"), EVD_Y},         {unit_key("Q"), EVD_Q},         {unit_key("W"), EVD_W},
+                 {unit_key("D"), EVD_D},         {unit_key("J"), EVD_J},         {unit_key("CC"), EVD_CC},
+                 {unit_key("YY"), EVD_YY},       {unit_key("MM"), EVD_MM},       {unit_key("WW"), EVD_WW},
+                 {unit_key("DD"), EVD_DD},       {unit_key("DY"), EVD_DY},       {unit_key("HH"), EVD_HH},
+                 {unit_key("MI"), EVD_MI},       {unit_key("SCC"), EVD_SCC},     {unit_key("YYY"), EVD_YYY},
+                 {unit_key("MON"), EVD_MON},     {unit_key("DDD"), EVD_DDD},     {unit_key("YYYY"), EVD_YYYY},
+                 {unit_key("DAY"), EVD_DAY},     {unit_key("YEAR"), EVD_YEAR},   {unit_key("HH12"), EVD_HH24},
+                 {unit_key("HH24"), EVD_HH24},   {unit_key("SYYYY"), EVD_SYYYY}, {unit_key("SYEAR"), EVD_SYEAR},
+                 {unit_key("MONTH"), EVD_MONTH}};
     for (const auto &e : units)
-        if (n == e.length && std::memcmp(u, e.name, n) == 0) {
+        if (e.key == key) {
             *code = e.code;
             return 0;
         }
