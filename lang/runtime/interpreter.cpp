@@ -2588,6 +2588,8 @@ reload:
             return real1 + offset1;
         return nullptr;
     };
+    // The accessors take one another by reference: copies of their closures, built at every
+    // entry to the path (each return from the general path), cost more than the accesses.
     const auto mem = [&](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         if (uint8_t *const hit = in_windows(a, bytes, write))
             return hit;
