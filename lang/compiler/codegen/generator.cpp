@@ -53,7 +53,12 @@ uint8_t loop_field_class(runtime_session *s, uint32_t item, uint32_t loop)
         ~Walk() { ptffre(s, w); }
     } walk{s, ptfcre(s)};
     ptfbeg(s, loop, walk.w, -1, 0, 0);
+    // A debugger asks this of trees read from unit images: a walk longer than a unit has
+    // nodes is a damaged image's cycle, which ends the read as the image checks do.
+    size_t walked = 0;
     for (uint32_t n = ptfnxt(s, loop, walk.w); n; n = ptfnxt(s, loop, walk.w)) {
+        if (++walked > 0x10000)
+            pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
         if (cog_kind(s, n) != D_SELECTED || tre_node_at(s, tre_node_at(s, n, A_DESIGNATOR_CHAR), S_DEFN) != item)
             continue;
         switch (cog_kind(s, cogtyp(s, tre_node_at(s, n, S_EXP_TYPE), nullptr))) {
