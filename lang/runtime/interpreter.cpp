@@ -2562,7 +2562,7 @@ reload:
         }
         return nullptr;
     };
-    const auto spare_access = [this, spare_hit](qaddr a, uint32_t bytes, bool write)
+    const auto spare_access = [this, &spare_hit](qaddr a, uint32_t bytes, bool write)
                                   __attribute__((noinline, cold)) -> uint8_t * {
         if (uint8_t *const hit = spare_hit(a, bytes, write))
             return hit;
@@ -2588,7 +2588,9 @@ reload:
             return real1 + offset1;
         return nullptr;
     };
-    const auto mem = [=](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
+    // The accessors take one another by reference: copies of their closures, built at every
+    // entry to the path (each return from the general path), cost more than the accesses.
+    const auto mem = [&](qaddr a, uint32_t bytes, bool write) __attribute__((always_inline)) -> uint8_t * {
         if (uint8_t *const hit = in_windows(a, bytes, write))
             return hit;
         return spare_access(a, bytes, write);

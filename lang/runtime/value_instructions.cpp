@@ -23,7 +23,7 @@ date_value pop_date(machine &mc)
 {
     date_value d{};
     d.null = static_cast<int16_t>(mc.peek(0)) != 0;
-    std::memcpy(d.bytes, qrm_read(mc.er, mc.sp + 4, 7), 7);
+    std::memcpy(d.bytes, mc.read(mc.sp + 4, 7), 7);
     mc.sp += 12;
     return d;
 }
@@ -50,10 +50,10 @@ number_value read_number(machine &mc, qaddr ref)
 {
     number_value v{};
     v.null = mc.ld16(ref) != 0;
-    uint8_t length = *qrm_read(mc.er, ref + 2, 1);
+    uint8_t length = *mc.read(ref + 2, 1);
     if (length > 21)
         length = 21;
-    std::memcpy(v.bytes, qrm_read(mc.er, ref + 2, 1u + length), 1u + length);
+    std::memcpy(v.bytes, mc.read(ref + 2, 1u + length), 1u + length);
     v.bytes[0] = length;
     return v;
 }
@@ -93,7 +93,7 @@ text_value read_text(machine &mc, qaddr ref)
     auto length = static_cast<uint16_t>(mc.ld16(ref + 2));
     v.null = mc.ld16(ref) != 0 || length == 0;
     v.length = length;
-    v.counted = qrm_read(mc.er, ref + 2, 2u + length);
+    v.counted = mc.read(ref + 2, 2u + length);
     v.chars = reinterpret_cast<const char *>(v.counted + 2);
     return v;
 }

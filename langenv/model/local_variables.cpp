@@ -228,6 +228,55 @@ void report(walk &w, uint32_t id, deplv_variable *record, int32_t index, int32_t
         w.records.pop_back();
 }
 
+// Reports the record of a cursor FOR loop: its type is the loop query's row, which is no node
+// of the tree, so the code generator gives the fields as it laid them out from the offset it
+// kept on the index. A loop whose layout is not known (its cursor's query in another unit, or
+// a unit generated without the offset) is reported as a variable of unknown type.
+void report_loop_record(walk &w, uint32_t loop, uint32_t index)
+{
+    const uint32_t offset = tregnb(w.s, index, 10, 250);
+    const std::vector<cog_loop_field> fields = offset ? cog_loop_record(w.s, loop) : std::vector<cog_loop_field>{};
+    if (fields.empty()) {
+        report(w, index, nullptr, 0, 0);
+        return;
+    }
+    deplv_variable v{};
+    identifier_kind(trekin(w.s, index), v.parameter, v.mode);
+    v.name = tregnt(w.s, index, 11, 123);
+    v.type = 5;
+    v.offset = static_cast<int32_t>(offset / 4);
+    // An unnamed expression of the query is a field no program names: it is not shown.
+    for (const cog_loop_field &f : fields)
+        v.components += f.name ? 1 : 0;
+    const auto visit = [&](deplv_variable &x) {
+        if (uint32_t status = w.visitor(w.c, w.s, &x, w.data)) {
+            w.error = status;
+            w.stopped = true;
+        } else if (x.stop) {
+            w.stopped = true;
+        }
+        return !w.stopped;
+    };
+    if (!visit(v))
+        return;
+    int32_t at = v.offset, k = 0;
+    for (const cog_loop_field &f : fields) {
+        if (f.name) {
+            deplv_variable field{};
+            field.name = f.name;
+            field.type = f.kind == COG_FIELD_DATE ? 2 : f.kind == COG_FIELD_TEXT ? 4 : 3;
+            field.parameter = v.parameter;
+            field.mode = v.mode;
+            field.offset = at;
+            field.index = k++;
+            field.record = &v;
+            if (!visit(field))
+                return;
+        }
+        at += static_cast<int32_t>(f.size / 4);
+    }
+}
+
 // The identifiers of a scope declared before the target line.
 void report_before(walk &w, const std::vector<uint32_t> &ids)
 {
@@ -258,8 +307,14 @@ void visit_scope(walk &w, uint32_t n)
     case K_LOOP: {
         const uint32_t scheme = tregnn(w.s, n, 0, 34);
         if (scheme && trekin(w.s, scheme) == K_FOR)
-            if (const uint32_t index = tregnn(w.s, scheme, 4, 31))
-                report_before(w, {index});
+            if (const uint32_t index = tregnn(w.s, scheme, 4, 31)) {
+                if (tresln(w.s, index) >= w.line)
+                    return;
+                if (resolved_type(w.s, index))
+                    report(w, index, nullptr, 0, 0);
+                else
+                    report_loop_record(w, n, index);
+            }
         return;
     }
     default:

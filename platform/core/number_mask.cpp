@@ -118,71 +118,106 @@ bool whole_value(const uint8_t *v, long long *out, bool *negative)
     return true;
 }
 
-std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *overflow)
+// Rounds the significant digits d[0..*n) (0.digits * 10^e) half up in place, as round_at
+// does, keeping at most e + places of them: room for the carry's extra digit is at d[-1],
+// so the digits may start one place earlier; returns where they start now.
+char *round_in_place(char *d, int *n, int &e, int places)
 {
-    char raw[48];
+    const long keep = static_cast<long>(e) + places;
+    if (keep < 0) {
+        *n = 0;
+        return d;
+    }
+    if (keep >= *n)
+        return d;
+    const bool up = d[keep] >= '5';
+    *n = static_cast<int>(keep);
+    if (up) {
+        long i = keep - 1;
+        while (i >= 0 && d[i] == '9')
+            d[i--] = '0';
+        if (i < 0) {
+            *--d = '1';
+            ++*n;
+            ++e;
+        } else {
+            ++d[i];
+        }
+    }
+    while (*n > 0 && d[*n - 1] == '0')
+        --*n;
+    return d;
+}
+
+// The longest text a decimal mask writes: 63 integer and 63 fraction positions, the point,
+// the currency, the exponent and two sign characters, with room to spare.
+constexpr size_t kDecimalText = 160;
+
+// Formats v under a decimal mask into out (kDecimalText bytes); the length written, or -1
+// when the value does not fit the mask. Every part is built in fixed buffers: TO_CHAR with a
+// mask runs once per row of a report column and per call in program loops.
+int format_decimal(const core_number_mask &m, const uint8_t *v, char *out)
+{
+    char raw[49];
     int e = 0;
     bool negative = false;
-    const int n = evn_to_decimal(v, raw, &e, &negative);
-    *overflow = n < 0;
+    int n = evn_to_decimal(v, raw + 1, &e, &negative);
     if (n < 0)
-        return std::string();
-    std::string digits(raw, static_cast<size_t>(n));
-    std::string int_digits, frac_digits, exponent_text;
-    frac_digits.reserve(static_cast<size_t>(m.fraction_count));
-    const int int_positions = [&] {
-        int c = 0;
-        for (int i = 0; i < m.integer_count; ++i)
-            c += m.integer[i] != ',';
-        return c;
-    }();
+        return -1;
+    const char *digits = raw + 1;
+    char int_digits[64], frac_digits[64], exponent_text[16];
+    int int_length = 0, frac_length = 0, exponent_length = 0;
+    int int_positions = 0;
+    for (int i = 0; i < m.integer_count; ++i)
+        int_positions += m.integer[i] != ',';
     if (m.scientific) {
         int exponent = 0;
-        if (!digits.empty()) {
+        if (n > 0) {
             // Mantissa with int_positions digits before the point.
             int me = int_positions;
             exponent = e - int_positions;
-            digits = round_at(std::move(digits), me, m.fraction_count);
-            if (me > int_positions) {  // 9.99 rounded to 10.0
+            digits = round_in_place(raw + 1, &n, me, m.fraction_count);
+            if (me > int_positions)  // 9.99 rounded to 10.0
                 ++exponent;
-                me = int_positions;
-            }
         }
         for (int i = 0; i < int_positions; ++i)
-            int_digits += i < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(i)] : '0';
+            int_digits[int_length++] = i < n ? digits[i] : '0';
         for (int i = 0; i < m.fraction_count; ++i) {
-            const size_t k = static_cast<size_t>(int_positions + i);
-            frac_digits += k < digits.size() ? digits[k] : '0';
+            const int k = int_positions + i;
+            frac_digits[frac_length++] = k < n ? digits[k] : '0';
         }
         const int magnitude = exponent < 0 ? -exponent : exponent;
-        exponent_text = std::string("E") + (exponent < 0 ? "-" : "+") +
-                        (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
-        if (digits.empty())
+        exponent_length = std::snprintf(exponent_text, sizeof exponent_text, "E%c%02d", exponent < 0 ? '-' : '+',
+                                        magnitude);
+        if (n == 0)
             negative = false;
     } else {
         e += m.multiplier;
-        digits = round_at(std::move(digits), e, m.fraction_count);
-        if (digits.empty()) {
+        digits = round_in_place(raw + 1, &n, e, m.fraction_count);
+        if (n == 0) {
             negative = false;
             e = 0;
         }
-        if (e > 0) {
-            int_digits = digits.substr(0, static_cast<size_t>(e));
-            if (static_cast<int>(int_digits.size()) < e)
-                int_digits.append(static_cast<size_t>(e) - int_digits.size(), '0');
-        }
+        if (e > int_positions)
+            return -1;
+        for (int i = 0; i < e; ++i)
+            int_digits[int_length++] = i < n ? digits[i] : '0';
         for (int i = 0; i < m.fraction_count; ++i) {
             const long k = static_cast<long>(e) + i;
-            frac_digits += (k >= 0 && static_cast<size_t>(k) < digits.size()) ? digits[static_cast<size_t>(k)] : '0';
-        }
-        if (static_cast<int>(int_digits.size()) > int_positions) {
-            *overflow = true;
-            return std::string();
+            frac_digits[frac_length++] = k >= 0 && k < n ? digits[k] : '0';
         }
     }
-    if (m.blank_zero && int_digits.find_first_not_of('0') == std::string::npos &&
-        frac_digits.find_first_not_of('0') == std::string::npos)
-        return std::string(mask_width(m), ' ');
+    const auto all_zero = [](const char *p, int count) {
+        for (int i = 0; i < count; ++i)
+            if (p[i] != '0')
+                return false;
+        return true;
+    };
+    if (m.blank_zero && all_zero(int_digits, int_length) && all_zero(frac_digits, frac_length)) {
+        const size_t width = mask_width(m);
+        std::memset(out, ' ', width);
+        return static_cast<int>(width);
+    }
 
     // Integer part right to left: digits, then forced zeros from the first '0' of the mask,
     // then blanks; group characters only between printed digits.
@@ -193,46 +228,42 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
             break;
         }
     // A value below one prints a single 0 when the mask has no fraction to show it.
-    if (int_digits.empty() && m.fraction_count == 0 && int_positions > 0)
-        int_digits = "0";
-    // The mask has at most 63 integer positions; a fixed buffer spares an allocation.
-    char integer_buffer[64];
-    std::memset(integer_buffer, ' ', sizeof integer_buffer);
-    const std::string_view integer(integer_buffer, static_cast<size_t>(m.integer_count));
-    int next = static_cast<int>(int_digits.size()) - 1;
+    if (int_length == 0 && m.fraction_count == 0 && int_positions > 0)
+        int_digits[int_length++] = '0';
+    char integer[64];
+    std::memset(integer, ' ', sizeof integer);
+    int next = int_length - 1;
     int leftmost_printed = m.integer_count;
     for (int i = m.integer_count - 1; i >= 0; --i) {
-        const char p = m.integer[i];
-        if (p == ',')
+        if (m.integer[i] == ',')
             continue;
         if (next >= 0) {
-            integer_buffer[i] = int_digits[static_cast<size_t>(next--)];
+            integer[i] = int_digits[next--];
             leftmost_printed = i;
         } else if (i >= first_zero) {
-            integer_buffer[i] = '0';
+            integer[i] = '0';
             leftmost_printed = i;
         }
     }
     for (int i = 0; i < m.integer_count; ++i)
         if (m.integer[i] == ',')
-            integer_buffer[i] = i > leftmost_printed ? kGroupChar : ' ';
+            integer[i] = i > leftmost_printed ? kGroupChar : ' ';
 
-    std::string fraction = std::move(frac_digits);
     if (m.fill_mode) {
         // Fill mode drops the trailing zeros that only '9' positions asked for.
         int last_forced = -1;
         for (int i = 0; i < m.fraction_count; ++i)
             if (m.fraction[i] == '0')
                 last_forced = i;
-        while (static_cast<int>(fraction.size()) > last_forced + 1 && fraction.back() == '0')
-            fraction.pop_back();
+        while (frac_length > last_forced + 1 && frac_digits[frac_length - 1] == '0')
+            --frac_length;
     }
     // Body: currency, integer, point, fraction, exponent.
-    const size_t lead_blanks = integer.find_first_not_of(' ') == std::string_view::npos
-                                   ? integer.size()
-                                   : integer.find_first_not_of(' ');
+    int lead_blanks = 0;
+    while (lead_blanks < m.integer_count && integer[lead_blanks] == ' ')
+        ++lead_blanks;
     // In fill mode a value that would show no digit at all shows its zero.
-    const bool zero_shown = m.fill_mode && lead_blanks == integer.size() && fraction.empty();
+    const bool zero_shown = m.fill_mode && lead_blanks == m.integer_count && frac_length == 0;
 
     // Sign characters; a blank stands for a positive sign except in fill mode.
     const char blank = m.fill_mode ? 0 : ' ';
@@ -249,30 +280,35 @@ std::string format_decimal(const core_number_mask &m, const uint8_t *v, bool *ov
     }
     // The text is measured first and written once, blanks before it out of fill mode.
     const size_t length = (lead ? 1 : 0) + (m.currency ? 1 : 0) +
-                          (zero_shown ? 1 : integer.size() - lead_blanks) +
-                          (m.has_point ? 1 + fraction.size() : 0) + exponent_text.size() +
-                          (trail ? 1 : 0);
+                          (zero_shown ? 1 : static_cast<size_t>(m.integer_count - lead_blanks)) +
+                          (m.has_point ? 1 + static_cast<size_t>(frac_length) : 0) +
+                          static_cast<size_t>(exponent_length) + (trail ? 1 : 0);
     const size_t width = m.fill_mode ? 0 : mask_width(m);
-    std::string text;
-    text.reserve(length > width ? length : width);
-    if (length < width)
-        text.append(width - length, ' ');
-    if (lead)
-        text += lead;
-    if (m.currency)
-        text += kLocalCurrency;
-    if (zero_shown)
-        text += '0';
-    else
-        text.append(integer.substr(lead_blanks));
-    if (m.has_point) {
-        text += kDecimalChar;
-        text += fraction;
+    char *at = out;
+    if (length < width) {
+        std::memset(at, ' ', width - length);
+        at += width - length;
     }
-    text += exponent_text;
+    if (lead)
+        *at++ = lead;
+    if (m.currency)
+        *at++ = kLocalCurrency;
+    if (zero_shown) {
+        *at++ = '0';
+    } else {
+        std::memcpy(at, integer + lead_blanks, static_cast<size_t>(m.integer_count - lead_blanks));
+        at += m.integer_count - lead_blanks;
+    }
+    if (m.has_point) {
+        *at++ = kDecimalChar;
+        std::memcpy(at, frac_digits, static_cast<size_t>(frac_length));
+        at += frac_length;
+    }
+    std::memcpy(at, exponent_text, static_cast<size_t>(exponent_length));
+    at += exponent_length;
     if (trail)
-        text += trail;
-    return text;
+        *at++ = trail;
+    return static_cast<int>(at - out);
 }
 
 bool is_hex_digit(char c)
@@ -451,7 +487,15 @@ extern "C" int core_number_mask_to_text(const core_number_mask *mask, const uint
                 text.insert(0, mask_width(m) - text.size(), ' ');
         }
     } else {
-        text = format_decimal(m, value, &overflow);
+        char decimal[kDecimalText];
+        const int written = format_decimal(m, value, decimal);
+        overflow = written < 0;
+        if (!overflow) {
+            if (static_cast<size_t>(written) > capacity)
+                return 0;
+            std::memcpy(out, decimal, static_cast<size_t>(written));
+            return written;
+        }
     }
     if (overflow)
         text.assign(mask_width(m), '#');

@@ -453,34 +453,54 @@ int evdrnd(uint8_t *result, const uint8_t *date, int code, const evd_language &l
     return evdtru(result, moved, code, lang);
 }
 
+namespace {
+
+// A unit word of at most eight characters as one number, its first character lowest.
+constexpr uint64_t unit_key(const char *word)
+{
+    uint64_t key = 0;
+    for (size_t i = 0; word[i]; ++i)
+        key |= uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    return key;
+}
+
+} // namespace
+
 int evdunt(const char *unit, size_t length, int *code)
 {
     if (length < 1 || length > 9)
         return EVD_UNKNOWN_UNIT;
-    std::string u(unit, length);
-    for (char &c : u)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    auto ends_with = [&](const char *s) {
-        const size_t n = std::strlen(s);
-        return u.size() >= n && u.compare(u.size() - n, n, s) == 0;
-    };
-    if (ends_with("SPTH") || ends_with("THSP"))
-        u.resize(u.size() - 4);
-    else if (ends_with("SP") || ends_with("TH"))
-        u.resize(u.size() - 2);
-    static const struct {
-        const char *name;
+    // The word is read in a fixed buffer and looked up as one number: ROUND and TRUNC by a
+    // unit look it up at every call.
+    char u[9];
+    size_t n = length;
+    for (size_t i = 0; i < n; ++i)
+        u[i] = unit[i] >= 'a' && unit[i] <= 'z' ? static_cast<char>(unit[i] - 'a' + 'A') : unit[i];
+    const auto ends_with = [&](const char *s, size_t k) { return n >= k && std::memcmp(u + n - k, s, k) == 0; };
+    if (ends_with("SPTH", 4) || ends_with("THSP", 4))
+        n -= 4;
+    else if (ends_with("SP", 2) || ends_with("TH", 2))
+        n -= 2;
+    // No unit is longer than five characters; a NUL would pass for the end of a shorter one.
+    if (n == 0 || n > 5 || std::memchr(u, 0, n))
+        return EVD_UNKNOWN_UNIT;
+    uint64_t key = 0;
+    for (size_t i = 0; i < n; ++i)
+        key |= uint64_t{static_cast<unsigned char>(u[i])} << (8 * i);
+    static constexpr struct {
+        uint64_t key;
         int code;
-    } units[] = {{"Y", EVD_Y},         {"Q", EVD_Q},         {"W", EVD_W},       {"D", EVD_D},
-                 {"J", EVD_J},         {"CC", EVD_CC},       {"YY", EVD_YY},     {"MM", EVD_MM},
-                 {"WW", EVD_WW},       {"DD", EVD_DD},       {"DY", EVD_DY},     {"HH", EVD_HH},
-                 {"MI", EVD_MI},       {"SCC", EVD_SCC},     {"YYY", EVD_YYY},   {"MON", EVD_MON},
-                 {"DDD", EVD_DDD},     {"YYYY", EVD_YYYY},   {"DAY", EVD_DAY},   {"YEAR", EVD_YEAR},
-                 {"HH12", EVD_HH24},   {"HH24", EVD_HH24},   {"SYYYY", EVD_SYYYY},
-                 {"SYEAR", EVD_SYEAR}, {"MONTH", EVD_MONTH}};
+    } units[] = {{unit_key("Y"), EVD_Y},         {unit_key("Q"), EVD_Q},         {unit_key("W"), EVD_W},
+                 {unit_key("D"), EVD_D},         {unit_key("J"), EVD_J},         {unit_key("CC"), EVD_CC},
+                 {unit_key("YY"), EVD_YY},       {unit_key("MM"), EVD_MM},       {unit_key("WW"), EVD_WW},
+                 {unit_key("DD"), EVD_DD},       {unit_key("DY"), EVD_DY},       {unit_key("HH"), EVD_HH},
+                 {unit_key("MI"), EVD_MI},       {unit_key("SCC"), EVD_SCC},     {unit_key("YYY"), EVD_YYY},
+                 {unit_key("MON"), EVD_MON},     {unit_key("DDD"), EVD_DDD},     {unit_key("YYYY"), EVD_YYYY},
+                 {unit_key("DAY"), EVD_DAY},     {unit_key("YEAR"), EVD_YEAR},   {unit_key("HH12"), EVD_HH24},
+                 {unit_key("HH24"), EVD_HH24},   {unit_key("SYYYY"), EVD_SYYYY}, {unit_key("SYEAR"), EVD_SYEAR},
+                 {unit_key("MONTH"), EVD_MONTH}};
     for (const auto &e : units)
-        if (u == e.name) {
+        if (e.key == key) {
             *code = e.code;
             return 0;
         }

@@ -33,6 +33,52 @@ namespace {
 // loop's record) holds up to 255 characters.
 constexpr uint32_t kOpenTextSlot = (8 + 255 + 4 + 3) & ~3u;
 
+// The select items of a query (through subqueries and set operations, the first branch).
+std::vector<uint32_t> query_items(runtime_session *s, uint32_t select)
+{
+    uint32_t query = tre_node_at(s, select, A_EXP);
+    while (cog_kind(s, query) == Q_SUBQUERY || cog_kind(s, query) == Q_SET_OP)
+        query = tre_node_at(s, query, cog_kind(s, query) == Q_SUBQUERY ? A_EXP : A_EXP1);
+    return tre_list_at(s, tre_node_at(s, query, AS_EXP), AS_LIST);
+}
+
+// The class of a cursor loop record's field: that of the type the analysis gave its uses in
+// the loop (`r.field`); a field the loop never uses is fetched as text, which every column
+// converts to.
+uint8_t loop_field_class(runtime_session *s, uint32_t item, uint32_t loop)
+{
+    struct Walk {
+        runtime_session *s;
+        ptf_walk *w;
+        ~Walk() { ptffre(s, w); }
+    } walk{s, ptfcre(s)};
+    ptfbeg(s, loop, walk.w, -1, 0, 0);
+    // A debugger asks this of trees read from unit images: a walk longer than a unit has
+    // nodes is a damaged image's cycle, which ends the read as the image checks do.
+    size_t walked = 0;
+    for (uint32_t n = ptfnxt(s, loop, walk.w); n; n = ptfnxt(s, loop, walk.w)) {
+        if (++walked > 0x10000)
+            pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
+        if (cog_kind(s, n) != D_SELECTED || tre_node_at(s, tre_node_at(s, n, A_DESIGNATOR_CHAR), S_DEFN) != item)
+            continue;
+        switch (cog_kind(s, cogtyp(s, tre_node_at(s, n, S_EXP_TYPE), nullptr))) {
+        case D_CHAR_TYPE:
+            return 8;
+        case D_DATE_TYPE:
+            return CLS_DATE;
+        default:
+            return CLS_NUMBER;
+        }
+    }
+    return 8;
+}
+
+// The bytes of a cursor loop record's field slot of a class.
+uint32_t loop_field_size(uint8_t cls)
+{
+    return cls == CLS_DATE ? 12 : cls == 8 ? kOpenTextSlot : cog_rounded(8 + 25);
+}
+
 // A number value's storage as a slot's own area holds it (the 25 bytes after its two words).
 constexpr uint32_t kNumberStorage = 25;
 constexpr uint32_t kNoRoom = UINT32_MAX;
@@ -162,7 +208,6 @@ struct Gen {
     void cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme);
     std::vector<uint32_t> select_items(uint32_t select);
     std::map<uint32_t, uint8_t> loop_fields;  // select items standing for a loop record's fields: their class
-    uint8_t field_class(uint32_t item, uint32_t loop);
     std::map<uint32_t, bool> cursor_params;  // a cursor's parameters: slots of its block's frame
     bool by_address(uint32_t id) { return kind(id) == DI_IN && !cursor_params.count(id); }
     void declare_cursor_params(cog_block &bc, uint32_t cursor_body);
@@ -2513,40 +2558,12 @@ void Gen::loop(cog_block &bc, uint32_t stm)
 // The select-list items of a SELECT statement: the nodes that stand for its row's fields.
 std::vector<uint32_t> Gen::select_items(uint32_t select)
 {
-    uint32_t query = node(select, A_EXP);
-    while (kind(query) == Q_SUBQUERY || kind(query) == Q_SET_OP)
-        query = node(query, kind(query) == Q_SUBQUERY ? A_EXP : A_EXP1);
-    std::vector<uint32_t> written = list(node(query, AS_EXP), AS_LIST);
+    std::vector<uint32_t> written = query_items(s, select);
     if (written.empty())
         cogbad(st, "statement", select);
     return written;
 }
 
-// The class of a cursor loop record's field: that of the type the analysis gave its uses in
-// the loop (`r.field`); a field the loop never uses is fetched as text, which every column
-// converts to.
-uint8_t Gen::field_class(uint32_t item, uint32_t loop)
-{
-    struct Walk {
-        runtime_session *s;
-        ptf_walk *w;
-        ~Walk() { ptffre(s, w); }
-    } walk{s, ptfcre(s)};
-    ptfbeg(s, loop, walk.w, -1, 0, 0);
-    for (uint32_t n = ptfnxt(s, loop, walk.w); n; n = ptfnxt(s, loop, walk.w)) {
-        if (kind(n) != D_SELECTED || node(node(n, A_DESIGNATOR_CHAR), S_DEFN) != item)
-            continue;
-        switch (kind(cogtyp(s, node(n, S_EXP_TYPE), nullptr))) {
-        case D_CHAR_TYPE:
-            return 8;
-        case D_DATE_TYPE:
-            return CLS_DATE;
-        default:
-            return CLS_NUMBER;
-        }
-    }
-    return 8;
-}
 
 // A cursor FOR loop: the record's fields are slots of the frame (a character one holds up to
 // 255 characters), defined once as the cursor's define list; the loop sits in a block whose cleanup closes the cursor (and
@@ -2581,12 +2598,14 @@ void Gen::cursor_loop(cog_block &bc, uint32_t stm, uint32_t scheme)
     if (kind(scheme) != D_FOR)
         cogbad(st, "statement", scheme);
     std::vector<uint32_t> fields = select_items(query);
+    // The record's fields follow one another from its offset, which the debugger reads.
+    keep_offset(node(scheme, A_ID), bc.frame_offset);
     for (uint32_t f : fields) {
-        uint8_t cls = field_class(f, stm);
+        uint8_t cls = loop_field_class(s, f, stm);
         loop_fields[f] = cls;
         st.offsets[f] = bc.frame_offset;
         st.levels[f] = bc.level;
-        bc.frame_offset += cls == CLS_DATE ? 12 : cls == 8 ? kOpenTextSlot : cog_rounded(8 + 25);
+        bc.frame_offset += loop_field_size(cls);
         if (bc.frame_offset > bc.max_frame)
             bc.max_frame = bc.frame_offset;
         cog_var v = describe(bc, f);
@@ -3267,4 +3286,49 @@ int32_t cog_generate_unit(runtime_session *s, uint32_t root)
         return 1;
     }
     return 0;
+}
+
+std::vector<cog_loop_field> cog_loop_record(runtime_session *s, uint32_t loop)
+{
+    std::vector<cog_loop_field> fields;
+    if (cog_kind(s, loop) != D_LOOP)
+        return fields;
+    const uint32_t scheme = tre_node_at(s, loop, A_ITERATION);
+    if (cog_kind(s, scheme) != D_FOR)
+        return fields;
+    const uint32_t range = tre_node_at(s, scheme, A_DSCRT_RANGE);
+    uint32_t query = 0;
+    if (cog_kind(s, range) == Q_SQL_STM) {
+        query = tre_node_at(s, range, A_STM);
+    } else {
+        // A named cursor, called with arguments or not, whose body the same unit holds.
+        uint32_t name = cog_kind(s, range) == D_APPLY ? tre_node_at(s, range, A_NAME) : range;
+        if (cog_kind(s, name) == D_SELECTED)
+            name = tre_node_at(s, name, A_DESIGNATOR_CHAR);
+        if (cog_kind(s, name) != DI_USED_NAME)
+            return fields;
+        const uint32_t cursor = tre_node_at(s, name, S_DEFN);
+        if (!cursor || cursor >> 16 != loop >> 16 || cog_kind(s, cursor) != DI_CURSOR)
+            return fields;
+        const uint32_t stub = tre_node_at(s, cursor, S_BODY);
+        const std::vector<uint32_t> body = stub ? tre_list_at(s, tre_node_at(s, stub, AS_STM), AS_LIST)
+                                                : std::vector<uint32_t>{};
+        if (body.empty() || cog_kind(s, body[0]) != Q_SQL_STM)
+            return fields;
+        query = tre_node_at(s, body[0], A_STM);
+    }
+    if (!query)
+        return fields;
+    for (uint32_t item : query_items(s, query)) {
+        cog_loop_field f{};
+        if (cog_kind(s, item) == DI_USED_NAME || cog_kind(s, item) == DI_USED_BLTN)
+            f.name = tre_text_at(s, item, L_SYMREP);
+        else if (cog_kind(s, item) == D_SELECTED)
+            f.name = tre_text_at(s, tre_node_at(s, item, A_DESIGNATOR_CHAR), L_SYMREP);
+        const uint8_t cls = loop_field_class(s, item, loop);
+        f.kind = cls == CLS_DATE ? COG_FIELD_DATE : cls == 8 ? COG_FIELD_TEXT : COG_FIELD_NUMBER;
+        f.size = loop_field_size(cls);
+        fields.push_back(f);
+    }
+    return fields;
 }

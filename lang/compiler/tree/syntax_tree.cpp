@@ -384,9 +384,15 @@ std::vector<uint32_t> tre_list_at(runtime_session *s, uint32_t node, int32_t att
     int32_t slot;
     if (!has_attribute(s, node, attribute, &slot))
         return out;
-    for (auto *cell = reinterpret_cast<const lis_cell *>(tregnl(s, node, slot, attribute)); cell; cell = cell->next)
+    // A unit has at most 0x10000 nodes, so a longer list of them is a damaged image's cycle
+    // (trees read from unit images are walked too, by the debugger's views).
+    size_t cells = 0;
+    for (auto *cell = reinterpret_cast<const lis_cell *>(tregnl(s, node, slot, attribute)); cell; cell = cell->next) {
+        if (++cells > 0x10000)
+            pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
         if (cell->element)
             out.push_back(static_cast<uint32_t>(cell->element));
+    }
     return out;
 }
 

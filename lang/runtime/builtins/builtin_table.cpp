@@ -11,7 +11,25 @@ namespace qro_builtins {
 
 std::optional<std::string_view> chars_at(execution_record *er, qaddr storage)
 {
-    if (!storage || qrm_get16(er, storage) != 0)
+    if (!storage)
+        return std::nullopt;
+    // Storage whose indicator, length and text lie wholly in the region of its first byte is
+    // read through that region alone; anywhere else each access is checked on its own.
+    const space_region &r = qrm_region_of(er, storage);
+    const uint64_t offset = storage - (uint64_t{r.first} << QRM_OFFSET_BITS);
+    if (offset + 4 <= r.length) {
+        int16_t indicator;
+        uint16_t length;
+        std::memcpy(&indicator, r.base + offset, 2);
+        std::memcpy(&length, r.base + offset + 2, 2);
+        if (indicator != 0)
+            return std::nullopt;
+        if (length == 0)
+            return std::string_view();
+        if (offset + 4 + length <= r.length)
+            return std::string_view(reinterpret_cast<const char *>(r.base + offset + 4), length);
+    }
+    if (qrm_get16(er, storage) != 0)
         return std::nullopt;
     auto length = static_cast<uint16_t>(qrm_get16(er, storage + 2));
     if (length == 0)

@@ -8,6 +8,7 @@
 #include "numdate.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qro_builtins {
@@ -338,26 +339,37 @@ text blt_translate(const text_context &c, std::optional<std::string_view> t,
         // from the result, those that replacements wrote included (a from-byte lacks its
         // to-byte only past the end of the to-set, so every removal comes after every
         // replacement). One pass over the text through two byte tables does both.
+        // The tables are set up at every call (program loops call TRANSLATE per row): the
+        // replacements copied from a constant identity, the removals a 256-bit set.
+        static constexpr auto identity = [] {
+            std::array<unsigned char, 256> bytes{};
+            for (int b = 0; b < 256; ++b)
+                bytes[static_cast<size_t>(b)] = static_cast<unsigned char>(b);
+            return bytes;
+        }();
         unsigned char replaced[256];
-        bool removed[256] = {};
-        for (int b = 0; b < 256; ++b)
-            replaced[b] = static_cast<unsigned char>(b);
+        std::memcpy(replaced, identity.data(), sizeof replaced);
+        uint64_t removed[4] = {0, 0, 0, 0};
+        bool removes = false;
         for (size_t i = 0; i < from->size(); ++i) {
             auto f = static_cast<unsigned char>((*from)[i]);
-            if (i < to->size())
+            if (i < to->size()) {
                 replaced[f] = static_cast<unsigned char>((*to)[i]);
-            else
-                removed[f] = true;
+            } else {
+                removed[f >> 6] |= uint64_t{1} << (f & 63);
+                removes = true;
+            }
         }
-        std::string work;
-        work.reserve(t->size());
+        std::string work(t->size(), '\0');
+        size_t n = 0;
         for (char ch : *t) {
-            unsigned char r = replaced[static_cast<unsigned char>(ch)];
-            if (!removed[r])
-                work += static_cast<char>(r);
+            const unsigned char r = replaced[static_cast<unsigned char>(ch)];
+            work[n] = static_cast<char>(r);
+            n += !removes || !(removed[r >> 6] >> (r & 63) & 1);
         }
-        if (work.empty())
+        if (n == 0)
             return std::nullopt;
+        work.resize(n);
         return work;
     }
     auto fs = characters(c, *from);

@@ -30,8 +30,19 @@ int32_t evcstu(execution_record *er, int16_t null_flag, uint16_t length, const u
     bool null = null_flag != 0 || length == 0;
     if (null)
         length = 0;
-    int32_t capacity = qrm_get32(er, slot);
-    auto storage = static_cast<qaddr>(qrm_get32(er, slot + SLOT_STORAGE));
+    // The slot's two words through one region when it holds both, as it does but for a
+    // damaged address, which the word-by-word reads then check.
+    int32_t capacity;
+    qaddr storage;
+    const space_region &r = qrm_region_of(er, slot);
+    const uint64_t offset = slot - (uint64_t{r.first} << QRM_OFFSET_BITS);
+    if (offset + 8 <= r.length) {
+        std::memcpy(&capacity, r.base + offset, 4);
+        std::memcpy(&storage, r.base + offset + SLOT_STORAGE, 4);
+    } else {
+        capacity = qrm_get32(er, slot);
+        storage = static_cast<qaddr>(qrm_get32(er, slot + SLOT_STORAGE));
+    }
     bool first = capacity == -1;
     if (first) {
         capacity = 0;
@@ -53,8 +64,11 @@ int32_t evcstu(execution_record *er, int16_t null_flag, uint16_t length, const u
             qrm_slot_allocate(er, slot, length + 4u);
         if (first && running_code_version(er) >= QRO_CODE_VERSION)
             qrm_put32(er, slot, length);
+        storage = qrm_slot_storage(er, slot);
+    } else if (!storage) {
+        storage = slot + SLOT_OWN;
     }
-    uint8_t *out = qrm_at(er, qrm_slot_storage(er, slot), length + 4u);
+    uint8_t *out = qrm_at(er, storage, length + 4u);
     int16_t indicator = static_cast<int16_t>(null ? -1 : 0);
     std::memcpy(out, &indicator, 2);
     std::memcpy(out + 2, &length, 2);

@@ -714,6 +714,61 @@ TEST_P(LibraryDatabase, ACursorLoopIsDebuggedStepByStepOverTheRowsItFetches)
     ASSERT_EQ(p.line(".reset"), 0u) << p.top();
 }
 
+// A cursor FOR loop's implicit record, for a named cursor and for a SELECT of the loop's own:
+// stopped inside the loop, the record shows the row fetched last, a field the loop adds up as
+// a number and one it never uses as the text it is fetched as.
+TEST_P(LibraryDatabase, ACursorForLoopShowsItsRecordAsTheRowFetched)
+{
+    db.exec("create table staff (id integer, salary integer)");
+    for (int i = 1; i <= 5; ++i)
+        db.exec("insert into staff values (" + std::to_string(i) + ", " + std::to_string(100 + (i * 37) % 400) + ")");
+    db.exec("commit");
+    const struct {
+        const char *declaration;
+        const char *range;
+    } kLoops[] = {
+        {"  CURSOR c IS SELECT id, salary FROM staff ORDER BY id;\n", "c"},
+        {"  k NUMBER;\n", "(SELECT id, salary FROM staff ORDER BY id)"},
+    };
+    for (const auto &loop : kLoops) {
+        SCOPED_TRACE(loop.range);
+        Prompt p(&db.lda, true);
+        ASSERT_EQ(deddbregistericds(p.session), 0);
+        ASSERT_EQ(p.line(std::string("PROCEDURE payroll(total OUT NUMBER) IS\n") + loop.declaration +
+                         "BEGIN\n"
+                         "  total := 0;\n"
+                         "  FOR r IN " + loop.range + " LOOP\n"
+                         "    total := total + r.salary;\n"
+                         "  END LOOP;\n"
+                         "END;"),
+                  0u)
+            << p.top();
+        ASSERT_EQ(p.line(".break procedure payroll line 6"), 0u) << p.top();
+        ASSERT_EQ(p.line("DECLARE t NUMBER; BEGIN payroll(t); TEXT_IO.PUT_LINE('sum ' || TO_CHAR(t)); END;"), 0u)
+            << p.top();
+        EXPECT_EQ(p.shown().back(), "Breakpoint 1: line 6 of PAYROLL");
+        ASSERT_EQ(p.line(".go"), 0u) << p.top();
+        ASSERT_EQ(p.line(".go"), 0u) << p.top();
+        ASSERT_EQ(p.line(".show items"), 0u) << p.top();
+        EXPECT_TRUE(p.said("R (record)\n")) << testing::PrintToString(p.shown());
+        EXPECT_TRUE(p.said("TOTAL = " + tool("select sum(salary) from staff where id <= 2")))
+            << testing::PrintToString(p.shown());
+        // The record's fields by name, through the debugger's variable functions.
+        ASSERT_EQ(p.line("BEGIN TEXT_IO.PUT_LINE('row ' || DEBUG.GETC('R.ID') || ' ' || "
+                         "TO_CHAR(DEBUG.GETN('r.salary'))); END;"),
+                  0u)
+            << p.top();
+        std::string salary = tool("select salary from staff where id = 3");
+        salary.pop_back();
+        EXPECT_TRUE(p.said("row 3 " + salary)) << testing::PrintToString(p.shown());
+        ASSERT_EQ(p.line(".disable breakpoint 1"), 0u) << p.top();
+        ASSERT_EQ(p.line(".go"), 0u) << p.top();
+        std::string all = tool("select sum(salary) from staff");
+        all.pop_back();
+        EXPECT_TRUE(p.said("sum " + all)) << all << testing::PrintToString(p.shown());
+    }
+}
+
 // The same loop adding each row through a call: a step over the call stops at a breakpoint
 // inside it, with the callee's parameters as the row gives them.
 TEST_P(LibraryDatabase, AStepOverACallInTheCursorLoopStopsAtABreakpointInsideIt)

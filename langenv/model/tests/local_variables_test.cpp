@@ -266,6 +266,53 @@ TEST_P(StoppedRun, PrintsEachFrameAsOneLine)
     EXPECT_EQ(outer.locals, static_cast<int32_t>(s.walk(static_cast<uint32_t>(outer.line), 1).size()));
 }
 
+// A cursor FOR loop's record: its fields follow one another from the record's offset, a field
+// the loop adds up as a number slot, one it never uses as a text slot of 255 characters. A
+// cycle below the loop (as a damaged image may hold one) ends the walk with an error.
+TEST_P(StoppedRun, ACursorForLoopsRecordIsReportedWithItsFieldsAndACycleEndsTheWalk)
+{
+    HostSession h(&db.lda);
+    dep_progunit *u = h.unit("PROCEDURE main IS\n"
+                             " total NUMBER := 0;\n"
+                             "BEGIN\n"
+                             " FOR r IN (SELECT id, amount FROM items ORDER BY id) LOOP\n"
+                             "  total := total + r.id;\n"
+                             " END LOOP;\n"
+                             "END;\n");
+    ASSERT_EQ(deppucompile(h.context, u), 0u) << h.messages(u);
+    deppu_request r{};
+    r.mask1 = 0x10;
+    ASSERT_EQ(deppuget(h.context, u, &r), 0u);
+    const uint32_t root = r.compiled->root;
+    Walk w;
+    ASSERT_EQ(deplvtraverse(h.context, h.session, root, 5, 1, collect, &w), 0u) << h.stack();
+    ASSERT_EQ(w.seen.size(), 4u);
+    const Seen &record = w.seen[0];
+    EXPECT_EQ(record, (Seen{"R", 5, 0, DEP_MODE_IN_OUT, record.offset, 2, 0, ""}));
+    EXPECT_GT(record.offset, 0);
+    // A number slot of 36 bytes, then the text slot.
+    EXPECT_EQ(w.seen[1], (Seen{"ID", 3, 0, DEP_MODE_IN_OUT, record.offset, 0, 0, "R"}));
+    EXPECT_EQ(w.seen[2], (Seen{"AMOUNT", 4, 0, DEP_MODE_IN_OUT, record.offset + 9, 0, 1, "R"}));
+    EXPECT_EQ(w.seen[3].name, "TOTAL");
+
+    // The statement inside the loop made to lead back to the loop (the unit's only one).
+    uint32_t assign = 0, loop = 0;
+    for (uint32_t n = root & 0xFFFF0000u; n < (root | 0xFFFFu) && !(assign && loop); ++n)
+        qro_guarded(h.session, false, [&] {
+            if (trekin(h.session, n) == D_ASSIGN && tresln(h.session, n) == 5)
+                assign = n;
+            if (trekin(h.session, n) == D_LOOP)
+                loop = n;
+            return true;
+        });
+    ASSERT_NE(assign, 0u);
+    ASSERT_NE(loop, 0u);
+    tre_set_node(h.session, assign, loop, ptaa2b(A_EXP), A_EXP);
+    w.seen.clear();
+    EXPECT_EQ(deplvtraverse(h.context, h.session, root, 5, 1, collect, &w), DEPLV_ERR_TREE);
+    caxerclear(h.context);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoppedRun, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 } // namespace
