@@ -127,9 +127,13 @@ void write_messages(run_context *rc, uint32_t sharing)
         std::fflush(out);
 }
 
+} // namespace
+
 // The design-time libraries find their resource files along their products' search
 // variables; unless the user set them, they name the resource folder of the product home.
-void default_resource_search()
+// The environment changes only while the variables are unset: a program sets them before it
+// starts a thread, which could read the environment while it changes.
+void run_default_resource_search()
 {
     const char *home = std::getenv("QUENDAL_HOME");
     if (!home || !*home)
@@ -140,8 +144,6 @@ void default_resource_search()
     if (!variable_set("QDL_HFK2") && !variable_set("QDL_HF"))
         setenv("QDL_HFK2", resources.c_str(), 0);
 }
-
-} // namespace
 
 int32_t run_check_resource_files(run_context *rc)
 {
@@ -181,7 +183,8 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
                  uint32_t sharing, int32_t argc, char **argv, run_context **out)
 {
     *out = nullptr;
-    default_resource_search();
+    if (program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_RUNTIME)
+        run_default_resource_search();
     run_context *rc = run_context_create(program_type);
     if (!rc)
         return 0;
