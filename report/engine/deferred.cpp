@@ -343,6 +343,28 @@ int32_t rgsum_reset_page_fields(run_context *, rge_report *r)
     return 0;
 }
 
+int32_t rgsum_mark_page_fields(run_context *, rge_report *r)
+{
+    if (!r)
+        return -1;
+    // The page's summaries count as accumulated up to the record their source shows: a record
+    // that goes on from the page before is already in that page's totals. The source shows the
+    // record of its group's instance that stands on one (the newest such, as its columns hold
+    // the row read last); a source of the report itself, or one whose group stands on no
+    // record, shows none.
+    for (uint16_t k : r->page_restarts) {
+        rge_cache_field *f = r->fields[k].get();
+        const rge_cache_field *source = f->source_field;
+        int32_t shown = 0;
+        if (source && source->owner && source->owner->instance_table)
+            for (const rge_instance *i : *source->owner->instance_table)
+                if (i && i->state == 1)
+                    shown = i->total_records;
+        f->accumulated_up_to = shown;
+    }
+    return 0;
+}
+
 int32_t rgsum_store_result(run_context *rc, rge_report *r, rge_instance *instance, uint16_t field,
                            uint16_t value, int32_t record_number, uint8_t *stored)
 {

@@ -17,7 +17,8 @@
 //                         rgqry_end_of_data
 //   group_state.cpp       rggrp_save_column_state, rggrp_restore_column_state, rggrp_free_column_state
 //   deferred.cpp          rggrp_visit_level_columns, rgsum_register_pending, rgsum_complete_level,
-//                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value
+//                         rgsum_store_result, rgsum_lookup_result, rgcol_compute_value,
+//                         rgsum_reset_page_fields, rgsum_mark_page_fields
 //   state.cpp             value arrays
 //   saved_state.cpp       rgacc_pack, rgacc_load, rgacc_merge, rgcask, rgcsav, rgclod, rgcagt,
 //                         rggrp_save_all_summaries, rge_save_field, the keyed blob stores
@@ -919,6 +920,10 @@ int32_t rgsum_complete_level(run_context *rc, rge_report *report, rge_instance *
 // Restarts every summary deferred at the page level: a completed page's total is stored, the
 // next page's starts from nothing.
 int32_t rgsum_reset_page_fields(run_context *rc, rge_report *report);
+// A frame that goes on with its records on a new page (continuation mode 2): each summary the
+// page restarts takes as its accumulated-up-to mark the record its source column shows (the
+// total record number of its group's instance on a record; 0 for none).
+int32_t rgsum_mark_page_fields(run_context *rc, rge_report *report);
 // A field's result is due unless it or its source is being read ahead for: a store of a result
 // not due stores nothing (and says so).
 bool rgsum_result_due(const rge_cache_field *field);

@@ -80,13 +80,18 @@ int32_t evaluate_group(run_context *rc, void *user)
     return rggrp_lower_evaluated_marks(rc, self->instance);
 }
 
+int32_t mark_page(run_context *rc, void *user)
+{
+    return rgsum_mark_page_fields(rc, static_cast<fmt_engine_records *>(user)->report);
+}
+
 } // namespace
 
 void fmt_engine_records_init(fmt_engine_records *adapter, run_context *rc, rge_report *report,
                              rge_instance *instance, std::vector<rge_cache_field *> fields,
                              std::vector<rge_cache_field *> totals)
 {
-    adapter->records = fmt_records{next_record, save_state, restore_state, adapter, release_state, evaluate_group};
+    adapter->records = fmt_records{next_record, save_state, restore_state, adapter, release_state, evaluate_group, mark_page};
     adapter->rc = rc;
     adapter->report = report;
     adapter->instance = instance;

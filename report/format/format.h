@@ -271,6 +271,9 @@ struct fmt_records {
     // Brings the source's computed columns up to its current record, before the record is
     // left (a record going on on the next page); 0 or the source's error.
     int32_t (*evaluate)(run_context *rc, void *user) = nullptr;
+    // A frame that goes on with its records on a new page (continuation mode 2) starts there:
+    // the page's summaries count the record it goes on with as accumulated already.
+    int32_t (*mark_page)(run_context *rc, void *user) = nullptr;
 };
 struct rtm_column;
 struct rtm_group;

@@ -1530,8 +1530,11 @@ void rfrec_init(run_context *rc, fmt_run_data *run, const fmt_lobj *object, rfre
     // inner frames go on from the positions kept with them.
     it->mode = has_repeating_frame(object) && !it->look_ahead ? 0 : object->continuation;
     it->end = false;
-    if (it->mode == 2)
+    if (it->mode == 2) {
+        if (fmt_records *records = object->records; records && records->mark_page)
+            (void)records->mark_page(rc, records->user);
         rfrec_skip_finished(rc, run, object);
+    }
 }
 
 // A record that goes on on the next page: the source's computed columns are evaluated for it

@@ -816,7 +816,7 @@ struct PageSums {
 // The records of one repeating frame: the children, under its group, of the record current in
 // the enclosing frame's source (the top records without one).
 struct Source {
-    fmt_records records{next, save, restore, this, release};
+    fmt_records records{next, save, restore, this, release, nullptr, mark_page};
     Source *parent = nullptr;
     rge_group *group = nullptr;
     PageSums *sums = nullptr;
@@ -923,6 +923,11 @@ struct Source {
         self->unused.pop_back();
         self->saved[n] = std::move(p);
         return static_cast<int64_t>(n);
+    }
+    static int32_t mark_page(run_context *rc, void *user)
+    {
+        auto *self = static_cast<Source *>(user);
+        return self->sums ? rgsum_mark_page_fields(rc, self->sums->report) : 0;
     }
     static void release(run_context *, void *user, int64_t state)
     {

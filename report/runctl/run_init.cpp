@@ -18,8 +18,11 @@
 #include "core_context.h"
 #include "db.h"
 #include "dep.h"
+#include "graphics_context.h"
+#include "hasquel.h"
 #include "definition_store.h"
 #include "langsupport.h"
+#include "rem.h"
 #include "ros.h"
 #include "ole_container.h"
 #include "runctl.h"
@@ -126,19 +129,48 @@ void write_messages(run_context *rc, uint32_t sharing)
 
 } // namespace
 
+// The design-time libraries find their resource files along their products' search
+// variables; unless the user set them, they name the resource folder of the product home.
+// The environment changes only while the variables are unset: a program sets them before it
+// starts a thread, which could read the environment while it changes.
+void run_default_resource_search()
+{
+    const char *home = std::getenv("QUENDAL_HOME");
+    if (!home || !*home)
+        return;
+    const std::string resources = std::string(home) + "/resources";
+    if (!variable_set("ZQNDERESDIR") && !variable_set("QDL_de15") && !variable_set("QDL_de"))
+        setenv("QDL_de", resources.c_str(), 0);
+    if (!variable_set("QDL_HFK2") && !variable_set("QDL_HF"))
+        setenv("QDL_HFK2", resources.c_str(), 0);
+}
+
 int32_t run_check_resource_files(run_context *rc)
 {
-    std::string home;
-    if (const char *value = std::getenv("QUENDAL_HOME"); value && *value)
-        home = value;
-    std::string messages = home.empty() ? "" : home + "/msg";
-    if (const char *value = std::getenv("QUENDAL_MSG_DIR"); value && *value)
-        messages = value;
+    // The language environment's resource file, found by its own search.
+    char path[512] = "";
     const char *missing = nullptr;
-    if (messages.empty() || !readable_file(messages + "/QDE/resources.msg"))
+    if (sderfget(rc->ca, path, sizeof path, nullptr) != 0 || !readable_file(path))
         missing = "DE";
-    else if (home.empty() || !readable_file(home + "/resources/graphics.prf"))
-        missing = "HFK";
+    if (!missing) {
+        // The graphics system's resource file, opened the way the graphics system opens it:
+        // by its name and the library's product and version, through the resource manager of
+        // the run's toolkit, which is started for the look and let go after it.
+        auto *toolkit = static_cast<ut_context *>(rc->store_context);
+        rem_startup start{};
+        bool opened = false;
+        if (toolkit && remsu(toolkit, &start) == 0) {
+            graphics_context graphics{};
+            graphics.toolkit = toolkit;
+            rem_resource_file *file = nullptr;
+            opened = vgprfo(&graphics, "vgi", &file, vgvq) == 0;
+            if (file)
+                remfcl(toolkit, file);
+            remsd(toolkit);
+        }
+        if (!opened)
+            missing = "HFK";
+    }
     if (!missing)
         return 1;
     caxerclear(rc->ca);
@@ -151,6 +183,8 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
                  uint32_t sharing, int32_t argc, char **argv, run_context **out)
 {
     *out = nullptr;
+    if (program_type == RUN_TYPE_DESIGN || program_type == RUN_TYPE_RUNTIME)
+        run_default_resource_search();
     run_context *rc = run_context_create(program_type);
     if (!rc)
         return 0;

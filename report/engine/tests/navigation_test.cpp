@@ -1901,6 +1901,11 @@ TEST_P(MasterDetail, PageTotalsAreStoredUnderTheirPageNumbers)
                 }
                 pages.emplace_back();
                 ASSERT_EQ(rggrp_visit_level_columns(rc, r.get(), nullptr, RGL_PAGE, ++page), 0);
+                // A frame going on with its records on the new page marks its total as
+                // accumulated up to the employee its pay column shows, the one just placed.
+                EXPECT_EQ(page_pay->accumulated_up_to, 0);
+                ASSERT_EQ(rgsum_mark_page_fields(rc, r.get()), 0);
+                EXPECT_EQ(page_pay->accumulated_up_to, records.back().record);
             }
         }
     }

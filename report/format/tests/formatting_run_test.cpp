@@ -1441,9 +1441,15 @@ TEST(FormattingRun, ContinuationModesWalkThePagesRecordsAgain)
         r.repeating.width = 10;
         r.repeating.height = 1;
         r.repeating.continuation = c.mode;
+        // Only a frame that goes on with its records marks the page's summaries, once on
+        // each page it starts on.
+        static int marks;
+        marks = 0;
+        r.records.mark_page = [](run_context *, void *) -> int32_t { return ++marks, 0; };
         ASSERT_EQ(r.start(), 0u);
         int32_t got = 0;
         ASSERT_EQ(fmt_format_next_page(r.rc, -1, &got), 0u);
+        EXPECT_EQ(marks, c.mode == 2 ? got : 0) << c.mode;
         texts first;
         for (int32_t p = 1; p <= got; ++p)
             for (const std::string &t : r.page(p))

@@ -156,9 +156,25 @@ TEST(Brisolt, StartUpFailuresExitOne)
     r.run(run, &status, &err, "QUENDAL_MSG_DIR=" + r.dir.file("none") + " QUENDAL_HOME=" + r.dir.file("none"));
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "KVX-0001: Unable to initialize message subsystem.\n");
-    r.run(run, &status, &err, "QUENDAL_HOME=" + r.dir.str());
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(err.find("KVX-0059: Resources of HFK could not be found."), std::string::npos) << err;
+    // The language environment's resource file, then the graphics system's, each found along
+    // its product's search variable (by default the product home's resources).
+    const std::string installed = std::string(QUENDAL_TEST_HOME) + "/resources";
+    struct Missing {
+        std::string environment, library;
+    } missing[] = {
+        {"QUENDAL_HOME=" + r.dir.str(), "DE"},
+        {"QUENDAL_HOME=" + r.dir.str() + " QDL_de=" + r.dir.str() + " QDL_HFK2=" + installed, "DE"},
+        {"QDL_de=" + installed + " QDL_HFK2=" + r.dir.str(), "HFK"},
+        {"ZQNDERESDIR=" + installed + " QDL_HFK2=" + r.dir.str(), "HFK"},
+    };
+    for (const Missing &m : missing) {
+        r.run(run, &status, &err, "env -u QDL_de -u QDL_HFK2 " + m.environment);
+        EXPECT_EQ(status, 1) << m.environment;
+        EXPECT_NE(err.find("KVX-0059: Resources of " + m.library + " could not be found."), std::string::npos)
+            << m.environment << ": " << err;
+    }
+    r.run(run, &status, &err, "env -u QDL_de -u QDL_HFK2 QDL_de=" + installed + " QDL_HFK2=" + installed);
+    EXPECT_EQ(err.find("KVX-0059"), std::string::npos) << err;
     r.run("zqn_ym20_3tng " + run, &status, &err);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("engine worker"), std::string::npos) << err;

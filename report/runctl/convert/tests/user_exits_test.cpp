@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -113,6 +114,27 @@ TEST_F(UserExits, AttributeTextsByCode)
     EXPECT_EQ(uexit_attribute_text_codes(29, 0xC), std::vector<int32_t>{22104});
     EXPECT_EQ(uexit_attribute_text_codes(38, 0x80 | 0x40), std::vector<int32_t>{22123});
     EXPECT_EQ(uexit_attribute_text_codes(53, 0x81), (std::vector<int32_t>{10701, 10708}));
+}
+
+// Every message the attribute table can turn a value into has a text: each code over every
+// value of the low byte and each single bit above it.
+TEST_F(UserExits, EveryAttributeTextHasAMessageText)
+{
+    std::vector<uint32_t> values;
+    for (uint32_t v = 0; v < 256; ++v)
+        values.push_back(v);
+    for (int bit = 8; bit < 32; ++bit)
+        values.push_back(uint32_t{1} << bit);
+    std::set<int32_t> numbers, without;
+    for (int32_t code = 1; code <= 58; ++code)
+        for (uint32_t v : values)
+            for (int32_t n : uexit_attribute_text_codes(code, v))
+                numbers.insert(n);
+    for (int32_t n : numbers)
+        if (n != 0 && text(n).find_first_not_of(' ') == std::string::npos)
+            without.insert(n);
+    EXPECT_GT(numbers.size(), 100u);
+    EXPECT_EQ(without, std::set<int32_t>{});
 }
 
 TEST_F(UserExits, JoinCopyAndKindTexts)
