@@ -12,6 +12,7 @@
 #include "iffix.h"
 #include "ifrlf.h"
 #include "ifkcu_window.h"
+#include "ifkzqn.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -132,6 +133,41 @@ bool enter_validates(pifgc c, ifxc *run)
     }
     if (!status) return false;
     return ifzent_target_failure_or_start(c) == 0;
+}
+
+// Commit_form validates the whole form first; a failure elsewhere than the cursor sends it there.
+bool enter_validates_form(pifgc c)
+{
+    if (!ifzexe_validate_form(c, 1)) return false;
+    return ifzent_target_failure_or_start(c) == 0;
+}
+
+// Delete_record: a queried record is locked and goes onto the block's delete list for the next
+// commit, a new one is simply dropped; the cursor goes to the record that took its place (the
+// one before at the end, a fresh one when none is left). True when the cursor must move.
+bool delete_current_record(pifgc c, ifxc *run, ifbk *block)
+{
+    ifbk_runtime *rt = block ? block->runtime : nullptr;
+    if (!rt || !rt->current || rt->query_mode) return false;
+    if (rt->permissions & 0x4) return ifzmsg_issue(c, 27), false;
+    ifrc_record *record = rt->current;
+    const bool queried = record->flags & IFRC_FROM_DATABASE;
+    if (queried && ifkupd_begin_change(c, block, record, nullptr, 1, 1, 0) != 0) return false;
+    auto &list = rt->records;
+    const auto at = std::find(list.begin(), list.end(), record);
+    const size_t n = size_t(at - list.begin());
+    ifrc_record *next = n + 1 < list.size() ? list[n + 1] : n > 0 ? list[n - 1] : nullptr;
+    ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenRemoveRecord, block, nullptr);
+    if (queried)
+        ifrg_remove_record_deleted(c, block, record, int32_t(n) + 1);
+    else
+        ifrg_remove_record(c, block, record, int32_t(n) + 1);
+    if (!next) next = create_record(c, block, nullptr);
+    rt->current = next;
+    run->target_record = next;
+    run->target_item = nullptr;
+    run->frames->hifmi_cmi->ifmi_flg |= kNoValidation;
+    return true;
 }
 
 // Validates the items from one after `from` up to, not including, `to`, making each current;
@@ -349,6 +385,24 @@ int32_t ifzent_item_commands(pifgc c)
         case 32:
             run->target_block = nullptr;
             return 0;
+        case 36:
+            // Commit_form: the form is validated, then its changes are posted and committed; a
+            // failure sends the cursor where it happened.
+            if (enter_validates_form(c)) return 0;
+            if (ifkcom_post_and_commit(c, 1) != 0 && ifzent_target_failure_or_start(c) == 0) return 0;
+            continue;
+        case 63:
+            if (delete_current_record(c, run, block)) return 0;
+            continue;
+        case 65: {
+            ifbk_runtime *rt = block->runtime;
+            if (!rt || (rt->query_mode) || !ifbkf_operation_allowed(c, block, 0, 1)) continue;
+            ifrc_record *record = create_record(c, block, rt->current);
+            if (!record) continue;
+            run->target_record = record;
+            run->target_item = nullptr;
+            return 0;
+        }
         case 75:
             if (enter_validates(c, run)) return 0;
             continue;

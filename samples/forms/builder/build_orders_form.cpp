@@ -7,6 +7,7 @@
 #include "ict.h"
 #include "iffix.h"
 #include "ifkzqn.h"
+#include "ifrlf.h"
 #include "forms/module_writer.h"
 
 int main(int argc, char **argv)
@@ -36,6 +37,9 @@ int main(int argc, char **argv)
     form_relation_spec detail;
     detail.name = "CUSTOMERS_ORDERS";
     detail.detail = "ORDERS";
+    // Coordination without trigger code: the orders of the current customer are queried when
+    // the cursor comes into ORDERS (through its DEFAULT_WHERE).
+    detail.flags = IFRL_DEFERRED | IFRL_AUTOQUERY;
     customers.relations = {detail};
     form_block_spec orders;
     orders.name = "ORDERS";
