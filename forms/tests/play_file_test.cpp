@@ -189,3 +189,77 @@ TEST(Sample, TheWalkScriptGivesTheGoldenStateLog)
 }
 
 }  // namespace
+
+namespace {
+
+// The sample against a real database: its key script queries the customers matching "ab",
+// walks to their orders, changes an amount, deletes an order, inserts one (its id taken by the
+// PRE-INSERT step trigger from ORDER_IDS) and commits.
+struct SampleDatabase : ::testing::TestWithParam<std::string> {
+    forms_scratch scratch;
+    std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    std::string user, environment, query, schema, psql, load;
+    void SetUp() override
+    {
+        if (GetParam() == "sqlite") {
+            const std::string db = scratch.path("orders.db");
+            user = "scott/tiger@" + db;
+            query = "sqlite3 -csv " + db + " ";
+            load = "rm -f " + db + " && sqlite3 " + db + " < " + dir + "/orders.sql";
+        } else {
+            const char *pg = test_postgres();
+            ASSERT_NE(pg, nullptr);
+            schema = "forms_orders_" + std::to_string(::getpid());
+            psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1";
+            environment = "PGOPTIONS='-c search_path=" + schema + "' ";
+            load = psql + " -c 'drop schema if exists " + schema + " cascade' -c 'create schema " + schema + "' && " +
+                   environment + psql + " -f " + dir + "/orders.sql 2>/dev/null";
+            user = "quendal/unused@pg:" + std::string(pg);
+            query = environment + psql + " -At -F, -c ";
+        }
+        ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
+    }
+    void TearDown() override
+    {
+        if (!schema.empty()) forms_shell(psql + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
+    }
+    // Plays a script with a state log (and a record file when asked); the output of the run.
+    std::string play(const std::string &script, const std::string &record = "")
+    {
+        const std::string command = environment + AMBERVIK_PATH + " " + dir + "/orders.fmx 'USERID=" + user + "' PLAY=" +
+                                    script + " LOG=" + scratch.path("state.log") +
+                                    (record.empty() ? "" : " RECORD=" + record) + " 2>&1";
+        return forms_shell(command);
+    }
+    // The rows of customer 1's orders and the next id, the same text on both databases.
+    std::string rows()
+    {
+        return forms_shell(query + "\"select order_id, substr(cast(order_date as text), 1, 10), "
+                                   "cast(round(amount * 100) as integer), status from orders where customer_id = 1 "
+                                   "order by order_id\"") +
+               "\n" + forms_shell(query + "\"select next_id from order_ids\"");
+    }
+};
+
+TEST_P(SampleDatabase, TheKeyScriptChangesInsertsDeletesAndCommits)
+{
+    const std::string before = rows();
+    EXPECT_NE(play(dir + "/orders.play").find("Transaction complete: 3 records applied"), std::string::npos);
+    std::string expected = before;
+    // Order 20's amount changed, order 40 deleted, order 201 inserted with the next id.
+    expected.replace(expected.find("20,2026-09-05,60380,O"), 21, "20,2026-09-05,123450,O");
+    expected.erase(expected.find("40,2026-05-09,20760,O\n"), 22);
+    expected.replace(expected.find("200,2026-09-13,99800,O\n201"), 26, "200,2026-09-13,99800,O\n201,2026-12-30,1025,O\n202");
+    EXPECT_EQ(rows(), expected);
+    // The state log is the same golden file on both databases.
+    EXPECT_EQ(without_dates(read_file(scratch.path("state.log"))), read_file(dir + "/orders.log"));
+    // Recording the played events writes the committed script again.
+    ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
+    play(dir + "/orders.play", scratch.path("again.play"));
+    EXPECT_EQ(without_dates(read_file(scratch.path("again.play"))), without_dates(read_file(dir + "/orders.play")));
+    EXPECT_EQ(rows(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SampleDatabase, ::testing::Values("sqlite", "pg"));
+
+}  // namespace

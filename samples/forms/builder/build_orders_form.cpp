@@ -1,13 +1,14 @@
 // Writes the sample orders form module with the module writer: CUSTOMERS (the name found in any
 // letter case) as master of ORDERS (five records shown), dates under 'DD-MM-YYYY' and amounts
-// under '999,990.00', amount and status required, WHEN-VALIDATE-ITEM on the status and
-// PRE-INSERT on the orders. Usage: build_orders_form PATH
+// under '999,990.00', amount and status required, step triggers WHEN-VALIDATE-ITEM on the
+// status and PRE-INSERT on the orders. Usage: build_orders_form PATH
 #include <cstdio>
 
 #include "ict.h"
 #include "iffix.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
+#include "ifzmac.h"
 #include "forms/module_writer.h"
 
 int main(int argc, char **argv)
@@ -55,8 +56,14 @@ int main(int argc, char **argv)
     const form_item_spec status = item("STATUS", ICT_CHAR, base | IFFI_REQUIRED, 1, "status");
     orders.items = {order_id, customer, date, amount, status};
     spec.blocks = {customers, orders};
-    spec.trigger_lists = {{"ORDERS", "STATUS", {{110, 0x02, "orders_check_status"}}},
-                          {"ORDERS", "", {{82, 0x02, "orders_next_id"}}}};
+    // Old-style step triggers: WHEN-VALIDATE-ITEM of the status refuses anything but O and C
+    // with its message, PRE-INSERT takes the next order id from ORDER_IDS and moves it on.
+    const uint32_t sql = IFTS_SQL | IFTS_END_ON_FAILURE;
+    form_trigger_spec check{110, 0x02, "", {{sql, "select 1 from dual where :ORDERS.STATUS in ('O', 'C')",
+                                              "Status must be O (open) or C (closed).", "", "", ""}}};
+    form_trigger_spec next_id{82, 0x02, "", {{sql, "select next_id into :ORDERS.ORDER_ID from order_ids", "", "", "", ""},
+                                             {sql, "update order_ids set next_id = next_id + 1", "", "", "", ""}}};
+    spec.trigger_lists = {{"ORDERS", "STATUS", {check}}, {"ORDERS", "", {next_id}}};
     const std::string written = module_writer().form(spec).write(argv[1]);
     if (written.empty()) {
         std::fprintf(stderr, "build_orders_form: %s cannot be written\n", argv[1]);
