@@ -27,8 +27,15 @@ void ifrc_list_insert(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_r
     const auto position = [&](ifrc_record *r) {
         return std::find(rt.records.begin(), rt.records.end(), r) - rt.records.begin();
     };
+    // The lists keep the block's record order; a record typed after the others goes last
+    // without a walk, so that filling a block record by record stays linear per record.
+    const auto mine = position(record);
+    if (list.empty() || position(list.back()) < mine) {
+        list.push_back(record);
+        return;
+    }
     auto at = list.begin();
-    while (at != list.end() && position(*at) < position(record)) ++at;
+    while (at != list.end() && position(*at) < mine) ++at;
     list.insert(at, record);
 }
 
