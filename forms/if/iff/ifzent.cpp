@@ -142,6 +142,38 @@ bool enter_validates_form(pifgc c)
     return ifzent_target_failure_or_start(c) == 0;
 }
 
+// Clear_form: with changes pending the commit word decides (DO_COMMIT commits, NO_COMMIT
+// does not, otherwise the operator is asked); unless the commit happened the form's changes
+// are rolled back, to the form's savepoint or with FULL_ROLLBACK completely; then every block
+// is emptied and the cursor goes to the first navigation block. True when the cursor moves.
+bool clear_form(pifgc c, ifxc *run, ifmi *step)
+{
+    iffm *form = run->form;
+    if (!form) return false;
+    const uint32_t flags = step->ifmi_flg;
+    const int32_t answer = ifkcom_changes_pending(c, nullptr) ? ifz_ask_save_changes(c, nullptr, flags) : 0;
+    if (answer < 0) return false;
+    bool committed = false;
+    if (answer == 1) {
+        if (enter_validates_form(c)) return true;
+        if (ifkcom_post_and_commit(c, 1) != 0) return ifzent_target_failure_or_start(c) == 0;
+        committed = true;
+    }
+    if (!committed && !(flags & 0x20000000)) iftbf_rollback(c, form, (flags & 0x400000) ? 1 : 0);
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) {
+        iftbf_clear_block(c, b, 1, 1);
+        // An emptied detail shows its master's records again when it is next entered.
+        if (b->runtime) b->runtime->persistent &= ~IFBK_COORDINATED;
+    }
+    run->target_block = form->first_navigation ? form->first_navigation : ifkupd_first_enterable_block(c, form->blocks);
+    run->target_record = nullptr;
+    run->target_item = nullptr;
+    run->start_record = nullptr;
+    run->failure_block = nullptr;
+    step->ifmi_flg |= kNoValidation;
+    return true;
+}
+
 // Delete_record: a queried record is locked and goes onto the block's delete list for the next
 // commit, a new one is simply dropped; the cursor goes to the record that took its place (the
 // one before at the end, a fresh one when none is left). True when the cursor must move.
@@ -393,6 +425,9 @@ int32_t ifzent_item_commands(pifgc c)
             continue;
         case 63:
             if (delete_current_record(c, run, block)) return 0;
+            continue;
+        case 74:
+            if (clear_form(c, run, step)) return 0;
             continue;
         case 65: {
             ifbk_runtime *rt = block->runtime;
