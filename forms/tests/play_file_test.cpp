@@ -260,6 +260,24 @@ TEST_P(SampleDatabase, TheKeyScriptChangesInsertsDeletesAndCommits)
     EXPECT_EQ(rows(), expected);
 }
 
+// Errors in the script: an empty required amount keeps the cursor on the item with its
+// message; an amount that is no number never reaches a row (SQLite would keep it as text).
+TEST_P(SampleDatabase, ErrorsInTheScriptChangeNoRow)
+{
+    const std::string before = rows();
+    const std::string output = play(dir + "/errors.play");
+    EXPECT_NE(output.find("Field must be entered."), std::string::npos) << output;
+    EXPECT_NE(output.find("Unable to update the record."), std::string::npos) << output;
+    EXPECT_EQ(output.find("Transaction complete"), std::string::npos) << output;
+    EXPECT_EQ(rows(), before);
+    // The Next_item after the empty amount left the cursor where it was.
+    const std::string log = read_file(scratch.path("state.log"));
+    EXPECT_NE(log.find("# 8 - ORDERS:ORDERS.AMOUNT - KEY\nEND\n\n# 9 - ORDERS:ORDERS.AMOUNT - VALUE\n"), std::string::npos)
+        << log;
+    if (GetParam() == "sqlite")
+        EXPECT_EQ(forms_shell(query + "\"select typeof(amount) from orders where order_id = 20\""), "real");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SampleDatabase, ::testing::Values("sqlite", "pg"));
 
 }  // namespace
