@@ -278,6 +278,38 @@ TEST_P(SampleDatabase, ErrorsInTheScriptChangeNoRow)
         EXPECT_EQ(forms_shell(query + "\"select typeof(amount) from orders where order_id = 20\""), "real");
 }
 
+// Locking on PostgreSQL: another session's change to the queried row, made through HOST by the
+// test variant's KEY-NXTKEY trigger, stops the form's change with message 25 naming the item;
+// a session holding the row FOR UPDATE brings the keep-waiting question after the 2nd and the
+// 4th attempt, answered by the play file's ALERT statements.
+TEST_P(SampleDatabase, AnotherSessionsChangeOrLockStopsTheFormsChange)
+{
+    if (GetParam() != "pg") GTEST_SKIP() << "a second session cannot write while the form's SQLite session reads";
+    const std::string variant = scratch.path("locking.fmx");
+    const std::string update = "psql \"" + std::string(test_postgres()) + "\" -qc \"update orders set amount = 1 where order_id = 20\"";
+    ASSERT_EQ(forms_shell(std::string(BUILD_ORDERS_FORM) + " " + variant + " '" + update + "' && echo ok"), "ok");
+    const std::string changed = forms_shell(environment + AMBERVIK_PATH + " " + variant + " 'USERID=" + user +
+                                            "' PLAY=" + dir + "/locking.play 2>&1");
+    EXPECT_NE(changed.find("Record changed by another user: item AMOUNT differs."), std::string::npos) << changed;
+    EXPECT_NE(changed.find("No changes to save."), std::string::npos) << changed;
+    EXPECT_EQ(forms_shell(query + "\"select amount from orders where order_id = 20\""), "1.00");
+
+    // The row held FOR UPDATE by another session while the form tries to lock it.
+    const std::string held = environment + psql + " -c begin -c \"select 1 from orders where order_id = 20 for update\"" +
+                             " -c \"select pg_sleep(3)\" -c commit >/dev/null 2>&1 &";
+    std::system(held.c_str());
+    for (int i = 0; i < 50 && forms_shell(psql + " -Atc \"select count(*) from pg_locks l join pg_class c on "
+                                                  "c.oid = l.relation where c.relname = 'orders' and l.mode = "
+                                                  "'RowShareLock'\"") == "0";
+         ++i)
+        ::usleep(100000);
+    const std::string waited = play(dir + "/waiting.play");
+    EXPECT_NE(waited.find("Unable to reserve the record for update or delete."), std::string::npos) << waited;
+    // Both answers were taken by questions: none was left over as an event.
+    EXPECT_EQ(read_file(scratch.path("state.log")).find("ERROR"), std::string::npos);
+    EXPECT_EQ(forms_shell(query + "\"select amount from orders where order_id = 20\""), "1.00");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, SampleDatabase, ::testing::Values("sqlite", "pg"));
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Writes the sample orders form module with the module writer: CUSTOMERS (the name found in any
 // letter case) as master of ORDERS (five records shown), dates under 'DD-MM-YYYY' and amounts
 // under '999,990.00', amount and status required, step triggers WHEN-VALIDATE-ITEM on the
-// status and PRE-INSERT on the orders. Usage: build_orders_form PATH
+// status and PRE-INSERT on the orders. Usage: build_orders_form PATH [COMMAND]; with a command
+// the test variant is written, whose KEY-NXTKEY trigger runs the command through HOST.
 #include <cstdio>
+#include <string>
 
 #include "ict.h"
 #include "iffix.h"
@@ -13,8 +15,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: build_orders_form PATH\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: build_orders_form PATH [COMMAND]\n");
         return 2;
     }
     const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
@@ -64,6 +66,14 @@ int main(int argc, char **argv)
     form_trigger_spec next_id{82, 0x02, "", {{sql, "select next_id into :ORDERS.ORDER_ID from order_ids", "", "", "", ""},
                                              {sql, "update order_ids set next_id = next_id + 1", "", "", "", ""}}};
     spec.trigger_lists = {{"ORDERS", "STATUS", {check}}, {"ORDERS", "", {next_id}}};
+    if (argc == 3) {
+        const int32_t key_next_key = 30;
+        // The command goes into the step as one quoted literal (its quotes doubled).
+        std::string literal;
+        for (const char *p = argv[2]; *p; ++p) literal += *p == '\'' ? std::string("''") : std::string(1, *p);
+        form_trigger_spec host{key_next_key, 0x02, "", {{0, "#host '" + literal + "'", "", "", "", ""}}};
+        spec.trigger_lists.push_back({"", "", {host}});
+    }
     const std::string written = module_writer().form(spec).write(argv[1]);
     if (written.empty()) {
         std::fprintf(stderr, "build_orders_form: %s cannot be written\n", argv[1]);
