@@ -224,9 +224,9 @@ struct SampleDatabase : ::testing::TestWithParam<std::string> {
         if (!schema.empty()) forms_shell(psql + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
     }
     // Plays a script with a state log (and a record file when asked); the output of the run.
-    std::string play(const std::string &script, const std::string &record = "")
+    std::string play(const std::string &script, const std::string &record = "", const char *launcher = AMBERVIK_PATH)
     {
-        const std::string command = environment + AMBERVIK_PATH + " " + dir + "/orders.fmx 'USERID=" + user + "' PLAY=" +
+        const std::string command = environment + launcher + " " + dir + "/orders.fmx 'USERID=" + user + "' PLAY=" +
                                     script + " LOG=" + scratch.path("state.log") +
                                     (record.empty() ? "" : " RECORD=" + record) + " 2>&1";
         return forms_shell(command);
@@ -276,6 +276,28 @@ TEST_P(SampleDatabase, ErrorsInTheScriptChangeNoRow)
         << log;
     if (GetParam() == "sqlite")
         EXPECT_EQ(forms_shell(query + "\"select typeof(amount) from orders where order_id = 20\""), "real");
+}
+
+// With the tests' text item type the values are checked as the cursor leaves them: '12..5' in
+// the amount is no number (the datatype's error 409), an empty amount is required, and the
+// status's step trigger refuses 'X' with its message; each time the cursor stays on the item,
+// and no row changes.
+TEST_P(SampleDatabase, TypedValuesAreCheckedWhereTheyAreTyped)
+{
+    const std::string before = rows();
+    const std::string output = play(dir + "/checks.play", "", AMBERVIK_TYPED_PATH);
+    const std::string log = read_file(scratch.path("state.log"));
+    const size_t required = output.find("Field must be entered.");
+    const size_t status = output.find("Status must be O (open) or C (closed).");
+    EXPECT_NE(required, std::string::npos) << output;
+    EXPECT_NE(status, std::string::npos) << output;
+    EXPECT_LT(required, status);
+    // Each Next_item after a refused value left the cursor on the item.
+    for (const char *entry : {"# 8 - ORDERS:ORDERS.AMOUNT - KEY\nEND\n\n# 9 - ORDERS:ORDERS.AMOUNT - VALUE",
+                              "# 10 - ORDERS:ORDERS.AMOUNT - KEY\nEND\n\n# 11 - ORDERS:ORDERS.AMOUNT - VALUE",
+                              "# 14 - ORDERS:ORDERS.STATUS - KEY\nEND\n\n# 15 - ORDERS:ORDERS.STATUS - KEY"})
+        EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+    EXPECT_EQ(rows(), before);
 }
 
 // Locking on PostgreSQL: another session's change to the queried row, made through HOST by the
