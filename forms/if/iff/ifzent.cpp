@@ -43,8 +43,9 @@ ifrc_record *current_record(ifbk *block)
 ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after)
 {
     const auto &list = block->runtime->records;
-    const auto at = std::find(list.begin(), list.end(), after);
-    return ifrg_create_record_at(c, block, after, at == list.end() ? int32_t(list.size()) : int32_t(at - list.begin()) + 1, 1);
+    // New records are made mostly after the last one: the search runs from the end.
+    const auto at = std::find(list.rbegin(), list.rend(), after);
+    return ifrg_create_record_at(c, block, after, at == list.rend() ? int32_t(list.size()) : int32_t(list.rend() - at), 1);
 }
 
 void remove_record(pifgc c, ifbk *block, ifrc_record *record)
@@ -77,8 +78,8 @@ int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
     ifbk_runtime *rt = block->runtime;
     if (!rt || !rt->current) return 1;
     auto &list = rt->records;
-    size_t n = 0;
-    while (n < list.size() && list[n] != rt->current) ++n;
+    const auto found = std::find(list.rbegin(), list.rend(), rt->current);
+    size_t n = found == list.rend() ? list.size() : size_t(list.rend() - found) - 1;
     if (forward) {
         // At the last record of an open query the next row is fetched.
         if (n + 1 == list.size() && (rt->persistent & 0x1)) {
