@@ -290,8 +290,8 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
     case 4: {  // GET_RECORD_PROPERTY (record, block, property)
         char text[64];
         size_t length = 0;
-        if (ifdff_get_record_property(e, in[1].text.c_str(), in[0].integer, in[2].integer == 100 ? IFDFF_STATUS : 0,
-                                      text, sizeof text, &length))
+        if (ifdff_get_record_value(e, in[1].text.data(), in[1].text.size(), in[0].integer, in[2].integer == 100, text,
+                                   sizeof text, &length))
             return 1;
         out[0].text.assign(text, length);
         return 0;
@@ -303,8 +303,8 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
                                : in[3].integer == 101 ? IFDFF_INSERT
                                : in[3].integer == 102 ? IFDFF_CHANGED
                                                       : 0;
-        return ifdff_set_record_property(e, in[1].text.c_str(), in[0].integer, in[2].integer == 100 ? IFDFF_STATUS : 0,
-                                         status)
+        return ifdff_put_record_value(e, in[0].integer, in[1].text.data(), in[1].text.size(), in[2].integer == 100,
+                                      status)
                    ? 1
                    : 0;
     }

@@ -614,6 +614,11 @@ void iq_post_item_event(pifgc c, iffm *form, ifbk *block, iffi_item *item, int32
 {
     iq_recorder *r = recorder_of(c);
     if (!r) return;
+    // A value still pending for another item or record is an event of its own: it is written
+    // before this one takes its place, so that no typed value is lost from the event file.
+    if (r->value_pending && (r->value_form != form || r->value_block != block || r->value_item != item ||
+                             r->value_record != record))
+        iqfint_record_item_event(c, 0);
     char *copy = strdup(value ? value : "");
     if (!copy) return;
     std::free(r->value_text);

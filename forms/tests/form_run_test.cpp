@@ -982,7 +982,8 @@ TEST_F(Walks, RecordStatusFollowsWhatIsDoneToTheRecord)
     const auto status = [&](int32_t number) {
         char text[16] = "";
         size_t length = 0;
-        EXPECT_EQ(ifdff_get_record_property(c, "emp", number, IFDFF_STATUS, text, sizeof text, &length), 0);
+        // The record built-ins name the block by a text and its length.
+        EXPECT_EQ(ifdff_get_record_value(c, "emp, dept", 3, number, 1, text, sizeof text, &length), 0);
         EXPECT_EQ(length, std::strlen(text));
         return std::string(text);
     };
@@ -1005,7 +1006,7 @@ TEST_F(Walks, RecordStatusFollowsWhatIsDoneToTheRecord)
         EXPECT_EQ(status(k.number), k.stays);
     }
     // CHANGED and back to QUERY leaves the count and the update list as they were.
-    ASSERT_EQ(ifdff_set_record_property(c, "EMP", 2, IFDFF_STATUS, IFDFF_CHANGED), 0);
+    ASSERT_EQ(ifdff_put_record_value(c, 2, "EMPTY", 3, 1, IFDFF_CHANGED), 0);
     EXPECT_EQ(status(2), "CHANGED");
     EXPECT_EQ(w.emp_rt.changed, 1);
     EXPECT_EQ(w.emp_rt.updates.size(), 1u);

@@ -1783,3 +1783,88 @@ TEST_P(TriggerSql, ItemsBindIntoAndOutOfAStatement)
 }
 
 } // namespace
+
+#include <fstream>
+#include <sstream>
+
+#include "forms/module_writer.h"
+#include "iffix.h"
+
+namespace {
+
+// Form code's COMMIT_FORM and CLEAR_FORM reach the engine, which commits and rolls back on the
+// PostgreSQL server named by QUENDAL_PG (statements logged for the form's session only).
+TEST_F(TriggerCode, FormCodeCommitsAndClearsTheFormOnTheServer)
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+    forms_scratch scratch;
+    const std::string table = "forms_code_" + std::to_string(getpid());
+    const std::string psql = "psql '" + std::string(pg) + "' -qAt -c ";
+    forms_shell(psql + "'create table " + table + " (n integer primary key)'");
+    form_spec spec;
+    spec.name = "CODE";
+    form_block_spec block;
+    block.name = "T";
+    block.table = table;
+    block.key_mode = 1;
+    form_item_spec n;
+    n.name = "N", n.datatype = ICT_NUMBER, n.flags = form_item_spec{}.flags | IFFI_BASE_TABLE | IFFI_PRIMARY_KEY;
+    n.width = 6, n.column = "n";
+    block.items = {n};
+    spec.blocks = {block};
+    spec.trigger_lists = {{"", "", {{100, 0x02, "start"}}}};
+    const std::string module = module_writer().form(spec).write(scratch.path("code.fmx"));
+    struct bodies_freed {
+        pifgc e;
+        ~bodies_freed() { ifzmac_free_bodies(e); }
+    } freed{f.engine};
+    // The code is compiled once the form is loaded, so that its item binds resolve.
+    struct compile {
+        TriggerCode *fixture;
+        ipfbv_trigger *start = nullptr;
+    } made{this};
+    f.engine->form_loaded = [](pifgc, iffm *, void *data) {
+        auto *m = static_cast<compile *>(data);
+        m->start = m->fixture->trigger("BEGIN :T.N := 5; MERROW40.COMMIT_FORM;\n"
+                                       ":T.N := 6; MERROW40.CLEAR_FORM(MERROW40.NO_COMMIT, MERROW40.TO_SAVEPOINT);\n"
+                                       "END;");
+        return m->start && ipfbv_attach_trigger(m->fixture->c, "start", m->start) == 0 ? 0 : 1;
+    };
+    f.engine->form_loaded_data = &made;
+    const std::string connect = "quendal/unused@pg:" + std::string(pg);
+    ASSERT_EQ(icgc_set_connect_strings(f.common, connect.c_str(), nullptr), 0);
+    const char *kept = std::getenv("PGOPTIONS");
+    const std::string options = kept ? kept : "";
+    setenv("PGOPTIONS", "-c log_statement=all", 1);
+    pifgc e = f.engine;
+    e->current_run = nullptr;
+    const int32_t status = ifzexe_run_form(e, module.c_str(), 0, 1, nullptr, nullptr);
+    if (kept) setenv("PGOPTIONS", options.c_str(), 1);
+    else unsetenv("PGOPTIONS");
+    e->current_run = &f.run;
+    e->form_loaded = nullptr;
+    EXPECT_EQ(status, 0) << e->last_message;
+    ASSERT_NE(made.start, nullptr);
+    // The committed row stands; the change after it was rolled back.
+    EXPECT_EQ(forms_shell(psql + "'select n from " + table + "'"), "5");
+    const std::string p(pg);
+    const size_t at = p.find("host=");
+    std::ifstream in(p.substr(at + 5, p.find(' ', at) - at - 5) + "/server.log");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string log = all.str();
+    const size_t insert = log.rfind("INSERT INTO " + table);
+    ASSERT_NE(insert, std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    // COMMIT_FORM posts under the form's savepoint and commits; CLEAR_FORM without a commit
+    // rolls the later change back (to the savepoint of a called form, completely at the top).
+    const size_t savepoint = log.rfind("statement: SAVEPOINT FM_1", insert);
+    EXPECT_NE(savepoint, std::string::npos);
+    const size_t commit = log.find("statement: COMMIT", insert);
+    EXPECT_NE(commit, std::string::npos);
+    EXPECT_NE(log.find("statement: ROLLBACK", commit), std::string::npos);
+    EXPECT_EQ(log.find("UPDATE " + table), std::string::npos) << "the change after the commit never reached the server";
+    forms_shell(psql + "'drop table " + table + "'");
+}
+
+}  // namespace

@@ -189,3 +189,149 @@ TEST(Sample, TheWalkScriptGivesTheGoldenStateLog)
 }
 
 }  // namespace
+
+namespace {
+
+// The sample against a real database: its key script queries the customers matching "ab",
+// walks to their orders, changes an amount, deletes an order, inserts one (its id taken by the
+// PRE-INSERT step trigger from ORDER_IDS) and commits.
+struct SampleDatabase : ::testing::TestWithParam<std::string> {
+    forms_scratch scratch;
+    std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    std::string user, environment, query, schema, psql, load;
+    void SetUp() override
+    {
+        if (GetParam() == "sqlite") {
+            const std::string db = scratch.path("orders.db");
+            user = "scott/tiger@" + db;
+            query = "sqlite3 -csv " + db + " ";
+            load = "rm -f " + db + " && sqlite3 " + db + " < " + dir + "/orders.sql";
+        } else {
+            const char *pg = test_postgres();
+            ASSERT_NE(pg, nullptr);
+            schema = "forms_orders_" + std::to_string(::getpid());
+            psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1";
+            environment = "PGOPTIONS='-c search_path=" + schema + "' ";
+            load = psql + " -c 'drop schema if exists " + schema + " cascade' -c 'create schema " + schema + "' && " +
+                   environment + psql + " -f " + dir + "/orders.sql 2>/dev/null";
+            user = "quendal/unused@pg:" + std::string(pg);
+            query = environment + psql + " -At -F, -c ";
+        }
+        ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
+    }
+    void TearDown() override
+    {
+        if (!schema.empty()) forms_shell(psql + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
+    }
+    // Plays a script with a state log (and a record file when asked); the output of the run.
+    std::string play(const std::string &script, const std::string &record = "", const char *launcher = AMBERVIK_PATH)
+    {
+        const std::string command = environment + launcher + " " + dir + "/orders.fmx 'USERID=" + user + "' PLAY=" +
+                                    script + " LOG=" + scratch.path("state.log") +
+                                    (record.empty() ? "" : " RECORD=" + record) + " 2>&1";
+        return forms_shell(command);
+    }
+    // The rows of customer 1's orders and the next id, the same text on both databases.
+    std::string rows()
+    {
+        return forms_shell(query + "\"select order_id, substr(cast(order_date as text), 1, 10), "
+                                   "cast(round(amount * 100) as integer), status from orders where customer_id = 1 "
+                                   "order by order_id\"") +
+               "\n" + forms_shell(query + "\"select next_id from order_ids\"");
+    }
+};
+
+TEST_P(SampleDatabase, TheKeyScriptChangesInsertsDeletesAndCommits)
+{
+    const std::string before = rows();
+    EXPECT_NE(play(dir + "/orders.play").find("Transaction complete: 3 records applied"), std::string::npos);
+    std::string expected = before;
+    // Order 20's amount changed, order 40 deleted, order 201 inserted with the next id.
+    expected.replace(expected.find("20,2026-09-05,60380,O"), 21, "20,2026-09-05,123450,O");
+    expected.erase(expected.find("40,2026-05-09,20760,O\n"), 22);
+    expected.replace(expected.find("200,2026-09-13,99800,O\n201"), 26, "200,2026-09-13,99800,O\n201,2026-12-30,1025,O\n202");
+    EXPECT_EQ(rows(), expected);
+    // The state log is the same golden file on both databases.
+    EXPECT_EQ(without_dates(read_file(scratch.path("state.log"))), read_file(dir + "/orders.log"));
+    // Recording the played events writes the committed script again.
+    ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
+    play(dir + "/orders.play", scratch.path("again.play"));
+    EXPECT_EQ(without_dates(read_file(scratch.path("again.play"))), without_dates(read_file(dir + "/orders.play")));
+    EXPECT_EQ(rows(), expected);
+}
+
+// Errors in the script: an empty required amount keeps the cursor on the item with its
+// message; an amount that is no number never reaches a row (SQLite would keep it as text).
+TEST_P(SampleDatabase, ErrorsInTheScriptChangeNoRow)
+{
+    const std::string before = rows();
+    const std::string output = play(dir + "/errors.play");
+    EXPECT_NE(output.find("Field must be entered."), std::string::npos) << output;
+    EXPECT_NE(output.find("Unable to update the record."), std::string::npos) << output;
+    EXPECT_EQ(output.find("Transaction complete"), std::string::npos) << output;
+    EXPECT_EQ(rows(), before);
+    // The Next_item after the empty amount left the cursor where it was.
+    const std::string log = read_file(scratch.path("state.log"));
+    EXPECT_NE(log.find("# 8 - ORDERS:ORDERS.AMOUNT - KEY\nEND\n\n# 9 - ORDERS:ORDERS.AMOUNT - VALUE\n"), std::string::npos)
+        << log;
+    if (GetParam() == "sqlite")
+        EXPECT_EQ(forms_shell(query + "\"select typeof(amount) from orders where order_id = 20\""), "real");
+}
+
+// With the tests' text item type the values are checked as the cursor leaves them: '12..5' in
+// the amount is no number (the datatype's error 409), an empty amount is required, and the
+// status's step trigger refuses 'X' with its message; each time the cursor stays on the item,
+// and no row changes.
+TEST_P(SampleDatabase, TypedValuesAreCheckedWhereTheyAreTyped)
+{
+    const std::string before = rows();
+    const std::string output = play(dir + "/checks.play", "", AMBERVIK_TYPED_PATH);
+    const std::string log = read_file(scratch.path("state.log"));
+    const size_t required = output.find("Field must be entered.");
+    const size_t status = output.find("Status must be O (open) or C (closed).");
+    EXPECT_NE(required, std::string::npos) << output;
+    EXPECT_NE(status, std::string::npos) << output;
+    EXPECT_LT(required, status);
+    // Each Next_item after a refused value left the cursor on the item.
+    for (const char *entry : {"# 8 - ORDERS:ORDERS.AMOUNT - KEY\nEND\n\n# 9 - ORDERS:ORDERS.AMOUNT - VALUE",
+                              "# 10 - ORDERS:ORDERS.AMOUNT - KEY\nEND\n\n# 11 - ORDERS:ORDERS.AMOUNT - VALUE",
+                              "# 14 - ORDERS:ORDERS.STATUS - KEY\nEND\n\n# 15 - ORDERS:ORDERS.STATUS - KEY"})
+        EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+    EXPECT_EQ(rows(), before);
+}
+
+// Locking on PostgreSQL: another session's change to the queried row, made through HOST by the
+// test variant's KEY-NXTKEY trigger, stops the form's change with message 25 naming the item;
+// a session holding the row FOR UPDATE brings the keep-waiting question after the 2nd and the
+// 4th attempt, answered by the play file's ALERT statements.
+TEST_P(SampleDatabase, AnotherSessionsChangeOrLockStopsTheFormsChange)
+{
+    if (GetParam() != "pg") GTEST_SKIP() << "a second session cannot write while the form's SQLite session reads";
+    const std::string variant = scratch.path("locking.fmx");
+    const std::string update = "psql \"" + std::string(test_postgres()) + "\" -qc \"update orders set amount = 1 where order_id = 20\"";
+    ASSERT_EQ(forms_shell(std::string(BUILD_ORDERS_FORM) + " " + variant + " '" + update + "' && echo ok"), "ok");
+    const std::string changed = forms_shell(environment + AMBERVIK_PATH + " " + variant + " 'USERID=" + user +
+                                            "' PLAY=" + dir + "/locking.play 2>&1");
+    EXPECT_NE(changed.find("Record changed by another user: item AMOUNT differs."), std::string::npos) << changed;
+    EXPECT_NE(changed.find("No changes to save."), std::string::npos) << changed;
+    EXPECT_EQ(forms_shell(query + "\"select amount from orders where order_id = 20\""), "1.00");
+
+    // The row held FOR UPDATE by another session while the form tries to lock it.
+    const std::string held = environment + psql + " -c begin -c \"select 1 from orders where order_id = 20 for update\"" +
+                             " -c \"select pg_sleep(3)\" -c commit >/dev/null 2>&1 &";
+    std::system(held.c_str());
+    for (int i = 0; i < 50 && forms_shell(psql + " -Atc \"select count(*) from pg_locks l join pg_class c on "
+                                                  "c.oid = l.relation where c.relname = 'orders' and l.mode = "
+                                                  "'RowShareLock'\"") == "0";
+         ++i)
+        ::usleep(100000);
+    const std::string waited = play(dir + "/waiting.play");
+    EXPECT_NE(waited.find("Unable to reserve the record for update or delete."), std::string::npos) << waited;
+    // Both answers were taken by questions: none was left over as an event.
+    EXPECT_EQ(read_file(scratch.path("state.log")).find("ERROR"), std::string::npos);
+    EXPECT_EQ(forms_shell(query + "\"select amount from orders where order_id = 20\""), "1.00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, SampleDatabase, ::testing::Values("sqlite", "pg"));
+
+}  // namespace

@@ -75,6 +75,21 @@ module_writer &module_writer::form(const form_spec &spec)
             put_word(1, at + 4, reference(2, append_text(2, t.body)));
             put_word(1, at + 12, uint32_t(t.kind));
             put_word(1, at + 16, t.flags);
+            // Old-style steps: a chain of seven-word records (next, flags, statement, failure
+            // message, label, success label, failure label) from word 2 of the trigger.
+            uint32_t previous = 0;
+            for (const form_step_spec &step : t.steps) {
+                const uint32_t s = append_zeros(1, 28);
+                const auto text = [&](const std::string &v) { return v.empty() ? 0u : reference(2, append_text(2, v)); };
+                put_word(1, s + 4, step.flags);
+                put_word(1, s + 8, text(step.statement));
+                put_word(1, s + 12, text(step.failure_message));
+                put_word(1, s + 16, text(step.label));
+                put_word(1, s + 20, text(step.success_label));
+                put_word(1, s + 24, text(step.failure_label));
+                put_word(1, previous ? previous : at + 8, reference(1, s));
+                previous = s;
+            }
             triggers.push_back(at);
         }
         const uint32_t array = append_zeros(1, 4 * triggers.size());

@@ -15,10 +15,17 @@ struct form_parameter_spec {
 };
 
 // A stored trigger: its kind, its definition's flags and the name of its (native) body.
+// An old-style trigger's step: its flags (SQL step 0x20, ...), statement, failure message and
+// labels.
+struct form_step_spec {
+    uint32_t flags = 0;
+    std::string statement, failure_message, label, success_label, failure_label;
+};
 struct form_trigger_spec {
     int32_t kind;
     uint32_t flags;
     std::string body;
+    std::vector<form_step_spec> steps;  // an old-style trigger's steps (the body is then unused)
 };
 // A trigger list of the form (no block), a block (no item) or an item, sorted by kind.
 struct form_trigger_list_spec {

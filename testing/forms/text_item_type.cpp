@@ -7,6 +7,7 @@
 #include "ict.h"
 #include "iffrf_values.h"
 #include "ifz.h"
+#include "ifzmac.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ int32_t check_value(pifgc c, iffih item, ifrc_record *record, int32_t)
     if (ict_call_parse(c->common, item->datatype, v.text.data(), long(v.text.size()), stored, sizeof stored, item->mask,
                        ICT_MODE_DISPLAY) < 0)
         return ifzmsg_format_error(c, item->datatype);
-    return 0;
+    // A value that reads as its datatype is the item's WHEN-VALIDATE-ITEM's to refuse.
+    const int32_t kWhenValidateItem = 110;
+    return ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenValidateItem, iffix_item_block(c, item), item) ? 1 : 0;
 }
 
 int32_t get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label, size_t *label_size)

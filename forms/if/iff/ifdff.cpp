@@ -135,3 +135,17 @@ int32_t ifdff_set_record_property(pifgc c, const char *block_name, int32_t numbe
     if (property != IFDFF_STATUS) return ifzmsg_issue(c, 274), 1;
     return ifdff_set_record_status(c, record, block, number, value);
 }
+
+int32_t ifdff_get_record_value(pifgc c, const char *block_name, size_t name_length, int32_t number, int32_t status_flag,
+                               char *text, size_t size, size_t *length)
+{
+    const std::string name(block_name ? block_name : "", block_name ? name_length : 0);
+    return ifdff_get_record_property(c, name.c_str(), number, status_flag ? IFDFF_STATUS : 0, text, size, length);
+}
+
+int32_t ifdff_put_record_value(pifgc c, int32_t number, const char *block_name, size_t name_length, int32_t status_flag,
+                               int32_t status)
+{
+    const std::string name(block_name ? block_name : "", block_name ? name_length : 0);
+    return ifdff_set_record_property(c, name.c_str(), number, status_flag ? IFDFF_STATUS : 0, status);
+}

@@ -23,12 +23,21 @@ bool writes_database(const iffi_item *item)
 
 void ifrc_list_insert(ifbk_runtime &rt, std::vector<ifrc_record *> &list, ifrc_record *record)
 {
-    if (std::find(list.begin(), list.end(), record) != list.end()) return;
+    // Records are typed and listed mostly at the end: both searches run from there.
+    if (std::find(list.rbegin(), list.rend(), record) != list.rend()) return;
     const auto position = [&](ifrc_record *r) {
-        return std::find(rt.records.begin(), rt.records.end(), r) - rt.records.begin();
+        const auto at = std::find(rt.records.rbegin(), rt.records.rend(), r);
+        return at == rt.records.rend() ? std::ptrdiff_t(rt.records.size()) : rt.records.rend() - at - 1;
     };
+    // The lists keep the block's record order; a record typed after the others goes last
+    // without a walk, so that filling a block record by record stays linear per record.
+    const auto mine = position(record);
+    if (list.empty() || position(list.back()) < mine) {
+        list.push_back(record);
+        return;
+    }
     auto at = list.begin();
-    while (at != list.end() && position(*at) < position(record)) ++at;
+    while (at != list.end() && position(*at) < mine) ++at;
     list.insert(at, record);
 }
 

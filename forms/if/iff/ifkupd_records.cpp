@@ -110,6 +110,8 @@ void ifkupd_release_block_records(pifgc c, ifbk *first)
         if (b->runtime->made_here) {
             for (ifrc_record *r : b->runtime->records) delete r;
             for (ifrc_record *r : b->runtime->pending) delete r;
+            // Records deleted since the last commit live only on the delete list.
+            for (ifrc_record *r : b->runtime->deletes) delete r;
             delete b->runtime;
             b->runtime = nullptr;
         }

@@ -186,6 +186,12 @@ int32_t ifdff_status_code(const char *name);  // 2009 for an unknown name
 int32_t ifdff_get_record_property(pifgc c, const char *block, int32_t number, int32_t property, char *text,
                                   size_t size, size_t *length);
 int32_t ifdff_set_record_property(pifgc c, const char *block, int32_t number, int32_t property, int32_t value);
+// The same for the record built-ins: the block named by a text and its length, the status as
+// the one property when the flag is set.
+int32_t ifdff_get_record_value(pifgc c, const char *block, size_t length, int32_t number, int32_t status_flag,
+                               char *text, size_t size, size_t *text_length);
+int32_t ifdff_put_record_value(pifgc c, int32_t number, const char *block, size_t length, int32_t status_flag,
+                               int32_t status);
 
 // Fires a block's trigger of a kind found at the item, the block or the form: -1 when there
 // is none, else its status.

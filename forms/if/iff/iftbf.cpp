@@ -5,6 +5,7 @@
 //
 // A record is its own node here: the block's chain is its vector of records, and the cached
 // current record of a block is its runtime's `current`, marked 0x200 while it is cached.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -178,9 +179,11 @@ ifrc_record *iftbf_create_record(pifgc c, ifbk *block, ifrc_record *after, int32
     auto *record = new (std::nothrow) ifrc_record;
     if (!record) return ifzmsg_issue(c, 61), nullptr;
     iftbf_init_record(c, block, record);
+    // The place after the given record (searched from the end, where records are mostly made).
     auto at = rt->records.end();
-    for (auto i = rt->records.begin(); after && i != rt->records.end(); ++i)
-        if (*i == after) at = i + 1;
+    if (after)
+        if (const auto found = std::find(rt->records.rbegin(), rt->records.rend(), after); found != rt->records.rend())
+            at = found.base();
     rt->records.insert(at, record);
     ifrc_record *before = rt->current;
     rt->current = record;

@@ -182,8 +182,13 @@ int32_t iftmnu_after_select(pifgc c, ifbk *block, uint32_t options)
     rt.query_status = 0;
     rt.rows_taken = 0;
     rt.fetched = 0;
-    for (ifrc_record *r : rt.records) delete r;
-    for (ifrc_record *r : rt.pending) delete r;
+    // The records the query replaces leave the insert and update lists with them: posting must
+    // never reach a record that is gone.
+    for (const std::vector<ifrc_record *> *list : {&rt.records, &rt.pending})
+        for (ifrc_record *r : *list) {
+            if ((ifrc_list_remove(rt.inserts, r) | ifrc_list_remove(rt.updates, r)) && rt.changed > 0) --rt.changed;
+            delete r;
+        }
     rt.records.clear();
     rt.pending.clear();
     rt.current = nullptr;

@@ -23,6 +23,9 @@ int32_t merrow_editor(void *service_context, int32_t quiet, int32_t request, voi
 
 // The current engine context of the process (one invocation at a time).
 pifgc ifz_current_context();
+// A host that runs the runtime in its own process (a test launcher) gives each new engine
+// context what its seams need (an item type) before the first form runs; none by default.
+void ifz_set_engine_start_hook(void (*hook)(pifgc engine));
 
 int32_t if4_dispatch_entry(void *caller, void *engine_link, int32_t skip, int32_t count, char **vector,
                            int32_t ui_first);

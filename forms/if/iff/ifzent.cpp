@@ -12,6 +12,7 @@
 #include "iffix.h"
 #include "ifrlf.h"
 #include "ifkcu_window.h"
+#include "ifkzqn.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -42,8 +43,9 @@ ifrc_record *current_record(ifbk *block)
 ifrc_record *create_record(pifgc c, ifbk *block, ifrc_record *after)
 {
     const auto &list = block->runtime->records;
-    const auto at = std::find(list.begin(), list.end(), after);
-    return ifrg_create_record_at(c, block, after, at == list.end() ? int32_t(list.size()) : int32_t(at - list.begin()) + 1, 1);
+    // New records are made mostly after the last one: the search runs from the end.
+    const auto at = std::find(list.rbegin(), list.rend(), after);
+    return ifrg_create_record_at(c, block, after, at == list.rend() ? int32_t(list.size()) : int32_t(list.rend() - at), 1);
 }
 
 void remove_record(pifgc c, ifbk *block, ifrc_record *record)
@@ -76,8 +78,8 @@ int32_t aim_record(pifgc c, ifxc *run, ifbk *block, int32_t forward)
     ifbk_runtime *rt = block->runtime;
     if (!rt || !rt->current) return 1;
     auto &list = rt->records;
-    size_t n = 0;
-    while (n < list.size() && list[n] != rt->current) ++n;
+    const auto found = std::find(list.rbegin(), list.rend(), rt->current);
+    size_t n = found == list.rend() ? list.size() : size_t(list.rend() - found) - 1;
     if (forward) {
         // At the last record of an open query the next row is fetched.
         if (n + 1 == list.size() && (rt->persistent & 0x1)) {
@@ -132,6 +134,73 @@ bool enter_validates(pifgc c, ifxc *run)
     }
     if (!status) return false;
     return ifzent_target_failure_or_start(c) == 0;
+}
+
+// Commit_form validates the whole form first; a failure elsewhere than the cursor sends it there.
+bool enter_validates_form(pifgc c)
+{
+    if (!ifzexe_validate_form(c, 1)) return false;
+    return ifzent_target_failure_or_start(c) == 0;
+}
+
+// Clear_form: with changes pending the commit word decides (DO_COMMIT commits, NO_COMMIT
+// does not, otherwise the operator is asked); unless the commit happened the form's changes
+// are rolled back, to the form's savepoint or with FULL_ROLLBACK completely; then every block
+// is emptied and the cursor goes to the first navigation block. True when the cursor moves.
+bool clear_form(pifgc c, ifxc *run, ifmi *step)
+{
+    iffm *form = run->form;
+    if (!form) return false;
+    const uint32_t flags = step->ifmi_flg;
+    const int32_t answer = ifkcom_changes_pending(c, nullptr) ? ifz_ask_save_changes(c, nullptr, flags) : 0;
+    if (answer < 0) return false;
+    bool committed = false;
+    if (answer == 1) {
+        if (enter_validates_form(c)) return true;
+        if (ifkcom_post_and_commit(c, 1) != 0) return ifzent_target_failure_or_start(c) == 0;
+        committed = true;
+    }
+    if (!committed && !(flags & 0x20000000)) iftbf_rollback(c, form, (flags & 0x400000) ? 1 : 0);
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) {
+        iftbf_clear_block(c, b, 1, 1);
+        // An emptied detail shows its master's records again when it is next entered.
+        if (b->runtime) b->runtime->persistent &= ~IFBK_COORDINATED;
+    }
+    run->target_block = form->first_navigation ? form->first_navigation : ifkupd_first_enterable_block(c, form->blocks);
+    run->target_record = nullptr;
+    run->target_item = nullptr;
+    run->start_record = nullptr;
+    run->failure_block = nullptr;
+    step->ifmi_flg |= kNoValidation;
+    return true;
+}
+
+// Delete_record: a queried record is locked and goes onto the block's delete list for the next
+// commit, a new one is simply dropped; the cursor goes to the record that took its place (the
+// one before at the end, a fresh one when none is left). True when the cursor must move.
+bool delete_current_record(pifgc c, ifxc *run, ifbk *block)
+{
+    ifbk_runtime *rt = block ? block->runtime : nullptr;
+    if (!rt || !rt->current || rt->query_mode) return false;
+    if (rt->permissions & 0x4) return ifzmsg_issue(c, 27), false;
+    ifrc_record *record = rt->current;
+    const bool queried = record->flags & IFRC_FROM_DATABASE;
+    if (queried && ifkupd_begin_change(c, block, record, nullptr, 1, 1, 0) != 0) return false;
+    auto &list = rt->records;
+    const auto at = std::find(list.begin(), list.end(), record);
+    const size_t n = size_t(at - list.begin());
+    ifrc_record *next = n + 1 < list.size() ? list[n + 1] : n > 0 ? list[n - 1] : nullptr;
+    ifzmac_fire_trigger(c, IFMC_INTERACTIVE, kWhenRemoveRecord, block, nullptr);
+    if (queried)
+        ifrg_remove_record_deleted(c, block, record, int32_t(n) + 1);
+    else
+        ifrg_remove_record(c, block, record, int32_t(n) + 1);
+    if (!next) next = create_record(c, block, nullptr);
+    rt->current = next;
+    run->target_record = next;
+    run->target_item = nullptr;
+    run->frames->hifmi_cmi->ifmi_flg |= kNoValidation;
+    return true;
 }
 
 // Validates the items from one after `from` up to, not including, `to`, making each current;
@@ -349,6 +418,27 @@ int32_t ifzent_item_commands(pifgc c)
         case 32:
             run->target_block = nullptr;
             return 0;
+        case 36:
+            // Commit_form: the form is validated, then its changes are posted and committed; a
+            // failure sends the cursor where it happened.
+            if (enter_validates_form(c)) return 0;
+            if (ifkcom_post_and_commit(c, 1) != 0 && ifzent_target_failure_or_start(c) == 0) return 0;
+            continue;
+        case 63:
+            if (delete_current_record(c, run, block)) return 0;
+            continue;
+        case 74:
+            if (clear_form(c, run, step)) return 0;
+            continue;
+        case 65: {
+            ifbk_runtime *rt = block->runtime;
+            if (!rt || (rt->query_mode) || !ifbkf_operation_allowed(c, block, 0, 1)) continue;
+            ifrc_record *record = create_record(c, block, rt->current);
+            if (!record) continue;
+            run->target_record = record;
+            run->target_item = nullptr;
+            return 0;
+        }
         case 75:
             if (enter_validates(c, run)) return 0;
             continue;

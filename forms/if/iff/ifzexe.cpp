@@ -360,7 +360,49 @@ void ifzexe_switch_form(pifgc c, ifxc *left, ifxc *target)
 
 // ---- the navigation engine's loop
 
-int32_t ifzent_run_form(pifgc c, int32_t, int32_t, int32_t *query_only)
+namespace {
+
+int32_t run_current_form(pifgc c, int32_t *query_only);
+
+// The first form of a run reaches the database the command line named: its run-time session is
+// a logon with the stored connect strings before the form is entered, and ends with the run.
+// Without a display nobody could answer the logon dialog.
+bool log_on_for_run(pifgc c, ifxc *run, bool fresh)
+{
+    if (!fresh || run->parent || ifkzqn_connected(c)) return false;
+    const hicgc common = c->common;
+    const bool named = (common->user_name && *common->user_name) || (common->connect_string && *common->connect_string);
+    if (!named || !run->session) return false;
+    char error[81] = {};
+    if (ifkint_logon(c, error, 0, c->logon_dialog ? 0 : 1, run->session) != 0) {
+        ifkint_show_logon_error(c);
+        if (run->session->area && run->session->owned) icgc_free(common, run->session->area);
+        run->session->area = nullptr;
+        run->session->owned = 0;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t ifzent_run_form(pifgc c, int32_t fresh, int32_t, int32_t *query_only)
+{
+    ifxc *own = c->current_run;
+    const bool logged_on = log_on_for_run(c, own, fresh != 0);
+    const int32_t status = run_current_form(c, query_only);
+    if (logged_on && ifkzqn_connected(c)) {
+        ifxc *const current = c->current_run;
+        c->current_run = own;
+        ifkint_logout(c);
+        c->current_run = current;
+    }
+    return status;
+}
+
+namespace {
+
+int32_t run_current_form(pifgc c, int32_t *query_only)
 {
     ifxc *own = c->current_run;
     if (query_only) *query_only = 0;
@@ -407,6 +449,8 @@ int32_t ifzent_run_form(pifgc c, int32_t, int32_t, int32_t *query_only)
         }
     }
 }
+
+}  // namespace
 
 // ---- the operator's next action
 

@@ -952,6 +952,41 @@ namespace {
 
 constexpr uint32_t kHolderSize = 28, kTriggerSize = 28;
 
+constexpr uint32_t kStepSize = 28;
+
+// An old-style trigger's steps: a chain of step records from the trigger's word 2, no longer
+// than the file has records, each text ending inside its piece. 0, 7 or 31.
+int32_t read_steps(pifgc c, const sif_image *image, uint32_t first, ifzmac_trigger_entry *e)
+{
+    if (iffix_names_nothing(image, first)) return 0;
+    const uint32_t most = uint32_t(image->file_size / kStepSize);
+    uint32_t count = 0;
+    for (uint32_t reference = first; !iffix_names_nothing(image, reference); ++count) {
+        if (count >= most) return SIF_WRONG_FILE;
+        const unsigned char *record = iffix_resolve(image, reference, kStepSize);
+        if (!record) return SIF_WRONG_FILE;
+        reference = iffix_word(record);
+    }
+    auto *steps = static_cast<iftsdf *>(ifzmsg_calloc(c, sizeof(iftsdf) * count));
+    if (!steps) return SIF_NO_MEMORY;
+    e->steps = steps;
+    uint32_t reference = first;
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned char *record = iffix_resolve(image, reference, kStepSize);
+        iftsdf &step = steps[i];
+        step.next = i + 1 < count ? &steps[i + 1] : nullptr;
+        step.flags = uint8_t(iffix_word(record + 4));
+        if (!iffix_resolve_text(image, iffix_word(record + 8), &step.statement) ||
+            !iffix_resolve_text(image, iffix_word(record + 12), &step.failure_message) ||
+            !iffix_resolve_text(image, iffix_word(record + 16), &step.label) ||
+            !iffix_resolve_text(image, iffix_word(record + 20), &step.success_label) ||
+            !iffix_resolve_text(image, iffix_word(record + 24), &step.failure_label))
+            return SIF_WRONG_FILE;
+        reference = iffix_word(record);
+    }
+    return 0;
+}
+
 // Reads one holder's array into entries sorted by kind; 0, 7 or 31.
 int32_t read_list(pifgc c, const sif_image *image, const unsigned char *holder, ifzmac_trigger_list *list)
 {
@@ -969,16 +1004,17 @@ int32_t read_list(pifgc c, const sif_image *image, const unsigned char *holder, 
         const unsigned char *t = iffix_resolve(image, iffix_word(array + 4 * i), kTriggerSize);
         if (!t) return SIF_WRONG_FILE;
         ifzmac_trigger_entry &e = list->entries[i];
+        list->count = int32_t(i + 1);  // what the release frees, however the reading ends
         const char *description = nullptr;
         if (!iffix_resolve_text(image, iffix_word(t), &description) || !iffix_resolve_text(image, iffix_word(t + 4), &e.body))
             return SIF_WRONG_FILE;
         e.kind = int32_t(iffix_word(t + 12));
         e.definition_flags = iffix_word(t + 16) & 0xff;
+        if (const int32_t status = read_steps(c, image, iffix_word(t + 8), &e)) return status;
         // Lookups search by kind: the list must be sorted, and a kind must name a trigger.
         if (e.kind > 119 || (e.kind < 0 && uint32_t(-int64_t(e.kind)) > (c->ifgc_cfm ? c->ifgc_cfm->user_trigger_count : 0)))
             return SIF_WRONG_FILE;
         if (i && list->entries[i - 1].kind >= e.kind) return SIF_WRONG_FILE;
-        list->count = int32_t(i + 1);
     }
     return 0;
 }
@@ -1034,6 +1070,8 @@ int32_t ifzmac_release_trigger_lists(pifgc c, iffm *form)
     while (ifzmac_trigger_list *list = form->trigger_lists) {
         form->trigger_lists = list->next;
         if (form->triggers == list->entries) form->triggers = nullptr, form->trigger_count = 0;
+        for (int32_t i = 0; list->entries && i < list->count; ++i)
+            ifzmsg_free(c, const_cast<iftsdf *>(list->entries[i].steps));
         ifzmsg_free(c, list->entries);
         ifzmsg_free(c, list);
     }

@@ -19,6 +19,7 @@
 namespace {
 
 pifgc current_engine = nullptr;
+void (*engine_start_hook)(pifgc) = nullptr;
 
 constexpr size_t kBufferSize = 788;
 constexpr size_t kReasonSize = 244;
@@ -139,6 +140,7 @@ int32_t run_invocation(void *argument)
         r.engine = nullptr;
     }
     pifgc e = r.engine;
+    if (e && engine_start_hook) engine_start_hook(e);
     auto start = [&]() -> int32_t {
         if (!e) return 0;
         current_engine = e;
@@ -341,6 +343,8 @@ int32_t run_invocation(void *argument)
 }  // namespace
 
 pifgc ifz_current_context() { return current_engine; }
+
+void ifz_set_engine_start_hook(void (*hook)(pifgc)) { engine_start_hook = hook; }
 
 int32_t ifsy_indirect_ref(pifgc c, const char *name, size_t length, char **value, size_t *value_length)
 {

@@ -1,18 +1,22 @@
 // Writes the sample orders form module with the module writer: CUSTOMERS (the name found in any
 // letter case) as master of ORDERS (five records shown), dates under 'DD-MM-YYYY' and amounts
-// under '999,990.00', amount and status required, WHEN-VALIDATE-ITEM on the status and
-// PRE-INSERT on the orders. Usage: build_orders_form PATH
+// under '999,990.00', amount and status required, step triggers WHEN-VALIDATE-ITEM on the
+// status and PRE-INSERT on the orders. Usage: build_orders_form PATH [COMMAND]; with a command
+// the test variant is written, whose KEY-NXTKEY trigger runs the command through HOST.
 #include <cstdio>
+#include <string>
 
 #include "ict.h"
 #include "iffix.h"
 #include "ifkzqn.h"
+#include "ifrlf.h"
+#include "ifzmac.h"
 #include "forms/module_writer.h"
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: build_orders_form PATH\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: build_orders_form PATH [COMMAND]\n");
         return 2;
     }
     const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
@@ -36,6 +40,9 @@ int main(int argc, char **argv)
     form_relation_spec detail;
     detail.name = "CUSTOMERS_ORDERS";
     detail.detail = "ORDERS";
+    // Coordination without trigger code: the orders of the current customer are queried when
+    // the cursor comes into ORDERS (through its DEFAULT_WHERE).
+    detail.flags = IFRL_DEFERRED | IFRL_AUTOQUERY;
     customers.relations = {detail};
     form_block_spec orders;
     orders.name = "ORDERS";
@@ -51,8 +58,22 @@ int main(int argc, char **argv)
     const form_item_spec status = item("STATUS", ICT_CHAR, base | IFFI_REQUIRED, 1, "status");
     orders.items = {order_id, customer, date, amount, status};
     spec.blocks = {customers, orders};
-    spec.trigger_lists = {{"ORDERS", "STATUS", {{110, 0x02, "orders_check_status"}}},
-                          {"ORDERS", "", {{82, 0x02, "orders_next_id"}}}};
+    // Old-style step triggers: WHEN-VALIDATE-ITEM of the status refuses anything but O and C
+    // with its message, PRE-INSERT takes the next order id from ORDER_IDS and moves it on.
+    const uint32_t sql = IFTS_SQL | IFTS_END_ON_FAILURE;
+    form_trigger_spec check{110, 0x02, "", {{sql, "select 1 from dual where :ORDERS.STATUS in ('O', 'C')",
+                                              "Status must be O (open) or C (closed).", "", "", ""}}};
+    form_trigger_spec next_id{82, 0x02, "", {{sql, "select next_id into :ORDERS.ORDER_ID from order_ids", "", "", "", ""},
+                                             {sql, "update order_ids set next_id = next_id + 1", "", "", "", ""}}};
+    spec.trigger_lists = {{"ORDERS", "STATUS", {check}}, {"ORDERS", "", {next_id}}};
+    if (argc == 3) {
+        const int32_t key_next_key = 30;
+        // The command goes into the step as one quoted literal (its quotes doubled).
+        std::string literal;
+        for (const char *p = argv[2]; *p; ++p) literal += *p == '\'' ? std::string("''") : std::string(1, *p);
+        form_trigger_spec host{key_next_key, 0x02, "", {{0, "#host '" + literal + "'", "", "", "", ""}}};
+        spec.trigger_lists.push_back({"", "", {host}});
+    }
     const std::string written = module_writer().form(spec).write(argv[1]);
     if (written.empty()) {
         std::fprintf(stderr, "build_orders_form: %s cannot be written\n", argv[1]);
