@@ -274,8 +274,9 @@ TEST_P(SampleDatabase, ErrorsInTheScriptChangeNoRow)
     const std::string log = read_file(scratch.path("state.log"));
     EXPECT_NE(log.find("# 8 - ORDERS:ORDERS.AMOUNT - KEY\nEND\n\n# 9 - ORDERS:ORDERS.AMOUNT - VALUE\n"), std::string::npos)
         << log;
-    if (GetParam() == "sqlite")
+    if (GetParam() == "sqlite") {
         EXPECT_EQ(forms_shell(query + "\"select typeof(amount) from orders where order_id = 20\""), "real");
+    }
 }
 
 // With the tests' text item type the values are checked as the cursor leaves them: '12..5' in

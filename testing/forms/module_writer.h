@@ -25,7 +25,7 @@ struct form_trigger_spec {
     int32_t kind;
     uint32_t flags;
     std::string body;
-    std::vector<form_step_spec> steps;  // an old-style trigger's steps (the body is then unused)
+    std::vector<form_step_spec> steps = {};  // an old-style trigger's steps (the body is then unused)
 };
 // A trigger list of the form (no block), a block (no item) or an item, sorted by kind.
 struct form_trigger_list_spec {
