@@ -168,6 +168,38 @@ TEST_F(MediaCopy, ACancelOrAFailedWriteLeavesTheOldTarget)
     EXPECT_EQ(run_command("ls -A " + folder.str() + " | grep -c '^\\.' || true"), "0\n");
 }
 
+TEST_F(MediaCopy, ACancelledOrFailedCopyToANewTargetLeavesNoFile)
+{
+    // A new target is written under its own name, so nothing of a copy that fails may stay.
+    write("source", std::string(100000, 'n'));
+    Calls calls;
+    calls.cancel_after = 1;
+    EXPECT_EQ(copy("source", "fresh", 0, 0, &calls), 8);
+    struct stat st {};
+    EXPECT_NE(stat(folder.file("fresh").c_str(), &st), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{60000, 60000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Calls inner;
+        _exit(copy("source", "fresh", 0, 0, &inner));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 21);
+    EXPECT_NE(stat(folder.file("fresh").c_str(), &st), 0);
+    EXPECT_EQ(run_command("ls -A " + folder.str() + " | grep -c '^\\.' || true"), "0\n");
+    // A copy that succeeds makes the file with the source's permission bits, less the umask.
+    chmod(folder.file("source").c_str(), 0750);
+    ASSERT_EQ(copy("source", "fresh", 0, 0, &calls), 0);
+    ASSERT_EQ(stat(folder.file("fresh").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, (0750u | S_IWUSR) & ~mask);
+}
+
 TEST_F(MediaCopy, TokensAreReplaced)
 {
     write("text", "a%%b%HOME%c");
