@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -269,6 +270,12 @@ TEST_F(GroupActions, ProgramItemsOfInstalledFilesFollowTheSubgroup)
     EXPECT_EQ(added.find("Other C"), std::string::npos);
     EXPECT_EQ(added.find("Missing D"), std::string::npos) << "no item for a file that is not installed";
     EXPECT_NE(added.find(",2,"), std::string::npos) << "the icon number reaches the shell: " << added;
+    // The items made are entries that the freedesktop checker accepts.
+    std::string entries = run("find '" + folder.file("groups") + "' -name '*.desktop' | sort");
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), '\n'), 2) << entries;
+    EXPECT_EQ(run("find '" + folder.file("groups") + "' -name '*.desktop' -print0 | xargs -0 desktop-file-validate "
+                  "2>&1 && echo valid"),
+              "valid\n");
 
     sys_shell_forget();
     EXPECT_EQ(yvimrei("Quendal Tools", "Tool B", "b.exe"), 0);
