@@ -144,6 +144,13 @@ int main(int argc, char **argv)
             }
         }
     }
+    // The two take turns, so that a load on the machine meets both alike.
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    args.push_back(nullptr);
+    argc = int(args.size()) - 1;
+    argv = args.data();
     RatioReporter::initialise(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
