@@ -744,6 +744,26 @@ TEST_F(Builtins, SelectionsDirectoriesAndPicturesThroughTheDialogs)
     clicks({1019, 1});
     ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"));")), uint32_t(YVVL_VOID));
     EXPECT_EQ(text("s"), "b");
+    // Cancel ends the script with the cancel signal of message 5001 (from the installer's
+    // message file); Back, past the first dialog, with the signal {GB2}.
+    setenv("ZQNINST", ULSMERE_MSG_DIR, 1);
+    yvnlhandle *messages = yvnlsmk();
+    ASSERT_EQ(yvnlinw(messages), 0);
+    session.messages = messages;
+    yvinsm(session.context, session.record, 2);
+    clicks({1001});
+    EXPECT_EQ(signal_name(run("y = yesno_dialog(\"Go on?\", true);")), "{GB2}");
+    clicks({2});
+    yvvl cancelled = run("y = yesno_dialog(\"Go on?\", true);");
+    EXPECT_EQ(signal_name(cancelled), "cancel");
+    char *expected = nullptr;
+    ASSERT_EQ(yvnlgst(messages, 5001, &expected), 0);
+    EXPECT_EQ(text(yvsngv(session.context, cancelled)), expected) << "the signal says message 5001";
+    yvsdfm(expected);
+    session.messages = nullptr;
+    yvnlsh_Shutdown(messages);
+    unsetenv("ZQNINST");
+    yvinsm(session.context, session.record, 0);
     // NOCANCEL and NORADIO: the list shows the default, and the hidden Cancel cannot be clicked
     clicks({1019, 2, 1});
     ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"), \"c\", 'NOCANCEL, "
