@@ -132,6 +132,7 @@ int main(int argc, char **argv)
         Viewer viewer;
         if (viewer.open() <= 0 || std::system(gawk_command().c_str()) != 0) {
             std::fprintf(stderr, "bench_logview: a splitter failed\n");
+            std::system(("rm -rf '" + g_folder + "'").c_str());
             return 1;
         }
         const char *peer[] = {"s.txt", "b.txt", "d.txt"};
@@ -140,6 +141,7 @@ int main(int argc, char **argv)
             yvlvln(viewer.record, view, path);
             if (slurp(path) != slurp(g_folder + "/" + peer[view])) {
                 std::fprintf(stderr, "bench_logview: view %d differs from gawk's\n", view);
+                std::system(("rm -rf '" + g_folder + "'").c_str());
                 return 1;
             }
         }
