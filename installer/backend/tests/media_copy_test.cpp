@@ -139,6 +139,29 @@ TEST_F(MediaCopy, PlainCopiesReportChunksThenTheClusterSlack)
     EXPECT_EQ(copy("none", "target", 0, 0, &again), 22);
 }
 
+TEST_F(MediaCopy, ACopyFromAnotherFileSystemIsWholeToo)
+{
+    // Between a memory file system and the disk the kernel may refuse to copy file to file:
+    // the bytes then go through the buffer, in the same chunks.
+    char shared[] = "/dev/shm/hollvard-media.XXXXXX";
+    ASSERT_NE(mkdtemp(shared), nullptr);
+    std::string source = std::string(shared) + "/source", text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += char('a' + i % 26);
+    text.resize(100000);
+    std::ofstream(source, std::ios::binary) << text;
+    Calls calls;
+    ASSERT_EQ(yvsdcp(source.c_str(), folder.file("copied").c_str(), 0, 0, 0, 0, 0, 0, nullptr, 0, "", "", nullptr,
+                     on_progress, on_cancel, &calls, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(read("copied"), text);
+    ASSERT_GE(calls.progress.size(), 3u);
+    EXPECT_EQ(std::vector<uint32_t>(calls.progress.begin(), calls.progress.begin() + 3),
+              (std::vector<uint32_t>{49152, 49152, 1696}));
+    std::remove(source.c_str());
+    rmdir(shared);
+}
+
 TEST_F(MediaCopy, ACancelOrAFailedWriteLeavesTheOldTarget)
 {
     write("source", std::string(100000, 'n'));
