@@ -54,13 +54,14 @@ uint32_t rounded_up(uint64_t size, uint32_t cluster)
     return whole > UINT32_MAX ? UINT32_MAX : uint32_t(whole);
 }
 
-// The target being written: a temporary file in the target's folder.
+// The target being written: a temporary file in the target's folder, or, when there is no
+// target yet, the target itself, which goes again unless the copy succeeds.
 class PendingTarget {
 public:
     // A new target takes the permission bits of `like` (a program stays runnable), an existing
     // one keeps its own.
-    explicit PendingTarget(std::string target, std::string like = "")
-        : target_(std::move(target)), like_(std::move(like))
+    explicit PendingTarget(std::string target, std::string like = "", const struct stat *like_facts = nullptr)
+        : target_(std::move(target)), like_(std::move(like)), like_facts_(like_facts)
     {
     }
     ~PendingTarget()
@@ -72,6 +73,29 @@ public:
     }
     int32_t open(bool append)
     {
+        struct stat old {};
+        bool existing = stat(target_.c_str(), &old) == 0;
+        if (!existing && errno == ENOENT) {
+            struct stat source {};
+            mode_t bits = like(source) ? ((source.st_mode & 0777) | S_IWUSR)
+                                                                              : 0666;
+            // The umask applies as it does to any new file. A name made meanwhile (or a link
+            // that leads nowhere) is replaced through a temporary file instead.
+            int fd = ::open(target_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+            if (fd >= 0) {
+                temporary_ = target_;
+                direct_ = true;
+                file_ = fdopen(fd, "wb");
+                if (!file_) {
+                    close(fd);
+                    return YVSD_CANNOT_WRITE;
+                }
+                return YVSD_OK;
+            }
+            if (errno != EEXIST)
+                return YVSD_CANNOT_WRITE;
+            existing = stat(target_.c_str(), &old) == 0;
+        }
         size_t slash = target_.find_last_of('/');
         std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash ? slash : 1);
         std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -80,13 +104,12 @@ public:
         if (fd < 0)
             return YVSD_CANNOT_WRITE;
         temporary_ = pattern;
-        struct stat old {};
         mode_t mask = umask(0);
         umask(mask);
         struct stat source {};
-        mode_t fresh = !like_.empty() && stat(like_.c_str(), &source) == 0 ? ((source.st_mode & 0777) | S_IWUSR) & ~mask
+        mode_t fresh = like(source) ? ((source.st_mode & 0777) | S_IWUSR) & ~mask
                                                                              : (0666 & ~mask);
-        mode_t mode = stat(target_.c_str(), &old) == 0 ? ((old.st_mode & 07777) | S_IWUSR) : fresh;
+        mode_t mode = existing ? ((old.st_mode & 07777) | S_IWUSR) : fresh;
         fchmod(fd, mode);
         file_ = fdopen(fd, "wb");
         if (!file_) {
@@ -116,22 +139,59 @@ public:
         written_ += count;
         return std::fwrite(bytes, 1, count, file_) == count;
     }
-    int32_t commit()
+    // Replaces the target with what was written; with `times_from`, the target first takes that
+    // file's access and write times (set on the open file once its last bytes are out, so the
+    // close that follows changes neither).
+    int32_t commit(const struct stat *times_from = nullptr)
     {
+        struct statvfs vfs {};
+        if (fstatvfs(fileno(file_), &vfs) == 0 && vfs.f_frsize)
+            cluster_ = uint32_t(vfs.f_frsize);
+        if (times_from) {
+            if (std::fflush(file_) != 0)
+                return YVSD_CANNOT_WRITE;
+            timespec times[2] = {times_from->st_atim, times_from->st_mtim};
+            if (futimens(fileno(file_), times) != 0)
+                return errno == EACCES || errno == EPERM ? YVSD_ACCESS_DENIED
+                       : errno == EROFS                  ? YVSD_CANNOT_WRITE
+                                                         : YVSD_FAILED;
+        }
         int rc = std::fclose(file_);
         file_ = nullptr;
-        if (rc != 0 || std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        if (rc != 0 || (!direct_ && std::rename(temporary_.c_str(), target_.c_str()) != 0))
             return YVSD_CANNOT_WRITE;
         temporary_.clear();
         return YVSD_OK;
     }
+    // The open file's descriptor with everything written so far handed to it, for copies the
+    // kernel makes; `count` bytes written through it are added to what was written.
+    int descriptor()
+    {
+        return std::fflush(file_) == 0 ? fileno(file_) : -1;
+    }
+    void wrote(uint64_t count) { written_ += count; }
     uint64_t written() const { return written_; }
+    // The allocation unit of the target's file system, known once the target is committed.
+    uint32_t cluster() const { return cluster_; }
 
 private:
+    // The facts of the file whose permission bits a new target takes: given, or read by name.
+    bool like(struct stat &facts) const
+    {
+        if (like_facts_) {
+            facts = *like_facts_;
+            return true;
+        }
+        return !like_.empty() && stat(like_.c_str(), &facts) == 0;
+    }
+
     std::string target_, like_;
+    const struct stat *like_facts_ = nullptr;
+    uint32_t cluster_ = 1;
     std::string temporary_;
     std::FILE *file_ = nullptr;
     uint64_t written_ = 0;
+    bool direct_ = false;
 };
 
 // Copies chunks until the source ends, or until `limit` bytes are copied.
@@ -160,6 +220,32 @@ int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
             return YVSD_OK;
     }
     return YVSD_OK;
+}
+
+// Copies a source opened just now from its start to its end: the kernel copies the chunks from
+// file to file; where it cannot between these two files, the chunks go through a buffer.
+int32_t copy_whole(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user)
+{
+    int from = fileno(in), to = out.descriptor();
+    if (to < 0)
+        return YVSD_CANNOT_WRITE;
+    for (;;) {
+        ssize_t n = copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
+        if (n < 0) {
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
+                break;
+            return errno == EIO ? YVSD_CANNOT_READ : YVSD_CANNOT_WRITE;
+        }
+        if (n == 0)
+            return YVSD_OK;
+        out.wrote(uint64_t(n));
+        if (progress)
+            progress(user, uint32_t(n));
+        if (int32_t status = cancel ? cancel(user) : 0)
+            return status;
+    }
+    // Both descriptors stand where the kernel stopped, and the stream holds nothing read ahead.
+    return copy_plain(in, out, progress, cancel, user);
 }
 
 // Appends the rest of a file, read straight into the vector's room.
@@ -434,13 +520,19 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
         if (!in)
             return YVSD_PATH_NOT_FOUND;
     }
-    std::string times_from = from;
+    // The source's times and permission bits, read from the open file before it is read.
+    struct stat times_from {};
+    if (fstat(fileno(in), &times_from) != 0) {
+        std::fclose(in);
+        return YVSD_CANNOT_READ;
+    }
     std::string to = hollvard_local(target);
-    PendingTarget out(to, from);
+    PendingTarget out(to, from, &times_from);
     int32_t status = out.open(append != 0);
     uint64_t before = out.written();
     Substitution substituted(substitution_context, substitution_user, substitution);
     std::vector<unsigned char> compressed_data;
+    bool first = true;
     auto copy_piece = [&](std::FILE *file) {
         int32_t result;
         if (substitute)
@@ -448,7 +540,9 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
         else if (compressed)
             result = read_all(file, compressed_data) ? YVSD_OK : YVSD_CANNOT_READ;
         else
-            result = copy_plain(file, out, progress, cancel, user);
+            result = first ? copy_whole(file, out, progress, cancel, user)
+                           : copy_plain(file, out, progress, cancel, user);
+        first = false;
         std::fclose(file);
         return result;
     };
@@ -480,11 +574,9 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
         status = substituted.finish();
     uint64_t copied = out.written() - before;
     if (status == YVSD_OK)
-        status = out.commit();
-    if (status == YVSD_OK)
-        status = yvsdct(times_from.c_str(), to.c_str());
+        status = out.commit(&times_from);
     if (status == YVSD_OK && progress)
-        progress(user, uint32_t(rounded_up(copied, cluster_of(to)) - std::min<uint64_t>(copied, UINT32_MAX)));
+        progress(user, uint32_t(rounded_up(copied, out.cluster()) - std::min<uint64_t>(copied, UINT32_MAX)));
     return status;
 }
 

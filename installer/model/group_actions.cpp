@@ -93,6 +93,10 @@ int32_t make_folders(const char *drive, const char *directory)
     char target[1100];
     yvsdcm(target, drive, directory, "", "");
     std::string path = target;
+    // Most copies go into a folder that an earlier one made: one look is enough.
+    int32_t whole = 0;
+    if (!path.empty() && yvsdex(path.c_str(), &whole) == 0 && whole)
+        return 0;
     for (size_t at = path.find('\\', 1);; at = path.find('\\', at + 1)) {
         std::string prefix = at == std::string::npos ? path : path.substr(0, at);
         int32_t exists = 0;

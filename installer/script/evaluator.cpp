@@ -85,7 +85,10 @@ struct yvpsparser {
     std::vector<yvvl> temporaries = {};  // values made by one statement, freed when it ends
     std::string response_name = {};      // the script's name for its response file, "" for none
     std::vector<std::string> response_keys = {};  // the response keys this script has asked
+    pendrax::ScriptTexts *texts = nullptr;        // the script's texts in the catalogue, if any
 };
+
+pendrax::ScriptTexts *pendrax::script_texts(yvpsparser *parser) { return parser->texts; }
 
 namespace {
 
@@ -1085,6 +1088,8 @@ yvpsparser *yvpsmk(yvmmctx *, yvinrecord *record, yvnsspace *space, uint32_t fla
 
 void yvpsfr(yvmmctx *, yvpsparser *parser)
 {
+    if (parser)
+        pendrax::release_script_texts(&parser->texts);
     delete parser;
 }
 
@@ -1239,7 +1244,10 @@ yvvl yvinevp(yvinsession *session, yvnsspace *space, const char *path, yvvl prod
     yvtxcp(normal, path, sizeof normal - 1);
     yvsdpt(normal);
     yvsdup(normal, drive, directory, name, extension);
+    // A script without texts still runs: its lookups answer that there are none.
+    pendrax::open_script_texts(session, &parser->texts, normal);
     yvvl result = yvinrs(context, space, parser, drive, directory, name, extension);
+    pendrax::release_script_texts(&parser->texts);
     yvpsfr(context, parser);
     return result;
 }

@@ -386,6 +386,7 @@ typedef struct yvinsession {
     char default_response_source[260];
     char default_response_destination[260];
     void *controller;               // the controller's own record of the run, none without one
+    void *catalogue;                // the installer text catalogue (yvrcin), none before it
 } yvinsession;
 
 // The per-run state shared by the scripts of one session.
@@ -485,6 +486,18 @@ yvvl yvinrs(yvmmctx *context, yvnsspace *name_space, yvpsparser *parser, const c
             const char *directory, const char *name, const char *extension);
 yvvl yvinevp(yvinsession *session, yvnsspace *name_space, const char *path, yvvl product, uint32_t flags,
              uint32_t kind, uint32_t option, void *caller);
+
+// ---- The installer text catalogue: each script's texts in the resource file beside it, named
+// like the script with the language abbreviation (`nls_abbreviation`) as extension, holding
+// the group "installertext" of class "Installer Text"; a key's node is its text or holds one
+// text per language, of which the run's language is taken before "default" ----
+// Opens the catalogue of the session (yvinevp then opens each script's texts): 0, or 5.
+int32_t yvrcin(yvinsession *session);
+// Closes it: 0.
+int32_t yvrcds(yvinsession *session);
+// The text of the key in the running script's texts, cut to the output's size: 0; 20 when the
+// key holds no text (the output is then empty); 22 without catalogue or script texts.
+int32_t yvrcnlu(yvpsparser *parser, const char *key, char *output, uint32_t size);
 
 }  // extern "C"
 

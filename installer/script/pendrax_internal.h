@@ -144,4 +144,12 @@ int32_t retry_prompt(yvinsession *session, const yvfaaction *action, int32_t sta
 // precision unless exact, so that a finished job shows 99 until it is declared done.
 int32_t progress_percent(int32_t done, int32_t total, bool exact);
 
+// The texts of a running script in the catalogue: opened when the script starts (0; 5 without
+// catalogue or memory, 22 without a text file, 20 when it holds no text group) and released
+// when it ends; the parser holds them.
+struct ScriptTexts;
+int32_t open_script_texts(yvinsession *session, ScriptTexts **texts, const char *path);
+void release_script_texts(ScriptTexts **texts);
+ScriptTexts *script_texts(yvpsparser *parser);
+
 }  // namespace pendrax

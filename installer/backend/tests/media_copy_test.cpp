@@ -139,6 +139,29 @@ TEST_F(MediaCopy, PlainCopiesReportChunksThenTheClusterSlack)
     EXPECT_EQ(copy("none", "target", 0, 0, &again), 22);
 }
 
+TEST_F(MediaCopy, ACopyFromAnotherFileSystemIsWholeToo)
+{
+    // Between a memory file system and the disk the kernel may refuse to copy file to file:
+    // the bytes then go through the buffer, in the same chunks.
+    char shared[] = "/dev/shm/hollvard-media.XXXXXX";
+    ASSERT_NE(mkdtemp(shared), nullptr);
+    std::string source = std::string(shared) + "/source", text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += char('a' + i % 26);
+    text.resize(100000);
+    std::ofstream(source, std::ios::binary) << text;
+    Calls calls;
+    ASSERT_EQ(yvsdcp(source.c_str(), folder.file("copied").c_str(), 0, 0, 0, 0, 0, 0, nullptr, 0, "", "", nullptr,
+                     on_progress, on_cancel, &calls, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(read("copied"), text);
+    ASSERT_GE(calls.progress.size(), 3u);
+    EXPECT_EQ(std::vector<uint32_t>(calls.progress.begin(), calls.progress.begin() + 3),
+              (std::vector<uint32_t>{49152, 49152, 1696}));
+    std::remove(source.c_str());
+    rmdir(shared);
+}
+
 TEST_F(MediaCopy, ACancelOrAFailedWriteLeavesTheOldTarget)
 {
     write("source", std::string(100000, 'n'));
@@ -166,6 +189,38 @@ TEST_F(MediaCopy, ACancelOrAFailedWriteLeavesTheOldTarget)
     run_command("cmp -s " + folder.file("expected") + " " + folder.file("target"), &cmp);
     EXPECT_EQ(cmp, 0);
     EXPECT_EQ(run_command("ls -A " + folder.str() + " | grep -c '^\\.' || true"), "0\n");
+}
+
+TEST_F(MediaCopy, ACancelledOrFailedCopyToANewTargetLeavesNoFile)
+{
+    // A new target is written under its own name, so nothing of a copy that fails may stay.
+    write("source", std::string(100000, 'n'));
+    Calls calls;
+    calls.cancel_after = 1;
+    EXPECT_EQ(copy("source", "fresh", 0, 0, &calls), 8);
+    struct stat st {};
+    EXPECT_NE(stat(folder.file("fresh").c_str(), &st), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{60000, 60000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Calls inner;
+        _exit(copy("source", "fresh", 0, 0, &inner));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 21);
+    EXPECT_NE(stat(folder.file("fresh").c_str(), &st), 0);
+    EXPECT_EQ(run_command("ls -A " + folder.str() + " | grep -c '^\\.' || true"), "0\n");
+    // A copy that succeeds makes the file with the source's permission bits, less the umask.
+    chmod(folder.file("source").c_str(), 0750);
+    ASSERT_EQ(copy("source", "fresh", 0, 0, &calls), 0);
+    ASSERT_EQ(stat(folder.file("fresh").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, (0750u | S_IWUSR) & ~mask);
 }
 
 TEST_F(MediaCopy, TokensAreReplaced)

@@ -3,10 +3,12 @@
 // Entries: windows_screen_width, windows_screen_height, windows_screen_colors, windows_directory,
 // windows_system_directory, windows_file_version, windows_earlier_version, win32_compressed_path,
 // windows_initialization_file_sections, windows_translate_section, windows_modify_section,
-// windows_delete_icon, windows_create_icons and the seven windows_autoexec_* built-ins.
+// windows_delete_icon, windows_create_icons, windows_delete_icons and the seven
+// windows_autoexec_* built-ins.
 #include "builtin_support.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -135,6 +137,85 @@ VANTREL_ENTRY(windows_create_icons)
         flags[i] = call.truth(at) ? 1 : 0;
     }
     yvimgci(context, call.record(), space, yvvlgd(context, arguments[0]), filter, flags[0], flags[1]);
+    return nullptr;
+}
+
+int32_t registry_lookup(const char *name, char *out, uint16_t size) { return yvsdtr7(name, out, size); }
+
+// The program items of a group's installed files removed: the filter, then one boolean sets the
+// relocate flag and turns the shared-prefix flag on, a second one gives the shared prefix.
+VANTREL_ENTRY(windows_delete_icons)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    if (!call.is(0, YVVL_GROUP))
+        return call.raise("TYPE_MISMATCH", 2006);
+    void *filter = nullptr;
+    int32_t relocate = 0, shared = 0;
+    if (count > 1) {
+        if (call.is(1, YVVL_STRING))
+            filter = yvvlgd(context, arguments[1]);
+        else if (call.is(1, YVVL_BOOLEAN)) {
+            relocate = call.truth(1);
+            shared = 1;
+        } else
+            return call.raise("TYPE_MISMATCH", 2007);
+    }
+    if (count > 2) {
+        if (!call.is(2, YVVL_BOOLEAN))
+            return call.raise("TYPE_MISMATCH", 2008);
+        if (filter) {
+            relocate = call.truth(2);
+            shared = 1;
+        } else
+            shared = call.truth(2);
+    }
+    if (count > 3) {
+        if (!call.is(3, YVVL_BOOLEAN))
+            return call.raise("TYPE_MISMATCH", 2009);
+        if (!filter)
+            return call.raise("TYPE_MISMATCH", 2010);
+        shared = call.truth(3);
+    }
+    const char *wanted = filter ? yvsgrd(context, filter) : nullptr;
+    yvinrecord *record = call.record();
+    const char *home = record ? yvsgrd(context, yvingz(context, record)) : nullptr;
+    const char *shared_home = record ? yvsgrd(context, yvingk(context, record)) : nullptr;
+    void *group = yvvlgd(context, arguments[0]);
+    const char *group_drive = yvsgrd(context, yvgpgb(context, group));
+    const char *group_directory = yvsgrd(context, yvgpgo(context, group));
+    yvsdoc();
+    yvgprf(context, group);
+    for (void *component = yvgpyd(context, group); component; component = yvgpyd(context, group)) {
+        const char *own = yvsgrd(context, yvcmgg(context, component));
+        if (wanted && own && *own && strcasecmp(own, wanted) != 0)
+            continue;
+        char s[4][260], d[4][260];
+        if (yvsiup(context, space, yvcmgs(context, component), group_drive ? group_drive : "",
+                   group_directory ? group_directory : "", s[0], s[1], s[2], s[3], nullptr) ||
+            yvsiup(context, space, yvcmgd(context, component), "", "", d[0], d[1], d[2], d[3], registry_lookup) ||
+            (!d[0][0] && !d[1][0]))
+            break;
+        void *system = yvcmgc(context, component);
+        if (!system)
+            continue;
+        yvscread item{};
+        yvscrd(context, system, &item);
+        bool made = yvscin(context, space, &item, registry_lookup) == 0;
+        if (made) {
+            yvscro(context, &item, home ? home : "", shared_home ? shared_home : "", relocate, shared);
+            int32_t icon = int32_t(item.icon);
+            yvsd_read_form form{int32_t(item.start_disk), int32_t(item.total_disks), &icon, item.group, item.item,
+                                item.command};
+            yvsdra(nullptr, &form);
+        }
+        yvscui(context, system, &item);
+        yvscrl(context, system);
+        if (!made)
+            break;
+    }
+    yvsdcc();
     return nullptr;
 }
 
@@ -391,6 +472,7 @@ void add_settings_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
     add(context, table, "win32_compressed_path", win32_compressed_path, {t.string});
     add(context, table, "windows_delete_icon", windows_delete_icon, {t.string, t.string, t.string});
     add(context, table, "windows_create_icons", windows_create_icons, {t.group, t.optional, t.any});
+    add(context, table, "windows_delete_icons", windows_delete_icons, {t.group, t.optional, t.any});
 }
 
 }  // namespace vantrel

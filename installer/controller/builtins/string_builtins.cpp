@@ -58,9 +58,17 @@ VANTREL_ENTRY(nls)
         return yvvlmf(context);
     if (call.text(0).empty())
         return call.argument(1);
-    // This installer has no language catalogue of its own: the default text stands, with the
-    // key as its source text.
-    void *made = yvsgmy(context, call.text(1).c_str(), call.text(0).c_str());
+    std::string key = call.text(0);
+    char found[kLongest + 1] = "";
+    std::string text = call.text(1);
+    if (yvrcnlu(call.parser, key.c_str(), found, sizeof found) == 0) {
+        int32_t status = 0;
+        text = expanded(call, found, status);
+        if (status != 0)
+            return call.raise("LEXICAL_ERROR", 2110);
+    }
+    // The key stays with the text as its source, whichever text was taken.
+    void *made = yvsgmy(context, text.c_str(), key.c_str());
     return made ? call.anchor(yvvlms(context, made)) : yvvlmf(context);
 }
 

@@ -4,7 +4,7 @@
 // Entries: win32_register_MQH_group, win32_register_MQH_icongroup, win32_register_ZCSM_group,
 // win32_register_zcsm_product, win32_remove_zcsm_key, win32_zcsm_get_groups,
 // win32_zcsm_copy_reg, win32_zcsm_instantiate_paths, win32_zcsm_copy_vars,
-// win32_zcsm_remove_vars, win32_zcsm_remove_reg.
+// win32_zcsm_remove_vars, win32_zcsm_remove_reg, win32_zcsm_create_icons.
 #include "builtin_support.h"
 
 namespace {
@@ -165,6 +165,33 @@ VANTREL_ENTRY(win32_zcsm_instantiate_paths)
     return call.strings(paths);
 }
 
+// The icon action of windows_create_icons with the product's map variables (their parent the
+// calling namespace) as the namespace the items' texts are instantiated in.
+VANTREL_ENTRY(win32_zcsm_create_icons)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    int32_t at = 2;
+    void *filter = nullptr;
+    if (call.is(2, YVVL_STRING))
+        filter = yvvlgd(context, arguments[at++]);
+    int32_t flags[2] = {0, 0};
+    for (int32_t i = 0; at < count; ++at, ++i) {
+        if (i > 1 || !call.is(at, YVVL_BOOLEAN))
+            return call.raise("ARGUMENT_MISMATCH", 2005);
+        flags[i] = call.truth(at) ? 1 : 0;
+    }
+    std::string product = call.text(0);
+    yvnsspace *variables = yvbrmnn(call.session(), product.c_str(), space);
+    yvimgci(context, call.record(), variables ? variables : space, yvvlgd(context, arguments[1]), filter, flags[0],
+            flags[1]);
+    if (variables)
+        yvnsds(context, variables, [](yvmmctx *c, void *n) { yvsgds(c, n); },
+               [](yvmmctx *c, void *v) { yvvlds(c, v); });
+    return nullptr;
+}
+
 }  // namespace
 
 namespace vantrel {
@@ -182,6 +209,7 @@ void add_zcsm_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
     add(context, table, "win32_zcsm_copy_vars", win32_zcsm_copy_vars, {t.string});
     add(context, table, "win32_zcsm_remove_vars", win32_zcsm_remove_vars, {t.string});
     add(context, table, "win32_zcsm_remove_reg", win32_zcsm_remove_reg, {t.string});
+    add(context, table, "win32_zcsm_create_icons", win32_zcsm_create_icons, {t.string, t.group, t.optional, t.any});
 }
 
 }  // namespace vantrel

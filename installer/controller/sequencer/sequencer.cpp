@@ -466,6 +466,8 @@ int32_t yvsqin(void *dialog_context, const char *program_path, const char *langu
     session->k_suffix = sequencer->kilobyte_letter;
     session->m_suffix = sequencer->megabyte_letter;
     copy_text(sequencer->initial_directory, 260, initial);
+    // Without a catalogue the scripts run on; their nls lookups keep the default texts.
+    yvrcin(session);
     session->dialogs = dialog_context;
     copy_text(session->home, sizeof session->home, sequencer->home_directory);
     copy_text(session->shared_home, sizeof session->shared_home, sequencer->shared_home_directory);
@@ -474,6 +476,7 @@ int32_t yvsqin(void *dialog_context, const char *program_path, const char *langu
     if (yvininit(session, builtin_table) != 0) {
         *error = block(message(sequencer, 286));
         end_message_state(sequencer);
+        yvrcds(session);
         yvmmds(context);
         std::free(sequencer);
         return 29;
@@ -616,6 +619,7 @@ int32_t yvsqds(yvsqrecord *sequencer)
     yvinds(context, sequencer->session.record);
     yvmmds(context);
     end_message_state(sequencer);
+    yvrcds(&sequencer->session);
     if (chdir(sequencer->initial_directory) != 0)
         std::fprintf(stderr, "vantrel: cannot return to %s\n", sequencer->initial_directory);
     yvsdcu();

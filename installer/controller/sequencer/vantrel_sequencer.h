@@ -12,7 +12,6 @@ extern "C" {
 
 typedef struct yvsqrecord {
     yvinsession session;  // interpreter context, instance, message state and the bridge's fields
-    void *resources;      // the resource catalogue (yvrcin)
     char language_specification[257];
     char language_abbreviation[5];
     char initial_directory[260];

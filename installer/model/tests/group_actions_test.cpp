@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,6 +183,40 @@ TEST_F(GroupActions, OverwriteModesAndLogLines)
     EXPECT_NE(status, 8);
 }
 
+// A library with `version` in its version resource, made with windres and the cross gcc; `body`
+// makes two libraries of one version differ.
+std::string library(const std::string &folder, const std::string &name, const std::string &version,
+                    const std::string &body)
+{
+    std::string d = folder + "/" + name;
+    std::ofstream(d + ".rc") << "1 VERSIONINFO\nFILEVERSION 1,0,0,0\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n"
+                             << "  BLOCK \"040904b0\"\n  BEGIN\n   VALUE \"FileVersion\", \"" << version
+                             << "\"\n  END\n END\n BLOCK \"VarFileInfo\"\n BEGIN\n  VALUE \"Translation\", 0x409, "
+                                "1200\n END\nEND\n";
+    std::ofstream(d + ".c") << "int demo_entry(void) { return " << body << "; }\n";
+    return run("x86_64-w64-mingw32-windres '" + d + ".rc' -O coff -o '" + d + ".o' 2>&1 && x86_64-w64-mingw32-gcc "
+               "-shared -o '" + d + ".dll' '" + d + ".c' '" + d + ".o' 2>&1 && echo built");
+}
+
+TEST_F(GroupActions, ModeTwoComparesTheLibrariesVersions)
+{
+    std::string made = folder.file("made");
+    fs::create_directories(made);
+    ASSERT_EQ(library(made, "same", "7.3.2.1", "1"), "built\n");
+    ASSERT_EQ(library(made, "installed", "7.3.2.1", "2"), "built\n");
+    ASSERT_EQ(library(made, "newer", "7.3.2.2", "3"), "built\n");
+    fs::create_directories(dist + "/lib");
+    fs::create_directories(home + "/lib");
+    fs::copy_file(made + "/same.dll", dist + "/lib/q.dll");
+    fs::copy_file(made + "/installed.dll", home + "/lib/q.dll");
+    Entry entry{"lib\\q.dll", "%QUENDAL_HOME%\\lib\\", ""};
+    ASSERT_EQ(copy(entry, 2, 1), 0);
+    EXPECT_EQ(slurp(home + "/lib/q.dll"), slurp(made + "/installed.dll")) << "an equal version keeps the target";
+    fs::copy_file(made + "/newer.dll", dist + "/lib/q.dll", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(copy(entry, 2, 1), 0);
+    EXPECT_EQ(slurp(home + "/lib/q.dll"), slurp(made + "/newer.dll")) << "a newer version replaces it";
+}
+
 TEST_F(GroupActions, ReplicationRootsPathsAndTheFileInUse)
 {
     for (const Entry &entry : entries)
@@ -269,6 +304,12 @@ TEST_F(GroupActions, ProgramItemsOfInstalledFilesFollowTheSubgroup)
     EXPECT_EQ(added.find("Other C"), std::string::npos);
     EXPECT_EQ(added.find("Missing D"), std::string::npos) << "no item for a file that is not installed";
     EXPECT_NE(added.find(",2,"), std::string::npos) << "the icon number reaches the shell: " << added;
+    // The items made are entries that the freedesktop checker accepts.
+    std::string entries = run("find '" + folder.file("groups") + "' -name '*.desktop' | sort");
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), '\n'), 2) << entries;
+    EXPECT_EQ(run("find '" + folder.file("groups") + "' -name '*.desktop' -print0 | xargs -0 desktop-file-validate "
+                  "2>&1 && echo valid"),
+              "valid\n");
 
     sys_shell_forget();
     EXPECT_EQ(yvimrei("Quendal Tools", "Tool B", "b.exe"), 0);

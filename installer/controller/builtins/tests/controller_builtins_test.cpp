@@ -6,6 +6,7 @@
 
 #include "builtin_support.h"
 #include "pendrax_model.h"
+#include "rem.h"
 
 #include "temporary_folder.h"
 
@@ -105,6 +106,7 @@ protected:
                        yvvlds(c, v);
                });
         product = nullptr;
+        yvrcds(&session);
         yvinds(context, session.record);
         yvmmds(context);
     }
@@ -188,6 +190,112 @@ TEST_F(Table, RegistersTheWholeVocabulary)
     EXPECT_EQ(yvfnlu(context, session.record->functions, "nt_start_service"), nullptr);
     EXPECT_NE(yvfnlu(context, session.record->functions, "win32_ocx_register"), nullptr);
     setenv("QUENDAL_SYSTEM_VERSION", "nt 4.0", 1);
+}
+
+// The texts beside a script: a resource file named like it with the language abbreviation as
+// extension, written here by the resource manager itself.
+struct TextFile {
+    ut_context *ut = utcnc();
+    rem_node *it = nullptr, *root = nullptr;
+    TextFile()
+    {
+        rem_startup defaults{};
+        remsu(ut, &defaults);
+        root = remncr(ut);
+        it = remnct(ut, root, "it");
+    }
+    ~TextFile()
+    {
+        remndy(ut, root, nullptr);
+        remsd(ut);
+        utcnd(ut);
+    }
+    void text(const std::string &path, const char *value)
+    {
+        if (path.find('.') != std::string::npos && !remnfd(ut, it, path.substr(0, path.find('.')).c_str()))
+            remnct(ut, it, path.substr(0, path.find('.')).c_str());
+        remnss(ut, it, path.c_str(), value, -1, 1);
+    }
+    bool write(const std::string &file)
+    {
+        rem_file_request create{0x11, file.c_str(), 0, nullptr, nullptr, 1};
+        rem_resource_file *made = remfcr(ut, &create);
+        bool ok = made && remrcr(ut, made, "installertext", "Installer Text") == 0 &&
+                  remrsc(ut, made, "installertext", "Installer Text", it, nullptr) == 0 && remfco(ut, made) == 0;
+        if (made)
+            remfcl(ut, made);
+        return ok;
+    }
+    // The numbers the elements of a list have when the file is read into a fresh manager, as
+    // the catalogue reads it.
+    static std::vector<std::string> numbers(const std::string &file, const char *list)
+    {
+        TextFile reader;
+        rem_file_request open{0x01, file.c_str(), 0, nullptr, nullptr, 0};
+        rem_resource_file *opened = remfop(reader.ut, &open);
+        rem_node *into = remncr(reader.ut);
+        std::vector<std::string> out;
+        if (opened && remrgc(reader.ut, opened, "installertext", "Installer Text", into, "it") == 0)
+            for (rem_node *n = remnfd(reader.ut, into, (std::string("it.") + list + ".@first").c_str()); n;
+                 n = remnfd(reader.ut, n, "@next")) {
+                char buffer[256], *name = buffer;
+                int32_t length = 0;
+                if (remnnm(reader.ut, into, n, sizeof buffer, &length, &name) == 0) {
+                    std::string path = name;
+                    out.push_back(path.substr(path.rfind('.') + 1));
+                }
+            }
+        if (opened)
+            remfcl(reader.ut, opened);
+        remndy(reader.ut, into, nullptr);
+        return out;
+    }
+};
+
+TEST_F(Table, NlsFindsTheScriptsTextsInTheRunsLanguage)
+{
+    ASSERT_EQ(yvrcin(&session), 0);
+    yvinssv(context, session.record, yvingg(context, session.record), "nls_abbreviation", "DE");
+    {
+        TextFile texts;
+        texts.text("plain", "Plain text");
+        texts.text("greeting.default", "Hello");
+        texts.text("greeting.de", "Hallo");
+        texts.text("farewell.default", "Goodbye");
+        texts.text("farewell.fr", "Au revoir");
+        texts.text("ref", "%who% was here");
+        // Two lists: the second's elements have numbers that are not their positions.
+        remncl(texts.ut, texts.it, "first");
+        for (const char *t : {"a", "b", "c"})
+            remnss(texts.ut, texts.it, "first.@tail", t, -1, 1);
+        remncl(texts.ut, texts.it, "second");
+        for (const char *t : {"one", "two"})
+            remnss(texts.ut, texts.it, "second.@tail", t, -1, 1);
+        ASSERT_TRUE(texts.write(folder.file("t.de")));
+    }
+    std::vector<std::string> numbers = TextFile::numbers(folder.file("t.de"), "second");
+    ASSERT_EQ(numbers.size(), 2u);
+    ASSERT_NE(numbers[1], "2") << "the fixture must number the elements apart from their places";
+    yvvl outcome = run("who = \"Ann\";\n"
+                       "p = nls(\"PLAIN\", \"x\"); g = nls(\"greeting\", \"x\"); f = nls(\"farewell\", \"x\");\n"
+                       "r = nls(\"ref\", \"x\"); m = nls(\"missing\", \"the default\"); e = nls(\"\", \"as given\");\n"
+                       "n = nls(\"second." + numbers[1] + "\", \"x\"); q = nls(\"second.2\", \"not there\");");
+    ASSERT_EQ(outcome, nullptr) << signal_text(outcome);
+    EXPECT_EQ(text("p"), "Plain text") << "names are compared in lower case";
+    EXPECT_EQ(text("g"), "Hallo") << "the run's language before default";
+    EXPECT_EQ(text("f"), "Goodbye");
+    EXPECT_EQ(text("r"), "Ann was here");
+    EXPECT_EQ(text("m"), "the default");
+    EXPECT_EQ(text("e"), "as given");
+    EXPECT_EQ(text("n"), "two") << "a number selects the element of that number";
+    EXPECT_EQ(text("q"), "not there");
+
+    // A script without a text file keeps its defaults.
+    outcome = run("g = nls(\"greeting\", \"plain default\");", 0, "other.ins");
+    ASSERT_EQ(outcome, nullptr);
+    EXPECT_EQ(text("g"), "plain default");
+    EXPECT_EQ(yvrcds(&session), 0);
+    EXPECT_EQ(session.catalogue, nullptr);
 }
 
 TEST_F(Table, PrototypesAreCheckedBeforeTheEntryRuns)

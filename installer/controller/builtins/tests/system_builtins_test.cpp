@@ -744,6 +744,26 @@ TEST_F(Builtins, SelectionsDirectoriesAndPicturesThroughTheDialogs)
     clicks({1019, 1});
     ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"));")), uint32_t(YVVL_VOID));
     EXPECT_EQ(text("s"), "b");
+    // Cancel ends the script with the cancel signal of message 5001 (from the installer's
+    // message file); Back, past the first dialog, with the signal {GB2}.
+    setenv("ZQNINST", ULSMERE_MSG_DIR, 1);
+    yvnlhandle *messages = yvnlsmk();
+    ASSERT_EQ(yvnlinw(messages), 0);
+    session.messages = messages;
+    yvinsm(session.context, session.record, 2);
+    clicks({1001});
+    EXPECT_EQ(signal_name(run("y = yesno_dialog(\"Go on?\", true);")), "{GB2}");
+    clicks({2});
+    yvvl cancelled = run("y = yesno_dialog(\"Go on?\", true);");
+    EXPECT_EQ(signal_name(cancelled), "cancel");
+    char *expected = nullptr;
+    ASSERT_EQ(yvnlgst(messages, 5001, &expected), 0);
+    EXPECT_EQ(text(yvsngv(session.context, cancelled)), expected) << "the signal says message 5001";
+    yvsdfm(expected);
+    session.messages = nullptr;
+    yvnlsh_Shutdown(messages);
+    unsetenv("ZQNINST");
+    yvinsm(session.context, session.record, 0);
     // NOCANCEL and NORADIO: the list shows the default, and the hidden Cancel cannot be clicked
     clicks({1019, 2, 1});
     ASSERT_EQ(yvvltp(run("s = single_selection_dialog(\"Pick\", list(\"a\", \"b\", \"c\"), \"c\", 'NOCANCEL, "
@@ -876,6 +896,48 @@ TEST_F(Builtins, ProgramItemsOfAGroupsInstalledFiles)
     EXPECT_EQ(added.find("Run other"), std::string::npos) << added;
     expect_signals({{"windows_create_icons(g, 5);", "ARGUMENT_MISMATCH", 2005},
                     {"windows_create_icons(g, \"docs\", true, false, true);", "ARGUMENT_MISMATCH", 2005}});
+    auto sent = [] {
+        std::string all;
+        char line[2048];
+        for (size_t i = 0; sys_shell_recorded(i, line, sizeof line) == 0; ++i)
+            all += std::string(line) + "\n";
+        sys_shell_forget();
+        return all;
+    };
+    auto entries = [&] {
+        return output_of("cd '" + folder.file("groups") + "' && find . -name '*.desktop' | sort");
+    };
+    std::string made = entries();
+    EXPECT_NE(made, "");
+
+    // Removing the items of the same subgroup takes away what was made, and only that.
+    sent();
+    ASSERT_EQ(yvvltp(run("windows_delete_icons(g, \"docs\");")), uint32_t(YVVL_VOID));
+    std::string removed = sent();
+    EXPECT_NE(removed.find("[DeleteItem(Run docs)]"), std::string::npos) << removed;
+    EXPECT_EQ(removed.find("Run other"), std::string::npos) << removed;
+    EXPECT_EQ(entries(), "");
+
+    // One true boolean: the items of the "Shared " groups, as the shared-prefix flag made them.
+    ASSERT_EQ(yvvltp(run("windows_create_icons(g, \"docs\", false, true);")), uint32_t(YVVL_VOID));
+    EXPECT_NE(sent().find("Shared Tools"), std::string::npos);
+    ASSERT_EQ(yvvltp(run("windows_delete_icons(g, \"docs\", false);")), uint32_t(YVVL_VOID));
+    removed = sent();
+    EXPECT_NE(removed.find("Shared Tools"), std::string::npos) << removed;
+    EXPECT_NE(removed.find("[DeleteItem(Run docs)]"), std::string::npos) << removed;
+    EXPECT_EQ(entries(), "");
+    expect_signals({{"windows_delete_icons(g, 5);", "TYPE_MISMATCH", 2007},
+                    {"windows_delete_icons(g, \"docs\", 5);", "TYPE_MISMATCH", 2008},
+                    {"windows_delete_icons(g, \"docs\", true, 5);", "TYPE_MISMATCH", 2009},
+                    {"windows_delete_icons(g, true, true, true);", "TYPE_MISMATCH", 2010}});
+
+    // The client software manager's variant instantiates the items in the product's map
+    // variables, the calling namespace behind them.
+    ASSERT_EQ(yvvltp(run("win32_zcsm_create_icons(\"P\", g, \"other\");")), uint32_t(YVVL_VOID));
+    std::string added_again = sent();
+    EXPECT_NE(added_again.find("Run other"), std::string::npos) << added_again;
+    EXPECT_EQ(added_again.find("Run docs"), std::string::npos) << added_again;
+    expect_signals({{"win32_zcsm_create_icons(\"P\", g, \"docs\", 5);", "ARGUMENT_MISMATCH", 2005}});
     unsetenv("QUENDAL_PROGRAM_GROUPS");
     sys_shell_forget();
     groups.push_back(group);
