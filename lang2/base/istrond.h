@@ -379,6 +379,24 @@ pl_library_unit *pk_resolve_name_parts(psi_engine_context *ectx, const pk_name_p
                                        const pk_name_part *link, int32_t selection1, int32_t selection2, uint32_t,
                                        uint32_t, int32_t *parts_used, uint16_t access, uint8_t mode);
 int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit);
+// The privilege check of the current unit on a unit: accessible also when there is no current
+// unit, no access is asked, the unit is a synonym (kind 5) or the session compiled it itself
+// (it has no library-cache object); otherwise by the cache object's state and the host's
+// access check (kglchk) of the access code over the columns (a 32-byte bitmap: bit 0 ROWLABEL,
+// bit k the k-th column; null for the whole unit).
+enum { PK_ACCESSIBLE = 0, PK_NO_PRIVILEGE = 1, PK_NOT_FOUND = 2, PK_INVALID = 3 };
+int32_t pkprv(psi_engine_context *ectx, pl_library_unit *unit, const uint8_t *columns, uint16_t access,
+              uint32_t node);
+// A library-cache lookup request (from the model, when given) for owner.name@link of the kind
+// in the namespace; the name record is kept in the work area.
+struct kgl_request;
+struct kgl_name;
+void pkmds(psi_engine_context *ectx, struct kgl_request *out, const char *name, struct kgl_name *work,
+           const char *owner, const char *link, const struct kgl_request *model, uint8_t kind, uint8_t name_space);
+// SQL text number n (from 1) of the unit's m-code part set, where it stands in the part (not
+// NUL-terminated; never assembled, so the allocated flag stays 0); 0 when there is no such text.
+int32_t pkgsql(psi_engine_context *ectx, pl_library_unit *unit, uint32_t number, const char **text,
+               uint32_t *length, uint8_t *allocated);
 
 // ---- The tree store (tree_store.cpp): node ids carry the unit slot in their high half.
 // Every accessor takes the tree description (diana.h) after the engine context.

@@ -121,6 +121,18 @@ uint32_t ph2_find_unit(ph2_context *ctx, uint32_t name, uint32_t link, int32_t s
     return unit ? hsh_decode_unit_ids(ectx, unit) : 0;
 }
 
+void ph2_check_unit_access(ph2_context *ctx, pl_library_unit *unit, const uint8_t *columns, uint16_t access,
+                           uint32_t node)
+{
+    static const int32_t messages[4] = {0, 904, 201, 905};
+    const int32_t answer = pkprv(ctx->ectx, unit, columns, access, node);
+    if (answer < 1 || answer > 3)
+        return;
+    std::string name = unit && unit->owner && *unit->owner ? std::string(unit->owner) + "." : "";
+    name += unit && unit->name ? unit->name : "";
+    ph2_error_text(ctx, messages[answer], 3, node, 0, name.c_str());
+}
+
 void ph2_note_dependency(ph2_context *ctx, pl_library_unit *referencing, pl_library_unit *referenced)
 {
     if (referencing && referenced && referencing != referenced)

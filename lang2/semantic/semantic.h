@@ -185,6 +185,10 @@ void ph2_put_type_attr(ph2_context *ctx, uint32_t node, uint32_t declaration, ui
 uint32_t ph2_find_unit(ph2_context *ctx, uint32_t name, uint32_t link, int32_t selection1, int32_t selection2,
                        uint32_t *word, uint8_t mode, uint16_t access);
 pl_library_unit *ph2_plitblm_unit(ph2_context *ctx);
+// A stored unit that vanished (201), is not accessible for the access code over the columns
+// (904) or is invalid (905), reported at severity 3 at the node with the unit's name.
+void ph2_check_unit_access(ph2_context *ctx, pl_library_unit *unit, const uint8_t *columns, uint16_t access,
+                           uint32_t node);
 void ph2_note_dependency(ph2_context *ctx, pl_library_unit *referencing, pl_library_unit *referenced);
 // Bind variables: the use bits (1 written, 2 read) of a reference and of its declaration (902
 // for a write the host forbids); a bind's type, its use marked; an INTO target, whose type

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <map>
+#include <set>
 #include <string>
 #include <strings.h>
 
@@ -644,6 +646,106 @@ TEST_F(ArgumentDescriptions, EachSubprogramIsDescribedArgumentByArgument)
     // A block offers nothing to callers.
     ASSERT_EQ(compile("begin null; end;"), 0);
     EXPECT_EQ(pcikar(&ectx, unit), 5);
+}
+
+// Stored units the host holds in its library cache are checked for the current unit: a unit
+// the host's access check refuses is 904, an invalid one 905, and INSERT and UPDATE ask for
+// the columns they write.
+struct UnitAccess : ArgumentDescriptions {
+    static std::set<std::string> refused;
+    static std::vector<std::string> asked;   // "name code first-bitmap-byte"
+    static std::map<kgl_object *, std::string> names;
+    std::vector<std::pair<kgl_lock *, kgl_pin *>> held;
+    static int32_t check(kg_context *, kgl_handle *, kgl_handle *referenced, const uint8_t *columns, uint16_t types,
+                         uint16_t)
+    {
+        const std::string name = names[referenced->object];
+        asked.push_back(name + " " + std::to_string(types) + " " + std::to_string(columns ? columns[0] : 0));
+        return refused.count(name) ? 1 : 0;
+    }
+    void SetUp() override
+    {
+        ArgumentDescriptions::SetUp();
+        host.vector.lc_access_check = check;
+        refused.clear();
+        asked.clear();
+    }
+    void TearDown() override
+    {
+        for (auto &h : held) {
+            kglunp(&host.ctx, &h.second);
+            kglrls(&host.ctx, &h.first);
+        }
+        ArgumentDescriptions::TearDown();
+    }
+    // The stored unit's object in the host's cache, built by the loader.
+    void cache(pl_library_unit *stored)
+    {
+        kgl_name n{};
+        n.name = stored->name;
+        n.name_length = static_cast<uint32_t>(std::strlen(stored->name));
+        n.owner = stored->owner;
+        n.owner_length = static_cast<uint8_t>(std::strlen(stored->owner));
+        kgl_request r{};
+        r.name_space = 1;
+        r.name = &n;
+        r.heaps = 1;
+        kgl_lock *l = nullptr;
+        kgl_pin *p = nullptr;
+        kgl_handle *h = kglget(&host.ctx, &r, 3, KGL_OWNER_TRANSACTION, &l);
+        stored->object = kglpin(&host.ctx, &r, l, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &p);
+        ASSERT_NE(stored->object, nullptr);
+        names[stored->object] = stored->name;
+        held.push_back({l, p});
+    }
+};
+std::set<std::string> UnitAccess::refused;
+std::vector<std::string> UnitAccess::asked;
+std::map<kgl_object *, std::string> UnitAccess::names;
+
+TEST_F(UnitAccess, ARefusedOrInvalidStoredUnitIsReportedAtThePartThatNamedIt)
+{
+    pl_library_unit *api = load("EMP_API", "create package emp_api is\n  procedure hire (n number);\nend;", "SCOTT");
+    cache(api);
+    const std::string call = "begin\n  emp_api.hire(1);\nend;";
+    EXPECT_EQ(compile(call), 0) << listing();
+    refused.insert("EMP_API");
+    EXPECT_NE(compile(call), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 904);
+    EXPECT_EQ(seen[0].line, 2);
+    EXPECT_EQ(seen[0].column, 3);
+    EXPECT_NE(seen[0].text.find("EMP_API.HIRE"), std::string::npos) << seen[0].text;
+    refused.clear();
+    api->object->status = KGL_INVL;
+    EXPECT_NE(compile(call), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 905) << listing();
+    api->object->status = KGL_VALD;
+    // Owner.object fails at its second part.
+    refused.insert("EMP_API");
+    EXPECT_NE(compile("begin\n  scott.emp_api.hire(1);\nend;"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 904) << listing();
+    EXPECT_EQ(seen[0].column, 9);
+    EXPECT_NE(seen[0].text.find("SCOTT.EMP_API"), std::string::npos) << seen[0].text;
+}
+
+TEST_F(UnitAccess, InsertAndUpdateAskForTheColumnsTheyWrite)
+{
+    pl_library_unit *emp = load("STAFF", "create table staff (empno number(4), ename varchar2(10), sal number(7, 2));");
+    cache(emp);
+    EXPECT_EQ(compile("begin\n  insert into staff (ename) values ('x');\n  update staff set sal = 1, empno = 2;\nend;"),
+              0)
+        << listing();
+    // Bit k stands for the table's k-th column.
+    EXPECT_EQ(asked, (std::vector<std::string>{"STAFF 64 4", "STAFF 1024 10"}));
+    refused.insert("STAFF");
+    EXPECT_NE(compile("begin\n  insert into staff values (1, 'a', 2);\nend;"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 904) << listing();
+    EXPECT_EQ(seen[0].text.find("SYS.STAFF") != std::string::npos, true) << seen[0].text;
+    EXPECT_EQ(asked.back(), "STAFF 64 14");
 }
 
 // Indications are typed by what their marks declare in STANDARD: its subtypes carry their
