@@ -11,6 +11,7 @@
 
 #include "../../base/tests/engine_fixture.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <fstream>
@@ -57,6 +58,17 @@ const char *const callee =
     "  procedure twice(s in out varchar2) is\n"
     "  begin\n"
     "    s := s || s;\n"
+    "  end;\n"
+    "  type pair is record (a number, b varchar2(5));\n"
+    "  procedure grow(p in out pair) is\n"
+    "  begin\n"
+    "    p.a := p.a + 1;\n"
+    "    p.b := p.b || 'x';\n"
+    "  end;\n"
+    "  type list is table of binary_integer index by binary_integer;\n"
+    "  procedure fill(t in out list, n binary_integer) is\n"
+    "  begin\n"
+    "    t(n) := n * 2;\n"
     "  end;\n"
     "  procedure nothing is\n"
     "  begin\n"
@@ -142,46 +154,93 @@ struct value {
 };
 
 // Cells for a call's arguments on the caller context's temporary stack, and its argument
-// vector; the OUT values read back afterwards.
+// vector; the OUT values read back afterwards, by slot. An index table's value is written
+// "k=v;" for each element in key order (elements of BINARY_INTEGER); its element word takes
+// the next slot.
 struct Call {
     pei_context *ictx;
-    std::vector<uint32_t> cells;
+    std::vector<uint32_t> cells, types;
     uint32_t vector = 0;
 
     Call(pei_context *c, const std::vector<uint32_t> &words, const std::vector<value> &in) : ictx(c)
     {
+        size_t given = 0;   // the values of `in` used
         vector = pmc_reserve(ictx, 4 + 4 * static_cast<uint32_t>(words.size()));
         for (size_t i = 3; i < words.size(); ++i) {
             const uint32_t type = words[i] >> 24;
             const uint32_t size = (words[i] >> 4) & 0xfffff;
-            const uint32_t cell = pmc_reserve(ictx, size < 8 ? 8 : size);
-            uint8_t *p = pmc_at(ictx, cell, size < 8 ? 8 : size);
-            std::memset(p, 0, size < 8 ? 8 : size);
-            const size_t k = i - 3;
-            const std::string t = k < in.size() ? in[k].text : "null";
-            if (t == "null") {
-                const int16_t null = -1;
-                std::memcpy(p, &null, 2);
-            } else if (type == PRI_NUMBER) {
-                size_t n = 0, used = 0;
-                core_text_to_number(t.data(), t.size(), p + 4, &n, &used);
-                const uint16_t l = static_cast<uint16_t>(n);
-                std::memcpy(p + 2, &l, 2);
-            } else if (type == PRI_INTEGER) {
-                const int32_t v = std::stoi(t);
-                std::memcpy(p + 4, &v, 4);
+            const size_t k = cells.size();
+            const std::string t = given < in.size() ? in[given].text : "null";
+            ++given;
+            uint32_t cell;
+            if (type == PRI_TABLE) {
+                // The element word follows the table's and takes no slot.
+                const uint32_t element = i + 1 < words.size() ? (words[++i] >> 4) & 0xfffff : 8;
+                cell = pmc_reserve(ictx, PMC_INDEX_VARIABLE);
+                std::memset(pmc_at(ictx, cell, PMC_INDEX_VARIABLE), 0, PMC_INDEX_VARIABLE);
+                EXPECT_EQ(pfritc(ictx, 0, cell, element, 0), 0u);
+                std::stringstream elements(t == "null" ? "" : t);
+                std::string one;
+                while (std::getline(elements, one, ';')) {
+                    const int32_t key = std::stoi(one.substr(0, one.find('=')));
+                    const int32_t v = std::stoi(one.substr(one.find('=') + 1));
+                    const uint32_t block = pmc_itab_put(ictx, cell, key);
+                    std::memcpy(pmc_at(ictx, block + 8 + 4, 4), &v, 4);
+                }
+                // The element word has a slot of its own, which holds nothing.
+                std::memcpy(pmc_at(ictx, vector + 4 + 4 * static_cast<uint32_t>(k), 4), &cell, 4);
+                cells.push_back(cell);
+                types.push_back(type);
+                cells.push_back(0);
+                types.push_back(PRI_NONE);
+                continue;
             } else {
-                const uint16_t l = static_cast<uint16_t>(t.size());
-                std::memcpy(p + 2, &l, 2);
-                std::memcpy(p + 4, t.data(), t.size());
+                const uint32_t room = size < 8 ? 8 : size;
+                cell = pmc_reserve(ictx, room);
+                uint8_t *p = pmc_at(ictx, cell, room);
+                std::memset(p, 0, room);
+                if (t == "null") {
+                    const int16_t null = -1;
+                    std::memcpy(p, &null, 2);
+                } else if (type == PRI_NUMBER) {
+                    size_t n = 0, used = 0;
+                    core_text_to_number(t.data(), t.size(), p + 4, &n, &used);
+                    const uint16_t l = static_cast<uint16_t>(n);
+                    std::memcpy(p + 2, &l, 2);
+                } else if (type == PRI_INTEGER) {
+                    const int32_t v = std::stoi(t);
+                    std::memcpy(p + 4, &v, 4);
+                } else {
+                    const uint16_t l = static_cast<uint16_t>(t.size());
+                    std::memcpy(p + 2, &l, 2);
+                    std::memcpy(p + 4, t.data(), t.size());
+                }
             }
+            std::memcpy(pmc_at(ictx, vector + 4 + 4 * static_cast<uint32_t>(k), 4), &cell, 4);
             cells.push_back(cell);
-            std::memcpy(pmc_at(ictx, vector + 4 + 4 * k, 4), &cell, 4);
+            types.push_back(type);
         }
         ictx->registers[PMC_AP] = vector;
     }
-    std::string text(size_t k, uint32_t type) const
+    ~Call()
     {
+        for (size_t k = 0; k < cells.size(); ++k)
+            if (types[k] == PRI_TABLE)
+                pfritd(ictx, cells[k]);
+    }
+    std::string text(size_t k) const
+    {
+        const uint32_t type = types[k];
+        if (type == PRI_TABLE) {
+            std::string out;
+            int32_t key = 0;
+            for (bool more = pmc_itab_neighbour(ictx, cells[k], 0, &key); more;
+                 more = pmc_itab_neighbour(ictx, cells[k], 3, &key)) {
+                const uint32_t block = pmc_itab_get(ictx, cells[k], key);
+                out += std::to_string(key) + "=" + std::to_string(static_cast<int32_t>(le32(pmc_at(ictx, block + 8 + 4, 4)))) + ";";
+            }
+            return out.empty() ? "null" : out;
+        }
         const uint8_t *p = pmc_at(ictx, cells[k], 8);
         int16_t ind;
         std::memcpy(&ind, p, 2);
@@ -299,8 +358,9 @@ intptr_t socket_host(psi_engine_context *, uint32_t zero, ...)
     va_end(ap);
     kptr_stream out{stream_buffer.data(), stream_buffer.size(), 0, 0, 0, 0};
     e.state->stream = &out;
-    if (const int32_t r = e.transfer(e.handle, e.state))
+    if (const int32_t r = e.transfer(e.handle, e.state)) {
         return r;
+    }
     // The encoded names: unit, owner, a fourth text and the qualifier, each closed by '"'.
     std::vector<std::string> parts;
     std::string part;
@@ -404,7 +464,8 @@ namespace {
 
 struct Remote : EngineFixture {
     Loaded callee_unit;
-    static std::string bound;
+    static std::string bound;   // the bytes :r got, or "null"
+    static bool bound_null;
     static intptr_t store_bind(psi_engine_context *, uint32_t handle, ...)
     {
         va_list ap;
@@ -414,9 +475,8 @@ struct Remote : EngineFixture {
         const uint32_t length = va_arg(ap, uint32_t);
         const int16_t *indicator = va_arg(ap, const int16_t *);
         va_end(ap);
-        char t[100];
-        const int n = *indicator ? 0 : core_number_to_text(data, length, t);
-        bound = n > 0 ? std::string(t + 100 - n, static_cast<size_t>(n)) : "null";
+        bound = *indicator ? "null" : std::string(reinterpret_cast<const char *>(data), length);
+        bound_null = *indicator != 0;
         return 0;
     }
     void SetUp() override
@@ -433,26 +493,40 @@ struct Remote : EngineFixture {
         EXPECT_NE(ictx, nullptr);
         return ictx;
     }
-    // The same call run here, in a block of the callee's declarations: :r's value or the error.
-    std::string local(const std::string &declarations, const std::string &body)
+    // The same call run here, in a block of the callee's declarations: :r's value (a number's
+    // digits unless the answer is a text) or the error.
+    std::string local(const std::string &declarations, const std::string &body, bool text = false)
     {
         std::string source = callee;
         source = source.substr(0, source.find("begin\n  null;\nend;\n"));
         source += declarations + "begin\n" + body + "end;\n";
         pl_library_unit *u = new_unit("LOCAL", 0);
-        EXPECT_EQ(pcicmp(&ectx, u, source.data(), static_cast<uint32_t>(source.size())), 0) << source;
+        seen.clear();
+        const int32_t compiled = pcicmp(&ectx, u, source.data(), static_cast<uint32_t>(source.size()));
+        std::string said;
+        for (const reported_message &m : seen)
+            said += std::to_string(m.number) + " " + std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.text + "\n";
+        EXPECT_EQ(compiled, 0) << said << body;
         pei_context *ictx = peicrc(&ectx, u, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
         if (!ictx)
             return "no context";
         bound = "nothing";
+        bound_null = false;
         const uint32_t status = peicnt(&ectx, ictx);
         const uint32_t pending = ictx->pending_error;
         peidcs(&ectx, ictx);
-        return status == PEI_UNHANDLED ? "error " + std::to_string(pending) : bound;
+        if (status == PEI_UNHANDLED)
+            return "error " + std::to_string(pending);
+        if (text || bound_null || bound == "nothing")
+            return bound;
+        char t[100];
+        const int n = core_number_to_text(reinterpret_cast<const uint8_t *>(bound.data()), bound.size(), t);
+        return n > 0 ? std::string(t + 100 - n, static_cast<size_t>(n)) : "?";
     }
 };
 
 std::string Remote::bound;
+bool Remote::bound_null = false;
 
 } // namespace
 
@@ -472,34 +546,39 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
     struct one_call {
         std::string entry;
         std::vector<value> in;
-        size_t out;                // the argument whose value is the answer
+        std::vector<size_t> out;   // the arguments whose values are the answer, joined by " "
         std::string declarations, body;
     };
     auto number = [](const std::string &t) { return value{PRI_NUMBER, t}; };
     auto integer = [](const std::string &t) { return value{PRI_INTEGER, t}; };
+    auto text = [](const std::string &t) { return value{PRI_CHAR, t}; };
+    // A record's fields, a number and a text, cross one by one.
     const std::vector<one_call> calls = {
-        {"add", {number("1"), number("2")}, 2, "  r number;\n", "  add(1, 2, r);\n  :r := r;\n"},
-        {"add", {number("-5.5"), number("2.25")}, 2, "  r number;\n", "  add(-5.5, 2.25, r);\n  :r := r;\n"},
-        {"add", {number("null"), number("1")}, 2, "  r number;\n", "  add(null, 1, r);\n  :r := r;\n"},
-        {"add", {number("12345678901234567890"), number("1")}, 2, "  r number;\n",
+        {"add", {number("1"), number("2")}, {2}, "  r number;\n", "  add(1, 2, r);\n  :r := r;\n"},
+        {"add", {number("-5.5"), number("2.25")}, {2}, "  r number;\n", "  add(-5.5, 2.25, r);\n  :r := r;\n"},
+        {"add", {number("null"), number("1")}, {2}, "  r number;\n", "  add(null, 1, r);\n  :r := r;\n"},
+        {"add", {number("12345678901234567890"), number("1")}, {2}, "  r number;\n",
          "  add(12345678901234567890, 1, r);\n  :r := r;\n"},
-        {"add", {number("0.001"), number("-0.001")}, 2, "  r number;\n", "  add(0.001, -0.001, r);\n  :r := r;\n"},
-        {"bump", {integer("7")}, 0, "  r binary_integer := 7;\n", "  bump(r);\n  :r := r;\n"},
-        {"bump", {integer("-1")}, 0, "  r binary_integer := -1;\n", "  bump(r);\n  :r := r;\n"},
-        {"bump", {integer("null")}, 0, "  r binary_integer;\n", "  bump(r);\n  :r := r;\n"},
-        {"bump", {integer("2147483646")}, 0, "  r binary_integer := 2147483646;\n", "  bump(r);\n  :r := r;\n"},
-        {"divide", {number("10"), number("4")}, 2, "", "  :r := divide(10, 4);\n"},
-        {"divide", {number("1"), number("3")}, 2, "", "  :r := divide(1, 3);\n"},
-        {"divide", {number("1"), number("0")}, 2, "", "  :r := divide(1, 0);\n"},
-        {"divide", {number("null"), number("2")}, 2, "", "  :r := divide(null, 2);\n"},
-        {"divide", {number("-7"), number("2")}, 2, "", "  :r := divide(-7, 2);\n"},
-        {"positive", {integer("3")}, 1, "", "  if positive(3) then :r := 1; else :r := 0; end if;\n"},
-        {"positive", {integer("0")}, 1, "", "  if positive(0) then :r := 1; else :r := 0; end if;\n"},
-        {"positive", {integer("-3")}, 1, "", "  if positive(-3) then :r := 1; else :r := 0; end if;\n"},
-        {"add", {number("99999999999999999999999999999999999999"), number("1")}, 2, "  r number;\n",
+        {"bump", {integer("7")}, {0}, "  r binary_integer := 7;\n", "  bump(r);\n  :r := r;\n"},
+        {"bump", {integer("null")}, {0}, "  r binary_integer;\n", "  bump(r);\n  :r := r;\n"},
+        {"bump", {integer("2147483646")}, {0}, "  r binary_integer := 2147483646;\n", "  bump(r);\n  :r := r;\n"},
+        {"divide", {number("10"), number("4")}, {2}, "", "  :r := divide(10, 4);\n"},
+        {"divide", {number("1"), number("3")}, {2}, "", "  :r := divide(1, 3);\n"},
+        // The server raises the exception; the caller gets its number.
+        {"divide", {number("1"), number("0")}, {2}, "", "  :r := divide(1, 0);\n"},
+        {"positive", {integer("3")}, {1}, "", "  if positive(3) then :r := 1; else :r := 0; end if;\n"},
+        {"add", {number("0.001"), number("-0.001")}, {2}, "  r number;\n", "  add(0.001, -0.001, r);\n  :r := r;\n"},
+        {"bump", {integer("-1")}, {0}, "  r binary_integer := -1;\n", "  bump(r);\n  :r := r;\n"},
+        {"divide", {number("-7"), number("2")}, {2}, "", "  :r := divide(-7, 2);\n"},
+        {"positive", {integer("-3")}, {1}, "", "  if positive(-3) then :r := 1; else :r := 0; end if;\n"},
+        {"grow", {number("4"), text("ab")}, {0, 1}, "  p pair;\n",
+         "  p.a := 4;\n  p.b := 'ab';\n  grow(p);\n  :r := p.a || ' ' || p.b;\n"},
+        {"grow", {number("-1.5"), text("null")}, {0, 1}, "  p pair;\n",
+         "  p.a := -1.5;\n  grow(p);\n  :r := p.a || ' ' || p.b;\n"},
+        {"add", {number("99999999999999999999999999999999999999"), number("1")}, {2}, "  r number;\n",
          "  add(99999999999999999999999999999999999999, 1, r);\n  :r := r;\n"},
-        {"bump", {integer("0")}, 0, "  r binary_integer := 0;\n", "  bump(r);\n  :r := r;\n"},
-        {"nothing", {}, 0, "", "  nothing;\n  :r := 5;\n"},
+        {"bump", {integer("0")}, {0}, "  r binary_integer := 0;\n", "  bump(r);\n  :r := r;\n"},
+        {"nothing", {}, {}, "", "  nothing;\n  :r := 5;\n"},
     };
     ASSERT_EQ(calls.size(), 20u);
     int index = 0;
@@ -509,27 +588,36 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
         ASSERT_FALSE(e.words.empty()) << c.entry;
         pei_context *ictx = caller();
         ASSERT_NE(ictx, nullptr);
-        Call call(ictx, e.words, c.in);
-        const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", c.entry, e.number, e.words);
-        per_remote_state record;
-        per_init_remote_state(&record);
-        const int32_t r = prirpc(ictx, d.data(), &record);
+        // The caller's words give a text formal without a length of its own the size of the
+        // caller's variable, as a caller compiled against the entry describes its actuals.
+        std::vector<uint32_t> words = e.words;
+        for (size_t i = 3; i < words.size(); ++i)
+            if (words[i] >> 24 == PRI_CHAR && ((words[i] >> 4) & 0xfffff) <= 4)
+                words[i] = (words[i] & 0xff00000fu) | (204u << 4);
         std::string remote;
-        if (r)
-            remote = "error " + std::to_string(r);
-        else if (c.entry == "nothing")
-            remote = "5";
-        else
-            remote = call.text(c.out, e.words[3 + c.out] >> 24);
+        {
+            Call call(ictx, words, c.in);
+            const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", c.entry, e.number, words);
+            per_remote_state record;
+            per_init_remote_state(&record);
+            const int32_t r = prirpc(ictx, d.data(), &record);
+            if (r)
+                remote = "error " + std::to_string(r);
+            else if (c.entry == "nothing")
+                remote = "5";
+            for (size_t k = 0; !r && k < c.out.size(); ++k)
+                remote += (k ? " " : "") + call.text(c.out[k]);
+        }
         peidcs(&ectx, ictx);
-        EXPECT_EQ(remote, local(c.declarations, c.body)) << "call " << index << ": " << c.entry;
+        const bool text_answer = c.entry == "grow";
+        EXPECT_EQ(remote, local(c.declarations, c.body, text_answer)) << "call " << index << ": " << c.entry;
         answers.push_back(remote);
         ++index;
     }
-    EXPECT_EQ(answers, (std::vector<std::string>{"3", "-3.25", "null", "12345678901234567891", "0", "8", "0", "null",
+    EXPECT_EQ(answers, (std::vector<std::string>{"3", "-3.25", "null", "12345678901234567891", "8", "null",
                                                   "2147483647", "2.5", ".33333333333333333333333333333333333333",
-                                                  "error 1476", "null", "-3.5", "1", "0", "0",
-                                                  "100000000000000000000000000000000000000", "1", "5"}));
+                                                  "error 1476", "1", "0", "0", "-3.5", "0", "5 abx",
+                                                  "-.5 x", "100000000000000000000000000000000000000", "1", "5"}));
     close(ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -826,11 +914,11 @@ TEST_F(Remote, TheTransferKeepsItsPlaceAcrossCallbacks)
         EXPECT_EQ(pri_transfer(5, &s), 3123);
         EXPECT_EQ(s.transfer_state, 4u);
         EXPECT_EQ(s.descriptor_index, 1u);
-        EXPECT_EQ(call.text(0, PRI_INTEGER), "11");
+        EXPECT_EQ(call.text(0), "11");
         stream.length = whole;
         EXPECT_EQ(pri_transfer(5, &s), 0);
         EXPECT_EQ(s.transfer_state, 0u);
-        EXPECT_EQ(call.text(1, PRI_INTEGER), "22");
+        EXPECT_EQ(call.text(1), "22");
     }
     peidcs(&ectx, ictx);
 }
