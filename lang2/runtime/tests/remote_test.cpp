@@ -195,7 +195,10 @@ struct Call {
                 types.push_back(PRI_NONE);
                 continue;
             } else {
-                const uint32_t room = size < 8 ? 8 : size;
+                // A text formal without a length of its own holds what its value needs.
+                uint32_t room = size < 8 ? 8 : size;
+                if (type == PRI_CHAR && t != "null" && room < 4 + t.size())
+                    room = static_cast<uint32_t>(4 + t.size());
                 cell = pmc_reserve(ictx, room);
                 uint8_t *p = pmc_at(ictx, cell, room);
                 std::memset(p, 0, room);
@@ -241,7 +244,9 @@ struct Call {
             }
             return out.empty() ? "null" : out;
         }
-        const uint8_t *p = pmc_at(ictx, cells[k], 8);
+        // An OUT value may have come in a cell of its own, which its slot now holds.
+        const uint32_t cell = le32(pmc_at(ictx, vector + 4 + 4 * static_cast<uint32_t>(k), 4));
+        const uint8_t *p = pmc_at(ictx, cell, 8);
         int16_t ind;
         std::memcpy(&ind, p, 2);
         if (ind)
@@ -252,10 +257,10 @@ struct Call {
             return std::to_string(static_cast<int32_t>(le32(p + 4)));
         if (type == PRI_NUMBER) {
             char t[100];
-            const int n = core_number_to_text(pmc_at(ictx, cells[k] + 4, l), l, t);
+            const int n = core_number_to_text(pmc_at(ictx, cell + 4, l), l, t);
             return std::string(t + 100 - n, static_cast<size_t>(n));
         }
-        return std::string(reinterpret_cast<const char *>(pmc_at(ictx, cells[k] + 4, l)), l);
+        return std::string(reinterpret_cast<const char *>(pmc_at(ictx, cell + 4, l)), l);
     }
 };
 
@@ -347,20 +352,50 @@ bool send_all(int fd, const std::string &s)
 int caller_socket = -1;
 std::vector<uint8_t> stream_buffer(1 << 16);
 
-// The caller's host: the transfer callback writes the IN values, the request goes over the
-// socket (the remote name as the serving side reads it, the signature, the values), and the
-// answer's values are handed to the transfer callback again.
+// The caller's side of the connection: the request (the remote name as the serving side reads
+// it, the signature, the values written so far) goes over the socket when the transfer first
+// reads, or when the host sends it; the answer's values then fill the stream.
+struct connection {
+    std::string head;          // the name and the signature
+    bool exchanged = false;
+    int32_t failed = 0;        // the server's error, or a connection's
+};
+
+int32_t socket_exchange(kptr_stream *stream, void *user)
+{
+    auto *c = static_cast<connection *>(user);
+    if (c->exchanged)
+        return c->failed ? c->failed : KPTR_ERR_END;
+    c->exchanged = true;
+    std::string message = c->head;
+    put(message, static_cast<uint32_t>(stream->length));
+    message.append(reinterpret_cast<const char *>(stream->data), stream->length);
+    uint32_t total = static_cast<uint32_t>(message.size());
+    if (!send_all(caller_socket, std::string(reinterpret_cast<const char *>(&total), 4) + message))
+        return c->failed = 3114;
+    uint32_t answer[3];
+    if (!get(caller_socket, answer, sizeof answer) || answer[2] > stream->capacity ||
+        !get(caller_socket, stream->data, answer[2]))
+        return c->failed = 3113;
+    stream->length = answer[2];
+    stream->position = 0;
+    stream->piece_left = 0;
+    if (answer[1])
+        return c->failed = static_cast<int32_t>(answer[1]);
+    if (answer[0])
+        return c->failed = static_cast<int32_t>(answer[0]);
+    return 0;
+}
+
+// The caller's host: the transfer callback writes the IN values and reads the OUT values as
+// the connection answers them; a call without OUT values sends its request afterwards and
+// lets the transfer end the exchange.
 intptr_t socket_host(psi_engine_context *, uint32_t zero, ...)
 {
     va_list ap;
     va_start(ap, zero);
     const execution e = read_execution(ap);
     va_end(ap);
-    kptr_stream out{stream_buffer.data(), stream_buffer.size(), 0, 0, 0, 0};
-    e.state->stream = &out;
-    if (const int32_t r = e.transfer(e.handle, e.state)) {
-        return r;
-    }
     // The encoded names: unit, owner, a fourth text and the qualifier, each closed by '"'.
     std::vector<std::string> parts;
     std::string part;
@@ -377,28 +412,21 @@ intptr_t socket_host(psi_engine_context *, uint32_t zero, ...)
     }
     const std::string third(e.names + e.third_position, e.third_length);
     const std::string name = parts.at(1) + "\"" + parts.at(0) + "\"" + third + "\"";
-    std::string message;
-    put(message, static_cast<uint32_t>(name.size()));
-    message += name;
-    put(message, e.signature[1]);
-    message.append(reinterpret_cast<const char *>(e.signature), 4 * e.signature[1]);
-    put(message, static_cast<uint32_t>(out.length));
-    message.append(reinterpret_cast<const char *>(out.data), out.length);
-    uint32_t total = static_cast<uint32_t>(message.size());
-    if (!send_all(caller_socket, std::string(reinterpret_cast<const char *>(&total), 4) + message))
-        return 3114;
-    uint32_t answer[3];
-    if (!get(caller_socket, answer, sizeof answer) || answer[2] > stream_buffer.size() ||
-        !get(caller_socket, stream_buffer.data(), answer[2]))
-        return 3113;
-    *e.carried_out = 1;
-    if (answer[1])
-        return static_cast<intptr_t>(answer[1]);
-    if (answer[0])
-        return static_cast<intptr_t>(answer[0]);
-    kptr_stream in{stream_buffer.data(), stream_buffer.size(), answer[2], 0, 0, 0};
-    e.state->stream = &in;
-    return e.transfer(e.handle, e.state);
+    connection c;
+    put(c.head, static_cast<uint32_t>(name.size()));
+    c.head += name;
+    put(c.head, e.signature[1]);
+    c.head.append(reinterpret_cast<const char *>(e.signature), 4 * e.signature[1]);
+    kptr_stream stream{stream_buffer.data(), stream_buffer.size(), 0, 0, 0, 0, socket_exchange, &c};
+    e.state->stream = &stream;
+    int32_t r = e.transfer(e.handle, e.state);
+    if (!r && !c.exchanged) {
+        r = socket_exchange(&stream, &c);
+        if (!r)
+            r = e.transfer(e.handle, e.state);
+    }
+    *e.carried_out = c.exchanged;
+    return c.failed ? c.failed : r;
 }
 
 intptr_t allow_signatures(psi_engine_context *, uint32_t, ...) { return 2; }
@@ -437,7 +465,7 @@ intptr_t allow_signatures(psi_engine_context *, uint32_t, ...) { return 2; }
             at += 4 * words;
             const uint32_t length = word();
             std::memcpy(buffer.data(), m.data() + at, length);
-            kptr_stream stream{buffer.data(), buffer.size(), length, 0, 0, 0};
+            kptr_stream stream{buffer.data(), buffer.size(), length, 0, 0, 0, nullptr, nullptr};
             per_request request{};
             request.stream = &stream;
             request.signature = signature.data();
@@ -567,10 +595,10 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
         // The server raises the exception; the caller gets its number.
         {"divide", {number("1"), number("0")}, {2}, "", "  :r := divide(1, 0);\n"},
         {"positive", {integer("3")}, {1}, "", "  if positive(3) then :r := 1; else :r := 0; end if;\n"},
-        {"add", {number("0.001"), number("-0.001")}, {2}, "  r number;\n", "  add(0.001, -0.001, r);\n  :r := r;\n"},
-        {"bump", {integer("-1")}, {0}, "  r binary_integer := -1;\n", "  bump(r);\n  :r := r;\n"},
-        {"divide", {number("-7"), number("2")}, {2}, "", "  :r := divide(-7, 2);\n"},
-        {"positive", {integer("-3")}, {1}, "", "  if positive(-3) then :r := 1; else :r := 0; end if;\n"},
+        {"greet", {text("world")}, {1}, "  said varchar2(100);\n", "  greet('world', said);\n  :r := said;\n"},
+        {"greet", {text("null")}, {1}, "  said varchar2(100);\n", "  greet(null, said);\n  :r := said;\n"},
+        {"twice", {text("ab")}, {0}, "  s varchar2(100) := 'ab';\n", "  twice(s);\n  :r := s;\n"},
+        {"twice", {text("null")}, {0}, "  s varchar2(100);\n", "  twice(s);\n  :r := s;\n"},
         {"grow", {number("4"), text("ab")}, {0, 1}, "  p pair;\n",
          "  p.a := 4;\n  p.b := 'ab';\n  grow(p);\n  :r := p.a || ' ' || p.b;\n"},
         {"grow", {number("-1.5"), text("null")}, {0, 1}, "  p pair;\n",
@@ -588,12 +616,7 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
         ASSERT_FALSE(e.words.empty()) << c.entry;
         pei_context *ictx = caller();
         ASSERT_NE(ictx, nullptr);
-        // The caller's words give a text formal without a length of its own the size of the
-        // caller's variable, as a caller compiled against the entry describes its actuals.
-        std::vector<uint32_t> words = e.words;
-        for (size_t i = 3; i < words.size(); ++i)
-            if (words[i] >> 24 == PRI_CHAR && ((words[i] >> 4) & 0xfffff) <= 4)
-                words[i] = (words[i] & 0xff00000fu) | (204u << 4);
+        const std::vector<uint32_t> &words = e.words;
         std::string remote;
         {
             Call call(ictx, words, c.in);
@@ -609,14 +632,14 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
                 remote += (k ? " " : "") + call.text(c.out[k]);
         }
         peidcs(&ectx, ictx);
-        const bool text_answer = c.entry == "grow";
+        const bool text_answer = c.entry == "greet" || c.entry == "twice" || c.entry == "grow";
         EXPECT_EQ(remote, local(c.declarations, c.body, text_answer)) << "call " << index << ": " << c.entry;
         answers.push_back(remote);
         ++index;
     }
     EXPECT_EQ(answers, (std::vector<std::string>{"3", "-3.25", "null", "12345678901234567891", "8", "null",
                                                   "2147483647", "2.5", ".33333333333333333333333333333333333333",
-                                                  "error 1476", "1", "0", "0", "-3.5", "0", "5 abx",
+                                                  "error 1476", "1", "hello world", "hello ", "abab", "null", "5 abx",
                                                   "-.5 x", "100000000000000000000000000000000000000", "1", "5"}));
     close(ends[0]);
     int status = 0;
@@ -696,7 +719,7 @@ TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
     ASSERT_NE(ictx, nullptr);
     hepcas(&ectx);
     std::vector<uint8_t> bytes(4096);
-    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
     per_remote_state s;
     per_init_remote_state(&s);
     s.ectx = &ectx;
@@ -768,7 +791,7 @@ TEST_F(Remote, TheServingEntriesKeepTheirRules)
                                          PRI_WORD(PRI_INTEGER, 8, PRI_OUT)};
     Call call(ictx, words, {{PRI_NUMBER, "42"}, {0, "null"}, {PRI_INTEGER, "1"}, {PRI_INTEGER, "2"}, {PRI_INTEGER, "3"}});
     std::vector<uint8_t> bytes(1024);
-    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
     per_remote_state sender;
     per_init_remote_state(&sender);
     sender.ectx = &ectx;
@@ -849,7 +872,7 @@ TEST_F(Remote, TheTransferKeepsItsPlaceAcrossCallbacks)
     ASSERT_NE(ictx, nullptr);
     hepcas(&ectx);
     std::vector<uint8_t> bytes(1024);
-    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
     auto state = [&](const std::vector<uint32_t> &words, const Call &call) {
         per_remote_state s;
         per_init_remote_state(&s);
@@ -1045,7 +1068,7 @@ TEST_F(Remote, AnIndexTableCrossesTheStreamElementByElement)
     }
     const std::vector<uint32_t> words = {0, 5, 1, PRI_WORD(PRI_TABLE, 28, PRI_IN | PRI_OUT), PRI_WORD(PRI_INTEGER, 8, 0)};
     std::vector<uint8_t> bytes(1024);
-    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
     per_remote_state s;
     per_init_remote_state(&s);
     s.ectx = &ectx;
