@@ -1,6 +1,7 @@
 // Remote calls: values through the typed request stream, the transfer callback's states, the
 // serving entries over compiled units, the RCAL instruction, and a caller and a server in
 // two processes joined by a socketpair, each with its own kernel and engine.
+#include "builtins.h"
 #include "debugger.h"
 #include "front.h"
 #include "mcode.h"
@@ -507,12 +508,29 @@ struct Remote : EngineFixture {
         bound_null = *indicator != 0;
         return 0;
     }
+    psi_interface_routine interfaces[4] = {};
     void SetUp() override
     {
         EngineFixture::SetUp();
         hepcac(&ectx, 0);
         callee_unit = load(*this, "CALLEE", callee);
         callbacks[42] = store_bind;
+        // The index-table methods the local blocks call, and the routines of the units whose
+        // functions are built in.
+        pl_library_unit *plitblm = new_unit("PLITBLM", 9);
+        plitblm->owner = const_cast<char *>("SYS");
+        const std::string methods = read_file(std::string(PH2_STDPKG_DIR) + "/plitblm.qro");
+        EXPECT_EQ(pcicmp(&ectx, plitblm, methods.data(), static_cast<uint32_t>(methods.size())), 0);
+        ectx.process->interfaces1 = interfaces;
+        ectx.process->interface_count1 = 4;
+        EXPECT_EQ(psiscp(&ectx, 1, 0, "STANDARD", "SYS", pes_standard_vector()), 0);
+        EXPECT_EQ(psiscp(&ectx, 1, 0, "PLITBLM", "SYS", pet_plitblm_vector()), 1);
+    }
+    void TearDown() override
+    {
+        ectx.process->interfaces1 = nullptr;
+        ectx.process->interface_count1 = 0;
+        EngineFixture::TearDown();
     }
     // A context over the unit whose memory holds the caller's cells.
     pei_context *caller()
@@ -581,6 +599,12 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
     auto integer = [](const std::string &t) { return value{PRI_INTEGER, t}; };
     auto text = [](const std::string &t) { return value{PRI_CHAR, t}; };
     // A record's fields, a number and a text, cross one by one.
+    auto table = [](const std::string &t) { return value{PRI_TABLE, t}; };
+    // The local block lists a table's elements as the remote answer does.
+    const std::string walk = "  i := t.first;\n  while i is not null loop\n"
+                             "    s := s || i || '=' || t(i) || ';';\n    i := t.next(i);\n"
+                             "  end loop;\n  if s is null then :r := 'null'; else :r := s; end if;\n";
+    const std::string table_locals = "  t list;\n  i binary_integer;\n  s varchar2(200);\n";
     const std::vector<one_call> calls = {
         {"add", {number("1"), number("2")}, {2}, "  r number;\n", "  add(1, 2, r);\n  :r := r;\n"},
         {"add", {number("-5.5"), number("2.25")}, {2}, "  r number;\n", "  add(-5.5, 2.25, r);\n  :r := r;\n"},
@@ -603,9 +627,9 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
          "  p.a := 4;\n  p.b := 'ab';\n  grow(p);\n  :r := p.a || ' ' || p.b;\n"},
         {"grow", {number("-1.5"), text("null")}, {0, 1}, "  p pair;\n",
          "  p.a := -1.5;\n  grow(p);\n  :r := p.a || ' ' || p.b;\n"},
-        {"add", {number("99999999999999999999999999999999999999"), number("1")}, {2}, "  r number;\n",
-         "  add(99999999999999999999999999999999999999, 1, r);\n  :r := r;\n"},
-        {"bump", {integer("0")}, {0}, "  r binary_integer := 0;\n", "  bump(r);\n  :r := r;\n"},
+        {"fill", {table("1=10;5=50;"), integer("3")}, {0}, table_locals,
+         "  t(1) := 10;\n  t(5) := 50;\n  fill(t, 3);\n" + walk},
+        {"fill", {table("null"), integer("-2")}, {0}, table_locals, "  fill(t, -2);\n" + walk},
         {"nothing", {}, {}, "", "  nothing;\n  :r := 5;\n"},
     };
     ASSERT_EQ(calls.size(), 20u);
@@ -632,7 +656,8 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
                 remote += (k ? " " : "") + call.text(c.out[k]);
         }
         peidcs(&ectx, ictx);
-        const bool text_answer = c.entry == "greet" || c.entry == "twice" || c.entry == "grow";
+        const bool text_answer = c.entry != "add" && c.entry != "bump" && c.entry != "divide" &&
+                                 c.entry != "positive" && c.entry != "nothing";
         EXPECT_EQ(remote, local(c.declarations, c.body, text_answer)) << "call " << index << ": " << c.entry;
         answers.push_back(remote);
         ++index;
@@ -640,7 +665,7 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
     EXPECT_EQ(answers, (std::vector<std::string>{"3", "-3.25", "null", "12345678901234567891", "8", "null",
                                                   "2147483647", "2.5", ".33333333333333333333333333333333333333",
                                                   "error 1476", "1", "hello world", "hello ", "abab", "null", "5 abx",
-                                                  "-.5 x", "100000000000000000000000000000000000000", "1", "5"}));
+                                                  "-.5 x", "1=10;3=6;5=50;", "-2=-4;", "5"}));
     close(ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
