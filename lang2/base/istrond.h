@@ -49,6 +49,13 @@ void hep_free_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind);
 // releases both (with raising suppressed unless keep is set).
 void hepcas(psi_engine_context *ectx);
 void hepcac(psi_engine_context *ectx, int keep);
+// A temporary sub-heap of the parent (the call heap when null) with 512-byte extents; a mark
+// of it (hepmrk), its release to the mark (hepcri), and its destruction with its descriptor
+// (heprel, the same parent).
+kg_heap *hepcra(psi_engine_context *ectx, kg_heap *parent);
+kg_heap_mark *hepmrk(psi_engine_context *ectx, kg_heap *heap);
+void hepcri(psi_engine_context *ectx, kg_heap *heap, kg_heap_mark *mark);
+void heprel(psi_engine_context *ectx, kg_heap *heap, kg_heap *parent);
 
 // ---- Host callbacks: each takes the engine context and the host handle first.
 typedef intptr_t (*psi_host_callback)(psi_engine_context *ectx, uint32_t host_handle, ...);
@@ -306,6 +313,10 @@ void bamini(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer);
 void bamsub(psi_engine_context *ectx, bam_buffer *buffer, uint8_t value, int count);
 void bamchk(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
 void bamrlc(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
+// bamini with a first size of its own (512 when 0); bam_realloc_buffer trims a buffer to its
+// filled length, moving it to the heap the index names.
+void bam_init_buffer(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer, uint32_t page_size);
+void bam_realloc_buffer(psi_engine_context *ectx, bam_buffer *buffer, uint8_t heap_index);
 // A buffer of entries 512-byte blocks on the call heap, positioned at its start.
 bam_buffer *bamnew(psi_engine_context *ectx, uint32_t entries);
 
