@@ -502,7 +502,9 @@ int32_t pri2nm(uint32_t, const char *first, uint32_t first_length, const char *s
 int32_t prirpc(pei_context *ictx, const uint8_t *d, per_remote_state *r)
 {
     psi_engine_context *ectx = ictx->ectx;
-    if (r->remote_debug_mode != PRI_MODE_DRIVEN) {
+    // A driven call goes on with the record its first marshalling set up; a record that no
+    // marshalling has set up yet is set up now.
+    if (r->remote_debug_mode != PRI_MODE_DRIVEN || !r->ictx || r->descriptor != d) {
         r->ictx = ictx;
         r->ectx = ectx;
         r->descriptor = d;

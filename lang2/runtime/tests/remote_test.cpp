@@ -1019,6 +1019,134 @@ TEST_F(Remote, RcalReportsEighteenFirstWhenItServesADebuggerDrivenCall)
     peidcs(&ectx, ictx);
 }
 
+namespace {
+int executions = 0;
+// A remote-execution host whose first call is interrupted (3123).
+intptr_t interrupted_once(psi_engine_context *, uint32_t zero, ...)
+{
+    va_list ap;
+    va_start(ap, zero);
+    const execution e = read_execution(ap);
+    va_end(ap);
+    *e.carried_out = 1;
+    return executions++ == 0 ? 3123 : 0;
+}
+// The host's debugger while a driven call waits: the events it answers, the wait ending with
+// the last; or a refusal.
+std::vector<uint32_t> debugger_answers;
+std::vector<uint32_t> asked;
+bool refuse_wait = false;
+intptr_t remote_debugger_host(psi_engine_context *, uint32_t handle, ...)
+{
+    va_list ap;
+    va_start(ap, handle);
+    auto *block = va_arg(ap, pri_remote_wait *);
+    va_end(ap);
+    asked.push_back(block->request);
+    if (refuse_wait)
+        return 1;
+    block->event = debugger_answers.empty() ? 0 : debugger_answers.front();
+    if (!debugger_answers.empty())
+        debugger_answers.erase(debugger_answers.begin());
+    block->still_waiting = !debugger_answers.empty();
+    return 0;
+}
+} // namespace
+
+// A call the debugger drives waits while the debugger answers, reporting each answer's event;
+// then in mode 2 it is made, again while it is interrupted, and in mode 3 it is left to the
+// debugger. The record is back in mode 1 afterwards.
+TEST_F(Remote, ADebuggerDrivenCallWaitsForTheDebuggerAndThenIsMadeInModeTwoOnly)
+{
+    const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", "nothing", 6, {0, 3, 0});
+    std::string hex;
+    for (uint8_t b : d) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", b);
+        hex += h;
+    }
+    std::string error;
+    pl_library_unit *unit = nullptr;
+    EXPECT_EQ(raised([&] {
+                  unit = mcasm::assemble(&ectx, ".raw desc " + hex + "\nmain:\nENTER 64, 0\nRCAL DS[36]\nRET\n.entry main\n",
+                                         error);
+              }),
+              0);
+    ASSERT_NE(unit, nullptr) << error;
+    callbacks[23] = interrupted_once;
+    callbacks[24] = record_event;
+    callbacks[26] = remote_debugger_host;
+    ASSERT_NE(ectx.session, nullptr);
+    ectx.session->debug_flags |= 2;
+    hepcas(&ectx);
+    struct Case {
+        uint8_t mode;
+        bool refuse;
+        int executions;
+        std::vector<uint32_t> events;
+    } cases[] = {
+        {PRI_MODE_DRIVEN, false, 2, {PBB_EVENT_BREAK, PBB_EVENT_REMOTE, PBB_EVENT_BREAK_20, PBB_EVENT_END}},
+        {PRI_MODE_DEBUGGER, false, 0, {PBB_EVENT_BREAK, PBB_EVENT_REMOTE, PBB_EVENT_BREAK_20, PBB_EVENT_END}},
+        // A debugger that cannot answer ends the wait with event 22.
+        {PRI_MODE_DRIVEN, true, 2, {PBB_EVENT_BREAK, PBB_EVENT_REMOTE_ANSWER, PBB_EVENT_END}},
+    };
+    for (const Case &c : cases) {
+        events.clear();
+        asked.clear();
+        executions = 0;
+        refuse_wait = c.refuse;
+        debugger_answers = {PBB_EVENT_REMOTE, PBB_EVENT_BREAK_20};
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        ASSERT_NE(ictx, nullptr);
+        // The host's debugger sets the mode in the context's record.
+        auto *r = static_cast<per_remote_state *>(
+            kghalf(ectx.kctx, ectx.session_heap, sizeof(per_remote_state), 1, nullptr, "PEDRPC"));
+        per_init_remote_state(r);
+        r->remote_debug_mode = c.mode;
+        ictx->debug_remote_record = r;
+        EXPECT_EQ(peicnt(&ectx, ictx), PEI_FINISHED) << ectx.internal_error << " " << ictx->pending_error;
+        EXPECT_EQ(events, c.events) << int(c.mode);
+        EXPECT_EQ(executions, c.executions) << int(c.mode);
+        EXPECT_EQ(asked, std::vector<uint32_t>(c.refuse ? 1 : 2, PRI_REMOTE_DEBUG_REQUEST));
+        EXPECT_EQ(r->remote_debug_mode, PRI_MODE_NORMAL);
+        EXPECT_EQ(ictx->in_remote_call, 0);
+        EXPECT_EQ(ictx->debug_call_depth, 0);
+        peidcs(&ectx, ictx);
+    }
+    // Without a driven mode the record the instruction makes follows the call in mode 1, and
+    // an interrupted call counts as made.
+    events.clear();
+    executions = 0;
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), PEI_FINISHED) << ectx.internal_error << " " << ictx->pending_error;
+    ASSERT_NE(ictx->debug_remote_record, nullptr);
+    EXPECT_EQ(static_cast<per_remote_state *>(ictx->debug_remote_record)->remote_debug_mode, PRI_MODE_NORMAL);
+    EXPECT_EQ(executions, 1);
+    EXPECT_EQ(events, (std::vector<uint32_t>{PBB_EVENT_BREAK, PBB_EVENT_END}));
+    peidcs(&ectx, ictx);
+    // A driven call in mode 2 that the debugger aborts while it is interrupted is made to its
+    // end first.
+    ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    auto *r = static_cast<per_remote_state *>(
+        kghalf(ectx.kctx, ectx.session_heap, sizeof(per_remote_state), 1, nullptr, "PEDRPC"));
+    per_init_remote_state(r);
+    r->remote_debug_mode = PRI_MODE_DRIVEN;
+    ictx->debug_remote_record = r;
+    executions = 0;
+    EXPECT_EQ(prirpc(ictx, d.data(), r), 3123);
+    ictx->in_remote_call = 1;
+    ictx->debug_call_depth = 1;
+    pbbabort_rpc(ictx);
+    EXPECT_EQ(executions, 2);
+    EXPECT_EQ(r->remote_debug_mode, PRI_MODE_NORMAL);
+    EXPECT_EQ(ictx->in_remote_call, 0);
+    EXPECT_EQ(ictx->debug_call_depth, 0);
+    peidcs(&ectx, ictx);
+    ectx.session->debug_flags &= ~2u;
+}
+
 TEST_F(Remote, ARequestOfArgumentNodesIsServedWithoutAStream)
 {
     const Loaded::entry &add = callee_unit.of("add");
