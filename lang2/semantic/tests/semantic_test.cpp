@@ -262,6 +262,14 @@ TEST_F(Analysis, AnAbandonedElementIsNamedAndTheRestAnalysed)
     ASSERT_EQ(seen.size(), 4u) << listing();
     EXPECT_EQ(seen[1].text, "Item ignored");
     EXPECT_EQ(seen[3].text, "Statement ignored");
+    // An error outside every list ends the unit's analysis, at line 0, column 0.
+    compile("create procedure p (a nothing_declared) is\nbegin null; end;");
+    ASSERT_EQ(seen.size(), 2u) << listing();
+    EXPECT_EQ(seen[0].number, 201);
+    EXPECT_EQ(seen[1].text, "Compilation unit analysis terminated");
+    EXPECT_EQ(seen[1].line, 0);
+    EXPECT_EQ(seen[1].column, 0);
+    EXPECT_EQ(stored_result(), -101);
 }
 
 TEST_F(Analysis, TheReportNamesTheOffendingIdentifier)
@@ -729,6 +737,17 @@ TEST_F(UnitAccess, ARefusedOrInvalidStoredUnitIsReportedAtThePartThatNamedIt)
     EXPECT_EQ(seen[0].number, 904) << listing();
     EXPECT_EQ(seen[0].column, 9);
     EXPECT_NE(seen[0].text.find("SCOTT.EMP_API"), std::string::npos) << seen[0].text;
+}
+
+// PLITBLM is looked up once in a run, however many table methods the unit names.
+TEST_F(UnitAccess, TheTableMethodsUnitIsLookedUpOncePerRun)
+{
+    cache(plitblm);
+    ASSERT_EQ(compile("declare\n  type t is table of number index by binary_integer;\n  v t;\n  n number;\n"
+                      "begin\n  n := v.count;\n  n := v.count + v.count;\n  v.delete;\nend;"),
+              0)
+        << listing();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "PLITBLM 4096 0"), 1) << asked.size();
 }
 
 TEST_F(UnitAccess, InsertAndUpdateAskForTheColumnsTheyWrite)
