@@ -53,7 +53,12 @@ bool is_object(uint32_t kind)
 uint32_t lookup(ph2_context *ctx, uint32_t name)
 {
     psi_engine_context *ectx = ctx->ectx;
-    const std::string key = key_of(ectx, name);
+    std::string key = key_of(ectx, name);
+    // Inside the SQL clauses whose names are columns, schema objects or select items, the row
+    // identifier is the pseudo-column, which STANDARD declares under "ROWID " (with a blank no
+    // source name can have); elsewhere the word names the type.
+    if ((ctx->sql_clause & 11) && key == "ROWID")
+        key = "ROWID ";
     lis_cell *found = hsh_find_name(ectx, key.c_str(), ctx->symbols, 0, ctx->current_region, ctx->base_symbols);
     if (!found)
         return 0;

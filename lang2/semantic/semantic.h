@@ -99,6 +99,15 @@ void ph2_check_bounds(ph2_context *ctx, uint32_t spec);
 // constraint and NOT NULL state.
 void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec);
 void ph2_analyse_range(ph2_context *ctx, uint32_t range);
+// A host bind declared for the unit: the host's slot 40 (engine context, host handle, the
+// bind's position from 1, and places for its external type code and length (32-bit), its flags
+// (8-bit, as the run's host arrays have them), a further word, and its precision and scale
+// (32-bit, signed)) describes it; flag 2 forbids writing it. The
+// declaration (QI_BIND_) holds the position, the use (S_IN_OUT) and the subtype of its code.
+// Without slot 40 binds stay undeclared. After a clean analysis slot 43 (engine context, host
+// handle, position, mode) hears each bind's use: 1 written, 2 read, 128 flagged, 2 when unused.
+enum { PH2_BIND_DECLARE_SLOT = 40, PH2_BIND_MODE_SLOT = 43 };
+uint32_t ph2_declare_bind(ph2_context *ctx, uint32_t bind, uint16_t position);
 // The subtype a host bind of an external type code takes: its predefined type (422 for a code
 // without one), bounded by the length, or by the precision and scale when they are given.
 uint32_t ph2_column_subtype(ph2_context *ctx, int32_t code, int32_t length, uint32_t node, int16_t precision,

@@ -811,6 +811,38 @@ TEST_F(Analysis, IndicationsAreTypedThroughStandard)
 const char *host_letters = "";
 intptr_t letters_slot(psi_engine_context *, uint32_t, ...) { return reinterpret_cast<intptr_t>(host_letters); }
 
+// The row identifier is the pseudo-column inside a query and the type elsewhere.
+TEST_F(Analysis, TheRowIdentifierIsThePseudoColumnOnlyInsideSql)
+{
+    ASSERT_EQ(compile("declare\n  r rowid;\nbegin\n  select rowid into r from emp;\nend;"), 0)
+        << listing();
+    std::vector<std::string> defined;
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t root = pl_udp(&ectx, unit);
+                  ptf_state *walk = ptf_state_new(&ectx);
+                  ptf_state_set(&ectx, walk, root);
+                  for (uint32_t n = ptf_state_next(&ectx, walk); n; n = ptf_state_next(&ectx, walk)) {
+                      const char *text = trekin(&ectx, n) == DI_U_NAM ? ptg_tx(&ectx, &pl_diana, n, L_SYMREP) : nullptr;
+                      if (!text || strcasecmp(text, "rowid") != 0)
+                          continue;
+                      const uint32_t d = ptg_nd(&ectx, &pl_diana, n, S_DEFN);
+                      defined.push_back(d ? std::string(ptg_tx(&ectx, &pl_diana, d, L_SYMREP)) + "/" +
+                                                std::to_string(trekin(&ectx, d))
+                                          : "-");
+                  }
+                  ptf_state_free(&ectx, walk);
+              }),
+              0);
+    hepcac(&ectx, 0);
+    const std::string type = "ROWID/" + std::to_string(DI_SUBTY), column = "ROWID /" + std::to_string(DI_FUNCT);
+    EXPECT_EQ(defined, (std::vector<std::string>{type, column})) << listing();
+    // Outside SQL the word is the type, which is no value.
+    EXPECT_NE(compile("declare\n  r rowid;\nbegin\n  r := rowid;\nend;"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen[0].number, 201) << listing();
+}
+
 TEST_F(Analysis, ACaseStatementNeedsTheHostsBraceLetter)
 {
     const char *source = "begin\n  case\n    when 1 = 1 then null;\n  end case;\nend;";
@@ -1014,6 +1046,74 @@ TEST_F(Analysis, BindsAreMarkedByTheirUseAndTypedByTheHostsCodes)
     hepcac(&ectx, 0);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].number, 422);
+}
+
+namespace {
+// The host's binds by position: type code, length, flags; what it was asked and told.
+struct host_bind {
+    uint32_t type, length;
+    uint8_t flags;
+};
+std::map<uint32_t, host_bind> host_binds;
+std::vector<std::string> described, modes;
+intptr_t describe_bind(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type, uint32_t *length,
+                       uint8_t *flags, uint32_t *, int32_t *precision, int32_t *scale)
+{
+    described.push_back(std::to_string(position));
+    const host_bind b = host_binds[position];
+    *type = b.type;
+    *length = b.length;
+    *flags = b.flags;
+    *precision = 0;
+    *scale = 0;
+    return 0;
+}
+intptr_t tell_mode(psi_engine_context *, uint32_t, uint32_t position, uint32_t mode)
+{
+    modes.push_back(std::to_string(position) + ":" + std::to_string(mode));
+    return 0;
+}
+} // namespace
+
+// The host describes each bind once, in the order the binds first stand in the unit, and
+// hears how the unit uses them after a clean analysis only.
+TEST_F(Analysis, TheHostDeclaresTheBindsAndHearsTheirModes)
+{
+    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_bind);
+    callbacks[43] = reinterpret_cast<psi_host_callback>(tell_mode);
+    struct Case {
+        const char *source;
+        std::map<uint32_t, host_bind> binds;
+        int32_t first_message;
+        std::vector<std::string> described, modes;
+    } cases[] = {
+        // Written as INTO targets, read in values; a bind both is both.
+        {"begin\n  select 1 into :a from accounts_list;\n  :a := :b;\n"
+         "  select :c into :c from accounts_list;\nend;",
+         {{1, {2, 22, 0}}, {2, {96, 10, 0}}, {3, {2, 22, 0}}}, 0, {"1", "2", "3"}, {"1:1", "2:2", "3:3"}},
+        // An INTO target the host flags against writing: 902, and no modes told.
+        {"begin\n  :a := 1;\n  select 2 into :b from accounts_list;\nend;", {{1, {2, 22, 0}}, {2, {2, 22, 2}}}, 902,
+         {"1", "2"}, {}},
+        // A severity-3 error in one item: the rest is analysed, and no modes are told.
+        {"declare\n  c constant number;\nbegin\n  :a := 1;\nend;", {{1, {2, 22, 0}}}, 322, {"1"}, {}},
+        // A code without a predefined type ends the unit.
+        {"begin\n  :a := 1;\nend;", {{1, {99, 1, 0}}}, 422, {"1"}, {}},
+    };
+    for (const Case &c : cases) {
+        host_binds = c.binds;
+        described.clear();
+        modes.clear();
+        const int32_t r = compile(c.source);
+        EXPECT_EQ(r != 0, c.first_message != 0) << c.source << "\n" << listing();
+        if (c.first_message) {
+            ASSERT_FALSE(seen.empty()) << c.source;
+            EXPECT_EQ(seen[0].number, c.first_message) << c.source << "\n" << listing();
+        }
+        EXPECT_EQ(described, c.described) << c.source;
+        EXPECT_EQ(modes, c.modes) << c.source;
+    }
+    callbacks[40] = nullptr;
+    callbacks[43] = nullptr;
 }
 
 // Runs each unit of a corpus file, opened by a line "-- unit NAME".
