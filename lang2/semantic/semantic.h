@@ -139,6 +139,13 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body);
 void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body);
 void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node);
 void ph2_analyse_package_body(ph2_context *ctx, uint32_t node);
+// A form's specification (D_F_DECL: its DI_FORM identifier, its header, whose form part, a
+// D_F_SPEC, holds two declaration lists analysed as a package's, or a renaming) and a form's
+// body (D_F_BODY: bound to its specification as a package body, its header's parameters and its
+// block analysed, or a stub made when it has no block). No source syntax of this compiler
+// makes these nodes; a host's tree may hold them.
+void ph2_analyse_f_decl(ph2_context *ctx, uint32_t node);
+void ph2_analyse_f_body(ph2_context *ctx, uint32_t node);
 // 323 for each subprogram of a package specification that its body's block does not complete;
 // whether a body completes a declaration (same kind, name and profile).
 void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t body);

@@ -1116,6 +1116,86 @@ TEST_F(Analysis, TheHostDeclaresTheBindsAndHearsTheirModes)
     callbacks[43] = nullptr;
 }
 
+// A form's specification analyses its declaration lists as a package's, each declaration
+// guarded; its body without a block becomes a stub. Other nodes are internal errors.
+TEST_F(Analysis, AFormsSpecificationAndBodyAreAnalysedAsAPackagesAre)
+{
+    ASSERT_NE(compile("create package k is\n  a constant number;\n  b number;\nend;"), 0);
+    uint32_t id = 0, spec = 0, first = 0, spec_of = 0, body_kind = 0;
+    std::vector<int32_t> numbers;
+    std::vector<std::string> texts;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &ctx) {
+                  const uint32_t root = pl_udp(&ectx, unit);
+                  const uint32_t package = ptg_nd(&ectx, &pl_diana, root, A_UNIT_B);
+                  const uint32_t decls = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, package, A_PACKAG), AS_DECL1);
+                  const auto slot = static_cast<uint16_t>(root >> 16);
+                  id = pid_alloc_node(&ectx, &pl_diana, DI_FORM, slot);
+                  pip_store_tx(&ectx, &pl_diana, id, L_SYMREP, "ORDERS");
+                  spec = pid_alloc_node(&ectx, &pl_diana, D_F_SPEC, slot);
+                  pip_store_nd(&ectx, &pl_diana, spec, AS_DECL1, decls);
+                  const uint32_t form = pid_alloc_node(&ectx, &pl_diana, D_F_DECL, slot);
+                  pip_store_nd(&ectx, &pl_diana, form, A_ID, id);
+                  pip_store_nd(&ectx, &pl_diana, form, A_HEADER, spec);
+                  seen.clear();
+                  ph2_analyse_f_decl(&ctx, form);
+                  first = ptg_nd(&ectx, &pl_diana, id, S_FIRST);
+                  spec_of = ptg_nd(&ectx, &pl_diana, id, S_SPEC);
+                  for (const reported_message &m : seen) {
+                      numbers.push_back(m.number);
+                      texts.push_back(m.text);
+                  }
+                  // Its body, here without a block: a stub.
+                  const uint32_t body = pid_alloc_node(&ectx, &pl_diana, D_F_BODY, slot);
+                  pip_store_nd(&ectx, &pl_diana, body, A_ID, id);
+                  ph2_analyse_f_body(&ctx, body);
+                  body_kind = trekin(&ectx, ptg_nd(&ectx, &pl_diana, id, S_BODY));
+              }),
+              0)
+        << listing();
+    hepcac(&ectx, 0);
+    EXPECT_EQ(first, id);
+    EXPECT_EQ(spec_of, spec);
+    ASSERT_EQ(numbers.size(), 2u) << listing();
+    EXPECT_EQ(numbers[0], 322);
+    EXPECT_EQ(texts[1], "Declaration ignored");
+    EXPECT_EQ(body_kind, static_cast<uint32_t>(D_STUB));
+    // Nodes of other kinds.
+    struct Case {
+        int which;
+        int32_t internal;
+    } cases[] = {{0, 20410}, {1, 20411}, {2, 20412}, {3, 20409}, {4, 20312}};
+    for (const Case &c : cases) {
+        ASSERT_NE(compile("create package k is\n  b number;\nend;"), 1) << listing();
+        ectx.internal_error = 0;
+        EXPECT_NE(in_context(*this, [&](ph2_context &ctx) {
+                      const auto slot = static_cast<uint16_t>(pl_udp(&ectx, unit) >> 16);
+                      const uint32_t form = pid_alloc_node(&ectx, &pl_diana, D_F_DECL, slot);
+                      const uint32_t i = pid_alloc_node(&ectx, &pl_diana, c.which == 1 ? DI_VAR : DI_FORM, slot);
+                      pip_store_tx(&ectx, &pl_diana, i, L_SYMREP, "F");
+                      pip_store_nd(&ectx, &pl_diana, form, A_ID, i);
+                      pip_store_nd(&ectx, &pl_diana, form, A_HEADER, pid_alloc_node(&ectx, &pl_diana, D_BLOCK, slot));
+                      if (c.which == 0)
+                          ph2_analyse_f_decl(&ctx, pid_alloc_node(&ectx, &pl_diana, D_F_SPEC, slot));
+                      else if (c.which <= 2)
+                          ph2_analyse_f_decl(&ctx, form);
+                      else if (c.which == 3)
+                          ph2_analyse_f_body(&ctx, form);
+                      else {
+                          // A body whose specification lies in its own unit.
+                          const uint32_t other = pid_alloc_node(&ectx, &pl_diana, DI_FORM, slot);
+                          pip_store_tx(&ectx, &pl_diana, other, L_SYMREP, "F");
+                          pip_store_nd(&ectx, &pl_diana, i, S_FIRST, other);
+                          const uint32_t body = pid_alloc_node(&ectx, &pl_diana, D_F_BODY, slot);
+                          pip_store_nd(&ectx, &pl_diana, body, A_ID, i);
+                          ph2_analyse_f_body(&ctx, body);
+                      }
+                  }),
+                  0);
+        hepcac(&ectx, 0);
+        EXPECT_EQ(ectx.internal_error, c.internal) << c.which;
+    }
+}
+
 // Runs each unit of a corpus file, opened by a line "-- unit NAME".
 template <class Each>
 int each_unit(const std::string &path, Each each)
