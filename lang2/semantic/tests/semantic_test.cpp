@@ -737,6 +737,33 @@ TEST_F(UnitAccess, ARefusedOrInvalidStoredUnitIsReportedAtThePartThatNamedIt)
     EXPECT_EQ(seen[0].number, 904) << listing();
     EXPECT_EQ(seen[0].column, 9);
     EXPECT_NE(seen[0].text.find("SCOTT.EMP_API"), std::string::npos) << seen[0].text;
+    // A unit over a database link is never loaded here: 201 names owner.object@link.
+    refused.clear();
+    EXPECT_NE(compile("begin\n  delete from scott.emp_api@far;\nend;"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 201) << listing();
+    EXPECT_NE(seen[0].text.find("SCOTT.EMP_API@FAR"), std::string::npos) << seen[0].text;
+    EXPECT_EQ(seen[0].column, 15);
+}
+
+// A library-cache request for owner.name@link of a kind in a namespace, found in the cache.
+TEST_F(UnitAccess, ALookupRequestNamesTheObjectAsTheCacheKeepsIt)
+{
+    pl_library_unit *api = load("EMP_API", "create package emp_api is\n  procedure hire (n number);\nend;", "SCOTT");
+    cache(api);
+    kgl_request r{};
+    kgl_name n{};
+    pkmds(&ectx, &r, "EMP_API", &n, "SCOTT", nullptr, nullptr, 0, 1);
+    EXPECT_EQ(std::string(n.name, n.name_length), "EMP_API");
+    EXPECT_EQ(std::string(n.owner, n.owner_length), "SCOTT");
+    EXPECT_EQ(n.link_length, 0);
+    EXPECT_EQ(r.name, &n);
+    EXPECT_EQ(r.name_space, 1);
+    kgl_lock *lock = nullptr;
+    kgl_handle *h = kglget(&host.ctx, &r, 1, KGL_OWNER_TRANSACTION, &lock);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->object, api->object);
+    kglrls(&host.ctx, &lock);
 }
 
 // PLITBLM is looked up once in a run, however many table methods the unit names.
