@@ -1147,6 +1147,21 @@ TEST_F(Remote, ADebuggerDrivenCallWaitsForTheDebuggerAndThenIsMadeInModeTwoOnly)
     ectx.session->debug_flags &= ~2u;
 }
 
+// The remote-call state a suspendable entry keeps in its context goes with the context.
+TEST_F(Remote, TheStateOfASuspendableCallGoesWithItsContext)
+{
+    hepcas(&ectx);
+    const uint32_t before = kghnsp(ectx.kctx, ectx.session_heap);
+    pei_context *ictx = peicrc(&ectx, callee_unit.unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    // Whatever the call answers, the context now keeps its state.
+    per_request request{};
+    peirep_suspendable(&ectx, ictx, callee_unit.unit, &request, callee_unit.of("nothing").number);
+    ASSERT_NE(ictx->remote_state, nullptr);
+    peidcs(&ectx, ictx);
+    EXPECT_EQ(kghnsp(ectx.kctx, ectx.session_heap), before);
+}
+
 TEST_F(Remote, ARequestOfArgumentNodesIsServedWithoutAStream)
 {
     const Loaded::entry &add = callee_unit.of("add");
