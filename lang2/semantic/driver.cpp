@@ -184,6 +184,9 @@ int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit)
                 found = binds.end() - 1;
             }
             pip_store_nd(ectx, &pl_diana, use, S_DEFN, found->second);
+            // Each use has its declaration's type from the start, for the calls that take it.
+            if (found->second)
+                pip_store_nd(ectx, &pl_diana, use, S_EXP_TY, ptg_nd(ectx, &pl_diana, found->second, S_EXP_TY));
         }
     }
     const uint32_t body = ptg_nd(ectx, &pl_diana, root, A_UNIT_B);

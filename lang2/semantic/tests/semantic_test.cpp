@@ -1116,9 +1116,11 @@ TEST_F(Analysis, TheHostDeclaresTheBindsAndHearsTheirModes)
     } cases[] = {
         // Written as INTO targets, read in values; a bind both is both.
         {"begin\n  select 1 into :a from accounts_list;\n  :a := :b;\n"
-         "  select :c into :c from accounts_list;\nend;",
+         "  select :c into :c from accounts_list where id = :c;\nend;",
          {{1, {2, 22, 0}}, {2, {96, 10, 0}}, {3, {2, 22, 0}}}, 0, {"1", "2", "3"}, {"1:1", "2:2", "3:3"}},
         // An INTO target the host flags against writing: 902, and no modes told.
+        // A typed bind is an operand as any value of its type.
+        {"begin\n  if :a > 1 then null; end if;\nend;", {{1, {2, 22, 0}}}, 0, {"1"}, {"1:2"}},
         {"begin\n  :a := 1;\n  select 2 into :b from accounts_list;\nend;", {{1, {2, 22, 0}}, {2, {2, 22, 2}}}, 902,
          {"1", "2"}, {}},
         // A severity-3 error in one item: the rest is analysed, and no modes are told.
