@@ -404,6 +404,10 @@ struct kgl_request;
 struct kgl_name;
 void pkmds(psi_engine_context *ectx, struct kgl_request *out, const char *name, struct kgl_name *work,
            const char *owner, const char *link, const struct kgl_request *model, uint8_t kind, uint8_t name_space);
+// The node's name text as the data dictionary keeps it (upper case in the session's language,
+// the instance's default when the engine context names none), NUL-terminated in the buffer of
+// `size` bytes and cut to fit; its length.
+uint32_t pk_convert_name(psi_engine_context *ectx, char *buffer, uint32_t size, uint32_t node);
 // SQL text number n (from 1) of the unit's m-code part set, where it stands in the part (not
 // NUL-terminated; never assembled, so the allocated flag stays 0); 0 when there is no such text.
 int32_t pkgsql(psi_engine_context *ectx, pl_library_unit *unit, uint32_t number, const char **text,

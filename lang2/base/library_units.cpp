@@ -8,8 +8,10 @@
 // pk_find_standard, pk_unit_state_check, pk_resolve_name_parts, pkprv, pkmds, pkgsql.
 #include "tree_internal.h"
 
+#include "langsupport.h"
 #include "library_cache.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -352,6 +354,24 @@ void pkmds(psi_engine_context *, kgl_request *out, const char *name, kgl_name *w
     out->kind = kind;
     out->name_space = name_space;
     out->handle = nullptr;
+}
+
+uint32_t pk_convert_name(psi_engine_context *ectx, char *buffer, uint32_t size, uint32_t node)
+{
+    if (!buffer || !size)
+        return 0;
+    const char *text = node ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    const ls_handle *language = ectx->language ? ectx->language
+                                               : ectx->instance ? ectx->instance->default_language : nullptr;
+    uint32_t n = 0;
+    // Bytes above 127 belong to the session's character set and stand as they are.
+    for (const char *p = text ? text : ""; *p && n + 1 < size; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        buffer[n++] = static_cast<char>(c >= 0x80 ? c : language ? ls_to_upper(c, language, ectx->language_env)
+                                                                 : std::toupper(c));
+    }
+    buffer[n] = '\0';
+    return n;
 }
 
 int32_t pkgsql(psi_engine_context *ectx, pl_library_unit *unit, uint32_t number, const char **text,

@@ -18,13 +18,8 @@ namespace {
 std::string key_of(psi_engine_context *ectx, uint32_t node)
 {
     const char *text = node ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
-    const ls_handle *language = ectx->language ? ectx->language
-                                               : ectx->instance ? ectx->instance->default_language : nullptr;
-    std::string key;
-    for (const char *p = text ? text : ""; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        key += static_cast<char>(c >= 0x80 ? c : language ? ls_to_upper(c, language, ectx->language_env) : toupper(c));
-    }
+    std::string key(text ? std::strlen(text) + 1 : 1, '\0');
+    key.resize(pk_convert_name(ectx, key.data(), static_cast<uint32_t>(key.size()), node));
     return key;
 }
 

@@ -1225,6 +1225,30 @@ TEST_F(Analysis, AFormsSpecificationAndBodyAreAnalysedAsAPackagesAre)
     }
 }
 
+// A name as the dictionary keeps it: upper case, cut to the buffer.
+TEST_F(Analysis, ANameIsConvertedForTheDictionaryWithinItsBuffer)
+{
+    ASSERT_EQ(compile("begin null; end;"), 0);
+    std::string whole, cut;
+    uint32_t n = 0;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &) {
+                  const uint32_t name = pid_alloc_node(&ectx, &pl_diana, DI_U_NAM, static_cast<uint16_t>(pl_udp(&ectx, unit) >> 16));
+                  pip_store_tx(&ectx, &pl_diana, name, L_SYMREP, "Mixed_Case$1");
+                  char buffer[32];
+                  pk_convert_name(&ectx, buffer, sizeof buffer, name);
+                  whole = buffer;
+                  char small[6];
+                  std::memset(small, 'x', sizeof small);
+                  n = pk_convert_name(&ectx, small, sizeof small, name);
+                  cut = small;
+              }),
+              0);
+    hepcac(&ectx, 0);
+    EXPECT_EQ(whole, "MIXED_CASE$1");
+    EXPECT_EQ(cut, "MIXED");
+    EXPECT_EQ(n, 5u);
+}
+
 // Runs each unit of a corpus file, opened by a line "-- unit NAME".
 template <class Each>
 int each_unit(const std::string &path, Each each)
