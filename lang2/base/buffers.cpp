@@ -35,6 +35,35 @@ void bamini(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer)
     buffer->capacity = initial_size;
 }
 
+void bam_init_buffer(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer, uint32_t page_size)
+{
+    std::memset(buffer, 0, sizeof *buffer);
+    buffer->heap_index = heap_index;
+    const uint32_t size = page_size ? page_size : initial_size;
+    kg_heap *heap = hep_heap_by_index(ectx, heap_index, nullptr);
+    buffer->start = static_cast<unsigned char *>(kghalf(ectx->kctx, heap, size, 1, nullptr, "BAMIMA: bamini"));
+    buffer->cursor = buffer->start;
+    buffer->capacity = size;
+}
+
+void bam_realloc_buffer(psi_engine_context *ectx, bam_buffer *buffer, uint8_t heap_index)
+{
+    // The filled length is kept (at least one byte, so that the buffer keeps a start).
+    const uint32_t keep = buffer->filled ? buffer->filled : 1;
+    if (keep >= buffer->capacity)
+        return;
+    const uint32_t at = offset(buffer) < keep ? offset(buffer) : keep;
+    kg_heap *from = hep_heap_by_index(ectx, buffer->heap_index, nullptr);
+    kg_heap *to = hep_heap_by_index(ectx, heap_index, nullptr);
+    auto *trimmed = static_cast<unsigned char *>(kghalf(ectx->kctx, to, keep, 1, nullptr, "BAMIMA: bamrlc"));
+    std::memcpy(trimmed, buffer->start, buffer->filled);
+    kghfrf(ectx->kctx, from, buffer->start, "BAMIMA: bamrlc");
+    buffer->start = trimmed;
+    buffer->cursor = trimmed + at;
+    buffer->capacity = keep;
+    buffer->heap_index = heap_index;
+}
+
 void bamrlc(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n)
 {
     const uint32_t at = offset(buffer);

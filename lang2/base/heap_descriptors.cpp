@@ -101,6 +101,33 @@ void hepcas(psi_engine_context *ectx)
     ectx->list_cells = cells;
 }
 
+kg_heap *hepcra(psi_engine_context *ectx, kg_heap *parent)
+{
+    kg_heap *from = parent ? parent : ectx->call_heap;
+    ph2_require_ptr(ectx, from);
+    kg_heap *heap = hep_alloc_desc(ectx->kctx, from, HEP_KIND_CALL);
+    hep_init_desc(ectx->kctx, heap, from, HEP_KIND_CALL, 512);
+    return heap;
+}
+
+kg_heap_mark *hepmrk(psi_engine_context *ectx, kg_heap *heap)
+{
+    return kghmrk(ectx->kctx, heap, nullptr);
+}
+
+void hepcri(psi_engine_context *ectx, kg_heap *heap, kg_heap_mark *mark)
+{
+    kghrsp(ectx->kctx, heap, mark);
+}
+
+void heprel(psi_engine_context *ectx, kg_heap *heap, kg_heap *parent)
+{
+    kg_heap *from = parent ? parent : ectx->call_heap;
+    ph2_require_ptr(ectx, from);
+    kghfrh(ectx->kctx, heap);
+    hep_free_desc(ectx->kctx, heap, from, HEP_KIND_CALL);
+}
+
 void hepcac(psi_engine_context *ectx, int keep)
 {
     if (!ectx->call_heap)

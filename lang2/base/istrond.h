@@ -49,6 +49,13 @@ void hep_free_desc(kg_context *ctx, kg_heap *desc, kg_heap *parent, int kind);
 // releases both (with raising suppressed unless keep is set).
 void hepcas(psi_engine_context *ectx);
 void hepcac(psi_engine_context *ectx, int keep);
+// A temporary sub-heap of the parent (the call heap when null) with 512-byte extents; a mark
+// of it (hepmrk), its release to the mark (hepcri), and its destruction with its descriptor
+// (heprel, the same parent).
+kg_heap *hepcra(psi_engine_context *ectx, kg_heap *parent);
+kg_heap_mark *hepmrk(psi_engine_context *ectx, kg_heap *heap);
+void hepcri(psi_engine_context *ectx, kg_heap *heap, kg_heap_mark *mark);
+void heprel(psi_engine_context *ectx, kg_heap *heap, kg_heap *parent);
 
 // ---- Host callbacks: each takes the engine context and the host handle first.
 typedef intptr_t (*psi_host_callback)(psi_engine_context *ectx, uint32_t host_handle, ...);
@@ -306,6 +313,10 @@ void bamini(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer);
 void bamsub(psi_engine_context *ectx, bam_buffer *buffer, uint8_t value, int count);
 void bamchk(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
 void bamrlc(psi_engine_context *ectx, bam_buffer *buffer, uint32_t n);
+// bamini with a first size of its own (512 when 0); bam_realloc_buffer trims a buffer to its
+// filled length, moving it to the heap the index names.
+void bam_init_buffer(psi_engine_context *ectx, uint8_t heap_index, bam_buffer *buffer, uint32_t page_size);
+void bam_realloc_buffer(psi_engine_context *ectx, bam_buffer *buffer, uint8_t heap_index);
 // A buffer of entries 512-byte blocks on the call heap, positioned at its start.
 bam_buffer *bamnew(psi_engine_context *ectx, uint32_t entries);
 
@@ -379,6 +390,28 @@ pl_library_unit *pk_resolve_name_parts(psi_engine_context *ectx, const pk_name_p
                                        const pk_name_part *link, int32_t selection1, int32_t selection2, uint32_t,
                                        uint32_t, int32_t *parts_used, uint16_t access, uint8_t mode);
 int pk_unit_state_check(psi_engine_context *ectx, pl_library_unit *unit);
+// The privilege check of the current unit on a unit: accessible also when there is no current
+// unit, no access is asked, the unit is a synonym (kind 5) or the session compiled it itself
+// (it has no library-cache object); otherwise by the cache object's state and the host's
+// access check (kglchk) of the access code over the columns (a 32-byte bitmap: bit 0 ROWLABEL,
+// bit k the k-th column; null for the whole unit).
+enum { PK_ACCESSIBLE = 0, PK_NO_PRIVILEGE = 1, PK_NOT_FOUND = 2, PK_INVALID = 3 };
+int32_t pkprv(psi_engine_context *ectx, pl_library_unit *unit, const uint8_t *columns, uint16_t access,
+              uint32_t node);
+// A library-cache lookup request (from the model, when given) for owner.name@link of the kind
+// in the namespace; the name record is kept in the work area.
+struct kgl_request;
+struct kgl_name;
+void pkmds(psi_engine_context *ectx, struct kgl_request *out, const char *name, struct kgl_name *work,
+           const char *owner, const char *link, const struct kgl_request *model, uint8_t kind, uint8_t name_space);
+// The node's name text as the data dictionary keeps it (upper case in the session's language,
+// the instance's default when the engine context names none), NUL-terminated in the buffer of
+// `size` bytes and cut to fit; its length.
+uint32_t pk_convert_name(psi_engine_context *ectx, char *buffer, uint32_t size, uint32_t node);
+// SQL text number n (from 1) of the unit's m-code part set, where it stands in the part (not
+// NUL-terminated; never assembled, so the allocated flag stays 0); 0 when there is no such text.
+int32_t pkgsql(psi_engine_context *ectx, pl_library_unit *unit, uint32_t number, const char **text,
+               uint32_t *length, uint8_t *allocated);
 
 // ---- The tree store (tree_store.cpp): node ids carry the unit slot in their high half.
 // Every accessor takes the tree description (diana.h) after the engine context.

@@ -5,9 +5,13 @@
 //
 // Entries: pkalu, pkamh2, pkdlrf, pl_udp, ptfudp, pk_unit_of_node, ptg_get, pkl2d,
 // pk_dep_index, pl_don, pk_dependency_state, pknam, pkownm, pk_spec_unit_of_body,
-// pk_find_standard, pk_unit_state_check, pk_resolve_name_parts.
+// pk_find_standard, pk_unit_state_check, pk_resolve_name_parts, pkprv, pkmds, pkgsql.
 #include "tree_internal.h"
 
+#include "langsupport.h"
+#include "library_cache.h"
+
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -306,31 +310,139 @@ pl_library_unit *loaded_unit(psi_engine_context *ectx, const char *owner, const 
 
 } // namespace
 
+int32_t pkprv(psi_engine_context *ectx, pl_library_unit *unit, const uint8_t *columns, uint16_t access, uint32_t)
+{
+    if (!ectx->unit || !access)
+        return PK_ACCESSIBLE;
+    if (!unit)
+        return PK_NOT_FOUND;
+    if (unit->kind == 5)
+        return PK_ACCESSIBLE;
+    kgl_object *o = unit->object;
+    // A unit the session compiled itself is its own; the privileges the host grants are
+    // kept with the units it holds in its library cache.
+    if (!o)
+        return PK_ACCESSIBLE;
+    if (!(o->flags & KGL_OBJ_EXS) || (o->flags & KGL_OBJ_NEX))
+        return PK_NOT_FOUND;
+    if (o->status == KGL_UNAU)
+        return PK_NO_PRIVILEGE;
+    if (o->status != KGL_VALD)
+        return PK_INVALID;
+    if (o->handle && kglchk(ectx->kctx, nullptr, o->handle, 0, columns, access))
+        return PK_NO_PRIVILEGE;
+    return PK_ACCESSIBLE;
+}
+
+void pkmds(psi_engine_context *, kgl_request *out, const char *name, kgl_name *work, const char *owner,
+           const char *link, const kgl_request *model, uint8_t kind, uint8_t name_space)
+{
+    std::memset(work, 0, sizeof *work);
+    const size_t owner_length = owner ? std::strlen(owner) : 0, link_length = link ? std::strlen(link) : 0;
+    work->name = name;
+    work->name_length = name ? static_cast<uint32_t>(std::strlen(name)) : 0;
+    // The name record keeps an owner's and a link's length in a byte: longer ones name nothing.
+    work->owner = owner_length <= 255 ? owner : nullptr;
+    work->owner_length = owner_length <= 255 ? static_cast<uint8_t>(owner_length) : 0;
+    work->link = link_length <= 255 ? link : nullptr;
+    work->link_length = link_length <= 255 ? static_cast<uint8_t>(link_length) : 0;
+    if (model)
+        *out = *model;
+    else
+        std::memset(out, 0, sizeof *out);
+    out->name = work;
+    out->kind = kind;
+    out->name_space = name_space;
+    out->handle = nullptr;
+}
+
+uint32_t pk_convert_name(psi_engine_context *ectx, char *buffer, uint32_t size, uint32_t node)
+{
+    if (!buffer || !size)
+        return 0;
+    const char *text = node ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
+    const ls_handle *language = ectx->language ? ectx->language
+                                               : ectx->instance ? ectx->instance->default_language : nullptr;
+    uint32_t n = 0;
+    // Bytes above 127 belong to the session's character set and stand as they are.
+    for (const char *p = text ? text : ""; *p && n + 1 < size; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        buffer[n++] = static_cast<char>(c >= 0x80 ? c : language ? ls_to_upper(c, language, ectx->language_env)
+                                                                 : std::toupper(c));
+    }
+    buffer[n] = '\0';
+    return n;
+}
+
+int32_t pkgsql(psi_engine_context *ectx, pl_library_unit *unit, uint32_t number, const char **text,
+               uint32_t *length, uint8_t *allocated)
+{
+    *text = nullptr;
+    *length = 0;
+    *allocated = 0;
+    const pl_part_ref *part = unit ? pkdlrf(ectx, unit, PK_SET_MPCODE, 5) : nullptr;
+    const auto *p = part ? static_cast<const uint8_t *>(part->data) : nullptr;
+    // Part 5 of the m-code set: the texts one after the other, each behind its 16-bit length,
+    // numbered from 1.
+    uint32_t at = 0;
+    for (uint32_t n = 1; p && at + 2 <= part->size; ++n) {
+        const uint32_t l = static_cast<uint32_t>(p[at] | p[at + 1] << 8);
+        if (l > part->size - at - 2)
+            break;
+        if (n == number) {
+            *text = reinterpret_cast<const char *>(p + at + 2);
+            *length = l;
+            return 1;
+        }
+        at += 2 + l;
+    }
+    return 0;
+}
+
 pl_library_unit *pk_resolve_name_parts(psi_engine_context *ectx, const pk_name_part *first, const pk_name_part *second,
                                        const pk_name_part *link, int32_t, int32_t, uint32_t, uint32_t,
-                                       int32_t *parts_used, uint16_t, uint8_t mode)
+                                       int32_t *parts_used, uint16_t access, uint8_t mode)
 {
     if (parts_used)
         *parts_used = 0;
     // A remote unit is never loaded here.
     pl_library_unit *unit = nullptr;
+    int32_t used = 0;
     if (!link && first && first->text) {
         if (!(mode && second))
             unit = loaded_unit(ectx, nullptr, first->text);
-        if (unit && parts_used)
-            *parts_used = 1;
-        if (!unit && second && second->text && (unit = loaded_unit(ectx, first->text, second->text)) && parts_used)
-            *parts_used = 2;
+        if (unit)
+            used = 1;
+        if (!unit && second && second->text && (unit = loaded_unit(ectx, first->text, second->text)))
+            used = 2;
     }
-    if (unit)
-        return unit;
     std::string dotted = first && first->text ? first->text : "";
     if (second && second->text)
         dotted += std::string(".") + second->text;
     if (link && link->text)
         dotted += std::string("@") + link->text;
     const pk_name_part *at = first ? first : second;
-    pcmmsg(ectx, 201, 3, at ? at->line : 0, at ? at->column : 0, 0, dotted.c_str(), "", "", "");
+    int32_t message = 201;
+    if (unit) {
+        switch (pkprv(ectx, unit, nullptr, access, 0)) {
+        case PK_ACCESSIBLE:
+            if (parts_used)
+                *parts_used = used;
+            return unit;
+        case PK_NO_PRIVILEGE:
+            message = 904;
+            break;
+        case PK_INVALID:
+            message = 905;
+            break;
+        default:
+            break;
+        }
+        // The part that named the unit is the one that failed.
+        if (used == 2 && second)
+            at = second;
+    }
+    pcmmsg(ectx, message, 3, at ? at->line : 0, at ? at->column : 0, 0, dotted.c_str(), "", "", "");
     return nullptr;
 }
 

@@ -86,9 +86,9 @@ constexpr uint8_t kind_attributes[] = {
     52, 0, // D_ERROR
     52, 9, 0, // D_EXCEPT
     31, 39, 52, 87, 0, // D_EXIT
-    34, 35, 52, 0, // D_F_BODY
+    34, 35, 52, 21, 25, 0, // D_F_BODY
     16, 38, 52, 69, 77, 80, 0, // D_F_CALL
-    52, 0, // D_F_DECL
+    52, 35, 34, 55, 0, // D_F_DECL
     52, 0, // D_F_DSCR
     52, 0, // D_F_FIXE
     52, 0, // D_F_FLOA
@@ -203,7 +203,7 @@ constexpr uint8_t kind_attributes[] = {
     52, 62, 63, 68, 71, 75, 80, 86, 0, // DI_DSCRM
     52, 62, 63, 68, 71, 75, 80, 83, 84, 86, 0, // DI_ENUM
     52, 62, 63, 65, 68, 71, 75, 80, 86, 79, 0, // DI_EXCEP
-    35, 52, 62, 63, 68, 71, 75, 80, 86, 0, // DI_FORM
+    35, 52, 62, 63, 68, 71, 75, 80, 86, 70, 55, 66, 88, 0, // DI_FORM
     21, 52, 62, 63, 66, 68, 71, 75, 80, 86, 56, 76, 70, 0, // DI_FUNCT
     52, 62, 63, 68, 70, 71, 72, 75, 80, 86, 0, // DI_IN
     52, 62, 63, 68, 70, 71, 72, 75, 80, 86, 0, // DI_IN_OU
@@ -242,7 +242,7 @@ constexpr uint8_t kind_attributes[] = {
     7, 8, 22, 29, 30, 33, 38, 39, 52, 53, 62, 63, 79, 0, // Q_ALIAS_
     52, 0, // Q_AT_STM
     6, 28, 29, 30, 52, 59, 0, // Q_BINARY
-    52, 68, 74, 62, 0, // Q_BIND
+    52, 68, 74, 62, 69, 0, // Q_BIND
     11, 25, 34, 52, 76, 81, 21, 0, // Q_C_BODY
     52, 66, 38, 16, 0, // Q_C_CALL
     3, 25, 52, 71, 86, 34, 0, // Q_C_DECL
@@ -296,7 +296,7 @@ constexpr uint8_t kind_attributes[] = {
     52, 0, // Q_VARCHA
     9, 12, 28, 52, 64, 80, 90, 0, // Q_VIEW
     52, 0, // Q_WHERE_
-    52, 69, 80, 0, // QI_BIND_
+    52, 69, 80, 74, 91, 62, 0, // QI_BIND_
     3, 25, 45, 52, 66, 71, 86, 62, 0, // QI_CURSO
     35, 52, 0, // QI_DATAB
     35, 52, 63, 0, // QI_SCHEM
@@ -307,20 +307,26 @@ constexpr uint8_t kind_attributes[] = {
     92, 52, 81, 0, // D_P_
 };
 
-constexpr uint16_t kind_offsets[PL_KIND_COUNT + 1] = {
-    0, 0, 2, 4, 9, 11, 16, 18, 20, 23, 27, 31, 37, 46, 50, 54, 62, 68, 78, 80, 84, 86, 90, 94, 99, 114, 117, 122, 130,
-    132, 138, 140, 143, 148, 152, 159, 161, 163, 165, 167, 169, 174, 179, 184, 192, 194, 196, 198, 200, 202, 204, 206,
-    209, 211, 213, 216, 224, 226, 230, 236, 238, 244, 246, 248, 250, 258, 260, 262, 264, 269, 271, 276, 281, 283, 289,
-    291, 295, 297, 303, 306, 308, 310, 315, 328, 332, 334, 340, 346, 351, 358, 362, 366, 370, 375, 383, 388, 391, 393,
-    396, 406, 412, 414, 416, 419, 425, 437, 439, 448, 456, 458, 460, 462, 465, 467, 474, 481, 483, 485, 490, 492, 497,
-    499, 501, 503, 505, 510, 512, 517, 524, 529, 531, 539, 545, 551, 557, 562, 571, 573, 575, 577, 579, 581, 584, 586,
-    596, 606, 615, 626, 635, 646, 657, 667, 681, 692, 703, 713, 725, 734, 745, 757, 767, 780, 792, 804, 813, 824, 837,
-    846, 855, 872, 877, 880, 883, 886, 890, 893, 898, 902, 906, 912, 916, 921, 924, 927, 930, 933, 936, 950, 952, 959,
-    964, 972, 977, 984, 989, 992, 995, 998, 1001, 1007, 1010, 1019, 1021, 1023, 1025, 1027, 1031, 1034, 1037, 1041,
-    1047, 1051, 1053, 1055, 1058, 1064, 1066, 1073, 1078, 1080, 1086, 1091, 1095, 1098, 1100, 1102, 1104, 1107, 1109,
-    1118, 1120, 1124, 1126, 1130, 1132, 1135, 1140, 1151, 1161, 1166, 1168, 1170, 1178, 1180, 1184, 1193, 1196, 1200,
-    1202, 1204, 1207, 1212,
+// Where each kind's list starts, counted from the lists themselves.
+struct offset_table {
+    uint16_t at[PL_KIND_COUNT + 1];
 };
+constexpr offset_table make_offsets()
+{
+    offset_table t{};
+    uint32_t i = 0;
+    for (uint32_t k = 1; k <= PL_KIND_COUNT; ++k) {
+        t.at[k] = static_cast<uint16_t>(i);
+        while (kind_attributes[i])
+            ++i;
+        ++i;
+    }
+    return t;
+}
+constexpr offset_table offsets = make_offsets();
+static_assert(sizeof kind_attributes > 0 && offsets.at[PL_KIND_COUNT] < sizeof kind_attributes,
+              "every kind has its list");
+constexpr const uint16_t *kind_offsets = offsets.at;
 
 // Slot of every attribute in every kind, made from the lists when the program is built: -1
 // where the kind has none. Every attribute read asks it, so it needs no first-use guard.

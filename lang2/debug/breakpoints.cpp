@@ -13,6 +13,7 @@
 // pbb_set_step_window, pbb_frame_step, pbb_reapply; the interpreter calls pbb_run_started and
 // pbb_run_ended around a debugged run.
 #include "debugger.h"
+#include "remote.h"
 
 #include "narbolt.h"
 
@@ -511,6 +512,26 @@ void pbbabort_rpc(pei_context *ictx)
         if (command(ectx, request))
             pppjmp(ectx, ABORT_REFUSED, 0, 0);
         ictx->in_remote_call = 0;
+    }
+    // A call the debugger drives in mode 2 is made to its end: the marshalling again while it
+    // is interrupted.
+    auto *r = static_cast<per_remote_state *>(ictx->debug_remote_record);
+    if (r && r->remote_debug_mode == PRI_MODE_DRIVEN) {
+        if (r->descriptor) {
+            ictx->registers[PMC_AP] = ictx->registers[PMC_FP];
+            uint32_t pairs[20] = {};
+            r->ref_cursors = pairs;
+            r->ref_capacity = 10;
+            r->ref_count = 0;
+            while (prirpc(ictx, r->descriptor, r) == PRI_INTERRUPTED) {
+            }
+            r->ref_cursors = nullptr;
+            r->ref_capacity = r->ref_count = 0;
+        }
+        r->remote_debug_mode = PRI_MODE_NORMAL;
+        r->ictx = nullptr;
+        ictx->in_remote_call = 0;
+        ictx->debug_waiting = 0;
     }
     ictx->flags = 0;
     ictx->debug_call_depth = 0;

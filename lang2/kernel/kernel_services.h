@@ -45,6 +45,11 @@ typedef struct kptr_stream {
     size_t position;             // next byte to read
     size_t piece_left;           // bytes of a value being read in pieces, 0 when none
     uint8_t completed;           // kptrcmf wrote the end of the request
+    // A stream over a connection: called when a read finds nothing more to read, to send what
+    // was written and take the peer's answer into the buffer (its length and position set);
+    // 0, or the error the read answers. Null for a stream of the buffer alone.
+    int32_t (*exchange)(struct kptr_stream *stream, void *user);
+    void *user;
 } kptr_stream;
 
 int32_t kptrput(kptr_stream *stream, const void *buffer, uint32_t size, uint8_t type);

@@ -42,8 +42,11 @@ int32_t write_entry(kptr_stream *s, char tag, uint8_t type, uint32_t length_fiel
 }
 
 // The header of the next entry, when it is a whole one of this tag and type.
-int32_t read_header(const kptr_stream *s, char tag, uint8_t type, uint32_t *length_field)
+int32_t read_header(kptr_stream *s, char tag, uint8_t type, uint32_t *length_field)
 {
+    if (s->position >= s->length && s->exchange)
+        if (int32_t e = s->exchange(s, s->user))
+            return e;
     if (s->position >= s->length)
         return KPTR_ERR_END;
     const unsigned char *p = s->data + s->position;

@@ -972,9 +972,14 @@ void machine::ret()
 
 // RCAL: the call goes to the host's remote-execution routine through the marshalling; the
 // arguments are the cells whose addresses the frame's call vector holds. A run that serves a
-// debugger-driven call reports event 18 first and makes the call when RCAL runs again.
+// debugger-driven call reports event 18 first and makes the call when RCAL runs again. With
+// remote debugging (a debugger, the host's slot 26 and bit 1 of the session's debugger flags)
+// the call keeps the context's debugger remote-call record; in its driven modes the
+// instruction runs again after each of the debugger's answers until the wait ends.
 void machine::remote_call(uint32_t at, uint32_t descriptor)
 {
+    psi_host_callback remote_debug = slot(PRI_REMOTE_DEBUG_SLOT);
+    const bool remote_debugging = debugger && remote_debug && ectx->session && (ectx->session->debug_flags & 2);
     if ((ictx->flags & PBB_REMOTE_SERVING) && !ictx->in_remote_call) {
         ictx->in_remote_call = 1;
         if (debugger && !ictx->pending_error) {
@@ -983,7 +988,20 @@ void machine::remote_call(uint32_t at, uint32_t descriptor)
             return;
         }
     }
-    ictx->in_remote_call = 1;
+    per_remote_state own;
+    per_remote_state *record = &own;
+    per_init_remote_state(&own);
+    if (remote_debugging) {
+        if (!ictx->debug_remote_record) {
+            auto *r = static_cast<per_remote_state *>(
+                kghalf(ectx->kctx, ectx->session_heap, sizeof(per_remote_state), 1, nullptr, "PEDRPC"));
+            per_init_remote_state(r);
+            r->remote_debug_mode = PRI_MODE_NORMAL;
+            ictx->debug_remote_record = r;
+        }
+        record = static_cast<per_remote_state *>(ictx->debug_remote_record);
+    }
+    const bool driven = record->remote_debug_mode >= PRI_MODE_DRIVEN;
     // The descriptor: its 20-byte head and names, then its signature words.
     const uint8_t *head = rd(descriptor, 24);
     uint32_t names = 0;
@@ -994,18 +1012,84 @@ void machine::remote_call(uint32_t at, uint32_t descriptor)
     if (words > 0x10000)
         fault();
     const uint8_t *whole = rd(descriptor, signature - descriptor + 4 * words);
-    reg[PMC_PC] = pos;
-    std::memcpy(ictx->registers, reg, sizeof ictx->registers);
-    ictx->registers[PMC_AP] = reg[PMC_FP];
-    ictx->page = page;
-    per_remote_state record;
-    per_init_remote_state(&record);
+    if (!driven || !ictx->debug_waiting) {
+        ictx->in_remote_call = 1;
+        reg[PMC_PC] = pos;
+        std::memcpy(ictx->registers, reg, sizeof ictx->registers);
+        ictx->registers[PMC_AP] = reg[PMC_FP];
+        ictx->page = page;
+        if (!driven || !record->ictx)
+            ictx->debug_call_depth = ictx->debug_call_depth ? 2 : 1;
+    }
     uint32_t pairs[20] = {};
-    record.ref_cursors = pairs;
-    record.ref_capacity = 10;
-    const int32_t error = prirpc(ictx, whole, &record);
+    record->ref_cursors = pairs;
+    record->ref_capacity = 10;
+    record->ref_count = 0;
+    int32_t error = 0;
+    if (!driven) {
+        ictx->debug_waiting = 1;
+        error = prirpc(ictx, whole, record);
+        if (error == PRI_INTERRUPTED && record->remote_debug_mode == PRI_MODE_NORMAL)
+            error = 0;
+    } else {
+        if (!record->ictx) {
+            // The first pass: the debugger waits from here.
+            record->ictx = ictx;
+            ictx->debug_waiting = 1;
+        }
+        if (ictx->debug_waiting) {
+            pri_remote_wait block{};
+            block.request = PRI_REMOTE_DEBUG_REQUEST;
+            block.ictx = ictx;
+            block.flags = ictx->flags;
+            uint32_t event;
+            if (remote_debug(ectx, ectx->host_handle, &block)) {
+                event = PBB_EVENT_REMOTE_ANSWER;
+                ictx->debug_waiting = 0;
+            } else {
+                event = block.event;
+                ictx->debug_waiting = block.still_waiting;
+            }
+            if (!ictx->debug_waiting && event == PBB_EVENT_END && (ictx->flags & PBB_REPORT_EXCEPTIONS) && reg[PMC_ST])
+                st(reg[PMC_ST] + PMC_FRAME_STEP_FLAGS, ld(reg[PMC_ST] + PMC_FRAME_STEP_FLAGS) | 5);
+            // The instruction is examined again after each answer.
+            record->ref_cursors = nullptr;
+            record->ref_capacity = 0;
+            if (event)
+                asked_event = event;
+            reg[PMC_PC] = pos = at;
+            return;
+        }
+        if (record->remote_debug_mode == PRI_MODE_DRIVEN) {
+            record->descriptor = nullptr;
+            do
+                error = prirpc(ictx, whole, record);
+            while (error == PRI_INTERRUPTED);
+        }
+    }
+    record->ref_cursors = nullptr;
+    record->ref_capacity = record->ref_count = 0;
+    if (remote_debugging) {
+        record->remote_debug_mode = PRI_MODE_NORMAL;
+        record->ictx = nullptr;
+        ictx->in_remote_call = 0;
+        const uint32_t frame = reg[PMC_ST];
+        const uint32_t step = frame ? ld(frame + PMC_FRAME_STEP_FLAGS) : 0;
+        if (ictx->flags & PBB_STEP_INTO) {
+            if (frame)
+                st(frame + PMC_FRAME_STEP_FLAGS, step | 5);
+        } else if (step & 4) {
+            ictx->flags |= PBB_STEP_INTO;
+            st(frame + PMC_FRAME_STEP_FLAGS, step & ~4u);
+        } else if ((step & 1) && ictx->step_count-- <= 1) {
+            reg[PMC_PC] = pos;
+            pbb_set_step_window(ictx, reg, page);
+        }
+    }
+    ictx->debug_waiting = 0;
     reg[PMC_TP] = ictx->registers[PMC_TP];
     ictx->in_remote_call = 0;
+    ictx->debug_call_depth = 0;
     if (error)
         raise(static_cast<uint32_t>(error));
 }

@@ -243,6 +243,12 @@ void perdcs(pei_context *ictx, pl_library_unit *keep)
     perabo(ectx, ictx, keep);
     free_memory(ictx);
     percac(ectx, ictx);
+    // The debugger remote-call record and the remote-call state go with the context.
+    for (void **record : {&ictx->debug_remote_record, &ictx->remote_state})
+        if (*record) {
+            kghfrf(ectx->kctx, ectx->session_heap, *record, "PEDRPC");
+            *record = nullptr;
+        }
     kghfrf(ectx->kctx, ectx->session_heap, ictx, "PEIDEF");
 }
 

@@ -226,6 +226,7 @@ typedef struct pei_context {
     int32_t step_count;
     uint8_t debug_state;         // 0 not yet checked, 1 debuggable, 2 not
     uint8_t debug_call_depth;    // 1 or 2 while a debugger drives a remote call
+    uint8_t debug_waiting;       // a debugger-driven remote call waits for the debugger
     uint8_t in_remote_call;
     void *remote_state;          // an independent context's remote-call state (remote.h)
     void *debug_remote_record;   // the remote-call record of a debugger-driven call

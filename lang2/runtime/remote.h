@@ -25,8 +25,25 @@ enum {
 };
 #define PRI_WORD(type, count, flags) (((uint32_t)(type) << 24) | ((uint32_t)(count) << 4) | (uint32_t)(flags))
 
-// Remote-debugging modes of a remote-call record.
-enum { PRI_MODE_NONE = 0, PRI_MODE_NORMAL = 1, PRI_MODE_DRIVEN = 2 };
+// Remote-debugging modes of a remote-call record: 0 no debugger, 1 a debugger follows the
+// call, 2 and 3 the debugger drives it (the host's debugger sets them in the context's
+// debugger remote-call record); in mode 2 the call is made after the debugger's wait, again
+// while it answers 3123, in mode 3 the debugger makes it itself.
+enum { PRI_MODE_NONE = 0, PRI_MODE_NORMAL = 1, PRI_MODE_DRIVEN = 2, PRI_MODE_DEBUGGER = 3 };
+
+// What RCAL asks the host's remote-debugging callback (slot 26: engine context, host handle,
+// this block) while a debugger-driven call waits: the request kind 3, the context and its
+// flags, three texts; the host answers whether the debugger still waits and the event to
+// report. A nonzero return of the callback reports event 22 and ends the wait.
+enum { PRI_REMOTE_DEBUG_SLOT = 26, PRI_REMOTE_DEBUG_REQUEST = 3 };
+typedef struct pri_remote_wait {
+    uint32_t request;
+    pei_context *ictx;
+    uint32_t flags;
+    char texts[3][31];
+    uint8_t still_waiting;          // answer
+    uint32_t event;                 // answer
+} pri_remote_wait;
 
 // The statuses of the stream that the transfer treats as its own: the other side has not
 // sent everything yet (the receive resumes), and a NULL value.

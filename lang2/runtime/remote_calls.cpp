@@ -368,7 +368,11 @@ int32_t pri_recv_value(per_remote_state *s, uint32_t word, uint32_t *cell)
     if (type == PRI_CURSOR)
         return recv_cursor(s, cell);
     // A given cell holds what its word's count says (its whole size); a reserved one what
-    // the value needs.
+    // the value needs. A text formal without a length of its own (a count of the cell's head
+    // alone) takes whatever length its value has, so its value gets a cell of its own.
+    const bool text_type = type == PRI_CHAR || type == PRI_RAW || type == PRI_FIXED || type == PRI_LABEL;
+    if (text_type && count_of(word) <= 4)
+        *cell = 0;
     const bool had_cell = *cell != 0;
     const uint32_t given = had_cell ? count_of(word) : 0;
     switch (type) {
@@ -498,7 +502,9 @@ int32_t pri2nm(uint32_t, const char *first, uint32_t first_length, const char *s
 int32_t prirpc(pei_context *ictx, const uint8_t *d, per_remote_state *r)
 {
     psi_engine_context *ectx = ictx->ectx;
-    if (r->remote_debug_mode != PRI_MODE_DRIVEN) {
+    // A driven call goes on with the record its first marshalling set up; a record that no
+    // marshalling has set up yet is set up now.
+    if (r->remote_debug_mode != PRI_MODE_DRIVEN || !r->ictx || r->descriptor != d) {
         r->ictx = ictx;
         r->ectx = ectx;
         r->descriptor = d;

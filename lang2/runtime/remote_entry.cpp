@@ -118,6 +118,17 @@ int guarded(psi_engine_context *ectx, Body body)
     return code;
 }
 
+// The words after an index table's word that describe its element (its word, and a record
+// header's field words); 0 for any other word.
+uint32_t element_words(const uint32_t *words, uint32_t at)
+{
+    if (type_of(words[at]) != PRI_TABLE || at + 1 >= words[1])
+        return 0;
+    const uint32_t element = words[at + 1];
+    const uint32_t n = 1 + (type_of(element) == PRI_GROUP ? count_of(element) : 0);
+    return at + 1 + n <= words[1] ? n : words[1] - at - 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -142,22 +153,23 @@ void per_setup_remote_entry(psi_engine_context *ectx, per_remote_state *s)
         s->call_kind = record[7];
     s->signature = words;
     s->signature_flags = words ? 1 : 0;
-    // The argument vector: the frame word, a slot per argument word, and the argument block
-    // in the layout this engine's entries read, each scalar's cell behind the one before.
+    // The argument vector: the frame word, a slot per parameter (an index table's element
+    // words describe its elements and take none, as this engine's entries read their formals
+    // one slot each), and the argument block, each scalar's cell behind the one before.
     const uint32_t count = words ? words[1] - 3 : 0;
     if (count > MAX_SLOTS)
         fail(ectx, TOO_MANY_ARGUMENTS);
     uint32_t cells = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; i += 1 + element_words(words, 3 + i))
         cells += (count_of(words[3 + i]) + 3) & ~3u;
     const uint32_t vector = pmc_stack_push(ictx, &ictx->registers[PMC_SP], ARGUMENT_BLOCK + cells + 4);
     if (!vector)
         fail(ectx, 6500);
     std::memset(pmc_at(ictx, vector, ARGUMENT_BLOCK + cells), 0, ARGUMENT_BLOCK + cells);
     uint32_t offset = ARGUMENT_BLOCK;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0, slot = 0; i < count; i += 1 + element_words(words, 3 + i), ++slot) {
         const uint32_t cell = vector + offset;
-        std::memcpy(pmc_at(ictx, vector + 4 + 4 * i, 4), &cell, 4);
+        std::memcpy(pmc_at(ictx, vector + 4 + 4 * slot, 4), &cell, 4);
         offset += (count_of(words[3 + i]) + 3) & ~3u;
         if (by_address(words[3 + i])) {
             // Until a value comes, the text is null.
@@ -198,11 +210,8 @@ int32_t per_take_arguments(per_remote_state *s)
         } else {
             if (type == PRI_CURSOR && s->protocol_level < 2)
                 fail(s->ectx, CURSOR_LEVEL_TAKE);
-            if (type == PRI_TABLE) {
-                const uint32_t element = s->signature[4 + s->descriptor_index];
-                words = 2 + (type_of(element) == PRI_GROUP ? count_of(element) : 0);
-                slots = 2;
-            }
+            if (type == PRI_TABLE)
+                words = 1 + element_words(s->signature, 3 + s->descriptor_index);
             if (word & PRI_IN) {
                 const uint32_t slot = slot_cell(s, s->argument_index);
                 uint32_t cell = by_address(word) ? 0 : slot;
@@ -238,11 +247,8 @@ int32_t per_return_arguments(per_remote_state *s)
         } else if (type != PRI_NONE) {
             if (type == PRI_CURSOR && s->protocol_level < 2)
                 fail(s->ectx, CURSOR_LEVEL_RETURN);
-            if (type == PRI_TABLE) {
-                const uint32_t element = s->signature[4 + s->descriptor_index];
-                words = 2 + (type_of(element) == PRI_GROUP ? count_of(element) : 0);
-                slots = 2;
-            }
+            if (type == PRI_TABLE)
+                words = 1 + element_words(s->signature, 3 + s->descriptor_index);
             if (word & PRI_OUT)
                 if (int32_t e = pri_send_value(s, word, value_cell(s, word, slot_cell(s, s->argument_index))))
                     return e;

@@ -3,7 +3,10 @@
 // under a frame of its own, so that an error abandons that element only.
 #include "semantic_internal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -124,12 +127,68 @@ int32_t ph2_context_init(psi_engine_context *ectx, ph2_context *ctx, pl_library_
     return 0;
 }
 
+uint32_t ph2_declare_bind(ph2_context *ctx, uint32_t bind, uint16_t position)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    psi_host_callback describe =
+        ectx->process && ectx->process->callbacks ? ectx->process->callbacks[PH2_BIND_DECLARE_SLOT] : nullptr;
+    if (!describe)
+        return 0;
+    uint32_t type = 0, length = 0, word = 0;
+    int32_t precision = 0, scale = 0;
+    uint8_t flags = 0;
+    describe(ectx, ectx->host_handle, static_cast<uint32_t>(position), &type, &length, &flags, &word, &precision,
+             &scale);
+    const uint32_t declaration = pid_alloc_node(ectx, &pl_diana, QI_BIND_, static_cast<uint16_t>(bind >> 16));
+    pip_store_tx(ectx, &pl_diana, declaration, L_SYMREP, ptg_tx(ectx, &pl_diana, bind, L_SYMREP));
+    pip_store_u2(ectx, &pl_diana, declaration, S_VALUE, position);
+    // A bind the host flags 2 must not be written.
+    pip_store_u4(ectx, &pl_diana, declaration, S_IN_OUT, (flags & 2) ? 128 : 0);
+    const uint32_t subtype = ph2_column_subtype(ctx, static_cast<int32_t>(type), static_cast<int32_t>(length), bind,
+                                                static_cast<int16_t>(precision),
+                                                static_cast<int16_t>(scale));
+    // The bind is an object of the constrained subtype; as a value it has its base type.
+    pip_store_nd(ectx, &pl_diana, declaration, S_OBJ_TY, subtype);
+    const uint32_t base = ptg_nd(ectx, &pl_diana, subtype, S_BASE_T);
+    pip_store_nd(ectx, &pl_diana, declaration, S_EXP_TY, base ? base : subtype);
+    return declaration;
+}
+
 int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t root = pl_udp(ectx, unit);
     if (!root || trekin(ectx, root) != D_COMP_U)
         pppjmp(ectx, 20319, root, 0);
+    // The unit's binds, each declared once, in the order they first stand in the unit, which
+    // gives their positions from 1; every use refers to its declaration.
+    std::vector<std::pair<std::string, uint32_t>> binds;
+    if (ectx->process && ectx->process->callbacks && ectx->process->callbacks[PH2_BIND_DECLARE_SLOT]) {
+        ptf_state *walk = ptf_state_new(ectx);
+        ptf_state_set(ectx, walk, root);
+        std::vector<uint32_t> uses;
+        for (uint32_t n = ptf_state_next(ectx, walk); n; n = ptf_state_next(ectx, walk))
+            if (trekin(ectx, n) == Q_BIND)
+                uses.push_back(n);
+        ptf_state_free(ectx, walk);
+        // In source order.
+        std::stable_sort(uses.begin(), uses.end(), [&](uint32_t a, uint32_t b) {
+            const uint32_t la = phdgln(ectx, a), lb = phdgln(ectx, b);
+            return la != lb ? la < lb : phdgco(ectx, a) < phdgco(ectx, b);
+        });
+        for (uint32_t use : uses) {
+            const std::string key = ph2_name_key(ectx, use);
+            auto found = std::find_if(binds.begin(), binds.end(), [&](const auto &b) { return b.first == key; });
+            if (found == binds.end()) {
+                binds.push_back({key, ph2_declare_bind(ctx, use, static_cast<uint16_t>(binds.size() + 1))});
+                found = binds.end() - 1;
+            }
+            pip_store_nd(ectx, &pl_diana, use, S_DEFN, found->second);
+            // Each use has its declaration's type from the start, for the calls that take it.
+            if (found->second)
+                pip_store_nd(ectx, &pl_diana, use, S_EXP_TY, ptg_nd(ectx, &pl_diana, found->second, S_EXP_TY));
+        }
+    }
     const uint32_t body = ptg_nd(ectx, &pl_diana, root, A_UNIT_B);
     if (ptg_nd(ectx, &pl_diana, root, AS_PRAGM))
         for (lis_cell *c = ptglnd(ectx, &pl_diana, root, AS_PRAGM); c; c = c->next)
@@ -141,7 +200,18 @@ int32_t ph2_analyse_unit(ph2_context *ctx, pl_library_unit *unit)
         if (kind == Q_TABLE || kind == Q_VIEW)
             number_columns(ctx, body);
     }
-    return ctx->status != 0 ? -101 : -1;
+    if (ctx->status != 0)
+        return -101;
+    // The host learns each bind's mode: how the unit uses it, 2 (read) when it does not.
+    psi_host_callback mode =
+        ectx->process && ectx->process->callbacks ? ectx->process->callbacks[PH2_BIND_MODE_SLOT] : nullptr;
+    for (const auto &b : binds)
+        if (mode && b.second) {
+            const uint32_t used = ptg_u4(ectx, &pl_diana, b.second, S_IN_OUT);
+            mode(ectx, ectx->host_handle, static_cast<uint32_t>(ptg_u2(ectx, &pl_diana, b.second, S_VALUE)),
+                 used ? used : 2u);
+        }
+    return -1;
 }
 
 int32_t ph2_run_guarded(psi_engine_context *ectx, pl_library_unit *unit)

@@ -18,13 +18,8 @@ namespace {
 std::string key_of(psi_engine_context *ectx, uint32_t node)
 {
     const char *text = node ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
-    const ls_handle *language = ectx->language ? ectx->language
-                                               : ectx->instance ? ectx->instance->default_language : nullptr;
-    std::string key;
-    for (const char *p = text ? text : ""; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        key += static_cast<char>(c >= 0x80 ? c : language ? ls_to_upper(c, language, ectx->language_env) : toupper(c));
-    }
+    std::string key(text ? std::strlen(text) + 1 : 1, '\0');
+    key.resize(pk_convert_name(ectx, key.data(), static_cast<uint32_t>(key.size()), node));
     return key;
 }
 
@@ -53,7 +48,12 @@ bool is_object(uint32_t kind)
 uint32_t lookup(ph2_context *ctx, uint32_t name)
 {
     psi_engine_context *ectx = ctx->ectx;
-    const std::string key = key_of(ectx, name);
+    std::string key = key_of(ectx, name);
+    // Inside the SQL clauses whose names are columns, schema objects or select items, the row
+    // identifier is the pseudo-column, which STANDARD declares under "ROWID " (with a blank no
+    // source name can have); elsewhere the word names the type.
+    if ((ctx->sql_clause & 11) && key == "ROWID")
+        key = "ROWID ";
     lis_cell *found = hsh_find_name(ectx, key.c_str(), ctx->symbols, 0, ctx->current_region, ctx->base_symbols);
     if (!found)
         return 0;
@@ -119,6 +119,18 @@ uint32_t ph2_find_unit(ph2_context *ctx, uint32_t name, uint32_t link, int32_t s
     if (word)
         *word = static_cast<uint32_t>(used);
     return unit ? hsh_decode_unit_ids(ectx, unit) : 0;
+}
+
+void ph2_check_unit_access(ph2_context *ctx, pl_library_unit *unit, const uint8_t *columns, uint16_t access,
+                           uint32_t node)
+{
+    static const int32_t messages[4] = {0, 904, 201, 905};
+    const int32_t answer = pkprv(ctx->ectx, unit, columns, access, node);
+    if (answer < 1 || answer > 3)
+        return;
+    std::string name = unit && unit->owner && *unit->owner ? std::string(unit->owner) + "." : "";
+    name += unit && unit->name ? unit->name : "";
+    ph2_error_text(ctx, messages[answer], 3, node, 0, name.c_str());
 }
 
 void ph2_note_dependency(ph2_context *ctx, pl_library_unit *referencing, pl_library_unit *referenced)

@@ -99,6 +99,15 @@ void ph2_check_bounds(ph2_context *ctx, uint32_t spec);
 // constraint and NOT NULL state.
 void ph2_analyse_subtype_ind(ph2_context *ctx, uint32_t spec);
 void ph2_analyse_range(ph2_context *ctx, uint32_t range);
+// A host bind declared for the unit: the host's slot 40 (engine context, host handle, the
+// bind's position from 1, and places for its external type code and length (32-bit), its flags
+// (8-bit, as the run's host arrays have them), a further word, and its precision and scale
+// (32-bit, signed)) describes it; flag 2 forbids writing it. The
+// declaration (QI_BIND_) holds the position, the use (S_IN_OUT) and the subtype of its code.
+// Without slot 40 binds stay undeclared. After a clean analysis slot 43 (engine context, host
+// handle, position, mode) hears each bind's use: 1 written, 2 read, 128 flagged, 2 when unused.
+enum { PH2_BIND_DECLARE_SLOT = 40, PH2_BIND_MODE_SLOT = 43 };
+uint32_t ph2_declare_bind(ph2_context *ctx, uint32_t bind, uint16_t position);
 // The subtype a host bind of an external type code takes: its predefined type (422 for a code
 // without one), bounded by the length, or by the precision and scale when they are given.
 uint32_t ph2_column_subtype(ph2_context *ctx, int32_t code, int32_t length, uint32_t node, int16_t precision,
@@ -130,6 +139,13 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body);
 void ph2_analyse_subprog_body(ph2_context *ctx, uint32_t body);
 void ph2_analyse_package_spec(ph2_context *ctx, uint32_t node);
 void ph2_analyse_package_body(ph2_context *ctx, uint32_t node);
+// A form's specification (D_F_DECL: its DI_FORM identifier, its header, whose form part, a
+// D_F_SPEC, holds two declaration lists analysed as a package's, or a renaming) and a form's
+// body (D_F_BODY: bound to its specification as a package body, its header's parameters and its
+// block analysed, or a stub made when it has no block). No source syntax of this compiler
+// makes these nodes; a host's tree may hold them.
+void ph2_analyse_f_decl(ph2_context *ctx, uint32_t node);
+void ph2_analyse_f_body(ph2_context *ctx, uint32_t node);
 // 323 for each subprogram of a package specification that its body's block does not complete;
 // whether a body completes a declaration (same kind, name and profile).
 void ph2_check_spec_bodies(ph2_context *ctx, uint32_t specification, uint32_t body);
@@ -185,6 +201,10 @@ void ph2_put_type_attr(ph2_context *ctx, uint32_t node, uint32_t declaration, ui
 uint32_t ph2_find_unit(ph2_context *ctx, uint32_t name, uint32_t link, int32_t selection1, int32_t selection2,
                        uint32_t *word, uint8_t mode, uint16_t access);
 pl_library_unit *ph2_plitblm_unit(ph2_context *ctx);
+// A stored unit that vanished (201), is not accessible for the access code over the columns
+// (904) or is invalid (905), reported at severity 3 at the node with the unit's name.
+void ph2_check_unit_access(ph2_context *ctx, pl_library_unit *unit, const uint8_t *columns, uint16_t access,
+                           uint32_t node);
 void ph2_note_dependency(ph2_context *ctx, pl_library_unit *referencing, pl_library_unit *referenced);
 // Bind variables: the use bits (1 written, 2 read) of a reference and of its declaration (902
 // for a write the host forbids); a bind's type, its use marked; an INTO target, whose type

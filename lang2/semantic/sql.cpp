@@ -282,6 +282,23 @@ extern "C" void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, i
 
 namespace {
 
+// The privileges an INSERT (64) or UPDATE (1024) needs on the columns it writes: bit k of the
+// bitmap for the table's k-th column.
+void record_column_access(ph2_context *ctx, pl_library_unit *unit, const lis_cell *columns, uint16_t access,
+                          uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    uint8_t bitmap[32] = {};
+    uint32_t k = 0;
+    each_column(ectx, table_of(ectx, unit), [&](uint32_t id) {
+        ++k;
+        for (const lis_cell *c = columns; c; c = c->next)
+            if (c->value == id && k < 256)
+                bitmap[k / 8] = static_cast<uint8_t>(bitmap[k / 8] | 1u << (k % 8));
+    });
+    ph2_check_unit_access(ctx, unit, bitmap, access, stmt);
+}
+
 pl_library_unit *target_table(ph2_context *ctx, uint32_t name)
 {
     // The target is the statement's one FROM item.
@@ -320,6 +337,7 @@ void insert_stmt(ph2_context *ctx, uint32_t stmt)
             tail = n;
         });
     }
+    record_column_access(ctx, unit, columns, 64, stmt);
     // The values are seen outside the target's scope.
     ctx->query_scope = scope->parent;
     const uint32_t values = ph2_held_nd(ectx, stmt, AS_EXP);
@@ -376,6 +394,7 @@ extern "C" void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql)
         lis_cell *expected = type ? cell(ectx, type, nullptr) : nullptr;
         ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, clause, A_EXP), clause, A_EXP, type != 0, expected, nullptr);
     }
+    record_column_access(ctx, unit, seen, 1024, stmt);
     if (ph2_held_nd(ectx, stmt, A_EXP_VO))
         ph2_analyse_condition(ctx, stmt, A_EXP_VO, 2);
     ctx->query_scope = scope->parent;

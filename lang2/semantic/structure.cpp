@@ -155,6 +155,84 @@ void ph2_analyse_package_body(ph2_context *ctx, uint32_t node)
     ctx->nesting_level = saved_level;
 }
 
+void ph2_analyse_f_decl(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!node || trekin(ectx, node) != D_F_DECL)
+        pppjmp(ectx, 20410, node, 0);
+    ph2_enter_region(ctx);
+    const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
+    if (!id || trekin(ectx, id) != DI_FORM)
+        pppjmp(ectx, 20411, node, 0);
+    const uint32_t header = ptg_nd(ectx, &pl_diana, node, A_HEADER);
+    pip_store_nd(ectx, &pl_diana, id, S_FIRST, id);
+    pip_store_nd(ectx, &pl_diana, id, S_SPEC, header);
+    pip_store_nd(ectx, &pl_diana, id, S_FRAME, ctx->frame_owner);
+    // The form owns its region, as a package its own, so that its body continues it.
+    pip_store_u2(ectx, &pl_diana, id, S_LAYER, static_cast<uint16_t>(ctx->current_region));
+    ph2_declare_name(ctx, id);
+    if (header && ph2_holds(ectx, header, AS_P_))
+        ph2_analyse_formals(ctx, header);
+    const uint32_t form = header && ph2_holds(ectx, header, A_FORM_D) && ptg_nd(ectx, &pl_diana, header, A_FORM_D)
+                              ? ptg_nd(ectx, &pl_diana, header, A_FORM_D)
+                              : header;
+    const uint32_t kind = form ? trekin(ectx, form) : 0;
+    if (kind == D_F_SPEC) {
+        for (uint32_t attribute : {AS_DECL1, AS_DECL2})
+            if (const uint32_t list = ptg_nd(ectx, &pl_diana, form, attribute))
+                ph2_analyse_decls(ctx, list);
+    } else if (kind != D_RENAME && kind != D_REN_EX) {
+        pppjmp(ectx, 20412, node, 0);
+    }
+    ph2_leave_region(ctx);
+}
+
+void ph2_analyse_f_body(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!node || trekin(ectx, node) != D_F_BODY)
+        pppjmp(ectx, 20409, node, 0);
+    const uint32_t id = ptg_nd(ectx, &pl_diana, node, A_ID);
+    const uint32_t spec = ph2_find_spec(ctx, id);
+    if (!spec)
+        pppjmp(ectx, 20311, node, 0);
+    if (pk_unit_of_node(ectx, spec) == ectx->unit && spec != id)
+        pppjmp(ectx, 20312, node, 0);
+    const uint32_t header = ptg_nd(ectx, &pl_diana, node, A_HEADER);
+    const uint32_t block = ptg_nd(ectx, &pl_diana, node, A_BLOCK_);
+    ph2_link_spec_body(ctx, id, spec, header, block);
+    const uint32_t saved_owner = ctx->frame_owner;
+    const uint8_t saved_level = ctx->nesting_level;
+    enter_frame(ctx, id);
+    ph2_enter_region(ctx);
+    if (ctx->symbols->specification)
+        ctx->symbols->spec_regions[ctx->current_region] = static_cast<int16_t>(ptg_u2(ectx, &pl_diana, spec, S_LAYER));
+    if (header && ph2_holds(ectx, header, AS_P_))
+        ph2_analyse_formals(ctx, header);
+    if (block) {
+        const uint32_t saved_result = ctx->function_result_type;
+        ctx->function_result_type = 0;
+        ph2_analyse_block_nested(ctx, block);
+        ctx->function_result_type = saved_result;
+    } else {
+        // A stub: the body is compiled on its own later.
+        const uint32_t designator = ptg_nd(ectx, &pl_diana, node, A_D_);
+        const uint32_t named = designator ? designator : id;
+        const uint32_t stub = pid_alloc_node(ectx, &pl_diana, D_STUB, static_cast<uint16_t>(node >> 16));
+        for (uint32_t i : {named, ph2_held_nd(ectx, named, S_FIRST)})
+            if (i && ph2_holds(ectx, i, S_BODY)) {
+                pip_store_nd(ectx, &pl_diana, i, S_BODY, stub);
+                if (ph2_holds(ectx, i, S_STUB))
+                    pip_store_nd(ectx, &pl_diana, i, S_STUB, named);
+            }
+        if (ph2_holds(ectx, named, C_FRAME_))
+            pip_store_u1(ectx, &pl_diana, named, C_FRAME_, saved_level);
+    }
+    ph2_leave_region(ctx);
+    ctx->frame_owner = saved_owner;
+    ctx->nesting_level = saved_level;
+}
+
 void ph2_analyse_block(ph2_context *ctx, uint32_t block)
 {
     ph2_enter_region(ctx);
@@ -190,6 +268,18 @@ void ph2_analyse_body(ph2_context *ctx, uint32_t body)
         break;
     case D_P_BODY:
         ph2_analyse_package_body(ctx, body);
+        break;
+    case D_F_DECL: {
+        const uint32_t id = ptg_nd(ectx, &pl_diana, body, A_ID);
+        const uint32_t saved_owner = ctx->frame_owner;
+        ctx->frame_owner = id;
+        pip_store_u1(ectx, &pl_diana, body, C_FRAME_, ctx->nesting_level);
+        ph2_analyse_f_decl(ctx, body);
+        ctx->frame_owner = saved_owner;
+        break;
+    }
+    case D_F_BODY:
+        ph2_analyse_f_body(ctx, body);
         break;
     case Q_CREATE:
         ph2_analyse_schema_object(ctx, body);

@@ -267,6 +267,47 @@ TEST_F(Base, ByteBuffersGrowAndKeepTheirContents)
     EXPECT_EQ(std::string(reinterpret_cast<char *>(b.start), 3000), written);
 }
 
+TEST_F(Base, ABufferOfItsOwnSizeIsTrimmedToWhatItHolds)
+{
+    bam_buffer b;
+    bam_init_buffer(&ectx, LIS_CALL_HEAP, &b, 4096);
+    EXPECT_EQ(b.capacity, 4096u);
+    const std::string text = "kept across the trim";
+    for (char c : text)
+        bamsub(&ectx, &b, static_cast<uint8_t>(c), 1);
+    const uint32_t used = kghnsp(ectx.kctx, ectx.call_heap);
+    bam_realloc_buffer(&ectx, &b, LIS_CALL_HEAP);
+    EXPECT_EQ(b.capacity, text.size());
+    EXPECT_EQ(b.cursor - b.start, static_cast<ptrdiff_t>(text.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(b.start), b.filled), text);
+    EXPECT_LT(kghnsp(ectx.kctx, ectx.call_heap), used) << "the larger block went back to the heap";
+    // It grows again as before.
+    bamsub(&ectx, &b, '!', 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(b.start), b.filled), text + "!");
+}
+
+TEST_F(Base, ATemporaryHeapIsReleasedToAMarkAndDestroyed)
+{
+    const uint32_t before = kghnsp(ectx.kctx, ectx.call_heap);
+    kg_heap *t = hepcra(&ectx, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_GT(kghnsp(ectx.kctx, ectx.call_heap), before) << "the descriptor lives in the parent";
+    auto *kept = static_cast<char *>(kghalp(ectx.kctx, t, 100, 1, nullptr, "kept"));
+    ASSERT_NE(kept, nullptr);
+    std::memset(kept, 'k', 100);
+    kg_heap_mark *m = hepmrk(&ectx, t);
+    const uint32_t used = kghasp(ectx.kctx, t);
+    // Past the mark, more than one 512-byte extent holds.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_NE(kghalp(ectx.kctx, t, 300, 1, nullptr, "released"), nullptr);
+    EXPECT_GT(kghasp(ectx.kctx, t), used + 6000);
+    hepcri(&ectx, t, m);
+    EXPECT_LE(kghasp(ectx.kctx, t), used);
+    EXPECT_EQ(std::string(kept, 100), std::string(100, 'k'));
+    heprel(&ectx, t, nullptr);
+    EXPECT_EQ(kghnsp(ectx.kctx, ectx.call_heap), before);
+}
+
 } // namespace
 
 namespace {

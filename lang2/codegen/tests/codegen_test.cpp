@@ -569,13 +569,14 @@ TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
 std::vector<std::string> sql_texts(psi_engine_context *ectx, pl_library_unit *unit)
 {
     std::vector<std::string> out;
-    const pl_part_ref *part = pmc_part(ectx, unit, PMC_PART_SQL);
-    const uint8_t *p = part ? static_cast<const uint8_t *>(part->data) : nullptr;
-    for (uint32_t at = 0; p && at + 2 <= part->size;) {
-        const uint32_t n = p[at] | p[at + 1] << 8;
-        out.emplace_back(reinterpret_cast<const char *>(p + at + 2), n);
-        at += 2 + n;
+    const char *text = nullptr;
+    uint32_t length = 0;
+    uint8_t allocated = 1;
+    for (uint32_t n = 1; pkgsql(ectx, unit, n, &text, &length, &allocated); ++n) {
+        EXPECT_EQ(allocated, 0);
+        out.emplace_back(text, length);
     }
+    EXPECT_EQ(text, nullptr);
     return out;
 }
 

@@ -92,7 +92,7 @@ TEST(KernelServices, RemoteNamesSplitAtDoubleQuotesAndRoundTrip)
 
 struct Stream : testing::Test {
     std::vector<unsigned char> bytes = std::vector<unsigned char>(20000);
-    kptr_stream s{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    kptr_stream s{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
 };
 
 TEST_F(Stream, ValuesRoundTripWholeNullOrInPieces)
@@ -138,7 +138,7 @@ TEST_F(Stream, ValuesRoundTripWholeNullOrInPieces)
 TEST_F(Stream, ReadersAndWritersStopAtTheBufferAndTheStreamEnds)
 {
     unsigned char tiny[8];
-    kptr_stream t{tiny, sizeof tiny, 0, 0, 0, 0};
+    kptr_stream t{tiny, sizeof tiny, 0, 0, 0, 0, nullptr, nullptr};
     int32_t length = 3;
     EXPECT_EQ(kptrputv(&t, "abc", 3, 1, &length), KPTR_ERR_FULL);
     length = 2;
@@ -151,7 +151,7 @@ TEST_F(Stream, ReadersAndWritersStopAtTheBufferAndTheStreamEnds)
     EXPECT_EQ(kptrgetv(&t, buffer, sizeof buffer, 1, &length), KPTR_ERR_END);
     // A length beyond what the stream holds is refused, not read past.
     const unsigned char lying[] = {'V', 1, 0, 0, 1, 0, 'a', 'b'};
-    kptr_stream l{const_cast<unsigned char *>(lying), sizeof lying, sizeof lying, 0, 0, 0};
+    kptr_stream l{const_cast<unsigned char *>(lying), sizeof lying, sizeof lying, 0, 0, 0, nullptr, nullptr};
     EXPECT_EQ(kptrgetv(&l, buffer, sizeof buffer, 1, &length), KPTR_ERR_SIZE);
     EXPECT_EQ(l.position, 0u);
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         PRI_WORD(PRI_TABLE, 28, io), PRI_WORD(PRI_INTEGER, 8, 0), PRI_WORD(PRI_GROUP, 2, io),
         PRI_WORD(PRI_INTEGER, 8, io), PRI_WORD(PRI_RAW, 12, io), PRI_WORD(PRI_NONE, 0, io)};
     std::vector<uint8_t> input(data, data + size);
-    kptr_stream stream{input.data(), input.size(), input.size(), 0, 0, 0};
+    kptr_stream stream{input.data(), input.size(), input.size(), 0, 0, 0, nullptr, nullptr};
     std::vector<uint8_t> reply(64 * 1024);
     kge_protected(k, [&] {
         const uint32_t vector = pmc_reserve(ictx, 4 + 4 * 12);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         s.protocol_level = 2;
         s.argument_vector = vector;
         if (per_take_arguments(&s) == 0) {
-            kptr_stream back{reply.data(), reply.size(), 0, 0, 0, 0};
+            kptr_stream back{reply.data(), reply.size(), 0, 0, 0, 0, nullptr, nullptr};
             s.stream = &back;
             per_return_arguments(&s);
         }

@@ -1,6 +1,7 @@
 // Remote calls: values through the typed request stream, the transfer callback's states, the
 // serving entries over compiled units, the RCAL instruction, and a caller and a server in
 // two processes joined by a socketpair, each with its own kernel and engine.
+#include "builtins.h"
 #include "debugger.h"
 #include "front.h"
 #include "mcode.h"
@@ -11,6 +12,7 @@
 
 #include "../../base/tests/engine_fixture.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <fstream>
@@ -57,6 +59,17 @@ const char *const callee =
     "  procedure twice(s in out varchar2) is\n"
     "  begin\n"
     "    s := s || s;\n"
+    "  end;\n"
+    "  type pair is record (a number, b varchar2(5));\n"
+    "  procedure grow(p in out pair) is\n"
+    "  begin\n"
+    "    p.a := p.a + 1;\n"
+    "    p.b := p.b || 'x';\n"
+    "  end;\n"
+    "  type list is table of binary_integer index by binary_integer;\n"
+    "  procedure fill(t in out list, n binary_integer) is\n"
+    "  begin\n"
+    "    t(n) := n * 2;\n"
     "  end;\n"
     "  procedure nothing is\n"
     "  begin\n"
@@ -142,47 +155,99 @@ struct value {
 };
 
 // Cells for a call's arguments on the caller context's temporary stack, and its argument
-// vector; the OUT values read back afterwards.
+// vector; the OUT values read back afterwards, by slot. An index table's value is written
+// "k=v;" for each element in key order (elements of BINARY_INTEGER); its element word takes
+// the next slot.
 struct Call {
     pei_context *ictx;
-    std::vector<uint32_t> cells;
+    std::vector<uint32_t> cells, types;
     uint32_t vector = 0;
 
     Call(pei_context *c, const std::vector<uint32_t> &words, const std::vector<value> &in) : ictx(c)
     {
+        size_t given = 0;   // the values of `in` used
         vector = pmc_reserve(ictx, 4 + 4 * static_cast<uint32_t>(words.size()));
         for (size_t i = 3; i < words.size(); ++i) {
             const uint32_t type = words[i] >> 24;
             const uint32_t size = (words[i] >> 4) & 0xfffff;
-            const uint32_t cell = pmc_reserve(ictx, size < 8 ? 8 : size);
-            uint8_t *p = pmc_at(ictx, cell, size < 8 ? 8 : size);
-            std::memset(p, 0, size < 8 ? 8 : size);
-            const size_t k = i - 3;
-            const std::string t = k < in.size() ? in[k].text : "null";
-            if (t == "null") {
-                const int16_t null = -1;
-                std::memcpy(p, &null, 2);
-            } else if (type == PRI_NUMBER) {
-                size_t n = 0, used = 0;
-                core_text_to_number(t.data(), t.size(), p + 4, &n, &used);
-                const uint16_t l = static_cast<uint16_t>(n);
-                std::memcpy(p + 2, &l, 2);
-            } else if (type == PRI_INTEGER) {
-                const int32_t v = std::stoi(t);
-                std::memcpy(p + 4, &v, 4);
+            const size_t k = cells.size();
+            const std::string t = given < in.size() ? in[given].text : "null";
+            ++given;
+            uint32_t cell;
+            if (type == PRI_TABLE) {
+                // The element word follows the table's and takes no slot.
+                const uint32_t element = i + 1 < words.size() ? (words[++i] >> 4) & 0xfffff : 8;
+                cell = pmc_reserve(ictx, PMC_INDEX_VARIABLE);
+                std::memset(pmc_at(ictx, cell, PMC_INDEX_VARIABLE), 0, PMC_INDEX_VARIABLE);
+                EXPECT_EQ(pfritc(ictx, 0, cell, element, 0), 0u);
+                std::stringstream elements(t == "null" ? "" : t);
+                std::string one;
+                while (std::getline(elements, one, ';')) {
+                    const int32_t key = std::stoi(one.substr(0, one.find('=')));
+                    const int32_t v = std::stoi(one.substr(one.find('=') + 1));
+                    const uint32_t block = pmc_itab_put(ictx, cell, key);
+                    std::memcpy(pmc_at(ictx, block + 8 + 4, 4), &v, 4);
+                }
+                // The element word has a slot of its own, which holds nothing.
+                std::memcpy(pmc_at(ictx, vector + 4 + 4 * static_cast<uint32_t>(k), 4), &cell, 4);
+                cells.push_back(cell);
+                types.push_back(type);
+                cells.push_back(0);
+                types.push_back(PRI_NONE);
+                continue;
             } else {
-                const uint16_t l = static_cast<uint16_t>(t.size());
-                std::memcpy(p + 2, &l, 2);
-                std::memcpy(p + 4, t.data(), t.size());
+                // A text formal without a length of its own holds what its value needs.
+                uint32_t room = size < 8 ? 8 : size;
+                if (type == PRI_CHAR && t != "null" && room < 4 + t.size())
+                    room = static_cast<uint32_t>(4 + t.size());
+                cell = pmc_reserve(ictx, room);
+                uint8_t *p = pmc_at(ictx, cell, room);
+                std::memset(p, 0, room);
+                if (t == "null") {
+                    const int16_t null = -1;
+                    std::memcpy(p, &null, 2);
+                } else if (type == PRI_NUMBER) {
+                    size_t n = 0, used = 0;
+                    core_text_to_number(t.data(), t.size(), p + 4, &n, &used);
+                    const uint16_t l = static_cast<uint16_t>(n);
+                    std::memcpy(p + 2, &l, 2);
+                } else if (type == PRI_INTEGER) {
+                    const int32_t v = std::stoi(t);
+                    std::memcpy(p + 4, &v, 4);
+                } else {
+                    const uint16_t l = static_cast<uint16_t>(t.size());
+                    std::memcpy(p + 2, &l, 2);
+                    std::memcpy(p + 4, t.data(), t.size());
+                }
             }
+            std::memcpy(pmc_at(ictx, vector + 4 + 4 * static_cast<uint32_t>(k), 4), &cell, 4);
             cells.push_back(cell);
-            std::memcpy(pmc_at(ictx, vector + 4 + 4 * k, 4), &cell, 4);
+            types.push_back(type);
         }
         ictx->registers[PMC_AP] = vector;
     }
-    std::string text(size_t k, uint32_t type) const
+    ~Call()
     {
-        const uint8_t *p = pmc_at(ictx, cells[k], 8);
+        for (size_t k = 0; k < cells.size(); ++k)
+            if (types[k] == PRI_TABLE)
+                pfritd(ictx, cells[k]);
+    }
+    std::string text(size_t k) const
+    {
+        const uint32_t type = types[k];
+        if (type == PRI_TABLE) {
+            std::string out;
+            int32_t key = 0;
+            for (bool more = pmc_itab_neighbour(ictx, cells[k], 0, &key); more;
+                 more = pmc_itab_neighbour(ictx, cells[k], 3, &key)) {
+                const uint32_t block = pmc_itab_get(ictx, cells[k], key);
+                out += std::to_string(key) + "=" + std::to_string(static_cast<int32_t>(le32(pmc_at(ictx, block + 8 + 4, 4)))) + ";";
+            }
+            return out.empty() ? "null" : out;
+        }
+        // An OUT value may have come in a cell of its own, which its slot now holds.
+        const uint32_t cell = le32(pmc_at(ictx, vector + 4 + 4 * static_cast<uint32_t>(k), 4));
+        const uint8_t *p = pmc_at(ictx, cell, 8);
         int16_t ind;
         std::memcpy(&ind, p, 2);
         if (ind)
@@ -193,10 +258,10 @@ struct Call {
             return std::to_string(static_cast<int32_t>(le32(p + 4)));
         if (type == PRI_NUMBER) {
             char t[100];
-            const int n = core_number_to_text(pmc_at(ictx, cells[k] + 4, l), l, t);
+            const int n = core_number_to_text(pmc_at(ictx, cell + 4, l), l, t);
             return std::string(t + 100 - n, static_cast<size_t>(n));
         }
-        return std::string(reinterpret_cast<const char *>(pmc_at(ictx, cells[k] + 4, l)), l);
+        return std::string(reinterpret_cast<const char *>(pmc_at(ictx, cell + 4, l)), l);
     }
 };
 
@@ -288,19 +353,50 @@ bool send_all(int fd, const std::string &s)
 int caller_socket = -1;
 std::vector<uint8_t> stream_buffer(1 << 16);
 
-// The caller's host: the transfer callback writes the IN values, the request goes over the
-// socket (the remote name as the serving side reads it, the signature, the values), and the
-// answer's values are handed to the transfer callback again.
+// The caller's side of the connection: the request (the remote name as the serving side reads
+// it, the signature, the values written so far) goes over the socket when the transfer first
+// reads, or when the host sends it; the answer's values then fill the stream.
+struct connection {
+    std::string head;          // the name and the signature
+    bool exchanged = false;
+    int32_t failed = 0;        // the server's error, or a connection's
+};
+
+int32_t socket_exchange(kptr_stream *stream, void *user)
+{
+    auto *c = static_cast<connection *>(user);
+    if (c->exchanged)
+        return c->failed ? c->failed : KPTR_ERR_END;
+    c->exchanged = true;
+    std::string message = c->head;
+    put(message, static_cast<uint32_t>(stream->length));
+    message.append(reinterpret_cast<const char *>(stream->data), stream->length);
+    uint32_t total = static_cast<uint32_t>(message.size());
+    if (!send_all(caller_socket, std::string(reinterpret_cast<const char *>(&total), 4) + message))
+        return c->failed = 3114;
+    uint32_t answer[3];
+    if (!get(caller_socket, answer, sizeof answer) || answer[2] > stream->capacity ||
+        !get(caller_socket, stream->data, answer[2]))
+        return c->failed = 3113;
+    stream->length = answer[2];
+    stream->position = 0;
+    stream->piece_left = 0;
+    if (answer[1])
+        return c->failed = static_cast<int32_t>(answer[1]);
+    if (answer[0])
+        return c->failed = static_cast<int32_t>(answer[0]);
+    return 0;
+}
+
+// The caller's host: the transfer callback writes the IN values and reads the OUT values as
+// the connection answers them; a call without OUT values sends its request afterwards and
+// lets the transfer end the exchange.
 intptr_t socket_host(psi_engine_context *, uint32_t zero, ...)
 {
     va_list ap;
     va_start(ap, zero);
     const execution e = read_execution(ap);
     va_end(ap);
-    kptr_stream out{stream_buffer.data(), stream_buffer.size(), 0, 0, 0, 0};
-    e.state->stream = &out;
-    if (const int32_t r = e.transfer(e.handle, e.state))
-        return r;
     // The encoded names: unit, owner, a fourth text and the qualifier, each closed by '"'.
     std::vector<std::string> parts;
     std::string part;
@@ -317,28 +413,21 @@ intptr_t socket_host(psi_engine_context *, uint32_t zero, ...)
     }
     const std::string third(e.names + e.third_position, e.third_length);
     const std::string name = parts.at(1) + "\"" + parts.at(0) + "\"" + third + "\"";
-    std::string message;
-    put(message, static_cast<uint32_t>(name.size()));
-    message += name;
-    put(message, e.signature[1]);
-    message.append(reinterpret_cast<const char *>(e.signature), 4 * e.signature[1]);
-    put(message, static_cast<uint32_t>(out.length));
-    message.append(reinterpret_cast<const char *>(out.data), out.length);
-    uint32_t total = static_cast<uint32_t>(message.size());
-    if (!send_all(caller_socket, std::string(reinterpret_cast<const char *>(&total), 4) + message))
-        return 3114;
-    uint32_t answer[3];
-    if (!get(caller_socket, answer, sizeof answer) || answer[2] > stream_buffer.size() ||
-        !get(caller_socket, stream_buffer.data(), answer[2]))
-        return 3113;
-    *e.carried_out = 1;
-    if (answer[1])
-        return static_cast<intptr_t>(answer[1]);
-    if (answer[0])
-        return static_cast<intptr_t>(answer[0]);
-    kptr_stream in{stream_buffer.data(), stream_buffer.size(), answer[2], 0, 0, 0};
-    e.state->stream = &in;
-    return e.transfer(e.handle, e.state);
+    connection c;
+    put(c.head, static_cast<uint32_t>(name.size()));
+    c.head += name;
+    put(c.head, e.signature[1]);
+    c.head.append(reinterpret_cast<const char *>(e.signature), 4 * e.signature[1]);
+    kptr_stream stream{stream_buffer.data(), stream_buffer.size(), 0, 0, 0, 0, socket_exchange, &c};
+    e.state->stream = &stream;
+    int32_t r = e.transfer(e.handle, e.state);
+    if (!r && !c.exchanged) {
+        r = socket_exchange(&stream, &c);
+        if (!r)
+            r = e.transfer(e.handle, e.state);
+    }
+    *e.carried_out = c.exchanged;
+    return c.failed ? c.failed : r;
 }
 
 intptr_t allow_signatures(psi_engine_context *, uint32_t, ...) { return 2; }
@@ -377,7 +466,7 @@ intptr_t allow_signatures(psi_engine_context *, uint32_t, ...) { return 2; }
             at += 4 * words;
             const uint32_t length = word();
             std::memcpy(buffer.data(), m.data() + at, length);
-            kptr_stream stream{buffer.data(), buffer.size(), length, 0, 0, 0};
+            kptr_stream stream{buffer.data(), buffer.size(), length, 0, 0, 0, nullptr, nullptr};
             per_request request{};
             request.stream = &stream;
             request.signature = signature.data();
@@ -404,7 +493,8 @@ namespace {
 
 struct Remote : EngineFixture {
     Loaded callee_unit;
-    static std::string bound;
+    static std::string bound;   // the bytes :r got, or "null"
+    static bool bound_null;
     static intptr_t store_bind(psi_engine_context *, uint32_t handle, ...)
     {
         va_list ap;
@@ -414,17 +504,33 @@ struct Remote : EngineFixture {
         const uint32_t length = va_arg(ap, uint32_t);
         const int16_t *indicator = va_arg(ap, const int16_t *);
         va_end(ap);
-        char t[100];
-        const int n = *indicator ? 0 : core_number_to_text(data, length, t);
-        bound = n > 0 ? std::string(t + 100 - n, static_cast<size_t>(n)) : "null";
+        bound = *indicator ? "null" : std::string(reinterpret_cast<const char *>(data), length);
+        bound_null = *indicator != 0;
         return 0;
     }
+    psi_interface_routine interfaces[4] = {};
     void SetUp() override
     {
         EngineFixture::SetUp();
         hepcac(&ectx, 0);
         callee_unit = load(*this, "CALLEE", callee);
         callbacks[42] = store_bind;
+        // The index-table methods the local blocks call, and the routines of the units whose
+        // functions are built in.
+        pl_library_unit *plitblm = new_unit("PLITBLM", 9);
+        plitblm->owner = const_cast<char *>("SYS");
+        const std::string methods = read_file(std::string(PH2_STDPKG_DIR) + "/plitblm.qro");
+        EXPECT_EQ(pcicmp(&ectx, plitblm, methods.data(), static_cast<uint32_t>(methods.size())), 0);
+        ectx.process->interfaces1 = interfaces;
+        ectx.process->interface_count1 = 4;
+        EXPECT_EQ(psiscp(&ectx, 1, 0, "STANDARD", "SYS", pes_standard_vector()), 0);
+        EXPECT_EQ(psiscp(&ectx, 1, 0, "PLITBLM", "SYS", pet_plitblm_vector()), 1);
+    }
+    void TearDown() override
+    {
+        ectx.process->interfaces1 = nullptr;
+        ectx.process->interface_count1 = 0;
+        EngineFixture::TearDown();
     }
     // A context over the unit whose memory holds the caller's cells.
     pei_context *caller()
@@ -433,26 +539,40 @@ struct Remote : EngineFixture {
         EXPECT_NE(ictx, nullptr);
         return ictx;
     }
-    // The same call run here, in a block of the callee's declarations: :r's value or the error.
-    std::string local(const std::string &declarations, const std::string &body)
+    // The same call run here, in a block of the callee's declarations: :r's value (a number's
+    // digits unless the answer is a text) or the error.
+    std::string local(const std::string &declarations, const std::string &body, bool text = false)
     {
         std::string source = callee;
         source = source.substr(0, source.find("begin\n  null;\nend;\n"));
         source += declarations + "begin\n" + body + "end;\n";
         pl_library_unit *u = new_unit("LOCAL", 0);
-        EXPECT_EQ(pcicmp(&ectx, u, source.data(), static_cast<uint32_t>(source.size())), 0) << source;
+        seen.clear();
+        const int32_t compiled = pcicmp(&ectx, u, source.data(), static_cast<uint32_t>(source.size()));
+        std::string said;
+        for (const reported_message &m : seen)
+            said += std::to_string(m.number) + " " + std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.text + "\n";
+        EXPECT_EQ(compiled, 0) << said << body;
         pei_context *ictx = peicrc(&ectx, u, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
         if (!ictx)
             return "no context";
         bound = "nothing";
+        bound_null = false;
         const uint32_t status = peicnt(&ectx, ictx);
         const uint32_t pending = ictx->pending_error;
         peidcs(&ectx, ictx);
-        return status == PEI_UNHANDLED ? "error " + std::to_string(pending) : bound;
+        if (status == PEI_UNHANDLED)
+            return "error " + std::to_string(pending);
+        if (text || bound_null || bound == "nothing")
+            return bound;
+        char t[100];
+        const int n = core_number_to_text(reinterpret_cast<const uint8_t *>(bound.data()), bound.size(), t);
+        return n > 0 ? std::string(t + 100 - n, static_cast<size_t>(n)) : "?";
     }
 };
 
 std::string Remote::bound;
+bool Remote::bound_null = false;
 
 } // namespace
 
@@ -472,34 +592,45 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
     struct one_call {
         std::string entry;
         std::vector<value> in;
-        size_t out;                // the argument whose value is the answer
+        std::vector<size_t> out;   // the arguments whose values are the answer, joined by " "
         std::string declarations, body;
     };
     auto number = [](const std::string &t) { return value{PRI_NUMBER, t}; };
     auto integer = [](const std::string &t) { return value{PRI_INTEGER, t}; };
+    auto text = [](const std::string &t) { return value{PRI_CHAR, t}; };
+    // A record's fields, a number and a text, cross one by one.
+    auto table = [](const std::string &t) { return value{PRI_TABLE, t}; };
+    // The local block lists a table's elements as the remote answer does.
+    const std::string walk = "  i := t.first;\n  while i is not null loop\n"
+                             "    s := s || i || '=' || t(i) || ';';\n    i := t.next(i);\n"
+                             "  end loop;\n  if s is null then :r := 'null'; else :r := s; end if;\n";
+    const std::string table_locals = "  t list;\n  i binary_integer;\n  s varchar2(200);\n";
     const std::vector<one_call> calls = {
-        {"add", {number("1"), number("2")}, 2, "  r number;\n", "  add(1, 2, r);\n  :r := r;\n"},
-        {"add", {number("-5.5"), number("2.25")}, 2, "  r number;\n", "  add(-5.5, 2.25, r);\n  :r := r;\n"},
-        {"add", {number("null"), number("1")}, 2, "  r number;\n", "  add(null, 1, r);\n  :r := r;\n"},
-        {"add", {number("12345678901234567890"), number("1")}, 2, "  r number;\n",
+        {"add", {number("1"), number("2")}, {2}, "  r number;\n", "  add(1, 2, r);\n  :r := r;\n"},
+        {"add", {number("-5.5"), number("2.25")}, {2}, "  r number;\n", "  add(-5.5, 2.25, r);\n  :r := r;\n"},
+        {"add", {number("null"), number("1")}, {2}, "  r number;\n", "  add(null, 1, r);\n  :r := r;\n"},
+        {"add", {number("12345678901234567890"), number("1")}, {2}, "  r number;\n",
          "  add(12345678901234567890, 1, r);\n  :r := r;\n"},
-        {"add", {number("0.001"), number("-0.001")}, 2, "  r number;\n", "  add(0.001, -0.001, r);\n  :r := r;\n"},
-        {"bump", {integer("7")}, 0, "  r binary_integer := 7;\n", "  bump(r);\n  :r := r;\n"},
-        {"bump", {integer("-1")}, 0, "  r binary_integer := -1;\n", "  bump(r);\n  :r := r;\n"},
-        {"bump", {integer("null")}, 0, "  r binary_integer;\n", "  bump(r);\n  :r := r;\n"},
-        {"bump", {integer("2147483646")}, 0, "  r binary_integer := 2147483646;\n", "  bump(r);\n  :r := r;\n"},
-        {"divide", {number("10"), number("4")}, 2, "", "  :r := divide(10, 4);\n"},
-        {"divide", {number("1"), number("3")}, 2, "", "  :r := divide(1, 3);\n"},
-        {"divide", {number("1"), number("0")}, 2, "", "  :r := divide(1, 0);\n"},
-        {"divide", {number("null"), number("2")}, 2, "", "  :r := divide(null, 2);\n"},
-        {"divide", {number("-7"), number("2")}, 2, "", "  :r := divide(-7, 2);\n"},
-        {"positive", {integer("3")}, 1, "", "  if positive(3) then :r := 1; else :r := 0; end if;\n"},
-        {"positive", {integer("0")}, 1, "", "  if positive(0) then :r := 1; else :r := 0; end if;\n"},
-        {"positive", {integer("-3")}, 1, "", "  if positive(-3) then :r := 1; else :r := 0; end if;\n"},
-        {"add", {number("99999999999999999999999999999999999999"), number("1")}, 2, "  r number;\n",
-         "  add(99999999999999999999999999999999999999, 1, r);\n  :r := r;\n"},
-        {"bump", {integer("0")}, 0, "  r binary_integer := 0;\n", "  bump(r);\n  :r := r;\n"},
-        {"nothing", {}, 0, "", "  nothing;\n  :r := 5;\n"},
+        {"bump", {integer("7")}, {0}, "  r binary_integer := 7;\n", "  bump(r);\n  :r := r;\n"},
+        {"bump", {integer("null")}, {0}, "  r binary_integer;\n", "  bump(r);\n  :r := r;\n"},
+        {"bump", {integer("2147483646")}, {0}, "  r binary_integer := 2147483646;\n", "  bump(r);\n  :r := r;\n"},
+        {"divide", {number("10"), number("4")}, {2}, "", "  :r := divide(10, 4);\n"},
+        {"divide", {number("1"), number("3")}, {2}, "", "  :r := divide(1, 3);\n"},
+        // The server raises the exception; the caller gets its number.
+        {"divide", {number("1"), number("0")}, {2}, "", "  :r := divide(1, 0);\n"},
+        {"positive", {integer("3")}, {1}, "", "  if positive(3) then :r := 1; else :r := 0; end if;\n"},
+        {"greet", {text("world")}, {1}, "  said varchar2(100);\n", "  greet('world', said);\n  :r := said;\n"},
+        {"greet", {text("null")}, {1}, "  said varchar2(100);\n", "  greet(null, said);\n  :r := said;\n"},
+        {"twice", {text("ab")}, {0}, "  s varchar2(100) := 'ab';\n", "  twice(s);\n  :r := s;\n"},
+        {"twice", {text("null")}, {0}, "  s varchar2(100);\n", "  twice(s);\n  :r := s;\n"},
+        {"grow", {number("4"), text("ab")}, {0, 1}, "  p pair;\n",
+         "  p.a := 4;\n  p.b := 'ab';\n  grow(p);\n  :r := p.a || ' ' || p.b;\n"},
+        {"grow", {number("-1.5"), text("null")}, {0, 1}, "  p pair;\n",
+         "  p.a := -1.5;\n  grow(p);\n  :r := p.a || ' ' || p.b;\n"},
+        {"fill", {table("1=10;5=50;"), integer("3")}, {0}, table_locals,
+         "  t(1) := 10;\n  t(5) := 50;\n  fill(t, 3);\n" + walk},
+        {"fill", {table("null"), integer("-2")}, {0}, table_locals, "  fill(t, -2);\n" + walk},
+        {"nothing", {}, {}, "", "  nothing;\n  :r := 5;\n"},
     };
     ASSERT_EQ(calls.size(), 20u);
     int index = 0;
@@ -509,27 +640,32 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
         ASSERT_FALSE(e.words.empty()) << c.entry;
         pei_context *ictx = caller();
         ASSERT_NE(ictx, nullptr);
-        Call call(ictx, e.words, c.in);
-        const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", c.entry, e.number, e.words);
-        per_remote_state record;
-        per_init_remote_state(&record);
-        const int32_t r = prirpc(ictx, d.data(), &record);
+        const std::vector<uint32_t> &words = e.words;
         std::string remote;
-        if (r)
-            remote = "error " + std::to_string(r);
-        else if (c.entry == "nothing")
-            remote = "5";
-        else
-            remote = call.text(c.out, e.words[3 + c.out] >> 24);
+        {
+            Call call(ictx, words, c.in);
+            const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", c.entry, e.number, words);
+            per_remote_state record;
+            per_init_remote_state(&record);
+            const int32_t r = prirpc(ictx, d.data(), &record);
+            if (r)
+                remote = "error " + std::to_string(r);
+            else if (c.entry == "nothing")
+                remote = "5";
+            for (size_t k = 0; !r && k < c.out.size(); ++k)
+                remote += (k ? " " : "") + call.text(c.out[k]);
+        }
         peidcs(&ectx, ictx);
-        EXPECT_EQ(remote, local(c.declarations, c.body)) << "call " << index << ": " << c.entry;
+        const bool text_answer = c.entry != "add" && c.entry != "bump" && c.entry != "divide" &&
+                                 c.entry != "positive" && c.entry != "nothing";
+        EXPECT_EQ(remote, local(c.declarations, c.body, text_answer)) << "call " << index << ": " << c.entry;
         answers.push_back(remote);
         ++index;
     }
-    EXPECT_EQ(answers, (std::vector<std::string>{"3", "-3.25", "null", "12345678901234567891", "0", "8", "0", "null",
+    EXPECT_EQ(answers, (std::vector<std::string>{"3", "-3.25", "null", "12345678901234567891", "8", "null",
                                                   "2147483647", "2.5", ".33333333333333333333333333333333333333",
-                                                  "error 1476", "null", "-3.5", "1", "0", "0",
-                                                  "100000000000000000000000000000000000000", "1", "5"}));
+                                                  "error 1476", "1", "hello world", "hello ", "abab", "null", "5 abx",
+                                                  "-.5 x", "1=10;3=6;5=50;", "-2=-4;", "5"}));
     close(ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -608,7 +744,7 @@ TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
     ASSERT_NE(ictx, nullptr);
     hepcas(&ectx);
     std::vector<uint8_t> bytes(4096);
-    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
     per_remote_state s;
     per_init_remote_state(&s);
     s.ectx = &ectx;
@@ -680,7 +816,7 @@ TEST_F(Remote, TheServingEntriesKeepTheirRules)
                                          PRI_WORD(PRI_INTEGER, 8, PRI_OUT)};
     Call call(ictx, words, {{PRI_NUMBER, "42"}, {0, "null"}, {PRI_INTEGER, "1"}, {PRI_INTEGER, "2"}, {PRI_INTEGER, "3"}});
     std::vector<uint8_t> bytes(1024);
-    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
     per_remote_state sender;
     per_init_remote_state(&sender);
     sender.ectx = &ectx;
@@ -761,7 +897,7 @@ TEST_F(Remote, TheTransferKeepsItsPlaceAcrossCallbacks)
     ASSERT_NE(ictx, nullptr);
     hepcas(&ectx);
     std::vector<uint8_t> bytes(1024);
-    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
     auto state = [&](const std::vector<uint32_t> &words, const Call &call) {
         per_remote_state s;
         per_init_remote_state(&s);
@@ -826,11 +962,11 @@ TEST_F(Remote, TheTransferKeepsItsPlaceAcrossCallbacks)
         EXPECT_EQ(pri_transfer(5, &s), 3123);
         EXPECT_EQ(s.transfer_state, 4u);
         EXPECT_EQ(s.descriptor_index, 1u);
-        EXPECT_EQ(call.text(0, PRI_INTEGER), "11");
+        EXPECT_EQ(call.text(0), "11");
         stream.length = whole;
         EXPECT_EQ(pri_transfer(5, &s), 0);
         EXPECT_EQ(s.transfer_state, 0u);
-        EXPECT_EQ(call.text(1, PRI_INTEGER), "22");
+        EXPECT_EQ(call.text(1), "22");
     }
     peidcs(&ectx, ictx);
 }
@@ -881,6 +1017,149 @@ TEST_F(Remote, RcalReportsEighteenFirstWhenItServesADebuggerDrivenCall)
     EXPECT_EQ(events, (std::vector<uint32_t>{PBB_EVENT_BREAK, PBB_EVENT_REMOTE, PBB_EVENT_END}));
     EXPECT_GE(heap_growth, 0);   // the host was called, after the event
     peidcs(&ectx, ictx);
+}
+
+namespace {
+int executions = 0;
+// A remote-execution host whose first call is interrupted (3123).
+intptr_t interrupted_once(psi_engine_context *, uint32_t zero, ...)
+{
+    va_list ap;
+    va_start(ap, zero);
+    const execution e = read_execution(ap);
+    va_end(ap);
+    *e.carried_out = 1;
+    return executions++ == 0 ? 3123 : 0;
+}
+// The host's debugger while a driven call waits: the events it answers, the wait ending with
+// the last; or a refusal.
+std::vector<uint32_t> debugger_answers;
+std::vector<uint32_t> asked;
+bool refuse_wait = false;
+intptr_t remote_debugger_host(psi_engine_context *, uint32_t handle, ...)
+{
+    va_list ap;
+    va_start(ap, handle);
+    auto *block = va_arg(ap, pri_remote_wait *);
+    va_end(ap);
+    asked.push_back(block->request);
+    if (refuse_wait)
+        return 1;
+    block->event = debugger_answers.empty() ? 0 : debugger_answers.front();
+    if (!debugger_answers.empty())
+        debugger_answers.erase(debugger_answers.begin());
+    block->still_waiting = !debugger_answers.empty();
+    return 0;
+}
+} // namespace
+
+// A call the debugger drives waits while the debugger answers, reporting each answer's event;
+// then in mode 2 it is made, again while it is interrupted, and in mode 3 it is left to the
+// debugger. The record is back in mode 1 afterwards.
+TEST_F(Remote, ADebuggerDrivenCallWaitsForTheDebuggerAndThenIsMadeInModeTwoOnly)
+{
+    const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", "nothing", 6, {0, 3, 0});
+    std::string hex;
+    for (uint8_t b : d) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", b);
+        hex += h;
+    }
+    std::string error;
+    pl_library_unit *unit = nullptr;
+    EXPECT_EQ(raised([&] {
+                  unit = mcasm::assemble(&ectx, ".raw desc " + hex + "\nmain:\nENTER 64, 0\nRCAL DS[36]\nRET\n.entry main\n",
+                                         error);
+              }),
+              0);
+    ASSERT_NE(unit, nullptr) << error;
+    callbacks[23] = interrupted_once;
+    callbacks[24] = record_event;
+    callbacks[26] = remote_debugger_host;
+    ASSERT_NE(ectx.session, nullptr);
+    ectx.session->debug_flags |= 2;
+    hepcas(&ectx);
+    struct Case {
+        uint8_t mode;
+        bool refuse;
+        int executions;
+        std::vector<uint32_t> events;
+    } cases[] = {
+        {PRI_MODE_DRIVEN, false, 2, {PBB_EVENT_BREAK, PBB_EVENT_REMOTE, PBB_EVENT_BREAK_20, PBB_EVENT_END}},
+        {PRI_MODE_DEBUGGER, false, 0, {PBB_EVENT_BREAK, PBB_EVENT_REMOTE, PBB_EVENT_BREAK_20, PBB_EVENT_END}},
+        // A debugger that cannot answer ends the wait with event 22.
+        {PRI_MODE_DRIVEN, true, 2, {PBB_EVENT_BREAK, PBB_EVENT_REMOTE_ANSWER, PBB_EVENT_END}},
+    };
+    for (const Case &c : cases) {
+        events.clear();
+        asked.clear();
+        executions = 0;
+        refuse_wait = c.refuse;
+        debugger_answers = {PBB_EVENT_REMOTE, PBB_EVENT_BREAK_20};
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+        ASSERT_NE(ictx, nullptr);
+        // The host's debugger sets the mode in the context's record.
+        auto *r = static_cast<per_remote_state *>(
+            kghalf(ectx.kctx, ectx.session_heap, sizeof(per_remote_state), 1, nullptr, "PEDRPC"));
+        per_init_remote_state(r);
+        r->remote_debug_mode = c.mode;
+        ictx->debug_remote_record = r;
+        EXPECT_EQ(peicnt(&ectx, ictx), PEI_FINISHED) << ectx.internal_error << " " << ictx->pending_error;
+        EXPECT_EQ(events, c.events) << int(c.mode);
+        EXPECT_EQ(executions, c.executions) << int(c.mode);
+        EXPECT_EQ(asked, std::vector<uint32_t>(c.refuse ? 1 : 2, PRI_REMOTE_DEBUG_REQUEST));
+        EXPECT_EQ(r->remote_debug_mode, PRI_MODE_NORMAL);
+        EXPECT_EQ(ictx->in_remote_call, 0);
+        EXPECT_EQ(ictx->debug_call_depth, 0);
+        peidcs(&ectx, ictx);
+    }
+    // Without a driven mode the record the instruction makes follows the call in mode 1, and
+    // an interrupted call counts as made.
+    events.clear();
+    executions = 0;
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), PEI_FINISHED) << ectx.internal_error << " " << ictx->pending_error;
+    ASSERT_NE(ictx->debug_remote_record, nullptr);
+    EXPECT_EQ(static_cast<per_remote_state *>(ictx->debug_remote_record)->remote_debug_mode, PRI_MODE_NORMAL);
+    EXPECT_EQ(executions, 1);
+    EXPECT_EQ(events, (std::vector<uint32_t>{PBB_EVENT_BREAK, PBB_EVENT_END}));
+    peidcs(&ectx, ictx);
+    // A driven call in mode 2 that the debugger aborts while it is interrupted is made to its
+    // end first.
+    ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    auto *r = static_cast<per_remote_state *>(
+        kghalf(ectx.kctx, ectx.session_heap, sizeof(per_remote_state), 1, nullptr, "PEDRPC"));
+    per_init_remote_state(r);
+    r->remote_debug_mode = PRI_MODE_DRIVEN;
+    ictx->debug_remote_record = r;
+    executions = 0;
+    EXPECT_EQ(prirpc(ictx, d.data(), r), 3123);
+    ictx->in_remote_call = 1;
+    ictx->debug_call_depth = 1;
+    pbbabort_rpc(ictx);
+    EXPECT_EQ(executions, 2);
+    EXPECT_EQ(r->remote_debug_mode, PRI_MODE_NORMAL);
+    EXPECT_EQ(ictx->in_remote_call, 0);
+    EXPECT_EQ(ictx->debug_call_depth, 0);
+    peidcs(&ectx, ictx);
+    ectx.session->debug_flags &= ~2u;
+}
+
+// The remote-call state a suspendable entry keeps in its context goes with the context.
+TEST_F(Remote, TheStateOfASuspendableCallGoesWithItsContext)
+{
+    hepcas(&ectx);
+    const uint32_t before = kghnsp(ectx.kctx, ectx.session_heap);
+    pei_context *ictx = peicrc(&ectx, callee_unit.unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    // Whatever the call answers, the context now keeps its state.
+    per_request request{};
+    peirep_suspendable(&ectx, ictx, callee_unit.unit, &request, callee_unit.of("nothing").number);
+    ASSERT_NE(ictx->remote_state, nullptr);
+    peidcs(&ectx, ictx);
+    EXPECT_EQ(kghnsp(ectx.kctx, ectx.session_heap), before);
 }
 
 TEST_F(Remote, ARequestOfArgumentNodesIsServedWithoutAStream)
@@ -957,7 +1236,7 @@ TEST_F(Remote, AnIndexTableCrossesTheStreamElementByElement)
     }
     const std::vector<uint32_t> words = {0, 5, 1, PRI_WORD(PRI_TABLE, 28, PRI_IN | PRI_OUT), PRI_WORD(PRI_INTEGER, 8, 0)};
     std::vector<uint8_t> bytes(1024);
-    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0};
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
     per_remote_state s;
     per_init_remote_state(&s);
     s.ectx = &ectx;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <map>
+#include <set>
 #include <string>
 #include <strings.h>
 
@@ -260,6 +262,14 @@ TEST_F(Analysis, AnAbandonedElementIsNamedAndTheRestAnalysed)
     ASSERT_EQ(seen.size(), 4u) << listing();
     EXPECT_EQ(seen[1].text, "Item ignored");
     EXPECT_EQ(seen[3].text, "Statement ignored");
+    // An error outside every list ends the unit's analysis, at line 0, column 0.
+    compile("create procedure p (a nothing_declared) is\nbegin null; end;");
+    ASSERT_EQ(seen.size(), 2u) << listing();
+    EXPECT_EQ(seen[0].number, 201);
+    EXPECT_EQ(seen[1].text, "Compilation unit analysis terminated");
+    EXPECT_EQ(seen[1].line, 0);
+    EXPECT_EQ(seen[1].column, 0);
+    EXPECT_EQ(stored_result(), -101);
 }
 
 TEST_F(Analysis, TheReportNamesTheOffendingIdentifier)
@@ -646,6 +656,144 @@ TEST_F(ArgumentDescriptions, EachSubprogramIsDescribedArgumentByArgument)
     EXPECT_EQ(pcikar(&ectx, unit), 5);
 }
 
+// Stored units the host holds in its library cache are checked for the current unit: a unit
+// the host's access check refuses is 904, an invalid one 905, and INSERT and UPDATE ask for
+// the columns they write.
+struct UnitAccess : ArgumentDescriptions {
+    static std::set<std::string> refused;
+    static std::vector<std::string> asked;   // "name code first-bitmap-byte"
+    static std::map<kgl_object *, std::string> names;
+    std::vector<std::pair<kgl_lock *, kgl_pin *>> held;
+    static int32_t check(kg_context *, kgl_handle *, kgl_handle *referenced, const uint8_t *columns, uint16_t types,
+                         uint16_t)
+    {
+        const std::string name = names[referenced->object];
+        asked.push_back(name + " " + std::to_string(types) + " " + std::to_string(columns ? columns[0] : 0));
+        return refused.count(name) ? 1 : 0;
+    }
+    void SetUp() override
+    {
+        ArgumentDescriptions::SetUp();
+        host.vector.lc_access_check = check;
+        refused.clear();
+        asked.clear();
+    }
+    void TearDown() override
+    {
+        for (auto &h : held) {
+            kglunp(&host.ctx, &h.second);
+            kglrls(&host.ctx, &h.first);
+        }
+        ArgumentDescriptions::TearDown();
+    }
+    // The stored unit's object in the host's cache, built by the loader.
+    void cache(pl_library_unit *stored)
+    {
+        kgl_name n{};
+        n.name = stored->name;
+        n.name_length = static_cast<uint32_t>(std::strlen(stored->name));
+        n.owner = stored->owner;
+        n.owner_length = static_cast<uint8_t>(std::strlen(stored->owner));
+        kgl_request r{};
+        r.name_space = 1;
+        r.name = &n;
+        r.heaps = 1;
+        kgl_lock *l = nullptr;
+        kgl_pin *p = nullptr;
+        kgl_handle *h = kglget(&host.ctx, &r, 3, KGL_OWNER_TRANSACTION, &l);
+        stored->object = kglpin(&host.ctx, &r, l, h, KGL_MODE_EXCLUSIVE, KGL_OWNER_TRANSACTION, &p);
+        ASSERT_NE(stored->object, nullptr);
+        names[stored->object] = stored->name;
+        held.push_back({l, p});
+    }
+};
+std::set<std::string> UnitAccess::refused;
+std::vector<std::string> UnitAccess::asked;
+std::map<kgl_object *, std::string> UnitAccess::names;
+
+TEST_F(UnitAccess, ARefusedOrInvalidStoredUnitIsReportedAtThePartThatNamedIt)
+{
+    pl_library_unit *api = load("EMP_API", "create package emp_api is\n  procedure hire (n number);\nend;", "SCOTT");
+    cache(api);
+    const std::string call = "begin\n  emp_api.hire(1);\nend;";
+    EXPECT_EQ(compile(call), 0) << listing();
+    refused.insert("EMP_API");
+    EXPECT_NE(compile(call), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 904);
+    EXPECT_EQ(seen[0].line, 2);
+    EXPECT_EQ(seen[0].column, 3);
+    EXPECT_NE(seen[0].text.find("EMP_API.HIRE"), std::string::npos) << seen[0].text;
+    refused.clear();
+    api->object->status = KGL_INVL;
+    EXPECT_NE(compile(call), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 905) << listing();
+    api->object->status = KGL_VALD;
+    // Owner.object fails at its second part.
+    refused.insert("EMP_API");
+    EXPECT_NE(compile("begin\n  scott.emp_api.hire(1);\nend;"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 904) << listing();
+    EXPECT_EQ(seen[0].column, 9);
+    EXPECT_NE(seen[0].text.find("SCOTT.EMP_API"), std::string::npos) << seen[0].text;
+    // A unit over a database link is never loaded here: 201 names owner.object@link.
+    refused.clear();
+    EXPECT_NE(compile("begin\n  delete from scott.emp_api@far;\nend;"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 201) << listing();
+    EXPECT_NE(seen[0].text.find("SCOTT.EMP_API@FAR"), std::string::npos) << seen[0].text;
+    EXPECT_EQ(seen[0].column, 15);
+}
+
+// A library-cache request for owner.name@link of a kind in a namespace, found in the cache.
+TEST_F(UnitAccess, ALookupRequestNamesTheObjectAsTheCacheKeepsIt)
+{
+    pl_library_unit *api = load("EMP_API", "create package emp_api is\n  procedure hire (n number);\nend;", "SCOTT");
+    cache(api);
+    kgl_request r{};
+    kgl_name n{};
+    pkmds(&ectx, &r, "EMP_API", &n, "SCOTT", nullptr, nullptr, 0, 1);
+    EXPECT_EQ(std::string(n.name, n.name_length), "EMP_API");
+    EXPECT_EQ(std::string(n.owner, n.owner_length), "SCOTT");
+    EXPECT_EQ(n.link_length, 0);
+    EXPECT_EQ(r.name, &n);
+    EXPECT_EQ(r.name_space, 1);
+    kgl_lock *lock = nullptr;
+    kgl_handle *h = kglget(&host.ctx, &r, 1, KGL_OWNER_TRANSACTION, &lock);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->object, api->object);
+    kglrls(&host.ctx, &lock);
+}
+
+// PLITBLM is looked up once in a run, however many table methods the unit names.
+TEST_F(UnitAccess, TheTableMethodsUnitIsLookedUpOncePerRun)
+{
+    cache(plitblm);
+    ASSERT_EQ(compile("declare\n  type t is table of number index by binary_integer;\n  v t;\n  n number;\n"
+                      "begin\n  n := v.count;\n  n := v.count + v.count;\n  v.delete;\nend;"),
+              0)
+        << listing();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "PLITBLM 4096 0"), 1) << asked.size();
+}
+
+TEST_F(UnitAccess, InsertAndUpdateAskForTheColumnsTheyWrite)
+{
+    pl_library_unit *emp = load("STAFF", "create table staff (empno number(4), ename varchar2(10), sal number(7, 2));");
+    cache(emp);
+    EXPECT_EQ(compile("begin\n  insert into staff (ename) values ('x');\n  update staff set sal = 1, empno = 2;\nend;"),
+              0)
+        << listing();
+    // Bit k stands for the table's k-th column.
+    EXPECT_EQ(asked, (std::vector<std::string>{"STAFF 64 4", "STAFF 1024 10"}));
+    refused.insert("STAFF");
+    EXPECT_NE(compile("begin\n  insert into staff values (1, 'a', 2);\nend;"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 904) << listing();
+    EXPECT_EQ(seen[0].text.find("SYS.STAFF") != std::string::npos, true) << seen[0].text;
+    EXPECT_EQ(asked.back(), "STAFF 64 14");
+}
+
 // Indications are typed by what their marks declare in STANDARD: its subtypes carry their
 // predefined type, a unit's subtype the type it names, and the checks follow the type.
 TEST_F(Analysis, IndicationsAreTypedThroughStandard)
@@ -689,6 +837,38 @@ TEST_F(Analysis, IndicationsAreTypedThroughStandard)
 
 const char *host_letters = "";
 intptr_t letters_slot(psi_engine_context *, uint32_t, ...) { return reinterpret_cast<intptr_t>(host_letters); }
+
+// The row identifier is the pseudo-column inside a query and the type elsewhere.
+TEST_F(Analysis, TheRowIdentifierIsThePseudoColumnOnlyInsideSql)
+{
+    ASSERT_EQ(compile("declare\n  r rowid;\nbegin\n  select rowid into r from emp;\nend;"), 0)
+        << listing();
+    std::vector<std::string> defined;
+    ASSERT_EQ(raised([&] { hepcas(&ectx); }), 0);
+    ASSERT_EQ(raised([&] {
+                  const uint32_t root = pl_udp(&ectx, unit);
+                  ptf_state *walk = ptf_state_new(&ectx);
+                  ptf_state_set(&ectx, walk, root);
+                  for (uint32_t n = ptf_state_next(&ectx, walk); n; n = ptf_state_next(&ectx, walk)) {
+                      const char *text = trekin(&ectx, n) == DI_U_NAM ? ptg_tx(&ectx, &pl_diana, n, L_SYMREP) : nullptr;
+                      if (!text || strcasecmp(text, "rowid") != 0)
+                          continue;
+                      const uint32_t d = ptg_nd(&ectx, &pl_diana, n, S_DEFN);
+                      defined.push_back(d ? std::string(ptg_tx(&ectx, &pl_diana, d, L_SYMREP)) + "/" +
+                                                std::to_string(trekin(&ectx, d))
+                                          : "-");
+                  }
+                  ptf_state_free(&ectx, walk);
+              }),
+              0);
+    hepcac(&ectx, 0);
+    const std::string type = "ROWID/" + std::to_string(DI_SUBTY), column = "ROWID /" + std::to_string(DI_FUNCT);
+    EXPECT_EQ(defined, (std::vector<std::string>{type, column})) << listing();
+    // Outside SQL the word is the type, which is no value.
+    EXPECT_NE(compile("declare\n  r rowid;\nbegin\n  r := rowid;\nend;"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen[0].number, 201) << listing();
+}
 
 TEST_F(Analysis, ACaseStatementNeedsTheHostsBraceLetter)
 {
@@ -893,6 +1073,180 @@ TEST_F(Analysis, BindsAreMarkedByTheirUseAndTypedByTheHostsCodes)
     hepcac(&ectx, 0);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].number, 422);
+}
+
+namespace {
+// The host's binds by position: type code, length, flags; what it was asked and told.
+struct host_bind {
+    uint32_t type, length;
+    uint8_t flags;
+};
+std::map<uint32_t, host_bind> host_binds;
+std::vector<std::string> described, modes;
+intptr_t describe_bind(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type, uint32_t *length,
+                       uint8_t *flags, uint32_t *, int32_t *precision, int32_t *scale)
+{
+    described.push_back(std::to_string(position));
+    const host_bind b = host_binds[position];
+    *type = b.type;
+    *length = b.length;
+    *flags = b.flags;
+    *precision = 0;
+    *scale = 0;
+    return 0;
+}
+intptr_t tell_mode(psi_engine_context *, uint32_t, uint32_t position, uint32_t mode)
+{
+    modes.push_back(std::to_string(position) + ":" + std::to_string(mode));
+    return 0;
+}
+} // namespace
+
+// The host describes each bind once, in the order the binds first stand in the unit, and
+// hears how the unit uses them after a clean analysis only.
+TEST_F(Analysis, TheHostDeclaresTheBindsAndHearsTheirModes)
+{
+    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_bind);
+    callbacks[43] = reinterpret_cast<psi_host_callback>(tell_mode);
+    struct Case {
+        const char *source;
+        std::map<uint32_t, host_bind> binds;
+        int32_t first_message;
+        std::vector<std::string> described, modes;
+    } cases[] = {
+        // Written as INTO targets, read in values; a bind both is both.
+        {"begin\n  select 1 into :a from accounts_list;\n  :a := :b;\n"
+         "  select :c into :c from accounts_list where id = :c;\nend;",
+         {{1, {2, 22, 0}}, {2, {96, 10, 0}}, {3, {2, 22, 0}}}, 0, {"1", "2", "3"}, {"1:1", "2:2", "3:3"}},
+        // An INTO target the host flags against writing: 902, and no modes told.
+        // A typed bind is an operand as any value of its type.
+        {"begin\n  if :a > 1 then null; end if;\nend;", {{1, {2, 22, 0}}}, 0, {"1"}, {"1:2"}},
+        {"begin\n  :a := 1;\n  select 2 into :b from accounts_list;\nend;", {{1, {2, 22, 0}}, {2, {2, 22, 2}}}, 902,
+         {"1", "2"}, {}},
+        // A severity-3 error in one item: the rest is analysed, and no modes are told.
+        {"declare\n  c constant number;\nbegin\n  :a := 1;\nend;", {{1, {2, 22, 0}}}, 322, {"1"}, {}},
+        // A code without a predefined type ends the unit.
+        {"begin\n  :a := 1;\nend;", {{1, {99, 1, 0}}}, 422, {"1"}, {}},
+    };
+    for (const Case &c : cases) {
+        host_binds = c.binds;
+        described.clear();
+        modes.clear();
+        const int32_t r = compile(c.source);
+        EXPECT_EQ(r != 0, c.first_message != 0) << c.source << "\n" << listing();
+        if (c.first_message) {
+            ASSERT_FALSE(seen.empty()) << c.source;
+            EXPECT_EQ(seen[0].number, c.first_message) << c.source << "\n" << listing();
+        }
+        EXPECT_EQ(described, c.described) << c.source;
+        EXPECT_EQ(modes, c.modes) << c.source;
+    }
+    callbacks[40] = nullptr;
+    callbacks[43] = nullptr;
+}
+
+// A form's specification analyses its declaration lists as a package's, each declaration
+// guarded; its body without a block becomes a stub. Other nodes are internal errors.
+TEST_F(Analysis, AFormsSpecificationAndBodyAreAnalysedAsAPackagesAre)
+{
+    ASSERT_NE(compile("create package k is\n  a constant number;\n  b number;\nend;"), 0);
+    uint32_t id = 0, spec = 0, first = 0, spec_of = 0, body_kind = 0;
+    std::vector<int32_t> numbers;
+    std::vector<std::string> texts;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &ctx) {
+                  const uint32_t root = pl_udp(&ectx, unit);
+                  const uint32_t package = ptg_nd(&ectx, &pl_diana, root, A_UNIT_B);
+                  const uint32_t decls = ptg_nd(&ectx, &pl_diana, ptg_nd(&ectx, &pl_diana, package, A_PACKAG), AS_DECL1);
+                  const auto slot = static_cast<uint16_t>(root >> 16);
+                  id = pid_alloc_node(&ectx, &pl_diana, DI_FORM, slot);
+                  pip_store_tx(&ectx, &pl_diana, id, L_SYMREP, "ORDERS");
+                  spec = pid_alloc_node(&ectx, &pl_diana, D_F_SPEC, slot);
+                  pip_store_nd(&ectx, &pl_diana, spec, AS_DECL1, decls);
+                  const uint32_t form = pid_alloc_node(&ectx, &pl_diana, D_F_DECL, slot);
+                  pip_store_nd(&ectx, &pl_diana, form, A_ID, id);
+                  pip_store_nd(&ectx, &pl_diana, form, A_HEADER, spec);
+                  seen.clear();
+                  ph2_analyse_f_decl(&ctx, form);
+                  first = ptg_nd(&ectx, &pl_diana, id, S_FIRST);
+                  spec_of = ptg_nd(&ectx, &pl_diana, id, S_SPEC);
+                  for (const reported_message &m : seen) {
+                      numbers.push_back(m.number);
+                      texts.push_back(m.text);
+                  }
+                  // Its body, here without a block: a stub.
+                  const uint32_t body = pid_alloc_node(&ectx, &pl_diana, D_F_BODY, slot);
+                  pip_store_nd(&ectx, &pl_diana, body, A_ID, id);
+                  ph2_analyse_f_body(&ctx, body);
+                  body_kind = trekin(&ectx, ptg_nd(&ectx, &pl_diana, id, S_BODY));
+              }),
+              0)
+        << listing();
+    hepcac(&ectx, 0);
+    EXPECT_EQ(first, id);
+    EXPECT_EQ(spec_of, spec);
+    ASSERT_EQ(numbers.size(), 2u) << listing();
+    EXPECT_EQ(numbers[0], 322);
+    EXPECT_EQ(texts[1], "Declaration ignored");
+    EXPECT_EQ(body_kind, static_cast<uint32_t>(D_STUB));
+    // Nodes of other kinds.
+    struct Case {
+        int which;
+        int32_t internal;
+    } cases[] = {{0, 20410}, {1, 20411}, {2, 20412}, {3, 20409}, {4, 20312}};
+    for (const Case &c : cases) {
+        ASSERT_NE(compile("create package k is\n  b number;\nend;"), 1) << listing();
+        ectx.internal_error = 0;
+        EXPECT_NE(in_context(*this, [&](ph2_context &ctx) {
+                      const auto slot = static_cast<uint16_t>(pl_udp(&ectx, unit) >> 16);
+                      const uint32_t form = pid_alloc_node(&ectx, &pl_diana, D_F_DECL, slot);
+                      const uint32_t i = pid_alloc_node(&ectx, &pl_diana, c.which == 1 ? DI_VAR : DI_FORM, slot);
+                      pip_store_tx(&ectx, &pl_diana, i, L_SYMREP, "F");
+                      pip_store_nd(&ectx, &pl_diana, form, A_ID, i);
+                      pip_store_nd(&ectx, &pl_diana, form, A_HEADER, pid_alloc_node(&ectx, &pl_diana, D_BLOCK, slot));
+                      if (c.which == 0)
+                          ph2_analyse_f_decl(&ctx, pid_alloc_node(&ectx, &pl_diana, D_F_SPEC, slot));
+                      else if (c.which <= 2)
+                          ph2_analyse_f_decl(&ctx, form);
+                      else if (c.which == 3)
+                          ph2_analyse_f_body(&ctx, form);
+                      else {
+                          // A body whose specification lies in its own unit.
+                          const uint32_t other = pid_alloc_node(&ectx, &pl_diana, DI_FORM, slot);
+                          pip_store_tx(&ectx, &pl_diana, other, L_SYMREP, "F");
+                          pip_store_nd(&ectx, &pl_diana, i, S_FIRST, other);
+                          const uint32_t body = pid_alloc_node(&ectx, &pl_diana, D_F_BODY, slot);
+                          pip_store_nd(&ectx, &pl_diana, body, A_ID, i);
+                          ph2_analyse_f_body(&ctx, body);
+                      }
+                  }),
+                  0);
+        hepcac(&ectx, 0);
+        EXPECT_EQ(ectx.internal_error, c.internal) << c.which;
+    }
+}
+
+// A name as the dictionary keeps it: upper case, cut to the buffer.
+TEST_F(Analysis, ANameIsConvertedForTheDictionaryWithinItsBuffer)
+{
+    ASSERT_EQ(compile("begin null; end;"), 0);
+    std::string whole, cut;
+    uint32_t n = 0;
+    ASSERT_EQ(in_context(*this, [&](ph2_context &) {
+                  const uint32_t name = pid_alloc_node(&ectx, &pl_diana, DI_U_NAM, static_cast<uint16_t>(pl_udp(&ectx, unit) >> 16));
+                  pip_store_tx(&ectx, &pl_diana, name, L_SYMREP, "Mixed_Case$1");
+                  char buffer[32];
+                  pk_convert_name(&ectx, buffer, sizeof buffer, name);
+                  whole = buffer;
+                  char small[6];
+                  std::memset(small, 'x', sizeof small);
+                  n = pk_convert_name(&ectx, small, sizeof small, name);
+                  cut = small;
+              }),
+              0);
+    hepcac(&ectx, 0);
+    EXPECT_EQ(whole, "MIXED_CASE$1");
+    EXPECT_EQ(cut, "MIXED");
+    EXPECT_EQ(n, 5u);
 }
 
 // Runs each unit of a corpus file, opened by a line "-- unit NAME".
