@@ -245,6 +245,11 @@ uint32_t yvvmce(yvmmctx *context, void *map);
 // the caller frees the texts (yvsdfm). 0, 5 for a broken map, or the free-space query's code.
 int32_t yvvmcs(yvmmctx *context, void *map, char **volumes, char **shortfalls, uint32_t *count, uint32_t *short_flag,
                const char *megabytes, const char *kilobytes);
+// The shortage report of yvvmcs's pairs: message 5128 expanded once per volume, with %1% the
+// volume and %2% its shortfall, the expansions that succeed put one after the other into
+// output (capacity bytes with the terminator). The status of the last expansion.
+int32_t yvusfs(yvinsession *session, char *const *volumes, char *const *shortfalls, uint32_t count, char *output,
+               uint32_t capacity);
 
 // ---- The installation log of an interpreter record: logging periods, product tables and the
 // indentation of trace lines. 23 from yvlgof when no log file, or only a folder, is named ----
