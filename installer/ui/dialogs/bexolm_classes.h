@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bexolm.h"
 #include "dialog.h"
@@ -208,4 +209,117 @@ private:
     uint32_t bits_offset_ = 0, header_size_ = 0;
     std::string file_name_;
     struct win_palette *palette_ = nullptr;
+};
+
+// A dialog a script describes: its controls made at run time from yvcu records inside the
+// empty frame of template 161, behaviour rules that enable, disable or hide dependants as
+// check boxes and radio buttons change, computed totals and alternates, pictures, and browse
+// buttons beside entry fields and pull-down lists. On OK every record gets its final value.
+class CCustomDialog : public yvui::Dialog {
+public:
+    explicit CCustomDialog(win_window *parent = nullptr);
+    ~CCustomDialog() override;
+
+    void Setup(yvcule *controls, const char *caption, const char *help, int32_t back, int32_t noCancel,
+               int32_t noPicture);
+
+    static const int m_nButtonWidth, m_nButtonHeight, m_nButtonSpace, m_nMaxComboHeight, m_nOffset;
+    static const int m_FontSize[6];
+
+    enum BehaviorType { kCheckBoxes = 0, kRadioButtons = 1, kRadioGroups = 2 };
+    struct Children {
+        int16_t checked = 0, unchecked = 0, disabled = 0, hidden = 0;
+        int32_t cascade = 0, kind = 0, index = 0, id = 0;
+    };
+    struct TestBehavior {
+        int32_t checked = 0, unchecked = 0, disabled = 0, hidden = 0;
+    };
+    struct GroupEntry {
+        int32_t id = 0, literal = 0, value = 0;
+    };
+    struct Group {
+        int32_t value = -1, number = 0;
+        std::string label;
+        std::vector<GroupEntry> entries;
+    };
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+    void OnOK() override;
+    bool OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+
+private:
+    struct Browse {
+        int32_t file = 0, kind = 0, index = 0;
+    };
+
+    void CountControls(const yvcule *list);
+    void CountControls(const yvcu *record);
+    void CreateControls();
+    void ParseControls(const yvcule *list);
+    void ParseControls(yvcu *record);
+    win_window *MakeControl(const char *class_name, const char *text, uint32_t style, const yvui::Rect &rect, int id,
+                            bool dialog_font = true);
+    void Extend(const yvui::Rect &rect);
+    void CreateStatic(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateBitmapControl(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateEdit(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateCheckBox(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateRadioButton(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateRadioGroup(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateComboBox(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateListBox(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateTotalsList(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateAlternateList(yvcu *record, int index, const yvui::Rect &rect);
+    void CreateBitmapButton(int32_t fileFlag, unsigned ownerKind, int32_t ownerIndex, const yvui::Rect &ownerRect);
+    void ReadRules(BehaviorType type, int index, const yvculr *rules);
+    static std::string ExpandString(const char *text);
+    void SetNewWidth(int index, int kind, yvui::Rect rect, const std::string &text);
+    int NumControlButtons() const;
+    void SetControlButtons();
+    static int SetId(int number, int kind);
+    int FindIndex(int kind, int id) const;
+    void RetrieveControls(const yvcule *list);
+    void RetrieveControls(yvcu *record);
+    void RetrieveEdit(yvcu *record, int index);
+    void RetrieveListBox(yvcu *record, int index);
+
+    void GetBehavior(const yvculr *rule);
+    void PostScanChildren();
+    void ProcessAllRadioGroups();
+    void ProcessRadioGroup(int group);
+    void SetRadioBehavior(int radioIndex);
+    void SetZOrder(int group);
+    void GetTestBehavior(BehaviorType type, int index, TestBehavior *tb, int ignoreHidden);
+    void SetControlBehavior(BehaviorType type, int index, TestBehavior *tb, int ignoreHidden, int depth = 0);
+    void SetBehavior(const Children *c, const TestBehavior *tb);
+    void SetBehaviorFeature(int16_t code, int index, unsigned kind);
+    void SetBitmapButton(int16_t code, int index, unsigned kind);
+    int ScanTotal();
+    int ScanAlternate();
+    int32_t GetValue(unsigned groupNumber) const;
+    void UpdateGroups();
+    void OnButton(unsigned id);
+    void OnBitmapButton(unsigned id);
+    void OnHelp();
+    void OnPaint();
+
+    int content_right_ = 0, content_bottom_ = 0, left_offset_ = 0;
+    int count_[11] = {}, next_[11] = {};
+    std::vector<win_window *> windows_[11];     // per kind; none for pictures and radio groups
+    std::vector<struct win_font *> fonts_;      // one per label, null for the dialog's font
+    std::vector<std::vector<Children>> children_[3];
+    std::vector<Browse> browse_;
+    std::vector<std::pair<int32_t, int32_t>> radio_groups_;   // group number, first member
+    std::vector<int> radio_run_;                // the radio buttons a click keeps exclusive
+    int run_count_ = 0;
+    std::vector<CDib *> pictures_;
+    std::vector<yvui::Rect> picture_rects_;
+    std::vector<Group> totals_, alternates_;
+    int16_t work_[4] = {YVCU_ENABLED, YVCU_DISABLED, YVCU_DISABLED, YVCU_HIDDEN};
+    int32_t work_cascade_ = 1;
+    int32_t back_ = 0, no_cancel_ = 0, no_picture_ = 0;
+    yvcule *list_ = nullptr;
+    std::string caption_, help_;
 };

@@ -87,6 +87,9 @@ protected:
     virtual bool OnCommand(int id, int notification);
     virtual void OnOK();
     virtual void OnCancel();
+    // Any other message of the dialog window, before the dialog manager's own handling: true
+    // when the dialog dealt with it (a dialog that paints its own pictures takes WIN_PAINT).
+    virtual bool OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 private:
     static intptr_t Procedure(win_window *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
