@@ -465,6 +465,11 @@ yvnsspace *yvbrmnn(yvinsession *session, const char *product, yvnsspace *parent)
 // shared home's program cannot be found).
 int32_t yvbrpbs(yvinsession *session, const char *product, int32_t save);
 int32_t yvbrprs(yvinsession *session, const char *product);
+// A home's switch: every product registered in the home (its client's file for a client
+// home), in dependency order, backed up (from the last to the first) or restored (from the
+// first to the last); the first failing status, or 0. Services are left alone on "win95".
+int32_t yvbrhb(yvinsession *session, const char *home);
+int32_t yvbrhr(yvinsession *session, const char *home);
 // A service password sealed with this machine's key, and opened again: 0, or 29.
 int32_t yvbrpwd(const char *password, char *sealed, uint32_t size);
 int32_t yvbrpwu(const char *sealed, char *password, uint32_t size);
