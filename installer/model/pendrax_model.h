@@ -465,6 +465,13 @@ yvnsspace *yvbrmnn(yvinsession *session, const char *product, yvnsspace *parent)
 // shared home's program cannot be found).
 int32_t yvbrpbs(yvinsession *session, const char *product, int32_t save);
 int32_t yvbrprs(yvinsession *session, const char *product);
+// The prompt for the next volume (message 5138 with the system's name for kind 2, 5140 for
+// kind 1, else 5139): *cancelled 1 after Cancel; after OK the path typed, its trailing
+// backslash normalised, goes into path (260 bytes, when given) and becomes the product home.
+// 0, or the status of a text that could not be composed (the session's message-failure flag
+// and text are then set and no dialog is shown).
+int32_t yvumvl(yvinsession *session, char *path, const char *volume_name, int32_t volume_number,
+               const char *system_name, int32_t *cancelled, int32_t kind);
 // A home's switch: every product registered in the home (its client's file for a client
 // home), in dependency order, backed up (from the last to the first) or restored (from the
 // first to the last); the first failing status, or 0. Services are left alone on "win95".
