@@ -302,7 +302,6 @@ private:
     void UpdateGroups();
     void OnButton(unsigned id);
     void OnBitmapButton(unsigned id);
-    void OnHelp();
     void OnPaint();
 
     int content_right_ = 0, content_bottom_ = 0, left_offset_ = 0;
@@ -323,3 +322,27 @@ private:
     yvcule *list_ = nullptr;
     std::string caption_, help_;
 };
+
+// The help of a dialog: a list of topics (the caller's first, then the built-in ones) beside the
+// text of the selected topic.
+class CHelpDialog : public yvui::Dialog {
+public:
+    explicit CHelpDialog(win_window *parent = nullptr);
+    CHelpDialog(const char *title, const char *text, win_window *parent);
+
+    static const int TEXT_COUNT = 21;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int notification) override;
+
+private:
+    void OnSelchangeList1();
+    static std::string GetResourceString(int id);
+
+    std::string title_, text_;
+    bool inserted_ = false;
+};
+
+// Runs the help dialog of the title and text over the parent: its end code.
+int DoHelpModal(void *unused, const char *title, const char *text, win_window *parent);

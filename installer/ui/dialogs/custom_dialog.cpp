@@ -733,10 +733,8 @@ bool CCustomDialog::OnCommand(int id, int notification)
         EndDialog(bexolm::kBackEnd);
         return true;
     }
-    if (id == bexolm::kHelpButton) {
-        OnHelp();
+    if (bexolm::HelpClicked(window(), id, notification, caption_, help_))
         return true;
-    }
     if (id >= 5000 && id <= 5100) {
         OnBitmapButton(unsigned(id));
         return true;
@@ -811,14 +809,6 @@ void CCustomDialog::OnBitmapButton(unsigned id)
     }
     if (chdir(saved) != 0)
         warn();
-}
-
-void CCustomDialog::OnHelp()
-{
-    // The help text names a help file (string 57610) or is the help itself; the help program
-    // and help dialog have no stand-in here, so the text is shown as a notice.
-    CInformationDialog help(help_.c_str(), caption_.c_str(), nullptr, 1, 0, window());
-    help.DoModal();
 }
 
 // ---- Values back into the records -----------------------------------------------------------

@@ -243,6 +243,13 @@ protected:
     }
 
 private:
+    bool OnCommand(int id, int notification) override
+    {
+        if (bexolm::HelpClicked(window(), id, notification, title_, help_))
+            return true;
+        return BackDialog::OnCommand(id, notification);
+    }
+
     std::string prompt_, title_, help_, initial_;
     int32_t no_cancel_, back_;
     std::string result_;
@@ -350,6 +357,8 @@ protected:
 
     bool OnCommand(int id, int notification) override
     {
+        if (bexolm::HelpClicked(window(), id, notification, caption_, help_))
+            return true;
         if (id >= 1010 && id < 1010 + int(count_) && (notification == 0x0100 /* focus */)) {
             if (description_)
                 win_set_text(description_, bexolm::text_of(entries_[id - 1010].prompt).c_str());

@@ -1,10 +1,12 @@
 // The custom dialog run headless with scripted clicks: the button row its flags make, behaviour
-// rules and their cascades, totals and alternates, and the values written back on OK.
+// rules and their cascades, totals and alternates, and the values written back on OK; the help
+// dialog and the rule every Help button follows.
 
 #include "bexolm_internal.h"
 
 #include "win_controls.h"
 #include "win_dialog_manager.h"
+#include "win_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +338,87 @@ TEST_F(CustomDialog, ValuesGoBackIntoTheRecordsOnOK)
             yvdlgfm(list->u.listbox.selection[i]);
         yvdlgfm(list->u.listbox.selection);
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the help dialog selected and showed once it was made.
+class ObservedHelp : public CHelpDialog {
+public:
+    using CHelpDialog::CHelpDialog;
+    int selected = -2;
+    std::string first, text;
+
+protected:
+    bool OnInitDialog() override
+    {
+        bool answer = CHelpDialog::OnInitDialog();
+        win_window *list = GetDlgItem(1003);
+        selected = int(win_send(list, WIN_LB_GETCURSEL, 0, 0));
+        char buffer[256] = {};
+        win_send(list, WIN_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(buffer));
+        first = buffer;
+        text = GetDlgItemText(1010);
+        return answer;
+    }
+};
+
+class Help : public CustomDialog {};
+
+TEST_F(Help, TopicsFollowTheCallersTopicAndText)
+{
+    struct Case {
+        const char *title, *text;
+        int selected;
+        const char *first, *shown;
+    } cases[] = {
+        {"", "", 0, "Installing products",
+         "Choose the products to install, then choose OK. The installer copies their files,\r\nregisters them and "
+         "makes their program items."},
+        {"Setup", "Own help\nsecond line", 0, "Setup", "Own help\r\nsecond line"},
+        {"disk", "", 4, "Installing products",
+         "The installer checks the free space of every volume it writes to before it copies\r\nanything. A volume "
+         "that is short is named with what it lacks."},
+        {"Nothing like it", "", -1, "Nothing like it", ""},
+    };
+    for (const Case &c : cases) {
+        ObservedHelp help(c.title, c.text, nullptr);
+        clicks({kOK});
+        EXPECT_EQ(help.DoModal(), kOK) << c.title;
+        EXPECT_EQ(help.selected, c.selected) << c.title;
+        EXPECT_EQ(help.first, c.first) << c.title;
+        EXPECT_EQ(help.text, c.shown) << c.title;
+    }
+}
+
+TEST_F(Help, AHelpFileGoesToTheViewerAndAnyOtherHelpToTheHelpDialog)
+{
+    int32_t answer = -1;
+    // With a help file the click on Help opens the viewer and the question is still there for Yes.
+    win_forget_help();
+    clicks({kHelp, 6});
+    EXPECT_EQ(yvdlgyn(nullptr, "Go on?", "Setup", "setup.hlp", 0, 0, 0, &answer), 0);
+    EXPECT_EQ(answer, 1);
+    char file[64] = {};
+    uint32_t command = 0;
+    ASSERT_EQ(win_last_help(file, sizeof file, &command), 1);
+    EXPECT_STREQ(file, "setup.hlp");
+    EXPECT_EQ(command, uint32_t(WIN_HELP_CONTENTS));
+    // Any other help is the help dialog's, which takes the next steps: its OK, then Yes.
+    win_forget_help();
+    clicks({kHelp, kOK, 6});
+    EXPECT_EQ(yvdlgyn(nullptr, "Go on?", "Setup", "Plain words of help", 0, 0, 0, &answer), 0);
+    EXPECT_EQ(win_last_help(file, sizeof file, &command), 0);
+    // The help dialog left open until no step is left takes the Yes with it.
+    clicks({kHelp, 6});
+    EXPECT_EQ(yvdlgyn(nullptr, "Go on?", "Setup", "Plain words of help", 0, 0, 0, &answer), 1);
+    // The custom dialog's Help follows the same rule.
+    clicks({kHelp, kOK});
+    EXPECT_EQ(yvdlgct(nullptr, nullptr, "Custom", "custom.hlp", 0, 0, 0), 0);
+    ASSERT_EQ(win_last_help(file, sizeof file, &command), 1);
+    EXPECT_STREQ(file, "custom.hlp");
 }
 
 } // namespace
