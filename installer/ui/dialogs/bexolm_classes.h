@@ -346,3 +346,22 @@ private:
 
 // Runs the help dialog of the title and text over the parent: its end code.
 int DoHelpModal(void *unused, const char *title, const char *text, win_window *parent);
+
+// The installer's about box: the company after a heading, the platform in the format line and
+// the installer's folder, lower-cased and shortened to fit. The block given last to the
+// two-argument constructor serves every box made later from a parent alone.
+class CInstallAbout : public yvui::Dialog {
+public:
+    explicit CInstallAbout(win_window *parent = nullptr);
+    CInstallAbout(yvuiabdlg *block, win_window *parent);
+
+    static yvuiabdlg *m_aboutInfo;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void Take(const yvuiabdlg *block);
+
+    std::string company_line_, location_, platform_;
+};

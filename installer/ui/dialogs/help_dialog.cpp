@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kText = 1010, kTopics = 1003;
+constexpr int kText = 1010, kTopics = 1003, kAbout = 1002;
 constexpr int kHelpFileMarker = 57610;
 constexpr int kFirstTitle = 32802, kFirstText = 32781;
 
@@ -101,6 +101,11 @@ bool CHelpDialog::OnCommand(int id, int notification)
 {
     if (id == kTopics && notification == WIN_LBN_SELCHANGE) {
         OnSelchangeList1();
+        return true;
+    }
+    if (id == kAbout && notification == WIN_BN_CLICKED) {
+        CInstallAbout about(nullptr);
+        about.DoModal();
         return true;
     }
     return false;

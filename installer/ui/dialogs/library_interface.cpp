@@ -81,6 +81,9 @@ void yvdlgdc(void *context)
     auto *dialogs = static_cast<bexolm::DialogContext *>(context);
     if (!dialogs)
         return;
+    // An about box made later must not read the block that goes with this context.
+    if (CInstallAbout::m_aboutInfo == dialogs->about)
+        CInstallAbout::m_aboutInfo = nullptr;
     delete dialogs->about;
     delete dialogs->state;
     delete dialogs;

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -419,6 +421,78 @@ TEST_F(Help, AHelpFileGoesToTheViewerAndAnyOtherHelpToTheHelpDialog)
     EXPECT_EQ(yvdlgct(nullptr, nullptr, "Custom", "custom.hlp", 0, 0, 0), 0);
     ASSERT_EQ(win_last_help(file, sizeof file, &command), 1);
     EXPECT_STREQ(file, "custom.hlp");
+}
+
+} // namespace
+
+namespace {
+
+class ObservedAbout : public CInstallAbout {
+public:
+    using CInstallAbout::CInstallAbout;
+    std::string format, company, location;
+
+protected:
+    bool OnInitDialog() override
+    {
+        bool answer = CInstallAbout::OnInitDialog();
+        format = GetDlgItemText(1031);
+        company = GetDlgItemText(1034);
+        location = GetDlgItemText(1032);
+        return answer;
+    }
+};
+
+TEST_F(Help, TheAboutBoxShowsTheRegisteredBlock)
+{
+    CInstallAbout::m_aboutInfo = nullptr;
+    {
+        ObservedAbout before(nullptr);
+        clicks({kOK});
+        EXPECT_EQ(before.DoModal(), kOK);
+        EXPECT_EQ(before.format, "Quendal Installer for Windows ");
+        EXPECT_EQ(before.company, "");
+        EXPECT_EQ(before.location, "");
+    }
+    void *context = yvdlggc(nullptr);
+    ASSERT_NE(context, nullptr);
+    yvuiabdlg *block = static_cast<bexolm::DialogContext *>(context)->about;
+    std::strcpy(block->company, "Acme Tools");
+    std::strcpy(block->location, "C:\\Program Files\\Quendal\\BIN");
+    std::strcpy(block->platform, "NT");
+    {
+        ObservedAbout registered(block, nullptr);
+        clicks({kOK});
+        EXPECT_EQ(registered.DoModal(), kOK);
+        EXPECT_EQ(registered.format, "Quendal Installer for Windows NT");
+        EXPECT_EQ(registered.company, "Installation of Acme Tools");
+        EXPECT_EQ(registered.location, "c:\\program files\\quendal\\bin") << "lower-cased, not shortened";
+    }
+    EXPECT_EQ(CInstallAbout::m_aboutInfo, block);
+    // A box from a parent alone, or with a null block, shows the registered texts and keeps
+    // the registration; a location wider than the company line is shortened around "...".
+    std::string deep = "D:\\Installers";
+    for (int i = 0; i < 12; ++i)
+        deep += "\\Level" + std::to_string(i);
+    deep += "\\Setup\\Bin";
+    std::strcpy(block->location, deep.c_str());
+    for (int with_null = 0; with_null < 2; ++with_null) {
+        std::unique_ptr<ObservedAbout> box(with_null ? new ObservedAbout(nullptr, nullptr) : new ObservedAbout(nullptr));
+        clicks({kOK});
+        EXPECT_EQ(box->DoModal(), kOK);
+        EXPECT_EQ(box->company, "Installation of Acme Tools");
+        EXPECT_EQ(box->location.rfind("d:\\installers\\", 0), 0u) << box->location;
+        EXPECT_NE(box->location.find("\\...\\"), std::string::npos) << box->location;
+        EXPECT_EQ(box->location.substr(box->location.size() - 10), "\\setup\\bin") << box->location;
+        EXPECT_LT(box->location.size(), deep.size());
+        EXPECT_EQ(CInstallAbout::m_aboutInfo, block);
+    }
+    // The help dialog's About opens the same box: its OK, then the help's own.
+    clicks({1002, kOK, kOK});
+    EXPECT_EQ(DoHelpModal(nullptr, "", "", nullptr), kOK);
+    // The block goes with its context, and with it the registration.
+    yvdlgdc(context);
+    EXPECT_EQ(CInstallAbout::m_aboutInfo, nullptr);
 }
 
 } // namespace
