@@ -365,3 +365,28 @@ private:
 
     std::string company_line_, location_, platform_;
 };
+
+// The library's directory browser over the platform's folder dialog. After IDOK the file-name
+// buffer holds the chosen directory, a backslash and the file name "Junk": callers keep what
+// lies before FileOffset() - 1. Cancel (and Back) report IDCANCEL.
+class CDirectory {
+public:
+    CDirectory(int32_t openFlag, const char *defaultExtension, const char *fileName, uint32_t flags,
+               const char *filter, win_window *parent, const char *prompt, const char *title, const char *help,
+               const char *initialDirectory, int32_t noCancel, int32_t back);
+
+    int DoModal();
+    const std::string &PathName() const { return file_; }
+    size_t FileOffset() const { return offset_; }
+    // The initial directory the dialog opens in ("" when the one asked for cannot be read).
+    const std::string &InitialDirectory() const { return initial_; }
+
+private:
+    win_window *parent_;
+    std::string prompt_, help_, title_, initial_, file_;
+    int32_t no_cancel_, back_;
+    size_t offset_ = 0;
+};
+
+// The directory part of a path CDirectory gave, without the separator before its file name.
+std::string DirectoryOf(const CDirectory &browser);

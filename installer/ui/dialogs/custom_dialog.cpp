@@ -797,9 +797,9 @@ void CCustomDialog::OnBitmapButton(unsigned id)
         ok = win_get_file_name(&request) == 1;
         chosen = request.file;
     } else {
-        char path[260] = {};
-        ok = win_browse_folder(nullptr, current.c_str(), path, sizeof path, nullptr, nullptr) == 1;
-        chosen = path;
+        CDirectory browser(1, nullptr, nullptr, 2, nullptr, window(), nullptr, nullptr, nullptr, current.c_str(), 0, 0);
+        ok = browser.DoModal() == WIN_IDOK;
+        chosen = DirectoryOf(browser);
     }
     if (ok && owner) {
         if (chosen.size() > 259)

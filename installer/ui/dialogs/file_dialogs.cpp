@@ -247,7 +247,20 @@ private:
     {
         if (bexolm::HelpClicked(window(), id, notification, title_, help_))
             return true;
+        if (id == kBrowse && notification == WIN_BN_CLICKED) {
+            OnBrowse();
+            return true;
+        }
         return BackDialog::OnCommand(id, notification);
+    }
+
+    // Browsing starts from the initial directory, whatever the field holds now.
+    void OnBrowse()
+    {
+        CDirectory browser(1, nullptr, nullptr, 2, nullptr, window(), prompt_.c_str(), title_.c_str(), help_.c_str(),
+                           initial_.c_str(), no_cancel_, back_);
+        if (browser.DoModal() == kOK)
+            SetDlgItemText(kEdit, DirectoryOf(browser));
     }
 
     std::string prompt_, title_, help_, initial_;

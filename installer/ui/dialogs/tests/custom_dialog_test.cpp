@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <deque>
 #include <map>
 #include <memory>
@@ -493,6 +494,52 @@ TEST_F(Help, TheAboutBoxShowsTheRegisteredBlock)
     // The block goes with its context, and with it the registration.
     yvdlgdc(context);
     EXPECT_EQ(CInstallAbout::m_aboutInfo, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Help, BrowsingForADirectoryFillsTheFieldWithoutTheFileName)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    // The directory entry's Browse starts in the initial directory (it exists here).
+    win_dialog_script_clear();
+    win_dialog_script_click(1046);
+    win_script_dialog_text("sub");
+    win_dialog_script_click(kOK);
+    char *chosen = nullptr;
+    ASSERT_EQ(yvdlgcd(nullptr, "Where?", "Folder", "", here, 0, 0, &chosen), 0);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(std::string(chosen), std::string(here) + "/sub");
+    yvdlgfm(chosen);
+    // An initial directory that cannot be read is not handed on; Cancel leaves the field.
+    CDirectory missing(1, nullptr, nullptr, 0, nullptr, nullptr, "", "", "", "/no/such/folder", 0, 0);
+    EXPECT_EQ(missing.InitialDirectory(), "");
+    win_dialog_script_clear();
+    win_script_dialog_text("D:\\Tools\\");
+    ASSERT_EQ(missing.DoModal(), kOK);
+    EXPECT_EQ(missing.PathName(), "D:\\Tools\\Junk");
+    EXPECT_EQ(DirectoryOf(missing), "D:\\Tools");
+    win_dialog_script_clear();
+    win_dialog_script_click(1046);
+    win_script_dialog_text("");
+    win_dialog_script_click(kOK);
+    ASSERT_EQ(yvdlgcd(nullptr, "Where?", "Folder", "", "C:\\kept", 0, 0, &chosen), 0);
+    EXPECT_STREQ(chosen, "C:\\kept");
+    yvdlgfm(chosen);
+
+    // A custom dialog's entry with a directory browse button takes the directory chosen.
+    yvcu *entry = r.make(UI_ENTRY, 3);
+    entry->u.entry.browse = 1;
+    std::strcpy(entry->u.entry.text, here);
+    win_dialog_script_clear();
+    win_dialog_script_click(5000);
+    win_script_dialog_text("E:\\Data");
+    win_dialog_script_click(kOK);
+    ASSERT_EQ(yvdlgct(nullptr, r.list({entry}), "", "", 0, 0, 0), 0);
+    EXPECT_STREQ(entry->u.entry.text, "E:\\Data");
 }
 
 } // namespace
