@@ -294,7 +294,9 @@ void CCustomDialog::SetNewWidth(int index, int kind, yvui::Rect rect, const std:
         return;
     int width = 0, height = 0;
     TextExtent(text, &width, &height);
-    rect.width = width + (kind == UI_CHECKBOX ? 10 : 17);
+    // The margin beyond the text, and room for this platform's box or circle, which the
+    // text is drawn after.
+    rect.width = width + (kind == UI_CHECKBOX ? 10 : 17) + WIN_CHECK_SIZE;
     win_move(button, rect.x, rect.y, rect.width, rect.height);
     Extend(rect);
 }
