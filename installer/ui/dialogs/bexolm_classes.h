@@ -211,6 +211,8 @@ private:
     struct win_palette *palette_ = nullptr;
 };
 
+class CBitmapButton;
+
 // A dialog a script describes: its controls made at run time from yvcu records inside the
 // empty frame of template 161, behaviour rules that enable, disable or hide dependants as
 // check boxes and radio buttons change, computed totals and alternates, pictures, and browse
@@ -310,6 +312,7 @@ private:
     std::vector<struct win_font *> fonts_;      // one per label, null for the dialog's font
     std::vector<std::vector<Children>> children_[3];
     std::vector<Browse> browse_;
+    std::vector<CBitmapButton *> browse_buttons_;
     std::vector<std::pair<int32_t, int32_t>> radio_groups_;   // group number, first member
     std::vector<int> radio_run_;                // the radio buttons a click keeps exclusive
     int run_count_ = 0;
@@ -390,3 +393,29 @@ private:
 
 // The directory part of a path CDirectory gave, without the separator before its file name.
 std::string DirectoryOf(const CDirectory &browser);
+
+// A push button that shows pictures instead of a text: the up, down (pressed), focused and
+// disabled bitmaps of the resource chain; a click tells the parent with WIN_COMMAND BN_CLICKED.
+class CBitmapButton {
+public:
+    CBitmapButton() = default;
+    ~CBitmapButton();
+    CBitmapButton(const CBitmapButton &) = delete;
+    CBitmapButton &operator=(const CBitmapButton &) = delete;
+
+    // The button's window, a child of the parent with that id; false when it cannot be made.
+    bool Create(const char *text, uint32_t style, const yvui::Rect &rect, win_window *parent, int id);
+    // The four pictures by their resource names; false when the up picture cannot be loaded.
+    bool LoadBitmaps(const char *up, const char *down, const char *focus, const char *disabled);
+    win_window *window() const { return window_; }
+
+    struct State;
+
+private:
+    win_window *window_ = nullptr;
+    State *state_ = nullptr;
+};
+
+// The width and height of the up picture (name + "U") of a bitmap button: 1, or 0 when it
+// cannot be loaded.
+int GetBitmapWidthHeight(const char *baseName, int32_t *width, int32_t *height);

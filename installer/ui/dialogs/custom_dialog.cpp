@@ -74,6 +74,8 @@ CCustomDialog::~CCustomDialog()
             win_font_destroy(font);
     for (CDib *picture : pictures_)
         delete picture;
+    for (CBitmapButton *button : browse_buttons_)
+        delete button;
 }
 
 void CCustomDialog::Setup(yvcule *controls, const char *caption, const char *help, int32_t back, int32_t noCancel,
@@ -430,9 +432,24 @@ void CCustomDialog::CreateBitmapButton(int32_t fileFlag, unsigned ownerKind, int
     int index = next_[YVCU_BROWSE]++;
     if (index >= count_[YVCU_BROWSE])
         return;
-    // The browse button's face: the size of the dialog's button row height, square.
-    yvui::Rect rect{ownerRect.x + ownerRect.width + m_nOffset, ownerRect.y, m_nButtonHeight + 2, m_nButtonHeight};
-    windows_[YVCU_BROWSE][size_t(index)] = MakeControl("button", "...", kBase, rect, SetId(index, YVCU_BROWSE));
+    int32_t width = 0, height = 0;
+    bool pictures = GetBitmapWidthHeight("FOPEN", &width, &height) == 1;
+    yvui::Rect rect{ownerRect.x + ownerRect.width + m_nOffset, ownerRect.y, width, height};
+    win_window *made = nullptr;
+    if (pictures) {
+        auto *button = new CBitmapButton;
+        browse_buttons_.push_back(button);
+        if (button->Create("FOPEN", kBase, rect, window(), SetId(index, YVCU_BROWSE))) {
+            button->LoadBitmaps("FOPENU", "FOPEND", "FOPENF", "FOPENX");
+            made = button->window();
+        }
+    } else {
+        // Without its pictures the button says what it does in a text.
+        rect.width = m_nButtonHeight + 2;
+        rect.height = m_nButtonHeight;
+        made = MakeControl("button", "...", kBase, rect, SetId(index, YVCU_BROWSE));
+    }
+    windows_[YVCU_BROWSE][size_t(index)] = made;
     browse_[size_t(index)] = {fileFlag, int32_t(ownerKind), ownerIndex};
     Extend(rect);
 }

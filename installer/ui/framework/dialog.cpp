@@ -53,6 +53,16 @@ std::string LoadResourceString(int id)
     return {};
 }
 
+std::string FindBitmapResource(const std::string &name)
+{
+    for (const ResourceFile *file : chain()) {
+        std::string path = file->bitmap(name);
+        if (!path.empty())
+            return path;
+    }
+    return {};
+}
+
 void DoWaitCursor(int code)
 {
     t_wait_count = std::max(0, t_wait_count + (code > 0 ? 1 : code < 0 ? -1 : 0));

@@ -20,6 +20,8 @@ void RemoveResourceSource(const ResourceFile *resources);
 const DialogResource *FindDialogResource(int id);
 // The string of that number, or an empty text when no file of the chain has it.
 std::string LoadResourceString(int id);
+// The path of the named bitmap of the first file of the chain that has it, else empty.
+std::string FindBitmapResource(const std::string &name);
 
 // The main window of the calling thread (null when it has none): dialogs without an explicit
 // parent are owned by it.

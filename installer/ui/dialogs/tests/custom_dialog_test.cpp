@@ -7,6 +7,7 @@
 #include "win_controls.h"
 #include "win_dialog_manager.h"
 #include "win_dialogs.h"
+#include "run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -104,14 +105,18 @@ public:
     };
     std::vector<std::map<int, State>> states;   // [0] after creation, then one per click
     yvui::Rect window;
+    std::map<int, std::string> classes;
+    const char *class_of(int id) const { return classes.count(id) ? classes.at(id).c_str() : ""; }
 
 protected:
     void look()
     {
         std::map<int, State> now;
         for (int id : ids)
-            if (win_window *item = GetDlgItem(id))
+            if (win_window *item = GetDlgItem(id)) {
                 now[id] = {win_is_enabled(item) != 0, win_is_shown(item) != 0, win_get_text(item), ItemRect(id)};
+                classes[id] = win_get_class(item);
+            }
         states.push_back(now);
     }
     bool OnInitDialog() override
@@ -227,9 +232,15 @@ TEST_F(CustomDialog, RulesCascadeThroughTheirDependants)
         EXPECT_FALSE(dialog.states[2].at(id).enabled) << "A unchecked again: " << id;
     }
     // The dependants sit right of the picture area, at their own y; the browse button 10 right
-    // of its field.
+    // of its field, as large as its up picture (what `file` reports of it).
     EXPECT_EQ(start.at(4).rect.y, 20);
     EXPECT_EQ(start.at(5000).rect.x, start.at(4).rect.x + start.at(4).rect.width + 10);
+    std::string reported = run_command("file -b " + std::string(QUENDAL_TEST_DIR) + "/fopenu.bmp");
+    EXPECT_NE(reported.find(std::to_string(start.at(5000).rect.width) + " x " +
+                            std::to_string(start.at(5000).rect.height) + " x "),
+              std::string::npos)
+        << reported;
+    EXPECT_STREQ(dialog.class_of(5000), "yvbitmapbutton");
     EXPECT_EQ(a->u.checkbox.checked, 0);
     EXPECT_EQ(b->u.checkbox.checked, 1);
     EXPECT_STREQ(c->u.entry.text, "c");

@@ -292,7 +292,17 @@ TEST_F(OnADisplay, EveryOtherDialogShowsItsRaster)
         box.width = 80;
         box.height = 14;
         box.u.checkbox.text = const_cast<char *>("Tools");
-        yvcule list{0, 3, &box, nullptr};
+        // An entry with its browse button, drawn from the button's pictures.
+        yvcu entry{};
+        entry.kind = UI_ENTRY;
+        entry.number = 4;
+        entry.y = 24;
+        entry.width = 120;
+        entry.height = 21;
+        entry.u.entry.browse = 1;
+        std::strcpy(entry.u.entry.text, "C:\\Tools");
+        yvcule second{0, 4, &entry, nullptr};
+        yvcule list{0, 3, &box, &second};
         dialog.Setup(&list, "Custom on a display", "", 1, 0, 0);
         std::thread person([&] {
             std::string id = window_of("Custom on a display");
