@@ -192,6 +192,17 @@ public:
 
     int Width() const;
     int Height() const;
+    // Reads a metafile, plain or with the placeable header: 1, or 0 when it is no well-formed
+    // metafile (headers checked against the file before anything is read).
+    int ReadMetaFile(const char *fileName);
+    bool IsMetafile() const { return metafile_; }
+    bool IsPlaceable() const { return placeable_; }
+    // The placeable header's bounding box (left, top, right, bottom) and units per inch.
+    const int16_t *MetaBounds() const { return bounds_; }
+    uint16_t MetaInch() const { return inch_; }
+    // Plays the metafile's records with its bounding box mapped onto the rectangle: 1, or 0
+    // when there is no placeable metafile.
+    int PlayMetaFile(struct win_dc *dc, const yvui::Rect &rect) const;
     int BitCount() const { return bit_count_; }
     uint32_t BitsOffset() const { return bits_offset_; }
     uint32_t BlockSize() const { return uint32_t(block_.size()); }
@@ -209,6 +220,11 @@ private:
     uint32_t bits_offset_ = 0, header_size_ = 0;
     std::string file_name_;
     struct win_palette *palette_ = nullptr;
+    std::string meta_;              // the metafile from its standard header on
+    bool metafile_ = false, placeable_ = false;
+    int16_t bounds_[4] = {};
+    uint16_t inch_ = 0;
+    yvui::Rect target_;             // where the wash screen plays a metafile by default
 };
 
 class CBitmapButton;
