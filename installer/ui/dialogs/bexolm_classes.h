@@ -282,6 +282,11 @@ private:
     void Extend(const yvui::Rect &rect);
     void CreateStatic(yvcu *record, int index, const yvui::Rect &rect);
     void CreateBitmapControl(yvcu *record, int index, const yvui::Rect &rect);
+    int32_t GetBitmapPaletteFromFile(const char *path, struct win_dc **bitmap, struct win_palette **palette);
+    static struct win_palette *MakeDIBPalette(const CDib &dib);
+    static struct win_dc *DIBToBitmap(CDib &dib, struct win_palette *palette);
+    static void PutBitmap(struct win_dc *dc, struct win_dc *bitmap, struct win_palette *palette,
+                          const yvui::Rect &rect);
     void CreateEdit(yvcu *record, int index, const yvui::Rect &rect);
     void CreateCheckBox(yvcu *record, int index, const yvui::Rect &rect);
     void CreateRadioButton(yvcu *record, int index, const yvui::Rect &rect);
@@ -301,7 +306,12 @@ private:
     void RetrieveControls(const yvcule *list);
     void RetrieveControls(yvcu *record);
     void RetrieveEdit(yvcu *record, int index);
+    void RetrieveCheckBox(yvcu *record, int index);
+    void RetrieveRadioButton(yvcu *record, int index);
+    void RetrieveComboBox(yvcu *record, int index);
     void RetrieveListBox(yvcu *record, int index);
+    void RetrieveTotalGroup(yvcu *record, int index);
+    void RetrieveAlternateGroup(yvcu *record, int index);
 
     void GetBehavior(const yvculr *rule);
     void PostScanChildren();
@@ -332,7 +342,8 @@ private:
     std::vector<std::pair<int32_t, int32_t>> radio_groups_;   // group number, first member
     std::vector<int> radio_run_;                // the radio buttons a click keeps exclusive
     int run_count_ = 0;
-    std::vector<CDib *> pictures_;
+    std::vector<struct win_dc *> pictures_;
+    std::vector<struct win_palette *> palettes_;
     std::vector<yvui::Rect> picture_rects_;
     std::vector<Group> totals_, alternates_;
     int16_t work_[4] = {YVCU_ENABLED, YVCU_DISABLED, YVCU_DISABLED, YVCU_HIDDEN};

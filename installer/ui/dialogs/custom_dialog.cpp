@@ -11,6 +11,7 @@
 #include "win_dc.h"
 #include "win_dialogs.h"
 #include "win_font.h"
+#include "win_palette.h"
 
 #include <unistd.h>
 
@@ -72,8 +73,12 @@ CCustomDialog::~CCustomDialog()
     for (win_font *font : fonts_)
         if (font)
             win_font_destroy(font);
-    for (CDib *picture : pictures_)
-        delete picture;
+    for (win_dc *picture : pictures_)
+        if (picture)
+            win_dc_destroy(picture);
+    for (win_palette *palette : palettes_)
+        if (palette && palette != win_stock_default_palette())
+            win_palette_delete(palette);
     for (CBitmapButton *button : browse_buttons_)
         delete button;
 }
@@ -149,6 +154,7 @@ void CCustomDialog::CreateControls()
     radio_groups_.assign(size_t(count_[UI_RADIOGROUP]), {});
     radio_run_.assign(size_t(count_[UI_RADIOBUTTON]), -1);
     pictures_.assign(size_t(count_[UI_BITMAP]), nullptr);
+    palettes_.assign(size_t(count_[UI_BITMAP]), nullptr);
     picture_rects_.assign(size_t(count_[UI_BITMAP]), {});
     totals_.assign(size_t(count_[UI_TOTALGROUP]), {});
     alternates_.assign(size_t(count_[UI_ALTGROUP]), {});
@@ -232,15 +238,72 @@ void CCustomDialog::CreateStatic(yvcu *record, int index, const yvui::Rect &rect
 void CCustomDialog::CreateBitmapControl(yvcu *record, int index, const yvui::Rect &rect)
 {
     picture_rects_[size_t(index)] = rect;
-    if (!record->u.bitmap.file)
-        return;
-    auto *picture = new CDib;
     // A picture that cannot be read is not painted; the dialog opens all the same.
-    if (!picture->Read(record->u.bitmap.file)) {
-        delete picture;
-        return;
+    win_dc *bitmap = nullptr;
+    win_palette *palette = nullptr;
+    if (record->u.bitmap.file && GetBitmapPaletteFromFile(record->u.bitmap.file, &bitmap, &palette)) {
+        pictures_[size_t(index)] = bitmap;
+        palettes_[size_t(index)] = palette;
     }
-    pictures_[size_t(index)] = picture;
+}
+
+win_palette *CCustomDialog::MakeDIBPalette(const CDib &dib)
+{
+    // No colour table: the stock default palette.
+    win_palette *own = dib.Palette();
+    int count = own ? win_palette_size(own) : 0;
+    if (count <= 0)
+        return win_stock_default_palette();
+    std::vector<win_palette_entry> entries(static_cast<size_t>(count));
+    win_palette_get_entries(own, 0, count, entries.data());
+    for (win_palette_entry &entry : entries)
+        entry.flags = 0;
+    return win_palette_create(WIN_PALETTE_VERSION, entries.data(), count);
+}
+
+win_dc *CCustomDialog::DIBToBitmap(CDib &dib, win_palette *palette)
+{
+    win_dc *bitmap = win_dc_create(dib.Width(), dib.Height());
+    if (!bitmap)
+        return nullptr;
+    win_palette *old = palette ? win_dc_select_palette(bitmap, palette, 0) : nullptr;
+    if (palette)
+        win_dc_realize_palette(bitmap);
+    dib.Display(bitmap, 0, 0);
+    if (palette)
+        win_dc_select_palette(bitmap, old ? old : win_stock_default_palette(), 0);
+    return bitmap;
+}
+
+int32_t CCustomDialog::GetBitmapPaletteFromFile(const char *path, win_dc **bitmap, win_palette **palette)
+{
+    *bitmap = nullptr;
+    *palette = nullptr;
+    CDib dib;
+    yvui::Rect size;
+    dib.ProcessGenericFile(path, size, nullptr);
+    if (!dib.BlockSize())
+        return 0;
+    *palette = MakeDIBPalette(dib);
+    *bitmap = DIBToBitmap(dib, *palette);
+    if (!*bitmap) {
+        if (*palette && *palette != win_stock_default_palette())
+            win_palette_delete(*palette);
+        *palette = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+void CCustomDialog::PutBitmap(win_dc *dc, win_dc *bitmap, win_palette *palette, const yvui::Rect &rect)
+{
+    win_palette *old = palette ? win_dc_select_palette(dc, palette, 0) : nullptr;
+    if (palette)
+        win_dc_realize_palette(dc);
+    // Not stretched: the rectangle's size copied from the bitmap's top-left corner.
+    win_dc_blt(dc, rect.x, rect.y, rect.width, rect.height, bitmap, 0, 0, 13);
+    if (palette)
+        win_dc_select_palette(dc, old ? old : win_stock_default_palette(), 0);
 }
 
 std::string CCustomDialog::ExpandString(const char *text)
@@ -897,6 +960,38 @@ void CCustomDialog::RetrieveListBox(yvcu *record, int index)
     record->u.listbox.allocated = 1;
 }
 
+void CCustomDialog::RetrieveCheckBox(yvcu *record, int index)
+{
+    win_window *box = windows_[UI_CHECKBOX][size_t(index)];
+    record->u.checkbox.checked = box && win_send(box, WIN_BM_GETCHECK, 0, 0) ? 1 : 0;
+    for (const yvculr *rule = record->u.checkbox.rules; rule; rule = rule->next)
+        RetrieveControls(rule->dependants);
+}
+
+void CCustomDialog::RetrieveRadioButton(yvcu *record, int index)
+{
+    win_window *button = windows_[UI_RADIOBUTTON][size_t(index)];
+    record->u.radio.selected = button && win_send(button, WIN_BM_GETCHECK, 0, 0) ? 1 : 0;
+    for (const yvculr *rule = record->u.radio.rules; rule; rule = rule->next)
+        RetrieveControls(rule->dependants);
+}
+
+void CCustomDialog::RetrieveComboBox(yvcu *record, int index)
+{
+    if (win_window *box = windows_[UI_PULLDOWN][size_t(index)])
+        put_text(record->u.pulldown.text, win_get_text(box));
+}
+
+void CCustomDialog::RetrieveTotalGroup(yvcu *record, int index)
+{
+    record->u.group.value = totals_[size_t(index)].value;
+}
+
+void CCustomDialog::RetrieveAlternateGroup(yvcu *record, int index)
+{
+    record->u.group.value = alternates_[size_t(index)].value;
+}
+
 void CCustomDialog::RetrieveControls(yvcu *record)
 {
     if (!valid_kind(record->kind))
@@ -904,30 +999,15 @@ void CCustomDialog::RetrieveControls(yvcu *record)
     int index = next_[record->kind]++;
     if (index >= count_[record->kind])
         return;
-    auto checked = [&](int kind) {
-        win_window *button = windows_[kind][size_t(index)];
-        return button && win_send(button, WIN_BM_GETCHECK, 0, 0) ? 1 : 0;
-    };
     switch (record->kind) {
     case UI_ENTRY: RetrieveEdit(record, index); break;
-    case UI_CHECKBOX:
-        record->u.checkbox.checked = checked(UI_CHECKBOX);
-        for (const yvculr *rule = record->u.checkbox.rules; rule; rule = rule->next)
-            RetrieveControls(rule->dependants);
-        break;
-    case UI_RADIOBUTTON:
-        record->u.radio.selected = checked(UI_RADIOBUTTON);
-        for (const yvculr *rule = record->u.radio.rules; rule; rule = rule->next)
-            RetrieveControls(rule->dependants);
-        break;
+    case UI_CHECKBOX: RetrieveCheckBox(record, index); break;
+    case UI_RADIOBUTTON: RetrieveRadioButton(record, index); break;
     case UI_RADIOGROUP: RetrieveControls(record->u.radiogroup.members); break;
-    case UI_PULLDOWN:
-        if (win_window *box = windows_[UI_PULLDOWN][size_t(index)])
-            put_text(record->u.pulldown.text, win_get_text(box));
-        break;
+    case UI_PULLDOWN: RetrieveComboBox(record, index); break;
     case UI_LISTBOX: RetrieveListBox(record, index); break;
-    case UI_TOTALGROUP: record->u.group.value = totals_[size_t(index)].value; break;
-    case UI_ALTGROUP: record->u.group.value = alternates_[size_t(index)].value; break;
+    case UI_TOTALGROUP: RetrieveTotalGroup(record, index); break;
+    case UI_ALTGROUP: RetrieveAlternateGroup(record, index); break;
     default: break;
     }
 }
@@ -956,7 +1036,7 @@ void CCustomDialog::OnPaint()
     // Pictures are not stretched: each shows from its bitmap's top-left corner.
     for (size_t i = 0; i < pictures_.size(); ++i)
         if (pictures_[i])
-            pictures_[i]->Display(dc, picture_rects_[i].x, picture_rects_[i].y);
+            PutBitmap(dc, pictures_[i], palettes_[i], picture_rects_[i]);
     win_end_paint(window(), &paint);
     for (win_window *child = win_first_child(window()); child; child = win_next_sibling(child))
         win_invalidate(child);

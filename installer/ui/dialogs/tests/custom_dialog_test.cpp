@@ -7,7 +7,9 @@
 #include "win_controls.h"
 #include "win_dialog_manager.h"
 #include "win_dialogs.h"
+#include "win_dc.h"
 #include "run_command.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,8 @@ public:
     std::vector<std::map<int, State>> states;   // [0] after creation, then one per click
     yvui::Rect window;
     std::map<int, std::string> classes;
+    std::vector<std::pair<int, int>> points;          // client pixels read at each look
+    std::vector<std::vector<uint32_t>> colours;
     const char *class_of(int id) const { return classes.count(id) ? classes.at(id).c_str() : ""; }
 
 protected:
@@ -118,6 +122,10 @@ protected:
                 classes[id] = win_get_class(item);
             }
         states.push_back(now);
+        std::vector<uint32_t> seen;
+        for (auto [x, y] : points)
+            seen.push_back(win_dc_get_pixel(win_window_raster(yvui::Dialog::window()), x, y));
+        colours.push_back(seen);
     }
     bool OnInitDialog() override
     {
@@ -551,6 +559,37 @@ TEST_F(Help, BrowsingForADirectoryFillsTheFieldWithoutTheFileName)
     win_dialog_script_click(kOK);
     ASSERT_EQ(yvdlgct(nullptr, r.list({entry}), "", "", 0, 0, 0), 0);
     EXPECT_STREQ(entry->u.entry.text, "E:\\Data");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CustomDialog, PicturesArePaintedUnstretchedFromTheirTopLeft)
+{
+    TemporaryFolder folder{"bexolm-custom-picture"};
+    std::string picture = folder.file("p.bmp");
+    // A 13 x 9 picture, red left of column 6 and blue from it, 8 bits with its colour table.
+    run_command("convert -size 6x9 xc:'#ff0000' -size 7x9 xc:'#0000ff' +append -type palette BMP3:" + picture);
+    yvcu *shown = r.make(UI_BITMAP, 1, 0, 0, 30, 20);
+    shown->u.bitmap.file = picture.data();
+    yvcu *missing = r.make(UI_BITMAP, 2, 40, 0, 13, 9);
+    std::string none = folder.file("none.bmp");
+    missing->u.bitmap.file = none.data();
+    yvcu *box = r.make(UI_CHECKBOX, 3, 0, 40);
+    box->u.checkbox.text = const_cast<char *>("x");
+    Observed dialog;
+    dialog.ids = {6003};
+    dialog.points = {{21 + 2, 4}, {21 + 10, 4}, {21 + 12, 8}, {21 + 40 + 3, 3}};
+    dialog.Setup(r.list({shown, missing, box}), "Pictures", "", 0, 0, 0);
+    clicks({6003, kOK});
+    ASSERT_EQ(dialog.DoModal(), kOK);
+    ASSERT_EQ(dialog.colours.size(), 2u);
+    const std::vector<uint32_t> &painted = dialog.colours[1];
+    EXPECT_EQ(painted[0], 0x000000FFu) << "red, as 0x00BBGGRR";
+    EXPECT_EQ(painted[1], 0x00FF0000u) << "blue";
+    EXPECT_EQ(painted[2], 0x00FF0000u) << "the picture's last pixel at its own place";
+    EXPECT_EQ(painted[3], uint32_t(WIN_COLOUR_FACE)) << "a picture that cannot be read is not painted";
 }
 
 } // namespace
