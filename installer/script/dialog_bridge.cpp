@@ -111,7 +111,7 @@ int32_t yvsmism(yvinsession *session)
     if (!usable(context) || !session->record)
         return 0;
     yvnsspace *global = yvingg(context, session->record);
-    void *variable = find_variable(context, global, "silent_mode");
+    void *variable = find_variable(context, global, names::silent_mode);
     yvvl value = variable ? yvnslu(context, global, variable) : nullptr;
     return yvvltp(value) == YVVL_BOOLEAN && yvvlgd(context, value) != nullptr;
 }
