@@ -93,3 +93,11 @@ inline uint32_t number_of(yvmmctx *context, void *number)
 }
 
 }  // namespace pendrax_model
+
+namespace pendrax_model {
+
+// The product home of the interpreter record (and its session), with product_home bound to it;
+// with volume set the volume's label and number are read again.
+void change_product_home(yvmmctx *context, yvinrecord *record, const char *text, bool volume);
+
+}  // namespace pendrax_model

@@ -126,6 +126,15 @@ yvlxlexer *lexer_on(yvmmctx *context, yvinrecord *record, yvnsspace *functions, 
 
 }  // namespace
 
+namespace pendrax_model {
+
+void change_product_home(yvmmctx *context, yvinrecord *record, const char *text, bool volume)
+{
+    set_product_home(context, record, text, volume);
+}
+
+}  // namespace pendrax_model
+
 extern "C" {
 
 void yvinsj(yvmmctx *context, yvinrecord *record, uint32_t mode)

@@ -245,6 +245,11 @@ uint32_t yvvmce(yvmmctx *context, void *map);
 // the caller frees the texts (yvsdfm). 0, 5 for a broken map, or the free-space query's code.
 int32_t yvvmcs(yvmmctx *context, void *map, char **volumes, char **shortfalls, uint32_t *count, uint32_t *short_flag,
                const char *megabytes, const char *kilobytes);
+// The shortage report of yvvmcs's pairs: message 5128 expanded once per volume, with %1% the
+// volume and %2% its shortfall, the expansions that succeed put one after the other into
+// output (capacity bytes with the terminator). The status of the last expansion.
+int32_t yvusfs(yvinsession *session, char *const *volumes, char *const *shortfalls, uint32_t count, char *output,
+               uint32_t capacity);
 
 // ---- The installation log of an interpreter record: logging periods, product tables and the
 // indentation of trace lines. 23 from yvlgof when no log file, or only a folder, is named ----
@@ -460,6 +465,18 @@ yvnsspace *yvbrmnn(yvinsession *session, const char *product, yvnsspace *parent)
 // shared home's program cannot be found).
 int32_t yvbrpbs(yvinsession *session, const char *product, int32_t save);
 int32_t yvbrprs(yvinsession *session, const char *product);
+// The prompt for the next volume (message 5138 with the system's name for kind 2, 5140 for
+// kind 1, else 5139): *cancelled 1 after Cancel; after OK the path typed, its trailing
+// backslash normalised, goes into path (260 bytes, when given) and becomes the product home.
+// 0, or the status of a text that could not be composed (the session's message-failure flag
+// and text are then set and no dialog is shown).
+int32_t yvumvl(yvinsession *session, char *path, const char *volume_name, int32_t volume_number,
+               const char *system_name, int32_t *cancelled, int32_t kind);
+// A home's switch: every product registered in the home (its client's file for a client
+// home), in dependency order, backed up (from the last to the first) or restored (from the
+// first to the last); the first failing status, or 0. Services are left alone on "win95".
+int32_t yvbrhb(yvinsession *session, const char *home);
+int32_t yvbrhr(yvinsession *session, const char *home);
 // A service password sealed with this machine's key, and opened again: 0, or 29.
 int32_t yvbrpwd(const char *password, char *sealed, uint32_t size);
 int32_t yvbrpwu(const char *sealed, char *password, uint32_t size);

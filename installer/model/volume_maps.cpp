@@ -330,3 +330,56 @@ int32_t yvvmcs(yvmmctx *context, void *map, char **volumes, char **shortfalls, u
 }
 
 }  // extern "C"
+
+namespace {
+
+void drop_name(yvmmctx *context, void *name) { yvsgds(context, name); }
+void drop_value(yvmmctx *context, void *value) { yvvlds(context, value); }
+
+}  // namespace
+
+extern "C" {
+
+int32_t yvusfs(yvinsession *session, char *const *volumes, char *const *shortfalls, uint32_t count, char *output,
+               uint32_t capacity)
+{
+    if (output && capacity)
+        output[0] = '\0';
+    if (!session || !usable(session->context) || !output || !capacity)
+        return 5;
+    yvmmctx *context = session->context;
+    char *pattern = nullptr;
+    int32_t status = session->messages ? yvnlgst(static_cast<yvnlhandle *>(session->messages), 5128, &pattern) : 29;
+    if (status == 0 && !pattern)
+        status = 29;
+    if (status != 0) {
+        yvsdfm(pattern);
+        return status;
+    }
+    std::string report;
+    for (uint32_t i = 0; i < count; ++i) {
+        // The names and shortfalls are bound as plain texts, so a volume named "%x%" shows as
+        // it is written.
+        yvnsspace *space = yvnsmk(context, nullptr, 7);
+        if (!space) {
+            status = 5;
+            break;
+        }
+        const char *values[2] = {volumes[i] ? volumes[i] : "", shortfalls[i] ? shortfalls[i] : ""};
+        const char *names[2] = {"1", "2"};
+        for (int n = 0; n < 2; ++n)
+            if (void *variable = yvvrmk(context, space, names[n]))
+                yvnsbn(context, space, variable, yvsgmk(context, values[n]));
+        char expanded[513];
+        status = yvistt(context, &space, pattern, expanded, 512, 0, nullptr, session->m_suffix, session->k_suffix);
+        if (status == 0)
+            report += expanded;
+        yvnsds(context, space, drop_name, drop_value);
+    }
+    yvsdfm(pattern);
+    std::strncpy(output, report.c_str(), capacity - 1);
+    output[capacity - 1] = '\0';
+    return status;
+}
+
+}  // extern "C"

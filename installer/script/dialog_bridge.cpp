@@ -111,7 +111,7 @@ int32_t yvsmism(yvinsession *session)
     if (!usable(context) || !session->record)
         return 0;
     yvnsspace *global = yvingg(context, session->record);
-    void *variable = find_variable(context, global, "silent_mode");
+    void *variable = find_variable(context, global, names::silent_mode);
     yvvl value = variable ? yvnslu(context, global, variable) : nullptr;
     return yvvltp(value) == YVVL_BOOLEAN && yvvlgd(context, value) != nullptr;
 }
@@ -312,6 +312,21 @@ yvvl yvumnd(yvinsession *session, yvpsparser *parser, yvnsspace *space, yvflstre
         registered(context, space, yvvlml(context, answer));
     }
     return yvvlml(context, answer);
+}
+
+yvvl yvumcd(yvinsession *session, yvpsparser *parser, yvnsspace *space, yvflstream *stream, int32_t line,
+            yvvl descriptions, yvvl rules, yvvl updates, const char *title, const char *help, int32_t no_cancel,
+            int32_t no_icon)
+{
+    yvmmctx *context = context_of(session);
+    if (!usable(context))
+        return nullptr;
+    int32_t code = 0;
+    yvvl value = yvcumd(session, parser, space, line, 0, descriptions, rules, updates, title, help,
+                        back_allowed(session), no_cancel, no_icon, &code);
+    if (yvvltp(value) == YVVL_SIGNAL)
+        return value;
+    return mapped(session, parser, stream, line, code, value, nullptr);
 }
 
 yvvl yvumci(yvinsession *session, yvpsparser *parser, yvnsspace *space, yvflstream *stream, int32_t line,

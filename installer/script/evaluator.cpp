@@ -1231,7 +1231,7 @@ yvvl yvinevp(yvinsession *session, yvnsspace *space, const char *path, yvvl prod
     yvmmctx *context = session ? session->context : nullptr;
     if (!usable(context) || !session->record || !path)
         return yvvlmf(context);
-    yvinssv(context, session->record, space, "current_script", path);
+    yvinssv(context, session->record, space, names::current_script, path);
     yvpsparser *parser = yvpsmk(context, session->record, space, flags);
     if (!parser)
         return yvvlmf(context);

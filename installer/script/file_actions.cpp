@@ -110,14 +110,14 @@ int32_t compose_retry(yvinsession *session, const yvfaaction *action, int32_t st
     space.text("source_file", action->source);
     if (directed) {
         space.text("direction", direction.c_str());
-        space.text("destination_file", action->destination);
+        space.text(names::destination_file, action->destination);
     }
     std::string action_string;
     if (int32_t expanded = space.expand(session, sentence, action_string, 512))
         return expanded;
     space.text("action_string", action_string.c_str());
     space.text("error", error.c_str());
-    space.text("retry_msg", retry.c_str());
+    space.text(names::retry_msg, retry.c_str());
     if (with_system)
         space.text("system_error", system_error);
     return space.expand(session, pattern, prompt, 512);
@@ -224,9 +224,9 @@ int32_t yvsiup(yvmmctx *context, yvnsspace *space, void *path, const char *defau
 void yvfaflags(yvmmctx *context, yvnsspace *space, int32_t *no_prompt, int32_t *ignore_allowed,
                int32_t *process_allowed)
 {
-    *no_prompt = permitted(context, space, "permit_retry_operations", false, true);
-    *ignore_allowed = permitted(context, space, "permit_ignore_operations", false, false);
-    *process_allowed = permitted(context, space, "permit_process_operations", false, false);
+    *no_prompt = permitted(context, space, names::permit_retry_operations, false, true);
+    *ignore_allowed = permitted(context, space, names::permit_ignore_operations, false, false);
+    *process_allowed = permitted(context, space, names::permit_process_operations, false, false);
 }
 
 int32_t yvfarun(yvinsession *session, const yvfaaction *action, int32_t no_prompt, int32_t ignore_allowed,

@@ -548,6 +548,18 @@ yvvl yvummt(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvf
             const char *text, const char *title, const char *help, yvvl fields, yvvl defaults, int32_t no_cancel);
 // The free-space question over the lines of the text; *proceed 1 to go on (and in silent mode).
 int32_t yvumfs(yvinsession *session, const char *text, int32_t *proceed);
+// The custom dialog of the element descriptions, after the updates, with the behaviour rules:
+// its result list through the assembly, Back allowed from mark depth 2; the assembly's signals
+// at once; the cancel and go-back signals; VOID for any other ending.
+yvvl yvumcd(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, yvflstream *stream, int32_t line,
+            yvvl descriptions, yvvl rules, yvvl updates, const char *title, const char *help, int32_t no_cancel,
+            int32_t no_icon);
+// The custom dialog assembly: one result entry { id, { KIND, value } } per element after OK
+// (also when silent mode skips the dialog), none otherwise, with the dialog's code in *code;
+// LEXICAL_ERROR (703 elements, 704 updates, 705 rules, 706 group links) for invalid lists.
+yvvl yvcumd(yvinsession *session, yvpsparser *parser, yvnsspace *name_space, int32_t line, int32_t position,
+            yvvl descriptions, yvvl rules, yvvl updates, const char *title, const char *help, int32_t back,
+            int32_t no_cancel, int32_t no_icon, int32_t *code);
 // The picture window for the file, closed for none.
 int32_t yvumgr(yvinsession *session, const char *file);
 

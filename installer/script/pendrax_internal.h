@@ -9,6 +9,18 @@
 
 namespace pendrax {
 
+// The names of the variables the script language binds or reads itself.
+namespace names {
+constexpr const char current_script[] = "current_script";
+constexpr const char silent_mode[] = "silent_mode";
+constexpr const char permit_retry_operations[] = "permit_retry_operations";
+constexpr const char permit_ignore_operations[] = "permit_ignore_operations";
+constexpr const char permit_process_operations[] = "permit_process_operations";
+constexpr const char destination_file[] = "destination_file";
+constexpr const char retry_msg[] = "retry_msg";
+}  // namespace names
+
+
 inline uint32_t &header_of(void *payload)
 {
     return *reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(payload) - 4);

@@ -13,14 +13,14 @@
 
 namespace {
 
-void start(TestDisplay &out, int depth, int dpi)
+void start(TestDisplay &out, int depth, int dpi, int width, int height)
 {
     int fds[2];
     if (pipe(fds) != 0) {
         out.error = std::strerror(errno);
         return;
     }
-    const std::string screen = "1280x1024x" + std::to_string(depth);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 3);
@@ -70,10 +70,10 @@ void start(TestDisplay &out, int depth, int dpi)
 
 }  // namespace
 
-TestDisplay start_test_display(int depth, int dpi)
+TestDisplay start_test_display(int depth, int dpi, int width, int height)
 {
     TestDisplay display;
-    start(display, depth, dpi);
+    start(display, depth, dpi, width, height);
     return display;
 }
 

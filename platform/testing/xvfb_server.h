@@ -12,8 +12,8 @@ struct TestDisplay {
 };
 
 // A server of the caller's own (to stop with stop_test_display), for a test that must kill it
-// or needs a screen resolution of its own (dpi 0: the server's default).
-TestDisplay start_test_display(int depth = 24, int dpi = 0);
+// or needs a screen resolution or size of its own (dpi 0: the server's default).
+TestDisplay start_test_display(int depth = 24, int dpi = 0, int width = 1280, int height = 1024);
 void stop_test_display(TestDisplay &display);
 
 // The process's test display, started at the first call with a screen of 1280 x 1024 at the

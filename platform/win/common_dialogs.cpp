@@ -232,6 +232,41 @@ int win_browse_folder(const char *title, const char *initial_dir, char *path, si
     return 0;
 }
 
+namespace {
+thread_local std::string t_help_file;
+thread_local uint32_t t_help_command = 0;
+thread_local bool t_help_called = false;
+}
+
+int win_help(win_window *, const char *file, uint32_t command, uintptr_t)
+{
+    t_help_file = file ? file : "";
+    t_help_command = command;
+    t_help_called = true;
+    return 1;
+}
+
+int win_last_help(char *file, size_t size, uint32_t *command)
+{
+    if (!t_help_called)
+        return 0;
+    if (file && size > 0) {
+        size_t length = std::min(t_help_file.size(), size - 1);
+        std::memcpy(file, t_help_file.data(), length);
+        file[length] = '\0';
+    }
+    if (command)
+        *command = t_help_command;
+    return 1;
+}
+
+void win_forget_help(void)
+{
+    t_help_called = false;
+    t_help_file.clear();
+    t_help_command = 0;
+}
+
 int win_list_dialog(win_window *owner, const char *caption, const char *const *lines, int count, int selected)
 {
     std::string shown = caption ? caption : "";

@@ -48,6 +48,14 @@ int win_get_file_name(win_file_request *request);
 int win_browse_folder(const char *title, const char *initial_dir, char *path, size_t size,
                       int (*ok_hook)(void *user, const char *path, const char *unused), void *user);
 
+// The system help viewer opened on a help file with a command (WIN_HELP_CONTENTS: its contents)
+// for an owner window. Nothing here shows help: the call is recorded, and win_last_help gives
+// the last file (cut to fit) and command, or 0 when there was none. 1.
+enum { WIN_HELP_CONTEXT = 0x1, WIN_HELP_QUIT = 0x2, WIN_HELP_CONTENTS = 0x3 };
+int win_help(win_window *owner, const char *file, uint32_t command, uintptr_t data);
+int win_last_help(char *file, size_t size, uint32_t *command);
+void win_forget_help(void);
+
 // A dialog that offers a list of lines (one may be selected) with OK and Cancel, owned by a
 // window. The next scripted text is the line the user picks ("3": the third) before pressing
 // OK; an empty text, or one that names no line, is Cancel. With no text queued the dialog is a

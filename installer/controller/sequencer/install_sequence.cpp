@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -557,17 +558,17 @@ int32_t check_space(yvsqrecord *sequencer, void *total)
     uint32_t listed = 0, short_flag = 0;
     int32_t status = yvvmcs(context, total, volumes.data(), shortfalls.data(), &listed, &short_flag,
                             sequencer->megabyte_letter, sequencer->kilobyte_letter);
-    std::string said;
+    std::vector<char> said(4096);
+    yvusfs(&sequencer->session, volumes.data(), shortfalls.data(), std::min(listed, count), said.data(),
+           uint32_t(said.size()));
     for (uint32_t i = 0; i < listed && i < count; ++i) {
-        if (volumes[i] && shortfalls[i])
-            said += std::string(volumes[i]) + " " + shortfalls[i] + "\n";
         yvsdfm(volumes[i]);
         yvsdfm(shortfalls[i]);
     }
     if (status != 0)
         return 29;
     if (short_flag) {
-        std::string text = message(sequencer, 5147) + "\n" + said;
+        std::string text = message(sequencer, 5147) + "\n" + said.data();
         yvumer(&sequencer->session, text.c_str());
         record_error(sequencer, text, "");
         return 29;

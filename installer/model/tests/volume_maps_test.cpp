@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,41 @@ TEST_F(VolumeMaps, SpaceCheckReportsTheShortfallAgainstTheFolderFreeBytes)
     ASSERT_EQ(yvvmcs(context, small, volumes, shortfalls, &count, &short_flag, "MB", "KB"), 0);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(short_flag, 0u);
+}
+
+// The shortage report: message 5128 once per short volume, with the volume and its shortfall
+// put in as plain texts.
+TEST(ShortageReport, ExpandsTheMessageOncePerVolume)
+{
+    setenv("ZQNINST", ULSMERE_MSG_DIR, 1);
+    yvinsession session{};
+    session.context = yvmmst();
+    std::strcpy(session.language, "AMERICAN_AMERICA.WE8ISO8859P1");
+    ASSERT_EQ(yvininit(&session, nullptr), 0);
+    yvnlhandle *messages = yvnlsmk();
+    ASSERT_EQ(yvnlinw(messages), 0);
+    session.messages = messages;
+    session.m_suffix = "M";
+    session.k_suffix = "K";
+
+    char c[] = "C:", d[] = "D:%QUENDAL_HOME%", two[] = "2M", seven[] = "700K";
+    char *volumes[] = {c, d}, *shortfalls[] = {two, seven};
+    char report[1024];
+    ASSERT_EQ(yvusfs(&session, volumes, shortfalls, 2, report, sizeof report), 0);
+    EXPECT_STREQ(report, "Volume C: needs 2M more free space.\n"
+                         "Volume D:%QUENDAL_HOME% needs 700K more free space.\n");
+    // A report longer than its room is cut, never overrun.
+    char small[10];
+    ASSERT_EQ(yvusfs(&session, volumes, shortfalls, 2, small, sizeof small), 0);
+    EXPECT_STREQ(small, "Volume C:");
+    // Without a message file the report stays empty and says why.
+    session.messages = nullptr;
+    EXPECT_NE(yvusfs(&session, volumes, shortfalls, 2, report, sizeof report), 0);
+    EXPECT_STREQ(report, "");
+
+    yvnlsh_Shutdown(messages);
+    yvinds(session.context, session.record);
+    yvmmds(session.context);
 }
 
 }  // namespace

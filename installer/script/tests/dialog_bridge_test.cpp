@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -544,3 +545,277 @@ TEST_F(Bridge, TransferPollAnswersCancel)
 }
 
 }  // namespace
+
+// ---- The custom dialog: descriptions, rules, groups and results -------------------------------
+
+namespace {
+
+// Installer values written as { items }, numbers, "strings", TRUE/FALSE and atoms.
+class Notation {
+public:
+    Notation(yvmmctx *context, yvsytable *atoms, yvnsspace *space) : context_(context), atoms_(atoms), space_(space) {}
+    yvvl parse(const char *text)
+    {
+        at_ = text;
+        return value();
+    }
+    std::string show(yvvl value)
+    {
+        switch (yvvltp(value)) {
+        case YVVL_NUMBER: return std::to_string(*yvnmrd(context_, yvvlgd(context_, value)));
+        case YVVL_STRING: return "\"" + std::string(yvsgrd(context_, yvvlgd(context_, value))) + "\"";
+        case YVVL_ATOM: return yvsgrd(context_, yvvlgd(context_, value));
+        case YVVL_BOOLEAN: return yvvlgd(context_, value) ? "TRUE" : "FALSE";
+        case YVVL_LIST: {
+            std::string out = "{";
+            for (void *cell = yvvlgd(context_, value); cell && !yvlsmt(context_, cell); cell = yvlscd(context_, cell))
+                out += (out.size() > 1 ? ", " : "") + show(yvlsca(context_, cell));
+            return out + "}";
+        }
+        default: return "?";
+        }
+    }
+
+private:
+    void blanks()
+    {
+        while (*at_ == ' ' || *at_ == ',' || *at_ == '\n')
+            ++at_;
+    }
+    yvvl value()
+    {
+        blanks();
+        if (*at_ == '{') {
+            ++at_;
+            std::vector<yvvl> items;
+            for (blanks(); *at_ && *at_ != '}'; blanks())
+                items.push_back(value());
+            ++at_;
+            void *list = yvlsmk(context_);
+            kept(yvvlml(context_, list));
+            for (size_t i = items.size(); i-- > 0;) {
+                list = yvlscs(context_, items[i], list);
+                kept(yvvlml(context_, list));
+            }
+            return yvvlml(context_, list);
+        }
+        if (*at_ == '"') {
+            const char *end = std::strchr(at_ + 1, '"');
+            std::string text(at_ + 1, end);
+            at_ = end + 1;
+            return kept(yvvlms(context_, yvsgmk(context_, text.c_str())));
+        }
+        const char *start = at_;
+        while (*at_ && *at_ != ' ' && *at_ != ',' && *at_ != '}' && *at_ != '\n')
+            ++at_;
+        std::string word(start, at_);
+        if (std::isdigit(static_cast<unsigned char>(word[0])))
+            return kept(yvvlmn(context_, yvnmmk(context_, uint32_t(std::stoul(word)))));
+        if (word == "TRUE" || word == "FALSE")
+            return yvvlmb(context_, word == "TRUE");
+        return yvvlma(context_, yvammk(context_, atoms_, word.c_str()));
+    }
+
+    // Every value made belongs to the namespace, which frees it.
+    yvvl kept(yvvl value)
+    {
+        if (space_ && value)
+            yvnsao(context_, space_, value);
+        return value;
+    }
+
+    yvmmctx *context_;
+    yvsytable *atoms_;
+    yvnsspace *space_;
+    const char *at_ = "";
+};
+
+}  // namespace
+
+class CustomDialogs : public Bridge {
+protected:
+    yvvl show(const char *elements, const char *rules = "{}", const char *updates = "{}", int32_t *code = nullptr)
+    {
+        int32_t own = -1;
+        return yvcumd(&session, parser, yvingp(session.context, session.record), 7, 0, notation.parse(elements),
+                      notation.parse(rules), notation.parse(updates), "Custom", "", 0, 0, 0, code ? code : &own);
+    }
+    std::string detail_of(yvvl signal)
+    {
+        return name_of(signal) + ": " + text_of(yvsngv(session.context, signal));
+    }
+    Notation notation{session.context, nullptr, nullptr};
+    void SetUp() override
+    {
+        Bridge::SetUp();
+        notation = Notation(session.context, yvinga(session.context, session.record),
+                            yvingp(session.context, session.record));
+    }
+};
+
+TEST_F(CustomDialogs, RulesAreCheckedAsTheyAreAttached)
+{
+    const char *elements = R"({{3, {UI_CHECKBOX, {0, 0, 80, 14}, "A"}},
+                               {4, {UI_ENTRY, {0, 20, 80, 14}, "four"}},
+                               {5, {UI_ENTRY, {0, 40, 80, 14}}},
+                               {6, {UI_CHECKBOX, {0, 60, 80, 14}, "B", TRUE}}})";
+    struct Case {
+        const char *rules;
+        bool valid;
+    } cases[] = {
+        {"{{3, {4, 5}, DISABLED, ENABLED}}", true},
+        {"{{3, {4, 4}, DISABLED, ENABLED}}", false},
+        {"{{3, {4}, DISABLED, ENABLED}, {6, {4}, DISABLED, ENABLED}}", false},
+        {"{{3, {4}, HIDDEN, ENABLED, DISABLED}}", false},
+        {"{{3, {4}, HIDDEN, ENABLED, DISABLED, TRUE}}", true},
+        {"{{3, {4}, HIDDEN, ENABLED, DISABLED, HIDDEN, FALSE}}", true},
+        {"{{4, {5}, DISABLED, ENABLED}}", false},
+        {"{{3, {9}, DISABLED, ENABLED}}", false},
+        {"{{3, 4, DISABLED, ENABLED}}", false},
+    };
+    silent(true);
+    for (const Case &c : cases) {
+        int32_t code = -1;
+        yvvl result = show(elements, c.rules, "{}", &code);
+        if (c.valid) {
+            EXPECT_EQ(yvvltp(result), uint32_t(YVVL_LIST)) << c.rules;
+            EXPECT_EQ(code, 0) << c.rules;
+        } else {
+            ASSERT_EQ(yvvltp(result), uint32_t(YVVL_SIGNAL)) << c.rules;
+            EXPECT_EQ(detail_of(result), "LEXICAL_ERROR: .(7): A behaviour rule of the custom dialog is not correct.")
+                << c.rules;
+            EXPECT_EQ(code, -1) << "no code is written with a signal";
+            drop(result);
+        }
+    }
+    // A group that counts itself through another is refused the same way.
+    yvvl circle = show(R"({{4, {UI_CHECKBOX, {0, 0}, "A"}},
+                           {10, {UI_TOTALGROUP, {0, 20}, {{4, GROUP_ID, 11}}, "x"}},
+                           {11, {UI_TOTALGROUP, {0, 40}, {{4, GROUP_ID, 10}}, "y"}}})");
+    ASSERT_EQ(yvvltp(circle), uint32_t(YVVL_SIGNAL));
+    EXPECT_NE(detail_of(circle).find("behaviour rule"), std::string::npos);
+    drop(circle);
+    // Invalid descriptions, updates and group links have their own details.
+    struct Failure {
+        const char *elements, *updates, *said;
+    } failures[] = {
+        {R"({{1, {UI_LABEL, {0, 0}}}})", "{}", "A control of the custom dialog is not described correctly."},
+        {R"({{1, {UI_NOTHING, {0, 0}}}})", "{}", "A control of the custom dialog is not described correctly."},
+        {R"({{1, {UI_CHECKBOX, {0, 0}, "c"}}})", R"({{1, {UI_CHECKBOX, "yes"}}})",
+         "An update of the custom dialog is not correct."},
+        {R"({{1, {UI_CHECKBOX, {0, 0}, "c"}}})", R"({{1, {UI_ENTRY, "x"}}})",
+         "An update of the custom dialog is not correct."},
+        {R"({{1, {UI_ENTRY, {0, 0}}}, {2, {UI_RADIOGROUP, {0, 0}, {1}}}})", "{}",
+         "A group of the custom dialog names a control it cannot hold."},
+    };
+    for (const Failure &f : failures) {
+        yvvl result = show(f.elements, "{}", f.updates);
+        ASSERT_EQ(yvvltp(result), uint32_t(YVVL_SIGNAL)) << f.elements;
+        EXPECT_EQ(detail_of(result), std::string("LEXICAL_ERROR: .(7): ") + f.said) << f.elements;
+        drop(result);
+    }
+}
+
+TEST_F(CustomDialogs, SilentResultsHoldTheDescribedAndUpdatedValues)
+{
+    silent(true);
+    int32_t code = -1;
+    yvvl result = show(R"({{1, {UI_LABEL, {0, 0}, "Pick", RIGHT_JUSTIFY, MULTILINE, {"Arial", LARGE, BOLD}}},
+                           {2, {UI_ENTRY, {0, 20, 100, 14}, "C:\dir", DIRECTORY_BROWSE}},
+                           {4, {UI_CHECKBOX, {0, 40}, "Four"}},
+                           {5, {UI_CHECKBOX, {0, 60}, "Five", TRUE}},
+                           {6, {UI_RADIOGROUP, {0, 80}, {7, 8, 9}, 5}},
+                           {7, {UI_RADIOBUTTON, {0, 80}, "Seven"}},
+                           {8, {UI_RADIOBUTTON, {0, 100}, "Eight"}},
+                           {9, {UI_RADIOBUTTON, {0, 120}, "Nine"}},
+                           {10, {UI_TOTALGROUP, {100, 40}, {{4, 100}, {5, 250}, {4, GROUP_ID}}, "KB"}},
+                           {11, {UI_LISTBOX, {0, 140}, SINGLE_SELECTION, {"a", "b"}, {"a"}}},
+                           {12, {UI_PULLDOWN, {0, 200}, EDITABLE, {"x", "y"}, "y"}},
+                           {13, {UI_ALTGROUP, {100, 80}, {{7, 1}, {8, 2}, {9, 3}}, "MB"}}})",
+                       "{}", "{}", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(notation.show(result),
+              "{{1, {UI_LABEL}}, {2, {UI_ENTRY, \"C:\\dir\"}}, {4, {UI_CHECKBOX, FALSE}}, {5, {UI_CHECKBOX, TRUE}}, "
+              "{6, {UI_RADIOGROUP, 5}}, {7, {UI_RADIOBUTTON, TRUE}}, {8, {UI_RADIOBUTTON, FALSE}}, "
+              "{9, {UI_RADIOBUTTON, FALSE}}, {10, {UI_TOTALGROUP, 250}}, {11, {UI_LISTBOX, {\"a\"}}}, "
+              "{12, {UI_PULLDOWN, \"y\"}}, {13, {UI_ALTGROUP, 1}}}");
+
+    // Position 1 selects the second member; the updates change what they name.
+    yvvl updated = show(R"({{6, {UI_RADIOGROUP, {0, 0}, {7, 8, 9}, 1}},
+                            {7, {UI_RADIOBUTTON, {0, 0}, "Seven"}},
+                            {8, {UI_RADIOBUTTON, {0, 20}, "Eight"}},
+                            {9, {UI_RADIOBUTTON, {0, 40}, "Nine"}},
+                            {2, {UI_ENTRY, {0, 60}}},
+                            {11, {UI_LISTBOX, {0, 80}, SINGLE_SELECTION, {"a", "b"}, {"a"}}}})",
+                        "{}", R"({{2, {UI_ENTRY, "new"}}, {2, {UI_ENTRY, 5}}, {11, {UI_LISTBOX, {"a", "b"}}}})");
+    EXPECT_EQ(notation.show(updated),
+              "{{6, {UI_RADIOGROUP, 1}}, {7, {UI_RADIOBUTTON, FALSE}}, {8, {UI_RADIOBUTTON, TRUE}}, "
+              "{9, {UI_RADIOBUTTON, FALSE}}, {2, {UI_ENTRY, \"new\"}}, {11, {UI_LISTBOX, {\"a\"}}}}");
+
+    // The lookup of one value: a label has none, an unknown id raises MISSING_ELEMENT_ID.
+    yvnsspace *space = yvingp(session.context, session.record);
+    yvvl label = yvcugv(session.context, parser, space, 9, 0, yvvlgd(session.context, result), 1,
+                        yvvlgd(session.context, notation.parse("UI_LABEL")));
+    EXPECT_EQ(yvvltp(label), uint32_t(YVVL_VOID));
+    yvvl total = yvcugv(session.context, parser, space, 9, 0, yvvlgd(session.context, result), 10,
+                        yvvlgd(session.context, notation.parse("UI_TOTALGROUP")));
+    EXPECT_EQ(notation.show(total), "250");
+    yvvl missing = yvcugv(session.context, parser, space, 9, 0, yvvlgd(session.context, result), 99,
+                          yvvlgd(session.context, notation.parse("UI_ENTRY")));
+    ASSERT_EQ(yvvltp(missing), uint32_t(YVVL_SIGNAL));
+    EXPECT_EQ(name_of(missing), "MISSING_ELEMENT_ID");
+    drop(missing);
+}
+
+TEST_F(CustomDialogs, TheDialogAppliesTheRulesAndItsAnswersFeedBack)
+{
+    const char *elements = R"({{3, {UI_CHECKBOX, {0, 0, 80, 14}, "A"}},
+                               {4, {UI_CHECKBOX, {0, 20, 80, 14}, "B"}},
+                               {5, {UI_ENTRY, {0, 40, 80, 14}, "five"}},
+                               {10, {UI_TOTALGROUP, {100, 0, 60, 14}, {{3, 100}, {4, 250}}, "KB"}}})";
+    const char *rules = "{{3, {4, 5}, DISABLED, ENABLED}}";
+    // B and the entry are disabled while A is unchecked: the click on B and the typing are lost.
+    win_dialog_script_clear();
+    win_dialog_script_click(6004);
+    win_dialog_script_click(kOK);
+    int32_t code = -1;
+    yvvl first = show(elements, rules, "{}", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(notation.show(first), "{{3, {UI_CHECKBOX, FALSE}}, {4, {UI_CHECKBOX, FALSE}}, "
+                                    "{5, {UI_ENTRY, \"five\"}}, {10, {UI_TOTALGROUP, 0}}}");
+    win_dialog_script_clear();
+    win_dialog_script_click(6003);
+    win_dialog_script_click(6004);
+    win_dialog_script_type(5, "typed");
+    win_dialog_script_click(kOK);
+    yvvl second = show(elements, rules, "{}", &code);
+    std::string answered = notation.show(second);
+    EXPECT_EQ(answered, "{{3, {UI_CHECKBOX, TRUE}}, {4, {UI_CHECKBOX, TRUE}}, "
+                        "{5, {UI_ENTRY, \"typed\"}}, {10, {UI_TOTALGROUP, 350}}}");
+    // The result list is an update list: given back, a silent run answers the same.
+    silent(true);
+    std::string again = notation.show(show(elements, rules, answered.c_str()));
+    EXPECT_EQ(again, answered);
+    silent(false);
+
+    // Through the bridge: Cancel is the cancel signal, Back at mark depth 2 "{GB2}".
+    yvnsspace *space = yvingp(session.context, session.record);
+    yvflstream *stream = yvlxgf(session.context, yvpsgl(session.context, parser));
+    clicks({kCancel});
+    yvvl cancelled = yvumcd(&session, parser, space, stream, 8, notation.parse(elements), notation.parse(rules),
+                            notation.parse("{}"), "Custom", "", 0, 0);
+    ASSERT_EQ(yvvltp(cancelled), uint32_t(YVVL_SIGNAL));
+    EXPECT_EQ(name_of(cancelled), "cancel");
+    drop(cancelled);
+    clicks({kBack, kOK});
+    yvvl no_back = yvumcd(&session, parser, space, stream, 8, notation.parse(elements), notation.parse(rules),
+                          notation.parse("{}"), "Custom", "", 0, 0);
+    EXPECT_EQ(yvvltp(no_back), uint32_t(YVVL_LIST)) << "no Back at mark depth 1";
+    yvinsm(session.context, session.record, 2);
+    clicks({kBack});
+    yvvl back = yvumcd(&session, parser, space, stream, 8, notation.parse(elements), notation.parse(rules),
+                       notation.parse("{}"), "Custom", "", 0, 0);
+    ASSERT_EQ(yvvltp(back), uint32_t(YVVL_SIGNAL));
+    EXPECT_EQ(name_of(back), "{GB2}");
+    drop(back);
+}

@@ -118,6 +118,137 @@ int32_t yvdlgmt(void *context, const char *prompt, const char *caption, const ch
 // none is open).
 int32_t yvdlggr(void *context, const char *file);
 
+// The custom dialog: a script's own controls described by yvcu records that the script side
+// makes and owns; the library reads them and, on OK, writes the final values back into them.
+enum {
+    YVCU_BROWSE = 0, UI_LABEL = 1, UI_BITMAP = 2, UI_ENTRY = 3, UI_CHECKBOX = 4, UI_RADIOBUTTON = 5,
+    UI_RADIOGROUP = 6, UI_PULLDOWN = 7, UI_LISTBOX = 8, UI_TOTALGROUP = 9, UI_ALTGROUP = 10,
+};
+// Behaviour codes and the states a script names: enabled and shown, disabled, hidden.
+enum { YVCU_ENABLED = 0, YVCU_DISABLED = 1, YVCU_HIDDEN = 2 };
+
+struct yvcu;
+
+// A label's font: size 0 tiny, 1 small, 2 regular, 3 large, 4 huge.
+typedef struct yvcufont {
+    char face[100];
+    uint16_t size;
+    int32_t bold;
+    int32_t italic;
+} yvcufont;
+
+// One element of a list of controls: the dialog's own list, a radio group's members and a
+// rule's dependants. The first word is the script side's (1 while a member is unresolved).
+typedef struct yvcule {
+    int32_t reserved;
+    int32_t number;
+    struct yvcu *control;
+    struct yvcule *next;
+} yvcule;
+
+// A behaviour rule of a check box or radio button: the code its dependants take while it is
+// checked, unchecked, disabled and hidden, and whether dependants that control others pass
+// their state on.
+typedef struct yvculr {
+    int16_t controller;
+    int16_t checked;
+    int16_t unchecked;
+    int16_t disabled;
+    int16_t hidden;
+    yvcule *dependants;
+    int32_t cascade;
+    struct yvculr *next;
+} yvculr;
+
+// One entry of a totals or alternate group: a button's number and either a literal value or
+// the number of another group whose value counts.
+typedef struct yvcute {
+    int32_t unresolved;
+    int32_t button;
+    struct yvcu *element;          // the script side's
+    int32_t literal;
+    int32_t value;
+    int32_t group_unresolved;      // the script side's
+    int32_t group;
+    struct yvcu *group_element;    // the script side's
+    struct yvcute *next;
+} yvcute;
+
+// A node of a list of groups (the script side's: the groups a button or group counts in).
+typedef struct yvcugl {
+    struct yvcu *element;
+    struct yvcugl *next;
+} yvcugl;
+
+// A control description. x is measured from the left edge of the control area, y from the top
+// of the client area; the body is that of the kind.
+typedef struct yvcu {
+    uint16_t kind;
+    int32_t number;
+    int32_t reserved[2];
+    int32_t top_level;             // the script side's: still in the dialog's own list
+    uint16_t x, y, width, height;
+    union {
+        struct {
+            char *text;
+            yvcufont *font;        // null: the dialog's font
+            int32_t alignment;     // 0 left, 1 middle, 2 right
+            int32_t multiline;
+        } label;
+        struct {
+            char *file;
+            int32_t named;         // the script named the file
+        } bitmap;
+        struct {
+            char text[1025];
+            int32_t multiline, browse, file, secure;
+        } entry;
+        struct {
+            char *text;
+            int32_t checked;
+            yvcugl *totals;        // the script side's
+            yvculr *rules;
+        } checkbox;
+        struct {
+            char *text;
+            int32_t position;      // the script side's: place in its radio group
+            int32_t selected;
+            struct yvcu *group;    // the script side's
+            yvcugl *alternates;    // the script side's
+            yvculr *rules;
+        } radio;
+        struct {
+            yvcule *members;
+            int32_t position;      // the selected member, as described or updated
+        } radiogroup;
+        struct {
+            char **items;
+            uint16_t count;
+            int32_t editable, browse, file;
+            char text[1025];
+        } pulldown;
+        struct {
+            char **items;
+            uint16_t count;
+            char **selection;
+            uint16_t selected;
+            int32_t multiple;
+            int32_t allocated;     // the library replaced the selection (free with yvdlgfm)
+        } listbox;
+        struct {
+            yvcute *entries;
+            int32_t value;
+            char *label;
+            yvcugl *referring;     // the script side's
+        } group;
+    } u;
+} yvcu;
+
+// Shows the custom dialog of the controls: 0 OK (the records hold the final values), 1
+// Cancel, 2 Back, else the dialog's own end (-1 when it cannot be made). The context is not read.
+int32_t yvdlgct(void *context, yvcule *controls, const char *caption, const char *help, int32_t back,
+                int32_t noCancel, int32_t noPicture);
+
 // Frees a block that a dialog call returned; 1.
 int32_t yvdlgfm(void *block);
 

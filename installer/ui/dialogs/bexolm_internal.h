@@ -33,6 +33,13 @@ const std::string &ResourceLibraryName();
 // A copy the caller frees with yvdlgfm; null when it cannot be allocated.
 char *copy_text(const std::string &text);
 
+// The Help button of every dialog: a help text that names a help file (it holds string 57610)
+// opens the system help viewer on it, any other is shown by the help dialog under the topic.
+void ShowHelp(win_window *dialog, const std::string &topic, const std::string &help);
+// For a dialog's command handler: true when the command was a click on Help, which is then
+// answered.
+bool HelpClicked(win_window *dialog, int id, int notification, const std::string &topic, const std::string &help);
+
 inline std::string text_of(const char *text)
 {
     return text ? text : "";

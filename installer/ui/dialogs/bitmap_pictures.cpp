@@ -113,6 +113,11 @@ void CDib::Free()
     if (palette_)
         win_palette_delete(palette_);
     palette_ = nullptr;
+    meta_.clear();
+    meta_.shrink_to_fit();
+    metafile_ = placeable_ = false;
+    std::memset(bounds_, 0, sizeof bounds_);
+    inch_ = 0;
 }
 
 int CDib::Width() const
@@ -193,6 +198,11 @@ void CDib::ProcessGenericFile(const char *fileName, yvui::Rect &rect, win_dc *)
         return;
     file_name_ = fileName;
     const char *dot = std::strrchr(fileName, '.');
+    if (dot && dot != fileName && strcasecmp(dot + 1, "WMF") == 0) {
+        if (ReadMetaFile(fileName) && placeable_)
+            target_ = rect;
+        return;
+    }
     if (!dot || dot == fileName || strcasecmp(dot + 1, "BMP") != 0)
         return;
     if (!Read(fileName))
@@ -249,8 +259,12 @@ int CDib::Display(win_dc *dc, int x, int y)
     return 1;
 }
 
-int CDib::DisplayWashScreen(win_dc *dc, int width, int height, const yvui::Rect &)
+int CDib::DisplayWashScreen(win_dc *dc, int width, int height, const yvui::Rect &rect)
 {
+    // A placeable metafile plays into the rectangle (the one it was loaded with when the
+    // rectangle is empty); a plain one is not drawn here.
+    if (metafile_)
+        return placeable_ ? PlayMetaFile(dc, rect.width == 0 ? target_ : rect) : 0;
     if (block_.empty())
         return 0;
     if (!Display(dc, 0, 0))

@@ -243,6 +243,26 @@ protected:
     }
 
 private:
+    bool OnCommand(int id, int notification) override
+    {
+        if (bexolm::HelpClicked(window(), id, notification, title_, help_))
+            return true;
+        if (id == kBrowse && notification == WIN_BN_CLICKED) {
+            OnBrowse();
+            return true;
+        }
+        return BackDialog::OnCommand(id, notification);
+    }
+
+    // Browsing starts from the initial directory, whatever the field holds now.
+    void OnBrowse()
+    {
+        CDirectory browser(1, nullptr, nullptr, 2, nullptr, window(), prompt_.c_str(), title_.c_str(), help_.c_str(),
+                           initial_.c_str(), no_cancel_, back_);
+        if (browser.DoModal() == kOK)
+            SetDlgItemText(kEdit, DirectoryOf(browser));
+    }
+
     std::string prompt_, title_, help_, initial_;
     int32_t no_cancel_, back_;
     std::string result_;
@@ -350,6 +370,8 @@ protected:
 
     bool OnCommand(int id, int notification) override
     {
+        if (bexolm::HelpClicked(window(), id, notification, caption_, help_))
+            return true;
         if (id >= 1010 && id < 1010 + int(count_) && (notification == 0x0100 /* focus */)) {
             if (description_)
                 win_set_text(description_, bexolm::text_of(entries_[id - 1010].prompt).c_str());

@@ -81,6 +81,9 @@ void yvdlgdc(void *context)
     auto *dialogs = static_cast<bexolm::DialogContext *>(context);
     if (!dialogs)
         return;
+    // An about box made later must not read the block that goes with this context.
+    if (CInstallAbout::m_aboutInfo == dialogs->about)
+        CInstallAbout::m_aboutInfo = nullptr;
     delete dialogs->about;
     delete dialogs->state;
     delete dialogs;
@@ -88,7 +91,9 @@ void yvdlgdc(void *context)
 
 int32_t LoadBexolmRes(const char *language)
 {
-    std::string name = std::string("yvdrs") + (language ? language : "");
+    // The resource file of a language: yvdrs followed by the language code.
+    static constexpr const char yvdrs[] = "yvdrs";
+    std::string name = std::string(yvdrs) + (language ? language : "");
     auto resources = std::make_unique<yvui::ResourceFile>();
     if (!resources->load(resource_folder() + "/" + name, nullptr)) {
         if (g_resources)

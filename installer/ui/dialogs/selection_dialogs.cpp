@@ -161,6 +161,8 @@ protected:
 
     bool OnCommand(int id, int notification) override
     {
+        if (bexolm::HelpClicked(window(), id, notification, title_, help_))
+            return true;
         if (id == kList && notification == WIN_LBN_DBLCLK) {
             OnOK();
             return true;
@@ -257,6 +259,8 @@ protected:
 
     bool OnCommand(int id, int notification) override
     {
+        if (bexolm::HelpClicked(window(), id, notification, title_, help_))
+            return true;
         if (notification == WIN_BN_CLICKED && id >= kFirstCheck && id < kFirstCheck + kButtons) {
             win_window *box = GetDlgItem(id);
             win_send(box, WIN_BM_SETCHECK, !win_send(box, WIN_BM_GETCHECK, 0, 0), 0);

@@ -54,6 +54,8 @@ void CYesNoDialog::MoveButtons(int dy)
 
 bool CYesNoDialog::OnCommand(int id, int notification)
 {
+    if (bexolm::HelpClicked(window(), id, notification, caption_, help_))
+        return true;
     if (notification != WIN_BN_CLICKED)
         return false;
     if (id == kYes || id == kNo || id == bexolm::kBackEnd) {
@@ -118,6 +120,8 @@ void CConfirmationDialog::ResizeDialog(const std::string &text)
 
 bool CConfirmationDialog::OnCommand(int id, int notification)
 {
+    if (bexolm::HelpClicked(window(), id, notification, caption_, help_))
+        return true;
     if (notification != WIN_BN_CLICKED)
         return false;
     if (id == kYes || id == kNo || id == bexolm::kBackEnd) {

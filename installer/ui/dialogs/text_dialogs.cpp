@@ -105,6 +105,8 @@ void CTextDialog::OnOK()
 
 bool CTextDialog::OnCommand(int id, int notification)
 {
+    if (bexolm::HelpClicked(window(), id, notification, title_, help_))
+        return true;
     if (id == bexolm::kBackEnd && clicked(notification)) {
         EndDialog(bexolm::kBackEnd);
         return true;
@@ -190,6 +192,8 @@ bool CInformationDialog::OnInitDialog()
 
 bool CInformationDialog::OnCommand(int id, int notification)
 {
+    if (bexolm::HelpClicked(window(), id, notification, title_, help_))
+        return true;
     if (id == kInformationBack && clicked(notification)) {
         EndDialog(bexolm::kBackEnd);
         return true;
@@ -239,6 +243,8 @@ void CPasswordDialog::OnOK()
 
 bool CPasswordDialog::OnCommand(int id, int notification)
 {
+    if (bexolm::HelpClicked(window(), id, notification, caption_, help_))
+        return true;
     if (id == bexolm::kBackEnd && clicked(notification)) {
         EndDialog(bexolm::kBackEnd);
         return true;

@@ -53,6 +53,16 @@ std::string LoadResourceString(int id)
     return {};
 }
 
+std::string FindBitmapResource(const std::string &name)
+{
+    for (const ResourceFile *file : chain()) {
+        std::string path = file->bitmap(name);
+        if (!path.empty())
+            return path;
+    }
+    return {};
+}
+
 void DoWaitCursor(int code)
 {
     t_wait_count = std::max(0, t_wait_count + (code > 0 ? 1 : code < 0 ? -1 : 0));
@@ -263,6 +273,11 @@ void Dialog::OnCancel()
     EndDialog(WIN_IDCANCEL);
 }
 
+bool Dialog::OnMessage(uint32_t, uintptr_t, intptr_t)
+{
+    return false;
+}
+
 intptr_t Dialog::Procedure(win_window *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     if (message == WIN_INITDIALOG) {
@@ -272,7 +287,9 @@ intptr_t Dialog::Procedure(win_window *dialog, uint32_t message, uintptr_t wpara
         return self->OnInitDialog();
     }
     auto *self = static_cast<Dialog *>(win_dialog_user(dialog));
-    if (!self || message != WIN_COMMAND)
+    if (self && message != WIN_COMMAND)
+        return self->OnMessage(message, wparam, lparam) ? 1 : 0;
+    if (!self)
         return 0;
     int id = int(wparam & 0xFFFF), notification = int(wparam >> 16);
     if (self->OnCommand(id, notification))

@@ -20,6 +20,8 @@ void RemoveResourceSource(const ResourceFile *resources);
 const DialogResource *FindDialogResource(int id);
 // The string of that number, or an empty text when no file of the chain has it.
 std::string LoadResourceString(int id);
+// The path of the named bitmap of the first file of the chain that has it, else empty.
+std::string FindBitmapResource(const std::string &name);
 
 // The main window of the calling thread (null when it has none): dialogs without an explicit
 // parent are owned by it.
@@ -87,6 +89,9 @@ protected:
     virtual bool OnCommand(int id, int notification);
     virtual void OnOK();
     virtual void OnCancel();
+    // Any other message of the dialog window, before the dialog manager's own handling: true
+    // when the dialog dealt with it (a dialog that paints its own pictures takes WIN_PAINT).
+    virtual bool OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 private:
     static intptr_t Procedure(win_window *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);

@@ -6,6 +6,8 @@
 
 #include "resource_file.h"
 
+#include <cctype>
+
 #include "win_controls.h"
 
 #include <cerrno>
@@ -126,6 +128,7 @@ bool ResourceFile::parse(std::string_view text, std::string *error)
 {
     dialogs_.clear();
     strings_.clear();
+    bitmaps_.clear();
     DialogResource *open = nullptr;
     size_t line_number = 0;
     auto fail = [&](const char *why) {
@@ -133,6 +136,7 @@ bool ResourceFile::parse(std::string_view text, std::string *error)
             *error = "line " + std::to_string(line_number) + ": " + why;
         dialogs_.clear();
         strings_.clear();
+        bitmaps_.clear();
         return false;
     };
     while (!text.empty()) {
@@ -180,6 +184,15 @@ bool ResourceFile::parse(std::string_view text, std::string *error)
             if (!id)
                 return fail("a string has a number from 0 to 65535 and a text");
             strings_[int(*id)] = words[2];
+        } else if (kind == "bitmap" && !open) {
+            // A bitmap is a file of the resource file's own folder: a name with no folder in it.
+            if (words.size() != 3 || words[1].empty() || words[2].empty() ||
+                words[2].find_first_of("/\\") != std::string::npos || words[2] == "." || words[2] == "..")
+                return fail("a bitmap has a name and a file name of the resource folder");
+            std::string name = words[1];
+            for (char &c : name)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            bitmaps_[name] = words[2];
         } else {
             return fail("the line is no resource");
         }
@@ -205,7 +218,22 @@ bool ResourceFile::load(const std::string &path, std::string *error)
             *error = path + ": larger than a resource file may be";
         return false;
     }
-    return parse(text, error);
+    if (!parse(text, error))
+        return false;
+    size_t slash = path.find_last_of('/');
+    folder_ = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    return true;
+}
+
+std::string ResourceFile::bitmap(const std::string &name) const
+{
+    std::string key = name;
+    for (char &c : key)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    auto found = bitmaps_.find(key);
+    if (found == bitmaps_.end())
+        return {};
+    return (folder_.empty() ? std::string(".") : folder_) + "/" + found->second;
 }
 
 const DialogResource *ResourceFile::dialog(int id) const

@@ -1,6 +1,6 @@
 // The installer's per-language resource files in their text form: dialog templates (controls
-// with ids, classes, styles and rectangles in dialog units) and numbered strings, read once and
-// looked up by number. Both installer UI libraries read their resources through this.
+// with ids, classes, styles and rectangles in dialog units), numbered strings and named bitmaps
+// (bitmap files beside the resource file), read once and looked up by number or name. Both installer UI libraries read their resources through this.
 #pragma once
 
 #include <map>
@@ -37,12 +37,17 @@ public:
     const DialogResource *dialog(int id) const;
     // Null when the file has no string of that number.
     const std::string *string(int id) const;
+    // The path of the named bitmap (names compared ignoring case): its file in the folder the
+    // resource file was loaded from; empty when there is no such bitmap.
+    std::string bitmap(const std::string &name) const;
 
     static constexpr size_t kMostBytes = 1 << 20;
 
 private:
     std::map<int, DialogResource> dialogs_;
     std::map<int, std::string> strings_;
+    std::map<std::string, std::string> bitmaps_;   // upper-case name, file name
+    std::string folder_;
 };
 
 // The template of a dialog resource as the dialog manager takes it; valid while the resource

@@ -204,3 +204,116 @@ TEST_F(Bitmaps, TruncatedAndCraftedFilesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A drawing written as a placeable metafile by inkscape, and what libwmf makes of it.
+class Metafiles : public Bitmaps {
+protected:
+    static std::string drawing(const std::string &name, int width, int height)
+    {
+        std::string svg = folder_ + "/" + name + ".svg", wmf = folder_ + "/" + name + ".wmf";
+        std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+                           << "\" viewBox=\"0 0 " << width << " " << height << "\">"
+                           << "<rect x=\"0\" y=\"0\" width=\"" << width << "\" height=\"" << height
+                           << "\" fill=\"#3060c0\"/>"
+                           << "<ellipse cx=\"" << width / 2 << "\" cy=\"" << height / 2 << "\" rx=\"" << width / 4
+                           << "\" ry=\"" << height / 4 << "\" fill=\"#e0c040\"/></svg>\n";
+        run("inkscape --export-type=wmf --export-filename=" + wmf + " " + svg + " 2>/dev/null");
+        return wmf;
+    }
+    // The width / height that wmf2svg gives the picture scaled to its largest size.
+    static double libwmf_aspect(const std::string &wmf)
+    {
+        std::smatch found;
+        std::string svg = run("wmf2svg --maxpect " + wmf + " 2>/dev/null");
+        std::regex size("<svg width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+        if (!std::regex_search(svg, found, size))
+            return 0;
+        return std::stod(found[1]) / std::stod(found[2]);
+    }
+};
+
+TEST_F(Metafiles, PlaceableDrawingsKeepTheirAspectAndAreDrawnByTheWashScreen)
+{
+    for (auto [width, height] : {std::pair{400, 200}, std::pair{150, 300}}) {
+        std::string wmf = drawing("d" + std::to_string(width), width, height);
+        ASSERT_EQ(run("head -c 4 " + wmf + " | xxd -p"), "d7cdc69a\n") << "the placeable key";
+        CDib dib;
+        yvui::Rect rect;
+        dib.ProcessGenericFile(wmf.c_str(), rect, nullptr);
+        ASSERT_TRUE(dib.IsMetafile());
+        ASSERT_TRUE(dib.IsPlaceable());
+        const int16_t *box = dib.MetaBounds();
+        double aspect = double(box[2] - box[0]) / double(box[3] - box[1]);
+        EXPECT_NEAR(aspect, libwmf_aspect(wmf), 0.02) << width << "x" << height;
+        EXPECT_NEAR(aspect, double(width) / height, 0.02);
+        // Played into a rectangle: the background at the corners, the ellipse at the centre.
+        win_dc *dc = win_dc_create(120, 90);
+        ASSERT_EQ(dib.DisplayWashScreen(dc, 120, 90, yvui::Rect{10, 5, 100, 80}), 1);
+        EXPECT_EQ(win_dc_get_pixel(dc, 12, 7), 0x00C06030u) << "blue, as 0x00BBGGRR";
+        EXPECT_EQ(win_dc_get_pixel(dc, 60, 45), 0x0040C0E0u) << "the ellipse";
+        EXPECT_EQ(win_dc_get_pixel(dc, 5, 2), 0x00FFFFFFu) << "outside the rectangle nothing is drawn";
+        win_dc_destroy(dc);
+    }
+}
+
+TEST_F(Metafiles, PlainMetafilesLoadButTheWashScreenDoesNotDrawThem)
+{
+    std::string wmf = drawing("plain", 200, 100), plain = folder_ + "/plain-cut.wmf";
+    run("tail -c +23 " + wmf + " > " + plain);
+    CDib dib;
+    yvui::Rect rect;
+    dib.ProcessGenericFile(plain.c_str(), rect, nullptr);
+    ASSERT_TRUE(dib.IsMetafile());
+    EXPECT_FALSE(dib.IsPlaceable());
+    win_dc *dc = win_dc_create(40, 30);
+    EXPECT_EQ(dib.DisplayWashScreen(dc, 40, 30, yvui::Rect{0, 0, 40, 30}), 0);
+    EXPECT_EQ(win_dc_get_pixel(dc, 20, 15), 0x00FFFFFFu);
+    win_dc_destroy(dc);
+}
+
+TEST_F(Metafiles, TruncatedAndCraftedMetafilesAreRefused)
+{
+    std::string wmf = drawing("crafted", 100, 100);
+    std::ifstream in(wmf, std::ios::binary);
+    std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 40u);
+    auto with = [&](size_t at, std::initializer_list<unsigned char> bytes) {
+        std::string changed = good;
+        size_t i = at;
+        for (unsigned char b : bytes)
+            changed[i++] = char(b);
+        return changed;
+    };
+    const struct {
+        const char *why;
+        std::string bytes;
+    } cases[] = {
+        {"cut inside the placeable header", good.substr(0, 20)},
+        {"cut inside the standard header", good.substr(0, 30)},
+        {"cut before its records end", good.substr(0, good.size() - 40)},
+        {"type 3", with(22, {3, 0})},
+        {"a header of another size", with(24, {8, 0})},
+        {"a size larger than the file", with(28, {0xFF, 0xFF, 0xFF, 0x0F})},
+        {"a size smaller than its header", with(28, {4, 0, 0, 0})},
+    };
+    for (const auto &c : cases) {
+        std::string path = folder_ + "/bad.wmf";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        CDib dib;
+        EXPECT_EQ(dib.ReadMetaFile(path.c_str()), 0) << c.why;
+        EXPECT_FALSE(dib.IsMetafile()) << c.why;
+    }
+    // Records that claim more than their metafile holds are not read past its end.
+    std::string records = with(22 + 18, {0xFF, 0xFF, 0x00, 0x00});
+    std::string path = folder_ + "/records.wmf";
+    std::ofstream(path, std::ios::binary) << records;
+    CDib dib;
+    ASSERT_EQ(dib.ReadMetaFile(path.c_str()), 1);
+    win_dc *dc = win_dc_create(10, 10);
+    EXPECT_EQ(dib.PlayMetaFile(dc, yvui::Rect{0, 0, 10, 10}), 1);
+    win_dc_destroy(dc);
+}
+
+} // namespace

@@ -506,6 +506,11 @@ TEST(ResourceFile, RefusesMalformedText)
         {"dialog 5 \"c\" 0 0 1 1 \"Arial\" 8\nend\ndialog 5 \"c\" 0 0 1 1 \"Arial\" 8\nend\n", false},
         {"control 1 button visible \"\" 0 0 1 1\n", false},
         {"end\n", false},
+        {"bitmap UP \"up.bmp\"\n", true},
+        {"bitmap UP \"../up.bmp\"\n", false},
+        {"bitmap UP \"/etc/up.bmp\"\n", false},
+        {"bitmap UP \"..\"\n", false},
+        {"bitmap UP\n", false},
     };
     for (const auto &c : cases) {
         yvui::ResourceFile file;
@@ -518,6 +523,11 @@ TEST(ResourceFile, RefusesMalformedText)
     yvui::ResourceFile file;
     ASSERT_TRUE(file.parse(cases[0].text, nullptr));
     EXPECT_EQ(*file.string(1), "a \"quoted\" text");
+    // A bitmap is found by its name in any case, in the loaded file's own folder.
+    yvui::ResourceFile loaded;
+    ASSERT_TRUE(loaded.load(std::string(QUENDAL_TEST_DIR) + "/yvdrsus", nullptr));
+    EXPECT_EQ(loaded.bitmap("fopenu"), std::string(QUENDAL_TEST_DIR) + "/fopenu.bmp");
+    EXPECT_EQ(loaded.bitmap("NOSUCH"), "");
 }
 
 TEST(DialogManager, DialogUnitsFollowTheFontsAverageCharacter)
