@@ -417,6 +417,40 @@ TEST(Engines, RunReportWithServerRunsOnTheServer)
     EXPECT_EQ(run.stop(), 0);
 }
 
+// A file destination gets an output name in the server's cache only when the run option MODULE
+// is set; its keyword text is also the report's other name, so MODULE= names the report too.
+TEST(Engines, AFileDestinationHasAnOutputNameOnlyWithModule)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    const struct {
+        const char *keyword;
+        bool named;
+    } rows[] = {{"report", false}, {"module", true}};
+    for (const auto &r : rows) {
+        const std::string pdf = run.server.folder.file(r.named ? "named.pdf" : "plain.pdf");
+        const std::string line = std::string(r.keyword) + "=" + QUENDAL_SOURCE_DIR + "/samples/demo.rex userid=scott@" +
+                                 run.db + " desformat=pdf destype=file desname=" + pdf + " batch=yes";
+        const int32_t job = run.submit(line);
+        std::string text;
+        ASSERT_EQ(run.wait(job, &text), 4) << text;
+        int status = -1;
+        run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1", &status);
+        EXPECT_EQ(status, 0) << pdf;
+        int32_t kind = 0;
+        const char *name = nullptr;
+        ASSERT_EQ(yulctgr_GetRemoteFileName(run.client, run.slot, job, &kind, &name), 0u);
+        const std::string made = name ? name : "";
+        if (r.named) {
+            EXPECT_TRUE(std::regex_match(made, std::regex("[0-9]{8}\\.pdf"))) << made;
+            EXPECT_EQ(access(run.server.folder.file("server/cache/" + made).c_str(), F_OK), 0) << made;
+        } else {
+            EXPECT_EQ(made, "");
+        }
+    }
+    EXPECT_EQ(run.stop(), 0);
+}
+
 TEST(Engines, ACancelledJobEndsWith99AndTheNextJobRuns)
 {
     engines_run run;
