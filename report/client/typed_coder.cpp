@@ -11,7 +11,7 @@
 // Entry points: ncr_code_typed, ncr_decode_native, ncr_decode_inplace, ncr_decode_general,
 // ncr_convert_scalar, ncr_layout_tail_size, ncr_coder_handle, ncr_coder_address,
 // ncr_pointer_values; ncr_descriptor_descriptor and ncr_dynamic_root_descriptor carry a
-// descriptor ahead of its value.
+// descriptor ahead of its value. A pipe value travels as its chunks.
 #include "ncr.h"
 
 #include <algorithm>
@@ -1454,6 +1454,84 @@ const ncr_tdesc ncr_dynamic_root_descriptor[] = {
     {0, 0, nullptr, 0, 0},
 };
 
+namespace {
+
+// A pipe goes out chunk by chunk: its flag byte (bit 1 cleared), the chunk size as a 4-byte
+// int, the chunk's bytes; the chunk marked last ends it. A pipe already marked last sends nothing.
+uint32_t encode_pipe(ncr_coder *c, ncr_pipe *pipe)
+{
+    uint8_t *chunk = nullptr;
+    while (!(pipe->flags & 1)) {
+        if (!pipe->pull || pipe->pull(pipe, &chunk) != 0) {
+            if (pipe->end)
+                pipe->end(pipe, chunk);
+            return NCR_CODER_PIPE;
+        }
+        uint8_t head[5];
+        head[0] = static_cast<uint8_t>(pipe->flags & ~2u);
+        put_u32(head + 1, pipe->chunk_size);
+        uint32_t e = ncr_stream_write(c->stream, head, sizeof head);
+        if (!e && pipe->chunk_size)
+            e = chunk ? ncr_stream_write(c->stream, chunk, pipe->chunk_size) : NCR_CODER_PIPE;
+        if (e) {
+            if (pipe->end)
+                pipe->end(pipe, chunk);
+            return e;
+        }
+    }
+    if (pipe->end)
+        pipe->end(pipe, chunk);
+    release_from(c, 0, c->options & NCR_OWNS_DECODED);
+    return 0;
+}
+
+// A received pipe hands each chunk to push in one buffer that grows to the longest chunk; the
+// chunk size is the sender's int, and one past what a value may hold is refused unread.
+uint32_t decode_pipe(ncr_coder *c, strategy decode, ncr_pipe *pipe)
+{
+    const ncr_rep &local = *ncr_rep_local(c->global);
+    decoder dec{c, local, c->peer ? *c->peer : local};
+    uint8_t *buffer = nullptr;
+    uint32_t room = 0;
+    auto finish = [&](uint32_t status) {
+        if (pipe->end)
+            pipe->end(pipe, buffer);
+        std::free(buffer);
+        return status;
+    };
+    pipe->flags = 0;
+    while (!(pipe->flags & 1)) {
+        uint8_t flag = 0;
+        uint32_t size = 0;
+        uint32_t e = dec.read(&flag, 1);
+        if (!e)
+            e = read_sender_word(dec, decode, NCR_T_INT, &size);
+        if (e) {
+            pipe->flags = 0;
+            return finish(e);
+        }
+        pipe->flags = static_cast<uint8_t>(flag & ~2u);
+        pipe->chunk_size = size;
+        if (size > kMaxReceivedValue)
+            return finish(NCR_CODER_TOO_LONG);
+        if (size > room || !buffer) {
+            auto *grown = static_cast<uint8_t *>(buffer ? std::realloc(buffer, size ? size : 1) : std::malloc(size ? size : 1));
+            if (!grown)
+                return finish(NCR_CODER_NO_MEMORY);
+            buffer = grown;
+            room = size;
+        }
+        if (size)
+            if (uint32_t r = dec.read(buffer, size))
+                return finish(r);
+        if (!pipe->push || pipe->push(pipe, buffer) != 0)
+            return finish(NCR_CODER_PIPE);
+    }
+    return finish(0);
+}
+
+} // namespace
+
 uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_tdesc *descriptor)
 {
     const int mode = c->stream->mode;
@@ -1474,16 +1552,22 @@ uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_td
             return e;
         descriptor = descriptor[0].sub;
     }
-    if ((mode == NCR_ENCODE || !dynamic) && (descriptor[0].code & (NCR_M_DYNAMIC | NCR_M_PIPE)))
+    if ((mode == NCR_ENCODE || !dynamic) && (descriptor[0].code & NCR_M_DYNAMIC))
+        return NCR_CODER_DESCRIPTOR;
+    const bool pipe = !dynamic && (descriptor[0].code & NCR_M_PIPE);
+    if (pipe && !value)
         return NCR_CODER_DESCRIPTOR;
     const bool root = descriptor[0].code & NCR_M_ROOT;
     if (mode == NCR_ENCODE)
-        return root ? encode_root(c, static_cast<uint8_t *>(value), length, descriptor)
-                    : ncr_stream_write(c->stream, value, length);
+        return pipe   ? encode_pipe(c, static_cast<ncr_pipe *>(value))
+               : root ? encode_root(c, static_cast<uint8_t *>(value), length, descriptor)
+                      : ncr_stream_write(c->stream, value, length);
     c->sender_tokens.clear();
     const strategy decode = c->flags == 0                   ? ncr_decode_native
                             : (c->flags & NCR_LAYOUT_FLAGS) ? ncr_decode_general
                                                             : ncr_decode_inplace;
+    if (pipe)
+        return decode_pipe(c, decode, static_cast<ncr_pipe *>(value));
     if (dynamic) {
         if (uint32_t e = decode_descriptor(c, decode, &descriptor))
             return e;

@@ -278,7 +278,8 @@ TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
 TEST(Engines, ManyClientsShareFourEnginesWithinTheSlots)
 {
     engines_run run;
-    ASSERT_TRUE(run.start(4, std::string(), 8));
+    // Engines of a life of 200: four of them take all 512 runs.
+    ASSERT_TRUE(run.start(4, "englife=0\n", 8));
     // The engines take their slots first, or clients holding every slot would wait for them.
     const char *machine = nullptr;
     uint32_t counters[7] = {}, counter8 = 0;
