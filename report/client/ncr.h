@@ -290,6 +290,8 @@ struct ncr_coder {
     std::vector<std::vector<uint8_t>> sender_tokens;
     // Descriptors received ahead of their values; free mode ends them.
     std::vector<std::unique_ptr<ncr_tdesc[]>> received_descriptors;
+    // The characters of a peer of the foreign character set, by byte: made when first needed.
+    std::vector<uint8_t> foreign_text;
 };
 // The caller storage plan of records whose descriptor is `preallocated`: for every pointer
 // element (in every union arm), the handles its slots hold, record by record; decoding hands

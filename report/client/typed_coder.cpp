@@ -14,6 +14,8 @@
 // descriptor ahead of its value. A pipe value travels as its chunks.
 #include "ncr.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -192,6 +194,28 @@ uint64_t repack_ieee(const unpacked &u, bool is_double)
     return out;
 }
 
+// The translation of a foreign peer's text characters: a peer that flags its character set as
+// foreign is taken to write the EBCDIC of code page 37, which becomes ISO 8859-1 here; a byte
+// without a counterpart becomes "?".
+const std::vector<uint8_t> &foreign_text(ncr_coder *c)
+{
+    if (c->foreign_text.size() == 256)
+        return c->foreign_text;
+    c->foreign_text.assign(256, '?');
+    iconv_t cd = iconv_open("ISO-8859-1", "IBM037");
+    for (int b = 0; cd != reinterpret_cast<iconv_t>(-1) && b < 256; ++b) {
+        char in = static_cast<char>(b), out = '?';
+        char *ip = &in, *op = &out;
+        size_t il = 1, ol = 1;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && ol == 0)
+            c->foreign_text[static_cast<size_t>(b)] = static_cast<uint8_t>(out);
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1))
+        iconv_close(cd);
+    return c->foreign_text;
+}
+
 struct decoder {
     ncr_coder *c;
     const ncr_rep &local;
@@ -345,8 +369,11 @@ uint32_t ncr_convert_scalar(const ncr_coder *c, uint32_t code, const uint8_t *in
     const bool peer_ones = peer.flags & NCR_REP_ONES;
     const uint32_t base = base_of(ncr_tdesc{code, 0, nullptr, 0, 0});
     switch (base) {
-    case NCR_T_CHAR:
-    case NCR_T_TEXT: out[0] = in[0]; return 0;
+    case NCR_T_CHAR: out[0] = in[0]; return 0;
+    case NCR_T_TEXT:
+        // Text characters of a peer of the other character set are translated; chars are not.
+        out[0] = (f & 0x2) ? foreign_text(const_cast<ncr_coder *>(c))[in[0]] : in[0];
+        return 0;
     case NCR_T_SHORT: {
         int64_t v;
         if (f & 0x100010) {
@@ -487,7 +514,7 @@ uint32_t convert_in_place(decoder &dec, const ncr_tdesc *d, const ncr_layout &la
                 return s;
             continue;
         }
-        if (b == NCR_T_CHAR || b == NCR_T_TEXT)
+        if (b == NCR_T_CHAR || (b == NCR_T_TEXT && !(dec.c->flags & 0x2)))
             continue;
         uint32_t count = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
         if (tail.present && k == tail.entry)

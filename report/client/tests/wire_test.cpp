@@ -907,3 +907,57 @@ TEST_F(PeerFeed, ARefusedChunkOrAnOversizedOneEndsThePipe)
 }
 
 } // namespace
+
+namespace {
+
+// A peer whose character set is the foreign one (EBCDIC): the characters of its texts arrive
+// translated, in place and re-laid out, in a record and behind a root record's pointer; its
+// chars stay as they came.
+TEST_F(PeerFeed, AForeignPeersTextsAreTranslated)
+{
+    const ncr_tdesc text_record[] = {{NCR_T_RECORD, 0, nullptr, 0, 0}, {NCR_T_CHAR, 0, nullptr, 0, 0},
+                                     {NCR_T_TEXT, 4, nullptr, 0, 0},   {NCR_T_LONG, 0, nullptr, 0, 0},
+                                     {NCR_T_RECORD_END, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+    const ncr_tdesc root[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+                              {NCR_T_POINTER, 0, kText, 0, 0}, {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                              {0, 0, nullptr, 0, 0}};
+    std::vector<uint8_t> foreign = local_descriptor();
+    foreign[4] = 0x81;
+    std::vector<uint8_t> wide = foreign;
+    wide[8] = 0x78;
+    wide.insert(wide.begin() + 18, {0x54, 0x76});
+    wide[0] = static_cast<uint8_t>(wide.size());
+    const struct {
+        std::vector<uint8_t> descriptor;
+        std::vector<uint8_t> record;  // {char 0x81; text "AB1?" in EBCDIC; long 9} as the peer lays it out
+    } rows[] = {
+        {foreign, {0x81, 0xc1, 0xc2, 0xf1, 0x6f, 0, 0, 0, 9, 0, 0, 0}},
+        {wide, {0x81, 0xc1, 0xc2, 0xf1, 0x6f, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto &r : rows) {
+        TearDown();
+        SetUp();
+        feed(r.descriptor, r.record, false);
+        EXPECT_EQ(coder_->flags & 0x2, 0x2u);
+        uint8_t image[12] = {};
+        ASSERT_EQ(ncr_code_typed(coder_, image, sizeof image, text_record), 0u);
+        EXPECT_EQ(image[0], 0x81) << "a char is not translated";
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(image + 1), 4), "AB1?");
+        EXPECT_EQ(image[8], 9);
+    }
+    TearDown();
+    SetUp();
+    feed(foreign, {7, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0x81, 0x82, 0x83}, false);
+    uint8_t image[8] = {};
+    ASSERT_EQ(ncr_code_typed(coder_, image, sizeof image, root), 0u);
+    uint32_t handle;
+    std::memcpy(&handle, image + 4, 4);
+    const char *text = static_cast<const char *>(ncr_coder_address(coder_, handle));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, 3), "abc");
+    coder_->options = NCR_OWNS_DECODED;
+    stream_->mode = NCR_FREE;
+    ncr_code_typed(coder_, nullptr, 0, root);
+}
+
+} // namespace
