@@ -106,6 +106,12 @@ TEST_F(Gateway, WebRunListsItsPdfInTheTemporaryFolder)
     const size_t at = out.find("desname=") + 8;
     const std::string name = out.substr(at, out.find('\n', at) - at);
     expect_rows(name);
+    // The server received the key map's command and nothing of the URL's keywords.
+    const std::string commands = read_all(folder->file("commands"));
+    const std::string last = commands.substr(commands.rfind('\n', commands.size() - 2) + 1);
+    EXPECT_NE(last.find("report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex"), std::string::npos) << last;
+    for (const char *word : {"evil", "other", "mail", "x.rdf", "/etc/passwd", "html"})
+        EXPECT_EQ(last.find(word), std::string::npos) << word << " in " << last;
 }
 
 TEST_F(Gateway, FailuresAreReportedOnStandardOutput)
