@@ -204,8 +204,8 @@ int free_port()
 
 TEST_F(Gateway, BehindLighttpd)
 {
-    if (access("/usr/sbin/lighttpd", X_OK) != 0)
-        GTEST_SKIP() << "lighttpd is not installed";
+    // scripts/setup installs lighttpd: without it the test fails.
+    ASSERT_EQ(access("/usr/sbin/lighttpd", X_OK), 0) << "lighttpd is not installed";
     TemporaryFolder web("sarkwell-web");
     mkdir(web.file("cgi-bin").c_str(), 0700);
     ASSERT_EQ(symlink(SARKWELL_CGI, web.file("cgi-bin/report.cgi").c_str()), 0);
