@@ -145,7 +145,9 @@ uint32_t yulctcr_Create(const yulct_create_parameters *p, yulct_context **out)
         c->language = reinterpret_cast<ls_env *>(c->language_memory.get());
         c->set = *ls_env_default_handle(c->language);
         if (p->flags & 4) {
-            const std::string text = std::string(".") + (p->charset ? p->charset : "");
+            // A set name ("UTF8"), or a whole language setting that names one.
+            const std::string name = p->charset ? p->charset : "";
+            const std::string text = name.find_first_of("._") == std::string::npos ? "." + name : name;
             ls_handle named{};
             if (!p->charset || !ls_handle_from_text(text.data(), text.size(), &named, c->language))
                 e = YULCT_BAD_PARAMETERS;

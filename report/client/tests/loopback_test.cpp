@@ -379,6 +379,11 @@ TEST_F(Loopback, TextsOfAnotherCharacterSetArriveConverted)
     EXPECT_EQ(yulctdd_ShutdownDaemon(latin, slot, 0, &result), 0u);
     yulctde_Destroy(latin);
     waitpid(pid, nullptr, 0);
+    // A whole language setting names its set too.
+    p.charset = "AMERICAN_AMERICA.AL24UTFFSS";
+    ASSERT_EQ(yulctcr_Create(&p, &latin), 0u);
+    EXPECT_EQ(latin->charset, 870);
+    yulctde_Destroy(latin);
     p.charset = "NO_SUCH_SET";
     EXPECT_EQ(yulctcr_Create(&p, &latin), YULCT_BAD_PARAMETERS);
 }
