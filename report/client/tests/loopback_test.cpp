@@ -244,6 +244,13 @@ TEST_F(Loopback, ServerSideNamesOutsideTheDirectoryAreRefusedAndTheConnectionSta
     const std::string source = dir_.str() + "/x";
     write_file(source, 10);
     const std::string parent = "../x";
+    // The test's own folder goes when it ends: the working directory comes back to where it was.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    struct back_home {
+        const char *path;
+        ~back_home() { EXPECT_EQ(chdir(path), 0); }
+    } home{here};
     ASSERT_EQ(chdir(dir_.str().c_str()), 0);
     mkdir("sub", 0700);
     ASSERT_EQ(chdir("sub"), 0);
