@@ -389,9 +389,13 @@ public:
                 if (net_tcp_accept(fd_, &c) != 0)
                     continue;
                 std::string connect;
-                if (nsexchange_read(c, &connect) && nsexchange_answer(c, accept_, data_)) {
-                    std::lock_guard<std::mutex> hold(lock_);
-                    connects_.push_back(connect);
+                // Kept before the answer, which lets the caller go on at once.
+                if (nsexchange_read(c, &connect)) {
+                    {
+                        std::lock_guard<std::mutex> hold(lock_);
+                        connects_.push_back(connect);
+                    }
+                    nsexchange_answer(c, accept_, data_);
                 }
                 char byte;
                 while (accept_ && !stop_) {
