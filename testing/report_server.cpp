@@ -7,7 +7,8 @@
 // engines run with YM25=DIRECTORY) and ends when
 // a client shuts it down. A job whose engine vanishes goes back into the queue; a killed job
 // (job operation 0) hears its cancel in the engine's next status, destination or file reply.
-// DIRECTORY/engines lists the engines' process ids. A command line holding "jobname=refuse-N"
+// DIRECTORY/engines lists the engines' process ids; DIRECTORY/commands the command lines that
+// clients sent, one a line. A command line holding "jobname=refuse-N"
 // is refused with the job id -N, as a server answers a line it cannot take. The words meant for
 // the server itself are not the engine's: SERVER is dropped, and a local-file destination (the
 // client copies the output) runs into the cache.
@@ -112,6 +113,8 @@ int32_t on_connection(void *, int32_t slot, int32_t opened, int32_t kind, const 
 
 int32_t on_run(void *, int32_t slot, const char *user, const char *line, int32_t sync, int32_t *id, int32_t *pending)
 {
+    // The tests read what a client asked for in DIRECTORY/commands, one line a run.
+    std::ofstream(g->directory + "/commands", std::ios::app) << line << "\n";
     if (const char *refuse = std::strstr(line, "jobname=refuse-")) {
         *id = -std::atoi(refuse + std::strlen("jobname=refuse-"));
         return 0;

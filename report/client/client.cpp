@@ -133,11 +133,33 @@ uint32_t yulctcr_Create(const yulct_create_parameters *p, yulct_context **out)
         c->environment = p->environment;
     else
         c->own_environment = true;
-    // The character set id is the opener's; every program of this system uses one set.
-    c->charset = 0;
     uint32_t e = 0;
+    // The language environment of the process's setting; the set is the named one or its own.
+    char setting[160];
+    c->language_memory.reset(new (std::nothrow) uint8_t[ls_env_size()]);
+    if (!c->language_memory || ls_default_setting(setting, sizeof setting) != 0 ||
+        ls_env_init(reinterpret_cast<ls_env *>(c->language_memory.get()), setting) != 0) {
+        c->language_memory.reset();
+        e = YULCT_BAD_PARAMETERS;
+    } else {
+        c->language = reinterpret_cast<ls_env *>(c->language_memory.get());
+        c->set = *ls_env_default_handle(c->language);
+        if (p->flags & 4) {
+            // A set name ("UTF8"), or a whole language setting that names one.
+            const std::string name = p->charset ? p->charset : "";
+            const std::string text = name.find_first_of("._") == std::string::npos ? "." + name : name;
+            ls_handle named{};
+            if (!p->charset || !ls_handle_from_text(text.data(), text.size(), &named, c->language))
+                e = YULCT_BAD_PARAMETERS;
+            else
+                c->set = named;
+        }
+        c->charset = c->set.charset;
+    }
     uint32_t slots = 4;
-    if (nlstdgg(&c->network, 9) != 0) {
+    if (e) {
+        // The set was refused: nothing more is made.
+    } else if (nlstdgg(&c->network, 9) != 0) {
         e = YULCT_NETWORK_INIT;
     } else if ((p->flags & 8) && p->slots > 192) {
         e = YULCT_TOO_MANY_SLOTS;
@@ -193,6 +215,8 @@ uint32_t yulctde_Destroy(yulct_context *c)
     yulct_free_record(c->record);
     ncr_global_destroy(c->routines);
     nlstdstp(c->network);
+    if (c->language)
+        ls_env_end(c->language);
     delete c;
     return 0;
 }

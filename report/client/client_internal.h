@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "langsupport.h"
 #include "mospren.h"
 #include "ncr.h"
 
@@ -71,6 +73,8 @@ struct yulct_slot {
     int32_t peer_kind = 0;
     ncr_connection connection;  // daemon: the accepted connection
     int16_t peer_charset = 0;
+    ls_handle peer_set{};  // daemon: the opener's set, when it differs from the daemon's
+    bool converts = false;  // daemon: texts are converted between the two sets
     ncr_call *pending = nullptr;
     EVP_PKEY *own_key = nullptr;  // the ephemeral key of this connection's opening
     uint8_t own_public[32] = {};
@@ -81,6 +85,10 @@ struct yulct_context {
     void *environment = nullptr;
     bool own_environment = false;
     uint16_t charset = 0;
+    // The language environment and the context's character set (its id goes in `charset`).
+    std::unique_ptr<uint8_t[]> language_memory;
+    ls_env *language = nullptr;
+    ls_handle set{};
     nl_global *network = nullptr;
     ncr_global *routines = nullptr;
     std::vector<yulct_slot> slots;
@@ -117,4 +125,8 @@ uint32_t yulct_local_file_write(yulct_slot &slot, const uint8_t *bytes, uint32_t
 uint32_t yulct_local_file_open(yulct_slot &slot, const std::string &path, int32_t text_mode, yulct_chunk &chunk);
 uint32_t yulct_local_file_read(yulct_slot &slot, yulct_chunk &chunk);
 void yulct_local_file_close(yulct_slot &slot);
+// Daemon side: a text of the context's set converted into the slot's (to_peer) or back; the
+// converted text, or false when the sets cannot convert it.
+bool yulct_convert_text(const yulct_context *c, const yulct_slot &slot, bool to_peer, const char *text, size_t length,
+                        std::string *out);
 std::string yulct_add_path_separator(const std::string &directory);

@@ -7,12 +7,30 @@
 // yulctcl_CommandLine, yulctsd_SyncJobDone.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "client_internal.h"
 #include "naming.h"
 #include "netlayer.h"
 #include "tcp.h"
+
+bool yulct_convert_text(const yulct_context *c, const yulct_slot &slot, bool to_peer, const char *text, size_t length,
+                        std::string *out)
+{
+    const ls_handle *to = to_peer ? &slot.peer_set : &c->set;
+    const ls_handle *from = to_peer ? &c->set : &slot.peer_set;
+    out->clear();
+    if (length == 0)
+        return true;
+    const int ratio = ls_conversion_ratio(to, from, c->language);
+    if (ratio <= 0)
+        return false;
+    out->resize(length * static_cast<size_t>(ratio));
+    const size_t n = ls_convert(out->data(), to, out->size(), text, from, length, c->language);
+    out->resize(n);
+    return n != 0;
+}
 
 namespace {
 
@@ -58,8 +76,15 @@ uint32_t open_session(yulct_context *c, yulct_slot &s, int32_t slot)
     s.peer_kind = r.peer_kind;
     s.level = r.level < 6 ? r.level : 6;
     s.peer_charset = static_cast<int16_t>(r.charset);
-    if (r.charset != c->charset)
-        return YULCT_CHARSET;
+    // An opener of another set is served when its set takes a test text from the daemon's.
+    if (r.charset != c->charset) {
+        s.peer_set = c->set;
+        std::string probe;
+        if (!ls_handle_switch_charset(&s.peer_set, r.charset, c->language) ||
+            !yulct_convert_text(c, s, true, "abc", 3, &probe) || probe.empty())
+            return YULCT_CHARSET;
+        s.converts = true;
+    }
     uint8_t peer_public[36];
     const uint32_t peer_length = r.unique_length;
     std::memcpy(peer_public, r.unique, sizeof peer_public);

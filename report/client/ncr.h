@@ -290,6 +290,8 @@ struct ncr_coder {
     std::vector<std::vector<uint8_t>> sender_tokens;
     // Descriptors received ahead of their values; free mode ends them.
     std::vector<std::unique_ptr<ncr_tdesc[]>> received_descriptors;
+    // The characters of a peer of the foreign character set, by byte: made when first needed.
+    std::vector<uint8_t> foreign_text;
 };
 // The caller storage plan of records whose descriptor is `preallocated`: for every pointer
 // element (in every union arm), the handles its slots hold, record by record; decoding hands
@@ -318,10 +320,23 @@ uint32_t ncr_code_text_fixed(ncr_coder *c, char *array, uint32_t n);
 // length a peer may announce before anything is allocated.
 uint32_t ncr_code_text(ncr_coder *c, char **text, uint32_t limit);
 
+// A pipe value (a descriptor with `pipe`): a stream of chunks that `pull` produces when it is
+// sent and `push` takes when it is received; `end` runs once either way. Bit 0 of `flags`
+// marks the last chunk; `pull` sets it and `chunk_size`.
+constexpr uint32_t NCR_CODER_PIPE = 0xc0028008;
+struct ncr_pipe {
+    uint32_t (*pull)(ncr_pipe *pipe, uint8_t **chunk) = nullptr;
+    uint32_t (*push)(ncr_pipe *pipe, uint8_t *chunk) = nullptr;
+    void (*end)(ncr_pipe *pipe, uint8_t *chunk) = nullptr;
+    uint32_t chunk_size = 0;
+    uint8_t flags = 0;
+    void *user = nullptr;
+};
+
 // The descriptor-driven coder: encodes the image of `length` bytes at value, decodes into it.
 // A root record's described pointers are followed: each slot holds a handle of the coder,
 // and decoding gives every block it allocates a handle of its own. A length of 0 in decoding
-// makes `value` a `void **` that receives a new block.
+// makes `value` a `void **` that receives a new block. For a pipe, `value` is its ncr_pipe.
 uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_tdesc *descriptor);
 // The three decode strategies (chosen by ncr_code_typed).
 uint32_t ncr_decode_native(ncr_coder *c, void *destination, uint32_t length, const ncr_tdesc *descriptor);

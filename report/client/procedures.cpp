@@ -2,8 +2,10 @@
 // coders that move the request record's fields. One coder serves both ends: the stream's mode
 // says whether it writes or reads. Lengths and counts that a peer announces are checked
 // against the record's room before anything is allocated or copied.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "client_internal.h"
 
@@ -41,22 +43,38 @@ void wipe_delete(char *&t)
     t = nullptr;
 }
 
+// A converted copy of a text, which may be a password: wiped when it goes.
+struct wiped_text {
+    std::string s;
+    ~wiped_text() { std::fill(s.begin(), s.end(), '\0'); }
+};
+
 // A text reference, enciphered with the connection's text key when `secret` is set.
 uint32_t yulct_code_string(ncr_coder *c, char *&text, yulct_context *x, bool secret)
 {
-    const char *key = current_slot(x).key;
+    const yulct_slot &slot = current_slot(x);
+    const char *key = slot.key;
     const bool cipher = secret && key[0];
+    // The daemon speaks to an opener of another set in that set.
+    const bool convert = x->kind == 1 && slot.converts;
+    wiped_text converted;
     if (c->stream->mode == NCR_ENCODE) {
-        uint32_t n = text ? static_cast<uint32_t>(std::strlen(text) + 1) : 0;
+        const char *out = text;
+        if (convert && text) {
+            if (!yulct_convert_text(x, slot, true, text, std::strlen(text), &converted.s) && *text)
+                return NCR_CODER_REPRESENTATION;
+            out = converted.s.c_str();
+        }
+        uint32_t n = out ? static_cast<uint32_t>(std::strlen(out) + 1) : 0;
         TRY(ncr_code_u32(c, &n));
         if (!n)
             return 0;
         if (!cipher)
-            return ncr_code_bytes(c, text, n);
+            return ncr_code_bytes(c, const_cast<char *>(out), n);
         std::unique_ptr<uint8_t[]> sealed(new (std::nothrow) uint8_t[n]);
         if (!sealed)
             return NCR_CODER_NO_MEMORY;
-        yulencm_EncryptMem(key, text, static_cast<int32_t>(n), sealed.get());
+        yulencm_EncryptMem(key, out, static_cast<int32_t>(n), sealed.get());
         const uint32_t e = ncr_code_bytes(c, sealed.get(), n);
         std::memset(sealed.get(), 0, n);
         return e;
@@ -97,6 +115,17 @@ uint32_t yulct_code_string(ncr_coder *c, char *&text, yulct_context *x, bool sec
         std::memset(t, 0, n);
         delete[] t;
         return NCR_CODER_NO_MEMORY;
+    }
+    if (convert && n > 1) {
+        const bool ok = yulct_convert_text(x, slot, false, t, std::strlen(t), &converted.s);
+        std::memset(t, 0, n);
+        delete[] t;
+        if (!ok)
+            return NCR_CODER_REPRESENTATION;
+        t = new (std::nothrow) char[converted.s.size() + 1];
+        if (!t)
+            return NCR_CODER_NO_MEMORY;
+        std::memcpy(t, converted.s.c_str(), converted.s.size() + 1);
     }
     text = t;
     return 0;

@@ -11,8 +11,10 @@
 // Entry points: ncr_code_typed, ncr_decode_native, ncr_decode_inplace, ncr_decode_general,
 // ncr_convert_scalar, ncr_layout_tail_size, ncr_coder_handle, ncr_coder_address,
 // ncr_pointer_values; ncr_descriptor_descriptor and ncr_dynamic_root_descriptor carry a
-// descriptor ahead of its value.
+// descriptor ahead of its value. A pipe value travels as its chunks.
 #include "ncr.h"
+
+#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -192,6 +194,28 @@ uint64_t repack_ieee(const unpacked &u, bool is_double)
     return out;
 }
 
+// The translation of a foreign peer's text characters: a peer that flags its character set as
+// foreign is taken to write the EBCDIC of code page 37, which becomes ISO 8859-1 here; a byte
+// without a counterpart becomes "?".
+const std::vector<uint8_t> &foreign_text(ncr_coder *c)
+{
+    if (c->foreign_text.size() == 256)
+        return c->foreign_text;
+    c->foreign_text.assign(256, '?');
+    iconv_t cd = iconv_open("ISO-8859-1", "IBM037");
+    for (int b = 0; cd != reinterpret_cast<iconv_t>(-1) && b < 256; ++b) {
+        char in = static_cast<char>(b), out = '?';
+        char *ip = &in, *op = &out;
+        size_t il = 1, ol = 1;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && ol == 0)
+            c->foreign_text[static_cast<size_t>(b)] = static_cast<uint8_t>(out);
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1))
+        iconv_close(cd);
+    return c->foreign_text;
+}
+
 struct decoder {
     ncr_coder *c;
     const ncr_rep &local;
@@ -345,8 +369,11 @@ uint32_t ncr_convert_scalar(const ncr_coder *c, uint32_t code, const uint8_t *in
     const bool peer_ones = peer.flags & NCR_REP_ONES;
     const uint32_t base = base_of(ncr_tdesc{code, 0, nullptr, 0, 0});
     switch (base) {
-    case NCR_T_CHAR:
-    case NCR_T_TEXT: out[0] = in[0]; return 0;
+    case NCR_T_CHAR: out[0] = in[0]; return 0;
+    case NCR_T_TEXT:
+        // Text characters of a peer of the other character set are translated; chars are not.
+        out[0] = (f & 0x2) ? foreign_text(const_cast<ncr_coder *>(c))[in[0]] : in[0];
+        return 0;
     case NCR_T_SHORT: {
         int64_t v;
         if (f & 0x100010) {
@@ -487,7 +514,7 @@ uint32_t convert_in_place(decoder &dec, const ncr_tdesc *d, const ncr_layout &la
                 return s;
             continue;
         }
-        if (b == NCR_T_CHAR || b == NCR_T_TEXT)
+        if (b == NCR_T_CHAR || (b == NCR_T_TEXT && !(dec.c->flags & 0x2)))
             continue;
         uint32_t count = e.count > 0 ? static_cast<uint32_t>(e.count) : 1;
         if (tail.present && k == tail.entry)
@@ -1454,6 +1481,84 @@ const ncr_tdesc ncr_dynamic_root_descriptor[] = {
     {0, 0, nullptr, 0, 0},
 };
 
+namespace {
+
+// A pipe goes out chunk by chunk: its flag byte (bit 1 cleared), the chunk size as a 4-byte
+// int, the chunk's bytes; the chunk marked last ends it. A pipe already marked last sends nothing.
+uint32_t encode_pipe(ncr_coder *c, ncr_pipe *pipe)
+{
+    uint8_t *chunk = nullptr;
+    while (!(pipe->flags & 1)) {
+        if (!pipe->pull || pipe->pull(pipe, &chunk) != 0) {
+            if (pipe->end)
+                pipe->end(pipe, chunk);
+            return NCR_CODER_PIPE;
+        }
+        uint8_t head[5];
+        head[0] = static_cast<uint8_t>(pipe->flags & ~2u);
+        put_u32(head + 1, pipe->chunk_size);
+        uint32_t e = ncr_stream_write(c->stream, head, sizeof head);
+        if (!e && pipe->chunk_size)
+            e = chunk ? ncr_stream_write(c->stream, chunk, pipe->chunk_size) : NCR_CODER_PIPE;
+        if (e) {
+            if (pipe->end)
+                pipe->end(pipe, chunk);
+            return e;
+        }
+    }
+    if (pipe->end)
+        pipe->end(pipe, chunk);
+    release_from(c, 0, c->options & NCR_OWNS_DECODED);
+    return 0;
+}
+
+// A received pipe hands each chunk to push in one buffer that grows to the longest chunk; the
+// chunk size is the sender's int, and one past what a value may hold is refused unread.
+uint32_t decode_pipe(ncr_coder *c, strategy decode, ncr_pipe *pipe)
+{
+    const ncr_rep &local = *ncr_rep_local(c->global);
+    decoder dec{c, local, c->peer ? *c->peer : local};
+    uint8_t *buffer = nullptr;
+    uint32_t room = 0;
+    auto finish = [&](uint32_t status) {
+        if (pipe->end)
+            pipe->end(pipe, buffer);
+        std::free(buffer);
+        return status;
+    };
+    pipe->flags = 0;
+    while (!(pipe->flags & 1)) {
+        uint8_t flag = 0;
+        uint32_t size = 0;
+        uint32_t e = dec.read(&flag, 1);
+        if (!e)
+            e = read_sender_word(dec, decode, NCR_T_INT, &size);
+        if (e) {
+            pipe->flags = 0;
+            return finish(e);
+        }
+        pipe->flags = static_cast<uint8_t>(flag & ~2u);
+        pipe->chunk_size = size;
+        if (size > kMaxReceivedValue)
+            return finish(NCR_CODER_TOO_LONG);
+        if (size > room || !buffer) {
+            auto *grown = static_cast<uint8_t *>(buffer ? std::realloc(buffer, size ? size : 1) : std::malloc(size ? size : 1));
+            if (!grown)
+                return finish(NCR_CODER_NO_MEMORY);
+            buffer = grown;
+            room = size;
+        }
+        if (size)
+            if (uint32_t r = dec.read(buffer, size))
+                return finish(r);
+        if (!pipe->push || pipe->push(pipe, buffer) != 0)
+            return finish(NCR_CODER_PIPE);
+    }
+    return finish(0);
+}
+
+} // namespace
+
 uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_tdesc *descriptor)
 {
     const int mode = c->stream->mode;
@@ -1474,16 +1579,22 @@ uint32_t ncr_code_typed(ncr_coder *c, void *value, uint32_t length, const ncr_td
             return e;
         descriptor = descriptor[0].sub;
     }
-    if ((mode == NCR_ENCODE || !dynamic) && (descriptor[0].code & (NCR_M_DYNAMIC | NCR_M_PIPE)))
+    if ((mode == NCR_ENCODE || !dynamic) && (descriptor[0].code & NCR_M_DYNAMIC))
+        return NCR_CODER_DESCRIPTOR;
+    const bool pipe = !dynamic && (descriptor[0].code & NCR_M_PIPE);
+    if (pipe && !value)
         return NCR_CODER_DESCRIPTOR;
     const bool root = descriptor[0].code & NCR_M_ROOT;
     if (mode == NCR_ENCODE)
-        return root ? encode_root(c, static_cast<uint8_t *>(value), length, descriptor)
-                    : ncr_stream_write(c->stream, value, length);
+        return pipe   ? encode_pipe(c, static_cast<ncr_pipe *>(value))
+               : root ? encode_root(c, static_cast<uint8_t *>(value), length, descriptor)
+                      : ncr_stream_write(c->stream, value, length);
     c->sender_tokens.clear();
     const strategy decode = c->flags == 0                   ? ncr_decode_native
                             : (c->flags & NCR_LAYOUT_FLAGS) ? ncr_decode_general
                                                             : ncr_decode_inplace;
+    if (pipe)
+        return decode_pipe(c, decode, static_cast<ncr_pipe *>(value));
     if (dynamic) {
         if (uint32_t e = decode_descriptor(c, decode, &descriptor))
             return e;

@@ -378,7 +378,9 @@ int32_t eng_run_job_report(eng_job_record *job, run_context *rc, int32_t id)
     else if (o->destype == 22055)
         destination = 3;
     const std::string cache = job->config.cachedir ? job->config.cachedir : ".";
-    if (destination == 4) {
+    // The cache destination always has an output name in the cache; the others only when the
+    // command asks for one with MODULE.
+    if (destination == 4 || (o->module && *o->module)) {
         cache_path = eng_make_cache_file(cache, id, extensions[kind - 1]);
         if (cache_path.empty())
             result = 189;
@@ -398,7 +400,7 @@ int32_t eng_run_job_report(eng_job_record *job, run_context *rc, int32_t id)
         rc->cancel_data = job;
         rc->cancel_check = eng_cancel_check;
         rc->progress = eng_progress;
-        rc->output_file = eng_add_cache_file;
+        rc->output_file = cache_path.empty() ? nullptr : eng_add_cache_file;
         job->last = eng_now();
         result = run_report(rc);
         eng_clear_callbacks(rc);

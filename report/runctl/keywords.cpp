@@ -28,7 +28,7 @@ const int32_t kDesignTable[] = {10219, 10214, 10215, 10216, 10217, 10211, 10200,
 const int32_t kRuntimeTable[] = {10219, 10214, 10215, 10216, 10217, 10211, 10200, 10201, 10202, 10203, 10204,
                                  10205, 10206, 10212, 10232, 10213, 10218, 10221, 10220, 10235, 10243, 10244,
                                  10245, 10224, 10225, 10231, 10236, 10207, 10208, 10209, 10210, 10222, 32425,
-                                 32426, 32427, 32428, 32429, 32430, 32431, 16000, 16001, 16002, 16003};
+                                 32426, 32427, 32428, 32429, 32430, 32431, 16000, 16001, 16002, 16003, 32432};
 const int32_t kConvertTable[] = {10214, 10226, 10227, 10228, 10229, 10216, 10232,
                                  10230, 10221, 10233, 10220, 10234, 32700};
 
@@ -73,6 +73,9 @@ std::string keyword_name(run_context *rc, int32_t keyword)
         return "QUENDAL_WEBSCREEN";
     if (keyword == 32431)
         return "QUENDAL_WEBFORMAT";
+    // The web gateway's mark of a run whose user parameters came from a web request.
+    if (keyword == 32432)
+        return "QUENDAL_WEBREQUEST";
     return msg_text(rc, keyword);
 }
 
@@ -469,6 +472,8 @@ int32_t cmdl_fill_run_options(run_context *rc, int32_t type)
         ok = cmdl_get_text(rc, 32430, 0, 512, &o->webscreen) && cmdl_get_text(rc, 32431, 0, 512, &o->webformat) &&
              cmdl_get_text(rc, 16000, 0, 256, &o->schedule) && cmdl_get_text(rc, 16001, 0, 256, &o->tolerance) &&
              cmdl_get_text(rc, 16002, 0, 256, &o->roles) && cmdl_get_text(rc, 16003, 0, 256, &o->module);
+        if (ok)
+            cmdl_get_boolean(rc, 32432, 0, &o->web_request);
     }
     if (!ok)
         return 0;

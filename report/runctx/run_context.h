@@ -114,6 +114,9 @@ struct run_options {
     int32_t tracemode_word;              // 32451 / 32452, 0 when not given
     int32_t autocommit, nonblocksql;
     const char *webscreen, *webformat, *schedule, *tolerance, *roles, *module;
+    // Set by QUENDAL_WEBREQUEST: the user parameters came from a web request, so none of them
+    // may be pasted into a query as a lexical reference.
+    int32_t web_request;
 };
 
 // ---- Engine records the run services name (seams until the data engine exists) -------

@@ -2,6 +2,9 @@
 // parameter with its value text taken from the command line, the run options or the
 // parameter's default; defaults of the system parameters, the derived destination file
 // name, the checks of command-line values, and logging on with the USERID option.
+#include <strings.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -137,6 +140,34 @@ int32_t report_for_parameter(run_context *rc, const std::string &name, int32_t n
     err_set_message_arg(rc, 0, name.c_str(), 1);
     err_report_message(rc, number, nullptr);
     return 0;
+}
+
+// Whether a query of the module pastes the parameter in as a lexical reference ("&NAME"
+// outside quotes, the name ending at a character no name holds).
+bool lexical_reference(run_context *rc, defhandle *module, const std::string &name)
+{
+    ca_list *queries = defobj_get_linked_slot(rc, module, DEFK_QUERY);
+    for (int32_t i = 0; queries && i < calpnitems(rc->ca, queries); ++i) {
+        auto *q = reinterpret_cast<defhandle *>(calpitem(rc->ca, queries, i));
+        auto *query = static_cast<defobj_query *>(defmem_lock(rc, q));
+        const std::string text = query ? defmem_text(rc, query->query_text) : std::string();
+        defmem_unlock(rc, q);
+        char quote = 0;
+        for (size_t at = 0; at < text.size(); ++at) {
+            const char c = text[at];
+            if (quote) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '&' && text.size() - at - 1 >= name.size() &&
+                       strncasecmp(text.c_str() + at + 1, name.c_str(), name.size()) == 0) {
+                const unsigned char after = static_cast<unsigned char>(text.c_str()[at + 1 + name.size()]);
+                if (!std::isalnum(after) && after != '_' && after != '$' && after != '#')
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -294,6 +325,14 @@ int32_t run_param_apply_command_line(run_context *rc, defhandle *module)
         if (!c)
             continue;
         const uint32_t id = c->h.item_id;
+        // A value from the web is a value, never a piece of the statement.
+        std::string given;
+        if (id >= 100 && rc->options && rc->options->web_request && command_line_value(rc, name, &given) &&
+            lexical_reference(rc, module, name)) {
+            defobj_unlock_parts(rc, object);
+            result = report_for_parameter(rc, name, 789);
+            break;
+        }
         const std::string mask = defmem_text(rc, c->input_mask);
         if (mask.empty() && c->width > 0 &&
             ls_char_count(value.data(), value.size(), &rc->ca->langp->handle, rc->ca->global.env) > c->width)

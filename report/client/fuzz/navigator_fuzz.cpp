@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the navigator readers: the text before the first zero byte as a
 // navigator file, the rest as a navigator's reply frame arriving on a connection, whose
-// answer is also taken as an interchange's refusal.
+// answer is also taken as an interchange's refusal, and as connect data of the exchange.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 nlnvdeb(answer);
             }
             nsdisc(&c);
+        }
+        // The same bytes as a caller's connect data arriving at a peer of the exchange.
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
+            const size_t frame = size - file_size - 1;
+            if (frame > 0 && write(fds[0], zero + 1, frame) != static_cast<ssize_t>(frame))
+                std::abort();
+            close(fds[0]);
+            std::string connect;
+            nsexchange_read(fds[1], &connect);
+            close(fds[1]);
         }
     }
     nlstdstp(global);

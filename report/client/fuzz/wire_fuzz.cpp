@@ -31,6 +31,7 @@ const ncr_tdesc kNode[] = {
     {NCR_T_RECORD_END, 0, nullptr, 0, 0},          {0, 0, nullptr, 0, 0},
 };
 
+const ncr_tdesc kPipe[] = {{NCR_T_CHAR | NCR_M_PIPE, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
 const ncr_tdesc kDynamic[] = {{NCR_M_DYNAMIC, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
 
 } // namespace
@@ -67,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 coder->options = NCR_OWNS_DECODED;
                 stream->mode = NCR_FREE;
                 ncr_code_typed(coder, nullptr, 0, kDynamic);
+            } else if (text && std::strcmp(text, "pipe") == 0) {
+                ncr_pipe pipe;
+                pipe.push = [](ncr_pipe *, uint8_t *) -> uint32_t { return 0; };
+                ncr_code_typed(coder, &pipe, 0, kPipe);
             } else if (text) {
                 uint8_t image[4096];
                 ncr_code_typed(coder, image, sizeof image, kValue);

@@ -27,11 +27,20 @@ struct nri_connection {
     nri_result result;
     uint32_t attempts = 0;
     std::string refused; // the data of a call refused with data (12564)
+    std::string returned; // the data a peer accepted the call with
 };
 
 // ---- network services ----
 // Ends a connection (the flags say why: 4 returned data too large, 64 a stream closed).
 void nsdisc(nri_connection *connection, int flags = 0);
+// The connect-data exchange of the stand-in's calls. A call to an address holding
+// (CONNECT_EXCHANGE=ON) sends "CNCT", its connect data's length (u32, least significant byte
+// first) and the text; the peer answers "ACPT" or "RFSE" with the data it returns in the same
+// form, at most NS_EXCHANGE_MAX bytes. The listening side reads the connect data with
+// nsexchange_read and answers with nsexchange_answer: true when it all went.
+constexpr size_t NS_EXCHANGE_MAX = 65536;
+bool nsexchange_read(int fd, std::string *connect_data);
+bool nsexchange_answer(int fd, bool accept, const std::string &data);
 
 // A services global: the event set that a client's connections are waited on in.
 struct ns_global;

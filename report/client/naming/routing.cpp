@@ -119,11 +119,56 @@ void release_routing(void *p)
     delete static_cast<nri_routing *>(p);
 }
 
-// The network services' call of the stand-in: a TCP connection to the address's HOST and PORT.
-int nscall(nri_connection *c, const nl_nv *address, nri_result *result)
+// One packet of the connect-data exchange: a 4-byte tag, the length, the bytes.
+bool exchange_send(int fd, const char *tag, const std::string &data)
+{
+    if (data.size() > NS_EXCHANGE_MAX)
+        return false;
+    std::string packet(tag, 4);
+    for (int k = 0; k < 4; ++k)
+        packet.push_back(static_cast<char>((data.size() >> (8 * k)) & 0xff));
+    packet += data;
+    return net_tcp_send(fd, packet.data(), packet.size()) == static_cast<long>(packet.size());
+}
+
+bool exchange_receive_bytes(int fd, char *into, size_t n)
+{
+    while (n > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kCallTimeoutMs) <= 0)
+            return false;
+        const long got = net_tcp_recv(fd, into, n);
+        if (got <= 0)
+            return false;
+        into += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// A packet's tag and data; its length is checked before anything is allocated.
+bool exchange_receive(int fd, std::string *tag, std::string *data)
+{
+    char head[8];
+    if (!exchange_receive_bytes(fd, head, sizeof head))
+        return false;
+    size_t length = 0;
+    for (int k = 0; k < 4; ++k)
+        length |= static_cast<size_t>(static_cast<uint8_t>(head[4 + k])) << (8 * k);
+    if (length > NS_EXCHANGE_MAX)
+        return false;
+    tag->assign(head, 4);
+    data->assign(length, '\0');
+    return exchange_receive_bytes(fd, data->data(), length);
+}
+
+// The network services' call of the stand-in: a TCP connection to the address's HOST and PORT,
+// with the connect-data exchange when the address asks for it.
+int nscall(nri_connection *c, const nl_nv *address, const std::string &connect_data, nri_result *result)
 {
     ++c->attempts;
     c->refused.clear();
+    c->returned.clear();
     const nl_nv *a = address;
     if (strcasecmp(nlnvgtn(a), "ADDRESS") != 0)
         a = nlnvfbp(address, "ADDRESS");
@@ -140,6 +185,23 @@ int nscall(nri_connection *c, const nl_nv *address, nri_result *result)
     if (e != 0) {
         result->ns_error = e == ECONNREFUSED ? 12541 : e == ETIMEDOUT ? 12535 : 12560;
         return -1;
+    }
+    const char *exchange = a ? value(a, "CONNECT_EXCHANGE") : nullptr;
+    if (exchange && strcasecmp(exchange, "ON") == 0) {
+        std::string tag, data;
+        if (!exchange_send(fd, "CNCT", connect_data) || !exchange_receive(fd, &tag, &data) ||
+            (tag != "ACPT" && tag != "RFSE")) {
+            net_tcp_close(fd);
+            result->ns_error = 12537;
+            return -1;
+        }
+        if (tag == "RFSE") {
+            net_tcp_close(fd);
+            c->refused = data;
+            result->ns_error = 12564;
+            return -1;
+        }
+        c->returned = data;
     }
     nsdisc(c);
     c->fd = fd;
@@ -431,6 +493,17 @@ void save_result(nri_routing *r, const nri_result &result, const char *interchan
 
 } // namespace
 
+bool nsexchange_read(int fd, std::string *connect_data)
+{
+    std::string tag;
+    return exchange_receive(fd, &tag, connect_data) && tag == "CNCT";
+}
+
+bool nsexchange_answer(int fd, bool accept, const std::string &data)
+{
+    return exchange_send(fd, accept ? "ACPT" : "RFSE", data);
+}
+
 void nricie(nl_global *global, const nri_routing *r, const nri_result *)
 {
     for (int i = 0; i <= r->result_count && i < 5; ++i) {
@@ -542,13 +615,14 @@ int nricdt(nl_global *global, nri_routing *r, nl_nv *description, nri_connection
 {
     std::string address = render(nlnvfbp(call, "ADDRESS"));
     nri_strip_cmanager_names(&address);
-    nldtr1(global, "nricdt", NLDT_INFO, NLDT_ROUTES, "Calling with outgoing connect data %s\n", render(description).c_str());
+    const std::string connect_data = render(description);
+    nldtr1(global, "nricdt", NLDT_INFO, NLDT_ROUTES, "Calling with outgoing connect data %s\n", connect_data.c_str());
     nv_holder stripped(parse(address));
     if (!stripped.p)
         return fail(result, 12197);
     int tries = 0;
     for (;;) {
-        if (nscall(c, stripped.p, result) == 0)
+        if (nscall(c, stripped.p, connect_data, result) == 0)
             return 0;
         ++tries;
         const int32_t e = result->ns_error;
@@ -829,7 +903,7 @@ void nri_strip_cmanager_names(std::string *address)
 }
 
 int nricall(nl_global *global, nri_connection *connection, std::string *descriptor, size_t size,
-            std::string *returned, size_t, nri_result *given)
+            std::string *returned, size_t returned_size, nri_result *given)
 {
     nri_result *result = given ? given : &connection->result;
     *result = {};
@@ -876,8 +950,17 @@ int nricall(nl_global *global, nri_connection *connection, std::string *descript
                 break;
             outcome = -1;
         }
-        if (outcome == 0 && returned)
-            returned->clear();
+        // The data the peer accepted the call with go to the caller, whole or not at all.
+        if (outcome == 0 && returned) {
+            if (connection->returned.size() > returned_size) {
+                returned->clear();
+                fail(result, 12201);
+                nsdisc(connection, 4);
+                outcome = -1;
+            } else {
+                *returned = connection->returned;
+            }
+        }
         if (outcome == 0 && give_back) {
             nlnvibb(description.p, nlnvcpb(r->failed.p));
             const std::string text = render(description.p);
@@ -954,7 +1037,7 @@ int32_t nrigcn(nri_routing *r)
         if (render(a).size() > 512)
             continue;
         nri_result result;
-        if (nscall(&r->navigator, a, &result) == 0) {
+        if (nscall(&r->navigator, a, std::string(), &result) == 0) {
             r->navigator_connected = true;
             r->navigator_index = i;
             r->navigator.result = {};

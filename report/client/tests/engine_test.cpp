@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -151,30 +153,41 @@ struct engines_run {
     }
 };
 
-TEST(Engines, FourEnginesRunFortyQueuedReportsIntoPdfs)
+// Four engines take 39 queued runs and a synchronous one for USERID; every PDF passes qpdf and
+// shows each of `rows` (one per line).
+void run_forty_jobs(const std::string &userid, const std::string &rows)
 {
     engines_run run;
     ASSERT_TRUE(run.start(4));
+    const std::string line = run.line(userid);
     std::vector<int32_t> jobs;
     for (int i = 0; i < 39; ++i)
-        jobs.push_back(run.submit(run.line()));
+        jobs.push_back(run.submit(line));
     // A synchronous run is answered when its engine reports the end.
     int32_t sync_job = 0;
     const yulct_status_value *result = nullptr;
-    const std::string sync_line = run.line();
-    ASSERT_EQ(yulctrs_RunReportSync(run.client, run.slot, sync_line.c_str(), &sync_job, &result), 0u);
+    ASSERT_EQ(yulctrs_RunReportSync(run.client, run.slot, line.c_str(), &sync_job, &result), 0u);
     EXPECT_EQ(result->tag, 4) << (result->text ? result->text : "");
     jobs.push_back(sync_job);
-    const std::string rows = run_command("sqlite3 '" + run.db + "' \"select name from dept order by dept_id\"");
+    ASSERT_FALSE(rows.empty());
     for (int32_t job : jobs) {
         std::string text;
         ASSERT_EQ(run.wait(job, &text), 4) << text;
-        // Every department name that sqlite3 returns shows in the page text.
         const std::string pages = run.fetch(job);
         for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
             EXPECT_NE(pages.find(rows.substr(at, end - at)), std::string::npos) << rows.substr(at, end - at);
     }
     EXPECT_EQ(run.stop(), 0);
+}
+
+TEST(Engines, FourEnginesRunFortyQueuedReportsIntoPdfs)
+{
+    TemporaryFolder folder{"mospren-rows"};
+    const std::string db = folder.file("demo.db");
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    run_forty_jobs("scott@" + db, run_command("sqlite3 '" + db + "' \"select name from dept order by dept_id\""));
 }
 
 // Runs SQL through the test cluster as its owner; what psql prints.
@@ -207,6 +220,28 @@ std::string session_mark(const std::string &pages)
 {
     std::smatch found;
     return std::regex_search(pages, found, std::regex("P[0-9]+")) ? found.str() : std::string();
+}
+
+TEST(Engines, FourEnginesRunFortyQueuedReportsOnPostgreSql)
+{
+    ASSERT_NE(test_postgres(), nullptr);
+    upi_logon_area lda{};
+    ASSERT_EQ(upilon(&lda, (std::string("quendal@pg:") + test_postgres()).c_str(), -1, nullptr, 0, 0), 0);
+    upilof(&lda);
+    // The demo tables in a schema of their own user, loaded by psql from the demo's SQL.
+    psql("DROP SCHEMA IF EXISTS mospren_demo CASCADE");
+    psql("DROP ROLE IF EXISTS mospren_demo");
+    psql("CREATE ROLE mospren_demo LOGIN");
+    psql("CREATE SCHEMA AUTHORIZATION mospren_demo");
+    int status = -1;
+    const std::string load = run_command("PGOPTIONS='-c search_path=mospren_demo' psql -X -q -v ON_ERROR_STOP=1 \"" +
+                                             std::string(test_postgres()) + "\" -f '" + QUENDAL_SOURCE_DIR +
+                                             "/samples/demo.sql' 2>&1",
+                                         &status);
+    ASSERT_EQ(status, 0) << load;
+    psql("GRANT SELECT ON ALL TABLES IN SCHEMA mospren_demo TO mospren_demo");
+    run_forty_jobs("\"mospren_demo@pg:" + std::string(test_postgres()) + "\"",
+                   psql("SELECT name FROM mospren_demo.dept ORDER BY dept_id", true));
 }
 
 TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
@@ -243,7 +278,8 @@ TEST(Engines, OneUsersJobsOnPostgreSqlKeepTheirSession)
 TEST(Engines, ManyClientsShareFourEnginesWithinTheSlots)
 {
     engines_run run;
-    ASSERT_TRUE(run.start(4, std::string(), 8));
+    // Engines of a life of 200: four of them take all 512 runs.
+    ASSERT_TRUE(run.start(4, "englife=0\n", 8));
     // The engines take their slots first, or clients holding every slot would wait for them.
     const char *machine = nullptr;
     uint32_t counters[7] = {}, counter8 = 0;
@@ -254,12 +290,12 @@ TEST(Engines, ManyClientsShareFourEnginesWithinTheSlots)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (counters[1] < 4 && std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(counters[1], 4u);
-    constexpr int kClients = 16, kRuns = 4;
+    constexpr int kClients = 64, kRuns = 8;
     std::vector<pid_t> clients;
     for (int n = 0; n < kClients; ++n) {
         const pid_t pid = fork();
         if (pid == 0) {
-            alarm(120);
+            alarm(600);
             yulct_create_parameters p;
             p.flags = 1;
             yulct_context *c = nullptr;
@@ -313,27 +349,34 @@ TEST(Engines, ManyClientsShareFourEnginesWithinTheSlots)
     EXPECT_EQ(run.stop(), 0);
 }
 
-TEST(Engines, AnEngineEndsAfterItsLifeOfFiftyJobs)
+// Without englife an engine ends after 50 jobs; englife=0 gives it 200.
+TEST(Engines, AnEngineEndsAfterItsLife)
 {
-    engines_run run;
-    ASSERT_TRUE(run.start(1));
-    std::vector<int32_t> jobs;
-    for (int i = 0; i < 51; ++i)
-        jobs.push_back(run.submit(run.line()));
-    for (int i = 0; i < 50; ++i)
-        ASSERT_EQ(run.wait(jobs[i], nullptr), 4) << i;
-    // The fifty-first waits: its engine has ended.
-    EXPECT_EQ(run.wait(jobs[50], nullptr, 3), 0);
-    const char *machine = nullptr;
-    uint32_t counters[7] = {}, counter8 = 0;
-    yulct_date date;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-        ASSERT_EQ(yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date), 0u);
-    } while (counters[1] != 0 && std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(counters[1], 0u) << "engines still connected";
-    EXPECT_EQ(counters[0], 1u) << "jobs queued";
-    EXPECT_EQ(run.stop(), 0);
+    const struct {
+        const char *config;
+        int life;
+    } rows[] = {{"", 50}, {"englife=0\n", 200}};
+    for (const auto &r : rows) {
+        engines_run run;
+        ASSERT_TRUE(run.start(1, r.config));
+        std::vector<int32_t> jobs;
+        for (int i = 0; i <= r.life; ++i)
+            jobs.push_back(run.submit(run.line()));
+        for (int i = 0; i < r.life; ++i)
+            ASSERT_EQ(run.wait(jobs[i], nullptr), 4) << r.config << i;
+        // The next one waits: its engine has ended.
+        EXPECT_EQ(run.wait(jobs[r.life], nullptr, 3), 0) << r.config;
+        const char *machine = nullptr;
+        uint32_t counters[7] = {}, counter8 = 0;
+        yulct_date date;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            ASSERT_EQ(yulctdu_DaemonUpdate(run.client, run.slot, &machine, counters, &counter8, &date), 0u);
+        } while (counters[1] != 0 && std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(counters[1], 0u) << "engines still connected";
+        EXPECT_EQ(counters[0], 1u) << "jobs queued";
+        EXPECT_EQ(run.stop(), 0);
+    }
 }
 
 // RUN_REPORT with SERVER= from a run of the runner: the report runs on the test server's engine
@@ -372,6 +415,40 @@ TEST(Engines, RunReportWithServerRunsOnTheServer)
         }
     }
     run_set_client_services(nullptr);
+    EXPECT_EQ(run.stop(), 0);
+}
+
+// A file destination gets an output name in the server's cache only when the run option MODULE
+// is set; its keyword text is also the report's other name, so MODULE= names the report too.
+TEST(Engines, AFileDestinationHasAnOutputNameOnlyWithModule)
+{
+    engines_run run;
+    ASSERT_TRUE(run.start(1));
+    const struct {
+        const char *keyword;
+        bool named;
+    } rows[] = {{"report", false}, {"module", true}};
+    for (const auto &r : rows) {
+        const std::string pdf = run.server.folder.file(r.named ? "named.pdf" : "plain.pdf");
+        const std::string line = std::string(r.keyword) + "=" + QUENDAL_SOURCE_DIR + "/samples/demo.rex userid=scott@" +
+                                 run.db + " desformat=pdf destype=file desname=" + pdf + " batch=yes";
+        const int32_t job = run.submit(line);
+        std::string text;
+        ASSERT_EQ(run.wait(job, &text), 4) << text;
+        int status = -1;
+        run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1", &status);
+        EXPECT_EQ(status, 0) << pdf;
+        int32_t kind = 0;
+        const char *name = nullptr;
+        ASSERT_EQ(yulctgr_GetRemoteFileName(run.client, run.slot, job, &kind, &name), 0u);
+        const std::string made = name ? name : "";
+        if (r.named) {
+            EXPECT_TRUE(std::regex_match(made, std::regex("[0-9]{8}\\.pdf"))) << made;
+            EXPECT_EQ(access(run.server.folder.file("server/cache/" + made).c_str(), F_OK), 0) << made;
+        } else {
+            EXPECT_EQ(made, "");
+        }
+    }
     EXPECT_EQ(run.stop(), 0);
 }
 
@@ -415,12 +492,33 @@ TEST(Engines, AKilledEnginesJobIsRunAgainByAnother)
 
 namespace {
 
+// The server is killed with 200 jobs queued. Every call fails at once, the engines end, what
+// was handed out before is whole, and after a restart the runs not handed out are submitted
+// again: each of the 200 has exactly one output.
 TEST(Engines, AKilledServerFailsEveryCallAndItsEnginesEnd)
 {
+    // The engines become this process's children when their server dies, so their ends are seen.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    constexpr int kJobs = 200;
     engines_run run;
-    ASSERT_TRUE(run.start(2));
-    for (int i = 0; i < 20; ++i)
-        run.submit(run.line());
+    // Engines of a life of 200, so that the restarted server's two take every run again.
+    ASSERT_TRUE(run.start(2, "englife=0\n"));
+    std::vector<int32_t> jobs;
+    for (int i = 0; i < kJobs; ++i)
+        jobs.push_back(run.submit(run.line()));
+    ASSERT_EQ(run.wait(jobs[3], nullptr), 4);
+    // Outputs go to one file per run, never replaced: a second output of a run would fail.
+    auto output = [&](int i) { return run.server.folder.file("run" + std::to_string(i) + ".pdf"); };
+    std::vector<bool> handed(kJobs, false);
+    for (int i = 0; i < kJobs; ++i) {
+        int32_t status = 0;
+        const yulct_status_value *value = nullptr;
+        ASSERT_EQ(yulctju_JobUpdate(run.client, run.slot, jobs[i], &status, &value), 0u);
+        if (status == 4) {
+            ASSERT_EQ(yulctgo_GetOutput(run.client, run.slot, jobs[i], output(i).c_str(), 0), 0u) << i;
+            handed[i] = true;
+        }
+    }
     std::vector<pid_t> engines;
     std::ifstream pids(run.server.folder.file("engines"));
     for (pid_t pid; pids >> pid;)
@@ -433,21 +531,51 @@ TEST(Engines, AKilledServerFailsEveryCallAndItsEnginesEnd)
     int32_t status = 0;
     const yulct_status_value *value = nullptr;
     EXPECT_EQ(yulctju_JobUpdate(run.client, run.slot, 1, &status, &value), YULCT_CALL_FAILED);
-    EXPECT_EQ(yulctju_JobUpdate(run.client, run.slot, 1, &status, &value), YULCT_CALL_FAILED);
+    const int unhanded = int(std::find(handed.begin(), handed.end(), false) - handed.begin());
+    ASSERT_LT(unhanded, kJobs);
+    EXPECT_NE(yulctgo_GetOutput(run.client, run.slot, jobs[unhanded], output(unhanded).c_str(), 0), 0u);
+    EXPECT_NE(access(output(unhanded).c_str(), F_OK), 0) << "a failed fetch leaves no file";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    // The engines hear the closed connection and end, whatever job they were running.
+    // The engines hear the closed connection and end as after their last command.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (pid_t pid : engines) {
-        while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string field;
-            stat >> field >> field >> field;
-            if (field == "Z")
-                break;
+        int end = -1;
+        while (waitpid(pid, &end, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "engine " << pid << " still runs";
+        EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0) << "engine " << pid << ": " << end;
     }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    // What was handed out before the kill is whole.
+    for (int i = 0; i < kJobs; ++i)
+        if (handed[i]) {
+            int check = -1;
+            run_command("qpdf --check '" + output(i) + "' >/dev/null 2>&1", &check);
+            EXPECT_EQ(check, 0) << output(i);
+        }
+    // A restarted server takes the runs again.
+    yulctde_Destroy(run.client);
+    run.client = nullptr;
+    unlink(run.server.folder.file("port").c_str());
+    ASSERT_TRUE(run.server.start(2));
+    yulct_create_parameters p;
+    p.flags = 1;
+    ASSERT_EQ(yulctcr_Create(&p, &run.client), 0u);
+    ASSERT_EQ(yulctco_Connect(run.client, "srv", &run.slot), 0u);
+    for (int i = 0; i < kJobs; ++i)
+        if (!handed[i])
+            jobs[i] = run.submit(run.line());
+    for (int i = 0; i < kJobs; ++i)
+        if (!handed[i]) {
+            std::string text;
+            ASSERT_EQ(run.wait(jobs[i], &text), 4) << i << ": " << text;
+            ASSERT_EQ(yulctgo_GetOutput(run.client, run.slot, jobs[i], output(i).c_str(), 0), 0u) << i;
+        }
+    for (int i = 0; i < kJobs; ++i) {
+        int check = -1;
+        run_command("qpdf --check '" + output(i) + "' >/dev/null 2>&1", &check);
+        EXPECT_EQ(check, 0) << output(i);
+    }
+    EXPECT_EQ(run.stop(), 0);
 }
 
 TEST(EngineWorker, StatusReportsAreDueByElapsedTime)

@@ -15,6 +15,7 @@
 
 #include <poll.h>
 
+#include "client_internal.h"
 #include "mospren.h"
 #include "names_file.h"
 #include "tcp.h"
@@ -31,6 +32,8 @@ int32_t on_connection(void *, int32_t, int32_t, int32_t, const char *) { return 
 int32_t on_run(void *u, int32_t slot, const char *, const char *line, int32_t sync, int32_t *job, int32_t *pending)
 {
     *job = 7;
+    // The line as the daemon read it, for the tests of differing character sets.
+    std::ofstream(static_cast<server_state *>(u)->cache + "/line", std::ios::binary) << line;
     if (sync && std::string(line).find("wait") != std::string::npos) {
         static_cast<server_state *>(u)->pending_slot = slot;
         *pending = 1;
@@ -113,7 +116,8 @@ int32_t answer_pending(void *)
 }
 
 // Runs a daemon in a child; the port comes back through a pipe.
-pid_t start_daemon(const std::string &cache, int *port)
+// `setting`: the daemon's language setting (NLS_LANG), when given.
+pid_t start_daemon(const std::string &cache, int *port, const char *setting = nullptr)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -122,6 +126,9 @@ pid_t start_daemon(const std::string &cache, int *port)
     if (pid == 0) {
         close(fds[0]);
         alarm(60);
+        if (setting)
+            setenv("NLS_LANG", setting, 1);
+        g_state.cache = cache;
         yulct_daemon_callbacks cb = kCallbacks;
         cb.idle = answer_pending;
         yulct_create_parameters p;
@@ -237,6 +244,13 @@ TEST_F(Loopback, ServerSideNamesOutsideTheDirectoryAreRefusedAndTheConnectionSta
     const std::string source = dir_.str() + "/x";
     write_file(source, 10);
     const std::string parent = "../x";
+    // The test's own folder goes when it ends: the working directory comes back to where it was.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    struct back_home {
+        const char *path;
+        ~back_home() { EXPECT_EQ(chdir(path), 0); }
+    } home{here};
     ASSERT_EQ(chdir(dir_.str().c_str()), 0);
     mkdir("sub", 0700);
     ASSERT_EQ(chdir("sub"), 0);
@@ -338,6 +352,47 @@ TEST_F(Loopback, ARecordingRelaySeesNoPassword)
     EXPECT_EQ(seen.find("SuperSecret42"), std::string::npos);
     EXPECT_EQ(seen.find("Tiger99"), std::string::npos);
     EXPECT_EQ(seen.find("admin"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A client of another character set: the daemon reads its texts in its own set, and refuses an
+// opener whose set it cannot convert into.
+TEST_F(Loopback, TextsOfAnotherCharacterSetArriveConverted)
+{
+    TemporaryFolder dir("mospren-sets");
+    int port = 0;
+    const pid_t pid = start_daemon(dir.str(), &port, "AMERICAN_AMERICA.UTF8");
+    ASSERT_GT(port, 0);
+    use_system_names(names_ + "\nsets=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(port) + "))");
+    yulct_create_parameters p;
+    p.flags = 1 | 4;
+    p.charset = "WE8ISO8859P1";
+    yulct_context *latin = nullptr;
+    ASSERT_EQ(yulctcr_Create(&p, &latin), 0u);
+    int32_t slot = -1, job = 0;
+    ASSERT_EQ(yulctco_Connect(latin, "sets", &slot), 0u);
+    ASSERT_EQ(yulctra_RunReportAsync(latin, slot, "report=caf\xe9 userid=\xfc/x@db", &job), 0u);
+    EXPECT_EQ(read_all(dir.file("line")), "report=caf\xc3\xa9 userid=\xc3\xbc/x@db");
+    yulctdi_Disconnect(latin, slot);
+    // A set the daemon does not know: the opening is refused.
+    latin->charset = 9999;
+    EXPECT_NE(yulctco_Connect(latin, "sets", &slot), 0u);
+    latin->charset = latin->set.charset;
+    int32_t result = 0;
+    ASSERT_EQ(yulctco_Connect(latin, "sets", &slot), 0u);
+    EXPECT_EQ(yulctdd_ShutdownDaemon(latin, slot, 0, &result), 0u);
+    yulctde_Destroy(latin);
+    waitpid(pid, nullptr, 0);
+    // A whole language setting names its set too.
+    p.charset = "AMERICAN_AMERICA.AL24UTFFSS";
+    ASSERT_EQ(yulctcr_Create(&p, &latin), 0u);
+    EXPECT_EQ(latin->charset, 870);
+    yulctde_Destroy(latin);
+    p.charset = "NO_SUCH_SET";
+    EXPECT_EQ(yulctcr_Create(&p, &latin), YULCT_BAD_PARAMETERS);
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -369,6 +371,115 @@ TEST_F(Routing, AnInterchangesRefusalReroutesRedirectsOrStops)
         nlnvdeb(call);
         nlnvdeb(refusal);
     }
+}
+
+// A peer of the connect-data exchange: it reads each caller's connect data and accepts or
+// refuses with its data; an accepted connection is kept until the caller closes it.
+class ExchangePeer {
+public:
+    ExchangePeer(bool accept, std::string data) : accept_(accept), data_(std::move(data))
+    {
+        EXPECT_EQ(net_tcp_listen("127.0.0.1", 0, &fd_, &port_), 0);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0)
+                    continue;
+                int c = -1;
+                if (net_tcp_accept(fd_, &c) != 0)
+                    continue;
+                std::string connect;
+                // Kept before the answer, which lets the caller go on at once.
+                if (nsexchange_read(c, &connect)) {
+                    {
+                        std::lock_guard<std::mutex> hold(lock_);
+                        connects_.push_back(connect);
+                    }
+                    nsexchange_answer(c, accept_, data_);
+                }
+                char byte;
+                while (accept_ && !stop_) {
+                    pollfd q{c, POLLIN, 0};
+                    if (poll(&q, 1, 20) > 0) {
+                        if (net_tcp_recv(c, &byte, 1) <= 0)
+                            closed_ = true;
+                        break;
+                    }
+                }
+                net_tcp_close(c);
+            }
+        });
+    }
+    ~ExchangePeer()
+    {
+        stop_ = true;
+        thread_.join();
+        net_tcp_close(fd_);
+    }
+    int port() const { return port_; }
+    bool closed() const { return closed_; }
+    std::vector<std::string> connects()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return connects_;
+    }
+
+private:
+    bool accept_;
+    std::string data_;
+    int fd_ = -1, port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false}, closed_{false};
+    std::mutex lock_;
+    std::vector<std::string> connects_;
+};
+
+TEST_F(Routing, ReturnedDataLargerThanTheCallersBufferGive12201AndAClosedConnection)
+{
+    const std::string data(1000, 'r');
+    ExchangePeer peer(true, data);
+    const std::string target = address(peer.port(), "(CONNECT_EXCHANGE=ON)");
+    nri_connection c;
+    nri_result result;
+    std::string text = target, returned = "old";
+    EXPECT_EQ(nricall(global_, &c, &text, 4096, &returned, 512, &result), -1);
+    EXPECT_EQ(result.error, 12201);
+    EXPECT_EQ(returned, "");
+    EXPECT_LT(c.fd, 0);
+    for (int i = 0; i < 100 && !peer.closed(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(peer.closed()) << "the peer sees the connection close";
+    // A buffer the data fit in takes them, and the peer got the call's connect data.
+    text = target;
+    EXPECT_EQ(nricall(global_, &c, &text, 4096, &returned, 1000, &result), 0);
+    EXPECT_EQ(returned, data);
+    nsdisc(&c);
+    const std::vector<std::string> connects = peer.connects();
+    ASSERT_EQ(connects.size(), 2u);
+    EXPECT_EQ(connects[1].rfind("(DESCRIPTION=(ADDRESS=", 0), 0u) << connects[1];
+    EXPECT_NE(connects[1].find("(PORT=" + std::to_string(peer.port()) + ")"), std::string::npos) << connects[1];
+}
+
+// A peer that refuses with an interchange's answer sends the call to its redirect.
+TEST_F(Routing, AnInterchangesRefusalFromThePeerIsFollowed)
+{
+    Listener server;
+    const std::string redirect = "(DESCRIPTION=(GWAY=(ERROR=REDIRECT)(CMANAGER_NAME=cm1)(FADRL=(FC=)(FG=))(RED=" +
+                                 address(server.port()) + ")))";
+    ExchangePeer interchange(false, redirect);
+    nri_connection c;
+    nri_result result;
+    EXPECT_EQ(call(address(interchange.port(), "(CONNECT_EXCHANGE=ON)"), &c, &result), 0) << result.error;
+    EXPECT_GE(c.fd, 0);
+    nsdisc(&c);
+    for (int i = 0; i < 100 && server.accepted() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.accepted(), 1);
+    EXPECT_EQ(interchange.connects().size(), 1u);
+    // A refusal that is no interchange's answer stops the call with 12204.
+    ExchangePeer application(false, "no binding here");
+    EXPECT_EQ(call(address(application.port(), "(CONNECT_EXCHANGE=ON)"), &c, &result), -1);
+    EXPECT_EQ(result.error, 12204);
 }
 
 TEST_F(Routing, FailedAttemptsAreTracedWhenNoRouteIsLeft)

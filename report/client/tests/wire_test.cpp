@@ -797,3 +797,167 @@ TEST_F(Transports, FailuresFollowTheConnectionsError)
 }
 
 } // namespace
+
+namespace {
+
+const ncr_tdesc kPipe[] = {{NCR_T_CHAR | NCR_M_PIPE, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+
+// A pipe of test chunks: pull hands them out in turn, marking the last; push keeps what
+// arrives; each counts its calls.
+struct test_pipe : ncr_pipe {
+    std::vector<std::string> out;
+    size_t next = 0;
+    std::vector<std::string> in;
+    int ends = 0;
+    bool refuse = false;
+    test_pipe()
+    {
+        user = this;
+        pull = [](ncr_pipe *p, uint8_t **chunk) -> uint32_t {
+            auto *t = static_cast<test_pipe *>(p->user);
+            if (t->next >= t->out.size())
+                return 1;
+            std::string &c = t->out[t->next++];
+            *chunk = reinterpret_cast<uint8_t *>(c.data());
+            p->chunk_size = static_cast<uint32_t>(c.size());
+            if (t->next == t->out.size())
+                p->flags |= 1;
+            return 0;
+        };
+        push = [](ncr_pipe *p, uint8_t *chunk) -> uint32_t {
+            auto *t = static_cast<test_pipe *>(p->user);
+            t->in.emplace_back(reinterpret_cast<char *>(chunk), p->chunk_size);
+            return t->refuse ? 1u : 0u;
+        };
+        end = [](ncr_pipe *p, uint8_t *) { ++static_cast<test_pipe *>(p->user)->ends; };
+    }
+};
+
+TEST_F(PeerFeed, APipeTravelsAsItsChunksAndComesBack)
+{
+    test_pipe sent;
+    sent.out = {"hello", ""};
+    std::vector<uint8_t> raw;
+    const std::vector<uint8_t> wire = encode(&sent, 0, kPipe, &raw);
+    EXPECT_EQ(wire, (std::vector<uint8_t>{0, 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 1, 0, 0, 0, 0}));
+    EXPECT_EQ(sent.ends, 1);
+    echo(raw);
+    test_pipe received;
+    ASSERT_EQ(ncr_code_typed(coder_, &received, 0, kPipe), 0u);
+    EXPECT_EQ(received.in, (std::vector<std::string>{"hello", ""}));
+    EXPECT_EQ(received.ends, 1);
+    // One already marked last sends nothing, and a failed pull ends the pipe.
+    test_pipe done;
+    done.flags = 1;
+    EXPECT_EQ(encode(&done, 0, kPipe), std::vector<uint8_t>());
+    EXPECT_EQ(done.ends, 1);
+    test_pipe dry;
+    stream_->mode = NCR_ENCODE;
+    EXPECT_EQ(ncr_code_typed(coder_, &dry, 0, kPipe), NCR_CODER_PIPE);
+    EXPECT_EQ(dry.ends, 1);
+}
+
+// The chunk size is the sender's int: a big-endian peer's is converted in place, an 8-byte-long
+// peer's is read through the re-layout decode.
+TEST_F(PeerFeed, PipeChunkSizesAreTheSendersInts)
+{
+    std::vector<uint8_t> big = local_descriptor();
+    for (int k : {14, 16, 18, 20})
+        big[k] = 0x23, big[k + 1] = 0x01;
+    std::vector<uint8_t> wide = local_descriptor();
+    wide[8] = 0x78;
+    wide.insert(wide.begin() + 18, {0x54, 0x76});
+    wide[0] = static_cast<uint8_t>(wide.size());
+    const struct {
+        std::vector<uint8_t> descriptor;
+        bool big_endian;
+        uint32_t layout;  // expected NCR_LAYOUT_FLAGS part of the coder flags: 0 or not
+    } rows[] = {{big, true, 0}, {wide, false, 1}};
+    for (const auto &r : rows) {
+        const std::vector<uint8_t> data =
+            r.big_endian ? std::vector<uint8_t>{2, 0, 0, 0, 3, 'a', 'b', 'c', 3, 0, 0, 0, 1, 'z'}
+                         : std::vector<uint8_t>{2, 3, 0, 0, 0, 'a', 'b', 'c', 3, 1, 0, 0, 0, 'z'};
+        TearDown();
+        SetUp();
+        feed(r.descriptor, data, r.big_endian);
+        EXPECT_NE(coder_->flags, 0u);
+        EXPECT_EQ((coder_->flags & NCR_LAYOUT_FLAGS) != 0, r.layout != 0);
+        test_pipe received;
+        ASSERT_EQ(ncr_code_typed(coder_, &received, 0, kPipe), 0u);
+        EXPECT_EQ(received.in, (std::vector<std::string>{"abc", "z"}));
+        EXPECT_EQ(received.ends, 1);
+    }
+}
+
+TEST_F(PeerFeed, ARefusedChunkOrAnOversizedOneEndsThePipe)
+{
+    feed(local_descriptor(), {0, 1, 0, 0, 0, 'x', 1, 0, 0, 0, 0}, false);
+    test_pipe refusing;
+    refusing.refuse = true;
+    EXPECT_EQ(ncr_code_typed(coder_, &refusing, 0, kPipe), NCR_CODER_PIPE);
+    EXPECT_EQ(refusing.in.size(), 1u);
+    EXPECT_EQ(refusing.ends, 1);
+    TearDown();
+    SetUp();
+    feed(local_descriptor(), {1, 0xff, 0xff, 0xff, 0x7f}, false);
+    test_pipe huge;
+    EXPECT_EQ(ncr_code_typed(coder_, &huge, 0, kPipe), NCR_CODER_TOO_LONG);
+    EXPECT_TRUE(huge.in.empty());
+    EXPECT_EQ(huge.ends, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A peer whose character set is the foreign one (EBCDIC): the characters of its texts arrive
+// translated, in place and re-laid out, in a record and behind a root record's pointer; its
+// chars stay as they came.
+TEST_F(PeerFeed, AForeignPeersTextsAreTranslated)
+{
+    const ncr_tdesc text_record[] = {{NCR_T_RECORD, 0, nullptr, 0, 0}, {NCR_T_CHAR, 0, nullptr, 0, 0},
+                                     {NCR_T_TEXT, 4, nullptr, 0, 0},   {NCR_T_LONG, 0, nullptr, 0, 0},
+                                     {NCR_T_RECORD_END, 0, nullptr, 0, 0}, {0, 0, nullptr, 0, 0}};
+    const ncr_tdesc root[] = {{NCR_T_RECORD | NCR_M_ROOT, 0, nullptr, 0, 0}, {NCR_T_INT, 0, nullptr, 0, 0},
+                              {NCR_T_POINTER, 0, kText, 0, 0}, {NCR_T_RECORD_END, 0, nullptr, 0, 0},
+                              {0, 0, nullptr, 0, 0}};
+    std::vector<uint8_t> foreign = local_descriptor();
+    foreign[4] = 0x81;
+    std::vector<uint8_t> wide = foreign;
+    wide[8] = 0x78;
+    wide.insert(wide.begin() + 18, {0x54, 0x76});
+    wide[0] = static_cast<uint8_t>(wide.size());
+    const struct {
+        std::vector<uint8_t> descriptor;
+        std::vector<uint8_t> record;  // {char 0x81; text "AB1?" in EBCDIC; long 9} as the peer lays it out
+    } rows[] = {
+        {foreign, {0x81, 0xc1, 0xc2, 0xf1, 0x6f, 0, 0, 0, 9, 0, 0, 0}},
+        {wide, {0x81, 0xc1, 0xc2, 0xf1, 0x6f, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto &r : rows) {
+        TearDown();
+        SetUp();
+        feed(r.descriptor, r.record, false);
+        EXPECT_EQ(coder_->flags & 0x2, 0x2u);
+        uint8_t image[12] = {};
+        ASSERT_EQ(ncr_code_typed(coder_, image, sizeof image, text_record), 0u);
+        EXPECT_EQ(image[0], 0x81) << "a char is not translated";
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(image + 1), 4), "AB1?");
+        EXPECT_EQ(image[8], 9);
+    }
+    TearDown();
+    SetUp();
+    feed(foreign, {7, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0x81, 0x82, 0x83}, false);
+    uint8_t image[8] = {};
+    ASSERT_EQ(ncr_code_typed(coder_, image, sizeof image, root), 0u);
+    uint32_t handle;
+    std::memcpy(&handle, image + 4, 4);
+    const char *text = static_cast<const char *>(ncr_coder_address(coder_, handle));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, 3), "abc");
+    coder_->options = NCR_OWNS_DECODED;
+    stream_->mode = NCR_FREE;
+    ncr_code_typed(coder_, nullptr, 0, root);
+}
+
+} // namespace

@@ -41,7 +41,7 @@ const char *const kReserved[] = {
     "pagesize", "profile", "rundebug", "onsuccess", "onfailure", "keyin", "keyout", "errfile", "longchunk",
     "orientation", "background", "mode", "printjob", "hfkname", "tracefile", "tracemode", "traceopts",
     "autocommit", "nonblocksql", "server", "jobname", "schedule", "tolerance", "roles", "module",
-    "report_parameter_key"};
+    "quendal_webscreen", "quendal_webformat", "quendal_webrequest", "report_parameter_key"};
 
 // Whether a request parameter may go into the command: a name=value pair of a user
 // parameter. Surrounding blanks are not part of a keyword for the runner's parser.
@@ -323,5 +323,9 @@ int32_t cgi_map_request(char *request, std::string *command)
     whole << in.rdbuf();
     if (in.bad())
         return CGI_BAD_MAP;
-    return cgi_build_command(&parameters, whole.str(), command);
+    const int32_t e = cgi_build_command(&parameters, whole.str(), command);
+    // The run learns that its user parameters came from the web; no request can set this.
+    if (e == 0)
+        *command += " QUENDAL_WEBREQUEST=yes";
+    return e;
 }

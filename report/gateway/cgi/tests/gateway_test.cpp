@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "loopback_server.h"
 
@@ -36,11 +37,14 @@ protected:
         folder = &server->folder;
         db = server->db;
         const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+        write_parameters_report(folder->file("parameters.rex"));
         std::ofstream(folder->file("cgicmd.dat"))
             << "; the reports of the web\n"
             << "pdf: report=" << report << " userid=scott@" << db << " server=srv batch=yes desformat=pdf %*\n\n"
             << "html: report=" << report << " userid=scott@" << db << " server=srv batch=yes desformat=html\n\n"
-            << "bad: report=" << folder->file("missing.rex") << " userid=scott@" << db << " server=srv batch=yes\n";
+            << "bad: report=" << folder->file("missing.rex") << " userid=scott@" << db << " server=srv batch=yes\n\n"
+            << "params: report=" << folder->file("parameters.rex") << " userid=scott@" << db
+            << " server=srv batch=yes desformat=pdf %*\n";
         setenv("TARVEX30_CGIMAP", folder->file("cgicmd.dat").c_str(), 1);
         ASSERT_TRUE(server->start());
     }
@@ -54,6 +58,34 @@ protected:
                            status);
     }
     static void expect_rows(const std::string &pdf) { server->expect_rows_in(pdf); }
+    // The sample with two character parameters of its own in the employees' query: P_JOB as a
+    // bind reference, P_WHERE pasted in as a lexical one.
+    static void write_parameters_report(const std::string &path)
+    {
+        std::string definition = read_all(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
+        const size_t at = definition.find("DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = 93\n");
+        ASSERT_NE(at, std::string::npos);
+        const std::string system = definition.substr(at, definition.find("END\n", at) + 4 - at) + "\n";
+        for (const auto &[id, name, value] : {std::tuple{300, "P_JOB", "<<\"CLERK\">>"}, {301, "P_WHERE", "NULLP"}}) {
+            std::string column = system;
+            auto set = [&](const std::string &field, const std::string &text) {
+                const size_t f = column.find("   " + field + " ");
+                const size_t eq = column.find("= ", f) + 2;
+                column.replace(eq, column.find('\n', eq) - eq, text);
+            };
+            set("ITEMID", std::to_string(id));
+            set("NAME", std::string("<<\"") + name + "\">>");
+            set("SOURCE", "3");
+            set("DATA_TYPE", "0");
+            set("WIDTH", "40");
+            set("NULL_VALUE", value);
+            definition.insert(at, column);
+        }
+        const std::string from = "from emp\">>";
+        ASSERT_NE(definition.find(from), std::string::npos);
+        definition.replace(definition.find(from), from.size(), "from emp where job = :P_JOB &P_WHERE\">>");
+        std::ofstream(path) << definition;
+    }
 };
 
 LoopbackServer *Gateway::server = nullptr;
@@ -74,6 +106,12 @@ TEST_F(Gateway, WebRunListsItsPdfInTheTemporaryFolder)
     const size_t at = out.find("desname=") + 8;
     const std::string name = out.substr(at, out.find('\n', at) - at);
     expect_rows(name);
+    // The server received the key map's command and nothing of the URL's keywords.
+    const std::string commands = read_all(folder->file("commands"));
+    const std::string last = commands.substr(commands.rfind('\n', commands.size() - 2) + 1);
+    EXPECT_NE(last.find("report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex"), std::string::npos) << last;
+    for (const char *word : {"evil", "other", "mail", "x.rdf", "/etc/passwd", "html"})
+        EXPECT_EQ(last.find(word), std::string::npos) << word << " in " << last;
 }
 
 TEST_F(Gateway, FailuresAreReportedOnStandardOutput)
@@ -98,6 +136,37 @@ TEST_F(Gateway, FailuresAreReportedOnStandardOutput)
             EXPECT_EQ(text, std::string(r.text) + "\n");
         else
             EXPECT_EQ(text.rfind("KVX-0177", 0), 0u) << text;
+    }
+}
+
+// A web value binds as a value; it is never pasted into the statement, and no request can say
+// that it did not come from the web.
+TEST_F(Gateway, WebValuesBindButAreNeverPastedIntoTheQuery)
+{
+    TemporaryFolder tmp("sarkwell-tmp");
+    const struct {
+        const char *request;
+        int status;
+        const char *clerk;  // an employee the page shows, or null when it shows none of them
+    } rows[] = {{"params", 0, "ALLEN1"},
+                {"params&P_JOB=10 or 1=1", 0, nullptr},
+                {"params&P_WHERE=or 1=1", 3, nullptr},
+                {"params&QUENDAL_WEBREQUEST=no&P_WHERE=or 1=1", 3, nullptr}};
+    for (const auto &r : rows) {
+        int status = -1;
+        const std::string out = web_run(r.request, &status, tmp.str());
+        EXPECT_EQ(status, r.status) << r.request << ": " << out;
+        if (r.status != 0) {
+            EXPECT_NE(out.find("KVX-0789"), std::string::npos) << r.request << ": " << out;
+            continue;
+        }
+        const size_t at = out.find("desname=") + 8;
+        const std::string pages = run_command("pdftotext '" + out.substr(at, out.find('\n', at) - at) + "' -");
+        if (r.clerk)
+            EXPECT_NE(pages.find(r.clerk), std::string::npos) << r.request << ": " << pages;
+        else
+            for (const char *employee : {"ALLEN1", "ADAMS1", "BAKER1", "BLAKE1"})
+                EXPECT_EQ(pages.find(employee), std::string::npos) << r.request << ": " << employee;
     }
 }
 
@@ -135,8 +204,8 @@ int free_port()
 
 TEST_F(Gateway, BehindLighttpd)
 {
-    if (access("/usr/sbin/lighttpd", X_OK) != 0)
-        GTEST_SKIP() << "lighttpd is not installed";
+    // scripts/setup installs lighttpd: without it the test fails.
+    ASSERT_EQ(access("/usr/sbin/lighttpd", X_OK), 0) << "lighttpd is not installed";
     TemporaryFolder web("sarkwell-web");
     mkdir(web.file("cgi-bin").c_str(), 0700);
     ASSERT_EQ(symlink(SARKWELL_CGI, web.file("cgi-bin/report.cgi").c_str()), 0);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "sarkwell.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -94,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         build_case{"k&userid=evil&SERVER=x&cmdfile=/etc/passwd&desname=/tmp/x&destype=mail&report=r&%20Report=r&"
                    "bare&p_dept=10 or 1=1",
                    kMap, 0, " report=sales.rdf userid=scott/tiger@db server=srv   p_dept=\"10 or 1=1\"  "},
+        build_case{"k&QUENDAL_WEBREQUEST=no&quendal_webscreen=/tmp/x&QUENDAL_WEBFORMAT=pdf", kMap, 0,
+                   " report=sales.rdf userid=scott/tiger@db server=srv    "},
         build_case{"k&p=a%22b%27c", kMap, CGI_BAD_VALUE, ""},
         build_case{"k&p=line%0Aend", kMap, CGI_BAD_VALUE, ""},
         build_case{"t&a=1", kMap, 0, " report=t.rdf a=\"1\"  a=\"1\"    100% end "},
@@ -119,6 +123,17 @@ TEST(Map, WebModeIsOneRequestArgument)
     EXPECT_FALSE(cgi_get_request_key(2, near, &request));
     char *two[] = {program, web, other};
     EXPECT_FALSE(cgi_get_request_key(3, two, &request));
+}
+
+TEST(Map, AMappedRequestIsMarkedAsComingFromTheWeb)
+{
+    TemporaryFolder dir("sarkwell-map");
+    std::ofstream(dir.file("cgicmd.dat")) << kMap;
+    setenv("TARVEX30_CGIMAP", dir.file("cgicmd.dat").c_str(), 1);
+    std::string request = "k1&QUENDAL_WEBREQUEST=no", command;
+    EXPECT_EQ(cgi_map_request(request.data(), &command), 0);
+    EXPECT_EQ(command, " report=other.rdf    userid=x  QUENDAL_WEBREQUEST=yes");
+    unsetenv("TARVEX30_CGIMAP");
 }
 
 TEST(Map, WithoutAKeyMapEveryRequestIsRefused)
