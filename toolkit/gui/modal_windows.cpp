@@ -422,6 +422,8 @@ void uiwnzFitSystemWindow(ut_context *context, ui_window *window)
     int x = 0, y = 0;
     win_get_rect(window->system, &x, &y, nullptr, nullptr);
     win_move(window->system, x, y, width, height);
+    // the bars shown round the content may have changed the limits without changing the size
+    win_size_limits_changed(window->system);
 }
 
 int uiwnzAdjustApiSize(ut_context *context, ui_window *window)

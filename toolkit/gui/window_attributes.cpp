@@ -233,9 +233,6 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
         window->min_width = attrs->min_width;
         window->min_height = attrs->min_height;
     }
-    // a window on the screen tells its new limits to the window manager that resizes it
-    if ((mask & (0x40 | 0x80)) && !creating && window->system)
-        win_size_limits_changed(window->system);
     if (mask & 0x4)
         window->modality = int(attrs->modality);
     if (mask & 0x20) {
