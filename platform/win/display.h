@@ -94,6 +94,9 @@ struct win_display {
     // until the server has read it.
     uint8_t *(*alloc_pixels)(size_t size);
     void (*free_pixels)(uint8_t *data);
+    // The smallest and largest client sizes the window may be given (the strip comes on top),
+    // for the window manager to keep a resize within.
+    void (*size_limits)(void *handle, int min_width, int min_height, int max_width, int max_height);
 };
 
 // The module's one entry: the display named by DISPLAY, or null with the reason in `error`.

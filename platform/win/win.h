@@ -70,11 +70,15 @@ enum {
     // bar's strip does, the client keeping its size; the default moves nothing.
     WIN_NCCALCSIZE = 0x0083,
     // What lies at a screen point of a window (lparam x in the low, y in the high 16 bits):
-    // WIN_HTCLIENT, or WIN_HTCAPTION in its caption strip (the default's answers).
+    // WIN_HTCLIENT, WIN_HTCAPTION in its caption strip, or WIN_HTMENU in the rows of its menu
+    // bar below that strip (the default's answers).
     WIN_NCHITTEST = 0x0084,
     // The left button pressed outside the client area: wparam the hit code, lparam the screen
     // point. The default moves the window with the pointer for WIN_HTCAPTION until the button
-    // is released.
+    // is released, and for WIN_HTMENU opens the bar's entry under the point as a press on the
+    // bar does (its pull-down tracked as win_menu_track_popup tracks one, headless too).
+    // A press on a shown window's strip is asked of the window as these two messages: first
+    // the hit test, then the window's activation, then the press.
     WIN_NCLBUTTONDOWN = 0x00A1,
     // The application becomes active (wparam 1: one of its windows is activated while none
     // was) or inactive (0: none is left active); to each top-level window of the thread,
@@ -154,7 +158,7 @@ int win_adjust_window_rect(int *rect, uint32_t style, int has_menu, uint32_t ex_
 // ---- Classes --------------------------------------------------------------------------
 // 0, or 1 when a class of that name exists already (its procedure stays).
 int win_register_class(const char *name, win_proc procedure);
-enum { WIN_HTCLIENT = 1, WIN_HTCAPTION = 2 };
+enum { WIN_HTCLIENT = 1, WIN_HTCAPTION = 2, WIN_HTMENU = 5 };
 // 1 when the class exists; its procedure through *procedure when asked.
 int win_class_info(const char *name, win_proc *procedure);
 // 0, or 1 when there is no such class or windows of it still live.
@@ -400,6 +404,11 @@ typedef struct win_minmax_info {
     int32_t min_track[2];
     int32_t max_track[2];
 } win_minmax_info;
+// A top-level window's size limits asked again (WIN_GETMINMAXINFO) and handed to the display
+// as the window manager's size hints, so that a person's resize stays within them from the
+// start. The window system does it as the window is shown and resized; a window whose limits
+// change otherwise calls this. Nothing for a window that is not on a display.
+void win_size_limits_changed(win_window *window);
 
 enum { WIN_CURSOR_ARROW = 1, WIN_CURSOR_IBEAM = 2, WIN_CURSOR_CROSS = 3, WIN_CURSOR_WAIT = 4 };
 typedef struct win_cursor win_cursor;

@@ -297,6 +297,7 @@ int strip_rows(const win_window *window)
 void present_windows(thread_queue *queue);
 void show_on_display(win_window *window);
 void open_bar_entry(win_window *top, int place);
+void tell_size_limits(win_window *window);
 
 // Blocks until the display has an event, another thread woke this one or the soonest timer
 // is due. The wake descriptor is drained before the queue is looked at, so no post between
@@ -650,13 +651,26 @@ intptr_t win_default_proc(win_window *window, uint32_t message, uintptr_t wparam
         return 0;
     switch (message) {
     case WIN_NCHITTEST: {
-        // The caption strip lies above the client area, the client's top on the screen.
+        // The caption strip lies above the client area, the client's top on the screen, and
+        // the menu bar's rows below it.
         int y = int16_t((lparam >> 16) & 0xFFFF), top = 0, left = 0;
         win_window *outer = top_of(window, &left, &top);
-        return outer == window && window->caption > 0 && y < window->y + window->caption ? WIN_HTCAPTION
-                                                                                          : WIN_HTCLIENT;
+        if (outer != window)
+            return WIN_HTCLIENT;
+        if (window->caption > 0 && y < window->y + window->caption)
+            return WIN_HTCAPTION;
+        if (window->menu && y >= window->y + window->caption && y < window->y + strip_rows(window))
+            return WIN_HTMENU;
+        return WIN_HTCLIENT;
     }
     case WIN_NCLBUTTONDOWN:
+        if (wparam == WIN_HTMENU && !window->parent && window->menu && win_is_enabled(window)) {
+            // The bar's entry under the point opens, as a press on the bar does.
+            int left = 0;
+            open_bar_entry(window, win_internal::menu_strip_entry_at(window->menu, int16_t(lparam & 0xFFFF) - window->x,
+                                                                     &left));
+            return 0;
+        }
         if (wparam == WIN_HTCAPTION && !window->parent) {
             thread_queue *queue = current_queue();
             queue->moving = window;
@@ -776,6 +790,9 @@ void win_move(win_window *window, int x, int y, int width, int height)
     if (resized && live(window))
         window->procedure(window, WIN_SIZE, 0,
                           intptr_t((uint32_t(height & 0xFFFF) << 16) | uint32_t(width & 0xFFFF)));
+    // the window's parts laid out for the new size may change what it can be given
+    if (resized && live(window) && window->display)
+        tell_size_limits(window);
 }
 
 void win_get_rect(win_window *window, int *x, int *y, int *width, int *height)
@@ -819,8 +836,15 @@ void win_show(win_window *window, int show)
     if (window->display)
         display()->show(window->display, show != 0);
     window->procedure(window, WIN_SHOWWINDOW, show != 0, 0);
+    if (show && live(window) && window->display)
+        tell_size_limits(window);
     if (show)
         win_invalidate(window);
+}
+
+void win_size_limits_changed(win_window *window)
+{
+    tell_size_limits(window);
 }
 
 namespace {
@@ -2544,11 +2568,31 @@ void open_bar_entry(win_window *top, int place)
     win_menu *pull_down = nullptr;
     if (place < 0 || !win_menu_entry(top->menu, place, &flags, &id, &pull_down, nullptr) || (flags & WIN_MF_GRAYED))
         return;
-    if (pull_down)
-        id = win_internal::track_popup_on_display(
-            pull_down, top->x + win_internal::menu_strip_entry_left(top->menu, place), top->y + strip_rows(top), top);
+    if (pull_down) {
+        // tracked as any pop-up is: on the display, or headless by the scripted pick
+        win_menu_track_popup(pull_down, WIN_TPM_LEFTBUTTON, top->x + win_internal::menu_strip_entry_left(top->menu, place),
+                             top->y + strip_rows(top), top);
+        return;
+    }
     if (id && live(top))
         win_post(top, WIN_COMMAND, id & 0xFFFF, 0);
+}
+
+// The display's window manager is told the limits a resize must stay within: those the window
+// holds a display's resize to (WIN_DISPLAY_CONFIGURE).
+void tell_size_limits(win_window *window)
+{
+    const win_display *shown = display();
+    if (!shown || !shown->size_limits || !live(window) || !window->display || window->parent)
+        return;
+    win_minmax_info limits = size_limits(window);
+    if (!live(window) || !window->display)
+        return;
+    const int min_width = std::min(std::max(1, limits.min_track[0]), largest_raster);
+    const int min_height = std::min(std::max(1, limits.min_track[1]), largest_raster);
+    shown->size_limits(window->display, min_width, min_height,
+                       std::min(std::max(limits.min_track[0], limits.max_track[0]), largest_raster),
+                       std::min(std::max(limits.min_track[1], limits.max_track[1]), largest_raster));
 }
 
 void take_key(thread_queue *queue, const win_display_event &e)
@@ -2671,25 +2715,21 @@ void take_event(thread_queue *queue, const win_display_event &e)
     case WIN_DISPLAY_CLOSE:
         win_post(e.window, WIN_CLOSE, 0, 0);
         break;
-    case WIN_DISPLAY_STRIP:
-        if (e.y < -(e.window->menu ? menu_strip : 0)) {
-            // The caption strip: the window says what lies there and what a press on it does.
-            if (!win_is_enabled(e.window) || e.button != 1 || !e.pressed)
-                break;
-            const intptr_t point = intptr_t((uint32_t(e.root_y & 0xFFFF) << 16) | uint32_t(e.root_x & 0xFFFF));
-            t_from_display = false;
-            if (queue->active != e.window)
-                win_activate(e.window);
-            intptr_t hit = live(e.window) ? e.window->procedure(e.window, WIN_NCHITTEST, 0, point) : 0;
-            if (hit != WIN_HTCLIENT && live(e.window))
-                e.window->procedure(e.window, WIN_NCLBUTTONDOWN, uintptr_t(hit), point);
-        } else if (e.window->menu && win_is_enabled(e.window)) {
-            // A press on the bar opens the entry's pull-down under it, or chooses its command.
-            int left = 0, place = win_internal::menu_strip_entry_at(e.window->menu, e.x, &left);
-            t_from_display = false;
-            open_bar_entry(e.window, place);
-        }
+    case WIN_DISPLAY_STRIP: {
+        // The caption strip and the menu bar: the window says what lies at the point, is
+        // activated, and hears the press with that answer, which the default makes a move by
+        // the caption or the bar's entry opening.
+        if (!win_is_enabled(e.window) || e.button != 1 || !e.pressed)
+            break;
+        const intptr_t point = intptr_t((uint32_t(e.root_y & 0xFFFF) << 16) | uint32_t(e.root_x & 0xFFFF));
+        t_from_display = false;
+        intptr_t hit = e.window->procedure(e.window, WIN_NCHITTEST, 0, point);
+        if (live(e.window) && queue->active != e.window)
+            win_activate(e.window);
+        if (hit != WIN_HTCLIENT && live(e.window))
+            e.window->procedure(e.window, WIN_NCLBUTTONDOWN, uintptr_t(hit), point);
         break;
+    }
     case WIN_DISPLAY_FOCUS:
         // A window manager's focus activates; a disabled window (the owner of a modal one, which
         // a late focus event may still name) is never activated by it.

@@ -559,6 +559,18 @@ void remove_window_events(ut_context *context, ui_window *window)
     remove_target_events(context, window);
 }
 
+bool activation_waiting(ut_context *context, const ui_window *window)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue)
+        return false;
+    for (node_list &list : queue->lists)
+        for (queue_node *node = list.first; node; node = node->next)
+            if (node->data->word[0] == UIEV_WIN_ACTIVATED && (!window || node->target == window))
+                return true;
+    return false;
+}
+
 // A whole-view damage event, dispatched at once: the view's area inside its border, at its
 // scroll origin.
 void uiezDamageView(ut_context *context, ui_view *view, uint32_t code)

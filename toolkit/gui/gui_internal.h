@@ -155,6 +155,12 @@ enum : uint32_t {
     WN_ENABLED = 0x80000,
     WN_SHOW_PENDING = 0x80000000,   // cleared when a show fails
     WN_RELAYOUT_PENDING = 0x4000000,   // a document restored by its system menu: laid out at its move
+    // A press on the menu bar: the last hit test found the bar (WN_MENU_HIT) while the focus
+    // lay in another top-level window (WN_FOCUS_ELSEWHERE); a press held back until the
+    // activation it brought is dispatched, then replayed (WN_PENDING_CLICK, pending_click).
+    WN_FOCUS_ELSEWHERE = 0x800000,
+    WN_PENDING_CLICK = 0x1000000,
+    WN_MENU_HIT = 0x2000000,
 };
 
 // Window kinds.
@@ -193,6 +199,7 @@ struct ui_window {
     uint32_t vertical_toolbar_kind, horizontal_toolbar_kind, status_bar_kind;
     uint32_t further;          // reported, never changed: 7
     ui_menu *menu;             // a document's own menu (uiwnsm)
+    uint32_t pending_click;    // the screen point of a press on the bar held back (WN_PENDING_CLICK)
     struct ui_edit_pair *edit_pairs_first, *edit_pairs_last;   // its rendered fields' shared controls
     ui_window *next;           // application's window list
     ut_context *context;
@@ -450,6 +457,7 @@ struct ui_application {
     ui_window *active;
     ui_window *root;
     win_window *last_active;       // the system window of the last window that lost activation
+    win_window *menu_press_active; // the active window's system window at the last press on a menu bar
     win_window *mdi_client;        // the root frame's document client (multiple-document mode)
     win_proc client_proc;          // the client's own procedure, under the toolkit's
     ui_popup *current_popup;       // the pop-up menu showing, whose items' commands reach its view
@@ -662,6 +670,8 @@ int uiezDispatchEvent(ut_context *context, ui_view *view, ui_event *event);
 int dispatch_window_event(ut_context *context, ui_window *window, ui_event *event);
 void uiezRemoveViewEvents(ut_context *context, ui_view *view);
 void remove_window_events(ut_context *context, ui_window *window);
+// Whether the window's activation event (any window's, for null) waits to be dispatched.
+bool activation_waiting(ut_context *context, const ui_window *window);
 int run_pending_update(ut_context *context);
 void uiezDamageView(ut_context *context, ui_view *view, uint32_t code);
 void uiezDamageTree(ut_context *context, ui_view *view);
@@ -670,8 +680,11 @@ void uiezDamageUp(ut_context *context, ui_view *view);
 void unlink_update(ui_application *app, ui_view *view);
 void process_raw_message(ut_context *context);
 // Translates a key message for a view and queues the key (or help) event that it gives.
-// Activation and the system's close request, for every toolkit window's procedure.
-void uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam);
+// Activation, the system's close request and presses on the frame, for every toolkit window's
+// procedure: the answer, with *pass_on cleared when the message is handled (left set, the
+// procedure hands it to its default procedure).
+intptr_t uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam = 0,
+                            int *pass_on = nullptr);
 // The size limits a window answers the platform with (WIN_GETMINMAXINFO).
 void uiwnzSizeLimits(ui_window *window, win_minmax_info *info);
 // The owner's part in drawing its menu's owner-drawn items (WIN_MEASUREITEM, WIN_DRAWITEM):

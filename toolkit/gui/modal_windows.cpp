@@ -52,10 +52,17 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
     case WIN_GETMINMAXINFO:
         uiwnzSizeLimits(uizutGetParamProp(window), reinterpret_cast<win_minmax_info *>(lparam));
         return 0;
-    case WIN_ACTIVATEAPP: case WIN_NCLBUTTONDOWN:
+    case WIN_ACTIVATEAPP:
         if (ui_window *own = uizutGetParamProp(window))
             gui::uiwnzCommonMessage(own, message, wparam);
-        return message == WIN_NCLBUTTONDOWN ? win_default_proc(window, message, wparam, lparam) : 0;
+        return 0;
+    case WIN_NCHITTEST: case WIN_NCLBUTTONDOWN: {
+        int pass_on = 1;
+        intptr_t result = 0;
+        if (ui_window *own = uizutGetParamProp(window))
+            result = gui::uiwnzCommonMessage(own, message, wparam, lparam, &pass_on);
+        return pass_on ? win_default_proc(window, message, wparam, lparam) : result;
+    }
     case WIN_ERASEBKGND:
         return gui::erase_window_background(uizutGetParamProp(window), reinterpret_cast<win_dc *>(wparam));
     case WIN_PAINT:
@@ -119,41 +126,77 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
 
 namespace gui {
 
-// What every toolkit window's procedure makes of activation and of the system's close request:
-// a window losing activation gives up a capture held by one of its views; a close request
-// becomes the window's event 8199, or for the root the application's quit request (event 5).
-void uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam)
+// What every toolkit window's procedure makes of activation, of the system's close request and
+// of presses on its frame: a window losing activation gives up a capture held by one of its
+// views; a close request becomes the window's event 8199, or for the root the application's
+// quit request (event 5); a press on the menu bar that activates another window waits until
+// the application has heard of the activation, so that the bar it opens is the one the newly
+// active window installs.
+intptr_t uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam, int *pass_on)
 {
     ut_context *context = window->context;
     if (window->flags & WN_BEING_FREED)
-        return;
+        return 0;
+    if (message == WIN_NCHITTEST) {
+        const intptr_t hit = win_default_proc(window->system, message, wparam, lparam);
+        if (hit == WIN_HTMENU) {
+            window->flags |= WN_MENU_HIT;
+            win_window *focus = win_get_focus();
+            while (focus && win_parent(focus))
+                focus = win_parent(focus);
+            if (focus != window->system)
+                window->flags |= WN_FOCUS_ELSEWHERE;
+            else
+                window->flags &= ~uint32_t(WN_FOCUS_ELSEWHERE);
+        } else {
+            window->flags &= ~uint32_t(WN_MENU_HIT);
+        }
+        if (pass_on)
+            *pass_on = 0;
+        return hit;
+    }
     if (message == WIN_NCLBUTTONDOWN) {
         // A press on a frame closes the list a pop list has dropped down.
-        uiwnzSyncPopList(application(context));
-        return;
+        ui_application *app = application(context);
+        uiwnzSyncPopList(app);
+        if ((window->flags & WN_MENU_HIT) && app->active) {
+            win_window *active = app->active->system;
+            const bool same = !(window->flags & WN_FOCUS_ELSEWHERE) && active == app->menu_press_active;
+            app->menu_press_active = active;
+            // Held back only while the activation it waits for is still to be told: one told
+            // already would never replay it.
+            const bool single = app->state & AP_SINGLE_DOCUMENT;
+            if (!same && activation_waiting(context, single ? window : nullptr)) {
+                window->flags = (window->flags & ~uint32_t(WN_MENU_HIT | WN_FOCUS_ELSEWHERE)) | WN_PENDING_CLICK;
+                window->pending_click = uint32_t(lparam);
+                if (pass_on)
+                    *pass_on = 0;
+            }
+        }
+        return 0;
     }
     if (message == WIN_ACTIVATEAPP) {
         // The root tells of the application's activation in either mode, the others in
         // multiple-document mode.
         if (window->kind == 1 || !(application(context)->state & AP_SINGLE_DOCUMENT))
             uiwnzSetAppActive(context, wparam ? 1 : 0);
-        return;
+        return 0;
     }
     if (message == WIN_MDIACTIVATE) {
         if (!wparam)
             uiwnzReleaseCapture(context, window);
-        return;
+        return 0;
     }
     if (message == WIN_ACTIVATE || message == WIN_NCACTIVATE) {
         if (!wparam)
             uiwnzReleaseCapture(context, window);
         if (uiwnzActivate(context, window, wparam ? 1 : 0) == 0 && window->kind == WK_DOCUMENT)
             refresh_window_list(context);   // the active document's entry is checked
-        return;
+        return 0;
     }
     if (message == WIN_SIZE) {
         window_size_changed(context, window, int(wparam));
-        return;
+        return 0;
     }
     if (message == WIN_CLOSE) {
         ui_event event{};
@@ -166,6 +209,7 @@ void uiwnzCommonMessage(ui_window *window, uint32_t message, uintptr_t wparam)
             uiezEnqueueDerived(context, &event);
         }
     }
+    return 0;
 }
 
 intptr_t menu_character(ui_window *window, uintptr_t wparam, intptr_t lparam)
@@ -378,6 +422,8 @@ void uiwnzFitSystemWindow(ut_context *context, ui_window *window)
     int x = 0, y = 0;
     win_get_rect(window->system, &x, &y, nullptr, nullptr);
     win_move(window->system, x, y, width, height);
+    // the bars shown round the content may have changed the limits without changing the size
+    win_size_limits_changed(window->system);
 }
 
 int uiwnzAdjustApiSize(ut_context *context, ui_window *window)

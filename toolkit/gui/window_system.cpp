@@ -78,10 +78,18 @@ intptr_t uiwnzMswRootWndProc(win_window *window, uint32_t message, uintptr_t wpa
         ui_window *root = uizutGetParamProp(window);
         return gui::uizutRouteCommand(root ? root->context : nullptr, window, message, wparam, lparam);
     }
-    if (message == WIN_ACTIVATE || message == WIN_CLOSE || message == WIN_SIZE || message == WIN_ACTIVATEAPP ||
-        message == WIN_NCLBUTTONDOWN) {
+    if (message == WIN_ACTIVATE || message == WIN_CLOSE || message == WIN_SIZE || message == WIN_ACTIVATEAPP) {
         if (ui_window *root = uizutGetParamProp(window))
             gui::uiwnzCommonMessage(root, message, wparam);
+    }
+    // The frame's own area: what lies there, and a press on it, as the shared handling leaves
+    // them or the frame's default procedure.
+    if (message == WIN_NCHITTEST || message == WIN_NCLBUTTONDOWN) {
+        int pass_on = 1;
+        intptr_t result = 0;
+        if (ui_window *root = uizutGetParamProp(window))
+            result = gui::uiwnzCommonMessage(root, message, wparam, lparam, &pass_on);
+        return pass_on ? win_default_proc(window, message, wparam, lparam) : result;
     }
     // Keys come to the frame while no window holds the focus; with a single-byte set they are
     // translated in the run loop, as the views' keys are; with a multi-byte set, keys
@@ -285,9 +293,24 @@ void uiwnzFreeRecord(ut_context *context, ui_window *window)
     remove_window_events(context, window);
     uifnzFreeFontRecord(context, window->font_selection, 1);
     uiddzRevokeWindow(context, window->system);
+    if (ui_application *app = application(context); app && app->menu_press_active == window->system)
+        app->menu_press_active = nullptr;
     win_destroy(window->system);
     window_free_strings(context, window);
     release(context, window);
+}
+
+// A press on the menu bar held back for an activation: the activated window's, or in
+// multiple-document mode the frame's, replayed now that the application has heard of it, as
+// a press on the bar's area.
+static void replay_pending_click(ut_context *context, ui_window *window)
+{
+    ui_application *app = application(context);
+    ui_window *owner = (app->state & AP_SINGLE_DOCUMENT) ? window : app->root;
+    if (!owner || !(owner->flags & WN_PENDING_CLICK) || (owner->flags & WN_BEING_FREED))
+        return;
+    owner->flags &= ~uint32_t(WN_PENDING_CLICK);
+    win_default_proc(owner->system, WIN_NCLBUTTONDOWN, WIN_HTMENU, intptr_t(owner->pending_click));
 }
 
 int dispatch_window_event(ut_context *context, ui_window *window, ui_event *event)
@@ -306,6 +329,11 @@ int dispatch_window_event(ut_context *context, ui_window *window, ui_event *even
     if (code == UIEV_WIN_KEY) {
         window_key(context, window, event);
         return 0;
+    }
+    if (code == UIEV_WIN_ACTIVATED) {
+        const int result = uiedwn(context, window, event);
+        replay_pending_click(context, window);
+        return result;
     }
     return uiedwn(context, window, event);
 }

@@ -4,6 +4,7 @@
 #include "win_controls.h"
 #include "win_module.h"
 #include "win_dc.h"
+#include "win_menu.h"
 #include "win_region.h"
 
 #include <gtest/gtest.h>
@@ -440,6 +441,46 @@ TEST_F(WindowSystem, TheApplicationHearsOfItsActivationBeforeItsWindows)
         EXPECT_EQ(win_send(h.window, WIN_NCHITTEST, 0, intptr_t(uint32_t(h.y) << 16 | 5u)), h.hit) << h.y;
     win_destroy(a);
     win_destroy(b);
+}
+
+// A window's menu bar lies in the rows below its caption strip: a point there is the bar's,
+// and a press there with that answer opens the entry under it, its pull-down tracked as any
+// pop-up is (headless: the scripted pick posted as the window's command).
+TEST_F(WindowSystem, APressOnTheMenuBarsRowsOpensTheEntryUnderIt)
+{
+    win_window *w = win_create("test_logging", "bar", 0, 30, 40, 200, 100, nullptr);
+    ASSERT_NE(w, nullptr);
+    win_menu *bar = win_menu_create(), *file = win_menu_create();
+    win_menu_insert(file, -1, 0, 201, nullptr, "&Open");
+    win_menu_insert(bar, -1, WIN_MF_POPUP, 0, file, "&File");
+    win_menu_insert(bar, -1, 0, 301, nullptr, "&Help");
+    auto at = [](int x, int y) { return intptr_t(uint32_t(y) << 16 | uint32_t(x)); };
+    EXPECT_EQ(win_default_proc(w, WIN_NCHITTEST, 0, at(35, 45)), WIN_HTCLIENT) << "no bar, no bar rows";
+    ASSERT_EQ(win_set_menu(w, bar, nullptr), 0);
+    for (auto [y, hit] : {std::pair{40, WIN_HTMENU}, std::pair{59, WIN_HTMENU}, std::pair{60, WIN_HTCLIENT}})
+        EXPECT_EQ(win_default_proc(w, WIN_NCHITTEST, 0, at(35, y)), hit) << y;
+    const int tracked = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+    win_menu_script_popup(201);
+    EXPECT_EQ(win_default_proc(w, WIN_NCLBUTTONDOWN, WIN_HTMENU, at(35, 45)), 0);
+    win_menu *shown = nullptr;
+    win_window *owner = nullptr;
+    int x = 0, y = 0;
+    EXPECT_EQ(win_menu_last_popup(&shown, nullptr, &x, &y, &owner), tracked + 1);
+    EXPECT_EQ(shown, file);
+    EXPECT_EQ(owner, w);
+    EXPECT_EQ(y, 60) << "the pull-down hangs under the bar";
+    win_msg msg;
+    ASSERT_TRUE(win_peek(&msg, WIN_COMMAND, WIN_COMMAND, 1));
+    EXPECT_EQ(msg.window, w);
+    EXPECT_EQ(msg.wparam, 201u);
+    // past the last entry nothing opens; nor does a press the answer gave to the client
+    win_default_proc(w, WIN_NCLBUTTONDOWN, WIN_HTMENU, at(225, 45));
+    win_default_proc(w, WIN_NCLBUTTONDOWN, WIN_HTCLIENT, at(35, 45));
+    EXPECT_EQ(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), tracked + 1);
+    EXPECT_FALSE(win_peek(&msg, WIN_COMMAND, WIN_COMMAND, 1));
+    win_set_menu(w, nullptr, nullptr);
+    win_menu_destroy(bar);
+    win_destroy(w);
 }
 
 TEST_F(WindowSystem, MouseGoesToTheCaptureWindow)

@@ -47,6 +47,7 @@ struct x_window {
     xcb_window_t id = 0;
     win_window *window = nullptr;
     int x = 0, y = 0, width = 0, height = 0, strip = 0;   // client size; strip rows above it
+    int min_width = 0, min_height = 0, max_width = 0, max_height = 0;   // client size limits (0: none told)
     bool mapped = false, shown = false, focus_when_mapped = false, framed = false;
     // width x (strip + height); on a screen of the window system's own pixel layout with
     // shared memory the shadow is the segment itself, so a changed row is copied only once
@@ -505,13 +506,22 @@ int display_fd(void)
 
 void set_size_hints(x_window *w)
 {
-    // WM_NORMAL_HINTS: the program's own position and size, so a window manager keeps them.
+    // WM_NORMAL_HINTS: the program's own position and size, so a window manager keeps them,
+    // and the window's size limits (the strip's rows on top of the client's), so that it keeps
+    // a resize within them rather than the window undoing it afterwards.
     uint32_t hints[18] = {};
     hints[0] = 1 | 2;   // USPosition | USSize
     hints[1] = uint32_t(w->x);
     hints[2] = uint32_t(w->y);
     hints[3] = uint32_t(w->width);
     hints[4] = uint32_t(w->height + w->strip);
+    if (w->max_width > 0) {
+        hints[0] |= 16 | 32;   // PMinSize | PMaxSize
+        hints[5] = uint32_t(w->min_width);
+        hints[6] = uint32_t(w->min_height + w->strip);
+        hints[7] = uint32_t(w->max_width);
+        hints[8] = uint32_t(w->max_height + w->strip);
+    }
     xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
                         32, 18, hints);
 }
@@ -1171,10 +1181,28 @@ void display_free_pixels(uint8_t *data)
     g.shared.erase(block);
 }
 
+void display_size_limits(void *handle, int min_width, int min_height, int max_width, int max_height)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    x_window *w = handle_of(handle);
+    if (!w)
+        return;
+    const int limits[4] = {std::max(1, min_width), std::max(1, min_height), std::max(1, max_width), std::max(1, max_height)};
+    if (limits[0] == w->min_width && limits[1] == w->min_height && limits[2] == w->max_width && limits[3] == w->max_height)
+        return;
+    w->min_width = limits[0];
+    w->min_height = limits[1];
+    w->max_width = std::max(limits[0], limits[2]);
+    w->max_height = std::max(limits[1], limits[3]);
+    set_size_hints(w);
+    xcb_flush(g.connection);
+}
+
 const win_display g_display = {
     display_fd, display_create, display_destroy, display_show, display_move, display_set_title, display_present,
     display_next_event, display_focus, display_grab, display_set_cursor, display_screen, display_sync,
     display_own_clipboard, display_owns_clipboard, display_fetch_clipboard, display_alloc_pixels, display_free_pixels,
+    display_size_limits,
 };
 
 bool find_visual()

@@ -17,6 +17,7 @@
 #include "ut_context.h"
 #include "win.h"
 #include "win_mdi.h"
+#include "win_menu.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
 
@@ -194,6 +195,123 @@ TEST_F(WindowsOnADisplay, AResizeOnTheScreenStopsAtTheSmallestContentSize)
     uiwnzCloseWindow(context, doc);
 }
 
+// Where a window's outer corner is on the screen, as xwininfo sees it.
+std::pair<int, int> screen_place(const std::string &id)
+{
+    std::string out = run_command("xwininfo -id " + id);
+    auto field = [&](const char *name) {
+        size_t at = out.find(name);
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen(name));
+    };
+    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+}
+
+// A document of the given place, size and smallest and largest content sizes.
+ui_window *limited_document(ut_context *context, const char *title, int x, int y, int width, int height,
+                            const int (&limits)[4])
+{
+    ui_window_attrs made{};
+    made.mask = 0x1 | 0x10 | 0x20 | 0x40 | 0x80 | 0x200;
+    made.kind = 2;
+    made.x = int16_t(x);
+    made.y = int16_t(y);
+    made.width = int16_t(width);
+    made.height = int16_t(height);
+    made.min_width = int16_t(limits[0]);
+    made.min_height = int16_t(limits[1]);
+    made.max_width = int16_t(limits[2]);
+    made.max_height = int16_t(limits[3]);
+    made.title = ui_string{const_cast<char *>(title), -1, 0};
+    return uiwnc(context, &made);
+}
+
+// A document's smallest and largest sizes are the window manager's size hints on the screen
+// (xprop), its menu bar's strip on top of the content's height.
+TEST_F(WindowsOnADisplay, TheSizeLimitsAreTheWindowManagersSizeHints)
+{
+    start(true);
+    ui_window *doc = limited_document(context, "Bounded", 30, 30, 220, 140, {150, 100, 300, 200});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    const std::string id = std::to_string(std::stoul(x_id_of("Bounded")));
+    const std::string height = run_command("xwininfo -id " + id + " | sed -n 's/^ *Height: //p'");
+    const int strip = std::atoi(height.c_str()) - 140;
+    auto hints = [&] { return run_command("xprop -id " + id + " WM_NORMAL_HINTS | grep -E 'minimum|maximum'"); };
+    auto expected = [&](int min_width, int min_height, int max_width, int max_height) {
+        return "\t\tprogram specified minimum size: " + std::to_string(min_width) + " by " +
+               std::to_string(min_height + strip) + "\n\t\tprogram specified maximum size: " +
+               std::to_string(max_width) + " by " + std::to_string(max_height + strip) + "\n";
+    };
+    EXPECT_EQ(hints(), expected(150, 100, 300, 200));
+    uiwnzCloseWindow(context, doc);
+}
+
+// The number of pull-downs tracked when the window first heard of its activation.
+struct activation_note {
+    ui_window *window = nullptr;
+    int tracked = -1;
+};
+int note_activation(ut_context *, ui_event *event, void *user)
+{
+    auto *note = static_cast<activation_note *>(user);
+    // the first one only: the pull-down takes the activation while it is up and gives it back
+    if (event->word[0] == UIEV_WIN_ACTIVATED && reinterpret_cast<ui_window *>(event->word[1]) == note->window &&
+        note->tracked < 0)
+        note->tracked = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+// A click on the menu bar of a document that is not the active one (single-document mode, where
+// a document's bar is its own): the document is activated, hears of it, and only then does the
+// entry under the click open on the screen (Escape leaves it).
+TEST_F(WindowsOnADisplay, AClickOnAnotherDocumentsBarOpensItOnceTheDocumentHeardOfItsActivation)
+{
+    start(true);
+    const int any[4] = {1, 1, 1000, 800};
+    ui_window *alpha = limited_document(context, "Alpha", 20, 20, 240, 140, any);
+    ui_window *beta = limited_document(context, "Beta", 400, 300, 240, 140, any);
+    ASSERT_TRUE(alpha && beta);
+    // the document's bar, put on its system window as a bar of its own
+    win_menu *bar = win_menu_create(), *file = win_menu_create();
+    win_menu_insert(file, -1, 0, 201, nullptr, "&Open");
+    win_menu_insert(bar, -1, WIN_MF_POPUP, 0, file, "&File");
+    ASSERT_EQ(win_set_menu(beta->system, bar, nullptr), 0);
+    activation_note note{beta};
+    uiwnzSetCallback(beta, note_activation, &note);
+    ASSERT_EQ(uiwnsh(context, beta), 0);
+    ASSERT_EQ(uiwnsh(context, alpha), 0);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    const std::string id = std::to_string(std::stoul(x_id_of("Beta")));
+    win_activate(alpha->system);
+    uiwsrnb(context, &quit);
+    ASSERT_EQ(win_get_active(), alpha->system);
+    note.tracked = -1;
+    const int before = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+    const auto [x0, y0] = screen_place(id);
+    std::thread person([x0 = x0, y0 = y0] {
+        run_command("xdotool mousemove --sync " + std::to_string(x0 + 8) + " " + std::to_string(y0 + 10) +
+                    " click 1; id=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; sleep 0.01; done; "
+                    "xdotool key Escape");
+    });
+    run_until(person, [&] { return win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr) > before; });
+    EXPECT_EQ(win_get_active(), beta->system);
+    EXPECT_EQ(note.tracked, before) << "the document heard of its activation before the bar opened";
+    win_menu *shown = nullptr;
+    win_window *owner = nullptr;
+    EXPECT_EQ(win_menu_last_popup(&shown, nullptr, nullptr, nullptr, &owner), before + 1);
+    EXPECT_EQ(shown, file) << "the entry under the click";
+    EXPECT_EQ(owner, beta->system);
+    EXPECT_FALSE(beta->flags & WN_PENDING_CLICK);
+    win_set_menu(beta->system, nullptr, nullptr);
+    win_menu_destroy(bar);
+    uiwnzCloseWindow(context, alpha);
+    uiwnzCloseWindow(context, beta);
+}
+
 TEST_F(WindowsOnADisplay, ControlF6ActivatesTheNextDocument)
 {
     start(false);
@@ -223,17 +341,6 @@ intptr_t bar_control_proc(win_window *window, uint32_t message, uintptr_t wparam
     if (message == WIN_PAINT)
         win_validate(window);
     return win_default_proc(window, message, wparam, lparam);
-}
-
-// Where a window's outer corner is on the screen, as xwininfo sees it.
-std::pair<int, int> screen_place(const std::string &id)
-{
-    std::string out = run_command("xwininfo -id " + id);
-    auto field = [&](const char *name) {
-        size_t at = out.find(name);
-        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen(name));
-    };
-    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
 }
 
 // A status bar of the root in single-document mode floats in its own window: dragged by the

@@ -1109,6 +1109,69 @@ TEST_F(Windows, HidingTheActiveDocumentRaisesTheNextVisibleOne)
     drain();
 }
 
+// The number of pull-downs tracked so far, when the window heard of its activation.
+int g_tracked_at_activation = -1;
+int note_activation(ut_context *, ui_event *event, void *)
+{
+    if (event->word[0] == UIEV_WIN_ACTIVATED)
+        g_tracked_at_activation = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+// A press on the frame's bar while the document stepped to is still to be told of its
+// activation waits for it: the frame's procedure holds the press back, and once the document
+// has heard it, the press is replayed on the bar, whose entry under it opens. A press with no
+// activation to wait for opens at once, the first one too.
+TEST_F(Windows, APressOnTheBarWaitsForTheActivationItFollows)
+{
+    install_menu();
+    ui_window *first = document("First");
+    ui_window *second = document("Second");
+    ui_window *third = document("Third");
+    ASSERT_EQ(win_send(client(), WIN_MDIGETACTIVE, 0, 0), intptr_t(system_of(third)));
+    for (ui_window *window : {first, second, third})
+        uiwnzSetCallback(window, note_activation, nullptr);
+    win_menu *pull_down = nullptr;
+    int x = 0, y = 0;
+    win_get_rect(frame(), &x, &y, nullptr, nullptr);
+    const intptr_t on_first_entry = intptr_t(uint32_t(y + 5) << 16 | uint32_t(x + 5));
+    auto press = [&] {
+        EXPECT_EQ(win_send(frame(), WIN_NCHITTEST, 0, on_first_entry), WIN_HTMENU);
+        win_menu_script_popup(0);
+        win_send(frame(), WIN_NCLBUTTONDOWN, WIN_HTMENU, on_first_entry);
+    };
+    auto tracked = [] { return win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr); };
+
+    // The press with the activation of the first document still queued.
+    win_send(client(), WIN_MDIACTIVATE, reinterpret_cast<uintptr_t>(system_of(first)), 0);
+    const int before = tracked();
+    g_tracked_at_activation = -1;
+    press();
+    EXPECT_EQ(tracked(), before) << "held back";
+    EXPECT_TRUE(root->flags & WN_PENDING_CLICK);
+    drain();
+    EXPECT_EQ(g_tracked_at_activation, before) << "the document hears of its activation first";
+    EXPECT_EQ(tracked(), before + 1) << "then the press opens the entry";
+    win_menu *shown = nullptr;
+    win_menu_last_popup(&shown, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(win_menu_entry(bar(), 0, nullptr, nullptr, &pull_down, nullptr), 1);
+    EXPECT_EQ(shown, pull_down) << "the first entry of the bar the activation left";
+    EXPECT_FALSE(root->flags & WN_PENDING_CLICK);
+
+    // Pressed again with the same document active, the entry opens at once; so it does with
+    // another document active whose activation was told already.
+    press();
+    EXPECT_EQ(tracked(), before + 2);
+    win_send(client(), WIN_MDIACTIVATE, reinterpret_cast<uintptr_t>(system_of(second)), 0);
+    drain();
+    press();
+    EXPECT_EQ(tracked(), before + 3) << "no activation is left to replay it";
+    EXPECT_FALSE(root->flags & WN_PENDING_CLICK);
+    for (ui_window *window : {first, second, third})
+        uiwnzCloseWindow(context, window);
+    drain();
+}
+
 }  // namespace
 
 // An application of a multi-byte set (Shift JIS): keys a window's own system window hears are

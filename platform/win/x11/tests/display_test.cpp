@@ -17,6 +17,8 @@
 #include <xcb/xfixes.h>
 
 #include <atomic>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <csignal>
@@ -783,9 +785,30 @@ TEST_F(Display, LosingTheServerEndsTheProgramWithAMessage)
     EXPECT_EQ(run_command("grep -c 'connection to the X display was lost' " + err), "1\n");
 }
 
+// A window whose own limits allow any size (as many as 60000 pixels a side), or the limits
+// the test sets (g_limits: smallest width and height, largest width and height).
+int g_limits[4] = {1, 1, 60000, 60000};
+intptr_t limited_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_GETMINMAXINFO) {
+        auto *info = reinterpret_cast<win_minmax_info *>(lparam);
+        info->min_track[0] = g_limits[0];
+        info->min_track[1] = g_limits[1];
+        info->max_track[0] = g_limits[2];
+        info->max_track[1] = g_limits[3];
+        return 0;
+    }
+    return test_proc(window, message, wparam, lparam);
+}
+
 TEST_F(Display, AHugeConfigureIsHeldToTheLargestRaster)
 {
-    win_window *w = make("huge", 0, 0, 200, 100);
+    // beyond the screen's size only a window that allows it goes
+    win_register_class("boundless_test", limited_proc);
+    std::copy_n(std::array{1, 1, 60000, 60000}.begin(), 4, g_limits);
+    win_window *w = win_create("boundless_test", "huge", 0, 0, 0, 200, 100, nullptr);
+    made.push_back(w);
+    win_show(w, 1);
     settle();
     run_command("xdotool windowsize " + x_id("huge") + " 60000 60000");
     ASSERT_TRUE(run_until([&] {
@@ -801,6 +824,36 @@ TEST_F(Display, AHugeConfigureIsHeldToTheLargestRaster)
     EXPECT_EQ(win_dc_width(win_window_raster(w)), 8192);
     settle();
     EXPECT_EQ(run_command("xwininfo -id " + x_id("huge") + " | grep -E 'Width|Height'"), "  Width: 8192\n  Height: 8192\n");
+}
+
+// The limits a window answers for its size reach the window manager as its size hints (the
+// menu bar's strip on top of the client's height), when it is shown and whenever they change,
+// so that a resize keeps within them from the start.
+TEST_F(Display, TheSizeLimitsAreTheWindowManagersSizeHints)
+{
+    win_register_class("limited_test", limited_proc);
+    std::copy_n(std::array{150, 100, 400, 300}.begin(), 4, g_limits);
+    win_window *w = win_create("limited_test", "limited", 0, 20, 20, 200, 150, nullptr);
+    made.push_back(w);
+    win_show(w, 1);
+    settle();
+    const std::string id = x_id("limited");
+    ASSERT_FALSE(id.empty());
+    auto hints = [&] {
+        return run_command("xprop -id " + id + " WM_NORMAL_HINTS | grep -E 'minimum|maximum'");
+    };
+    EXPECT_EQ(hints(), "\t\tprogram specified minimum size: 150 by 100\n"
+                       "\t\tprogram specified maximum size: 400 by 300\n");
+    win_menu *bar = win_menu_create();
+    win_menu_insert(bar, -1, 0, 301, nullptr, "&Help");
+    ASSERT_EQ(win_set_menu(w, bar, nullptr), 0);
+    std::copy_n(std::array{180, 120, 500, 350}.begin(), 4, g_limits);
+    win_size_limits_changed(w);
+    settle();
+    EXPECT_EQ(hints(), "\t\tprogram specified minimum size: 180 by 140\n"
+                       "\t\tprogram specified maximum size: 500 by 370\n");
+    win_set_menu(w, nullptr, nullptr);
+    win_menu_destroy(bar);
 }
 
 namespace {
