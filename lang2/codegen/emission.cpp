@@ -367,6 +367,7 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
                    : type == ty::number  ? 2u
                    : type == ty::table   ? 251u
                    : type == ty::date    ? 12u
+                   : type == ty::cursor  ? 102u
                                          : 3u;
         };
         std::vector<uint32_t> words;
