@@ -834,3 +834,14 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
 }
 
 } // namespace
+
+TEST_F(Codegen, ACursorVariableIsDeclaredAssignedAndPassedWithoutACursor)
+{
+    // A REF CURSOR type's variables start without a cursor; one assigned to another and
+    // passed IN OUT to a procedure of the unit keeps the unit running to its end.
+    EXPECT_EQ(result_of("declare\n  type rc is ref cursor;\n  c rc;\n  d rc;\n  n binary_integer := 1;\n"
+                        "  procedure pass(x in out rc, m in out binary_integer) is\n  begin\n    m := m + 1;\n  end;\n"
+                        "begin\n  d := c;\n  pass(d, n);\n  :r := n;\nend;"),
+              "2")
+        << messages();
+}

@@ -779,7 +779,7 @@ TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
     t[2] = 12;
     std::memcpy(t + 4, "abcdefghijkl", 12);
     ASSERT_EQ(pri_send_value(&s, PRI_WORD(PRI_FIXED, 0, PRI_IN), text), 0);
-    const int32_t handles[2] = {-1, 77};
+    const int32_t handles[3] = {-1, 0, 77};
     for (int32_t h : handles)
         ASSERT_EQ(kptrput(&stream, &h, 4, 102), 0);
 
@@ -797,6 +797,11 @@ TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
     // An incoming cursor handle -1 is a cursor variable of value 0; one never sent is 77814.
     cell = 0;
     ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell), 0);
+    EXPECT_EQ(le32(pmc_at(ictx, cell + 4, 4)), 0u);
+    // A handle of 0, which a variable without a cursor sends, arrives as a null variable.
+    cell = 0;
+    ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell), 0);
+    EXPECT_EQ(pmc_at(ictx, cell, 2)[0] | pmc_at(ictx, cell, 2)[1] << 8, 0xffff);
     EXPECT_EQ(le32(pmc_at(ictx, cell + 4, 4)), 0u);
     cell = 0;
     EXPECT_EQ(internal([&] { pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell); }), 77814);
