@@ -1020,7 +1020,7 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
             r->name = key(g, at(g, d, A_ID));
             for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
                 const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
-                if (t.record)
+                if (t.record || t.type == ty::cursor)
                     fail(g, TYPE_KIND, component);
                 for (uint32_t id : elements(g, component, AS_ID)) {
                     record_field f;
@@ -1049,7 +1049,8 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
         }
         if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
             const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
-            if (e.record || e.table || e.type == ty::none || (e.type == ty::character && !e.max_length))
+            if (e.record || e.table || e.type == ty::none || e.type == ty::cursor ||
+                (e.type == ty::character && !e.max_length))
                 fail(g, TYPE_KIND, d);
             g->table_types.push_back(std::make_unique<table_type>());
             table_type *tt = g->table_types.back().get();

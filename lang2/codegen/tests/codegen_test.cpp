@@ -872,4 +872,17 @@ TEST_F(Codegen, ACursorVariableIsDeclaredAssignedAndPassedWithoutACursor)
         seen_formats.push_back(one);
     }
     EXPECT_EQ(seen_formats, (std::vector<std::string>{"PKG INIT 1", "<anonymous> 1", "pass 2 102/8/3 3/8/1"}));
+    // Records and index tables of cursor variables are not translated: 707 at their line.
+    for (const std::string &type : {std::string("record (c rc)"), std::string("table of rc index by binary_integer")}) {
+        seen.clear();
+        pl_library_unit *refused = new_unit("U", 0);
+        const std::string source = "declare\n  type rc is ref cursor;\n  type holder is " + type + ";\nbegin\n  null;\nend;";
+        EXPECT_EQ(pcicmp(&ectx, refused, source.data(), static_cast<uint32_t>(source.size())), 1) << type;
+        ASSERT_EQ(seen.size(), 1u) << messages();
+        EXPECT_EQ(seen[0].number, 707) << messages();
+        EXPECT_EQ(seen[0].line, 3) << type;
+        ectx.internal_error = 0;
+        ectx.pending_error = 0;
+        kgeres(&host.ctx);
+    }
 }
