@@ -19,7 +19,8 @@ namespace pdt {
 // as 0 and 1), a number cell (26 bytes), a character cell (its maximum plus 4), an index
 // table's variable (28 bytes, its elements kept by the machine), a date cell (10 bytes: the
 // indicator and the date).
-enum class ty { none, integer, number, character, boolean, table, date };
+// A cursor variable's cell is a null indicator and, 4 bytes in, its cursor record's address.
+enum class ty { none, integer, number, character, boolean, table, date, cursor };
 
 // An index table type: its elements' type, each element a cell of that type.
 struct table_type {
@@ -152,6 +153,7 @@ struct binding {
     explicit_cursor *cursor = nullptr;
     const record_type *type = nullptr;   // a declared record type
     const table_type *table = nullptr;   // a declared index table type
+    bool is_cursor_type = false;  // a declared REF CURSOR type
     uint32_t bind = 0;            // a host bind's number
     int32_t error = 0;            // an exception's error number (EXCEPTION_INIT)
     uint16_t exception = 0;       // a user exception's number, from 3

@@ -165,6 +165,7 @@ uint32_t pdt_debug_type(gen_t *g, const item *it)
         node = t.make(HT_DAT);
         break;
     case ty::table:
+    case ty::cursor:
         fail(g, NO_DEBUG_FORM);
     case ty::none:
         if (it->where == home::cursor) {

@@ -356,7 +356,11 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
         put_le(d, 1u << 24, 4);
         put_le(d, 0, 4);
         put_le(d, record + 16, 4);
-        put_le(d, 0, 4);
+        // The signature format: 2 when a cursor variable is among the arguments.
+        bool cursor_variable = false;
+        for (const item *a : arguments)
+            cursor_variable = cursor_variable || a->type == ty::cursor;
+        put_le(d, cursor_variable ? 2 : 1, 4);
         put_le(d, f->name.size(), 2);
         put_le(d, 0, 2);
         d.insert(d.end(), f->name.begin(), f->name.end());
@@ -367,6 +371,7 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
                    : type == ty::number  ? 2u
                    : type == ty::table   ? 251u
                    : type == ty::date    ? 12u
+                   : type == ty::cursor  ? 102u
                                          : 3u;
         };
         std::vector<uint32_t> words;

@@ -18,6 +18,7 @@ uint32_t cell_size(ty type, uint32_t max_length)
     switch (type) {
     case ty::integer:
     case ty::boolean:
+    case ty::cursor:
         return 8;
     case ty::number:
         return 4 + CORE_NUMBER_SIZE;
@@ -328,6 +329,10 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
             t.table = b->table;
             return t;
         }
+        if (binding *b = lookup(g, k); b && b->is_cursor_type) {
+            t.type = ty::cursor;
+            return t;
+        }
     }
     auto bound = [&](size_t i, int32_t dflt) {
         int32_t v = dflt;
@@ -630,6 +635,8 @@ void move(gen_t *g, item *source, item *target)
     switch (target->type) {
     case ty::integer:
     case ty::boolean:
+    case ty::cursor:
+        // A cursor variable's copy is its cursor record's address: both name one cursor.
         emit(g, PMC_MOVI, {val(source), val(target)});
         return;
     case ty::number:
@@ -896,7 +903,7 @@ void initialise(gen_t *g, item *it)
         emit(g, PMC_CRTX, {val(it), val(int_constant(g, static_cast<int32_t>(size))), val(it), val(it)});
         return;
     }
-    move(g, null_constant(g, it->type == ty::boolean ? ty::integer : it->type), it);
+    move(g, null_constant(g, it->type == ty::boolean || it->type == ty::cursor ? ty::integer : it->type), it);
 }
 
 // A record of the type: an item per field, named by the record and the field.
@@ -1013,7 +1020,7 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
             r->name = key(g, at(g, d, A_ID));
             for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
                 const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
-                if (t.record)
+                if (t.record || t.type == ty::cursor)
                     fail(g, TYPE_KIND, component);
                 for (uint32_t id : elements(g, component, AS_ID)) {
                     record_field f;
@@ -1033,9 +1040,17 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
             declare(g, r->name, b);
             continue;
         }
+        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR) {
+            // A REF CURSOR type makes no code: its variables and parameters are cursor cells.
+            binding b;
+            b.is_cursor_type = true;
+            declare(g, key(g, at(g, d, A_ID)), b);
+            continue;
+        }
         if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
             const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
-            if (e.record || e.table || e.type == ty::none || (e.type == ty::character && !e.max_length))
+            if (e.record || e.table || e.type == ty::none || e.type == ty::cursor ||
+                (e.type == ty::character && !e.max_length))
                 fail(g, TYPE_KIND, d);
             g->table_types.push_back(std::make_unique<table_type>());
             table_type *tt = g->table_types.back().get();

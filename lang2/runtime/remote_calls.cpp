@@ -153,6 +153,12 @@ int32_t recv_cursor(per_remote_state *s, uint32_t *cell)
     if (!*cell)
         *cell = reserve(s, 8);
     uint8_t *c = cell_at(s, *cell, 8);
+    if (handle == 0) {
+        // A handle of 0 ends the exchange: the variable has no cursor.
+        put16(c, 0xffff);
+        put32(c + 4, 0);
+        return 0;
+    }
     put16(c, 0);
     if (handle == -1) {
         // -1 stands for a cursor variable of value 0.

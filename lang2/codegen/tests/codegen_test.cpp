@@ -834,3 +834,55 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
 }
 
 } // namespace
+
+TEST_F(Codegen, ACursorVariableIsDeclaredAssignedAndPassedWithoutACursor)
+{
+    // A REF CURSOR type's variables start without a cursor; one assigned to another and
+    // passed IN OUT to a procedure of the unit keeps the unit running to its end.
+    EXPECT_EQ(result_of("declare\n  type rc is ref cursor;\n  c rc;\n  d rc;\n  n binary_integer := 1;\n"
+                        "  procedure pass(x in out rc, m in out binary_integer) is\n  begin\n    m := m + 1;\n  end;\n"
+                        "begin\n  d := c;\n  pass(d, n);\n  :r := n;\nend;"),
+              "2")
+        << messages();
+    // pass's signature: format 2, and its cursor formal a word of type 102, a cell of 8 bytes
+    // (the indicator, then the cursor record's address), IN OUT.
+    pl_library_unit *unit = compile("declare\n  type rc is ref cursor;\n"
+                                    "  procedure pass(x in out rc, m in binary_integer) is\n  begin\n    null;\n  end;\n"
+                                    "begin\n  null;\nend;");
+    const pl_part_ref *entries = pmc_part(&ectx, unit, PMC_PART_ENTRIES);
+    const pl_part_ref *desc = pmc_part(&ectx, unit, PMC_PART_DESCRIPTOR);
+    ASSERT_TRUE(entries && desc);
+    const uint8_t *d = static_cast<const uint8_t *>(desc->data);
+    auto word = [&](uint32_t at) { return static_cast<uint32_t>(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | d[at + 3] << 24); };
+    std::vector<std::string> seen_formats;
+    for (uint32_t n = 1; 12 * n <= entries->size; ++n) {
+        const uint8_t *e = static_cast<const uint8_t *>(entries->data) + 12 * (n - 1) + 8;
+        const uint32_t record = static_cast<uint32_t>(e[0] | e[1] << 8 | e[2] << 16 | e[3] << 24);
+        if (!record)
+            continue;
+        const uint32_t block = word(record + 12);
+        const uint32_t length = static_cast<uint32_t>(d[block + 4] | d[block + 5] << 8);
+        const std::string name(reinterpret_cast<const char *>(d + block + 8), length);
+        const uint32_t words = block + 8 + ((length + 3) & ~3u);
+        std::string one = name + " " + std::to_string(word(block));
+        for (uint32_t i = 3; i < word(words + 4); ++i) {
+            const uint32_t w = word(words + 4 * i);
+            one += " " + std::to_string(w >> 24) + "/" + std::to_string((w >> 4) & 0xfffff) + "/" + std::to_string(w & 15);
+        }
+        seen_formats.push_back(one);
+    }
+    EXPECT_EQ(seen_formats, (std::vector<std::string>{"PKG INIT 1", "<anonymous> 1", "pass 2 102/8/3 3/8/1"}));
+    // Records and index tables of cursor variables are not translated: 707 at their line.
+    for (const std::string &type : {std::string("record (c rc)"), std::string("table of rc index by binary_integer")}) {
+        seen.clear();
+        pl_library_unit *refused = new_unit("U", 0);
+        const std::string source = "declare\n  type rc is ref cursor;\n  type holder is " + type + ";\nbegin\n  null;\nend;";
+        EXPECT_EQ(pcicmp(&ectx, refused, source.data(), static_cast<uint32_t>(source.size())), 1) << type;
+        ASSERT_EQ(seen.size(), 1u) << messages();
+        EXPECT_EQ(seen[0].number, 707) << messages();
+        EXPECT_EQ(seen[0].line, 3) << type;
+        ectx.internal_error = 0;
+        ectx.pending_error = 0;
+        kgeres(&host.ctx);
+    }
+}

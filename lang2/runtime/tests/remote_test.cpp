@@ -71,6 +71,11 @@ const char *const callee =
     "  begin\n"
     "    t(n) := n * 2;\n"
     "  end;\n"
+    "  type rc is ref cursor;\n"
+    "  procedure keep(c in out rc, n in out binary_integer) is\n"
+    "  begin\n"
+    "    n := n + 1;\n"
+    "  end;\n"
     "  procedure nothing is\n"
     "  begin\n"
     "    null;\n"
@@ -474,7 +479,7 @@ intptr_t allow_signatures(psi_engine_context *, uint32_t, ...) { return 2; }
             uint32_t status = 0;
             uint32_t answer[3] = {};
             answer[0] = prient(&server.ectx, 0, name.data(), static_cast<uint32_t>(name.size()), nullptr, 0,
-                               call_record, 0, 1, &status, &request);
+                               call_record, 0, 2, &status, &request);
             answer[1] = request.error;
             answer[2] = static_cast<uint32_t>(stream.length);
             std::string reply(reinterpret_cast<const char *>(answer), sizeof answer);
@@ -598,6 +603,7 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
     auto number = [](const std::string &t) { return value{PRI_NUMBER, t}; };
     auto integer = [](const std::string &t) { return value{PRI_INTEGER, t}; };
     auto text = [](const std::string &t) { return value{PRI_CHAR, t}; };
+    auto cursor = [](const std::string &t) { return value{PRI_CURSOR, t}; };
     // A record's fields, a number and a text, cross one by one.
     auto table = [](const std::string &t) { return value{PRI_TABLE, t}; };
     // The local block lists a table's elements as the remote answer does.
@@ -612,7 +618,9 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
         {"add", {number("12345678901234567890"), number("1")}, {2}, "  r number;\n",
          "  add(12345678901234567890, 1, r);\n  :r := r;\n"},
         {"bump", {integer("7")}, {0}, "  r binary_integer := 7;\n", "  bump(r);\n  :r := r;\n"},
-        {"bump", {integer("null")}, {0}, "  r binary_integer;\n", "  bump(r);\n  :r := r;\n"},
+        // A cursor variable with no cursor crosses both ways beside a null integer.
+        {"keep", {cursor("null"), integer("null")}, {1}, "  c rc;\n  r binary_integer;\n",
+         "  keep(c, r);\n  :r := r;\n"},
         {"bump", {integer("2147483646")}, {0}, "  r binary_integer := 2147483646;\n", "  bump(r);\n  :r := r;\n"},
         {"divide", {number("10"), number("4")}, {2}, "", "  :r := divide(10, 4);\n"},
         {"divide", {number("1"), number("3")}, {2}, "", "  :r := divide(1, 3);\n"},
@@ -647,6 +655,8 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
             const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", c.entry, e.number, words);
             per_remote_state record;
             per_init_remote_state(&record);
+            // Both ends speak the level that carries cursor variables.
+            record.protocol_level = 2;
             const int32_t r = prirpc(ictx, d.data(), &record);
             if (r)
                 remote = "error " + std::to_string(r);
@@ -654,10 +664,14 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
                 remote = "5";
             for (size_t k = 0; !r && k < c.out.size(); ++k)
                 remote += (k ? " " : "") + call.text(c.out[k]);
+            // The cursor variable comes back as it went: without a cursor.
+            if (!r && c.entry == "keep") {
+                EXPECT_EQ(call.text(0), "null");
+            }
         }
         peidcs(&ectx, ictx);
         const bool text_answer = c.entry != "add" && c.entry != "bump" && c.entry != "divide" &&
-                                 c.entry != "positive" && c.entry != "nothing";
+                                 c.entry != "positive" && c.entry != "nothing" && c.entry != "keep";
         EXPECT_EQ(remote, local(c.declarations, c.body, text_answer)) << "call " << index << ": " << c.entry;
         answers.push_back(remote);
         ++index;
@@ -765,7 +779,7 @@ TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
     t[2] = 12;
     std::memcpy(t + 4, "abcdefghijkl", 12);
     ASSERT_EQ(pri_send_value(&s, PRI_WORD(PRI_FIXED, 0, PRI_IN), text), 0);
-    const int32_t handles[2] = {-1, 77};
+    const int32_t handles[3] = {-1, 0, 77};
     for (int32_t h : handles)
         ASSERT_EQ(kptrput(&stream, &h, 4, 102), 0);
 
@@ -783,6 +797,11 @@ TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
     // An incoming cursor handle -1 is a cursor variable of value 0; one never sent is 77814.
     cell = 0;
     ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell), 0);
+    EXPECT_EQ(le32(pmc_at(ictx, cell + 4, 4)), 0u);
+    // A handle of 0, which a variable without a cursor sends, arrives as a null variable.
+    cell = 0;
+    ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell), 0);
+    EXPECT_EQ(pmc_at(ictx, cell, 2)[0] | pmc_at(ictx, cell, 2)[1] << 8, 0xffff);
     EXPECT_EQ(le32(pmc_at(ictx, cell + 4, 4)), 0u);
     cell = 0;
     EXPECT_EQ(internal([&] { pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell); }), 77814);
