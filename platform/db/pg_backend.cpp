@@ -6,7 +6,9 @@
 //     behind "BEGIN". Each later statement runs between "SAVEPOINT upi_s" and "RELEASE
 //     SAVEPOINT upi_s", and a failing one is rolled back to the savepoint, so that a failed
 //     statement costs only itself and the transaction goes on, as callers expect. The guard,
-//     the statement and the release travel in one libpq pipeline: one round trip.
+//     the statement and the release travel in one libpq pipeline: one round trip. The guard
+//     and the release are statements the connection prepares once (upi_guard_savepoint,
+//     upi_guard_release), so that the server parses neither again for each statement.
 //     The rows of an array execute travel together the same way, behind one guard.
 //  2. Queries run as server cursors (DECLARE ... NO SCROLL CURSOR WITH HOLD; FETCH FORWARD
 //     kBatch), so that any number of cursors of one logon can be fetched from in turn, a
@@ -185,6 +187,7 @@ public:
 private:
     bool active_ = false;
     int guard_ = 0;       // 0 none, 1 BEGIN, 2 SAVEPOINT
+    bool prepares_guards_ = false;  // the guards' PREPAREs go in front of the BEGIN
     size_t first_ = 0;    // index of the caller's first command in results_
     size_t expected_ = 0; // commands sent
     size_t current_ = 0;  // command being read
@@ -280,6 +283,9 @@ public:
         busy_ = nullptr;
         cancel_wanted_ = false;
     }
+    // The savepoint guard and its release are prepared statements of the connection.
+    bool guards_prepared() const { return guards_prepared_; }
+    void set_guards_prepared() { guards_prepared_ = true; }
     // Internal type of a column whose base type is text or bytea: LONG and LONG RAW columns
     // are made on the domains upi_long and upi_long_raw.
     std::string domain_of(Oid table, int column);
@@ -311,10 +317,11 @@ private:
     int settle(DbError &err);
     int open_transaction(DbError &err) {
         if (in_tx_) return 0;
-        if (int r = simple("BEGIN", err)) return r;
+        if (int r = guards_prepared_ ? simple("BEGIN", err) : begin_preparing_guards(err)) return r;
         in_tx_ = true;
         return 0;
     }
+    int begin_preparing_guards(DbError &err);
 
     PGconn *conn_;
     bool in_tx_ = false;
@@ -323,6 +330,7 @@ private:
     Pipeline *busy_ = nullptr;
     PgStatement *streaming_ = nullptr;
     bool cancel_wanted_ = false;
+    bool guards_prepared_ = false;      // upi_guard_savepoint and upi_guard_release exist
     bool dictionary_ = false;           // the session's dictionary is made
     bool dictionary_in_tx_ = false;     // ... inside the open transaction
     bool database_dictionary_ = false;  // upi_dictionary is known to be current
@@ -470,6 +478,14 @@ std::string PgBackend::domain_of(Oid table, int column) {
     return name;
 }
 
+// BEGIN behind the PREPAREs of the guards, in one round trip.
+int PgBackend::begin_preparing_guards(DbError &err) {
+    Pipeline p;
+    if (int r = p.send(*this, {}, err)) return r;
+    set_in_transaction(false);
+    return p.collect(*this, true, err, 0);
+}
+
 int Pipeline::send(PgBackend &b, const std::vector<std::function<int(PGconn *)>> &commands, DbError &err) {
     PGconn *conn = b.conn();
     b.free_connection();
@@ -496,19 +512,37 @@ int Pipeline::send(PgBackend &b, const std::vector<std::function<int(PGconn *)>>
         return err.code;
     };
     guard_ = 0;
+    prepares_guards_ = false;
+    first_ = 1;
     if (!b.in_transaction()) {
+        // The guards are prepared in front of the first BEGIN, outside any transaction: a
+        // failure there cannot spoil one, and it costs no round trip of its own.
+        if (!b.guards_prepared()) {
+            if (!pq.PQsendPrepare(conn, "upi_guard_savepoint", "SAVEPOINT upi_s", 0, nullptr) ||
+                !pq.PQsendPrepare(conn, "upi_guard_release", "RELEASE SAVEPOINT upi_s", 0, nullptr))
+                return fail();
+            prepares_guards_ = true;
+            first_ = 3;
+        }
         if (!pq.PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
         guard_ = 1;
     } else {
-        if (!pq.PQsendQueryParams(conn, "SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
+        // A transaction opened by a plain BEGIN (a caller's savepoint, SET TRANSACTION, LOCK
+        // TABLE) may come before any prepared guard: the texts then go as they are.
+        bool sent = b.guards_prepared()
+                        ? pq.PQsendQueryPrepared(conn, "upi_guard_savepoint", 0, nullptr, nullptr, nullptr, 0)
+                        : pq.PQsendQueryParams(conn, "SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (!sent) return fail();
         guard_ = 2;
     }
-    first_ = 1;
     for (const auto &c : commands)
         if (!c(conn)) return fail();
     size_t n = first_ + commands.size();
     if (guard_ == 2) {
-        if (!pq.PQsendQueryParams(conn, "RELEASE SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0)) return fail();
+        bool sent = b.guards_prepared()
+                        ? pq.PQsendQueryPrepared(conn, "upi_guard_release", 0, nullptr, nullptr, nullptr, 0)
+                        : pq.PQsendQueryParams(conn, "RELEASE SAVEPOINT upi_s", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (!sent) return fail();
         ++n;
     }
     if (!pq.PQpipelineSync(conn)) return fail();
@@ -554,6 +588,10 @@ int Pipeline::collect(PgBackend &b, bool blocking, DbError &err, int prefix_char
     pq.PQexitPipelineMode(conn);
     active_ = false;
     if (b.busy() == this) b.pipeline_ended();
+    // A prepared statement outlives the transaction that made it, even one that then failed.
+    if (prepares_guards_ && results_.size() >= 2 && results_[0] != nullptr && results_[1] != nullptr &&
+        pq.PQresultStatus(results_[0]) == PGRES_COMMAND_OK && pq.PQresultStatus(results_[1]) == PGRES_COMMAND_OK)
+        b.set_guards_prepared();
     for (size_t i = 0; i < results_.size(); ++i) {
         ExecStatusType st = results_[i] != nullptr ? pq.PQresultStatus(results_[i]) : PGRES_FATAL_ERROR;
         if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {

@@ -11,6 +11,11 @@
 #include <functional>
 #include <thread>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "db_fixture.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -345,6 +350,167 @@ TEST_P(DbTest, FailedStatementLeavesTheTransactionUsable) {
     s.exec("INSERT INTO u VALUES (2)");
     ASSERT_EQ(upicom(&s.lda), 0) << s.error();
     EXPECT_EQ(s.one("SELECT COUNT(*) FROM u"), "2");
+}
+
+// A statement that fails after it changed a row is undone alone, whatever opened the
+// transaction around it (a statement, the caller's savepoint, an earlier commit of the same
+// session): the rows written before it stay, the transaction goes on, and a second session
+// sees exactly those rows once it is committed.
+TEST_P(DbTest, AFailedStatementIsUndoneAloneAndTheRowsBeforeItStay) {
+    {
+        Session maker;
+        ASSERT_EQ(maker.logon(connect()), 0) << maker.error();
+        maker.exec("CREATE TABLE kept (k NUMBER PRIMARY KEY, v NUMBER)");
+        maker.exec("CREATE TABLE kept_log (v NUMBER)");
+        ASSERT_EQ(upicom(&maker.lda), 0) << maker.error();
+    }
+    struct Case { const char *name; std::vector<std::string> opening; };
+    const Case cases[] = {{"by the first statement", {}},
+                          {"by the caller's savepoint", {"SAVEPOINT first"}},
+                          {"after a commit of the session", {"INSERT INTO kept_log VALUES (1)", "COMMIT"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s, other;
+        ASSERT_EQ(s.logon(connect()), 0) << s.error();
+        ASSERT_EQ(other.logon(connect()), 0) << other.error();
+        for (const std::string &sql : c.opening) s.exec(sql);
+        s.exec("INSERT INTO kept VALUES (1, 0)");
+        s.exec("INSERT INTO kept VALUES (2, 0)");
+        s.exec("INSERT INTO kept VALUES (5, 0)");
+        // Row 1 becomes 4 first; row 2 then breaks the key on 5: row 1 must be 1 again.
+        EXPECT_EQ(s.run("UPDATE kept SET k = k + 3, v = 1 WHERE k < 5"), UPI_UNIQUE_VIOLATED) << s.error();
+        EXPECT_EQ(s.rows("SELECT k, v FROM kept ORDER BY k"),
+                  (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "0"}, {"5", "0"}}));
+        s.exec("INSERT INTO kept VALUES (7, 0)");
+        EXPECT_EQ(other.one("SELECT COUNT(*) FROM kept"), "0");
+        ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+        EXPECT_EQ(other.rows("SELECT k, v FROM kept ORDER BY k"),
+                  (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "0"}, {"5", "0"}, {"7", "0"}}));
+        s.exec("DELETE FROM kept");
+        ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    }
+}
+
+// Stands between the client and the server's unix socket and counts the round trips: each
+// time the client sends after the server last answered is one.
+class CountingProxy {
+public:
+    // base: the fixture's "host=DIR port=N ..." text; empty when the server is not on a socket.
+    explicit CountingProxy(const std::string &base) {
+        auto word = [&](const std::string &key) {
+            size_t at = base.find(key + "=");
+            if (at == std::string::npos) return std::string();
+            size_t end = base.find(' ', at);
+            return base.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+        };
+        const std::string host = word("host"), port = word("port");
+        if (host.empty() || host[0] != '/' || port.empty()) return;
+        server_ = host + "/.s.PGSQL." + port;
+        dir_ = std::make_unique<TemporaryFolder>();
+        connect_ = " host=" + dir_->path().string() + " port=" + port;
+        listener_ = listen_on((dir_->path() / (".s.PGSQL." + port)).string());
+        if (listener_ >= 0) pump_ = std::thread([this] { run(); });
+    }
+    ~CountingProxy() {
+        stop_ = true;
+        if (pump_.joinable()) pump_.join();
+        if (listener_ >= 0) close(listener_);
+    }
+    bool ready() const { return listener_ >= 0; }
+    // Keywords that send a libpq connection through the proxy (later keywords win).
+    const std::string &connect_words() const { return connect_; }
+    long round_trips() const { return trips_.load(); }
+
+private:
+    static int listen_on(const std::string &path) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        if (fd < 0 || path.size() >= sizeof a.sun_path) return -1;
+        std::strcpy(a.sun_path, path.c_str());
+        if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 4) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void run() {
+        pollfd l{listener_, POLLIN, 0};
+        while (!stop_ && poll(&l, 1, 50) <= 0) {}
+        if (stop_) return;
+        int client = accept(listener_, nullptr, nullptr);
+        int server = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, server_.c_str());
+        if (client < 0 || server < 0 || ::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            if (client >= 0) close(client);
+            if (server >= 0) close(server);
+            return;
+        }
+        bool answered = true;  // the first bytes of the client start a round trip
+        char buf[65536];
+        while (!stop_) {
+            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (poll(p, 2, 50) <= 0) continue;
+            bool closed = false;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                ssize_t n = read(p[i].fd, buf, sizeof buf);
+                if (n <= 0) {
+                    closed = true;
+                    break;
+                }
+                if (i == 0 && answered) ++trips_;
+                answered = i == 1;
+                for (ssize_t at = 0; at < n;) {
+                    ssize_t w = write(p[1 - i].fd, buf + at, static_cast<size_t>(n - at));
+                    if (w <= 0) break;
+                    at += w;
+                }
+            }
+            if (closed) break;
+        }
+        close(client);
+        close(server);
+    }
+
+    std::unique_ptr<TemporaryFolder> dir_;
+    std::string server_, connect_;
+    int listener_ = -1;
+    std::thread pump_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> trips_{0};
+};
+
+// Inside a transaction each statement is one round trip with its savepoint guard and the
+// release, a failing one a second (taking the guard back); the guard and the release are
+// prepared once for the connection, not parsed again for every statement.
+TEST(PostgresOnly, AStatementInsideATransactionIsOneRoundTrip) {
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (pg == nullptr) GTEST_SKIP() << "QUENDAL_PG is not set";
+    CountingProxy proxy(pg);
+    if (!proxy.ready()) GTEST_SKIP() << "the server is not reached through a unix socket";
+    Session s;
+    ASSERT_EQ(s.logon(std::string("quendal/tiger@pg:") + pg + proxy.connect_words()), 0) << s.error();
+    s.exec("CREATE TEMPORARY TABLE keyed (k NUMBER(10) PRIMARY KEY)");
+    int32_t key = 0;
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO keyed VALUES (:1)", -1), 0) << s.error();
+    upi_column_descriptor col = {&key, 4, UPI_INTEGER, nullptr, nullptr, nullptr};
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 1, &col), 0) << s.error();
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    const long before = proxy.round_trips();
+    for (key = 1; key <= 20; ++key) ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(proxy.round_trips() - before, 20);
+    key = 3;
+    EXPECT_EQ(upiexe(&s.lda, s.cursor), UPI_UNIQUE_VIOLATED) << s.error();
+    EXPECT_EQ(proxy.round_trips() - before, 22);
+    key = 21;
+    ASSERT_EQ(upiexe(&s.lda, s.cursor), 0) << s.error();
+    EXPECT_EQ(proxy.round_trips() - before, 23);
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM keyed"), "22");
+    EXPECT_EQ(s.rows("SELECT statement FROM pg_prepared_statements WHERE name LIKE 'upi_guard%' ORDER BY name"),
+              (std::vector<std::vector<std::string>>{{"RELEASE SAVEPOINT upi_s"}, {"SAVEPOINT upi_s"}}));
 }
 
 // A text parsed again (SQLite keeps the statements of closed cursors inside a transaction)
