@@ -829,6 +829,57 @@ TEST_F(Builtins, SelectionsDirectoriesAndPicturesThroughTheDialogs)
     FreeBexolmRes();
 }
 
+TEST_F(Builtins, CustomDialogsAnswerThroughTheDialogLibrary)
+{
+    setenv("QUENDAL_INSTALLER_RESOURCES", QUENDAL_DIALOG_RESOURCES, 1);
+    ASSERT_EQ(LoadBexolmRes("us"), 0);
+    session.dialogs = yvdlggc(nullptr);
+    ASSERT_EQ(yvvltp(run("controls = list(list(3, list('UI_CHECKBOX, list(0, 0, 80, 14), \"A\")),\n"
+                         "                list(5, list('UI_ENTRY, list(0, 20, 80, 14), \"five\")));\n"
+                         "rules = list(list(3, list(5), 'DISABLED, 'ENABLED));\n")),
+              uint32_t(YVVL_VOID));
+    // A ticked, which enables the entry, then typed into: the result feeds get_UI_value.
+    win_dialog_script_clear();
+    win_dialog_script_click(6003);
+    win_dialog_script_type(5, "typed");
+    win_dialog_script_click(1);
+    ASSERT_EQ(yvvltp(run("r = custom_dialog(controls, rules, \"Custom\");\n"
+                         "a = get_UI_value(r, 3, 'UI_CHECKBOX);\ne = get_UI_value(r, 5, 'UI_ENTRY);\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_TRUE(truth("a"));
+    EXPECT_EQ(text("e"), "typed");
+    // Defaults set the values; NOCANCEL and NOICON as the last two, the Cancel click is lost.
+    win_dialog_script_clear();
+    win_dialog_script_click(2);
+    win_dialog_script_click(1);
+    ASSERT_EQ(yvvltp(run("r = custom_dialog(controls, rules, list(list(5, list('UI_ENTRY, \"given\"))), \"Custom\", "
+                         "'NOICON, 'NOCANCEL);\ne = get_UI_value(r, 5, 'UI_ENTRY);\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("e"), "given");
+    win_dialog_script_clear();
+    win_dialog_script_click(2);
+    EXPECT_EQ(signal_name(run("custom_dialog(controls, rules, \"Custom\");")), "cancel");
+    // Not a list: no controls and no rules, so only the malformed description is refused.
+    win_dialog_script_clear();
+    win_dialog_script_click(1);
+    ASSERT_EQ(yvvltp(run("r = custom_dialog(controls, \"none\");")), uint32_t(YVVL_VOID));
+    expect_signals({
+        {"custom_dialog(controls);", "ARGUMENT_MISMATCH", 1651},
+        {"custom_dialog(list(\"x\"), rules);", "LEXICAL_ERROR", 703},
+        {"custom_dialog(controls, list(\"x\"));", "LEXICAL_ERROR", 705},
+    });
+    // Silent: the values as the defaults set them, no dialog shown.
+    yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
+    ASSERT_EQ(yvvltp(run("r = custom_dialog(controls, rules, list(list(5, list('UI_ENTRY, \"quiet\"))));\n"
+                         "e = get_UI_value(r, 5, 'UI_ENTRY);\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("e"), "quiet");
+    win_dialog_script_clear();
+    yvdlgdc(session.dialogs);
+    session.dialogs = nullptr;
+    FreeBexolmRes();
+}
+
 TEST_F(Builtins, PasswordsAreNeitherRecordedNorReplayed)
 {
     std::string destination = folder.file("answers.rsp");
