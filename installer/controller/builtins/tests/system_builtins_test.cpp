@@ -856,9 +856,22 @@ TEST_F(Builtins, CustomDialogsAnswerThroughTheDialogLibrary)
                          "'NOICON, 'NOCANCEL);\ne = get_UI_value(r, 5, 'UI_ENTRY);\n")),
               uint32_t(YVVL_VOID));
     EXPECT_EQ(text("e"), "given");
+    // Cancel and Back (past the first dialog) are the script's signals, as for every dialog.
+    setenv("ZQNINST", ULSMERE_MSG_DIR, 1);
+    yvnlhandle *messages = yvnlsmk();
+    ASSERT_EQ(yvnlinw(messages), 0);
+    session.messages = messages;
+    yvinsm(session.context, session.record, 2);
     win_dialog_script_clear();
     win_dialog_script_click(2);
     EXPECT_EQ(signal_name(run("custom_dialog(controls, rules, \"Custom\");")), "cancel");
+    win_dialog_script_clear();
+    win_dialog_script_click(1001);
+    EXPECT_EQ(signal_name(run("custom_dialog(controls, rules, \"Custom\");")), "{GB2}");
+    session.messages = nullptr;
+    yvnlsh_Shutdown(messages);
+    unsetenv("ZQNINST");
+    yvinsm(session.context, session.record, 0);
     // Not a list: no controls and no rules, so only the malformed description is refused.
     win_dialog_script_clear();
     win_dialog_script_click(1);
