@@ -576,7 +576,9 @@ TEST_F(Builtins, ServicesPassThroughTheirStates)
         {"nt_start_service(\"vantrel_svc\");", "SERVICE_ALREADY_RUNNING", 1977},
         {"nt_create_service(\"/bin/true\", \"vantrel_svc\");", "SERVICE_ALREADY_EXIST", 1975},
         {"nt_create_service(\"/bin/true\", \"x\", 1);", "ARGUMENT_MISMATCH", 1951},
-        // The prototype takes two STRINGs first, so the call is refused before the entry runs.
+        // The prototype takes two STRINGs first, so a NUMBER name is refused before the entry
+        // runs: the table's TYPE_MISMATCH names the argument, with no message number.
+        {"nt_create_service(\"/bin/true\", 5);", "TYPE_MISMATCH", 0},
         {"winnt_create_service(\"/bin/true\", 5);", "TYPE_MISMATCH", 0},
         {"winnt_register_service(\"/bin/true\", \"x\", 1, 2, 3, 4, \"a\", 5);", "TYPE_MISMATCH", 2709},
         {"nt_query_service_status(\"vantrel_none\");", "SERVICE_DOES_NOT_EXIST", 1979},
@@ -711,6 +713,63 @@ TEST_F(Builtins, ProductRecordsOfTheClientSoftwareManager)
     EXPECT_EQ(message(run("win32_zcsm_get_groups(\"zprod\", 'HUGE);")), 1961u);
     ASSERT_EQ(yvvltp(run("win32_remove_zcsm_key();\nwin32_remove_zcsm_key();")), uint32_t(YVVL_VOID));
     EXPECT_EQ(sql("select count(*) from registry_keys where path like 'SOFTWARE\\QUENDAL\\Backup\\zprod%'"), "0");
+}
+
+TEST_F(Builtins, AHomeIsBackedUpAndRestoredFromAScript)
+{
+    const char *machine = "HKEY_LOCAL_MACHINE", *user = "HKEY_CURRENT_USER";
+    std::string home = folder.file("bhome");
+    std::filesystem::create_directories(home + "/zqninst");
+    std::filesystem::create_directories(home + "/conf");
+    std::ofstream(home + "/conf/a.ini") << "alpha\n";
+    ASSERT_EQ(yvsdtck(machine, "SOFTWARE\\QUENDAL"), 0);
+    ASSERT_EQ(yvsdtssv(machine, "SOFTWARE\\QUENDAL", "QUENDAL_HOME", home.c_str()), 0);
+    ASSERT_EQ(yvsdtssv(machine, "SOFTWARE\\QUENDAL", "SHARED_QUENDAL_HOME", home.c_str()), 0);
+    // One product in the home: a kept file of its group and a registry value outside the home.
+    setenv("ZQNINST", ULSMERE_MSG_DIR, 1);
+    ASSERT_EQ(yvdxin(), 0);
+    char *said = nullptr;
+    yvdxrhandle *products = yvdxrl(home.c_str(), "nt", nullptr, &said);
+    yvdxfm(said);
+    if (!products)
+        products = yvdxrl(home.c_str(), "nt", nullptr, &said);
+    ASSERT_NE(products, nullptr);
+    ASSERT_EQ(yvdxri(products, "A", "1", "root", "a", "1.0", "A", "1", "01/02/26 03:04:05 PM", "0", &said), 0);
+    ASSERT_EQ(yvdxrs(products, &said), 0);
+    yvdxrr(products, &said);
+    yvdxds();
+    std::ofstream(home + "/zqninst/a.map")
+        << "#Name Subgroup Source Destination Size Instantiate? Append? Compress? StartDisk TotalDisks Icon Group "
+           "Item Command\n\n"
+        << "files \"\" \"conf\\a.ini\" \"%QUENDAL_HOME%\\conf\\\" 6 false false false 1 1 0 \"\" \"\" \"\"\n";
+    yvinssv(session.context, session.record, scope(), "current_product", "A");
+    void *name = yvsgmk(session.context, "files");
+    groups.push_back(yvgpmk(session.context, name, nullptr, nullptr, nullptr));
+    ASSERT_EQ(yvbrrmg(&session, scope(), groups.back(), nullptr), 0);
+    ASSERT_EQ(yvbrrk(&session, scope(), user, "Software\\Tool", "Path", 0), 0);
+    ASSERT_EQ(yvsdtck(user, "Software\\Tool"), 0);
+    ASSERT_EQ(yvsdtssv(user, "Software\\Tool", "Path", "C:\\tool"), 0);
+    auto value = [&]() {
+        char buffer[1025] = {};
+        return yvsdtgsv(nullptr, user, "Software\\Tool", "Path", buffer) == 0 ? std::string(buffer) : "<none>";
+    };
+
+    ASSERT_EQ(yvvltp(run("win32_home_backup(\"" + home + "\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(file("bhome/Backup/A/conf/a.ini"), "alpha\n");
+    EXPECT_EQ(value(), "<none>");
+    ASSERT_EQ(yvvltp(run("win32_home_restore(\"" + home + "\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(value(), "C:\\tool");
+    // A walk that fails is the script's WRITE_ERROR: a live value gone, then the saved ones.
+    ASSERT_EQ(yvsdtdv(user, "Software\\Tool", "Path"), 0);
+    expect_signals({{"win32_home_backup(\"" + home + "\");", "WRITE_ERROR", 2718}});
+    ASSERT_EQ(yvsdtssv(user, "Software\\Tool", "Path", "C:\\tool"), 0);
+    ASSERT_EQ(yvvltp(run("win32_home_backup(\"" + home + "\");")), uint32_t(YVVL_VOID));
+    ASSERT_EQ(yvsdtdkr(machine, "SOFTWARE\\QUENDAL\\Backup\\A\\Registry Backup\\Outside values"), 0);
+    expect_signals({{"win32_home_restore(\"" + home + "\");", "WRITE_ERROR", 2719}});
+    yvsgds(session.context, name);
+    yvsdtdv(machine, "SOFTWARE\\QUENDAL", "QUENDAL_HOME");
+    yvsdtdv(machine, "SOFTWARE\\QUENDAL", "SHARED_QUENDAL_HOME");
+    unsetenv("ZQNINST");
 }
 
 TEST_F(Builtins, SilentDialogsTakeTheirDefaults)
