@@ -772,6 +772,24 @@ TEST_F(Builtins, AHomeIsBackedUpAndRestoredFromAScript)
     unsetenv("ZQNINST");
 }
 
+TEST_F(Builtins, ClientGroupsAreRecordedByDownloadMode)
+{
+    yvinssv(session.context, session.record, scope(), "current_product", "zgrp");
+    void *name = yvsgmk(session.context, "g");
+    groups.push_back(yvgpmk(session.context, name, nullptr, nullptr, nullptr));
+    yvnsbn(session.context, scope(), yvvrmk(session.context, scope(), "g"), yvvlmg(session.context, groups.back()));
+    ASSERT_EQ(yvvltp(run("win32_register_ZCSM_group(g);\nwin32_register_ZCSM_group(g, \"x\", 'MAXMODE);")),
+              uint32_t(YVVL_VOID));
+    auto recorded = [&](const char *mode) {
+        return sql(std::string("select cast(data as text) from registry_values where path="
+                               "'SOFTWARE\\QUENDAL\\Backup\\zgrp\\ZCSM Groups' and name='") + mode + "'");
+    };
+    EXPECT_EQ(recorded("Run From Server"), "g");
+    EXPECT_EQ(recorded("Full Download"), "g:x");
+    expect_signals({{"win32_register_ZCSM_group(g, 'HUGE);", "ARGUMENT_MISMATCH", 2713}});
+    yvsgds(session.context, name);
+}
+
 TEST_F(Builtins, SilentDialogsTakeTheirDefaults)
 {
     yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
