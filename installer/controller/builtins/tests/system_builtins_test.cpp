@@ -351,7 +351,7 @@ TEST_F(Builtins, StartupBatchVariables)
     EXPECT_EQ(file("AUTOEXEC.BAT").find("%PATH%"), std::string::npos);
 }
 
-TEST_F(Builtins, FileVersionsAgreeWithPefile)
+TEST_F(Builtins, FileVersionsAgreeWithPefileAndWrestool)
 {
     std::ofstream(folder.file("v.rc"))
         << "1 VERSIONINFO\nFILEVERSION 3,51,1057,1\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n"
@@ -372,6 +372,13 @@ TEST_F(Builtins, FileVersionsAgreeWithPefile)
                          "same = windows_earlier_version(\"" + d + ".dll\", \"3.51.1057.1\");\n")),
               uint32_t(YVVL_VOID));
     EXPECT_EQ(text("v"), pefile);
+    // wrestool's raw version resource: the fixed file version after its signature 0xFEEF04BD.
+    std::ofstream(folder.file("fixed.py"))
+        << "import sys, struct\nb = sys.stdin.buffer.read()\ni = b.find(bytes([0xbd, 0x04, 0xef, 0xfe]))\n"
+        << "ms, ls = struct.unpack_from('<II', b, i + 8)\n"
+        << "print('%d.%d.%d.%d' % (ms >> 16, ms & 0xffff, ls >> 16, ls & 0xffff))\n";
+    EXPECT_EQ(text("v"),
+              output_of("wrestool -x --raw --type=version " + d + ".dll | /usr/bin/python3 " + folder.file("fixed.py")));
     EXPECT_TRUE(truth("older"));
     EXPECT_FALSE(truth("same"));
     yvvl missing = run("windows_file_version(\"" + folder.file("v.c") + "\");");
