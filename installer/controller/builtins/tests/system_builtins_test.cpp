@@ -797,6 +797,35 @@ TEST_F(Builtins, ClientGroupsAreRecordedByDownloadMode)
     yvsgds(session.context, name);
 }
 
+TEST_F(Builtins, AStubOfATwoCharacterExtensionIsRefused)
+{
+    yvmmctx *context = session.context;
+    yvinssv(context, session.record, yvingg(context, session.record), "dos_stub_name", "stub.exe");
+    void *name = yvsgmk(context, "tools");
+    void *group = yvgpmk(context, name, yvsgmk(context, ""), yvsgmk(context, folder.str().c_str()), nullptr);
+    groups.push_back(group);
+    std::string installed = folder.file("run.ex");
+    yvgpac(context, scope(), group,
+           yvcmmk(context, yvsgmk(context, ""), yvsgmk(context, "run.ex"), yvsgmk(context, installed.c_str()),
+                  yvnmmk(context, 1), 0, 0, 0, 0, nullptr));
+    yvnsbn(context, scope(), yvvrmk(context, scope(), "g"), yvvlmg(context, group));
+    yvvl refused = run("dos_stubify(\"RUN\", g);");
+    // The error of code 29, the stub refused for its two-character extension.
+    EXPECT_EQ(message(refused), 1874u);
+    EXPECT_EQ(signal_name(refused), "OS_ERROR");
+    // A three-character one gets past that check, to the missing launcher.
+    void *other = yvgpmk(context, yvsgmk(context, "other"), yvsgmk(context, ""), yvsgmk(context, folder.str().c_str()),
+                         nullptr);
+    groups.push_back(other);
+    yvgpac(context, scope(), other,
+           yvcmmk(context, yvsgmk(context, ""), yvsgmk(context, "run.exe"), yvsgmk(context, folder.file("run.exe").c_str()),
+                  yvnmmk(context, 1), 0, 0, 0, 0, nullptr));
+    yvnsbn(context, scope(), yvvrmk(context, scope(), "h"), yvvlmg(context, other));
+    EXPECT_NE(signal_name(run("dos_stubify(\"RUN\", h);")), "OS_ERROR");
+    yvsgds(context, yvgpgn(context, other));
+    yvsgds(context, name);
+}
+
 TEST_F(Builtins, SilentDialogsTakeTheirDefaults)
 {
     yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
