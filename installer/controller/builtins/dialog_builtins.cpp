@@ -3,7 +3,8 @@
 // mode, and the progress dialog's three labels. A password is never recorded: record mode writes
 // a marker in its place, which a silent run refuses, so the administrator supplies it each time.
 // Entries: information_dialog, yesno_dialog, text_dialog, password_dialog, display_file_dialog,
-// single_selection_dialog, multiple_selection_dialog, multiple_text_dialog, choose_directory_dialog, ui_graphics, ui_phase, ui_product, ui_action, get_UI_value.
+// single_selection_dialog, multiple_selection_dialog, multiple_text_dialog, choose_directory_dialog,
+// custom_dialog, ui_graphics, ui_phase, ui_product, ui_action, get_UI_value.
 #include "builtin_support.h"
 
 #include <cstring>
@@ -341,6 +342,44 @@ VANTREL_ENTRY(choose_directory_dialog)
     return recorded(call, p, result);
 }
 
+VANTREL_ENTRY(custom_dialog)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    if (count < 2)
+        return call.raise("ARGUMENT_MISMATCH", 1651);
+    Prompt p;
+    p.count = count;
+    if (count >= 3 && (call.atom_is(p.count - 1, "NOCANCEL") || call.atom_is(p.count - 1, "NO_CANCEL"))) {
+        p.no_cancel = true;
+        --p.count;
+    }
+    bool no_icon = false;
+    if (count >= 3 && call.atom_is(p.count - 1, "NOICON")) {
+        no_icon = true;
+        --p.count;
+    }
+    // A description that is not a list describes nothing, as an empty one does.
+    yvvl controls = call.is(0, YVVL_LIST) ? arguments[0] : call.list({});
+    yvvl rules = call.is(1, YVVL_LIST) ? arguments[1] : call.list({});
+    bool has_defaults = p.count > 2 && call.is(2, YVVL_LIST);
+    caption_and_help(call, p, has_defaults ? 3 : 2);
+    yvvl defaults = has_defaults ? arguments[2] : call.list({});
+    yvvl replayed = defaults;
+    int32_t status = yvrfmrls(context, parser, space, p.caption_string, &replayed);
+    if (yvvl refused = replay_refused(call, status))
+        return refused;
+    if (replayed)
+        defaults = replayed;
+    for (yvvl made : {controls, rules, defaults})
+        if (yvvltp(made) == YVVL_FAILURE)
+            return made;
+    yvvl result = yvumcd(call.session(), parser, space, stream, line, controls, rules, defaults, p.caption.c_str(),
+                         or_none(p.help, p.has_help), p.no_cancel, no_icon);
+    return recorded(call, p, result);
+}
+
 VANTREL_ENTRY(ui_graphics)
 {
     VANTREL_CALL;
@@ -426,6 +465,7 @@ void add_dialog_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
     add(context, table, "multiple_selection_dialog", multiple_selection_dialog, {t.string, t.list, t.optional, t.any});
     add(context, table, "multiple_text_dialog", multiple_text_dialog, {t.string, t.list, t.optional, t.any});
     add(context, table, "choose_directory_dialog", choose_directory_dialog, {t.string, t.optional, t.any});
+    add(context, table, "custom_dialog", custom_dialog, {t.list, t.optional, t.any});
     add(context, table, "ui_graphics", ui_graphics, {t.optional, t.string});
     add(context, table, "ui_phase", ui_phase, {t.string});
     add(context, table, "ui_product", ui_product, {t.string});

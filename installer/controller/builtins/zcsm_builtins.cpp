@@ -4,7 +4,8 @@
 // Entries: win32_register_MQH_group, win32_register_MQH_icongroup, win32_register_ZCSM_group,
 // win32_register_zcsm_product, win32_remove_zcsm_key, win32_zcsm_get_groups,
 // win32_zcsm_copy_reg, win32_zcsm_instantiate_paths, win32_zcsm_copy_vars,
-// win32_zcsm_remove_vars, win32_zcsm_remove_reg, win32_zcsm_create_icons.
+// win32_zcsm_remove_vars, win32_zcsm_remove_reg, win32_zcsm_create_icons, win32_home_backup,
+// win32_home_restore.
 #include "builtin_support.h"
 
 namespace {
@@ -192,6 +193,25 @@ VANTREL_ENTRY(win32_zcsm_create_icons)
     return nullptr;
 }
 
+// A home switched away or back: the products handled before a failure stay as they were left.
+VANTREL_ENTRY(win32_home_backup)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    std::string home = call.text(0);
+    return yvbrhb(call.session(), home.c_str()) ? call.raise("WRITE_ERROR", 2718) : nullptr;
+}
+
+VANTREL_ENTRY(win32_home_restore)
+{
+    VANTREL_CALL;
+    if (yvvl stop = call.stopped())
+        return stop;
+    std::string home = call.text(0);
+    return yvbrhr(call.session(), home.c_str()) ? call.raise("WRITE_ERROR", 2719) : nullptr;
+}
+
 }  // namespace
 
 namespace vantrel {
@@ -210,6 +230,8 @@ void add_zcsm_builtins(yvmmctx *context, yvnsspace *table, const Types &t)
     add(context, table, "win32_zcsm_remove_vars", win32_zcsm_remove_vars, {t.string});
     add(context, table, "win32_zcsm_remove_reg", win32_zcsm_remove_reg, {t.string});
     add(context, table, "win32_zcsm_create_icons", win32_zcsm_create_icons, {t.string, t.group, t.optional, t.any});
+    add(context, table, "win32_home_backup", win32_home_backup, {t.string});
+    add(context, table, "win32_home_restore", win32_home_restore, {t.string});
 }
 
 }  // namespace vantrel

@@ -178,10 +178,9 @@ TEST_F(Table, RegistersTheWholeVocabulary)
     EXPECT_NE(yvfnlu(context, session.record->functions, "PLATFORM"), nullptr) << "names ignore case";
     ASSERT_EQ(yvvltp(run("p = PLATFORM();")), uint32_t(YVVL_VOID));
     EXPECT_EQ(text("p"), "nt");
-    // A family this installer does not carry raises a signal that names the built-in.
-    yvvl missing = run("custom_dialog(list(), list());");
-    EXPECT_EQ(signal_name(missing), "NOT_AVAILABLE");
-    EXPECT_NE(signal_text(missing).find("'custom_dialog'"), std::string::npos);
+    // The custom dialog, the last family to arrive, reaches its own entry and its own check.
+    yvvl short_call = run("custom_dialog(list());");
+    EXPECT_EQ(signal_name(short_call), "ARGUMENT_MISMATCH");
 
     stop();
     setenv("QUENDAL_SYSTEM_VERSION", "win95 4.0", 1);

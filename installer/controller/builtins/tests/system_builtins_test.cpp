@@ -351,7 +351,7 @@ TEST_F(Builtins, StartupBatchVariables)
     EXPECT_EQ(file("AUTOEXEC.BAT").find("%PATH%"), std::string::npos);
 }
 
-TEST_F(Builtins, FileVersionsAgreeWithPefile)
+TEST_F(Builtins, FileVersionsAgreeWithPefileAndWrestool)
 {
     std::ofstream(folder.file("v.rc"))
         << "1 VERSIONINFO\nFILEVERSION 3,51,1057,1\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n"
@@ -372,6 +372,13 @@ TEST_F(Builtins, FileVersionsAgreeWithPefile)
                          "same = windows_earlier_version(\"" + d + ".dll\", \"3.51.1057.1\");\n")),
               uint32_t(YVVL_VOID));
     EXPECT_EQ(text("v"), pefile);
+    // wrestool's raw version resource: the fixed file version after its signature 0xFEEF04BD.
+    std::ofstream(folder.file("fixed.py"))
+        << "import sys, struct\nb = sys.stdin.buffer.read()\ni = b.find(bytes([0xbd, 0x04, 0xef, 0xfe]))\n"
+        << "ms, ls = struct.unpack_from('<II', b, i + 8)\n"
+        << "print('%d.%d.%d.%d' % (ms >> 16, ms & 0xffff, ls >> 16, ls & 0xffff))\n";
+    EXPECT_EQ(text("v"),
+              output_of("wrestool -x --raw --type=version " + d + ".dll | /usr/bin/python3 " + folder.file("fixed.py")));
     EXPECT_TRUE(truth("older"));
     EXPECT_FALSE(truth("same"));
     yvvl missing = run("windows_file_version(\"" + folder.file("v.c") + "\");");
@@ -576,7 +583,9 @@ TEST_F(Builtins, ServicesPassThroughTheirStates)
         {"nt_start_service(\"vantrel_svc\");", "SERVICE_ALREADY_RUNNING", 1977},
         {"nt_create_service(\"/bin/true\", \"vantrel_svc\");", "SERVICE_ALREADY_EXIST", 1975},
         {"nt_create_service(\"/bin/true\", \"x\", 1);", "ARGUMENT_MISMATCH", 1951},
-        // The prototype takes two STRINGs first, so the call is refused before the entry runs.
+        // The prototype takes two STRINGs first, so a NUMBER name is refused before the entry
+        // runs: the table's TYPE_MISMATCH names the argument, with no message number.
+        {"nt_create_service(\"/bin/true\", 5);", "TYPE_MISMATCH", 0},
         {"winnt_create_service(\"/bin/true\", 5);", "TYPE_MISMATCH", 0},
         {"winnt_register_service(\"/bin/true\", \"x\", 1, 2, 3, 4, \"a\", 5);", "TYPE_MISMATCH", 2709},
         {"nt_query_service_status(\"vantrel_none\");", "SERVICE_DOES_NOT_EXIST", 1979},
@@ -713,6 +722,110 @@ TEST_F(Builtins, ProductRecordsOfTheClientSoftwareManager)
     EXPECT_EQ(sql("select count(*) from registry_keys where path like 'SOFTWARE\\QUENDAL\\Backup\\zprod%'"), "0");
 }
 
+TEST_F(Builtins, AHomeIsBackedUpAndRestoredFromAScript)
+{
+    const char *machine = "HKEY_LOCAL_MACHINE", *user = "HKEY_CURRENT_USER";
+    std::string home = folder.file("bhome");
+    std::filesystem::create_directories(home + "/zqninst");
+    std::filesystem::create_directories(home + "/conf");
+    std::ofstream(home + "/conf/a.ini") << "alpha\n";
+    ASSERT_EQ(yvsdtck(machine, "SOFTWARE\\QUENDAL"), 0);
+    ASSERT_EQ(yvsdtssv(machine, "SOFTWARE\\QUENDAL", "QUENDAL_HOME", home.c_str()), 0);
+    ASSERT_EQ(yvsdtssv(machine, "SOFTWARE\\QUENDAL", "SHARED_QUENDAL_HOME", home.c_str()), 0);
+    // One product in the home: a kept file of its group and a registry value outside the home.
+    setenv("ZQNINST", ULSMERE_MSG_DIR, 1);
+    ASSERT_EQ(yvdxin(), 0);
+    char *said = nullptr;
+    yvdxrhandle *products = yvdxrl(home.c_str(), "nt", nullptr, &said);
+    yvdxfm(said);
+    if (!products)
+        products = yvdxrl(home.c_str(), "nt", nullptr, &said);
+    ASSERT_NE(products, nullptr);
+    ASSERT_EQ(yvdxri(products, "A", "1", "root", "a", "1.0", "A", "1", "01/02/26 03:04:05 PM", "0", &said), 0);
+    ASSERT_EQ(yvdxrs(products, &said), 0);
+    yvdxrr(products, &said);
+    yvdxds();
+    std::ofstream(home + "/zqninst/a.map")
+        << "#Name Subgroup Source Destination Size Instantiate? Append? Compress? StartDisk TotalDisks Icon Group "
+           "Item Command\n\n"
+        << "files \"\" \"conf\\a.ini\" \"%QUENDAL_HOME%\\conf\\\" 6 false false false 1 1 0 \"\" \"\" \"\"\n";
+    yvinssv(session.context, session.record, scope(), "current_product", "A");
+    void *name = yvsgmk(session.context, "files");
+    groups.push_back(yvgpmk(session.context, name, nullptr, nullptr, nullptr));
+    ASSERT_EQ(yvbrrmg(&session, scope(), groups.back(), nullptr), 0);
+    ASSERT_EQ(yvbrrk(&session, scope(), user, "Software\\Tool", "Path", 0), 0);
+    ASSERT_EQ(yvsdtck(user, "Software\\Tool"), 0);
+    ASSERT_EQ(yvsdtssv(user, "Software\\Tool", "Path", "C:\\tool"), 0);
+    auto value = [&]() {
+        char buffer[1025] = {};
+        return yvsdtgsv(nullptr, user, "Software\\Tool", "Path", buffer) == 0 ? std::string(buffer) : "<none>";
+    };
+
+    ASSERT_EQ(yvvltp(run("win32_home_backup(\"" + home + "\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(file("bhome/Backup/A/conf/a.ini"), "alpha\n");
+    EXPECT_EQ(value(), "<none>");
+    ASSERT_EQ(yvvltp(run("win32_home_restore(\"" + home + "\");")), uint32_t(YVVL_VOID));
+    EXPECT_EQ(value(), "C:\\tool");
+    // A walk that fails is the script's WRITE_ERROR: a live value gone, then the saved ones.
+    ASSERT_EQ(yvsdtdv(user, "Software\\Tool", "Path"), 0);
+    expect_signals({{"win32_home_backup(\"" + home + "\");", "WRITE_ERROR", 2718}});
+    ASSERT_EQ(yvsdtssv(user, "Software\\Tool", "Path", "C:\\tool"), 0);
+    ASSERT_EQ(yvvltp(run("win32_home_backup(\"" + home + "\");")), uint32_t(YVVL_VOID));
+    ASSERT_EQ(yvsdtdkr(machine, "SOFTWARE\\QUENDAL\\Backup\\A\\Registry Backup\\Outside values"), 0);
+    expect_signals({{"win32_home_restore(\"" + home + "\");", "WRITE_ERROR", 2719}});
+    yvsgds(session.context, name);
+    yvsdtdv(machine, "SOFTWARE\\QUENDAL", "QUENDAL_HOME");
+    yvsdtdv(machine, "SOFTWARE\\QUENDAL", "SHARED_QUENDAL_HOME");
+    unsetenv("ZQNINST");
+}
+
+TEST_F(Builtins, ClientGroupsAreRecordedByDownloadMode)
+{
+    yvinssv(session.context, session.record, scope(), "current_product", "zgrp");
+    void *name = yvsgmk(session.context, "g");
+    groups.push_back(yvgpmk(session.context, name, nullptr, nullptr, nullptr));
+    yvnsbn(session.context, scope(), yvvrmk(session.context, scope(), "g"), yvvlmg(session.context, groups.back()));
+    ASSERT_EQ(yvvltp(run("win32_register_ZCSM_group(g);\nwin32_register_ZCSM_group(g, \"x\", 'MAXMODE);")),
+              uint32_t(YVVL_VOID));
+    auto recorded = [&](const char *mode) {
+        return sql(std::string("select cast(data as text) from registry_values where path="
+                               "'SOFTWARE\\QUENDAL\\Backup\\zgrp\\ZCSM Groups' and name='") + mode + "'");
+    };
+    EXPECT_EQ(recorded("Run From Server"), "g");
+    EXPECT_EQ(recorded("Full Download"), "g:x");
+    expect_signals({{"win32_register_ZCSM_group(g, 'HUGE);", "ARGUMENT_MISMATCH", 2713}});
+    yvsgds(session.context, name);
+}
+
+TEST_F(Builtins, AStubOfATwoCharacterExtensionIsRefused)
+{
+    yvmmctx *context = session.context;
+    yvinssv(context, session.record, yvingg(context, session.record), "dos_stub_name", "stub.exe");
+    void *name = yvsgmk(context, "tools");
+    void *group = yvgpmk(context, name, yvsgmk(context, ""), yvsgmk(context, folder.str().c_str()), nullptr);
+    groups.push_back(group);
+    std::string installed = folder.file("run.ex");
+    yvgpac(context, scope(), group,
+           yvcmmk(context, yvsgmk(context, ""), yvsgmk(context, "run.ex"), yvsgmk(context, installed.c_str()),
+                  yvnmmk(context, 1), 0, 0, 0, 0, nullptr));
+    yvnsbn(context, scope(), yvvrmk(context, scope(), "g"), yvvlmg(context, group));
+    yvvl refused = run("dos_stubify(\"RUN\", g);");
+    // The error of code 29, the stub refused for its two-character extension.
+    EXPECT_EQ(message(refused), 1874u);
+    EXPECT_EQ(signal_name(refused), "OS_ERROR");
+    // A three-character one gets past that check, to the missing launcher.
+    void *other = yvgpmk(context, yvsgmk(context, "other"), yvsgmk(context, ""), yvsgmk(context, folder.str().c_str()),
+                         nullptr);
+    groups.push_back(other);
+    yvgpac(context, scope(), other,
+           yvcmmk(context, yvsgmk(context, ""), yvsgmk(context, "run.exe"), yvsgmk(context, folder.file("run.exe").c_str()),
+                  yvnmmk(context, 1), 0, 0, 0, 0, nullptr));
+    yvnsbn(context, scope(), yvvrmk(context, scope(), "h"), yvvlmg(context, other));
+    EXPECT_NE(signal_name(run("dos_stubify(\"RUN\", h);")), "OS_ERROR");
+    yvsgds(context, yvgpgn(context, other));
+    yvsgds(context, name);
+}
+
 TEST_F(Builtins, SilentDialogsTakeTheirDefaults)
 {
     yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
@@ -823,6 +936,70 @@ TEST_F(Builtins, SelectionsDirectoriesAndPicturesThroughTheDialogs)
     yvvl refused = run("single_selection_dialog(\"Pick\", list(\"a\", \"b\"), \"z\", 'NOCANCEL);");
     EXPECT_EQ(signal_name(refused), "SILENT_MODE_NOT_POSSIBLE");
     EXPECT_EQ(message(refused), 4010u);
+    win_dialog_script_clear();
+    yvdlgdc(session.dialogs);
+    session.dialogs = nullptr;
+    FreeBexolmRes();
+}
+
+TEST_F(Builtins, CustomDialogsAnswerThroughTheDialogLibrary)
+{
+    setenv("QUENDAL_INSTALLER_RESOURCES", QUENDAL_DIALOG_RESOURCES, 1);
+    ASSERT_EQ(LoadBexolmRes("us"), 0);
+    session.dialogs = yvdlggc(nullptr);
+    ASSERT_EQ(yvvltp(run("controls = list(list(3, list('UI_CHECKBOX, list(0, 0, 80, 14), \"A\")),\n"
+                         "                list(5, list('UI_ENTRY, list(0, 20, 80, 14), \"five\")));\n"
+                         "rules = list(list(3, list(5), 'DISABLED, 'ENABLED));\n")),
+              uint32_t(YVVL_VOID));
+    // A ticked, which enables the entry, then typed into: the result feeds get_UI_value.
+    win_dialog_script_clear();
+    win_dialog_script_click(6003);
+    win_dialog_script_type(5, "typed");
+    win_dialog_script_click(1);
+    ASSERT_EQ(yvvltp(run("r = custom_dialog(controls, rules, \"Custom\");\n"
+                         "a = get_UI_value(r, 3, 'UI_CHECKBOX);\ne = get_UI_value(r, 5, 'UI_ENTRY);\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_TRUE(truth("a"));
+    EXPECT_EQ(text("e"), "typed");
+    // Defaults set the values; NOCANCEL and NOICON as the last two, the Cancel click is lost.
+    win_dialog_script_clear();
+    win_dialog_script_click(2);
+    win_dialog_script_click(1);
+    ASSERT_EQ(yvvltp(run("r = custom_dialog(controls, rules, list(list(5, list('UI_ENTRY, \"given\"))), \"Custom\", "
+                         "'NOICON, 'NOCANCEL);\ne = get_UI_value(r, 5, 'UI_ENTRY);\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("e"), "given");
+    // Cancel and Back (past the first dialog) are the script's signals, as for every dialog.
+    setenv("ZQNINST", ULSMERE_MSG_DIR, 1);
+    yvnlhandle *messages = yvnlsmk();
+    ASSERT_EQ(yvnlinw(messages), 0);
+    session.messages = messages;
+    yvinsm(session.context, session.record, 2);
+    win_dialog_script_clear();
+    win_dialog_script_click(2);
+    EXPECT_EQ(signal_name(run("custom_dialog(controls, rules, \"Custom\");")), "cancel");
+    win_dialog_script_clear();
+    win_dialog_script_click(1001);
+    EXPECT_EQ(signal_name(run("custom_dialog(controls, rules, \"Custom\");")), "{GB2}");
+    session.messages = nullptr;
+    yvnlsh_Shutdown(messages);
+    unsetenv("ZQNINST");
+    yvinsm(session.context, session.record, 0);
+    // Not a list: no controls and no rules, so only the malformed description is refused.
+    win_dialog_script_clear();
+    win_dialog_script_click(1);
+    ASSERT_EQ(yvvltp(run("r = custom_dialog(controls, \"none\");")), uint32_t(YVVL_VOID));
+    expect_signals({
+        {"custom_dialog(controls);", "ARGUMENT_MISMATCH", 1651},
+        {"custom_dialog(list(\"x\"), rules);", "LEXICAL_ERROR", 703},
+        {"custom_dialog(controls, list(\"x\"));", "LEXICAL_ERROR", 705},
+    });
+    // Silent: the values as the defaults set them, no dialog shown.
+    yvinsbv(session.context, session.record, yvingg(session.context, session.record), "silent_mode", 1);
+    ASSERT_EQ(yvvltp(run("r = custom_dialog(controls, rules, list(list(5, list('UI_ENTRY, \"quiet\"))));\n"
+                         "e = get_UI_value(r, 5, 'UI_ENTRY);\n")),
+              uint32_t(YVVL_VOID));
+    EXPECT_EQ(text("e"), "quiet");
     win_dialog_script_clear();
     yvdlgdc(session.dialogs);
     session.dialogs = nullptr;
