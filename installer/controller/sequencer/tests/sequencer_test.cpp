@@ -118,7 +118,7 @@ void product(const std::string &dist, const std::string &file, const std::string
 
 // Product 5 moved onto two numbered disks: drives A: and B: over folders labelled "Five 1" and
 // "Five 2", its scripts and map beside the product file (an empty location), its library
-// compressed and split into a piece on each disk, its readme whole on disk 1 and its
+// compressed and split into a piece on each disk (the product file, map and scripts on disk 1), its readme whole on disk 1 and its
 // de-installation script whole on disk 2. The tree the disks were made from is `source`.
 void on_two_disks(const std::string &dist, const std::string &disks, const std::string &source)
 {
@@ -148,6 +148,12 @@ void on_two_disks(const std::string &dist, const std::string &disks, const std::
           "#### Product Parent Filename Version Interface Label Location Size Visible? Selected? Open? Description Volume\n"
           "5 five root \"p5\" \"1.0\" \"Five\" \"\" 4120 true false false \"\" \"Five\"\n"
           "3 three root \"p3\" \"1.2a\" \"Three\" \"p3\" 4120 true false false \"\" \"\"\n");
+    // The first disk carries the product's own file, map and scripts, read once it is in.
+    for (const char *file : {"p5.map", "p5.ins"})
+        fs::copy_file(dist + "/" + file, one + "/" + file, fs::copy_options::overwrite_existing);
+    write(one + "/p5.prd",
+          "#### Product Parent Filename Version Interface Label Location Size Visible? Selected? Open? Description Volume\n"
+          "5 five root \"p5\" \"1.0\" \"Five\" \"\" 4120 true false false \"\" \"Five\"\n");
     sys_drive_map('A', one.c_str(), SYS_DRIVE_REMOVABLE);
     sys_drive_map('B', two.c_str(), SYS_DRIVE_REMOVABLE);
 }
