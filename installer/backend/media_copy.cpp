@@ -373,7 +373,10 @@ std::string on_disk(const char *source)
     char path[260], drive[260], directory[260], name[260], extension[260];
     yvtxcp(path, source, 259);
     yvsdup(path, drive, directory, name, extension);
-    std::string folder = directory;
+    // An absolute source keeps its folder with its drive: the folder is kept, the drive left.
+    std::string folder = *directory ? directory : drive;
+    if (folder.size() >= 2 && folder[1] == ':')
+        folder.erase(0, 2);
     while (!folder.empty() && folder.front() == '\\')
         folder.erase(0, 1);
     return hollvard_compose(hollvard_disk_root(), folder.c_str(), name, extension);
