@@ -381,6 +381,23 @@ TEST_F(Sequencer, InstallsAndRemovesTheDistributionIntoThePrefix)
     EXPECT_EQ(output_of("find '" + g_machine->groups + "' -mindepth 1 | wc -l"), "0\n") << "no program-group entry";
 }
 
+TEST_F(Sequencer, ACancelledVolumePromptCancelsTheProduct)
+{
+    on_two_disks(dist, folder.file("disks"), folder.file("p5-source"));
+    win_dialog_script_clear();
+    win_dialog_script_click(2);
+    ASSERT_EQ(start({"/install", "five", "/prd", dist, "/silent"}), 0) << error_text;
+    char *error = nullptr;
+    EXPECT_EQ(yvsqip(sequencer, list.c_str(), 0, &error), 29);
+    keep(error);
+    EXPECT_NE(std::string(error ? error : "").find("The installation was cancelled."), std::string::npos)
+        << (error ? error : "");
+    EXPECT_FALSE(fs::exists(g_machine->prefix + "/quendal/p5")) << "nothing is copied";
+    int32_t code = 0;
+    yvsqpxt(sequencer, &code);
+    finish();
+}
+
 TEST_F(Sequencer, ProgramItemsOfTheRegistrationsAreMadeAgain)
 {
     ASSERT_EQ(start({"/install", "five", "/prd", dist, "/silent"}), 0) << error_text;
