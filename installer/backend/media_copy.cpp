@@ -373,7 +373,10 @@ std::string on_disk(const char *source)
     char path[260], drive[260], directory[260], name[260], extension[260];
     yvtxcp(path, source, 259);
     yvsdup(path, drive, directory, name, extension);
-    std::string folder = directory;
+    // An absolute source keeps its folder with its drive: the folder is kept, the drive left.
+    std::string folder = *directory ? directory : drive;
+    if (folder.size() >= 2 && folder[1] == ':')
+        folder.erase(0, 2);
     while (!folder.empty() && folder.front() == '\\')
         folder.erase(0, 1);
     return hollvard_compose(hollvard_disk_root(), folder.c_str(), name, extension);
@@ -511,6 +514,8 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
     };
     std::FILE *in = open_named(path);
     PieceName piece(path);
+    // The same pieces named on the source's own path, put on the disk in the drive as each comes.
+    PieceName on_source(source ? source : "");
     bool in_pieces = false;
     if (!in) {
         if (disk == 0)
@@ -550,16 +555,20 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
         status = copy_piece(in);
     else
         std::fclose(in);
+    // The prompt may have named another drive for the next disk: each piece is read from the
+    // drive the disk is in now.
     while (status == YVSD_OK && in_pieces) {
         piece.advance();
+        on_source.advance();
         if ((status = request(++disk)))
             break;
-        in = open_named(piece.path(false));
+        in = open_named(on_disk(on_source.path(false).c_str()));
         if (!in) {
             piece.last();
+            on_source.last();
             if ((status = request(disk)))
                 break;
-            in = open_named(piece.path(false));
+            in = open_named(on_disk(on_source.path(false).c_str()));
             if (!in) {
                 status = YVSD_PATH_NOT_FOUND;
                 break;

@@ -147,6 +147,20 @@ int32_t make_directory(void *argument)
     return yvflmd(d[0], d[1], d[2], d[3], form_of(*c->r));
 }
 
+// The back end asks for another volume through the UI bridge's volume prompt: the path typed
+// there becomes the drive root the next volume is read from. The prompt names the system the
+// back end gives, so the text used is the one that names it too.
+int32_t ask_volume(void *user, char *drive_root, const char *volume, int32_t disk, const char *system,
+                   int32_t *cancel, int32_t)
+{
+    int32_t status = yvumvl(static_cast<yvinsession *>(user), drive_root, volume, disk, system, cancel,
+                            system && *system ? 2 : 0);
+    // A prompt that could not be shown is a volume that never came.
+    if (status != 0 && cancel)
+        *cancel = 1;
+    return status;
+}
+
 int32_t copy_file(void *argument)
 {
     auto *c = static_cast<Copy *>(argument);
@@ -161,7 +175,7 @@ int32_t copy_file(void *argument)
     }
     return yvflcp(s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], form_of(*c->r),
                   int32_t(yvcmga(c->context, c->component)), int32_t(yvcmgp(c->context, c->component)),
-                  int32_t(yvcmgi(c->context, c->component)), c->first_disk, c->label, c->volume, nullptr, step, poll,
+                  int32_t(yvcmgi(c->context, c->component)), c->first_disk, c->label, c->volume, ask_volume, step, poll,
                   c->session, c->context, c->space, substitute);
 }
 

@@ -412,6 +412,33 @@ TEST_F(MockDisks, PiecesAreReadFromOneDiskAfterTheOther)
     EXPECT_EQ(contents(folder.file("out.bin")), "old");
 }
 
+// A user who answers the prompt with another drive: disk 2 is in B:, its piece in a folder.
+int32_t other_drive(void *, char *root, const char *, int32_t disk, const char *, int32_t *, int32_t)
+{
+    std::strcpy(root, disk == 2 ? "b:\\" : "A:\\");
+    return 0;
+}
+
+TEST_F(MockDisks, APieceIsReadFromTheDriveThePromptNamed)
+{
+    std::string text;
+    for (int i = 0; text.size() < 40000; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    std::string packed = lzw_encode(text, 12);
+    mkdir((disks.folders[0] + "/BIN").c_str(), 0755);
+    mkdir((disks.folders[1] + "/bin").c_str(), 0755);
+    std::ofstream(disks.folders[0] + "/BIN/_1IB.DLL", std::ios::binary) << packed.substr(0, 1000);
+    std::ofstream(disks.folders[1] + "/bin/_0IB.DLL", std::ios::binary) << packed.substr(1000);
+    sys_drive_map('A', disks.folders[0].c_str(), SYS_DRIVE_REMOVABLE);
+    sys_drive_map('B', disks.folders[1].c_str(), SYS_DRIVE_REMOVABLE);
+    EXPECT_EQ(yvsdcp("A:\\BIN\\LIB.DLL", folder.file("lib.out").c_str(), 0, 1, 0, 0, 1, 0, nullptr, 0, "DISK", "",
+                     other_drive, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_TRUE(contents(folder.file("lib.out")) == text) << "the pieces joined and expanded";
+    EXPECT_STREQ(yvsdfwd(), "B:\\");
+    sys_drive_map('B', nullptr, SYS_DRIVE_REMOVABLE);
+}
+
 TEST_F(MockDisks, PiecesAreWrittenOnBlankDisksAndReadBack)
 {
     Disks blank;

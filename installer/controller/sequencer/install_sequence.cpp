@@ -131,6 +131,31 @@ yvvl make_signal(yvsqrecord *sequencer, void *atom, const std::string &said, con
 }
 
 // FILE_NOT_FOUND (or its {FAILURE} variant) for a script file that is not there.
+// A distribution volume is asked for through the volume prompt; the path typed there is the
+// drive the volume is read from.
+int32_t ask_volume(void *user, char *drive_root, const char *volume, int32_t disk, const char *system,
+                   int32_t *cancel, int32_t)
+{
+    int32_t status = yvumvl(static_cast<yvinsession *>(user), drive_root, volume, disk, system, cancel,
+                            system && *system ? 2 : 0);
+    if (status != 0 && cancel)
+        *cancel = 1;
+    return status;
+}
+
+// The first volume of a product without a location, asked for until it is in the drive: 0, or
+// 8 when the user cancelled. A product that names no volume label is read where it is.
+int32_t first_volume(yvsqrecord *sequencer, yvvl product)
+{
+    yvmmctx *context = context_of(sequencer);
+    std::string label = text(context, yvpdgi(context, product));
+    void *system = yvpdgx(context, product);
+    std::string volume = system ? text(context, yvspfgv(context, system)) : "";
+    if (label.empty() || volume.empty())
+        return 0;
+    return yvsdfcv(nullptr, label.c_str(), volume.c_str(), 1, 0, ask_volume, &sequencer->session, 0);
+}
+
 yvvl not_found(yvsqrecord *sequencer, const std::string &name, const char *extension, uint32_t number, bool failure)
 {
     yvmmctx *context = context_of(sequencer);
@@ -711,7 +736,11 @@ yvvl install_product(yvsqrecord *sequencer, yvvl product, uint32_t flags)
         // A product without a location is read again from its distribution's product file.
         yvvl refresh = yvnslu(context, state->space, yvvrmk(context, state->space, "refresh_map_file"));
         bool refresh_off = yvvltp(refresh) == YVVL_BOOLEAN && !yvblit(context, uintptr_t(yvvlgd(context, refresh)));
-        if (!refresh_off) {
+        if (!refresh_off && first_volume(sequencer, product) != 0) {
+            std::string said = message(sequencer, 5001);
+            outcome = make_signal(sequencer, yvammk(context, record_of(sequencer)->atoms, "cancel"),
+                                  said.empty() ? "cancel" : said, file_name_of(context, product) + ".prd");
+        } else if (!refresh_off) {
             int32_t line = 0;
             if (find_file(sequencer, product, "prd", 2201, path, outcome) != 0 ||
                 yvindp(&sequencer->session, state->space, path.c_str(), &line) != 1) {

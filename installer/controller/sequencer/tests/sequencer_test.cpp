@@ -6,7 +6,11 @@
 
 #include "pendrax_model.h"
 
+#include "bexolm.h"
+#include "drives.h"
+#include "lzw_encoder.h"
 #include "temporary_folder.h"
+#include "win_dialog_manager.h"
 
 #include "shell.h"
 
@@ -71,6 +75,8 @@ struct Machine : ::testing::Environment {
         setenv("QUENDAL_HOME", "C:\\quendal", 1);
         setenv("ZQNINST", ULSMERE_MSG_DIR, 1);
         setenv("QUENDAL_SYSTEM_VERSION", "nt 4.0", 1);
+        setenv("QUENDAL_INSTALLER_RESOURCES", QUENDAL_DIALOG_RESOURCES, 1);
+        LoadBexolmRes("us");
     }
 };
 Machine *g_machine = static_cast<Machine *>(::testing::AddGlobalTestEnvironment(new Machine));
@@ -108,6 +114,48 @@ void product(const std::string &dist, const std::string &file, const std::string
           header + "binaries \"\" \"bin\\" + file + ".dll\" \"" + home + "\\bin\\" + file + ".dll\" 4000 false false false 1 1 0 \"\" \"\" \"\"\n"
                    "      \"docs\" \"doc\\readme.txt\" \"" + home + "\\readme.txt\" 20 false false false 1 1 0 \"\" \"\" \"\"\n\n"
                    "registry_files \"\" \"" + file + ".dei\" \"%QUENDAL_HOME%\\zqninst\\" + file + ".dei\" 100 false false false 1 1 0 \"\" \"\" \"\"\n\n");
+}
+
+// Product 5 moved onto two numbered disks: drives A: and B: over folders labelled "Five 1" and
+// "Five 2", its scripts and map beside the product file (an empty location), its library
+// compressed and split into a piece on each disk (the product file, map and scripts on disk 1), its readme whole on disk 1 and its
+// de-installation script whole on disk 2. The tree the disks were made from is `source`.
+void on_two_disks(const std::string &dist, const std::string &disks, const std::string &source)
+{
+    std::string library(3005, 'x');
+    for (int i = 0; i < 400; ++i)
+        library += "entry " + std::to_string(i * 7919 % 1000) + " of the library\n";
+    write(source + "/bin/p5.dll", library);
+    write(source + "/readme.txt", "read me p5\n");
+    std::string packed = lzw_encode(library, 16);
+    std::string one = disks + "/disk1", two = disks + "/disk2";
+    write(one + "/.volume-label", "Five 1");
+    write(two + "/.volume-label", "FIVE 2");
+    write(one + "/bin/_15.dll", packed.substr(0, packed.size() / 2));
+    write(two + "/bin/_05.dll", packed.substr(packed.size() / 2));
+    chmod((one + "/bin/_15.dll").c_str(), 0755);
+    write(one + "/doc/readme.txt", "read me p5\n");
+    for (const char *script : {"p5.vrf", "p5.ins", "p5.dei"})
+        fs::copy_file(dist + "/p5/" + script, dist + "/" + script, fs::copy_options::overwrite_existing);
+    fs::copy_file(dist + "/p5.dei", two + "/p5.dei", fs::copy_options::overwrite_existing);
+    std::string home = "%QUENDAL_HOME%\\p5";
+    write(dist + "/p5.map",
+          "#Name Subgroup Source Destination Size Instantiate? Append? Compress? StartDisk TotalDisks Icon Group Item Command\n\n"
+          "binaries \"docs\" \"doc\\readme.txt\" \"" + home + "\\readme.txt\" 20 false false false 1 1 0 \"\" \"\" \"\"\n"
+          "      \"\" \"bin\\p5.dll\" \"" + home + "\\bin\\p5.dll\" 16000 false false true 1 2 0 \"\" \"\" \"\"\n\n"
+          "registry_files \"\" \"p5.dei\" \"%QUENDAL_HOME%\\zqninst\\p5.dei\" 100 false false false 2 1 0 \"\" \"\" \"\"\n\n");
+    write(dist + "/nt.prd",
+          "#### Product Parent Filename Version Interface Label Location Size Visible? Selected? Open? Description Volume\n"
+          "5 five root \"p5\" \"1.0\" \"Five\" \"\" 4120 true false false \"\" \"Five\"\n"
+          "3 three root \"p3\" \"1.2a\" \"Three\" \"p3\" 4120 true false false \"\" \"\"\n");
+    // The first disk carries the product's own file, map and scripts, read once it is in.
+    for (const char *file : {"p5.map", "p5.ins"})
+        fs::copy_file(dist + "/" + file, one + "/" + file, fs::copy_options::overwrite_existing);
+    write(one + "/p5.prd",
+          "#### Product Parent Filename Version Interface Label Location Size Visible? Selected? Open? Description Volume\n"
+          "5 five root \"p5\" \"1.0\" \"Five\" \"\" 4120 true false false \"\" \"Five\"\n");
+    sys_drive_map('A', one.c_str(), SYS_DRIVE_REMOVABLE);
+    sys_drive_map('B', two.c_str(), SYS_DRIVE_REMOVABLE);
 }
 
 class Sequencer : public ::testing::Test {
@@ -269,6 +317,14 @@ TEST_F(Sequencer, CommandLineSwitchesAndTheirErrors)
 
 TEST_F(Sequencer, InstallsAndRemovesTheDistributionIntoThePrefix)
 {
+    std::string source = folder.file("p5-source");
+    on_two_disks(dist, folder.file("disks"), source);
+    // The volume prompts, answered as a user would: disk 1 is in A:, and then disk 2 in B:.
+    win_dialog_script_clear();
+    win_dialog_script_type(1010, "A:\\");
+    win_dialog_script_click(1);
+    win_dialog_script_type(1010, "B:\\");
+    win_dialog_script_click(1);
     std::string before = listing(), registry_before = dump();
     std::string result = folder.file("result.txt");
     ASSERT_EQ(start({"/install", "five,three", "/prd", dist, "/silent", "/resultMessage", result}), 0) << error_text;
@@ -284,7 +340,13 @@ TEST_F(Sequencer, InstallsAndRemovesTheDistributionIntoThePrefix)
     EXPECT_EQ(slurp(result), "Success.\n");
 
     std::string home = g_machine->prefix + "/quendal";
-    EXPECT_EQ(slurp(home + "/p5/bin/p5.dll"), std::string(3005, 'x'));
+    EXPECT_EQ(output_of("diff -r '" + source + "' '" + home + "/p5' && echo same"), "same\n")
+        << "the pieces on the two disks expand to the source tree";
+    EXPECT_EQ(slurp(home + "/zqninst/p5.dei"), slurp(dist + "/p5.dei"));
+    char *left = nullptr;
+    EXPECT_EQ(yvdlgvl(nullptr, "", "", 0, &left), 1) << "both volume prompts took their scripted answers";
+    yvdlgfm(left);
+    EXPECT_EQ(std::string(yvsdfwd()), "B:\\") << "the disk in the drive is disk 2";
     struct stat installed {};
     ASSERT_EQ(stat((home + "/p5/bin/p5.dll").c_str(), &installed), 0);
     EXPECT_EQ(installed.st_mode & 0777, 0755u) << "a new file keeps the source's permission bits";
@@ -317,6 +379,23 @@ TEST_F(Sequencer, InstallsAndRemovesTheDistributionIntoThePrefix)
     EXPECT_EQ(after, expected);
     EXPECT_EQ(dump(), registry_before);
     EXPECT_EQ(output_of("find '" + g_machine->groups + "' -mindepth 1 | wc -l"), "0\n") << "no program-group entry";
+}
+
+TEST_F(Sequencer, ACancelledVolumePromptCancelsTheProduct)
+{
+    on_two_disks(dist, folder.file("disks"), folder.file("p5-source"));
+    win_dialog_script_clear();
+    win_dialog_script_click(2);
+    ASSERT_EQ(start({"/install", "five", "/prd", dist, "/silent"}), 0) << error_text;
+    char *error = nullptr;
+    EXPECT_EQ(yvsqip(sequencer, list.c_str(), 0, &error), 29);
+    keep(error);
+    EXPECT_NE(std::string(error ? error : "").find("The installation was cancelled."), std::string::npos)
+        << (error ? error : "");
+    EXPECT_FALSE(fs::exists(g_machine->prefix + "/quendal/p5")) << "nothing is copied";
+    int32_t code = 0;
+    yvsqpxt(sequencer, &code);
+    finish();
 }
 
 TEST_F(Sequencer, ProgramItemsOfTheRegistrationsAreMadeAgain)
