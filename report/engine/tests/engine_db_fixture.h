@@ -32,14 +32,15 @@ protected:
     }
     size_t log_mark = 0;
     // How many times the log shows, past the mark, a statement reading `table` run on the
-    // server: a cursor opened on it, or its rows streamed by COPY (the words after the table
-    // name may follow it).
+    // server in this test's own database: a cursor opened on it, or its rows streamed by COPY
+    // (the words after the table name may follow it). Tests running beside it on the same
+    // server log the same statements in their databases, which the line's prefix names.
     int executions_logged(const std::string &table)
     {
         const std::string all = server_log();
         const std::string log = all.substr(std::min(log_mark, all.size()));
-        const std::regex declare("(DECLARE \\S+ NO SCROLL CURSOR WITH HOLD FOR |COPY \\()select[^\\n]* from " + table +
-                                     "\\b",
+        const std::regex declare(" " + pgdb_ + " \\[[0-9]+\\] [^\\n]*(DECLARE \\S+ NO SCROLL CURSOR WITH HOLD FOR |COPY \\()select[^\\n]* from " +
+                                     table + "\\b",
                                  std::regex::icase);
         return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), declare),
                                               std::sregex_iterator()));
