@@ -1,6 +1,8 @@
 // The first-generation compiler's side of the compile benchmark: the five generated units
 // compiled by lurvick (syntax, semantics and its code generation), five rounds; prints
-// "compile MILLISECONDS" with the median round, or "compile failed".
+// "compile MILLISECONDS" with the median round, or "compile failed". Built with
+// FIRST_GENERATION_ANALYSE it is the analysis benchmark's side: the syntax and semantic phases
+// only, printing "analyse ...".
 #include "compile_source.h"
 #include "lurvick.h"
 #include "runtime_session.h"
@@ -13,6 +15,14 @@
 #include <vector>
 
 namespace {
+
+#ifdef FIRST_GENERATION_ANALYSE
+const char *const kStep = "analyse";
+library_unit *step(runtime_session *s) { return pci_syntax_semantics(s, nullptr, 0); }
+#else
+const char *const kStep = "compile";
+library_unit *step(runtime_session *s) { return pcicmp(s, nullptr, 0); }
+#endif
 
 struct Host : pci_host_record {
     std::string text;
@@ -38,11 +48,11 @@ int main()
             host.text = "PROCEDURE main IS\n  t NUMBER;\n" + compile_bench::declarations(u) + "BEGIN\n" +
                         compile_bench::body(u) + "END;\n";
             const auto start = std::chrono::steady_clock::now();
-            library_unit *unit = pcicmp(rs.s, nullptr, 0);
+            library_unit *unit = step(rs.s);
             const auto end = std::chrono::steady_clock::now();
             if (!unit) {
                 const HostMessage *m = rs.host.messages.empty() ? nullptr : &rs.host.messages.front();
-                std::printf("compile failed\n");
+                std::printf("%s failed\n", kStep);
                 if (m)
                     std::fprintf(stderr, "%d at line %d: %s\n", m->number, m->line, m->text.c_str());
                 return 0;
@@ -52,6 +62,6 @@ int main()
         times.push_back(total);
     }
     std::sort(times.begin(), times.end());
-    std::printf("compile %.3f\n", times[2]);
+    std::printf("%s %.3f\n", kStep, times[2]);
     return 0;
 }

@@ -4,114 +4,23 @@
 // compiles the same procedures to its own m-code in a process of its own (its compile entry
 // has the same name), in the same run. Ends with "ratio lurvick: X", X being lurvick's median
 // time divided by ours.
-#include "bench_ratio.h"
-#include "compile_source.h"
-#include "front.h"
-#include "fuzz_engine.h"
 #include "mcode.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
+#include "second_generation.h"
 
 namespace {
 
-// The compile's first message, shown when the unit does not compile.
-std::string first_message;
-
-intptr_t keep_first_message(psi_engine_context *, uint32_t handle, ...)
-{
-    va_list ap;
-    va_start(ap, handle);
-    const int32_t number = va_arg(ap, int32_t);
-    va_arg(ap, int32_t);
-    const int32_t line = va_arg(ap, int32_t);
-    va_arg(ap, int32_t);
-    const char *text = va_arg(ap, const char *);
-    va_end(ap);
-    if (first_message.empty())
-        first_message = std::to_string(number) + " at line " + std::to_string(line) + ": " + (text ? text : "");
-    return 0;
-}
-
-const std::string &source(int unit)
-{
-    static const std::vector<std::string> s = [] {
-        std::vector<std::string> out;
-        for (int u = 0; u < compile_bench::kUnits; ++u)
-            out.push_back("DECLARE\n  t NUMBER;\n" + compile_bench::declarations(u) + "BEGIN\n" + compile_bench::body(u) +
-                          "END;\n");
-        return out;
-    }();
-    return s[static_cast<size_t>(unit)];
-}
-
 void Istrond_Compile(benchmark::State &state)
 {
-    psi_host_callback callbacks[PSI_HOST_SLOTS] = {};
-    callbacks[1] = keep_first_message;
-    const std::string &standard = fuzz_source_file(std::string(PH2_STDPKG_DIR) + "/standard.qro");
-    for (auto _ : state) {
-        // A fresh session holding STANDARD each round; only the unit's compile is timed.
-        state.PauseTiming();
-        auto engine = std::make_unique<fuzz_engine>(callbacks, 1u << 20);
-        psi_engine_context &ectx = engine->ectx;
-        if (ectx.call_heap)
-            hepcac(&ectx, 0);
-        if (pcicmp(&ectx, fuzz_new_unit(ectx, "STANDARD"), standard.data(), static_cast<uint32_t>(standard.size())) != 0) {
-            state.SkipWithError("STANDARD did not compile");
-            return;
-        }
-        bool has_code = true;
-        for (int u = 0; u < compile_bench::kUnits; ++u) {
-            pl_library_unit *unit = fuzz_new_unit(ectx, nullptr);
-            state.ResumeTiming();
-            const int32_t compiled = pcicmp(&ectx, unit, source(u).data(), static_cast<uint32_t>(source(u).size()));
-            state.PauseTiming();
-            has_code = has_code && compiled == 0 && pmc_part(&ectx, unit, PMC_PART_CODE);
-        }
-        engine.reset();
-        state.ResumeTiming();
-        if (!has_code) {
-            state.SkipWithError(("the unit did not compile to m-code: " + first_message).c_str());
-            return;
-        }
-    }
+    compile_bench::time_units(
+        state,
+        [](psi_engine_context &ectx, pl_library_unit *unit, const std::string &text) {
+            return pcicmp(&ectx, unit, text.data(), static_cast<uint32_t>(text.size())) == 0 &&
+                   pmc_part(&ectx, unit, PMC_PART_CODE);
+        },
+        "the unit did not compile to m-code");
 }
 BENCHMARK(Istrond_Compile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The first generation's median milliseconds, from its own process.
-double first_generation()
-{
-    FILE *p = popen(FIRST_GENERATION, "r");
-    if (!p)
-        return 0;
-    char name[32], value[32];
-    double ms = 0;
-    if (std::fscanf(p, "%31s %31s", name, value) == 2) {
-        std::printf("first generation %s: %s\n", name, value);
-        ms = std::strtod(value, nullptr);
-    }
-    pclose(p);
-    return ms;
-}
-
 } // namespace
 
-int main(int argc, char **argv)
-{
-    size_t bytes = 0;
-    for (int u = 0; u < compile_bench::kUnits; ++u)
-        bytes += source(u).size();
-    std::printf("source: %zu bytes in %d units\n", bytes, compile_bench::kUnits);
-    RatioReporter::initialise(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    RatioReporter::ratio("lurvick", first_generation(), reporter.time("Istrond_Compile"));
-    return 0;
-}
+int main(int argc, char **argv) { return compile_bench::run_main(argc, argv, "Istrond_Compile"); }
