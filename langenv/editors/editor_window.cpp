@@ -72,6 +72,16 @@ uint32_t extract(ut_context *t, ui_window *window, editor **e, ca_context **c)
     return 0;
 }
 
+// An entry the window hands on to its source pane.
+uint32_t to_source(ut_context *t, ui_window *window, uint32_t (*entry)(ut_context *, ui_view *))
+{
+    editor *e = nullptr;
+    ca_context *c = nullptr;
+    if (uint32_t status = extract(t, window, &e, &c))
+        return status;
+    return entry(t, e->source);
+}
+
 ui_view *sub(editor *e, int i)
 {
     return uint32_t(i) < e->common.subview_count ? e->common.subviews[i] : nullptr;
@@ -1206,14 +1216,7 @@ uint32_t deupwcompile(ut_context *t, ui_window *window)
     return result;
 }
 
-uint32_t deupwsave(ut_context *t, ui_window *window)
-{
-    editor *e = nullptr;
-    ca_context *c = nullptr;
-    if (uint32_t status = extract(t, window, &e, &c))
-        return status;
-    return deupfsave(t, e->source);
-}
+uint32_t deupwsave(ut_context *t, ui_window *window) { return to_source(t, window, deupfsave); }
 
 uint32_t deupwtosave(ut_context *t, ui_window *window)
 {
@@ -1350,23 +1353,9 @@ uint32_t deupwrefresh(ut_context *t, ui_window *window)
     return e->messages ? deubprefresh(t, e->messages) : 0;
 }
 
-uint32_t deupwimport(ut_context *t, ui_window *window)
-{
-    editor *e = nullptr;
-    ca_context *c = nullptr;
-    if (uint32_t status = extract(t, window, &e, &c))
-        return status;
-    return deupfimport(t, e->source);
-}
+uint32_t deupwimport(ut_context *t, ui_window *window) { return to_source(t, window, deupfimport); }
 
-uint32_t deupwexport(ut_context *t, ui_window *window)
-{
-    editor *e = nullptr;
-    ca_context *c = nullptr;
-    if (uint32_t status = extract(t, window, &e, &c))
-        return status;
-    return deupfexport(t, e->source);
-}
+uint32_t deupwexport(ut_context *t, ui_window *window) { return to_source(t, window, deupfexport); }
 
 namespace {
 
