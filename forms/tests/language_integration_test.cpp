@@ -635,6 +635,37 @@ namespace {
 
 // A form with a language session, its code namespace and triggers compiled from source,
 // encoded as a module stores them.
+// A form of one block with two items, a NUMBER and a CHAR of `width`, and one current record
+// whose slots 1 and 2 hold their values: what trigger code's binds read and assign.
+struct TwoItemBlock {
+    iffi_item first, second;
+    ifbk_runtime rt;
+    ifbk block;
+    iffm form{};
+    ifrc_record record;
+
+    TwoItemBlock(const char *block_name, const char *first_name, const char *second_name, uint32_t width)
+        : first{first_name, 0, nullptr}, second{second_name, 0, nullptr}, block{block_name, 0, 0x100, &first, nullptr}
+    {
+        first.next = &second, second.next = &first;
+        first.slot = 1, second.slot = 2;
+        first.iffi_own = second.iffi_own = &block;
+        first.datatype = ICT_NUMBER;
+        second.datatype = ICT_CHAR;
+        second.width = width;
+        rt.item_count = 2;
+        block.runtime = &rt;
+        block.next = &block;
+        form.blocks = &block;
+        record.values.resize(3);
+        rt.records.push_back(&record);
+        rt.current = &record;
+    }
+    ~TwoItemBlock() { rt.records.clear(); }
+    TwoItemBlock(const TwoItemBlock &) = delete;
+    TwoItemBlock &operator=(const TwoItemBlock &) = delete;
+};
+
 struct TriggerCode : ::testing::Test {
     forms_contexts f;
     ipgch c = nullptr;
@@ -1218,26 +1249,11 @@ TEST_F(TriggerCode, ConstantsCompileToTheirNumbers)
 // Trigger code reads and assigns items of the current record through its binds.
 TEST_F(TriggerCode, BindsReadAndAssignItemsOfTheCurrentRecord)
 {
-    iffi_item empno{"EMPNO", 0, nullptr}, ename{"ENAME", 0, nullptr};
-    ifbk_runtime rt;
-    ifbk block{"EMP", 0, 0x100, &empno, nullptr};
-    iffm form{};
-    empno.next = &ename, ename.next = &empno;
-    empno.slot = 1, ename.slot = 2;
-    empno.iffi_own = ename.iffi_own = &block;
-    empno.datatype = ICT_NUMBER;
-    ename.datatype = ICT_CHAR;
-    ename.width = 10;
-    rt.item_count = 2;
-    block.runtime = &rt;
-    block.next = &block;
-    form.blocks = &block;
-    ifrc_record record;
-    record.values.resize(3);
+    TwoItemBlock emp("EMP", "EMPNO", "ENAME", 10);
+    ifrc_record &record = emp.record;
     record.values[1] = {"7369", true, 0};
     record.values[2] = {"SMITH", true, 0};
-    rt.records.push_back(&record);
-    rt.current = &record;
+    iffm &form = emp.form;
     f.run.form = &form;
     f.engine->ifgc_cfm = &form;
     EXPECT_EQ(run("DECLARE n NUMBER;\nBEGIN n := TO_NUMBER(:EMPNO) + 1;\n"
@@ -1246,7 +1262,6 @@ TEST_F(TriggerCode, BindsReadAndAssignItemsOfTheCurrentRecord)
     EXPECT_EQ(last_message(), "JONES 7370");
     EXPECT_EQ(record.values[2].text, "JONES");
     EXPECT_EQ(code.runtime_table->cumulative, 2) << "each item named twice, with its block or without, is one bind";
-    rt.records.clear();
     f.engine->ifgc_cfm = nullptr;
     f.run.form = nullptr;
 }
@@ -1745,25 +1760,10 @@ namespace {
 // INTO assigns another one.
 TEST_P(TriggerSql, ItemsBindIntoAndOutOfAStatement)
 {
-    iffi_item id{"ID", 0, nullptr}, customer{"CUSTOMER", 0, nullptr};
-    ifbk_runtime rt;
-    ifbk block{"ORDERS", 0, 0x100, &id, nullptr};
-    iffm form{};
-    id.next = &customer, customer.next = &id;
-    id.slot = 1, customer.slot = 2;
-    id.iffi_own = customer.iffi_own = &block;
-    id.datatype = ICT_NUMBER;
-    customer.datatype = ICT_CHAR;
-    customer.width = 20;
-    rt.item_count = 2;
-    block.runtime = &rt;
-    block.next = &block;
-    form.blocks = &block;
-    ifrc_record record;
-    record.values.resize(3);
+    TwoItemBlock orders("ORDERS", "ID", "CUSTOMER", 20);
+    ifrc_record &record = orders.record;
     record.values[1] = {"3", true, 0};
-    rt.records.push_back(&record);
-    rt.current = &record;
+    iffm &form = orders.form;
     f.run.form = &form;
     f.engine->ifgc_cfm = &form;
     EXPECT_EQ(run(with_table("BEGIN SELECT customer INTO :ORDERS.CUSTOMER FROM ORDERS_T WHERE id = :ORDERS.ID;\n"
@@ -1777,7 +1777,6 @@ TEST_P(TriggerSql, ItemsBindIntoAndOutOfAStatement)
               0);
     EXPECT_EQ(last_message(), "-1427");
     EXPECT_EQ(record.values[2].text, "south");
-    rt.records.clear();
     f.engine->ifgc_cfm = nullptr;
     f.run.form = nullptr;
 }
