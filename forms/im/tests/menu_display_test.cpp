@@ -54,22 +54,42 @@ menu_entry_spec entry(const char *name, const char *label, const char *command, 
     return e;
 }
 
-TEST(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
-{
-    ASSERT_EQ(test_display().error, "");
+// The forms contexts and a toolkit with its window system on the test display, its events
+// going to the program; the menu context and the toolkit go when the test ends, however it ends.
+class MenuOnADisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        ASSERT_TRUE(f.ready());
+        tk = utcnc();
+        ASSERT_NE(tk, nullptr);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(tk, nullptr), 0);
+        ui_ws_attrs ws{};
+        ws.mask = 0x1;
+        ws.callback = on_event;
+        ws.user_data = &p;
+        ASSERT_EQ(uiwsst(tk, &ws), 0);
+    }
+    void TearDown() override
+    {
+        if (p.menu)
+            imad_destroy_context(p.menu, 1);
+        if (!tk)
+            return;
+        uiwssh(tk);
+        uiapsh(tk);
+        utcnd(tk);
+    }
     forms_contexts f;
-    ASSERT_TRUE(f.ready());
     forms_scratch scratch;
     program p;
-    ut_context *tk = utcnc();
-    ASSERT_NE(tk, nullptr);
-    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-    ASSERT_EQ(uiapst(tk, nullptr), 0);
-    ui_ws_attrs ws{};
-    ws.mask = 0x1;
-    ws.callback = on_event;
-    ws.user_data = &p;
-    ASSERT_EQ(uiwsst(tk, &ws), 0);
+    ut_context *tk = nullptr;
+};
+
+TEST_F(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
+{
     ui_window *root = nullptr;
     ASSERT_EQ(uiwsgr(tk, &root), 0);
 
@@ -155,32 +175,14 @@ TEST(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
     run_command("convert " + open + " -crop 160x80+" + origin + " +repage " + pull_down);
     EXPECT_EQ(run_command("compare -metric AE " + pull_down + " " REFERENCES "/orders_pulldown.png null: 2>&1"), "0");
 
-    imad_destroy_context(p.menu, 1);
-    uiwssh(tk);
-    uiapsh(tk);
-    utcnd(tk);
 }
 
 }  // namespace
 
 namespace {
 
-TEST(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
+TEST_F(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
 {
-    ASSERT_EQ(test_display().error, "");
-    forms_contexts f;
-    ASSERT_TRUE(f.ready());
-    forms_scratch scratch;
-    program p;
-    ut_context *tk = utcnc();
-    ASSERT_NE(tk, nullptr);
-    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-    ASSERT_EQ(uiapst(tk, nullptr), 0);
-    ui_ws_attrs ws{};
-    ws.mask = 0x1;
-    ws.callback = on_event;
-    ws.user_data = &p;
-    ASSERT_EQ(uiwsst(tk, &ws), 0);
 
     menu_module_spec s;
     menu_spec stock;
@@ -228,10 +230,6 @@ TEST(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
     }
     person.join();
     EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
-    imad_destroy_context(p.menu, 1);
-    uiwssh(tk);
-    uiapsh(tk);
-    utcnd(tk);
 }
 
 }  // namespace
