@@ -90,6 +90,20 @@ void to_class(ut_context *context, vusk_outliner *o, vusk_class *c, vusk_event *
 
 void run_default(ut_context *context, vusk_outliner *o, vusk_event *e) { default_handling(context, o, e); }
 
+void send_after_command(ut_context *context, vusk_outliner *o, intptr_t code, vusk_node **selection)
+{
+    vusk_event after;
+    fill(o, &after, VUSK_AFTER_COMMAND, nullptr, 0);
+    after.selection = selection;
+    after.param[0] = code;
+    for (vusk_superclass *s = o->superclass_list; s; s = s->next) {
+        vusksde(context, o->view, s, &after);
+        if (after.flags & 0x2)
+            break;
+    }
+    default_handling(context, o, &after);
+}
+
 uint16_t dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vusk_node *node, int32_t x, int32_t y,
                   intptr_t value, void *extra, uint16_t flags, int no_broadcast, int32_t *answer,
                   const intptr_t *params, int param_count)
@@ -158,18 +172,8 @@ uint16_t dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vusk_nod
     if (answer)
         *answer = e.answer;
     if (e.flags & 0x20 && !(flags & 0x10)) {
-        if (!no_broadcast && !(o->update_state & US_DESTROYING)) {
-            vusk_event after;
-            fill(o, &after, VUSK_AFTER_COMMAND, nullptr, 0);
-            after.selection = built;
-            after.param[0] = code;
-            for (vusk_superclass *s = o->superclass_list; s; s = s->next) {
-                vusksde(context, o->view, s, &after);
-                if (after.flags & 0x2)
-                    break;
-            }
-            default_handling(context, o, &after);
-        }
+        if (!no_broadcast && !(o->update_state & US_DESTROYING))
+            send_after_command(context, o, code, built);
         vuskfre(context, nullptr, built);
         o->selection_array = saved;
         o->selection_array_count = saved_count;

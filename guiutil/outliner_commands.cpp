@@ -459,18 +459,8 @@ int vuskesv(ut_context *context, vusk_outliner *o, uint32_t code, intptr_t value
     if (!handled && !(e.flags & (0x1 | 0x10)))
         uiwsbl(context);
 
-    if (!(o->update_state & US_DESTROYING)) {
-        vusk_event after;
-        fill(o, &after, VUSK_AFTER_COMMAND, nullptr, 0);
-        after.selection = array;
-        after.param[0] = code;
-        for (vusk_superclass *s = o->superclass_list; s; s = s->next) {
-            vusksde(context, o->view, s, &after);
-            if (after.flags & 0x2)
-                break;
-        }
-        run_default(context, o, &after);
-    }
+    if (!(o->update_state & US_DESTROYING))
+        send_after_command(context, o, code, array);
     vuskfre(context, nullptr, array);
     o->selection_array = saved;
     o->selection_array_count = saved_count;

@@ -190,6 +190,9 @@ void fill(vusk_outliner *o, vusk_event *e, uint32_t code, vusk_node *node, uint1
 int owner_handled(ut_context *context, vusk_outliner *o, vusk_event *e);
 void to_class(ut_context *context, vusk_outliner *o, vusk_class *c, vusk_event *e);
 void run_default(ut_context *context, vusk_outliner *o, vusk_event *e);
+// Tells the superclasses, then the default handling, that command `code` was carried out on
+// `selection`; a superclass answering with flag 0x2 stops the others.
+void send_after_command(ut_context *context, vusk_outliner *o, intptr_t code, vusk_node **selection);
 // The default meaning of the commands, keys, mouse and edit events (outliner_commands.cpp).
 void command_default(ut_context *context, vusk_outliner *o, vusk_event *e);
 // The edit flags of the node's first item that carries any (outliner_edit.cpp).
