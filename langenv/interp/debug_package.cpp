@@ -33,17 +33,6 @@ dep_session *session_of(void *call, ca_context **c)
     return r.session;
 }
 
-// A CHAR argument as a string; false when it is null or cannot be read.
-bool text_argument(ca_context *c, dep_argword *w, uint32_t i, std::string *out)
-{
-    depch_request r{};
-    r.mask = 0x1 | 0x2;
-    if (depchget(c, w, i, DEP_MODE_IN, &r) != 0 || r.null_flag || !r.text)
-        return false;
-    out->assign(r.text, r.length);
-    depcxtfree(c, 0, r.text);
-    return true;
-}
 
 // What the walk looks for and, once found, the variable as the scope information gives it.
 struct wanted {
@@ -255,7 +244,7 @@ void deddbinterpret(void *call, uint32_t arguments)
         return;
     dep_session_context *cx = dep_cx(session);
     std::string input;
-    const bool given = text_argument(c, w, 0, &input);
+    const bool given = dep_text_argument(c, w, 0, &input);
     if (given && !input.empty() && input.back() != '\n')
         input += '\n';
     auto *current = static_cast<dep_execution *>(cx->current_execution);
@@ -290,7 +279,7 @@ void deddbcget(void *call, uint32_t arguments)
     std::string name;
     located l;
     const uint8_t *block = nullptr;
-    if (!text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_CHAR, &l) || !(block = value_block(c, l, false))) {
+    if (!dep_text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_CHAR, &l) || !(block = value_block(c, l, false))) {
         depcrraise(call, TOOL_ERROR);
         return;
     }
@@ -314,9 +303,9 @@ void deddbcset(void *call, uint32_t arguments)
     if (!load(call, arguments, params, w, 2, &c, &session))
         return;
     std::string name, value;
-    const bool null = !text_argument(c, w, 1, &value);
+    const bool null = !dep_text_argument(c, w, 1, &value);
     located l;
-    if (!text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_CHAR, &l)) {
+    if (!dep_text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_CHAR, &l)) {
         depcrraise(call, TOOL_ERROR);
         return;
     }
@@ -342,7 +331,7 @@ void deddbnget(void *call, uint32_t arguments)
     std::string name;
     located l;
     const uint8_t *block = nullptr;
-    if (!text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_NUMBER, &l) || !(block = value_block(c, l, true))) {
+    if (!dep_text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_NUMBER, &l) || !(block = value_block(c, l, true))) {
         depcrraise(call, TOOL_ERROR);
         return;
     }
@@ -375,7 +364,7 @@ void deddbnset(void *call, uint32_t arguments)
     int32_t null = 0;
     std::string name;
     located l;
-    if (depnuview(c, w, 1, DEP_MODE_IN, &bytes, &length, &null) || !text_argument(c, w, 0, &name)) {
+    if (depnuview(c, w, 1, DEP_MODE_IN, &bytes, &length, &null) || !dep_text_argument(c, w, 0, &name)) {
         depcrraise(call, TOOL_ERROR);
         return;
     }
@@ -413,7 +402,7 @@ void deddbdget(void *call, uint32_t arguments)
     std::string name;
     located l;
     uint32_t v[3] = {};
-    if (!text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_DATE, &l)) {
+    if (!dep_text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_DATE, &l)) {
         depcrraise(call, TOOL_ERROR);
         return;
     }
@@ -445,7 +434,7 @@ void deddbdset(void *call, uint32_t arguments)
     r.mask = 0x1 | 0x2 | 0x4;
     r.date = date;
     uint32_t v[3] = {};
-    if (depdaget(c, w, 1, DEP_MODE_IN, &r) || !text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_DATE, &l)) {
+    if (depdaget(c, w, 1, DEP_MODE_IN, &r) || !dep_text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_DATE, &l)) {
         depcrraise(call, TOOL_ERROR);
         return;
     }
@@ -475,7 +464,7 @@ void deddbiget(void *call, uint32_t arguments)
     std::string name;
     located l;
     uint32_t v[2] = {};
-    if (!text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_INTEGER, &l)) {
+    if (!dep_text_argument(c, w, 0, &name) || !locate(c, session, name, TYPE_INTEGER, &l)) {
         depcrraise(call, TOOL_ERROR);
         return;
     }
@@ -510,7 +499,7 @@ void deddbiset(void *call, uint32_t arguments)
     depbi_request r{};
     r.mask = 0x1 | 0x2;
     uint32_t v[2] = {};
-    if (depbiget(c, w, 1, DEP_MODE_IN, &r) || !text_argument(c, w, 0, &name) ||
+    if (depbiget(c, w, 1, DEP_MODE_IN, &r) || !dep_text_argument(c, w, 0, &name) ||
         !locate(c, session, name, TYPE_INTEGER, &l)) {
         depcrraise(call, TOOL_ERROR);
         return;

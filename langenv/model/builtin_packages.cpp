@@ -83,17 +83,6 @@ ca_context *common_area(void *call)
     return r.context;
 }
 
-// A CHAR argument as a string; false when it is null.
-bool text_argument(ca_context *c, dep_argword *w, uint32_t i, std::string *out)
-{
-    depch_request r{};
-    r.mask = 0x1 | 0x2;
-    if (depchget(c, w, i, DEP_MODE_IN, &r) != 0 || r.null_flag || !r.text)
-        return false;
-    out->assign(r.text, r.length);
-    depcxtfree(c, 0, r.text);
-    return true;
-}
 
 int32_t integer_argument(ca_context *c, dep_argword *w, uint32_t i, bool *null)
 {
@@ -248,7 +237,7 @@ void dedenget(void *call, uint32_t arguments)
     const depcr_param params[2] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_OUT}};
     dep_argword w[3] = {};
     std::string name;
-    if (!c || depcrload(call, arguments, params, 2, w, 3) != 0 || !text_argument(c, w, 0, &name))
+    if (!c || depcrload(call, arguments, params, 2, w, 3) != 0 || !dep_text_argument(c, w, 0, &name))
         return;
     char value[1024];
     int status = 0;
@@ -312,7 +301,7 @@ void dedteencode(void *call, uint32_t arguments)
     if (!c || depcrload(call, arguments, params, 3, w, 5) != 0)
         return;
     std::string prefix;
-    text_argument(c, w, 0, &prefix);
+    dep_text_argument(c, w, 0, &prefix);
     set_unsigned(c, call, w, 3, encoded(prefix, integer_argument(c, w, 1, nullptr)));
 }
 
@@ -354,7 +343,7 @@ void dedtepusherr(void *call, uint32_t arguments)
     if (!c || depcrload(call, arguments, params, 7, w, 9) != 0)
         return;
     std::string prefix;
-    text_argument(c, w, 0, &prefix);
+    dep_text_argument(c, w, 0, &prefix);
     const int32_t offset = integer_argument(c, w, 1, nullptr);
     const int32_t count = integer_argument(c, w, 3, nullptr);
     if (count < 0 || count > 4)
@@ -362,7 +351,7 @@ void dedtepusherr(void *call, uint32_t arguments)
     std::string texts[4];
     const char *pointers[4] = {};
     for (int32_t k = 0; k < count; ++k)
-        if (text_argument(c, w, 5 + static_cast<uint32_t>(k), &texts[k]))
+        if (dep_text_argument(c, w, 5 + static_cast<uint32_t>(k), &texts[k]))
             pointers[k] = texts[k].c_str();
     caxerpush(c, encoded(prefix, offset), count, pointers);
 }
@@ -528,11 +517,11 @@ void dedioopen(void *call, uint32_t arguments)
         return;
     }
     std::string path, mode;
-    if (!text_argument(c, w, 0, &path)) {
+    if (!dep_text_argument(c, w, 0, &path)) {
         depcrraise(call, TOOL_ERROR);
         return;
     }
-    text_argument(c, w, 1, &mode);
+    dep_text_argument(c, w, 1, &mode);
     const char first = mode.empty() ? '\0' : mode[0];
     const char *open_mode = first == 'A' || first == 'a' ? "a" : first == 'R' || first == 'r' ? "r"
                             : first == 'W' || first == 'w' ? "w" : nullptr;
@@ -637,7 +626,7 @@ void dediosput(void *call, uint32_t arguments)
         return;
     }
     std::string text;
-    text_argument(c, w, 2, &text);
+    dep_text_argument(c, w, 2, &text);
     if (!write_text(cx, file, text))
         depcrraise(call, TOOL_ERROR);
 }
@@ -677,7 +666,7 @@ void dediofput(void *call, uint32_t arguments)
         return;
     }
     std::string format;
-    text_argument(c, w, 2, &format);
+    dep_text_argument(c, w, 2, &format);
     const int32_t count = integer_argument(c, w, 3, nullptr);
     if (count < 0 || count > 5) {
         depcrraise(call, TOOL_ERROR);
@@ -685,7 +674,7 @@ void dediofput(void *call, uint32_t arguments)
     }
     std::string texts[5];
     for (int32_t k = 0; k < count; ++k)
-        text_argument(c, w, 5 + static_cast<uint32_t>(k), &texts[k]);
+        dep_text_argument(c, w, 5 + static_cast<uint32_t>(k), &texts[k]);
     // %s takes the next text (nothing once they are used up) and \n is a line feed; a byte of
     // a multi-byte character is never one of those, so the bytes are scanned as they are.
     std::string out;
@@ -724,7 +713,7 @@ void dedtsdosql(void *call, uint32_t arguments)
     dep_argword w[1] = {};
     std::string statement;
     auto *lda = cx ? static_cast<upi_logon_area *>(cx->connection) : nullptr;
-    if (!cx || depcrload(call, arguments, params, 1, w, 1) != 0 || !text_argument(c, w, 0, &statement) || !lda ||
+    if (!cx || depcrload(call, arguments, params, 1, w, 1) != 0 || !dep_text_argument(c, w, 0, &statement) || !lda ||
         !(upilgn(lda) & 0xFF)) {
         depcrraise(call, TOOL_ERROR);
         return;
@@ -777,7 +766,7 @@ void dedtropen(void *call, uint32_t arguments)
     }
     std::string spec;
     ut_context *rm = resource_manager(c);
-    if (!text_argument(c, w, 0, &spec) || !rm) {
+    if (!dep_text_argument(c, w, 0, &spec) || !rm) {
         depcrraise(call, RES_FILE_NOT_FOUND);
         return;
     }
@@ -843,7 +832,7 @@ void dedtrfread(void *call, uint32_t arguments)
     bool null = false;
     const int32_t handle = integer_argument(c, w, 0, &null);
     std::string name, type;
-    if (!text_argument(c, w, 2, &name) || !text_argument(c, w, 3, &type)) {
+    if (!dep_text_argument(c, w, 2, &name) || !dep_text_argument(c, w, 3, &type)) {
         depcrraise(call, TOOL_ERROR);
         return;
     }
@@ -943,7 +932,7 @@ void insert_item(void *call, ca_context *c, ca_list *list, dep_argword *w, uint3
 {
     std::string text;
     char *copy = nullptr;
-    if (text_argument(c, w, item, &text) && !(copy = dep_strdup(c, text.c_str()))) {
+    if (dep_text_argument(c, w, item, &text) && !(copy = dep_strdup(c, text.c_str()))) {
         depcrraise(call, LIST_FAIL);
         return;
     }

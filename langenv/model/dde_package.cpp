@@ -80,16 +80,7 @@ bool load(dde_call &d, uint32_t arguments, const depcr_param *params, int32_t co
     return true;
 }
 
-bool text_of(dde_call &d, dep_argword *w, uint32_t i, std::string *out)
-{
-    depch_request r{};
-    r.mask = 0x1 | 0x2;
-    if (depchget(d.c, w, i, DEP_MODE_IN, &r) != 0 || r.null_flag || !r.text)
-        return false;
-    out->assign(r.text, r.length);
-    depcxtfree(d.c, 0, r.text);
-    return true;
-}
+bool text_of(dde_call &d, dep_argword *w, uint32_t i, std::string *out) { return dep_text_argument(d.c, w, i, out); }
 
 int32_t integer_of(dde_call &d, dep_argword *w, uint32_t i)
 {

@@ -104,6 +104,19 @@ struct dep_session_context {
 // Every reader of the session's variables given out so far stops holding.
 inline void dep_drop_number_readers(dep_session_context *cx) { ++cx->reader_generation; }
 
+// A CHAR argument of a package's interface function as a string; false when it is null or
+// cannot be read.
+inline bool dep_text_argument(ca_context *c, dep_argword *w, uint32_t i, std::string *out)
+{
+    depch_request r{};
+    r.mask = 0x1 | 0x2;
+    if (depchget(c, w, i, DEP_MODE_IN, &r) != 0 || r.null_flag || !r.text)
+        return false;
+    out->assign(r.text, r.length);
+    depcxtfree(c, 0, r.text);
+    return true;
+}
+
 // The host's answers a compile was given: the bind numbers of the names it referenced, the
 // descriptions of the numbers, how the unit uses each, and whether it asked anything else of
 // the host or the database (a library unit's source, a table), which bars its code from the

@@ -35,16 +35,7 @@ bool begin(void *call, prof_call *p)
     return true;
 }
 
-bool timer_name(prof_call &p, dep_argword *w, uint32_t i, std::string *out)
-{
-    depch_request r{};
-    r.mask = 0x1 | 0x2;
-    if (depchget(p.c, w, i, DEP_MODE_IN, &r) != 0 || r.null_flag || !r.text)
-        return false;
-    out->assign(r.text, r.length);
-    depcxtfree(p.c, 0, r.text);
-    return true;
-}
+bool timer_name(prof_call &p, dep_argword *w, uint32_t i, std::string *out) { return dep_text_argument(p.c, w, i, out); }
 
 void free_timer(ca_context *c, const char *, uintptr_t value, uintptr_t) { depcxtfree(c, 0, reinterpret_cast<void *>(value)); }
 

@@ -18,16 +18,6 @@ namespace {
 
 constexpr int32_t kQaIndex = 25;
 
-bool text_of(ca_context *c, dep_argword *w, uint32_t i, std::string *out)
-{
-    depch_request r{};
-    r.mask = 0x1 | 0x2;
-    if (depchget(c, w, i, DEP_MODE_IN, &r) != 0 || r.null_flag || !r.text)
-        return false;
-    out->assign(r.text, r.length);
-    depcxtfree(c, 0, r.text);
-    return true;
-}
 
 } // namespace
 
@@ -59,7 +49,7 @@ void dedqagethandle(void *call, uint32_t arguments)
     const depcr_param params[2] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_BINARY_INTEGER, DEP_MODE_OUT}};
     dep_argword w[3] = {};
     std::string name;
-    if (depcrload(call, arguments, params, 2, w, 3) != 0 || !text_of(c, w, 0, &name))
+    if (depcrload(call, arguments, params, 2, w, 3) != 0 || !dep_text_argument(c, w, 0, &name))
         return;
     dep_session_context *cx = dep_cx(s);
     void *object = strcasecmp(name.c_str(), "deiinh") == 0   ? interpreter
@@ -137,7 +127,7 @@ void dedqaremovefile(void *call, uint32_t arguments)
     const depcr_param params[1] = {{DEP_ARG_CHAR, DEP_MODE_IN}};
     dep_argword w[1] = {};
     std::string name;
-    if (depcrload(call, arguments, params, 1, w, 1) != 0 || !text_of(c, w, 0, &name) || scabremove(c, name.c_str()) != 0)
+    if (depcrload(call, arguments, params, 1, w, 1) != 0 || !dep_text_argument(c, w, 0, &name) || scabremove(c, name.c_str()) != 0)
         caxerclear(c);
 }
 
@@ -152,7 +142,7 @@ void dedqacopyfile(void *call, uint32_t arguments)
     const depcr_param params[2] = {{DEP_ARG_CHAR, DEP_MODE_IN}, {DEP_ARG_CHAR, DEP_MODE_IN}};
     dep_argword w[2] = {};
     std::string from, to;
-    if (depcrload(call, arguments, params, 2, w, 2) != 0 || !text_of(c, w, 0, &from) || !text_of(c, w, 1, &to) ||
+    if (depcrload(call, arguments, params, 2, w, 2) != 0 || !dep_text_argument(c, w, 0, &from) || !dep_text_argument(c, w, 1, &to) ||
         scabcopy(c, from.c_str(), to.c_str()) != 0)
         caxerclear(c);
 }
