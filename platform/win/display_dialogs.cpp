@@ -201,17 +201,15 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
         else if (wparam == VK_ESCAPE || wparam == 0x12)
             p->done = true;
         return 0;
-    case WIN_CHAR: {
-        // a mnemonic picks its entry
-        for (int i = 0; i < win_menu_count(p->menu); ++i) {
-            const char *text = nullptr;
-            win_menu_entry(p->menu, i, nullptr, nullptr, nullptr, &text);
-            const char *amp = text ? std::strchr(text, '&') : nullptr;
-            if (amp && amp[1] && std::tolower(uint8_t(amp[1])) == std::tolower(int(wparam)) && selectable(*p, i)) {
-                select_entry(*p, window, i);
-                pick(*p);
-                break;
-            }
+    case WIN_CHAR:
+    case WIN_SYSCHAR: {
+        // A mnemonic picks its entry; one no plain entry holds is the owner's to find among
+        // the entries it draws.
+        const intptr_t answer = win_menu_type(p->owner, p->menu, uint32_t(wparam), 0);
+        const int place = int(answer & 0xFFFF);
+        if ((answer >> 16) == WIN_MNC_EXECUTE && place < win_menu_count(p->menu) && selectable(*p, place)) {
+            select_entry(*p, window, place);
+            pick(*p);
         }
         return 0;
     }

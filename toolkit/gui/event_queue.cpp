@@ -671,6 +671,17 @@ void process_raw_message(ut_context *context)
     app->modifiers = raw->modifiers;
     win_window *focus = win_get_focus();
     auto *view = focus ? uizutvg_ViewGetProp(focus) : nullptr;
+    // Where no view holds the focus the key is the window's own: Alt and a mnemonic of the bar
+    // open that entry, as the window's key handling does when keys are not queued. A view
+    // sees it first otherwise, for its own mnemonics.
+    if (!view && raw->message == WIN_SYSCHAR) {
+        ui_window *window = app->active ? app->active : app->root;
+        win_window *system = focus ? focus : window ? window->system : nullptr;
+        if (bar_mnemonic_opens(context, system, raw->wparam, raw->lparam, nullptr)) {
+            release(context, raw);
+            return;
+        }
+    }
     // Keys that reach a window while no view holds the focus (none does, or the frame's
     // document client or a window's own system window does) are the active window's (the
     // frame's when no document is active): its own view takes them to the window's chain.

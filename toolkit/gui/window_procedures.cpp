@@ -80,6 +80,18 @@ ui_window *own_window(win_window *system, uint32_t message, uintptr_t wparam)
 
 namespace gui {
 
+bool bar_mnemonic_opens(ut_context *context, win_window *system, uintptr_t character, intptr_t lparam, intptr_t *result)
+{
+    ui_application *app = application(context);
+    win_window *owner = app && system ? menu_bar_window(app, system) : nullptr;
+    if (!owner || !bar_mnemonic(win_get_menu(owner), uint32_t(character)))
+        return false;
+    const intptr_t answer = win_default_proc(owner, WIN_SYSCHAR, character, lparam);
+    if (result)
+        *result = answer;
+    return true;
+}
+
 int uiwnzKeyMessage(ut_context *context, win_window *system, uint32_t message, uintptr_t wparam, intptr_t lparam,
                     intptr_t *result)
 {
@@ -108,13 +120,8 @@ int uiwnzKeyMessage(ut_context *context, win_window *system, uint32_t message, u
         return 0;
     }
     // Alt and a mnemonic of the bar open that entry: the bar's window does it.
-    if (message == WIN_SYSCHAR) {
-        win_window *owner = menu_bar_window(app, system);
-        if (!owner || !bar_mnemonic(win_get_menu(owner), uint32_t(wparam)))
-            return 1;
-        *result = win_default_proc(owner, message, wparam, lparam);
-        return 0;
-    }
+    if (message == WIN_SYSCHAR)
+        return bar_mnemonic_opens(context, system, wparam, lparam, result) ? 0 : 1;
     ui_window *own = uizutGetParamProp(system);
     if (message == WIN_SYSKEYDOWN && !(lparam & kContextBit)) {
         // A system key without Alt (F10 and the like): what the menus take is consumed; a

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui_internal.h"
+#include "menu_builder.h"
 #include "run_command.h"
 #include "ut_context.h"
 #include "win.h"
@@ -26,6 +27,7 @@ namespace {
 struct seen_event {
     uint32_t code;
     void *target;
+    uintptr_t word2 = 0;
 };
 
 class WindowsOnADisplay : public ::testing::Test {
@@ -38,7 +40,7 @@ protected:
     static int record_ws(ut_context *, ui_event *event, void *user)
     {
         static_cast<WindowsOnADisplay *>(user)->ws_events.push_back(
-            {uint32_t(event->word[0]), reinterpret_cast<void *>(event->word[1])});
+            {uint32_t(event->word[0]), reinterpret_cast<void *>(event->word[1]), event->word[2]});
         return 0;
     }
     static int record_window(ut_context *, ui_event *event, void *user)
@@ -394,6 +396,54 @@ TEST_F(WindowsOnADisplay, AFloatingBarIsDraggedByItsCaptionStrip)
     // The bar going takes its floating window with it.
     gui::uivwzFree(context, bar, 1);
     EXPECT_FALSE(win_is_window(floating));
+}
+
+// Alt+F opens the bar's File pull-down, whose entries are drawn by the toolkit (each has its own
+// font); V, which no plain entry holds, is found by the frame among them and runs Save.
+TEST_F(WindowsOnADisplay, AltFThenVRunsAnOwnerDrawnSave)
+{
+    start(false);
+    ui_font_request font{};
+    font.mask = 0x2 | 0x4;
+    font.face = ui_string{const_cast<char *>("Liberation Sans"), -1, 0};
+    font.size = 1200;
+    MenuBuilder builder;
+    ui_menu_description description = builder.build(
+        {{L | S, 0, "File", 0, 'F', 0, 0, {{L | I, 61, "Open"}, {L | I | M, 62, "Save", 0, 'v'}}}});
+    ui_menu_item_record **items = description.items[0]->submenu.items;
+    for (int i = 0; i < description.items[0]->submenu.nitems; ++i) {
+        items[i]->mask |= 0x4;
+        items[i]->font = &font;
+    }
+    ASSERT_EQ(uiwssm(context, &description), 0);
+    win_menu *file = nullptr;
+    uint32_t flags = 0;
+    ASSERT_EQ(win_menu_entry(win_get_menu(root->system), 0, nullptr, nullptr, &file, nullptr), 1);
+    ASSERT_EQ(win_menu_entry(file, 1, &flags, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(flags & WIN_MF_OWNERDRAW) << "drawn by the toolkit";
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    ws_events.clear();
+    auto saved = [&] {
+        for (const seen_event &e : ws_events)
+            if (e.code == 7 && e.word2 == 62)
+                return true;
+        return false;
+    };
+    std::thread person([] {
+        run_command("id=$(timeout 20 xdotool search --sync --onlyvisible --class '^ui23MDIroot_W32$' 2>/dev/null | head -1); "
+                    "xdotool windowfocus --sync $id; "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; sleep 0.01; done; "
+                    "xdotool key alt+f; menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$menu\" ] && break; sleep 0.01; done; "
+                    "xdotool key v");
+    });
+    const int before = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+    run_until(person, saved);
+    EXPECT_GT(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), before) << "the pull-down opened";
+    EXPECT_TRUE(saved()) << "Save's command reached the application";
+    ui_menu_description none{0, nullptr};
+    EXPECT_EQ(uiwssm(context, &none), 0);
 }
 
 }  // namespace
