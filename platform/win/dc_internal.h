@@ -15,6 +15,7 @@ struct win_dc {
     // when first read or drawn on, so a context nothing draws on never touches its pixels.
     cairo_surface_t *raster_surface = nullptr;
     mutable bool blank = false;
+    bool counted = false;   // made by win_dc_create: one of win_dc_live's
     cairo_surface_t *mask = nullptr;
     int width = 0, height = 0;
     int pen_style = WIN_PS_SOLID, pen_width = 1;

@@ -556,10 +556,34 @@ void keep_spare(cairo_surface_t *raster, cairo_surface_t *mask)
 
 }  // namespace
 
+namespace {
+
+std::atomic<size_t> g_live_contexts{0};
+std::atomic<int> g_refuse_after{-1};
+
+}  // namespace
+
+size_t win_dc_live(void)
+{
+    return g_live_contexts.load();
+}
+
+void win_dc_refuse_after(int count)
+{
+    g_refuse_after.store(count);
+}
+
 win_dc *win_dc_create(int width, int height)
 {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
         return nullptr;
+    // a test's memory running out after that many more contexts
+    for (int left = g_refuse_after.load(); left >= 0;) {
+        if (left == 0)
+            return nullptr;
+        if (g_refuse_after.compare_exchange_weak(left, left - 1))
+            break;
+    }
     auto *dc = new win_dc;
     dc->width = width;
     dc->height = height;
@@ -573,6 +597,8 @@ win_dc *win_dc_create(int width, int height)
         return nullptr;
     }
     dc->blank = true;
+    dc->counted = true;
+    ++g_live_contexts;
     win_dc_clear_clip(dc);
     return dc;
 }
@@ -597,6 +623,8 @@ void win_dc_destroy(win_dc *dc)
     }
     if (dc->document)
         cairo_surface_destroy(dc->document);
+    if (dc->counted)
+        --g_live_contexts;
     delete dc;
 }
 

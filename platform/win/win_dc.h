@@ -29,6 +29,10 @@ enum { WIN_TRANSPARENT = 1, WIN_OPAQUE = 2 };
 
 win_dc *win_dc_create(int width, int height);
 void win_dc_destroy(win_dc *dc);
+// Memory contexts made and not yet destroyed; for the tests, creation refused once count more
+// have been made (-1: never).
+size_t win_dc_live(void);
+void win_dc_refuse_after(int count);
 int win_dc_width(const win_dc *dc);
 int win_dc_height(const win_dc *dc);
 

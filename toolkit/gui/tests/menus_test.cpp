@@ -585,6 +585,33 @@ TEST_F(OwnerDrawnMenus, ADisabledItemHoldsNoPixelOfTheTextColour)
     }
 }
 
+// A start of the menu system that runs out of memory at any of its bitmaps, on either
+// version, answers 1 and leaves no bitmap and no menu system behind; the next start works.
+TEST_F(OwnerDrawnMenus, AFailedStartFreesEveryBitmapItMade)
+{
+    ui_application *app = gui::application(context);
+    for (int version : {4 * 256, 3 * 256 + 51}) {
+        win_set_system_version(version);
+        uimnzShutdown(app);
+        const size_t contexts = win_dc_live(), menus = win_menu_live();
+        int refused = 0;
+        for (int made = 0; made < 10; ++made) {
+            win_dc_refuse_after(made);
+            const int status = uimnzInitSystem(app);
+            win_dc_refuse_after(-1);
+            if (status == 0)
+                break;
+            ++refused;
+            EXPECT_EQ(status, 1) << version << " after " << made;
+            EXPECT_EQ(app->menus, nullptr);
+            EXPECT_EQ(win_dc_live(), contexts) << version << " after " << made;
+            EXPECT_EQ(win_menu_live(), menus);
+        }
+        EXPECT_GE(refused, 3) << "the check, the arrow and a radio mark";
+        ASSERT_NE(app->menus, nullptr) << "a start with memory enough works";
+    }
+}
+
 // A character typed in an open menu that no plain entry takes asks the frame: an owner-drawn
 // item's mnemonic answers MNC_EXECUTE with its place among the shown items, either case; the
 // system menu's answer is 0.
