@@ -199,7 +199,10 @@ void paint_text(ut_context *context, ui_view *view, field_data *data, win_dc *dc
     win_dc_set_clip(dc, std::max(left, saved[0]), std::max(top, saved[1]), std::min(right, saved[2]),
                     std::min(bottom, saved[3]));
     win_dc_set_text_colour(dc, text_colour);
-    win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
+    // Over a background pattern the text stands on the solid background colour.
+    const char *pattern = uizutStringText(context, &view->pattern);
+    win_dc_set_bk_colour(dc, background);
+    win_dc_set_bk_mode(dc, pattern && *pattern ? WIN_OPAQUE : WIN_TRANSPARENT);
     win_dc_text_out(dc, font->native, x, top + (bottom - top - metrics.height) / 2 + metrics.ascent, codes.data(),
                     codes.size(), 0);
     win_dc_set_clip(dc, saved[0], saved[1], saved[2], saved[3]);
@@ -401,6 +404,22 @@ void uifizFieldColors(ut_context *context, ui_view *view, uint32_t *text, uint32
     (void)context;
 }
 
+win_brush uifizBackBrush(ut_context *context, ui_view *view, uint32_t text, uint32_t background, win_dc *dc)
+{
+    // The field's background pattern, set bits in its text colour, aligned with its parent's
+    // so that the field and what lies round it show one pattern.
+    win_brush brush{1, background & 0xFFFFFF, {}};
+    const char *name = uizutStringText(context, &view->pattern);
+    if (name && *name && gui::uipnzCreateBrush(context, view->pattern, text & 0xFFFFFF, background & 0xFFFFFF, &brush) != 0)
+        brush = win_brush{1, background & 0xFFFFFF, {}};
+    if (brush.kind == 2 && dc) {
+        win_dc_set_text_colour(dc, text);
+        win_dc_set_bk_colour(dc, background);
+        gui::brush_origin(view->parent ? view->parent : view, dc, 0, 0);
+    }
+    return brush;
+}
+
 void uifizInsetBorder(ut_context *, ui_view *view, int16_t rect[4])
 {
     if (!(view->flags & VW_BORDERED))
@@ -430,17 +449,23 @@ int uifizDrawField(ut_context *context, ui_view *view)
     int16_t box[4];
     field_box(view, box);
     int left = dx + box[0], top = dy + box[1], right = dx + box[2] - 1, bottom = dy + box[3] - 1;
+    const win_brush brush = uifizBackBrush(context, view, text_colour, background, dc);
+    auto fill_inside = [&](int l, int t, int r, int b) {
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_set_brush(dc, &brush);
+        win_dc_rectangle(dc, l, t, r + 1, b + 1);
+    };
     if (!(view->flags & VW_BORDERED)) {
-        fill(dc, left, top, right, bottom, background);
+        fill_inside(left, top, right, bottom);
     } else if (view->border_style == 1 || view->border_style == 2) {
         if (view->border_style == 1)
             uifrzShadowLine(context, dc, left, top, right - left + 1, bottom - top + 1);
         else
             uifrzLine(context, dc, left, top, right - left + 1, bottom - top + 1, WIN_COLOUR_3D_LIGHT);
-        fill(dc, left + 2, top + 2, right - 2, bottom - 2, background);
+        fill_inside(left + 2, top + 2, right - 2, bottom - 2);
     } else {
         int inset = win_system_metric(WIN_METRIC_BORDER);
-        fill(dc, left + inset, top + inset, right - inset, bottom - inset, background);
+        fill_inside(left + inset, top + inset, right - inset, bottom - inset);
         win_dc_set_pen(dc, WIN_PS_SOLID, 1, WIN_COLOUR_WINDOW_FRAME);
         win_dc_set_brush_null(dc);
         win_dc_rectangle(dc, left, top, right + 1, bottom + 1);

@@ -98,6 +98,9 @@ int uifizDetachSharedEdit(ut_context *context, ui_view *view, ui_event *event, b
 int uifizDrawField(ut_context *context, ui_view *view);
 void uifizDrawText(ut_context *context, ui_view *view, int on_surface);
 void uifizFieldColors(ut_context *context, ui_view *view, uint32_t *text, uint32_t *background, win_dc *dc);
+// The brush a rendered field's inside is filled with: its background colour, or its background
+// pattern (the dc's colours and brush origin set for it); the text is painted on the solid colour.
+win_brush uifizBackBrush(ut_context *context, ui_view *view, uint32_t text, uint32_t background, win_dc *dc);
 void uifizInsetBorder(ut_context *context, ui_view *view, int16_t rect[4]);
 void uifizClickTrack(ut_context *context, ui_view *view, uint32_t *message, intptr_t position, uintptr_t buttons,
                      int from_container);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,39 @@ TEST_F(RenderedFields, PaintsItsTextWhereAWindowedFieldWouldAndSecureAsAsterisks
     EXPECT_GT(leftmost, data->text_rect[0]) << "the part that fits starts inside the field";
     EXPECT_LE(rightmost, data->text_rect[2] - 1);
     EXPECT_GE(rightmost, data->text_rect[2] - 4) << "flush right";
+}
+
+// A field with a background pattern fills its inside with the pattern aligned with its parent,
+// so that it continues the parent's own; its text stands on the solid background.
+TEST_F(RenderedFields, ABackgroundPatternContinuesTheParentsAndTheTextStandsOnTheColour)
+{
+    ui_view *drawn = field("Quartz", kPlain, 10, 16, 150, 24);
+    ASSERT_NE(drawn, nullptr);
+    for (ui_view *v : {panel, drawn}) {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x10000;
+        attrs.pattern = ui_string{const_cast<char *>("checker"), -1, 0};
+        ASSERT_EQ(uivws(context, v, &attrs), 0);
+    }
+    uivwzInvalidate(context, panel, nullptr);
+    TemporaryFolder folder("rendered-pattern");
+    std::string png = snapshot(folder.str() + "/window.png");
+    // the field's right part, where no text lies, and the panel's own 80 pixels below it
+    auto inside = read_png(png, "60x16+96+20"), parent = read_png(png, "60x16+96+100");
+    std::set<uint32_t> colours;
+    for (const auto &[at, colour] : inside)
+        colours.insert(colour);
+    EXPECT_GE(colours.size(), 2u) << "a pattern, not a solid fill";
+    EXPECT_EQ(inside, parent);
+    // the text's cells hold no pattern: a glyph's column shows only text and background colours
+    // where the pattern would have left a block of eight
+    const auto *data = static_cast<const fld::field_data *>(drawn->instance);
+    const int left = 10 + data->text_rect[0], top = 16 + data->text_rect[1];
+    auto cells = read_png(png, "8x8+" + std::to_string(left) + "+" + std::to_string(top + 4));
+    int background = 0;
+    for (const auto &[at, colour] : cells)
+        background += colour == 0xFFFFFFu;
+    EXPECT_GT(background, 40) << "mostly the solid background under the first glyph";
 }
 
 // A click between the third and fourth characters lays the editing control over the field with
