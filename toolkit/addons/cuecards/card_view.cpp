@@ -1533,6 +1533,14 @@ int card_view_set(ut_context *context, ui_view *view, const card_view_attrs *att
     return 0;
 }
 
+void card_view_attach_bar(ut_context *context, ui_view *view, ui_view *bar)
+{
+    if (card_view *v = card_view_of(context, view)) {
+        v->bar = bar;
+        set_scroll_range(context, v);
+    }
+}
+
 const std::vector<cc_item> &card_view_items(const card_view *v) { return v->items; }
 const std::vector<line_entry> &card_view_lines(const card_view *v) { return v->lines; }
 int16_t card_view_content_height(const card_view *v) { return v->content_height; }

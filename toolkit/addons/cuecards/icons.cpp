@@ -118,6 +118,13 @@ uint32_t colour_of(char c)
 
 } // namespace
 
+void unregister_icons()
+{
+    const uint32_t module = ssuiaphi();
+    for (const icon_art &art : kIcons)
+        win_add_icon_resource(module, (std::string("<lumbrisk>") + art.name).c_str(), nullptr);
+}
+
 int register_icons(ut_context *)
 {
     const uint32_t module = ssuiaphi();

@@ -38,7 +38,7 @@ ui_view_attrs handler(options *o)
 ui_view *label(options *o, ui_view *parent, uint32_t number, ui_font *font = nullptr)
 {
     const std::string text = message_text(o->v->context, number);
-    ui_view_attrs g = handler(o);
+    ui_view_attrs g{};
     if (font) {
         g.mask |= 0x20000;
         g.font = font;
@@ -52,7 +52,7 @@ ui_view *label(options *o, ui_view *parent, uint32_t number, ui_font *font = nul
 ui_view *check(options *o, ui_view *parent, uint32_t number)
 {
     const std::string text = message_text(o->v->context, number);
-    ui_view_attrs g = handler(o);
+    ui_view_attrs g{};
     ui_checkbox_attrs a{};
     a.mask = 0x1;
     a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
@@ -62,7 +62,7 @@ ui_view *check(options *o, ui_view *parent, uint32_t number)
 ui_view *radio(options *o, ui_view *parent, uint32_t number, bool first)
 {
     const std::string text = message_text(o->v->context, number);
-    ui_view_attrs g = handler(o);
+    ui_view_attrs g{};
     if (first) {
         g.mask |= 0x800;
         g.flag_c = 1;
@@ -310,8 +310,10 @@ void destroy_options(viewer *v)
     if (!v->options)
         return;
     uiwnzSetCallback(v->options, nullptr, nullptr);
+    detach_views(v->context, {uiwnzContentView(v->options), v->option_views[7], v->option_views[8]});
     uiwnd(v->context, v->options);
     v->options = nullptr;
+    std::fill(v->option_views, v->option_views + 9, nullptr);
 }
 
 int run_options(viewer *v)
@@ -388,6 +390,9 @@ int run_options(viewer *v)
     value.mask = 0x1;
     value.thumbvalue = current.volume;
     uisbs(c, o.volume, &value);
+    ui_view *const views[9] = {o.hot_sound, o.hot_text, o.sound_on, o.sound_off, o.normal, o.large, o.volume, o.ok,
+                               o.cancel};
+    std::copy(views, views + 9, v->option_views);
     lay_out(&o);
     ui_window_attrs size{};
     size.mask = 0x10 | 0x20;

@@ -191,6 +191,7 @@ void destroy_popup(viewer *v)
     if (!v->popup)
         return;
     uiwnzSetCallback(v->popup, nullptr, nullptr);
+    detach_views(v->context, {v->popup_content, v->popup_card});
     uiwnd(v->context, v->popup);
     v->popup = nullptr;
     v->popup_content = v->popup_card = nullptr;

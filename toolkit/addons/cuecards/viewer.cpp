@@ -57,6 +57,17 @@ int16_t screen_height(ut_context *context)
     return uisfg(context, nullptr, &s) == 0 ? int16_t(s.height) : 0;
 }
 
+void detach_views(ut_context *context, std::initializer_list<ui_view *> views)
+{
+    for (ui_view *view : views) {
+        if (!view)
+            continue;
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        uivws(context, view, &a);
+    }
+}
+
 namespace {
 
 // ---- Card records and the host's events
@@ -469,6 +480,7 @@ void destroy_topic(viewer *v)
     if (!v->topic)
         return;
     uiwnzSetCallback(v->topic, nullptr, nullptr);
+    detach_views(v->context, {v->topic_content, v->topic_card});
     uiwnd(v->context, v->topic);
     v->topic = nullptr;
     v->topic_card = v->topic_content = v->topic_toolbar = nullptr;
@@ -646,6 +658,7 @@ void close_main(viewer *v)
             v->height = 430;
         }
         uiwnzSetCallback(v->main, nullptr, nullptr);
+        detach_views(v->context, {v->main_content, v->main_card, v->main_bar});
         uiwnd(v->context, v->main);
         v->main = nullptr;
         v->main_card = v->main_content = v->main_toolbar = v->main_bar = nullptr;
@@ -717,16 +730,19 @@ bool make_main_window(viewer *v)
     a.loader = image_loader;
     a.loader_data = v;
     v->main_card = card_view_create(v->context, v->main_content, &generic, &a);
+    // The bar's scroll events come to the window's handler, which hands them to the card view.
     ui_view_attrs bar_generic{};
-    bar_generic.mask = 0x4 | 0x10;
+    bar_generic.mask = 0x1 | 0x4 | 0x10;
+    bar_generic.callback = main_event;
+    bar_generic.user_data = v;
     bar_generic.width = 16;
     bar_generic.height = 100;
     ui_scrollbar_attrs bar{};
-    bar.mask = 0x80;
-    bar.scrollee = v->main_card;
     v->main_bar = v->main_card ? uisbc(v->context, v->main_content, &bar_generic, &bar) : nullptr;
+    card_view_attach_bar(v->context, v->main_card, v->main_bar);
     if (!v->main_toolbar || !v->main_card || !v->main_bar) {
         uiwnzSetCallback(v->main, nullptr, nullptr);
+        detach_views(v->context, {v->main_content, v->main_card, v->main_bar});
         uiwnd(v->context, v->main);
         v->main = nullptr;
         return false;
@@ -778,6 +794,13 @@ int main_event(ut_context *context, ui_event *event, void *data)
             int16_t w, h;
             content_size(context, v->main_content, &w, &h);
             draw_frame(context, v->main_content, w, h, v->toolbar_height);
+        }
+        return 0;
+    case UIEV_SCROLL:
+        if (view == v->main_bar && v->main_card) {
+            ui_event told = *event;
+            told.word[1] = reinterpret_cast<uintptr_t>(v->main_card);
+            uiedvw(context, v->main_card, &told);
         }
         return 0;
     case UIEV_BUTTON_DOWN:
@@ -1009,6 +1032,7 @@ int uiccvsh(ut_context *context)
         uicpd(context, v->colour_map);
     context->slot[UT_SLOT_CUE_CARDS] = nullptr;
     undo_start(v, 5);
+    unregister_icons();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,8 @@ struct card_view;
 ui_view *card_view_create(ut_context *context, ui_view *parent, const ui_view_attrs *generic,
                           const card_view_attrs *attrs);
 int card_view_set(ut_context *context, ui_view *view, const card_view_attrs *attrs);
+// Gives the view the vertical scroll bar whose scroll events its owner hands on to it.
+void card_view_attach_bar(ut_context *context, ui_view *view, ui_view *bar);
 card_view *card_view_of(ut_context *context, ui_view *view);
 const std::vector<cc_item> &card_view_items(const card_view *v);
 const std::vector<line_entry> &card_view_lines(const card_view *v);
@@ -167,6 +170,9 @@ struct viewer {
     ui_rendered_image *capture = nullptr;
 
     ui_window *options = nullptr;
+    // The running dialog's check boxes, radio buttons, slider and buttons: -Sound, -Text,
+    // Sound On, Sound Off, Normal, Large, volume, OK, Cancel.
+    ui_view *option_views[9] = {};
 
     int charset = 0;
     const ls_handle *charset_handle = nullptr;
@@ -194,6 +200,10 @@ int image_loader(ut_context *context, void *data, const char *name, ui_rendered_
 int16_t screen_width(ut_context *context);
 int16_t screen_height(ut_context *context);
 
+// Takes the viewer's handlers off views whose window is going, so that no event of their
+// destruction reaches a record that is gone.
+void detach_views(ut_context *context, std::initializer_list<ui_view *> views);
+
 // Pop-ups, sounds and movies.
 int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_point pointer, ui_view *from);
 void hide_popup(viewer *v);
@@ -216,5 +226,6 @@ void reap_children(std::vector<int> *children);
 
 // Registers the library's icons and cursor with the application (once per application).
 int register_icons(ut_context *context);
+void unregister_icons();
 
 } // namespace lumbrisk
