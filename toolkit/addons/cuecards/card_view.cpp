@@ -246,7 +246,7 @@ void ensure_line_start(layout &s)
 void realign(layout &s)
 {
     auto &items = *s.items;
-    if (items.empty())
+    if (items.empty() || s.line_start)
         return;
     for (long i = long(items.size()) - 1; i >= 0; --i) {
         cc_item &it = items[size_t(i)];
