@@ -1,0 +1,155 @@
+// The library's icons (32 x 32, 16 colours): button icons and bullets of the cards, the
+// toolbars' icons in their medium size, the Options dialog's four. Each is kept here as
+// 16 x 16 pixel art, doubled when it is registered with the application under its
+// library-qualified name ("<lumbrisk>uiccwb1"); '.' is transparent, the letters pick from
+// the sixteen standard colours.
+#include "viewer_internal.h"
+
+#include "win_dc.h"
+#include "win_icon.h"
+
+#include <cstring>
+
+namespace lumbrisk {
+
+namespace {
+
+struct icon_art {
+    const char *name;
+    const char *rows[16];
+};
+
+// k black, w white, r red, g green, b blue, y yellow, c cyan, m magenta, l light grey,
+// d dark grey, n navy, o olive, t teal, p purple, e maroon, f forest green.
+const icon_art kIcons[] = {
+    {"uiccwto", {"................", "................", "........k.......", "........kk......",
+                 "........kgk.....", ".kkkkkkkkggk....", ".kggggggggggk...", ".kgggggggggggk..",
+                 ".kgggggggggggk..", ".kggggggggggk...", ".kkkkkkkkggk....", "........kgk.....",
+                 "........kk......", "........k.......", "................", "................"}},
+    {"uiccwtm", {"................", "..kkkkkkkkkkk...", "..kwwwwwwwwwkk..", "..kwkkkkkkwwkwk.",
+                 "..kwwwwwwwwwkkkk", "..kwkkkkkkkwwwwk", "..kwwwwwwwwwwwwk", "..kwkkkkkkkkkwwk",
+                 "..kwwwwwwwwwwwwk", "..kwkkkkkkkkkwwk", "..kwwwwwwwwwwwwk", "..kwkkkkkkkwwwwk",
+                 "..kwwwwwwwwwwwwk", "..kkkkkkkkkkkkkk", "................", "................"}},
+    {"uiccwsm", {"................", "kkkkkkkkkkkkkkkk", "kwkwkwkwkwkwkwkk", "kkkkkkkkkkkkkkkk",
+                 "kbbbbbbkkbbbbbbk", "kbccccbkkbccccbk", "kbccccbkkbccccbk", "kbccccbkkbccccbk",
+                 "kbccccbkkbccccbk", "kbbbbbbkkbbbbbbk", "kkkkkkkkkkkkkkkk", "kwkwkwkwkwkwkwkk",
+                 "kkkkkkkkkkkkkkkk", "................", "................", "................"}},
+    {"uiccwhm", {"................", ".....kkkkkk.....", "....kyyyyyyk....", "...kyykkkkyyk...",
+                 "...kyk....kyk...", "..........kyk...", ".........kyyk...", "........kyyk....",
+                 ".......kyyk.....", ".......kyk......", ".......kyk......", "........k.......",
+                 ".......kyk......", ".......kyk......", "........k.......", "................"}},
+    {"uiccwlm", {"................", ".......kk.......", "...kk.kyyk.kk...", "...kykyyyykyk...",
+                 "....kyyyyyyk....", "..kkyyykkyyykk..", ".kyyyyk..kyyyyk.", ".kyyyyk..kyyyyk.",
+                 "..kkyyykkyyykk..", "....kyyyyyyk....", "...kykyyyykyk...", "...kk.kyyk.kk...",
+                 ".......kk.......", "................", "................", "................"}},
+    {"uiccwb1", {"................", "................", "................", "................",
+                 "......kkkk......", ".....krrrrk.....", "....krrrrrrk....", "....krrrrrrk....",
+                 "....krrrrrrk....", "....krrrrrrk....", ".....krrrrk.....", "......kkkk......",
+                 "................", "................", "................", "................"}},
+    {"uiccwb2", {"................", "................", "................", "................",
+                 "................", "......kkkk......", ".....kwwwwk.....", ".....kwwwwk.....",
+                 ".....kwwwwk.....", ".....kwwwwk.....", "......kkkk......", "................",
+                 "................", "................", "................", "................"}},
+    {"uiccstM", {"................", ".......kk.......", "......krrk......", ".....krrrrk.....",
+                 "....krrrrrrk....", "...krrrrrrrrk...", "..kkkkkkkkkkkk..", "...kwwwwwwwwk...",
+                 "...kwkkwwkkwk...", "...kwkkwwkkwk...", "...kwwwwwwwwk...", "...kwwwkkwwwk...",
+                 "...kwwwkkwwwk...", "...kkkkkkkkkk...", "................", "................"}},
+    {"uiccpvM", {"................", "................", ".......k........", "......kk........",
+                 ".....kbk........", "....kbbkkkkkkkk.", "...kbbbbbbbbbbk.", "..kbbbbbbbbbbbk.",
+                 "..kbbbbbbbbbbbk.", "...kbbbbbbbbbbk.", "....kbbkkkkkkkk.", ".....kbk........",
+                 "......kk........", ".......k........", "................", "................"}},
+    {"uiccnxM", {"................", "................", "........k.......", "........kk......",
+                 "........kbk.....", ".kkkkkkkkbbk....", ".kbbbbbbbbbbk...", ".kbbbbbbbbbbbk..",
+                 ".kbbbbbbbbbbbk..", ".kbbbbbbbbbbk...", ".kkkkkkkkbbk....", "........kbk.....",
+                 "........kk......", "........k.......", "................", "................"}},
+    {"uiccopM", {"................", "..kkkkkkkkkkkk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwgwk..",
+                 "..kwwwwwwwggwk..", "..kwwwwwwggwwk..", "..kwgwwwggwwwk..", "..kwggwggwwwwk..",
+                 "..kwwgggwwwwwk..", "..kwwwgwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..",
+                 "..kkkkkkkkkkkk..", "................", "................", "................"}},
+    {"uiccclM", {"................", "................", "..kk........kk..", "..krk......krk..",
+                 "...krk....krk...", "....krk..krk....", ".....krkkrk.....", "......krrk......",
+                 "......krrk......", ".....krkkrk.....", "....krk..krk....", "...krk....krk...",
+                 "..krk......krk..", "..kk........kk..", "................", "................"}},
+    {"uiccotm", {"................", "................", "..kkkkkkkkkkkk..", "..kkkkkkkkkkkk..",
+                 "..kk...kk...kk..", ".......kk.......", ".......kk.......", ".......kk.......",
+                 ".......kk.......", ".......kk.......", ".......kk.......", ".......kk.......",
+                 "......kkkk......", "................", "................", "................"}},
+    {"uiccosm", {"................", ".........k......", "........kk...k..", ".......kdk..k...",
+                 "..kkkkkddk.k..k.", "..kddddddk..k.k.", "..kddddddk.k..k.", "..kddddddk.k..k.",
+                 "..kddddddk..k.k.", "..kkkkkddk.k..k.", ".......kdk..k...", "........kk...k..",
+                 ".........k......", "................", "................", "................"}},
+    {"uiccomn", {"................", "................", "................", ".......k........",
+                 "......kk........", "..kkkkdk........", "..kdddddk.......", "..kdddddk.......",
+                 "..kkkkdk........", "......kk........", ".......k........", "................",
+                 "................", "................", "................", "................"}},
+    {"uiccomx", {"................", ".......k.....k..", "......kk..k...k.", "..kkkkdk...k..k.",
+                 "..kdddddk..k..k.", "..kdddddk..k..k.", "..kkkkdk...k..k.", "......kk..k...k.",
+                 ".......k.....k..", "................", "................", "................",
+                 "................", "................", "................", "................"}},
+    {"uiccprm", {"................", "................", "................", "................",
+                 "................", "................", "................", "................",
+                 "................", "................", "................", "................",
+                 "................", "................", "................", "................"}},
+};
+
+uint32_t colour_of(char c)
+{
+    // 0x00BBGGRR
+    switch (c) {
+    case 'k': return 0x000000;
+    case 'w': return 0xFFFFFF;
+    case 'r': return 0x0000FF;
+    case 'g': return 0x00C000;
+    case 'b': return 0xFF0000;
+    case 'y': return 0x00FFFF;
+    case 'c': return 0xFFFF00;
+    case 'm': return 0xFF00FF;
+    case 'l': return 0xC0C0C0;
+    case 'd': return 0x808080;
+    case 'n': return 0x800000;
+    case 'o': return 0x008080;
+    case 't': return 0x808000;
+    case 'p': return 0x800080;
+    case 'e': return 0x000080;
+    case 'f': return 0x008000;
+    default: return 0x00FE00FE;  // the transparent key
+    }
+}
+
+} // namespace
+
+void unregister_icons()
+{
+    const uint32_t module = ssuiaphi();
+    for (const icon_art &art : kIcons)
+        win_add_icon_resource(module, (std::string("<lumbrisk>") + art.name).c_str(), nullptr);
+}
+
+int register_icons(ut_context *)
+{
+    const uint32_t module = ssuiaphi();
+    for (const icon_art &art : kIcons) {
+        const std::string name = std::string("<lumbrisk>") + art.name;
+        if (win_icon *known = win_load_icon(module, name.c_str(), 0, 0)) {
+            win_icon_destroy(known);
+            continue;
+        }
+        win_dc *raster = win_dc_create(32, 32);
+        if (!raster)
+            return 1;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                win_dc_set_pixel(raster, x, y, colour_of(art.rows[y / 2][x / 2]));
+        win_icon *icon = win_icon_from_raster(raster, 0x00FE00FE);
+        win_dc_destroy(raster);
+        if (!icon)
+            return 1;
+        const int added = win_add_icon_resource(module, name.c_str(), icon);
+        win_icon_destroy(icon);
+        if (!added)
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace lumbrisk

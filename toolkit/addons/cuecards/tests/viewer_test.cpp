@@ -1,0 +1,365 @@
+// The viewer through its interface: starts and stops counted, the preferences file read and
+// written byte for byte, going from card to card and back, host commands reaching the host as
+// event 0x4101, the launch button starting only the product's own programs, and the Options
+// dialog's OK and Cancel.
+#include "cue_fixture.h"
+
+#include "ut_quark.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace lumbrisk;
+
+namespace {
+
+const char *kCards = R"({"entries": [
+  {"kind": "card", "name": "start", "body": [
+    {"text": "Welcome to the cards. "},
+    {"tag": 515, "attrs": [[1033, "tip"]]}, {"text": "A tip"}, {"end": 515},
+    {"tag": 514, "attrs": [[1028, "A"], [1281, 0]]}, {"text": "To A"}, {"end": 514},
+    {"tag": 514, "attrs": [[1028, "help topic"], [1281, 3]]}, {"text": "Help"}, {"end": 514}]},
+  {"kind": "card", "name": "A", "body": [
+    {"tag": 514, "attrs": [[1028, "B"]]}, {"text": "To B"}, {"end": 514}]},
+  {"kind": "card", "name": "B", "body": [{"text": "Card B"}]},
+  {"kind": "popup", "name": "tip", "body": [{"text": "A short tip for the link."}]}
+]})";
+
+struct recorded {
+    std::vector<uintptr_t> codes, quarks;
+    std::vector<uicc_card *> cards;
+};
+
+int record_event(ut_context *, ui_event *event, void *data)
+{
+    auto *r = static_cast<recorded *>(data);
+    r->codes.push_back(event->word[0]);
+    r->cards.push_back(reinterpret_cast<uicc_card *>(event->word[1]));
+    r->quarks.push_back(event->word[2]);
+    return 0;
+}
+
+class Viewer : public CueCards {
+protected:
+    viewer *v() { return viewer_of(cx); }
+    void click(ui_view *view, ui_point at)
+    {
+        pointer(cx, view, UIEV_MOTION, at.x, at.y);
+        pointer(cx, view, UIEV_BUTTON_DOWN, at.x, at.y);
+        pointer(cx, view, UIEV_BUTTON_UP, at.x, at.y);
+        pump();
+    }
+    void toolbar_command(ui_window *window, uint16_t id)
+    {
+        ui_event e{};
+        e.word[0] = UIEV_WIN_TOOLBAR_COMMAND;
+        e.word[1] = reinterpret_cast<uintptr_t>(window);
+        e.word[2] = id;
+        uiedwn(cx, window, &e);
+        pump();
+    }
+    std::vector<uint8_t> prefs_file()
+    {
+        std::ifstream in(folder.file("cuepref.res"), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    void write_prefs(const std::vector<uint8_t> &bytes)
+    {
+        std::ofstream(folder.file("cuepref.res"), std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+std::vector<uint8_t> prefs(int16_t x, int16_t y, int16_t w, int16_t h, uint8_t text, uint8_t sound, uint8_t on,
+                           uint8_t large)
+{
+    auto hi = [](int16_t n) { return uint8_t(uint16_t(n) >> 8); };
+    auto lo = [](int16_t n) { return uint8_t(n); };
+    return {0x00, 0x1C, 0x10, 0x01, hi(x), lo(x), 0x10, 0x02, hi(y), lo(y), 0x10, 0x03, hi(w), lo(w), 0x10, 0x04,
+            hi(h), lo(h), 0x20, 0x01, text, 0x20, 0x02, sound, 0x20, 0x03, on, 0x30, 0x01, large};
+}
+
+TEST_F(Viewer, TwoStartsAndOneStopKeepTheViewerAndTheSecondStopEndsIt)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(kCards));
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    EXPECT_EQ(uiccvsh(cx), 0);
+    ASSERT_NE(v(), nullptr);
+    EXPECT_NE(v()->main, nullptr);
+    EXPECT_EQ(uiccd(cx, card), 0);
+    EXPECT_EQ(uiccvsh(cx), 0);
+    EXPECT_EQ(v(), nullptr);
+    EXPECT_EQ(uiccvsh(cx), 9);
+    uicc_card_attrs a{};
+    EXPECT_EQ(uiccg(cx, card, &a), 9);
+}
+
+TEST_F(Viewer, TheUnsupportedFieldIsRefusedAndACardWithoutItsFileIsNone)
+{
+    uicc_viewer_attrs bad{};
+    bad.mask = 0x2;
+    EXPECT_EQ(uiccvst(cx, &bad), 14);
+    EXPECT_EQ(v(), nullptr);
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card_attrs a{};
+    a.mask = 0x2;
+    EXPECT_EQ(uiccc(cx, &a), nullptr);
+    EXPECT_EQ(uiccvs(cx, &bad), 4);
+    uicc_viewer_attrs none{};
+    EXPECT_EQ(uiccvs(cx, &none), 6);
+    uicc_card *card = card_for(make(kCards));
+    ASSERT_NE(card, nullptr);
+    uicc_card_attrs got{};
+    got.mask = 0x3;
+    ASSERT_EQ(uiccg(cx, card, &got), 0);
+    EXPECT_EQ(std::string(got.file_name.text), folder.file("cards.ccml"));
+    EXPECT_STREQ(got.product, "zj");
+    EXPECT_STREQ(got.version, "10");
+    EXPECT_EQ(uiccf(cx, &got), 0);
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+TEST_F(Viewer, PreferencesAreReadAsFarAsTheyAreWellFormed)
+{
+    struct row {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        int16_t x, y, w, h;
+        uint32_t options;
+        int32_t size;
+    };
+    auto fourth_bad = prefs(11, 22, 333, 444, 0, 0, 0, 1);
+    fourth_bad[15] = 0x05;
+    auto long_word = prefs(11, 22, 333, 444, 0, 0, 0, 1);
+    long_word[1] = 29;
+    long_word.push_back(0);
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    const int16_t dx = v()->x, dy = v()->y;
+    ASSERT_EQ(uiccvsh(cx), 0);
+    const row rows[] = {
+        {"whole", prefs(11, 22, 333, 444, 0, 1, 0, 1), 11, 22, 333, 444, VF_HOT_SOUND, 2},
+        {"length word 29", long_word, dx, dy, 280, 430, VF_HOT_SOUND | VF_HOT_TEXT | VF_SOUND_ON, 1},
+        {"fourth tag 0x10 0x05", fourth_bad, 11, 22, 333, 430, VF_HOT_SOUND | VF_HOT_TEXT | VF_SOUND_ON, 1},
+    };
+    for (const row &r : rows) {
+        write_prefs(r.bytes);
+        ASSERT_EQ(uiccvst(cx, nullptr), 0) << r.what;
+        EXPECT_EQ(v()->x, r.x) << r.what;
+        EXPECT_EQ(v()->y, r.y) << r.what;
+        EXPECT_EQ(v()->width, r.w) << r.what;
+        EXPECT_EQ(v()->height, r.h) << r.what;
+        EXPECT_EQ(v()->flags & (VF_HOT_SOUND | VF_HOT_TEXT | VF_SOUND_ON), r.options) << r.what;
+        EXPECT_EQ(v()->text_size, r.size) << r.what;
+        std::filesystem::remove(folder.file("cuepref.res"));
+        ASSERT_EQ(uiccvsh(cx), 0);
+    }
+}
+
+TEST_F(Viewer, WithoutCuePrefsNothingIsReadOrWritten)
+{
+    write_prefs(prefs(11, 22, 333, 444, 0, 0, 0, 1));
+    unsetenv("CUE_PREFS");
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    EXPECT_EQ(v()->width, 280);
+    EXPECT_EQ(v()->text_size, 1);
+    std::filesystem::remove(folder.file("cuepref.res"));
+    ASSERT_EQ(uiccvsh(cx), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("cuepref.res")));
+}
+
+TEST_F(Viewer, AMainWindowClosedBeforeTheStopIsSavedAsItWasWhenClosed)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(kCards));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    ui_window_attrs place{};
+    place.mask = 0x10 | 0x20;
+    place.x = 40;
+    place.y = 50;
+    place.width = 300;
+    place.height = 400;
+    ASSERT_EQ(uiwns(cx, v()->main, &place), 0);
+    ui_event close{};
+    close.word[0] = UIEV_WIN_CLOSED;
+    close.word[1] = reinterpret_cast<uintptr_t>(v()->main);
+    uiedwn(cx, v()->main, &close);
+    pump();
+    EXPECT_EQ(v()->main, nullptr);
+    EXPECT_EQ(uiccd(cx, card), 0);
+    ASSERT_EQ(uiccvsh(cx), 0);
+    EXPECT_EQ(prefs_file(), prefs(40, 50, 300, 400, 1, 1, 1, 0));
+}
+
+TEST_F(Viewer, StartThenAThenBThenBackTwiceLeavesBackAndMainMenuDisabled)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    recorded events;
+    uicc_card *card = card_for(make(kCards), record_event, &events);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    ui_view *bar = v()->main_toolbar;
+    EXPECT_FALSE(enabled(cx, bar, CMD_BACK));
+    EXPECT_FALSE(enabled(cx, bar, CMD_MAIN_MENU));
+    click(v()->main_card, centre_of(cx, v()->main_card, ITEM_BUTTON));
+    EXPECT_EQ(v()->current, "A");
+    click(v()->main_card, centre_of(cx, v()->main_card, ITEM_BUTTON));
+    EXPECT_EQ(v()->current, "B");
+    EXPECT_TRUE(enabled(cx, bar, CMD_BACK));
+    EXPECT_TRUE(enabled(cx, bar, CMD_MAIN_MENU));
+    toolbar_command(v()->main, CMD_BACK);
+    EXPECT_EQ(v()->current, "A");
+    toolbar_command(v()->main, CMD_BACK);
+    EXPECT_EQ(v()->current, "start");
+    EXPECT_FALSE(enabled(cx, bar, CMD_BACK));
+    EXPECT_FALSE(enabled(cx, bar, CMD_MAIN_MENU));
+    // Main Menu from B pushes B, so Back shows it again
+    click(v()->main_card, centre_of(cx, v()->main_card, ITEM_BUTTON));
+    click(v()->main_card, centre_of(cx, v()->main_card, ITEM_BUTTON));
+    toolbar_command(v()->main, CMD_MAIN_MENU);
+    EXPECT_EQ(v()->current, "start");
+    toolbar_command(v()->main, CMD_BACK);
+    EXPECT_EQ(v()->current, "B");
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+TEST_F(Viewer, AHostCommandButtonPostsItsQuarkAndTheEndOfTheDisplayFollows)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    recorded events;
+    uicc_card *card = card_for(make(kCards), record_event, &events);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    // the second button of the start card is the help command
+    auto *view = card_view_of(cx, v()->main_card);
+    ui_point help{-1, -1};
+    int buttons = 0;
+    for (const cc_item &it : card_view_items(view))
+        if (it.kind == ITEM_BUTTON && ++buttons == 2)
+            help = {int16_t(it.x + 11), int16_t(it.y + 11)};
+    click(v()->main_card, help);
+    ASSERT_EQ(events.codes.size(), 1u);
+    EXPECT_EQ(events.codes[0], uintptr_t(UICC_EV_HOST_COMMAND));
+    EXPECT_EQ(events.cards[0], card);
+    ut_tkstring text{const_cast<char *>("help topic"), -1, 0};
+    ut_quark quark = nullptr;
+    ASSERT_EQ(utqks2q(cx, &text, &quark, 1, 0), 0);
+    EXPECT_EQ(events.quarks[0], reinterpret_cast<uintptr_t>(quark));
+    toolbar_command(v()->main, CMD_CLOSE);
+    ASSERT_EQ(events.codes.size(), 2u);
+    EXPECT_EQ(events.codes[1], uintptr_t(UICC_EV_DISPLAY_ENDED));
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+TEST_F(Viewer, ALaunchButtonStartsOnlyAProgramOfTheProductsOwnFolder)
+{
+    const std::string home = folder.file("home"), bin = home + "/bin", marker = folder.file("started"),
+                      stray = folder.file("stray");
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin + "/cuestub");
+        script << "#!/bin/sh\necho \"$@\" > " << marker << "\n";
+    }
+    chmod((bin + "/cuestub").c_str(), 0755);
+    setenv("QUENDAL_HOME", home.c_str(), 1);
+    const std::string refused[] = {
+        "sh -c 'touch " + stray + "'",
+        "/bin/sh -c 'touch " + stray + "'",
+        "../../../bin/sh -c 'touch " + stray + "'",
+        "touch " + stray,
+        "",
+    };
+    std::vector<int> children;
+    for (const std::string &line : refused)
+        EXPECT_EQ(run_command_line(&children, line.c_str()), 14) << line;
+    EXPECT_FALSE(std::filesystem::exists(stray));
+    // a product program, through a card's launch button
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [{"kind": "card", "name": "start", "body": [
+        {"tag": 514, "attrs": [[1028, "cuestub one \"two words\""], [1281, 4]]}, {"text": "Run"}, {"end": 514}]}]})"));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    click(v()->main_card, centre_of(cx, v()->main_card, ITEM_BUTTON));
+    EXPECT_TRUE(until([&] { return std::filesystem::exists(marker) && std::filesystem::file_size(marker) > 0; }));
+    std::ifstream in(marker);
+    std::string args;
+    std::getline(in, args);
+    EXPECT_EQ(args, "one two words");
+    EXPECT_EQ(uiccd(cx, card), 0);
+    unsetenv("QUENDAL_HOME");
+}
+
+// The dialog runs modally; an event queued before it opens answers it as the user would.
+struct answer {
+    viewer *v;
+    bool large;
+    bool ok;
+    bool seen = false;
+};
+
+int answer_dialog(ut_context *cx, ui_event *, void *data)
+{
+    auto *a = static_cast<answer *>(data);
+    if (!a->v->options)
+        return 0;
+    a->seen = true;
+    ui_radio_attrs on{};
+    on.mask = 0x2;
+    on.value = 1;
+    ui_radio_attrs off{};
+    off.mask = 0x2;
+    uirds(cx, a->v->option_views[a->large ? 5 : 4], &on);
+    uirds(cx, a->v->option_views[a->large ? 4 : 5], &off);
+    ui_checkbox_attrs text{};
+    text.mask = 0x2;
+    uicbs(cx, a->v->option_views[1], &text);
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_PRESSED;
+    ui_view *button = a->v->option_views[a->ok ? 7 : 8];
+    press.word[1] = reinterpret_cast<uintptr_t>(button);
+    uiedvw(cx, button, &press);
+    return 0;
+}
+
+TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardOutAndCancelChangesNothing)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(kCards));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    auto first_text_height = [&] {
+        for (const cc_item &it : card_view_items(card_view_of(cx, v()->main_card)))
+            if (it.kind == ITEM_TEXT)
+                return it.height;
+        return int16_t(0);
+    };
+    const int16_t normal = first_text_height();
+    const uint32_t flags = v()->flags;
+    ASSERT_TRUE(flags & VF_SOUNDS);
+    for (bool ok : {false, true}) {
+        answer a{v(), true, ok};
+        // queued now, it is delivered inside the dialog's modal run
+        void *record[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void *>(answer_dialog), &a};
+        ui_event later{};
+        later.word[0] = 0x4150;
+        later.word[1] = reinterpret_cast<uintptr_t>(record);
+        ASSERT_EQ(uiezEnqueueDerived(cx, &later), 0);
+        toolbar_command(v()->main, CMD_OPTIONS);
+        EXPECT_TRUE(a.seen);
+        EXPECT_EQ(v()->options, nullptr);
+        if (!ok) {
+            EXPECT_EQ(v()->text_size, 1);
+            EXPECT_EQ(v()->flags, flags);
+            EXPECT_EQ(first_text_height(), normal);
+        } else {
+            EXPECT_EQ(v()->text_size, 2);
+            EXPECT_EQ(v()->flags & VF_HOT_TEXT, 0u);
+            EXPECT_GT(first_text_height(), normal);
+        }
+    }
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+} // namespace
