@@ -1037,6 +1037,7 @@ void machine::remote_call(uint32_t at, uint32_t descriptor)
     record->ref_cursors = pairs;
     record->ref_capacity = 10;
     record->ref_count = 0;
+    record->ref_allocated = 0;
     int32_t error = 0;
     if (!driven) {
         ictx->debug_waiting = 1;
@@ -1065,8 +1066,7 @@ void machine::remote_call(uint32_t at, uint32_t descriptor)
             if (!ictx->debug_waiting && event == PBB_EVENT_END && (ictx->flags & PBB_REPORT_EXCEPTIONS) && reg[PMC_ST])
                 st(reg[PMC_ST] + PMC_FRAME_STEP_FLAGS, ld(reg[PMC_ST] + PMC_FRAME_STEP_FLAGS) | 5);
             // The instruction is examined again after each answer.
-            record->ref_cursors = nullptr;
-            record->ref_capacity = 0;
+            pri_release_ref_vector(record);
             if (event)
                 asked_event = event;
             reg[PMC_PC] = pos = at;
@@ -1079,8 +1079,7 @@ void machine::remote_call(uint32_t at, uint32_t descriptor)
             while (error == PRI_INTERRUPTED);
         }
     }
-    record->ref_cursors = nullptr;
-    record->ref_capacity = record->ref_count = 0;
+    pri_release_ref_vector(record);
     if (remote_debugging) {
         record->remote_debug_mode = PRI_MODE_NORMAL;
         record->ictx = nullptr;
