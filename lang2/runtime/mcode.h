@@ -171,6 +171,7 @@ typedef struct pmc_memory {
         uint8_t used;
     } segment_table[PMC_SEGMENT_LIMIT];
     uint32_t elements, elements_top, elements_end;   // the index tables' element blocks
+    uint32_t dl0, dl1, dpf;     // the instantiation's three tables, as an entry's set-up loads them
 } pmc_memory;
 
 // The context's index tables: a variable's word 0 is the handle (1 to PMC_TABLES) of its
@@ -352,6 +353,14 @@ void petinx(pei_context *ictx, uint16_t count, uint32_t *slots);
 void petid1(pei_context *ictx, uint16_t count, uint32_t *slots);
 void petid2(pei_context *ictx, uint16_t count, uint32_t *slots);
 void petid3(pei_context *ictx, uint16_t count, uint32_t *slots);
+
+// ---- The unit's instantiation in the context's memory: pfrins lays it out (code, descriptor,
+// dependency tables, display, package variables, stacks) and answers its package-variable
+// table; pfrxca sets up a call of an entry (the registers and page saved into the frame record
+// ST names, when one does; AP := FP, the tables and DS loaded) and answers the entry's code
+// offset, 0 when there is no such entry.
+uint32_t pfrins(pei_context *ictx, pl_library_unit *unit);
+uint32_t pfrxca(pei_context *ictx, pl_library_unit *unit, uint32_t *regs, uint32_t page, uint16_t entry);
 
 // ---- Frame queries. The exception dispatch over a register block and page (both updated):
 // 9 when a handler took the pending exception, 3 when no frame did.

@@ -1393,6 +1393,49 @@ TEST_F(Machine, ARefCursorVariableIsBuiltFreedAndTiedToItsFrame)
     peidcs(&ectx, ictx);
 }
 
+TEST_F(Machine, AnInstantiationIsBuiltAndAnEntrysCallIsSetUpInIt)
+{
+    pl_library_unit *unit = assemble(".package 8\none:\nENTER 16, 0\nRET\ntwo:\nENTER 16, 0\nRET\n.entry one\n.entry two\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    uint32_t table = 0;
+    ASSERT_EQ(raised([&] { table = pfrins(ictx, unit); }), 0);
+    // DL0's word 0 is the unit's own package-variable table, which names its one variable.
+    ASSERT_NE(table, 0u);
+    uint32_t word = 0;
+    std::memcpy(&word, pmc_at(ictx, ictx->registers[PMC_DL0], 4), 4);
+    EXPECT_EQ(word, table);
+    std::memcpy(&word, pmc_at(ictx, table, 4), 4);
+    EXPECT_GE(word, ictx->memory.writable);
+    // A call from a frame: its registers and page saved into the frame record, AP := FP.
+    uint32_t regs[PMC_REGISTERS];
+    std::memcpy(regs, ictx->registers, sizeof regs);
+    const uint32_t record = pmc_reserve(ictx, 19 * 4);
+    ASSERT_NE(record, 0u);
+    regs[PMC_ST] = record;
+    regs[PMC_FP] = 0x1234;
+    regs[PMC_DS] = 0;
+    const uint32_t before[8] = {regs[0], regs[1], regs[2], regs[3], regs[4], regs[5], regs[6], regs[7]};
+    const pl_part_ref *entries = pmc_part(&ectx, unit, PMC_PART_ENTRIES);
+    uint32_t second = 0;
+    std::memcpy(&second, static_cast<const uint8_t *>(entries->data) + 12, 4);
+    uint32_t offset = 0;
+    ASSERT_EQ(raised([&] { offset = pfrxca(ictx, unit, regs, 3, 2); }), 0);
+    EXPECT_EQ(offset, second);
+    uint32_t saved[9];
+    std::memcpy(saved, pmc_at(ictx, record + 12, 36), 36);
+    EXPECT_TRUE(std::equal(before, before + 8, saved));
+    EXPECT_EQ(saved[8], 3u);
+    EXPECT_EQ(regs[PMC_AP], 0x1234u);
+    EXPECT_EQ(regs[PMC_DS], ictx->memory.descriptor);
+    // No such entry: 0, and nothing changes.
+    uint32_t copy[PMC_REGISTERS];
+    std::memcpy(copy, regs, sizeof copy);
+    EXPECT_EQ(pfrxca(ictx, unit, regs, 0, 9), 0u);
+    EXPECT_TRUE(std::equal(copy, copy + PMC_REGISTERS, regs));
+    peidcs(&ectx, ictx);
+}
+
 // The index-table methods as a host places them: the routine vector of PLITBLM's interface.
 void *const plitblm_routines[] = {reinterpret_cast<void *>(petico), reinterpret_cast<void *>(petifi),
                                   reinterpret_cast<void *>(petili), reinterpret_cast<void *>(petiex),
