@@ -635,10 +635,20 @@ void move(gen_t *g, item *source, item *target)
     switch (target->type) {
     case ty::integer:
     case ty::boolean:
-    case ty::cursor:
-        // A cursor variable's copy is its cursor record's address: both name one cursor.
         emit(g, PMC_MOVI, {val(source), val(target)});
         return;
+    case ty::cursor: {
+        // A cursor variable's copy is its cursor record's address: both name one cursor. The
+        // machine's MOVCR then ties the cursor to the frame whose storage holds the target, so
+        // that a cursor assigned out of the frame that opened it outlives that frame.
+        emit(g, PMC_MOVI, {val(source), val(target)});
+        if (source->type != ty::cursor)
+            return;
+        operand from = val(source), to_word = val(target);
+        from.plus = to_word.plus = 4;
+        emit(g, PMC_MOVCR, {from, val(int_constant(g, 0)), num(0), to_word});
+        return;
+    }
     case ty::number:
         emit(g, PMC_MOVN, {val(source), val(int_constant(g, target->precision ? target->precision : 126)),
                            val(int_constant(g, target->precision ? target->scale : -127)), val(target)});

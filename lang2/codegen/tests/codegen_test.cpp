@@ -878,6 +878,12 @@ TEST_F(Codegen, ACursorVariableIsOpenedForAQueryFetchedThroughACopyAndClosed)
     }
     auto h = host_for("sqlite");
     ASSERT_NE(h, nullptr);
+    // A cursor assigned out of the procedure that opened it outlives the procedure's frame.
+    EXPECT_EQ(result_of("declare type rc is ref cursor; w rc; x number;\n"
+                        "  procedure inner is v rc; begin open v for select a from " + table + " order by a; w := v; end;\n"
+                        "begin inner; fetch w into x; fetch w into x; :r := x; end;"),
+              "2") << messages();
+    EXPECT_TRUE(h->cursors.empty());
     // Fetching from a variable that holds no cursor, or past the columns it was opened for.
     const std::string head = "declare type rc is ref cursor; c rc; x number; y number; begin ";
     EXPECT_EQ(result_of(head + "fetch c into x; end;"), "error 1001");
