@@ -2271,6 +2271,11 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         words[0].plus = PMC_CURSOR_RECORD;
         words[1].plus = PMC_CURSOR_RECORD + 4;
         emit(g, PMC_CLRC, {val(record)});
+        // Its state and flags too: what an earlier frame left there must not read as the
+        // flags of a cursor variable, which INSTC2 would open as one.
+        operand flags = val(record);
+        flags.plus = PMC_CURSOR_STATE;
+        emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 4)), flags});
         emit(g, PMC_INSTC2, {val(record), val(text), words[0], words[1]});
         for (uint32_t i = 0; i < c.binds; ++i)
             emit(g, PMC_BINDC, {val(record), num(i), num(sql_type_code(values[i])), val(values[i])});
