@@ -29,6 +29,9 @@ intptr_t execute_or_fetch(psi_engine_context *, uint32_t, uint32_t, const pmc_ho
     int r;
     if (!(c->state & 64)) {
         ++h.executes;
+        // A statement parsed again takes its defines again: a cursor variable opened anew
+        // fetches into the places of its new fetch.
+        h.defined[c->cursor] = false;
         r = upiosq(&h.lda, cursor, c->text, static_cast<int>(c->text_length));
         for (uint32_t i = 0; r == 0 && i < c->bind_count; ++i) {
             const pmc_host_column &b = c->binds[i];

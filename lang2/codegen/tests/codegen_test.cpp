@@ -884,6 +884,12 @@ TEST_F(Codegen, ACursorVariableIsOpenedForAQueryFetchedThroughACopyAndClosed)
                         "begin inner; fetch w into x; fetch w into x; :r := x; end;"),
               "2") << messages();
     EXPECT_TRUE(h->cursors.empty());
+    // Opened again without a close: the new query's rows, into the new fetch's targets.
+    EXPECT_EQ(result_of("declare type rc is ref cursor; c rc; x number; y number; begin\n"
+                        "  open c for select a from " + table + " where a = 1; fetch c into x;\n"
+                        "  open c for select a * 10 from " + table + " where a = 2; fetch c into y;\n"
+                        "  :r := x * 1000 + y; end;"),
+              "1020") << messages();
     // Fetching from a variable that holds no cursor, or past the columns it was opened for.
     const std::string head = "declare type rc is ref cursor; c rc; x number; y number; begin ";
     EXPECT_EQ(result_of(head + "fetch c into x; end;"), "error 1001");
