@@ -242,6 +242,16 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
 {
     ictx->ectx = ectx;
     pmc_close_cursors(ictx);
+    // A run that a kernel error ended left its frames standing: their cursor variables' host
+    // cursors are closed as the frames' ends would have closed them.
+    if (ictx->memory.bytes)
+        for (uint32_t frame = ictx->registers[PMC_ST], guard = 0; frame && guard < 1u << 16; ++guard) {
+            const uint8_t *previous = pmc_at(ictx, frame + PMC_FRAME_PREVIOUS, 4);
+            if (!previous)
+                break;
+            pmc_release_ref_cursors(ictx, frame, 1);
+            std::memcpy(&frame, previous, 4);
+        }
     ictx->registers[PMC_ST] = 0;
     ictx->active_calls = 0;
     if (ictx->unit && ictx->unit != keep) {

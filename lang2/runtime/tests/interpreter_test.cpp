@@ -1239,6 +1239,13 @@ TEST_F(Cursors, ACursorVariableOpenedForAQueryFetchesItsRowsAndIsClosedWithItsFr
         EXPECT_EQ(status, PEI_FINISHED) << kind;
         EXPECT_EQ(h->closes, 2) << kind;
         EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A run that an internal error ends closes it too, when the context is destroyed.
+        run(consts, open + "DEFNC FP[104]*, 0, 3, FP[40], =four\nFTCHC FP[104]*, @broken\nbroken:\nBREAK\n");
+        EXPECT_EQ(status, PEI_FAILED) << kind;
+        EXPECT_EQ(h->closes, 3) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        ectx.internal_error = 0;
+        kgeres(&host.ctx);
         drop(*h);
     }
 }
