@@ -15,6 +15,9 @@
 //     back there: the block area refuses an address it did not hand out.
 //  3. A variable stands in at most one frame's ref-cursor list (frame word 17); its owning
 //     frame field names that frame, and flag 0x200 marks one that stands in none yet.
+//  4. The release steps (pfrcrf, pmc_release_ref_cursors) trust nothing they read, since m-code
+//     can write frame records: a list cell or block that this file did not make ends the walk
+//     or is left alone, and they never fault, because aborting a context runs them too.
 #include "mcode.h"
 
 #include <cstring>
@@ -59,6 +62,22 @@ uint16_t ld16(pei_context *ictx, uint32_t a)
 void st16(pei_context *ictx, uint32_t a, uint16_t v) { std::memcpy(writable(ictx, a, 2), &v, 2); }
 
 uint32_t round4(uint32_t n) { return (n + 3) & ~3u; }
+
+// Loads and stores that answer false instead of faulting, for the release steps.
+bool quiet_load(pei_context *ictx, uint32_t a, uint32_t &v)
+{
+    const uint8_t *p = pmc_at(ictx, a, 4);
+    if (!p)
+        return false;
+    std::memcpy(&v, p, 4);
+    return true;
+}
+void quiet_store(pei_context *ictx, uint32_t a, uint32_t v)
+{
+    if (a >= ictx->memory.writable)
+        if (uint8_t *p = pmc_at(ictx, a, 4))
+            std::memcpy(p, &v, 4);
+}
 
 // A cleared block of the call-heap mode; a full block area is a storage error of the run.
 uint32_t take(pei_context *ictx, uint32_t n)
@@ -283,25 +302,35 @@ void pfrsar_remote(pei_context *ictx, uint32_t variable, const uint32_t *words, 
 
 void pfrcrf(pei_context *ictx, uint32_t variable)
 {
-    const uint32_t block = ld(ictx, variable + PMC_CURSOR_INSTANTIATION);
-    const uint32_t vector = ld(ictx, variable + PMC_CURSOR_BUFFERS);
-    if (vector && block && pmc_block_size(ictx, vector)) {
-        const uint32_t slots = ld(ictx, block) + ld(ictx, block + 4);
-        if (slots <= pmc_block_size(ictx, vector) / 4)
-            for (uint32_t i = 0; i < slots; ++i)
-                if (const uint32_t buffer = ld(ictx, vector + 4 * i))
-                    pmc_block_give(ictx, buffer);
-        pmc_block_give(ictx, vector);
+    // Frames and their lists lie in memory m-code can write, so nothing read here is trusted:
+    // a variable or block that is not one is left alone, never a fault, because frame release
+    // also runs when a context is aborted outside any run.
+    uint32_t block = 0, vector = 0, table = 0;
+    if (!quiet_load(ictx, variable + PMC_CURSOR_INSTANTIATION, block) ||
+        !quiet_load(ictx, variable + PMC_CURSOR_BUFFERS, vector) ||
+        !quiet_load(ictx, variable + PMC_REFCUR_DEFINE_TABLE, table))
+        return;
+    uint32_t binds = 0, defines = 0;
+    if (vector && pmc_block_size(ictx, vector) && block && quiet_load(ictx, block, binds) &&
+        quiet_load(ictx, block + 4, defines) && binds <= PMC_COLUMNS && defines <= PMC_COLUMNS &&
+        binds + defines <= pmc_block_size(ictx, vector) / 4) {
+        for (uint32_t i = 0; i < binds + defines; ++i) {
+            uint32_t buffer = 0;
+            if (quiet_load(ictx, vector + 4 * i, buffer) && buffer)
+                pmc_block_give(ictx, buffer);
+        }
     }
-    if (vector)
-        st(ictx, variable + PMC_CURSOR_BUFFERS, 0);
+    if (vector) {
+        pmc_block_give(ictx, vector);
+        quiet_store(ictx, variable + PMC_CURSOR_BUFFERS, 0);
+    }
     if (block) {
         pmc_block_give(ictx, block);
-        st(ictx, variable + PMC_CURSOR_INSTANTIATION, 0);
+        quiet_store(ictx, variable + PMC_CURSOR_INSTANTIATION, 0);
     }
-    if (const uint32_t table = ld(ictx, variable + PMC_REFCUR_DEFINE_TABLE)) {
+    if (table) {
         pmc_block_give(ictx, table);
-        st(ictx, variable + PMC_REFCUR_DEFINE_TABLE, 0);
+        quiet_store(ictx, variable + PMC_REFCUR_DEFINE_TABLE, 0);
     }
 }
 
@@ -361,25 +390,34 @@ uint32_t peircmov(pei_context *ictx, uint32_t *regs, uint8_t reg, uint32_t displ
 void pmc_release_ref_cursors(pei_context *ictx, uint32_t frame, int by_exception)
 {
     psi_engine_context *ectx = ictx->ectx;
-    const int16_t scope = static_cast<int16_t>(ld16(ictx, frame + FRAME_SCOPE));
-    uint32_t cell = ld(ictx, frame + FRAME_REF_CURSORS);
-    st(ictx, frame + FRAME_REF_CURSORS, 0);
-    for (uint32_t guard = 0; cell && guard < 1u << 20; ++guard) {
-        const uint32_t variable = ld(ictx, cell);
-        const uint32_t next = ld(ictx, cell + 4);
-        pfrcrf(ictx, variable);
-        const int32_t number = static_cast<int32_t>(ld(ictx, variable + PMC_CURSOR_NUMBER));
-        const uint16_t flags = ld16(ictx, variable + PMC_CURSOR_FLAGS);
-        if (number > 0 && (scope != -1 || (by_exception && (flags & 0x20)))) {
-            psi_host_callback close = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[29] : nullptr;
-            if (close)
-                close(ectx, ectx->host_handle, ictx->call_handle, static_cast<uint32_t>(number), ictx->unit, nullptr);
-            st(ictx, variable + PMC_CURSOR_NUMBER, 0);
-            st(ictx, variable + PMC_CURSOR_KERNEL_NUMBER, 0);
+    uint32_t scope_word = 0, cell = 0;
+    if (!quiet_load(ictx, frame + FRAME_SCOPE, scope_word) || !quiet_load(ictx, frame + FRAME_REF_CURSORS, cell))
+        return;
+    const int16_t scope = static_cast<int16_t>(scope_word & 0xffff);
+    quiet_store(ictx, frame + FRAME_REF_CURSORS, 0);
+    // Each cell is a block this file made: anything else ends the list.
+    for (uint32_t guard = 0; cell && pmc_block_size(ictx, cell) >= 8 && guard < 1u << 20; ++guard) {
+        uint32_t variable = 0, next = 0;
+        quiet_load(ictx, cell, variable);
+        quiet_load(ictx, cell + 4, next);
+        uint32_t number = 0, flags_word = 0;
+        if (pmc_at(ictx, variable, PMC_REFCUR_VARIABLE) && variable >= ictx->memory.writable &&
+            quiet_load(ictx, variable + PMC_CURSOR_NUMBER, number) &&
+            quiet_load(ictx, variable + PMC_CURSOR_STATE, flags_word)) {
+            const uint16_t flags = static_cast<uint16_t>(flags_word >> 16);
+            pfrcrf(ictx, variable);
+            if (static_cast<int32_t>(number) > 0 && (scope != -1 || (by_exception && (flags & 0x20)))) {
+                psi_host_callback close =
+                    ectx->process && ectx->process->callbacks ? ectx->process->callbacks[29] : nullptr;
+                if (close)
+                    close(ectx, ectx->host_handle, ictx->call_handle, number, ictx->unit, nullptr);
+                quiet_store(ictx, variable + PMC_CURSOR_NUMBER, 0);
+                quiet_store(ictx, variable + PMC_CURSOR_KERNEL_NUMBER, 0);
+            }
+            quiet_store(ictx, variable + PMC_REFCUR_OWNER_FRAME, 0);
+            if (flags & 0x100)
+                pmc_block_give(ictx, variable);
         }
-        st(ictx, variable + PMC_REFCUR_OWNER_FRAME, 0);
-        if (flags & 0x100)
-            pmc_block_give(ictx, variable);
         pmc_block_give(ictx, cell);
         cell = next;
     }
